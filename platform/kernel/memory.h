@@ -46,6 +46,15 @@ inline constexpr FARADDR MakeFar(WORD selector, WORD offset) {
 inline constexpr WORD FarSelector(FARADDR far) { return static_cast<WORD>(far >> 16); }
 inline constexpr WORD FarOffset(FARADDR far) { return static_cast<WORD>(far & 0xFFFF); }
 
+constexpr WORD AHINCR = 8;              // selector step between 64 KB tiles
+constexpr DWORD GLOBAL_MAX_BYTES = 0x00FF0000;  // largest global block
+
 // Selectors over memory the caller owns (pool segments and the like).
+// limit is the number of bytes reachable from base (offsets 0..limit are
+// resolved by FarPtr, limit itself as the one-past-the-end address); areas
+// over 64 KB get tiled selectors. Answers 0 when no selector is free.
 WORD AllocSelectorFor(void* base, DWORD limit);
 void FreeSelectorFor(WORD selector);
+// Points a selector from AllocSelectorFor at a moved or resized area of the
+// same number of tiles or fewer; FALSE when it needs more tiles than it has.
+BOOL SetSelectorFor(WORD selector, void* base, DWORD limit);

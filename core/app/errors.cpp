@@ -1,0 +1,355 @@
+#include "core/app/errors.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/app/restext.h"
+#include "core/text/tmbcs.h"
+#include "platform/user/user.h"
+
+// The window manager may not be linked into every program that reports
+// errors (tools, tests of the core); without it the box is skipped.
+extern int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) __attribute__((weak));
+
+ErrStack g_errStack = {};
+ErrCurrent g_errCurrent;
+uint16_t ErrHasHelp = 1;
+bool ErrMacroHandled = false;
+
+namespace {
+
+ErrHooks g_hooks;
+
+// Help topics of the error codes, by run (0 = no topic).
+struct HelpRun {
+    uint16_t first;
+    uint16_t last;
+};
+constexpr HelpRun kHelpRuns[3] = {{9216, 9469}, {9472, 9643}, {11264, 11370}};
+
+struct HelpPair {
+    uint16_t code;
+    uint16_t topic;
+};
+constexpr HelpPair kHelpTopics[] = {
+    {9217, 8227}, {9218, 8581}, {9222, 8241}, {9343, 8472}, {9469, 8584}, {11265, 8770},
+};
+
+struct NegativeHelp {
+    int16_t code;
+    uint16_t topic;
+};
+constexpr NegativeHelp kNegativeHelp[21] = {
+    {-2, 8740},  {-3, 8740},  {-4, 8740},  {-5, 8740},  {-6, 8740},  {-7, 8740},  {-8, 8740},
+    {-9, 8740},  {-10, 8740}, {-11, 8740}, {-12, 8740}, {-13, 8740}, {-14, 8740}, {-15, 8740},
+    {-16, 8740}, {-17, 8740}, {-20, 8740}, {-21, 8740}, {-22, 8740}, {-28, 8730}, {-29, 8731},
+};
+
+void Push(uint16_t code) {
+    if (g_errStack.count < kErrStackDepth) {
+        g_errStack.codes[g_errStack.count++] = code;
+    }
+}
+
+void FreeCurrentText() {
+    std::free(g_errCurrent.text);
+    g_errCurrent.text = nullptr;
+}
+
+// A zero-terminated copy of at most length bytes of text (null when out of
+// memory or when there is no text).
+char* CopyText(const char* text, uint16_t length, bool* failed) {
+    *failed = false;
+    if (text == nullptr || length == 0) {
+        return nullptr;
+    }
+    char* block = static_cast<char*>(std::malloc(length + 1u));
+    if (block == nullptr) {
+        *failed = true;
+        return nullptr;
+    }
+    size_t n = strnlen(text, length);
+    std::memcpy(block, text, n);
+    block[n] = 0;
+    return block;
+}
+
+std::string LibraryString(uint16_t id) {
+    char host[512] = {};
+    int n = g_hooks.loadString ? g_hooks.loadString(id, host, sizeof host) : 0;
+    if (n <= 0) {
+        if (id == kErrStrInvalidOp) {
+            return "Ugyldig operasjon";
+        }
+        return {};
+    }
+    char internal[512] = {};
+    TmbcsFromHost(host, internal, sizeof internal);
+    return internal;
+}
+
+std::string CodeText(uint16_t code) {
+    char buf[513] = {};
+    ResTextCopy(code, buf, sizeof buf);
+    if (buf[0] == 0) {
+        // A code without a text is still reported, by its number.
+        std::snprintf(buf, sizeof buf, "%u", code);
+    }
+    return buf;
+}
+
+HWND BoxOwner() { return g_hooks.owner ? g_hooks.owner() : 0; }
+
+int PlainBox(HWND owner, const char* text, const char* caption, UINT style) {
+    char host[1024] = {};
+    TmbcsToHost(text, host, sizeof host);
+    if (g_hooks.messageBox) {
+        return g_hooks.messageBox(owner, host, caption, style);
+    }
+    if (MessageBox == nullptr) {
+        return IDOK;
+    }
+    return MessageBox(owner, host, caption, style);
+}
+
+}  // namespace
+
+void ErrSetHooks(const ErrHooks& hooks) { g_hooks = hooks; }
+const ErrHooks& ErrGetHooks() { return g_hooks; }
+
+void ErrReport(int code) {
+    uint16_t current = 0;
+    switch (code) {
+    case -1:
+        current = kErrMemFull;
+        break;
+    case -18:
+        current = 9546;
+        break;
+    case -27:
+        current = 9236;
+        break;
+    case -30:
+        current = 9323;
+        break;
+    default:
+        Push(static_cast<uint16_t>(code));
+        return;
+    }
+    FreeCurrentText();
+    g_errCurrent.code = current;
+    Push(kErrMarker);
+}
+
+int ErrReportSvc(int code) {
+    ErrReport(code);
+    return 1;
+}
+
+const char* ErrSetCurrent(int code, char* text) {
+    if (text != g_errCurrent.text) {
+        FreeCurrentText();
+    }
+    g_errCurrent.code = static_cast<uint16_t>(code);
+    g_errCurrent.text = text;
+    Push(kErrMarker);
+    return text;
+}
+
+void ErrClear() {
+    g_errStack.count = 0;
+    FreeCurrentText();
+    g_errCurrent.code = 0;
+    g_errCurrent.helpId = kErrDefaultHelp;
+    ErrMacroHandled = false;
+}
+
+int ErrReportText(int code, const char* text, uint16_t length) {
+    bool failed = false;
+    char* block = CopyText(text, length, &failed);
+    // When the text cannot be copied the error is still reported, with the
+    // code's own text.
+    if (code == 2 && g_errCurrent.code != 0) {
+        FreeCurrentText();
+        g_errCurrent.text = block;
+        Push(kErrMarker);
+    } else {
+        FreeCurrentText();
+        ErrSetCurrent(code, block);
+    }
+    ErrShowBox();
+    return 1;
+}
+
+int ErrReportWithHelp(int code, const char* text, uint16_t length, uint16_t helpId) {
+    bool failed = false;
+    char* block = CopyText(text, length, &failed);
+    FreeCurrentText();
+    ErrSetCurrent(code, block);
+    g_errCurrent.helpId = helpId ? helpId : kErrDefaultHelp;
+    ErrShowBox();
+    return 1;
+}
+
+int ErrReportPush(int code, const char* text, uint16_t length) {
+    bool failed = false;
+    char* block = CopyText(text, length, &failed);
+    FreeCurrentText();
+    g_errCurrent.code = 0;
+    g_errCurrent.text = block;
+    ErrReport(code);
+    ErrShowBox();
+    return 1;
+}
+
+std::string ErrMessageText() {
+    if (g_errStack.count == 0) {
+        return {};
+    }
+    uint16_t top = g_errStack.codes[g_errStack.count - 1];
+    if (top == kErrMarker) {
+        if (g_errCurrent.text != nullptr) {
+            return g_errCurrent.text;
+        }
+        if (g_errCurrent.code >= 1) {
+            return CodeText(g_errCurrent.code);
+        }
+        return LibraryString(kErrStrInvalidOp);
+    }
+    if (top < 4500 || top > 7000) {
+        std::string s = LibraryString(top);
+        if (s.empty()) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%u", top);
+            s = buf;
+        }
+        return s;
+    }
+    if (g_errCurrent.code != 0 || g_errCurrent.text == nullptr) {
+        char buf[513] = {};
+        if (g_hooks.dialogText && g_hooks.dialogText(top, buf, sizeof buf)) {
+            return buf;
+        }
+        std::snprintf(buf, sizeof buf, "%u", top);
+        return buf;
+    }
+    return g_errCurrent.text;
+}
+
+bool ErrTopHasHelp() {
+    if (g_errStack.count == 0) {
+        return true;
+    }
+    uint16_t top = g_errStack.codes[g_errStack.count - 1];
+    if (top == 0xFFFF) {
+        return false;
+    }
+    if (top == kErrMarker && (g_errCurrent.code == kErrMemFull || g_errCurrent.code == 9469)) {
+        return false;
+    }
+    return true;
+}
+
+int ErrShowBox() {
+    std::string text = ErrMessageText();
+    bool toLog = g_hooks.macroLogText && g_hooks.macroLogText(text.c_str());
+    if (toLog) {
+        ErrMacroHandled = true;
+    }
+    bool skipped = g_hooks.macroTakesError && g_hooks.macroTakesError(text.c_str());
+    if (!skipped) {
+        if (g_hooks.beforeBox) {
+            g_hooks.beforeBox();
+        }
+        HWND owner = BoxOwner();
+        ErrHasHelp = ErrTopHasHelp() ? 1 : 0;
+        uint16_t top = g_errStack.count ? g_errStack.codes[g_errStack.count - 1] : 0;
+        bool plain = top == kErrMarker && g_errCurrent.code == 9469;
+        int shown = -1;
+        if (!plain && g_hooks.showDialog) {
+            shown = g_hooks.showDialog(kErrBoxDialog, owner, text.c_str(), ErrHasHelp != 0);
+        }
+        if (shown < 0) {
+            PlainBox(owner, text.c_str(), nullptr, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
+        }
+        if (g_hooks.afterBox) {
+            g_hooks.afterBox();
+        }
+    }
+    if ((skipped || toLog) && g_hooks.notifyDialog) {
+        g_hooks.notifyDialog();
+    }
+    ErrClear();
+    return g_hooks.quitPending && g_hooks.quitPending() ? 1 : 0;
+}
+
+int ErrShowMessage(ResTextId id) {
+    char text[201] = {};
+    ResTextCopy(id, text, sizeof text);
+    uint16_t help = ErrHelpOfCode(id);
+    g_errCurrent.helpId = help ? help : kErrDefaultHelp;
+    HWND owner = BoxOwner();
+    int button = -1;
+    if (g_hooks.showDialog) {
+        button = g_hooks.showDialog(kErrConfirmDialog, owner, text, true);
+    }
+    if (button < 0) {
+        button = PlainBox(owner, text, nullptr, MB_OKCANCEL | MB_ICONEXCLAMATION);
+    }
+    return button;
+}
+
+void ErrFatalBoxText(const char* caption, const char* text) {
+    PlainBox(0, text ? text : "", caption, MB_OK | MB_ICONSTOP);
+}
+
+void ErrFatalBox(ErrCode code, const char* caption) {
+    char text[81] = {};
+    ResTextCopy(code, text, sizeof text);
+    if (text[0] == 0) {
+        std::snprintf(text, sizeof text, "%u", code);
+    }
+    ErrFatalBoxText(caption, text);
+}
+
+uint16_t ErrHelpOfCode(int code) {
+    if (code >= 0 && code <= 0xFFFF) {
+        for (const HelpRun& run : kHelpRuns) {
+            if (code >= run.first && code <= run.last) {
+                for (const HelpPair& p : kHelpTopics) {
+                    if (p.code == code) {
+                        return p.topic;
+                    }
+                }
+                return 0;
+            }
+        }
+    }
+    return g_hooks.addinHelp ? g_hooks.addinHelp(static_cast<uint16_t>(code)) : 0;
+}
+
+uint16_t ErrHelpId() {
+    if (g_errStack.count == 0) {
+        return kErrDefaultHelp;
+    }
+    uint16_t top = g_errStack.codes[g_errStack.count - 1];
+    if (top == kErrMarker) {
+        uint16_t topic = ErrHelpOfCode(g_errCurrent.code);
+        if (topic != 0) {
+            return topic;
+        }
+        return g_errCurrent.helpId ? g_errCurrent.helpId : kErrDefaultHelp;
+    }
+    if (top >= 4500 && top <= 7000) {
+        uint16_t topic = g_hooks.dialogHelp ? g_hooks.dialogHelp(top) : 0;
+        return topic ? topic : kErrDefaultHelp;
+    }
+    int16_t signedTop = static_cast<int16_t>(top);
+    for (const NegativeHelp& n : kNegativeHelp) {
+        if (n.code == signedTop) {
+            return n.topic;
+        }
+    }
+    return kErrDefaultHelp;
+}

@@ -1,0 +1,135 @@
+#include "core/app/hooks.h"
+
+namespace {
+
+struct HookState {
+    EventHookProc proc = nullptr;
+    uint16_t bits[kEventWords] = {};
+    uint16_t aux[kEventAuxWords] = {};
+};
+
+HookState g_hooks;
+
+uint16_t CallListener(uint16_t e, uint16_t phase, uint16_t result, const void* args) {
+    EventHookProc proc = g_hooks.proc;
+    if (proc == nullptr) {
+        return 0;
+    }
+    EventRecord record{e, phase, result, 0, 0};
+    EventHookCall call{&record, args};
+    uint16_t answer = proc(&call);
+    record.answer = answer;
+    return answer;
+}
+
+inline uint16_t Shift(uint16_t e) { return static_cast<uint16_t>(2 * (e % 8)); }
+
+bool AnyBitSet() {
+    for (uint16_t w : g_hooks.bits) {
+        if (w != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool EventBeforeBit(uint16_t e) {
+    return e < kEventCount && (g_hooks.bits[e / 8] >> (Shift(e) + 1)) & 1;
+}
+
+bool EventAfterBit(uint16_t e) {
+    return e < kEventCount && (g_hooks.bits[e / 8] >> Shift(e)) & 1;
+}
+
+uint16_t EventCombine(uint16_t answer, uint16_t incoming, uint16_t phase) {
+    if (answer == kErrMemFull) {
+        return kErrMemFull;
+    }
+    if (incoming != 0) {
+        return incoming;
+    }
+    if (phase == 1 && answer == 1) {
+        return 0;
+    }
+    return answer;
+}
+
+uint16_t EventNotify(uint16_t e, const void* args) {
+    if (!EventBeforeBit(e)) {
+        return 0;
+    }
+    uint16_t answer = EventCombine(CallListener(e, 0, 0, args), 0, 0);
+    if (answer != 0 && EventAfterBit(e)) {
+        return EventCombine(CallListener(e, 1, answer, args), answer, 1);
+    }
+    return answer;
+}
+
+uint16_t EventNotifyPost(uint16_t e, uint16_t result, const void* args) {
+    if (!EventAfterBit(e)) {
+        return result;
+    }
+    return EventCombine(CallListener(e, 1, result, args), result, 1);
+}
+
+EventHookProc EventHookSet(EventHookProc proc) {
+    EventHookProc previous = g_hooks.proc;
+    if (proc == nullptr) {
+        for (uint16_t& w : g_hooks.bits) {
+            w = 0;
+        }
+    }
+    g_hooks.proc = proc;
+    return previous;
+}
+
+EventHookProc EventHookGet() { return g_hooks.proc; }
+
+uint16_t EventBitsSetWord(uint16_t w, uint16_t bits) {
+    if (g_hooks.proc == nullptr || w >= kEventWords) {
+        return 0;
+    }
+    g_hooks.bits[w] = bits;
+    if (!AnyBitSet()) {
+        g_hooks.proc = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+uint16_t EventBitsOn(uint16_t e, uint16_t bits) {
+    if (e >= kEventCount) {
+        return 0;
+    }
+    uint16_t word = static_cast<uint16_t>(g_hooks.bits[e / 8] | ((bits & 3) << Shift(e)));
+    return EventBitsSetWord(e / 8, word);
+}
+
+uint16_t EventBitsOff(uint16_t e, uint16_t bits) {
+    if (e >= kEventCount) {
+        return 0;
+    }
+    uint16_t word = static_cast<uint16_t>(g_hooks.bits[e / 8] & ~((bits & 3) << Shift(e)));
+    return EventBitsSetWord(e / 8, word);
+}
+
+uint16_t EventBitsWord(uint16_t w) { return w < kEventWords ? g_hooks.bits[w] : 0; }
+
+uint16_t EventAuxWord(uint16_t w) { return w < kEventAuxWords ? g_hooks.aux[w] : 0; }
+
+void EventAuxWordSet(uint16_t w, uint16_t value) {
+    if (w < kEventAuxWords) {
+        g_hooks.aux[w] = value;
+    }
+}
+
+void EventIdleTask() { EventNotify(kEventIdle); }
+
+void EventHooksReset() {
+    g_hooks.proc = nullptr;
+    for (uint16_t& w : g_hooks.bits) {
+        w = 0;
+    }
+}

@@ -1,0 +1,60 @@
+// Shared inside the DOS layer only.
+#pragma once
+
+#include "platform/dos/dos.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace dosi {
+
+// Unicode code point of an OEM byte in the current code page (0 = none).
+uint32_t OemToUnicode(uint8_t byte);
+void ResetCodePage();
+// Simple case folding (upper case) of a code point, enough for the
+// characters of the DOS code pages.
+uint32_t FoldCase(uint32_t cp);
+// UTF-8 text into folded code points; false when the text is not UTF-8.
+bool FoldUtf8(const std::string& utf8, std::vector<uint32_t>* out);
+// OEM text into folded code points; false when a byte has no character.
+bool FoldOem(const std::string& oem, std::vector<uint32_t>* out);
+void AppendUtf8(uint32_t cp, std::string* out);
+
+// File attributes of a directory entry as DOS shows them.
+uint8_t AttributesOf(mode_t mode, const std::string& linuxName);
+
+// DOS error number for an errno value.
+DosErr ErrnoToDos(int err);
+
+// A resolved path: the drive, the Linux components below the drive's folder
+// and whether the last one exists.
+struct Resolved {
+    int drive = 0;
+    std::string folder;                 // the drive's Linux folder
+    std::vector<std::string> comps;     // Linux spellings
+    bool lastExists = true;             // false when the last component is new
+    std::string Linux() const;
+};
+// Resolves a DOS path; with allowNewLast the last component may be absent.
+DosErr Resolve(const char* dosPath, bool allowNewLast, Resolved* out);
+// True for a byte DOS refuses in a path component given by the caller.
+bool IsForbiddenInput(uint8_t c);
+
+// The per-user runtime folder (mode 0700), created when missing; empty when
+// it cannot be made safe.
+std::string RuntimeDir();
+
+// True when the drive's current directory is the given Linux path.
+bool IsSomeCurrentDir(const std::string& linuxPath);
+
+}  // namespace dosi
+
+struct DosFindEntry {
+    uint8_t attributes = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
+    char name[13] = {};
+};

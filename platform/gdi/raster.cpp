@@ -1,0 +1,579 @@
+// Raster operations on surface pixels: ROP2 and ROP3 applied bitwise,
+// brushes, block transfers, rectangles filled and framed, single pixels.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi {
+
+namespace {
+constexpr uint32_t kRgb = 0x00FFFFFF;
+}
+
+uint32_t ApplyRop2(int rop2, uint32_t p, uint32_t d) {
+    switch (rop2) {
+        case R2_COPYPEN: return p & kRgb;
+        case R2_NOP: return d;
+        case R2_XORPEN: return (p ^ d) & kRgb;
+        case R2_NOT: return ~d & kRgb;
+        default: break;
+    }
+    // The code less one is the truth table over (pen, dest) pairs: bit
+    // 2*pen+dest holds the result.
+    unsigned t = static_cast<unsigned>(rop2 - 1) & 0xF;
+    uint32_t r = 0;
+    if (t & 1) r |= ~p & ~d;
+    if (t & 2) r |= ~p & d;
+    if (t & 4) r |= p & ~d;
+    if (t & 8) r |= p & d;
+    return r & kRgb;
+}
+
+uint32_t ApplyRop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
+    switch (rop) {
+        case 0xCC: return s & kRgb;
+        case 0xF0: return p & kRgb;
+        case 0x55: return ~d & kRgb;
+        case 0x66: return (s ^ d) & kRgb;
+        case 0x88: return s & d & kRgb;
+        case 0xEE: return (s | d) & kRgb;
+        case 0x00: return 0;
+        case 0xFF: return kRgb;
+        case 0xAA: return d & kRgb;
+        default: break;
+    }
+    // Bit 4*pat+2*src+dest of the code holds the result.
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if ((rop >> i) & 1) {
+            uint32_t term = ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+            r |= term;
+        }
+    }
+    return r & kRgb;
+}
+
+Paint PaintOfColor(const Target& t, COLORREF c) {
+    Paint p;
+    p.none = false;
+    p.solid = ResolveColor(t, c);
+    return p;
+}
+
+namespace {
+
+bool HatchBit(int hatch, int x, int y) {
+    switch (hatch) {
+        case HS_HORIZONTAL: return y == 7;
+        case HS_VERTICAL: return x == 7;
+        case HS_FDIAGONAL: return x == y;
+        case HS_BDIAGONAL: return x + y == 7;
+        case HS_CROSS: return x == 7 || y == 7;
+        case HS_DIAGCROSS: return x == y || x + y == 7;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Paint PaintOfBrush(const DC* dc, const Target& t, HBRUSH h, bool forceOpaque) {
+    Paint p;
+    const Brush* b = LookupAs<Brush>(h, Kind::Brush);
+    if (b == nullptr || b->style == BS_NULL) return p;
+    p.none = false;
+    if (b->style == BS_SOLID) {
+        p.solid = ResolveColor(t, b->color);
+        return p;
+    }
+    p.patterned = true;
+    p.orgX = static_cast<int>(static_cast<unsigned>(t.origin.x) + static_cast<unsigned>(dc->st.brushOrg.x));
+    p.orgY = static_cast<int>(static_cast<unsigned>(t.origin.y) + static_cast<unsigned>(dc->st.brushOrg.y));
+    uint32_t fore = ResolveColor(t, dc->st.text);
+    uint32_t back = ResolveColor(t, dc->st.bk);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            int i = y * 8 + x;
+            if (b->style == BS_HATCHED) {
+                if (HatchBit(b->hatch, x, y)) {
+                    p.pat[i] = ResolveColor(t, b->color);
+                } else {
+                    p.pat[i] = back;
+                    p.hole[i] = !forceOpaque && dc->st.bkMode == TRANSPARENT;
+                }
+            } else if (b->patternMono) {
+                // Monochrome patterns take the DC's colours: set bits the
+                // background colour, clear bits the text colour.
+                p.pat[i] = b->pattern[i] != 0 ? back : fore;
+            } else {
+                p.pat[i] = t.mono ? MonoPixel(b->pattern[i]) : b->pattern[i];
+            }
+        }
+    }
+    return p;
+}
+
+void ApplyPixel(const Target& t, int x, int y, const Paint& p, int rop2) {
+    if (p.none || !t.clip.Contains(x, y)) return;
+    uint32_t c;
+    if (!p.At(x, y, c)) return;
+    uint32_t& d = t.surface->pixels[static_cast<size_t>(y) * t.surface->stride + x];
+    d = ApplyRop2(rop2, c, d);
+}
+
+void ApplyRect(const Target& t, const RECT& r, const Paint& p, int rop2) {
+    if (p.none) return;
+    for (const RECT& c : t.clip.Rects()) {
+        RECT i = RectIntersect(c, r);
+        if (!p.patterned && rop2 == R2_COPYPEN) {
+            // The common case: a plain fill.
+            for (int y = i.top; y < i.bottom; ++y) {
+                std::fill_n(t.surface->pixels + static_cast<size_t>(y) * t.surface->stride + i.left,
+                            i.right - i.left, p.solid);
+            }
+            continue;
+        }
+        for (int y = i.top; y < i.bottom; ++y) {
+            uint32_t* row = t.surface->pixels + static_cast<size_t>(y) * t.surface->stride;
+            for (int x = i.left; x < i.right; ++x) {
+                uint32_t col;
+                if (p.At(x, y, col)) row[x] = ApplyRop2(rop2, col, row[x]);
+            }
+        }
+    }
+}
+
+void ApplyMask(const Target& t, const Mask& m, const Paint& p, int rop2) {
+    if (p.none || m.w <= 0 || m.h <= 0) return;
+    RECT box{m.x0, m.y0, m.x0 + m.w, m.y0 + m.h};
+    size_t stride = static_cast<size_t>(m.w);
+    for (const RECT& c : t.clip.Rects()) {
+        RECT i = RectIntersect(c, box);
+        for (int y = i.top; y < i.bottom; ++y) {
+            uint32_t* row = t.surface->pixels + static_cast<size_t>(y) * t.surface->stride;
+            const uint8_t* mrow = m.a.data() + static_cast<size_t>(y - m.y0) * stride;
+            for (int x = i.left; x < i.right; ++x) {
+                if (mrow[x - m.x0] < 128) continue;
+                uint32_t col;
+                if (p.At(x, y, col)) row[x] = ApplyRop2(rop2, col, row[x]);
+            }
+        }
+    }
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+// ---------------------------------------------------------------------------
+// Bitmaps.
+
+namespace {
+
+Bitmap* NewBitmap(int w, int h, int bitsPixel) {
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
+    // Bounded so that a bad size from outside cannot exhaust memory.
+    if (static_cast<int64_t>(w) * h > (int64_t{1} << 26)) return nullptr;
+    Bitmap* bm = new Bitmap;
+    bm->bitsPixel = bitsPixel;
+    // A new bitmap starts black (its contents are undefined to callers).
+    bm->pixels.assign(static_cast<size_t>(w) * h, 0);
+    bm->surface = GdiSurface{bm->pixels.data(), w, h, w};
+    return bm;
+}
+
+int RowBytes(int w, int bitsPixel) { return ((w * bitsPixel + 15) / 16) * 2; }
+
+// Device-dependent bits: rows top-down, padded to 16 bits; monochrome is one
+// bit a pixel (set = white), colour is blue, green, red bytes.
+void StoreBits(Bitmap* bm, const uint8_t* src, size_t size) {
+    int w = bm->surface.width;
+    int h = bm->surface.height;
+    size_t rb = static_cast<size_t>(RowBytes(w, bm->bitsPixel));
+    for (int y = 0; y < h; ++y) {
+        if ((y + 1) * rb > size) break;
+        const uint8_t* row = src + y * rb;
+        uint32_t* out = bm->pixels.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (bm->bitsPixel == 1) {
+                out[x] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFFFFFF : 0;
+            } else if (bm->bitsPixel == 24) {
+                const uint8_t* px = row + x * 3;
+                out[x] = (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
+            } else {
+                const uint8_t* px = row + x * 4;
+                out[x] = (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+    if (planes != 1) return 0;
+    if (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32) return 0;
+    Bitmap* bm = NewBitmap(width, height, bitsPerPixel);
+    if (bm == nullptr) return 0;
+    if (bits != nullptr) {
+        size_t size = static_cast<size_t>(RowBytes(width, static_cast<int>(bitsPerPixel))) * height;
+        StoreBits(bm, static_cast<const uint8_t*>(bits), size);
+    }
+    return AddObject(bm);
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* b) {
+    if (b == nullptr) return 0;
+    return CreateBitmap(b->bmWidth, b->bmHeight, b->bmPlanes, b->bmBitsPixel, b->bmBits);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr) return 0;
+    int bits = 24;
+    if (dc->type == DCType::Memory) {
+        Bitmap* cur = LookupAs<Bitmap>(dc->st.bitmap, Kind::Bitmap);
+        if (cur != nullptr && cur->mono()) bits = 1;
+    }
+    // A zero size gives a 1x1 monochrome bitmap, as the 16-bit system did.
+    if (width == 0 || height == 0) return CreateBitmap(1, 1, 1, 1, nullptr);
+    Bitmap* bm = NewBitmap(width, height, bits);
+    return bm != nullptr ? AddObject(bm) : 0;
+}
+
+LONG GetBitmapBits(HBITMAP h, LONG count, void* bits) {
+    Bitmap* bm = LookupAs<Bitmap>(h, Kind::Bitmap);
+    if (bm == nullptr || count <= 0 || bits == nullptr) return 0;
+    int w = bm->surface.width;
+    int rb = RowBytes(w, bm->bitsPixel);
+    int64_t total = static_cast<int64_t>(rb) * bm->surface.height;
+    int64_t n = std::min<int64_t>(count, total);
+    uint8_t* out = static_cast<uint8_t*>(bits);
+    std::memset(out, 0, static_cast<size_t>(n));
+    for (int64_t off = 0; off < n; ++off) {
+        int y = static_cast<int>(off / rb);
+        int col = static_cast<int>(off % rb);
+        const uint32_t* row = bm->pixels.data() + static_cast<size_t>(y) * w;
+        uint8_t v = 0;
+        if (bm->bitsPixel == 1) {
+            for (int b = 0; b < 8; ++b) {
+                int x = col * 8 + b;
+                if (x < w && row[x] == 0xFFFFFF) v |= static_cast<uint8_t>(0x80 >> b);
+            }
+        } else {
+            int bpp = bm->bitsPixel / 8;
+            int x = col / bpp;
+            int k = col % bpp;
+            if (x < w && k < 3) v = static_cast<uint8_t>(row[x] >> (8 * k));
+        }
+        out[off] = v;
+    }
+    return static_cast<LONG>(n);
+}
+
+LONG SetBitmapBits(HBITMAP h, DWORD count, const void* bits) {
+    Bitmap* bm = LookupAs<Bitmap>(h, Kind::Bitmap);
+    if (bm == nullptr || bits == nullptr) return 0;
+    int64_t total = static_cast<int64_t>(RowBytes(bm->surface.width, bm->bitsPixel)) * bm->surface.height;
+    size_t n = static_cast<size_t>(std::min<int64_t>(count, total));
+    StoreBits(bm, static_cast<const uint8_t*>(bits), n);
+    return static_cast<LONG>(n);
+}
+
+DWORD GetBitmapDimension(HBITMAP) { return 0; }
+
+// ---------------------------------------------------------------------------
+// Block transfers.
+
+namespace {
+
+struct BltSource {
+    bool ok = false;
+    std::vector<uint32_t> px;  // copied first: source and destination may overlap
+    int w = 0;
+    int h = 0;
+};
+
+// Pixels of the source rectangle as the destination sees them: colour to
+// monochrome through the source's background colour, monochrome to colour
+// through the destination's text and background colours. Pixels outside the
+// source surface are marked so they are left alone.
+constexpr uint32_t kOutside = 0xFF000000;
+
+bool FetchSource(DC* src, const Target& dst, DC* dstDC, int sx, int sy, int w, int h,
+                 BltSource& out) {
+    Target st;
+    if (!MakeTarget(src, st)) return false;
+    out.w = w;
+    out.h = h;
+    out.px.assign(static_cast<size_t>(w) * h, kOutside);
+    uint32_t srcBk = ToPixel(src->st.bk);
+    uint32_t fore = ResolveColor(dst, dstDC->st.text);
+    uint32_t back = ResolveColor(dst, dstDC->st.bk);
+    RECT lim = RectIntersect(RECT{0, 0, st.surface->width, st.surface->height},
+                             src->type == DCType::Surface ? src->limit
+                                                          : RECT{0, 0, st.surface->width, st.surface->height});
+    for (int y = 0; y < h; ++y) {
+        int yy = sy + y + st.origin.y;
+        if (yy < lim.top || yy >= lim.bottom) continue;
+        for (int x = 0; x < w; ++x) {
+            int xx = sx + x + st.origin.x;
+            if (xx < lim.left || xx >= lim.right) continue;
+            uint32_t p = st.surface->pixels[static_cast<size_t>(yy) * st.surface->stride + xx] & kRgb;
+            if (dst.mono && !st.mono) {
+                p = (p == srcBk) ? 0xFFFFFF : 0;
+            } else if (st.mono && !dst.mono) {
+                p = (p != 0) ? back : fore;
+            }
+            out.px[static_cast<size_t>(y) * w + x] = p;
+        }
+    }
+    out.ok = true;
+    return true;
+}
+
+// Applies rop over the device rectangle (x, y, w, h) with an optional source.
+void Blt(DC* dc, const Target& t, int x, int y, int w, int h, const BltSource* src, uint8_t rop) {
+    Paint pat = RopUsesPattern(rop) ? PaintOfBrush(dc, t, dc->st.brush, true) : Paint{};
+    // An operation that needs a pattern does nothing with the null brush.
+    if (RopUsesPattern(rop) && pat.none) return;
+    RECT r{x + t.origin.x, y + t.origin.y, x + t.origin.x + w, y + t.origin.y + h};
+    for (const RECT& c : t.clip.Rects()) {
+        RECT i = RectIntersect(c, r);
+        for (int yy = i.top; yy < i.bottom; ++yy) {
+            uint32_t* row = t.surface->pixels + static_cast<size_t>(yy) * t.surface->stride;
+            for (int xx = i.left; xx < i.right; ++xx) {
+                uint32_t s = 0;
+                if (src != nullptr) {
+                    s = src->px[static_cast<size_t>(yy - r.top) * src->w + (xx - r.left)];
+                    if (s == kOutside) continue;
+                }
+                uint32_t p = 0;
+                if (!pat.none) pat.At(xx, yy, p);
+                row[xx] = ApplyRop3(rop, p, s, row[xx] & kRgb);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr) return FALSE;
+    uint8_t code = static_cast<uint8_t>(rop >> 16);
+    if (RopUsesSource(code)) return FALSE;
+    Target t;
+    if (!MakeTarget(dc, t)) return FALSE;
+    RECT d = ToDeviceRect(dc, x, y, x + width, y + height);
+    Blt(dc, t, d.left, d.top, d.right - d.left, d.bottom - d.top, nullptr, code);
+    return TRUE;
+}
+
+BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int xs, int ys, DWORD rop) {
+    DC* dc = gdi::DCOf(hdest);
+    if (dc == nullptr) return FALSE;
+    uint8_t code = static_cast<uint8_t>(rop >> 16);
+    Target t;
+    if (!MakeTarget(dc, t)) return FALSE;
+    RECT d = ToDeviceRect(dc, x, y, x + width, y + height);
+    int w = d.right - d.left;
+    int h = d.bottom - d.top;
+    if (!RopUsesSource(code)) {
+        Blt(dc, t, d.left, d.top, w, h, nullptr, code);
+        return TRUE;
+    }
+    DC* src = gdi::DCOf(hsrc);
+    if (src == nullptr || w <= 0 || h <= 0) return src != nullptr ? TRUE : FALSE;
+    POINT s = ToDevice(src, xs, ys);
+    BltSource bs;
+    if (!FetchSource(src, t, dc, s.x, s.y, w, h, bs)) return FALSE;
+    Blt(dc, t, d.left, d.top, w, h, &bs, code);
+    return TRUE;
+}
+
+BOOL StretchBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int xs, int ys,
+                int sw, int sh, DWORD rop) {
+    if (width == sw && height == sh) return BitBlt(hdest, x, y, width, height, hsrc, xs, ys, rop);
+    DC* dc = gdi::DCOf(hdest);
+    DC* src = gdi::DCOf(hsrc);
+    if (dc == nullptr) return FALSE;
+    uint8_t code = static_cast<uint8_t>(rop >> 16);
+    if (!RopUsesSource(code)) return PatBlt(hdest, x, y, width, height, rop);
+    if (src == nullptr || width == 0 || height == 0 || sw == 0 || sh == 0) return FALSE;
+    Target t;
+    if (!MakeTarget(dc, t)) return FALSE;
+    // Nearest source pixel for each destination pixel; negative extents mirror.
+    POINT d0 = ToDevice(dc, x, y);
+    POINT d1 = ToDevice(dc, x + width, y + height);
+    POINT s0 = ToDevice(src, xs, ys);
+    POINT s1 = ToDevice(src, xs + sw, ys + sh);
+    int dw = std::abs(d1.x - d0.x);
+    int dh = std::abs(d1.y - d0.y);
+    int aw = std::abs(s1.x - s0.x);
+    int ah = std::abs(s1.y - s0.y);
+    if (dw == 0 || dh == 0 || aw == 0 || ah == 0) return TRUE;
+    int sl = std::min(s0.x, s1.x);
+    int stp = std::min(s0.y, s1.y);
+    BltSource whole;
+    if (!FetchSource(src, t, dc, sl, stp, aw, ah, whole)) return FALSE;
+    bool flipX = (d1.x < d0.x) != (s1.x < s0.x);
+    bool flipY = (d1.y < d0.y) != (s1.y < s0.y);
+    BltSource scaled;
+    scaled.w = dw;
+    scaled.h = dh;
+    scaled.px.resize(static_cast<size_t>(dw) * dh);
+    for (int yy = 0; yy < dh; ++yy) {
+        int sy = static_cast<int>(static_cast<int64_t>(yy) * ah / dh);
+        if (flipY) sy = ah - 1 - sy;
+        for (int xx = 0; xx < dw; ++xx) {
+            int sx = static_cast<int>(static_cast<int64_t>(xx) * aw / dw);
+            if (flipX) sx = aw - 1 - sx;
+            scaled.px[static_cast<size_t>(yy) * dw + xx] = whole.px[static_cast<size_t>(sy) * aw + sx];
+        }
+    }
+    Blt(dc, t, std::min(d0.x, d1.x), std::min(d0.y, d1.y), dw, dh, &scaled, code);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Rectangles and regions.
+
+int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr || rc == nullptr) return 0;
+    Target t;
+    if (!MakeTarget(dc, t)) return 0;
+    RECT d = ToDeviceRect(dc, rc->left, rc->top, rc->right, rc->bottom);
+    d.left += t.origin.x;
+    d.right += t.origin.x;
+    d.top += t.origin.y;
+    d.bottom += t.origin.y;
+    ApplyRect(t, d, PaintOfBrush(dc, t, brush), R2_COPYPEN);
+    return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr || rc == nullptr) return 0;
+    Target t;
+    if (!MakeTarget(dc, t)) return 0;
+    RECT d = ToDeviceRect(dc, rc->left, rc->top, rc->right, rc->bottom);
+    if (RectEmpty(d)) return 1;
+    d.left += t.origin.x;
+    d.right += t.origin.x;
+    d.top += t.origin.y;
+    d.bottom += t.origin.y;
+    Paint p = PaintOfBrush(dc, t, brush);
+    ApplyRect(t, RECT{d.left, d.top, d.right, d.top + 1}, p, R2_COPYPEN);
+    if (d.bottom - d.top > 1) ApplyRect(t, RECT{d.left, d.bottom - 1, d.right, d.bottom}, p, R2_COPYPEN);
+    ApplyRect(t, RECT{d.left, d.top + 1, d.left + 1, d.bottom - 1}, p, R2_COPYPEN);
+    if (d.right - d.left > 1) ApplyRect(t, RECT{d.right - 1, d.top + 1, d.right, d.bottom - 1}, p, R2_COPYPEN);
+    return 1;
+}
+
+void InvertRect(HDC hdc, const RECT* rc) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr || rc == nullptr) return;
+    Target t;
+    if (!MakeTarget(dc, t)) return;
+    RECT d = ToDeviceRect(dc, rc->left, rc->top, rc->right, rc->bottom);
+    Blt(dc, t, d.left, d.top, d.right - d.left, d.bottom - d.top, nullptr, 0x55);
+}
+
+namespace {
+
+// Region in device units -> surface units, with a per-rectangle action.
+template <typename Fn>
+BOOL ForRegion(HDC hdc, HRGN h, Fn fn) {
+    DC* dc = gdi::DCOf(hdc);
+    RegionObj* r = LookupAs<RegionObj>(h, Kind::Region);
+    if (dc == nullptr || r == nullptr) return FALSE;
+    Target t;
+    if (!MakeTarget(dc, t)) return FALSE;
+    for (const RECT& q : r->rgn.Rects()) {
+        RECT d = ToDeviceRect(dc, q.left, q.top, q.right, q.bottom);
+        fn(dc, t, d);
+    }
+    return TRUE;
+}
+
+RECT Shift(const RECT& r, POINT o) { return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y}; }
+
+}  // namespace
+
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+    return ForRegion(hdc, rgn, [&](DC* dc, const Target& t, const RECT& d) {
+        ApplyRect(t, Shift(d, t.origin), PaintOfBrush(dc, t, brush), R2_COPYPEN);
+    });
+}
+
+BOOL PaintRgn(HDC hdc, HRGN rgn) {
+    return ForRegion(hdc, rgn, [&](DC* dc, const Target& t, const RECT& d) {
+        ApplyRect(t, Shift(d, t.origin), PaintOfBrush(dc, t, dc->st.brush), dc->st.rop2);
+    });
+}
+
+BOOL InvertRgn(HDC hdc, HRGN rgn) {
+    return ForRegion(hdc, rgn, [&](DC* dc, const Target& t, const RECT& d) {
+        Blt(dc, t, d.left, d.top, d.right - d.left, d.bottom - d.top, nullptr, 0x55);
+    });
+}
+
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
+    DC* dc = gdi::DCOf(hdc);
+    RegionObj* r = LookupAs<RegionObj>(rgn, Kind::Region);
+    if (dc == nullptr || r == nullptr || width <= 0 || height <= 0) return FALSE;
+    Target t;
+    if (!MakeTarget(dc, t)) return FALSE;
+    // The frame is the region less the region shrunk by the frame size.
+    Region inner = r->rgn;
+    for (int dx : {-width, width}) {
+        Region s = r->rgn;
+        s.Offset(dx, 0);
+        inner.Intersect(s);
+    }
+    for (int dy : {-height, height}) {
+        Region s = r->rgn;
+        s.Offset(0, dy);
+        inner.Intersect(s);
+    }
+    Region frame = r->rgn;
+    frame.Subtract(inner);
+    Paint p = PaintOfBrush(dc, t, brush);
+    for (const RECT& q : frame.Rects()) {
+        RECT d = ToDeviceRect(dc, q.left, q.top, q.right, q.bottom);
+        ApplyRect(t, Shift(d, t.origin), p, R2_COPYPEN);
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Pixels.
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr) return CLR_INVALID;
+    Target t;
+    if (!MakeTarget(dc, t)) return CLR_INVALID;
+    POINT p = ToDevice(dc, x, y);
+    int sx = p.x + t.origin.x;
+    int sy = p.y + t.origin.y;
+    if (!t.clip.Contains(sx, sy)) return CLR_INVALID;
+    return ToColorRef(t.surface->pixels[static_cast<size_t>(sy) * t.surface->stride + sx] & kRgb);
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr) return CLR_INVALID;
+    Target t;
+    if (!MakeTarget(dc, t)) return CLR_INVALID;
+    POINT p = ToDevice(dc, x, y);
+    int sx = p.x + t.origin.x;
+    int sy = p.y + t.origin.y;
+    if (!t.clip.Contains(sx, sy)) return CLR_INVALID;
+    uint32_t c = ResolveColor(t, color);
+    t.surface->pixels[static_cast<size_t>(sy) * t.surface->stride + sx] = c;
+    return ToColorRef(c);
+}

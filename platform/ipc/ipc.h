@@ -1,0 +1,50 @@
+// What crosses processes: messages posted to the top-level windows of the
+// user's other processes.
+//
+// Each process that starts the service has a Unix datagram socket and a
+// registry entry (its program name and its registered top-level windows) in
+// "<runtime folder>/ipc". Only processes of the same user can reach each
+// other: the runtime folder is the user's own (mode 0700) and every message
+// carries the sender's credentials, checked by the kernel; a message from
+// another user is dropped. Entries of processes that have ended are skipped
+// and removed.
+//
+// Results: IpcStart, IpcRegisterWindow and IpcPost answer 0 on success and
+// an errno value otherwise.
+#pragma once
+
+#include <cstdint>
+
+// Starts the service for this process (again after a fork). Calling it
+// twice keeps the first program name.
+int IpcStart(const char* programName);
+// The socket to wait on for incoming messages (-1 when not started).
+int IpcPollFd();
+// Reads every pending message and hands each to the sink, in arrival order.
+void IpcPump();
+
+using IpcMessageSink = void (*)(uint16_t hwnd, uint16_t msg, uint16_t wParam, uint32_t lParam);
+void IpcSetSink(IpcMessageSink sink);
+// Sender of the message being handed to the sink (0 outside the sink).
+int32_t IpcSenderPid();
+uint32_t IpcSenderUid();
+
+// Registers a top-level window under its class name and title (code page
+// 1252 text); registering a handle again updates its texts.
+int IpcRegisterWindow(uint16_t hwnd, const char* className, const char* title);
+void IpcUnregisterWindow(uint16_t hwnd);
+
+struct IpcRemoteWindow {
+    int32_t pid;
+    uint16_t hwnd;
+};
+// Finds a window of ANOTHER process (this process's windows are the window
+// manager's own business) by class name and, unless title is null, title;
+// both are compared ignoring case. The oldest registration wins.
+bool IpcFindWindow(const char* className, const char* title, IpcRemoteWindow* out);
+int IpcPost(const IpcRemoteWindow& window, uint16_t msg, uint16_t wParam, uint32_t lParam);
+// Posts to every registered top-level window of the user's other processes;
+// answers the number of windows the message was handed to.
+int IpcBroadcast(uint16_t msg, uint16_t wParam, uint32_t lParam);
+// Ends the service: the socket and the registry entry go away.
+void IpcStop();

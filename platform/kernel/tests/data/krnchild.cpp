@@ -1,0 +1,49 @@
+// Helper program of the kernel tests: acts as another process of the user.
+//   krnchild atom NAME       adds a global atom, prints its number
+//   krnchild register NAME   registers as program NAME and waits for stdin EOF
+//   krnchild find NAME       prints 1 when GetModuleHandle(NAME) answers
+//   krnchild write FILE TEXT writes TEXT and its arguments into FILE
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/kernel.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        return 2;
+    }
+    std::string cmd = argv[1];
+    if (cmd == "atom") {
+        std::printf("%u\n", GlobalAddAtom(argv[2]));
+        return 0;
+    }
+    if (cmd == "register") {
+        if (KrnInitProgram(argv[2], argc, argv, nullptr, 0, nullptr, 0) == 0) {
+            return 1;
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char buf[64];
+        while (std::fgets(buf, sizeof buf, stdin) != nullptr) {
+        }
+        return 0;
+    }
+    if (cmd == "find") {
+        std::printf("%d\n", GetModuleHandle(argv[2]) != 0 ? 1 : 0);
+        return 0;
+    }
+    if (cmd == "write" && argc >= 4) {
+        FILE* f = std::fopen(argv[2], "w");
+        if (f == nullptr) {
+            return 1;
+        }
+        for (int i = 3; i < argc; ++i) {
+            std::fprintf(f, "[%s]", argv[i]);
+        }
+        std::fprintf(f, "\nshow=%u\n", KrnStartShow());
+        std::fclose(f);
+        return 0;
+    }
+    return 2;
+}
