@@ -1,0 +1,174 @@
+// The desktop kept in memory: input comes from tests, pixels are read back.
+#include "platform/screen/headless.h"
+
+#include <cairo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "platform/screen/backend.h"
+
+namespace {
+
+struct HeadlessState {
+    std::deque<int> answers;
+    std::vector<HeadlessMessageBox> boxes;
+    std::string title;
+};
+
+HeadlessState& H() {
+    static HeadlessState h;
+    return h;
+}
+
+bool Open(int*, int*) { return true; }
+void Close() {}
+void Present(const GdiSurface&, const RECT&) {}
+void Pump() {}
+
+bool Wait(int timeoutMs, int extraFd) {
+    if (extraFd >= 0) {
+        pollfd p{extraFd, POLLIN, 0};
+        return poll(&p, 1, timeoutMs) > 0;
+    }
+    if (timeoutMs > 0) {
+        usleep(static_cast<useconds_t>(timeoutMs) * 1000u);
+    } else if (timeoutMs < 0) {
+        // Nothing can arrive: only the test posts input, and it is waiting here.
+        pause();
+    }
+    return false;
+}
+
+void SetTitle(const char*) {}
+void SetCursor(uint16_t) {}
+
+const ScreenBackend kHeadless{"headless", Open, Close, Present, Pump, Wait, SetTitle, SetCursor};
+
+void Post(ScreenEvent e) {
+    ScreenOpen();
+    ScreenQueueEvent(e);
+}
+
+}  // namespace
+
+const ScreenBackend* ScreenHeadlessBackend() { return &kHeadless; }
+
+void HeadlessPostKey(uint16_t vk, bool down, uint8_t ch, uint16_t scan) {
+    ScreenEvent e;
+    e.kind = down ? ScreenEventKind::KeyDown : ScreenEventKind::KeyUp;
+    e.vk = vk;
+    e.scan = scan;
+    e.ch = ch;
+    Post(e);
+}
+
+void HeadlessPressKey(uint16_t vk, uint8_t ch) {
+    HeadlessPostKey(vk, true, ch);
+    HeadlessPostKey(vk, false, 0);
+}
+
+void HeadlessPostChar(uint8_t ch) {
+    ScreenEvent e;
+    e.kind = ScreenEventKind::Char;
+    e.ch = ch;
+    Post(e);
+}
+
+void HeadlessPostMouseMove(int x, int y) {
+    ScreenEvent e;
+    e.kind = ScreenEventKind::MouseMove;
+    e.x = x;
+    e.y = y;
+    Post(e);
+}
+
+void HeadlessPostMouseButton(uint8_t button, bool down, int x, int y) {
+    ScreenEvent e;
+    e.kind = down ? ScreenEventKind::MouseDown : ScreenEventKind::MouseUp;
+    e.button = button;
+    e.x = x;
+    e.y = y;
+    Post(e);
+}
+
+void HeadlessPostWheel(int steps, int x, int y) {
+    ScreenEvent e;
+    e.kind = ScreenEventKind::MouseWheel;
+    e.wheel = steps;
+    e.x = x;
+    e.y = y;
+    Post(e);
+}
+
+void HeadlessResize(int width, int height) {
+    ScreenOpen();
+    ScreenResizeSurface(width, height);
+}
+
+void HeadlessPostClose() {
+    ScreenEvent e;
+    e.kind = ScreenEventKind::Close;
+    Post(e);
+}
+
+uint32_t HeadlessPixel(int x, int y) {
+    GdiSurface* s = ScreenSurface();
+    if (x < 0 || y < 0 || x >= s->width || y >= s->height) {
+        return 0xFFFFFFFFu;
+    }
+    return s->pixels[static_cast<size_t>(y) * s->stride + x] & 0x00FFFFFFu;
+}
+
+int HeadlessCountPixels(const RECT& r, uint32_t rgb) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (HeadlessPixel(x, y) == (rgb & 0x00FFFFFFu)) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+bool HeadlessWritePng(const char* path) {
+    GdiSurface* s = ScreenSurface();
+    cairo_surface_t* cs = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(s->pixels),
+                                                              CAIRO_FORMAT_RGB24, s->width, s->height,
+                                                              s->stride * 4);
+    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(cs);
+        return false;
+    }
+    bool ok = cairo_surface_write_to_png(cs, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(cs);
+    return ok;
+}
+
+void HeadlessQueueMessageBoxAnswer(int answer) { H().answers.push_back(answer); }
+
+int HeadlessMessageBoxShown(const char* caption, const char* text, uint16_t style, int defaultAnswer) {
+    HeadlessState& h = H();
+    int answer = defaultAnswer;
+    if (!h.answers.empty()) {
+        answer = h.answers.front();
+        h.answers.pop_front();
+    }
+    h.boxes.push_back(HeadlessMessageBox{caption != nullptr ? caption : "", text != nullptr ? text : "", style, answer});
+    return answer;
+}
+
+const std::vector<HeadlessMessageBox>& HeadlessMessageBoxes() { return H().boxes; }
+
+void HeadlessClearMessageBoxes() {
+    H().boxes.clear();
+    H().answers.clear();
+}
+
+std::string HeadlessTitle() { return H().title; }
+
+// The title is kept for every backend, so a test can read it.
+void ScreenRememberTitle(const char* text);
+void ScreenRememberTitle(const char* text) { H().title = text != nullptr ? text : ""; }

@@ -1,0 +1,43 @@
+// Test interface of the headless desktop: input posted by a test, pixels
+// read back, screenshots, a clock the test moves, and message boxes that
+// take the answer a test gives instead of waiting for a user.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/screen/screen.h"
+
+void HeadlessPostKey(uint16_t vk, bool down, uint8_t ch = 0, uint16_t scan = 0);
+// Down and up of one key.
+void HeadlessPressKey(uint16_t vk, uint8_t ch = 0);
+void HeadlessPostChar(uint8_t ch);
+void HeadlessPostMouseMove(int x, int y);
+void HeadlessPostMouseButton(uint8_t button, bool down, int x, int y);
+void HeadlessPostWheel(int steps, int x, int y);
+void HeadlessResize(int width, int height);
+void HeadlessPostClose();
+
+// 0x00RRGGBB of a desktop pixel; 0xFFFFFFFF outside the desktop.
+uint32_t HeadlessPixel(int x, int y);
+// Number of pixels of the given colour inside r.
+int HeadlessCountPixels(const RECT& r, uint32_t rgb);
+bool HeadlessWritePng(const char* path);
+
+void HeadlessAdvanceTime(uint32_t ms);
+
+// Message boxes. Answers are taken first in, first out; without a queued
+// answer a box takes its default button. Every box is recorded.
+struct HeadlessMessageBox {
+    std::string caption;
+    std::string text;
+    uint16_t style = 0;
+    int answer = 0;
+};
+void HeadlessQueueMessageBoxAnswer(int answer);
+int HeadlessMessageBoxShown(const char* caption, const char* text, uint16_t style, int defaultAnswer);
+const std::vector<HeadlessMessageBox>& HeadlessMessageBoxes();
+void HeadlessClearMessageBoxes();
+
+// The last text given to ScreenSetTitle.
+std::string HeadlessTitle();

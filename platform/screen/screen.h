@@ -1,0 +1,80 @@
+// The process's desktop: one pixel surface on which every top-level window
+// of the process lives, the input that arrives for it, and the backend that
+// shows it (an SDL window, or memory only for tests and CI).
+//
+// The backend is chosen by CALCORA_SCREEN ("headless" or "sdl"); without it
+// the SDL backend is used when a display exists, else the headless one.
+#pragma once
+
+#include "platform/gdi/surface.h"
+#include "platform/types.h"
+
+enum class ScreenEventKind : uint8_t {
+    KeyDown,
+    KeyUp,
+    Char,         // a character without a key of its own (text input)
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    MouseWheel,
+    Resize,       // the desktop has a new size (the surface already has it)
+    Close,        // the user closed the desktop's window
+};
+
+enum ScreenButton : uint8_t { SCREEN_BUTTON_LEFT = 0, SCREEN_BUTTON_RIGHT = 1, SCREEN_BUTTON_MIDDLE = 2 };
+
+struct ScreenEvent {
+    ScreenEventKind kind = ScreenEventKind::MouseMove;
+    uint16_t vk = 0;      // virtual key (keys)
+    uint16_t scan = 0;    // scan code (keys)
+    uint8_t ch = 0;       // code-page-1252 character the key gives, 0 if none
+    bool repeat = false;  // key held down
+    int x = 0;            // desktop coordinates (mouse)
+    int y = 0;
+    uint8_t button = 0;   // ScreenButton
+    int wheel = 0;        // wheel steps, positive away from the user
+    uint32_t time = 0;    // ScreenTickCount at arrival
+};
+
+// Opens the desktop (once per process); width or height 0 takes the
+// backend's default (CALCORA_SCREEN_SIZE="WxH" overrides it). Every other
+// call opens the desktop on first use.
+bool ScreenOpen(int width = 0, int height = 0);
+void ScreenClose();
+bool ScreenIsOpen();
+bool ScreenIsHeadless();
+const char* ScreenBackendName();
+
+// The desktop surface. The object stays at one address for the life of the
+// process; its fields change when the desktop is resized.
+GdiSurface* ScreenSurface();
+int ScreenWidth();
+int ScreenHeight();
+
+// Shows the given part of the surface (desktop coordinates).
+void ScreenPresent(const RECT& dirty);
+
+// Input. ScreenWait returns true as soon as an event is queued or extraFd
+// (when >= 0) is readable, false after timeoutMs (-1 waits without limit).
+bool ScreenPollEvent(ScreenEvent* out);
+bool ScreenPeekEvent(ScreenEvent* out);
+bool ScreenHasEvent();
+bool ScreenWait(int timeoutMs, int extraFd = -1);
+POINT ScreenMousePos();
+
+// Milliseconds since the process's desktop clock started. Tests may move
+// the headless clock forward (HeadlessAdvanceTime).
+uint32_t ScreenTickCount();
+
+// The Linux window's title follows the active top-level window (text in
+// code page 1252).
+void ScreenSetTitle(const char* text);
+
+// The shape of the mouse pointer over the desktop (an IDC_ number, 0 hides).
+void ScreenSetCursorShape(uint16_t idc);
+
+// Code page 1252 <-> UTF-8, where the desktop meets Linux.
+int ScreenCp1252ToUtf8(const char* in, char* out, int outSize);
+// Decodes one UTF-8 character at s (advancing it); 0 when it has no
+// code-page-1252 form.
+uint8_t ScreenUtf8ToCp1252(const char** s);

@@ -1,0 +1,335 @@
+// The desktop shown in one Linux window through SDL2.
+#include "platform/screen/backend.h"
+
+#ifdef CALCORA_HAVE_SDL
+#include <SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+int g_texW = 0;
+int g_texH = 0;
+SDL_Cursor* g_cursor = nullptr;
+
+uint16_t VkOf(SDL_Keycode k, SDL_Scancode sc) {
+    if (k >= 'a' && k <= 'z') {
+        return static_cast<uint16_t>(k - 'a' + 'A');
+    }
+    if (k >= '0' && k <= '9') {
+        return static_cast<uint16_t>(k);
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F12) {
+        return static_cast<uint16_t>(0x70 + (k - SDLK_F1));
+    }
+    switch (k) {
+        case SDLK_BACKSPACE: return 0x08;
+        case SDLK_TAB: return 0x09;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+        case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+        case SDLK_LALT: case SDLK_RALT: return 0x12;
+        case SDLK_PAUSE: return 0x13;
+        case SDLK_CAPSLOCK: return 0x14;
+        case SDLK_ESCAPE: return 0x1B;
+        case SDLK_SPACE: return 0x20;
+        case SDLK_PAGEUP: return 0x21;
+        case SDLK_PAGEDOWN: return 0x22;
+        case SDLK_END: return 0x23;
+        case SDLK_HOME: return 0x24;
+        case SDLK_LEFT: return 0x25;
+        case SDLK_UP: return 0x26;
+        case SDLK_RIGHT: return 0x27;
+        case SDLK_DOWN: return 0x28;
+        case SDLK_PRINTSCREEN: return 0x2C;
+        case SDLK_INSERT: return 0x2D;
+        case SDLK_DELETE: return 0x2E;
+        case SDLK_KP_0: return 0x60;
+        case SDLK_KP_1: return 0x61;
+        case SDLK_KP_2: return 0x62;
+        case SDLK_KP_3: return 0x63;
+        case SDLK_KP_4: return 0x64;
+        case SDLK_KP_5: return 0x65;
+        case SDLK_KP_6: return 0x66;
+        case SDLK_KP_7: return 0x67;
+        case SDLK_KP_8: return 0x68;
+        case SDLK_KP_9: return 0x69;
+        case SDLK_KP_MULTIPLY: return 0x6A;
+        case SDLK_KP_PLUS: return 0x6B;
+        case SDLK_KP_MINUS: return 0x6D;
+        case SDLK_KP_PERIOD: return 0x6E;
+        case SDLK_KP_DIVIDE: return 0x6F;
+        case SDLK_NUMLOCKCLEAR: return 0x90;
+        case SDLK_SCROLLLOCK: return 0x91;
+        default: break;
+    }
+    // Punctuation by position, so that the virtual key does not depend on
+    // the layout's character.
+    switch (sc) {
+        case SDL_SCANCODE_SEMICOLON: return 0xBA;
+        case SDL_SCANCODE_EQUALS: return 0xBB;
+        case SDL_SCANCODE_COMMA: return 0xBC;
+        case SDL_SCANCODE_MINUS: return 0xBD;
+        case SDL_SCANCODE_PERIOD: return 0xBE;
+        case SDL_SCANCODE_SLASH: return 0xBF;
+        case SDL_SCANCODE_GRAVE: return 0xC0;
+        case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
+        case SDL_SCANCODE_BACKSLASH: return 0xDC;
+        case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
+        case SDL_SCANCODE_APOSTROPHE: return 0xDE;
+        case SDL_SCANCODE_NONUSBACKSLASH: return 0xE2;
+        default: break;
+    }
+    return 0;
+}
+
+bool Open(int* width, int* height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    g_window = SDL_CreateWindow("Calcora", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, *width, *height,
+                                SDL_WINDOW_RESIZABLE);
+    if (g_window == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (g_renderer == nullptr) {
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_GetWindowSize(g_window, width, height);
+    SDL_StartTextInput();
+    return true;
+}
+
+void Close() {
+    if (g_cursor != nullptr) {
+        SDL_FreeCursor(g_cursor);
+        g_cursor = nullptr;
+    }
+    if (g_texture != nullptr) {
+        SDL_DestroyTexture(g_texture);
+        g_texture = nullptr;
+    }
+    if (g_renderer != nullptr) {
+        SDL_DestroyRenderer(g_renderer);
+        g_renderer = nullptr;
+    }
+    if (g_window != nullptr) {
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Present(const GdiSurface& s, const RECT& dirty) {
+    if (g_renderer == nullptr) {
+        return;
+    }
+    if (g_texture == nullptr || g_texW != s.width || g_texH != s.height) {
+        if (g_texture != nullptr) {
+            SDL_DestroyTexture(g_texture);
+        }
+        g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, s.width,
+                                      s.height);
+        g_texW = s.width;
+        g_texH = s.height;
+        SDL_UpdateTexture(g_texture, nullptr, s.pixels, s.stride * 4);
+    } else {
+        SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
+        SDL_UpdateTexture(g_texture, &r, s.pixels + static_cast<size_t>(dirty.top) * s.stride + dirty.left,
+                          s.stride * 4);
+    }
+    if (g_texture == nullptr) {
+        return;
+    }
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    SDL_RenderPresent(g_renderer);
+}
+
+uint8_t ButtonOf(uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_RIGHT: return SCREEN_BUTTON_RIGHT;
+        case SDL_BUTTON_MIDDLE: return SCREEN_BUTTON_MIDDLE;
+        default: return SCREEN_BUTTON_LEFT;
+    }
+}
+
+uint8_t ControlChar(uint16_t vk, uint16_t mod) {
+    switch (vk) {
+        case 0x08: return 0x08;
+        case 0x09: return 0x09;
+        case 0x0D: return 0x0D;
+        case 0x1B: return 0x1B;
+        default: break;
+    }
+    if ((mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0 && vk >= 'A' && vk <= 'Z') {
+        return static_cast<uint8_t>(vk - 'A' + 1);
+    }
+    return 0;
+}
+
+void Pump() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev) != 0) {
+        ScreenEvent e;
+        switch (ev.type) {
+            case SDL_QUIT:
+                e.kind = ScreenEventKind::Close;
+                ScreenQueueEvent(e);
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    ScreenResizeSurface(ev.window.data1, ev.window.data2);
+                } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    GdiSurface* s = ScreenSurface();
+                    Present(*s, RECT{0, 0, s->width, s->height});
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                uint16_t vk = VkOf(ev.key.keysym.sym, ev.key.keysym.scancode);
+                if (vk == 0) {
+                    break;
+                }
+                e.kind = ev.type == SDL_KEYDOWN ? ScreenEventKind::KeyDown : ScreenEventKind::KeyUp;
+                e.vk = vk;
+                e.scan = static_cast<uint16_t>(ev.key.keysym.scancode);
+                e.repeat = ev.key.repeat != 0;
+                if (ev.type == SDL_KEYDOWN) {
+                    e.ch = ControlChar(vk, ev.key.keysym.mod);
+                }
+                ScreenQueueEvent(e);
+                break;
+            }
+            case SDL_TEXTINPUT: {
+                const char* p = ev.text.text;
+                while (*p != 0) {
+                    uint8_t ch = ScreenUtf8ToCp1252(&p);
+                    if (ch == 0) {
+                        continue;
+                    }
+                    ScreenEvent* last = ScreenLastQueuedEvent();
+                    if (last != nullptr && last->kind == ScreenEventKind::KeyDown && last->ch == 0) {
+                        last->ch = ch;  // the character of the key just pressed
+                        continue;
+                    }
+                    ScreenEvent c;
+                    c.kind = ScreenEventKind::Char;
+                    c.ch = ch;
+                    ScreenQueueEvent(c);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                e.kind = ScreenEventKind::MouseMove;
+                e.x = ev.motion.x;
+                e.y = ev.motion.y;
+                ScreenQueueEvent(e);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? ScreenEventKind::MouseDown : ScreenEventKind::MouseUp;
+                e.button = ButtonOf(ev.button.button);
+                e.x = ev.button.x;
+                e.y = ev.button.y;
+                ScreenQueueEvent(e);
+                break;
+            case SDL_MOUSEWHEEL: {
+                int mx = 0;
+                int my = 0;
+                SDL_GetMouseState(&mx, &my);
+                e.kind = ScreenEventKind::MouseWheel;
+                e.wheel = ev.wheel.y;
+                e.x = mx;
+                e.y = my;
+                ScreenQueueEvent(e);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+bool Wait(int timeoutMs, int extraFd) {
+    // SDL cannot wait on a descriptor of ours: look at both in short steps.
+    int waited = 0;
+    for (;;) {
+        if (SDL_PollEvent(nullptr) != 0) {
+            return true;
+        }
+        int step = 10;
+        if (timeoutMs >= 0) {
+            step = std::min(step, timeoutMs - waited);
+            if (step <= 0) {
+                return false;
+            }
+        }
+        if (extraFd >= 0) {
+            pollfd p{extraFd, POLLIN, 0};
+            if (poll(&p, 1, step) > 0) {
+                return true;
+            }
+        } else {
+            SDL_Delay(static_cast<Uint32>(step));
+        }
+        waited += step;
+    }
+}
+
+void SetTitle(const char* utf8) {
+    if (g_window != nullptr) {
+        SDL_SetWindowTitle(g_window, *utf8 != 0 ? utf8 : "Calcora");
+    }
+}
+
+void SetCursor(uint16_t idc) {
+    if (g_window == nullptr) {
+        return;
+    }
+    if (idc == 0) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_SystemCursor kind = SDL_SYSTEM_CURSOR_ARROW;
+    switch (idc) {
+        case 32513: kind = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case 32514: kind = SDL_SYSTEM_CURSOR_WAIT; break;
+        case 32515: kind = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+        case 32640: case 32646: kind = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case 32642: kind = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case 32643: kind = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case 32644: kind = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case 32645: kind = SDL_SYSTEM_CURSOR_SIZENS; break;
+        default: break;
+    }
+    SDL_Cursor* c = SDL_CreateSystemCursor(kind);
+    if (c != nullptr) {
+        SDL_SetCursor(c);
+        if (g_cursor != nullptr) {
+            SDL_FreeCursor(g_cursor);
+        }
+        g_cursor = c;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+const ScreenBackend kSdl{"sdl", Open, Close, Present, Pump, Wait, SetTitle, SetCursor};
+
+}  // namespace
+
+const ScreenBackend* ScreenSdlBackend() { return &kSdl; }
+
+#else
+
+const ScreenBackend* ScreenSdlBackend() { return nullptr; }
+
+#endif

@@ -1,0 +1,217 @@
+// Internal state of the window manager, shared by its source files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/kernel/handles.h"
+#include "platform/user/user.h"
+
+namespace user {
+
+struct WndClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = 0;
+    HICON icon = 0;
+    HCURSOR cursor = 0;
+    HBRUSH brush = 0;
+    std::string menuName;
+    WORD menuId = 0;  // when the menu is named by number
+    ATOM atom = 0;
+    bool system = false;
+    std::vector<uint8_t> extra;
+    HDC classDC = 0;
+    int windows = 0;  // windows alive of this class
+};
+
+struct MdiClientData {
+    HMENU windowMenu = 0;
+    UINT firstChild = 0;
+    HWND active = 0;
+    bool maximized = false;
+    HMENU frameMenu = 0;
+    std::vector<HWND> children;  // in creation order (ids firstChild + index)
+    int cascadeStep = 0;
+    int windowMenuItems = 0;  // items we appended to the window menu
+};
+
+struct Window {
+    HWND hwnd = 0;
+    WndClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string title;
+    HWND parent = 0;  // the desktop for top-level windows
+    HWND owner = 0;
+    std::vector<HWND> children;  // top of the z-order first
+    RECT window{};               // desktop coordinates
+    RECT client{};               // desktop coordinates
+    RECT normal{};               // restored position (parent client coordinates)
+    bool normalValid = false;
+    UINT id = 0;                 // child id
+    HMENU menu = 0;              // menu bar of a top-level window
+    HMENU sysMenu = 0;
+    HINSTANCE instance = 0;
+    std::vector<uint8_t> extra;
+    RECT update{};               // client coordinates; empty when valid
+    bool erase = false;
+    bool ncDirty = false;
+    bool painting = false;
+    bool destroying = false;
+    bool created = false;        // WM_NCCREATE answered
+    bool activeFrame = false;    // caption drawn active
+    bool acceptFiles = false;
+    HDC ownDC = 0;
+    MdiClientData* mdi = nullptr;
+    bool mdiChild = false;
+    // A window of another process, reached through ipc.
+    bool remote = false;
+    int32_t remotePid = 0;
+    uint16_t remoteHwnd = 0;
+};
+
+Window* W(HWND hwnd);       // nullptr for 0, stale or remote handles
+Window* WAny(HWND hwnd);    // also remote proxies
+HWND Desktop();
+bool IsTopLevel(const Window* w);
+HWND TopLevelOf(HWND hwnd);
+bool Visible(const Window* w);  // visible with every ancestor
+
+// Geometry helpers.
+RECT Intersect(const RECT& a, const RECT& b);
+RECT Union(const RECT& a, const RECT& b);
+bool Empty(const RECT& r);
+RECT Offset(RECT r, int dx, int dy);
+bool Contains(const RECT& r, int x, int y);
+
+// Non-client metrics of a window by style.
+int FrameWidth(DWORD style, DWORD exStyle);
+bool HasCaption(DWORD style);
+bool HasMenuBar(const Window* w);
+RECT CaptionRect(const Window* w);  // desktop coordinates, empty if none
+RECT MenuBarRect(const Window* w);  // desktop coordinates, empty if none
+void RecalcClient(Window* w);       // by WM_NCCALCSIZE
+void OffsetTree(Window* w, int dx, int dy);
+
+// Painting.
+void InvalidateDesktopRect(const RECT& r);  // everything under r
+void InvalidateWindowArea(Window* w, bool nc);
+void MarkDirtyScreen(const RECT& r);
+void FlushScreen();
+void PaintNonClient(Window* w);
+bool FindPaintWindow(HWND filter, HWND* out);
+void SendPaintMessages(HWND hwnd);
+void ReleaseWindowDCs(Window* w);
+RECT VisibleClip(const Window* w, bool client);
+HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip);
+void ExcludeOverlaps(HDC hdc, const Window* w, const RECT& origin);
+void DrawMenuBarInto(Window* w, HDC hdc, const RECT& bar);
+
+// Messages.
+void QueueInputFromScreen();
+void PostInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void RemoveMessagesFor(HWND hwnd);
+bool TimerDue(HWND filter, UINT first, UINT last, MSG* out, bool remove);
+void KillTimersOf(HWND hwnd);
+int NextTimerWait();
+
+// Focus and activation.
+void ActivateWindow(HWND hwnd, UINT how);
+void OnWindowGone(HWND hwnd);
+void UpdateScreenTitle();
+
+// Menus.
+struct MenuItem {
+    UINT flags = 0;
+    UINT id = 0;
+    HMENU popup = 0;
+    std::string text;
+};
+struct Menu {
+    bool popupKind = false;
+    std::vector<MenuItem> items;
+    HWND bar = 0;  // the window whose menu bar this is
+};
+Menu* M(HMENU menu);
+bool MenuTrackingKey(UINT msg, WPARAM vk, uint8_t ch);
+bool MenuTrackingMouse(UINT kind, int x, int y);  // kind: 0 move, 1 down, 2 up
+bool MenuActive();
+void MenuStartKeyboard(HWND hwnd, uint8_t ch, bool sysMenu);
+void MenuStartMouse(HWND hwnd, int x, int y);
+void MenuCancel();
+int MenuBarHitItem(Window* w, int x, int y);
+void MenuDestroyAll();
+void MenuWindowGone(HWND hwnd);
+HMENU BuildSystemMenu(Window* w);
+
+// Drag of a caption by the mouse.
+bool DragTrackingMouse(UINT kind, int x, int y);
+void DragStart(HWND hwnd, int x, int y);
+
+// MDI.
+LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void MdiChildDestroyed(Window* child);
+void RegisterSystemClasses();
+
+// Keyboard.
+void SetKeyDown(uint16_t vk, bool down, bool async);
+bool KeyIsDown(uint16_t vk);
+uint8_t CharOfKey(uint16_t vk, bool shift, bool ctrl, bool caps);
+void RememberKeyChar(uint16_t vk, uint8_t ch);
+uint8_t TakeKeyChar(uint16_t vk);
+uint8_t Upper1252(uint8_t c);
+
+// Hooks.
+bool CallMsgFilterHooks(MSG* msg, int code);
+void CallGetMessageHooks(MSG* msg);
+
+// Cursors.
+void ApplyCursor();
+void SetCursorInternal(HCURSOR c);
+
+// Colours as pixels of the desktop (0x00RRGGBB).
+uint32_t Pixel(COLORREF c);
+void FillDesktop(const RECT& r, COLORREF c, const RECT& clip);
+// Draws text with the system font into hdc (window DC).
+void DrawTextIn(HDC hdc, const char* text, RECT r, UINT format, COLORREF color);
+
+// IPC.
+void IpcInit();
+int IpcFd();
+void IpcPumpNow();
+void IpcRegisterTopLevel(Window* w);
+void IpcUnregisterTopLevel(Window* w);
+bool IpcFindRemote(LPCSTR cls, LPCSTR title, HWND* out);
+bool IpcPostRemote(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+void IpcBroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Windows.
+ATOM RegisterClassInternal(const WNDCLASS* wc, bool system);
+HWND ProxyFor(int32_t pid, uint16_t remoteHwnd);
+void ResetWindows();
+void FreeGraveyard();
+void DesktopResized(int width, int height);
+HWND FocusWindow();
+
+void ResetFocusState();
+void ResetQueue();
+void SetAltAlone(bool v);
+bool AltAlone();
+int DispatchDepth();
+void BeginIdleRound();
+void EndIdleRound();
+int HitTest(const Window* w, int x, int y);
+RECT DefaultClient(const Window* w, const RECT& win);
+UINT GlobalAtomFor(LPCSTR name);  // 0 when there is no global atom table
+void ResetMenus();
+
+// Sent-message depth (InSendMessage).
+extern int g_sendDepth;
+extern HTASK g_task;
+
+}  // namespace user

@@ -1,0 +1,177 @@
+// Windows of the user's other processes: registration of our top-level
+// windows, proxies for theirs, posted and broadcast messages, and the
+// global atoms behind registered window messages.
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "platform/kernel/atom.h"
+#include "platform/user/internal.h"
+
+#ifdef CALCORA_HAVE_IPC
+#include "platform/ipc/ipc.h"
+#endif
+
+namespace user {
+
+namespace {
+
+bool g_started = false;
+
+#ifdef CALCORA_HAVE_IPC
+void Sink(uint16_t hwnd, uint16_t msg, uint16_t wParam, uint32_t lParam) {
+    LPARAM l = static_cast<LPARAM>(static_cast<int32_t>(lParam));
+    if (hwnd == HWND_BROADCAST || hwnd == 0) {
+        std::vector<HWND> tops = W(Desktop())->children;
+        for (HWND h : tops) {
+            Window* w = W(h);
+            if (w != nullptr && w->cls->name != "#32768") {
+                PostInternal(h, msg, wParam, l);
+            }
+        }
+        return;
+    }
+    if (W(hwnd) != nullptr) {
+        PostInternal(hwnd, msg, wParam, l);
+    }
+}
+
+std::string ProgramName() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        return "CALCORA";
+    }
+    path[n] = 0;
+    std::string s(path);
+    size_t slash = s.rfind('/');
+    if (slash != std::string::npos) {
+        s = s.substr(slash + 1);
+    }
+    size_t dot = s.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        s = s.substr(0, dot);
+    }
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+#endif
+
+}  // namespace
+
+void IpcInit() {
+#ifdef CALCORA_HAVE_IPC
+    static pid_t startedBy = 0;
+    if (g_started && startedBy == getpid()) {
+        return;
+    }
+    // A forked process needs a service of its own.
+    g_started = false;
+    startedBy = getpid();
+    // The program may have started the service under its own name already;
+    // a second start keeps that name.
+    if (IpcStart(ProgramName().c_str()) == 0) {
+        g_started = true;
+        IpcSetSink(Sink);
+    }
+#endif
+}
+
+int IpcFd() {
+#ifdef CALCORA_HAVE_IPC
+    IpcInit();
+    return g_started ? IpcPollFd() : -1;
+#else
+    return -1;
+#endif
+}
+
+void IpcPumpNow() {
+#ifdef CALCORA_HAVE_IPC
+    IpcInit();
+    if (g_started) {
+        IpcPump();
+    }
+#endif
+}
+
+void IpcRegisterTopLevel(Window* w) {
+#ifdef CALCORA_HAVE_IPC
+    if (w->cls->system) {
+        return;
+    }
+    IpcInit();
+    if (g_started) {
+        IpcRegisterWindow(w->hwnd, w->cls->name.c_str(), w->title.c_str());
+    }
+#else
+    (void)w;
+#endif
+}
+
+void IpcUnregisterTopLevel(Window* w) {
+#ifdef CALCORA_HAVE_IPC
+    if (g_started) {
+        IpcUnregisterWindow(w->hwnd);
+    }
+#else
+    (void)w;
+#endif
+}
+
+bool IpcFindRemote(LPCSTR cls, LPCSTR title, HWND* out) {
+#ifdef CALCORA_HAVE_IPC
+    if (cls == nullptr || IS_INTRESOURCE(cls)) {
+        return false;
+    }
+    IpcInit();
+    IpcRemoteWindow rw{};
+    if (!g_started || !IpcFindWindow(cls, title, &rw)) {
+        return false;
+    }
+    *out = ProxyFor(rw.pid, rw.hwnd);
+    return *out != 0;
+#else
+    (void)cls;
+    (void)title;
+    (void)out;
+    return false;
+#endif
+}
+
+bool IpcPostRemote(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+#ifdef CALCORA_HAVE_IPC
+    IpcInit();
+    if (!g_started) {
+        return false;
+    }
+    IpcRemoteWindow rw{w->remotePid, w->remoteHwnd};
+    return IpcPost(rw, msg, wParam, static_cast<uint32_t>(lParam)) == 0;
+#else
+    (void)w;
+    (void)msg;
+    (void)wParam;
+    (void)lParam;
+    return false;
+#endif
+}
+
+void IpcBroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+#ifdef CALCORA_HAVE_IPC
+    IpcInit();
+    if (g_started) {
+        IpcBroadcast(msg, wParam, static_cast<uint32_t>(lParam));
+    }
+#else
+    (void)msg;
+    (void)wParam;
+    (void)lParam;
+#endif
+}
+
+UINT GlobalAtomFor(LPCSTR name) { return GlobalAddAtom(name); }
+
+}  // namespace user

@@ -1,0 +1,297 @@
+// Message boxes. On the headless desktop a box is recorded and takes the
+// answer a test has queued; otherwise it is a window of its own with its
+// own modal loop.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/screen/headless.h"
+#include "platform/screen/screen.h"
+#include "platform/user/internal.h"
+
+namespace user {
+
+namespace {
+
+struct BoxButton {
+    int id;
+    const char* label;
+    RECT rect;
+};
+
+struct BoxState {
+    std::string text;
+    UINT type = 0;
+    std::vector<BoxButton> buttons;
+    int focus = 0;
+    int answer = 0;
+    bool done = false;
+    RECT textRect{};
+};
+
+std::map<HWND, BoxState*>& Boxes() {
+    static std::map<HWND, BoxState*> m;
+    return m;
+}
+
+std::vector<BoxButton> ButtonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL: return {{IDOK, "OK", {}}, {IDCANCEL, "Cancel", {}}};
+        case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort", {}}, {IDRETRY, "&Retry", {}}, {IDIGNORE, "&Ignore", {}}};
+        case MB_YESNOCANCEL: return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}, {IDCANCEL, "Cancel", {}}};
+        case MB_YESNO: return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}};
+        case MB_RETRYCANCEL: return {{IDRETRY, "&Retry", {}}, {IDCANCEL, "Cancel", {}}};
+        default: return {{IDOK, "OK", {}}};
+    }
+}
+
+int DefaultIndex(UINT type, size_t count) {
+    size_t i = (type & MB_DEFMASK) >> 8;
+    return static_cast<int>(i < count ? i : 0);
+}
+
+// The answer of Escape: Cancel where there is one, OK for a lone OK.
+int EscapeAnswer(const std::vector<BoxButton>& b) {
+    for (const BoxButton& x : b) {
+        if (x.id == IDCANCEL) {
+            return IDCANCEL;
+        }
+    }
+    return b.size() == 1 ? b[0].id : 0;
+}
+
+void DrawIconShape(HDC hdc, UINT icon, int x, int y) {
+    COLORREF fill = RGB(255, 255, 255);
+    const char* mark = nullptr;
+    switch (icon) {
+        case MB_ICONHAND: fill = RGB(255, 0, 0); mark = "STOP"; break;
+        case MB_ICONQUESTION: fill = RGB(255, 255, 255); mark = "?"; break;
+        case MB_ICONEXCLAMATION: fill = RGB(255, 255, 0); mark = "!"; break;
+        case MB_ICONASTERISK: fill = RGB(255, 255, 255); mark = "i"; break;
+        default: return;
+    }
+    HBRUSH b = CreateSolidBrush(fill);
+    HGDIOBJ oldBrush = SelectObject(hdc, b);
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    if (icon == MB_ICONEXCLAMATION) {
+        POINT tri[3] = {{x + 16, y}, {x + 31, y + 31}, {x, y + 31}};
+        Polygon(hdc, tri, 3);
+    } else {
+        Ellipse(hdc, x, y, x + 32, y + 32);
+    }
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(b);
+    RECT r{x, y + 4, x + 32, y + 32};
+    DrawTextIn(hdc, mark, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+               icon == MB_ICONHAND ? RGB(255, 255, 255) : RGB(0, 0, 0));
+}
+
+void Paint(HWND hwnd, BoxState* s, HDC hdc) {
+    DrawIconShape(hdc, s->type & MB_ICONMASK, 16, 16);
+    DrawTextIn(hdc, s->text.c_str(), s->textRect, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX, GetSysColor(COLOR_WINDOWTEXT));
+    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+    for (size_t i = 0; i < s->buttons.size(); ++i) {
+        RECT r = s->buttons[i].rect;
+        FillRect(hdc, &r, face);
+        FrameRect(hdc, &r, frame);
+        if (static_cast<int>(i) == s->focus) {
+            RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+            FrameRect(hdc, &in, frame);
+        }
+        RECT sh{r.left + 2, r.bottom - 3, r.right - 2, r.bottom - 1};
+        FillRect(hdc, &sh, shadow);
+        DrawTextIn(hdc, s->buttons[i].label, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, GetSysColor(COLOR_BTNTEXT));
+    }
+    DeleteObject(frame);
+    DeleteObject(face);
+    DeleteObject(shadow);
+    (void)hwnd;
+}
+
+uint8_t Mnemonic(const char* label) {
+    for (const char* p = label; *p != 0; ++p) {
+        if (*p == '&' && p[1] != 0) {
+            return Upper1252(static_cast<uint8_t>(p[1]));
+        }
+    }
+    return 0;
+}
+
+void Answer(BoxState* s, int id) {
+    s->answer = id;
+    s->done = true;
+}
+
+}  // namespace
+
+LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto it = Boxes().find(hwnd);
+    BoxState* s = it != Boxes().end() ? it->second : nullptr;
+    if (s == nullptr) {
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC hdc = BeginPaint(hwnd, &ps);
+            if (hdc != 0) {
+                Paint(hwnd, s, hdc);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            switch (wParam) {
+                case VK_RETURN:
+                case VK_SPACE:
+                    Answer(s, s->buttons[s->focus].id);
+                    return 0;
+                case VK_ESCAPE: {
+                    int a = EscapeAnswer(s->buttons);
+                    if (a != 0) {
+                        Answer(s, a);
+                    }
+                    return 0;
+                }
+                case VK_TAB:
+                case VK_RIGHT:
+                case VK_LEFT: {
+                    int n = static_cast<int>(s->buttons.size());
+                    int step = (wParam == VK_LEFT || (GetKeyState(VK_SHIFT) & 0x8000) != 0) ? -1 : 1;
+                    s->focus = (s->focus + step + n) % n;
+                    InvalidateRect(hwnd, nullptr, TRUE);
+                    return 0;
+                }
+                default:
+                    return 0;
+            }
+        case WM_CHAR:
+        case WM_SYSCHAR: {
+            uint8_t up = Upper1252(static_cast<uint8_t>(wParam));
+            for (const BoxButton& b : s->buttons) {
+                if (Mnemonic(b.label) == up) {
+                    Answer(s, b.id);
+                    break;
+                }
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP: {
+            int x = static_cast<int16_t>(LOWORD(lParam));
+            int y = static_cast<int16_t>(HIWORD(lParam));
+            for (const BoxButton& b : s->buttons) {
+                if (Contains(b.rect, x, y)) {
+                    Answer(s, b.id);
+                    break;
+                }
+            }
+            return 0;
+        }
+        case WM_CLOSE: {
+            int a = EscapeAnswer(s->buttons);
+            if (a != 0) {
+                Answer(s, a);
+            }
+            return 0;
+        }
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace user
+
+using namespace user;
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    std::vector<BoxButton> buttons = ButtonsOf(type);
+    int def = DefaultIndex(type, buttons.size());
+    const char* cap = caption != nullptr ? caption : "Error";
+    if (ScreenIsHeadless()) {
+        return HeadlessMessageBoxShown(cap, text != nullptr ? text : "", static_cast<uint16_t>(type), buttons[def].id);
+    }
+    BoxState s;
+    s.text = text != nullptr ? text : "";
+    s.type = type;
+    s.buttons = buttons;
+    s.focus = def;
+    // Size: the text wrapped to at most two thirds of the desktop.
+    HDC measure = CreateCompatibleDC(0);
+    RECT tr{0, 0, std::max(ScreenWidth() * 2 / 3, 200), 0};
+    DrawText(measure, s.text.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    DeleteDC(measure);
+    int iconSpace = (type & MB_ICONMASK) != 0 ? 48 : 0;
+    int buttonW = 72;
+    int buttonH = 24;
+    int gap = 12;
+    int buttonsW = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * gap;
+    int clientW = std::max(16 + iconSpace + (tr.right - tr.left) + 16, buttonsW + 32);
+    int textH = std::max(tr.bottom - tr.top, iconSpace > 0 ? 32 : 0);
+    int clientH = 16 + textH + 16 + buttonH + 12;
+    s.textRect = RECT{16 + iconSpace, 16 + std::max(0, (32 - (tr.bottom - tr.top)) / 2) * (iconSpace > 0 ? 1 : 0),
+                      16 + iconSpace + (tr.right - tr.left), 16 + textH};
+    int bx = (clientW - buttonsW) / 2;
+    int by = 16 + textH + 16;
+    for (BoxButton& b : s.buttons) {
+        b.rect = RECT{bx, by, bx + buttonW, by + buttonH};
+        bx += buttonW + gap;
+    }
+    RECT wr{0, 0, clientW, clientH};
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
+    AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
+    int ww = wr.right - wr.left;
+    int wh = wr.bottom - wr.top;
+    HWND box = CreateWindowEx(WS_EX_DLGMODALFRAME, "#MessageBox", cap, style, (ScreenWidth() - ww) / 2,
+                              (ScreenHeight() - wh) / 2, ww, wh, owner, 0, 0, nullptr);
+    if (box == 0) {
+        return 0;
+    }
+    Boxes()[box] = &s;
+    // The owner (every window, for a system-modal box) waits for the answer.
+    std::vector<HWND> disabled;
+    std::vector<HWND> tops;
+    EnumWindows([](HWND h, LPARAM l) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&tops));
+    for (HWND h : tops) {
+        bool all = (type & (MB_SYSTEMMODAL | MB_TASKMODAL)) != 0;
+        if (h != box && (all || h == TopLevelOf(owner)) && IsWindowEnabled(h) != 0) {
+            EnableWindow(h, FALSE);
+            disabled.push_back(h);
+        }
+    }
+    HWND prevActive = GetActiveWindow();
+    ShowWindow(box, SW_SHOW);
+    SetFocus(box);
+    MSG m;
+    while (!s.done && IsWindow(box) != 0) {
+        if (GetMessage(&m, 0, 0, 0) == 0) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (CallMsgFilterHooks(&m, MSGF_MESSAGEBOX)) {
+            continue;
+        }
+        // Keys typed anywhere belong to the box while it is up.
+        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+            m.hwnd = box;
+        }
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    for (HWND h : disabled) {
+        EnableWindow(h, TRUE);
+    }
+    Boxes().erase(box);
+    DestroyWindow(box);
+    if (IsWindow(prevActive) != 0) {
+        SetActiveWindow(prevActive);
+    }
+    return s.answer != 0 ? s.answer : buttons[def].id;
+}

@@ -1,0 +1,497 @@
+// Invalidation, WM_PAINT and the device contexts of windows.
+//
+// Every window draws straight onto the desktop surface. A window DC is
+// clipped to the window's part of its ancestors' client areas, with the
+// windows stacked above it cut out, so drawing never shows through
+// another window; a parent without WS_CLIPCHILDREN draws under its children,
+// which are then repainted after it.
+#include <algorithm>
+#include <map>
+
+#include "platform/gdi/gdi.h"
+#include "platform/screen/screen.h"
+#include "platform/user/internal.h"
+
+namespace user {
+
+namespace {
+
+struct DcInfo {
+    HWND hwnd = 0;
+    bool own = false;  // belongs to the window or its class: kept on release
+};
+
+std::map<HDC, DcInfo>& Dcs() {
+    static std::map<HDC, DcInfo> m;
+    return m;
+}
+
+RECT g_dirty{};
+
+RECT ToClient(const Window* w, const RECT& desk) { return Offset(desk, -w->client.left, -w->client.top); }
+
+void AddUpdate(Window* w, const RECT& clientRect, bool erase) {
+    RECT full{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    RECT r = Intersect(clientRect, full);
+    if (Empty(r)) {
+        return;
+    }
+    w->update = Union(w->update, r);
+    if (erase) {
+        w->erase = true;
+    }
+}
+
+void InvalidateChildren(Window* w, const RECT& desk) {
+    for (HWND c : w->children) {
+        Window* cw = W(c);
+        if (cw == nullptr || (cw->style & WS_VISIBLE) == 0) {
+            continue;
+        }
+        RECT hit = Intersect(desk, cw->window);
+        if (Empty(hit)) {
+            continue;
+        }
+        if (!(Contains(cw->client, hit.left, hit.top) && hit.right <= cw->client.right &&
+              hit.bottom <= cw->client.bottom)) {
+            cw->ncDirty = true;
+        }
+        AddUpdate(cw, ToClient(cw, hit), true);
+        InvalidateChildren(cw, hit);
+    }
+}
+
+void InvalidateUnder(Window* w, const RECT& r) {
+    if ((w->style & WS_VISIBLE) == 0) {
+        return;
+    }
+    RECT hit = Intersect(r, w->window);
+    if (Empty(hit)) {
+        return;
+    }
+    RECT inClient = Intersect(hit, w->client);
+    if (!(inClient.left == hit.left && inClient.top == hit.top && inClient.right == hit.right &&
+          inClient.bottom == hit.bottom)) {
+        w->ncDirty = true;
+    }
+    if (!Empty(inClient)) {
+        AddUpdate(w, ToClient(w, inClient), true);
+    }
+    for (HWND c : w->children) {
+        if (Window* cw = W(c)) {
+            InvalidateUnder(cw, r);
+        }
+    }
+}
+
+bool FindIn(Window* w, HWND filter, HWND* out) {
+    if ((w->style & WS_VISIBLE) == 0) {
+        return false;
+    }
+    if (w->ncDirty) {
+        w->ncDirty = false;
+        HWND h = w->hwnd;
+        SendMessage(h, WM_NCPAINT, 0, 0);
+        w = W(h);
+        if (w == nullptr) {
+            return false;
+        }
+    }
+    if (!Empty(w->update) && (filter == 0 || filter == w->hwnd)) {
+        *out = w->hwnd;
+        return true;
+    }
+    std::vector<HWND> kids = w->children;
+    // Lower windows first, so that those above are painted last.
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        Window* cw = W(*it);
+        if (cw != nullptr && FindIn(cw, filter, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void MarkDirtyScreen(const RECT& r) { g_dirty = Union(g_dirty, r); }
+
+void FlushScreen() {
+    if (!Empty(g_dirty)) {
+        ScreenPresent(g_dirty);
+        g_dirty = RECT{};
+    }
+}
+
+void InvalidateDesktopRect(const RECT& r) {
+    Window* d = W(Desktop());
+    if (d == nullptr || Empty(r)) {
+        return;
+    }
+    InvalidateUnder(d, r);
+}
+
+void InvalidateWindowArea(Window* w, bool nc) {
+    if (nc) {
+        w->ncDirty = true;
+    }
+    AddUpdate(w, RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}, true);
+    for (HWND c : w->children) {
+        Window* cw = W(c);
+        if (cw != nullptr && (cw->style & WS_VISIBLE) != 0) {
+            InvalidateWindowArea(cw, true);
+        }
+    }
+}
+
+bool FindPaintWindow(HWND filter, HWND* out) {
+    Window* d = W(Desktop());
+    return d != nullptr && FindIn(d, filter, out);
+}
+
+RECT VisibleClip(const Window* w, bool client) {
+    RECT r = client ? w->client : w->window;
+    const Window* p = W(w->parent);
+    while (p != nullptr) {
+        r = Intersect(r, p->client);
+        if (p->hwnd == Desktop()) {
+            break;
+        }
+        p = W(p->parent);
+    }
+    return Intersect(r, RECT{0, 0, ScreenWidth(), ScreenHeight()});
+}
+
+void ExcludeOverlaps(HDC hdc, const Window* w, const RECT& origin) {
+    auto exclude = [&](const RECT& desk) {
+        ExcludeClipRect(hdc, desk.left - origin.left, desk.top - origin.top, desk.right - origin.left,
+                        desk.bottom - origin.top);
+    };
+    const Window* cur = w;
+    while (cur != nullptr && cur->hwnd != Desktop()) {
+        const Window* p = W(cur->parent);
+        if (p == nullptr) {
+            break;
+        }
+        for (HWND s : p->children) {
+            if (s == cur->hwnd) {
+                break;
+            }
+            const Window* sw = W(s);
+            if (sw != nullptr && (sw->style & WS_VISIBLE) != 0 && !Empty(Intersect(sw->window, w->window))) {
+                exclude(sw->window);
+            }
+        }
+        cur = p;
+    }
+}
+
+HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip) {
+    RECT clip = VisibleClip(w, client);
+    if (extraClip != nullptr) {
+        clip = Intersect(clip, *extraClip);
+    }
+    const RECT& base = client ? w->client : w->window;
+    POINT origin{base.left, base.top};
+    HDC hdc = GdiCreateSurfaceDC(ScreenSurface(), origin, clip);
+    if (hdc == 0) {
+        return 0;
+    }
+    ExcludeOverlaps(hdc, w, base);
+    if (client && (w->style & WS_CLIPCHILDREN) != 0) {
+        for (HWND c : w->children) {
+            Window* cw = W(c);
+            if (cw != nullptr && (cw->style & WS_VISIBLE) != 0) {
+                ExcludeClipRect(hdc, cw->window.left - base.left, cw->window.top - base.top,
+                                cw->window.right - base.left, cw->window.bottom - base.top);
+            }
+        }
+    }
+    MarkDirtyScreen(clip);
+    return hdc;
+}
+
+namespace {
+
+// The DC a window paints its client area with: its own, its class's or a
+// fresh one.
+HDC ClientDC(Window* w, const RECT* extraClip) {
+    UINT cs = w->cls->style;
+    HDC* keep = nullptr;
+    if ((cs & CS_OWNDC) != 0) {
+        keep = &w->ownDC;
+    } else if ((cs & CS_CLASSDC) != 0) {
+        keep = &w->cls->classDC;
+    }
+    if (keep == nullptr) {
+        HDC hdc = MakeWindowDC(w, true, extraClip);
+        if (hdc != 0) {
+            Dcs()[hdc] = DcInfo{w->hwnd, false};
+        }
+        return hdc;
+    }
+    RECT clip = VisibleClip(w, true);
+    if (extraClip != nullptr) {
+        clip = Intersect(clip, *extraClip);
+    }
+    POINT origin{w->client.left, w->client.top};
+    if (*keep == 0) {
+        *keep = GdiCreateSurfaceDC(ScreenSurface(), origin, clip);
+        if (*keep == 0) {
+            return 0;
+        }
+    } else {
+        GdiSetSurfaceDCGeometry(*keep, origin, clip);
+    }
+    ExcludeOverlaps(*keep, w, w->client);
+    if ((w->style & WS_CLIPCHILDREN) != 0) {
+        for (HWND c : w->children) {
+            Window* cw = W(c);
+            if (cw != nullptr && (cw->style & WS_VISIBLE) != 0) {
+                ExcludeClipRect(*keep, cw->window.left - w->client.left, cw->window.top - w->client.top,
+                                cw->window.right - w->client.left, cw->window.bottom - w->client.top);
+            }
+        }
+    }
+    MarkDirtyScreen(clip);
+    Dcs()[*keep] = DcInfo{w->hwnd, true};
+    return *keep;
+}
+
+}  // namespace
+
+void ReleaseWindowDCs(Window* w) {
+    auto& m = Dcs();
+    for (auto it = m.begin(); it != m.end();) {
+        if (it->second.hwnd == w->hwnd) {
+            if (!it->second.own) {
+                GdiDeleteSurfaceDC(it->first);
+            }
+            it = m.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (w->ownDC != 0) {
+        GdiDeleteSurfaceDC(w->ownDC);
+        w->ownDC = 0;
+    }
+}
+
+void SendPaintMessages(HWND hwnd) {
+    Window* w = W(hwnd);
+    if (w == nullptr || !Visible(w)) {
+        return;
+    }
+    if (w->ncDirty) {
+        w->ncDirty = false;
+        SendMessage(hwnd, WM_NCPAINT, 0, 0);
+        w = W(hwnd);
+    }
+    if (w != nullptr && !Empty(w->update)) {
+        SendMessage(hwnd, WM_PAINT, 0, 0);
+    }
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (hwnd == 0) {
+        InvalidateDesktopRect(RECT{0, 0, ScreenWidth(), ScreenHeight()});
+        return TRUE;
+    }
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    RECT full{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    RECT r = rect != nullptr ? Intersect(*rect, full) : full;
+    if (Empty(r)) {
+        return TRUE;
+    }
+    AddUpdate(w, r, erase != 0);
+    if ((w->style & WS_CLIPCHILDREN) == 0) {
+        InvalidateChildren(w, Offset(r, w->client.left, w->client.top));
+    }
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    if (rect == nullptr) {
+        w->update = RECT{};
+        w->erase = false;
+        return TRUE;
+    }
+    RECT rest;
+    SubtractRect(&rest, &w->update, rect);
+    w->update = rest;
+    if (Empty(w->update)) {
+        w->erase = false;
+    }
+    return TRUE;
+}
+
+void UpdateWindow(HWND hwnd) { SendPaintMessages(hwnd); }
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    if (rect != nullptr) {
+        *rect = w->update;
+    }
+    if (Empty(w->update)) {
+        return FALSE;
+    }
+    if (erase != 0 && w->erase) {
+        RECT clip = Offset(w->update, w->client.left, w->client.top);
+        HDC hdc = ClientDC(w, &clip);
+        if (hdc != 0) {
+            w->erase = SendMessage(hwnd, WM_ERASEBKGND, hdc, 0) == 0;
+            ReleaseDC(hwnd, hdc);
+        }
+    }
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    Window* w = W(hwnd);
+    if (w == nullptr || ps == nullptr) {
+        return 0;
+    }
+    if (w->ncDirty) {
+        w->ncDirty = false;
+        SendMessage(hwnd, WM_NCPAINT, 0, 0);
+        w = W(hwnd);
+        if (w == nullptr) {
+            return 0;
+        }
+    }
+    RECT upd = w->update;
+    bool erase = w->erase;
+    w->update = RECT{};
+    w->erase = false;
+    *ps = PAINTSTRUCT{};
+    ps->rcPaint = upd;
+    RECT clip = Offset(upd, w->client.left, w->client.top);
+    HDC hdc = ClientDC(w, &clip);
+    ps->hdc = hdc;
+    if (hdc == 0) {
+        return 0;
+    }
+    w->painting = true;
+    if (erase && !Empty(upd)) {
+        ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, hdc, 0) == 0 ? TRUE : FALSE;
+    }
+    return hdc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (Window* w = W(hwnd)) {
+        w->painting = false;
+    }
+    if (ps != nullptr && ps->hdc != 0) {
+        ReleaseDC(hwnd, ps->hdc);
+    }
+}
+
+HDC GetDC(HWND hwnd) {
+    if (hwnd == 0) {
+        hwnd = Desktop();
+    }
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return 0;
+    }
+    return ClientDC(w, nullptr);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+    if (hwnd == 0) {
+        hwnd = Desktop();
+    }
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return 0;
+    }
+    HDC hdc = MakeWindowDC(w, false, nullptr);
+    if (hdc != 0) {
+        Dcs()[hdc] = DcInfo{hwnd, false};
+    }
+    return hdc;
+}
+
+int ReleaseDC(HWND hwnd, HDC hdc) {
+    auto& m = Dcs();
+    auto it = m.find(hdc);
+    if (it == m.end()) {
+        return 0;
+    }
+    (void)hwnd;
+    if (!it->second.own) {
+        GdiDeleteSurfaceDC(hdc);
+        m.erase(it);
+    }
+    return 1;
+}
+
+HWND WindowFromDC(HDC hdc) {
+    auto& m = Dcs();
+    auto it = m.find(hdc);
+    return it == m.end() ? 0 : it->second.hwnd;
+}
+
+BOOL LockWindowUpdate(HWND) { return TRUE; }
+
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    RECT full{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    RECT area = scroll != nullptr ? Intersect(*scroll, full) : full;
+    if (clip != nullptr) {
+        area = Intersect(area, *clip);
+    }
+    if (Empty(area)) {
+        return;
+    }
+    // Move the pixels that stay visible, then repaint what was uncovered.
+    HDC hdc = ClientDC(w, nullptr);
+    if (hdc != 0) {
+        RECT src = Intersect(Offset(area, -dx, -dy), area);
+        if (!Empty(src)) {
+            BitBlt(hdc, src.left + dx, src.top + dy, src.right - src.left, src.bottom - src.top, hdc, src.left,
+                   src.top, SRCCOPY);
+        }
+        ReleaseDC(hwnd, hdc);
+    }
+    RECT kept = Intersect(Offset(area, dx, dy), area);
+    if (Empty(kept)) {
+        InvalidateRect(hwnd, &area, TRUE);
+    } else {
+        RECT bands[4] = {RECT{area.left, area.top, area.right, kept.top},
+                         RECT{area.left, kept.bottom, area.right, area.bottom},
+                         RECT{area.left, kept.top, kept.left, kept.bottom},
+                         RECT{kept.right, kept.top, area.right, kept.bottom}};
+        for (const RECT& b : bands) {
+            if (!Empty(b)) {
+                InvalidateRect(hwnd, &b, TRUE);
+            }
+        }
+    }
+    if (scroll == nullptr) {
+        for (HWND c : w->children) {
+            if (Window* cw = W(c)) {
+                OffsetTree(cw, dx, dy);
+            }
+        }
+    }
+}

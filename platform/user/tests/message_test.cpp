@@ -1,0 +1,221 @@
+#include "fixture.h"
+
+namespace {
+
+using MessageTest = UserTest;
+
+TEST_F(MessageTest, PostedMessagesComeInOrderSentOnesAtOnce) {
+    HWND a = Top("A", WS_OVERLAPPEDWINDOW);
+    Log().clear();
+    PostMessage(a, WM_USER + 1, 1, 0);
+    PostMessage(a, WM_USER + 2, 2, 0);
+    SendMessage(a, WM_USER + 3, 3, 0);
+    EXPECT_EQ(Count(WM_USER + 3), 1);
+    EXPECT_EQ(Count(WM_USER + 1), 0);
+    PostQuitMessage(5);
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    // WM_QUIT waits behind the posted messages and ends GetMessage.
+    EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 5);
+    EXPECT_FALSE(PostMessage(0x7FF0, WM_USER, 0, 0));
+}
+
+TEST_F(MessageTest, PeekMessageFiltersByWindowAndRange) {
+    HWND a = Top("A", WS_OVERLAPPEDWINDOW);
+    HWND b = Top("B", WS_OVERLAPPEDWINDOW);
+    UserRunUntilIdle();
+    PostMessage(a, WM_USER + 1, 0, 0);
+    PostMessage(b, WM_USER + 2, 0, 0);
+    PostMessage(a, WM_COMMAND, 9, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, b, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    ASSERT_TRUE(PeekMessage(&m, 0, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 9);
+    EXPECT_FALSE(PeekMessage(&m, 0, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    // PM_NOREMOVE left the message where it was.
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    // Messages of a destroyed window are dropped.
+    PostMessage(a, WM_USER + 5, 0, 0);
+    DestroyWindow(a);
+    EXPECT_FALSE(PeekMessage(&m, 0, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+}
+
+TEST_F(MessageTest, PaintsComeAfterPostedMessagesAndEraseWithTheClassBrush) {
+    HWND a = Top("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150);
+    UserRunUntilIdle();
+    Log().clear();
+    InvalidateRect(a, nullptr, TRUE);
+    PostMessage(a, WM_USER, 0, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    DispatchMessage(&m);
+    EXPECT_EQ(Count(WM_ERASEBKGND, a), 1);
+    RECT upd;
+    EXPECT_FALSE(GetUpdateRect(a, &upd, FALSE));
+    POINT p{20, 20};
+    ClientToScreen(a, &p);
+    EXPECT_EQ(HeadlessPixel(p.x, p.y), 0xFFFFFFu);  // COLOR_WINDOW
+    // ValidateRect takes a pending paint away.
+    InvalidateRect(a, nullptr, FALSE);
+    ValidateRect(a, nullptr);
+    EXPECT_FALSE(PeekMessage(&m, a, WM_PAINT, WM_PAINT, PM_REMOVE));
+}
+
+TEST_F(MessageTest, TranslateMessageMakesCharacters) {
+    HWND a = Top();
+    UserRunUntilIdle();
+    SetFocus(a);
+    struct Case {
+        std::vector<std::pair<WORD, bool>> keys;
+        uint8_t ch;  // given by the desktop, 0 for none
+        UINT msg;
+        WPARAM expected;
+    } cases[] = {
+        {{{'A', true}, {'A', false}}, 0, WM_CHAR, 'a'},
+        {{{VK_SHIFT, true}, {'A', true}, {'A', false}, {VK_SHIFT, false}}, 0, WM_CHAR, 'A'},
+        {{{VK_CONTROL, true}, {'C', true}, {'C', false}, {VK_CONTROL, false}}, 0, WM_CHAR, 3},
+        {{{VK_SHIFT, true}, {'1', true}, {'1', false}, {VK_SHIFT, false}}, 0, WM_CHAR, '!'},
+        {{{VK_OEM_3, true}, {VK_OEM_3, false}}, 0xF8, WM_CHAR, 0xF8},  // a Norwegian key giving ø
+        {{{VK_RETURN, true}, {VK_RETURN, false}}, 0, WM_CHAR, 0x0D},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        for (auto [vk, down] : c.keys) {
+            HeadlessPostKey(vk, down, down && vk != VK_SHIFT && vk != VK_CONTROL ? c.ch : 0);
+        }
+        UserRunUntilIdle();
+        const Seen* ch = Last(c.msg);
+        ASSERT_NE(ch, nullptr);
+        EXPECT_EQ(ch->wParam, c.expected);
+        EXPECT_EQ(Count(WM_CHAR), 1);
+    }
+    EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+}
+
+TEST_F(MessageTest, KeyStateFollowsTheMessagesTaken) {
+    HWND a = Top();
+    UserRunUntilIdle();
+    SetFocus(a);
+    HeadlessPostKey(VK_SHIFT, true);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    EXPECT_NE(GetKeyState(VK_SHIFT) & 0x8000, 0);
+    EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+    HeadlessPostKey(VK_SHIFT, false);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_KEYUP);
+    EXPECT_NE(m.lParam & (1u << 31), 0);
+    EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+}
+
+int g_procTicks = 0;
+void TimerProc(HWND, UINT msg, UINT, DWORD) {
+    if (msg == WM_TIMER) {
+        ++g_procTicks;
+    }
+}
+
+TEST_F(MessageTest, TimersFireWhenDueAndStopWhenKilled) {
+    HWND a = Top();
+    UserRunUntilIdle();
+    EXPECT_EQ(SetTimer(a, 101, 110, nullptr), 101);
+    EXPECT_EQ(SetTimer(a, 102, 1000, nullptr), 102);
+    g_procTicks = 0;
+    UINT free = SetTimer(0, 0, 50, TimerProc);
+    EXPECT_NE(free, 0);
+    Log().clear();
+    UserRunUntilIdle();
+    EXPECT_EQ(Count(WM_TIMER), 0);
+    HeadlessAdvanceTime(120);
+    UserRunUntilIdle();
+    EXPECT_EQ(Count(WM_TIMER), 1);
+    EXPECT_EQ(Last(WM_TIMER)->wParam, 101);
+    EXPECT_EQ(g_procTicks, 1);
+    HeadlessAdvanceTime(1000);
+    UserRunUntilIdle();
+    EXPECT_EQ(Count(WM_TIMER), 3);  // each due timer once, however late
+    EXPECT_TRUE(KillTimer(a, 101));
+    EXPECT_FALSE(KillTimer(a, 101));
+    EXPECT_TRUE(KillTimer(0, free));
+    HeadlessAdvanceTime(2000);
+    Log().clear();
+    UserRunUntilIdle();
+    EXPECT_EQ(Count(WM_TIMER), 1);
+    EXPECT_EQ(Last(WM_TIMER)->wParam, 102);
+    // Timers go with their window.
+    DestroyWindow(a);
+    HeadlessAdvanceTime(2000);
+    Log().clear();
+    UserRunUntilIdle();
+    EXPECT_EQ(Count(WM_TIMER), 0);
+}
+
+TEST_F(MessageTest, TheNumberOfTimersIsLimited) {
+    HWND a = Top();
+    int made = 0;
+    for (UINT id = 1; id <= 40; ++id) {
+        if (SetTimer(a, id, 100, nullptr) != 0) {
+            ++made;
+        }
+    }
+    EXPECT_EQ(made, 32);
+    // Setting a timer again only changes it.
+    EXPECT_EQ(SetTimer(a, 5, 200, nullptr), 5);
+}
+
+TEST_F(MessageTest, RegisteredMessagesAreGlobalAtoms) {
+    UINT a = RegisterWindowMessage("MAINQZRWLoaded");
+    EXPECT_GE(a, 0xC000);
+    EXPECT_EQ(RegisterWindowMessage("mainqzrwloaded"), a);
+    EXPECT_NE(RegisterWindowMessage("Other"), a);
+    EXPECT_EQ(RegisterWindowMessage(""), 0);
+    // A broadcast reaches every top-level window.
+    HWND x = Top("X");
+    HWND y = Top("Y");
+    Log().clear();
+    PostMessage(HWND_BROADCAST, a, 0, 0);
+    UserRunUntilIdle();
+    EXPECT_EQ(Count(a, x), 1);
+    EXPECT_EQ(Count(a, y), 1);
+}
+
+int g_hooked = 0;
+LRESULT GetMsgHook(int code, WPARAM, LPARAM lParam) {
+    auto* m = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && m->message == WM_USER + 7) {
+        ++g_hooked;
+        m->wParam = 99;  // a hook may change the message
+    }
+    return 0;
+}
+
+TEST_F(MessageTest, GetMessageHookSeesAndMayChangeMessages) {
+    HWND a = Top();
+    g_hooked = 0;
+    HHOOK h = SetWindowsHookEx(WH_GETMESSAGE, GetMsgHook, 0, 0);
+    ASSERT_NE(h, 0u);
+    PostMessage(a, WM_USER + 7, 1, 0);
+    UserRunUntilIdle();
+    EXPECT_EQ(g_hooked, 1);
+    EXPECT_EQ(Last(WM_USER + 7)->wParam, 99);
+    EXPECT_TRUE(UnhookWindowsHookEx(h));
+    PostMessage(a, WM_USER + 7, 1, 0);
+    UserRunUntilIdle();
+    EXPECT_EQ(g_hooked, 1);
+}
+
+}  // namespace
