@@ -234,7 +234,22 @@ using namespace user;
 BOOL ShowWindow(HWND hwnd, int cmd) {
     Window* w = W(hwnd);
     if (w == nullptr) {
-        return FALSE;
+        // A window of another process is asked to change its state the way
+        // its own system menu would; it answers in its own time.
+        Window* remote = WAny(hwnd);
+        if (remote == nullptr || !remote->remote) {
+            return FALSE;
+        }
+        WPARAM sc = 0;
+        switch (cmd) {
+            case SW_RESTORE: sc = SC_RESTORE; break;
+            case SW_MINIMIZE:
+            case SW_SHOWMINIMIZED:
+            case SW_SHOWMINNOACTIVE: sc = SC_MINIMIZE; break;
+            case SW_SHOWMAXIMIZED: sc = SC_MAXIMIZE; break;
+            default: return TRUE;
+        }
+        return PostMessage(hwnd, WM_SYSCOMMAND, sc, 0);
     }
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
     bool top = IsTopLevel(w);
