@@ -1,0 +1,155 @@
+// Speed and memory of the worksheet engine: full natural-order recalculation,
+// a long dependency chain, column sums, and bytes per stored cell.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "core/files/openfiles.h"
+#include "model/cells/cellheap.h"
+#include "model/cells/entry.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/store.h"
+#include "model/formula/bytecode.h"
+#include "model/formula/compiler.h"
+#include "model/recalc/recalc.h"
+
+namespace {
+
+void EngineUp() {
+    NumEngineChoose(false);  // the processor engine
+    ValStackInit();
+    FnDispatchInit();
+    ModelInstallCalcHooks();
+    ModelReset();
+    RecalcSetAutomatic(true);
+    RecalcSetOrder(kRecalcNatural);
+    RecalcSetIterations(1);
+}
+
+// "+<ref>*2+1" with the reference patched in: the code the compiler makes.
+void StoreSimpleFormula(CellAddr at, CellAddr ref, bool increment = false) {
+    static uint8_t code[2][kFormulaCodeBuffer];
+    static size_t lens[2] = {0, 0};
+    int k = increment ? 1 : 0;
+    if (!lens[k]) {
+        CompileResult res;
+        FormulaCompile(increment ? "+A1+1" : "+A1*2+1", AddrMake(1, 0, 0), code[k], &res);
+        lens[k] = res.codeLength;
+    }
+    size_t len = lens[k];
+    CodePutU32(code[k] + 1, AddrWithRelFlags(ref, 7));  // the cell operand comes first
+    FormulaCellStore(at, code[k], len, 0);
+}
+
+constexpr int kPairs = 128;
+constexpr int kRows = 7813;  // 128 x 7813 = 1,000,064 formulas
+
+void BM_FullNaturalRecalc(benchmark::State& state) {
+    EngineUp();
+    for (int p = 0; p < kPairs; ++p) {
+        for (int r = 0; r < kRows; ++r) {
+            CellAddr num = AddrMake(static_cast<uint32_t>(2 * p), static_cast<uint32_t>(r), 0);
+            CellStoreNumberValue(num, r % 1000);
+            StoreSimpleFormula(num + 0x1000000, num);
+        }
+    }
+    RecalcIfNeeded(true);  // builds the natural order once
+    uint64_t evals = 0;
+    for (auto _ : state) {
+        FormulaMarkAllDirty();
+        uint64_t before = RecalcEvaluationCount();
+        RecalcIfNeeded(true);
+        evals += RecalcEvaluationCount() - before;
+    }
+    state.counters["formulas"] = static_cast<double>(RecalcFormulaCount());
+    state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+    ModelReset();
+}
+BENCHMARK(BM_FullNaturalRecalc)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Chain100k(benchmark::State& state) {
+    EngineUp();
+    constexpr int kCount = 100000;
+    auto cell = [](int i) { return AddrMake(static_cast<uint32_t>(i / 8192), static_cast<uint32_t>(i % 8192), 0); };
+    CellStoreNumberValue(cell(0), 1);
+    for (int i = 1; i <= kCount; ++i) StoreSimpleFormula(cell(i), cell(i - 1), true);
+    RecalcIfNeeded(true);
+    uint64_t evals = 0;
+    int v = 1;
+    for (auto _ : state) {
+        CellStoreNumberValue(cell(0), ++v);  // the whole chain changes
+        uint64_t before = RecalcEvaluationCount();
+        RecalcIfNeeded(false);
+        evals += RecalcEvaluationCount() - before;
+    }
+    state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+    ModelReset();
+}
+BENCHMARK(BM_Chain100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ColumnSums(benchmark::State& state) {
+    EngineUp();
+    FileSheetsInsert(0, 1);  // sheet B holds the sums
+    for (uint32_t c = 0; c < 256; ++c)
+        for (uint32_t r = 0; r < 8192; ++r) CellStoreNumberValue(AddrMake(c, r, 0), (r + c) % 100);
+    uint8_t code[kFormulaCodeBuffer];
+    for (uint32_t c = 0; c < 256; ++c) {
+        char text[64];
+        char col[3] = {0, 0, 0};
+        ColumnLettersPut(col, c);
+        snprintf(text, sizeof text, "@SUM(A:%s1..A:%s8192)", col, col);
+        CompileResult res;
+        if (FormulaCompile(text, AddrMake(c, 0, 1), code, &res) == 0)
+            FormulaCellStore(AddrMake(c, 0, 1), code, res.codeLength, res.formulaFlags);
+    }
+    RecalcIfNeeded(true);
+    for (auto _ : state) {
+        FormulaMarkAllDirty();
+        RecalcIfNeeded(true);
+    }
+    long double first = 0;
+    CellNumberAt(AddrMake(0, 0, 1), &first);
+    state.counters["sum_A"] = static_cast<double>(first);
+    state.counters["cells_per_s"] =
+        benchmark::Counter(256.0 * 8192.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    ModelReset();
+}
+BENCHMARK(BM_ColumnSums)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double BytesPerCell(int which) {
+    EngineUp();
+    constexpr int kCells = 1000000;
+    for (int i = 0; i < kCells; ++i) {
+        CellAddr a = AddrMake(static_cast<uint32_t>(i / 8000), static_cast<uint32_t>(i % 8000), 0);
+        switch (which) {
+        case 0: CellStoreNumberValue(a, i % 10000); break;
+        case 1: CellStoreNumberValue(a, i + 0.123456789L); break;
+        default: StoreSimpleFormula(a, a - 1); break;  // on the neighbour above
+        }
+    }
+    RecalcIfNeeded(true);  // the store at rest: values computed, change records dropped
+    double bytes = static_cast<double>(CellHeapBytesInUse() + CellStoreDirectoryBytes());
+    ModelReset();
+    return bytes / kCells;
+}
+
+void BM_BytesPerCell(benchmark::State& state) {
+    double smallInts = 0, reals = 0, formulas = 0;
+    for (auto _ : state) {
+        smallInts = BytesPerCell(0);
+        reals = BytesPerCell(1);
+        formulas = BytesPerCell(2);
+    }
+    state.counters["small_int_bytes"] = smallInts;
+    state.counters["real_bytes"] = reals;
+    state.counters["formula_bytes"] = formulas;
+}
+BENCHMARK(BM_BytesPerCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

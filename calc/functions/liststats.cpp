@@ -1,0 +1,480 @@
+// @functions that reduce lists of values and ranges (sum, average, count,
+// minimum, maximum, variance, standard deviation, signed sums, sum of
+// products) and the database @functions that reduce one field over the
+// matching records.
+#include "calc/engine/eval.h"
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+
+namespace {
+
+// How a reference contributes its cells.
+enum class Walk { Standard, NumbersOnly };
+
+// Accumulation over the contributed values: the running value is always
+// the top of the stack when a contributed value is pushed above it.
+enum class Acc { Sum, Count, MinMax, NonNeg, NonPos, SquaredDev };
+
+struct WalkState {
+    Walk walk;
+    Acc acc;
+    bool max = false;
+    bool first = true;      // MinMax: no value seen yet
+    uint32_t count = 0;
+    bool failed = false;    // a reference did not resolve
+};
+
+// Combines the value on top with the running value beneath it.
+void Combine(WalkState& w) {
+    ++w.count;
+    switch (w.acc) {
+        case Acc::Sum:
+            ValAdd();
+            break;
+        case Acc::Count:
+            ValDrop();
+            break;
+        case Acc::MinMax:
+            if (w.first) {
+                w.first = false;
+                ValArg1Numeric();  // a label counts 0; ERR and NA stay
+                ValCollapse(1);    // replaces the placeholder
+            } else if (w.max) {
+                ValMax();
+            } else {
+                ValMin();
+            }
+            break;
+        case Acc::NonNeg:
+        case Acc::NonPos: {
+            int sign = (ValTopTag() & kTagNumber) ? ValSign() : 0;
+            if ((w.acc == Acc::NonNeg && sign < 0) || (w.acc == Acc::NonPos && sign > 0)) {
+                ValDrop();
+            } else {
+                ValAdd();
+            }
+            break;
+        }
+        case Acc::SquaredDev:
+            // stack: mean, sum, value; the mean sits two places beneath
+            if (ValArg1Numeric()) {
+                ValPick(2);
+                ValSub();
+                ValDup();
+                ValMul();
+            }
+            ValAdd();
+            break;
+    }
+}
+
+// Pushes a contributed cell value and combines it; in the numbers-only walk
+// blanks, labels and strings are skipped.
+void ContributeCell(WalkState& w, CellAddr addr, CellRef ref) {
+    if (CellRefIsEmpty(ref)) return;
+    int before = ValDepth();
+    ValPushCellRef(ref);
+    if (ValDepth() == before) return;
+    ValSetSource(addr);
+    uint8_t tag = ValTopTag();
+    if (w.walk == Walk::NumbersOnly && ((tag & kTagStringMask) || tag == kTagBlank)) {
+        ValDrop();
+        return;
+    }
+    Combine(w);
+}
+
+int StoredCallback(void* ctx, CellAddr addr, CellRef ref) {
+    ContributeCell(*static_cast<WalkState*>(ctx), addr, ref);
+    return ValFault() ? 1 : 0;
+}
+
+// Walks the cells of a range in range order: down the column, then the next
+// column, then the next sheet.
+void WalkRange(WalkState& w, const RangeRecord& r) {
+    if (g_calcModel.forEachStored) {
+        g_calcModel.forEachStored(r, StoredCallback, &w);
+        return;
+    }
+    if (!g_calcModel.cellRefAt) return;
+    for (unsigned sh = AddrSheet(r.start); sh <= AddrSheet(r.end); ++sh)
+        for (unsigned c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c)
+            for (unsigned row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
+                CellAddr a = AddrMake(c, row, sh);
+                ContributeCell(w, a, g_calcModel.cellRefAt(a));
+                if (ValFault()) return;
+            }
+}
+
+// Walks argument i of n (the running value on top, so argument i of the
+// original order sits at n - i places down).
+void WalkArgument(WalkState& w, int pos) {
+    uint8_t tag = ValTagAt(pos);
+    if (tag == kTagRef) {
+        RangeRecord r;
+        if (ValRefToRange(ValPayloadAt(pos), &r) != kErrOk) {
+            w.failed = true;
+            ValPushErr();
+            Combine(w);
+            return;
+        }
+        WalkRange(w, r);
+        return;
+    }
+    if (w.walk == Walk::NumbersOnly && ((tag & kTagStringMask) || tag == kTagBlank)) return;
+    ValPick(pos);
+    Combine(w);
+}
+
+// Walks all n arguments with the running value on top of them.
+void WalkAll(WalkState& w, int n) {
+    for (int i = 0; i < n; ++i) WalkArgument(w, n - i);
+}
+
+void SumLike(int n, Walk walk, Acc acc) {
+    WalkState w{walk, acc};
+    ValPushZero();
+    WalkAll(w, n);
+    ValCollapse(n);
+}
+
+// Average: leaves sum / count in place of the arguments (the arguments stay
+// when keep is set, with the mean above them). Answers the count.
+uint32_t Average(int n, Walk walk, bool keep) {
+    WalkState w{walk, Acc::Sum};
+    ValPushZero();
+    WalkAll(w, n);
+    ValPushLong(static_cast<int32_t>(w.count));
+    ValDiv();
+    if (!keep) ValCollapse(n);
+    return w.count;
+}
+
+void FnSum(int n) { SumLike(n, Walk::Standard, Acc::Sum); }
+void FnSumNonNeg(int n) { SumLike(n, Walk::Standard, Acc::NonNeg); }
+void FnSumNonPos(int n) { SumLike(n, Walk::Standard, Acc::NonPos); }
+
+void CountLike(int n, Walk walk) {
+    WalkState w{walk, Acc::Count};
+    // a placeholder running value keeps the argument positions as elsewhere
+    ValPushZero();
+    WalkAll(w, n);
+    ValDrop();
+    ValDropN(n);
+    if (w.failed) ValPushErr();
+    else ValPushLong(static_cast<int32_t>(w.count));
+}
+void FnCount(int n) { CountLike(n, Walk::Standard); }
+void FnCountNumbers(int n) { CountLike(n, Walk::NumbersOnly); }
+
+void FnAverage(int n) { Average(n, Walk::Standard, false); }
+void FnAverageNumbers(int n) { Average(n, Walk::NumbersOnly, false); }
+
+void MinMax(int n, Walk walk, bool max) {
+    WalkState w{walk, Acc::MinMax};
+    w.max = max;
+    ValPushZero();  // placeholder, replaced by the first value
+    WalkAll(w, n);
+    if (w.first) {
+        ValDrop();
+        ValDropNPushErr(n);
+        return;
+    }
+    ValCollapse(n);
+}
+void FnMin(int n) { MinMax(n, Walk::Standard, false); }
+void FnMax(int n) { MinMax(n, Walk::Standard, true); }
+void FnMinNumbers(int n) { MinMax(n, Walk::NumbersOnly, false); }
+void FnMaxNumbers(int n) { MinMax(n, Walk::NumbersOnly, true); }
+
+constexpr int kVarianceMaxArgs = 96;
+
+}  // namespace
+
+// Variance with the mean kept under the running sum. Written out of line of
+// the generic walk because the mean must not be walked.
+namespace {
+
+void VarianceOf(int n, Walk walk, int b, bool root) {
+    if (n > kVarianceMaxArgs) {
+        ValDropNPushErr(n);
+        return;
+    }
+    uint32_t count = Average(n, walk, true);  // args, mean
+    WalkState w{walk, Acc::SquaredDev};
+    ValPushZero();                            // args, mean, sum
+    for (int i = 0; i < n; ++i) WalkArgument(w, n + 1 - i);
+    // sum / (count - b)
+    int32_t divisor = static_cast<int32_t>(count) - b;
+    if (divisor <= 0) {
+        ValDropNPushErr(n + 2);
+        return;
+    }
+    ValPushLong(divisor);
+    ValDiv();
+    if (root) NumPrimTable.sqrt();
+    ValCollapse(n + 1);
+}
+
+void FnVarPop(int n) { VarianceOf(n, Walk::Standard, 0, false); }
+void FnStdPop(int n) { VarianceOf(n, Walk::Standard, 0, true); }
+void FnVarSample(int n) { VarianceOf(n, Walk::Standard, 1, false); }
+void FnStdSample(int n) { VarianceOf(n, Walk::Standard, 1, true); }
+void FnVarPopNumbers(int n) { VarianceOf(n, Walk::NumbersOnly, 0, false); }
+void FnStdPopNumbers(int n) { VarianceOf(n, Walk::NumbersOnly, 0, true); }
+void FnVarSampleNumbers(int n) { VarianceOf(n, Walk::NumbersOnly, 1, false); }
+void FnStdSampleNumbers(int n) { VarianceOf(n, Walk::NumbersOnly, 1, true); }
+
+// Sum over cell positions of the products of the corresponding cells.
+void FnSumProduct(int n) {
+    if (n < 1 || !FnArgsScreenNoRefs(n)) {
+        if (n < 1) ValPushErr();
+        return;
+    }
+    constexpr int kMaxRanges = 32;
+    RangeRecord r[kMaxRanges];
+    if (n > kMaxRanges) {
+        ValDropNPushErr(n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (ValRefToRange(ValPayloadAt(n - 1 - i), &r[i]) != kErrOk) {
+            ValDropNPushErr(n);
+            return;
+        }
+    }
+    auto span = [](const RangeRecord& x, int axis) {
+        switch (axis) {
+            case 0: return AddrRow(x.end) - AddrRow(x.start);
+            case 1: return AddrColumn(x.end) - AddrColumn(x.start);
+            default: return AddrSheet(x.end) - AddrSheet(x.start);
+        }
+    };
+    for (int i = 1; i < n; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            if (span(r[i], axis) != span(r[0], axis)) {
+                ValDropNPushErr(n);
+                return;
+            }
+    ValPushZero();
+    int sheets = span(r[0], 2), cols = span(r[0], 1), rows = span(r[0], 0);
+    for (int sh = 0; sh <= sheets; ++sh)
+        for (int c = 0; c <= cols; ++c)
+            for (int row = 0; row <= rows; ++row) {
+                for (int i = 0; i < n; ++i) {
+                    CellAddr a = AddrMake(AddrColumn(r[i].start) + c, AddrRow(r[i].start) + row,
+                                          AddrSheet(r[i].start) + sh);
+                    ValPushCellAt(a);
+                    if (i > 0) ValMul();
+                }
+                ValAdd();
+                if (ValFault()) return;
+            }
+    ValCollapse(n);
+}
+
+// ---- database @functions ----
+
+struct DbState {
+    Acc acc;
+    bool max = false;
+    bool first = true;
+    uint32_t count = 0;
+    uint32_t strings = 0;
+    bool replace = false;  // keep the last value (opcode 127)
+};
+
+void DbStep(void* ctx) {
+    DbState& d = *static_cast<DbState*>(ctx);
+    if (d.replace) {
+        ++d.count;
+        ValCollapse(1);
+        return;
+    }
+    if (d.acc == Acc::Count) {
+        ++d.count;
+        if (ValTopTag() == kTagOwnedStr) ++d.strings;
+        ValDrop();
+        return;
+    }
+    WalkState w{Walk::Standard, d.acc};
+    w.max = d.max;
+    w.first = d.first;
+    Combine(w);
+    d.first = w.first;
+    d.count += w.count;
+}
+
+// Checks the arguments; on success answers true with the arguments still
+// on the stack.
+bool DbScreen(int n) {
+    uint8_t tag = FnDbArgScreen(n);
+    if (tag & kTagErrNaMask) {
+        EvalDbDepthLower();
+        ValDropN(n);
+        if (tag & kTagErr) ValPushErr();
+        else ValPushNa();
+        return false;
+    }
+    return true;
+}
+
+// Delivers the matching records' field values into the running value on
+// top of the arguments; answers the count delivered, -1 on failure.
+int DbDeliver(int n, DbState& d) {
+    if (!g_evalHooks.dbDeliver) return -1;
+    return g_evalHooks.dbDeliver(n, DbStep, &d);
+}
+
+void DbFinish(int n) {
+    EvalDbDepthLower();
+    ValCollapse(n);
+}
+
+void DbSumLike(int n, bool average) {
+    if (!DbScreen(n)) return;
+    DbState d{Acc::Sum};
+    ValPushZero();
+    int delivered = DbDeliver(n, d);
+    if (delivered < 0) {
+        ValDrop();
+        EvalDbDepthLower();
+        ValDropNPushErr(n);
+        return;
+    }
+    if (average) {
+        ValPushLong(delivered);
+        ValDiv();
+    }
+    DbFinish(n);
+}
+void FnDbSum(int n) { DbSumLike(n, false); }
+void FnDbAverage(int n) { DbSumLike(n, true); }
+
+void FnDbCount(int n) {
+    if (!DbScreen(n)) return;
+    DbState d{Acc::Count};
+    int delivered = DbDeliver(n, d);
+    EvalDbDepthLower();
+    ValDropN(n);
+    if (delivered < 0) ValPushErr();
+    else ValPushLong(delivered);
+}
+
+void DbMinMax(int n, bool max) {
+    if (!DbScreen(n)) return;
+    DbState d{Acc::MinMax};
+    d.max = max;
+    ValPushZero();
+    int delivered = DbDeliver(n, d);
+    if (delivered <= 0 || d.first) {
+        ValDrop();
+        EvalDbDepthLower();
+        ValDropNPushErr(n);
+        return;
+    }
+    DbFinish(n);
+}
+void FnDbMin(int n) { DbMinMax(n, false); }
+void FnDbMax(int n) { DbMinMax(n, true); }
+
+void DbVariance(int n, int b, bool root) {
+    if (!DbScreen(n)) return;
+    // mean over a first delivery
+    DbState d{Acc::Sum};
+    ValPushZero();
+    int count = DbDeliver(n, d);
+    if (count < 0) {
+        ValDrop();
+        EvalDbDepthLower();
+        ValDropNPushErr(n);
+        return;
+    }
+    ValPushLong(count);
+    ValDiv();                 // args, mean
+    DbState s{Acc::SquaredDev};
+    ValPushZero();            // args, mean, sum
+    DbDeliver(n, s);
+    int32_t divisor = count - b;
+    if (divisor <= 0) {
+        EvalDbDepthLower();
+        ValDropNPushErr(n + 2);
+        return;
+    }
+    ValPushLong(divisor);
+    ValDiv();
+    if (root) NumPrimTable.sqrt();
+    ValCollapse(1);
+    DbFinish(n);
+}
+void FnDbVarPop(int n) { DbVariance(n, 0, false); }
+void FnDbStdPop(int n) { DbVariance(n, 0, true); }
+void FnDbVarSample(int n) { DbVariance(n, 1, false); }
+void FnDbStdSample(int n) { DbVariance(n, 1, true); }
+
+void FnDbGet(int n) {
+    if (!DbScreen(n)) return;
+    DbState d{Acc::Sum};
+    d.replace = true;
+    ValPushBlank();
+    int delivered = DbDeliver(n, d);
+    if (delivered != 1) {
+        ValDrop();
+        EvalDbDepthLower();
+        ValDropNPushErr(n);
+        return;
+    }
+    DbFinish(n);
+}
+
+// Count of the matching records whose field value is not a string.
+void FnDbCountNumbers(int n) {
+    if (n > 3 || n < 2 || (n == 3 && ValTagAt(0) != kTagRef)) {
+        FnBadArgExit();
+        return;
+    }
+    if (!DbScreen(n)) return;
+    DbState d{Acc::Count};
+    int delivered = DbDeliver(n, d);
+    EvalDbDepthLower();
+    ValDropN(n);
+    if (delivered < 0) ValPushErr();
+    else ValPushLong(delivered - static_cast<int32_t>(d.strings));
+}
+
+}  // namespace
+
+void FnRegisterListStatistics() {
+    FnRegisterOpcode(80, FnSum);
+    FnRegisterOpcode(81, FnAverage);
+    FnRegisterOpcode(82, FnCount);
+    FnRegisterOpcode(83, FnMin);
+    FnRegisterOpcode(84, FnMax);
+    FnRegisterOpcode(87, FnVarPop);
+    FnRegisterOpcode(88, FnStdPop);
+    FnRegisterOpcode(135, FnVarSample);
+    FnRegisterOpcode(136, FnStdSample);
+    FnRegisterOpcode(153, FnAverageNumbers);
+    FnRegisterOpcode(154, FnCountNumbers);
+    FnRegisterOpcode(155, FnMaxNumbers);
+    FnRegisterOpcode(156, FnMinNumbers);
+    FnRegisterOpcode(157, FnStdPopNumbers);
+    FnRegisterOpcode(158, FnVarPopNumbers);
+    FnRegisterOpcode(159, FnStdSampleNumbers);
+    FnRegisterOpcode(160, FnVarSampleNumbers);
+    FnRegisterExtended(288, FnSumNonNeg);
+    FnRegisterExtended(289, FnSumNonPos);
+    FnRegisterOpcode(125, FnSumProduct);
+    FnRegisterOpcode(91, FnDbSum);
+    FnRegisterOpcode(92, FnDbAverage);
+    FnRegisterOpcode(93, FnDbCount);
+    FnRegisterOpcode(94, FnDbMin);
+    FnRegisterOpcode(95, FnDbMax);
+    FnRegisterOpcode(96, FnDbVarPop);
+    FnRegisterOpcode(97, FnDbStdPop);
+    FnRegisterOpcode(133, FnDbVarSample);
+    FnRegisterOpcode(134, FnDbStdSample);
+    FnRegisterOpcode(127, FnDbGet);
+    FnRegisterExtended(243, FnDbCountNumbers);
+}

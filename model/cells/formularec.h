@@ -1,0 +1,68 @@
+// The data of a formula cell: a 29-byte record followed by its code.
+//
+//   0  u32  far address of the first dependant (marked dirty when this one
+//           is recomputed)
+//   4  10   value: a 10-byte real, or with exponent word 0xFFFF a tag in
+//           byte 7: 224 text (far address of the text at 0, u16 length at 4),
+//           192 ERR, 208 NA, 0 not computed
+//   14 u32  ordering key / previous record of the chain
+//   18 u32  next record of the chain
+//   22 u32  CellAddr of the cell
+//   26 u16  bits 0-11 code length; 15 visited, 14 expanding, 13 placed,
+//           12 referred again while visited
+//   28 u8   flags (kFormula* below)
+//   29      FormulaCode
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "model/cells/addr.h"
+
+#pragma pack(push, 1)
+struct FormulaRecord {
+    uint32_t firstDependant;
+    uint8_t value[10];
+    uint32_t prevOrKey;
+    uint32_t next;
+    CellAddr addr;
+    uint16_t lenBits;
+    uint8_t flags;
+    uint8_t code[1];  // code length bytes
+
+    uint16_t CodeLength() const { return lenBits & 0x0FFF; }
+};
+#pragma pack(pop)
+static_assert(offsetof(FormulaRecord, code) == 29, "formula record layout");
+
+constexpr uint8_t kFormulaDirty = 0x01;
+constexpr uint8_t kFormulaReportAlways = 0x02;
+constexpr uint8_t kFormulaDbTable = 0x04;
+constexpr uint8_t kFormulaPropagate = 0x08;
+constexpr uint8_t kFormulaClock = 0x20;
+constexpr uint8_t kFormulaVolatile = 0x40;
+constexpr uint8_t kFormulaChained = 0x80;
+
+constexpr uint16_t kOrdVisited = 0x8000;
+constexpr uint16_t kOrdExpanding = 0x4000;
+constexpr uint16_t kOrdPlaced = 0x2000;
+constexpr uint16_t kOrdReferredAgain = 0x1000;
+
+// Value tags (byte 7 when the exponent word is 0xFFFF).
+constexpr uint8_t kFormulaValueNone = 0;
+constexpr uint8_t kFormulaValueText = 224;
+constexpr uint8_t kFormulaValueErr = 192;
+constexpr uint8_t kFormulaValueNa = 208;
+
+inline bool FormulaValueIsNumber(const uint8_t* v) { return !(v[8] == 0xFF && v[9] == 0xFF); }
+inline uint8_t FormulaValueTag(const uint8_t* v) { return FormulaValueIsNumber(v) ? 1 : v[7]; }
+inline void FormulaValueSetTag(uint8_t* v, uint8_t tag) {
+    std::memset(v, 0, 10);
+    v[7] = tag;
+    v[8] = 0xFF;
+    v[9] = 0xFF;
+}
+inline uint32_t FormulaValueTextFar(const uint8_t* v) {
+    return static_cast<uint32_t>(v[0]) | (static_cast<uint32_t>(v[1]) << 8) | (static_cast<uint32_t>(v[2]) << 16) |
+           (static_cast<uint32_t>(v[3]) << 24);
+}

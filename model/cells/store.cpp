@@ -1,0 +1,568 @@
+#include "model/cells/store.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/files/openfiles.h"
+#include "model/cells/entry.h"
+#include "model/cells/slice.h"
+
+namespace {
+
+constexpr int kBlocks = 16;
+constexpr uint8_t kColHasBlocks = 1;
+constexpr uint8_t kColHasChanged = 2;
+constexpr uint8_t kColFreed = 4;
+
+struct Block {
+    uint16_t firstRow = 0;
+    uint16_t rows = 0;
+    CellRef* words = nullptr;
+};
+
+struct Column {
+    uint16_t highestRow = 0xFFFF;
+    uint8_t blockCount = 0;
+    uint8_t flags = 0;
+    Block blocks[kBlocks];
+};
+
+struct SheetDir {
+    std::vector<Column> cols;
+    std::vector<std::vector<uint8_t>> groups;  // changed bytes per 8 columns, one per row
+    ~SheetDir() {
+        for (auto& c : cols)
+            for (auto& b : c.blocks) std::free(b.words);
+    }
+};
+
+struct Store {
+    std::unique_ptr<SheetDir> sheets[256];
+    size_t blockBytes = 0;
+    bool anyChanged = false;
+    CellAddr lastChanged = kAddrNone;
+    uint8_t sheetChanged[32] = {};
+    CellBox boxes[256];
+    bool mapAny = false;
+    // Resume point of an interrupted sliced scan.
+    int scanSheet = -1;
+    bool scanRowWise = false;
+    uint32_t scanCol = 0;
+    uint32_t scanRow = 0;
+};
+
+// A plain global: the lookups run for every cell operand and should not pay
+// for a guarded local.
+Store gStore;
+inline Store& S() { return gStore; }
+
+inline bool Matches(CellRef ref, uint16_t filter) {
+    if (filter == kFilterEmpty) return CellRefIsEmpty(ref);
+    if (CellRefIsEmpty(ref)) return false;
+    if (filter == kFilterFormulas) return CellRefType(ref) == kCellTypeFormula;
+    if (filter == kFilterLabels) {
+        uint8_t t = CellRefType(ref);
+        return t == kCellTypeLabel || t == kCellTypeLabelAlt;
+    }
+    return true;
+}
+
+Column* ColumnGet(int sheet, int col) {
+    SheetDir* d = S().sheets[sheet & 0xFF].get();
+    if (!d || col >= static_cast<int>(d->cols.size())) return nullptr;
+    return &d->cols[col];
+}
+
+Column* ColumnMake(int sheet, int col) {
+    auto& slot = S().sheets[sheet & 0xFF];
+    if (!slot) slot = std::make_unique<SheetDir>();
+    SheetDir* d = slot.get();
+    if (col >= static_cast<int>(d->cols.size())) {
+        size_t n = static_cast<size_t>(col | 7) + 1;
+        d->cols.resize(n);
+        d->groups.resize(n / 8);
+    }
+    return &d->cols[col];
+}
+
+CellRef WordAt(const Column* c, uint32_t row) {
+    uint32_t b = row >> 9;
+    if (b >= c->blockCount) return 0;
+    const Block& bl = c->blocks[b];
+    uint32_t i = row - bl.firstRow;
+    return i < bl.rows ? bl.words[i] : 0;
+}
+
+void LowerHighestRow(Column* c) {
+    for (int r = c->highestRow; r >= 0; --r) {
+        if (!CellRefIsEmpty(WordAt(c, static_cast<uint32_t>(r)))) {
+            c->highestRow = static_cast<uint16_t>(r);
+            return;
+        }
+    }
+    c->highestRow = 0xFFFF;
+}
+
+void ReleaseEmptyBlocks(Column* c) {
+    bool any = false;
+    for (int b = 0; b < c->blockCount; ++b) {
+        Block& bl = c->blocks[b];
+        if (!bl.words) continue;
+        bool used = false;
+        for (uint32_t i = 0; i < bl.rows && !used; ++i) used = !CellRefIsEmpty(bl.words[i]);
+        if (!used) {
+            S().blockBytes -= bl.rows * sizeof(CellRef);
+            std::free(bl.words);
+            bl = Block{};
+        } else {
+            any = true;
+        }
+    }
+    if (!any) {
+        c->blockCount = 0;
+        c->flags &= static_cast<uint8_t>(~(kColHasBlocks | kColFreed));
+    }
+}
+
+}  // namespace
+
+CellRef CellRefGet(CellAddr a) {
+    const SheetDir* d = S().sheets[AddrSheet(a)].get();
+    if (!d) return 0;
+    uint32_t col = AddrColumn(a);
+    if (col >= d->cols.size()) return 0;
+    return WordAt(&d->cols[col], AddrRow(a));
+}
+
+int CellRefSet(CellAddr a, CellRef ref) {
+    uint32_t row = AddrRow(a);
+    if (row > kMaxRow) return 1;
+    Column* c = ColumnMake(AddrSheet(a), AddrColumn(a));
+    uint32_t b = row >> 9;
+    Block& bl = c->blocks[b];
+    if (row < bl.firstRow || row >= static_cast<uint32_t>(bl.firstRow) + bl.rows || !bl.words) {
+        uint32_t first, end;
+        if (!bl.words || bl.rows == 0) {
+            first = row & ~7u;
+            end = first + 8;
+        } else if (row < bl.firstRow) {
+            first = row & ~7u;
+            end = static_cast<uint32_t>(bl.firstRow) + bl.rows;
+        } else {
+            first = bl.firstRow;
+            end = (row | 7u) + 1;
+        }
+        uint32_t n = end - first;
+        auto* words = static_cast<CellRef*>(std::malloc(n * sizeof(CellRef)));
+        if (!words) return 1;
+        std::memset(words, 0, n * sizeof(CellRef));
+        if (bl.words) {
+            std::memcpy(words + (bl.firstRow - first), bl.words, bl.rows * sizeof(CellRef));
+            std::free(bl.words);
+            S().blockBytes -= bl.rows * sizeof(CellRef);
+        }
+        bl.words = words;
+        bl.firstRow = static_cast<uint16_t>(first);
+        bl.rows = static_cast<uint16_t>(n);
+        S().blockBytes += n * sizeof(CellRef);
+        if (c->blockCount <= b) c->blockCount = static_cast<uint8_t>(b + 1);
+        c->flags |= kColHasBlocks;
+    }
+    bl.words[row - bl.firstRow] = ref;
+    if (!CellRefIsEmpty(ref) && (c->highestRow == 0xFFFF || row > c->highestRow)) c->highestRow = static_cast<uint16_t>(row);
+    return 0;
+}
+
+CellRef CellRefRemove(CellAddr a, bool note) {
+    Column* c = ColumnGet(AddrSheet(a), AddrColumn(a));
+    if (!c) return 0;
+    uint32_t row = AddrRow(a);
+    uint32_t b = row >> 9;
+    if (b >= c->blockCount) return 0;
+    Block& bl = c->blocks[b];
+    uint32_t i = row - bl.firstRow;
+    if (i >= bl.rows) return 0;
+    CellRef old = bl.words[i];
+    bl.words[i] = 0;
+    c->flags |= kColFreed;
+    if (row == c->highestRow) LowerHighestRow(c);
+    if (note && c->highestRow == 0xFFFF) ReleaseEmptyBlocks(c);
+    return old;
+}
+
+FarAddr CellDataAlloc(uint8_t type, uint32_t size, int /*sheet*/) { return CellHeapAlloc(type, size); }
+
+void CellDataFree(CellRef ref) {
+    if (!CellRefIsData(ref)) return;
+    uint8_t* data = CellFarPtr(ref);
+    CellHeapFree(ref, CellDataSize(data[-1], data));
+}
+
+int SheetHighestColumn(int sheet) {
+    const SheetDir* d = S().sheets[sheet & 0xFF].get();
+    return d ? static_cast<int>(d->cols.size()) - 1 : -1;
+}
+
+int SheetNextInUse(int sheet) {
+    for (int s = sheet < 0 ? 0 : sheet; s < 256; ++s)
+        if (S().sheets[s]) return s;
+    return 256;
+}
+
+int ColumnHighestRow(int sheet, int column) {
+    const Column* c = ColumnGet(sheet, column);
+    return (!c || c->highestRow == 0xFFFF) ? -1 : c->highestRow;
+}
+
+int SheetUsedExtent(int sheet, int* column) {
+    const SheetDir* d = S().sheets[sheet & 0xFF].get();
+    int best = -1, bestCol = -1;
+    if (d) {
+        for (size_t c = 0; c < d->cols.size(); ++c) {
+            if (d->cols[c].highestRow == 0xFFFF) continue;
+            bestCol = static_cast<int>(c);
+            if (d->cols[c].highestRow > best) best = d->cols[c].highestRow;
+        }
+    }
+    if (column) *column = bestCol;
+    return best;
+}
+
+void SheetClear(int sheet) {
+    auto& slot = S().sheets[sheet & 0xFF];
+    if (!slot) return;
+    for (auto& c : slot->cols) {
+        for (int b = 0; b < c.blockCount; ++b) {
+            Block& bl = c.blocks[b];
+            for (uint32_t i = 0; i < bl.rows; ++i) CellDataRelease(bl.words[i]);
+            S().blockBytes -= bl.rows * sizeof(CellRef);
+        }
+    }
+    slot.reset();
+}
+
+void CellStoreReset() {
+    Store& s = S();
+    for (auto& sh : s.sheets) sh.reset();
+    s.blockBytes = 0;
+    s.anyChanged = false;
+    s.lastChanged = kAddrNone;
+    std::memset(s.sheetChanged, 0, sizeof s.sheetChanged);
+    ChangedMapClear();
+    s.scanSheet = -1;
+    CellHeapReset();
+}
+
+size_t CellStoreDirectoryBytes() {
+    size_t n = S().blockBytes;
+    for (auto& sh : S().sheets) {
+        if (!sh) continue;
+        n += sizeof(SheetDir) + sh->cols.size() * sizeof(Column);
+        for (auto& g : sh->groups) n += g.capacity();
+    }
+    return n;
+}
+
+// ---- changed bits ----
+
+void ChangedBitSet(CellAddr a) {
+    Column* c = ColumnMake(AddrSheet(a), AddrColumn(a));
+    SheetDir* d = S().sheets[AddrSheet(a)].get();
+    auto& g = d->groups[AddrColumn(a) >> 3];
+    uint32_t row = AddrRow(a) & 0x1FFF;
+    if (g.size() <= row) g.resize((row | 7u) + 1, 0);
+    g[row] |= static_cast<uint8_t>(1u << (AddrColumn(a) & 7));
+    c->flags |= kColHasChanged;
+    S().anyChanged = true;
+    S().lastChanged = a;
+}
+
+bool ChangedBitTest(CellAddr a) {
+    if (!S().anyChanged) return false;
+    if (a == S().lastChanged) return true;
+    const Column* c = ColumnGet(AddrSheet(a), AddrColumn(a));
+    if (!c || !(c->flags & kColHasChanged)) return false;
+    const auto& g = S().sheets[AddrSheet(a)]->groups[AddrColumn(a) >> 3];
+    uint32_t row = AddrRow(a);
+    return row < g.size() && (g[row] & (1u << (AddrColumn(a) & 7)));
+}
+
+bool ChangedRangeAny(CellAddr start, CellAddr end) {
+    if (!S().anyChanged) return false;
+    for (uint32_t s = AddrSheet(start); s <= AddrSheet(end); ++s) {
+        const SheetDir* d = S().sheets[s].get();
+        if (!d) continue;
+        uint32_t lastCol = AddrColumn(end);
+        if (lastCol >= d->cols.size()) lastCol = static_cast<uint32_t>(d->cols.size()) - 1;
+        for (uint32_t c = AddrColumn(start); c <= lastCol && c < d->cols.size(); ++c) {
+            if (!(d->cols[c].flags & kColHasChanged)) continue;
+            const auto& g = d->groups[c >> 3];
+            uint8_t bit = static_cast<uint8_t>(1u << (c & 7));
+            uint32_t r1 = AddrRow(end);
+            if (r1 >= g.size()) r1 = static_cast<uint32_t>(g.size()) - 1;
+            for (uint32_t r = AddrRow(start); r <= r1 && r < g.size(); ++r)
+                if (g[r] & bit) return true;
+        }
+    }
+    return false;
+}
+
+void ChangedBitsClearAll() {
+    Store& s = S();
+    if (!s.anyChanged) return;
+    for (auto& sh : s.sheets) {
+        if (!sh) continue;
+        for (auto& c : sh->cols) c.flags &= static_cast<uint8_t>(~kColHasChanged);
+        for (auto& g : sh->groups) std::vector<uint8_t>().swap(g);  // released until needed again
+    }
+    s.anyChanged = false;
+    s.lastChanged = kAddrNone;
+}
+
+bool ChangedBitsAnySet() { return S().anyChanged; }
+
+void SheetChangedBitSet(int sheet) { S().sheetChanged[(sheet >> 3) & 31] |= static_cast<uint8_t>(1u << (sheet & 7)); }
+bool SheetChangedBitTest(int sheet) { return S().sheetChanged[(sheet >> 3) & 31] & (1u << (sheet & 7)); }
+void SheetChangedBitsClear() { std::memset(S().sheetChanged, 0, sizeof S().sheetChanged); }
+
+// ---- changed-cell map ----
+
+namespace {
+void BoxWiden(CellBox* b, uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1) {
+    if (b->firstColumn == 0xFFFF) {
+        *b = CellBox{c0, r0, c1, r1};
+        return;
+    }
+    if (c0 < b->firstColumn) b->firstColumn = c0;
+    if (r0 < b->firstRow) b->firstRow = r0;
+    if (c1 > b->lastColumn) b->lastColumn = c1;
+    if (r1 > b->lastRow) b->lastRow = r1;
+}
+}  // namespace
+
+void CellMarkChanged(CellAddr a) {
+    BoxWiden(&S().boxes[AddrSheet(a)], AddrColumn(a), AddrRow(a), AddrColumn(a), AddrRow(a));
+    S().mapAny = true;
+}
+
+void ChangedMapMarkRange(CellAddr start, CellAddr end) {
+    for (uint32_t s = AddrSheet(start); s <= AddrSheet(end); ++s)
+        BoxWiden(&S().boxes[s], AddrColumn(start), AddrRow(start), AddrColumn(end), AddrRow(end));
+    S().mapAny = true;
+}
+
+CellBox ChangedMapBox(int sheet) { return S().boxes[sheet & 0xFF]; }
+bool ChangedMapAny() { return S().mapAny; }
+void ChangedMapClear() {
+    for (auto& b : S().boxes) b = CellBox{};
+    S().mapAny = false;
+}
+
+// ---- scans ----
+
+int ColumnNextCell(CellAddr* a, uint16_t filter) {
+    uint32_t row = AddrRow(*a);
+    const Column* c = ColumnGet(AddrSheet(*a), AddrColumn(*a));
+    if (filter == kFilterEmpty) {
+        for (uint32_t r = row; r <= kMaxRow; ++r) {
+            if (!c || CellRefIsEmpty(WordAt(c, r))) {
+                *a = (*a & 0xFFFF0000u) | r;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (!c || c->highestRow == 0xFFFF) return 0;
+    for (uint32_t b = row >> 9; b < c->blockCount; ++b) {
+        const Block& bl = c->blocks[b];
+        if (!bl.words) continue;
+        uint32_t i = row > bl.firstRow ? row - bl.firstRow : 0;
+        for (; i < bl.rows; ++i) {
+            if (Matches(bl.words[i], filter)) {
+                *a = (*a & 0xFFFF0000u) | (bl.firstRow + i);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int ColumnPrevCell(CellAddr* a, uint16_t filter) {
+    const Column* c = ColumnGet(AddrSheet(*a), AddrColumn(*a));
+    for (int r = AddrRow(*a); r >= 0; --r) {
+        CellRef w = c ? WordAt(c, static_cast<uint32_t>(r)) : 0;
+        if (Matches(w, filter)) {
+            *a = (*a & 0xFFFF0000u) | static_cast<uint32_t>(r);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int SheetScanCells(int sheet, bool rowWise, uint16_t flags, CellScanFn fn, void* ctx) {
+    Store& st = S();
+    uint32_t col0 = 0, row0 = 0;
+    if ((flags & kScanResume) && st.scanSheet == sheet && st.scanRowWise == rowWise) {
+        col0 = st.scanCol;
+        row0 = st.scanRow;
+    }
+    st.scanSheet = -1;
+    const bool sliced = flags & kScanSliced;
+    bool progressed = false;  // every slice walks at least one block
+    if (!rowWise) {
+        for (uint32_t c = col0;; ++c) {
+            SheetDir* d = st.sheets[sheet & 0xFF].get();
+            if (!d || c >= d->cols.size()) break;
+            for (uint32_t b = (c == col0 ? row0 >> 9 : 0);; ++b) {
+                // Re-read the column each time: a callback may grow blocks.
+                d = st.sheets[sheet & 0xFF].get();
+                if (!d || c >= d->cols.size() || b >= d->cols[c].blockCount) break;
+                if (sliced && progressed && SliceOver()) {
+                    st.scanSheet = sheet;
+                    st.scanRowWise = false;
+                    st.scanCol = c;
+                    st.scanRow = (c == col0 && b == (row0 >> 9)) ? row0 : (b << 9);
+                    return 1;
+                }
+                progressed = true;
+                uint32_t startRow = (c == col0 && b == (row0 >> 9)) ? row0 : (b << 9);
+                for (uint32_t r = startRow; r < ((b + 1) << 9); ++r) {
+                    d = st.sheets[sheet & 0xFF].get();
+                    if (!d || c >= d->cols.size()) break;
+                    const Column& colRec = d->cols[c];
+                    if (b >= colRec.blockCount) break;
+                    const Block& bl = colRec.blocks[b];
+                    if (!bl.words) break;
+                    if (r < bl.firstRow) r = bl.firstRow;
+                    if (r >= static_cast<uint32_t>(bl.firstRow) + bl.rows) break;
+                    CellRef w = bl.words[r - bl.firstRow];
+                    if (CellRefIsEmpty(w)) continue;
+                    if ((flags & kScanFormulasOnly) && CellRefType(w) != kCellTypeFormula) continue;
+                    int res = fn(ctx, AddrMake(c, r, static_cast<uint32_t>(sheet)), w);
+                    if (res) return res;
+                }
+            }
+        }
+        return 0;
+    }
+    int maxCol = -1;
+    int maxRow = SheetUsedExtent(sheet, &maxCol);
+    for (uint32_t r = row0; static_cast<int>(r) <= maxRow; ++r) {
+        if (sliced && r != row0 && SliceOver()) {
+            st.scanSheet = sheet;
+            st.scanRowWise = true;
+            st.scanCol = 0;
+            st.scanRow = r;
+            return 1;
+        }
+        for (uint32_t c = 0; static_cast<int>(c) <= maxCol; ++c) {
+            const Column* colRec = ColumnGet(sheet, static_cast<int>(c));
+            if (!colRec || colRec->highestRow == 0xFFFF || r > colRec->highestRow) continue;
+            CellRef w = WordAt(colRec, r);
+            if (CellRefIsEmpty(w)) continue;
+            if ((flags & kScanFormulasOnly) && CellRefType(w) != kCellTypeFormula) continue;
+            int res = fn(ctx, AddrMake(c, r, static_cast<uint32_t>(sheet)), w);
+            if (res) return res;
+        }
+    }
+    return 0;
+}
+
+int RangeForEachStoredCell(CellAddr start, CellAddr end, uint16_t filter, CellScanFn fn, void* ctx) {
+    for (uint32_t s = AddrSheet(start); s <= AddrSheet(end); ++s) {
+        if (!S().sheets[s]) continue;
+        for (uint32_t c = AddrColumn(start); c <= AddrColumn(end); ++c) {
+            CellAddr a = AddrMake(c, AddrRow(start), s);
+            while (AddrRow(a) <= AddrRow(end) && ColumnNextCell(&a, filter == kFilterEmpty ? kFilterStored : filter)) {
+                if (AddrRow(a) > AddrRow(end)) break;
+                int res = fn(ctx, a, CellRefGet(a));
+                if (res) return res;
+                if (AddrRow(a) == kMaxRow) break;
+                a += 1;
+            }
+        }
+    }
+    return 0;
+}
+
+CellAddr CellEndNavigate(CellAddr a, int direction) {
+    int dc = 0, dr = 0, ds = 0;
+    switch (direction) {
+    case 1: dc = -1; break;
+    case 2: dr = 1; break;
+    case 3: dc = 1; break;
+    case 4: dr = -1; break;
+    case 6: ds = -1; break;
+    case 8: ds = 1; break;
+    default: return a;
+    }
+    int col = AddrColumn(a), row = AddrRow(a), sheet = AddrSheet(a);
+    int firstSheet = 0, lastSheet = 255;
+    FileId f = FileOfSheet(sheet);
+    if (f >= 0) FileSheetRange(f, &firstSheet, &lastSheet);
+    auto inside = [&](int c, int r, int s) {
+        return c >= 0 && c <= kMaxColumn && r >= 0 && r <= kMaxRow && s >= firstSheet && s <= lastSheet;
+    };
+    auto filled = [&](int c, int r, int s) {
+        return !CellRefIsEmpty(CellRefGet(AddrMake(static_cast<uint32_t>(c), static_cast<uint32_t>(r), static_cast<uint32_t>(s))));
+    };
+    bool run = filled(col, row, sheet) && inside(col + dc, row + dr, sheet + ds) && filled(col + dc, row + dr, sheet + ds);
+    if (run) {
+        while (inside(col + dc, row + dr, sheet + ds) && filled(col + dc, row + dr, sheet + ds)) {
+            col += dc;
+            row += dr;
+            sheet += ds;
+        }
+        return AddrMake(static_cast<uint32_t>(col), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+    }
+    while (inside(col + dc, row + dr, sheet + ds)) {
+        col += dc;
+        row += dr;
+        sheet += ds;
+        if (filled(col, row, sheet)) break;
+    }
+    return AddrMake(static_cast<uint32_t>(col), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+}
+
+// ---- cell words ----
+
+uint8_t* CellRefData(CellRef r) { return CellRefIsData(r) ? CellFarPtr(r) : nullptr; }
+
+uint8_t CellRefType(CellRef r) {
+    if (CellRefIsEmpty(r)) return 0;
+    if (CellRefIsImmediate(r)) return kCellTypeImmediate;
+    return CellFarPtr(r)[-1];
+}
+
+uint8_t CellRefTypeData(CellRef r, uint8_t** data) {
+    if (CellRefIsEmpty(r) || CellRefIsImmediate(r)) {
+        if (data) *data = nullptr;
+        return CellRefIsEmpty(r) ? 0 : kCellTypeImmediate;
+    }
+    uint8_t* p = CellFarPtr(r);
+    if (data) *data = p;
+    return p[-1];
+}
+
+uint8_t CellKind(CellRef r) {
+    uint8_t* data = nullptr;
+    switch (CellRefTypeData(r, &data)) {
+    case kCellTypeLabel: case kCellTypeLabelAlt: return kCellLabel;
+    case kCellTypeNumber: case kCellTypeNumberAlt: case kCellTypeImmediate: return kCellNumber;
+    case kCellTypeFormula: return kCellFormula;
+    case kCellTypeSpecial: return (data[0] | (data[1] << 8)) == kSpecialNa ? kCellNa : kCellErr;
+    default: return kCellBlank;
+    }
+}
+
+uint32_t CellDataSize(uint8_t type, const uint8_t* data) {
+    switch (type) {
+    case kCellTypeLabel: case kCellTypeLabelAlt: return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(data))) + 1;
+    case kCellTypeFormula: return static_cast<uint32_t>((data[26] | (data[27] << 8)) & 0x0FFF) + kFormulaRecordBytes;
+    case kCellTypeNumber: case kCellTypeNumberAlt: return 10;
+    case kCellTypeSpecial: return 2;
+    default: return 0;
+    }
+}

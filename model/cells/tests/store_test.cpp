@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "core/files/openfiles.h"
+#include "model/cells/cellheap.h"
+#include "model/cells/entry.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/slice.h"
+#include "model/cells/store.h"
+#include "model/recalc/recalc.h"
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NumEngineChoose(false);
+        ValStackInit();
+        FnDispatchInit();
+        ModelInstallCalcHooks();
+        ModelReset();
+        RecalcSetAutomatic(true);
+    }
+    void TearDown() override {
+        CellHeapSetSegmentLimit(0);
+        ModelReset();
+    }
+};
+
+TEST_F(StoreTest, MissingLevelsReadEmpty) {
+    EXPECT_EQ(CellRefGet(AddrMake(0, 0, 7)), 0u);  // sheet never written
+    ASSERT_EQ(CellRefSet(AddrMake(2, 100, 0), CellRefMakeImmediate(2)), 0);
+    EXPECT_EQ(CellRefGet(AddrMake(9, 100, 0)), 0u);    // column beyond the highest
+    EXPECT_EQ(CellRefGet(AddrMake(2, 2000, 0)), 0u);   // block not held
+    EXPECT_EQ(CellRefGet(AddrMake(2, 108, 0)), 0u);    // row outside the held stretch
+    EXPECT_EQ(CellRefGet(AddrMake(2, 100, 0)), CellRefMakeImmediate(2));
+    EXPECT_EQ(SheetHighestColumn(0), 7);
+    EXPECT_EQ(SheetHighestColumn(1), -1);
+}
+
+TEST_F(StoreTest, LastCellOfFreshSheetGrowsEverything) {
+    CellAddr a = AddrMake(255, 8191, 3);
+    ASSERT_EQ(CellRefSet(a, CellRefMakeImmediate(10)), 0);
+    EXPECT_EQ(SheetHighestColumn(3), 255);
+    EXPECT_EQ(ColumnHighestRow(3, 255), 8191);
+    // Block 15 holds rows 8184-8191 only.
+    EXPECT_EQ(CellRefGet(AddrMake(255, 8184, 3)), 0u);
+    ASSERT_EQ(CellRefSet(AddrMake(255, 8184, 3), CellRefMakeImmediate(4)), 0);
+    EXPECT_EQ(CellRefGet(a), CellRefMakeImmediate(10));
+    // Growing the block in front keeps the words already held.
+    ASSERT_EQ(CellRefSet(AddrMake(255, 7680, 3), CellRefMakeImmediate(6)), 0);
+    EXPECT_EQ(CellRefGet(a), CellRefMakeImmediate(10));
+    EXPECT_EQ(CellRefGet(AddrMake(255, 8184, 3)), CellRefMakeImmediate(4));
+    EXPECT_EQ(SheetNextInUse(0), 3);
+    EXPECT_EQ(SheetNextInUse(4), 256);
+}
+
+TEST_F(StoreTest, RemovingLowersHighestRow) {
+    ASSERT_EQ(CellRefSet(AddrMake(0, 5, 0), CellRefMakeImmediate(2)), 0);
+    ASSERT_EQ(CellRefSet(AddrMake(0, 900, 0), CellRefMakeImmediate(4)), 0);
+    EXPECT_EQ(CellRefRemove(AddrMake(0, 900, 0)), CellRefMakeImmediate(4));
+    EXPECT_EQ(ColumnHighestRow(0, 0), 5);
+    EXPECT_EQ(CellRefRemove(AddrMake(0, 5, 0)), CellRefMakeImmediate(2));
+    EXPECT_EQ(ColumnHighestRow(0, 0), -1);
+    EXPECT_EQ(CellRefRemove(AddrMake(0, 5, 0)), 0u);
+}
+
+TEST_F(StoreTest, EntryKindsAndCompactNumbers) {
+    struct Case {
+        long double value;
+        bool immediate;
+    } cases[] = {{5, true}, {-16384, true}, {16383, true}, {16384, false}, {0.05L, true},
+                 {0.1L, true}, {0.123456789L, false}, {1e300L, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.value));
+        CellAddr a = AddrMake(1, 1, 0);
+        ASSERT_EQ(CellStoreNumberValue(a, c.value), 0);
+        CellRef r = CellRefGet(a);
+        EXPECT_EQ(CellRefIsImmediate(r), c.immediate);
+        EXPECT_EQ(CellKind(r), kCellNumber);
+        long double back = -1;
+        ASSERT_TRUE(CellNumberAt(a, &back));
+        EXPECT_EQ(back, c.value);
+    }
+    ASSERT_EQ(CellStoreText(AddrMake(0, 0, 0), "abc", '^'), 0);
+    EXPECT_EQ(CellKind(CellRefGet(AddrMake(0, 0, 0))), kCellLabel);
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 0, 0)), "abc");
+    EXPECT_EQ(LabelPrefixAt(AddrMake(0, 0, 0)), '^');
+    ASSERT_EQ(CellStoreSpecial(AddrMake(0, 0, 0), kSpecialNa), 0);
+    EXPECT_EQ(CellKind(CellRefGet(AddrMake(0, 0, 0))), kCellNa);
+    ASSERT_EQ(CellErase(AddrMake(0, 0, 0)), 0);
+    EXPECT_EQ(CellKind(CellRefGet(AddrMake(0, 0, 0))), kCellBlank);
+}
+
+TEST_F(StoreTest, LongLabelIsCutAt512) {
+    std::string text(600, 'x');
+    ASSERT_EQ(CellStoreText(AddrMake(0, 0, 0), text.c_str(), '\''), 0);
+    EXPECT_EQ(std::string(TextCellAt(AddrMake(0, 0, 0))).size(), 511u);  // 512 with the prefix
+}
+
+TEST_F(StoreTest, EntryFromValueStack) {
+    CellAddr a = AddrMake(0, 0, 0);
+    ValPushErr();
+    ASSERT_EQ(CellEnterEntry(a), 0);
+    EXPECT_EQ(CellKind(CellRefGet(a)), kCellErr);
+    ValPushString("hi");
+    ASSERT_EQ(CellEnterEntry(a), 0);
+    EXPECT_STREQ(TextCellAt(a), "hi");
+    EXPECT_EQ(LabelPrefixAt(a), '\'');
+    ValPushBlank();
+    ASSERT_EQ(CellEnterEntry(a), 0);
+    EXPECT_EQ(CellRefGet(a), 0u);
+    EXPECT_EQ(ValDepth(), 0);
+    // Re-entering an equal number with the one-shot option reports nothing.
+    ValPushLongDouble(7);
+    ASSERT_EQ(CellEnterEntry(a), 0);
+    ChangedMapClear();
+    CellEntrySkipIfEqualOnce();
+    ValPushLongDouble(7);
+    ASSERT_EQ(CellEnterEntry(a), 0);
+    EXPECT_FALSE(ChangedMapAny());
+    EXPECT_EQ(ValDepth(), 0);
+}
+
+TEST_F(StoreTest, ProtectedCellRefusesEntry) {
+    CellEntrySetProtectionTest([](CellAddr a) { return a == AddrMake(0, 0, 0); });
+    ValPushLongDouble(1);
+    EXPECT_EQ(CellEnterEntry(AddrMake(0, 0, 0)), kErrProtectedCell);
+    EXPECT_EQ(ValDepth(), 0);
+    EXPECT_EQ(CellRefGet(AddrMake(0, 0, 0)), 0u);
+    CellEntrySetProtectionTest(nullptr);
+}
+
+TEST_F(StoreTest, OutOfMemoryKeepsOldContent) {
+    ASSERT_EQ(CellStoreText(AddrMake(0, 0, 0), "old", '\''), 0);
+    CellHeapSetSegmentLimit(1);
+    std::string big(500, 'y');
+    ErrCode err = 0;
+    for (int i = 0; i < 200 && !err; ++i) err = CellStoreText(AddrMake(1, static_cast<uint32_t>(i), 0), big.c_str(), '\'');
+    EXPECT_EQ(err, kErrMemFull);
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 0, 0)), "old");
+}
+
+TEST_F(StoreTest, ChangedListFlushesAtSixteen) {
+    ChangedListFlush();
+    ChangedBitsClearAll();
+    for (uint32_t i = 0; i < 15; ++i) ASSERT_EQ(CellStoreNumberValue(AddrMake(0, i, 0), 1), 0);
+    EXPECT_EQ(ChangedListCount(), 15);
+    EXPECT_FALSE(ChangedBitTest(AddrMake(0, 3, 0)));
+    ASSERT_EQ(CellStoreNumberValue(AddrMake(0, 15, 0), 1), 0);
+    EXPECT_EQ(ChangedListCount(), 0);
+    EXPECT_TRUE(ChangedBitTest(AddrMake(0, 3, 0)));
+    ASSERT_EQ(CellStoreNumberValue(AddrMake(0, 16, 0), 1), 0);
+    EXPECT_EQ(ChangedListCount(), 1);
+    EXPECT_TRUE(ChangedRangeAny(AddrMake(0, 0, 0), AddrMake(3, 8191, 0)));
+    EXPECT_FALSE(ChangedRangeAny(AddrMake(1, 0, 0), AddrMake(3, 8191, 0)));
+}
+
+struct Visit {
+    std::vector<CellAddr> seen;
+    static int Fn(void* ctx, CellAddr a, CellRef) {
+        static_cast<Visit*>(ctx)->seen.push_back(a);
+        return 0;
+    }
+};
+
+TEST_F(StoreTest, ScansAndNavigation) {
+    // A1, A2, B1 and column C at row 2000.
+    for (CellAddr a : {AddrMake(0, 0, 0), AddrMake(0, 1, 0), AddrMake(1, 0, 0), AddrMake(2, 1999, 0)})
+        ASSERT_EQ(CellStoreNumberValue(a, 1), 0);
+    Visit cw, rw;
+    EXPECT_EQ(SheetScanCells(0, false, 0, Visit::Fn, &cw), 0);
+    EXPECT_EQ(SheetScanCells(0, true, 0, Visit::Fn, &rw), 0);
+    std::vector<CellAddr> colWise{AddrMake(0, 0, 0), AddrMake(0, 1, 0), AddrMake(1, 0, 0), AddrMake(2, 1999, 0)};
+    std::vector<CellAddr> rowWise{AddrMake(0, 0, 0), AddrMake(1, 0, 0), AddrMake(0, 1, 0), AddrMake(2, 1999, 0)};
+    EXPECT_EQ(cw.seen, colWise);
+    EXPECT_EQ(rw.seen, rowWise);
+    CellAddr a = AddrMake(2, 0, 0);
+    ASSERT_EQ(ColumnNextCell(&a, kFilterStored), 1);
+    EXPECT_EQ(a, AddrMake(2, 1999, 0));
+    a = AddrMake(2, 2000, 0);
+    EXPECT_EQ(ColumnNextCell(&a, kFilterStored), 0);
+    // End+Right from A1 (B1 filled) runs to B1; from B1 it jumps on to IV.
+    EXPECT_EQ(CellEndNavigate(AddrMake(0, 0, 0), 3), AddrMake(1, 0, 0));
+    EXPECT_EQ(CellEndNavigate(AddrMake(1, 0, 0), 3), AddrMake(255, 0, 0));
+    EXPECT_EQ(CellEndNavigate(AddrMake(0, 1, 0), 2), AddrMake(0, 8191, 0));
+    EXPECT_EQ(CellEndNavigate(AddrMake(0, 5, 0), 4), AddrMake(0, 1, 0));
+    EXPECT_EQ(CellEndNavigate(AddrMake(2, 0, 0), 2), AddrMake(2, 1999, 0));
+}
+
+TEST_F(StoreTest, SlicedScanResumesWithoutSkipOrRepeat) {
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t r = 0; r < 1100; r += 3) ASSERT_EQ(CellStoreNumberValue(AddrMake(c, r, 0), 1), 0);
+    // A clock that advances a lot on every reading: each block check ends the slice.
+    static uint32_t now = 0;
+    SliceSetClock([] { return now += 1000; });
+    Visit v;
+    int slices = 0;
+    uint16_t flags = kScanSliced;
+    SliceBegin(150);
+    while (SheetScanCells(0, false, flags, Visit::Fn, &v) == 1) {
+        ++slices;
+        flags = kScanSliced | kScanResume;
+        // A cell written between slices into the block being walked.
+        if (slices == 2) {
+            ASSERT_EQ(CellStoreNumberValue(AddrMake(1, 1001, 0), 1), 0);
+        }
+        SliceBegin(150);
+    }
+    SliceSetClock(nullptr);
+    EXPECT_GT(slices, 2);
+    Visit whole;
+    SheetScanCells(0, false, 0, Visit::Fn, &whole);
+    EXPECT_EQ(v.seen.size(), whole.seen.size());
+    EXPECT_EQ(v.seen, whole.seen);
+}
+
+}  // namespace

@@ -1,0 +1,521 @@
+#include "model/formula/compiler.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "calc/engine/valstack.h"
+#include "core/files/openfiles.h"
+#include "model/cells/refnode.h"
+#include "model/formula/keywords.h"
+
+namespace {
+
+// Operator tokens.
+enum : uint16_t {
+    kTokPlus = 0, kTokMinus, kTokMul, kTokDiv, kTokPow, kTokEq, kTokNe, kTokLe, kTokGe, kTokLt, kTokGt,
+    kTokAnd, kTokOr, kTokNot, kTokConcat,
+    kTokOpen = 15, kTokClose = 16, kTokSep = 17, kTokStart = 18, kTokEnd = 19, kTokNote = 20,
+    kWordValue = 254, kWordRange = 255,
+};
+
+const int8_t kUnaryPrec[15] = {6, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, -1};
+const uint8_t kUnaryOp[15] = {kOpUPlus, kOpNeg, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kOpNot, 0};
+const int8_t kBinaryPrec[15] = {4, 4, 5, 5, 7, 3, 3, 3, 3, 3, 3, 1, 1, -1, 1};
+const uint8_t kBinaryOp[15] = {kOpAdd, kOpSub, kOpMul, kOpDiv, kOpPow, kOpEq, kOpNe, kOpLe,
+                               kOpGe, kOpLt, kOpGt, kOpAnd, kOpOr, 0, kOpConcat};
+
+const char* const kLogical[3] = {"#AND#", "#OR#", "#NOT#"};
+
+constexpr int kStackMax = 50;
+constexpr size_t kCodeLimit = kFormulaCodeBuffer - 10;
+
+inline bool IsOperatorTok(uint16_t w) { return w <= kTokConcat; }
+inline bool IsOperand(uint16_t w) { return w == kWordValue || w == kWordRange; }
+inline bool IsFunctionWord(uint16_t w) {
+    uint8_t lo = static_cast<uint8_t>(w & 0xFF);
+    return lo >= 31 && lo <= 253;
+}
+
+struct Compiler {
+    const char* text = nullptr;
+    const char* p = nullptr;
+    CellAddr cell = 0;
+    int16_t fileId = 0;
+    uint8_t* code = nullptr;
+    size_t len = 0;
+    uint8_t flags = 0;
+    int err = 0;  // 0, -1 or an ErrCode
+    uint16_t stack[kStackMax];
+    int n = 0;
+    uint16_t fnNumbers[kStackMax];
+    int nFn = 0;
+    std::vector<FarAddr> nodes;
+
+    bool Fail(int e) {
+        if (!err) err = e;
+        return false;
+    }
+    bool Room(size_t bytes) {
+        if (len + bytes > kCodeLimit) return Fail(kErrFormulaTooLong);
+        return true;
+    }
+    bool EmitByte(uint8_t b) {
+        if (!Room(1)) return false;
+        code[len++] = b;
+        return true;
+    }
+    bool EmitWord(uint16_t w) {
+        if (!Room(2)) return false;
+        CodePutU16(code + len, w);
+        len += 2;
+        return true;
+    }
+    bool EmitDword(uint32_t d) {
+        if (!Room(4)) return false;
+        CodePutU32(code + len, d);
+        len += 4;
+        return true;
+    }
+    bool Push(uint16_t w) {
+        if (n + 1 >= kStackMax) return Fail(kErrFormulaTooLong);
+        stack[n++] = w;
+        return true;
+    }
+    bool PushFn(uint16_t number) {
+        if (nFn + 1 >= kStackMax) return Fail(kErrFormulaTooLong);
+        fnNumbers[nFn++] = number;
+        return true;
+    }
+
+    void SkipBlanks() {
+        while (*p == ' ' || *p == '\t') ++p;
+    }
+
+    bool EmitNumber(long double v) {
+        // A value with an exact packed form is stored in two bytes.
+        ValPushLongDouble(v);
+        uint16_t packed = ValPopPacked();
+        if (packed) {
+            if (!EmitByte(kOpPacked)) return false;
+            return EmitWord(packed);
+        }
+        uint8_t real[10];
+        ValPopReal(real);
+        if (!Room(11)) return false;
+        code[len++] = kOpNumber;
+        std::memcpy(code + len, real, 10);
+        len += 10;
+        return true;
+    }
+
+    bool ReadNumber() {
+        const char* s = p;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (*p == '.') {
+            ++p;
+            while (*p >= '0' && *p <= '9') ++p;
+        }
+        if ((*p == 'E' || *p == 'e') && ((p[1] >= '0' && p[1] <= '9') ||
+                                         ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'))) {
+            p += 2;
+            while (*p >= '0' && *p <= '9') ++p;
+        }
+        if (p == s || (p == s + 1 && *s == '.')) return Fail(kCompileSyntaxError);
+        std::string digits(s, static_cast<size_t>(p - s));
+        long double v = std::strtold(digits.c_str(), nullptr);
+        if (!std::isfinite(v)) return Fail(kCompileSyntaxError);
+        if (!EmitNumber(v)) return false;
+        return Push(kWordValue);
+    }
+
+    bool ReadString() {
+        ++p;
+        if (!EmitByte(kOpString)) return false;
+        for (;;) {
+            if (*p == '\0') return Fail(kCompileSyntaxError);
+            if (*p == '"') {
+                if (p[1] == '"') {
+                    if (!EmitByte('"')) return false;
+                    p += 2;
+                    continue;
+                }
+                ++p;
+                break;
+            }
+            if (!EmitByte(static_cast<uint8_t>(*p++))) return false;
+        }
+        if (!EmitByte(0)) return false;
+        return Push(kWordValue);
+    }
+
+    // Is the operand about to be read the last fixed argument of an open
+    // function that takes ranges?
+    bool WantsRange() const {
+        if (n < 2 || stack[n - 1] != kTokOpen || !IsFunctionWord(stack[n - 2])) return false;
+        uint16_t w = stack[n - 2];
+        uint8_t op = static_cast<uint8_t>(w & 0xFF);
+        uint16_t number = op;
+        if (op == kOpExtended) {
+            if (nFn == 0) return false;
+            number = fnNumbers[nFn - 1];
+        }
+        uint8_t spec = FnArgSpecOf(number);
+        if (!(spec & kArgRangeArgs) || (spec & kArgCountByte)) return false;
+        int seps = w >> 8;
+        return seps + 1 == (spec & kArgCountMask);
+    }
+
+    // 1 compiled, 0 not a reference (cursor restored), -1 failure.
+    int ReadRef() {
+        const char* save = p;
+        RangeRecord r;
+        int st = RangeParseText(&p, AddrSheet(cell), &r, fileId);
+        if ((st == kParseRange || st == kParseCell) && CharIsRefTerminator(*p)) {
+            if (st == kParseCell && !WantsRange()) {
+                uint8_t rel = r.flags & 7;
+                if (!EmitByte(kOpCell) || !EmitDword(AddrWithRelFlags(r.start, rel))) return -1;
+                return Push(kWordValue) ? 1 : -1;
+            }
+            if (!Room(5)) return -1;
+            FarAddr node = RefNodeForRange(r, fileId);
+            if (!node) {
+                Fail(kErrMemFull);
+                return -1;
+            }
+            nodes.push_back(node);
+            EmitByte(kOpRange);
+            EmitDword(node);
+            return Push(kWordRange) ? 1 : -1;
+        }
+        if (st == kParseSheetOverflow) {
+            Fail(kCompileSyntaxError);
+            return -1;
+        }
+        p = save;
+        return 0;
+    }
+
+    // 1 pushed an operator token, 0 none here.
+    int ReadOperator() {
+        char c = *p;
+        char sep = ArgSeparatorChar();
+        if (c == sep) {
+            ++p;
+            return Push(kTokSep) ? 1 : -1;
+        }
+        uint16_t tok;
+        switch (c) {
+        case '+': tok = kTokPlus; break;
+        case '-': tok = kTokMinus; break;
+        case '*': tok = kTokMul; break;
+        case '/': tok = kTokDiv; break;
+        case '^': tok = kTokPow; break;
+        case '=': tok = kTokEq; break;
+        case '&': tok = kTokConcat; break;
+        case '(': tok = kTokOpen; break;
+        case ')': tok = kTokClose; break;
+        case ';': tok = kTokNote; break;
+        case '<':
+            if (p[1] == '>') { p += 2; return Push(kTokNe) ? 1 : -1; }
+            if (p[1] == '=') { p += 2; return Push(kTokLe) ? 1 : -1; }
+            tok = kTokLt;
+            break;
+        case '>':
+            if (p[1] == '=') { p += 2; return Push(kTokGe) ? 1 : -1; }
+            tok = kTokGt;
+            break;
+        case '#':
+            for (int i = 0; i < 3; ++i) {
+                const char* word = kLogical[i] + 1;
+                size_t wl = std::strlen(word);
+                if (strncasecmp(p + 1, word, wl) == 0) {
+                    p += 1 + wl;
+                    return Push(static_cast<uint16_t>(kTokAnd + i)) ? 1 : -1;
+                }
+            }
+            return 0;
+        default:
+            return 0;
+        }
+        ++p;
+        return Push(tok) ? 1 : -1;
+    }
+
+    bool ReadFunction() {
+        ++p;  // "@"
+        char name[52];
+        size_t nl = 0;
+        while (*p && *p != ArgSeparatorChar() && !std::strchr("+-*/^=&()<>;#, \"", *p)) {
+            if (nl >= 50) return Fail(kCompileSyntaxError);
+            char c = *p++;
+            name[nl++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        int index = nl ? FunctionKeywordFind(name, nl) : -1;
+        if (index < 0) return Fail(kCompileSyntaxError);  // no add-in @functions are registered
+        uint16_t number = static_cast<uint16_t>(31 + index);
+        MarkUsed(number);
+        if (number >= 166 && number != kOpFunction214) {
+            if (!PushFn(number)) return false;
+            return Push(kOpExtended);
+        }
+        return Push(number);
+    }
+
+    void MarkUsed(uint16_t number) {
+        if (number < 31 || number >= 31 + kFunctionCount) return;
+        flags |= static_cast<uint8_t>(FnArgSpec[number - 31] & (kArgClock | kArgVolatile));
+        FnArgSpec[number - 31] |= kArgUsed;
+    }
+
+    // Reads operands until an operator, a function word or the end is pushed.
+    bool OperandsRead() {
+        for (int count = 0; count < 50; ++count) {
+            SkipBlanks();
+            if (*p == '\0') return Push(kTokEnd);
+            if (*p == '"') {
+                if (!ReadString()) return false;
+                continue;
+            }
+            if ((*p >= '0' && *p <= '9') || *p == '.') {
+                int r = ReadRef();
+                if (r < 0) return false;
+                if (r == 0 && !ReadNumber()) return false;
+                continue;
+            }
+            if (*p == '@') return ReadFunction();
+            if (!(p[0] == '<' && p[1] == '<')) {
+                int r = ReadOperator();
+                if (r < 0) return false;
+                if (r > 0) return true;
+            }
+            int r = ReadRef();
+            if (r < 0) return false;
+            if (r == 0) return Fail(kCompileSyntaxError);  // no such name
+        }
+        return Fail(kErrFormulaTooLong);
+    }
+
+    int Seps(uint16_t w) const { return w >> 8; }
+
+    bool FunctionNumberOf(uint16_t w, uint16_t* number) {
+        uint8_t op = static_cast<uint8_t>(w & 0xFF);
+        if (op == kOpExtended) {
+            if (nFn == 0) return Fail(kCompileSyntaxError);
+            *number = fnNumbers[nFn - 1];
+        } else {
+            *number = op;
+        }
+        return true;
+    }
+
+    // Before another argument is added to an open function.
+    bool ArgCheck(uint16_t w, int args) {
+        uint16_t number;
+        if (!FunctionNumberOf(w, &number)) return false;
+        uint8_t spec = FnArgSpecOf(number);
+        if (spec & kArgCountByte) return true;
+        int fixed = spec & kArgCountMask;
+        if (number == 86 || number == 227) ++fixed;  // one more argument makes another function
+        if (args > fixed) return Fail(kCompileSyntaxError);
+        return true;
+    }
+
+    bool EmitFunction(uint16_t w, int args) {
+        uint16_t number;
+        if (!FunctionNumberOf(w, &number)) return false;
+        uint8_t op = static_cast<uint8_t>(w & 0xFF);
+        if (op == kOpExtended) --nFn;
+        uint8_t spec = FnArgSpecOf(number);
+        int fixed = spec & kArgCountMask;
+        if (!(spec & kArgCountByte) && args == fixed + 1 && (number == 86 || number == 227)) {
+            number = number == 86 ? 290 : 291;
+            MarkUsed(number);
+            spec = FnArgSpecOf(number);
+            fixed = spec & kArgCountMask;
+            if (!(spec & kArgCountByte)) fixed = args;
+        }
+        if (spec & kArgCountByte) {
+            if (args < fixed || args > 255) return Fail(kCompileSyntaxError);
+        } else if (args != fixed) {
+            return Fail(kCompileSyntaxError);
+        }
+        if (number >= 166 && number != kOpFunction214) {
+            if (!EmitByte(kOpPacked) || !EmitWord(static_cast<uint16_t>(number << 1))) return false;
+            if (!EmitByte(kOpExtended)) return false;
+            return EmitByte(static_cast<uint8_t>(args + 1));
+        }
+        if (!EmitByte(static_cast<uint8_t>(number))) return false;
+        if (spec & kArgCountByte) return EmitByte(static_cast<uint8_t>(args));
+        return true;
+    }
+
+    // 0 complete, 1 read on, -1 failure.
+    int Reduce() {
+        for (;;) {
+            if (err) return -1;
+            uint16_t t = stack[n - 1];
+            if (t == kTokOpen || IsOperand(t)) return 1;
+            if (IsFunctionWord(t)) return 1;  // waits for its "(" or what follows
+            if (n < 3) {
+                if (t == kTokEnd || t == kTokClose || t == kTokSep || t == kTokNote) {
+                    Fail(kCompileSyntaxError);
+                    return -1;
+                }
+                return 1;
+            }
+            uint16_t x = stack[n - 2];
+            uint16_t w = stack[n - 3];
+            if (!IsOperand(x)) {
+                if (IsFunctionWord(x) && x != kTokStart) {
+                    // A function written without parentheses.
+                    if (!EmitFunction(x, 0)) return -1;
+                    stack[n - 2] = kWordValue;
+                    continue;
+                }
+                if (IsOperatorTok(t)) return 1;  // a unary operator follows
+                Fail(kCompileSyntaxError);
+                return -1;
+            }
+            if (IsOperatorTok(t) && kBinaryPrec[t] < 0) {
+                Fail(kCompileSyntaxError);  // e.g. a logical not after an operand
+                return -1;
+            }
+            if (IsOperatorTok(w)) {
+                bool binary = n >= 4 && IsOperand(stack[n - 4]);
+                int prec = binary ? kBinaryPrec[w] : kUnaryPrec[w];
+                if (prec < 0) {
+                    Fail(kCompileSyntaxError);
+                    return -1;
+                }
+                if (IsOperatorTok(t) && kBinaryPrec[t] > prec) return 1;
+                if (!EmitByte(binary ? kBinaryOp[w] : kUnaryOp[w])) return -1;
+                if (binary) {
+                    stack[n - 4] = kWordValue;
+                    stack[n - 3] = t;
+                    n -= 2;
+                } else {
+                    stack[n - 3] = kWordValue;
+                    stack[n - 2] = t;
+                    n -= 1;
+                }
+                continue;
+            }
+            switch (t) {
+            case kTokClose: {
+                if (w != kTokOpen) break;
+                uint16_t under = stack[n - 4];
+                if (IsFunctionWord(under) && under != kTokStart) {
+                    int args = Seps(under) + 1;
+                    if (!ArgCheck(under, args) || !EmitFunction(under, args)) return -1;
+                    stack[n - 4] = kWordValue;
+                    n -= 3;
+                    continue;
+                }
+                if (IsOperand(under)) break;
+                if (!EmitByte(kOpParen)) return -1;
+                stack[n - 3] = x;
+                n -= 2;
+                continue;
+            }
+            case kTokSep:
+            case kTokNote: {
+                if (t == kTokNote && n == 3 && w == kTokStart) return FinishWithNote();
+                if (w != kTokOpen || n < 4 || !IsFunctionWord(stack[n - 4]) || stack[n - 4] == kTokStart) break;
+                uint16_t& fn = stack[n - 4];
+                int args = Seps(fn) + 1;
+                if (!ArgCheck(fn, args + 1)) return -1;
+                fn = static_cast<uint16_t>(fn + 0x100);
+                n -= 2;
+                return 1;
+            }
+            case kTokEnd:
+                if (n == 3 && w == kTokStart) {
+                    if (!EmitByte(kOpEnd)) return -1;
+                    return 0;
+                }
+                break;
+            default:
+                if (IsOperatorTok(t)) return 1;
+                break;
+            }
+            Fail(kCompileSyntaxError);
+            return -1;
+        }
+    }
+
+    int FinishWithNote() {
+        if (!EmitByte(kOpEnd)) return -1;
+        size_t nl = std::strlen(p);
+        if (!Room(nl + 1)) return -1;
+        std::memcpy(code + len, p, nl + 1);
+        len += nl + 1;
+        p += nl;
+        return 0;
+    }
+};
+
+}  // namespace
+
+const char* LogicalOperatorText(int which) { return (which >= 0 && which < 3) ? kLogical[which] : ""; }
+
+int FormulaCodeRelease(const uint8_t* code, size_t size) {
+    const uint8_t* p = code;
+    const uint8_t* end = code + size;
+    while (p && p < end && *p != kOpEnd) {
+        if (*p == kOpRange) RefNodeFree(CodeGetU32(p + 1));
+        p = FormulaTokenEnd(p, end);
+    }
+    return p ? static_cast<int>(p - code) + 1 : 0;
+}
+
+int FormulaCompile(const char* text, CellAddr cell, uint8_t* code, CompileResult* result, bool loneRangeCheck) {
+    Compiler c;
+    c.text = text;
+    c.p = text;
+    c.cell = cell;
+    c.fileId = FileOfSheet(AddrSheet(cell));
+    c.code = code;
+    bool signed_ = false;
+    if (*c.p == '+' || *c.p == '=') {
+        ++c.p;
+        signed_ = true;
+    }
+    c.stack[c.n++] = kTokStart;
+    int state = 1;
+    while (state == 1) {
+        if (!c.OperandsRead()) {
+            state = -1;
+            break;
+        }
+        state = c.Reduce();
+    }
+    if (state == 0 && loneRangeCheck && !signed_ && c.len > 0 && code[0] == kOpRange &&
+        static_cast<size_t>(FormulaTokenLength(code, code + c.len)) + 1 == c.len) {
+        // A lone range typed without a sign must name something that resolves.
+        RangeRecord r;
+        if (RefNodeToRange(CodeGetU32(code + 1), &r) != kErrOk) c.Fail(kCompileSyntaxError), state = -1;
+    }
+    if (state == 0) {
+        uint8_t f = c.flags;
+        ErrCode check = FormulaCodeCheck(code, c.len, &f);
+        if (check) {
+            c.Fail(check);
+            state = -1;
+        } else {
+            c.flags = f;
+        }
+    }
+    if (state == 0) {
+        result->codeLength = c.len;
+        result->formulaFlags = c.flags;
+        return 0;
+    }
+    for (FarAddr node : c.nodes) RefNodeFree(node);
+    code[0] = kOpEnd;
+    result->consumed = static_cast<size_t>(c.p - text);
+    return c.err ? c.err : kCompileSyntaxError;
+}

@@ -1,0 +1,30 @@
+// The formula compiler: formula text as typed into a cell, entered by a
+// macro or found in a command argument, to FormulaCode. One left-to-right
+// pass; operators wait on a stack and reduce by precedence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/cells/addr.h"
+#include "model/formula/bytecode.h"
+
+constexpr int kCompileSyntaxError = -1;
+
+struct CompileResult {
+    size_t codeLength = 0;    // set on success (the note included)
+    size_t consumed = 0;      // set on failure: how far the text was read
+    uint8_t formulaFlags = 0; // attribute bits 5-6 of the functions used, bit 2 db tables
+};
+
+// 0, -1 for a syntax error, or an ErrCode (9218, 9305, 9497, 9535). `code`
+// must hold kFormulaCodeBuffer bytes. On failure the code holds only the end
+// opcode and no range node is left behind.
+int FormulaCompile(const char* text, CellAddr cell, uint8_t* code, CompileResult* result,
+                   bool loneRangeCheck = false);
+
+// Releases the range nodes of compiled code; answers the code length.
+int FormulaCodeRelease(const uint8_t* code, size_t size);
+
+// Words of the three logical operators (with their leading "#").
+const char* LogicalOperatorText(int which);  // 0 and, 1 or, 2 not

@@ -1,0 +1,409 @@
+#include "model/formula/filecode.h"
+
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "core/files/openfiles.h"
+#include "model/cells/refnode.h"
+#include "model/formula/bytecode.h"
+#include "model/formula/compiler.h"
+#include "model/formula/keywords.h"
+
+namespace {
+
+FileAddrTranslateFn gTranslate = nullptr;
+const char kExtendedTag[] = "@<<@Qzr>>";
+constexpr size_t kExtendedTagLength = 9;
+
+int FirstSheetOfBase(CellAddr base) {
+    int first = FileFirstSheetOfSheet(AddrSheet(base));
+    return first < 0 ? 0 : first;
+}
+
+// Writes an address's parts as the mode asks.
+CellAddr EncodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
+    if (mode == 0) return a;
+    uint32_t col = AddrColumn(a), row = AddrRow(a) & 0x1FFF, sheet = AddrSheet(a);
+    if ((mode & 0x24) == 0x24) {
+        col = (col - AddrColumn(base)) & 0xFF;
+        row = (row - AddrRow(base)) & 0x1FFF;
+        sheet = (sheet - AddrSheet(base)) & 0xFF;
+    } else {
+        sheet = (sheet - static_cast<uint32_t>(FirstSheetOfBase(base))) & 0xFF;
+    }
+    return AddrMake(col, row, sheet);
+}
+
+CellAddr DecodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
+    a &= 0xFFFF1FFFu;
+    if (mode & 0x18) {
+        a = AddrMake(AddrColumn(a), AddrRow(a), AddrSheet(a) + static_cast<uint32_t>(FirstSheetOfBase(base)));
+        if (gTranslate) a = gTranslate(a);
+    }
+    return a;
+}
+
+struct Writer {
+    uint8_t* out;
+    size_t room;
+    size_t len = 0;
+    bool full = false;
+    bool Put(const void* p, size_t n) {
+        if (full || len + n > room) {
+            full = true;
+            return false;
+        }
+        std::memcpy(out + len, p, n);
+        len += n;
+        return true;
+    }
+    bool Byte(uint8_t b) { return Put(&b, 1); }
+    bool Word(uint16_t w) {
+        uint8_t b[2];
+        CodePutU16(b, w);
+        return Put(b, 2);
+    }
+    bool Dword(uint32_t d) {
+        uint8_t b[4];
+        CodePutU32(b, d);
+        return Put(b, 4);
+    }
+};
+
+}  // namespace
+
+void FormulaSetFileAddrTranslate(FileAddrTranslateFn fn) { gTranslate = fn; }
+
+ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formulaFlags, uint8_t* out, size_t* size,
+                          CellAddr base, uint8_t mode) {
+    if (codeLength > *size) return kErrFileCodeTooSmall;
+    Writer w{out, *size};
+    const uint8_t* p = code;
+    const uint8_t* end = code + codeLength;
+    while (p && p < end) {
+        const uint8_t* next = FormulaTokenEnd(p, end);
+        if (!next) return kErrFileCodeTooSmall;
+        uint8_t op = *p;
+        switch (op) {
+        case kOpCell:
+        case kOpTypedRef: {
+            CellAddr coded = CodeGetU32(p + 1);
+            w.Byte(kOpCell);
+            w.Byte(AddrRelFlags(coded));
+            w.Dword(EncodeAddr(AddrStripRelFlags(coded), base, mode));
+            break;
+        }
+        case kOpRange: {
+            FarAddr node = CodeGetU32(p + 1);
+            uint8_t kind = RefNodeKind(node);
+            const uint8_t* n = CellFarPtr(node);
+            if (kind != kNodeFormulaRange && kind != kNodeInvalid) {
+                w.Byte(kOpInvalidRef);
+                w.Dword(0);
+                break;
+            }
+            if (w.len + 15 > w.room) return kErrFileCodeTooSmall;
+            w.Byte(kOpRange);
+            if (mode == 0) {
+                w.Dword(node);
+                w.Word(static_cast<uint16_t>(RefNodeFileId(node)));
+            }
+            w.Byte(n[1]);
+            w.Dword(EncodeAddr(CodeGetU32(n + 2), base, mode));
+            w.Dword(EncodeAddr(CodeGetU32(n + 6), base, mode));
+            break;
+        }
+        case kOpErrRef:
+            w.Put(p, 5);
+            if (mode != 0) w.Byte(0);
+            break;
+        case kOpPacked:
+            if (next < end && *next == kOpExtended) {
+                // An extended function travels as an add-in call naming it.
+                uint16_t number = static_cast<uint16_t>(CodeGetU16(p + 1) >> 1);
+                const char* name = FunctionName(number);
+                if (!name) name = "";
+                size_t nl = std::strlen(name);
+                uint8_t count = next[1];
+                w.Byte(kOpAddinCall);
+                w.Byte(static_cast<uint8_t>(count ? count - 1 : 0));
+                w.Word(static_cast<uint16_t>(nl + 13));
+                w.Byte(24);
+                w.Byte(1);
+                w.Put(kExtendedTag, kExtendedTagLength);
+                w.Put(name, nl);
+                w.Byte('(');
+                w.Byte(0);
+                next = FormulaTokenEnd(next, end);
+                break;
+            }
+            w.Put(p, static_cast<size_t>(next - p));
+            break;
+        case kOpAddinCall: {
+            bool bare = (formulaFlags & 0x20) && !(formulaFlags & 0x40);
+            uint16_t n = CodeGetU16(p + 2);
+            w.Byte(kOpAddinCall);
+            w.Byte(p[1]);
+            if (bare) {
+                w.Word(n);
+            } else {
+                w.Word(static_cast<uint16_t>(n + 2));
+                w.Byte(24);
+                w.Byte((formulaFlags & 0x40) ? 1 : 2);
+            }
+            w.Put(p + 4, n);
+            break;
+        }
+        case kOpEnd:
+            // The end and the note behind it.
+            w.Put(p, static_cast<size_t>(end - p));
+            next = end;
+            break;
+        default:
+            w.Put(p, static_cast<size_t>(next - p));
+            break;
+        }
+        if (w.full) return kErrFileCodeTooSmall;
+        if (op == kOpEnd) break;
+        p = next;
+    }
+    *size = w.len;
+    return kErrOk;
+}
+
+namespace {
+
+struct Converter {
+    uint8_t* out = nullptr;
+    size_t len = 0;
+    std::vector<FarAddr> nodes;
+    ErrCode err = 0;
+    bool Put(const void* p, size_t n) {
+        if (err) return false;
+        if (len + n > kFormulaCodeFileLimit) {
+            err = kErrFormulaTooLong;
+            return false;
+        }
+        std::memcpy(out + len, p, n);
+        len += n;
+        return true;
+    }
+    bool Byte(uint8_t b) { return Put(&b, 1); }
+    bool Word(uint16_t v) {
+        uint8_t b[2];
+        CodePutU16(b, v);
+        return Put(b, 2);
+    }
+    bool Dword(uint32_t v) {
+        uint8_t b[4];
+        CodePutU32(b, v);
+        return Put(b, 4);
+    }
+    bool Fail(ErrCode e) {
+        if (!err) err = e;
+        return false;
+    }
+};
+
+// Operand bytes of a file-form token after its opcode; -1 when unknown.
+long FileOperandBytes(const uint8_t* p, const uint8_t* end, uint8_t mode) {
+    uint8_t op = *p;
+    switch (op) {
+    case kOpNumber: case kOpConstant: case kOpDbReal: return 10;
+    case kOpCell: return 5;
+    case kOpRange: return mode == 0 ? 15 : 9;
+    case kOpRefName: case kOpRefNameAbs: {
+        const uint8_t* s = p + 1 + (mode == 0 ? 4 : 0);
+        if (s > end) return -1;
+        const void* nul = std::memchr(s, 0, static_cast<size_t>(end - s));
+        return nul ? static_cast<const uint8_t*>(nul) - p : -1;
+    }
+    case kOpErrRef: return mode == 0 ? 4 : 5;
+    case kOpInvalidRef: case kOpTypedRef: case kOpReserved: case kOpDbField: case kOpDbRange: return 4;
+    case kOpPacked: return 2;
+    case kOpAddinCall: return end - p >= 4 ? 3 + CodeGetU16(p + 2) : -1;
+    default: return -2;  // handled by the memory walker
+    }
+}
+
+}  // namespace
+
+ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, size_t* outLength, uint8_t* formulaFlags,
+                           CellAddr base, uint8_t mode) {
+    Converter c;
+    c.out = out;
+    uint8_t flags = 0;
+    const uint8_t* p = file;
+    const uint8_t* end = file + length;
+    int16_t fileId = FileOfSheet(AddrSheet(base));
+    bool ended = false;
+    while (!c.err && p < end) {
+        uint8_t op = *p;
+        long bytes = FileOperandBytes(p, end, mode);
+        if (bytes == -1 || (bytes >= 0 && p + 1 + bytes > end)) {
+            c.Fail(kErrFormulaTooComplex);
+            break;
+        }
+        if (op == kOpEnd) {
+            // The end and its note, at most to the end of the file code.
+            const uint8_t* note = p + 1;
+            c.Byte(kOpEnd);
+            if (note < end) {
+                const void* nul = std::memchr(note, 0, static_cast<size_t>(end - note));
+                size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - note) : static_cast<size_t>(end - note);
+                c.Put(note, n);
+                c.Byte(0);
+            }
+            ended = true;
+            break;
+        }
+        switch (op) {
+        case kOpCell: {
+            uint8_t rel = p[1] & 7;
+            CellAddr a = DecodeAddr(CodeGetU32(p + 2), base, mode);
+            c.Byte(kOpCell);
+            c.Dword(AddrWithRelFlags(a, rel));
+            break;
+        }
+        case kOpRange: {
+            const uint8_t* q = p + 1;
+            int16_t id = fileId;
+            if (mode == 0) {
+                RefNodeRevive(CodeGetU32(q));
+                id = static_cast<int16_t>(CodeGetU16(q + 4));
+                q += 6;
+            }
+            RangeRecord r;
+            r.flags = q[0];
+            r.start = DecodeAddr(CodeGetU32(q + 1), base, mode);
+            r.end = DecodeAddr(CodeGetU32(q + 5), base, mode);
+            FarAddr node = RefNodeForRange(r, id);
+            if (!node) {
+                c.Fail(kErrMemFull);
+                break;
+            }
+            c.nodes.push_back(node);
+            c.Byte(kOpRange);
+            c.Dword(node);
+            break;
+        }
+        case kOpRefName:
+        case kOpRefNameAbs: {
+            const char* text = reinterpret_cast<const char*>(p + 1 + (mode == 0 ? 4 : 0));
+            const char* cur = text;
+            RangeRecord r;
+            int st = RangeParseText(&cur, AddrSheet(base), &r, fileId);
+            if ((st != kParseRange && st != kParseCell) || *cur) {
+                c.Fail(kErrBadReference);  // names of other files are not known here
+                break;
+            }
+            if (st == kParseCell) {
+                c.Byte(kOpCell);
+                c.Dword(AddrWithRelFlags(r.start, r.flags & 7));
+            } else {
+                FarAddr node = RefNodeForRange(r, fileId);
+                if (!node) {
+                    c.Fail(kErrMemFull);
+                    break;
+                }
+                c.nodes.push_back(node);
+                c.Byte(kOpRange);
+                c.Dword(node);
+            }
+            break;
+        }
+        case kOpErrRef:
+            c.Put(p, 5);  // the extra byte of the file form is skipped
+            break;
+        case kOpString: {
+            const uint8_t* s = p + 1;
+            const void* nul = std::memchr(s, 0, static_cast<size_t>(end - s));
+            if (!nul) {
+                c.Fail(kErrFormulaTooComplex);
+                break;
+            }
+            size_t n = static_cast<size_t>(static_cast<const uint8_t*>(nul) - s);
+            size_t keep = n > kFileStringMax ? kFileStringMax : n;
+            c.Byte(kOpString);
+            c.Put(s, keep);
+            c.Byte(0);
+            p = s + n + 1;
+            continue;
+        }
+        case kOpAddinCall: {
+            uint8_t count = p[1];
+            uint16_t n = CodeGetU16(p + 2);
+            const uint8_t* data = p + 4;
+            const uint8_t* name = data;
+            size_t nameLen = n;
+            bool header = n >= 2 && data[0] == 24;
+            if (!(n && data[0] == '@') && header) {
+                name = data + 2;
+                nameLen = n - 2;
+            }
+            if (nameLen > kExtendedTagLength && std::memcmp(name, kExtendedTag, kExtendedTagLength) == 0) {
+                char fn[64];
+                size_t k = 0;
+                for (size_t i = kExtendedTagLength; i < nameLen && name[i] && name[i] != '(' && k < 63; ++i)
+                    fn[k++] = static_cast<char>(name[i]);
+                fn[k] = 0;
+                int found = -1;
+                for (uint16_t num = kExtendedFirst; num <= kExtendedLast && found < 0; ++num)
+                    if (strcasecmp(FunctionName(num), fn) == 0) found = num;
+                if (found >= 0) {
+                    c.Byte(kOpPacked);
+                    c.Word(static_cast<uint16_t>(found << 1));
+                    c.Byte(kOpExtended);
+                    c.Byte(static_cast<uint8_t>(count + 1));
+                    flags |= static_cast<uint8_t>(FnArgSpecOf(static_cast<uint16_t>(found)) & (kArgClock | kArgVolatile));
+                    break;
+                }
+            }
+            c.Byte(kOpAddinCall);
+            c.Byte(count);
+            if (header) {
+                if (data[1] == 1) flags |= 0x40;
+                c.Word(static_cast<uint16_t>(n - 2));
+                c.Put(data + 2, n - 2u);
+            } else {
+                flags |= 0x20;
+                c.Word(n);
+                c.Put(data, n);
+            }
+            break;
+        }
+        default: {
+            if (bytes >= 0) {
+                c.Put(p, static_cast<size_t>(bytes) + 1);
+                break;
+            }
+            const uint8_t* next = FormulaTokenEnd(p, end);
+            if (!next) {
+                c.Fail(kErrFormulaTooComplex);
+                break;
+            }
+            if (op >= kOpFirstFunction && op != kOpExtended && op <= kOpFunction214)
+                flags |= static_cast<uint8_t>(FnArgSpecOf(op) & (kArgClock | kArgVolatile));
+            c.Put(p, static_cast<size_t>(next - p));
+            p = next;
+            continue;
+        }
+        }
+        p += 1 + (bytes > 0 ? bytes : 0);
+    }
+    if (!c.err && !ended) c.Fail(kErrFormulaTooComplex);
+    if (!c.err) {
+        ErrCode check = FormulaCodeCheck(out, c.len, &flags);
+        if (check) c.Fail(check);
+    }
+    if (c.err) {
+        for (FarAddr n : c.nodes) RefNodeFree(n);
+        out[0] = kOpEnd;
+        if (outLength) *outLength = 1;
+        return c.err;
+    }
+    if (outLength) *outLength = c.len;
+    if (formulaFlags) *formulaFlags = flags;
+    return kErrOk;
+}

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calc/engine/eval.h"
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "model/cells/entry.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/refnode.h"
+#include "model/formula/bytecode.h"
+#include "model/formula/compiler.h"
+#include "model/formula/keywords.h"
+
+namespace {
+
+const CellAddr kB1 = AddrMake(1, 0, 0);
+
+class CompilerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NumEngineChoose(false);
+        ValStackInit();
+        FnDispatchInit();
+        ModelInstallCalcHooks();
+        ModelReset();
+        ArgSeparatorSet(',');
+    }
+    void TearDown() override { ModelReset(); }
+
+    int Compile(const char* text, std::vector<uint8_t>* out, CompileResult* res = nullptr) {
+        uint8_t code[kFormulaCodeBuffer];
+        CompileResult r;
+        int st = FormulaCompile(text, kB1, code, &r);
+        if (res) *res = r;
+        if (st == 0) out->assign(code, code + r.codeLength);
+        else out->assign(code, code + 1);
+        return st;
+    }
+
+    // Evaluates a text; answers "n:<value>", "ERR", "NA" or "s:<text>".
+    std::string Eval(const char* text) {
+        std::vector<uint8_t> code;
+        int st = Compile(text, &code);
+        if (st) return "compile " + std::to_string(st);
+        FormulaEval(code.data(), code.size());
+        uint8_t v[10];
+        char* s = nullptr;
+        ValPayload ref = 0;
+        uint8_t kind = ValPopResult(v, &s, &ref);
+        FormulaCodeRelease(code.data(), code.size());
+        if (kind == kPopErr) return "ERR";
+        if (kind == kPopNa) return "NA";
+        if (kind == kPopText) {
+            std::string t = std::string("s:") + s;
+            StrPoolFree(s);
+            return t;
+        }
+        long double x;
+        std::memcpy(&x, v, 10);
+        char buf[64];
+        snprintf(buf, sizeof buf, "n:%.10Lg", x);
+        return buf;
+    }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(CompilerTest, CodeShapes) {
+    struct Case {
+        const char* text;
+        Bytes code;
+    } cases[] = {
+        {"1+2*3", {5, 2, 0, 5, 4, 0, 5, 6, 0, kOpMul, kOpAdd, kOpEnd}},
+        {"(1+2)*3", {5, 2, 0, 5, 4, 0, kOpAdd, kOpParen, 5, 6, 0, kOpMul, kOpEnd}},
+        {"-2^2", {5, 4, 0, 5, 4, 0, kOpPow, kOpNeg, kOpEnd}},
+        {"2^3^2", {5, 4, 0, 5, 6, 0, kOpPow, 5, 4, 0, kOpPow, kOpEnd}},
+        {"5-2-1", {5, 10, 0, 5, 4, 0, kOpSub, 5, 2, 0, kOpSub, kOpEnd}},
+        {"+A1", {kOpCell, 0, 0xE0, 0, 0, kOpEnd}},
+        {"=A1", {kOpCell, 0, 0xE0, 0, 0, kOpEnd}},
+        {"A1", {kOpCell, 0, 0xE0, 0, 0, kOpEnd}},
+        {"$A$1", {kOpCell, 0, 0x00, 0, 0, kOpEnd}},
+        {"\"A\"\"B\"", {kOpString, 'A', '"', 'B', 0, kOpEnd}},
+        {"1;note", {5, 2, 0, kOpEnd, 'n', 'o', 't', 'e', 0}},
+        {"@PI", {38, kOpEnd}},
+        {"@ABS(1)", {5, 2, 0, 33, kOpEnd}},
+        {"@MOD(7,2)", {5, 14, 0, 5, 4, 0, 47, kOpEnd}},
+        {"@CHOOSE(1,2,3)", {5, 2, 0, 5, 4, 0, 5, 6, 0, 48, 3, kOpEnd}},
+        {"@ISEMPTY(1)", {5, 2, 0, 5, 0x32, 0x02, kOpExtended, 2, kOpEnd}},
+        {"1#AND#0", {5, 2, 0, 5, 0x0D, 0, kOpAnd, kOpEnd}},
+        {"#NOT#1", {5, 2, 0, kOpNot, kOpEnd}},
+        {"1<>2", {5, 2, 0, 5, 4, 0, kOpNe, kOpEnd}},
+        {"1.5", {5, 0x8D, 0x01, kOpEnd}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes code;
+        ASSERT_EQ(Compile(c.text, &code), 0);
+        EXPECT_EQ(code, c.code);
+    }
+}
+
+TEST_F(CompilerTest, RangesBecomeNodes) {
+    Bytes a, b, c;
+    ASSERT_EQ(Compile("@SUM(A1..A10)", &a), 0);
+    ASSERT_EQ(a.size(), 8u);
+    EXPECT_EQ(a[0], kOpRange);
+    EXPECT_EQ(a[5], 80);
+    EXPECT_EQ(a[6], 1);
+    RangeRecord r;
+    ASSERT_EQ(RefNodeToRange(CodeGetU32(&a[1]), &r), 0);
+    EXPECT_EQ(r.start, AddrMake(0, 0, 0));
+    EXPECT_EQ(r.end, AddrMake(0, 9, 0));
+    // Absolute ranges share one node; relative ones get one each.
+    ASSERT_EQ(Compile("@SUM($A$1..$B$2)", &b), 0);
+    ASSERT_EQ(Compile("@SUM($A$1..$B$2)", &c), 0);
+    EXPECT_EQ(CodeGetU32(&b[1]), CodeGetU32(&c[1]));
+    Bytes d;
+    ASSERT_EQ(Compile("@SUM(A1..A10)", &d), 0);
+    EXPECT_NE(CodeGetU32(&a[1]), CodeGetU32(&d[1]));
+    int before = RefNodeCountInUse();
+    FormulaCodeRelease(b.data(), b.size());
+    EXPECT_EQ(RefNodeCountInUse(), before);  // still used by c
+    FormulaCodeRelease(c.data(), c.size());
+    EXPECT_EQ(RefNodeCountInUse(), before - 1);
+    // A single cell as the last fixed argument of a range function is a range.
+    Bytes e;
+    ASSERT_EQ(Compile("@COLS(A1)", &e), 0);
+    EXPECT_EQ(e[0], kOpRange);
+}
+
+TEST_F(CompilerTest, SyntaxErrorsAndLimits) {
+    struct Case {
+        const char* text;
+        int result;
+        size_t consumed;  // (size_t)-1: not checked
+    } cases[] = {
+        {"1+", kCompileSyntaxError, 2},
+        {"*2", kCompileSyntaxError, (size_t)-1},
+        {"(1", kCompileSyntaxError, (size_t)-1},
+        {"1)", kCompileSyntaxError, (size_t)-1},
+        {"1 2", kCompileSyntaxError, (size_t)-1},
+        {"\"abc", kCompileSyntaxError, (size_t)-1},
+        {"@NOSUCH(1)", kCompileSyntaxError, (size_t)-1},
+        {"@ABS(1,2)", kCompileSyntaxError, (size_t)-1},
+        {"@MOD(1)", kCompileSyntaxError, (size_t)-1},
+        {"@CHOOSE(1)", kCompileSyntaxError, (size_t)-1},
+        {"1#NOT#2", kCompileSyntaxError, (size_t)-1},
+        {"IW1", kCompileSyntaxError, (size_t)-1},
+        {"@ABS()", kCompileSyntaxError, (size_t)-1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes code;
+        CompileResult res;
+        EXPECT_EQ(Compile(c.text, &code, &res), c.result);
+        EXPECT_EQ(code[0], kOpEnd);
+        if (c.consumed != (size_t)-1) {
+            EXPECT_EQ(res.consumed, c.consumed);
+        }
+    }
+}
+
+TEST_F(CompilerTest, StackAndBufferLimits) {
+    // 48 nested parentheses fit beside the start marker; the next does not.
+    std::string ok = std::string(24, '(') + "1" + std::string(24, ')');
+    Bytes code;
+    EXPECT_EQ(Compile(ok.c_str(), &code), 0);
+    std::string deep = std::string(60, '(') + "1" + std::string(60, ')');
+    EXPECT_EQ(Compile(deep.c_str(), &code), kErrFormulaTooLong);
+    // Code longer than the buffer.
+    std::string longText = "\"" + std::string(1200, 'x') + "\"";
+    EXPECT_EQ(Compile(longText.c_str(), &code), kErrFormulaTooLong);
+    // Ranges compiled before a failure are released.
+    int before = RefNodeCountInUse();
+    std::string withRange = "@SUM(A1..B2)+\"" + std::string(1200, 'x') + "\"";
+    EXPECT_NE(Compile(withRange.c_str(), &code), 0);
+    EXPECT_EQ(RefNodeCountInUse(), before);
+}
+
+TEST_F(CompilerTest, CodeCheckCountsPendingOperands) {
+    // 49 pending operands before an operator pass; 50 fail.
+    for (int count : {49, 50}) {
+        Bytes code;
+        for (int i = 0; i < count; ++i) code.insert(code.end(), {kOpPacked, 2, 0});
+        for (int i = 0; i < count - 1; ++i) code.push_back(kOpAdd);
+        code.push_back(kOpEnd);
+        EXPECT_EQ(FormulaCodeCheck(code.data(), code.size(), nullptr), count == 49 ? 0 : kErrFormulaTooComplex)
+            << count;
+    }
+    // Damaged code: an operator without operands, a cut token, no end.
+    Bytes bad1{kOpAdd, kOpEnd}, bad2{kOpNumber, 1, 2}, bad3{kOpPacked, 2, 0};
+    EXPECT_EQ(FormulaCodeCheck(bad1.data(), bad1.size(), nullptr), kErrFormulaTooComplex);
+    EXPECT_EQ(FormulaCodeCheck(bad2.data(), bad2.size(), nullptr), kErrFormulaTooComplex);
+    EXPECT_EQ(FormulaCodeCheck(bad3.data(), bad3.size(), nullptr), kErrFormulaTooComplex);
+    // Database-table functions flag the formula.
+    Bytes db{kOpPacked, 2, 0, kOpPacked, 2, 0, kOpPacked, 2, 0, 91, kOpEnd};
+    uint8_t flags = 0;
+    EXPECT_EQ(FormulaCodeCheck(db.data(), db.size(), &flags), 0);
+    EXPECT_EQ(flags & kFormulaFlagDbTable, kFormulaFlagDbTable);
+}
+
+TEST_F(CompilerTest, VolatileFunctionsFlagTheFormula) {
+    Bytes code;
+    CompileResult res;
+    ASSERT_EQ(Compile("@RAND+1", &code, &res), 0);
+    EXPECT_EQ(res.formulaFlags & kArgVolatile, kArgVolatile);
+    ASSERT_EQ(Compile("1+1", &code, &res), 0);
+    EXPECT_EQ(res.formulaFlags, 0);
+    EXPECT_EQ(FunctionArgSpec(33), 1);
+    EXPECT_EQ(FunctionArgSpec(48), -2);
+    EXPECT_EQ(FunctionKeywordFind("SUM", 3), 80 - 31);
+    EXPECT_EQ(FunctionKeywordFind("NOPE", 4), -1);
+}
+
+TEST_F(CompilerTest, EvaluatesWithPrecedenceAndTypes) {
+    ASSERT_EQ(CellStoreNumberValue(AddrMake(0, 0, 0), 10), 0);      // A1
+    ASSERT_EQ(CellStoreText(AddrMake(0, 1, 0), "lbl", '\''), 0);    // A2
+    struct Case {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"1+2*3", "n:7"},
+        {"(1+2)*3", "n:9"},
+        {"-2^2", "n:-4"},
+        {"2^3^2", "n:64"},
+        {"5-2-1", "n:2"},
+        {"+A1*2+1", "n:21"},
+        {"A1/4", "n:2.5"},
+        {"1/0", "ERR"},
+        {"@NA+1", "NA"},
+        {"@ERR+@NA", "ERR"},
+        {"@NA+@ERR", "ERR"},
+        {"\"a\"&\"b\"", "s:ab"},
+        {"\"A\"\"B\"", "s:A\"B"},
+        {"1&\"b\"", "ERR"},
+        {"A2=0", "n:1"},
+        {"1<2#AND#2<3", "n:1"},
+        {"#NOT#0", "n:1"},
+        {"@IF(1,2,1/0)", "n:2"},
+        {"@IF(0,1/0,3)", "n:3"},
+        {"@IF(@ERR,1,2)", "ERR"},
+        {"@IF(\"x\",1,2)", "n:2"},
+        {"@SUM(A1..A3)", "n:10"},
+        {"@ISEMPTY(B9)", "n:1"},
+        {"@CHOOSE(1,10,20,30)", "n:20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Eval(c.text), c.value);
+        EXPECT_EQ(ValDepth(), 0);
+    }
+}
+
+TEST_F(CompilerTest, DamagedCodeEvaluatesToErr) {
+    // Code that would overflow the value stack, or that lacks operands, gives
+    // ERR and leaves one value.
+    Bytes deep;
+    for (int i = 0; i < 150; ++i) deep.insert(deep.end(), {kOpPacked, 2, 0});
+    for (int i = 0; i < 149; ++i) deep.push_back(kOpAdd);
+    deep.push_back(kOpEnd);
+    Bytes noOperand{kOpAdd, kOpEnd};
+    for (const Bytes* code : {&deep, &noOperand}) {
+        FormulaEval(code->data(), code->size());
+        ASSERT_EQ(ValDepth(), 1);
+        uint8_t v[10];
+        EXPECT_EQ(ValPopReal(v), kPopErr);
+    }
+}
+
+}  // namespace

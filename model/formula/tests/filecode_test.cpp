@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/refnode.h"
+#include "model/formula/bytecode.h"
+#include "model/formula/compiler.h"
+#include "model/formula/filecode.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class FileCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NumEngineChoose(false);
+        ValStackInit();
+        FnDispatchInit();
+        ModelInstallCalcHooks();
+        ModelReset();
+    }
+    void TearDown() override { ModelReset(); }
+
+    Bytes CompileAt(const char* text, CellAddr at) {
+        uint8_t code[kFormulaCodeBuffer];
+        CompileResult r;
+        EXPECT_EQ(FormulaCompile(text, at, code, &r), 0) << text;
+        return Bytes(code, code + r.codeLength);
+    }
+    Bytes ToFile(const Bytes& code, CellAddr base, uint8_t mode, uint8_t flags = 0) {
+        uint8_t out[2048];
+        size_t size = sizeof out;
+        EXPECT_EQ(FormulaCodeToFile(code.data(), code.size(), flags, out, &size, base, mode), 0);
+        return Bytes(out, out + size);
+    }
+};
+
+TEST_F(FileCodeTest, RoundTripsInOwnAndFileForms) {
+    const CellAddr base = AddrMake(2, 2, 0);
+    const char* texts[] = {"1+2*3", "+A1*2+1", "$B$2", "@SUM(A1..B5)", "@SUM($A$1..$B$2)", "\"text\"",
+                           "@ISEMPTY(A1)", "1;note", "@CHOOSE(1,2,3)", "1.5*-A1"};
+    for (uint8_t mode : {uint8_t{0}, uint8_t{2}}) {
+        for (const char* t : texts) {
+            SCOPED_TRACE(std::string(t) + " mode " + std::to_string(mode));
+            Bytes code = CompileAt(t, base);
+            Bytes file = ToFile(code, base, mode);
+            // The own form revives the very nodes, as undo does once the code is gone.
+            if (mode == 0) {
+                FormulaCodeRelease(code.data(), code.size());
+            }
+            uint8_t back[kFormulaCodeBuffer];
+            size_t len = 0;
+            uint8_t flags = 0;
+            ASSERT_EQ(FormulaCodeConvert(file.data(), file.size(), back, &len, &flags, base, mode == 0 ? 0 : 1), 0);
+            EXPECT_EQ(ToFile(Bytes(back, back + len), base, mode), file);
+            if (mode == 0) {
+                EXPECT_EQ(Bytes(back, back + len), code);
+            }
+            FormulaCodeRelease(back, len);
+            if (mode != 0) {
+                FormulaCodeRelease(code.data(), code.size());
+            }
+        }
+    }
+    EXPECT_EQ(RefNodeCountInUse(), 0);
+}
+
+TEST_F(FileCodeTest, ExtendedFunctionTravelsAsNamedCall) {
+    Bytes code = CompileAt("@ISEMPTY(1)", 0);
+    Bytes file = ToFile(code, 0, 2);
+    std::string name = "@<<@Qzr>>ISEMPTY(";
+    Bytes want{kOpPacked, 2, 0, kOpAddinCall, 1, static_cast<uint8_t>(7 + 13), 0, 24, 1};
+    want.insert(want.end(), name.begin(), name.end());
+    want.push_back(0);
+    want.push_back(kOpEnd);
+    EXPECT_EQ(file, want);
+    uint8_t back[kFormulaCodeBuffer];
+    size_t len = 0;
+    ASSERT_EQ(FormulaCodeConvert(file.data(), file.size(), back, &len, nullptr, 0, 8), 0);
+    EXPECT_EQ(Bytes(back, back + len), code);
+}
+
+TEST_F(FileCodeTest, AddinCallHeaderFollowsFormulaFlags) {
+    Bytes code{kOpAddinCall, 0, 3, 0, 'F', 'O', 'O', kOpEnd};
+    struct Case {
+        uint8_t flags;
+        Bytes file;
+        uint8_t readFlags;
+    } cases[] = {
+        {0x20, {kOpAddinCall, 0, 3, 0, 'F', 'O', 'O', kOpEnd}, 0x20},
+        {0x40, {kOpAddinCall, 0, 5, 0, 24, 1, 'F', 'O', 'O', kOpEnd}, 0x40},
+        {0x00, {kOpAddinCall, 0, 5, 0, 24, 2, 'F', 'O', 'O', kOpEnd}, 0x00},
+    };
+    for (const auto& c : cases) {
+        Bytes file = ToFile(code, 0, 2, c.flags);
+        EXPECT_EQ(file, c.file);
+        uint8_t back[kFormulaCodeBuffer];
+        size_t len = 0;
+        uint8_t flags = 0;
+        ASSERT_EQ(FormulaCodeConvert(file.data(), file.size(), back, &len, &flags, 0, 8), 0);
+        EXPECT_EQ(Bytes(back, back + len), code);
+        EXPECT_EQ(flags & 0x60, c.readFlags);
+    }
+}
+
+TEST_F(FileCodeTest, OffsetModeStoresDistancesFromTheCell) {
+    Bytes code = CompileAt("+A1", AddrMake(2, 2, 0));  // in C3
+    Bytes file = ToFile(code, AddrMake(2, 2, 0), 0x24);
+    ASSERT_EQ(file.size(), 7u);
+    EXPECT_EQ(file[1], 7);  // all parts relative
+    EXPECT_EQ(CodeGetU32(&file[2]), AddrMake(254, 8190, 0));
+}
+
+TEST_F(FileCodeTest, ReadingLimitsAndDamage) {
+    // A 600-byte string is cut to 513.
+    Bytes file{kOpString};
+    file.insert(file.end(), 600, 'x');
+    file.push_back(0);
+    file.push_back(kOpEnd);
+    uint8_t back[kFormulaCodeBuffer];
+    size_t len = 0;
+    ASSERT_EQ(FormulaCodeConvert(file.data(), file.size(), back, &len, nullptr, 0, 8), 0);
+    EXPECT_EQ(len, 1 + 513 + 1 + 1u);
+    // A name text that is a single cell becomes a cell operand.
+    Bytes name{kOpRefName, 'B', '2', 0, kOpEnd};
+    ASSERT_EQ(FormulaCodeConvert(name.data(), name.size(), back, &len, nullptr, 0, 1), 0);
+    EXPECT_EQ(back[0], kOpCell);
+    // Damaged code gives an error, never a read past the end, and no nodes stay.
+    const Bytes damaged[] = {
+        {kOpNumber, 1, 2, 3},                                   // cut operand
+        {kOpPacked, 2, 0},                                      // no end
+        {kOpString, 'a', 'b'},                                  // unterminated string
+        {kOpAdd, kOpEnd},                                       // operator without operands
+        {kOpRange, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, kOpAddinCall, 0, 0xFF, 0xFF, kOpEnd},  // call past the end
+        {kOpRefName, 'Q', 'Q', 'Q', '?', 0, kOpEnd},            // unknown name
+    };
+    for (const auto& d : damaged) {
+        EXPECT_NE(FormulaCodeConvert(d.data(), d.size(), back, &len, nullptr, 0, 1), 0);
+        EXPECT_EQ(back[0], kOpEnd);
+    }
+    EXPECT_EQ(RefNodeCountInUse(), 0);
+    // Too long for the code buffer.
+    Bytes big;
+    for (int i = 0; i < 400; ++i) big.insert(big.end(), {kOpPacked, 2, 0});
+    big.push_back(kOpEnd);
+    EXPECT_EQ(FormulaCodeConvert(big.data(), big.size(), back, &len, nullptr, 0, 1), kErrFormulaTooLong);
+    // The file form does not fit the caller's buffer.
+    Bytes code = CompileAt("@SUM(A1..B2)", 0);
+    uint8_t small[6];
+    size_t size = sizeof small;
+    EXPECT_EQ(FormulaCodeToFile(code.data(), code.size(), 0, small, &size, 0, 2), kErrFileCodeTooSmall);
+    FormulaCodeRelease(code.data(), code.size());
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/names/nametable.h"
+
+namespace {
+
+struct Data {
+    int value;
+};
+
+TEST(NameTable, InsertFindAndOwners) {
+    NameTable* t = nullptr;
+    void* d = nullptr;
+    EXPECT_EQ(NameTableFind(t, "x", 0), nullptr);
+    ASSERT_EQ(NameTableInsert(&t, "Sales", 0, sizeof(Data), &d), 1);
+    ASSERT_NE(t, nullptr);
+    static_cast<Data*>(d)->value = 7;
+    void* again = nullptr;
+    EXPECT_EQ(NameTableInsert(&t, "SALES", 0, sizeof(Data), &again), 0);
+    EXPECT_EQ(again, d);
+    void* other = nullptr;
+    EXPECT_EQ(NameTableInsert(&t, "sales", 1, sizeof(Data), &other), 1);
+    EXPECT_NE(other, d);
+    EXPECT_EQ(NameTableFind(t, "sales", 0), d);
+    EXPECT_STREQ(NameEntryText(d), "SALES");
+    EXPECT_EQ(NameNodeFileId(other), 1);
+    // The newest entry heads the chain.
+    EXPECT_EQ(NameTableFirst(t, "Sales", false), other);
+    EXPECT_EQ(NameEntryNext(other), d);
+    EXPECT_EQ(NameEntryNext(d), nullptr);
+    NameTableDelete(&t);
+    EXPECT_EQ(t, nullptr);
+}
+
+TEST(NameTable, LongNamesShareTheirFirst46Bytes) {
+    NameTable* t = nullptr;
+    std::string a(50, 'A'), b = std::string(46, 'A') + "ZZ";
+    void* d1 = nullptr;
+    void* d2 = nullptr;
+    NameTableInsert(&t, a.c_str(), 0, 4, &d1);
+    EXPECT_EQ(NameTableInsert(&t, b.c_str(), 0, 4, &d2), 0);
+    EXPECT_EQ(d1, d2);
+    EXPECT_EQ(std::strlen(NameEntryText(d1)), 46u);
+    NameTableDelete(&t);
+}
+
+TEST(NameTable, PrefixStopsAtDelimiters) {
+    NameTable* t = nullptr;
+    void* d = nullptr;
+    NameTableInsert(&t, "TOTAL", 0, 4, &d);
+    size_t used = 0;
+    EXPECT_EQ(NameTableFindPrefix(t, "total+1", 0, &used), d);
+    EXPECT_EQ(used, 5u);
+    EXPECT_EQ(NameTableFindPrefix(t, "totals+1", 0), nullptr);
+    EXPECT_EQ(NameTableFirst(t, "TOTAL)", true), d);
+    NameTableDelete(&t);
+}
+
+TEST(NameTable, WalksInKeyOrderAndRemovalLeavesSlots) {
+    NameTable* t = nullptr;
+    for (const char* n : {"delta", "alpha", "charlie", "bravo"}) {
+        void* d = nullptr;
+        NameTableInsert(&t, n, 0, 4, &d);
+    }
+    void* other = nullptr;
+    NameTableInsert(&t, "echo", 3, 4, &other);
+    std::vector<std::string> seen;
+    auto collect = [](void* data, void* ctx) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(NameEntryText(data));
+        return 0;
+    };
+    EXPECT_EQ(NameTableWalk(t, 0, collect, &seen), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE", "DELTA"}));
+    // 1 stops as found (answer 0); other values come back.
+    EXPECT_EQ(NameTableWalk(t, 0, [](void*, void*) { return 1; }, nullptr), 0);
+    EXPECT_EQ(NameTableWalk(t, 0, [](void*, void*) { return 9305; }, nullptr), 9305);
+    int all = 0;
+    NameTableWalkAll(t, [](int, int16_t, void*, void* ctx) { ++*static_cast<int*>(ctx); return 0; }, &all);
+    EXPECT_EQ(all, 5);
+    ASSERT_EQ(NameTableRemove(t, NameTableFind(t, "bravo", 0)), 0);
+    EXPECT_EQ(NameTableFind(t, "bravo", 0), nullptr);
+    EXPECT_EQ(NameTableSlotCount(t), 5);  // the slot waits for compaction
+    NameTableCompactTask();
+    EXPECT_EQ(NameTableSlotCount(t), 4);
+    NameTableDelete(&t);
+}
+
+}  // namespace

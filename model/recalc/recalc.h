@@ -1,0 +1,79 @@
+// Recalculation: keeps formula values current after cells change.
+//
+// Every formula record is linked into one chain which, in natural order,
+// lists each formula after the formulas it refers to. A change marks cells
+// changed; a request wakes the recalculation task, which in slices of
+// 150 ms evaluates the formulas whose references changed and marks their
+// own cells changed when their values change. Column-wise and row-wise
+// orders evaluate every formula in store order instead. Iteration repeats
+// passes while a circular reference exists.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+#include "model/cells/addr.h"
+#include "model/cells/cellheap.h"
+#include "model/cells/formularec.h"
+
+enum RecalcOrder : uint8_t { kRecalcNatural = 0, kRecalcColumnWise = 1, kRecalcRowWise = 2 };
+
+// Task numbers of the scheduler.
+constexpr int kRecalcTaskForeground = 1;
+constexpr int kRecalcTaskOrder = 8;
+constexpr int kRecalcTaskIdle = 9;
+
+// Change flags.
+constexpr uint16_t kChangeDirty = 0x01;
+constexpr uint16_t kChangeCheckRefs = 0x02;
+constexpr uint16_t kChangeBits = 0x20;
+
+// What the scheduler and the macro run time tell recalculation.
+struct RecalcHooks {
+    void (*requestTask)(int task) = nullptr;
+    int (*macroRunning)() = nullptr;  // 1 while a macro runs with recalculation not suspended
+};
+extern RecalcHooks g_recalcHooks;
+
+// Settings.
+void RecalcSetAutomatic(bool automatic);
+bool RecalcIsAutomatic();
+void RecalcSetOrder(uint8_t order);
+uint8_t RecalcGetOrder();
+void RecalcSetIterations(uint16_t count);  // at least 1
+uint16_t RecalcGetIterations();
+
+void RecalcRequest();
+void RecalcTaskWake();
+bool RecalcPending();
+void RecalcFlagsAdd(uint16_t flags);
+
+// Task bodies: 1 when more work remains (the task was requested again).
+int RecalcSliceStart();   // task 9: one 150 ms slice
+int RecalcForeground();   // task 1: while a macro runs
+int RecalcOrderSlice();   // task 8: natural-order rebuild
+// The driver: 0 when finished, else the flags (more to do). Flag 2 slices.
+constexpr uint16_t kRecalcSliced = 2;
+int RecalcRun(uint16_t flags);
+// Recalculates at once when forced, or when automatic and pending.
+void RecalcIfNeeded(bool forced);
+
+// The chain.
+void FormulaRecordLink(FarAddr rec);
+void FormulaRecordUnlink(FarAddr rec);
+void RecalcOrderRequest(uint16_t flags);
+void FormulaMarkDirty(FarAddr rec);
+void FormulaMarkAllDirty();
+void FormulasMarkFlagged();
+void FormulaMarkDirtyAt(CellAddr a);
+// Evaluates one formula now and stores its value; true when it changed.
+bool FormulaEvaluateNow(FarAddr rec);
+int RecalcFormulaCount();
+
+// Circular reference found by the last order rebuild (its address).
+bool RecalcCircular(CellAddr* where);
+// Passes run by the last recalculation; formulas evaluated in all.
+int RecalcLastPassCount();
+uint64_t RecalcEvaluationCount();
+
+void RecalcStateReset();

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "model/cells/entry.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/slice.h"
+#include "model/cells/store.h"
+#include "model/recalc/recalc.h"
+
+namespace {
+
+CellAddr At(const char* text) {
+    const char* p = text;
+    RangeRecord r;
+    RangeParseText(&p, 0, &r, -1);
+    return r.start;
+}
+
+std::vector<int> g_tasks;
+int g_macro = 0;
+
+class RecalcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NumEngineChoose(false);
+        ValStackInit();
+        FnDispatchInit();
+        ModelInstallCalcHooks();
+        ModelReset();
+        RecalcSetAutomatic(true);
+        RecalcSetOrder(kRecalcNatural);
+        RecalcSetIterations(1);
+        g_tasks.clear();
+        g_macro = 0;
+        g_recalcHooks.requestTask = [](int t) { g_tasks.push_back(t); };
+        g_recalcHooks.macroRunning = [] { return g_macro; };
+    }
+    void TearDown() override {
+        SliceSetClock(nullptr);
+        g_recalcHooks = RecalcHooks{};
+        RecalcSetAutomatic(true);
+        RecalcSetOrder(kRecalcNatural);
+        RecalcSetIterations(1);
+        ModelReset();
+    }
+    void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(At(cell), text), 0) << text; }
+    long double Num(const char* cell) {
+        long double v = -999;
+        EXPECT_TRUE(CellNumberAt(At(cell), &v)) << cell;
+        return v;
+    }
+    bool HasNumber(const char* cell) {
+        long double v;
+        return CellNumberAt(At(cell), &v);
+    }
+};
+
+TEST_F(RecalcTest, NaturalOrderPutsReferencedFormulasFirst) {
+    Enter("A1", "+B1+1");
+    Enter("B1", "+C1*2");
+    Enter("C1", "1");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("B1"), 2);
+    EXPECT_EQ(Num("A1"), 3);
+    EXPECT_FALSE(RecalcCircular(nullptr));
+    // A change flows through the chain in one pass.
+    Enter("C1", "5");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("A1"), 11);
+    EXPECT_EQ(RecalcLastPassCount(), 1);
+    EXPECT_FALSE(RecalcPending());
+}
+
+TEST_F(RecalcTest, OnlyChangedDependantsAreEvaluated) {
+    Enter("A1", "1");
+    Enter("B1", "+A1+1");
+    Enter("C1", "+D1+1");
+    RecalcIfNeeded(false);
+    uint64_t before = RecalcEvaluationCount();
+    Enter("A1", "2");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(RecalcEvaluationCount() - before, 1u);
+    EXPECT_EQ(Num("B1"), 3);
+}
+
+TEST_F(RecalcTest, RangeOperandsSeeChangesInsideTheRange) {
+    for (int i = 1; i <= 5; ++i) Enter(("A" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+    Enter("B1", "@SUM(A1..A5)");
+    Enter("C1", "+B1*10");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("C1"), 150);
+    Enter("A3", "103");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("B1"), 115);
+    EXPECT_EQ(Num("C1"), 1150);
+}
+
+TEST_F(RecalcTest, FormulasInsideRangesPassChangesOn) {
+    Enter("D1", "1");
+    Enter("A1", "+D1*2");
+    Enter("B1", "@SUM(A1..A2)");
+    Enter("C1", "+B1+1");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("C1"), 3);
+    Enter("D1", "5");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("B1"), 10);
+    EXPECT_EQ(Num("C1"), 11);
+    // A formula added later that reads a formula nothing read before.
+    Enter("E1", "+C1*10");
+    RecalcIfNeeded(false);
+    Enter("D1", "0");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("E1"), 10);
+}
+
+TEST_F(RecalcTest, ClearingASheetUnlinksItsFormulas) {
+    Enter("A1", "1");
+    Enter("B1", "+A1+1");
+    Enter("B:A1", "+A:A1*3");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(RecalcFormulaCount(), 2);
+    SheetClear(0);
+    EXPECT_EQ(RecalcFormulaCount(), 1);
+    RecalcIfNeeded(true);  // the chain holds no freed record
+    EXPECT_EQ(CellRefGet(At("B1")), 0u);
+}
+
+TEST_F(RecalcTest, CircularReferenceIteratesTheGivenCount) {
+    RecalcSetIterations(5);
+    Enter("A1", "+A2+1");
+    Enter("A2", "+A1+1");
+    RecalcIfNeeded(false);
+    CellAddr where = kAddrNone;
+    EXPECT_TRUE(RecalcCircular(&where));
+    EXPECT_TRUE(where == At("A1") || where == At("A2"));
+    EXPECT_EQ(RecalcLastPassCount(), 5);
+    // Each pass adds 2 to each cell of the cycle.
+    EXPECT_GE(Num("A1") + Num("A2"), 18);
+}
+
+TEST_F(RecalcTest, ManualModeMarksButDoesNotEvaluate) {
+    Enter("A1", "1");
+    Enter("B1", "+A1*2");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("B1"), 2);
+    RecalcSetAutomatic(false);
+    Enter("A1", "5");
+    RecalcSliceStart();
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("B1"), 2);
+    RecalcIfNeeded(true);
+    EXPECT_EQ(Num("B1"), 10);
+}
+
+TEST_F(RecalcTest, NewFormulaInManualModeShowsItsValueAtOnce) {
+    RecalcSetAutomatic(false);
+    Enter("A1", "4");
+    Enter("C1", "+B1+1");
+    CellEntrySetNewFormula(true);
+    Enter("B1", "+A1*3");
+    EXPECT_EQ(Num("B1"), 12);
+    EXPECT_FALSE(HasNumber("C1"));  // its dependant waits
+}
+
+TEST_F(RecalcTest, VolatileFormulasRunEveryTime) {
+    Enter("A1", "@RAND");
+    Enter("B1", "1+1");
+    RecalcIfNeeded(false);
+    long double first = Num("A1");
+    uint64_t before = RecalcEvaluationCount();
+    RecalcIfNeeded(true);
+    EXPECT_EQ(RecalcEvaluationCount() - before, 1u);
+    EXPECT_NE(Num("A1"), first);
+}
+
+TEST_F(RecalcTest, ScanOrders) {
+    // B1 (row 1) and A2 (column A): row-wise evaluates B1 first, column-wise A2.
+    struct Case {
+        uint8_t order;
+        long double a2;
+    } cases[] = {{kRecalcRowWise, 10}, {kRecalcColumnWise, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        ModelReset();
+        RecalcSetOrder(c.order);
+        Enter("C1", "7");
+        Enter("B1", "+C1");
+        Enter("A2", "+B1+1");
+        RecalcIfNeeded(false);
+        RecalcIfNeeded(true);  // both settled at 7 and 8
+        Enter("C1", "9");
+        RecalcIfNeeded(false);
+        EXPECT_EQ(Num("B1"), 9);
+        EXPECT_EQ(Num("A2"), c.a2);
+    }
+}
+
+TEST_F(RecalcTest, SlicesYieldAndResume) {
+    for (int i = 0; i < 300; ++i) {
+        std::string cell = "A" + std::to_string(i + 1);
+        std::string text = i == 0 ? "1" : "+A" + std::to_string(i) + "+1";
+        Enter(cell.c_str(), text.c_str());
+    }
+    static uint32_t now = 0;
+    SliceSetClock([] { return now += 7; });  // every reading moves the clock on
+    g_tasks.clear();
+    int slices = 0;
+    while (RecalcSliceStart()) {
+        ++slices;
+        if (slices == 3) {
+            Enter("A1", "1001");  // a change between slices
+        }
+        ASSERT_LT(slices, 10000);
+    }
+    EXPECT_GT(slices, 3);
+    EXPECT_FALSE(g_tasks.empty());
+    EXPECT_NE(std::count(g_tasks.begin(), g_tasks.end(), kRecalcTaskIdle), 0);
+    EXPECT_EQ(Num("A300"), 1300);
+}
+
+TEST_F(RecalcTest, MacroRunWakesForegroundTask) {
+    g_macro = 1;
+    Enter("A1", "1");
+    ASSERT_FALSE(g_tasks.empty());
+    EXPECT_EQ(g_tasks.back(), kRecalcTaskForeground);
+    Enter("B1", "+A1+1");
+    EXPECT_EQ(RecalcForeground(), 0);
+    EXPECT_EQ(Num("B1"), 2);
+}
+
+TEST_F(RecalcTest, ReplacingAndErasingFormulasKeepsTheChain) {
+    Enter("A1", "+B1+1");
+    Enter("B1", "2");
+    Enter("C1", "+A1+1");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(RecalcFormulaCount(), 2);
+    ValPushErr();
+    ASSERT_EQ(CellEnterEntry(At("A1")), 0);
+    EXPECT_EQ(CellKind(CellRefGet(At("A1"))), kCellErr);
+    EXPECT_EQ(RecalcFormulaCount(), 1);
+    RecalcIfNeeded(false);
+    long double v;
+    EXPECT_FALSE(CellNumberAt(At("C1"), &v));  // C1 is ERR now
+    ASSERT_EQ(CellErase(At("C1")), 0);
+    EXPECT_EQ(RecalcFormulaCount(), 0);
+    RecalcIfNeeded(true);
+}
+
+}  // namespace
+
+#include "core/app/hooks.h"
+
+namespace {
+
+std::vector<uint16_t> g_events;
+
+TEST_F(RecalcTest, EventsBracketChangesAndRecalculation) {
+    EventHooksReset();
+    g_events.clear();
+    EventHookSet([](EventHookCall* call) -> uint16_t {
+        g_events.push_back(static_cast<uint16_t>(call->record->event * 2 + call->record->phase));
+        return 0;
+    });
+    EventBitsOn(634, kEventBitAfter);
+    EventBitsOn(306, kEventBitBefore | kEventBitAfter);
+    EventBitsOn(89, kEventBitBefore | kEventBitAfter);
+    EventBitsOn(712, kEventBitAfter);
+    Enter("A1", "1");
+    RecalcIfNeeded(false);
+    RangeRecord r = RangeMake(At("A1"), At("B2"));
+    ASSERT_EQ(RangeClear(r), 0);
+    std::vector<uint16_t> want{634 * 2 + 1, 306 * 2, 306 * 2 + 1, 89 * 2, 712 * 2 + 1, 89 * 2 + 1};
+    EXPECT_EQ(g_events, want);
+    EXPECT_EQ(CellRefGet(At("A1")), 0u);
+    // A listener that answers 1 before a clear refuses it quietly.
+    Enter("A1", "1");
+    EventHookSet([](EventHookCall* call) -> uint16_t { return call->record->event == 89 ? 1 : 0; });
+    EXPECT_EQ(RangeClear(r), 0);
+    EXPECT_NE(CellRefGet(At("A1")), 0u);
+    EventHookSet(nullptr);
+    EventHooksReset();
+}
+
+}  // namespace
