@@ -1,0 +1,148 @@
+// Opening files, holds and seals. Before the worksheet reader reads a file,
+// FileOpenPrepare resolves the name, refuses a file already open, holds the
+// file (a second handle with sharing deny-write, so other programs cannot
+// change it while it is open), opens it for reading, identifies it and
+// checks that its sheets fit the shared numbering of 256.
+//
+// Per-file state kept here until the open-file record carries it: the
+// hold (held word and hold handle, whether the hold created the file), the
+// seal and reservation (locked and reserved words, the 16-byte seal
+// password word), the file's own password flag and key, the save-allowed
+// and kept-on-disk words and the file's date, time and size when opened.
+//
+// The seal password is never kept as text: the 16-byte field holds a
+// one-way digest of it, and lifting a seal compares digests.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+#include "core/files/access.h"
+#include "core/files/openfiles.h"
+#include "core/files/spec.h"
+
+constexpr ErrCode kErrNeedsPassword = 9381;
+constexpr ErrCode kErrHeldAlready = 9379;
+constexpr ErrCode kErrHoldNoPath = 9380;
+constexpr ErrCode kErrWrongPassword = 9351;
+constexpr ErrCode kErrFileSealed = 9361;
+constexpr ErrCode kErrSheetFileLocked = 9362;
+constexpr ErrCode kErrSheetFileNotLocked = 9389;
+
+constexpr uint16_t kUndoSeal = 10;
+constexpr uint16_t kUndoSaveAllowed = 44;
+constexpr uint16_t kUndoHold = 45;
+constexpr uint16_t kEventReserve = 744;
+constexpr uint16_t kEventSeal = 745;
+constexpr uint16_t kEventOpenRequest = 672;
+
+constexpr int kFilePasswordBytes = 16;
+
+// What a worksheet's first record says (filled by the identification).
+struct WsHeader {
+    uint8_t firstSheet = 0;
+    uint8_t lastSheet = 0;
+    uint16_t flags = 0;       // bit 1 sealed, bit 2 reserved
+    uint32_t startCell = 0;
+    uint32_t endCell = 0;
+};
+constexpr uint16_t kWsHeaderSealed = 0x0002;
+constexpr uint16_t kWsHeaderReserved = 0x0004;
+
+struct FileOpenHooks {
+    // Reads the first record of the open current file handle: 0, 9381 (a
+    // password is needed) or the message of a file that does not identify.
+    ErrCode (*identify)(FileHandle* h, WsHeader* header) = nullptr;
+    void (*recalcPending)() = nullptr;
+    bool (*dataExchangeActive)() = nullptr;
+    void (*loadForeignAddin)() = nullptr;
+    bool (*autoSaveOn)() = nullptr;
+    void (*clearDrawSelection)() = nullptr;
+    bool (*macroRunning)() = nullptr;
+    void (*showClassicPanel)() = nullptr;
+    void (*startupView)() = nullptr;
+    // "DD.MM.YYYY"-style date text of the open-files list.
+    void (*dateText)(uint16_t year, uint16_t month, uint16_t day, char* buffer, int size) = nullptr;
+    // Whether any sheet of the file holds data.
+    bool (*fileHasData)(FileId n) = nullptr;
+};
+void FileSetOpenHooks(const FileOpenHooks& hooks);
+
+// Start-up: registers the undo replays (10, 44, 45).
+void FileHoldsInit();
+// Forgets every per-file state (session start and tests).
+void FileHoldsReset();
+
+// The working file: mode 1 opens in its place.
+void FileSetWorking(FileId n);
+FileId FileWorking();
+// Program-wide name options (their meaning belongs to the reader).
+void FileSetOpenOptions(bool checkWithCw4, uint16_t translatorExt);
+
+ErrCode FileOpenPrepare(int mode, const char* name);
+ErrCode FileOpenStartup(const char* name);
+ErrCode FileOpenByName(const char* name);
+// The start-up file: the command-line file (or null), option bit 4.
+ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions);
+// After a successful prepare and the reader's new record: the hold taken
+// for the open becomes file n's, with the file's date, time and size.
+void FileOpenTakeHold(FileId n);
+// Header of the last prepared file.
+const WsHeader& FileOpenHeader();
+uint16_t FileOpenSheetCount();
+// Restores the state saved by the last failed prepare (for the reader).
+void FileOpenRestoreState();
+
+int FileIsPasswordProtected(const FileSpec* spec, int kind);
+int FileIsReservedByOther(const FileSpec* spec, int kind);
+FileId FileIsOpenBySpec(const FileSpec* spec);
+
+ErrCode FileSetHold(FileId n, bool on, bool create);
+bool FileHoldIsOn(FileId n);
+FileHandle* FileHoldHandle(FileId n);
+void FileSetKeptOnDisk(FileId n, uint16_t value);
+// Releases the per-file state at the record's tear-down: closes the hold
+// and deletes the file only when the hold itself created it and it is still
+// empty (a user's empty file is never deleted).
+void FileHoldTearDown(FileId n);
+
+ErrCode FileSetSeal(FileId n, const char* password, uint16_t value, bool reserve);
+ErrCode FileSeal(FileId n, const char* password, uint16_t value);
+ErrCode FileReserve(FileId n, const char* password, uint16_t value);
+uint16_t FileLockedWord(FileId n);
+uint16_t FileReservedWord(FileId n);
+bool FileSealOrReserveSet(FileId n);
+ErrCode FileSetSaveAllowed(FileId n, uint16_t value);
+uint16_t FileGetSaveAllowed(FileId n);
+int FileCurrentIsLocked();
+ErrCode FileCurrentLockMessage();
+ErrCode FileSheetFileLocked(int sheet);
+ErrCode FileSheetFileNotLocked(int sheet);
+
+// The file's own password (flag and key), kept per file. A getter for a
+// file that is not open answers false and clears the outputs.
+ErrCode FileSetPassword(FileId n, bool flag, const uint8_t key[kFilePasswordBytes]);
+bool FileGetPassword(FileId n, bool* flag, uint8_t key[kFilePasswordBytes]);
+// The program-wide password state of the file being opened, handed to the
+// file's record by FileOpenTakeHold and then cleared.
+void FilePendingPasswordSet(bool flag, const uint8_t key[kFilePasswordBytes]);
+void FilePendingPasswordClear();
+
+// The read bracket (host services 554 and 555); the save block is 10 bytes.
+void FileReadRangeBegin(uint8_t save[10], FileId n);
+void FileReadRangeEnd(const uint8_t save[10]);
+struct FileReadState {
+    uint8_t newSheets;
+    uint8_t firstSheet;
+    uint8_t lastSheet;
+    uint32_t startCell;
+    uint32_t endCell;
+};
+FileReadState* FileReadStateGet();
+
+// The open-files list of the file dialogs: 50-byte entries.
+constexpr uint16_t kFileListEntry = 50;
+constexpr int kFileListRowWidth = 74;
+struct BlkList;
+ErrCode FileListForDialog(BlkList* list);
+int FileListRow(BlkList* list, uint16_t index, char* buffer);

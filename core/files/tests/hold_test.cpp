@@ -1,0 +1,300 @@
+#include <cstring>
+
+#include "core/files/holds.h"
+#include "core/files/tests/access_fixture.h"
+#include "core/memory/blklist.h"
+
+namespace {
+
+// Test worksheets: "WS", first sheet, last sheet, flags word; "PW" asks for
+// a password.
+std::string Worksheet(uint8_t first, uint8_t last, uint16_t flags = 0, const char* magic = "WS") {
+    std::string s = magic;
+    s += static_cast<char>(first);
+    s += static_cast<char>(last);
+    s += static_cast<char>(flags & 0xFF);
+    s += static_cast<char>(flags >> 8);
+    return s + "body";
+}
+
+ErrCode Identify(FileHandle* h, WsHeader* header) {
+    uint8_t b[6] = {};
+    uint32_t n = 0;
+    FileSeek(h, 0, 0);
+    FileRead(h, b, 6, &n);
+    if (n < 6 || (std::memcmp(b, "WS", 2) != 0 && std::memcmp(b, "PW", 2) != 0)) {
+        return 9287;
+    }
+    header->firstSheet = b[2];
+    header->lastSheet = b[3];
+    header->flags = static_cast<uint16_t>(b[4] | (b[5] << 8));
+    return b[0] == 'P' ? kErrNeedsPassword : kErrOk;
+}
+
+class HoldTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        FileHoldsReset();
+        FileOpenHooks hooks;
+        hooks.identify = Identify;
+        FileSetOpenHooks(hooks);
+    }
+    void TearDown() override {
+        FileHoldsReset();
+        FileSetOpenHooks(FileOpenHooks{});
+        FilesTest::TearDown();
+    }
+    // What the reader does after a successful prepare.
+    FileId FinishOpen(uint16_t sheets) {
+        FileId n = -1;
+        char path[kFileSpecBytes];
+        FileSpecText(path, FileOpenSpec(), 0);
+        EXPECT_EQ(FileListAppend(sheets, path, &n), 0);
+        FileOpenTakeHold(n);
+        *FileCurrentHandle() = FileHandle{};
+        return n;
+    }
+};
+
+TEST_F(HoldTest, PrepareResolvesHoldsAndIdentifies) {
+    MakeFile("BOOK.CW4", Worksheet(0, 2));
+    ASSERT_EQ(FileOpenByName("BOOK"), 0);
+    FileHandle* cur = FileCurrentHandle();
+    EXPECT_FALSE(FileHandleIsClosed(*cur));
+    EXPECT_TRUE(cur->flags & kFileHeld);
+    EXPECT_EQ(FileOpenSheetCount(), 3);
+    FileId n = FinishOpen(3);
+    EXPECT_TRUE(FileHoldIsOn(n));
+    // While held, another writer is kept out but readers are not.
+    FileSpec s = Spec("D:\\BOOK.CW4");
+    FileHandle other;
+    EXPECT_EQ(FileOpenWrite(&s, &other, false), 24);
+    EXPECT_EQ(FileOpenRead(&s, &other, false), 0);
+    FileCloseForce(&other);
+
+    struct Case {
+        int mode;
+        ErrCode result;
+    };
+    // Open already: as an additional file, or in place of another file.
+    FileSetWorking(0);
+    for (const Case& c : {Case{0, kErrFileIsOpen}, Case{1, kErrFileIsOpen}}) {
+        EXPECT_EQ(FileOpenPrepare(c.mode, "BOOK"), c.result);
+        EXPECT_TRUE(FileHandleIsClosed(*FileCurrentHandle()));
+    }
+    // In place of itself it is reopened through its hold.
+    FileSetWorking(n);
+    ASSERT_EQ(FileOpenPrepare(1, "BOOK"), 0);
+    EXPECT_EQ(FileCurrentHandle()->handle, FileHoldHandle(n)->handle);
+    *FileCurrentHandle() = FileHandle{};
+    EXPECT_TRUE(FileHoldIsOn(n));
+}
+
+TEST_F(HoldTest, SheetsMustFitTheSharedNumbering) {
+    MakeFile("TEN.CW4", Worksheet(0, 9));
+    FileId big = -1;
+    ASSERT_EQ(FileListAppend(249, "", &big), 0);   // with file 0: 250 sheets in use
+    EXPECT_EQ(FileOpenPrepare(0, "TEN"), kErrTooManySheets);
+    EXPECT_TRUE(FileHandleIsClosed(*FileCurrentHandle()));
+    FileSpec s = Spec("D:\\TEN.CW4");
+    FileHandle probe;
+    EXPECT_EQ(FileOpenWrite(&s, &probe, false), 0);   // nothing left holding it
+    FileCloseForce(&probe);
+    // In place of a working file of 249 sheets it fits.
+    FileSetWorking(big);
+    EXPECT_EQ(FileOpenPrepare(1, "TEN"), 0);
+    FileCloseForce(FileCurrentHandle());
+}
+
+TEST_F(HoldTest, PasswordsAndReservationsAskFirst) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ErrCode result;
+    };
+    const Case cases[] = {
+        {"PASS", Worksheet(0, 0, 0, "PW"), 2},
+        {"RESV", Worksheet(0, 0, kWsHeaderReserved), 2},
+        {"SEAL", Worksheet(0, 0, kWsHeaderSealed), 0},
+        {"JUNK", "not a worksheet", 9287},
+        {"NONE", "", kErrFileNoFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.result != kErrFileNoFile) {
+            MakeFile(std::string(c.name) + ".CW4", c.bytes);
+        }
+        EXPECT_EQ(FileOpenByName(c.name), c.result);
+        if (c.result == 0) {
+            FileCloseForce(FileCurrentHandle());
+        }
+        EXPECT_TRUE(FileHandleIsClosed(*FileCurrentHandle()));
+    }
+    FileSpec pass = Spec("D:\\PASS.CW4");
+    FileSpec seal = Spec("D:\\SEAL.CW4");
+    EXPECT_EQ(FileIsPasswordProtected(&pass, 0), 1);
+    EXPECT_EQ(FileIsPasswordProtected(&seal, 0), 0);
+    EXPECT_EQ(FileIsReservedByOther(&seal, 0), 1);
+    EXPECT_EQ(FileIsReservedByOther(&pass, 0), 0);
+}
+
+TEST_F(HoldTest, StartupFileThatDoesNotExistIsSkippedSilently) {
+    EXPECT_EQ(FileOpenAtStart(nullptr, 0), 0);
+    EXPECT_EQ(FileOpenAtStart("NOSUCH", 0), 0);
+    EXPECT_TRUE(FileHandleIsClosed(*FileCurrentHandle()));
+    MakeFile("AUTO.CW4", Worksheet(0, 0));
+    EXPECT_EQ(FileOpenAtStart(nullptr, 0), 0);
+    EXPECT_FALSE(FileHandleIsClosed(*FileCurrentHandle()));
+    FileCloseForce(FileCurrentHandle());
+}
+
+TEST_F(HoldTest, ReleasingAHoldDeletesOnlyWhatTheHoldCreated) {
+    struct Case {
+        const char* name;
+        bool userFile;      // the file existed, empty, before the hold
+        bool keptOnDisk;
+        bool remains;
+    };
+    const Case cases[] = {
+        {"MADE.CW4", false, false, false},
+        {"USER.CW4", true, false, true},
+        {"KEPT.CW4", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.userFile) {
+            MakeFile(c.name, "");
+        }
+        FileId n = -1;
+        ASSERT_EQ(FileListAppend(1, (std::string("D:\\") + c.name).c_str(), &n), 0);
+        FileSetKeptOnDisk(n, c.keptOnDisk ? 1 : 0);
+        ASSERT_EQ(FileSetHold(n, true, true), 0);
+        EXPECT_EQ(FileSetHold(n, true, true), kErrHeldAlready);
+        EXPECT_TRUE(Exists(c.name));
+        ASSERT_EQ(FileSetHold(n, false, false), 0);
+        EXPECT_FALSE(FileHoldIsOn(n));
+        EXPECT_EQ(Exists(c.name), c.remains);
+    }
+    // Tear-down of a user's empty file that was opened and held keeps it.
+    MakeFile("EMPTY.CW4", "");
+    FileId n = -1;
+    ASSERT_EQ(FileListAppend(1, "D:\\EMPTY.CW4", &n), 0);
+    ASSERT_EQ(FileSetHold(n, true, false), 0);
+    FileHoldTearDown(n);
+    EXPECT_TRUE(Exists("EMPTY.CW4"));
+    FileId untitled = 0;
+    EXPECT_EQ(FileSetHold(untitled, true, false), kErrHoldNoPath);
+}
+
+TEST_F(HoldTest, SealsAndReservationsWithPasswords) {
+    FileId n = -1;
+    ASSERT_EQ(FileListAppend(1, "D:\\SEALED.CW4", &n), 0);
+    ASSERT_EQ(FileSeal(n, "secret", 1), 0);
+    EXPECT_EQ(FileLockedWord(n), 1);
+    EXPECT_TRUE(FileIsLocked(n));
+    EXPECT_EQ(FileSetSaveAllowed(n, 0), kErrFileSealed);
+    FileSetWorking(n);
+    EXPECT_EQ(FileCurrentLockMessage(), kErrFileSealed);
+    EXPECT_EQ(FileSheetFileLocked(FileFirstSheet(n)), kErrSheetFileLocked);
+    EXPECT_EQ(FileSheetFileNotLocked(FileFirstSheet(n)), 0);
+
+    struct Case {
+        const char* password;
+        ErrCode result;
+        uint16_t lockedAfter;
+    };
+    const Case cases[] = {
+        {"Secret", kErrWrongPassword, 1},
+        {"secret!", kErrWrongPassword, 1},
+        {"", kErrWrongPassword, 1},
+        {"secret", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        EXPECT_EQ(FileSeal(n, c.password, 0), c.result);
+        EXPECT_EQ(FileLockedWord(n), c.lockedAfter);
+    }
+    EXPECT_FALSE(FileIsLocked(n));
+    // A reservation is lifted with its own password, and lifting clears both.
+    ASSERT_EQ(FileReserve(n, "mine", 3), 0);
+    EXPECT_EQ(FileReservedWord(n), 3);
+    EXPECT_TRUE(FileSealOrReserveSet(n));
+    EXPECT_EQ(FileReserve(n, "secret", 0), kErrWrongPassword);
+    EXPECT_EQ(FileReserve(n, "mine", 0), 0);
+    EXPECT_FALSE(FileSealOrReserveSet(n));
+    EXPECT_EQ(FileSetSaveAllowed(n, 0), 0);
+    EXPECT_EQ(FileGetSaveAllowed(n), 0);
+}
+
+TEST_F(HoldTest, EachFileKeepsItsOwnPassword) {
+    FileId a = -1;
+    FileId b = -1;
+    ASSERT_EQ(FileListAppend(1, "D:\\A.CW4", &a), 0);
+    ASSERT_EQ(FileListAppend(1, "D:\\B.CW4", &b), 0);
+    uint8_t keyA[kFilePasswordBytes];
+    std::memset(keyA, 0xA1, sizeof keyA);
+    ASSERT_EQ(FileSetPassword(a, true, keyA), 0);
+    bool flag = true;
+    uint8_t key[kFilePasswordBytes];
+    ASSERT_TRUE(FileGetPassword(b, &flag, key));
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(key[0], 0);
+    ASSERT_TRUE(FileGetPassword(a, &flag, key));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(std::memcmp(key, keyA, sizeof key), 0);
+    // A number that is not open gives nothing, not the fields of another file.
+    EXPECT_FALSE(FileGetPassword(77, &flag, key));
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(key[0], 0);
+    EXPECT_FALSE(FileHoldIsOn(77));
+    EXPECT_EQ(FileLockedWord(77), 0);
+    // The password of a file being opened goes to that file alone.
+    MakeFile("C.CW4", Worksheet(0, 0));
+    uint8_t keyC[kFilePasswordBytes];
+    std::memset(keyC, 0xC3, sizeof keyC);
+    FilePendingPasswordSet(true, keyC);
+    ASSERT_EQ(FileOpenByName("C"), 0);
+    FileId c = FinishOpen(1);
+    ASSERT_TRUE(FileGetPassword(c, &flag, key));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(key[0], 0xC3);
+    ASSERT_TRUE(FileGetPassword(b, &flag, key));
+    EXPECT_FALSE(flag);
+}
+
+TEST_F(HoldTest, ReadBracketAndOpenFilesList) {
+    FileId n = -1;
+    ASSERT_EQ(FileListAppend(3, "D:\\LIST.CW4", &n), 0);
+    FileReadState* st = FileReadStateGet();
+    st->newSheets = 7;
+    st->lastSheet = 9;
+    st->startCell = 0x00050000;
+    st->endCell = 0x01060002;
+    uint8_t save[10];
+    FileReadRangeBegin(save, n);
+    EXPECT_EQ(st->firstSheet, 1);
+    EXPECT_EQ(st->lastSheet, 3);
+    EXPECT_EQ(st->startCell, 0x00010000u);
+    EXPECT_EQ(st->endCell, 0xFF031FFFu);
+    FileReadRangeEnd(save);
+    EXPECT_EQ(st->newSheets, 7);
+    EXPECT_EQ(st->lastSheet, 9);
+    EXPECT_EQ(st->firstSheet, 5);
+    EXPECT_EQ(st->endCell, 0x01060002u);
+
+    BlkList* list = BlkListCreate(kFileListEntry, 4, -1, kBlkListGeneralPool);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(FileListForDialog(list), 0);
+    ASSERT_EQ(BlkListCount(-1, list), 2);
+    char row[kFileListRowWidth + 1];
+    EXPECT_EQ(FileListRow(list, 1, row), kFileListRowWidth);
+    EXPECT_EQ(std::strlen(row), static_cast<size_t>(kFileListRowWidth));
+    EXPECT_EQ(std::string(row, 8), "LIST.CW4");
+    EXPECT_EQ(row[55], '3');
+    EXPECT_EQ(FileListRow(list, 5, row), kFileListRowWidth);   // out of range: blanks
+    EXPECT_EQ(std::string(row, 4), "    ");
+    BlkListDestroy(list, -1);
+}
+
+}  // namespace
