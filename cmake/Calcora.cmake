@@ -56,6 +56,7 @@ function(calcora_tests name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} calcora_test_main GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   calcora_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY CALCORA_TEST_TARGETS ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CALCORA_BIN_DIR}

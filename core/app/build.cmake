@@ -35,3 +35,4 @@ if(TARGET core_app_tests)
     target_link_libraries(core_app_tests PRIVATE ritc_writer)
   endif()
 endif()
+

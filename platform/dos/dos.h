@@ -1,7 +1,7 @@
 // DOS file services over POSIX.
 //
 // Every routine returns 0 or a DOS error number (DosErr). Paths come in as
-// DOS paths ("C:\DIR\FILE.WK4", "\" or "/" as separator) in the DOS (OEM)
+// DOS paths ("C:\DIR\FILE.CW4", "\" or "/" as separator) in the DOS (OEM)
 // character set; each is converted to UTF-8 and resolved component by
 // component, case-insensitively, against the folder its drive is mapped to.
 // A path never leaves its drive's folder through "..".

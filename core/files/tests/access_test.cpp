@@ -355,7 +355,7 @@ TEST_F(AccessTest, ListingFilesAndDirectories) {
     MakeFile("A.CW4");
     MakeFile("B.CW4");
     MakeFile("NOEXT");
-    MakeFile("C.WK4");
+    MakeFile("C.CW4");
     std::filesystem::create_directories(root / "SUB");
     BlkList* list = BlkListCreate(sizeof(FileInfo), 8, -1, kBlkListGeneralPool);
     ASSERT_NE(list, nullptr);
@@ -422,9 +422,9 @@ TEST_F(AccessTest, InUseWhenAnotherProcessHoldsTheFile) {
 }
 
 TEST_F(AccessTest, BackupCopiesFileAndCompanion) {
-    MakeFile("BOOK.WK4", std::string(3000, 'w'));
+    MakeFile("BOOK.CW4", std::string(3000, 'w'));
     MakeFile("BOOK.FC3", "companion");
-    FileSpec s = Spec("D:\\BOOK.WK4");
+    FileSpec s = Spec("D:\\BOOK.CW4");
     FileHandle h;
     ASSERT_EQ(FileOpenRead(&s, &h, false), 0);
     ASSERT_EQ(FileSeek(&h, 100, 0), 0);

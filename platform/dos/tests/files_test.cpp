@@ -197,7 +197,7 @@ bool Allowed(uint16_t first, uint16_t second) {
 }
 
 TEST_F(FileTest, SharingModesAcrossTwoProcesses) {
-    MakeFile("SHARED.WK4", "data");
+    MakeFile("SHARED.CW4", "data");
     const uint16_t accesses[] = {DOS_ACCESS_READ, DOS_ACCESS_WRITE, DOS_ACCESS_READWRITE};
     const uint16_t shares[] = {DOS_SHARE_COMPAT, DOS_SHARE_DENY_ALL, DOS_SHARE_DENY_WRITE, DOS_SHARE_DENY_READ,
                                DOS_SHARE_DENY_NONE};
@@ -209,12 +209,12 @@ TEST_F(FileTest, SharingModesAcrossTwoProcesses) {
     for (uint16_t first : modes) {
         Peer peer([first] {
             DosHandle h;
-            return DosOpen("D:\\shared.wk4", first, &h);
+            return DosOpen("D:\\shared.cw4", first, &h);
         });
         ASSERT_EQ(peer.result(), 0) << std::hex << first;
         for (uint16_t second : modes) {
             DosHandle h = DOS_NO_HANDLE;
-            DosErr err = DosOpen("D:\\SHARED.WK4", second, &h);
+            DosErr err = DosOpen("D:\\SHARED.CW4", second, &h);
             bool allowed = Allowed(first, second);
             EXPECT_EQ(err, allowed ? 0 : DOSERR_SHARING_VIOLATION) << std::hex << "first " << first << " second " << second;
             if (err == 0) {
@@ -225,38 +225,38 @@ TEST_F(FileTest, SharingModesAcrossTwoProcesses) {
         peer.Stop();
         // Once the other process is gone, every mode opens again.
         DosHandle h;
-        ASSERT_EQ(DosOpen("D:\\SHARED.WK4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_ALL, &h), 0);
+        ASSERT_EQ(DosOpen("D:\\SHARED.CW4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_ALL, &h), 0);
         DosClose(h);
     }
     EXPECT_EQ(allowedSeen, 25);  // of the 144 pairs of sharing modes, 25 may be open together
-    EXPECT_EQ(ReadFile("SHARED.WK4"), "data");
+    EXPECT_EQ(ReadFile("SHARED.CW4"), "data");
 }
 
 TEST_F(FileTest, SharingInOneProcessAndReplace) {
-    MakeFile("ONE.WK4", "keep me");
+    MakeFile("ONE.CW4", "keep me");
     DosHandle held, other;
     // The layer's "held" open: read-write, deny write.
-    ASSERT_EQ(DosExtOpen("D:\\ONE.WK4", 0x20A2, 0, DOS_EXISTS_OPEN, &held), 0);
-    EXPECT_EQ(DosOpen("D:\\ONE.WK4", 0x20C0, &other), 0);  // read, deny none: allowed
+    ASSERT_EQ(DosExtOpen("D:\\ONE.CW4", 0x20A2, 0, DOS_EXISTS_OPEN, &held), 0);
+    EXPECT_EQ(DosOpen("D:\\ONE.CW4", 0x20C0, &other), 0);  // read, deny none: allowed
     DosClose(other);
-    EXPECT_EQ(DosExtOpen("D:\\ONE.WK4", 0x2092, 0, DOS_EXISTS_REPLACE | DOS_ABSENT_CREATE, &other),
+    EXPECT_EQ(DosExtOpen("D:\\ONE.CW4", 0x2092, 0, DOS_EXISTS_REPLACE | DOS_ABSENT_CREATE, &other),
               DOSERR_SHARING_VIOLATION);
-    EXPECT_EQ(ReadFile("ONE.WK4"), "keep me");  // a refused replace does not cut the file
-    EXPECT_EQ(DosCreate("D:\\ONE.WK4", 0, &other), DOSERR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadFile("ONE.CW4"), "keep me");  // a refused replace does not cut the file
+    EXPECT_EQ(DosCreate("D:\\ONE.CW4", 0, &other), DOSERR_SHARING_VIOLATION);
     // Compatibility mode is shared within one process, never with a sharing mode.
     DosClose(held);
     DosHandle c1, c2;
-    ASSERT_EQ(DosOpen("D:\\ONE.WK4", DOS_ACCESS_READWRITE, &c1), 0);
-    ASSERT_EQ(DosOpen("D:\\ONE.WK4", DOS_ACCESS_READ, &c2), 0);
-    EXPECT_EQ(DosOpen("D:\\ONE.WK4", DOS_ACCESS_READ | DOS_SHARE_DENY_NONE, &other), DOSERR_SHARING_VIOLATION);
+    ASSERT_EQ(DosOpen("D:\\ONE.CW4", DOS_ACCESS_READWRITE, &c1), 0);
+    ASSERT_EQ(DosOpen("D:\\ONE.CW4", DOS_ACCESS_READ, &c2), 0);
+    EXPECT_EQ(DosOpen("D:\\ONE.CW4", DOS_ACCESS_READ | DOS_SHARE_DENY_NONE, &other), DOSERR_SHARING_VIOLATION);
     DosClose(c1);
     DosClose(c2);
-    ASSERT_EQ(DosOpen("D:\\ONE.WK4", DOS_ACCESS_READ | DOS_SHARE_DENY_NONE, &other), 0);
+    ASSERT_EQ(DosOpen("D:\\ONE.CW4", DOS_ACCESS_READ | DOS_SHARE_DENY_NONE, &other), 0);
     DosClose(other);
 }
 
 TEST_F(FileTest, ShareRecordsGoWithTheLastHandle) {
-    MakeFile("REC.WK4", "x");
+    MakeFile("REC.CW4", "x");
     const std::filesystem::path records = std::filesystem::path(std::getenv("CALCORA_RUNTIME_DIR")) / "share";
     auto count = [&] {
         std::error_code ec;
@@ -265,26 +265,26 @@ TEST_F(FileTest, ShareRecordsGoWithTheLastHandle) {
     };
     const int before = count();
     DosHandle a, b;
-    ASSERT_EQ(DosOpen("D:\\REC.WK4", DOS_ACCESS_READ | DOS_SHARE_DENY_WRITE, &a), 0);
-    ASSERT_EQ(DosOpen("D:\\REC.WK4", DOS_ACCESS_READ | DOS_SHARE_DENY_WRITE, &b), 0);
+    ASSERT_EQ(DosOpen("D:\\REC.CW4", DOS_ACCESS_READ | DOS_SHARE_DENY_WRITE, &a), 0);
+    ASSERT_EQ(DosOpen("D:\\REC.CW4", DOS_ACCESS_READ | DOS_SHARE_DENY_WRITE, &b), 0);
     EXPECT_EQ(count(), before + 1);
     ASSERT_EQ(DosClose(a), 0);
     EXPECT_EQ(count(), before + 1);  // b still needs it
-    EXPECT_EQ(DosOpen("D:\\REC.WK4", DOS_ACCESS_WRITE | DOS_SHARE_DENY_NONE, &a), DOSERR_SHARING_VIOLATION);
+    EXPECT_EQ(DosOpen("D:\\REC.CW4", DOS_ACCESS_WRITE | DOS_SHARE_DENY_NONE, &a), DOSERR_SHARING_VIOLATION);
     ASSERT_EQ(DosClose(b), 0);
     EXPECT_EQ(count(), before);
-    ASSERT_EQ(DosOpen("D:\\REC.WK4", DOS_ACCESS_WRITE | DOS_SHARE_DENY_NONE, &a), 0);
+    ASSERT_EQ(DosOpen("D:\\REC.CW4", DOS_ACCESS_WRITE | DOS_SHARE_DENY_NONE, &a), 0);
     DosClose(a);
 }
 
 TEST_F(FileTest, RegionLocksAcrossProcesses) {
-    MakeFile("LOCK.WK4", std::string(200, 'a'));
+    MakeFile("LOCK.CW4", std::string(200, 'a'));
     DosHandle h;
-    ASSERT_EQ(DosOpen("D:\\LOCK.WK4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_NONE, &h), 0);
+    ASSERT_EQ(DosOpen("D:\\LOCK.CW4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_NONE, &h), 0);
     {
         Peer peer([] {
             DosHandle p;
-            DosErr err = DosOpen("D:\\LOCK.WK4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_NONE, &p);
+            DosErr err = DosOpen("D:\\LOCK.CW4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_NONE, &p);
             return err ? err : DosLock(p, 100, 10);
         });
         ASSERT_EQ(peer.result(), 0);
@@ -320,7 +320,7 @@ TEST_F(FileTest, RegionLocksAcrossProcesses) {
     ASSERT_EQ(DosLock(h, 0, 0xFFFFFFFF), 0);
     Peer peer([] {
         DosHandle p;
-        DosErr err = DosOpen("D:\\LOCK.WK4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_NONE, &p);
+        DosErr err = DosOpen("D:\\LOCK.CW4", DOS_ACCESS_READWRITE | DOS_SHARE_DENY_NONE, &p);
         if (err) return err;
         err = DosLock(p, 1, 0xFFFFFFFF);
         return err == DOSERR_LOCK_VIOLATION ? DOSERR_OK : DosErr{0xEEEE};
@@ -329,7 +329,7 @@ TEST_F(FileTest, RegionLocksAcrossProcesses) {
     peer.Stop();
     // A second handle in the same process is another owner.
     DosHandle h2;
-    ASSERT_EQ(DosOpen("D:\\LOCK.WK4", DOS_ACCESS_READ | DOS_SHARE_DENY_NONE, &h2), 0);
+    ASSERT_EQ(DosOpen("D:\\LOCK.CW4", DOS_ACCESS_READ | DOS_SHARE_DENY_NONE, &h2), 0);
     EXPECT_EQ(DosLock(h2, 0, 1), DOSERR_LOCK_VIOLATION);
     ASSERT_EQ(DosClose(h), 0);  // closing drops the handle's locks
     EXPECT_EQ(DosLock(h2, 0, 1), 0);

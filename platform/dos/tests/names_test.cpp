@@ -10,15 +10,15 @@ TEST(DosWildcards, MatchesLikeDos) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "REPORT.WK4", true},
+        {"*.*", "REPORT.CW4", true},
         {"*.*", "README", true},
         {"*", "README", true},
-        {"*", "REPORT.WK4", false},          // no dot: the extension must be blank
-        {"*.WK?", "REPORT.WK4", true},
-        {"*.WK?", "REPORT.WK", true},        // "?" also matches the blank at the end
-        {"*.WK?", "REPORT.TXT", false},
-        {"R*.wk4", "report.WK4", true},      // case is ignored
-        {"R*T.WK4", "RXYZ.WK4", true},       // "*" fills the field: what follows is ignored
+        {"*", "REPORT.CW4", false},          // no dot: the extension must be blank
+        {"*.CW?", "REPORT.CW4", true},
+        {"*.CW?", "REPORT.WK", true},        // "?" also matches the blank at the end
+        {"*.CW?", "REPORT.TXT", false},
+        {"R*.cw4", "report.CW4", true},      // case is ignored
+        {"R*T.CW4", "RXYZ.CW4", true},       // "*" fills the field: what follows is ignored
         {"????.*", "ABCD.X", true},
         {"????.*", "ABCDE.X", false},
         {"FILE????.CW*", "FILE0001.CW4", true},
@@ -26,7 +26,7 @@ TEST(DosWildcards, MatchesLikeDos) {
         {"A.B", "a.b", true},
         {"A.B", "A.BC", false},
         {"*.*", ".", true},
-        {"\x86*.*", "\x8f" "RET.WK4", true},  // folded through the code page: a-ring and A-ring
+        {"\x86*.*", "\x8f" "RET.CW4", true},  // folded through the code page: a-ring and A-ring
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DosWildMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
@@ -38,7 +38,7 @@ TEST(DosNames, Valid83) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"REPORT.WK4", true}, {"A", true}, {"ABCDEFGH.XYZ", true}, {"abc.d", true},
+        {"REPORT.CW4", true}, {"A", true}, {"ABCDEFGH.XYZ", true}, {"abc.d", true},
         {"ABCDEFGHI", false}, {"A.WXYZ", false}, {".PROFILE", false}, {"A.", false},
         {"A B.TXT", false}, {"A+B", false}, {"A.B.C", false}, {"", false}, {"\x86RET", true},
     };
@@ -46,15 +46,15 @@ TEST(DosNames, Valid83) {
 }
 
 TEST(DosNames, ShortNameOfLongLinuxNames) {
-    EXPECT_EQ(DosShortName("REPORT.WK4"), "REPORT.WK4");
-    EXPECT_EQ(DosShortName("Report.wk4"), "Report.wk4");
-    std::string a = DosShortName("Budget for 2024.wk4");
-    std::string b = DosShortName("Budget for 2025.wk4");
+    EXPECT_EQ(DosShortName("REPORT.CW4"), "REPORT.CW4");
+    EXPECT_EQ(DosShortName("Report.cw4"), "Report.cw4");
+    std::string a = DosShortName("Budget for 2024.cw4");
+    std::string b = DosShortName("Budget for 2025.cw4");
     EXPECT_TRUE(DosIsValid83(a.c_str())) << a;
     EXPECT_EQ(a.substr(0, 2), "BU");
-    EXPECT_EQ(a.substr(a.size() - 6), "~1.WK4");
+    EXPECT_EQ(a.substr(a.size() - 6), "~1.CW4");
     EXPECT_NE(a, b);
-    EXPECT_EQ(a, DosShortName("Budget for 2024.wk4"));
+    EXPECT_EQ(a, DosShortName("Budget for 2024.cw4"));
     EXPECT_TRUE(DosIsValid83(DosShortName(".bashrc").c_str()));
     EXPECT_TRUE(DosIsValid83(DosShortName("\xe6\x97\xa5\xe6\x9c\xac.txt").c_str()));  // not in the code page
 }

@@ -11,7 +11,7 @@ namespace {
 using PathTest = DosDriveTest;
 
 TEST_F(PathTest, ResolvesCaseInsensitivelyInsideTheDrive) {
-    MakeFile("Data/Report.WK4", "x");
+    MakeFile("Data/Report.CW4", "x");
     MakeFile("Data/Sub/deep.txt", "y");
     ASSERT_EQ(DosChangeDir("D:\\DATA"), 0);
     struct Case {
@@ -19,19 +19,19 @@ TEST_F(PathTest, ResolvesCaseInsensitivelyInsideTheDrive) {
         DosErr err;
         const char* linux;  // below the drive folder
     } cases[] = {
-        {"D:\\DATA\\REPORT.WK4", 0, "Data/Report.WK4"},
-        {"d:/data/report.wk4", 0, "Data/Report.WK4"},
+        {"D:\\DATA\\REPORT.CW4", 0, "Data/Report.CW4"},
+        {"d:/data/report.cw4", 0, "Data/Report.CW4"},
         {"D:\\Data\\sub\\DEEP.TXT", 0, "Data/Sub/deep.txt"},
-        {"D:\\DATA\\..\\DATA\\.\\REPORT.WK4", 0, "Data/Report.WK4"},
-        {"REPORT.WK4", 0, "Data/Report.WK4"},             // the drive's current directory
+        {"D:\\DATA\\..\\DATA\\.\\REPORT.CW4", 0, "Data/Report.CW4"},
+        {"REPORT.CW4", 0, "Data/Report.CW4"},             // the drive's current directory
         {"D:SUB\\DEEP.TXT", 0, "Data/Sub/deep.txt"},
-        {"..\\DATA\\NEW.WK4", 0, "Data/NEW.WK4"},         // a new last component keeps its spelling
+        {"..\\DATA\\NEW.CW4", 0, "Data/NEW.CW4"},         // a new last component keeps its spelling
         {"D:\\", 0, ""},
         {"D:\\..\\ETC", DOSERR_PATH_NOT_FOUND, nullptr},  // never above the drive's folder
         {"D:\\DATA\\..\\..\\X", DOSERR_PATH_NOT_FOUND, nullptr},
         {"D:\\NOPE\\X.TXT", DOSERR_PATH_NOT_FOUND, nullptr},
-        {"D:\\DATA\\REPORT.WK4\\X", DOSERR_PATH_NOT_FOUND, nullptr},
-        {"D:\\DATA\\\\REPORT.WK4", DOSERR_PATH_NOT_FOUND, nullptr},
+        {"D:\\DATA\\REPORT.CW4\\X", DOSERR_PATH_NOT_FOUND, nullptr},
+        {"D:\\DATA\\\\REPORT.CW4", DOSERR_PATH_NOT_FOUND, nullptr},
         {"Q:\\X", DOSERR_INVALID_DRIVE, nullptr},
         {"1:\\X", DOSERR_INVALID_DRIVE, nullptr},
         {"D:\\A*B", DOSERR_INVALID_NAME, nullptr},
@@ -51,22 +51,22 @@ TEST_F(PathTest, ResolvesCaseInsensitivelyInsideTheDrive) {
 }
 
 TEST_F(PathTest, CanonicalPathSpellsEntriesAndShortNames) {
-    MakeFile("Data/Report.WK4");
-    MakeFile("Data/Budget for 2024.wk4");
-    MakeFile("\xc3\xa5rets.wk4");  // UTF-8 a-ring: 0x86 in code page 850
+    MakeFile("Data/Report.CW4");
+    MakeFile("Data/Budget for 2024.cw4");
+    MakeFile("\xc3\xa5rets.cw4");  // UTF-8 a-ring: 0x86 in code page 850
     std::string canon;
-    ASSERT_EQ(DosCanonicalPath("d:\\data\\report.wk4", &canon), 0);
-    EXPECT_EQ(canon, "D:\\Data\\Report.WK4");
-    std::string alias = DosShortName("Budget for 2024.wk4");
-    ASSERT_EQ(DosCanonicalPath("D:\\DATA\\BUDGET~1.WK4", &canon), DOSERR_OK);  // new name: kept as given
-    EXPECT_EQ(canon, "D:\\Data\\BUDGET~1.WK4");
+    ASSERT_EQ(DosCanonicalPath("d:\\data\\report.cw4", &canon), 0);
+    EXPECT_EQ(canon, "D:\\Data\\Report.CW4");
+    std::string alias = DosShortName("Budget for 2024.cw4");
+    ASSERT_EQ(DosCanonicalPath("D:\\DATA\\BUDGET~1.CW4", &canon), DOSERR_OK);  // new name: kept as given
+    EXPECT_EQ(canon, "D:\\Data\\BUDGET~1.CW4");
     ASSERT_EQ(DosCanonicalPath(("D:\\DATA\\" + alias).c_str(), &canon), 0);
     EXPECT_EQ(canon, "D:\\Data\\" + alias);
     std::string linux;
     ASSERT_EQ(DosResolvePath(("D:\\DATA\\" + alias).c_str(), &linux), 0);
-    EXPECT_EQ(linux, (root / "Data/Budget for 2024.wk4").string());
-    ASSERT_EQ(DosResolvePath("D:\\\x8fRETS.WK4", &linux), 0);  // A-ring, folded to a-ring
-    EXPECT_EQ(linux, (root / "\xc3\xa5rets.wk4").string());
+    EXPECT_EQ(linux, (root / "Data/Budget for 2024.cw4").string());
+    ASSERT_EQ(DosResolvePath("D:\\\x8fRETS.CW4", &linux), 0);  // A-ring, folded to a-ring
+    EXPECT_EQ(linux, (root / "\xc3\xa5rets.cw4").string());
 }
 
 TEST_F(PathTest, DrivesAndCurrentDirectories) {
@@ -179,13 +179,13 @@ TEST_F(PathTest, DirectoriesDeleteRenameAttributes) {
 }
 
 TEST_F(PathTest, FindFirstAndNext) {
-    MakeFile("REPORT.WK4", "12345");
-    MakeFile("budget.wk3");
-    MakeFile("Budget for 2024.wk4");
+    MakeFile("REPORT.CW4", "12345");
+    MakeFile("budget.cw3");
+    MakeFile("Budget for 2024.cw4");
     MakeFile("README");
-    MakeFile(".secret.wk4");
-    MakeFile("SUB/INNER.WK4");
-    std::filesystem::create_directories(root / "SUB.WK4");  // a directory that matches
+    MakeFile(".secret.cw4");
+    MakeFile("SUB/INNER.CW4");
+    std::filesystem::create_directories(root / "SUB.CW4");  // a directory that matches
     auto list = [](const char* pattern, uint8_t mask, DosErr* first = nullptr) {
         std::vector<std::string> names;
         DosFindData f;
@@ -198,19 +198,19 @@ TEST_F(PathTest, FindFirstAndNext) {
         EXPECT_EQ(err, DOSERR_NO_MORE_FILES);
         return names;
     };
-    std::string alias = DosShortName("Budget for 2024.wk4");
-    std::string hidden = DosShortName(".secret.wk4");
+    std::string alias = DosShortName("Budget for 2024.cw4");
+    std::string hidden = DosShortName(".secret.cw4");
     using V = std::vector<std::string>;
-    EXPECT_EQ(list("D:\\*.WK4", 0), (V{alias, "REPORT.WK4"}));
-    EXPECT_EQ(list("D:\\*.WK?", 0), (V{alias, "REPORT.WK4", "budget.wk3"}));
-    EXPECT_EQ(list("*.wk4", DOS_ATTR_DIRECTORY), (V{alias, "REPORT.WK4", "SUB.WK4"}));
-    EXPECT_EQ(list("D:*.WK4", DOS_ATTR_HIDDEN), (V{alias, "REPORT.WK4", hidden}));
+    EXPECT_EQ(list("D:\\*.CW4", 0), (V{alias, "REPORT.CW4"}));
+    EXPECT_EQ(list("D:\\*.CW?", 0), (V{alias, "REPORT.CW4", "budget.cw3"}));
+    EXPECT_EQ(list("*.cw4", DOS_ATTR_DIRECTORY), (V{alias, "REPORT.CW4", "SUB.CW4"}));
+    EXPECT_EQ(list("D:*.CW4", DOS_ATTR_HIDDEN), (V{alias, "REPORT.CW4", hidden}));
     EXPECT_EQ(list("D:\\*", 0), (V{"README"}));
-    EXPECT_EQ(list("D:\\SUB\\*.*", DOS_ATTR_DIRECTORY), (V{".", "..", "INNER.WK4"}));
-    EXPECT_EQ(list("d:\\sub\\inner.wk4", 0), (V{"INNER.WK4"}));
+    EXPECT_EQ(list("D:\\SUB\\*.*", DOS_ATTR_DIRECTORY), (V{".", "..", "INNER.CW4"}));
+    EXPECT_EQ(list("d:\\sub\\inner.cw4", 0), (V{"INNER.CW4"}));
 
     DosFindData f;
-    ASSERT_EQ(DosFindFirst("D:\\report.wk4", 0, &f), 0);
+    ASSERT_EQ(DosFindFirst("D:\\report.cw4", 0, &f), 0);
     EXPECT_EQ(f.size, 5u);
     EXPECT_EQ(f.attributes, DOS_ATTR_ARCHIVE);
     EXPECT_GE(DosDateYear(f.date), 2020u);
@@ -225,7 +225,7 @@ TEST_F(PathTest, FindFirstAndNext) {
 namespace {
 
 TEST_F(PathTest, LinuxPathsSeenAsDosPaths) {
-    MakeFile("Data/Budget for 2024.wk4");
+    MakeFile("Data/Budget for 2024.cw4");
     std::filesystem::create_directories(root / "inner");
     ASSERT_EQ(DosMapDrive(4, (root / "inner").c_str()), 0);
     std::string r = root.string();
@@ -236,9 +236,9 @@ TEST_F(PathTest, LinuxPathsSeenAsDosPaths) {
     } cases[] = {
         {r, true, "D:\\"},
         {r + "/Data/", true, "D:\\Data"},
-        {r + "//Data/./x.wk4", true, "D:\\Data\\x.wk4"},
+        {r + "//Data/./x.cw4", true, "D:\\Data\\x.cw4"},
         {r + "/inner/a.txt", true, "E:\\a.txt"},                // the closest drive wins
-        {r + "/Data/Budget for 2024.wk4", true, "D:\\Data\\" + DosShortName("Budget for 2024.wk4")},
+        {r + "/Data/Budget for 2024.cw4", true, "D:\\Data\\" + DosShortName("Budget for 2024.cw4")},
         {r + "/Data/../inner", true, "E:\\"},
         {"/usr/lib", true, "Z:\\usr\\lib"},
         {"relative/path", false, ""},
@@ -269,10 +269,10 @@ TEST(DosCodePage, AnsiAndOemConversions) {
 
 #ifdef CALCORA_HAVE_KERNEL
 TEST_F(PathTest, KernelCallsUseTheDriveMap) {
-    MakeFile("Data/Report.WK4");
+    MakeFile("Data/Report.CW4");
     std::string host;
-    ASSERT_TRUE(KrnPathToHost("d:\\data\\report.wk4", nullptr, &host));
-    EXPECT_EQ(host, (root / "Data/Report.WK4").string());
+    ASSERT_TRUE(KrnPathToHost("d:\\data\\report.cw4", nullptr, &host));
+    EXPECT_EQ(host, (root / "Data/Report.CW4").string());
     EXPECT_FALSE(KrnPathToHost("D:\\..\\outside", nullptr, &host));
     std::string dos;
     ASSERT_TRUE(KrnHostToDos((root / "Data").c_str(), &dos));

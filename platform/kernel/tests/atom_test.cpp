@@ -65,11 +65,11 @@ INSTANTIATE_TEST_SUITE_P(LocalAndGlobal, AtomTables, testing::Values(false, true
 
 TEST(GlobalAtoms, AreSharedWithOtherProcesses) {
     // An atom added by another process is found and read here.
-    std::string out = RunChild({"atom", "Z:\\data\\budget.wk4"});
+    std::string out = RunChild({"atom", "Z:\\data\\budget.cw4"});
     ATOM theirs = static_cast<ATOM>(std::stoi(out));
     ASSERT_GE(theirs, 0xC000);
-    EXPECT_EQ(GlobalFindAtom("z:\\DATA\\budget.wk4"), theirs);
-    EXPECT_EQ(Name(theirs, true), "Z:\\data\\budget.wk4");
+    EXPECT_EQ(GlobalFindAtom("z:\\DATA\\budget.cw4"), theirs);
+    EXPECT_EQ(Name(theirs, true), "Z:\\data\\budget.cw4");
     // And one added here is found there (adding again shares the atom).
     ATOM mine = GlobalAddAtom("Handed over");
     EXPECT_EQ(RunChild({"atom", "HANDED OVER"}), std::to_string(mine) + "\n");
@@ -78,5 +78,5 @@ TEST(GlobalAtoms, AreSharedWithOtherProcesses) {
     EXPECT_EQ(GlobalDeleteAtom(mine), 0);
     EXPECT_EQ(GlobalFindAtom("Handed over"), 0);
     // Local atoms stay in their process.
-    EXPECT_EQ(FindAtom("Z:\\data\\budget.wk4"), 0);
+    EXPECT_EQ(FindAtom("Z:\\data\\budget.cw4"), 0);
 }

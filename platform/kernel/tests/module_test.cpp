@@ -89,7 +89,7 @@ TEST(Modules, ProgramRegistersItselfAndIsSeenByOtherProcesses) {
     static const KrnResource resources[] = {{nullptr, 6, nullptr, 2, block, sizeof block}};
     char arg0[] = "prog";
     char arg1[] = "-w";
-    char arg2[] = "my file.wk4";
+    char arg2[] = "my file.cw4";
     char* argv[] = {arg0, arg1, arg2};
     HINSTANCE self = KrnInitProgram("MAINKTST", 3, argv, exports, 1, resources, 1);
     ASSERT_GE(self, 32);
@@ -98,7 +98,7 @@ TEST(Modules, ProgramRegistersItselfAndIsSeenByOtherProcesses) {
     EXPECT_EQ(LoadString(self, 17, text, sizeof text), 2);
     EXPECT_STREQ(text, "hi");
     EXPECT_EQ(GetModuleHandle("MAINKTST"), self);
-    EXPECT_STREQ(KrnCommandLine(), "-w \"my file.wk4\"");
+    EXPECT_STREQ(KrnCommandLine(), "-w \"my file.cw4\"");
     EXPECT_NE(GetProcAddress(0, "HOSTPROC"), nullptr);  // 0 is the program
     EXPECT_EQ(RunChild({"find", "MAINKTST"}), "1\n");
     EXPECT_EQ(RunChild({"find", "NOTRUNNING"}), "0\n");
