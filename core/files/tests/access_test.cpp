@@ -355,7 +355,7 @@ TEST_F(AccessTest, ListingFilesAndDirectories) {
     MakeFile("A.CW4");
     MakeFile("B.CW4");
     MakeFile("NOEXT");
-    MakeFile("C.CW4");
+    MakeFile("C.TXT");
     std::filesystem::create_directories(root / "SUB");
     BlkList* list = BlkListCreate(sizeof(FileInfo), 8, -1, kBlkListGeneralPool);
     ASSERT_NE(list, nullptr);
@@ -422,9 +422,9 @@ TEST_F(AccessTest, InUseWhenAnotherProcessHoldsTheFile) {
 }
 
 TEST_F(AccessTest, BackupCopiesFileAndCompanion) {
-    MakeFile("BOOK.CW4", std::string(3000, 'w'));
+    MakeFile("BOOK.CW3", std::string(3000, 'w'));
     MakeFile("BOOK.FC3", "companion");
-    FileSpec s = Spec("D:\\BOOK.CW4");
+    FileSpec s = Spec("D:\\BOOK.CW3");
     FileHandle h;
     ASSERT_EQ(FileOpenRead(&s, &h, false), 0);
     ASSERT_EQ(FileSeek(&h, 100, 0), 0);

@@ -26,7 +26,7 @@ TEST_F(SpecTest, ParseSplitsPartsWithDefaults) {
         {"NAME.", nullptr, nullptr, 0, "", "", "NAME", "."},
         {"NAME", nullptr, "CW4", 0, "", "", "NAME", ".CW4"},
         {"\\DIR\\", nullptr, "CW4", 0, "", "\\DIR\\", "", ".CW4"},
-        {"C:/X/Y.CW4", "D:\\", "CW4", 0, "C:", "/X/", "Y", ".CW4"},
+        {"C:/X/Y.CW3", "D:\\", "CW4", 0, "C:", "/X/", "Y", ".CW3"},
         {"NINECHARS.CW4", nullptr, nullptr, kErrFileTooLong, "", "", "", ""},
         {"C:BAD:NAME", nullptr, nullptr, kErrFileBadPath, "", "", "", ""},
         {"MY FILE.CW4", nullptr, nullptr, 0, "", "", "MY FILE", ".CW4"},
@@ -108,10 +108,10 @@ TEST_F(SpecTest, RenderingSelectorsAndDirectoryText) {
 
 TEST_F(SpecTest, EditingParts) {
     FileSpec s = Spec("D:\\A\\B\\BOOK.CW4");
-    ASSERT_EQ(FileSpecSetExt(&s, nullptr, "CW4", false), 0);
+    ASSERT_EQ(FileSpecSetExt(&s, nullptr, "CW3", false), 0);
     EXPECT_EQ(Part(s, 0), "D:\\A\\B\\BOOK.CW4");   // kept: not forced
-    ASSERT_EQ(FileSpecSetExt(&s, "NEW", "CW4", true), 0);
-    EXPECT_EQ(Part(s, 0), "D:\\A\\B\\NEW.CW4");
+    ASSERT_EQ(FileSpecSetExt(&s, "NEW", "CW3", true), 0);
+    EXPECT_EQ(Part(s, 0), "D:\\A\\B\\NEW.CW3");
     ASSERT_EQ(FileSpecSetExt(&s, nullptr, "", true), 0);
     EXPECT_EQ(Part(s, 0), "D:\\A\\B\\NEW");
     ASSERT_EQ(FileSpecSetDir(&s, "C:\\OTHER\\X.Y"), 0);
@@ -133,7 +133,7 @@ TEST_F(SpecTest, EqualityComparesOnlyPartsBothHave) {
     };
     const Case cases[] = {
         {"D:\\DIR\\BOOK.CW4", "BOOK.CW4", true},
-        {"D:\\DIR\\BOOK.CW4", "D:\\DIR\\BOOK.CW4", false},
+        {"D:\\DIR\\BOOK.CW4", "D:\\DIR\\BOOK.TXT", false},
         {"D:\\DIR\\BOOK.CW4", "C:\\DIR\\BOOK.CW4", false},
         {"D:\\DIR\\BOOK.CW4", "D:\\OTHER\\BOOK.CW4", false},
         {"", "", true},
@@ -189,16 +189,16 @@ TEST_F(SpecTest, WildParseReportsPatternsAndKeywords) {
 }
 
 TEST_F(SpecTest, FindWithDefaultsTriesExtensionsInOrder) {
-    MakeFile("ONLY.CW4", "x");
+    MakeFile("ONLY.CW3", "x");
     MakeFile("BOTH.CW4", "x");
-    MakeFile("BOTH.CW4", "x");
+    MakeFile("BOTH.CW3", "x");
     struct Case {
         const char* name;
         ErrCode result;
         const char* found;
     };
     const Case cases[] = {
-        {"ONLY", 0, "D:\\ONLY.CW4"},
+        {"ONLY", 0, "D:\\ONLY.CW3"},
         {"BOTH", 0, "D:\\BOTH.CW4"},
         {"NONE", kErrFileNoFile, nullptr},
         {"~:\\X", 0, "~:\\X"},
@@ -212,10 +212,10 @@ TEST_F(SpecTest, FindWithDefaultsTriesExtensionsInOrder) {
         }
     }
     // A plain read extension is the only one tried.
-    ASSERT_EQ(FileSetReadExt("CW4"), 0);
+    ASSERT_EQ(FileSetReadExt("CW3"), 0);
     FileSpec s;
     ASSERT_EQ(FileFindWithDefaults("BOTH", &s, nullptr, false), 0);
-    EXPECT_EQ(Part(s, 3), "CW4");
+    EXPECT_EQ(Part(s, 3), "CW3");
 }
 
 TEST_F(SpecTest, ResolvingANameToOpenOrCreate) {
@@ -249,18 +249,18 @@ TEST_F(SpecTest, AutomaticNamesAndTemporaryFiles) {
     EXPECT_EQ(FileAutoName(name, 10000), kErrFileAutoNumber);
     FileSpec a = Spec("D:\\FILE0012.CW4");
     FileSpec b = Spec("D:\\FILE12.CW4");
-    FileSpec c = Spec("D:\\FILE0012.CW4");
+    FileSpec c = Spec("D:\\FILE0012.TXT");
     EXPECT_TRUE(FileSpecIsAutoName(&a));
     EXPECT_FALSE(FileSpecIsAutoName(&b));
     EXPECT_FALSE(FileSpecIsAutoName(&c));
 
-    MakeFile("FILE0000.CW4");
+    MakeFile("FILE0000.CW3");
     FileSpec t;
     FileHandle h;
     ASSERT_EQ(FileMakeTemp(&t, &h, 0), 0);
-    EXPECT_EQ(Part(t, 1), "FILE0001.CW4");
+    EXPECT_EQ(Part(t, 1), "FILE0001.CW3");
     EXPECT_TRUE(h.flags & kFileHeld);
-    EXPECT_TRUE(Exists("FILE0001.CW4"));
+    EXPECT_TRUE(Exists("FILE0001.CW3"));
     EXPECT_EQ(FileRelease(&h), 0);
 
     // A temporary file of the other kind lands in the temporary directory.
