@@ -15,7 +15,7 @@ TEST(DosWildcards, MatchesLikeDos) {
         {"*", "README", true},
         {"*", "REPORT.CW4", false},          // no dot: the extension must be blank
         {"*.CW?", "REPORT.CW4", true},
-        {"*.CW?", "REPORT.WK", true},        // "?" also matches the blank at the end
+        {"*.CW?", "REPORT.CW", true},        // "?" also matches the blank at the end
         {"*.CW?", "REPORT.TXT", false},
         {"R*.cw4", "report.CW4", true},      // case is ignored
         {"R*T.CW4", "RXYZ.CW4", true},       // "*" fills the field: what follows is ignored
