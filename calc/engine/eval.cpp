@@ -4,6 +4,7 @@
 // would overrun them (code can come from a file) gives ERR.
 #include "calc/engine/eval.h"
 
+#include <cfloat>
 #include <cstring>
 
 #include "calc/engine/fndispatch.h"
@@ -652,9 +653,200 @@ bool RunDirect(const uint8_t* p, const uint8_t* end) {
     return false;  // no end
 }
 
+// ---- the fast path of plain arithmetic ----
+// Most formulas are numbers, cells holding numbers and + - * / (like
+// "+A1*2+1"). On the processor engine such code runs here on local reals,
+// with the same long double operations as the engine's slots, and leaves one
+// number. Whatever is not plain — another kind of value or opcode, a result
+// the engine would turn into ERR, malformed code, a full value stack —
+// answers false before the value stack is touched, and the general path then
+// evaluates the code from the start and gives the exact result.
+
+constexpr int kFastDepth = 32;
+
+// Normal or zero, read from the 10 bytes of a real.
+inline bool FastValidBytes(const uint8_t* p) {
+    uint64_t m;
+    uint16_t se;
+    std::memcpy(&m, p, 8);
+    std::memcpy(&se, p + 8, 2);
+    unsigned e = se & 0x7FFFu;
+    if (e == 0) return m == 0;
+    return e != 0x7FFFu && (m >> 63) != 0;
+}
+inline long double FastLoad(const uint8_t* p) {
+    long double v = 0;
+    std::memcpy(&v, p, 10);
+    return v;
+}
+// The engine's check of a computed result: normal or zero.
+inline bool FastValid(long double v) {
+    long double m = __builtin_fabsl(v);
+    return (m >= LDBL_MIN && m <= LDBL_MAX) || v == 0;
+}
+
+// A cell operand that holds a number; false for anything else.
+inline bool FastCellNumber(CellAddr a, long double* out) {
+    const uint8_t* bytes;
+    if (a == g_cacheAddr) {
+        bytes = g_cacheValue;
+    } else {
+        if (!g_calcModel.cellRefAt) return false;
+        CellRef ref = g_calcModel.cellRefAt(a);
+        if (CellRefIsImmediate(ref)) {
+            *out = NumPackedToLd(CellRefPacked(ref));
+            return true;
+        }
+        if (CellRefIsEmpty(ref) || !g_calcModel.cellTypeData) return false;
+        uint8_t* data = nullptr;
+        uint8_t type = g_calcModel.cellTypeData(ref, &data);
+        if (!data) return false;
+        if (type == kCellTypeFormula) {
+            bytes = data + kFormulaValueOffset;
+            if (bytes[8] == 0xFF && bytes[9] == 0xFF) return false;  // text, ERR, NA
+        } else if (type == kCellTypeNumber || type == kCellTypeNumberAlt) {
+            bytes = data;
+        } else {
+            return false;
+        }
+    }
+    if (!FastValidBytes(bytes)) return false;
+    *out = FastLoad(bytes);
+    return true;
+}
+
+// One of + - * / as the engine's slots compute it; false where the engine
+// gives ERR (division by zero, overflow, underflow).
+inline bool FastBinary(uint8_t op, long double a, long double b, long double* out) {
+    long double r;
+    switch (op) {
+        case kOpAdd:
+            r = a + b;
+            break;
+        case kOpSub:
+            r = a - b;
+            break;
+        case kOpMul:
+            r = a * b;
+            if (r == 0 && a != 0 && b != 0) return false;
+            break;
+        default:
+            if (b == 0) return false;
+            r = a / b;
+            if (r == 0 && a != 0) return false;
+            break;
+    }
+    if (!FastValid(r)) return false;
+    *out = r;
+    return true;
+}
+
+// The result of the fast path: the number, and the cell it is the value of
+// (kAddrNone when it was computed).
+struct FastResult {
+    long double value;
+    CellAddr cell;
+};
+
+bool RunFast(const uint8_t* p, const uint8_t* end, FastResult* out) {
+    // The top value is kept apart from the ones beneath it, and an operand
+    // that an operator takes at once (left-deep code such as "+A1*2+1") is
+    // combined with the top without being stored: most formulas then need no
+    // memory for their values. Values beneath the top only ever come back as
+    // the left operand of an operator; whether the top is a cell's own value
+    // (the value stack marks those) is all that must be remembered.
+    long double below[kFastDepth];
+    long double top = 0;
+    int n = 0;  // values, the top included
+    bool topFromCell = false;
+    CellAddr topSource = 0;
+    while (p < end) {
+        uint8_t op = *p;
+        const uint8_t* operand = p + 1;
+        long double v;
+        bool vFromCell = false;
+        CellAddr vSource = 0;
+        switch (op) {
+            case kOpCell:
+                if (end - operand < 4) return false;
+                vSource = AddrStripRelFlags(U32(operand));
+                if (!FastCellNumber(vSource, &v)) return false;
+                vFromCell = true;
+                p = operand + 4;
+                break;
+            case kOpPacked:
+                if (end - operand < 2) return false;
+                v = NumPackedToLd(static_cast<uint16_t>(operand[0] | (operand[1] << 8)));
+                p = operand + 2;
+                break;
+            case kOpNumber:
+            case kOpConstant:
+                if (end - operand < 10 || !FastValidBytes(operand)) return false;
+                v = FastLoad(operand);
+                p = operand + 10;
+                break;
+            case kOpAdd:
+            case kOpSub:
+            case kOpMul:
+            case kOpDiv:
+                if (n < 2 || !FastBinary(op, below[n - 2], top, &top)) return false;
+                --n;
+                topFromCell = false;
+                p = operand;
+                continue;
+            case kOpNeg:
+                // The sign changes; a cell's value stays marked as read from
+                // the cell, as on the value stack.
+                if (n < 1) return false;
+                top = -top;
+                p = operand;
+                continue;
+            case kOpParen:
+            case kOpUPlus:
+                p = operand;
+                continue;
+            case kOpEnd:
+                if (n != 1) return false;
+                out->value = top;
+                out->cell = topFromCell ? topSource : kAddrNone;
+                return true;
+            default:
+                return false;
+        }
+        // An operand: taken at once by an operator that follows it.
+        if (n && p < end && *p >= kOpAdd && *p <= kOpDiv) {
+            if (!FastBinary(*p, top, v, &top)) return false;
+            topFromCell = false;
+            ++p;
+            continue;
+        }
+        if (n == kFastDepth) return false;
+        if (n) below[n - 1] = top;
+        top = v;
+        ++n;
+        topFromCell = vFromCell;
+        topSource = vSource;
+    }
+    return false;  // no end
+}
+
 }  // namespace
 
 void FormulaEval(const uint8_t* code, size_t size) {
+    FastResult fast;
+    if (NumEngineMode() == kNumEngineProcessor && code && size && S.sp > 0 && RunFast(code, code + size, &fast)) {
+        --S.sp;
+        S.payload[S.sp] = 0;
+        S.num[S.sp] = fast.value;
+        if (fast.cell != kAddrNone) {
+            S.tag[S.sp] = kTagNumber | kTagFromCell;
+            S.source[S.sp] = fast.cell;
+        } else {
+            S.tag[S.sp] = kTagNumber;
+        }
+        if (ValDepth() == 1) EvalScratchRelease();
+        return;
+    }
     const int baseDepth = ValDepth();
     FaultScope faultScope;
     if (!code || size == 0) {
@@ -702,6 +894,15 @@ void FormulaEval(const uint8_t* code, size_t size) {
     }
     EvalEndRefs();
     if (ValDepth() == 1) EvalScratchRelease();
+}
+
+bool FormulaEvalNumber(const uint8_t* code, size_t size, uint8_t* real10) {
+    FastResult fast;
+    if (NumEngineMode() != kNumEngineProcessor || !code || !size || !RunFast(code, code + size, &fast)) return false;
+    // As a value pushed and popped at the base of the stack would.
+    if (ValDepth() == 0) EvalScratchRelease();
+    std::memcpy(real10, &fast.value, 10);
+    return true;
 }
 
 void FormulaEvalAtCell(const uint8_t* code, CellAddr cellPointer, size_t size) {

@@ -18,6 +18,13 @@ void FormulaEval(const uint8_t* code, size_t size);
 // a pending automatic recalculation first (hook) and clears the database
 // depth.
 void FormulaEvalAtCell(const uint8_t* code, CellAddr cellPointer, size_t size);
+// For callers that want only a number (the recalculation): code that is
+// plain arithmetic — numbers, cells holding numbers, + - * / — runs without
+// the value stack, and the answer is true with the 10-byte result in
+// `real10`. False when the code is of another kind or its result would not
+// be a plain number (nothing has been done then): run FormulaEval instead.
+// The result is the one FormulaEval would leave.
+bool FormulaEvalNumber(const uint8_t* code, size_t size, uint8_t* real10);
 CellAddr EvalCurrentCell();
 void EvalSetCurrentCell(CellAddr addr);
 

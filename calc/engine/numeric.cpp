@@ -10,6 +10,7 @@
 #include <cmath>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/real80.h"
@@ -448,6 +449,10 @@ struct Eng {
         }
     }
     static void PushPacked(uint16_t p) {
+        if constexpr (std::is_same_v<A, HwArith>) {
+            Push(NumPackedToLd(p));
+            return;
+        }
         if (!(p & 1)) {
             Push(Int(static_cast<int16_t>(p) >> 1));
             return;
@@ -766,10 +771,11 @@ struct Eng {
     }
 };
 
-uint16_t g_engineMode = kNumEngineProcessor;
 bool g_round14 = false;
 
 }  // namespace
+
+uint16_t g_numEngineMode = kNumEngineProcessor;
 
 const NumPrimSlots kNumPrimProcessor = Eng<HwArith>::Table();
 const NumPrimSlots kNumPrimSoftware = Eng<SoftArith>::Table();
@@ -781,18 +787,17 @@ int NumEngineSelect(int mode) {
         // the probe is the check that long double is the 80-bit format.
         if (LDBL_MANT_DIG != 64) return 1;
         NumPrimTable = kNumPrimProcessor;
-        g_engineMode = kNumEngineProcessor;
+        g_numEngineMode = kNumEngineProcessor;
         return 0;
     }
     if (mode == kNumEngineSoftware) {
         NumPrimTable = kNumPrimSoftware;
-        g_engineMode = kNumEngineSoftware;
+        g_numEngineMode = kNumEngineSoftware;
         return 0;
     }
     return 1;
 }
 
-uint16_t NumEngineMode() { return g_engineMode; }
 
 ErrCode NumEngineChoose(bool softwareSwitch) {
     if (!softwareSwitch && NumEngineSelect(kNumEngineProcessor) == 0) return kErrOk;

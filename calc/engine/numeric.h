@@ -96,7 +96,10 @@ extern const NumPrimSlots kNumPrimSoftware;
 // 0: processor engine kept (answers 0); 2: software engine copied in
 // (answers 0); any other mode answers 1.
 int NumEngineSelect(int mode);
-uint16_t NumEngineMode();
+// The selected engine's mode word; kept in a variable of its own so that
+// hot paths can test it without a call.
+extern uint16_t g_numEngineMode;
+inline uint16_t NumEngineMode() { return g_numEngineMode; }
 // Start-up's choice: the software engine when the switch asks for it, else
 // the processor engine (falling back to software). 0 or kErrNoNumericEngine.
 ErrCode NumEngineChoose(bool softwareSwitch);
@@ -112,6 +115,24 @@ void RealRoundCompat(uint8_t* real10);
 //   0 m*5000, 1 m*500, 2 m/20, 3 m/200, 4 m/2000, 5 m/20000, 6 m/16, 7 m/64.
 // Zero packs as 0x000D; 0 means "no exact packed form".
 constexpr uint16_t kPackedZero = 0x000D;
+
+// A packed number as the processor engine unpacks it (its pushPacked slot
+// and the evaluator's fast path both use this, so they agree bit for bit).
+inline long double NumPackedToLd(uint16_t p) {
+    int16_t s = static_cast<int16_t>(p);
+    if (!(p & 1)) return static_cast<long double>(s >> 1);
+    long double m = static_cast<long double>(s >> 4);
+    switch ((p >> 1) & 7) {
+        case 0: return m * 5000.0L;
+        case 1: return m * 500.0L;
+        case 2: return m / 20.0L;
+        case 3: return m / 200.0L;
+        case 4: return m / 2000.0L;
+        case 5: return m / 20000.0L;
+        case 6: return m / 16.0L;
+        default: return m / 64.0L;
+    }
+}
 
 // Powers of ten 10^0 .. 10^117 come from the engine's table; decimal
 // scalings (rounding places, digit-record scales) stay within +-kPow10Max.

@@ -376,6 +376,13 @@ long double ValPopLongDouble() {
 
 uint8_t ValPopResult(void* p10, char** text, ValPayload* ref) {
     if (text) *text = nullptr;
+    if (S.sp < kValStackMax && (S.tag[S.sp] & kTagNumber)) {
+        // The commonest result: both engines keep the 10 bytes of the real
+        // at the start of the number slot.
+        std::memcpy(p10, &S.num[S.sp], 10);
+        ++S.sp;
+        return kPopNumber;
+    }
     if (!HasValue()) {
         std::memset(p10, 0, 10);
         return kPopErr;

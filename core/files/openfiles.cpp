@@ -1,29 +1,85 @@
 #include "core/files/openfiles.h"
 
+#include <cstring>
 #include <vector>
 
+#include "core/undo/undo.h"
+
 namespace {
+
+constexpr int16_t kReleaseFileRecord = -27;
+constexpr ErrCode kErrSealed = 9361;  // the file is sealed or reserved
 
 struct OpenFileRecord {
     FileId number = 0;
     uint16_t lastSheet = 0;
-    bool modified = false;
-    bool locked = false;
+    uint16_t group = 0;
+    uint16_t saveAllowed = 1;
+    uint16_t held = 0;
+    uint16_t modified = 0;
+    uint16_t keptOnDisk = 0;
+    uint16_t locked = 0;
+    uint16_t reserved = 0;
+    uint8_t lockPassword[16] = {};
+    uint16_t passwordFlag = 0;
+    uint8_t windowLayout[28] = {};
+    uint16_t stamp68[3] = {};
+    uint32_t long74 = 0;
+    uint16_t word78 = 0;
+    uint16_t word80 = 0;
+    uint16_t date[3] = {0, 1, 1};
+    uint16_t time[3] = {0, 0, 0};
+    uint32_t size = 0;
+    uint16_t hold[2] = {0xFFFF, 0};  // DOS handle, flags
     std::string path;
+    uint32_t long108 = 0;
+    uint32_t long112 = 0;
+    uint32_t long116 = 0;
+    uint32_t window = 0;
+    uint32_t charCode = 0;
+    uint16_t word128 = 0;
+    uint16_t hiddenNames[3] = {};
+    uint8_t numbers[30] = {};
+    uint16_t word166 = 1;
+    uint16_t word174 = 0;
+    uint8_t passwordKey[16] = {};
+    uint32_t container[2] = {};
+    std::vector<uint8_t> formatBlock = std::vector<uint8_t>(kFileFormatBlockBytes);
+    uint32_t long2839 = 0;
+    uint16_t word2907 = 0;
 };
 
+// The three numbers' reset values 0, 1 and 8191 as 10-byte reals.
+void PutReal(uint8_t* out, long double v) {
+    std::memset(out, 0, 10);
+    std::memcpy(out, &v, 10);
+}
+
+void Reset(OpenFileRecord* r) {
+    FileId n = r->number;
+    *r = OpenFileRecord{};
+    r->number = n;
+    PutReal(r->numbers, 0);
+    PutReal(r->numbers + 10, 1);
+    PutReal(r->numbers + 20, 8191);
+}
+
 struct FileList {
-    std::vector<OpenFileRecord> files;
+    std::vector<OpenFileRecord*> files;
     FileId lastNumber = -1;
-    int lastFound = -1;
+    void (*shiftHook)(int start, int count) = nullptr;
 };
+
+OpenFileRecord* NewRecord() {
+    auto* r = new OpenFileRecord;
+    Reset(r);
+    return r;
+}
 
 FileList& List() {
     static FileList list = [] {
         FileList l;
-        OpenFileRecord r;
-        r.number = 0;
-        l.files.push_back(r);
+        l.files.push_back(NewRecord());
         l.lastNumber = 0;
         return l;
     }();
@@ -32,45 +88,127 @@ FileList& List() {
 
 int IndexOf(FileId n) {
     auto& l = List();
-    for (size_t i = 0; i < l.files.size(); ++i) {
-        if (l.files[i].number == n) {
-            l.lastFound = static_cast<int>(i);
-            return static_cast<int>(i);
-        }
-    }
+    for (size_t i = 0; i < l.files.size(); ++i)
+        if (l.files[i]->number == n) return static_cast<int>(i);
     return -1;
 }
 
-int FirstSheetAt(int index) {
-    return index == 0 ? 0 : List().files[index - 1].lastSheet + 1;
+// A number that is not open reads as no file, never as another file.
+OpenFileRecord* Rec(FileId n) {
+    int i = n >= 0 ? IndexOf(n) : -1;
+    return i < 0 ? nullptr : List().files[static_cast<size_t>(i)];
+}
+
+int FirstSheetAt(int index) { return index == 0 ? 0 : List().files[static_cast<size_t>(index) - 1]->lastSheet + 1; }
+
+// The next free number: last + 1 (0 when negative), skipping numbers in use.
+FileId NextNumber() {
+    auto& l = List();
+    FileId n = static_cast<FileId>(l.lastNumber + 1);
+    if (n < 0) n = 0;
+    while (IndexOf(n) >= 0) {
+        n = static_cast<FileId>(n + 1);
+        if (n < 0) n = 0;
+    }
+    return n;
+}
+
+ErrCode Recorded(ErrCode e) { return e == kErrUndoNotRecording ? kErrOk : e; }
+
+// Field records (36-44): {i16 number, old bytes}.
+ErrCode RecordField(uint16_t type, FileId n, const void* old, uint16_t size) {
+    uint8_t buf[16];
+    buf[0] = static_cast<uint8_t>(n);
+    buf[1] = static_cast<uint8_t>(static_cast<uint16_t>(n) >> 8);
+    std::memcpy(buf + 2, old, size);
+    return Recorded(UndoRecordBytes(type, buf, static_cast<uint16_t>(size + 2)));
+}
+
+template <typename T>
+ErrCode SetUndoable(uint16_t type, FileId n, T OpenFileRecord::*field, const T& value) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return kErrOk;
+    if (ErrCode e = RecordField(type, n, &(r->*field), sizeof(T))) return e;
+    r->*field = value;
+    return kErrOk;
+}
+
+// Where a field record's bytes go back to.
+void* FieldOf(OpenFileRecord* r, uint16_t type, uint16_t* size) {
+    switch (type) {
+    case kUndoFileModified: *size = 2; return &r->modified;
+    case kUndoFileCharCode: *size = 4; return &r->charCode;
+    case kUndoFileWord128: *size = 2; return &r->word128;
+    case kUndoFileHiddenNames: *size = 6; return r->hiddenNames;
+    case kUndoFileGroup: *size = 2; return &r->group;
+    case kUndoFileHold: *size = 4; return r->hold;
+    case kUndoFileWord80: *size = 2; return &r->word80;
+    case kUndoFileWord78: *size = 2; return &r->word78;
+    case kUndoFileSaveAllowed: *size = 2; return &r->saveAllowed;
+    default: return nullptr;
+    }
+}
+
+void ShiftFrom(int index, int delta) {
+    auto& l = List();
+    for (size_t k = static_cast<size_t>(index); k < l.files.size(); ++k)
+        l.files[k]->lastSheet = static_cast<uint16_t>(l.files[k]->lastSheet + delta);
+}
+
+// Sheet shift record (35): {i16 first file index, i16 count to add back}.
+ErrCode RecordShift(int index, int undoDelta) {
+    uint8_t buf[4] = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(undoDelta),
+                      static_cast<uint8_t>(static_cast<uint16_t>(undoDelta) >> 8)};
+    return Recorded(UndoRecordBytes(kUndoFileSheetShift, buf, 4));
+}
+
+void Tell(int start, int count) {
+    if (List().shiftHook && count) List().shiftHook(start, count);
+}
+
+// Takes a record out of the list; undoable records keep it alive for the
+// log (record 54: previous number, record), otherwise it is freed.
+ErrCode Unlink(int index, bool undoable) {
+    auto& l = List();
+    OpenFileRecord* r = l.files[static_cast<size_t>(index)];
+    if (undoable && UndoIsRecording()) {
+        FileId prev = index > 0 ? l.files[static_cast<size_t>(index) - 1]->number : -1;
+        uint8_t buf[2 + sizeof(void*)];
+        buf[0] = static_cast<uint8_t>(prev);
+        buf[1] = static_cast<uint8_t>(static_cast<uint16_t>(prev) >> 8);
+        std::memcpy(buf + 2, &r, sizeof r);
+        ErrCode e = Recorded(UndoDeferRelease(sizeof r, kReleaseFileRecord, &r));
+        if (!e) e = Recorded(UndoRecordBytes(kUndoFileUnlinked, buf, sizeof buf));
+        if (e) return e;
+        l.files.erase(l.files.begin() + index);
+        return kErrOk;
+    }
+    l.files.erase(l.files.begin() + index);
+    delete r;
+    return kErrOk;
 }
 
 }  // namespace
 
 void FileListReset() {
     auto& l = List();
+    for (OpenFileRecord* r : l.files) delete r;
     l.files.clear();
-    OpenFileRecord r;
-    r.number = 0;
-    l.files.push_back(r);
+    l.files.push_back(NewRecord());
     l.lastNumber = 0;
-    l.lastFound = -1;
 }
 
 ErrCode FileListAppend(uint16_t sheets, const char* path, FileId* out) {
     auto& l = List();
     int used = SheetLastInUse() + 1;
     if (sheets == 0 || used + sheets > kMaxSheetsInAll) return kErrTooManySheets;
-    OpenFileRecord r;
-    // File numbers are unique among open files; hand out the next free one.
-    FileId n = static_cast<FileId>(l.lastNumber + 1);
-    while (n < 0 || IndexOf(n) >= 0) n = static_cast<FileId>(n < 0 ? 0 : n + 1);
-    r.number = n;
-    r.lastSheet = static_cast<uint16_t>(used + sheets - 1);
-    r.path = path ? path : "";
+    OpenFileRecord* r = NewRecord();
+    r->number = NextNumber();
+    r->lastSheet = static_cast<uint16_t>(used + sheets - 1);
+    r->path = path ? path : "";
     l.files.push_back(r);
-    l.lastNumber = n;
-    if (out) *out = n;
+    l.lastNumber = r->number;
+    if (out) *out = r->number;
     return kErrOk;
 }
 
@@ -78,22 +216,129 @@ ErrCode FileListRemove(FileId n) {
     auto& l = List();
     int i = IndexOf(n);
     if (i < 0) return kErrOk;
-    int span = l.files[i].lastSheet - FirstSheetAt(i) + 1;
-    l.files.erase(l.files.begin() + i);
-    for (size_t k = i; k < l.files.size(); ++k) l.files[k].lastSheet = static_cast<uint16_t>(l.files[k].lastSheet - span);
+    int span = l.files[static_cast<size_t>(i)]->lastSheet - FirstSheetAt(i) + 1;
+    int first = FirstSheetAt(i);
+    Unlink(i, false);
+    ShiftFrom(i, -span);
+    Tell(first, -span);
     return kErrOk;
 }
 
 ErrCode FileSheetsInsert(FileId n, uint16_t count) {
-    auto& l = List();
     int i = IndexOf(n);
     if (i < 0) return kErrOk;
     if (SheetLastInUse() + 1 + count > kMaxSheetsInAll) return kErrTooManySheets;
-    for (size_t k = i; k < l.files.size(); ++k) l.files[k].lastSheet = static_cast<uint16_t>(l.files[k].lastSheet + count);
+    int start = List().files[static_cast<size_t>(i)]->lastSheet + 1;
+    ShiftFrom(i, count);
+    Tell(start, count);
     return kErrOk;
 }
 
-bool FileIsOpenNumber(FileId n) { return n >= 0 && IndexOf(n) >= 0; }
+ErrCode FileShiftSheetsUp(int start, int count) {
+    if (count <= 0) return kErrOk;
+    if (SheetLastInUse() + 1 + count > kMaxSheetsInAll) return kErrTooManySheets;
+    FileId f = FileOfSheet(start);
+    int i = f < 0 ? static_cast<int>(List().files.size()) - 1 : IndexOf(f);
+    if (i < 0) return kErrOk;
+    if (ErrCode e = RecordShift(i, -count)) return e;
+    ShiftFrom(i, count);
+    Tell(start, count);
+    return kErrOk;
+}
+
+ErrCode FileShiftSheetsDown(int start, int count) {
+    if (count <= 0) return kErrOk;
+    FileId f = FileOfSheet(start);
+    int i = f < 0 ? -1 : IndexOf(f);
+    if (i < 0) return kErrOk;
+    if (ErrCode e = RecordShift(i, count)) return e;
+    ShiftFrom(i, -count);
+    Tell(start, -count);
+    return kErrOk;
+}
+
+ErrCode FileRemove(FileId n) {
+    int i = IndexOf(n);
+    if (i < 0) return kErrOk;
+    int first = FirstSheetAt(i), span = List().files[static_cast<size_t>(i)]->lastSheet - first + 1;
+    void* mark = UndoHead();
+    ErrCode e = FileShiftSheetsDown(first, span);
+    // The record now ends before its first sheet; it leaves the list.
+    if (!e) e = Unlink(i, true);
+    if (e) UndoRollBackTo(mark);
+    return e;
+}
+
+ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId* out) {
+    auto& l = List();
+    int wi = IndexOf(w);
+    if (wi < 0 || mode > kFileReplace) return kErrTooManySheets;
+    int wFirst = FirstSheetAt(wi);
+    int wSpan = l.files[static_cast<size_t>(wi)]->lastSheet - wFirst + 1;
+    if (mode != kFileReplace && SheetLastInUse() + 2 > kMaxSheetsInAll) return kErrTooManySheets;
+    void* mark = UndoHead();
+    FileId lastBefore = l.lastNumber;
+    ErrCode e = Recorded(UndoRecordBytes(kUndoFileLastNumber, &lastBefore, sizeof lastBefore));
+    if (e) return e;
+    OpenFileRecord* r = NewRecord();
+    r->number = NextNumber();
+    r->path = t.path ? t.path : "";
+    r->group = t.group;
+    r->saveAllowed = t.saveAllowed;
+    r->held = t.held;
+    r->size = t.size;
+    r->hold[0] = t.holdHandle;
+    r->hold[1] = t.holdFlags;
+    std::memcpy(r->date, t.date, sizeof r->date);
+    std::memcpy(r->time, t.time, sizeof r->time);
+    r->word174 = t.word174;
+    r->long2839 = t.long2839;
+    int at = wi;
+    if (mode == kFileBefore) {
+        e = FileShiftSheetsUp(wFirst, 1);
+        r->lastSheet = static_cast<uint16_t>(wFirst);
+    } else if (mode == kFileAfter) {
+        int start = l.files[static_cast<size_t>(wi)]->lastSheet + 1;
+        at = wi + 1;
+        if (at < static_cast<int>(l.files.size())) e = FileShiftSheetsUp(start, 1);
+        r->lastSheet = static_cast<uint16_t>(start);
+    } else {
+        // In w's place: w's sheets go, w's record is kept for undo (31).
+        e = FileShiftSheetsDown(wFirst, wSpan);
+        if (!e) {
+            OpenFileRecord* old = l.files[static_cast<size_t>(wi)];
+            uint8_t buf[2 + sizeof(void*)];
+            buf[0] = static_cast<uint8_t>(wi);
+            buf[1] = static_cast<uint8_t>(wi >> 8);
+            std::memcpy(buf + 2, &old, sizeof old);
+            if (UndoIsRecording()) {
+                e = Recorded(UndoDeferRelease(sizeof old, kReleaseFileRecord, &old));
+                if (!e) e = Recorded(UndoRecordBytes(kUndoFileReplaced, buf, sizeof buf));
+                if (!e) l.files.erase(l.files.begin() + wi);
+            } else {
+                l.files.erase(l.files.begin() + wi);
+                delete old;
+            }
+        }
+        if (!e && at < static_cast<int>(l.files.size())) e = FileShiftSheetsUp(wFirst, 1);
+        r->lastSheet = static_cast<uint16_t>(wFirst);
+    }
+    if (!e) {
+        uint8_t buf[2] = {static_cast<uint8_t>(r->number), static_cast<uint8_t>(static_cast<uint16_t>(r->number) >> 8)};
+        e = Recorded(UndoRecordBytes(kUndoFileNew, buf, 2));
+    }
+    if (e) {
+        delete r;
+        UndoRollBackTo(mark);
+        return e;
+    }
+    l.files.insert(l.files.begin() + at, r);
+    l.lastNumber = r->number;
+    if (out) *out = r->number;
+    return kErrOk;
+}
+
+bool FileIsOpenNumber(FileId n) { return Rec(n) != nullptr; }
 
 int FileFirstSheet(FileId n) {
     int i = n >= 0 ? IndexOf(n) : -1;
@@ -101,37 +346,33 @@ int FileFirstSheet(FileId n) {
 }
 
 int FileLastSheetIndex(FileId n) {
-    int i = n >= 0 ? IndexOf(n) : -1;
-    return i < 0 ? -1 : List().files[i].lastSheet;
+    const OpenFileRecord* r = Rec(n);
+    return r ? r->lastSheet : -1;
 }
 
 int FileSheetSpan(FileId n) {
     int i = n >= 0 ? IndexOf(n) : -1;
-    return i < 0 ? 0 : List().files[i].lastSheet - FirstSheetAt(i) + 1;
+    return i < 0 ? 0 : List().files[static_cast<size_t>(i)]->lastSheet - FirstSheetAt(i) + 1;
 }
 
 bool FileSheetRange(FileId n, int* first, int* last) {
     int i = n >= 0 ? IndexOf(n) : -1;
     if (i < 0) return false;
     if (first) *first = FirstSheetAt(i);
-    if (last) *last = List().files[i].lastSheet;
+    if (last) *last = List().files[static_cast<size_t>(i)]->lastSheet;
     return true;
 }
 
 int SheetLastInUse() {
     auto& l = List();
-    return l.files.empty() ? 0 : l.files.back().lastSheet;
+    return l.files.empty() ? 0 : l.files.back()->lastSheet;
 }
 
 FileId FileOfSheet(int sheet) {
     auto& l = List();
     if (sheet < 0) return -1;
-    for (size_t i = 0; i < l.files.size(); ++i) {
-        if (l.files[i].lastSheet >= sheet) {
-            l.lastFound = static_cast<int>(i);
-            return l.files[i].number;
-        }
-    }
+    for (OpenFileRecord* r : l.files)
+        if (r->lastSheet >= sheet) return r->number;
     return -1;
 }
 
@@ -143,43 +384,324 @@ int FileFirstSheetOfSheet(int sheet) {
 FileId FileNextNumber(FileId n) {
     int i = IndexOf(n);
     auto& l = List();
-    return (i < 0 || i + 1 >= static_cast<int>(l.files.size())) ? -1 : l.files[i + 1].number;
+    return (i < 0 || i + 1 >= static_cast<int>(l.files.size())) ? -1 : l.files[static_cast<size_t>(i) + 1]->number;
 }
 
 FileId FilePrevNumber(FileId n) {
     int i = IndexOf(n);
-    return i <= 0 ? -1 : List().files[i - 1].number;
+    return i <= 0 ? -1 : List().files[static_cast<size_t>(i) - 1]->number;
 }
 
 int FileCount() { return static_cast<int>(List().files.size()); }
 
 FileId FileNumberAt(int index) {
     auto& l = List();
-    return (index < 0 || index >= static_cast<int>(l.files.size())) ? -1 : l.files[index].number;
+    return (index < 0 || index >= static_cast<int>(l.files.size())) ? -1 : l.files[static_cast<size_t>(index)]->number;
 }
 
 const char* FilePath(FileId n) {
-    int i = IndexOf(n);
-    return i < 0 ? "" : List().files[i].path.c_str();
+    const OpenFileRecord* r = Rec(n);
+    return r ? r->path.c_str() : "";
+}
+
+ErrCode FileSetPath(FileId n, const char* path) {
+    OpenFileRecord* r = Rec(n);
+    if (r) r->path = path ? path : "";
+    return kErrOk;
+}
+
+int FileFindOpenPath(const char* path, FileId* out) {
+    if (out) *out = -1;
+    if (!path || !*path) return 0;
+    for (OpenFileRecord* r : List().files) {
+        if (!r->path.empty() && r->path == path) {
+            if (out) *out = r->number;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int FileCountNamed() {
+    int n = 0;
+    for (OpenFileRecord* r : List().files) n += r->path.empty() ? 0 : 1;
+    return n;
+}
+
+bool FileSeveralNamed() { return FileCountNamed() >= 2; }
+
+int FileForEach(int (*fn)(FileId n, void* ctx), void* ctx) {
+    // Numbers, not records: a routine may change the list.
+    std::vector<FileId> numbers;
+    for (OpenFileRecord* r : List().files) numbers.push_back(r->number);
+    for (FileId n : numbers)
+        if (FileIsOpenNumber(n) && !fn(n, ctx)) return 0;
+    return 1;
 }
 
 void FileSetModified(FileId n, bool modified) {
     auto& l = List();
-    int i = n == -2 ? static_cast<int>(l.files.size()) - 1 : IndexOf(n);
-    if (i >= 0) l.files[i].modified = modified;
+    if (n == -2 && !l.files.empty()) n = l.files.back()->number;
+    SetUndoable<uint16_t>(kUndoFileModified, n, &OpenFileRecord::modified, modified ? 1 : 0);
 }
 
 bool FileIsModified(FileId n) {
-    int i = IndexOf(n);
-    return i >= 0 && List().files[i].modified;
+    const OpenFileRecord* r = Rec(n);
+    return r && r->modified;
+}
+
+bool FileHasSheetData(FileId n) { return FileIsModified(n); }
+
+void FileClearModified(FileId n) {
+    OpenFileRecord* r = Rec(n);
+    if (r) r->modified = 0;
 }
 
 void FileSetLocked(FileId n, bool locked) {
-    int i = IndexOf(n);
-    if (i >= 0) List().files[i].locked = locked;
+    OpenFileRecord* r = Rec(n);
+    if (r) r->locked = locked ? 1 : 0;
 }
 
 bool FileIsLocked(FileId n) {
-    int i = IndexOf(n);
-    return i >= 0 && List().files[i].locked;
+    const OpenFileRecord* r = Rec(n);
+    return r && r->locked;
+}
+
+bool FileIsLockedOrReserved(FileId n) {
+    const OpenFileRecord* r = Rec(n);
+    return r && (r->locked || r->reserved);
+}
+
+void FileSetReserved(FileId n, bool reserved) {
+    OpenFileRecord* r = Rec(n);
+    if (r) r->reserved = reserved ? 1 : 0;
+}
+
+// ---- fields ----
+#define FILE_GET(name, type, member) \
+    type name(FileId n) {            \
+        const OpenFileRecord* r = Rec(n); \
+        return r ? r->member : type{};    \
+    }
+#define FILE_SET(name, type, member) \
+    void name(FileId n, type v) {    \
+        OpenFileRecord* r = Rec(n);  \
+        if (r) r->member = v;        \
+    }
+
+FILE_GET(FileGetWord8, uint16_t, group)
+FILE_GET(FileGetWord10, uint16_t, saveAllowed)
+FILE_GET(FileGetHoldFlag, uint16_t, held)
+FILE_SET(FileSetHoldFlag, uint16_t, held)
+FILE_GET(FileGetWord16, uint16_t, keptOnDisk)
+FILE_SET(FileSetWord16, uint16_t, keptOnDisk)
+FILE_GET(FileGetLong74, uint32_t, long74)
+FILE_SET(FileSetLong74, uint32_t, long74)
+FILE_GET(FileGetWord78, uint16_t, word78)
+FILE_GET(FileGetWord80, uint16_t, word80)
+FILE_GET(FileGetSize, uint32_t, size)
+FILE_GET(FileGetLong108, uint32_t, long108)
+FILE_SET(FileSetLong108, uint32_t, long108)
+FILE_GET(FileGetLong112, uint32_t, long112)
+FILE_GET(FileGetLong116, uint32_t, long116)
+FILE_SET(FileSetLong116, uint32_t, long116)
+FILE_GET(FileGetLong120, uint32_t, window)
+FILE_SET(FileSetLong120, uint32_t, window)
+FILE_GET(FileGetCharCode, uint32_t, charCode)
+FILE_GET(FileGetWord128, uint16_t, word128)
+FILE_GET(FileGetWord174, uint16_t, word174)
+FILE_GET(FileGetWord2907, uint16_t, word2907)
+FILE_SET(FileSetWord2907, uint16_t, word2907)
+#undef FILE_GET
+#undef FILE_SET
+
+ErrCode FileSetWord8(FileId n, uint16_t v) { return SetUndoable(kUndoFileGroup, n, &OpenFileRecord::group, v); }
+
+ErrCode FileSetWord10(FileId n, uint16_t v) {
+    const OpenFileRecord* r = Rec(n);
+    if (r && (r->locked || r->reserved)) return kErrSealed;
+    return SetUndoable(kUndoFileSaveAllowed, n, &OpenFileRecord::saveAllowed, v);
+}
+
+ErrCode FileSetWord78(FileId n, uint16_t v) { return SetUndoable(kUndoFileWord78, n, &OpenFileRecord::word78, v); }
+ErrCode FileSetWord80(FileId n, uint16_t v) { return SetUndoable(kUndoFileWord80, n, &OpenFileRecord::word80, v); }
+ErrCode FileSetCharCode(FileId n, uint32_t v) { return SetUndoable(kUndoFileCharCode, n, &OpenFileRecord::charCode, v); }
+ErrCode FileSetWord128(FileId n, uint16_t v) { return SetUndoable(kUndoFileWord128, n, &OpenFileRecord::word128, v); }
+
+namespace {
+template <size_t N>
+void CopyOut(FileId n, uint16_t (OpenFileRecord::*field)[N], uint16_t* out) {
+    const OpenFileRecord* r = Rec(n);
+    for (size_t i = 0; i < N; ++i) out[i] = r ? (r->*field)[i] : 0;
+}
+template <size_t N>
+void CopyBytesOut(FileId n, uint8_t (OpenFileRecord::*field)[N], uint8_t* out) {
+    const OpenFileRecord* r = Rec(n);
+    if (r) std::memcpy(out, r->*field, N);
+    else std::memset(out, 0, N);
+}
+template <size_t N>
+void CopyBytesIn(FileId n, uint8_t (OpenFileRecord::*field)[N], const uint8_t* in) {
+    OpenFileRecord* r = Rec(n);
+    if (r) std::memcpy(r->*field, in, N);
+}
+}  // namespace
+
+void FileGetStamp68(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::stamp68, out); }
+void FileSetStamp68(FileId n, const uint16_t in[3]) {
+    OpenFileRecord* r = Rec(n);
+    if (r) std::memcpy(r->stamp68, in, sizeof r->stamp68);
+}
+void FileGetStamp82(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::date, out); }
+void FileGetStamp88(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::time, out); }
+void FileGetHiddenNameCounts(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::hiddenNames, out); }
+
+ErrCode FileSetHiddenNameCounts(FileId n, const uint16_t in[3]) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return kErrOk;
+    if (ErrCode e = RecordField(kUndoFileHiddenNames, n, r->hiddenNames, sizeof r->hiddenNames)) return e;
+    std::memcpy(r->hiddenNames, in, sizeof r->hiddenNames);
+    return kErrOk;
+}
+
+void FileGetHoldHandle(FileId n, uint16_t* handle, uint16_t* flags) {
+    const OpenFileRecord* r = Rec(n);
+    if (handle) *handle = r ? r->hold[0] : 0xFFFF;
+    if (flags) *flags = r ? r->hold[1] : 0;
+}
+
+ErrCode FileSetHoldHandle(FileId n, uint16_t handle, uint16_t flags) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return kErrOk;
+    if (ErrCode e = RecordField(kUndoFileHold, n, r->hold, sizeof r->hold)) return e;
+    r->hold[0] = handle;
+    r->hold[1] = flags;
+    return kErrOk;
+}
+
+void FileGetLockPassword(FileId n, uint8_t out[16]) { CopyBytesOut(n, &OpenFileRecord::lockPassword, out); }
+void FileSetLockPassword(FileId n, const uint8_t in[16]) { CopyBytesIn(n, &OpenFileRecord::lockPassword, in); }
+void FileGetBlock40(FileId n, uint8_t out[28]) { CopyBytesOut(n, &OpenFileRecord::windowLayout, out); }
+void FileSetBlock40(FileId n, const uint8_t in[28]) { CopyBytesIn(n, &OpenFileRecord::windowLayout, in); }
+void FileGetNumbers136(FileId n, uint8_t out[30]) { CopyBytesOut(n, &OpenFileRecord::numbers, out); }
+
+void FileSetNumber136(FileId n, const uint8_t v[10]) {
+    OpenFileRecord* r = Rec(n);
+    if (r) std::memcpy(r->numbers, v, 10);
+}
+void FileSetNumber146(FileId n, const uint8_t v[10]) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return;
+    std::memcpy(r->numbers + 10, v, 10);
+    r->word166 = 1;
+}
+void FileSetNumber156(FileId n, const uint8_t v[10]) {
+    OpenFileRecord* r = Rec(n);
+    if (r) std::memcpy(r->numbers + 20, v, 10);
+}
+
+uint8_t* FileGetFormatBlock(FileId n) {
+    OpenFileRecord* r = Rec(n);
+    return r ? r->formatBlock.data() : nullptr;
+}
+
+void FileListSetSheetShiftHook(void (*hook)(int start, int count)) { List().shiftHook = hook; }
+
+// ---- undo replays ----
+namespace {
+
+FileId Number(const uint8_t* p) { return static_cast<FileId>(p[0] | (p[1] << 8)); }
+
+void ReplayField(uint16_t type, void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 2) return;
+    OpenFileRecord* r = Rec(Number(p));
+    if (!r) return;
+    uint16_t n = 0;
+    void* field = FieldOf(r, type, &n);
+    if (field && size == n + 2) std::memcpy(field, p + 2, n);
+}
+
+template <uint16_t Type>
+void ReplayFieldOf(void* payload, uint16_t size) {
+    ReplayField(Type, payload, size);
+}
+
+void ReplayShift(void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 4) return;
+    int index = static_cast<int16_t>(p[0] | (p[1] << 8));
+    int delta = static_cast<int16_t>(p[2] | (p[3] << 8));
+    if (index < 0 || index >= FileCount()) return;
+    int start = FirstSheetAt(index);
+    ShiftFrom(index, delta);
+    Tell(start, delta);
+}
+
+void ReplayNew(void* payload, uint16_t size) {
+    if (size < 2) return;
+    int i = IndexOf(Number(static_cast<const uint8_t*>(payload)));
+    if (i >= 0) Unlink(i, false);
+}
+
+void ReplayLastNumber(void* payload, uint16_t size) {
+    if (size < sizeof(FileId)) return;
+    std::memcpy(&List().lastNumber, payload, sizeof(FileId));
+}
+
+OpenFileRecord* KeptRecord(const uint8_t* p) {
+    OpenFileRecord* r = nullptr;
+    std::memcpy(&r, p + 2, sizeof r);
+    return r;
+}
+
+void ReplayUnlinked(void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 2 + sizeof(void*)) return;
+    OpenFileRecord* r = KeptRecord(p);
+    FileId prev = Number(p);
+    auto& l = List();
+    int at = prev < 0 ? 0 : IndexOf(prev) + 1;
+    if (at < 0 || IndexOf(r->number) >= 0) return;
+    l.files.insert(l.files.begin() + at, r);
+}
+
+void ReplayReplaced(void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 2 + sizeof(void*)) return;
+    OpenFileRecord* old = KeptRecord(p);
+    int i = Number(p);  // the place it had
+    auto& l = List();
+    if (IndexOf(old->number) >= 0 || i < 0 || i > static_cast<int>(l.files.size())) return;
+    l.files.insert(l.files.begin() + i, old);
+}
+
+void ReleaseRecord(void* data, uint16_t size) {
+    if (size < sizeof(void*)) return;
+    OpenFileRecord* r = nullptr;
+    std::memcpy(&r, data, sizeof r);
+    // A record back in the list (its undo ran) is not freed.
+    for (OpenFileRecord* live : List().files)
+        if (live == r) return;
+    delete r;
+}
+
+}  // namespace
+
+void FileListUndoRegister() {
+    UndoRegisterType(kUndoFileReplaced, ReplayReplaced);
+    UndoRegisterType(kUndoFileNew, ReplayNew);
+    UndoRegisterType(kUndoFileLastNumber, ReplayLastNumber);
+    UndoRegisterType(kUndoFileSheetShift, ReplayShift);
+    UndoRegisterType(kUndoFileModified, ReplayFieldOf<kUndoFileModified>);
+    UndoRegisterType(kUndoFileCharCode, ReplayFieldOf<kUndoFileCharCode>);
+    UndoRegisterType(kUndoFileWord128, ReplayFieldOf<kUndoFileWord128>);
+    UndoRegisterType(kUndoFileHiddenNames, ReplayFieldOf<kUndoFileHiddenNames>);
+    UndoRegisterType(kUndoFileGroup, ReplayFieldOf<kUndoFileGroup>);
+    UndoRegisterType(kUndoFileHold, ReplayFieldOf<kUndoFileHold>);
+    UndoRegisterType(kUndoFileWord80, ReplayFieldOf<kUndoFileWord80>);
+    UndoRegisterType(kUndoFileWord78, ReplayFieldOf<kUndoFileWord78>);
+    UndoRegisterType(kUndoFileSaveAllowed, ReplayFieldOf<kUndoFileSaveAllowed>);
+    UndoRegisterType(kUndoFileUnlinked, ReplayUnlinked);
+    UndoRegisterRelease(kReleaseFileRecord, ReleaseRecord);
 }

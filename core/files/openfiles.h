@@ -1,6 +1,8 @@
 // The list of open files. Every open file owns a run of the program-wide
 // sheet numbering; list order is sheet order: a file's first sheet is the
 // previous file's last sheet plus one. At most 256 sheets exist in all.
+// Each record also keeps the per-file settings other subsystems store
+// there; changes that a user may take back go through the undo log.
 #pragma once
 
 #include <cstdint>
@@ -40,3 +42,126 @@ void FileSetModified(FileId n, bool modified);  // -2: the last file
 bool FileIsModified(FileId n);
 void FileSetLocked(FileId n, bool locked);
 bool FileIsLocked(FileId n);
+
+// ---- the list as the file commands change it (undoable) ----
+
+// The header values a file being created or opened brings along.
+struct FileTemplate {
+    const char* path = "";
+    uint16_t group = 0;
+    uint16_t saveAllowed = 1;
+    uint16_t held = 0;
+    uint32_t size = 0;
+    uint16_t holdHandle = 0xFFFF;
+    uint16_t holdFlags = 0;
+    uint16_t date[3] = {0, 1, 1};
+    uint16_t time[3] = {0, 0, 0};
+    uint16_t word174 = 0;
+    uint32_t long2839 = 0;
+};
+enum FilePlace : uint8_t { kFileBefore = 0, kFileAfter = 1, kFileReplace = 2 };
+// Makes the record of a new file with one sheet, placed before, after or
+// in place of the working file w; 0 and its number, 9499 or 9218. On
+// failure the list is as it was.
+ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId* out);
+// Room for `count` sheets at `start` (the file holding start and every
+// later file grow); 9499 when more than 256 would exist.
+ErrCode FileShiftSheetsUp(int start, int count);
+// The reverse, for `count` sheets removed at start.
+ErrCode FileShiftSheetsDown(int start, int count);
+// Removes a file's sheets and its record (undoable).
+ErrCode FileRemove(FileId n);
+// Records of files with a name, and whether at least two exist.
+int FileCountNamed();
+bool FileSeveralNamed();
+// Calls fn(n) for each file in list order until one answers 0 (answer 0),
+// else 1.
+int FileForEach(int (*fn)(FileId n, void* ctx), void* ctx);
+ErrCode FileSetPath(FileId n, const char* path);
+// 1 and the number of the file opened under that name ("" never matches).
+int FileFindOpenPath(const char* path, FileId* out);
+// The sheets of a file changed what they hold: the engine drops them from
+// its sheet set (installed by the calculation engine) and the modified
+// word is cleared.
+void FileClearModified(FileId n);
+// The modified word; set first when a sheet of the file holds data.
+bool FileHasSheetData(FileId n);
+
+// ---- per-file fields ----
+// Setters answer 0, 9218 when the undo log refuses (nothing changes), or
+// 9361 where a sealed file refuses; getters read 0 for a file not open.
+uint16_t FileGetWord8(FileId n);            // group mode
+ErrCode FileSetWord8(FileId n, uint16_t v);
+uint16_t FileGetWord10(FileId n);           // save allowed
+ErrCode FileSetWord10(FileId n, uint16_t v);
+uint16_t FileGetHoldFlag(FileId n);
+void FileSetHoldFlag(FileId n, uint16_t v);
+uint16_t FileGetWord16(FileId n);           // kept on disk
+void FileSetWord16(FileId n, uint16_t v);
+bool FileIsLockedOrReserved(FileId n);
+void FileSetReserved(FileId n, bool reserved);
+void FileGetLockPassword(FileId n, uint8_t out[16]);
+void FileSetLockPassword(FileId n, const uint8_t in[16]);
+void FileGetBlock40(FileId n, uint8_t out[28]);
+void FileSetBlock40(FileId n, const uint8_t in[28]);
+void FileGetStamp68(FileId n, uint16_t out[3]);
+void FileSetStamp68(FileId n, const uint16_t in[3]);
+uint32_t FileGetLong74(FileId n);
+void FileSetLong74(FileId n, uint32_t v);
+uint16_t FileGetWord78(FileId n);
+ErrCode FileSetWord78(FileId n, uint16_t v);
+uint16_t FileGetWord80(FileId n);
+ErrCode FileSetWord80(FileId n, uint16_t v);
+void FileGetStamp82(FileId n, uint16_t out[3]);  // year, month, day
+void FileGetStamp88(FileId n, uint16_t out[3]);  // hour, minute, second
+uint32_t FileGetSize(FileId n);
+void FileGetHoldHandle(FileId n, uint16_t* handle, uint16_t* flags);
+ErrCode FileSetHoldHandle(FileId n, uint16_t handle, uint16_t flags);
+uint32_t FileGetLong108(FileId n);
+void FileSetLong108(FileId n, uint32_t v);
+uint32_t FileGetLong112(FileId n);
+uint32_t FileGetLong116(FileId n);
+void FileSetLong116(FileId n, uint32_t v);
+uint32_t FileGetLong120(FileId n);
+void FileSetLong120(FileId n, uint32_t v);
+uint32_t FileGetCharCode(FileId n);
+ErrCode FileSetCharCode(FileId n, uint32_t v);
+uint16_t FileGetWord128(FileId n);
+ErrCode FileSetWord128(FileId n, uint16_t v);
+void FileGetHiddenNameCounts(FileId n, uint16_t out[3]);
+ErrCode FileSetHiddenNameCounts(FileId n, const uint16_t in[3]);
+// The three 10-byte reals (reset 0, 1, 8191).
+void FileGetNumbers136(FileId n, uint8_t out[30]);
+void FileSetNumber136(FileId n, const uint8_t v[10]);
+void FileSetNumber146(FileId n, const uint8_t v[10]);  // also sets word 166
+void FileSetNumber156(FileId n, const uint8_t v[10]);
+uint16_t FileGetWord174(FileId n);
+uint16_t FileGetWord2907(FileId n);
+void FileSetWord2907(FileId n, uint16_t v);
+// The file's format and style block (2,627 bytes); null when not open.
+uint8_t* FileGetFormatBlock(FileId n);
+constexpr uint32_t kFileFormatBlockBytes = 2627;
+
+// Registers the replays of the list's undo records (start-up).
+void FileListUndoRegister();
+// Undo record types of the list.
+constexpr uint16_t kUndoFileReplaced = 31;
+constexpr uint16_t kUndoFileNew = 32;
+constexpr uint16_t kUndoFileListCleared = 33;
+constexpr uint16_t kUndoFileLastNumber = 34;
+constexpr uint16_t kUndoFileSheetShift = 35;
+constexpr uint16_t kUndoFileModified = 36;
+constexpr uint16_t kUndoFileCharCode = 37;
+constexpr uint16_t kUndoFileWord128 = 38;
+constexpr uint16_t kUndoFileHiddenNames = 39;
+constexpr uint16_t kUndoFileGroup = 40;
+constexpr uint16_t kUndoFileHold = 41;
+constexpr uint16_t kUndoFileWord80 = 42;
+constexpr uint16_t kUndoFileWord78 = 43;
+constexpr uint16_t kUndoFileSaveAllowed = 44;
+constexpr uint16_t kUndoFileUnlinked = 54;
+
+// Told when sheets are inserted (count > 0) or removed (count < 0) at
+// start, so that the engine's sheet set and the changed-sheet bitmap move
+// with them; installed by the subsystems that keep them.
+void FileListSetSheetShiftHook(void (*hook)(int start, int count));

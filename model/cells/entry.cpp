@@ -2,16 +2,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
+#include "core/undo/undo.h"
 #include "model/cells/formularec.h"
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
 #include "model/formula/compiler.h"
+#include "model/formula/filecode.h"
 #include "model/recalc/recalc.h"
 
 namespace {
@@ -27,6 +30,7 @@ struct EntryState {
     uint16_t rangeFlags = 0;
     RangeRecord changedRange;
     bool newFormula = false;
+    bool rangeUndoSaved = false;  // per-cell undo suppressed
     CellAddr changed[16];
     int changedCount = 0;
     bool (*isProtected)(CellAddr) = nullptr;
@@ -84,9 +88,68 @@ void CellDataRelease(CellRef ref) { ReleaseData(ref); }
 
 namespace {
 
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Writes the undo record that puts a cell's present content back: 17 for
+// an empty cell, 18 for data (an immediate as its word), 20 for a formula
+// in its file form with its value. 0, 9491 or 9218.
+ErrCode SaveCellForUndo(CellAddr a, CellRef old) {
+    uint8_t head[16];
+    Put32(head, a);
+    if (CellRefIsEmpty(old)) return UndoRecordBytes(kUndoCellCreated, head, 4);
+    uint8_t* d = nullptr;
+    uint8_t type = CellRefTypeData(old, &d);
+    std::vector<uint8_t> payload;
+    if (type == kCellTypeFormula) {
+        const auto* rec = reinterpret_cast<const FormulaRecord*>(d);
+        // The file form is at most three times as long as the memory form.
+        size_t room = static_cast<size_t>(rec->CodeLength()) * 3 + 64;
+        payload.resize(15 + room);
+        Put32(payload.data(), a);
+        payload[4] = rec->flags;
+        std::memcpy(payload.data() + 5, rec->value, 10);
+        if (FormulaValueTag(rec->value) == kFormulaValueText) FormulaValueSetTag(payload.data() + 5, kFormulaValueNone);
+        size_t size = room;
+        if (FormulaCodeToFile(rec->code, rec->CodeLength(), rec->flags, payload.data() + 15, &size, a, 0))
+            return kErrMemFull;
+        payload.resize(15 + size);
+        if (payload.size() > 0xFFFF) return kErrMemFull;
+        return UndoRecordBytes(kUndoFormulaReplaced, payload.data(), static_cast<uint16_t>(payload.size()));
+    }
+    head[4] = type;
+    uint32_t n = type == kCellTypeImmediate ? 4 : CellDataSize(type, d);
+    payload.assign(head, head + 5);
+    if (type == kCellTypeImmediate) {
+        uint8_t w[4];
+        Put32(w, old);
+        payload.insert(payload.end(), w, w + 4);
+    } else {
+        payload.insert(payload.end(), d, d + n);
+    }
+    if (payload.size() > 0xFFFF) return kErrMemFull;
+    return UndoRecordBytes(kUndoCellData, payload.data(), static_cast<uint16_t>(payload.size()));
+}
+
+// Before a cell changes: its content goes into the undo log while the log
+// records and no range record covers it. 0, or 9218 (the change must not
+// happen).
+ErrCode SaveOld(CellAddr a, CellRef old) {
+    EntryState& e = E();
+    if (e.temporary || e.rangeUndoSaved || !UndoIsRecording()) return kErrOk;
+    ErrCode err = SaveCellForUndo(a, old);
+    return err == kErrUndoNotRecording ? kErrOk : err;
+}
+
 // Replaces a cell's word, releasing the old data, and reports the change.
 ErrCode ReplaceWord(CellAddr a, CellRef ref) {
     CellRef old = CellRefGet(a);
+    if (SaveOld(a, old)) return kErrMemFull;
     if (CellRefIsEmpty(ref)) {
         CellRefRemove(a, true);
     } else if (CellRefSet(a, ref)) {
@@ -153,8 +216,8 @@ ErrCode StoreNumber(CellAddr a, long double v, bool asReal) {
     uint16_t packed;
     if (!asReal && PackNumber(v, &packed)) return ReplaceWord(a, CellRefMakeImmediate(packed));
     CellRef old = CellRefGet(a);
-    if (CellRefIsData(old) && CellRefType(old) == kCellTypeNumber) {
-        // Overwrite in place: no allocation.
+    if (CellRefIsData(old) && CellRefType(old) == kCellTypeNumber && !UndoIsRecording()) {
+        // Overwrite in place: no allocation (the log would need the old value).
         Real10(v, CellFarPtr(old));
         EvalResultCacheClear();
         CellChanged(a);
@@ -205,7 +268,7 @@ ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t
     bool silent = e.rangeEdit && (e.rangeFlags & (kRangeChangeSilent2 | kRangeChangeSilent8));
     if (!silent || (rec->flags & (kFormulaVolatile | kFormulaClock))) rec->flags |= kFormulaDirty;
     CellRef old = CellRefGet(a);
-    if (CellRefSet(a, far)) {
+    if (SaveOld(a, old) || CellRefSet(a, far)) {
         CellHeapFree(far, static_cast<uint32_t>(length + kFormulaRecordBytes));
         return kErrMemFull;
     }
@@ -357,12 +420,51 @@ bool CellNumberAt(CellAddr a, long double* out) {
     }
 }
 
-void RangeChangeBegin(const RangeRecord& r, uint16_t flags) {
+ErrCode UndoSaveRangeBegin(const RangeRecord& range, uint16_t flags) {
     EntryState& e = E();
+    if (!(flags & kRangeUndoSave) || !UndoIsRecording()) return kErrOk;
+    RangeRecord r = range;
+    RangeRecordNormalize(&r);
+    if (r.start == kAddrNone) return kErrOk;
+    std::vector<CellAddr> cells;
+    RangeForEachStoredCell(r.start, r.end, kFilterStored,
+                           [](void* c, CellAddr a, CellRef) {
+                               static_cast<std::vector<CellAddr>*>(c)->push_back(a);
+                               return 0;
+                           },
+                           &cells);
+    for (CellAddr a : cells) {
+        ErrCode err = SaveCellForUndo(a, CellRefGet(a));
+        if (err == kErrUndoNotRecording) return kErrOk;
+        if (err) return err;
+        if (flags & kRangeUndoRemove) {
+            CellRef old = CellRefRemove(a, true);
+            ReleaseData(old);
+        }
+    }
+    if (flags & kRangeUndoRemove) EvalResultCacheClear();
+    // Replayed first: the range is erased, then the cells saved above come back.
+    uint8_t rec[10];
+    rec[0] = r.kind;
+    rec[1] = r.flags;
+    Put32(rec + 2, r.start);
+    Put32(rec + 6, r.end);
+    ErrCode err = UndoRecordBytes(kUndoRangeSaved, rec, sizeof rec);
+    if (err && err != kErrUndoNotRecording) return err;
+    e.rangeUndoSaved = true;
+    return kErrOk;
+}
+
+void UndoSaveRangeEnd() { E().rangeUndoSaved = false; }
+
+ErrCode RangeChangeBegin(const RangeRecord& r, uint16_t flags) {
+    EntryState& e = E();
+    if (ErrCode err = UndoSaveRangeBegin(r, flags)) return err;
     e.rangeEdit = true;
     e.rangeFlags = flags;
     e.changedRange = r;
     RangeRecordNormalize(&e.changedRange);
+    return kErrOk;
 }
 
 void RangeEditFinish() {
@@ -371,6 +473,7 @@ void RangeEditFinish() {
     e.rangeEdit = false;
     uint16_t flags = e.rangeFlags;
     e.rangeFlags = 0;
+    UndoSaveRangeEnd();
     if (flags & (kRangeChangeSilent2 | kRangeChangeSilent8)) return;
     const RangeRecord& r = e.changedRange;
     if (r.start == kAddrNone) return;
@@ -412,4 +515,226 @@ ErrCode RangeClear(const RangeRecord& range) {
     RangeEditFinish();
     if (EventAfterBit(kEventRangeClear)) err = EventNotifyPost(kEventRangeClear, err, &r);
     return err;
+}
+
+namespace {
+
+// An address's relative parts moved by the copy offset (rows wrap at 8192,
+// columns and sheets at 256).
+CellAddr ShiftRelative(CellAddr a, uint8_t rel, int dc, int dr, int ds) {
+    uint32_t col = AddrColumn(a), row = AddrRow(a) & 0x1FFF, sheet = AddrSheet(a);
+    if (rel & 1) col = static_cast<uint32_t>(static_cast<int>(col) + dc) & 0xFF;
+    if (rel & 2) row = static_cast<uint32_t>(static_cast<int>(row) + dr) & 0x1FFF;
+    if (rel & 4) sheet = static_cast<uint32_t>(static_cast<int>(sheet) + ds) & 0xFF;
+    return AddrMake(col, row, sheet);
+}
+
+// Copies formula code for a cell `dc`, `dr`, `ds` away: relative parts of
+// cell and range operands move with it, ranges get nodes of their own.
+// On failure the nodes made so far are given back.
+ErrCode CopyCodeShifted(const uint8_t* code, size_t length, uint8_t* out, int dc, int dr, int ds, int16_t fileId) {
+    std::memcpy(out, code, length);
+    const uint8_t* end = out + length;
+    uint8_t* p = out;
+    while (p && p < end && *p != kOpEnd) {
+        if (*p == kOpCell) {
+            CellAddr coded = CodeGetU32(p + 1);
+            uint8_t rel = AddrRelFlags(coded);
+            CodePutU32(p + 1, AddrWithRelFlags(ShiftRelative(AddrStripRelFlags(coded), rel, dc, dr, ds), rel));
+        } else if (*p == kOpRange) {
+            const uint8_t* n = CellFarPtr(CodeGetU32(p + 1));
+            uint8_t kind = n ? (n[0] & 0x0F) : 0;
+            if (kind != kNodeFormulaRange && kind != kNodePlain && kind != kNodeInvalid) {
+                *p = kOpEnd;
+                FormulaCodeRelease(out, static_cast<size_t>(p - out) + 1);
+                return kErrBadRangeRef;
+            }
+            RangeRecord r;
+            r.flags = n[1];
+            r.start = ShiftRelative(Get32(n + 2), r.flags & 7, dc, dr, ds);
+            r.end = ShiftRelative(Get32(n + 6), (r.flags >> 3) & 7, dc, dr, ds);
+            int16_t id = kind == kNodeFormulaRange ? static_cast<int16_t>(n[10] | (n[11] << 8)) : fileId;
+            if (id >= 0) id = fileId;
+            FarAddr node = kind == kNodeInvalid ? 0 : RefNodeForRange(r, id);
+            if (!node) {
+                *p = kOpEnd;
+                FormulaCodeRelease(out, static_cast<size_t>(p - out) + 1);
+                return kind == kNodeInvalid ? kErrBadRangeRef : kErrMemFull;
+            }
+            CodePutU32(p + 1, node);
+        }
+        p = const_cast<uint8_t*>(FormulaTokenEnd(p, end));
+    }
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
+    CellRef ref = CellRefGet(source);
+    uint8_t* d = nullptr;
+    uint8_t type = CellRefTypeData(ref, &d);
+    switch (type) {
+    case kCellTypeNone:
+        return CellErase(dest);
+    case kCellTypeImmediate:
+        return ReplaceWord(dest, ref);
+    case kCellTypeLabel:
+    case kCellTypeLabelAlt: {
+        std::string text(reinterpret_cast<const char*>(d + 1));
+        return CellStoreText(dest, text.c_str(), static_cast<char>(d[0]));
+    }
+    case kCellTypeFormula:
+        break;
+    default: {
+        uint32_t n = CellDataSize(type, d);
+        FarAddr far = CellDataAlloc(type, n, AddrSheet(dest));
+        if (!far) return kErrMemFull;
+        std::memcpy(CellFarPtr(far), CellRefData(CellRefGet(source)), n);
+        ErrCode err = ReplaceWord(dest, far);
+        if (err) CellHeapFree(far, n);
+        return err;
+    }
+    }
+    auto* rec = reinterpret_cast<FormulaRecord*>(d);
+    if (valuesOnly) {
+        uint8_t v[10];
+        std::memcpy(v, rec->value, 10);
+        switch (FormulaValueTag(v)) {
+        case 1: return CellStoreRealValue(dest, FromReal10(v));
+        case kFormulaValueText: {
+            std::string text(reinterpret_cast<const char*>(CellFarPtr(FormulaValueTextFar(v))));
+            return CellStoreText(dest, text.c_str(), '\'');
+        }
+        case kFormulaValueErr: return CellStoreSpecial(dest, kSpecialErr);
+        case kFormulaValueNa: return CellStoreSpecial(dest, kSpecialNa);
+        default: return CellErase(dest);
+        }
+    }
+    if (source == dest) {
+        // Onto itself: only a fresh value.
+        FreeFormulaValue(rec);
+        FormulaMarkDirty(ref);
+        CellChanged(dest);
+        if (!RecalcIsAutomatic()) FormulaEvaluateNow(ref);
+        return kErrOk;
+    }
+    size_t length = rec->CodeLength();
+    uint8_t flags = rec->flags;
+    uint8_t code[kFormulaCodeBuffer];
+    if (length > sizeof code) return kErrMemFull;
+    int dc = static_cast<int>(AddrColumn(dest)) - static_cast<int>(AddrColumn(source));
+    int dr = static_cast<int>(AddrRow(dest)) - static_cast<int>(AddrRow(source));
+    int ds = static_cast<int>(AddrSheet(dest)) - static_cast<int>(AddrSheet(source));
+    FileId file = FileOfSheet(AddrSheet(dest));
+    if (ErrCode err = CopyCodeShifted(rec->code, length, code, dc, dr, ds, file < 0 ? 0 : file)) return err;
+    ErrCode err = FormulaCellStore(dest, code, length, flags);
+    if (err) FormulaCodeRelease(code, length);
+    return err;
+}
+
+ErrCode CellLabelPrefixSet(CellAddr a, char prefix) {
+    uint8_t* d = nullptr;
+    uint8_t t = CellRefTypeData(CellRefGet(a), &d);
+    if (t != kCellTypeLabel && t != kCellTypeLabelAlt) return kErrOk;
+    if (!E().temporary) {
+        uint8_t rec[5];
+        Put32(rec, a);
+        rec[4] = d[0];
+        ErrCode err = UndoRecordBytes(kUndoLabelPrefix, rec, sizeof rec);
+        if (err && err != kErrUndoNotRecording) return err;
+    }
+    d[0] = static_cast<uint8_t>(prefix);
+    if (!E().temporary) CellMarkChanged(a);
+    return kErrOk;
+}
+
+namespace {
+
+void ReplayCellCreated(void* payload, uint16_t size) {
+    if (size < 4) return;
+    CellErase(Get32(static_cast<const uint8_t*>(payload)));
+}
+
+void ReplayCellData(void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 5) return;
+    CellAddr a = Get32(p);
+    uint8_t type = p[4];
+    const uint8_t* data = p + 5;
+    uint32_t n = size - 5u;
+    if (type == kCellTypeImmediate) {
+        if (n == 4 && CellRefIsImmediate(Get32(data))) ReplaceWord(a, Get32(data));
+        return;
+    }
+    bool ok = false;
+    switch (type) {
+    case kCellTypeLabel:
+    case kCellTypeLabelAlt:
+        ok = n >= 2 && n <= kLabelMaxBytes + 1 && data[n - 1] == 0;
+        break;
+    case kCellTypeNumber:
+    case kCellTypeNumberAlt:
+        ok = n == 10;
+        break;
+    case kCellTypeSpecial:
+        ok = n == 2;
+        break;
+    default:
+        break;
+    }
+    if (!ok) return;
+    FarAddr far = CellDataAlloc(type, n, AddrSheet(a));
+    if (!far) return;
+    std::memcpy(CellFarPtr(far), data, n);
+    if (ReplaceWord(a, far)) CellHeapFree(far, n);
+}
+
+void ReplayFormula(void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 16) return;
+    CellAddr a = Get32(p);
+    uint8_t code[kFormulaCodeBuffer];
+    size_t len = 0;
+    uint8_t flags = 0;
+    if (FormulaCodeConvert(p + 15, size - 15u, code, &len, &flags, a, 0)) return;
+    if (FormulaCellStore(a, code, len, static_cast<uint8_t>(flags | (p[4] & (kFormulaClock | kFormulaVolatile))))) {
+        FormulaCodeRelease(code, len);
+        return;
+    }
+    // The old value shows until the formula is evaluated again.
+    FarAddr rec = FormulaRecordAt(a);
+    uint8_t tag = FormulaValueTag(p + 5);
+    if (rec && tag != kFormulaValueText && tag != kFormulaValueNone)
+        std::memcpy(reinterpret_cast<FormulaRecord*>(CellFarPtr(rec))->value, p + 5, 10);
+}
+
+void ReplayLabelPrefix(void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 5) return;
+    CellLabelPrefixSet(Get32(p), static_cast<char>(p[4]));
+}
+
+void ReplayRangeSaved(void* payload, uint16_t size) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (size < 10) return;
+    RangeRecord r;
+    r.kind = p[0];
+    r.flags = p[1];
+    r.start = Get32(p + 2);
+    r.end = Get32(p + 6);
+    if (!AddrValid(AddrColumn(r.start), AddrRow(r.start), AddrSheet(r.start)) ||
+        !AddrValid(AddrColumn(r.end), AddrRow(r.end), AddrSheet(r.end)))
+        return;
+    RangeClear(r);
+}
+
+}  // namespace
+
+void CellEntryUndoRegister() {
+    UndoRegisterType(kUndoCellCreated, ReplayCellCreated);
+    UndoRegisterType(kUndoCellData, ReplayCellData);
+    UndoRegisterType(kUndoFormulaReplaced, ReplayFormula);
+    UndoRegisterType(kUndoLabelPrefix, ReplayLabelPrefix);
+    UndoRegisterType(kUndoRangeSaved, ReplayRangeSaved);
 }

@@ -52,10 +52,37 @@ void ChangedListFlush();
 int ChangedListCount();
 
 // Range edits.
+constexpr uint16_t kRangeUndoSave = 1;    // save the range's cells for undo once
 constexpr uint16_t kRangeChangeSilent2 = 2;
+constexpr uint16_t kRangeUndoRemove = 4;  // with kRangeUndoSave: remove them too
 constexpr uint16_t kRangeChangeSilent8 = 8;
-void RangeChangeBegin(const RangeRecord& r, uint16_t flags);
+// Opens the bracket: 0, or 9218 when the range could not be saved for undo
+// (nothing is open then; the caller rolls the log back).
+ErrCode RangeChangeBegin(const RangeRecord& r, uint16_t flags);
 void RangeEditFinish();
+// With kRangeUndoSave and the log recording: every stored cell of the range
+// goes into the log once, then one range record; per-cell undo stays off
+// until UndoSaveRangeEnd.
+ErrCode UndoSaveRangeBegin(const RangeRecord& r, uint16_t flags);
+void UndoSaveRangeEnd();
+
+// Undo records of cell entry.
+constexpr uint16_t kUndoCellCreated = 17;      // {addr}: erase the cell
+constexpr uint16_t kUndoCellData = 18;         // {addr, type, data}: store it back
+constexpr uint16_t kUndoFormulaReplaced = 20;  // {addr, flags, value, file code}
+constexpr uint16_t kUndoLabelPrefix = 21;      // {addr, prefix}
+constexpr uint16_t kUndoRangeSaved = 64;       // {RangeRecord}: erase the range
+// Registers the replays of the records above with the undo log (start-up).
+void CellEntryUndoRegister();
+// Copies one cell for the copy commands: an empty source erases the
+// destination; a formula's relative references move by the copy offset
+// (its ranges get nodes of their own) and it is recalculated; with
+// valuesOnly a formula gives its value (a text result as a label).
+// Copying a formula onto itself only renews its value.
+ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly = false);
+// Changes a label's prefix character (undoable); 0 when the cell holds no
+// label, 9218 when the log refuses.
+ErrCode CellLabelPrefixSet(CellAddr a, char prefix);
 ErrCode RangeClear(const RangeRecord& r);
 
 // Protection test installed by the attribute layer (true: refuse).

@@ -188,9 +188,131 @@ CellRef CellRefRemove(CellAddr a, bool note) {
     bl.words[i] = 0;
     c->flags |= kColFreed;
     if (row == c->highestRow) LowerHighestRow(c);
-    if (note && c->highestRow == 0xFFFF) ReleaseEmptyBlocks(c);
+    if (note) {
+        if (c->highestRow == 0xFFFF) ReleaseEmptyBlocks(c);
+        else CellStoreNoteCompaction();
+    }
     return old;
 }
+
+// ---- compaction ----
+namespace {
+
+struct Compaction {
+    uint32_t pending = 0;
+    int sheet = 0;
+    int column = 0;
+    ErrCode lastError = kErrOk;
+    void (*requestTask)(int task) = nullptr;
+    int (*macroRunning)() = nullptr;
+};
+Compaction gCompact;
+
+// Shrinks one block's array to the rows it still uses (whole groups of 8),
+// or releases it when it holds no cell. false when memory ran out.
+bool CompactBlock(Block& bl, bool shrink) {
+    int first = -1, last = -1;
+    for (uint32_t i = 0; i < bl.rows; ++i) {
+        if (!CellRefIsEmpty(bl.words[i])) {
+            if (first < 0) first = static_cast<int>(i);
+            last = static_cast<int>(i);
+        }
+    }
+    if (first < 0) {
+        S().blockBytes -= bl.rows * sizeof(CellRef);
+        std::free(bl.words);
+        bl = Block{};
+        return true;
+    }
+    if (!shrink) return true;
+    uint32_t from = 0, to = bl.rows;
+    if (first < 8) to = (static_cast<uint32_t>(last) | 7u) + 1;  // keep the front, drop the tail
+    else from = static_cast<uint32_t>(first) & ~7u;              // drop whole groups in front
+    if (to > bl.rows) to = bl.rows;
+    if (from == 0 && to == bl.rows) return true;
+    uint32_t n = to - from;
+    auto* words = static_cast<CellRef*>(std::malloc(n * sizeof(CellRef)));
+    if (!words) return false;
+    std::memcpy(words, bl.words + from, n * sizeof(CellRef));
+    std::free(bl.words);
+    S().blockBytes -= (bl.rows - n) * sizeof(CellRef);
+    bl.words = words;
+    bl.firstRow = static_cast<uint16_t>(bl.firstRow + from);
+    bl.rows = static_cast<uint16_t>(n);
+    return true;
+}
+
+// One column: false when memory ran out.
+bool CompactColumn(Column* c, bool shrink) {
+    for (int b = 0; b < c->blockCount; ++b) {
+        Block& bl = c->blocks[b];
+        if (bl.words && !CompactBlock(bl, shrink)) return false;
+    }
+    // Drop block descriptors past the last one holding an array.
+    while (c->blockCount && !c->blocks[c->blockCount - 1].words) --c->blockCount;
+    c->flags &= static_cast<uint8_t>(~kColFreed);
+    if (!c->blockCount) c->flags &= static_cast<uint8_t>(~kColHasBlocks);
+    return true;
+}
+
+// Walks the sheets from the saved place; sliced runs stop when the slice
+// is over (1), full runs go to the end. 0 done, 1 more to do, 9218.
+int CompactWalk(bool sliced) {
+    Compaction& k = gCompact;
+    for (int sheet = SheetNextInUse(k.sheet); sheet < 256; sheet = SheetNextInUse(sheet + 1)) {
+        SheetDir* d = S().sheets[sheet].get();
+        if (sheet != k.sheet) k.column = 0;
+        k.sheet = sheet;
+        for (; k.column < static_cast<int>(d->cols.size()); ++k.column) {
+            Column& c = d->cols[static_cast<size_t>(k.column)];
+            if (!(c.flags & kColFreed)) continue;
+            if (!CompactColumn(&c, sliced)) return kErrMemFull;
+            if (sliced && SliceOver()) {
+                ++k.column;
+                return 1;
+            }
+        }
+    }
+    k.sheet = 0;
+    k.column = 0;
+    k.pending = 0;
+    return 0;
+}
+
+}  // namespace
+
+void CellStoreSetCompactionHooks(void (*requestTask)(int task), int (*macroRunning)()) {
+    gCompact.requestTask = requestTask;
+    gCompact.macroRunning = macroRunning;
+}
+
+void CellStoreNoteCompaction() {
+    Compaction& k = gCompact;
+    bool first = k.pending++ == 0;
+    if (!k.requestTask) return;
+    if (k.macroRunning && k.macroRunning()) k.requestTask(kTaskCompactNow);
+    else if (first) k.requestTask(kTaskCompactIdle);
+}
+
+int CellStoreCompactSlice() {
+    Compaction& k = gCompact;
+    SliceBegin(kSliceMs);
+    int r = CompactWalk(true);
+    k.lastError = r == kErrMemFull ? kErrMemFull : kErrOk;
+    if (r == 1 && k.requestTask) k.requestTask(kTaskCompactIdle);
+    return r;
+}
+
+int CellStoreCompactRun() {
+    Compaction& k = gCompact;
+    k.sheet = 0;
+    k.column = 0;
+    int r = CompactWalk(false);
+    k.lastError = r == kErrMemFull ? kErrMemFull : kErrOk;
+    return r;
+}
+
+uint32_t CellStoreCompactionPending() { return gCompact.pending; }
 
 FarAddr CellDataAlloc(uint8_t type, uint32_t size, int /*sheet*/) { return CellHeapAlloc(type, size); }
 
@@ -252,6 +374,10 @@ void CellStoreReset() {
     std::memset(s.sheetChanged, 0, sizeof s.sheetChanged);
     ChangedMapClear();
     s.scanSheet = -1;
+    gCompact.pending = 0;
+    gCompact.sheet = 0;
+    gCompact.column = 0;
+    gCompact.lastError = kErrOk;
     CellHeapReset();
 }
 
@@ -340,17 +466,172 @@ void BoxWiden(CellBox* b, uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1) {
     if (c1 > b->lastColumn) b->lastColumn = c1;
     if (r1 > b->lastRow) b->lastRow = r1;
 }
+
+// Row entries of the rows the display shows: a bitmap of 256 columns per
+// (row, sheet). A mark on a row without an entry lands in the sentinel
+// (all ones, so it changes nothing) and is known by the sheet's box only.
+struct RowEntry {
+    uint16_t row;
+    uint8_t sheet;
+    uint8_t bits[32];
+};
+struct RowMap {
+    std::vector<RowEntry> entries;
+    size_t capacity = 0;
+    uint8_t sentinel[32];
+    uint8_t zero[32] = {};
+    RowMap() { std::memset(sentinel, 0xFF, sizeof sentinel); }
+};
+RowMap gRows;
+
+RowEntry* EntryOf(uint32_t row, uint32_t sheet) {
+    for (RowEntry& e : gRows.entries)
+        if (e.row == row && e.sheet == sheet) return &e;
+    return nullptr;
+}
+
+uint8_t* BitsOf(uint32_t row, uint32_t sheet) {
+    RowEntry* e = EntryOf(row, sheet);
+    return e ? e->bits : gRows.sentinel;
+}
+
+inline void BitSet(uint8_t* bits, uint32_t c) { bits[c >> 3] |= static_cast<uint8_t>(1u << (c & 7)); }
+inline bool BitGet(const uint8_t* bits, uint32_t c) { return (bits[c >> 3] >> (c & 7)) & 1; }
+
 }  // namespace
+
+ErrCode ChangedMapSize(int rows) {
+    if (rows < 0) rows = 0;
+    if (static_cast<size_t>(rows) > gRows.capacity) {
+        gRows.capacity = static_cast<size_t>(rows);
+        gRows.entries.reserve(gRows.capacity);
+    }
+    ChangedMapReset();
+    return kErrOk;
+}
+
+void ChangedMapReset() {
+    gRows.entries.clear();
+    std::memset(gRows.sentinel, 0xFF, sizeof gRows.sentinel);
+}
+
+void ChangedMapAddRows(int row, int sheet, int count) {
+    for (int r = row; r < row + count && r <= static_cast<int>(kMaxRow) && r >= 0; ++r) {
+        if (EntryOf(static_cast<uint32_t>(r), static_cast<uint32_t>(sheet & 0xFF))) continue;
+        if (gRows.entries.size() >= gRows.capacity) return;
+        RowEntry e{static_cast<uint16_t>(r), static_cast<uint8_t>(sheet), {}};
+        gRows.entries.push_back(e);
+    }
+}
 
 void CellMarkChanged(CellAddr a) {
     BoxWiden(&S().boxes[AddrSheet(a)], AddrColumn(a), AddrRow(a), AddrColumn(a), AddrRow(a));
+    if (!gRows.entries.empty()) {
+        if (RowEntry* e = EntryOf(AddrRow(a), AddrSheet(a))) BitSet(e->bits, AddrColumn(a));
+    }
     S().mapAny = true;
 }
 
 void ChangedMapMarkRange(CellAddr start, CellAddr end) {
     for (uint32_t s = AddrSheet(start); s <= AddrSheet(end); ++s)
         BoxWiden(&S().boxes[s], AddrColumn(start), AddrRow(start), AddrColumn(end), AddrRow(end));
+    for (RowEntry& e : gRows.entries) {
+        if (e.row < AddrRow(start) || e.row > AddrRow(end) || e.sheet < AddrSheet(start) || e.sheet > AddrSheet(end))
+            continue;
+        for (uint32_t c = AddrColumn(start); c <= AddrColumn(end); ++c) BitSet(e.bits, c);
+    }
     S().mapAny = true;
+}
+
+const uint8_t* ChangedMapRowBits(CellAddr a, bool exact) {
+    if (!exact) {
+        const CellBox& b = S().boxes[AddrSheet(a)];
+        if (b.firstColumn == 0xFFFF || AddrRow(a) < b.firstRow || AddrRow(a) > b.lastRow) return gRows.zero;
+    }
+    return BitsOf(AddrRow(a), AddrSheet(a));
+}
+
+bool ChangedMapTest(CellAddr a) { return BitGet(ChangedMapRowBits(a, false), AddrColumn(a)); }
+
+void ChangedMapShiftRows(int firstSheet, int lastSheet, int row, int delta) {
+    auto inSheets = [&](int s) { return s >= firstSheet && s <= lastSheet; };
+    std::vector<RowEntry> kept;
+    for (RowEntry& e : gRows.entries) {
+        if (inSheets(e.sheet) && e.row >= row) {
+            int moved = e.row + delta;
+            if (moved < row || moved > static_cast<int>(kMaxRow)) continue;  // fell off
+            e.row = static_cast<uint16_t>(moved);
+        }
+        kept.push_back(e);
+    }
+    gRows.entries.swap(kept);
+    for (int s = firstSheet < 0 ? 0 : firstSheet; s <= lastSheet && s < 256; ++s) {
+        CellBox& b = S().boxes[s];
+        if (b.firstColumn == 0xFFFF) {
+            b = CellBox{0, 0, 0, static_cast<uint16_t>(kMaxRow)};
+            continue;
+        }
+        auto move = [&](uint16_t r) {
+            if (r < row) return r;
+            int m = r + delta;
+            if (m < row) m = row;
+            if (m > static_cast<int>(kMaxRow)) m = static_cast<int>(kMaxRow);
+            return static_cast<uint16_t>(m);
+        };
+        b.firstRow = move(b.firstRow);
+        b.lastRow = move(b.lastRow);
+    }
+    S().mapAny = true;
+}
+
+void ChangedMapShiftColumns(int firstSheet, int lastSheet, int column, int delta) {
+    for (RowEntry& e : gRows.entries) {
+        if (e.sheet < firstSheet || e.sheet > lastSheet) continue;
+        uint8_t old[32];
+        std::memcpy(old, e.bits, 32);
+        for (int c = column; c < 256; ++c) {
+            int from = c - delta;
+            // Columns with nothing to come from (shifted in) count as changed.
+            bool bit = from < column || from > 255 ? true : BitGet(old, static_cast<uint32_t>(from));
+            if (bit) BitSet(e.bits, static_cast<uint32_t>(c));
+            else e.bits[c >> 3] &= static_cast<uint8_t>(~(1u << (c & 7)));
+        }
+    }
+    for (int s = firstSheet < 0 ? 0 : firstSheet; s <= lastSheet && s < 256; ++s) {
+        CellBox& b = S().boxes[s];
+        if (b.firstColumn == 0xFFFF) continue;
+        auto move = [&](uint16_t c) {
+            if (c < column) return c;
+            int m = c + delta;
+            if (m < column) m = column;
+            if (m > 255) m = 255;
+            return static_cast<uint16_t>(m);
+        };
+        b.firstColumn = move(b.firstColumn);
+        b.lastColumn = move(b.lastColumn);
+    }
+    S().mapAny = true;
+}
+
+int ChangedMapNextRow(int* cursor, int* row, int* sheet) {
+    if (*cursor < 0) *cursor = 0;
+    if (static_cast<size_t>(*cursor) >= gRows.entries.size()) return 0;
+    const RowEntry& e = gRows.entries[static_cast<size_t>((*cursor)++)];
+    *row = e.row;
+    *sheet = e.sheet;
+    return 1;
+}
+
+int BitmapFindNext(const uint8_t* bitmap, int column) {
+    for (int c = column < 0 ? 0 : column; c < 256; ++c)
+        if (BitGet(bitmap, static_cast<uint32_t>(c))) return c;
+    return -1;
+}
+
+int BitmapFindPrev(const uint8_t* bitmap, int column) {
+    for (int c = column > 255 ? 255 : column; c >= 0; --c)
+        if (BitGet(bitmap, static_cast<uint32_t>(c))) return c;
+    return -1;
 }
 
 CellBox ChangedMapBox(int sheet) { return S().boxes[sheet & 0xFF]; }
@@ -358,6 +639,7 @@ bool ChangedMapAny() { return S().mapAny; }
 void ChangedMapClear() {
     for (auto& b : S().boxes) b = CellBox{};
     S().mapAny = false;
+    ChangedMapReset();
 }
 
 // ---- scans ----

@@ -26,6 +26,24 @@ FarAddr CellDataAlloc(uint8_t type, uint32_t size, int sheet);
 // Frees the data of a word (nothing for empty and immediate words).
 void CellDataFree(CellRef ref);
 
+// ---- compaction ----
+// Scheduler tasks: 2 at once while a macro runs, 11 in idle slices.
+constexpr int kTaskCompactNow = 2;
+constexpr int kTaskCompactIdle = 11;
+// The scheduler's request routine and the macro question (start-up).
+void CellStoreSetCompactionHooks(void (*requestTask)(int task), int (*macroRunning)());
+// Counts freed cells; the first note requests the idle task (task 2 at
+// once while a macro runs).
+void CellStoreNoteCompaction();
+// Task 11: one 150 ms slice that releases the arrays of emptied blocks and
+// shrinks the others to the rows they use; 0 done, 1 more to do (task 11
+// requested again), 9218 when memory ran out (the place is kept).
+int CellStoreCompactSlice();
+// Task 2: a full pass without time limit that only releases the arrays of
+// emptied blocks; 0 or 9218.
+int CellStoreCompactRun();
+uint32_t CellStoreCompactionPending();
+
 // ---- sheets and columns ----
 int SheetHighestColumn(int sheet);       // -1 when the sheet holds no cells
 int SheetNextInUse(int sheet);           // first sheet >= sheet with cells, 256 when none
@@ -61,11 +79,32 @@ struct CellBox {
     uint16_t lastColumn = 0;
     uint16_t lastRow = 0;
 };
+// The display keeps exact per-column bits for the rows it shows (added with
+// ChangedMapAddRows, at most the capacity given to ChangedMapSize); other
+// rows are known by the sheet's box only.
 void CellMarkChanged(CellAddr a);
 void ChangedMapMarkRange(CellAddr start, CellAddr end);
 CellBox ChangedMapBox(int sheet);
 bool ChangedMapAny();
+// Empties the boxes, the row entries and the changed flag.
 void ChangedMapClear();
+ErrCode ChangedMapSize(int rows);       // capacity; keeps a larger one; resets
+void ChangedMapReset();                 // no row entries (boxes kept)
+void ChangedMapAddRows(int row, int sheet, int count);
+// The 256-bit column bitmap of (row, sheet): all ones for a row without an
+// entry; unless exact, all zeros when the row lies outside the sheet's box.
+const uint8_t* ChangedMapRowBits(CellAddr a, bool exact);
+bool ChangedMapTest(CellAddr a);
+// Rows (columns) at or past `row` (`column`) in the sheets given move by
+// delta: entries that fall before it are dropped, box edges stop at it; an
+// empty box becomes column 0, rows 1-8192. Columns shifted in are marked.
+void ChangedMapShiftRows(int firstSheet, int lastSheet, int row, int delta);
+void ChangedMapShiftColumns(int firstSheet, int lastSheet, int column, int delta);
+// Lists the row entries: 1 with row and sheet, 0 at the end (cursor from 0).
+int ChangedMapNextRow(int* cursor, int* row, int* sheet);
+// The first set bit at or after (at or before) column, -1 when none.
+int BitmapFindNext(const uint8_t* bitmap, int column);
+int BitmapFindPrev(const uint8_t* bitmap, int column);
 
 // ---- scans ----
 // Cell filters.

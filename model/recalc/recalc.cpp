@@ -18,6 +18,19 @@ namespace {
 
 constexpr uint16_t kEventRecalc = 306;
 
+struct OrderBuildState {
+    bool active = false;
+    std::vector<FarAddr> old;    // the old chain, taken from pos on
+    size_t pos = 0;
+    std::vector<FarAddr> front;  // records moved to the head of the old chain
+    std::vector<FarAddr> kids;   // scratch
+    FarAddr newHead = 0;
+    FarAddr newTail = 0;
+    uint32_t lastKey = 1;
+    uint32_t step = 1;
+    FarAddr firstVolatile = 0;
+};
+
 struct RecalcStateT {
     bool automatic = true;
     uint8_t order = kRecalcNatural;
@@ -39,6 +52,14 @@ struct RecalcStateT {
     int scanSheet = 0;
     bool scanResume = false;
     uint64_t evaluations = 0;
+    FarAddr firstVolatile = 0;
+    // Evaluate-and-pass-on for every evaluated formula in the next pass
+    // (after a rebuild, or a formula evaluated out of turn).
+    bool propagate = false;
+    // First dependants may name removed records until the next rebuild.
+    bool depsStale = false;
+    bool resumeForced = false;
+    OrderBuildState build;
 };
 
 RecalcStateT& St() {
@@ -154,27 +175,57 @@ void AfterEvaluation(FarAddr f, bool changed, bool referenced = true) {
 // One walk of the chain: 0 done, 1 the slice ran out (resume kept).
 int RecalcPass(bool sliced) {
     RecalcStateT& st = St();
-    FarAddr f = st.resume ? st.resume : st.head;
+    FarAddr f;
+    bool forced = false;
+    if (st.resume) {
+        f = st.resume;
+        forced = st.resumeForced;
+    } else if ((st.changeFlags & (kChangeDirty | kChangeCheckRefs)) || st.circular || st.propagate) {
+        f = st.head;
+    } else {
+        f = st.firstVolatile;  // only volatile formulas can need work
+    }
     st.resume = 0;
+    st.resumeForced = false;
     while (f) {
         FormulaRecord* rec = Rec(f);
         FarAddr next = rec->next;
         bool check = (st.changeFlags & kChangeCheckRefs) || st.circular;
-        if ((rec->flags & (kFormulaDirty | kFormulaVolatile)) || (check && RefsChanged(rec))) {
+        bool forceNext = false;
+        if (forced || (rec->flags & (kFormulaDirty | kFormulaVolatile)) || (check && RefsChanged(rec))) {
             bool changed = EvaluateStore(f);
-            // A formula nothing refers to needs no changed bit for others.
-            AfterEvaluation(f, changed, st.circular || st.orderRebuild || Rec(f)->firstDependant != 0);
+            rec = Rec(f);
+            if (changed || (rec->flags & kFormulaReportAlways) || st.propagate) {
+                rec = Rec(f);
+                // Formulas reading this one are found through its changed
+                // bit; the first dependant and a record chained behind it
+                // are evaluated directly.
+                bool referenced = st.circular || st.orderRebuild || st.depsStale || rec->firstDependant ||
+                                  (rec->flags & (kFormulaPropagate | kFormulaChained));
+                if (changed || (rec->flags & kFormulaReportAlways)) CellMarkChanged(rec->addr);
+                if (referenced) {
+                    ChangedBitSet(rec->addr);
+                    st.changeFlags |= kChangeCheckRefs | kChangeBits;
+                }
+                if (rec->firstDependant && !st.depsStale) FormulaMarkDirty(rec->firstDependant);
+                forceNext = (rec->flags & kFormulaChained) != 0;
+            }
         }
+        forced = forceNext;
         f = next;
         if (sliced && f && SliceOver()) {
             st.resume = f;
+            st.resumeForced = forced;
             return 1;
         }
     }
     st.changeFlags &= static_cast<uint16_t>(~kChangeDirty);
+    st.propagate = false;
     return 0;
 }
 
+// The formulas a record refers to, in code order: the formula of every
+// referenced cell and every formula inside a referenced range.
 void ChildrenOf(const FormulaRecord* rec, std::vector<FarAddr>* kids) {
     kids->clear();
     const uint8_t* p = rec->code;
@@ -198,70 +249,260 @@ void ChildrenOf(const FormulaRecord* rec, std::vector<FarAddr>* kids) {
     }
 }
 
-void RelinkChain(const std::vector<FarAddr>& order) {
+// ---- natural order rebuild ----
+//
+// Records are taken from the head of the old chain. Expanding a record
+// moves the formulas it refers to to the head, so they are expanded and
+// placed first. Placing gives every record an order key: appended records
+// leave step - 1 free keys behind them, so a record whose only chained
+// predecessor is P can be put right after P (P then evaluates it whenever
+// P itself is evaluated, flag 0x80). While the rebuild runs, field 3 of a
+// record holds its key once placed and, before that, the placed formula
+// with the highest key that it refers to.
+
+inline uint32_t Key(FarAddr f) { return Rec(f)->prevOrKey; }
+inline bool Placed(const FormulaRecord* r) { return (r->lenBits & kOrdPlaced) != 0; }
+
+void BuildAppend(FarAddr f) {
+    OrderBuildState& b = St().build;
+    FormulaRecord* r = Rec(f);
+    b.lastKey += b.step;
+    r->prevOrKey = b.lastKey;
+    r->next = 0;
+    if (b.newTail) Rec(b.newTail)->next = f;
+    else b.newHead = f;
+    b.newTail = f;
+}
+
+void BuildInsertAfter(FarAddr p, FarAddr f) {
+    OrderBuildState& b = St().build;
+    FormulaRecord* pr = Rec(p);
+    FormulaRecord* r = Rec(f);
+    pr->flags |= kFormulaChained;
+    r->prevOrKey = pr->prevOrKey + 1;
+    r->next = pr->next;
+    pr->next = f;
+    if (b.newTail == p) b.newTail = f;
+}
+
+// The placed formula with the highest key among those a record refers to
+// (recomputed when the record missed some while it waited).
+FarAddr BestPlacedRef(FarAddr f) {
+    std::vector<FarAddr>& kids = St().build.kids;
+    ChildrenOf(Rec(f), &kids);
+    FarAddr best = 0;
+    for (FarAddr k : kids)
+        if (k != f && Placed(Rec(k)) && (!best || Key(k) > Key(best))) best = k;
+    return best;
+}
+
+void BuildPlace(FarAddr f) {
     RecalcStateT& st = St();
-    st.head = st.tail = 0;
-    for (FarAddr f : order) {
-        FormulaRecord* rec = Rec(f);
-        rec->lenBits &= 0x0FFF;
-        rec->prevOrKey = st.tail;
-        rec->next = 0;
-        if (st.tail) Rec(st.tail)->next = f;
-        else st.head = f;
-        st.tail = f;
+    OrderBuildState& b = st.build;
+    FormulaRecord* r = Rec(f);
+    FarAddr p = r->prevOrKey;
+    if (r->lenBits & kOrdReferredAgain) {
+        p = BestPlacedRef(f);
+        r = Rec(f);
+    }
+    // A key with no free key behind it cannot take an inserted record.
+    auto roomAfter = [&](FarAddr q) { return b.step > 1 && Key(q) % b.step != 0; };
+    if (!b.newHead || !p) {
+        BuildAppend(f);
+    } else {
+        FormulaRecord* pr = Rec(p);
+        if (!pr->firstDependant) {
+            pr->firstDependant = f;
+            BuildAppend(f);
+        } else if (pr->firstDependant == f) {
+            if ((pr->flags & kFormulaChained) || !roomAfter(p)) {
+                BuildAppend(f);
+            } else {
+                pr->firstDependant = 0;
+                BuildInsertAfter(p, f);
+            }
+        } else if ((pr->flags & kFormulaChained) || !roomAfter(p)) {
+            pr->flags |= kFormulaPropagate;
+            BuildAppend(f);
+        } else {
+            // P keeps its propagate flag: other formulas that read it may
+            // sit elsewhere in the chain.
+            BuildInsertAfter(p, f);
+        }
+    }
+    r = Rec(f);
+    r->lenBits = static_cast<uint16_t>((r->lenBits & 0x0FFF) | kOrdVisited | kOrdPlaced);
+    if ((r->flags & kFormulaVolatile) && !b.firstVolatile) b.firstVolatile = f;
+    // The formula that visited this one learns it as a predecessor.
+    FarAddr referrer = r->firstDependant;
+    if (referrer && referrer != f) {
+        FormulaRecord* rr = Rec(referrer);
+        if ((rr->lenBits & kOrdExpanding) && !Placed(rr) && (!rr->prevOrKey || Key(rr->prevOrKey) < Key(f)))
+            rr->prevOrKey = f;
     }
 }
 
-// Rebuilds the natural order: each formula after the formulas it refers
-// to. A formula met again while it is still being expanded closes a cycle.
-void OrderBuild() {
+void BuildExpand(FarAddr f) {
     RecalcStateT& st = St();
+    OrderBuildState& b = st.build;
+    FormulaRecord* r = Rec(f);
+    r->lenBits |= kOrdVisited | kOrdExpanding;
+    r->prevOrKey = 0;
+    std::vector<FarAddr> kids;
+    kids.swap(b.kids);
+    ChildrenOf(r, &kids);
+    for (FarAddr k : kids) {
+        FormulaRecord* kr = Rec(k);
+        r = Rec(f);
+        if (Placed(kr)) {
+            if (kr->firstDependant != f) kr->lenBits |= kOrdReferredAgain, kr->flags |= kFormulaPropagate;
+            if (!r->prevOrKey || Key(k) > Key(r->prevOrKey)) r->prevOrKey = k;
+        } else if (kr->lenBits & kOrdExpanding) {
+            // Still being expanded: the reference closes a cycle.
+            if (!st.circular) st.circularAt = kr->addr;
+            st.circular = true;
+            kr->flags |= kFormulaDirty | kFormulaPropagate;
+            st.changeFlags |= kChangeDirty;
+            BuildPlace(k);
+            r = Rec(f);
+            if (!r->prevOrKey || Key(k) > Key(r->prevOrKey)) r->prevOrKey = k;
+        } else if (kr->lenBits & kOrdVisited) {
+            // Waiting to be expanded for another referrer: it is read from
+            // several places, and must be placed before this one too.
+            if (kr->firstDependant != f) {
+                kr->lenBits |= kOrdReferredAgain;
+                kr->flags |= kFormulaPropagate;
+                r->lenBits |= kOrdReferredAgain;
+            }
+            b.front.push_back(k);
+        } else {
+            kr->lenBits |= kOrdVisited;
+            kr->firstDependant = f;
+            b.front.push_back(k);
+        }
+    }
+    kids.swap(b.kids);
+}
+
+void BuildStart() {
+    RecalcStateT& st = St();
+    OrderBuildState& b = st.build;
     st.orderRebuild = false;
     st.circular = false;
     st.circularAt = kAddrNone;
+    b.old.clear();
+    b.front.clear();
+    b.old.reserve(static_cast<size_t>(st.count));
     for (FarAddr f = st.head; f; f = Rec(f)->next) {
-        Rec(f)->lenBits &= 0x0FFF;
-        Rec(f)->firstDependant = 0;
+        FormulaRecord* r = Rec(f);
+        r->lenBits &= 0x0FFF;
+        r->firstDependant = 0;
+        r->flags &= static_cast<uint8_t>(~(kFormulaChained | kFormulaPropagate));
+        b.old.push_back(f);
     }
-    std::vector<FarAddr> order;
-    order.reserve(static_cast<size_t>(st.count));
-    struct Frame {
-        FarAddr rec;
-        std::vector<FarAddr> kids;
-        size_t i;
-    };
-    std::vector<Frame> stack;
-    for (FarAddr root = st.head; root; root = Rec(root)->next) {
-        if (Rec(root)->lenBits & kOrdPlaced) continue;
-        Rec(root)->lenBits |= kOrdVisited | kOrdExpanding;
-        stack.push_back(Frame{root, {}, 0});
-        ChildrenOf(Rec(root), &stack.back().kids);
-        while (!stack.empty()) {
-            Frame& fr = stack.back();
-            if (fr.i < fr.kids.size()) {
-                FarAddr c = fr.kids[fr.i++];
-                FormulaRecord* cr = Rec(c);
-                if (!cr->firstDependant) cr->firstDependant = fr.rec;
-                if (cr->lenBits & kOrdPlaced) continue;
-                if (cr->lenBits & kOrdExpanding) {
-                    if (!st.circular) st.circularAt = cr->addr;
-                    st.circular = true;
-                    cr->flags |= kFormulaDirty | kFormulaPropagate;
-                    continue;
-                }
-                cr->lenBits |= kOrdVisited | kOrdExpanding;
-                stack.push_back(Frame{c, {}, 0});
-                ChildrenOf(cr, &stack.back().kids);
-                continue;
-            }
-            FormulaRecord* r = Rec(fr.rec);
-            r->lenBits = static_cast<uint16_t>((r->lenBits & ~kOrdExpanding) | kOrdPlaced);
-            order.push_back(fr.rec);
-            stack.pop_back();
-        }
-    }
-    RelinkChain(order);
+    for (FarAddr f : b.old) Rec(f)->prevOrKey = 0;
+    uint32_t n = static_cast<uint32_t>(b.old.size()) + 1;
+    b.step = 1;
+    while (static_cast<uint64_t>(b.step) * 2 * n < 16777215u) b.step *= 2;
+    b.lastKey = 1;
+    b.pos = 0;
+    b.newHead = b.newTail = 0;
+    b.firstVolatile = 0;
+    b.active = true;
+    st.head = st.tail = 0;
     st.resume = 0;
+}
+
+// Links the new chain (prev pointers from the keys' place) and ends the
+// rebuild.
+void BuildFinish() {
+    RecalcStateT& st = St();
+    OrderBuildState& b = st.build;
+    st.head = b.newHead;
+    st.tail = 0;
+    for (FarAddr f = st.head; f; f = Rec(f)->next) {
+        FormulaRecord* r = Rec(f);
+        r->lenBits &= 0x0FFF;
+        r->prevOrKey = st.tail;
+        st.tail = f;
+    }
+    st.firstVolatile = b.firstVolatile;
+    b.active = false;
+    b.old.clear();
+    b.old.shrink_to_fit();
+    b.front.clear();
+    st.propagate = true;
+    if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(0);
+}
+
+// Runs the rebuild (started when requested); true when it is complete.
+bool BuildRun(bool sliced) {
+    RecalcStateT& st = St();
+    OrderBuildState& b = st.build;
+    if (!b.active) {
+        if (!st.orderRebuild) return true;
+        BuildStart();
+    }
+    for (;;) {
+        FarAddr f;
+        if (!b.front.empty()) {
+            f = b.front.back();
+        } else {
+            if (b.pos == b.old.size()) break;
+            f = b.old[b.pos++];
+            if (Placed(Rec(f))) continue;
+            b.front.push_back(f);
+        }
+        FormulaRecord* r = Rec(f);
+        if (Placed(r)) {
+            b.front.pop_back();
+            continue;
+        }
+        if (!(r->lenBits & kOrdExpanding)) {
+            BuildExpand(f);
+            continue;
+        }
+        b.front.pop_back();
+        BuildPlace(f);
+        if (sliced && SliceOver()) return false;
+    }
+    st.depsStale = false;
+    BuildFinish();
+    return true;
+}
+
+// Ends a rebuild in progress at once: the records not placed yet follow
+// the placed ones, and a new rebuild is requested. `skip` leaves the chain.
+void BuildAbandon(FarAddr skip) {
+    RecalcStateT& st = St();
+    OrderBuildState& b = st.build;
+    if (!b.active) return;
+    auto take = [&](FarAddr f) {
+        if (f == skip || Placed(Rec(f))) return;
+        Rec(f)->lenBits |= kOrdPlaced;
+        BuildAppend(f);
+    };
+    for (size_t i = b.front.size(); i-- > 0;) take(b.front[i]);
+    for (size_t i = b.pos; i < b.old.size(); ++i) take(b.old[i]);
+    BuildFinish();
+    st.orderRebuild = true;
+}
+
+// Calls fn for every record, also while a rebuild runs (a record may then
+// be seen twice).
+template <typename Fn>
+void ForEachRecord(Fn fn) {
+    RecalcStateT& st = St();
+    OrderBuildState& b = st.build;
+    if (!b.active) {
+        for (FarAddr f = st.head; f; f = Rec(f)->next) fn(f);
+        return;
+    }
+    for (FarAddr f = b.newHead; f; f = Rec(f)->next) fn(f);
+    for (FarAddr f : b.front)
+        if (!Placed(Rec(f))) fn(f);
+    for (size_t i = b.pos; i < b.old.size(); ++i)
+        if (!Placed(Rec(b.old[i]))) fn(b.old[i]);
 }
 
 int ScanCallback(void*, CellAddr, CellRef ref) {
@@ -303,9 +544,10 @@ void RecalcDone() {
     st.scanSheet = 0;
     st.scanResume = false;
     st.resume = 0;
+    st.resumeForced = false;
+    st.propagate = false;
     ChangedBitsClearAll();
     st.changeFlags = 0;
-    for (FarAddr f = st.head; f; f = Rec(f)->next) Rec(f)->flags &= static_cast<uint8_t>(~kFormulaPropagate);
     if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(0);
 }
 
@@ -340,6 +582,15 @@ void RecalcFlagsAdd(uint16_t flags) { St().changeFlags |= flags; }
 int RecalcFormulaCount() { return St().count; }
 int RecalcLastPassCount() { return St().lastPasses; }
 uint64_t RecalcEvaluationCount() { return St().evaluations; }
+
+int RecalcChainCells(CellAddr* out, int max) {
+    RecalcStateT& st = St();
+    if (st.build.active) return -1;
+    int n = 0;
+    for (FarAddr f = st.head; f; f = Rec(f)->next, ++n)
+        if (n < max) out[n] = Rec(f)->addr;
+    return n;
+}
 
 bool RecalcCircular(CellAddr* where) {
     if (where) *where = St().circularAt;
@@ -390,7 +641,9 @@ int RecalcRun(uint16_t flags) {
     }
     ChangedListFlush();
     if (st.order == kRecalcNatural) {
-        if (st.orderRebuild && !st.resume) OrderBuild();
+        if ((st.build.active || st.orderRebuild) && !st.resume) {
+            if (!BuildRun(sliced)) return flags ? flags : 1;
+        }
         for (;;) {
             if (RecalcPass(sliced)) return flags ? flags : 1;
             ++st.passesRun;
@@ -424,7 +677,7 @@ int RecalcSliceStart() {
         return 0;
     }
     ChangedListFlush();
-    if (st.orderRebuild) OrderBuild();
+    BuildRun(false);
     RecalcMarkPass();
     return 0;
 }
@@ -438,8 +691,12 @@ int RecalcForeground() {
 }
 
 int RecalcOrderSlice() {
-    if (St().orderRebuild && !St().running) OrderBuild();
-    return 0;
+    RecalcStateT& st = St();
+    if (st.running || (!st.orderRebuild && !st.build.active)) return 0;
+    SliceBegin(kSliceMs);
+    if (BuildRun(true)) return 0;
+    if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(kRecalcTaskOrder);
+    return 1;
 }
 
 void RecalcIfNeeded(bool forced) {
@@ -454,6 +711,16 @@ void RecalcIfNeeded(bool forced) {
 void FormulaRecordLink(FarAddr f) {
     RecalcStateT& st = St();
     FormulaRecord* rec = Rec(f);
+    rec->lenBits &= 0x0FFF;
+    if ((rec->flags & kFormulaVolatile) && !st.firstVolatile) st.firstVolatile = f;
+    if (st.build.active) {
+        // A rebuild in progress takes it at the end of the old chain.
+        rec->prevOrKey = 0;
+        rec->next = 0;
+        st.build.old.push_back(f);
+        ++st.count;
+        return;
+    }
     rec->prevOrKey = st.tail;
     rec->next = 0;
     if (st.tail) Rec(st.tail)->next = f;
@@ -465,6 +732,18 @@ void FormulaRecordLink(FarAddr f) {
 void FormulaRecordUnlink(FarAddr f) {
     RecalcStateT& st = St();
     FormulaRecord* rec = Rec(f);
+    st.depsStale = true;  // first dependants may name this record
+    if (st.build.active) {
+        bool inChain = Placed(rec);
+        BuildAbandon(f);
+        rec = Rec(f);
+        if (!inChain) {
+            rec->next = rec->prevOrKey = 0;
+            --st.count;
+            return;
+        }
+    }
+    if (st.firstVolatile == f) st.firstVolatile = rec->next;
     if (st.resume == f) st.resume = rec->next;
     FarAddr prev = rec->prevOrKey, next = rec->next;
     if (prev) Rec(prev)->next = next;
@@ -489,13 +768,14 @@ void FormulaMarkDirty(FarAddr f) {
 }
 
 void FormulaMarkAllDirty() {
-    for (FarAddr f = St().head; f; f = Rec(f)->next) Rec(f)->flags |= kFormulaDirty;
+    ForEachRecord([](FarAddr f) { Rec(f)->flags |= kFormulaDirty; });
     St().changeFlags |= kChangeDirty;
 }
 
 void FormulasMarkFlagged() {
-    for (FarAddr f = St().head; f; f = Rec(f)->next)
+    ForEachRecord([](FarAddr f) {
         if (Rec(f)->flags & kFormulaClock) Rec(f)->flags |= kFormulaDirty;
+    });
     St().changeFlags |= kChangeDirty;
 }
 
@@ -503,12 +783,13 @@ void FormulaMarkDirtyAt(CellAddr a) {
     CellRef r = CellRefGet(a);
     if (CellRefType(r) == kCellTypeFormula) {
         FormulaMarkDirty(r);
-        Rec(r)->flags |= kFormulaPropagate;
+        St().propagate = true;  // its readers are checked in the next pass
     }
 }
 
 bool FormulaEvaluateNow(FarAddr f) {
     bool changed = EvaluateStore(f);
+    St().propagate = true;  // evaluated out of turn
     if (changed) CellMarkChanged(Rec(f)->addr);
     return changed;
 }

@@ -69,6 +69,9 @@ void FormulaMarkDirtyAt(CellAddr a);
 // Evaluates one formula now and stores its value; true when it changed.
 bool FormulaEvaluateNow(FarAddr rec);
 int RecalcFormulaCount();
+// The cells of the chain's formulas in chain order (at most max written);
+// answers the chain length, -1 while an order rebuild is in progress.
+int RecalcChainCells(CellAddr* out, int max);
 
 // Circular reference found by the last order rebuild (its address).
 bool RecalcCircular(CellAddr* where);

@@ -70,3 +70,87 @@ TEST(EntryFlow, TypedEntriesRecalculate) {
 }
 
 }  // namespace
+
+namespace {
+
+class CopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NumEngineChoose(false);
+        ValStackInit();
+        FnDispatchInit();
+        ModelInstallCalcHooks();
+        ModelReset();
+        ASSERT_EQ(FileSheetsInsert(0, 1), 0);
+    }
+    void TearDown() override { ModelReset(); }
+    static CellAddr At(const char* t) {
+        const char* p = t;
+        RangeRecord r;
+        RangeParseText(&p, 0, &r, 0);
+        return r.start;
+    }
+    static void Enter(const char* cell, const char* typed) { ASSERT_EQ(CellEnterTyped(At(cell), typed), 0) << typed; }
+    static long double Num(const char* cell) {
+        long double v = -999;
+        EXPECT_TRUE(CellNumberAt(At(cell), &v)) << cell;
+        return v;
+    }
+};
+
+// A copied formula reads the cells at the same offsets from its new place;
+// absolute parts stay.
+TEST_F(CopyTest, CopiedFormulasMoveTheirRelativeReferences) {
+    for (int r = 1; r <= 6; ++r)
+        for (const char* c : {"A", "B"}) Enter((std::string(c) + std::to_string(r)).c_str(), std::to_string(r * (c[0] == 'A' ? 1 : 100)).c_str());
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        long double want;
+    } cases[] = {
+        {"+A1*2", "C1", "C3", 6},
+        {"+$A$1*2", "C1", "C3", 2},
+        {"+A$1+$A1", "C1", "D2", 100 + 2},
+        {"@SUM(A1..A2)", "C1", "D3", 300 + 400},
+        {"@SUM($A$1..$A$2)", "C1", "D3", 3},
+        {"+A1", "C1", "B:C2", 0},  // sheet B is empty there
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Enter(c.from, c.text);
+        ASSERT_EQ(CellCopyTo(At(c.from), At(c.to)), 0);
+        RecalcIfNeeded(true);
+        EXPECT_EQ(Num(c.to), c.want);
+        // The copy owns its nodes: erasing the source leaves it whole.
+        ASSERT_EQ(CellErase(At(c.from)), 0);
+        RecalcIfNeeded(true);
+        EXPECT_EQ(Num(c.to), c.want);
+        ASSERT_EQ(CellErase(At(c.to)), 0);
+    }
+}
+
+TEST_F(CopyTest, ValuesOnlyAndPlainCells) {
+    Enter("A1", "'text");
+    Enter("A2", "5");
+    Enter("A3", "2.5");
+    Enter("A4", "+\"A\"&\"B\"");
+    Enter("A5", "+A2*3");
+    RecalcIfNeeded(true);
+    for (int r = 1; r <= 6; ++r) {
+        std::string from = "A" + std::to_string(r), to = "C" + std::to_string(r);
+        ASSERT_EQ(CellCopyTo(At(from.c_str()), At(to.c_str()), true), 0) << from;
+    }
+    EXPECT_STREQ(TextCellAt(At("C1")), "text");
+    EXPECT_EQ(Num("C2"), 5);
+    EXPECT_EQ(Num("C3"), 2.5);
+    EXPECT_STREQ(TextCellAt(At("C4")), "AB");
+    EXPECT_EQ(CellKind(CellRefGet(At("C5"))), kCellNumber);
+    EXPECT_EQ(Num("C5"), 15);
+    EXPECT_EQ(CellRefGet(At("C6")), 0u);
+    // An empty source erases the destination.
+    ASSERT_EQ(CellCopyTo(At("A9"), At("C1")), 0);
+    EXPECT_EQ(CellRefGet(At("C1")), 0u);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@ struct ScreenBackend {
     bool (*wait)(int timeoutMs, int extraFd);
     void (*setTitle)(const char* utf8);
     void (*setCursor)(uint16_t idc);
+    void (*setCursorImage)(const ScreenCursorImage& image);
 };
 
 const ScreenBackend* ScreenHeadlessBackend();

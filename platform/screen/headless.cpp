@@ -15,6 +15,8 @@ struct HeadlessState {
     std::deque<int> answers;
     std::vector<HeadlessMessageBox> boxes;
     std::string title;
+    uint16_t cursorShape = 0;
+    ScreenCursorImage cursorImage;
 };
 
 HeadlessState& H() {
@@ -43,8 +45,9 @@ bool Wait(int timeoutMs, int extraFd) {
 
 void SetTitle(const char*) {}
 void SetCursor(uint16_t) {}
+void SetCursorImage(const ScreenCursorImage&) {}
 
-const ScreenBackend kHeadless{"headless", Open, Close, Present, Pump, Wait, SetTitle, SetCursor};
+const ScreenBackend kHeadless{"headless", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage};
 
 void Post(ScreenEvent e) {
     ScreenOpen();
@@ -172,3 +175,26 @@ std::string HeadlessTitle() { return H().title; }
 // The title is kept for every backend, so a test can read it.
 void ScreenRememberTitle(const char* text);
 void ScreenRememberTitle(const char* text) { H().title = text != nullptr ? text : ""; }
+
+// The pointer is kept for every backend, so a test can ask for it.
+void ScreenRememberCursorShape(uint16_t idc);
+void ScreenRememberCursorShape(uint16_t idc) {
+    H().cursorShape = idc;
+    H().cursorImage = ScreenCursorImage{};
+}
+// Answers false when the image is the one shown already.
+bool ScreenRememberCursorImage(const ScreenCursorImage& image);
+bool ScreenRememberCursorImage(const ScreenCursorImage& image) {
+    HeadlessState& h = H();
+    const ScreenCursorImage& c = h.cursorImage;
+    if (h.cursorShape == HEADLESS_CURSOR_IMAGE && c.width == image.width && c.height == image.height &&
+        c.hotX == image.hotX && c.hotY == image.hotY && c.pixels == image.pixels) {
+        return false;
+    }
+    h.cursorShape = HEADLESS_CURSOR_IMAGE;
+    h.cursorImage = image;
+    return true;
+}
+
+uint16_t HeadlessCursorShape() { return H().cursorShape; }
+const ScreenCursorImage& HeadlessCursorImage() { return H().cursorImage; }

@@ -41,3 +41,10 @@ void HeadlessClearMessageBoxes();
 
 // The last text given to ScreenSetTitle.
 std::string HeadlessTitle();
+
+// The mouse pointer last shown (for every backend): the IDC_ number of a
+// standard shape (0 when hidden), or HEADLESS_CURSOR_IMAGE when the program
+// gave an image of its own, which HeadlessCursorImage then holds.
+constexpr uint16_t HEADLESS_CURSOR_IMAGE = 0xFFFF;
+uint16_t HeadlessCursorShape();
+const ScreenCursorImage& HeadlessCursorImage();

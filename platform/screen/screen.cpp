@@ -269,9 +269,27 @@ void ScreenSetTitle(const char* text) {
     D().backend->setTitle(utf8);
 }
 
+void ScreenRememberCursorShape(uint16_t idc);
+bool ScreenRememberCursorImage(const ScreenCursorImage& image);
+
 void ScreenSetCursorShape(uint16_t idc) {
     ScreenOpen();
+    ScreenRememberCursorShape(idc);
     D().backend->setCursor(idc);
+}
+
+void ScreenSetCursorImage(const ScreenCursorImage& image) {
+    ScreenOpen();
+    if (image.width <= 0 || image.height <= 0 || image.width > 256 || image.height > 256 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+        ScreenSetCursorShape(32512);  // not an image: the arrow
+        return;
+    }
+    // The pointer is set again at every mouse move: only a new image is
+    // handed to the backend.
+    if (ScreenRememberCursorImage(image)) {
+        D().backend->setCursorImage(image);
+    }
 }
 
 // ---- code page 1252 ----

@@ -6,6 +6,9 @@
 // the SDL backend is used when a display exists, else the headless one.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gdi/surface.h"
 #include "platform/types.h"
 
@@ -72,6 +75,19 @@ void ScreenSetTitle(const char* text);
 
 // The shape of the mouse pointer over the desktop (an IDC_ number, 0 hides).
 void ScreenSetCursorShape(uint16_t idc);
+
+// A pointer drawn by the program: width x height pixels, row by row from
+// the top, each 0xAARRGGBB with alpha 0 (transparent) or 255 (opaque);
+// the hot spot is the pixel that points.
+struct ScreenCursorImage {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<uint32_t> pixels;
+};
+// Shows the image as the mouse pointer (the backend keeps a copy).
+void ScreenSetCursorImage(const ScreenCursorImage& image);
 
 // Code page 1252 <-> UTF-8, where the desktop meets Linux.
 int ScreenCp1252ToUtf8(const char* in, char* out, int outSize);

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -322,7 +323,33 @@ void SetCursor(uint16_t idc) {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-const ScreenBackend kSdl{"sdl", Open, Close, Present, Pump, Wait, SetTitle, SetCursor};
+// A pointer of the program's own: an SDL colour cursor from the pixels.
+void SetCursorImage(const ScreenCursorImage& image) {
+    if (g_window == nullptr) {
+        return;
+    }
+    std::vector<uint32_t> pixels = image.pixels;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) {
+        return;
+    }
+    int hotX = std::clamp(image.hotX, 0, image.width - 1);
+    int hotY = std::clamp(image.hotY, 0, image.height - 1);
+    SDL_Cursor* c = SDL_CreateColorCursor(surface, hotX, hotY);
+    SDL_FreeSurface(surface);
+    if (c == nullptr) {
+        return;
+    }
+    SDL_SetCursor(c);
+    if (g_cursor != nullptr) {
+        SDL_FreeCursor(g_cursor);
+    }
+    g_cursor = c;
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+const ScreenBackend kSdl{"sdl", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage};
 
 }  // namespace
 

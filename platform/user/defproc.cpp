@@ -1,5 +1,5 @@
-// Default window handling, the system classes, moving and sizing by the
-// mouse, cursors and icons.
+// Default window handling, the system classes, and moving and sizing by
+// the mouse and by the keyboard.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -19,19 +19,20 @@ struct Drag {
     int edge = 0;  // 0 moves; else the sizing edge (1 left .. 8 bottom right)
     POINT start{};
     RECT rect{};
+    // Moving or sizing from the system menu: the arrow keys move the window
+    // (or the chosen edge) in steps, Enter keeps the result, Escape puts the
+    // window back where it was.
+    bool keyboard = false;
+    bool sizing = false;    // SC_SIZE: edge stays 0 until an arrow key picks one
+    RECT original{};        // desktop coordinates
+    HCURSOR oldCursor = 0;
 };
 Drag g_drag;
 
+constexpr int kKeyStep = 8;  // pixels per arrow key
+
 HWND g_pressedButtonWnd = 0;
 int g_pressedButton = 0;
-
-struct CursorEntry {
-    WORD idc = 0;  // standard shape
-};
-std::vector<CursorEntry> g_cursors;
-std::vector<WORD> g_icons;
-HCURSOR g_cursor = 0;
-int g_cursorShow = 0;
 
 HBRUSH SysBrush(int index) { return CreateSolidBrush(GetSysColor(index)); }
 
@@ -87,6 +88,138 @@ void DragStartEdge(HWND hwnd, int edge, int x, int y) {
 }
 }  // namespace
 
+namespace {
+
+// Puts the tracked window at r (desktop coordinates).
+void PlaceDragged(const RECT& r) {
+    Window* w = W(g_drag.hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    Window* p = W(w->parent);
+    int ox = p != nullptr ? p->client.left : 0;
+    int oy = p != nullptr ? p->client.top : 0;
+    SetWindowPos(g_drag.hwnd, 0, r.left - ox, r.top - oy, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WORD EdgeShape(int edge) {
+    switch (edge) {
+        case 1: case 2: return IDC_SIZEWE;
+        case 3: case 6: return IDC_SIZENS;
+        case 4: case 8: return IDC_SIZENWSE;
+        case 5: case 7: return IDC_SIZENESW;
+        default: return IDC_SIZE;
+    }
+}
+
+void KeyDragStart(HWND hwnd, bool sizing) {
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    HCURSOR old = GetCursor();
+    DragStart(hwnd, 0, 0);
+    g_drag.keyboard = true;
+    g_drag.sizing = sizing;
+    g_drag.original = w->window;
+    g_drag.oldCursor = old;
+    SetCursorInternal(StandardCursor(IDC_SIZE));
+}
+
+void KeyDragEnd(bool keep) {
+    HWND hwnd = g_drag.hwnd;
+    RECT original = g_drag.original;
+    HCURSOR old = g_drag.oldCursor;
+    bool active = g_drag.active;
+    g_drag = Drag{};
+    if (active && !keep && W(hwnd) != nullptr) {
+        g_drag.hwnd = hwnd;
+        PlaceDragged(original);
+        g_drag.hwnd = 0;
+    }
+    SetCursorInternal(old);
+}
+
+// The edge an arrow key gives when sizing: the first key picks an edge,
+// a key across it turns the edge into a corner.
+int EdgeAfterKey(int edge, WPARAM vk) {
+    switch (edge) {
+        case 0:
+            return vk == VK_LEFT ? 1 : vk == VK_RIGHT ? 2 : vk == VK_UP ? 3 : 6;
+        case 1: case 2:
+            if (vk == VK_UP) return edge == 1 ? 4 : 5;
+            if (vk == VK_DOWN) return edge == 1 ? 7 : 8;
+            return edge;
+        case 3: case 6:
+            if (vk == VK_LEFT) return edge == 3 ? 4 : 7;
+            if (vk == VK_RIGHT) return edge == 3 ? 5 : 8;
+            return edge;
+        default:
+            return edge;
+    }
+}
+
+}  // namespace
+
+bool DragTrackingKey(UINT msg, WPARAM vk) {
+    if (!g_drag.active || !g_drag.keyboard) {
+        return false;
+    }
+    Window* w = W(g_drag.hwnd);
+    if (w == nullptr) {
+        KeyDragEnd(true);
+        return false;
+    }
+    if (msg != WM_KEYDOWN && msg != WM_SYSKEYDOWN) {
+        return true;  // releases are swallowed while tracking
+    }
+    MSG filter{};
+    filter.hwnd = g_drag.hwnd;
+    filter.message = msg;
+    filter.wParam = vk;
+    if (CallMsgFilterHooks(&filter, g_drag.sizing ? MSGF_SIZE : MSGF_MOVE)) {
+        return true;
+    }
+    switch (vk) {
+        case VK_RETURN:
+            KeyDragEnd(true);
+            return true;
+        case VK_ESCAPE:
+            KeyDragEnd(false);
+            return true;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            break;
+        default:
+            return true;
+    }
+    int dx = vk == VK_LEFT ? -kKeyStep : vk == VK_RIGHT ? kKeyStep : 0;
+    int dy = vk == VK_UP ? -kKeyStep : vk == VK_DOWN ? kKeyStep : 0;
+    RECT r = w->window;
+    if (!g_drag.sizing) {
+        PlaceDragged(Offset(r, dx, dy));
+        return true;
+    }
+    int e = g_drag.edge;
+    int next = EdgeAfterKey(e, vk);
+    if (next != e) {
+        g_drag.edge = next;
+        SetCursorInternal(StandardCursor(EdgeShape(next)));
+        return true;
+    }
+    int minW = GetSystemMetrics(SM_CXMINTRACK);
+    int minH = GetSystemMetrics(SM_CYMINTRACK);
+    if (e == 1 || e == 4 || e == 7) r.left = std::min(r.left + dx, r.right - minW);
+    if (e == 2 || e == 5 || e == 8) r.right = std::max(r.right + dx, r.left + minW);
+    if (e == 3 || e == 4 || e == 5) r.top = std::min(r.top + dy, r.bottom - minH);
+    if (e == 6 || e == 7 || e == 8) r.bottom = std::max(r.bottom + dy, r.top + minH);
+    PlaceDragged(r);
+    return true;
+}
+
 bool DragTrackingMouse(UINT kind, int x, int y) {
     if (!g_drag.active) {
         return false;
@@ -95,6 +228,13 @@ bool DragTrackingMouse(UINT kind, int x, int y) {
     if (w == nullptr) {
         g_drag.active = false;
         return false;
+    }
+    if (g_drag.keyboard) {
+        // A click keeps what the keys did.
+        if (kind == 1) {
+            KeyDragEnd(true);
+        }
+        return true;
     }
     int dx = x - g_drag.start.x;
     int dy = y - g_drag.start.y;
@@ -119,43 +259,6 @@ bool DragTrackingMouse(UINT kind, int x, int y) {
         g_drag.active = false;
     }
     return true;
-}
-
-void ApplyCursor() {
-    if (g_cursorShow < 0) {
-        ScreenSetCursorShape(0);
-        return;
-    }
-    WORD idc = IDC_ARROW;
-    if (g_cursor != 0 && g_cursor <= g_cursors.size()) {
-        idc = g_cursors[g_cursor - 1].idc;
-    }
-    ScreenSetCursorShape(idc);
-}
-
-void SetCursorInternal(HCURSOR c) {
-    g_cursor = c;
-    ApplyCursor();
-}
-
-HCURSOR StandardCursor(WORD idc) {
-    for (size_t i = 0; i < g_cursors.size(); ++i) {
-        if (g_cursors[i].idc == idc) {
-            return static_cast<HCURSOR>(i + 1);
-        }
-    }
-    g_cursors.push_back(CursorEntry{idc});
-    return static_cast<HCURSOR>(g_cursors.size());
-}
-
-HICON StandardIcon(WORD idi) {
-    for (size_t i = 0; i < g_icons.size(); ++i) {
-        if (g_icons[i] == idi) {
-            return static_cast<HICON>(i + 1);
-        }
-    }
-    g_icons.push_back(idi);
-    return static_cast<HICON>(g_icons.size());
 }
 
 }  // namespace user
@@ -300,20 +403,43 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     ShowWindow(hwnd, SW_RESTORE);
                     return 0;
                 case SC_KEYMENU:
+                    if (w->mdiChild && LOWORD(lParam) == '-') {
+                        // Alt+'-': a document's system menu; a maximised one's
+                        // stands first in the frame's menu bar.
+                        Window* client = W(w->parent);
+                        Window* frame = client != nullptr ? W(client->parent) : nullptr;
+                        if ((w->style & WS_MAXIMIZE) != 0 && client != nullptr && client->mdi != nullptr &&
+                            client->mdi->decoratedChild == hwnd && frame != nullptr) {
+                            MenuStartKeyboard(frame->hwnd, '-', false);
+                        } else {
+                            MenuStartKeyboard(hwnd, ' ', true);
+                        }
+                        return 0;
+                    }
                     MenuStartKeyboard(hwnd, static_cast<uint8_t>(LOWORD(lParam)), LOWORD(lParam) == ' ');
                     return 0;
                 case SC_MOUSEMENU:
                     MenuStartMouse(hwnd, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
                     return 0;
                 case SC_MOVE:
-                    if ((wParam & 0x0F) != 0 && (w->style & WS_MAXIMIZE) == 0) {
+                    if ((w->style & WS_MAXIMIZE) != 0) {
+                        return 0;
+                    }
+                    if ((wParam & 0x0F) != 0) {
                         DragStart(hwnd, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+                    } else {
+                        KeyDragStart(hwnd, false);
                     }
                     return 0;
                 case SC_SIZE:
-                    if ((wParam & 0x0F) != 0 && (w->style & WS_MAXIMIZE) == 0) {
+                    if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0 || (w->style & WS_THICKFRAME) == 0) {
+                        return 0;
+                    }
+                    if ((wParam & 0x0F) != 0) {
                         DragStartEdge(hwnd, wParam & 0x0F, static_cast<int16_t>(LOWORD(lParam)),
                                       static_cast<int16_t>(HIWORD(lParam)));
+                    } else {
+                        KeyDragStart(hwnd, true);
                     }
                     return 0;
                 default:
@@ -350,6 +476,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             if (wParam == VK_ESCAPE) {
                 return 0;
+            }
+            if (wParam == '-') {
+                // Alt+'-' belongs to the MDI child that holds the focus.
+                for (Window* c = w; c != nullptr && (c->style & WS_CHILD) != 0; c = W(c->parent)) {
+                    if (c->mdiChild) {
+                        SendMessage(c->hwnd, WM_SYSCOMMAND, SC_KEYMENU, '-');
+                        return 0;
+                    }
+                }
             }
             SendMessage(top != 0 ? top : hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
             return 0;
@@ -456,75 +591,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// ---- cursors and icons ----
-
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
-    if (name == nullptr) {
-        return 0;
-    }
-    if (instance == 0) {
-        if (!IS_INTRESOURCE(name)) {
-            return 0;
-        }
-        WORD idc = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
-        switch (idc) {
-            case IDC_ARROW: case IDC_IBEAM: case IDC_WAIT: case IDC_CROSS: case IDC_UPARROW: case IDC_SIZE:
-            case IDC_ICON: case IDC_SIZENWSE: case IDC_SIZENESW: case IDC_SIZEWE: case IDC_SIZENS:
-                return StandardCursor(idc);
-            default:
-                return 0;
-        }
-    }
-    extern bool UserResourceExists(HINSTANCE, LPCSTR, WORD);
-    // A cursor of a resource library shows as the arrow on this desktop.
-    if (!UserResourceExists(instance, name, 12)) {
-        return 0;
-    }
-    g_cursors.push_back(CursorEntry{IDC_ARROW});
-    return static_cast<HCURSOR>(g_cursors.size());
-}
-
-HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
-    if (name == nullptr) {
-        return 0;
-    }
-    if (instance == 0) {
-        if (!IS_INTRESOURCE(name)) {
-            return 0;
-        }
-        WORD idi = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
-        if (idi < IDI_APPLICATION || idi > IDI_ASTERISK) {
-            return 0;
-        }
-        return StandardIcon(idi);
-    }
-    extern bool UserResourceExists(HINSTANCE, LPCSTR, WORD);
-    if (!UserResourceExists(instance, name, 14)) {
-        return 0;
-    }
-    g_icons.push_back(IDI_APPLICATION);
-    return static_cast<HICON>(g_icons.size());
-}
-
-HCURSOR SetCursor(HCURSOR cursor) {
-    HCURSOR old = g_cursor;
-    SetCursorInternal(cursor);
-    return old;
-}
-
-HCURSOR GetCursor() { return g_cursor; }
-
-int ShowCursor(BOOL show) {
-    g_cursorShow += show != 0 ? 1 : -1;
-    ApplyCursor();
-    return g_cursorShow;
-}
-
-void GetCursorPos(POINT* pt) {
-    if (pt != nullptr) {
-        *pt = ScreenMousePos();
-    }
-}
+// ---- cursors ----
 
 void SetCursorPos(int x, int y) {
     ScreenEvent e;
@@ -532,23 +599,6 @@ void SetCursorPos(int x, int y) {
     e.x = x;
     e.y = y;
     ScreenQueueEvent(e);
-}
-
-BOOL DestroyCursor(HCURSOR) { return TRUE; }
-BOOL DestroyIcon(HICON) { return TRUE; }
-
-BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
-    if (icon == 0) {
-        return FALSE;
-    }
-    RECT r{x, y, x + 32, y + 32};
-    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
-    FillRect(hdc, &r, face);
-    FrameRect(hdc, &r, frame);
-    DeleteObject(face);
-    DeleteObject(frame);
-    return TRUE;
 }
 
 void MessageBeep(UINT) {}
@@ -568,8 +618,7 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
 
 namespace user {
 void ResetCursors() {
-    g_cursor = 0;
-    g_cursorShow = 0;
+    ResetCursorTable();
     g_drag = Drag{};
     g_pressedButtonWnd = 0;
 }

@@ -37,6 +37,12 @@ struct MdiClientData {
     std::vector<HWND> children;  // in creation order (ids firstChild + index)
     int cascadeStep = 0;
     int windowMenuItems = 0;  // items we appended to the window menu
+    // While a child is maximised: the frame's menu bar holds its system-menu
+    // box and a restore button, and the frame's title names it.
+    HMENU decoratedMenu = 0;
+    HWND decoratedChild = 0;
+    std::string frameTitle;     // the frame's own title while it is extended
+    bool titleDecorated = false;
 };
 
 struct Window {
@@ -126,16 +132,21 @@ void OnWindowGone(HWND hwnd);
 void UpdateScreenTitle();
 
 // Menus.
+// Items a maximised MDI child puts into its frame's menu bar.
+constexpr uint8_t MDI_ITEM_SYSBOX = 1;   // the child's system menu
+constexpr uint8_t MDI_ITEM_RESTORE = 2;  // the restore button
 struct MenuItem {
     UINT flags = 0;
     UINT id = 0;
     HMENU popup = 0;
     std::string text;
+    uint8_t mdiItem = 0;
 };
 struct Menu {
     bool popupKind = false;
     std::vector<MenuItem> items;
-    HWND bar = 0;  // the window whose menu bar this is
+    HWND bar = 0;       // the window whose menu bar this is
+    HWND sysOwner = 0;  // the window whose system menu this is
 };
 Menu* M(HMENU menu);
 bool MenuTrackingKey(UINT msg, WPARAM vk, uint8_t ch);
@@ -148,14 +159,24 @@ int MenuBarHitItem(Window* w, int x, int y);
 void MenuDestroyAll();
 void MenuWindowGone(HWND hwnd);
 HMENU BuildSystemMenu(Window* w);
+// Puts a maximised MDI child's system-menu box first and the restore
+// button last into a menu bar, or takes them out again.
+void MenuAddMdiItems(HMENU bar, HMENU childSysMenu);
+void MenuRemoveMdiItems(HMENU bar);
+bool MenuHasMdiItems(HMENU bar, HMENU childSysMenu);
+// kind: MDI_ITEM_SYSBOX or MDI_ITEM_RESTORE; r in the DC's coordinates.
+void DrawMdiBarItem(HDC hdc, const RECT& r, uint8_t kind, bool pressed);
 
 // Drag of a caption by the mouse.
 bool DragTrackingMouse(UINT kind, int x, int y);
+bool DragTrackingKey(UINT msg, WPARAM vk);  // moving or sizing by the keyboard
 void DragStart(HWND hwnd, int x, int y);
 
 // MDI.
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void MdiChildDestroyed(Window* child);
+// Brings the frame's menu bar and title up to date with the maximised child.
+void MdiSyncMaximized(HWND client);
 void RegisterSystemClasses();
 
 // Keyboard.
@@ -170,9 +191,14 @@ uint8_t Upper1252(uint8_t c);
 bool CallMsgFilterHooks(MSG* msg, int code);
 void CallGetMessageHooks(MSG* msg);
 
-// Cursors.
+// Cursors and icons.
 void ApplyCursor();
 void SetCursorInternal(HCURSOR c);
+HCURSOR StandardCursor(WORD idc);
+HICON StandardIcon(WORD idi);
+void ResetCursorTable();
+// The message-box icon of the given MB_ICON kind, 32 x 32 at x, y.
+void DrawIconShape(HDC hdc, UINT icon, int x, int y);
 
 // Colours as pixels of the desktop (0x00RRGGBB).
 uint32_t Pixel(COLORREF c);

@@ -82,9 +82,12 @@ void ActivateChild(Window* client, HWND child) {
     }
     client->mdi->active = child;
     if (child != 0 && W(child) != nullptr) {
-        if (maximized && !IsZoomed(child)) {
-            ShowWindow(child, SW_SHOWMAXIMIZED);
-            if (W(old) != nullptr) {
+        if (maximized) {
+            // Only one child is maximised: the new active one.
+            if (!IsZoomed(child)) {
+                ShowWindow(child, SW_SHOWMAXIMIZED);
+            }
+            if (W(old) != nullptr && IsZoomed(old)) {
                 ShowWindow(old, SW_SHOWNOACTIVATE);
                 if (Window* ow = W(old)) {
                     ow->style &= ~WS_MAXIMIZE;
@@ -104,6 +107,7 @@ void ActivateChild(Window* client, HWND child) {
             RebuildWindowMenu(c);
         }
     }
+    MdiSyncMaximized(clientH);
 }
 
 // Children by stacking order, visible ones only.
@@ -270,6 +274,75 @@ void MdiChildDestroyed(Window* child) {
     }
     if (W(client->hwnd) != nullptr && client->mdi != nullptr) {
         RebuildWindowMenu(client);
+        MdiSyncMaximized(client->hwnd);
+    }
+}
+
+void MdiSyncMaximized(HWND clientH) {
+    Window* client = W(clientH);
+    if (client == nullptr || client->mdi == nullptr) {
+        return;
+    }
+    MdiClientData* d = client->mdi;
+    Window* frame = W(client->parent);
+    if (client->destroying || frame == nullptr || frame->destroying) {
+        if (d->decoratedMenu != 0) {
+            MenuRemoveMdiItems(d->decoratedMenu);
+            d->decoratedMenu = 0;
+            d->decoratedChild = 0;
+        }
+        return;
+    }
+    // The maximised child: the active one, or any other shown maximised.
+    HWND zoomed = 0;
+    Window* a = W(d->active);
+    if (a != nullptr && (a->style & (WS_MAXIMIZE | WS_VISIBLE)) == (WS_MAXIMIZE | WS_VISIBLE) && !a->destroying) {
+        zoomed = d->active;
+    }
+    for (size_t i = 0; zoomed == 0 && i < d->children.size(); ++i) {
+        Window* c = W(d->children[i]);
+        if (c != nullptr && (c->style & (WS_MAXIMIZE | WS_VISIBLE)) == (WS_MAXIMIZE | WS_VISIBLE) && !c->destroying) {
+            zoomed = d->children[i];
+        }
+    }
+    HMENU bar = frame != nullptr && (frame->style & WS_CHILD) == 0 && IsMenu(frame->menu) ? frame->menu : 0;
+    HMENU sys = zoomed != 0 ? GetSystemMenu(zoomed, FALSE) : 0;
+    bool changed = false;
+    if (d->decoratedMenu != 0 &&
+        (zoomed == 0 || d->decoratedMenu != bar || d->decoratedChild != zoomed || !MenuHasMdiItems(bar, sys))) {
+        MenuRemoveMdiItems(d->decoratedMenu);
+        d->decoratedMenu = 0;
+        d->decoratedChild = 0;
+        changed = true;
+    }
+    if (zoomed != 0 && bar != 0 && d->decoratedMenu == 0) {
+        MenuAddMdiItems(bar, sys);
+        d->decoratedMenu = bar;
+        d->decoratedChild = zoomed;
+        changed = true;
+    }
+    if (frame == nullptr) {
+        return;
+    }
+    HWND frameH = frame->hwnd;
+    // The frame's title names the maximised child: "Frame - [Child]".
+    if (zoomed != 0) {
+        if (!d->titleDecorated) {
+            d->frameTitle = frame->title;
+            d->titleDecorated = true;
+        }
+        const std::string& child = W(zoomed)->title;
+        std::string title = d->frameTitle.empty() ? "[" + child + "]" : d->frameTitle + " - [" + child + "]";
+        if (frame->title != title) {
+            DefWindowProc(frameH, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+        }
+    } else if (d->titleDecorated) {
+        d->titleDecorated = false;
+        std::string title = d->frameTitle;
+        DefWindowProc(frameH, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+    }
+    if (changed) {
+        DrawMenuBar(frameH);
     }
 }
 
@@ -361,6 +434,12 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             HMENU old = w->mdi->frameMenu;
             Window* frame = W(w->parent);
             if (frameMenu != 0 && frame != nullptr) {
+                // A maximised child's items leave the old bar with it.
+                if (w->mdi->decoratedMenu != 0) {
+                    MenuRemoveMdiItems(w->mdi->decoratedMenu);
+                    w->mdi->decoratedMenu = 0;
+                    w->mdi->decoratedChild = 0;
+                }
                 old = frame->menu;
                 // Take the child list out of the old window menu first.
                 int keep = w->mdi->windowMenuItems;
@@ -381,10 +460,11 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 SetMenu(frame->hwnd, frameMenu);
                 w->mdi->frameMenu = frameMenu;
             }
-            if (windowMenu != 0) {
+            if (windowMenu != 0 && IsMenu(windowMenu)) {
                 w->mdi->windowMenu = windowMenu;
             }
             RebuildWindowMenu(w);
+            MdiSyncMaximized(hwnd);
             return old;
         }
         case WM_SETFOCUS:
@@ -402,6 +482,10 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_DESTROY:
+            if (w->mdi->decoratedMenu != 0) {
+                MenuRemoveMdiItems(w->mdi->decoratedMenu);
+                w->mdi->decoratedMenu = 0;
+            }
             return 0;
         default:
             return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -442,6 +526,15 @@ LRESULT DefFrameProc(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM 
                 MoveWindow(mdiClient, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             }
             return 0;
+        case WM_SETTEXT:
+            if (d != nullptr && d->titleDecorated && client->parent == hwnd) {
+                // The new title goes before the maximised child's name.
+                auto* text = reinterpret_cast<const char*>(lParam);
+                d->frameTitle = text != nullptr ? text : "";
+                MdiSyncMaximized(mdiClient);
+                return TRUE;
+            }
+            break;
         default:
             break;
     }
@@ -470,6 +563,7 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     }
                     client->mdi->maximized = any;
                 }
+                MdiSyncMaximized(client->hwnd);
             }
             break;
         case WM_SYSCOMMAND:
@@ -490,8 +584,10 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_SETTEXT: {
             LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+            client = ClientOf(hwnd);
             if (client != nullptr) {
                 RebuildWindowMenu(client);
+                MdiSyncMaximized(client->hwnd);
             }
             return r;
         }

@@ -37,6 +37,8 @@ struct Tracker {
 };
 Tracker g_t;
 
+void UpdateSystemMenuStates(Window* w, HMENU sys);
+
 constexpr int kItemPadX = 8;
 constexpr int kPopupMarginLeft = 16;
 constexpr int kPopupMarginRight = 16;
@@ -95,6 +97,11 @@ uint8_t Mnemonic(const std::string& text) {
     return 0;
 }
 
+// The child's system-menu box of a maximised MDI child answers to Alt+'-'.
+uint8_t ItemMnemonic(const MenuItem& it) {
+    return it.mdiItem == MDI_ITEM_SYSBOX ? static_cast<uint8_t>('-') : Mnemonic(it.text);
+}
+
 bool Selectable(const MenuItem& it) { return (it.flags & MF_SEPARATOR) == 0; }
 bool Enabled(const MenuItem& it) { return (it.flags & (MF_GRAYED | MF_DISABLED)) == 0; }
 
@@ -107,10 +114,29 @@ std::vector<RECT> BarLayout(Window* w) {
         return out;
     }
     int x = bar.left;
-    for (const MenuItem& it : m->items) {
-        int width = (it.flags & MF_SEPARATOR) != 0 ? 0 : TextWidth(it.text) + 2 * kItemPadX;
+    size_t help = m->items.size();
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        int width = 0;
+        if (it.mdiItem != 0) {
+            width = GetSystemMetrics(SM_CXSIZE) + 1;
+        } else if ((it.flags & MF_SEPARATOR) == 0) {
+            width = TextWidth(it.text) + 2 * kItemPadX;
+        }
+        if ((it.flags & MF_HELP) != 0 && help == m->items.size()) {
+            help = i;
+        }
         out.push_back(RECT{x, bar.top, x + width, bar.bottom});
         x += width;
+    }
+    // From the first item marked MF_HELP on, the items stand at the right end.
+    if (help < out.size()) {
+        int shift = bar.right - x;
+        if (shift > 0) {
+            for (size_t i = help; i < out.size(); ++i) {
+                out[i] = Offset(out[i], shift, 0);
+            }
+        }
     }
     return out;
 }
@@ -203,6 +229,13 @@ void OpenPopup(HMENU popup, int x, int y, int indexInParent) {
     Menu* m = M(popup);
     if (m == nullptr) {
         return;
+    }
+    // A system menu opened from elsewhere (a maximised document's box in
+    // the frame's bar) follows its own window's state too.
+    if (Window* sw = W(m->sysOwner)) {
+        if (sw->sysMenu == popup) {
+            UpdateSystemMenuStates(sw, popup);
+        }
     }
     SendMessage(g_t.owner, WM_INITMENUPOPUP, popup,
                 MAKELPARAM(static_cast<WORD>(std::max(indexInParent, 0)), g_t.sysMenu ? 1 : 0));
@@ -354,7 +387,7 @@ bool TryMnemonic(size_t level, uint8_t ch) {
     }
     uint8_t up = Upper1252(ch);
     for (size_t i = 0; i < m->items.size(); ++i) {
-        if (Selectable(m->items[i]) && Mnemonic(m->items[i].text) == up) {
+        if (Selectable(m->items[i]) && ItemMnemonic(m->items[i]) == up) {
             Choose(level, static_cast<int>(i));
             return true;
         }
@@ -377,13 +410,8 @@ bool TryMnemonic(size_t level, uint8_t ch) {
     }
 }
 
-void OpenSystemMenu(Window* w) {
-    HMENU sys = GetSystemMenu(w->hwnd, FALSE);
-    g_t.sysMenu = true;
-    RECT cap = CaptionRect(w);
-    int x = Empty(cap) ? w->window.left : cap.left;
-    int y = Empty(cap) ? w->window.top : cap.bottom + 1;
-    // The system menu's items follow the window's state.
+// The system menu's items follow the window's state.
+void UpdateSystemMenuStates(Window* w, HMENU sys) {
     bool zoomed = (w->style & WS_MAXIMIZE) != 0;
     bool iconic = (w->style & WS_MINIMIZE) != 0;
     EnableMenuItem(sys, SC_RESTORE, MF_BYCOMMAND | ((zoomed || iconic) ? MF_ENABLED : MF_GRAYED));
@@ -391,6 +419,15 @@ void OpenSystemMenu(Window* w) {
     EnableMenuItem(sys, SC_SIZE, MF_BYCOMMAND | ((zoomed || iconic || (w->style & WS_THICKFRAME) == 0) ? MF_GRAYED : MF_ENABLED));
     EnableMenuItem(sys, SC_MINIMIZE, MF_BYCOMMAND | ((iconic || (w->style & WS_MINIMIZEBOX) == 0) ? MF_GRAYED : MF_ENABLED));
     EnableMenuItem(sys, SC_MAXIMIZE, MF_BYCOMMAND | ((zoomed || (w->style & WS_MAXIMIZEBOX) == 0) ? MF_GRAYED : MF_ENABLED));
+}
+
+void OpenSystemMenu(Window* w) {
+    HMENU sys = GetSystemMenu(w->hwnd, FALSE);
+    g_t.sysMenu = true;
+    RECT cap = CaptionRect(w);
+    int x = Empty(cap) ? w->window.left : cap.left;
+    int y = Empty(cap) ? w->window.top : cap.bottom + 1;
+    UpdateSystemMenuStates(w, sys);
     Level bar;
     bar.menu = 0;
     g_t.levels.push_back(bar);
@@ -507,7 +544,8 @@ void DestroyMenuTree(HMENU h) {
         return;
     }
     for (const MenuItem& it : m->items) {
-        if ((it.flags & MF_POPUP) != 0) {
+        // A maximised document's system menu stays its own.
+        if ((it.flags & MF_POPUP) != 0 && it.mdiItem == 0) {
             DestroyMenuTree(it.popup);
         }
     }
@@ -638,7 +676,7 @@ void MenuStartKeyboard(HWND hwnd, uint8_t ch, bool sysMenu) {
     Menu* m = M(w->menu);
     uint8_t up = Upper1252(ch);
     for (size_t i = 0; m != nullptr && i < m->items.size(); ++i) {
-        if (Selectable(m->items[i]) && Mnemonic(m->items[i].text) == up) {
+        if (Selectable(m->items[i]) && ItemMnemonic(m->items[i]) == up) {
             Choose(0, static_cast<int>(i));
             return;
         }
@@ -849,6 +887,10 @@ void DrawMenuBarInto(Window* w, HDC hdc, const RECT& bar) {
         }
         RECT r = Offset(layout[i], -w->window.left, -w->window.top);
         bool hot = tracking && g_t.levels[0].sel == static_cast<int>(i);
+        if (it.mdiItem != 0) {
+            DrawMdiBarItem(hdc, r, it.mdiItem, hot);
+            continue;
+        }
         COLORREF text = GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
         if (!Enabled(it)) {
             text = GetSysColor(COLOR_GRAYTEXT);
@@ -862,8 +904,56 @@ void DrawMenuBarInto(Window* w, HDC hdc, const RECT& bar) {
     }
 }
 
+void MenuAddMdiItems(HMENU bar, HMENU childSysMenu) {
+    Menu* m = M(bar);
+    if (m == nullptr) {
+        return;
+    }
+    MenuRemoveMdiItems(bar);
+    if (M(childSysMenu) != nullptr) {
+        MenuItem box;
+        box.flags = MF_POPUP | MF_BITMAP;
+        box.popup = childSysMenu;
+        box.mdiItem = MDI_ITEM_SYSBOX;
+        m->items.insert(m->items.begin(), box);
+    }
+    MenuItem restore;
+    restore.flags = MF_BITMAP | MF_HELP;
+    restore.id = SC_RESTORE;
+    restore.mdiItem = MDI_ITEM_RESTORE;
+    m->items.push_back(restore);
+    Changed(bar);
+}
+
+void MenuRemoveMdiItems(HMENU bar) {
+    Menu* m = M(bar);
+    if (m == nullptr) {
+        return;
+    }
+    auto& v = m->items;
+    size_t before = v.size();
+    v.erase(std::remove_if(v.begin(), v.end(), [](const MenuItem& it) { return it.mdiItem != 0; }), v.end());
+    if (v.size() != before) {
+        Changed(bar);
+    }
+}
+
+bool MenuHasMdiItems(HMENU bar, HMENU childSysMenu) {
+    Menu* m = M(bar);
+    if (m == nullptr || m->items.empty() || m->items.back().mdiItem != MDI_ITEM_RESTORE) {
+        return false;
+    }
+    if (M(childSysMenu) == nullptr) {
+        return true;
+    }
+    return m->items.front().mdiItem == MDI_ITEM_SYSBOX && m->items.front().popup == childSysMenu;
+}
+
 HMENU BuildSystemMenu(Window* w) {
     HMENU m = CreatePopupMenu();
+    if (Menu* sm = M(m)) {
+        sm->sysOwner = w->hwnd;
+    }
     AppendMenu(m, MF_STRING, SC_RESTORE, "&Restore");
     AppendMenu(m, MF_STRING, SC_MOVE, "&Move");
     AppendMenu(m, MF_STRING, SC_SIZE, "&Size");
@@ -1018,7 +1108,7 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
     }
     MenuItem it = owner->items[index];
     owner->items.erase(owner->items.begin() + static_cast<long>(index));
-    if ((it.flags & MF_POPUP) != 0) {
+    if ((it.flags & MF_POPUP) != 0 && it.mdiItem == 0) {
         DestroyMenu(it.popup);
     }
     Changed(menu);

@@ -121,6 +121,10 @@ void KeyInput(const ScreenEvent& e) {
     if ((alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU)) {
         msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
     }
+    if (DragTrackingKey(msg, vk)) {
+        SetKeyDown(vk, down, false);
+        return;
+    }
     if (MenuActive()) {
         uint8_t ch = 0;
         if (down) {

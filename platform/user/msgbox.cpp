@@ -13,6 +13,33 @@
 
 namespace user {
 
+void DrawIconShape(HDC hdc, UINT icon, int x, int y) {
+    COLORREF fill = RGB(255, 255, 255);
+    const char* mark = nullptr;
+    switch (icon) {
+        case MB_ICONHAND: fill = RGB(255, 0, 0); mark = "STOP"; break;
+        case MB_ICONQUESTION: fill = RGB(255, 255, 255); mark = "?"; break;
+        case MB_ICONEXCLAMATION: fill = RGB(255, 255, 0); mark = "!"; break;
+        case MB_ICONASTERISK: fill = RGB(255, 255, 255); mark = "i"; break;
+        default: return;
+    }
+    HBRUSH b = CreateSolidBrush(fill);
+    HGDIOBJ oldBrush = SelectObject(hdc, b);
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    if (icon == MB_ICONEXCLAMATION) {
+        POINT tri[3] = {{x + 16, y}, {x + 31, y + 31}, {x, y + 31}};
+        Polygon(hdc, tri, 3);
+    } else {
+        Ellipse(hdc, x, y, x + 32, y + 32);
+    }
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(b);
+    RECT r{x, y + 4, x + 32, y + 32};
+    DrawTextIn(hdc, mark, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+               icon == MB_ICONHAND ? RGB(255, 255, 255) : RGB(0, 0, 0));
+}
+
 namespace {
 
 struct BoxButton {
@@ -60,33 +87,6 @@ int EscapeAnswer(const std::vector<BoxButton>& b) {
         }
     }
     return b.size() == 1 ? b[0].id : 0;
-}
-
-void DrawIconShape(HDC hdc, UINT icon, int x, int y) {
-    COLORREF fill = RGB(255, 255, 255);
-    const char* mark = nullptr;
-    switch (icon) {
-        case MB_ICONHAND: fill = RGB(255, 0, 0); mark = "STOP"; break;
-        case MB_ICONQUESTION: fill = RGB(255, 255, 255); mark = "?"; break;
-        case MB_ICONEXCLAMATION: fill = RGB(255, 255, 0); mark = "!"; break;
-        case MB_ICONASTERISK: fill = RGB(255, 255, 255); mark = "i"; break;
-        default: return;
-    }
-    HBRUSH b = CreateSolidBrush(fill);
-    HGDIOBJ oldBrush = SelectObject(hdc, b);
-    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
-    if (icon == MB_ICONEXCLAMATION) {
-        POINT tri[3] = {{x + 16, y}, {x + 31, y + 31}, {x, y + 31}};
-        Polygon(hdc, tri, 3);
-    } else {
-        Ellipse(hdc, x, y, x + 32, y + 32);
-    }
-    SelectObject(hdc, oldPen);
-    SelectObject(hdc, oldBrush);
-    DeleteObject(b);
-    RECT r{x, y + 4, x + 32, y + 32};
-    DrawTextIn(hdc, mark, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
-               icon == MB_ICONHAND ? RGB(255, 255, 255) : RGB(0, 0, 0));
 }
 
 void Paint(HWND hwnd, BoxState* s, HDC hdc) {

@@ -324,6 +324,31 @@ void DrawScrollBar(HDC hdc, const RECT& r, bool vertical) {
 
 }  // namespace
 
+void DrawMdiBarItem(HDC hdc, const RECT& r, uint8_t kind, bool pressed) {
+    COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+    if (kind == MDI_ITEM_SYSBOX) {
+        // A document's system-menu box: a short bar on a grey face.
+        Fill(hdc, r, GetSysColor(COLOR_BTNFACE));
+        Fill(hdc, RECT{r.right - 1, r.top, r.right, r.bottom}, frame);
+        int by = (r.top + r.bottom) / 2 - 1;
+        Fill(hdc, RECT{r.left + 6, by + 1, r.right - 4, by + 3}, GetSysColor(COLOR_BTNSHADOW));
+        Fill(hdc, RECT{r.left + 5, by, r.right - 5, by + 2}, RGB(255, 255, 255));
+        FrameLine(hdc, RECT{r.left + 5, by, r.right - 5, by + 2}, frame);
+    } else {
+        Fill(hdc, RECT{r.left, r.top, r.left + 1, r.bottom}, frame);
+        RECT b{r.left + 1, r.top, r.right, r.bottom};
+        Button(hdc, b);
+        int cx = (b.left + b.right) / 2 - 1;
+        int cy = (b.top + b.bottom) / 2;
+        Triangle(hdc, cx, cy - 3, -1);
+        Triangle(hdc, cx, cy + 3, 1);
+    }
+    if (pressed) {
+        RECT inv = r;
+        InvertRect(hdc, &inv);
+    }
+}
+
 void DrawTextIn(HDC hdc, const char* text, RECT r, UINT format, COLORREF color) {
     int oldMode = SetBkMode(hdc, TRANSPARENT);
     COLORREF oldColor = SetTextColor(hdc, color);
@@ -345,7 +370,21 @@ void PaintNonClient(Window* w) {
     bool active = w->activeFrame;
     COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
     if ((w->style & WS_MINIMIZE) != 0) {
-        // An icon: a framed box with the class icon's look.
+        if (w->cls->icon != 0) {
+            // The class icon over the parent's background.
+            Window* p = W(w->parent);
+            COLORREF back = GetSysColor(COLOR_BACKGROUND);
+            if (p != nullptr && p->hwnd != Desktop()) {
+                HBRUSH pb = p->cls->brush;
+                back = pb >= 1 && pb <= COLOR_BTNHIGHLIGHT + 1 ? GetSysColor(pb - 1) : GetSysColor(COLOR_APPWORKSPACE);
+            }
+            Fill(hdc, win, back);
+            DrawIcon(hdc, (win.right - GetSystemMetrics(SM_CXICON)) / 2, (win.bottom - GetSystemMetrics(SM_CYICON)) / 2,
+                     w->cls->icon);
+            GdiDeleteSurfaceDC(hdc);
+            return;
+        }
+        // Without a class icon: a framed box.
         Fill(hdc, win, GetSysColor(COLOR_WINDOW));
         FrameLine(hdc, win, frame);
         Fill(hdc, RECT{4, 4, win.right - 4, 10}, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));

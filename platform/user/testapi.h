@@ -1,6 +1,8 @@
 // What tests and the in-process program driver need of the window manager.
 #pragma once
 
+#include <vector>
+
 #include "platform/types.h"
 
 // Dispatches everything that is ready: screen input, posted messages,
@@ -21,3 +23,19 @@ bool UserMenuActive();
 // Destroys every window and forgets every class, menu and timer, so that
 // each test starts from an empty desktop.
 void UserReset();
+
+// The image of an ICON or CURSOR resource: width x height pixels from the
+// top row down, 0xFFRRGGBB where the image covers the screen and 0 where
+// the screen shows through (inverted where invert is 1).
+struct UserIconImage {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;  // cursors only
+    int hotY = 0;
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> invert;
+};
+// Decodes the bytes LockResource gives for one image (a cursor's begin with
+// its hot spot); false when they do not hold a whole image of 1, 4, 8, 24
+// or 32 bits per pixel up to 256 x 256.
+bool UserDecodeIconBytes(const BYTE* bytes, DWORD size, bool cursor, UserIconImage* out);

@@ -2,6 +2,14 @@
 
 #include "core/files/openfiles.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app/hooks.h"
+#include "core/memory/pool.h"
+#include "core/undo/undo.h"
+
 namespace {
 
 TEST(OpenFiles, SheetNumberingFollowsListOrder) {
@@ -55,6 +63,177 @@ TEST(OpenFiles, LimitsAndUnknownNumbers) {
     FileSetModified(-2, true);  // the last file
     EXPECT_TRUE(FileIsModified(FileNumberAt(FileCount() - 1)));
     FileListReset();
+}
+
+// The list with the undo log recording, as the file commands use it.
+class OpenFilesUndo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemTerm();
+        MemTestSetLimit(0);
+        ASSERT_EQ(MemInit(), kErrOk);
+        EventHooksReset();
+        UndoSetHooks(UndoHooks{});
+        ASSERT_EQ(UndoInit(), kErrOk);
+        FileListUndoRegister();
+        ASSERT_EQ(UndoEnable(), kErrOk);
+        FileListReset();
+        FileListSetSheetShiftHook([](int start, int count) { g_shifts.push_back({start, count}); });
+        g_shifts.clear();
+    }
+    void TearDown() override {
+        UndoDiscard(kUndoNotRecording);
+        FileListSetSheetShiftHook(nullptr);
+        FileListReset();
+        UndoTerm();
+        MemTerm();
+    }
+    // "number:first-last" for every file in list order.
+    static std::string Layout() {
+        std::string s;
+        for (int i = 0; i < FileCount(); ++i) {
+            FileId n = FileNumberAt(i);
+            if (i) s += " ";
+            s += std::to_string(n) + ":" + std::to_string(FileFirstSheet(n)) + "-" + std::to_string(FileLastSheetIndex(n));
+        }
+        return s;
+    }
+    static std::vector<std::pair<int, int>> g_shifts;
+};
+std::vector<std::pair<int, int>> OpenFilesUndo::g_shifts;
+
+TEST_F(OpenFilesUndo, SheetShiftsAndRemovalAreUndoable) {
+    FileId a = -1, b = -1;
+    ASSERT_EQ(FileListAppend(3, "A.WK", &a), 0);  // 1-3
+    ASSERT_EQ(FileListAppend(2, "B.WK", &b), 0);  // 4-5
+    std::string start = Layout();
+    struct Case {
+        const char* name;
+        ErrCode (*change)(FileId a, FileId b);
+        ErrCode result;
+        std::string after;
+    } cases[] = {
+        {"two sheets at 2 in A", [](FileId, FileId) { return FileShiftSheetsUp(2, 2); }, kErrOk, "0:0-0 1:1-5 2:6-7"},
+        {"one sheet off B", [](FileId, FileId) { return FileShiftSheetsDown(4, 1); }, kErrOk, "0:0-0 1:1-3 2:4-4"},
+        {"close A", [](FileId a, FileId) { return FileRemove(a); }, kErrOk, "0:0-0 2:1-2"},
+        {"more than 256", [](FileId, FileId) { return FileShiftSheetsUp(1, 251); }, kErrTooManySheets, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoBeginCommand();
+        EXPECT_EQ(c.change(a, b), c.result);
+        EXPECT_EQ(Layout(), c.result ? start : c.after);
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Layout(), start);
+        EXPECT_STREQ(FilePath(a), "A.WK");
+    }
+    EXPECT_EQ(FileOfSheet(4), b);
+}
+
+TEST_F(OpenFilesUndo, NewRecordsArePlacedAroundTheWorkingFile) {
+    FileId a = -1;
+    ASSERT_EQ(FileListAppend(2, "A.WK", &a), 0);  // file 1: 1-2
+    FileId b = -1;
+    ASSERT_EQ(FileListAppend(1, "B.WK", &b), 0);  // file 2: 3-3
+    std::string start = Layout();
+    struct Case {
+        uint8_t mode;
+        std::string after;
+    } cases[] = {
+        {kFileBefore, "0:0-0 3:1-1 1:2-3 2:4-4"},
+        {kFileAfter, "0:0-0 1:1-2 3:3-3 2:4-4"},
+        {kFileReplace, "0:0-0 3:1-1 2:2-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        UndoBeginCommand();
+        FileTemplate t;
+        t.path = "NEW.WK";
+        t.size = 1234;
+        FileId n = -1;
+        ASSERT_EQ(FileOpenNewRecord(t, a, c.mode, &n), kErrOk);
+        EXPECT_EQ(n, 3);
+        EXPECT_EQ(Layout(), c.after);
+        EXPECT_EQ(FileGetSize(n), 1234u);
+        EXPECT_EQ(FileGetWord10(n), 1);
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Layout(), start);
+        EXPECT_STREQ(FilePath(a), "A.WK");
+    }
+}
+
+// Numbers go on from the last one given, not back to a freed one.
+TEST_F(OpenFilesUndo, NumbersGoOnFromTheLastOneGiven) {
+    FileId n1 = -1, n2 = -1;
+    ASSERT_EQ(FileListAppend(1, "", &n1), 0);
+    ASSERT_EQ(FileListAppend(1, "", &n2), 0);
+    ASSERT_EQ(FileListRemove(n1), 0);
+    FileTemplate t;
+    FileId n = -1;
+    ASSERT_EQ(FileOpenNewRecord(t, 0, kFileAfter, &n), 0);
+    EXPECT_EQ(n, 3);
+    // Undoing the new record also gives its number back.
+    UndoBeginCommand();
+    ASSERT_EQ(FileOpenNewRecord(t, 0, kFileAfter, &n), 0);
+    EXPECT_EQ(n, 4);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    ASSERT_EQ(FileOpenNewRecord(t, 0, kFileAfter, &n), 0);
+    EXPECT_EQ(n, 4);
+}
+
+TEST_F(OpenFilesUndo, FieldSettersRecordTheOldValue) {
+    UndoBeginCommand();
+    FileSetModified(0, true);
+    ASSERT_EQ(FileSetWord8(0, 1), kErrOk);
+    ASSERT_EQ(FileSetWord78(0, 78), kErrOk);
+    ASSERT_EQ(FileSetWord80(0, 80), kErrOk);
+    ASSERT_EQ(FileSetCharCode(0, 0x41), kErrOk);
+    ASSERT_EQ(FileSetWord128(0, 5), kErrOk);
+    const uint16_t counts[3] = {1, 2, 3};
+    ASSERT_EQ(FileSetHiddenNameCounts(0, counts), kErrOk);
+    ASSERT_EQ(FileSetHoldHandle(0, 7, 1), kErrOk);
+    ASSERT_EQ(FileSetWord10(0, 0), kErrOk);
+    EXPECT_EQ(FileGetWord78(0), 78);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_FALSE(FileIsModified(0));
+    EXPECT_EQ(FileGetWord8(0), 0);
+    EXPECT_EQ(FileGetWord78(0), 0);
+    EXPECT_EQ(FileGetWord80(0), 0);
+    EXPECT_EQ(FileGetCharCode(0), 0u);
+    EXPECT_EQ(FileGetWord128(0), 0);
+    uint16_t got[3];
+    FileGetHiddenNameCounts(0, got);
+    EXPECT_EQ(got[2], 0);
+    uint16_t handle = 0, flags = 9;
+    FileGetHoldHandle(0, &handle, &flags);
+    EXPECT_EQ(handle, 0xFFFF);
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(FileGetWord10(0), 1);
+    // A sealed file refuses the save-allowed word.
+    FileSetLocked(0, true);
+    EXPECT_EQ(FileSetWord10(0, 0), 9361);
+    EXPECT_EQ(FileGetWord10(0), 1);
+}
+
+TEST_F(OpenFilesUndo, ResetValues) {
+    uint16_t date[3], time[3];
+    FileGetStamp82(0, date);
+    FileGetStamp88(0, time);
+    EXPECT_EQ(date[1], 1);
+    EXPECT_EQ(date[2], 1);
+    EXPECT_EQ(time[0], 0);
+    uint8_t numbers[30];
+    FileGetNumbers136(0, numbers);
+    long double v[3];
+    for (int i = 0; i < 3; ++i) {
+        v[i] = 0;
+        std::memcpy(&v[i], numbers + 10 * i, 10);
+    }
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[1], 1);
+    EXPECT_EQ(v[2], 8191);
+    ASSERT_NE(FileGetFormatBlock(0), nullptr);
+    EXPECT_EQ(FileGetFormatBlock(5), nullptr);
 }
 
 }  // namespace

@@ -220,3 +220,104 @@ TEST_F(StoreTest, SlicedScanResumesWithoutSkipOrRepeat) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_compactTasks;
+
+// Removing cells leaves their arrays until the idle task shrinks or
+// releases them; the cells left keep their values.
+TEST_F(StoreTest, CompactionShrinksAndReleasesArrays) {
+    g_compactTasks.clear();
+    CellStoreSetCompactionHooks([](int t) { g_compactTasks.push_back(t); }, [] { return 0; });
+    for (uint32_t r = 0; r < 100; ++r) ASSERT_EQ(CellRefSet(AddrMake(0, r, 0), CellRefMakeImmediate(1)), 0);
+    ASSERT_EQ(CellRefSet(AddrMake(0, 600, 0), CellRefMakeImmediate(2)), 0);
+    size_t full = CellStoreDirectoryBytes();
+    for (uint32_t r = 0; r < 90; ++r) CellRefRemove(AddrMake(0, r, 0), true);
+    CellRefRemove(AddrMake(0, 600, 0), true);  // block 1 is empty now
+    EXPECT_EQ(g_compactTasks, std::vector<int>{kTaskCompactIdle});  // requested once
+    EXPECT_EQ(CellStoreDirectoryBytes(), full);
+    EXPECT_EQ(CellStoreCompactSlice(), 0);
+    // Rows 88..99 stay (whole groups of 8 in front dropped), block 1 gone.
+    // (The array held rows 0..103 and block 1 rows 600..607.)
+    EXPECT_EQ(full - CellStoreDirectoryBytes(), (104 + 8 - 16) * sizeof(CellRef));
+    EXPECT_EQ(CellStoreCompactionPending(), 0u);
+    for (uint32_t r = 90; r < 100; ++r) EXPECT_EQ(CellRefGet(AddrMake(0, r, 0)), CellRefMakeImmediate(1));
+    EXPECT_EQ(CellRefGet(AddrMake(0, 89, 0)), 0u);
+    // The array grows again in front when a cell returns there.
+    ASSERT_EQ(CellRefSet(AddrMake(0, 3, 0), CellRefMakeImmediate(3)), 0);
+    EXPECT_EQ(CellRefGet(AddrMake(0, 3, 0)), CellRefMakeImmediate(3));
+    EXPECT_EQ(CellRefGet(AddrMake(0, 95, 0)), CellRefMakeImmediate(1));
+    // While a macro runs the full pass is asked for at once.
+    CellStoreSetCompactionHooks([](int t) { g_compactTasks.push_back(t); }, [] { return 1; });
+    CellRefRemove(AddrMake(0, 3, 0), true);
+    EXPECT_EQ(g_compactTasks.back(), kTaskCompactNow);
+    EXPECT_EQ(CellStoreCompactRun(), 0);
+    CellStoreSetCompactionHooks(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> Bits(const uint8_t* bitmap) {
+    std::vector<int> out;
+    for (int c = BitmapFindNext(bitmap, 0); c >= 0; c = BitmapFindNext(bitmap, c + 1)) out.push_back(c);
+    return out;
+}
+
+// Shown rows are exact per column; other rows are known by the box only.
+TEST_F(StoreTest, ChangedMapKeepsShownRowsExact) {
+    ChangedMapClear();
+    ASSERT_EQ(ChangedMapSize(3), kErrOk);
+    ChangedMapAddRows(10, 0, 5);  // only rows 10..12 fit
+    int cursor = 0, row = -1, sheet = -1, n = 0;
+    while (ChangedMapNextRow(&cursor, &row, &sheet)) ++n;
+    EXPECT_EQ(n, 3);
+    CellMarkChanged(AddrMake(4, 10, 0));
+    CellMarkChanged(AddrMake(7, 10, 0));
+    CellMarkChanged(AddrMake(2, 40, 0));  // no entry: the box grows
+    EXPECT_EQ(Bits(ChangedMapRowBits(AddrMake(0, 10, 0), true)), (std::vector<int>{4, 7}));
+    EXPECT_TRUE(ChangedMapTest(AddrMake(7, 10, 0)));
+    EXPECT_FALSE(ChangedMapTest(AddrMake(5, 10, 0)));
+    EXPECT_TRUE(ChangedMapTest(AddrMake(9, 40, 0)));    // no entry: taken as changed
+    EXPECT_FALSE(ChangedMapTest(AddrMake(9, 41, 0)));   // outside the box
+    EXPECT_FALSE(ChangedMapTest(AddrMake(9, 10, 1)));   // another sheet's box is empty
+    CellBox b = ChangedMapBox(0);
+    EXPECT_EQ(b.firstColumn, 2);
+    EXPECT_EQ(b.lastRow, 40);
+    ChangedMapMarkRange(AddrMake(0, 11, 0), AddrMake(1, 12, 0));
+    EXPECT_EQ(Bits(ChangedMapRowBits(AddrMake(0, 12, 0), true)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(BitmapFindPrev(ChangedMapRowBits(AddrMake(0, 10, 0), true), 6), 4);
+    EXPECT_EQ(BitmapFindPrev(ChangedMapRowBits(AddrMake(0, 10, 0), true), 3), -1);
+}
+
+TEST_F(StoreTest, ChangedMapShifts) {
+    ChangedMapClear();
+    ASSERT_EQ(ChangedMapSize(8), kErrOk);
+    ChangedMapAddRows(5, 0, 3);  // 5, 6, 7
+    CellMarkChanged(AddrMake(3, 6, 0));
+    CellMarkChanged(AddrMake(3, 7, 0));
+    // Two rows deleted at 6: the entries of rows 6 and 7 would land before
+    // row 6 and are dropped; row 5 lies before the change and stays.
+    ChangedMapShiftRows(0, 0, 6, -2);
+    int cursor = 0, row = -1, sheet = -1;
+    std::vector<int> rows;
+    while (ChangedMapNextRow(&cursor, &row, &sheet)) rows.push_back(row);
+    EXPECT_EQ(rows, std::vector<int>{5});
+    CellBox b = ChangedMapBox(0);
+    EXPECT_EQ(b.firstRow, 6);  // stopped at the row
+    // A sheet with an empty box is taken as changed in column A.
+    b = ChangedMapBox(1);
+    EXPECT_EQ(b.firstColumn, 0xFFFF);
+    ChangedMapShiftRows(1, 1, 0, 1);
+    b = ChangedMapBox(1);
+    EXPECT_EQ(b.firstColumn, 0);
+    EXPECT_EQ(b.lastRow, 8191);
+    // Columns: bits at 3 and up move right by 2; the two shifted in are set.
+    CellMarkChanged(AddrMake(4, 5, 0));
+    ChangedMapShiftColumns(0, 0, 3, 2);
+    EXPECT_EQ(Bits(ChangedMapRowBits(AddrMake(0, 5, 0), true)), (std::vector<int>{3, 4, 6}));
+}
+
+}  // namespace

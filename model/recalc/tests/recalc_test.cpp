@@ -288,3 +288,146 @@ TEST_F(RecalcTest, EventsBracketChangesAndRecalculation) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Name(CellAddr a) {
+    char buf[32];
+    AddrFormatText(a, 7, a, buf, sizeof buf, 0);
+    return buf;
+}
+
+std::vector<std::string> Chain() {
+    CellAddr cells[64];
+    int n = RecalcChainCells(cells, 64);
+    std::vector<std::string> out;
+    for (int i = 0; i < n && i < 64; ++i) out.push_back(Name(cells[i]));
+    return out;
+}
+
+TEST_F(RecalcTest, OrderRebuildPlacesReferencedFormulasBeforeTheirReaders) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> entries;
+        std::vector<std::string> chain;
+    } cases[] = {
+        // The last formula referred to is expanded and placed first.
+        {"siblings", {{"A1", "+B1+C1"}, {"B1", "+D1"}, {"C1", "+D2"}}, {"C1", "B1", "A1"}},
+        // C1 reads B1 too: B1 must precede C1 although A1 visited it first.
+        {"shared", {{"A1", "+B1+C1"}, {"C1", "+B1+1"}, {"B1", "+D1"}}, {"B1", "C1", "A1"}},
+        {"chain", {{"A1", "+A2"}, {"A2", "+A3"}, {"A3", "+A4"}}, {"A3", "A2", "A1"}},
+        // A cycle is placed where it is closed.
+        {"cycle", {{"A1", "+A2+1"}, {"A2", "+A1+1"}}, {"A1", "A2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelReset();
+        for (const auto& e : c.entries) Enter(e.first, e.second);
+        RecalcIfNeeded(true);
+        EXPECT_EQ(Chain(), c.chain);
+    }
+}
+
+TEST_F(RecalcTest, IterationFollowsTheChainOrderOfACycle) {
+    RecalcSetIterations(5);
+    Enter("A1", "+A2+1");
+    Enter("A2", "+A1+1");
+    RecalcIfNeeded(false);
+    CellAddr where = kAddrNone;
+    ASSERT_TRUE(RecalcCircular(&where));
+    EXPECT_EQ(where, At("A1"));
+    // A1 comes first in every pass: 1, 2, 3, ... 9 and 10 after five passes.
+    EXPECT_EQ(Num("A1"), 9);
+    EXPECT_EQ(Num("A2"), 10);
+}
+
+// Formulas over a random acyclic graph, entered in random order: after
+// every change of the inputs each formula equals the sum of what it reads
+// plus one, whatever way the rebuild chained them.
+TEST_F(RecalcTest, RandomGraphsStayConsistent) {
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ModelReset();
+        constexpr int kInputs = 4, kFormulas = 40;
+        // Cell i of column B (rows 1..40) reads inputs (column A) or cells of
+        // lower index; a few read a range of column B.
+        std::vector<std::vector<int>> reads(kFormulas);
+        std::vector<std::pair<int, int>> ranges(kFormulas, {-1, -1});
+        std::vector<std::string> text(kFormulas);
+        for (int i = 0; i < kFormulas; ++i) {
+            std::string t = "1";
+            int n = 1 + static_cast<int>(rnd(3));
+            for (int k = 0; k < n; ++k) {
+                int src = static_cast<int>(rnd(static_cast<uint32_t>(kInputs + i)));
+                reads[i].push_back(src);
+                t += src < kInputs ? "+A" + std::to_string(src + 1) : "+B" + std::to_string(src - kInputs + 1);
+            }
+            if (i > 3 && rnd(4) == 0) {
+                int lo = static_cast<int>(rnd(static_cast<uint32_t>(i))), hi = lo + static_cast<int>(rnd(static_cast<uint32_t>(i - lo)));
+                ranges[i] = {lo, hi};
+                t += "+@SUM(B" + std::to_string(lo + 1) + "..B" + std::to_string(hi + 1) + ")";
+            }
+            text[i] = t;
+        }
+        std::vector<int> order(kFormulas);
+        for (int i = 0; i < kFormulas; ++i) order[i] = i;
+        for (int i = kFormulas - 1; i > 0; --i) std::swap(order[i], order[rnd(static_cast<uint32_t>(i + 1))]);
+        for (int k = 0; k < kInputs; ++k) Enter(("A" + std::to_string(k + 1)).c_str(), "1");
+        for (int i : order) Enter(("B" + std::to_string(i + 1)).c_str(), text[i].c_str());
+        for (int change = 0; change < 4; ++change) {
+            int input = static_cast<int>(rnd(kInputs));
+            int value = static_cast<int>(rnd(50));
+            Enter(("A" + std::to_string(input + 1)).c_str(), std::to_string(value).c_str());
+            RecalcIfNeeded(false);
+            std::vector<long double> in(kInputs), want(kFormulas);
+            for (int k = 0; k < kInputs; ++k) in[k] = Num(("A" + std::to_string(k + 1)).c_str());
+            for (int i = 0; i < kFormulas; ++i) {
+                long double v = 1;
+                for (int src : reads[i]) v += src < kInputs ? in[src] : want[src - kInputs];
+                if (ranges[i].first >= 0)
+                    for (int j = ranges[i].first; j <= ranges[i].second; ++j) v += want[j];
+                want[i] = v;
+            }
+            for (int i = 0; i < kFormulas; ++i)
+                ASSERT_EQ(Num(("B" + std::to_string(i + 1)).c_str()), want[i]) << "B" << i + 1 << " " << text[i];
+        }
+    }
+}
+
+TEST_F(RecalcTest, OrderRebuildRunsInSlicesAndSurvivesRemovals) {
+    for (int i = 1; i <= 200; ++i) {
+        std::string text = "+A" + std::to_string(i + 1) + "+1";
+        Enter(("A" + std::to_string(i)).c_str(), text.c_str());
+    }
+    Enter("A201", "1");
+    static uint32_t now = 0;
+    SliceSetClock([] { return now += 20; });
+    g_tasks.clear();
+    RecalcOrderRequest(1);
+    int slices = 0;
+    while (RecalcOrderSlice()) {
+        ++slices;
+        if (slices == 2) {
+            // A formula goes while the rebuild is half done: the rebuild is
+            // abandoned and requested again, the chain stays whole.
+            ASSERT_EQ(CellErase(At("A150")), 0);
+            EXPECT_EQ(RecalcFormulaCount(), 199);
+            Enter("A150", "7");
+        }
+        ASSERT_LT(slices, 10000);
+    }
+    EXPECT_GT(slices, 2);
+    EXPECT_NE(std::count(g_tasks.begin(), g_tasks.end(), kRecalcTaskOrder), 0);
+    SliceSetClock(nullptr);
+    RecalcIfNeeded(true);
+    EXPECT_EQ(RecalcChainCells(nullptr, 0), 199);
+    EXPECT_EQ(Num("A149"), 8);
+    EXPECT_EQ(Num("A1"), 156);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -149,6 +150,58 @@ TEST(Screen, MessageBoxesTakeQueuedAnswersThenTheDefault) {
     EXPECT_EQ(HeadlessMessageBoxes()[0].caption, "Cap");
     EXPECT_EQ(HeadlessMessageBoxes()[0].style, 0x34);
     EXPECT_EQ(HeadlessMessageBoxes()[1].answer, 1);
+}
+
+}  // namespace
+
+namespace {
+
+ScreenCursorImage TwoByTwo() {
+    ScreenCursorImage img;
+    img.width = 2;
+    img.height = 2;
+    img.hotX = 1;
+    img.pixels = {0xFF000000u, 0u, 0xFFFFFFFFu, 0xFF000000u};
+    return img;
+}
+
+TEST(Screen, CursorImagesAreKeptAndBadOnesFallBackToTheArrow) {
+    ScreenSetCursorShape(32513);
+    EXPECT_EQ(HeadlessCursorShape(), 32513);
+    ScreenSetCursorImage(TwoByTwo());
+    ASSERT_EQ(HeadlessCursorShape(), HEADLESS_CURSOR_IMAGE);
+    EXPECT_EQ(HeadlessCursorImage().width, 2);
+    EXPECT_EQ(HeadlessCursorImage().hotX, 1);
+    EXPECT_EQ(HeadlessCursorImage().pixels, TwoByTwo().pixels);
+    ScreenSetCursorShape(0);
+    EXPECT_EQ(HeadlessCursorShape(), 0);
+    EXPECT_TRUE(HeadlessCursorImage().pixels.empty());
+
+    ScreenCursorImage shortOfPixels = TwoByTwo();
+    shortOfPixels.pixels.pop_back();
+    ScreenCursorImage tooWide = TwoByTwo();
+    tooWide.width = 300;
+    tooWide.pixels.assign(600, 0);
+    ScreenCursorImage empty;
+    for (const ScreenCursorImage& bad : {shortOfPixels, tooWide, empty}) {
+        ScreenSetCursorShape(0);
+        ScreenSetCursorImage(bad);
+        EXPECT_EQ(HeadlessCursorShape(), 32512);
+    }
+}
+
+// Run by hand on a display: CALCORA_SCREEN=sdl xvfb-run platform_screen_tests
+// --gtest_filter='*Sdl*'.
+TEST(Screen, SdlShowsACursorImage) {
+    ScreenOpen();
+    if (std::strcmp(ScreenBackendName(), "sdl") != 0) {
+        GTEST_SKIP() << "no SDL display";
+    }
+    ScreenSetCursorImage(TwoByTwo());
+    EXPECT_EQ(HeadlessCursorShape(), HEADLESS_CURSOR_IMAGE);
+    ScreenSetCursorShape(32514);
+    ScreenSetCursorImage(TwoByTwo());
+    EXPECT_EQ(HeadlessCursorShape(), HEADLESS_CURSOR_IMAGE);
 }
 
 }  // namespace

@@ -254,4 +254,182 @@ TEST_F(MdiTest, ResourceNamesThatDoNotExistLoadNothing) {
     EXPECT_NE(LoadIcon(0, MAKEINTRESOURCE(IDI_HAND)), 0);
 }
 
+std::string Title(HWND hwnd) {
+    char buf[128];
+    GetWindowText(hwnd, buf, sizeof buf);
+    return buf;
+}
+
+// The frame's menu bar in desktop coordinates.
+RECT BarRect(HWND frame) {
+    RECT fr;
+    GetWindowRect(frame, &fr);
+    int f = GetSystemMetrics(SM_CXFRAME);
+    int top = fr.top + f + GetSystemMetrics(SM_CYCAPTION) - 1;
+    return RECT{fr.left + f, top, fr.right - f, top + GetSystemMetrics(SM_CYMENU)};
+}
+
+TEST_F(MdiTest, MaximisedChildLendsTheFrameItsBoxRestoreButtonAndName) {
+    int items = GetMenuItemCount(menu);
+    HWND a = NewDoc("Ark1");
+    UserRunUntilIdle();
+    EXPECT_EQ(Title(frame), "Calcora");
+    EXPECT_EQ(GetMenuItemCount(menu), items);
+    SendMessage(g_client, WM_MDIMAXIMIZE, a, 0);
+    UserRunUntilIdle();
+    // The child's system menu comes first, the restore button last.
+    ASSERT_EQ(GetMenuItemCount(menu), items + 2);
+    EXPECT_EQ(GetSubMenu(menu, 0), GetSystemMenu(a, FALSE));
+    EXPECT_EQ(GetSubMenu(menu, 2), windowMenu);
+    EXPECT_EQ(GetMenuItemID(menu, items + 1), SC_RESTORE);
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & MF_BITMAP, MF_BITMAP);
+    EXPECT_EQ(Title(frame), "Calcora - [Ark1]");
+    EXPECT_EQ(HeadlessTitle(), "Calcora - [Ark1]");
+    // Both are drawn in the bar: grey boxes at its two ends.
+    RECT bar = BarRect(frame);
+    EXPECT_EQ(HeadlessPixel(bar.left + 2, bar.top + 2), 0xC0C0C0u);
+    EXPECT_EQ(HeadlessPixel(bar.right - 4, bar.top + 4), 0xC0C0C0u);
+    EXPECT_EQ(HeadlessPixel(bar.right - 40, bar.top + 4), 0xFFFFFFu);
+    // The names follow both windows' texts.
+    SetWindowText(a, "Budsjett");
+    EXPECT_EQ(Title(frame), "Calcora - [Budsjett]");
+    SetWindowText(frame, "Regn");
+    EXPECT_EQ(Title(frame), "Regn - [Budsjett]");
+    // A second child takes over: still one box, now its own.
+    HWND b = NewDoc("Ark2");
+    UserRunUntilIdle();
+    EXPECT_TRUE(IsZoomed(b));
+    ASSERT_EQ(GetMenuItemCount(menu), items + 2);
+    EXPECT_EQ(GetSubMenu(menu, 0), GetSystemMenu(b, FALSE));
+    EXPECT_EQ(Title(frame), "Regn - [Ark2]");
+    // The restore button restores the child and everything goes back.
+    Log().clear();
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, bar.right - 6, bar.top + 6);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, bar.right - 6, bar.top + 6);
+    UserRunUntilIdle();
+    EXPECT_FALSE(IsZoomed(b));
+    EXPECT_EQ(GetMenuItemCount(menu), items);
+    EXPECT_EQ(Title(frame), "Regn");
+    EXPECT_EQ(HeadlessPixel(bar.left + 2, bar.top + 2), 0xFFFFFFu);
+    // Closing a maximised child takes its items away too.
+    SendMessage(g_client, WM_MDIMAXIMIZE, b, 0);
+    EXPECT_EQ(GetMenuItemCount(menu), items + 2);
+    SendMessage(g_client, WM_MDIDESTROY, b, 0);
+    SendMessage(g_client, WM_MDIDESTROY, a, 0);
+    EXPECT_EQ(GetMenuItemCount(menu), items);
+    EXPECT_EQ(Title(frame), "Regn");
+    EXPECT_TRUE(IsMenu(menu));
+}
+
+TEST_F(MdiTest, AltMinusOpensTheDocumentsSystemMenu) {
+    HWND a = NewDoc("Ark1");
+    UserRunUntilIdle();
+    auto altMinus = []() {
+        HeadlessPostKey(VK_MENU, true);
+        HeadlessPostKey(VK_OEM_MINUS, true, '-');
+        HeadlessPostKey(VK_OEM_MINUS, false);
+        HeadlessPostKey(VK_MENU, false);
+        UserRunUntilIdle();
+    };
+    // A child in its own frame: its own system menu under its caption.
+    Log().clear();
+    altMinus();
+    ASSERT_TRUE(UserMenuActive());
+    const Seen* init = Last(WM_INITMENU);
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init->hwnd, a);
+    EXPECT_EQ(init->wParam, GetSystemMenu(a, FALSE));
+    Key('X');  // Ma&ximize
+    UserRunUntilIdle();
+    EXPECT_FALSE(UserMenuActive());
+    ASSERT_TRUE(IsZoomed(a));
+    // Maximised: the box in the frame's bar opens, with Restore enabled and
+    // Move grayed; its commands reach the child as system commands.
+    Log().clear();
+    altMinus();
+    ASSERT_TRUE(UserMenuActive());
+    HMENU sys = GetSystemMenu(a, FALSE);
+    const Seen* popup = Last(WM_INITMENUPOPUP);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->hwnd, frame);
+    EXPECT_EQ(popup->wParam, sys);
+    EXPECT_EQ(GetMenuState(sys, SC_MOVE, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    Key('R');  // &Restore
+    UserRunUntilIdle();
+    EXPECT_FALSE(UserMenuActive());
+    EXPECT_FALSE(IsZoomed(a));
+    bool toChild = false;
+    for (const Seen& s : Log()) {
+        if (s.hwnd == a && s.msg == WM_SYSCOMMAND && s.wParam == SC_RESTORE) {
+            toChild = true;
+        }
+    }
+    EXPECT_TRUE(toChild);
+    // Alt+Space still opens the frame's own system menu.
+    Log().clear();
+    AltKey(VK_SPACE);
+    UserRunUntilIdle();
+    ASSERT_TRUE(UserMenuActive());
+    EXPECT_EQ(Last(WM_INITMENU)->hwnd, frame);
+    Key(VK_ESCAPE);
+    UserRunUntilIdle();
+    EXPECT_FALSE(UserMenuActive());
+}
+
+TEST_F(MdiTest, SetMenuMovesTheMaximisedItemsAndKeepsTheWindowMenu) {
+    int items = GetMenuItemCount(menu);
+    int windowItems = GetMenuItemCount(windowMenu);
+    HWND a = NewDoc("Ark1");
+    SendMessage(g_client, WM_MDIMAXIMIZE, a, 0);
+    ASSERT_EQ(GetMenuItemCount(menu), items + 2);
+    HMENU other = LoadMenu(lib, MAKEINTRESOURCE(406));
+    ASSERT_NE(other, 0);
+    // A new bar, the window menu kept (0).
+    LRESULT old = SendMessage(g_client, WM_MDISETMENU, 0, MAKELPARAM(other, 0));
+    EXPECT_EQ(static_cast<HMENU>(old), menu);
+    EXPECT_EQ(GetMenu(frame), other);
+    EXPECT_EQ(GetMenuItemCount(menu), items);  // the old bar is left as it was
+    ASSERT_EQ(GetMenuItemCount(other), items + 2);
+    EXPECT_EQ(GetSubMenu(other, 0), GetSystemMenu(a, FALSE));
+    EXPECT_EQ(GetMenuItemCount(windowMenu), windowItems + 2);  // the child is still listed
+    EXPECT_EQ(Title(frame), "Calcora - [Ark1]");
+    // A window menu that is no menu is not taken.
+    SendMessage(g_client, WM_MDISETMENU, 0, MAKELPARAM(0, 0x7FF0));
+    EXPECT_EQ(GetMenuItemCount(windowMenu), windowItems + 2);
+    // Destroying a bar that holds the box leaves the child's system menu
+    // alone.
+    HMENU sys = GetSystemMenu(a, FALSE);
+    SendMessage(g_client, WM_MDISETMENU, 0, MAKELPARAM(menu, 0));
+    EXPECT_EQ(GetSubMenu(menu, 0), sys);
+    SetMenu(frame, other);
+    DestroyMenu(menu);
+    EXPECT_TRUE(IsMenu(sys));
+    EXPECT_EQ(GetSystemMenu(a, FALSE), sys);
+}
+
+TEST_F(MdiTest, DocumentMovedFromItsSystemMenuByKeyboard) {
+    HWND a = NewDoc("Ark1");
+    UserRunUntilIdle();
+    RECT before;
+    GetWindowRect(a, &before);
+    HeadlessPostKey(VK_MENU, true);
+    HeadlessPostKey(VK_OEM_MINUS, true, '-');
+    HeadlessPostKey(VK_OEM_MINUS, false);
+    HeadlessPostKey(VK_MENU, false);
+    UserRunUntilIdle();
+    ASSERT_TRUE(UserMenuActive());
+    Key('M');  // &Move
+    UserRunUntilIdle();
+    Key(VK_RIGHT);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    UserRunUntilIdle();
+    RECT after;
+    GetWindowRect(a, &after);
+    EXPECT_EQ(after.left - before.left, 8);
+    EXPECT_EQ(after.top - before.top, 8);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
 }  // namespace

@@ -1,0 +1,90 @@
+// Commands and macros entry points.
+#include "commands/commands.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/module.h"
+#include "platform/kernel/system.h"
+
+MacroRunState g_macroState{};
+
+namespace {
+
+std::string g_lastOpen;
+
+// The value of a variable of the DOS environment block, or null.
+const char* EnvValue(const char* name) {
+    const char* p = GetDOSEnvironment();
+    size_t n = std::strlen(name);
+    while (p != nullptr && *p != 0) {
+        if (std::strncmp(p, name, n) == 0 && p[n] == '=') {
+            return p + n + 1;
+        }
+        p += std::strlen(p) + 1;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void MacroEnd(int, int) {
+    g_macroState.running = 0;
+    g_macroState.modeB &= static_cast<uint16_t>(~(kMacroPaused | kMacroPausedCursor | kMacroPausedOther));
+    g_macroState.location = 0;
+}
+
+void MacroAbort(ErrCode) { MacroEnd(0, 0); }
+
+int MacroFindByName(const char*, uint32_t*) { return 1; }
+
+ErrCode MacroStart(uint32_t location, int) {
+    g_macroState.location = location;
+    return kErrOk;
+}
+
+int MacroLocationValid(uint32_t location) { return location != 0 ? 1 : 0; }
+
+void MacroResumeFrame(MacroFrame* frame) {
+    if (frame != nullptr) {
+        frame->resumeFlag = 0;
+    }
+}
+
+int MacroRecalcWanted() { return 0; }
+
+ErrCode ShellCommandRun(const char* command, uint32_t* state) {
+    if (state != nullptr) {
+        *state &= 0xFFFF0000u;
+    }
+    const char* comspec = EnvValue("COMSPEC");
+    if (comspec == nullptr || *comspec == 0) {
+        return kErrNoCommandInterpreter;
+    }
+    std::string line = comspec;
+    if (command != nullptr && *command != 0) {
+        line += " /C ";
+        line += command;
+    }
+    if (line.size() > 128) {
+        return kErrCommandTooLong;
+    }
+    if (WinExec(line.c_str(), 1) < 32) {
+        return kErrNoCommandInterpreter;
+    }
+    return kErrOk;
+}
+
+int UnsavedFilesCheck() { return 0; }
+
+ErrCode WsFileOpen(const char* path) {
+    g_lastOpen = path != nullptr ? path : "";
+    return kErrOk;
+}
+
+const char* WsFileOpenLastPath() { return g_lastOpen.c_str(); }
+
+void CommandsReset() {
+    g_macroState = MacroRunState{};
+    g_lastOpen.clear();
+}

@@ -1,0 +1,63 @@
+// Commands and macros: the macro interpreter's run-state words and the
+// services start-up, the frame and the frame glue call. Until the macro
+// interpreter is built, no macro is ever found, so none runs; the operating
+// system command and the worksheet open have their least forms.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+
+constexpr ErrCode kErrNoCommandInterpreter = 9377;
+constexpr ErrCode kErrCommandTooLong = 9376;
+
+// Mode word A.
+constexpr uint16_t kMacroSuspended = 0x0008;
+constexpr uint16_t kMacroSpecial = 0x4000;
+// Mode word B.
+constexpr uint16_t kMacroDeferredEntry = 0x0004;
+constexpr uint16_t kMacroB40 = 0x0040;
+constexpr uint16_t kMacroPaused = 0x0080;
+constexpr uint16_t kMacroPausedCursor = 0x0100;
+constexpr uint16_t kMacroPausedOther = 0x0200;
+
+struct MacroFrame {
+    MacroFrame* next;
+    uint16_t resumeFlag;
+    uint32_t location;
+};
+
+struct MacroRunState {
+    uint16_t running;
+    uint16_t modeA;
+    uint16_t modeB;
+    void* pauseObject;
+    uint16_t savedCursor;
+    MacroFrame* frames;      // head of the frame list
+    MacroFrame* frameCursor; // walking cursor
+    uint32_t location;       // current location (0: none)
+    uint32_t returnLocation;
+    uint32_t errorLocation;
+};
+extern MacroRunState g_macroState;
+
+// Ends the running macro (reason 8: before the automatic macro).
+void MacroEnd(int reason, int flag);
+void MacroAbort(ErrCode code);
+// Looks a macro up by range name in the current file; 0 when found.
+int MacroFindByName(const char* name, uint32_t* location);
+ErrCode MacroStart(uint32_t location, int flag);
+int MacroLocationValid(uint32_t location);
+void MacroResumeFrame(MacroFrame* frame);
+int MacroRecalcWanted();
+// The command interpreter named by COMSPEC in the DOS environment, with
+// " /C " and the command when one is given (at most 128 bytes); clears the
+// first word of state. 0, 9376 or 9377.
+ErrCode ShellCommandRun(const char* command, uint32_t* state);
+// Whether files have unsaved changes (the end of a session).
+int UnsavedFilesCheck();
+// Opens a worksheet file as a user open. Until worksheet files are built
+// the open only notes the path.
+ErrCode WsFileOpen(const char* path);
+const char* WsFileOpenLastPath();
+void CommandsReset();

@@ -1,0 +1,10 @@
+// MAINQZRW: the main program.
+#include "core/app/mainwin.h"
+#include "core/app/startup.h"
+#include "platform/kernel/module.h"
+
+int main(int argc, char** argv) {
+    HINSTANCE instance = KrnInitProgram("MAINQZRW", argc, argv, nullptr, 0, nullptr, 0);
+    MainWinInstall();
+    return WINMAIN(instance, 0, KrnCommandLine(), static_cast<int>(KrnStartShow()));
+}

@@ -1,0 +1,957 @@
+// Start-up, the normal exit and the shut-down ladder.
+#include "core/app/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "calc/engine/eval.h"
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "charts/charts.h"
+#include "commands/commands.h"
+#include "core/app/config.h"
+#include "core/app/errors.h"
+#include "core/app/glue.h"
+#include "core/app/hooks.h"
+#include "core/app/mainloop.h"
+#include "core/app/restext.h"
+#include "core/files/access.h"
+#include "core/files/container.h"
+#include "core/files/holds.h"
+#include "core/files/links.h"
+#include "core/files/openfiles.h"
+#include "core/files/spec.h"
+#include "core/memory/pool.h"
+#include "core/text/country.h"
+#include "core/text/tmbcs.h"
+#include "core/undo/undo.h"
+#include "database/database.h"
+#include "dialogs/dialogs.h"
+#include "display/display.h"
+#include "exchange/exchange.h"
+#include "frame/frame.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/stylepool.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/slice.h"
+#include "model/names/nametable.h"
+#include "model/numbers/intl.h"
+#include "model/numbers/nflist.h"
+#include "model/numbers/numfmt.h"
+#include "model/recalc/recalc.h"
+#include "platform/dos/dos.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/system.h"
+#include "platform/user/user.h"
+#include "print/print.h"
+
+uint16_t AppStartState = 0;
+uint8_t AppStartFlags = 0;
+uint16_t AppSkipWelcome = 0;
+HINSTANCE AppInstance = 0;
+DWORD AppWinVersion = 0;
+DWORD AppFreeAtStart = 0;
+const char* AppStartFile = nullptr;
+char AppWorkDir[129] = {};
+char AppProgramDir[130] = {};
+char AppStartFileUncPath[158] = {};
+uint16_t AppPathWasUnc = 0;
+uint32_t AppCommandState = 0;
+
+namespace {
+
+AppCmdLine g_cmd;
+AppFrameOps g_frameOps{};
+void (*g_exitHook)(int) = nullptr;
+void (*g_ladderTrace)(uint16_t) = nullptr;
+bool g_exited = false;
+int g_exitCode = 0;
+ErrCode g_faults[kStepCount] = {};
+bool g_undoStarted = false;
+// The directory that was current when the configuration file was loaded.
+int g_iniDrive = -1;
+std::string g_iniDir;
+
+// The driver sections: section name and default library (9 bytes each).
+struct DriverSection {
+    const char* section;
+    const char* library;
+    uint16_t entries;
+};
+constexpr DriverSection kDriverSections[] = {{"COUNTRY", "QZWUSF", kCtyEntryCount}};
+void* g_countryEntries[kCtyEntryCount] = {};
+constexpr uint32_t kCountryOptional = (1u << 9) | (1u << 10) | (1u << 12);
+LibTable g_country{kCtyEntryCount, g_countryEntries, 0, kCountryOptional};
+
+constexpr uint16_t kLadderStates[] = {10, 20, 25, 30, 40, 50, 60, 65, 70, 80, 90, 100, 105, 110, 120};
+
+ErrCode Fault(AppStep step) { return g_faults[step]; }
+
+void Trace(uint16_t row) {
+    if (g_ladderTrace) {
+        g_ladderTrace(row);
+    }
+}
+
+void EndProcess(int code) {
+    g_exited = true;
+    g_exitCode = code;
+    if (g_exitHook) {
+        g_exitHook(code);
+        return;
+    }
+    std::exit(code);
+}
+
+void CopyBounded(char* dest, size_t size, const char* src) {
+    std::snprintf(dest, size, "%s", src != nullptr ? src : "");
+}
+
+// The current drive and directory as "C:\DIR".
+std::string CurrentDirectory(int* drive) {
+    int d = DosGetCurrentDrive();
+    std::string dir;
+    DosGetCurrentDir(d, &dir);
+    if (drive) {
+        *drive = d;
+    }
+    std::string s;
+    s += static_cast<char>('A' + d);
+    s += ":\\";
+    s += dir;
+    return s;
+}
+
+void RestoreIniDirectory() {
+    if (g_iniDrive >= 0) {
+        DosSetCurrentDrive(g_iniDrive);
+        std::string path = std::string(1, static_cast<char>('A' + g_iniDrive)) + ":\\" + g_iniDir;
+        DosChangeDir(path.c_str());
+    }
+}
+
+void SetProgramDir() {
+    std::string dos;
+    if (!KrnHostToDos(KrnProgramDir(), &dos)) {
+        dos = KrnProgramDir();
+    }
+    if (dos.empty() || (dos.back() != '\\' && dos.back() != '/')) {
+        dos += '\\';
+    }
+    CopyBounded(AppProgramDir, sizeof AppProgramDir, dos.c_str());
+}
+
+bool SameTextNoCase(const char* a, const char* b) { return KrnCompareNoCase(a, b) == 0; }
+
+// Value switches keep their first value.
+void Fill(const char** slot, const char* value) {
+    if (*slot == nullptr && value != nullptr) {
+        *slot = value;
+    }
+}
+
+// Numeric engine: the order of trials follows the processor.
+ErrCode StartNumericEngine(bool noCoprocessor) {
+    DWORD flags = GetWinFlags();
+    int order[3];
+    int n = 0;
+    if ((flags & (WF_80x87 | WF_CPU486)) && !noCoprocessor) {
+        order[n++] = 0;
+        order[n++] = 2;
+    } else if (flags & (WF_CPU386 | WF_CPU486)) {
+        order[n++] = 2;
+        order[n++] = 1;
+    } else if (flags & WF_CPU286) {
+        order[n++] = 1;
+    } else {
+        order[n++] = 0;
+        order[n++] = 2;
+        order[n++] = 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (NumEngineSelect(order[i]) == 0) {
+            return kErrOk;
+        }
+    }
+    return kErrNoNumericEngine;
+}
+
+bool Failed(AppStep step, ErrCode rc, ErrCode shown, const char* caption) {
+    ErrCode code = Fault(step) ? Fault(step) : rc;
+    if (code == kErrOk) {
+        return false;
+    }
+    AppFatal(shown ? shown : code, caption);
+    return true;
+}
+
+// The start-up file (text 3384) with the default extensions, in the
+// directory the file layer keeps beside the default directory.
+bool StartupFileExists() {
+    const char* name = ResTextById(kTextStartupFile);
+    if (name[0] == 0) {
+        return false;
+    }
+    char dir[160] = {};
+    FileGetDirText(dir, kFileDirSecond);
+    std::string path = dir;
+    if (!path.empty() && path.back() != '\\' && path.back() != ':') {
+        path += '\\';
+    }
+    path += name;
+    FileSpec spec{};
+    return FileFindWithDefaults(path.c_str(), &spec, nullptr, false) == kErrOk;
+}
+
+// A start-up step: the fault a test set for it, else the owner's start.
+ErrCode RunStep(AppStep step, ErrCode (*start)()) { return Fault(step) ? Fault(step) : start(); }
+
+// The value stack and the evaluator's @function table.
+ErrCode StartValueStack() {
+    ErrCode rc = ValStackInit();
+    if (rc == kErrOk) {
+        FnDispatchInit();
+    }
+    return rc;
+}
+
+ErrCode StartNameTable() { return kErrOk; }
+
+// The model's services to the engine, and what recalculation asks of the
+// scheduler: its task requests, whether a macro runs, and when a slice must
+// give way.
+ErrCode StartCellStore() {
+    ModelInstallCalcHooks();
+    g_recalcHooks.requestTask = TaskRequest;
+    g_recalcHooks.macroRunning = MacroIsRunning;
+    SliceSetYieldQuery(TaskYieldPending);
+    return kErrOk;
+}
+
+// Number formats and international settings: the hooks their setters
+// notify, the four-digit-year setting and the attribute tables.
+ErrCode StartFormats() {
+    IntlHooks hooks{};
+    hooks.formulasMarkFlagged = FormulasMarkFlagged;
+    hooks.dropListNames = NumFmtListDropIntlNames;
+    IntlSetHooks(hooks);
+    NumFmtLongYearSet(GetPrivateProfileInt("NFORMAT", "LONG_YEAR", 0, kCfgIniName) != 0);
+    int row = CfgRowFind("AUTO_FORMAT");
+    ErrCode rc = AttrInit(row >= 0 && CfgValues.ints[row] != 0);
+    if (rc == kErrOk) {
+        StylePoolUndoRegister();
+    }
+    return rc;
+}
+
+// The file layer's undo replays, then an empty open-file list.
+ErrCode StartFileLayer() {
+    FileHoldsInit();
+    LinkTableInit();
+    FileListReset();
+    return kErrOk;
+}
+
+ErrCode StartContainerSession() { return ContainerSessionStart() ? kErrOk : kErrContainer; }
+
+// Ladder rows.
+void RowRunning() {
+    for (int i = FileCount() - 1; i >= 0; --i) {
+        XchgFileClose(FileNumberAt(i));
+    }
+    FormatModuleEnd();
+}
+
+}  // namespace
+
+// ---- The command line -------------------------------------------------------
+
+int AppSplitCommandLine(char* line, char** argv, int max) {
+    int argc = 1;
+    if (line == nullptr) {
+        return argc;
+    }
+    char* p = line;
+    while (*p != 0 && *p != 3 && argc < max + 1) {
+        while (*p == ' ' || *p == '\t') {
+            *p++ = 0;
+        }
+        if (*p == 0 || *p == 3) {
+            break;
+        }
+        argv[argc++] = p;
+        while (*p != 0 && *p != 3 && *p != ' ' && *p != '\t') {
+            ++p;
+        }
+    }
+    if (*p == 3) {
+        *p = 0;
+    }
+    // Cut the last entry at a separator that was not consumed.
+    for (char* q = p; *q == ' ' || *q == '\t'; ++q) {
+        *q = 0;
+    }
+    return argc;
+}
+
+void AppParseSwitches(int argc, char** argv, AppCmdLine* out) {
+    *out = AppCmdLine{};
+    const char** pending = &out->file;
+    for (int i = 1; i < argc; ++i) {
+        char* arg = argv[i];
+        if (arg == nullptr) {
+            continue;
+        }
+        if (arg[0] == '-' || arg[0] == '/') {
+            char c = arg[1];
+            const char* rest = arg[1] != 0 ? arg + 2 : arg + 1;
+            const char** slot = nullptr;
+            switch (c) {
+                case 'E':
+                case 'e':
+                    if (SameTextNoCase(arg + 1, "embedding")) {
+                        Fill(&out->embedding, arg + 1);
+                        // The file follows after exactly one separator.
+                        if (out->file == nullptr && i + 1 < argc && argv[i + 1] != nullptr &&
+                            argv[i + 1] == arg + std::strlen(arg) + 1) {
+                            out->file = argv[i + 1];
+                            ++i;
+                        }
+                    }
+                    break;
+                case 'Q':
+                case 'q':
+                    out->skipWelcome = true;
+                    break;
+                case 's':
+                    out->noCoprocessor = true;
+                    break;
+                case 'd':
+                    slot = &out->workDir;
+                    break;
+                case 'i':
+                    slot = &out->iniPath;
+                    break;
+                case 'w':
+                    slot = &out->file;
+                    break;
+                case '~':
+                    slot = &out->tilde;
+                    break;
+                default:
+                    break;
+            }
+            if (slot != nullptr) {
+                if (*rest != 0) {
+                    Fill(slot, rest);
+                } else {
+                    pending = slot;
+                }
+            }
+            continue;
+        }
+        if (pending != nullptr) {
+            Fill(pending, arg);
+        }
+        pending = &out->file;
+    }
+}
+
+const AppCmdLine& AppCommandLine() { return g_cmd; }
+
+// ---- Hooks of tests and of the in-process driver -----------------------------
+
+void AppSetExitHook(void (*exitFn)(int code)) { g_exitHook = exitFn; }
+
+bool AppExited(int* code) {
+    if (code) {
+        *code = g_exitCode;
+    }
+    return g_exited;
+}
+
+void AppSetFrameOps(const AppFrameOps& ops) { g_frameOps = ops; }
+
+void AppStartFaultSet(AppStep step, ErrCode code) {
+    if (step >= 0 && step < kStepCount) {
+        g_faults[step] = code;
+    }
+}
+
+void AppStartFaultsClear() {
+    for (ErrCode& f : g_faults) {
+        f = kErrOk;
+    }
+}
+
+void AppSetLadderTrace(void (*trace)(uint16_t row)) { g_ladderTrace = trace; }
+
+void AppStartupReset() {
+    AppStartState = 0;
+    AppStartFlags = 0;
+    AppSkipWelcome = 0;
+    AppStartFile = nullptr;
+    AppWorkDir[0] = 0;
+    AppStartFileUncPath[0] = 0;
+    AppPathWasUnc = 0;
+    g_cmd = AppCmdLine{};
+    g_exited = false;
+    g_exitCode = 0;
+    g_undoStarted = false;
+    g_iniDrive = -1;
+    g_iniDir.clear();
+}
+
+// ---- Fatal and information boxes --------------------------------------------
+
+void AppFatal(ErrCode code, const char* caption) {
+    ErrFatalBox(code, caption);
+    AppShutdown();
+    EndProcess(1);
+}
+
+void AppFatalText(const char* caption, const char* text) {
+    ErrFatalBoxText(caption, text);
+    AppShutdown();
+    EndProcess(1);
+}
+
+void AppFatalCode(ErrCode code) { AppFatal(code, nullptr); }
+
+void AppInfoBox(ErrCode code, const char* caption) {
+    char text[101] = {};
+    char internal[101] = {};
+    ResTextCopy(code, internal, sizeof internal);
+    TmbcsToHost(internal, text, sizeof text);
+    char title[41] = {};
+    if (caption != nullptr) {
+        CopyBounded(title, sizeof title, caption);
+    } else {
+        char t[41] = {};
+        ResTextCopy(kTextInfoCaption, t, sizeof t);
+        TmbcsToHost(t, title, sizeof title);
+    }
+    if (text[0] == 0 || title[0] == 0) {
+        return;
+    }
+    MessageBox(0, text, title, MB_OK | MB_ICONINFORMATION);
+}
+
+// ---- Libraries bound by ordinal ---------------------------------------------
+
+ErrCode AddinLoadLibrary(const char* path, LibTable* table) {
+    HINSTANCE h = LoadLibrary(path);
+    if (h < 32) {
+        return (h == 0 || h == 8) ? kErrMemFull : kErrCannotLoad;
+    }
+    table->module = h;
+    for (uint16_t i = 0; i < table->count; ++i) {
+        FARPROC p = GetProcAddress(h, MAKEINTRESOURCE(static_cast<WORD>(i + 1)));
+        table->entries[i] = reinterpret_cast<void*>(p);
+        if (p == nullptr && !(i < 32 && (table->optional & (1u << i)))) {
+            return kErrCannotLoad;
+        }
+    }
+    return kErrOk;
+}
+
+namespace {
+
+struct LibEventArgs {
+    LibTable* table;
+    const char* name;
+};
+
+bool HasExtension(const std::string& name) {
+    size_t slash = name.find_last_of("\\/:");
+    size_t dot = name.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+bool HostExists(const std::string& dosPath) {
+    std::string host;
+    return KrnPathToHost(dosPath.c_str(), nullptr, &host) && CfgIsFile(host);
+}
+
+}  // namespace
+
+ErrCode AddinLoadLibraryHooked(LibTable* table, const char* name, int form) {
+    LibEventArgs args{table, name};
+    if (EventBeforeBit(kEventLibraryLoad)) {
+        uint16_t r = EventNotify(kEventLibraryLoad, &args);
+        if (r == 1) {
+            return kErrOk;
+        }
+        if (r != 0) {
+            return r;
+        }
+    }
+    std::string path;
+    std::string base = name != nullptr ? name : "";
+    ErrCode rc = kErrOk;
+    if (form == kLibPathProgram) {
+        path = std::string(AppProgramDir) + base + ".DLL";
+    } else {
+        std::string withExt = HasExtension(base) ? base : base + ".DLL";
+        if (form == kLibPathSearch && withExt.find_first_of("\\/:") == std::string::npos) {
+            std::string personal = std::string(CfgPersonalDir()) + withExt;
+            std::string program = std::string(AppProgramDir) + withExt;
+            if (CfgPersonalDir()[0] != 0 && HostExists(personal)) {
+                path = personal;
+            } else if (HostExists(program)) {
+                path = program;
+            } else {
+                rc = kErrCannotLoad;
+            }
+        } else {
+            path = withExt;
+        }
+    }
+    if (rc == kErrOk) {
+        rc = AddinLoadLibrary(path.c_str(), table);
+    }
+    if (EventAfterBit(kEventLibraryLoad)) {
+        rc = EventNotifyPost(kEventLibraryLoad, rc, &args);
+    }
+    return rc;
+}
+
+ErrCode AddinFreeLibrary(LibTable* table) {
+    if (EventBeforeBit(kEventLibraryFree)) {
+        uint16_t r = EventNotify(kEventLibraryFree, table);
+        if (r == 1) {
+            return kErrOk;
+        }
+        if (r != 0) {
+            return r;
+        }
+    }
+    if (table->module != 0) {
+        FreeLibrary(table->module);
+        table->module = 0;
+    }
+    for (uint16_t i = 0; i < table->count; ++i) {
+        table->entries[i] = nullptr;
+    }
+    ErrCode rc = kErrOk;
+    if (EventAfterBit(kEventLibraryFree)) {
+        rc = EventNotifyPost(kEventLibraryFree, rc, table);
+    }
+    return rc;
+}
+
+ErrCode DriverLoad(LibTable* table, int n) {
+    if (n < 0 || n >= static_cast<int>(sizeof kDriverSections / sizeof kDriverSections[0])) {
+        return kErrCannotLoad;
+    }
+    const DriverSection& s = kDriverSections[n];
+    char name[9] = {};
+    IniGetString(s.section, "DRIVER", s.library, name, sizeof name);
+    ErrCode rc = AddinLoadLibraryHooked(table, name, kLibPathProgram);
+    if (rc != kErrOk && !(AppStartFlags & kAppShuttingDown)) {
+        AppFatal(rc, s.section);
+    }
+    return rc;
+}
+
+LibTable* AppCountryDriver() { return &g_country; }
+
+// ---- Tasks --------------------------------------------------------------------
+
+namespace {
+
+void TaskRecalcForeground() { RecalcForeground(); }
+void TaskRecalcOrder() { RecalcOrderSlice(); }
+void TaskRecalcSlice() { RecalcSliceStart(); }
+// One step of the name tables' compaction; it asks for another turn while
+// work remains.
+void TaskNameTable() {
+    if (NameTableCompactTask() != 0) {
+        TaskRequest(kTaskNameTable);
+    }
+}
+
+}  // namespace
+
+void AppTaskRoutinesInstall() {
+    TaskTableReset();
+    TaskRoutineSet(kTaskScreenUpdate, ViewUpdateNow);
+    TaskRoutineSet(kTaskRecalcMacro, TaskRecalcForeground);
+    TaskRoutineSet(kTaskClipFormats, ClipFormatTask);
+    TaskRoutineSet(kTaskPrompt, PromptContinue);
+    TaskRoutineSet(kTaskEventIdle, EventIdleTask);
+    TaskRoutineSet(kTaskRecalcOrder, TaskRecalcOrder);
+    TaskRoutineSet(kTaskRecalcSlice, TaskRecalcSlice);
+    TaskRoutineSet(kTaskQueryRefresh, QueryRefreshTask);
+    TaskRoutineSet(kTaskNameTable, TaskNameTable);
+    TaskRoutineSet(kTaskIdleTimer, EventIdleTask);
+    TaskRoutineSet(kTaskClock, ClockTask);
+    TaskRoutineSet(kTaskAutoSave, AutoSaveTask);
+    // Tasks 2 and 11 (cell-store compaction) have no routine yet.
+    MainLoopSetHooks(AppMainLoopHooks());
+    AutoSaveStart();
+}
+
+// ---- Start-up -------------------------------------------------------------------
+
+int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
+    (void)environment;
+    AppWinVersion = GetVersion();
+    if (Fault(kStepMemory) || (!MemIsInitialised() && MemInit() != kErrOk)) {
+        AppFatalText(nullptr, "Cannot initialize memory manager");
+        return 1;
+    }
+    AppStartState = kStateMemory;
+
+    AppSkipWelcome = 0;
+    AppParseSwitches(argc, argv, &g_cmd);
+    AppStartFile = g_cmd.file;
+    if (g_cmd.skipWelcome) {
+        AppSkipWelcome = 1;
+    }
+    SetProgramDir();
+    std::string current = CurrentDirectory(&g_iniDrive);
+    DosGetCurrentDir(g_iniDrive, &g_iniDir);
+    if (g_cmd.workDir != nullptr) {
+        CopyBounded(AppWorkDir, sizeof AppWorkDir, g_cmd.workDir);
+    } else {
+        CopyBounded(AppWorkDir, 129, current.substr(0, 128).c_str());
+    }
+
+    if (Fault(kStepConfig) || IniLoad(g_cmd.iniPath) != kErrOk) {
+        AppFatalText(nullptr, "Cannot load QzrR5.INI file");
+        return 1;
+    }
+    // A working directory equal to the Windows directory gives way to the
+    // current directory.
+    char windows[130] = {};
+    GetWindowsDirectory(windows, sizeof windows);
+    if (SameTextNoCase(AppWorkDir, windows)) {
+        CopyBounded(AppWorkDir, 129, current.substr(0, 128).c_str());
+    }
+    AppStartState = kStateConfig;
+
+    FileNameMode = kFileNameModeDos;
+    ErrCode rc = Fault(kStepTexts) ? Fault(kStepTexts) : ResTextLoadMain(kAppTextFile);
+    if (rc != kErrOk) {
+        AppFatalText(kAppTextFile, rc == kResErrMemory ? "Memory full loading resource file" : "Cannot load resource file");
+        return 1;
+    }
+    FormatModuleTexts();
+    AppStartState = kStateTexts;
+    if (Failed(kStepUndo, Fault(kStepUndo) ? kErrOk : UndoInit(), 0, nullptr)) {
+        return 1;
+    }
+    g_undoStarted = true;
+    AppStartState = kStateUndo;
+
+    AppStartState = kStateTasks;
+    AppTaskRoutinesInstall();
+
+    // Engines.
+    rc = Fault(kStepCountry);
+    if (rc != kErrOk) {
+        AppFatal(rc, kDriverSections[0].section);
+        return 1;
+    }
+    if (DriverLoad(&g_country, 0) != kErrOk) {
+        return 1;
+    }
+    if (CtyAttach(g_country.entries, g_country.count) != kErrOk) {
+        AppFatal(kErrCannotLoad, kDriverSections[0].section);
+        return 1;
+    }
+    rc = Fault(kStepNumeric) ? Fault(kStepNumeric) : StartNumericEngine(g_cmd.noCoprocessor);
+    if (rc != kErrOk) {
+        AppFatal(kErrNoNumericEngine, nullptr);
+        return 1;
+    }
+    CfgSetSkipWelcomeVar(&AppSkipWelcome);
+    CfgStartTexts();
+    FileNamesInit();
+    KeyTranslateStart(CtyInfoBlock(), 0, TaskRequestPrompt);
+    AppStartState = kStateEngines;
+    AppStartFlags |= kAppKeysStarted;
+    FileInitHandles();
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    AppStartState = kStateHandles;
+
+    if (Failed(kStepAddinHost, kErrOk, kErrAddinHost, nullptr)) {
+        return 1;
+    }
+    int loaded = Fault(kStepResLib) ? 0 : (g_frameOps.resLibLoad ? g_frameOps.resLibLoad(nullptr) : 0);
+    if (!loaded) {
+        AppFatal(kErrResLib, nullptr);
+        return 1;
+    }
+    AppStartState = kStateFrame;
+    if (Fault(kStepCharDisplay) || CharDisplayStart() != 0) {
+        AppFatal(kErrCannotLoad, "DISPLAY");
+        return 1;
+    }
+    AppStartState = kStateCharDisplay;
+    AppStartFlags |= kAppCharDisplay;
+
+    if (AppStartFile != nullptr || g_cmd.embedding != nullptr) {
+        AppSkipWelcome = 1;
+    } else if (StartupFileExists()) {
+        // The worksheet file layer opens it later.
+        AppSkipWelcome = 1;
+    }
+
+    // Model and engine.
+    if (Failed(kStepValueStack, RunStep(kStepValueStack, StartValueStack), 0, nullptr) ||
+        Failed(kStepNameTable, RunStep(kStepNameTable, StartNameTable), 0, nullptr) ||
+        Failed(kStepCellStore, RunStep(kStepCellStore, StartCellStore), 0, nullptr) ||
+        Failed(kStepFormats, RunStep(kStepFormats, StartFormats), 0, nullptr)) {
+        return 1;
+    }
+    FormatModuleStart();
+    if (Failed(kStepFileLayer, RunStep(kStepFileLayer, StartFileLayer), 0, nullptr)) {
+        return 1;
+    }
+    AppStartState = kStateModel;
+    if (Failed(kStepDisplay, Fault(kStepDisplay) ? kErrOk : ViewInit(), 0, nullptr) ||
+        Failed(kStepFormulaTables, kErrOk, 0, nullptr)) {
+        return 1;
+    }
+    AppStartState = kStateDisplay;
+    if (Failed(kStepEditLine, Fault(kStepEditLine) ? kErrOk : EditLineStart(), 0, nullptr) ||
+        Failed(kStepKeywords, kErrOk, 0, nullptr) ||
+        Failed(kStepCharts, Fault(kStepCharts) ? kErrOk : ChartStart(), 0, nullptr)) {
+        return 1;
+    }
+    AppStartState = kStateEditLine;
+    if (Fault(kStepPrint) || PrintSettingsStart() != 0) {
+        AppFatal(1, nullptr);
+        return 1;
+    }
+    AppStartState = kStatePrint;
+
+    // Finish.
+    TaskRoutineSet(kTaskChartRebuild, ChartDeferredRebuild);
+    TaskRoutineSet(kTaskChartDraw, ChartDeferredDraw);
+    AppFreeAtStart = GetFreeSpace(0);
+    int undoRow = CfgRowFind("UNDO");
+    if (undoRow >= 0 && CfgValues.ints[undoRow] != 0) {
+        UndoEnable();
+    }
+    AppStartState = kStateShown;
+    if (g_frameOps.showInitial) {
+        g_frameOps.showInitial(nCmdShow, g_cmd.embedding != nullptr ? 1 : 0);
+    }
+    if (Failed(kStepDisplayWindows, Fault(kStepDisplayWindows) ? kErrOk : ViewInitWindows(), 0, nullptr)) {
+        return 1;
+    }
+    FormatModuleBind(nullptr);
+    ViewFirstUpdate();
+    if (Failed(kStepClipboard, Fault(kStepClipboard) ? kErrOk : ClipStart(), 0, nullptr) ||
+        Failed(kStepContainer, RunStep(kStepContainer, StartContainerSession), kErrContainer, nullptr)) {
+        return 1;
+    }
+    if (Fault(kStepAddinStart)) {
+        AppFatal(kErrCannotLoad, "ADDIN");
+        return 1;
+    }
+    SheetBitsClear(0, 256);
+    AppStartState = kStateRunning;
+
+    if (Fault(kStepOle) || OleStart(g_cmd.embedding != nullptr ? 1 : 0) == 0) {
+        char caption[129] = {};
+        char internal[129] = {};
+        ResTextCopy(kTextProductName, internal, sizeof internal);
+        TmbcsToHost(internal, caption, sizeof caption);
+        AppInfoBox(kErrOleStart, caption);
+    }
+    TaskRequest(kTaskPrompt);
+    return 0;
+}
+
+// ---- Exit and the ladder --------------------------------------------------------
+
+ErrCode AppExit() {
+    DragDropRevokeAll();
+    OleDocClose(nullptr, 3);
+    DdeEndAll(1);
+    uint16_t r = EventNotify(kEventExit);
+    if (r == 1) {
+        return kErrOk;
+    }
+    if (r != 0) {
+        return r;
+    }
+    AppShutdown();
+    EndProcess(0);
+    return kErrOk;
+}
+
+void AppShutdown() {
+    if (AppStartFlags & kAppShuttingDown) {
+        return;
+    }
+    AppStartFlags |= kAppShuttingDown;
+    uint16_t s = AppStartState;
+    bool known = false;
+    for (uint16_t v : kLadderStates) {
+        known = known || v == s;
+    }
+    if (known) {
+        if (s >= kStateRunning) {
+            Trace(120);
+            RowRunning();
+        }
+        if (s >= kStateShown) {
+            Trace(110);
+            UndoDiscard(kUndoOff);
+        }
+        if (s >= kStatePrint) {
+            Trace(105);
+            if (QueryEngineState() != 255) {
+                QueryEngineEnd();
+            }
+        }
+        if (s >= kStateDisplay) {
+            Trace(90);
+            DbConnectionsCloseAll();
+        }
+        if (s >= kStateModel) {
+            Trace(80);
+            QueryTablesRefresh(-1, 1);
+            if (s >= kStateRunning) {
+                FileListReset();
+            }
+        }
+        if (s >= kStateCharDisplay) {
+            Trace(70);
+            if (AppStartFlags & kAppCharDisplay) {
+                CharDisplayStop();
+                AppStartFlags &= static_cast<uint8_t>(~kAppCharDisplay);
+            }
+        }
+        if (s >= kStateFrame) {
+            Trace(65);
+            if (g_frameOps.frameEnd) {
+                g_frameOps.frameEnd();
+            }
+            // The frame's destruction ends the container session.
+            ContainerSessionEnd();
+            AppSetFrameWindows(0, 0);
+            DialogsReset();
+        }
+        if (s >= kStateEngines) {
+            Trace(50);
+            if (AppStartFlags & kAppKeysStarted) {
+                KeyTranslateEnd();
+                AppStartFlags &= static_cast<uint8_t>(~kAppKeysStarted);
+            }
+        }
+        if (s >= kStateUndo) {
+            Trace(30);
+        }
+        if (s >= kStateTexts) {
+            Trace(25);
+            ResTextFreeMain();
+            CurrencySaveModified();
+        }
+        if (s >= kStateConfig) {
+            Trace(20);
+            RestoreIniDirectory();
+            IniImageFree();
+        }
+        if (s >= kStateMemory) {
+            Trace(10);
+            // The undo log, the model, the value stack and the link table
+            // keep blocks of the pools, which go now; none of them may point
+            // into them afterwards.
+            if (g_undoStarted) {
+                UndoTerm();
+                g_undoStarted = false;
+            }
+            ValStackReset(0);
+            ModelReset();
+            LinkTableReset();
+            MemTerm();
+        }
+    }
+    Trace(0);
+    CtyDetach();
+    AddinFreeLibrary(&g_country);
+}
+
+// ---- Operating-system command --------------------------------------------------
+
+ErrCode AppShellCommand(const char* command) {
+    char text[129] = {};
+    CopyBounded(text, sizeof text, command);
+    int drive = 0;
+    std::string remembered = CurrentDirectory(&drive);
+    RestoreIniDirectory();
+    if (AppStartFlags & kAppKeysStarted) {
+        KeyTranslateEnd();
+        AppStartFlags &= static_cast<uint8_t>(~kAppKeysStarted);
+    }
+    struct {
+        const char* command;
+        uint32_t* state;
+    } args{text, &AppCommandState};
+    uint16_t r = EventNotify(kEventShellCommand, &args);
+    if (r == 0) {
+        r = ShellCommandRun(text, &AppCommandState);
+        if (r != 1 && EventAfterBit(kEventShellCommand)) {
+            r = EventNotifyPost(kEventShellCommand, r, &args);
+        }
+    }
+    DosSetCurrentDrive(drive);
+    DosChangeDir(remembered.c_str());
+    KeyTranslateStart(CtyInfoBlock(), 0, TaskRequestPrompt);
+    AppStartFlags |= kAppKeysStarted;
+    return r == 1 ? kErrOk : r;
+}
+
+void AppWelcome(int nCmdShow) {
+    if (AppSkipWelcome == 0 && nCmdShow != SW_SHOWMINNOACTIVE) {
+        StatusBarPrepare();
+        DlgShowPage(kPageWelcome);
+    }
+}
+
+// ---- Entry ----------------------------------------------------------------------
+
+int WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpCmdLine, int nCmdShow) {
+    (void)hPrevInstance;
+    if (GetModuleHandle("QZRW") == 0) {
+        MessageBox(GetFocus(), kAppNeedsLauncher, kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    UINT loaded = RegisterWindowMessage(kAppLoadedMessage);
+    if (loaded != 0) {
+        PostMessage(HWND_BROADCAST, loaded, 0, 0);
+    }
+    AppInstance = hInstance;
+    for (int size = 16; size > 0 && !SetMessageQueue(size); --size) {
+    }
+
+    static char modulePath[129];
+    GetModuleFileName(hInstance, modulePath, sizeof modulePath);
+    static std::string line;
+    line = lpCmdLine != nullptr ? lpCmdLine : "";
+    static char* argv[kAppMaxArgs + 2];
+    argv[0] = modulePath;
+    int argc = AppSplitCommandLine(line.data(), argv, kAppMaxArgs);
+    argv[argc] = nullptr;
+
+    if (AppStartup(GetDOSEnvironment(), argc, argv, nCmdShow) != 0) {
+        return 1;
+    }
+    AppWelcome(nCmdShow);
+    int row = CfgRowFind("SKIP_WELCOME");
+    if (row >= 0) {
+        AppSkipWelcome = static_cast<uint16_t>(CfgValues.ints[row] != 0 ? 1 : 0);
+    }
+    return AppMainLoop();
+}

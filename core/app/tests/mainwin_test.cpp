@@ -1,0 +1,475 @@
+// The main windows on the headless desktop: loading the resource library,
+// the classes, the frame with its menu, the frame's messages and services.
+#include "core/app/mainwin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "core/app/config.h"
+#include "core/app/errors.h"
+#include "core/app/mainloop.h"
+#include "core/app/startup.h"
+#include "dialogs/dialogs.h"
+#include "platform/screen/headless.h"
+#include "platform/user/testapi.h"
+#include "platform/win.h"
+
+namespace {
+
+const char* const kAllClasses[] = {kClassFrame,    kClassClient,     kClassPanel, kClassSheet,
+                                   kClassDdeClient, kClassDdeServer, kClassSheetArea, kClassSplit,
+                                   kClassTab,      kClassScrollBar,  kClassMdiClient};
+
+std::vector<WPARAM> g_frameCommands;
+uint16_t g_editLineKey = 0;    // the key code the edit line takes (0: none)
+bool g_serverDoc = false;
+int g_exitCode = -1;
+
+LRESULT RecordCommand(HWND, WPARAM id, LPARAM) {
+    g_frameCommands.push_back(id);
+    return 0;
+}
+bool EditLineTakes(uint16_t key) { return g_editLineKey != 0 && key == g_editLineKey; }
+bool ServerDoc() { return g_serverDoc; }
+void RecordExit(int code) { g_exitCode = code; }
+
+class MainWinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserReset();
+        MainWinReset();
+        CommandsReset();
+        TaskTableReset();
+        HeadlessClearMessageBoxes();
+        g_frameCommands.clear();
+        g_editLineKey = 0;
+        g_serverDoc = false;
+        g_exitCode = -1;
+        AppSetExitHook(RecordExit);
+        FrameHooks hooks{};
+        hooks.frameCommand = RecordCommand;
+        hooks.editLineTakesKey = EditLineTakes;
+        hooks.currentIsServerDoc = ServerDoc;
+        FrameSetHooks(hooks);
+        ASSERT_EQ(IniLoad(nullptr), kErrOk);
+    }
+    void TearDown() override {
+        MainWinReset();
+        DialogsReset();
+        UserReset();
+        AppSetExitHook(nullptr);
+        FrameSetHooks(FrameHooks{});
+    }
+    FrameState& Fs() { return *FrameStateGet(); }
+    bool Load() { return ResLibLoad(nullptr) == 1; }
+};
+
+TEST_F(MainWinTest, LoadCreatesFrameWithItsWindowsAndClasses) {
+    ASSERT_TRUE(Load());
+    EXPECT_NE(ResLibHandle(), 0);
+    for (const char* name : kAllClasses) {
+        WNDCLASS wc{};
+        EXPECT_TRUE(GetClassInfo(AppInstance, name, &wc)) << name;
+    }
+    ASSERT_TRUE(IsWindow(Fs().frame));
+    EXPECT_TRUE(IsChild(Fs().frame, Fs().mdiClient));
+    EXPECT_TRUE(IsChild(Fs().frame, Fs().client));
+    char cls[32];
+    GetClassName(Fs().mdiClient, cls, sizeof cls);
+    EXPECT_STREQ(cls, kClassMdiClient);
+    EXPECT_EQ(AppFrameWindow(), Fs().frame);
+    EXPECT_EQ(AppMdiClientWindow(), Fs().mdiClient);
+    DWORD style = static_cast<DWORD>(GetWindowLong(Fs().frame, GWL_STYLE));
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    // The control panel: a pop-up of 80 x 3 characters at (30, 30).
+    RECT r{};
+    GetWindowRect(Fs().panel, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 30);
+    RECT client{};
+    GetClientRect(Fs().panel, &client);
+    EXPECT_EQ(client.right, 80 * Fs().cellCx);
+    EXPECT_EQ(client.bottom, 3 * Fs().cellCy);
+    EXPECT_EQ(Fs().gridCols, 80);
+    EXPECT_EQ(Fs().gridLines, 3);
+    EXPECT_GT(Fs().metrics.screenCx, 0);
+    for (HBITMAP b : Fs().corners) {
+        EXPECT_NE(b, 0);
+    }
+}
+
+TEST_F(MainWinTest, FrameMenuHasNorwegianPopupsAndTheWindowMenuAtNine) {
+    ASSERT_TRUE(Load());
+    HMENU bar = GetMenu(Fs().frame);
+    ASSERT_NE(bar, 0);
+    const char* const titles[] = {"&Fil",     "&Rediger",         "&Vis",        "&Stil",
+                                  "V&erkt\xF8y", "&Omr\xE5" "de",     "&Diagram",    "S&p\xF8rring",
+                                  "&Transkript", "V&indu",          "&Hjelp",      "Acc"};
+    ASSERT_EQ(GetMenuItemCount(bar), 12);
+    for (int i = 0; i < 12; ++i) {
+        char text[64] = {};
+        GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, titles[i]) << i;
+    }
+    HMENU window = GetSubMenu(bar, kWindowMenuIndex);
+    ASSERT_NE(window, 0);
+    EXPECT_EQ(GetMenuItemID(window, 0), 679u);
+    EXPECT_EQ(GetMenuItemID(window, 1), 680u);
+    HMENU file = GetSubMenu(bar, 0);
+    char open[64] = {};
+    GetMenuString(file, 521, open, sizeof open, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(open), "\xC5&pne...\tCtrl+O");
+}
+
+TEST_F(MainWinTest, DualAcceleratorTableMatchesItsCommands) {
+    ASSERT_TRUE(Load());
+    ASSERT_EQ(DualAccelLoad(), 0);
+    const uint16_t expected[kDualAccelCount][2] = {
+        {521, 0x1836}, {525, 0x183A}, {533, 0x1837}, {537, 0x1841}, {538, 0x183F}, {540, 0x182A},
+        {543, 0x183D}, {539, 0x183F}, {542, 0x182A}, {544, 0x183D}, {689, 0x1829}, {690, 0x1830},
+        {691, 0x183C}, {692, 0x1835}, {693, 0x1833}, {694, 0x1839}, {695, 0x182C}};
+    for (int i = 0; i < kDualAccelCount; ++i) {
+        uint16_t command = 0;
+        uint16_t key = 0;
+        ASSERT_TRUE(DualAccelEntry(i, &command, &key)) << i;
+        EXPECT_EQ(command, expected[i][0]) << i;
+        EXPECT_EQ(key, expected[i][1]) << i;
+    }
+    uint16_t c = 0;
+    uint16_t k = 0;
+    EXPECT_FALSE(DualAccelEntry(kDualAccelCount, &c, &k));
+    EXPECT_FALSE(DualAccelEntry(-1, &c, &k));
+}
+
+TEST_F(MainWinTest, AcceleratorCommandsActAsKeyOrCommand) {
+    ASSERT_TRUE(Load());
+    struct Case {
+        UINT id;
+        LPARAM lParam;
+        uint16_t editKey;
+        bool serverDoc;
+        std::vector<WPARAM> commands;
+    };
+    const LPARAM accel = MAKELPARAM(0, 1);
+    const Case cases[] = {
+        {776, accel, 0x183A, false, {}},           // the edit line takes Ctrl+S
+        {776, accel, 0, false, {525}},             // else File Save
+        {776, accel, 0, true, {526}},              // of a server document: Update
+        {775, accel, 0x183A, false, {521}},        // another key: not taken
+        {791, accel, 0, false, {695}},
+        {776, MAKELPARAM(0, 0), 0, false, {776}},  // a menu command keeps its id
+        {540, accel, 0, false, {540}},             // a plain accelerator
+    };
+    for (const Case& c : cases) {
+        g_frameCommands.clear();
+        g_editLineKey = c.editKey;
+        g_serverDoc = c.serverDoc;
+        SendMessage(Fs().frame, WM_COMMAND, static_cast<WPARAM>(c.id), c.lParam);
+        EXPECT_EQ(g_frameCommands, c.commands) << c.id;
+    }
+}
+
+TEST_F(MainWinTest, AcceleratorKeysReachTheFrameThroughTheTable) {
+    ASSERT_TRUE(Load());
+    FrameShowInitial(SW_SHOWNORMAL, 0);
+    SetFocus(Fs().frame);
+    UserRunUntilIdleWith(Fs().frame, Fs().accel);
+    g_frameCommands.clear();
+    HeadlessPostKey(VK_CONTROL, true);
+    HeadlessPressKey('S');
+    HeadlessPostKey(VK_CONTROL, false);
+    UserRunUntilIdleWith(Fs().frame, Fs().accel);
+    EXPECT_EQ(g_frameCommands, std::vector<WPARAM>{525});
+}
+
+TEST_F(MainWinTest, HandOverOpensOnlyWhenReadyAndAlwaysDeletesTheAtom) {
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(SendMessage(Fs().frame, kMsgHandOver, 0, 0), 0);
+
+    const std::string shortPath = "C:\\DATA\\BUDSJETT.WK4";
+    const std::string longPath = "C:\\" + std::string(140, 'A') + ".WK4";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool ready;
+        LRESULT answer;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"ready", shortPath, true, 1, shortPath},
+        {"busy", shortPath, false, 0, ""},
+        {"longer than the atom's 128 bytes", longPath, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        CommandsReset();
+        DlgFrameBind(c.ready ? Fs().frame : 0, c.ready ? Fs().mdiClient : 0);
+        ATOM atom = GlobalAddAtom(c.path.c_str());
+        ASSERT_NE(atom, 0) << c.what;
+        EXPECT_EQ(SendMessage(Fs().frame, kMsgHandOver, atom, 0), c.answer) << c.what;
+        EXPECT_EQ(std::string(WsFileOpenLastPath()), c.opened) << c.what;
+        EXPECT_EQ(GlobalFindAtom(c.path.c_str()), 0) << c.what;
+    }
+}
+
+TEST_F(MainWinTest, InitialShowFollowsMaximizedSetting) {
+    struct Case {
+        int maximized;
+        int cmdShow;
+        int embedding;
+        bool visible, zoomed, iconic;
+    };
+    const Case cases[] = {
+        {0, SW_SHOWNORMAL, 0, true, false, false},
+        {1, SW_SHOWNORMAL, 0, true, true, false},
+        {1, SW_SHOWMINIMIZED, 0, true, false, true},  // the minimised start stays
+        {1, SW_SHOWNORMAL, 1, false, false, false},   // an embedding start is hidden
+    };
+    for (const Case& c : cases) {
+        MainWinReset();
+        UserReset();
+        ASSERT_EQ(IniPutInt("START UP", "Maximized", c.maximized), 1);
+        ASSERT_TRUE(Load());
+        FrameShowInitial(c.cmdShow, c.embedding);
+        EXPECT_EQ(IsWindowVisible(Fs().frame) != 0, c.visible) << c.cmdShow;
+        EXPECT_EQ(IsZoomed(Fs().frame) != 0, c.zoomed) << c.cmdShow;
+        EXPECT_EQ(IsIconic(Fs().frame) != 0, c.iconic) << c.cmdShow;
+        EXPECT_EQ(Fs().minimisedAtStart != 0, c.iconic);
+        EXPECT_FALSE(IsWindowVisible(Fs().panel));
+        EXPECT_FALSE(IsWindowVisible(Fs().client));
+    }
+}
+
+TEST_F(MainWinTest, SessionEndIsRefusedWhileBusy) {
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(SendMessage(Fs().frame, WM_QUERYENDSESSION, 0, 0), 1);
+    DlgFrameBind(0, 0);
+    EXPECT_EQ(SendMessage(Fs().frame, WM_QUERYENDSESSION, 0, 0), 0);
+    // WM_ENDSESSION with wParam 0 changes nothing.
+    SendMessage(Fs().frame, WM_ENDSESSION, 0, 0);
+    EXPECT_TRUE(IsWindow(Fs().frame));
+    EXPECT_EQ(g_exitCode, -1);
+}
+
+TEST_F(MainWinTest, ClosingTheFrameIsTheProgramExit) {
+    ASSERT_TRUE(Load());
+    SendMessage(Fs().frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(g_exitCode, 0);
+}
+
+TEST_F(MainWinTest, FrameTimersRunTheIdleAndClockTasks) {
+    ASSERT_TRUE(Load());
+    int idleRuns = 0;
+    static int* runs = nullptr;
+    runs = &idleRuns;
+    TaskRoutineSet(kTaskIdleTimer, [] { ++*runs; });
+    SendMessage(Fs().frame, WM_TIMER, kTimerIdle, 0);
+    SendMessage(Fs().frame, kMsgTaskRun, kTaskIdleTimer, 0);
+    EXPECT_EQ(idleRuns, 2);
+    TaskRoutineSet(kTaskIdleTimer, nullptr);
+}
+
+TEST_F(MainWinTest, FrameEndTearsDownAndQuits) {
+    ASSERT_TRUE(Load());
+    HWND frame = Fs().frame;
+    FrameEnd();
+    EXPECT_FALSE(IsWindow(frame));
+    for (const char* name : kAllClasses) {
+        WNDCLASS wc{};
+        EXPECT_FALSE(GetClassInfo(AppInstance, name, &wc)) << name;
+    }
+    int code = -1;
+    EXPECT_TRUE(UserQuitPending(&code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ResLibHandle(), 0);
+    UserClearQuit();
+}
+
+TEST_F(MainWinTest, FailedLoadUndoesWhatItDid) {
+    // A class of the same name already exists: registration fails part-way.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = AppInstance;
+    wc.lpszClassName = kClassTab;
+    ASSERT_NE(RegisterClass(&wc), 0);
+    EXPECT_EQ(ResLibLoad(nullptr), 0);
+    for (const char* name : {kClassFrame, kClassClient, kClassSheet, kClassSplit}) {
+        WNDCLASS info{};
+        EXPECT_FALSE(GetClassInfo(AppInstance, name, &info)) << name;
+    }
+    EXPECT_EQ(FindWindow(kClassFrame, nullptr), 0);
+    EXPECT_EQ(ResLibHandle(), 0);
+    UnregisterClass(kClassTab, AppInstance);
+}
+
+TEST_F(MainWinTest, CursorTableService) {
+    ASSERT_TRUE(Load());
+    HCURSOR table[6] = {};
+    EXPECT_EQ(ShellService(13, 0, reinterpret_cast<intptr_t>(table)), 0);
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(ShellService(13, 6, 0), 0);
+    EXPECT_EQ(ShellService(13, 6, reinterpret_cast<intptr_t>(table)), 1);
+    EXPECT_EQ(table[0], LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_EQ(table[i], LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW))) << i;
+    }
+    EXPECT_NE(table[5], 0);
+    EXPECT_NE(table[5], table[1]);
+}
+
+TEST_F(MainWinTest, LayerModeHidesAndRestores) {
+    ASSERT_TRUE(Load());
+    FrameShowInitial(SW_SHOWNORMAL, 0);
+    char before[128] = {};
+    GetWindowText(Fs().frame, before, sizeof before);
+    ShellService(5, 0, reinterpret_cast<intptr_t>("Forh\xE5ndsvisning"));
+    EXPECT_FALSE(IsWindowVisible(Fs().mdiClient));
+    EXPECT_TRUE(IsWindowVisible(Fs().client));
+    char during[160] = {};
+    GetWindowText(Fs().frame, during, sizeof during);
+    EXPECT_EQ(std::string(during), std::string(before) + " - Forh\xE5ndsvisning");
+    ShellService(6, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(Fs().mdiClient));
+    EXPECT_FALSE(IsWindowVisible(Fs().client));
+    char after[128] = {};
+    GetWindowText(Fs().frame, after, sizeof after);
+    EXPECT_STREQ(after, before);
+}
+
+TEST_F(MainWinTest, MailProbeReadsWinIni) {
+    ASSERT_TRUE(Load());
+    struct Case {
+        const char* app;
+        const char* program;
+        const char* smi;
+        const char* mapi;
+        uint16_t kind;
+    };
+    const Case cases[] = {
+        {"Folium", "C:\\POST\\POST.EXE", nullptr, nullptr, 1},
+        {"fOLIUM", "C:\\POST\\POST.EXE", nullptr, nullptr, 1},  // case does not matter
+        {"wMail", "C:\\W\\WMAIL.EXE", nullptr, nullptr, 2},
+        {"Annet", "C:\\A.EXE", "1", nullptr, 0},                 // unknown, but set
+        {"Folium", nullptr, "1", nullptr, 3},                    // no program: [Mail]
+        {nullptr, nullptr, "0", "1", 4},
+        {nullptr, nullptr, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        WriteProfileString("TesraMail", nullptr, nullptr);
+        WriteProfileString("Mail", nullptr, nullptr);
+        if (c.app != nullptr) {
+            WriteProfileString("TesraMail", "Application", c.app);
+        }
+        if (c.program != nullptr) {
+            WriteProfileString("TesraMail", "Program", c.program);
+        }
+        if (c.smi != nullptr) {
+            WriteProfileString("Mail", "SMI", c.smi);
+        }
+        if (c.mapi != nullptr) {
+            WriteProfileString("Mail", "MAPI", c.mapi);
+        }
+        EXPECT_EQ(MailProbe(), c.kind) << (c.app ? c.app : "-");
+        if (c.kind == 1 || c.kind == 2) {
+            EXPECT_STREQ(MailInfo().entry, "SendMail");
+            EXPECT_STREQ(MailInfo().program, c.program);
+        }
+    }
+}
+
+// The item ids of a DIALOG resource, and its caption.
+bool DialogItems(HINSTANCE lib, uint16_t id, std::string* caption, std::vector<uint16_t>* ids) {
+    HRSRC res = FindResource(lib, MAKEINTRESOURCE(id), RT_DIALOG);
+    DWORD size = 0;
+    const uint8_t* p = KrnResourceBytes(lib, res, &size);
+    if (p == nullptr || size < 13) {
+        return false;
+    }
+    uint32_t style = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    int count = p[4];
+    size_t at = 13;
+    auto text = [&](std::string* out) {
+        if (at < size && p[at] == 0xFF) {
+            at += 3;
+            return;
+        }
+        std::string t;
+        while (at < size && p[at] != 0) {
+            t += static_cast<char>(p[at++]);
+        }
+        ++at;
+        if (out != nullptr) {
+            *out = t;
+        }
+    };
+    text(nullptr);   // menu
+    text(nullptr);   // class
+    text(caption);
+    if ((style & 0x40) != 0) {
+        at += 2;
+        text(nullptr);
+    }
+    for (int i = 0; i < count && at + 14 <= size; ++i) {
+        ids->push_back(static_cast<uint16_t>(p[at + 8] | (p[at + 9] << 8)));
+        at += 14;
+        if (p[at] >= 0x80) {
+            ++at;
+        } else {
+            text(nullptr);
+        }
+        text(nullptr);
+        at += 1;
+    }
+    return static_cast<int>(ids->size()) == count;
+}
+
+TEST_F(MainWinTest, ResourceLibraryHoldsTheNamedResources) {
+    ASSERT_TRUE(Load());
+    HINSTANCE lib = ResLibHandle();
+    EXPECT_NE(LoadIcon(lib, MAKEINTRESOURCE(kResIconFrame)), 0);
+    EXPECT_NE(LoadIcon(lib, MAKEINTRESOURCE(kResIconSheet)), 0);
+    EXPECT_NE(LoadIcon(lib, "exclaim"), 0);
+    EXPECT_NE(LoadCursor(lib, MAKEINTRESOURCE(kResCursorTable5)), 0);
+    for (uint16_t id : {kResBmpCorner1, kResBmpCorner2, kResBmpCorner3}) {
+        HBITMAP b = LoadBitmap(lib, MAKEINTRESOURCE(id));
+        ASSERT_NE(b, 0) << id;
+        BITMAP info{};
+        GetObject(b, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, 17) << id;
+        EXPECT_EQ(info.bmHeight, 17) << id;
+        DeleteObject(b);
+    }
+    struct Box {
+        uint16_t id;
+        std::vector<uint16_t> items;
+    };
+    const Box boxes[] = {{258, {100, 101, 1, 102}}, {259, {100, 101, 1, 2}}};
+    for (const Box& b : boxes) {
+        std::string caption;
+        std::vector<uint16_t> ids;
+        ASSERT_TRUE(DialogItems(lib, b.id, &caption, &ids)) << b.id;
+        EXPECT_EQ(caption, "Calcora versjon 5");
+        EXPECT_EQ(ids, b.items) << b.id;
+    }
+    // The error box reads the library's strings.
+    char text[64] = {};
+    ASSERT_NE(ErrGetHooks().loadString, nullptr);
+    EXPECT_GT(ErrGetHooks().loadString(kErrStrInvalidOp, text, sizeof text), 0);
+    EXPECT_STREQ(text, "Ugyldig operasjon");
+    EXPECT_EQ(ErrGetHooks().owner(), Fs().frame);
+    FrameEnd();
+    UserClearQuit();
+    EXPECT_EQ(ErrGetHooks().loadString, nullptr);
+}
+
+TEST_F(MainWinTest, ModuleDirEndsWithBackslash) {
+    char dir[260];
+    int n = AppModuleDir(dir, sizeof dir);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(dir[n - 1], '\\');
+    EXPECT_EQ(AppModuleDir(dir, 2), 0);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The program started in full (real frame, every subsystem's start-up) in
+// this process: typed entries go through cell entry, and the recalculation
+// they request runs from the main loop's task scheduler, not at once.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/app/config.h"
+#include "core/app/mainloop.h"
+#include "core/app/mainwin.h"
+#include "core/app/startup.h"
+#include "model/cells/addr.h"
+#include "model/cells/entry.h"
+#include "model/cells/store.h"
+#include "model/recalc/recalc.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/system.h"
+#include "platform/screen/headless.h"
+#include "platform/user/testapi.h"
+#include "platform/user/user.h"
+
+namespace {
+
+std::vector<int> g_exits;
+int g_waits = 0;
+
+// The loop has nothing left to do: end this run of it.
+void StopWhenIdle() {
+    ++g_waits;
+    AppLoopExit = 1;
+}
+
+bool HaveProgramFiles() {
+    std::string dir = KrnProgramDir();
+    return access((dir + "/QZWHEAP.DLL").c_str(), R_OK) == 0 && access((dir + "/QZWBEN01.DLL").c_str(), R_OK) == 0;
+}
+
+long double ValueAt(CellAddr a) {
+    long double v = -1;
+    EXPECT_TRUE(CellNumberAt(a, &v));
+    return v;
+}
+
+class FullStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveProgramFiles()) {
+            GTEST_SKIP() << "the resource or container library is not built";
+        }
+        AppStartupReset();
+        AppStartFaultsClear();
+        g_exits.clear();
+        g_waits = 0;
+        AppSetExitHook([](int code) { g_exits.push_back(code); });
+        MainLoopSetWait(StopWhenIdle);
+        HeadlessClearMessageBoxes();
+        std::remove((KrnWindowsDirHost() + "/" + kCfgIniName).c_str());
+        MainWinInstall();
+    }
+    void TearDown() override {
+        if (!AppExited(nullptr) && AppStartState != 0) {
+            AppShutdown();
+        }
+        AppSetExitHook(nullptr);
+        MainLoopSetWait(nullptr);
+        AppSetFrameOps(AppFrameOps{});
+        UserReset();
+    }
+    int Start() {
+        static char name[] = "MAINQZRW";
+        char* argv[] = {name, nullptr};
+        return AppStartup(nullptr, 1, argv, SW_SHOWNORMAL);
+    }
+};
+
+TEST_F(FullStartTest, TypedFormulaRecalculatesThroughTheScheduler) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(AppStartState, kStateRunning);
+    ASSERT_NE(AppFrameWindow(), 0);
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    // The start-up's own work (the first prompt) runs and the loop idles.
+    EXPECT_EQ(AppMainLoop(), 0);
+    EXPECT_GE(g_waits, 1);
+
+    const CellAddr a1 = AddrMake(0, 0, 0);
+    const CellAddr b1 = AddrMake(1, 0, 0);
+    const CellAddr c1 = AddrMake(2, 0, 0);
+    ASSERT_EQ(CellEnterTyped(a1, "10"), 0);
+    ASSERT_EQ(CellEnterTyped(b1, "+A1*2"), 0);
+    ASSERT_EQ(CellEnterTyped(c1, "@SUM(A1..B1)"), 0);
+    // Cell entry only asked for the background recalculation (task 9).
+    EXPECT_TRUE(g_taskTable.flags[kTaskRecalcSlice] & kTaskReady);
+    EXPECT_TRUE(RecalcPending());
+
+    EXPECT_EQ(AppMainLoop(), 0);
+    EXPECT_FALSE(g_taskTable.flags[kTaskRecalcSlice] & (kTaskReady | kTaskPending));
+    EXPECT_FALSE(RecalcPending());
+    EXPECT_EQ(ValueAt(b1), 20);
+    EXPECT_EQ(ValueAt(c1), 30);
+
+    // A changed number: the dependants keep their values until the loop
+    // has run the task.
+    ASSERT_EQ(CellEnterTyped(a1, "7"), 0);
+    EXPECT_EQ(ValueAt(b1), 20);
+    EXPECT_TRUE(g_taskTable.flags[kTaskRecalcSlice] & kTaskReady);
+    EXPECT_EQ(AppMainLoop(), 0);
+    EXPECT_EQ(ValueAt(b1), 14);
+    EXPECT_EQ(ValueAt(c1), 21);
+
+    EXPECT_EQ(AppExit(), kErrOk);
+    EXPECT_EQ(g_exits, std::vector<int>{0});
+    EXPECT_EQ(AppFrameWindow(), 0);
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+}
+
+// A second full start in the same process after a shut-down finds nothing
+// of the first one: the ladder left no pointer into freed pools.
+TEST_F(FullStartTest, StartsAgainAfterShutdown) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SetUp();
+        ASSERT_EQ(Start(), 0);
+        const CellAddr a1 = AddrMake(0, 0, 0);
+        const CellAddr a2 = AddrMake(0, 1, 0);
+        EXPECT_EQ(CellRefGet(a1), 0u);
+        EXPECT_EQ(CellRefGet(a2), 0u);
+        ASSERT_EQ(CellEnterTyped(a1, "'label"), 0);
+        ASSERT_EQ(CellEnterTyped(a2, "+A1&\"x\""), 0);
+        EXPECT_EQ(AppMainLoop(), 0);
+        EXPECT_EQ(AppExit(), kErrOk);
+        EXPECT_EQ(g_exits, std::vector<int>{0});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Dialog toolkit: what start-up, the main loop, the frame and the error box
+// need of it. Until the toolkit itself is built, the frame is the one
+// toolkit window: it accepts input once the frame is bound, no modal dialog
+// is ever open and pages are only noted.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+#include "platform/types.h"
+
+constexpr ErrCode kErrDialogLib = 9467;
+constexpr uint16_t kPageWelcome = 518;   // "Velkommen til Calcora"
+
+// Installs the dialog resource handler and loads the shared dialog library.
+ErrCode DialogLibLoad(HINSTANCE instance);
+// Starts the dialog system once the resource library is loaded; nonzero
+// makes the resource-library load fail.
+int DialogSystemStart();
+ErrCode DlgFrameBind(HWND frame, HWND mdiClient);
+// Installs the main menu and accelerators; the main loop translates with
+// the accelerators from then on.
+ErrCode DlgMenuInstall(HMENU menu, HACCEL accel);
+HACCEL DlgCurrentAccel();
+LRESULT DlgMenuState(UINT message, WPARAM wParam, LPARAM lParam);
+// Bit 1 of the flags of the current toolkit window's root object: it takes
+// input. 0 when no toolkit window is current.
+uint16_t DlgModalActive();
+HWND DlgModalStackEntry(int n);
+int DlgPaintPending();
+void DlgPaintFinish();
+int DlgInputFilterCheck(int answer, UINT message, WPARAM wParam, LPARAM lParam);
+int DlgInputFilterSet(int mode, HWND window);
+int DlgSysCommandFilter(void* object, UINT command);
+LRESULT DlgSend(void* object, uint16_t id, UINT message, LPARAM argument);
+void* DlgTopWindow();
+LRESULT DlgDefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Replaces the top toolkit window's content by a dialog page.
+ErrCode DlgShowPage(uint16_t page);
+uint16_t DlgLastPageShown();     // 0 when none was shown
+void MouseClickLatch(int mode);
+// A message in the frame's title bar; null restores the title.
+void TitleBarShowText(const char* text);
+int EditLevelIsBaseFwd();
+// Tears the binding down (frame end, tests).
+void DialogsReset();

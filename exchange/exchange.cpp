@@ -1,0 +1,49 @@
+// Data exchange entry points.
+#include "exchange/exchange.h"
+
+#include "core/app/restext.h"
+
+namespace {
+
+char g_formatNames[2][9] = {};
+uint16_t g_formatMask = 0;
+
+}  // namespace
+
+ErrCode ClipStart() {
+    ResTextCopy(kTextClipFormat1, g_formatNames[0], sizeof g_formatNames[0]);
+    ResTextCopy(kTextClipFormat2, g_formatNames[1], sizeof g_formatNames[1]);
+    return kErrOk;
+}
+
+const char* ClipFormatName(int which) { return which == 0 || which == 1 ? g_formatNames[which] : ""; }
+
+void ClipFormatTask() {}
+void ClipRenderFormat(UINT) {}
+void DroppedFilesOpen(HANDLE) {}
+void DdeSettingsMessage(WPARAM, LPARAM) {}
+int OleStart(uint16_t) { return 1; }
+void DragDropRevokeAll() {}
+void OleDocClose(void*, int) {}
+void DdeEndAll(int) {}
+void XchgFileClose(int) {}
+int DeferredNotifyPending() { return 0; }
+void DeferredNotifyDeliver() {}
+
+uint16_t FormatIdAlloc() {
+    for (int bit = 0; bit < 16; ++bit) {
+        if ((g_formatMask & (1u << bit)) == 0) {
+            g_formatMask = static_cast<uint16_t>(g_formatMask | (1u << bit));
+            return static_cast<uint16_t>((bit + 1) * 2048);
+        }
+    }
+    return 0;
+}
+
+uint16_t* FormatIdMask() { return &g_formatMask; }
+
+void ExchangeReset() {
+    g_formatNames[0][0] = 0;
+    g_formatNames[1][0] = 0;
+    g_formatMask = 0;
+}

@@ -1,0 +1,214 @@
+// The launcher in-process on the headless desktop, with the start of the
+// main program replaced by a recorder.
+#include "launcher/preloader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/screen/headless.h"
+#include "platform/user/testapi.h"
+#include "platform/win.h"
+#include "testsupport/driver.h"
+
+namespace {
+
+std::string g_execLine;
+UINT g_execShow = 0;
+UINT g_execResult = 33;
+
+UINT RecordExec(LPCSTR line, UINT show) {
+    g_execLine = line;
+    g_execShow = show;
+    return g_execResult;
+}
+
+DWORD Tick() { return DriverClockNow(); }
+
+class PreloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserReset();
+        HeadlessClearMessageBoxes();
+        g_execLine.clear();
+        g_execShow = 0;
+        g_execResult = 33;
+        instance_ = PreloaderInitProgram(0, nullptr);
+        ASSERT_NE(instance_, 0);
+        PreloaderSeams seams;
+        seams.exec = RecordExec;
+        seams.tick = Tick;
+        seams.wait = ProgramDriver::WaitHook;
+        PreloaderSetSeams(seams);
+    }
+    void TearDown() override {
+        PreloaderSetSeams(PreloaderSeams{});
+        UserReset();
+    }
+    bool Start(ProgramDriver& d, const char* cmdLine, int show = SW_SHOWNORMAL) {
+        HINSTANCE inst = instance_;
+        std::string line = cmdLine;
+        return d.Start([inst, line, show] { return PreloaderMain(inst, line.c_str(), show); });
+    }
+    static void Announce() {
+        PostMessage(HWND_BROADCAST, RegisterWindowMessage(kMainLoadedMessage), 0, 0);
+    }
+    HINSTANCE instance_ = 0;
+};
+
+TEST_F(PreloaderTest, SplashClosesByTheRule) {
+    struct Case {
+        const char* what;
+        int announceAt;   // ms after the start; -1 never
+        DWORD closesFrom, closesBefore;
+    };
+    const Case cases[] = {
+        {"announced after 2 s: closes at 5 s", 2000, 5000, 5001},
+        {"announced after 7 s: closes at the next tick", 7000, 7000, 7051},
+        {"never announced: closes after 40 s", -1, 40001, 40051},
+    };
+    for (const Case& c : cases) {
+        ProgramDriver d;
+        ASSERT_TRUE(Start(d, "")) << c.what;
+        ASSERT_TRUE(d.Running()) << c.what;
+        const PreloaderState& s = PreloaderGetState();
+        if (c.announceAt >= 0) {
+            d.AdvanceTime(static_cast<uint32_t>(c.announceAt));
+            Announce();
+            d.RunUntilIdle();
+            EXPECT_TRUE(s.mainUp) << c.what;
+        }
+        DWORD now = Tick() - s.startTick;
+        if (now + 50 < c.closesFrom) {
+            d.AdvanceTime(c.closesFrom - now - 50, 50);
+            EXPECT_TRUE(d.Running()) << c.what << ": closed early at " << s.closedAfter;
+        }
+        d.AdvanceTime(800, 50);
+        ASSERT_TRUE(d.Ended()) << c.what;
+        EXPECT_EQ(d.ExitCode(), 0);
+        EXPECT_GE(s.closedAfter, c.closesFrom) << c.what;
+        EXPECT_LT(s.closedAfter, c.closesBefore) << c.what;
+    }
+}
+
+TEST_F(PreloaderTest, MainProgramGetsTheWholeCommandLine) {
+    ProgramDriver d;
+    ASSERT_TRUE(Start(d, "-q RAPPORT.WK4", SW_SHOWMAXIMIZED));
+    const PreloaderState& s = PreloaderGetState();
+    EXPECT_EQ(g_execLine, s.mainPath + " -q RAPPORT.WK4 -d " + s.currentDir);
+    EXPECT_EQ(g_execShow, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_NE(s.mainPath.find("MAINQZRW.EXE"), std::string::npos);
+    EXPECT_TRUE(IsWindowVisible(s.splash));
+}
+
+TEST_F(PreloaderTest, SwitchesHideTheSplash) {
+    struct Case {
+        const char* cmdLine;
+        int show;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"", SW_SHOWNORMAL, false},
+        {"-l", SW_SHOWNORMAL, true},
+        {"BUDSJETT.WK4 /L", SW_SHOWNORMAL, true},
+        {"-embedding C:\\A.WK4", SW_SHOWNORMAL, true},
+        {"x /EMBEDDINGy", SW_SHOWNORMAL, true},   // anywhere, in any case
+        {"", SW_SHOWMINNOACTIVE, true},
+        {"", SW_HIDE, true},
+    };
+    for (const Case& c : cases) {
+        ProgramDriver d;
+        ASSERT_TRUE(Start(d, c.cmdLine, c.show)) << c.cmdLine;
+        const PreloaderState& s = PreloaderGetState();
+        ASSERT_NE(s.splash, 0);
+        EXPECT_EQ(IsWindowVisible(s.splash) == 0, c.hidden) << c.cmdLine << " " << c.show;
+        // The main program is started with the full command line all the same.
+        EXPECT_NE(g_execLine.find(c.cmdLine), std::string::npos) << c.cmdLine;
+        Announce();
+        d.AdvanceTime(5200);
+        EXPECT_TRUE(d.Ended()) << c.cmdLine;
+    }
+}
+
+TEST_F(PreloaderTest, FailedStartIsReportedWithItsNumber) {
+    g_execResult = 2;
+    ProgramDriver d;
+    ASSERT_TRUE(Start(d, ""));
+    EXPECT_TRUE(d.Ended());
+    EXPECT_EQ(d.ExitCode(), 0);
+    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
+    const HeadlessMessageBox& box = HeadlessMessageBoxes()[0];
+    EXPECT_EQ(box.caption, "Calcora for Windows");
+    EXPECT_EQ(box.text,
+              "Kan ikke starte Calcora. Noter feilmeldingsnummeret for Windows-utf\xF8ring:  2.");
+    EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(FindWindow(kPreloaderClass, nullptr), 0);
+}
+
+TEST_F(PreloaderTest, MainProgramFromAnotherPlaceIsNotUsed) {
+    // This process now carries a "MAINQZRW" module whose file is not the
+    // launcher's directory + MAINQZRW.EXE: another copy, refused.
+    HINSTANCE other = KrnInitProgram("MAINQZRW", 0, nullptr, nullptr, 0, CalcoraResources, CalcoraResourceCount);
+    ASSERT_NE(other, 0);
+    EXPECT_EQ(PreloaderMain(other, "A.WK4", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(PreloaderGetState().foundRunning);
+    EXPECT_EQ(PreloaderGetState().handedAtom, 0);
+    EXPECT_TRUE(g_execLine.empty());
+    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(HeadlessMessageBoxes()[0].text, "Kan ikke starte flere kopier av Calcora for Windows.");
+    WNDCLASS wc{};
+    EXPECT_FALSE(GetClassInfo(other, kPreloaderClass, &wc));
+}
+
+TEST(PreloaderArguments, FileArgumentSkipsSwitchesAndTheirValues) {
+    struct Case {
+        const char* cmdLine;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"BUDSJETT.WK4", "BUDSJETT.WK4"},
+        {"-l BUDSJETT.WK4", "BUDSJETT.WK4"},
+        {"/Embedding C:\\A\\B.WK4", "C:\\A\\B.WK4"},
+        {"-q", ""},
+        {"-d C:\\DATA A.WK4", "A.WK4"},         // the d switch takes the next argument
+        {"-dC:\\DATA A.WK4", "A.WK4"},
+        {"-w B.WK4 A.WK4", "B.WK4"},            // w names the file
+        {"-wB.WK4", "B.WK4"},
+        {"-D C:\\X A.WK4", "C:\\X"},            // upper-case D is no value switch
+        {"A.WK4 B.WK4", "A.WK4"},
+        {"\"C:\\MY FILES\\A.WK4\" -l", "C:\\MY FILES\\A.WK4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PreloaderFileArgument(c.cmdLine), c.file) << c.cmdLine;
+    }
+}
+
+TEST(PreloaderArguments, AbsolutePathJoinsOnlyAnExistingFile) {
+    std::string home = std::getenv("CALCORA_HOME");
+    std::ofstream(home + "/FINNES.WK4") << "x";
+    std::string dir;
+    ASSERT_TRUE(KrnHostToDos(home.c_str(), &dir));
+    struct Case {
+        std::string file;
+        std::string dir;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"", dir, ""},
+        {"FINNES.WK4", dir, dir + "\\FINNES.WK4"},
+        {"FINNES.WK4", dir + "\\", dir + "\\FINNES.WK4"},
+        {"MANGLER.WK4", dir, "MANGLER.WK4"},
+        {"\\DATA\\A.WK4", dir, "\\DATA\\A.WK4"},
+        {"C:A.WK4", dir, "C:A.WK4"},
+        {"-x", dir, "-x"},
+        {"..\\A.WK4", dir, "..\\A.WK4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PreloaderAbsolutePath(c.file, c.dir), c.result) << c.file;
+    }
+}
+
+}  // namespace

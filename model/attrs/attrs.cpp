@@ -1,0 +1,1290 @@
+#include "model/attrs/attrs.h"
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/app/hooks.h"
+#include "core/files/openfiles.h"
+#include "core/undo/undo.h"
+#include "model/attrs/stylepool.h"
+#include "model/cells/store.h"
+#include "model/numbers/intl.h"
+
+struct RowAttrRecord {
+    RowAttrRecord* next = nullptr;
+    RowHeader header;
+    uint32_t refs = 0;              // bit 30: the sweep mark
+    std::vector<uint8_t> runs;
+    uint8_t chain = 0;
+    bool linked = false;
+};
+
+struct RowAttrBlock {
+    RowAttrRecord* rows[kRowsPerBlock] = {};
+    uint16_t share = 0;
+};
+
+struct SheetAttrRecord {
+    AttrWord defaultWord = 0x71;
+    bool hasZero = false;
+    std::string zeroLabel;
+    char prefix = '\'';
+    uint16_t group = 0;
+    RowAttrBlock* blocks[kBlocksPerSheet] = {};
+    uint16_t fontAttrs = 255;
+    uint16_t colourB = 15;
+    uint16_t align = 0;
+    uint16_t byte5 = 0;
+    uint16_t fontId = 32;
+    uint16_t display = 0;
+    uint16_t rowHeight = 14;
+    uint16_t rowAscent = 11;
+    uint16_t currency = 0;          // the default style's currency byte
+};
+
+namespace {
+
+constexpr uint32_t kRefMark = 0x40000000u;
+constexpr uint32_t kRefCountMask = 0x3FFFFFFFu;
+constexpr uint32_t kEmptyRefBase = 0x20000000u;   // never reaches 0
+constexpr int16_t kReleaseRow = -45;
+constexpr int16_t kReleaseBlock = -46;
+constexpr int16_t kReleaseSheet = -47;
+
+struct State {
+    bool ready = false;
+    SheetAttrRecord* table[256] = {};
+    SheetAttrRecord* def = nullptr;
+    RowAttrBlock* emptyBlock = nullptr;
+    RowAttrRecord* emptyRow = nullptr;
+    RowAttrRecord* chains[kRowHashChains] = {};
+    int waiting = 0;
+    std::map<int, bool> protectedFiles;
+    std::map<int, std::vector<NamedStyle>> named;
+};
+State g;
+
+// ---- undo payloads (native pointers: they live only in memory) ----
+struct UndoRow {
+    uint8_t sheet;
+    uint16_t first, last;
+    RowAttrRecord* old;
+};
+struct UndoSheet {
+    uint8_t sheet;
+    SheetAttrRecord* old;
+};
+struct UndoBlock {
+    uint8_t sheet;
+    uint8_t block;
+    RowAttrBlock* old;
+};
+struct UndoDefaults {
+    uint8_t sheet;
+    AttrWord word;
+    uint16_t area[9];
+};
+struct UndoPrefix {
+    uint8_t sheet;
+    char prefix;
+};
+
+ErrCode Record(uint16_t type, const void* p, uint16_t n) {
+    ErrCode e = UndoRecordBytes(type, p, n);
+    return e == kErrUndoNotRecording ? kErrOk : e;
+}
+template <class T>
+T Payload(void* p, uint16_t size) {
+    T t{};
+    std::memcpy(&t, p, size < sizeof t ? size : sizeof t);
+    return t;
+}
+
+// ---- run lists ----
+
+void Expand(const RowAttrRecord* r, AttrWord* w) {
+    int col = 0;
+    const std::vector<uint8_t>& b = r->runs;
+    size_t i = 0;
+    while (i < b.size() && col < kColumns) {
+        int count;
+        AttrWord word;
+        if (b[i] != 0) {
+            count = b[i];
+            word = i + 1 < b.size() ? b[i + 1] : 0xFF;
+            i += 2;
+        } else {
+            if (i + 6 > b.size()) break;
+            count = b[i + 1];
+            word = static_cast<AttrWord>(b[i + 2] | b[i + 3] << 8 | b[i + 4] << 16) | static_cast<AttrWord>(b[i + 5]) << 24;
+            i += 6;
+        }
+        for (int k = 0; k < count && col < kColumns; ++k) w[col++] = word;
+    }
+    while (col < kColumns) w[col++] = kAttrInitial;
+}
+
+std::vector<uint8_t> Encode(const AttrWord* w) {
+    int end = kColumns;
+    while (end > 0 && w[end - 1] == kAttrInitial) --end;
+    std::vector<uint8_t> out;
+    int c = 0;
+    while (c < end) {
+        int n = 1;
+        while (c + n < end && n < 255 && w[c + n] == w[c]) ++n;
+        if (w[c] < 256) {
+            out.push_back(static_cast<uint8_t>(n));
+            out.push_back(static_cast<uint8_t>(w[c]));
+        } else {
+            out.push_back(0);
+            out.push_back(static_cast<uint8_t>(n));
+            for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(w[c] >> (8 * k)));
+        }
+        c += n;
+    }
+    return out;
+}
+
+uint16_t Hash(const AttrWord* w, int n) {
+    uint32_t h = (0xFF00u - 256u * static_cast<uint32_t>(n % 256) + static_cast<uint32_t>(n)) & 0xFFFF;
+    for (int i = 0; i < n; ++i) h = (h + (w[i] & 0xFFFF) + (w[i] >> 16)) & 0xFFFF;
+    return static_cast<uint16_t>(h % kRowHashChains);
+}
+
+void Link(RowAttrRecord* r) {
+    r->next = g.chains[r->chain];
+    g.chains[r->chain] = r;
+    r->linked = true;
+}
+
+void Unlink(RowAttrRecord* r) {
+    RowAttrRecord** p = &g.chains[r->chain];
+    while (*p && *p != r) p = &(*p)->next;
+    if (*p) *p = r->next;
+    r->next = nullptr;
+    r->linked = false;
+}
+
+void AddRef(RowAttrRecord* r) {
+    if ((r->refs & kRefCountMask) == 0 || (r->refs & kRefMark)) {
+        if (g.waiting > 0) --g.waiting;
+        r->refs &= ~kRefMark;
+    }
+    ++r->refs;
+}
+
+void ReleaseRef(RowAttrRecord* r) {
+    if (!r || r == g.emptyRow) return;
+    if ((r->refs & kRefCountMask) == 0) return;
+    --r->refs;
+    if ((r->refs & kRefCountMask) != 0) return;
+    Unlink(r);
+    Record(kUndoAttrRowFreed, &r, sizeof r);
+    UndoDeferRelease(sizeof r, kReleaseRow, &r);
+}
+
+// The shared record for these words and this header.
+RowAttrRecord* Share(const AttrWord* w, const RowHeader& h) {
+    uint16_t chain = Hash(w, kColumns);
+    std::vector<uint8_t> runs = Encode(w);
+    for (RowAttrRecord* r = g.chains[chain]; r; r = r->next)
+        if (r->header == h && r->runs == runs) return r;
+    RowAttrRecord* r = new (std::nothrow) RowAttrRecord;
+    if (!r) return nullptr;
+    r->header = h;
+    r->runs = std::move(runs);
+    r->chain = static_cast<uint8_t>(chain);
+    Link(r);
+    ++g.waiting;
+    return r;
+}
+
+SheetAttrRecord* SheetRec(int sheet) {
+    if (sheet < 0 || sheet > 255) return nullptr;
+    return g.table[sheet] ? g.table[sheet] : g.def;
+}
+
+RowAttrRecord* RowRec(int sheet, int row) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    if (!s || row < 0 || row > kMaxRow) return g.emptyRow;
+    RowAttrBlock* b = s->blocks[row >> 6];
+    if (!b) return g.emptyRow;
+    RowAttrRecord* r = b->rows[row & 63];
+    return r ? r : g.emptyRow;
+}
+
+// The sheet's own record (copied from the shared default when needed).
+ErrCode OwnSheet(int sheet, SheetAttrRecord** out) {
+    SheetAttrRecord* s = g.table[sheet];
+    if (s && s != g.def) {
+        *out = s;
+        return kErrOk;
+    }
+    SheetAttrRecord* copy = new (std::nothrow) SheetAttrRecord(*g.def);
+    if (!copy) return kErrMemFull;
+    UndoSheet u{static_cast<uint8_t>(sheet), s ? s : g.def};
+    if (ErrCode e = Record(kUndoAttrSheet, &u, sizeof u)) {
+        delete copy;
+        return e;
+    }
+    for (RowAttrBlock* b : copy->blocks)
+        if (b && b != g.emptyBlock) ++b->share;
+    g.table[sheet] = copy;
+    SheetChangedBitSet(sheet);
+    *out = copy;
+    return kErrOk;
+}
+
+ErrCode OwnBlock(int sheet, SheetAttrRecord* s, int blockNo, RowAttrBlock** out) {
+    RowAttrBlock* b = s->blocks[blockNo];
+    if (b && b != g.emptyBlock && b->share <= 1) {
+        *out = b;
+        return kErrOk;
+    }
+    RowAttrBlock* copy = new (std::nothrow) RowAttrBlock;
+    if (!copy) return kErrMemFull;
+    RowAttrBlock* old = b ? b : g.emptyBlock;
+    UndoBlock u{static_cast<uint8_t>(sheet), static_cast<uint8_t>(blockNo), old};
+    if (ErrCode e = Record(kUndoAttrBlock, &u, sizeof u)) {
+        delete copy;
+        return e;
+    }
+    for (int i = 0; i < kRowsPerBlock; ++i) {
+        copy->rows[i] = old->rows[i] ? old->rows[i] : g.emptyRow;
+        AddRef(copy->rows[i]);
+    }
+    if (old != g.emptyBlock) --old->share;
+    copy->share = 1;
+    s->blocks[blockNo] = copy;
+    *out = copy;
+    return kErrOk;
+}
+
+// Stores a row record into a row's slot.
+ErrCode Store(int sheet, int row, RowAttrRecord* r) {
+    if (RowRec(sheet, row) == r) return kErrOk;
+    SheetAttrRecord* s = nullptr;
+    if (ErrCode e = OwnSheet(sheet, &s)) return e;
+    RowAttrBlock* b = nullptr;
+    if (ErrCode e = OwnBlock(sheet, s, row >> 6, &b)) return e;
+    RowAttrRecord* old = b->rows[row & 63];
+    UndoRow u{static_cast<uint8_t>(sheet), static_cast<uint16_t>(row), static_cast<uint16_t>(row), old};
+    if (ErrCode e = Record(kUndoAttrRow, &u, sizeof u)) return e;
+    AddRef(r);
+    b->rows[row & 63] = r;
+    ReleaseRef(old);
+    return kErrOk;
+}
+
+// Stores a record into rows first..last: one undo record per stretch of
+// rows of one block that held the same record.
+ErrCode StoreRun(int sheet, int first, int last, RowAttrRecord* r) {
+    int row = first;
+    while (row <= last) {
+        int blockEnd = (row | 63) < last ? (row | 63) : last;
+        bool same = true;
+        for (int k = row; k <= blockEnd && same; ++k) same = RowRec(sheet, k) == r;
+        if (same) {
+            row = blockEnd + 1;
+            continue;
+        }
+        SheetAttrRecord* s = nullptr;
+        if (ErrCode e = OwnSheet(sheet, &s)) return e;
+        RowAttrBlock* b = nullptr;
+        if (ErrCode e = OwnBlock(sheet, s, row >> 6, &b)) return e;
+        int k = row;
+        while (k <= blockEnd) {
+            RowAttrRecord* old = b->rows[k & 63];
+            int j = k;
+            while (j + 1 <= blockEnd && b->rows[(j + 1) & 63] == old) ++j;
+            if (old != r) {
+                UndoRow u{static_cast<uint8_t>(sheet), static_cast<uint16_t>(k), static_cast<uint16_t>(j), old};
+                if (ErrCode e = Record(kUndoAttrRow, &u, sizeof u)) return e;
+                for (int t = k; t <= j; ++t) {
+                    AddRef(r);
+                    b->rows[t & 63] = r;
+                }
+                // The old record loses its references one by one (the last may free it).
+                for (int t = k; t <= j; ++t) ReleaseRef(old);
+            }
+            k = j + 1;
+        }
+        row = blockEnd + 1;
+    }
+    return kErrOk;
+}
+
+// ---- undo replays ----
+
+void ReplaySheetsInserted(void* p, uint16_t n);
+void ReplaySheetsDeleted(void* p, uint16_t n);
+void ReplayGrouped(void* p, uint16_t n);
+void ReplayUngrouped(void* p, uint16_t n);
+
+void ReplayRow(void* p, uint16_t n) {
+    UndoRow u = Payload<UndoRow>(p, n);
+    if (!u.old || u.first > u.last || u.last > kMaxRow) return;
+    StoreRun(u.sheet, u.first, u.last, u.old);
+}
+void ReplayRowFreed(void* p, uint16_t n) {
+    RowAttrRecord* r = Payload<RowAttrRecord*>(p, n);
+    if (r && !r->linked) {
+        Link(r);
+        ++g.waiting;
+    }
+}
+void FreeSheetRecord(SheetAttrRecord* s) {
+    if (!s || s == g.def) return;
+    for (RowAttrBlock*& b : s->blocks) {
+        if (!b || b == g.emptyBlock) continue;
+        if (--b->share == 0) {
+            for (RowAttrRecord* r : b->rows) ReleaseRef(r);
+            delete b;
+        }
+        b = nullptr;
+    }
+    delete s;
+}
+void ReplaySheet(void* p, uint16_t n) {
+    UndoSheet u = Payload<UndoSheet>(p, n);
+    SheetAttrRecord* cur = g.table[u.sheet];
+    g.table[u.sheet] = u.old == g.def ? nullptr : u.old;
+    if (cur != u.old) FreeSheetRecord(cur);
+}
+void ReplayBlock(void* p, uint16_t n) {
+    UndoBlock u = Payload<UndoBlock>(p, n);
+    SheetAttrRecord* s = g.table[u.sheet];
+    if (!s || s == g.def || u.block >= kBlocksPerSheet) return;
+    RowAttrBlock* cur = s->blocks[u.block];
+    if (cur == u.old) return;
+    if (u.old && u.old != g.emptyBlock) ++u.old->share;
+    s->blocks[u.block] = u.old == g.emptyBlock ? nullptr : u.old;
+    if (cur && cur != g.emptyBlock && --cur->share == 0) {
+        for (RowAttrRecord* r : cur->rows) ReleaseRef(r);
+        delete cur;
+    }
+}
+void ReplayDefaults(void* p, uint16_t n) {
+    UndoDefaults u = Payload<UndoDefaults>(p, n);
+    SheetAttrRecord* s = g.table[u.sheet];
+    if (!s) return;
+    s->defaultWord = u.word;
+    uint16_t* f[9] = {&s->fontAttrs, &s->colourB, &s->align, &s->byte5, &s->fontId,
+                      &s->display,   &s->rowHeight, &s->rowAscent, &s->currency};
+    for (int i = 0; i < 9; ++i) *f[i] = u.area[i];
+}
+void ReplayPrefix(void* p, uint16_t n) {
+    UndoPrefix u = Payload<UndoPrefix>(p, n);
+    if (g.table[u.sheet]) g.table[u.sheet]->prefix = u.prefix;
+}
+void ReplayZero(void* p, uint16_t n) {
+    if (n < 2) return;
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    SheetAttrRecord* s = g.table[b[0]];
+    if (!s) return;
+    s->hasZero = b[1] != 0;
+    s->zeroLabel.assign(reinterpret_cast<const char*>(b + 2), n - 2u);
+}
+
+void ReleaseRowData(void* data, uint16_t n) {
+    RowAttrRecord* r = Payload<RowAttrRecord*>(data, n);
+    if (r && !r->linked && (r->refs & kRefCountMask) == 0) delete r;
+}
+void ReleaseBlockData(void* data, uint16_t n) { delete Payload<RowAttrBlock*>(data, n); }
+void ReleaseSheetData(void* data, uint16_t n) { FreeSheetRecord(Payload<SheetAttrRecord*>(data, n)); }
+
+ErrCode SaveDefaults(int sheet, SheetAttrRecord* s) {
+    UndoDefaults u{static_cast<uint8_t>(sheet), s->defaultWord,
+                   {s->fontAttrs, s->colourB, s->align, s->byte5, s->fontId, s->display, s->rowHeight, s->rowAscent,
+                    s->currency}};
+    return Record(kUndoAttrDefaults, &u, sizeof u);
+}
+
+bool SameAsDefault(const SheetAttrRecord* s) {
+    const SheetAttrRecord* d = g.def;
+    if (s->defaultWord != d->defaultWord || s->hasZero != d->hasZero || s->zeroLabel != d->zeroLabel ||
+        s->prefix != d->prefix || s->group != d->group || s->fontAttrs != d->fontAttrs || s->colourB != d->colourB ||
+        s->align != d->align || s->byte5 != d->byte5 || s->fontId != d->fontId || s->rowHeight != d->rowHeight ||
+        s->rowAscent != d->rowAscent || s->currency != d->currency)
+        return false;
+    for (RowAttrBlock* b : s->blocks)
+        if (b && b != g.emptyBlock) return false;
+    return true;
+}
+
+bool BlockIsEmpty(const RowAttrBlock* b) {
+    if (!b || b == g.emptyBlock) return true;
+    for (RowAttrRecord* r : b->rows)
+        if (r && r != g.emptyRow) return false;
+    return true;
+}
+
+bool Resolve(const RangeRecord& r, CellAddr* s, CellAddr* e) {
+    if (r.start == kAddrNone || r.end == kAddrNone) return false;
+    *s = r.start;
+    *e = r.end;
+    AddrOrderCorners(s, e);
+    return AddrRow(*e) <= kMaxRow;
+}
+
+}  // namespace
+
+// ---- start-up ----
+
+ErrCode AttrInit(bool autoFormat) {
+    AttrTerm();
+    g.def = new (std::nothrow) SheetAttrRecord;
+    g.emptyBlock = new (std::nothrow) RowAttrBlock;
+    g.emptyRow = new (std::nothrow) RowAttrRecord;
+    if (!g.def || !g.emptyBlock || !g.emptyRow) {
+        AttrTerm();
+        return kErrMemFull;
+    }
+    g.def->defaultWord = autoFormat ? 0x7E : 0x71;
+    g.emptyRow->refs = kEmptyRefBase;
+    AttrWord w[kColumns];
+    for (AttrWord& x : w) x = kAttrInitial;
+    g.emptyRow->chain = static_cast<uint8_t>(Hash(w, kColumns));
+    Link(g.emptyRow);
+    for (RowAttrRecord*& r : g.emptyBlock->rows) r = g.emptyRow;
+    g.emptyBlock->share = 0xFFFF;
+    UndoRegisterType(kUndoAttrRow, ReplayRow);
+    UndoRegisterType(kUndoAttrDefaults, ReplayDefaults);
+    UndoRegisterType(kUndoAttrZeroLabel, ReplayZero);
+    UndoRegisterType(kUndoAttrPrefix, ReplayPrefix);
+    UndoRegisterType(kUndoAttrRowFreed, ReplayRowFreed);
+    UndoRegisterType(kUndoAttrSheet, ReplaySheet);
+    UndoRegisterType(kUndoAttrBlock, ReplayBlock);
+    UndoRegisterType(kUndoAttrSheetsInserted, ReplaySheetsInserted);
+    UndoRegisterType(kUndoAttrSheetsDeleted, ReplaySheetsDeleted);
+    UndoRegisterType(kUndoAttrGrouped, ReplayGrouped);
+    UndoRegisterType(kUndoAttrUngrouped, ReplayUngrouped);
+    UndoRegisterRelease(kReleaseRow, ReleaseRowData);
+    UndoRegisterRelease(kReleaseBlock, ReleaseBlockData);
+    UndoRegisterRelease(kReleaseSheet, ReleaseSheetData);
+    StylePoolUndoRegister();
+    CellEntrySetProtectionTest([](CellAddr a) { return CellCheckProtected(a) != kErrOk; });
+    g.ready = true;
+    return kErrOk;
+}
+
+void AttrTerm() {
+    if (g.ready) CellEntrySetProtectionTest(nullptr);
+    for (int i = 0; i < 256; ++i) {
+        SheetAttrRecord*& s = g.table[i];
+        // A group's record stands in several entries: freed once.
+        for (int j = i + 1; j < 256; ++j)
+            if (g.table[j] == s) g.table[j] = nullptr;
+        if (s && s != g.def) {
+            for (RowAttrBlock*& b : s->blocks) {
+                if (b && b != g.emptyBlock && --b->share == 0) delete b;
+                b = nullptr;
+            }
+            delete s;
+        }
+        s = nullptr;
+    }
+    for (RowAttrRecord*& head : g.chains) {
+        while (head) {
+            RowAttrRecord* n = head->next;
+            if (head != g.emptyRow) delete head;
+            head = n;
+        }
+    }
+    delete g.emptyRow;
+    delete g.emptyBlock;
+    delete g.def;
+    g = State{};
+}
+
+// ---- reading ----
+
+const RowAttrRecord* AttrRowRecord(int sheet, int row) { return RowRec(sheet, row); }
+const RowAttrRecord* AttrEmptyRowRecord() { return g.emptyRow; }
+uint32_t AttrRowRefCount(const RowAttrRecord* r) { return r ? (r->refs & kRefCountMask) : 0; }
+RowHeader AttrRowHeader(const RowAttrRecord* r) { return r ? r->header : RowHeader{}; }
+int AttrRowRunBytes(const RowAttrRecord* r) { return r ? static_cast<int>(r->runs.size()) : 0; }
+const uint8_t* AttrRowRuns(const RowAttrRecord* r) { return r ? r->runs.data() : nullptr; }
+uint16_t AttrRowHash(const AttrWord* words, int n) { return Hash(words, n); }
+int AttrChainOf(const RowAttrRecord* r) {
+    for (int c = 0; c < kRowHashChains; ++c)
+        for (RowAttrRecord* x = g.chains[c]; x; x = x->next)
+            if (x == r) return c;
+    return -1;
+}
+int AttrRecordsWaiting() { return g.waiting; }
+
+void RowAttrExpand(int sheet, int row, AttrWord* w, RowHeader* h) {
+    RowAttrRecord* r = RowRec(sheet, row);
+    Expand(r, w);
+    if (h) *h = r->header;
+}
+
+AttrWord CellAttrRawGet(CellAddr a) {
+    if (!g.ready) return kAttrInitial;
+    // Walk the run list down to the column.
+    const std::vector<uint8_t>& b = RowRec(AddrSheet(a), AddrRow(a))->runs;
+    int col = AddrColumn(a);
+    size_t i = 0;
+    while (i < b.size()) {
+        if (b[i] != 0) {
+            if (i + 1 >= b.size()) break;
+            if (col < b[i]) return b[i + 1];
+            col -= b[i];
+            i += 2;
+        } else {
+            if (i + 6 > b.size()) break;
+            if (col < b[i + 1])
+                return static_cast<AttrWord>(b[i + 2] | b[i + 3] << 8 | b[i + 4] << 16) | static_cast<AttrWord>(b[i + 5]) << 24;
+            col -= b[i + 1];
+            i += 6;
+        }
+    }
+    return kAttrInitial;
+}
+
+void CellAttrRunGet(CellAddr a, int n, AttrWord* words) {
+    AttrWord w[kColumns];
+    Expand(RowRec(AddrSheet(a), AddrRow(a)), w);
+    for (int i = 0; i < n; ++i) {
+        int c = AddrColumn(a) + i;
+        words[i] = c < kColumns ? w[c] : kAttrInitial;
+    }
+}
+
+namespace {
+CellAddr Step(CellAddr a, int i, int direction) {
+    if (direction == 0) return AddrMake(AddrColumn(a) + i, AddrRow(a), AddrSheet(a));
+    if (direction == 1) return AddrMake(AddrColumn(a), AddrRow(a) + i, AddrSheet(a));
+    return AddrMake(AddrColumn(a), AddrRow(a), AddrSheet(a) + i);
+}
+bool StepValid(CellAddr a, int i, int direction) {
+    if (direction == 0) return AddrColumn(a) + i <= kMaxColumn;
+    if (direction == 1) return AddrRow(a) + i <= kMaxRow;
+    return AddrSheet(a) + i <= kMaxSheet;
+}
+}  // namespace
+
+void CellAttrWordsGet(CellAddr a, int n, AttrWord* words, int direction) {
+    if (direction == 0) {
+        CellAttrRunGet(a, n, words);
+        return;
+    }
+    for (int i = 0; i < n; ++i) words[i] = StepValid(a, i, direction) ? CellAttrRawGet(Step(a, i, direction)) : kAttrInitial;
+}
+
+ErrCode CellAttrWordsSet(CellAddr a, int n, const AttrWord* words, int direction) {
+    if (direction == 0) {
+        AttrWord w[kColumns];
+        RowHeader h;
+        RowAttrExpand(AddrSheet(a), AddrRow(a), w, &h);
+        for (int i = 0; i < n && AddrColumn(a) + i < kColumns; ++i) w[AddrColumn(a) + i] = words[i];
+        return RowAttrWordsSet(AddrSheet(a), AddrRow(a), w, h);
+    }
+    for (int i = 0; i < n && StepValid(a, i, direction); ++i)
+        if (ErrCode e = CellAttrSet(Step(a, i, direction), words[i])) return e;
+    return kErrOk;
+}
+
+NamedStyle* FileNamedStyles(int file) {
+    std::vector<NamedStyle>& v = g.named[file];
+    if (v.empty()) v.assign(16, NamedStyle{});
+    return v.data();
+}
+
+AttrWord CellAttrWordGet(CellAddr a) {
+    AttrWord w = CellAttrRawGet(a);
+    uint16_t idx = AttrStyleIndex(w);
+    if (idx >= 1 && idx <= 16) {
+        AttrWord s = FileNamedStyles(FileOfSheet(AddrSheet(a)))[idx - 1].word;
+        w = (s & (kAttrFormatPart | kAttrMarker)) | (w & 0x7FFFC000u);
+    }
+    return w;
+}
+
+AttrWord AttrWordResolveAt(int sheet, AttrWord w) {
+    uint16_t idx = AttrStyleIndex(w);
+    if (idx >= 1 && idx <= 16) w = FileNamedStyles(FileOfSheet(sheet))[idx - 1].word;
+    if ((w & kAttrFormatMask) == 0x7F) w = (w & 0xFFFF0000u) | (w & 0xFF80u) | (SheetAttrDefault(sheet) & 0x037Fu);
+    return w;
+}
+
+uint32_t CellAttrResolve(CellAddr a, AttrWord* word, int* currency) {
+    int sheet = AddrSheet(a);
+    AttrWord w = AttrWordResolveAt(sheet, CellAttrRawGet(a));
+    if (word) *word = w;
+    uint32_t type = (w & 0x7F) < 0x70 ? (w & 0x70) : (w & 0x7F);
+    int cur = 0;
+    if ((w & 0x70) == 0x20 && (w & 0x7F) < 0x70) {
+        uint16_t idx = AttrStyleIndex(w);
+        uint8_t* rec = idx > 16 || idx == 0 ? StyleRecordPtr(SheetStylePool(sheet), idx) : nullptr;
+        cur = rec ? rec[12] : 0;
+        if (cur == 0 && (CellAttrRawGet(a) & 0x7F) == 0x7F) cur = SheetDefaultCurrency(sheet);
+        if (currency) *currency = cur;
+    }
+    return type | ((w >> 29) & 1u) << 16;
+}
+
+void AttrWordsResolve(CellAddr a, int n, AttrWord* words) {
+    CellAttrRunGet(a, n, words);
+    for (int i = 0; i < n; ++i) words[i] = AttrWordResolveAt(AddrSheet(a), words[i]);
+}
+
+// ---- writing ----
+
+ErrCode RowAttrWordsSet(int sheet, int row, const AttrWord* words, const RowHeader& header) {
+    if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) return kErrOk;
+    RowAttrRecord* r = Share(words, header);
+    if (!r) return kErrMemFull;
+    ErrCode e = Store(sheet, row, r);
+    if (e == kErrMemFull) AttrMemoryCompact();
+    return e;
+}
+
+ErrCode CellAttrSet(CellAddr a, AttrWord word) {
+    if (EventBeforeBit(kEventCellAttrSet)) {
+        uint16_t r = EventNotify(kEventCellAttrSet, &a);
+        if (r == 1) return kErrOk;
+        if (r) return r;
+    }
+    AttrWord w[kColumns];
+    RowHeader h;
+    RowAttrExpand(AddrSheet(a), AddrRow(a), w, &h);
+    ErrCode e = kErrOk;
+    if (w[AddrColumn(a)] != word) {
+        w[AddrColumn(a)] = word;
+        e = RowAttrWordsSet(AddrSheet(a), AddrRow(a), w, h);
+        if (e == kErrOk) CellMarkChanged(a);
+    }
+    if (EventAfterBit(kEventCellAttrSet)) e = EventNotifyPost(kEventCellAttrSet, e, &a);
+    return e;
+}
+
+// ---- protection ----
+
+void FileProtectionSet(int file, bool on) { g.protectedFiles[file] = on; }
+bool FileProtectionOn(int file) {
+    auto it = g.protectedFiles.find(file);
+    return it != g.protectedFiles.end() && it->second;
+}
+
+ErrCode CellCheckProtected(CellAddr a) {
+    if ((SheetAttrDefault(AddrSheet(a)) & kAttrProtected) && (CellAttrWordGet(a) & kAttrProtected))
+        return kErrProtectedCell;
+    return kErrOk;
+}
+
+ErrCode RangeCheckProtected(const RangeRecord& r) {
+    CellAddr s, e;
+    if (!Resolve(r, &s, &e)) return kErrNotARange;
+    for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
+        if (!(SheetAttrDefault(sh) & kAttrProtected)) continue;
+        for (int row = AddrRow(s); row <= AddrRow(e); ++row) {
+            AttrWord w[kColumns];
+            Expand(RowRec(sh, row), w);
+            for (int c = AddrColumn(s); c <= AddrColumn(e); ++c) {
+                AttrWord x = AttrStyleIndex(w[c]) >= 1 && AttrStyleIndex(w[c]) <= 16
+                                 ? CellAttrWordGet(AddrMake(c, row, sh))
+                                 : w[c];
+                if (x & kAttrProtected) return kErrProtectedCell;
+            }
+        }
+    }
+    return kErrOk;
+}
+
+// ---- sheets ----
+
+AttrWord SheetAttrDefault(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s ? s->defaultWord : 0x71;
+}
+char SheetLabelPrefix(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s ? s->prefix : '\'';
+}
+bool SheetAttrTextGet(int sheet, char* out, int size) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    if (!s || !s->hasZero) {
+        if (out && size > 0) out[0] = 0;
+        return false;
+    }
+    if (out && size > 0) {
+        size_t n = s->zeroLabel.size() < static_cast<size_t>(size - 1) ? s->zeroLabel.size() : static_cast<size_t>(size - 1);
+        std::memcpy(out, s->zeroLabel.data(), n);
+        out[n] = 0;
+    }
+    return true;
+}
+uint16_t SheetDefaultCurrency(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s ? s->currency : 0;
+}
+uint16_t SheetDefaultRowHeight(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s ? s->rowHeight : 14;
+}
+
+ErrCode SheetDefaultSet(int sheet, AttrWord mask, AttrWord value) {
+    if (sheet < 0 || sheet > 255) return kErrOk;
+    SheetAttrRecord* s = nullptr;
+    if (ErrCode e = OwnSheet(sheet, &s)) return e;
+    if (ErrCode e = SaveDefaults(sheet, s)) return e;
+    AttrWord old = s->defaultWord;
+    s->defaultWord = (old & ~mask) | (value & mask);
+    if ((mask & 0x70) && (s->defaultWord & 0x7F) < 0x70) {
+        if ((s->defaultWord & 0x70) == 0x20) {
+            if (s->currency == 0) s->currency = static_cast<uint16_t>(IntlDefaultCurrency());
+        } else {
+            s->currency = 0;
+        }
+    } else if ((mask & 0x7F) && (s->defaultWord & 0x7F) >= 0x70) {
+        s->currency = 0;
+    }
+    return kErrOk;
+}
+
+ErrCode SheetProtectSet(int sheet, bool on) { return SheetDefaultSet(sheet, kAttrProtected, on ? kAttrProtected : 0); }
+
+ErrCode SheetLabelPrefixSet(int sheet, char prefix) {
+    if (sheet < 0 || sheet > 255) return kErrOk;
+    SheetAttrRecord* s = nullptr;
+    if (ErrCode e = OwnSheet(sheet, &s)) return e;
+    UndoPrefix u{static_cast<uint8_t>(sheet), s->prefix};
+    if (ErrCode e = Record(kUndoAttrPrefix, &u, sizeof u)) return e;
+    s->prefix = prefix;
+    return kErrOk;
+}
+
+ErrCode SheetAttrTextSet(int sheet, const char* text) {
+    if (sheet < 0 || sheet > 255) return kErrOk;
+    if (text && std::strlen(text) > 512) return kErrZeroLabelLong;
+    SheetAttrRecord* s = nullptr;
+    if (ErrCode e = OwnSheet(sheet, &s)) return e;
+    std::vector<uint8_t> u(2 + s->zeroLabel.size());
+    u[0] = static_cast<uint8_t>(sheet);
+    u[1] = s->hasZero ? 1 : 0;
+    std::memcpy(u.data() + 2, s->zeroLabel.data(), s->zeroLabel.size());
+    if (ErrCode e = Record(kUndoAttrZeroLabel, u.data(), static_cast<uint16_t>(u.size()))) return e;
+    s->hasZero = text != nullptr;
+    s->zeroLabel = text ? text : "";
+    return kErrOk;
+}
+
+ErrCode SheetDefaultStyleSet(int sheet, int kind, int value) {
+    if (sheet < 0 || sheet > 255) return kErrOk;
+    SheetAttrRecord* s = nullptr;
+    if (ErrCode e = OwnSheet(sheet, &s)) return e;
+    if (ErrCode e = SaveDefaults(sheet, s)) return e;
+    uint16_t v = static_cast<uint16_t>(value);
+    switch (kind) {
+        case 0: s->fontAttrs = v & 0x1FF; break;
+        case 2: s->colourB = v & 0x1FF; break;
+        case 4: s->align = v & 7; break;
+        case 8: s->byte5 = v & 3; break;
+        case 16:
+            if (v > 0x0FFF) return kErrFontNotSet;
+            s->fontId = v;
+            break;
+        case 33:
+        case 65: s->display = v; break;
+        case 128: s->currency = v <= kCurrencyCount ? v : 0; break;
+        default: break;
+    }
+    return kErrOk;
+}
+
+bool SheetUsesDefaultRecord(int sheet) { return sheet >= 0 && sheet <= 255 && (!g.table[sheet] || g.table[sheet] == g.def); }
+
+bool SheetBlockIsEmpty(int sheet, int block) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return !s || block < 0 || block >= kBlocksPerSheet || BlockIsEmpty(s->blocks[block]);
+}
+
+AttrWord DefaultSheetWord() { return g.def ? g.def->defaultWord : 0x71; }
+void DefaultSheetWordSet(AttrWord word) {
+    if (g.def) g.def->defaultWord = word;
+}
+ErrCode SheetOwnCopy(int sheet) {
+    if (sheet < 0 || sheet > 255) return kErrOk;
+    SheetAttrRecord* s = nullptr;
+    return OwnSheet(sheet, &s);
+}
+
+int SheetAttrLastUsed() {
+    for (int s = 255; s >= 0; --s)
+        if (!SheetUsesDefaultRecord(s)) return s;
+    return -1;
+}
+
+int SheetLastAttrRow(int first, int last) {
+    int best = -1;
+    for (int sh = first; sh <= last && sh <= 255; ++sh) {
+        SheetAttrRecord* s = SheetRec(sh);
+        if (!s) continue;
+        for (int row = kMaxRow; row > best; --row)
+            if (RowRec(sh, row) != g.emptyRow) {
+                best = row;
+                break;
+            }
+    }
+    return best;
+}
+
+int SheetsWidestRun(int first, int last) {
+    int best = -1;
+    for (int sh = first; sh <= last && sh <= 255; ++sh) {
+        for (int row = 0; row <= kMaxRow; ++row) {
+            RowAttrRecord* r = RowRec(sh, row);
+            if (r == g.emptyRow) {
+                if ((row & 63) == 0 && SheetBlockIsEmpty(sh, row >> 6)) row += 63;
+                continue;
+            }
+            AttrWord w[kColumns];
+            Expand(r, w);
+            int end = kColumns;
+            while (end > 0 && w[end - 1] == kAttrInitial) --end;
+            if (end - 1 > best) best = end - 1;
+        }
+    }
+    return best;
+}
+
+int SheetAttrForEachRowRun(int sheet, AttrRowRunFn fn, void* ctx) {
+    int row = 0;
+    while (row <= kMaxRow) {
+        RowAttrRecord* r = RowRec(sheet, row);
+        if (r == g.emptyRow) {
+            ++row;
+            continue;
+        }
+        int last = row;
+        while (last + 1 <= kMaxRow && RowRec(sheet, last + 1) == r) ++last;
+        if (int e = fn(ctx, sheet, row, last)) return e;
+        row = last + 1;
+    }
+    return 0;
+}
+
+int RangeForEachAttrRun(const RangeRecord& r, AttrRangeRunFn fn, void* ctx, bool includeEmpty) {
+    CellAddr s, e;
+    if (!Resolve(r, &s, &e)) return kErrNotARange;
+    int columns = AddrColumn(e) - AddrColumn(s) + 1;
+    for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
+        int row = AddrRow(s);
+        while (row <= AddrRow(e)) {
+            RowAttrRecord* rec = RowRec(sh, row);
+            int last = row;
+            while (last + 1 <= AddrRow(e) && RowRec(sh, last + 1) == rec) ++last;
+            if (rec != g.emptyRow || includeEmpty)
+                if (int x = fn(ctx, sh, AddrColumn(s), columns, static_cast<uint32_t>(last) << 16 | static_cast<uint32_t>(row)))
+                    return x;
+            row = last + 1;
+        }
+    }
+    return 0;
+}
+
+void RowForEachRun(int sheet, int row, AttrItemFn fn, void* ctx) {
+    AttrWord w[kColumns];
+    Expand(RowRec(sheet, row), w);
+    int c = 0;
+    while (c < kColumns) {
+        int n = 1;
+        while (c + n < kColumns && w[c + n] == w[c]) ++n;
+        fn(ctx, w[c], c, n);
+        c += n;
+    }
+}
+
+// ---- range appliers ----
+
+namespace {
+
+using CellRewrite = ErrCode (*)(void* ctx, int sheet, AttrWord* words, int firstColumn, int lastColumn);
+CellRewrite RewriteMaskFn();
+
+ErrCode ApplyRange(const RangeRecord& r, int option, CellRewrite rewrite, void* ctx) {
+    CellAddr s, e;
+    if (!Resolve(r, &s, &e)) return kErrNotARange;
+    for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
+        int file = FileOfSheet(sh);
+        if (option && FileIsLocked(static_cast<FileId>(file))) return kErrFileLocked;
+    }
+    ErrCode result = kErrOk;
+    for (int sh = AddrSheet(s); sh <= AddrSheet(e) && result == kErrOk; ++sh) {
+        int row = AddrRow(s);
+        while (row <= AddrRow(e)) {
+            // A run of rows that share one record changes once.
+            RowAttrRecord* rec = RowRec(sh, row);
+            int last = row;
+            while (last + 1 <= AddrRow(e) && RowRec(sh, last + 1) == rec) ++last;
+            AttrWord w[kColumns];
+            Expand(rec, w);
+            result = rewrite(ctx, sh, w, AddrColumn(s), AddrColumn(e));
+            if (result) break;
+            RowAttrRecord* nr = Share(w, rec->header);
+            if (!nr) {
+                result = kErrMemFull;
+                break;
+            }
+            result = StoreRun(sh, row, last, nr);
+            row = last + 1;
+        }
+    }
+    if (result == kErrOk) {
+        // A style may bring borders, which the rows above and below show.
+        if (rewrite != RewriteMaskFn()) {
+            if (AddrRow(s) > 0) s -= 1;
+            if (AddrRow(e) < kMaxRow) e += 1;
+        }
+        ChangedMapMarkRange(s, e);
+    }
+    if (result == kErrMemFull) AttrMemoryCompact();
+    return result;
+}
+
+struct MaskValue {
+    AttrWord mask, value;
+};
+ErrCode RewriteMask(void* ctx, int, AttrWord* w, int first, int last) {
+    const MaskValue* m = static_cast<const MaskValue*>(ctx);
+    for (int c = first; c <= last; ++c) w[c] = (w[c] & ~m->mask) | (m->value & m->mask);
+    return kErrOk;
+}
+
+CellRewrite RewriteMaskFn() { return RewriteMask; }
+
+struct StyleChange {
+    const uint8_t* record;
+    const uint8_t* keep;
+};
+ErrCode RewriteStyle(void* ctx, int sheet, AttrWord* w, int first, int last) {
+    const StyleChange* sc = static_cast<const StyleChange*>(ctx);
+    StylePool* pool = SheetStylePool(sheet);
+    if (!pool) return kErrMemFull;
+    for (int c = first; c <= last; ++c) {
+        uint16_t idx = AttrStyleIndex(w[c]);
+        uint8_t cur[kStyleRecordSize] = {};
+        if (idx > 16) {
+            const uint8_t* p = StyleRecordPtr(pool, idx);
+            if (p) std::memcpy(cur, p, kStyleRecordSize);
+        }
+        uint8_t nw[kStyleRecordSize];
+        for (int i = 0; i < kStyleRecordSize; ++i) nw[i] = static_cast<uint8_t>((cur[i] & sc->keep[i]) | sc->record[i]);
+        uint16_t ni = 0;
+        if (ErrCode e = StylePoolAdd(pool, nw, &ni)) return e;
+        w[c] = AttrWithStyle(w[c], ni);
+    }
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode RangeSetAttrEx(const RangeRecord& r, AttrWord mask, AttrWord value, int option) {
+    CellAddr s, e;
+    if (!Resolve(r, &s, &e)) return kErrNotARange;
+    for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
+        if (FileProtectionOn(FileOfSheet(sh))) {
+            if (ErrCode pe = RangeCheckProtected(r)) return pe;
+            break;
+        }
+    }
+    MaskValue m{mask, value};
+    return ApplyRange(r, option, RewriteMask, &m);
+}
+
+ErrCode RangeSetAttr(const RangeRecord& r, AttrWord mask, AttrWord value) { return RangeSetAttrEx(r, mask, value, 0); }
+
+ErrCode RangeSetStyleEx(const RangeRecord& r, const uint8_t* record, const uint8_t* keep, int option) {
+    StyleChange sc{record, keep};
+    return ApplyRange(r, option, RewriteStyle, &sc);
+}
+
+ErrCode RangeSetStyle(const RangeRecord& r, const uint8_t* record, const uint8_t* keep) {
+    return RangeSetStyleEx(r, record, keep, 0);
+}
+
+void CellStyleGet(int sheet, int row, int column, uint8_t* out) {
+    std::memset(out, 0, kStyleRecordSize);
+    if (sheet < 0 || sheet > 255) return;
+    uint16_t idx = 0;
+    if (row <= kMaxRow) idx = AttrStyleIndex(CellAttrRawGet(AddrMake(column, row, sheet)));
+    if (idx >= 1 && idx <= 16) idx = 0;
+    const uint8_t* p = StyleRecordPtr(SheetStylePool(sheet), idx);
+    if (p) std::memcpy(out, p, kStyleRecordSize);
+}
+
+// ---- structure changes ----
+
+ErrCode AttrRowRecordStore(int sheet, int row, const RowAttrRecord* r) {
+    if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow || !r) return kErrOk;
+    return Store(sheet, row, const_cast<RowAttrRecord*>(r));
+}
+
+namespace {
+int LastUsedRow(int sheet) { return SheetLastAttrRow(sheet, sheet); }
+
+ErrCode RewriteRows(int sheet, void (*fn)(AttrWord* w, int at, int count), int at, int count) {
+    int last = LastUsedRow(sheet);
+    for (int row = 0; row <= last; ++row) {
+        RowAttrRecord* r = RowRec(sheet, row);
+        if (r == g.emptyRow) continue;
+        AttrWord w[kColumns];
+        Expand(r, w);
+        fn(w, at, count);
+        RowAttrRecord* nr = Share(w, r->header);
+        if (!nr) return kErrMemFull;
+        if (ErrCode e = Store(sheet, row, nr)) return e;
+    }
+    return kErrOk;
+}
+
+struct UndoSheets {
+    uint8_t first;
+    uint8_t count;
+    SheetAttrRecord* kept[256];   // the records pushed off the table or deleted
+};
+
+void ShiftUp(int at, int count, SheetAttrRecord** dropped) {
+    for (int i = 0; i < count; ++i) dropped[i] = g.table[256 - count + i];
+    for (int s = 255; s >= at + count; --s) g.table[s] = g.table[s - count];
+    for (int s = at; s < at + count; ++s) g.table[s] = nullptr;
+}
+void ShiftDown(int at, int count, SheetAttrRecord** removed) {
+    for (int i = 0; i < count; ++i) removed[i] = g.table[at + i];
+    for (int s = at; s + count <= 255; ++s) g.table[s] = g.table[s + count];
+    for (int s = 256 - count; s <= 255; ++s) g.table[s] = nullptr;
+}
+void Restore(int at, int count, SheetAttrRecord* const* kept, bool wasInsert) {
+    if (wasInsert) {
+        for (int s = at; s + count <= 255; ++s) g.table[s] = g.table[s + count];
+        for (int i = 0; i < count; ++i) g.table[256 - count + i] = kept[i];
+    } else {
+        for (int s = 255; s >= at + count; --s) g.table[s] = g.table[s - count];
+        for (int i = 0; i < count; ++i) g.table[at + i] = kept[i];
+    }
+}
+void ReplaySheetsInserted(void* p, uint16_t n) {
+    UndoSheets u = Payload<UndoSheets>(p, n);
+    Restore(u.first, u.count, u.kept, true);
+}
+void ReplaySheetsDeleted(void* p, uint16_t n) {
+    UndoSheets u = Payload<UndoSheets>(p, n);
+    Restore(u.first, u.count, u.kept, false);
+}
+bool InTable(const SheetAttrRecord* s) {
+    for (SheetAttrRecord* t : g.table)
+        if (t == s) return true;
+    return false;
+}
+void DeferSheets(SheetAttrRecord* const* list, int count) {
+    for (int i = 0; i < count; ++i) {
+        SheetAttrRecord* s = list[i];
+        bool earlier = false;
+        for (int j = 0; j < i; ++j) earlier |= list[j] == s;
+        if (s && s != g.def && !earlier && !InTable(s)) UndoDeferRelease(sizeof s, kReleaseSheet, &s);
+    }
+}
+
+struct UndoGroup {
+    uint8_t first, last, sheet;
+    SheetAttrRecord* shared;
+    SheetAttrRecord* copies[256];
+};
+void ReplayGrouped(void* p, uint16_t n) {
+    UndoGroup u = Payload<UndoGroup>(p, n);
+    for (int s = u.first; s <= u.last; ++s)
+        if (s != u.sheet) g.table[s] = nullptr;
+    if (u.shared) u.shared->group = 0;
+}
+void ReplayUngrouped(void* p, uint16_t n) {
+    UndoGroup u = Payload<UndoGroup>(p, n);
+    if (!u.shared) return;
+    for (int s = u.first + 1; s <= u.last; ++s) {
+        SheetAttrRecord* copy = g.table[s];
+        g.table[s] = u.shared;
+        if (copy && copy != u.shared) FreeSheetRecord(copy);
+    }
+    u.shared->group = 1;
+}
+
+SheetAttrRecord* CopySheetRecord(const SheetAttrRecord* src) {
+    SheetAttrRecord* c = new (std::nothrow) SheetAttrRecord(*src);
+    if (!c) return nullptr;
+    for (RowAttrBlock*& b : c->blocks) {
+        if (!b || b == g.emptyBlock) continue;
+        RowAttrBlock* nb = new (std::nothrow) RowAttrBlock(*b);
+        if (!nb) {
+            b = nullptr;
+            continue;
+        }
+        nb->share = 1;
+        for (RowAttrRecord* r : nb->rows)
+            if (r) AddRef(r);
+        b = nb;
+    }
+    c->group = 0;
+    return c;
+}
+}  // namespace
+
+ErrCode SheetAttrsGroup(int first, int last, int sheet) {
+    if (first < 0 || last > 255 || first > last || sheet < first || sheet > last) return kErrOk;
+    for (int s = first; s <= last; ++s) {
+        if (s == sheet || SheetUsesDefaultRecord(s)) continue;
+        UndoSheet u{static_cast<uint8_t>(s), g.table[s]};
+        if (ErrCode e = Record(kUndoAttrSheet, &u, sizeof u)) return e;
+        SheetAttrRecord* old = g.table[s];
+        g.table[s] = nullptr;
+        DeferSheets(&old, 1);
+    }
+    SheetAttrRecord* rec = nullptr;
+    if (ErrCode e = OwnSheet(sheet, &rec)) return e;
+    UndoGroup* u = new (std::nothrow) UndoGroup{static_cast<uint8_t>(first), static_cast<uint8_t>(last),
+                                                static_cast<uint8_t>(sheet), rec, {}};
+    if (!u) return kErrMemFull;
+    ErrCode e = Record(kUndoAttrGrouped, u, offsetof(UndoGroup, copies));
+    delete u;
+    if (e) return e;
+    rec->group = 1;
+    for (int s = first; s <= last; ++s) g.table[s] = rec;
+    return kErrOk;
+}
+
+ErrCode SheetAttrsUngroup(int first, int last) {
+    if (first < 0 || last > 255 || first > last) return kErrOk;
+    SheetAttrRecord* shared = g.table[first];
+    if (!shared || shared == g.def || !shared->group) return kErrOk;
+    UndoGroup* u = new (std::nothrow) UndoGroup{static_cast<uint8_t>(first), static_cast<uint8_t>(last), 0, shared, {}};
+    if (!u) return kErrMemFull;
+    ErrCode e = Record(kUndoAttrUngrouped, u, offsetof(UndoGroup, copies));
+    delete u;
+    if (e) return e;
+    for (int s = first + 1; s <= last; ++s) {
+        if (g.table[s] != shared) continue;
+        SheetAttrRecord* c = CopySheetRecord(shared);
+        if (!c) return kErrMemFull;
+        g.table[s] = c;
+    }
+    shared->group = 0;
+    return kErrOk;
+}
+
+bool SheetAttrsGrouped(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s && s != g.def && s->group;
+}
+
+ErrCode AttrRowsInsert(int sheet, int at, int count) {
+    if (sheet < 0 || sheet > 255 || at < 0 || at > kMaxRow || count <= 0) return kErrOk;
+    int last = LastUsedRow(sheet);
+    for (int row = last; row >= at; --row) {
+        if (row + count > kMaxRow) continue;
+        if (ErrCode e = Store(sheet, row + count, RowRec(sheet, row))) return e;
+    }
+    RowAttrRecord* fill = at == 0 ? g.emptyRow : RowRec(sheet, at - 1);
+    for (int row = at; row < at + count && row <= kMaxRow; ++row)
+        if (ErrCode e = Store(sheet, row, fill)) return e;
+    return kErrOk;
+}
+
+ErrCode AttrRowsDelete(int sheet, int at, int count) {
+    if (sheet < 0 || sheet > 255 || at < 0 || at > kMaxRow || count <= 0) return kErrOk;
+    int last = LastUsedRow(sheet);
+    for (int row = at; row <= last; ++row) {
+        RowAttrRecord* r = row + count <= kMaxRow ? RowRec(sheet, row + count) : g.emptyRow;
+        if (ErrCode e = Store(sheet, row, r)) return e;
+    }
+    return kErrOk;
+}
+
+ErrCode AttrColumnsInsert(int sheet, int at, int count) {
+    if (sheet < 0 || sheet > 255 || at < 0 || at > kMaxColumn || count <= 0) return kErrOk;
+    return RewriteRows(sheet, [](AttrWord* w, int a, int n) {
+        AttrWord left = a == 0 ? kAttrInitial : w[a - 1];
+        for (int c = kColumns - 1; c >= a + n; --c) w[c] = w[c - n];
+        for (int c = a; c < a + n && c < kColumns; ++c) w[c] = left;
+    }, at, count);
+}
+
+ErrCode AttrColumnsDelete(int sheet, int at, int count) {
+    if (sheet < 0 || sheet > 255 || at < 0 || at > kMaxColumn || count <= 0) return kErrOk;
+    return RewriteRows(sheet, [](AttrWord* w, int a, int n) {
+        for (int c = a; c < kColumns; ++c) w[c] = c + n < kColumns ? w[c + n] : kAttrInitial;
+    }, at, count);
+}
+
+ErrCode AttrSheetsInsert(int at, int count) {
+    if (at < 0 || at > 255 || count <= 0) return kErrOk;
+    if (count > 256 - at) count = 256 - at;
+    UndoSheets u{static_cast<uint8_t>(at), static_cast<uint8_t>(count), {}};
+    SheetAttrRecord* dropped[256] = {};
+    for (int i = 0; i < count; ++i) dropped[i] = g.table[256 - count + i];
+    std::memcpy(u.kept, dropped, sizeof(SheetAttrRecord*) * static_cast<size_t>(count));
+    if (ErrCode e = Record(kUndoAttrSheetsInserted, &u, sizeof u)) return e;
+    ShiftUp(at, count, dropped);
+    DeferSheets(dropped, count);
+    return kErrOk;
+}
+
+ErrCode AttrSheetsDelete(int at, int count) {
+    if (at < 0 || at > 255 || count <= 0) return kErrOk;
+    if (count > 256 - at) count = 256 - at;
+    UndoSheets u{static_cast<uint8_t>(at), static_cast<uint8_t>(count), {}};
+    for (int i = 0; i < count; ++i) u.kept[i] = g.table[at + i];
+    if (ErrCode e = Record(kUndoAttrSheetsDeleted, &u, sizeof u)) return e;
+    SheetAttrRecord* removed[256] = {};
+    ShiftDown(at, count, removed);
+    DeferSheets(removed, count);
+    return kErrOk;
+}
+
+// ---- memory ----
+
+void AttrSweep() {
+    for (RowAttrRecord*& head : g.chains) {
+        RowAttrRecord** p = &head;
+        while (*p) {
+            RowAttrRecord* r = *p;
+            if (r != g.emptyRow && (r->refs & kRefCountMask) == 0) {
+                *p = r->next;
+                delete r;
+                continue;
+            }
+            r->refs &= ~kRefMark;
+            p = &r->next;
+        }
+    }
+    g.waiting = 0;
+}
+
+void AttrMemoryCompact() {
+    AttrSweep();
+    for (int sh = 255; sh >= 0; --sh) {
+        SheetAttrRecord* s = g.table[sh];
+        if (!s || s == g.def) continue;
+        for (int b = 0; b < kBlocksPerSheet; ++b) {
+            RowAttrBlock* blk = s->blocks[b];
+            if (!blk || blk == g.emptyBlock || !BlockIsEmpty(blk)) continue;
+            UndoBlock u{static_cast<uint8_t>(sh), static_cast<uint8_t>(b), blk};
+            if (Record(kUndoAttrBlock, &u, sizeof u)) continue;
+            s->blocks[b] = nullptr;
+            if (--blk->share == 0) {
+                // Its rows are the empty record; the block itself is freed with
+                // the undo unit.
+                UndoDeferRelease(sizeof blk, kReleaseBlock, &blk);
+            }
+        }
+        if (SameAsDefault(s)) {
+            UndoSheet u{static_cast<uint8_t>(sh), s};
+            if (Record(kUndoAttrSheet, &u, sizeof u)) continue;
+            g.table[sh] = nullptr;
+            UndoDeferRelease(sizeof s, kReleaseSheet, &s);
+        }
+    }
+}

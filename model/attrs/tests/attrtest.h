@@ -1,0 +1,54 @@
+// Shared set-up of the attribute tests: memory, undo log, one open file,
+// the attribute tables and the numeric engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "core/app/hooks.h"
+#include "core/files/openfiles.h"
+#include "core/memory/pool.h"
+#include "core/undo/undo.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/stylepool.h"
+#include "model/cells/store.h"
+#include "model/numbers/intl.h"
+
+class AttrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemTerm();
+        MemTestSetLimit(0);
+        ASSERT_EQ(MemInit(), kErrOk);
+        EventHooksReset();
+        UndoSetHooks(UndoHooks{});
+        ASSERT_EQ(UndoInit(), kErrOk);
+        ASSERT_EQ(UndoEnable(), kErrOk);
+        ASSERT_EQ(NumEngineSelect(kNumEngineProcessor), 0);
+        ASSERT_EQ(ValStackInit(), kErrOk);
+        FileListReset();
+        FileId f = 0;
+        ASSERT_EQ(FileSheetsInsert(0, 3), kErrOk);   // sheets 0..3 in file 0
+        (void)f;
+        CellStoreReset();
+        StylePoolsReset();
+        ASSERT_EQ(AttrInit(false), kErrOk);
+        IntlReset();
+        IntlDefaultCurrencyChoose(kCurrencyUs);
+    }
+    void TearDown() override {
+        ValStackReset(0);
+        // Deferred releases of the last command run before the tables go.
+        UndoDiscard(kUndoNotRecording);
+        AttrTerm();
+        StylePoolsReset();
+        // The files are closed too, so that nothing of the list outlives the test.
+        while (FileCount() > 0) FileListRemove(FileNumberAt(FileCount() - 1));
+        UndoTerm();
+        MemTerm();
+    }
+    static RangeRecord Range(int c1, int r1, int c2, int r2, int s1 = 0, int s2 = -1) {
+        return RangeMake(AddrMake(c1, r1, s1), AddrMake(c2, r2, s2 < 0 ? s1 : s2));
+    }
+};

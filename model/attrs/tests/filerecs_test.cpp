@@ -1,0 +1,352 @@
+// Attribute records of worksheet files: written and read back byte for
+// byte, the run-list forms, the load options, kept records, and bad records
+// that must change nothing.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/attrs/filerecs.h"
+#include "model/attrs/tests/attrtest.h"
+
+namespace {
+
+struct Rec {
+    uint16_t type;
+    std::vector<uint8_t> data;
+    bool operator==(const Rec&) const = default;
+};
+
+ErrCode Collect(void* ctx, uint16_t type, uint16_t length, const uint8_t* data) {
+    static_cast<std::vector<Rec>*>(ctx)->push_back({type, std::vector<uint8_t>(data, data + length)});
+    return kErrOk;
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
+    std::vector<uint8_t> b;
+    for (int x : v) b.push_back(static_cast<uint8_t>(x));
+    return b;
+}
+void Add16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Add32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+class FileRecsTest : public AttrTest {
+protected:
+    void SetUp() override {
+        AttrTest::SetUp();
+        FileFonts(0).clear();
+        WsKeptRecordsFree(0);
+        Begin(kLoadHasStylePool);
+    }
+    void TearDown() override {
+        FileFonts(0).clear();
+        WsKeptRecordsFree(0);
+        AttrTest::TearDown();
+    }
+    void Begin(uint16_t options) {
+        WsAttrLoad load;
+        load.file = 0;
+        load.firstSheet = 0;
+        load.sheetCount = 4;
+        load.options = options;
+        WsAttrLoadBegin(load);
+    }
+    std::vector<Rec> WriteAll() {
+        std::vector<Rec> out;
+        EXPECT_EQ(WsAttrRecordsWrite(0, true, Collect, &out), kErrOk);
+        EXPECT_EQ(WsRowAttrRecordsWrite(0, Collect, &out), kErrOk);
+        return out;
+    }
+    ErrCode ReadAll(const std::vector<Rec>& recs) {
+        for (const Rec& r : recs) {
+            ErrCode e = r.type == kRecAttrRow
+                            ? WsAttrRecordRead(r.data.data(), static_cast<uint16_t>(r.data.size()), 0)
+                            : WsExtRecordRead(r.data.data(), static_cast<uint16_t>(r.data.size()));
+            if (e) return e;
+        }
+        return WsAttrLoadDone(0);
+    }
+    ErrCode Row(const std::vector<uint8_t>& d) {
+        return WsAttrRecordRead(d.data(), static_cast<uint16_t>(d.size()), 0);
+    }
+    ErrCode Ext(const std::vector<uint8_t>& d) { return WsExtRecordRead(d.data(), static_cast<uint16_t>(d.size())); }
+};
+
+TEST_F(FileRecsTest, WrittenRecordsReadBackByteForByte) {
+    // A file with everything: words short and long, a style, heights, sheet
+    // settings, named styles, a font and an unknown record.
+    uint8_t style[kStyleRecordSize] = {33, 0, 4, 0, 2, 8};
+    uint8_t keepNone[kStyleRecordSize] = {};
+    ASSERT_EQ(RangeSetAttr(Range(0, 0, 9, 99), 0x7F, 0x42), kErrOk);
+    ASSERT_EQ(RangeSetStyle(Range(2, 3, 4, 70), style, keepNone), kErrOk);
+    ASSERT_EQ(CellAttrSet(AddrMake(200, 8191, 3), 0x1234), kErrOk);
+    AttrWord w[kColumns];
+    for (AttrWord& x : w) x = 0x71;
+    RowHeader h{300, 280, 2, 5};
+    ASSERT_EQ(RowAttrWordsSet(1, 40, w, h), kErrOk);
+    ASSERT_EQ(SheetDefaultSet(2, 0xFFFFFFFF, 0x1F2), kErrOk);
+    ASSERT_EQ(SheetLabelPrefixSet(2, '^'), kErrOk);
+    ASSERT_EQ(SheetAttrTextSet(2, "\"zero"), kErrOk);
+    NamedStyle* named = FileNamedStyles(0);
+    std::strcpy(named[2].name, "Tittel");
+    std::strcpy(named[2].description, "Store bokstaver");
+    named[2].word = 0x0371;
+    WsFont font;
+    font.index = 33;
+    font.description[0] = 12;
+    font.face = "Arial";
+    FileFonts(0).push_back(font);
+    std::vector<uint8_t> unknown = {0x39, 0x30, 1, 2, 3, 4, 5};   // subtype 12345
+    ASSERT_EQ(Ext(unknown), kErrOk);
+
+    std::vector<Rec> first = WriteAll();
+    ASSERT_GT(first.size(), 10u);
+
+    // Everything forgotten, then read back.
+    UndoDiscard(kUndoNotRecording);
+    AttrTerm();
+    StylePoolsReset();
+    ASSERT_EQ(AttrInit(false), kErrOk);
+    FileFonts(0).clear();
+    WsKeptRecordsFree(0);
+    Begin(0);
+    ASSERT_EQ(ReadAll(first), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(9, 99, 0)), 0xC2u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(200, 8191, 3)), 0x1234u);
+    EXPECT_EQ(AttrRowHeader(AttrRowRecord(1, 40)), h);
+    EXPECT_STREQ(FileNamedStyles(0)[2].name, "Tittel");
+    uint8_t got[kStyleRecordSize];
+    CellStyleGet(0, 3, 2, got);
+    EXPECT_EQ(std::memcmp(got, style, kStyleRecordSize), 0);
+    std::vector<Rec> second = WriteAll();
+    EXPECT_EQ(second, first);
+}
+
+TEST_F(FileRecsTest, RunListItems) {
+    std::vector<uint8_t> d = Bytes({0, 0, 5, 0});
+    Add32(d, 0x80000022);
+    d.push_back(255);
+    ASSERT_EQ(Row(d), kErrOk);
+    // (Currency words also get a currency style, which is not looked at here.)
+    for (int c : {0, 128, 255}) EXPECT_EQ(CellAttrRawGet(AddrMake(c, 5, 0)) & 0x3FFF, 0x22u) << c;
+    d = Bytes({1, 0, 6, 0});
+    Add32(d, 0x22);
+    Add32(d, 0x80000033);
+    d.push_back(1);
+    ASSERT_EQ(Row(d), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 6, 1)) & 0x3FFF, 0x22u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(2, 6, 1)), 0x33u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(3, 6, 1)), kAttrInitial);
+    // A copy of a row read earlier.
+    d = Bytes({2, 2, 9, 0, 1, 0, 6, 0});
+    ASSERT_EQ(Row(d), kErrOk);
+    EXPECT_EQ(AttrRowRecord(2, 9), AttrRowRecord(1, 6));
+    // Sheets beyond the file are ignored.
+    d = Bytes({9, 0, 1, 0});
+    Add32(d, 0x22);
+    EXPECT_EQ(Row(d), kErrOk);
+    EXPECT_EQ(SheetAttrLastUsed(), 2);
+}
+
+TEST_F(FileRecsTest, WithoutStylePoolRecordsWordsKeepTheirFormatBits) {
+    Begin(0);
+    std::vector<uint8_t> d = Bytes({0, 0, 0, 0});
+    Add32(d, 0x7FFFFFFF);
+    ASSERT_EQ(Row(d), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 0, 0)), 0x7FFu);
+    Begin(kLoadHasStylePool | kLoadIgnoreStyles);
+    ASSERT_EQ(Row(d), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 0, 0)), 0x7FFu);
+}
+
+TEST_F(FileRecsTest, CurrencyWordsGetTheDefaultCurrency) {
+    std::vector<uint8_t> d = Bytes({0, 0, 0, 0});
+    Add32(d, 0x22);
+    ASSERT_EQ(Row(d), kErrOk);
+    AttrWord w = CellAttrRawGet(AddrMake(0, 0, 0));
+    ASSERT_TRUE(w & kAttrStyleSet);
+    uint8_t rec[kStyleRecordSize];
+    CellStyleGet(0, 0, 0, rec);
+    EXPECT_EQ(rec[12], kCurrencyUs);
+}
+
+TEST_F(FileRecsTest, ExtendedRecords) {
+    // Row heights: 1/32 units, second height as a difference.
+    std::vector<uint8_t> d;
+    Add16(d, kExtRowHeights);
+    d.push_back(1);
+    d.push_back(0);
+    Add16(d, 12);
+    Add16(d, 20 << 5);
+    Add16(d, 4 << 5);
+    d.push_back(6);
+    d.push_back(9);
+    ASSERT_EQ(Ext(d), kErrOk);
+    EXPECT_EQ(AttrRowHeader(AttrRowRecord(1, 12)), (RowHeader{20, 16, 6, 9}));
+    // Shared blocks of another length are ignored; of length 7 copy a block.
+    ASSERT_EQ(CellAttrSet(AddrMake(0, 3, 0), 0x05), kErrOk);
+    std::vector<uint8_t> sb;
+    Add16(sb, kExtSharedBlocks);
+    for (int x : {0, 4, 2, 0, 0, 0}) sb.push_back(static_cast<uint8_t>(x));
+    ASSERT_EQ(Ext(sb), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 4 * 64 + 3, 0)), kAttrInitial);
+    sb.pop_back();
+    ASSERT_EQ(Ext(sb), kErrOk);
+    ASSERT_EQ(WsAttrLoadDone(0), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 4 * 64 + 3, 0)), 0x05u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 5 * 64 + 3, 0)), 0x05u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 6 * 64 + 3, 0)), kAttrInitial);
+    // A named style's name keeps eight characters.
+    std::vector<uint8_t> ns;
+    Add16(ns, kExtNamedStyle);
+    Add16(ns, 16);
+    Add32(ns, 0x44);
+    const char name[16] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'};
+    ns.insert(ns.end(), name, name + 16);
+    ns.push_back('d');
+    ns.push_back(0);
+    ASSERT_EQ(Ext(ns), kErrOk);
+    EXPECT_STREQ(FileNamedStyles(0)[15].name, "ABCDEFGH");
+    EXPECT_STREQ(FileNamedStyles(0)[15].description, "d");
+    // A sheet default style for a sheet outside the file changes nothing.
+    std::vector<uint8_t> ss;
+    Add16(ss, kExtSheetStyle);
+    Add16(ss, 7);
+    for (int i = 0; i < 6; ++i) Add16(ss, 5);
+    ASSERT_EQ(Ext(ss), kErrOk);
+    EXPECT_TRUE(SheetUsesDefaultRecord(7));
+    ss[2] = 3;
+    ASSERT_EQ(Ext(ss), kErrOk);
+    EXPECT_FALSE(SheetUsesDefaultRecord(3));
+}
+
+TEST_F(FileRecsTest, BadRecordsChangeNothing) {
+    ASSERT_EQ(CellAttrSet(AddrMake(1, 1, 0), 0x12), kErrOk);
+    auto snapshot = [] {
+        std::vector<uint32_t> s;
+        for (int sh = 0; sh < 4; ++sh)
+            for (int row : {0, 1, 5, 12, 8191}) {
+                for (int c : {0, 1, 2, 255}) s.push_back(CellAttrRawGet(AddrMake(c, row, sh)));
+                RowHeader h = AttrRowHeader(AttrRowRecord(sh, row));
+                s.push_back(h.height << 16 | h.height2);
+            }
+        for (int n = 0; n < 16; ++n) s.push_back(FileNamedStyles(0)[n].word);
+        s.push_back(static_cast<uint32_t>(FileFonts(0).size()));
+        s.push_back(StyleSlotInUse(FileStylePool(0), 0x0311));
+        return s;
+    };
+    std::vector<uint32_t> before = snapshot();
+    struct Bad {
+        const char* what;
+        uint16_t type;
+        std::vector<uint8_t> data;
+    };
+    auto row = [](std::initializer_list<uint32_t> items, std::initializer_list<int> tail = {}) {
+        std::vector<uint8_t> d = Bytes({0, 0, 5, 0});
+        for (uint32_t x : items) Add32(d, x);
+        for (int t : tail) d.push_back(static_cast<uint8_t>(t));
+        return d;
+    };
+    auto ext = [](uint16_t sub, std::initializer_list<int> words, std::initializer_list<int> bytes = {}) {
+        std::vector<uint8_t> d;
+        Add16(d, sub);
+        for (int w : words) Add16(d, static_cast<uint16_t>(w));
+        for (int b : bytes) d.push_back(static_cast<uint8_t>(b));
+        return d;
+    };
+    std::vector<Bad> bad = {
+        {"too short", kRecAttrRow, Bytes({0, 0, 5})},
+        {"row past the sheet", kRecAttrRow, Bytes({0, 0, 0x00, 0x20})},
+        {"unknown kind", kRecAttrRow, Bytes({0, 3, 5, 0})},
+        {"more than 256 columns", kRecAttrRow, row({0x80000012, 0x80000012}, {200})},
+        {"run count cut off", kRecAttrRow, row({0x80000012})},
+        {"item cut off", kRecAttrRow, Bytes({0, 0, 5, 0, 0x12, 0})},
+        {"style index past the pool", kRecAttrRow, row({0x7FFFC012})},
+        {"copy of a row past the sheet", kRecAttrRow, Bytes({0, 2, 5, 0, 0, 0, 0xFF, 0xFF})},
+        {"copy from a sheet outside the file", kRecAttrRow, Bytes({0, 2, 5, 0, 9, 0, 1, 0})},
+        {"copy cut off", kRecAttrRow, Bytes({0, 2, 5, 0, 0, 0})},
+        {"zero label past the record", kRecAttrRow, Bytes({0, 1, 0, 0, 0x71, 0, 0, 0, 0x27, 0, 9, 0, 'a'})},
+        {"zero label too long", kRecAttrRow, Bytes({0, 1, 0, 0, 0x71, 0, 0, 0, 0x27, 0, 0x10, 0x02})},
+        {"extended record without subtype", kRecExtended, Bytes({7})},
+        {"heights of odd size", kRecExtended, ext(kExtRowHeights, {0, 12, 20}, {1})},
+        {"heights for a row past the sheet", kRecExtended, ext(kExtRowHeights, {0, 9000, 20, 0xFFFF}, {0, 0})},
+        {"second height below zero", kRecExtended, ext(kExtRowHeights, {0, 12, 2 << 5, 9 << 5}, {0, 0})},
+        {"pool page past the pool", kRecExtended, ext(kExtStylePage, {16, 256, 16, 14, 16})},
+        {"pool record size", kRecExtended, ext(kExtStylePage, {16, 256, 16, 13, 3})},
+        {"pool slots per page", kRecExtended, ext(kExtStylePage, {16, 255, 16, 14, 3})},
+        {"pool item cut off", kRecExtended, ext(kExtStylePage, {16, 256, 16, 14, 3}, {0x11, 1, 2})},
+        {"font face not ended", kRecExtended, ext(kExtFont, {40, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 'A'})},
+        {"font index", kRecExtended, ext(kExtFont, {0x1000, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"shared blocks past the sheet", kRecExtended, ext(kExtSharedBlocks, {}, {0, 120, 9, 0, 0})},
+        {"shared block from itself", kRecExtended, ext(kExtSharedBlocks, {}, {0, 4, 2, 0, 5})},
+        {"named style 0", kRecExtended, ext(kExtNamedStyle, {0, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0})},
+        {"named style 17", kRecExtended, ext(kExtNamedStyle, {17, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0})},
+        {"named style description not ended", kRecExtended, ext(kExtNamedStyle, {1, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {'x'})},
+    };
+    for (const Bad& b : bad) {
+        ErrCode e = b.type == kRecAttrRow ? Row(b.data) : Ext(b.data);
+        EXPECT_EQ(e, kErrFileRecordBad) << b.what;
+        EXPECT_EQ(snapshot(), before) << b.what;
+    }
+    EXPECT_EQ(WsAttrLoadDone(0), kErrOk);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FileRecsTest, UnknownRecordsAreWrittenBackUnchanged) {
+    std::vector<uint8_t> a = {0x10, 0x27, 9, 8, 7};        // subtype 10000
+    std::vector<uint8_t> b = {0xFF, 0xFF};                 // subtype 65535, empty
+    ASSERT_EQ(Ext(a), kErrOk);
+    ASSERT_EQ(Ext(b), kErrOk);
+    std::vector<uint8_t> chart = {0x30, 0x2A, 1};          // 10800 belongs to the charts
+    ASSERT_EQ(Ext(chart), kErrOk);
+    std::vector<Rec> out;
+    ASSERT_EQ(WsAttrRecordsWrite(0, false, Collect, &out), kErrOk);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], (Rec{kRecExtended, a}));
+    EXPECT_EQ(out[1], (Rec{kRecExtended, b}));
+}
+
+TEST_F(FileRecsTest, CombiningCopiesWordsAndStylesIntoTheTarget) {
+    ASSERT_EQ(WsCombineBegin(0, AddrMake(0, 0, 0), AddrMake(1, 1, 0), AddrMake(5, 5, 1), true, false), kErrOk);
+    WsAttrLoad load;
+    load.file = 7;
+    load.sheetCount = 1;
+    load.mode = 1;
+    load.options = kLoadHasStylePool;
+    WsAttrLoadBegin(load);
+    // The source pool: slot 17 of page 0 holds a style with currency 14.
+    std::vector<uint8_t> page;
+    for (int w : {int{kExtStylePage}, 16, 256, 16, 14, 0}) Add16(page, static_cast<uint16_t>(w));
+    page.push_back(17);
+    for (int i = 0; i < kStyleRecordSize; ++i) page.push_back(i == 12 ? 14 : 0);
+    ASSERT_EQ(Ext(page), kErrOk);
+    std::vector<uint8_t> row0 = Bytes({0, 0, 0, 0});
+    Add32(row0, 0x02);
+    Add32(row0, AttrWithStyle(0x22, 17));
+    ASSERT_EQ(Row(row0), kErrOk);
+    ASSERT_EQ(Row(Bytes({0, 2, 1, 0, 0, 0, 0, 0})), kErrOk);
+    EXPECT_EQ(Row(Bytes({0, 2, 2, 0, 0, 0, 9, 0})), kErrCombineUnknownRow);
+    EXPECT_TRUE(SheetUsesDefaultRecord(0)) << "nothing is stored while reading";
+    for (int r = 5; r <= 6; ++r) ASSERT_EQ(WsCombineApplyRange(AddrMake(0, r, 1), 5, 7), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(5, 5, 1)), 0x02u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(6, 6, 1)) & 0x7F, 0x22u);
+    uint8_t rec[kStyleRecordSize];
+    CellStyleGet(1, 6, 6, rec);
+    EXPECT_EQ(rec[12], 14);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(7, 5, 1)), kAttrInitial) << "outside the source range";
+    WsCombineEnd();
+    Begin(kLoadHasStylePool);
+}
+
+TEST_F(FileRecsTest, OlderFilesCarryOneFormatBytePerCell) {
+    const uint8_t bytes[] = {0x02, 0x71, 0xFF, 0x12};
+    ASSERT_EQ(RowFormatBytesSet(AddrMake(3, 2, 1), bytes, 4), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(3, 2, 1)), 0x02u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(6, 2, 1)), 0x12u);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Format commands with undo, the automatic format of typed numbers, sheet
+// settings, the shared default of new sheets, row heights and attribute
+// moves.
+#include <cstring>
+
+#include "model/attrs/fmtcmds.h"
+#include "model/attrs/rowheights.h"
+#include "model/attrs/tests/attrtest.h"
+
+namespace {
+
+using FmtCmdTest = AttrTest;
+
+uint8_t CurrencyOf(int column, int row, int sheet = 0) {
+    uint8_t rec[kStyleRecordSize];
+    CellStyleGet(sheet, row, column, rec);
+    return rec[12];
+}
+
+TEST_F(FmtCmdTest, PendingFormatsApplyToRangesAndUndo) {
+    // Currency 28 on A1..B2, then Percent 2 over A1..C3.
+    PendingCurrencySet(28);
+    PendingFormatDecimals(2);
+    ASSERT_EQ(RangeApplyPendingFormat(Range(0, 0, 1, 1)), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(1, 1, 0)) & 0x7F, 0x22u);
+    EXPECT_EQ(CurrencyOf(1, 1), 28);
+    ASSERT_EQ(CellAttrSet(AddrMake(2, 2, 0), 0x10FF), kErrOk);
+    PendingFormatSet(0x30);
+    PendingFormatDecimals(2);
+    ASSERT_EQ(RangeApplyPendingFormat(Range(0, 0, 2, 2)), kErrOk);
+    for (int c = 0; c <= 2; ++c)
+        for (int r = 0; r <= 2; ++r) {
+            AttrWord w = CellAttrRawGet(AddrMake(c, r, 0));
+            EXPECT_EQ(w & 0x7F, 0x32u);
+            EXPECT_FALSE(w & kAttrBit12) << "format commands clear bit 12";
+        }
+    EXPECT_EQ(CurrencyOf(0, 0), 28) << "Percent keeps the currency style";
+    // Fixed clears the currency byte; undo brings it back.
+    PendingFormatSet(0x00);
+    PendingFormatDecimals(1);
+    ASSERT_EQ(RangeApplyPendingFormat(Range(0, 0, 1, 1)), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 0, 0)) & 0x7F, 0x01u);
+    EXPECT_EQ(CurrencyOf(0, 0), 0);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 0, 0)) & 0x7F, 0x32u);
+    EXPECT_EQ(CurrencyOf(0, 0), 28);
+}
+
+TEST_F(FmtCmdTest, FormatCommandMasks) {
+    struct Case {
+        void (*set)();
+        AttrWord before, after;
+    };
+    const Case cases[] = {
+        {[] { PendingFormatSet(0x71); }, 0x10FF, 0x00F1},
+        {[] { PendingFormatReset(); }, 0x13F1, 0x00FF},
+        {[] { PendingNegativeSet(true); }, 0x10FF, 0x01FF},
+        {[] { PendingParensSet(true); }, 0x00FF, 0x02FF},
+        {[] { PendingProtectSet(false); }, 0x10FF, 0x007F},
+        {[] { PendingFormatSet(0x7E); }, 0x0312, 0x037E},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(CellAttrSet(AddrMake(4, 4, 1), c.before), kErrOk);
+        c.set();
+        ASSERT_EQ(RangeApplyPendingFormat(Range(4, 4, 4, 4, 1)), kErrOk);
+        EXPECT_EQ(CellAttrRawGet(AddrMake(4, 4, 1)), c.after) << std::hex << c.before;
+    }
+    PendingCurrencySet(14);
+    PendingFormatDecimals(2);
+    EXPECT_EQ(PendingFormatApplyWord(0x00AA0171), (14u << 24) | 0x00AA0122);
+}
+
+TEST_F(FmtCmdTest, TypedNumbersGiveAutomaticCellsTheirFormat) {
+    ASSERT_EQ(CellAttrSet(AddrMake(0, 0, 0), 0xFE), kErrOk);
+    ASSERT_EQ(CellAutoFormat(100, 0x30, AddrMake(0, 0, 0)), kErrOk);   // 5%
+    EXPECT_EQ(CellAttrRawGet(AddrMake(0, 0, 0)) & 0x7F, 0x30u);
+    ASSERT_EQ(CellAttrSet(AddrMake(1, 0, 0), 0xFE), kErrOk);
+    ASSERT_EQ(CellAutoFormat(100, 0x7F, AddrMake(1, 0, 0)), kErrOk);   // 7
+    EXPECT_EQ(CellAttrRawGet(AddrMake(1, 0, 0)) & 0x7F, 0x7Fu);
+    // A currency typed: Currency with the recognised currency and decimals.
+    ASSERT_EQ(CellAttrSet(AddrMake(2, 0, 0), 0xFE), kErrOk);
+    ASSERT_EQ(CellAutoFormat(14, 0x22, AddrMake(2, 0, 0)), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(2, 0, 0)) & 0x7F, 0x22u);
+    EXPECT_EQ(CurrencyOf(2, 0), 14);
+    // Cells with their own format keep it; code 0x7F follows the sheet default.
+    ASSERT_EQ(CellAutoFormat(100, 0x30, AddrMake(3, 0, 0)), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(3, 0, 0)), kAttrInitial);
+    ASSERT_EQ(SheetDefaultSet(0, 0x7F, 0x7E), kErrOk);
+    ASSERT_EQ(CellAutoFormat(100, 0x41, AddrMake(3, 0, 0)), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(3, 0, 0)) & 0x7F, 0x41u);
+}
+
+TEST_F(FmtCmdTest, SheetWideSettings) {
+    PendingFormatSet(0x42);
+    ASSERT_EQ(GlobalFormatSet(1), kErrOk);
+    EXPECT_EQ(SheetAttrDefault(1) & 0x7F, 0x42u);
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {{"null", "\"null"}, {"'left", "'left"}, {"^mid", "^mid"}, {"\\-", "\\-"}};
+    char buf[600];
+    for (const Case& c : cases) {
+        ASSERT_EQ(GlobalZeroLabelSet(1, c.typed), kErrOk);
+        GlobalZeroLabelGet(1, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.stored);
+    }
+    ASSERT_EQ(GlobalZeroBlank(1), kErrOk);
+    GlobalZeroLabelGet(1, buf, sizeof buf);
+    EXPECT_STREQ(buf, "\"");
+    ASSERT_EQ(GlobalZeroOff(1), kErrOk);
+    EXPECT_EQ(GlobalZeroLabelGet(1, buf, sizeof buf), 0);
+    ASSERT_EQ(GlobalNegativeSet(true), kErrOk);
+    EXPECT_EQ(+IntlBlockCur.negative, 1);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(+IntlBlockCur.negative, 0);
+    FileSetLocked(0, true);
+    EXPECT_EQ(GlobalFormatSet(1), kErrFileLocked);
+    EXPECT_EQ(GlobalZeroOff(1), kErrFileLocked);
+    FileSetLocked(0, false);
+}
+
+TEST_F(FmtCmdTest, TheSharedDefaultChangesOnlyNewSheets) {
+    DefaultSheetFormatSet(0x7F, 0x40, 0, 0, false);
+    EXPECT_EQ(DefaultSheetWord() & 0x7F, 0x40u);
+    for (int s = 0; s <= 3; ++s) EXPECT_EQ(SheetAttrDefault(s) & 0x7F, 0x71u) << s;
+    EXPECT_EQ(SheetAttrDefault(9) & 0x7F, 0x40u) << "a sheet not yet in use";
+    DefaultSheetFormatSet(0x7F, 0x10, 0, 0, true);
+    EXPECT_EQ(SheetAttrDefault(0) & 0x7F, 0x71u);
+    EXPECT_EQ(SheetAttrDefault(9) & 0x7F, 0x10u);
+}
+
+TEST_F(FmtCmdTest, RowHeights) {
+    EXPECT_EQ(RowHeightGet(0, 5), 14);
+    EXPECT_EQ(RowHeightGet(300, 5), 14);
+    EXPECT_EQ(RowHeightGet(0, 9000), 14);
+    // A tall row reports 255 and lowers its second value.
+    AttrWord w[kColumns];
+    for (AttrWord& x : w) x = kAttrInitial;
+    ASSERT_EQ(RowAttrWordsSet(0, 7, w, RowHeader{300, 250, 2, 0}), kErrOk);
+    EXPECT_EQ(RowHeightGet(0, 7) & 0xFF, 255);
+    EXPECT_EQ(RowHeightSecond(), 250 - 45);
+    // Setting the word a row already has records nothing.
+    UndoBeginCommand();
+    ASSERT_EQ(RowHeightSet(0, 9, 20, 16), kErrOk);
+    EXPECT_EQ(RowHeightGet(0, 9), 20);
+    EXPECT_EQ(RowHeightSecond(), 4);
+    void* head = UndoHead();
+    ASSERT_EQ(RowHeightSet(0, 9, 20, 16), kErrOk);
+    EXPECT_EQ(UndoHead(), head);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(RowHeightGet(0, 9), 14);
+    // Flags travel in the height word.
+    ASSERT_EQ(RowsHeightWordSet(Range(0, 3, 0, 4, 2), 0xF018), kErrOk);
+    EXPECT_EQ(RowHeightGet(2, 4), 0xF018);
+    EXPECT_EQ(AttrRowHeader(AttrRowRecord(2, 3)).flags, 0x1C);
+    FileSetLocked(0, true);
+    EXPECT_EQ(RowHeightSet(0, 1, 30, 20), kErrFileLocked);
+    FileSetLocked(0, false);
+}
+
+TEST_F(FmtCmdTest, MovingRowsOverThemselvesKeepsThem) {
+    for (int r = 10; r <= 20; ++r) ASSERT_EQ(CellAttrSet(AddrMake(1, r, 0), static_cast<AttrWord>(r)), kErrOk);
+    ASSERT_EQ(AttrMoveRange(AddrMake(0, 10, 0), AddrMake(255, 20, 0), AddrMake(0, 15, 0)), kErrOk);
+    for (int r = 10; r <= 14; ++r) EXPECT_EQ(CellAttrRawGet(AddrMake(1, r, 0)), kAttrInitial) << r;
+    for (int r = 15; r <= 25; ++r) EXPECT_EQ(CellAttrRawGet(AddrMake(1, r, 0)), static_cast<AttrWord>(r - 5)) << r;
+    // Copy upward, overlapping, keeps the source.
+    ASSERT_EQ(AttrCopyRows(AddrMake(1, 15, 0), AddrMake(1, 25, 0), AddrMake(1, 12, 0)), kErrOk);
+    for (int r = 12; r <= 22; ++r) EXPECT_EQ(CellAttrRawGet(AddrMake(1, r, 0)), static_cast<AttrWord>(r - 2)) << r;
+    EXPECT_EQ(CellAttrRawGet(AddrMake(1, 25, 0)), 20u);
+}
+
+TEST_F(FmtCmdTest, StylesFollowCopiesIntoOtherFiles) {
+    FileId second = 0;
+    ASSERT_EQ(FileListAppend(1, "B.CW4", &second), kErrOk);
+    int other = FileFirstSheet(second);
+    uint8_t rec[kStyleRecordSize] = {};
+    uint8_t keep[kStyleRecordSize] = {};
+    rec[5] = 3 << 2;   // centred
+    ASSERT_EQ(RangeSetStyle(Range(0, 0, 0, 0), rec, keep), kErrOk);
+    ASSERT_EQ(CellAttrCopy(AddrMake(4, 4, other), AddrMake(0, 0, 0), true), kErrOk);
+    EXPECT_EQ(CellLabelPrefix(other, CellAttrRawGet(AddrMake(4, 4, other))), '^');
+    EXPECT_EQ(CellLabelPrefix(0, kAttrInitial), '\'');
+}
+
+TEST_F(FmtCmdTest, SmallServices) {
+    struct Case {
+        int a, b, c, expected;
+    };
+    // A remainder of exactly half rounds toward zero.
+    const Case cases[] = {{10, 3, 4, 7}, {10, 1, 4, 2}, {-10, 1, 4, -2}, {11, 1, 4, 3}, {-11, 1, 4, -3}, {9, 1, 2, 4}, {1, 1, 0, 0x7FFF},
+                          {30000, 30000, 1, 0x7FFF}};
+    for (const Case& c : cases) EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    char name[16];
+    ASSERT_EQ(FileNameNumbered(name, 7), kErrOk);
+    EXPECT_STREQ(name, "FILE0007");
+    EXPECT_EQ(FileNameNumbered(name, 10000), kErrNumberedName);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "core/app/hooks.h"
+#include "core/memory/pool.h"
+#include "core/undo/undo.h"
+#include "model/cells/entry.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/refnode.h"
+#include "model/cells/store.h"
+#include "model/recalc/recalc.h"
+
+namespace {
+
+CellAddr At(const char* text) {
+    const char* p = text;
+    RangeRecord r;
+    RangeParseText(&p, 0, &r, -1);
+    return r.start;
+}
+
+// What a cell shows: its number, its label with prefix, "ERR", "NA",
+// "=" plus the formula's value, or "" when blank.
+std::string Show(const char* cell) {
+    CellAddr a = At(cell);
+    CellRef r = CellRefGet(a);
+    long double v;
+    switch (CellKind(r)) {
+    case kCellBlank: return "";
+    case kCellLabel: return std::string(1, LabelPrefixAt(a)) + TextCellAt(a);
+    case kCellErr: return "ERR";
+    case kCellNa: return "NA";
+    case kCellFormula: return CellNumberAt(a, &v) ? "=" + std::to_string(static_cast<long long>(v)) : "=?";
+    default: return CellNumberAt(a, &v) ? std::to_string(static_cast<double>(v)) : "?";
+    }
+}
+
+class EntryUndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemTerm();
+        MemTestSetLimit(0);
+        ASSERT_EQ(MemInit(), kErrOk);
+        EventHooksReset();
+        UndoSetHooks(UndoHooks{});
+        ASSERT_EQ(UndoInit(), kErrOk);
+        CellEntryUndoRegister();
+        ASSERT_EQ(UndoEnable(), kErrOk);
+        NumEngineChoose(false);
+        ValStackInit();
+        FnDispatchInit();
+        ModelInstallCalcHooks();
+        ModelReset();
+    }
+    void TearDown() override {
+        UndoDiscard(kUndoNotRecording);
+        ModelReset();
+        UndoTerm();
+        MemTerm();
+    }
+    static void Enter(const char* cell, const char* typed) {
+        ASSERT_EQ(CellEnterTyped(At(cell), typed), 0) << typed;
+    }
+    // One command: its changes are taken back by the next UndoCommand.
+    static void Command(const char* cell, const char* typed) {
+        UndoBeginCommand();
+        Enter(cell, typed);
+        UndoMarkStep();
+    }
+};
+
+// Every kind of content replaced by every other comes back on undo.
+TEST_F(EntryUndoTest, UndoPutsBackWhatACellHeld) {
+    const char* contents[] = {"", "5", "5.25", "'label", "^centred", "+A9*2"};
+    for (const char* before : contents) {
+        for (const char* after : contents) {
+            SCOPED_TRACE(std::string(before) + " -> " + after);
+            ModelReset();
+            UndoDiscard(kUndoRecording);
+            Enter("A9", "21");
+            if (*before) Enter("B1", before);
+            else CellErase(At("B1"));
+            RecalcIfNeeded(true);
+            std::string shown = Show("B1");
+            UndoBeginCommand();
+            if (*after) Enter("B1", after);
+            else ASSERT_EQ(CellErase(At("B1")), 0);
+            ASSERT_EQ(UndoCommand(), kErrOk);
+            RecalcIfNeeded(true);
+            EXPECT_EQ(Show("B1"), shown);
+        }
+    }
+}
+
+TEST_F(EntryUndoTest, UndoneFormulaGetsItsRangeBackAndRecalculates) {
+    Enter("A1", "1");
+    Enter("A2", "2");
+    Enter("B1", "@SUM(A1..A2)");
+    RecalcIfNeeded(false);
+    UndoBeginCommand();
+    Enter("B1", "'gone");
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(RefNodeCountInUse(), 1);
+    Enter("A2", "40");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Show("B1"), "=41");
+}
+
+TEST_F(EntryUndoTest, RangeSavedOnceComesBackWhole) {
+    Enter("A1", "1");
+    Enter("A2", "'two");
+    Enter("B2", "+A1*3");
+    RecalcIfNeeded(false);
+    UndoBeginCommand();
+    RangeRecord r = RangeMake(At("A1"), At("B3"));
+    ASSERT_EQ(RangeChangeBegin(r, kRangeUndoSave | kRangeUndoRemove), kErrOk);
+    EXPECT_EQ(Show("A1"), "");
+    // Cells written inside the bracket need no records of their own.
+    CellStoreNumberValue(At("A3"), 9);
+    RangeEditFinish();
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Show("A1"), "1.000000");
+    EXPECT_EQ(Show("A2"), "'two");
+    EXPECT_EQ(Show("A3"), "");
+    EXPECT_EQ(Show("B2"), "=3");
+}
+
+TEST_F(EntryUndoTest, LabelPrefixChangeIsUndoable) {
+    Enter("A1", "'text");
+    UndoBeginCommand();
+    ASSERT_EQ(CellLabelPrefixSet(At("A1"), '^'), kErrOk);
+    EXPECT_EQ(Show("A1"), "^text");
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Show("A1"), "'text");
+}
+
+// A log that cannot take the record stops the change: the cell keeps its
+// content and the caller hears 9218.
+TEST_F(EntryUndoTest, ARefusedRecordLeavesTheCellAlone) {
+    Enter("A1", "'old");
+    UndoBeginCommand();
+    MemTestSetLimit(1);
+    EXPECT_EQ(CellEnterTyped(At("A1"), "'a much longer replacement text"), kErrMemFull);
+    MemTestSetLimit(0);
+    EXPECT_EQ(Show("A1"), "'old");
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Draws the small pictures of QZWHEAP.DLL and of the launcher.
+
+The files are committed; run this again only to change a picture:
+    python3 resources/images/make_images.py
+Pictures are 16-colour (the standard VGA palette) bitmaps, icons and
+cursors in the usual Windows file formats.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+# The 16 colours of the VGA palette, as (r, g, b).
+PALETTE = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+BLACK, DKRED, DKGREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER = range(8)
+GREY, RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE = range(8, 16)
+
+
+class Canvas:
+    def __init__(self, w, h, fill=WHITE):
+        self.w, self.h = w, h
+        self.px = [[fill] * w for _ in range(h)]
+        self.mask = [[0] * w for _ in range(h)]  # 1 = transparent
+
+    def put(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+            self.mask[y][x] = 0
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.put(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c):
+        for x in range(x0, x1):
+            self.put(x, y0, c)
+            self.put(x, y1 - 1, c)
+        for y in range(y0, y1):
+            self.put(x0, y, c)
+            self.put(x1 - 1, y, c)
+
+    def clear(self):
+        for y in range(self.h):
+            for x in range(self.w):
+                self.mask[y][x] = 1
+                self.px[y][x] = BLACK
+
+
+def dib4(c, height_factor=1, with_mask=False):
+    """BITMAPINFOHEADER, palette and 4-bit rows (bottom-up); icons add the mask."""
+    row = ((c.w * 4 + 31) // 32) * 4
+    mrow = ((c.w + 31) // 32) * 4
+    bits = bytearray()
+    for y in range(c.h - 1, -1, -1):
+        line = bytearray(row)
+        for x in range(c.w):
+            v = c.px[y][x] & 0xF
+            line[x // 2] |= v << (0 if x & 1 else 4)
+        bits += line
+    mask = bytearray()
+    if with_mask:
+        for y in range(c.h - 1, -1, -1):
+            line = bytearray(mrow)
+            for x in range(c.w):
+                if c.mask[y][x]:
+                    line[x // 8] |= 0x80 >> (x % 8)
+            mask += line
+    size = len(bits) + len(mask)
+    head = struct.pack('<IiiHHIIiiII', 40, c.w, c.h * height_factor, 1, 4, 0, size, 0, 0, 16, 0)
+    pal = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in PALETTE)
+    return head + pal + bytes(bits) + bytes(mask)
+
+
+def write_bmp(path, c):
+    body = dib4(c)
+    off = 14 + 40 + 64
+    data = b'BM' + struct.pack('<IHHI', 14 + len(body), 0, 0, off) + body
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def write_icon(path, c, cursor=False, hotspot=(0, 0)):
+    img = dib4(c, 2, True)
+    kind = 2 if cursor else 1
+    if cursor:
+        entry = struct.pack('<BBBBHHII', c.w, c.h, 16, 0, hotspot[0], hotspot[1], len(img), 22)
+    else:
+        entry = struct.pack('<BBBBHHII', c.w, c.h, 16, 0, 1, 4, len(img), 22)
+    with open(path, 'wb') as f:
+        f.write(struct.pack('<HHH', 0, kind, 1) + entry + img)
+
+
+def grid_icon(accent):
+    """A worksheet: white page, grey grid, a coloured header row and column."""
+    c = Canvas(32, 32)
+    c.clear()
+    c.rect(2, 3, 30, 29, WHITE)
+    c.rect(2, 3, 30, 8, accent)
+    c.rect(2, 3, 7, 29, accent)
+    for x in range(7, 30, 6):
+        for y in range(8, 29):
+            c.put(x, y, GREY)
+    for y in range(8, 29, 5):
+        for x in range(7, 30):
+            c.put(x, y, GREY)
+    c.frame(2, 3, 30, 29, BLACK)
+    return c
+
+
+def frame_icon():
+    c = grid_icon(TEAL)
+    # Three stacked sheets: the program works in three dimensions.
+    for i in (2, 1):
+        c.frame(2 + 2 * i - 2, 3 - i, 30 + 2 * i - 2 if i < 2 else 31, 29 - i, NAVY)
+    c.rect(13, 13, 24, 24, NAVY)
+    c.rect(15, 15, 24, 22, WHITE)
+    c.rect(16, 16, 24, 21, NAVY)
+    return c
+
+
+def exclaim_icon():
+    c = Canvas(32, 32)
+    c.clear()
+    for y in range(3, 30):
+        half = (y - 3) * 14 // 26
+        for x in range(16 - half, 17 + half):
+            c.put(x, y, YELLOW)
+    for y in range(3, 30):
+        half = (y - 3) * 14 // 26
+        c.put(16 - half, y, BLACK)
+        c.put(16 + half, y, BLACK)
+    c.rect(2, 29, 31, 30, BLACK)
+    c.rect(15, 11, 18, 22, BLACK)
+    c.rect(15, 24, 18, 27, BLACK)
+    return c
+
+
+def corner_bitmap(kind):
+    """Scroll corners: a silver square with a small mark."""
+    c = Canvas(17, 17, SILVER)
+    if kind == 0:
+        c.rect(5, 5, 12, 12, GREY)
+    elif kind == 1:
+        for i in range(4, 13):
+            c.put(i, 16 - i, GREY)
+            c.put(i + 1, 16 - i, WHITE)
+    else:
+        c.rect(4, 7, 13, 10, GREY)
+    return c
+
+
+def cursor5():
+    """A hand with a pointing finger, hot spot at the finger tip."""
+    c = Canvas(32, 32)
+    c.clear()
+    c.rect(9, 1, 13, 16, WHITE)
+    c.frame(8, 0, 14, 16, BLACK)
+    c.rect(5, 12, 22, 26, WHITE)
+    c.frame(4, 11, 23, 27, BLACK)
+    for x in (14, 18):
+        for y in range(12, 18):
+            c.put(x, y, BLACK)
+    return c, (11, 1)
+
+
+def launcher_icon():
+    c = grid_icon(GREEN)
+    c.rect(12, 12, 26, 26, DKGREEN)
+    c.rect(15, 15, 26, 23, WHITE)
+    c.rect(17, 17, 26, 21, DKGREEN)
+    return c
+
+
+def logo():
+    """The splash picture: stacked worksheets over a teal field; the notice
+    text is drawn below y = 242 by the launcher."""
+    c = Canvas(400, 320, TEAL)
+    for i in range(3):
+        x0, y0 = 90 + i * 18, 40 + i * 18
+        c.rect(x0 + 4, y0 + 4, x0 + 184, y0 + 144, BLACK)
+        c.rect(x0, y0, x0 + 180, y0 + 140, WHITE)
+        c.rect(x0, y0, x0 + 180, y0 + 14, SILVER)
+        c.rect(x0, y0, x0 + 24, y0 + 140, SILVER)
+        for x in range(x0 + 24, x0 + 180, 39):
+            c.rect(x, y0, x + 1, y0 + 140, GREY)
+        for y in range(y0 + 14, y0 + 140, 14):
+            c.rect(x0, y, x0 + 180, y + 1, GREY)
+        c.frame(x0, y0, x0 + 180, y0 + 140, BLACK)
+    # A column chart on the front sheet.
+    base = 36 + 36 + 140 - 10
+    for j, hgt in enumerate((30, 55, 42, 80, 66)):
+        x = 156 + j * 26
+        c.rect(x, base - hgt, x + 16, base, [RED, BLUE, GREEN, NAVY, DKRED][j])
+    c.rect(0, 236, 400, 238, WHITE)
+    return c
+
+
+def main():
+    res = HERE
+    write_icon(os.path.join(res, 'frame.ico'), frame_icon())
+    write_icon(os.path.join(res, 'sheet.ico'), grid_icon(SILVER))
+    write_icon(os.path.join(res, 'exclaim.ico'), exclaim_icon())
+    for name, kind in (('corner206.bmp', 0), ('corner207.bmp', 1), ('corner237.bmp', 2)):
+        write_bmp(os.path.join(res, name), corner_bitmap(kind))
+    cur, hot = cursor5()
+    write_icon(os.path.join(res, 'pointer5.cur'), cur, cursor=True, hotspot=hot)
+    launcher = os.path.join(ROOT, 'launcher', 'images')
+    os.makedirs(launcher, exist_ok=True)
+    write_icon(os.path.join(launcher, 'qzrw.ico'), launcher_icon())
+    write_bmp(os.path.join(launcher, 'logo.bmp'), logo())
+
+
+if __name__ == '__main__':
+    main()
