@@ -664,6 +664,11 @@ bool RunDirect(const uint8_t* p, const uint8_t* end) {
 
 constexpr int kFastDepth = 32;
 
+// The general path keeps every operand on the value stack, so code runs
+// into a full stack there (and gives ERR) where the fast path would not:
+// the fast path runs only when the stack has room for all it could hold.
+inline bool FastRoom() { return S.sp > kFastDepth; }
+
 // Normal or zero, read from the 10 bytes of a real.
 inline bool FastValidBytes(const uint8_t* p) {
     uint64_t m;
@@ -741,14 +746,10 @@ inline bool FastBinary(uint8_t op, long double a, long double b, long double* ou
     return true;
 }
 
-// The result of the fast path: the number, and the cell it is the value of
-// (kAddrNone when it was computed).
-struct FastResult {
-    long double value;
-    CellAddr cell;
-};
-
-bool RunFast(const uint8_t* p, const uint8_t* end, FastResult* out) {
+// Stores the result at *value (written only on success: the number is
+// stored once, where the caller wants it) and answers the cell the result is
+// the value of in *cell (kAddrNone when it was computed).
+bool RunFast(const uint8_t* p, const uint8_t* end, long double* value, CellAddr* cell) {
     // The top value is kept apart from the ones beneath it, and an operand
     // that an operator takes at once (left-deep code such as "+A1*2+1") is
     // combined with the top without being stored: most formulas then need no
@@ -768,9 +769,13 @@ bool RunFast(const uint8_t* p, const uint8_t* end, FastResult* out) {
         CellAddr vSource = 0;
         switch (op) {
             case kOpCell:
-                if (end - operand < 4) return false;
+                if (end - operand < 4 || n == kFastDepth) return false;
                 vSource = AddrStripRelFlags(U32(operand));
+                // The look-up is a call: the top waits beneath, so that no
+                // value of the processor's number stack lives across it.
+                if (n) below[n - 1] = top;
                 if (!FastCellNumber(vSource, &v)) return false;
+                if (n) top = below[n - 1];
                 vFromCell = true;
                 p = operand + 4;
                 break;
@@ -807,8 +812,8 @@ bool RunFast(const uint8_t* p, const uint8_t* end, FastResult* out) {
                 continue;
             case kOpEnd:
                 if (n != 1) return false;
-                out->value = top;
-                out->cell = topFromCell ? topSource : kAddrNone;
+                *value = top;
+                *cell = topFromCell ? topSource : kAddrNone;
                 return true;
             default:
                 return false;
@@ -833,14 +838,15 @@ bool RunFast(const uint8_t* p, const uint8_t* end, FastResult* out) {
 }  // namespace
 
 void FormulaEval(const uint8_t* code, size_t size) {
-    FastResult fast;
-    if (NumEngineMode() == kNumEngineProcessor && code && size && S.sp > 0 && RunFast(code, code + size, &fast)) {
+    CellAddr cell;
+    if (NumEngineMode() == kNumEngineProcessor && code && size && FastRoom() &&
+        RunFast(code, code + size, &S.num[S.sp - 1], &cell)) {
+        // The slot above the top was free: the number went straight into it.
         --S.sp;
         S.payload[S.sp] = 0;
-        S.num[S.sp] = fast.value;
-        if (fast.cell != kAddrNone) {
+        if (cell != kAddrNone) {
             S.tag[S.sp] = kTagNumber | kTagFromCell;
-            S.source[S.sp] = fast.cell;
+            S.source[S.sp] = cell;
         } else {
             S.tag[S.sp] = kTagNumber;
         }
@@ -897,11 +903,14 @@ void FormulaEval(const uint8_t* code, size_t size) {
 }
 
 bool FormulaEvalNumber(const uint8_t* code, size_t size, uint8_t* real10) {
-    FastResult fast;
-    if (NumEngineMode() != kNumEngineProcessor || !code || !size || !RunFast(code, code + size, &fast)) return false;
+    long double value;
+    CellAddr cell;
+    if (NumEngineMode() != kNumEngineProcessor || !code || !size || !FastRoom() ||
+        !RunFast(code, code + size, &value, &cell))
+        return false;
     // As a value pushed and popped at the base of the stack would.
     if (ValDepth() == 0) EvalScratchRelease();
-    std::memcpy(real10, &fast.value, 10);
+    std::memcpy(real10, &value, 10);
     return true;
 }
 

@@ -278,8 +278,19 @@ void ValPushCellRef(CellRef ref) {
         return;
     }
     if (CellRefIsImmediate(ref)) {
+        if (NumEngineMode() == kNumEngineProcessor) {
+            // The commonest cell of all (range walks push millions): the
+            // processor engine's push, written out.
+            if (!Room()) return;
+            --S.sp;
+            S.tag[S.sp] = kTagNumber | kTagFromCell;
+            S.payload[S.sp] = 0;
+            S.num[S.sp] = NumPackedToLd(CellRefPacked(ref));
+            return;
+        }
+        int before = S.sp;
         NumPrimTable.pushPacked(CellRefPacked(ref));
-        if (S.sp < kValStackMax && S.tag[S.sp] == kTagNumber) S.tag[S.sp] |= kTagFromCell;
+        if (S.sp != before) S.tag[S.sp] |= kTagFromCell;  // not the old top when the stack was full
         return;
     }
     uint8_t* data = nullptr;

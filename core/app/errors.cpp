@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
 // The window manager may not be linked into every program that reports
@@ -352,4 +354,249 @@ uint16_t ErrHelpId() {
         }
     }
     return kErrDefaultHelp;
+}
+
+// ---- The error and confirmation boxes ----------------------------------------------
+
+std::vector<std::string> ErrWrapLines(HDC hdc, const std::string& text, int maxWidth) {
+    auto width = [hdc](const std::string& s) {
+        return s.empty() ? 0 : static_cast<int>(LOWORD(GetTextExtent(hdc, s.data(), static_cast<int>(s.size()))));
+    };
+    std::vector<std::string> lines;
+    size_t start = 0;
+    do {
+        size_t end = text.find('\n', start);
+        std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!para.empty() && para.back() == '\r') {
+            para.pop_back();
+        }
+        start = end == std::string::npos ? std::string::npos : end + 1;
+        std::string cur;
+        size_t i = 0;
+        bool any = false;
+        while (i < para.size()) {
+            size_t w0 = i;
+            while (w0 < para.size() && para[w0] == ' ') {
+                ++w0;
+            }
+            if (w0 == para.size()) {
+                break;
+            }
+            size_t w1 = w0;
+            while (w1 < para.size() && para[w1] != ' ') {
+                ++w1;
+            }
+            std::string word = para.substr(w0, w1 - w0);
+            std::string trial = cur.empty() ? word : cur + para.substr(i, w0 - i) + word;
+            if (width(trial) <= maxWidth) {
+                cur = trial;
+                i = w1;
+                continue;
+            }
+            if (!cur.empty()) {
+                lines.push_back(cur);
+                any = true;
+                cur.clear();
+                i = w0;
+                continue;
+            }
+            // A word too wide on its own: split after the last character that fits.
+            size_t fit = 1;
+            while (fit < word.size() && width(word.substr(0, fit + 1)) <= maxWidth) {
+                ++fit;
+            }
+            lines.push_back(word.substr(0, fit));
+            any = true;
+            i = w0 + fit;
+        }
+        if (!cur.empty() || !any) {
+            lines.push_back(cur);
+        }
+    } while (start != std::string::npos);
+    return lines;
+}
+
+namespace {
+
+constexpr int kIdIcon = 100;
+constexpr int kIdText = 101;
+constexpr int kIdHelpLine = 102;
+
+struct ErrBox {
+    uint16_t dialog = 0;
+    std::string text;  // Windows set
+    bool hasHelp = true;
+    HFONT helpFont = 0;  // the dialog font at normal weight
+};
+
+void MoveItem(HWND dlg, int id, const RECT& r) {
+    HWND c = GetDlgItem(dlg, id);
+    if (c != 0) {
+        MoveWindow(c, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    }
+}
+
+void LayOut(HWND dlg, ErrBox* box) {
+    RECT base{0, 0, 64, 64};
+    MapDialogRect(dlg, &base);
+    const int bx = base.right;
+    const int by = base.bottom;
+    const int mx = bx * 7 / 64;
+    const int my = by * 6 / 64;
+    const int gap = bx * 10 / 64;
+
+    // The text, wrapped in the system font.
+    HDC dc = GetDC(dlg);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    std::vector<std::string> lines = ErrWrapLines(dc, box->text, bx * 150 / 64);
+    int textW = 0;
+    std::string joined;
+    for (const std::string& l : lines) {
+        textW = std::max<int>(textW, LOWORD(GetTextExtent(dc, l.data(), static_cast<int>(l.size()))));
+        if (&l != &lines.front()) {
+            joined += "\r\n";
+        }
+        joined += l;
+    }
+    int textH = static_cast<int>(lines.size()) * (tm.tmHeight + tm.tmExternalLeading);
+    SelectObject(dc, old);
+
+    RECT iconRect{mx, my, mx + GetSystemMetrics(SM_CXICON), my + GetSystemMetrics(SM_CYICON)};
+    if (HWND icon = GetDlgItem(dlg, kIdIcon)) {
+        RECT r;
+        GetClientRect(icon, &r);
+        iconRect.right = mx + r.right;
+        iconRect.bottom = my + r.bottom;
+    }
+    int iconH = iconRect.bottom - iconRect.top;
+    RECT textRect{iconRect.right + gap, my + iconH / 4, iconRect.right + gap + textW, my + iconH / 4 + textH};
+    HWND textCtl = GetDlgItem(dlg, kIdText);
+    if (textCtl != 0) {
+        SendMessage(textCtl, WM_SETFONT, GetStockObject(SYSTEM_FONT), 0);
+        SetWindowText(textCtl, joined.c_str());
+    }
+
+    // Buttons: 14 dialog units high, as the template has them.
+    RECT okTemplate{0, 0, 50, 14};
+    MapDialogRect(dlg, &okTemplate);
+    int bw = okTemplate.right;
+    int bh = by * 14 / 64;
+    bool two = box->dialog == kErrConfirmDialog;
+    int buttonsW = two ? 2 * bw + gap : bw;
+    int top = std::max(textRect.bottom, iconRect.bottom) + gap;
+
+    int clientW = std::max<int>(textRect.right + mx, buttonsW + 2 * mx);
+    RECT help{};
+    int helpH = 0;
+    std::string helpText;
+    if (!two) {
+        HWND helpCtl = GetDlgItem(dlg, kIdHelpLine);
+        if (helpCtl != 0) {
+            if (!box->hasHelp) {
+                SetWindowText(helpCtl, "");
+            } else {
+                char buf[128] = {};
+                GetWindowText(helpCtl, buf, sizeof buf);
+                helpText = buf;
+            }
+            HFONT dlgFont = static_cast<HFONT>(SendMessage(dlg, WM_GETFONT, 0, 0));
+            LOGFONT lf;
+            if (dlgFont != 0 && GetObject(dlgFont, sizeof lf, &lf) != 0) {
+                lf.lfWeight = FW_NORMAL;
+                box->helpFont = CreateFontIndirect(&lf);
+            }
+            HGDIOBJ o = SelectObject(dc, box->helpFont != 0 ? box->helpFont : GetStockObject(SYSTEM_FONT));
+            TEXTMETRIC htm;
+            GetTextMetrics(dc, &htm);
+            helpH = htm.tmHeight;
+            int helpW = helpText.empty() ? 0 : LOWORD(GetTextExtent(dc, helpText.data(), static_cast<int>(helpText.size())));
+            SelectObject(dc, o);
+            if (box->helpFont != 0) {
+                SendMessage(helpCtl, WM_SETFONT, box->helpFont, 0);
+            }
+            int helpTop = top + by * 5 / 64 + by * 14 / 64;
+            help = RECT{textRect.left, helpTop, textRect.left + std::max(helpW, 1), helpTop + helpH};
+            clientW = std::max<int>(clientW, help.right + mx);
+        }
+    }
+    ReleaseDC(dlg, dc);
+
+    int left = (clientW - buttonsW) / 2;
+    MoveItem(dlg, kIdIcon, iconRect);
+    MoveItem(dlg, kIdText, textRect);
+    MoveItem(dlg, IDOK, RECT{left, top, left + bw, top + bh});
+    if (two) {
+        MoveItem(dlg, IDCANCEL, RECT{left + bw + gap, top, left + 2 * bw + gap, top + bh});
+    }
+    int clientH = top + bh + my;
+    if (!two && GetDlgItem(dlg, kIdHelpLine) != 0) {
+        MoveItem(dlg, kIdHelpLine, help);
+        if (box->hasHelp) {
+            clientH = help.bottom + my;
+        }
+    }
+    // The window around that client area, centred on the desktop.
+    RECT wr{0, 0, clientW, clientH};
+    AdjustWindowRectEx(&wr, static_cast<DWORD>(GetWindowLong(dlg, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLong(dlg, GWL_EXSTYLE)));
+    int ww = wr.right - wr.left;
+    int wh = wr.bottom - wr.top;
+    MoveWindow(dlg, std::max(0, (GetSystemMetrics(SM_CXSCREEN) - ww) / 2),
+               std::max(0, (GetSystemMetrics(SM_CYSCREEN) - wh) / 2), ww, wh, TRUE);
+}
+
+ErrBox* g_box = nullptr;
+
+BOOL ErrBoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            g_box = reinterpret_cast<ErrBox*>(lParam);
+            LayOut(dlg, g_box);
+            return TRUE;
+        case WM_COMMAND:
+            if (wParam == IDOK || wParam == IDCANCEL) {
+                bool confirm = g_box != nullptr && g_box->dialog == kErrConfirmDialog;
+                EndDialog(dlg, confirm ? static_cast<int>(wParam) : 1);
+                return TRUE;
+            }
+            return FALSE;
+        case kErrHelpQuery: {
+            bool confirm = g_box != nullptr && g_box->dialog == kErrConfirmDialog;
+            uint16_t id = confirm ? (g_errCurrent.helpId ? g_errCurrent.helpId : kErrDefaultHelp) : ErrHelpId();
+            SetWindowLong(dlg, DWL_MSGRESULT, id);
+            return TRUE;
+        }
+        case WM_DESTROY:
+            if (g_box != nullptr && g_box->helpFont != 0) {
+                DeleteObject(g_box->helpFont);
+                g_box->helpFont = 0;
+            }
+            return FALSE;
+        default:
+            (void)lParam;
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+int ErrDialogShow(HINSTANCE resLib, uint16_t dialog, HWND owner, const char* text, bool hasHelp) {
+    if (resLib == 0) {
+        return -1;
+    }
+    ErrBox box;
+    box.dialog = dialog;
+    box.hasHelp = hasHelp;
+    char host[1024] = {};
+    TmbcsToHost(text != nullptr ? text : "", host, sizeof host);
+    box.text = host;
+    ErrBox* outer = g_box;
+    int r = DialogBoxParam(resLib, MAKEINTRESOURCE(dialog), owner, ErrBoxProc, reinterpret_cast<LPARAM>(&box));
+    if (box.helpFont != 0) {
+        DeleteObject(box.helpFont);
+    }
+    g_box = outer;
+    return r;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/errcode.h"
 #include "platform/types.h"
@@ -97,3 +98,16 @@ void ErrFatalBoxText(const char* caption, const char* text);
 std::string ErrMessageText();
 // Whether the top entry shows the help line.
 bool ErrTopHasHelp();
+
+// The error box (dialog 258; the help line 102 is emptied when hasHelp is
+// false) or the confirmation box (259, OK and Cancel) of the resource
+// library resLib, laid out for the text (internal set) and run modal over
+// owner. Answers 1 for 258, the button for 259, and -1 when the dialog
+// cannot be created (the caller then falls back to the plain box). F1
+// help: the box answers kErrHelpQuery with the help id.
+int ErrDialogShow(HINSTANCE resLib, uint16_t dialog, HWND owner, const char* text, bool hasHelp);
+constexpr UINT kErrHelpQuery = 2164;
+// The lines of text at most maxWidth pixels wide in the font selected into
+// hdc: lines break at blanks, and a word too wide on its own is split after
+// its last character that fits. Line ends in the text are kept.
+std::vector<std::string> ErrWrapLines(HDC hdc, const std::string& text, int maxWidth);

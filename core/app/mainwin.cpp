@@ -639,6 +639,9 @@ void MetricsRead() {
 // frame unless the dialog toolkit names another owner.
 int ResLibString(uint16_t id, char* buffer, int size) { return LoadString(G().resLib, id, buffer, size); }
 HWND FrameOwner() { return G().fs.frame; }
+int FrameErrorDialog(uint16_t dialog, HWND owner, const char* text, bool hasHelp) {
+    return ErrDialogShow(G().resLib, dialog, owner, text, hasHelp);
+}
 
 void ErrorHooksInstall(bool on) {
     ErrHooks h = ErrGetHooks();
@@ -647,12 +650,18 @@ void ErrorHooksInstall(bool on) {
         if (h.owner == nullptr) {
             h.owner = FrameOwner;
         }
+        if (h.showDialog == nullptr) {
+            h.showDialog = FrameErrorDialog;
+        }
     } else {
         if (h.loadString == ResLibString) {
             h.loadString = nullptr;
         }
         if (h.owner == FrameOwner) {
             h.owner = nullptr;
+        }
+        if (h.showDialog == FrameErrorDialog) {
+            h.showDialog = nullptr;
         }
     }
     ErrSetHooks(h);

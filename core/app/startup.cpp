@@ -33,19 +33,17 @@
 #include "display/display.h"
 #include "exchange/exchange.h"
 #include "frame/frame.h"
-#include "model/attrs/attrs.h"
-#include "model/attrs/stylepool.h"
+#include "model/attrs/fmtcmds.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/slice.h"
+#include "model/cells/store.h"
 #include "model/names/nametable.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
-#include "model/numbers/numfmt.h"
 #include "model/recalc/recalc.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
-#include "platform/kernel/profile.h"
 #include "platform/kernel/system.h"
 #include "platform/user/user.h"
 #include "print/print.h"
@@ -220,33 +218,32 @@ ErrCode StartValueStack() {
     return rc;
 }
 
-ErrCode StartNameTable() { return kErrOk; }
+// Low memory compacts every name table at once.
+void NameTablesCompactAll(uint16_t) { NameTableCompactAll(); }
 
-// The model's services to the engine, and what recalculation asks of the
-// scheduler: its task requests, whether a macro runs, and when a slice must
-// give way.
+ErrCode StartNameTable() { return MemNotifyRegister(NameTablesCompactAll) < 0 ? kErrMemFull : kErrOk; }
+
+// The model's undo replays, its services to the engine, and what the
+// model asks of the scheduler: task requests (recalculation, cell-store and
+// name-table compaction), whether a macro runs, and when a slice must give
+// way.
 ErrCode StartCellStore() {
+    ModelRegisterUndo();
     ModelInstallCalcHooks();
-    g_recalcHooks.requestTask = TaskRequest;
-    g_recalcHooks.macroRunning = MacroIsRunning;
+    ModelInstallTaskHooks(TaskRequest, MacroIsRunning);
     SliceSetYieldQuery(TaskYieldPending);
     return kErrOk;
 }
 
-// Number formats and international settings: the hooks their setters
-// notify, the four-digit-year setting and the attribute tables.
+// Number formats, international settings and attributes: what the
+// international setters notify, then the owners' own start (attribute
+// tables, the four-digit-year setting).
 ErrCode StartFormats() {
     IntlHooks hooks{};
     hooks.formulasMarkFlagged = FormulasMarkFlagged;
     hooks.dropListNames = NumFmtListDropIntlNames;
     IntlSetHooks(hooks);
-    NumFmtLongYearSet(GetPrivateProfileInt("NFORMAT", "LONG_YEAR", 0, kCfgIniName) != 0);
-    int row = CfgRowFind("AUTO_FORMAT");
-    ErrCode rc = AttrInit(row >= 0 && CfgValues.ints[row] != 0);
-    if (rc == kErrOk) {
-        StylePoolUndoRegister();
-    }
-    return rc;
+    return FormatsStartup();
 }
 
 // The file layer's undo replays, then an empty open-file list.
@@ -568,6 +565,8 @@ namespace {
 void TaskRecalcForeground() { RecalcForeground(); }
 void TaskRecalcOrder() { RecalcOrderSlice(); }
 void TaskRecalcSlice() { RecalcSliceStart(); }
+void TaskCompactNow() { CellStoreCompactRun(); }
+void TaskCompactIdle() { CellStoreCompactSlice(); }
 // One step of the name tables' compaction; it asks for another turn while
 // work remains.
 void TaskNameTable() {
@@ -582,17 +581,18 @@ void AppTaskRoutinesInstall() {
     TaskTableReset();
     TaskRoutineSet(kTaskScreenUpdate, ViewUpdateNow);
     TaskRoutineSet(kTaskRecalcMacro, TaskRecalcForeground);
+    TaskRoutineSet(kTaskCellStore, TaskCompactNow);
     TaskRoutineSet(kTaskClipFormats, ClipFormatTask);
     TaskRoutineSet(kTaskPrompt, PromptContinue);
     TaskRoutineSet(kTaskEventIdle, EventIdleTask);
     TaskRoutineSet(kTaskRecalcOrder, TaskRecalcOrder);
     TaskRoutineSet(kTaskRecalcSlice, TaskRecalcSlice);
     TaskRoutineSet(kTaskQueryRefresh, QueryRefreshTask);
+    TaskRoutineSet(kTaskCompact, TaskCompactIdle);
     TaskRoutineSet(kTaskNameTable, TaskNameTable);
     TaskRoutineSet(kTaskIdleTimer, EventIdleTask);
     TaskRoutineSet(kTaskClock, ClockTask);
     TaskRoutineSet(kTaskAutoSave, AutoSaveTask);
-    // Tasks 2 and 11 (cell-store compaction) have no routine yet.
     MainLoopSetHooks(AppMainLoopHooks());
     AutoSaveStart();
 }
@@ -672,6 +672,9 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
         return 1;
     }
     CfgSetSkipWelcomeVar(&AppSkipWelcome);
+    // The international rows of the [config] table set the international
+    // block as the table is applied.
+    IntlConfigHandlersInstall();
     CfgStartTexts();
     FileNamesInit();
     KeyTranslateStart(CtyInfoBlock(), 0, TaskRequestPrompt);
@@ -856,7 +859,8 @@ void AppShutdown() {
         if (s >= kStateTexts) {
             Trace(25);
             ResTextFreeMain();
-            CurrencySaveModified();
+            // The currency sections go back to the configuration file.
+            FormatsShutdown();
         }
         if (s >= kStateConfig) {
             Trace(20);

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/files/access.h"
 #include "core/undo/undo.h"
 
 namespace {
 
 constexpr int16_t kReleaseFileRecord = -27;
+constexpr int16_t kReleaseFileList = -28;
 constexpr ErrCode kErrSealed = 9361;  // the file is sealed or reserved
 
 struct OpenFileRecord {
@@ -68,6 +70,9 @@ struct FileList {
     std::vector<OpenFileRecord*> files;
     FileId lastNumber = -1;
     void (*shiftHook)(int start, int count) = nullptr;
+    ~FileList() {
+        for (OpenFileRecord* r : files) delete r;
+    }
 };
 
 OpenFileRecord* NewRecord() {
@@ -338,6 +343,46 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
     return kErrOk;
 }
 
+ErrCode FileListClear(bool undoable) {
+    auto& l = List();
+    if (undoable && UndoIsRecording()) {
+        // The records stay alive for the log (record 33 puts them back).
+        auto* saved = new std::vector<OpenFileRecord*>(l.files);
+        ErrCode e = Recorded(UndoDeferRelease(sizeof saved, kReleaseFileList, &saved));
+        if (!e) e = Recorded(UndoRecordBytes(kUndoFileListCleared, &saved, sizeof saved));
+        if (e) {
+            delete saved;
+            return e;
+        }
+        l.files.clear();
+        return kErrOk;
+    }
+    for (OpenFileRecord* r : l.files) delete r;
+    l.files.clear();
+    return kErrOk;
+}
+
+ErrCode FileListInit(bool undoable) {
+    auto& l = List();
+    void* mark = UndoHead();
+    ErrCode e = undoable ? Recorded(UndoRecordBytes(kUndoFileLastNumber, &l.lastNumber, sizeof l.lastNumber)) : kErrOk;
+    if (!e) e = FileListClear(undoable);
+    if (e) {
+        UndoRollBackTo(mark);
+        return e;
+    }
+    l.lastNumber = -1;
+    OpenFileRecord* r = NewRecord();
+    r->number = NextNumber();
+    l.files.push_back(r);
+    l.lastNumber = r->number;
+    if (undoable) {
+        uint8_t buf[2] = {static_cast<uint8_t>(r->number), static_cast<uint8_t>(static_cast<uint16_t>(r->number) >> 8)};
+        Recorded(UndoRecordBytes(kUndoFileNew, buf, 2));
+    }
+    return kErrOk;
+}
+
 bool FileIsOpenNumber(FileId n) { return Rec(n) != nullptr; }
 
 int FileFirstSheet(FileId n) {
@@ -415,6 +460,38 @@ int FileFindOpenPath(const char* path, FileId* out) {
     if (!path || !*path) return 0;
     for (OpenFileRecord* r : List().files) {
         if (!r->path.empty() && r->path == path) {
+            if (out) *out = r->number;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int FileFindOpen(const FileSpec* spec, FileId* out) {
+    if (out) *out = -1;
+    if (!spec) return 0;
+    FileSpec want;
+    FileSpecCopy(&want, spec);
+    if (!FileSpecIsEmpty(spec) && spec->text[0] != '~') {
+        FileSpec canon;
+        if (FileTruePath(spec, &canon) == 0) {
+            FileSpecCopy(&want, &canon);
+        } else if (FileExists(spec) != 0) {
+            // Not on disk yet: create it for the moment to learn its
+            // canonical name; only a file made here is deleted again.
+            FileHandle h;
+            if (FileOpenWrite(spec, &h, false) == 0) {
+                uint16_t le = FileTruePath(spec, &canon);
+                FileClose(&h);
+                FileDelete(spec);
+                if (le == 0) FileSpecCopy(&want, &canon);
+            }
+        }
+    }
+    for (OpenFileRecord* r : List().files) {
+        FileSpec have;
+        if (r->path.empty() || FileSpecFromText(&have, r->path.c_str()) != kErrOk) continue;
+        if (FileSpecEqual(&have, &want)) {
             if (out) *out = r->number;
             return 1;
         }
@@ -676,6 +753,29 @@ void ReplayReplaced(void* payload, uint16_t size) {
     l.files.insert(l.files.begin() + i, old);
 }
 
+void ReplayListCleared(void* payload, uint16_t size) {
+    if (size < sizeof(void*)) return;
+    std::vector<OpenFileRecord*>* saved = nullptr;
+    std::memcpy(&saved, payload, sizeof saved);
+    auto& l = List();
+    for (OpenFileRecord* r : *saved)
+        if (IndexOf(r->number) < 0) l.files.push_back(r);
+    // The list owns them again; the same replay drops the log's release.
+    delete saved;
+}
+
+void ReleaseList(void* data, uint16_t size) {
+    if (size < sizeof(void*)) return;
+    std::vector<OpenFileRecord*>* saved = nullptr;
+    std::memcpy(&saved, data, sizeof saved);
+    for (OpenFileRecord* r : *saved) {
+        bool live = false;
+        for (OpenFileRecord* x : List().files) live = live || x == r;
+        if (!live) delete r;
+    }
+    delete saved;
+}
+
 void ReleaseRecord(void* data, uint16_t size) {
     if (size < sizeof(void*)) return;
     OpenFileRecord* r = nullptr;
@@ -704,4 +804,6 @@ void FileListUndoRegister() {
     UndoRegisterType(kUndoFileSaveAllowed, ReplayFieldOf<kUndoFileSaveAllowed>);
     UndoRegisterType(kUndoFileUnlinked, ReplayUnlinked);
     UndoRegisterRelease(kReleaseFileRecord, ReleaseRecord);
+    UndoRegisterType(kUndoFileListCleared, ReplayListCleared);
+    UndoRegisterRelease(kReleaseFileList, ReleaseList);
 }

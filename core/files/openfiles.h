@@ -45,6 +45,12 @@ bool FileIsLocked(FileId n);
 
 // ---- the list as the file commands change it (undoable) ----
 
+// Removes every record (undoable: the log keeps them, record 33).
+ErrCode FileListClear(bool undoable);
+// A new session: the list cleared and one untitled file 0 with one sheet
+// made; 0 or 9218.
+ErrCode FileListInit(bool undoable);
+
 // The header values a file being created or opened brings along.
 struct FileTemplate {
     const char* path = "";
@@ -80,6 +86,11 @@ int FileForEach(int (*fn)(FileId n, void* ctx), void* ctx);
 ErrCode FileSetPath(FileId n, const char* path);
 // 1 and the number of the file opened under that name ("" never matches).
 int FileFindOpenPath(const char* path, FileId* out);
+// The same for a spec, first made the canonical path of the file on disk
+// (a file not on disk yet is created for that moment and deleted again);
+// specs beginning with "~" are compared as they stand.
+struct FileSpec;
+int FileFindOpen(const FileSpec* spec, FileId* out);
 // The sheets of a file changed what they hold: the engine drops them from
 // its sheet set (installed by the calculation engine) and the modified
 // word is cleared.

@@ -633,6 +633,29 @@ ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
     return err;
 }
 
+ErrCode CellMoveRef(CellAddr from, CellAddr to) {
+    if (from == to) return kErrOk;
+    CellRef ref = CellRefGet(from);
+    CellRef old = CellRefGet(to);
+    if (!CellRefIsEmpty(ref) && CellRefSet(to, ref)) return kErrMemFull;
+    if (CellRefIsEmpty(ref)) CellRefRemove(to, true);
+    CellRefRemove(from, true);
+    if (old != ref) ReleaseData(old);
+    if (CellRefType(ref) == kCellTypeFormula) {
+        // Its place in the chain depends on where it lives now.
+        auto* rec = reinterpret_cast<FormulaRecord*>(CellFarPtr(ref));
+        rec->addr = to;
+        FormulaRecordUnlink(ref);
+        FormulaRecordLink(ref);
+        RecalcOrderRequest(1);
+        FormulaMarkDirty(ref);
+    }
+    EvalResultCacheClear();
+    CellChanged(from);
+    CellChanged(to);
+    return kErrOk;
+}
+
 ErrCode CellLabelPrefixSet(CellAddr a, char prefix) {
     uint8_t* d = nullptr;
     uint8_t t = CellRefTypeData(CellRefGet(a), &d);

@@ -80,6 +80,10 @@ void CellEntryUndoRegister();
 // valuesOnly a formula gives its value (a text result as a label).
 // Copying a formula onto itself only renews its value.
 ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly = false);
+// Moves a cell's word to another cell (what was there is released): a
+// formula takes its new address and is ordered again; its references are
+// left to the reference adjustment of the structure change that moves it.
+ErrCode CellMoveRef(CellAddr from, CellAddr to);
 // Changes a label's prefix character (undoable); 0 when the cell holds no
 // label, 9218 when the log refuses.
 ErrCode CellLabelPrefixSet(CellAddr a, char prefix);

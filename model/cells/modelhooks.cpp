@@ -3,8 +3,11 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
+#include "model/cells/entry.h"
 #include "model/cells/refnode.h"
+#include "model/cells/selection.h"
 #include "model/cells/store.h"
+#include "model/names/nametable.h"
 #include "model/recalc/recalc.h"
 
 namespace {
@@ -31,4 +34,18 @@ void ModelReset() {
     CellStoreReset();  // also empties the cell heap
     RefNodePoolsReset();
     FileListReset();
+    SelectionHelpersReset();
+}
+
+void ModelRegisterUndo() {
+    CellEntryUndoRegister();
+    NameTableUndoRegister();
+    FileListUndoRegister();
+}
+
+void ModelInstallTaskHooks(void (*requestTask)(int task), int (*macroRunning)()) {
+    g_recalcHooks.requestTask = requestTask;
+    g_recalcHooks.macroRunning = macroRunning;
+    CellStoreSetCompactionHooks(requestTask, macroRunning);
+    NameTableSetTaskHook(requestTask);
 }

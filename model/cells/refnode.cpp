@@ -165,6 +165,17 @@ void RefNodeRevive(FarAddr node) {
     fl.push_back(node);
 }
 
+void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes) {
+    Pools& p = P();
+    if (fileNodes) {
+        for (FarAddr n : p.fileNodes) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
+    }
+    if (globalNodes) {
+        for (auto& kv : p.byKey)
+            for (FarAddr n : kv.second) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
+    }
+}
+
 int RefNodeCountInUse() { return P().inUse; }
 
 void RefNodePoolsReset() {

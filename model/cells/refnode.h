@@ -46,6 +46,9 @@ void RefNodeRevive(FarAddr node);
 ErrCode RefNodeToRange(FarAddr node, RangeRecord* out);
 void RefNodeMarkChanged(FarAddr node, bool changed);
 bool RefNodeIsChanged(FarAddr node);
+// Clears the changed marks of the files' nodes and/or the shared global
+// nodes (after a recalculation).
+void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes);
 // Nodes in use (tests) and a reset of every pool.
 int RefNodeCountInUse();
 void RefNodePoolsReset();

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "core/text/tmbcs.h"
+#include "core/undo/undo.h"
 #include "model/cells/addr.h"
 
 namespace {
@@ -24,26 +26,54 @@ NameEntry* EntryOf(const void* data) {
 }
 void* DataOf(NameEntry* e) { return reinterpret_cast<uint8_t*>(e) + sizeof(NameEntry); }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The key: upper case, at most 46 bytes, never cut inside a character.
+// The key: upper case in the multi-byte set, at most 46 bytes, never cut
+// inside a character.
 std::string KeyOf(const char* text, size_t length) {
-    if (length > kNameKeyBytes) length = kNameKeyBytes;
-    std::string key(text, length);
-    for (auto& c : key) c = UpperAscii(c);
-    return key;
+    // Upper-casing may change lengths: work on somewhat more than a key.
+    constexpr size_t kWork = kNameKeyBytes * 2 + 8;
+    char buf[kWork + 1];
+    if (length > kWork) length = kWork;
+    std::memcpy(buf, text, length);
+    buf[length] = 0;
+    int n = TmbcsConvertCase(buf, 1, static_cast<int>(sizeof buf));
+    if (n > static_cast<int>(kNameKeyBytes)) n = static_cast<int>(TmbcsCharStart(buf, buf + kNameKeyBytes) - buf);
+    return std::string(buf, static_cast<size_t>(n));
 }
+
+// Keys in collating order (both sides are upper case already).
+struct KeyLess {
+    bool operator()(const std::string& a, const std::string& b) const { return TmbcsCompare(a.c_str(), b.c_str()) < 0; }
+};
+
+constexpr uint16_t kUndoTableDeleted = 66;
+constexpr uint16_t kUndoEntryRemoved = 67;
+constexpr int16_t kReleaseEntry = -57;
+constexpr int16_t kReleaseTable = -58;
 
 }  // namespace
 
 struct NameTable {
-    std::map<std::string, NameEntry*> slots;  // a null chain: the slot is dead
+    std::map<std::string, NameEntry*, KeyLess> slots;  // a null chain: the slot is dead
     uint16_t changes = 0;
 };
 
 namespace {
 NameTable* gCompactPending = nullptr;
+void (*gRequestTask)(int task) = nullptr;
+constexpr int kTaskNameCompact = 12;
+bool gUndoRemovals = true;
+
+void FreeTable(NameTable* t) {
+    for (auto& s : t->slots) {
+        for (NameEntry* e = s.second; e;) {
+            NameEntry* next = e->next;
+            std::free(e);
+            e = next;
+        }
+    }
+    delete t;
 }
+}  // namespace
 
 int NameTableInsert(NameTable** slot, const char* text, int16_t owner, uint16_t dataSize, void** data) {
     *data = nullptr;
@@ -125,14 +155,26 @@ ErrCode NameTableRemove(NameTable* t, void* data) {
     for (NameEntry** p = &it->second; *p; p = &(*p)->next) {
         if (*p == target) {
             *p = target->next;
-            std::free(target);
             if (!it->second) {
                 ++t->changes;
                 gCompactPending = t;
+                if (gRequestTask) gRequestTask(kTaskNameCompact);
             }
             break;
         }
     }
+    if (gUndoRemovals && UndoIsRecording()) {
+        // The block stays until the log lets it go (or the replay of 67).
+        ErrCode e = UndoDeferRelease(sizeof target, kReleaseEntry, &target);
+        if (e != kErrOk) {
+            std::free(target);
+            return e == kErrUndoNotRecording ? kErrOk : e;
+        }
+        // From here the log frees the block (the replay of 67 does too).
+        e = UndoRecordBytes(kUndoEntryRemoved, &target, sizeof target);
+        return e == kErrUndoNotRecording ? kErrOk : e;
+    }
+    std::free(target);
     return kErrOk;
 }
 
@@ -166,15 +208,19 @@ void NameTableDelete(NameTable** slot) {
     NameTable* t = *slot;
     if (!t) return;
     if (gCompactPending == t) gCompactPending = nullptr;
-    for (auto& s : t->slots) {
-        for (NameEntry* e = s.second; e;) {
-            NameEntry* next = e->next;
-            std::free(e);
-            e = next;
+    *slot = nullptr;
+    if (UndoIsRecording()) {
+        // Undo puts the table back into the caller's slot.
+        uint8_t rec[2 * sizeof(void*)];
+        std::memcpy(rec, &slot, sizeof slot);
+        std::memcpy(rec + sizeof slot, &t, sizeof t);
+        // Once the log holds the release it frees the table.
+        if (UndoDeferRelease(sizeof t, kReleaseTable, &t) == kErrOk) {
+            UndoRecordBytes(kUndoTableDeleted, rec, sizeof rec);
+            return;
         }
     }
-    delete t;
-    *slot = nullptr;
+    FreeTable(t);
 }
 
 const char* NameEntryText(const void* data) { return EntryOf(data)->text; }
@@ -189,6 +235,59 @@ int NameTableCompactTask() {
         else ++it;
     }
     return 0;
+}
+
+void NameTableSetTaskHook(void (*requestTask)(int task)) { gRequestTask = requestTask; }
+
+void NameTableUndoRemovals(bool on) { gUndoRemovals = on; }
+
+int NameTableCompactAll() {
+    while (NameTableCompactTask()) {
+    }
+    return 0;
+}
+
+namespace {
+
+void ReplayTableDeleted(void* payload, uint16_t size) {
+    if (size < 2 * sizeof(void*)) return;
+    NameTable** slot = nullptr;
+    NameTable* t = nullptr;
+    std::memcpy(&slot, payload, sizeof slot);
+    std::memcpy(&t, static_cast<uint8_t*>(payload) + sizeof slot, sizeof t);
+    if (slot && !*slot) *slot = t;
+}
+
+// The removed entry's block is let go (its deferred release is dropped by
+// the same replay); the range-name layer's own records bring the name back.
+void ReplayEntryRemoved(void* payload, uint16_t size) {
+    if (size < sizeof(void*)) return;
+    NameEntry* e = nullptr;
+    std::memcpy(&e, payload, sizeof e);
+    std::free(e);
+}
+
+void ReleaseEntry(void* data, uint16_t size) {
+    if (size < sizeof(void*)) return;
+    NameEntry* e = nullptr;
+    std::memcpy(&e, data, sizeof e);
+    std::free(e);
+}
+
+void ReleaseTable(void* data, uint16_t size) {
+    if (size < sizeof(void*)) return;
+    NameTable* t = nullptr;
+    std::memcpy(&t, data, sizeof t);
+    FreeTable(t);
+}
+
+}  // namespace
+
+void NameTableUndoRegister() {
+    UndoRegisterType(kUndoTableDeleted, ReplayTableDeleted);
+    UndoRegisterType(kUndoEntryRemoved, ReplayEntryRemoved);
+    UndoRegisterRelease(kReleaseEntry, ReleaseEntry);
+    UndoRegisterRelease(kReleaseTable, ReleaseTable);
 }
 
 int NameTableSlotCount(const NameTable* t) { return t ? static_cast<int>(t->slots.size()) : 0; }

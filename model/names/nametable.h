@@ -41,4 +41,14 @@ int16_t NameNodeFileId(const void* data);
 // Idle compaction (task 12): drops the slots whose chains are empty.
 // Answers 1 when work remains.
 int NameTableCompactTask();
+// Low memory: every table compacted at once.
+int NameTableCompactAll();
+// The scheduler's request routine (task 12 when a slot goes dead).
+void NameTableSetTaskHook(void (*requestTask)(int task));
+// Removals write undo records (on by default; the range-name layer turns
+// it off around removals that must not be undoable).
+void NameTableUndoRemovals(bool on);
+// Registers the replays of records 66 (a deleted table comes back into its
+// slot) and 67 (a removed entry's block is let go) with the undo log.
+void NameTableUndoRegister();
 int NameTableSlotCount(const NameTable* table);

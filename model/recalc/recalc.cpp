@@ -59,6 +59,7 @@ struct RecalcStateT {
     // First dependants may name removed records until the next rebuild.
     bool depsStale = false;
     bool resumeForced = false;
+    FarAddr markResume = 0;  // where an interrupted manual marking goes on
     OrderBuildState build;
 };
 
@@ -196,7 +197,6 @@ int RecalcPass(bool sliced) {
             bool changed = EvaluateStore(f);
             rec = Rec(f);
             if (changed || (rec->flags & kFormulaReportAlways) || st.propagate) {
-                rec = Rec(f);
                 // Formulas reading this one are found through its changed
                 // bit; the first dependant and a record chained behind it
                 // are evaluated directly.
@@ -411,6 +411,7 @@ void BuildStart() {
     b.active = true;
     st.head = st.tail = 0;
     st.resume = 0;
+    st.markResume = 0;  // marking starts again on the new chain
 }
 
 // Links the new chain (prev pointers from the keys' place) and ends the
@@ -481,6 +482,7 @@ void BuildAbandon(FarAddr skip) {
         if (f == skip || Placed(Rec(f))) return;
         Rec(f)->lenBits |= kOrdPlaced;
         BuildAppend(f);
+        if ((Rec(f)->flags & kFormulaVolatile) && !b.firstVolatile) b.firstVolatile = f;
     };
     for (size_t i = b.front.size(); i-- > 0;) take(b.front[i]);
     for (size_t i = b.pos; i < b.old.size(); ++i) take(b.old[i]);
@@ -547,22 +549,35 @@ void RecalcDone() {
     st.resumeForced = false;
     st.propagate = false;
     ChangedBitsClearAll();
+    // Nodes marked changed have been looked at by every formula now.
+    if (st.changeFlags & (kChangeFileNodes | kChangeGlobalNodes))
+        RefNodeClearChangeMarks(st.changeFlags & kChangeFileNodes, st.changeFlags & kChangeGlobalNodes);
     st.changeFlags = 0;
     if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(0);
 }
 
-// Manual mode: mark what would be recalculated, evaluate nothing.
-void RecalcMarkPass() {
+// Manual mode: mark what would be recalculated, evaluate nothing. Sliced
+// marking looks at the clock every 50 formulas: 1 when it stopped early
+// (the place is kept), 0 when done.
+int RecalcMarkPass(bool sliced) {
     RecalcStateT& st = St();
-    for (FarAddr f = st.head; f; f = Rec(f)->next) {
+    FarAddr f = st.markResume ? st.markResume : st.head;
+    st.markResume = 0;
+    int n = 0;
+    for (; f; f = Rec(f)->next) {
         FormulaRecord* rec = Rec(f);
         if (RefsChanged(rec)) {
             rec->flags |= kFormulaDirty;
             st.changeFlags |= kChangeDirty;
         }
+        if (sliced && ++n % 50 == 0 && Rec(f)->next && SliceOver()) {
+            st.markResume = Rec(f)->next;
+            return 1;
+        }
     }
     ChangedBitsClearAll();
     st.changeFlags &= static_cast<uint16_t>(~(kChangeCheckRefs | kChangeBits));
+    return 0;
 }
 
 }  // namespace
@@ -677,8 +692,11 @@ int RecalcSliceStart() {
         return 0;
     }
     ChangedListFlush();
-    BuildRun(false);
-    RecalcMarkPass();
+    if (!st.markResume) BuildRun(false);
+    if (RecalcMarkPass(true)) {
+        RecalcTaskWake();
+        return 1;
+    }
     return 0;
 }
 
@@ -745,6 +763,7 @@ void FormulaRecordUnlink(FarAddr f) {
     }
     if (st.firstVolatile == f) st.firstVolatile = rec->next;
     if (st.resume == f) st.resume = rec->next;
+    if (st.markResume == f) st.markResume = rec->next;
     FarAddr prev = rec->prevOrKey, next = rec->next;
     if (prev) Rec(prev)->next = next;
     else if (st.head == f) st.head = next;
@@ -785,6 +804,36 @@ void FormulaMarkDirtyAt(CellAddr a) {
         FormulaMarkDirty(r);
         St().propagate = true;  // its readers are checked in the next pass
     }
+}
+
+void RefNodeChanged(FarAddr node) {
+    if (!node) return;
+    uint8_t* d = CellFarPtr(node);
+    uint8_t kind = d[0] & 0x0F;
+    uint16_t flags;
+    switch (kind) {
+    case kNodeFormulaRange:
+    case kNodeNameRef:
+    case kNodeInvalid:
+        flags = (d[0] & kNodeGlobal) ? (kChangeDirty | kChangeCheckRefs | kChangeGlobalNodes)
+                                     : (kChangeDirty | kChangeCheckRefs | kChangeFileNodes);
+        break;
+    case 4:
+    case 6:
+    case 8:
+        flags = kChangeNames;
+        break;
+    case 9:
+    case 12:
+        flags = 0;
+        break;
+    default:
+        flags = kChangeDirty | kChangeCheckRefs | kChangeNames;
+        break;
+    }
+    RefNodeMarkChanged(node, true);
+    St().changeFlags |= flags;
+    if (flags & kChangeDirty) RecalcRequest();
 }
 
 bool FormulaEvaluateNow(FarAddr f) {

@@ -26,6 +26,9 @@ constexpr int kRecalcTaskIdle = 9;
 // Change flags.
 constexpr uint16_t kChangeDirty = 0x01;
 constexpr uint16_t kChangeCheckRefs = 0x02;
+constexpr uint16_t kChangeNames = 0x04;
+constexpr uint16_t kChangeFileNodes = 0x08;
+constexpr uint16_t kChangeGlobalNodes = 0x10;
 constexpr uint16_t kChangeBits = 0x20;
 
 // What the scheduler and the macro run time tell recalculation.
@@ -66,6 +69,10 @@ void FormulaMarkDirty(FarAddr rec);
 void FormulaMarkAllDirty();
 void FormulasMarkFlagged();
 void FormulaMarkDirtyAt(CellAddr a);
+// A range or name node changed: it gets its changed mark, the change flags
+// say which nodes to check and clear after the recalculation, and a
+// recalculation is requested when formulas may be dirty.
+void RefNodeChanged(FarAddr node);
 // Evaluates one formula now and stores its value; true when it changed.
 bool FormulaEvaluateNow(FarAddr rec);
 int RecalcFormulaCount();

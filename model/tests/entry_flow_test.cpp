@@ -154,3 +154,24 @@ TEST_F(CopyTest, ValuesOnlyAndPlainCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyTest, MovedCellsKeepTheirContentAndOrder) {
+    Enter("A1", "2");
+    Enter("B1", "+A1*10");
+    Enter("C1", "'old");
+    RecalcIfNeeded(true);
+    // The formula moves onto the label; the number moves down.
+    ASSERT_EQ(CellMoveRef(At("B1"), At("C1")), 0);
+    EXPECT_EQ(CellRefGet(At("B1")), 0u);
+    EXPECT_EQ(CellKind(CellRefGet(At("C1"))), kCellFormula);
+    EXPECT_EQ(RecalcFormulaCount(), 1);
+    ASSERT_EQ(CellMoveRef(At("A1"), At("A5")), 0);
+    Enter("A1", "3");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("C1"), 30);  // still reads A1 (references are adjusted elsewhere)
+    EXPECT_EQ(Num("A5"), 2);
+}
+
+}  // namespace

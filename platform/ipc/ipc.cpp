@@ -5,11 +5,14 @@
 //   <pid>.reg   its registry entry, rewritten whole (through a temporary
 //               file and a rename) whenever a window comes or goes:
 //                 "CIPC1" LF, start time LF, program name LF,
-//                 then one line per window: hwnd TAB class TAB title LF
+//                 then one line per window: hwnd TAB class TAB title
+//                 [TAB state] LF
 //               with every text written in hexadecimal, so no byte of a
-//               name can break the format.
+//               name can break the format; state is the IPC_WINDOW_ bits
+//               in decimal (0 when absent).
 // A message is one 20-byte datagram, little-endian: u32 magic "CIPC",
-// u16 version 1, u16 hwnd, u16 msg, u16 wParam, u32 lParam, u32 reserved.
+// u16 version 1, u16 hwnd, u16 msg, u16 wParam, u32 lParam, u32 kind
+// (0 a posted message, 1 a request to activate the window).
 #include "platform/ipc/ipc.h"
 
 #include <algorithm>
@@ -41,7 +44,11 @@ struct Window {
     uint16_t hwnd;
     std::string className;
     std::string title;
+    uint16_t state = 0;
 };
+
+constexpr uint32_t kKindMessage = 0;
+constexpr uint32_t kKindActivate = 1;
 
 struct State {
     pid_t pid = 0;          // the process that started the service
@@ -51,6 +58,7 @@ struct State {
     uint64_t startTime = 0;
     std::vector<Window> windows;
     IpcMessageSink sink = nullptr;
+    IpcActivateSink activateSink = nullptr;
     int32_t senderPid = 0;
     uint32_t senderUid = 0;
 };
@@ -133,7 +141,8 @@ bool Started() { return g.fd >= 0 && g.pid == getpid(); }
 int WriteRegistry() {
     std::string text = "CIPC1\n" + std::to_string(g.startTime) + "\n" + Hex(g.program) + "\n";
     for (const Window& w : g.windows) {
-        text += std::to_string(w.hwnd) + "\t" + Hex(w.className) + "\t" + Hex(w.title) + "\n";
+        text += std::to_string(w.hwnd) + "\t" + Hex(w.className) + "\t" + Hex(w.title) + "\t" +
+                std::to_string(w.state) + "\n";
     }
     std::string path = RegistryPath(g.dir, g.pid);
     std::string tmp = path + ".tmp";
@@ -194,10 +203,21 @@ bool ReadEntry(const std::string& path, Entry* e) {
         size_t t2 = t1 == std::string::npos ? t1 : lines[i].find('\t', t1 + 1);
         if (t2 == std::string::npos) return false;
         unsigned long hwnd = std::strtoul(lines[i].substr(0, t1).c_str(), nullptr, 10);
-        Window w{static_cast<uint16_t>(hwnd), {}, {}};
+        Window w{static_cast<uint16_t>(hwnd), {}, {}, 0};
+        size_t t3 = lines[i].find('\t', t2 + 1);  // the state, in entries that have it
+        std::string title = lines[i].substr(t2 + 1, t3 == std::string::npos ? std::string::npos : t3 - t2 - 1);
         if (hwnd == 0 || hwnd > 0xFFFF || !Unhex(lines[i].substr(t1 + 1, t2 - t1 - 1), &w.className) ||
-            !Unhex(lines[i].substr(t2 + 1), &w.title)) {
+            !Unhex(title, &w.title)) {
             return false;
+        }
+        if (t3 != std::string::npos) {
+            std::string st = lines[i].substr(t3 + 1);
+            char* end = nullptr;
+            unsigned long v = std::strtoul(st.c_str(), &end, 10);
+            if (st.empty() || end != st.c_str() + st.size() || v > 0xFFFF) {
+                return false;
+            }
+            w.state = static_cast<uint16_t>(v);
         }
         e->windows.push_back(w);
     }
@@ -261,7 +281,7 @@ uint32_t GetU32(const unsigned char* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-int Send(pid_t pid, uint16_t hwnd, uint16_t msg, uint16_t wParam, uint32_t lParam) {
+int Send(pid_t pid, uint16_t hwnd, uint16_t msg, uint16_t wParam, uint32_t lParam, uint32_t kind = kKindMessage) {
     unsigned char data[kMessageSize] = {};
     PutU32(data, kMagic);
     PutU16(data + 4, kVersion);
@@ -269,6 +289,7 @@ int Send(pid_t pid, uint16_t hwnd, uint16_t msg, uint16_t wParam, uint32_t lPara
     PutU16(data + 8, msg);
     PutU16(data + 10, wParam);
     PutU32(data + 12, lParam);
+    PutU32(data + 16, kind);
     std::string path = SocketPath(g.dir, pid);
     struct sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
@@ -371,7 +392,19 @@ void IpcPump() {
             n != static_cast<ssize_t>(kMessageSize) || GetU32(data) != kMagic || GetU16(data + 4) != kVersion) {
             continue;
         }
-        if (g.sink == nullptr) continue;
+        uint32_t kind = GetU32(data + 16);
+        if (kind == kKindActivate) {
+            if (g.activateSink != nullptr) {
+                g.senderPid = cred->pid;
+                g.senderUid = cred->uid;
+                g.activateSink(GetU16(data + 6));
+                g.senderPid = 0;
+                g.senderUid = 0;
+                if (!Started()) return;
+            }
+            continue;
+        }
+        if (kind != kKindMessage || g.sink == nullptr) continue;
         g.senderPid = cred->pid;
         g.senderUid = cred->uid;
         g.sink(GetU16(data + 6), GetU16(data + 8), GetU16(data + 10), GetU32(data + 12));
@@ -394,7 +427,7 @@ int IpcRegisterWindow(uint16_t hwnd, const char* className, const char* title) {
         it->className = cls;
         it->title = ttl;
     } else {
-        g.windows.push_back(Window{hwnd, cls, ttl});
+        g.windows.push_back(Window{hwnd, cls, ttl, 0});
     }
     return WriteRegistry();
 }
@@ -441,6 +474,41 @@ int IpcBroadcast(uint16_t msg, uint16_t wParam, uint32_t lParam) {
     }
     return reached;
 }
+
+int IpcSetWindowState(uint16_t hwnd, uint16_t state) {
+    if (!Started()) return ESRCH;
+    auto it = std::find_if(g.windows.begin(), g.windows.end(), [hwnd](const Window& w) { return w.hwnd == hwnd; });
+    if (it == g.windows.end()) return ENOENT;
+    if (it->state == state) return 0;
+    it->state = state;
+    return WriteRegistry();
+}
+
+bool IpcWindowState(const IpcRemoteWindow& window, uint16_t* state) {
+    if (window.pid <= 0 || window.pid == getpid()) return false;
+    std::string dir = g.dir.empty() ? RuntimeDir() + "/ipc" : g.dir;
+    Entry e;
+    e.pid = window.pid;
+    if (!ReadEntry(RegistryPath(dir, window.pid), &e) || StartTimeOf(e.pid) != e.startTime) return false;
+    for (const Window& w : e.windows) {
+        if (w.hwnd == window.hwnd) {
+            if (state != nullptr) *state = w.state;
+            return true;
+        }
+    }
+    return false;
+}
+
+int IpcActivate(const IpcRemoteWindow& window) {
+    if (!Started()) {
+        int err = IpcStart(g.program.c_str());
+        if (err != 0) return err;
+    }
+    if (window.pid <= 0 || window.pid == getpid()) return EINVAL;
+    return Send(window.pid, window.hwnd, 0, 0, 0, kKindActivate);
+}
+
+void IpcSetActivateSink(IpcActivateSink sink) { g.activateSink = sink; }
 
 void IpcStop() {
     if (Started()) {

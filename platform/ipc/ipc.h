@@ -43,6 +43,22 @@ struct IpcRemoteWindow {
 // both are compared ignoring case. The oldest registration wins.
 bool IpcFindWindow(const char* className, const char* title, IpcRemoteWindow* out);
 int IpcPost(const IpcRemoteWindow& window, uint16_t msg, uint16_t wParam, uint32_t lParam);
+
+// The state of a registered window as the user's other processes see it.
+constexpr uint16_t IPC_WINDOW_VISIBLE = 0x0001;
+constexpr uint16_t IPC_WINDOW_ICONIC = 0x0002;
+constexpr uint16_t IPC_WINDOW_ZOOMED = 0x0004;
+// Publishes the state of one of this process's registered windows (the
+// entry is rewritten only when it changes).
+int IpcSetWindowState(uint16_t hwnd, uint16_t state);
+// The published state of a window of another process; false when that
+// process or window is gone.
+bool IpcWindowState(const IpcRemoteWindow& window, uint16_t* state);
+// Asks the process that owns the window to activate it (bring it to the
+// front and give it the focus); the request arrives at its activation sink.
+int IpcActivate(const IpcRemoteWindow& window);
+using IpcActivateSink = void (*)(uint16_t hwnd);
+void IpcSetActivateSink(IpcActivateSink sink);
 // Posts to every registered top-level window of the user's other processes;
 // answers the number of windows the message was handed to.
 int IpcBroadcast(uint16_t msg, uint16_t wParam, uint32_t lParam);

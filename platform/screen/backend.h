@@ -16,6 +16,8 @@ struct ScreenBackend {
     void (*setTitle)(const char* utf8);
     void (*setCursor)(uint16_t idc);
     void (*setCursorImage)(const ScreenCursorImage& image);
+    // Brings the backend's window to the front of the Linux desktop.
+    void (*raise)();
 };
 
 const ScreenBackend* ScreenHeadlessBackend();

@@ -46,8 +46,9 @@ bool Wait(int timeoutMs, int extraFd) {
 void SetTitle(const char*) {}
 void SetCursor(uint16_t) {}
 void SetCursorImage(const ScreenCursorImage&) {}
+void Raise() {}
 
-const ScreenBackend kHeadless{"headless", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage};
+const ScreenBackend kHeadless{"headless", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage, Raise};
 
 void Post(ScreenEvent e) {
     ScreenOpen();
@@ -171,6 +172,13 @@ void HeadlessClearMessageBoxes() {
 }
 
 std::string HeadlessTitle() { return H().title; }
+
+namespace {
+int g_raises = 0;
+}
+int HeadlessRaiseCount() { return g_raises; }
+void ScreenRememberRaise();
+void ScreenRememberRaise() { ++g_raises; }
 
 // The title is kept for every backend, so a test can read it.
 void ScreenRememberTitle(const char* text);

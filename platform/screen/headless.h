@@ -39,6 +39,9 @@ int HeadlessMessageBoxShown(const char* caption, const char* text, uint16_t styl
 const std::vector<HeadlessMessageBox>& HeadlessMessageBoxes();
 void HeadlessClearMessageBoxes();
 
+// How often ScreenRaise was called (for every backend).
+int HeadlessRaiseCount();
+
 // The last text given to ScreenSetTitle.
 std::string HeadlessTitle();
 

@@ -269,6 +269,14 @@ void ScreenSetTitle(const char* text) {
     D().backend->setTitle(utf8);
 }
 
+void ScreenRememberRaise();
+
+void ScreenRaise() {
+    ScreenOpen();
+    ScreenRememberRaise();
+    D().backend->raise();
+}
+
 void ScreenRememberCursorShape(uint16_t idc);
 bool ScreenRememberCursorImage(const ScreenCursorImage& image);
 

@@ -73,6 +73,10 @@ uint32_t ScreenTickCount();
 // code page 1252).
 void ScreenSetTitle(const char* text);
 
+// Brings the desktop's Linux window to the front (restoring it when it is
+// minimised): another process of ours activated one of our windows.
+void ScreenRaise();
+
 // The shape of the mouse pointer over the desktop (an IDC_ number, 0 hides).
 void ScreenSetCursorShape(uint16_t idc);
 

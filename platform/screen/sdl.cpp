@@ -349,7 +349,16 @@ void SetCursorImage(const ScreenCursorImage& image) {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-const ScreenBackend kSdl{"sdl", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage};
+void Raise() {
+    if (g_window != nullptr) {
+        if ((SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0) {
+            SDL_RestoreWindow(g_window);
+        }
+        SDL_RaiseWindow(g_window);
+    }
+}
+
+const ScreenBackend kSdl{"sdl", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage, Raise};
 
 }  // namespace
 

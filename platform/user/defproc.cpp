@@ -67,6 +67,8 @@ void RegisterSystemClasses() {
     wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.cbWndExtra = 4;
     RegisterClassInternal(&wc, true);
+    RegisterControlClasses();
+    RegisterDialogClass();
 }
 
 void DragStart(HWND hwnd, int x, int y) {

@@ -215,6 +215,17 @@ void IpcUnregisterTopLevel(Window* w);
 bool IpcFindRemote(LPCSTR cls, LPCSTR title, HWND* out);
 bool IpcPostRemote(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 void IpcBroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+// The published IPC_WINDOW_ state of a proxy's window; false when gone.
+bool IpcRemoteState(const Window* w, uint16_t* state);
+// Asks the proxy's process to bring its window to the front.
+bool IpcActivateRemote(const Window* w);
+
+// Dialogs and controls.
+void RegisterControlClasses();
+void RegisterDialogClass();
+// A click of a button control: auto check boxes and radio buttons change
+// their state, then the parent is told BN_CLICKED.
+void ButtonClick(HWND hwnd);
 
 // Windows.
 ATOM RegisterClassInternal(const WNDCLASS* wc, bool system);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel/atom.h"
+#include "platform/screen/screen.h"
 #include "platform/user/internal.h"
 
 #ifdef CALCORA_HAVE_IPC
@@ -34,6 +35,58 @@ void Sink(uint16_t hwnd, uint16_t msg, uint16_t wParam, uint32_t lParam) {
     }
     if (W(hwnd) != nullptr) {
         PostInternal(hwnd, msg, wParam, l);
+    }
+}
+
+// Another process asked for one of our windows to come to the front.
+std::vector<uint16_t> g_activate;
+void ActivateSink(uint16_t hwnd) { g_activate.push_back(hwnd); }
+
+void RunActivations() {
+    std::vector<uint16_t> list;
+    list.swap(g_activate);
+    for (uint16_t h : list) {
+        Window* w = W(h);
+        if (w == nullptr || !IsTopLevel(w) || (w->style & WS_VISIBLE) == 0) {
+            continue;
+        }
+        // A window waiting for its modal dialog hands the activation on.
+        HWND target = (w->style & WS_DISABLED) != 0 ? GetLastActivePopup(h) : h;
+        ScreenRaise();
+        if (GetActiveWindow() != target) {
+            SetActiveWindow(target);
+        }
+        if (GetFocus() == 0) {
+            SetFocus(target);
+        }
+    }
+}
+
+uint16_t StateBits(const Window* w) {
+    uint16_t s = 0;
+    if ((w->style & WS_VISIBLE) != 0) {
+        s |= IPC_WINDOW_VISIBLE;
+    }
+    if ((w->style & WS_MINIMIZE) != 0) {
+        s |= IPC_WINDOW_ICONIC;
+    }
+    if ((w->style & WS_MAXIMIZE) != 0) {
+        s |= IPC_WINDOW_ZOOMED;
+    }
+    return s;
+}
+
+// Publishes the state of our top-level windows (written only on change).
+void SyncStates() {
+    Window* d = W(Desktop());
+    if (d == nullptr) {
+        return;
+    }
+    for (HWND h : d->children) {
+        Window* w = W(h);
+        if (w != nullptr && !w->cls->system) {
+            IpcSetWindowState(h, StateBits(w));
+        }
     }
 }
 
@@ -76,6 +129,7 @@ void IpcInit() {
     if (IpcStart(ProgramName().c_str()) == 0) {
         g_started = true;
         IpcSetSink(Sink);
+        IpcSetActivateSink(ActivateSink);
     }
 #endif
 }
@@ -94,6 +148,8 @@ void IpcPumpNow() {
     IpcInit();
     if (g_started) {
         IpcPump();
+        RunActivations();
+        SyncStates();
     }
 #endif
 }
@@ -169,6 +225,27 @@ void IpcBroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     (void)msg;
     (void)wParam;
     (void)lParam;
+#endif
+}
+
+bool IpcRemoteState(const Window* w, uint16_t* state) {
+#ifdef CALCORA_HAVE_IPC
+    IpcInit();
+    return IpcWindowState(IpcRemoteWindow{w->remotePid, w->remoteHwnd}, state);
+#else
+    (void)w;
+    (void)state;
+    return false;
+#endif
+}
+
+bool IpcActivateRemote(const Window* w) {
+#ifdef CALCORA_HAVE_IPC
+    IpcInit();
+    return g_started && IpcActivate(IpcRemoteWindow{w->remotePid, w->remoteHwnd}) == 0;
+#else
+    (void)w;
+    return false;
 #endif
 }
 

@@ -448,7 +448,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL BringWindowToTop(HWND hwnd) {
     Window* w = W(hwnd);
     if (w == nullptr) {
-        return FALSE;
+        Window* remote = WAny(hwnd);
+        return (remote != nullptr && remote->remote && IpcActivateRemote(remote)) ? TRUE : FALSE;
     }
     if (IsTopLevel(w)) {
         ActivateWindow(hwnd, WA_ACTIVE);
@@ -485,6 +486,12 @@ HWND SetFocus(HWND hwnd) {
     }
     Window* w = W(hwnd);
     if (hwnd != 0 && w == nullptr) {
+        // The focus cannot move into another process: that process is asked
+        // to activate its window, and takes the focus there.
+        Window* remote = WAny(hwnd);
+        if (remote != nullptr && remote->remote && IpcActivateRemote(remote)) {
+            return old;
+        }
         return 0;
     }
     if (w != nullptr) {
@@ -512,7 +519,11 @@ HWND GetFocus() { return g_focus; }
 HWND SetActiveWindow(HWND hwnd) {
     HWND old = g_active;
     Window* w = W(hwnd);
-    if (w == nullptr || !IsTopLevel(w)) {
+    if (w == nullptr) {
+        Window* remote = WAny(hwnd);
+        return (remote != nullptr && remote->remote && IpcActivateRemote(remote)) ? old : 0;
+    }
+    if (!IsTopLevel(w)) {
         return 0;
     }
     ActivateWindow(hwnd, WA_ACTIVE);

@@ -20,6 +20,13 @@ void UserClearQuit();
 void UserFlushScreen();
 // Whether a menu is being tracked (menu bar or pop-up open).
 bool UserMenuActive();
+// Modal dialogs on the headless desktop: when a dialog's loop runs out of
+// input, the hook (when set) is called with the dialog so that a test can
+// post keys or clicks; timers that are about due are waited for, for about
+// a second in all; after that the dialog ends as cancelled (IDCANCEL) and
+// is counted here, so that a test never waits for ever.
+void UserSetModalIdleHook(void (*hook)(HWND dlg));
+int UserDialogsAbandoned();
 // Destroys every window and forgets every class, menu and timer, so that
 // each test starts from an empty desktop.
 void UserReset();

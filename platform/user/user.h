@@ -878,3 +878,162 @@ UINT MapVirtualKey(UINT code, UINT mapType);
 // ---------------------------------------------------------------------------
 // Files dropped on a window.
 void DragAcceptFiles(HWND hwnd, BOOL accept);
+
+// ---------------------------------------------------------------------------
+// Dialogs.
+using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+
+constexpr DWORD DS_ABSALIGN = 0x0001;
+constexpr DWORD DS_SYSMODAL = 0x0002;
+constexpr DWORD DS_LOCALEDIT = 0x0020;
+constexpr DWORD DS_SETFONT = 0x0040;
+constexpr DWORD DS_MODALFRAME = 0x0080;
+constexpr DWORD DS_NOIDLEMSG = 0x0100;
+
+constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr UINT DM_SETDEFID = WM_USER + 1;
+constexpr WORD DC_HASDEFID = 0x534B;
+
+// The dialog class's window bytes.
+constexpr int DWL_MSGRESULT = 0;
+constexpr int DWL_DLGPROC = 4;
+constexpr int DWL_USER = 8;
+constexpr int DLGWINDOWEXTRA = 30;
+
+// WM_GETDLGCODE answers.
+constexpr UINT DLGC_WANTARROWS = 0x0001;
+constexpr UINT DLGC_WANTTAB = 0x0002;
+constexpr UINT DLGC_WANTALLKEYS = 0x0004;
+constexpr UINT DLGC_WANTMESSAGE = 0x0004;
+constexpr UINT DLGC_HASSETSEL = 0x0008;
+constexpr UINT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr UINT DLGC_RADIOBUTTON = 0x0040;
+constexpr UINT DLGC_WANTCHARS = 0x0080;
+constexpr UINT DLGC_STATIC = 0x0100;
+constexpr UINT DLGC_BUTTON = 0x2000;
+
+// WM_CTLCOLOR: HIWORD(lParam).
+constexpr UINT CTLCOLOR_MSGBOX = 0;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_SCROLLBAR = 5;
+constexpr UINT CTLCOLOR_STATIC = 6;
+
+// Templates are RT_DIALOG resources (see platform/kernel/resource.h). A
+// template may name a class of its own, whose procedure calls DefDlgProc
+// and whose windows have DLGWINDOWEXTRA bytes; otherwise "#32770".
+HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+HWND CreateDialogIndirect(HINSTANCE instance, const void* templ, HWND owner, DLGPROC proc);
+HWND CreateDialogIndirectParam(HINSTANCE instance, const void* templ, HWND owner, DLGPROC proc, LPARAM param);
+// Modal dialogs: the owner's top-level window is disabled and a loop of
+// their own runs until EndDialog; they answer its result, -1 when the
+// dialog could not be created.
+int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
+int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+int DialogBoxIndirect(HINSTANCE instance, HGLOBAL templ, HWND owner, DLGPROC proc);
+int DialogBoxIndirectParam(HINSTANCE instance, HGLOBAL templ, HWND owner, DLGPROC proc, LPARAM param);
+// A dialog from the bytes of a template of the given size (checked).
+HWND UserCreateDialogBytes(HINSTANCE instance, const BYTE* bytes, DWORD size, HWND owner, DLGPROC proc,
+                           LPARAM param);
+int UserDialogBoxBytes(HINSTANCE instance, const BYTE* bytes, DWORD size, HWND owner, DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dlg, int result);
+BOOL IsDialogMessage(HWND dlg, MSG* msg);
+LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous);
+void SetDlgItemText(HWND dlg, int id, LPCSTR text);
+int GetDlgItemText(HWND dlg, int id, LPSTR buffer, int size);
+void SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned);
+UINT GetDlgItemInt(HWND dlg, int id, BOOL* translated, BOOL isSigned);
+void CheckDlgButton(HWND dlg, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dlg, int id);
+void CheckRadioButton(HWND dlg, int first, int last, int check);
+LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+// Dialog units to pixels with the dialog's font: x and widths in quarters
+// of the average character width, y and heights in eighths of its height.
+void MapDialogRect(HWND dlg, RECT* rect);
+// The system font's average character width (low word) and height.
+LONG GetDialogBaseUnits();
+
+// ---------------------------------------------------------------------------
+// Button controls ("BUTTON").
+constexpr DWORD BS_PUSHBUTTON = 0x00;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x01;
+constexpr DWORD BS_CHECKBOX = 0x02;
+constexpr DWORD BS_AUTOCHECKBOX = 0x03;
+constexpr DWORD BS_RADIOBUTTON = 0x04;
+constexpr DWORD BS_3STATE = 0x05;
+constexpr DWORD BS_AUTO3STATE = 0x06;
+constexpr DWORD BS_GROUPBOX = 0x07;
+constexpr DWORD BS_USERBUTTON = 0x08;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x09;
+constexpr DWORD BS_OWNERDRAW = 0x0B;
+constexpr DWORD BS_LEFTTEXT = 0x20;
+constexpr DWORD BS_TYPEMASK = 0x0F;
+
+constexpr UINT BM_GETCHECK = WM_USER + 0;
+constexpr UINT BM_SETCHECK = WM_USER + 1;
+constexpr UINT BM_GETSTATE = WM_USER + 2;
+constexpr UINT BM_SETSTATE = WM_USER + 3;
+constexpr UINT BM_SETSTYLE = WM_USER + 4;
+// BM_GETSTATE bits.
+constexpr UINT BST_CHECKMASK = 0x0003;
+constexpr UINT BST_HIGHLIGHT = 0x0004;
+constexpr UINT BST_FOCUS = 0x0008;
+
+// Notifications (HIWORD of WM_COMMAND's lParam; LOWORD is the control).
+constexpr UINT BN_CLICKED = 0;
+constexpr UINT BN_PAINT = 1;
+constexpr UINT BN_HILITE = 2;
+constexpr UINT BN_UNHILITE = 3;
+constexpr UINT BN_DISABLE = 4;
+constexpr UINT BN_DOUBLECLICKED = 5;
+
+// Owner-drawn controls.
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_GRAYED = 0x0002;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
+constexpr UINT ODS_FOCUS = 0x0010;
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = 0;
+    HDC hDC = 0;
+    RECT rcItem{};
+    DWORD itemData = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Static controls ("STATIC").
+constexpr DWORD SS_LEFT = 0x00;
+constexpr DWORD SS_CENTER = 0x01;
+constexpr DWORD SS_RIGHT = 0x02;
+constexpr DWORD SS_ICON = 0x03;
+constexpr DWORD SS_BLACKRECT = 0x04;
+constexpr DWORD SS_GRAYRECT = 0x05;
+constexpr DWORD SS_WHITERECT = 0x06;
+constexpr DWORD SS_BLACKFRAME = 0x07;
+constexpr DWORD SS_GRAYFRAME = 0x08;
+constexpr DWORD SS_WHITEFRAME = 0x09;
+constexpr DWORD SS_USERITEM = 0x0A;
+constexpr DWORD SS_SIMPLE = 0x0B;
+constexpr DWORD SS_LEFTNOWORDWRAP = 0x0C;
+constexpr DWORD SS_TYPEMASK = 0x0F;
+constexpr DWORD SS_NOPREFIX = 0x80;
+constexpr UINT STM_SETICON = WM_USER + 0;
+constexpr UINT STM_GETICON = WM_USER + 1;

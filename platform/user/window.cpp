@@ -21,6 +21,19 @@ struct State {
     ATOM nextAtom = 0xC000 - 1;
     std::vector<WNDPROC> procTokens;
     int defaultPos = 0;
+    // Proxies of other processes' windows have no window procedure that
+    // could destroy them: they go with the process.
+    ~State() {
+        std::vector<uint16_t> proxies;
+        windows.ForEach([&](uint16_t h, Window* w) {
+            if (w->remote) {
+                proxies.push_back(h);
+            }
+        });
+        for (uint16_t h : proxies) {
+            delete windows.Remove(h);
+        }
+    }
 };
 
 State& S() {
@@ -815,19 +828,37 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) { return WAny(hwnd) != nullptr ? TRUE : FALSE; }
 
+namespace {
+// A window of another process answers with the state its process published.
+BOOL RemoteStateHas(HWND hwnd, uint16_t bit) {
+    Window* w = WAny(hwnd);
+    uint16_t state = 0;
+    return (w != nullptr && w->remote && IpcRemoteState(w, &state) && (state & bit) != 0) ? TRUE : FALSE;
+}
+}  // namespace
+
 BOOL IsWindowVisible(HWND hwnd) {
     Window* w = W(hwnd);
-    return (w != nullptr && Visible(w)) ? TRUE : FALSE;
+    if (w == nullptr) {
+        return RemoteStateHas(hwnd, 0x0001);
+    }
+    return Visible(w) ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND hwnd) {
     Window* w = W(hwnd);
-    return (w != nullptr && (w->style & WS_MINIMIZE) != 0) ? TRUE : FALSE;
+    if (w == nullptr) {
+        return RemoteStateHas(hwnd, 0x0002);
+    }
+    return (w->style & WS_MINIMIZE) != 0 ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND hwnd) {
     Window* w = W(hwnd);
-    return (w != nullptr && (w->style & WS_MAXIMIZE) != 0) ? TRUE : FALSE;
+    if (w == nullptr) {
+        return RemoteStateHas(hwnd, 0x0004);
+    }
+    return (w->style & WS_MAXIMIZE) != 0 ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {

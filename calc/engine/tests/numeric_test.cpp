@@ -317,6 +317,28 @@ TEST_F(NumericTest, PackedCellNumbers) {
     EXPECT_EQ(neg.value(), -1500);
 }
 
+// Every 16-bit pattern (the store's compact numbers, formula opcode 5):
+// both engines and the evaluator's own unpacking give the same bits.
+TEST_F(NumericTest, EveryPackedPatternUnpacksAlike) {
+    for (uint32_t p = 0; p <= 0xFFFF; ++p) {
+        uint16_t packed = static_cast<uint16_t>(p);
+        X80 own = X80FromLd(NumPackedToLd(packed));
+        X80 engine[2];
+        int i = 0;
+        for (int mode : {kNumEngineProcessor, kNumEngineSoftware}) {
+            NumEngineSelect(mode);
+            ValStackInit();
+            ValPushPacked(packed);
+            ASSERT_EQ(ValTopTag(), kTagNumber);
+            engine[i++] = X80FromLd(g_valStack.num[g_valStack.sp]);
+            ValStackReset(0);
+        }
+        NumEngineSelect(kNumEngineProcessor);
+        ASSERT_TRUE(engine[0].m == engine[1].m && engine[0].se == engine[1].se) << std::hex << p;
+        ASSERT_TRUE(own.m == engine[0].m && own.se == engine[0].se) << std::hex << p;
+    }
+}
+
 TEST_F(NumericTest, DecimalDigitRecords) {
     struct Case {
         long double x;

@@ -114,17 +114,22 @@ TEST_F(ValStackTest, CellValues) {
         {"formula NA", [](FakeCells& c, CellAddr a) { c.SetFormulaTag(a, 0xD0); }, 0x90, 0, ""},
         {"not computed", [](FakeCells& c, CellAddr a) { c.SetFormulaTag(a, 0); }, 0x20, 0, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        cells.Clear();
-        c.set(cells, a1);
-        ValPushCellAt(a1);
-        EXPECT_EQ(ValRawTagAt(0), c.rawTag);
-        EXPECT_EQ(ValTopTag(), c.rawTag & ~kTagFromCell);
-        EXPECT_EQ(ValNumberAt(0), c.number);
-        EXPECT_STREQ(ValStringAt(0), c.text);
-        ValDrop();
+    for (int mode : {kNumEngineProcessor, kNumEngineSoftware}) {
+        NumEngineSelect(mode);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(mode);
+            cells.Clear();
+            c.set(cells, a1);
+            ValPushCellAt(a1);
+            EXPECT_EQ(ValRawTagAt(0), c.rawTag);
+            EXPECT_EQ(ValTopTag(), c.rawTag & ~kTagFromCell);
+            EXPECT_EQ(ValNumberAt(0), c.number);
+            EXPECT_STREQ(ValStringAt(0), c.text);
+            ValDrop();
+        }
     }
+    NumEngineSelect(kNumEngineProcessor);
 }
 
 TEST_F(ValStackTest, CompareModes) {
@@ -222,6 +227,15 @@ TEST_F(ValStackTest, LimitsRefuseWithoutDamage) {
     EXPECT_TRUE(ValFault());
     EXPECT_EQ(ValDepth(), kValStackMax);
     EXPECT_EQ(ValNumberAt(0), kValStackMax - 1);
+    // a refused cell value marks nothing of the values already there
+    cells.SetPacked(AddrMake(0, 0, 0), 2);
+    for (int mode : {kNumEngineProcessor, kNumEngineSoftware}) {
+        NumEngineSelect(mode);
+        ValPushCellAt(AddrMake(0, 0, 0));
+        EXPECT_EQ(ValRawTagAt(0), kTagNumber);
+        EXPECT_EQ(ValDepth(), kValStackMax);
+    }
+    NumEngineSelect(kNumEngineProcessor);
     ValStackReset(0);
     g_valStack.fault = false;
     ValDrop();

@@ -16,6 +16,7 @@
 #include "core/text/country.h"
 #include "dialogs/dialogs.h"
 #include "model/attrs/attrs.h"
+#include "model/numbers/intl.h"
 #include "model/numbers/numfmt.h"
 #include "platform/kernel/system.h"
 #include "platform/screen/headless.h"
@@ -250,10 +251,12 @@ TEST_F(StartupTest, SettingsReachTheirOwners) {
         bool longYear;
         AttrWord defaultWord;
         const char* writeExt;
+        uint16_t international;
     };
     const Case cases[] = {
-        {nullptr, false, 0x7E, "CW4"},
-        {"[config]\r\nAUTO_FORMAT=0\r\nWRITE_EXTENSION=WK9\r\n[NFORMAT]\r\nLONG_YEAR=1\r\n", true, 0x71, "WK9"},
+        {"[config]\r\nAUTO_FORMAT=0\r\nWRITE_EXTENSION=WK9\r\nTIME_DATE=1\r\n[NFORMAT]\r\nLONG_YEAR=1\r\n", true,
+         0x71, "WK9", 1},
+        {nullptr, false, 0x7E, "CW4", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini ? c.ini : "default");
@@ -265,6 +268,8 @@ TEST_F(StartupTest, SettingsReachTheirOwners) {
         EXPECT_EQ(NumFmtLongYear(), c.longYear);
         EXPECT_EQ(SheetAttrDefault(0), c.defaultWord);
         EXPECT_STREQ(FileWriteExt(), c.writeExt);
+        uint16_t international = IntlBlockCur.international;   // a packed field
+        EXPECT_EQ(international, c.international);
         AppShutdown();
     }
 }

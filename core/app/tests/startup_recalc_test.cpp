@@ -16,6 +16,7 @@
 #include "model/cells/addr.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
+#include "model/names/nametable.h"
 #include "model/recalc/recalc.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
@@ -115,6 +116,42 @@ TEST_F(FullStartTest, TypedFormulaRecalculatesThroughTheScheduler) {
     EXPECT_EQ(g_exits, std::vector<int>{0});
     EXPECT_EQ(AppFrameWindow(), 0);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
+}
+
+// The model's idle work is requested by the model and done by the loop:
+// the cell store's compaction (task 11) after cells were erased, and the
+// name tables' compaction (task 12) after a name lost its last entry.
+TEST_F(FullStartTest, IdleCompactionRunsFromTheLoop) {
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(AppMainLoop(), 0);
+
+    for (uint32_t row = 0; row < 40; ++row) {
+        ASSERT_EQ(CellEnterTyped(AddrMake(3, row, 0), "1.5"), 0);
+    }
+    EXPECT_EQ(AppMainLoop(), 0);
+    for (uint32_t row = 0; row < 40; ++row) {
+        ASSERT_EQ(CellErase(AddrMake(3, row, 0)), 0);
+    }
+    EXPECT_NE(CellStoreCompactionPending(), 0u);
+    EXPECT_TRUE(g_taskTable.flags[kTaskCompact] & kTaskReady);
+
+    NameTable* table = nullptr;
+    void* data = nullptr;
+    ASSERT_EQ(NameTableInsert(&table, "BUDSJETT", 0, 4, &data), 1);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(NameTableRemove(table, data), kErrOk);
+    EXPECT_EQ(NameTableSlotCount(table), 1);
+    EXPECT_TRUE(g_taskTable.flags[kTaskNameTable] & kTaskReady);
+
+    EXPECT_EQ(AppMainLoop(), 0);
+    EXPECT_EQ(CellStoreCompactionPending(), 0u);
+    EXPECT_FALSE(g_taskTable.flags[kTaskCompact] & (kTaskReady | kTaskPending));
+    EXPECT_EQ(NameTableSlotCount(table), 0);
+    EXPECT_FALSE(g_taskTable.flags[kTaskNameTable] & (kTaskReady | kTaskPending));
+    NameTableDelete(&table);
+
+    EXPECT_EQ(AppExit(), kErrOk);
+    EXPECT_EQ(g_exits, std::vector<int>{0});
 }
 
 // A second full start in the same process after a shut-down finds nothing

@@ -2,6 +2,8 @@
 
 #include "core/files/openfiles.h"
 
+#include "core/files/tests/access_fixture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +236,53 @@ TEST_F(OpenFilesUndo, ResetValues) {
     EXPECT_EQ(v[2], 8191);
     ASSERT_NE(FileGetFormatBlock(0), nullptr);
     EXPECT_EQ(FileGetFormatBlock(5), nullptr);
+}
+
+TEST_F(OpenFilesUndo, ANewSessionCanBeTakenBack) {
+    FileId a = -1;
+    ASSERT_EQ(FileListAppend(2, "A.WK", &a), 0);
+    std::string start = Layout();
+    UndoBeginCommand();
+    ASSERT_EQ(FileListInit(true), kErrOk);
+    EXPECT_EQ(Layout(), "0:0-0");
+    EXPECT_STREQ(FilePath(a), "");
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Layout(), start);
+    EXPECT_STREQ(FilePath(a), "A.WK");
+    // Kept and discarded: the log lets the old records go.
+    UndoBeginCommand();
+    ASSERT_EQ(FileListInit(true), kErrOk);
+    UndoDiscard(kUndoRecording);
+    EXPECT_EQ(Layout(), "0:0-0");
+}
+
+// A file is found under any name that leads to it on disk; a name not on
+// disk is created only for the moment of the lookup.
+TEST_F(FilesTest, FindOpenComparesCanonicalPaths) {
+    MakeFile("BOOK.WK4", "x");
+    FileSpec typed = Spec("D:\\BOOK.WK4");
+    FileSpec canon;
+    ASSERT_EQ(FileTruePath(&typed, &canon), 0);
+    char text[kFileSpecBytes];
+    FileSpecText(text, &canon, 0);
+    FileId n = -1;
+    ASSERT_EQ(FileListAppend(1, text, &n), 0);
+    FileId found = -7;
+    EXPECT_EQ(FileFindOpen(&typed, &found), 1);
+    EXPECT_EQ(found, n);
+    FileSpec lower = Spec("d:\\book.wk4");
+    EXPECT_EQ(FileFindOpen(&lower, &found), 1);
+    EXPECT_EQ(found, n);
+
+    FileSpec fresh = Spec("D:\\NEW.WK4");
+    EXPECT_EQ(FileFindOpen(&fresh, &found), 0);
+    EXPECT_EQ(found, -1);
+    EXPECT_FALSE(Exists("NEW.WK4"));
+    MakeFile("OTHER.WK4", "keep");
+    FileSpec other = Spec("D:\\OTHER.WK4");
+    EXPECT_EQ(FileFindOpen(&other, &found), 0);
+    EXPECT_EQ(ReadFile("OTHER.WK4"), "keep");
+    FileListReset();
 }
 
 }  // namespace

@@ -90,3 +90,72 @@ TEST(NameTable, WalksInKeyOrderAndRemovalLeavesSlots) {
 }
 
 }  // namespace
+
+#include "core/app/hooks.h"
+#include "core/memory/pool.h"
+#include "core/undo/undo.h"
+
+namespace {
+
+class NameTableUndo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemTerm();
+        MemTestSetLimit(0);
+        ASSERT_EQ(MemInit(), kErrOk);
+        EventHooksReset();
+        UndoSetHooks(UndoHooks{});
+        ASSERT_EQ(UndoInit(), kErrOk);
+        NameTableUndoRegister();
+        ASSERT_EQ(UndoEnable(), kErrOk);
+    }
+    void TearDown() override {
+        UndoDiscard(kUndoNotRecording);
+        UndoTerm();
+        MemTerm();
+    }
+};
+
+// A table deleted inside a command comes back into its slot on undo; the
+// blocks of removed entries are let go exactly once, undone or not.
+TEST_F(NameTableUndo, DeletedTableComesBackRemovedEntriesAreFreedOnce) {
+    NameTable* t = nullptr;
+    void* d = nullptr;
+    ASSERT_EQ(NameTableInsert(&t, "alpha", 0, 4, &d), 1);
+    ASSERT_EQ(NameTableInsert(&t, "beta", 0, 4, &d), 1);
+    UndoBeginCommand();
+    NameTableDelete(&t);
+    EXPECT_EQ(t, nullptr);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(NameTableFind(t, "ALPHA", 0), nullptr);
+
+    for (bool undo : {true, false}) {
+        SCOPED_TRACE(undo);
+        void* e = nullptr;
+        ASSERT_EQ(NameTableInsert(&t, "gamma", 0, 4, &e), 1);
+        UndoBeginCommand();
+        ASSERT_EQ(NameTableRemove(t, e), kErrOk);
+        EXPECT_EQ(NameTableFind(t, "gamma", 0), nullptr);
+        if (undo) ASSERT_EQ(UndoCommand(), kErrOk);
+        else UndoDiscard(kUndoRecording);
+    }
+    UndoDiscard(kUndoNotRecording);
+    NameTableDelete(&t);
+}
+
+// Keys are upper case in the multi-byte set and keep at most 46 bytes.
+TEST(NameTableKeys, LongNamesShareTheirFirst46Bytes) {
+    NameTable* t = nullptr;
+    void* a = nullptr;
+    void* b = nullptr;
+    std::string base(46, 'n');
+    ASSERT_EQ(NameTableInsert(&t, (base + "tail1234").c_str(), 0, 4, &a), 1);
+    EXPECT_EQ(NameTableInsert(&t, (base + "other").c_str(), 0, 4, &b), 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::strlen(NameEntryText(a)), 46u);
+    EXPECT_EQ(std::string(NameEntryText(a)), std::string(46, 'N'));
+    NameTableDelete(&t);
+}
+
+}  // namespace

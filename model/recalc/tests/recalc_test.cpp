@@ -11,6 +11,8 @@
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "model/cells/refnode.h"
+#include "model/formula/bytecode.h"
 
 namespace {
 
@@ -405,6 +407,7 @@ TEST_F(RecalcTest, OrderRebuildRunsInSlicesAndSurvivesRemovals) {
         Enter(("A" + std::to_string(i)).c_str(), text.c_str());
     }
     Enter("A201", "1");
+    Enter("C1", "@RAND");  // last in the old chain: not placed when the rebuild is abandoned
     static uint32_t now = 0;
     SliceSetClock([] { return now += 20; });
     g_tasks.clear();
@@ -416,7 +419,7 @@ TEST_F(RecalcTest, OrderRebuildRunsInSlicesAndSurvivesRemovals) {
             // A formula goes while the rebuild is half done: the rebuild is
             // abandoned and requested again, the chain stays whole.
             ASSERT_EQ(CellErase(At("A150")), 0);
-            EXPECT_EQ(RecalcFormulaCount(), 199);
+            EXPECT_EQ(RecalcFormulaCount(), 200);
             Enter("A150", "7");
         }
         ASSERT_LT(slices, 10000);
@@ -425,9 +428,62 @@ TEST_F(RecalcTest, OrderRebuildRunsInSlicesAndSurvivesRemovals) {
     EXPECT_NE(std::count(g_tasks.begin(), g_tasks.end(), kRecalcTaskOrder), 0);
     SliceSetClock(nullptr);
     RecalcIfNeeded(true);
-    EXPECT_EQ(RecalcChainCells(nullptr, 0), 199);
+    EXPECT_EQ(RecalcChainCells(nullptr, 0), 200);
     EXPECT_EQ(Num("A149"), 8);
     EXPECT_EQ(Num("A1"), 156);
+    // The volatile formula still runs in every recalculation.
+    long double r = Num("C1");
+    RecalcIfNeeded(true);
+    EXPECT_NE(Num("C1"), r);
+}
+
+}  // namespace
+
+namespace {
+
+// A changed range node makes its readers recalculate once; its mark goes
+// when the recalculation is over.
+TEST_F(RecalcTest, ChangedRangeNodesAreCheckedOnce) {
+    Enter("A1", "1");
+    Enter("B1", "@SUM(A1..A2)");
+    RecalcIfNeeded(false);
+    FarAddr rec = FormulaRecordAt(At("B1"));
+    ASSERT_NE(rec, 0u);
+    const FormulaRecord* r = reinterpret_cast<const FormulaRecord*>(CellFarPtr(rec));
+    FarAddr node = CodeGetU32(r->code + 1 + 0);  // the first token is the range
+    ASSERT_EQ(r->code[0], kOpRange);
+    uint64_t before = RecalcEvaluationCount();
+    RefNodeChanged(node);
+    EXPECT_TRUE(RecalcPending());
+    RecalcIfNeeded(false);
+    EXPECT_EQ(RecalcEvaluationCount() - before, 1u);
+    EXPECT_FALSE(RefNodeIsChanged(node));
+    RecalcIfNeeded(true);
+    EXPECT_EQ(RecalcEvaluationCount() - before, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Manual mode marks in slices too; the recalculation command then brings
+// every reader of the changed cell up to date.
+TEST_F(RecalcTest, ManualMarkingRunsInSlices) {
+    Enter("A1", "1");
+    for (int i = 1; i <= 300; ++i) Enter(("B" + std::to_string(i)).c_str(), ("+A1+" + std::to_string(i)).c_str());
+    RecalcIfNeeded(false);
+    RecalcSetAutomatic(false);
+    Enter("A1", "1000");
+    static uint32_t now = 0;
+    SliceSetClock([] { return now += 100; });  // a slice is over at its second look
+    int slices = 0;
+    while (RecalcSliceStart()) ASSERT_LT(++slices, 1000);
+    EXPECT_GT(slices, 1);
+    SliceSetClock(nullptr);
+    EXPECT_EQ(Num("B300"), 301);  // marked, not evaluated
+    RecalcIfNeeded(true);
+    EXPECT_EQ(Num("B1"), 1001);
+    EXPECT_EQ(Num("B300"), 1300);
 }
 
 }  // namespace

@@ -97,6 +97,42 @@ TEST_F(IpcTest, FindWindowByClassAndPostToIt) {
     EXPECT_EQ(rc, 0);
 }
 
+std::vector<uint16_t> gActivated;
+
+TEST_F(IpcTest, WindowStateAndActivationCrossProcesses) {
+    ASSERT_EQ(IpcRegisterWindow(0x30, "QzrWParent", "Calcora"), 0);
+    ASSERT_EQ(IpcSetWindowState(0x30, IPC_WINDOW_VISIBLE | IPC_WINDOW_ICONIC), 0);
+    EXPECT_EQ(IpcSetWindowState(0x31, IPC_WINDOW_VISIBLE), ENOENT);
+    gActivated.clear();
+    IpcSetActivateSink([](uint16_t hwnd) { gActivated.push_back(hwnd); });
+    const pid_t parent = getpid();
+    int rc = InChild([parent] {
+        if (IpcStart("QZRW") != 0) return 1;
+        uint16_t st = 0;
+        if (!IpcWindowState(IpcRemoteWindow{parent, 0x30}, &st)) return 2;
+        if (st != (IPC_WINDOW_VISIBLE | IPC_WINDOW_ICONIC)) return 3;
+        if (IpcWindowState(IpcRemoteWindow{parent, 0x31}, &st)) return 4;  // no such window
+        if (IpcActivate(IpcRemoteWindow{parent, 0x30}) != 0) return 5;
+        IpcStop();
+        return 0;
+    });
+    ASSERT_EQ(rc, 0);
+    PumpFor(2000);
+    EXPECT_EQ(gActivated, std::vector<uint16_t>{0x30});
+    EXPECT_TRUE(gReceived.empty());  // a request to activate is no posted message
+    // A new state is seen by the others.
+    ASSERT_EQ(IpcSetWindowState(0x30, IPC_WINDOW_VISIBLE | IPC_WINDOW_ZOOMED), 0);
+    rc = InChild([parent] {
+        uint16_t st = 0;
+        IpcRemoteWindow w{};
+        bool ok = IpcStart("QZRW") == 0 && IpcFindWindow("QzrWParent", nullptr, &w) &&
+                  IpcWindowState(w, &st) && st == (IPC_WINDOW_VISIBLE | IPC_WINDOW_ZOOMED);
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    IpcSetActivateSink(nullptr);
+}
+
 TEST_F(IpcTest, BroadcastReachesOnlyOtherProcesses) {
     ASSERT_EQ(IpcRegisterWindow(0x10, "A", "first"), 0);
     ASSERT_EQ(IpcRegisterWindow(0x11, "B", "second"), 0);
