@@ -103,6 +103,15 @@ std::string CodeText(uint16_t code) {
 
 HWND BoxOwner() { return g_hooks.owner ? g_hooks.owner() : 0; }
 
+bool OwnerIsDialog(HWND owner) {
+    if (owner == 0 || IsWindow(owner) == 0) {
+        return false;
+    }
+    char cls[16] = {};
+    GetClassName(owner, cls, sizeof cls);
+    return std::strcmp(cls, "#32770") == 0 || GetClassProc(owner) == DefDlgProc;
+}
+
 int PlainBox(HWND owner, const char* text, const char* caption, UINT style) {
     char host[1024] = {};
     TmbcsToHost(text, host, sizeof host);
@@ -265,6 +274,7 @@ int ErrShowBox() {
             g_hooks.beforeBox();
         }
         HWND owner = BoxOwner();
+        HWND focus = GetFocus();
         ErrHasHelp = ErrTopHasHelp() ? 1 : 0;
         uint16_t top = g_errStack.count ? g_errStack.codes[g_errStack.count - 1] : 0;
         bool plain = top == kErrMarker && g_errCurrent.code == 9469;
@@ -274,6 +284,11 @@ int ErrShowBox() {
         }
         if (shown < 0) {
             PlainBox(owner, text.c_str(), nullptr, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
+        }
+        // The focus goes back where it was, unless a dialog owns the box
+        // (a dialog puts its focus back itself).
+        if (focus != 0 && IsWindow(focus) != 0 && !OwnerIsDialog(owner) && GetFocus() != focus) {
+            SetFocus(focus);
         }
         if (g_hooks.afterBox) {
             g_hooks.afterBox();

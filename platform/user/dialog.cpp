@@ -184,6 +184,7 @@ struct DialogState {
     HFONT font = 0;
     bool ownFont = false;
     HWND focus = 0;
+    bool noIdleMessage = false;  // DS_NOIDLEMSG
     int unitX = 8;  // average character width of the dialog's font
     int unitY = 16;
 };
@@ -427,6 +428,7 @@ HWND UserCreateDialogBytes(HINSTANCE instance, const BYTE* bytes, DWORD size, HW
     }
     DialogState st;
     st.proc = proc;
+    st.noIdleMessage = (t.style & DS_NOIDLEMSG) != 0;
     if ((t.style & DS_SETFONT) != 0 && !t.face.empty()) {
         HDC ic = CreateCompatibleDC(0);
         int dpi = GetDeviceCaps(ic, LOGPIXELSY);
@@ -622,7 +624,7 @@ int UserDialogBoxBytes(HINSTANCE instance, const BYTE* bytes, DWORD size, HWND o
         if (!idleSent) {
             idleSent = true;
             DialogState* cur = StateOf(dlg);
-            if (owner != 0 && cur != nullptr && IsWindow(owner) != 0) {
+            if (owner != 0 && cur != nullptr && !cur->noIdleMessage && IsWindow(owner) != 0) {
                 SendMessage(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, MAKELPARAM(dlg, 0));
             }
             if (ScreenIsHeadless() && g_modalIdleHook != nullptr) {

@@ -61,6 +61,7 @@ struct Window {
     bool normalValid = false;
     UINT id = 0;                 // child id
     HMENU menu = 0;              // menu bar of a top-level window
+    int menuRows = 0;            // rows of the menu bar when the client area was set
     HMENU sysMenu = 0;
     HINSTANCE instance = 0;
     std::vector<uint8_t> extra;
@@ -156,6 +157,8 @@ void MenuStartKeyboard(HWND hwnd, uint8_t ch, bool sysMenu);
 void MenuStartMouse(HWND hwnd, int x, int y);
 void MenuCancel();
 int MenuBarHitItem(Window* w, int x, int y);
+// Rows the window's menu bar takes at the given window width (at least 1).
+int MenuBarRows(const Window* w, int windowWidth);
 void MenuDestroyAll();
 void MenuWindowGone(HWND hwnd);
 HMENU BuildSystemMenu(Window* w);

@@ -105,6 +105,51 @@ uint8_t ItemMnemonic(const MenuItem& it) {
 bool Selectable(const MenuItem& it) { return (it.flags & MF_SEPARATOR) == 0; }
 bool Enabled(const MenuItem& it) { return (it.flags & (MF_GRAYED | MF_DISABLED)) == 0; }
 
+// Positions of the menu bar's items, relative to the bar's top left corner,
+// for a bar the given number of pixels wide. Items that do not fit on a row
+// wrap onto the next one (a break flag starts a new row too); each row is
+// SM_CYMENU high. Answers the number of rows (at least 1).
+int BarLayoutIn(const Menu* m, int width, std::vector<RECT>* out) {
+    const int rowH = GetSystemMetrics(SM_CYMENU);
+    int x = 0;
+    int row = 0;
+    size_t help = m->items.size();
+    std::vector<int> rowOf;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        int w = 0;
+        if (it.mdiItem != 0) {
+            w = GetSystemMetrics(SM_CXSIZE) + 1;
+        } else if ((it.flags & MF_SEPARATOR) == 0) {
+            w = TextWidth(it.text) + 2 * kItemPadX;
+        }
+        bool brk = (it.flags & (MF_MENUBARBREAK | MF_MENUBREAK)) != 0;
+        if (x > 0 && (brk || x + w > width)) {
+            ++row;
+            x = 0;
+        }
+        if ((it.flags & MF_HELP) != 0 && help == m->items.size()) {
+            help = i;
+        }
+        if (out != nullptr) {
+            out->push_back(RECT{x, row * rowH, x + w, (row + 1) * rowH});
+        }
+        rowOf.push_back(row);
+        x += w;
+    }
+    // From the first item marked MF_HELP on, the items of the last row stand
+    // at its right end.
+    if (out != nullptr && help < out->size() && rowOf[help] == row) {
+        int shift = width - x;
+        if (shift > 0) {
+            for (size_t i = help; i < out->size(); ++i) {
+                (*out)[i] = Offset((*out)[i], shift, 0);
+            }
+        }
+    }
+    return row + 1;
+}
+
 // Positions of the menu bar's items (desktop coordinates).
 std::vector<RECT> BarLayout(Window* w) {
     std::vector<RECT> out;
@@ -113,30 +158,9 @@ std::vector<RECT> BarLayout(Window* w) {
     if (m == nullptr || Empty(bar)) {
         return out;
     }
-    int x = bar.left;
-    size_t help = m->items.size();
-    for (size_t i = 0; i < m->items.size(); ++i) {
-        const MenuItem& it = m->items[i];
-        int width = 0;
-        if (it.mdiItem != 0) {
-            width = GetSystemMetrics(SM_CXSIZE) + 1;
-        } else if ((it.flags & MF_SEPARATOR) == 0) {
-            width = TextWidth(it.text) + 2 * kItemPadX;
-        }
-        if ((it.flags & MF_HELP) != 0 && help == m->items.size()) {
-            help = i;
-        }
-        out.push_back(RECT{x, bar.top, x + width, bar.bottom});
-        x += width;
-    }
-    // From the first item marked MF_HELP on, the items stand at the right end.
-    if (help < out.size()) {
-        int shift = bar.right - x;
-        if (shift > 0) {
-            for (size_t i = help; i < out.size(); ++i) {
-                out[i] = Offset(out[i], shift, 0);
-            }
-        }
+    BarLayoutIn(m, bar.right - bar.left, &out);
+    for (RECT& r : out) {
+        r = Offset(r, bar.left, bar.top);
     }
     return out;
 }
@@ -617,6 +641,15 @@ void Changed(HMENU menu) {
 }  // namespace
 
 Menu* M(HMENU menu) { return Menus().Get(menu); }
+
+int MenuBarRows(const Window* w, int windowWidth) {
+    Menu* m = M(w->menu);
+    if (m == nullptr) {
+        return 1;
+    }
+    int f = FrameWidth(w->style, w->exStyle);
+    return BarLayoutIn(m, std::max(windowWidth - 2 * f, 1), nullptr);
+}
 
 bool MenuActive() { return g_t.active; }
 
@@ -1238,7 +1271,8 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     if (Menu* m = M(menu)) {
         m->bar = hwnd;
     }
-    if (hadBar != (menu != 0)) {
+    if (hadBar != (menu != 0) ||
+        (menu != 0 && MenuBarRows(w, w->window.right - w->window.left) != w->menuRows)) {
         SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     } else {
         w->ncDirty = true;
@@ -1253,6 +1287,11 @@ HMENU GetMenu(HWND hwnd) {
 
 void DrawMenuBar(HWND hwnd) {
     Window* w = W(hwnd);
+    if (w != nullptr && HasMenuBar(w) && MenuBarRows(w, w->window.right - w->window.left) != w->menuRows) {
+        // The bar wraps onto another number of rows: the client area moves.
+        SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        return;
+    }
     if (w != nullptr && HasMenuBar(w) && Visible(w)) {
         PaintNonClient(w);
     }

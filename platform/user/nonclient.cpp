@@ -147,7 +147,8 @@ RECT MenuBarRect(const Window* w) {
     if (HasCaption(w->style)) {
         top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     }
-    return RECT{w->window.left + f, top, w->window.right - f, top + GetSystemMetrics(SM_CYMENU)};
+    int rows = w->menuRows > 0 ? w->menuRows : MenuBarRows(w, w->window.right - w->window.left);
+    return RECT{w->window.left + f, top, w->window.right - f, top + rows * GetSystemMetrics(SM_CYMENU)};
 }
 
 // The client area the default handling of WM_NCCALCSIZE gives.
@@ -165,7 +166,7 @@ RECT DefaultClient(const Window* w, const RECT& win) {
         r.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     }
     if (HasMenuBar(w)) {
-        r.top += GetSystemMetrics(SM_CYMENU) + 1;
+        r.top += MenuBarRows(w, win.right - win.left) * GetSystemMetrics(SM_CYMENU) + 1;
     }
     if ((w->style & WS_VSCROLL) != 0) {
         r.right -= GetSystemMetrics(SM_CXVSCROLL) - GetSystemMetrics(SM_CXBORDER);
@@ -184,6 +185,7 @@ RECT DefaultClient(const Window* w, const RECT& win) {
 
 void RecalcClient(Window* w) {
     Window* p = W(w->parent);
+    w->menuRows = HasMenuBar(w) ? MenuBarRows(w, w->window.right - w->window.left) : 0;
     if (p == nullptr || !w->created) {
         w->client = DefaultClient(w, w->window);
         return;

@@ -177,6 +177,25 @@ TEST_F(ErrDialogTest, MemoryFullBoxHasNoHelpLineAndEndsBelowOk) {
     EXPECT_TRUE(g_plain.empty());
 }
 
+TEST_F(ErrDialogTest, FocusComesBackUnlessADialogOwnsTheBox) {
+    // The owner here is a plain window with a focused child.
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ErrFrameTest";
+    RegisterClass(&wc);
+    HWND frame = CreateWindow("ErrFrameTest", "Ramme", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 0,
+                              nullptr);
+    HWND child = CreateWindow("ErrFrameTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, frame, 0, 0, nullptr);
+    HWND saved = g_owner;
+    g_owner = frame;
+    SetFocus(child);
+    ErrReport(9222);
+    ErrShowBox();
+    EXPECT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(GetFocus(), child);
+    g_owner = saved;
+}
+
 TEST_F(ErrDialogTest, BoxWithHelpShowsTheHelpLineInNormalWeightAndAnswersF1) {
     ErrSetCurrent(9222, nullptr);
     ErrShowBox();
