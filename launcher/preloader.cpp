@@ -206,29 +206,7 @@ int RunLoop() {
 }  // namespace
 
 std::string PreloaderFileArgument(const char* cmdLine) {
-    std::vector<std::string> args;
-    std::string cur;
-    bool quoted = false;
-    bool have = false;
-    for (const char* p = cmdLine != nullptr ? cmdLine : ""; *p != '\0'; ++p) {
-        char c = *p;
-        if (c == '"') {
-            quoted = !quoted;
-            have = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (have) {
-                args.push_back(cur);
-            }
-            cur.clear();
-            have = false;
-        } else {
-            cur += c;
-            have = true;
-        }
-    }
-    if (have) {
-        args.push_back(cur);
-    }
+    std::vector<std::string> args = KrnSplitCommandLine(cmdLine);
     // The main program's reading: a value switch (d, i, w, ~, lower case
     // only) without a value takes the next plain argument; the first plain
     // argument that no switch takes is the file; "w" names the file itself.

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"
@@ -187,29 +188,7 @@ bool ProgramDriver::WritePng(const std::string& path) const {
 // ---- Child programs ------------------------------------------------------------
 
 std::vector<std::string> DriverSplitCommandLine(const std::string& line) {
-    std::vector<std::string> out;
-    std::string cur;
-    bool quoted = false;
-    bool have = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            have = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (have) {
-                out.push_back(cur);
-            }
-            cur.clear();
-            have = false;
-        } else {
-            cur += c;
-            have = true;
-        }
-    }
-    if (have) {
-        out.push_back(cur);
-    }
-    return out;
+    return KrnSplitCommandLine(line.c_str());
 }
 
 ChildProgram::~ChildProgram() {

@@ -37,6 +37,7 @@
 #include "model/cells/modelhooks.h"
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
+#include "model/formula/keywords.h"
 #include "model/names/nametable.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
@@ -725,7 +726,7 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
     }
     AppStartState = kStateDisplay;
     if (Failed(kStepEditLine, Fault(kStepEditLine) ? kErrOk : EditLineStart(), 0, nullptr) ||
-        Failed(kStepKeywords, kErrOk, 0, nullptr) ||
+        Failed(kStepKeywords, RunStep(kStepKeywords, FunctionKeywordsBuild), 0, nullptr) ||
         Failed(kStepCharts, Fault(kStepCharts) ? kErrOk : ChartStart(), 0, nullptr)) {
         return 1;
     }

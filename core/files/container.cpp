@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/files/access.h"
+#include "core/files/openfiles.h"
 #include "core/memory/blklist.h"
 #include "core/memory/pool.h"
 #include "platform/kernel/memory.h"
@@ -449,10 +450,31 @@ uint16_t ContainerStreamWrite(const void* buffer, uint32_t count) {
     return 0;
 }
 
+// The open file whose path is the container file's has no container any
+// more: its two container fields are cleared.
+static void ClearFileContainerFields(const FileSpec* spec) {
+    if (FileSpecIsEmpty(spec)) {
+        return;
+    }
+    FileId n = -1;
+    if (FileExists(spec) == 0) {
+        FileFindOpen(spec, &n);
+    } else {
+        // Not on disk (a container on a memory image): the path as it is.
+        char text[kFileSpecBytes];
+        FileSpecText(text, spec, 0);
+        FileFindOpenPath(text, &n);
+    }
+    if (n >= 0) {
+        FileSetContainerFields(n, 0, 0);
+    }
+}
+
 void ContainerCloseForHandle() {
     CMContainer c = g.container;
     Forget();
     if (c) {
+        ClearFileContainerFields(&g.spec);
         uint16_t before = g.lastError;
         g.lastError = 0;
         if (!g.lib.closeContainer(c) && !g.lastError) {

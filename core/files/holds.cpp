@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <list>
 
 #include "core/app/hooks.h"
 #include "core/files/links.h"
@@ -12,25 +11,9 @@
 
 namespace {
 
-struct PerFile {
-    FileId number = -1;
-    uint16_t held = 0;
-    FileHandle hold;
-    bool holdCreated = false;
-    uint16_t locked = 0;
-    uint16_t reserved = 0;
-    uint8_t sealDigest[kFilePasswordBytes] = {};
-    bool passwordFlag = false;
-    uint8_t passwordKey[kFilePasswordBytes] = {};
-    uint16_t saveAllowed = 1;
-    uint16_t keptOnDisk = 0;
-    uint32_t size = 0;
-    uint16_t date[3] = {0, 1, 1};
-    uint16_t time[3] = {0, 0, 0};
-};
-
 // The program-wide state of an open in progress; saved at the start of a
-// preparation and restored when it fails.
+// preparation and restored when it fails. Everything that belongs to one
+// open file lives in that file's record of the open-file list.
 struct OpenState {
     uint16_t sheetCount = 0;
     uint16_t headerFlags = 0;
@@ -44,8 +27,6 @@ struct OpenState {
     FileSpec spec = {};
 };
 
-// A list, so that a record stays where it is while others come and go.
-std::list<PerFile> gFiles;
 OpenState gOpen;
 OpenState gSaved;
 FileOpenHooks gHooks;
@@ -56,131 +37,25 @@ bool gPendingFlag = false;
 uint8_t gPendingKey[kFilePasswordBytes] = {};
 FileReadState gRead = {};
 
-PerFile* Find(FileId n) {
-    for (auto& f : gFiles) {
-        if (f.number == n) {
-            return &f;
-        }
-    }
-    return nullptr;
+FileHandle HoldOf(FileId n) {
+    FileHandle h;
+    FileGetHoldHandle(n, &h.handle, &h.flags);
+    return h;
 }
 
-// The record of an open file, made on first use; null for a number that is
-// not open.
-PerFile* Rec(FileId n) {
-    if (!FileIsOpenNumber(n)) {
-        return nullptr;
-    }
-    if (PerFile* f = Find(n)) {
-        return f;
-    }
-    gFiles.push_back(PerFile{});
-    gFiles.back().number = n;
-    return &gFiles.back();
-}
+void StoreHold(FileId n, const FileHandle& h) { FileStoreHoldHandle(n, h.handle, h.flags); }
 
-// ---- Seal digest: SHA-256 of a fixed prefix and the text, cut to 16 bytes ----
-
-struct Sha256 {
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    uint8_t block[64] = {};
-    uint32_t used = 0;
-    uint64_t bits = 0;
-
-    static uint32_t Rot(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-    void Compress() {
-        static const uint32_t k[64] = {
-            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-        uint32_t w[64];
-        for (int i = 0; i < 16; ++i) {
-            w[i] = (static_cast<uint32_t>(block[4 * i]) << 24) | (static_cast<uint32_t>(block[4 * i + 1]) << 16) |
-                   (static_cast<uint32_t>(block[4 * i + 2]) << 8) | block[4 * i + 3];
-        }
-        for (int i = 16; i < 64; ++i) {
-            uint32_t s0 = Rot(w[i - 15], 7) ^ Rot(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            uint32_t s1 = Rot(w[i - 2], 17) ^ Rot(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-        for (int i = 0; i < 64; ++i) {
-            uint32_t s1 = Rot(e, 6) ^ Rot(e, 11) ^ Rot(e, 25);
-            uint32_t ch = (e & f) ^ (~e & g);
-            uint32_t t1 = hh + s1 + ch + k[i] + w[i];
-            uint32_t s0 = Rot(a, 2) ^ Rot(a, 13) ^ Rot(a, 22);
-            uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-            uint32_t t2 = s0 + maj;
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
-    }
-    void Add(const void* data, size_t n) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < n; ++i) {
-            block[used++] = p[i];
-            bits += 8;
-            if (used == 64) {
-                Compress();
-                used = 0;
-            }
-        }
-    }
-    void Finish(uint8_t out[32]) {
-        uint64_t total = bits;
-        uint8_t pad = 0x80;
-        Add(&pad, 1);
-        uint8_t zero = 0;
-        while (used != 56) {
-            Add(&zero, 1);
-        }
-        uint8_t len[8];
-        for (int i = 0; i < 8; ++i) {
-            len[i] = static_cast<uint8_t>(total >> (56 - 8 * i));
-        }
-        Add(len, 8);
-        for (int i = 0; i < 8; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                out[4 * i + j] = static_cast<uint8_t>(h[i] >> (24 - 8 * j));
-            }
-        }
-    }
-};
-
-void SealDigest(const char* password, uint8_t out[kFilePasswordBytes]) {
-    // The text counts up to 16 bytes, as the record kept it.
-    char text[kFilePasswordBytes] = {};
+// The lock password as the record and the worksheet file keep it: the text,
+// at most 16 bytes, zero-padded.
+void PasswordField(const char* password, uint8_t out[kFilePasswordBytes]) {
+    std::memset(out, 0, kFilePasswordBytes);
     if (password) {
-        size_t n = strnlen(password, kFilePasswordBytes);
-        std::memcpy(text, password, n);
-    }
-    Sha256 sha;
-    static const char kPrefix[] = "calcora seal v1";
-    sha.Add(kPrefix, sizeof kPrefix);
-    sha.Add(text, sizeof text);
-    uint8_t full[32];
-    sha.Finish(full);
-    std::memcpy(out, full, kFilePasswordBytes);
-    volatile char* wipe = text;
-    for (size_t i = 0; i < sizeof text; ++i) {
-        wipe[i] = 0;
+        std::memcpy(out, password, strnlen(password, kFilePasswordBytes));
     }
 }
 
-bool SameDigest(const uint8_t* a, const uint8_t* b) {
+// Compares all 16 bytes whatever differs first.
+bool SamePassword(const uint8_t* a, const uint8_t* b) {
     uint8_t diff = 0;
     for (int i = 0; i < kFilePasswordBytes; ++i) {
         diff = static_cast<uint8_t>(diff | (a[i] ^ b[i]));
@@ -188,70 +63,14 @@ bool SameDigest(const uint8_t* a, const uint8_t* b) {
     return diff == 0;
 }
 
+void Wipe(uint8_t* bytes, size_t n) {
+    volatile uint8_t* p = bytes;
+    for (size_t i = 0; i < n; ++i) {
+        p[i] = 0;
+    }
+}
+
 ErrCode Undoable(ErrCode e) { return e == kErrUndoNotRecording ? kErrOk : e; }
-
-// ---- Undo replays ----
-
-void ReplaySeal(void* payload, uint16_t size) {
-    if (size < 6 + kFilePasswordBytes) {
-        return;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(payload);
-    PerFile* f = Rec(static_cast<FileId>(MemRd16(p)));
-    if (!f) {
-        return;
-    }
-    f->locked = MemRd16(p + 2);
-    f->reserved = MemRd16(p + 4);
-    std::memcpy(f->sealDigest, p + 6, kFilePasswordBytes);
-    FileSetLocked(f->number, f->locked != 0);
-}
-
-void ReplaySaveAllowed(void* payload, uint16_t size) {
-    if (size < 4) {
-        return;
-    }
-    if (PerFile* f = Rec(static_cast<FileId>(MemRd16(payload)))) {
-        f->saveAllowed = MemRd16(static_cast<uint8_t*>(payload) + 2);
-    }
-}
-
-void ReplayHold(void* payload, uint16_t size) {
-    if (size < 4) {
-        return;
-    }
-    PerFile* f = Rec(static_cast<FileId>(MemRd16(payload)));
-    if (!f) {
-        return;
-    }
-    uint16_t wasHeld = MemRd16(static_cast<uint8_t*>(payload) + 2);
-    FileSpec spec;
-    const char* path = FilePath(f->number);
-    if (wasHeld && !f->held && path[0] && FileSpecFromText(&spec, path) == kErrOk) {
-        if (FileOpenHeld(&spec, &f->hold, false) == 0) {
-            f->held = 1;
-        }
-    } else if (!wasHeld && f->held) {
-        f->held = 0;
-        FileRelease(&f->hold);
-    }
-}
-
-ErrCode RecordSeal(const PerFile* f) {
-    uint8_t rec[6 + kFilePasswordBytes];
-    MemWr16(rec, static_cast<uint16_t>(f->number));
-    MemWr16(rec + 2, f->locked);
-    MemWr16(rec + 4, f->reserved);
-    std::memcpy(rec + 6, f->sealDigest, kFilePasswordBytes);
-    return Undoable(UndoRecordBytes(kUndoSeal, rec, sizeof rec));
-}
-
-ErrCode RecordWord(uint16_t type, FileId n, uint16_t value) {
-    uint8_t rec[4];
-    MemWr16(rec, static_cast<uint16_t>(n));
-    MemWr16(rec + 2, value);
-    return Undoable(UndoRecordBytes(type, rec, sizeof rec));
-}
 
 bool SpecOfFile(FileId n, FileSpec* spec) {
     const char* p = FilePath(n);
@@ -261,6 +80,83 @@ bool SpecOfFile(FileId n, FileSpec* spec) {
 bool FileOnDiskEmpty(const FileSpec* spec) {
     FileInfo info;
     return FileGetInfo(spec, &info) == 0 && info.size == 0;
+}
+
+// After a hold ends: a file that was empty when it came and is empty on disk
+// now goes, unless the kept-on-disk word says it stays. A file that was on
+// disk before the program held it has that word set, so a user's empty file
+// is never deleted.
+void DeleteIfLeftEmpty(FileId n) {
+    FileSpec spec;
+    if (FileGetWord16(n) == 0 && FileGetSize(n) == 0 && SpecOfFile(n, &spec) && FileOnDiskEmpty(&spec)) {
+        FileDelete(&spec);
+    }
+}
+
+// ---- Undo replays ----
+
+// Type 10: {file number, locked word, reserved word, 16-byte lock password}.
+constexpr uint16_t kSealRecordBytes = 6 + kFilePasswordBytes;
+
+void ReplaySeal(void* payload, uint16_t size) {
+    if (size < kSealRecordBytes) {
+        return;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    FileId n = static_cast<FileId>(MemRd16(p));
+    if (!FileIsOpenNumber(n)) {
+        return;
+    }
+    FileSetLockWords(n, MemRd16(p + 2), MemRd16(p + 4));
+    FileSetLockPassword(n, p + 6);
+}
+
+// Type 45: {file number, held word before}. The hold itself is taken again
+// or released, not only the word.
+void ReplayHold(void* payload, uint16_t size) {
+    if (size < 4) {
+        return;
+    }
+    FileId n = static_cast<FileId>(MemRd16(payload));
+    if (!FileIsOpenNumber(n)) {
+        return;
+    }
+    uint16_t wasHeld = MemRd16(static_cast<uint8_t*>(payload) + 2);
+    bool held = FileGetHoldFlag(n) != 0;
+    FileSpec spec;
+    if (wasHeld && !held && SpecOfFile(n, &spec)) {
+        FileHandle h;
+        if (FileOpenHeld(&spec, &h, false) == 0) {
+            StoreHold(n, h);
+            FileSetHoldFlag(n, 1);
+        }
+    } else if (!wasHeld && held) {
+        FileHandle h = HoldOf(n);
+        FileSetHoldFlag(n, 0);
+        FileRelease(&h);
+        StoreHold(n, FileHandle{});
+    }
+}
+
+ErrCode RecordSeal(FileId n) {
+    uint8_t rec[kSealRecordBytes];
+    uint16_t locked = 0;
+    uint16_t reserved = 0;
+    FileGetLockWords(n, &locked, &reserved);
+    MemWr16(rec, static_cast<uint16_t>(n));
+    MemWr16(rec + 2, locked);
+    MemWr16(rec + 4, reserved);
+    FileGetLockPassword(n, rec + 6);
+    ErrCode e = Undoable(UndoRecordBytes(kUndoSeal, rec, sizeof rec));
+    Wipe(rec, sizeof rec);
+    return e;
+}
+
+ErrCode RecordWord(uint16_t type, FileId n, uint16_t value) {
+    uint8_t rec[4];
+    MemWr16(rec, static_cast<uint16_t>(n));
+    MemWr16(rec + 2, value);
+    return Undoable(UndoRecordBytes(type, rec, sizeof rec));
 }
 
 void CloseCurrent() {
@@ -295,21 +191,24 @@ void FileSetOpenHooks(const FileOpenHooks& hooks) { gHooks = hooks; }
 
 void FileHoldsInit() {
     UndoRegisterType(kUndoSeal, ReplaySeal);
-    UndoRegisterType(kUndoSaveAllowed, ReplaySaveAllowed);
     UndoRegisterType(kUndoHold, ReplayHold);
 }
 
 void FileHoldsReset() {
-    for (auto& f : gFiles) {
-        FileRelease(&f.hold);
+    for (int i = 0; i < FileCount(); ++i) {
+        FileId n = FileNumberAt(i);
+        if (FileGetHoldFlag(n)) {
+            FileHandle h = HoldOf(n);
+            FileRelease(&h);
+            StoreHold(n, FileHandle{});
+            FileSetHoldFlag(n, 0);
+        }
     }
-    gFiles.clear();
     gOpen = OpenState{};
     gSaved = OpenState{};
     gWorking = 0;
     FilePendingPasswordClear();
 }
-
 void FileSetWorking(FileId n) { gWorking = n; }
 FileId FileWorking() { return FileIsOpenNumber(gWorking) ? gWorking : FileNumberAt(0); }
 void FileSetOpenOptions(bool checkWithCw4, uint16_t translatorExt) {
@@ -376,10 +275,9 @@ ErrCode FileOpenPrepare(int mode, const char* name) {
             gOpen = gSaved;
             return kErrFileIsOpen;
         }
-        PerFile* w = Rec(working);
-        if (w && w->held) {
+        if (FileGetHoldFlag(working)) {
             gOpen.reopen = true;
-            *cur = w->hold;
+            *cur = HoldOf(working);
         }
     }
     if (gHooks.recalcPending) {
@@ -461,30 +359,27 @@ ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions) {
 }
 
 void FileOpenTakeHold(FileId n) {
-    PerFile* f = Rec(n);
-    FileHandle* cur = FileCurrentHandle();
-    if (!f) {
+    if (!FileIsOpenNumber(n)) {
         return;
     }
+    FileHandle* cur = FileCurrentHandle();
     if (gOpen.holdTaken && (cur->flags & kFileHeld)) {
-        FileRelease(&f->hold);
-        f->hold = *cur;
-        f->held = 1;
-        f->holdCreated = gOpen.holdCreated;
+        FileHandle old = HoldOf(n);
+        FileRelease(&old);
         // The reader keeps reading through its own copy; the close of that
         // copy leaves a held handle open.
+        StoreHold(n, *cur);
+        FileSetHoldFlag(n, 1);
+        if (!gOpen.holdCreated) {
+            FileSetWord16(n, 1);
+        }
     }
     if (gOpen.infoValid) {
-        f->size = gOpen.info.size;
-        f->date[0] = gOpen.info.year;
-        f->date[1] = gOpen.info.month;
-        f->date[2] = gOpen.info.day;
-        f->time[0] = gOpen.info.hour;
-        f->time[1] = gOpen.info.minute;
-        f->time[2] = gOpen.info.second;
+        const uint16_t date[3] = {gOpen.info.year, gOpen.info.month, gOpen.info.day};
+        const uint16_t time[3] = {gOpen.info.hour, gOpen.info.minute, gOpen.info.second};
+        FileSetDiskInfo(n, gOpen.info.size, date, time);
     }
-    f->passwordFlag = gPendingFlag;
-    std::memcpy(f->passwordKey, gPendingKey, kFilePasswordBytes);
+    FileSetPasswordState(n, gPendingFlag ? 1 : 0, gPendingKey);
     FilePendingPasswordClear();
 }
 
@@ -515,7 +410,7 @@ int FileIsReservedByOther(const FileSpec* spec, int kind) {
         return 0;
     }
     FileId n = FileIsOpenBySpec(&s);
-    if (n >= 0 && FileHoldIsOn(n)) {
+    if (n >= 0 && FileGetHoldFlag(n)) {
         return 0;
     }
     FileHandle h;
@@ -533,8 +428,7 @@ int FileIsReservedByOther(const FileSpec* spec, int kind) {
 // ---- Holds ----
 
 ErrCode FileSetHold(FileId n, bool on, bool create) {
-    PerFile* f = Rec(n);
-    if (!f) {
+    if (!FileIsOpenNumber(n)) {
         return kErrHoldNoPath;
     }
     if (on) {
@@ -542,83 +436,67 @@ ErrCode FileSetHold(FileId n, bool on, bool create) {
         if (!SpecOfFile(n, &spec)) {
             return kErrHoldNoPath;
         }
-        if (f->held) {
+        if (FileGetHoldFlag(n)) {
             return kErrHeldAlready;
         }
         bool existed = FileExists(&spec) == 0;
-        uint16_t le = FileOpenHeld(&spec, &f->hold, create);
+        FileHandle h;
+        uint16_t le = FileOpenHeld(&spec, &h, create);
         if (le) {
             return FileErrorToMessage(le);
         }
         ErrCode u = RecordWord(kUndoHold, n, 0);
         if (u) {
-            FileRelease(&f->hold);
+            FileRelease(&h);
             return u;
         }
-        f->held = 1;
-        f->holdCreated = !existed;
+        StoreHold(n, h);
+        FileSetHoldFlag(n, 1);
+        if (existed) {
+            FileSetWord16(n, 1);
+        }
         return kErrOk;
     }
-    if (!f->held) {
+    if (!FileGetHoldFlag(n)) {
         return kErrOk;
     }
     ErrCode u = RecordWord(kUndoHold, n, 1);
     if (u) {
         return u;
     }
-    f->held = 0;
-    FileRelease(&f->hold);
-    FileSpec spec;
-    // Only a file that the hold itself created, and that is still empty,
-    // goes again; a user's empty file stays.
-    if (!f->keptOnDisk && f->size == 0 && f->holdCreated && SpecOfFile(n, &spec) && FileOnDiskEmpty(&spec)) {
-        FileDelete(&spec);
-    }
-    f->holdCreated = false;
+    FileHandle h = HoldOf(n);
+    FileSetHoldFlag(n, 0);
+    FileRelease(&h);
+    StoreHold(n, FileHandle{});
+    DeleteIfLeftEmpty(n);
     return kErrOk;
 }
 
-bool FileHoldIsOn(FileId n) {
-    PerFile* f = Rec(n);
-    return f && f->held;
-}
-
-FileHandle* FileHoldHandle(FileId n) {
-    PerFile* f = Rec(n);
-    return f ? &f->hold : nullptr;
-}
-
-void FileSetKeptOnDisk(FileId n, uint16_t value) {
-    if (PerFile* f = Rec(n)) {
-        f->keptOnDisk = value;
-    }
-}
-
 void FileHoldTearDown(FileId n) {
-    PerFile* f = Find(n);
-    if (!f) {
+    if (!FileIsOpenNumber(n)) {
         return;
     }
-    FileSpec spec;
-    bool hasSpec = SpecOfFile(n, &spec);
-    if (f->held) {
+    if (FileGetHoldFlag(n)) {
+        FileHandle h = HoldOf(n);
         FileHandle* cur = FileCurrentHandle();
-        if (cur->handle == f->hold.handle) {
+        if (gOpen.reopen && cur->handle == h.handle) {
+            // Reopened in place: the hold goes on as the new record's.
+            return;
+        }
+        if (cur->handle == h.handle) {
             *cur = FileHandle{};
         }
-        FileRelease(&f->hold);
+        FileRelease(&h);
+        StoreHold(n, FileHandle{});
+        FileSetHoldFlag(n, 0);
     }
-    if (!f->keptOnDisk && f->size == 0 && f->holdCreated && hasSpec && FileOnDiskEmpty(&spec)) {
-        FileDelete(&spec);
-    }
-    gFiles.remove_if([n](const PerFile& p) { return p.number == n; });
+    DeleteIfLeftEmpty(n);
 }
 
 // ---- Seals and reservations ----
 
 ErrCode FileSetSeal(FileId n, const char* password, uint16_t value, bool reserve) {
-    PerFile* f = Rec(n);
-    if (!f) {
+    if (!FileIsOpenNumber(n)) {
         return kErrHoldNoPath;
     }
     uint16_t event = reserve ? kEventReserve : kEventSeal;
@@ -636,32 +514,36 @@ ErrCode FileSetSeal(FileId n, const char* password, uint16_t value, bool reserve
         }
     }
     ErrCode result = kErrOk;
-    uint8_t digest[kFilePasswordBytes];
-    SealDigest(password, digest);
+    uint8_t given[kFilePasswordBytes];
+    uint8_t stored[kFilePasswordBytes];
+    PasswordField(password, given);
+    FileGetLockPassword(n, stored);
+    uint16_t locked = 0;
+    uint16_t reserved = 0;
+    FileGetLockWords(n, &locked, &reserved);
     if (value != 0) {
-        result = RecordSeal(f);
+        result = RecordSeal(n);
         if (!result) {
-            std::memcpy(f->sealDigest, digest, kFilePasswordBytes);
+            FileSetLockPassword(n, given);
             if (reserve) {
-                f->reserved = value;
+                FileSetLockWords(n, locked, value);
             } else {
-                f->locked = value;
-                FileSetLocked(n, true);
+                FileSetLockWords(n, value, reserved);
                 if (gHooks.clearDrawSelection) {
                     gHooks.clearDrawSelection();
                 }
             }
         }
-    } else if (!SameDigest(digest, f->sealDigest)) {
+    } else if (!SamePassword(given, stored)) {
         result = kErrWrongPassword;
     } else {
-        result = RecordSeal(f);
+        result = RecordSeal(n);
         if (!result) {
-            f->locked = 0;
-            f->reserved = 0;
-            FileSetLocked(n, false);
+            FileSetLockWords(n, 0, 0);
         }
     }
+    Wipe(given, sizeof given);
+    Wipe(stored, sizeof stored);
     if (EventAfterBit(event)) {
         result = EventNotifyPost(event, result, &args);
     }
@@ -672,72 +554,47 @@ ErrCode FileSeal(FileId n, const char* password, uint16_t value) { return FileSe
 ErrCode FileReserve(FileId n, const char* password, uint16_t value) { return FileSetSeal(n, password, value, true); }
 
 uint16_t FileLockedWord(FileId n) {
-    PerFile* f = Rec(n);
-    return f ? f->locked : 0;
+    uint16_t locked = 0;
+    FileGetLockWords(n, &locked, nullptr);
+    return locked;
 }
 uint16_t FileReservedWord(FileId n) {
-    PerFile* f = Rec(n);
-    return f ? f->reserved : 0;
+    uint16_t reserved = 0;
+    FileGetLockWords(n, nullptr, &reserved);
+    return reserved;
 }
-bool FileSealOrReserveSet(FileId n) { return FileLockedWord(n) || FileReservedWord(n); }
 
 ErrCode FileSetSaveAllowed(FileId n, uint16_t value) {
-    PerFile* f = Rec(n);
-    if (!f) {
+    if (!FileIsOpenNumber(n)) {
         return kErrHoldNoPath;
     }
-    if (f->locked || f->reserved) {
-        return kErrFileSealed;
-    }
-    ErrCode u = RecordWord(kUndoSaveAllowed, n, f->saveAllowed);
-    if (u) {
-        return u;
-    }
-    f->saveAllowed = value;
-    return kErrOk;
+    return FileSetWord10(n, value);
 }
 
-uint16_t FileGetSaveAllowed(FileId n) {
-    PerFile* f = Rec(n);
-    return f ? f->saveAllowed : 0;
-}
-
-int FileCurrentIsLocked() { return FileSealOrReserveSet(FileWorking()) ? 1 : 0; }
-ErrCode FileCurrentLockMessage() { return FileLockedWord(FileWorking()) ? kErrFileSealed : kErrOk; }
+int FileCurrentIsLocked() { return FileIsLockedOrReserved(FileWorking()) ? 1 : 0; }
+ErrCode FileCurrentLockMessage() { return FileIsLocked(FileWorking()) ? kErrFileSealed : kErrOk; }
 ErrCode FileSheetFileLocked(int sheet) {
-    return FileSealOrReserveSet(FileOfSheet(sheet)) ? kErrSheetFileLocked : kErrOk;
+    return FileIsLockedOrReserved(FileOfSheet(sheet)) ? kErrSheetFileLocked : kErrOk;
 }
 ErrCode FileSheetFileNotLocked(int sheet) {
-    return FileSealOrReserveSet(FileOfSheet(sheet)) ? kErrOk : kErrSheetFileNotLocked;
+    return FileIsLockedOrReserved(FileOfSheet(sheet)) ? kErrOk : kErrSheetFileNotLocked;
 }
 
 // ---- Passwords of files ----
 
 ErrCode FileSetPassword(FileId n, bool flag, const uint8_t key[kFilePasswordBytes]) {
-    PerFile* f = Rec(n);
-    if (!f) {
+    if (!FileIsOpenNumber(n)) {
         return kErrHoldNoPath;
     }
-    f->passwordFlag = flag;
-    if (key) {
-        std::memcpy(f->passwordKey, key, kFilePasswordBytes);
-    } else {
-        std::memset(f->passwordKey, 0, kFilePasswordBytes);
-    }
+    FileSetPasswordState(n, flag ? 1 : 0, key);
     return kErrOk;
 }
 
 bool FileGetPassword(FileId n, bool* flag, uint8_t key[kFilePasswordBytes]) {
-    PerFile* f = Rec(n);
-    *flag = f ? f->passwordFlag : false;
-    if (key) {
-        if (f) {
-            std::memcpy(key, f->passwordKey, kFilePasswordBytes);
-        } else {
-            std::memset(key, 0, kFilePasswordBytes);
-        }
-    }
-    return f != nullptr;
+    uint16_t word = 0;
+    bool open = FileGetPasswordState(n, &word, key);
+    *flag = word != 0;
+    return open;
 }
 
 void FilePendingPasswordSet(bool flag, const uint8_t key[kFilePasswordBytes]) {
@@ -800,13 +657,16 @@ ErrCode FileListForDialog(BlkList* list) {
             std::snprintf(name, sizeof name, "%s", FileText(3353));
         }
         std::memcpy(e, name, strnlen(name, 13));
-        PerFile* f = Rec(n);
+        uint16_t date[3];
+        uint16_t time[3];
+        FileGetStamp82(n, date);
+        FileGetStamp88(n, time);
         for (int k = 0; k < 3; ++k) {
-            MemWr16(e + 14 + 2 * k, f ? f->date[k] : 0);
-            MemWr16(e + 20 + 2 * k, f ? f->time[k] : 0);
+            MemWr16(e + 14 + 2 * k, date[k]);
+            MemWr16(e + 20 + 2 * k, time[k]);
         }
-        MemWr32(e + 26, f ? f->size : 0);
-        MemWr16(e + 30, f ? f->held : 0);
+        MemWr32(e + 26, FileGetSize(n));
+        MemWr16(e + 30, FileGetHoldFlag(n));
         MemWr16(e + 32, static_cast<uint16_t>(FileLastSheetIndex(n)));
         MemWr16(e + 34, static_cast<uint16_t>(n));
         MemWr16(e + 36, static_cast<uint16_t>(FileSheetSpan(n)));

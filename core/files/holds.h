@@ -4,14 +4,15 @@
 // change it while it is open), opens it for reading, identifies it and
 // checks that its sheets fit the shared numbering of 256.
 //
-// Per-file state kept here until the open-file record carries it: the
-// hold (held word and hold handle, whether the hold created the file), the
-// seal and reservation (locked and reserved words, the 16-byte seal
-// password word), the file's own password flag and key, the save-allowed
-// and kept-on-disk words and the file's date, time and size when opened.
+// Every per-file value lives in the file's open-file record: the hold
+// (held word and hold handle), the seal and reservation (locked and
+// reserved words, the 16-byte lock password), the file's own password flag
+// and key, the save-allowed and kept-on-disk words and the file's date,
+// time and size when opened. Only the state of an open in progress is
+// kept here.
 //
-// The seal password is never kept as text: the 16-byte field holds a
-// one-way digest of it, and lifting a seal compares digests.
+// The lock password is kept as its text, zero-padded to 16 bytes: the
+// worksheet file stores it in that form and re-creates the lock from it.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,6 @@ constexpr ErrCode kErrSheetFileLocked = 9362;
 constexpr ErrCode kErrSheetFileNotLocked = 9389;
 
 constexpr uint16_t kUndoSeal = 10;
-constexpr uint16_t kUndoSaveAllowed = 44;
 constexpr uint16_t kUndoHold = 45;
 constexpr uint16_t kEventReserve = 744;
 constexpr uint16_t kEventSeal = 745;
@@ -68,9 +68,10 @@ struct FileOpenHooks {
 };
 void FileSetOpenHooks(const FileOpenHooks& hooks);
 
-// Start-up: registers the undo replays (10, 44, 45).
+// Start-up: registers the undo replays of seals (10) and holds (45).
 void FileHoldsInit();
-// Forgets every per-file state (session start and tests).
+// Releases the hold of every open file and forgets the open state
+// (session start and tests).
 void FileHoldsReset();
 
 // The working file: mode 1 opens in its place.
@@ -97,23 +98,26 @@ int FileIsPasswordProtected(const FileSpec* spec, int kind);
 int FileIsReservedByOther(const FileSpec* spec, int kind);
 FileId FileIsOpenBySpec(const FileSpec* spec);
 
+// Takes or releases the hold (held word: FileGetHoldFlag; handle:
+// FileGetHoldHandle). A hold on a file that was on disk already sets the
+// kept-on-disk word, so that the file is never deleted as empty later.
 ErrCode FileSetHold(FileId n, bool on, bool create);
-bool FileHoldIsOn(FileId n);
-FileHandle* FileHoldHandle(FileId n);
-void FileSetKeptOnDisk(FileId n, uint16_t value);
-// Releases the per-file state at the record's tear-down: closes the hold
-// and deletes the file only when the hold itself created it and it is still
-// empty (a user's empty file is never deleted).
+// The hold's part of the record's tear-down: closes the hold (unless the
+// file is being reopened in place through it) and deletes the file when
+// it is empty on disk, was empty when it came and the kept-on-disk word is
+// clear; to be called before the record leaves the list.
 void FileHoldTearDown(FileId n);
 
 ErrCode FileSetSeal(FileId n, const char* password, uint16_t value, bool reserve);
 ErrCode FileSeal(FileId n, const char* password, uint16_t value);
 ErrCode FileReserve(FileId n, const char* password, uint16_t value);
+// The values of the locked and reserved words (FileIsLocked and
+// FileIsLockedOrReserved answer whether they are set).
 uint16_t FileLockedWord(FileId n);
 uint16_t FileReservedWord(FileId n);
-bool FileSealOrReserveSet(FileId n);
+// The save-allowed word (FileGetWord10); 9361 while the file is sealed or
+// reserved.
 ErrCode FileSetSaveAllowed(FileId n, uint16_t value);
-uint16_t FileGetSaveAllowed(FileId n);
 int FileCurrentIsLocked();
 ErrCode FileCurrentLockMessage();
 ErrCode FileSheetFileLocked(int sheet);

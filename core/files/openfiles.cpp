@@ -298,6 +298,7 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
     std::memcpy(r->time, t.time, sizeof r->time);
     r->word174 = t.word174;
     r->long2839 = t.long2839;
+    std::memcpy(r->container, t.container, sizeof r->container);
     int at = wi;
     if (mode == kFileBefore) {
         e = FileShiftSheetsUp(wFirst, 1);
@@ -654,6 +655,65 @@ ErrCode FileSetHoldHandle(FileId n, uint16_t handle, uint16_t flags) {
     r->hold[0] = handle;
     r->hold[1] = flags;
     return kErrOk;
+}
+
+void FileStoreHoldHandle(FileId n, uint16_t handle, uint16_t flags) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return;
+    r->hold[0] = handle;
+    r->hold[1] = flags;
+}
+
+void FileSetDiskInfo(FileId n, uint32_t size, const uint16_t date[3], const uint16_t time[3]) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return;
+    r->size = size;
+    std::memcpy(r->date, date, sizeof r->date);
+    std::memcpy(r->time, time, sizeof r->time);
+}
+
+void FileGetLockWords(FileId n, uint16_t* locked, uint16_t* reserved) {
+    const OpenFileRecord* r = Rec(n);
+    if (locked) *locked = r ? r->locked : 0;
+    if (reserved) *reserved = r ? r->reserved : 0;
+}
+
+void FileSetLockWords(FileId n, uint16_t locked, uint16_t reserved) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return;
+    r->locked = locked;
+    r->reserved = reserved;
+}
+
+bool FileGetPasswordState(FileId n, uint16_t* flag, uint8_t key[16]) {
+    const OpenFileRecord* r = Rec(n);
+    if (flag) *flag = r ? r->passwordFlag : 0;
+    if (key) {
+        if (r) std::memcpy(key, r->passwordKey, sizeof r->passwordKey);
+        else std::memset(key, 0, sizeof r->passwordKey);
+    }
+    return r != nullptr;
+}
+
+void FileSetPasswordState(FileId n, uint16_t flag, const uint8_t key[16]) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return;
+    r->passwordFlag = flag;
+    if (key) std::memcpy(r->passwordKey, key, sizeof r->passwordKey);
+    else std::memset(r->passwordKey, 0, sizeof r->passwordKey);
+}
+
+void FileGetContainerFields(FileId n, uint32_t out[2]) {
+    const OpenFileRecord* r = Rec(n);
+    out[0] = r ? r->container[0] : 0;
+    out[1] = r ? r->container[1] : 0;
+}
+
+void FileSetContainerFields(FileId n, uint32_t first, uint32_t second) {
+    OpenFileRecord* r = Rec(n);
+    if (!r) return;
+    r->container[0] = first;
+    r->container[1] = second;
 }
 
 void FileGetLockPassword(FileId n, uint8_t out[16]) { CopyBytesOut(n, &OpenFileRecord::lockPassword, out); }

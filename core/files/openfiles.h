@@ -64,6 +64,7 @@ struct FileTemplate {
     uint16_t time[3] = {0, 0, 0};
     uint16_t word174 = 0;
     uint32_t long2839 = 0;
+    uint32_t container[2] = {0, 0};
 };
 enum FilePlace : uint8_t { kFileBefore = 0, kFileAfter = 1, kFileReplace = 2 };
 // Makes the record of a new file with one sheet, placed before, after or
@@ -126,8 +127,26 @@ ErrCode FileSetWord80(FileId n, uint16_t v);
 void FileGetStamp82(FileId n, uint16_t out[3]);  // year, month, day
 void FileGetStamp88(FileId n, uint16_t out[3]);  // hour, minute, second
 uint32_t FileGetSize(FileId n);
+// Size, date (year, month, day) and time (hour, minute, second) of the
+// file on disk when it was read or saved.
+void FileSetDiskInfo(FileId n, uint32_t size, const uint16_t date[3], const uint16_t time[3]);
 void FileGetHoldHandle(FileId n, uint16_t* handle, uint16_t* flags);
+// Records the old handle (type 41) first.
 ErrCode FileSetHoldHandle(FileId n, uint16_t handle, uint16_t flags);
+// Stores the handle without a record: the hold routines record their own
+// change (type 45) and open or close the handle themselves.
+void FileStoreHoldHandle(FileId n, uint16_t handle, uint16_t flags);
+// The locked and reserved words as values (the seal routines record them
+// with the lock password themselves, type 10).
+void FileGetLockWords(FileId n, uint16_t* locked, uint16_t* reserved);
+void FileSetLockWords(FileId n, uint16_t locked, uint16_t reserved);
+// The file's own password: the flag that it is saved with one and its
+// 16-byte key. False (flag 0, key zero) for a number that is not open.
+bool FileGetPasswordState(FileId n, uint16_t* flag, uint8_t key[16]);
+void FileSetPasswordState(FileId n, uint16_t flag, const uint8_t key[16]);
+// The two container fields; cleared when the file's container closes.
+void FileGetContainerFields(FileId n, uint32_t out[2]);
+void FileSetContainerFields(FileId n, uint32_t first, uint32_t second);
 uint32_t FileGetLong108(FileId n);
 void FileSetLong108(FileId n, uint32_t v);
 uint32_t FileGetLong112(FileId n);
@@ -170,6 +189,8 @@ constexpr uint16_t kUndoFileHold = 41;
 constexpr uint16_t kUndoFileWord80 = 42;
 constexpr uint16_t kUndoFileWord78 = 43;
 constexpr uint16_t kUndoFileSaveAllowed = 44;
+// Types 10 (seal and reservation) and 45 (hold) belong to the hold and seal
+// routines, which register their own replays.
 constexpr uint16_t kUndoFileUnlinked = 54;
 
 // Told when sheets are inserted (count > 0) or removed (count < 0) at

@@ -83,6 +83,24 @@ void IterSet(BlkListIter* it, uint8_t* block, uint16_t offset) {
     MemSlotSet(it->slot, ListOf(it));
 }
 
+// An empty list: its first block back to empty, the iterator parked just
+// before the first element. Answers no element.
+void* ParkEmpty(BlkListIter* it, uint8_t* first) {
+    W16(first, kBStart, kBlkBlockHeader);
+    W16(first, kBEnd, kBlkBlockHeader);
+    IterSet(it, first, static_cast<uint16_t>(kBlkBlockHeader - it->elementSize));
+    return nullptr;
+}
+
+// In a scratch list an emptied last block stays in the chain: step back over
+// empty blocks to the one holding the last element.
+uint8_t* HoldingLast(uint8_t* last) {
+    while (R16(last, kBEnd) == R16(last, kBStart) && RPtr(last, kBPrev) != nullptr) {
+        last = RPtr(last, kBPrev);
+    }
+    return last;
+}
+
 }  // namespace
 
 BlkList* BlkListCreate(uint16_t elementSize, uint16_t perBlock, int slot, uint16_t pool) {
@@ -319,18 +337,11 @@ void* BlkListRemoveLast(BlkListIter* it) {
     uint8_t* first = RPtr(h, kHFirst);
     uint16_t count = R16(h, kHCount);
     if (count == 0) {
-        W16(first, kBStart, kBlkBlockHeader);
-        W16(first, kBEnd, kBlkBlockHeader);
-        IterSet(it, first, static_cast<uint16_t>(kBlkBlockHeader - it->elementSize));
-        return nullptr;
+        return ParkEmpty(it, first);
     }
     W16(h, kHCount, static_cast<uint16_t>(count - 1));
     uint8_t* last = RPtr(h, kHLast);
-    // In a scratch list an emptied last block stays in the chain: step back
-    // over empty blocks to the one holding the last element.
-    while (R16(last, kBEnd) == R16(last, kBStart) && RPtr(last, kBPrev) != nullptr) {
-        last = RPtr(last, kBPrev);
-    }
+    last = HoldingLast(last);
     W16(last, kBEnd, static_cast<uint16_t>(R16(last, kBEnd) - it->elementSize));
     if (R16(last, kBEnd) == R16(last, kBStart) && last != first && R16(h, kHPool) == kBlkListGeneralPool) {
         uint8_t* prev = RPtr(last, kBPrev);
@@ -342,14 +353,9 @@ void* BlkListRemoveLast(BlkListIter* it) {
         last = prev;
     }
     if (count - 1 == 0) {
-        W16(first, kBStart, kBlkBlockHeader);
-        W16(first, kBEnd, kBlkBlockHeader);
-        IterSet(it, first, static_cast<uint16_t>(kBlkBlockHeader - it->elementSize));
-        return nullptr;
+        return ParkEmpty(it, first);
     }
-    while (R16(last, kBEnd) == R16(last, kBStart) && RPtr(last, kBPrev) != nullptr) {
-        last = RPtr(last, kBPrev);
-    }
+    last = HoldingLast(last);
     uint16_t off = static_cast<uint16_t>(R16(last, kBEnd) - it->elementSize);
     IterSet(it, last, off);
     return last + off;
@@ -363,10 +369,7 @@ void* BlkListPopFront(BlkListIter* it) {
     uint8_t* first = RPtr(h, kHFirst);
     uint16_t count = R16(h, kHCount);
     if (count == 0) {
-        W16(first, kBStart, kBlkBlockHeader);
-        W16(first, kBEnd, kBlkBlockHeader);
-        IterSet(it, first, static_cast<uint16_t>(kBlkBlockHeader - it->elementSize));
-        return nullptr;
+        return ParkEmpty(it, first);
     }
     DropIndex(h);
     W16(h, kHCount, static_cast<uint16_t>(count - 1));

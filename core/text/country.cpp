@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text/plaincopy.h"
+
 namespace {
 
 struct CtyState {
@@ -36,26 +38,7 @@ F Entry(void* const* entries, int ordinal) {
     return reinterpret_cast<F>(entries[ordinal - 1]);
 }
 
-uint16_t PlainCopy(const char* source, char* dest, uint16_t limit) {
-    if (dest == nullptr || limit == 0) {
-        return 0;
-    }
-    if (source == nullptr) {
-        dest[0] = 0;
-        return 1;
-    }
-    uint16_t i = 0;
-    while (source[i] != 0) {
-        if (i + 1 >= limit) {
-            dest[i] = 0;
-            return 0;
-        }
-        dest[i] = source[i];
-        ++i;
-    }
-    dest[i] = 0;
-    return 1;
-}
+using textcopy::PlainCopy;
 
 int16_t Bytewise(const char* a, const char* b) {
     int r = std::strcmp(a ? a : "", b ? b : "");

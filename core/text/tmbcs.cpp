@@ -4,6 +4,7 @@
 
 #include "core/app/restext.h"
 #include "core/text/country.h"
+#include "core/text/plaincopy.h"
 
 namespace {
 
@@ -204,26 +205,7 @@ int FindImpl(const char*& cursor, const char* s, bool noCase) {
     }
 }
 
-int PlainCopy(const char* source, char* dest, uint16_t limit) {
-    if (dest == nullptr || limit == 0) {
-        return 0;
-    }
-    if (source == nullptr) {
-        dest[0] = 0;
-        return 1;
-    }
-    uint16_t i = 0;
-    while (source[i] != 0) {
-        if (i + 1 >= limit) {
-            dest[i] = 0;
-            return 0;
-        }
-        dest[i] = source[i];
-        ++i;
-    }
-    dest[i] = 0;
-    return 1;
-}
+using textcopy::PlainCopy;
 
 const void* TableForSet(uint8_t set) {
     switch (set) {

@@ -28,8 +28,6 @@ const int8_t kBinaryPrec[15] = {4, 4, 5, 5, 7, 3, 3, 3, 3, 3, 3, 1, 1, -1, 1};
 const uint8_t kBinaryOp[15] = {kOpAdd, kOpSub, kOpMul, kOpDiv, kOpPow, kOpEq, kOpNe, kOpLe,
                                kOpGe, kOpLt, kOpGt, kOpAnd, kOpOr, 0, kOpConcat};
 
-const char* const kLogical[3] = {"#AND#", "#OR#", "#NOT#"};
-
 constexpr int kStackMax = 50;
 constexpr size_t kCodeLimit = kFormulaCodeBuffer - 10;
 
@@ -228,16 +226,13 @@ struct Compiler {
             if (p[1] == '=') { p += 2; return Push(kTokGe) ? 1 : -1; }
             tok = kTokGt;
             break;
-        case '#':
-            for (int i = 0; i < 3; ++i) {
-                const char* word = kLogical[i] + 1;
-                size_t wl = std::strlen(word);
-                if (strncasecmp(p + 1, word, wl) == 0) {
-                    p += 1 + wl;
-                    return Push(static_cast<uint16_t>(kTokAnd + i)) ? 1 : -1;
-                }
-            }
-            return 0;
+        case '#': {
+            int which = 0;
+            size_t wl = LogicalOperatorMatch(p + 1, &which);
+            if (wl == 0) return 0;
+            p += 1 + wl;
+            return Push(static_cast<uint16_t>(kTokAnd + which)) ? 1 : -1;
+        }
         default:
             return 0;
         }
@@ -460,7 +455,7 @@ struct Compiler {
 
 }  // namespace
 
-const char* LogicalOperatorText(int which) { return (which >= 0 && which < 3) ? kLogical[which] : ""; }
+const char* LogicalOperatorText(int which) { return LogicalOperatorWord(which); }
 
 int FormulaCodeRelease(const uint8_t* code, size_t size) {
     const uint8_t* p = code;

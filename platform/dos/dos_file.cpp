@@ -21,9 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef CALCORA_HAVE_KERNEL
 #include "platform/kernel/system.h"
-#endif
 
 namespace {
 
@@ -190,25 +188,8 @@ bool LockedByOthers(const Handle& h, uint32_t count) {
 namespace dosi {
 
 std::string RuntimeDir() {
-#ifdef CALCORA_HAVE_KERNEL
     const char* dir = KrnRuntimeDir();
     return dir != nullptr ? std::string(dir) : std::string();
-#else
-    std::string dir;
-    const char* env = std::getenv("CALCORA_RUNTIME_DIR");
-    if (env != nullptr && *env != '\0') {
-        dir = env;
-    } else {
-        const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-        dir = (xdg != nullptr && *xdg == '/') ? std::string(xdg) + "/calcora" : "/tmp/calcora-" + std::to_string(getuid());
-    }
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        return {};
-    }
-    return dir;
-#endif
 }
 
 }  // namespace dosi

@@ -11,9 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#ifdef CALCORA_HAVE_KERNEL
 #include "platform/kernel/system.h"
-#endif
 
 namespace {
 
@@ -546,7 +544,6 @@ void DosResetState() {
     dosi::ResetCodePage();
 }
 
-#ifdef CALCORA_HAVE_KERNEL
 namespace {
 
 // The kernel's Windows calls take paths in the Windows character set; they
@@ -566,4 +563,3 @@ struct InstallKernelPaths {
 } gInstallKernelPaths;
 
 }  // namespace
-#endif

@@ -30,9 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef CALCORA_HAVE_KERNEL
 #include "platform/kernel/system.h"
-#endif
 
 namespace {
 
@@ -66,45 +64,15 @@ struct State {
 State g;
 
 std::string RuntimeDir() {
-#ifdef CALCORA_HAVE_KERNEL
     const char* dir = KrnRuntimeDir();
     return dir != nullptr ? std::string(dir) : std::string();
-#else
-    std::string dir;
-    const char* env = std::getenv("CALCORA_RUNTIME_DIR");
-    if (env != nullptr && *env != '\0') {
-        dir = env;
-    } else {
-        const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-        dir = (xdg != nullptr && *xdg == '/') ? std::string(xdg) + "/calcora" : "/tmp/calcora-" + std::to_string(getuid());
-    }
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        return {};
-    }
-    return dir;
-#endif
 }
 
 // Start time of a process in clock ticks since boot (0 when it is gone).
 uint64_t StartTimeOf(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* f = std::fopen(path, "r");
-    if (f == nullptr) return 0;
-    char buf[1024];
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = '\0';
-    const char* p = std::strrchr(buf, ')');
-    if (p == nullptr) return 0;
-    // Fields after the command: state is field 3, start time field 22.
-    int field = 2;
-    for (++p; *p && field < 22; ++p) {
-        if (*p == ' ') ++field;
-    }
-    return std::strtoull(p, nullptr, 10);
+    unsigned long long start = 0;
+    char state = 0;
+    return KrnProcessStart(pid, &start, &state) ? start : 0;
 }
 
 std::string Hex(const std::string& s) {

@@ -97,48 +97,10 @@ HINSTANCE FindLocal(const std::string& name) {
 // <runtime>/modules/<pid>: first line "pid start-time", then one line per
 // module: name, a tab, the Linux path.
 
-bool ProcStart(long pid, unsigned long long* start, char* state) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-        return false;
-    }
-    char buf[1024];
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = '\0';
-    const char* p = std::strrchr(buf, ')');  // the command name may hold spaces
-    if (p == nullptr) {
-        return false;
-    }
-    // Fields after the name: 3 state ... 22 start time.
-    int field = 2;
-    const char* q = p + 1;
-    unsigned long long value = 0;
-    while (*q != '\0') {
-        while (*q == ' ') {
-            ++q;
-        }
-        ++field;
-        if (field == 3) {
-            *state = *q;
-        }
-        if (field == 22) {
-            value = std::strtoull(q, nullptr, 10);
-            *start = value;
-            return true;
-        }
-        while (*q != '\0' && *q != ' ') {
-            ++q;
-        }
-    }
-    return false;
-}
-
 bool Alive(long pid, unsigned long long start) {
     unsigned long long now = 0;
     char state = '?';
-    if (!ProcStart(pid, &now, &state)) {
+    if (!KrnProcessStart(pid, &now, &state)) {
         return false;
     }
     return now == start && state != 'Z' && state != 'X';
@@ -174,7 +136,7 @@ void WriteRegistry() {
     }
     unsigned long long start = 0;
     char state = 0;
-    if (!ProcStart(getpid(), &start, &state)) {
+    if (!KrnProcessStart(getpid(), &start, &state)) {
         return;
     }
     std::string body = std::to_string(getpid()) + " " + std::to_string(start) + "\n";
@@ -287,37 +249,6 @@ UINT ResolveLibrary(const char* name, std::string* host) {
         return 2;
     }
     return 0;
-}
-
-std::vector<std::string> SplitCommandLine(const char* s) {
-    std::vector<std::string> out;
-    std::string cur;
-    bool inArg = false;
-    bool quoted = false;
-    for (const char* p = s; *p != '\0'; ++p) {
-        char c = *p;
-        if (c == '\\' && p[1] == '"') {
-            cur += '"';
-            ++p;
-            inArg = true;
-        } else if (c == '"') {
-            quoted = !quoted;
-            inArg = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inArg) {
-                out.push_back(cur);
-                cur.clear();
-                inArg = false;
-            }
-        } else {
-            cur += c;
-            inArg = true;
-        }
-    }
-    if (inArg) {
-        out.push_back(cur);
-    }
-    return out;
 }
 
 }  // namespace
@@ -548,11 +479,45 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
     return n;
 }
 
+std::vector<std::string> KrnSplitCommandLine(const char* s) {
+    std::vector<std::string> out;
+    if (s == nullptr) {
+        return out;
+    }
+    std::string cur;
+    bool inArg = false;
+    bool quoted = false;
+    for (const char* p = s; *p != '\0'; ++p) {
+        char c = *p;
+        if (c == '\\' && p[1] == '"') {
+            cur += '"';
+            ++p;
+            inArg = true;
+        } else if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArg) {
+                out.push_back(cur);
+                cur.clear();
+                inArg = false;
+            }
+        } else {
+            cur += c;
+            inArg = true;
+        }
+    }
+    if (inArg) {
+        out.push_back(cur);
+    }
+    return out;
+}
+
 UINT WinExec(LPCSTR cmdLine, UINT show) {
     if (cmdLine == nullptr) {
         return 2;
     }
-    std::vector<std::string> args = SplitCommandLine(cmdLine);
+    std::vector<std::string> args = KrnSplitCommandLine(cmdLine);
     if (args.empty()) {
         return 2;
     }

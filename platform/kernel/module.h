@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -59,6 +61,10 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size);
 // The command line is split like a command line (double quotes group, no
 // shell). Answers a value above 31 on success, else a Win16 error value.
 UINT WinExec(LPCSTR cmdLine, UINT show);
+// The words of a command line as WinExec reads them: blanks and tabs
+// separate, double quotes group (and are dropped), \" stands for a quote
+// inside a word. No shell. A null line has no words.
+std::vector<std::string> KrnSplitCommandLine(const char* cmdLine);
 // The show command (SW_ value of the window manager) a program was started
 // with; 1 (normal) by default.
 UINT KrnStartShow();

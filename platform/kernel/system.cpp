@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -224,6 +225,44 @@ const char* KrnProgramDir() {
         return cut == 0 ? std::string("/") : exe.substr(0, cut);
     }();
     return dir.c_str();
+}
+
+bool KrnProcessStart(long pid, unsigned long long* start, char* state) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) {
+        return false;
+    }
+    char buf[1024];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    const char* p = std::strrchr(buf, ')');  // the command name may hold spaces
+    if (p == nullptr) {
+        return false;
+    }
+    // Fields after the name: 3 state ... 22 start time.
+    int field = 2;
+    const char* q = p + 1;
+    unsigned long long value = 0;
+    while (*q != '\0') {
+        while (*q == ' ') {
+            ++q;
+        }
+        ++field;
+        if (field == 3) {
+            *state = *q;
+        }
+        if (field == 22) {
+            value = std::strtoull(q, nullptr, 10);
+            *start = value;
+            return true;
+        }
+        while (*q != '\0' && *q != ' ') {
+            ++q;
+        }
+    }
+    return false;
 }
 
 const char* KrnRuntimeDir() {

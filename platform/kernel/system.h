@@ -23,6 +23,11 @@ const char* KrnProgramDir();
 // to another user or is open to others.
 const char* KrnRuntimeDir();
 
+// Start time of a running process in clock ticks since boot and its state
+// letter (R, S, Z, ...), read from /proc; false when there is no such process.
+// The start time tells a live process from a later one that reuses its pid.
+bool KrnProcessStart(long pid, unsigned long long* start, char* state);
+
 // Linux path of the Windows directory (see GetWindowsDirectory), created and
 // seeded with WIN.INI when missing.
 std::string KrnWindowsDirHost();

@@ -296,6 +296,26 @@ void UncheckGroupRadios(HWND hwnd) {
     }
 }
 
+// What the two control procedures do alike: paint through BeginPaint with
+// the control's own painter, and keep the font handle in a window word.
+LRESULT PaintControl(HWND hwnd, void (*paint)(HWND, HDC)) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (hdc != 0) {
+        paint(hwnd, hdc);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT SetControlFont(HWND hwnd, int fontWord, WPARAM wParam, LPARAM lParam) {
+    SetWindowWord(hwnd, fontWord, static_cast<WORD>(wParam));
+    if (LOWORD(lParam) != 0) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 0;
+}
+
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     DWORD type = ButtonType(hwnd);
     switch (msg) {
@@ -318,21 +338,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return DLGC_BUTTON;
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd, &ps);
-            if (hdc != 0) {
-                PaintButton(hwnd, hdc);
-            }
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return PaintControl(hwnd, PaintButton);
         case WM_SETFONT:
-            SetWindowWord(hwnd, kBtnFont, static_cast<WORD>(wParam));
-            if (LOWORD(lParam) != 0) {
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
-            return 0;
+            return SetControlFont(hwnd, kBtnFont, wParam, lParam);
         case WM_GETFONT:
             return GetWindowWord(hwnd, kBtnFont);
         case WM_SETTEXT:
@@ -516,21 +525,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return DLGC_STATIC;
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd, &ps);
-            if (hdc != 0) {
-                PaintStatic(hwnd, hdc);
-            }
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return PaintControl(hwnd, PaintStatic);
         case WM_SETFONT:
-            SetWindowWord(hwnd, kStaticFont, static_cast<WORD>(wParam));
-            if (LOWORD(lParam) != 0) {
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
-            return 0;
+            return SetControlFont(hwnd, kStaticFont, wParam, lParam);
         case WM_GETFONT:
             return GetWindowWord(hwnd, kStaticFont);
         case WM_SETTEXT: {

@@ -107,9 +107,9 @@ TEST_F(MainWinTest, FrameMenuHasNorwegianPopupsAndTheWindowMenuAtNine) {
     ASSERT_NE(bar, 0);
     const char* const titles[] = {"&Fil",     "&Rediger",         "&Vis",        "&Stil",
                                   "V&erkt\xF8y", "&Omr\xE5" "de",     "&Diagram",    "S&p\xF8rring",
-                                  "&Transkript", "V&indu",          "&Hjelp",      "Acc"};
-    ASSERT_EQ(GetMenuItemCount(bar), 12);
-    for (int i = 0; i < 12; ++i) {
+                                  "&Transkript", "V&indu",          "&Hjelp"};
+    ASSERT_EQ(GetMenuItemCount(bar), 11);
+    for (int i = 0; i < 11; ++i) {
         char text[64] = {};
         GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
         EXPECT_STREQ(text, titles[i]) << i;

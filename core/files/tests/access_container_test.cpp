@@ -232,3 +232,31 @@ TEST_F(FilesTest, DatabaseTreeWalkVisitsTablesInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing a container clears the two container fields of the open file
+// whose path is the container file's, and of no other file.
+TEST_F(ContainerFileTest, ClosingTheContainerClearsTheFilesContainerFields) {
+    FileSpec s = Spec("D:\\BOOK.CW4");
+    WriteBook(s);
+    FileId book = -1;
+    FileId other = -1;
+    ASSERT_EQ(FileListAppend(1, "D:\\BOOK.CW4", &book), 0);
+    ASSERT_EQ(FileListAppend(1, "D:\\OTHER.CW4", &other), 0);
+    FileSetContainerFields(book, 0x11, 0x22);
+    FileSetContainerFields(other, 0x33, 0x44);
+    FileHandle* cur = FileCurrentHandle();
+    ASSERT_EQ(FileOpenRead(&s, cur, false), 0);
+    ASSERT_EQ(ContainerOpen(true, &s), 0);
+    ASSERT_EQ(FileCloseForce(cur), 0);
+    uint32_t fields[2] = {1, 1};
+    FileGetContainerFields(book, fields);
+    EXPECT_EQ(fields[0], 0u);
+    EXPECT_EQ(fields[1], 0u);
+    FileGetContainerFields(other, fields);
+    EXPECT_EQ(fields[0], 0x33u);
+    EXPECT_EQ(fields[1], 0x44u);
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 
 #include "core/files/holds.h"
 #include "core/files/tests/access_fixture.h"
+#include "core/app/hooks.h"
 #include "core/memory/blklist.h"
+#include "core/undo/undo.h"
 
 namespace {
 
@@ -65,7 +67,13 @@ TEST_F(HoldTest, PrepareResolvesHoldsAndIdentifies) {
     EXPECT_TRUE(cur->flags & kFileHeld);
     EXPECT_EQ(FileOpenSheetCount(), 3);
     FileId n = FinishOpen(3);
-    EXPECT_TRUE(FileHoldIsOn(n));
+    EXPECT_TRUE(FileGetHoldFlag(n));
+    // The record has the file's size and date as they were when opened.
+    EXPECT_EQ(FileGetSize(n), Worksheet(0, 2).size());
+    uint16_t date[3] = {};
+    FileGetStamp82(n, date);
+    EXPECT_GE(date[0], 100);   // years since 1900
+    EXPECT_GE(date[1], 1);
     // While held, another writer is kept out but readers are not.
     FileSpec s = Spec("D:\\BOOK.CW4");
     FileHandle other;
@@ -86,9 +94,11 @@ TEST_F(HoldTest, PrepareResolvesHoldsAndIdentifies) {
     // In place of itself it is reopened through its hold.
     FileSetWorking(n);
     ASSERT_EQ(FileOpenPrepare(1, "BOOK"), 0);
-    EXPECT_EQ(FileCurrentHandle()->handle, FileHoldHandle(n)->handle);
+    uint16_t holdHandle = kFileNoHandle;
+    FileGetHoldHandle(n, &holdHandle, nullptr);
+    EXPECT_EQ(FileCurrentHandle()->handle, holdHandle);
     *FileCurrentHandle() = FileHandle{};
-    EXPECT_TRUE(FileHoldIsOn(n));
+    EXPECT_TRUE(FileGetHoldFlag(n));
 }
 
 TEST_F(HoldTest, SheetsMustFitTheSharedNumbering) {
@@ -168,12 +178,12 @@ TEST_F(HoldTest, ReleasingAHoldDeletesOnlyWhatTheHoldCreated) {
         }
         FileId n = -1;
         ASSERT_EQ(FileListAppend(1, (std::string("D:\\") + c.name).c_str(), &n), 0);
-        FileSetKeptOnDisk(n, c.keptOnDisk ? 1 : 0);
+        FileSetWord16(n, c.keptOnDisk ? 1 : 0);
         ASSERT_EQ(FileSetHold(n, true, true), 0);
         EXPECT_EQ(FileSetHold(n, true, true), kErrHeldAlready);
         EXPECT_TRUE(Exists(c.name));
         ASSERT_EQ(FileSetHold(n, false, false), 0);
-        EXPECT_FALSE(FileHoldIsOn(n));
+        EXPECT_FALSE(FileGetHoldFlag(n));
         EXPECT_EQ(Exists(c.name), c.remains);
     }
     // Tear-down of a user's empty file that was opened and held keeps it.
@@ -219,12 +229,12 @@ TEST_F(HoldTest, SealsAndReservationsWithPasswords) {
     // A reservation is lifted with its own password, and lifting clears both.
     ASSERT_EQ(FileReserve(n, "mine", 3), 0);
     EXPECT_EQ(FileReservedWord(n), 3);
-    EXPECT_TRUE(FileSealOrReserveSet(n));
+    EXPECT_TRUE(FileIsLockedOrReserved(n));
     EXPECT_EQ(FileReserve(n, "secret", 0), kErrWrongPassword);
     EXPECT_EQ(FileReserve(n, "mine", 0), 0);
-    EXPECT_FALSE(FileSealOrReserveSet(n));
+    EXPECT_FALSE(FileIsLockedOrReserved(n));
     EXPECT_EQ(FileSetSaveAllowed(n, 0), 0);
-    EXPECT_EQ(FileGetSaveAllowed(n), 0);
+    EXPECT_EQ(FileGetWord10(n), 0);
 }
 
 TEST_F(HoldTest, EachFileKeepsItsOwnPassword) {
@@ -247,7 +257,7 @@ TEST_F(HoldTest, EachFileKeepsItsOwnPassword) {
     EXPECT_FALSE(FileGetPassword(77, &flag, key));
     EXPECT_FALSE(flag);
     EXPECT_EQ(key[0], 0);
-    EXPECT_FALSE(FileHoldIsOn(77));
+    EXPECT_FALSE(FileGetHoldFlag(77));
     EXPECT_EQ(FileLockedWord(77), 0);
     // The password of a file being opened goes to that file alone.
     MakeFile("C.CW4", Worksheet(0, 0));
@@ -295,6 +305,120 @@ TEST_F(HoldTest, ReadBracketAndOpenFilesList) {
     EXPECT_EQ(FileListRow(list, 5, row), kFileListRowWidth);   // out of range: blanks
     EXPECT_EQ(std::string(row, 4), "    ");
     BlkListDestroy(list, -1);
+}
+
+// The lock password is kept as the worksheet file stores it: the text,
+// zero-padded to 16 bytes. A lock re-created from those bytes (as the
+// reader does from the file) is lifted with the password the user gave.
+TEST_F(HoldTest, LockPasswordIsKeptAsZeroPaddedText) {
+    struct Case {
+        const char* given;
+        const char* stored;   // the 16 bytes (zero-padded)
+        const char* lifts;    // a password that lifts the re-created lock
+    };
+    const Case cases[] = {
+        {"secret", "secret", "secret"},
+        {"exactly16chars!!", "exactly16chars!!", "exactly16chars!!"},
+        {"seventeen chars!X", "seventeen chars!", "seventeen chars!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        FileId n = -1;
+        FileId again = -1;
+        ASSERT_EQ(FileListAppend(1, "D:\\LOCKED.CW4", &n), 0);
+        ASSERT_EQ(FileListAppend(1, "D:\\AGAIN.CW4", &again), 0);
+        ASSERT_EQ(FileSeal(n, c.given, 1), 0);
+        uint8_t stored[kFilePasswordBytes];
+        FileGetLockPassword(n, stored);
+        uint8_t want[kFilePasswordBytes] = {};
+        std::memcpy(want, c.stored, strnlen(c.stored, kFilePasswordBytes));
+        EXPECT_EQ(std::memcmp(stored, want, sizeof want), 0);
+        // The 16 bytes as they come from a file, without a terminator.
+        char fromFile[kFilePasswordBytes];
+        std::memcpy(fromFile, stored, sizeof fromFile);
+        ASSERT_EQ(FileSeal(again, fromFile, 1), 0);
+        EXPECT_EQ(FileSeal(again, "wrong", 0), kErrWrongPassword);
+        EXPECT_EQ(FileSeal(again, c.lifts, 0), 0);
+        EXPECT_FALSE(FileIsLocked(again));
+        FileListRemove(again);
+        FileListRemove(n);
+    }
+}
+
+// Seals, holds and the save-allowed word with the undo log recording: each
+// undo type has one replay, which puts the record's fields back.
+class HoldUndoTest : public HoldTest {
+protected:
+    void SetUp() override {
+        HoldTest::SetUp();
+        EventHooksReset();
+        UndoSetHooks(UndoHooks{});
+        ASSERT_EQ(UndoInit(), kErrOk);
+        FileListUndoRegister();
+        FileHoldsInit();
+        ASSERT_EQ(UndoEnable(), kErrOk);
+    }
+    void TearDown() override {
+        UndoDiscard(kUndoNotRecording);
+        UndoTerm();
+        HoldTest::TearDown();
+    }
+};
+
+TEST_F(HoldUndoTest, UndoPutsSealsHoldsAndSaveAllowedBack) {
+    FileId n = -1;
+    MakeFile("UNDO.CW4", Worksheet(0, 0));
+    ASSERT_EQ(FileListAppend(1, "D:\\UNDO.CW4", &n), 0);
+    FileSpec s = Spec("D:\\UNDO.CW4");
+    auto writable = [&] {
+        FileHandle probe;
+        bool ok = FileOpenWrite(&s, &probe, false) == 0;
+        FileCloseForce(&probe);
+        return ok;
+    };
+
+    // Seal: undo removes it; the undo of lifting it puts it back with the
+    // same password.
+    UndoBeginCommand();
+    ASSERT_EQ(FileSeal(n, "pw", 1), 0);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_FALSE(FileIsLockedOrReserved(n));
+    ASSERT_EQ(FileReserve(n, "pw", 2), 0);
+    UndoBeginCommand();
+    ASSERT_EQ(FileReserve(n, "pw", 0), 0);
+    EXPECT_FALSE(FileIsLockedOrReserved(n));
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(FileReservedWord(n), 2);
+    EXPECT_EQ(FileSetSaveAllowed(n, 0), kErrFileSealed);
+    EXPECT_EQ(FileReserve(n, "other", 0), kErrWrongPassword);
+    ASSERT_EQ(FileReserve(n, "pw", 0), 0);
+
+    // Save-allowed word (type 44): back to 1.
+    UndoBeginCommand();
+    ASSERT_EQ(FileSetSaveAllowed(n, 0), 0);
+    EXPECT_EQ(FileGetWord10(n), 0);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(FileGetWord10(n), 1);
+
+    // Hold (type 45): undoing the hold releases the file on disk, undoing
+    // the release takes the hold again.
+    UndoBeginCommand();
+    ASSERT_EQ(FileSetHold(n, true, false), 0);
+    EXPECT_FALSE(writable());
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(FileGetHoldFlag(n), 0);
+    uint16_t handle = 0;
+    FileGetHoldHandle(n, &handle, nullptr);
+    EXPECT_EQ(handle, kFileNoHandle);
+    EXPECT_TRUE(writable());
+    ASSERT_EQ(FileSetHold(n, true, false), 0);
+    UndoBeginCommand();
+    ASSERT_EQ(FileSetHold(n, false, false), 0);
+    EXPECT_TRUE(writable());
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(FileGetHoldFlag(n), 1);
+    EXPECT_FALSE(writable());
+    EXPECT_TRUE(Exists("UNDO.CW4"));
 }
 
 }  // namespace

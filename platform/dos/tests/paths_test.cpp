@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#ifdef CALCORA_HAVE_KERNEL
 #include "platform/kernel/system.h"
-#endif
 
 namespace {
 
@@ -267,7 +265,6 @@ TEST(DosCodePage, AnsiAndOemConversions) {
     EXPECT_FALSE(DosOemToAnsi("\xb0", &ansi));  // a shade block has none in 1252
 }
 
-#ifdef CALCORA_HAVE_KERNEL
 TEST_F(PathTest, KernelCallsUseTheDriveMap) {
     MakeFile("Data/Report.CW4");
     std::string host;
@@ -278,6 +275,5 @@ TEST_F(PathTest, KernelCallsUseTheDriveMap) {
     ASSERT_TRUE(KrnHostToDos((root / "Data").c_str(), &dos));
     EXPECT_EQ(dos, "D:\\Data");
 }
-#endif
 
 }  // namespace

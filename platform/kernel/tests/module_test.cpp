@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "child.h"
 #include "platform/kernel/resource.h"
@@ -124,6 +125,29 @@ TEST(Modules, RegistryIgnoresDeadAndForeignEntries) {
     std::ofstream(dir + "/999999") << "999999 5\nGHOSTMOD\t/x\n";
     std::ofstream(dir + "/12345") << "garbage";
     EXPECT_EQ(GetModuleHandle("GHOSTMOD"), 0);
+}
+
+TEST(Modules, CommandLineSplitsLikeWinExec) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        Words words;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \t ", {}},
+        {"A.EXE  one\ttwo ", {"A.EXE", "one", "two"}},
+        {"\"C:\\MY FILES\\A.WK4\" -l", {"C:\\MY FILES\\A.WK4", "-l"}},
+        {"a\"b c\"d e", {"ab cd", "e"}},          // quotes group inside a word
+        {"\"\" x", {"", "x"}},                    // an empty quoted word counts
+        {"say \\\"hi\\\"", {"say", "\"hi\""}},  // \" is a quote in the word
+        {"C:\\DIR\\ x", {"C:\\DIR\\", "x"}},    // other backslashes stay
+        {"\"open ended", {"open ended"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KrnSplitCommandLine(c.line), c.words) << c.line;
+    }
+    EXPECT_TRUE(KrnSplitCommandLine(nullptr).empty());
 }
 
 TEST(Modules, WinExecStartsProgramsOfTheProgramDirectoryOnly) {
