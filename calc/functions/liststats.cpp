@@ -332,15 +332,21 @@ void DbFinish(int n) {
     ValCollapse(n);
 }
 
+// A failed delivery: the running value goes and an error takes the
+// arguments' place.
+void DbFail(int n) {
+    ValDrop();
+    EvalDbDepthLower();
+    ValDropNPushErr(n);
+}
+
 void DbSumLike(int n, bool average) {
     if (!DbScreen(n)) return;
     DbState d{Acc::Sum};
     ValPushZero();
     int delivered = DbDeliver(n, d);
     if (delivered < 0) {
-        ValDrop();
-        EvalDbDepthLower();
-        ValDropNPushErr(n);
+        DbFail(n);
         return;
     }
     if (average) {
@@ -369,9 +375,7 @@ void DbMinMax(int n, bool max) {
     ValPushZero();
     int delivered = DbDeliver(n, d);
     if (delivered <= 0 || d.first) {
-        ValDrop();
-        EvalDbDepthLower();
-        ValDropNPushErr(n);
+        DbFail(n);
         return;
     }
     DbFinish(n);
@@ -386,9 +390,7 @@ void DbVariance(int n, int b, bool root) {
     ValPushZero();
     int count = DbDeliver(n, d);
     if (count < 0) {
-        ValDrop();
-        EvalDbDepthLower();
-        ValDropNPushErr(n);
+        DbFail(n);
         return;
     }
     ValPushLong(count);
@@ -420,9 +422,7 @@ void FnDbGet(int n) {
     ValPushBlank();
     int delivered = DbDeliver(n, d);
     if (delivered != 1) {
-        ValDrop();
-        EvalDbDepthLower();
-        ValDropNPushErr(n);
+        DbFail(n);
         return;
     }
     DbFinish(n);

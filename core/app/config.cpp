@@ -205,6 +205,28 @@ bool KeyOfLine(const char* p, const char** name, size_t* len, const char** eq) {
     return true;
 }
 
+// Hands each key line of the section whose header is line `header` (none
+// when it is negative) to visit(name, length, "=" position), in file order,
+// until visit answers true.
+template <typename Visit>
+void ForEachKey(long header, Visit visit) {
+    if (header < 0) {
+        return;
+    }
+    for (size_t n = static_cast<size_t>(header) + 1; n < g_image.lines.size(); ++n) {
+        const char* p = Line(n);
+        if (IsSectionLine(p)) {
+            break;
+        }
+        const char* name = nullptr;
+        size_t len = 0;
+        const char* eq = nullptr;
+        if (KeyOfLine(p, &name, &len, &eq) && visit(name, len, eq)) {
+            return;
+        }
+    }
+}
+
 // The value of a key: true and the text when the key has one (possibly
 // empty); false when the default is to be used.
 bool LookupValue(const char* section, const char* key, std::string& value) {
@@ -215,63 +237,32 @@ bool LookupValue(const char* section, const char* key, std::string& value) {
     while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) {
         k.pop_back();
     }
-    long header = FindSection(s);
-    if (header < 0) {
-        return false;
-    }
-    for (size_t n = static_cast<size_t>(header) + 1; n < g_image.lines.size(); ++n) {
-        const char* p = Line(n);
-        if (IsSectionLine(p)) {
-            break;
-        }
-        const char* name = nullptr;
-        size_t len = 0;
-        const char* eq = nullptr;
-        if (!KeyOfLine(p, &name, &len, &eq)) {
-            continue;
-        }
+    bool found = false;
+    ForEachKey(FindSection(s), [&](const char* name, size_t len, const char* eq) {
         if (len != k.size() || std::memcmp(name, k.data(), len) != 0) {
-            continue;
+            return false;
         }
-        const char* v = eq + 1;
-        const char* cursor = v;
+        const char* cursor = eq + 1;
         int skipped = TmbcsSkipBlanks(cursor);
         if (*cursor == 0 && skipped > 0) {
-            return false;   // only blanks: the default
+            return true;   // only blanks: the default
         }
         value.assign(cursor);
+        found = true;
         return true;
-    }
-    return false;
+    });
+    return found;
 }
 
 uint16_t ListKeys(const char* section, char* buffer, uint16_t size) {
     std::string s;
     UpperCopy(section, s);
-    long header = FindSection(s);
     std::string names;
-    if (header >= 0) {
-        for (size_t n = static_cast<size_t>(header) + 1; n < g_image.lines.size(); ++n) {
-            const char* p = Line(n);
-            if (IsSectionLine(p)) {
-                break;
-            }
-            const char* name = nullptr;
-            size_t len = 0;
-            const char* eq = nullptr;
-            const char* start = p;
-            while (*start == ' ' || *start == '\t') {
-                ++start;
-            }
-            if (*start == ';' || std::strchr(p, '=') == nullptr) {
-                continue;
-            }
-            if (KeyOfLine(p, &name, &len, &eq)) {
-                names.append(name, len);
-                names.push_back(0);
-            }
-        }
-    }
+    ForEachKey(FindSection(s), [&](const char* name, size_t len, const char*) {
+        names.append(name, len);
+        names.push_back(0);
+        return false;
+    });
     names.push_back(0);
     if (names.size() == 1) {
         names.push_back(0);   // no names: an empty list, two zeros

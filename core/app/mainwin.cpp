@@ -675,6 +675,26 @@ bool RegisterOne(uint16_t bit, const WNDCLASS& wc) {
     return true;
 }
 
+// A class of our own over a class of the system: the system's procedure is
+// kept (null when the system has no such class and it need not have one) for
+// ours to call.
+bool RegisterSuperclass(const char* systemName, bool needed, WNDPROC proc, WNDPROC* systemProc, uint16_t bit,
+                        const char* name) {
+    WNDCLASS sys{};
+    if (!GetClassInfo(0, systemName, &sys)) {
+        if (needed) {
+            return false;
+        }
+        sys = WNDCLASS{};
+    }
+    *systemProc = sys.lpfnWndProc;
+    sys.lpfnWndProc = proc;
+    sys.hInstance = ProgramInstance();
+    sys.lpszClassName = name;
+    sys.style &= static_cast<UINT>(~CS_GLOBALCLASS);
+    return RegisterOne(bit, sys);
+}
+
 }  // namespace
 
 // ---- Public routines ---------------------------------------------------------------
@@ -711,116 +731,59 @@ ErrCode FrameClassesRegister() {
     HINSTANCE inst = ProgramInstance();
     HCURSOR arrow = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
 
-    WNDCLASS wc{};
-    wc.style = 0;
-    wc.lpfnWndProc = FrameProc;
-    wc.cbWndExtra = 4;
-    wc.hInstance = inst;
-    wc.hIcon = LoadIcon(g.resLib, MAKEINTRESOURCE(kResIconFrame));
-    wc.hCursor = arrow;
-    wc.lpszClassName = kClassFrame;
-    if (!RegisterOne(kBitFrame, wc)) {
-        return kErrCannotLoad;
-    }
-
-    wc = WNDCLASS{};
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_CLASSDC;
-    wc.lpfnWndProc = ClientProc;
-    wc.hInstance = inst;
-    wc.lpszClassName = kClassClient;
-    if (!RegisterOne(kBitClient, wc)) {
-        return kErrCannotLoad;
-    }
-
-    wc = WNDCLASS{};
-    wc.style = CS_DBLCLKS | CS_CLASSDC | CS_NOCLOSE;
-    wc.lpfnWndProc = PanelProc;
-    wc.hInstance = inst;
-    wc.hCursor = arrow;
-    wc.lpszClassName = kClassPanel;
-    if (!RegisterOne(kBitPanel, wc)) {
-        return kErrCannotLoad;
-    }
-
-    wc = WNDCLASS{};
-    wc.style = CS_BYTEALIGNWINDOW;
-    wc.lpfnWndProc = SheetProc;
-    wc.cbWndExtra = 8;
-    wc.hInstance = inst;
-    wc.hIcon = LoadIcon(g.resLib, MAKEINTRESOURCE(kResIconSheet));
-    wc.lpszClassName = kClassSheet;
-    if (!RegisterOne(kBitSheet, wc)) {
-        return kErrCannotLoad;
-    }
-
-    for (int i = 0; i < 2; ++i) {
-        wc = WNDCLASS{};
-        wc.lpfnWndProc = PlainProc;
-        wc.cbWndExtra = 4;
+    // The program's own classes, in the order they are registered.
+    struct OwnClass {
+        uint16_t bit;
+        const char* name;
+        WNDPROC proc;
+        UINT style;
+        int clsExtra;
+        int wndExtra;
+        uint16_t icon;  // icon resource of the resource library, 0 for none
+        bool arrow;     // the arrow cursor
+        bool gray;      // a light gray background
+    };
+    const OwnClass own[] = {
+        {kBitFrame, kClassFrame, FrameProc, 0, 0, 4, kResIconFrame, true, false},
+        {kBitClient, kClassClient, ClientProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_CLASSDC, 0, 0, 0, false,
+         false},
+        {kBitPanel, kClassPanel, PanelProc, CS_DBLCLKS | CS_CLASSDC | CS_NOCLOSE, 0, 0, 0, true, false},
+        {kBitSheet, kClassSheet, SheetProc, CS_BYTEALIGNWINDOW, 0, 8, kResIconSheet, false, false},
+        {kBitDdeClient, kClassDdeClient, PlainProc, 0, 0, 4, 0, false, false},
+        {kBitDdeServer, kClassDdeServer, PlainProc, 0, 0, 4, 0, false, false},
+        {kBitSheetArea, kClassSheetArea, PlainProc, CS_BYTEALIGNWINDOW | CS_CLASSDC | CS_DBLCLKS, 0, 0, 0, false,
+         false},
+        {kBitSplit, kClassSplit, PlainProc, 0, 0, 2, 0, false, false},
+        {kBitTab, kClassTab, PlainProc, CS_BYTEALIGNWINDOW | CS_DBLCLKS, 2, 2, 0, true, true},
+    };
+    for (const OwnClass& c : own) {
+        WNDCLASS wc{};
+        wc.style = c.style;
+        wc.lpfnWndProc = c.proc;
+        wc.cbClsExtra = c.clsExtra;
+        wc.cbWndExtra = c.wndExtra;
         wc.hInstance = inst;
-        wc.lpszClassName = i == 0 ? kClassDdeClient : kClassDdeServer;
-        if (!RegisterOne(i == 0 ? kBitDdeClient : kBitDdeServer, wc)) {
+        if (c.icon != 0) {
+            wc.hIcon = LoadIcon(g.resLib, MAKEINTRESOURCE(c.icon));
+        }
+        if (c.arrow) {
+            wc.hCursor = arrow;
+        }
+        if (c.gray) {
+            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+        }
+        wc.lpszClassName = c.name;
+        if (!RegisterOne(c.bit, wc)) {
             return kErrCannotLoad;
         }
-    }
-
-    wc = WNDCLASS{};
-    wc.style = CS_BYTEALIGNWINDOW | CS_CLASSDC | CS_DBLCLKS;
-    wc.lpfnWndProc = PlainProc;
-    wc.hInstance = inst;
-    wc.lpszClassName = kClassSheetArea;
-    if (!RegisterOne(kBitSheetArea, wc)) {
-        return kErrCannotLoad;
-    }
-
-    wc = WNDCLASS{};
-    wc.lpfnWndProc = PlainProc;
-    wc.cbWndExtra = 2;
-    wc.hInstance = inst;
-    wc.lpszClassName = kClassSplit;
-    if (!RegisterOne(kBitSplit, wc)) {
-        return kErrCannotLoad;
-    }
-
-    wc = WNDCLASS{};
-    wc.style = CS_BYTEALIGNWINDOW | CS_DBLCLKS;
-    wc.lpfnWndProc = PlainProc;
-    wc.cbClsExtra = 2;
-    wc.cbWndExtra = 2;
-    wc.hInstance = inst;
-    wc.hCursor = arrow;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-    wc.lpszClassName = kClassTab;
-    if (!RegisterOne(kBitTab, wc)) {
-        return kErrCannotLoad;
     }
 
     // Superclasses of the system's scroll bar and MDI client: their
     // procedures are kept and called.
     // Without the system's scroll bar class the superclass still exists,
     // answering as a plain window.
-    WNDCLASS sys{};
-    if (!GetClassInfo(0, "SCROLLBAR", &sys)) {
-        sys = WNDCLASS{};
-    }
-    g.sysScrollProc = sys.lpfnWndProc;
-    sys.lpfnWndProc = ScrollBarProc;
-    sys.hInstance = inst;
-    sys.lpszClassName = kClassScrollBar;
-    sys.style &= static_cast<UINT>(~CS_GLOBALCLASS);
-    if (!RegisterOne(kBitScrollBar, sys)) {
-        return kErrCannotLoad;
-    }
-    sys = WNDCLASS{};
-    if (!GetClassInfo(0, "MDICLIENT", &sys)) {
-        return kErrCannotLoad;
-    }
-    g.sysMdiProc = sys.lpfnWndProc;
-    sys.lpfnWndProc = MdiClientProc;
-    sys.hInstance = inst;
-    sys.lpszClassName = kClassMdiClient;
-    sys.style &= static_cast<UINT>(~CS_GLOBALCLASS);
-    if (!RegisterOne(kBitMdiClient, sys)) {
+    if (!RegisterSuperclass("SCROLLBAR", false, ScrollBarProc, &g.sysScrollProc, kBitScrollBar, kClassScrollBar) ||
+        !RegisterSuperclass("MDICLIENT", true, MdiClientProc, &g.sysMdiProc, kBitMdiClient, kClassMdiClient)) {
         return kErrCannotLoad;
     }
     return kErrOk;

@@ -167,6 +167,22 @@ uint16_t AsciiRunCopy(char* dest, const char* source, uint16_t max) {
     return n;
 }
 
+namespace {
+
+// Moves the letters from..from+25 of the leading run of one-byte characters
+// to to..to+25; answers the run's length.
+uint16_t ShiftAsciiCase(char* text, uint16_t max, char from, char to) {
+    uint16_t n = AsciiRunLen(text, max);
+    for (uint16_t i = 0; i < n; ++i) {
+        if (text[i] >= from && text[i] <= from + 25) {
+            text[i] = static_cast<char>(text[i] - from + to);
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 uint16_t AsciiRunMatch(const char* first, const char* second) {
     uint16_t n = 0;
     while (n < 0xFFFF && first[n] == second[n] && OneByte(first[n])) {
@@ -175,22 +191,6 @@ uint16_t AsciiRunMatch(const char* first, const char* second) {
     return n;
 }
 
-uint16_t AsciiRunUpper(char* text, uint16_t max) {
-    uint16_t n = AsciiRunLen(text, max);
-    for (uint16_t i = 0; i < n; ++i) {
-        if (text[i] >= 'a' && text[i] <= 'z') {
-            text[i] = static_cast<char>(text[i] - 'a' + 'A');
-        }
-    }
-    return n;
-}
+uint16_t AsciiRunUpper(char* text, uint16_t max) { return ShiftAsciiCase(text, max, 'a', 'A'); }
 
-uint16_t AsciiRunLower(char* text, uint16_t max) {
-    uint16_t n = AsciiRunLen(text, max);
-    for (uint16_t i = 0; i < n; ++i) {
-        if (text[i] >= 'A' && text[i] <= 'Z') {
-            text[i] = static_cast<char>(text[i] - 'A' + 'a');
-        }
-    }
-    return n;
-}
+uint16_t AsciiRunLower(char* text, uint16_t max) { return ShiftAsciiCase(text, max, 'A', 'a'); }

@@ -38,6 +38,21 @@ inline void BufSetNext(uint8_t* b, uint8_t* n) { MemWr32(b, n == nullptr ? 0 : M
 
 bool EntryValid(uint16_t index) { return index < kScratchPoolCount && g_scratch[index].pool != 0; }
 
+// Puts a buffer at the end of the chain; with none left to hand out it is
+// the next one handed out.
+void AppendBuf(uint8_t* b) {
+    BufSetNext(b, nullptr);
+    if (g_buf.last != nullptr) {
+        BufSetNext(g_buf.last, b);
+    } else {
+        g_buf.first = b;
+    }
+    g_buf.last = b;
+    if (g_buf.next == nullptr) {
+        g_buf.next = b;
+    }
+}
+
 }  // namespace
 
 uint16_t ScratchPoolOpen() {
@@ -142,16 +157,7 @@ uint16_t MemBufCacheOpen(uint16_t count) {
             MemBufCacheClose();
             return 0;
         }
-        BufSetNext(b, nullptr);
-        if (g_buf.last != nullptr) {
-            BufSetNext(g_buf.last, b);
-        } else {
-            g_buf.first = b;
-        }
-        g_buf.last = b;
-        if (g_buf.next == nullptr) {
-            g_buf.next = b;
-        }
+        AppendBuf(b);
         ++g_buf.count;
     }
     return count;
@@ -194,16 +200,7 @@ void MemBufCacheGive(void* area) {
     if (g_buf.last == b) {
         g_buf.last = prev;
     }
-    BufSetNext(b, nullptr);
-    if (g_buf.last != nullptr) {
-        BufSetNext(g_buf.last, b);
-    } else {
-        g_buf.first = b;
-    }
-    g_buf.last = b;
-    if (g_buf.next == nullptr) {
-        g_buf.next = b;
-    }
+    AppendBuf(b);
 }
 
 uint32_t MemBufCacheClose(uint16_t a, uint16_t b) {

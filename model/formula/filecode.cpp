@@ -350,7 +350,7 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
                 fn[k] = 0;
                 int found = -1;
                 for (uint16_t num = kExtendedFirst; num <= kExtendedLast && found < 0; ++num)
-                    if (strcasecmp(FunctionName(num), fn) == 0) found = num;
+                    if (FunctionName(num)[0] && strcasecmp(FunctionName(num), fn) == 0) found = num;
                 if (found >= 0) {
                     c.Byte(kOpPacked);
                     c.Word(static_cast<uint16_t>(found << 1));

@@ -122,9 +122,10 @@ struct Keywords {
 
 Keywords gKeywords;
 
+// A text longer than the room can never be typed in full: it names nothing.
 void CopyText(char* dest, size_t room, const char* text) {
     size_t n = std::strlen(text);
-    if (n > room) n = room;   // a longer name can never be typed anyway
+    if (n > room) n = 0;
     std::memcpy(dest, text, n);
     dest[n] = 0;
 }

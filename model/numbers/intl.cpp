@@ -14,6 +14,7 @@
 #include "core/undo/undo.h"
 #include "model/cells/addr.h"
 #include "model/numbers/nflist.h"
+#include "model/numbers/numberlist.h"
 #include "platform/kernel/profile.h"
 
 namespace {
@@ -162,18 +163,8 @@ void ReadModified(int h) {
     char list[257] = {};
     IniGetString(kSections[h], "Modified_Sym", "", list, sizeof list);
     const char* p = list;
-    while (*p) {
-        const char* start = p;
-        bool digits = true;
-        while (*p && *p != ';') {
-            if (*p < '0' || *p > '9') digits = false;
-            ++p;
-        }
-        bool ended = *p == ';';
-        size_t len = static_cast<size_t>(p - start);
-        if (ended) ++p;
-        if (!ended || !digits || len == 0 || len > 4) continue;
-        int n = std::atoi(start);
+    int n = 0;
+    while (numlist::Next(p, 4, &n)) {
         if (n < 1 || n > kCurrencyCount) continue;
         char key[32];
         char text[101] = {};

@@ -9,6 +9,7 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "model/numbers/intl.h"
+#include "model/numbers/numberlist.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
 
@@ -80,19 +81,9 @@ void ReadEnabled() {
     IniGetString("NFORMAT", "nflist", "", value, sizeof value);
     const char* p = value;
     int count = static_cast<int>(g_list.entries.size());
-    while (*p && g_list.enabled < count) {
-        const char* start = p;
-        bool digits = true;
-        while (*p && *p != ';') {
-            if (*p < '0' || *p > '9') digits = false;
-            ++p;
-        }
-        bool ended = *p == ';';
-        size_t len = static_cast<size_t>(p - start);
-        if (ended) ++p;
-        if (!ended || !digits || len == 0 || len > 5) continue;
-        int n = std::atoi(start);
-        if (n < count && (n == 0 || n > 3)) NumFmtListEnable(n, true);
+    int n = 0;
+    while (g_list.enabled < count && numlist::Next(p, 5, &n)) {
+        if (n >= 0 && n < count && (n == 0 || n > 3)) NumFmtListEnable(n, true);
     }
 }
 

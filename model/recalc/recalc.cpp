@@ -82,7 +82,17 @@ void FreeText(const uint8_t* v) {
 bool SameValue(const uint8_t* a, const uint8_t* b) {
     uint8_t ta = FormulaValueTag(a), tb = FormulaValueTag(b);
     if (ta != tb) return false;
-    if (ta == 1) return std::memcmp(a, b, 10) == 0;
+    if (ta == 1) {
+        // Two words instead of a 10-byte memcmp: this runs once per evaluated
+        // formula, and the library call dominated a full recalculation.
+        uint64_t lo_a, lo_b;
+        uint16_t hi_a, hi_b;
+        std::memcpy(&lo_a, a, 8);
+        std::memcpy(&lo_b, b, 8);
+        std::memcpy(&hi_a, a + 8, 2);
+        std::memcpy(&hi_b, b + 8, 2);
+        return lo_a == lo_b && hi_a == hi_b;
+    }
     if (ta == kFormulaValueText) {
         const char* sa = reinterpret_cast<const char*>(CellFarPtr(FormulaValueTextFar(a)));
         const char* sb = reinterpret_cast<const char*>(CellFarPtr(FormulaValueTextFar(b)));
@@ -99,9 +109,10 @@ bool EvaluateStore(FarAddr f) {
     ++st.evaluations;
     int depth = ValDepth();
     EvalSetCurrentCell(rec->addr);
-    FormulaEval(rec->code, rec->CodeLength());
     uint8_t v[10];
-    if (ValDepth() != depth + 1) {
+    if (FormulaEvalNumber(rec->code, rec->CodeLength(), v)) {
+        // Plain arithmetic on numbers: evaluated without the value stack.
+    } else if (FormulaEval(rec->code, rec->CodeLength()), ValDepth() != depth + 1) {
         // The evaluation must leave exactly one value; anything else is ERR.
         ValStackReset(depth);
         FormulaValueSetTag(v, kFormulaValueErr);

@@ -552,28 +552,34 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
 // ---------------------------------------------------------------------------
 // Pixels.
 
-COLORREF GetPixel(HDC hdc, int x, int y) {
+namespace {
+
+// The surface pixel a point of the DC names, with the target it lies in;
+// null without a DC or a surface, or when the clip leaves the point out.
+uint32_t* ClippedPixel(HDC hdc, int x, int y, Target& t) {
     DC* dc = gdi::DCOf(hdc);
-    if (dc == nullptr) return CLR_INVALID;
-    Target t;
-    if (!MakeTarget(dc, t)) return CLR_INVALID;
+    if (dc == nullptr) return nullptr;
+    if (!MakeTarget(dc, t)) return nullptr;
     POINT p = ToDevice(dc, x, y);
     int sx = p.x + t.origin.x;
     int sy = p.y + t.origin.y;
-    if (!t.clip.Contains(sx, sy)) return CLR_INVALID;
-    return ToColorRef(t.surface->pixels[static_cast<size_t>(sy) * t.surface->stride + sx] & kRgb);
+    if (!t.clip.Contains(sx, sy)) return nullptr;
+    return &t.surface->pixels[static_cast<size_t>(sy) * t.surface->stride + sx];
+}
+
+}  // namespace
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    Target t;
+    const uint32_t* px = ClippedPixel(hdc, x, y, t);
+    if (px == nullptr) return CLR_INVALID;
+    return ToColorRef(*px & kRgb);
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
-    DC* dc = gdi::DCOf(hdc);
-    if (dc == nullptr) return CLR_INVALID;
     Target t;
-    if (!MakeTarget(dc, t)) return CLR_INVALID;
-    POINT p = ToDevice(dc, x, y);
-    int sx = p.x + t.origin.x;
-    int sy = p.y + t.origin.y;
-    if (!t.clip.Contains(sx, sy)) return CLR_INVALID;
-    uint32_t c = ResolveColor(t, color);
-    t.surface->pixels[static_cast<size_t>(sy) * t.surface->stride + sx] = c;
-    return ToColorRef(c);
+    uint32_t* px = ClippedPixel(hdc, x, y, t);
+    if (px == nullptr) return CLR_INVALID;
+    *px = ResolveColor(t, color);
+    return ToColorRef(*px);
 }

@@ -9,20 +9,14 @@
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/memory/scratch.h"
+#include "testsupport/memory_fixture.h"
 
 namespace {
 
 class BlkListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-    }
-    void TearDown() override {
-        MemTestSetLimit(0);
-        MemTerm();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(testsupport::StartMemory()); }
+    void TearDown() override { testsupport::EndMemory(); }
     static void AppendInts(BlkListIter* it, int from, int to) {
         for (int v = from; v < to; ++v) {
             void* e = BlkListAppend(it);

@@ -7,20 +7,14 @@
 #include <vector>
 
 #include "core/memory/farmem.h"
+#include "testsupport/memory_fixture.h"
 
 namespace {
 
 class PoolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-    }
-    void TearDown() override {
-        MemTestSetLimit(0);
-        MemTerm();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(testsupport::StartMemory()); }
+    void TearDown() override { testsupport::EndMemory(); }
     static uint32_t Held(MemPoolWord pool) {
         uint32_t held = 0;
         uint32_t used = 0;

@@ -1,4 +1,5 @@
 #include "core/memory/scratch.h"
+#include "testsupport/memory_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,8 @@ namespace {
 
 class ScratchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-    }
-    void TearDown() override {
-        MemTestSetLimit(0);
-        MemTerm();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(testsupport::StartMemory()); }
+    void TearDown() override { testsupport::EndMemory(); }
     static uint32_t Used(uint16_t index) {
         uint32_t used = 0;
         PoolUsage(ScratchPoolWord(index), nullptr, &used);
