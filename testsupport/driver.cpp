@@ -20,8 +20,6 @@
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
 
-extern char** environ;
-
 namespace {
 
 uint32_t g_clock = 0;
@@ -211,13 +209,7 @@ bool ChildProgram::Start(const std::string& name, const std::vector<std::string>
         argv.push_back(s.data());
     }
     argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-        if (std::strncmp(*e, "CALCORA_SHOW=", 13) != 0) {
-            envStore.emplace_back(*e);
-        }
-    }
-    envStore.push_back("CALCORA_SHOW=" + std::to_string(show));
+    std::vector<std::string> envStore = KrnStartEnvironment(static_cast<UINT>(show));
     std::vector<char*> envp;
     for (std::string& s : envStore) {
         envp.push_back(s.data());

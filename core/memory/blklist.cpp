@@ -340,8 +340,7 @@ void* BlkListRemoveLast(BlkListIter* it) {
         return ParkEmpty(it, first);
     }
     W16(h, kHCount, static_cast<uint16_t>(count - 1));
-    uint8_t* last = RPtr(h, kHLast);
-    last = HoldingLast(last);
+    uint8_t* last = HoldingLast(RPtr(h, kHLast));
     W16(last, kBEnd, static_cast<uint16_t>(R16(last, kBEnd) - it->elementSize));
     if (R16(last, kBEnd) == R16(last, kBStart) && last != first && R16(h, kHPool) == kBlkListGeneralPool) {
         uint8_t* prev = RPtr(last, kBPrev);

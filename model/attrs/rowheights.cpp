@@ -152,42 +152,47 @@ ErrCode RowHeightSet(int sheet, int row, uint16_t word, uint16_t ascent) {
     return SetHeader(sheet, row, h);
 }
 
-ErrCode RowsHeightWordSet(const RangeRecord& r, uint16_t word) {
+namespace {
+
+// Changes the header of every row of the range, sheet by sheet, and stores
+// it; a locked sheet or a failed store ends the walk with its error.
+template <typename Change>
+ErrCode ChangeRowHeaders(const RangeRecord& r, Change change) {
     CellAddr s, e;
     if (!Ordered(r, &s, &e)) return kErrNotARange;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
         if (Locked(sh)) return kErrFileLocked;
         for (int row = AddrRow(s); row <= AddrRow(e); ++row) {
             RowHeader h = AttrRowHeader(AttrRowRecord(sh, row));
-            h.height = word & 0xFF;
-            h.height2 = 0xFFFF;
-            uint8_t f = static_cast<uint8_t>(h.flags & ~0x1E);
-            if (!(word & 0x8000)) f |= 2;
-            if (word & 0x4000) f |= 0x10;
-            if (word & 0x2000) f |= 8;
-            if (word & 0x1000) f |= 4;
-            h.flags = f;
+            change(h);
             if (ErrCode x = SetHeader(sh, row, h)) return x;
         }
     }
     return kErrOk;
 }
 
+}  // namespace
+
+ErrCode RowsHeightWordSet(const RangeRecord& r, uint16_t word) {
+    return ChangeRowHeaders(r, [word](RowHeader& h) {
+        h.height = word & 0xFF;
+        h.height2 = 0xFFFF;
+        uint8_t f = static_cast<uint8_t>(h.flags & ~0x1E);
+        if (!(word & 0x8000)) f |= 2;
+        if (word & 0x4000) f |= 0x10;
+        if (word & 0x2000) f |= 8;
+        if (word & 0x1000) f |= 4;
+        h.flags = f;
+    });
+}
+
 ErrCode RowsHeaderApply(const RangeRecord& r, const RowHeaderMasks& m, const RowHeader& v) {
-    CellAddr s, e;
-    if (!Ordered(r, &s, &e)) return kErrNotARange;
-    for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
-        if (Locked(sh)) return kErrFileLocked;
-        for (int row = AddrRow(s); row <= AddrRow(e); ++row) {
-            RowHeader h = AttrRowHeader(AttrRowRecord(sh, row));
-            if (m.height) h.height = v.height;
-            if (m.height2) h.height2 = v.height2;
-            h.flags = static_cast<uint8_t>((h.flags & ~m.flags) | (v.flags & m.flags));
-            h.extra = static_cast<uint8_t>((h.extra & ~m.extra) | (v.extra & m.extra));
-            if (ErrCode x = SetHeader(sh, row, h)) return x;
-        }
-    }
-    return kErrOk;
+    return ChangeRowHeaders(r, [&m, &v](RowHeader& h) {
+        if (m.height) h.height = v.height;
+        if (m.height2) h.height2 = v.height2;
+        h.flags = static_cast<uint8_t>((h.flags & ~m.flags) | (v.flags & m.flags));
+        h.extra = static_cast<uint8_t>((h.extra & ~m.extra) | (v.extra & m.extra));
+    });
 }
 
 ErrCode AttrMoveRange(CellAddr ss, CellAddr se, CellAddr ts) {

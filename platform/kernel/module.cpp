@@ -513,6 +513,17 @@ std::vector<std::string> KrnSplitCommandLine(const char* s) {
     return out;
 }
 
+std::vector<std::string> KrnStartEnvironment(UINT show) {
+    std::vector<std::string> env;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        if (std::strncmp(*e, "CALCORA_SHOW=", 13) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    env.push_back("CALCORA_SHOW=" + std::to_string(show));
+    return env;
+}
+
 UINT WinExec(LPCSTR cmdLine, UINT show) {
     if (cmdLine == nullptr) {
         return 2;
@@ -552,13 +563,7 @@ UINT WinExec(LPCSTR cmdLine, UINT show) {
         argv.push_back(args[i].data());
     }
     argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-        if (std::strncmp(*e, "CALCORA_SHOW=", 13) != 0) {
-            envStore.emplace_back(*e);
-        }
-    }
-    envStore.push_back("CALCORA_SHOW=" + std::to_string(show));
+    std::vector<std::string> envStore = KrnStartEnvironment(show);
     std::vector<char*> envp;
     for (std::string& s : envStore) {
         envp.push_back(s.data());

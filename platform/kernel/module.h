@@ -65,6 +65,10 @@ UINT WinExec(LPCSTR cmdLine, UINT show);
 // separate, double quotes group (and are dropped), \" stands for a quote
 // inside a word. No shell. A null line has no words.
 std::vector<std::string> KrnSplitCommandLine(const char* cmdLine);
+// The environment of a program started with the show command `show`: this
+// process's environment with the show command in place of any it had (the
+// started program reads it back through KrnStartShow).
+std::vector<std::string> KrnStartEnvironment(UINT show);
 // The show command (SW_ value of the window manager) a program was started
 // with; 1 (normal) by default.
 UINT KrnStartShow();

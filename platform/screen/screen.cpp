@@ -200,21 +200,6 @@ void ScreenResizeSurface(int width, int height) {
     ScreenQueueEvent(e);
 }
 
-bool ScreenPollEvent(ScreenEvent* out) {
-    ScreenOpen();
-    Desktop& d = D();
-    if (d.events.empty()) {
-        d.backend->pump();
-    }
-    if (d.events.empty()) {
-        return false;
-    }
-    if (out != nullptr) {
-        *out = d.events.front();
-    }
-    d.events.pop_front();
-    return true;
-}
 
 bool ScreenPeekEvent(ScreenEvent* out) {
     ScreenOpen();
@@ -232,6 +217,14 @@ bool ScreenPeekEvent(ScreenEvent* out) {
 }
 
 bool ScreenHasEvent() { return ScreenPeekEvent(nullptr); }
+
+bool ScreenPollEvent(ScreenEvent* out) {
+    if (!ScreenPeekEvent(out)) {
+        return false;
+    }
+    D().events.pop_front();
+    return true;
+}
 
 bool ScreenWait(int timeoutMs, int extraFd) {
     ScreenOpen();

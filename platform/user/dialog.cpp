@@ -289,20 +289,6 @@ void Command(HWND dlg, int id, HWND ctl, UINT code) {
     SendMessage(dlg, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(ctl, static_cast<WORD>(code)));
 }
 
-// The mnemonic character of a text ("&x"), upper case; 0 if none.
-uint8_t MnemonicOf(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (text[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            return Upper1252(static_cast<uint8_t>(text[i + 1]));
-        }
-    }
-    return 0;
-}
-
 std::string TextOf(HWND h) {
     char buf[256];
     int n = GetWindowText(h, buf, sizeof buf);
@@ -334,7 +320,7 @@ bool Mnemonic(HWND dlg, HWND focus, uint8_t ch) {
         if ((code & DLGC_STATIC) != 0 && (Style(c) & SS_NOPREFIX) != 0 && (Style(c) & BS_TYPEMASK) != BS_GROUPBOX) {
             continue;
         }
-        if (MnemonicOf(TextOf(c)) != up) {
+        if (MnemonicOf(TextOf(c).c_str()) != up) {
             continue;
         }
         if ((code & DLGC_STATIC) != 0) {

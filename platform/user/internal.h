@@ -87,6 +87,9 @@ Window* WAny(HWND hwnd);    // also remote proxies
 HWND Desktop();
 bool IsTopLevel(const Window* w);
 HWND TopLevelOf(HWND hwnd);
+// The top-level windows alive now, top of the z-order first (what
+// EnumWindows visits), taken before the caller changes any of them.
+std::vector<HWND> TopLevelWindows();
 bool Visible(const Window* w);  // visible with every ancestor
 
 // Geometry helpers.
@@ -189,6 +192,9 @@ uint8_t CharOfKey(uint16_t vk, bool shift, bool ctrl, bool caps);
 void RememberKeyChar(uint16_t vk, uint8_t ch);
 uint8_t TakeKeyChar(uint16_t vk);
 uint8_t Upper1252(uint8_t c);
+// The mnemonic character of a label ("&x"), upper case; "&&" stands for a
+// plain "&". 0 when the label has none.
+uint8_t MnemonicOf(const char* text);
 
 // Hooks.
 bool CallMsgFilterHooks(MSG* msg, int code);

@@ -84,22 +84,9 @@ int TextHeight() {
     return 16;
 }
 
-uint8_t Mnemonic(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (text[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            return Upper1252(static_cast<uint8_t>(text[i + 1]));
-        }
-    }
-    return 0;
-}
-
 // The child's system-menu box of a maximised MDI child answers to Alt+'-'.
 uint8_t ItemMnemonic(const MenuItem& it) {
-    return it.mdiItem == MDI_ITEM_SYSBOX ? static_cast<uint8_t>('-') : Mnemonic(it.text);
+    return it.mdiItem == MDI_ITEM_SYSBOX ? static_cast<uint8_t>('-') : MnemonicOf(it.text.c_str());
 }
 
 bool Selectable(const MenuItem& it) { return (it.flags & MF_SEPARATOR) == 0; }

@@ -452,6 +452,19 @@ uint8_t Upper1252(uint8_t c) {
     return c;
 }
 
+uint8_t MnemonicOf(const char* text) {
+    for (const char* p = text; p[0] != 0 && p[1] != 0; ++p) {
+        if (p[0] == '&') {
+            if (p[1] == '&') {
+                ++p;
+                continue;
+            }
+            return Upper1252(static_cast<uint8_t>(p[1]));
+        }
+    }
+    return 0;
+}
+
 uint8_t CharOfKey(uint16_t vk, bool shift, bool ctrl, bool caps) {
     if (ctrl) {
         if (vk >= 'A' && vk <= 'Z') {

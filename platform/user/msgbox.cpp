@@ -113,15 +113,6 @@ void Paint(HWND hwnd, BoxState* s, HDC hdc) {
     (void)hwnd;
 }
 
-uint8_t Mnemonic(const char* label) {
-    for (const char* p = label; *p != 0; ++p) {
-        if (*p == '&' && p[1] != 0) {
-            return Upper1252(static_cast<uint8_t>(p[1]));
-        }
-    }
-    return 0;
-}
-
 void Answer(BoxState* s, int id) {
     s->answer = id;
     s->done = true;
@@ -174,7 +165,7 @@ LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCHAR: {
             uint8_t up = Upper1252(static_cast<uint8_t>(wParam));
             for (const BoxButton& b : s->buttons) {
-                if (Mnemonic(b.label) == up) {
+                if (MnemonicOf(b.label) == up) {
                     Answer(s, b.id);
                     break;
                 }
@@ -254,11 +245,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Boxes()[box] = &s;
     // The owner (every window, for a system-modal box) waits for the answer.
     std::vector<HWND> disabled;
-    std::vector<HWND> tops;
-    EnumWindows([](HWND h, LPARAM l) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&tops));
+    std::vector<HWND> tops = TopLevelWindows();
     for (HWND h : tops) {
         bool all = (type & (MB_SYSTEMMODAL | MB_TASKMODAL)) != 0;
         if (h != box && (all || h == TopLevelOf(owner)) && IsWindowEnabled(h) != 0) {

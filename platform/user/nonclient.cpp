@@ -95,11 +95,7 @@ void SetSysColors(int count, const int* indexes, const COLORREF* colors) {
             g_colors[indexes[i]] = colors[i] & 0x00FFFFFF;
         }
     }
-    std::vector<HWND> tops;
-    EnumWindows([](HWND h, LPARAM l) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&tops));
+    std::vector<HWND> tops = user::TopLevelWindows();
     for (HWND h : tops) {
         SendMessage(h, WM_SYSCOLORCHANGE, 0, 0);
     }

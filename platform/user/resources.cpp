@@ -93,6 +93,19 @@ HandleTable<AccelTable>& Accels() {
     return t;
 }
 
+// The bytes and size of a module's resource of a type, by name or number;
+// null when there is none.
+const uint8_t* NamedResourceBytes(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    HRSRC res = FindResource(instance, name, type);
+    if (res == 0) {
+        return nullptr;
+    }
+    return KrnResourceBytes(instance, res, size);
+}
+
 }  // namespace
 
 void ResetAccels() {
@@ -138,15 +151,8 @@ HMENU LoadMenuIndirect(const void* bytes) {
 }
 
 HMENU LoadMenu(HINSTANCE instance, LPCSTR name) {
-    if (name == nullptr) {
-        return 0;
-    }
-    HRSRC res = FindResource(instance, name, RT_MENU);
-    if (res == 0) {
-        return 0;
-    }
     DWORD size = 0;
-    const uint8_t* bytes = KrnResourceBytes(instance, res, &size);
+    const uint8_t* bytes = NamedResourceBytes(instance, name, RT_MENU, &size);
     return bytes != nullptr ? UserLoadMenuBytes(bytes, size) : 0;
 }
 
@@ -201,15 +207,8 @@ HACCEL UserLoadAcceleratorBytes(const BYTE* bytes, DWORD size) {
 }
 
 HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name) {
-    if (name == nullptr) {
-        return 0;
-    }
-    HRSRC res = FindResource(instance, name, RT_ACCELERATOR);
-    if (res == 0) {
-        return 0;
-    }
     DWORD size = 0;
-    const uint8_t* bytes = KrnResourceBytes(instance, res, &size);
+    const uint8_t* bytes = NamedResourceBytes(instance, name, RT_ACCELERATOR, &size);
     return bytes != nullptr ? UserLoadAcceleratorBytes(bytes, size) : 0;
 }
 

@@ -121,11 +121,30 @@ void EnsureDesktop() {
 
 void Bury(Window* w) { S().graveyard.emplace_back(w); }
 
-int ClampExtraIndex(const std::vector<uint8_t>& extra, int index, int size) {
-    if (index < 0 || static_cast<size_t>(index) + static_cast<size_t>(size) > extra.size()) {
-        return -1;
+bool ExtraFits(const std::vector<uint8_t>& extra, int index, int size) {
+    return index >= 0 && static_cast<size_t>(index) + static_cast<size_t>(size) <= extra.size();
+}
+
+// Little-endian values of `size` bytes in the extra bytes of a class or a
+// window: 0 is read and nothing written where they do not lie wholly inside.
+uint32_t ReadExtra(const std::vector<uint8_t>& extra, int index, int size) {
+    uint32_t v = 0;
+    if (ExtraFits(extra, index, size)) {
+        for (int i = size - 1; i >= 0; --i) {
+            v = (v << 8) | extra[static_cast<size_t>(index + i)];
+        }
     }
-    return index;
+    return v;
+}
+
+bool WriteExtra(std::vector<uint8_t>& extra, int index, int size, uint32_t value) {
+    if (!ExtraFits(extra, index, size)) {
+        return false;
+    }
+    for (int i = 0; i < size; ++i) {
+        extra[static_cast<size_t>(index + i)] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    return true;
 }
 
 }  // namespace
@@ -389,10 +408,7 @@ WORD GetClassWord(HWND hwnd, int index) {
         case GCW_ATOM: return c->atom;
         default: break;
     }
-    if (ClampExtraIndex(c->extra, index, 2) < 0) {
-        return 0;
-    }
-    return static_cast<WORD>(c->extra[index] | (c->extra[index + 1] << 8));
+    return static_cast<WORD>(ReadExtra(c->extra, index, 2));
 }
 
 WORD SetClassWord(HWND hwnd, int index, WORD value) {
@@ -410,12 +426,7 @@ WORD SetClassWord(HWND hwnd, int index, WORD value) {
         case GCW_HMODULE: c->instance = value; return old;
         default: break;
     }
-    if (ClampExtraIndex(c->extra, index, 2) < 0) {
-        return 0;
-    }
-    c->extra[index] = static_cast<uint8_t>(value);
-    c->extra[index + 1] = static_cast<uint8_t>(value >> 8);
-    return old;
+    return WriteExtra(c->extra, index, 2, value) ? old : 0;
 }
 
 LONG GetClassLong(HWND hwnd, int index) {
@@ -430,12 +441,7 @@ LONG GetClassLong(HWND hwnd, int index) {
     if (index == GCL_MENUNAME) {
         return c->menuId;
     }
-    if (ClampExtraIndex(c->extra, index, 4) < 0) {
-        return 0;
-    }
-    uint32_t v = c->extra[index] | (c->extra[index + 1] << 8) | (c->extra[index + 2] << 16) |
-                 (static_cast<uint32_t>(c->extra[index + 3]) << 24);
-    return static_cast<LONG>(v);
+    return static_cast<LONG>(ReadExtra(c->extra, index, 4));
 }
 
 LONG SetClassLong(HWND hwnd, int index, LONG value) {
@@ -453,14 +459,7 @@ LONG SetClassLong(HWND hwnd, int index, LONG value) {
         c->proc = p;
         return old;
     }
-    if (ClampExtraIndex(c->extra, index, 4) < 0) {
-        return 0;
-    }
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        c->extra[index + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return old;
+    return WriteExtra(c->extra, index, 4, static_cast<uint32_t>(value)) ? old : 0;
 }
 
 WORD GetWindowWord(HWND hwnd, int index) {
@@ -474,10 +473,7 @@ WORD GetWindowWord(HWND hwnd, int index) {
         case GWW_ID: return static_cast<WORD>(w->id);
         default: break;
     }
-    if (ClampExtraIndex(w->extra, index, 2) < 0) {
-        return 0;
-    }
-    return static_cast<WORD>(w->extra[index] | (w->extra[index + 1] << 8));
+    return static_cast<WORD>(ReadExtra(w->extra, index, 2));
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
@@ -496,12 +492,7 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
             return old;
         default: break;
     }
-    if (ClampExtraIndex(w->extra, index, 2) < 0) {
-        return 0;
-    }
-    w->extra[index] = static_cast<uint8_t>(value);
-    w->extra[index + 1] = static_cast<uint8_t>(value >> 8);
-    return old;
+    return WriteExtra(w->extra, index, 2, value) ? old : 0;
 }
 
 LONG GetWindowLong(HWND hwnd, int index) {
@@ -515,12 +506,7 @@ LONG GetWindowLong(HWND hwnd, int index) {
         case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
         default: break;
     }
-    if (ClampExtraIndex(w->extra, index, 4) < 0) {
-        return 0;
-    }
-    uint32_t v = w->extra[index] | (w->extra[index + 1] << 8) | (w->extra[index + 2] << 16) |
-                 (static_cast<uint32_t>(w->extra[index + 3]) << 24);
-    return static_cast<LONG>(v);
+    return static_cast<LONG>(ReadExtra(w->extra, index, 4));
 }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
@@ -546,14 +532,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
             return old;
         default: break;
     }
-    if (ClampExtraIndex(w->extra, index, 4) < 0) {
-        return 0;
-    }
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        w->extra[index + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return old;
+    return WriteExtra(w->extra, index, 4, static_cast<uint32_t>(value)) ? old : 0;
 }
 
 // ---- creation ----
@@ -1042,6 +1021,15 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
 }
 
 namespace user {
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> tops;
+    EnumWindows([](HWND h, LPARAM l) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&tops));
+    return tops;
+}
+
 // A local handle for a window of another process (the same one each time).
 HWND ProxyFor(int32_t pid, uint16_t remoteHwnd) {
     State& s = S();

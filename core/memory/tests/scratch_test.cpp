@@ -1,9 +1,10 @@
 #include "core/memory/scratch.h"
-#include "testsupport/memory_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "testsupport/memory_fixture.h"
 
 namespace {
 

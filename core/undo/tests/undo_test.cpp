@@ -9,6 +9,7 @@
 #include "core/app/hooks.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
+#include "testsupport/memory_fixture.h"
 
 namespace {
 
@@ -30,22 +31,14 @@ constexpr uint16_t kTypeText = 40;
 class UndoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-        EventHooksReset();
-        UndoSetHooks(UndoHooks{});
-        ASSERT_EQ(UndoInit(), kErrOk);
-        UndoRegisterType(kTypeText, ApplyText);
-        ASSERT_EQ(UndoEnable(), kErrOk);
+        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo([] { UndoRegisterType(kTypeText, ApplyText); }));
         g_applied.clear();
         g_stopAfter = -1;
     }
     void TearDown() override {
         UndoTerm();
         EventHooksReset();
-        MemTestSetLimit(0);
-        MemTerm();
+        testsupport::EndMemory();
     }
     static ErrCode Text(const char* s) { return UndoRecordBytes(kTypeText, s, static_cast<uint16_t>(std::strlen(s))); }
     static uint32_t Used(MemPoolWord pool) {

@@ -14,17 +14,12 @@
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "model/numbers/intl.h"
+#include "testsupport/memory_fixture.h"
 
 class AttrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-        EventHooksReset();
-        UndoSetHooks(UndoHooks{});
-        ASSERT_EQ(UndoInit(), kErrOk);
-        ASSERT_EQ(UndoEnable(), kErrOk);
+        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo());
         ASSERT_EQ(NumEngineSelect(kNumEngineProcessor), 0);
         ASSERT_EQ(ValStackInit(), kErrOk);
         FileListReset();
@@ -45,8 +40,7 @@ protected:
         StylePoolsReset();
         // The files are closed too, so that nothing of the list outlives the test.
         while (FileCount() > 0) FileListRemove(FileNumberAt(FileCount() - 1));
-        UndoTerm();
-        MemTerm();
+        testsupport::EndUndo();
     }
     static RangeRecord Range(int c1, int r1, int c2, int r2, int s1 = 0, int s2 = -1) {
         return RangeMake(AddrMake(c1, r1, s1), AddrMake(c2, r2, s2 < 0 ? s1 : s2));

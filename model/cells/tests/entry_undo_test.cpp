@@ -13,20 +13,17 @@
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "testsupport/memory_fixture.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
-CellAddr At(const char* text) {
-    const char* p = text;
-    RangeRecord r;
-    RangeParseText(&p, 0, &r, -1);
-    return r.start;
-}
+using testsupport::CellAt;
 
 // What a cell shows: its number, its label with prefix, "ERR", "NA",
 // "=" plus the formula's value, or "" when blank.
 std::string Show(const char* cell) {
-    CellAddr a = At(cell);
+    CellAddr a = CellAt(cell);
     CellRef r = CellRefGet(a);
     long double v;
     switch (CellKind(r)) {
@@ -42,28 +39,16 @@ std::string Show(const char* cell) {
 class EntryUndoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-        EventHooksReset();
-        UndoSetHooks(UndoHooks{});
-        ASSERT_EQ(UndoInit(), kErrOk);
-        CellEntryUndoRegister();
-        ASSERT_EQ(UndoEnable(), kErrOk);
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo(CellEntryUndoRegister));
+        testsupport::StartModel();
     }
     void TearDown() override {
         UndoDiscard(kUndoNotRecording);
         ModelReset();
-        UndoTerm();
-        MemTerm();
+        testsupport::EndUndo();
     }
     static void Enter(const char* cell, const char* typed) {
-        ASSERT_EQ(CellEnterTyped(At(cell), typed), 0) << typed;
+        ASSERT_EQ(CellEnterTyped(CellAt(cell), typed), 0) << typed;
     }
     // One command: its changes are taken back by the next UndoCommand.
     static void Command(const char* cell, const char* typed) {
@@ -83,12 +68,12 @@ TEST_F(EntryUndoTest, UndoPutsBackWhatACellHeld) {
             UndoDiscard(kUndoRecording);
             Enter("A9", "21");
             if (*before) Enter("B1", before);
-            else CellErase(At("B1"));
+            else CellErase(CellAt("B1"));
             RecalcIfNeeded(true);
             std::string shown = Show("B1");
             UndoBeginCommand();
             if (*after) Enter("B1", after);
-            else ASSERT_EQ(CellErase(At("B1")), 0);
+            else ASSERT_EQ(CellErase(CellAt("B1")), 0);
             ASSERT_EQ(UndoCommand(), kErrOk);
             RecalcIfNeeded(true);
             EXPECT_EQ(Show("B1"), shown);
@@ -116,11 +101,11 @@ TEST_F(EntryUndoTest, RangeSavedOnceComesBackWhole) {
     Enter("B2", "+A1*3");
     RecalcIfNeeded(false);
     UndoBeginCommand();
-    RangeRecord r = RangeMake(At("A1"), At("B3"));
+    RangeRecord r = RangeMake(CellAt("A1"), CellAt("B3"));
     ASSERT_EQ(RangeChangeBegin(r, kRangeUndoSave | kRangeUndoRemove), kErrOk);
     EXPECT_EQ(Show("A1"), "");
     // Cells written inside the bracket need no records of their own.
-    CellStoreNumberValue(At("A3"), 9);
+    CellStoreNumberValue(CellAt("A3"), 9);
     RangeEditFinish();
     ASSERT_EQ(UndoCommand(), kErrOk);
     RecalcIfNeeded(false);
@@ -133,7 +118,7 @@ TEST_F(EntryUndoTest, RangeSavedOnceComesBackWhole) {
 TEST_F(EntryUndoTest, LabelPrefixChangeIsUndoable) {
     Enter("A1", "'text");
     UndoBeginCommand();
-    ASSERT_EQ(CellLabelPrefixSet(At("A1"), '^'), kErrOk);
+    ASSERT_EQ(CellLabelPrefixSet(CellAt("A1"), '^'), kErrOk);
     EXPECT_EQ(Show("A1"), "^text");
     ASSERT_EQ(UndoCommand(), kErrOk);
     EXPECT_EQ(Show("A1"), "'text");
@@ -145,7 +130,7 @@ TEST_F(EntryUndoTest, ARefusedRecordLeavesTheCellAlone) {
     Enter("A1", "'old");
     UndoBeginCommand();
     MemTestSetLimit(1);
-    EXPECT_EQ(CellEnterTyped(At("A1"), "'a much longer replacement text"), kErrMemFull);
+    EXPECT_EQ(CellEnterTyped(CellAt("A1"), "'a much longer replacement text"), kErrMemFull);
     MemTestSetLimit(0);
     EXPECT_EQ(Show("A1"), "'old");
 }

@@ -13,15 +13,11 @@
 #include "model/cells/modelhooks.h"
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
-CellAddr At(const char* text) {
-    const char* p = text;
-    RangeRecord r;
-    RangeParseText(&p, 0, &r, -1);
-    return r.start;
-}
+using testsupport::CellAt;
 
 std::string Name(CellAddr a) {
     if (a == kAddrNone) return "-";
@@ -34,16 +30,12 @@ std::string Name(CellAddr a) {
 class RangeIterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        testsupport::StartModel();
         ASSERT_EQ(FileSheetsInsert(0, 2), 0);  // sheets A..C
     }
     void TearDown() override { ModelReset(); }
-    static void Enter(const char* cell, const char* typed) { ASSERT_EQ(CellEnterTyped(At(cell), typed), 0); }
-    static FarAddr Node(const char* from, const char* to) { return RefNodeForRange(RangeMake(At(from), At(to)), 0); }
+    static void Enter(const char* cell, const char* typed) { ASSERT_EQ(CellEnterTyped(CellAt(cell), typed), 0); }
+    static FarAddr Node(const char* from, const char* to) { return RefNodeForRange(RangeMake(CellAt(from), CellAt(to)), 0); }
     static std::vector<std::string> Walk(FarAddr node, uint16_t filter) {
         RangeIter it;
         std::vector<std::string> seen;
@@ -93,27 +85,27 @@ TEST_F(RangeIterTest, FetchPushesEachValue) {
 
 TEST_F(RangeIterTest, StoreRowFillsRowsAndRefusesPastTheEnd) {
     RangeIter it;
-    ASSERT_EQ(RangeIterInitCorners(At("B1"), At("C2"), 0, 0, &it), 1);
+    ASSERT_EQ(RangeIterInitCorners(CellAt("B1"), CellAt("C2"), 0, 0, &it), 1);
     for (int row = 0; row < 2; ++row) {
         ValPushLongDouble(row * 10 + 1);
         ValPushLongDouble(row * 10 + 2);
         EXPECT_EQ(RangeIterStoreRow(&it, 2), kErrOk);
     }
     long double v;
-    ASSERT_TRUE(CellNumberAt(At("B1"), &v));
+    ASSERT_TRUE(CellNumberAt(CellAt("B1"), &v));
     EXPECT_EQ(v, 1);
-    ASSERT_TRUE(CellNumberAt(At("C2"), &v));
+    ASSERT_TRUE(CellNumberAt(CellAt("C2"), &v));
     EXPECT_EQ(v, 12);
     int depth = ValDepth();
     ValPushLongDouble(7);
     EXPECT_EQ(RangeIterStoreRow(&it, 1), kErrNotIterable);
     EXPECT_EQ(ValDepth(), depth);
-    EXPECT_EQ(CellRefGet(At("B3")), 0u);
+    EXPECT_EQ(CellRefGet(CellAt("B3")), 0u);
 }
 
 TEST_F(RangeIterTest, RowWiseMoves) {
     RangeIter it;
-    ASSERT_EQ(RangeIterInitCorners(At("A1"), At("B2"), 0, 0, &it), 1);
+    ASSERT_EQ(RangeIterInitCorners(CellAt("A1"), CellAt("B2"), 0, 0, &it), 1);
     std::vector<std::string> seen;
     for (int ok = RangeIterNextRow(&it); ok; ok = RangeIterNextRow(&it)) {
         seen.push_back(Name(it.current));

@@ -12,17 +12,14 @@
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        testsupport::StartModel();
         RecalcSetAutomatic(true);
     }
     void TearDown() override {

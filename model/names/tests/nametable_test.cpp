@@ -94,25 +94,18 @@ TEST(NameTable, WalksInKeyOrderAndRemovalLeavesSlots) {
 #include "core/app/hooks.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
+#include "testsupport/memory_fixture.h"
 
 namespace {
 
 class NameTableUndo : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-        EventHooksReset();
-        UndoSetHooks(UndoHooks{});
-        ASSERT_EQ(UndoInit(), kErrOk);
-        NameTableUndoRegister();
-        ASSERT_EQ(UndoEnable(), kErrOk);
+        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo(NameTableUndoRegister));
     }
     void TearDown() override {
         UndoDiscard(kUndoNotRecording);
-        UndoTerm();
-        MemTerm();
+        testsupport::EndUndo();
     }
 };
 

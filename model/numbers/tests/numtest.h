@@ -16,6 +16,7 @@
 #include "core/undo/undo.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
+#include "testsupport/memory_fixture.h"
 
 inline std::map<uint16_t, std::string>& TestTexts() {
     static std::map<uint16_t, std::string> texts;
@@ -30,12 +31,7 @@ inline const char* TestText(uint16_t id) {
 class NumTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-        UndoSetHooks(UndoHooks{});
-        ASSERT_EQ(UndoInit(), kErrOk);
-        ASSERT_EQ(UndoEnable(), kErrOk);
+        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo());
         ASSERT_EQ(NumEngineSelect(engine), 0);
         ASSERT_EQ(ValStackInit(), kErrOk);
         TestTexts() = {
@@ -57,8 +53,7 @@ protected:
     void TearDown() override {
         ValStackReset(0);
         NumTextSourceSet(nullptr);
-        UndoTerm();
-        MemTerm();
+        testsupport::EndUndo();
     }
     int engine = kNumEngineProcessor;
 };

@@ -13,15 +13,11 @@
 #include "model/recalc/recalc.h"
 #include "model/cells/refnode.h"
 #include "model/formula/bytecode.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
-CellAddr At(const char* text) {
-    const char* p = text;
-    RangeRecord r;
-    RangeParseText(&p, 0, &r, -1);
-    return r.start;
-}
+using testsupport::CellAt;
 
 std::vector<int> g_tasks;
 int g_macro = 0;
@@ -29,11 +25,7 @@ int g_macro = 0;
 class RecalcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        testsupport::StartModel();
         RecalcSetAutomatic(true);
         RecalcSetOrder(kRecalcNatural);
         RecalcSetIterations(1);
@@ -50,15 +42,15 @@ protected:
         RecalcSetIterations(1);
         ModelReset();
     }
-    void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(At(cell), text), 0) << text; }
+    void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(CellAt(cell), text), 0) << text; }
     long double Num(const char* cell) {
         long double v = -999;
-        EXPECT_TRUE(CellNumberAt(At(cell), &v)) << cell;
+        EXPECT_TRUE(CellNumberAt(CellAt(cell), &v)) << cell;
         return v;
     }
     bool HasNumber(const char* cell) {
         long double v;
-        return CellNumberAt(At(cell), &v);
+        return CellNumberAt(CellAt(cell), &v);
     }
 };
 
@@ -130,7 +122,7 @@ TEST_F(RecalcTest, ClearingASheetUnlinksItsFormulas) {
     SheetClear(0);
     EXPECT_EQ(RecalcFormulaCount(), 1);
     RecalcIfNeeded(true);  // the chain holds no freed record
-    EXPECT_EQ(CellRefGet(At("B1")), 0u);
+    EXPECT_EQ(CellRefGet(CellAt("B1")), 0u);
 }
 
 TEST_F(RecalcTest, CircularReferenceIteratesTheGivenCount) {
@@ -140,7 +132,7 @@ TEST_F(RecalcTest, CircularReferenceIteratesTheGivenCount) {
     RecalcIfNeeded(false);
     CellAddr where = kAddrNone;
     EXPECT_TRUE(RecalcCircular(&where));
-    EXPECT_TRUE(where == At("A1") || where == At("A2"));
+    EXPECT_TRUE(where == CellAt("A1") || where == CellAt("A2"));
     EXPECT_EQ(RecalcLastPassCount(), 5);
     // Each pass adds 2 to each cell of the cycle.
     EXPECT_GE(Num("A1") + Num("A2"), 18);
@@ -243,13 +235,13 @@ TEST_F(RecalcTest, ReplacingAndErasingFormulasKeepsTheChain) {
     RecalcIfNeeded(false);
     EXPECT_EQ(RecalcFormulaCount(), 2);
     ValPushErr();
-    ASSERT_EQ(CellEnterEntry(At("A1")), 0);
-    EXPECT_EQ(CellKind(CellRefGet(At("A1"))), kCellErr);
+    ASSERT_EQ(CellEnterEntry(CellAt("A1")), 0);
+    EXPECT_EQ(CellKind(CellRefGet(CellAt("A1"))), kCellErr);
     EXPECT_EQ(RecalcFormulaCount(), 1);
     RecalcIfNeeded(false);
     long double v;
-    EXPECT_FALSE(CellNumberAt(At("C1"), &v));  // C1 is ERR now
-    ASSERT_EQ(CellErase(At("C1")), 0);
+    EXPECT_FALSE(CellNumberAt(CellAt("C1"), &v));  // C1 is ERR now
+    ASSERT_EQ(CellErase(CellAt("C1")), 0);
     EXPECT_EQ(RecalcFormulaCount(), 0);
     RecalcIfNeeded(true);
 }
@@ -275,16 +267,16 @@ TEST_F(RecalcTest, EventsBracketChangesAndRecalculation) {
     EventBitsOn(712, kEventBitAfter);
     Enter("A1", "1");
     RecalcIfNeeded(false);
-    RangeRecord r = RangeMake(At("A1"), At("B2"));
+    RangeRecord r = RangeMake(CellAt("A1"), CellAt("B2"));
     ASSERT_EQ(RangeClear(r), 0);
     std::vector<uint16_t> want{634 * 2 + 1, 306 * 2, 306 * 2 + 1, 89 * 2, 712 * 2 + 1, 89 * 2 + 1};
     EXPECT_EQ(g_events, want);
-    EXPECT_EQ(CellRefGet(At("A1")), 0u);
+    EXPECT_EQ(CellRefGet(CellAt("A1")), 0u);
     // A listener that answers 1 before a clear refuses it quietly.
     Enter("A1", "1");
     EventHookSet([](EventHookCall* call) -> uint16_t { return call->record->event == 89 ? 1 : 0; });
     EXPECT_EQ(RangeClear(r), 0);
-    EXPECT_NE(CellRefGet(At("A1")), 0u);
+    EXPECT_NE(CellRefGet(CellAt("A1")), 0u);
     EventHookSet(nullptr);
     EventHooksReset();
 }
@@ -337,7 +329,7 @@ TEST_F(RecalcTest, IterationFollowsTheChainOrderOfACycle) {
     RecalcIfNeeded(false);
     CellAddr where = kAddrNone;
     ASSERT_TRUE(RecalcCircular(&where));
-    EXPECT_EQ(where, At("A1"));
+    EXPECT_EQ(where, CellAt("A1"));
     // A1 comes first in every pass: 1, 2, 3, ... 9 and 10 after five passes.
     EXPECT_EQ(Num("A1"), 9);
     EXPECT_EQ(Num("A2"), 10);
@@ -418,7 +410,7 @@ TEST_F(RecalcTest, OrderRebuildRunsInSlicesAndSurvivesRemovals) {
         if (slices == 2) {
             // A formula goes while the rebuild is half done: the rebuild is
             // abandoned and requested again, the chain stays whole.
-            ASSERT_EQ(CellErase(At("A150")), 0);
+            ASSERT_EQ(CellErase(CellAt("A150")), 0);
             EXPECT_EQ(RecalcFormulaCount(), 200);
             Enter("A150", "7");
         }
@@ -447,7 +439,7 @@ TEST_F(RecalcTest, ChangedRangeNodesAreCheckedOnce) {
     Enter("A1", "1");
     Enter("B1", "@SUM(A1..A2)");
     RecalcIfNeeded(false);
-    FarAddr rec = FormulaRecordAt(At("B1"));
+    FarAddr rec = FormulaRecordAt(CellAt("B1"));
     ASSERT_NE(rec, 0u);
     const FormulaRecord* r = reinterpret_cast<const FormulaRecord*>(CellFarPtr(rec));
     FarAddr node = CodeGetU32(r->code + 1 + 0);  // the first token is the range

@@ -1,4 +1,4 @@
-#include "platform/dos/tests/dos_test_util.h"
+#include "testsupport/dos_fixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,43 +141,7 @@ TEST_F(FileTest, ReadWriteSeekTruncate) {
     EXPECT_EQ(ReadFile("DATA.BIN"), "0123");
 }
 
-// A helper process that opens or locks what the parent asks, then waits.
-class Peer {
-public:
-    explicit Peer(std::function<DosErr()> action) {
-        int up[2], down[2];
-        if (pipe(up) != 0 || pipe(down) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(up[0]);
-            close(down[1]);
-            DosErr err = action();
-            (void)!write(up[1], &err, sizeof err);
-            char c;
-            (void)!read(down[0], &c, 1);
-            _exit(0);
-        }
-        close(up[1]);
-        close(down[0]);
-        toChild_ = down[1];
-        if (read(up[0], &result_, sizeof result_) != sizeof result_) result_ = 0xFFFF;
-        close(up[0]);
-    }
-    ~Peer() { Stop(); }
-    DosErr result() const { return result_; }
-    void Stop() {
-        if (pid_ <= 0) return;
-        close(toChild_);
-        int status;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    DosErr result_ = 0;
-};
+using testsupport::Peer;
 
 // The DOS sharing rules: a sharing mode denies what later opens may do, and
 // an open is refused when what it does is denied or what it denies is done.

@@ -1,4 +1,4 @@
-#include "platform/dos/tests/dos_test_util.h"
+#include "testsupport/dos_fixture.h"
 
 #include <sys/stat.h>
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -48,6 +49,34 @@ TEST(System, RuntimeFolderIsPrivate) {
     EXPECT_EQ(KrnRuntimeDir(), nullptr);  // a link is no real folder
     setenv("CALCORA_RUNTIME_DIR", saved.c_str(), 1);
     EXPECT_STREQ(KrnRuntimeDir(), saved.c_str());
+}
+
+TEST(System, ProcessStartTellsLiveEndedAndGoneProcesses) {
+    unsigned long long self = 0;
+    unsigned long long again = 0;
+    char state = 0;
+    ASSERT_TRUE(KrnProcessStart(getpid(), &self, &state));
+    EXPECT_EQ(state, 'R');
+    EXPECT_GT(self, 0u);
+    ASSERT_TRUE(KrnProcessStart(getpid(), &again, &state));
+    EXPECT_EQ(again, self);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(0);
+    }
+    // Ended but not yet reaped: still there, as a zombie, with its start time.
+    unsigned long long start = 0;
+    for (int i = 0; i < 200 && (!KrnProcessStart(child, &start, &state) || state != 'Z'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(state, 'Z');
+    EXPECT_GE(start, self);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(KrnProcessStart(child, &start, &state));
+    EXPECT_FALSE(KrnProcessStart(-1, &start, &state));
 }
 
 TEST(System, PathsBetweenDosAndLinux) {
