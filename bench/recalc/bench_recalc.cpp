@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/engine/fndispatch.h"
-#include "calc/engine/numeric.h"
-#include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
 #include "model/cells/cellheap.h"
 #include "model/cells/entry.h"
@@ -16,15 +13,12 @@
 #include "model/formula/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/recalc/recalc.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
 void EngineUp() {
-    NumEngineChoose(false);  // the processor engine
-    ValStackInit();
-    FnDispatchInit();
-    ModelInstallCalcHooks();
-    ModelReset();
+    testsupport::StartModel();  // the processor engine, an empty model
     RecalcSetAutomatic(true);
     RecalcSetOrder(kRecalcNatural);
     RecalcSetIterations(1);

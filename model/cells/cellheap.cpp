@@ -1,11 +1,13 @@
 #include "model/cells/cellheap.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace cellheap_detail {
 uint8_t** gSegBase = nullptr;
+uint8_t* gSegTag = nullptr;
 }
 
 namespace {
@@ -14,26 +16,52 @@ constexpr uint32_t kSegBytes = 0x10000;
 // Selector 0 is null and selector 0xFFFF would read as an immediate cell
 // number, so neither is handed out.
 constexpr uint32_t kMaxSelectors = 0xFFFE;
-constexpr uint32_t kMinBlock = 5;  // room for a free-list link behind the tag
+constexpr uint32_t kMinBlock = 4;  // room for the free-list link
+
+// Where one tag's blocks are carved from, and its free lists by block size.
+struct TagArena {
+    uint32_t curSel = 0;
+    uint32_t curUsed = kSegBytes;  // no current segment yet
+    std::vector<FarAddr> freeHeads;  // grown on the first free of a size
+};
 
 struct Heap {
-    std::vector<uint8_t*> segs;  // index = selector
-    std::vector<FarAddr> freeHeads;  // by total block size (tag included)
-    uint32_t curSel = 0;
-    uint32_t curUsed = kSegBytes;
+    std::vector<uint8_t*> segs;   // index = selector
+    std::vector<uint8_t> segTag;  // index = selector
+    std::array<TagArena, 256> arenas;
     size_t inUse = 0;
     uint32_t limit = 0;
 
-    Heap() : segs(1, nullptr), freeHeads(kSegBytes + 1, 0) { cellheap_detail::gSegBase = segs.data(); }
-    ~Heap() { Clear(); }
+    Heap() { Clear(); }
+    ~Heap() {
+        for (auto* s : segs) std::free(s);
+    }
+    void Publish() {
+        cellheap_detail::gSegBase = segs.data();
+        cellheap_detail::gSegTag = segTag.data();
+    }
     void Clear() {
         for (auto* s : segs) std::free(s);
         segs.assign(1, nullptr);
-        std::fill(freeHeads.begin(), freeHeads.end(), 0);
-        curSel = 0;
-        curUsed = kSegBytes;
+        segTag.assign(1, 0);
+        for (auto& a : arenas) a = TagArena{};
         inUse = 0;
-        cellheap_detail::gSegBase = segs.data();
+        Publish();
+    }
+    // A fresh segment for `tag`; false when the selectors, the cap or memory
+    // run out.
+    bool NewSegment(uint8_t tag) {
+        if (segs.size() >= kMaxSelectors) return false;
+        if (limit && segs.size() - 1 >= limit) return false;
+        auto* seg = static_cast<uint8_t*>(std::malloc(kSegBytes));
+        if (!seg) return false;
+        segs.push_back(seg);
+        segTag.push_back(tag);
+        Publish();
+        TagArena& a = arenas[tag];
+        a.curSel = static_cast<uint32_t>(segs.size() - 1);
+        a.curUsed = 0;
+        return true;
     }
 };
 
@@ -42,41 +70,24 @@ Heap& TheHeap() {
     return heap;
 }
 
-uint32_t BlockSize(uint32_t size) {
-    uint32_t total = size + 1;
-    return total < kMinBlock ? kMinBlock : total;
-}
+uint32_t BlockSize(uint32_t size) { return size < kMinBlock ? kMinBlock : size; }
 
 }  // namespace
 
 FarAddr CellHeapAlloc(uint8_t tag, uint32_t size) {
     Heap& h = TheHeap();
     uint32_t total = BlockSize(size);
-    if (total > kSegBytes - 1) return 0;
-    FarAddr far = h.freeHeads[total];
+    if (total > kSegBytes) return 0;
+    TagArena& a = h.arenas[tag];
+    FarAddr far = total < a.freeHeads.size() ? a.freeHeads[total] : 0;
     if (far) {
-        uint8_t* p = CellFarPtr(far);
-        FarAddr next;
-        std::memcpy(&next, p, 4);
-        h.freeHeads[total] = next;
+        std::memcpy(&a.freeHeads[total], CellFarPtr(far), 4);
     } else {
-        // Offset 0 of a segment is never a data address (the tag sits there),
-        // so a data address is never selector:0000 — it cannot be null.
-        if (h.curUsed + total > kSegBytes) {
-            if (h.segs.size() >= kMaxSelectors) return 0;
-            if (h.limit && h.segs.size() - 1 >= h.limit) return 0;
-            auto* seg = static_cast<uint8_t*>(std::malloc(kSegBytes));
-            if (!seg) return 0;
-            h.segs.push_back(seg);
-            cellheap_detail::gSegBase = h.segs.data();
-            h.curSel = static_cast<uint32_t>(h.segs.size() - 1);
-            h.curUsed = 0;
-        }
-        far = (h.curSel << 16) | (h.curUsed + 1);
-        h.curUsed += total;
+        if (a.curUsed + total > kSegBytes && !h.NewSegment(tag)) return 0;
+        // The selector is never 0, so even offset 0 gives a nonzero address.
+        far = (a.curSel << 16) | a.curUsed;
+        a.curUsed += total;
     }
-    uint8_t* p = CellFarPtr(far);
-    p[-1] = tag;
     h.inUse += total;
     return far;
 }
@@ -85,10 +96,10 @@ void CellHeapFree(FarAddr far, uint32_t size) {
     if (!far) return;
     Heap& h = TheHeap();
     uint32_t total = BlockSize(size);
-    uint8_t* p = CellFarPtr(far);
-    p[-1] = 0;
-    std::memcpy(p, &h.freeHeads[total], 4);
-    h.freeHeads[total] = far;
+    TagArena& a = h.arenas[CellHeapTag(far)];
+    if (a.freeHeads.size() <= total) a.freeHeads.resize(total + 1, 0);
+    std::memcpy(CellFarPtr(far), &a.freeHeads[total], 4);
+    a.freeHeads[total] = far;
     h.inUse -= total;
 }
 

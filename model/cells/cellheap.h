@@ -1,10 +1,11 @@
 // The cell heap: typed cell data, formula records, range nodes and text
 // results, addressed by 32-bit far addresses (selector:offset).
 //
-// Memory comes in 64 KB segments; each allocation is one tag byte followed by
-// its data, byte-packed so that small cells cost no padding. Freed blocks go
-// to exact-size free lists and are reused first. A far address points at the
-// data; the tag is the byte in front of it.
+// Memory comes in 64 KB segments, and every segment holds blocks of one tag
+// only: the tag (the cell type for cell data) belongs to the segment, so a
+// block carries no header byte and small cells cost only their data. Blocks
+// are byte-packed; freed blocks go to exact-size free lists of their tag and
+// are reused first.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@ using FarAddr = uint32_t;
 
 namespace cellheap_detail {
 extern uint8_t** gSegBase;  // indexed by selector
+extern uint8_t* gSegTag;    // indexed by selector: the tag of every block in it
 }
 
 inline uint8_t* CellFarPtr(FarAddr far) {
@@ -26,8 +28,9 @@ inline uint8_t* CellFarPtr(FarAddr far) {
 FarAddr CellHeapAlloc(uint8_t tag, uint32_t size);
 // Frees a block; the size must be the size it was allocated with.
 void CellHeapFree(FarAddr far, uint32_t size);
-inline uint8_t CellHeapTag(FarAddr far) { return CellFarPtr(far)[-1]; }
-// Bytes in use (tag bytes included) and bytes held in segments.
+// The tag a live block was allocated with.
+inline uint8_t CellHeapTag(FarAddr far) { return cellheap_detail::gSegTag[far >> 16]; }
+// Bytes in use by live blocks and bytes held in segments.
 size_t CellHeapBytesInUse();
 size_t CellHeapBytesHeld();
 // Frees everything (start of a new session, tests).

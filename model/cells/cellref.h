@@ -2,8 +2,8 @@
 //
 //   below 0x10000          empty (0 is the normal empty value)
 //   0xFFFF0000 | p         an immediate packed cell number p (cell type 8)
-//   anything else          far address of typed cell data; the byte in front
-//                          of the data is the cell type (1 label, 2 formula,
+//   anything else          far address of typed cell data; the tag of its
+//                          heap block is the cell type (1 label, 2 formula,
 //                          4 10-byte real, 6 ERR/NA constant)
 #pragma once
 
@@ -52,7 +52,7 @@ inline constexpr CellRef CellRefMakeImmediate(uint16_t packed) { return kCellRef
 
 // Native pointer of a cell's data (nullptr for empty and immediate words).
 uint8_t* CellRefData(CellRef r);
-// 0 empty, 8 immediate, else the tag byte in front of the data.
+// 0 empty, 8 immediate, else the tag of the data's heap block.
 uint8_t CellRefType(CellRef r);
 // The same, also answering the data pointer.
 uint8_t CellRefTypeData(CellRef r, uint8_t** data);

@@ -73,7 +73,7 @@ void FreeFormulaValue(FormulaRecord* rec) {
 void ReleaseData(CellRef ref) {
     if (!CellRefIsData(ref)) return;
     uint8_t* data = CellFarPtr(ref);
-    if (data[-1] == kCellTypeFormula) {
+    if (CellHeapTag(ref) == kCellTypeFormula) {
         auto* rec = reinterpret_cast<FormulaRecord*>(data);
         FormulaRecordUnlink(ref);
         FormulaCodeRelease(rec->code, rec->CodeLength());
@@ -694,7 +694,9 @@ void ReplayCellData(void* payload, uint16_t size) {
     switch (type) {
     case kCellTypeLabel:
     case kCellTypeLabelAlt:
-        ok = n >= 2 && n <= kLabelMaxBytes + 1 && data[n - 1] == 0;
+        // A stored label always starts with its prefix: readers of a cell
+        // label take the byte in front of its text as the prefix.
+        ok = n >= 2 && n <= kLabelMaxBytes + 1 && data[0] != 0 && data[n - 1] == 0;
         break;
     case kCellTypeNumber:
     case kCellTypeNumberAlt:

@@ -319,7 +319,7 @@ FarAddr CellDataAlloc(uint8_t type, uint32_t size, int /*sheet*/) { return CellH
 void CellDataFree(CellRef ref) {
     if (!CellRefIsData(ref)) return;
     uint8_t* data = CellFarPtr(ref);
-    CellHeapFree(ref, CellDataSize(data[-1], data));
+    CellHeapFree(ref, CellDataSize(CellHeapTag(ref), data));
 }
 
 int SheetHighestColumn(int sheet) {
@@ -815,7 +815,7 @@ uint8_t* CellRefData(CellRef r) { return CellRefIsData(r) ? CellFarPtr(r) : null
 uint8_t CellRefType(CellRef r) {
     if (CellRefIsEmpty(r)) return 0;
     if (CellRefIsImmediate(r)) return kCellTypeImmediate;
-    return CellFarPtr(r)[-1];
+    return CellHeapTag(r);
 }
 
 uint8_t CellRefTypeData(CellRef r, uint8_t** data) {
@@ -823,9 +823,8 @@ uint8_t CellRefTypeData(CellRef r, uint8_t** data) {
         if (data) *data = nullptr;
         return CellRefIsEmpty(r) ? 0 : kCellTypeImmediate;
     }
-    uint8_t* p = CellFarPtr(r);
-    if (data) *data = p;
-    return p[-1];
+    if (data) *data = CellFarPtr(r);
+    return CellHeapTag(r);
 }
 
 uint8_t CellKind(CellRef r) {

@@ -2,33 +2,22 @@
 
 #include <string>
 
-#include "calc/engine/fndispatch.h"
-#include "calc/engine/numeric.h"
-#include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
 // Typed entries go through cell entry, compile, store and recalculate as a
 // user's Enter would.
 TEST(EntryFlow, TypedEntriesRecalculate) {
-    NumEngineChoose(false);
-    ValStackInit();
-    FnDispatchInit();
-    ModelInstallCalcHooks();
-    ModelReset();
+    testsupport::StartModel();
     ASSERT_EQ(FileSheetsInsert(0, 2), 0);  // sheets A, B and C
-    auto at = [](const char* t) {
-        const char* p = t;
-        RangeRecord r;
-        RangeParseText(&p, 0, &r, 0);
-        return r.start;
-    };
+    const auto at = testsupport::CellAt;
     struct Entry {
         const char* cell;
         const char* typed;
@@ -76,20 +65,11 @@ namespace {
 class CopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        testsupport::StartModel();
         ASSERT_EQ(FileSheetsInsert(0, 1), 0);
     }
     void TearDown() override { ModelReset(); }
-    static CellAddr At(const char* t) {
-        const char* p = t;
-        RangeRecord r;
-        RangeParseText(&p, 0, &r, 0);
-        return r.start;
-    }
+    static CellAddr At(const char* t) { return testsupport::CellAt(t); }
     static void Enter(const char* cell, const char* typed) { ASSERT_EQ(CellEnterTyped(At(cell), typed), 0) << typed; }
     static long double Num(const char* cell) {
         long double v = -999;

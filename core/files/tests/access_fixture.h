@@ -3,11 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/files/access.h"
@@ -15,24 +12,15 @@
 #include "core/files/spec.h"
 #include "core/memory/pool.h"
 #include "platform/dos/dos.h"
+#include "testsupport/dos_fixture.h"
 
-class FilesTest : public testing::Test {
+class FilesTest : public DosDriveTest {
 protected:
-    static constexpr int kD = 3;
-    std::filesystem::path root;
-
     void SetUp() override {
         if (!MemIsInitialised()) {
             ASSERT_EQ(MemInit(), 0);
         }
-        DosCloseAll();
-        DosResetState();
-        static int counter = 0;
-        root = std::filesystem::path(std::getenv("CALCORA_HOME")) /
-               ("files" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(root);
-        ASSERT_EQ(DosMapDrive(kD, root.c_str()), 0);
-        ASSERT_EQ(DosSetCurrentDrive(kD), 0);
+        ASSERT_NO_FATAL_FAILURE(DosDriveTest::SetUp());
         FileNameMode = kFileNameModeDos;
         FileSetLayerHooks(FileLayerHooks{});
         FileListReset();
@@ -43,18 +31,7 @@ protected:
         FileHandle* cur = FileCurrentHandle();
         *cur = FileHandle{};
         FileImageEnd();
-        DosCloseAll();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    void MakeFile(const std::string& rel, const std::string& content = "") {
-        std::filesystem::path p = root / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string ReadFile(const std::string& rel) {
-        std::ifstream in(root / rel, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        DosDriveTest::TearDown();
     }
     bool Exists(const std::string& rel) { return std::filesystem::exists(root / rel); }
     FileSpec Spec(const char* text) {

@@ -1,8 +1,4 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "core/files/tests/access_fixture.h"
@@ -126,46 +122,7 @@ TEST_F(AccessTest, SavingShortOverLongLeavesNoTail) {
     }
 }
 
-// A helper process that runs one file-layer action, reports its result and
-// keeps what it opened until the parent is done.
-class Peer {
-public:
-    explicit Peer(std::function<uint16_t()> action) {
-        int up[2];
-        int down[2];
-        if (pipe(up) != 0 || pipe(down) != 0) {
-            std::abort();
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(up[0]);
-            close(down[1]);
-            uint16_t r = action();
-            (void)!write(up[1], &r, sizeof r);
-            char c;
-            (void)!read(down[0], &c, 1);
-            _exit(0);
-        }
-        close(up[1]);
-        close(down[0]);
-        toChild_ = down[1];
-        if (read(up[0], &result_, sizeof result_) != sizeof result_) {
-            result_ = 0xFFFF;
-        }
-        close(up[0]);
-    }
-    ~Peer() {
-        close(toChild_);
-        int status;
-        waitpid(pid_, &status, 0);
-    }
-    uint16_t result() const { return result_; }
-
-private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    uint16_t result_ = 0;
-};
+using testsupport::Peer;
 
 enum OpenOp { kRead, kWrite, kExisting, kReplace, kHeld };
 uint16_t Open(OpenOp op, const FileSpec* s, FileHandle* h) {

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/hooks.h"
-#include "core/memory/pool.h"
 #include "core/undo/undo.h"
+#include "testsupport/memory_fixture.h"
 
 namespace {
 
@@ -71,14 +70,7 @@ TEST(OpenFiles, LimitsAndUnknownNumbers) {
 class OpenFilesUndo : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemTerm();
-        MemTestSetLimit(0);
-        ASSERT_EQ(MemInit(), kErrOk);
-        EventHooksReset();
-        UndoSetHooks(UndoHooks{});
-        ASSERT_EQ(UndoInit(), kErrOk);
-        FileListUndoRegister();
-        ASSERT_EQ(UndoEnable(), kErrOk);
+        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo(FileListUndoRegister));
         FileListReset();
         FileListSetSheetShiftHook([](int start, int count) { g_shifts.push_back({start, count}); });
         g_shifts.clear();
@@ -87,8 +79,7 @@ protected:
         UndoDiscard(kUndoNotRecording);
         FileListSetSheetShiftHook(nullptr);
         FileListReset();
-        UndoTerm();
-        MemTerm();
+        testsupport::EndUndo();
     }
     // "number:first-last" for every file in list order.
     static std::string Layout() {

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "calc/engine/eval.h"
-#include "calc/engine/fndispatch.h"
-#include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
@@ -14,6 +12,7 @@
 #include "model/formula/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/formula/keywords.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
@@ -22,11 +21,7 @@ const CellAddr kB1 = AddrMake(1, 0, 0);
 class CompilerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        testsupport::StartModel();
         ArgSeparatorSet(',');
     }
     void TearDown() override { ModelReset(); }

@@ -3,14 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "calc/engine/fndispatch.h"
-#include "calc/engine/numeric.h"
-#include "calc/engine/valstack.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/refnode.h"
 #include "model/formula/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
@@ -19,11 +17,7 @@ using Bytes = std::vector<uint8_t>;
 class FileCodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        testsupport::StartModel();
     }
     void TearDown() override { ModelReset(); }
 

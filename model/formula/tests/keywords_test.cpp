@@ -10,7 +10,6 @@
 
 #include "calc/engine/eval.h"
 #include "calc/engine/fndispatch.h"
-#include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 #include "core/app/restext.h"
 #include "model/cells/entry.h"
@@ -18,6 +17,7 @@
 #include "model/formula/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/formula/keywords.h"
+#include "testsupport/model_fixture.h"
 
 namespace {
 
@@ -56,11 +56,7 @@ std::vector<uint8_t> RiImage(const std::map<uint16_t, std::string>& texts) {
 class KeywordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NumEngineChoose(false);
-        ValStackInit();
-        FnDispatchInit();
-        ModelInstallCalcHooks();
-        ModelReset();
+        testsupport::StartModel();
         ArgSeparatorSet(',');
         FunctionKeywordsBuildFrom(nullptr);
     }
