@@ -247,12 +247,12 @@ ErrCode StartFormats() {
     return FormatsStartup();
 }
 
-// The file layer's undo replays, then an empty open-file list.
+// The file layer's undo replays, then the open-file list with its first,
+// untitled file.
 ErrCode StartFileLayer() {
     FileHoldsInit();
     LinkTableInit();
-    FileListReset();
-    return kErrOk;
+    return FileListInit(false);
 }
 
 ErrCode StartContainerSession() { return ContainerSessionStart() ? kErrOk : kErrContainer; }
@@ -827,7 +827,7 @@ void AppShutdown() {
             Trace(80);
             QueryTablesRefresh(-1, 1);
             if (s >= kStateRunning) {
-                FileListReset();
+                FileListClear(false);
             }
         }
         if (s >= kStateCharDisplay) {

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "calc/engine/eval.h"
 #include "core/files/access.h"
+#include "core/files/holds.h"
 #include "core/undo/undo.h"
+#include "model/cells/store.h"
 
 namespace {
 
@@ -70,6 +73,7 @@ struct FileList {
     std::vector<OpenFileRecord*> files;
     FileId lastNumber = -1;
     void (*shiftHook)(int start, int count) = nullptr;
+    void (*tearDownHook)(FileId n) = nullptr;
     ~FileList() {
         for (OpenFileRecord* r : files) delete r;
     }
@@ -171,8 +175,18 @@ void Tell(int start, int count) {
     if (List().shiftHook && count) List().shiftHook(start, count);
 }
 
-// Takes a record out of the list; undoable records keep it alive for the
-// log (record 54: previous number, record), otherwise it is freed.
+// Releases what the program keeps for a file while its record is still in
+// the list: first what other subsystems keep, then the hold on disk (and an
+// empty file the hold created). A file the program does not hold is left
+// alone on disk: an empty file of the user's is never deleted on closing.
+void TearDown(OpenFileRecord* r) {
+    if (List().tearDownHook) List().tearDownHook(r->number);
+    if (r->held) FileHoldTearDown(r->number);
+}
+
+// Takes a record out of the list after tearing it down; undoable records
+// keep it alive for the log (record 54: previous number, record), otherwise
+// it is freed.
 ErrCode Unlink(int index, bool undoable) {
     auto& l = List();
     OpenFileRecord* r = l.files[static_cast<size_t>(index)];
@@ -185,9 +199,11 @@ ErrCode Unlink(int index, bool undoable) {
         ErrCode e = Recorded(UndoDeferRelease(sizeof r, kReleaseFileRecord, &r));
         if (!e) e = Recorded(UndoRecordBytes(kUndoFileUnlinked, buf, sizeof buf));
         if (e) return e;
+        TearDown(r);
         l.files.erase(l.files.begin() + index);
         return kErrOk;
     }
+    TearDown(r);
     l.files.erase(l.files.begin() + index);
     delete r;
     return kErrOk;
@@ -320,8 +336,10 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
             if (UndoIsRecording()) {
                 e = Recorded(UndoDeferRelease(sizeof old, kReleaseFileRecord, &old));
                 if (!e) e = Recorded(UndoRecordBytes(kUndoFileReplaced, buf, sizeof buf));
+                if (!e) TearDown(old);
                 if (!e) l.files.erase(l.files.begin() + wi);
             } else {
+                TearDown(old);
                 l.files.erase(l.files.begin() + wi);
                 delete old;
             }
@@ -355,9 +373,11 @@ ErrCode FileListClear(bool undoable) {
             delete saved;
             return e;
         }
+        for (OpenFileRecord* r : l.files) TearDown(r);
         l.files.clear();
         return kErrOk;
     }
+    for (OpenFileRecord* r : l.files) TearDown(r);
     for (OpenFileRecord* r : l.files) delete r;
     l.files.clear();
     return kErrOk;
@@ -528,11 +548,28 @@ bool FileIsModified(FileId n) {
     return r && r->modified;
 }
 
-bool FileHasSheetData(FileId n) { return FileIsModified(n); }
+bool FileHasSheetData(FileId n) {
+    int i = n >= 0 ? IndexOf(n) : -1;
+    if (i < 0) return false;
+    OpenFileRecord* r = List().files[static_cast<size_t>(i)];
+    if (!r->modified) {
+        for (int s = FirstSheetAt(i); s <= r->lastSheet; ++s) {
+            if (SheetHighestColumn(s) >= 0) {
+                r->modified = 1;
+                break;
+            }
+        }
+    }
+    return r->modified != 0;
+}
 
 void FileClearModified(FileId n) {
-    OpenFileRecord* r = Rec(n);
-    if (r) r->modified = 0;
+    int i = n >= 0 ? IndexOf(n) : -1;
+    if (i < 0) return;
+    OpenFileRecord* r = List().files[static_cast<size_t>(i)];
+    r->modified = 0;
+    int first = FirstSheetAt(i);
+    SheetBitsClear(first, r->lastSheet - first + 1);
 }
 
 void FileSetLocked(FileId n, bool locked) {
@@ -743,6 +780,11 @@ uint8_t* FileGetFormatBlock(FileId n) {
 }
 
 void FileListSetSheetShiftHook(void (*hook)(int start, int count)) { List().shiftHook = hook; }
+void FileListSetTearDownHook(void (*hook)(FileId n)) { List().tearDownHook = hook; }
+
+void FileRecordTearDown(FileId n) {
+    if (OpenFileRecord* r = Rec(n)) TearDown(r);
+}
 
 // ---- undo replays ----
 namespace {

@@ -76,7 +76,8 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
 ErrCode FileShiftSheetsUp(int start, int count);
 // The reverse, for `count` sheets removed at start.
 ErrCode FileShiftSheetsDown(int start, int count);
-// Removes a file's sheets and its record (undoable).
+// Removes a file's sheets and its record (undoable). Every way a record
+// leaves the list tears it down first (FileRecordTearDown).
 ErrCode FileRemove(FileId n);
 // Records of files with a name, and whether at least two exist.
 int FileCountNamed();
@@ -92,9 +93,8 @@ int FileFindOpenPath(const char* path, FileId* out);
 // specs beginning with "~" are compared as they stand.
 struct FileSpec;
 int FileFindOpen(const FileSpec* spec, FileId* out);
-// The sheets of a file changed what they hold: the engine drops them from
-// its sheet set (installed by the calculation engine) and the modified
-// word is cleared.
+// Clears the modified word and drops the file's sheets from the
+// calculation engine's sheet set.
 void FileClearModified(FileId n);
 // The modified word; set first when a sheet of the file holds data.
 bool FileHasSheetData(FileId n);
@@ -197,3 +197,9 @@ constexpr uint16_t kUndoFileUnlinked = 54;
 // start, so that the engine's sheet set and the changed-sheet bitmap move
 // with them; installed by the subsystems that keep them.
 void FileListSetSheetShiftHook(void (*hook)(int start, int count));
+
+// Releases what the program keeps for an open file: first what other
+// subsystems keep (the hook they install), then the file's hold on disk,
+// deleting the file when the hold left it empty and it is not to be kept.
+void FileRecordTearDown(FileId n);
+void FileListSetTearDownHook(void (*hook)(FileId n));

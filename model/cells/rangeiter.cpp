@@ -1,9 +1,15 @@
 #include "model/cells/rangeiter.h"
 
+#include <cstring>
+
 #include "calc/engine/valstack.h"
+#include "core/files/links.h"
+#include "core/files/spec.h"
+#include "model/cells/selection.h"
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
+#include "model/links/linkcache.h"
 
 namespace {
 
@@ -18,9 +24,40 @@ bool ColumnMayMatch(const RangeIter* it, uint32_t sheet, uint32_t column) {
     return ColumnHighestRow(static_cast<int>(sheet), static_cast<int>(column)) >= 0;
 }
 
+// Whether a cell word passes a cell filter.
+bool RefMatches(CellRef ref, uint16_t filter) {
+    switch (filter) {
+    case 0: return true;
+    case kFilterEmpty: return CellRefIsEmpty(ref);
+    case kFilterFormulas: return CellRefType(ref) == kCellTypeFormula;
+    case kFilterLabels: {
+        uint8_t t = CellRefType(ref);
+        return t == kCellTypeLabel || t == kCellTypeLabelAlt;
+    }
+    default: return !CellRefIsEmpty(ref);
+    }
+}
+
+LinkCacheEntry* LinkOf(const RangeIter* it) { return static_cast<LinkCacheEntry*>(it->link); }
+
+CellAddr After(const RangeIter* it, CellAddr a);
+
+// The cached copy of a closed linked file is walked cell by cell.
+bool SeekLinked(RangeIter* it, CellAddr from) {
+    for (CellAddr a = from; a != kAddrNone; a = After(it, a)) {
+        if (RefMatches(LinkCellRefAt(LinkOf(it), a), it->filter)) {
+            it->current = a;
+            return true;
+        }
+    }
+    it->current = kAddrNone;
+    return false;
+}
+
 // Sets it->current to the first matching cell at or after `from` in the
 // walk order; false at the end.
 bool Seek(RangeIter* it, CellAddr from) {
+    if (it->link) return SeekLinked(it, from);
     uint32_t r0 = AddrRow(it->start), r1 = AddrRow(it->end);
     uint32_t c0 = AddrColumn(it->start), c1 = AddrColumn(it->end);
     uint32_t s1 = AddrSheet(it->end);
@@ -68,7 +105,9 @@ CellAddr After(const RangeIter* it, CellAddr a) {
 }
 
 void Fetch(const RangeIter* it) {
-    if (it->fetch) ValPushCellAt(it->current);
+    if (!it->fetch) return;
+    if (it->link) ValPushCellRef(LinkCellRefAt(LinkOf(it), it->current));
+    else ValPushCellAt(it->current);
 }
 
 }  // namespace
@@ -90,20 +129,49 @@ int RangeIterInitCorners(CellAddr start, CellAddr end, uint16_t filter, uint16_t
     return 1;
 }
 
+namespace {
+
+// The link whose cached copy a node is read from (0 when none).
+int16_t ListLink(FarAddr node, int depth = 0) {
+    // A reference is read the way its target is.
+    if (RefNodeKind(node) == kNodeNameRef && depth < 16) {
+        FarAddr t = RefNodeTarget(node);
+        if (t && RefNodeIsList(t)) return ListLink(t, depth + 1);
+    }
+    return RefNodeIsList(node) ? RefNodeFileId(node) : 0;
+}
+
+}  // namespace
+
 int RangeIterInit(FarAddr node, uint16_t filter, uint16_t fetch, RangeIter* it) {
     RangeRecord r;
-    ErrCode err = node ? RefNodeToRange(node, &r) : kErrNotIterable;
+    int16_t link = node ? ListLink(node) : 0;
+    LinkCacheEntry* entry = nullptr;
+    ErrCode err = kErrNotIterable;
+    if (node && LinkIdIsLink(link)) {
+        // Resolved in the linked file's own sheet numbering, read from the
+        // cells the cache holds.
+        err = RefNodeToRange(node, &r, kResolveLoadLinked);
+        if (!err) {
+            entry = LinkCacheGet(link, true, &err);
+            if (!entry && !err) err = kErrMemFull;
+        }
+    } else if (node) {
+        err = RefNodeToRange(node, &r, kResolveNoLinked);
+    }
     if (err) {
         *it = RangeIter{};
         it->error = err;
         return 0;
     }
-    return RangeIterInitCorners(r.start, r.end, filter, fetch, it);
+    int ok = RangeIterInitCorners(r.start, r.end, filter, fetch, it);
+    it->link = entry;
+    return ok;
 }
 
 int RangeIterInitToLastRow(FarAddr node, uint16_t columns, RangeIter* it) {
     RangeRecord r;
-    ErrCode err = node ? RefNodeToRange(node, &r) : kErrNotIterable;
+    ErrCode err = node ? RefNodeToRange(node, &r, kResolveNoLinked) : kErrNotIterable;
     if (err || columns == 0) {
         *it = RangeIter{};
         it->error = err ? err : kErrNotIterable;
@@ -225,7 +293,17 @@ int RangeForEach(FarAddr node, uint32_t options, RangeCellFn fn, void* ctx) {
     uint16_t filter = static_cast<uint16_t>(options >> 16);
     uint16_t fetch = static_cast<uint16_t>(options & 0xFFFF);
     RangeRecord r;
-    if (!node || RefNodeToRange(node, &r) != kErrOk) return kErrNotIterable;
+    if (!node) return kErrNotIterable;
+    if (LinkIdIsLink(ListLink(node))) {
+        RangeIter it;
+        if (!RangeIterInit(node, filter, fetch, &it)) return kErrNotIterable;
+        while (RangeIterNext(&it)) {
+            if (int answer = fn(ctx, it.current, LinkCellRefAt(static_cast<LinkCacheEntry*>(it.link), it.current)))
+                return answer;
+        }
+        return 0;
+    }
+    if (RefNodeToRange(node, &r, kResolveNoLinked) != kErrOk) return kErrNotIterable;
     if (filter && filter != kFilterEmpty && !fetch) {
         // The store's column walk visits only stored cells.
         return RangeForEachStoredCell(r.start, r.end, filter, fn, ctx);
@@ -283,4 +361,293 @@ int RefNodeCountCells(FarAddr node) {
 bool RefNodeIsSingleCell(FarAddr node) {
     RangeRecord r;
     return Resolve(node, &r) && r.start == r.end;
+}
+
+RangeRecord RefNodeToRangeOrEmpty(FarAddr node) {
+    RangeRecord r;
+    return Resolve(node, &r) ? r : RangeRecord{};
+}
+
+int RefNodeIsRangeForm(FarAddr node) {
+    RangeRecord r;
+    return Resolve(node, &r) ? (r.flags & kRangeForm) : kRangeForm;
+}
+
+bool RefNodeUnresolvedOrRangeForm(FarAddr node) { return RefNodeIsRangeForm(node) != 0; }
+
+namespace {
+
+constexpr int kPushBatch = 32;
+
+struct PushWalk {
+    int16_t link = 0;   // a link id, or 0 for the store
+    uint16_t flags = 0;
+    RangeBatchFn fn = nullptr;
+    void* ctx = nullptr;
+    CellAddr cells[kPushBatch];
+    int count = 0;
+};
+
+// Room for a batch on the value stack, leaving what is already there.
+int BatchRoom() {
+    int room = kValStackMax - ValDepth();
+    return room < kPushBatch ? room : kPushBatch;
+}
+
+int Flush(PushWalk* w) {
+    if (w->count == 0) return 0;
+    int n = w->count;
+    w->count = 0;
+    return w->fn(w->ctx, n, w->cells);
+}
+
+CellRef ReadCell(const PushWalk* w, CellAddr a) { return w->link ? LinkCellRead(w->link, a) : CellRefGet(a); }
+
+int Visit(PushWalk* w, CellAddr a, CellRef ref) {
+    if (w->flags & kPushFormulasOnly) {
+        if (CellRefType(ref) != kCellTypeFormula) return 0;
+        return w->fn(w->ctx, 0, &a);
+    }
+    if (!(w->flags & kPushEveryCell) && CellRefIsEmpty(ref)) return 0;
+    if (w->count >= BatchRoom()) {
+        if (int answer = Flush(w)) return answer;
+        if (BatchRoom() <= 0) return kErrNotIterable;  // the caller left the stack full
+    }
+    if (w->link) ValPushCellRef(ref);
+    else ValPushCellAt(a);
+    w->cells[w->count++] = a;
+    return 0;
+}
+
+int PushRange(PushWalk* w, const RangeRecord& range) {
+    RangeRecord r = range;
+    if (r.start == kAddrNone) return kErrBadRangeRef;
+    if (r.end == kAddrNone) r.end = r.start;
+    if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
+    int answer = 0;
+    if (!w->link && !(w->flags & kPushEveryCell)) {
+        // Stored cells only: the store's column walk.
+        answer = RangeForEachStoredCell(r.start, r.end, kFilterStored,
+                                        [](void* c, CellAddr a, CellRef ref) { return Visit(static_cast<PushWalk*>(c), a, ref); },
+                                        w);
+    } else {
+        RangeIter it;
+        RangeIterInitCorners(r.start, r.end, 0, 0, &it);
+        while (!answer && RangeIterNext(&it)) answer = Visit(w, it.current, ReadCell(w, it.current));
+    }
+    if (answer) {
+        // Values pushed for a batch that will not be handed over are dropped.
+        ValDropN(w->count);
+        return answer;
+    }
+    return Flush(w);
+}
+
+}  // namespace
+
+int RangeValuesPush(const RangeRecord& r, uint16_t flags, RangeBatchFn fn, void* ctx) {
+    PushWalk w;
+    w.flags = flags;
+    w.fn = fn;
+    w.ctx = ctx;
+    return PushRange(&w, r);
+}
+
+int RangeValuesPushLinked(int16_t link, const RangeRecord& r, uint16_t flags, RangeBatchFn fn, void* ctx) {
+    if (!LinkIdIsLink(link)) return RangeValuesPush(r, flags, fn, ctx);
+    PushWalk w;
+    w.link = link;
+    w.flags = flags;
+    w.fn = fn;
+    w.ctx = ctx;
+    return PushRange(&w, r);
+}
+
+CellAddr RangeCellAtOffset(FarAddr node, int column, int row, int sheet) {
+    RangeRecord r;
+    if (!Resolve(node, &r) || column < 0 || row < 0 || sheet < 0) return kAddrNone;
+    uint32_t c = AddrColumn(r.start) + static_cast<uint32_t>(column);
+    uint32_t w = AddrRow(r.start) + static_cast<uint32_t>(row);
+    uint32_t s = AddrSheet(r.start) + static_cast<uint32_t>(sheet);
+    if (c > AddrColumn(r.end) || w > AddrRow(r.end) || s > AddrSheet(r.end)) return kAddrNone;
+    return AddrMake(c, w, s);
+}
+
+int RangePushCellAt(FarAddr node, int column, int row, int sheet) {
+    CellAddr a = RangeCellAtOffset(node, column, row, sheet);
+    if (a == kAddrNone) return -1;
+    ValPushCellAt(a);
+    return 0;
+}
+
+int RangeFirstCellPush(FarAddr node, bool singleOnly) {
+    RangeRecord r;
+    if (!Resolve(node, &r) || (singleOnly && r.start != r.end)) return -1;
+    ValPushCellAt(r.start);
+    return 0;
+}
+
+// ---- reference text ----
+
+namespace {
+constexpr size_t kPrefixNameMax = 156;
+constexpr ErrCode kErrBadPrefix = 9304;
+}  // namespace
+
+int RefParseFilePrefix(const char** cursor, FileSpec* spec) {
+    const char* p = *cursor;
+    if (p[0] != '<' || p[1] != '<') return 1;
+    const char* name = p + 2;
+    const char* close = std::strstr(name, ">>");
+    if (!close) return 3;
+    size_t len = static_cast<size_t>(close - name);
+    if (len == 1 && name[0] == '?') {
+        *cursor = close + 2;
+        return 2;
+    }
+    if (len == 0 || len > kPrefixNameMax || (len == 1 && name[0] == '*')) return 3;
+    char text[kPrefixNameMax + 1];
+    std::memcpy(text, name, len);
+    text[len] = '\0';
+    if (FileSpecFromText(spec, text) != kErrOk) return 3;
+    *cursor = close + 2;
+    return 0;
+}
+
+namespace {
+
+void PutAddr(uint8_t* p, CellAddr a) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(a >> (8 * i));
+}
+
+// A name node of kind 4 (8 for a link whose file is not open) for a range
+// of file `id`; 0 when memory fails.
+FarAddr NameNodeForRange(const RangeRecord& r, int16_t id) {
+    bool closedLink = LinkIdIsLink(id) && !LinkIdIsOpen(id);
+    FarAddr node = RefNodeAlloc(closedLink ? kNodeLinkedNameOfFile : kNodeNameOfFile);
+    if (!node) return 0;
+    FarAddr target = RefNodeAlloc(kNodePlain);
+    if (!target) {
+        RefNodeRelease(node);
+        return 0;
+    }
+    uint8_t* t = CellFarPtr(target);
+    t[1] = r.flags;
+    PutAddr(t + 2, r.start);
+    PutAddr(t + 6, r.end);
+    t[10] = static_cast<uint8_t>(id);
+    t[11] = static_cast<uint8_t>(static_cast<uint16_t>(id) >> 8);
+    RefNodeSetTarget(node, target);
+    RefNodeSetHeader(node, 0, id);
+    // Its first use.
+    uint8_t* d = CellFarPtr(node);
+    uint16_t uses = static_cast<uint16_t>(d[12] | (d[13] << 8));
+    ++uses;
+    d[12] = static_cast<uint8_t>(uses);
+    d[13] = static_cast<uint8_t>(uses >> 8);
+    return node;
+}
+
+}  // namespace
+
+ErrCode RefParseText(FarAddr* node, const char** cursor, int16_t fileId, RangeRecord* result, uint16_t options) {
+    *node = 0;
+    *result = RangeRecord{};
+    const char* p = *cursor;
+    FileSpec spec;
+    int prefix = RefParseFilePrefix(&p, &spec);
+    if (prefix == 3) return kErrBadPrefix;
+    CellAddr base = RefBaseGet();
+    int16_t id;
+    int defaultSheet;
+    if (prefix == 0) {
+        FileId link = 0;
+        if (LinkFindOrAdd(&link, &spec) != kErrOk) return kErrBadPrefix;
+        id = link;
+        defaultSheet = -1;
+    } else if (prefix == 2) {
+        id = kFileAny;
+        defaultSheet = -1;
+    } else {
+        id = fileId == -1 && base != kAddrNone ? FileOfSheet(AddrSheet(base)) : fileId;
+        if (base != kAddrNone && FileOfSheet(AddrSheet(base)) == id) defaultSheet = AddrSheet(base);
+        else defaultSheet = FileFirstSheet(id);
+        if (defaultSheet < 0) defaultSheet = 0;
+    }
+    if ((options & kRefParseNoDefault) || (prefix == 0 && (options & kRefParsePrefixPlain))) defaultSheet = -1;
+    // Range names (option 0x40 and the name path) are looked up in the
+    // file's range-name table; none is known yet, so a text that is no
+    // range is an unknown name.
+    const char* q = p;
+    RangeRecord r;
+    int st = RangeParseText(&q, defaultSheet, &r, id);
+    if (st == kParseBadSecond || st == kParseBad || st == kParseEndAfterDots || st == kParseSheetOnly)
+        return kErrBadRangeRef;
+    if (prefix == 2 || (st == kParseSheetOverflow && !(options & kRefParseSheetBeyond))) return kErrBadRangeRef;
+    bool ends = *q == '\0' || ((options & kRefParseTerminated) && CharIsRefTerminator(*q));
+    if (!ends || r.start == kAddrNone) return kErrBadRangeRef;
+    if (!(options & kRefParseAsWritten) && !RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
+    r.kind = kNodePlain;
+    *result = r;
+    if ((options & kRefParseNameNode) || (prefix == 0 && !(options & kRefParsePrefixPlain))) {
+        *node = NameNodeForRange(r, id);
+        if (!*node) return kErrMemFull;
+    }
+    *cursor = q;
+    return kErrOk;
+}
+
+ErrCode RefParseAndResolve(const char* text, int16_t fileId, RangeRecord* out, uint16_t options) {
+    FarAddr node = 0;
+    const char* p = text;
+    RangeRecord r;
+    ErrCode e = RefParseText(&node, &p, fileId, &r, static_cast<uint16_t>((options & ~kRefParseNameNode) | kRefParsePrefixPlain));
+    if (e) return e;
+    // A prefixed file's sheets: into the program's numbering (open files
+    // only; a closed file has no program sheets).
+    FileSpec spec;
+    const char* t = text;
+    if (RefParseFilePrefix(&t, &spec) == 0) {
+        FileId link = 0;
+        if (LinkFindOrAdd(&link, &spec) != kErrOk || !LinkIdIsOpen(link) || !LinkRangeRebase(&r.start, &r.end, link))
+            return kErrBadRangeRef;
+    }
+    *out = r;
+    return kErrOk;
+}
+
+void RefNodeInstallLinkServices() { RefNodeSetLinkServices(LinkIdIsOpen, LinkRangeRebase, LinkNamesLoad); }
+
+namespace {
+// Resolution sees links wherever the iterators are part of the program.
+const bool kLinkServicesInstalled = (RefNodeInstallLinkServices(), true);
+}  // namespace
+
+int GotoRefText(const char* text) {
+    if (!text || !*text) return -1;
+    CellAddr pointer = RefCellPointer();
+    int16_t file = pointer == kAddrNone ? 0 : FileOfSheet(AddrSheet(pointer));
+    // Parsed in the cell pointer's sheet: the pointer is the base.
+    RefBaseBegin();
+    RefBaseSetCurrent(pointer);
+    RangeRecord r;
+    ErrCode e = RefParseAndResolve(text, file, &r, 0);
+    RefBaseEnd();
+    if (e) return -1;
+    RefGotoRange(r);
+    return 0;
+}
+
+bool RefTextIsRange(const char* text) {
+    if (!text || !*text) return true;
+    FarAddr node = 0;
+    RangeRecord r;
+    const char* p = text;
+    if (RefParseText(&node, &p, -1, &r, 0) != kErrOk) return false;
+    bool usable = !node || RefNodeNotRange(node) == 0;
+    if (node) {
+        RefNodeRelease(RefNodeTarget(node));
+        RefNodeRelease(node);
+    }
+    return usable;
 }

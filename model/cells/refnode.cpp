@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/files/links.h"
+#include "core/files/openfiles.h"
 #include "model/cells/cellref.h"
 
 namespace {
@@ -17,6 +19,7 @@ struct Pools {
     std::vector<FarAddr> freeFileNodes;  // the back is taken first
     std::unordered_set<FarAddr> fileNodes;  // every file node ever made
     std::unordered_map<uint64_t, std::vector<FarAddr>> byKey;
+    std::unordered_set<FarAddr> nameNodes;  // made by RefNodeAlloc (header before them)
     int inUse = 0;
 };
 
@@ -24,6 +27,21 @@ Pools& P() {
     static Pools p;
     return p;
 }
+
+// What resolution needs of the link table and cache. Until they are
+// installed a link counts as not open and its ranges as unresolvable.
+struct LinkServices {
+    bool (*isOpen)(int16_t link) = nullptr;
+    int (*rebase)(CellAddr* start, CellAddr* end, int16_t link) = nullptr;
+    ErrCode (*loadNames)(int16_t link) = nullptr;
+};
+
+LinkServices& Links() {
+    static LinkServices l;
+    return l;
+}
+
+bool LinkOpen(int16_t link) { return Links().isOpen && Links().isOpen(link); }
 
 uint64_t GlobalKey(const RangeRecord& r, int16_t fileId, uint32_t* endOut) {
     *endOut = r.end;
@@ -45,11 +63,77 @@ void Fill(uint8_t* n, uint8_t kind, const RangeRecord& r, int16_t fileId) {
 
 }  // namespace
 
+constexpr uint32_t kNameHeaderBytes = 6;
+constexpr uint32_t kNameNodeBytes = kNameHeaderBytes + kGlobalNodeBytes;
+// References lead at most this deep (a loop of names is a bad reference).
+constexpr int kMaxFollow = 16;
+
 uint8_t RefNodeKind(FarAddr node) { return node ? (CellFarPtr(node)[0] & 0x0F) : 0; }
+
+bool RefNodeIsNameNode(FarAddr node) { return node && P().nameNodes.count(node) != 0; }
 
 int16_t RefNodeFileId(FarAddr node) {
     if (!node) return -1;
-    return static_cast<int16_t>(Get16(CellFarPtr(node) + 10));
+    const uint8_t* d = CellFarPtr(node);
+    switch (d[0] & 0x0F) {
+    case kNodeFormulaRange:
+    case kNodeNameRef:
+    case kNodeInvalid:
+        return static_cast<int16_t>(Get16(d + 10));
+    case kNodePlain: {
+        CellAddr start = Get32(d + 2);
+        return start == kAddrNone ? -1 : FileOfSheet(AddrSheet(start));
+    }
+    default:
+        return RefNodeIsNameNode(node) ? static_cast<int16_t>(Get16(d - 2)) : -1;
+    }
+}
+
+FarAddr RefNodeAlloc(uint8_t kind) {
+    FarAddr block = CellHeapAlloc(kNodeTag, kNameNodeBytes);
+    if (!block) return 0;
+    std::memset(CellFarPtr(block), 0, kNameNodeBytes);
+    FarAddr node = block + kNameHeaderBytes;
+    uint8_t* d = CellFarPtr(node);
+    Put16(d - 2, 0xFFFF);  // no owner yet
+    d[0] = static_cast<uint8_t>((kind & 0x0F) | kNodeGlobal);
+    Put16(d + 10, 0xFFFF);
+    P().nameNodes.insert(node);
+    return node;
+}
+
+void RefNodeSetTarget(FarAddr node, FarAddr target) {
+    if (node && ((CellFarPtr(node)[0] & 0x0F) == kNodeNameRef || RefNodeIsNameNode(node))) Put32(CellFarPtr(node) + 1, target);
+}
+
+FarAddr RefNodeTarget(FarAddr node) {
+    if (!node) return 0;
+    uint8_t kind = CellFarPtr(node)[0] & 0x0F;
+    if (kind == kNodeNameRef || (RefNodeIsNameNode(node) && kind != kNodePlain && kind != kNodeFormulaRange))
+        return Get32(CellFarPtr(node) + 1);
+    return 0;
+}
+
+void RefNodeSetHeader(FarAddr node, FarAddr nameText, int16_t owner) {
+    if (!RefNodeIsNameNode(node)) return;
+    uint8_t* d = CellFarPtr(node);
+    Put32(d - kNameHeaderBytes, nameText);
+    Put16(d - 2, static_cast<uint16_t>(owner));
+}
+
+const char* RefNodeName(FarAddr node) {
+    FarAddr n = node;
+    // A reference names what it refers to.
+    if (n && (CellFarPtr(n)[0] & 0x0F) == kNodeNameRef) n = Get32(CellFarPtr(n) + 1);
+    if (!RefNodeIsNameNode(n)) return nullptr;
+    FarAddr text = Get32(CellFarPtr(n) - kNameHeaderBytes);
+    return text ? reinterpret_cast<const char*>(CellFarPtr(text)) : nullptr;
+}
+
+void RefNodeRelease(FarAddr node) {
+    Pools& p = P();
+    if (!p.nameNodes.erase(node)) return;
+    CellHeapFree(node - kNameHeaderBytes, kNameNodeBytes);
 }
 
 FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId) {
@@ -91,7 +175,8 @@ FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId) {
 }
 
 void RefNodeFree(FarAddr node) {
-    if (!node) return;
+    // Name nodes belong to the name layer (RefNodeRelease).
+    if (!node || RefNodeIsNameNode(node)) return;
     Pools& p = P();
     uint8_t* d = CellFarPtr(node);
     if (d[0] & kNodeGlobal) {
@@ -128,18 +213,126 @@ void RefNodeFree(FarAddr node) {
     --p.inUse;
 }
 
-ErrCode RefNodeToRange(FarAddr node, RangeRecord* out) {
-    if (!node) return kErrBadRangeRef;
-    const uint8_t* d = CellFarPtr(node);
-    uint8_t kind = d[0] & 0x0F;
-    if (kind != kNodeFormulaRange && kind != kNodePlain) return kErrBadRangeRef;
+namespace {
+
+// The range held in a range node's bytes (kinds 2, 14, 15).
+void CopyRange(const uint8_t* d, RangeRecord* out) {
     out->kind = kNodePlain;
     out->flags = d[1];
     out->start = Get32(d + 2);
     out->end = Get32(d + 6);
-    if (out->start == kAddrNone) return kErrBadRangeRef;
-    if (!RangeCornersOrdered(out->start, out->end)) RangeOrderCorners(out);
+}
+
+// A range of a linked file's own sheet numbering into the program's.
+ErrCode Rebase(RangeRecord* r, int16_t owner) {
+    if (!LinkIdIsLink(owner)) return kErrOk;
+    return Links().rebase && Links().rebase(&r->start, &r->end, owner) ? kErrOk : kErrBadRangeRef;
+}
+
+// The range a name's target node holds (a range node).
+ErrCode TargetRange(FarAddr target, int16_t owner, RangeRecord* out) {
+    if (!target) return kErrBadRangeRef;
+    const uint8_t* t = CellFarPtr(target);
+    uint8_t kind = t[0] & 0x0F;
+    if (kind != kNodePlain && kind != kNodeFormulaRange) return kErrBadRangeRef;
+    CopyRange(t, out);
+    return Rebase(out, owner);
+}
+
+ErrCode Resolve(FarAddr node, RangeRecord* out, uint16_t flags, int depth) {
+    if (!node || depth > kMaxFollow) return kErrBadRangeRef;
+    const uint8_t* d = CellFarPtr(node);
+    uint8_t kind = d[0] & 0x0F;
+    switch (kind) {
+    case kNodeNameRef:
+        return Resolve(Get32(d + 1), out, flags, depth + 1);
+    case kNodeDoubleRef: {
+        FarAddr mid = RefNodeIsNameNode(node) ? Get32(d + 1) : 0;
+        return mid ? Resolve(Get32(CellFarPtr(mid) + 1), out, flags, depth + 2) : kErrBadRangeRef;
+    }
+    case kNodeFormulaRange:
+    case kNodePlain: {
+        CopyRange(d, out);
+        if (out->start == kAddrNone) return kErrBadRangeRef;
+        if (kind == kNodePlain) return kErrOk;
+        int16_t id = static_cast<int16_t>(Get16(d + 10));
+        if (!LinkIdIsLink(id)) return kErrOk;
+        if ((flags & kResolveNoLinked) && !LinkOpen(id)) return kErrLinkedRef;
+        return Rebase(out, id);
+    }
+    case kNodeLinkedName:
+    case kNodeLinkedNameOfFile: {
+        if (flags & kResolveNoLinked) return kErrLinkedRef;
+        if (!RefNodeIsNameNode(node)) return kErrBadRangeRef;
+        int16_t owner = static_cast<int16_t>(Get16(d - 2));
+        // A name whose range is not known yet: its file's names are read
+        // on request.
+        if (!Get32(d + 1) && (flags & kResolveLoadLinked) && LinkIdIsLink(owner) && Links().loadNames)
+            Links().loadNames(owner);
+        return TargetRange(Get32(d + 1), owner, out);
+    }
+    case kNodeName:
+    case kNodeNameOfFile:
+    case kNodeNameOther:
+        if (!RefNodeIsNameNode(node)) return kErrBadRangeRef;
+        return TargetRange(Get32(d + 1), static_cast<int16_t>(Get16(d - 2)), out);
+    case kNodeNameOfName: {
+        FarAddr target = RefNodeIsNameNode(node) ? Get32(d + 1) : 0;
+        if (!target || (CellFarPtr(target)[0] & 0x0F) != kNodeName) return kErrBadRangeRef;
+        return Resolve(target, out, flags, depth + 1);
+    }
+    case kNodeCollection:
+        return kErrCollection;
+    default:
+        return kErrBadRangeRef;
+    }
+}
+
+}  // namespace
+
+ErrCode RefNodeToRange(FarAddr node, RangeRecord* out, uint16_t flags) {
+    RangeRecord r;
+    if (ErrCode e = Resolve(node, &r, flags, 0)) return e;
+    r.kind = kNodePlain;
+    if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
+    *out = r;
     return kErrOk;
+}
+
+bool RefNodeIsList(FarAddr node) {
+    if (!node) return false;
+    const uint8_t* d = CellFarPtr(node);
+    switch (d[0] & 0x0F) {
+    case kNodeLinkedName:
+    case kNodeLinkedNameOfFile:
+        return true;
+    case kNodeFormulaRange:
+    case kNodeNameRef: {
+        int16_t id = static_cast<int16_t>(Get16(d + 10));
+        return LinkIdIsLink(id) && !LinkOpen(id);
+    }
+    default:
+        return false;
+    }
+}
+
+int RefNodeNotRange(FarAddr node) {
+    if (!node) return 1;
+    RangeRecord r;
+    switch (RefNodeKind(node)) {
+    case kNodePlain:
+    case kNodeName:
+    case kNodeNameOther:
+        return 0;
+    case kNodeNameOfName: {
+        FarAddr t = RefNodeTarget(node);
+        return t && RefNodeKind(t) == kNodeName ? 0 : 1;
+    }
+    case kNodeNameOfFile:
+        return RefNodeToRange(node, &r) == kErrOk ? 0 : 1;
+    default:
+        return 1;
+    }
 }
 
 void RefNodeMarkChanged(FarAddr node, bool changed) {
@@ -180,8 +373,14 @@ int RefNodeCountInUse() { return P().inUse; }
 
 void RefNodePoolsReset() {
     Pools& p = P();
+    p.nameNodes.clear();
     p.freeFileNodes.clear();
     p.fileNodes.clear();
     p.byKey.clear();
     p.inUse = 0;
+}
+
+void RefNodeSetLinkServices(bool (*isOpen)(int16_t link), int (*rebase)(CellAddr* start, CellAddr* end, int16_t link),
+                            ErrCode (*loadNames)(int16_t link)) {
+    Links() = LinkServices{isOpen, rebase, loadNames};
 }

@@ -7,6 +7,11 @@
 //   6..9     end CellAddr
 //   10..11   file id (kinds 2 and 14)
 //   12..13   use count (shared global nodes only)
+//
+// Name nodes (kinds 3-13 but 5) hold the far address of their target in
+// bytes 1..4 and are preceded by a 6-byte header: far address of the name
+// text, u16 id of the owning file. Kind 5 holds its target likewise and a
+// file id at 10..11.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +22,24 @@
 
 enum RefNodeKindValue : uint8_t {
     kNodeFormulaRange = 2,
+    kNodeName = 3,
+    kNodeNameOfFile = 4,
     kNodeNameRef = 5,
+    kNodeNameOther = 6,
+    kNodeLinkedName = 7,
+    kNodeLinkedNameOfFile = 8,
+    kNodeNeverResolves = 9,
     kNodeUndefinedName = 10,
+    kNodeCollection = 11,
+    kNodeDoubleRef = 12,
+    kNodeNameOfName = 13,
     kNodeInvalid = 14,
     kNodePlain = 15,
 };
+// Resolution flags: load a linked file's names when needed; refuse linked
+// kinds (9313).
+constexpr uint16_t kResolveLoadLinked = 1;
+constexpr uint16_t kResolveNoLinked = 2;
 constexpr uint8_t kNodeChanged = 0x80;
 constexpr uint8_t kNodeGlobal = 0x40;
 
@@ -42,8 +60,29 @@ void RefNodeFree(FarAddr node);
 // first), so that code kept in the undo log gets its very node back. Shared
 // and unknown nodes are left alone.
 void RefNodeRevive(FarAddr node);
-// Resolves to a plain range with ordered corners: 0 or 9305.
-ErrCode RefNodeToRange(FarAddr node, RangeRecord* out);
+// Resolves any node to a plain range (kind 15): references are followed
+// (kind 5 once, kind 12 twice), names give their target's range, a linked
+// file's sheets are re-based into the program's numbering. Corners out of
+// order are ordered and flag bit 7 set. 0, 9305 (unknown name or bad
+// range), 9313 (linked, refused by kResolveNoLinked) or 9484 (collection).
+ErrCode RefNodeToRange(FarAddr node, RangeRecord* out, uint16_t flags = 0);
+// A name node of a kind, with no target, no name and use count 0 (0 when
+// out of memory); the name layer sets its target and header.
+FarAddr RefNodeAlloc(uint8_t kind);
+void RefNodeSetTarget(FarAddr node, FarAddr target);
+FarAddr RefNodeTarget(FarAddr node);
+void RefNodeSetHeader(FarAddr node, FarAddr nameText, int16_t owner);
+// The name text of a name node (null for range nodes and unnamed nodes).
+const char* RefNodeName(FarAddr node);
+// Frees a name node made by RefNodeAlloc.
+void RefNodeRelease(FarAddr node);
+bool RefNodeIsNameNode(FarAddr node);
+// Whether a node must be read through its linked file's cached copy:
+// linked names (7, 8), and ranges of a link whose file is not open.
+bool RefNodeIsList(FarAddr node);
+// 0 when the node can stand for a range (kinds 15, 3, 6, 13 naming a
+// kind-3 node, 4 when it resolves), else nonzero.
+int RefNodeNotRange(FarAddr node);
 void RefNodeMarkChanged(FarAddr node, bool changed);
 bool RefNodeIsChanged(FarAddr node);
 // Clears the changed marks of the files' nodes and/or the shared global
@@ -52,3 +91,9 @@ void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes);
 // Nodes in use (tests) and a reset of every pool.
 int RefNodeCountInUse();
 void RefNodePoolsReset();
+
+// The link table's and cache's services that resolution uses (whether a
+// link's file is open, re-basing a link's sheets, loading its names).
+// Installed with the range iterators (RefNodeInstallLinkServices).
+void RefNodeSetLinkServices(bool (*isOpen)(int16_t link), int (*rebase)(CellAddr* start, CellAddr* end, int16_t link),
+                            ErrCode (*loadNames)(int16_t link));

@@ -1,6 +1,12 @@
 #include "model/cells/selection.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/files/openfiles.h"
 #include "model/cells/refnode.h"
+#include "model/names/nametable.h"
 
 namespace {
 
@@ -13,7 +19,26 @@ struct SelState {
     RangeRecord saved;
     int pushes = 0;
     CellAddr firstAddr = kAddrNone;
+    void (*gotoRange)(const RangeRecord&) = nullptr;
 };
+
+// The selection collection: hidden names in a table of their own, and the
+// order they were added in.
+struct SelCollection {
+    NameTable* names = nullptr;
+    struct Entry {
+        std::string text;
+        int16_t owner;
+    };
+    std::vector<Entry> order;
+    int nextIndex = 0;
+    SelCollectionHooks hooks;
+};
+
+SelCollection& Coll() {
+    static SelCollection c;
+    return c;
+}
 
 SelState& Sel() {
     static SelState s;
@@ -110,7 +135,90 @@ void SelectionHelpersReset() {
     SelState& s = Sel();
     auto get = s.getPointer;
     auto set = s.setPointer;
+    auto go = s.gotoRange;
     s = SelState{};
     s.getPointer = get;
     s.setPointer = set;
+    s.gotoRange = go;
+    SelCollectionClear();
+}
+
+// ---- going to a reference ----
+
+void RefSetGotoHook(void (*gotoRange)(const RangeRecord& r)) { Sel().gotoRange = gotoRange; }
+
+CellAddr RefCellPointer() { return Pointer(); }
+
+void RefGotoRange(const RangeRecord& r) {
+    if (Sel().gotoRange) Sel().gotoRange(r);
+    else if (Sel().setPointer) Sel().setPointer(r.start);
+}
+
+// ---- the selection collection ----
+
+void SelCollectionSetHooks(const SelCollectionHooks& hooks) { Coll().hooks = hooks; }
+
+ErrCode SelCollectionAdd(const RangeRecord& r) {
+    SelCollection& c = Coll();
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d", kSelCollectionTag, c.nextIndex + 1);
+    int16_t owner = r.start == kAddrNone ? 0 : FileOfSheet(AddrSheet(r.start));
+    void* data = nullptr;
+    NameTableInsert(&c.names, text, owner, kRangeRecordBytes, &data);
+    if (!data) return kErrMemFull;
+    RangeRecordWrite(r, static_cast<uint8_t*>(data));
+    c.order.push_back({text, owner});
+    ++c.nextIndex;
+    return kErrOk;
+}
+
+int SelCollectionCount() { return static_cast<int>(Coll().order.size()); }
+
+bool SelCollectionGet(int index, RangeRecord* out) {
+    SelCollection& c = Coll();
+    if (index < 0 || index >= static_cast<int>(c.order.size())) return false;
+    const auto& e = c.order[static_cast<size_t>(index)];
+    const void* data = NameTableFind(c.names, e.text.c_str(), e.owner);
+    if (!data) return false;
+    *out = RangeRecordRead(static_cast<const uint8_t*>(data));
+    return true;
+}
+
+void SelCollectionReset() {
+    Coll().order.clear();
+    Coll().nextIndex = 0;
+}
+
+void SelCollectionClear() {
+    SelCollection& c = Coll();
+    if (c.names) {
+        // Their removal is part of forgetting a selection, never undone.
+        NameTableUndoRemovals(false);
+        for (const auto& e : c.order)
+            if (void* data = NameTableFind(c.names, e.text.c_str(), e.owner)) NameTableRemove(c.names, data);
+        NameTableUndoRemovals(true);
+        NameTableDelete(&c.names);
+    }
+    SelCollectionReset();
+}
+
+int SelCollectionRecord() {
+    SelCollection& c = Coll();
+    int n = SelCollectionCount();
+    for (int i = 0; i < n; ++i) {
+        RangeRecord r;
+        if (SelCollectionGet(i, &r) && c.hooks.record) c.hooks.record(i == 0, r);
+    }
+    return n;
+}
+
+int SelCollectionApply() {
+    SelCollection& c = Coll();
+    std::vector<RangeRecord> ranges;
+    for (int i = 0; i < SelCollectionCount(); ++i) {
+        RangeRecord r;
+        if (SelCollectionGet(i, &r)) ranges.push_back(r);
+    }
+    if (c.hooks.apply) c.hooks.apply(ranges.data(), static_cast<int>(ranges.size()));
+    return static_cast<int>(ranges.size());
 }

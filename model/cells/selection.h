@@ -43,3 +43,38 @@ int WordListFind(uint16_t value, const uint16_t* list, int n);
 
 // Resets the helpers (a new session; tests).
 void SelectionHelpersReset();
+
+// ---- going to a reference ----
+// The display's move of the view to a range (its view-state restore);
+// without one the cell pointer is set to the range's start.
+void RefSetGotoHook(void (*gotoRange)(const RangeRecord& r));
+// The cell pointer (-1 without a display) and the move of the view to a
+// range (GotoRefText, in rangeiter.h, parses the text).
+CellAddr RefCellPointer();
+void RefGotoRange(const RangeRecord& r);
+
+// ---- the selection collection ----
+// A selection of several ranges is kept as hidden range names "GuiPrimRng"
+// with a running index, in the order the ranges were added.
+constexpr const char* kSelCollectionTag = "GuiPrimRng";
+struct SelCollectionHooks {
+    // The macro transcript: the first sub-range as a selection (first
+    // true), each further one as an added range.
+    void (*record)(bool first, const RangeRecord& r) = nullptr;
+    // The window's selection list (the display).
+    void (*apply)(const RangeRecord* ranges, int count) = nullptr;
+};
+void SelCollectionSetHooks(const SelCollectionHooks& hooks);
+// Adds a sub-range as the next hidden name; 0 or 9218.
+ErrCode SelCollectionAdd(const RangeRecord& r);
+// The number of sub-ranges and one of them (false when out of range).
+int SelCollectionCount();
+bool SelCollectionGet(int index, RangeRecord* out);
+// Forgets the collection (the running index starts again); the names stay.
+void SelCollectionReset();
+// Deletes the hidden names and forgets the collection.
+void SelCollectionClear();
+// Records the sub-ranges in the macro transcript; answers how many.
+int SelCollectionRecord();
+// Makes the sub-ranges the window's selection list; answers how many.
+int SelCollectionApply();
