@@ -7,7 +7,7 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/restext.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 #include "files/files.h"
 #include "core/text/tmbcs.h"
 #include "platform/dos/dos.h"

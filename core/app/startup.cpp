@@ -23,7 +23,7 @@
 #include "core/files/holds.h"
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 #include "core/memory/pool.h"
 #include "core/text/country.h"
 #include "core/text/tmbcs.h"
@@ -35,6 +35,7 @@
 #include "frame/frame.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/cells/modelhooks.h"
+#include "model/cells/rangeiter.h"
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
 #include "model/formula/keywords.h"
@@ -233,6 +234,8 @@ ErrCode StartCellStore() {
     ModelInstallCalcHooks();
     ModelInstallTaskHooks(TaskRequest, MacroIsRunning);
     SliceSetYieldQuery(TaskYieldPending);
+    // References into linked files resolve through the link table.
+    RefNodeInstallLinkServices();
     return kErrOk;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 
 struct FileHandle {
     uint16_t handle = 0xFFFF;   // DOS handle; 0xFFFF when closed

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 
 constexpr ErrCode kErrContainerRead = 9236;
 constexpr ErrCode kErrContainerWrite = 9237;

@@ -20,7 +20,7 @@
 #include "core/errcode.h"
 #include "core/files/access.h"
 #include "core/files/openfiles.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 
 constexpr ErrCode kErrNeedsPassword = 9381;
 constexpr ErrCode kErrHeldAlready = 9379;

@@ -14,7 +14,7 @@
 
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 
 constexpr uint8_t kTagLink = 54;
 constexpr uint16_t kLinkIdBase = 0x8000;

@@ -95,9 +95,9 @@ TEST_F(PreloaderTest, SplashClosesByTheRule) {
 
 TEST_F(PreloaderTest, MainProgramGetsTheWholeCommandLine) {
     ProgramDriver d;
-    ASSERT_TRUE(Start(d, "-q RAPPORT.WK4", SW_SHOWMAXIMIZED));
+    ASSERT_TRUE(Start(d, "-q RAPPORT.CW4", SW_SHOWMAXIMIZED));
     const PreloaderState& s = PreloaderGetState();
-    EXPECT_EQ(g_execLine, s.mainPath + " -q RAPPORT.WK4 -d " + s.currentDir);
+    EXPECT_EQ(g_execLine, s.mainPath + " -q RAPPORT.CW4 -d " + s.currentDir);
     EXPECT_EQ(g_execShow, static_cast<UINT>(SW_SHOWMAXIMIZED));
     EXPECT_NE(s.mainPath.find("MAINQZRW.EXE"), std::string::npos);
     EXPECT_TRUE(IsWindowVisible(s.splash));
@@ -112,8 +112,8 @@ TEST_F(PreloaderTest, SwitchesHideTheSplash) {
     const Case cases[] = {
         {"", SW_SHOWNORMAL, false},
         {"-l", SW_SHOWNORMAL, true},
-        {"BUDSJETT.WK4 /L", SW_SHOWNORMAL, true},
-        {"-embedding C:\\A.WK4", SW_SHOWNORMAL, true},
+        {"BUDSJETT.CW4 /L", SW_SHOWNORMAL, true},
+        {"-embedding C:\\A.CW4", SW_SHOWNORMAL, true},
         {"x /EMBEDDINGy", SW_SHOWNORMAL, true},   // anywhere, in any case
         {"", SW_SHOWMINNOACTIVE, true},
         {"", SW_HIDE, true},
@@ -152,7 +152,7 @@ TEST_F(PreloaderTest, MainProgramFromAnotherPlaceIsNotUsed) {
     // launcher's directory + MAINQZRW.EXE: another copy, refused.
     HINSTANCE other = KrnInitProgram("MAINQZRW", 0, nullptr, nullptr, 0, CalcoraResources, CalcoraResourceCount);
     ASSERT_NE(other, 0);
-    EXPECT_EQ(PreloaderMain(other, "A.WK4", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(PreloaderMain(other, "A.CW4", SW_SHOWNORMAL), 0);
     EXPECT_TRUE(PreloaderGetState().foundRunning);
     EXPECT_EQ(PreloaderGetState().handedAtom, 0);
     EXPECT_TRUE(g_execLine.empty());
@@ -169,17 +169,17 @@ TEST(PreloaderArguments, FileArgumentSkipsSwitchesAndTheirValues) {
     };
     const Case cases[] = {
         {"", ""},
-        {"BUDSJETT.WK4", "BUDSJETT.WK4"},
-        {"-l BUDSJETT.WK4", "BUDSJETT.WK4"},
-        {"/Embedding C:\\A\\B.WK4", "C:\\A\\B.WK4"},
+        {"BUDSJETT.CW4", "BUDSJETT.CW4"},
+        {"-l BUDSJETT.CW4", "BUDSJETT.CW4"},
+        {"/Embedding C:\\A\\B.CW4", "C:\\A\\B.CW4"},
         {"-q", ""},
-        {"-d C:\\DATA A.WK4", "A.WK4"},         // the d switch takes the next argument
-        {"-dC:\\DATA A.WK4", "A.WK4"},
-        {"-w B.WK4 A.WK4", "B.WK4"},            // w names the file
-        {"-wB.WK4", "B.WK4"},
-        {"-D C:\\X A.WK4", "C:\\X"},            // upper-case D is no value switch
-        {"A.WK4 B.WK4", "A.WK4"},
-        {"\"C:\\MY FILES\\A.WK4\" -l", "C:\\MY FILES\\A.WK4"},
+        {"-d C:\\DATA A.CW4", "A.CW4"},         // the d switch takes the next argument
+        {"-dC:\\DATA A.CW4", "A.CW4"},
+        {"-w B.CW4 A.CW4", "B.CW4"},            // w names the file
+        {"-wB.CW4", "B.CW4"},
+        {"-D C:\\X A.CW4", "C:\\X"},            // upper-case D is no value switch
+        {"A.CW4 B.CW4", "A.CW4"},
+        {"\"C:\\MY FILES\\A.CW4\" -l", "C:\\MY FILES\\A.CW4"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PreloaderFileArgument(c.cmdLine), c.file) << c.cmdLine;
@@ -188,7 +188,7 @@ TEST(PreloaderArguments, FileArgumentSkipsSwitchesAndTheirValues) {
 
 TEST(PreloaderArguments, AbsolutePathJoinsOnlyAnExistingFile) {
     std::string home = std::getenv("CALCORA_HOME");
-    std::ofstream(home + "/FINNES.WK4") << "x";
+    std::ofstream(home + "/FINNES.CW4") << "x";
     std::string dir;
     ASSERT_TRUE(KrnHostToDos(home.c_str(), &dir));
     struct Case {
@@ -198,13 +198,13 @@ TEST(PreloaderArguments, AbsolutePathJoinsOnlyAnExistingFile) {
     };
     const Case cases[] = {
         {"", dir, ""},
-        {"FINNES.WK4", dir, dir + "\\FINNES.WK4"},
-        {"FINNES.WK4", dir + "\\", dir + "\\FINNES.WK4"},
-        {"MANGLER.WK4", dir, "MANGLER.WK4"},
-        {"\\DATA\\A.WK4", dir, "\\DATA\\A.WK4"},
-        {"C:A.WK4", dir, "C:A.WK4"},
+        {"FINNES.CW4", dir, dir + "\\FINNES.CW4"},
+        {"FINNES.CW4", dir + "\\", dir + "\\FINNES.CW4"},
+        {"MANGLER.CW4", dir, "MANGLER.CW4"},
+        {"\\DATA\\A.CW4", dir, "\\DATA\\A.CW4"},
+        {"C:A.CW4", dir, "C:A.CW4"},
         {"-x", dir, "-x"},
-        {"..\\A.WK4", dir, "..\\A.WK4"},
+        {"..\\A.CW4", dir, "..\\A.CW4"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PreloaderAbsolutePath(c.file, c.dir), c.result) << c.file;

@@ -4,7 +4,7 @@
 
 #include "calc/engine/valstack.h"
 #include "core/files/links.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 #include "model/cells/selection.h"
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"

@@ -90,7 +90,7 @@ TEST(Programs, LauncherSplashMainProgramAndHandOver) {
     ASSERT_TRUE(launcher.RunUntil([&] { return (frame = FindWindow(kMainFrameClass, nullptr)) != 0; }, 30000));
 
     // Second start with a switch and a file: only the file is handed over.
-    std::string host = HomeDir() + "/BUDSJETT.WK4";
+    std::string host = HomeDir() + "/BUDSJETT.CW4";
     std::ofstream(host) << "x";
     std::string path = DosPathOf(host);
     std::string line = "-l " + path;
@@ -107,7 +107,7 @@ TEST(Programs, LauncherSplashMainProgramAndHandOver) {
 
     // A path longer than the main program reads is refused with a message.
     HeadlessClearMessageBoxes();
-    std::string longPath = "C:\\" + std::string(150, 'A') + ".WK4";
+    std::string longPath = "C:\\" + std::string(150, 'A') + ".CW4";
     EXPECT_EQ(PreloaderMain(instance, longPath.c_str(), SW_SHOWNORMAL), 0);
     EXPECT_EQ(PreloaderGetState().handedAtom, 0);
     ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);

@@ -189,8 +189,8 @@ TEST_F(MainWinTest, HandOverOpensOnlyWhenReadyAndAlwaysDeletesTheAtom) {
     ASSERT_TRUE(Load());
     EXPECT_EQ(SendMessage(Fs().frame, kMsgHandOver, 0, 0), 0);
 
-    const std::string shortPath = "C:\\DATA\\BUDSJETT.WK4";
-    const std::string longPath = "C:\\" + std::string(140, 'A') + ".WK4";
+    const std::string shortPath = "C:\\DATA\\BUDSJETT.CW4";
+    const std::string longPath = "C:\\" + std::string(140, 'A') + ".CW4";
     struct Case {
         const char* what;
         std::string path;

@@ -11,7 +11,7 @@
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "core/app/startup.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 #include "core/memory/pool.h"
 #include "core/text/country.h"
 #include "dialogs/dialogs.h"
@@ -254,8 +254,8 @@ TEST_F(StartupTest, SettingsReachTheirOwners) {
         uint16_t international;
     };
     const Case cases[] = {
-        {"[config]\r\nAUTO_FORMAT=0\r\nWRITE_EXTENSION=WK9\r\nTIME_DATE=1\r\n[NFORMAT]\r\nLONG_YEAR=1\r\n", true,
-         0x71, "WK9", 1},
+        {"[config]\r\nAUTO_FORMAT=0\r\nWRITE_EXTENSION=CW9\r\nTIME_DATE=1\r\n[NFORMAT]\r\nLONG_YEAR=1\r\n", true,
+         0x71, "CW9", 1},
         {nullptr, false, 0x7E, "CW4", 0},
     };
     for (const Case& c : cases) {
@@ -275,9 +275,9 @@ TEST_F(StartupTest, SettingsReachTheirOwners) {
 }
 
 TEST_F(StartupTest, FileOrEmbeddingSuppressesTheWelcome) {
-    ASSERT_EQ(Start({"F.WK4"}), 0);
+    ASSERT_EQ(Start({"F.CW4"}), 0);
     EXPECT_EQ(AppSkipWelcome, 1);
-    EXPECT_STREQ(AppStartFile, "F.WK4");
+    EXPECT_STREQ(AppStartFile, "F.CW4");
 }
 
 TEST_F(StartupTest, WelcomeDependsOnSkipAndShowCommand) {

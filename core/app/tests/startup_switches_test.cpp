@@ -40,36 +40,36 @@ struct SwitchCase {
 
 const SwitchCase kCases[] = {
     {"", nullptr, nullptr, nullptr, false, false, false, nullptr},
-    {"BUDSJETT.WK4", "BUDSJETT.WK4", nullptr, nullptr, false, false, false, nullptr},
+    {"BUDSJETT.CW4", "BUDSJETT.CW4", nullptr, nullptr, false, false, false, nullptr},
     // The first plain argument is the file, later ones are ignored.
-    {"A.WK4 B.WK4", "A.WK4", nullptr, nullptr, false, false, false, nullptr},
+    {"A.CW4 B.CW4", "A.CW4", nullptr, nullptr, false, false, false, nullptr},
     // Embedding: the file right after one separator.
-    {"-Embedding X.WK4", "X.WK4", nullptr, nullptr, true, false, false, nullptr},
-    {"/embedding X.WK4", "X.WK4", nullptr, nullptr, true, false, false, nullptr},
+    {"-Embedding X.CW4", "X.CW4", nullptr, nullptr, true, false, false, nullptr},
+    {"/embedding X.CW4", "X.CW4", nullptr, nullptr, true, false, false, nullptr},
     // With two blanks the file is only the next plain argument, so a
     // pending d slot takes it instead.
-    {"-d -embedding X.WK4", "X.WK4", nullptr, nullptr, true, false, false, nullptr},
-    {"-d -embedding  X.WK4", nullptr, "X.WK4", nullptr, true, false, false, nullptr},
+    {"-d -embedding X.CW4", "X.CW4", nullptr, nullptr, true, false, false, nullptr},
+    {"-d -embedding  X.CW4", nullptr, "X.CW4", nullptr, true, false, false, nullptr},
     // "embedding" with more letters is no switch at all.
-    {"-embeddingX Y.WK4", "Y.WK4", nullptr, nullptr, false, false, false, nullptr},
+    {"-embeddingX Y.CW4", "Y.CW4", nullptr, nullptr, false, false, false, nullptr},
     {"-Q", nullptr, nullptr, nullptr, false, false, true, nullptr},
     {"-quiet", nullptr, nullptr, nullptr, false, false, true, nullptr},
     // The file slot stays pending across the s switch.
-    {"-w -s F.WK4", "F.WK4", nullptr, nullptr, false, true, false, nullptr},
-    {"-wF.WK4 G.WK4", "F.WK4", nullptr, nullptr, false, false, false, nullptr},
+    {"-w -s F.CW4", "F.CW4", nullptr, nullptr, false, true, false, nullptr},
+    {"-wF.CW4 G.CW4", "F.CW4", nullptr, nullptr, false, false, false, nullptr},
     // Two d switches: the first value stays.
     {"-dC:\\EN -dC:\\TO", nullptr, "C:\\EN", nullptr, false, false, false, nullptr},
-    {"-d C:\\EN F.WK4", "F.WK4", "C:\\EN", nullptr, false, false, false, nullptr},
+    {"-d C:\\EN F.CW4", "F.CW4", "C:\\EN", nullptr, false, false, false, nullptr},
     // d, i, s and w are switches only in lower case.
     {"-D C:\\X", "C:\\X", nullptr, nullptr, false, false, false, nullptr},
     {"-I A.INI -S -W", "A.INI", nullptr, nullptr, false, false, false, nullptr},
-    {"-iC:\\MIN.INI F.WK4", "F.WK4", nullptr, "C:\\MIN.INI", false, false, false, nullptr},
+    {"-iC:\\MIN.INI F.CW4", "F.CW4", nullptr, "C:\\MIN.INI", false, false, false, nullptr},
     {"-i C:\\MIN.INI", nullptr, nullptr, "C:\\MIN.INI", false, false, false, nullptr},
-    {"-~ verdi F.WK4", "F.WK4", nullptr, nullptr, false, false, false, "verdi"},
-    {"-x - F.WK4", "F.WK4", nullptr, nullptr, false, false, false, nullptr},
+    {"-~ verdi F.CW4", "F.CW4", nullptr, nullptr, false, false, false, "verdi"},
+    {"-x - F.CW4", "F.CW4", nullptr, nullptr, false, false, false, nullptr},
     // Tabs separate; a character 3 ends the argument part.
-    {"\tF.WK4\t-s", "F.WK4", nullptr, nullptr, false, true, false, nullptr},
-    {"F.WK4\x03 -s", "F.WK4", nullptr, nullptr, false, false, false, nullptr},
+    {"\tF.CW4\t-s", "F.CW4", nullptr, nullptr, false, true, false, nullptr},
+    {"F.CW4\x03 -s", "F.CW4", nullptr, nullptr, false, false, false, nullptr},
 };
 
 TEST(StartupSwitches, Table) {
@@ -101,10 +101,10 @@ TEST(StartupSwitches, SplitKeepsAtMost64Entries) {
 
 TEST(StartupSwitches, SplitSeparatorsBecomeZeroBytes) {
     Parsed p;
-    Parse("  -w  F.WK4 ", &p);
+    Parse("  -w  F.CW4 ", &p);
     ASSERT_EQ(p.argc, 3);
     EXPECT_STREQ(p.argv[1], "-w");
-    EXPECT_STREQ(p.argv[2], "F.WK4");
+    EXPECT_STREQ(p.argv[2], "F.CW4");
     // The entries point into the line itself.
     EXPECT_EQ(p.argv[1], p.line.data() + 2);
 }

@@ -9,7 +9,7 @@
 
 #include "core/files/access.h"
 #include "core/files/openfiles.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 #include "core/memory/pool.h"
 #include "platform/dos/dos.h"
 #include "testsupport/dos_fixture.h"

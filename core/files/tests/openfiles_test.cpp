@@ -18,8 +18,8 @@ TEST(OpenFiles, SheetNumberingFollowsListOrder) {
     EXPECT_EQ(FileCount(), 1);
     EXPECT_EQ(SheetLastInUse(), 0);
     FileId a = -1, b = -1;
-    ASSERT_EQ(FileListAppend(3, "A.WK", &a), 0);
-    ASSERT_EQ(FileListAppend(2, "B.WK", &b), 0);
+    ASSERT_EQ(FileListAppend(3, "A.CW4", &a), 0);
+    ASSERT_EQ(FileListAppend(2, "B.CW4", &b), 0);
     EXPECT_NE(a, b);
     struct Case {
         FileId file;
@@ -97,8 +97,8 @@ std::vector<std::pair<int, int>> OpenFilesUndo::g_shifts;
 
 TEST_F(OpenFilesUndo, SheetShiftsAndRemovalAreUndoable) {
     FileId a = -1, b = -1;
-    ASSERT_EQ(FileListAppend(3, "A.WK", &a), 0);  // 1-3
-    ASSERT_EQ(FileListAppend(2, "B.WK", &b), 0);  // 4-5
+    ASSERT_EQ(FileListAppend(3, "A.CW4", &a), 0);  // 1-3
+    ASSERT_EQ(FileListAppend(2, "B.CW4", &b), 0);  // 4-5
     std::string start = Layout();
     struct Case {
         const char* name;
@@ -118,16 +118,16 @@ TEST_F(OpenFilesUndo, SheetShiftsAndRemovalAreUndoable) {
         EXPECT_EQ(Layout(), c.result ? start : c.after);
         ASSERT_EQ(UndoCommand(), kErrOk);
         EXPECT_EQ(Layout(), start);
-        EXPECT_STREQ(FilePath(a), "A.WK");
+        EXPECT_STREQ(FilePath(a), "A.CW4");
     }
     EXPECT_EQ(FileOfSheet(4), b);
 }
 
 TEST_F(OpenFilesUndo, NewRecordsArePlacedAroundTheWorkingFile) {
     FileId a = -1;
-    ASSERT_EQ(FileListAppend(2, "A.WK", &a), 0);  // file 1: 1-2
+    ASSERT_EQ(FileListAppend(2, "A.CW4", &a), 0);  // file 1: 1-2
     FileId b = -1;
-    ASSERT_EQ(FileListAppend(1, "B.WK", &b), 0);  // file 2: 3-3
+    ASSERT_EQ(FileListAppend(1, "B.CW4", &b), 0);  // file 2: 3-3
     std::string start = Layout();
     struct Case {
         uint8_t mode;
@@ -141,7 +141,7 @@ TEST_F(OpenFilesUndo, NewRecordsArePlacedAroundTheWorkingFile) {
         SCOPED_TRACE(c.mode);
         UndoBeginCommand();
         FileTemplate t;
-        t.path = "NEW.WK";
+        t.path = "NEW.CW4";
         t.size = 1234;
         FileId n = -1;
         ASSERT_EQ(FileOpenNewRecord(t, a, c.mode, &n), kErrOk);
@@ -151,7 +151,7 @@ TEST_F(OpenFilesUndo, NewRecordsArePlacedAroundTheWorkingFile) {
         EXPECT_EQ(FileGetWord10(n), 1);
         ASSERT_EQ(UndoCommand(), kErrOk);
         EXPECT_EQ(Layout(), start);
-        EXPECT_STREQ(FilePath(a), "A.WK");
+        EXPECT_STREQ(FilePath(a), "A.CW4");
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(OpenFilesUndo, ResetValues) {
 
 TEST_F(OpenFilesUndo, ANewSessionCanBeTakenBack) {
     FileId a = -1;
-    ASSERT_EQ(FileListAppend(2, "A.WK", &a), 0);
+    ASSERT_EQ(FileListAppend(2, "A.CW4", &a), 0);
     std::string start = Layout();
     UndoBeginCommand();
     ASSERT_EQ(FileListInit(true), kErrOk);
@@ -239,7 +239,7 @@ TEST_F(OpenFilesUndo, ANewSessionCanBeTakenBack) {
     EXPECT_STREQ(FilePath(a), "");
     ASSERT_EQ(UndoCommand(), kErrOk);
     EXPECT_EQ(Layout(), start);
-    EXPECT_STREQ(FilePath(a), "A.WK");
+    EXPECT_STREQ(FilePath(a), "A.CW4");
     // Kept and discarded: the log lets the old records go.
     UndoBeginCommand();
     ASSERT_EQ(FileListInit(true), kErrOk);
@@ -250,8 +250,8 @@ TEST_F(OpenFilesUndo, ANewSessionCanBeTakenBack) {
 // A file is found under any name that leads to it on disk; a name not on
 // disk is created only for the moment of the lookup.
 TEST_F(FilesTest, FindOpenComparesCanonicalPaths) {
-    MakeFile("BOOK.WK4", "x");
-    FileSpec typed = Spec("D:\\BOOK.WK4");
+    MakeFile("BOOK.CW4", "x");
+    FileSpec typed = Spec("D:\\BOOK.CW4");
     FileSpec canon;
     ASSERT_EQ(FileTruePath(&typed, &canon), 0);
     char text[kFileSpecBytes];
@@ -261,18 +261,18 @@ TEST_F(FilesTest, FindOpenComparesCanonicalPaths) {
     FileId found = -7;
     EXPECT_EQ(FileFindOpen(&typed, &found), 1);
     EXPECT_EQ(found, n);
-    FileSpec lower = Spec("d:\\book.wk4");
+    FileSpec lower = Spec("d:\\book.cw4");
     EXPECT_EQ(FileFindOpen(&lower, &found), 1);
     EXPECT_EQ(found, n);
 
-    FileSpec fresh = Spec("D:\\NEW.WK4");
+    FileSpec fresh = Spec("D:\\NEW.CW4");
     EXPECT_EQ(FileFindOpen(&fresh, &found), 0);
     EXPECT_EQ(found, -1);
-    EXPECT_FALSE(Exists("NEW.WK4"));
-    MakeFile("OTHER.WK4", "keep");
-    FileSpec other = Spec("D:\\OTHER.WK4");
+    EXPECT_FALSE(Exists("NEW.CW4"));
+    MakeFile("OTHER.CW4", "keep");
+    FileSpec other = Spec("D:\\OTHER.CW4");
     EXPECT_EQ(FileFindOpen(&other, &found), 0);
-    EXPECT_EQ(ReadFile("OTHER.WK4"), "keep");
+    EXPECT_EQ(ReadFile("OTHER.CW4"), "keep");
     FileListReset();
 }
 

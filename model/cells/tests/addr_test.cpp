@@ -123,7 +123,7 @@ TEST_F(AddrTest, SheetsCountWithinTheirFile) {
     // File 0 holds sheets 0-1 (one sheet added), file 1 holds sheets 2-4.
     ASSERT_EQ(FileSheetsInsert(0, 1), 0);
     FileId f1 = -1;
-    ASSERT_EQ(FileListAppend(3, "B.WK", &f1), 0);
+    ASSERT_EQ(FileListAppend(3, "B.CW4", &f1), 0);
     const char* p = "C:A1";
     RangeRecord r;
     EXPECT_EQ(RangeParseText(&p, 2, &r, f1), 1);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/files/openfiles.h"
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 #include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
 #include "model/cells/selection.h"

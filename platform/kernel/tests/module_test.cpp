@@ -137,7 +137,7 @@ TEST(Modules, CommandLineSplitsLikeWinExec) {
         {"", {}},
         {" \t ", {}},
         {"A.EXE  one\ttwo ", {"A.EXE", "one", "two"}},
-        {"\"C:\\MY FILES\\A.WK4\" -l", {"C:\\MY FILES\\A.WK4", "-l"}},
+        {"\"C:\\MY FILES\\A.CW4\" -l", {"C:\\MY FILES\\A.CW4", "-l"}},
         {"a\"b c\"d e", {"ab cd", "e"}},          // quotes group inside a word
         {"\"\" x", {"", "x"}},                    // an empty quoted word counts
         {"say \\\"hi\\\"", {"say", "\"hi\""}},  // \" is a quote in the word

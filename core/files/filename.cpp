@@ -1,4 +1,4 @@
-#include "core/files/spec.h"
+#include "core/files/filename.h"
 
 #include <cstdio>
 #include <cstring>
