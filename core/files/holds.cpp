@@ -36,6 +36,7 @@ uint16_t gOptionTranslator = 0;
 bool gPendingFlag = false;
 uint8_t gPendingKey[kFilePasswordBytes] = {};
 FileReadState gRead = {};
+char gTemplatePath[kFileSpecBytes] = {};
 
 FileHandle HoldOf(FileId n) {
     FileHandle h;
@@ -358,13 +359,37 @@ ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions) {
     return e;
 }
 
+void FileOpenFillTemplate(FileTemplate* t) {
+    *t = FileTemplate{};
+    FileSpecText(gTemplatePath, &gOpen.spec, 0);
+    t->path = gTemplatePath;
+    const FileHandle* cur = FileCurrentHandle();
+    // A reopen in place goes on with the working file's hold.
+    if ((gOpen.holdTaken || gOpen.reopen) && (cur->flags & kFileHeld)) {
+        t->held = 1;
+        t->holdHandle = cur->handle;
+        t->holdFlags = cur->flags;
+        t->keptOnDisk = gOpen.reopen ? FileGetWord16(FileWorking()) : (gOpen.holdCreated ? 0 : 1);
+    }
+    if (gOpen.infoValid) {
+        t->size = gOpen.info.size;
+        t->date[0] = gOpen.info.year;
+        t->date[1] = gOpen.info.month;
+        t->date[2] = gOpen.info.day;
+        t->time[0] = gOpen.info.hour;
+        t->time[1] = gOpen.info.minute;
+        t->time[2] = gOpen.info.second;
+    }
+}
+
 void FileOpenTakeHold(FileId n) {
     if (!FileIsOpenNumber(n)) {
         return;
     }
     FileHandle* cur = FileCurrentHandle();
-    if (gOpen.holdTaken && (cur->flags & kFileHeld)) {
-        FileHandle old = HoldOf(n);
+    FileHandle old = HoldOf(n);
+    bool hasIt = FileGetHoldFlag(n) && old.handle == cur->handle;
+    if (gOpen.holdTaken && (cur->flags & kFileHeld) && !hasIt) {
         FileRelease(&old);
         // The reader keeps reading through its own copy; the close of that
         // copy leaves a held handle open.
@@ -379,8 +404,16 @@ void FileOpenTakeHold(FileId n) {
         const uint16_t time[3] = {gOpen.info.hour, gOpen.info.minute, gOpen.info.second};
         FileSetDiskInfo(n, gOpen.info.size, date, time);
     }
-    FileSetPasswordState(n, gPendingFlag ? 1 : 0, gPendingKey);
-    FilePendingPasswordClear();
+    // A new record took the password state already and cleared it; an
+    // empty state must not wipe the one it took.
+    bool pending = gPendingFlag;
+    for (int i = 0; i < kFilePasswordBytes && !pending; ++i) {
+        pending = gPendingKey[i] != 0;
+    }
+    if (pending) {
+        FileSetPasswordState(n, gPendingFlag ? 1 : 0, gPendingKey);
+        FilePendingPasswordClear();
+    }
 }
 
 const WsHeader& FileOpenHeader() { return gOpen.header; }
@@ -601,6 +634,15 @@ void FilePendingPasswordSet(bool flag, const uint8_t key[kFilePasswordBytes]) {
     gPendingFlag = flag;
     if (key) {
         std::memcpy(gPendingKey, key, kFilePasswordBytes);
+    }
+}
+
+void FilePendingPasswordGet(bool* flag, uint8_t key[kFilePasswordBytes]) {
+    if (flag) {
+        *flag = gPendingFlag;
+    }
+    if (key) {
+        std::memcpy(key, gPendingKey, kFilePasswordBytes);
     }
 }
 

@@ -85,8 +85,16 @@ ErrCode FileOpenStartup(const char* name);
 ErrCode FileOpenByName(const char* name);
 // The start-up file: the command-line file (or null), option bit 4.
 ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions);
-// After a successful prepare and the reader's new record: the hold taken
-// for the open becomes file n's, with the file's date, time and size.
+// After a successful prepare: the header values of the new record
+// (FileOpenNewRecord) from the prepared open: the file's path, the hold
+// taken for the open (the current file handle, which the reader's close
+// leaves open), the file's date, time and size when opened. The path
+// points at storage of this module, valid until the next call.
+void FileOpenFillTemplate(FileTemplate* t);
+// For a record made without a template (FileListAppend): the hold taken
+// for the open becomes file n's, with the file's date, time and size, and
+// a password state that no new record took. A record that has that hold
+// already is left as it is.
 void FileOpenTakeHold(FileId n);
 // Header of the last prepared file.
 const WsHeader& FileOpenHeader();
@@ -127,9 +135,10 @@ ErrCode FileSheetFileNotLocked(int sheet);
 // file that is not open answers false and clears the outputs.
 ErrCode FileSetPassword(FileId n, bool flag, const uint8_t key[kFilePasswordBytes]);
 bool FileGetPassword(FileId n, bool* flag, uint8_t key[kFilePasswordBytes]);
-// The program-wide password state of the file being opened, handed to the
-// file's record by FileOpenTakeHold and then cleared.
+// The program-wide password state of the file being opened or created:
+// FileOpenNewRecord gives it to the new record and clears it.
 void FilePendingPasswordSet(bool flag, const uint8_t key[kFilePasswordBytes]);
+void FilePendingPasswordGet(bool* flag, uint8_t key[kFilePasswordBytes]);
 void FilePendingPasswordClear();
 
 // The read bracket (host services 554 and 555); the save block is 10 bytes.

@@ -315,6 +315,10 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
     r->word174 = t.word174;
     r->long2839 = t.long2839;
     std::memcpy(r->container, t.container, sizeof r->container);
+    r->keptOnDisk = t.keptOnDisk;
+    bool passwordFlag = false;
+    FilePendingPasswordGet(&passwordFlag, r->passwordKey);
+    r->passwordFlag = passwordFlag ? 1 : 0;
     int at = wi;
     if (mode == kFileBefore) {
         e = FileShiftSheetsUp(wFirst, 1);
@@ -358,6 +362,8 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
     }
     l.files.insert(l.files.begin() + at, r);
     l.lastNumber = r->number;
+    // The password state belongs to this file now, and to no later one.
+    FilePendingPasswordClear();
     if (out) *out = r->number;
     return kErrOk;
 }
@@ -392,6 +398,7 @@ ErrCode FileListInit(bool undoable) {
         UndoRollBackTo(mark);
         return e;
     }
+    if (undoable) FilePendingPasswordClear();
     l.lastNumber = -1;
     OpenFileRecord* r = NewRecord();
     r->number = NextNumber();
@@ -541,6 +548,13 @@ void FileSetModified(FileId n, bool modified) {
     auto& l = List();
     if (n == -2 && !l.files.empty()) n = l.files.back()->number;
     SetUndoable<uint16_t>(kUndoFileModified, n, &OpenFileRecord::modified, modified ? 1 : 0);
+}
+
+ErrCode FileMarkModified(FileId n) {
+    if (n < 0) return kErrOk;
+    const OpenFileRecord* r = Rec(n);
+    if (!r || r->modified) return kErrOk;
+    return SetUndoable<uint16_t>(kUndoFileModified, n, &OpenFileRecord::modified, 1);
 }
 
 bool FileIsModified(FileId n) {

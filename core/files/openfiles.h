@@ -40,6 +40,10 @@ FileId FileNumberAt(int index);
 const char* FilePath(FileId n);     // "" for an untitled or unknown file
 void FileSetModified(FileId n, bool modified);  // -2: the last file
 bool FileIsModified(FileId n);
+// Sets an open file's modified word unless it is set already (undoable;
+// the undo log's failure is answered and nothing changes). Nothing for
+// link ids or files that are not open.
+ErrCode FileMarkModified(FileId n);
 void FileSetLocked(FileId n, bool locked);
 bool FileIsLocked(FileId n);
 
@@ -65,11 +69,16 @@ struct FileTemplate {
     uint16_t word174 = 0;
     uint32_t long2839 = 0;
     uint32_t container[2] = {0, 0};
+    // Set when the file was on disk before the program held it, so that an
+    // empty file of the user's is never deleted when the hold ends.
+    uint16_t keptOnDisk = 0;
 };
 enum FilePlace : uint8_t { kFileBefore = 0, kFileAfter = 1, kFileReplace = 2 };
 // Makes the record of a new file with one sheet, placed before, after or
-// in place of the working file w; 0 and its number, 9499 or 9218. On
-// failure the list is as it was.
+// in place of the working file w; 0 and its number, 9499 or 9218. The
+// record takes the program-wide password flag and key of the file being
+// opened or created, which are then cleared so that they go to this file
+// alone. On failure the list and the password state are as they were.
 ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId* out);
 // Room for `count` sheets at `start` (the file holding start and every
 // later file grow); 9499 when more than 256 would exist.

@@ -316,6 +316,23 @@ int RangeForEach(FarAddr node, uint32_t options, RangeCellFn fn, void* ctx) {
     return 0;
 }
 
+int RangeForEachValue(RangeCellFn fn, void* ctx) {
+    RangeRecord r;
+    if (ValDepth() < 1 || ValTopTag() != kTagRef || ValRefToRange(ValPayloadAt(0), &r) != kErrOk ||
+        r.start == kAddrNone) {
+        if (ValDepth() >= 1) ValTopToErr();
+        else ValPushErr();
+        return kErrBadRangeRef;
+    }
+    ValDrop();
+    RangeIter it;
+    if (!RangeIterInitCorners(r.start, r.end, 0, 0, &it)) return kErrNotIterable;
+    while (RangeIterNext(&it)) {
+        if (int answer = fn ? fn(ctx, it.current, CellRefGet(it.current)) : 0) return answer;
+    }
+    return 0;
+}
+
 namespace {
 bool Resolve(FarAddr node, RangeRecord* r) { return node && RefNodeToRange(node, r) == kErrOk; }
 }  // namespace

@@ -57,6 +57,12 @@ ErrCode RangeIterClearRow(RangeIter* it, int count);
 using RangeCellFn = int (*)(void* ctx, CellAddr a, CellRef ref);
 int RangeForEach(FarAddr node, uint32_t options, RangeCellFn fn, void* ctx);
 
+// Takes the reference on top of the value stack and calls fn for each
+// cell of its range (every cell, in iterator order); stops at the first
+// nonzero answer and gives it back. A top value that is no reference or
+// does not resolve is replaced by ERR and 9305 answered.
+int RangeForEachValue(RangeCellFn fn, void* ctx);
+
 // Counts and tests on nodes (on the resolved range; -1 / 0 when it does
 // not resolve).
 CellAddr RefNodeStart(FarAddr node);

@@ -19,6 +19,7 @@ struct Pools {
     std::vector<FarAddr> freeFileNodes;  // the back is taken first
     std::unordered_set<FarAddr> fileNodes;  // every file node ever made
     std::unordered_map<uint64_t, std::vector<FarAddr>> byKey;
+    std::unordered_set<FarAddr> globalNodes;  // shared nodes in use
     std::unordered_set<FarAddr> nameNodes;  // made by RefNodeAlloc (header before them)
     int inUse = 0;
 };
@@ -157,6 +158,7 @@ FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId) {
         Fill(d, kNodeFormulaRange | kNodeGlobal, r, fileId);
         Put16(d + 12, 1);
         list.push_back(n);
+        p.globalNodes.insert(n);
         ++p.inUse;
         return n;
     }
@@ -203,6 +205,7 @@ void RefNodeFree(FarAddr node) {
             }
             if (list.empty()) p.byKey.erase(it);
         }
+        p.globalNodes.erase(node);
         CellHeapFree(node, kGlobalNodeBytes);
         --p.inUse;
         return;
@@ -364,8 +367,8 @@ void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes) {
         for (FarAddr n : p.fileNodes) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
     }
     if (globalNodes) {
-        for (auto& kv : p.byKey)
-            for (FarAddr n : kv.second) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
+        for (FarAddr n : p.globalNodes) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
+        for (FarAddr n : p.nameNodes) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
     }
 }
 
@@ -377,10 +380,102 @@ void RefNodePoolsReset() {
     p.freeFileNodes.clear();
     p.fileNodes.clear();
     p.byKey.clear();
+    p.globalNodes.clear();
     p.inUse = 0;
 }
 
 void RefNodeSetLinkServices(bool (*isOpen)(int16_t link), int (*rebase)(CellAddr* start, CellAddr* end, int16_t link),
                             ErrCode (*loadNames)(int16_t link)) {
     Links() = LinkServices{isOpen, rebase, loadNames};
+}
+
+int RefNodeKindRelease(FarAddr node) {
+    if (!RefNodeIsNameNode(node)) return -1;
+    uint8_t* d = CellFarPtr(node);
+    uint8_t high = static_cast<uint8_t>(d[0] & 0xF0);
+    switch (d[0] & 0x0F) {
+    case kNodeUndefinedName:
+        return 0;
+    case kNodeNameOther:
+    case kNodeCollection:
+        d[0] = static_cast<uint8_t>(high | kNodeUndefinedName);
+        Put32(d + 1, 0);
+        return 5;
+    case kNodeDoubleRef: {
+        // The name keeps the range the double reference led to.
+        FarAddr mid = Get32(d + 1);
+        Put32(d + 1, mid ? Get32(CellFarPtr(mid) + 1) : 0);
+        d[0] = static_cast<uint8_t>(high | kNodeName);
+        return 0;
+    }
+    default:
+        d[0] = static_cast<uint8_t>(high | kNodeUndefinedName);
+        Put32(d + 1, 0);
+        return 0;
+    }
+}
+
+void RefNodeListFree(const FarAddr* nodes, int count) {
+    if (!nodes) return;
+    for (int i = 0; i < count; ++i) {
+        if (!nodes[i]) continue;
+        if (RefNodeIsNameNode(nodes[i])) RefNodeRelease(nodes[i]);
+        else RefNodeFree(nodes[i]);
+    }
+}
+
+namespace {
+
+bool NameKind(uint8_t kind) { return (kind >= kNodeName && kind <= kNodeLinkedNameOfFile) || kind == kNodeUndefinedName; }
+
+bool Skipped(uint8_t kind, uint16_t filters) {
+    if (kind == kNodeFormulaRange) return (filters & kWalkSkipRanges) != 0;
+    return (filters & kWalkSkipNames) != 0;
+}
+
+int Visit(FarAddr n, uint16_t filters, RefNodeWalkFn fn, void* ctx) {
+    uint8_t kind = CellFarPtr(n)[0] & 0x0F;
+    if (Skipped(kind, filters)) return 0;
+    int16_t id = static_cast<int16_t>(Get16(CellFarPtr(n) + 10));
+    int first = -1, last = -1;
+    if (id >= 0 && !FileSheetRange(id, &first, &last)) first = last = -1;
+    return fn(ctx, n, kind, first, last);
+}
+
+// Whether a node is still made (a callback may free nodes of the walk).
+bool Live(FarAddr n) {
+    Pools& p = P();
+    return p.fileNodes.count(n) || p.nameNodes.count(n) || p.globalNodes.count(n);
+}
+
+}  // namespace
+
+int RefNodeWalkAll(uint16_t filters, RefNodeWalkFn fn, void* ctx) {
+    if (!fn) return 0;
+    Pools& p = P();
+    // A snapshot, so that a callback may free or make nodes.
+    std::vector<FarAddr> nodes(p.fileNodes.begin(), p.fileNodes.end());
+    nodes.insert(nodes.end(), p.globalNodes.begin(), p.globalNodes.end());
+    nodes.insert(nodes.end(), p.nameNodes.begin(), p.nameNodes.end());
+    for (FarAddr n : nodes) {
+        if (!Live(n)) continue;
+        uint8_t kind = CellFarPtr(n)[0] & 0x0F;
+        if (kind != kNodeFormulaRange && kind != kNodeNameRef) continue;
+        if (int r = Visit(n, filters, fn, ctx)) return r;
+    }
+    return 0;
+}
+
+int RefNodeWalkGlobal(uint16_t filters, RefNodeWalkFn fn, void* ctx) {
+    if (!fn) return 0;
+    Pools& p = P();
+    std::vector<FarAddr> nodes(p.globalNodes.begin(), p.globalNodes.end());
+    nodes.insert(nodes.end(), p.nameNodes.begin(), p.nameNodes.end());
+    for (FarAddr n : nodes) {
+        if (!Live(n)) continue;
+        uint8_t kind = CellFarPtr(n)[0] & 0x0F;
+        if (kind != kNodeFormulaRange && kind != kNodeNameRef && !NameKind(kind)) continue;
+        if (int r = Visit(n, filters, fn, ctx)) return r;
+    }
+    return 0;
 }

@@ -88,6 +88,27 @@ bool RefNodeIsChanged(FarAddr node);
 // Clears the changed marks of the files' nodes and/or the shared global
 // nodes (after a recalculation).
 void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes);
+// What a name node becomes when its last use goes: kinds 6 and 11 become
+// undefined names with mode 5 (the answer), a double reference becomes a
+// plain name of the range it led to, other name kinds undefined names
+// (mode 0); an undefined name stays. -1 for a node that is no name node.
+int RefNodeKindRelease(FarAddr node);
+// Frees a list of nodes: range nodes go back to their pools, name nodes
+// to the name layer; null entries are passed over.
+void RefNodeListFree(const FarAddr* nodes, int count);
+
+// Node walkers. The callback gets the node, its kind and, for the files'
+// range operands, the sheet span of the operand's file (-1, -1 for nodes
+// of no open file). A nonzero answer stops the walk and is given back.
+constexpr uint16_t kWalkSkipRanges = 1;  // pass over kind 2
+constexpr uint16_t kWalkSkipNames = 2;   // pass over the name kinds
+using RefNodeWalkFn = int (*)(void* ctx, FarAddr node, uint8_t kind, int firstSheet, int lastSheet);
+// Every range operand (kind 2) and name reference (kind 5) of the files'
+// pools and of the shared global nodes.
+int RefNodeWalkAll(uint16_t filters, RefNodeWalkFn fn, void* ctx);
+// The shared global nodes: kinds 2-8 and 10.
+int RefNodeWalkGlobal(uint16_t filters, RefNodeWalkFn fn, void* ctx);
+
 // Nodes in use (tests) and a reset of every pool.
 int RefNodeCountInUse();
 void RefNodePoolsReset();

@@ -80,6 +80,68 @@ int RefPrefixMode(int mode) {
     return s.prefixMode;
 }
 
+ErrCode RefFormatRelative(FarAddr node, char** cursor, size_t room, bool bothCorners) {
+    RangeRecord r;
+    if (!cursor || !*cursor || room == 0) return kErrBadRangeRef;
+    if (ErrCode e = RefNodeToRange(node, &r)) return e;
+    uint16_t options = bothCorners ? kFmtBothCorners : 0;
+    if (SheetLastInUse() > 0) options |= kFmtSheet;
+    if (RefPrefixMode(-1) == 1) options |= kFmtPrefix;
+    size_t n = RangeFormatText(r, RefBaseGet(), FileOfSheet(AddrSheet(r.start)), *cursor, room, options);
+    *cursor += n;
+    return kErrOk;
+}
+
+namespace {
+PointModeHooks& PM() {
+    static PointModeHooks h;
+    return h;
+}
+
+// The object a pointed reference goes to: the active dialog's edit
+// object, else the frame's.
+uint16_t PointTarget() {
+    const PointModeHooks& h = PM();
+    uint16_t dialog = h.activeDialog ? h.activeDialog() : 0;
+    if (dialog) return h.dialogEdit ? h.dialogEdit(dialog) : 0;
+    return h.frameObject ? h.frameObject() : 0;
+}
+}  // namespace
+
+void PointModeSetHooks(const PointModeHooks& hooks) { PM() = hooks; }
+
+bool PointModeTakesRef() {
+    uint16_t target = PointTarget();
+    return target && PM().send && PM().send(target, kMsgTakesPointedRef, 0) != 0;
+}
+
+long PointModeNotify(long argument) {
+    uint16_t target = PointTarget();
+    return target && PM().send ? PM().send(target, kMsgPointNotify, argument) : 0;
+}
+
+long PointModeBroadcast(long argument) {
+    const PointModeHooks& h = PM();
+    uint16_t dialog = h.activeDialog ? h.activeDialog() : 0;
+    if (!dialog || !h.dialogObjects || !h.send) return 0;
+    uint16_t objects[64];
+    int n = h.dialogObjects(dialog, objects, 64);
+    if (n > 64) n = 64;
+    long answer = 0;
+    for (int i = 0; i < n; ++i) {
+        long reply = h.send(objects[i], kMsgPointBroadcast, argument);
+        if (reply != kPointAnswerIgnored) answer = reply;
+    }
+    return answer;
+}
+
+bool PointCommandRunning() { return PM().commandRunning && PM().commandRunning(); }
+
+bool SheetFileIsLocked(int sheet) {
+    FileId f = FileOfSheet(sheet);
+    return f >= 0 && FileIsLocked(f);
+}
+
 RangeRecord SelectionSaveSlot(const RangeRecord& r, bool push) {
     SelState& s = Sel();
     if (push) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
+#include "core/errcode.h"
 #include "model/cells/addr.h"
 #include "model/cells/cellheap.h"
 
@@ -23,6 +26,14 @@ void RefBaseRestore();
 // mode now in force.
 int RefPrefixMode(int mode);
 
+// Writes a node's range as reference text at *cursor (room bytes, the
+// terminating zero included) relative to the reference base, with sheet
+// parts when more than one sheet is in use and a file prefix when the
+// prefix mode is on; bothCorners writes a single cell as a range. The
+// cursor moves to the terminating zero. 0, or 9305 (nothing written) for
+// a node that does not resolve.
+ErrCode RefFormatRelative(FarAddr node, char** cursor, size_t room, bool bothCorners);
+
 // push: keeps the range and counts; pop: gives the kept range back while
 // the count is positive, else the empty range (start -1).
 RangeRecord SelectionSaveSlot(const RangeRecord& r, bool push);
@@ -40,6 +51,35 @@ int RangeWholeColumns(RangeRecord* r, bool storeBack);
 bool RangeRecordFromNode(RangeRecord* out, FarAddr node);
 // Index of value in a list of n words, -1 when absent.
 int WordListFind(uint16_t value, const uint16_t* list, int n);
+
+// ---- point mode: queries to the dialog toolkit ----
+// The toolkit's services (installed by the dialog layer). Objects are the
+// toolkit's object handles, 0 for none.
+struct PointModeHooks {
+    uint16_t (*activeDialog)() = nullptr;     // the active dialog, 0 when none
+    uint16_t (*dialogEdit)(uint16_t dialog) = nullptr;  // the dialog's edit object
+    uint16_t (*frameObject)() = nullptr;      // the frame's object
+    long (*send)(uint16_t object, uint16_t message, long argument) = nullptr;
+    // The dialog's objects into list (at most max); answers how many.
+    int (*dialogObjects)(uint16_t dialog, uint16_t* list, int max) = nullptr;
+    bool (*commandRunning)() = nullptr;       // the frame's command glue
+};
+void PointModeSetHooks(const PointModeHooks& hooks);
+constexpr uint16_t kMsgTakesPointedRef = 2094;
+constexpr uint16_t kMsgPointNotify = 2138;
+constexpr uint16_t kMsgPointBroadcast = 2077;
+constexpr long kPointAnswerIgnored = -20;
+// Whether the active dialog's edit object (the frame's object when no
+// dialog is active) takes a pointed reference.
+bool PointModeTakesRef();
+// Notifies the same object; answers its reply (0 without one).
+long PointModeNotify(long argument);
+// Sends the argument to each object of the active dialog; the answer is
+// the last reply that was not -20 (0 when none).
+long PointModeBroadcast(long argument);
+bool PointCommandRunning();
+// Whether the file that holds a sheet is sealed against changes.
+bool SheetFileIsLocked(int sheet);
 
 // Resets the helpers (a new session; tests).
 void SelectionHelpersReset();
