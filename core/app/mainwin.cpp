@@ -45,6 +45,7 @@ struct MainWinGlobals {
     FrameHooks hooks{};
     HINSTANCE resLib = 0;
     uint16_t classBits = 0;
+    bool traceClasses = false;   // the macro trace and key-edit classes
     WNDPROC sysScrollProc = nullptr;
     WNDPROC sysMdiProc = nullptr;
     HBRUSH ctlBrush = 0;
@@ -306,6 +307,28 @@ void FrameDestroyed(HWND hwnd) {
     KillTimer(hwnd, kTimerIdle);
 }
 
+// A move or size the user made through the system menu becomes a macro
+// command while a macro is being recorded.
+void RecordFrameMoveOrSize(UINT msg, const RECT& r) {
+    MainWinGlobals& g = G();
+    bool asked = msg == WM_MOVE ? g.fs.recordMove != 0 : g.fs.recordSize != 0;
+    if (!asked || g.hooks.macroRecording == nullptr || g.hooks.recordMacroText == nullptr ||
+        !g.hooks.macroRecording()) {
+        return;
+    }
+    char keyword[40] = {};
+    ResTextCopy(kTextMacroWindowKeyword, keyword, sizeof keyword);
+    char text[96];
+    if (msg == WM_MOVE) {
+        std::snprintf(text, sizeof text, "{%s %d;%d}", keyword, static_cast<int>(r.left),
+                      static_cast<int>(r.top));
+    } else {
+        std::snprintf(text, sizeof text, "{%s ;;%d;%d}", keyword, static_cast<int>(r.right - r.left),
+                      static_cast<int>(r.bottom - r.top));
+    }
+    g.hooks.recordMacroText(text);
+}
+
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MainWinGlobals& g = G();
     FrameState& fs = g.fs;
@@ -330,6 +353,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (!IsZoomed(hwnd)) {
                     fs.placement = r;
                 }
+                RecordFrameMoveOrSize(msg, r);
             }
             fs.recordMove = 0;
             fs.recordSize = 0;
@@ -434,6 +458,29 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kMsgDdeSettings:
             DdeSettingsMessage(wParam, lParam);
+            return 0;
+        case WM_DRAWITEM: {
+            // Owner-drawn items are drawn by the control that asked.
+            const DRAWITEMSTRUCT* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (dis != nullptr && dis->hwndItem != 0 && dis->hwndItem != hwnd && IsWindow(dis->hwndItem)) {
+                return SendMessage(dis->hwndItem, msg, wParam, lParam);
+            }
+            return DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
+        }
+        case WM_QUERYNEWPALETTE:
+        case WM_PALETTECHANGED: {
+            if (IsIconic(hwnd) || (msg == WM_PALETTECHANGED && static_cast<HWND>(wParam) == hwnd)) {
+                return 0;
+            }
+            MainWinGlobals& g = G();
+            bool changed = g.hooks.realizePalette != nullptr && g.hooks.realizePalette(hwnd);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return changed ? 1 : 0;
+        }
+        case kMsgToolkitHelp:
+            if (G().hooks.toolkitHelp != nullptr) {
+                G().hooks.toolkitHelp(wParam, lParam);
+            }
             return 0;
         case kMsgHandOver:
             return HandOver(wParam);
@@ -806,6 +853,12 @@ void FrameClassesUnregister() {
             g.classBits &= static_cast<uint16_t>(~c.bit);
         }
     }
+    if (g.traceClasses) {
+        g.traceClasses = false;
+        if (g.hooks.traceClassesUnregister != nullptr) {
+            g.hooks.traceClassesUnregister();
+        }
+    }
 }
 
 ErrCode FrameCreate() {
@@ -917,6 +970,11 @@ int ResLibLoad(void* hostRecord) {
     ok = ok && FrameClassesRegister() == kErrOk;
     if (ok) {
         MetricsRead();
+        // The macro trace and key-edit classes belong to the macro recorder.
+        if (g.hooks.traceClassesRegister != nullptr) {
+            ok = g.hooks.traceClassesRegister() != 0;
+            g.traceClasses = ok;
+        }
     }
     ok = ok && FrameCreate() == kErrOk;
     ok = ok && DialogLibLoad(ProgramInstance()) == kErrOk;
@@ -989,6 +1047,12 @@ LRESULT ShellService(int n, intptr_t a, intptr_t b) {
         case 3:
             PanelPlace(a == 1 ? 3 : static_cast<int>(b), false);
             return 0;
+        case 4:
+            return G().hooks.selectDisplayFont != nullptr
+                       ? G().hooks.selectDisplayFont(static_cast<HDC>(a), static_cast<int>(b))
+                       : 0;
+        case 11:
+            return G().hooks.sheetMouse != nullptr ? G().hooks.sheetMouse(a, b) : 0;
         case 5:
             LayerEnter(static_cast<uint16_t>(a), reinterpret_cast<const char*>(b));
             return 0;

@@ -55,6 +55,7 @@ constexpr int kDualAccelCount = 17;
 // Texts.
 constexpr ResTextId kTextFrameCaption = 11520;
 constexpr ResTextId kTextUnsavedQuery = 11521;
+constexpr ResTextId kTextMacroWindowKeyword = 3752;
 constexpr ErrCode kErrSessionBusy = 9602;
 
 // Hooks of the host application record that the frame keeps. Each may be
@@ -175,6 +176,23 @@ struct FrameHooks {
     bool (*currentIsServerDoc)();
     // A command for the frame's own toolkit object (no MDI child active).
     LRESULT (*frameCommand)(HWND frame, WPARAM id, LPARAM lParam);
+    // Realises the program's palette into the frame; true when colours
+    // changed.
+    bool (*realizePalette)(HWND frame);
+    // Help for the current toolkit window (message 2173).
+    void (*toolkitHelp)(WPARAM wParam, LPARAM lParam);
+    // A macro is being recorded; the recorder takes a command text.
+    bool (*macroRecording)();
+    void (*recordMacroText)(const char* text);
+    // Shell service 4: selects display font b into the context a.
+    LRESULT (*selectDisplayFont)(HDC dc, int which);
+    // Shell service 11: the sheet mouse service.
+    LRESULT (*sheetMouse)(intptr_t a, intptr_t b);
+    // The macro recorder's trace and key-edit window classes, registered
+    // with the frame's classes (0: failure, the load fails) and unregistered
+    // with them.
+    int (*traceClassesRegister)();
+    void (*traceClassesUnregister)();
 };
 void FrameSetHooks(const FrameHooks& hooks);
 

@@ -268,6 +268,70 @@ void RowRunning() {
     FormatModuleEnd();
 }
 
+// The drive-letter form of an embedded document's network path.
+char g_startFileMapped[sizeof AppStartFileUncPath];
+
+// An embedded document named by a network path ("\\server\share\..." or
+// "//server/share/...") is opened through the first drive connected to its
+// share: "D:" and the rest of the path from the separator after the share
+// name, so that the path stays rooted. A connection only matches when its
+// remote name ends at a separator of the path; a longer share name with the
+// same beginning is another share.
+void MapNetworkStartFile() {
+    const char* path = AppStartFile;
+    if (g_cmd.embedding == nullptr || path == nullptr) {
+        return;
+    }
+    char sep = 0;
+    if (path[0] == '\\' && path[1] == '\\') {
+        sep = '\\';
+    } else if (path[0] == '/' && path[1] == '/') {
+        sep = '/';
+    } else {
+        return;
+    }
+    size_t pathLen = std::strlen(path);
+    if (pathLen >= sizeof AppStartFileUncPath) {
+        return;
+    }
+    // The separator that follows the share name: the second one after the
+    // two leading separators.
+    const char* server = std::strchr(path + 2, sep);
+    if (server == nullptr) {
+        return;
+    }
+    const char* rest = std::strchr(server + 1, sep);
+    if (rest == nullptr) {
+        rest = path + pathLen;
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        char local[3] = {letter, ':', 0};
+        char remote[158] = {};
+        UINT size = sizeof remote;
+        if (WNetGetConnection(local, remote, &size) != WN_SUCCESS) {
+            continue;
+        }
+        size_t len = strnlen(remote, sizeof remote);
+        if (len == 0 || len == sizeof remote || len > pathLen ||
+            std::memcmp(remote, path, len) != 0 ||
+            (path[len] != '\0' && path[len] != sep)) {
+            continue;
+        }
+        std::memcpy(AppStartFileUncPath, path, pathLen + 1);
+        AppPathWasUnc = 1;
+        g_startFileMapped[0] = letter;
+        g_startFileMapped[1] = ':';
+        if (*rest == '\0') {
+            g_startFileMapped[2] = sep;
+            g_startFileMapped[3] = 0;
+        } else {
+            std::memcpy(g_startFileMapped + 2, rest, std::strlen(rest) + 1);
+        }
+        AppStartFile = g_startFileMapped;
+        return;
+    }
+}
+
 }  // namespace
 
 // ---- The command line -------------------------------------------------------
@@ -710,6 +774,7 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
         // The worksheet file layer opens it later.
         AppSkipWelcome = 1;
     }
+    MapNetworkStartFile();
 
     // Model and engine.
     if (Failed(kStepValueStack, RunStep(kStepValueStack, StartValueStack), 0, nullptr) ||

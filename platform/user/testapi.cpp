@@ -7,6 +7,7 @@
 namespace user {
 void ResetAccels();
 void ResetCursors();
+void ResetNetConnections();
 }  // namespace user
 
 using namespace user;
@@ -68,5 +69,6 @@ void UserReset() {
     ResetQueue();
     ResetFocusState();
     ResetCursors();
+    ResetNetConnections();
     HeadlessClearMessageBoxes();
 }

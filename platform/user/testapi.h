@@ -46,3 +46,8 @@ struct UserIconImage {
 // its hot spot); false when they do not hold a whole image of 1, 4, 8, 24
 // or 32 bits per pixel up to 256 x 256.
 bool UserDecodeIconBytes(const BYTE* bytes, DWORD size, bool cursor, UserIconImage* out);
+
+// Connects drive ("A" to "Z", letter case ignored) to a remote name for
+// WNetGetConnection; a null or empty remote name disconnects it. UserReset
+// disconnects every drive.
+void UserTestSetNetConnection(char drive, const char* remote);

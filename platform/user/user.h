@@ -1037,3 +1037,19 @@ constexpr DWORD SS_TYPEMASK = 0x0F;
 constexpr DWORD SS_NOPREFIX = 0x80;
 constexpr UINT STM_SETICON = WM_USER + 0;
 constexpr UINT STM_GETICON = WM_USER + 1;
+
+// ---------------------------------------------------------------------------
+// Network connections of drive letters.
+constexpr UINT WN_SUCCESS = 0x0000;
+constexpr UINT WN_NOT_SUPPORTED = 0x0001;
+constexpr UINT WN_MORE_DATA = 0x0003;
+constexpr UINT WN_BAD_POINTER = 0x0004;
+constexpr UINT WN_NOT_CONNECTED = 0x0030;
+constexpr UINT WN_BAD_LOCALNAME = 0x0033;
+// The remote name ("\\server\share") a local drive name ("D:") is connected
+// to. No drive of the DOS drive map is a network connection, so every valid
+// drive answers WN_NOT_CONNECTED unless a test connected it
+// (UserTestSetNetConnection). *size is the buffer's size in bytes; when the
+// name does not fit, *size becomes the size needed and WN_MORE_DATA is
+// answered.
+UINT WNetGetConnection(LPSTR localName, LPSTR remoteName, UINT* size);
