@@ -242,11 +242,19 @@ void RangeRecordNormalize(RangeRecord* r) {
 }
 
 void AddrSetSheetNameLookup(SheetNameLookupFn fn) { gSheetNameLookup = fn; }
-char ArgSeparatorChar() { return gArgSeparator; }
-void ArgSeparatorSet(char c) { gArgSeparator = c; }
+// Once the international settings are bound, the separator is read from
+// their block, so undoing a punctuation change (which restores the block)
+// also restores what formulas are parsed with.
+const char* gArgSeparatorSource = nullptr;
+char ArgSeparatorChar() { return gArgSeparatorSource ? *gArgSeparatorSource : gArgSeparator; }
+void ArgSeparatorSet(char c) {
+    gArgSeparatorSource = nullptr;
+    gArgSeparator = c;
+}
+void ArgSeparatorBind(const char* source) { gArgSeparatorSource = source; }
 
 bool CharIsRefTerminator(char c) {
-    if (c == gArgSeparator) return true;
+    if (c == ArgSeparatorChar()) return true;
     switch (c) {
     case ';': case ')': case '+': case '-': case '*': case '/': case '^': case '#':
     case '<': case '>': case '=': case '&': case '\0': case '(':
@@ -310,7 +318,7 @@ int RangeParseText(const char** cursor, int defaultSheet, RangeRecord* out, int1
     }
     int dots = 0;
     while (p[dots] == '.') ++dots;
-    if (dots == 0 || (dots == 1 && gArgSeparator == '.')) {
+    if (dots == 0 || (dots == 1 && ArgSeparatorChar() == '.')) {
         out->start = start;
         out->end = start;
         out->flags = static_cast<uint8_t>(sf | (sf << 3) | kRangeInOrder | (bang ? kRangeForm : 0));

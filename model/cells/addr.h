@@ -121,6 +121,8 @@ int ColumnLettersParse(const char** cursor);  // -1 when none
 bool CharIsRefTerminator(char c);
 char ArgSeparatorChar();
 void ArgSeparatorSet(char c);
+// Reads the separator from *source from now on (until ArgSeparatorSet).
+void ArgSeparatorBind(const char* source);
 
 int AddrParseText(int defaultSheet, int16_t fileId, CellAddr* out, uint8_t* relFlags, const char** cursor);
 int RangeParseText(const char** cursor, int defaultSheet, RangeRecord* out, int16_t fileId);

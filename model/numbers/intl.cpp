@@ -248,7 +248,7 @@ int IntlCompareNoCase(const char* a, const char* b) {
 
 void IntlReset() {
     IntlBlockCur = kInitialBlock;
-    ArgSeparatorSet(IntlBlockCur.argument);
+    ArgSeparatorBind(&IntlBlockCur.argument);
     g_form = -1;
     g_loaded[0] = g_loaded[1] = false;
     g_defaultCurrency = 0;
@@ -263,7 +263,7 @@ ErrCode IntlPunctuationSet(int choice) {
     IntlBlockCur.decimal = kPunct[choice].decimal;
     IntlBlockCur.thousands = kPunct[choice].thousands;
     IntlBlockCur.argument = kPunct[choice].argument;
-    ArgSeparatorSet(IntlBlockCur.argument);
+    ArgSeparatorBind(&IntlBlockCur.argument);
     NotifyChanged();
     return kErrOk;
 }

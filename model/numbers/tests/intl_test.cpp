@@ -51,8 +51,10 @@ TEST_F(IntlTest, ChangesAreUndoneWholeAndNotified) {
     ASSERT_EQ(IntlInternationalSet(1), kErrOk);
     EXPECT_EQ(notified, 3) << "the forms flag only records the block";
     EXPECT_EQ(IntlCurrencyStringSet("sixteen letters!", 16, 0), kErrTextTooLong);
+    EXPECT_EQ(ArgSeparatorChar(), ';');
     ASSERT_EQ(UndoCommand(), kErrOk);
     EXPECT_EQ(+IntlBlockCur.punctuation, 0);
+    EXPECT_EQ(ArgSeparatorChar(), ',') << "formulas are parsed with the restored separator";
     EXPECT_EQ(+IntlBlockCur.dateSeparator, '/');
     EXPECT_STREQ(IntlBlockCur.currency, "$");
     EXPECT_EQ(+IntlBlockCur.international, 0);
