@@ -2,6 +2,10 @@
 // worksheet runs on and cell addresses written as text.
 #pragma once
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
@@ -26,6 +30,27 @@ inline CellAddr CellAt(const char* text) {
     RangeRecord r;
     RangeParseText(&p, 0, &r, -1);
     return r.start;
+}
+
+// Pops an evaluation's result and writes it as "ERR", "NA", "s:<text>" or
+// "n:<number>".
+inline std::string PopResultText() {
+    uint8_t v[10];
+    char* s = nullptr;
+    ValPayload ref = 0;
+    uint8_t kind = ValPopResult(v, &s, &ref);
+    if (kind == kPopErr) return "ERR";
+    if (kind == kPopNa) return "NA";
+    if (kind == kPopText) {
+        std::string t = std::string("s:") + s;
+        StrPoolFree(s);
+        return t;
+    }
+    long double x;
+    std::memcpy(&x, v, 10);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "n:%.10Lg", x);
+    return buf;
 }
 
 }  // namespace testsupport

@@ -44,14 +44,18 @@ CellAddr DecodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
     return a;
 }
 
+// A bounded little-endian byte writer: the first write that does not fit
+// sets the error it was given, and every later write is refused.
 struct Writer {
     uint8_t* out;
     size_t room;
+    ErrCode fullError;
     size_t len = 0;
-    bool full = false;
+    ErrCode err = 0;
     bool Put(const void* p, size_t n) {
-        if (full || len + n > room) {
-            full = true;
+        if (err) return false;
+        if (len + n > room) {
+            err = fullError;
             return false;
         }
         std::memcpy(out + len, p, n);
@@ -78,7 +82,7 @@ void FormulaSetFileAddrTranslate(FileAddrTranslateFn fn) { gTranslate = fn; }
 ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formulaFlags, uint8_t* out, size_t* size,
                           CellAddr base, uint8_t mode) {
     if (codeLength > *size) return kErrFileCodeTooSmall;
-    Writer w{out, *size};
+    Writer w{out, *size, kErrFileCodeTooSmall};
     const uint8_t* p = code;
     const uint8_t* end = code + codeLength;
     while (p && p < end) {
@@ -164,7 +168,7 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
             w.Put(p, static_cast<size_t>(next - p));
             break;
         }
-        if (w.full) return kErrFileCodeTooSmall;
+        if (w.err) return w.err;
         if (op == kOpEnd) break;
         p = next;
     }
@@ -174,32 +178,9 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
 
 namespace {
 
-struct Converter {
-    uint8_t* out = nullptr;
-    size_t len = 0;
+struct Converter : Writer {
     std::vector<FarAddr> nodes;
-    ErrCode err = 0;
-    bool Put(const void* p, size_t n) {
-        if (err) return false;
-        if (len + n > kFormulaCodeFileLimit) {
-            err = kErrFormulaTooLong;
-            return false;
-        }
-        std::memcpy(out + len, p, n);
-        len += n;
-        return true;
-    }
-    bool Byte(uint8_t b) { return Put(&b, 1); }
-    bool Word(uint16_t v) {
-        uint8_t b[2];
-        CodePutU16(b, v);
-        return Put(b, 2);
-    }
-    bool Dword(uint32_t v) {
-        uint8_t b[4];
-        CodePutU32(b, v);
-        return Put(b, 4);
-    }
+    explicit Converter(uint8_t* o) : Writer{o, kFormulaCodeFileLimit, kErrFormulaTooLong} {}
     bool Fail(ErrCode e) {
         if (!err) err = e;
         return false;
@@ -231,8 +212,7 @@ long FileOperandBytes(const uint8_t* p, const uint8_t* end, uint8_t mode) {
 
 ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, size_t* outLength, uint8_t* formulaFlags,
                            CellAddr base, uint8_t mode) {
-    Converter c;
-    c.out = out;
+    Converter c(out);
     uint8_t flags = 0;
     const uint8_t* p = file;
     const uint8_t* end = file + length;

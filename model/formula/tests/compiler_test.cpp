@@ -42,23 +42,9 @@ protected:
         int st = Compile(text, &code);
         if (st) return "compile " + std::to_string(st);
         FormulaEval(code.data(), code.size());
-        uint8_t v[10];
-        char* s = nullptr;
-        ValPayload ref = 0;
-        uint8_t kind = ValPopResult(v, &s, &ref);
+        std::string result = testsupport::PopResultText();
         FormulaCodeRelease(code.data(), code.size());
-        if (kind == kPopErr) return "ERR";
-        if (kind == kPopNa) return "NA";
-        if (kind == kPopText) {
-            std::string t = std::string("s:") + s;
-            StrPoolFree(s);
-            return t;
-        }
-        long double x;
-        std::memcpy(&x, v, 10);
-        char buf[64];
-        snprintf(buf, sizeof buf, "n:%.10Lg", x);
-        return buf;
+        return result;
     }
 };
 
