@@ -1,6 +1,21 @@
 // Charts entry points used by start-up and the frame glue.
 #include "charts/charts.h"
 
+#include <cstring>
+#include <map>
+
+namespace {
+
+std::map<int, uint32_t> g_graphicsRefreshes;
+uint8_t g_deviceBlocks[2][kGfxDeviceBlockBytes] = {};
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
 ErrCode ChartStart() { return kErrOk; }
 int ChartBuilderBusy() { return 0; }
 void ChartDisplayRebuild(int, int) {}
@@ -8,4 +23,65 @@ int ChartCurrentItem() { return 0; }
 void ChartListRelease(void*) {}
 void ChartBuilderStart(void*) {}
 int ChartBuilderStep() { return 0; }
-void ChartResetDefaults(uint8_t*) {}
+
+void ChartRecordInit(uint8_t* record) {
+    if (record == nullptr) {
+        return;
+    }
+    uint8_t kind = record[kChartOffKind];
+    uint8_t kept[kChartKeptBytes];
+    std::memcpy(kept, record + kChartOffFileId, sizeof kept);
+    uint8_t id[2] = {record[kChartOffId], record[kChartOffId + 1]};
+
+    std::memset(record, 0, kChartRecordBytes);
+    for (int i = 0; i < 6; ++i) {
+        record[kChartOffSeriesAxis + i] = 1;
+    }
+    const uint8_t placement[4] = {1, 2, 4, 1};
+    std::memcpy(record + kChartOffPlacement, placement, sizeof placement);
+    for (int i = 0; i < 3; ++i) {
+        record[kChartOffAxisFlags + i] = kChartDefaultAxisFlags;
+        record[kChartOffNumberFormat + 4 * i] = kChartDefaultNumberFormat;
+    }
+    Put16(record + kChartOffWords, 1);
+    for (int i = 1; i <= 3; ++i) {
+        Put16(record + kChartOffWords + 2 * i, kChartDefaultAxisWord);
+    }
+
+    record[kChartOffKind] = kind;
+    std::memcpy(record + kChartOffFileId, kept, sizeof kept);
+    record[kChartOffId] = id[0];
+    record[kChartOffId + 1] = id[1];
+}
+
+void ChartNameOf(const uint8_t*, char name[kChartNameBytes]) { std::memset(name, 0, kChartNameBytes); }
+
+int ChartNamedForEach(int, int (*)(uint8_t*, void*), void*) { return 0; }
+
+uint16_t ChartPartStyle(const uint8_t*, int) { return 0; }
+
+int ChartItemDescriptor(int, const uint8_t*, uint8_t descriptor[kChartItemDescriptorBytes]) {
+    std::memset(descriptor, 0, kChartItemDescriptorBytes);
+    return 0;
+}
+
+int ChartItemLookup(const uint8_t*, int, int32_t* out) {
+    if (out != nullptr) {
+        *out = 0;
+    }
+    return 0;
+}
+
+void ChartFileGraphicsRefresh(int file) { ++g_graphicsRefreshes[file]; }
+
+uint32_t ChartGraphicsRefreshCount(int file) {
+    auto it = g_graphicsRefreshes.find(file);
+    return it != g_graphicsRefreshes.end() ? it->second : 0;
+}
+
+uint8_t* GfxDeviceBlock(int which) { return which == 0 || which == 1 ? g_deviceBlocks[which] : nullptr; }
+
+void ChartsReset() {
+    g_graphicsRefreshes.clear();
+    std::memset(g_deviceBlocks, 0, sizeof g_deviceBlocks);
+}

@@ -12,6 +12,9 @@ MacroRunState g_macroState{};
 namespace {
 
 std::string g_lastOpen;
+uint32_t g_tracePosition = 0;
+std::string g_traceLine;
+std::string g_tracePositionText;
 
 // The value of a variable of the DOS environment block, or null.
 const char* EnvValue(const char* name) {
@@ -84,7 +87,29 @@ ErrCode WsFileOpen(const char* path) {
 
 const char* WsFileOpenLastPath() { return g_lastOpen.c_str(); }
 
+intptr_t TraceWindowService(int n, intptr_t a, intptr_t b) {
+    if (n == kShellTraceUpdate) {
+        const TraceUpdateArgs* args = reinterpret_cast<const TraceUpdateArgs*>(b);
+        TraceWindowUpdate(static_cast<uint32_t>(a), args != nullptr ? args->line : nullptr,
+                          args != nullptr ? args->positionText : nullptr);
+    }
+    return 0;
+}
+
+void TraceWindowUpdate(uint32_t position, const char* line, const char* positionText) {
+    g_tracePosition = position;
+    g_traceLine = line != nullptr ? line : "";
+    g_tracePositionText = positionText != nullptr ? positionText : "";
+}
+
+uint32_t TraceWindowPosition() { return g_tracePosition; }
+const char* TraceWindowLine() { return g_traceLine.c_str(); }
+const char* TraceWindowPositionText() { return g_tracePositionText.c_str(); }
+
 void CommandsReset() {
+    g_tracePosition = 0;
+    g_traceLine.clear();
+    g_tracePositionText.clear();
     g_macroState = MacroRunState{};
     g_lastOpen.clear();
 }

@@ -60,4 +60,22 @@ int UnsavedFilesCheck();
 // the open only notes the path.
 ErrCode WsFileOpen(const char* path);
 const char* WsFileOpenLastPath();
+
+// The macro trace window's services (shell services 102 to 104). 102 shows a
+// position, its line of macro text and the position's text (b points at a
+// TraceUpdateArgs); 103 and 104 (a macro starts, ends) change nothing in it.
+constexpr int kShellTraceUpdate = 102;
+constexpr int kShellTraceMacroStart = 103;
+constexpr int kShellTraceMacroEnd = 104;
+struct TraceUpdateArgs {
+    const char* line;
+    const char* positionText;
+};
+intptr_t TraceWindowService(int n, intptr_t a, intptr_t b);
+void TraceWindowUpdate(uint32_t position, const char* line, const char* positionText);
+// What the trace window shows: the position, the line and the position text
+// (empty before the first update).
+uint32_t TraceWindowPosition();
+const char* TraceWindowLine();
+const char* TraceWindowPositionText();
 void CommandsReset();

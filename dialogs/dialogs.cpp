@@ -15,6 +15,7 @@ HACCEL g_accel = 0;
 uint8_t g_rootFlags = 0;
 uint16_t g_lastPage = 0;
 int g_filterMode = 0;
+bool g_paintPending = false;
 bool g_titleSaved = false;
 std::string g_savedTitle;
 
@@ -45,9 +46,11 @@ uint16_t DlgModalActive() { return g_rootFlags & 0x02; }
 
 HWND DlgModalStackEntry(int) { return 0; }
 
-int DlgPaintPending() { return 0; }
+int DlgPaintPending() { return g_paintPending ? 1 : 0; }
 
-void DlgPaintFinish() {}
+void DlgPaintFinish() { g_paintPending = false; }
+
+void DlgPaintRequest() { g_paintPending = true; }
 
 int DlgInputFilterCheck(int answer, UINT, WPARAM, LPARAM) { return answer; }
 
@@ -101,6 +104,7 @@ void DialogsReset() {
     g_rootFlags = 0;
     g_lastPage = 0;
     g_filterMode = 0;
+    g_paintPending = false;
     g_titleSaved = false;
     AppSetCurrentAccel(0);
 }

@@ -27,8 +27,12 @@ LRESULT DlgMenuState(UINT message, WPARAM wParam, LPARAM lParam);
 // input. 0 when no toolkit window is current.
 uint16_t DlgModalActive();
 HWND DlgModalStackEntry(int n);
+// Pending toolkit painting (shell services 100 and 101): a toolkit window
+// that must be painted asks with DlgPaintRequest; the screen update finishes
+// it.
 int DlgPaintPending();
 void DlgPaintFinish();
+void DlgPaintRequest();
 int DlgInputFilterCheck(int answer, UINT message, WPARAM wParam, LPARAM lParam);
 int DlgInputFilterSet(int mode, HWND window);
 int DlgSysCommandFilter(void* object, UINT command);

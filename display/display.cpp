@@ -1,12 +1,16 @@
 // Sheet display entry points used by start-up and the scheduler.
 #include "display/display.h"
 
+#include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
+#include "platform/user/user.h"
 
 namespace {
 
 uint16_t g_cursorKind = kCursorNormal;
 uint32_t g_updates = 0;
+SheetServiceCall g_lastService{};
+int g_chartList = 0;
 
 }  // namespace
 
@@ -39,7 +43,42 @@ uint16_t MouseCursorKind() { return g_cursorKind & 0xFF; }
 
 uint32_t ViewUpdateCount() { return g_updates; }
 
+intptr_t SheetMouseService(int n, intptr_t a, intptr_t b) {
+    g_lastService = SheetServiceCall{n, a, b};
+    return 0;
+}
+
+intptr_t SheetWindowService(int n, intptr_t a, intptr_t b) {
+    g_lastService = SheetServiceCall{n, a, b};
+    return 0;
+}
+
+SheetServiceCall SheetServiceLastCall() { return g_lastService; }
+
+int ChartSelect(int n) {
+    if (n < 0) {
+        return -1;
+    }
+    int previous = g_chartList;
+    g_chartList = n;
+    return previous;
+}
+
+int ChartsInUse() { return 0; }
+
+void ChartNotify(int, int) {}
+
+HWND ViewActiveWindow() {
+    HWND mdi = AppMdiClientWindow();
+    if (mdi == 0 || !IsWindow(mdi)) {
+        return 0;
+    }
+    return static_cast<HWND>(LOWORD(static_cast<uintptr_t>(SendMessage(mdi, WM_MDIGETACTIVE, 0, 0))));
+}
+
 void DisplayReset() {
+    g_lastService = SheetServiceCall{};
+    g_chartList = 0;
     g_cursorKind = kCursorNormal;
     g_updates = 0;
 }

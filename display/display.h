@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "platform/types.h"
 
 constexpr uint16_t kCursorNormal = 1;
 constexpr uint16_t kCursorBusy = 2;
@@ -29,4 +30,29 @@ void CursorRefresh(uint16_t kind);
 // The current kind in the low byte (1: not busy).
 uint16_t MouseCursorKind();
 uint32_t ViewUpdateCount();   // screen updates run so far
+
+// The sheet mouse services (shell services 11 and 400 to 402) and the sheet
+// and key-edit window services (500 to 508). Until the display is built
+// they answer 0 and only note the call.
+intptr_t SheetMouseService(int n, intptr_t a, intptr_t b);
+intptr_t SheetWindowService(int n, intptr_t a, intptr_t b);
+struct SheetServiceCall {
+    int n;
+    intptr_t a;
+    intptr_t b;
+};
+// The last call of either kind; n is 0 before the first.
+SheetServiceCall SheetServiceLastCall();
+// The charts shown in sheet windows, in lists. ChartSelect makes list n
+// current and answers the list current before, or -1 when n names no list
+// (nothing changes then). ChartsInUse counts the charts of the current list;
+// ChartNotify sends one of them a message (3: refresh).
+int ChartSelect(int n);
+int ChartsInUse();
+void ChartNotify(int index, int message);
+constexpr int kChartMsgRefresh = 3;
+
+// The window of the active view (the active sheet window), 0 when none.
+HWND ViewActiveWindow();
+
 void DisplayReset();

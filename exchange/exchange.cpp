@@ -7,6 +7,8 @@ namespace {
 
 char g_formatNames[2][9] = {};
 uint16_t g_formatMask = 0;
+uint32_t g_helpCalls = 0;
+const void* g_helpRecord = nullptr;
 
 }  // namespace
 
@@ -42,7 +44,18 @@ uint16_t FormatIdAlloc() {
 
 uint16_t* FormatIdMask() { return &g_formatMask; }
 
+intptr_t HelpService(const void* record) {
+    ++g_helpCalls;
+    g_helpRecord = record;
+    return 0;
+}
+
+uint32_t HelpServiceCalls() { return g_helpCalls; }
+const void* HelpServiceLastRecord() { return g_helpRecord; }
+
 void ExchangeReset() {
+    g_helpCalls = 0;
+    g_helpRecord = nullptr;
     g_formatNames[0][0] = 0;
     g_formatNames[1][0] = 0;
     g_formatMask = 0;

@@ -1,12 +1,20 @@
 // Frame controls entry points used by start-up and the scheduler.
 #include "frame/frame.h"
 
+#include <cstdio>
+
+#include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
+
 namespace {
 
 bool g_charDisplay = false;
 bool g_keys = false;
 KeyWakeRoutine g_wake = nullptr;
 uint32_t g_prompts = 0;
+bool g_panelShown = true;
+char g_panelTexts[kControlPanelTexts][kControlPanelTextMax] = {};
+UINT g_atItemHeight = 0;
 
 }  // namespace
 
@@ -41,7 +49,49 @@ uint32_t PromptContinueCount() { return g_prompts; }
 
 ErrCode StatusBarPrepare() { return kErrOk; }
 
+void AtFunctionListMeasure(MEASUREITEMSTRUCT* item) {
+    if (item == nullptr) {
+        return;
+    }
+    if (g_atItemHeight == 0) {
+        HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        TEXTMETRIC tm{};
+        if (dc != 0) {
+            HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            GetTextMetrics(dc, &tm);
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        }
+        int h = tm.tmHeight + tm.tmExternalLeading;
+        g_atItemHeight = static_cast<UINT>(h > 0 ? h : 16);
+    }
+    item->itemHeight = g_atItemHeight;
+}
+
+int ControlPanelShow(int how) {
+    int previous = g_panelShown ? 1 : 0;
+    g_panelShown = how != 0;
+    return previous;
+}
+
+int ControlPanelShown() { return g_panelShown ? 1 : 0; }
+
+int ControlPanelText(int n, const char* text) {
+    if (n < 0 || n >= kControlPanelTexts) {
+        return 0;
+    }
+    std::snprintf(g_panelTexts[n], sizeof g_panelTexts[n], "%s", text != nullptr ? text : "");
+    return 1;
+}
+
+const char* ControlPanelTextGet(int n) { return n >= 0 && n < kControlPanelTexts ? g_panelTexts[n] : ""; }
+
 void FrameControlsReset() {
+    g_panelShown = true;
+    for (auto& t : g_panelTexts) {
+        t[0] = '\0';
+    }
+    g_atItemHeight = 0;
     g_charDisplay = false;
     g_keys = false;
     g_wake = nullptr;

@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "core/app/config.h"
 #include "core/app/hooks.h"
+#include "core/app/mainwin.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"
@@ -16,6 +17,7 @@
 #include "files/files.h"
 #include "frame/frame.h"
 #include "dialogs/dialogs.h"
+#include "model/attrs/stylepool.h"
 #include "model/recalc/recalc.h"
 #include "platform/user/user.h"
 
@@ -34,6 +36,17 @@ uint16_t g_promptFlags = 0;
 uint16_t g_promptWord = 0;
 uint32_t g_promptValue = 0;
 uint16_t g_queryContext = 0;
+uint8_t* g_chartCurrent = nullptr;
+uint16_t g_chartRefreshFlag = 0;
+FileId g_currentFile = -1;
+uint32_t g_currentPrintSettings = 0;
+
+// A colour, a line style and the end of the list.
+const uint8_t kSampleList[] = {0x83, 0x21, 0x01, 0x04, 0x20, 0x7F, 0xA0};
+
+uint8_t* WorkingChartOf(FileId file) {
+    return static_cast<uint8_t*>(MemNearOf(FileGetLong120(file)));
+}
 
 bool LocationInFile(int file, uint32_t location) { return location != 0 && CellInFile(file, location); }
 
@@ -131,6 +144,148 @@ void ChartDeferredDraw() {
 }
 
 uint8_t* ChartDefaultsPtr() { return g_chartDefaults; }
+
+// ---- Chart records of files -------------------------------------------------------
+
+uint8_t* ChartCurrentGet() { return g_chartCurrent; }
+void ChartCurrentSet(uint8_t* record) { g_chartCurrent = record; }
+
+ErrCode ChartRecordNew(FileId file) {
+    if (!FileIsOpenNumber(file)) {
+        return kErrChartFileNotOpen;
+    }
+    uint8_t* record = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
+    if (record == nullptr) {
+        return kErrMemFull;
+    }
+    std::memset(record, 0, kChartRecordBytes);
+    record[kChartOffKind] = kChartKindWorking;
+    uint16_t id = static_cast<uint16_t>(file);
+    record[kChartOffFileId] = static_cast<uint8_t>(id);
+    record[kChartOffFileId + 1] = static_cast<uint8_t>(id >> 8);
+    ChartRecordReset(record);
+    g_chartCurrent = record;
+    FileSetLong120(file, MemFarOf(record));
+    AppSetCurrentFileView(file);
+    return kErrOk;
+}
+
+void AppSetCurrentFileView(FileId file, bool refresh) {
+    ChartDropDisplay();
+    g_chartCurrent = WorkingChartOf(file);
+    if (refresh) {
+        AppUpdateAfterChange();
+    }
+    if (g_chartDisplay != nullptr) {
+        g_chartDisplay->builderArg = g_chartCurrent;
+    }
+    g_currentPrintSettings = FileGetLong116(file);
+    g_currentFile = file;
+}
+
+FileId AppCurrentFile() { return g_currentFile; }
+uint32_t AppCurrentPrintSettings() { return g_currentPrintSettings; }
+
+void ChartRecordReset(uint8_t* record) { ChartRecordInit(record); }
+
+void ChartNameOfCurrent(char name[kChartNameBytes]) {
+    if (g_chartCurrent == nullptr || g_chartCurrent[kChartOffKind] == kChartKindWorking) {
+        std::memset(name, 0, kChartNameBytes);
+        return;
+    }
+    ChartNameOf(g_chartCurrent, name);
+}
+
+int ChartStylesReport(FileId file, const uint8_t* record) {
+    if (record == nullptr) {
+        return 0;
+    }
+    // The file's pool is only asked for (and made) when a part has a style.
+    StylePool* pool = nullptr;
+    int reported = 0;
+    for (int part = 0; part < kChartStyledSeries + kChartStyledParts; ++part) {
+        uint16_t style = ChartPartStyle(record, part);
+        if (style == 0) {
+            continue;
+        }
+        if (pool == nullptr) {
+            pool = FileStylePool(file);
+        }
+        if (pool != nullptr) {
+            StylePoolMarkUsed(pool, style);
+            ++reported;
+        }
+    }
+    return reported;
+}
+
+namespace {
+
+struct StyleWalk {
+    FileId file;
+    int reported;
+};
+
+int ReportNamed(uint8_t* record, void* ctx) {
+    StyleWalk* walk = static_cast<StyleWalk*>(ctx);
+    walk->reported += ChartStylesReport(walk->file, record);
+    return 1;
+}
+
+int NotifyFile(FileId n, void*) {
+    ChartFileGraphicsRefresh(n);
+    return 1;
+}
+
+}  // namespace
+
+int ChartStyleRefresh(FileId file) {
+    int reported = ChartStylesReport(file, WorkingChartOf(file));
+    if (reported == 0) {
+        StyleWalk walk{file, 0};
+        ChartNamedForEach(file, ReportNamed, &walk);
+        reported = walk.reported;
+    }
+    return reported;
+}
+
+void ChartForEachRefresh(int n) {
+    int previous = ChartSelect(n);
+    if (previous < 0) {
+        return;
+    }
+    int count = ChartsInUse();
+    for (int i = 0; i < count; ++i) {
+        ChartNotify(i, kChartMsgRefresh);
+    }
+    ChartSelect(previous);
+}
+
+int ChartItemFind(int a, int b, const uint8_t* record) {
+    uint8_t descriptor[kChartItemDescriptorBytes] = {};
+    if (ChartItemDescriptor(a, record, descriptor) == 0) {
+        return 0;
+    }
+    int32_t found = 0;
+    return ChartItemLookup(descriptor, b, &found);
+}
+
+void FileForEachNotify() { FileForEach(NotifyFile, nullptr); }
+
+void ChartSampleDraw() {
+    // The builder runs to its end here, so the list can live on the stack.
+    uint8_t list[sizeof kSampleList];
+    std::memcpy(list, kSampleList, sizeof list);
+    ChartBuilderStart(list);
+    while (ChartBuilderStep() != 0) {
+    }
+}
+
+FrameState* FrameStatePtr() { return FrameStateGet(); }
+void** SlotTableAddr() { return MemSlotTableAddr(); }
+uint8_t* GfxDeviceBlockAddr(int which) { return GfxDeviceBlock(which); }
+uint16_t* ChartRefreshFlagAddr() { return &g_chartRefreshFlag; }
+uint8_t** ChartCurrentAddr() { return &g_chartCurrent; }
 
 // ---- The automatic macro ---------------------------------------------------------
 
@@ -367,6 +522,10 @@ MainLoopHooks AppMainLoopHooks() {
 }
 
 void GlueReset() {
+    g_chartCurrent = nullptr;
+    g_chartRefreshFlag = 0;
+    g_currentFile = -1;
+    g_currentPrintSettings = 0;
     g_suspended = false;
     g_chartDisplay = nullptr;
     g_chartHold = false;

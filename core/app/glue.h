@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "charts/charts.h"
 #include "core/app/mainloop.h"
+#include "core/files/openfiles.h"
 #include "core/errcode.h"
 
 // Undo suspension around operations that must not be recorded.
@@ -37,6 +39,53 @@ void ChartDeferredDraw();      // task 7
 // The chart defaults block; its first byte is the [config] AUTOMATIC_GRAPH
 // switch.
 uint8_t* ChartDefaultsPtr();
+
+// ---- Chart records of files ------------------------------------------------
+// The current chart record, the one every chart setter acts on (null: none).
+uint8_t* ChartCurrentGet();
+void ChartCurrentSet(uint8_t* record);
+// A new working chart for an open file: 486 zeroed bytes of pooled memory
+// (owner tag 39), kind 1, the file's number, the chart defaults; it becomes
+// the current chart, the file's working chart and the file's view becomes
+// current. 0, 9218 out of memory, 9304 the file is not open.
+constexpr ErrCode kErrChartFileNotOpen = 9304;
+ErrCode ChartRecordNew(FileId file);
+// Makes the file's view current: a pending chart display is dropped, the
+// file's working chart becomes current (with the refresh after a change when
+// asked) and the display record's builder works on it, the file's print
+// settings word (long 116) becomes the frame's, and the file is remembered.
+void AppSetCurrentFileView(FileId file, bool refresh = false);
+FileId AppCurrentFile();              // -1 before the first
+uint32_t AppCurrentPrintSettings();
+// The chart defaults, keeping the kind byte, bytes 332-339 and the chart id.
+void ChartRecordReset(uint8_t* record);
+// The current chart's name (16 bytes, zero-padded), all zero when there is
+// no current chart or it is a file's working chart.
+void ChartNameOfCurrent(char name[kChartNameBytes]);
+// Marks the styles of a chart's 17 series and 6 further parts used in the
+// file's style pool; the number of styles reported.
+int ChartStylesReport(FileId file, const uint8_t* record);
+// The same for the file's working chart and, when that reports nothing, for
+// every chart named in the file; the number of styles reported.
+int ChartStyleRefresh(FileId file);
+// Selects chart list n; when that succeeds and charts are in use, every chart
+// of the list is told to refresh; the previous list is selected again.
+void ChartForEachRefresh(int n);
+// The 16-byte item descriptor of item a of a chart, looked up with b: the
+// lookup's result, or 0.
+int ChartItemFind(int a, int b, const uint8_t* record);
+// Every open file's graphics brought up to date.
+void FileForEachNotify();
+// Runs the chart builder over a small fixed display list (chart dialogs).
+void ChartSampleDraw();
+
+// Addresses handed to add-ins and the graphics device table.
+struct FrameState;
+FrameState* FrameStatePtr();
+void** SlotTableAddr();
+uint8_t* GfxDeviceBlockAddr(int which);   // 0 or 1
+uint16_t* ChartRefreshFlagAddr();
+uint8_t** ChartCurrentAddr();
 
 // The automatic macro of a file just opened.
 extern uint16_t AutoexecSkipOnce;   // one-shot skip of the file layer

@@ -467,6 +467,14 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
         }
+        case WM_MEASUREITEM: {
+            MEASUREITEMSTRUCT* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (mis != nullptr && (mis->CtlID == kListAtFunctions || mis->CtlID == kListAtFunctionsPanel)) {
+                AtFunctionListMeasure(mis);
+                return 1;
+            }
+            return DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
+        }
         case WM_QUERYNEWPALETTE:
         case WM_PALETTECHANGED: {
             if (IsIconic(hwnd) || (msg == WM_PALETTECHANGED && static_cast<HWND>(wParam) == hwnd)) {
@@ -655,6 +663,21 @@ void LayerLeave() {
         ShowWindow(fs.layer.trackerWindow, SW_RESTORE);
     }
     fs.layer = FrameLayerMode{};
+}
+
+// Shell service 8: range and position of a window's scroll bar.
+LRESULT ScrollBarSet(const ScrollBarRecord* r) {
+    if (r == nullptr || (r->bar != SB_HORZ && r->bar != SB_VERT)) {
+        return 0;
+    }
+    HWND w = r->window == kScrollActiveView ? ViewActiveWindow() : r->window;
+    if (w == 0 || !IsWindow(w)) {
+        return 0;
+    }
+    int previous = GetScrollPos(w, r->bar);
+    SetScrollRange(w, r->bar, 0, r->maximum, TRUE);
+    SetScrollPos(w, r->bar, r->position, TRUE);
+    return previous;
 }
 
 // Shell service 13: the cursor table.
@@ -1052,7 +1075,7 @@ LRESULT ShellService(int n, intptr_t a, intptr_t b) {
                        ? G().hooks.selectDisplayFont(static_cast<HDC>(a), static_cast<int>(b))
                        : 0;
         case 11:
-            return G().hooks.sheetMouse != nullptr ? G().hooks.sheetMouse(a, b) : 0;
+            return G().hooks.sheetMouse != nullptr ? G().hooks.sheetMouse(a, b) : SheetMouseService(n, a, b);
         case 5:
             LayerEnter(static_cast<uint16_t>(a), reinterpret_cast<const char*>(b));
             return 0;
@@ -1067,6 +1090,8 @@ LRESULT ShellService(int n, intptr_t a, intptr_t b) {
             SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
             return 0;
         }
+        case 8:
+            return ScrollBarSet(reinterpret_cast<const ScrollBarRecord*>(a));
         case 9:
             return reinterpret_cast<LRESULT>(&fs);
         case 10:
@@ -1076,7 +1101,28 @@ LRESULT ShellService(int n, intptr_t a, intptr_t b) {
             return 0;
         case 13:
             return CursorTableFill(static_cast<int>(a), reinterpret_cast<HCURSOR*>(b));
+        case 100:
+            return DlgPaintPending();
+        case 101:
+            DlgPaintFinish();
+            return 0;
+        case kShellTraceUpdate:
+        case kShellTraceMacroStart:
+        case kShellTraceMacroEnd:
+            return TraceWindowService(n, a, b);
+        case 109:
+            return HelpService(reinterpret_cast<const void*>(a));
+        case 300:
+            return ControlPanelShow(static_cast<int>(a));
+        case 302:
+            return ControlPanelText(static_cast<int>(a), reinterpret_cast<const char*>(b));
         default:
+            if (n >= 400 && n <= 402) {
+                return SheetMouseService(n, a, b);
+            }
+            if (n >= 500 && n <= 508) {
+                return SheetWindowService(n, a, b);
+            }
             return 0;
     }
 }

@@ -137,6 +137,18 @@ void MainWinInstall();
 // ---- Services --------------------------------------------------------------
 
 LRESULT ShellService(int n, intptr_t a, intptr_t b);
+
+// Shell service 8 (a points at it): the bar of the window gets the range 0 to
+// maximum and the position. The window kScrollActiveView stands for the
+// active view's window. The service answers the previous position, or 0 when
+// there is no such window.
+constexpr HWND kScrollActiveView = 0xFFFF;   // -1 in the record's word
+struct ScrollBarRecord {
+    HWND window;
+    uint16_t bar;        // SB_HORZ or SB_VERT
+    uint16_t maximum;
+    uint16_t position;
+};
 FrameState* FrameStateGet();
 uint16_t AppIsActive();
 // The program is ready for a hand-over or a session end: the current toolkit

@@ -12,6 +12,7 @@
 #include "calc/engine/valstack.h"
 #include "charts/charts.h"
 #include "commands/commands.h"
+#include "core/addin/addin.h"
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/glue.h"
@@ -266,6 +267,7 @@ void RowRunning() {
         XchgFileClose(FileNumberAt(i));
     }
     FormatModuleEnd();
+    AddinsEnd();
 }
 
 // The drive-letter form of an embedded document's network path.
@@ -470,6 +472,7 @@ void AppStartupReset() {
     g_undoStarted = false;
     g_iniDrive = -1;
     g_iniDir.clear();
+    AddinReset();
 }
 
 // ---- Fatal and information boxes --------------------------------------------
@@ -752,7 +755,7 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     AppStartState = kStateHandles;
 
-    if (Failed(kStepAddinHost, kErrOk, kErrAddinHost, nullptr)) {
+    if (Failed(kStepAddinHost, RunStep(kStepAddinHost, AddinHostSetUp), kErrAddinHost, nullptr)) {
         return 1;
     }
     int loaded = Fault(kStepResLib) ? 0 : (g_frameOps.resLibLoad ? g_frameOps.resLibLoad(nullptr) : 0);
@@ -826,8 +829,10 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
         Failed(kStepContainer, RunStep(kStepContainer, StartContainerSession), kErrContainer, nullptr)) {
         return 1;
     }
-    if (Fault(kStepAddinStart)) {
-        AppFatal(kErrCannotLoad, "ADDIN");
+    const char* addinName = nullptr;
+    rc = Fault(kStepAddinStart) ? Fault(kStepAddinStart) : AddinStartMarked(&addinName);
+    if (rc != kErrOk) {
+        AppFatal(kErrCannotLoad, addinName != nullptr ? addinName : "ADDIN");
         return 1;
     }
     SheetBitsClear(0, 256);

@@ -902,6 +902,8 @@ void* MemSlotGet(int slot) {
     return slot >= 0 && slot < kMemSlotCount ? g.slots[slot] : nullptr;
 }
 
+void** MemSlotTableAddr() { return g.slots; }
+
 uint16_t MemSlotSet(int slot, void* value) {
     if (slot >= 0 && slot < kMemSlotCount) {
         g.slots[slot] = value;

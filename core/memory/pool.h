@@ -98,6 +98,7 @@ constexpr int kMemSlotCount = 9;
 constexpr int kMemNumberedSlots = 32;
 constexpr int kMemSlotUndo = 6;
 void* MemSlotGet(int slot);                 // nullptr for a slot out of range
+void** MemSlotTableAddr();                  // the working slots, for host services
 uint16_t MemSlotSet(int slot, void* value); // answers the low word of the far form
 void MemSlotSetNumbered(void* value, int n);
 void* MemSlotGetNumbered(int n);

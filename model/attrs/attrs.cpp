@@ -10,6 +10,8 @@
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "display/views.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "model/numbers/intl.h"
@@ -404,12 +406,13 @@ ErrCode SaveDefaults(int sheet, SheetAttrRecord* s) {
     return Record(kUndoAttrDefaults, &u, sizeof u);
 }
 
+// The row heights of the default font are measured from it, so they do not
+// make a sheet differ.
 bool SameAsDefault(const SheetAttrRecord* s) {
     const SheetAttrRecord* d = g.def;
     if (s->defaultWord != d->defaultWord || s->hasZero != d->hasZero || s->zeroLabel != d->zeroLabel ||
         s->prefix != d->prefix || s->group != d->group || s->fontAttrs != d->fontAttrs || s->colourB != d->colourB ||
-        s->align != d->align || s->byte5 != d->byte5 || s->fontId != d->fontId || s->rowHeight != d->rowHeight ||
-        s->rowAscent != d->rowAscent || s->currency != d->currency)
+        s->align != d->align || s->byte5 != d->byte5 || s->fontId != d->fontId || s->currency != d->currency)
         return false;
     for (RowAttrBlock* b : s->blocks)
         if (b && b != g.emptyBlock) return false;
@@ -640,8 +643,11 @@ ErrCode RowAttrWordsSet(int sheet, int row, const AttrWord* words, const RowHead
     if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) return kErrOk;
     RowAttrRecord* r = Share(words, header);
     if (!r) return kErrMemFull;
+    bool wasDefault = RowRec(sheet, row)->header.height == 0xFFFF;
     ErrCode e = Store(sheet, row, r);
     if (e == kErrMemFull) AttrMemoryCompact();
+    // Rows between the default height and an explicit one lay out anew.
+    if (e == kErrOk && wasDefault != (header.height == 0xFFFF)) ViewRowLayoutChanged();
     return e;
 }
 
@@ -728,6 +734,40 @@ uint16_t SheetDefaultRowHeight(int sheet) {
     SheetAttrRecord* s = SheetRec(sheet);
     return s ? s->rowHeight : 14;
 }
+uint16_t SheetDefaultRowSecond(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s ? s->rowAscent : 11;
+}
+uint16_t SheetDefaultFontId(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s ? s->fontId : 32;
+}
+uint16_t SheetDefaultFontAttrs(int sheet) {
+    SheetAttrRecord* s = SheetRec(sheet);
+    return s ? s->fontAttrs : 255;
+}
+
+namespace {
+// The font that stands for the default style's font (32: the style has
+// none, the display's default font 0 then).
+uint16_t DefaultMeasureId(const SheetAttrRecord* s) { return s->fontId == 32 ? 0 : s->fontId; }
+
+void MeasureDefaults(int sheet, SheetAttrRecord* s) {
+    FmtFontMeasureRequest m;
+    if (AttrFontMeasure(sheet, DefaultMeasureId(s), &m) && m.height > 0) {
+        s->rowHeight = static_cast<uint16_t>(m.height);
+        s->rowAscent = static_cast<uint16_t>(m.height > m.ascent ? m.height - m.ascent : 0);
+    } else {
+        s->rowHeight = 14;
+        s->rowAscent = 11;
+    }
+}
+}  // namespace
+
+void SheetDefaultRowHeightUpdate(int sheet) {
+    if (sheet < 0 || sheet > 255 || !g.table[sheet] || g.table[sheet] == g.def) return;
+    MeasureDefaults(sheet, g.table[sheet]);
+}
 
 ErrCode SheetDefaultSet(int sheet, AttrWord mask, AttrWord value) {
     if (sheet < 0 || sheet > 255) return kErrOk;
@@ -745,6 +785,7 @@ ErrCode SheetDefaultSet(int sheet, AttrWord mask, AttrWord value) {
     } else if ((mask & 0x7F) && (s->defaultWord & 0x7F) >= 0x70) {
         s->currency = 0;
     }
+    MeasureDefaults(sheet, s);
     return kErrOk;
 }
 
@@ -777,18 +818,40 @@ ErrCode SheetAttrTextSet(int sheet, const char* text) {
 
 ErrCode SheetDefaultStyleSet(int sheet, int kind, int value) {
     if (sheet < 0 || sheet > 255) return kErrOk;
+    uint16_t v = static_cast<uint16_t>(value);
+    if (kind == 16 && v > kFontIdMask) return kErrFontNotSet;
+    // The font attributes of a default font from the font table make a
+    // font of their own, found or added there before anything changes.
+    int fontFromAttrs = -1;
+    if (kind == 0) {
+        v &= 0x1FF;
+        uint16_t id = SheetDefaultFontId(sheet);
+        if (id != 32 && id >= kFontBuiltinCount) {
+            FmtSheetSelect(sheet);
+            if (const FmtFontDesc* cur = FmtFontEntry(id)) {
+                FmtFontDesc d = *cur;
+                d.colourFlags = static_cast<uint8_t>((d.colourFlags & ~1u) | (v >> 8));
+                d.textColour = static_cast<uint8_t>(v);
+                fontFromAttrs = FmtFontFind(&d, 0);
+                if (fontFromAttrs < 0) return kErrFontNotSet;
+            }
+        }
+    }
     SheetAttrRecord* s = nullptr;
     if (ErrCode e = OwnSheet(sheet, &s)) return e;
     if (ErrCode e = SaveDefaults(sheet, s)) return e;
-    uint16_t v = static_cast<uint16_t>(value);
     switch (kind) {
-        case 0: s->fontAttrs = v & 0x1FF; break;
+        case 0:
+            s->fontAttrs = v;
+            if (fontFromAttrs >= 0) s->fontId = static_cast<uint16_t>(fontFromAttrs);
+            MeasureDefaults(sheet, s);
+            break;
         case 2: s->colourB = v & 0x1FF; break;
         case 4: s->align = v & 7; break;
         case 8: s->byte5 = v & 3; break;
         case 16:
-            if (v > 0x0FFF) return kErrFontNotSet;
             s->fontId = v;
+            MeasureDefaults(sheet, s);
             break;
         case 33:
         case 65: s->display = v; break;
@@ -905,10 +968,7 @@ void RowForEachRun(int sheet, int row, AttrItemFn fn, void* ctx) {
 
 namespace {
 
-using CellRewrite = ErrCode (*)(void* ctx, int sheet, AttrWord* words, int firstColumn, int lastColumn);
-CellRewrite RewriteMaskFn();
-
-ErrCode ApplyRange(const RangeRecord& r, int option, CellRewrite rewrite, void* ctx) {
+ErrCode ApplyRange(const RangeRecord& r, int option, AttrRowRewrite rewrite, void* ctx, int widen) {
     CellAddr s, e;
     if (!Resolve(r, &s, &e)) return kErrNotARange;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
@@ -933,38 +993,46 @@ ErrCode ApplyRange(const RangeRecord& r, int option, CellRewrite rewrite, void* 
                 break;
             }
             result = StoreRun(sh, row, last, nr);
+            if (result) break;
             row = last + 1;
         }
     }
     if (result == kErrOk) {
-        // A style may bring borders, which the rows above and below show.
-        if (rewrite != RewriteMaskFn()) {
-            if (AddrRow(s) > 0) s -= 1;
-            if (AddrRow(e) < kMaxRow) e += 1;
-        }
+        // Borders show in the neighbouring rows too.
+        if ((widen & kAttrWidenUp) && AddrRow(s) > 0) s -= 1;
+        if ((widen & kAttrWidenDown) && AddrRow(e) < kMaxRow) e += 1;
         ChangedMapMarkRange(s, e);
+        if (EventAfterBit(kEventAttrRangeChanged)) {
+            AttrChangedArea area{s, e};
+            result = EventNotifyPost(kEventAttrRangeChanged, result, &area);
+        }
     }
     if (result == kErrMemFull) AttrMemoryCompact();
     return result;
 }
 
-struct MaskValue {
-    AttrWord mask, value;
-};
-ErrCode RewriteMask(void* ctx, int, AttrWord* w, int first, int last) {
-    const MaskValue* m = static_cast<const MaskValue*>(ctx);
-    for (int c = first; c <= last; ++c) w[c] = (w[c] & ~m->mask) | (m->value & m->mask);
+}  // namespace
+
+ErrCode RangeRewriteAttrs(const RangeRecord& r, int option, AttrRowRewrite fn, void* ctx, int widen) {
+    return ApplyRange(r, option, fn, ctx, widen);
+}
+
+int StyleChangeWidening(const uint8_t* keep) {
+    int widen = 0;
+    if ((keep[10] & 0x0F) != 0x0F) widen |= kAttrWidenUp;
+    if ((keep[9] & 0x3C) != 0x3C) widen |= kAttrWidenDown;
+    return widen;
+}
+
+ErrCode AttrRewriteMask(void* ctx, int, AttrWord* w, int first, int last) {
+    const AttrMaskValue* m = static_cast<const AttrMaskValue*>(ctx);
+    AttrWord mask = m->mask & ~kAttrFontMerge;   // bit 11 is never stored
+    for (int c = first; c <= last; ++c) w[c] = (w[c] & ~mask) | (m->value & mask);
     return kErrOk;
 }
 
-CellRewrite RewriteMaskFn() { return RewriteMask; }
-
-struct StyleChange {
-    const uint8_t* record;
-    const uint8_t* keep;
-};
-ErrCode RewriteStyle(void* ctx, int sheet, AttrWord* w, int first, int last) {
-    const StyleChange* sc = static_cast<const StyleChange*>(ctx);
+ErrCode AttrRewriteStyle(void* ctx, int sheet, AttrWord* w, int first, int last) {
+    const AttrStyleChange* sc = static_cast<const AttrStyleChange*>(ctx);
     StylePool* pool = SheetStylePool(sheet);
     if (!pool) return kErrMemFull;
     for (int c = first; c <= last; ++c) {
@@ -983,8 +1051,6 @@ ErrCode RewriteStyle(void* ctx, int sheet, AttrWord* w, int first, int last) {
     return kErrOk;
 }
 
-}  // namespace
-
 ErrCode RangeSetAttrEx(const RangeRecord& r, AttrWord mask, AttrWord value, int option) {
     CellAddr s, e;
     if (!Resolve(r, &s, &e)) return kErrNotARange;
@@ -994,15 +1060,17 @@ ErrCode RangeSetAttrEx(const RangeRecord& r, AttrWord mask, AttrWord value, int 
             break;
         }
     }
-    MaskValue m{mask, value};
-    return ApplyRange(r, option, RewriteMask, &m);
+    AttrMaskValue m{mask, value};
+    // A new style index may bring or take borders.
+    int widen = (mask & kAttrStyleMask) ? kAttrWidenUp | kAttrWidenDown : 0;
+    return ApplyRange(r, option, AttrRewriteMask, &m, widen);
 }
 
 ErrCode RangeSetAttr(const RangeRecord& r, AttrWord mask, AttrWord value) { return RangeSetAttrEx(r, mask, value, 0); }
 
 ErrCode RangeSetStyleEx(const RangeRecord& r, const uint8_t* record, const uint8_t* keep, int option) {
-    StyleChange sc{record, keep};
-    return ApplyRange(r, option, RewriteStyle, &sc);
+    AttrStyleChange sc{record, keep};
+    return ApplyRange(r, option, AttrRewriteStyle, &sc, StyleChangeWidening(keep));
 }
 
 ErrCode RangeSetStyle(const RangeRecord& r, const uint8_t* record, const uint8_t* keep) {

@@ -114,6 +114,15 @@ ErrCode SheetAttrTextSet(int sheet, const char* text);
 ErrCode SheetDefaultStyleSet(int sheet, int kind, int value);
 uint16_t SheetDefaultCurrency(int sheet);
 uint16_t SheetDefaultRowHeight(int sheet);
+// The default row height less the default font's ascent (11 unmeasured).
+uint16_t SheetDefaultRowSecond(int sheet);
+// The default style's font id (32: none) and font attributes.
+uint16_t SheetDefaultFontId(int sheet);
+uint16_t SheetDefaultFontAttrs(int sheet);
+// Measures the default font again into the default row height and row
+// height - ascent (14 and 11 when it cannot be measured). Sheets on the
+// shared default record keep it.
+void SheetDefaultRowHeightUpdate(int sheet);
 // The currency byte a currency-type default word carries (0 none).
 int SheetAttrLastUsed();
 int SheetLastAttrRow(int first, int last);
@@ -173,13 +182,42 @@ using AttrRangeRunFn = int (*)(void* ctx, int sheet, int firstColumn, int column
 int RangeForEachAttrRun(const RangeRecord& r, AttrRangeRunFn fn, void* ctx, bool includeEmpty);
 void RowForEachRun(int sheet, int row, AttrItemFn fn, void* ctx);
 
-// Range appliers.
+// Range appliers. Mask bit 11 is never stored (the font merge of
+// RangeAttrRecordsSet uses it).
 ErrCode RangeSetAttr(const RangeRecord& r, AttrWord mask, AttrWord value);
 ErrCode RangeSetAttrEx(const RangeRecord& r, AttrWord mask, AttrWord value, int option);
 // change mask: 1 bits keep the old style bits; the new bits are ORed in.
 ErrCode RangeSetStyle(const RangeRecord& r, const uint8_t* record, const uint8_t* changeMask);
 ErrCode RangeSetStyleEx(const RangeRecord& r, const uint8_t* record, const uint8_t* changeMask, int option);
 void CellStyleGet(int sheet, int row, int column, uint8_t* out14);
+
+// The general applier behind them: fn rewrites columns first..last of the
+// 256 words of each run of rows that share one row record. The changed area
+// is widened one row up and/or down (kAttrWiden*) for changes that may
+// alter borders; event 713 reports it afterwards when a listener asks.
+using AttrRowRewrite = ErrCode (*)(void* ctx, int sheet, AttrWord* words, int firstColumn, int lastColumn);
+constexpr int kAttrWidenUp = 1;
+constexpr int kAttrWidenDown = 2;
+constexpr uint16_t kEventAttrRangeChanged = 713;
+// What event 713 hands the listener: the changed area, corners in order.
+struct AttrChangedArea {
+    CellAddr start;
+    CellAddr end;
+};
+ErrCode RangeRewriteAttrs(const RangeRecord& r, int option, AttrRowRewrite fn, void* ctx, int widen);
+// The widening a style change mask (1 bits keep) calls for: the top border
+// nibble opened widens up, the bottom border bits widen down.
+int StyleChangeWidening(const uint8_t* keep14);
+// Rewriters of one row (ctx: AttrMaskValue, AttrStyleChange).
+struct AttrMaskValue {
+    AttrWord mask, value;
+};
+struct AttrStyleChange {
+    const uint8_t* record;
+    const uint8_t* keep;
+};
+ErrCode AttrRewriteMask(void* ctx, int sheet, AttrWord* words, int firstColumn, int lastColumn);
+ErrCode AttrRewriteStyle(void* ctx, int sheet, AttrWord* words, int firstColumn, int lastColumn);
 
 // Memory.
 void AttrSweep();

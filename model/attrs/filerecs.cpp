@@ -6,7 +6,9 @@
 #include "core/app/config.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
+#include "display/fonts.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/stylepool.h"
 #include "model/numbers/intl.h"
 
@@ -48,6 +50,42 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
 }
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The 17 description bytes of record 4080 are the first 17 bytes of a
+// font description: four u16, then nine bytes.
+FmtFontDesc FontFromRecord(const uint8_t* d17, const char* face) {
+    FmtFontDesc f;
+    f.size = static_cast<int16_t>(U16(d17));
+    f.lineSize = static_cast<int16_t>(U16(d17 + 2));
+    f.escapement = static_cast<int16_t>(U16(d17 + 4));
+    f.orientation = static_cast<int16_t>(U16(d17 + 6));
+    f.orientationCode = d17[8];
+    f.colourFlags = d17[9];
+    f.charset = d17[10];
+    f.pitchFamily = d17[11];
+    f.styleFlags = d17[12];
+    f.underlineKind = d17[13];
+    f.spare = d17[14];
+    f.familyCode = d17[15];
+    f.textColour = d17[16];
+    size_t n = strnlen(face, sizeof f.face - 1);
+    std::memcpy(f.face, face, n);
+    f.face[n] = 0;
+    return f;
+}
+
+void FontToRecord(const FmtFontDesc& f, std::vector<uint8_t>& b) {
+    Put16(b, static_cast<uint16_t>(f.size));
+    Put16(b, static_cast<uint16_t>(f.lineSize));
+    Put16(b, static_cast<uint16_t>(f.escapement));
+    Put16(b, static_cast<uint16_t>(f.orientation));
+    for (uint8_t x : {f.orientationCode, f.colourFlags, f.charset, f.pitchFamily, f.styleFlags, f.underlineKind, f.spare,
+                      f.familyCode, f.textColour})
+        b.push_back(x);
+    size_t n = strnlen(f.face, sizeof f.face);
+    b.insert(b.end(), f.face, f.face + n);
+    b.push_back(0);
 }
 
 bool StylesKept() { return !(g_load.options & kLoadIgnoreStyles) && (g_load.options & kLoadHasStylePool); }
@@ -216,6 +254,11 @@ ErrCode ReadFont(const uint8_t* d, uint16_t len) {
             return kErrOk;
         }
     fonts.push_back(f);
+    // The file's font table takes it at its number.
+    if (FmtLayer* layer = FmtLayerOfFile(g_load.file)) {
+        FmtFontDesc desc = FontFromRecord(d + 4, f.face.c_str());
+        if (FmtFontSetAt(layer, index, &desc) < 0) return kErrMemFull;
+    }
     return kErrOk;
 }
 
@@ -380,7 +423,9 @@ ErrCode WsAttrLoadDone(int file) {
         }
     }
     g_blockRefs.clear();
-    (void)file;
+    int first = 0, last = -1;
+    if (FileSheetRange(static_cast<FileId>(file), &first, &last))
+        for (int sh = first; sh <= last; ++sh) SheetDefaultRowHeightUpdate(sh);
     AttrMemoryCompact();
     return kErrOk;
 }
@@ -473,18 +518,13 @@ ErrCode RowFormatBytesSet(uint32_t address, const uint8_t* bytes, int n) {
 
 ErrCode WsAttrRecordsWrite(int file, bool keepStyles, WsRecordWriter writer, void* ctx) {
     if (keepStyles) {
-        for (const WsFont& f : FileFonts(file)) {
-            std::vector<uint8_t> b;
-            Put16(b, kExtFont);
-            Put16(b, f.index);
-            b.insert(b.end(), f.description, f.description + sizeof f.description);
-            b.insert(b.end(), f.face.begin(), f.face.end());
-            b.push_back(0);
-            if (ErrCode e = Emit(writer, ctx, kRecExtended, b)) return e;
-        }
+        FmtLayer* layer = FmtLayerOfFile(file);
         StylePool* pool = FileStylePool(file);
+        // Marks: the style records and fonts the cells use.
+        if (layer && FileFontLayerSelect(file)) FmtFontMarksClear();
         if (pool) {
             StylePoolClearMarks(pool);
+            std::vector<bool> fontUsed(kFontTableMax, false);
             int first = 0, last = -1;
             if (FileSheetRange(static_cast<FileId>(file), &first, &last)) {
                 for (int sh = first; sh <= last; ++sh) {
@@ -495,11 +535,41 @@ ErrCode WsAttrRecordsWrite(int file, bool keepStyles, WsRecordWriter writer, voi
                         }
                         AttrWord w[kColumns];
                         RowAttrExpand(sh, row, w, nullptr);
-                        for (AttrWord x : w)
-                            if (x & kAttrStyleSet) StylePoolMarkUsed(pool, AttrStyleIndex(x));
+                        for (AttrWord x : w) {
+                            if (!(x & kAttrStyleSet)) continue;
+                            StylePoolMarkUsed(pool, AttrStyleIndex(x));
+                            if (const uint8_t* rec = StyleRecordPtr(pool, AttrStyleIndex(x)))
+                                fontUsed[StyleFontId(rec)] = true;
+                        }
                     }
                 }
             }
+            if (layer && FileFontLayerSelect(file))
+                for (int n = 0; n < kFontTableMax; ++n)
+                    if (fontUsed[static_cast<size_t>(n)]) FmtFontMarkUsed(n);
+        }
+        if (layer) {
+            for (int n = FmtFontNextMarked(layer, -1); n >= 0; n = FmtFontNextMarked(layer, n)) {
+                const FmtFontDesc* f = FmtFontEntryOf(layer, n);
+                if (!f) continue;
+                std::vector<uint8_t> b;
+                Put16(b, kExtFont);
+                Put16(b, static_cast<uint16_t>(n));
+                FontToRecord(*f, b);
+                if (ErrCode e = Emit(writer, ctx, kRecExtended, b)) return e;
+            }
+        } else {
+            for (const WsFont& f : FileFonts(file)) {
+                std::vector<uint8_t> b;
+                Put16(b, kExtFont);
+                Put16(b, f.index);
+                b.insert(b.end(), f.description, f.description + sizeof f.description);
+                b.insert(b.end(), f.face.begin(), f.face.end());
+                b.push_back(0);
+                if (ErrCode e = Emit(writer, ctx, kRecExtended, b)) return e;
+            }
+        }
+        if (pool) {
             auto header = [&](int page) {
                 std::vector<uint8_t> b;
                 Put16(b, kExtStylePage);

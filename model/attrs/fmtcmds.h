@@ -47,6 +47,14 @@ ErrCode GlobalCurrencyStringSet(bool prefix, const char* text);
 void DefaultSheetFormatSet(uint16_t maskLow, uint16_t valueLow, uint16_t maskHigh, uint16_t valueHigh,
                            bool keepExisting);
 
+// Whether the cell pointer may be placed on a cell: 0, 9490 for a sheet
+// locked or hidden in the view, 9233 for a hidden column; the display's
+// mode (view flags bit 7 without bit 2) lets both through in the active
+// window, and makes a hidden column of another window's view count.
+constexpr ErrCode kErrSheetNotReachable = 9490;
+constexpr ErrCode kErrColumnHidden = 9233;
+ErrCode CellCheckReachable(CellAddr a);
+
 // After a number was typed into a cell in the Automatic format.
 ErrCode CellAutoFormat(int currency, uint32_t entryFormat, CellAddr a);
 

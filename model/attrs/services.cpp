@@ -7,6 +7,7 @@
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/entry.h"
 #include "model/numbers/intl.h"
@@ -32,10 +33,33 @@ void StyleOf(int sheet, AttrWord w, uint8_t* out) {
     if (p) std::memcpy(out, p, kStyleRecordSize);
 }
 
+// Bold bit 0 and italic bit 1 of a font: bits 3 and 4 of a built-in
+// number, the style flags of a font from the table.
+uint32_t FontBoldItalic(int sheet, uint16_t font) {
+    if (font < kFontBuiltinCount) return (font >> 3) & 3;
+    FmtSheetSelect(sheet);
+    const FmtFontDesc* d = FmtFontEntry(font);
+    return d ? d->styleFlags & (kFontBold | kFontItalic) : 0;
+}
+
+// The font description of a style's font number (zeros when none).
+FmtFontDesc FontOf(int sheet, uint16_t font) {
+    FmtSheetSelect(sheet);
+    const FmtFontDesc* d = FmtFontEntry(font);
+    return d ? *d : FmtFontDesc{};
+}
+
+std::string FaceOf(int sheet, AttrWord raw) {
+    uint8_t s[kStyleRecordSize];
+    StyleOf(sheet, raw, s);
+    FmtFontDesc d = FontOf(sheet, StyleFontId(s));
+    return std::string(d.face, strnlen(d.face, sizeof d.face));
+}
+
 uint32_t PropertyValue(int sheet, AttrWord raw, AttrProperty p) {
     uint8_t s[kStyleRecordSize];
     StyleOf(sheet, raw, s);
-    uint16_t font = static_cast<uint16_t>((s[0] | s[1] << 8) & 0x0FFF);
+    uint16_t font = StyleFontId(s);
     AttrWord w = AttrWordResolveAt(sheet, raw);
     switch (p) {
         case AttrProperty::Alignment: return (s[5] >> 2) & 7;
@@ -43,9 +67,17 @@ uint32_t PropertyValue(int sheet, AttrWord raw, AttrProperty p) {
         case AttrProperty::Byte4Field: return s[4] >> 2;
         case AttrProperty::ColourA: return (s[4] & 2) ? 0x100u | s[2] : 0;
         case AttrProperty::ColourB: return (s[4] & 1) ? 0x100u | s[3] : 0;
-        case AttrProperty::Bold: return font < 32 ? (font >> 3) & 1 : 0;
-        case AttrProperty::Italic: return font < 32 ? (font >> 4) & 1 : 0;
-        case AttrProperty::BoldItalic: return font < 32 ? (font >> 3) & 3 : 0;
+        case AttrProperty::FontFace: return 0;
+        case AttrProperty::FontSize: return static_cast<uint16_t>(FontOf(sheet, font).size);
+        case AttrProperty::FontWord2: return static_cast<uint16_t>(FontOf(sheet, font).escapement);
+        case AttrProperty::FontByte8: return FontOf(sheet, font).orientationCode;
+        case AttrProperty::FontFlags: {
+            FmtFontDesc d = FontOf(sheet, font);
+            return static_cast<uint32_t>(d.colourFlags & 1) << 8 | d.textColour;
+        }
+        case AttrProperty::Bold: return FontBoldItalic(sheet, font) & 1;
+        case AttrProperty::Italic: return FontBoldItalic(sheet, font) >> 1;
+        case AttrProperty::BoldItalic: return FontBoldItalic(sheet, font);
         case AttrProperty::BorderBottom: return (s[9] >> 2) & 0x0F;
         case AttrProperty::BorderTop: return s[10] & 0x0F;
         case AttrProperty::BorderSides: return (s[10] >> 4) | (s[11] & 0x0F) << 4;
@@ -78,16 +110,19 @@ bool RangePropertyMixed(const RangeRecord& r, AttrProperty p) {
     if (!Ordered(r, &s, &e)) return false;
     bool first = true;
     uint32_t ref = 0;
+    std::string refFace;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh)
         for (int row = AddrRow(s); row <= AddrRow(e); ++row) {
             AttrWord w[kColumns];
             RowAttrExpand(sh, row, w, nullptr);
             for (int c = AddrColumn(s); c <= AddrColumn(e); ++c) {
                 uint32_t v = PropertyValue(sh, w[c], p);
+                std::string face = p == AttrProperty::FontFace ? FaceOf(sh, w[c]) : std::string();
                 if (first) {
                     ref = v;
+                    refFace = face;
                     first = false;
-                } else if (v != ref) {
+                } else if (v != ref || face != refFace) {
                     return true;
                 }
             }
@@ -263,7 +298,11 @@ ErrCode RangeLabelAlign(const RangeRecord& r, char prefix) {
 
 void StyleMarkUsed(int file, AttrWord word) {
     if (!(word & kAttrStyleSet)) return;
-    StylePoolMarkUsed(FileStylePool(file), AttrStyleIndex(word));
+    StylePool* pool = FileStylePool(file);
+    uint16_t idx = AttrStyleIndex(word);
+    StylePoolMarkUsed(pool, idx);
+    const uint8_t* rec = StyleRecordPtr(pool, idx);
+    if (rec && FileFontLayerSelect(file)) FmtFontMarkUsed(StyleFontId(rec));
 }
 
 const uint8_t* RowStyleEndMarker() {

@@ -16,8 +16,13 @@ enum class AttrProperty {
     Byte4Field,     // byte 4 bits 2-7
     ColourA,        // byte 2 with flag bit 1 of byte 4
     ColourB,        // byte 3 with flag bit 0 of byte 4
-    Bold,           // built-in font bit 3
-    Italic,         // built-in font bit 4
+    FontFace,       // face name of the style's font description
+    FontSize,       // word 0 of the font description
+    FontWord2,      // word 2 (bytes 4-5)
+    FontByte8,      // byte 8
+    FontFlags,      // bit 0 of byte 9 and byte 16
+    Bold,           // built-in font bit 3, or style flag bit 0 of a table font
+    Italic,         // built-in font bit 4, or style flag bit 1
     BoldItalic,
     BorderBottom,   // byte 9 bits 2-5
     BorderTop,      // byte 10 low nibble
@@ -56,7 +61,8 @@ ErrCode SheetAttrsClear(int first, int last);
 // Label alignment: the prefix of every label cell of a range.
 ErrCode RangeLabelAlign(const RangeRecord& r, char prefix);
 
-// Marks a word's style record used in its file's pool (before writing).
+// Marks a word's style record used in its file's pool and its font in the
+// file's font table (before writing).
 void StyleMarkUsed(int file, AttrWord word);
 // The style record of count columns of a row for the painter (the record of
 // index 0 past the runs and for rows from 8192 on), then the end marker;

@@ -45,6 +45,13 @@ struct MdiClientData {
     bool titleDecorated = false;
 };
 
+// Range and thumb position of one of a window's own scroll bars.
+struct ScrollState {
+    int min = 0;
+    int max = 100;
+    int pos = 0;
+};
+
 struct Window {
     HWND hwnd = 0;
     WndClass* cls = nullptr;
@@ -80,6 +87,7 @@ struct Window {
     bool remote = false;
     int32_t remotePid = 0;
     uint16_t remoteHwnd = 0;
+    ScrollState scroll[2];       // SB_HORZ, SB_VERT
 };
 
 Window* W(HWND hwnd);       // nullptr for 0, stale or remote handles

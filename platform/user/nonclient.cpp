@@ -308,7 +308,9 @@ void Triangle(HDC hdc, int cx, int cy, int dir) {
     }
 }
 
-void DrawScrollBar(HDC hdc, const RECT& r, bool vertical) {
+// Arrow boxes at both ends and, when the range is not empty and the track has
+// room for it, a square thumb placed by the position within the range.
+void DrawScrollBar(HDC hdc, const RECT& r, bool vertical, const ScrollState& state) {
     Fill(hdc, r, GetSysColor(COLOR_SCROLLBAR));
     FrameLine(hdc, r, GetSysColor(COLOR_WINDOWFRAME));
     int s = vertical ? (r.right - r.left) : (r.bottom - r.top);
@@ -318,6 +320,18 @@ void DrawScrollBar(HDC hdc, const RECT& r, bool vertical) {
         Button(hdc, RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1});
         FrameLine(hdc, box, GetSysColor(COLOR_WINDOWFRAME));
     }
+    int length = vertical ? (r.bottom - r.top) : (r.right - r.left);
+    // The arrow boxes share their border lines with the thumb.
+    int track = length - 2 * s + 2;
+    if (state.max <= state.min || track < s) {
+        return;
+    }
+    long span = static_cast<long>(state.max) - state.min;
+    int offset = static_cast<int>((static_cast<long>(state.pos) - state.min) * (track - s) / span);
+    int start = (vertical ? r.top : r.left) + s - 1 + offset;
+    RECT t = vertical ? RECT{r.left, start, r.right, start + s} : RECT{start, r.top, start + s, r.bottom};
+    Button(hdc, RECT{t.left + 1, t.top + 1, t.right - 1, t.bottom - 1});
+    FrameLine(hdc, t, GetSysColor(COLOR_WINDOWFRAME));
 }
 
 }  // namespace
@@ -469,12 +483,12 @@ void PaintNonClient(Window* w) {
     if ((w->style & WS_VSCROLL) != 0) {
         int sx = GetSystemMetrics(SM_CXVSCROLL);
         RECT r{w->client.right - 1, w->client.top - 1, w->client.right - 1 + sx, w->client.bottom + 1};
-        DrawScrollBar(hdc, local(r), true);
+        DrawScrollBar(hdc, local(r), true, w->scroll[SB_VERT]);
     }
     if ((w->style & WS_HSCROLL) != 0) {
         int sy = GetSystemMetrics(SM_CYHSCROLL);
         RECT r{w->client.left - 1, w->client.bottom - 1, w->client.right + 1, w->client.bottom - 1 + sy};
-        DrawScrollBar(hdc, local(r), false);
+        DrawScrollBar(hdc, local(r), false, w->scroll[SB_HORZ]);
     }
     if ((w->style & WS_VSCROLL) != 0 && (w->style & WS_HSCROLL) != 0) {
         Fill(hdc, local(RECT{w->client.right, w->client.bottom, w->client.right + 16, w->client.bottom + 16}),

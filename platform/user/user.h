@@ -566,6 +566,22 @@ BOOL LockWindowUpdate(HWND hwnd);
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 
 // ---------------------------------------------------------------------------
+// The scroll bars of a window with WS_HSCROLL or WS_VSCROLL. Each bar has a
+// range (0 to 100 when the window is made) and a thumb position kept inside
+// it. With the redraw flag the bar is drawn again at the next paint round.
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+// Range and position of SB_HORZ or SB_VERT; a position outside the new range
+// moves to its nearer end. Nothing for other bars or windows without the bar.
+void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+// Answers the previous position (0 when the window has no such bar).
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+
+// ---------------------------------------------------------------------------
 // Timers.
 using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc);
@@ -1015,6 +1031,15 @@ struct DRAWITEMSTRUCT {
     HWND hwndItem = 0;
     HDC hDC = 0;
     RECT rcItem{};
+    DWORD itemData = 0;
+};
+// WM_MEASUREITEM: lParam points at it; the owner fills in the item's size.
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
     DWORD itemData = 0;
 };
 

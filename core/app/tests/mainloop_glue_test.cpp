@@ -149,3 +149,26 @@ TEST_F(GlueTest, RangeRecordHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatIdGlue, FreedIdsAreHandedOutAgain) {
+    ExchangeReset();
+    const uint16_t a = FormatIdAlloc();
+    const uint16_t b = FormatIdAlloc();
+    const uint16_t c = FormatIdAlloc();
+    ASSERT_EQ(a, 2048);
+    ASSERT_EQ(b, 4096);
+    ASSERT_EQ(c, 6144);
+    FormatIdFree(b);
+    EXPECT_EQ(*FormatIdMask(), 0x0005);
+    // Ids that no bit stands for leave the mask alone.
+    for (uint16_t bogus : {uint16_t{0}, uint16_t{1}, uint16_t{2047}}) {
+        FormatIdFree(bogus);
+        EXPECT_EQ(*FormatIdMask(), 0x0005) << bogus;
+    }
+    EXPECT_EQ(FormatIdAlloc(), b);
+    ExchangeReset();
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/addin/addin.h"
 #include "core/app/config.h"
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
@@ -113,6 +114,9 @@ TEST_F(StartupTest, FullStartThenExitRunsEveryRow) {
     // The first prompt is continued by task 4, a posted task.
     EXPECT_TRUE(g_taskTable.flags[kTaskPrompt] & kTaskPending);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    // The add-in host was set up at state 60.
+    ASSERT_TRUE(AddinHostReady());
+    EXPECT_EQ(AddinHostRecord()->vector, AddinHostVector());
 
     EXPECT_EQ(AppExit(), kErrOk);
     ASSERT_EQ(g_exits, std::vector<int>{0});

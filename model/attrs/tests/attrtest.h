@@ -10,7 +10,10 @@
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
+#include "display/fonts.h"
+#include "display/views.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "model/numbers/intl.h"
@@ -23,6 +26,9 @@ protected:
         ASSERT_EQ(NumEngineSelect(kNumEngineProcessor), 0);
         ASSERT_EQ(ValStackInit(), kErrOk);
         FileListReset();
+        FmtLayersFreeAll();
+        ViewWindowsReset();
+        AttrFontMeasureHookSet(nullptr);
         FileId f = 0;
         ASSERT_EQ(FileSheetsInsert(0, 3), kErrOk);   // sheets 0..3 in file 0
         (void)f;
@@ -38,6 +44,9 @@ protected:
         UndoDiscard(kUndoNotRecording);
         AttrTerm();
         StylePoolsReset();
+        FmtLayersFreeAll();
+        ViewWindowsReset();
+        AttrFontMeasureHookSet(nullptr);
         // The files are closed too, so that nothing of the list outlives the test.
         while (FileCount() > 0) FileListRemove(FileNumberAt(FileCount() - 1));
         testsupport::EndUndo();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "display/fonts.h"
 #include "model/attrs/filerecs.h"
 #include "model/attrs/tests/attrtest.h"
 
@@ -294,6 +295,42 @@ TEST_F(FileRecsTest, BadRecordsChangeNothing) {
     }
     EXPECT_EQ(WsAttrLoadDone(0), kErrOk);
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FileRecsTest, FontsGoIntoTheFontTableAndTheUsedOnesAreWritten) {
+    auto font = [](uint16_t index, uint16_t size, const char* face) {
+        std::vector<uint8_t> d;
+        Add16(d, kExtFont);
+        Add16(d, index);
+        Add16(d, size);
+        Add16(d, size);
+        Add16(d, 0);
+        Add16(d, 0);
+        for (int x : {0, 1, 0, 34, int{kFontBold}, 0, 0, 0, 255}) d.push_back(static_cast<uint8_t>(x));
+        d.insert(d.end(), face, face + std::strlen(face) + 1);
+        return d;
+    };
+    std::vector<uint8_t> used = font(40, 18, "Arial"), unused = font(41, 9, "Times New Roman");
+    ASSERT_EQ(Ext(used), kErrOk);
+    ASSERT_EQ(Ext(unused), kErrOk);
+    const FmtFontDesc* d = FmtFontEntryOf(FmtLayerOfFile(0), 40);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->size, 18);
+    EXPECT_EQ(d->pitchFamily, 34);
+    EXPECT_EQ(d->styleFlags, kFontBold);
+    EXPECT_EQ(d->textColour, 255);
+    EXPECT_STREQ(d->face, "Arial");
+    // A cell with font 40: only that font is written, byte for byte as read.
+    uint8_t keep[kStyleRecordSize] = {};
+    uint8_t style[kStyleRecordSize] = {40, 0, 3};
+    ASSERT_EQ(RangeSetStyle(Range(1, 1, 1, 1), style, keep), kErrOk);
+    std::vector<Rec> out;
+    ASSERT_EQ(WsAttrRecordsWrite(0, true, Collect, &out), kErrOk);
+    std::vector<std::vector<uint8_t>> fonts;
+    for (const Rec& r : out)
+        if (r.type == kRecExtended && r.data.size() >= 2 && (r.data[0] | r.data[1] << 8) == kExtFont) fonts.push_back(r.data);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0], used);
 }
 
 TEST_F(FileRecsTest, UnknownRecordsAreWrittenBackUnchanged) {

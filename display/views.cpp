@@ -1,0 +1,296 @@
+#include "display/views.h"
+
+#include <array>
+#include <bitset>
+#include <map>
+#include <vector>
+
+#include "model/cells/store.h"
+#include "platform/user/user.h"
+
+namespace {
+
+using Widths = std::array<uint8_t, 256>;
+
+struct Pane {
+    int sheet = 0;
+    int repaints = 0;
+};
+
+struct SheetWindow {
+    HWND hwnd = 0;
+    int file = 0;
+    bool sheetView = true;
+    uint8_t flags = 0;
+    bool split = false;
+    int paneCount = 1;
+    int activePane = 0;
+    Pane panes[kPanesMax];
+    std::map<int, Widths> tables[2];   // per sheet
+    std::bitset<256> locked;
+    std::bitset<256> hidden;
+    int geometry = 0;
+    int invalidations = 0;
+    int updates = 0;
+};
+
+struct State {
+    uint8_t flags = 0;
+    bool immediate = false;
+    bool rowLayout = false;
+    std::vector<SheetWindow> windows;
+    HWND active = 0;
+};
+State g;
+
+SheetWindow* Find(HWND hwnd) {
+    for (SheetWindow& w : g.windows)
+        if (w.hwnd == hwnd) return &w;
+    return nullptr;
+}
+
+SheetWindow* Active() { return g.active ? Find(g.active) : nullptr; }
+
+bool SheetOk(int sheet) { return sheet >= 0 && sheet <= 255; }
+
+uint8_t Width(const SheetWindow& w, int table, int sheet, int column) {
+    if (!SheetOk(sheet) || column < 0 || column > 255) return 0;
+    auto it = w.tables[table].find(sheet);
+    return it == w.tables[table].end() ? kColWidthDefault : it->second[static_cast<size_t>(column)];
+}
+
+// The view table of the active pane: the second one only for the second
+// pane of a split window.
+int TableOfPane(const SheetWindow& w, int pane) { return w.split && pane == 1 ? 1 : 0; }
+
+}  // namespace
+
+uint8_t ViewFlags() { return g.flags; }
+void ViewFlagsSet(uint8_t flags) { g.flags = flags; }
+void ViewModeSuspend() { g.flags |= kViewFlagSuspend; }
+void ViewModeResume() { g.flags &= static_cast<uint8_t>(~kViewFlagSuspend); }
+void ViewImmediateModeSet(bool on) { g.immediate = on; }
+bool ViewImmediateMode() { return g.immediate; }
+
+void ViewRowLayoutChanged() { g.rowLayout = true; }
+bool ViewRowLayoutPending() { return g.rowLayout; }
+void ViewRowLayoutClear() { g.rowLayout = false; }
+
+ErrCode ViewWindowRegister(HWND hwnd, int file, bool sheetView) {
+    if (hwnd == 0 || Find(hwnd) || g.windows.size() >= kSheetWindowsMax) return kErrMemFull;
+    SheetWindow w;
+    w.hwnd = hwnd;
+    w.file = file;
+    w.sheetView = sheetView;
+    g.windows.push_back(w);
+    if (!g.active && sheetView) g.active = hwnd;
+    return kErrOk;
+}
+
+void ViewWindowRemove(HWND hwnd) {
+    for (auto it = g.windows.begin(); it != g.windows.end(); ++it)
+        if (it->hwnd == hwnd) {
+            g.windows.erase(it);
+            break;
+        }
+    if (g.active == hwnd) {
+        g.active = 0;
+        for (const SheetWindow& w : g.windows)
+            if (w.sheetView) {
+                g.active = w.hwnd;
+                break;
+            }
+    }
+}
+
+void ViewWindowsReset() { g = State{}; }
+
+void ViewWindowActivate(HWND hwnd) {
+    if (SheetWindow* w = Find(hwnd); w && w->sheetView) g.active = hwnd;
+}
+HWND ViewActiveSheetWindow() { return g.active; }
+
+int ViewWindowFile(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w ? w->file : -1;
+}
+
+void ViewWindowFlagsSet(HWND hwnd, uint8_t flags) {
+    if (SheetWindow* w = Find(hwnd)) w->flags = flags;
+}
+uint8_t ViewWindowFlags(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w ? w->flags : 0;
+}
+
+void ViewWindowSplitSet(HWND hwnd, bool split) {
+    if (SheetWindow* w = Find(hwnd)) w->split = split;
+}
+bool ViewWindowSplit(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w && w->split;
+}
+
+void ViewWindowPanesSet(HWND hwnd, int count) {
+    SheetWindow* w = Find(hwnd);
+    if (!w || count < 1 || count > kPanesMax) return;
+    w->paneCount = count;
+    if (w->activePane >= count) w->activePane = 0;
+}
+
+void ViewPaneSheetSet(HWND hwnd, int pane, int sheet) {
+    SheetWindow* w = Find(hwnd);
+    if (w && pane >= 0 && pane < kPanesMax && SheetOk(sheet)) w->panes[pane].sheet = sheet;
+}
+
+void ViewPaneActivate(HWND hwnd, int pane) {
+    SheetWindow* w = Find(hwnd);
+    if (w && pane >= 0 && pane < w->paneCount) w->activePane = pane;
+}
+
+int ViewWindowActivePane(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w ? w->activePane : 0;
+}
+
+void ViewColWidthSet(HWND hwnd, int table, int sheet, int column, uint8_t width) {
+    SheetWindow* w = Find(hwnd);
+    if (!w || table < 0 || table > 1 || !SheetOk(sheet) || column < 0 || column > 255) return;
+    auto it = w->tables[table].find(sheet);
+    if (it == w->tables[table].end()) {
+        Widths fresh;
+        fresh.fill(kColWidthDefault);
+        it = w->tables[table].emplace(sheet, fresh).first;
+    }
+    it->second[static_cast<size_t>(column)] = width;
+}
+
+uint8_t ViewColWidth(HWND hwnd, int table, int sheet, int column) {
+    SheetWindow* w = Find(hwnd);
+    if (!w || table < 0 || table > 1) return kColWidthDefault;
+    return Width(*w, table, sheet, column);
+}
+
+void ViewSheetLockSet(HWND hwnd, int sheet, bool locked) {
+    SheetWindow* w = Find(hwnd);
+    if (w && SheetOk(sheet)) w->locked.set(static_cast<size_t>(sheet), locked);
+}
+
+void ViewSheetHiddenSet(HWND hwnd, int sheet, bool hidden) {
+    SheetWindow* w = Find(hwnd);
+    if (w && SheetOk(sheet)) w->hidden.set(static_cast<size_t>(sheet), hidden);
+}
+
+int PaneCurrentSheet() {
+    SheetWindow* w = Active();
+    return w ? w->panes[w->activePane].sheet : 0;
+}
+
+bool SheetLockedInView(int sheet) {
+    SheetWindow* w = Active();
+    if (!w || !SheetOk(sheet)) return false;
+    return w->locked.test(static_cast<size_t>(sheet)) || w->hidden.test(static_cast<size_t>(sheet));
+}
+
+void SheetHiddenSet(int sheet) { ViewSheetHiddenSet(g.active, sheet, true); }
+void SheetHiddenClear(int sheet) { ViewSheetHiddenSet(g.active, sheet, false); }
+
+int ColWidthSum(int sheet, int first, int count) {
+    SheetWindow* w = Active();
+    int sum = 0;
+    for (int c = first; c < first + count && c <= 255; ++c) {
+        if (c < 0) continue;
+        sum += w ? Width(*w, TableOfPane(*w, w->activePane), sheet, c) : kColWidthDefault;
+    }
+    return sum;
+}
+
+uint8_t WindowColWidth(HWND hwnd, int sheet, int column, bool secondPane) {
+    SheetWindow* w = Find(hwnd);
+    if (!w) return kColWidthDefault;
+    int table = secondPane ? (w->split ? 1 : 0) : TableOfPane(*w, w->activePane);
+    return Width(*w, table, sheet, column);
+}
+
+int PaneRepaint(HWND hwnd, int pane) {
+    SheetWindow* w = Find(hwnd);
+    if (w && pane >= 0 && pane < kPanesMax) {
+        ++w->panes[pane].repaints;
+        if (IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 1;
+}
+
+void PaneGeometrySelect(HWND hwnd, int) {
+    if (SheetWindow* w = Find(hwnd)) ++w->geometry;
+}
+
+void WindowInvalidate(HWND hwnd) {
+    if (SheetWindow* w = Find(hwnd)) ++w->invalidations;
+    if (IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void WindowUpdateNow(HWND hwnd) {
+    if (SheetWindow* w = Find(hwnd)) ++w->updates;
+    if (IsWindow(hwnd)) UpdateWindow(hwnd);
+}
+
+int ViewPaneRepaints(HWND hwnd, int pane) {
+    SheetWindow* w = Find(hwnd);
+    return w && pane >= 0 && pane < kPanesMax ? w->panes[pane].repaints : 0;
+}
+int ViewGeometryCount(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w ? w->geometry : 0;
+}
+int ViewInvalidateCount(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w ? w->invalidations : 0;
+}
+int ViewUpdateNowCount(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w ? w->updates : 0;
+}
+
+HWND WindowFindByFile(int file) {
+    for (const SheetWindow& w : g.windows)
+        if (w.sheetView && w.file == file) return w.hwnd;
+    return 0;
+}
+
+void WindowsRepaint(int which, int how) {
+    bool update = (how & kRepaintUpdate) || (g.immediate && (how & kRepaintInvalidate));
+    // Copied: painting may change the list.
+    std::vector<HWND> list;
+    for (const SheetWindow& w : g.windows)
+        if ((w.sheetView && (which & kRepaintSheetViews)) || (!w.sheetView && (which & kRepaintOthers)))
+            list.push_back(w.hwnd);
+    for (HWND h : list) {
+        if (how & kRepaintInvalidate) WindowInvalidate(h);
+        if (update) WindowUpdateNow(h);
+    }
+}
+
+int PanesRepaintChanged() {
+    int painted = 0;
+    HWND saved = g.active;
+    std::vector<HWND> list;
+    for (const SheetWindow& w : g.windows)
+        if (w.sheetView) list.push_back(w.hwnd);
+    for (HWND h : list) {
+        SheetWindow* w = Find(h);
+        if (!w) continue;
+        for (int p = 0; p < w->paneCount; ++p) {
+            if (!SheetChangedBitTest(w->panes[p].sheet)) continue;
+            g.active = h;
+            PaneRepaint(h, p);
+            ++painted;
+        }
+    }
+    g.active = Find(saved) ? saved : 0;
+    if (painted && g.active) {
+        SheetWindow* a = Active();
+        PaneGeometrySelect(g.active, a->activePane);
+    }
+    return painted;
+}

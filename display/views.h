@@ -1,0 +1,105 @@
+// The least of the sheet display that the worksheet model asks about: the
+// display's view flags byte, the list of sheet windows (the file each one
+// shows, its own flags, its panes and their sheets, the column widths of
+// its view tables, the sheets it hides or locks), the active window and the
+// repaint entry points.
+//
+// With no window registered nothing is shown: PaneCurrentSheet answers 0,
+// no sheet is locked or hidden, ColWidthSum counts every column at the
+// default width 9, WindowFindByFile answers 0 and the repaint helpers do
+// nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+#include "platform/types.h"
+
+// View flags byte: bit 7 a display mode, bit 2 suspends it.
+constexpr uint8_t kViewFlagMode = 0x80;
+constexpr uint8_t kViewFlagSuspend = 0x04;
+constexpr uint8_t kColWidthDefault = 9;
+constexpr int kPanesMax = 3;
+constexpr int kSheetWindowsMax = 64;
+
+uint8_t ViewFlags();
+void ViewFlagsSet(uint8_t flags);
+// The mode of a flags byte counts as active when bit 7 is set and bit 2 clear.
+inline constexpr bool ViewModeActive(uint8_t flags) { return (flags & kViewFlagMode) && !(flags & kViewFlagSuspend); }
+void ViewModeSuspend();
+void ViewModeResume();
+// The display's immediate mode: invalidations are painted at once.
+void ViewImmediateModeSet(bool on);
+bool ViewImmediateMode();
+
+// Layout flag for row heights: set when a row changes between the default
+// height and an explicit one; the display clears it after laying out.
+void ViewRowLayoutChanged();
+bool ViewRowLayoutPending();
+void ViewRowLayoutClear();
+
+// ---- sheet windows ----
+// A window showing a file; sheetView false for windows without a sheet view
+// (they only take part in WindowsRepaint). The first registered window
+// becomes active. 9218 when the list is full or hwnd is 0 or already there.
+ErrCode ViewWindowRegister(HWND hwnd, int file, bool sheetView = true);
+void ViewWindowRemove(HWND hwnd);
+void ViewWindowsReset();
+void ViewWindowActivate(HWND hwnd);
+HWND ViewActiveSheetWindow();   // 0 when none
+// The file a window shows (-1 when the window is unknown).
+int ViewWindowFile(HWND hwnd);
+// The window's own flags byte (same bits as the view flags byte).
+void ViewWindowFlagsSet(HWND hwnd, uint8_t flags);
+uint8_t ViewWindowFlags(HWND hwnd);
+// Split in two: the second pane has its own view table (table 1).
+void ViewWindowSplitSet(HWND hwnd, bool split);
+bool ViewWindowSplit(HWND hwnd);
+// Panes (1..3) and the sheet each shows; the active pane.
+void ViewWindowPanesSet(HWND hwnd, int count);
+void ViewPaneSheetSet(HWND hwnd, int pane, int sheet);
+void ViewPaneActivate(HWND hwnd, int pane);
+int ViewWindowActivePane(HWND hwnd);
+// Column widths of a view table (0 hidden); columns start at width 9.
+void ViewColWidthSet(HWND hwnd, int table, int sheet, int column, uint8_t width);
+uint8_t ViewColWidth(HWND hwnd, int table, int sheet, int column);
+// The sheets a window hides or locks to a pane.
+void ViewSheetLockSet(HWND hwnd, int sheet, bool locked);
+void ViewSheetHiddenSet(HWND hwnd, int sheet, bool hidden);
+
+// ---- what the model asks ----
+// The sheet of the active window's active pane; 0 when no window.
+int PaneCurrentSheet();
+// Locked to a pane or hidden in the active window.
+bool SheetLockedInView(int sheet);
+// Hidden-sheet set of the active window.
+void SheetHiddenSet(int sheet);
+void SheetHiddenClear(int sheet);
+// Sum of the widths of count columns from the first in the active view.
+int ColWidthSum(int sheet, int firstColumn, int count);
+// Width of a column in the view table of a window (the active pane's
+// table, or with secondPane the second pane's table of a split window).
+uint8_t WindowColWidth(HWND hwnd, int sheet, int column, bool secondPane);
+
+// Repaints: counters kept per window and pane for the tests.
+int PaneRepaint(HWND hwnd, int pane);   // 1
+void PaneGeometrySelect(HWND hwnd, int pane);
+void WindowInvalidate(HWND hwnd);
+void WindowUpdateNow(HWND hwnd);
+int ViewPaneRepaints(HWND hwnd, int pane);
+int ViewGeometryCount(HWND hwnd);
+int ViewInvalidateCount(HWND hwnd);
+int ViewUpdateNowCount(HWND hwnd);
+
+// ---- the repaint helpers of attribute changes ----
+// The sheet window showing a file; 0 when none.
+HWND WindowFindByFile(int file);
+constexpr int kRepaintSheetViews = 1;
+constexpr int kRepaintOthers = 2;
+constexpr int kRepaintInvalidate = 1;
+constexpr int kRepaintUpdate = 2;
+void WindowsRepaint(int which, int how);
+// Every pane whose sheet is marked changed is repainted (its window current
+// for the time); the active pane's geometry is then recomputed when any
+// was. Answers the number of panes painted.
+int PanesRepaintChanged();
