@@ -57,7 +57,6 @@ struct SaveFaceRecord {
 };
 
 struct State {
-    std::map<int, std::unique_ptr<FmtLayer>> layers;
     FmtLayer* current = nullptr;
     int currentSheet = -1;
     std::unique_ptr<SaveFaceRecord[]> saveFaces;
@@ -65,9 +64,11 @@ struct State {
     std::vector<uint16_t> saveMap;
 };
 
+// Never destroyed: layers live in the open-file records, which may be
+// released after every other static is gone.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 bool SlotInRange(const FmtLayer* layer, int n) {
@@ -199,11 +200,27 @@ void FreeTable(FmtLayer* layer) {
 
 // ---- layers ----
 
+namespace {
+
+// The release of a layer with its file's record.
+void LayerRelease(void* data) {
+    auto* layer = static_cast<FmtLayer*>(data);
+    auto& s = S();
+    if (s.current == layer) {
+        s.current = nullptr;
+        s.currentSheet = -1;
+    }
+    RealFontListFree(layer);
+    FmtLayerFontsFree(layer);
+    delete layer;
+}
+
+}  // namespace
+
 FmtLayer* FmtLayerOfFile(int file) {
     if (file < 0 || file > INT16_MAX || !FileIsOpenNumber(static_cast<FileId>(file))) return nullptr;
-    auto& layers = S().layers;
-    auto it = layers.find(file);
-    if (it != layers.end()) return it->second.get();
+    FileId n = static_cast<FileId>(file);
+    if (void* kept = FileExtGet(n, kFileExtFontLayer)) return static_cast<FmtLayer*>(kept);
     std::unique_ptr<FmtLayer> layer(new (std::nothrow) FmtLayer);
     if (!layer) return nullptr;
     layer->file = file;
@@ -211,28 +228,24 @@ FmtLayer* FmtLayerOfFile(int file) {
         RealFontListFree(layer.get());
         return nullptr;
     }
-    FmtLayer* raw = layer.get();
-    layers[file] = std::move(layer);
+    FileExtReleaseSet(kFileExtFontLayer, LayerRelease);
+    FmtLayer* raw = layer.release();
+    FileExtSet(n, kFileExtFontLayer, raw);
     return raw;
 }
 
 void FmtLayerFree(int file) {
-    auto& s = S();
-    auto it = s.layers.find(file);
-    if (it == s.layers.end()) return;
-    FmtLayer* layer = it->second.get();
-    if (s.current == layer) {
-        s.current = nullptr;
-        s.currentSheet = -1;
-    }
-    RealFontListFree(layer);
-    FmtLayerFontsFree(layer);
-    s.layers.erase(it);
+    if (file < 0 || file > INT16_MAX) return;
+    FileId n = static_cast<FileId>(file);
+    void* kept = FileExtGet(n, kFileExtFontLayer);
+    if (kept == nullptr) return;
+    FileExtSet(n, kFileExtFontLayer, nullptr);
+    LayerRelease(kept);
 }
 
 void FmtLayersFreeAll() {
+    for (int i = 0; i < FileCount(); ++i) FmtLayerFree(FileNumberAt(i));
     auto& s = S();
-    while (!s.layers.empty()) FmtLayerFree(s.layers.begin()->first);
     s.current = nullptr;
     s.currentSheet = -1;
 }

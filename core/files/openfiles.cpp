@@ -15,7 +15,16 @@ constexpr int16_t kReleaseFileRecord = -27;
 constexpr int16_t kReleaseFileList = -28;
 constexpr ErrCode kErrSealed = 9361;  // the file is sealed or reserved
 
+void (*g_extRelease[kFileExtSlots])(void*) = {};
+
 struct OpenFileRecord {
+    OpenFileRecord() = default;
+    OpenFileRecord(const OpenFileRecord&) = delete;
+    OpenFileRecord& operator=(const OpenFileRecord&) = delete;
+    ~OpenFileRecord() {
+        for (int k = 0; k < kFileExtSlots; ++k)
+            if (ext[k] != nullptr && g_extRelease[k] != nullptr) g_extRelease[k](ext[k]);
+    }
     FileId number = 0;
     uint16_t lastSheet = 0;
     uint16_t group = 0;
@@ -52,6 +61,7 @@ struct OpenFileRecord {
     std::vector<uint8_t> formatBlock = std::vector<uint8_t>(kFileFormatBlockBytes);
     uint32_t long2839 = 0;
     uint16_t word2907 = 0;
+    void* ext[kFileExtSlots] = {};
 };
 
 // The three numbers' reset values 0, 1 and 8191 as 10-byte reals.
@@ -61,9 +71,6 @@ void PutReal(uint8_t* out, long double v) {
 }
 
 void Reset(OpenFileRecord* r) {
-    FileId n = r->number;
-    *r = OpenFileRecord{};
-    r->number = n;
     PutReal(r->numbers, 0);
     PutReal(r->numbers + 10, 1);
     PutReal(r->numbers + 20, 8191);
@@ -85,14 +92,16 @@ OpenFileRecord* NewRecord() {
     return r;
 }
 
+// Never destroyed: what other subsystems keep with a record is released
+// with it, and their state must not be gone by then.
 FileList& List() {
-    static FileList list = [] {
-        FileList l;
-        l.files.push_back(NewRecord());
-        l.lastNumber = 0;
+    static FileList* list = [] {
+        auto* l = new FileList;
+        l->files.push_back(NewRecord());
+        l->lastNumber = 0;
         return l;
     }();
-    return list;
+    return *list;
 }
 
 int IndexOf(FileId n) {
@@ -795,6 +804,22 @@ uint8_t* FileGetFormatBlock(FileId n) {
 
 void FileListSetSheetShiftHook(void (*hook)(int start, int count)) { List().shiftHook = hook; }
 void FileListSetTearDownHook(void (*hook)(FileId n)) { List().tearDownHook = hook; }
+
+void* FileExtGet(FileId n, int slot) {
+    OpenFileRecord* r = Rec(n);
+    return r != nullptr && slot >= 0 && slot < kFileExtSlots ? r->ext[slot] : nullptr;
+}
+
+bool FileExtSet(FileId n, int slot, void* data) {
+    OpenFileRecord* r = Rec(n);
+    if (r == nullptr || slot < 0 || slot >= kFileExtSlots) return false;
+    r->ext[slot] = data;
+    return true;
+}
+
+void FileExtReleaseSet(int slot, void (*release)(void* data)) {
+    if (slot >= 0 && slot < kFileExtSlots) g_extRelease[slot] = release;
+}
 
 void FileRecordTearDown(FileId n) {
     if (OpenFileRecord* r = Rec(n)) TearDown(r);

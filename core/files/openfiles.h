@@ -12,6 +12,9 @@
 
 using FileId = int16_t;
 
+constexpr int kFileExtSlots = 4;
+constexpr int kFileExtFontLayer = 0;
+
 constexpr ErrCode kErrTooManySheets = 9499;
 constexpr int kMaxSheetsInAll = 256;
 
@@ -211,4 +214,11 @@ void FileListSetSheetShiftHook(void (*hook)(int start, int count));
 // subsystems keep (the hook they install), then the file's hold on disk,
 // deleting the file when the hold left it empty and it is not to be kept.
 void FileRecordTearDown(FileId n);
+
+// Data other subsystems keep with an open file. It lives in the file's
+// record and is released with it (also when the undo log finally lets go
+// of a closed file), so an undone close brings it back.
+void* FileExtGet(FileId n, int slot);              // null for a file not open
+bool FileExtSet(FileId n, int slot, void* data);   // false for a file not open
+void FileExtReleaseSet(int slot, void (*release)(void* data));
 void FileListSetTearDownHook(void (*hook)(FileId n));

@@ -566,3 +566,28 @@ TEST_F(FontsTest, CellFontMetricReadsTheFontOfTheCellsFile) {
 }
 
 }  // namespace
+
+// A file's fonts live with its record: an undone close brings them back,
+// and a file opened later under a number used before starts afresh.
+TEST_F(FontsTest, FontsLiveAndDieWithTheFilesRecord) {
+    FmtLayer* second = FmtLayerOfFile(second_);
+    ASSERT_NE(second, nullptr);
+    FmtFontDesc d = Desc(17, 1, "Courier");
+    ASSERT_EQ(FmtFontSetAt(second, 40, &d), 40);
+    FileListUndoRegister();
+    UndoBeginCommand();
+    ASSERT_EQ(FileRemove(second_), kErrOk);
+    EXPECT_EQ(FmtLayerOfFile(second_), nullptr);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    ASSERT_TRUE(FileIsOpenNumber(second_));
+    EXPECT_EQ(FmtLayerOfFile(second_), second);
+    ASSERT_NE(FmtFontEntryOf(second, 40), nullptr);
+    EXPECT_EQ(FmtFontEntryOf(second, 40)->size, 17);
+
+    ASSERT_EQ(FmtFontSetAt(layer_, 41, &d), 41);
+    FileListReset();
+    FmtLayer* fresh = FmtLayerOfFile(0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(FmtFontEntryOf(fresh, 41), nullptr);
+    EXPECT_EQ(FmtLayerCurrent(), nullptr);
+}
