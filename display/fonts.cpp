@@ -250,6 +250,23 @@ void FmtLayersFreeAll() {
     s.currentSheet = -1;
 }
 
+FmtLayer* FmtLayerNewDetached() {
+    std::unique_ptr<FmtLayer> layer(new (std::nothrow) FmtLayer);
+    if (!layer) return nullptr;
+    if (FmtLayerFontsInit(layer.get()) != 0) {
+        RealFontListFree(layer.get());
+        FmtLayerFontsFree(layer.get());
+        return nullptr;
+    }
+    return layer.release();
+}
+
+void FmtLayerDeleteDetached(FmtLayer* layer) {
+    // A file's layer goes with its open-file record, never from here.
+    if (layer == nullptr || layer->file >= 0) return;
+    LayerRelease(layer);
+}
+
 FmtLayer* FmtLayerCurrent() { return S().current; }
 
 int FmtSheetSelect(int sheet) {

@@ -70,6 +70,12 @@ struct FmtLayer;
 FmtLayer* FmtLayerOfFile(int file);
 void FmtLayerFree(int file);
 void FmtLayersFreeAll();
+// A layer that belongs to no file (the fonts of a file being combined into
+// another): its default table is built, and it lives until
+// FmtLayerDeleteDetached. Null when memory fails. Deleting the current layer
+// leaves no current layer; a file's layer is never deleted this way.
+FmtLayer* FmtLayerNewDetached();
+void FmtLayerDeleteDetached(FmtLayer* layer);
 FmtLayer* FmtLayerCurrent();
 // Makes the sheet's file's layer the current layer; answers 1 when the
 // current format-layer sheet changed. A sheet no file holds leaves no

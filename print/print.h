@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "model/cells/addr.h"
 
 // Print settings start-up: nonzero is a failure.
 int PrintSettingsStart();
@@ -19,3 +20,13 @@ bool FormatModuleHasTexts();
 void QueryEngineEnd();
 uint8_t QueryEngineState();
 void PrinterIniChanged(intptr_t lParam);
+
+// Row heights fitted to the fonts of each row's cells, over every sheet and
+// row of a range. mode 0 fits every row (an explicit height becomes a
+// fitted one); any other mode only the rows whose height follows their
+// fonts (row flag 2), so that explicit heights stay. A nonzero flag fits
+// only when the range spans whole rows (all 256 columns). A fitted height
+// is stored with RowHeightSet; a row whose cells all use the sheet's
+// default font goes back to the default height. 9313 when the range does
+// not resolve, 9361 when a sheet's file is locked, 9218 for memory.
+ErrCode FmtFitRowHeights(const RangeRecord& range, int flags, int mode);

@@ -591,3 +591,33 @@ TEST_F(FontsTest, FontsLiveAndDieWithTheFilesRecord) {
     EXPECT_EQ(FmtFontEntryOf(fresh, 41), nullptr);
     EXPECT_EQ(FmtLayerCurrent(), nullptr);
 }
+
+namespace {
+
+TEST_F(FontsTest, DetachedLayersBelongToNoFile) {
+    FmtLayer* detached = FmtLayerNewDetached();
+    ASSERT_NE(detached, nullptr);
+    // The default table, as a file's layer has it.
+    EXPECT_EQ(FmtFontCapacity(detached), 64);
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(FmtNumberedFont(detached, n), n);
+    ASSERT_NE(FmtFontEntryOf(detached, 2), nullptr);
+    EXPECT_EQ(FmtFontEntryOf(detached, 2)->size, 24);
+    // Its fonts go into a file's layer only by copying.
+    FmtFontDesc d = Desc(24, 0, "Arial");
+    ASSERT_EQ(FmtFontSetAt(detached, 40, &d), 40);
+    EXPECT_EQ(FmtFontEntryOf(layer_, 40), nullptr);
+    int out = -1;
+    ASSERT_EQ(FmtFontCopy(detached, 40, layer_, &out), kErrOk);
+    ASSERT_NE(FmtFontEntryOf(layer_, out), nullptr);
+    EXPECT_EQ(FmtFontEntryOf(layer_, out)->size, 24);
+    // Selecting sheets never makes it current; deleting it leaves the
+    // current layer alone, and a file's layer is not deleted this way.
+    FmtLayerDeleteDetached(detached);
+    EXPECT_EQ(FmtLayerCurrent(), layer_);
+    FmtLayerDeleteDetached(layer_);
+    FmtLayerDeleteDetached(nullptr);
+    EXPECT_EQ(FmtLayerOfFile(0), layer_);
+    EXPECT_EQ(FmtFontEntryOf(layer_, out)->size, 24);
+}
+
+}  // namespace

@@ -35,6 +35,12 @@ struct Combine {
     bool keepStyles = false;
     bool sameFile = false;
     StylePool* pool = nullptr;
+    // The source's fonts: its style records name fonts by the source's own
+    // numbers, which mean other fonts (or nothing) in the target.
+    FmtLayer* fonts = nullptr;
+    // Source font number -> target font number, by target file, so that a
+    // large combine searches the target's table once per font.
+    std::map<uint32_t, uint16_t> fontMap;
     std::map<uint32_t, std::vector<uint8_t>> rows;   // (rel sheet << 16 | row) -> record
 };
 Combine g_combine;
@@ -242,6 +248,11 @@ ErrCode ReadFont(const uint8_t* d, uint16_t len) {
     if (!end) return kErrFileRecordBad;
     uint16_t index = U16(d + 2);
     if (index > 0x0FFF) return kErrFileRecordBad;
+    if (g_load.mode == 1) {
+        if (!g_combine.active || g_combine.fonts == nullptr) return kErrOk;
+        FmtFontDesc desc = FontFromRecord(d + 4, reinterpret_cast<const char*>(face));
+        return FmtFontSetAt(g_combine.fonts, index, &desc) < 0 ? kErrMemFull : kErrOk;
+    }
     if (g_load.mode != 0) return kErrOk;
     WsFont f;
     f.index = index;
@@ -442,7 +453,11 @@ ErrCode WsCombineBegin(int targetFile, CellAddr sourceStart, CellAddr sourceEnd,
     g_combine.sameFile = sameFile;
     if (keepStyles) {
         g_combine.pool = StylePoolNew();
-        if (!g_combine.pool) return kErrMemFull;
+        g_combine.fonts = FmtLayerNewDetached();
+        if (!g_combine.pool || !g_combine.fonts) {
+            WsCombineEnd();
+            return kErrMemFull;
+        }
     }
     g_combine.active = true;
     return kErrOk;
@@ -450,6 +465,7 @@ ErrCode WsCombineBegin(int targetFile, CellAddr sourceStart, CellAddr sourceEnd,
 
 void WsCombineEnd() {
     StylePoolFree(g_combine.pool);
+    FmtLayerDeleteDetached(g_combine.fonts);
     g_combine = Combine{};
 }
 
@@ -478,6 +494,34 @@ uint32_t CombineSourceWord(CellAddr target) {
     }
     return kAttrInitial;
 }
+
+// A source style record's font number made the number of the same font in
+// the target file's table (found there, or added). Built-in numbers are the
+// same in every file and stay; a number the source never defined falls back
+// to the sheet's default font rather than naming whatever the target has
+// there.
+ErrCode CombineFontTranslate(int targetSheet, uint8_t* rec) {
+    uint16_t id = StyleFontId(rec);
+    if (id < kFontBuiltinCount || g_combine.fonts == nullptr) return kErrOk;
+    if (FmtFontEntryOf(g_combine.fonts, id) == nullptr) {
+        StyleFontIdSet(rec, 0);
+        return kErrOk;
+    }
+    int file = FileOfSheet(targetSheet);
+    uint32_t key = static_cast<uint32_t>(file) << 16 | id;
+    auto known = g_combine.fontMap.find(key);
+    if (known != g_combine.fontMap.end()) {
+        StyleFontIdSet(rec, known->second);
+        return kErrOk;
+    }
+    FmtLayer* target = file >= 0 ? FmtLayerOfFile(file) : nullptr;
+    if (target == nullptr) return kErrMemFull;
+    int n = 0;
+    if (ErrCode e = FmtFontCopy(g_combine.fonts, id, target, &n)) return e;
+    g_combine.fontMap[key] = static_cast<uint16_t>(n);
+    StyleFontIdSet(rec, static_cast<uint16_t>(n));
+    return kErrOk;
+}
 }  // namespace
 
 ErrCode WsCombineApplyCell(CellAddr target) {
@@ -492,6 +536,7 @@ ErrCode WsCombineApplyCell(CellAddr target) {
                 uint8_t rec[kStyleRecordSize] = {};
                 const uint8_t* p = StyleRecordPtr(g_combine.pool, idx);
                 if (p) std::memcpy(rec, p, kStyleRecordSize);
+                if (ErrCode e = CombineFontTranslate(AddrSheet(target), rec)) return e;
                 uint16_t ni = 0;
                 if (ErrCode e = StylePoolAdd(SheetStylePool(AddrSheet(target)), rec, &ni)) return e;
                 w = AttrWithStyle(w, ni);

@@ -71,8 +71,9 @@ ErrCode WsAttrRecordsWrite(int file, bool keepStyles, WsRecordWriter writer, voi
 ErrCode WsRowAttrRecordsWrite(int file, WsRecordWriter writer, void* ctx);
 
 // Combining a file into the current one: records of the source (read with
-// load mode 1) are queued; target cells then take the source's words, their
-// styles copied into the target file's pool. sameFile: words stored as
+// load mode 1) are queued, its fonts kept in a layer of no file; target
+// cells then take the source's words, their styles copied into the target
+// file's pool and the fonts those name into the target's font table. sameFile: words stored as
 // they are. The source corners count sheets within the source file (0 is
 // its first sheet).
 ErrCode WsCombineBegin(int targetFile, CellAddr sourceStart, CellAddr sourceEnd, CellAddr targetStart, bool keepStyles,

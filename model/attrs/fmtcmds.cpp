@@ -9,6 +9,7 @@
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
 #include "model/numbers/numfmt.h"
+#include "print/print.h"
 
 PendingFormat g_pendingFormat;
 
@@ -68,6 +69,9 @@ ErrCode RangeApplyPendingFormat(const RangeRecord& r) {
     if (fixed || (p.value & 0x7F) == 0x7F) CurrencyStyle(0);
     if (e == kErrOk && p.stylePending) e = RangeSetStyleEx(r, p.styleValue, p.styleKeep, 1);
     p.stylePending = 0;
+    // A style that names another font changes what the rows need; rows with
+    // an explicit height keep it.
+    if (e == kErrOk) e = FmtFitRowHeights(r, 0, 1);
     return e;
 }
 

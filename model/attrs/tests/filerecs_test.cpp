@@ -379,6 +379,82 @@ TEST_F(FileRecsTest, CombiningCopiesWordsAndStylesIntoTheTarget) {
     Begin(kLoadHasStylePool);
 }
 
+// A font record as a file holds it: index, size and line size, no angles,
+// the style byte, then the face.
+std::vector<uint8_t> FontRecord(uint16_t index, uint16_t size, const char* face, uint8_t style = 0) {
+    std::vector<uint8_t> d;
+    Add16(d, kExtFont);
+    Add16(d, index);
+    Add16(d, size);
+    Add16(d, size);
+    Add16(d, 0);
+    Add16(d, 0);
+    for (int x : {0, 1, 0, 34, int{style}, 0, 0, 0, 255}) d.push_back(static_cast<uint8_t>(x));
+    d.insert(d.end(), face, face + std::strlen(face) + 1);
+    return d;
+}
+
+TEST_F(FileRecsTest, CombinedStylesNameTheSourcesFontsInTheTarget) {
+    // The target: font 40 is a 9-point serif; an 18-point bold Arial was
+    // read from the target's own file at 45.
+    FmtLayer* target = FmtLayerOfFile(0);
+    ASSERT_NE(target, nullptr);
+    FmtFontDesc serif9;
+    serif9.size = serif9.lineSize = 9;
+    serif9.familyCode = 1;
+    ASSERT_EQ(FmtFontSetAt(target, 40, &serif9), 40);
+    ASSERT_EQ(Ext(FontRecord(45, 18, "Arial", kFontBold)), kErrOk);
+
+    ASSERT_EQ(WsCombineBegin(0, AddrMake(0, 0, 0), AddrMake(9, 0, 0), AddrMake(0, 3, 1), true, false), kErrOk);
+    WsAttrLoad load;
+    load.file = 7;
+    load.sheetCount = 1;
+    load.mode = 1;
+    load.options = kLoadHasStylePool;
+    WsAttrLoadBegin(load);
+    // The source's fonts: 40 is 24 points, 41 equals the target's 45.
+    ASSERT_EQ(Ext(FontRecord(40, 24, "Arial")), kErrOk);
+    ASSERT_EQ(Ext(FontRecord(41, 18, "Arial", kFontBold)), kErrOk);
+    EXPECT_EQ(FmtFontEntryOf(target, 40)->size, 9) << "the source's fonts stay out of the target while reading";
+    // Its styles 17..21 name fonts 40, 41, 50 (never defined), 8 (built-in)
+    // and 40 again.
+    const uint16_t fonts[] = {40, 41, 50, 8, 40};
+    std::vector<uint8_t> page;
+    for (int w : {int{kExtStylePage}, 16, 256, 16, 14, 0}) Add16(page, static_cast<uint16_t>(w));
+    for (int i = 0; i < 5; ++i) {
+        page.push_back(static_cast<uint8_t>(17 + i));
+        uint8_t rec[kStyleRecordSize] = {};
+        StyleFontIdSet(rec, fonts[i]);
+        rec[2] = 3;
+        rec[3] = static_cast<uint8_t>(i);
+        page.insert(page.end(), rec, rec + kStyleRecordSize);
+    }
+    ASSERT_EQ(Ext(page), kErrOk);
+    std::vector<uint8_t> row0 = Bytes({0, 0, 0, 0});
+    for (int i = 0; i < 5; ++i) Add32(row0, AttrWithStyle(0x71, static_cast<uint16_t>(17 + i)));
+    ASSERT_EQ(Row(row0), kErrOk);
+    ASSERT_EQ(WsCombineApplyRange(AddrMake(0, 3, 1), 0, 4), kErrOk);
+    WsCombineEnd();
+    Begin(kLoadHasStylePool);
+
+    auto fontOf = [](int column) {
+        uint8_t rec[kStyleRecordSize];
+        CellStyleGet(1, 3, column, rec);
+        EXPECT_EQ(rec[2], 3) << "the rest of the style is kept";
+        return StyleFontId(rec);
+    };
+    uint16_t big = fontOf(0);
+    const FmtFontDesc* d = FmtFontEntryOf(target, big);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->size, 24);
+    EXPECT_STREQ(d->face, "Arial");
+    EXPECT_EQ(FmtFontEntryOf(target, 40)->size, 9) << "the target's own font 40 is unchanged";
+    EXPECT_EQ(fontOf(1), 45) << "an equal font of the target is reused";
+    EXPECT_EQ(fontOf(2), 0) << "a font the source never defined becomes the default font";
+    EXPECT_EQ(fontOf(3), 8) << "built-in numbers mean the same in every file";
+    EXPECT_EQ(fontOf(4), big) << "one source font is one target font";
+}
+
 TEST_F(FileRecsTest, OlderFilesCarryOneFormatBytePerCell) {
     const uint8_t bytes[] = {0x02, 0x71, 0xFF, 0x12};
     ASSERT_EQ(RowFormatBytesSet(AddrMake(3, 2, 1), bytes, 4), kErrOk);
