@@ -5,7 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "model/attrs/attrs.h"
 #include "model/cells/store.h"
+#include "model/numbers/numfmt.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -14,6 +16,8 @@ using Widths = std::array<uint8_t, 256>;
 
 struct Pane {
     int sheet = 0;
+    int topRow = 0;      // the rows the pane shows
+    int rowCount = 0;
     int repaints = 0;
 };
 
@@ -141,6 +145,13 @@ void ViewWindowPanesSet(HWND hwnd, int count) {
 void ViewPaneSheetSet(HWND hwnd, int pane, int sheet) {
     SheetWindow* w = Find(hwnd);
     if (w && pane >= 0 && pane < kPanesMax && SheetOk(sheet)) w->panes[pane].sheet = sheet;
+}
+
+void ViewPaneRowsSet(HWND hwnd, int pane, int topRow, int count) {
+    SheetWindow* w = Find(hwnd);
+    if (!w || pane < 0 || pane >= kPanesMax || topRow < 0 || topRow > kMaxRow || count < 0) return;
+    w->panes[pane].topRow = topRow;
+    w->panes[pane].rowCount = count < kMaxRow + 1 - topRow ? count : kMaxRow + 1 - topRow;
 }
 
 void ViewPaneActivate(HWND hwnd, int pane) {
@@ -293,4 +304,19 @@ int PanesRepaintChanged() {
         PaneGeometrySelect(g.active, a->activePane);
     }
     return painted;
+}
+
+void TextFormatRedisplay() {
+    for (const SheetWindow& w : g.windows) {
+        if (!w.sheetView) continue;
+        for (int p = 0; p < w.paneCount; ++p) {
+            const Pane& pane = w.panes[p];
+            for (int row = pane.topRow; row < pane.topRow + pane.rowCount; ++row) {
+                AttrWord words[kColumns];
+                AttrWordsResolve(AddrMake(0, row, pane.sheet), kColumns, words);
+                for (int c = 0; c < kColumns; ++c)
+                    if ((words[c] & kAttrFormatMask) == kFmtText) CellMarkChanged(AddrMake(c, row, pane.sheet));
+            }
+        }
+    }
 }

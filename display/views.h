@@ -58,6 +58,8 @@ bool ViewWindowSplit(HWND hwnd);
 // Panes (1..3) and the sheet each shows; the active pane.
 void ViewWindowPanesSet(HWND hwnd, int count);
 void ViewPaneSheetSet(HWND hwnd, int pane, int sheet);
+// The rows a pane shows (none until set).
+void ViewPaneRowsSet(HWND hwnd, int pane, int topRow, int count);
 void ViewPaneActivate(HWND hwnd, int pane);
 int ViewWindowActivePane(HWND hwnd);
 // Column widths of a view table (0 hidden); columns start at width 9.
@@ -103,3 +105,8 @@ void WindowsRepaint(int which, int how);
 // for the time); the active pane's geometry is then recomputed when any
 // was. Answers the number of panes painted.
 int PanesRepaintChanged();
+// Marks for redisplay every cell formatted Text in the rows the panes of
+// the sheet windows show: such a cell shows its formula, whose text may
+// change when nothing marked the cell (after recalculation, sheets
+// inserted or deleted).
+void TextFormatRedisplay();

@@ -15,7 +15,7 @@ EvalHooks g_evalHooks;
 
 namespace {
 
-ValStackState& S = g_valStack;
+ValStack& S = g_valStack;
 
 CellAddr g_currentCell = kAddrNone;
 uint16_t g_dbRow = 0;

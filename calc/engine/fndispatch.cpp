@@ -13,7 +13,7 @@ int g_fnScreenState = 0;
 
 namespace {
 
-ValStackState& S = g_valStack;
+ValStack& S = g_valStack;
 int g_baseDepth = 0;
 
 // ---- placeholder handlers ----

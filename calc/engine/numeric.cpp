@@ -21,7 +21,7 @@ static_assert(std::endian::native == std::endian::little && LDBL_MANT_DIG == 64,
 
 namespace {
 
-ValStackState& S = g_valStack;
+ValStack& S = g_valStack;
 
 // ---- arithmetic policies ----
 
@@ -811,9 +811,16 @@ void RealRoundCompat(uint8_t* real10) {
     if (!g_round14) return;
     X80 x = X80FromBytes(real10);
     if (!X80IsNormal(x)) return;
-    // 14 significant digits: round to (13 - decimal exponent) places.
     ValPushReal(real10);
-    int e = NumPrimTable.decimalExponent();
-    if (e > -100) NumPrimTable.round(13 - e);
+    ValRoundSignificant(14);
     ValPopReal(real10);
+}
+
+void ValRoundSignificant(int n) {
+    // The decimal exponent of 1.5 is 0: n digits leave n - 1 - exponent
+    // decimal places. Zero and numbers beyond 10^+-100 have no usable
+    // exponent and give a count outside the range.
+    int places = n - 1 - NumPrimTable.decimalExponent();
+    if (places < -100 || places > 116) return;
+    NumPrimTable.round(places);
 }

@@ -108,6 +108,9 @@ ErrCode NumEngineChoose(bool softwareSwitch);
 // file reader sets the flag while a file that asks for it is read.
 void NumSetRound14(bool on);
 void RealRoundCompat(uint8_t* real10);
+// Rounds the top number of the value stack to n significant digits; a
+// number without a usable decimal exponent (zero, beyond 10^+-100) stays.
+void ValRoundSignificant(int n);
 
 // ---- The packed cell number -------------------------------------------
 // bit 0 clear: bits 1-15 are a signed integer (-16384..16383);

@@ -13,12 +13,12 @@
 #include "core/text/country.h"
 #include "core/text/tmbcs.h"
 
-ValStackState g_valStack;
+ValStack g_valStack;
 CalcModelHooks g_calcModel;
 
 namespace {
 
-ValStackState& S = g_valStack;
+ValStack& S = g_valStack;
 
 // Evaluation scratch memory: range records made during an evaluation and
 // the nodes whose hold is released at its end.

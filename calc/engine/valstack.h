@@ -48,7 +48,7 @@ constexpr ErrCode kErrBadRef = 9305;
 // The reference pushed for an invalid range operand: it never resolves.
 constexpr ValPayload kValRefInvalid = 0xFFFF;
 
-struct ValStackState {
+struct ValStack {
     int sp = kValStackMax;   // index of the top entry; kValStackMax when empty
     // Set when a push found the stack full or a pop found it empty. The
     // refused operation changes nothing; the evaluator turns the result
@@ -59,7 +59,7 @@ struct ValStackState {
     CellAddr source[kValStackMax];
     long double num[kValStackMax];  // first 10 bytes: the 80-bit real
 };
-extern ValStackState g_valStack;
+extern ValStack g_valStack;
 
 // Set-up: empties the stack, opens the evaluation scratch memory and runs
 // the numeric engine's initialise slot. 0 or 9218.

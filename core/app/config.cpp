@@ -66,8 +66,8 @@ struct IniImage {
     std::vector<uint32_t> lines;      // start of each line
 };
 
-char g_iniPath[158] = {};
-IniImage g_image;
+char CfgIniPath[158] = {};
+IniImage CfgIniImage;
 char g_personal[158] = {};
 uint16_t* g_skipWelcomeVar = nullptr;
 CfgHandler g_handlers[kCfgRowCount] = {};
@@ -126,15 +126,15 @@ void Prepare(const std::vector<uint8_t>& raw, IniImage& img) {
 
 bool ReadImage() {
     std::vector<uint8_t> raw;
-    if (CfgReadWhole(CfgHostPath(g_iniPath), raw) != kErrOk) {
+    if (CfgReadWhole(CfgHostPath(CfgIniPath), raw) != kErrOk) {
         return false;
     }
-    Prepare(raw, g_image);
-    g_image.loaded = true;
+    Prepare(raw, CfgIniImage);
+    CfgIniImage.loaded = true;
     return true;
 }
 
-const char* Line(size_t n) { return g_image.bytes.data() + g_image.lines[n]; }
+const char* Line(size_t n) { return CfgIniImage.bytes.data() + CfgIniImage.lines[n]; }
 
 void UpperCopy(const char* src, std::string& out) {
     out.assign(src ? src : "");
@@ -148,7 +148,7 @@ void UpperCopy(const char* src, std::string& out) {
 // The header line of a section, or -1. The name between "[" and "]" must
 // equal the section's name whole.
 long FindSection(const std::string& upper) {
-    for (size_t n = 0; n < g_image.lines.size(); ++n) {
+    for (size_t n = 0; n < CfgIniImage.lines.size(); ++n) {
         const char* p = Line(n);
         while (*p == ' ' || *p == '\t') {
             ++p;
@@ -213,7 +213,7 @@ void ForEachKey(long header, Visit visit) {
     if (header < 0) {
         return;
     }
-    for (size_t n = static_cast<size_t>(header) + 1; n < g_image.lines.size(); ++n) {
+    for (size_t n = static_cast<size_t>(header) + 1; n < CfgIniImage.lines.size(); ++n) {
         const char* p = Line(n);
         if (IsSectionLine(p)) {
             break;
@@ -421,7 +421,7 @@ ErrCode IniLoad(const char* path) {
         CopyBounded(d, sizeof d, cur.c_str());
     }
     if (path != nullptr && path[0] != 0) {
-        CopyBounded(g_iniPath, sizeof g_iniPath, path);
+        CopyBounded(CfgIniPath, sizeof CfgIniPath, path);
     } else {
         char win[130] = {};
         UINT n = GetWindowsDirectory(win, sizeof win);
@@ -433,8 +433,8 @@ ErrCode IniLoad(const char* path) {
             p.push_back('\\');
         }
         p += kCfgIniName;
-        CopyBounded(g_iniPath, sizeof g_iniPath, p.c_str());
-        SeedFromProgramDir(CfgHostPath(g_iniPath));
+        CopyBounded(CfgIniPath, sizeof CfgIniPath, p.c_str());
+        SeedFromProgramDir(CfgHostPath(CfgIniPath));
     }
     if (!ReadImage()) {
         IniImageFree();
@@ -443,27 +443,27 @@ ErrCode IniLoad(const char* path) {
     return kErrOk;
 }
 
-const char* IniPath() { return g_iniPath; }
+const char* IniPath() { return CfgIniPath; }
 
 bool IniImageLock() {
-    if (!g_image.loaded && (g_iniPath[0] == 0 || !ReadImage())) {
+    if (!CfgIniImage.loaded && (CfgIniPath[0] == 0 || !ReadImage())) {
         return false;
     }
-    ++g_image.locks;
+    ++CfgIniImage.locks;
     return true;
 }
 
 void IniImageUnlock() {
-    if (g_image.locks > 0) {
-        --g_image.locks;
+    if (CfgIniImage.locks > 0) {
+        --CfgIniImage.locks;
     }
 }
 
 void IniImageFree() {
-    g_image = IniImage{};
+    CfgIniImage = IniImage{};
 }
 
-uint16_t IniLineCount() { return static_cast<uint16_t>(g_image.lines.size()); }
+uint16_t CfgIniLineCount() { return static_cast<uint16_t>(CfgIniImage.lines.size()); }
 
 uint16_t IniGetString(const char* section, const char* key, const char* def, char* buffer, uint16_t size) {
     if (buffer == nullptr || size == 0) {
@@ -518,7 +518,7 @@ int IniPutString(const char* section, const char* key, const char* value) {
         TmbcsToHost(text.c_str(), converted, sizeof converted);
         text = converted;
     }
-    return WritePrivateProfileString(section, key, text.c_str(), g_iniPath) ? 1 : 0;
+    return WritePrivateProfileString(section, key, text.c_str(), CfgIniPath) ? 1 : 0;
 }
 
 int IniGetInt(const char* section, const char* key, int def) {
@@ -615,7 +615,7 @@ int CfgStartTexts() {
         ResTextCopy(kFileTexts[i], CfgFileTexts[i], sizeof CfgFileTexts[i]);
     }
     char personal[158] = {};
-    GetPrivateProfileString("directories", "personal", "", personal, 157, g_iniPath);
+    GetPrivateProfileString("directories", "personal", "", personal, 157, CfgIniPath);
     size_t n = std::strlen(personal);
     if (n > 0 && personal[n - 1] != '\\' && n < 157) {
         personal[n] = '\\';

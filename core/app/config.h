@@ -39,7 +39,7 @@ const char* IniPath();            // the full path of the file (DOS form, at mos
 bool IniImageLock();              // false when the image cannot be (re)loaded
 void IniImageUnlock();
 void IniImageFree();
-uint16_t IniLineCount();          // lines of the current image (0 when dropped)
+uint16_t CfgIniLineCount();          // lines of the current image (0 when dropped)
 
 // The [config] settings table.
 constexpr int kCfgRowCount = 36;

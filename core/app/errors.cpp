@@ -23,7 +23,8 @@ namespace {
 
 ErrHooks g_hooks;
 
-// Help topics of the error codes, by run (0 = no topic).
+// Help topics of the error codes, by run (0 = no topic); the table holds the
+// codes that have a topic.
 struct HelpRun {
     uint16_t first;
     uint16_t last;
@@ -34,7 +35,7 @@ struct HelpPair {
     uint16_t code;
     uint16_t topic;
 };
-constexpr HelpPair kHelpTopics[] = {
+constexpr HelpPair ErrHelpTable[] = {
     {9217, 8227}, {9218, 8581}, {9222, 8241}, {9343, 8472}, {9469, 8584}, {11265, 8770},
 };
 
@@ -42,7 +43,7 @@ struct NegativeHelp {
     int16_t code;
     uint16_t topic;
 };
-constexpr NegativeHelp kNegativeHelp[21] = {
+constexpr NegativeHelp ErrNegativeHelp[21] = {
     {-2, 8740},  {-3, 8740},  {-4, 8740},  {-5, 8740},  {-6, 8740},  {-7, 8740},  {-8, 8740},
     {-9, 8740},  {-10, 8740}, {-11, 8740}, {-12, 8740}, {-13, 8740}, {-14, 8740}, {-15, 8740},
     {-16, 8740}, {-17, 8740}, {-20, 8740}, {-21, 8740}, {-22, 8740}, {-28, 8730}, {-29, 8731},
@@ -334,7 +335,7 @@ uint16_t ErrHelpOfCode(int code) {
     if (code >= 0 && code <= 0xFFFF) {
         for (const HelpRun& run : kHelpRuns) {
             if (code >= run.first && code <= run.last) {
-                for (const HelpPair& p : kHelpTopics) {
+                for (const HelpPair& p : ErrHelpTable) {
                     if (p.code == code) {
                         return p.topic;
                     }
@@ -363,7 +364,7 @@ uint16_t ErrHelpId() {
         return topic ? topic : kErrDefaultHelp;
     }
     int16_t signedTop = static_cast<int16_t>(top);
-    for (const NegativeHelp& n : kNegativeHelp) {
+    for (const NegativeHelp& n : ErrNegativeHelp) {
         if (n.code == signedTop) {
             return n.topic;
         }

@@ -270,7 +270,7 @@ int ChartItemFind(int a, int b, const uint8_t* record) {
     return ChartItemLookup(descriptor, b, &found);
 }
 
-void FileForEachNotify() { FileForEach(NotifyFile, nullptr); }
+void FileForEachNotify() { FileForEachArg(NotifyFile, nullptr); }
 
 void ChartSampleDraw() {
     // The builder runs to its end here, so the list can live on the stack.

@@ -4,11 +4,13 @@ namespace {
 
 struct HookState {
     EventHookProc proc = nullptr;
-    uint16_t bits[kEventWords] = {};
     uint16_t aux[kEventAuxWords] = {};
 };
 
 HookState g_hooks;
+// Two bits per event: bit 2 * (e mod 8) + 1 of word e / 8 is the before bit,
+// bit 2 * (e mod 8) the after bit.
+uint16_t EventHookBits[kEventWords] = {};
 
 uint16_t CallListener(uint16_t e, uint16_t phase, uint16_t result, const void* args) {
     EventHookProc proc = g_hooks.proc;
@@ -25,7 +27,7 @@ uint16_t CallListener(uint16_t e, uint16_t phase, uint16_t result, const void* a
 inline uint16_t Shift(uint16_t e) { return static_cast<uint16_t>(2 * (e % 8)); }
 
 bool AnyBitSet() {
-    for (uint16_t w : g_hooks.bits) {
+    for (uint16_t w : EventHookBits) {
         if (w != 0) {
             return true;
         }
@@ -36,11 +38,11 @@ bool AnyBitSet() {
 }  // namespace
 
 bool EventBeforeBit(uint16_t e) {
-    return e < kEventCount && (g_hooks.bits[e / 8] >> (Shift(e) + 1)) & 1;
+    return e < kEventCount && (EventHookBits[e / 8] >> (Shift(e) + 1)) & 1;
 }
 
 bool EventAfterBit(uint16_t e) {
-    return e < kEventCount && (g_hooks.bits[e / 8] >> Shift(e)) & 1;
+    return e < kEventCount && (EventHookBits[e / 8] >> Shift(e)) & 1;
 }
 
 uint16_t EventCombine(uint16_t answer, uint16_t incoming, uint16_t phase) {
@@ -77,7 +79,7 @@ uint16_t EventNotifyPost(uint16_t e, uint16_t result, const void* args) {
 EventHookProc EventHookSet(EventHookProc proc) {
     EventHookProc previous = g_hooks.proc;
     if (proc == nullptr) {
-        for (uint16_t& w : g_hooks.bits) {
+        for (uint16_t& w : EventHookBits) {
             w = 0;
         }
     }
@@ -91,7 +93,7 @@ uint16_t EventBitsSetWord(uint16_t w, uint16_t bits) {
     if (g_hooks.proc == nullptr || w >= kEventWords) {
         return 0;
     }
-    g_hooks.bits[w] = bits;
+    EventHookBits[w] = bits;
     if (!AnyBitSet()) {
         g_hooks.proc = nullptr;
         return 0;
@@ -103,7 +105,7 @@ uint16_t EventBitsOn(uint16_t e, uint16_t bits) {
     if (e >= kEventCount) {
         return 0;
     }
-    uint16_t word = static_cast<uint16_t>(g_hooks.bits[e / 8] | ((bits & 3) << Shift(e)));
+    uint16_t word = static_cast<uint16_t>(EventHookBits[e / 8] | ((bits & 3) << Shift(e)));
     return EventBitsSetWord(e / 8, word);
 }
 
@@ -111,11 +113,11 @@ uint16_t EventBitsOff(uint16_t e, uint16_t bits) {
     if (e >= kEventCount) {
         return 0;
     }
-    uint16_t word = static_cast<uint16_t>(g_hooks.bits[e / 8] & ~((bits & 3) << Shift(e)));
+    uint16_t word = static_cast<uint16_t>(EventHookBits[e / 8] & ~((bits & 3) << Shift(e)));
     return EventBitsSetWord(e / 8, word);
 }
 
-uint16_t EventBitsWord(uint16_t w) { return w < kEventWords ? g_hooks.bits[w] : 0; }
+uint16_t EventBitsWord(uint16_t w) { return w < kEventWords ? EventHookBits[w] : 0; }
 
 uint16_t EventAuxWord(uint16_t w) { return w < kEventAuxWords ? g_hooks.aux[w] : 0; }
 
@@ -129,7 +131,7 @@ void EventIdleTask() { EventNotify(kEventIdle); }
 
 void EventHooksReset() {
     g_hooks.proc = nullptr;
-    for (uint16_t& w : g_hooks.bits) {
+    for (uint16_t& w : EventHookBits) {
         w = 0;
     }
 }

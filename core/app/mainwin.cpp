@@ -53,7 +53,7 @@ struct MainWinGlobals {
     bool dualLoaded = false;
     uint16_t dualCount = 0;
     uint16_t dualCommand[kDualAccelCount]{};
-    uint16_t dualKey[kDualAccelCount]{};
+    KeyCode dualKey[kDualAccelCount]{};
     // The nested modal loop.
     uint16_t modalExit = 0;
     MailRecord mail{};
@@ -1196,7 +1196,7 @@ int DualAccelLoad() {
     return rc;
 }
 
-bool DualAccelEntry(int index, uint16_t* command, uint16_t* keyCode) {
+bool DualAccelEntry(int index, uint16_t* command, KeyCode* keyCode) {
     MainWinGlobals& g = G();
     if (!g.dualLoaded || index < 0 || index >= g.dualCount) {
         return false;

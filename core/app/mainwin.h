@@ -172,15 +172,19 @@ struct MailRecord {
 uint16_t MailProbe();
 const MailRecord& MailInfo();
 
+// Internal key code made by the key translation: characters below 256,
+// special keys from 0x1801.
+using KeyCode = uint16_t;
+
 // The dual accelerator command table (loaded on first use): the command and
 // key code of entry id - 775; 0 on success, -1 out of memory, -4 no resource.
 int DualAccelLoad();
-bool DualAccelEntry(int index, uint16_t* command, uint16_t* keyCode);
+bool DualAccelEntry(int index, uint16_t* command, KeyCode* keyCode);
 
 // What the frame asks of the layers not built yet; each may be null.
 struct FrameHooks {
     // The edit line takes this key code now; true when it consumed it.
-    bool (*editLineTakesKey)(uint16_t keyCode);
+    bool (*editLineTakesKey)(KeyCode keyCode);
     // Key translation of the frame controls for a key or character
     // message; true when handled.
     bool (*translateKey)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -731,7 +731,7 @@ int FileIsInUse(const FileSpec* spec, int kind) {
 int FileAnyOnDisk() {
     for (int i = 0; i < FileCount(); ++i) {
         FileSpec s;
-        const char* p = FilePath(FileNumberAt(i));
+        const char* p = FileGetPath(FileNumberAt(i));
         if (p && p[0] && FileSpecFromText(&s, p) == kErrOk && FileExists(&s) == 0) {
             return 1;
         }
@@ -933,7 +933,7 @@ ErrCode CopyStream(FileHandle* from, const FileSpec* to) {
 bool SpecIsOpen(const FileSpec* spec) {
     for (int i = 0; i < FileCount(); ++i) {
         FileSpec s;
-        const char* p = FilePath(FileNumberAt(i));
+        const char* p = FileGetPath(FileNumberAt(i));
         if (p && p[0] && FileSpecFromText(&s, p) == kErrOk && FileSpecEqual(&s, spec)) {
             return true;
         }

@@ -952,7 +952,7 @@ ErrCode FileResolveOpenName(const char* name) {
             continue;
         }
         FileSpec other;
-        if (FileSpecFromText(&other, FilePath(n)) == kErrOk && !FileSpecIsEmpty(&other) &&
+        if (FileSpecFromText(&other, FileGetPath(n)) == kErrOk && !FileSpecIsEmpty(&other) &&
             FileSpecEqual(&other, &gNames.openSpec)) {
             return kErrFileIsOpen;
         }

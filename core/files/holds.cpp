@@ -74,7 +74,7 @@ void Wipe(uint8_t* bytes, size_t n) {
 ErrCode Undoable(ErrCode e) { return e == kErrUndoNotRecording ? kErrOk : e; }
 
 bool SpecOfFile(FileId n, FileSpec* spec) {
-    const char* p = FilePath(n);
+    const char* p = FileGetPath(n);
     return p && p[0] && FileSpecFromText(spec, p) == kErrOk;
 }
 
@@ -536,7 +536,7 @@ ErrCode FileSetSeal(FileId n, const char* password, uint16_t value, bool reserve
     struct {
         const char* path;
         uint16_t value;
-    } args{FilePath(n), value};
+    } args{FileGetPath(n), value};
     if (EventBeforeBit(event)) {
         uint16_t a = EventNotify(event, &args);
         if (a == 1) {

@@ -30,21 +30,21 @@ constexpr int kOffDate = 8;
 constexpr int kOffTime = 14;
 constexpr int kOffSize = 20;
 
-struct Table {
+struct LinkTableState {
     uint8_t* slots = nullptr;   // u32 far address per slot
     uint16_t count = 0;
 };
-Table gTable;
+LinkTableState LinkTable;
 LinkHooks gHooks;
 
 uint8_t* Entry(uint16_t index) {
-    if (index >= gTable.count) {
+    if (index >= LinkTable.count) {
         return nullptr;
     }
-    return static_cast<uint8_t*>(MemNearOf(MemRd32(gTable.slots + 4 * index)));
+    return static_cast<uint8_t*>(MemNearOf(MemRd32(LinkTable.slots + 4 * index)));
 }
 
-void SetSlot(uint16_t index, uint8_t* entry) { MemWr32(gTable.slots + 4 * index, entry ? MemFarOf(entry) : 0); }
+void SetSlot(uint16_t index, uint8_t* entry) { MemWr32(LinkTable.slots + 4 * index, entry ? MemFarOf(entry) : 0); }
 
 uint32_t EntrySize(const uint8_t* e) {
     return kEntryHeader + static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(e + kEntryHeader))) + 1;
@@ -97,7 +97,7 @@ void ReplayFree(void* payload, uint16_t size) {
         return;
     }
     uint16_t index = MemRd16(payload);
-    if (index < gTable.count) {
+    if (index < LinkTable.count) {
         SetSlot(index, static_cast<uint8_t*>(MemNearOf(MemRd32(static_cast<uint8_t*>(payload) + 2))));
     }
 }
@@ -107,7 +107,7 @@ void ReplayNew(void* payload, uint16_t size) {
         return;
     }
     uint16_t index = MemRd16(payload);
-    if (index < gTable.count) {
+    if (index < LinkTable.count) {
         FreeEntry(Entry(index));
         SetSlot(index, nullptr);
     }
@@ -117,40 +117,40 @@ void ReplayTable(void* payload, uint16_t size) {
     if (size < 6) {
         return;
     }
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         FreeEntry(Entry(i));
     }
-    if (gTable.slots) {
-        PoolFree(gTable.slots, 4u * gTable.count);
+    if (LinkTable.slots) {
+        PoolFree(LinkTable.slots, 4u * LinkTable.count);
     }
-    gTable.count = MemRd16(payload);
-    gTable.slots = static_cast<uint8_t*>(MemNearOf(MemRd32(static_cast<uint8_t*>(payload) + 2)));
-    if (!gTable.slots) {
-        gTable.count = 0;
+    LinkTable.count = MemRd16(payload);
+    LinkTable.slots = static_cast<uint8_t*>(MemNearOf(MemRd32(static_cast<uint8_t*>(payload) + 2)));
+    if (!LinkTable.slots) {
+        LinkTable.count = 0;
     }
 }
 
 ErrCode Grow() {
-    if (gTable.count + kGrowSlots > kMaxSlots) {
+    if (LinkTable.count + kGrowSlots > kMaxSlots) {
         return kErrMemFull;
     }
-    uint16_t n = static_cast<uint16_t>(gTable.count + kGrowSlots);
+    uint16_t n = static_cast<uint16_t>(LinkTable.count + kGrowSlots);
     auto* slots = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, 4u * n, kTagLink));
     if (!slots) {
         return kErrMemFull;
     }
     std::memset(slots, 0, 4u * n);
-    if (gTable.slots) {
-        std::memcpy(slots, gTable.slots, 4u * gTable.count);
-        PoolFree(gTable.slots, 4u * gTable.count);
+    if (LinkTable.slots) {
+        std::memcpy(slots, LinkTable.slots, 4u * LinkTable.count);
+        PoolFree(LinkTable.slots, 4u * LinkTable.count);
     }
-    gTable.slots = slots;
-    gTable.count = n;
+    LinkTable.slots = slots;
+    LinkTable.count = n;
     return kErrOk;
 }
 
 int FreeSlot() {
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         if (!Entry(i)) {
             return i;
         }
@@ -189,7 +189,7 @@ std::string CanonicalKey(const char* path) {
 FileId OpenNumberOfSpec(const FileSpec* spec) {
     for (int i = 0; i < FileCount(); ++i) {
         FileId n = FileNumberAt(i);
-        const char* p = FilePath(n);
+        const char* p = FileGetPath(n);
         FileSpec s;
         if (p && p[0] && FileSpecFromText(&s, p) == kErrOk && FileSpecEqual(&s, spec)) {
             return n;
@@ -217,16 +217,16 @@ void LinkTableInit() {
 }
 
 void LinkTableReset() {
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         FreeEntry(Entry(i));
     }
-    if (gTable.slots) {
-        PoolFree(gTable.slots, 4u * gTable.count);
+    if (LinkTable.slots) {
+        PoolFree(LinkTable.slots, 4u * LinkTable.count);
     }
-    gTable = Table{};
+    LinkTable = LinkTableState{};
 }
 
-uint16_t LinkSlotCount() { return gTable.count; }
+uint16_t LinkSlotCount() { return LinkTable.count; }
 bool LinkSlotUsed(uint16_t index) { return Entry(index) != nullptr; }
 FileId LinkEntryOpenFile(uint16_t index) {
     uint8_t* e = Entry(index);
@@ -263,7 +263,7 @@ ErrCode LinkFindOrAdd(FileId* id, const FileSpec* spec) {
     }
     // The same file under another spelling of its path shares the entry.
     std::string key;
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         uint8_t* e = Entry(i);
         if (!e) {
             continue;
@@ -274,7 +274,7 @@ ErrCode LinkFindOrAdd(FileId* id, const FileSpec* spec) {
         }
     }
     key = CanonicalKey(spec->text);
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         uint8_t* e = Entry(i);
         if (e && CanonicalKey(EntryPath(e)) == key) {
             *id = LinkIdOf(i);
@@ -429,7 +429,7 @@ int LinkPathText(uint16_t index, char* buffer, uint16_t size) {
 }
 
 int LinkForEach(LinkIdFn routine, void* context, FileId openNumber) {
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         uint8_t* e = Entry(i);
         if (e && (openNumber == -1 || static_cast<FileId>(MemRd16(e + kOffOpen)) == openNumber)) {
             int r = routine(LinkIdOf(i), context);
@@ -442,7 +442,7 @@ int LinkForEach(LinkIdFn routine, void* context, FileId openNumber) {
 }
 
 void LinkForEachAll() {
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         if (Entry(i) && gHooks.refRefresh) {
             gHooks.refRefresh(LinkIdOf(i));
         }
@@ -619,12 +619,12 @@ ErrCode LinkDetachFile(FileId n) {
     FileSpec path;
     FileInfo info{};
     bool known = false;
-    const char* p = FilePath(n);
+    const char* p = FileGetPath(n);
     if (p && p[0] && FileSpecFromText(&path, p) == kErrOk && FileGetInfo(&path, &info) == 0) {
         known = true;
     }
     uint16_t sheets = static_cast<uint16_t>(FileSheetSpan(n));
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         uint8_t* e = Entry(i);
         if (!e || static_cast<FileId>(MemRd16(e + kOffOpen)) != n) {
             continue;
@@ -650,7 +650,7 @@ ErrCode LinkDetachFile(FileId n) {
 }
 
 ErrCode LinkRematchFile(FileId n, uint16_t flags) {
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         uint8_t* e = Entry(i);
         if (!e || static_cast<FileId>(MemRd16(e + kOffOpen)) != n) {
             continue;
@@ -678,7 +678,7 @@ ErrCode LinkRematchFile(FileId n, uint16_t flags) {
 ErrCode LinkRefreshFile(FileId n) { return LinkRematchFile(n, 1); }
 
 ErrCode LinkUpdateOpenState() {
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         uint8_t* e = Entry(i);
         if (!e) {
             continue;
@@ -711,7 +711,7 @@ ErrCode LinkRefreshAll() {
         }
     }
     ErrCode result = kErrOk;
-    for (uint16_t i = 0; i < gTable.count && !result; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count && !result; ++i) {
         uint8_t* e = Entry(i);
         if (!e || static_cast<FileId>(MemRd16(e + kOffOpen)) >= 0) {
             continue;
@@ -762,48 +762,48 @@ ErrCode LinkFree(uint16_t index, bool undoable) {
 }
 
 ErrCode LinkTableClear() {
-    for (uint16_t i = 0; i < gTable.count; ++i) {
+    for (uint16_t i = 0; i < LinkTable.count; ++i) {
         ErrCode r = LinkFree(i, true);
         if (r) {
             return r;
         }
     }
-    if (!gTable.slots) {
+    if (!LinkTable.slots) {
         return kErrOk;
     }
     uint8_t rec[6];
-    MemWr16(rec, gTable.count);
-    MemWr32(rec + 2, MemFarOf(gTable.slots));
+    MemWr16(rec, LinkTable.count);
+    MemWr32(rec + 2, MemFarOf(LinkTable.slots));
     ErrCode r = UndoRecordBytes(kUndoLinkTable, rec, 6);
     if (r == kErrOk) {
-        UndoDeferFree(gTable.slots, 4u * gTable.count);
+        UndoDeferFree(LinkTable.slots, 4u * LinkTable.count);
     } else if (r == kErrUndoNotRecording) {
-        PoolFree(gTable.slots, 4u * gTable.count);
+        PoolFree(LinkTable.slots, 4u * LinkTable.count);
     } else {
         return r;
     }
-    gTable = Table{};
+    LinkTable = LinkTableState{};
     return kErrOk;
 }
 
 ErrCode LinkCollectUnused(int* slot, bool rewrite) {
     *slot = -1;
-    if (gTable.count == 0 || !gHooks.markUsed) {
+    if (LinkTable.count == 0 || !gHooks.markUsed) {
         return kErrOk;
     }
-    auto* marks = static_cast<uint8_t*>(MemAlloc(gTable.count));
+    auto* marks = static_cast<uint8_t*>(MemAlloc(LinkTable.count));
     if (!marks) {
         return kErrMemFull;
     }
-    std::memset(marks, 0, gTable.count);
-    gHooks.markUsed(marks, gTable.count);
+    std::memset(marks, 0, LinkTable.count);
+    gHooks.markUsed(marks, LinkTable.count);
     ErrCode result = kErrOk;
     if (rewrite) {
         if (gHooks.rewriteUnused) {
-            gHooks.rewriteUnused(marks, gTable.count);
+            gHooks.rewriteUnused(marks, LinkTable.count);
         }
     } else {
-        for (uint16_t i = 0; i < gTable.count && !result; ++i) {
+        for (uint16_t i = 0; i < LinkTable.count && !result; ++i) {
             if (Entry(i) && !marks[i]) {
                 result = LinkFree(i, true);
                 if (!result) {
@@ -812,6 +812,6 @@ ErrCode LinkCollectUnused(int* slot, bool rewrite) {
             }
         }
     }
-    MemFree(marks, gTable.count);
+    MemFree(marks, LinkTable.count);
     return result;
 }

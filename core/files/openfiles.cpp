@@ -1,12 +1,17 @@
 #include "core/files/openfiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "calc/engine/eval.h"
+#include "core/app/restext.h"
 #include "core/files/access.h"
 #include "core/files/holds.h"
+#include "core/files/links.h"
 #include "core/undo/undo.h"
+#include "display/views.h"
+#include "platform/dos/dos.h"
 #include "model/cells/store.h"
 
 namespace {
@@ -61,6 +66,9 @@ struct OpenFileRecord {
     std::vector<uint8_t> formatBlock = std::vector<uint8_t>(kFileFormatBlockBytes);
     uint32_t long2839 = 0;
     uint16_t word2907 = 0;
+    bool hasSecondPath = false;
+    std::string secondPath;   // database files: a copy of the path (518 bytes at most)
+    DocPropsBlock docProps;
     void* ext[kFileExtSlots] = {};
 };
 
@@ -70,10 +78,46 @@ void PutReal(uint8_t* out, long double v) {
     std::memcpy(out, &v, 10);
 }
 
-void Reset(OpenFileRecord* r) {
+// Today as a serial date (day 1 = 1 January 1900, 29 February 1900 counted)
+// and the time of day.
+DocPropsStamp StampNow() {
+    DosDateInfo d;
+    DosTimeInfo t;
+    DosGetSystemDate(&d);
+    DosGetSystemTime(&t);
+    static constexpr uint16_t kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    uint32_t y = d.year >= 1900 ? d.year - 1900u : 0;
+    uint32_t month = d.month >= 1 && d.month <= 12 ? d.month : 1;
+    uint32_t day = 365 * y + (y + 3) / 4 + 1;   // 1 January; 1900 counts as a leap year
+    day += kDaysBefore[month - 1] + d.day - 1;
+    if (month > 2 && y % 4 == 0) ++day;
+    DocPropsStamp s;
+    s.day = day;
+    s.hour = t.hour;
+    s.minute = t.minute;
+    s.second = t.second;
+    return s;
+}
+
+void StampInto(DocPropsBlock& b, uint16_t slot) {
+    DocPropsStamp now = StampNow();
+    if (slot == kDocStampCreated) {
+        b.created = now;
+    } else if (slot == kDocStampRevised) {
+        b.revised = now;
+    } else if (slot == kDocStampOpened) {
+        now.second = 0;
+        b.openedAt = now;
+    }
+}
+
+void FileRecordReset(OpenFileRecord* r) {
     PutReal(r->numbers, 0);
     PutReal(r->numbers + 10, 1);
     PutReal(r->numbers + 20, 8191);
+    r->docProps = DocPropsBlock{};
+    StampInto(r->docProps, kDocStampCreated);
+    StampInto(r->docProps, kDocStampOpened);
 }
 
 struct FileList {
@@ -81,6 +125,7 @@ struct FileList {
     FileId lastNumber = -1;
     void (*shiftHook)(int start, int count) = nullptr;
     void (*tearDownHook)(FileId n) = nullptr;
+    ErrCode (*dataInitHook)(FileId n) = nullptr;
     ~FileList() {
         for (OpenFileRecord* r : files) delete r;
     }
@@ -88,7 +133,7 @@ struct FileList {
 
 OpenFileRecord* NewRecord() {
     auto* r = new OpenFileRecord;
-    Reset(r);
+    FileRecordReset(r);
     return r;
 }
 
@@ -112,7 +157,7 @@ int IndexOf(FileId n) {
 }
 
 // A number that is not open reads as no file, never as another file.
-OpenFileRecord* Rec(FileId n) {
+OpenFileRecord* FileRecordByNumber(FileId n) {
     int i = n >= 0 ? IndexOf(n) : -1;
     return i < 0 ? nullptr : List().files[static_cast<size_t>(i)];
 }
@@ -131,6 +176,20 @@ FileId NextNumber() {
     return n;
 }
 
+// A new record, reset, with the next free number; the caller makes that the
+// last number handed out once the record has its place.
+OpenFileRecord* FileRecordAlloc() {
+    OpenFileRecord* r = NewRecord();
+    r->number = NextNumber();
+    return r;
+}
+
+// The record before file n; null for the first record or a number not open.
+OpenFileRecord* FileBefore(FileId n) {
+    int i = IndexOf(n);
+    return i <= 0 ? nullptr : List().files[static_cast<size_t>(i) - 1];
+}
+
 ErrCode Recorded(ErrCode e) { return e == kErrUndoNotRecording ? kErrOk : e; }
 
 // Field records (36-44): {i16 number, old bytes}.
@@ -144,7 +203,7 @@ ErrCode RecordField(uint16_t type, FileId n, const void* old, uint16_t size) {
 
 template <typename T>
 ErrCode SetUndoable(uint16_t type, FileId n, T OpenFileRecord::*field, const T& value) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return kErrOk;
     if (ErrCode e = RecordField(type, n, &(r->*field), sizeof(T))) return e;
     r->*field = value;
@@ -196,7 +255,7 @@ void TearDown(OpenFileRecord* r) {
 // Takes a record out of the list after tearing it down; undoable records
 // keep it alive for the log (record 54: previous number, record), otherwise
 // it is freed.
-ErrCode Unlink(int index, bool undoable) {
+ErrCode FileRecordUnlink(int index, bool undoable) {
     auto& l = List();
     OpenFileRecord* r = l.files[static_cast<size_t>(index)];
     if (undoable && UndoIsRecording()) {
@@ -232,8 +291,7 @@ ErrCode FileListAppend(uint16_t sheets, const char* path, FileId* out) {
     auto& l = List();
     int used = SheetLastInUse() + 1;
     if (sheets == 0 || used + sheets > kMaxSheetsInAll) return kErrTooManySheets;
-    OpenFileRecord* r = NewRecord();
-    r->number = NextNumber();
+    OpenFileRecord* r = FileRecordAlloc();
     r->lastSheet = static_cast<uint16_t>(used + sheets - 1);
     r->path = path ? path : "";
     l.files.push_back(r);
@@ -248,7 +306,7 @@ ErrCode FileListRemove(FileId n) {
     if (i < 0) return kErrOk;
     int span = l.files[static_cast<size_t>(i)]->lastSheet - FirstSheetAt(i) + 1;
     int first = FirstSheetAt(i);
-    Unlink(i, false);
+    FileRecordUnlink(i, false);
     ShiftFrom(i, -span);
     Tell(first, -span);
     return kErrOk;
@@ -291,13 +349,36 @@ ErrCode FileRemove(FileId n) {
     int i = IndexOf(n);
     if (i < 0) return kErrOk;
     int first = FirstSheetAt(i), span = List().files[static_cast<size_t>(i)]->lastSheet - first + 1;
-    void* mark = UndoHead();
     ErrCode e = FileShiftSheetsDown(first, span);
-    // The record now ends before its first sheet; it leaves the list.
-    if (!e) e = Unlink(i, true);
-    if (e) UndoRollBackTo(mark);
+    if (e) return e;   // refused before any change
+    // The record now ends before its first sheet; it leaves the list. The
+    // unlink fails only while the log takes records, so the newest record
+    // is then the shift's, and the rollback goes to the record before it.
+    // (A head taken before the shift would name a freed record when the
+    // shift's record discarded the previous unit.)
+    void* shiftRecord = UndoHead();
+    e = FileRecordUnlink(i, true);
+    if (e && shiftRecord) UndoRollBackTo(UndoRecordNext(shiftRecord));
     return e;
 }
+
+namespace {
+
+// A database file keeps a second copy of its path.
+void SetSecondPath(OpenFileRecord* r) {
+    r->hasSecondPath = false;
+    r->secondPath.clear();
+    FileSpec spec;
+    char ext[kFileSpecTextMax + 1] = {};
+    if (r->path.empty() || FileSpecFromText(&spec, r->path.c_str()) != kErrOk) return;
+    FileSpecText(ext, &spec, 3);
+    if ((ext[0] == 'G' || ext[0] == 'g') && (ext[1] == 'S' || ext[1] == 's') && ext[2] == '4' && ext[3] == 0) {
+        r->hasSecondPath = true;
+        r->secondPath = r->path.substr(0, 518);
+    }
+}
+
+}  // namespace
 
 ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId* out) {
     auto& l = List();
@@ -306,12 +387,14 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
     int wFirst = FirstSheetAt(wi);
     int wSpan = l.files[static_cast<size_t>(wi)]->lastSheet - wFirst + 1;
     if (mode != kFileReplace && SheetLastInUse() + 2 > kMaxSheetsInAll) return kErrTooManySheets;
-    void* mark = UndoHead();
     FileId lastBefore = l.lastNumber;
     ErrCode e = Recorded(UndoRecordBytes(kUndoFileLastNumber, &lastBefore, sizeof lastBefore));
     if (e) return e;
-    OpenFileRecord* r = NewRecord();
-    r->number = NextNumber();
+    // The mark is taken after the first record: that record may have
+    // discarded the previous unit, and a head taken before it would then
+    // name a freed record (whose place the new records may take).
+    void* mark = UndoHead();
+    OpenFileRecord* r = FileRecordAlloc();
     r->path = t.path ? t.path : "";
     r->group = t.group;
     r->saveAllowed = t.saveAllowed;
@@ -325,6 +408,7 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
     r->long2839 = t.long2839;
     std::memcpy(r->container, t.container, sizeof r->container);
     r->keptOnDisk = t.keptOnDisk;
+    SetSecondPath(r);
     bool passwordFlag = false;
     FilePendingPasswordGet(&passwordFlag, r->passwordKey);
     r->passwordFlag = passwordFlag ? 1 : 0;
@@ -371,6 +455,15 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
     }
     l.files.insert(l.files.begin() + at, r);
     l.lastNumber = r->number;
+    if (ErrCode init = FileDataInit(r->number)) {
+        // The list goes back to what it was: the record leaves (torn down,
+        // as the init may have left data behind) and the log restores the
+        // sheets and a replaced file.
+        FileRecordUnlink(IndexOf(r->number), false);
+        l.lastNumber = lastBefore;
+        UndoRollBackTo(mark);
+        return init;
+    }
     // The password state belongs to this file now, and to no later one.
     FilePendingPasswordClear();
     if (out) *out = r->number;
@@ -400,27 +493,28 @@ ErrCode FileListClear(bool undoable) {
 
 ErrCode FileListInit(bool undoable) {
     auto& l = List();
-    void* mark = UndoHead();
     ErrCode e = undoable ? Recorded(UndoRecordBytes(kUndoFileLastNumber, &l.lastNumber, sizeof l.lastNumber)) : kErrOk;
-    if (!e) e = FileListClear(undoable);
+    if (e) return e;
+    // Marked after the first record (see FileOpenNewRecord).
+    void* mark = UndoHead();
+    e = FileListClear(undoable);
     if (e) {
         UndoRollBackTo(mark);
         return e;
     }
     if (undoable) FilePendingPasswordClear();
     l.lastNumber = -1;
-    OpenFileRecord* r = NewRecord();
-    r->number = NextNumber();
+    OpenFileRecord* r = FileRecordAlloc();
     l.files.push_back(r);
     l.lastNumber = r->number;
     if (undoable) {
         uint8_t buf[2] = {static_cast<uint8_t>(r->number), static_cast<uint8_t>(static_cast<uint16_t>(r->number) >> 8)};
         Recorded(UndoRecordBytes(kUndoFileNew, buf, 2));
     }
-    return kErrOk;
+    return FileDataInit(r->number);
 }
 
-bool FileIsOpenNumber(FileId n) { return Rec(n) != nullptr; }
+bool FileIsOpenNumber(FileId n) { return FileRecordByNumber(n) != nullptr; }
 
 int FileFirstSheet(FileId n) {
     int i = n >= 0 ? IndexOf(n) : -1;
@@ -428,7 +522,7 @@ int FileFirstSheet(FileId n) {
 }
 
 int FileLastSheetIndex(FileId n) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     return r ? r->lastSheet : -1;
 }
 
@@ -458,6 +552,16 @@ FileId FileOfSheet(int sheet) {
     return -1;
 }
 
+FileId FileCurrent() { return FileOfSheet(PaneCurrentSheet()); }
+
+int FileOfSheetOut(int sheet, FileId* out) {
+    FileId n = FileOfSheet(sheet);
+    if (out) *out = n;
+    return n < 0 ? 0 : 1;
+}
+
+uint16_t FileOfSheetWord8(int sheet) { return FileGetWord8(FileOfSheet(sheet)); }
+
 int FileFirstSheetOfSheet(int sheet) {
     FileId n = FileOfSheet(sheet);
     return n < 0 ? -1 : FileFirstSheet(n);
@@ -470,8 +574,8 @@ FileId FileNextNumber(FileId n) {
 }
 
 FileId FilePrevNumber(FileId n) {
-    int i = IndexOf(n);
-    return i <= 0 ? -1 : List().files[static_cast<size_t>(i) - 1]->number;
+    const OpenFileRecord* before = FileBefore(n);
+    return before ? before->number : -1;
 }
 
 int FileCount() { return static_cast<int>(List().files.size()); }
@@ -481,13 +585,13 @@ FileId FileNumberAt(int index) {
     return (index < 0 || index >= static_cast<int>(l.files.size())) ? -1 : l.files[static_cast<size_t>(index)]->number;
 }
 
-const char* FilePath(FileId n) {
-    const OpenFileRecord* r = Rec(n);
+const char* FileGetPath(FileId n) {
+    const OpenFileRecord* r = FileRecordByNumber(n);
     return r ? r->path.c_str() : "";
 }
 
 ErrCode FileSetPath(FileId n, const char* path) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r) r->path = path ? path : "";
     return kErrOk;
 }
@@ -536,6 +640,35 @@ int FileFindOpen(const FileSpec* spec, FileId* out) {
     return 0;
 }
 
+int FileNameText(FileId id, char* buffer, int selector, bool framed, uint16_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    char name[kFileSpecTextMax + 1] = {};
+    if (id == -1 || id == -2) {
+        std::strcpy(name, "?");
+    } else {
+        char path[kFileSpecTextMax + 1] = {};
+        if (id < 0) {
+            LinkPathText(LinkIndexOf(id), path, sizeof path);
+        } else {
+            std::strncpy(path, FileGetPath(id), sizeof path - 1);
+        }
+        FileSpec spec;
+        if (FileSpecFromText(&spec, path) == kErrOk) {
+            FileSpecText(name, &spec, selector);
+        } else {
+            std::memcpy(name, path, sizeof name);
+        }
+    }
+    std::string text;
+    if (framed) text += ResTextById(5142);
+    text += name;
+    if (framed) text += ResTextById(5143);
+    size_t n = std::min<size_t>(text.size(), size - 1u);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
 int FileCountNamed() {
     int n = 0;
     for (OpenFileRecord* r : List().files) n += r->path.empty() ? 0 : 1;
@@ -544,13 +677,35 @@ int FileCountNamed() {
 
 bool FileSeveralNamed() { return FileCountNamed() >= 2; }
 
-int FileForEach(int (*fn)(FileId n, void* ctx), void* ctx) {
-    // Numbers, not records: a routine may change the list.
+namespace {
+
+// Numbers, not records: a routine may change the list.
+std::vector<FileId> OpenNumbers() {
     std::vector<FileId> numbers;
     for (OpenFileRecord* r : List().files) numbers.push_back(r->number);
-    for (FileId n : numbers)
+    return numbers;
+}
+
+}  // namespace
+
+int FileForEach(int (*fn)(FileId n)) {
+    for (FileId n : OpenNumbers())
+        if (FileIsOpenNumber(n) && !fn(n)) return 0;
+    return 1;
+}
+
+int FileForEachArg(int (*fn)(FileId n, void* ctx), void* ctx) {
+    for (FileId n : OpenNumbers())
         if (FileIsOpenNumber(n) && !fn(n, ctx)) return 0;
     return 1;
+}
+
+int FileForEachUntil(int (*fn)(FileId n, void* state), void* state) {
+    for (FileId n : OpenNumbers()) {
+        if (!FileIsOpenNumber(n)) continue;
+        if (int answer = fn(n, state)) return answer;
+    }
+    return 0;
 }
 
 void FileSetModified(FileId n, bool modified) {
@@ -561,13 +716,13 @@ void FileSetModified(FileId n, bool modified) {
 
 ErrCode FileMarkModified(FileId n) {
     if (n < 0) return kErrOk;
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     if (!r || r->modified) return kErrOk;
     return SetUndoable<uint16_t>(kUndoFileModified, n, &OpenFileRecord::modified, 1);
 }
 
 bool FileIsModified(FileId n) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     return r && r->modified;
 }
 
@@ -596,34 +751,34 @@ void FileClearModified(FileId n) {
 }
 
 void FileSetLocked(FileId n, bool locked) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r) r->locked = locked ? 1 : 0;
 }
 
 bool FileIsLocked(FileId n) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     return r && r->locked;
 }
 
 bool FileIsLockedOrReserved(FileId n) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     return r && (r->locked || r->reserved);
 }
 
 void FileSetReserved(FileId n, bool reserved) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r) r->reserved = reserved ? 1 : 0;
 }
 
 // ---- fields ----
 #define FILE_GET(name, type, member) \
     type name(FileId n) {            \
-        const OpenFileRecord* r = Rec(n); \
+        const OpenFileRecord* r = FileRecordByNumber(n); \
         return r ? r->member : type{};    \
     }
 #define FILE_SET(name, type, member) \
     void name(FileId n, type v) {    \
-        OpenFileRecord* r = Rec(n);  \
+        OpenFileRecord* r = FileRecordByNumber(n);  \
         if (r) r->member = v;        \
     }
 
@@ -656,7 +811,7 @@ FILE_SET(FileSetWord2907, uint16_t, word2907)
 ErrCode FileSetWord8(FileId n, uint16_t v) { return SetUndoable(kUndoFileGroup, n, &OpenFileRecord::group, v); }
 
 ErrCode FileSetWord10(FileId n, uint16_t v) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     if (r && (r->locked || r->reserved)) return kErrSealed;
     return SetUndoable(kUndoFileSaveAllowed, n, &OpenFileRecord::saveAllowed, v);
 }
@@ -669,25 +824,25 @@ ErrCode FileSetWord128(FileId n, uint16_t v) { return SetUndoable(kUndoFileWord1
 namespace {
 template <size_t N>
 void CopyOut(FileId n, uint16_t (OpenFileRecord::*field)[N], uint16_t* out) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     for (size_t i = 0; i < N; ++i) out[i] = r ? (r->*field)[i] : 0;
 }
 template <size_t N>
 void CopyBytesOut(FileId n, uint8_t (OpenFileRecord::*field)[N], uint8_t* out) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     if (r) std::memcpy(out, r->*field, N);
     else std::memset(out, 0, N);
 }
 template <size_t N>
 void CopyBytesIn(FileId n, uint8_t (OpenFileRecord::*field)[N], const uint8_t* in) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r) std::memcpy(r->*field, in, N);
 }
 }  // namespace
 
 void FileGetStamp68(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::stamp68, out); }
 void FileSetStamp68(FileId n, const uint16_t in[3]) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r) std::memcpy(r->stamp68, in, sizeof r->stamp68);
 }
 void FileGetStamp82(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::date, out); }
@@ -695,7 +850,7 @@ void FileGetStamp88(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::tim
 void FileGetHiddenNameCounts(FileId n, uint16_t out[3]) { CopyOut(n, &OpenFileRecord::hiddenNames, out); }
 
 ErrCode FileSetHiddenNameCounts(FileId n, const uint16_t in[3]) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return kErrOk;
     if (ErrCode e = RecordField(kUndoFileHiddenNames, n, r->hiddenNames, sizeof r->hiddenNames)) return e;
     std::memcpy(r->hiddenNames, in, sizeof r->hiddenNames);
@@ -703,13 +858,13 @@ ErrCode FileSetHiddenNameCounts(FileId n, const uint16_t in[3]) {
 }
 
 void FileGetHoldHandle(FileId n, uint16_t* handle, uint16_t* flags) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     if (handle) *handle = r ? r->hold[0] : 0xFFFF;
     if (flags) *flags = r ? r->hold[1] : 0;
 }
 
 ErrCode FileSetHoldHandle(FileId n, uint16_t handle, uint16_t flags) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return kErrOk;
     if (ErrCode e = RecordField(kUndoFileHold, n, r->hold, sizeof r->hold)) return e;
     r->hold[0] = handle;
@@ -718,14 +873,14 @@ ErrCode FileSetHoldHandle(FileId n, uint16_t handle, uint16_t flags) {
 }
 
 void FileStoreHoldHandle(FileId n, uint16_t handle, uint16_t flags) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return;
     r->hold[0] = handle;
     r->hold[1] = flags;
 }
 
 void FileSetDiskInfo(FileId n, uint32_t size, const uint16_t date[3], const uint16_t time[3]) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return;
     r->size = size;
     std::memcpy(r->date, date, sizeof r->date);
@@ -733,20 +888,20 @@ void FileSetDiskInfo(FileId n, uint32_t size, const uint16_t date[3], const uint
 }
 
 void FileGetLockWords(FileId n, uint16_t* locked, uint16_t* reserved) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     if (locked) *locked = r ? r->locked : 0;
     if (reserved) *reserved = r ? r->reserved : 0;
 }
 
 void FileSetLockWords(FileId n, uint16_t locked, uint16_t reserved) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return;
     r->locked = locked;
     r->reserved = reserved;
 }
 
 bool FileGetPasswordState(FileId n, uint16_t* flag, uint8_t key[16]) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     if (flag) *flag = r ? r->passwordFlag : 0;
     if (key) {
         if (r) std::memcpy(key, r->passwordKey, sizeof r->passwordKey);
@@ -756,7 +911,7 @@ bool FileGetPasswordState(FileId n, uint16_t* flag, uint8_t key[16]) {
 }
 
 void FileSetPasswordState(FileId n, uint16_t flag, const uint8_t key[16]) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return;
     r->passwordFlag = flag;
     if (key) std::memcpy(r->passwordKey, key, sizeof r->passwordKey);
@@ -764,13 +919,13 @@ void FileSetPasswordState(FileId n, uint16_t flag, const uint8_t key[16]) {
 }
 
 void FileGetContainerFields(FileId n, uint32_t out[2]) {
-    const OpenFileRecord* r = Rec(n);
+    const OpenFileRecord* r = FileRecordByNumber(n);
     out[0] = r ? r->container[0] : 0;
     out[1] = r ? r->container[1] : 0;
 }
 
 void FileSetContainerFields(FileId n, uint32_t first, uint32_t second) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return;
     r->container[0] = first;
     r->container[1] = second;
@@ -783,35 +938,119 @@ void FileSetBlock40(FileId n, const uint8_t in[28]) { CopyBytesIn(n, &OpenFileRe
 void FileGetNumbers136(FileId n, uint8_t out[30]) { CopyBytesOut(n, &OpenFileRecord::numbers, out); }
 
 void FileSetNumber136(FileId n, const uint8_t v[10]) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r) std::memcpy(r->numbers, v, 10);
 }
 void FileSetNumber146(FileId n, const uint8_t v[10]) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return;
     std::memcpy(r->numbers + 10, v, 10);
     r->word166 = 1;
 }
 void FileSetNumber156(FileId n, const uint8_t v[10]) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r) std::memcpy(r->numbers + 20, v, 10);
 }
 
+const char* FileGetSecondPath(FileId n) {
+    const OpenFileRecord* r = FileRecordByNumber(n);
+    return r && r->hasSecondPath ? r->secondPath.c_str() : nullptr;
+}
+
 uint8_t* FileGetFormatBlock(FileId n) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     return r ? r->formatBlock.data() : nullptr;
+}
+
+DocPropsBlock* FileGetDocProps(FileId n) {
+    OpenFileRecord* r = FileRecordByNumber(n);
+    return r ? &r->docProps : nullptr;
+}
+
+int DocPropTextIndex(uint16_t kind) {
+    if (kind <= 4) return kind;
+    if (kind == 9) return 5;
+    if (kind == 5) return 6;
+    return -1;
+}
+
+namespace {
+
+constexpr size_t kDocPropLimit[kDocPropTexts] = {256, 256, 256, 256, 2048, 128, 128};
+
+}  // namespace
+
+void DocPropSetText(FileId n, uint16_t kind, const char* text) {
+    OpenFileRecord* r = FileRecordByNumber(n);
+    int i = DocPropTextIndex(kind);
+    if (!r || i < 0) return;
+    std::string& t = r->docProps.text[i];
+    if (!text) {
+        t.clear();
+        return;
+    }
+    t.assign(text, strnlen(text, kDocPropLimit[i]));
+}
+
+// Record 104: {i16 number, u16 kind, the old text without its zero}.
+ErrCode FileSetDocProp(FileId n, uint16_t kind, const char* text) {
+    OpenFileRecord* r = FileRecordByNumber(n);
+    int i = DocPropTextIndex(kind);
+    if (!r || i < 0) return kErrOk;
+    const std::string& old = r->docProps.text[i];
+    std::vector<uint8_t> buf(4 + old.size());
+    buf[0] = static_cast<uint8_t>(n);
+    buf[1] = static_cast<uint8_t>(static_cast<uint16_t>(n) >> 8);
+    buf[2] = static_cast<uint8_t>(kind);
+    buf[3] = static_cast<uint8_t>(kind >> 8);
+    std::memcpy(buf.data() + 4, old.data(), old.size());
+    if (ErrCode e = Recorded(UndoRecordBytes(kUndoFileDocProp, buf.data(), static_cast<uint16_t>(buf.size())))) return e;
+    DocPropSetText(n, kind, text);
+    return kErrOk;
+}
+
+void DocPropStamp(FileId n, uint16_t slot) {
+    if (OpenFileRecord* r = FileRecordByNumber(n)) StampInto(r->docProps, slot);
+}
+
+uint32_t FileEditMinutes(FileId n) {
+    const OpenFileRecord* r = FileRecordByNumber(n);
+    if (!r) return 0;
+    const DocPropsBlock& b = r->docProps;
+    DocPropsStamp now = StampNow();
+    int64_t since = (static_cast<int64_t>(now.day) - b.openedAt.day) * 1440 + (now.hour * 60 + now.minute) -
+                    (b.openedAt.hour * 60 + b.openedAt.minute);
+    return b.editMinutes + static_cast<uint32_t>(since > 0 ? since : 0);
+}
+
+DocPropsStamp FileGetCreated(FileId n) {
+    const OpenFileRecord* r = FileRecordByNumber(n);
+    return r ? r->docProps.created : DocPropsStamp{};
+}
+
+DocPropsStamp FileGetRevised(FileId n) {
+    const OpenFileRecord* r = FileRecordByNumber(n);
+    return r ? r->docProps.revised : DocPropsStamp{};
 }
 
 void FileListSetSheetShiftHook(void (*hook)(int start, int count)) { List().shiftHook = hook; }
 void FileListSetTearDownHook(void (*hook)(FileId n)) { List().tearDownHook = hook; }
+void FileListSetDataInitHook(ErrCode (*hook)(FileId n)) { List().dataInitHook = hook; }
+
+ErrCode FileDataInit(FileId n) {
+    OpenFileRecord* r = FileRecordByNumber(n);
+    if (!r) return kErrOk;
+    std::fill(r->formatBlock.begin(), r->formatBlock.end(), uint8_t{0});
+    return List().dataInitHook ? List().dataInitHook(n) : kErrOk;
+}
 
 void* FileExtGet(FileId n, int slot) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     return r != nullptr && slot >= 0 && slot < kFileExtSlots ? r->ext[slot] : nullptr;
 }
 
 bool FileExtSet(FileId n, int slot, void* data) {
-    OpenFileRecord* r = Rec(n);
+    OpenFileRecord* r = FileRecordByNumber(n);
     if (r == nullptr || slot < 0 || slot >= kFileExtSlots) return false;
     r->ext[slot] = data;
     return true;
@@ -822,7 +1061,7 @@ void FileExtReleaseSet(int slot, void (*release)(void* data)) {
 }
 
 void FileRecordTearDown(FileId n) {
-    if (OpenFileRecord* r = Rec(n)) TearDown(r);
+    if (OpenFileRecord* r = FileRecordByNumber(n)) TearDown(r);
 }
 
 // ---- undo replays ----
@@ -833,7 +1072,7 @@ FileId Number(const uint8_t* p) { return static_cast<FileId>(p[0] | (p[1] << 8))
 void ReplayField(uint16_t type, void* payload, uint16_t size) {
     const auto* p = static_cast<const uint8_t*>(payload);
     if (size < 2) return;
-    OpenFileRecord* r = Rec(Number(p));
+    OpenFileRecord* r = FileRecordByNumber(Number(p));
     if (!r) return;
     uint16_t n = 0;
     void* field = FieldOf(r, type, &n);
@@ -843,6 +1082,13 @@ void ReplayField(uint16_t type, void* payload, uint16_t size) {
 template <uint16_t Type>
 void ReplayFieldOf(void* payload, uint16_t size) {
     ReplayField(Type, payload, size);
+}
+
+void ReplayDocProp(void* payload, uint16_t size) {
+    if (size < 4) return;
+    const auto* p = static_cast<const uint8_t*>(payload);
+    std::string text(reinterpret_cast<const char*>(p + 4), size - 4u);
+    DocPropSetText(Number(p), static_cast<uint16_t>(p[2] | (p[3] << 8)), text.c_str());
 }
 
 void ReplayShift(void* payload, uint16_t size) {
@@ -859,7 +1105,7 @@ void ReplayShift(void* payload, uint16_t size) {
 void ReplayNew(void* payload, uint16_t size) {
     if (size < 2) return;
     int i = IndexOf(Number(static_cast<const uint8_t*>(payload)));
-    if (i >= 0) Unlink(i, false);
+    if (i >= 0) FileRecordUnlink(i, false);
 }
 
 void ReplayLastNumber(void* payload, uint16_t size) {
@@ -944,6 +1190,7 @@ void FileListUndoRegister() {
     UndoRegisterType(kUndoFileWord78, ReplayFieldOf<kUndoFileWord78>);
     UndoRegisterType(kUndoFileSaveAllowed, ReplayFieldOf<kUndoFileSaveAllowed>);
     UndoRegisterType(kUndoFileUnlinked, ReplayUnlinked);
+    UndoRegisterType(kUndoFileDocProp, ReplayDocProp);
     UndoRegisterRelease(kReleaseFileRecord, ReleaseRecord);
     UndoRegisterType(kUndoFileListCleared, ReplayListCleared);
     UndoRegisterRelease(kReleaseFileList, ReleaseList);

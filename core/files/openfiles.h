@@ -35,12 +35,18 @@ int FileSheetSpan(FileId n);        // 0 when not open
 bool FileSheetRange(FileId n, int* first, int* last);
 int SheetLastInUse();
 FileId FileOfSheet(int sheet);      // -1 when no file holds it
+// The file holding the sheet of the active view (-1 when none holds it).
+FileId FileCurrent();
+// 1 and the number of the file holding the sheet, else 0 (out: -1).
+int FileOfSheetOut(int sheet, FileId* out);
+// The group word of the file holding the sheet (0 when none).
+uint16_t FileOfSheetWord8(int sheet);
 int FileFirstSheetOfSheet(int sheet);
 FileId FileNextNumber(FileId n);    // -1 after the last
 FileId FilePrevNumber(FileId n);    // -1 for the first
 int FileCount();
 FileId FileNumberAt(int index);
-const char* FilePath(FileId n);     // "" for an untitled or unknown file
+const char* FileGetPath(FileId n);     // "" for an untitled or unknown file
 void FileSetModified(FileId n, bool modified);  // -2: the last file
 bool FileIsModified(FileId n);
 // Sets an open file's modified word unless it is set already (undoable;
@@ -95,8 +101,14 @@ ErrCode FileRemove(FileId n);
 int FileCountNamed();
 bool FileSeveralNamed();
 // Calls fn(n) for each file in list order until one answers 0 (answer 0),
-// else 1.
-int FileForEach(int (*fn)(FileId n, void* ctx), void* ctx);
+// else 1. A routine may change the list: files gone by their turn are
+// skipped.
+int FileForEach(int (*fn)(FileId n));
+// The same with an argument passed to each call.
+int FileForEachArg(int (*fn)(FileId n, void* ctx), void* ctx);
+// Calls fn(n, state) for each file in list order until one answers nonzero;
+// answers that value, 0 when every file was visited.
+int FileForEachUntil(int (*fn)(FileId n, void* state), void* state);
 ErrCode FileSetPath(FileId n, const char* path);
 // 1 and the number of the file opened under that name ("" never matches).
 int FileFindOpenPath(const char* path, FileId* out);
@@ -105,11 +117,22 @@ int FileFindOpenPath(const char* path, FileId* out);
 // specs beginning with "~" are compared as they stand.
 struct FileSpec;
 int FileFindOpen(const FileSpec* spec, FileId* out);
+// The name of file id by a FileSpecText selector (a link id through its
+// entry's path; -1 and -2 give "?"), framed by the file-reference marks
+// (texts 5142 and 5143) when asked, cut to size - 1 bytes and a zero.
+// Answers the length.
+int FileNameText(FileId id, char* buffer, int selector, bool framed, uint16_t size);
 // Clears the modified word and drops the file's sheets from the
 // calculation engine's sheet set.
 void FileClearModified(FileId n);
 // The modified word; set first when a sheet of the file holds data.
 bool FileHasSheetData(FileId n);
+
+// Initialises what the other subsystems keep for a new file (windows, cell
+// store, attributes, sheet names: the hook they install) and zeroes its
+// format block; 0, or the hook's error (9218 when memory fails).
+ErrCode FileDataInit(FileId n);
+void FileListSetDataInitHook(ErrCode (*hook)(FileId n));
 
 // ---- per-file fields ----
 // Setters answer 0, 9218 when the undo log refuses (nothing changes), or
@@ -180,9 +203,54 @@ void FileSetNumber156(FileId n, const uint8_t v[10]);
 uint16_t FileGetWord174(FileId n);
 uint16_t FileGetWord2907(FileId n);
 void FileSetWord2907(FileId n, uint16_t v);
+// The copy of the path that a database file (extension "GS4") keeps;
+// null for any other file and for a file not open.
+const char* FileGetSecondPath(FileId n);
 // The file's format and style block (2,627 bytes); null when not open.
 uint8_t* FileGetFormatBlock(FileId n);
 constexpr uint32_t kFileFormatBlockBytes = 2627;
+
+// ---- document properties ----
+// Text kinds: 0 comments, 1 title, 2 subject, 3 keywords, 4 revision
+// remarks, 9 author, 5 last revisor. A kind's text is cut to 256 bytes
+// (kinds 0-3), 2,048 (kind 4) or 128 (kinds 9 and 5); empty means not set.
+// Days are serial dates (day 1 = 1 January 1900).
+struct DocPropsStamp {
+    uint32_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+};
+constexpr int kDocPropTexts = 7;
+struct DocPropsBlock {
+    // comments, title, subject, keywords, revisions, author, last revisor
+    std::string text[kDocPropTexts];
+    uint32_t editMinutes = 0;     // editing time before the file was last opened
+    DocPropsStamp openedAt;       // stamp slot 11 (hour and minute)
+    DocPropsStamp created;        // stamp slot 7
+    DocPropsStamp revised;        // stamp slot 10
+    uint16_t revisionsCount = 0;
+};
+constexpr uint16_t kUndoFileDocProp = 104;
+constexpr uint16_t kDocStampCreated = 7;
+constexpr uint16_t kDocStampRevised = 10;
+constexpr uint16_t kDocStampOpened = 11;
+// The block of an open file; null when the file is not open.
+DocPropsBlock* FileGetDocProps(FileId n);
+// Index of a text kind in DocPropsBlock::text; -1 for a kind without text.
+int DocPropTextIndex(uint16_t kind);
+// Stores a kind's text without undo (cut to the kind's limit); a null or
+// empty text clears it.
+void DocPropSetText(FileId n, uint16_t kind, const char* text);
+// The same through the undo log (type 104): the undo log's failure is
+// answered and nothing changes.
+ErrCode FileSetDocProp(FileId n, uint16_t kind, const char* text);
+// Writes the current date and time into stamp slot 7, 10 or 11.
+void DocPropStamp(FileId n, uint16_t slot);
+// Stored editing minutes plus the minutes since the file was opened.
+uint32_t FileEditMinutes(FileId n);
+DocPropsStamp FileGetCreated(FileId n);
+DocPropsStamp FileGetRevised(FileId n);
 
 // Registers the replays of the list's undo records (start-up).
 void FileListUndoRegister();

@@ -43,7 +43,7 @@ constexpr uint16_t kPoolTableStep = 128;
 constexpr uint16_t kListNone = 0xFFFF;
 constexpr size_t kReservationCache = 16;
 
-struct SegDesc {
+struct MemSegDesc {
     uint8_t* base = nullptr;   // null: descriptor free
     uint16_t selector = 0;
     MemPoolWord pool = 0;
@@ -52,7 +52,7 @@ struct SegDesc {
     uint16_t used = 0;         // bytes of blocks in use
 };
 
-struct PoolDesc {
+struct MemPoolDesc {
     uint16_t flags = 0;        // bit 15 in use
     uint16_t unit = 0;
     std::vector<uint16_t> segs;
@@ -64,8 +64,8 @@ struct PoolDesc {
 
 struct MemState {
     bool init = false;
-    std::vector<SegDesc> segs;
-    std::vector<PoolDesc> pools;
+    std::vector<MemSegDesc> segs;
+    std::vector<MemPoolDesc> pools;
     std::vector<uint8_t*> spareReservations;
     uint32_t heldTotal = 0;
     uint32_t limit = 0;
@@ -107,7 +107,7 @@ int SegIndexOf(const void* p) {
     return idx;
 }
 
-inline PoolDesc* PoolOf(MemPoolWord pool) {
+inline MemPoolDesc* PoolOf(MemPoolWord pool) {
     uint16_t idx = pool & 0x0FFF;
     if (idx >= g.pools.size() || (g.pools[idx].flags & 0x8000) == 0) {
         return nullptr;
@@ -155,7 +155,7 @@ void UnreserveSegment(uint8_t* base) {
 
 // --- segment free lists -------------------------------------------------------
 
-void FreeListUnlink(SegDesc& s, uint16_t off) {
+void FreeListUnlink(MemSegDesc& s, uint16_t off) {
     uint8_t* b = s.base;
     uint16_t next = Rd(b, off + 4);
     uint16_t prev = Rd(b, off + 6);
@@ -169,13 +169,13 @@ void FreeListUnlink(SegDesc& s, uint16_t off) {
     }
 }
 
-void UpdateLargest(SegDesc& s) {
+void UpdateLargest(MemSegDesc& s) {
     uint16_t head = Rd(s.base, 4);
     s.largest = head != 0 ? Rd(s.base, head + 2) : 0;
 }
 
 // Puts the free block at off into the list by size, largest first.
-void FreeListInsert(SegDesc& s, uint16_t off, uint16_t size) {
+void FreeListInsert(MemSegDesc& s, uint16_t off, uint16_t size) {
     uint8_t* b = s.base;
     uint16_t prev = 0;
     uint16_t cur = Rd(b, 4);
@@ -197,7 +197,7 @@ void FreeListInsert(SegDesc& s, uint16_t off, uint16_t size) {
 }
 
 // Writes a free block's header and boundary tag and marks the following block.
-void MakeFree(SegDesc& s, uint16_t off, uint16_t size) {
+void MakeFree(MemSegDesc& s, uint16_t off, uint16_t size) {
     uint8_t* b = s.base;
     b[off] = 0x01;
     b[off + 1] = kFreeMark;
@@ -211,7 +211,7 @@ void MakeFree(SegDesc& s, uint16_t off, uint16_t size) {
 
 // --- pools' quick lists -----------------------------------------------------
 
-void QuickUnlink(PoolDesc& p, uint8_t* blk, uint16_t size) {
+void QuickUnlink(MemPoolDesc& p, uint8_t* blk, uint16_t size) {
     uint32_t next = MemRd32(blk + 2);
     uint32_t prev = MemRd32(blk + 6);
     if (prev != 0) {
@@ -225,7 +225,7 @@ void QuickUnlink(PoolDesc& p, uint8_t* blk, uint16_t size) {
     p.quickBytes -= size;
 }
 
-void QuickPush(PoolDesc& p, uint16_t seg, uint16_t off, uint16_t size) {
+void QuickPush(MemPoolDesc& p, uint16_t seg, uint16_t off, uint16_t size) {
     uint8_t* blk = g.segs[seg].base + off;
     blk[0] = static_cast<uint8_t>((blk[0] & 0x80) | (kQuickSlack << 1));
     blk[1] = static_cast<uint8_t>(size / 2);
@@ -242,7 +242,7 @@ void QuickPush(PoolDesc& p, uint16_t seg, uint16_t off, uint16_t size) {
 
 // --- segments -----------------------------------------------------------------
 
-bool PoolListRemove(PoolDesc& p, uint16_t idx) {
+bool PoolListRemove(MemPoolDesc& p, uint16_t idx) {
     for (size_t i = 0; i < p.segs.size(); ++i) {
         if (p.segs[i] == idx) {
             p.segs.erase(p.segs.begin() + static_cast<std::ptrdiff_t>(i));
@@ -255,8 +255,8 @@ bool PoolListRemove(PoolDesc& p, uint16_t idx) {
 // Gives a segment back: its quick blocks leave their lists, the selector and
 // the address space go.
 void SegmentRelease(uint16_t idx, bool retakeReserve) {
-    SegDesc& s = g.segs[idx];
-    PoolDesc* p = PoolOf(s.pool);
+    MemSegDesc& s = g.segs[idx];
+    MemPoolDesc* p = PoolOf(s.pool);
     if (p != nullptr && p->quickBytes != 0) {
         uint32_t off = kSegHeader;
         while (off < s.size) {
@@ -283,7 +283,7 @@ void SegmentRelease(uint16_t idx, bool retakeReserve) {
     FreeSelectorFor(s.selector);
     UnreserveSegment(s.base);
     g.heldTotal -= s.size;
-    s = SegDesc{};
+    s = MemSegDesc{};
     if (retakeReserve && g.reserveSpent) {
         MemReserveTake(4096);
     }
@@ -304,7 +304,7 @@ int TakeSegDesc() {
 }
 
 bool AddSegment(MemPoolWord pool, uint16_t blockSize) {
-    PoolDesc* p = PoolOf(pool);
+    MemPoolDesc* p = PoolOf(pool);
     if (p == nullptr) {
         return false;
     }
@@ -332,7 +332,7 @@ bool AddSegment(MemPoolWord pool, uint16_t blockSize) {
         UnreserveSegment(base);
         return false;
     }
-    SegDesc& s = g.segs[idx];
+    MemSegDesc& s = g.segs[idx];
     s.base = base;
     s.selector = sel;
     s.pool = pool;
@@ -349,11 +349,11 @@ bool AddSegment(MemPoolWord pool, uint16_t blockSize) {
     return true;
 }
 
-bool GrowLastSegment(PoolDesc& p, uint16_t blockSize) {
+bool GrowLastSegment(MemPoolDesc& p, uint16_t blockSize) {
     if (p.segs.empty()) {
         return false;
     }
-    SegDesc& s = g.segs[p.segs.back()];
+    MemSegDesc& s = g.segs[p.segs.back()];
     uint32_t units = (static_cast<uint32_t>(blockSize) - 1) / p.unit + 1;
     uint32_t add = units * p.unit;
     uint32_t newSize = s.size + add;
@@ -390,7 +390,7 @@ inline uint16_t BlockSizeFor(uint32_t size, bool longHeader) {
 }
 
 void* TakeFromSegment(uint16_t idx, uint16_t bs, uint8_t tag, bool longHeader, bool zero) {
-    SegDesc& s = g.segs[idx];
+    MemSegDesc& s = g.segs[idx];
     uint8_t* b = s.base;
     uint16_t off = Rd(b, 4);
     uint16_t have = Rd(b, off + 2);
@@ -427,7 +427,7 @@ void* TakeFromSegment(uint16_t idx, uint16_t bs, uint8_t tag, bool longHeader, b
 // sorted false the block goes to the front and the caller sorts the list
 // afterwards (SortFreeList).
 void ReturnToSegment(uint16_t idx, uint16_t off, uint16_t size, bool sorted = true) {
-    SegDesc& s = g.segs[idx];
+    MemSegDesc& s = g.segs[idx];
     uint8_t* b = s.base;
     bool prevFree = (b[off] & 0x80) != 0;
     uint32_t next = static_cast<uint32_t>(off) + size;
@@ -458,7 +458,7 @@ void ReturnToSegment(uint16_t idx, uint16_t off, uint16_t size, bool sorted = tr
 }
 
 // Puts a segment's free list back in order of size, largest first.
-void SortFreeList(SegDesc& s) {
+void SortFreeList(MemSegDesc& s) {
     static std::vector<std::pair<uint16_t, uint16_t>> blocks;
     blocks.clear();
     uint8_t* b = s.base;
@@ -486,7 +486,7 @@ void SortFreeList(SegDesc& s) {
 
 // Gives every freed small block of the pool back to its segment, merging
 // neighbours; each touched segment's list is sorted once at the end.
-void FlushQuick(PoolDesc& p) {
+void FlushQuick(MemPoolDesc& p) {
     std::vector<uint16_t> touched;
     for (uint16_t c = kMinBlock / 2; c < kQuickClasses; ++c) {
         while (p.quick[c] != 0) {
@@ -513,13 +513,13 @@ void FreeBlock(void* block, uint16_t hdr, uint16_t size) {
     if (idx < 0) {
         return;
     }
-    SegDesc& s = g.segs[idx];
+    MemSegDesc& s = g.segs[idx];
     uint16_t off = static_cast<uint16_t>(SegOffsetOf(block) - hdr);
     if (size < kMinBlock || static_cast<uint32_t>(off) + size > s.size || size > s.used) {
         return;   // not a block of this segment as described
     }
     s.used = static_cast<uint16_t>(s.used - size);
-    PoolDesc* p = PoolOf(s.pool);
+    MemPoolDesc* p = PoolOf(s.pool);
     if (p != nullptr && size <= kQuickMax) {
         QuickPush(*p, static_cast<uint16_t>(idx), off, size);
     } else {
@@ -532,7 +532,7 @@ void FreeBlock(void* block, uint16_t hdr, uint16_t size) {
 
 bool LowMemory(bool* notified) {
     if (g.reserveArmed && !g.reserveSpent && g.reservePool != 0) {
-        PoolDesc* rp = PoolOf(g.reservePool);
+        MemPoolDesc* rp = PoolOf(g.reservePool);
         g.reserveSpent = 1;
         if (rp != nullptr && !rp->segs.empty()) {
             while (rp != nullptr && !rp->segs.empty()) {
@@ -557,7 +557,7 @@ void* Allocate(MemPoolWord pool, uint32_t size, uint8_t tag, bool longHeader, bo
     if (size > kPoolMaxBlock) {
         return nullptr;
     }
-    PoolDesc* p = PoolOf(pool);
+    MemPoolDesc* p = PoolOf(pool);
     if (p == nullptr) {
         return nullptr;
     }
@@ -573,7 +573,7 @@ void* Allocate(MemPoolWord pool, uint32_t size, uint8_t tag, bool longHeader, bo
         if (longHeader) {
             Wr(blk, 2, bs);
         }
-        SegDesc& s = g.segs[(link >> 16) - 1];
+        MemSegDesc& s = g.segs[(link >> 16) - 1];
         s.used = static_cast<uint16_t>(s.used + bs);
         if (zero) {
             std::memset(blk + hdr, 0, bs - hdr);
@@ -622,14 +622,14 @@ void* Allocate(MemPoolWord pool, uint32_t size, uint8_t tag, bool longHeader, bo
 }
 
 void DestroyPoolIndex(uint16_t idx) {
-    PoolDesc& p = g.pools[idx];
+    MemPoolDesc& p = g.pools[idx];
     while (!g.pools[idx].segs.empty()) {
         uint16_t seg = g.pools[idx].segs.back();
         g.pools[idx].quickBytes = 0;   // the lists go with the pool
         SegmentRelease(seg, false);
     }
     (void)p;
-    g.pools[idx] = PoolDesc{};
+    g.pools[idx] = MemPoolDesc{};
 }
 
 }  // namespace
@@ -641,8 +641,8 @@ ErrCode MemInit() {
         return kErrOk;
     }
     g.init = true;
-    g.segs.assign(kSegTableStep, SegDesc{});
-    g.pools.assign(kPoolTableStep, PoolDesc{});
+    g.segs.assign(kSegTableStep, MemSegDesc{});
+    g.pools.assign(kPoolTableStep, MemPoolDesc{});
     g.heldTotal = 0;
     if (PoolCreate(0, 0, "pool 0") != kPoolZero || PoolCreate(kPoolShortHeaders | kPoolNoZeroFill, 0, "general") != kPoolGeneral) {
         MemTerm();
@@ -698,8 +698,8 @@ MemPoolWord PoolCreate(uint16_t flags, uint16_t unit, const char* label) {
         }
         g.pools.resize(g.pools.size() + kPoolTableStep);
     }
-    PoolDesc& p = g.pools[idx];
-    p = PoolDesc{};
+    MemPoolDesc& p = g.pools[idx];
+    p = MemPoolDesc{};
     p.flags = static_cast<uint16_t>(flags | 0x8000);
     uint32_t u = unit == 0 ? kPoolDefaultUnit : unit;
     u = (u + 1) & ~1u;
@@ -784,7 +784,7 @@ uint8_t PoolBlockTag(const void* block) {
     if (idx < 0) {
         return 0;
     }
-    PoolDesc* p = PoolOf(g.segs[idx].pool);
+    MemPoolDesc* p = PoolOf(g.segs[idx].pool);
     bool shortHeader = p != nullptr && (p->flags & kPoolShortHeaders);
     return static_cast<const uint8_t*>(block)[shortHeader ? -1 : -3];
 }
@@ -807,7 +807,7 @@ MemPoolWord PoolOfPointer(const void* block) {
 void PoolUsage(MemPoolWord pool, uint32_t* held, uint32_t* used) {
     uint32_t h = 0;
     uint32_t u = 0;
-    if (PoolDesc* p = PoolOf(pool)) {
+    if (MemPoolDesc* p = PoolOf(pool)) {
         for (uint16_t idx : p->segs) {
             h += g.segs[idx].size;
             u += g.segs[idx].used;

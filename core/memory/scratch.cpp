@@ -19,7 +19,7 @@ struct ScratchEntry {
     uint8_t* chunk;
 };
 
-ScratchEntry g_scratch[kScratchPoolCount];
+ScratchEntry ScratchPoolTable[kScratchPoolCount];
 
 struct BufCache {
     uint16_t open;
@@ -36,7 +36,7 @@ inline uint8_t* Near(FARADDR f) { return static_cast<uint8_t*>(MemNearOf(f)); }
 inline uint8_t* BufNext(uint8_t* b) { return Near(MemRd32(b)); }
 inline void BufSetNext(uint8_t* b, uint8_t* n) { MemWr32(b, n == nullptr ? 0 : MemFarOf(n)); }
 
-bool EntryValid(uint16_t index) { return index < kScratchPoolCount && g_scratch[index].pool != 0; }
+bool EntryValid(uint16_t index) { return index < kScratchPoolCount && ScratchPoolTable[index].pool != 0; }
 
 // Puts a buffer at the end of the chain; with none left to hand out it is
 // the next one handed out.
@@ -57,12 +57,12 @@ void AppendBuf(uint8_t* b) {
 
 uint16_t ScratchPoolOpen() {
     for (uint16_t i = 0; i < kScratchPoolCount; ++i) {
-        if (g_scratch[i].pool == 0) {
+        if (ScratchPoolTable[i].pool == 0) {
             MemPoolWord pool = PoolCreate(kPoolShortHeaders | kPoolNoZeroFill, 0, "scratch");
             if (pool == 0) {
                 return kScratchNone;
             }
-            g_scratch[i] = ScratchEntry{pool, nullptr};
+            ScratchPoolTable[i] = ScratchEntry{pool, nullptr};
             return i;
         }
     }
@@ -73,12 +73,12 @@ void ScratchPoolClose(uint16_t index) {
     if (!EntryValid(index)) {
         return;
     }
-    PoolDestroy(g_scratch[index].pool);
-    g_scratch[index] = ScratchEntry{0, nullptr};
+    PoolDestroy(ScratchPoolTable[index].pool);
+    ScratchPoolTable[index] = ScratchEntry{0, nullptr};
 }
 
 MemPoolWord ScratchPoolWord(uint16_t index) {
-    return index < kScratchPoolCount ? g_scratch[index].pool : 0;
+    return index < kScratchPoolCount ? ScratchPoolTable[index].pool : 0;
 }
 
 void* ScratchAlloc(uint32_t size, int slot, uint16_t index) {
@@ -86,7 +86,7 @@ void* ScratchAlloc(uint32_t size, int slot, uint16_t index) {
         MemSlotSet(slot, nullptr);
         return nullptr;
     }
-    ScratchEntry& e = g_scratch[index];
+    ScratchEntry& e = ScratchPoolTable[index];
     uint8_t* chunk = e.chunk;
     if (chunk == nullptr || MemRd16(chunk + 4) < size) {
         uint32_t chunkSize = size + kScratchChunkHeader;
@@ -111,10 +111,10 @@ void* ScratchAlloc(uint32_t size, int slot, uint16_t index) {
 }
 
 void ScratchRelease(uint32_t size, uint16_t index) {
-    if (!EntryValid(index) || g_scratch[index].chunk == nullptr) {
+    if (!EntryValid(index) || ScratchPoolTable[index].chunk == nullptr) {
         return;
     }
-    ScratchEntry& e = g_scratch[index];
+    ScratchEntry& e = ScratchPoolTable[index];
     uint8_t* chunk = e.chunk;
     uint32_t left = MemRd16(chunk + 4) + size;
     MemWr16(chunk + 4, static_cast<uint16_t>(left));
@@ -215,7 +215,7 @@ uint32_t MemBufCacheClose(uint16_t a, uint16_t b) {
 uint16_t MemBufCacheCount() { return g_buf.count; }
 
 void ScratchForgetAll() {
-    for (auto& e : g_scratch) {
+    for (auto& e : ScratchPoolTable) {
         e = ScratchEntry{0, nullptr};
     }
     g_buf = BufCache{};

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kRecLink = 0;
-constexpr uint32_t kRecSize = 4;
-constexpr uint32_t kRecType = 6;
 constexpr uint32_t kNodeNext = 0;
 constexpr uint32_t kNodePrev = 4;
 constexpr uint32_t kNodeKind = 8;
@@ -47,9 +44,9 @@ UndoLog g_undo;
 
 inline uint8_t* Near(FARADDR f) { return static_cast<uint8_t*>(MemNearOf(f)); }
 inline FARADDR Far(const void* p) { return p == nullptr ? 0 : MemFarOf(p); }
-inline uint8_t* RecNext(const uint8_t* rec) { return Near(MemRd32(rec + kRecLink)); }
-inline uint16_t RecSize(const uint8_t* rec) { return MemRd16(rec + kRecSize); }
-inline uint16_t RecType(const uint8_t* rec) { return MemRd16(rec + kRecType); }
+inline uint8_t* RecNext(const uint8_t* rec) { return Near(MemRd32(rec + UndoRecord::kLink)); }
+inline uint16_t RecSize(const uint8_t* rec) { return MemRd16(rec + UndoRecord::kSize); }
+inline uint16_t RecType(const uint8_t* rec) { return MemRd16(rec + UndoRecord::kType); }
 inline uint8_t* Payload(uint8_t* rec) { return rec + kUndoRecordHeader; }
 
 // Large records live in pool 0; every other record in the log's scratch pool.
@@ -177,9 +174,9 @@ ErrCode AppendRecord(uint16_t size, uint16_t type, uint8_t** out) {
     if (rec == nullptr) {
         return kErrMemFull;
     }
-    MemWr32(rec + kRecLink, Far(g_undo.head));
-    MemWr16(rec + kRecSize, size);
-    MemWr16(rec + kRecType, type);
+    MemWr32(rec + UndoRecord::kLink, Far(g_undo.head));
+    MemWr16(rec + UndoRecord::kSize, size);
+    MemWr16(rec + UndoRecord::kType, type);
     g_undo.head = rec;
     MemSlotSet(kMemSlotUndo, rec);
     *out = rec;
@@ -395,9 +392,9 @@ ErrCode UndoLargeAlloc(void** record, uint16_t size, uint16_t type) {
     if (rec == nullptr) {
         return kErrMemFull;
     }
-    MemWr32(rec + kRecLink, 0);
-    MemWr16(rec + kRecSize, size);
-    MemWr16(rec + kRecType, type);
+    MemWr32(rec + UndoRecord::kLink, 0);
+    MemWr16(rec + UndoRecord::kSize, size);
+    MemWr16(rec + UndoRecord::kType, type);
     uint8_t data[4];
     MemWr32(data, Far(rec));
     if (ErrCode e = AddDeferredNode(4, kUndoReleaseSized, data)) {
@@ -422,7 +419,7 @@ ErrCode UndoLargeLink(void* record, const void* data, uint16_t n) {
     if (n != 0 && data != nullptr) {
         std::memcpy(Payload(rec), data, n);
     }
-    MemWr32(rec + kRecLink, Far(g_undo.head));
+    MemWr32(rec + UndoRecord::kLink, Far(g_undo.head));
     g_undo.head = rec;
     MemSlotSet(kMemSlotUndo, rec);
     return kErrOk;

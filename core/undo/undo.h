@@ -31,6 +31,13 @@ constexpr uint16_t kUndoTypeDeferred = 29;  // deferred release node
 constexpr uint16_t kUndoTypeLarge = 64;     // large record of the cell store
 constexpr uint16_t kUndoTypeFar = 83;       // restore bytes at a far address
 constexpr uint16_t kUndoRecordHeader = 8;
+// Field offsets of a record (records are kept as bytes).
+struct UndoRecord {
+    static constexpr uint32_t kLink = 0;   // far address of the next older record
+    static constexpr uint32_t kSize = 4;   // u16 payload size
+    static constexpr uint32_t kType = 6;   // u16 type
+    static constexpr uint32_t kPayload = kUndoRecordHeader;
+};
 constexpr uint8_t kTagUndoLarge = 18;
 
 // UndoLogState values (a negative state records without the unit checks).

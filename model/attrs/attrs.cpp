@@ -59,12 +59,14 @@ constexpr int16_t kReleaseSheet = -47;
 
 struct State {
     bool ready = false;
-    SheetAttrRecord* table[256] = {};
-    SheetAttrRecord* def = nullptr;
-    RowAttrBlock* emptyBlock = nullptr;
-    RowAttrRecord* emptyRow = nullptr;
+    // One entry per sheet; null stands for the shared default record.
+    SheetAttrRecord* SheetAttrTable[256] = {};
+    SheetAttrRecord* DefaultSheetAttrRecord = nullptr;
+    RowAttrBlock* EmptyRowAttrBlock = nullptr;
+    RowAttrRecord* EmptyRowAttrRecord = nullptr;
     RowAttrRecord* chains[kRowHashChains] = {};
     int waiting = 0;
+    int currentSheet = 0;           // the sheet whose record is current
     std::map<int, bool> protectedFiles;
     std::map<int, std::vector<NamedStyle>> named;
 };
@@ -180,7 +182,7 @@ void AddRef(RowAttrRecord* r) {
 }
 
 void ReleaseRef(RowAttrRecord* r) {
-    if (!r || r == g.emptyRow) return;
+    if (!r || r == g.EmptyRowAttrRecord) return;
     if ((r->refs & kRefCountMask) == 0) return;
     --r->refs;
     if ((r->refs & kRefCountMask) != 0) return;
@@ -207,35 +209,35 @@ RowAttrRecord* Share(const AttrWord* w, const RowHeader& h) {
 
 SheetAttrRecord* SheetRec(int sheet) {
     if (sheet < 0 || sheet > 255) return nullptr;
-    return g.table[sheet] ? g.table[sheet] : g.def;
+    return g.SheetAttrTable[sheet] ? g.SheetAttrTable[sheet] : g.DefaultSheetAttrRecord;
 }
 
 RowAttrRecord* RowRec(int sheet, int row) {
     SheetAttrRecord* s = SheetRec(sheet);
-    if (!s || row < 0 || row > kMaxRow) return g.emptyRow;
+    if (!s || row < 0 || row > kMaxRow) return g.EmptyRowAttrRecord;
     RowAttrBlock* b = s->blocks[row >> 6];
-    if (!b) return g.emptyRow;
+    if (!b) return g.EmptyRowAttrRecord;
     RowAttrRecord* r = b->rows[row & 63];
-    return r ? r : g.emptyRow;
+    return r ? r : g.EmptyRowAttrRecord;
 }
 
 // The sheet's own record (copied from the shared default when needed).
 ErrCode OwnSheet(int sheet, SheetAttrRecord** out) {
-    SheetAttrRecord* s = g.table[sheet];
-    if (s && s != g.def) {
+    SheetAttrRecord* s = g.SheetAttrTable[sheet];
+    if (s && s != g.DefaultSheetAttrRecord) {
         *out = s;
         return kErrOk;
     }
-    SheetAttrRecord* copy = new (std::nothrow) SheetAttrRecord(*g.def);
+    SheetAttrRecord* copy = new (std::nothrow) SheetAttrRecord(*g.DefaultSheetAttrRecord);
     if (!copy) return kErrMemFull;
-    UndoSheet u{static_cast<uint8_t>(sheet), s ? s : g.def};
+    UndoSheet u{static_cast<uint8_t>(sheet), s ? s : g.DefaultSheetAttrRecord};
     if (ErrCode e = Record(kUndoAttrSheet, &u, sizeof u)) {
         delete copy;
         return e;
     }
     for (RowAttrBlock* b : copy->blocks)
-        if (b && b != g.emptyBlock) ++b->share;
-    g.table[sheet] = copy;
+        if (b && b != g.EmptyRowAttrBlock) ++b->share;
+    g.SheetAttrTable[sheet] = copy;
     SheetChangedBitSet(sheet);
     *out = copy;
     return kErrOk;
@@ -243,23 +245,23 @@ ErrCode OwnSheet(int sheet, SheetAttrRecord** out) {
 
 ErrCode OwnBlock(int sheet, SheetAttrRecord* s, int blockNo, RowAttrBlock** out) {
     RowAttrBlock* b = s->blocks[blockNo];
-    if (b && b != g.emptyBlock && b->share <= 1) {
+    if (b && b != g.EmptyRowAttrBlock && b->share <= 1) {
         *out = b;
         return kErrOk;
     }
     RowAttrBlock* copy = new (std::nothrow) RowAttrBlock;
     if (!copy) return kErrMemFull;
-    RowAttrBlock* old = b ? b : g.emptyBlock;
+    RowAttrBlock* old = b ? b : g.EmptyRowAttrBlock;
     UndoBlock u{static_cast<uint8_t>(sheet), static_cast<uint8_t>(blockNo), old};
     if (ErrCode e = Record(kUndoAttrBlock, &u, sizeof u)) {
         delete copy;
         return e;
     }
     for (int i = 0; i < kRowsPerBlock; ++i) {
-        copy->rows[i] = old->rows[i] ? old->rows[i] : g.emptyRow;
+        copy->rows[i] = old->rows[i] ? old->rows[i] : g.EmptyRowAttrRecord;
         AddRef(copy->rows[i]);
     }
-    if (old != g.emptyBlock) --old->share;
+    if (old != g.EmptyRowAttrBlock) --old->share;
     copy->share = 1;
     s->blocks[blockNo] = copy;
     *out = copy;
@@ -340,9 +342,9 @@ void ReplayRowFreed(void* p, uint16_t n) {
     }
 }
 void FreeSheetRecord(SheetAttrRecord* s) {
-    if (!s || s == g.def) return;
+    if (!s || s == g.DefaultSheetAttrRecord) return;
     for (RowAttrBlock*& b : s->blocks) {
-        if (!b || b == g.emptyBlock) continue;
+        if (!b || b == g.EmptyRowAttrBlock) continue;
         if (--b->share == 0) {
             for (RowAttrRecord* r : b->rows) ReleaseRef(r);
             delete b;
@@ -353,26 +355,26 @@ void FreeSheetRecord(SheetAttrRecord* s) {
 }
 void ReplaySheet(void* p, uint16_t n) {
     UndoSheet u = Payload<UndoSheet>(p, n);
-    SheetAttrRecord* cur = g.table[u.sheet];
-    g.table[u.sheet] = u.old == g.def ? nullptr : u.old;
+    SheetAttrRecord* cur = g.SheetAttrTable[u.sheet];
+    g.SheetAttrTable[u.sheet] = u.old == g.DefaultSheetAttrRecord ? nullptr : u.old;
     if (cur != u.old) FreeSheetRecord(cur);
 }
 void ReplayBlock(void* p, uint16_t n) {
     UndoBlock u = Payload<UndoBlock>(p, n);
-    SheetAttrRecord* s = g.table[u.sheet];
-    if (!s || s == g.def || u.block >= kBlocksPerSheet) return;
+    SheetAttrRecord* s = g.SheetAttrTable[u.sheet];
+    if (!s || s == g.DefaultSheetAttrRecord || u.block >= kBlocksPerSheet) return;
     RowAttrBlock* cur = s->blocks[u.block];
     if (cur == u.old) return;
-    if (u.old && u.old != g.emptyBlock) ++u.old->share;
-    s->blocks[u.block] = u.old == g.emptyBlock ? nullptr : u.old;
-    if (cur && cur != g.emptyBlock && --cur->share == 0) {
+    if (u.old && u.old != g.EmptyRowAttrBlock) ++u.old->share;
+    s->blocks[u.block] = u.old == g.EmptyRowAttrBlock ? nullptr : u.old;
+    if (cur && cur != g.EmptyRowAttrBlock && --cur->share == 0) {
         for (RowAttrRecord* r : cur->rows) ReleaseRef(r);
         delete cur;
     }
 }
 void ReplayDefaults(void* p, uint16_t n) {
     UndoDefaults u = Payload<UndoDefaults>(p, n);
-    SheetAttrRecord* s = g.table[u.sheet];
+    SheetAttrRecord* s = g.SheetAttrTable[u.sheet];
     if (!s) return;
     s->defaultWord = u.word;
     uint16_t* f[9] = {&s->fontAttrs, &s->colourB, &s->align, &s->byte5, &s->fontId,
@@ -381,12 +383,12 @@ void ReplayDefaults(void* p, uint16_t n) {
 }
 void ReplayPrefix(void* p, uint16_t n) {
     UndoPrefix u = Payload<UndoPrefix>(p, n);
-    if (g.table[u.sheet]) g.table[u.sheet]->prefix = u.prefix;
+    if (g.SheetAttrTable[u.sheet]) g.SheetAttrTable[u.sheet]->prefix = u.prefix;
 }
 void ReplayZero(void* p, uint16_t n) {
     if (n < 2) return;
     const uint8_t* b = static_cast<const uint8_t*>(p);
-    SheetAttrRecord* s = g.table[b[0]];
+    SheetAttrRecord* s = g.SheetAttrTable[b[0]];
     if (!s) return;
     s->hasZero = b[1] != 0;
     s->zeroLabel.assign(reinterpret_cast<const char*>(b + 2), n - 2u);
@@ -409,20 +411,20 @@ ErrCode SaveDefaults(int sheet, SheetAttrRecord* s) {
 // The row heights of the default font are measured from it, so they do not
 // make a sheet differ.
 bool SameAsDefault(const SheetAttrRecord* s) {
-    const SheetAttrRecord* d = g.def;
+    const SheetAttrRecord* d = g.DefaultSheetAttrRecord;
     if (s->defaultWord != d->defaultWord || s->hasZero != d->hasZero || s->zeroLabel != d->zeroLabel ||
         s->prefix != d->prefix || s->group != d->group || s->fontAttrs != d->fontAttrs || s->colourB != d->colourB ||
         s->align != d->align || s->byte5 != d->byte5 || s->fontId != d->fontId || s->currency != d->currency)
         return false;
     for (RowAttrBlock* b : s->blocks)
-        if (b && b != g.emptyBlock) return false;
+        if (b && b != g.EmptyRowAttrBlock) return false;
     return true;
 }
 
 bool BlockIsEmpty(const RowAttrBlock* b) {
-    if (!b || b == g.emptyBlock) return true;
+    if (!b || b == g.EmptyRowAttrBlock) return true;
     for (RowAttrRecord* r : b->rows)
-        if (r && r != g.emptyRow) return false;
+        if (r && r != g.EmptyRowAttrRecord) return false;
     return true;
 }
 
@@ -440,21 +442,21 @@ bool Resolve(const RangeRecord& r, CellAddr* s, CellAddr* e) {
 
 ErrCode AttrInit(bool autoFormat) {
     AttrTerm();
-    g.def = new (std::nothrow) SheetAttrRecord;
-    g.emptyBlock = new (std::nothrow) RowAttrBlock;
-    g.emptyRow = new (std::nothrow) RowAttrRecord;
-    if (!g.def || !g.emptyBlock || !g.emptyRow) {
+    g.DefaultSheetAttrRecord = new (std::nothrow) SheetAttrRecord;
+    g.EmptyRowAttrBlock = new (std::nothrow) RowAttrBlock;
+    g.EmptyRowAttrRecord = new (std::nothrow) RowAttrRecord;
+    if (!g.DefaultSheetAttrRecord || !g.EmptyRowAttrBlock || !g.EmptyRowAttrRecord) {
         AttrTerm();
         return kErrMemFull;
     }
-    g.def->defaultWord = autoFormat ? 0x7E : 0x71;
-    g.emptyRow->refs = kEmptyRefBase;
+    g.DefaultSheetAttrRecord->defaultWord = autoFormat ? 0x7E : 0x71;
+    g.EmptyRowAttrRecord->refs = kEmptyRefBase;
     AttrWord w[kColumns];
     for (AttrWord& x : w) x = kAttrInitial;
-    g.emptyRow->chain = static_cast<uint8_t>(Hash(w, kColumns));
-    Link(g.emptyRow);
-    for (RowAttrRecord*& r : g.emptyBlock->rows) r = g.emptyRow;
-    g.emptyBlock->share = 0xFFFF;
+    g.EmptyRowAttrRecord->chain = static_cast<uint8_t>(Hash(w, kColumns));
+    Link(g.EmptyRowAttrRecord);
+    for (RowAttrRecord*& r : g.EmptyRowAttrBlock->rows) r = g.EmptyRowAttrRecord;
+    g.EmptyRowAttrBlock->share = 0xFFFF;
     UndoRegisterType(kUndoAttrRow, ReplayRow);
     UndoRegisterType(kUndoAttrDefaults, ReplayDefaults);
     UndoRegisterType(kUndoAttrZeroLabel, ReplayZero);
@@ -478,13 +480,13 @@ ErrCode AttrInit(bool autoFormat) {
 void AttrTerm() {
     if (g.ready) CellEntrySetProtectionTest(nullptr);
     for (int i = 0; i < 256; ++i) {
-        SheetAttrRecord*& s = g.table[i];
+        SheetAttrRecord*& s = g.SheetAttrTable[i];
         // A group's record stands in several entries: freed once.
         for (int j = i + 1; j < 256; ++j)
-            if (g.table[j] == s) g.table[j] = nullptr;
-        if (s && s != g.def) {
+            if (g.SheetAttrTable[j] == s) g.SheetAttrTable[j] = nullptr;
+        if (s && s != g.DefaultSheetAttrRecord) {
             for (RowAttrBlock*& b : s->blocks) {
-                if (b && b != g.emptyBlock && --b->share == 0) delete b;
+                if (b && b != g.EmptyRowAttrBlock && --b->share == 0) delete b;
                 b = nullptr;
             }
             delete s;
@@ -494,20 +496,30 @@ void AttrTerm() {
     for (RowAttrRecord*& head : g.chains) {
         while (head) {
             RowAttrRecord* n = head->next;
-            if (head != g.emptyRow) delete head;
+            if (head != g.EmptyRowAttrRecord) delete head;
             head = n;
         }
     }
-    delete g.emptyRow;
-    delete g.emptyBlock;
-    delete g.def;
+    delete g.EmptyRowAttrRecord;
+    delete g.EmptyRowAttrBlock;
+    delete g.DefaultSheetAttrRecord;
     g = State{};
 }
 
 // ---- reading ----
 
 const RowAttrRecord* AttrRowRecord(int sheet, int row) { return RowRec(sheet, row); }
-const RowAttrRecord* AttrEmptyRowRecord() { return g.emptyRow; }
+const SheetAttrRecord* SheetAttrRecordGet(int sheet) { return SheetRec(sheet); }
+const SheetAttrRecord* SheetAttrSelect(int sheet) {
+    if (sheet >= 0 && sheet <= 255) g.currentSheet = sheet;
+    return SheetRec(sheet);
+}
+const RowAttrRecord* AttrRowSelect(int row) { return RowRec(g.currentSheet, row); }
+const RowAttrRecord* SheetAttrSelectRow(int sheet, int row) {
+    SheetAttrSelect(sheet);
+    return AttrRowSelect(row);
+}
+const RowAttrRecord* AttrEmptyRowRecord() { return g.EmptyRowAttrRecord; }
 uint32_t AttrRowRefCount(const RowAttrRecord* r) { return r ? (r->refs & kRefCountMask) : 0; }
 RowHeader AttrRowHeader(const RowAttrRecord* r) { return r ? r->header : RowHeader{}; }
 int AttrRowRunBytes(const RowAttrRecord* r) { return r ? static_cast<int>(r->runs.size()) : 0; }
@@ -765,8 +777,8 @@ void MeasureDefaults(int sheet, SheetAttrRecord* s) {
 }  // namespace
 
 void SheetDefaultRowHeightUpdate(int sheet) {
-    if (sheet < 0 || sheet > 255 || !g.table[sheet] || g.table[sheet] == g.def) return;
-    MeasureDefaults(sheet, g.table[sheet]);
+    if (sheet < 0 || sheet > 255 || !g.SheetAttrTable[sheet] || g.SheetAttrTable[sheet] == g.DefaultSheetAttrRecord) return;
+    MeasureDefaults(sheet, g.SheetAttrTable[sheet]);
 }
 
 ErrCode SheetDefaultSet(int sheet, AttrWord mask, AttrWord value) {
@@ -861,16 +873,16 @@ ErrCode SheetDefaultStyleSet(int sheet, int kind, int value) {
     return kErrOk;
 }
 
-bool SheetUsesDefaultRecord(int sheet) { return sheet >= 0 && sheet <= 255 && (!g.table[sheet] || g.table[sheet] == g.def); }
+bool SheetUsesDefaultRecord(int sheet) { return sheet >= 0 && sheet <= 255 && (!g.SheetAttrTable[sheet] || g.SheetAttrTable[sheet] == g.DefaultSheetAttrRecord); }
 
 bool SheetBlockIsEmpty(int sheet, int block) {
     SheetAttrRecord* s = SheetRec(sheet);
     return !s || block < 0 || block >= kBlocksPerSheet || BlockIsEmpty(s->blocks[block]);
 }
 
-AttrWord DefaultSheetWord() { return g.def ? g.def->defaultWord : 0x71; }
+AttrWord DefaultSheetWord() { return g.DefaultSheetAttrRecord ? g.DefaultSheetAttrRecord->defaultWord : 0x71; }
 void DefaultSheetWordSet(AttrWord word) {
-    if (g.def) g.def->defaultWord = word;
+    if (g.DefaultSheetAttrRecord) g.DefaultSheetAttrRecord->defaultWord = word;
 }
 ErrCode SheetOwnCopy(int sheet) {
     if (sheet < 0 || sheet > 255) return kErrOk;
@@ -890,7 +902,7 @@ int SheetLastAttrRow(int first, int last) {
         SheetAttrRecord* s = SheetRec(sh);
         if (!s) continue;
         for (int row = kMaxRow; row > best; --row)
-            if (RowRec(sh, row) != g.emptyRow) {
+            if (RowRec(sh, row) != g.EmptyRowAttrRecord) {
                 best = row;
                 break;
             }
@@ -903,7 +915,7 @@ int SheetsWidestRun(int first, int last) {
     for (int sh = first; sh <= last && sh <= 255; ++sh) {
         for (int row = 0; row <= kMaxRow; ++row) {
             RowAttrRecord* r = RowRec(sh, row);
-            if (r == g.emptyRow) {
+            if (r == g.EmptyRowAttrRecord) {
                 if ((row & 63) == 0 && SheetBlockIsEmpty(sh, row >> 6)) row += 63;
                 continue;
             }
@@ -921,7 +933,7 @@ int SheetAttrForEachRowRun(int sheet, AttrRowRunFn fn, void* ctx) {
     int row = 0;
     while (row <= kMaxRow) {
         RowAttrRecord* r = RowRec(sheet, row);
-        if (r == g.emptyRow) {
+        if (r == g.EmptyRowAttrRecord) {
             ++row;
             continue;
         }
@@ -943,7 +955,7 @@ int RangeForEachAttrRun(const RangeRecord& r, AttrRangeRunFn fn, void* ctx, bool
             RowAttrRecord* rec = RowRec(sh, row);
             int last = row;
             while (last + 1 <= AddrRow(e) && RowRec(sh, last + 1) == rec) ++last;
-            if (rec != g.emptyRow || includeEmpty)
+            if (rec != g.EmptyRowAttrRecord || includeEmpty)
                 if (int x = fn(ctx, sh, AddrColumn(s), columns, static_cast<uint32_t>(last) << 16 | static_cast<uint32_t>(row)))
                     return x;
             row = last + 1;
@@ -1101,7 +1113,7 @@ ErrCode RewriteRows(int sheet, void (*fn)(AttrWord* w, int at, int count), int a
     int last = LastUsedRow(sheet);
     for (int row = 0; row <= last; ++row) {
         RowAttrRecord* r = RowRec(sheet, row);
-        if (r == g.emptyRow) continue;
+        if (r == g.EmptyRowAttrRecord) continue;
         AttrWord w[kColumns];
         Expand(r, w);
         fn(w, at, count);
@@ -1119,22 +1131,22 @@ struct UndoSheets {
 };
 
 void ShiftUp(int at, int count, SheetAttrRecord** dropped) {
-    for (int i = 0; i < count; ++i) dropped[i] = g.table[256 - count + i];
-    for (int s = 255; s >= at + count; --s) g.table[s] = g.table[s - count];
-    for (int s = at; s < at + count; ++s) g.table[s] = nullptr;
+    for (int i = 0; i < count; ++i) dropped[i] = g.SheetAttrTable[256 - count + i];
+    for (int s = 255; s >= at + count; --s) g.SheetAttrTable[s] = g.SheetAttrTable[s - count];
+    for (int s = at; s < at + count; ++s) g.SheetAttrTable[s] = nullptr;
 }
 void ShiftDown(int at, int count, SheetAttrRecord** removed) {
-    for (int i = 0; i < count; ++i) removed[i] = g.table[at + i];
-    for (int s = at; s + count <= 255; ++s) g.table[s] = g.table[s + count];
-    for (int s = 256 - count; s <= 255; ++s) g.table[s] = nullptr;
+    for (int i = 0; i < count; ++i) removed[i] = g.SheetAttrTable[at + i];
+    for (int s = at; s + count <= 255; ++s) g.SheetAttrTable[s] = g.SheetAttrTable[s + count];
+    for (int s = 256 - count; s <= 255; ++s) g.SheetAttrTable[s] = nullptr;
 }
 void Restore(int at, int count, SheetAttrRecord* const* kept, bool wasInsert) {
     if (wasInsert) {
-        for (int s = at; s + count <= 255; ++s) g.table[s] = g.table[s + count];
-        for (int i = 0; i < count; ++i) g.table[256 - count + i] = kept[i];
+        for (int s = at; s + count <= 255; ++s) g.SheetAttrTable[s] = g.SheetAttrTable[s + count];
+        for (int i = 0; i < count; ++i) g.SheetAttrTable[256 - count + i] = kept[i];
     } else {
-        for (int s = 255; s >= at + count; --s) g.table[s] = g.table[s - count];
-        for (int i = 0; i < count; ++i) g.table[at + i] = kept[i];
+        for (int s = 255; s >= at + count; --s) g.SheetAttrTable[s] = g.SheetAttrTable[s - count];
+        for (int i = 0; i < count; ++i) g.SheetAttrTable[at + i] = kept[i];
     }
 }
 void ReplaySheetsInserted(void* p, uint16_t n) {
@@ -1146,7 +1158,7 @@ void ReplaySheetsDeleted(void* p, uint16_t n) {
     Restore(u.first, u.count, u.kept, false);
 }
 bool InTable(const SheetAttrRecord* s) {
-    for (SheetAttrRecord* t : g.table)
+    for (SheetAttrRecord* t : g.SheetAttrTable)
         if (t == s) return true;
     return false;
 }
@@ -1155,7 +1167,7 @@ void DeferSheets(SheetAttrRecord* const* list, int count) {
         SheetAttrRecord* s = list[i];
         bool earlier = false;
         for (int j = 0; j < i; ++j) earlier |= list[j] == s;
-        if (s && s != g.def && !earlier && !InTable(s)) UndoDeferRelease(sizeof s, kReleaseSheet, &s);
+        if (s && s != g.DefaultSheetAttrRecord && !earlier && !InTable(s)) UndoDeferRelease(sizeof s, kReleaseSheet, &s);
     }
 }
 
@@ -1167,15 +1179,15 @@ struct UndoGroup {
 void ReplayGrouped(void* p, uint16_t n) {
     UndoGroup u = Payload<UndoGroup>(p, n);
     for (int s = u.first; s <= u.last; ++s)
-        if (s != u.sheet) g.table[s] = nullptr;
+        if (s != u.sheet) g.SheetAttrTable[s] = nullptr;
     if (u.shared) u.shared->group = 0;
 }
 void ReplayUngrouped(void* p, uint16_t n) {
     UndoGroup u = Payload<UndoGroup>(p, n);
     if (!u.shared) return;
     for (int s = u.first + 1; s <= u.last; ++s) {
-        SheetAttrRecord* copy = g.table[s];
-        g.table[s] = u.shared;
+        SheetAttrRecord* copy = g.SheetAttrTable[s];
+        g.SheetAttrTable[s] = u.shared;
         if (copy && copy != u.shared) FreeSheetRecord(copy);
     }
     u.shared->group = 1;
@@ -1185,7 +1197,7 @@ SheetAttrRecord* CopySheetRecord(const SheetAttrRecord* src) {
     SheetAttrRecord* c = new (std::nothrow) SheetAttrRecord(*src);
     if (!c) return nullptr;
     for (RowAttrBlock*& b : c->blocks) {
-        if (!b || b == g.emptyBlock) continue;
+        if (!b || b == g.EmptyRowAttrBlock) continue;
         RowAttrBlock* nb = new (std::nothrow) RowAttrBlock(*b);
         if (!nb) {
             b = nullptr;
@@ -1205,10 +1217,10 @@ ErrCode SheetAttrsGroup(int first, int last, int sheet) {
     if (first < 0 || last > 255 || first > last || sheet < first || sheet > last) return kErrOk;
     for (int s = first; s <= last; ++s) {
         if (s == sheet || SheetUsesDefaultRecord(s)) continue;
-        UndoSheet u{static_cast<uint8_t>(s), g.table[s]};
+        UndoSheet u{static_cast<uint8_t>(s), g.SheetAttrTable[s]};
         if (ErrCode e = Record(kUndoAttrSheet, &u, sizeof u)) return e;
-        SheetAttrRecord* old = g.table[s];
-        g.table[s] = nullptr;
+        SheetAttrRecord* old = g.SheetAttrTable[s];
+        g.SheetAttrTable[s] = nullptr;
         DeferSheets(&old, 1);
     }
     SheetAttrRecord* rec = nullptr;
@@ -1220,24 +1232,24 @@ ErrCode SheetAttrsGroup(int first, int last, int sheet) {
     delete u;
     if (e) return e;
     rec->group = 1;
-    for (int s = first; s <= last; ++s) g.table[s] = rec;
+    for (int s = first; s <= last; ++s) g.SheetAttrTable[s] = rec;
     return kErrOk;
 }
 
 ErrCode SheetAttrsUngroup(int first, int last) {
     if (first < 0 || last > 255 || first > last) return kErrOk;
-    SheetAttrRecord* shared = g.table[first];
-    if (!shared || shared == g.def || !shared->group) return kErrOk;
+    SheetAttrRecord* shared = g.SheetAttrTable[first];
+    if (!shared || shared == g.DefaultSheetAttrRecord || !shared->group) return kErrOk;
     UndoGroup* u = new (std::nothrow) UndoGroup{static_cast<uint8_t>(first), static_cast<uint8_t>(last), 0, shared, {}};
     if (!u) return kErrMemFull;
     ErrCode e = Record(kUndoAttrUngrouped, u, offsetof(UndoGroup, copies));
     delete u;
     if (e) return e;
     for (int s = first + 1; s <= last; ++s) {
-        if (g.table[s] != shared) continue;
+        if (g.SheetAttrTable[s] != shared) continue;
         SheetAttrRecord* c = CopySheetRecord(shared);
         if (!c) return kErrMemFull;
-        g.table[s] = c;
+        g.SheetAttrTable[s] = c;
     }
     shared->group = 0;
     return kErrOk;
@@ -1245,7 +1257,7 @@ ErrCode SheetAttrsUngroup(int first, int last) {
 
 bool SheetAttrsGrouped(int sheet) {
     SheetAttrRecord* s = SheetRec(sheet);
-    return s && s != g.def && s->group;
+    return s && s != g.DefaultSheetAttrRecord && s->group;
 }
 
 ErrCode AttrRowsInsert(int sheet, int at, int count) {
@@ -1255,7 +1267,7 @@ ErrCode AttrRowsInsert(int sheet, int at, int count) {
         if (row + count > kMaxRow) continue;
         if (ErrCode e = Store(sheet, row + count, RowRec(sheet, row))) return e;
     }
-    RowAttrRecord* fill = at == 0 ? g.emptyRow : RowRec(sheet, at - 1);
+    RowAttrRecord* fill = at == 0 ? g.EmptyRowAttrRecord : RowRec(sheet, at - 1);
     for (int row = at; row < at + count && row <= kMaxRow; ++row)
         if (ErrCode e = Store(sheet, row, fill)) return e;
     return kErrOk;
@@ -1265,7 +1277,7 @@ ErrCode AttrRowsDelete(int sheet, int at, int count) {
     if (sheet < 0 || sheet > 255 || at < 0 || at > kMaxRow || count <= 0) return kErrOk;
     int last = LastUsedRow(sheet);
     for (int row = at; row <= last; ++row) {
-        RowAttrRecord* r = row + count <= kMaxRow ? RowRec(sheet, row + count) : g.emptyRow;
+        RowAttrRecord* r = row + count <= kMaxRow ? RowRec(sheet, row + count) : g.EmptyRowAttrRecord;
         if (ErrCode e = Store(sheet, row, r)) return e;
     }
     return kErrOk;
@@ -1292,7 +1304,7 @@ ErrCode AttrSheetsInsert(int at, int count) {
     if (count > 256 - at) count = 256 - at;
     UndoSheets u{static_cast<uint8_t>(at), static_cast<uint8_t>(count), {}};
     SheetAttrRecord* dropped[256] = {};
-    for (int i = 0; i < count; ++i) dropped[i] = g.table[256 - count + i];
+    for (int i = 0; i < count; ++i) dropped[i] = g.SheetAttrTable[256 - count + i];
     std::memcpy(u.kept, dropped, sizeof(SheetAttrRecord*) * static_cast<size_t>(count));
     if (ErrCode e = Record(kUndoAttrSheetsInserted, &u, sizeof u)) return e;
     ShiftUp(at, count, dropped);
@@ -1304,7 +1316,7 @@ ErrCode AttrSheetsDelete(int at, int count) {
     if (at < 0 || at > 255 || count <= 0) return kErrOk;
     if (count > 256 - at) count = 256 - at;
     UndoSheets u{static_cast<uint8_t>(at), static_cast<uint8_t>(count), {}};
-    for (int i = 0; i < count; ++i) u.kept[i] = g.table[at + i];
+    for (int i = 0; i < count; ++i) u.kept[i] = g.SheetAttrTable[at + i];
     if (ErrCode e = Record(kUndoAttrSheetsDeleted, &u, sizeof u)) return e;
     SheetAttrRecord* removed[256] = {};
     ShiftDown(at, count, removed);
@@ -1319,7 +1331,7 @@ void AttrSweep() {
         RowAttrRecord** p = &head;
         while (*p) {
             RowAttrRecord* r = *p;
-            if (r != g.emptyRow && (r->refs & kRefCountMask) == 0) {
+            if (r != g.EmptyRowAttrRecord && (r->refs & kRefCountMask) == 0) {
                 *p = r->next;
                 delete r;
                 continue;
@@ -1334,11 +1346,11 @@ void AttrSweep() {
 void AttrMemoryCompact() {
     AttrSweep();
     for (int sh = 255; sh >= 0; --sh) {
-        SheetAttrRecord* s = g.table[sh];
-        if (!s || s == g.def) continue;
+        SheetAttrRecord* s = g.SheetAttrTable[sh];
+        if (!s || s == g.DefaultSheetAttrRecord) continue;
         for (int b = 0; b < kBlocksPerSheet; ++b) {
             RowAttrBlock* blk = s->blocks[b];
-            if (!blk || blk == g.emptyBlock || !BlockIsEmpty(blk)) continue;
+            if (!blk || blk == g.EmptyRowAttrBlock || !BlockIsEmpty(blk)) continue;
             UndoBlock u{static_cast<uint8_t>(sh), static_cast<uint8_t>(b), blk};
             if (Record(kUndoAttrBlock, &u, sizeof u)) continue;
             s->blocks[b] = nullptr;
@@ -1351,7 +1363,7 @@ void AttrMemoryCompact() {
         if (SameAsDefault(s)) {
             UndoSheet u{static_cast<uint8_t>(sh), s};
             if (Record(kUndoAttrSheet, &u, sizeof u)) continue;
-            g.table[sh] = nullptr;
+            g.SheetAttrTable[sh] = nullptr;
             UndoDeferRelease(sizeof s, kReleaseSheet, &s);
         }
     }

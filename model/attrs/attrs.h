@@ -134,8 +134,19 @@ AttrWord DefaultSheetWord();
 void DefaultSheetWordSet(AttrWord word);
 ErrCode SheetOwnCopy(int sheet);
 
+// Sheet records: the shared default for a sheet never changed, null for a
+// sheet outside 0..255. Selecting makes the sheet's record current, so that
+// rows can then be selected by number alone (a sheet outside 0..255 leaves
+// the current one).
+const SheetAttrRecord* SheetAttrRecordGet(int sheet);
+const SheetAttrRecord* SheetAttrSelect(int sheet);
+
 // Row records.
 const RowAttrRecord* AttrRowRecord(int sheet, int row);
+// The row record of a row of the current sheet; SheetAttrSelectRow selects
+// the sheet first.
+const RowAttrRecord* AttrRowSelect(int row);
+const RowAttrRecord* SheetAttrSelectRow(int sheet, int row);
 const RowAttrRecord* AttrEmptyRowRecord();
 uint32_t AttrRowRefCount(const RowAttrRecord* r);
 RowHeader AttrRowHeader(const RowAttrRecord* r);

@@ -15,6 +15,8 @@ PendingFormat g_pendingFormat;
 
 namespace {
 
+char g_pendingLabelPrefix = '\'';
+
 void Set(uint16_t mask, uint16_t value) {
     g_pendingFormat.mask = mask;
     g_pendingFormat.value = value;
@@ -74,6 +76,11 @@ ErrCode RangeApplyPendingFormat(const RangeRecord& r) {
     if (e == kErrOk) e = FmtFitRowHeights(r, 0, 1);
     return e;
 }
+
+void PendingLabelPrefixSet(char prefix) {
+    if (prefix == '\'' || prefix == '^' || prefix == '"') g_pendingLabelPrefix = prefix;
+}
+char PendingLabelPrefix() { return g_pendingLabelPrefix; }
 
 ErrCode GlobalFormatSet(int sheet) {
     if (ErrCode e = SheetUnlocked(sheet)) return e;

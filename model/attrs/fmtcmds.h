@@ -32,6 +32,11 @@ uint32_t PendingFormatApplyWord(uint32_t word);
 
 ErrCode RangeApplyPendingFormat(const RangeRecord& r);
 
+// The prefix the label alignment commands give: apostrophe (the default),
+// caret or quotation mark; any other character leaves it.
+void PendingLabelPrefixSet(char prefix);
+char PendingLabelPrefix();
+
 // Sheet-wide settings of a sheet (9361 when its file is locked).
 ErrCode GlobalFormatSet(int sheet);
 ErrCode GlobalLabelPrefixSet(int sheet, char prefix);

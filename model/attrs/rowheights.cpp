@@ -119,13 +119,15 @@ ErrCode MoveOrCopy(CellAddr ss, CellAddr se, CellAddr ts, bool move) {
 
 uint16_t RowHeightSecond() { return g_second; }
 
+RowHeader RowRecordGet(int sheet, int row) { return AttrRowHeader(AttrRowRecord(sheet, row)); }
+
 uint16_t RowHeightGet(int sheet, int row) {
     uint16_t defHeight = sheet >= 0 && sheet <= 255 ? SheetDefaultRowHeight(sheet) : 14;
     if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) {
         g_second = kDefaultSecond;
         return defHeight;
     }
-    RowHeader h = AttrRowHeader(AttrRowRecord(sheet, row));
+    RowHeader h = RowRecordGet(sheet, row);
     int height = h.height == 0xFFFF ? defHeight : h.height;
     int second = h.height2 == 0xFFFF ? kDefaultSecond : h.height2;
     if (height >= 256 && height <= 33022) {
@@ -145,7 +147,7 @@ ErrCode RowHeightSet(int sheet, int row, uint16_t word, uint16_t ascent) {
     if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) return kErrOk;
     if (Locked(sheet)) return kErrFileLocked;
     if (RowHeightGet(sheet, row) == word) return kErrOk;
-    RowHeader h = AttrRowHeader(AttrRowRecord(sheet, row));
+    RowHeader h = RowRecordGet(sheet, row);
     h.height = word & 0xFF;
     h.height2 = static_cast<uint16_t>(h.height - ascent);
     h.flags = static_cast<uint8_t>((h.flags | 2) & ~0x20);
@@ -163,7 +165,7 @@ ErrCode ChangeRowHeaders(const RangeRecord& r, Change change) {
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
         if (Locked(sh)) return kErrFileLocked;
         for (int row = AddrRow(s); row <= AddrRow(e); ++row) {
-            RowHeader h = AttrRowHeader(AttrRowRecord(sh, row));
+            RowHeader h = RowRecordGet(sh, row);
             change(h);
             if (ErrCode x = SetHeader(sh, row, h)) return x;
         }
@@ -187,13 +189,28 @@ ErrCode RowsHeightWordSet(const RangeRecord& r, uint16_t word) {
 }
 
 ErrCode RowsHeaderApply(const RangeRecord& r, const RowHeaderMasks& m, const RowHeader& v) {
-    return ChangeRowHeaders(r, [&m, &v](RowHeader& h) {
+    ErrCode e = ChangeRowHeaders(r, [&m, &v](RowHeader& h) {
         if (m.height) h.height = v.height;
         if (m.height2) h.height2 = v.height2;
         h.flags = static_cast<uint8_t>((h.flags & ~m.flags) | (v.flags & m.flags));
         h.extra = static_cast<uint8_t>((h.extra & ~m.extra) | (v.extra & m.extra));
     });
+    CellAddr s, end;
+    // The rows are drawn again whole.
+    if (e == kErrOk && Ordered(r, &s, &end))
+        ChangedMapMarkRange(AddrMake(0, AddrRow(s), AddrSheet(s)), AddrMake(kColumns - 1, AddrRow(end), AddrSheet(end)));
+    return e;
 }
+
+ErrCode RowsHeightSet(const RangeRecord& r, uint16_t height) {
+    RowHeaderMasks m;
+    m.height = 0xFFFF;
+    RowHeader v;
+    v.height = height;
+    return RowsHeaderApply(r, m, v);
+}
+
+ErrCode RowsRefresh(const RangeRecord& r) { return RowsHeaderApply(r, RowHeaderMasks{}, RowHeader{}); }
 
 ErrCode AttrMoveRange(CellAddr ss, CellAddr se, CellAddr ts) {
     if (EventBeforeBit(kEventAttrMove)) {
@@ -217,6 +234,20 @@ ErrCode CellAttrCopy(CellAddr target, CellAddr source, bool whole) {
         w = idx == 0 ? AttrWithStyle(t, 0) : ((t & ~kAttrStyleMask) | (w & (kAttrStyleMask | kAttrStyleSet)));
     }
     return CellAttrSet(target, w);
+}
+
+namespace {
+
+ErrCode ClearStyles(void*, int, AttrWord* w, int first, int last) {
+    for (int c = first; c <= last; ++c) w[c] = AttrWithStyle(w[c], 0);
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode RangeStylesClear(const RangeRecord& r) {
+    // Borders of the cleared styles showed in the rows next to the range.
+    return RangeRewriteAttrs(r, 0, ClearStyles, nullptr, kAttrWidenUp | kAttrWidenDown);
 }
 
 char CellLabelPrefix(int sheet, AttrWord word) {

@@ -7,6 +7,7 @@
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "model/attrs/fmtcmds.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/entry.h"
@@ -65,6 +66,15 @@ uint32_t PropertyValue(int sheet, AttrWord raw, AttrProperty p) {
         case AttrProperty::Alignment: return (s[5] >> 2) & 7;
         case AttrProperty::Byte5Low: return s[5] & 3;
         case AttrProperty::Byte4Field: return s[4] >> 2;
+        case AttrProperty::Byte1Field: return s[1] >> 5;
+        case AttrProperty::Byte1FieldZero: return (s[1] >> 5) == 0;
+        case AttrProperty::Byte6Bit0: return s[6] & 1;
+        case AttrProperty::Byte6Bit3: return (s[6] >> 3) & 1;
+        case AttrProperty::Byte6Bit4: return (s[6] >> 4) & 1;
+        case AttrProperty::Word6Field: return ((s[6] | s[7] << 8) >> 5) & 0x1F;
+        case AttrProperty::Byte7Field: return (s[7] >> 2) & 0x1F;
+        case AttrProperty::Byte8Field: return s[8] & 0x1F;
+        case AttrProperty::Word8Field: return ((s[8] | s[9] << 8) >> 5) & 0x1F;
         case AttrProperty::ColourA: return (s[4] & 2) ? 0x100u | s[2] : 0;
         case AttrProperty::ColourB: return (s[4] & 1) ? 0x100u | s[3] : 0;
         case AttrProperty::FontFace: return 0;
@@ -97,37 +107,69 @@ uint32_t PropertyValue(int sheet, AttrWord raw, AttrProperty p) {
         case AttrProperty::Negative: return (w >> 8) & 1;
         case AttrProperty::Parens: return (w >> 9) & 1;
         case AttrProperty::Protection: return (w >> 7) & 1;
+        case AttrProperty::LabelAlignment: return 0;   // by the cell's content, below
     }
     return 0;
 }
+
+// The alignment a label's prefix stands for; kNoLabel for other cells.
+constexpr uint32_t kNoLabel = 0xFFFFFFFFu;
+constexpr uint32_t kRepeatLabel = 0x100;   // no alignment of byte 5
+
+uint32_t LabelAlignmentAt(CellAddr a) {
+    switch (LabelPrefixAt(a)) {
+        case 0: return kNoLabel;
+        case '\'': return 1;
+        case '"': return 2;
+        case '^': return 3;
+        case '|': return 5;
+        default: return kRepeatLabel;
+    }
+}
+
+bool LabelAlignmentMatches(uint32_t reference, uint32_t v) { return v == reference || (reference == 0 && v == 1); }
 
 int LineWidth(int type) { return type == 2 ? 3 : type == 3 ? 2 : type ? 1 : 0; }
 
 }  // namespace
 
-bool RangePropertyMixed(const RangeRecord& r, AttrProperty p) {
+int RangePropertyUniform(const RangeRecord& r, RangePropertyQuery* q, int mode) {
+    if (mode != 2) {
+        q->started = false;
+        q->mixed = false;
+    }
     CellAddr s, e;
-    if (!Ordered(r, &s, &e)) return false;
-    bool first = true;
-    uint32_t ref = 0;
-    std::string refFace;
+    if (q->mixed || !Ordered(r, &s, &e)) return q->mixed;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh)
         for (int row = AddrRow(s); row <= AddrRow(e); ++row) {
             AttrWord w[kColumns];
             RowAttrExpand(sh, row, w, nullptr);
             for (int c = AddrColumn(s); c <= AddrColumn(e); ++c) {
-                uint32_t v = PropertyValue(sh, w[c], p);
-                std::string face = p == AttrProperty::FontFace ? FaceOf(sh, w[c]) : std::string();
-                if (first) {
-                    ref = v;
-                    refFace = face;
-                    first = false;
-                } else if (v != ref || face != refFace) {
-                    return true;
+                if (q->property == AttrProperty::LabelAlignment) {
+                    uint32_t v = LabelAlignmentAt(AddrMake(c, row, sh));
+                    if (v == kNoLabel) continue;
+                    if (!q->started) {
+                        q->reference = v;
+                        q->started = true;
+                    } else if (!LabelAlignmentMatches(q->reference, v)) {
+                        q->mixed = true;
+                        return 1;
+                    }
+                    continue;
+                }
+                uint32_t v = PropertyValue(sh, w[c], q->property);
+                std::string face = q->property == AttrProperty::FontFace ? FaceOf(sh, w[c]) : std::string();
+                if (!q->started) {
+                    q->reference = v;
+                    q->referenceFace = face;
+                    q->started = true;
+                } else if (v != q->reference || face != q->referenceFace) {
+                    q->mixed = true;
+                    return 1;
                 }
             }
         }
-    return false;
+    return 0;
 }
 
 int RangeBorderWidths(const RangeRecord& r, int* widths) {
@@ -223,6 +265,8 @@ int CellFormatDescription(CellAddr a, char* buffer) {
     return FormatDescription(flags, w, buffer);
 }
 
+int CellFormatPanelText(CellAddr a, char* buffer) { return CellFormatDescription(a, buffer); }
+
 int CellDateEditText(CellAddr a, char* buffer) {
     buffer[0] = 0;
     if ((SheetAttrDefault(AddrSheet(a)) & 0x7F) != 0x7E) return 0;
@@ -268,7 +312,11 @@ ErrCode SheetAttrsClear(int first, int last) {
     return e;
 }
 
-ErrCode RangeLabelAlign(const RangeRecord& r, char prefix) {
+namespace {
+
+// Gives every label cell of the range the prefix; a range in a file in
+// group mode takes in every sheet of that file.
+ErrCode LabelAlignWith(const RangeRecord& r, char prefix) {
     uint16_t event = prefix == '"' ? 82 : prefix == '^' ? 83 : 81;
     if (EventBeforeBit(event)) {
         uint16_t a = EventNotify(event, &r);
@@ -280,9 +328,16 @@ ErrCode RangeLabelAlign(const RangeRecord& r, char prefix) {
     if (!Ordered(r, &s, &e)) {
         result = kErrNotARange;
     } else {
-        for (int sh = AddrSheet(s); sh <= AddrSheet(e) && !result; ++sh)
+        int firstSheet = AddrSheet(s), lastSheet = AddrSheet(e);
+        FileId file = FileOfSheet(firstSheet);
+        int groupFirst = 0, groupLast = 0;
+        if (file >= 0 && FileGetWord8(file) != 0 && FileSheetRange(file, &groupFirst, &groupLast)) {
+            if (groupFirst < firstSheet) firstSheet = groupFirst;
+            if (groupLast > lastSheet) lastSheet = groupLast;
+        }
+        for (int sh = firstSheet; sh <= lastSheet && !result; ++sh)
             if (FileIsLocked(static_cast<FileId>(FileOfSheet(sh)))) result = kErrFileLocked;
-        for (int sh = AddrSheet(s); sh <= AddrSheet(e) && !result; ++sh)
+        for (int sh = firstSheet; sh <= lastSheet && !result; ++sh)
             for (int c = AddrColumn(s); c <= AddrColumn(e) && !result; ++c)
                 for (int row = AddrRow(s); row <= AddrRow(e) && !result; ++row) {
                     CellAddr a = AddrMake(c, row, sh);
@@ -294,6 +349,15 @@ ErrCode RangeLabelAlign(const RangeRecord& r, char prefix) {
     }
     if (EventAfterBit(event)) result = EventNotifyPost(event, result, &r);
     return result;
+}
+
+}  // namespace
+
+ErrCode RangeLabelAlign(const RangeRecord& r) { return LabelAlignWith(r, PendingLabelPrefix()); }
+
+ErrCode RangeLabelAlignDefault(const RangeRecord& r) {
+    char prefix = r.start == kAddrNone ? '\'' : SheetLabelPrefix(AddrSheet(r.start));
+    return LabelAlignWith(r, prefix);
 }
 
 void StyleMarkUsed(int file, AttrWord word) {

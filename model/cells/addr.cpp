@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/files/links.h"
 #include "core/files/openfiles.h"
 
 namespace {
@@ -129,8 +130,6 @@ int AddrParseIn(ParseContext* ctx, int defaultSheet, int16_t fileId, CellAddr* o
     *cursor = p;
     return kParseCell;
 }
-
-char* PutSheetIndexLetters(char* out, uint32_t index) { return ColumnLettersPut(out, index); }
 
 }  // namespace
 
@@ -397,15 +396,39 @@ char* ColumnLettersPut(char* out, uint32_t column) {
     return out;
 }
 
+char* SheetLettersPut(char* out, uint32_t sheetIndex, bool relative) {
+    if (!relative) *out++ = '$';
+    out = ColumnLettersPut(out, sheetIndex);
+    *out++ = ':';
+    return out;
+}
+
+char* FilePrefixFormat(int16_t fileId, char* out) {
+    char path[kFilePrefixMax + 1];
+    size_t n = 0;
+    if (LinkIdIsLink(fileId)) {
+        n = static_cast<size_t>(LinkPathText(LinkIndexOf(fileId), path, sizeof path));
+    } else {
+        const char* p = fileId >= 0 ? FileGetPath(fileId) : "";
+        n = std::strlen(p);
+        if (n > kFilePrefixMax) n = kFilePrefixMax;
+        std::memcpy(path, p, n);
+    }
+    *out++ = '<';
+    *out++ = '<';
+    std::memcpy(out, path, n);
+    out += n;
+    *out++ = '>';
+    *out++ = '>';
+    return out;
+}
+
 char* AddrFormatTextPart(char* out, uint8_t rel, uint16_t options, CellAddr corner, int sheetIndex) {
     bool colRel = rel & kRelColumn, rowRel = rel & kRelRow, sheetRel = rel & kRelSheet;
     // Without a sheet part the parser makes the sheet relative unless both
     // column and row are absolute; write the sheet whenever that would differ.
-    if ((options & kFmtSheet) || sheetRel != (colRel || rowRel)) {
-        if (!sheetRel) *out++ = '$';
-        out = PutSheetIndexLetters(out, static_cast<uint32_t>(sheetIndex < 0 ? 0 : sheetIndex));
-        *out++ = ':';
-    }
+    if ((options & kFmtSheet) || sheetRel != (colRel || rowRel))
+        out = SheetLettersPut(out, static_cast<uint32_t>(sheetIndex < 0 ? 0 : sheetIndex), sheetRel);
     if (!colRel) *out++ = '$';
     out = ColumnLettersPut(out, AddrColumn(corner));
     if (!rowRel) *out++ = '$';
@@ -420,51 +443,53 @@ CellAddr AddrToOffset(uint8_t rel, CellAddr a, CellAddr base) {
     return AddrMake(col, row, AddrSheet(a));
 }
 
-size_t RangeFormatText(const RangeRecord& r, CellAddr base, int16_t fileId, char* out, size_t size,
-                       uint16_t options) {
+size_t RangeCornersFormatText(CellAddr start, CellAddr end, uint8_t flags, CellAddr base, int16_t fileId, char* out,
+                              size_t size, uint16_t options) {
     if (size == 0) return 0;
     char buf[400];
     char* p = buf;
-    uint8_t sf = r.flags & 7, ef = (r.flags >> 3) & 7;
+    uint8_t sf = flags & 7, ef = (flags >> 3) & 7;
     if (options & kFmtAbsolute) sf = ef = 0;
-    if (fileId < 0 && fileId != -1 && fileId != kFileAny) options |= kFmtPrefix;
+    const bool link = LinkIdIsLink(fileId);
+    if (link) options |= kFmtPrefix;
     if (options & kFmtPrefix) options |= kFmtPrefix | kFmtBothCorners | kFmtSheet;
-    int16_t sheetFile = fileId >= 0 ? fileId : FileOfSheet(AddrSheet(r.start));
+    // A link's ranges count their sheets within the linked file already.
+    int16_t sheetFile = fileId >= 0 ? fileId : link ? fileId : FileOfSheet(AddrSheet(start));
     int first = sheetFile >= 0 ? FileFirstSheet(sheetFile) : 0;
     if (first < 0) first = 0;
     uint16_t startOpts = options, endOpts = options;
     if (sheetFile >= 0 && base != kAddrNone) {
         if (FileOfSheet(AddrSheet(base)) == sheetFile) {
-            if (AddrSheet(r.start) != AddrSheet(base)) startOpts |= kFmtSheet;
-            if (AddrSheet(r.end) != AddrSheet(base)) endOpts |= kFmtSheet;
+            if (AddrSheet(start) != AddrSheet(base)) startOpts |= kFmtSheet;
+            if (AddrSheet(end) != AddrSheet(base)) endOpts |= kFmtSheet;
         } else {
             startOpts |= kFmtSheet | kFmtPrefix;
             endOpts |= kFmtSheet | kFmtPrefix;
             options |= kFmtPrefix;
         }
     }
-    if (options & kFmtPrefix) {
-        const char* path = sheetFile >= 0 ? FilePath(sheetFile) : "";
-        size_t n = std::strlen(path);
-        if (n > 157) n = 157;
-        *p++ = '<';
-        *p++ = '<';
-        std::memcpy(p, path, n);
-        p += n;
-        *p++ = '>';
-        *p++ = '>';
-    }
-    p = AddrFormatTextPart(p, sf, startOpts, r.start, AddrSheet(r.start) - first);
-    if ((options & kFmtBothCorners) || r.end != r.start) {
+    if (options & kFmtPrefix) p = FilePrefixFormat(sheetFile, p);
+    p = AddrFormatTextPart(p, sf, startOpts, start, AddrSheet(start) - first);
+    if ((options & kFmtBothCorners) || end != start) {
         *p++ = '.';
         *p++ = '.';
-        p = AddrFormatTextPart(p, ef, endOpts, r.end, AddrSheet(r.end) - first);
+        p = AddrFormatTextPart(p, ef, endOpts, end, AddrSheet(end) - first);
     }
     size_t len = static_cast<size_t>(p - buf);
     if (len >= size) len = size - 1;
     std::memcpy(out, buf, len);
     out[len] = '\0';
     return len;
+}
+
+size_t RangeFormatText(const RangeRecord& r, CellAddr base, int16_t fileId, char* out, size_t size,
+                       uint16_t options) {
+    return RangeCornersFormatText(r.start, r.end, r.flags, base, fileId, out, size, options);
+}
+
+size_t RangeFormatTextIn(const RangeRecord& r, CellAddr base, char* out, size_t size, uint16_t options) {
+    int16_t file = r.start == kAddrNone ? -1 : FileOfSheet(AddrSheet(r.start));
+    return RangeFormatText(r, base, file, out, size, options);
 }
 
 size_t AddrFormatText(CellAddr a, uint8_t relFlags, CellAddr base, char* out, size_t size, uint16_t options) {

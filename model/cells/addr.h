@@ -144,8 +144,20 @@ char* ColumnLettersPut(char* out, uint32_t column);
 // Writes one corner: [sheet part] [$]column [$]row. The sheet value is the
 // index within its file. Answers the end of the text (not terminated).
 char* AddrFormatTextPart(char* out, uint8_t relFlags, uint16_t options, CellAddr corner, int sheetIndex);
+// "$" unless the sheet is relative, the letters of the sheet's index within
+// its file, ":".
+char* SheetLettersPut(char* out, uint32_t sheetIndex, bool relative);
+// The file prefix "<<path>>" of an open file or a link (at most 157
+// characters of path). Answers the end of the text (not terminated).
+constexpr size_t kFilePrefixMax = 157;
+char* FilePrefixFormat(int16_t fileId, char* out);
 // Writes a range (or single cell) as text, NUL-terminated; answers its length.
 size_t RangeFormatText(const RangeRecord& r, CellAddr base, int16_t fileId, char* out, size_t size,
                        uint16_t options);
+// The same from corners and a flags byte.
+size_t RangeCornersFormatText(CellAddr start, CellAddr end, uint8_t flags, CellAddr base, int16_t fileId, char* out,
+                              size_t size, uint16_t options);
+// RangeFormatText for the file that holds the range's start sheet.
+size_t RangeFormatTextIn(const RangeRecord& r, CellAddr base, char* out, size_t size, uint16_t options);
 size_t AddrFormatText(CellAddr a, uint8_t relFlags, CellAddr base, char* out, size_t size, uint16_t options);
 CellAddr AddrToOffset(uint8_t relFlags, CellAddr a, CellAddr base);

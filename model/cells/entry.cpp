@@ -146,8 +146,10 @@ ErrCode SaveOld(CellAddr a, CellRef old) {
     return err == kErrUndoNotRecording ? kErrOk : err;
 }
 
+}  // namespace
+
 // Replaces a cell's word, releasing the old data, and reports the change.
-ErrCode ReplaceWord(CellAddr a, CellRef ref) {
+ErrCode CellStoreData(CellAddr a, CellRef ref) {
     CellRef old = CellRefGet(a);
     if (SaveOld(a, old)) return kErrMemFull;
     if (CellRefIsEmpty(ref)) {
@@ -161,7 +163,33 @@ ErrCode ReplaceWord(CellAddr a, CellRef ref) {
     return kErrOk;
 }
 
-}  // namespace
+ErrCode CellReplaceRef(CellAddr a, CellRef ref) {
+    if (CellRefType(ref) != kCellTypeFormula) return CellStoreData(a, ref);
+    CellRef old = CellRefGet(a);
+    if (SaveOld(a, old) || CellRefSet(a, ref)) return kErrMemFull;
+    ReleaseData(old);
+    EvalResultCacheClear();
+    reinterpret_cast<FormulaRecord*>(CellFarPtr(ref))->addr = a;
+    FormulaRecordLink(ref);
+    RecalcOrderRequest(1);
+    FormulaMarkDirty(ref);
+    CellChanged(a);
+    return kErrOk;
+}
+
+ErrCode CellTake(CellAddr a, CellRef* out, bool saveUndo) {
+    CellRef old = CellRefGet(a);
+    if (out) *out = 0;
+    if (CellRefIsEmpty(old)) return kErrOk;
+    if (saveUndo && SaveOld(a, old)) return kErrMemFull;
+    CellRefRemove(a, true);
+    if (CellRefType(old) == kCellTypeFormula) FormulaRecordUnlink(old);
+    EvalResultCacheClear();
+    CellChanged(a);
+    if (out) *out = old;
+    return kErrOk;
+}
+
 
 void CellEntrySetProtectionTest(bool (*isProtected)(CellAddr)) { E().isProtected = isProtected; }
 void CellEntrySetTemporary(bool on) { E().temporary = on; }
@@ -206,7 +234,7 @@ ErrCode CellStoreText(CellAddr a, const char* text, char prefix) {
     d[0] = static_cast<uint8_t>(prefix);
     std::memcpy(d + 1, text, len - 1);
     d[len] = 0;
-    ErrCode err = ReplaceWord(a, far);
+    ErrCode err = CellStoreData(a, far);
     if (err) CellHeapFree(far, static_cast<uint32_t>(len + 1));
     return err;
 }
@@ -214,7 +242,7 @@ ErrCode CellStoreText(CellAddr a, const char* text, char prefix) {
 namespace {
 ErrCode StoreNumber(CellAddr a, long double v, bool asReal) {
     uint16_t packed;
-    if (!asReal && PackNumber(v, &packed)) return ReplaceWord(a, CellRefMakeImmediate(packed));
+    if (!asReal && PackNumber(v, &packed)) return CellStoreData(a, CellRefMakeImmediate(packed));
     CellRef old = CellRefGet(a);
     if (CellRefIsData(old) && CellRefType(old) == kCellTypeNumber && !UndoIsRecording()) {
         // Overwrite in place: no allocation (the log would need the old value).
@@ -226,7 +254,7 @@ ErrCode StoreNumber(CellAddr a, long double v, bool asReal) {
     FarAddr far = CellDataAlloc(kCellTypeNumber, 10, AddrSheet(a));
     if (!far) return kErrMemFull;
     Real10(v, CellFarPtr(far));
-    ErrCode err = ReplaceWord(a, far);
+    ErrCode err = CellStoreData(a, far);
     if (err) CellHeapFree(far, 10);
     return err;
 }
@@ -235,20 +263,34 @@ ErrCode StoreNumber(CellAddr a, long double v, bool asReal) {
 ErrCode CellStoreNumberValue(CellAddr a, long double v) { return StoreNumber(a, v, false); }
 ErrCode CellStoreRealValue(CellAddr a, long double v) { return StoreNumber(a, v, true); }
 
+namespace {
+ErrCode StoreTopValue(CellAddr a, bool asReal) {
+    uint8_t tag = ValTopTag();
+    if (tag == kTagErr || tag == kTagNa) {
+        ValDrop();
+        return CellStoreSpecial(a, tag == kTagErr ? kSpecialErr : kSpecialNa);
+    }
+    return StoreNumber(a, ValPopLongDouble(), asReal);
+}
+}  // namespace
+
+ErrCode CellStoreNumber(CellAddr a) { return StoreTopValue(a, false); }
+ErrCode CellStoreReal(CellAddr a) { return StoreTopValue(a, true); }
+
 ErrCode CellStoreSpecial(CellAddr a, uint16_t code) {
     FarAddr far = CellDataAlloc(kCellTypeSpecial, 2, AddrSheet(a));
     if (!far) return kErrMemFull;
     uint8_t* d = CellFarPtr(far);
     d[0] = static_cast<uint8_t>(code);
     d[1] = static_cast<uint8_t>(code >> 8);
-    ErrCode err = ReplaceWord(a, far);
+    ErrCode err = CellStoreData(a, far);
     if (err) CellHeapFree(far, 2);
     return err;
 }
 
 ErrCode CellErase(CellAddr a) {
     if (CellRefIsEmpty(CellRefGet(a))) return kErrOk;
-    return ReplaceWord(a, 0);
+    return CellStoreData(a, 0);
 }
 
 ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t formulaFlags) {
@@ -397,6 +439,21 @@ FarAddr FormulaRecordAt(CellAddr a) {
     return CellRefType(r) == kCellTypeFormula ? r : 0;
 }
 
+const uint8_t* FormulaCodeAt(CellAddr a, size_t* length) {
+    FarAddr far = FormulaRecordAt(a);
+    if (!far) return nullptr;
+    const auto* rec = reinterpret_cast<const FormulaRecord*>(CellFarPtr(far));
+    if (length) *length = rec->CodeLength();
+    return rec->code;
+}
+
+uint8_t FormulaValueKind(const FormulaRecord* rec, const char** text) {
+    if (text) *text = nullptr;
+    uint8_t tag = FormulaValueTag(rec->value);
+    if (tag == kFormulaValueText && text) *text = reinterpret_cast<const char*>(CellFarPtr(FormulaValueTextFar(rec->value)));
+    return tag;
+}
+
 bool CellNumberAt(CellAddr a, long double* out) {
     CellRef r = CellRefGet(a);
     uint8_t* d = nullptr;
@@ -427,7 +484,7 @@ ErrCode UndoSaveRangeBegin(const RangeRecord& range, uint16_t flags) {
     RangeRecordNormalize(&r);
     if (r.start == kAddrNone) return kErrOk;
     std::vector<CellAddr> cells;
-    RangeForEachStoredCell(r.start, r.end, kFilterStored,
+    RangeForEachStored(r.start, r.end, kFilterStored,
                            [](void* c, CellAddr a, CellRef) {
                                static_cast<std::vector<CellAddr>*>(c)->push_back(a);
                                return 0;
@@ -501,7 +558,7 @@ ErrCode RangeClear(const RangeRecord& range) {
     struct Ctx {
         std::vector<CellAddr> cells;
     } ctx;
-    RangeForEachStoredCell(r.start, r.end, kFilterStored,
+    RangeForEachStored(r.start, r.end, kFilterStored,
                            [](void* c, CellAddr a, CellRef) {
                                static_cast<Ctx*>(c)->cells.push_back(a);
                                return 0;
@@ -570,6 +627,25 @@ ErrCode CopyCodeShifted(const uint8_t* code, size_t length, uint8_t* out, int dc
 
 }  // namespace
 
+namespace {
+// Stores a copy of a formula at dest with its relative references moved by
+// the copy offset (its ranges get nodes of their own) and links it.
+ErrCode FormulaCopyStore(const FormulaRecord* rec, CellAddr source, CellAddr dest) {
+    size_t length = rec->CodeLength();
+    uint8_t flags = rec->flags;
+    uint8_t code[kFormulaCodeBuffer];
+    if (length > sizeof code) return kErrMemFull;
+    int dc = static_cast<int>(AddrColumn(dest)) - static_cast<int>(AddrColumn(source));
+    int dr = static_cast<int>(AddrRow(dest)) - static_cast<int>(AddrRow(source));
+    int ds = static_cast<int>(AddrSheet(dest)) - static_cast<int>(AddrSheet(source));
+    FileId file = FileOfSheet(AddrSheet(dest));
+    if (ErrCode err = CopyCodeShifted(rec->code, length, code, dc, dr, ds, file < 0 ? 0 : file)) return err;
+    ErrCode err = FormulaCellStore(dest, code, length, flags);
+    if (err) FormulaCodeRelease(code, length);
+    return err;
+}
+}  // namespace
+
 ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
     CellRef ref = CellRefGet(source);
     uint8_t* d = nullptr;
@@ -578,7 +654,7 @@ ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
     case kCellTypeNone:
         return CellErase(dest);
     case kCellTypeImmediate:
-        return ReplaceWord(dest, ref);
+        return CellStoreData(dest, ref);
     case kCellTypeLabel:
     case kCellTypeLabelAlt: {
         std::string text(reinterpret_cast<const char*>(d + 1));
@@ -591,7 +667,7 @@ ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
         FarAddr far = CellDataAlloc(type, n, AddrSheet(dest));
         if (!far) return kErrMemFull;
         std::memcpy(CellFarPtr(far), CellRefData(CellRefGet(source)), n);
-        ErrCode err = ReplaceWord(dest, far);
+        ErrCode err = CellStoreData(dest, far);
         if (err) CellHeapFree(far, n);
         return err;
     }
@@ -619,18 +695,7 @@ ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
         if (!RecalcIsAutomatic()) FormulaEvaluateNow(ref);
         return kErrOk;
     }
-    size_t length = rec->CodeLength();
-    uint8_t flags = rec->flags;
-    uint8_t code[kFormulaCodeBuffer];
-    if (length > sizeof code) return kErrMemFull;
-    int dc = static_cast<int>(AddrColumn(dest)) - static_cast<int>(AddrColumn(source));
-    int dr = static_cast<int>(AddrRow(dest)) - static_cast<int>(AddrRow(source));
-    int ds = static_cast<int>(AddrSheet(dest)) - static_cast<int>(AddrSheet(source));
-    FileId file = FileOfSheet(AddrSheet(dest));
-    if (ErrCode err = CopyCodeShifted(rec->code, length, code, dc, dr, ds, file < 0 ? 0 : file)) return err;
-    ErrCode err = FormulaCellStore(dest, code, length, flags);
-    if (err) FormulaCodeRelease(code, length);
-    return err;
+    return FormulaCopyStore(rec, source, dest);
 }
 
 ErrCode CellMoveRef(CellAddr from, CellAddr to) {
@@ -687,7 +752,7 @@ void ReplayCellData(void* payload, uint16_t size) {
     const uint8_t* data = p + 5;
     uint32_t n = size - 5u;
     if (type == kCellTypeImmediate) {
-        if (n == 4 && CellRefIsImmediate(Get32(data))) ReplaceWord(a, Get32(data));
+        if (n == 4 && CellRefIsImmediate(Get32(data))) CellStoreData(a, Get32(data));
         return;
     }
     bool ok = false;
@@ -712,7 +777,7 @@ void ReplayCellData(void* payload, uint16_t size) {
     FarAddr far = CellDataAlloc(type, n, AddrSheet(a));
     if (!far) return;
     std::memcpy(CellFarPtr(far), data, n);
-    if (ReplaceWord(a, far)) CellHeapFree(far, n);
+    if (CellStoreData(a, far)) CellHeapFree(far, n);
 }
 
 void ReplayFormula(void* payload, uint16_t size) {

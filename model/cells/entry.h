@@ -24,6 +24,20 @@ ErrCode CellStoreText(CellAddr a, const char* text, char prefix);
 ErrCode CellStoreNumberValue(CellAddr a, long double v);
 ErrCode CellStoreRealValue(CellAddr a, long double v);  // never packed
 ErrCode CellStoreSpecial(CellAddr a, uint16_t code);   // 192 ERR, 208 NA
+// Store the value on top of the value stack (popped): a number, ERR or NA;
+// CellStoreReal never in packed form. 0 or 9218.
+ErrCode CellStoreNumber(CellAddr a);
+ErrCode CellStoreReal(CellAddr a);
+// Replaces a cell's word by `ref` (0 erases), saving or releasing the old
+// data, and reports the change. 0 or 9218 (the cell keeps its content).
+ErrCode CellStoreData(CellAddr a, CellRef ref);
+// The same for any cell data; a formula record takes the address and joins
+// the recalculation chain.
+ErrCode CellReplaceRef(CellAddr a, CellRef ref);
+// Removes a cell's word and hands it to the caller (*out, 0 when empty): a
+// formula leaves the recalculation chain, its data stays alive. With
+// saveUndo the log keeps a copy first. 0 or 9218.
+ErrCode CellTake(CellAddr a, CellRef* out, bool saveUndo);
 // Compiles and stores: the compiler's result (0, -1, an ErrCode) or 9218.
 int CellStoreFormulaText(CellAddr a, const char* text, size_t* consumed);
 ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t formulaFlags);
@@ -42,6 +56,12 @@ int CellEnterTyped(CellAddr a, const char* typed, size_t* errorPos = nullptr);
 const char* TextCellAt(CellAddr a);      // label text past the prefix, nullptr when no label
 char LabelPrefixAt(CellAddr a);          // 0 when no label
 FarAddr FormulaRecordAt(CellAddr a);     // 0 when no formula
+// A formula cell's code and its length; nullptr when no formula.
+const uint8_t* FormulaCodeAt(CellAddr a, size_t* length);
+struct FormulaRecord;
+// 1 when a formula's value is a number, else its tag: 224 text (*text gets
+// it), 192 ERR, 208 NA, 0 not computed.
+uint8_t FormulaValueKind(const FormulaRecord* rec, const char** text);
 // The value of a cell as a number (formulas: their value); false when it is
 // no number.
 bool CellNumberAt(CellAddr a, long double* out);

@@ -15,7 +15,7 @@ void* FarToPtr(uint32_t far) { return CellFarPtr(far); }
 ErrCode NodeToRange(uint32_t node, RangeRecord* out) { return RefNodeToRange(node, out); }
 void NodeRelease(uint32_t) {}
 int ForEachStored(const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), void* ctx) {
-    return RangeForEachStoredCell(r.start, r.end, kFilterStored, fn, ctx);
+    return RangeForEachStored(r.start, r.end, kFilterStored, fn, ctx);
 }
 }  // namespace
 

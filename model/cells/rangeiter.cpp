@@ -306,7 +306,7 @@ int RangeForEach(FarAddr node, uint32_t options, RangeCellFn fn, void* ctx) {
     if (RefNodeToRange(node, &r, kResolveNoLinked) != kErrOk) return kErrNotIterable;
     if (filter && filter != kFilterEmpty && !fetch) {
         // The store's column walk visits only stored cells.
-        return RangeForEachStoredCell(r.start, r.end, filter, fn, ctx);
+        return RangeForEachStored(r.start, r.end, filter, fn, ctx);
     }
     RangeIter it;
     if (!RangeIterInitCorners(r.start, r.end, filter, fetch, &it)) return kErrNotIterable;
@@ -367,7 +367,7 @@ int RefNodeCountCells(FarAddr node) {
     RangeRecord r;
     if (!Resolve(node, &r)) return 0;
     int n = 0;
-    RangeForEachStoredCell(r.start, r.end, kFilterStored,
+    RangeForEachStored(r.start, r.end, kFilterStored,
                            [](void* c, CellAddr, CellRef) {
                                ++*static_cast<int*>(c);
                                return 0;
@@ -444,7 +444,7 @@ int PushRange(PushWalk* w, const RangeRecord& range) {
     int answer = 0;
     if (!w->link && !(w->flags & kPushEveryCell)) {
         // Stored cells only: the store's column walk.
-        answer = RangeForEachStoredCell(r.start, r.end, kFilterStored,
+        answer = RangeForEachStored(r.start, r.end, kFilterStored,
                                         [](void* c, CellAddr a, CellRef ref) { return Visit(static_cast<PushWalk*>(c), a, ref); },
                                         w);
     } else {

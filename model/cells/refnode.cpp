@@ -137,6 +137,25 @@ void RefNodeRelease(FarAddr node) {
     CellHeapFree(node - kNameHeaderBytes, kNameNodeBytes);
 }
 
+namespace {
+// A node of the file pool: the revived or most recently freed one first.
+FarAddr FileNodeMake(uint8_t kind, const RangeRecord& r, int16_t fileId) {
+    Pools& p = P();
+    FarAddr n;
+    if (!p.freeFileNodes.empty()) {
+        n = p.freeFileNodes.back();
+        p.freeFileNodes.pop_back();
+    } else {
+        n = CellHeapAlloc(kNodeTag, kFileNodeBytes);
+        if (!n) return 0;
+        p.fileNodes.insert(n);
+    }
+    Fill(CellFarPtr(n), kind, r, fileId);
+    ++p.inUse;
+    return n;
+}
+}  // namespace
+
 FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId) {
     Pools& p = P();
     bool absolute = (r.flags & 0x1B) == 0 && fileId >= 0;
@@ -162,18 +181,13 @@ FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId) {
         ++p.inUse;
         return n;
     }
-    FarAddr n;
-    if (!p.freeFileNodes.empty()) {
-        n = p.freeFileNodes.back();
-        p.freeFileNodes.pop_back();
-    } else {
-        n = CellHeapAlloc(kNodeTag, kFileNodeBytes);
-        if (!n) return 0;
-        p.fileNodes.insert(n);
-    }
-    Fill(CellFarPtr(n), kNodeFormulaRange, r, fileId);
-    ++p.inUse;
-    return n;
+    return FileNodeMake(kNodeFormulaRange, r, fileId);
+}
+
+FarAddr RefNodeMake(uint8_t kind, const RangeRecord& r, int16_t fileId) {
+    if (kind == kNodeFormulaRange) return RefNodeForRange(r, fileId);
+    if (kind != kNodeInvalid) return 0;
+    return FileNodeMake(kind, r, fileId);
 }
 
 void RefNodeFree(FarAddr node) {

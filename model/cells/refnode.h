@@ -53,6 +53,10 @@ int16_t RefNodeFileId(FarAddr node);
 // A range node for a formula of file `fileId`: absolute ranges share one
 // global node, others get a node of the file's pool. 0 when out of memory.
 FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId);
+// A range node of a kind: 2 as RefNodeForRange; 14 (an invalid range whose
+// corners were lost) always from the file's pool. 0 when out of memory or
+// for other kinds.
+FarAddr RefNodeMake(uint8_t kind, const RangeRecord& r, int16_t fileId);
 // Drops one use of a node (a global node when its last use goes; a file
 // node goes back to its pool's free list).
 void RefNodeFree(FarAddr node);

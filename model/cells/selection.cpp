@@ -1,12 +1,14 @@
 #include "model/cells/selection.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/files/openfiles.h"
 #include "model/cells/refnode.h"
 #include "model/names/nametable.h"
+#include "model/numbers/intl.h"
 
 namespace {
 
@@ -87,9 +89,77 @@ ErrCode RefFormatRelative(FarAddr node, char** cursor, size_t room, bool bothCor
     uint16_t options = bothCorners ? kFmtBothCorners : 0;
     if (SheetLastInUse() > 0) options |= kFmtSheet;
     if (RefPrefixMode(-1) == 1) options |= kFmtPrefix;
-    size_t n = RangeFormatText(r, RefBaseGet(), FileOfSheet(AddrSheet(r.start)), *cursor, room, options);
+    size_t n = RangeFormatTextIn(r, RefBaseGet(), *cursor, room, options);
     *cursor += n;
     return kErrOk;
+}
+
+namespace {
+constexpr char kHiddenNameMark = 25;
+
+size_t PutText(const char* text, size_t n, char* out, size_t size) {
+    if (size == 0) return 0;
+    if (n >= size) n = size - 1;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return n;
+}
+
+size_t NodeRangeFormatText(FarAddr node, CellAddr base, char* out, size_t size, uint16_t options) {
+    RangeRecord r;
+    if (RefNodeToRange(node, &r) != kErrOk) return PutText("", 0, out, size);
+    return RangeFormatTextIn(r, base, out, size, options);
+}
+}  // namespace
+
+size_t NameNodeFormatText(FarAddr node, CellAddr base, char* out, size_t size, uint16_t options) {
+    if (options & kFmtNameCorners) return NodeRangeFormatText(node, base, out, size, options);
+    const char* name = RefNodeName(node);
+    if (!name) return PutText("", 0, out, size);
+    if (name[0] == kHiddenNameMark) name = NumText(kTextErr);
+    char buf[kFilePrefixMax + 8 + 256];
+    char* p = buf;
+    // A reference is written as the name it refers to, owner included.
+    FarAddr named = RefNodeKind(node) == kNodeNameRef ? RefNodeTarget(node) : node;
+    int16_t owner = named ? RefNodeFileId(named) : -1;
+    bool otherFile = base != kAddrNone && owner != FileOfSheet(AddrSheet(base));
+    if ((options & kFmtPrefix) || otherFile) p = FilePrefixFormat(owner, p);
+    if (options & kFmtAbsolute) *p++ = '$';
+    size_t n = std::strlen(name);
+    if (n > 255) n = 255;
+    std::memcpy(p, name, n);
+    p += n;
+    return PutText(buf, static_cast<size_t>(p - buf), out, size);
+}
+
+size_t RefNodeNameToRangeText(FarAddr node, int16_t fileId, char* out, size_t size) {
+    RangeRecord r;
+    if (RefNodeToRange(node, &r) != kErrOk) return PutText("", 0, out, size);
+    return RangeFormatText(r, kAddrNone, fileId, out, size, kFmtSheet);
+}
+
+size_t RefNodeFormatText(FarAddr node, CellAddr base, char* out, size_t size, uint16_t options) {
+    switch (RefNodeKind(node)) {
+    case kNodePlain:
+    case kNodeFormulaRange:
+    case kNodeInvalid: {
+        RangeRecord r;
+        if (!RangeRecordFromNode(&r, node)) return PutText("", 0, out, size);
+        return RangeFormatText(r, base, RefNodeFileId(node), out, size, options);
+    }
+    case kNodeNameOfFile:
+    case kNodeNameOther:
+    case kNodeLinkedNameOfFile:
+        // Their target is a range node; anything else is written by name.
+        if (FarAddr target = RefNodeTarget(node)) {
+            uint8_t kind = RefNodeKind(target);
+            if (kind == kNodePlain || kind == kNodeFormulaRange || kind == kNodeInvalid)
+                return RefNodeFormatText(target, base, out, size, options);
+        }
+        return NameNodeFormatText(node, base, out, size, options);
+    default:
+        return NameNodeFormatText(node, base, out, size, options);
+    }
 }
 
 namespace {

@@ -34,6 +34,18 @@ int RefPrefixMode(int mode);
 // a node that does not resolve.
 ErrCode RefFormatRelative(FarAddr node, char** cursor, size_t room, bool bothCorners);
 
+// A range name as text (NUL-terminated, answers its length): the owner's
+// file prefix when that is not the base address's file or with option
+// 0x20, "$" with option 4, the name; a hidden name (text starting with
+// byte 25) is written as the error text. Option 8 writes the name's range.
+size_t NameNodeFormatText(FarAddr node, CellAddr base, char* out, size_t size, uint16_t options);
+// Any node as text: range nodes their corners, names of kinds 4, 6 and 8
+// the range they point to, other names through NameNodeFormatText.
+size_t RefNodeFormatText(FarAddr node, CellAddr base, char* out, size_t size, uint16_t options);
+// A name's range as text with its sheet part, sheets counted within the
+// file (NUL-terminated, answers its length; "" when it does not resolve).
+size_t RefNodeNameToRangeText(FarAddr node, int16_t fileId, char* out, size_t size);
+
 // push: keeps the range and counts; pop: gives the kept range back while
 // the count is positive, else the empty range (start -1).
 RangeRecord SelectionSaveSlot(const RangeRecord& r, bool push);

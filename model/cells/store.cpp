@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/files/openfiles.h"
+#include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/slice.h"
 
@@ -22,24 +23,27 @@ struct Block {
     CellRef* words = nullptr;
 };
 
-struct Column {
+struct ColumnRecord {
     uint16_t highestRow = 0xFFFF;
     uint8_t blockCount = 0;
     uint8_t flags = 0;
     Block blocks[kBlocks];
 };
 
-struct SheetDir {
-    std::vector<Column> cols;
-    std::vector<std::vector<uint8_t>> groups;  // changed bytes per 8 columns, one per row
-    ~SheetDir() {
+// Changed bytes of 8 columns: one byte per row, bit (column & 7).
+using ChangedGroupRecord = std::vector<uint8_t>;
+
+struct ColumnDirectory {
+    std::vector<ColumnRecord> cols;
+    std::vector<ChangedGroupRecord> groups;  // one per 8 columns
+    ~ColumnDirectory() {
         for (auto& c : cols)
             for (auto& b : c.blocks) std::free(b.words);
     }
 };
 
 struct Store {
-    std::unique_ptr<SheetDir> sheets[256];
+    std::unique_ptr<ColumnDirectory> sheets[256];
     size_t blockBytes = 0;
     bool anyChanged = false;
     CellAddr lastChanged = kAddrNone;
@@ -69,16 +73,16 @@ inline bool Matches(CellRef ref, uint16_t filter) {
     return true;
 }
 
-Column* ColumnGet(int sheet, int col) {
-    SheetDir* d = S().sheets[sheet & 0xFF].get();
+ColumnRecord* ColumnRecordGet(int sheet, int col) {
+    ColumnDirectory* d = S().sheets[sheet & 0xFF].get();
     if (!d || col >= static_cast<int>(d->cols.size())) return nullptr;
     return &d->cols[col];
 }
 
-Column* ColumnMake(int sheet, int col) {
+ColumnRecord* ColumnRecordMake(int sheet, int col) {
     auto& slot = S().sheets[sheet & 0xFF];
-    if (!slot) slot = std::make_unique<SheetDir>();
-    SheetDir* d = slot.get();
+    if (!slot) slot = std::make_unique<ColumnDirectory>();
+    ColumnDirectory* d = slot.get();
     if (col >= static_cast<int>(d->cols.size())) {
         size_t n = static_cast<size_t>(col | 7) + 1;
         d->cols.resize(n);
@@ -87,7 +91,7 @@ Column* ColumnMake(int sheet, int col) {
     return &d->cols[col];
 }
 
-CellRef WordAt(const Column* c, uint32_t row) {
+CellRef WordAt(const ColumnRecord* c, uint32_t row) {
     uint32_t b = row >> 9;
     if (b >= c->blockCount) return 0;
     const Block& bl = c->blocks[b];
@@ -95,7 +99,7 @@ CellRef WordAt(const Column* c, uint32_t row) {
     return i < bl.rows ? bl.words[i] : 0;
 }
 
-void LowerHighestRow(Column* c) {
+void LowerHighestRow(ColumnRecord* c) {
     for (int r = c->highestRow; r >= 0; --r) {
         if (!CellRefIsEmpty(WordAt(c, static_cast<uint32_t>(r)))) {
             c->highestRow = static_cast<uint16_t>(r);
@@ -105,7 +109,13 @@ void LowerHighestRow(Column* c) {
     c->highestRow = 0xFFFF;
 }
 
-void ReleaseEmptyBlocks(Column* c) {
+// Releases a block array of `size` bytes and takes it off the store's count.
+void CellStoreFreeBlock(size_t size, CellRef* words) {
+    S().blockBytes -= size;
+    std::free(words);
+}
+
+void ReleaseEmptyBlocks(ColumnRecord* c) {
     bool any = false;
     for (int b = 0; b < c->blockCount; ++b) {
         Block& bl = c->blocks[b];
@@ -113,8 +123,7 @@ void ReleaseEmptyBlocks(Column* c) {
         bool used = false;
         for (uint32_t i = 0; i < bl.rows && !used; ++i) used = !CellRefIsEmpty(bl.words[i]);
         if (!used) {
-            S().blockBytes -= bl.rows * sizeof(CellRef);
-            std::free(bl.words);
+            CellStoreFreeBlock(bl.rows * sizeof(CellRef), bl.words);
             bl = Block{};
         } else {
             any = true;
@@ -129,7 +138,7 @@ void ReleaseEmptyBlocks(Column* c) {
 }  // namespace
 
 CellRef CellRefGet(CellAddr a) {
-    const SheetDir* d = S().sheets[AddrSheet(a)].get();
+    const ColumnDirectory* d = S().sheets[AddrSheet(a)].get();
     if (!d) return 0;
     uint32_t col = AddrColumn(a);
     if (col >= d->cols.size()) return 0;
@@ -139,7 +148,7 @@ CellRef CellRefGet(CellAddr a) {
 int CellRefSet(CellAddr a, CellRef ref) {
     uint32_t row = AddrRow(a);
     if (row > kMaxRow) return 1;
-    Column* c = ColumnMake(AddrSheet(a), AddrColumn(a));
+    ColumnRecord* c = ColumnRecordMake(AddrSheet(a), AddrColumn(a));
     uint32_t b = row >> 9;
     Block& bl = c->blocks[b];
     if (row < bl.firstRow || row >= static_cast<uint32_t>(bl.firstRow) + bl.rows || !bl.words) {
@@ -160,8 +169,7 @@ int CellRefSet(CellAddr a, CellRef ref) {
         std::memset(words, 0, n * sizeof(CellRef));
         if (bl.words) {
             std::memcpy(words + (bl.firstRow - first), bl.words, bl.rows * sizeof(CellRef));
-            std::free(bl.words);
-            S().blockBytes -= bl.rows * sizeof(CellRef);
+            CellStoreFreeBlock(bl.rows * sizeof(CellRef), bl.words);
         }
         bl.words = words;
         bl.firstRow = static_cast<uint16_t>(first);
@@ -176,7 +184,7 @@ int CellRefSet(CellAddr a, CellRef ref) {
 }
 
 CellRef CellRefRemove(CellAddr a, bool note) {
-    Column* c = ColumnGet(AddrSheet(a), AddrColumn(a));
+    ColumnRecord* c = ColumnRecordGet(AddrSheet(a), AddrColumn(a));
     if (!c) return 0;
     uint32_t row = AddrRow(a);
     uint32_t b = row >> 9;
@@ -219,8 +227,7 @@ bool CompactBlock(Block& bl, bool shrink) {
         }
     }
     if (first < 0) {
-        S().blockBytes -= bl.rows * sizeof(CellRef);
-        std::free(bl.words);
+        CellStoreFreeBlock(bl.rows * sizeof(CellRef), bl.words);
         bl = Block{};
         return true;
     }
@@ -234,8 +241,8 @@ bool CompactBlock(Block& bl, bool shrink) {
     auto* words = static_cast<CellRef*>(std::malloc(n * sizeof(CellRef)));
     if (!words) return false;
     std::memcpy(words, bl.words + from, n * sizeof(CellRef));
-    std::free(bl.words);
-    S().blockBytes -= (bl.rows - n) * sizeof(CellRef);
+    CellStoreFreeBlock(bl.rows * sizeof(CellRef), bl.words);
+    S().blockBytes += n * sizeof(CellRef);
     bl.words = words;
     bl.firstRow = static_cast<uint16_t>(bl.firstRow + from);
     bl.rows = static_cast<uint16_t>(n);
@@ -243,7 +250,7 @@ bool CompactBlock(Block& bl, bool shrink) {
 }
 
 // One column: false when memory ran out.
-bool CompactColumn(Column* c, bool shrink) {
+bool CompactColumn(ColumnRecord* c, bool shrink) {
     for (int b = 0; b < c->blockCount; ++b) {
         Block& bl = c->blocks[b];
         if (bl.words && !CompactBlock(bl, shrink)) return false;
@@ -260,11 +267,11 @@ bool CompactColumn(Column* c, bool shrink) {
 int CompactWalk(bool sliced) {
     Compaction& k = gCompact;
     for (int sheet = SheetNextInUse(k.sheet); sheet < 256; sheet = SheetNextInUse(sheet + 1)) {
-        SheetDir* d = S().sheets[sheet].get();
+        ColumnDirectory* d = S().sheets[sheet].get();
         if (sheet != k.sheet) k.column = 0;
         k.sheet = sheet;
         for (; k.column < static_cast<int>(d->cols.size()); ++k.column) {
-            Column& c = d->cols[static_cast<size_t>(k.column)];
+            ColumnRecord& c = d->cols[static_cast<size_t>(k.column)];
             if (!(c.flags & kColFreed)) continue;
             if (!CompactColumn(&c, sliced)) return kErrMemFull;
             if (sliced && SliceOver()) {
@@ -323,7 +330,7 @@ void CellDataFree(CellRef ref) {
 }
 
 int SheetHighestColumn(int sheet) {
-    const SheetDir* d = S().sheets[sheet & 0xFF].get();
+    const ColumnDirectory* d = S().sheets[sheet & 0xFF].get();
     return d ? static_cast<int>(d->cols.size()) - 1 : -1;
 }
 
@@ -334,12 +341,12 @@ int SheetNextInUse(int sheet) {
 }
 
 int ColumnHighestRow(int sheet, int column) {
-    const Column* c = ColumnGet(sheet, column);
+    const ColumnRecord* c = ColumnRecordGet(sheet, column);
     return (!c || c->highestRow == 0xFFFF) ? -1 : c->highestRow;
 }
 
 int SheetUsedExtent(int sheet, int* column) {
-    const SheetDir* d = S().sheets[sheet & 0xFF].get();
+    const ColumnDirectory* d = S().sheets[sheet & 0xFF].get();
     int best = -1, bestCol = -1;
     if (d) {
         for (size_t c = 0; c < d->cols.size(); ++c) {
@@ -385,7 +392,7 @@ size_t CellStoreDirectoryBytes() {
     size_t n = S().blockBytes;
     for (auto& sh : S().sheets) {
         if (!sh) continue;
-        n += sizeof(SheetDir) + sh->cols.size() * sizeof(Column);
+        n += sizeof(ColumnDirectory) + sh->cols.size() * sizeof(ColumnRecord);
         for (auto& g : sh->groups) n += g.capacity();
     }
     return n;
@@ -394,8 +401,8 @@ size_t CellStoreDirectoryBytes() {
 // ---- changed bits ----
 
 void ChangedBitSet(CellAddr a) {
-    Column* c = ColumnMake(AddrSheet(a), AddrColumn(a));
-    SheetDir* d = S().sheets[AddrSheet(a)].get();
+    ColumnRecord* c = ColumnRecordMake(AddrSheet(a), AddrColumn(a));
+    ColumnDirectory* d = S().sheets[AddrSheet(a)].get();
     auto& g = d->groups[AddrColumn(a) >> 3];
     uint32_t row = AddrRow(a) & 0x1FFF;
     if (g.size() <= row) g.resize((row | 7u) + 1, 0);
@@ -408,17 +415,17 @@ void ChangedBitSet(CellAddr a) {
 bool ChangedBitTest(CellAddr a) {
     if (!S().anyChanged) return false;
     if (a == S().lastChanged) return true;
-    const Column* c = ColumnGet(AddrSheet(a), AddrColumn(a));
+    const ColumnRecord* c = ColumnRecordGet(AddrSheet(a), AddrColumn(a));
     if (!c || !(c->flags & kColHasChanged)) return false;
     const auto& g = S().sheets[AddrSheet(a)]->groups[AddrColumn(a) >> 3];
     uint32_t row = AddrRow(a);
     return row < g.size() && (g[row] & (1u << (AddrColumn(a) & 7)));
 }
 
-bool ChangedRangeAny(CellAddr start, CellAddr end) {
+bool ChangedRangeTest(CellAddr start, CellAddr end) {
     if (!S().anyChanged) return false;
     for (uint32_t s = AddrSheet(start); s <= AddrSheet(end); ++s) {
-        const SheetDir* d = S().sheets[s].get();
+        const ColumnDirectory* d = S().sheets[s].get();
         if (!d) continue;
         uint32_t lastCol = AddrColumn(end);
         if (lastCol >= d->cols.size()) lastCol = static_cast<uint32_t>(d->cols.size()) - 1;
@@ -435,14 +442,25 @@ bool ChangedRangeAny(CellAddr start, CellAddr end) {
     return false;
 }
 
+namespace {
+void ClearDirectoryBits(ColumnDirectory* d) {
+    for (auto& c : d->cols) c.flags &= static_cast<uint8_t>(~kColHasChanged);
+    for (auto& g : d->groups) ChangedGroupRecord().swap(g);  // released until needed again
+}
+}  // namespace
+
+void ChangedBitsClear(int sheet) {
+    Store& s = S();
+    if (ColumnDirectory* d = s.sheets[sheet & 0xFF].get()) ClearDirectoryBits(d);
+    if (s.lastChanged != kAddrNone && static_cast<int>(AddrSheet(s.lastChanged)) == (sheet & 0xFF))
+        s.lastChanged = kAddrNone;
+}
+
 void ChangedBitsClearAll() {
     Store& s = S();
     if (!s.anyChanged) return;
-    for (auto& sh : s.sheets) {
-        if (!sh) continue;
-        for (auto& c : sh->cols) c.flags &= static_cast<uint8_t>(~kColHasChanged);
-        for (auto& g : sh->groups) std::vector<uint8_t>().swap(g);  // released until needed again
-    }
+    for (auto& sh : s.sheets)
+        if (sh) ClearDirectoryBits(sh.get());
     s.anyChanged = false;
     s.lastChanged = kAddrNone;
 }
@@ -475,14 +493,14 @@ struct RowEntry {
     uint8_t sheet;
     uint8_t bits[32];
 };
-struct RowMap {
+struct ChangedCellMap {
     std::vector<RowEntry> entries;
     size_t capacity = 0;
     uint8_t sentinel[32];
     uint8_t zero[32] = {};
-    RowMap() { std::memset(sentinel, 0xFF, sizeof sentinel); }
+    ChangedCellMap() { std::memset(sentinel, 0xFF, sizeof sentinel); }
 };
-RowMap gRows;
+ChangedCellMap gRows;
 
 RowEntry* EntryOf(uint32_t row, uint32_t sheet) {
     for (RowEntry& e : gRows.entries)
@@ -644,9 +662,19 @@ void ChangedMapClear() {
 
 // ---- scans ----
 
+namespace {
+// The first index at or after `index` of a block array whose word matches
+// the filter; -1 when none.
+int CellScanNext(uint16_t filter, const CellRef* words, uint32_t index, uint32_t count) {
+    for (; index < count; ++index)
+        if (Matches(words[index], filter)) return static_cast<int>(index);
+    return -1;
+}
+}  // namespace
+
 int ColumnNextCell(CellAddr* a, uint16_t filter) {
     uint32_t row = AddrRow(*a);
-    const Column* c = ColumnGet(AddrSheet(*a), AddrColumn(*a));
+    const ColumnRecord* c = ColumnRecordGet(AddrSheet(*a), AddrColumn(*a));
     if (filter == kFilterEmpty) {
         for (uint32_t r = row; r <= kMaxRow; ++r) {
             if (!c || CellRefIsEmpty(WordAt(c, r))) {
@@ -660,19 +688,17 @@ int ColumnNextCell(CellAddr* a, uint16_t filter) {
     for (uint32_t b = row >> 9; b < c->blockCount; ++b) {
         const Block& bl = c->blocks[b];
         if (!bl.words) continue;
-        uint32_t i = row > bl.firstRow ? row - bl.firstRow : 0;
-        for (; i < bl.rows; ++i) {
-            if (Matches(bl.words[i], filter)) {
-                *a = (*a & 0xFFFF0000u) | (bl.firstRow + i);
-                return 1;
-            }
+        int i = CellScanNext(filter, bl.words, row > bl.firstRow ? row - bl.firstRow : 0, bl.rows);
+        if (i >= 0) {
+            *a = (*a & 0xFFFF0000u) | (bl.firstRow + static_cast<uint32_t>(i));
+            return 1;
         }
     }
     return 0;
 }
 
 int ColumnPrevCell(CellAddr* a, uint16_t filter) {
-    const Column* c = ColumnGet(AddrSheet(*a), AddrColumn(*a));
+    const ColumnRecord* c = ColumnRecordGet(AddrSheet(*a), AddrColumn(*a));
     for (int r = AddrRow(*a); r >= 0; --r) {
         CellRef w = c ? WordAt(c, static_cast<uint32_t>(r)) : 0;
         if (Matches(w, filter)) {
@@ -683,52 +709,59 @@ int ColumnPrevCell(CellAddr* a, uint16_t filter) {
     return 0;
 }
 
-int SheetScanCells(int sheet, bool rowWise, uint16_t flags, CellScanFn fn, void* ctx) {
+namespace {
+// Calls fn for the stored cells of block b of a column from `startRow` on.
+// The column is re-read for every cell: a callback may grow the block.
+int BlockScanCells(int sheet, uint32_t c, uint32_t b, uint32_t startRow, uint16_t flags, CellScanFn fn, void* ctx) {
     Store& st = S();
-    uint32_t col0 = 0, row0 = 0;
-    if ((flags & kScanResume) && st.scanSheet == sheet && st.scanRowWise == rowWise) {
-        col0 = st.scanCol;
-        row0 = st.scanRow;
+    for (uint32_t r = startRow; r < ((b + 1) << 9); ++r) {
+        ColumnDirectory* d = st.sheets[sheet & 0xFF].get();
+        if (!d || c >= d->cols.size()) break;
+        const ColumnRecord& colRec = d->cols[c];
+        if (b >= colRec.blockCount) break;
+        const Block& bl = colRec.blocks[b];
+        if (!bl.words) break;
+        if (r < bl.firstRow) r = bl.firstRow;
+        if (r >= static_cast<uint32_t>(bl.firstRow) + bl.rows) break;
+        CellRef w = bl.words[r - bl.firstRow];
+        if (CellRefIsEmpty(w)) continue;
+        if ((flags & kScanFormulasOnly) && CellRefType(w) != kCellTypeFormula) continue;
+        int res = fn(ctx, AddrMake(c, r, static_cast<uint32_t>(sheet)), w);
+        if (res) return res;
     }
-    st.scanSheet = -1;
+    return 0;
+}
+
+// Column-wise walk: columns in order, blocks in order, rows in order.
+int ColumnScanBlocks(int sheet, uint32_t col0, uint32_t row0, uint16_t flags, CellScanFn fn, void* ctx) {
+    Store& st = S();
     const bool sliced = flags & kScanSliced;
     bool progressed = false;  // every slice walks at least one block
-    if (!rowWise) {
-        for (uint32_t c = col0;; ++c) {
-            SheetDir* d = st.sheets[sheet & 0xFF].get();
-            if (!d || c >= d->cols.size()) break;
-            for (uint32_t b = (c == col0 ? row0 >> 9 : 0);; ++b) {
-                // Re-read the column each time: a callback may grow blocks.
-                d = st.sheets[sheet & 0xFF].get();
-                if (!d || c >= d->cols.size() || b >= d->cols[c].blockCount) break;
-                if (sliced && progressed && SliceOver()) {
-                    st.scanSheet = sheet;
-                    st.scanRowWise = false;
-                    st.scanCol = c;
-                    st.scanRow = (c == col0 && b == (row0 >> 9)) ? row0 : (b << 9);
-                    return 1;
-                }
-                progressed = true;
-                uint32_t startRow = (c == col0 && b == (row0 >> 9)) ? row0 : (b << 9);
-                for (uint32_t r = startRow; r < ((b + 1) << 9); ++r) {
-                    d = st.sheets[sheet & 0xFF].get();
-                    if (!d || c >= d->cols.size()) break;
-                    const Column& colRec = d->cols[c];
-                    if (b >= colRec.blockCount) break;
-                    const Block& bl = colRec.blocks[b];
-                    if (!bl.words) break;
-                    if (r < bl.firstRow) r = bl.firstRow;
-                    if (r >= static_cast<uint32_t>(bl.firstRow) + bl.rows) break;
-                    CellRef w = bl.words[r - bl.firstRow];
-                    if (CellRefIsEmpty(w)) continue;
-                    if ((flags & kScanFormulasOnly) && CellRefType(w) != kCellTypeFormula) continue;
-                    int res = fn(ctx, AddrMake(c, r, static_cast<uint32_t>(sheet)), w);
-                    if (res) return res;
-                }
+    for (uint32_t c = col0;; ++c) {
+        ColumnDirectory* d = st.sheets[sheet & 0xFF].get();
+        if (!d || c >= d->cols.size()) break;
+        for (uint32_t b = (c == col0 ? row0 >> 9 : 0);; ++b) {
+            d = st.sheets[sheet & 0xFF].get();
+            if (!d || c >= d->cols.size() || b >= d->cols[c].blockCount) break;
+            uint32_t startRow = (c == col0 && b == (row0 >> 9)) ? row0 : (b << 9);
+            if (sliced && progressed && SliceOver()) {
+                st.scanSheet = sheet;
+                st.scanRowWise = false;
+                st.scanCol = c;
+                st.scanRow = startRow;
+                return 1;
             }
+            progressed = true;
+            if (int res = BlockScanCells(sheet, c, b, startRow, flags, fn, ctx)) return res;
         }
-        return 0;
     }
+    return 0;
+}
+
+// Row-wise walk: rows in order and, within a row, columns from the first.
+int SheetScanRowWise(int sheet, uint32_t row0, uint16_t flags, CellScanFn fn, void* ctx) {
+    Store& st = S();
+    const bool sliced = flags & kScanSliced;
     int maxCol = -1;
     int maxRow = SheetUsedExtent(sheet, &maxCol);
     for (uint32_t r = row0; static_cast<int>(r) <= maxRow; ++r) {
@@ -740,7 +773,7 @@ int SheetScanCells(int sheet, bool rowWise, uint16_t flags, CellScanFn fn, void*
             return 1;
         }
         for (uint32_t c = 0; static_cast<int>(c) <= maxCol; ++c) {
-            const Column* colRec = ColumnGet(sheet, static_cast<int>(c));
+            const ColumnRecord* colRec = ColumnRecordGet(sheet, static_cast<int>(c));
             if (!colRec || colRec->highestRow == 0xFFFF || r > colRec->highestRow) continue;
             CellRef w = WordAt(colRec, r);
             if (CellRefIsEmpty(w)) continue;
@@ -751,8 +784,20 @@ int SheetScanCells(int sheet, bool rowWise, uint16_t flags, CellScanFn fn, void*
     }
     return 0;
 }
+}  // namespace
 
-int RangeForEachStoredCell(CellAddr start, CellAddr end, uint16_t filter, CellScanFn fn, void* ctx) {
+int SheetScanCells(int sheet, bool rowWise, uint16_t flags, CellScanFn fn, void* ctx) {
+    Store& st = S();
+    uint32_t col0 = 0, row0 = 0;
+    if ((flags & kScanResume) && st.scanSheet == sheet && st.scanRowWise == rowWise) {
+        col0 = st.scanCol;
+        row0 = st.scanRow;
+    }
+    st.scanSheet = -1;
+    return rowWise ? SheetScanRowWise(sheet, row0, flags, fn, ctx) : ColumnScanBlocks(sheet, col0, row0, flags, fn, ctx);
+}
+
+int RangeForEachStored(CellAddr start, CellAddr end, uint16_t filter, CellScanFn fn, void* ctx) {
     for (uint32_t s = AddrSheet(start); s <= AddrSheet(end); ++s) {
         if (!S().sheets[s]) continue;
         for (uint32_t c = AddrColumn(start); c <= AddrColumn(end); ++c) {
@@ -769,6 +814,29 @@ int RangeForEachStoredCell(CellAddr start, CellAddr end, uint16_t filter, CellSc
     return 0;
 }
 
+CellAddr ActiveAreaEnd(CellAddr a, int mode, bool formatted) {
+    int sheet = AddrSheet(a), first = sheet, last = sheet;
+    if (mode == 10) {
+        FileId f = FileOfSheet(sheet);
+        if (f < 0 || !FileSheetRange(f, &first, &last)) first = last = sheet;
+    }
+    int maxRow = -1, maxCol = -1;
+    for (int s = first; s <= last; ++s) {
+        int col = -1;
+        int row = SheetUsedExtent(s, &col);
+        if (row > maxRow) maxRow = row;
+        if (col > maxCol) maxCol = col;
+    }
+    if (formatted) {
+        int row = SheetLastAttrRow(first, last), col = SheetsWidestRun(first, last);
+        if (row > maxRow) maxRow = row;
+        if (col > maxCol) maxCol = col;
+    }
+    if (maxRow < 0) maxRow = 0;
+    if (maxCol < 0) maxCol = 0;
+    return AddrMake(static_cast<uint32_t>(maxCol), static_cast<uint32_t>(maxRow), static_cast<uint32_t>(sheet));
+}
+
 CellAddr CellEndNavigate(CellAddr a, int direction) {
     int dc = 0, dr = 0, ds = 0;
     switch (direction) {
@@ -778,6 +846,8 @@ CellAddr CellEndNavigate(CellAddr a, int direction) {
     case 4: dr = -1; break;
     case 6: ds = -1; break;
     case 8: ds = 1; break;
+    case 0:
+    case 10: return ActiveAreaEnd(a, direction, false);
     default: return a;
     }
     int col = AddrColumn(a), row = AddrRow(a), sheet = AddrSheet(a);

@@ -63,7 +63,9 @@ size_t CellStoreDirectoryBytes();
 void ChangedBitSet(CellAddr a);
 bool ChangedBitTest(CellAddr a);
 // Any changed bit inside an ordered range.
-bool ChangedRangeAny(CellAddr start, CellAddr end);
+bool ChangedRangeTest(CellAddr start, CellAddr end);
+// Clears the changed bits of one sheet's columns.
+void ChangedBitsClear(int sheet);
 void ChangedBitsClearAll();
 bool ChangedBitsAnySet();
 
@@ -129,7 +131,12 @@ constexpr uint16_t kScanResume = 0x200;
 // Answers 0 when done or the first nonzero callback result.
 int SheetScanCells(int sheet, bool rowWise, uint16_t flags, CellScanFn fn, void* ctx);
 // Stored cells of an ordered range, sheet by sheet, column by column.
-int RangeForEachStoredCell(CellAddr start, CellAddr end, uint16_t filter, CellScanFn fn, void* ctx);
+int RangeForEachStored(CellAddr start, CellAddr end, uint16_t filter, CellScanFn fn, void* ctx);
 
-// End+arrow: 1 left, 2 down, 3 right, 4 up, 6 previous sheet, 8 next sheet.
+// End of the active area: the highest used column and row of the address's
+// sheet (mode 0) or of all sheets of its file (mode 10); `formatted` also
+// counts rows and columns that carry formats.
+CellAddr ActiveAreaEnd(CellAddr a, int mode, bool formatted);
+// End+arrow: 1 left, 2 down, 3 right, 4 up, 6 previous sheet, 8 next sheet;
+// 0 and 10 give the end of the active area.
 CellAddr CellEndNavigate(CellAddr a, int direction);

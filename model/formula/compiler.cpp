@@ -57,37 +57,50 @@ struct Compiler {
         if (!err) err = e;
         return false;
     }
-    bool Room(size_t bytes) {
+    bool FormulaCodeRoomCheck(size_t bytes) {
         if (len + bytes > kCodeLimit) return Fail(kErrFormulaTooLong);
         return true;
     }
-    bool EmitByte(uint8_t b) {
-        if (!Room(1)) return false;
+    bool FormulaEmitByte(uint8_t b) {
+        if (!FormulaCodeRoomCheck(1)) return false;
         code[len++] = b;
         return true;
     }
-    bool EmitWord(uint16_t w) {
-        if (!Room(2)) return false;
+    bool FormulaEmitWord(uint16_t w) {
+        if (!FormulaCodeRoomCheck(2)) return false;
         CodePutU16(code + len, w);
         len += 2;
         return true;
     }
-    bool EmitDword(uint32_t d) {
-        if (!Room(4)) return false;
+    bool FormulaEmitDword(uint32_t d) {
+        if (!FormulaCodeRoomCheck(4)) return false;
         CodePutU32(code + len, d);
         len += 4;
         return true;
     }
-    bool Push(uint16_t w) {
+    bool FormulaEmitBytes(const void* bytes, size_t count) {
+        if (!FormulaCodeRoomCheck(count)) return false;
+        std::memcpy(code + len, bytes, count);
+        len += count;
+        return true;
+    }
+    // The value on top of the value stack as a 10-byte real (popped).
+    bool FormulaEmitReal() {
+        uint8_t real[10];
+        ValPopReal(real);
+        return FormulaEmitBytes(real, sizeof real);
+    }
+    bool FormulaOperandPush(uint16_t w) {
         if (n + 1 >= kStackMax) return Fail(kErrFormulaTooLong);
         stack[n++] = w;
         return true;
     }
-    bool PushFn(uint16_t number) {
+    bool FormulaOpPush(uint16_t number) {
         if (nFn + 1 >= kStackMax) return Fail(kErrFormulaTooLong);
         fnNumbers[nFn++] = number;
         return true;
     }
+    uint16_t FormulaOpPop() { return nFn > 0 ? fnNumbers[--nFn] : 0; }
 
     void SkipBlanks() {
         while (*p == ' ' || *p == '\t') ++p;
@@ -98,16 +111,16 @@ struct Compiler {
         ValPushLongDouble(v);
         uint16_t packed = ValPopPacked();
         if (packed) {
-            if (!EmitByte(kOpPacked)) return false;
-            return EmitWord(packed);
+            if (!FormulaEmitByte(kOpPacked)) return false;
+            return FormulaEmitWord(packed);
         }
-        uint8_t real[10];
-        ValPopReal(real);
-        if (!Room(11)) return false;
-        code[len++] = kOpNumber;
-        std::memcpy(code + len, real, 10);
-        len += 10;
-        return true;
+        // Opcode and real go in together: partial code never ends in half a token.
+        if (!FormulaCodeRoomCheck(11)) {
+            ValDrop();
+            return false;
+        }
+        FormulaEmitByte(kOpNumber);
+        return FormulaEmitReal();
     }
 
     bool ReadNumber() {
@@ -127,27 +140,27 @@ struct Compiler {
         long double v = std::strtold(digits.c_str(), nullptr);
         if (!std::isfinite(v)) return Fail(kCompileSyntaxError);
         if (!EmitNumber(v)) return false;
-        return Push(kWordValue);
+        return FormulaOperandPush(kWordValue);
     }
 
     bool ReadString() {
         ++p;
-        if (!EmitByte(kOpString)) return false;
+        if (!FormulaEmitByte(kOpString)) return false;
         for (;;) {
             if (*p == '\0') return Fail(kCompileSyntaxError);
             if (*p == '"') {
                 if (p[1] == '"') {
-                    if (!EmitByte('"')) return false;
+                    if (!FormulaEmitByte('"')) return false;
                     p += 2;
                     continue;
                 }
                 ++p;
                 break;
             }
-            if (!EmitByte(static_cast<uint8_t>(*p++))) return false;
+            if (!FormulaEmitByte(static_cast<uint8_t>(*p++))) return false;
         }
-        if (!EmitByte(0)) return false;
-        return Push(kWordValue);
+        if (!FormulaEmitByte(0)) return false;
+        return FormulaOperandPush(kWordValue);
     }
 
     // Is the operand about to be read the last fixed argument of an open
@@ -175,19 +188,19 @@ struct Compiler {
         if ((st == kParseRange || st == kParseCell) && CharIsRefTerminator(*p)) {
             if (st == kParseCell && !WantsRange()) {
                 uint8_t rel = r.flags & 7;
-                if (!EmitByte(kOpCell) || !EmitDword(AddrWithRelFlags(r.start, rel))) return -1;
-                return Push(kWordValue) ? 1 : -1;
+                if (!FormulaEmitByte(kOpCell) || !FormulaEmitDword(AddrWithRelFlags(r.start, rel))) return -1;
+                return FormulaOperandPush(kWordValue) ? 1 : -1;
             }
-            if (!Room(5)) return -1;
+            if (!FormulaCodeRoomCheck(5)) return -1;
             FarAddr node = RefNodeForRange(r, fileId);
             if (!node) {
                 Fail(kErrMemFull);
                 return -1;
             }
             nodes.push_back(node);
-            EmitByte(kOpRange);
-            EmitDword(node);
-            return Push(kWordRange) ? 1 : -1;
+            FormulaEmitByte(kOpRange);
+            FormulaEmitDword(node);
+            return FormulaOperandPush(kWordRange) ? 1 : -1;
         }
         if (st == kParseSheetOverflow) {
             Fail(kCompileSyntaxError);
@@ -198,12 +211,12 @@ struct Compiler {
     }
 
     // 1 pushed an operator token, 0 none here.
-    int ReadOperator() {
+    int OperatorTokenRead() {
         char c = *p;
         char sep = ArgSeparatorChar();
         if (c == sep) {
             ++p;
-            return Push(kTokSep) ? 1 : -1;
+            return FormulaOperandPush(kTokSep) ? 1 : -1;
         }
         uint16_t tok;
         switch (c) {
@@ -218,12 +231,12 @@ struct Compiler {
         case ')': tok = kTokClose; break;
         case ';': tok = kTokNote; break;
         case '<':
-            if (p[1] == '>') { p += 2; return Push(kTokNe) ? 1 : -1; }
-            if (p[1] == '=') { p += 2; return Push(kTokLe) ? 1 : -1; }
+            if (p[1] == '>') { p += 2; return FormulaOperandPush(kTokNe) ? 1 : -1; }
+            if (p[1] == '=') { p += 2; return FormulaOperandPush(kTokLe) ? 1 : -1; }
             tok = kTokLt;
             break;
         case '>':
-            if (p[1] == '=') { p += 2; return Push(kTokGe) ? 1 : -1; }
+            if (p[1] == '=') { p += 2; return FormulaOperandPush(kTokGe) ? 1 : -1; }
             tok = kTokGt;
             break;
         case '#': {
@@ -231,33 +244,26 @@ struct Compiler {
             size_t wl = LogicalOperatorMatch(p + 1, &which);
             if (wl == 0) return 0;
             p += 1 + wl;
-            return Push(static_cast<uint16_t>(kTokAnd + which)) ? 1 : -1;
+            return FormulaOperandPush(static_cast<uint16_t>(kTokAnd + which)) ? 1 : -1;
         }
         default:
             return 0;
         }
         ++p;
-        return Push(tok) ? 1 : -1;
+        return FormulaOperandPush(tok) ? 1 : -1;
     }
 
     bool ReadFunction() {
         ++p;  // "@"
-        char name[52];
-        size_t nl = 0;
-        while (*p && *p != ArgSeparatorChar() && !std::strchr("+-*/^=&()<>;#, \"", *p)) {
-            if (nl >= 50) return Fail(kCompileSyntaxError);
-            char c = *p++;
-            name[nl++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-        int index = nl ? FunctionKeywordFind(name, nl) : -1;
+        int index = FunctionNameLookup(&p);
         if (index < 0) return Fail(kCompileSyntaxError);  // no add-in @functions are registered
         uint16_t number = static_cast<uint16_t>(31 + index);
         MarkUsed(number);
         if (number >= 166 && number != kOpFunction214) {
-            if (!PushFn(number)) return false;
-            return Push(kOpExtended);
+            if (!FormulaOpPush(number)) return false;
+            return FormulaOperandPush(kOpExtended);
         }
-        return Push(number);
+        return FormulaOperandPush(number);
     }
 
     void MarkUsed(uint16_t number) {
@@ -270,7 +276,7 @@ struct Compiler {
     bool OperandsRead() {
         for (int count = 0; count < 50; ++count) {
             SkipBlanks();
-            if (*p == '\0') return Push(kTokEnd);
+            if (*p == '\0') return FormulaOperandPush(kTokEnd);
             if (*p == '"') {
                 if (!ReadString()) return false;
                 continue;
@@ -283,7 +289,7 @@ struct Compiler {
             }
             if (*p == '@') return ReadFunction();
             if (!(p[0] == '<' && p[1] == '<')) {
-                int r = ReadOperator();
+                int r = OperatorTokenRead();
                 if (r < 0) return false;
                 if (r > 0) return true;
             }
@@ -323,7 +329,7 @@ struct Compiler {
         uint16_t number;
         if (!FunctionNumberOf(w, &number)) return false;
         uint8_t op = static_cast<uint8_t>(w & 0xFF);
-        if (op == kOpExtended) --nFn;
+        if (op == kOpExtended) FormulaOpPop();
         uint8_t spec = FnArgSpecOf(number);
         int fixed = spec & kArgCountMask;
         if (!(spec & kArgCountByte) && args == fixed + 1 && (number == 86 || number == 227)) {
@@ -339,12 +345,12 @@ struct Compiler {
             return Fail(kCompileSyntaxError);
         }
         if (number >= 166 && number != kOpFunction214) {
-            if (!EmitByte(kOpPacked) || !EmitWord(static_cast<uint16_t>(number << 1))) return false;
-            if (!EmitByte(kOpExtended)) return false;
-            return EmitByte(static_cast<uint8_t>(args + 1));
+            if (!FormulaEmitByte(kOpPacked) || !FormulaEmitWord(static_cast<uint16_t>(number << 1))) return false;
+            if (!FormulaEmitByte(kOpExtended)) return false;
+            return FormulaEmitByte(static_cast<uint8_t>(args + 1));
         }
-        if (!EmitByte(static_cast<uint8_t>(number))) return false;
-        if (spec & kArgCountByte) return EmitByte(static_cast<uint8_t>(args));
+        if (!FormulaEmitByte(static_cast<uint8_t>(number))) return false;
+        if (spec & kArgCountByte) return FormulaEmitByte(static_cast<uint8_t>(args));
         return true;
     }
 
@@ -387,7 +393,7 @@ struct Compiler {
                     return -1;
                 }
                 if (IsOperatorTok(t) && kBinaryPrec[t] > prec) return 1;
-                if (!EmitByte(binary ? kBinaryOp[w] : kUnaryOp[w])) return -1;
+                if (!FormulaEmitByte(binary ? kBinaryOp[w] : kUnaryOp[w])) return -1;
                 if (binary) {
                     stack[n - 4] = kWordValue;
                     stack[n - 3] = t;
@@ -411,7 +417,7 @@ struct Compiler {
                     continue;
                 }
                 if (IsOperand(under)) break;
-                if (!EmitByte(kOpParen)) return -1;
+                if (!FormulaEmitByte(kOpParen)) return -1;
                 stack[n - 3] = x;
                 n -= 2;
                 continue;
@@ -429,7 +435,7 @@ struct Compiler {
             }
             case kTokEnd:
                 if (n == 3 && w == kTokStart) {
-                    if (!EmitByte(kOpEnd)) return -1;
+                    if (!FormulaEmitByte(kOpEnd)) return -1;
                     return 0;
                 }
                 break;
@@ -443,11 +449,9 @@ struct Compiler {
     }
 
     int FinishWithNote() {
-        if (!EmitByte(kOpEnd)) return -1;
+        if (!FormulaEmitByte(kOpEnd)) return -1;
         size_t nl = std::strlen(p);
-        if (!Room(nl + 1)) return -1;
-        std::memcpy(code + len, p, nl + 1);
-        len += nl + 1;
+        if (!FormulaEmitBytes(p, nl + 1)) return -1;
         p += nl;
         return 0;
     }
@@ -456,6 +460,24 @@ struct Compiler {
 }  // namespace
 
 const char* LogicalOperatorText(int which) { return LogicalOperatorWord(which); }
+
+int FunctionNameLookup(const char** cursor) {
+    const char* p = *cursor;
+    char name[52];
+    size_t nl = 0;
+    int index = -1;
+    for (;;) {
+        if (!*p || *p == ArgSeparatorChar() || std::strchr("+-*/^=&()<>;#, \"", *p)) {
+            index = nl ? FunctionKeywordFind(name, nl) : -1;
+            break;
+        }
+        if (nl >= 50) break;  // too long for a name
+        char c = *p++;
+        name[nl++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    *cursor = p;
+    return index;
+}
 
 int FormulaCodeRelease(const uint8_t* code, size_t size) {
     const uint8_t* p = code;

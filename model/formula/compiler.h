@@ -26,5 +26,11 @@ int FormulaCompile(const char* text, CellAddr cell, uint8_t* code, CompileResult
 // Releases the range nodes of compiled code; answers the code length.
 int FormulaCodeRelease(const uint8_t* code, size_t size);
 
+// Reads an @function name (after the "@") up to an operator character, the
+// argument separator or the end of the text, at most 50 characters, and
+// answers its keyword index (-1 when unknown or too long). The cursor moves
+// past what was read.
+int FunctionNameLookup(const char** cursor);
+
 // Words of the three logical operators (with their leading "#").
 const char* LogicalOperatorText(int which);  // 0 and, 1 or, 2 not

@@ -258,7 +258,9 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
             r.flags = q[0];
             r.start = DecodeAddr(CodeGetU32(q + 1), base, mode);
             r.end = DecodeAddr(CodeGetU32(q + 5), base, mode);
-            FarAddr node = RefNodeForRange(r, id);
+            // The own form keeps an invalid range's lost corners as row -1.
+            bool invalid = mode == 0 && CodeGetU16(q + 1) == 0xFFFF;
+            FarAddr node = RefNodeMake(invalid ? kNodeInvalid : kNodeFormulaRange, r, id);
             if (!node) {
                 c.Fail(kErrMemFull);
                 break;

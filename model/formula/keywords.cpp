@@ -112,7 +112,7 @@ constexpr uint32_t kTableSize = kFunctionCount + kFunctionCount / 10;
 constexpr size_t kNameMax = 50;   // the compiler reads at most 50 characters
 constexpr size_t kWordMax = 16;
 
-struct Keywords {
+struct KeywordTable {
     bool built = false;
     char storage[kFunctionCount][kNameMax + 1];
     const char* names[kFunctionCount];
@@ -120,7 +120,7 @@ struct Keywords {
     char logical[3][kWordMax + 1];
 };
 
-Keywords gKeywords;
+KeywordTable gKeywords;
 
 // A text longer than the room can never be typed in full: it names nothing.
 void CopyText(char* dest, size_t room, const char* text) {
@@ -131,7 +131,7 @@ void CopyText(char* dest, size_t room, const char* text) {
 }
 
 // From the texts of `source`, or the built-in copy when there is none.
-void Build(Keywords& k, ResTextFile* source) {
+void Build(KeywordTable& k, ResTextFile* source) {
     for (uint16_t i = 0; i < kFunctionCount; ++i) {
         const char* text = source ? ResTextByIdIn(static_cast<ResTextId>(kTextFunctionNames + i), source)
                                   : FunctionNameBuiltIn(static_cast<uint16_t>(31 + i));
@@ -148,7 +148,7 @@ void Build(Keywords& k, ResTextFile* source) {
 }
 
 // Built on first use from whatever main table is loaded by then.
-Keywords& Current() {
+KeywordTable& Current() {
     if (!gKeywords.built) Build(gKeywords, ResTextMain());
     return gKeywords;
 }
@@ -217,7 +217,7 @@ int KeywordFind(const char* name, size_t length, const int16_t* table, uint32_t 
 
 int FunctionKeywordFind(const char* upperName, size_t length) {
     if (length == 0) return -1;
-    Keywords& k = Current();
+    KeywordTable& k = Current();
     return KeywordFind(upperName, length, k.table, kTableSize, k.names);
 }
 
@@ -227,7 +227,7 @@ const char* LogicalOperatorWord(int i) {
 }
 
 size_t LogicalOperatorMatch(const char* text, int* which) {
-    Keywords& k = Current();
+    KeywordTable& k = Current();
     for (int i = 0; i < 3; ++i) {
         // The text less its first character (the "#" the caller has read).
         if (!k.logical[i][0] || !k.logical[i][1]) continue;

@@ -41,7 +41,8 @@ struct Box {
     }
 };
 
-struct CacheSheet {
+// One entry of a cached link's sheet table.
+struct SheetEntry {
     std::map<uint32_t, CellRef> cells;   // key: column << 16 | row
     std::string name;
     Box requested;
@@ -57,7 +58,7 @@ struct LinkCacheEntry {
     Box box;
     uint8_t boxFirstSheet = 0xFF;
     uint8_t boxLastSheet = 0;
-    std::vector<std::unique_ptr<CacheSheet>> sheets;   // index = sheet of the link
+    std::vector<std::unique_ptr<SheetEntry>> sheets;   // index = sheet of the link
     ErrCode result = kErrOk;
 };
 
@@ -74,7 +75,7 @@ Cache gCache;
 
 uint16_t LinkIndex(FileId link) { return LinkIndexOf(link); }
 
-void FreeSheetCells(CacheSheet* s) {
+void FreeSheetCells(SheetEntry* s) {
     for (auto& [k, ref] : s->cells) {
         CellDataFree(ref);
     }
@@ -142,7 +143,7 @@ ErrCode LinkCacheAddRange(uint16_t flags, CellAddr start, CellAddr end, LinkCach
     uint8_t s1 = std::max(AddrSheet(start), AddrSheet(end));
     bool tableGrew = false;
     while (entry->sheets.size() <= s1) {
-        entry->sheets.push_back(std::make_unique<CacheSheet>());
+        entry->sheets.push_back(std::make_unique<SheetEntry>());
         tableGrew = true;
     }
     Box b = BoxOf(start, end);
@@ -228,7 +229,7 @@ ErrCode LinkCacheLoad(LinkCacheEntry* entry) {
     }
     if (!result && cells) {
         for (size_t s = 0; s < entry->sheets.size() && !result; ++s) {
-            CacheSheet* sh = entry->sheets[s].get();
+            SheetEntry* sh = entry->sheets[s].get();
             if (sh->requested.Inside(sh->loaded)) {
                 continue;
             }
@@ -274,7 +275,7 @@ ErrCode LinkCellEnter(CellAddr a, LinkCacheEntry* entry, CellRef ref) {
         return kErrMemFull;
     }
     while (entry->sheets.size() <= AddrSheet(a)) {
-        entry->sheets.push_back(std::make_unique<CacheSheet>());
+        entry->sheets.push_back(std::make_unique<SheetEntry>());
     }
     auto& cells = entry->sheets[AddrSheet(a)]->cells;
     auto it = cells.find(Key(a));
@@ -311,7 +312,7 @@ ErrCode LinkSheetNameSet(LinkCacheEntry* entry, uint8_t sheet, const char* name)
         return kErrMemFull;
     }
     while (entry->sheets.size() <= sheet) {
-        entry->sheets.push_back(std::make_unique<CacheSheet>());
+        entry->sheets.push_back(std::make_unique<SheetEntry>());
     }
     entry->sheets[sheet]->name = name ? name : "";
     return kErrOk;
@@ -440,7 +441,7 @@ void LinkCacheSheetBoxes(const LinkCacheEntry* entry, uint8_t sheet, CellAddr* r
     if (!entry || sheet >= entry->sheets.size()) {
         return;
     }
-    const CacheSheet* s = entry->sheets[sheet].get();
+    const SheetEntry* s = entry->sheets[sheet].get();
     if (!s->requested.Empty()) {
         *rs = AddrMake(s->requested.firstColumn, s->requested.firstRow, sheet);
         *re = AddrMake(s->requested.lastColumn, s->requested.lastRow, sheet);

@@ -55,13 +55,36 @@ constexpr int16_t kReleaseTable = -58;
 struct NameTable {
     std::map<std::string, NameEntry*, KeyLess> slots;  // a null chain: the slot is dead
     uint16_t changes = 0;
+    // Raised while an operation works inside the table: compaction (which
+    // may run from a low-memory callback inside a walk's callback) must not
+    // drop slots under a running walk.
+    uint16_t busy = 0;
 };
+
+void NameTableEnter(NameTable* table) { ++table->busy; }
 
 namespace {
 NameTable* gCompactPending = nullptr;
 void (*gRequestTask)(int task) = nullptr;
 constexpr int kTaskNameCompact = 12;
 bool gUndoRemovals = true;
+
+// Holds a table entered for the length of one operation.
+struct TableUse {
+    NameTable* t;
+    explicit TableUse(NameTable* table) : t(table) { NameTableEnter(t); }
+    ~TableUse() { --t->busy; }
+    TableUse(const TableUse&) = delete;
+    TableUse& operator=(const TableUse&) = delete;
+};
+
+// The leaf-level iterator under both walks: every slot in key order (dead
+// ones too) until fn answers false.
+template <typename Fn>
+void NameTableForEachSlot(NameTable* t, Fn fn) {
+    for (auto& s : t->slots)
+        if (!fn(s.second)) return;
+}
 
 void FreeTable(NameTable* t) {
     for (auto& s : t->slots) {
@@ -180,28 +203,38 @@ ErrCode NameTableRemove(NameTable* t, void* data) {
 
 int NameTableWalk(NameTable* t, int16_t owner, NameWalkFn fn, void* ctx) {
     if (!t) return 0;
-    for (auto& s : t->slots) {
-        for (NameEntry* e = s.second; e; e = e->next) {
+    TableUse use(t);
+    int answer = 0;
+    NameTableForEachSlot(t, [&](NameEntry* chain) {
+        for (NameEntry* e = chain; e; e = e->next) {
             if (e->owner != owner) continue;
-            int r = fn(DataOf(e), ctx);
-            if (r) return r == 1 ? 0 : r;
+            if (int r = fn(DataOf(e), ctx)) {
+                answer = r == 1 ? 0 : r;
+                return false;
+            }
             break;
         }
-    }
-    return 0;
+        return true;
+    });
+    return answer;
 }
 
 int NameTableWalkAll(NameTable* t, NameWalkAllFn fn, void* ctx) {
     if (!t) return 0;
-    for (auto& s : t->slots) {
-        for (NameEntry* e = s.second; e;) {
+    TableUse use(t);
+    int answer = 0;
+    NameTableForEachSlot(t, [&](NameEntry* chain) {
+        for (NameEntry* e = chain; e;) {
             NameEntry* next = e->next;  // the callback may remove the entry
-            int r = fn(0, e->owner, DataOf(e), ctx);
-            if (r) return r;
+            if (int r = fn(0, e->owner, DataOf(e), ctx)) {
+                answer = r;
+                return false;
+            }
             e = next;
         }
-    }
-    return 0;
+        return true;
+    });
+    return answer;
 }
 
 void NameTableDelete(NameTable** slot) {
@@ -230,6 +263,12 @@ int NameTableCompactTask() {
     NameTable* t = gCompactPending;
     gCompactPending = nullptr;
     if (!t) return 0;
+    if (t->busy) {
+        // Inside an operation on the table: try again from the idle loop.
+        gCompactPending = t;
+        if (gRequestTask) gRequestTask(kTaskNameCompact);
+        return 0;
+    }
     for (auto it = t->slots.begin(); it != t->slots.end();) {
         if (!it->second) it = t->slots.erase(it);
         else ++it;

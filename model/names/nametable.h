@@ -33,6 +33,9 @@ int NameTableWalk(NameTable* table, int16_t owner, NameWalkFn fn, void* ctx);
 using NameWalkAllFn = int (*)(int zero, int16_t owner, void* data, void* ctx);
 int NameTableWalkAll(NameTable* table, NameWalkAllFn fn, void* ctx);
 void NameTableDelete(NameTable** slot);
+// Marks the table busy for an operation working inside it (the operation
+// lowers the mark when it leaves); compaction leaves a busy table alone.
+void NameTableEnter(NameTable* table);
 
 // The upper-case key text and the owner of an entry.
 const char* NameEntryText(const void* data);

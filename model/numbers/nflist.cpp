@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Entry {
+struct NumFmtListEntry {
     uint16_t id = 0;
     uint16_t description = 0;
     int16_t decimals = -1;
@@ -26,12 +26,12 @@ struct Entry {
     std::string name;
 };
 
-struct List {
+struct NumFmtList {
     bool loaded = false;
     int enabled = 0;
-    std::vector<Entry> entries;
+    std::vector<NumFmtListEntry> entries;
 };
-List g_list;
+NumFmtList g_list;
 NumFmtListSourceFn g_source = nullptr;
 NumFmtListStringFn g_strings = nullptr;
 NumFmtListFormFn g_forms = nullptr;
@@ -71,7 +71,7 @@ int DefaultForm(int times) { return times ? IntlBlockCur.timeForm : IntlBlockCur
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool Ensure() { return g_list.loaded || NumFmtListLoad() == 0; }
-Entry* At(int n) {
+NumFmtListEntry* At(int n) {
     if (!Ensure() || n < 0 || n >= static_cast<int>(g_list.entries.size())) return nullptr;
     return &g_list.entries[static_cast<size_t>(n)];
 }
@@ -106,10 +106,10 @@ int NumFmtListLoad() {
         if (count == 0 || size < 2u + count * static_cast<uint32_t>(kNumFmtListItemBytes)) {
             result = -4;
         } else {
-            g_list.entries.assign(count, Entry{});
+            g_list.entries.assign(count, NumFmtListEntry{});
             for (uint16_t i = 0; i < count; ++i) {
                 const uint8_t* item = data + 2 + i * kNumFmtListItemBytes;
-                Entry& e = g_list.entries[i];
+                NumFmtListEntry& e = g_list.entries[i];
                 e.id = U16(item);
                 e.description = U16(item + 2);
                 e.decimals = static_cast<int16_t>(U16(item + 4));
@@ -122,7 +122,7 @@ int NumFmtListLoad() {
         }
     }
     if (result != 0) {
-        g_list = List{};
+        g_list = NumFmtList{};
         ErrReport(result);
         ErrShowBox();
     }
@@ -135,38 +135,38 @@ int NumFmtListCount() { return Ensure() ? static_cast<int>(g_list.entries.size()
 int NumFmtListEnabledCount() { return Ensure() ? g_list.enabled : 0; }
 
 int NumFmtListIsEnabled(int n) {
-    Entry* e = At(n);
+    NumFmtListEntry* e = At(n);
     if (!e) return 1;
     if (g_dialogKind == 1 && (e->id == 35 || e->id == 47)) return 0;
     return e->enabled ? 1 : 0;
 }
 
 void NumFmtListEnable(int n, bool on) {
-    Entry* e = At(n);
+    NumFmtListEntry* e = At(n);
     if (!e || e->enabled == on) return;
     e->enabled = on;
     g_list.enabled += on ? 1 : -1;
 }
 
 int NumFmtListId(int n) {
-    Entry* e = At(n);
+    NumFmtListEntry* e = At(n);
     return e ? e->id : 0;
 }
 
 int NumFmtListCurrency(int n) {
-    Entry* e = At(n);
+    NumFmtListEntry* e = At(n);
     return e ? e->currency : 0;
 }
 
 int NumFmtListDecimals(int n) {
-    Entry* e = At(n);
+    NumFmtListEntry* e = At(n);
     if (!e) return 2;
     if (e->currency >= 1 && e->currency <= kCurrencyCount) return CurrencyDecimals(e->currency);
     return e->decimals;
 }
 
 void NumFmtListTexts(int n, uint16_t* description, uint16_t* second) {
-    Entry* e = At(n);
+    NumFmtListEntry* e = At(n);
     if (description) *description = e ? e->description : 0;
     if (second) *second = e ? e->second : 0;
 }
@@ -174,7 +174,7 @@ void NumFmtListTexts(int n, uint16_t* description, uint16_t* second) {
 int NumFmtListDisplayName(int n, char* out, int size) {
     if (out == nullptr || size <= 0) return 0;
     out[0] = 0;
-    Entry* e = At(n);
+    NumFmtListEntry* e = At(n);
     if (!e || e->id == 0) return 0;
     if (!e->hasName) {
         int id = e->id;
@@ -237,12 +237,12 @@ void NumFmtListSave() {
 
 void NumFmtListFree() {
     NumFmtListSave();
-    g_list = List{};
+    g_list = NumFmtList{};
 }
 
 void NumFmtListDropIntlNames(int kind) {
     if (!g_list.loaded) return;
-    for (Entry& e : g_list.entries) {
+    for (NumFmtListEntry& e : g_list.entries) {
         bool hit = kind == 0 ? (e.id == 51 || e.id == 52) : (e.id == 55 || e.id == 56);
         if (hit) {
             e.hasName = false;

@@ -141,8 +141,9 @@ bool CurrencyEnabled(int c) {
     return p < 0 ? true : NumFmtListIsEnabled(kNumFmtListFirstCurrency + p) != 0;
 }
 
-// The longest enabled currency symbol placed at `position` that begins t.
-int MatchSymbol(const char* t, int len, int position, int* currency) {
+}  // namespace
+
+int CurrencyParseTry(const char* t, int len, int position, int* currency) {
     int best = 0;
     for (int c = 1; c <= kCurrencyCount; ++c) {
         if (CurrencySymbolPos(c) != position) continue;
@@ -163,6 +164,8 @@ int MatchSymbol(const char* t, int len, int position, int* currency) {
     }
     return best;
 }
+
+namespace {
 
 // The number part with groups and fractions; pushes the value.
 int NumberPart(const char* t, int len, bool simple, bool mixed, int* format) {
@@ -412,7 +415,7 @@ int NumParseWithCurrency(int len, bool simple, bool mixed, const char* t) {
     int currency = kNoCurrency;
     bool before = false;
     if (pos < len && !IsDigit(t[pos])) {
-        int m = MatchSymbol(t + pos, len - pos, 0, &currency);
+        int m = CurrencyParseTry(t + pos, len - pos, 0, &currency);
         if (m) {
             before = true;
             pos += m;
@@ -429,7 +432,7 @@ int NumParseWithCurrency(int len, bool simple, bool mixed, const char* t) {
     if (!before && pos < len) {
         int q = pos;
         while (q < len && t[q] == ' ') ++q;
-        int m = MatchSymbol(t + q, len - q, 1, &currency);
+        int m = CurrencyParseTry(t + q, len - q, 1, &currency);
         if (m) pos = q + m;
     }
     auto fail = [&]() {
@@ -615,7 +618,7 @@ bool InputStartsCurrencyOrMonth(const char* text) {
     if (text == nullptr) return false;
     int len = static_cast<int>(std::strlen(text));
     int c = 0, m = 0;
-    return MatchSymbol(text, len, 0, &c) > 0 || MonthName(text, len, 0, &m) > 0;
+    return CurrencyParseTry(text, len, 0, &c) > 0 || MonthName(text, len, 0, &m) > 0;
 }
 
 bool IsLabelPrefix(char c) { return c == '\'' || c == '"' || c == '^' || c == '\\' || c == '|'; }

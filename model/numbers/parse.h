@@ -28,6 +28,11 @@ int NumParseWithCurrency(int length, bool simpleFractions, bool mixedFractions, 
 int TextParseDate(int length, const char* text);
 int TextParseTime(const char* text, int length);
 
+// The longest symbol of an enabled currency placed at position (0 before
+// the number, 1 after it) that begins the text, its first blank ending it:
+// its length and *currency, or 0 with *currency untouched.
+int CurrencyParseTry(const char* text, int length, int position, int* currency);
+
 int NumParseCurrency();
 uint32_t EntryFormatGet();
 

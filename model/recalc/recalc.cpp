@@ -31,7 +31,7 @@ struct OrderBuildState {
     FarAddr firstVolatile = 0;
 };
 
-struct RecalcStateT {
+struct RecalcState {
     bool automatic = true;
     uint8_t order = kRecalcNatural;
     uint16_t iterations = 1;
@@ -63,8 +63,8 @@ struct RecalcStateT {
     OrderBuildState build;
 };
 
-RecalcStateT& St() {
-    static RecalcStateT s;
+RecalcState& St() {
+    static RecalcState s;
     return s;
 }
 
@@ -103,7 +103,7 @@ bool SameValue(const uint8_t* a, const uint8_t* b) {
 
 // Evaluates a formula and stores its value; true when the value changed.
 bool EvaluateStore(FarAddr f) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
     if (!(rec->flags & kFormulaVolatile)) rec->flags &= static_cast<uint8_t>(~kFormulaDirty);
     ++st.evaluations;
@@ -166,7 +166,7 @@ bool RefsChanged(const FormulaRecord* rec) {
             FarAddr node = CodeGetU32(p + 1);
             if (RefNodeIsChanged(node)) return true;
             RangeRecord r;
-            if (RefNodeToRange(node, &r) == kErrOk && ChangedRangeAny(r.start, r.end)) return true;
+            if (RefNodeToRange(node, &r) == kErrOk && ChangedRangeTest(r.start, r.end)) return true;
         }
         p = FormulaTokenEnd(p, end);
     }
@@ -186,7 +186,7 @@ void AfterEvaluation(FarAddr f, bool changed, bool referenced = true) {
 
 // One walk of the chain: 0 done, 1 the slice ran out (resume kept).
 int RecalcPass(bool sliced) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     FarAddr f;
     bool forced = false;
     if (st.resume) {
@@ -248,7 +248,7 @@ void ChildrenOf(const FormulaRecord* rec, std::vector<FarAddr>* kids) {
         } else if (*p == kOpRange) {
             RangeRecord range;
             if (RefNodeToRange(CodeGetU32(p + 1), &range) == kErrOk) {
-                RangeForEachStoredCell(range.start, range.end, kFilterFormulas,
+                RangeForEachStored(range.start, range.end, kFilterFormulas,
                                        [](void* ctx, CellAddr, CellRef r) {
                                            static_cast<std::vector<FarAddr>*>(ctx)->push_back(r);
                                            return 0;
@@ -308,7 +308,7 @@ FarAddr BestPlacedRef(FarAddr f) {
 }
 
 void BuildPlace(FarAddr f) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     OrderBuildState& b = st.build;
     FormulaRecord* r = Rec(f);
     FarAddr p = r->prevOrKey;
@@ -354,7 +354,7 @@ void BuildPlace(FarAddr f) {
 }
 
 void BuildExpand(FarAddr f) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     OrderBuildState& b = st.build;
     FormulaRecord* r = Rec(f);
     r->lenBits |= kOrdVisited | kOrdExpanding;
@@ -396,7 +396,7 @@ void BuildExpand(FarAddr f) {
 }
 
 void BuildStart() {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     OrderBuildState& b = st.build;
     st.orderRebuild = false;
     st.circular = false;
@@ -428,7 +428,7 @@ void BuildStart() {
 // Links the new chain (prev pointers from the keys' place) and ends the
 // rebuild.
 void BuildFinish() {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     OrderBuildState& b = st.build;
     st.head = b.newHead;
     st.tail = 0;
@@ -449,7 +449,7 @@ void BuildFinish() {
 
 // Runs the rebuild (started when requested); true when it is complete.
 bool BuildRun(bool sliced) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     OrderBuildState& b = st.build;
     if (!b.active) {
         if (!st.orderRebuild) return true;
@@ -486,7 +486,7 @@ bool BuildRun(bool sliced) {
 // Ends a rebuild in progress at once: the records not placed yet follow
 // the placed ones, and a new rebuild is requested. `skip` leaves the chain.
 void BuildAbandon(FarAddr skip) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     OrderBuildState& b = st.build;
     if (!b.active) return;
     auto take = [&](FarAddr f) {
@@ -505,7 +505,7 @@ void BuildAbandon(FarAddr skip) {
 // be seen twice).
 template <typename Fn>
 void ForEachRecord(Fn fn) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     OrderBuildState& b = st.build;
     if (!b.active) {
         for (FarAddr f = st.head; f; f = Rec(f)->next) fn(f);
@@ -526,7 +526,7 @@ int ScanCallback(void*, CellAddr, CellRef ref) {
 
 // Column-wise and row-wise orders: every formula, in store order.
 int RecalcScanOrder(bool sliced) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     for (; st.pass < st.iterations; ++st.pass) {
         for (int sheet = SheetNextInUse(st.scanSheet); sheet < 256; sheet = SheetNextInUse(sheet + 1)) {
             uint16_t flags = kScanFormulasOnly;
@@ -548,7 +548,7 @@ int RecalcScanOrder(bool sliced) {
 }
 
 void RecalcDone() {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     st.pending = false;
     st.running = false;
     st.lastPasses = st.passesRun;
@@ -571,7 +571,7 @@ void RecalcDone() {
 // marking looks at the clock every 50 formulas: 1 when it stopped early
 // (the place is kept), 0 when done.
 int RecalcMarkPass(bool sliced) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     FarAddr f = st.markResume ? st.markResume : st.head;
     st.markResume = 0;
     int n = 0;
@@ -593,6 +593,12 @@ int RecalcMarkPass(bool sliced) {
 
 }  // namespace
 
+void RecalcMarkChanged() {
+    ChangedListFlush();
+    St().markResume = 0;  // a whole pass from the head
+    RecalcMarkPass(false);
+}
+
 void RecalcSetAutomatic(bool automatic) { St().automatic = automatic; }
 bool RecalcIsAutomatic() { return St().automatic; }
 void RecalcSetOrder(uint8_t order) {
@@ -610,7 +616,7 @@ int RecalcLastPassCount() { return St().lastPasses; }
 uint64_t RecalcEvaluationCount() { return St().evaluations; }
 
 int RecalcChainCells(CellAddr* out, int max) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     if (st.build.active) return -1;
     int n = 0;
     for (FarAddr f = st.head; f; f = Rec(f)->next, ++n)
@@ -629,7 +635,7 @@ void RecalcTaskWake() {
 }
 
 void RecalcRequest() {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     if (!st.pending || (MacroRunning() && st.automatic)) {
         if (st.running) {
             st.deferred = true;
@@ -644,7 +650,7 @@ void RecalcRequest() {
 }
 
 int RecalcRun(uint16_t flags) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     bool sliced = flags & kRecalcSliced;
     if (!st.running) {
         // A listener may take the recalculation over: it counts as finished.
@@ -692,7 +698,7 @@ int RecalcRun(uint16_t flags) {
 }
 
 int RecalcSliceStart() {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     SliceBegin(kSliceMs);
     if (!st.pending) return 0;
     if (st.automatic) {
@@ -720,7 +726,7 @@ int RecalcForeground() {
 }
 
 int RecalcOrderSlice() {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     if (st.running || (!st.orderRebuild && !st.build.active)) return 0;
     SliceBegin(kSliceMs);
     if (BuildRun(true)) return 0;
@@ -729,7 +735,7 @@ int RecalcOrderSlice() {
 }
 
 void RecalcIfNeeded(bool forced) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     if (forced || (st.automatic && st.pending)) {
         if (forced && !st.pending) st.pending = true;
         while (RecalcRun(0)) {
@@ -738,7 +744,7 @@ void RecalcIfNeeded(bool forced) {
 }
 
 void FormulaRecordLink(FarAddr f) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
     rec->lenBits &= 0x0FFF;
     if ((rec->flags & kFormulaVolatile) && !st.firstVolatile) st.firstVolatile = f;
@@ -759,7 +765,7 @@ void FormulaRecordLink(FarAddr f) {
 }
 
 void FormulaRecordUnlink(FarAddr f) {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
     st.depsStale = true;  // first dependants may name this record
     if (st.build.active) {
@@ -855,11 +861,11 @@ bool FormulaEvaluateNow(FarAddr f) {
 }
 
 void RecalcStateReset() {
-    RecalcStateT& st = St();
+    RecalcState& st = St();
     bool automatic = st.automatic;
     uint8_t order = st.order;
     uint16_t iterations = st.iterations;
-    st = RecalcStateT{};
+    st = RecalcState{};
     st.automatic = automatic;
     st.order = order;
     st.iterations = iterations;

@@ -65,6 +65,9 @@ void RecalcIfNeeded(bool forced);
 void FormulaRecordLink(FarAddr rec);
 void FormulaRecordUnlink(FarAddr rec);
 void RecalcOrderRequest(uint16_t flags);
+// Marks dirty every formula whose references changed (after copies, moves
+// and structure changes); evaluates nothing.
+void RecalcMarkChanged();
 void FormulaMarkDirty(FarAddr rec);
 void FormulaMarkAllDirty();
 void FormulasMarkFlagged();

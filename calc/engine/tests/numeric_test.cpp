@@ -463,6 +463,27 @@ TEST_F(NumericTest, FourteenDigitCompatibilityRounding) {
     EXPECT_EQ(ValDepth(), 0);
 }
 
+TEST_F(NumericTest, RoundToSignificantDigits) {
+    struct Case {
+        long double value;
+        int digits;
+        long double want;
+    };
+    const Case cases[] = {
+        {123.456L, 2, 120},    {123.456L, 4, 123.5L}, {-0.0012345L, 3, -0.00123L}, {987654321, 1, 1e9L},
+        {1.5e-105L, 3, 1.5e-105L},  // no usable exponent: kept
+        {0, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.value));
+        ValPushLongDouble(c.value);
+        ValRoundSignificant(c.digits);
+        EXPECT_NEAR(static_cast<double>(ValPopLongDouble()), static_cast<double>(c.want),
+                    std::fabs(static_cast<double>(c.want)) * 1e-15);
+    }
+    EXPECT_EQ(ValDepth(), 0);
+}
+
 TEST_F(NumericTest, EngineSelection) {
     EXPECT_EQ(NumEngineSelect(2), 0);
     EXPECT_EQ(NumEngineMode(), kNumEngineSoftware);

@@ -98,7 +98,7 @@ TEST_F(IniTest, LookupsMatchWholeNames) {
     EXPECT_EQ(IniGetInt("config", "blanks", 7), 7);
     EXPECT_EQ(IniGetInt("config", "TIME", 7), 3);
     EXPECT_EQ(IniGetInt("config", "nothing", 7), 7);
-    EXPECT_EQ(IniLineCount(), 16);
+    EXPECT_EQ(CfgIniLineCount(), 16);
 }
 
 TEST_F(IniTest, BufferLimitAndZeroFill) {

@@ -94,7 +94,7 @@ TEST_F(HoldTemplateTest, TemplateCarriesPathHoldAndDiskValues) {
     FileId n = -1;
     ASSERT_EQ(FileOpenNewRecord(t, 0, kFileAfter, &n), kErrOk);
     *FileCurrentHandle() = FileHandle{};
-    EXPECT_STREQ(FilePath(n), "D:\\BOOK.CW4");
+    EXPECT_STREQ(FileGetPath(n), "D:\\BOOK.CW4");
     EXPECT_EQ(FileGetHoldFlag(n), 1);
     EXPECT_EQ(FileGetWord16(n), 1);
     EXPECT_EQ(FileGetSize(n), Worksheet(0, 2).size());

@@ -1,7 +1,9 @@
 #include <cstring>
 #include <set>
 
+#include "core/app/restext.h"
 #include "core/files/links.h"
+#include "core/files/openfiles.h"
 #include "core/files/tests/access_fixture.h"
 #include "core/undo/undo.h"
 
@@ -205,6 +207,42 @@ TEST_F(LinkTest, RematchingAfterRenamesAndSpecialPaths) {
     FileId tilde = Add("~:\\MEM.CW4");
     EXPECT_EQ(LinkEntrySpec(LinkIndexOf(tilde), "CW4", "D:\\", &out), 0);
     EXPECT_EQ(Part(out, 0), "~:\\MEM.CW4");
+}
+
+// File names in texts: open files by number, linked files through their
+// entry's path, "?" for the two ids that name no file.
+TEST_F(LinkTest, FileNameTextOfOpenAndLinkedFiles) {
+    FileListReset();
+    FileId n = -1;
+    ASSERT_EQ(FileListAppend(1, "D:\\DIR\\BOOK.CW4", &n), 0);
+    FileId link = Add("D:\\OTHER.CW4");
+    struct Case {
+        FileId id;
+        int selector;
+        const char* want;
+    } cases[] = {
+        {n, 0, "D:\\DIR\\BOOK.CW4"}, {n, 1, "BOOK.CW4"}, {n, 2, "BOOK"}, {link, 1, "OTHER.CW4"},
+        {-1, 0, "?"},                 {-2, 1, "?"},        {0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        char buf[64];
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(FileNameText(c.id, buf, c.selector, false, sizeof buf), static_cast<int>(std::strlen(c.want)));
+        EXPECT_STREQ(buf, c.want);
+    }
+    // Cut to the buffer, zero included.
+    char small[5];
+    EXPECT_EQ(FileNameText(n, small, 1, false, sizeof small), 4);
+    EXPECT_STREQ(small, "BOOK");
+    // Framed by the file-reference marks.
+    ASSERT_EQ(ResTextLoadMain("QZWTXT1.RI"), kErrOk);
+    std::string framed = std::string(ResTextById(5142)) + "BOOK.CW4" + ResTextById(5143);
+    char buf[64];
+    EXPECT_EQ(FileNameText(n, buf, 1, true, sizeof buf), static_cast<int>(framed.size()));
+    EXPECT_EQ(buf, framed);
+    ResTextFreeMain();
+    FileListReset();
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(OpenFiles, LimitsAndUnknownNumbers) {
     EXPECT_FALSE(FileIsOpenNumber(77));
     EXPECT_EQ(FileFirstSheet(77), -1);
     EXPECT_EQ(FileSheetSpan(77), 0);
-    EXPECT_STREQ(FilePath(77), "");
+    EXPECT_STREQ(FileGetPath(77), "");
     FileSetModified(77, true);
     EXPECT_FALSE(FileIsModified(0));
     FileSetModified(-2, true);  // the last file
@@ -118,7 +118,7 @@ TEST_F(OpenFilesUndo, SheetShiftsAndRemovalAreUndoable) {
         EXPECT_EQ(Layout(), c.result ? start : c.after);
         ASSERT_EQ(UndoCommand(), kErrOk);
         EXPECT_EQ(Layout(), start);
-        EXPECT_STREQ(FilePath(a), "A.CW4");
+        EXPECT_STREQ(FileGetPath(a), "A.CW4");
     }
     EXPECT_EQ(FileOfSheet(4), b);
 }
@@ -151,7 +151,7 @@ TEST_F(OpenFilesUndo, NewRecordsArePlacedAroundTheWorkingFile) {
         EXPECT_EQ(FileGetWord10(n), 1);
         ASSERT_EQ(UndoCommand(), kErrOk);
         EXPECT_EQ(Layout(), start);
-        EXPECT_STREQ(FilePath(a), "A.CW4");
+        EXPECT_STREQ(FileGetPath(a), "A.CW4");
     }
 }
 
@@ -236,10 +236,10 @@ TEST_F(OpenFilesUndo, ANewSessionCanBeTakenBack) {
     UndoBeginCommand();
     ASSERT_EQ(FileListInit(true), kErrOk);
     EXPECT_EQ(Layout(), "0:0-0");
-    EXPECT_STREQ(FilePath(a), "");
+    EXPECT_STREQ(FileGetPath(a), "");
     ASSERT_EQ(UndoCommand(), kErrOk);
     EXPECT_EQ(Layout(), start);
-    EXPECT_STREQ(FilePath(a), "A.CW4");
+    EXPECT_STREQ(FileGetPath(a), "A.CW4");
     // Kept and discarded: the log lets the old records go.
     UndoBeginCommand();
     ASSERT_EQ(FileListInit(true), kErrOk);

@@ -20,6 +20,26 @@ TEST_F(AttrsTest, ANewSheetHasTheInitialWordEverywhere) {
     EXPECT_EQ(SheetLastAttrRow(0, 255), -1);
 }
 
+TEST_F(AttrsTest, SelectingASheetRecordAndItsRows) {
+    const SheetAttrRecord* shared = SheetAttrRecordGet(1);
+    EXPECT_EQ(SheetAttrRecordGet(2), shared) << "unchanged sheets share the default record";
+    EXPECT_EQ(SheetAttrRecordGet(256), nullptr);
+    ASSERT_EQ(CellAttrSet(AddrMake(4, 70, 2), 0x02), kErrOk);
+    const SheetAttrRecord* own = SheetAttrRecordGet(2);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(SheetAttrSelectRow(2, 70), AttrRowRecord(2, 70));
+    EXPECT_EQ(AttrRowSelect(70), AttrRowRecord(2, 70));
+    EXPECT_NE(AttrRowSelect(70), AttrEmptyRowRecord());
+    // Selecting another sheet moves the row selection with it; a sheet
+    // outside the table leaves the current one.
+    EXPECT_EQ(SheetAttrSelect(1), shared);
+    EXPECT_EQ(AttrRowSelect(70), AttrEmptyRowRecord());
+    EXPECT_EQ(SheetAttrSelect(300), nullptr);
+    EXPECT_EQ(AttrRowSelect(70), AttrEmptyRowRecord());
+    SheetAttrSelect(2);
+    EXPECT_EQ(AttrRowSelect(8192), AttrEmptyRowRecord());
+}
+
 TEST_F(AttrsTest, TheEmptyRowLivesInChainEighteen) {
     AttrWord w[kColumns];
     for (AttrWord& x : w) x = kAttrInitial;

@@ -14,6 +14,7 @@
 #include "display/views.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
+#include "model/attrs/services.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "model/numbers/intl.h"
@@ -50,6 +51,12 @@ protected:
         // The files are closed too, so that nothing of the list outlives the test.
         while (FileCount() > 0) FileListRemove(FileNumberAt(FileCount() - 1));
         testsupport::EndUndo();
+    }
+    // Whether the cells of one range differ in a property.
+    static bool Mixed(const RangeRecord& r, AttrProperty p) {
+        RangePropertyQuery q;
+        q.property = p;
+        return RangePropertyUniform(r, &q, 1) != 0;
     }
     static RangeRecord Range(int c1, int r1, int c2, int r2, int s1 = 0, int s2 = -1) {
         return RangeMake(AddrMake(c1, r1, s1), AddrMake(c2, r2, s2 < 0 ? s1 : s2));

@@ -159,6 +159,56 @@ TEST_F(FmtCmdTest, RowHeights) {
     FileSetLocked(0, false);
 }
 
+TEST_F(FmtCmdTest, RowHeightsOfRangesAndRedrawnRows) {
+    ASSERT_EQ(RowHeightSet(0, 4, 20, 16), kErrOk);
+    ChangedMapClear();
+    ASSERT_EQ(RowsHeightSet(Range(2, 3, 5, 4), 30), kErrOk);
+    for (int row : {3, 4}) {
+        EXPECT_EQ(RowRecordGet(0, row).height, 30) << row;
+        EXPECT_EQ(RowRecordGet(0, row).flags & 2, 2) << row;
+    }
+    EXPECT_EQ(RowRecordGet(0, 4).height2, 4) << "only the height changes";
+    EXPECT_EQ(RowRecordGet(0, 5).height, 0xFFFF);
+    CellBox box = ChangedMapBox(0);
+    EXPECT_EQ(box.firstColumn, 0);
+    EXPECT_EQ(box.lastColumn, kColumns - 1) << "whole rows are redrawn";
+    EXPECT_EQ(box.firstRow, 3);
+    EXPECT_EQ(box.lastRow, 4);
+    // A refresh changes nothing but draws the rows again.
+    ChangedMapClear();
+    RowHeader before = RowRecordGet(0, 4);
+    ASSERT_EQ(RowsRefresh(Range(0, 9, 0, 9)), kErrOk);
+    EXPECT_EQ(RowRecordGet(0, 4), before);
+    EXPECT_EQ(ChangedMapBox(0).firstRow, 9);
+    EXPECT_EQ(RowsRefresh(RangeEmpty()), kErrNotARange);
+    FileSetLocked(0, true);
+    EXPECT_EQ(RowsHeightSet(Range(0, 3, 0, 3), 40), kErrFileLocked);
+    FileSetLocked(0, false);
+    EXPECT_EQ(RowRecordGet(300, 3), RowHeader{});
+}
+
+TEST_F(FmtCmdTest, ClearingStylesKeepsTheFormat) {
+    uint8_t rec[kStyleRecordSize] = {};
+    uint8_t keep[kStyleRecordSize] = {};
+    rec[12] = 9;
+    ASSERT_EQ(RangeSetStyle(Range(1, 5, 2, 6), rec, keep), kErrOk);
+    ASSERT_EQ(RangeSetAttr(Range(1, 5, 2, 6), 0x7F, 0x22), kErrOk);
+    ASSERT_NE(AttrStyleIndex(CellAttrRawGet(AddrMake(1, 5, 0))), 0);
+    ChangedMapClear();
+    ASSERT_EQ(RangeStylesClear(Range(1, 5, 1, 6)), kErrOk);
+    for (int row : {5, 6}) {
+        AttrWord w = CellAttrRawGet(AddrMake(1, row, 0));
+        EXPECT_EQ(w & 0x7F, 0x22u) << row;
+        EXPECT_EQ(w & (kAttrStyleMask | kAttrStyleSet), 0u) << row;
+        EXPECT_EQ(CurrencyOf(1, row), 0) << row;
+        EXPECT_EQ(CurrencyOf(2, row), 9) << "outside the range";
+    }
+    // The borders of the old styles showed in the rows above and below.
+    EXPECT_EQ(ChangedMapBox(0).firstRow, 4);
+    EXPECT_EQ(ChangedMapBox(0).lastRow, 7);
+    EXPECT_EQ(RangeStylesClear(RangeEmpty()), kErrNotARange);
+}
+
 TEST_F(FmtCmdTest, MovingRowsOverThemselvesKeepsThem) {
     for (int r = 10; r <= 20; ++r) ASSERT_EQ(CellAttrSet(AddrMake(1, r, 0), static_cast<AttrWord>(r)), kErrOk);
     ASSERT_EQ(AttrMoveRange(AddrMake(0, 10, 0), AddrMake(255, 20, 0), AddrMake(0, 15, 0)), kErrOk);

@@ -128,14 +128,14 @@ TEST_F(FontAttrsTest, OtherChangesMergeIntoTheFontTable) {
 TEST_F(FontAttrsTest, ASelectionDifferingOnlyInItalicIsMixedInItalicAlone) {
     // Built-in fonts: italic is a bit of the number.
     SetFontId(Range(0, 0, 0, 0), 16);
-    EXPECT_TRUE(RangePropertyMixed(Range(0, 0, 1, 0), AttrProperty::Italic));
-    EXPECT_FALSE(RangePropertyMixed(Range(0, 0, 1, 0), AttrProperty::Bold));
+    EXPECT_TRUE(Mixed(Range(0, 0, 1, 0), AttrProperty::Italic));
+    EXPECT_FALSE(Mixed(Range(0, 0, 1, 0), AttrProperty::Bold));
     // Table fonts: italic is a flag of the description.
     ASSERT_EQ(RangeSetFont(Range(0, 1, 1, 1), SizeRequest(20)), kErrOk);
     ASSERT_EQ(RangeSetFont(Range(1, 1, 1, 1), FontRequestBoldItalic(-1, 1)), kErrOk);
-    EXPECT_TRUE(RangePropertyMixed(Range(0, 1, 1, 1), AttrProperty::Italic));
-    EXPECT_FALSE(RangePropertyMixed(Range(0, 1, 1, 1), AttrProperty::Bold));
-    EXPECT_TRUE(RangePropertyMixed(Range(0, 1, 1, 1), AttrProperty::BoldItalic));
+    EXPECT_TRUE(Mixed(Range(0, 1, 1, 1), AttrProperty::Italic));
+    EXPECT_FALSE(Mixed(Range(0, 1, 1, 1), AttrProperty::Bold));
+    EXPECT_TRUE(Mixed(Range(0, 1, 1, 1), AttrProperty::BoldItalic));
 }
 
 TEST_F(FontAttrsTest, FontPropertiesCompareOneFieldOfTheDescription) {
@@ -166,7 +166,7 @@ TEST_F(FontAttrsTest, FontPropertiesCompareOneFieldOfTheDescription) {
         ASSERT_GE(b, 32);
         SetFontId(Range(1, 0, 1, 0), static_cast<uint16_t>(b));
         for (AttrProperty p : all)
-            EXPECT_EQ(RangePropertyMixed(Range(0, 0, 1, 0), p), p == c.differs)
+            EXPECT_EQ(Mixed(Range(0, 0, 1, 0), p), p == c.differs)
                 << static_cast<int>(c.differs) << " asked " << static_cast<int>(p);
     }
 }

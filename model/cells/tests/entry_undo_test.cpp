@@ -135,4 +135,58 @@ TEST_F(EntryUndoTest, ARefusedRecordLeavesTheCellAlone) {
     EXPECT_EQ(Show("A1"), "'old");
 }
 
+// The top value goes in compact when it can, as a real when asked, and ERR
+// and NA as special cells.
+TEST_F(EntryUndoTest, StoreNumberFromTheValueStack) {
+    struct Case {
+        const char* what;
+        void (*push)();
+        bool asReal;
+        uint8_t type;
+    };
+    const Case cases[] = {
+        {"integer", [] { ValPushLongDouble(5); }, false, kCellTypeImmediate},
+        {"integer as real", [] { ValPushLongDouble(5); }, true, kCellTypeNumber},
+        {"fraction", [] { ValPushLongDouble(1.0L / 3); }, false, kCellTypeNumber},
+        {"ERR", [] { ValPushErr(); }, false, kCellTypeSpecial},
+        {"NA", [] { ValPushNa(); }, true, kCellTypeSpecial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int depth = ValDepth();
+        c.push();
+        ASSERT_EQ(c.asReal ? CellStoreReal(CellAt("C1")) : CellStoreNumber(CellAt("C1")), kErrOk);
+        EXPECT_EQ(ValDepth(), depth);
+        EXPECT_EQ(CellRefType(CellRefGet(CellAt("C1"))), c.type);
+    }
+    EXPECT_EQ(Show("C1"), "NA");
+}
+
+// A formula taken out of a cell keeps its data and leaves the chain; put
+// back elsewhere it is linked again and computes there.
+TEST_F(EntryUndoTest, TakeAndReplaceAFormula) {
+    Enter("A1", "4");
+    Enter("B1", "+A1*2");
+    RecalcIfNeeded(true);
+    CellRef ref = 0;
+    UndoBeginCommand();
+    ASSERT_EQ(CellTake(CellAt("B1"), &ref, true), kErrOk);
+    ASSERT_EQ(CellRefType(ref), kCellTypeFormula);
+    EXPECT_EQ(Show("B1"), "");
+    ASSERT_EQ(CellReplaceRef(CellAt("B3"), ref), kErrOk);
+    Enter("A1", "10");
+    RecalcIfNeeded(true);
+    EXPECT_EQ(Show("B3"), "=20");
+    const char* text = "x";
+    EXPECT_EQ(FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(ref)), &text), 1);
+    EXPECT_EQ(text, nullptr);
+    size_t length = 0;
+    ASSERT_NE(FormulaCodeAt(CellAt("B3"), &length), nullptr);
+    EXPECT_GT(length, 0u);
+    EXPECT_EQ(FormulaCodeAt(CellAt("A1"), &length), nullptr);
+    CellRef none = 1;
+    EXPECT_EQ(CellTake(CellAt("Z9"), &none, false), kErrOk);
+    EXPECT_EQ(none, 0u);
+}
+
 }  // namespace

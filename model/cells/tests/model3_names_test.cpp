@@ -9,6 +9,7 @@
 #include "core/files/openfiles.h"
 #include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
+#include "model/cells/selection.h"
 #include "testsupport/model_fixture.h"
 
 namespace {
@@ -153,6 +154,53 @@ TEST_F(NameKinds, IteratorWalksTheNamedRangeAndKeepsErrors) {
     }
     EXPECT_EQ(RangeForEach(Name(kNodeCollection, 0), 0, [](void*, CellAddr, CellRef) { return 1; }, nullptr),
               kErrNotIterable);
+}
+
+TEST_F(NameKinds, NodesWrittenAsText) {
+    auto named = [](FarAddr node, const char* text, int16_t owner) {
+        FarAddr t = CellHeapAlloc(0x20, 16);
+        std::memcpy(CellFarPtr(t), text, std::strlen(text) + 1);
+        RefNodeSetHeader(node, t, owner);
+        return node;
+    };
+    FileId other = -1;
+    ASSERT_EQ(FileListAppend(1, "B.CW4", &other), 0);  // sheet D
+    FarAddr range = Range("A1", "B2");
+    FarAddr sales = named(Name(kNodeName, range), "SALES", 0);
+    const CellAddr base = CellAt("A1");
+    struct Case {
+        const char* what;
+        FarAddr node;
+        uint16_t options;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"plain range", range, 0, "A1..B2"},
+        {"range name", sales, 0, "SALES"},
+        {"absolute name", sales, kFmtAbsolute, "$SALES"},
+        {"name's corners", sales, kFmtNameCorners, "A1..B2"},
+        {"reference writes its name", Name(kNodeNameRef, sales), 0, "SALES"},
+        {"name of the file writes its range", named(Name(kNodeNameOfFile, range), "X", 0), 0, "A1..B2"},
+        {"hidden name", named(Name(kNodeName, range), "\x19GuiPrimRng1", 0), 0, "ERR"},
+        {"name of another file", named(Name(kNodeName, range), "COSTS", other), 0, "<<B.CW4>>COSTS"},
+        {"name without text", Name(kNodeName, range), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char buf[64];
+        size_t n = RefNodeFormatText(c.node, base, buf, sizeof buf, c.options);
+        EXPECT_STREQ(buf, c.want);
+        EXPECT_EQ(n, std::strlen(c.want));
+    }
+    char text[64];
+    FarAddr onB = named(Name(kNodeName, Range("B:C3", "B:D4")), "ONB", 0);
+    EXPECT_EQ(RefNodeNameToRangeText(onB, 0, text, sizeof text), 10u);
+    EXPECT_STREQ(text, "B:C3..B:D4");
+    RefNodeNameToRangeText(Name(kNodeUndefinedName, 0), 0, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    char small[4];
+    EXPECT_EQ(NameNodeFormatText(sales, base, small, sizeof small, 0), 3u);  // cut, still terminated
+    EXPECT_STREQ(small, "SAL");
 }
 
 }  // namespace

@@ -153,8 +153,18 @@ TEST_F(StoreTest, ChangedListFlushesAtSixteen) {
     EXPECT_TRUE(ChangedBitTest(AddrMake(0, 3, 0)));
     ASSERT_EQ(CellStoreNumberValue(AddrMake(0, 16, 0), 1), 0);
     EXPECT_EQ(ChangedListCount(), 1);
-    EXPECT_TRUE(ChangedRangeAny(AddrMake(0, 0, 0), AddrMake(3, 8191, 0)));
-    EXPECT_FALSE(ChangedRangeAny(AddrMake(1, 0, 0), AddrMake(3, 8191, 0)));
+    EXPECT_TRUE(ChangedRangeTest(AddrMake(0, 0, 0), AddrMake(3, 8191, 0)));
+    EXPECT_FALSE(ChangedRangeTest(AddrMake(1, 0, 0), AddrMake(3, 8191, 0)));
+}
+
+TEST_F(StoreTest, ChangedBitsClearOnlyTouchesItsSheet) {
+    ChangedBitsClearAll();
+    ChangedBitSet(AddrMake(2, 10, 0));
+    ChangedBitSet(AddrMake(2, 10, 1));
+    ChangedBitsClear(1);
+    EXPECT_TRUE(ChangedBitTest(AddrMake(2, 10, 0)));
+    EXPECT_FALSE(ChangedBitTest(AddrMake(2, 10, 1)));  // also the remembered last address
+    EXPECT_FALSE(ChangedRangeTest(AddrMake(0, 0, 1), AddrMake(7, 8191, 1)));
 }
 
 struct Visit {
@@ -187,6 +197,20 @@ TEST_F(StoreTest, ScansAndNavigation) {
     EXPECT_EQ(CellEndNavigate(AddrMake(0, 1, 0), 2), AddrMake(0, 8191, 0));
     EXPECT_EQ(CellEndNavigate(AddrMake(0, 5, 0), 4), AddrMake(0, 1, 0));
     EXPECT_EQ(CellEndNavigate(AddrMake(2, 0, 0), 2), AddrMake(2, 1999, 0));
+}
+
+TEST_F(StoreTest, ActiveAreaEndCoversOneSheetOrTheWholeFile) {
+    FileListReset();
+    ASSERT_EQ(FileSheetsInsert(0, 2), kErrOk);  // file 0: sheets 0-2
+    FileId other = -1;
+    ASSERT_EQ(FileListAppend(1, "", &other), kErrOk);  // sheet 3
+    ASSERT_EQ(CellStoreNumberValue(AddrMake(4, 9, 0), 1), 0);
+    ASSERT_EQ(CellStoreNumberValue(AddrMake(1, 40, 2), 1), 0);
+    ASSERT_EQ(CellStoreNumberValue(AddrMake(30, 500, 3), 1), 0);  // other file: not counted
+    EXPECT_EQ(ActiveAreaEnd(AddrMake(0, 0, 0), 0, false), AddrMake(4, 9, 0));
+    EXPECT_EQ(ActiveAreaEnd(AddrMake(0, 0, 0), 10, false), AddrMake(4, 40, 0));
+    EXPECT_EQ(CellEndNavigate(AddrMake(0, 0, 2), 10), AddrMake(4, 40, 2));
+    EXPECT_EQ(ActiveAreaEnd(AddrMake(0, 0, 1), 0, false), AddrMake(0, 0, 1));  // empty sheet
 }
 
 TEST_F(StoreTest, SlicedScanResumesWithoutSkipOrRepeat) {

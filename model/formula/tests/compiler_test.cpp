@@ -252,4 +252,26 @@ TEST_F(CompilerTest, DamagedCodeEvaluatesToErr) {
     }
 }
 
+TEST_F(CompilerTest, FunctionNameLookupReadsUpToATerminator) {
+    struct Case {
+        std::string text;
+        int index;     // keyword index, -1 unknown
+        size_t read;   // characters the cursor moved over
+    };
+    const Case cases[] = {
+        {"sum(A1)", 80 - 31, 3},
+        {"Abs,1", 33 - 31, 3},
+        {"PI", 38 - 31, 2},
+        {"NOSUCH+1", -1, 6},
+        {"(A1)", -1, 0},
+        {std::string(51, 'S'), -1, 50},  // too long for a name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* p = c.text.c_str();
+        EXPECT_EQ(FunctionNameLookup(&p), c.index);
+        EXPECT_EQ(static_cast<size_t>(p - c.text.c_str()), c.read);
+    }
+}
+
 }  // namespace

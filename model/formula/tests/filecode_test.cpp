@@ -65,6 +65,31 @@ TEST_F(FileCodeTest, RoundTripsInOwnAndFileForms) {
     EXPECT_EQ(RefNodeCountInUse(), 0);
 }
 
+// A range whose corners were lost (start row -1) comes back from the own
+// form as an invalid range, not as a range that resolves to nonsense.
+TEST_F(FileCodeTest, InvalidRangeSurvivesTheOwnForm) {
+    RangeRecord lost = RangeMake(AddrMake(0, 0xFFFF, 0), AddrMake(1, 4, 0));
+    FarAddr node = RefNodeMake(kNodeInvalid, lost, 0);
+    ASSERT_NE(node, 0u);
+    EXPECT_EQ(RefNodeKind(node), kNodeInvalid);
+    EXPECT_EQ(RefNodeMake(kNodeName, lost, 0), 0u);
+    Bytes code{kOpRange, 0, 0, 0, 0, kOpEnd};
+    CodePutU32(&code[1], node);
+    Bytes file = ToFile(code, 0, 0);
+    FormulaCodeRelease(code.data(), code.size());
+    uint8_t back[kFormulaCodeBuffer];
+    size_t len = 0;
+    ASSERT_EQ(FormulaCodeConvert(file.data(), file.size(), back, &len, nullptr, 0, 0), 0);
+    ASSERT_EQ(back[0], kOpRange);
+    FarAddr again = CodeGetU32(back + 1);
+    EXPECT_EQ(again, node);  // revived
+    EXPECT_EQ(RefNodeKind(again), kNodeInvalid);
+    RangeRecord r;
+    EXPECT_EQ(RefNodeToRange(again, &r), kErrBadRangeRef);
+    FormulaCodeRelease(back, len);
+    EXPECT_EQ(RefNodeCountInUse(), 0);
+}
+
 TEST_F(FileCodeTest, ExtendedFunctionTravelsAsNamedCall) {
     Bytes code = CompileAt("@ISEMPTY(1)", 0);
     Bytes file = ToFile(code, 0, 2);

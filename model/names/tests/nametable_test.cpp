@@ -89,6 +89,39 @@ TEST(NameTable, WalksInKeyOrderAndRemovalLeavesSlots) {
     NameTableDelete(&t);
 }
 
+// A walk's callback that removes names and then runs into low memory (which
+// compacts every table) must not lose the slots under the running walk.
+TEST(NameTable, CompactionWaitsForARunningWalk) {
+    NameTable* t = nullptr;
+    for (const char* n : {"alpha", "bravo", "charlie", "delta"}) {
+        void* d = nullptr;
+        NameTableInsert(&t, n, 0, 4, &d);
+    }
+    struct Ctx {
+        NameTable* t;
+        std::vector<std::string> seen;
+    } ctx{t, {}};
+    int answer = NameTableWalkAll(
+        t,
+        [](int, int16_t, void* data, void* c) {
+            auto* x = static_cast<Ctx*>(c);
+            x->seen.push_back(NameEntryText(data));
+            if (x->seen.size() == 2) {
+                NameTableRemove(x->t, NameTableFind(x->t, "alpha", 0));
+                NameTableRemove(x->t, data);  // the slot being walked
+                NameTableCompactAll();
+            }
+            return 0;
+        },
+        &ctx);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(ctx.seen, (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE", "DELTA"}));
+    EXPECT_EQ(NameTableSlotCount(t), 4);  // still waiting
+    NameTableCompactTask();
+    EXPECT_EQ(NameTableSlotCount(t), 2);
+    NameTableDelete(&t);
+}
+
 }  // namespace
 
 #include "core/app/hooks.h"

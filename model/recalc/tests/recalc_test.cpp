@@ -152,6 +152,30 @@ TEST_F(RecalcTest, ManualModeMarksButDoesNotEvaluate) {
     EXPECT_EQ(Num("B1"), 10);
 }
 
+// A change made behind cell entry's back (as a move does) is found by its
+// changed bit: only the formulas reading that cell become dirty.
+TEST_F(RecalcTest, MarkChangedMarksOnlyTheReaders) {
+    Enter("A1", "1");
+    Enter("B1", "+A1*2");
+    Enter("B2", "+A2*2");
+    RecalcIfNeeded(true);
+    auto dirty = [](const char* cell) {
+        return (reinterpret_cast<const FormulaRecord*>(CellFarPtr(FormulaRecordAt(CellAt(cell))))->flags &
+                kFormulaDirty) != 0;
+    };
+    ASSERT_FALSE(dirty("B1"));
+    ValPushLongDouble(7);
+    ASSERT_EQ(CellRefSet(CellAt("A1"), CellRefMakeImmediate(ValPopPacked())), 0);
+    ChangedBitSet(CellAt("A1"));
+    RecalcFlagsAdd(kChangeCheckRefs | kChangeBits);
+    RecalcMarkChanged();
+    EXPECT_TRUE(dirty("B1"));
+    EXPECT_FALSE(dirty("B2"));
+    EXPECT_EQ(Num("B1"), 2);  // marked, not evaluated
+    RecalcIfNeeded(true);
+    EXPECT_EQ(Num("B1"), 14);
+}
+
 TEST_F(RecalcTest, NewFormulaInManualModeShowsItsValueAtOnce) {
     RecalcSetAutomatic(false);
     Enter("A1", "4");
