@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
 #include "model/numbers/numfmt.h"
@@ -16,8 +18,11 @@ using Widths = std::array<uint8_t, 256>;
 
 struct Pane {
     int sheet = 0;
-    int topRow = 0;      // the rows the pane shows
+    int topRow = 0;      // the rows the pane shows (topRow: the top-left cell's row)
     int rowCount = 0;
+    int leftColumn = 0;  // the top-left cell's column
+    int pointerColumn = 0;
+    int pointerRow = 0;
     int repaints = 0;
 };
 
@@ -66,6 +71,41 @@ uint8_t Width(const SheetWindow& w, int table, int sheet, int column) {
 // The view table of the active pane: the second one only for the second
 // pane of a split window.
 int TableOfPane(const SheetWindow& w, int pane) { return w.split && pane == 1 ? 1 : 0; }
+
+Pane* PaneOf(HWND hwnd, int pane) {
+    SheetWindow* w = Find(hwnd);
+    return w && pane >= 0 && pane < w->paneCount ? &w->panes[pane] : nullptr;
+}
+
+CellAddr PointerOf(const Pane& p) {
+    return AddrMake(static_cast<uint32_t>(p.pointerColumn), static_cast<uint32_t>(p.pointerRow),
+                    static_cast<uint32_t>(p.sheet));
+}
+CellAddr TopLeftOf(const Pane& p) {
+    return AddrMake(static_cast<uint32_t>(p.leftColumn), static_cast<uint32_t>(p.topRow), static_cast<uint32_t>(p.sheet));
+}
+
+// A cell of the program's sheets (the no-address value is not one).
+bool CellOk(CellAddr a) { return a != kAddrNone && AddrRow(a) <= kMaxRow; }
+
+// The active pane of the window that shows the address's sheet, with that
+// sheet switched in; null when the pointer cannot go there.
+Pane* PaneForCell(CellAddr a) {
+    if (!CellOk(a)) return nullptr;
+    int sheet = AddrSheet(a);
+    SheetWindow* w = Active();
+    if (!w) return nullptr;
+    FileId file = FileOfSheet(sheet);
+    if (file >= 0 && file != w->file) {
+        HWND other = WindowFindByFile(file);
+        w = other ? Find(other) : nullptr;
+    }
+    if (!w || w->hidden.test(static_cast<size_t>(sheet))) return nullptr;
+    g.active = w->hwnd;
+    Pane& p = w->panes[w->activePane];
+    p.sheet = sheet;
+    return &p;
+}
 
 }  // namespace
 
@@ -190,6 +230,90 @@ void ViewSheetLockSet(HWND hwnd, int sheet, bool locked) {
 void ViewSheetHiddenSet(HWND hwnd, int sheet, bool hidden) {
     SheetWindow* w = Find(hwnd);
     if (w && SheetOk(sheet)) w->hidden.set(static_cast<size_t>(sheet), hidden);
+}
+
+CellAddr CellPointerGet() {
+    SheetWindow* w = Active();
+    return w ? PointerOf(w->panes[w->activePane]) : AddrMake(0, 0, static_cast<uint32_t>(PaneCurrentSheet()));
+}
+
+CellAddr TopLeftCell() {
+    SheetWindow* w = Active();
+    return w ? TopLeftOf(w->panes[w->activePane]) : AddrMake(0, 0, static_cast<uint32_t>(PaneCurrentSheet()));
+}
+
+CellAddr ViewPaneCellPointer(HWND hwnd, int pane) {
+    Pane* p = PaneOf(hwnd, pane);
+    return p ? PointerOf(*p) : kAddrNone;
+}
+
+CellAddr ViewPaneTopLeft(HWND hwnd, int pane) {
+    Pane* p = PaneOf(hwnd, pane);
+    return p ? TopLeftOf(*p) : kAddrNone;
+}
+
+void ViewPaneTopLeftSet(HWND hwnd, int pane, int column, int row) {
+    Pane* p = PaneOf(hwnd, pane);
+    if (!p || column < 0 || column > kMaxColumn || row < 0 || row > kMaxRow) return;
+    p->leftColumn = column;
+    p->topRow = row;
+    if (p->rowCount > kMaxRow + 1 - row) p->rowCount = kMaxRow + 1 - row;
+}
+
+int GotoCell(CellAddr address) {
+    Pane* p = PaneForCell(address);
+    if (!p) return 1;
+    p->pointerColumn = AddrColumn(address);
+    p->pointerRow = AddrRow(address);
+    return 0;
+}
+
+void PanePositionsSave(uint8_t record[kPanePositionsSize]) {
+    SheetWindow* w = Active();
+    MemWr16(record, w ? static_cast<uint16_t>(w->file) : 0xFFFF);
+    for (int i = 0; i < kPanesMax; ++i) {
+        bool shown = w && i < w->paneCount;
+        uint8_t* at = record + 2 + 8 * i;
+        MemWr32(at, shown ? TopLeftOf(w->panes[i]) : kAddrNone);
+        MemWr32(at + 4, shown ? PointerOf(w->panes[i]) : kAddrNone);
+    }
+}
+
+int PanePositionsRestore(const uint8_t record[kPanePositionsSize]) {
+    uint16_t file = MemRd16(record);
+    HWND hwnd = file == 0xFFFF ? 0 : WindowFindByFile(static_cast<int16_t>(file));
+    if (!hwnd) return 1;
+    g.active = hwnd;
+    SheetWindow* w = Active();
+    for (int i = 0; i < w->paneCount; ++i) {
+        CellAddr topLeft = MemRd32(record + 2 + 8 * i);
+        CellAddr pointer = MemRd32(record + 2 + 8 * i + 4);
+        if (!CellOk(topLeft) || !CellOk(pointer)) continue;
+        Pane& p = w->panes[i];
+        p.sheet = AddrSheet(pointer);
+        p.leftColumn = AddrColumn(topLeft);
+        p.topRow = AddrRow(topLeft);
+        if (p.rowCount > kMaxRow + 1 - p.topRow) p.rowCount = kMaxRow + 1 - p.topRow;
+        p.pointerColumn = AddrColumn(pointer);
+        p.pointerRow = AddrRow(pointer);
+    }
+    return 0;
+}
+
+void WindowRelayout() { WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate); }
+
+int ViewStateRestore(const RangeRecord& range) {
+    CellAddr a = range.start;
+    if (CellOk(a) && CellOk(range.end)) {
+        // The top-left corner, whichever way the corners were written.
+        auto low = [](uint32_t x, uint32_t y) { return x < y ? x : y; };
+        a = AddrMake(low(AddrColumn(a), AddrColumn(range.end)), low(AddrRow(a), AddrRow(range.end)),
+                     low(AddrSheet(a), AddrSheet(range.end)));
+    }
+    if (GotoCell(a) != 0) return 1;
+    SheetWindow* w = Active();
+    ViewPaneTopLeftSet(w->hwnd, w->activePane, AddrColumn(a), AddrRow(a));
+    return 0;
 }
 
 int PaneCurrentSheet() {

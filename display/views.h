@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "model/cells/addr.h"
 #include "platform/types.h"
 
 // View flags byte: bit 7 a display mode, bit 2 suspends it.
@@ -68,6 +69,46 @@ uint8_t ViewColWidth(HWND hwnd, int table, int sheet, int column);
 // The sheets a window hides or locks to a pane.
 void ViewSheetLockSet(HWND hwnd, int sheet, bool locked);
 void ViewSheetHiddenSet(HWND hwnd, int sheet, bool hidden);
+
+// ---- cell pointers and pane positions ----
+// Every pane of a sheet window keeps its own cell pointer and top-left cell
+// (column and row, both at A1 at first); their sheet is the sheet the pane
+// shows, so switching a pane's sheet keeps its column and row.
+// The packed address of the active pane's cell pointer; with no sheet
+// window A1 of sheet PaneCurrentSheet().
+CellAddr CellPointerGet();
+// The top-left cell shown in the active pane (A1 of sheet PaneCurrentSheet()
+// with no window).
+CellAddr TopLeftCell();
+CellAddr ViewPaneCellPointer(HWND hwnd, int pane);   // kAddrNone: no such pane
+CellAddr ViewPaneTopLeft(HWND hwnd, int pane);       // kAddrNone: no such pane
+// Scrolls a pane: its top-left cell (the first row shown becomes row).
+void ViewPaneTopLeftSet(HWND hwnd, int pane, int column, int row);
+// Moves the active pane's cell pointer, switching the pane's sheet when
+// needed; a sheet of another open file moves to the window showing that
+// file. 0 when the pointer was moved; nonzero with no sheet window, for an
+// address outside the sheets, a sheet hidden in the window, or a file that
+// no window shows.
+int GotoCell(CellAddr address);
+
+// Pane-position record (kPanePositionsSize bytes, little-endian):
+//   +0  u16 file shown by the active sheet window (0xFFFF: no window)
+//   +2  pane 0: u32 top-left cell, u32 cell pointer
+//   +10 pane 1: the same
+//   +18 pane 2: the same
+// A pane the window does not show has both addresses 0xFFFFFFFF.
+constexpr int kPanePositionsSize = 26;
+void PanePositionsSave(uint8_t record[kPanePositionsSize]);
+// Activates the window showing the record's file and puts each recorded
+// pane back; panes with addresses outside the sheets are left as they are.
+// Nonzero when no window shows the file (nothing changes then).
+int PanePositionsRestore(const uint8_t record[kPanePositionsSize]);
+// Lays the sheet windows out again after an undo: they are repainted.
+void WindowRelayout();
+// Goes to a range: the cell pointer moves to its top-left corner (as
+// GotoCell) and the pane scrolls so that this cell is its top-left cell.
+// Nonzero when the pointer could not be moved (nothing changes then).
+int ViewStateRestore(const RangeRecord& range);
 
 // ---- what the model asks ----
 // The sheet of the active window's active pane; 0 when no window.

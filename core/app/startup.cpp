@@ -32,13 +32,17 @@
 #include "database/database.h"
 #include "dialogs/dialogs.h"
 #include "display/display.h"
+#include "display/views.h"
 #include "exchange/exchange.h"
+#include "files/addrs.h"
 #include "frame/frame.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/rangeiter.h"
+#include "model/cells/selection.h"
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
+#include "model/formula/filecode.h"
 #include "model/formula/keywords.h"
 #include "model/names/nametable.h"
 #include "model/numbers/intl.h"
@@ -254,9 +258,28 @@ ErrCode StartFormats() {
 // The file layer's undo replays, then the open-file list with its first,
 // untitled file.
 ErrCode StartFileLayer() {
+    // Addresses in formulas read from files are translated by the worksheet
+    // file layer (the reader's modes do not change the translation yet).
+    FormulaSetFileAddrTranslate([](CellAddr a) { return FileAddrTranslate(0, a); });
     FileHoldsInit();
     LinkTableInit();
     return FileListInit(false);
+}
+
+// What the undo log and the model ask of the sheet display: the pane
+// positions of an undo unit and the relayout after it, the cell pointer
+// that references are based on, and the move to a reference. The log's
+// 16-bit cursor words stay unused: the cell pointer is a 32-bit address,
+// and the pane-position record already brings it back.
+static_assert(kPanePositionsSize == kUndoPaneRecord, "the undo log keeps whole pane-position records");
+void InstallDisplayServices() {
+    UndoHooks undo{};
+    undo.panesSave = PanePositionsSave;
+    undo.panesRestore = [](const uint8_t* record) { PanePositionsRestore(record); };
+    undo.windowRelayout = WindowRelayout;
+    UndoSetHooks(undo);
+    RefBaseSetCellPointerHooks(CellPointerGet, [](CellAddr a) { GotoCell(a); });
+    RefSetGotoHook([](const RangeRecord& r) { ViewStateRestore(r); });
 }
 
 ErrCode StartContainerSession() { return ContainerSessionStart() ? kErrOk : kErrContainer; }
@@ -795,6 +818,7 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
         Failed(kStepFormulaTables, kErrOk, 0, nullptr)) {
         return 1;
     }
+    InstallDisplayServices();
     AppStartState = kStateDisplay;
     if (Failed(kStepEditLine, Fault(kStepEditLine) ? kErrOk : EditLineStart(), 0, nullptr) ||
         Failed(kStepKeywords, RunStep(kStepKeywords, FunctionKeywordsBuild), 0, nullptr) ||

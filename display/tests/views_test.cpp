@@ -1,8 +1,13 @@
 // The sheet windows as the worksheet model sees them: what is answered with
 // no window, column widths of the active view, the suspension of the
-// display mode, and the repaint helpers.
+// display mode, the repaint helpers, the cell pointers of the panes and the
+// pane-position records that the undo log keeps.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "display/views.h"
 #include "model/cells/store.h"
 
@@ -126,6 +131,156 @@ TEST_F(ViewsTest, PanesOfChangedSheetsAreRepainted) {
     EXPECT_EQ(ViewGeometryCount(kSheetA), 1);
     EXPECT_EQ(ViewGeometryCount(kSheetB), 0);
     EXPECT_EQ(ViewActiveSheetWindow(), kSheetA) << "the active window comes back";
+}
+
+TEST_F(ViewsTest, NoWindowPointerIsA1AndNothingMoves) {
+    EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 0));
+    EXPECT_EQ(TopLeftCell(), AddrMake(0, 0, 0));
+    EXPECT_NE(GotoCell(AddrMake(2, 3, 0)), 0);
+    EXPECT_NE(ViewStateRestore(RangeMake(AddrMake(2, 3, 0), AddrMake(2, 3, 0))), 0);
+    EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 0));
+
+    uint8_t record[kPanePositionsSize];
+    std::memset(record, 0x5A, sizeof record);
+    PanePositionsSave(record);
+    EXPECT_EQ(MemRd16(record), 0xFFFF);
+    for (int i = 2; i < kPanePositionsSize; ++i) EXPECT_EQ(record[i], 0xFF) << "byte " << i;
+    EXPECT_NE(PanePositionsRestore(record), 0);
+    EXPECT_EQ(ViewPaneCellPointer(kSheetA, 0), kAddrNone);
+}
+
+TEST_F(ViewsTest, EachPaneKeepsItsOwnCellPointer) {
+    ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
+    ViewWindowPanesSet(kSheetA, 2);
+    ViewPaneSheetSet(kSheetA, 1, 2);
+    EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 0)) << "a new pane starts at A1";
+    ASSERT_EQ(GotoCell(AddrMake(3, 10, 0)), 0);
+    EXPECT_EQ(CellPointerGet(), AddrMake(3, 10, 0));
+    EXPECT_EQ(ViewPaneCellPointer(kSheetA, 1), AddrMake(0, 0, 2));
+
+    ViewPaneActivate(kSheetA, 1);
+    EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 2));
+    // Another sheet is switched into the active pane only.
+    ASSERT_EQ(GotoCell(AddrMake(7, 8191, 5)), 0);
+    EXPECT_EQ(PaneCurrentSheet(), 5);
+    EXPECT_EQ(CellPointerGet(), AddrMake(7, 8191, 5));
+    EXPECT_EQ(ViewPaneCellPointer(kSheetA, 0), AddrMake(3, 10, 0));
+    // The pointer belongs to the pane, not to a sheet: it follows the pane
+    // to the sheet it shows next.
+    ViewPaneSheetSet(kSheetA, 1, 6);
+    EXPECT_EQ(CellPointerGet(), AddrMake(7, 8191, 6));
+
+    // Cells that cannot be gone to leave the pointer where it is.
+    ViewSheetHiddenSet(kSheetA, 9, true);
+    const CellAddr refused[] = {kAddrNone, AddrMake(0, 8192, 0), AddrMake(1, 1, 9)};
+    for (CellAddr a : refused) {
+        EXPECT_NE(GotoCell(a), 0) << std::hex << a;
+        EXPECT_EQ(CellPointerGet(), AddrMake(7, 8191, 6)) << std::hex << a;
+    }
+    EXPECT_EQ(ViewPaneCellPointer(kSheetA, 2), kAddrNone) << "the window shows two panes";
+}
+
+// A sheet of another open file: the pointer moves in the window showing
+// that file, which becomes active; a file no window shows is refused.
+TEST_F(ViewsTest, GotoCellGoesToTheWindowOfTheSheetsFile) {
+    FileListReset();                       // file 0: sheet 0
+    FileId second = -1, third = -1;
+    ASSERT_EQ(FileListAppend(2, "B.WK4", &second), kErrOk);   // sheets 1-2
+    ASSERT_EQ(FileListAppend(1, "C.WK4", &third), kErrOk);    // sheet 3
+    ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
+    ASSERT_EQ(ViewWindowRegister(kSheetB, second), kErrOk);
+    ASSERT_EQ(ViewActiveSheetWindow(), kSheetA);
+
+    ASSERT_EQ(GotoCell(AddrMake(4, 4, 2)), 0);
+    EXPECT_EQ(ViewActiveSheetWindow(), kSheetB);
+    EXPECT_EQ(ViewPaneCellPointer(kSheetB, 0), AddrMake(4, 4, 2));
+    EXPECT_EQ(ViewPaneCellPointer(kSheetA, 0), AddrMake(0, 0, 0));
+
+    EXPECT_NE(GotoCell(AddrMake(1, 1, 3)), 0);
+    EXPECT_EQ(ViewActiveSheetWindow(), kSheetB);
+    EXPECT_EQ(CellPointerGet(), AddrMake(4, 4, 2));
+    FileListReset();
+}
+
+TEST_F(ViewsTest, PanePositionsRoundTripWithTwoPanes) {
+    ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
+    ASSERT_EQ(ViewWindowRegister(kSheetB, 7), kErrOk);
+    ViewWindowActivate(kSheetB);
+    ViewWindowPanesSet(kSheetB, 2);
+    ASSERT_EQ(GotoCell(AddrMake(2, 5, 1)), 0);
+    ViewPaneTopLeftSet(kSheetB, 0, 1, 3);
+    ViewPaneActivate(kSheetB, 1);
+    ASSERT_EQ(GotoCell(AddrMake(255, 8000, 4)), 0);
+    ViewPaneTopLeftSet(kSheetB, 1, 250, 7990);
+
+    uint8_t saved[kPanePositionsSize];
+    PanePositionsSave(saved);
+    // The layout the undo log keeps: file, then top-left and pointer per pane.
+    EXPECT_EQ(MemRd16(saved), 7);
+    EXPECT_EQ(MemRd32(saved + 2), AddrMake(1, 3, 1));
+    EXPECT_EQ(MemRd32(saved + 6), AddrMake(2, 5, 1));
+    EXPECT_EQ(MemRd32(saved + 10), AddrMake(250, 7990, 4));
+    EXPECT_EQ(MemRd32(saved + 14), AddrMake(255, 8000, 4));
+    EXPECT_EQ(MemRd32(saved + 18), kAddrNone);
+    EXPECT_EQ(MemRd32(saved + 22), kAddrNone);
+
+    // Everything moves, and another window becomes active.
+    ASSERT_EQ(GotoCell(AddrMake(0, 0, 6)), 0);
+    ViewPaneTopLeftSet(kSheetB, 1, 0, 0);
+    ViewPaneActivate(kSheetB, 0);
+    ASSERT_EQ(GotoCell(AddrMake(9, 9, 3)), 0);
+    ViewWindowActivate(kSheetA);
+
+    ASSERT_EQ(PanePositionsRestore(saved), 0);
+    EXPECT_EQ(ViewActiveSheetWindow(), kSheetB) << "the record's file is selected";
+    EXPECT_EQ(ViewPaneCellPointer(kSheetB, 0), AddrMake(2, 5, 1));
+    EXPECT_EQ(ViewPaneTopLeft(kSheetB, 0), AddrMake(1, 3, 1));
+    EXPECT_EQ(ViewPaneCellPointer(kSheetB, 1), AddrMake(255, 8000, 4));
+    EXPECT_EQ(ViewPaneTopLeft(kSheetB, 1), AddrMake(250, 7990, 4));
+    uint8_t again[kPanePositionsSize];
+    PanePositionsSave(again);
+    EXPECT_EQ(std::memcmp(saved, again, sizeof saved), 0);
+
+    // A record of a file no window shows changes nothing; a pane whose
+    // addresses lie outside the sheets is left as it is.
+    uint8_t other[kPanePositionsSize];
+    std::memcpy(other, saved, sizeof other);
+    MemWr16(other, 3);
+    EXPECT_NE(PanePositionsRestore(other), 0);
+    std::memcpy(other, saved, sizeof other);
+    MemWr32(other + 2, AddrMake(0, 0, 0));
+    MemWr32(other + 6, AddrMake(0, 9000, 0));
+    MemWr32(other + 10, AddrMake(0, 0, 2));
+    MemWr32(other + 14, AddrMake(0, 1, 2));
+    ASSERT_EQ(PanePositionsRestore(other), 0);
+    EXPECT_EQ(ViewPaneCellPointer(kSheetB, 0), AddrMake(2, 5, 1));
+    EXPECT_EQ(ViewPaneCellPointer(kSheetB, 1), AddrMake(0, 1, 2));
+}
+
+TEST_F(ViewsTest, GoingToARangeScrollsItsCornerToTheTopLeft) {
+    ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
+    ViewPaneRowsSet(kSheetA, 0, 0, 20);
+    // Corners written the other way round: the pointer goes to the lowest.
+    RangeRecord r = RangeMake(AddrMake(5, 40, 3), AddrMake(2, 30, 3));
+    ASSERT_EQ(ViewStateRestore(r), 0);
+    EXPECT_EQ(CellPointerGet(), AddrMake(2, 30, 3));
+    EXPECT_EQ(TopLeftCell(), AddrMake(2, 30, 3));
+    EXPECT_EQ(PaneCurrentSheet(), 3);
+    // A single cell (no end corner) is gone to as it is.
+    RangeRecord single;
+    single.start = AddrMake(1, 2, 0);
+    ASSERT_EQ(ViewStateRestore(single), 0);
+    EXPECT_EQ(CellPointerGet(), AddrMake(1, 2, 0));
+    EXPECT_NE(ViewStateRestore(RangeEmpty()), 0);
+    EXPECT_EQ(TopLeftCell(), AddrMake(1, 2, 0));
+}
+
+TEST_F(ViewsTest, RelayoutRepaintsTheSheetWindows) {
+    ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
+    ASSERT_EQ(ViewWindowRegister(kOther, 0, false), kErrOk);
+    WindowRelayout();
+    EXPECT_EQ(ViewInvalidateCount(kSheetA), 1);
+    EXPECT_EQ(ViewInvalidateCount(kOther), 0);
 }
 
 }  // namespace
