@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/app/restext.h"
+#include "core/files/filename.h"
 #include "core/text/country.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
@@ -258,23 +259,34 @@ uint16_t ListKeys(const char* section, char* buffer, uint16_t size) {
     std::string s;
     UpperCopy(section, s);
     std::string names;
+    bool any = false;
     ForEachKey(FindSection(s), [&](const char* name, size_t len, const char*) {
         names.append(name, len);
         names.push_back(0);
+        any = true;
         return false;
     });
     names.push_back(0);
-    if (names.size() == 1) {
-        names.push_back(0);   // no names: an empty list, two zeros
+    // The length counts the closing zero; a list without names is that zero
+    // alone (a second one is written when it fits).
+    const size_t length = names.size();
+    if (!any) {
+        names.push_back(0);
     }
     if (names.size() <= size) {
         std::memcpy(buffer, names.data(), names.size());
-        return static_cast<uint16_t>(names.size() == 2 && names[0] == 0 ? 1 : names.size());
+        return static_cast<uint16_t>(length);
+    }
+    if (length <= size) {
+        std::memcpy(buffer, names.data(), length);
+        return static_cast<uint16_t>(length);
     }
     if (size >= 2) {
         std::memcpy(buffer, names.data(), size);
         buffer[size - 2] = 0;
         buffer[size - 1] = 0;
+    } else {
+        buffer[0] = 0;   // room for the closing zero only
     }
     return size;
 }
@@ -316,6 +328,14 @@ intptr_t StringHandler(int row, int action, intptr_t length) {
             return 0;   // an empty value leaves the template directory as it is
         }
         return reinterpret_cast<intptr_t>(buf);
+    }
+    // Once the file layer has read its settings it owns the extensions and
+    // the default directory and changes them itself; its values are the
+    // current ones, so a write-back never puts an old value back.
+    if (row <= kRowWriteExt && FileReadExt()[0] != 0) {
+        return reinterpret_cast<intptr_t>(row == kRowDefaultDir ? FileDefaultDir()
+                                          : row == kRowReadExt  ? FileReadExt()
+                                                                : FileWriteExt());
     }
     if (row == kRowDefaultDir && CfgValues.followWorkDir) {
         return reinterpret_cast<intptr_t>("");
@@ -533,7 +553,16 @@ int IniGetInt(const char* section, const char* key, int def) {
         return def;
     }
     CopyBounded(buf, sizeof buf, value.c_str());
-    return std::atoi(buf);
+    // The file is outside input: a number beyond the range of int is
+    // clamped rather than left to overflow.
+    long n = std::strtol(buf, nullptr, 10);
+    if (n > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (n < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return static_cast<int>(n);
 }
 
 int IniPutInt(const char* section, const char* key, int value) {

@@ -18,6 +18,7 @@
 #include "frame/frame.h"
 #include "dialogs/dialogs.h"
 #include "model/attrs/stylepool.h"
+#include "model/cells/store.h"
 #include "model/recalc/recalc.h"
 #include "platform/user/user.h"
 
@@ -318,11 +319,13 @@ int MacroIsRunning() {
     return g_macroState.running && !(g_macroState.modeA & (kMacroSuspended | kMacroSpecial)) ? 1 : 0;
 }
 
+// A suspended macro counts as active only while mode word B's 0x40 is
+// clear, whether or not its running flag is still set.
 int MacroIsActive() {
-    if (g_macroState.running) {
-        return 1;
+    if (g_macroState.modeA & kMacroSuspended) {
+        return (g_macroState.modeB & kMacroB40) ? 0 : 1;
     }
-    return (g_macroState.modeA & kMacroSuspended) && !(g_macroState.modeB & kMacroB40) ? 1 : 0;
+    return g_macroState.running ? 1 : 0;
 }
 
 int MacroPausedPlain() {
@@ -488,14 +491,46 @@ void FormatIdFree(uint16_t id) {
 namespace {
 
 int HookMacroRunning() { return MacroIsRunning(); }
-int HookRecalcInProgress() { return TaskGetControlBlock()->flags[kTaskRecalcSlice] & kTaskRunning ? 1 : 0; }
+// A sliced recalculation asks for its next slice before the current one
+// ends, so between slices its task is ready rather than running: the
+// recalculation is still in progress then, and a save would write values
+// half recalculated.
+int HookRecalcInProgress() {
+    const TaskTable* t = TaskGetControlBlock();
+    constexpr uint16_t kBusy = kTaskPending | kTaskRunning | kTaskReady;
+    return (t->flags[kTaskRecalcSlice] & kBusy) || (t->flags[kTaskRecalcMacro] & kBusy) ? 1 : 0;
+}
 void HookDateChanged() { FormulasMarkFlagged(); }
 int HookReady() { return DlgModalActive() && EditLevelIsBase() ? 1 : 0; }
 int HookBusy() { return MouseCursorKind() != kCursorNormal ? 1 : 0; }
-int HookAnyFileData() { return FileCount() > 0 ? 1 : 0; }
+// An open file that holds no data (the empty untitled file of a fresh
+// start) gives the auto-save nothing to do. The sheets are asked directly:
+// FileHasSheetData would mark an unchanged file that was read from disk as
+// modified.
+int HookAnyFileData() {
+    for (int i = 0; i < FileCount(); ++i) {
+        int first = 0;
+        int last = -1;
+        if (!FileSheetRange(FileNumberAt(i), &first, &last)) {
+            continue;
+        }
+        for (int sheet = first; sheet <= last; ++sheet) {
+            if (SheetHighestColumn(sheet) >= 0) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+// The active window belongs to this program instance: the frame itself, or
+// any window (a dialog, a palette) made with the frame's instance.
 int HookActiveOurs() {
     HWND active = GetActiveWindow();
-    return active != 0 && active == AppFrameWindow() ? 1 : 0;
+    HWND frame = AppFrameWindow();
+    if (active == 0 || frame == 0) {
+        return 0;
+    }
+    return active == frame || GetWindowWord(active, GWW_HINSTANCE) == GetWindowWord(frame, GWW_HINSTANCE) ? 1 : 0;
 }
 uint16_t HookCursorBusy() { return CursorSetKind(kCursorBusy); }
 void HookCursorRestore(uint16_t saved) { CursorSetKind(saved); }

@@ -500,9 +500,11 @@ void AutoSaveTask() {
         const char* last = ResTextById(kErrAutoSaveOff);
         ErrReportText(kErrAutoSaveOff, last, static_cast<uint16_t>(std::strlen(last)));
         AutoSaveDisable(1);
-    } else {
-        g_autoSave.countdown = g_autoSave.reload;
     }
+    // Reloaded after a failure too: a countdown left at 0 would never run
+    // again once auto-save is switched back on, and AutoSaveIsDue would
+    // then call every later save an auto-save.
+    g_autoSave.countdown = g_autoSave.reload;
     g_autoSave.title[0] = 0;
     if (g_hooks.titleShow) {
         g_hooks.titleShow(nullptr);

@@ -689,7 +689,11 @@ LRESULT CursorTableFill(int count, HCURSOR* table) {
     for (int i = 1; i < count; ++i) {
         table[i] = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
     }
-    table[5] = LoadCursor(G().resLib, MAKEINTRESOURCE(kResCursorTable5));
+    // Entry 5 only exists in a table of at least 6 entries; a shorter one
+    // is not written past its end.
+    if (count > 5) {
+        table[5] = LoadCursor(G().resLib, MAKEINTRESOURCE(kResCursorTable5));
+    }
     return 1;
 }
 
@@ -1134,7 +1138,6 @@ uint16_t AppIsActive() { return G().fs.active; }
 bool FrameProgramReady() { return DlgModalActive() != 0 && EditLevelIsBase() != 0; }
 
 int AppModalLoop(HWND dialog) {
-    (void)dialog;
     MainWinGlobals& g = G();
     g.modalExit = 0;
     MSG msg;
@@ -1142,6 +1145,10 @@ int AppModalLoop(HWND dialog) {
         if (!GetMessage(&msg, 0, 0, 0)) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             return 0;
+        }
+        // The dialog's own keys (Tab, arrows, Enter, Escape) come first.
+        if (dialog != 0 && IsDialogMessage(dialog, &msg)) {
+            continue;
         }
         HACCEL accel = DlgCurrentAccel();
         if (accel != 0 && g.fs.frame != 0 && TranslateAccelerator(g.fs.frame, accel, &msg)) {

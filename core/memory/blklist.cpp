@@ -341,6 +341,9 @@ void* BlkListRemoveLast(BlkListIter* it) {
     }
     W16(h, kHCount, static_cast<uint16_t>(count - 1));
     uint8_t* last = HoldingLast(RPtr(h, kHLast));
+    if (last != RPtr(h, kHLast)) {
+        DropIndex(h);   // a block before the chain's last one stops being full
+    }
     W16(last, kBEnd, static_cast<uint16_t>(R16(last, kBEnd) - it->elementSize));
     if (R16(last, kBEnd) == R16(last, kBStart) && last != first && R16(h, kHPool) == kBlkListGeneralPool) {
         uint8_t* prev = RPtr(last, kBPrev);

@@ -4,14 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "platform/ipc/ipc.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"
 #include "platform/win.h"
 #include "testsupport/driver.h"
+
+extern char** environ;
 
 namespace {
 
@@ -160,6 +168,111 @@ TEST_F(PreloaderTest, MainProgramFromAnotherPlaceIsNotUsed) {
     EXPECT_EQ(HeadlessMessageBoxes()[0].text, "Kan ikke starte flere kopier av Calcora for Windows.");
     WNDCLASS wc{};
     EXPECT_FALSE(GetClassInfo(other, kPreloaderClass, &wc));
+}
+
+// The main program as a process of its own beside this one (which carries
+// the launcher's module), for the second start of the launcher.
+class RunningMain {
+public:
+    RunningMain() {
+        std::string path = std::string(KrnProgramDir()) + "/MAINQZRW";
+        if (access(path.c_str(), X_OK) != 0 ||
+            access((std::string(KrnProgramDir()) + "/QZWHEAP.DLL").c_str(), R_OK) != 0) {
+            return;
+        }
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~RunningMain() {
+        if (pid_ <= 0) {
+            return;
+        }
+        IpcPost(frame_, WM_CLOSE, 0, 0);
+        for (int waited = 0; waited < 5000; waited += 10) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                return;
+            }
+            usleep(10000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool Spawned() const { return pid_ > 0; }
+    // Waits until the frame window is registered and its published state
+    // satisfies want (bits of IPC_WINDOW_ICONIC under mask).
+    bool WaitFrame(uint16_t mask = 0, uint16_t want = 0) {
+        for (int waited = 0; waited < 20000; waited += 10) {
+            UserRunUntilIdle();
+            uint16_t state = 0;
+            if (IpcFindWindow("QzrWParent", nullptr, &frame_) && frame_.pid == pid_ &&
+                IpcWindowState(frame_, &state) && (state & mask) == want) {
+                return true;
+            }
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    IpcRemoteWindow frame_{};
+};
+
+TEST_F(PreloaderTest, SecondStartHandsOverToTheRunningProgram) {
+    RunningMain main;
+    if (!main.Spawned()) {
+        GTEST_SKIP() << "MAINQZRW is not built";
+    }
+    ASSERT_TRUE(main.WaitFrame());
+    HWND frame = FindWindow(kMainFrameClass, nullptr);
+    ASSERT_NE(frame, 0);
+    ShowWindow(frame, SW_MINIMIZE);
+    ASSERT_TRUE(main.WaitFrame(IPC_WINDOW_ICONIC, IPC_WINDOW_ICONIC));
+
+    // The main program reads no more than 128 bytes of the atom: a longer
+    // path is refused here rather than opened cut short.
+    const std::string longPath = "C:\\" + std::string(124, 'A') + ".CW4";
+    struct Case {
+        std::string cmdLine;
+        int show;
+        const char* handed;   // nullptr: nothing is posted
+        bool refused;         // a message box says why
+        bool iconicAfter;
+    };
+    const Case cases[] = {
+        {"", SW_SHOWMINNOACTIVE, nullptr, false, true},   // only activated, stays minimised
+        {"RAPPORT.CW4", SW_SHOWMINNOACTIVE, "RAPPORT.CW4", false, true},
+        {longPath, SW_SHOWMINNOACTIVE, nullptr, true, true},
+        {"-l RAPPORT.CW4", SW_SHOWNORMAL, "RAPPORT.CW4", false, false},   // restored
+    };
+    for (const Case& c : cases) {
+        HeadlessClearMessageBoxes();
+        g_execLine.clear();
+        EXPECT_EQ(PreloaderMain(instance_, c.cmdLine.c_str(), c.show), 0) << c.cmdLine;
+        const PreloaderState& s = PreloaderGetState();
+        EXPECT_TRUE(s.foundRunning) << c.cmdLine;
+        EXPECT_TRUE(g_execLine.empty()) << c.cmdLine;     // no second main program
+        EXPECT_EQ(s.splash, 0) << c.cmdLine;
+        if (c.refused) {
+            ASSERT_EQ(HeadlessMessageBoxes().size(), 1u) << c.cmdLine;
+            EXPECT_EQ(HeadlessMessageBoxes()[0].text.rfind("Filbanen er for lang", 0), 0u);
+        } else {
+            EXPECT_TRUE(HeadlessMessageBoxes().empty()) << c.cmdLine;
+        }
+        if (c.handed == nullptr) {
+            EXPECT_EQ(s.handedAtom, 0) << c.cmdLine;
+        } else {
+            EXPECT_NE(s.handedAtom, 0) << c.cmdLine;
+            EXPECT_EQ(s.handedPath, c.handed) << c.cmdLine;
+        }
+        EXPECT_TRUE(main.WaitFrame(IPC_WINDOW_ICONIC, c.iconicAfter ? IPC_WINDOW_ICONIC : 0)) << c.cmdLine;
+    }
 }
 
 TEST(PreloaderArguments, FileArgumentSkipsSwitchesAndTheirValues) {

@@ -428,6 +428,16 @@ bool BlockIsEmpty(const RowAttrBlock* b) {
     return true;
 }
 
+// The sheets of the group a grouped sheet belongs to: the run of
+// neighbouring table entries that hold its record.
+void GroupSpan(int sheet, int* first, int* last) {
+    *first = *last = sheet;
+    SheetAttrRecord* s = sheet >= 0 && sheet <= 255 ? g.SheetAttrTable[sheet] : nullptr;
+    if (!s || s == g.DefaultSheetAttrRecord || !s->group) return;
+    while (*first > 0 && g.SheetAttrTable[*first - 1] == s) --*first;
+    while (*last < 255 && g.SheetAttrTable[*last + 1] == s) ++*last;
+}
+
 bool Resolve(const RangeRecord& r, CellAddr* s, CellAddr* e) {
     if (r.start == kAddrNone || r.end == kAddrNone) return false;
     *s = r.start;
@@ -630,7 +640,13 @@ AttrWord AttrWordResolveAt(int sheet, AttrWord w) {
 
 uint32_t CellAttrResolve(CellAddr a, AttrWord* word, int* currency) {
     int sheet = AddrSheet(a);
-    AttrWord w = AttrWordResolveAt(sheet, CellAttrRawGet(a));
+    AttrWord raw = CellAttrRawGet(a);
+    // The word whose format code decides: the named style's when the cell
+    // names one, else the cell's own.
+    AttrWord own = raw;
+    if (AttrStyleIndex(raw) >= 1 && AttrStyleIndex(raw) <= 16)
+        own = FileNamedStyles(FileOfSheet(sheet))[AttrStyleIndex(raw) - 1].word;
+    AttrWord w = AttrWordResolveAt(sheet, raw);
     if (word) *word = w;
     uint32_t type = (w & 0x7F) < 0x70 ? (w & 0x70) : (w & 0x7F);
     int cur = 0;
@@ -638,7 +654,7 @@ uint32_t CellAttrResolve(CellAddr a, AttrWord* word, int* currency) {
         uint16_t idx = AttrStyleIndex(w);
         uint8_t* rec = idx > 16 || idx == 0 ? StyleRecordPtr(SheetStylePool(sheet), idx) : nullptr;
         cur = rec ? rec[12] : 0;
-        if (cur == 0 && (CellAttrRawGet(a) & 0x7F) == 0x7F) cur = SheetDefaultCurrency(sheet);
+        if (cur == 0 && (own & 0x7F) == 0x7F) cur = SheetDefaultCurrency(sheet);
         if (currency) *currency = cur;
     }
     return type | ((w >> 29) & 1u) << 16;
@@ -654,7 +670,10 @@ void AttrWordsResolve(CellAddr a, int n, AttrWord* words) {
 ErrCode RowAttrWordsSet(int sheet, int row, const AttrWord* words, const RowHeader& header) {
     if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) return kErrOk;
     RowAttrRecord* r = Share(words, header);
-    if (!r) return kErrMemFull;
+    if (!r) {
+        AttrMemoryCompact();
+        return kErrMemFull;
+    }
     bool wasDefault = RowRec(sheet, row)->header.height == 0xFFFF;
     ErrCode e = Store(sheet, row, r);
     if (e == kErrMemFull) AttrMemoryCompact();
@@ -676,7 +695,13 @@ ErrCode CellAttrSet(CellAddr a, AttrWord word) {
     if (w[AddrColumn(a)] != word) {
         w[AddrColumn(a)] = word;
         e = RowAttrWordsSet(AddrSheet(a), AddrRow(a), w, h);
-        if (e == kErrOk) CellMarkChanged(a);
+        if (e == kErrOk) {
+            // Every sheet of a group shows the shared record: all of them
+            // have changed.
+            int first = AddrSheet(a), last = first;
+            GroupSpan(AddrSheet(a), &first, &last);
+            for (int sh = first; sh <= last; ++sh) CellMarkChanged(AddrMake(AddrColumn(a), AddrRow(a), sh));
+        }
     }
     if (EventAfterBit(kEventCellAttrSet)) e = EventNotifyPost(kEventCellAttrSet, e, &a);
     return e;
@@ -1196,12 +1221,17 @@ void ReplayUngrouped(void* p, uint16_t n) {
 SheetAttrRecord* CopySheetRecord(const SheetAttrRecord* src) {
     SheetAttrRecord* c = new (std::nothrow) SheetAttrRecord(*src);
     if (!c) return nullptr;
-    for (RowAttrBlock*& b : c->blocks) {
+    for (int i = 0; i < kBlocksPerSheet; ++i) {
+        RowAttrBlock*& b = c->blocks[i];
         if (!b || b == g.EmptyRowAttrBlock) continue;
         RowAttrBlock* nb = new (std::nothrow) RowAttrBlock(*b);
         if (!nb) {
-            b = nullptr;
-            continue;
+            // Out of memory: the copy must not lose rows. Blocks not yet
+            // copied still belong to the shared record; drop them and free
+            // what was copied.
+            for (int k = i; k < kBlocksPerSheet; ++k) c->blocks[k] = nullptr;
+            FreeSheetRecord(c);
+            return nullptr;
         }
         nb->share = 1;
         for (RowAttrRecord* r : nb->rows)
@@ -1306,8 +1336,13 @@ ErrCode AttrSheetsInsert(int at, int count) {
     SheetAttrRecord* dropped[256] = {};
     for (int i = 0; i < count; ++i) dropped[i] = g.SheetAttrTable[256 - count + i];
     std::memcpy(u.kept, dropped, sizeof(SheetAttrRecord*) * static_cast<size_t>(count));
+    // Sheets inserted between two sheets of a group join it.
+    SheetAttrRecord* group = g.SheetAttrTable[at];
+    if (at == 0 || !group || group == g.DefaultSheetAttrRecord || !group->group || g.SheetAttrTable[at - 1] != group)
+        group = nullptr;
     if (ErrCode e = Record(kUndoAttrSheetsInserted, &u, sizeof u)) return e;
     ShiftUp(at, count, dropped);
+    for (int s = at; s < at + count; ++s) g.SheetAttrTable[s] = group;
     DeferSheets(dropped, count);
     return kErrOk;
 }

@@ -42,6 +42,7 @@ struct Combine {
     // large combine searches the target's table once per font.
     std::map<uint32_t, uint16_t> fontMap;
     std::map<uint32_t, std::vector<uint8_t>> rows;   // (rel sheet << 16 | row) -> record
+    std::map<uint32_t, int> blockRefs;                // (rel sheet << 8 | block) -> source block
 };
 Combine g_combine;
 
@@ -98,9 +99,10 @@ bool StylesKept() { return !(g_load.options & kLoadIgnoreStyles) && (g_load.opti
 bool CurrencyExempt() { return g_load.formatByte == 30 || g_load.formatByte == 32; }
 
 // A word read from a file: masked by the load options, its style index
-// checked against the pool's limits.
-bool ReadWord(uint32_t raw, uint32_t* out) {
-    uint32_t w = raw & 0x7FFFFFFFu;
+// checked against the pool's limits. In a run list bit 31 marks a repeated
+// item; a word that stands alone (sheet default, named style) keeps it.
+bool ReadWord(uint32_t raw, uint32_t* out, bool alone = false) {
+    uint32_t w = alone ? raw : raw & 0x7FFFFFFFu;
     if (!StylesKept()) w &= 0x800007FFu;
     if (AttrStyleIndex(w) > 0x0FFF) return false;
     *out = w;
@@ -132,7 +134,9 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
         if (col + count > kColumns) return kErrFileRecordBad;
         for (int k = 0; k < count; ++k) words[col++] = w;
     }
-    if (StylesKept() && !CurrencyExempt()) {
+    // Files of the two exempt formats keep their currency words as written
+    // when their styles are read; every other currency word needs a currency.
+    if (!(StylesKept() && CurrencyExempt())) {
         for (uint32_t& w : words)
             if (ErrCode e = AttrWordCurrencyStyle(sheet, &w)) return e;
     }
@@ -145,10 +149,18 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
 ErrCode ReadSheetDefaults(const uint8_t* d, uint16_t len, int sheet) {
     if (len < 12) return kErrFileRecordBad;
     uint32_t word = 0;
-    if (!ReadWord(U32(d + 4), &word)) return kErrFileRecordBad;
+    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileRecordBad;
     uint16_t prefix = U16(d + 8);
     uint16_t labelLen = U16(d + 10);
     if (prefix > 0xFF || labelLen > 513 || labelLen > len - 12) return kErrFileRecordBad;
+    // A file in group mode keeps one record for all its sheets: the first
+    // sheet defaults read make it.
+    int file = FileOfSheet(sheet);
+    if (file >= 0 && FileGetWord8(static_cast<FileId>(file)) != 0 && !SheetAttrsGrouped(sheet)) {
+        int first = 0, last = -1;
+        if (FileSheetRange(static_cast<FileId>(file), &first, &last) && first < last)
+            if (ErrCode e = SheetAttrsGroup(first, last, sheet)) return e;
+    }
     bool autoFormat = IniGetInt(kCfgSection, "AUTO_FORMAT", 0) != 0;
     if (autoFormat && (word & 0x7F) == 0x71) word = (word & ~0x7Fu) | 0x7E;
     if (!autoFormat && (word & 0x7F) == 0x7E) word = (word & ~0x7Fu) | 0x71;
@@ -185,8 +197,9 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
         } else if (g_load.options & kLoadAbsoluteHeights) {
             hd.height2 = static_cast<uint16_t>(h2 >> 5);
         } else {
-            int base = hd.height == 0xFFFF ? 0 : hd.height;
-            int second = base - (h2 >> 5);
+            // A row of the default height (0xFFFF) has its second height as
+            // the difference from the file's 0xFFFF.
+            int second = h == 0xFFFF ? static_cast<uint16_t>(h - h2) >> 5 : (h >> 5) - (h2 >> 5);
             if (second < 0) return kErrFileRecordBad;
             hd.height2 = static_cast<uint16_t>(second);
         }
@@ -231,7 +244,8 @@ ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
         return kErrFileRecordBad;
     g_load.options |= kLoadHasStylePool;
     StylePool* pool = g_load.mode == 1 ? g_combine.pool : FileStylePool(g_load.file);
-    if (g_load.mode == 1 && !g_combine.active) return kErrOk;
+    // A combine that does not keep styles has no pool to take them.
+    if (g_load.mode == 1 && (!g_combine.active || !g_combine.keepStyles)) return kErrOk;
     if (!pool) return kErrMemFull;
     for (uint16_t q = header; q < len; q += 1 + kStyleRecordSize) {
         uint16_t index = static_cast<uint16_t>(page << 8 | d[q]);
@@ -278,10 +292,16 @@ ErrCode ReadSharedBlocks(const uint8_t* d, uint16_t len) {
     int first = d[3], count = d[4], source = d[6];
     int sheet = 0;
     if (first + count > kBlocksPerSheet || source >= kBlocksPerSheet) return kErrFileRecordBad;
-    if (!SheetOfFile(d[5], &sheet) || g_load.mode != 0) return kErrOk;
     for (int k = 0; k < count; ++k) {
         if (first + k == source) return kErrFileRecordBad;
     }
+    if (g_load.mode == 1) {
+        // Queued: the rows of these blocks are the source block's rows.
+        if (!g_combine.active || d[5] >= g_load.sheetCount) return kErrOk;
+        for (int k = 0; k < count; ++k) g_combine.blockRefs[static_cast<uint32_t>(d[5]) << 8 | (first + k)] = source;
+        return kErrOk;
+    }
+    if (!SheetOfFile(d[5], &sheet) || g_load.mode != 0) return kErrOk;
     for (int k = 0; k < count; ++k) g_blockRefs.push_back({sheet, first + k, source});
     return kErrOk;
 }
@@ -294,7 +314,7 @@ ErrCode ReadNamedStyle(const uint8_t* d, uint16_t len) {
     const uint8_t* desc = d + kHeader;
     if (!std::memchr(desc, 0, len - kHeader)) return kErrFileRecordBad;
     uint32_t word = 0;
-    if (!ReadWord(U32(d + 4), &word)) return kErrFileRecordBad;
+    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileRecordBad;
     if (StylesKept() && !CurrencyExempt() && g_load.sheetCount > 0)
         if (ErrCode e = AttrWordCurrencyStyle(g_load.firstSheet, &word)) return e;
     NamedStyle& s = FileNamedStyles(g_load.file)[n - 1];
@@ -394,7 +414,7 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
         case 1: return ReadSheetDefaults(d, len, sheet);
         default: {
             int srcSheet = 0;
-            SheetOfFile(d[4], &srcSheet);
+            if (!SheetOfFile(d[4], &srcSheet)) return kErrOk;
             AttrWord w[kColumns];
             RowHeader h;
             RowAttrExpand(srcSheet, U16(d + 6), w, &h);
@@ -480,6 +500,8 @@ uint32_t CombineSourceWord(CellAddr target) {
     if (dc < 0 || dr < 0 || ds < 0 || sc > AddrColumn(g_combine.srcEnd) || sr > AddrRow(g_combine.srcEnd) ||
         ss > AddrSheet(g_combine.srcEnd))
         return kAttrInitial;
+    auto ref = g_combine.blockRefs.find(static_cast<uint32_t>(ss) << 8 | static_cast<uint32_t>(sr / kRowsPerBlock));
+    if (ref != g_combine.blockRefs.end()) sr = ref->second * kRowsPerBlock + sr % kRowsPerBlock;
     auto it = g_combine.rows.find(static_cast<uint32_t>(ss) << 16 | static_cast<uint32_t>(sr));
     if (it == g_combine.rows.end()) return kAttrInitial;
     const std::vector<uint8_t>& d = it->second;
@@ -639,8 +661,10 @@ ErrCode WsAttrRecordsWrite(int file, bool keepStyles, WsRecordWriter writer, voi
                     const uint8_t* r = StyleRecordPtr(pool, idx);
                     b.insert(b.end(), r, r + kStyleRecordSize);
                 }
-                if (b.size() > 12)
-                    if (ErrCode e = Emit(writer, ctx, kRecExtended, b)) return e;
+                // Every page ends with a record, one without items too: a
+                // file with style pool records keeps all bits of its words
+                // when read.
+                if (ErrCode e = Emit(writer, ctx, kRecExtended, b)) return e;
             }
         }
         NamedStyle* named = FileNamedStyles(file);
@@ -699,12 +723,12 @@ ErrCode WsRowAttrRecordsWrite(int file, WsRecordWriter writer, void* ctx) {
             RowHeader h = AttrRowHeader(r);
             if (!(h == RowHeader{})) {
                 Put16(heights, static_cast<uint16_t>(row));
-                Put16(heights, h.height == 0xFFFF ? 0xFFFF : static_cast<uint16_t>(h.height << 5));
+                uint16_t height = h.height == 0xFFFF ? 0xFFFF : static_cast<uint16_t>(h.height << 5);
+                Put16(heights, height);
                 uint16_t second = 0xFFFF;
-                if (h.height2 != 0xFFFF) {
-                    int base = h.height == 0xFFFF ? 0 : h.height;
-                    second = static_cast<uint16_t>((base - h.height2) << 5);
-                }
+                if (h.height2 != 0xFFFF)
+                    second = h.height == 0xFFFF ? static_cast<uint16_t>(0xFFFF - (h.height2 << 5))
+                                                : static_cast<uint16_t>((h.height - h.height2) << 5);
                 Put16(heights, second);
                 heights.push_back(h.flags);
                 heights.push_back(h.extra);

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "core/app/config.h"
+#include "core/app/mainloop.h"
+#include "display/views.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
 #include "model/numbers/numfmt.h"
@@ -21,6 +24,8 @@ void Set(uint16_t mask, uint16_t value) {
     g_pendingFormat.mask = mask;
     g_pendingFormat.value = value;
     g_pendingFormat.defaultDecimals = 2;
+    // The indicators and the link formats show the pending format.
+    TaskRequest(kTaskClipFormats);
 }
 
 void CurrencyStyle(int currency) {
@@ -34,6 +39,12 @@ void CurrencyStyle(int currency) {
 ErrCode SheetUnlocked(int sheet) {
     int file = FileOfSheet(sheet);
     return file >= 0 && FileIsLocked(static_cast<FileId>(file)) ? kErrFileLocked : kErrOk;
+}
+
+// A sheet-wide setting changes how every cell of the sheet looks.
+ErrCode Relaid(ErrCode e) {
+    if (e == kErrOk) WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+    return e;
 }
 
 }  // namespace
@@ -86,23 +97,31 @@ ErrCode GlobalFormatSet(int sheet) {
     if (ErrCode e = SheetUnlocked(sheet)) return e;
     UndoBeginCommand();
     const PendingFormat& p = g_pendingFormat;
-    return SheetDefaultSet(sheet, p.mask & 0x0FFF, p.value);
+    return Relaid(SheetDefaultSet(sheet, p.mask & 0x0FFF, p.value));
 }
 
 ErrCode GlobalLabelPrefixSet(int sheet, char prefix) {
     if (ErrCode e = SheetUnlocked(sheet)) return e;
     UndoBeginCommand();
-    return SheetLabelPrefixSet(sheet, prefix);
+    return Relaid(SheetLabelPrefixSet(sheet, prefix));
 }
 
 ErrCode GlobalZeroLabelSet(int sheet, const char* text) {
     if (ErrCode e = SheetUnlocked(sheet)) return e;
     std::string label = text ? text : "";
+    auto isPrefix = [](TmbcsCode c) { return c == '"' || c == '\'' || c == '\\' || c == '^'; };
     char first = label.empty() ? 0 : label[0];
-    if (first != '"' && first != '\'' && first != '\\' && first != '^') label.insert(0, 1, '"');
+    int firstLen = TmbcsCharLenAt(label.c_str());
+    TmbcsCode folded = firstLen >= 2 ? TmbcsUpperCode(TmbcsPeekChar(label.c_str())) : 0;
+    if (firstLen >= 2 && isPrefix(folded)) {
+        // The wide form of a prefix character stands for the prefix itself.
+        label.replace(0, static_cast<size_t>(firstLen), 1, static_cast<char>(folded));
+    } else if (!isPrefix(static_cast<uint8_t>(first))) {
+        label.insert(0, 1, '"');
+    }
     if (label.size() > 512) label.resize(512);
     UndoBeginCommand();
-    return SheetAttrTextSet(sheet, label.c_str());
+    return Relaid(SheetAttrTextSet(sheet, label.c_str()));
 }
 
 ErrCode GlobalZeroBlank(int sheet) { return GlobalZeroLabelSet(sheet, "\""); }
@@ -110,7 +129,7 @@ ErrCode GlobalZeroBlank(int sheet) { return GlobalZeroLabelSet(sheet, "\""); }
 ErrCode GlobalZeroOff(int sheet) {
     if (ErrCode e = SheetUnlocked(sheet)) return e;
     UndoBeginCommand();
-    return SheetAttrTextSet(sheet, nullptr);
+    return Relaid(SheetAttrTextSet(sheet, nullptr));
 }
 
 int GlobalZeroLabelGet(int sheet, char* out, int size) {
@@ -119,14 +138,16 @@ int GlobalZeroLabelGet(int sheet, char* out, int size) {
 }
 
 ErrCode GlobalNegativeSet(bool minus) {
+    if (ErrCode e = SheetUnlocked(PaneCurrentSheet())) return e;
     UndoBeginCommand();
-    return IntlNegativeStyleSet(minus ? 0 : 1);
+    return Relaid(IntlNegativeStyleSet(minus ? 0 : 1));
 }
 
 ErrCode GlobalCurrencyStringSet(bool prefix, const char* text) {
+    if (ErrCode e = SheetUnlocked(PaneCurrentSheet())) return e;
     UndoBeginCommand();
     int len = text ? static_cast<int>(std::strlen(text)) : 0;
-    return IntlCurrencyStringSet(text, len, prefix ? 1 : 0);
+    return Relaid(IntlCurrencyStringSet(text, len, prefix ? 1 : 0));
 }
 
 void DefaultSheetFormatSet(uint16_t maskLow, uint16_t valueLow, uint16_t maskHigh, uint16_t valueHigh,

@@ -37,7 +37,9 @@ ErrCode RangeApplyPendingFormat(const RangeRecord& r);
 void PendingLabelPrefixSet(char prefix);
 char PendingLabelPrefix();
 
-// Sheet-wide settings of a sheet (9361 when its file is locked).
+// Sheet-wide settings of a sheet (9361 when its file is locked); the sheet
+// windows are repainted after a change. The international ones refuse when
+// the file of the active pane's sheet is locked.
 ErrCode GlobalFormatSet(int sheet);
 ErrCode GlobalLabelPrefixSet(int sheet, char prefix);
 ErrCode GlobalZeroLabelSet(int sheet, const char* text);

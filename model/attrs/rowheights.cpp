@@ -6,8 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app/errors.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
+#include "display/fonts.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 
@@ -53,6 +56,23 @@ ErrCode CarryStyle(int fromSheet, int toSheet, AttrWord* w) {
     if (idx <= 16 || FileOfSheet(fromSheet) == FileOfSheet(toSheet)) return kErrOk;
     uint8_t rec[kStyleRecordSize];
     StyleOf(fromSheet, *w, rec);
+    // The style's font number means a font of the source file's table: the
+    // same font is found or added in the target's table. Built-in numbers
+    // mean the same everywhere; a number the source never defined falls
+    // back to the sheet's default font.
+    uint16_t font = StyleFontId(rec);
+    if (font >= kFontBuiltinCount) {
+        FmtLayer* from = FmtLayerOfFile(FileOfSheet(fromSheet));
+        FmtLayer* to = FmtLayerOfFile(FileOfSheet(toSheet));
+        if (from == nullptr || FmtFontEntryOf(from, font) == nullptr) {
+            StyleFontIdSet(rec, 0);
+        } else {
+            if (to == nullptr) return kErrMemFull;
+            int n = 0;
+            if (ErrCode e = FmtFontCopy(from, font, to, &n)) return e;
+            StyleFontIdSet(rec, static_cast<uint16_t>(n));
+        }
+    }
     uint16_t ni = 0;
     if (ErrCode e = StylePoolAdd(SheetStylePool(toSheet), rec, &ni)) return e;
     *w = AttrWithStyle(*w, ni);
@@ -111,6 +131,10 @@ ErrCode MoveOrCopy(CellAddr ss, CellAddr se, CellAddr ts, bool move) {
             }
         }
         ChangedMapMarkRange(AddrMake(AddrColumn(ts), tFirst, tSheet), AddrMake(AddrColumn(ts) + cols - 1, tLast, tSheet));
+        // The rows a move leaves are drawn again too.
+        if (move)
+            ChangedMapMarkRange(AddrMake(AddrColumn(ss), AddrRow(ss), sSheet),
+                                AddrMake(AddrColumn(se), AddrRow(se), sSheet));
     }
     return kErrOk;
 }
@@ -122,14 +146,17 @@ uint16_t RowHeightSecond() { return g_second; }
 RowHeader RowRecordGet(int sheet, int row) { return AttrRowHeader(AttrRowRecord(sheet, row)); }
 
 uint16_t RowHeightGet(int sheet, int row) {
-    uint16_t defHeight = sheet >= 0 && sheet <= 255 ? SheetDefaultRowHeight(sheet) : 14;
-    if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) {
-        g_second = kDefaultSecond;
+    // The default height and its second value come from the same font.
+    bool inSheets = sheet >= 0 && sheet <= 255;
+    uint16_t defHeight = inSheets ? SheetDefaultRowHeight(sheet) : 14;
+    uint16_t defSecond = inSheets ? SheetDefaultRowSecond(sheet) : kDefaultSecond;
+    if (!inSheets || row < 0 || row > kMaxRow) {
+        g_second = defSecond;
         return defHeight;
     }
     RowHeader h = RowRecordGet(sheet, row);
     int height = h.height == 0xFFFF ? defHeight : h.height;
-    int second = h.height2 == 0xFFFF ? kDefaultSecond : h.height2;
+    int second = h.height2 == 0xFFFF ? defSecond : h.height2;
     if (height >= 256 && height <= 33022) {
         second -= height - 255;
         height = 255;
@@ -143,15 +170,26 @@ uint16_t RowHeightGet(int sheet, int row) {
     return word;
 }
 
-ErrCode RowHeightSet(int sheet, int row, uint16_t word, uint16_t ascent) {
+namespace {
+ErrCode HeightSet(int sheet, int row, uint16_t word, uint16_t ascent) {
     if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) return kErrOk;
     if (Locked(sheet)) return kErrFileLocked;
     if (RowHeightGet(sheet, row) == word) return kErrOk;
     RowHeader h = RowRecordGet(sheet, row);
     h.height = word & 0xFF;
-    h.height2 = static_cast<uint16_t>(h.height - ascent);
+    // A row lower than its font's ascent has its baseline at the top; a
+    // second height below 0 would wrap to a value no file can hold.
+    h.height2 = static_cast<uint16_t>(h.height > ascent ? h.height - ascent : 0);
     h.flags = static_cast<uint8_t>((h.flags | 2) & ~0x20);
     return SetHeader(sheet, row, h);
+}
+}  // namespace
+
+ErrCode RowHeightSet(int sheet, int row, uint16_t word, uint16_t ascent) {
+    // The row is sized from the mouse or a dialog: the user sees why not.
+    ErrCode e = HeightSet(sheet, row, word, ascent);
+    if (e) ErrReport(e);
+    return e;
 }
 
 namespace {

@@ -17,6 +17,7 @@ uint16_t RowHeightGet(int sheet, int row);
 RowHeader RowRecordGet(int sheet, int row);
 // The row's second value, as left by the last RowHeightGet.
 uint16_t RowHeightSecond();
+// Errors (9361, 9218) are also reported to the error box.
 ErrCode RowHeightSet(int sheet, int row, uint16_t heightWord, uint16_t ascent);
 ErrCode RowsHeightWordSet(const RangeRecord& r, uint16_t heightWord);
 

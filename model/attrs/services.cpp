@@ -103,7 +103,7 @@ uint32_t PropertyValue(int sheet, AttrWord raw, AttrProperty p) {
             }
             return type;
         }
-        case AttrProperty::Decimals: return (w & 0x7F) >= 0x70 ? (w & 0x7F) : (w & 0x0F);
+        case AttrProperty::Decimals: return w & 0x7F;   // compared by SameValue
         case AttrProperty::Negative: return (w >> 8) & 1;
         case AttrProperty::Parens: return (w >> 9) & 1;
         case AttrProperty::Protection: return (w >> 7) & 1;
@@ -125,6 +125,14 @@ uint32_t LabelAlignmentAt(CellAddr a) {
         case '|': return 5;
         default: return kRepeatLabel;
     }
+}
+
+// Decimals compare the low nibble, all seven bits when the reference is a
+// special code (type 0x70); every other property compares whole values.
+bool SameValue(AttrProperty p, uint32_t reference, uint32_t v) {
+    if (p != AttrProperty::Decimals) return v == reference;
+    if ((reference & 0x70) == 0x70) return (v & 0x7F) == (reference & 0x7F);
+    return (v & 0x0F) == (reference & 0x0F);
 }
 
 bool LabelAlignmentMatches(uint32_t reference, uint32_t v) { return v == reference || (reference == 0 && v == 1); }
@@ -163,7 +171,7 @@ int RangePropertyUniform(const RangeRecord& r, RangePropertyQuery* q, int mode) 
                     q->reference = v;
                     q->referenceFace = face;
                     q->started = true;
-                } else if (v != q->reference || face != q->referenceFace) {
+                } else if (!SameValue(q->property, q->reference, v) || face != q->referenceFace) {
                     q->mixed = true;
                     return 1;
                 }
@@ -403,4 +411,24 @@ void RowsMarkedWalk(int sheet, void (*fn)(void* ctx, int sheet, int row), void* 
     int last = SheetLastAttrRow(sheet, sheet);
     for (int row = 0; row <= last; ++row)
         if (AttrRowHeader(AttrRowRecord(sheet, row)).flags & 0x10) fn(ctx, sheet, row);
+}
+
+ErrCode RowFontRunsWrite(int sheet, RowFontRunFn fn, void* ctx) {
+    if (sheet < 0 || sheet > 255 || fn == nullptr) return kErrOk;
+    int last = SheetLastAttrRow(sheet, sheet);
+    for (int row = 0; row <= last; ++row) {
+        AttrWord w[kColumns];
+        RowAttrExpand(sheet, row, w, nullptr);
+        const uint8_t* recs[kColumns];
+        StylePtrsExpand(sheet, w, recs, kColumns);
+        RowFontRun runs[kColumns];
+        int n = 0;
+        for (int c = 0; c < kColumns; ++c) {
+            uint16_t font = recs[c] ? StyleFontId(recs[c]) : 0;
+            if (n > 0 && runs[n - 1].font == font) continue;
+            runs[n++] = {static_cast<uint16_t>(c), font};
+        }
+        if (ErrCode e = fn(ctx, row, runs, n)) return e;
+    }
+    return kErrOk;
 }

@@ -105,5 +105,16 @@ void StyleMarkUsed(int file, AttrWord word);
 // column has a style index.
 int RowStylePtrs(CellAddr a, int firstColumn, int count, const uint8_t** out);
 const uint8_t* RowStyleEndMarker();
+// The font runs of the rows of a sheet for the format companion file: for
+// each row up to the last one with attributes, fn gets the runs of equal
+// font number (the font id of the cell's style; 0 the sheet's default font)
+// as {first column, font number}, from column 0 on. The first nonzero
+// answer of fn stops the walk and is returned.
+struct RowFontRun {
+    uint16_t column;
+    uint16_t font;
+};
+using RowFontRunFn = ErrCode (*)(void* ctx, int row, const RowFontRun* runs, int count);
+ErrCode RowFontRunsWrite(int sheet, RowFontRunFn fn, void* ctx);
 // Calls fn for every row of a sheet whose row flag 0x10 is set.
 void RowsMarkedWalk(int sheet, void (*fn)(void* ctx, int sheet, int row), void* ctx);

@@ -1,5 +1,6 @@
 #include "model/attrs/stylepool.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <new>
@@ -26,17 +27,20 @@ ErrCode Undo(const void* payload, uint16_t n) {
     return e == kErrUndoNotRecording ? kErrOk : e;
 }
 
-// Undo payloads: kind byte, pool pointer, index u16, [old 14 bytes].
+// Undo payloads: kind byte, pool pointer, index u16, [old hash byte, old
+// 14 bytes]. The old hash byte tells whether the slot was free.
 struct StyleUndo {
     uint8_t kind;
     StylePool* pool;
     uint16_t index;
+    uint8_t oldHash;
     uint8_t old[kStyleRecordSize];
 };
+constexpr uint16_t kStyleUndoShort = offsetof(StyleUndo, oldHash);
 
 void ReplayRecord(void* payload, uint16_t size) {
-    if (size < sizeof(StyleUndo) - kStyleRecordSize) return;
-    StyleUndo u;
+    if (size < kStyleUndoShort) return;
+    StyleUndo u{};
     std::memcpy(&u, payload, size < sizeof u ? size : sizeof u);
     if (u.pool == nullptr) return;
     int page = u.index >> 8, slot = u.index & 0xFF;
@@ -46,7 +50,8 @@ void ReplayRecord(void* payload, uint16_t size) {
         std::memset(Record(u.pool->pages[page], slot), 0, kStyleRecordSize);
     } else {
         std::memcpy(Record(u.pool->pages[page], slot), u.old, kStyleRecordSize);
-        u.pool->pages[page][slot] = StyleRecordHash(u.old);
+        // A slot that was free before the store is free again.
+        u.pool->pages[page][slot] = u.oldHash == 0 ? 0 : StyleRecordHash(u.old);
     }
 }
 
@@ -149,8 +154,8 @@ ErrCode StylePoolAdd(StylePool* pool, const uint8_t* record, uint16_t* index) {
         if (page < 0) return kErrStylePoolFull;
     }
     uint16_t idx = static_cast<uint16_t>(page << 8 | slot);
-    StyleUndo u{1, pool, idx, {}};
-    if (ErrCode e = Undo(&u, sizeof u - kStyleRecordSize)) return e;
+    StyleUndo u{1, pool, idx, 0, {}};
+    if (ErrCode e = Undo(&u, kStyleUndoShort)) return e;
     std::memcpy(Record(pool->pages[page], slot), record, kStyleRecordSize);
     pool->pages[page][slot] = StyleRecordHash(record);
     *index = idx;
@@ -165,7 +170,7 @@ ErrCode StyleRecordStore(StylePool* pool, uint16_t index, const uint8_t* record)
         pool->pages[page] = NewPage();
         if (!pool->pages[page]) return kErrMemFull;
     }
-    StyleUndo u{0, pool, index, {}};
+    StyleUndo u{0, pool, index, pool->pages[page][slot], {}};
     std::memcpy(u.old, Record(pool->pages[page], slot), kStyleRecordSize);
     if (ErrCode e = Undo(&u, sizeof u)) return e;
     std::memcpy(Record(pool->pages[page], slot), record, kStyleRecordSize);

@@ -11,3 +11,8 @@ endif()
 if(TARGET model_numbers_tests AND TARGET default_ini)
   add_dependencies(model_numbers_tests default_ini)
 endif()
+# The month names, time patterns and currency texts of the shipped
+# resource-text file.
+if(TARGET model_numbers_tests AND TARGET ri_qzwtxt1)
+  add_dependencies(model_numbers_tests ri_qzwtxt1)
+endif()

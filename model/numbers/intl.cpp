@@ -325,6 +325,8 @@ ErrCode IntlFlagASet(int value) {
 ErrCode IntlFlagBSet(int value) {
     if (ErrCode e = SaveBlock()) return e;
     IntlBlockCur.flagB = static_cast<uint16_t>(value);
+    // The flag is what chooses the text layer's Windows-set table.
+    CtySetActiveTable(value ? 1 : 0);
     return kErrOk;
 }
 

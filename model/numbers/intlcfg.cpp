@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/app/config.h"
-#include "core/text/country.h"
 #include "model/numbers/intl.h"
 
 namespace {
@@ -49,10 +48,7 @@ intptr_t Release2(int action, intptr_t v) {
     return IntlBlockCur.flagA;
 }
 intptr_t Translation(int action, intptr_t v) {
-    if (action == 1) {
-        IntlFlagBSet(static_cast<int>(v));
-        CtySetActiveTable(v ? 1 : 0);
-    }
+    if (action == 1) IntlFlagBSet(static_cast<int>(v));
     return IntlBlockCur.flagB;
 }
 intptr_t CurrencyDefault(int action, intptr_t v) {

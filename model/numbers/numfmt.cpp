@@ -113,8 +113,10 @@ std::string TwoDigits(int n) {
 }
 
 std::string ScientificText(long double v, int n) {
+    // Format codes carry at most 15 decimals; the General fallback asks for
+    // up to 17 (18 digits, all the engine gives).
     if (n < 0) n = 0;
-    if (n > 15) n = 15;
+    if (n > kDecimalDigits - 1) n = kDecimalDigits - 1;
     std::string t;
     if (v == 0) {
         t = "0";
@@ -155,16 +157,13 @@ std::string Grouped(const std::string& digits) {
     return out;
 }
 
-// currency: 1..44, -1 the classic string, -2 none (Comma).
+// currency: 1..44 (0 or above 44: the default one), negative: none (Comma).
 std::string CurrencyText(long double v, int width, int n, int currency) {
     Fixed f;
     if (!FixedParts(v, width, n, 0, f)) return {};
     std::string sym;
     int pos = 0;
-    if (currency == -1) {
-        sym.assign(IntlBlockCur.currency, IntlBlockCur.currencyLength < 16 ? IntlBlockCur.currencyLength : 15);
-        pos = IntlBlockCur.currencyPrefix ? 0 : 1;
-    } else if (currency != -2) {
+    if (currency >= 0) {
         if (currency < 1 || currency > kCurrencyCount) currency = IntlDefaultCurrency();
         sym = CurrencySymbolText(currency);
         pos = CurrencySymbolPos(currency);
@@ -301,7 +300,7 @@ std::string DateCodeText(long double v, uint8_t code) {
     if (fl < 1 || fl > kDateSerialMax) return {};
     int y = 0, m = 0, d = 0;
     if (!DateFromSerial(static_cast<int32_t>(fl), &y, &m, &d)) return {};
-    char buf[64];
+    char buf[kNumTextMax + 1];
     int n = 0;
     switch (code) {
         case kFmtDayMonthYear: n = DateTextByFlags(y, m, d, 22, '-', buf); break;
@@ -321,7 +320,7 @@ std::string DateCodeText(long double v, uint8_t code) {
 std::string TimeCodeText(long double v, uint8_t code) {
     int h = 0, mi = 0, s = 0;
     FractionToTimeValue(v, &h, &mi, &s);
-    char buf[64];
+    char buf[kNumTextMax + 1];
     int n = 0;
     switch (code) {
         case kFmtTime12Sec: n = TimeTextByPattern(h, mi, s, true, true, kTextTimeAm, buf); break;
@@ -334,7 +333,8 @@ std::string TimeCodeText(long double v, uint8_t code) {
 
 // Formats v; *silent is set for the codes that show nothing without
 // asterisks; *bar for the +/- bar.
-std::string FormatNumber(long double v, int width, bool trim, int currency, uint32_t word, bool* silent, bool* bar) {
+std::string FormatNumber(long double v, int width, bool trim, int currency, uint32_t word,
+                         const NumTextMetrics* metrics, bool* silent, bool* bar) {
     uint8_t code = word & 0x7F;
     int n = code & 0x0F;
     *silent = false;
@@ -345,7 +345,7 @@ std::string FormatNumber(long double v, int width, bool trim, int currency, uint
             case kFmtScientific: return ScientificText(v, n);
             case kFmtCurrency: return CurrencyText(v, width, n, currency >= 1 && currency <= kCurrencyCount ? currency : 0);
             case kFmtPercent: return PercentText(v, width, n, trim);
-            default: return CurrencyText(v, width, n, -2);
+            default: return CurrencyText(v, width, n, -1);
         }
     }
     if (code < 0x70 || code == kFmtHidden || code == kFmtDefault) {
@@ -373,7 +373,7 @@ std::string FormatNumber(long double v, int width, bool trim, int currency, uint
     for (;; --k) {
         t = ScientificText(v, k);
         std::string shown = (word & 0x200) ? "(" + t + ")" : t;
-        if (k == 0 || (!t.empty() && Fits(shown, width, nullptr, false, nullptr))) break;
+        if (k == 0 || (!t.empty() && Fits(shown, width, metrics, false, nullptr))) break;
     }
     return t;
 }
@@ -381,7 +381,7 @@ std::string FormatNumber(long double v, int width, bool trim, int currency, uint
 int FormatAndFit(long double v, int* xOffset, int width, char* buffer, bool trim, int currency, uint32_t word,
                  const NumTextMetrics* metrics) {
     bool silent = false, bar = false;
-    std::string t = FormatNumber(v, width, trim, currency, word, &silent, &bar);
+    std::string t = FormatNumber(v, width, trim, currency, word, metrics, &silent, &bar);
     if (xOffset) *xOffset = 0;
     if (t.empty()) {
         if (silent) {
@@ -531,11 +531,11 @@ int TimeToText(int h, int m, int s, char* buffer) {
 }
 
 int ValueToGeneralText(char* buffer) {
-    uint8_t tag = ValTopTag();
     if (ValDepth() == 0) {
         buffer[0] = 0;
         return 0;
     }
+    uint8_t tag = ValTopTag();
     if (tag & kTagErr) {
         ValDrop();
         return Put(NumText(kTextErr), buffer);
@@ -608,7 +608,14 @@ int ValueToDisplayText(NumDisplayRequest* r) {
     // Labels.
     int cont = r->continuation > 1536 ? 1536 : (r->continuation < 0 ? 0 : r->continuation);
     if (cont > 0) {
-        label.erase(0, static_cast<size_t>(cont) < label.size() ? static_cast<size_t>(cont) : label.size());
+        // The offset is in average character widths; the caller's metrics
+        // tell how many characters of this text that covers.
+        size_t skip = static_cast<size_t>(cont);
+        if (m && m->fitCount) {
+            int k = m->fitCount(label.c_str(), cont * Unit(m));
+            skip = k < 0 ? 0 : static_cast<size_t>(k);
+        }
+        label.erase(0, skip < label.size() ? skip : label.size());
     }
     int avail = (r->labelWidth > r->cellWidth ? r->labelWidth : r->cellWidth) * Unit(m);
     auto cutTo = [&](int width) {

@@ -57,8 +57,8 @@ int NumberFormatText(int* xOffset, int width, char* buffer, bool trim, int curre
 int NumFmtFixed(int width, int decimals, char* buffer, int scale);
 int NumFmtScientific(int decimals, char* buffer);
 int NumFmtGeneral(int width, char* buffer);
-// currency 1..44 (0 or above 44: the default currency), -1 the classic
-// currency string, -2 none (the Comma format).
+// currency 1..44 (0 or above 44: the default currency), -1 none (the
+// Comma layout without a symbol).
 int NumFmtCurrency(int width, int decimals, char* buffer, int currency);
 int NumFmtFixedText(char* buffer, int width, int decimals, int scale);
 int NumFmtScientificText(char* buffer, int decimals);

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 #include "core/text/country.h"
+#include "core/text/tmbcs.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
 #include "model/numbers/numfmt.h"
@@ -21,6 +23,59 @@ CellAddr g_context = kAddrNone;
 int g_defaultYear = -1;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The multi-byte forms of the digits and of "+" and "-" count as those
+// characters. The readers below work on a copy where each such form is its
+// one-byte character; at[i] is the byte of the typed text where byte i of
+// the copy comes from (at[size] is the typed length).
+struct FoldedText {
+    std::string text;
+    std::vector<int> at;
+};
+
+bool FoldDigits(const char* t, int len, FoldedText& f) {
+    bool plain = true;
+    for (int i = 0; i < len && plain; ++i) {
+        uint8_t b = static_cast<uint8_t>(t[i]);
+        plain = b >= 0x20 && b < 0x80;
+    }
+    if (plain) return false;
+    bool changed = false;
+    int pos = 0;
+    while (pos < len) {
+        int n = TmbcsCharLen(static_cast<uint8_t>(t[pos]));
+        if (n < 1) n = 1;
+        if (n > len - pos) n = len - pos;
+        if (n == 2) {
+            TmbcsCode code = static_cast<TmbcsCode>(static_cast<uint8_t>(t[pos]) << 8 | static_cast<uint8_t>(t[pos + 1]));
+            TmbcsCode u = TmbcsUpperCode(code);
+            if ((u >= '0' && u <= '9') || u == '+' || u == '-') {
+                f.text += static_cast<char>(u);
+                f.at.push_back(pos);
+                pos += n;
+                changed = true;
+                continue;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            f.text += t[pos + i];
+            f.at.push_back(pos + i);
+        }
+        pos += n;
+    }
+    f.at.push_back(len);
+    return changed;
+}
+
+// Runs a reader on the folded copy when the text holds multi-byte digits or
+// signs; answers the bytes used of the typed text.
+template <typename Reader>
+int WithFoldedDigits(const char* t, int len, Reader read) {
+    FoldedText f;
+    if (t == nullptr || len <= 0 || !FoldDigits(t, len, f)) return read(t, len);
+    int used = read(f.text.c_str(), static_cast<int>(f.text.size()));
+    return used > 0 && used < static_cast<int>(f.at.size()) ? f.at[static_cast<size_t>(used)] : used;
+}
 
 // A number read from text: value = digits x 10^exp.
 struct DecNum {
@@ -388,7 +443,9 @@ void ParseDefaultYearSet(int year) { g_defaultYear = year; }
 int NumParseCurrency() { return g_currency; }
 uint32_t EntryFormatGet() { return g_entryFormat; }
 
-int TextParseNumber(int length, const char* text) {
+namespace {
+
+int ParseNumberPlain(int length, const char* text) {
     DecNum n;
     if (text == nullptr || length <= 0 || !ReadNumber(text, length, true, IntlBlockCur.decimal, n)) return 0;
     Push(n);
@@ -396,7 +453,7 @@ int TextParseNumber(int length, const char* text) {
     return n.used;
 }
 
-int NumParseWithCurrency(int len, bool simple, bool mixed, const char* t) {
+int ParseWithCurrencyPlain(int len, bool simple, bool mixed, const char* t) {
     g_currency = kNoCurrency;
     if (t == nullptr || len <= 0) return 0;
     int depth = ValDepth();
@@ -455,7 +512,7 @@ int NumParseWithCurrency(int len, bool simple, bool mixed, const char* t) {
     return pos;
 }
 
-int TextParseDate(int len, const char* t) {
+int ParseDatePlain(int len, const char* t) {
     if (t == nullptr || len <= 0) return 0;
     int pos = 0;
     while (pos < len && t[pos] == ' ') ++pos;
@@ -540,7 +597,7 @@ int TextParseDate(int len, const char* t) {
     return 0;
 }
 
-int TextParseTime(const char* t, int len) {
+int ParseTimePlain(const char* t, int len) {
     if (t == nullptr || len <= 0) return 0;
     struct Try {
         uint16_t id;
@@ -563,6 +620,25 @@ int TextParseTime(const char* t, int len) {
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int TextParseNumber(int length, const char* text) {
+    return WithFoldedDigits(text, length, [](const char* t, int n) { return ParseNumberPlain(n, t); });
+}
+
+int NumParseWithCurrency(int len, bool simple, bool mixed, const char* t) {
+    g_currency = kNoCurrency;
+    return WithFoldedDigits(t, len, [&](const char* f, int n) { return ParseWithCurrencyPlain(n, simple, mixed, f); });
+}
+
+int TextParseDate(int len, const char* t) {
+    return WithFoldedDigits(t, len, [](const char* f, int n) { return ParseDatePlain(n, f); });
+}
+
+int TextParseTime(const char* t, int len) {
+    return WithFoldedDigits(t, len, [](const char* f, int n) { return ParseTimePlain(f, n); });
 }
 
 int TextToValue(TextValueRequest* r) {

@@ -1,7 +1,8 @@
 // Reading typed numbers, dates and times: international separators and
 // negative style, thousands groups, exponents, percent signs, currency
 // symbols, fractions, dates with numbers or month names and times in the
-// 12-hour and international forms. The value is pushed on the value stack
+// 12-hour and international forms. Digits and the signs may also be typed
+// in their multi-byte forms. The value is pushed on the value stack
 // through the engine's decimal digit record; the format the entry was typed
 // in and the currency recognised are kept for the caller.
 #pragma once

@@ -229,6 +229,32 @@ TEST_F(BlkListTest, ScratchListsGoWithTheirPool) {
     EXPECT_EQ(ScratchPoolWord(s), 0);
 }
 
+// A scratch list keeps an emptied last block in its chain; once elements are
+// removed from the block before it, that block is no longer full and a block
+// table built earlier would place later elements wrongly.
+TEST_F(BlkListTest, SeekInAScratchListAfterRemovalsFindsEveryElement) {
+    uint16_t s = ScratchPoolOpen();
+    BlkList* list = BlkListCreate(4, 2, -1, s);
+    ASSERT_NE(list, nullptr);
+    BlkListIter it;
+    BlkListIterInit(0, &it, list);
+    AppendInts(&it, 0, 6);                       // blocks [0 1] [2 3] [4 5]
+    ASSERT_EQ(BlkListBuildIndex(list, 0), kErrOk);
+    for (int i = 0; i < 3; ++i) {
+        BlkListRemoveLast(&it);                  // [0 1] [2] [] left in the chain
+    }
+    AppendInts(&it, 10, 12);
+    std::vector<int> want = Forward(&it);
+    ASSERT_EQ(want.size(), 5u);
+    for (uint16_t n = 0; n < want.size(); ++n) {
+        BlkListIterSeek(&it, n);
+        void* e = BlkListIterCurrent(&it);
+        ASSERT_NE(e, nullptr) << n;
+        EXPECT_EQ(static_cast<int>(MemRd32(e)), want[n]) << n;
+    }
+    ScratchPoolClose(s);
+}
+
 TEST_F(BlkListTest, CopyAndTheRecordForms) {
     BlkList* list = BlkListCreate(4, 3, -1, kBlkListGeneralPool);
     BlkListIter it;

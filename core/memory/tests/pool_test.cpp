@@ -44,6 +44,57 @@ TEST_F(PoolTest, PoolWordsCarryTheComplementedNibble) {
     EXPECT_EQ(PoolCreate(0, 0, "y"), p);   // a destroyed index is reused
 }
 
+TEST_F(PoolTest, PoolTableStopsAt4096Pools) {
+    std::vector<MemPoolWord> made;
+    for (;;) {
+        MemPoolWord p = PoolCreate(0, 0, "many");
+        if (p == 0) {
+            break;
+        }
+        made.push_back(p);
+        ASSERT_LE(made.size(), 4096u);
+    }
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.back() & 0x0FFF, 4095);
+    EXPECT_EQ(made.back(), 0x0FFF);
+    // A full table still serves its pools, and a destroyed index is taken again.
+    void* b = PoolAlloc(made.back(), 20, 7);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(PoolOfPointer(b), made.back());
+    PoolDestroy(made[0]);
+    EXPECT_EQ(PoolCreate(0, 0, "again"), made[0]);
+    for (MemPoolWord p : made) {
+        PoolDestroy(p);
+    }
+}
+
+// The segment table grows by 256 descriptors while it stays within 64 KB
+// (4,608 descriptors of 14 bytes); past that a request fails cleanly.
+TEST_F(PoolTest, SegmentTableStopsWithin64K) {
+    MemReserveArm(0);
+    MemPoolWord pool = PoolCreate(kPoolShortHeaders | kPoolNoZeroFill, 0, "segments");
+    std::vector<void*> blocks;
+    for (;;) {
+        void* b = PoolAlloc(pool, 65000, 5);   // one segment each
+        if (b == nullptr) {
+            break;
+        }
+        blocks.push_back(b);
+        ASSERT_LE(blocks.size(), 4608u);
+    }
+    EXPECT_GT(blocks.size(), 4600u);
+    uint32_t held = 0;
+    PoolUsage(pool, &held, nullptr);
+    EXPECT_EQ(held, blocks.size() * 65280u);   // 65,002-byte block + header: 16 units of 4,080
+    // Giving one back makes room for one more.
+    PoolFree(blocks.back(), 65000);
+    blocks.back() = PoolAlloc(pool, 65000, 5);
+    EXPECT_NE(blocks.back(), nullptr);
+    EXPECT_EQ(PoolAlloc(pool, 65000, 5), nullptr);
+    PoolDestroy(pool);
+    MemReserveArm(1);
+}
+
 // The bytes a request takes, seen as the distance between two blocks cut
 // back to back from a fresh segment.
 TEST_F(PoolTest, RequestSizesRoundToEvenBlocksOfAtLeastTenBytes) {

@@ -462,4 +462,138 @@ TEST_F(FileRecsTest, OlderFilesCarryOneFormatBytePerCell) {
     EXPECT_EQ(CellAttrRawGet(AddrMake(6, 2, 1)), 0x12u);
 }
 
+TEST_F(FileRecsTest, CurrencyWordsGetACurrencyUnlessAnExemptFileKeepsItsStyles) {
+    struct Case {
+        const char* what;
+        uint16_t options;
+        uint8_t formatByte;
+        bool currency;
+    };
+    const Case cases[] = {
+        {"no style pool", 0, 0, true},
+        {"styles kept", kLoadHasStylePool, 0, true},
+        {"format 30, styles kept", kLoadHasStylePool, 30, false},
+        {"format 32, styles kept", kLoadHasStylePool, 32, false},
+        {"format 30, no style pool", 0, 30, true},
+        {"format 32, styles ignored", kLoadHasStylePool | kLoadIgnoreStyles, 32, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        WsAttrLoad load;
+        load.sheetCount = 4;
+        load.options = c.options;
+        load.formatByte = c.formatByte;
+        WsAttrLoadBegin(load);
+        std::vector<uint8_t> d = Bytes({0, 0, row, 0});
+        Add32(d, 0x22);
+        ASSERT_EQ(Row(d), kErrOk) << c.what;
+        AttrWord w = CellAttrRawGet(AddrMake(0, row, 0));
+        EXPECT_EQ(w & 0x7F, 0x22u) << c.what;
+        uint8_t rec[kStyleRecordSize];
+        CellStyleGet(0, row, 0, rec);
+        EXPECT_EQ(rec[12], c.currency ? kCurrencyUs : 0) << c.what;
+        ++row;
+    }
+}
+
+TEST_F(FileRecsTest, SheetDefaultsOfAFileInGroupModeGroupItsSheets) {
+    ASSERT_EQ(FileSetWord8(0, 1), kErrOk);
+    std::vector<uint8_t> d = Bytes({2, 1, 0, 0});
+    Add32(d, 0x22);
+    Add16(d, '^');
+    Add16(d, 0);
+    ASSERT_EQ(Row(d), kErrOk);
+    for (int sh = 0; sh <= 3; ++sh) {
+        EXPECT_TRUE(SheetAttrsGrouped(sh)) << sh;
+        EXPECT_EQ(SheetAttrDefault(sh) & 0x7F, 0x22u) << sh;
+        EXPECT_EQ(SheetLabelPrefix(sh), '^') << sh;
+    }
+    EXPECT_EQ(SheetDefaultCurrency(2), kCurrencyUs) << "a currency default without a currency byte";
+    // A second sheet-defaults record finds the group made.
+    ASSERT_EQ(Row(d), kErrOk);
+    EXPECT_TRUE(SheetAttrsGrouped(0));
+}
+
+TEST_F(FileRecsTest, ACombineThatDropsStylesPassesOverStylePoolRecords) {
+    ASSERT_EQ(WsCombineBegin(0, AddrMake(0, 0, 0), AddrMake(1, 1, 0), AddrMake(5, 5, 1), false, false), kErrOk);
+    WsAttrLoad load;
+    load.file = 7;
+    load.sheetCount = 1;
+    load.mode = 1;
+    WsAttrLoadBegin(load);
+    std::vector<uint8_t> page;
+    for (int w : {int{kExtStylePage}, 16, 256, 16, 14, 0}) Add16(page, static_cast<uint16_t>(w));
+    page.push_back(17);
+    for (int i = 0; i < kStyleRecordSize; ++i) page.push_back(i == 12 ? 14 : 0);
+    EXPECT_EQ(Ext(page), kErrOk);
+    std::vector<uint8_t> row0 = Bytes({0, 0, 0, 0});
+    Add32(row0, AttrWithStyle(0x02, 17));
+    ASSERT_EQ(Row(row0), kErrOk);
+    ASSERT_EQ(WsCombineApplyCell(AddrMake(5, 5, 1)), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(5, 5, 1)), 0x02u);
+    WsCombineEnd();
+    Begin(kLoadHasStylePool);
+}
+
+TEST_F(FileRecsTest, HeadersAndWholeWordsReadBackAsWritten) {
+    // Rows of the default height with a second height or only flags; the
+    // top bit of words that are not run-list items.
+    const RowHeader headers[] = {{0xFFFF, 11, 2, 0}, {0xFFFF, 0xFFFF, 0, 3}, {40, 30, 2, 1}, {12, 0xFFFF, 2, 0}};
+    AttrWord w[kColumns];
+    for (AttrWord& x : w) x = kAttrInitial;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(RowAttrWordsSet(0, 10 + i, w, headers[i]), kErrOk);
+    FileNamedStyles(0)[0].word = 0x80000044;
+    std::strcpy(FileNamedStyles(0)[0].name, "A");
+    ASSERT_EQ(SheetDefaultSet(1, 0xFFFFFFFFu, 0x80000071), kErrOk);
+    std::vector<Rec> first = WriteAll();
+
+    UndoDiscard(kUndoNotRecording);
+    AttrTerm();
+    StylePoolsReset();
+    ASSERT_EQ(AttrInit(false), kErrOk);
+    Begin(0);
+    ASSERT_EQ(ReadAll(first), kErrOk);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(AttrRowHeader(AttrRowRecord(0, 10 + i)), headers[i]) << i;
+    EXPECT_EQ(FileNamedStyles(0)[0].word, 0x80000044u);
+    EXPECT_EQ(SheetAttrDefault(1), 0x80000071u);
+    EXPECT_EQ(WriteAll(), first);
+}
+
+TEST_F(FileRecsTest, FormatBitsOfAFileWithoutStylesReadBack) {
+    ASSERT_NE(FileStylePool(0), nullptr);
+    ASSERT_EQ(CellAttrSet(AddrMake(1, 1, 0), 0x2042), kErrOk);
+    std::vector<Rec> first = WriteAll();
+    UndoDiscard(kUndoNotRecording);
+    AttrTerm();
+    StylePoolsReset();
+    ASSERT_EQ(AttrInit(false), kErrOk);
+    Begin(0);
+    ASSERT_EQ(ReadAll(first), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(1, 1, 0)), 0x2042u);
+}
+
+TEST_F(FileRecsTest, CombiningAFileWithSharedBlocksTakesTheSourceBlocksRows) {
+    // Source rows 0..191 of sheet 0; block 2 (rows 128..191) shares block 0.
+    ASSERT_EQ(WsCombineBegin(0, AddrMake(0, 0, 0), AddrMake(3, 191, 0), AddrMake(0, 0, 1), false, false), kErrOk);
+    WsAttrLoad load;
+    load.file = 7;
+    load.sheetCount = 1;
+    load.mode = 1;
+    WsAttrLoadBegin(load);
+    std::vector<uint8_t> sb;
+    Add16(sb, kExtSharedBlocks);
+    for (int x : {0, 2, 1, 0, 0}) sb.push_back(static_cast<uint8_t>(x));
+    ASSERT_EQ(Ext(sb), kErrOk);
+    std::vector<uint8_t> row5 = Bytes({0, 0, 5, 0});
+    Add32(row5, 0x00);
+    Add32(row5, 0x41);
+    ASSERT_EQ(Row(row5), kErrOk);
+    for (int r : {5, 128 + 5, 64 + 5}) ASSERT_EQ(WsCombineApplyRange(AddrMake(0, r, 1), 0, 1), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(1, 5, 1)), 0x41u);
+    EXPECT_EQ(CellAttrRawGet(AddrMake(1, 128 + 5, 1)), 0x41u) << "a row of the shared block";
+    EXPECT_EQ(CellAttrRawGet(AddrMake(1, 64 + 5, 1)), kAttrInitial) << "block 1 is its own";
+    WsCombineEnd();
+    Begin(kLoadHasStylePool);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // moves.
 #include <cstring>
 
+#include "core/app/errors.h"
+#include "core/app/mainloop.h"
+#include "core/text/country.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/attrs/rowheights.h"
 #include "model/attrs/tests/attrtest.h"
@@ -155,7 +158,11 @@ TEST_F(FmtCmdTest, RowHeights) {
     EXPECT_EQ(RowHeightGet(2, 4), 0xF018);
     EXPECT_EQ(AttrRowHeader(AttrRowRecord(2, 3)).flags, 0x1C);
     FileSetLocked(0, true);
+    uint16_t reported = g_errStack.count;
     EXPECT_EQ(RowHeightSet(0, 1, 30, 20), kErrFileLocked);
+    ASSERT_EQ(g_errStack.count, reported + 1) << "shown in the error box";
+    EXPECT_EQ(g_errStack.codes[reported], kErrFileLocked);
+    g_errStack.count = reported;
     FileSetLocked(0, false);
 }
 
@@ -245,6 +252,174 @@ TEST_F(FmtCmdTest, SmallServices) {
     ASSERT_EQ(FileNameNumbered(name, 7), kErrOk);
     EXPECT_STREQ(name, "FILE0007");
     EXPECT_EQ(FileNameNumbered(name, 10000), kErrNumberedName);
+}
+
+TEST_F(FmtCmdTest, SheetWideSettingsRepaintAndRefuseLockedFiles) {
+    constexpr HWND kWindow = 0x51;
+    ASSERT_EQ(ViewWindowRegister(kWindow, 0), kErrOk);
+    struct Case {
+        const char* what;
+        ErrCode (*run)();
+    };
+    const Case cases[] = {
+        {"format", [] { return GlobalFormatSet(0); }},
+        {"label prefix", [] { return GlobalLabelPrefixSet(0, '^'); }},
+        {"zero label", [] { return GlobalZeroLabelSet(0, "null"); }},
+        {"zero off", [] { return GlobalZeroOff(0); }},
+        {"negative", [] { return GlobalNegativeSet(true); }},
+        {"currency string", [] { return GlobalCurrencyStringSet(true, "kr"); }},
+    };
+    PendingFormatSet(0x41);
+    for (const Case& c : cases) {
+        int before = ViewInvalidateCount(kWindow);
+        ASSERT_EQ(c.run(), kErrOk) << c.what;
+        EXPECT_GT(ViewInvalidateCount(kWindow), before) << c.what;
+    }
+    FileSetLocked(0, true);
+    for (const Case& c : cases) {
+        int before = ViewInvalidateCount(kWindow);
+        EXPECT_EQ(c.run(), kErrFileLocked) << c.what;
+        EXPECT_EQ(ViewInvalidateCount(kWindow), before) << c.what;
+    }
+    FileSetLocked(0, false);
+}
+
+TEST_F(FmtCmdTest, AMoveRedrawsTheCellsItLeaves) {
+    struct Case {
+        const char* what;
+        int fromRow, toRow, toSheet;
+    };
+    const Case cases[] = {{"down", 30, 50, 0}, {"up", 60, 40, 0}, {"to another sheet", 30, 30, 1}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(CellAttrSet(AddrMake(2, c.fromRow, 0), 0x12), kErrOk) << c.what;
+        ChangedMapClear();
+        ASSERT_EQ(AttrMoveRange(AddrMake(2, c.fromRow, 0), AddrMake(3, c.fromRow + 5, 0), AddrMake(2, c.toRow, c.toSheet)),
+                  kErrOk)
+            << c.what;
+        EXPECT_EQ(CellAttrRawGet(AddrMake(2, c.fromRow, 0)), kAttrInitial) << c.what;
+        EXPECT_EQ(CellAttrRawGet(AddrMake(2, c.toRow, c.toSheet)), 0x12u) << c.what;
+        CellBox box = ChangedMapBox(0);
+        EXPECT_LE(box.firstColumn, 2) << c.what;
+        EXPECT_LE(box.firstRow, c.fromRow) << c.what;
+        EXPECT_GE(box.lastRow, c.fromRow + 5) << c.what;
+        ASSERT_EQ(CellAttrSet(AddrMake(2, c.toRow, c.toSheet), kAttrInitial), kErrOk);
+    }
+}
+
+TEST_F(FmtCmdTest, StylesCopiedIntoAnotherFileNameTheSameFontThere) {
+    FileId second = 0;
+    ASSERT_EQ(FileListAppend(1, "B.CW4", &second), kErrOk);
+    int other = FileFirstSheet(second);
+    // The target's table gets a font of its own first, at the number the
+    // source uses for its 24-point Arial.
+    auto font = [](int sheet, int size, const char* face) {
+        FmtSheetSelect(sheet);
+        FmtFontDesc d;
+        d.size = static_cast<int16_t>(size);
+        std::strcpy(d.face, face);
+        return FmtFontFind(&d, 0);
+    };
+    int big = font(0, 24, "Arial");
+    ASSERT_GE(big, kFontBuiltinCount);
+    ASSERT_EQ(font(other, 9, "Courier New"), big);
+    uint8_t rec[kStyleRecordSize] = {};
+    uint8_t keep[kStyleRecordSize] = {};
+    StyleFontIdSet(rec, static_cast<uint16_t>(big));
+    ASSERT_EQ(RangeSetStyle(Range(0, 0, 0, 0), rec, keep), kErrOk);
+    for (bool whole : {true, false}) {
+        CellAddr target = AddrMake(whole ? 4 : 5, 4, other);
+        ASSERT_EQ(CellAttrCopy(target, AddrMake(0, 0, 0), whole), kErrOk);
+        uint8_t got[kStyleRecordSize];
+        CellStyleGet(other, 4, AddrColumn(target), got);
+        const FmtFontDesc* d = FmtFontEntryOf(FmtLayerOfFile(second), StyleFontId(got));
+        ASSERT_NE(d, nullptr) << whole;
+        EXPECT_EQ(d->size, 24) << whole;
+        EXPECT_STREQ(d->face, "Arial") << whole;
+    }
+    // Moving cells carries the font the same way.
+    ASSERT_EQ(AttrMoveRange(AddrMake(0, 0, 0), AddrMake(0, 0, 0), AddrMake(6, 4, other)), kErrOk);
+    uint8_t moved[kStyleRecordSize];
+    CellStyleGet(other, 4, 6, moved);
+    EXPECT_EQ(FmtFontEntryOf(FmtLayerOfFile(second), StyleFontId(moved))->size, 24);
+}
+
+TEST_F(FmtCmdTest, EveryPendingFormatSetterSchedulesTheLinkRefresh) {
+    const struct {
+        const char* what;
+        void (*set)();
+    } setters[] = {
+        {"format", [] { PendingFormatSet(0x30); }},  {"reset", [] { PendingFormatReset(); }},
+        {"negative", [] { PendingNegativeSet(true); }}, {"parentheses", [] { PendingParensSet(false); }},
+        {"protect", [] { PendingProtectSet(true); }},  {"currency", [] { PendingCurrencySet(3); }},
+    };
+    for (const auto& s : setters) {
+        g_taskTable.flags[kTaskClipFormats] &= static_cast<uint16_t>(~(kTaskPending | kTaskReady));
+        s.set();
+        EXPECT_TRUE(g_taskTable.flags[kTaskClipFormats] & (kTaskPending | kTaskReady)) << s.what;
+    }
+    g_taskTable.flags[kTaskClipFormats] &= static_cast<uint16_t>(~(kTaskPending | kTaskReady));
+}
+
+// A country driver whose two-byte characters 0x0FA2 and 0x0FDE are wide
+// forms of the quotation mark and the caret.
+namespace wideprefix {
+const uint8_t* Info() {
+    static uint8_t block[kCtyInfoSize] = {};
+    return block;
+}
+const void* Table(uint32_t) { return nullptr; }
+const void* Table0() { return nullptr; }
+uint16_t Class(uint16_t, uint16_t mask) { return static_cast<uint16_t>(0x08 & mask); }
+uint16_t Fold(uint16_t code, uint16_t) {
+    if (code == 0x0FA2) return '"';
+    if (code == 0x0FDE) return '^';
+    return code;
+}
+int16_t Collate(uint16_t, const char* a, const char* b) { return static_cast<int16_t>(std::strcmp(a, b) < 0 ? -1 : 0); }
+const char* CodeToText(uint16_t) { return nullptr; }
+uint16_t TextToCode(const char* t) { return static_cast<uint8_t>(*t); }
+uint16_t NumberText(const char*, uint16_t, char*, uint16_t) { return 0; }
+uint16_t Convert(const void*, const char* s, char* d, uint16_t limit) {
+    std::strncpy(d, s, limit);
+    d[limit - 1] = 0;
+    return 1;
+}
+int16_t CollateAlt(const char* a, const char* b) { return Collate(1, a, b); }
+}  // namespace wideprefix
+
+TEST_F(FmtCmdTest, AZeroLabelBeginningWithAWidePrefixTakesTheOneBytePrefix) {
+    using namespace wideprefix;
+    void* entries[kCtyEntryCount] = {
+        reinterpret_cast<void*>(Info),     reinterpret_cast<void*>(Table),      reinterpret_cast<void*>(Table0),
+        reinterpret_cast<void*>(Table0),   reinterpret_cast<void*>(Class),      reinterpret_cast<void*>(Fold),
+        reinterpret_cast<void*>(Collate),  reinterpret_cast<void*>(CodeToText), reinterpret_cast<void*>(TextToCode),
+        nullptr,                           nullptr,                             reinterpret_cast<void*>(NumberText),
+        nullptr,                           reinterpret_cast<void*>(Convert),    reinterpret_cast<void*>(Convert),
+        reinterpret_cast<void*>(CollateAlt), reinterpret_cast<void*>(Table),    reinterpret_cast<void*>(Table0),
+    };
+    ASSERT_EQ(CtyAttach(entries, kCtyEntryCount), kErrOk);
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"\x0f\xa2null", "\"null"},
+        {"\x0f\xde" "x", "^x"},
+        {"\x0f\xb1" "x", "\"\x0f\xb1" "x"},   // another two-byte character is text
+    };
+    char buf[600];
+    for (const auto& c : cases) {
+        ASSERT_EQ(GlobalZeroLabelSet(1, c.typed), kErrOk) << c.stored;
+        GlobalZeroLabelGet(1, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.stored);
+    }
+    CtyDetach();
+}
+
+TEST_F(FmtCmdTest, ARowLowerThanItsAscentKeepsASecondHeightAFileCanHold) {
+    ASSERT_EQ(RowHeightSet(0, 9, 5, 11), kErrOk);
+    EXPECT_EQ(RowRecordGet(0, 9), (RowHeader{5, 0, 2, 0}));
+    EXPECT_EQ(RowHeightGet(0, 9), 5);
+    EXPECT_EQ(RowHeightSecond(), 0);
 }
 
 }  // namespace

@@ -158,4 +158,27 @@ TEST_F(RowFitTest, ThePendingFormatFitsItsRowsAndUndoTakesItBack) {
     EXPECT_EQ(CellAttrRawGet(AddrMake(1, 7, 0)), kAttrInitial);
 }
 
+TEST_F(RowFitTest, RowsOfTheDefaultHeightReportTheSheetsDefaultLine) {
+    FmtSheetSelect(1);
+    FmtFontDesc d;
+    d.size = 24;
+    std::strcpy(d.face, "Arial");
+    int f24 = FmtFontFind(&d, 0);
+    ASSERT_GE(f24, 0);
+    ASSERT_EQ(SheetDefaultStyleSet(1, 16, f24), kErrOk);
+    ASSERT_EQ(SheetDefaultRowHeight(1), 48);
+    // A row without a record, one with flags only, and a row past the sheet.
+    AttrWord w[kColumns];
+    for (AttrWord& x : w) x = kAttrInitial;
+    ASSERT_EQ(RowAttrWordsSet(1, 6, w, RowHeader{0xFFFF, 0xFFFF, 2, 7}), kErrOk);
+    for (int row : {5, 6, 9000}) {
+        EXPECT_EQ(RowHeightGet(1, row), 48) << row;
+        EXPECT_EQ(RowHeightSecond(), 12) << row;
+    }
+    // An explicit height with the default second value.
+    ASSERT_EQ(RowAttrWordsSet(1, 7, w, RowHeader{30, 0xFFFF, 2, 0}), kErrOk);
+    EXPECT_EQ(RowHeightGet(1, 7), 30);
+    EXPECT_EQ(RowHeightSecond(), 12);
+}
+
 }  // namespace

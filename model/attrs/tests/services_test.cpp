@@ -315,4 +315,59 @@ TEST_F(ServicesTest, DateCellsEditAsDates) {
     EXPECT_EQ(ValDepth(), 0);
 }
 
+TEST_F(ServicesTest, FontRunsOfEveryRowUpToTheLastWithAttributes) {
+    uint8_t rec[kStyleRecordSize] = {};
+    uint8_t keep[kStyleRecordSize] = {};
+    StyleFontIdSet(rec, 8);   // bold
+    ASSERT_EQ(RangeSetStyle(Range(2, 1, 4, 1), rec, keep), kErrOk);
+    ASSERT_EQ(CellAttrSet(AddrMake(9, 3, 0), 0x22), kErrOk);   // a format alone
+    struct Seen {
+        int row;
+        std::vector<std::pair<int, int>> runs;
+    };
+    std::vector<Seen> seen;
+    auto collect = [](void* ctx, int row, const RowFontRun* runs, int count) -> ErrCode {
+        Seen s{row, {}};
+        for (int i = 0; i < count; ++i) s.runs.push_back({runs[i].column, runs[i].font});
+        static_cast<std::vector<Seen>*>(ctx)->push_back(s);
+        return kErrOk;
+    };
+    ASSERT_EQ(RowFontRunsWrite(0, collect, &seen), kErrOk);
+    ASSERT_EQ(seen.size(), 4u);
+    using Runs = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(seen[0].runs, (Runs{{0, 0}}));
+    EXPECT_EQ(seen[1].runs, (Runs{{0, 0}, {2, 8}, {5, 0}}));
+    EXPECT_EQ(seen[3].row, 3);
+    EXPECT_EQ(seen[3].runs, (Runs{{0, 0}}));
+    // A writer's error stops the walk.
+    int calls = 0;
+    auto fail = [](void* ctx, int, const RowFontRun*, int) -> ErrCode {
+        ++*static_cast<int*>(ctx);
+        return kErrMemFull;
+    };
+    EXPECT_EQ(RowFontRunsWrite(0, fail, &calls), kErrMemFull);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ServicesTest, DecimalsCompareTheLowNibbleUnlessTheFirstCellHasASpecialCode) {
+    const struct {
+        AttrWord first, second;
+        bool mixed;
+    } cases[] = {
+        {0x01, 0x71, false},   // Fixed 1 and General: both low nibbles 1
+        {0x32, 0x42, false},   // Percent 2 and Comma 2
+        {0x32, 0x43, true},
+        {0x71, 0x01, true},    // a special code compares all seven bits
+        {0x71, 0x71, false},
+        {0x72, 0x73, true},
+    };
+    int row = 20;
+    for (const auto& c : cases) {
+        ASSERT_EQ(CellAttrSet(AddrMake(0, row, 0), c.first), kErrOk);
+        ASSERT_EQ(CellAttrSet(AddrMake(1, row, 0), c.second), kErrOk);
+        EXPECT_EQ(Mixed(Range(0, row, 1, row), AttrProperty::Decimals), c.mixed) << std::hex << c.first << " " << c.second;
+        ++row;
+    }
+}
+
 }  // namespace

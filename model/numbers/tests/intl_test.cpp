@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/app/config.h"
+#include "core/app/restext.h"
+#include "core/text/country.h"
 #include "model/cells/addr.h"
 #include "model/numbers/tests/numtest.h"
 #include "platform/kernel/profile.h"
@@ -59,6 +61,13 @@ TEST_F(IntlTest, ChangesAreUndoneWholeAndNotified) {
     EXPECT_STREQ(IntlBlockCur.currency, "$");
     EXPECT_EQ(+IntlBlockCur.international, 0);
     IntlSetHooks(IntlHooks{});
+}
+
+TEST_F(IntlTest, FlagBChoosesTheWindowsSetTable) {
+    ASSERT_EQ(IntlFlagBSet(1), kErrOk);
+    EXPECT_EQ(CtyActiveTable(), 1);
+    ASSERT_EQ(IntlFlagBSet(0), kErrOk);
+    EXPECT_EQ(CtyActiveTable(), 0);
 }
 
 TEST_F(IntlTest, ASetterStopsWhenUndoCannotRecord) {
@@ -150,6 +159,25 @@ TEST_F(IntlTest, HomeCurrencyTakesThePlainDollar) {
     IntlDefaultCurrencyChoose(20);
     EXPECT_STREQ(CurrencySymbolText(20), "GBP");
     EXPECT_STREQ(CurrencySymbolText(6), "UKP");
+}
+
+TEST_F(IntlTest, ShippedTextsHoldEveryHomeCurrencySymbol) {
+    // The qualified dollar and pound of the home-currency adjustment come
+    // from the program's own resource texts.
+    ASSERT_EQ(ResTextLoadMain("QZWTXT1.RI"), kErrOk);
+    NumTextSourceSet(nullptr);
+    const struct {
+        int home, other;
+    } cases[] = {{2, kCurrencyUs}, {7, kCurrencyUs}, {16, kCurrencyUs}, {27, kCurrencyUs}, {33, kCurrencyUs}, {20, 6}};
+    for (const auto& c : cases) {
+        IntlReset();
+        IntlDefaultCurrencyChoose(c.home);
+        std::string home = CurrencySymbolText(c.home);
+        std::string other = CurrencySymbolText(c.other);
+        EXPECT_FALSE(other.empty()) << c.home;
+        EXPECT_NE(other, home) << c.home;
+    }
+    ResTextFreeMain();
 }
 
 TEST_F(IntlTest, CurrencyTextsAndTheirUniqueness) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/app/config.h"
+#include "core/app/restext.h"
+#include "platform/kernel/module.h"
 #include "model/numbers/tests/numtest.h"
 
 namespace {
@@ -98,4 +100,61 @@ TEST_F(NumFmtListTest, InternationalNamesFollowTheForms) {
     EXPECT_STREQ(name, "s93");
 }
 
+TEST_F(NumFmtListTest, AMissingResourceLeavesTheListUnloaded) {
+    NumFmtListSourceSet([](uint32_t*) -> const uint8_t* { return nullptr; });
+    EXPECT_EQ(NumFmtListLoad(), -4);
+    EXPECT_FALSE(NumFmtListIsLoaded());
+    EXPECT_EQ(NumFmtListCount(), 0);
+    EXPECT_EQ(NumFmtListIsEnabled(0), 1) << "as for a number beyond the list";
+    EXPECT_EQ(NumFmtListDecimals(0), 2);
+    static const uint8_t shortItems[] = {2, 0, 35, 0, 0, 0};   // two items announced, none there
+    NumFmtListSourceSet([](uint32_t* size) -> const uint8_t* {
+        *size = sizeof shortItems;
+        return shortItems;
+    });
+    EXPECT_EQ(NumFmtListLoad(), -4);
+    NumFmtListSourceSet(nullptr);
+    EXPECT_EQ(NumFmtListCount(), 66) << "the next use tries again";
+}
+
+TEST_F(NumFmtListTest, ShippedTextsDescribeEveryEntry) {
+    ASSERT_EQ(ResTextLoadMain("QZWTXT1.RI"), kErrOk);
+    ASSERT_EQ(NumFmtListLoad(), 0);
+    for (int n = 0; n < NumFmtListCount(); ++n) {
+        uint16_t description = 0, second = 0;
+        NumFmtListTexts(n, &description, &second);
+        if (description) {
+            EXPECT_STRNE(ResTextById(description), "") << n;
+        }
+        if (second) {
+            EXPECT_STRNE(ResTextById(second), "") << n;
+        }
+    }
+    ResTextFreeMain();
+}
+
 }  // namespace
+
+// The names come from the resource library as shipped.
+TEST_F(NumFmtListTest, ShippedNamesOfTheEntries) {
+    NumFmtListStringSourceSet(nullptr);
+    HINSTANCE lib = LoadLibrary("QZWHEAP.DLL");
+    ASSERT_GE(lib, 32);
+    struct Case {
+        int entry;
+        const char* name;
+    } cases[] = {
+        {0, "Automatisk"}, {6, ". Punktum"}, {12, "Etikett"}, {13, "Argentinean Peso"},
+        {27, "Greek Drachma"}, {28, "Hong Kong Dollar"}, {56, "Annet land"}, {59, "Des-93"},
+    };
+    char name[64];
+    for (const Case& c : cases) {
+        name[0] = 0;
+        NumFmtListDisplayName(c.entry, name, sizeof name);
+        EXPECT_STREQ(name, c.name) << c.entry;
+    }
+    ASSERT_EQ(IntlDateFormSet(2), kErrOk);
+    NumFmtListDisplayName(60, name, sizeof name);
+    EXPECT_STREQ(name, "31.12.93");
+    FreeLibrary(lib);
+}

@@ -74,6 +74,7 @@ TEST_F(NumFmtTest, EveryNumberFormatAgainstValues) {
         {9.9L, 0x70, 9, "+++++++++"},      // the bar uses the full width
         // General.
         {1e15L, 0x71, 9, "1.0E+15"},
+        {1.25e50L, 0x71, 30, "1.25000000000000000E+50"},   // 17 decimals in a wide column
         {0.000456L, 0x71, 9, "0.000456"},
         {123, 0x71, 9, "123"},
         {-1.5L, 0x71, 9, "-1.5"},
@@ -292,6 +293,82 @@ TEST_F(NumFmtTest, FormatDescriptions) {
         FormatDescription(c.flags, c.word, buf);
         EXPECT_STREQ(buf, c.expected) << std::hex << c.word;
     }
+}
+
+TEST_F(NumFmtTest, CurrencyPieceWithoutACurrencyIsTheCommaLayout) {
+    char buf[kNumTextMax + 1];
+    const struct {
+        int currency;
+        const char* expected;
+    } cases[] = {{-1, "(1,234.50)"}, {0, "($1,234.50)"}, {14, "(1,234.50DM)"}};
+    for (const auto& c : cases) {
+        ValPushLongDouble(-1234.5L);
+        EXPECT_EQ(NumFmtCurrency(20, 2, buf, c.currency), static_cast<int>(std::strlen(c.expected)));
+        EXPECT_STREQ(buf, c.expected) << c.currency;
+    }
+    EXPECT_EQ(ValDepth(), 0);
+}
+
+// A caller whose characters are wider than its unit: every character is 12
+// units wide, "W" 20, the average (the unit) 10.
+int WideMeasure(const char* text, int n) {
+    int w = 0;
+    for (int i = 0; i < n; ++i) w += text[i] == 'W' ? 20 : 12;
+    return w;
+}
+int WideFit(const char* text, int width) {
+    int n = 0;
+    while (text[n] && WideMeasure(text, n + 1) <= width) ++n;
+    return n;
+}
+
+TEST_F(NumFmtTest, ScientificFallbackFitsWithTheCallersMetrics) {
+    // In 9 units of 10, "1.0E+15" (84) plus the margin does not fit, so
+    // General falls back one more decimal, to "1E+15".
+    NumTextMetrics wide{10, WideMeasure, WideFit};
+    char buf[kNumTextMax + 1];
+    int x = -1;
+    ValPushLongDouble(1e15L);
+    NumberFormatText(&x, 9, buf, false, 0, kFmtGeneral, &wide);
+    EXPECT_STREQ(buf, "1E+15");
+    EXPECT_EQ(x, 90 - 10 - 60);
+}
+
+TEST_F(NumFmtTest, ContinuedLabelStartsByCharacterWidths) {
+    // Two average widths (20 units) into "WWabc" cover only one "W".
+    NumTextMetrics wide{10, WideMeasure, WideFit};
+    char buf[kNumTextMax + 1];
+    NumDisplayRequest r;
+    r.metrics = &wide;
+    r.buffer = buf;
+    r.cellWidth = 9;
+    r.labelWidth = 9;
+    r.continuation = 2;
+    r.word = 0x71;
+    ValPushCellLabel("'WWabc");
+    ValueToDisplayText(&r);
+    EXPECT_STREQ(buf, "Wabc");
+    NumDisplayRequest plain;
+    plain.buffer = buf;
+    plain.cellWidth = 9;
+    plain.labelWidth = 9;
+    plain.continuation = 2;
+    ValPushCellLabel("'WWabc");
+    ValueToDisplayText(&plain);
+    EXPECT_STREQ(buf, "abc") << "without metrics a width is a character";
+}
+
+TEST_F(NumFmtTest, LongResourceTextsInDatesAndTimes) {
+    // Month names and time patterns come from a resource file; long ones are
+    // written whole, within the text limit.
+    std::string month(200, 'M');
+    std::string suffix(300, 'x');
+    TestTexts()[1803] = month;
+    TestTexts()[1806] = "::" + suffix;
+    EXPECT_EQ(Fmt(34334, 0x73, 300), "31-" + month);
+    EXPECT_EQ(Fmt(0.25L, 0x78, 400), "06:00" + suffix);
+    std::string shown = Fmt(34334, 0x72, 600);
+    EXPECT_EQ(shown, "31-" + month + "-93");
 }
 
 }  // namespace
