@@ -318,7 +318,9 @@ struct Eng {
         } else {
             T q = c < 0 ? A::div(ay, ax) : A::div(ax, ay);
             if (!A::valid(q) || A::isZero(q)) {
-                if (c < 0) return Bad();  // the angle itself is below the range
+                // Off the positive x axis the angle itself is below the
+                // range; off the negative one it is pi to the last place.
+                if (c < 0 && !A::isNeg(x)) return Bad();
                 a = Int(0);
             } else {
                 a = AtanSmall(q);
@@ -360,13 +362,14 @@ struct Eng {
                 if (e & 1) {
                     exact = SigBits(result) + SigBits(base) <= 64;
                     result = A::mul(result, base);
-                    exact = exact && A::valid(result);
+                    // the processor loses a deep underflow to 0: not exact
+                    exact = exact && A::valid(result) && !A::isZero(result);
                 }
                 e >>= 1;
                 if (e && exact) {
                     exact = 2 * SigBits(base) <= 64;
                     base = A::mul(base, base);
-                    exact = exact && A::valid(base);
+                    exact = exact && A::valid(base) && !A::isZero(base);
                 }
             }
             if (exact) {
@@ -678,7 +681,11 @@ struct Eng {
         int k = static_cast<int8_t>(rec[19]);
         if (k > kPow10Max || k < -kPow10Max) return 1;
         T v = ScaleByPow10(Get(0), -k);
-        if (!A::valid(v)) return 1;
+        if (!A::valid(v)) {
+            if (k <= 0) return 1;  // too large for the record
+            // Scaled down below the smallest number: no digit survives.
+            v = A::isNeg(Get(0)) ? A::neg(Int(0)) : Int(0);
+        }
         v = RoundHalfAway(Nudge(v));
         if (digits > kDecimalDigits) digits = kDecimalDigits;
         if (digits < 0) digits = 0;
@@ -743,7 +750,12 @@ struct Eng {
         T x = Get(0);
         T p = C(X80Pow10(n >= 0 ? n : -n));
         T scaled = n >= 0 ? A::mul(x, p) : A::div(x, p);
-        if (!A::valid(scaled)) return;  // scaling overflowed: unchanged
+        if (!A::valid(scaled)) {
+            if (n >= 0) return;  // scaling overflowed: unchanged
+            // Dividing can only underflow: the number rounds to 0, as it
+            // does where the quotient comes out as an exact 0.
+            scaled = A::isNeg(x) ? A::neg(Int(0)) : Int(0);
+        }
         T r = RoundHalfAway(Nudge(scaled));
         r = n >= 0 ? A::div(r, p) : A::mul(r, p);
         SetChecked(r);

@@ -2,6 +2,8 @@
 // minimum, maximum, variance, standard deviation, signed sums, sum of
 // products) and the database @functions that reduce one field over the
 // matching records.
+#include "calc/functions/liststats.h"
+
 #include "calc/engine/eval.h"
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
@@ -14,7 +16,7 @@ enum class Walk { Standard, NumbersOnly };
 
 // Accumulation over the contributed values: the running value is always
 // the top of the stack when a contributed value is pushed above it.
-enum class Acc { Sum, Count, MinMax, NonNeg, NonPos, SquaredDev };
+enum class Acc { Sum, Count, MinMax, NonNeg, NonPos, SquaredDev, Status };
 
 struct WalkState {
     Walk walk;
@@ -23,6 +25,8 @@ struct WalkState {
     bool first = true;      // MinMax: no value seen yet
     uint32_t count = 0;
     bool failed = false;    // a reference did not resolve
+    uint8_t status = 0;     // Status: 3 ERR seen, 1 only NA seen
+    int meanDepth = 2;      // SquaredDev: places from the value down to the mean
 };
 
 // Combines the value on top with the running value beneath it.
@@ -56,10 +60,22 @@ void Combine(WalkState& w) {
             }
             break;
         }
+        case Acc::Status: {
+            uint8_t tag = ValTopTag();
+            if (tag & kTagErr) {
+                w.status |= 3;
+                --w.count;
+            } else if (tag & kTagNa) {
+                w.status |= 1;
+                --w.count;
+            }
+            ValDrop();
+            break;
+        }
         case Acc::SquaredDev:
-            // stack: mean, sum, value; the mean sits two places beneath
+            // stack: mean, [copied arguments,] sum, value
             if (ValArg1Numeric()) {
-                ValPick(2);
+                ValPick(w.meanDepth);
                 ValSub();
                 ValDup();
                 ValMul();
@@ -228,11 +244,23 @@ void FnStdSampleNumbers(int n) { VarianceOf(n, Walk::NumbersOnly, 1, true); }
 
 // Sum over cell positions of the products of the corresponding cells.
 void FnSumProduct(int n) {
+    // A reference that does not resolve is an error even beside an NA
+    // argument: NA is the result only when nothing else is wrong.
+    if (n >= 1 && ValDepth() >= n) {
+        for (int i = 0; i < n; ++i) {
+            RangeRecord probe;
+            if (ValTagAt(i) == kTagRef && ValRefToRange(ValPayloadAt(i), &probe) != kErrOk) {
+                ValDropNPushErr(n);
+                return;
+            }
+        }
+    }
     if (n < 1 || !FnArgsScreenNoRefs(n)) {
         if (n < 1) ValPushErr();
         return;
     }
-    constexpr int kMaxRanges = 32;
+    // every argument sits on the value stack, so it bounds the count
+    constexpr int kMaxRanges = kValStackMax;
     RangeRecord r[kMaxRanges];
     if (n > kMaxRanges) {
         ValDropNPushErr(n);
@@ -274,6 +302,19 @@ void FnSumProduct(int n) {
     ValCollapse(n);
 }
 
+}  // namespace
+
+uint32_t ListCountNumbers(int n, uint8_t* status) {
+    WalkState w{Walk::NumbersOnly, Acc::Status};
+    ValPushZero();  // the running value the argument positions count from
+    WalkAll(w, n);
+    ValDrop();
+    *status = w.status;
+    return w.count;
+}
+
+namespace {
+
 // ---- database @functions ----
 
 struct DbState {
@@ -283,6 +324,7 @@ struct DbState {
     uint32_t count = 0;
     uint32_t strings = 0;
     bool replace = false;  // keep the last value (opcode 127)
+    int meanDepth = 2;
 };
 
 void DbStep(void* ctx) {
@@ -300,6 +342,7 @@ void DbStep(void* ctx) {
     }
     WalkState w{Walk::Standard, d.acc};
     w.max = d.max;
+    w.meanDepth = d.meanDepth;
     w.first = d.first;
     Combine(w);
     d.first = w.first;
@@ -395,11 +438,16 @@ void DbVariance(int n, int b, bool root) {
     }
     ValPushLong(count);
     ValDiv();                 // args, mean
+    // The second delivery finds its arguments right beneath the running
+    // value as the first did: a copy of them goes above the mean.
+    for (int i = 0; i < n; ++i) ValPick(n);
     DbState s{Acc::SquaredDev};
-    ValPushZero();            // args, mean, sum
-    DbDeliver(n, s);
+    s.meanDepth = n + 2;
+    ValPushZero();            // args, mean, copies, sum
+    int again = DbDeliver(n, s);
+    ValCollapse(n);           // args, mean, sum
     int32_t divisor = count - b;
-    if (divisor <= 0) {
+    if (again != count || divisor <= 0) {
         EvalDbDepthLower();
         ValDropNPushErr(n + 2);
         return;

@@ -961,12 +961,13 @@ ErrCode FileMakeBackup(const FileSpec* spec, FileHandle* h) {
     if (e) {
         return e;
     }
-    char ext[8];
+    // DOS names ignore case: "book.cw3" has its companion as "BOOK.CW3" has.
+    char ext[kFileSpecBytes];
     FileSpecText(ext, spec, 3);
     const char* companion = nullptr;
-    if (std::strcmp(ext, FileText(3329)) == 0) {
+    if (TmbcsCompareNoCase(ext, FileText(3329)) == 0) {
         companion = "FMT";
-    } else if (std::strcmp(ext, FileText(3330)) == 0) {
+    } else if (TmbcsCompareNoCase(ext, FileText(3330)) == 0) {
         companion = "FC3";
     }
     if (companion) {

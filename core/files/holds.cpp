@@ -420,6 +420,28 @@ const WsHeader& FileOpenHeader() { return gOpen.header; }
 uint16_t FileOpenSheetCount() { return gOpen.sheetCount; }
 void FileOpenRestoreState() { gOpen = gSaved; }
 
+namespace {
+struct KeptOpenState {
+    OpenState open;
+    OpenState saved;
+    FileSpec spec;
+};
+}  // namespace
+
+FileOpenStateKeeper::FileOpenStateKeeper() {
+    auto* k = new KeptOpenState{gOpen, gSaved, {}};
+    FileSpecCopy(&k->spec, FileOpenSpec());
+    saved_ = k;
+}
+
+FileOpenStateKeeper::~FileOpenStateKeeper() {
+    auto* k = static_cast<KeptOpenState*>(saved_);
+    gOpen = k->open;
+    gSaved = k->saved;
+    FileSpecCopy(FileOpenSpec(), &k->spec);
+    delete k;
+}
+
 int FileIsPasswordProtected(const FileSpec* spec, int kind) {
     FileSpec s;
     if (FileResolveByKind(spec, kind, &s) || !gHooks.identify) {

@@ -101,6 +101,19 @@ const WsHeader& FileOpenHeader();
 uint16_t FileOpenSheetCount();
 // Restores the state saved by the last failed prepare (for the reader).
 void FileOpenRestoreState();
+// Keeps the file-open state (with the program-wide open spec) for its
+// lifetime and puts it back at its end: a walk whose routines prepare opens
+// of their own leaves the open in progress around it as it found it.
+class FileOpenStateKeeper {
+public:
+    FileOpenStateKeeper();
+    ~FileOpenStateKeeper();
+    FileOpenStateKeeper(const FileOpenStateKeeper&) = delete;
+    FileOpenStateKeeper& operator=(const FileOpenStateKeeper&) = delete;
+
+private:
+    void* saved_;
+};
 
 int FileIsPasswordProtected(const FileSpec* spec, int kind);
 int FileIsReservedByOther(const FileSpec* spec, int kind);

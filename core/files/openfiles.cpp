@@ -618,13 +618,17 @@ int FileFindOpen(const FileSpec* spec, FileId* out) {
         if (FileTruePath(spec, &canon) == 0) {
             FileSpecCopy(&want, &canon);
         } else if (FileExists(spec) != 0) {
-            // Not on disk yet: create it for the moment to learn its
-            // canonical name; only a file made here is deleted again.
-            FileHandle h;
-            if (FileOpenWrite(spec, &h, false) == 0) {
+            // Not on disk yet: create it held for the moment to learn its
+            // canonical name. The create fails when a file of that name is
+            // there after all (one the search does not show, or one made
+            // meanwhile), so only a file made here is deleted again.
+            char dos[kFileSpecTextMax + 1];
+            DosHandle dh = DOS_NO_HANDLE;
+            if (FileDosPath(spec, dos, sizeof dos) == 0 &&
+                DosExtOpen(dos, 0x20A2, DOS_ATTR_NORMAL, DOS_ABSENT_CREATE | DOS_EXISTS_FAIL, &dh) == 0) {
                 uint16_t le = FileTruePath(spec, &canon);
-                FileClose(&h);
-                FileDelete(spec);
+                DosClose(dh);
+                DosDelete(dos);
                 if (le == 0) FileSpecCopy(&want, &canon);
             }
         }
@@ -701,6 +705,7 @@ int FileForEachArg(int (*fn)(FileId n, void* ctx), void* ctx) {
 }
 
 int FileForEachUntil(int (*fn)(FileId n, void* state), void* state) {
+    FileOpenStateKeeper keep;
     for (FileId n : OpenNumbers()) {
         if (!FileIsOpenNumber(n)) continue;
         if (int answer = fn(n, state)) return answer;

@@ -107,7 +107,8 @@ int FileForEach(int (*fn)(FileId n));
 // The same with an argument passed to each call.
 int FileForEachArg(int (*fn)(FileId n, void* ctx), void* ctx);
 // Calls fn(n, state) for each file in list order until one answers nonzero;
-// answers that value, 0 when every file was visited.
+// answers that value, 0 when every file was visited. The file-open state is
+// the same after the walk as before it.
 int FileForEachUntil(int (*fn)(FileId n, void* state), void* state);
 ErrCode FileSetPath(FileId n, const char* path);
 // 1 and the number of the file opened under that name ("" never matches).

@@ -469,8 +469,13 @@ size_t RangeCornersFormatText(CellAddr start, CellAddr end, uint8_t flags, CellA
         }
     }
     if (options & kFmtPrefix) p = FilePrefixFormat(sheetFile, p);
+    const bool single = end == start;
+    if ((options & kFmtOffsets) && base != kAddrNone) {
+        start = AddrToOffset(sf, start, base);
+        end = AddrToOffset(ef, end, base);
+    }
     p = AddrFormatTextPart(p, sf, startOpts, start, AddrSheet(start) - first);
-    if ((options & kFmtBothCorners) || end != start) {
+    if ((options & kFmtBothCorners) || !single) {
         *p++ = '.';
         *p++ = '.';
         p = AddrFormatTextPart(p, ef, endOpts, end, AddrSheet(end) - first);

@@ -8,7 +8,9 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "core/app/hooks.h"
+#include "core/files/links.h"
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "model/cells/formularec.h"
 #include "model/cells/refnode.h"
@@ -227,7 +229,11 @@ void CellChanged(CellAddr a) {
 ErrCode CellStoreText(CellAddr a, const char* text, char prefix) {
     if (!prefix) prefix = '\'';
     size_t len = std::strlen(text) + 1;
-    if (len > kLabelMaxBytes) len = kLabelMaxBytes;
+    if (len > kLabelMaxBytes) {
+        // Cut at the last whole character: a multi-byte character split
+        // here would leave a lead byte without its trail.
+        len = static_cast<size_t>(TmbcsCharStart(text, text + (kLabelMaxBytes - 1)) - text) + 1;
+    }
     FarAddr far = CellDataAlloc(kCellTypeLabel, static_cast<uint32_t>(len + 1), AddrSheet(a));
     if (!far) return kErrMemFull;
     uint8_t* d = CellFarPtr(far);
@@ -293,8 +299,27 @@ ErrCode CellErase(CellAddr a) {
     return CellStoreData(a, 0);
 }
 
+namespace {
+// Whether a new formula must be evaluated even where a silent range change
+// keeps the values it brings: a range operand naming an undefined name or a
+// name of a name, or a range of a linked file whose file is open, has no
+// kept value to trust.
+bool FormulaNeedsValue(const uint8_t* code, size_t length) {
+    const uint8_t* end = code + length;
+    for (const uint8_t* p = code; p && p < end && *p != kOpEnd; p = FormulaTokenEnd(p, end)) {
+        if (*p != kOpRange) continue;
+        FarAddr node = CodeGetU32(p + 1);
+        uint8_t kind = RefNodeKind(node);
+        if (kind == kNodeUndefinedName || kind == kNodeNameOfName) return true;
+        if (kind == kNodeFormulaRange && LinkIdIsLink(RefNodeFileId(node)) && !RefNodeIsList(node)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t formulaFlags) {
     if (length == 0 || length > 0x0FFF) return kErrMemFull;
+    UndoFlushPending();  // the previous command's records go before this one's
     FarAddr far = CellDataAlloc(kCellTypeFormula, static_cast<uint32_t>(length + kFormulaRecordBytes), AddrSheet(a));
     if (!far) return kErrMemFull;
     auto* rec = reinterpret_cast<FormulaRecord*>(CellFarPtr(far));
@@ -304,11 +329,12 @@ ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t
     rec->next = 0;
     rec->addr = a;
     rec->lenBits = static_cast<uint16_t>(length);
-    rec->flags = static_cast<uint8_t>(formulaFlags & (kFormulaDbTable | kFormulaClock | kFormulaVolatile));
+    rec->flags = static_cast<uint8_t>(formulaFlags & (kFormulaDirty | kFormulaDbTable | kFormulaClock | kFormulaVolatile));
     std::memcpy(rec->code, code, length);
     EntryState& e = E();
     bool silent = e.rangeEdit && (e.rangeFlags & (kRangeChangeSilent2 | kRangeChangeSilent8));
-    if (!silent || (rec->flags & (kFormulaVolatile | kFormulaClock))) rec->flags |= kFormulaDirty;
+    if (!silent || (rec->flags & (kFormulaVolatile | kFormulaClock)) || FormulaNeedsValue(code, length))
+        rec->flags |= kFormulaDirty;
     CellRef old = CellRefGet(a);
     if (SaveOld(a, old) || CellRefSet(a, far)) {
         CellHeapFree(far, static_cast<uint32_t>(length + kFormulaRecordBytes));
@@ -479,7 +505,10 @@ bool CellNumberAt(CellAddr a, long double* out) {
 
 ErrCode UndoSaveRangeBegin(const RangeRecord& range, uint16_t flags) {
     EntryState& e = E();
-    if (!(flags & kRangeUndoSave) || !UndoIsRecording()) return kErrOk;
+    if (!(flags & kRangeUndoSave)) return kErrOk;
+    bool recording = UndoIsRecording();
+    // Without the log the cells asked to be removed still go.
+    if (!recording && !(flags & kRangeUndoRemove)) return kErrOk;
     RangeRecord r = range;
     RangeRecordNormalize(&r);
     if (r.start == kAddrNone) return kErrOk;
@@ -491,15 +520,18 @@ ErrCode UndoSaveRangeBegin(const RangeRecord& range, uint16_t flags) {
                            },
                            &cells);
     for (CellAddr a : cells) {
-        ErrCode err = SaveCellForUndo(a, CellRefGet(a));
-        if (err == kErrUndoNotRecording) return kErrOk;
-        if (err) return err;
+        if (recording) {
+            ErrCode err = SaveCellForUndo(a, CellRefGet(a));
+            if (err == kErrUndoNotRecording) recording = false;
+            else if (err) return err;
+        }
         if (flags & kRangeUndoRemove) {
             CellRef old = CellRefRemove(a, true);
             ReleaseData(old);
         }
     }
     if (flags & kRangeUndoRemove) EvalResultCacheClear();
+    if (!recording) return kErrOk;
     // Replayed first: the range is erased, then the cells saved above come back.
     uint8_t rec[10];
     rec[0] = r.kind;
@@ -531,13 +563,15 @@ void RangeEditFinish() {
     uint16_t flags = e.rangeFlags;
     e.rangeFlags = 0;
     UndoSaveRangeEnd();
-    if (flags & (kRangeChangeSilent2 | kRangeChangeSilent8)) return;
     const RangeRecord& r = e.changedRange;
     if (r.start == kAddrNone) return;
-    if (EventAfterBit(kEventRangeChanged)) EventNotifyPost(kEventRangeChanged, 2, &r);
+    // The display repaints the range either way; a silent bracket only
+    // leaves recalculation out.
     ChangedMapMarkRange(r.start, r.end);
+    for (uint32_t s = AddrSheet(r.start); s <= AddrSheet(r.end); ++s) SheetChangedBitSet(static_cast<int>(s));
+    if (flags & (kRangeChangeSilent2 | kRangeChangeSilent8)) return;
+    if (EventAfterBit(kEventRangeChanged)) EventNotifyPost(kEventRangeChanged, 2, &r);
     for (uint32_t s = AddrSheet(r.start); s <= AddrSheet(r.end); ++s) {
-        SheetChangedBitSet(static_cast<int>(s));
         for (uint32_t c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c)
             for (uint32_t row = AddrRow(r.start); row <= AddrRow(r.end); ++row) ChangedBitSet(AddrMake(c, row, s));
     }

@@ -82,7 +82,8 @@ ErrCode RangeChangeBegin(const RangeRecord& r, uint16_t flags);
 void RangeEditFinish();
 // With kRangeUndoSave and the log recording: every stored cell of the range
 // goes into the log once, then one range record; per-cell undo stays off
-// until UndoSaveRangeEnd.
+// until UndoSaveRangeEnd. kRangeUndoRemove empties the range, recording
+// or not.
 ErrCode UndoSaveRangeBegin(const RangeRecord& r, uint16_t flags);
 void UndoSaveRangeEnd();
 

@@ -210,8 +210,10 @@ int MoveTo(RangeIter* it, CellAddr a) {
 CellAddr Base(const RangeIter* it) { return it->current == kAddrNone ? it->start : it->current; }
 }  // namespace
 
+// With nothing current (after the initialisation or a rewind) the first
+// move lands on the cursor: the start, or the rewound place.
 int RangeIterNextInRow(RangeIter* it) {
-    if (it->current == kAddrNone) return MoveTo(it, it->start);
+    if (it->current == kAddrNone) return MoveTo(it, it->cursor);
     CellAddr a = it->current;
     if (AddrColumn(a) >= AddrColumn(it->end)) return 0;
     return MoveTo(it, AddrMake(AddrColumn(a) + 1, AddrRow(a), AddrSheet(a)));
@@ -219,21 +221,21 @@ int RangeIterNextInRow(RangeIter* it) {
 
 int RangeIterNextRow(RangeIter* it) {
     CellAddr a = Base(it);
-    if (it->current == kAddrNone) return MoveTo(it, it->start);
+    if (it->current == kAddrNone) return MoveTo(it, it->cursor);
     if (AddrRow(a) >= AddrRow(it->end)) return 0;
     return MoveTo(it, AddrMake(AddrColumn(it->start), AddrRow(a) + 1, AddrSheet(a)));
 }
 
 int RangeIterNextColumn(RangeIter* it) {
     CellAddr a = Base(it);
-    if (it->current == kAddrNone) return MoveTo(it, it->start);
+    if (it->current == kAddrNone) return MoveTo(it, it->cursor);
     if (AddrColumn(a) >= AddrColumn(it->end)) return 0;
     return MoveTo(it, AddrMake(AddrColumn(a) + 1, AddrRow(it->start), AddrSheet(a)));
 }
 
 int RangeIterNextSheet(RangeIter* it) {
     CellAddr a = Base(it);
-    if (it->current == kAddrNone) return MoveTo(it, it->start);
+    if (it->current == kAddrNone) return MoveTo(it, it->cursor);
     if (AddrSheet(a) >= AddrSheet(it->end)) return 0;
     return MoveTo(it, AddrMake(AddrColumn(it->start), AddrRow(it->start), AddrSheet(a) + 1));
 }

@@ -375,13 +375,15 @@ void RefNodeRevive(FarAddr node) {
     fl.push_back(node);
 }
 
-void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes) {
+void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes, bool nameNodes) {
     Pools& p = P();
     if (fileNodes) {
         for (FarAddr n : p.fileNodes) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
     }
     if (globalNodes) {
         for (FarAddr n : p.globalNodes) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
+    }
+    if (globalNodes || nameNodes) {
         for (FarAddr n : p.nameNodes) CellFarPtr(n)[0] &= static_cast<uint8_t>(~kNodeChanged);
     }
 }

@@ -89,9 +89,9 @@ bool RefNodeIsList(FarAddr node);
 int RefNodeNotRange(FarAddr node);
 void RefNodeMarkChanged(FarAddr node, bool changed);
 bool RefNodeIsChanged(FarAddr node);
-// Clears the changed marks of the files' nodes and/or the shared global
-// nodes (after a recalculation).
-void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes);
+// Clears the changed marks of the files' nodes, the shared global nodes
+// (name nodes among them) and/or the name nodes (after a recalculation).
+void RefNodeClearChangeMarks(bool fileNodes, bool globalNodes, bool nameNodes = false);
 // What a name node becomes when its last use goes: kinds 6 and 11 become
 // undefined names with mode 5 (the answer), a double reference becomes a
 // plain name of the range it led to, other name kinds undefined names

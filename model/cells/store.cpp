@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "calc/engine/eval.h"
 #include "core/files/openfiles.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
@@ -264,16 +265,21 @@ bool CompactColumn(ColumnRecord* c, bool shrink) {
 
 // Walks the sheets from the saved place; sliced runs stop when the slice
 // is over (1), full runs go to the end. 0 done, 1 more to do, 9218.
-int CompactWalk(bool sliced) {
+// Slices look at every column that holds arrays (any of them may shrink);
+// full runs only at columns where cells were freed. *arraysLeft tells
+// whether a column worked on still holds arrays.
+int CompactWalk(bool sliced, bool* arraysLeft = nullptr) {
     Compaction& k = gCompact;
+    const uint8_t wanted = sliced ? kColHasBlocks : kColFreed;
     for (int sheet = SheetNextInUse(k.sheet); sheet < 256; sheet = SheetNextInUse(sheet + 1)) {
         ColumnDirectory* d = S().sheets[sheet].get();
         if (sheet != k.sheet) k.column = 0;
         k.sheet = sheet;
         for (; k.column < static_cast<int>(d->cols.size()); ++k.column) {
             ColumnRecord& c = d->cols[static_cast<size_t>(k.column)];
-            if (!(c.flags & kColFreed)) continue;
+            if (!(c.flags & wanted)) continue;
             if (!CompactColumn(&c, sliced)) return kErrMemFull;
+            if (arraysLeft && c.blockCount) *arraysLeft = true;
             if (sliced && SliceOver()) {
                 ++k.column;
                 return 1;
@@ -314,8 +320,14 @@ int CellStoreCompactRun() {
     Compaction& k = gCompact;
     k.sheet = 0;
     k.column = 0;
-    int r = CompactWalk(false);
+    bool arraysLeft = false;
+    int r = CompactWalk(false, &arraysLeft);
     k.lastError = r == kErrMemFull ? kErrMemFull : kErrOk;
+    // The full pass only releases; shrinking what is left is the idle task's.
+    if (r == 0 && arraysLeft && k.requestTask) {
+        k.pending = 1;
+        k.requestTask(kTaskCompactIdle);
+    }
     return r;
 }
 
@@ -370,6 +382,7 @@ void SheetClear(int sheet) {
         }
     }
     slot.reset();
+    EvalResultCacheClear();  // the cached result may belong to a cell of this sheet
 }
 
 void CellStoreReset() {

@@ -40,7 +40,8 @@ void CellStoreNoteCompaction();
 // requested again), 9218 when memory ran out (the place is kept).
 int CellStoreCompactSlice();
 // Task 2: a full pass without time limit that only releases the arrays of
-// emptied blocks; 0 or 9218.
+// emptied blocks, then requests task 11 to shrink the arrays left; 0 or
+// 9218.
 int CellStoreCompactRun();
 uint32_t CellStoreCompactionPending();
 
@@ -99,7 +100,7 @@ const uint8_t* ChangedMapRowBits(CellAddr a, bool exact);
 bool ChangedMapTest(CellAddr a);
 // Rows (columns) at or past `row` (`column`) in the sheets given move by
 // delta: entries that fall before it are dropped, box edges stop at it; an
-// empty box becomes column 0, rows 1-8192. Columns shifted in are marked.
+// empty box becomes column 0, rows 0-8191. Columns shifted in are marked.
 void ChangedMapShiftRows(int firstSheet, int lastSheet, int row, int delta);
 void ChangedMapShiftColumns(int firstSheet, int lastSheet, int column, int delta);
 // Lists the row entries: 1 with row and sheet, 0 at the end (cursor from 0).

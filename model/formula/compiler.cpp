@@ -1,16 +1,16 @@
 #include "model/formula/compiler.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <strings.h>
 #include <vector>
 
 #include "calc/engine/valstack.h"
+#include "core/text/tmbcs.h"
 #include "core/files/openfiles.h"
 #include "model/cells/refnode.h"
 #include "model/formula/keywords.h"
+#include "model/numbers/intl.h"
+#include "model/numbers/parse.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ struct Compiler {
         while (*p == ' ' || *p == '\t') ++p;
     }
 
-    bool EmitNumber(long double v) {
-        // A value with an exact packed form is stored in two bytes.
-        ValPushLongDouble(v);
+    // The number on top of the value stack, popped: a value with an exact
+    // packed form is stored in two bytes.
+    bool EmitNumber() {
         uint16_t packed = ValPopPacked();
         if (packed) {
             if (!FormulaEmitByte(kOpPacked)) return false;
@@ -123,23 +123,13 @@ struct Compiler {
         return FormulaEmitReal();
     }
 
+    // A number as typed in a cell: the international decimal separator,
+    // an exponent and a percent sign are read as in any value entry.
     bool ReadNumber() {
-        const char* s = p;
-        while (*p >= '0' && *p <= '9') ++p;
-        if (*p == '.') {
-            ++p;
-            while (*p >= '0' && *p <= '9') ++p;
-        }
-        if ((*p == 'E' || *p == 'e') && ((p[1] >= '0' && p[1] <= '9') ||
-                                         ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'))) {
-            p += 2;
-            while (*p >= '0' && *p <= '9') ++p;
-        }
-        if (p == s || (p == s + 1 && *s == '.')) return Fail(kCompileSyntaxError);
-        std::string digits(s, static_cast<size_t>(p - s));
-        long double v = std::strtold(digits.c_str(), nullptr);
-        if (!std::isfinite(v)) return Fail(kCompileSyntaxError);
-        if (!EmitNumber(v)) return false;
+        int used = TextParseNumber(static_cast<int>(std::strlen(p)), p);
+        if (used <= 0) return Fail(kCompileSyntaxError);
+        p += used;
+        if (!EmitNumber()) return false;
         return FormulaOperandPush(kWordValue);
     }
 
@@ -214,7 +204,9 @@ struct Compiler {
     int OperatorTokenRead() {
         char c = *p;
         char sep = ArgSeparatorChar();
-        if (c == sep) {
+        // ";" is always token 20: it separates arguments inside a call and
+        // starts the note at the outermost level, whatever the separator.
+        if (c == sep && c != ';') {
             ++p;
             return FormulaOperandPush(kTokSep) ? 1 : -1;
         }
@@ -281,7 +273,7 @@ struct Compiler {
                 if (!ReadString()) return false;
                 continue;
             }
-            if ((*p >= '0' && *p <= '9') || *p == '.') {
+            if ((*p >= '0' && *p <= '9') || (*p && *p == IntlBlockCur.decimal)) {
                 int r = ReadRef();
                 if (r < 0) return false;
                 if (r == 0 && !ReadNumber()) return false;
@@ -468,12 +460,17 @@ int FunctionNameLookup(const char** cursor) {
     int index = -1;
     for (;;) {
         if (!*p || *p == ArgSeparatorChar() || std::strchr("+-*/^=&()<>;#, \"", *p)) {
-            index = nl ? FunctionKeywordFind(name, nl) : -1;
+            if (nl) {
+                // Upper case of the character set, not only of ASCII: the
+                // names come from the resource texts in their upper-case form.
+                name[nl] = 0;
+                int ul = TmbcsConvertCase(name, kTmbcsUpperMode, static_cast<int>(sizeof name));
+                index = ul > 0 ? FunctionKeywordFind(name, static_cast<size_t>(ul)) : -1;
+            }
             break;
         }
         if (nl >= 50) break;  // too long for a name
-        char c = *p++;
-        name[nl++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        name[nl++] = *p++;
     }
     *cursor = p;
     return index;

@@ -4,7 +4,9 @@
 #include <strings.h>
 #include <vector>
 
+#include "core/files/links.h"
 #include "core/files/openfiles.h"
+#include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
 #include "model/formula/bytecode.h"
 #include "model/formula/compiler.h"
@@ -102,9 +104,26 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
             FarAddr node = CodeGetU32(p + 1);
             uint8_t kind = RefNodeKind(node);
             const uint8_t* n = CellFarPtr(node);
-            if (kind != kNodeFormulaRange && kind != kNodeInvalid) {
+            // Only the own form can carry a range whose corners were lost
+            // (it revives the very node); written out in place it would read
+            // back as a range that resolves to whatever its corners hold.
+            if ((kind != kNodeFormulaRange && kind != kNodeInvalid) || (kind == kNodeInvalid && mode != 0)) {
                 w.Byte(kOpInvalidRef);
                 w.Dword(0);
+                break;
+            }
+            const int16_t nodeFile = RefNodeFileId(node);
+            if (mode != 0 && kind == kNodeFormulaRange && LinkIdIsLink(nodeFile)) {
+                // Outside the own form no file id travels: a linked range
+                // goes as its text with the link's file prefix.
+                RangeRecord r;
+                r.flags = n[1];
+                r.start = CodeGetU32(n + 2);
+                r.end = CodeGetU32(n + 6);
+                char text[400];
+                size_t tl = RangeFormatText(r, base, nodeFile, text, sizeof text, kFmtBothCorners | kFmtNameCorners);
+                w.Byte((r.flags & 0x3F) ? kOpRefName : kOpRefNameAbs);
+                w.Put(text, tl + 1);
                 break;
             }
             if (w.len + 15 > w.room) return kErrFileCodeTooSmall;
@@ -274,17 +293,35 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
         case kOpRefNameAbs: {
             const char* text = reinterpret_cast<const char*>(p + 1 + (mode == 0 ? 4 : 0));
             const char* cur = text;
+            // A linked file's range comes with its file prefix; its sheets
+            // count within that file.
+            FileSpec spec;
+            int prefix = RefParseFilePrefix(&cur, &spec);
+            int16_t id = fileId;
+            int defaultSheet = AddrSheet(base);
+            if (prefix == 0) {
+                FileId link = 0;
+                if (LinkFindOrAdd(&link, &spec) != kErrOk) {
+                    c.Fail(kErrBadReference);
+                    break;
+                }
+                id = link;
+                defaultSheet = -1;
+            } else if (prefix != 1) {
+                c.Fail(kErrBadReference);
+                break;
+            }
             RangeRecord r;
-            int st = RangeParseText(&cur, AddrSheet(base), &r, fileId);
+            int st = RangeParseText(&cur, defaultSheet, &r, id);
             if ((st != kParseRange && st != kParseCell) || *cur) {
                 c.Fail(kErrBadReference);  // names of other files are not known here
                 break;
             }
-            if (st == kParseCell) {
+            if (st == kParseCell && id == fileId) {
                 c.Byte(kOpCell);
                 c.Dword(AddrWithRelFlags(r.start, r.flags & 7));
             } else {
-                FarAddr node = RefNodeForRange(r, fileId);
+                FarAddr node = RefNodeForRange(r, id);
                 if (!node) {
                     c.Fail(kErrMemFull);
                     break;
@@ -332,8 +369,10 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
                 fn[k] = 0;
                 int found = -1;
                 for (uint16_t num = kExtendedFirst; num <= kExtendedLast && found < 0; ++num)
-                    if (FunctionName(num)[0] && strcasecmp(FunctionName(num), fn) == 0) found = num;
+                    if (const char* known = FunctionName(num); known && known[0] && strcasecmp(known, fn) == 0)
+                        found = num;
                 if (found >= 0) {
+                    FnArgSpec[found - 31] |= kArgUsed;
                     c.Byte(kOpPacked);
                     c.Word(static_cast<uint16_t>(found << 1));
                     c.Byte(kOpExtended);
@@ -365,8 +404,10 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
                 c.Fail(kErrFormulaTooComplex);
                 break;
             }
-            if (op >= kOpFirstFunction && op != kOpExtended && op <= kOpFunction214)
+            if (op >= kOpFirstFunction && op != kOpExtended && op <= kOpFunction214) {
                 flags |= static_cast<uint8_t>(FnArgSpecOf(op) & (kArgClock | kArgVolatile));
+                FnArgSpec[op - 31] |= kArgUsed;
+            }
             c.Put(p, static_cast<size_t>(next - p));
             p = next;
             continue;

@@ -54,7 +54,9 @@ constexpr int16_t kReleaseTable = -58;
 
 struct NameTable {
     std::map<std::string, NameEntry*, KeyLess> slots;  // a null chain: the slot is dead
-    uint16_t changes = 0;
+    NameTable* next = nullptr;  // the program-wide list of tables, newest first
+    uint16_t changes = 0;       // raised whenever a slot goes dead
+    uint16_t mark = 0;          // `changes` when compaction last ran on the table
     // Raised while an operation works inside the table: compaction (which
     // may run from a low-memory callback inside a walk's callback) must not
     // drop slots under a running walk.
@@ -64,7 +66,9 @@ struct NameTable {
 void NameTableEnter(NameTable* table) { ++table->busy; }
 
 namespace {
-NameTable* gCompactPending = nullptr;
+// Every live table, newest first: compaction looks for work here, so a dead
+// slot in one table is not forgotten when another table loses a name.
+NameTable* gTables = nullptr;
 void (*gRequestTask)(int task) = nullptr;
 constexpr int kTaskNameCompact = 12;
 bool gUndoRemovals = true;
@@ -86,6 +90,28 @@ void NameTableForEachSlot(NameTable* t, Fn fn) {
         if (!fn(s.second)) return;
 }
 
+void LinkTable(NameTable* t) {
+    t->next = gTables;
+    gTables = t;
+}
+void UnlinkTable(NameTable* t) {
+    for (NameTable** p = &gTables; *p; p = &(*p)->next) {
+        if (*p == t) {
+            *p = t->next;
+            break;
+        }
+    }
+    t->next = nullptr;
+}
+bool NeedsCompaction(const NameTable* t) { return t->changes != t->mark; }
+void CompactTable(NameTable* t) {
+    t->mark = t->changes;
+    for (auto it = t->slots.begin(); it != t->slots.end();) {
+        if (!it->second) it = t->slots.erase(it);
+        else ++it;
+    }
+}
+
 void FreeTable(NameTable* t) {
     for (auto& s : t->slots) {
         for (NameEntry* e = s.second; e;) {
@@ -100,7 +126,10 @@ void FreeTable(NameTable* t) {
 
 int NameTableInsert(NameTable** slot, const char* text, int16_t owner, uint16_t dataSize, void** data) {
     *data = nullptr;
-    if (!*slot) *slot = new NameTable;
+    if (!*slot) {
+        *slot = new NameTable;
+        LinkTable(*slot);
+    }
     NameTable* t = *slot;
     auto it = t->slots.emplace(KeyOf(text, std::strlen(text)), nullptr).first;
     for (NameEntry* e = it->second; e; e = e->next) {
@@ -180,7 +209,6 @@ ErrCode NameTableRemove(NameTable* t, void* data) {
             *p = target->next;
             if (!it->second) {
                 ++t->changes;
-                gCompactPending = t;
                 if (gRequestTask) gRequestTask(kTaskNameCompact);
             }
             break;
@@ -240,7 +268,7 @@ int NameTableWalkAll(NameTable* t, NameWalkAllFn fn, void* ctx) {
 void NameTableDelete(NameTable** slot) {
     NameTable* t = *slot;
     if (!t) return;
-    if (gCompactPending == t) gCompactPending = nullptr;
+    UnlinkTable(t);
     *slot = nullptr;
     if (UndoIsRecording()) {
         // Undo puts the table back into the caller's slot.
@@ -260,19 +288,16 @@ const char* NameEntryText(const void* data) { return EntryOf(data)->text; }
 int16_t NameNodeFileId(const void* data) { return EntryOf(data)->owner; }
 
 int NameTableCompactTask() {
-    NameTable* t = gCompactPending;
-    gCompactPending = nullptr;
-    if (!t) return 0;
-    if (t->busy) {
-        // Inside an operation on the table: try again from the idle loop.
-        gCompactPending = t;
-        if (gRequestTask) gRequestTask(kTaskNameCompact);
-        return 0;
+    // One table per step: the first idle one that needs it. A table inside
+    // an operation waits for a later turn.
+    for (NameTable* t = gTables; t; t = t->next) {
+        if (!t->busy && NeedsCompaction(t)) {
+            CompactTable(t);
+            break;
+        }
     }
-    for (auto it = t->slots.begin(); it != t->slots.end();) {
-        if (!it->second) it = t->slots.erase(it);
-        else ++it;
-    }
+    for (NameTable* t = gTables; t; t = t->next)
+        if (NeedsCompaction(t)) return 1;
     return 0;
 }
 
@@ -281,8 +306,8 @@ void NameTableSetTaskHook(void (*requestTask)(int task)) { gRequestTask = reques
 void NameTableUndoRemovals(bool on) { gUndoRemovals = on; }
 
 int NameTableCompactAll() {
-    while (NameTableCompactTask()) {
-    }
+    for (NameTable* t = gTables; t; t = t->next)
+        if (!t->busy && NeedsCompaction(t)) CompactTable(t);
     return 0;
 }
 
@@ -294,7 +319,10 @@ void ReplayTableDeleted(void* payload, uint16_t size) {
     NameTable* t = nullptr;
     std::memcpy(&slot, payload, sizeof slot);
     std::memcpy(&t, static_cast<uint8_t*>(payload) + sizeof slot, sizeof t);
-    if (slot && !*slot) *slot = t;
+    if (slot && !*slot && t) {
+        *slot = t;
+        LinkTable(t);
+    }
 }
 
 // The removed entry's block is let go (its deferred release is dropped by

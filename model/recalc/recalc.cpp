@@ -28,7 +28,6 @@ struct OrderBuildState {
     FarAddr newTail = 0;
     uint32_t lastKey = 1;
     uint32_t step = 1;
-    FarAddr firstVolatile = 0;
 };
 
 struct RecalcState {
@@ -165,8 +164,10 @@ bool RefsChanged(const FormulaRecord* rec) {
         } else if (*p == kOpRange) {
             FarAddr node = CodeGetU32(p + 1);
             if (RefNodeIsChanged(node)) return true;
+            // A closed linked file's range holds none of the program's cells
+            // (refused): its changes come as the node's change mark.
             RangeRecord r;
-            if (RefNodeToRange(node, &r) == kErrOk && ChangedRangeTest(r.start, r.end)) return true;
+            if (RefNodeToRange(node, &r, kResolveNoLinked) == kErrOk && ChangedRangeTest(r.start, r.end)) return true;
         }
         p = FormulaTokenEnd(p, end);
     }
@@ -247,7 +248,7 @@ void ChildrenOf(const FormulaRecord* rec, std::vector<FarAddr>* kids) {
             if (CellRefType(r) == kCellTypeFormula) kids->push_back(r);
         } else if (*p == kOpRange) {
             RangeRecord range;
-            if (RefNodeToRange(CodeGetU32(p + 1), &range) == kErrOk) {
+            if (RefNodeToRange(CodeGetU32(p + 1), &range, kResolveNoLinked) == kErrOk) {
                 RangeForEachStored(range.start, range.end, kFilterFormulas,
                                        [](void* ctx, CellAddr, CellRef r) {
                                            static_cast<std::vector<FarAddr>*>(ctx)->push_back(r);
@@ -343,7 +344,6 @@ void BuildPlace(FarAddr f) {
     }
     r = Rec(f);
     r->lenBits = static_cast<uint16_t>((r->lenBits & 0x0FFF) | kOrdVisited | kOrdPlaced);
-    if ((r->flags & kFormulaVolatile) && !b.firstVolatile) b.firstVolatile = f;
     // The formula that visited this one learns it as a predecessor.
     FarAddr referrer = r->firstDependant;
     if (referrer && referrer != f) {
@@ -365,6 +365,16 @@ void BuildExpand(FarAddr f) {
     for (FarAddr k : kids) {
         FormulaRecord* kr = Rec(k);
         r = Rec(f);
+        if (k == f) {
+            // A formula reading its own cell closes a cycle on itself. It is
+            // not placed before the rest of its references are expanded,
+            // and is no predecessor of itself.
+            if (!st.circular) st.circularAt = r->addr;
+            st.circular = true;
+            r->flags |= kFormulaDirty | kFormulaPropagate;
+            st.changeFlags |= kChangeDirty;
+            continue;
+        }
         if (Placed(kr)) {
             if (kr->firstDependant != f) kr->lenBits |= kOrdReferredAgain, kr->flags |= kFormulaPropagate;
             if (!r->prevOrKey || Key(k) > Key(r->prevOrKey)) r->prevOrKey = k;
@@ -418,7 +428,6 @@ void BuildStart() {
     b.lastKey = 1;
     b.pos = 0;
     b.newHead = b.newTail = 0;
-    b.firstVolatile = 0;
     b.active = true;
     st.head = st.tail = 0;
     st.resume = 0;
@@ -432,13 +441,16 @@ void BuildFinish() {
     OrderBuildState& b = st.build;
     st.head = b.newHead;
     st.tail = 0;
+    // The first volatile formula in chain order: a record inserted after
+    // its predecessor may come before volatile records placed ahead of it.
+    st.firstVolatile = 0;
     for (FarAddr f = st.head; f; f = Rec(f)->next) {
         FormulaRecord* r = Rec(f);
         r->lenBits &= 0x0FFF;
         r->prevOrKey = st.tail;
+        if ((r->flags & kFormulaVolatile) && !st.firstVolatile) st.firstVolatile = f;
         st.tail = f;
     }
-    st.firstVolatile = b.firstVolatile;
     b.active = false;
     b.old.clear();
     b.old.shrink_to_fit();
@@ -493,7 +505,6 @@ void BuildAbandon(FarAddr skip) {
         if (f == skip || Placed(Rec(f))) return;
         Rec(f)->lenBits |= kOrdPlaced;
         BuildAppend(f);
-        if ((Rec(f)->flags & kFormulaVolatile) && !b.firstVolatile) b.firstVolatile = f;
     };
     for (size_t i = b.front.size(); i-- > 0;) take(b.front[i]);
     for (size_t i = b.pos; i < b.old.size(); ++i) take(b.old[i]);
@@ -561,8 +572,9 @@ void RecalcDone() {
     st.propagate = false;
     ChangedBitsClearAll();
     // Nodes marked changed have been looked at by every formula now.
-    if (st.changeFlags & (kChangeFileNodes | kChangeGlobalNodes))
-        RefNodeClearChangeMarks(st.changeFlags & kChangeFileNodes, st.changeFlags & kChangeGlobalNodes);
+    if (st.changeFlags & (kChangeFileNodes | kChangeGlobalNodes | kChangeNames))
+        RefNodeClearChangeMarks(st.changeFlags & kChangeFileNodes, st.changeFlags & kChangeGlobalNodes,
+                                st.changeFlags & kChangeNames);
     st.changeFlags = 0;
     if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(0);
 }
@@ -647,6 +659,9 @@ void RecalcRequest() {
         RecalcTaskWake();
     }
     if (st.running) st.deferred = true;
+    // Manual marking stopped part way goes on from the head: formulas it
+    // has passed may read what changed now.
+    st.markResume = 0;
 }
 
 int RecalcRun(uint16_t flags) {
