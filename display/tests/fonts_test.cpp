@@ -42,7 +42,7 @@ protected:
         FileListReset();
         ASSERT_EQ(FileSheetsInsert(0, 1), kErrOk);
         FileId f = -1;
-        ASSERT_EQ(FileListAppend(1, "SECOND.WK", &f), kErrOk);
+        ASSERT_EQ(FileListAppend(1, "SECOND.CW4", &f), kErrOk);
         second_ = f;
         CellStoreReset();
         StylePoolsReset();

@@ -185,8 +185,8 @@ TEST_F(ViewsTest, EachPaneKeepsItsOwnCellPointer) {
 TEST_F(ViewsTest, GotoCellGoesToTheWindowOfTheSheetsFile) {
     FileListReset();                       // file 0: sheet 0
     FileId second = -1, third = -1;
-    ASSERT_EQ(FileListAppend(2, "B.WK4", &second), kErrOk);   // sheets 1-2
-    ASSERT_EQ(FileListAppend(1, "C.WK4", &third), kErrOk);    // sheet 3
+    ASSERT_EQ(FileListAppend(2, "B.CW4", &second), kErrOk);   // sheets 1-2
+    ASSERT_EQ(FileListAppend(1, "C.CW4", &third), kErrOk);    // sheet 3
     ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
     ASSERT_EQ(ViewWindowRegister(kSheetB, second), kErrOk);
     ASSERT_EQ(ViewActiveSheetWindow(), kSheetA);

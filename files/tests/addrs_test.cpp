@@ -12,8 +12,8 @@ protected:
     // File 0: sheet 0; file 1: sheets 1-2; file 2: sheets 3-5.
     void SetUp() override {
         FileListReset();
-        ASSERT_EQ(FileListAppend(2, "B.WK4", nullptr), kErrOk);
-        ASSERT_EQ(FileListAppend(3, "C.WK4", nullptr), kErrOk);
+        ASSERT_EQ(FileListAppend(2, "B.CW4", nullptr), kErrOk);
+        ASSERT_EQ(FileListAppend(3, "C.CW4", nullptr), kErrOk);
     }
     void TearDown() override {
         FileCombineTargetSet(-1);

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(ChartGlueTest, NewRecordIsTheFilesCurrentWorkingChartWithTheDefaults) {
     FileId second = -1;
-    ASSERT_EQ(FileListAppend(2, "B.WK4", &second), kErrOk);
+    ASSERT_EQ(FileListAppend(2, "B.CW4", &second), kErrOk);
     ASSERT_EQ(second, 1);
 
     ASSERT_EQ(ChartRecordNew(second), kErrOk);
@@ -129,7 +129,7 @@ uint16_t Listener(EventHookCall* call) {
 
 TEST_F(ChartGlueTest, FileViewFollowsTheFilesWorkingChart) {
     FileId second = -1;
-    ASSERT_EQ(FileListAppend(1, "B.WK4", &second), kErrOk);
+    ASSERT_EQ(FileListAppend(1, "B.CW4", &second), kErrOk);
     ASSERT_EQ(ChartRecordNew(0), kErrOk);
     uint8_t* first = ChartCurrentGet();
     FileSetLong116(second, 0x12345678u);
@@ -166,8 +166,8 @@ TEST_F(ChartGlueTest, FileViewFollowsTheFilesWorkingChart) {
 TEST_F(ChartGlueTest, EveryOpenFileIsNotified) {
     FileId second = -1;
     FileId third = -1;
-    ASSERT_EQ(FileListAppend(1, "B.WK4", &second), kErrOk);
-    ASSERT_EQ(FileListAppend(1, "C.WK4", &third), kErrOk);
+    ASSERT_EQ(FileListAppend(1, "B.CW4", &second), kErrOk);
+    ASSERT_EQ(FileListAppend(1, "C.CW4", &third), kErrOk);
     FileForEachNotify();
     for (FileId f : {FileId{0}, second, third}) {
         EXPECT_EQ(ChartGraphicsRefreshCount(f), 1u) << f;

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         AttrTest::SetUp();
         FileId second = -1;
-        ASSERT_EQ(FileListAppend(2, "B.WK4", &second), kErrOk);
+        ASSERT_EQ(FileListAppend(2, "B.CW4", &second), kErrOk);
         ASSERT_EQ(second, 1);
     }
     void TearDown() override {
