@@ -2,6 +2,8 @@
 // worksheet runs on and cell addresses written as text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 #include "model/cells/addr.h"
+#include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
 
 namespace testsupport {
@@ -30,6 +33,16 @@ inline CellAddr CellAt(const char* text) {
     RangeRecord r;
     RangeParseText(&p, 0, &r, -1);
     return r.start;
+}
+
+// Types a text into the cell a text names, as a user enters it.
+inline void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(CellAt(cell), text), 0) << text; }
+
+// The number a cell holds (-999 and a failure when it holds none).
+inline long double Num(const char* cell) {
+    long double v = -999;
+    EXPECT_TRUE(CellNumberAt(CellAt(cell), &v)) << cell;
+    return v;
 }
 
 // Pops an evaluation's result and writes it as "ERR", "NA", "s:<text>" or

@@ -1114,14 +1114,20 @@ ErrCode RangeSetStyle(const RangeRecord& r, const uint8_t* record, const uint8_t
     return RangeSetStyleEx(r, record, keep, 0);
 }
 
-void CellStyleGet(int sheet, int row, int column, uint8_t* out) {
+void AttrWordStyleGet(int sheet, AttrWord w, uint8_t* out) {
     std::memset(out, 0, kStyleRecordSize);
-    if (sheet < 0 || sheet > 255) return;
-    uint16_t idx = 0;
-    if (row <= kMaxRow) idx = AttrStyleIndex(CellAttrRawGet(AddrMake(column, row, sheet)));
+    uint16_t idx = AttrStyleIndex(w);
     if (idx >= 1 && idx <= 16) idx = 0;
     const uint8_t* p = StyleRecordPtr(SheetStylePool(sheet), idx);
     if (p) std::memcpy(out, p, kStyleRecordSize);
+}
+
+void CellStyleGet(int sheet, int row, int column, uint8_t* out) {
+    if (sheet < 0 || sheet > 255) {
+        std::memset(out, 0, kStyleRecordSize);
+        return;
+    }
+    AttrWordStyleGet(sheet, row <= kMaxRow ? CellAttrRawGet(AddrMake(column, row, sheet)) : 0, out);
 }
 
 // ---- structure changes ----

@@ -201,6 +201,9 @@ ErrCode RangeSetAttrEx(const RangeRecord& r, AttrWord mask, AttrWord value, int 
 ErrCode RangeSetStyle(const RangeRecord& r, const uint8_t* record, const uint8_t* changeMask);
 ErrCode RangeSetStyleEx(const RangeRecord& r, const uint8_t* record, const uint8_t* changeMask, int option);
 void CellStyleGet(int sheet, int row, int column, uint8_t* out14);
+// The style record a word names in its sheet's pool (named styles and
+// index 0 give the record of index 0; zeros when the pool has none).
+void AttrWordStyleGet(int sheet, AttrWord w, uint8_t* out14);
 
 // The general applier behind them: fn rewrites columns first..last of the
 // 256 words of each run of rows that share one row record. The changed area

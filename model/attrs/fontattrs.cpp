@@ -16,16 +16,6 @@ FmtFontDesc FromBytes(const uint8_t* b) {
     return d;
 }
 
-// The style record of a word in its sheet's pool (named styles and index 0
-// give the record of index 0, zeros when the pool has none).
-void StyleOfWord(int sheet, AttrWord w, uint8_t* out) {
-    std::memset(out, 0, kStyleRecordSize);
-    uint16_t idx = AttrStyleIndex(w);
-    if (idx >= 1 && idx <= 16) idx = 0;
-    const uint8_t* p = StyleRecordPtr(SheetStylePool(sheet), idx);
-    if (p) std::memcpy(out, p, kStyleRecordSize);
-}
-
 // The description a font number stands for in the current layer; built-in
 // numbers carry their bold and italic bits into the style flags.
 FmtFontDesc DescriptionOf(uint16_t id) {
@@ -82,7 +72,7 @@ ErrCode RewriteFont(void* ctx, int sheet, AttrWord* w, int first, int last) {
     FmtSheetSelect(sheet);
     for (int c = first; c <= last; ++c) {
         uint8_t rec[kStyleRecordSize];
-        StyleOfWord(sheet, w[c], rec);
+        AttrWordStyleGet(sheet, w[c], rec);
         uint16_t id = StyleFontId(rec);
         int nid;
         if (m->cacheFile == file && m->cacheOld == id) {
@@ -209,7 +199,7 @@ int CellStyleAccess(CellAddr a, AttrWord word, bool resolve, uint8_t* record, Fm
     int sheet = AddrSheet(a);
     AttrWord w = resolve ? CellAttrWordGet(a) : word;
     uint8_t rec[kStyleRecordSize];
-    StyleOfWord(sheet, w, rec);
+    AttrWordStyleGet(sheet, w, rec);
     uint16_t id = StyleFontId(rec);
     if (record) std::memcpy(record, rec, kStyleRecordSize);
     if (font) {
@@ -263,7 +253,7 @@ void RowHeightFromFonts(int sheet, const AttrWord* words, int count, RowHeader* 
         int n = 1;
         while (c + n < count && words[c + n] == words[c]) ++n;
         uint8_t rec[kStyleRecordSize];
-        StyleOfWord(sheet, words[c], rec);
+        AttrWordStyleGet(sheet, words[c], rec);
         c += n;
         uint16_t id = StyleFontId(rec);
         if (id == 0) id = defaultId == 32 ? 0 : defaultId;

@@ -26,14 +26,6 @@ bool Ordered(const RangeRecord& r, CellAddr* s, CellAddr* e) {
     return AddrRow(*e) <= kMaxRow;
 }
 
-void StyleOf(int sheet, AttrWord w, uint8_t* out) {
-    std::memset(out, 0, kStyleRecordSize);
-    uint16_t idx = AttrStyleIndex(w);
-    if (idx >= 1 && idx <= 16) idx = 0;
-    const uint8_t* p = StyleRecordPtr(SheetStylePool(sheet), idx);
-    if (p) std::memcpy(out, p, kStyleRecordSize);
-}
-
 // Bold bit 0 and italic bit 1 of a font: bits 3 and 4 of a built-in
 // number, the style flags of a font from the table.
 uint32_t FontBoldItalic(int sheet, uint16_t font) {
@@ -52,14 +44,14 @@ FmtFontDesc FontOf(int sheet, uint16_t font) {
 
 std::string FaceOf(int sheet, AttrWord raw) {
     uint8_t s[kStyleRecordSize];
-    StyleOf(sheet, raw, s);
+    AttrWordStyleGet(sheet, raw, s);
     FmtFontDesc d = FontOf(sheet, StyleFontId(s));
     return std::string(d.face, strnlen(d.face, sizeof d.face));
 }
 
 uint32_t PropertyValue(int sheet, AttrWord raw, AttrProperty p) {
     uint8_t s[kStyleRecordSize];
-    StyleOf(sheet, raw, s);
+    AttrWordStyleGet(sheet, raw, s);
     uint16_t font = StyleFontId(s);
     AttrWord w = AttrWordResolveAt(sheet, raw);
     switch (p) {
@@ -97,7 +89,7 @@ uint32_t PropertyValue(int sheet, AttrWord raw, AttrProperty p) {
             uint32_t type = code < 0x70 ? (code & 0x70) : code;
             if (type == 0x20) {
                 uint8_t rs[kStyleRecordSize];
-                StyleOf(sheet, w, rs);
+                AttrWordStyleGet(sheet, w, rs);
                 int cur = rs[12] ? rs[12] : ((raw & 0x7F) == 0x7F ? SheetDefaultCurrency(sheet) : 0);
                 type |= static_cast<uint32_t>(cur) << 8;
             }
@@ -190,7 +182,7 @@ int RangeBorderWidths(const RangeRecord& r, int* widths) {
             RowAttrExpand(sh, row, w, nullptr);
             for (int c = AddrColumn(s); c <= AddrColumn(e); ++c) {
                 uint8_t st[kStyleRecordSize];
-                StyleOf(sh, w[c], st);
+                AttrWordStyleGet(sh, w[c], st);
                 int lines[4] = {LineWidth(st[10] & 0x0F), LineWidth((st[9] >> 2) & 0x0F), LineWidth(st[11] & 0x0F),
                                 LineWidth(st[10] >> 4)};
                 for (int i = 0; i < 4; ++i)
@@ -210,7 +202,7 @@ uint16_t RowBorderWords(int sheet, int row, uint16_t* out) {
     for (int c = 0; c < kColumns; ++c) {
         if (!(w[c] & kAttrStyleSet)) continue;
         uint8_t st[kStyleRecordSize];
-        StyleOf(sheet, w[c], st);
+        AttrWordStyleGet(sheet, w[c], st);
         out[c] = static_cast<uint16_t>(st[9] | st[10] << 8);
         all |= out[c];
     }

@@ -13,6 +13,7 @@
 #include "core/app/mainloop.h"
 #include "core/app/mainwin.h"
 #include "core/app/startup.h"
+#include "core/app/tests/full_start.h"
 #include "model/cells/addr.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
@@ -35,11 +36,6 @@ void StopWhenIdle() {
     AppLoopExit = 1;
 }
 
-bool HaveProgramFiles() {
-    std::string dir = KrnProgramDir();
-    return access((dir + "/QZWHEAP.DLL").c_str(), R_OK) == 0 && access((dir + "/QZWBEN01.DLL").c_str(), R_OK) == 0;
-}
-
 long double ValueAt(CellAddr a) {
     long double v = -1;
     EXPECT_TRUE(CellNumberAt(a, &v));
@@ -49,33 +45,15 @@ long double ValueAt(CellAddr a) {
 class FullStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveProgramFiles()) {
+        if (!testsupport::HaveProgramFiles()) {
             GTEST_SKIP() << "the resource or container library is not built";
         }
-        AppStartupReset();
-        AppStartFaultsClear();
         g_exits.clear();
         g_waits = 0;
-        AppSetExitHook([](int code) { g_exits.push_back(code); });
-        MainLoopSetWait(StopWhenIdle);
-        HeadlessClearMessageBoxes();
-        std::remove((KrnWindowsDirHost() + "/" + kCfgIniName).c_str());
-        MainWinInstall();
+        testsupport::FullStartPrepare([](int code) { g_exits.push_back(code); }, StopWhenIdle);
     }
-    void TearDown() override {
-        if (!AppExited(nullptr) && AppStartState != 0) {
-            AppShutdown();
-        }
-        AppSetExitHook(nullptr);
-        MainLoopSetWait(nullptr);
-        AppSetFrameOps(AppFrameOps{});
-        UserReset();
-    }
-    int Start() {
-        static char name[] = "MAINQZRW";
-        char* argv[] = {name, nullptr};
-        return AppStartup(nullptr, 1, argv, SW_SHOWNORMAL);
-    }
+    void TearDown() override { testsupport::FullStartEnd(); }
+    int Start() { return testsupport::FullStart(); }
 };
 
 TEST_F(FullStartTest, TypedFormulaRecalculatesThroughTheScheduler) {

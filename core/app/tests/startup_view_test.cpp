@@ -12,6 +12,7 @@
 #include "core/app/mainloop.h"
 #include "core/app/mainwin.h"
 #include "core/app/startup.h"
+#include "core/app/tests/full_start.h"
 #include "core/undo/undo.h"
 #include "display/views.h"
 #include "model/cells/addr.h"
@@ -27,40 +28,21 @@ namespace {
 
 constexpr HWND kSheetWindow = 0x7E01;   // a sheet window the display registered
 
-bool HaveProgramFiles() {
-    std::string dir = KrnProgramDir();
-    return access((dir + "/QZWHEAP.DLL").c_str(), R_OK) == 0 && access((dir + "/QZWBEN01.DLL").c_str(), R_OK) == 0;
-}
-
 class StartedViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveProgramFiles()) {
+        if (!testsupport::HaveProgramFiles()) {
             GTEST_SKIP() << "the resource or container library is not built";
         }
-        AppStartupReset();
-        AppStartFaultsClear();
-        AppSetExitHook([](int) {});
-        MainLoopSetWait([] { AppLoopExit = 1; });
-        HeadlessClearMessageBoxes();
-        std::remove((KrnWindowsDirHost() + "/" + kCfgIniName).c_str());
-        MainWinInstall();
+        testsupport::FullStartPrepare([](int) {}, [] { AppLoopExit = 1; });
         ViewWindowsReset();
-        static char name[] = "MAINQZRW";
-        char* argv[] = {name, nullptr};
-        ASSERT_EQ(AppStartup(nullptr, 1, argv, SW_SHOWNORMAL), 0);
+        ASSERT_EQ(testsupport::FullStart(), 0);
         ASSERT_EQ(AppStartState, kStateRunning);
         ASSERT_EQ(ViewWindowRegister(kSheetWindow, 0), kErrOk);
     }
     void TearDown() override {
         ViewWindowsReset();
-        if (!AppExited(nullptr) && AppStartState != 0) {
-            AppShutdown();
-        }
-        AppSetExitHook(nullptr);
-        MainLoopSetWait(nullptr);
-        AppSetFrameOps(AppFrameOps{});
-        UserReset();
+        testsupport::FullStartEnd();
     }
 };
 

@@ -20,6 +20,17 @@
 #include "model/numbers/intl.h"
 #include "testsupport/memory_fixture.h"
 
+// Measures a font of the current layer without the screen: height twice
+// its size, ascent one and a half times; size 7 cannot be measured.
+inline int StubMeasure(FmtFontMeasureRequest* r) {
+    const FmtFontDesc* d = FmtFontEntry(r->fontId < kFontBuiltinCount ? r->fontId & 7 : r->fontId);
+    if (!d || d->size == 7) return 0;
+    r->height = static_cast<int16_t>(d->size * 2);
+    r->ascent = static_cast<int16_t>(d->size * 3 / 2);
+    r->descent = static_cast<int16_t>(r->height - r->ascent);
+    return 1;
+}
+
 class AttrTest : public ::testing::Test {
 protected:
     void SetUp() override {

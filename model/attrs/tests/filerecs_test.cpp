@@ -297,19 +297,23 @@ TEST_F(FileRecsTest, BadRecordsChangeNothing) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// A font record as a file holds it: index, size and line size, no angles,
+// the style byte, then the face.
+std::vector<uint8_t> FontRecord(uint16_t index, uint16_t size, const char* face, uint8_t style = 0) {
+    std::vector<uint8_t> d;
+    Add16(d, kExtFont);
+    Add16(d, index);
+    Add16(d, size);
+    Add16(d, size);
+    Add16(d, 0);
+    Add16(d, 0);
+    for (int x : {0, 1, 0, 34, int{style}, 0, 0, 0, 255}) d.push_back(static_cast<uint8_t>(x));
+    d.insert(d.end(), face, face + std::strlen(face) + 1);
+    return d;
+}
+
 TEST_F(FileRecsTest, FontsGoIntoTheFontTableAndTheUsedOnesAreWritten) {
-    auto font = [](uint16_t index, uint16_t size, const char* face) {
-        std::vector<uint8_t> d;
-        Add16(d, kExtFont);
-        Add16(d, index);
-        Add16(d, size);
-        Add16(d, size);
-        Add16(d, 0);
-        Add16(d, 0);
-        for (int x : {0, 1, 0, 34, int{kFontBold}, 0, 0, 0, 255}) d.push_back(static_cast<uint8_t>(x));
-        d.insert(d.end(), face, face + std::strlen(face) + 1);
-        return d;
-    };
+    auto font = [](uint16_t index, uint16_t size, const char* face) { return FontRecord(index, size, face, kFontBold); };
     std::vector<uint8_t> used = font(40, 18, "Arial"), unused = font(41, 9, "Times New Roman");
     ASSERT_EQ(Ext(used), kErrOk);
     ASSERT_EQ(Ext(unused), kErrOk);
@@ -377,21 +381,6 @@ TEST_F(FileRecsTest, CombiningCopiesWordsAndStylesIntoTheTarget) {
     EXPECT_EQ(CellAttrRawGet(AddrMake(7, 5, 1)), kAttrInitial) << "outside the source range";
     WsCombineEnd();
     Begin(kLoadHasStylePool);
-}
-
-// A font record as a file holds it: index, size and line size, no angles,
-// the style byte, then the face.
-std::vector<uint8_t> FontRecord(uint16_t index, uint16_t size, const char* face, uint8_t style = 0) {
-    std::vector<uint8_t> d;
-    Add16(d, kExtFont);
-    Add16(d, index);
-    Add16(d, size);
-    Add16(d, size);
-    Add16(d, 0);
-    Add16(d, 0);
-    for (int x : {0, 1, 0, 34, int{style}, 0, 0, 0, 255}) d.push_back(static_cast<uint8_t>(x));
-    d.insert(d.end(), face, face + std::strlen(face) + 1);
-    return d;
 }
 
 TEST_F(FileRecsTest, CombinedStylesNameTheSourcesFontsInTheTarget) {

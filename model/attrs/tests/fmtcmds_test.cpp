@@ -9,6 +9,7 @@
 #include "model/attrs/fmtcmds.h"
 #include "model/attrs/rowheights.h"
 #include "model/attrs/tests/attrtest.h"
+#include "testsupport/folding_driver.h"
 
 namespace {
 
@@ -362,42 +363,14 @@ TEST_F(FmtCmdTest, EveryPendingFormatSetterSchedulesTheLinkRefresh) {
 
 // A country driver whose two-byte characters 0x0FA2 and 0x0FDE are wide
 // forms of the quotation mark and the caret.
-namespace wideprefix {
-const uint8_t* Info() {
-    static uint8_t block[kCtyInfoSize] = {};
-    return block;
-}
-const void* Table(uint32_t) { return nullptr; }
-const void* Table0() { return nullptr; }
-uint16_t Class(uint16_t, uint16_t mask) { return static_cast<uint16_t>(0x08 & mask); }
-uint16_t Fold(uint16_t code, uint16_t) {
+uint16_t WidePrefixFold(uint16_t code) {
     if (code == 0x0FA2) return '"';
     if (code == 0x0FDE) return '^';
-    return code;
+    return 0;
 }
-int16_t Collate(uint16_t, const char* a, const char* b) { return static_cast<int16_t>(std::strcmp(a, b) < 0 ? -1 : 0); }
-const char* CodeToText(uint16_t) { return nullptr; }
-uint16_t TextToCode(const char* t) { return static_cast<uint8_t>(*t); }
-uint16_t NumberText(const char*, uint16_t, char*, uint16_t) { return 0; }
-uint16_t Convert(const void*, const char* s, char* d, uint16_t limit) {
-    std::strncpy(d, s, limit);
-    d[limit - 1] = 0;
-    return 1;
-}
-int16_t CollateAlt(const char* a, const char* b) { return Collate(1, a, b); }
-}  // namespace wideprefix
 
 TEST_F(FmtCmdTest, AZeroLabelBeginningWithAWidePrefixTakesTheOneBytePrefix) {
-    using namespace wideprefix;
-    void* entries[kCtyEntryCount] = {
-        reinterpret_cast<void*>(Info),     reinterpret_cast<void*>(Table),      reinterpret_cast<void*>(Table0),
-        reinterpret_cast<void*>(Table0),   reinterpret_cast<void*>(Class),      reinterpret_cast<void*>(Fold),
-        reinterpret_cast<void*>(Collate),  reinterpret_cast<void*>(CodeToText), reinterpret_cast<void*>(TextToCode),
-        nullptr,                           nullptr,                             reinterpret_cast<void*>(NumberText),
-        nullptr,                           reinterpret_cast<void*>(Convert),    reinterpret_cast<void*>(Convert),
-        reinterpret_cast<void*>(CollateAlt), reinterpret_cast<void*>(Table),    reinterpret_cast<void*>(Table0),
-    };
-    ASSERT_EQ(CtyAttach(entries, kCtyEntryCount), kErrOk);
+    ASSERT_EQ(testsupport::AttachFoldingDriver(WidePrefixFold), kErrOk);
     const struct {
         const char* typed;
         const char* stored;

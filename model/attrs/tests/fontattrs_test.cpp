@@ -305,17 +305,6 @@ TEST_F(FontAttrsTest, ACellsStyleAndFontAreSetAndMarkedTogether) {
     EXPECT_EQ(w2, 0x71u);
 }
 
-// Measures a font of the current layer: height twice its size, ascent one
-// and a half times; size 7 cannot be measured.
-int StubMeasure(FmtFontMeasureRequest* r) {
-    const FmtFontDesc* d = FmtFontEntry(r->fontId < kFontBuiltinCount ? r->fontId & 7 : r->fontId);
-    if (!d || d->size == 7) return 0;
-    r->height = static_cast<int16_t>(d->size * 2);
-    r->ascent = static_cast<int16_t>(d->size * 3 / 2);
-    r->descent = static_cast<int16_t>(r->height - r->ascent);
-    return 1;
-}
-
 TEST_F(FontAttrsTest, RowHeightFromTheFontsOfItsCells) {
     AttrFontMeasureHookSet(StubMeasure);
     StylePool* pool = FileStylePool(0);

@@ -7,6 +7,7 @@
 #include "model/numbers/numfmt.h"
 #include "model/numbers/parse.h"
 #include "model/numbers/tests/numtest.h"
+#include "testsupport/folding_driver.h"
 
 namespace {
 
@@ -270,47 +271,15 @@ TEST_F(ParseTest, EveryPunctuationChoiceReadsWhatItWrites) {
 
 // A country driver of our own whose two-byte characters 0x0FB0..0x0FB9,
 // 0x0FAB and 0x0FAD are wide forms of the digits, "+" and "-".
-namespace widedigits {
-const uint8_t* Info() {
-    static uint8_t block[kCtyInfoSize] = {};
-    return block;
-}
-const void* Table(uint32_t) { return nullptr; }
-const void* Table0() { return nullptr; }
-uint16_t Class(uint16_t, uint16_t mask) { return static_cast<uint16_t>(0x08 & mask); }
-uint16_t Fold(uint16_t code, uint16_t mode) {
+uint16_t WideDigitsFold(uint16_t code) {
     if (code >= 0x0FB0 && code <= 0x0FB9) return static_cast<uint16_t>('0' + code - 0x0FB0);
     if (code == 0x0FAB) return '+';
     if (code == 0x0FAD) return '-';
-    if (code < 0x80 && (mode & 7) == 1 && code >= 'a' && code <= 'z') return static_cast<uint16_t>(code - 32);
-    return code;
+    return 0;
 }
-int16_t Collate(uint16_t, const char* a, const char* b) {
-    int r = strcasecmp(a, b);
-    return static_cast<int16_t>(r < 0 ? -1 : r > 0 ? 1 : 0);
-}
-const char* CodeToText(uint16_t) { return nullptr; }
-uint16_t TextToCode(const char* t) { return static_cast<uint8_t>(*t); }
-uint16_t NumberText(const char*, uint16_t, char*, uint16_t) { return 0; }
-uint16_t Convert(const void*, const char* s, char* d, uint16_t limit) {
-    std::strncpy(d, s, limit);
-    d[limit - 1] = 0;
-    return 1;
-}
-int16_t CollateAlt(const char* a, const char* b) { return Collate(1, a, b); }
-}  // namespace widedigits
 
 TEST_F(ParseTest, WideDigitsAndSignsCountAsDigits) {
-    using namespace widedigits;
-    void* entries[kCtyEntryCount] = {
-        reinterpret_cast<void*>(Info),     reinterpret_cast<void*>(Table),      reinterpret_cast<void*>(Table0),
-        reinterpret_cast<void*>(Table0),   reinterpret_cast<void*>(Class),      reinterpret_cast<void*>(Fold),
-        reinterpret_cast<void*>(Collate),  reinterpret_cast<void*>(CodeToText), reinterpret_cast<void*>(TextToCode),
-        nullptr,                           nullptr,                             reinterpret_cast<void*>(NumberText),
-        nullptr,                           reinterpret_cast<void*>(Convert),    reinterpret_cast<void*>(Convert),
-        reinterpret_cast<void*>(CollateAlt), reinterpret_cast<void*>(Table),    reinterpret_cast<void*>(Table0),
-    };
-    ASSERT_EQ(CtyAttach(entries, kCtyEntryCount), kErrOk);
+    ASSERT_EQ(testsupport::AttachFoldingDriver(WideDigitsFold), kErrOk);
     ASSERT_EQ(IntlNegativeStyleSet(0), kErrOk);
     // "\x0f\xb1" is a wide 1, "\x0f\xad" a wide minus.
     const ParseCase cases[] = {

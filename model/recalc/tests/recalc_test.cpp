@@ -13,11 +13,14 @@
 #include "model/recalc/recalc.h"
 #include "model/cells/refnode.h"
 #include "model/formula/bytecode.h"
+#include "model/recalc/tests/random_graph.h"
 #include "testsupport/model_fixture.h"
 
 namespace {
 
 using testsupport::CellAt;
+using testsupport::Enter;
+using testsupport::Num;
 
 std::vector<int> g_tasks;
 int g_macro = 0;
@@ -41,12 +44,6 @@ protected:
         RecalcSetOrder(kRecalcNatural);
         RecalcSetIterations(1);
         ModelReset();
-    }
-    void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(CellAt(cell), text), 0) << text; }
-    long double Num(const char* cell) {
-        long double v = -999;
-        EXPECT_TRUE(CellNumberAt(CellAt(cell), &v)) << cell;
-        return v;
     }
     bool HasNumber(const char* cell) {
         long double v;
@@ -363,56 +360,21 @@ TEST_F(RecalcTest, IterationFollowsTheChainOrderOfACycle) {
 // every change of the inputs each formula equals the sum of what it reads
 // plus one, whatever way the rebuild chained them.
 TEST_F(RecalcTest, RandomGraphsStayConsistent) {
-    uint32_t seed = 12345;
-    auto rnd = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
+    testsupport::TestRandom rnd{12345};
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         ModelReset();
         constexpr int kInputs = 4, kFormulas = 40;
         // Cell i of column B (rows 1..40) reads inputs (column A) or cells of
         // lower index; a few read a range of column B.
-        std::vector<std::vector<int>> reads(kFormulas);
-        std::vector<std::pair<int, int>> ranges(kFormulas, {-1, -1});
-        std::vector<std::string> text(kFormulas);
-        for (int i = 0; i < kFormulas; ++i) {
-            std::string t = "1";
-            int n = 1 + static_cast<int>(rnd(3));
-            for (int k = 0; k < n; ++k) {
-                int src = static_cast<int>(rnd(static_cast<uint32_t>(kInputs + i)));
-                reads[i].push_back(src);
-                t += src < kInputs ? "+A" + std::to_string(src + 1) : "+B" + std::to_string(src - kInputs + 1);
-            }
-            if (i > 3 && rnd(4) == 0) {
-                int lo = static_cast<int>(rnd(static_cast<uint32_t>(i))), hi = lo + static_cast<int>(rnd(static_cast<uint32_t>(i - lo)));
-                ranges[i] = {lo, hi};
-                t += "+@SUM(B" + std::to_string(lo + 1) + "..B" + std::to_string(hi + 1) + ")";
-            }
-            text[i] = t;
-        }
-        std::vector<int> order(kFormulas);
-        for (int i = 0; i < kFormulas; ++i) order[i] = i;
-        for (int i = kFormulas - 1; i > 0; --i) std::swap(order[i], order[rnd(static_cast<uint32_t>(i + 1))]);
-        for (int k = 0; k < kInputs; ++k) Enter(("A" + std::to_string(k + 1)).c_str(), "1");
-        for (int i : order) Enter(("B" + std::to_string(i + 1)).c_str(), text[i].c_str());
+        auto g = testsupport::RandomSumGraph::Make(rnd, kInputs, kFormulas, 3, 3, 4);
+        g.EnterShuffled(rnd);
         for (int change = 0; change < 4; ++change) {
             int input = static_cast<int>(rnd(kInputs));
             int value = static_cast<int>(rnd(50));
             Enter(("A" + std::to_string(input + 1)).c_str(), std::to_string(value).c_str());
             RecalcIfNeeded(false);
-            std::vector<long double> in(kInputs), want(kFormulas);
-            for (int k = 0; k < kInputs; ++k) in[k] = Num(("A" + std::to_string(k + 1)).c_str());
-            for (int i = 0; i < kFormulas; ++i) {
-                long double v = 1;
-                for (int src : reads[i]) v += src < kInputs ? in[src] : want[src - kInputs];
-                if (ranges[i].first >= 0)
-                    for (int j = ranges[i].first; j <= ranges[i].second; ++j) v += want[j];
-                want[i] = v;
-            }
-            for (int i = 0; i < kFormulas; ++i)
-                ASSERT_EQ(Num(("B" + std::to_string(i + 1)).c_str()), want[i]) << "B" << i + 1 << " " << text[i];
+            ASSERT_NO_FATAL_FAILURE(g.ExpectCurrent());
         }
     }
 }

@@ -18,6 +18,7 @@
 namespace {
 
 using testsupport::CellAt;
+using testsupport::Enter;
 
 class RecalcLinkCheck : public FilesTest {
 protected:
@@ -40,7 +41,6 @@ protected:
         ModelReset();
         FilesTest::TearDown();
     }
-    void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(CellAt(cell), text), 0) << text; }
 };
 
 TEST_F(RecalcLinkCheck, ClosedLinkRangesAreNoProgramCells) {

@@ -11,11 +11,14 @@
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "model/recalc/tests/random_graph.h"
 #include "testsupport/model_fixture.h"
 
 namespace {
 
 using testsupport::CellAt;
+using testsupport::Enter;
+using testsupport::Num;
 
 class RecalcCheck : public ::testing::Test {
 protected:
@@ -33,12 +36,6 @@ protected:
         RecalcSetOrder(kRecalcNatural);
         RecalcSetIterations(1);
         ModelReset();
-    }
-    void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(CellAt(cell), text), 0) << text; }
-    long double Num(const char* cell) {
-        long double v = -999;
-        EXPECT_TRUE(CellNumberAt(CellAt(cell), &v)) << cell;
-        return v;
     }
 };
 
@@ -165,11 +162,7 @@ namespace {
 // sliced rebuilds and recalculations: the chain always holds every formula
 // once and nothing freed.
 TEST_F(RecalcCheck, RandomEditsKeepTheChainWhole) {
-    uint32_t seed = 777;
-    auto rnd = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
+    testsupport::TestRandom rnd{777};
     static uint32_t now = 0;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
@@ -229,40 +222,14 @@ namespace {
 // slices, and rebuild slices run in between: once it is done every formula
 // of a random acyclic graph holds what it reads.
 TEST_F(RecalcCheck, SlicedRecalculationWithEditsBetweenSlicesEndsCurrent) {
-    uint32_t seed = 4242;
-    auto rnd = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
+    testsupport::TestRandom rnd{4242};
     static uint32_t now = 0;
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         ModelReset();
         constexpr int kIn = 3, kF = 30;
-        std::vector<std::vector<int>> reads(kF);
-        std::vector<std::pair<int, int>> ranges(kF, {-1, -1});
-        std::vector<std::string> text(kF);
-        for (int i = 0; i < kF; ++i) {
-            std::string t = "1";
-            int n = 1 + static_cast<int>(rnd(2));
-            for (int k = 0; k < n; ++k) {
-                int src = static_cast<int>(rnd(static_cast<uint32_t>(kIn + i)));
-                reads[i].push_back(src);
-                t += src < kIn ? "+A" + std::to_string(src + 1) : "+B" + std::to_string(src - kIn + 1);
-            }
-            if (i > 2 && rnd(3) == 0) {
-                int lo = static_cast<int>(rnd(static_cast<uint32_t>(i)));
-                int hi = lo + static_cast<int>(rnd(static_cast<uint32_t>(i - lo)));
-                ranges[i] = {lo, hi};
-                t += "+@SUM(B" + std::to_string(lo + 1) + "..B" + std::to_string(hi + 1) + ")";
-            }
-            text[i] = t;
-        }
-        std::vector<int> order(kF);
-        for (int i = 0; i < kF; ++i) order[i] = i;
-        for (int i = kF - 1; i > 0; --i) std::swap(order[i], order[rnd(static_cast<uint32_t>(i + 1))]);
-        for (int k = 0; k < kIn; ++k) Enter(("A" + std::to_string(k + 1)).c_str(), "1");
-        for (int i : order) Enter(("B" + std::to_string(i + 1)).c_str(), text[i].c_str());
+        auto g = testsupport::RandomSumGraph::Make(rnd, kIn, kF, 2, 2, 3);
+        g.EnterShuffled(rnd);
         for (int change = 0; change < 6; ++change) {
             Enter(("A" + std::to_string(rnd(kIn) + 1)).c_str(), std::to_string(rnd(50)).c_str());
             SliceSetClock([] { return now += 30; });
@@ -271,23 +238,13 @@ TEST_F(RecalcCheck, SlicedRecalculationWithEditsBetweenSlicesEndsCurrent) {
                 if (rnd(5) == 0) Enter(("A" + std::to_string(rnd(kIn) + 1)).c_str(), std::to_string(rnd(50)).c_str());
                 if (rnd(7) == 0) {
                     int i = static_cast<int>(rnd(kF));
-                    Enter(("B" + std::to_string(i + 1)).c_str(), text[i].c_str());
+                    Enter(("B" + std::to_string(i + 1)).c_str(), g.text[i].c_str());
                 }
                 if (rnd(5) == 0) RecalcOrderSlice();
             }
             SliceSetClock(nullptr);
             RecalcIfNeeded(false);
-            std::vector<long double> in(kIn), want(kF);
-            for (int k = 0; k < kIn; ++k) in[k] = Num(("A" + std::to_string(k + 1)).c_str());
-            for (int i = 0; i < kF; ++i) {
-                long double v = 1;
-                for (int src : reads[i]) v += src < kIn ? in[src] : want[src - kIn];
-                if (ranges[i].first >= 0)
-                    for (int j = ranges[i].first; j <= ranges[i].second; ++j) v += want[j];
-                want[i] = v;
-            }
-            for (int i = 0; i < kF; ++i)
-                ASSERT_EQ(Num(("B" + std::to_string(i + 1)).c_str()), want[i]) << "B" << i + 1 << " " << text[i];
+            ASSERT_NO_FATAL_FAILURE(g.ExpectCurrent());
         }
     }
 }
