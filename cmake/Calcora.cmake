@@ -63,41 +63,31 @@ function(calcora_tests name)
     PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
-# calcora_subsystem(name DEPS ... [PROGRAM_MAIN file])
-# One library per subsystem folder from every source below it, except the
-# tests/ folders and a program's main file. Each area folder with a tests/
-# folder gets its own test executable "<name>_<area>_tests" (the subsystem's
-# own top-level tests/ folder gives "<name>_tests"). An area may add build
-# steps of its own in "<area>/build.cmake", included after the library exists.
+# calcora_subsystem(name DEPS ...): one library per subsystem folder from
+# every source below it, except the tests/ folders and a program's main file.
+# DEPS names only the libraries below it. Each folder with a tests/ folder
+# gets its own test executable "<name>_<area>_tests" (the subsystem's own
+# top-level tests/ folder gives "<name>_tests"). An area may add build steps
+# of its own in "<area>/build.cmake", included after the library exists.
 function(calcora_subsystem name)
-  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(sources "")
+  set(test_dirs "")
   foreach(src IN LISTS all_sources)
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
-    if(rel MATCHES "(^|/)tests/" OR rel MATCHES "(^|/)main\\.cpp$" OR rel MATCHES "(^|/)dll/")
-      continue()
-    endif()
-    set(skip FALSE)
-    foreach(ex IN LISTS A_EXCLUDE)
-      if(rel MATCHES "${ex}")
-        set(skip TRUE)
+    if(rel MATCHES "(^|/)tests/")
+      get_filename_component(dir ${src} DIRECTORY)
+      if(dir MATCHES "/tests$")
+        list(APPEND test_dirs ${dir})
       endif()
-    endforeach()
-    if(NOT skip)
+    elseif(NOT rel MATCHES "(^|/)main\\.cpp$")
       list(APPEND sources ${src})
     endif()
   endforeach()
   calcora_library(${name} SOURCES ${sources} DEPS ${A_DEPS})
 
-  set(test_dirs "")
-  foreach(src IN LISTS all_sources)
-    if(src MATCHES "/tests/[^/]+\\.cpp$")
-      get_filename_component(dir ${src} DIRECTORY)
-      list(APPEND test_dirs ${dir})
-    endif()
-  endforeach()
   list(REMOVE_DUPLICATES test_dirs)
   foreach(dir IN LISTS test_dirs)
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
@@ -109,9 +99,7 @@ function(calcora_subsystem name)
       set(exe ${name}_${area}_tests)
     endif()
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-    if(NOT TARGET ${exe})
-      calcora_tests(${exe} SOURCES ${srcs} DEPS ${name} ${A_TEST_DEPS})
-    endif()
+    calcora_tests(${exe} SOURCES ${srcs} DEPS ${name})
   endforeach()
 
   file(GLOB extras CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/build.cmake ${CMAKE_CURRENT_SOURCE_DIR}/build.cmake)
@@ -120,16 +108,5 @@ function(calcora_subsystem name)
   endforeach()
 endfunction()
 
-# The targets among the given names that exist in this build.
-function(calcora_existing out)
-  set(found "")
-  foreach(t IN LISTS ARGN)
-    if(TARGET ${t})
-      list(APPEND found ${t})
-    endif()
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-set(CALCORA_PLATFORM_LIBS platform_kernel platform_dos platform_gdi platform_screen platform_user platform_ipc platform_ole)
-set(CALCORA_SUBSYSTEMS core model calc dialogs display frame commands files charts print database exchange)
+# The platform libraries, in dependency order.
+set(CALCORA_PLATFORM_LIBS platform_kernel platform_dos platform_gdi platform_ipc platform_screen platform_user)

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "platform/types.h"
 
 constexpr ErrCode kErrFontLayerMissing = 9587;

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "platform/types.h"
 
 // View flags byte: bit 7 a display mode, bit 2 suspends it.

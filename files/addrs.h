@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/files/openfiles.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 // The file that combined files go into; -1 (the start) when none is.
 void FileCombineTargetSet(FileId target);

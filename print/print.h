@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 // Print settings start-up: nonzero is a failure.
 int PrintSettingsStart();

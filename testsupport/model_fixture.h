@@ -11,7 +11,7 @@
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
 

@@ -10,7 +10,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/store.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/recalc/recalc.h"
 #include "testsupport/model_fixture.h"

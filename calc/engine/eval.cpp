@@ -9,7 +9,7 @@
 
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 
 EvalHooks g_evalHooks;
 

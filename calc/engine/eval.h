@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "calc/engine/valstack.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 // Runs the code and leaves its result on the value stack; the caller pops
 // it (usually with ValPopResult). Code that is malformed, would overrun the

@@ -6,7 +6,7 @@
 
 #include "calc/engine/eval.h"
 #include "calc/engine/numeric.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 
 FnHandler FnDispatchTable[kFnDispatchEntries + 1];
 int g_fnScreenState = 0;

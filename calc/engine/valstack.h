@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
-#include "model/cells/cellref.h"
+#include "base/addr.h"
+#include "base/cellref.h"
 
 constexpr int kValStackMax = 100;
 constexpr size_t kValStringMax = 511;   // longest string the engine builds

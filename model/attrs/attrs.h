@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/cells/entry.h"   // kErrProtectedCell
 
 using AttrWord = uint32_t;

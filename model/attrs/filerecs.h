@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 constexpr ErrCode kErrFileRecordBad = 9439;
 constexpr ErrCode kErrCombineUnknownRow = 9628;

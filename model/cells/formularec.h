@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 #pragma pack(push, 1)
 struct FormulaRecord {

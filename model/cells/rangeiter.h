@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/cells/cellheap.h"
-#include "model/cells/cellref.h"
+#include "base/cellref.h"
 #include "model/cells/refnode.h"
 
 // Cell filters of the iterator (as the store's scans): 0 every cell,

@@ -7,7 +7,7 @@
 
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
-#include "model/cells/cellref.h"
+#include "base/cellref.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/cells/cellheap.h"
 
 enum RefNodeKindValue : uint8_t {

@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/cells/cellheap.h"
 
 // The display's cell pointer (installed by the display; -1 without one).

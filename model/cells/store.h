@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/cells/cellheap.h"
-#include "model/cells/cellref.h"
+#include "base/cellref.h"
 
 // ---- lookup and update ----
 CellRef CellRefGet(CellAddr a);

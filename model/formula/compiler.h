@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/cells/addr.h"
-#include "model/formula/bytecode.h"
+#include "base/addr.h"
+#include "base/bytecode.h"
 
 constexpr int kCompileSyntaxError = -1;
 

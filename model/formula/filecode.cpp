@@ -8,7 +8,7 @@
 #include "core/files/openfiles.h"
 #include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/formula/keywords.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 constexpr ErrCode kErrFileCodeTooSmall = 9279;
 constexpr size_t kFileStringMax = 513;

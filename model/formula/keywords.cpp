@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "core/app/restext.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 
 namespace {
 

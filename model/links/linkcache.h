@@ -15,8 +15,8 @@
 #include "core/errcode.h"
 #include "core/files/access.h"
 #include "core/files/openfiles.h"
-#include "model/cells/addr.h"
-#include "model/cells/cellref.h"
+#include "base/addr.h"
+#include "base/cellref.h"
 
 struct LinkCacheEntry;
 

@@ -7,7 +7,7 @@
 
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 namespace {
 

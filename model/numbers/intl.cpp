@@ -12,7 +12,7 @@
 #include "core/text/country.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/numbers/nflist.h"
 #include "model/numbers/numberlist.h"
 #include "platform/kernel/profile.h"

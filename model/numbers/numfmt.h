@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 // Format codes (the low 7 bits of an attribute word).
 constexpr uint8_t kFmtFixed = 0x00;

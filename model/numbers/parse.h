@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 constexpr int kNoCurrency = 100;
 

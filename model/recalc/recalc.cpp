@@ -10,7 +10,7 @@
 #include "model/cells/refnode.h"
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 
 RecalcHooks g_recalcHooks;
 

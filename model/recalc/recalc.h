@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/cells/cellheap.h"
 #include "model/cells/formularec.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "core/app/mainloop.h"
-#include "core/app/mainwin.h"
-#include "core/app/startup.h"
+#include "app/mainwin.h"
+#include "app/startup.h"
 #include "launcher/preloader.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"

@@ -12,7 +12,7 @@
 #include "calc/engine/numeric.h"
 #include "calc/engine/real80.h"
 #include "calc/engine/valstack.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 
 class FakeCells {
 public:

@@ -7,7 +7,7 @@
 #include "core/files/holds.h"
 #include "core/files/tests/access_fixture.h"
 #include "core/undo/undo.h"
-#include "model/cells/cellref.h"
+#include "base/cellref.h"
 #include "model/cells/store.h"
 
 namespace {

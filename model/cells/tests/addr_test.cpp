@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/files/openfiles.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/cells/cellheap.h"
-#include "model/cells/cellref.h"
+#include "base/cellref.h"
 #include "model/cells/modelhooks.h"
 
 namespace {

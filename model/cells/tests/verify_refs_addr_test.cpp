@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/openfiles.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 namespace {
 

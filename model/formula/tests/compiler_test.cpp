@@ -9,7 +9,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/refnode.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/formula/keywords.h"
 #include "testsupport/model_fixture.h"

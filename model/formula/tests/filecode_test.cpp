@@ -5,7 +5,7 @@
 
 #include "model/cells/modelhooks.h"
 #include "model/cells/refnode.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
 #include "testsupport/model_fixture.h"

@@ -7,7 +7,7 @@
 #include "calc/engine/valstack.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/refnode.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/numbers/intl.h"
 #include "testsupport/model_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "testsupport/model_fixture.h"
 
 namespace {

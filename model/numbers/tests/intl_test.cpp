@@ -7,7 +7,7 @@
 #include "core/app/config.h"
 #include "core/app/restext.h"
 #include "core/text/country.h"
-#include "model/cells/addr.h"
+#include "base/addr.h"
 #include "model/numbers/tests/numtest.h"
 #include "platform/kernel/profile.h"
 

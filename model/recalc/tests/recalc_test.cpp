@@ -12,7 +12,7 @@
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
 #include "model/cells/refnode.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "model/recalc/tests/random_graph.h"
 #include "testsupport/model_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "model/cells/modelhooks.h"
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 #include "model/links/linkcache.h"
 #include "model/recalc/recalc.h"
 #include "testsupport/model_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "commands/commands.h"
 #include "core/app/config.h"
-#include "core/app/glue.h"
+#include "app/glue.h"
 #include "core/app/mainloop.h"
 #include "core/undo/undo.h"
 #include "exchange/exchange.h"

@@ -1,4 +1,4 @@
-#include "model/cells/addr.h"
+#include "base/addr.h"
 
 #include <cstring>
 

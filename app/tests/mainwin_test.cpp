@@ -1,6 +1,6 @@
 // The main windows on the headless desktop: loading the resource library,
 // the classes, the frame with its menu, the frame's messages and services.
-#include "core/app/mainwin.h"
+#include "app/mainwin.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "dialogs/dialogs.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"

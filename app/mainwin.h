@@ -4,7 +4,7 @@
 // window procedures, the shell services by number, the nested modal loop and
 // the mail probe.
 //
-// Start-up reaches this through AppFrameOps (core/app/startup.h):
+// Start-up reaches this through AppFrameOps (app/startup.h):
 // MainWinInstall() fills them with ResLibLoad, FrameShowInitial and FrameEnd.
 // The frame procedure is also the receiver of the launcher's hand-over
 // (message 1124), of dropped files, of the task wake-up message 2128 and of

@@ -11,7 +11,7 @@
 #include "core/app/config.h"
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "core/files/filename.h"
 #include "core/memory/pool.h"
 #include "core/text/country.h"

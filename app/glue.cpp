@@ -1,5 +1,5 @@
 // Frame glue and run-state queries.
-#include "core/app/glue.h"
+#include "app/glue.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "commands/commands.h"
 #include "core/app/config.h"
 #include "core/app/hooks.h"
-#include "core/app/mainwin.h"
+#include "app/mainwin.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"

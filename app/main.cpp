@@ -1,6 +1,6 @@
 // MAINQZRW: the main program.
-#include "core/app/mainwin.h"
-#include "core/app/startup.h"
+#include "app/mainwin.h"
+#include "app/startup.h"
 #include "platform/kernel/module.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 
 #include "core/app/config.h"
 #include "core/app/hooks.h"
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "platform/kernel/system.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"

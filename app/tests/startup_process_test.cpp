@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "platform/ipc/ipc.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"

@@ -9,8 +9,8 @@
 
 #include "core/app/config.h"
 #include "core/app/mainloop.h"
-#include "core/app/mainwin.h"
-#include "core/app/startup.h"
+#include "app/mainwin.h"
+#include "app/startup.h"
 #include "platform/kernel/system.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"

@@ -6,7 +6,7 @@
 #include "commands/commands.h"
 #include "core/app/config.h"
 #include "core/app/errors.h"
-#include "core/app/glue.h"
+#include "app/glue.h"
 #include "core/app/mainloop.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "charts/charts.h"
-#include "core/app/glue.h"
+#include "app/glue.h"
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"

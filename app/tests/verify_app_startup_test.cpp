@@ -9,7 +9,7 @@
 #include "calc/engine/numeric.h"
 #include "core/app/config.h"
 #include "core/app/hooks.h"
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "platform/kernel/system.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"

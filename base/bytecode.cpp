@@ -1,4 +1,4 @@
-#include "model/formula/bytecode.h"
+#include "base/bytecode.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The main windows: resource library, window classes, frame, client and
 // control-panel windows, the MDI client subclass and the shell services.
-#include "core/app/mainwin.h"
+#include "app/mainwin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "core/files/container.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/dialogs.h"

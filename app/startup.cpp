@@ -1,5 +1,5 @@
 // Start-up, the normal exit and the shut-down ladder.
-#include "core/app/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 #include "core/addin/addin.h"
 #include "core/app/config.h"
 #include "core/app/errors.h"
-#include "core/app/glue.h"
+#include "app/glue.h"
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"

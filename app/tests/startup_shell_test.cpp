@@ -8,7 +8,7 @@
 
 #include "commands/commands.h"
 #include "core/app/hooks.h"
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "frame/frame.h"
 
 namespace {

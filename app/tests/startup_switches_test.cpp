@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/startup.h"
+#include "app/startup.h"
 
 namespace {
 
