@@ -63,14 +63,16 @@ function(calcora_tests name)
     PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
-# calcora_subsystem(name DEPS ...): one library per subsystem folder from
-# every source below it, except the tests/ folders and a program's main file.
-# DEPS names only the libraries below it. Each folder with a tests/ folder
+# calcora_subsystem(name DEPS ... [TEST_DEPS ...]): one library per subsystem
+# folder from every source below it, except the tests/ folders and a
+# program's main file. DEPS names only the libraries below it; TEST_DEPS what
+# the tests need beyond the library (tests of a lower layer that drive it
+# with the program's wiring link app). Each folder with a tests/ folder
 # gets its own test executable "<name>_<area>_tests" (the subsystem's own
 # top-level tests/ folder gives "<name>_tests"). An area may add build steps
 # of its own in "<area>/build.cmake", included after the library exists.
 function(calcora_subsystem name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(sources "")
@@ -99,7 +101,7 @@ function(calcora_subsystem name)
       set(exe ${name}_${area}_tests)
     endif()
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-    calcora_tests(${exe} SOURCES ${srcs} DEPS ${name})
+    calcora_tests(${exe} SOURCES ${srcs} DEPS ${name} ${A_TEST_DEPS})
   endforeach()
 
   file(GLOB extras CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/build.cmake ${CMAKE_CURRENT_SOURCE_DIR}/build.cmake)
