@@ -13,6 +13,7 @@
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "core/files/container.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/dialogs.h"
@@ -709,38 +710,6 @@ void MetricsRead() {
     m.mousePresent = static_cast<int16_t>(GetSystemMetrics(SM_MOUSEPRESENT));
 }
 
-// The error box reads the resource library's strings and is owned by the
-// frame unless the dialog toolkit names another owner.
-int ResLibString(uint16_t id, char* buffer, int size) { return LoadString(G().resLib, id, buffer, size); }
-HWND FrameOwner() { return G().fs.frame; }
-int FrameErrorDialog(uint16_t dialog, HWND owner, const char* text, bool hasHelp) {
-    return ErrDialogShow(G().resLib, dialog, owner, text, hasHelp);
-}
-
-void ErrorHooksInstall(bool on) {
-    ErrHooks h = ErrGetHooks();
-    if (on) {
-        h.loadString = ResLibString;
-        if (h.owner == nullptr) {
-            h.owner = FrameOwner;
-        }
-        if (h.showDialog == nullptr) {
-            h.showDialog = FrameErrorDialog;
-        }
-    } else {
-        if (h.loadString == ResLibString) {
-            h.loadString = nullptr;
-        }
-        if (h.owner == FrameOwner) {
-            h.owner = nullptr;
-        }
-        if (h.showDialog == FrameErrorDialog) {
-            h.showDialog = nullptr;
-        }
-    }
-    ErrSetHooks(h);
-}
-
 bool RegisterOne(uint16_t bit, const WNDCLASS& wc) {
     if (RegisterClass(&wc) == 0) {
         return false;
@@ -770,6 +739,16 @@ bool RegisterSuperclass(const char* systemName, bool needed, WNDPROC proc, WNDPR
 }
 
 }  // namespace
+
+// ---- The error box --------------------------------------------------------------
+
+// The error box reads the resource library's strings and is owned by the
+// frame unless the dialog toolkit names another owner.
+int MainWinErrorString(uint16_t id, char* buffer, int size) { return LoadString(G().resLib, id, buffer, size); }
+HWND MainWinErrorOwner() { return G().fs.frame; }
+int MainWinErrorDialog(uint16_t dialog, HWND owner, const char* text, bool hasHelp) {
+    return ErrDialogShow(G().resLib, dialog, owner, text, hasHelp);
+}
 
 // ---- Public routines ---------------------------------------------------------------
 
@@ -1012,7 +991,7 @@ int ResLibLoad(void* hostRecord) {
         g.resLib = 0;
         return 0;
     }
-    ErrorHooksInstall(true);
+    AppWireErrorBox(true);
     return 1;
 }
 
@@ -1020,7 +999,7 @@ HINSTANCE ResLibHandle() { return G().resLib; }
 
 void FrameEnd() {
     MainWinGlobals& g = G();
-    ErrorHooksInstall(false);
+    AppWireErrorBox(false);
     FrameDestroy();
     PostQuitMessage(0);
     FrameClassesUnregister();
@@ -1050,14 +1029,6 @@ void FrameShowInitial(int nCmdShow, int embedding) {
     if (IsIconic(fs.frame)) {
         fs.minimisedAtStart = 1;
     }
-}
-
-void MainWinInstall() {
-    AppFrameOps ops{};
-    ops.resLibLoad = ResLibLoad;
-    ops.showInitial = FrameShowInitial;
-    ops.frameEnd = FrameEnd;
-    AppSetFrameOps(ops);
 }
 
 LRESULT ShellService(int n, intptr_t a, intptr_t b) {
@@ -1261,10 +1232,12 @@ uint16_t MailProbe() {
 const MailRecord& MailInfo() { return G().mail; }
 
 void FrameSetHooks(const FrameHooks& hooks) { G().hooks = hooks; }
+FrameHooks MainWinFrameHooks() { return G().hooks; }
+FrameHostHooks MainWinHostHooks() { return G().host; }
 
 void MainWinReset() {
     MainWinGlobals& g = G();
-    ErrorHooksInstall(false);
+    AppWireErrorBox(false);
     FrameDestroy();
     FrameClassesUnregister();
     if (g.resLib != 0) {

@@ -5,7 +5,8 @@
 // the mail probe.
 //
 // Start-up reaches this through AppFrameOps (app/startup.h):
-// MainWinInstall() fills them with ResLibLoad, FrameShowInitial and FrameEnd.
+// AppInstallFrameOps (app/wiring.h) fills them with ResLibLoad,
+// FrameShowInitial and FrameEnd.
 // The frame procedure is also the receiver of the launcher's hand-over
 // (message 1124), of dropped files, of the task wake-up message 2128 and of
 // the frame timers 101 and 102.
@@ -131,8 +132,6 @@ void FrameDestroy();
 void FrameEnd();
 // Shell service 12: the initial show ([START UP] Maximized).
 void FrameShowInitial(int nCmdShow, int embedding);
-// Fills start-up's AppFrameOps with the three routines above.
-void MainWinInstall();
 
 // ---- Services --------------------------------------------------------------
 
@@ -211,6 +210,15 @@ struct FrameHooks {
     void (*traceClassesUnregister)();
 };
 void FrameSetHooks(const FrameHooks& hooks);
+// The tables as the frame holds them (the wiring's description reads them).
+FrameHooks MainWinFrameHooks();
+FrameHostHooks MainWinHostHooks();
+
+// The error box's slots while the resource library is loaded: its strings,
+// the frame as the owner, its dialogs 258 and 259 (-1 when none can be made).
+int MainWinErrorString(uint16_t id, char* buffer, int size);
+HWND MainWinErrorOwner();
+int MainWinErrorDialog(uint16_t dialog, HWND owner, const char* text, bool hasHelp);
 
 // Forgets everything (tests run several starts in one process).
 void MainWinReset();

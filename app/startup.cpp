@@ -16,6 +16,7 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "app/glue.h"
+#include "app/wiring.h"
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
@@ -186,14 +187,6 @@ ErrCode StartNumericEngine(bool noCoprocessor) {
     return kErrNoNumericEngine;
 }
 
-bool Failed(AppStep step, ErrCode rc, ErrCode shown, const char* caption) {
-    ErrCode code = Fault(step) ? Fault(step) : rc;
-    if (code == kErrOk) {
-        return false;
-    }
-    AppFatal(shown ? shown : code, caption);
-    return true;
-}
 
 // The start-up file (text 3384) with the default extensions, in the
 // directory the file layer keeps beside the default directory.
@@ -213,8 +206,6 @@ bool StartupFileExists() {
     return FileFindWithDefaults(path.c_str(), &spec, nullptr, false) == kErrOk;
 }
 
-// A start-up step: the fault a test set for it, else the owner's start.
-ErrCode RunStep(AppStep step, ErrCode (*start)()) { return Fault(step) ? Fault(step) : start(); }
 
 // The value stack and the evaluator's @function table.
 ErrCode StartValueStack() {
@@ -230,56 +221,22 @@ void NameTablesCompactAll(uint16_t) { NameTableCompactAll(); }
 
 ErrCode StartNameTable() { return MemNotifyRegister(NameTablesCompactAll) < 0 ? kErrMemFull : kErrOk; }
 
-// The model's undo replays, its services to the engine, and what the
-// model asks of the scheduler: task requests (recalculation, cell-store and
-// name-table compaction), whether a macro runs, and when a slice must give
-// way.
+// The model's undo replays (its tables are filled by the wiring).
 ErrCode StartCellStore() {
     ModelRegisterUndo();
-    ModelInstallCalcHooks();
-    ModelInstallTaskHooks(TaskRequest, MacroIsRunning);
-    SliceSetYieldQuery(TaskYieldPending);
-    // References into linked files resolve through the link table.
-    RefNodeInstallLinkServices();
     return kErrOk;
 }
 
-// Number formats, international settings and attributes: what the
-// international setters notify, then the owners' own start (attribute
-// tables, the four-digit-year setting).
-ErrCode StartFormats() {
-    IntlHooks hooks{};
-    hooks.formulasMarkFlagged = FormulasMarkFlagged;
-    hooks.dropListNames = NumFmtListDropIntlNames;
-    IntlSetHooks(hooks);
-    return FormatsStartup();
-}
+// Number formats, international settings and attributes: the owners' own
+// start (attribute tables, the four-digit-year setting).
+ErrCode StartFormats() { return FormatsStartup(); }
 
 // The file layer's undo replays, then the open-file list with its first,
 // untitled file.
 ErrCode StartFileLayer() {
-    // Addresses in formulas read from files are translated by the worksheet
-    // file layer (the reader's modes do not change the translation yet).
-    FormulaSetFileAddrTranslate([](CellAddr a) { return FileAddrTranslate(0, a); });
     FileHoldsInit();
     LinkTableInit();
     return FileListInit(false);
-}
-
-// What the undo log and the model ask of the sheet display: the pane
-// positions of an undo unit and the relayout after it, the cell pointer
-// that references are based on, and the move to a reference. The log's
-// 16-bit cursor words stay unused: the cell pointer is a 32-bit address,
-// and the pane-position record already brings it back.
-static_assert(kPanePositionsSize == kUndoPaneRecord, "the undo log keeps whole pane-position records");
-void InstallDisplayServices() {
-    UndoHooks undo{};
-    undo.panesSave = PanePositionsSave;
-    undo.panesRestore = [](const uint8_t* record) { PanePositionsRestore(record); };
-    undo.windowRelayout = WindowRelayout;
-    UndoSetHooks(undo);
-    RefBaseSetCellPointerHooks(CellPointerGet, [](CellAddr a) { GotoCell(a); });
-    RefSetGotoHook([](const RangeRecord& r) { ViewStateRestore(r); });
 }
 
 ErrCode StartContainerSession() { return ContainerSessionStart() ? kErrOk : kErrContainer; }
@@ -687,152 +644,161 @@ void AppTaskRoutinesInstall() {
     TaskRoutineSet(kTaskIdleTimer, EventIdleTask);
     TaskRoutineSet(kTaskClock, ClockTask);
     TaskRoutineSet(kTaskAutoSave, AutoSaveTask);
-    MainLoopSetHooks(AppMainLoopHooks());
     AutoSaveStart();
 }
 
 // ---- Start-up -------------------------------------------------------------------
 
-int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
-    (void)environment;
-    AppWinVersion = GetVersion();
-    if (Fault(kStepMemory) || (!MemIsInitialised() && MemInit() != kErrOk)) {
-        AppFatalText(nullptr, "Cannot initialize memory manager");
-        return 1;
-    }
-    AppStartState = kStateMemory;
+namespace {
 
+// What a step needs beyond its start routine: the start-up's arguments.
+int g_argc = 0;
+char** g_argv = nullptr;
+int g_nCmdShow = 0;
+// The current directory at the start.
+std::string g_startDir;
+// The country driver's load shows its own fatal box.
+bool g_driverBoxShown = false;
+// The add-in that failed to start (the caption of its box).
+const char* g_addinName = nullptr;
+
+ErrCode StartMemory() { return !MemIsInitialised() && MemInit() != kErrOk ? kErrMemFull : kErrOk; }
+void MemoryFatal(ErrCode) { AppFatalText(nullptr, "Cannot initialize memory manager"); }
+
+// The switches, the program directory and the working directory.
+ErrCode ReadCommandLine() {
     AppSkipWelcome = 0;
-    AppParseSwitches(argc, argv, &g_cmd);
+    AppParseSwitches(g_argc, g_argv, &g_cmd);
     AppStartFile = g_cmd.file;
     if (g_cmd.skipWelcome) {
         AppSkipWelcome = 1;
     }
     SetProgramDir();
-    std::string current = CurrentDirectory(&g_iniDrive);
+    g_startDir = CurrentDirectory(&g_iniDrive);
     DosGetCurrentDir(g_iniDrive, &g_iniDir);
     if (g_cmd.workDir != nullptr) {
         CopyBounded(AppWorkDir, sizeof AppWorkDir, g_cmd.workDir);
     } else {
-        CopyBounded(AppWorkDir, 129, current.substr(0, 128).c_str());
+        CopyBounded(AppWorkDir, 129, g_startDir.substr(0, 128).c_str());
     }
+    return kErrOk;
+}
 
-    if (Fault(kStepConfig) || IniLoad(g_cmd.iniPath) != kErrOk) {
-        AppFatalText(nullptr, "Cannot load QzrR5.INI file");
-        return 1;
+ErrCode LoadConfig() {
+    if (IniLoad(g_cmd.iniPath) != kErrOk) {
+        return kErrCannotLoad;
     }
     // A working directory equal to the Windows directory gives way to the
     // current directory.
     char windows[130] = {};
     GetWindowsDirectory(windows, sizeof windows);
     if (SameTextNoCase(AppWorkDir, windows)) {
-        CopyBounded(AppWorkDir, 129, current.substr(0, 128).c_str());
+        CopyBounded(AppWorkDir, 129, g_startDir.substr(0, 128).c_str());
     }
-    AppStartState = kStateConfig;
+    return kErrOk;
+}
+void ConfigFatal(ErrCode) { AppFatalText(nullptr, "Cannot load QzrR5.INI file"); }
 
+ErrCode FileNamesDos() {
     FileNameMode = kFileNameModeDos;
-    ErrCode rc = Fault(kStepTexts) ? Fault(kStepTexts) : ResTextLoadMain(kAppTextFile);
-    if (rc != kErrOk) {
-        AppFatalText(kAppTextFile, rc == kResErrMemory ? "Memory full loading resource file" : "Cannot load resource file");
-        return 1;
-    }
-    FormatModuleTexts();
-    AppStartState = kStateTexts;
-    if (Failed(kStepUndo, Fault(kStepUndo) ? kErrOk : UndoInit(), 0, nullptr)) {
-        return 1;
-    }
-    g_undoStarted = true;
-    AppStartState = kStateUndo;
+    return kErrOk;
+}
 
+ErrCode LoadTexts() {
+    ErrCode rc = ResTextLoadMain(kAppTextFile);
+    if (rc == kErrOk) {
+        FormatModuleTexts();
+    }
+    return rc;
+}
+void TextsFatal(ErrCode rc) {
+    AppFatalText(kAppTextFile, rc == kResErrMemory ? "Memory full loading resource file" : "Cannot load resource file");
+}
+
+ErrCode StartUndo() {
+    ErrCode rc = UndoInit();
+    if (rc == kErrOk) {
+        g_undoStarted = true;
+    }
+    return rc;
+}
+
+// Every table of the lower layers is filled before any subsystem starts,
+// then the task routines.
+ErrCode StartTasks() {
     AppStartState = kStateTasks;
+    AppInstallHooks();
     AppTaskRoutinesInstall();
+    return kErrOk;
+}
 
-    // Engines.
-    rc = Fault(kStepCountry);
-    if (rc != kErrOk) {
+ErrCode StartCountry() {
+    ErrCode rc = DriverLoad(&g_country, 0);
+    g_driverBoxShown = rc != kErrOk;
+    return rc;
+}
+void CountryFatal(ErrCode rc) {
+    if (!g_driverBoxShown) {
         AppFatal(rc, kDriverSections[0].section);
-        return 1;
     }
-    if (DriverLoad(&g_country, 0) != kErrOk) {
-        return 1;
-    }
-    if (CtyAttach(g_country.entries, g_country.count) != kErrOk) {
-        AppFatal(kErrCannotLoad, kDriverSections[0].section);
-        return 1;
-    }
-    rc = Fault(kStepNumeric) ? Fault(kStepNumeric) : StartNumericEngine(g_cmd.noCoprocessor);
-    if (rc != kErrOk) {
-        AppFatal(kErrNoNumericEngine, nullptr);
-        return 1;
-    }
+}
+ErrCode AttachCountry() { return CtyAttach(g_country.entries, g_country.count); }
+
+ErrCode StartNumeric() { return StartNumericEngine(g_cmd.noCoprocessor); }
+
+// The international rows of the [config] table set the international
+// block as the table is applied; then the file names and the keys.
+ErrCode StartKeys() {
     CfgSetSkipWelcomeVar(&AppSkipWelcome);
-    // The international rows of the [config] table set the international
-    // block as the table is applied.
     IntlConfigHandlersInstall();
     CfgStartTexts();
     FileNamesInit();
     KeyTranslateStart(CtyInfoBlock(), 0, TaskRequestPrompt);
-    AppStartState = kStateEngines;
     AppStartFlags |= kAppKeysStarted;
+    return kErrOk;
+}
+
+ErrCode StartHandles() {
     FileInitHandles();
     SetErrorMode(SEM_FAILCRITICALERRORS);
-    AppStartState = kStateHandles;
+    return kErrOk;
+}
 
-    if (Failed(kStepAddinHost, RunStep(kStepAddinHost, AddinHostSetUp), kErrAddinHost, nullptr)) {
-        return 1;
+ErrCode StartResLib() {
+    int loaded = g_frameOps.resLibLoad ? g_frameOps.resLibLoad(nullptr) : 0;
+    return loaded ? kErrOk : kErrResLib;
+}
+
+ErrCode StartCharDisplay() {
+    if (CharDisplayStart() != 0) {
+        return kErrCannotLoad;
     }
-    int loaded = Fault(kStepResLib) ? 0 : (g_frameOps.resLibLoad ? g_frameOps.resLibLoad(nullptr) : 0);
-    if (!loaded) {
-        AppFatal(kErrResLib, nullptr);
-        return 1;
-    }
-    AppStartState = kStateFrame;
-    if (Fault(kStepCharDisplay) || CharDisplayStart() != 0) {
-        AppFatal(kErrCannotLoad, "DISPLAY");
-        return 1;
-    }
-    AppStartState = kStateCharDisplay;
     AppStartFlags |= kAppCharDisplay;
+    return kErrOk;
+}
 
+// A file to open skips the welcome; so does the start-up file, which the
+// worksheet file layer opens later.
+ErrCode ChooseStartFile() {
     if (AppStartFile != nullptr || g_cmd.embedding != nullptr) {
         AppSkipWelcome = 1;
     } else if (StartupFileExists()) {
-        // The worksheet file layer opens it later.
         AppSkipWelcome = 1;
     }
     MapNetworkStartFile();
+    return kErrOk;
+}
 
-    // Model and engine.
-    if (Failed(kStepValueStack, RunStep(kStepValueStack, StartValueStack), 0, nullptr) ||
-        Failed(kStepNameTable, RunStep(kStepNameTable, StartNameTable), 0, nullptr) ||
-        Failed(kStepCellStore, RunStep(kStepCellStore, StartCellStore), 0, nullptr) ||
-        Failed(kStepFormats, RunStep(kStepFormats, StartFormats), 0, nullptr)) {
-        return 1;
-    }
+ErrCode StartFormatModule() {
     FormatModuleStart();
-    if (Failed(kStepFileLayer, RunStep(kStepFileLayer, StartFileLayer), 0, nullptr)) {
-        return 1;
-    }
-    AppStartState = kStateModel;
-    if (Failed(kStepDisplay, Fault(kStepDisplay) ? kErrOk : ViewInit(), 0, nullptr) ||
-        Failed(kStepFormulaTables, kErrOk, 0, nullptr)) {
-        return 1;
-    }
-    InstallDisplayServices();
-    AppStartState = kStateDisplay;
-    if (Failed(kStepEditLine, Fault(kStepEditLine) ? kErrOk : EditLineStart(), 0, nullptr) ||
-        Failed(kStepKeywords, RunStep(kStepKeywords, FunctionKeywordsBuild), 0, nullptr) ||
-        Failed(kStepCharts, Fault(kStepCharts) ? kErrOk : ChartStart(), 0, nullptr)) {
-        return 1;
-    }
-    AppStartState = kStateEditLine;
-    if (Fault(kStepPrint) || PrintSettingsStart() != 0) {
-        AppFatal(1, nullptr);
-        return 1;
-    }
-    AppStartState = kStatePrint;
+    return kErrOk;
+}
 
-    // Finish.
+ErrCode NoFormulaTables() { return kErrOk; }
+
+ErrCode StartPrint() { return PrintSettingsStart() != 0 ? 1 : kErrOk; }
+
+ErrCode Finish() {
     TaskRoutineSet(kTaskChartRebuild, ChartDeferredRebuild);
     TaskRoutineSet(kTaskChartDraw, ChartDeferredDraw);
     AppFreeAtStart = GetFreeSpace(0);
@@ -840,28 +806,32 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
     if (undoRow >= 0 && CfgValues.ints[undoRow] != 0) {
         UndoEnable();
     }
-    AppStartState = kStateShown;
+    return kErrOk;
+}
+
+ErrCode ShowFrame() {
     if (g_frameOps.showInitial) {
-        g_frameOps.showInitial(nCmdShow, g_cmd.embedding != nullptr ? 1 : 0);
+        g_frameOps.showInitial(g_nCmdShow, g_cmd.embedding != nullptr ? 1 : 0);
     }
-    if (Failed(kStepDisplayWindows, Fault(kStepDisplayWindows) ? kErrOk : ViewInitWindows(), 0, nullptr)) {
-        return 1;
-    }
+    return kErrOk;
+}
+
+ErrCode FirstUpdate() {
     FormatModuleBind(nullptr);
     ViewFirstUpdate();
-    if (Failed(kStepClipboard, Fault(kStepClipboard) ? kErrOk : ClipStart(), 0, nullptr) ||
-        Failed(kStepContainer, RunStep(kStepContainer, StartContainerSession), kErrContainer, nullptr)) {
-        return 1;
-    }
-    const char* addinName = nullptr;
-    rc = Fault(kStepAddinStart) ? Fault(kStepAddinStart) : AddinStartMarked(&addinName);
-    if (rc != kErrOk) {
-        AppFatal(kErrCannotLoad, addinName != nullptr ? addinName : "ADDIN");
-        return 1;
-    }
-    SheetBitsClear(0, 256);
-    AppStartState = kStateRunning;
+    return kErrOk;
+}
 
+ErrCode StartAddins() { return AddinStartMarked(&g_addinName); }
+void AddinsFatal(ErrCode) { AppFatal(kErrCannotLoad, g_addinName != nullptr ? g_addinName : "ADDIN"); }
+
+ErrCode ClearSheetBits() {
+    SheetBitsClear(0, 256);
+    return kErrOk;
+}
+
+// OLE that does not start is told, not fatal.
+ErrCode StartOle() {
     if (Fault(kStepOle) || OleStart(g_cmd.embedding != nullptr ? 1 : 0) == 0) {
         char caption[129] = {};
         char internal[129] = {};
@@ -869,7 +839,96 @@ int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
         TmbcsToHost(internal, caption, sizeof caption);
         AppInfoBox(kErrOleStart, caption);
     }
+    return kErrOk;
+}
+
+ErrCode RequestPrompt() {
     TaskRequest(kTaskPrompt);
+    return kErrOk;
+}
+
+// A row of the start-up: the point where a test can make it fail (kStepCount
+// for none), the owner's start, what the fatal box shows when it fails (the
+// code, 0 for the step's own, and the caption, or a box of the step's own),
+// and the state reached.
+struct StartRow {
+    AppStep fault;
+    ErrCode (*start)();
+    ErrCode shown;
+    const char* caption;
+    void (*fatal)(ErrCode rc);
+    uint16_t state;
+};
+constexpr AppStep kNoFault = kStepCount;
+
+constexpr StartRow kStartLadder[] = {
+    {kStepMemory, StartMemory, 0, nullptr, MemoryFatal, kStateMemory},
+    {kNoFault, ReadCommandLine, 0, nullptr, nullptr, 0},
+    {kStepConfig, LoadConfig, 0, nullptr, ConfigFatal, kStateConfig},
+    {kNoFault, FileNamesDos, 0, nullptr, nullptr, 0},
+    {kStepTexts, LoadTexts, 0, nullptr, TextsFatal, kStateTexts},
+    {kStepUndo, StartUndo, 0, nullptr, nullptr, kStateUndo},
+    {kNoFault, StartTasks, 0, nullptr, nullptr, kStateTasks},
+    // Engines.
+    {kStepCountry, StartCountry, 0, nullptr, CountryFatal, 0},
+    {kNoFault, AttachCountry, kErrCannotLoad, "COUNTRY", nullptr, 0},
+    {kStepNumeric, StartNumeric, kErrNoNumericEngine, nullptr, nullptr, 0},
+    {kNoFault, StartKeys, 0, nullptr, nullptr, kStateEngines},
+    {kNoFault, StartHandles, 0, nullptr, nullptr, kStateHandles},
+    {kStepAddinHost, AddinHostSetUp, kErrAddinHost, nullptr, nullptr, 0},
+    {kStepResLib, StartResLib, kErrResLib, nullptr, nullptr, kStateFrame},
+    {kStepCharDisplay, StartCharDisplay, kErrCannotLoad, "DISPLAY", nullptr, kStateCharDisplay},
+    {kNoFault, ChooseStartFile, 0, nullptr, nullptr, 0},
+    // Model and engine.
+    {kStepValueStack, StartValueStack, 0, nullptr, nullptr, 0},
+    {kStepNameTable, StartNameTable, 0, nullptr, nullptr, 0},
+    {kStepCellStore, StartCellStore, 0, nullptr, nullptr, 0},
+    {kStepFormats, StartFormats, 0, nullptr, nullptr, 0},
+    {kNoFault, StartFormatModule, 0, nullptr, nullptr, 0},
+    {kStepFileLayer, StartFileLayer, 0, nullptr, nullptr, kStateModel},
+    {kStepDisplay, ViewInit, 0, nullptr, nullptr, 0},
+    {kStepFormulaTables, NoFormulaTables, 0, nullptr, nullptr, kStateDisplay},
+    {kStepEditLine, EditLineStart, 0, nullptr, nullptr, 0},
+    {kStepKeywords, FunctionKeywordsBuild, 0, nullptr, nullptr, 0},
+    {kStepCharts, ChartStart, 0, nullptr, nullptr, kStateEditLine},
+    {kStepPrint, StartPrint, 1, nullptr, nullptr, kStatePrint},
+    // Finish.
+    {kNoFault, Finish, 0, nullptr, nullptr, kStateShown},
+    {kNoFault, ShowFrame, 0, nullptr, nullptr, 0},
+    {kStepDisplayWindows, ViewInitWindows, 0, nullptr, nullptr, 0},
+    {kNoFault, FirstUpdate, 0, nullptr, nullptr, 0},
+    {kStepClipboard, ClipStart, 0, nullptr, nullptr, 0},
+    {kStepContainer, StartContainerSession, kErrContainer, nullptr, nullptr, 0},
+    {kStepAddinStart, StartAddins, 0, nullptr, AddinsFatal, 0},
+    {kNoFault, ClearSheetBits, 0, nullptr, nullptr, kStateRunning},
+    {kNoFault, StartOle, 0, nullptr, nullptr, 0},
+    {kNoFault, RequestPrompt, 0, nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+int AppStartup(const char* environment, int argc, char** argv, int nCmdShow) {
+    (void)environment;
+    AppWinVersion = GetVersion();
+    g_argc = argc;
+    g_argv = argv;
+    g_nCmdShow = nCmdShow;
+    g_driverBoxShown = false;
+    g_addinName = nullptr;
+    for (const StartRow& row : kStartLadder) {
+        ErrCode rc = row.fault != kNoFault && Fault(row.fault) ? Fault(row.fault) : row.start();
+        if (rc != kErrOk) {
+            if (row.fatal != nullptr) {
+                row.fatal(rc);
+            } else {
+                AppFatal(row.shown ? row.shown : rc, row.caption);
+            }
+            return 1;
+        }
+        if (row.state != 0) {
+            AppStartState = row.state;
+        }
+    }
     return 0;
 }
 

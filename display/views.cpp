@@ -7,6 +7,7 @@
 
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
+#include "display/fonts.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
 #include "model/numbers/numfmt.h"
@@ -314,6 +315,22 @@ int ViewStateRestore(const RangeRecord& range) {
     SheetWindow* w = Active();
     ViewPaneTopLeftSet(w->hwnd, w->activePane, AddrColumn(a), AddrRow(a));
     return 0;
+}
+
+ModelViewQueries DisplayViewQueries() {
+    ModelViewQueries q;
+    q.paneCurrentSheet = PaneCurrentSheet;
+    q.sheetLockedInView = SheetLockedInView;
+    q.activeSheetWindow = ViewActiveSheetWindow;
+    q.viewFlags = ViewFlags;
+    q.windowFile = ViewWindowFile;
+    q.windowFlags = ViewWindowFlags;
+    q.windowColWidth = WindowColWidth;
+    q.windowFindByFile = WindowFindByFile;
+    q.rowLayoutChanged = ViewRowLayoutChanged;
+    q.windowsRepaint = WindowsRepaint;
+    q.fontMeasure = FmtFontMeasure;
+    return q;
 }
 
 int PaneCurrentSheet() {

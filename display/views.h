@@ -1,5 +1,6 @@
-// The least of the sheet display that the worksheet model asks about: the
-// display's view flags byte, the list of sheet windows (the file each one
+// The least of the sheet display that the worksheet model asks about (the
+// view flags, repaint kinds and default column width are the model's, in
+// model/views/viewquery.h): the display's view flags byte, the list of sheet windows (the file each one
 // shows, its own flags, its panes and their sheets, the column widths of
 // its view tables, the sheets it hides or locks), the active window and the
 // repaint entry points.
@@ -14,19 +15,14 @@
 
 #include "core/errcode.h"
 #include "base/addr.h"
+#include "model/views/viewquery.h"
 #include "platform/types.h"
 
-// View flags byte: bit 7 a display mode, bit 2 suspends it.
-constexpr uint8_t kViewFlagMode = 0x80;
-constexpr uint8_t kViewFlagSuspend = 0x04;
-constexpr uint8_t kColWidthDefault = 9;
 constexpr int kPanesMax = 3;
 constexpr int kSheetWindowsMax = 64;
 
 uint8_t ViewFlags();
 void ViewFlagsSet(uint8_t flags);
-// The mode of a flags byte counts as active when bit 7 is set and bit 2 clear.
-inline constexpr bool ViewModeActive(uint8_t flags) { return (flags & kViewFlagMode) && !(flags & kViewFlagSuspend); }
 void ViewModeSuspend();
 void ViewModeResume();
 // The display's immediate mode: invalidations are painted at once.
@@ -111,6 +107,10 @@ void WindowRelayout();
 int ViewStateRestore(const RangeRecord& range);
 
 // ---- what the model asks ----
+// The model's view-query table filled with the display's answers (the
+// routines below and FmtFontMeasure); start-up installs it with
+// ModelViewQueriesSet, and so do tests that run the model with a display.
+ModelViewQueries DisplayViewQueries();
 // The sheet of the active window's active pane; 0 when no window.
 int PaneCurrentSheet();
 // Locked to a pane or hidden in the active window.
@@ -137,10 +137,6 @@ int ViewUpdateNowCount(HWND hwnd);
 // ---- the repaint helpers of attribute changes ----
 // The sheet window showing a file; 0 when none.
 HWND WindowFindByFile(int file);
-constexpr int kRepaintSheetViews = 1;
-constexpr int kRepaintOthers = 2;
-constexpr int kRepaintInvalidate = 1;
-constexpr int kRepaintUpdate = 2;
 void WindowsRepaint(int which, int how);
 // Every pane whose sheet is marked changed is repainted (its window current
 // for the time); the active pane's geometry is then recomputed when any

@@ -7,6 +7,7 @@
 
 #include "core/errcode.h"
 #include "base/addr.h"
+#include "model/views/rowfit.h"
 
 // Print settings start-up: nonzero is a failure.
 int PrintSettingsStart();
@@ -30,3 +31,6 @@ void PrinterIniChanged(intptr_t lParam);
 // default font goes back to the default height. 9313 when the range does
 // not resolve, 9361 when a sheet's file is locked, 9218 for memory.
 ErrCode FmtFitRowHeights(const RangeRecord& range, int flags, int mode);
+// The model's row-fit table filled with FmtFitRowHeights; start-up installs
+// it with ModelRowFitSet.
+ModelRowFit PrintRowFit();

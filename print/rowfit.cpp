@@ -134,3 +134,9 @@ ErrCode FmtFitRowHeights(const RangeRecord& range, int flags, int mode) {
     }
     return kErrOk;
 }
+
+ModelRowFit PrintRowFit() {
+    ModelRowFit fit;
+    fit.fitRowHeights = FmtFitRowHeights;
+    return fit;
+}

@@ -11,6 +11,7 @@
 #include "core/app/mainloop.h"
 #include "app/mainwin.h"
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "platform/kernel/system.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"
@@ -32,7 +33,7 @@ inline void FullStartPrepare(void (*exitHook)(int), void (*wait)()) {
     MainLoopSetWait(wait);
     HeadlessClearMessageBoxes();
     std::remove((KrnWindowsDirHost() + "/" + kCfgIniName).c_str());
-    MainWinInstall();
+    AppInstallFrameOps();
 }
 
 inline int FullStart() {

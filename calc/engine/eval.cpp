@@ -20,7 +20,6 @@ ValStack& S = g_valStack;
 CellAddr g_currentCell = kAddrNone;
 uint16_t g_dbRow = 0;
 int g_dbDepth = 0;
-uint8_t g_sheetBits[32];
 int16_t g_rectSlots[kRectSlots][4] = {};
 bool g_rectInit = false;
 
@@ -171,41 +170,6 @@ void EvalDbDepthClear() { g_dbDepth = 0; }
 int EvalDbDepthRaise() { return ++g_dbDepth; }
 void EvalDbDepthLower() {
     if (g_dbDepth > 0) --g_dbDepth;
-}
-
-void SheetBitSet(int sheet) {
-    if (sheet >= 0 && sheet < 256) g_sheetBits[sheet >> 3] |= static_cast<uint8_t>(1u << (sheet & 7));
-}
-namespace {
-bool SheetBit(int sheet) { return (g_sheetBits[sheet >> 3] >> (sheet & 7)) & 1; }
-void SheetBitPut(int sheet, bool on) {
-    if (on) g_sheetBits[sheet >> 3] |= static_cast<uint8_t>(1u << (sheet & 7));
-    else g_sheetBits[sheet >> 3] &= static_cast<uint8_t>(~(1u << (sheet & 7)));
-}
-}  // namespace
-void SheetBitsClear(int first, int count) {
-    for (int s = first; s < first + count && s < 256; ++s)
-        if (s >= 0) SheetBitPut(s, false);
-}
-bool SheetBitsAny(int first, int count) {
-    for (int s = first; s < first + count && s < 256; ++s)
-        if (s >= 0 && SheetBit(s)) return true;
-    return false;
-}
-void SheetBitsShift(int count, int position) {
-    if (position < 0 || position > 255 || count == 0) return;
-    bool bits[256];
-    for (int s = 0; s < 256; ++s) bits[s] = SheetBit(s);
-    bool out[256] = {};
-    for (int s = 0; s < position; ++s) out[s] = bits[s];
-    if (count > 0) {
-        for (int s = position; s < 256; ++s)
-            if (s + count < 256) out[s + count] = bits[s];
-    } else {
-        int gone = -count;
-        for (int s = position + gone; s < 256; ++s) out[s - gone] = bits[s];
-    }
-    for (int s = 0; s < 256; ++s) SheetBitPut(s, out[s]);
 }
 
 int RectSlotGet(int slot, int16_t out[4]) {

@@ -40,12 +40,6 @@ void EvalDbDepthClear();
 int EvalDbDepthRaise();
 void EvalDbDepthLower();
 
-// The sheet set: one bit per program-wide sheet.
-void SheetBitSet(int sheet);
-void SheetBitsClear(int first, int count);
-bool SheetBitsAny(int first, int count);
-void SheetBitsShift(int count, int position);
-
 // Rectangle slots (four 16-bit coordinates; first word -1 = empty).
 int RectSlotGet(int slot, int16_t out[4]);
 void RectSlotSet(int slot, const int16_t in[4]);

@@ -8,7 +8,7 @@
 #include "core/app/errors.h"
 #include "core/app/restext.h"
 #include "core/files/filename.h"
-#include "files/files.h"
+#include "core/files/wsversion.h"
 #include "core/text/tmbcs.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/system.h"
@@ -517,7 +517,7 @@ void AutoSaveTask() {
 
 int AutoSaveAskName(void* record, uint16_t* format, uint16_t* otherFormat) {
     FileSpec* spec = static_cast<FileSpec*>(record);
-    if (spec == nullptr || FileDialogRun(spec, kFileDialogAutoSave, 0) != 0) {
+    if (spec == nullptr || g_hooks.autoSaveNameDialog == nullptr || g_hooks.autoSaveNameDialog(spec) != 0) {
         return 0;
     }
     const char* ext = "";
@@ -526,13 +526,13 @@ int AutoSaveAskName(void* record, uint16_t* format, uint16_t* otherFormat) {
     }
     char extText[8] = {};
     std::snprintf(extText, sizeof extText, "%s", ext);
-    uint16_t f = 4098;
+    uint16_t f = kWsVersionCurrentOther;
     uint16_t other = 1;
     if (KrnCompareNoCase(extText, ResTextById(3329)) == 0) {
-        f = 1030;
+        f = kWsVersionOlderLast;
         other = 0;
     } else if (KrnCompareNoCase(extText, ResTextById(3330)) == 0) {
-        f = 4096;
+        f = kWsVersionCurrent;
         other = 0;
     }
     if (format) {

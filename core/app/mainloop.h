@@ -113,6 +113,7 @@ extern int32_t QueryRefreshCountdown;
 extern int32_t QueryRefreshReload;
 
 // What the clock and auto-save ask of the other layers; each may be null.
+struct FileSpec;
 struct MainLoopHooks {
     int (*macroRunning)();
     int (*recalcInProgress)();
@@ -130,6 +131,10 @@ struct MainLoopHooks {
     uint16_t (*cursorBusy)();              // answers what cursorRestore takes
     void (*cursorRestore)(uint16_t saved);
     ErrCode (*saveAll)();                  // every changed file, auto-save mode
+    // The save dialog naming an untitled file for an auto-save (the spec
+    // in and out): 0 when the user chose a name. Without it the auto-save
+    // counts as cancelled.
+    int (*autoSaveNameDialog)(FileSpec* spec);
 };
 void MainLoopSetHooks(const MainLoopHooks& hooks);
 
@@ -157,8 +162,9 @@ void AutoSaveOff(int write);
 int AutoSaveInterval();
 int AutoSaveIsDue();
 void AutoSaveTask();
-// Name for an untitled file during an auto-save: the save dialog of the
-// file layer on spec (a FileSpec); 0 when cancelled. Otherwise the format
-// follows the extension: text 3329 gives 1030, text 3330 4096, anything
-// else 4098 with *otherFormat set; 1.
+// Name for an untitled file during an auto-save: the save dialog
+// (autoSaveNameDialog) on spec (a FileSpec); 0 when cancelled. Otherwise
+// the format (a worksheet version word) follows the extension: text 3329
+// gives the older family's last, text 3330 the current one, anything else
+// the current family's other word with *otherFormat set; 1.
 int AutoSaveAskName(void* spec, uint16_t* format, uint16_t* otherFormat);

@@ -28,7 +28,11 @@ const char* g_pending = nullptr;
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-// Where a text starts in its page, or nullptr when it lies outside it.
+// A page opens with one offset word per text.
+constexpr uint16_t kPageIndexBytes = 2 * 256;
+
+// Where a text starts in its page; false when it lies outside it. The
+// offset word itself is read only when the page holds it.
 bool Locate(const ResTextFile* f, ResTextId id, const uint8_t** begin, const uint8_t** end) {
     if (f == nullptr) {
         return false;
@@ -40,8 +44,11 @@ bool Locate(const ResTextFile* f, ResTextId id, const uint8_t** begin, const uin
     }
     const uint8_t* base = f->pages[page].get();
     uint16_t size = f->sizes[page];
+    if (size < kPageIndexBytes) {
+        return false;
+    }
     uint16_t offset = Word(base + 2 * index);
-    if (offset < 512 || offset >= size) {
+    if (offset < kPageIndexBytes || offset >= size) {
         return false;
     }
     *begin = base + offset;
@@ -193,16 +200,19 @@ ErrCode ResTextParse(const uint8_t* data, uint32_t size, ResTextFile** out) {
         if (size - pos < s) {
             return kResErrShort;
         }
+        // A page too short for its offset table has no texts: it is
+        // skipped and counts as absent.
+        if (s < kPageIndexBytes) {
+            f->sizes[i] = 0;
+            pos += s;
+            continue;
+        }
         f->pages[i].reset(new (std::nothrow) uint8_t[s + 1u]);
         if (!f->pages[i]) {
             return kResErrMemory;
         }
         std::memcpy(f->pages[i].get(), data + pos, s);
         f->pages[i][s] = 0;
-        // A page too short for its offset table has no texts.
-        if (s < 512) {
-            f->sizes[i] = 0;
-        }
         pos += s;
     }
     if (size - pos >= 4 && Word(data + pos) == kResTrailer && Word(data + pos + 2) == 1) {

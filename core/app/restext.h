@@ -13,8 +13,9 @@
 // leaf whose low byte is the next character; the character 0 ends the text.
 //
 // Every file keeps its own code tree. Lookups and decoding never read past
-// a page: an offset outside its page gives an empty text, and a compressed
-// text that runs off its page ends there.
+// a page: a page shorter than its offset table has no texts, an offset
+// outside its page gives an empty text, and a compressed text that runs off
+// its page ends there.
 #pragma once
 
 #include <cstdint>

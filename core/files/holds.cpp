@@ -189,6 +189,7 @@ ErrCode Fail(ErrCode e) {
 }  // namespace
 
 void FileSetOpenHooks(const FileOpenHooks& hooks) { gHooks = hooks; }
+const FileOpenHooks& FileGetOpenHooks() { return gHooks; }
 
 void FileHoldsInit() {
     UndoRegisterType(kUndoSeal, ReplaySeal);

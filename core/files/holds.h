@@ -67,6 +67,7 @@ struct FileOpenHooks {
     bool (*fileHasData)(FileId n) = nullptr;
 };
 void FileSetOpenHooks(const FileOpenHooks& hooks);
+const FileOpenHooks& FileGetOpenHooks();
 
 // Start-up: registers the undo replays of seals (10) and holds (45).
 void FileHoldsInit();

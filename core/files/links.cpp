@@ -5,6 +5,7 @@
 
 #include "core/app/hooks.h"
 #include "core/files/access.h"
+#include "core/files/wsversion.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/text/tmbcs.h"
@@ -543,9 +544,9 @@ ErrCode LinkReadHeader(uint16_t index) {
             uint16_t sheets = 0;
             if (!gHooks.identify || !gHooks.identify(head, got, &version, &sheets)) {
                 status = kErrLinkNotWorksheet;
-            } else if (version >= 1028 && version <= 1030) {
+            } else if (WsVersionIsOlder(version)) {
                 status = kErrOk;
-            } else if (version == 4096 || version == 4098) {
+            } else if (WsVersionIsCurrent(version)) {
                 MemWr16(e + kOffSheets, sheets);
             } else {
                 status = kErrLinkNotWorksheet;

@@ -4,15 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "calc/engine/eval.h"
 #include "core/app/restext.h"
 #include "core/files/access.h"
 #include "core/files/holds.h"
 #include "core/files/links.h"
 #include "core/undo/undo.h"
-#include "display/views.h"
 #include "platform/dos/dos.h"
-#include "model/cells/store.h"
 
 namespace {
 
@@ -21,6 +18,7 @@ constexpr int16_t kReleaseFileList = -28;
 constexpr ErrCode kErrSealed = 9361;  // the file is sealed or reserved
 
 void (*g_extRelease[kFileExtSlots])(void*) = {};
+uint8_t g_sheetBits[kMaxSheetsInAll / 8];
 
 struct OpenFileRecord {
     OpenFileRecord() = default;
@@ -126,6 +124,7 @@ struct FileList {
     void (*shiftHook)(int start, int count) = nullptr;
     void (*tearDownHook)(FileId n) = nullptr;
     ErrCode (*dataInitHook)(FileId n) = nullptr;
+    int (*currentSheetHook)() = nullptr;
     ~FileList() {
         for (OpenFileRecord* r : files) delete r;
     }
@@ -552,7 +551,7 @@ FileId FileOfSheet(int sheet) {
     return -1;
 }
 
-FileId FileCurrent() { return FileOfSheet(PaneCurrentSheet()); }
+FileId FileCurrent() { return FileOfSheet(List().currentSheetHook ? List().currentSheetHook() : 0); }
 
 int FileOfSheetOut(int sheet, FileId* out) {
     FileId n = FileOfSheet(sheet);
@@ -735,14 +734,8 @@ bool FileHasSheetData(FileId n) {
     int i = n >= 0 ? IndexOf(n) : -1;
     if (i < 0) return false;
     OpenFileRecord* r = List().files[static_cast<size_t>(i)];
-    if (!r->modified) {
-        for (int s = FirstSheetAt(i); s <= r->lastSheet; ++s) {
-            if (SheetHighestColumn(s) >= 0) {
-                r->modified = 1;
-                break;
-            }
-        }
-    }
+    const FileOpenHooks& hooks = FileGetOpenHooks();
+    if (!r->modified && hooks.fileHasData && hooks.fileHasData(n)) r->modified = 1;
     return r->modified != 0;
 }
 
@@ -753,6 +746,41 @@ void FileClearModified(FileId n) {
     r->modified = 0;
     int first = FirstSheetAt(i);
     SheetBitsClear(first, r->lastSheet - first + 1);
+}
+
+void SheetBitSet(int sheet) {
+    if (sheet >= 0 && sheet < kMaxSheetsInAll) g_sheetBits[sheet >> 3] |= static_cast<uint8_t>(1u << (sheet & 7));
+}
+namespace {
+bool SheetBit(int sheet) { return (g_sheetBits[sheet >> 3] >> (sheet & 7)) & 1; }
+void SheetBitPut(int sheet, bool on) {
+    if (on) g_sheetBits[sheet >> 3] |= static_cast<uint8_t>(1u << (sheet & 7));
+    else g_sheetBits[sheet >> 3] &= static_cast<uint8_t>(~(1u << (sheet & 7)));
+}
+}  // namespace
+void SheetBitsClear(int first, int count) {
+    for (int s = first; s < first + count && s < kMaxSheetsInAll; ++s)
+        if (s >= 0) SheetBitPut(s, false);
+}
+bool SheetBitsAny(int first, int count) {
+    for (int s = first; s < first + count && s < kMaxSheetsInAll; ++s)
+        if (s >= 0 && SheetBit(s)) return true;
+    return false;
+}
+void SheetBitsShift(int count, int position) {
+    if (position < 0 || position >= kMaxSheetsInAll || count == 0) return;
+    bool bits[kMaxSheetsInAll];
+    for (int s = 0; s < kMaxSheetsInAll; ++s) bits[s] = SheetBit(s);
+    bool out[kMaxSheetsInAll] = {};
+    for (int s = 0; s < position; ++s) out[s] = bits[s];
+    if (count > 0) {
+        for (int s = position; s < kMaxSheetsInAll; ++s)
+            if (s + count < kMaxSheetsInAll) out[s + count] = bits[s];
+    } else {
+        int gone = -count;
+        for (int s = position + gone; s < kMaxSheetsInAll; ++s) out[s - gone] = bits[s];
+    }
+    for (int s = 0; s < kMaxSheetsInAll; ++s) SheetBitPut(s, out[s]);
 }
 
 void FileSetLocked(FileId n, bool locked) {
@@ -1041,6 +1069,7 @@ DocPropsStamp FileGetRevised(FileId n) {
 void FileListSetSheetShiftHook(void (*hook)(int start, int count)) { List().shiftHook = hook; }
 void FileListSetTearDownHook(void (*hook)(FileId n)) { List().tearDownHook = hook; }
 void FileListSetDataInitHook(ErrCode (*hook)(FileId n)) { List().dataInitHook = hook; }
+void FileListSetCurrentSheetHook(int (*hook)()) { List().currentSheetHook = hook; }
 
 ErrCode FileDataInit(FileId n) {
     OpenFileRecord* r = FileRecordByNumber(n);

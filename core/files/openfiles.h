@@ -123,11 +123,25 @@ int FileFindOpen(const FileSpec* spec, FileId* out);
 // (texts 5142 and 5143) when asked, cut to size - 1 bytes and a zero.
 // Answers the length.
 int FileNameText(FileId id, char* buffer, int selector, bool framed, uint16_t size);
-// Clears the modified word and drops the file's sheets from the
-// calculation engine's sheet set.
+// Clears the modified word and drops the file's sheets from the sheet set.
 void FileClearModified(FileId n);
-// The modified word; set first when a sheet of the file holds data.
+// The modified word; set first when a sheet of the file holds data (as
+// the file-open table's fileHasData answers; none without it).
 bool FileHasSheetData(FileId n);
+
+// The sheet set: one bit per sheet of the program-wide numbering. The cell
+// store sets a sheet's bit when the sheet changes; the list clears the bits
+// of a file whose changes are saved or dropped, and add-ins reach the bits
+// as host services. Sheets outside 0..255 are ignored.
+void SheetBitSet(int sheet);
+// Clears count bits from first (at most up to sheet 255).
+void SheetBitsClear(int first, int count);
+// Whether any bit of the span is set.
+bool SheetBitsAny(int first, int count);
+// Moves the bits when count sheets are inserted at position (count > 0:
+// the bits at and above it move up, the freed bits clear) or removed there
+// (count < 0: the removed sheets' bits go, the bits above move down).
+void SheetBitsShift(int count, int position);
 
 // Initialises what the other subsystems keep for a new file (windows, cell
 // store, attributes, sheet names: the hook they install) and zeroes its
@@ -291,3 +305,7 @@ void* FileExtGet(FileId n, int slot);              // null for a file not open
 bool FileExtSet(FileId n, int slot, void* data);   // false for a file not open
 void FileExtReleaseSet(int slot, void (*release)(void* data));
 void FileListSetTearDownHook(void (*hook)(FileId n));
+// Answers the sheet the active pane shows, whose file FileCurrent answers;
+// installed by the display. Without it sheet 0 counts, as when no window
+// is open.
+void FileListSetCurrentSheetHook(int (*hook)());

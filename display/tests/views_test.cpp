@@ -9,7 +9,9 @@
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "display/views.h"
+#include "model/attrs/fonttable.h"
 #include "model/cells/store.h"
+#include "model/views/viewquery.h"
 
 namespace {
 
@@ -36,6 +38,55 @@ TEST_F(ViewsTest, NoWindowShowsNothing) {
     EXPECT_EQ(PanesRepaintChanged(), 0);
     WindowsRepaint(kRepaintSheetViews | kRepaintOthers, kRepaintInvalidate | kRepaintUpdate);
     EXPECT_EQ(ViewActiveSheetWindow(), 0);
+}
+
+// The model asks through its view-query table: empty, it answers as the
+// display does with no window; filled by the display, it follows the windows.
+TEST_F(ViewsTest, TheModelsEmptyQueriesAnswerAsTheDisplayWithNoWindow) {
+    ModelViewQueriesSet(ModelViewQueries{});
+    ViewFlagsSet(kViewFlagMode);
+    ModelRowLayoutChanged();
+    ModelWindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+    FmtFontMeasureRequest m;
+    EXPECT_EQ(ModelFontMeasure(&m), 0);
+    const ModelViewQueries filled = DisplayViewQueries();
+    for (bool installed : {false, true}) {
+        ModelViewQueriesSet(installed ? filled : ModelViewQueries{});
+        EXPECT_EQ(ModelPaneCurrentSheet(), PaneCurrentSheet()) << installed;
+        EXPECT_EQ(ModelSheetLockedInView(0), SheetLockedInView(0)) << installed;
+        EXPECT_EQ(ModelActiveSheetWindow(), ViewActiveSheetWindow()) << installed;
+        EXPECT_EQ(ModelWindowFindByFile(0), WindowFindByFile(0)) << installed;
+        EXPECT_EQ(ModelWindowFile(kSheetA), ViewWindowFile(kSheetA)) << installed;
+        EXPECT_EQ(ModelWindowFlags(kSheetA), ViewWindowFlags(kSheetA)) << installed;
+        EXPECT_EQ(ModelWindowColWidth(kSheetA, 0, 0, false), WindowColWidth(kSheetA, 0, 0, false)) << installed;
+    }
+    // Only the display's flags byte differs: no display, no mode.
+    EXPECT_EQ(ModelViewFlags(), kViewFlagMode);
+    ModelViewQueriesSet(ModelViewQueries{});
+    EXPECT_EQ(ModelViewFlags(), 0);
+
+    ASSERT_EQ(ViewWindowRegister(kSheetA, 3), kErrOk);
+    ViewPaneSheetSet(kSheetA, 0, 7);
+    ViewSheetLockSet(kSheetA, 8, true);
+    ViewColWidthSet(kSheetA, 0, 7, 2, 0);
+    ViewWindowFlagsSet(kSheetA, kViewFlagMode);
+    EXPECT_EQ(ModelPaneCurrentSheet(), 0) << "nothing installed";
+    ModelViewQueriesSet(filled);
+    EXPECT_EQ(ModelPaneCurrentSheet(), 7);
+    EXPECT_TRUE(ModelSheetLockedInView(8));
+    EXPECT_EQ(ModelActiveSheetWindow(), kSheetA);
+    EXPECT_EQ(ModelWindowFindByFile(3), kSheetA);
+    EXPECT_EQ(ModelWindowFile(kSheetA), 3);
+    EXPECT_EQ(ModelWindowFlags(kSheetA), kViewFlagMode);
+    EXPECT_EQ(ModelWindowColWidth(kSheetA, 7, 2, false), 0);
+    ViewRowLayoutClear();
+    ModelRowLayoutChanged();
+    EXPECT_TRUE(ViewRowLayoutPending());
+    int before = ViewInvalidateCount(kSheetA);
+    ModelWindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+    EXPECT_EQ(ViewInvalidateCount(kSheetA), before + 1);
+    ViewRowLayoutClear();
+    ModelViewQueriesSet(ModelViewQueries{});
 }
 
 TEST_F(ViewsTest, ColumnWidthsComeFromTheActivePanesTable) {

@@ -6,9 +6,9 @@
 #include "core/app/config.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
-#include "display/fonts.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
+#include "model/attrs/fonttable.h"
 #include "model/attrs/stylepool.h"
 #include "model/numbers/intl.h"
 

@@ -8,11 +8,11 @@
 #include "core/undo/undo.h"
 #include "core/app/config.h"
 #include "core/app/mainloop.h"
-#include "display/views.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
 #include "model/numbers/numfmt.h"
-#include "print/print.h"
+#include "model/views/rowfit.h"
+#include "model/views/viewquery.h"
 
 PendingFormat g_pendingFormat;
 
@@ -43,7 +43,7 @@ ErrCode SheetUnlocked(int sheet) {
 
 // A sheet-wide setting changes how every cell of the sheet looks.
 ErrCode Relaid(ErrCode e) {
-    if (e == kErrOk) WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+    if (e == kErrOk) ModelWindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
     return e;
 }
 
@@ -84,7 +84,7 @@ ErrCode RangeApplyPendingFormat(const RangeRecord& r) {
     p.stylePending = 0;
     // A style that names another font changes what the rows need; rows with
     // an explicit height keep it.
-    if (e == kErrOk) e = FmtFitRowHeights(r, 0, 1);
+    if (e == kErrOk) e = ModelFitRowHeights(r, 0, 1);
     return e;
 }
 
@@ -138,13 +138,13 @@ int GlobalZeroLabelGet(int sheet, char* out, int size) {
 }
 
 ErrCode GlobalNegativeSet(bool minus) {
-    if (ErrCode e = SheetUnlocked(PaneCurrentSheet())) return e;
+    if (ErrCode e = SheetUnlocked(ModelPaneCurrentSheet())) return e;
     UndoBeginCommand();
     return Relaid(IntlNegativeStyleSet(minus ? 0 : 1));
 }
 
 ErrCode GlobalCurrencyStringSet(bool prefix, const char* text) {
-    if (ErrCode e = SheetUnlocked(PaneCurrentSheet())) return e;
+    if (ErrCode e = SheetUnlocked(ModelPaneCurrentSheet())) return e;
     UndoBeginCommand();
     int len = text ? static_cast<int>(std::strlen(text)) : 0;
     return Relaid(IntlCurrencyStringSet(text, len, prefix ? 1 : 0));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/files/openfiles.h"
+#include "model/views/viewquery.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ int AttrFontMeasure(int sheet, uint16_t fontId, FmtFontMeasureRequest* out) {
     FmtSheetSelect(sheet);
     out->fontId = fontId;
     out->height = out->ascent = out->descent = 0;
-    return g_measure ? g_measure(out) : FmtFontMeasure(out);
+    return g_measure ? g_measure(out) : ModelFontMeasure(out);
 }
 
 void RowHeightFromFonts(int sheet, const AttrWord* words, int count, RowHeader* header) {

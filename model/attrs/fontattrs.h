@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/errcode.h"
-#include "display/fonts.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fonttable.h"
 #include "model/attrs/stylepool.h"
 
 constexpr int kFontDescSize = static_cast<int>(sizeof(FmtFontDesc));
@@ -83,8 +83,9 @@ bool FileFontLayerSelect(int file);
 // height and sets the second height 0xFFFF.
 void RowHeightFromFonts(int sheet, const AttrWord* words, int count, RowHeader* header);
 
-// Measuring a font of the current format layer. The display measures; a
-// test may put its own routine in (null restores the display's).
+// Measuring a font of the current format layer. The display measures,
+// through the view-query table; a test may put its own routine in (null
+// restores the table's).
 using AttrFontMeasureFn = int (*)(FmtFontMeasureRequest* request);
 AttrFontMeasureFn AttrFontMeasureHookSet(AttrFontMeasureFn fn);
 int AttrFontMeasure(int sheet, uint16_t fontId, FmtFontMeasureRequest* out);

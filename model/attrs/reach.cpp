@@ -1,20 +1,20 @@
 #include "core/files/openfiles.h"
-#include "display/views.h"
 #include "model/attrs/fmtcmds.h"
+#include "model/views/viewquery.h"
 
 ErrCode CellCheckReachable(CellAddr a) {
-    bool mode = ViewModeActive(ViewFlags());
+    bool mode = ViewModeActive(ModelViewFlags());
     int sheet = AddrSheet(a);
     int column = AddrColumn(a);
-    if (sheet != PaneCurrentSheet() && SheetLockedInView(sheet) && !mode) return kErrSheetNotReachable;
+    if (sheet != ModelPaneCurrentSheet() && ModelSheetLockedInView(sheet) && !mode) return kErrSheetNotReachable;
     int file = FileOfSheet(sheet);
-    HWND current = ViewActiveSheetWindow();
-    if (current && ViewWindowFile(current) == file) {
-        if (WindowColWidth(current, sheet, column, false) == 0 && !mode) return kErrColumnHidden;
+    HWND current = ModelActiveSheetWindow();
+    if (current && ModelWindowFile(current) == file) {
+        if (ModelWindowColWidth(current, sheet, column, false) == 0 && !mode) return kErrColumnHidden;
         return kErrOk;
     }
-    HWND other = WindowFindByFile(file);
-    if (other && WindowColWidth(other, sheet, column, true) == 0 && ViewModeActive(ViewWindowFlags(other)))
+    HWND other = ModelWindowFindByFile(file);
+    if (other && ModelWindowColWidth(other, sheet, column, true) == 0 && ViewModeActive(ModelWindowFlags(other)))
         return kErrColumnHidden;
     return kErrOk;
 }

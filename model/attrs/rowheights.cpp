@@ -9,8 +9,8 @@
 #include "core/app/errors.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
-#include "display/fonts.h"
 #include "model/attrs/fontattrs.h"
+#include "model/attrs/fonttable.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 

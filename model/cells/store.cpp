@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc/engine/eval.h"
+#include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
@@ -303,8 +304,8 @@ void CellStoreNoteCompaction() {
     Compaction& k = gCompact;
     bool first = k.pending++ == 0;
     if (!k.requestTask) return;
-    if (k.macroRunning && k.macroRunning()) k.requestTask(kTaskCompactNow);
-    else if (first) k.requestTask(kTaskCompactIdle);
+    if (k.macroRunning && k.macroRunning()) k.requestTask(kTaskCellStore);
+    else if (first) k.requestTask(kTaskCompact);
 }
 
 int CellStoreCompactSlice() {
@@ -312,7 +313,7 @@ int CellStoreCompactSlice() {
     SliceBegin(kSliceMs);
     int r = CompactWalk(true);
     k.lastError = r == kErrMemFull ? kErrMemFull : kErrOk;
-    if (r == 1 && k.requestTask) k.requestTask(kTaskCompactIdle);
+    if (r == 1 && k.requestTask) k.requestTask(kTaskCompact);
     return r;
 }
 
@@ -326,7 +327,7 @@ int CellStoreCompactRun() {
     // The full pass only releases; shrinking what is left is the idle task's.
     if (r == 0 && arraysLeft && k.requestTask) {
         k.pending = 1;
-        k.requestTask(kTaskCompactIdle);
+        k.requestTask(kTaskCompact);
     }
     return r;
 }

@@ -27,9 +27,8 @@ FarAddr CellDataAlloc(uint8_t type, uint32_t size, int sheet);
 void CellDataFree(CellRef ref);
 
 // ---- compaction ----
-// Scheduler tasks: 2 at once while a macro runs, 11 in idle slices.
-constexpr int kTaskCompactNow = 2;
-constexpr int kTaskCompactIdle = 11;
+// Scheduler tasks (core/app/mainloop.h): kTaskCellStore at once while a
+// macro runs, kTaskCompact in idle slices.
 // The scheduler's request routine and the macro question (start-up).
 void CellStoreSetCompactionHooks(void (*requestTask)(int task), int (*macroRunning)());
 // Counts freed cells; the first note requests the idle task (task 2 at

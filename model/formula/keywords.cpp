@@ -8,101 +8,92 @@
 
 namespace {
 
-// Argument rules: a fixed count, or kVar | the minimum when the code carries
-// a count byte; kRange: a single cell written as the last fixed argument is
-// compiled as a range.
-constexpr uint8_t kVar = kArgCountByte;
-constexpr uint8_t kRange = kArgRangeArgs;
-constexpr uint8_t kVol = kArgVolatile;
-constexpr uint8_t kClock = kArgClock;
-
 struct FnRow {
     uint16_t number;
     const char* name;   // the built-in copy of text 5376 + number - 31
-    uint8_t spec;
 };
 
-// Every function number with its name and argument rules. Numbers that are
-// no @function of their own (114 and 165 answer ERR and NA, 122 is the
-// add-in call, 166 the extended call) and 269-275 have no name and take any
-// number of arguments.
+// Every function number with its name (the argument rules are the byte
+// code's). Numbers that are no @function of their own (114 and 165 answer
+// ERR and NA, 122 is the add-in call, 166 the extended call) and 269-275
+// have no name.
 const FnRow kFunctions[] = {
     // Basic functions of the dispatch.
-    {31, "NA", 0}, {32, "ERR", 0}, {33, "ABS", 1}, {34, "INT", 1}, {35, "SQRT", 1},
-    {36, "LOG", 1}, {37, "LN", 1}, {38, "PI", 0}, {39, "SIN", 1}, {40, "COS", 1},
-    {41, "TAN", 1}, {42, "ATAN2", 2}, {43, "ATAN", 1}, {44, "ASIN", 1}, {45, "ACOS", 1},
-    {46, "EXP", 1}, {47, "MOD", 2}, {48, "CHOOSE", kVar | 2}, {49, "ISNA", 1}, {50, "ISERR", 1},
-    {51, "FALSE", 0}, {52, "TRUE", 0}, {53, "RAND", kVol}, {59, "IF", 3}, {63, "ROUND", 2},
-    {68, "ISNUMBER", 1}, {69, "ISSTRING", 1}, {128, "VOLATILE", kVar | kVol | 1}, {138, "BLANK", 0},
-    {139, "ISADDIN", 1}, {140, "ISADDINFN", 1}, {281, "ISEMPTY", 1}, {292, "MODULO", 2},
+    {31, "NA"}, {32, "ERR"}, {33, "ABS"}, {34, "INT"}, {35, "SQRT"},
+    {36, "LOG"}, {37, "LN"}, {38, "PI"}, {39, "SIN"}, {40, "COS"},
+    {41, "TAN"}, {42, "ATAN2"}, {43, "ATAN"}, {44, "ASIN"}, {45, "ACOS"},
+    {46, "EXP"}, {47, "MOD"}, {48, "CHOOSE"}, {49, "ISNA"}, {50, "ISERR"},
+    {51, "FALSE"}, {52, "TRUE"}, {53, "RAND"}, {59, "IF"}, {63, "ROUND"},
+    {68, "ISNUMBER"}, {69, "ISSTRING"}, {128, "VOLATILE"}, {138, "BLANK"},
+    {139, "ISADDIN"}, {140, "ISADDINFN"}, {281, "ISEMPTY"}, {292, "MODULO"},
     // Date and time.
-    {54, "DATE", 3}, {55, "NOW", kVol | kClock}, {60, "DAY", 1}, {61, "MONTH", 1}, {62, "YEAR", 1},
-    {64, "TIME", 3}, {65, "HOUR", 1}, {66, "MINUTE", 1}, {67, "SECOND", 1}, {77, "DATEVALUE", 1},
-    {78, "TIMEVALUE", 1}, {131, "TODAY", kVol | kClock}, {137, "D360", 2}, {214, "DAYS360", kVar | 2},
-    {286, "ADDMONTHS", kVar | 2},
-    {141, "WEEKDAY", 1}, {142, "DATEDIF", 3}, {144, "NUMTEXT", 2}, {145, "DATETEXT", 1},
-    {240, "DATEINFO", 2}, {254, "WORKDAY", kVar | 2}, {285, "WORKDAYS", kVar | 2},
+    {54, "DATE"}, {55, "NOW"}, {60, "DAY"}, {61, "MONTH"}, {62, "YEAR"},
+    {64, "TIME"}, {65, "HOUR"}, {66, "MINUTE"}, {67, "SECOND"}, {77, "DATEVALUE"},
+    {78, "TIMEVALUE"}, {131, "TODAY"}, {137, "D360"}, {214, "DAYS360"},
+    {286, "ADDMONTHS"},
+    {141, "WEEKDAY"}, {142, "DATEDIF"}, {144, "NUMTEXT"}, {145, "DATETEXT"},
+    {240, "DATEINFO"}, {254, "WORKDAY"}, {285, "WORKDAYS"},
     // Annuities, depreciation, cash flows, securities.
-    {56, "PMT", 3}, {57, "PV", 3}, {58, "FV", 3}, {86, "NPV", kRange | 2}, {89, "IRR", kRange | 2},
-    {116, "RATE", 3}, {117, "TERM", 3}, {118, "CTERM", 3}, {119, "SLN", 3}, {120, "SYD", 4},
-    {121, "DDB", 4}, {132, "VDB", kVar | 5},
-    {148, "DB", 4}, {149, "IPMT", 4}, {150, "ISPMT", 4}, {161, "PMTDUE", 3}, {162, "PVDUE", 3},
-    {163, "FVDUE", 3}, {164, "TERMDUE", 3}, {168, "FVEX", kVar | 3}, {169, "PVEX", kVar | 3},
-    {189, "ACCRUED", kVar | 4}, {224, "CUMIPMT", kVar | 4}, {225, "RATEEX", kVar | 3},
-    {227, "MIRR", 3}, {228, "NPER", kVar | 3}, {229, "CUMPRINC", kVar | 4}, {231, "PRICE", kVar | 4},
-    {232, "YIELD", kVar | 4}, {241, "DAYS", kVar | 2}, {247, "PMTEX", kVar | 3},
-    {268, "MORTGAGE", 3}, {276, "COUPONINT", kVar | 3}, {277, "PRICEMAT", kVar | 4},
-    {278, "YIELDMAT", kVar | 4}, {280, "DURATION", kVar | 4}, {283, "MDURATION", kVar | 4},
-    {290, "NPVEX", kVar | 2}, {291, "MIRREX", 4},
+    {56, "PMT"}, {57, "PV"}, {58, "FV"}, {86, "NPV"}, {89, "IRR"},
+    {116, "RATE"}, {117, "TERM"}, {118, "CTERM"}, {119, "SLN"}, {120, "SYD"},
+    {121, "DDB"}, {132, "VDB"},
+    {148, "DB"}, {149, "IPMT"}, {150, "ISPMT"}, {161, "PMTDUE"}, {162, "PVDUE"},
+    {163, "FVDUE"}, {164, "TERMDUE"}, {168, "FVEX"}, {169, "PVEX"},
+    {189, "ACCRUED"}, {224, "CUMIPMT"}, {225, "RATEEX"},
+    {227, "MIRR"}, {228, "NPER"}, {229, "CUMPRINC"}, {231, "PRICE"},
+    {232, "YIELD"}, {241, "DAYS"}, {247, "PMTEX"},
+    {268, "MORTGAGE"}, {276, "COUPONINT"}, {277, "PRICEMAT"},
+    {278, "YIELDMAT"}, {280, "DURATION"}, {283, "MDURATION"},
+    {290, "NPVEX"}, {291, "MIRREX"},
     // Text.
-    {70, "LENGTH", 1}, {71, "VALUE", 1}, {72, "STRING", 2}, {73, "MID", 3}, {74, "CHAR", 1},
-    {75, "CODE", 1}, {76, "FIND", 3}, {101, "REPEAT", 2}, {102, "UPPER", 1}, {103, "LOWER", 1},
-    {104, "LEFT", 2}, {105, "RIGHT", 2}, {106, "REPLACE", 4}, {107, "PROPER", 1}, {109, "TRIM", 1},
-    {110, "CLEAN", 1}, {111, "S", kRange | 1}, {112, "N", kRange | 1}, {113, "EXACT", 2},
-    {130, "EQUAL", 2}, {287, "PADTEXT", kVar | 2},
+    {70, "LENGTH"}, {71, "VALUE"}, {72, "STRING"}, {73, "MID"}, {74, "CHAR"},
+    {75, "CODE"}, {76, "FIND"}, {101, "REPEAT"}, {102, "UPPER"}, {103, "LOWER"},
+    {104, "LEFT"}, {105, "RIGHT"}, {106, "REPLACE"}, {107, "PROPER"}, {109, "TRIM"},
+    {110, "CLEAN"}, {111, "S"}, {112, "N"}, {113, "EXACT"},
+    {130, "EQUAL"}, {287, "PADTEXT"},
     // Lists and databases.
-    {80, "SUM", kVar | 1}, {81, "AVG", kVar | 1}, {82, "COUNT", kVar | 1}, {83, "MIN", kVar | 1},
-    {84, "MAX", kVar | 1}, {87, "VAR", kVar | 1}, {88, "STD", kVar | 1}, {125, "SUMPRODUCT", kVar | 1},
-    {135, "VARS", kVar | 1}, {136, "STDS", kVar | 1}, {153, "NAVG", kVar | 1}, {154, "NCOUNT", kVar | 1},
-    {155, "NMAX", kVar | 1}, {156, "NMIN", kVar | 1}, {157, "NSTD", kVar | 1}, {158, "NVAR", kVar | 1},
-    {159, "NSTDS", kVar | 1}, {160, "NVARS", kVar | 1}, {288, "SUMPOS", kVar | 1},
-    {289, "SUMNEG", kVar | 1},
-    {91, "DSUM", 3}, {92, "DAVG", 3}, {93, "DCOUNT", 3}, {94, "DMIN", 3}, {95, "DMAX", 3},
-    {96, "DVAR", 3}, {97, "DSTD", 3}, {127, "DGET", 3}, {133, "DVARS", 3}, {134, "DSTDS", 3},
-    {243, "DCOUNTN", kVar | 2},
+    {80, "SUM"}, {81, "AVG"}, {82, "COUNT"}, {83, "MIN"},
+    {84, "MAX"}, {87, "VAR"}, {88, "STD"}, {125, "SUMPRODUCT"},
+    {135, "VARS"}, {136, "STDS"}, {153, "NAVG"}, {154, "NCOUNT"},
+    {155, "NMAX"}, {156, "NMIN"}, {157, "NSTD"}, {158, "NVAR"},
+    {159, "NSTDS"}, {160, "NVARS"}, {288, "SUMPOS"},
+    {289, "SUMNEG"},
+    {91, "DSUM"}, {92, "DAVG"}, {93, "DCOUNT"}, {94, "DMIN"}, {95, "DMAX"},
+    {96, "DVAR"}, {97, "DSTD"}, {127, "DGET"}, {133, "DVARS"}, {134, "DSTDS"},
+    {243, "DCOUNTN"},
     // Lookup and references.
-    {85, "VLOOKUP", 3}, {90, "HLOOKUP", 3}, {98, "INDEX", kVar | 3}, {99, "COLS", kRange | 1},
-    {100, "ROWS", kRange | 1}, {123, "SHEETS", kRange | 1}, {115, "INDIRECT", 1},
-    {126, "ISRANGE", kRange | 1}, {129, "ADDRESS", 4},
-    {146, "HEXTONUM", 1}, {147, "NUMTOHEX", 1}, {151, "NATTEXT4", 1}, {152, "NATTEXT8", 1},
-    {244, "ISFILE", kVar | 1}, {246, "MATCH", kVar | 2}, {255, "CROSSLOOKUP", kVar | 3},
-    {261, "COLLETTER", 1}, {266, "ADDINKNOWN", 1}, {267, "LINKDATA", kVar | 3},
-    {279, "ADDINCALL", kVar | 1}, {282, "MAXCELL", kVar | 1}, {284, "MINCELL", kVar | 1},
+    {85, "VLOOKUP"}, {90, "HLOOKUP"}, {98, "INDEX"}, {99, "COLS"},
+    {100, "ROWS"}, {123, "SHEETS"}, {115, "INDIRECT"},
+    {126, "ISRANGE"}, {129, "ADDRESS"},
+    {146, "HEXTONUM"}, {147, "NUMTOHEX"}, {151, "NATTEXT4"}, {152, "NATTEXT8"},
+    {244, "ISFILE"}, {246, "MATCH"}, {255, "CROSSLOOKUP"},
+    {261, "COLLETTER"}, {266, "ADDINKNOWN"}, {267, "LINKDATA"},
+    {279, "ADDINCALL"}, {282, "MAXCELL"}, {284, "MINCELL"},
     // Information.
-    {79, "CURCELL", 1}, {108, "CELL", kRange | 2}, {124, "INFO", 1},
+    {79, "CURCELL"}, {108, "CELL"}, {124, "INFO"},
     // Mathematics.
-    {167, "FACT", 1}, {170, "SINH", 1}, {171, "ASINH", 1}, {172, "ROUNDUP", kVar | 1},
-    {173, "ROUNDDOWN", kVar | 1}, {174, "MROUND", kVar | 2}, {175, "GAMMALN", 1}, {176, "GAMMA", 1},
-    {177, "COMBIN", 2}, {178, "FACTLN", 1}, {179, "BETA", 2}, {180, "COSH", 1}, {181, "TANH", 1},
-    {182, "SECH", 1}, {183, "COTH", 1}, {184, "ACOSH", 1}, {185, "ATANH", 1}, {186, "ASECH", 1},
-    {187, "ACSCH", 1}, {188, "ACOTH", 1}, {191, "BESSELI", 2}, {192, "BESSELJ", 2},
-    {193, "BESSELK", 2}, {194, "BESSELY", 2}, {195, "BETAI", 3}, {203, "ERF", kVar | 1},
-    {204, "ERFC", 1}, {205, "ERFD", 1}, {206, "GAUSSEXP", 1}, {216, "PERMUT", 2}, {220, "SQRTPI", 1},
-    {233, "PRODUCT", kVar | 1}, {234, "ACOT", 1}, {235, "ACSC", 1}, {236, "ASEC", 1}, {237, "COT", 1},
-    {238, "CSC", 1}, {239, "CSCH", 1}, {242, "RADIANS", 1}, {248, "DEGREES", 1}, {249, "SEC", 1},
-    {250, "SIGN", 1}, {251, "SUMSQ", kVar | 1}, {252, "TRUNC", kVar | 1}, {257, "EVEN", 1},
-    {259, "ODD", 1}, {260, "QUOTIENT", 2}, {263, "SERIESSUM", 4}, {265, "SUMXMY2", 2},
+    {167, "FACT"}, {170, "SINH"}, {171, "ASINH"}, {172, "ROUNDUP"},
+    {173, "ROUNDDOWN"}, {174, "MROUND"}, {175, "GAMMALN"}, {176, "GAMMA"},
+    {177, "COMBIN"}, {178, "FACTLN"}, {179, "BETA"}, {180, "COSH"}, {181, "TANH"},
+    {182, "SECH"}, {183, "COTH"}, {184, "ACOSH"}, {185, "ATANH"}, {186, "ASECH"},
+    {187, "ACSCH"}, {188, "ACOTH"}, {191, "BESSELI"}, {192, "BESSELJ"},
+    {193, "BESSELK"}, {194, "BESSELY"}, {195, "BETAI"}, {203, "ERF"},
+    {204, "ERFC"}, {205, "ERFD"}, {206, "GAUSSEXP"}, {216, "PERMUT"}, {220, "SQRTPI"},
+    {233, "PRODUCT"}, {234, "ACOT"}, {235, "ACSC"}, {236, "ASEC"}, {237, "COT"},
+    {238, "CSC"}, {239, "CSCH"}, {242, "RADIANS"}, {248, "DEGREES"}, {249, "SEC"},
+    {250, "SIGN"}, {251, "SUMSQ"}, {252, "TRUNC"}, {257, "EVEN"},
+    {259, "ODD"}, {260, "QUOTIENT"}, {263, "SERIESSUM"}, {265, "SUMXMY2"},
     // Order statistics, distributions and tests.
-    {143, "RANK", kVar | 2}, {190, "AVEDEV", kVar | 1}, {196, "BINOMIAL", kVar | 3},
-    {197, "CHIDIST", kVar | 2}, {198, "CHITEST", kVar | 1}, {199, "CORREL", 2}, {200, "COVAR", kVar | 2},
-    {201, "CRITBINOM", 3}, {202, "DEVSQ", kVar | 1}, {207, "FDIST", kVar | 3}, {208, "FTEST", 2},
-    {209, "GAMMAI", kVar | 2}, {210, "GEOMEAN", kVar | 1}, {211, "HARMEAN", kVar | 1},
-    {212, "KURTOSIS", kVar | 1}, {213, "NORMAL", kVar | 1}, {215, "PERCENTILE", 2},
-    {217, "PRANK", kVar | 2}, {218, "REGRESSION", kVar | 3}, {219, "SKEWNESS", kVar | 1},
-    {221, "TDIST", kVar | 2}, {222, "TTEST", kVar | 2}, {223, "ZTEST", kVar | 3},
-    {226, "MEDIAN", kVar | 1}, {230, "POISSON", kVar | 2}, {245, "GRANDTOTAL", kVar | 1},
-    {253, "WEIGHTAVG", kVar | 2}, {256, "SUBTOTAL", kVar | 1}, {258, "LARGE", 2}, {262, "SEMEAN", kVar | 1},
-    {264, "SMALL", 2},
+    {143, "RANK"}, {190, "AVEDEV"}, {196, "BINOMIAL"},
+    {197, "CHIDIST"}, {198, "CHITEST"}, {199, "CORREL"}, {200, "COVAR"},
+    {201, "CRITBINOM"}, {202, "DEVSQ"}, {207, "FDIST"}, {208, "FTEST"},
+    {209, "GAMMAI"}, {210, "GEOMEAN"}, {211, "HARMEAN"},
+    {212, "KURTOSIS"}, {213, "NORMAL"}, {215, "PERCENTILE"},
+    {217, "PRANK"}, {218, "REGRESSION"}, {219, "SKEWNESS"},
+    {221, "TDIST"}, {222, "TTEST"}, {223, "ZTEST"},
+    {226, "MEDIAN"}, {230, "POISSON"}, {245, "GRANDTOTAL"},
+    {253, "WEIGHTAVG"}, {256, "SUBTOTAL"}, {258, "LARGE"}, {262, "SEMEAN"},
+    {264, "SMALL"},
 };
 
 // The built-in copy of the logical-operator texts.
@@ -153,17 +144,7 @@ KeywordTable& Current() {
     return gKeywords;
 }
 
-struct SpecInit {
-    SpecInit() {
-        for (auto& b : FnArgSpec) b = kVar;
-        for (const auto& f : kFunctions) FnArgSpec[f.number - 31] = f.spec;
-    }
-};
-
 }  // namespace
-
-uint8_t FnArgSpec[kFunctionCount];
-static SpecInit gSpecInit;
 
 ErrCode FunctionKeywordsBuild() { return FunctionKeywordsBuildFrom(ResTextMain()); }
 

@@ -314,6 +314,7 @@ std::string DateCodeText(long double v, uint8_t code) {
                                 IntlBlockCur.dateSeparator, buf);
             break;
     }
+    if (n < 0) return {};
     return std::string(buf, static_cast<size_t>(n));
 }
 
@@ -487,7 +488,11 @@ int DateTextByFlags(int y, int m, int d, uint16_t flags, char separator, char* b
     else year = (g_longYear ? "19" : "") + TwoDigits(y);
     std::string month = (flags & 16) ? std::string(NumText(static_cast<uint16_t>(kTextMonth1 - 1 + m))) : TwoDigits(m);
     std::string day = TwoDigits(d);
-    std::string parts[4];
+    std::string parts[kDateTextPartsMax];
+    // Bits 0-3 may each add a part beside the month: a word asking for the
+    // year and the day twice over has more than there is room for.
+    int wanted = 1 + ((flags & 1) != 0) + ((flags & 2) != 0) + ((flags & 4) != 0) + ((flags & 8) != 0);
+    if (wanted > kDateTextPartsMax) return -1;
     int n = 0;
     if (flags & 1) parts[n++] = year;
     if (flags & 4) parts[n++] = day;

@@ -68,6 +68,11 @@ int NumFmtCurrencyText(char* buffer, int width, int decimals, int currency);
 // Date and time fields as text; answer the length.
 int DateToText(int year, int month, int day, char* buffer);
 int TimeToText(int hour, int minute, int second, char* buffer);
+// The parts of a date in the order a flag word gives: bit 0 the year first,
+// bit 2 the day before the month, the month, bit 3 the day after it, bit 1
+// the year last; bit 4 the month's name. At most four parts: a word asking
+// for more answers -1 and writes nothing (DateToText passes this on).
+constexpr int kDateTextPartsMax = 4;
 int DateTextByFlags(int year, int month, int day, uint16_t flags, char separator, char* buffer);
 int TimeTextByPattern(int hour, int minute, int second, bool twelve, bool seconds, uint16_t patternId,
                       char* buffer);

@@ -18,6 +18,7 @@
 #include "core/app/mainloop.h"
 #include "app/mainwin.h"
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "launcher/preloader.h"
 #include "platform/screen/headless.h"
 #include "platform/user/testapi.h"
@@ -136,7 +137,7 @@ TEST(Programs, MainProgramMenuByKeyboardAndExit) {
     ASSERT_NE(instance, 0);
     AppStartupReset();
     AppSetExitHook([](int code) { g_exitCode = code; });
-    MainWinInstall();
+    AppInstallFrameOps();
     MainLoopSetWait(ProgramDriver::WaitHook);
 
     ProgramDriver main;

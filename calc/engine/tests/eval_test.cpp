@@ -373,29 +373,56 @@ TEST_F(EvalTest, ScreeningLetsErrWinOverNa) {
     EXPECT_EQ(ValTopTag(), kTagNa);
 }
 
-}  // namespace
-
-namespace {
-
-TEST(SheetBitsTest, ClearAnyAndShift) {
-    SheetBitsClear(0, 256);
-    for (int s : {3, 4, 10, 255}) SheetBitSet(s);
-    EXPECT_TRUE(SheetBitsAny(0, 4));
-    EXPECT_FALSE(SheetBitsAny(5, 5));
-    // two sheets inserted at 4: 4 and 10 move up, 3 stays, 255 falls off
-    SheetBitsShift(2, 4);
-    EXPECT_TRUE(SheetBitsAny(3, 1));
-    EXPECT_FALSE(SheetBitsAny(4, 2));
-    EXPECT_TRUE(SheetBitsAny(6, 1));
-    EXPECT_TRUE(SheetBitsAny(12, 1));
-    EXPECT_FALSE(SheetBitsAny(250, 6));
-    // three sheets deleted at 5: sheet 6 goes with them, 12 moves to 9
-    SheetBitsShift(-3, 5);
-    EXPECT_FALSE(SheetBitsAny(4, 5));
-    EXPECT_TRUE(SheetBitsAny(9, 1));
-    EXPECT_FALSE(SheetBitsAny(10, 246));
-    SheetBitsClear(0, 300);
-    EXPECT_FALSE(SheetBitsAny(0, 256));
+// Argument order and pass-through rules of the basic @functions and IF that
+// a plausible slip would break.
+TEST_F(EvalTest, ArgumentOrderAndPassThroughOfBasicFunctions) {
+    cells.SetLabel(A1, "'abc");
+    cells.SetPacked(A2, 4);  // 2
+    cells.SetSpecial(B1, kSpecialNa);
+    const long double pi = X80ToLd(kX80Pi);
+    struct Case {
+        const char* name;
+        Code code;
+        uint8_t kind;
+        long double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        // the second argument is y
+        {"@ATAN2(1,0)", Code().Int(1).Int(0).Fn(42, 2).End(), kPopNumber, 0, nullptr},
+        {"@ATAN2(-1,0)", Code().Int(-1).Int(0).Fn(42, 2).End(), kPopNumber, pi, nullptr},
+        {"@ATAN(-1)", Code().Int(-1).Fn(43, 1).End(), kPopNumber, -pi / 4, nullptr},
+        // the remainder takes the sign of the first argument
+        {"@MOD(-7,3)", Code().Int(-7).Int(3).Fn(47, 2).End(), kPopNumber, -1, nullptr},
+        // an NA condition is the result; a range of several cells is ERR
+        {"IF(NA,1,2)", Code().Cell(B1).Int(1).Int(2).Fn(kOpIf, 3).End(), kPopNa, 0, nullptr},
+        {"IF(A1..A2,1,2)", Code().Range(cells.Node(A1, A2)).Int(1).Int(2).Fn(kOpIf, 3).End(), kPopErr, 0, nullptr},
+        // opcode 128 keeps its first argument as it stands: the reference
+        // is resolved only at the end of the formula
+        {"128(A1..A1,2)", Code().Range(cells.Node(A1, A1)).Int(2).Fn(128, 2).End(), kPopText, 0, "abc"},
+        {"@CHOOSE(\"x\",10,20)", Code().Str("x").Int(10).Int(20).Fn(48, 3).End(), kPopNumber, 10, nullptr},
+        // placeholders
+        {"opcode 165", Code().Fn(165, 0).End(), kPopNa, 0, nullptr},
+        {"opcode 190", Code().Int(1).Int(2).Fn(190, 2).End(), kPopNa, 0, nullptr},
+        // the invalid range is an error to the type tests
+        {"@ISERR(invalid range)", Code().Op4(kOpInvalidRef, 0).Fn(50, 1).End(), kPopNumber, 1, nullptr},
+        {"@ISSTRING(A1..A2)", Code().Range(cells.Node(A1, A2)).Fn(69, 1).End(), kPopNumber, 0, nullptr},
+        // an extended number is rounded
+        {"@@(-7.6 mod 3 by 291.6)", Code().Num(-7.6L).Int(3).Num(291.6L).Op(kOpExtended).Op(3).End(), kPopNumber,
+         -7.6L + 9, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvalResult r = EvalCode(c.code);
+        EXPECT_EQ(r.kind, c.kind);
+        if (c.kind == kPopNumber) {
+            EXPECT_NEAR(static_cast<double>(r.value), static_cast<double>(c.value), 1e-15);
+        }
+        if (c.text) {
+            EXPECT_EQ(r.text, c.text);
+        }
+        EXPECT_EQ(ValDepth(), 0);
+    }
 }
 
 }  // namespace

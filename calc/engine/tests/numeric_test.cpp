@@ -1,10 +1,12 @@
 // Both numeric engines on the same cases: results must be bit-identical,
-// and the special cases must give the documented values or ERR.
+// also at the far ends of the exponent range, and the special cases must
+// give the documented values or ERR.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "calc/engine/tests/fakecells.h"
 
@@ -45,6 +47,10 @@ protected:
     void SetUp() override {
         FakeCells::Get().Install();
         CalcEngineInit(false);
+    }
+    void TearDown() override {
+        ValStackReset(0);
+        NumEngineSelect(kNumEngineProcessor);
     }
 };
 
@@ -494,6 +500,84 @@ TEST_F(NumericTest, EngineSelection) {
     EXPECT_EQ(NumEngineMode(), kNumEngineSoftware);
     EXPECT_EQ(NumEngineChoose(false), kErrOk);
     EXPECT_EQ(NumEngineMode(), kNumEngineProcessor);
+}
+
+// ---- the far ends of the exponent range, where the processor can lose a
+// value to zero while the software arithmetic reports the underflow ----
+const long double kMinNormal = 0x1p-16382L;
+
+// A power whose exact squaring steps fall below the smallest number is an
+// underflow, never 0.
+TEST_F(NumericTest, PowerUnderflowIsErr) {
+    const struct {
+        long double x, y;
+    } cases[] = {{0x1p-10000L, 2}, {0x1p-6000L, 3}, {-0x1p-9000L, 2}, {0x1p10000L, -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.y));
+        Outcome r = Both([&] { ValPushLongDouble(c.x); ValPushLongDouble(c.y); ValPow(); });
+        EXPECT_EQ(r.tag, kTagErr);
+    }
+}
+
+// Rounding a tiny number to tens or more is 0 (with the number's sign),
+// whether the scaled value lands below the smallest number or beyond.
+TEST_F(NumericTest, RoundingATinyNumberToNegativePlacesGivesZero) {
+    const struct {
+        long double x;
+        int places;
+    } cases[] = {{kMinNormal, -117}, {-kMinNormal, -117}, {0x1p-16380L, -5}, {-0x1p-16380L, -5}, {kMinNormal, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.places);
+        Outcome r = Both([&] { ValPushLongDouble(c.x); NumPrimTable.round(c.places); });
+        EXPECT_EQ(r.tag, kTagNumber);
+        EXPECT_TRUE(X80IsZero(r.bits));
+    }
+    // a huge number rounded to many places overflows the scaling: unchanged
+    Outcome big = Both([] { ValPushLongDouble(0x1p16380L); NumPrimTable.round(5); });
+    EXPECT_EQ(X80ToLd(big.bits), 0x1p16380L);
+}
+
+// A digit record of a number far below its scale holds zero digits.
+TEST_F(NumericTest, DigitRecordOfATinyNumberIsZero) {
+    const struct {
+        long double x;
+        int8_t scale;
+    } cases[] = {{kMinNormal, 117}, {0x1p-16300L, 100}, {-0x1p-16000L, 117}, {kMinNormal, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        for (int mode : {kNumEngineProcessor, kNumEngineSoftware}) {
+            NumEngineSelect(mode);
+            ValStackInit();
+            ValPushLongDouble(c.x);
+            uint8_t rec[kDecimalRecordBytes] = {};
+            rec[19] = static_cast<uint8_t>(c.scale);
+            EXPECT_EQ(ValPopDecimal(rec, 18), 0) << "mode " << mode;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), 19), "+000000000000000000");
+            EXPECT_EQ(ValDepth(), 0);
+        }
+    }
+}
+
+// The angle of a point far out on the negative x axis, just off it, is pi
+// (with the sign of y); just off the positive axis the angle underflows.
+TEST_F(NumericTest, AngleOfAPointJustOffTheNegativeAxis) {
+    const struct {
+        long double x, y;
+        bool err;
+        long double expect;
+    } cases[] = {
+        {-0x1p16000L, 0x1p-16000L, false, X80ToLd(kX80Pi)},
+        {-0x1p16000L, -0x1p-16000L, false, -X80ToLd(kX80Pi)},
+        {0x1p16000L, 0x1p-16000L, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.y));
+        Outcome r = Both([&] { ValPushLongDouble(c.x); ValPushLongDouble(c.y); NumPrimTable.atan2(); });
+        EXPECT_EQ(r.tag, c.err ? kTagErr : kTagNumber);
+        if (!c.err) {
+            EXPECT_EQ(X80ToLd(r.bits), c.expect);
+        }
+    }
 }
 
 }  // namespace

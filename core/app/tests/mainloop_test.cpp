@@ -8,6 +8,9 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
+#include "core/app/restext.h"
+#include "core/files/filename.h"
+#include "core/files/wsversion.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
@@ -430,6 +433,49 @@ TEST_F(AutoSaveTest, FailureSwitchesAutoSaveOff) {
     char text[4] = {};
     IniGetString(kCfgSection, "auto_save", "", text, sizeof text);
     EXPECT_STREQ(text, "N");
+}
+
+// The name of an untitled file comes from the save dialog; the format of
+// the auto-save follows the extension chosen there.
+TEST(AutoSaveName, FormatFollowsTheChosenExtension) {
+    ASSERT_EQ(ResTextLoadMain("QZWTXT1.RI"), kErrOk);
+    static std::string chosen;
+    const std::string older = ResTextById(3329);
+    const std::string current = ResTextById(3330);
+    ASSERT_FALSE(older.empty());
+    ASSERT_FALSE(current.empty());
+    struct Case {
+        std::string name;
+        uint16_t format;
+        uint16_t other;
+    };
+    const Case cases[] = {
+        {"C:\\BOOK." + older, kWsVersionOlderLast, 0},
+        {"C:\\BOOK." + current, kWsVersionCurrent, 0},
+        {"C:\\BOOK.XYZ", kWsVersionCurrentOther, 1},
+    };
+    MainLoopHooks hooks{};
+    hooks.autoSaveNameDialog = [](FileSpec* spec) { return static_cast<int>(FileSpecFromText(spec, chosen.c_str())); };
+    MainLoopSetHooks(hooks);
+    for (const Case& c : cases) {
+        chosen = c.name;
+        FileSpec spec;
+        uint16_t format = 0;
+        uint16_t other = 0;
+        EXPECT_EQ(AutoSaveAskName(&spec, &format, &other), 1) << c.name;
+        EXPECT_EQ(format, c.format) << c.name;
+        EXPECT_EQ(other, c.other) << c.name;
+    }
+    // A cancelled dialog, and no dialog at all, give no name.
+    hooks.autoSaveNameDialog = [](FileSpec*) { return 1; };
+    MainLoopSetHooks(hooks);
+    FileSpec spec;
+    uint16_t format = 0;
+    EXPECT_EQ(AutoSaveAskName(&spec, &format, nullptr), 0);
+    MainLoopSetHooks(MainLoopHooks{});
+    EXPECT_EQ(AutoSaveAskName(&spec, &format, nullptr), 0);
+    EXPECT_EQ(format, 0);
+    ResTextFreeMain();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // compressed; files that share the program, damaged files, copy limits.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -289,6 +290,76 @@ TEST(ResText, DamagedPagesStayInsideThePage) {
         char small[4];
         EXPECT_LE(ResTextCopyIn(1, t.file, small, sizeof small), 3);
     }
+}
+
+// A page whose size is shorter than its offset table has no texts (the
+// table is never read past the page), and the pages after it still read.
+TEST(ResText, PagesShorterThanTheirIndexHoldNoTexts) {
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        std::vector<uint8_t> image = Build("1 one\n255 last\n300 three\n", compress);
+        const size_t page0 = 12;   // header 8 + two size words
+        const uint16_t size0 = static_cast<uint16_t>(image[8] | (image[9] << 8));
+        for (uint16_t shortSize : {uint16_t{0}, uint16_t{1}, uint16_t{40}, uint16_t{511}}) {
+            SCOPED_TRACE(shortSize);
+            std::vector<uint8_t> cut = image;
+            Put16(cut, 8, shortSize);
+            cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(page0 + shortSize),
+                      cut.begin() + static_cast<std::ptrdiff_t>(page0 + size0));
+            Table t(cut);
+            ASSERT_EQ(t.error, kErrOk);
+            for (ResTextId id = 0; id < 256; ++id) {
+                EXPECT_STREQ(ResTextByIdIn(id, t.file), "") << id;
+                EXPECT_EQ(Copy(id, t.file), "") << id;
+            }
+            EXPECT_STREQ(ResTextByIdIn(300, t.file), "three");
+        }
+    }
+}
+
+// A file cut anywhere is refused or reads only what it holds: every text
+// of it is empty, or no longer than its page allows.
+TEST(ResText, EveryCutOfAFileIsRefusedOrReadsInsideIt) {
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        const std::vector<uint8_t> image = Build("1 one\n255 last\n300 three\n", compress);
+        for (size_t length = 0; length < image.size(); ++length) {
+            std::vector<uint8_t> cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+            ResTextFile* f = nullptr;
+            ErrCode e = ResTextParse(cut.data(), static_cast<uint32_t>(cut.size()), &f);
+            if (e != kErrOk) {
+                EXPECT_EQ(f, nullptr) << length;
+                continue;
+            }
+            for (ResTextId id = 0; id < 2 * 256; ++id) {
+                EXPECT_LE(std::string(ResTextByIdIn(id, f)).size(), 8 * length) << id;
+                char small[8];
+                EXPECT_LE(ResTextCopyIn(id, f, small, sizeof small), 7) << id;
+            }
+            ResTextFreeOther(f);
+        }
+    }
+}
+
+// The program's resource-text file carries a text for every number that the
+// application core shows or reads: without one, an error box shows a bare
+// number and a preset setting stays empty.
+TEST(ResText, TheProgramFileHoldsTheCoreTexts) {
+    ASSERT_EQ(ResTextLoadMain("QZWTXT1.RI"), kErrOk);
+    std::vector<ResTextId> ids = {
+        // Errors the core reports: memory, loading, the configuration file,
+        // names, the codes that negative reports become, the undo log.
+        9216, 9217, 9218, 9222, 9236, 9242, 9304, 9323, 9343, 9448, 9449, 9469, 9491, 9546,
+        // Extension and file texts preset at start-up.
+        3331, 3338, 3340, 3345, 3349, 3350, 3351, 3352,
+    };
+    for (ResTextId id = 7319; id <= 7340; ++id) {   // the 22 chart type names
+        ids.push_back(id);
+    }
+    for (ResTextId id : ids) {
+        EXPECT_TRUE(ResTextExists(id)) << "no text " << id;
+    }
+    ResTextFreeMain();
 }
 
 }  // namespace

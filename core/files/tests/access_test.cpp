@@ -1,4 +1,6 @@
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/files/tests/access_fixture.h"
@@ -392,6 +394,37 @@ TEST_F(AccessTest, BackupCopiesFileAndCompanion) {
     EXPECT_EQ(ReadFile("BOOK.BAK"), std::string(3000, 'w'));
     EXPECT_EQ(ReadFile("BOOK.FMB"), "companion");
     FileCloseForce(&h);
+}
+
+// DOS names ignore case: a worksheet typed in lower case still has its
+// format companion backed up, by the extension as the user spelled it.
+TEST_F(AccessTest, BackupFindsCompanionWhateverTheCase) {
+    struct Case {
+        const char* file;
+        const char* typed;
+        const char* companion;
+    } cases[] = {
+        {"LOW.CW3", "D:\\low.cw3", "LOW.FC3"},
+        {"MIX.CW1", "D:\\MIX.Cw1", "MIX.FMT"},
+    };
+    for (const auto& c : cases) {
+        MakeFile(c.file, "sheet");
+        MakeFile(c.companion, "format");
+        FileSpec s = Spec(c.typed);
+        FileHandle h;
+        ASSERT_EQ(FileOpenRead(&s, &h, false), 0) << c.typed;
+        EXPECT_EQ(FileMakeBackup(&s, &h), 0) << c.typed;
+        FileCloseForce(&h);
+        // The backup takes the name as typed; look it up as DOS would.
+        std::string want = std::string(c.file, std::string(c.file).find('.')) + ".FMB";
+        std::string got;
+        for (const auto& entry : std::filesystem::directory_iterator(root)) {
+            std::string name = entry.path().filename().string();
+            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (name == want) got = ReadFile(entry.path().filename().string());
+        }
+        EXPECT_EQ(got, "format") << c.typed;
+    }
 }
 
 }  // namespace

@@ -421,4 +421,28 @@ TEST_F(HoldUndoTest, UndoPutsSealsHoldsAndSaveAllowedBack) {
     EXPECT_TRUE(Exists("UNDO.CW4"));
 }
 
+// A walk over the open files may prepare opens of its own; the open in
+// progress around it finds its state as it left it.
+TEST_F(HoldTest, WalkUntilKeepsTheOpenState) {
+    MakeFile("OUTER.CW4", Worksheet(0, 2));
+    MakeFile("INNER.CW4", Worksheet(0, 6));
+    ASSERT_EQ(FileOpenByName("OUTER"), 0);
+    FileHandle outer = *FileCurrentHandle();
+    ASSERT_EQ(FileOpenSheetCount(), 3);
+    EXPECT_EQ(FileForEachUntil(
+                  [](FileId, void*) -> int {
+                      *FileCurrentHandle() = FileHandle{};
+                      EXPECT_EQ(FileOpenByName("INNER"), 0);
+                      FileCloseForce(FileCurrentHandle());
+                      return 1;
+                  },
+                  nullptr),
+              1);
+    EXPECT_EQ(FileOpenSheetCount(), 3);
+    EXPECT_EQ(FileOpenHeader().lastSheet, 2);
+    EXPECT_EQ(std::string(FileOpenSpec()->text), "D:\\OUTER.CW4");
+    *FileCurrentHandle() = outer;
+    FileCloseForce(FileCurrentHandle());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
 #include "core/files/tests/access_fixture.h"
+#include "core/files/wsversion.h"
 #include "core/undo/undo.h"
 
 namespace {
@@ -55,7 +56,7 @@ protected:
 };
 
 TEST_F(LinkTest, SpellingsOfOnePathShareOneEntry) {
-    MakeFile("LINKED.CW4", Worksheet(4096, 2));
+    MakeFile("LINKED.CW4", Worksheet(kWsVersionCurrent, 2));
     std::filesystem::create_directories(root / "SUB");
     ASSERT_EQ(DosChangeDir("D:\\SUB"), 0);
     FileId a = Add("D:\\LINKED.CW4");
@@ -76,7 +77,7 @@ TEST_F(LinkTest, SpellingsOfOnePathShareOneEntry) {
 }
 
 TEST_F(LinkTest, OpeningAndClosingTheLinkedFile) {
-    MakeFile("LINKED.CW4", Worksheet(4096, 3));
+    MakeFile("LINKED.CW4", Worksheet(kWsVersionCurrent, 3));
     FileId id = Add("D:\\LINKED.CW4");
     uint16_t index = LinkIndexOf(id);
     EXPECT_EQ(LinkEntryOpenFile(index), -1);
@@ -110,9 +111,15 @@ TEST_F(LinkTest, HeaderStatusByVersion) {
         uint16_t sheets;
     };
     const Case cases[] = {
-        {"CUR.CW4", Worksheet(4096, 5), 0, 5},
-        {"CUR2.CW4", Worksheet(4098, 2), 0, 2},
-        {"OLD.CW4", Worksheet(1029, 9), 0, 0},
+        {"CUR.CW4", Worksheet(kWsVersionCurrent, 5), 0, 5},
+        {"CUR2.CW4", Worksheet(kWsVersionCurrentOther, 2), 0, 2},
+        {"OLD.CW4", Worksheet(kWsVersionOlderFirst, 9), 0, 0},
+        {"OLD2.CW4", Worksheet(kWsVersionOlderMiddle, 9), 0, 0},
+        {"OLD3.CW4", Worksheet(kWsVersionOlderLast, 9), 0, 0},
+        // Words just outside each family, and between the current two.
+        {"LOW.CW4", Worksheet(kWsVersionOlderFirst - 1, 1), kErrLinkNotWorksheet, 0},
+        {"HIGH.CW4", Worksheet(kWsVersionOlderLast + 1, 1), kErrLinkNotWorksheet, 0},
+        {"GAP.CW4", Worksheet(kWsVersionCurrent + 1, 1), kErrLinkNotWorksheet, 0},
         {"ODD.CW4", Worksheet(2000, 1), kErrLinkNotWorksheet, 0},
         {"TEXT.CW4", "plain text, no worksheet", kErrLinkNotWorksheet, 0},
         {"EMPTY.CW4", "", kErrLinkNotWorksheet, 0},
@@ -135,7 +142,7 @@ TEST_F(LinkTest, MissingFilesKeepStoredValuesUntilRefreshed) {
     uint16_t index = LinkIndexOf(id);
     EXPECT_EQ(LinkEntryStatus(index), kErrFileNoFile);
     EXPECT_EQ(LinkResolveId(id), kLinkKeepValues);
-    MakeFile("LATER.CW4", Worksheet(4096, 1));
+    MakeFile("LATER.CW4", Worksheet(kWsVersionCurrent, 1));
     ASSERT_EQ(LinkRefreshAll(), 0);
     EXPECT_EQ(LinkEntryStatus(index), 0);
     EXPECT_EQ(LinkEntrySheetCount(index), 1);
@@ -147,7 +154,7 @@ TEST_F(LinkTest, MissingFilesKeepStoredValuesUntilRefreshed) {
 int gChanged = 0;
 
 TEST_F(LinkTest, PendingChecksReportChangesOnce) {
-    MakeFile("WATCH.CW4", Worksheet(4096, 1));
+    MakeFile("WATCH.CW4", Worksheet(kWsVersionCurrent, 1));
     LinkHooks hooks;
     hooks.refChanged = [](FileId) { ++gChanged; };
     LinkSetHooks(hooks);
@@ -187,7 +194,7 @@ TEST_F(LinkTest, UnusedEntriesAreCollectedBeforeTheTableGrows) {
 }
 
 TEST_F(LinkTest, RematchingAfterRenamesAndSpecialPaths) {
-    MakeFile("A.CW4", Worksheet(4096, 1));
+    MakeFile("A.CW4", Worksheet(kWsVersionCurrent, 1));
     FileId id = Add("D:\\A.CW4");
     uint16_t index = LinkIndexOf(id);
     FileId n = -1;

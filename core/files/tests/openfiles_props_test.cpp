@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
-#include "model/numbers/intl.h"
 #include "platform/dos/dos.h"
 #include "testsupport/memory_fixture.h"
 
@@ -58,8 +58,11 @@ TEST_F(OpenFilesProps, TextsAreCutToTheirKindAndUndoable) {
 TEST_F(OpenFilesProps, StampsAndEditingMinutes) {
     DosDateInfo d;
     DosGetSystemDate(&d);
-    int32_t today = 0;
-    ASSERT_EQ(DateSerialOf(d.year - 1900, d.month, d.day, &today), 0);
+    // Serial dates count a 29 February 1900: from March 1900 on they are
+    // the days since 30 December 1899.
+    using namespace std::chrono;
+    const year_month_day ymd{year{d.year}, month{d.month}, day{d.day}};
+    const int32_t today = (sys_days{ymd} - sys_days{year{1899} / December / 30}).count();
     FileId n = -1;
     ASSERT_EQ(FileListAppend(1, "A.CW4", &n), 0);
     DocPropsStamp created = FileGetCreated(n);

@@ -1,14 +1,12 @@
 // Closing a file releases its hold and what others keep for it; the
-// modified word and the engine's sheet set follow the file's cells.
+// modified word and the sheet set follow the file's cells.
+#include <set>
 #include <string>
 #include <vector>
 
-#include "calc/engine/eval.h"
 #include "core/files/holds.h"
 #include "core/files/tests/access_fixture.h"
 #include "core/undo/undo.h"
-#include "base/cellref.h"
-#include "model/cells/store.h"
 
 namespace {
 
@@ -19,12 +17,17 @@ protected:
         FileHoldsReset();
         torn.clear();
         FileListSetTearDownHook([](FileId n) { torn.push_back(n); });
+        // The cell store as the file layer sees it: the files holding cells.
+        withCells.clear();
+        FileOpenHooks hooks;
+        hooks.fileHasData = [](FileId n) { return withCells.count(n) != 0; };
+        FileSetOpenHooks(hooks);
     }
     void TearDown() override {
         FileListSetTearDownHook(nullptr);
         FileHoldsReset();
         FileListReset();
-        CellStoreReset();
+        FileSetOpenHooks(FileOpenHooks{});
         SheetBitsClear(0, 256);
         FilesTest::TearDown();
     }
@@ -44,8 +47,10 @@ protected:
         return h;
     }
     static std::vector<FileId> torn;
+    static std::set<FileId> withCells;
 };
 std::vector<FileId> TearDownTest::torn;
+std::set<FileId> TearDownTest::withCells;
 
 TEST_F(TearDownTest, EveryWayOfClosingReleasesTheHold) {
     struct Case {
@@ -99,18 +104,24 @@ TEST_F(TearDownTest, ReplacingAFileTearsTheOldOneDown) {
     EXPECT_NE(DosClose(handle), 0);
 }
 
-TEST_F(TearDownTest, HasSheetDataLooksAtTheFilesCells) {
+TEST_F(TearDownTest, HasSheetDataMarksAFileHoldingCellsModified) {
     FileId a = -1, b = -1;
-    ASSERT_EQ(FileListAppend(2, "D:\\A.CW4", &a), 0);  // sheets 1-2
-    ASSERT_EQ(FileListAppend(1, "D:\\B.CW4", &b), 0);  // sheet 3
+    ASSERT_EQ(FileListAppend(2, "D:\\A.CW4", &a), 0);
+    ASSERT_EQ(FileListAppend(1, "D:\\B.CW4", &b), 0);
     EXPECT_FALSE(FileHasSheetData(a));
-    // A cell on the other file's sheet is not this file's data.
-    ASSERT_EQ(CellRefSet(AddrMake(0, 0, 3), CellRefMakeImmediate(1)), 0);
+    // Cells of the other file are not this file's data.
+    withCells.insert(b);
     EXPECT_FALSE(FileHasSheetData(a));
     EXPECT_FALSE(FileIsModified(a));
-    ASSERT_EQ(CellRefSet(AddrMake(4, 9, 2), CellRefMakeImmediate(1)), 0);
+    withCells.insert(a);
     EXPECT_TRUE(FileHasSheetData(a));
     EXPECT_TRUE(FileIsModified(a));  // set on the way
+    // Once modified, the file has data whatever its cells.
+    withCells.clear();
+    EXPECT_TRUE(FileHasSheetData(a));
+    // Without the cell store no file holds data.
+    FileSetOpenHooks(FileOpenHooks{});
+    EXPECT_FALSE(FileHasSheetData(b));
     EXPECT_FALSE(FileHasSheetData(99));
 }
 

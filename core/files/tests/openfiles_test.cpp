@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/undo/undo.h"
@@ -274,6 +275,63 @@ TEST_F(FilesTest, FindOpenComparesCanonicalPaths) {
     EXPECT_EQ(FileFindOpen(&other, &found), 0);
     EXPECT_EQ(ReadFile("OTHER.CW4"), "keep");
     FileListReset();
+}
+
+// The sheet set: bits move with inserted and removed sheets; those pushed
+// past sheet 255 are lost, and spans reaching past it stop there.
+TEST(OpenFiles, SheetSetClearsAnswersAndShifts) {
+    SheetBitsClear(0, 256);
+    for (int s : {3, 4, 10, 255}) SheetBitSet(s);
+    SheetBitSet(-1);
+    SheetBitSet(256);
+    EXPECT_TRUE(SheetBitsAny(0, 4));
+    EXPECT_FALSE(SheetBitsAny(5, 5));
+    // two sheets inserted at 4: 4 and 10 move up, 3 stays, 255 falls off
+    SheetBitsShift(2, 4);
+    EXPECT_TRUE(SheetBitsAny(3, 1));
+    EXPECT_FALSE(SheetBitsAny(4, 2));
+    EXPECT_TRUE(SheetBitsAny(6, 1));
+    EXPECT_TRUE(SheetBitsAny(12, 1));
+    EXPECT_FALSE(SheetBitsAny(250, 6));
+    // three sheets deleted at 5: sheet 6 goes with them, 12 moves to 9
+    SheetBitsShift(-3, 5);
+    EXPECT_FALSE(SheetBitsAny(4, 5));
+    EXPECT_TRUE(SheetBitsAny(9, 1));
+    EXPECT_FALSE(SheetBitsAny(10, 246));
+    SheetBitsClear(0, 300);
+    EXPECT_FALSE(SheetBitsAny(0, 256));
+}
+
+// The current file is the one holding the active pane's sheet; with no
+// display installed, sheet 0's file.
+TEST(OpenFiles, CurrentFileHoldsTheActivePanesSheet) {
+    FileListReset();
+    FileId a = -1;
+    ASSERT_EQ(FileListAppend(2, "A.CW4", &a), 0);  // sheets 1-2
+    FileListSetCurrentSheetHook(nullptr);
+    EXPECT_EQ(FileCurrent(), 0);
+    static int shown;
+    FileListSetCurrentSheetHook([] { return shown; });
+    for (auto [sheet, file] : {std::pair<int, FileId>{2, a}, {0, 0}, {3, -1}}) {
+        shown = sheet;
+        EXPECT_EQ(FileCurrent(), file) << "sheet " << sheet;
+    }
+    FileListSetCurrentSheetHook(nullptr);
+    FileListReset();
+}
+
+// Learning the canonical name of a file not found by the search must never
+// delete a file that was there already (a hidden file is not found by the
+// search for normal files, yet opening it succeeds).
+TEST_F(FilesTest, FindOpenNeverDeletesAFileItDidNotCreate) {
+    MakeFile(".HID", "keep");
+    FileSpec hidden = Spec("D:\\.HID");
+    ASSERT_NE(FileExists(&hidden), 0);
+    FileId found = 0;
+    EXPECT_EQ(FileFindOpen(&hidden, &found), 0);
+    EXPECT_EQ(found, -1);
+    ASSERT_TRUE(Exists(".HID"));
+    EXPECT_EQ(ReadFile(".HID"), "keep");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Shared set-up of the attribute tests: memory, undo log, one open file,
-// the attribute tables and the numeric engine.
+// the attribute tables and the numeric engine, with the display answering
+// the model's view queries and printing fitting rows, as start-up wires
+// them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,14 +12,17 @@
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
-#include "display/fonts.h"
 #include "display/views.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
+#include "model/attrs/fonttable.h"
 #include "model/attrs/services.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "model/numbers/intl.h"
+#include "model/views/rowfit.h"
+#include "model/views/viewquery.h"
+#include "print/print.h"
 #include "testsupport/memory_fixture.h"
 
 // Measures a font of the current layer without the screen: height twice
@@ -40,6 +45,8 @@ protected:
         FileListReset();
         FmtLayersFreeAll();
         ViewWindowsReset();
+        ModelViewQueriesSet(DisplayViewQueries());
+        ModelRowFitSet(PrintRowFit());
         AttrFontMeasureHookSet(nullptr);
         FileId f = 0;
         ASSERT_EQ(FileSheetsInsert(0, 3), kErrOk);   // sheets 0..3 in file 0
@@ -58,6 +65,8 @@ protected:
         StylePoolsReset();
         FmtLayersFreeAll();
         ViewWindowsReset();
+        ModelViewQueriesSet(ModelViewQueries{});
+        ModelRowFitSet(ModelRowFit{});
         AttrFontMeasureHookSet(nullptr);
         // The files are closed too, so that nothing of the list outlives the test.
         while (FileCount() > 0) FileListRemove(FileNumberAt(FileCount() - 1));

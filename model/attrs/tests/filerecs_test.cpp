@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/fonts.h"
 #include "model/attrs/filerecs.h"
+#include "model/attrs/fonttable.h"
 #include "model/attrs/tests/attrtest.h"
 
 namespace {

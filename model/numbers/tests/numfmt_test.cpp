@@ -168,6 +168,33 @@ TEST_F(NumFmtTest, DatesAndTimes) {
     }
 }
 
+TEST_F(NumFmtTest, DateWordsAskingForMorePartsThanFitWriteNothing) {
+    struct Case {
+        uint16_t flags;
+        int want;   // the length, -1 refused
+        const char* text;
+    } cases[] = {
+        {0, 2, "12"},
+        {2 | 8, 8, "12/31/93"},
+        {1 | 4, 8, "93/31/12"},
+        {1 | 2 | 4, 11, "93/31/12/93"},   // four parts: as many as there is room for
+        {1 | 4 | 8, 11, "93/31/12/31"},
+        {1 | 2 | 4 | 8, -1, nullptr},      // five parts
+        {0xFF, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        char buffer[kNumTextMax + 1];
+        std::memset(buffer, 'x', sizeof buffer);
+        int n = DateTextByFlags(93, 12, 31, c.flags, '/', buffer);
+        ASSERT_EQ(n, c.want) << "flags " << c.flags;
+        if (c.text != nullptr) {
+            EXPECT_STREQ(buffer, c.text) << "flags " << c.flags;
+        } else {
+            for (char ch : buffer) ASSERT_EQ(ch, 'x') << "flags " << c.flags << " wrote into the buffer";
+        }
+    }
+}
+
 TEST_F(NumFmtTest, InternationalFormsAndLongYears) {
     struct Form {
         int date, time;

@@ -1,0 +1,513 @@
+// The one place that fills the tables through which lower layers call up.
+// Each table is kept here as installed, so that the description below reads
+// what the running program holds; tables that their owner lets us read
+// (errors, file layer, recalculation, engine, view queries) are read there.
+#include "app/wiring.h"
+
+#include "app/glue.h"
+#include "app/mainwin.h"
+#include "app/startup.h"
+#include "calc/engine/eval.h"
+#include "calc/engine/valstack.h"
+#include "core/app/errors.h"
+#include "core/app/mainloop.h"
+#include "core/files/access.h"
+#include "core/files/holds.h"
+#include "core/files/links.h"
+#include "core/files/openfiles.h"
+#include "core/undo/undo.h"
+#include "display/views.h"
+#include "files/addrs.h"
+#include "files/files.h"
+#include "files/identify.h"
+#include "model/cells/cellheap.h"
+#include "model/cells/rangeiter.h"
+#include "model/cells/refnode.h"
+#include "model/cells/selection.h"
+#include "model/cells/slice.h"
+#include "model/cells/store.h"
+#include "model/formula/filecode.h"
+#include "model/links/linkcache.h"
+#include "model/names/nametable.h"
+#include "model/numbers/intl.h"
+#include "model/numbers/nflist.h"
+#include "model/recalc/recalc.h"
+#include "model/views/rowfit.h"
+#include "model/views/viewquery.h"
+#include "print/print.h"
+
+namespace {
+
+using AnyFn = void (*)();
+// The number of function pointers of a table made only of them.
+template <typename T>
+constexpr size_t Pointers() {
+    static_assert(sizeof(T) % sizeof(AnyFn) == 0, "a table holds only function pointers");
+    return sizeof(T) / sizeof(AnyFn);
+}
+
+// A slot the table's owner has no routine for yet, named by the subsystem
+// that will bring it.
+constexpr const char* kWaitWorksheetFiles = "worksheet files (files/)";
+constexpr const char* kWaitDialogToolkit = "dialog toolkit objects (dialogs/)";
+constexpr const char* kWaitMacroRecorder = "macro recorder (commands/)";
+constexpr const char* kWaitKeyboard = "key translation (frame/)";
+constexpr const char* kWaitDisplaySelection = "selection display (display/)";
+constexpr const char* kWaitExchange = "data exchange (exchange/)";
+constexpr const char* kWaitAddins = "add-in manager (core/addin)";
+constexpr const char* kWaitDatabase = "query engine (database/)";
+constexpr const char* kWaitCharts = "chart links (charts/)";
+constexpr const char* kWaitFrame = "frame controls (frame/)";
+constexpr const char* kWaitOle = "OLE documents (exchange/)";
+constexpr const char* kWaitCountry = "country date texts (core/text)";
+constexpr const char* kWaitOsMode = "run-time OS mode (core/app)";
+constexpr const char* kWaitSheetEngine = "sheet sets of the engine (model/)";
+constexpr const char* kWaitNone = "none: the built-in answer is the program's";
+
+// The tables as installed.
+RecalcHooks g_recalc{};
+CalcModelHooks g_calcModelSet{};
+EvalHooks g_eval{};
+IntlHooks g_intl{};
+UndoHooks g_undo{};
+MainLoopHooks g_mainLoop{};
+LinkHooks g_link{};
+FileOpenHooks g_fileOpen{};
+FileLayerHooks g_fileLayer{};
+PointModeHooks g_pointMode{};
+SelCollectionHooks g_selCollection{};
+LinkCacheReader g_linkCache{};
+ModelViewQueries g_viewQueries{};
+ModelRowFit g_rowFit{};
+AppFrameOps g_frameOps{};
+
+// Single setters, kept as small tables of their own.
+struct CellPointerHooks {
+    CellAddr (*get)();
+    void (*set)(CellAddr a);
+};
+struct GotoHook {
+    void (*gotoRange)(const RangeRecord& r);
+};
+struct FileAddrHook {
+    FileAddrTranslateFn translate;
+};
+struct SliceYieldHook {
+    int (*yieldPending)();
+};
+struct NameTableTaskHook {
+    void (*requestTask)(int task);
+};
+struct CompactionHooks {
+    void (*requestTask)(int task);
+    int (*macroRunning)();
+};
+struct FileListHooks {
+    int (*currentSheet)();
+    ErrCode (*dataInit)(FileId n);
+    void (*sheetShift)(int start, int count);
+    void (*tearDown)(FileId n);
+};
+CellPointerHooks g_cellPointer{};
+GotoHook g_goto{};
+FileAddrHook g_fileAddr{};
+SliceYieldHook g_sliceYield{};
+NameTableTaskHook g_nameTableTask{};
+CompactionHooks g_compaction{};
+FileListHooks g_fileList{};
+
+// ---- Adapters -----------------------------------------------------------------
+
+void RecalcIfAutomatic() { RecalcIfNeeded(false); }
+bool MacroRuns() { return MacroIsRunning() != 0; }
+bool AutoSaveOn() { return g_autoSave.enabled != 0; }
+
+// Whether any sheet of an open file holds cells.
+bool FileHoldsCells(FileId n) {
+    int first = 0;
+    int last = -1;
+    if (!FileSheetRange(n, &first, &last)) {
+        return false;
+    }
+    for (int sheet = first; sheet <= last; ++sheet) {
+        if (SheetHighestColumn(sheet) >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The engine's view of the model.
+void* FarToPtr(uint32_t far) { return CellFarPtr(far); }
+ErrCode NodeToRange(uint32_t node, RangeRecord* out) { return RefNodeToRange(node, out); }
+// The engine holds no node beyond the evaluation.
+void NodeRelease(uint32_t) {}
+int ForEachStored(const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), void* ctx) {
+    return RangeForEachStored(r.start, r.end, kFilterStored, fn, ctx);
+}
+
+// A linked file is a worksheet when its first record says so; the current
+// family also gives its sheet count.
+bool IdentifyLinkedWorksheet(const uint8_t* bytes, uint32_t size, uint16_t* version, uint16_t* sheets) {
+    WsFileBofInfo info;
+    uint16_t kind = kWsKindOther;
+    *version = WsFileBofVersion(bytes, size, &info, &kind);
+    *sheets = WsFileBofSheets(info);
+    return kind == kWsKindWorksheet;
+}
+
+// The auto-save asks for a name with the worksheet files' Save As dialog.
+int AutoSaveNameDialog(FileSpec* spec) { return FileDialogRun(spec, kFileDialogAutoSave, 0); }
+
+// Every window of the program repainted.
+void WindowsRepaintAll() { WindowsRepaint(kRepaintSheetViews | kRepaintOthers, kRepaintInvalidate); }
+
+}  // namespace
+
+// The undo log keeps whole pane-position records of the display.
+static_assert(kPanePositionsSize == kUndoPaneRecord, "the undo log keeps whole pane-position records");
+
+void AppInstallHooks() {
+    // Recalculation, the cell store and the name tables ask the scheduler
+    // for their tasks and whether a macro runs; a slice gives way to a
+    // pending task.
+    g_recalc = RecalcHooks{};
+    g_recalc.requestTask = TaskRequest;
+    g_recalc.macroRunning = MacroIsRunning;
+    g_recalcHooks = g_recalc;
+    g_compaction = CompactionHooks{TaskRequest, MacroIsRunning};
+    CellStoreSetCompactionHooks(g_compaction.requestTask, g_compaction.macroRunning);
+    g_nameTableTask = NameTableTaskHook{TaskRequest};
+    NameTableSetTaskHook(g_nameTableTask.requestTask);
+    g_sliceYield = SliceYieldHook{TaskYieldPending};
+    SliceSetYieldQuery(g_sliceYield.yieldPending);
+
+    // The engine reads cells and references of the model.
+    g_calcModelSet = CalcModelHooks{};
+    g_calcModelSet.cellRefAt = CellRefGet;
+    g_calcModelSet.cellTypeData = CellRefTypeData;
+    g_calcModelSet.farPtr = FarToPtr;
+    g_calcModelSet.nodeToRange = NodeToRange;
+    g_calcModelSet.nodeRelease = NodeRelease;
+    g_calcModelSet.forEachStored = ForEachStored;
+    g_calcModel = g_calcModelSet;
+    g_eval = EvalHooks{};
+    g_eval.recalcIfNeeded = RecalcIfAutomatic;
+    g_evalHooks = g_eval;
+
+    // What the international setters notify.
+    g_intl = IntlHooks{};
+    g_intl.formulasMarkFlagged = FormulasMarkFlagged;
+    g_intl.dropListNames = NumFmtListDropIntlNames;
+    g_intl.repaintAll = WindowsRepaintAll;
+    IntlSetHooks(g_intl);
+
+    // What the undo log asks of the display and of recalculation. The log's
+    // 16-bit cursor words stay unused: the cell pointer is a 32-bit address,
+    // and the pane-position record already brings it back.
+    g_undo = UndoHooks{};
+    g_undo.panesSave = PanePositionsSave;
+    g_undo.panesRestore = [](const uint8_t* record) { PanePositionsRestore(record); };
+    g_undo.windowRelayout = WindowRelayout;
+    g_undo.recalcIfNeeded = RecalcIfAutomatic;
+    g_undo.formulasMarkFlagged = FormulasMarkFlagged;
+    UndoSetHooks(g_undo);
+
+    // The clock and auto-save.
+    g_mainLoop = AppMainLoopHooks();
+    g_mainLoop.autoSaveNameDialog = AutoSaveNameDialog;
+    MainLoopSetHooks(g_mainLoop);
+
+    // The display's cell pointer, and the move of the view to a reference.
+    g_cellPointer = CellPointerHooks{CellPointerGet, [](CellAddr a) { GotoCell(a); }};
+    RefBaseSetCellPointerHooks(g_cellPointer.get, g_cellPointer.set);
+    g_goto = GotoHook{[](const RangeRecord& r) { ViewStateRestore(r); }};
+    RefSetGotoHook(g_goto.gotoRange);
+
+    // Addresses in formulas read from files are translated by the worksheet
+    // file layer (the reader's modes do not change the translation yet).
+    g_fileAddr = FileAddrHook{[](CellAddr a) { return FileAddrTranslate(0, a); }};
+    FormulaSetFileAddrTranslate(g_fileAddr.translate);
+    // References into linked files resolve through the link table.
+    RefNodeInstallLinkServices();
+
+    // The link table: the views of all open files are redrawn.
+    g_link = LinkHooks{};
+    g_link.redrawViews = WindowsRepaintAll;
+    g_link.identify = IdentifyLinkedWorksheet;
+    LinkSetHooks(g_link);
+
+    // Opening files: auto-save and macro state, the pending recalculation,
+    // whether a file's sheets hold data.
+    g_fileOpen = FileOpenHooks{};
+    g_fileOpen.recalcPending = RecalcIfAutomatic;
+    g_fileOpen.autoSaveOn = AutoSaveOn;
+    g_fileOpen.macroRunning = MacroRuns;
+    g_fileOpen.fileHasData = FileHoldsCells;
+    FileSetOpenHooks(g_fileOpen);
+
+    // The file layer's waits give way while a macro runs.
+    g_fileLayer = FileLayerHooks{};
+    g_fileLayer.macroRunning = MacroRuns;
+    FileSetLayerHooks(g_fileLayer);
+
+    // Point mode and the selection collection wait for the dialog
+    // toolkit's objects and the macro recorder.
+    g_pointMode = PointModeHooks{};
+    PointModeSetHooks(g_pointMode);
+    g_selCollection = SelCollectionHooks{};
+    SelCollectionSetHooks(g_selCollection);
+    g_linkCache = LinkCacheReader{};
+    LinkCacheSetReader(g_linkCache);
+    g_fileList = FileListHooks{};
+    g_fileList.currentSheet = PaneCurrentSheet;
+    FileListSetCurrentSheetHook(g_fileList.currentSheet);
+    FileListSetDataInitHook(g_fileList.dataInit);
+    FileListSetSheetShiftHook(g_fileList.sheetShift);
+    FileListSetTearDownHook(g_fileList.tearDown);
+
+    // The model's questions to the display, and fitting rows to fonts.
+    g_viewQueries = DisplayViewQueries();
+    ModelViewQueriesSet(g_viewQueries);
+    g_rowFit = PrintRowFit();
+    ModelRowFitSet(g_rowFit);
+}
+
+void AppWireErrorBox(bool on) {
+    ErrHooks h = ErrGetHooks();
+    if (on) {
+        h.loadString = MainWinErrorString;
+        if (h.owner == nullptr) {
+            h.owner = MainWinErrorOwner;
+        }
+        if (h.showDialog == nullptr) {
+            h.showDialog = MainWinErrorDialog;
+        }
+    } else {
+        if (h.loadString == MainWinErrorString) {
+            h.loadString = nullptr;
+        }
+        if (h.owner == MainWinErrorOwner) {
+            h.owner = nullptr;
+        }
+        if (h.showDialog == MainWinErrorDialog) {
+            h.showDialog = nullptr;
+        }
+    }
+    ErrSetHooks(h);
+}
+
+void AppInstallFrameOps() {
+    g_frameOps = AppFrameOps{};
+    g_frameOps.resLibLoad = ResLibLoad;
+    g_frameOps.showInitial = FrameShowInitial;
+    g_frameOps.frameEnd = FrameEnd;
+    AppSetFrameOps(g_frameOps);
+}
+
+// ---- The description --------------------------------------------------------
+
+#define WIRING_SLOT(table, object, field, waits) WiringSlot{table, #field, (object).field != nullptr, waits}
+
+std::vector<WiringTable> AppWiringTables() {
+    return {
+        {"RecalcHooks", Pointers<RecalcHooks>()},
+        {"CalcModelHooks", Pointers<CalcModelHooks>()},
+        {"EvalHooks", Pointers<EvalHooks>()},
+        {"IntlHooks", Pointers<IntlHooks>()},
+        {"UndoHooks", Pointers<UndoHooks>()},
+        {"MainLoopHooks", Pointers<MainLoopHooks>()},
+        {"ErrHooks", Pointers<ErrHooks>()},
+        {"LinkHooks", Pointers<LinkHooks>()},
+        {"FileOpenHooks", Pointers<FileOpenHooks>()},
+        {"FileLayerHooks", Pointers<FileLayerHooks>()},
+        {"PointModeHooks", Pointers<PointModeHooks>()},
+        {"SelCollectionHooks", Pointers<SelCollectionHooks>()},
+        {"LinkCacheReader", Pointers<LinkCacheReader>()},
+        {"ModelViewQueries", Pointers<ModelViewQueries>()},
+        {"ModelRowFit", Pointers<ModelRowFit>()},
+        {"AppFrameOps", Pointers<AppFrameOps>()},
+        {"FrameHostHooks", Pointers<FrameHostHooks>()},
+        {"FrameHooks", Pointers<FrameHooks>()},
+        {"RefBaseSetCellPointerHooks", Pointers<CellPointerHooks>()},
+        {"RefSetGotoHook", Pointers<GotoHook>()},
+        {"FormulaSetFileAddrTranslate", Pointers<FileAddrHook>()},
+        {"SliceSetYieldQuery", Pointers<SliceYieldHook>()},
+        {"NameTableSetTaskHook", Pointers<NameTableTaskHook>()},
+        {"CellStoreSetCompactionHooks", Pointers<CompactionHooks>()},
+        {"FileListSet...Hook", Pointers<FileListHooks>()},
+    };
+}
+
+std::vector<WiringSlot> AppWiringSlots() {
+    const ErrHooks& err = ErrGetHooks();
+    const FileLayerHooks& layer = FileGetLayerHooks();
+    const ModelViewQueries& view = ModelViewQueriesGet();
+    const FrameHostHooks host = MainWinHostHooks();
+    const FrameHooks frame = MainWinFrameHooks();
+    return {
+        WIRING_SLOT("RecalcHooks", g_recalcHooks, requestTask, nullptr),
+        WIRING_SLOT("RecalcHooks", g_recalcHooks, macroRunning, nullptr),
+
+        WIRING_SLOT("CalcModelHooks", g_calcModel, cellRefAt, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, cellTypeData, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, farPtr, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, nodeToRange, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, nodeRelease, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, forEachStored, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, collate, "none: tests replace the country driver's collation"),
+
+        WIRING_SLOT("EvalHooks", g_evalHooks, recalcIfNeeded, nullptr),
+        WIRING_SLOT("EvalHooks", g_evalHooks, addinCall, kWaitAddins),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbFieldCell, kWaitDatabase),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbRange, kWaitDatabase),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbArgsCheck, kWaitDatabase),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbDeliver, kWaitDatabase),
+        WIRING_SLOT("EvalHooks", g_evalHooks, addinRunnable, kWaitAddins),
+        WIRING_SLOT("EvalHooks", g_evalHooks, addinFunctionKnown, kWaitAddins),
+
+        WIRING_SLOT("IntlHooks", g_intl, formulasMarkFlagged, nullptr),
+        WIRING_SLOT("IntlHooks", g_intl, notifyFiles, kWaitWorksheetFiles),
+        WIRING_SLOT("IntlHooks", g_intl, repaintAll, nullptr),
+        WIRING_SLOT("IntlHooks", g_intl, refreshLinks, kWaitWorksheetFiles),
+        WIRING_SLOT("IntlHooks", g_intl, dropListNames, nullptr),
+
+        WIRING_SLOT("UndoHooks", g_undo, panesSave, nullptr),
+        WIRING_SLOT("UndoHooks", g_undo, panesRestore, nullptr),
+        WIRING_SLOT("UndoHooks", g_undo, cursorGet, "none: the pane record brings the cell pointer back"),
+        WIRING_SLOT("UndoHooks", g_undo, cursorSet, "none: the pane record brings the cell pointer back"),
+        WIRING_SLOT("UndoHooks", g_undo, recalcIfNeeded, nullptr),
+        WIRING_SLOT("UndoHooks", g_undo, formulasMarkFlagged, nullptr),
+        WIRING_SLOT("UndoHooks", g_undo, windowRelayout, nullptr),
+        WIRING_SLOT("UndoHooks", g_undo, columnLayoutRefresh, "column layout (display/)"),
+        WIRING_SLOT("UndoHooks", g_undo, chartNotify, kWaitCharts),
+        WIRING_SLOT("UndoHooks", g_undo, displayNotify, "display notification (display/)"),
+        WIRING_SLOT("UndoHooks", g_undo, oleChangePending, kWaitOle),
+        WIRING_SLOT("UndoHooks", g_undo, oleAnnounceChange, kWaitOle),
+        WIRING_SLOT("UndoHooks", g_undo, busyCursorOn, "busy cursor (display/)"),
+        WIRING_SLOT("UndoHooks", g_undo, busyCursorOff, "busy cursor (display/)"),
+        WIRING_SLOT("UndoHooks", g_undo, dbBusy, kWaitDatabase),
+
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, macroRunning, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, recalcInProgress, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, dateChanged, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, clockDisplay, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, programReady, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, deferredNotifyPending, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, deferredNotifyDeliver, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, busy, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, anyFileData, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, activeWindowOurs, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, titleShow, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, cursorBusy, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, cursorRestore, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, saveAll, nullptr),
+        WIRING_SLOT("MainLoopHooks", g_mainLoop, autoSaveNameDialog, nullptr),
+
+        // Filled while the resource library is loaded (AppWireErrorBox).
+        WIRING_SLOT("ErrHooks", err, loadString, "the resource library (loaded at the frame step)"),
+        WIRING_SLOT("ErrHooks", err, macroTakesError, kWaitMacroRecorder),
+        WIRING_SLOT("ErrHooks", err, macroLogText, kWaitMacroRecorder),
+        WIRING_SLOT("ErrHooks", err, dialogText, kWaitDialogToolkit),
+        WIRING_SLOT("ErrHooks", err, dialogHelp, kWaitDialogToolkit),
+        WIRING_SLOT("ErrHooks", err, addinHelp, kWaitAddins),
+        WIRING_SLOT("ErrHooks", err, owner, "the resource library (loaded at the frame step)"),
+        WIRING_SLOT("ErrHooks", err, showDialog, "the resource library (loaded at the frame step)"),
+        WIRING_SLOT("ErrHooks", err, messageBox, kWaitNone),
+        WIRING_SLOT("ErrHooks", err, beforeBox, kWaitDialogToolkit),
+        WIRING_SLOT("ErrHooks", err, afterBox, kWaitDialogToolkit),
+        WIRING_SLOT("ErrHooks", err, notifyDialog, kWaitDialogToolkit),
+        WIRING_SLOT("ErrHooks", err, quitPending, kWaitDialogToolkit),
+
+        WIRING_SLOT("LinkHooks", g_link, markUsed, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, rewriteUnused, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, refBefore, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, refState, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, refChanged, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, refRefresh, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, chartLink, kWaitCharts),
+        WIRING_SLOT("LinkHooks", g_link, redrawViews, nullptr),
+        WIRING_SLOT("LinkHooks", g_link, identify, nullptr),
+
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, identify, kWaitWorksheetFiles),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, recalcPending, nullptr),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, dataExchangeActive, kWaitExchange),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, loadForeignAddin, kWaitAddins),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, autoSaveOn, nullptr),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, clearDrawSelection, kWaitCharts),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, macroRunning, nullptr),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, showClassicPanel, kWaitFrame),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, startupView, kWaitWorksheetFiles),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, dateText, kWaitCountry),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, fileHasData, nullptr),
+
+        WIRING_SLOT("FileLayerHooks", layer, userBreak, kWaitKeyboard),
+        WIRING_SLOT("FileLayerHooks", layer, discardKeys, kWaitKeyboard),
+        WIRING_SLOT("FileLayerHooks", layer, peekKey, kWaitKeyboard),
+        WIRING_SLOT("FileLayerHooks", layer, macroRunning, nullptr),
+        WIRING_SLOT("FileLayerHooks", layer, sleepMs, kWaitNone),
+        WIRING_SLOT("FileLayerHooks", layer, osMode, kWaitOsMode),
+
+        WIRING_SLOT("PointModeHooks", g_pointMode, activeDialog, kWaitDialogToolkit),
+        WIRING_SLOT("PointModeHooks", g_pointMode, dialogEdit, kWaitDialogToolkit),
+        WIRING_SLOT("PointModeHooks", g_pointMode, frameObject, kWaitDialogToolkit),
+        WIRING_SLOT("PointModeHooks", g_pointMode, send, kWaitDialogToolkit),
+        WIRING_SLOT("PointModeHooks", g_pointMode, dialogObjects, kWaitDialogToolkit),
+        WIRING_SLOT("PointModeHooks", g_pointMode, commandRunning, "command glue of the frame (frame/)"),
+
+        WIRING_SLOT("SelCollectionHooks", g_selCollection, record, kWaitMacroRecorder),
+        WIRING_SLOT("SelCollectionHooks", g_selCollection, apply, kWaitDisplaySelection),
+
+        WIRING_SLOT("LinkCacheReader", g_linkCache, identify, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, kWaitWorksheetFiles),
+
+        WIRING_SLOT("ModelViewQueries", view, paneCurrentSheet, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, sheetLockedInView, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, activeSheetWindow, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, viewFlags, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, windowFile, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, windowFlags, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, windowColWidth, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, windowFindByFile, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, rowLayoutChanged, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, windowsRepaint, nullptr),
+        WIRING_SLOT("ModelViewQueries", view, fontMeasure, nullptr),
+
+        WIRING_SLOT("ModelRowFit", g_rowFit, fitRowHeights, nullptr),
+
+        WIRING_SLOT("AppFrameOps", g_frameOps, resLibLoad, nullptr),
+        WIRING_SLOT("AppFrameOps", g_frameOps, showInitial, nullptr),
+        WIRING_SLOT("AppFrameOps", g_frameOps, frameEnd, nullptr),
+
+        WIRING_SLOT("FrameHostHooks", host, paint, "host application record (none: the frame validates)"),
+        WIRING_SLOT("FrameHostHooks", host, clientPaint, "host application record (none: the frame validates)"),
+        WIRING_SLOT("FrameHostHooks", host, layerSize, "host application record (none: the frame validates)"),
+
+        WIRING_SLOT("FrameHooks", frame, editLineTakesKey, "edit line (frame/)"),
+        WIRING_SLOT("FrameHooks", frame, translateKey, kWaitKeyboard),
+        WIRING_SLOT("FrameHooks", frame, currentIsServerDoc, kWaitOle),
+        WIRING_SLOT("FrameHooks", frame, frameCommand, kWaitDialogToolkit),
+        WIRING_SLOT("FrameHooks", frame, realizePalette, "palette (display/)"),
+        WIRING_SLOT("FrameHooks", frame, toolkitHelp, "help (exchange/)"),
+        WIRING_SLOT("FrameHooks", frame, macroRecording, kWaitMacroRecorder),
+        WIRING_SLOT("FrameHooks", frame, recordMacroText, kWaitMacroRecorder),
+        WIRING_SLOT("FrameHooks", frame, selectDisplayFont, "display fonts (display/)"),
+        WIRING_SLOT("FrameHooks", frame, sheetMouse, "sheet mouse service (display/)"),
+        WIRING_SLOT("FrameHooks", frame, traceClassesRegister, kWaitMacroRecorder),
+        WIRING_SLOT("FrameHooks", frame, traceClassesUnregister, kWaitMacroRecorder),
+
+        WIRING_SLOT("RefBaseSetCellPointerHooks", g_cellPointer, get, nullptr),
+        WIRING_SLOT("RefBaseSetCellPointerHooks", g_cellPointer, set, nullptr),
+        WIRING_SLOT("RefSetGotoHook", g_goto, gotoRange, nullptr),
+        WIRING_SLOT("FormulaSetFileAddrTranslate", g_fileAddr, translate, nullptr),
+        WIRING_SLOT("SliceSetYieldQuery", g_sliceYield, yieldPending, nullptr),
+        WIRING_SLOT("NameTableSetTaskHook", g_nameTableTask, requestTask, nullptr),
+        WIRING_SLOT("CellStoreSetCompactionHooks", g_compaction, requestTask, nullptr),
+        WIRING_SLOT("CellStoreSetCompactionHooks", g_compaction, macroRunning, nullptr),
+        WIRING_SLOT("FileListSet...Hook", g_fileList, currentSheet, nullptr),
+        WIRING_SLOT("FileListSet...Hook", g_fileList, dataInit, "per-file data of windows and attributes (display/, model/)"),
+        WIRING_SLOT("FileListSet...Hook", g_fileList, sheetShift, kWaitSheetEngine),
+        WIRING_SLOT("FileListSet...Hook", g_fileList, tearDown, "per-file data of windows and attributes (display/, model/)"),
+    };
+}
