@@ -153,7 +153,7 @@ void ChartCurrentSet(uint8_t* record) { g_chartCurrent = record; }
 
 ErrCode ChartRecordNew(FileId file) {
     if (!FileIsOpenNumber(file)) {
-        return kErrChartFileNotOpen;
+        return kErrFileBadPath;
     }
     uint8_t* record = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
     if (record == nullptr) {

@@ -48,7 +48,6 @@ void ChartCurrentSet(uint8_t* record);
 // (owner tag 39), kind 1, the file's number, the chart defaults; it becomes
 // the current chart, the file's working chart and the file's view becomes
 // current. 0, 9218 out of memory, 9304 the file is not open.
-constexpr ErrCode kErrChartFileNotOpen = 9304;
 ErrCode ChartRecordNew(FileId file);
 // Makes the file's view current: a pending chart display is dropped, the
 // file's working chart becomes current (with the refresh after a change when

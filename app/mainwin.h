@@ -57,7 +57,6 @@ constexpr int kDualAccelCount = 17;
 constexpr ResTextId kTextFrameCaption = 11520;
 constexpr ResTextId kTextUnsavedQuery = 11521;
 constexpr ResTextId kTextMacroWindowKeyword = 3752;
-constexpr ErrCode kErrSessionBusy = 9602;
 
 // Hooks of the host application record that the frame keeps. Each may be
 // null: the frame then validates what it would have painted.

@@ -184,7 +184,7 @@ ErrCode StartNumericEngine(bool noCoprocessor) {
             return kErrOk;
         }
     }
-    return kErrNoNumericEngine;
+    return kErrCannotLoad;
 }
 
 
@@ -872,7 +872,7 @@ constexpr StartRow kStartLadder[] = {
     // Engines.
     {kStepCountry, StartCountry, 0, nullptr, CountryFatal, 0},
     {kNoFault, AttachCountry, kErrCannotLoad, "COUNTRY", nullptr, 0},
-    {kStepNumeric, StartNumeric, kErrNoNumericEngine, nullptr, nullptr, 0},
+    {kStepNumeric, StartNumeric, kErrCannotLoad, nullptr, nullptr, 0},
     {kNoFault, StartKeys, 0, nullptr, nullptr, kStateEngines},
     {kNoFault, StartHandles, 0, nullptr, nullptr, kStateHandles},
     {kStepAddinHost, AddinHostSetUp, kErrAddinHost, nullptr, nullptr, 0},

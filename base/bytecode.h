@@ -63,9 +63,6 @@ constexpr uint16_t kFunctionCount = 262;          // opcodes 31..292 by function
 constexpr uint16_t kExtendedFirst = 167;
 constexpr uint16_t kExtendedLast = 292;
 
-constexpr ErrCode kErrFormulaTooComplex = 9535;
-constexpr ErrCode kErrFormulaTooLong = 9497;
-constexpr ErrCode kErrBadReference = 9305;
 
 // FnArgSpec bits.
 constexpr uint8_t kArgCountMask = 0x07;

@@ -8,8 +8,6 @@
 
 #include "core/errcode.h"
 
-constexpr ErrCode kErrNoCommandInterpreter = 9377;
-constexpr ErrCode kErrCommandTooLong = 9376;
 
 // Mode word A.
 constexpr uint16_t kMacroSuspended = 0x0008;

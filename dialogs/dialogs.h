@@ -9,7 +9,6 @@
 #include "core/errcode.h"
 #include "platform/types.h"
 
-constexpr ErrCode kErrDialogLib = 9467;
 constexpr uint16_t kPageWelcome = 518;   // "Velkommen til Calcora"
 
 // Installs the dialog resource handler and loads the shared dialog library.

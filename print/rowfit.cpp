@@ -79,7 +79,7 @@ ErrCode FmtFitRowHeights(const RangeRecord& range, int flags, int mode) {
     if (flags && (AddrColumn(s) != 0 || AddrColumn(e) != kColumns - 1)) return kErrOk;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
         FileId file = FileOfSheet(sh);
-        if (file >= 0 && FileIsLocked(file)) return kErrFileLocked;
+        if (file >= 0 && FileIsLocked(file)) return kErrFileSealed;
     }
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
         if (FileOfSheet(sh) < 0 || SheetUsesDefaultRecord(sh)) continue;

@@ -83,8 +83,8 @@ TEST_F(ChartGlueTest, NewRecordIsTheFilesCurrentWorkingChartWithTheDefaults) {
 TEST_F(ChartGlueTest, NewRecordForAFileThatIsNotOpen) {
     ASSERT_EQ(ChartRecordNew(0), kErrOk);
     uint8_t* current = ChartCurrentGet();
-    EXPECT_EQ(ChartRecordNew(5), kErrChartFileNotOpen);
-    EXPECT_EQ(ChartRecordNew(-1), kErrChartFileNotOpen);
+    EXPECT_EQ(ChartRecordNew(5), kErrFileBadPath);
+    EXPECT_EQ(ChartRecordNew(-1), kErrFileBadPath);
     EXPECT_EQ(ChartCurrentGet(), current);
     EXPECT_EQ(AppCurrentFile(), 0);
 }

@@ -814,7 +814,7 @@ int NumEngineSelect(int mode) {
 ErrCode NumEngineChoose(bool softwareSwitch) {
     if (!softwareSwitch && NumEngineSelect(kNumEngineProcessor) == 0) return kErrOk;
     if (NumEngineSelect(kNumEngineSoftware) == 0) return kErrOk;
-    return kErrNoNumericEngine;
+    return kErrCannotLoad;
 }
 
 void NumSetRound14(bool on) { g_round14 = on; }

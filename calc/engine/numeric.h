@@ -14,7 +14,6 @@ constexpr uint16_t kNumEngineProcessor = 0;
 constexpr uint16_t kNumEngineSoftware = 2;
 
 // Start-up fails with this message when no engine can run.
-constexpr ErrCode kErrNoNumericEngine = 9222;
 
 // The routines of one engine, in slot order 0..64. "Top" is the newest
 // number, "second" the one beneath it. Tagged slots also screen and update
@@ -101,7 +100,7 @@ int NumEngineSelect(int mode);
 extern uint16_t g_numEngineMode;
 inline uint16_t NumEngineMode() { return g_numEngineMode; }
 // Start-up's choice: the software engine when the switch asks for it, else
-// the processor engine (falling back to software). 0 or kErrNoNumericEngine.
+// the processor engine (falling back to software). 0 or kErrCannotLoad.
 ErrCode NumEngineChoose(bool softwareSwitch);
 
 // The 14-digit compatibility rounding of numbers read from older files: the

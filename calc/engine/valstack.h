@@ -44,7 +44,6 @@ constexpr uint8_t kPopRef = 0;
 
 // Offset of the 10-byte value field in a formula cell's record.
 constexpr int kFormulaValueOffset = 4;
-constexpr ErrCode kErrBadRef = 9305;
 // The reference pushed for an invalid range operand: it never resolves.
 constexpr ValPayload kValRefInvalid = 0xFFFF;
 

@@ -435,7 +435,7 @@ ErrCode IniLoad(const char* path) {
     IniImageFree();
     std::string cur = CurrentDosDir();
     if (cur.empty()) {
-        return kErrNoDirectory;
+        return kErrFileBadPath;
     }
     for (auto& d : CfgDirTexts) {
         CopyBounded(d, sizeof d, cur.c_str());
@@ -446,7 +446,7 @@ ErrCode IniLoad(const char* path) {
         char win[130] = {};
         UINT n = GetWindowsDirectory(win, sizeof win);
         if (n == 0 || n >= sizeof win) {
-            return kErrNoDirectory;
+            return kErrFileBadPath;
         }
         std::string p = win;
         if (p.back() != '\\') {

@@ -14,9 +14,6 @@
 
 #include "core/errcode.h"
 
-constexpr ErrCode kErrNoDirectory = 9304;
-constexpr ErrCode kErrCannotLoad = 9222;
-constexpr ErrCode kErrWriteFailed = 9242;
 
 constexpr const char* kCfgIniName = "QzrR5.INI";
 constexpr const char* kCfgSection = "config";

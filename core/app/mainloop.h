@@ -142,8 +142,6 @@ void MainLoopSetHooks(const MainLoopHooks& hooks);
 constexpr int32_t kAutoSaveTicksPerMinute = 1080;
 constexpr int32_t kAutoSaveRetryTicks = 180;
 constexpr ResTextId kTextAutoSaveTitle = 10021;
-constexpr ErrCode kErrAutoSaveFailed = 9393;
-constexpr ErrCode kErrAutoSaveOff = 9394;
 struct AutoSaveState {
     uint16_t enabled;
     uint16_t interval;        // minutes, 1..99

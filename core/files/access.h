@@ -39,10 +39,6 @@ constexpr uint16_t kFileErrContainer = 35;
 constexpr uint16_t kFileErrBreak = 36;
 constexpr uint16_t kFileErrOther = 37;
 
-constexpr ErrCode kErrFileFinish = 9388;
-constexpr ErrCode kErrFileGeneric = 9439;
-constexpr ErrCode kErrLockBusy = 9272;
-constexpr ErrCode kErrLockBreak = 9317;
 
 uint16_t FileErrorFromDos(uint16_t dosError);
 ErrCode FileErrorToMessage(uint16_t layerError);

@@ -11,8 +11,6 @@
 #include "core/errcode.h"
 #include "core/files/filename.h"
 
-constexpr ErrCode kErrContainerRead = 9236;
-constexpr ErrCode kErrContainerWrite = 9237;
 
 constexpr const char* kContainerHandlerType = "CW3";
 constexpr const char* kPropFormatDescription = "Tesra:TOOLS:FormatDescription";
@@ -63,7 +61,6 @@ bool ContainerWriteInProgress();
 uint16_t ContainerErrorFromLibrary(uint32_t error);
 
 // Database helpers kept beside the container.
-constexpr ErrCode kErrDbBusy = 9217;
 ErrCode DbBusyCheck();
 void DbSetRequestWord(int16_t word);   // -1: no request pending
 void* DbRoot();

@@ -1014,7 +1014,7 @@ int FileLocateSupport(FileSpec* spec) {
 
 ErrCode FileAutoName(char* buffer, int number) {
     if (number < 0 || number > 9999) {
-        return kErrFileAutoNumber;
+        return kErrNumberOutOfRange;
     }
     std::snprintf(buffer, 9, "FILE%04d", number);
     return kErrOk;

@@ -32,20 +32,6 @@ struct FileSpec {
 static_assert(offsetof(FileSpec, text) == kFileSpecHeader);
 static_assert(sizeof(FileSpec) >= kFileSpecBytes);
 
-// Errors of this layer.
-constexpr ErrCode kErrFileBadPath = 9304;
-constexpr ErrCode kErrFileTooLong = 9333;
-constexpr ErrCode kErrFileNameLong = 9505;
-constexpr ErrCode kErrFileDirLong = 9506;
-constexpr ErrCode kErrFileExtLong = 9507;
-constexpr ErrCode kErrFileDriveBad = 9536;
-constexpr ErrCode kErrFileNoFile = 9238;
-constexpr ErrCode kErrFileBadDir = 9252;
-constexpr ErrCode kErrFileBadChar = 9537;
-constexpr ErrCode kErrFileAutoNumber = 9628;
-constexpr ErrCode kErrFileIsOpen = 9350;
-constexpr ErrCode kErrFileBackupOpen = 9268;
-constexpr ErrCode kErrFileBackupWrite = 9269;
 
 // Name-length mode: 2 cuts over-long names and extensions as DOS does, 26
 // refuses them.

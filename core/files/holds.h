@@ -22,13 +22,6 @@
 #include "core/files/openfiles.h"
 #include "core/files/filename.h"
 
-constexpr ErrCode kErrNeedsPassword = 9381;
-constexpr ErrCode kErrHeldAlready = 9379;
-constexpr ErrCode kErrHoldNoPath = 9380;
-constexpr ErrCode kErrWrongPassword = 9351;
-constexpr ErrCode kErrFileSealed = 9361;
-constexpr ErrCode kErrSheetFileLocked = 9362;
-constexpr ErrCode kErrSheetFileNotLocked = 9389;
 
 constexpr uint16_t kUndoSeal = 10;
 constexpr uint16_t kUndoHold = 45;

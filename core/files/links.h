@@ -25,7 +25,6 @@ constexpr uint16_t kLinkRefresh = 0x0001;
 constexpr uint16_t kLinkChanged = 0x0010;
 constexpr uint16_t kLinkCheck = 0x0020;
 
-constexpr ErrCode kErrLinkNotWorksheet = 9287;
 
 inline bool LinkIdIsLink(FileId id) { return id < 0 && id != -1 && id != -2 && id != -3; }
 inline FileId LinkIdOf(uint16_t index) { return static_cast<FileId>(kLinkIdBase + index); }

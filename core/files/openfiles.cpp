@@ -15,7 +15,6 @@ namespace {
 
 constexpr int16_t kReleaseFileRecord = -27;
 constexpr int16_t kReleaseFileList = -28;
-constexpr ErrCode kErrSealed = 9361;  // the file is sealed or reserved
 
 void (*g_extRelease[kFileExtSlots])(void*) = {};
 uint8_t g_sheetBits[kMaxSheetsInAll / 8];
@@ -845,7 +844,7 @@ ErrCode FileSetWord8(FileId n, uint16_t v) { return SetUndoable(kUndoFileGroup, 
 
 ErrCode FileSetWord10(FileId n, uint16_t v) {
     const OpenFileRecord* r = FileRecordByNumber(n);
-    if (r && (r->locked || r->reserved)) return kErrSealed;
+    if (r && (r->locked || r->reserved)) return kErrFileSealed;
     return SetUndoable(kUndoFileSaveAllowed, n, &OpenFileRecord::saveAllowed, v);
 }
 

@@ -15,7 +15,6 @@ using FileId = int16_t;
 constexpr int kFileExtSlots = 4;
 constexpr int kFileExtFontLayer = 0;
 
-constexpr ErrCode kErrTooManySheets = 9499;
 constexpr int kMaxSheetsInAll = 256;
 
 // Empties the list and opens one untitled file with one sheet (file 0).

@@ -21,9 +21,6 @@
 #include "core/errcode.h"
 #include "platform/types.h"
 
-constexpr ErrCode kErrUndoNotRecording = 9491;
-constexpr ErrCode kErrUndoRefused = 9449;
-constexpr ErrCode kErrUndoDbBusy = 9448;
 
 constexpr uint16_t kUndoTypeCount = 106;
 constexpr uint16_t kUndoTypeGlobal = 0;     // restore a program variable: native address, old bytes

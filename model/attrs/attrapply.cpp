@@ -28,7 +28,7 @@ ErrCode ApplyRange(const RangeRecord& r, int option, AttrRowRewrite rewrite, voi
     if (!Resolve(r, &s, &e)) return kErrNotARange;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
         int file = FileOfSheet(sh);
-        if (option && FileIsLocked(static_cast<FileId>(file))) return kErrFileLocked;
+        if (option && FileIsLocked(static_cast<FileId>(file))) return kErrFileSealed;
     }
     ErrCode result = kErrOk;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e) && result == kErrOk; ++sh) {

@@ -34,10 +34,6 @@ inline constexpr AttrWord AttrWithStyle(AttrWord w, uint16_t index) {
     return index == 0 ? (w & 0x800007FFu) : ((w & ~kAttrStyleMask) | (static_cast<AttrWord>(index) << kAttrStyleShift) | kAttrStyleSet);
 }
 
-constexpr ErrCode kErrNotARange = 9313;
-constexpr ErrCode kErrFileLocked = 9361;
-constexpr ErrCode kErrFontNotSet = 9324;
-constexpr ErrCode kErrZeroLabelLong = 9355;
 
 constexpr int kRowsPerBlock = 64;
 constexpr int kBlocksPerSheet = 128;

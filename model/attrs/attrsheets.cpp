@@ -119,7 +119,7 @@ ErrCode SheetLabelPrefixSet(int sheet, char prefix) {
 
 ErrCode SheetAttrTextSet(int sheet, const char* text) {
     if (sheet < 0 || sheet > 255) return kErrOk;
-    if (text && std::strlen(text) > 512) return kErrZeroLabelLong;
+    if (text && std::strlen(text) > 512) return kErrTextTooLong;
     SheetAttrRecord* s = nullptr;
     if (ErrCode e = OwnSheet(sheet, &s)) return e;
     std::vector<uint8_t> u(2 + s->zeroLabel.size());

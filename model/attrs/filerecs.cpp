@@ -121,17 +121,17 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
     int col = 0;
     uint16_t p = 4;
     while (p < len) {
-        if (len - p < 4) return kErrFileRecordBad;
+        if (len - p < 4) return kErrFileGeneric;
         uint32_t item = U32(d + p);
         p += 4;
         int count = 1;
         if (item & 0x80000000u) {
-            if (p >= len) return kErrFileRecordBad;
+            if (p >= len) return kErrFileGeneric;
             count = d[p++] + 1;
         }
         uint32_t w = 0;
-        if (!ReadWord(item & 0x7FFFFFFFu, &w)) return kErrFileRecordBad;
-        if (col + count > kColumns) return kErrFileRecordBad;
+        if (!ReadWord(item & 0x7FFFFFFFu, &w)) return kErrFileGeneric;
+        if (col + count > kColumns) return kErrFileGeneric;
         for (int k = 0; k < count; ++k) words[col++] = w;
     }
     // Files of the two exempt formats keep their currency words as written
@@ -147,12 +147,12 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
 }
 
 ErrCode ReadSheetDefaults(const uint8_t* d, uint16_t len, int sheet) {
-    if (len < 12) return kErrFileRecordBad;
+    if (len < 12) return kErrFileGeneric;
     uint32_t word = 0;
-    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileRecordBad;
+    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileGeneric;
     uint16_t prefix = U16(d + 8);
     uint16_t labelLen = U16(d + 10);
-    if (prefix > 0xFF || labelLen > 513 || labelLen > len - 12) return kErrFileRecordBad;
+    if (prefix > 0xFF || labelLen > 513 || labelLen > len - 12) return kErrFileGeneric;
     // A file in group mode keeps one record for all its sheets: the first
     // sheet defaults read make it.
     int file = FileOfSheet(sheet);
@@ -178,7 +178,7 @@ ErrCode ReadSheetDefaults(const uint8_t* d, uint16_t len, int sheet) {
 }
 
 ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
-    if (len < 4 || (len - 4) % 8 != 0) return kErrFileRecordBad;
+    if (len < 4 || (len - 4) % 8 != 0) return kErrFileGeneric;
     int sheet = 0;
     bool inFile = SheetOfFile(d[2], &sheet);
     struct Entry {
@@ -189,7 +189,7 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
     for (uint16_t p = 4; p < len; p += 8) {
         uint16_t row = U16(d + p);
         uint16_t h = U16(d + p + 2), h2 = U16(d + p + 4);
-        if (row > kMaxRow) return kErrFileRecordBad;
+        if (row > kMaxRow) return kErrFileGeneric;
         RowHeader hd;
         hd.height = h == 0xFFFF ? 0xFFFF : static_cast<uint16_t>(h >> 5);
         if (h2 == 0xFFFF) {
@@ -200,7 +200,7 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
             // A row of the default height (0xFFFF) has its second height as
             // the difference from the file's 0xFFFF.
             int second = h == 0xFFFF ? static_cast<uint16_t>(h - h2) >> 5 : (h >> 5) - (h2 >> 5);
-            if (second < 0) return kErrFileRecordBad;
+            if (second < 0) return kErrFileGeneric;
             hd.height2 = static_cast<uint16_t>(second);
         }
         hd.flags = d[p + 6];
@@ -218,7 +218,7 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
 }
 
 ErrCode ReadSheetStyle(const uint8_t* d, uint16_t len) {
-    if (len < 16) return kErrFileRecordBad;
+    if (len < 16) return kErrFileGeneric;
     int sheet = U16(d + 2);
     // The sheet number is absolute; one outside the file being read would
     // change another file's sheet, so it is ignored.
@@ -232,7 +232,7 @@ ErrCode ReadSheetStyle(const uint8_t* d, uint16_t len) {
 ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
     bool reservedField = g_load.formatVersion >= 7;
     uint16_t header = reservedField ? 12 : 10;
-    if (len < header) return kErrFileRecordBad;
+    if (len < header) return kErrFileGeneric;
     uint16_t pageCount = U16(d + 2);
     uint16_t slots = U16(d + 4);
     uint16_t p = 6;
@@ -241,7 +241,7 @@ ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
     uint16_t page = U16(d + p + 2);
     if (pageCount == 0 || pageCount > kStylePages || slots != kStyleSlots || recordSize != kStyleRecordSize ||
         page >= kStylePages || (len - header) % (1 + kStyleRecordSize) != 0)
-        return kErrFileRecordBad;
+        return kErrFileGeneric;
     g_load.options |= kLoadHasStylePool;
     StylePool* pool = g_load.mode == 1 ? g_combine.pool : FileStylePool(g_load.file);
     // A combine that does not keep styles has no pool to take them.
@@ -256,12 +256,12 @@ ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
 
 ErrCode ReadFont(const uint8_t* d, uint16_t len) {
     constexpr uint16_t kHeader = 2 + 2 + 17;
-    if (len < kHeader + 1) return kErrFileRecordBad;
+    if (len < kHeader + 1) return kErrFileGeneric;
     const uint8_t* face = d + kHeader;
     const void* end = std::memchr(face, 0, len - kHeader);
-    if (!end) return kErrFileRecordBad;
+    if (!end) return kErrFileGeneric;
     uint16_t index = U16(d + 2);
-    if (index > 0x0FFF) return kErrFileRecordBad;
+    if (index > 0x0FFF) return kErrFileGeneric;
     if (g_load.mode == 1) {
         if (!g_combine.active || g_combine.fonts == nullptr) return kErrOk;
         FmtFontDesc desc = FontFromRecord(d + 4, reinterpret_cast<const char*>(face));
@@ -291,9 +291,9 @@ ErrCode ReadSharedBlocks(const uint8_t* d, uint16_t len) {
     if (len != 7) return kErrOk;   // records of another length are ignored
     int first = d[3], count = d[4], source = d[6];
     int sheet = 0;
-    if (first + count > kBlocksPerSheet || source >= kBlocksPerSheet) return kErrFileRecordBad;
+    if (first + count > kBlocksPerSheet || source >= kBlocksPerSheet) return kErrFileGeneric;
     for (int k = 0; k < count; ++k) {
-        if (first + k == source) return kErrFileRecordBad;
+        if (first + k == source) return kErrFileGeneric;
     }
     if (g_load.mode == 1) {
         // Queued: the rows of these blocks are the source block's rows.
@@ -308,13 +308,13 @@ ErrCode ReadSharedBlocks(const uint8_t* d, uint16_t len) {
 
 ErrCode ReadNamedStyle(const uint8_t* d, uint16_t len) {
     constexpr uint16_t kHeader = 2 + 2 + 4 + 16;
-    if (len < kHeader + 1) return kErrFileRecordBad;
+    if (len < kHeader + 1) return kErrFileGeneric;
     uint16_t n = U16(d + 2);
-    if (n < 1 || n > 16) return kErrFileRecordBad;
+    if (n < 1 || n > 16) return kErrFileGeneric;
     const uint8_t* desc = d + kHeader;
-    if (!std::memchr(desc, 0, len - kHeader)) return kErrFileRecordBad;
+    if (!std::memchr(desc, 0, len - kHeader)) return kErrFileGeneric;
     uint32_t word = 0;
-    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileRecordBad;
+    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileGeneric;
     if (StylesKept() && !CurrencyExempt() && g_load.sheetCount > 0)
         if (ErrCode e = AttrWordCurrencyStyle(g_load.firstSheet, &word)) return e;
     NamedStyle& s = FileNamedStyles(g_load.file)[n - 1];
@@ -373,21 +373,21 @@ ErrCode AttrWordCurrencyStyle(int sheet, uint32_t* word) {
 }
 
 ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
-    if (d == nullptr || len < 4) return kErrFileRecordBad;
+    if (d == nullptr || len < 4) return kErrFileGeneric;
     if (g_load.mode != 0 && g_load.mode != 1) return kErrOk;
     g_load.firstSheet = firstSheet;
     uint8_t kind = d[1];
     uint16_t row = U16(d + 2);
-    if (kind > 2 || row > kMaxRow) return kErrFileRecordBad;
+    if (kind > 2 || row > kMaxRow) return kErrFileGeneric;
     int sheet = 0;
     bool inFile = SheetOfFile(d[0], &sheet);
-    if (kind == 2 && (len < 8 || U16(d + 6) > kMaxRow || d[4] >= g_load.sheetCount)) return kErrFileRecordBad;
+    if (kind == 2 && (len < 8 || U16(d + 6) > kMaxRow || d[4] >= g_load.sheetCount)) return kErrFileGeneric;
     if (g_load.mode == 1) {
         if (!g_combine.active) return kErrOk;
         uint32_t key = static_cast<uint32_t>(d[0]) << 16 | row;
         if (kind == 2) {
             auto it = g_combine.rows.find(static_cast<uint32_t>(d[4]) << 16 | U16(d + 6));
-            if (it == g_combine.rows.end()) return kErrCombineUnknownRow;
+            if (it == g_combine.rows.end()) return kErrNumberOutOfRange;
             std::vector<uint8_t> copy = it->second;
             g_combine.rows[key] = std::move(copy);
             return kErrOk;
@@ -395,14 +395,14 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
         if (kind == 0) {
             // Checked now, decoded when a target cell asks.
             for (uint16_t p = 4; p < len;) {
-                if (len - p < 4) return kErrFileRecordBad;
+                if (len - p < 4) return kErrFileGeneric;
                 uint32_t item = U32(d + p);
                 p += 4;
                 if (item & 0x80000000u) {
-                    if (p >= len) return kErrFileRecordBad;
+                    if (p >= len) return kErrFileGeneric;
                     ++p;
                 }
-                if (AttrStyleIndex(item & 0x7FFFFFFFu) > 0x0FFF) return kErrFileRecordBad;
+                if (AttrStyleIndex(item & 0x7FFFFFFFu) > 0x0FFF) return kErrFileGeneric;
             }
             g_combine.rows[key] = std::vector<uint8_t>(d, d + len);
         }
@@ -424,7 +424,7 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
 }
 
 ErrCode WsExtRecordRead(const uint8_t* d, uint16_t len) {
-    if (d == nullptr || len < 2) return kErrFileRecordBad;
+    if (d == nullptr || len < 2) return kErrFileGeneric;
     uint16_t sub = U16(d);
     if (g_load.mode == 2 || g_load.mode == 3) return kErrOk;
     bool owned = sub == kExtRowHeights || sub == kExtSheetStyle || sub == kExtStylePage || sub == kExtFont ||

@@ -13,8 +13,6 @@
 #include "core/errcode.h"
 #include "base/addr.h"
 
-constexpr ErrCode kErrFileRecordBad = 9439;
-constexpr ErrCode kErrCombineUnknownRow = 9628;
 
 constexpr uint16_t kRecAttrRow = 19;
 constexpr uint16_t kRecExtended = 27;

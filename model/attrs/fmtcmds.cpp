@@ -38,7 +38,7 @@ void CurrencyStyle(int currency) {
 
 ErrCode SheetUnlocked(int sheet) {
     int file = FileOfSheet(sheet);
-    return file >= 0 && FileIsLocked(static_cast<FileId>(file)) ? kErrFileLocked : kErrOk;
+    return file >= 0 && FileIsLocked(static_cast<FileId>(file)) ? kErrFileSealed : kErrOk;
 }
 
 // A sheet-wide setting changes how every cell of the sheet looks.

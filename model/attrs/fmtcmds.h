@@ -58,8 +58,6 @@ void DefaultSheetFormatSet(uint16_t maskLow, uint16_t valueLow, uint16_t maskHig
 // locked or hidden in the view, 9233 for a hidden column; the display's
 // mode (view flags bit 7 without bit 2) lets both through in the active
 // window, and makes a hidden column of another window's view count.
-constexpr ErrCode kErrSheetNotReachable = 9490;
-constexpr ErrCode kErrColumnHidden = 9233;
 ErrCode CellCheckReachable(CellAddr a);
 
 // After a number was typed into a cell in the Automatic format.

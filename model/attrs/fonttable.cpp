@@ -17,7 +17,6 @@ constexpr int kSlotsStep = 64;
 constexpr int kRealFontMax = 32;
 constexpr int kNumberedWords = 32;
 constexpr uint8_t kMarkBit = 0x80;
-constexpr ErrCode kErrMemoryFull = 9218;
 
 // Default fonts of a new table, in the order of the numbered fonts 1-8.
 constexpr int16_t kDefaultSizes[8] = {12, 14, 24, 6, 8, 10, 12, 12};
@@ -309,7 +308,7 @@ ErrCode FmtFontCopy(FmtLayer* source, int n, FmtLayer* target, int* outIndex) {
         if (n & kFontItalicBit) copy.styleFlags |= kFontItalic;
     }
     int found = FindIn(target, &copy, 0);
-    if (found < 0) return target->capacity < kFontTableMax ? kErrMemoryFull : kErrFontTableFull;
+    if (found < 0) return target->capacity < kFontTableMax ? kErrMemFull : kErrFontTableFull;
     if (SlotInRange(target, found)) target->slots[found].mark |= kMarkBit;
     if (outIndex != nullptr) *outIndex = found;
     return kErrOk;

@@ -17,8 +17,6 @@
 #include "base/addr.h"
 #include "platform/types.h"
 
-constexpr ErrCode kErrFontLayerMissing = 9587;
-constexpr ErrCode kErrFontTableFull = 9586;
 
 #pragma pack(push, 1)
 // 49 bytes, compared and hashed as a whole.

@@ -173,7 +173,7 @@ uint16_t RowHeightGet(int sheet, int row) {
 namespace {
 ErrCode HeightSet(int sheet, int row, uint16_t word, uint16_t ascent) {
     if (sheet < 0 || sheet > 255 || row < 0 || row > kMaxRow) return kErrOk;
-    if (Locked(sheet)) return kErrFileLocked;
+    if (Locked(sheet)) return kErrFileSealed;
     if (RowHeightGet(sheet, row) == word) return kErrOk;
     RowHeader h = RowRecordGet(sheet, row);
     h.height = word & 0xFF;
@@ -201,7 +201,7 @@ ErrCode ChangeRowHeaders(const RangeRecord& r, Change change) {
     CellAddr s, e;
     if (!Ordered(r, &s, &e)) return kErrNotARange;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
-        if (Locked(sh)) return kErrFileLocked;
+        if (Locked(sh)) return kErrFileSealed;
         for (int row = AddrRow(s); row <= AddrRow(e); ++row) {
             RowHeader h = RowRecordGet(sh, row);
             change(h);
@@ -309,7 +309,7 @@ int MulDivRound(int a, int b, int c) {
 }
 
 ErrCode FileNameNumbered(char* out, int n) {
-    if (n > 9999 || n < 0) return kErrNumberedName;
+    if (n > 9999 || n < 0) return kErrNumberOutOfRange;
     std::snprintf(out, 9, "FILE%04d", n);
     return kErrOk;
 }

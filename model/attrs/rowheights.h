@@ -8,7 +8,6 @@
 #include "core/errcode.h"
 #include "model/attrs/attrs.h"
 
-constexpr ErrCode kErrNumberedName = 9628;
 
 // Height word: bits 0-7 height, 12 row flag 4, 13 flag 8, 14 flag 0x10,
 // 15 set when flag 2 is clear.

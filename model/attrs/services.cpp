@@ -336,7 +336,7 @@ ErrCode LabelAlignWith(const RangeRecord& r, char prefix) {
             if (groupLast > lastSheet) lastSheet = groupLast;
         }
         for (int sh = firstSheet; sh <= lastSheet && !result; ++sh)
-            if (FileIsLocked(static_cast<FileId>(FileOfSheet(sh)))) result = kErrFileLocked;
+            if (FileIsLocked(static_cast<FileId>(FileOfSheet(sh)))) result = kErrFileSealed;
         for (int sh = firstSheet; sh <= lastSheet && !result; ++sh)
             for (int c = AddrColumn(s); c <= AddrColumn(e) && !result; ++c)
                 for (int row = AddrRow(s); row <= AddrRow(e) && !result; ++row) {

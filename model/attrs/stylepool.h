@@ -8,7 +8,6 @@
 
 #include "core/errcode.h"
 
-constexpr ErrCode kErrStylePoolFull = 9478;
 constexpr int kStyleRecordSize = 14;
 constexpr int kStylePages = 16;
 constexpr int kStyleSlots = 256;

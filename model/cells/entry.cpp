@@ -638,7 +638,7 @@ ErrCode CopyCodeShifted(const uint8_t* code, size_t length, uint8_t* out, int dc
             if (kind != kNodeFormulaRange && kind != kNodePlain && kind != kNodeInvalid) {
                 *p = kOpEnd;
                 FormulaCodeRelease(out, static_cast<size_t>(p - out) + 1);
-                return kErrBadRangeRef;
+                return kErrBadRef;
             }
             RangeRecord r;
             r.flags = n[1];
@@ -650,7 +650,7 @@ ErrCode CopyCodeShifted(const uint8_t* code, size_t length, uint8_t* out, int dc
             if (!node) {
                 *p = kOpEnd;
                 FormulaCodeRelease(out, static_cast<size_t>(p - out) + 1);
-                return kind == kNodeInvalid ? kErrBadRangeRef : kErrMemFull;
+                return kind == kNodeInvalid ? kErrBadRef : kErrMemFull;
             }
             CodePutU32(p + 1, node);
         }

@@ -12,7 +12,6 @@
 #include "model/cells/cellheap.h"
 #include "base/cellref.h"
 
-constexpr ErrCode kErrProtectedCell = 9284;
 
 // Stores the value on top of the value stack (popped): number, label or
 // string, ERR, NA; anything else erases the cell.

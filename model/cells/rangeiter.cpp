@@ -118,7 +118,7 @@ int RangeIterInitCorners(CellAddr start, CellAddr end, uint16_t filter, uint16_t
     it->fetch = fetch;
     CellAddr s = start, e = end;
     if (s == kAddrNone || e == kAddrNone) {
-        it->error = kErrBadRangeRef;
+        it->error = kErrBadRef;
         return 0;
     }
     AddrOrderCorners(&s, &e);
@@ -324,7 +324,7 @@ int RangeForEachValue(RangeCellFn fn, void* ctx) {
         r.start == kAddrNone) {
         if (ValDepth() >= 1) ValTopToErr();
         else ValPushErr();
-        return kErrBadRangeRef;
+        return kErrBadRef;
     }
     ValDrop();
     RangeIter it;
@@ -440,7 +440,7 @@ int Visit(PushWalk* w, CellAddr a, CellRef ref) {
 
 int PushRange(PushWalk* w, const RangeRecord& range) {
     RangeRecord r = range;
-    if (r.start == kAddrNone) return kErrBadRangeRef;
+    if (r.start == kAddrNone) return kErrBadRef;
     if (r.end == kAddrNone) r.end = r.start;
     if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
     int answer = 0;
@@ -510,7 +510,6 @@ int RangeFirstCellPush(FarAddr node, bool singleOnly) {
 
 namespace {
 constexpr size_t kPrefixNameMax = 156;
-constexpr ErrCode kErrBadPrefix = 9304;
 }  // namespace
 
 int RefParseFilePrefix(const char** cursor, FileSpec* spec) {
@@ -575,13 +574,13 @@ ErrCode RefParseText(FarAddr* node, const char** cursor, int16_t fileId, RangeRe
     const char* p = *cursor;
     FileSpec spec;
     int prefix = RefParseFilePrefix(&p, &spec);
-    if (prefix == 3) return kErrBadPrefix;
+    if (prefix == 3) return kErrFileBadPath;
     CellAddr base = RefBaseGet();
     int16_t id;
     int defaultSheet;
     if (prefix == 0) {
         FileId link = 0;
-        if (LinkFindOrAdd(&link, &spec) != kErrOk) return kErrBadPrefix;
+        if (LinkFindOrAdd(&link, &spec) != kErrOk) return kErrFileBadPath;
         id = link;
         defaultSheet = -1;
     } else if (prefix == 2) {
@@ -601,10 +600,10 @@ ErrCode RefParseText(FarAddr* node, const char** cursor, int16_t fileId, RangeRe
     RangeRecord r;
     int st = RangeParseText(&q, defaultSheet, &r, id);
     if (st == kParseBadSecond || st == kParseBad || st == kParseEndAfterDots || st == kParseSheetOnly)
-        return kErrBadRangeRef;
-    if (prefix == 2 || (st == kParseSheetOverflow && !(options & kRefParseSheetBeyond))) return kErrBadRangeRef;
+        return kErrBadRef;
+    if (prefix == 2 || (st == kParseSheetOverflow && !(options & kRefParseSheetBeyond))) return kErrBadRef;
     bool ends = *q == '\0' || ((options & kRefParseTerminated) && CharIsRefTerminator(*q));
-    if (!ends || r.start == kAddrNone) return kErrBadRangeRef;
+    if (!ends || r.start == kAddrNone) return kErrBadRef;
     if (!(options & kRefParseAsWritten) && !RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
     r.kind = kNodePlain;
     *result = r;
@@ -629,7 +628,7 @@ ErrCode RefParseAndResolve(const char* text, int16_t fileId, RangeRecord* out, u
     if (RefParseFilePrefix(&t, &spec) == 0) {
         FileId link = 0;
         if (LinkFindOrAdd(&link, &spec) != kErrOk || !LinkIdIsOpen(link) || !LinkRangeRebase(&r.start, &r.end, link))
-            return kErrBadRangeRef;
+            return kErrBadRef;
     }
     *out = r;
     return kErrOk;

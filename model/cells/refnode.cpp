@@ -243,21 +243,21 @@ void CopyRange(const uint8_t* d, RangeRecord* out) {
 // A range of a linked file's own sheet numbering into the program's.
 ErrCode Rebase(RangeRecord* r, int16_t owner) {
     if (!LinkIdIsLink(owner)) return kErrOk;
-    return Links().rebase && Links().rebase(&r->start, &r->end, owner) ? kErrOk : kErrBadRangeRef;
+    return Links().rebase && Links().rebase(&r->start, &r->end, owner) ? kErrOk : kErrBadRef;
 }
 
 // The range a name's target node holds (a range node).
 ErrCode TargetRange(FarAddr target, int16_t owner, RangeRecord* out) {
-    if (!target) return kErrBadRangeRef;
+    if (!target) return kErrBadRef;
     const uint8_t* t = CellFarPtr(target);
     uint8_t kind = t[0] & 0x0F;
-    if (kind != kNodePlain && kind != kNodeFormulaRange) return kErrBadRangeRef;
+    if (kind != kNodePlain && kind != kNodeFormulaRange) return kErrBadRef;
     CopyRange(t, out);
     return Rebase(out, owner);
 }
 
 ErrCode Resolve(FarAddr node, RangeRecord* out, uint16_t flags, int depth) {
-    if (!node || depth > kMaxFollow) return kErrBadRangeRef;
+    if (!node || depth > kMaxFollow) return kErrBadRef;
     const uint8_t* d = CellFarPtr(node);
     uint8_t kind = d[0] & 0x0F;
     switch (kind) {
@@ -265,22 +265,22 @@ ErrCode Resolve(FarAddr node, RangeRecord* out, uint16_t flags, int depth) {
         return Resolve(Get32(d + 1), out, flags, depth + 1);
     case kNodeDoubleRef: {
         FarAddr mid = RefNodeIsNameNode(node) ? Get32(d + 1) : 0;
-        return mid ? Resolve(Get32(CellFarPtr(mid) + 1), out, flags, depth + 2) : kErrBadRangeRef;
+        return mid ? Resolve(Get32(CellFarPtr(mid) + 1), out, flags, depth + 2) : kErrBadRef;
     }
     case kNodeFormulaRange:
     case kNodePlain: {
         CopyRange(d, out);
-        if (out->start == kAddrNone) return kErrBadRangeRef;
+        if (out->start == kAddrNone) return kErrBadRef;
         if (kind == kNodePlain) return kErrOk;
         int16_t id = static_cast<int16_t>(Get16(d + 10));
         if (!LinkIdIsLink(id)) return kErrOk;
-        if ((flags & kResolveNoLinked) && !LinkOpen(id)) return kErrLinkedRef;
+        if ((flags & kResolveNoLinked) && !LinkOpen(id)) return kErrNotARange;
         return Rebase(out, id);
     }
     case kNodeLinkedName:
     case kNodeLinkedNameOfFile: {
-        if (flags & kResolveNoLinked) return kErrLinkedRef;
-        if (!RefNodeIsNameNode(node)) return kErrBadRangeRef;
+        if (flags & kResolveNoLinked) return kErrNotARange;
+        if (!RefNodeIsNameNode(node)) return kErrBadRef;
         int16_t owner = static_cast<int16_t>(Get16(d - 2));
         // A name whose range is not known yet: its file's names are read
         // on request.
@@ -291,17 +291,17 @@ ErrCode Resolve(FarAddr node, RangeRecord* out, uint16_t flags, int depth) {
     case kNodeName:
     case kNodeNameOfFile:
     case kNodeNameOther:
-        if (!RefNodeIsNameNode(node)) return kErrBadRangeRef;
+        if (!RefNodeIsNameNode(node)) return kErrBadRef;
         return TargetRange(Get32(d + 1), static_cast<int16_t>(Get16(d - 2)), out);
     case kNodeNameOfName: {
         FarAddr target = RefNodeIsNameNode(node) ? Get32(d + 1) : 0;
-        if (!target || (CellFarPtr(target)[0] & 0x0F) != kNodeName) return kErrBadRangeRef;
+        if (!target || (CellFarPtr(target)[0] & 0x0F) != kNodeName) return kErrBadRef;
         return Resolve(target, out, flags, depth + 1);
     }
     case kNodeCollection:
         return kErrCollection;
     default:
-        return kErrBadRangeRef;
+        return kErrBadRef;
     }
 }
 

@@ -43,10 +43,6 @@ constexpr uint16_t kResolveNoLinked = 2;
 constexpr uint8_t kNodeChanged = 0x80;
 constexpr uint8_t kNodeGlobal = 0x40;
 
-constexpr ErrCode kErrBadRangeRef = 9305;
-constexpr ErrCode kErrLinkedRef = 9313;
-constexpr ErrCode kErrCollection = 9484;
-constexpr ErrCode kErrNotIterable = 9330;
 
 uint8_t RefNodeKind(FarAddr node);
 int16_t RefNodeFileId(FarAddr node);

@@ -84,7 +84,7 @@ int RefPrefixMode(int mode) {
 
 ErrCode RefFormatRelative(FarAddr node, char** cursor, size_t room, bool bothCorners) {
     RangeRecord r;
-    if (!cursor || !*cursor || room == 0) return kErrBadRangeRef;
+    if (!cursor || !*cursor || room == 0) return kErrBadRef;
     if (ErrCode e = RefNodeToRange(node, &r)) return e;
     uint16_t options = bothCorners ? kFmtBothCorners : 0;
     if (SheetLastInUse() > 0) options |= kFmtSheet;

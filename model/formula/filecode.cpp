@@ -302,19 +302,19 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
             if (prefix == 0) {
                 FileId link = 0;
                 if (LinkFindOrAdd(&link, &spec) != kErrOk) {
-                    c.Fail(kErrBadReference);
+                    c.Fail(kErrBadRef);
                     break;
                 }
                 id = link;
                 defaultSheet = -1;
             } else if (prefix != 1) {
-                c.Fail(kErrBadReference);
+                c.Fail(kErrBadRef);
                 break;
             }
             RangeRecord r;
             int st = RangeParseText(&cur, defaultSheet, &r, id);
             if ((st != kParseRange && st != kParseCell) || *cur) {
-                c.Fail(kErrBadReference);  // names of other files are not known here
+                c.Fail(kErrBadRef);  // names of other files are not known here
                 break;
             }
             if (st == kParseCell && id == fileId) {

@@ -15,7 +15,6 @@
 #include "core/errcode.h"
 #include "base/addr.h"
 
-constexpr ErrCode kErrFileCodeTooSmall = 9279;
 constexpr size_t kFileStringMax = 513;
 
 // The worksheet reader's translation of addresses read in file modes.

@@ -96,10 +96,10 @@ ErrCode OpenLinked(FileId link, FileHandle* h) {
     FileSpec spec;
     FileId open = -1;
     if (LinkFindOpen(LinkIndex(link), &open, &spec) || FileSpecIsEmpty(&spec)) {
-        return kErrLinkOpen;
+        return kErrBadRef;
     }
     if (FileOpenRead(&spec, h, true)) {
-        return kErrLinkOpen;
+        return kErrBadRef;
     }
     return kErrOk;
 }

@@ -30,7 +30,6 @@ constexpr uint16_t kLinkFlagsRangeForm = 0x0044;
 constexpr uint16_t kLinkLoadDone = 0x000E;
 constexpr uint16_t kLinkLoadDoneNames = 0x004E;
 
-constexpr ErrCode kErrLinkOpen = 9305;
 
 // What the cache needs of the worksheet reader; each may be null.
 struct LinkCacheReader {

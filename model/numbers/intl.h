@@ -10,9 +10,6 @@
 
 #include "core/errcode.h"
 
-constexpr ErrCode kErrCurrencyNumber = 9219;
-constexpr ErrCode kErrTextTooLong = 9355;
-constexpr ErrCode kErrCurrencyNotUnique = 9627;
 
 constexpr int kCurrencyCount = 44;
 constexpr int kCurrencyUs = 43;

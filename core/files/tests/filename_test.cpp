@@ -246,7 +246,7 @@ TEST_F(SpecTest, AutomaticNamesAndTemporaryFiles) {
     char name[16];
     EXPECT_EQ(FileAutoName(name, 7), 0);
     EXPECT_STREQ(name, "FILE0007");
-    EXPECT_EQ(FileAutoName(name, 10000), kErrFileAutoNumber);
+    EXPECT_EQ(FileAutoName(name, 10000), kErrNumberOutOfRange);
     FileSpec a = Spec("D:\\FILE0012.CW4");
     FileSpec b = Spec("D:\\FILE12.CW4");
     FileSpec c = Spec("D:\\FILE0012.TXT");

@@ -215,7 +215,7 @@ TEST_F(AttrsTest, ProtectionTakesEffectWithTheSheetsProtection) {
     EXPECT_EQ(RangeSetAttr(Range(1, 1, 2, 2), 0x7F, 0x01), kErrOk);
     FileProtectionSet(0, false);
     FileSetLocked(0, true);
-    EXPECT_EQ(RangeSetAttrEx(Range(1, 1, 2, 2), 0x7F, 0x01, 1), kErrFileLocked);
+    EXPECT_EQ(RangeSetAttrEx(Range(1, 1, 2, 2), 0x7F, 0x01, 1), kErrFileSealed);
     FileSetLocked(0, false);
 }
 
@@ -251,7 +251,7 @@ TEST_F(AttrsTest, SheetSettings) {
     char buf[16];
     EXPECT_TRUE(SheetAttrTextGet(2, buf, sizeof buf));
     EXPECT_STREQ(buf, "\"nil");
-    EXPECT_EQ(SheetAttrTextSet(2, std::string(513, 'x').c_str()), kErrZeroLabelLong);
+    EXPECT_EQ(SheetAttrTextSet(2, std::string(513, 'x').c_str()), kErrTextTooLong);
     ASSERT_EQ(UndoCommand(), kErrOk);
     EXPECT_EQ(SheetLabelPrefix(2), '\'');
     EXPECT_FALSE(SheetAttrTextGet(2, buf, sizeof buf));

@@ -290,7 +290,7 @@ TEST_F(FileRecsTest, BadRecordsChangeNothing) {
     };
     for (const Bad& b : bad) {
         ErrCode e = b.type == kRecAttrRow ? Row(b.data) : Ext(b.data);
-        EXPECT_EQ(e, kErrFileRecordBad) << b.what;
+        EXPECT_EQ(e, kErrFileGeneric) << b.what;
         EXPECT_EQ(snapshot(), before) << b.what;
     }
     EXPECT_EQ(WsAttrLoadDone(0), kErrOk);
@@ -370,7 +370,7 @@ TEST_F(FileRecsTest, CombiningCopiesWordsAndStylesIntoTheTarget) {
     Add32(row0, AttrWithStyle(0x22, 17));
     ASSERT_EQ(Row(row0), kErrOk);
     ASSERT_EQ(Row(Bytes({0, 2, 1, 0, 0, 0, 0, 0})), kErrOk);
-    EXPECT_EQ(Row(Bytes({0, 2, 2, 0, 0, 0, 9, 0})), kErrCombineUnknownRow);
+    EXPECT_EQ(Row(Bytes({0, 2, 2, 0, 0, 0, 9, 0})), kErrNumberOutOfRange);
     EXPECT_TRUE(SheetUsesDefaultRecord(0)) << "nothing is stored while reading";
     for (int r = 5; r <= 6; ++r) ASSERT_EQ(WsCombineApplyRange(AddrMake(0, r, 1), 5, 7), kErrOk);
     EXPECT_EQ(CellAttrRawGet(AddrMake(5, 5, 1)), 0x02u);

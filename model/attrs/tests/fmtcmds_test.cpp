@@ -119,8 +119,8 @@ TEST_F(FmtCmdTest, SheetWideSettings) {
     ASSERT_EQ(UndoCommand(), kErrOk);
     EXPECT_EQ(+IntlBlockCur.negative, 0);
     FileSetLocked(0, true);
-    EXPECT_EQ(GlobalFormatSet(1), kErrFileLocked);
-    EXPECT_EQ(GlobalZeroOff(1), kErrFileLocked);
+    EXPECT_EQ(GlobalFormatSet(1), kErrFileSealed);
+    EXPECT_EQ(GlobalZeroOff(1), kErrFileSealed);
     FileSetLocked(0, false);
 }
 
@@ -160,9 +160,9 @@ TEST_F(FmtCmdTest, RowHeights) {
     EXPECT_EQ(AttrRowHeader(AttrRowRecord(2, 3)).flags, 0x1C);
     FileSetLocked(0, true);
     uint16_t reported = g_errStack.count;
-    EXPECT_EQ(RowHeightSet(0, 1, 30, 20), kErrFileLocked);
+    EXPECT_EQ(RowHeightSet(0, 1, 30, 20), kErrFileSealed);
     ASSERT_EQ(g_errStack.count, reported + 1) << "shown in the error box";
-    EXPECT_EQ(g_errStack.codes[reported], kErrFileLocked);
+    EXPECT_EQ(g_errStack.codes[reported], kErrFileSealed);
     g_errStack.count = reported;
     FileSetLocked(0, false);
 }
@@ -190,7 +190,7 @@ TEST_F(FmtCmdTest, RowHeightsOfRangesAndRedrawnRows) {
     EXPECT_EQ(ChangedMapBox(0).firstRow, 9);
     EXPECT_EQ(RowsRefresh(RangeEmpty()), kErrNotARange);
     FileSetLocked(0, true);
-    EXPECT_EQ(RowsHeightSet(Range(0, 3, 0, 3), 40), kErrFileLocked);
+    EXPECT_EQ(RowsHeightSet(Range(0, 3, 0, 3), 40), kErrFileSealed);
     FileSetLocked(0, false);
     EXPECT_EQ(RowRecordGet(300, 3), RowHeader{});
 }
@@ -252,7 +252,7 @@ TEST_F(FmtCmdTest, SmallServices) {
     char name[16];
     ASSERT_EQ(FileNameNumbered(name, 7), kErrOk);
     EXPECT_STREQ(name, "FILE0007");
-    EXPECT_EQ(FileNameNumbered(name, 10000), kErrNumberedName);
+    EXPECT_EQ(FileNameNumbered(name, 10000), kErrNumberOutOfRange);
 }
 
 TEST_F(FmtCmdTest, SheetWideSettingsRepaintAndRefuseLockedFiles) {
@@ -279,7 +279,7 @@ TEST_F(FmtCmdTest, SheetWideSettingsRepaintAndRefuseLockedFiles) {
     FileSetLocked(0, true);
     for (const Case& c : cases) {
         int before = ViewInvalidateCount(kWindow);
-        EXPECT_EQ(c.run(), kErrFileLocked) << c.what;
+        EXPECT_EQ(c.run(), kErrFileSealed) << c.what;
         EXPECT_EQ(ViewInvalidateCount(kWindow), before) << c.what;
     }
     FileSetLocked(0, false);

@@ -108,7 +108,7 @@ TEST_F(RowFitTest, RangesFlagsAndLockedFiles) {
     ASSERT_EQ(FmtFitRowHeights(Range(1, 5, 1, 5, 0, 1), 1, 1), kErrOk);
     EXPECT_EQ(Header(0, 5), RowHeader{});
     FileSetLocked(0, true);
-    EXPECT_EQ(FmtFitRowHeights(Rows(5, 5, 0, 1), 0, 1), kErrFileLocked);
+    EXPECT_EQ(FmtFitRowHeights(Rows(5, 5, 0, 1), 0, 1), kErrFileSealed);
     EXPECT_EQ(Header(1, 5), RowHeader{});
     FileSetLocked(0, false);
     EXPECT_EQ(FmtFitRowHeights(RangeEmpty(), 0, 1), kErrNotARange);

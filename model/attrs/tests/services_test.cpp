@@ -255,7 +255,7 @@ TEST_F(ServicesTest, LabelAlignmentSetsThePrefixOfLabelsOnly) {
     ASSERT_EQ(RangeLabelAlignDefault(Range(0, 0, 0, 2)), kErrOk);
     EXPECT_EQ(LabelPrefixAt(AddrMake(0, 0, 0)), '"');
     FileSetLocked(0, true);
-    EXPECT_EQ(RangeLabelAlign(Range(0, 0, 0, 2)), kErrFileLocked);
+    EXPECT_EQ(RangeLabelAlign(Range(0, 0, 0, 2)), kErrFileSealed);
     FileSetLocked(0, false);
     PendingLabelPrefixSet('\'');
 }

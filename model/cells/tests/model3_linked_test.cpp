@@ -95,7 +95,7 @@ TEST_F(LinkedOperands, ReadFromTheCachedCopy) {
         EXPECT_TRUE(RefNodeIsList(c.node) || RefNodeKind(c.node) == kNodeNameRef);
         EXPECT_EQ(SumOf(c.node), c.sum);
         RangeRecord r;
-        EXPECT_EQ(RefNodeToRange(c.node, &r, kResolveNoLinked), kErrLinkedRef);
+        EXPECT_EQ(RefNodeToRange(c.node, &r, kResolveNoLinked), kErrNotARange);
     }
     // The same range of the program's own file reads the store.
     EXPECT_FALSE(RefNodeIsList(RefNodeForRange(Rows(0, 2), 0)));

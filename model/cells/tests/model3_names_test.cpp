@@ -55,16 +55,16 @@ TEST_F(NameKinds, ResolutionOfEveryKind) {
         {"reference to a name", ref5, 0, 0},
         {"double reference", Name(kNodeDoubleRef, ref5), 0, 0},
         {"name of a kind-3 name", Name(kNodeNameOfName, name3), 0, 0},
-        {"name of a kind-4 name", Name(kNodeNameOfName, name4), 0, kErrBadRangeRef},
-        {"name without range", Name(kNodeName, 0), 0, kErrBadRangeRef},
-        {"undefined name", Name(kNodeUndefinedName, 0), 0, kErrBadRangeRef},
-        {"never resolvable", Name(kNodeNeverResolves, range), 0, kErrBadRangeRef},
+        {"name of a kind-4 name", Name(kNodeNameOfName, name4), 0, kErrBadRef},
+        {"name without range", Name(kNodeName, 0), 0, kErrBadRef},
+        {"undefined name", Name(kNodeUndefinedName, 0), 0, kErrBadRef},
+        {"never resolvable", Name(kNodeNeverResolves, range), 0, kErrBadRef},
         {"collection", Name(kNodeCollection, 0), 0, kErrCollection},
-        {"linked name refused", Name(kNodeLinkedName, range), kResolveNoLinked, kErrLinkedRef},
-        {"linked name of a file refused", Name(kNodeLinkedNameOfFile, range), kResolveNoLinked, kErrLinkedRef},
-        {"linked name not loaded", Name(kNodeLinkedName, 0), 0, kErrBadRangeRef},
-        {"reference loop", loop5, 0, kErrBadRangeRef},
-        {"null", 0, 0, kErrBadRangeRef},
+        {"linked name refused", Name(kNodeLinkedName, range), kResolveNoLinked, kErrNotARange},
+        {"linked name of a file refused", Name(kNodeLinkedNameOfFile, range), kResolveNoLinked, kErrNotARange},
+        {"linked name not loaded", Name(kNodeLinkedName, 0), 0, kErrBadRef},
+        {"reference loop", loop5, 0, kErrBadRef},
+        {"null", 0, 0, kErrBadRef},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,8 +144,8 @@ TEST_F(NameKinds, IteratorWalksTheNamedRangeAndKeepsErrors) {
     };
     const Case cases[] = {
         {Name(kNodeCollection, 0), kErrCollection},
-        {Name(kNodeLinkedName, Range("A1", "A1")), kErrLinkedRef},
-        {Name(kNodeUndefinedName, 0), kErrBadRangeRef},
+        {Name(kNodeLinkedName, Range("A1", "A1")), kErrNotARange},
+        {Name(kNodeUndefinedName, 0), kErrBadRef},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RangeIterInit(c.node, 0, 0, &it), 0);

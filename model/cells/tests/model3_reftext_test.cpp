@@ -75,12 +75,12 @@ TEST_F(RefText, ParsingWithOptions) {
         {"C:A1", 0, 0, "C:A1", "C:A1", ""},
         {"B2..A1", 0, 0, "B:A1", "B:B2", ""},
         {"B2..A1", kRefParseAsWritten, 0, "B:B2", "B:A1", ""},
-        {"A1+3", 0, kErrBadRangeRef, nullptr, nullptr, "A1+3"},
+        {"A1+3", 0, kErrBadRef, nullptr, nullptr, "A1+3"},
         {"A1+3", kRefParseTerminated, 0, "B:A1", "B:A1", "+3"},
-        {"SALES", 0, kErrBadRangeRef, nullptr, nullptr, "SALES"},  // no such name
+        {"SALES", 0, kErrBadRef, nullptr, nullptr, "SALES"},  // no such name
         {"<<*>>A1", 0, 9304, nullptr, nullptr, "<<*>>A1"},
-        {"<<?>>A1", 0, kErrBadRangeRef, nullptr, nullptr, "<<?>>A1"},
-        {"", 0, kErrBadRangeRef, nullptr, nullptr, ""},
+        {"<<?>>A1", 0, kErrBadRef, nullptr, nullptr, "<<?>>A1"},
+        {"", 0, kErrBadRef, nullptr, nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " options " + std::to_string(c.options));

@@ -119,7 +119,7 @@ TEST_F(RangeValues, StopsAtTheFirstAnswerAndLeavesTheStackAsItWas) {
     EXPECT_EQ(RangeValuesPush(R("A1", "A300"), 0, Consume, &t), 7);
     EXPECT_EQ(t.batches, 1);
     EXPECT_EQ(ValDepth(), 0);
-    EXPECT_EQ(RangeValuesPush(RangeRecord{}, 0, Consume, &t), kErrBadRangeRef);
+    EXPECT_EQ(RangeValuesPush(RangeRecord{}, 0, Consume, &t), kErrBadRef);
     // A caller that leaves no room at all gets an error, not an overflow.
     for (int i = 0; i < kValStackMax; ++i) ValPushZero();
     EXPECT_EQ(RangeValuesPush(R("A1", "A3"), 0, Consume, &t), kErrNotIterable);

@@ -56,7 +56,7 @@ TEST_F(NodesTest, KindReleaseTurnsNamesIntoUndefinedOnes) {
         EXPECT_EQ(RefNodeKindRelease(n), c.mode);
         EXPECT_EQ(RefNodeKind(n), c.want);
         RangeRecord r;
-        EXPECT_EQ(RefNodeToRange(n, &r), kErrBadRangeRef);  // an undefined name resolves to nothing
+        EXPECT_EQ(RefNodeToRange(n, &r), kErrBadRef);  // an undefined name resolves to nothing
         RefNodeRelease(n);
     }
     // A double reference becomes a name of the range it led to.
@@ -187,7 +187,7 @@ TEST_F(NodesTest, FormatRelativeToTheBase) {
     }
     char buf[16] = "keep";
     char* cur = buf;
-    EXPECT_EQ(RefFormatRelative(undefined, &cur, sizeof buf, false), kErrBadRangeRef);
+    EXPECT_EQ(RefFormatRelative(undefined, &cur, sizeof buf, false), kErrBadRef);
     EXPECT_EQ(cur, buf);
     EXPECT_STREQ(buf, "keep");
 
@@ -234,14 +234,14 @@ TEST_F(NodesTest, ForEachValueWalksTheReferenceOnTop) {
     FarAddr undefined = RefNodeAlloc(kNodeUndefinedName);
     ValPushRangeOfNode(undefined);
     seen.clear();
-    EXPECT_EQ(RangeForEachValue(CollectCells, &seen), kErrBadRangeRef);
+    EXPECT_EQ(RangeForEachValue(CollectCells, &seen), kErrBadRef);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(ValTopTag(), kTagErr);
     ValDrop();
-    EXPECT_EQ(RangeForEachValue(CollectCells, &seen), kErrBadRangeRef);  // the number below
+    EXPECT_EQ(RangeForEachValue(CollectCells, &seen), kErrBadRef);  // the number below
     EXPECT_EQ(ValTopTag(), kTagErr);
     ValStackReset();
-    EXPECT_EQ(RangeForEachValue(CollectCells, &seen), kErrBadRangeRef);  // empty stack
+    EXPECT_EQ(RangeForEachValue(CollectCells, &seen), kErrBadRef);  // empty stack
     EXPECT_EQ(ValDepth(), 1);
     ValStackReset();
 }

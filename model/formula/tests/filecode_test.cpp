@@ -87,7 +87,7 @@ TEST_F(FileCodeTest, InvalidRangeSurvivesTheOwnForm) {
     EXPECT_EQ(again, node);  // revived
     EXPECT_EQ(RefNodeKind(again), kNodeInvalid);
     RangeRecord r;
-    EXPECT_EQ(RefNodeToRange(again, &r), kErrBadRangeRef);
+    EXPECT_EQ(RefNodeToRange(again, &r), kErrBadRef);
     FormulaCodeRelease(back, len);
     EXPECT_EQ(RefNodeCountInUse(), 0);
 }

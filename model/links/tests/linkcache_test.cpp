@@ -121,9 +121,9 @@ TEST_F(LinkCacheTest, OpenFileCellsComeFromTheStore) {
 TEST_F(LinkCacheTest, ReadErrorsAreKeptUntilReloaded) {
     std::filesystem::remove(root / "SOURCE.CW4");
     LinkCacheEntry* e = nullptr;
-    EXPECT_EQ(LinkCacheMake(link, AddrMake(0, 0, 0), AddrMake(0, 0, 0), &e), kErrLinkOpen);
+    EXPECT_EQ(LinkCacheMake(link, AddrMake(0, 0, 0), AddrMake(0, 0, 0), &e), kErrBadRef);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(LinkCacheLoad(e), kErrLinkOpen);   // nothing flagged: the kept result
+    EXPECT_EQ(LinkCacheLoad(e), kErrBadRef);   // nothing flagged: the kept result
     EXPECT_EQ(gBoxReads, 0);
     MakeFile("SOURCE.CW4", "back again");
     LinkSetFlags(LinkIndexOf(link), kLinkLoadCells);
