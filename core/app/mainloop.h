@@ -25,23 +25,26 @@ constexpr UINT kTimerIdleMs = 110;
 constexpr UINT kTimerClockMs = 1000;
 constexpr uint32_t kYieldIntervalMs = 100;
 
-// Task numbers.
-constexpr int kTaskScreenUpdate = 0;
-constexpr int kTaskRecalcMacro = 1;
-constexpr int kTaskCellStore = 2;
-constexpr int kTaskClipFormats = 3;
-constexpr int kTaskPrompt = 4;
-constexpr int kTaskEventIdle = 5;
-constexpr int kTaskChartRebuild = 6;
-constexpr int kTaskChartDraw = 7;
-constexpr int kTaskRecalcOrder = 8;
-constexpr int kTaskRecalcSlice = 9;
-constexpr int kTaskQueryRefresh = 10;
-constexpr int kTaskCompact = 11;
-constexpr int kTaskNameTable = 12;
-constexpr int kTaskIdleTimer = 13;
-constexpr int kTaskClock = 14;
-constexpr int kTaskAutoSave = 15;
+// Task numbers: the scheduler's sixteen slots, one routine each. Slots 0 to
+// 2 are foreground tasks, run before messages.
+enum TaskNumber : int {
+    kTaskScreenUpdate = 0,
+    kTaskRecalcMacro = 1,
+    kTaskCellStore = 2,
+    kTaskClipFormats = 3,
+    kTaskPrompt = 4,
+    kTaskEventIdle = 5,
+    kTaskChartRebuild = 6,
+    kTaskChartDraw = 7,
+    kTaskRecalcOrder = 8,
+    kTaskRecalcSlice = 9,
+    kTaskQueryRefresh = 10,
+    kTaskCompact = 11,
+    kTaskNameTable = 12,
+    kTaskIdleTimer = 13,
+    kTaskClock = 14,
+    kTaskAutoSave = 15,
+};
 
 // Per-task flags.
 constexpr uint16_t kTaskPending = 1;     // a wake-up message is posted

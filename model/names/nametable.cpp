@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "base/addr.h"
@@ -70,7 +71,6 @@ namespace {
 // slot in one table is not forgotten when another table loses a name.
 NameTable* gTables = nullptr;
 void (*gRequestTask)(int task) = nullptr;
-constexpr int kTaskNameCompact = 12;
 bool gUndoRemovals = true;
 
 // Holds a table entered for the length of one operation.
@@ -209,7 +209,7 @@ ErrCode NameTableRemove(NameTable* t, void* data) {
             *p = target->next;
             if (!it->second) {
                 ++t->changes;
-                if (gRequestTask) gRequestTask(kTaskNameCompact);
+                if (gRequestTask) gRequestTask(kTaskNameTable);
             }
             break;
         }

@@ -6,6 +6,7 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "core/app/hooks.h"
+#include "core/app/mainloop.h"
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"
 #include "model/cells/slice.h"
@@ -456,7 +457,7 @@ void BuildFinish() {
     b.old.shrink_to_fit();
     b.front.clear();
     st.propagate = true;
-    if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(0);
+    if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(kTaskScreenUpdate);
 }
 
 // Runs the rebuild (started when requested); true when it is complete.
@@ -576,7 +577,7 @@ void RecalcDone() {
         RefNodeClearChangeMarks(st.changeFlags & kChangeFileNodes, st.changeFlags & kChangeGlobalNodes,
                                 st.changeFlags & kChangeNames);
     st.changeFlags = 0;
-    if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(0);
+    if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(kTaskScreenUpdate);
 }
 
 // Manual mode: mark what would be recalculated, evaluate nothing. Sliced
