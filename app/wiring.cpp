@@ -61,7 +61,6 @@ constexpr const char* kWaitFrame = "frame controls (frame/)";
 constexpr const char* kWaitOle = "OLE documents (exchange/)";
 constexpr const char* kWaitCountry = "country date texts (core/text)";
 constexpr const char* kWaitOsMode = "run-time OS mode (core/app)";
-constexpr const char* kWaitSheetEngine = "sheet sets of the engine (model/)";
 constexpr const char* kWaitNone = "none: the built-in answer is the program's";
 
 // The tables as installed.
@@ -158,6 +157,17 @@ bool IdentifyLinkedWorksheet(const uint8_t* bytes, uint32_t size, uint16_t* vers
 
 // The auto-save asks for a name with the worksheet files' Save As dialog.
 int AutoSaveNameDialog(FileSpec* spec) { return FileDialogRun(spec, kFileDialogAutoSave, 0); }
+
+// Sheets that entered the numbering are changed; after sheets left it, the
+// last sheet of the file before them is (a harmless extra mark when a whole
+// file left).
+void MarkShiftedSheets(int start, int count) {
+    if (count > 0) {
+        for (int s = start; s < start + count && s < kMaxSheetsInAll; ++s) SheetChangedBitSet(s);
+    } else if (start > 0 && FileLastSheetIndex(FileOfSheet(start - 1)) == start - 1) {
+        SheetChangedBitSet(start - 1);
+    }
+}
 
 // Every window of the program repainted.
 void WindowsRepaintAll() { WindowsRepaint(kRepaintSheetViews | kRepaintOthers, kRepaintInvalidate); }
@@ -261,6 +271,7 @@ void AppInstallHooks() {
     LinkCacheSetReader(g_linkCache);
     g_fileList = FileListHooks{};
     g_fileList.currentSheet = PaneCurrentSheet;
+    g_fileList.sheetShift = MarkShiftedSheets;
     FileListSetCurrentSheetHook(g_fileList.currentSheet);
     FileListSetDataInitHook(g_fileList.dataInit);
     FileListSetSheetShiftHook(g_fileList.sheetShift);
@@ -507,7 +518,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("CellStoreSetCompactionHooks", g_compaction, macroRunning, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, currentSheet, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, dataInit, "per-file data of windows and attributes (display/, model/)"),
-        WIRING_SLOT("FileListSet...Hook", g_fileList, sheetShift, kWaitSheetEngine),
+        WIRING_SLOT("FileListSet...Hook", g_fileList, sheetShift, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, tearDown, "per-file data of windows and attributes (display/, model/)"),
     };
 }

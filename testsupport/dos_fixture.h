@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/testapi.h"
 
 class DosDriveTest : public testing::Test {
 protected:

@@ -16,7 +16,7 @@
 
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
 

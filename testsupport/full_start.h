@@ -13,7 +13,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "platform/kernel/system.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
 
@@ -31,7 +31,7 @@ inline void FullStartPrepare(void (*exitHook)(int), void (*wait)()) {
     AppStartFaultsClear();
     AppSetExitHook(exitHook);
     MainLoopSetWait(wait);
-    HeadlessClearMessageBoxes();
+    UserClearMessageBoxes();
     std::remove((KrnWindowsDirHost() + "/" + kCfgIniName).c_str());
     AppInstallFrameOps();
 }

@@ -1,5 +1,8 @@
 // The main windows on the headless desktop: loading the resource library,
-// the classes, the frame with its menu, the frame's messages and services.
+// the classes, the frame with its menu, the frame's messages and services,
+// its owner-drawn items, palette messages and toolkit help, the macro
+// recording of moves and sizes made through the system menu, and the nested
+// modal loop.
 #include "app/mainwin.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +14,10 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
+#include "core/app/restext.h"
 #include "app/startup.h"
 #include "dialogs/dialogs.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/win.h"
 
@@ -36,6 +40,38 @@ bool EditLineTakes(uint16_t key) { return g_editLineKey != 0 && key == g_editLin
 bool ServerDoc() { return g_serverDoc; }
 void RecordExit(int code) { g_exitCode = code; }
 
+int g_paletteCalls = 0;
+bool g_paletteChanged = false;
+std::vector<std::pair<WPARAM, LPARAM>> g_help;
+bool g_recording = false;
+std::vector<std::string> g_recorded;
+std::vector<UINT> g_controlMessages;
+
+bool RealizePalette(HWND) {
+    ++g_paletteCalls;
+    return g_paletteChanged;
+}
+void Help(WPARAM w, LPARAM l) { g_help.emplace_back(w, l); }
+bool Recording() { return g_recording; }
+void Record(const char* text) { g_recorded.emplace_back(text); }
+
+LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DRAWITEM) {
+        g_controlMessages.push_back(msg);
+        return 0x55;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+int g_traceRegisters = 0;
+int g_traceUnregisters = 0;
+int g_traceAnswer = 1;
+int TraceRegister() {
+    ++g_traceRegisters;
+    return g_traceAnswer;
+}
+void TraceUnregister() { ++g_traceUnregisters; }
+
 class MainWinTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,7 +79,7 @@ protected:
         MainWinReset();
         CommandsReset();
         TaskTableReset();
-        HeadlessClearMessageBoxes();
+        UserClearMessageBoxes();
         g_frameCommands.clear();
         g_editLineKey = 0;
         g_serverDoc = false;
@@ -319,6 +355,37 @@ TEST_F(MainWinTest, CursorTableService) {
     EXPECT_NE(table[5], table[1]);
 }
 
+TEST_F(MainWinTest, CursorTableShorterThanSixKeepsItsNeighbours) {
+    ASSERT_TRUE(Load());
+    const HCURSOR wait = LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT));
+    const HCURSOR arrow = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+    constexpr HCURSOR kGuard = 0x7777;
+    struct Case {
+        int count;
+        int filled;   // entries the service writes
+    };
+    const Case cases[] = {{1, 1}, {3, 3}, {5, 5}, {6, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        HCURSOR table[8];
+        for (HCURSOR& h : table) {
+            h = kGuard;
+        }
+        EXPECT_EQ(ShellService(13, c.count, reinterpret_cast<intptr_t>(table)), 1);
+        EXPECT_EQ(table[0], wait);
+        for (int i = 1; i < c.filled && i < 5; ++i) {
+            EXPECT_EQ(table[i], arrow) << i;
+        }
+        for (int i = c.filled; i < 8; ++i) {
+            EXPECT_EQ(table[i], kGuard) << "entry " << i << " lies beyond the table";
+        }
+        if (c.count >= 6) {
+            EXPECT_NE(table[5], arrow);
+            EXPECT_NE(table[5], kGuard);
+        }
+    }
+}
+
 TEST_F(MainWinTest, LayerModeHidesAndRestores) {
     ASSERT_TRUE(Load());
     FrameShowInitial(SW_SHOWNORMAL, 0);
@@ -470,6 +537,230 @@ TEST_F(MainWinTest, ModuleDirEndsWithBackslash) {
     ASSERT_GT(n, 0);
     EXPECT_EQ(dir[n - 1], '\\');
     EXPECT_EQ(AppModuleDir(dir, 2), 0);
+}
+
+// The nested loop gives the dialog its keys first: Escape on a control of
+// the dialog becomes the dialog's Cancel command.
+int g_cancelled = 0;
+int g_fallback = 0;
+constexpr UINT kMsgFallback = WM_USER + 77;
+
+LRESULT ModalDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && wParam == IDCANCEL) {
+        ++g_cancelled;
+        AppModalLoopEnd();
+        return 0;
+    }
+    if (msg == kMsgFallback) {
+        // Only reached when the dialog did not see its key.
+        ++g_fallback;
+        AppModalLoopEnd();
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(MainWinTest, ModalLoopPassesTheDialogItsKeys) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ModalDialogProc;
+    wc.lpszClassName = "ModalLoopDlg";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND dlg = CreateWindow("ModalLoopDlg", "dlg", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(dlg, 0);
+    HWND button = CreateWindow("BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 10, 10, 60, 20,
+                               dlg, static_cast<HMENU>(IDOK), 0, nullptr);
+    ASSERT_NE(button, 0);
+    SetFocus(button);
+    g_cancelled = 0;
+    g_fallback = 0;
+    PostMessage(button, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessage(dlg, kMsgFallback, 0, 0);
+    EXPECT_EQ(AppModalLoop(dlg), 1);
+    EXPECT_EQ(g_cancelled, 1);
+    EXPECT_EQ(g_fallback, 0);
+    g_taskTable.stop = 0;
+    DestroyWindow(dlg);
+    UnregisterClass("ModalLoopDlg", 0);
+}
+
+TEST_F(MainWinTest, TraceClassesComeAndGoWithTheFrameClasses) {
+    struct Case {
+        int answer;
+        int loaded;
+        int unregistersAfterLoad;   // a failed load unregisters at once
+    };
+    const Case cases[] = {{1, 1, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        UserReset();
+        MainWinReset();
+        ASSERT_EQ(IniLoad(nullptr), kErrOk);
+        g_traceRegisters = 0;
+        g_traceUnregisters = 0;
+        g_traceAnswer = c.answer;
+        FrameHooks hooks{};
+        hooks.traceClassesRegister = TraceRegister;
+        hooks.traceClassesUnregister = TraceUnregister;
+        FrameSetHooks(hooks);
+        EXPECT_EQ(ResLibLoad(nullptr), c.loaded);
+        EXPECT_EQ(g_traceRegisters, 1);
+        EXPECT_EQ(g_traceUnregisters, c.unregistersAfterLoad);
+        WNDCLASS wc{};
+        EXPECT_EQ(GetClassInfo(AppInstance, kClassFrame, &wc) != 0, c.loaded == 1);
+        FrameEnd();
+        // Unregistered once, and only when the registration succeeded.
+        EXPECT_EQ(g_traceUnregisters, c.loaded);
+        FrameEnd();
+        EXPECT_EQ(g_traceUnregisters, c.loaded);
+        UserClearQuit();
+    }
+}
+
+// The frame loaded, with the hooks of the palette, toolkit help and macro
+// recorder, and the resource texts the recorder's keyword comes from.
+class LoadedFrameTest : public MainWinTest {
+protected:
+    void SetUp() override {
+        MainWinTest::SetUp();
+        g_paletteCalls = 0;
+        g_paletteChanged = false;
+        g_help.clear();
+        g_recording = false;
+        g_recorded.clear();
+        g_controlMessages.clear();
+        FrameHooks hooks = MainWinFrameHooks();
+        hooks.realizePalette = RealizePalette;
+        hooks.toolkitHelp = Help;
+        hooks.macroRecording = Recording;
+        hooks.recordMacroText = Record;
+        FrameSetHooks(hooks);
+        ASSERT_EQ(ResTextLoadMain(kAppTextFile), kErrOk);
+        ASSERT_TRUE(Load());
+        frame_ = Fs().frame;
+    }
+    void TearDown() override {
+        MainWinTest::TearDown();
+        ResTextFreeMain();
+    }
+    HWND frame_ = 0;
+};
+
+TEST_F(LoadedFrameTest, OwnerDrawnItemsGoToTheControlThatAsked) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ControlProc;
+    wc.hInstance = AppInstance;
+    wc.lpszClassName = "OwnerDrawnTestControl";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND control = CreateWindow("OwnerDrawnTestControl", nullptr, WS_CHILD, 0, 0, 10, 10, frame_,
+                                static_cast<HMENU>(241), AppInstance, nullptr);
+    ASSERT_NE(control, 0);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTBOX;
+    dis.CtlID = 241;
+    dis.hwndItem = control;
+    EXPECT_EQ(SendMessage(frame_, WM_DRAWITEM, 241, reinterpret_cast<LPARAM>(&dis)), 0x55);
+    EXPECT_EQ(g_controlMessages, std::vector<UINT>{WM_DRAWITEM});
+
+    // No control (or a destroyed one): nothing is passed on.
+    DestroyWindow(control);
+    SendMessage(frame_, WM_DRAWITEM, 241, reinterpret_cast<LPARAM>(&dis));
+    dis.hwndItem = 0;
+    SendMessage(frame_, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    SendMessage(frame_, WM_DRAWITEM, 0, 0);
+    EXPECT_EQ(g_controlMessages.size(), 1u);
+}
+
+TEST_F(LoadedFrameTest, PaletteMessagesRealiseUnlessIconicOrSelfCaused) {
+    struct Case {
+        const char* why;
+        UINT msg;
+        bool iconic;
+        bool selfCaused;
+        bool changed;
+        int calls;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {"new palette, colours changed", WM_QUERYNEWPALETTE, false, false, true, 1, 1},
+        {"new palette, nothing changed", WM_QUERYNEWPALETTE, false, false, false, 1, 0},
+        {"another window changed the palette", WM_PALETTECHANGED, false, false, true, 1, 1},
+        {"the frame changed it itself", WM_PALETTECHANGED, false, true, true, 0, 0},
+        {"iconic frame", WM_QUERYNEWPALETTE, true, false, true, 0, 0},
+        {"iconic frame, palette changed", WM_PALETTECHANGED, true, false, true, 0, 0},
+    };
+    ShowWindow(frame_, SW_SHOWNORMAL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ShowWindow(frame_, c.iconic ? SW_MINIMIZE : SW_RESTORE);
+        ASSERT_EQ(IsIconic(frame_) != 0, c.iconic);
+        UserRunUntilIdle();
+        g_paletteCalls = 0;
+        g_paletteChanged = c.changed;
+        WPARAM w = c.selfCaused ? frame_ : 0;
+        EXPECT_EQ(SendMessage(frame_, c.msg, w, 0), c.answer);
+        EXPECT_EQ(g_paletteCalls, c.calls);
+        // A realisation repaints the frame.
+        RECT update{};
+        EXPECT_EQ(GetUpdateRect(frame_, &update, FALSE) != 0, c.calls != 0);
+    }
+}
+
+TEST_F(LoadedFrameTest, ToolkitHelpMessage) {
+    SendMessage(frame_, kMsgToolkitHelp, 7, 0x1234);
+    ASSERT_EQ(g_help.size(), 1u);
+    EXPECT_EQ(g_help[0].first, 7u);
+    EXPECT_EQ(g_help[0].second, 0x1234);
+}
+
+TEST_F(LoadedFrameTest, SystemMenuMovesAndSizesAreRecorded) {
+    ShowWindow(frame_, SW_SHOWNORMAL);
+    UserRunUntilIdle();
+    char keyword[40] = {};
+    ResTextCopy(kTextMacroWindowKeyword, keyword, sizeof keyword);
+    std::string kw = keyword;
+    ASSERT_FALSE(kw.empty());
+    FrameState& fs = *FrameStateGet();
+
+    // Moves by the program itself are not recorded, nor anything while no
+    // macro is being recorded.
+    g_recording = true;
+    MoveWindow(frame_, 10, 20, 400, 300, TRUE);
+    g_recording = false;
+    fs.recordMove = 1;
+    MoveWindow(frame_, 12, 22, 400, 300, TRUE);
+    EXPECT_TRUE(g_recorded.empty());
+
+    g_recording = true;
+    fs.recordMove = 1;
+    SetWindowPos(frame_, 0, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    fs.recordSize = 1;
+    SetWindowPos(frame_, 0, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(g_recorded.size(), 2u);
+    EXPECT_EQ(g_recorded[0], "{" + kw + " 40;50}");
+    EXPECT_EQ(g_recorded[1], "{" + kw + " ;;320;240}");
+    // One system-menu command records once.
+    SetWindowPos(frame_, 0, 60, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(g_recorded.size(), 2u);
+}
+
+// A size through the system menu that also moves the frame (its top or
+// left edge dragged) is recorded as the size it is.
+TEST_F(LoadedFrameTest, SystemMenuSizeThatAlsoMovesIsRecorded) {
+    ShowWindow(frame_, SW_SHOWNORMAL);
+    SetWindowPos(frame_, 0, 100, 100, 400, 300, SWP_NOZORDER);
+    char keyword[40] = {};
+    ResTextCopy(kTextMacroWindowKeyword, keyword, sizeof keyword);
+    g_recording = true;
+    g_recorded.clear();
+
+    FrameStateGet()->recordSize = 1;
+    SetWindowPos(frame_, 0, 80, 90, 420, 310, SWP_NOZORDER);
+    ASSERT_EQ(g_recorded.size(), 1u);
+    EXPECT_EQ(g_recorded[0], "{" + std::string(keyword) + " ;;420;310}");
+    // The command is recorded once.
+    SetWindowPos(frame_, 0, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(g_recorded.size(), 1u);
+    g_recording = false;
 }
 
 }  // namespace

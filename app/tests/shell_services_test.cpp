@@ -1,9 +1,12 @@
-// The shell services that lead into the other subsystems, the scroll-bar
-// service and the frame's measuring of owner-drawn list items.
+// The shell services that lead into the other subsystems (the display's
+// fonts and sheet mouse through the frame's hooks among them), the
+// scroll-bar service and the frame's measuring of owner-drawn list items.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/commands.h"
 #include "core/app/config.h"
@@ -18,6 +21,16 @@
 #include "platform/win.h"
 
 namespace {
+
+std::vector<std::pair<intptr_t, intptr_t>> g_serviceCalls;
+LRESULT SelectFont(HDC dc, int which) {
+    g_serviceCalls.emplace_back(dc, which);
+    return 40;
+}
+LRESULT SheetMouse(intptr_t a, intptr_t b) {
+    g_serviceCalls.emplace_back(a, b);
+    return 41;
+}
 
 class ShellServiceTest : public ::testing::Test {
 protected:
@@ -107,6 +120,22 @@ TEST_F(ShellServiceTest, ToolkitPaintingTraceHelpAndControlPanel) {
     std::string longText(600, 'W');
     ShellService(302, 0, reinterpret_cast<intptr_t>(longText.c_str()));
     EXPECT_EQ(std::strlen(ControlPanelTextGet(0)), static_cast<size_t>(kControlPanelTextMax - 1));
+}
+
+TEST_F(ShellServiceTest, FontAndSheetMouseGoToTheDisplay) {
+    g_serviceCalls.clear();
+    // Without the display's routines the services answer 0.
+    EXPECT_EQ(ShellService(4, 12, 1), 0);
+    EXPECT_EQ(ShellService(11, 3, 4), 0);
+    FrameHooks hooks{};
+    hooks.selectDisplayFont = SelectFont;
+    hooks.sheetMouse = SheetMouse;
+    FrameSetHooks(hooks);
+    EXPECT_EQ(ShellService(4, 12, 1), 40);
+    EXPECT_EQ(ShellService(11, 3, 4), 41);
+    using Call = std::pair<intptr_t, intptr_t>;
+    EXPECT_EQ(g_serviceCalls, (std::vector<Call>{{12, 1}, {3, 4}}));
+    FrameSetHooks(FrameHooks{});
 }
 
 class ShellFrameTest : public ShellServiceTest {

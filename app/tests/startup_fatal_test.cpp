@@ -1,5 +1,7 @@
 // The start-up sequence, its fatal boxes and the shut-down ladder, run in
 // process: the exit hook records the exit code instead of ending the test.
+// Also the start-up's choice of numeric engine: the coprocessor unless the s
+// switch forbids it, then the software engine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/engine/numeric.h"
 #include "core/addin/addin.h"
 #include "core/app/config.h"
 #include "core/app/hooks.h"
@@ -20,7 +23,7 @@
 #include "model/numbers/intl.h"
 #include "model/numbers/numfmt.h"
 #include "platform/kernel/system.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
 
@@ -65,7 +68,7 @@ protected:
         AppSetLadderTrace(RecordRow);
         AppSetFrameOps(AppFrameOps{FakeResLib, FakeShow, FakeFrameEnd});
         EventHooksReset();
-        HeadlessClearMessageBoxes();
+        UserClearMessageBoxes();
         g_exits.clear();
         g_rows.clear();
         g_resLibCalls = 0;
@@ -86,6 +89,7 @@ protected:
         AppSetExitHook(nullptr);
         EventHooksReset();
         UserReset();
+        NumEngineSelect(kNumEngineProcessor);
     }
 
     int Start(std::vector<std::string> args, int nCmdShow = 1) {
@@ -113,7 +117,7 @@ TEST_F(StartupTest, FullStartThenExitRunsEveryRow) {
     EXPECT_TRUE(AppStartFlags & kAppCharDisplay);
     // The first prompt is continued by task 4, a posted task.
     EXPECT_TRUE(g_taskTable.flags[kTaskPrompt] & kTaskPending);
-    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    EXPECT_TRUE(UserMessageBoxes().empty());
     // The add-in host was set up at state 60.
     ASSERT_TRUE(AddinHostReady());
     EXPECT_EQ(AddinHostRecord()->vector, AddinHostVector());
@@ -182,8 +186,8 @@ TEST_F(StartupTest, EveryFatalStep) {
         EXPECT_EQ(Start({}), 1);
         EXPECT_EQ(g_exits, std::vector<int>{1});
         EXPECT_EQ(g_rows, RowsFrom(c.state));
-        ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-        const HeadlessMessageBox& box = HeadlessMessageBoxes()[0];
+        ASSERT_EQ(UserMessageBoxes().size(), 1u);
+        const UserMessageBox& box = UserMessageBoxes()[0];
         // A box without a caption gets the window system's "Error".
         EXPECT_EQ(box.caption, *c.caption ? c.caption : "Error");
         if (c.text != nullptr) {
@@ -214,9 +218,9 @@ TEST_F(StartupTest, MissingIniFileEndsBeforeAnyWindow) {
     EXPECT_EQ(g_exits, std::vector<int>{1});
     EXPECT_EQ(g_rows, RowsFrom(10));
     EXPECT_EQ(g_resLibCalls, 0);
-    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-    EXPECT_EQ(HeadlessMessageBoxes()[0].text, "Cannot load QzrR5.INI file");
-    EXPECT_EQ(HeadlessMessageBoxes()[0].caption, "Error");
+    ASSERT_EQ(UserMessageBoxes().size(), 1u);
+    EXPECT_EQ(UserMessageBoxes()[0].text, "Cannot load QzrR5.INI file");
+    EXPECT_EQ(UserMessageBoxes()[0].caption, "Error");
 }
 
 TEST_F(StartupTest, OleFailureIsOnlyAnInformationBox) {
@@ -224,8 +228,8 @@ TEST_F(StartupTest, OleFailureIsOnlyAnInformationBox) {
     ASSERT_EQ(Start({}), 0);
     EXPECT_EQ(AppStartState, kStateRunning);
     EXPECT_TRUE(g_exits.empty());
-    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-    EXPECT_EQ(HeadlessMessageBoxes()[0].style & MB_ICONMASK, MB_ICONINFORMATION);
+    ASSERT_EQ(UserMessageBoxes().size(), 1u);
+    EXPECT_EQ(UserMessageBoxes()[0].style & MB_ICONMASK, MB_ICONINFORMATION);
 }
 
 TEST_F(StartupTest, SecondShutdownReturnsAtOnce) {
@@ -297,14 +301,40 @@ TEST_F(StartupTest, WelcomeDependsOnSkipAndShowCommand) {
     EXPECT_EQ(DlgLastPageShown(), kPageWelcome);
 }
 
+TEST_F(StartupTest, NumericEngineFollowsTheCoprocessorSwitch) {
+    ASSERT_TRUE(GetWinFlags() & WF_80x87) << "the table below assumes a coprocessor";
+    struct Case {
+        const char* args;   // one argument or none
+        uint16_t engine;
+    };
+    const Case cases[] = {
+        {nullptr, kNumEngineProcessor},
+        {"-s", kNumEngineSoftware},
+        {"/s", kNumEngineSoftware},
+        {"-S", kNumEngineProcessor},   // only the lower-case switch counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args ? c.args : "<none>");
+        AppStartupReset();
+        NumEngineSelect(c.engine == kNumEngineProcessor ? kNumEngineSoftware : kNumEngineProcessor);
+        std::vector<std::string> args;
+        if (c.args) {
+            args.emplace_back(c.args);
+        }
+        ASSERT_EQ(Start(args), 0);
+        EXPECT_EQ(NumEngineMode(), c.engine);
+        AppShutdown();
+    }
+}
+
 TEST(StartupEntry, RefusesToRunWithoutTheLauncher) {
-    HeadlessClearMessageBoxes();
+    UserClearMessageBoxes();
     AppStartupReset();
     EXPECT_EQ(WINMAIN(0, 0, "", 1), 0);
-    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-    EXPECT_EQ(HeadlessMessageBoxes()[0].text, kAppNeedsLauncher);
-    EXPECT_EQ(HeadlessMessageBoxes()[0].caption, kAppTitle);
-    EXPECT_EQ(HeadlessMessageBoxes()[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
+    ASSERT_EQ(UserMessageBoxes().size(), 1u);
+    EXPECT_EQ(UserMessageBoxes()[0].text, kAppNeedsLauncher);
+    EXPECT_EQ(UserMessageBoxes()[0].caption, kAppTitle);
+    EXPECT_EQ(UserMessageBoxes()[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(AppStartState, 0);
 }
 

@@ -21,7 +21,7 @@
 #include "model/recalc/recalc.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
 
@@ -60,7 +60,7 @@ TEST_F(FullStartTest, TypedFormulaRecalculatesThroughTheScheduler) {
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(AppStartState, kStateRunning);
     ASSERT_NE(AppFrameWindow(), 0);
-    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    EXPECT_TRUE(UserMessageBoxes().empty());
     // The start-up's own work (the first prompt) runs and the loop idles.
     EXPECT_EQ(AppMainLoop(), 0);
     EXPECT_GE(g_waits, 1);
@@ -93,7 +93,7 @@ TEST_F(FullStartTest, TypedFormulaRecalculatesThroughTheScheduler) {
     EXPECT_EQ(AppExit(), kErrOk);
     EXPECT_EQ(g_exits, std::vector<int>{0});
     EXPECT_EQ(AppFrameWindow(), 0);
-    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    EXPECT_TRUE(UserMessageBoxes().empty());
 }
 
 // The model's idle work is requested by the model and done by the loop:

@@ -10,10 +10,6 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
-// The window manager may not be linked into every program that reports
-// errors (tools, tests of the core); without it the box is skipped.
-extern int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) __attribute__((weak));
-
 ErrStack g_errStack = {};
 ErrCurrent g_errCurrent;
 uint16_t ErrHasHelp = 1;
@@ -118,9 +114,6 @@ int PlainBox(HWND owner, const char* text, const char* caption, UINT style) {
     TmbcsToHost(text, host, sizeof host);
     if (g_hooks.messageBox) {
         return g_hooks.messageBox(owner, host, caption, style);
-    }
-    if (MessageBox == nullptr) {
-        return IDOK;
     }
     return MessageBox(owner, host, caption, style);
 }

@@ -237,8 +237,12 @@ ErrCode RecordShift(int index, int undoDelta) {
     return Recorded(UndoRecordBytes(kUndoFileSheetShift, buf, 4));
 }
 
+// The sheet set moves with the sheets; then whoever keeps more per sheet is
+// told.
 void Tell(int start, int count) {
-    if (List().shiftHook && count) List().shiftHook(start, count);
+    if (count == 0) return;
+    SheetBitsShift(count, start);
+    if (List().shiftHook) List().shiftHook(start, count);
 }
 
 // Releases what the program keeps for a file while its record is still in

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/ipc/ipc.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/win.h"
 #include "testsupport/driver.h"
@@ -39,7 +39,7 @@ class PreloaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UserReset();
-        HeadlessClearMessageBoxes();
+        UserClearMessageBoxes();
         g_execLine.clear();
         g_execShow = 0;
         g_execResult = 33;
@@ -146,8 +146,8 @@ TEST_F(PreloaderTest, FailedStartIsReportedWithItsNumber) {
     ASSERT_TRUE(Start(d, ""));
     EXPECT_TRUE(d.Ended());
     EXPECT_EQ(d.ExitCode(), 0);
-    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-    const HeadlessMessageBox& box = HeadlessMessageBoxes()[0];
+    ASSERT_EQ(UserMessageBoxes().size(), 1u);
+    const UserMessageBox& box = UserMessageBoxes()[0];
     EXPECT_EQ(box.caption, "Calcora for Windows");
     EXPECT_EQ(box.text,
               "Kan ikke starte Calcora. Noter feilmeldingsnummeret for Windows-utf\xF8ring:  2.");
@@ -164,8 +164,8 @@ TEST_F(PreloaderTest, MainProgramFromAnotherPlaceIsNotUsed) {
     EXPECT_TRUE(PreloaderGetState().foundRunning);
     EXPECT_EQ(PreloaderGetState().handedAtom, 0);
     EXPECT_TRUE(g_execLine.empty());
-    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-    EXPECT_EQ(HeadlessMessageBoxes()[0].text, "Kan ikke starte flere kopier av Calcora for Windows.");
+    ASSERT_EQ(UserMessageBoxes().size(), 1u);
+    EXPECT_EQ(UserMessageBoxes()[0].text, "Kan ikke starte flere kopier av Calcora for Windows.");
     WNDCLASS wc{};
     EXPECT_FALSE(GetClassInfo(other, kPreloaderClass, &wc));
 }
@@ -252,7 +252,7 @@ TEST_F(PreloaderTest, SecondStartHandsOverToTheRunningProgram) {
         {"-l RAPPORT.CW4", SW_SHOWNORMAL, "RAPPORT.CW4", false, false},   // restored
     };
     for (const Case& c : cases) {
-        HeadlessClearMessageBoxes();
+        UserClearMessageBoxes();
         g_execLine.clear();
         EXPECT_EQ(PreloaderMain(instance_, c.cmdLine.c_str(), c.show), 0) << c.cmdLine;
         const PreloaderState& s = PreloaderGetState();
@@ -260,10 +260,10 @@ TEST_F(PreloaderTest, SecondStartHandsOverToTheRunningProgram) {
         EXPECT_TRUE(g_execLine.empty()) << c.cmdLine;     // no second main program
         EXPECT_EQ(s.splash, 0) << c.cmdLine;
         if (c.refused) {
-            ASSERT_EQ(HeadlessMessageBoxes().size(), 1u) << c.cmdLine;
-            EXPECT_EQ(HeadlessMessageBoxes()[0].text.rfind("Filbanen er for lang", 0), 0u);
+            ASSERT_EQ(UserMessageBoxes().size(), 1u) << c.cmdLine;
+            EXPECT_EQ(UserMessageBoxes()[0].text.rfind("Filbanen er for lang", 0), 0u);
         } else {
-            EXPECT_TRUE(HeadlessMessageBoxes().empty()) << c.cmdLine;
+            EXPECT_TRUE(UserMessageBoxes().empty()) << c.cmdLine;
         }
         if (c.handed == nullptr) {
             EXPECT_EQ(s.handedAtom, 0) << c.cmdLine;

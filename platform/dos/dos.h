@@ -267,9 +267,3 @@ struct DosTimeInfo {
 // Date and time of day, as DOS functions 2Ah and 2Ch give them.
 void DosGetSystemDate(DosDateInfo* date);
 void DosGetSystemTime(DosTimeInfo* time);
-
-// ---- Internal, for tests ---------------------------------------------------
-
-// Forgets drive map, current directories and code page (back to defaults);
-// open handles stay.
-void DosResetState();

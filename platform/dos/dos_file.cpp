@@ -2,7 +2,7 @@
 //
 // Every open handle has, besides its file descriptor, a descriptor of the
 // file's share record: a small file in "<runtime folder>/share" named after
-// the file's device and inode. Open-file-description locks on bytes of that
+// the file's device and inode (so every name of the file finds it). Open-file-description locks on bytes of that
 // record say what the handles of every process have open:
 //   kShareBase + 0..3   read access, write access, deny read, deny write
 //   kShareBase + 4, 5   a compatibility-mode open, any other open
@@ -190,6 +190,33 @@ namespace dosi {
 std::string RuntimeDir() {
     const char* dir = KrnRuntimeDir();
     return dir != nullptr ? std::string(dir) : std::string();
+}
+
+DosErr CheckNotHeld(const struct stat& st) {
+    std::string path = ShareRecordPath(st);
+    if (path.empty()) return DOSERR_OK;  // no record can exist: nothing is open
+    int fd = -1;
+    for (;;) {
+        fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return errno == ENOENT ? DOSERR_OK : dosi::ErrnoToDos(errno);
+        if (OfdLock(fd, F_WRLCK, kMutex, 1, true) != 0) {
+            close(fd);
+            return DOSERR_SHARING_VIOLATION;
+        }
+        struct stat mine {}, named {};
+        if (fstat(fd, &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+            mine.st_dev == named.st_dev) {
+            break;
+        }
+        close(fd);  // removed by the last handle meanwhile: look again
+    }
+    // Removing or renaming a file is a write to it: refused while an open
+    // denies writing, as a compatibility-mode open of another process does.
+    const off_t own = kCompatBase + getpid();
+    const bool held = OthersHold(fd, kDenyWrite, 1) || OthersHold(fd, kCompatBase, own - kCompatBase) ||
+                      OthersHold(fd, own + 1, kCompatSpan - (own + 1 - kCompatBase));
+    close(fd);  // drops the mutex
+    return held ? DOSERR_SHARING_VIOLATION : DOSERR_OK;
 }
 
 }  // namespace dosi

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace dosi {
@@ -45,6 +46,12 @@ bool IsForbiddenInput(uint8_t c);
 // The per-user runtime folder (mode 0700), created when missing; empty when
 // it cannot be made safe.
 std::string RuntimeDir();
+
+// DOSERR_SHARING_VIOLATION when an open handle of any of the program's
+// processes denies writing to the file (deny write, deny all, or a
+// compatibility-mode open of another process), which forbids deleting or
+// renaming it; DOSERR_OK otherwise.
+DosErr CheckNotHeld(const struct stat& st);
 
 // True when the drive's current directory is the given Linux path.
 bool IsSomeCurrentDir(const std::string& linuxPath);

@@ -1,5 +1,6 @@
 // Drives, path resolution, directories and directory search.
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/testapi.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -426,6 +427,10 @@ DosErr DosDelete(const char* path) {
     if (!S_ISLNK(st.st_mode) && (dosi::AttributesOf(st.st_mode, r.comps.back()) & DOS_ATTR_READONLY)) {
         return DOSERR_ACCESS_DENIED;
     }
+    if (S_ISREG(st.st_mode)) {
+        err = dosi::CheckNotHeld(st);
+        if (err != DOSERR_OK) return err;
+    }
     if (unlink(linux.c_str()) != 0) return dosi::ErrnoToDos(errno);
     return DOSERR_OK;
 }
@@ -441,6 +446,11 @@ DosErr DosRename(const char* oldPath, const char* newPath) {
     if (from.comps.empty() || to.comps.empty()) return DOSERR_ACCESS_DENIED;
     std::string src = from.Linux();
     std::string dst = to.Linux();
+    struct stat held {};
+    if (lstat(src.c_str(), &held) == 0 && S_ISREG(held.st_mode)) {
+        err = dosi::CheckNotHeld(held);
+        if (err != DOSERR_OK) return err;
+    }
     if (to.lastExists) {
         // Only a change of spelling of the same entry is allowed over an
         // existing name; the new spelling is the one given.

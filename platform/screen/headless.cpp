@@ -1,5 +1,5 @@
 // The desktop kept in memory: input comes from tests, pixels are read back.
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 
 #include <cairo.h>
 #include <poll.h>
@@ -12,8 +12,6 @@
 namespace {
 
 struct HeadlessState {
-    std::deque<int> answers;
-    std::vector<HeadlessMessageBox> boxes;
     std::string title;
     uint16_t cursorShape = 0;
     ScreenCursorImage cursorImage;
@@ -149,26 +147,6 @@ bool HeadlessWritePng(const char* path) {
     bool ok = cairo_surface_write_to_png(cs, path) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(cs);
     return ok;
-}
-
-void HeadlessQueueMessageBoxAnswer(int answer) { H().answers.push_back(answer); }
-
-int HeadlessMessageBoxShown(const char* caption, const char* text, uint16_t style, int defaultAnswer) {
-    HeadlessState& h = H();
-    int answer = defaultAnswer;
-    if (!h.answers.empty()) {
-        answer = h.answers.front();
-        h.answers.pop_front();
-    }
-    h.boxes.push_back(HeadlessMessageBox{caption != nullptr ? caption : "", text != nullptr ? text : "", style, answer});
-    return answer;
-}
-
-const std::vector<HeadlessMessageBox>& HeadlessMessageBoxes() { return H().boxes; }
-
-void HeadlessClearMessageBoxes() {
-    H().boxes.clear();
-    H().answers.clear();
 }
 
 std::string HeadlessTitle() { return H().title; }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/screen/backend.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 
 namespace {
 

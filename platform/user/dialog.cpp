@@ -13,7 +13,6 @@
 #include "platform/kernel/resource.h"
 #include "platform/screen/screen.h"
 #include "platform/user/internal.h"
-#include "platform/user/testapi.h"
 
 namespace user {
 
@@ -199,8 +198,6 @@ DialogState* StateOf(HWND dlg) {
     return it != Dialogs().end() ? &it->second : nullptr;
 }
 
-void (*g_modalIdleHook)(HWND) = nullptr;
-int g_abandoned = 0;
 
 // Average width of the letters and height of a font (0: the system font).
 void FontUnits(HFONT font, int* cx, int* cy) {
@@ -379,9 +376,6 @@ void RegisterDialogClass() {
 }  // namespace user
 
 using namespace user;
-
-void UserSetModalIdleHook(void (*hook)(HWND dlg)) { g_modalIdleHook = hook; }
-int UserDialogsAbandoned() { return g_abandoned; }
 
 LONG GetDialogBaseUnits() {
     int cx;
@@ -613,30 +607,14 @@ int UserDialogBoxBytes(HINSTANCE instance, const BYTE* bytes, DWORD size, HWND o
             if (owner != 0 && cur != nullptr && !cur->noIdleMessage && IsWindow(owner) != 0) {
                 SendMessage(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, MAKELPARAM(dlg, 0));
             }
-            if (ScreenIsHeadless() && g_modalIdleHook != nullptr) {
-                g_modalIdleHook(dlg);
-            }
+            CallModalIdleHook(dlg);
             continue;
         }
-        if (!ScreenIsHeadless()) {
-            WaitMessage();
-            idleSent = false;
-            continue;
-        }
-        // On the headless desktop only the test gives input, and it is
-        // waiting for this call: wait for timers that are about due, for a
-        // short while in all, then give the dialog up as cancelled.
-        int wait = NextTimerWait();
-        constexpr uint32_t kHeadlessPatienceMs = 1000;
-        if (wait >= 0 && wait <= 250 && idleWaited + static_cast<uint32_t>(wait) <= kHeadlessPatienceMs) {
-            uint32_t before = ScreenTickCount();
-            ScreenWait(wait, IpcFd());
-            idleWaited += std::max<uint32_t>(ScreenTickCount() - before, 1);
+        if (WaitForModalInput(&idleWaited)) {
             idleSent = false;
             continue;
         }
         // As if Escape was pressed; a dialog that ignores that still ends.
-        ++g_abandoned;
         Command(dlg, IDCANCEL, GetDlgItem(dlg, IDCANCEL), BN_CLICKED);
         DialogState* after = StateOf(dlg);
         if (after != nullptr && !after->ended) {

@@ -167,6 +167,8 @@ bool MenuActive();
 void MenuStartKeyboard(HWND hwnd, uint8_t ch, bool sysMenu);
 void MenuStartMouse(HWND hwnd, int x, int y);
 void MenuCancel();
+// Closes the open menu when the menu is one of its levels.
+void MenuCloseIfOpen(HMENU menu);
 int MenuBarHitItem(Window* w, int x, int y);
 // Rows the window's menu bar takes at the given window width (at least 1).
 int MenuBarRows(const Window* w, int windowWidth);
@@ -194,6 +196,13 @@ void MdiSyncMaximized(HWND client);
 void RegisterSystemClasses();
 
 // Keyboard.
+struct KeyboardState {
+    BYTE keys[256] = {};       // as the messages taken so far show them
+    BYTE asyncKeys[256] = {};  // as the input that has arrived shows them
+    uint8_t keyChar[256] = {};
+};
+KeyboardState& Kbd();
+void ResetKeyboardState();  // keys up and untoggled
 void SetKeyDown(uint16_t vk, bool down, bool async);
 bool KeyIsDown(uint16_t vk);
 uint8_t CharOfKey(uint16_t vk, bool shift, bool ctrl, bool caps);
@@ -207,6 +216,7 @@ uint8_t MnemonicOf(const char* text);
 // Hooks.
 bool CallMsgFilterHooks(MSG* msg, int code);
 void CallGetMessageHooks(MSG* msg);
+void ResetHooks();
 
 // Cursors and icons.
 void ApplyCursor();
@@ -240,12 +250,35 @@ bool IpcActivateRemote(const Window* w);
 // Dialogs and controls.
 void RegisterControlClasses();
 void RegisterDialogClass();
+// Modal loops (dialogs, message boxes) out of input: the test's idle hook
+// on the headless desktop (once per idle spell), then a wait for input.
+// WaitForModalInput answers false when a headless loop has waited long
+// enough in all (*waited, in milliseconds) and must give up: it is then
+// counted as abandoned.
+void CallModalIdleHook(HWND win);
+bool WaitForModalInput(uint32_t* waited);
+// Message boxes shown on the headless desktop, recorded for tests: the
+// index of the record, then the answer the box ended with.
+size_t RecordMessageBox(const char* caption, const char* text, UINT style);
+void RecordMessageBoxAnswer(size_t index, int answer);
 // A click of a button control: auto check boxes and radio buttons change
 // their state, then the parent is told BN_CLICKED.
 void ButtonClick(HWND hwnd);
 
-// Windows.
+// Classes.
 ATOM RegisterClassInternal(const WNDCLASS* wc, bool system);
+WndClass* FindClass(LPCSTR name, HINSTANCE instance, bool anyInstance);
+// Names compared as class names are: letter case ignored.
+bool NameEq(const std::string& a, LPCSTR b);
+// Little-endian values of `size` bytes in the extra bytes of a class or a
+// window: 0 is read and nothing written where they do not lie wholly inside.
+uint32_t ReadExtra(const std::vector<uint8_t>& extra, int index, int size);
+bool WriteExtra(std::vector<uint8_t>& extra, int index, int size, uint32_t value);
+// Forgets the program's classes that no window uses (system ones stay).
+void ResetClasses();
+
+// Windows.
+void EnsureDesktop();
 HWND ProxyFor(int32_t pid, uint16_t remoteHwnd);
 void ResetWindows();
 void FreeGraveyard();

@@ -6,13 +6,10 @@
 #include <cctype>
 #include <string>
 
+#include "platform/ipc/ipc.h"
 #include "platform/kernel/atom.h"
 #include "platform/screen/screen.h"
 #include "platform/user/internal.h"
-
-#ifdef CALCORA_HAVE_IPC
-#include "platform/ipc/ipc.h"
-#endif
 
 namespace user {
 
@@ -20,7 +17,6 @@ namespace {
 
 bool g_started = false;
 
-#ifdef CALCORA_HAVE_IPC
 void Sink(uint16_t hwnd, uint16_t msg, uint16_t wParam, uint32_t lParam) {
     LPARAM l = static_cast<LPARAM>(static_cast<int32_t>(lParam));
     if (hwnd == HWND_BROADCAST || hwnd == 0) {
@@ -111,12 +107,10 @@ std::string ProgramName() {
     }
     return s;
 }
-#endif
 
 }  // namespace
 
 void IpcInit() {
-#ifdef CALCORA_HAVE_IPC
     static pid_t startedBy = 0;
     if (g_started && startedBy == getpid()) {
         return;
@@ -131,31 +125,23 @@ void IpcInit() {
         IpcSetSink(Sink);
         IpcSetActivateSink(ActivateSink);
     }
-#endif
 }
 
 int IpcFd() {
-#ifdef CALCORA_HAVE_IPC
     IpcInit();
     return g_started ? IpcPollFd() : -1;
-#else
-    return -1;
-#endif
 }
 
 void IpcPumpNow() {
-#ifdef CALCORA_HAVE_IPC
     IpcInit();
     if (g_started) {
         IpcPump();
         RunActivations();
         SyncStates();
     }
-#endif
 }
 
 void IpcRegisterTopLevel(Window* w) {
-#ifdef CALCORA_HAVE_IPC
     if (w->cls->system) {
         return;
     }
@@ -163,23 +149,15 @@ void IpcRegisterTopLevel(Window* w) {
     if (g_started) {
         IpcRegisterWindow(w->hwnd, w->cls->name.c_str(), w->title.c_str());
     }
-#else
-    (void)w;
-#endif
 }
 
 void IpcUnregisterTopLevel(Window* w) {
-#ifdef CALCORA_HAVE_IPC
     if (g_started) {
         IpcUnregisterWindow(w->hwnd);
     }
-#else
-    (void)w;
-#endif
 }
 
 bool IpcFindRemote(LPCSTR cls, LPCSTR title, HWND* out) {
-#ifdef CALCORA_HAVE_IPC
     if (cls == nullptr || IS_INTRESOURCE(cls)) {
         return false;
     }
@@ -190,63 +168,32 @@ bool IpcFindRemote(LPCSTR cls, LPCSTR title, HWND* out) {
     }
     *out = ProxyFor(rw.pid, rw.hwnd);
     return *out != 0;
-#else
-    (void)cls;
-    (void)title;
-    (void)out;
-    return false;
-#endif
 }
 
 bool IpcPostRemote(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
-#ifdef CALCORA_HAVE_IPC
     IpcInit();
     if (!g_started) {
         return false;
     }
     IpcRemoteWindow rw{w->remotePid, w->remoteHwnd};
     return IpcPost(rw, msg, wParam, static_cast<uint32_t>(lParam)) == 0;
-#else
-    (void)w;
-    (void)msg;
-    (void)wParam;
-    (void)lParam;
-    return false;
-#endif
 }
 
 void IpcBroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-#ifdef CALCORA_HAVE_IPC
     IpcInit();
     if (g_started) {
         IpcBroadcast(msg, wParam, static_cast<uint32_t>(lParam));
     }
-#else
-    (void)msg;
-    (void)wParam;
-    (void)lParam;
-#endif
 }
 
 bool IpcRemoteState(const Window* w, uint16_t* state) {
-#ifdef CALCORA_HAVE_IPC
     IpcInit();
     return IpcWindowState(IpcRemoteWindow{w->remotePid, w->remoteHwnd}, state);
-#else
-    (void)w;
-    (void)state;
-    return false;
-#endif
 }
 
 bool IpcActivateRemote(const Window* w) {
-#ifdef CALCORA_HAVE_IPC
     IpcInit();
     return g_started && IpcActivate(IpcRemoteWindow{w->remotePid, w->remoteHwnd}) == 0;
-#else
-    (void)w;
-    return false;
-#endif
 }
 
 UINT GlobalAtomFor(LPCSTR name) { return GlobalAddAtom(name); }

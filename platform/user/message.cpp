@@ -1,5 +1,5 @@
 // The message queue: posted and sent messages, input from the desktop,
-// paints, timers, WM_QUIT, hooks and the keyboard state.
+// paints, timers and WM_QUIT.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,6 @@
 
 #include "platform/screen/screen.h"
 #include "platform/user/internal.h"
-#include "platform/user/testapi.h"
 
 namespace user {
 
@@ -27,11 +26,6 @@ struct Timer {
     uint32_t firedRound = 0;
 };
 
-struct Hook {
-    int id = 0;
-    HOOKPROC proc = nullptr;
-    HHOOK handle = 0;
-};
 
 struct Queue {
     std::deque<MSG> posted;
@@ -41,11 +35,6 @@ struct Queue {
     UINT nextTimerId = 1;
     LONG msgTime = 0;
     DWORD msgPos = 0;
-    BYTE keys[256] = {};
-    BYTE asyncKeys[256] = {};
-    uint8_t keyChar[256] = {};
-    std::vector<Hook> hooks;  // newest first
-    HHOOK nextHook = 1;
     std::map<std::string, UINT> registered;  // when no global atoms are available
     UINT nextRegistered = 0xC000;
     // Double clicks.
@@ -107,16 +96,15 @@ LPARAM KeyLParam(uint16_t scan, bool alt, bool wasDown, bool up) {
 }
 
 void KeyInput(const ScreenEvent& e) {
-    Queue& q = Q();
     bool down = e.kind == ScreenEventKind::KeyDown;
     uint16_t vk = e.vk & 0xFF;
-    bool wasDown = (q.asyncKeys[vk] & 0x80) != 0;
+    bool wasDown = (Kbd().asyncKeys[vk] & 0x80) != 0;
     SetKeyDown(vk, down, true);
     if (down) {
         RememberKeyChar(vk, e.ch);
     }
-    bool alt = (q.asyncKeys[VK_MENU] & 0x80) != 0;
-    bool ctrl = (q.asyncKeys[VK_CONTROL] & 0x80) != 0;
+    bool alt = (Kbd().asyncKeys[VK_MENU] & 0x80) != 0;
+    bool ctrl = (Kbd().asyncKeys[VK_CONTROL] & 0x80) != 0;
     UINT msg = down ? WM_KEYDOWN : WM_KEYUP;
     if ((alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU)) {
         msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
@@ -129,8 +117,8 @@ void KeyInput(const ScreenEvent& e) {
         uint8_t ch = 0;
         if (down) {
             ch = e.ch != 0 ? e.ch
-                           : CharOfKey(vk, (q.asyncKeys[VK_SHIFT] & 0x80) != 0, false,
-                                       (q.asyncKeys[VK_CAPITAL] & 1) != 0);
+                           : CharOfKey(vk, (Kbd().asyncKeys[VK_SHIFT] & 0x80) != 0, false,
+                                       (Kbd().asyncKeys[VK_CAPITAL] & 1) != 0);
         }
         if (MenuTrackingKey(msg, vk, ch)) {
             SetKeyDown(vk, down, false);  // the menu took the key: its state still changes
@@ -174,13 +162,12 @@ UINT ButtonMsg(uint8_t button, bool down) {
 }
 
 WPARAM MouseKeys() {
-    Queue& q = Q();
     WPARAM k = 0;
-    if ((q.asyncKeys[VK_LBUTTON] & 0x80) != 0) k |= MK_LBUTTON;
-    if ((q.asyncKeys[VK_RBUTTON] & 0x80) != 0) k |= MK_RBUTTON;
-    if ((q.asyncKeys[VK_MBUTTON] & 0x80) != 0) k |= MK_MBUTTON;
-    if ((q.asyncKeys[VK_SHIFT] & 0x80) != 0) k |= MK_SHIFT;
-    if ((q.asyncKeys[VK_CONTROL] & 0x80) != 0) k |= MK_CONTROL;
+    if ((Kbd().asyncKeys[VK_LBUTTON] & 0x80) != 0) k |= MK_LBUTTON;
+    if ((Kbd().asyncKeys[VK_RBUTTON] & 0x80) != 0) k |= MK_RBUTTON;
+    if ((Kbd().asyncKeys[VK_MBUTTON] & 0x80) != 0) k |= MK_MBUTTON;
+    if ((Kbd().asyncKeys[VK_SHIFT] & 0x80) != 0) k |= MK_SHIFT;
+    if ((Kbd().asyncKeys[VK_CONTROL] & 0x80) != 0) k |= MK_CONTROL;
     return k;
 }
 
@@ -414,139 +401,14 @@ void KillTimersOf(HWND hwnd) {
     t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.hwnd == hwnd; }), t.end());
 }
 
-// ---- keyboard ----
-
-void SetKeyDown(uint16_t vk, bool down, bool async) {
-    Queue& q = Q();
-    BYTE* keys = async ? q.asyncKeys : q.keys;
-    vk &= 0xFF;
-    if (down) {
-        if ((keys[vk] & 0x80) == 0) {
-            keys[vk] ^= 1;  // toggled on every press
-        }
-        keys[vk] |= 0x80;
-    } else {
-        keys[vk] &= static_cast<BYTE>(~0x80);
-    }
-}
-
-bool KeyIsDown(uint16_t vk) { return (Q().keys[vk & 0xFF] & 0x80) != 0; }
-
-void RememberKeyChar(uint16_t vk, uint8_t ch) { Q().keyChar[vk & 0xFF] = ch; }
-
-uint8_t TakeKeyChar(uint16_t vk) { return Q().keyChar[vk & 0xFF]; }
-
-uint8_t Upper1252(uint8_t c) {
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<uint8_t>(c - 32);
-    }
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
-        return static_cast<uint8_t>(c - 32);
-    }
-    if (c == 0x9A || c == 0x9C || c == 0x9E) {
-        return static_cast<uint8_t>(c - 16);
-    }
-    if (c == 0xFF) {
-        return 0x9F;
-    }
-    return c;
-}
-
-uint8_t MnemonicOf(const char* text) {
-    for (const char* p = text; p[0] != 0 && p[1] != 0; ++p) {
-        if (p[0] == '&') {
-            if (p[1] == '&') {
-                ++p;
-                continue;
-            }
-            return Upper1252(static_cast<uint8_t>(p[1]));
-        }
-    }
-    return 0;
-}
-
-uint8_t CharOfKey(uint16_t vk, bool shift, bool ctrl, bool caps) {
-    if (ctrl) {
-        if (vk >= 'A' && vk <= 'Z') {
-            return static_cast<uint8_t>(vk - 'A' + 1);
-        }
-        switch (vk) {
-            case VK_RETURN: return 0x0A;
-            case VK_BACK: return 0x7F;
-            case VK_ESCAPE: return 0x1B;
-            case VK_OEM_4: return 0x1B;
-            case VK_OEM_5: return 0x1C;
-            case VK_OEM_6: return 0x1D;
-            default: return 0;
-        }
-    }
-    if (vk >= 'A' && vk <= 'Z') {
-        return static_cast<uint8_t>((shift != caps) ? vk : vk + 32);
-    }
-    if (vk >= '0' && vk <= '9') {
-        static const char shifted[] = ")!@#$%^&*(";
-        return static_cast<uint8_t>(shift ? shifted[vk - '0'] : vk);
-    }
-    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {
-        return static_cast<uint8_t>('0' + (vk - VK_NUMPAD0));
-    }
-    switch (vk) {
-        case VK_SPACE: return ' ';
-        case VK_RETURN: return 0x0D;
-        case VK_BACK: return 0x08;
-        case VK_TAB: return 0x09;
-        case VK_ESCAPE: return 0x1B;
-        case VK_MULTIPLY: return '*';
-        case VK_ADD: return '+';
-        case VK_SUBTRACT: return '-';
-        case VK_DECIMAL: return '.';
-        case VK_DIVIDE: return '/';
-        case VK_OEM_1: return shift ? ':' : ';';
-        case VK_OEM_PLUS: return shift ? '+' : '=';
-        case VK_OEM_COMMA: return shift ? '<' : ',';
-        case VK_OEM_MINUS: return shift ? '_' : '-';
-        case VK_OEM_PERIOD: return shift ? '>' : '.';
-        case VK_OEM_2: return shift ? '?' : '/';
-        case VK_OEM_3: return shift ? '~' : '`';
-        case VK_OEM_4: return shift ? '{' : '[';
-        case VK_OEM_5: return shift ? '|' : '\\';
-        case VK_OEM_6: return shift ? '}' : ']';
-        case VK_OEM_7: return shift ? '"' : '\'';
-        default: return 0;
-    }
-}
-
-// ---- hooks ----
-
-bool CallMsgFilterHooks(MSG* msg, int code) {
-    std::vector<Hook> hooks = Q().hooks;
-    for (const Hook& h : hooks) {
-        if (h.id == WH_MSGFILTER && h.proc(code, 0, reinterpret_cast<LPARAM>(msg)) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void CallGetMessageHooks(MSG* msg) {
-    std::vector<Hook> hooks = Q().hooks;
-    for (const Hook& h : hooks) {
-        if (h.id == WH_GETMESSAGE) {
-            h.proc(HC_ACTION, 0, reinterpret_cast<LPARAM>(msg));
-            return;  // the hook passes it on with CallNextHookEx
-        }
-    }
-}
-
 void ResetQueue() {
     Queue& q = Q();
     q.posted.clear();
     q.quit = false;
     q.timers.clear();
     q.nextTimerId = 1;
-    std::memset(q.keys, 0, sizeof q.keys);
-    std::memset(q.asyncKeys, 0, sizeof q.asyncKeys);
-    q.hooks.clear();
+    ResetKeyboardState();
+    ResetHooks();
     q.lastDownMsg = 0;
     q.altAlone = false;
 }
@@ -768,11 +630,11 @@ BOOL TranslateMessage(const MSG* msg) {
     }
     uint16_t vk = msg->wParam & 0xFF;
     Queue& q = Q();
-    bool alt = (q.keys[VK_MENU] & 0x80) != 0;
-    bool ctrl = (q.keys[VK_CONTROL] & 0x80) != 0 && !alt;
+    bool alt = (Kbd().keys[VK_MENU] & 0x80) != 0;
+    bool ctrl = (Kbd().keys[VK_CONTROL] & 0x80) != 0 && !alt;
     uint8_t ch = TakeKeyChar(vk);
-    if (ch == 0 || (alt && ch >= 'A' && ch <= 'Z' && (q.keys[VK_SHIFT] & 0x80) == 0)) {
-        ch = CharOfKey(vk, (q.keys[VK_SHIFT] & 0x80) != 0, ctrl, (q.keys[VK_CAPITAL] & 1) != 0);
+    if (ch == 0 || (alt && ch >= 'A' && ch <= 'Z' && (Kbd().keys[VK_SHIFT] & 0x80) == 0)) {
+        ch = CharOfKey(vk, (Kbd().keys[VK_SHIFT] & 0x80) != 0, ctrl, (Kbd().keys[VK_CAPITAL] & 1) != 0);
     }
     if (ch == 0) {
         return TRUE;
@@ -913,132 +775,3 @@ BOOL KillTimer(HWND hwnd, UINT id) {
     }
     return FALSE;
 }
-
-// ---- keyboard state ----
-
-int GetKeyState(int vk) {
-    BYTE b = Q().keys[vk & 0xFF];
-    int v = (b & 0x80) != 0 ? static_cast<int>(static_cast<int16_t>(0xFF80)) : 0;
-    return v | (b & 1);
-}
-
-int GetAsyncKeyState(int vk) {
-    BYTE b = Q().asyncKeys[vk & 0xFF];
-    return (b & 0x80) != 0 ? static_cast<int>(static_cast<int16_t>(0x8000)) : 0;
-}
-
-void GetKeyboardState(BYTE* state) {
-    if (state != nullptr) {
-        std::memcpy(state, Q().keys, 256);
-    }
-}
-
-void SetKeyboardState(const BYTE* state) {
-    if (state != nullptr) {
-        std::memcpy(Q().keys, state, 256);
-    }
-}
-
-int ToAscii(UINT vk, UINT, const BYTE* keyState, DWORD* out, UINT) {
-    const BYTE* k = keyState != nullptr ? keyState : Q().keys;
-    uint8_t ch = CharOfKey(static_cast<uint16_t>(vk & 0xFF), (k[VK_SHIFT] & 0x80) != 0,
-                           (k[VK_CONTROL] & 0x80) != 0 && (k[VK_MENU] & 0x80) == 0, (k[VK_CAPITAL] & 1) != 0);
-    if (ch == 0) {
-        return 0;
-    }
-    if (out != nullptr) {
-        *out = ch;
-    }
-    return 1;
-}
-
-DWORD OemKeyScan(WORD oemChar) {
-    uint8_t c = Upper1252(static_cast<uint8_t>(oemChar));
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-        return c;
-    }
-    return 0xFFFFFFFFu;
-}
-
-UINT MapVirtualKey(UINT code, UINT mapType) {
-    if (mapType == 2) {
-        uint8_t ch = CharOfKey(static_cast<uint16_t>(code & 0xFF), false, false, false);
-        return Upper1252(ch);
-    }
-    return code;
-}
-
-// ---- hooks ----
-
-HOOKPROC SetWindowsHook(int idHook, HOOKPROC proc) {
-    if ((idHook != WH_MSGFILTER && idHook != WH_GETMESSAGE) || proc == nullptr) {
-        return nullptr;
-    }
-    Queue& q = Q();
-    HOOKPROC previous = nullptr;
-    for (const Hook& h : q.hooks) {
-        if (h.id == idHook) {
-            previous = h.proc;
-            break;
-        }
-    }
-    q.hooks.insert(q.hooks.begin(), Hook{idHook, proc, q.nextHook++});
-    return previous;
-}
-
-BOOL UnhookWindowsHook(int idHook, HOOKPROC proc) {
-    auto& v = Q().hooks;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (it->id == idHook && it->proc == proc) {
-            v.erase(it);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-LRESULT DefHookProc(int code, WPARAM wParam, LPARAM lParam, HOOKPROC* next) {
-    if (next == nullptr || *next == nullptr) {
-        return 0;
-    }
-    return (*next)(code, wParam, lParam);
-}
-
-HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE, HTASK) {
-    if ((idHook != WH_MSGFILTER && idHook != WH_GETMESSAGE) || proc == nullptr) {
-        return 0;
-    }
-    Queue& q = Q();
-    HHOOK h = q.nextHook++;
-    q.hooks.insert(q.hooks.begin(), Hook{idHook, proc, h});
-    return h;
-}
-
-BOOL UnhookWindowsHookEx(HHOOK hook) {
-    auto& v = Q().hooks;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (it->handle == hook) {
-            v.erase(it);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
-    std::vector<Hook> v = Q().hooks;
-    int id = 0;
-    bool found = false;
-    for (const Hook& h : v) {
-        if (found && h.id == id) {
-            return h.proc(code, wParam, lParam);
-        }
-        if (h.handle == hook) {
-            found = true;
-            id = h.id;
-        }
-    }
-    return 0;
-}
-
-BOOL CallMsgFilter(MSG* msg, int code) { return CallMsgFilterHooks(msg, code) ? TRUE : FALSE; }

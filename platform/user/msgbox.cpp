@@ -1,13 +1,13 @@
-// Message boxes. On the headless desktop a box is recorded and takes the
-// answer a test has queued; otherwise it is a window of its own with its
-// own modal loop.
+// Message boxes: a window of their own with their own modal loop, on every
+// screen. On the headless desktop the loop runs out of input as a dialog's
+// does (the test's idle hook, then the box ends with its Escape answer), and
+// every box is recorded for the tests.
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/screen/headless.h"
 #include "platform/screen/screen.h"
 #include "platform/user/internal.h"
 
@@ -203,9 +203,6 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::vector<BoxButton> buttons = ButtonsOf(type);
     int def = DefaultIndex(type, buttons.size());
     const char* cap = caption != nullptr ? caption : "Error";
-    if (ScreenIsHeadless()) {
-        return HeadlessMessageBoxShown(cap, text != nullptr ? text : "", static_cast<uint16_t>(type), buttons[def].id);
-    }
     BoxState s;
     s.text = text != nullptr ? text : "";
     s.type = type;
@@ -254,11 +251,30 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         }
     }
     HWND prevActive = GetActiveWindow();
+    const bool recorded = ScreenIsHeadless();
+    const size_t record = recorded ? RecordMessageBox(cap, s.text.c_str(), type) : 0;
     ShowWindow(box, SW_SHOW);
     SetFocus(box);
+    bool idleSent = false;
+    uint32_t idleWaited = 0;
     MSG m;
     while (!s.done && IsWindow(box) != 0) {
-        if (GetMessage(&m, 0, 0, 0) == 0) {
+        if (PeekMessage(&m, 0, 0, 0, PM_REMOVE) == 0) {
+            if (!idleSent) {
+                idleSent = true;
+                CallModalIdleHook(box);
+            } else if (WaitForModalInput(&idleWaited)) {
+                idleSent = false;
+            } else {
+                // Nobody answers: as if Escape was pressed, and a box that
+                // has no Escape answer ends as cancelled.
+                int a = EscapeAnswer(s.buttons);
+                Answer(&s, a != 0 ? a : IDCANCEL);
+            }
+            continue;
+        }
+        idleSent = false;
+        if (m.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(m.wParam));
             break;
         }
@@ -280,5 +296,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (IsWindow(prevActive) != 0) {
         SetActiveWindow(prevActive);
     }
-    return s.answer != 0 ? s.answer : buttons[def].id;
+    int answer = s.answer != 0 ? s.answer : buttons[def].id;
+    if (recorded) {
+        RecordMessageBoxAnswer(record, answer);
+    }
+    return answer;
 }

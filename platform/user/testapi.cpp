@@ -1,7 +1,9 @@
 // What tests and the in-process driver use to run the window manager.
 #include "platform/user/testapi.h"
 
-#include "platform/screen/headless.h"
+#include <cstring>
+#include <deque>
+
 #include "platform/user/internal.h"
 
 namespace user {
@@ -10,7 +12,70 @@ void ResetCursors();
 void ResetNetConnections();
 }  // namespace user
 
+namespace {
+
+std::vector<UserMessageBox>& Boxes() {
+    static std::vector<UserMessageBox> boxes;
+    return boxes;
+}
+
+// Keys that answer the next message boxes, and the idle hook that was set
+// before they were given.
+std::deque<UINT>& BoxKeys() {
+    static std::deque<UINT> keys;
+    return keys;
+}
+UserModalIdleHook g_chainedHook = nullptr;
+
+bool IsMessageBox(HWND hwnd) {
+    char name[16];
+    return GetClassName(hwnd, name, sizeof name) > 0 && std::strcmp(name, "#MessageBox") == 0;
+}
+
+void AnswerBoxHook(HWND win) {
+    if (IsMessageBox(win) && !BoxKeys().empty()) {
+        UINT vk = BoxKeys().front();
+        BoxKeys().pop_front();
+        // The box's loop makes the character of the key, as for typed keys.
+        PostMessage(win, WM_KEYDOWN, vk, 1);
+        PostMessage(win, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+        return;
+    }
+    if (g_chainedHook != nullptr) {
+        g_chainedHook(win);
+    }
+}
+
+}  // namespace
+
+namespace user {
+
+size_t RecordMessageBox(const char* caption, const char* text, UINT style) {
+    Boxes().push_back(UserMessageBox{caption != nullptr ? caption : "", text != nullptr ? text : "", style, 0});
+    return Boxes().size() - 1;
+}
+
+void RecordMessageBoxAnswer(size_t index, int answer) {
+    if (index < Boxes().size()) {
+        Boxes()[index].answer = answer;
+    }
+}
+
+}  // namespace user
+
 using namespace user;
+
+const std::vector<UserMessageBox>& UserMessageBoxes() { return Boxes(); }
+
+void UserClearMessageBoxes() { Boxes().clear(); }
+
+void UserAnswerMessageBoxes(std::vector<UINT> keys) {
+    BoxKeys().insert(BoxKeys().end(), keys.begin(), keys.end());
+    UserModalIdleHook previous = UserSetModalIdleHook(AnswerBoxHook);
+    if (previous != AnswerBoxHook) {
+        g_chainedHook = previous;
+    }
+}
 
 int UserRunUntilIdleWith(HWND accelWindow, HACCEL accel) {
     BeginIdleRound();
@@ -70,5 +135,6 @@ void UserReset() {
     ResetFocusState();
     ResetCursors();
     ResetNetConnections();
-    HeadlessClearMessageBoxes();
+    UserClearMessageBoxes();
+    BoxKeys().clear();
 }

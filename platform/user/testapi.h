@@ -1,6 +1,7 @@
 // What tests and the in-process program driver need of the window manager.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -20,13 +21,38 @@ void UserClearQuit();
 void UserFlushScreen();
 // Whether a menu is being tracked (menu bar or pop-up open).
 bool UserMenuActive();
-// Modal dialogs on the headless desktop: when a dialog's loop runs out of
-// input, the hook (when set) is called with the dialog so that a test can
-// post keys or clicks; timers that are about due are waited for, for about
-// a second in all; after that the dialog ends as cancelled (IDCANCEL) and
-// is counted here, so that a test never waits for ever.
-void UserSetModalIdleHook(void (*hook)(HWND dlg));
+// Modal dialogs and message boxes on the headless desktop: when a modal
+// loop runs out of input, the hook (when set) is called with the dialog or
+// box so that a test can post keys or clicks; timers that are about due are
+// waited for, for about a second in all; after that a dialog ends as
+// cancelled (IDCANCEL), a message box with the answer of Escape (IDCANCEL
+// where the box has no Cancel and no lone OK), and either is counted here,
+// so that a test never waits for ever. Setting a hook answers the one it
+// replaces.
+using UserModalIdleHook = void (*)(HWND dlg);
+UserModalIdleHook UserSetModalIdleHook(UserModalIdleHook hook);
 int UserDialogsAbandoned();
+
+// The message boxes shown on the headless desktop since the last clear, in
+// the order they were shown, with the answer each ended with (0 while it is
+// still up).
+struct UserMessageBox {
+    std::string caption;
+    std::string text;
+    UINT style = 0;
+    int answer = 0;
+};
+const std::vector<UserMessageBox>& UserMessageBoxes();
+void UserClearMessageBoxes();
+// Answers the next message boxes by keys: each time a message box runs out
+// of input, the next key of the list is pressed in it (VK_RETURN, VK_ESCAPE,
+// VK_TAB, or 'A'..'Z' for the underlined letter of a button), so that
+// {VK_TAB, VK_RETURN} answers one box with its second button, and {'N',
+// VK_RETURN} answers two boxes. Keys add to those not used yet. It works
+// through the modal idle hook: dialogs that are not message boxes, and
+// boxes once the keys are used up, go to the hook set before (a hook set
+// after replaces this one). UserReset drops the keys left.
+void UserAnswerMessageBoxes(std::vector<UINT> keys);
 // Destroys every window and forgets every class, menu and timer, so that
 // each test starts from an empty desktop.
 void UserReset();

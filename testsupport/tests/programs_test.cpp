@@ -20,7 +20,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "launcher/preloader.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/win.h"
 
@@ -107,12 +107,12 @@ TEST(Programs, LauncherSplashMainProgramAndHandOver) {
     EXPECT_TRUE(atomGone());
 
     // A path longer than the main program reads is refused with a message.
-    HeadlessClearMessageBoxes();
+    UserClearMessageBoxes();
     std::string longPath = "C:\\" + std::string(150, 'A') + ".CW4";
     EXPECT_EQ(PreloaderMain(instance, longPath.c_str(), SW_SHOWNORMAL), 0);
     EXPECT_EQ(PreloaderGetState().handedAtom, 0);
-    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-    EXPECT_NE(HeadlessMessageBoxes()[0].text.find(longPath), std::string::npos);
+    ASSERT_EQ(UserMessageBoxes().size(), 1u);
+    EXPECT_NE(UserMessageBoxes()[0].text.find(longPath), std::string::npos);
 
     // Without a file the second start only activates the running copy.
     EXPECT_EQ(PreloaderMain(instance, "", SW_SHOWNORMAL), 0);

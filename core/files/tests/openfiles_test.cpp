@@ -277,6 +277,27 @@ TEST_F(FilesTest, FindOpenComparesCanonicalPaths) {
     FileListReset();
 }
 
+// Sheets entering and leaving the numbering carry the sheet set along:
+// the bits of later sheets move with them, the bits of new sheets are clear.
+TEST_F(OpenFilesUndo, SheetShiftsMoveTheSheetSet) {
+    FileId a = -1, b = -1;
+    ASSERT_EQ(FileListAppend(3, "A.CW4", &a), 0);  // 1-3
+    ASSERT_EQ(FileListAppend(2, "B.CW4", &b), 0);  // 4-5
+    SheetBitsClear(0, 256);
+    SheetBitSet(1);
+    SheetBitSet(4);
+    UndoBeginCommand();
+    ASSERT_EQ(FileShiftSheetsUp(2, 2), kErrOk);    // A 1-5, B 6-7
+    EXPECT_TRUE(SheetBitsAny(1, 1));
+    EXPECT_FALSE(SheetBitsAny(2, 4));
+    EXPECT_TRUE(SheetBitsAny(6, 1));
+    UndoBeginCommand();
+    ASSERT_EQ(FileRemove(a), kErrOk);              // B 1-2
+    EXPECT_TRUE(SheetBitsAny(1, 1));
+    EXPECT_FALSE(SheetBitsAny(2, 254));
+    SheetBitsClear(0, 256);
+}
+
 // The sheet set: bits move with inserted and removed sheets; those pushed
 // past sheet 255 are lost, and spans reaching past it stop there.
 TEST(OpenFiles, SheetSetClearsAnswersAndShifts) {

@@ -163,28 +163,6 @@ TEST_F(CompilerTest, StackAndBufferLimits) {
     EXPECT_EQ(RefNodeCountInUse(), before);
 }
 
-TEST_F(CompilerTest, CodeCheckCountsPendingOperands) {
-    // 49 pending operands before an operator pass; 50 fail.
-    for (int count : {49, 50}) {
-        Bytes code;
-        for (int i = 0; i < count; ++i) code.insert(code.end(), {kOpPacked, 2, 0});
-        for (int i = 0; i < count - 1; ++i) code.push_back(kOpAdd);
-        code.push_back(kOpEnd);
-        EXPECT_EQ(FormulaCodeCheck(code.data(), code.size(), nullptr), count == 49 ? 0 : kErrFormulaTooComplex)
-            << count;
-    }
-    // Damaged code: an operator without operands, a cut token, no end.
-    Bytes bad1{kOpAdd, kOpEnd}, bad2{kOpNumber, 1, 2}, bad3{kOpPacked, 2, 0};
-    EXPECT_EQ(FormulaCodeCheck(bad1.data(), bad1.size(), nullptr), kErrFormulaTooComplex);
-    EXPECT_EQ(FormulaCodeCheck(bad2.data(), bad2.size(), nullptr), kErrFormulaTooComplex);
-    EXPECT_EQ(FormulaCodeCheck(bad3.data(), bad3.size(), nullptr), kErrFormulaTooComplex);
-    // Database-table functions flag the formula.
-    Bytes db{kOpPacked, 2, 0, kOpPacked, 2, 0, kOpPacked, 2, 0, 91, kOpEnd};
-    uint8_t flags = 0;
-    EXPECT_EQ(FormulaCodeCheck(db.data(), db.size(), &flags), 0);
-    EXPECT_EQ(flags & kFormulaFlagDbTable, kFormulaFlagDbTable);
-}
-
 TEST_F(CompilerTest, VolatileFunctionsFlagTheFormula) {
     Bytes code;
     CompileResult res;
@@ -192,8 +170,6 @@ TEST_F(CompilerTest, VolatileFunctionsFlagTheFormula) {
     EXPECT_EQ(res.formulaFlags & kArgVolatile, kArgVolatile);
     ASSERT_EQ(Compile("1+1", &code, &res), 0);
     EXPECT_EQ(res.formulaFlags, 0);
-    EXPECT_EQ(FunctionArgSpec(33), 1);
-    EXPECT_EQ(FunctionArgSpec(48), -2);
     EXPECT_EQ(FunctionKeywordFind("SUM", 3), 80 - 31);
     EXPECT_EQ(FunctionKeywordFind("NOPE", 4), -1);
 }
@@ -406,85 +382,6 @@ TEST_F(CompilerLimitsTest, OneMoreArgumentMakesAnotherFunction) {
     EXPECT_EQ(code[3], kOpRange);
     EXPECT_EQ(Bytes(code.begin() + 11, code.end()), (Bytes{5, 0x44, 0x02, kOpExtended, 4, kOpEnd}));
     FormulaCodeRelease(code.data(), code.size());
-}
-
-}  // namespace
-
-// The walkers over compiled code: token lengths by opcode, and the operand
-// searches built on them.
-
-namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-class CodeWalkers : public ::testing::Test {
-protected:
-    void SetUp() override { testsupport::StartModel(); }
-};
-
-TEST_F(CodeWalkers, TokenLengthByOpcode) {
-    const struct {
-        Bytes token;  // the token, then one spare byte
-        int length;
-    } cases[] = {
-        {{kOpNumber, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, 11},
-        {{kOpCell, 1, 2, 3, 4, 9}, 5},
-        {{kOpRange, 1, 2, 3, 4, 9}, 5},
-        {{kOpEnd, 9}, 1},
-        {{kOpParen, 9}, 1},
-        {{kOpPacked, 2, 0, 9}, 3},
-        {{kOpString, 'a', 1, 'b', 0, 9}, 5},  // operand bytes inside a string are text
-        {{kOpRefName, 1, 2, 3, 4, 9}, 5},
-        {{kOpRefNameAbs, 1, 2, 3, 4, 9}, 5},
-        {{kOpInvalidRef, 1, 2, 3, 4, 9}, 5},
-        {{kOpErrRef, 1, 2, 3, 4, 9}, 5},
-        {{kOpConstant, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, 11},
-        {{kOpTypedRef, 1, 2, 3, 4, 9}, 5},
-        {{kOpReserved, 1, 2, 3, 4, 9}, 5},
-        {{kOpNeg, 9}, 1},
-        {{kOpConcat, 9}, 1},
-        {{33, 9}, 1},                        // fixed count
-        {{48, 3, 9}, 2},                     // count byte
-        {{kOpAddinCall, 1, 3, 0, 'A', 'B', 'C', 9}, 7},
-        {{kOpExtended, 2, 9}, 2},
-        {{kOpDbField, 1, 2, 3, 4, 9}, 5},
-        {{kOpDbRange, 1, 2, 3, 4, 9}, 5},
-        {{kOpDbEqual, 9}, 1},
-        {{kOpDbReal, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, 11},
-        {{kOpDbDiffer, 9}, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.token[0]));
-        const uint8_t* p = c.token.data();
-        EXPECT_EQ(FormulaTokenLength(p, p + c.token.size()), c.length);
-        // Cut one byte short of its end, the token is refused.
-        EXPECT_EQ(FormulaTokenEnd(p, p + c.length - 1), nullptr);
-    }
-}
-
-TEST_F(CodeWalkers, OperandSearches) {
-    // "x" & A1 + range + range, end: strings and packed numbers are stepped over.
-    Bytes code{kOpString, kOpCell, kOpRange, 0,   kOpPacked, kOpCell, 0,       kOpConcat, kOpCell, 1,
-               0,         0,       0,        kOpAdd, kOpRange, 7,     0,       0,         0,       kOpAdd,
-               kOpRange,  8,       0,        0,      0,        kOpAdd, kOpEnd};
-    const uint8_t* end = code.data() + code.size();
-    uint8_t op = 0;
-    const uint8_t* p = FormulaNextOperand(code.data(), end, &op);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p - code.data(), 8);
-    EXPECT_EQ(op, kOpCell);
-    p = FormulaNextOperand(FormulaTokenEnd(p, end), end, &op);
-    EXPECT_EQ(p - code.data(), 14);
-    EXPECT_EQ(op, kOpRange);
-
-    // The callback answers the node's value; 7 and 8 are nonzero.
-    auto answer = [](uint32_t node, void*) { return static_cast<int>(node); };
-    EXPECT_EQ(FormulaForEachRange(code.data(), code.size(), true, answer, nullptr), 14);
-    EXPECT_EQ(FormulaForEachRange(code.data(), code.size(), false, answer, nullptr), 8);
-    auto none = [](uint32_t, void*) { return 0; };
-    EXPECT_EQ(FormulaForEachRange(code.data(), code.size(), true, none, nullptr), 0);
-    EXPECT_EQ(FormulaCodeLength(code.data(), code.size()), static_cast<int>(code.size()));
-    EXPECT_EQ(FormulaCodeCheck(code.data(), code.size(), nullptr), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/dos/testapi.h"
 #include "testsupport/dos_fixture.h"
 
 #include <sys/wait.h>
@@ -239,6 +240,57 @@ TEST_F(FileTest, ShareRecordsGoWithTheLastHandle) {
     EXPECT_EQ(count(), before);
     ASSERT_EQ(DosOpen("D:\\REC.CW4", DOS_ACCESS_WRITE | DOS_SHARE_DENY_NONE, &a), 0);
     DosClose(a);
+}
+
+// A file held open may be deleted or renamed only while no open denies
+// writing to it; the rule holds whichever name the file is reached by.
+TEST_F(FileTest, DeleteAndRenameRespectOpensThatDenyWriting) {
+    struct Case {
+        uint16_t mode;
+        bool peerBlocks;  // held by another process
+        bool ownBlocks;   // held by this process
+    } cases[] = {
+        {DOS_ACCESS_READ | DOS_SHARE_COMPAT, true, false},
+        {DOS_ACCESS_READWRITE | DOS_SHARE_COMPAT, true, false},
+        {DOS_ACCESS_READ | DOS_SHARE_DENY_ALL, true, true},
+        {DOS_ACCESS_READ | DOS_SHARE_DENY_WRITE, true, true},
+        {DOS_ACCESS_READWRITE | DOS_SHARE_DENY_WRITE, true, true},
+        {DOS_ACCESS_READ | DOS_SHARE_DENY_READ, false, false},
+        {DOS_ACCESS_READWRITE | DOS_SHARE_DENY_NONE, false, false},
+    };
+    const std::string alias = DosShortName("Held open file.cw4");
+    for (const Case& c : cases) {
+        for (bool byPeer : {true, false}) {
+            MakeFile("Held open file.cw4", "held");
+            const bool blocks = byPeer ? c.peerBlocks : c.ownBlocks;
+            const DosErr want = blocks ? DOSERR_SHARING_VIOLATION : DOSERR_OK;
+            const uint16_t mode = c.mode;
+            Peer peer([byPeer, mode] {
+                DosHandle h;
+                return byPeer ? DosOpen("D:\\held open file.cw4", mode, &h) : DOSERR_OK;
+            });
+            ASSERT_EQ(peer.result(), 0);
+            DosHandle own = DOS_NO_HANDLE;
+            if (!byPeer) {
+                ASSERT_EQ(DosOpen("D:\\Held open file.cw4", c.mode, &own), 0);
+            }
+            SCOPED_TRACE(testing::Message() << std::hex << "mode " << c.mode << (byPeer ? " peer" : " own"));
+
+            EXPECT_EQ(DosRename(("D:\\" + alias).c_str(), "D:\\MOVED.CW4"), want);
+            EXPECT_EQ(DosRename("D:\\Held open file.cw4", "D:\\MOVED2.CW4"), blocks ? want : DOSERR_FILE_NOT_FOUND);
+            const char* now = blocks ? "Held open file.cw4" : "MOVED.CW4";
+            EXPECT_EQ(ReadFile(now), "held");
+            EXPECT_EQ(DosDelete(blocks ? ("D:\\" + alias).c_str() : "D:\\MOVED.CW4"), want);
+            EXPECT_EQ(std::filesystem::exists(root / now), blocks);
+
+            if (own != DOS_NO_HANDLE) DosClose(own);
+            peer.Stop();
+            // Once the handle is gone the file goes too.
+            if (blocks) {
+                EXPECT_EQ(DosDelete("D:\\HELD OPEN FILE.CW4"), 0);
+            }
+        }
+    }
 }
 
 TEST_F(FileTest, RegionLocksAcrossProcesses) {

@@ -1,3 +1,4 @@
+#include "platform/dos/testapi.h"
 #include "testsupport/dos_fixture.h"
 
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/screen/screen.h"
 
 namespace {
@@ -139,17 +139,6 @@ TEST(Screen, CodePage1252ConvertsBothWays) {
     char small[3];
     ScreenCp1252ToUtf8("\xE6\xE6", small, sizeof small);
     EXPECT_STREQ(small, "\xC3\xA6");
-}
-
-TEST(Screen, MessageBoxesTakeQueuedAnswersThenTheDefault) {
-    HeadlessClearMessageBoxes();
-    HeadlessQueueMessageBoxAnswer(7);
-    EXPECT_EQ(HeadlessMessageBoxShown("Cap", "Text", 0x34, 6), 7);
-    EXPECT_EQ(HeadlessMessageBoxShown("Cap2", "Text2", 0x01, 1), 1);
-    ASSERT_EQ(HeadlessMessageBoxes().size(), 2u);
-    EXPECT_EQ(HeadlessMessageBoxes()[0].caption, "Cap");
-    EXPECT_EQ(HeadlessMessageBoxes()[0].style, 0x34);
-    EXPECT_EQ(HeadlessMessageBoxes()[1].answer, 1);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/screen/headless.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
 

@@ -1,6 +1,7 @@
-// Test interface of the headless desktop: input posted by a test, pixels
-// read back, screenshots, a clock the test moves, and message boxes that
-// take the answer a test gives instead of waiting for a user.
+// What tests and the in-process program driver need of the desktop: input
+// posted on the headless desktop, pixels read back, screenshots, a clock the
+// test moves, and what the program last asked of the backend (title, mouse
+// pointer, raising the window). Program code never includes it.
 #pragma once
 
 #include <string>
@@ -25,19 +26,6 @@ int HeadlessCountPixels(const RECT& r, uint32_t rgb);
 bool HeadlessWritePng(const char* path);
 
 void HeadlessAdvanceTime(uint32_t ms);
-
-// Message boxes. Answers are taken first in, first out; without a queued
-// answer a box takes its default button. Every box is recorded.
-struct HeadlessMessageBox {
-    std::string caption;
-    std::string text;
-    uint16_t style = 0;
-    int answer = 0;
-};
-void HeadlessQueueMessageBoxAnswer(int answer);
-int HeadlessMessageBoxShown(const char* caption, const char* text, uint16_t style, int defaultAnswer);
-const std::vector<HeadlessMessageBox>& HeadlessMessageBoxes();
-void HeadlessClearMessageBoxes();
 
 // How often ScreenRaise was called (for every backend).
 int HeadlessRaiseCount();

@@ -6,38 +6,9 @@
 
 #include "fixture.h"
 
-
 namespace {
 
-using MessageBoxTest = UserTest;
-
-TEST_F(MessageBoxTest, HeadlessBoxesRecordAndTakeTheTestsAnswer) {
-    HWND top = Top();
-    HeadlessQueueMessageBoxAnswer(IDNO);
-    EXPECT_EQ(MessageBox(top, "Lagre endringer?", "Calcora", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
-    // Without a queued answer the default button answers.
-    struct Case {
-        UINT type;
-        int expected;
-    } cases[] = {
-        {MB_OK | MB_ICONHAND | MB_SYSTEMMODAL, IDOK},
-        {MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, IDCANCEL},
-        {MB_YESNO, IDYES},
-        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
-        {MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY},  // no third button: the first
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(MessageBox(0, "t", nullptr, c.type), c.expected);
-    }
-    const auto& boxes = HeadlessMessageBoxes();
-    ASSERT_EQ(boxes.size(), 6u);
-    EXPECT_EQ(boxes[0].caption, "Calcora");
-    EXPECT_EQ(boxes[0].text, "Lagre endringer?");
-    EXPECT_EQ(boxes[0].style, MB_YESNOCANCEL | MB_ICONQUESTION);
-    EXPECT_EQ(boxes[1].caption, "Error");  // no caption given
-    EXPECT_EQ(boxes[1].style & MB_SYSTEMMODAL, MB_SYSTEMMODAL);
-    EXPECT_TRUE(IsWindowEnabled(top));
-}
+using BroadcastTest = UserTest;
 
 // A second process: a listener window that waits for the registered
 // message and exits 0 when it came with the expected parameters.
@@ -67,7 +38,7 @@ LRESULT ListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     _exit(g_result);
 }
 
-TEST_F(MessageBoxTest, RegisteredBroadcastReachesAnotherProcess) {
+TEST_F(BroadcastTest, RegisteredBroadcastReachesAnotherProcess) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -1,9 +1,14 @@
+// Cell addresses: packing, range records, reference text read and written
+// (corners, sheets counted within their file, offsets from a base cell, the
+// prefix of a linked file).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/addr.h"
+#include "core/files/links.h"
 #include "core/files/openfiles.h"
+#include "core/files/tests/access_fixture.h"
 
 namespace {
 
@@ -227,19 +232,8 @@ TEST_F(AddrTest, TextPredicatesAndWriters) {
               AddrMake(254, 8190, 0));
 }
 
-}  // namespace
-
 // Reference text: offsets from a base cell and sheets beyond the file.
-
-namespace {
-
-class RefTextOffsets : public ::testing::Test {
-protected:
-    void SetUp() override {
-        FileListReset();
-        ArgSeparatorSet(',');
-    }
-};
+using RefTextOffsets = AddrTest;
 
 // Relative parts are written as their distance from the base cell (row
 // modulo 8192, column modulo 256); absolute parts stay as they are.
@@ -295,6 +289,33 @@ TEST_F(RefTextOffsets, SheetBeyondTheFile) {
         EXPECT_EQ(RangeParseText(&p, 0, &r, 0), c.status);
         EXPECT_EQ(r.start, c.start);
     }
+}
+
+// A linked range counts its sheets within the linked file and is written
+// with the link's own path, whatever the program's sheets hold.
+class LinkedRangeText : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        LinkTableReset();
+        ArgSeparatorSet(',');
+    }
+    void TearDown() override {
+        LinkTableReset();
+        FilesTest::TearDown();
+    }
+};
+
+TEST_F(LinkedRangeText, WrittenWithTheLinksPrefix) {
+    MakeFile("SOURCE.CW4", "worksheet");
+    FileSpec s = Spec("D:\\SOURCE.CW4");
+    FileId link = -1;
+    ASSERT_EQ(LinkFindOrAdd(&link, &s), 0);
+    char path[200];
+    ASSERT_GT(LinkPathText(LinkIndexOf(link), path, sizeof path), 0);
+    char buf[300];
+    RangeFormatText(RangeMake(AddrMake(0, 1, 0), AddrMake(0, 3, 0)), AddrMake(0, 0, 0), link, buf, sizeof buf, 0);
+    EXPECT_EQ(std::string(buf), "<<" + std::string(path) + ">>A:A2..A:A4");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Reference text: file prefixes, parsing with its options, going to a
-// reference, and the selection collection kept as hidden names.
+// Reference text: file prefixes, parsing with its options, and going to a
+// reference.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +30,6 @@ protected:
     }
     void TearDown() override {
         RefSetGotoHook(nullptr);
-        SelCollectionSetHooks(SelCollectionHooks{});
         RefBaseSetCellPointerHooks(nullptr, nullptr);
         ModelReset();
     }
@@ -152,49 +151,6 @@ TEST_F(RefText, TextIsRange) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(RefTextIsRange(c.text), c.want);
     }
-}
-
-std::vector<std::pair<bool, CellAddr>> g_recorded;
-std::vector<CellAddr> g_applied;
-
-TEST_F(RefText, SelectionCollectionKeepsOrderAndClears) {
-    g_recorded.clear();
-    g_applied.clear();
-    SelCollectionHooks hooks;
-    hooks.record = [](bool first, const RangeRecord& r) { g_recorded.push_back({first, r.start}); };
-    hooks.apply = [](const RangeRecord* rs, int n) {
-        for (int i = 0; i < n; ++i) g_applied.push_back(rs[i].start);
-    };
-    SelCollectionSetHooks(hooks);
-    // Twelve sub-ranges: the order is the order they came in, not the
-    // names' collating order ("GuiPrimRng10" before "GuiPrimRng2").
-    std::vector<CellAddr> starts;
-    for (uint32_t i = 0; i < 12; ++i) {
-        CellAddr a = AddrMake(i, i, 0);
-        starts.push_back(a);
-        ASSERT_EQ(SelCollectionAdd(RangeMake(a, AddrMake(i, i + 2, 0))), 0);
-    }
-    ASSERT_EQ(SelCollectionCount(), 12);
-    RangeRecord r;
-    ASSERT_TRUE(SelCollectionGet(9, &r));
-    EXPECT_EQ(r.start, starts[9]);
-    EXPECT_EQ(r.end, AddrMake(9, 11, 0));
-    EXPECT_FALSE(SelCollectionGet(12, &r));
-
-    EXPECT_EQ(SelCollectionApply(), 12);
-    EXPECT_EQ(g_applied, starts);
-    EXPECT_EQ(SelCollectionRecord(), 12);
-    ASSERT_EQ(g_recorded.size(), 12u);
-    EXPECT_TRUE(g_recorded[0].first);
-    for (size_t i = 1; i < g_recorded.size(); ++i) EXPECT_FALSE(g_recorded[i].first);
-
-    SelCollectionClear();
-    EXPECT_EQ(SelCollectionCount(), 0);
-    EXPECT_EQ(SelCollectionApply(), 0);
-    // A new collection starts its index again.
-    ASSERT_EQ(SelCollectionAdd(RangeMake(starts[3], starts[3])), 0);
-    ASSERT_TRUE(SelCollectionGet(0, &r));
-    EXPECT_EQ(r.start, starts[3]);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Range operands of a linked file that is not open are read from the
 // link's cached cells; where linked kinds are refused they say so.
-#include <map>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "calc/engine/valstack.h"
 #include "core/files/links.h"
@@ -120,16 +118,4 @@ TEST_F(LinkedOperands, ValuesPushedFromTheLink) {
     EXPECT_EQ(ValDepth(), 0);
 }
 
-}  // namespace
-
-namespace {
-// A linked range counts its sheets within the linked file and is written
-// with the link's own path, whatever the program's sheets hold.
-TEST_F(LinkedOperands, WrittenWithTheLinksPrefix) {
-    char path[200];
-    ASSERT_GT(LinkPathText(LinkIndexOf(link), path, sizeof path), 0);
-    char buf[300];
-    RangeFormatText(Rows(1, 3), AddrMake(0, 0, 0), link, buf, sizeof buf, 0);
-    EXPECT_EQ(std::string(buf), "<<" + std::string(path) + ">>A:A2..A:A4");
-}
 }  // namespace

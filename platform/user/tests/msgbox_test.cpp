@@ -1,0 +1,149 @@
+// Message boxes are modal windows on the headless desktop too: keys and
+// clicks answer them, and a box nobody answers ends as Escape would end it.
+#include "fixture.h"
+
+namespace {
+
+class MessageBoxTest : public UserTest {
+protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        previous_ = UserSetModalIdleHook(nullptr);
+    }
+    void TearDown() override {
+        UserSetModalIdleHook(previous_);
+        UserTest::TearDown();
+    }
+
+private:
+    UserModalIdleHook previous_ = nullptr;
+};
+
+TEST_F(MessageBoxTest, KeysAnswerTheBox) {
+    struct Case {
+        UINT type;
+        std::vector<UINT> keys;
+        int answer;
+    } cases[] = {
+        {MB_YESNOCANCEL | MB_ICONQUESTION, {'N'}, IDNO},
+        {MB_YESNOCANCEL, {VK_RETURN}, IDYES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
+        {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
+        {MB_OKCANCEL, {VK_TAB, VK_RETURN}, IDCANCEL},
+        {MB_OK, {VK_ESCAPE}, IDOK},
+        {MB_YESNO, {VK_ESCAPE, 'Y'}, IDYES},  // Escape means nothing without Cancel
+        {MB_ABORTRETRYIGNORE, {'R'}, IDRETRY},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, {VK_RETURN}, IDIGNORE},
+        {MB_RETRYCANCEL | MB_DEFBUTTON3, {VK_RETURN}, IDRETRY},  // no third button: the first
+    };
+    HWND top = Top();
+    const int abandoned = UserDialogsAbandoned();
+    for (const Case& c : cases) {
+        UserAnswerMessageBoxes(c.keys);
+        EXPECT_EQ(MessageBox(top, "Lagre endringer?", "Calcora", c.type), c.answer) << std::hex << c.type;
+    }
+    EXPECT_EQ(UserDialogsAbandoned(), abandoned);
+    EXPECT_TRUE(IsWindowEnabled(top));
+    EXPECT_EQ(UserMessageBoxes().size(), std::size(cases));
+}
+
+TEST_F(MessageBoxTest, AnUnansweredBoxEndsAsEscapeWouldAndIsCountedAbandoned) {
+    struct Case {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OK | MB_ICONHAND, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON1, IDCANCEL},
+        {MB_YESNO, IDCANCEL},  // no Escape answer: cancelled, as a dialog is
+        {MB_ABORTRETRYIGNORE, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        const int abandoned = UserDialogsAbandoned();
+        EXPECT_EQ(MessageBox(0, "t", nullptr, c.type), c.answer) << std::hex << c.type;
+        EXPECT_EQ(UserDialogsAbandoned(), abandoned + 1);
+    }
+}
+
+// What a box looks like to a test while it waits for its answer.
+struct Seen {
+    bool visible = false;
+    bool ownerEnabled = true;
+    bool focused = false;
+    char title[32] = {};
+};
+Seen g_seen;
+HWND g_owner = 0;
+
+void LookThenPressNo(HWND box) {
+    g_seen.visible = IsWindowVisible(box) != 0;
+    g_seen.ownerEnabled = IsWindowEnabled(g_owner) != 0;
+    g_seen.focused = GetFocus() == box;
+    GetWindowText(box, g_seen.title, sizeof g_seen.title);
+    PostMessage(box, WM_KEYDOWN, 'N', 1);
+}
+
+TEST_F(MessageBoxTest, TheBoxIsAModalWindowAndEveryBoxIsRecorded) {
+    g_owner = Top();
+    g_seen = Seen{};
+    UserSetModalIdleHook(LookThenPressNo);
+    EXPECT_EQ(MessageBox(g_owner, "Lagre endringer?", "Calcora", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+    EXPECT_TRUE(g_seen.visible);
+    EXPECT_FALSE(g_seen.ownerEnabled);
+    EXPECT_TRUE(g_seen.focused);
+    EXPECT_STREQ(g_seen.title, "Calcora");
+    EXPECT_TRUE(IsWindowEnabled(g_owner));
+    UserSetModalIdleHook(nullptr);
+    EXPECT_EQ(MessageBox(0, "Disk full", nullptr, MB_OK | MB_SYSTEMMODAL), IDOK);  // no caption given
+
+    const auto& boxes = UserMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Calcora");
+    EXPECT_EQ(boxes[0].text, "Lagre endringer?");
+    EXPECT_EQ(boxes[0].style, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(boxes[0].answer, IDNO);
+    EXPECT_EQ(boxes[1].caption, "Error");
+    EXPECT_EQ(boxes[1].style & MB_SYSTEMMODAL, MB_SYSTEMMODAL);
+    UserClearMessageBoxes();
+    EXPECT_TRUE(UserMessageBoxes().empty());
+}
+
+// Clicks the second of the box's buttons: they sit in a row, centred, at
+// the bottom of the client area.
+void ClickSecondButton(HWND box) {
+    RECT c;
+    GetClientRect(box, &c);
+    const int buttonW = 72, gap = 12;
+    const int rowW = 2 * buttonW + gap;
+    POINT pt{(c.right - rowW) / 2 + buttonW + gap + buttonW / 2, c.bottom - 12 - 12};
+    ClientToScreen(box, &pt);
+    HeadlessPostMouseMove(pt.x, pt.y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, pt.x, pt.y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, pt.x, pt.y);
+}
+
+TEST_F(MessageBoxTest, AClickOnAButtonAnswers) {
+    UserSetModalIdleHook(ClickSecondButton);
+    EXPECT_EQ(MessageBox(0, "Replace the file?", "Calcora", MB_YESNO), IDNO);
+}
+
+int g_chainedCalls = 0;
+void PressNoAndCount(HWND box) {
+    ++g_chainedCalls;
+    PostMessage(box, WM_KEYDOWN, 'N', 1);
+}
+
+TEST_F(MessageBoxTest, AnsweringKeysChainToTheHookSetBefore) {
+    g_chainedCalls = 0;
+    UserSetModalIdleHook(PressNoAndCount);
+    UserAnswerMessageBoxes({VK_RETURN});
+    UserAnswerMessageBoxes({VK_ESCAPE});  // keys add up
+    EXPECT_EQ(MessageBox(0, "first", "Calcora", MB_YESNOCANCEL), IDYES);
+    EXPECT_EQ(MessageBox(0, "second", "Calcora", MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(g_chainedCalls, 0);
+    // Once the keys are used up, the earlier hook answers.
+    EXPECT_EQ(MessageBox(0, "third", "Calcora", MB_YESNOCANCEL), IDNO);
+    EXPECT_EQ(g_chainedCalls, 1);
+}
+
+}  // namespace
