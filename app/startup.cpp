@@ -1,5 +1,6 @@
 // Start-up, the normal exit and the shut-down ladder.
 #include "app/startup.h"
+#include "app/testapi.h"
 
 #include <cstdio>
 #include <cstdlib>

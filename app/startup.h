@@ -140,9 +140,9 @@ ErrCode AddinFreeLibrary(LibTable* table);
 ErrCode DriverLoad(LibTable* table, int n);
 LibTable* AppCountryDriver();
 
-// ---- Test hooks ---------------------------------------------------------------
+// ---- Steps of the start-up --------------------------------------------------
 
-// Points of the start-up where a test can make a step fail with a code.
+// The steps of the start-up ladder, by which a failure is reported.
 enum AppStep : int {
     kStepMemory, kStepConfig, kStepTexts, kStepUndo, kStepCountry, kStepNumeric,
     kStepAddinHost, kStepResLib, kStepCharDisplay, kStepValueStack, kStepNameTable,
@@ -150,11 +150,3 @@ enum AppStep : int {
     kStepEditLine, kStepKeywords, kStepCharts, kStepPrint, kStepDisplayWindows,
     kStepClipboard, kStepContainer, kStepAddinStart, kStepOle, kStepCount
 };
-void AppStartFaultSet(AppStep step, ErrCode code);
-void AppStartFaultsClear();
-// Called with the state of each ladder row as it runs (the row of 90 and
-// 100 reports 90, of 60 and 50 reports 50, of 40 and 30 reports 30), then
-// with 0 for the country driver's release.
-void AppSetLadderTrace(void (*trace)(uint16_t row));
-// Forgets the state of a previous start (tests run several in one process).
-void AppStartupReset();

@@ -21,6 +21,7 @@
 #include "files/files.h"
 #include "files/identify.h"
 #include "model/cells/cellheap.h"
+#include "model/cells/modelhooks.h"
 #include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
 #include "model/cells/selection.h"
@@ -136,15 +137,6 @@ bool FileHoldsCells(FileId n) {
     return false;
 }
 
-// The engine's view of the model.
-void* FarToPtr(uint32_t far) { return CellFarPtr(far); }
-ErrCode NodeToRange(uint32_t node, RangeRecord* out) { return RefNodeToRange(node, out); }
-// The engine holds no node beyond the evaluation.
-void NodeRelease(uint32_t) {}
-int ForEachStored(const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), void* ctx) {
-    return RangeForEachStored(r.start, r.end, kFilterStored, fn, ctx);
-}
-
 // A linked file is a worksheet when its first record says so; the current
 // family also gives its sheet count.
 bool IdentifyLinkedWorksheet(const uint8_t* bytes, uint32_t size, uint16_t* version, uint16_t* sheets) {
@@ -193,13 +185,7 @@ void AppInstallHooks() {
     SliceSetYieldQuery(g_sliceYield.yieldPending);
 
     // The engine reads cells and references of the model.
-    g_calcModelSet = CalcModelHooks{};
-    g_calcModelSet.cellRefAt = CellRefGet;
-    g_calcModelSet.cellTypeData = CellRefTypeData;
-    g_calcModelSet.farPtr = FarToPtr;
-    g_calcModelSet.nodeToRange = NodeToRange;
-    g_calcModelSet.nodeRelease = NodeRelease;
-    g_calcModelSet.forEachStored = ForEachStored;
+    g_calcModelSet = ModelCalcServices();
     g_calcModel = g_calcModelSet;
     g_eval = EvalHooks{};
     g_eval.recalcIfNeeded = RecalcIfAutomatic;

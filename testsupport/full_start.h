@@ -11,6 +11,7 @@
 #include "core/app/mainloop.h"
 #include "app/mainwin.h"
 #include "app/startup.h"
+#include "app/testapi.h"
 #include "app/wiring.h"
 #include "platform/kernel/system.h"
 #include "platform/screen/testapi.h"

@@ -23,7 +23,7 @@ inline void StartModel() {
     NumEngineChoose(false);
     ValStackInit();
     FnDispatchInit();
-    ModelInstallCalcHooks();
+    g_calcModel = ModelCalcServices();
     ModelReset();
 }
 

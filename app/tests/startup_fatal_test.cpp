@@ -15,6 +15,7 @@
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "app/startup.h"
+#include "app/testapi.h"
 #include "core/files/filename.h"
 #include "core/memory/pool.h"
 #include "core/text/country.h"

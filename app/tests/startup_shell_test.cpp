@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "core/app/hooks.h"
 #include "app/startup.h"
+#include "app/testapi.h"
 #include "frame/frame.h"
 
 namespace {

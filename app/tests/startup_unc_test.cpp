@@ -9,6 +9,7 @@
 #include "core/app/config.h"
 #include "core/app/hooks.h"
 #include "app/startup.h"
+#include "app/testapi.h"
 #include "platform/kernel/system.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"

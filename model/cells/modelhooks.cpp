@@ -19,13 +19,16 @@ int ForEachStored(const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), voi
 }
 }  // namespace
 
-void ModelInstallCalcHooks() {
-    g_calcModel.cellRefAt = CellRefGet;
-    g_calcModel.cellTypeData = CellRefTypeData;
-    g_calcModel.farPtr = FarToPtr;
-    g_calcModel.nodeToRange = NodeToRange;
-    g_calcModel.nodeRelease = NodeRelease;
-    g_calcModel.forEachStored = ForEachStored;
+CalcModelHooks ModelCalcServices() {
+    CalcModelHooks h{};
+    h.cellRefAt = CellRefGet;
+    h.cellTypeData = CellRefTypeData;
+    h.farPtr = FarToPtr;
+    h.nodeToRange = NodeToRange;
+    // The engine holds no node beyond the evaluation.
+    h.nodeRelease = NodeRelease;
+    h.forEachStored = ForEachStored;
+    return h;
 }
 
 void ModelReset() {
@@ -43,9 +46,3 @@ void ModelRegisterUndo() {
     FileListUndoRegister();
 }
 
-void ModelInstallTaskHooks(void (*requestTask)(int task), int (*macroRunning)()) {
-    g_recalcHooks.requestTask = requestTask;
-    g_recalcHooks.macroRunning = macroRunning;
-    CellStoreSetCompactionHooks(requestTask, macroRunning);
-    NameTableSetTaskHook(requestTask);
-}

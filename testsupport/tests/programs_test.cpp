@@ -18,6 +18,7 @@
 #include "core/app/mainloop.h"
 #include "app/mainwin.h"
 #include "app/startup.h"
+#include "app/testapi.h"
 #include "app/wiring.h"
 #include "launcher/preloader.h"
 #include "platform/screen/testapi.h"

@@ -277,6 +277,21 @@ TEST_F(FilesTest, FindOpenComparesCanonicalPaths) {
     FileListReset();
 }
 
+// Marking a file modified goes through the undo log once.
+TEST_F(OpenFilesUndo, MarkModifiedSetsTheWordUndoablyAndOnlyForOpenFiles) {
+    FileSetModified(0, false);
+    UndoBeginCommand();
+    EXPECT_EQ(FileMarkModified(0), kErrOk);
+    EXPECT_TRUE(FileIsModified(0));
+    EXPECT_EQ(FileMarkModified(0), kErrOk);  // set already
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_FALSE(FileIsModified(0));
+
+    EXPECT_EQ(FileMarkModified(static_cast<FileId>(0x8000)), kErrOk);  // a link id: nothing
+    EXPECT_EQ(FileMarkModified(42), kErrOk);                            // not open
+    EXPECT_FALSE(FileIsModified(0));
+}
+
 // Sheets entering and leaving the numbering carry the sheet set along:
 // the bits of later sheets move with them, the bits of new sheets are clear.
 TEST_F(OpenFilesUndo, SheetShiftsMoveTheSheetSet) {

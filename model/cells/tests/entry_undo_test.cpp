@@ -190,32 +190,4 @@ TEST_F(EntryUndoTest, TakeAndReplaceAFormula) {
     EXPECT_EQ(none, 0u);
 }
 
-// Marking a file modified goes through the undo log once.
-class MarkModifiedTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo(FileListUndoRegister));
-        testsupport::StartModel();
-    }
-    void TearDown() override {
-        UndoDiscard(kUndoNotRecording);
-        ModelReset();
-        testsupport::EndUndo();
-    }
-};
-
-TEST_F(MarkModifiedTest, SetsTheWordUndoablyAndOnlyForOpenFiles) {
-    FileSetModified(0, false);
-    UndoBeginCommand();
-    EXPECT_EQ(FileMarkModified(0), kErrOk);
-    EXPECT_TRUE(FileIsModified(0));
-    EXPECT_EQ(FileMarkModified(0), kErrOk);  // set already
-    ASSERT_EQ(UndoCommand(), kErrOk);
-    EXPECT_FALSE(FileIsModified(0));
-
-    EXPECT_EQ(FileMarkModified(static_cast<FileId>(0x8000)), kErrOk);  // a link id: nothing
-    EXPECT_EQ(FileMarkModified(42), kErrOk);                            // not open
-    EXPECT_FALSE(FileIsModified(0));
-}
-
 }  // namespace
