@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/app/config.h"
 #include "core/app/mainloop.h"
@@ -37,10 +38,30 @@ inline void FullStartPrepare(void (*exitHook)(int), void (*wait)()) {
     AppInstallFrameOps();
 }
 
+// Starts with the given arguments after the program's name; the argument
+// texts live as long as the object, since the start keeps pointers into
+// them.
+class StartArguments {
+public:
+    int Start(std::vector<std::string> args, int nCmdShow = SW_SHOWNORMAL) {
+        args_ = std::move(args);
+        args_.insert(args_.begin(), "MAINQZRW");
+        argv_.clear();
+        for (std::string& a : args_) {
+            argv_.push_back(a.data());
+        }
+        argv_.push_back(nullptr);
+        return AppStartup(nullptr, static_cast<int>(args_.size()), argv_.data(), nCmdShow);
+    }
+
+private:
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+};
+
 inline int FullStart() {
-    static char name[] = "MAINQZRW";
-    char* argv[] = {name, nullptr};
-    return AppStartup(nullptr, 1, argv, SW_SHOWNORMAL);
+    static StartArguments start;
+    return start.Start({});
 }
 
 inline void FullStartEnd() {

@@ -15,6 +15,7 @@
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "app/startup.h"
+#include "testsupport/full_start.h"
 #include "app/testapi.h"
 #include "core/files/filename.h"
 #include "core/memory/pool.h"
@@ -93,19 +94,11 @@ protected:
         NumEngineSelect(kNumEngineProcessor);
     }
 
-    int Start(std::vector<std::string> args, int nCmdShow = 1) {
-        args_ = std::move(args);
-        args_.insert(args_.begin(), "MAINQZRW");
-        argv_.clear();
-        for (std::string& a : args_) {
-            argv_.push_back(a.data());
-        }
-        argv_.push_back(nullptr);
-        return AppStartup(nullptr, static_cast<int>(args_.size()), argv_.data(), nCmdShow);
+    int Start(std::vector<std::string> args, int nCmdShow = SW_SHOWNORMAL) {
+        return start_.Start(std::move(args), nCmdShow);
     }
 
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
+    testsupport::StartArguments start_;
 };
 
 TEST_F(StartupTest, FullStartThenExitRunsEveryRow) {

@@ -9,6 +9,7 @@
 #include "core/app/config.h"
 #include "core/app/hooks.h"
 #include "app/startup.h"
+#include "testsupport/full_start.h"
 #include "app/testapi.h"
 #include "platform/kernel/system.h"
 #include "platform/user/testapi.h"
@@ -43,19 +44,11 @@ protected:
         UserReset();
     }
 
-    int Start(std::vector<std::string> args) {
-        args_ = std::move(args);
-        args_.insert(args_.begin(), "MAINQZRW");
-        argv_.clear();
-        for (std::string& a : args_) {
-            argv_.push_back(a.data());
-        }
-        argv_.push_back(nullptr);
-        return AppStartup(nullptr, static_cast<int>(args_.size()), argv_.data(), SW_SHOWNORMAL);
+    int Start(std::vector<std::string> args, int nCmdShow = SW_SHOWNORMAL) {
+        return start_.Start(std::move(args), nCmdShow);
     }
 
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
+    testsupport::StartArguments start_;
 };
 
 struct UncCase {

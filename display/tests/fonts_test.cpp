@@ -13,50 +13,16 @@
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "platform/gdi/gdi.h"
-#include "testsupport/memory_fixture.h"
+#include "testsupport/font_fixture.h"
 
 namespace {
 
-FmtFontDesc Desc(int size, uint8_t family = 0, const char* face = "", uint8_t style = 0) {
-    FmtFontDesc d;
-    d.size = d.lineSize = static_cast<int16_t>(size);
-    d.familyCode = family;
-    d.styleFlags = style;
-    std::strncpy(d.face, face, sizeof d.face - 1);
-    return d;
-}
+using testsupport::FontDesc;
 
 // Two open files: file 0 with sheets 0-1, file 1 with sheet 2; sheet 0 is
 // the current format-layer sheet.
-class FontsTest : public ::testing::Test {
+class FontsTest : public testsupport::FontTableFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo());
-        ASSERT_EQ(NumEngineSelect(kNumEngineProcessor), 0);
-        ASSERT_EQ(ValStackInit(), kErrOk);
-        FileListReset();
-        ASSERT_EQ(FileSheetsInsert(0, 1), kErrOk);
-        FileId f = -1;
-        ASSERT_EQ(FileListAppend(1, "SECOND.CW4", &f), kErrOk);
-        second_ = f;
-        CellStoreReset();
-        StylePoolsReset();
-        ASSERT_EQ(AttrInit(false), kErrOk);
-        FmtSheetSelect(0);
-        layer_ = FmtLayerCurrent();
-        ASSERT_NE(layer_, nullptr);
-    }
-    void TearDown() override {
-        FmtLayersFreeAll();
-        SaveFaceTableFree();
-        ValStackReset(0);
-        UndoDiscard(kUndoNotRecording);
-        AttrTerm();
-        StylePoolsReset();
-        while (FileCount() > 0) FileListRemove(FileNumberAt(FileCount() - 1));
-        testsupport::EndUndo();
-    }
-
     void SetCellFont(int column, int row, int sheet, uint16_t fontId) {
         uint8_t rec[kStyleRecordSize] = {};
         uint8_t keep[kStyleRecordSize] = {};
@@ -65,9 +31,6 @@ protected:
         CellAddr a = AddrMake(column, row, sheet);
         ASSERT_EQ(RangeSetStyle(RangeMake(a, a), rec, keep), kErrOk);
     }
-
-    FmtLayer* layer_ = nullptr;
-    FileId second_ = -1;
 };
 
 // ---- measuring, and the font of a cell ----
@@ -86,7 +49,7 @@ TEST_F(FontsTest, MeasureGivesTallerMetricsForLargerFonts) {
     EXPECT_GE(large.height, large.ascent + large.descent);
     EXPECT_GT(bold.height, small.height);
 
-    FmtFontDesc d = Desc(24, 1, "Times New Roman", kFontItalic);
+    FmtFontDesc d = FontDesc(24, 1, "Times New Roman", kFontItalic);
     FmtFontMeasureRequest added;
     added.fontId = static_cast<uint16_t>(FmtFontFind(&d, 0));
     EXPECT_NE(FmtFontMeasure(&added), 0);
@@ -104,7 +67,7 @@ TEST_F(FontsTest, MeasureGivesTallerMetricsForLargerFonts) {
 }
 
 TEST_F(FontsTest, CellFontFlagsComeFromBuiltinNumbersOrTheTable) {
-    FmtFontDesc boldItalic = Desc(13, 0, "", kFontBold | kFontItalic | kFontUnderline);
+    FmtFontDesc boldItalic = FontDesc(13, 0, "", kFontBold | kFontItalic | kFontUnderline);
     ASSERT_EQ(FmtFontFind(&boldItalic, 0), 33);
     ASSERT_NO_FATAL_FAILURE(SetCellFont(1, 1, 0, 2 | kFontBoldBit));
     ASSERT_NO_FATAL_FAILURE(SetCellFont(2, 1, 0, 2 | kFontItalicBit));
@@ -132,7 +95,7 @@ TEST_F(FontsTest, CellFontFlagsComeFromBuiltinNumbersOrTheTable) {
 }
 
 TEST_F(FontsTest, CellFontMetricReadsTheFontOfTheCellsFile) {
-    FmtFontDesc d = Desc(18);
+    FmtFontDesc d = FontDesc(18);
     d.orientationCode = static_cast<uint8_t>((4 << 5) | (3 << 2) | 3);
     FmtLayer* second = FmtLayerOfFile(second_);
     ASSERT_EQ(FmtFontSetAt(second, 40, &d), 40);

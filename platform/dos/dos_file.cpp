@@ -97,6 +97,30 @@ std::string ShareRecordPath(const struct stat& st) {
     return dir + name;
 }
 
+// Opens a file's share record (creating it when asked) and takes its mutex.
+// The last handle of a file removes its record; one removed while this call
+// waited is not the record any more, so it looks again. Without create, a
+// missing record answers 0 with *fd = -1.
+DosErr LockShareRecord(const std::string& path, bool create, int* fd) {
+    *fd = -1;
+    for (;;) {
+        int f = create ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                       : open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (f < 0) return !create && errno == ENOENT ? DOSERR_OK : dosi::ErrnoToDos(errno);
+        if (OfdLock(f, F_WRLCK, kMutex, 1, true) != 0) {
+            close(f);
+            return DOSERR_SHARING_VIOLATION;
+        }
+        struct stat mine {}, named {};
+        if (fstat(f, &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+            mine.st_dev == named.st_dev) {
+            *fd = f;
+            return DOSERR_OK;
+        }
+        close(f);
+    }
+}
+
 // Checks the sharing rules against every other open of the file and, when
 // they allow this open, takes the bytes that describe it. Returns the share
 // record's descriptor through *shareFd.
@@ -104,22 +128,7 @@ DosErr TakeShare(const struct stat& st, uint16_t mode, int* shareFd, std::string
     std::string path = ShareRecordPath(st);
     if (path.empty()) return DOSERR_ACCESS_DENIED;
     int fd = -1;
-    for (;;) {
-        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return dosi::ErrnoToDos(errno);
-        if (OfdLock(fd, F_WRLCK, kMutex, 1, true) != 0) {
-            close(fd);
-            return DOSERR_SHARING_VIOLATION;
-        }
-        // The last handle of a file removes its record; one removed while
-        // this open waited is not the record any more.
-        struct stat mine {}, named {};
-        if (fstat(fd, &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
-            mine.st_dev == named.st_dev) {
-            break;
-        }
-        close(fd);
-    }
+    if (DosErr e = LockShareRecord(path, true, &fd)) return e;
     const uint16_t access = mode & DOS_ACCESS_MASK;
     const uint16_t share = mode & DOS_SHARE_MASK;
     const bool reads = access == DOS_ACCESS_READ || access == DOS_ACCESS_READWRITE;
@@ -196,20 +205,8 @@ DosErr CheckNotHeld(const struct stat& st) {
     std::string path = ShareRecordPath(st);
     if (path.empty()) return DOSERR_OK;  // no record can exist: nothing is open
     int fd = -1;
-    for (;;) {
-        fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return errno == ENOENT ? DOSERR_OK : dosi::ErrnoToDos(errno);
-        if (OfdLock(fd, F_WRLCK, kMutex, 1, true) != 0) {
-            close(fd);
-            return DOSERR_SHARING_VIOLATION;
-        }
-        struct stat mine {}, named {};
-        if (fstat(fd, &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
-            mine.st_dev == named.st_dev) {
-            break;
-        }
-        close(fd);  // removed by the last handle meanwhile: look again
-    }
+    if (DosErr e = LockShareRecord(path, false, &fd)) return e;
+    if (fd < 0) return DOSERR_OK;  // no record: nothing is open
     // Removing or renaming a file is a write to it: refused while an open
     // denies writing, as a compatibility-mode open of another process does.
     const off_t own = kCompatBase + getpid();

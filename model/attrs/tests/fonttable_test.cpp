@@ -15,57 +15,23 @@
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "platform/gdi/gdi.h"
-#include "testsupport/memory_fixture.h"
+#include "testsupport/font_fixture.h"
 
 namespace {
 
-FmtFontDesc Desc(int size, uint8_t family = 0, const char* face = "", uint8_t style = 0) {
-    FmtFontDesc d;
-    d.size = d.lineSize = static_cast<int16_t>(size);
-    d.familyCode = family;
-    d.styleFlags = style;
-    std::strncpy(d.face, face, sizeof d.face - 1);
-    return d;
-}
+using testsupport::FontDesc;
 
 // The description of default font n as a new table makes it.
 FmtFontDesc DefaultDesc(int n) {
     static const int sizes[8] = {12, 14, 24, 6, 8, 10, 12, 12};
     static const uint8_t families[8] = {0, 0, 0, 1, 1, 1, 1, 3};
-    return Desc(sizes[n], families[n]);
+    return FontDesc(sizes[n], families[n]);
 }
 
 // Two open files: file 0 with sheets 0-1, file 1 with sheet 2; sheet 0 is
 // the current format-layer sheet.
-class FontTableTest : public ::testing::Test {
+class FontTableTest : public testsupport::FontTableFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo());
-        ASSERT_EQ(NumEngineSelect(kNumEngineProcessor), 0);
-        ASSERT_EQ(ValStackInit(), kErrOk);
-        FileListReset();
-        ASSERT_EQ(FileSheetsInsert(0, 1), kErrOk);
-        FileId f = -1;
-        ASSERT_EQ(FileListAppend(1, "SECOND.CW4", &f), kErrOk);
-        second_ = f;
-        CellStoreReset();
-        StylePoolsReset();
-        ASSERT_EQ(AttrInit(false), kErrOk);
-        FmtSheetSelect(0);
-        layer_ = FmtLayerCurrent();
-        ASSERT_NE(layer_, nullptr);
-    }
-    void TearDown() override {
-        FmtLayersFreeAll();
-        SaveFaceTableFree();
-        ValStackReset(0);
-        UndoDiscard(kUndoNotRecording);
-        AttrTerm();
-        StylePoolsReset();
-        while (FileCount() > 0) FileListRemove(FileNumberAt(FileCount() - 1));
-        testsupport::EndUndo();
-    }
-
     static bool Marked(FmtLayer* layer, int n) { return FmtFontNextMarked(layer, n - 1) == n; }
 
     void SetCellFont(int column, int row, int sheet, uint16_t fontId) {
@@ -76,9 +42,6 @@ protected:
         CellAddr a = AddrMake(column, row, sheet);
         ASSERT_EQ(RangeSetStyle(RangeMake(a, a), rec, keep), kErrOk);
     }
-
-    FmtLayer* layer_ = nullptr;
-    FileId second_ = -1;
 };
 
 TEST_F(FontTableTest, NewTableHoldsTheDefaultsTheirVariantsAndACopyOfTheFirst) {
@@ -120,7 +83,7 @@ TEST_F(FontTableTest, LayersFollowTheSelectedSheetsFile) {
     EXPECT_EQ(FmtSheetSelect(9), 1);
     EXPECT_EQ(FmtLayerCurrent(), nullptr);
     EXPECT_EQ(FmtCurrentSheet(), -1);
-    FmtFontDesc d = Desc(11);
+    FmtFontDesc d = FontDesc(11);
     EXPECT_EQ(FmtFontFind(&d, 0), -1);
     EXPECT_EQ(FmtFontEntry(0), nullptr);
     EXPECT_EQ(FmtFontSize(0), 12);
@@ -137,7 +100,7 @@ TEST_F(FontTableTest, LayersFollowTheSelectedSheetsFile) {
 }
 
 TEST_F(FontTableTest, FindReturnsTheSameSlotForAnEqualDescription) {
-    FmtFontDesc d = Desc(11, 0, "Courier New");
+    FmtFontDesc d = FontDesc(11, 0, "Courier New");
     EXPECT_EQ(FmtFontFind(&d, 0), 33);   // 32 is the first default font's copy
     EXPECT_EQ(FmtFontFind(&d, 0), 33);
     EXPECT_TRUE(Marked(layer_, 33));
@@ -152,15 +115,15 @@ TEST_F(FontTableTest, FindReturnsTheSameSlotForAnEqualDescription) {
 
 TEST_F(FontTableTest, BuiltinNumbersCarryBoldAndItalicOfTheDescription) {
     // Stored at 2 | bold: the base slot takes it, its variants share it.
-    FmtFontDesc boldItalic = Desc(20, 1, "", kFontBold | kFontItalic);
+    FmtFontDesc boldItalic = FontDesc(20, 1, "", kFontBold | kFontItalic);
     EXPECT_EQ(FmtFontSetAt(layer_, 10, &boldItalic), 26);
     for (int v : {2, 10, 18, 26}) EXPECT_EQ(FmtFontEntry(v)->size, 20) << v;
     EXPECT_EQ(FmtFontFind(&boldItalic, 1), 26);
-    FmtFontDesc italic = Desc(21, 1, "", kFontItalic);
+    FmtFontDesc italic = FontDesc(21, 1, "", kFontItalic);
     EXPECT_EQ(FmtFontSet(3, &italic), 19);
     EXPECT_EQ(FmtFontFind(&italic, 1), 19);
     // Above 32 the number is the slot.
-    FmtFontDesc bold = Desc(22, 0, "", kFontBold);
+    FmtFontDesc bold = FontDesc(22, 0, "", kFontBold);
     EXPECT_EQ(FmtFontFind(&bold, 0), 33);
     EXPECT_EQ(FmtFontSetAt(layer_, -1, &bold), -1);
     EXPECT_EQ(FmtFontSetAt(nullptr, 40, &bold), -1);
@@ -171,18 +134,18 @@ TEST_F(FontTableTest, FindWithBuiltinsFillsAFreeBaseSlotAndItsVariants) {
     FmtLayerFontsFree(layer_);
     ASSERT_EQ(FmtFontTableGrow(layer_, 0), 64);
     ASSERT_EQ(FmtFontEntry(0), nullptr);
-    FmtFontDesc d = Desc(9, 0, "", kFontBold | kFontItalic);
+    FmtFontDesc d = FontDesc(9, 0, "", kFontBold | kFontItalic);
     EXPECT_EQ(FmtFontFind(&d, 1), 24);
     const FmtFontDesc* base = FmtFontEntry(0);
     ASSERT_NE(base, nullptr);
     for (int v : {8, 16, 24}) EXPECT_EQ(FmtFontEntry(v), base);
-    FmtFontDesc e = Desc(10);
+    FmtFontDesc e = FontDesc(10);
     EXPECT_EQ(FmtFontFind(&e, 1), 1);
 }
 
 TEST_F(FontTableTest, StoringANumberedFontLeavesNumbersSharingItsBlockAlone) {
     // Slot 32 shares slot 0's block: it keeps the first default font.
-    FmtFontDesc big = Desc(30);
+    FmtFontDesc big = FontDesc(30);
     EXPECT_EQ(FmtFontSetAt(layer_, 0, &big), 0);
     EXPECT_EQ(FmtFontEntry(0)->size, 30);
     EXPECT_EQ(FmtFontEntry(8)->size, 30);
@@ -191,14 +154,14 @@ TEST_F(FontTableTest, StoringANumberedFontLeavesNumbersSharingItsBlockAlone) {
     EXPECT_EQ(FmtFontFind(&first, 0), 32);
 
     // A sheet-default alias points 0, 8, 16, 24 at a font of its own number.
-    FmtFontDesc sheetDefault = Desc(16, 1);
+    FmtFontDesc sheetDefault = FontDesc(16, 1);
     ASSERT_EQ(FmtFontFind(&sheetDefault, 0), 33);
     FmtFontDefaultAlias(layer_, 33);
     for (int v : {0, 8, 16, 24}) EXPECT_EQ(FmtFontEntry(v), FmtFontEntry(33)) << v;
     EXPECT_EQ(FmtFontFind(&first, 1), 32);
     EXPECT_EQ(FmtFontFind(&sheetDefault, 1), 0);
     // Storing slot 0 now must not rewrite font 33.
-    FmtFontDesc other = Desc(17);
+    FmtFontDesc other = FontDesc(17);
     FmtFontSet(0, &other);
     EXPECT_EQ(FmtFontEntry(33)->size, 16);
     EXPECT_EQ(FmtFontFind(&sheetDefault, 0), 33);
@@ -208,7 +171,7 @@ TEST_F(FontTableTest, StoringANumberedFontLeavesNumbersSharingItsBlockAlone) {
 }
 
 TEST_F(FontTableTest, MarksFilterTheSearch) {
-    FmtFontDesc d = Desc(11);
+    FmtFontDesc d = FontDesc(11);
     ASSERT_EQ(FmtFontFind(&d, 0), 33);
     FmtFontMarksClear();
     EXPECT_EQ(FmtFontNextMarked(layer_, -1), -1);
@@ -223,11 +186,11 @@ TEST_F(FontTableTest, MarksFilterTheSearch) {
 }
 
 TEST_F(FontTableTest, ChangedFieldsAreFoundOnlyAfterRehash) {
-    FmtFontDesc d = Desc(11);
+    FmtFontDesc d = FontDesc(11);
     ASSERT_EQ(FmtFontFind(&d, 0), 33);
     FmtFontSetSize(33, 13);
     FmtFontSetSize2(33, 13);
-    FmtFontDesc moved = Desc(13);
+    FmtFontDesc moved = FontDesc(13);
     FmtFontMarkUsed(33);
     EXPECT_EQ(FmtFontFind(&moved, 0), 34);   // stale hash
     FmtFontSetSize(34, 15);
@@ -249,7 +212,7 @@ TEST_F(FontTableTest, ChangedFieldsAreFoundOnlyAfterRehash) {
 TEST_F(FontTableTest, TableGrowsBy64UpTo4096Slots) {
     int n = -1;
     for (int i = 0; i < kFontTableMax - 33; ++i) {   // slots 33 to 4095
-        FmtFontDesc d = Desc(100 + i);
+        FmtFontDesc d = FontDesc(100 + i);
         n = FmtFontFind(&d, 0);
         ASSERT_GE(n, 0) << i;
         if (n == 64) {
@@ -258,21 +221,21 @@ TEST_F(FontTableTest, TableGrowsBy64UpTo4096Slots) {
     }
     EXPECT_EQ(n, kFontTableMax - 1);
     EXPECT_EQ(FmtFontCapacity(layer_), kFontTableMax);
-    FmtFontDesc more = Desc(9000);
+    FmtFontDesc more = FontDesc(9000);
     EXPECT_EQ(FmtFontFind(&more, 0), -1);
     EXPECT_EQ(FmtFontCapacity(layer_), kFontTableMax);
     EXPECT_EQ(FmtFontSetAt(layer_, kFontTableMax, &more), -1);
     EXPECT_EQ(FmtFontTableGrow(layer_, kFontTableMax), -1);
     // Copying into the full table reports a full table.
     FmtLayer* other = FmtLayerOfFile(second_);
-    FmtFontDesc fresh = Desc(9001);
+    FmtFontDesc fresh = FontDesc(9001);
     ASSERT_EQ(FmtFontSetAt(other, 40, &fresh), 40);
     int out = -1;
     EXPECT_EQ(FmtFontCopy(other, 40, layer_, &out), kErrFontTableFull);
 }
 
 TEST_F(FontTableTest, SetAtBeyondTheTableGrowsIt) {
-    FmtFontDesc d = Desc(11);
+    FmtFontDesc d = FontDesc(11);
     EXPECT_EQ(FmtFontSetAt(layer_, 100, &d), 100);
     EXPECT_EQ(FmtFontCapacity(layer_), 128);
     EXPECT_EQ(FmtFontFind(&d, 0), 100);
@@ -282,9 +245,9 @@ TEST_F(FontTableTest, SetAtBeyondTheTableGrowsIt) {
 TEST_F(FontTableTest, CopyFindsOrAddsInTheTargetLayer) {
     FmtLayer* target = FmtLayerOfFile(second_);
     ASSERT_NE(target, nullptr);
-    FmtFontDesc d = Desc(9, 2, "Courier New");
+    FmtFontDesc d = FontDesc(9, 2, "Courier New");
     ASSERT_EQ(FmtFontFind(&d, 0), 33);
-    FmtFontDesc filler = Desc(50);
+    FmtFontDesc filler = FontDesc(50);
     ASSERT_EQ(FmtFontSetAt(target, 33, &filler), 33);
 
     int out = -1;
@@ -315,7 +278,7 @@ TEST_F(FontTableTest, CopyFindsOrAddsInTheTargetLayer) {
 }
 
 TEST_F(FontTableTest, DescriptionHelpers) {
-    FmtFontDesc d = Desc(10);
+    FmtFontDesc d = FontDesc(10);
     d.size = 77;
     FmtFontDescSans(&d);
     EXPECT_EQ(d.familyCode, 0);
@@ -422,10 +385,10 @@ TEST_F(FontTableTest, RealisedFontFacesCountOnlyForTheSheetDefaultNumbers) {
 TEST_F(FontTableTest, StoringADescriptionInvalidatesItsRealisedFonts) {
     ASSERT_EQ(RealFontAdd(NewReal(33)), 1);
     ASSERT_EQ(RealFontAdd(NewReal(2 | kFontBoldBit)), 1);
-    FmtFontDesc d = Desc(11);
+    FmtFontDesc d = FontDesc(11);
     ASSERT_EQ(FmtFontFind(&d, 0), 33);
     EXPECT_EQ(FindReal(33), nullptr);
-    FmtFontDesc bold = Desc(15, 0, "", kFontBold);
+    FmtFontDesc bold = FontDesc(15, 0, "", kFontBold);
     ASSERT_EQ(FmtFontSetAt(layer_, 2, &bold), 10);
     EXPECT_EQ(FindReal(10), nullptr);
 }
@@ -447,9 +410,9 @@ TEST_F(FontTableTest, RealisedFontsBelongToTheCurrentLayer) {
 
 TEST_F(FontTableTest, SaveFacesMapMarkedFontsToEightFaces) {
     EXPECT_EQ(SaveFaceMapGet(1), 0);   // no map yet
-    FmtFontDesc big = Desc(16, 0, "Arial");
-    FmtFontDesc dingbats = Desc(10, 0, "Wingdings");
-    FmtFontDesc helv = Desc(24, 0, "Helv");
+    FmtFontDesc big = FontDesc(16, 0, "Arial");
+    FmtFontDesc dingbats = FontDesc(10, 0, "Wingdings");
+    FmtFontDesc helv = FontDesc(24, 0, "Helv");
     ASSERT_EQ(FmtFontFind(&big, 0), 33);
     ASSERT_EQ(FmtFontFind(&dingbats, 0), 34);
     ASSERT_EQ(FmtFontFind(&helv, 0), 35);
@@ -469,8 +432,8 @@ TEST_F(FontTableTest, SaveFacesMapMarkedFontsToEightFaces) {
 }
 
 TEST_F(FontTableTest, SaveFacesWhenAllEightAreUsed) {
-    FmtFontDesc courier = Desc(40, 2, "Courier New");
-    FmtFontDesc times = Desc(11, 1, "Times New Roman");
+    FmtFontDesc courier = FontDesc(40, 2, "Courier New");
+    FmtFontDesc times = FontDesc(11, 1, "Times New Roman");
     ASSERT_EQ(FmtFontFind(&courier, 0), 33);
     ASSERT_EQ(FmtFontFind(&times, 0), 34);
     FmtFontMarksClear();
@@ -483,7 +446,7 @@ TEST_F(FontTableTest, SaveFacesWhenAllEightAreUsed) {
     EXPECT_EQ(SaveFaceMapGet(34), 5);   // first of the nearest serif sizes (10 and 12)
 
     // A grown table is mapped in full on the next build.
-    FmtFontDesc wide = Desc(10, 1, "Times");
+    FmtFontDesc wide = FontDesc(10, 1, "Times");
     ASSERT_EQ(FmtFontSetAt(layer_, 300, &wide), 300);
     ASSERT_EQ(SaveFaceTableBuild(), 1);
     EXPECT_EQ(SaveFaceMapGet(300), 5);
@@ -499,7 +462,7 @@ TEST_F(FontTableTest, SaveFacesWhenAllEightAreUsed) {
 TEST_F(FontTableTest, FontsLiveAndDieWithTheFilesRecord) {
     FmtLayer* second = FmtLayerOfFile(second_);
     ASSERT_NE(second, nullptr);
-    FmtFontDesc d = Desc(17, 1, "Courier");
+    FmtFontDesc d = FontDesc(17, 1, "Courier");
     ASSERT_EQ(FmtFontSetAt(second, 40, &d), 40);
     FileListUndoRegister();
     UndoBeginCommand();
@@ -530,7 +493,7 @@ TEST_F(FontTableTest, DetachedLayersBelongToNoFile) {
     ASSERT_NE(FmtFontEntryOf(detached, 2), nullptr);
     EXPECT_EQ(FmtFontEntryOf(detached, 2)->size, 24);
     // Its fonts go into a file's layer only by copying.
-    FmtFontDesc d = Desc(24, 0, "Arial");
+    FmtFontDesc d = FontDesc(24, 0, "Arial");
     ASSERT_EQ(FmtFontSetAt(detached, 40, &d), 40);
     EXPECT_EQ(FmtFontEntryOf(layer_, 40), nullptr);
     int out = -1;
