@@ -57,7 +57,6 @@ void LayerLeave();
 
 // The MDI client and its children (mdiclient.cpp).
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND ActiveMdiChild();
 
 }  // namespace mainwin

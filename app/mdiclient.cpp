@@ -1,6 +1,6 @@
 // The MDI client: our superclass over the system's MDI client (the frame
-// controls see its keys first), its active child, and the sheet window that
-// is an MDI child.
+// controls see its keys first) and its active child. The worksheet windows
+// are the sheet display's (display/windows/).
 #include "app/mainwin.h"
 #include "app/mainwin_internal.h"
 #include "platform/win.h"
@@ -24,12 +24,6 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     return CallWindowProc(g.sysMdiProc, hwnd, msg, wParam, lParam);
-}
-
-// The sheet window is an MDI child; its own procedure comes with the sheet
-// display.
-LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace mainwin

@@ -14,6 +14,7 @@
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
+#include "display/windows/sheetwin.h"
 #include "platform/win.h"
 
 using namespace mainwin;
@@ -35,12 +36,11 @@ enum ClassBit : uint16_t {
     kBitMdiClient = 0x0400,
 };
 
+// The sheet display's bars: the system procedure kept at registration is
+// handed to them.
 LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    MainWinGlobals& g = G();
-    if (g.sysScrollProc == nullptr) {
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    return CallWindowProc(g.sysScrollProc, hwnd, msg, wParam, lParam);
+    ScrollBarSystemProcSet(G().sysScrollProc);
+    return ScrollBarWndProc(hwnd, msg, wParam, lParam);
 }
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -138,12 +138,12 @@ ErrCode FrameClassesRegister() {
         {kBitClient, kClassClient, ClientProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_CLASSDC, 0, 0, 0, false,
          false},
         {kBitPanel, kClassPanel, PanelProc, CS_DBLCLKS | CS_CLASSDC | CS_NOCLOSE, 0, 0, 0, true, false},
-        {kBitSheet, kClassSheet, SheetProc, CS_BYTEALIGNWINDOW, 0, 8, kResIconSheet, false, false},
+        {kBitSheet, kClassSheet, SheetWndProc, CS_BYTEALIGNWINDOW, 0, 8, kResIconSheet, false, false},
         {kBitDdeClient, kClassDdeClient, PlainProc, 0, 0, 4, 0, false, false},
         {kBitDdeServer, kClassDdeServer, PlainProc, 0, 0, 4, 0, false, false},
-        {kBitSheetArea, kClassSheetArea, PlainProc, CS_BYTEALIGNWINDOW | CS_CLASSDC | CS_DBLCLKS, 0, 0, 0, false,
+        {kBitSheetArea, kClassSheetArea, SheetAreaWndProc, CS_BYTEALIGNWINDOW | CS_CLASSDC | CS_DBLCLKS, 0, 0, 0, false,
          false},
-        {kBitSplit, kClassSplit, PlainProc, 0, 0, 2, 0, false, false},
+        {kBitSplit, kClassSplit, SplitWndProc, 0, 0, 2, 0, false, false},
         {kBitTab, kClassTab, PlainProc, CS_BYTEALIGNWINDOW | CS_DBLCLKS, 2, 2, 0, true, true},
     };
     for (const OwnClass& c : own) {

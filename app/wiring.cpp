@@ -16,6 +16,8 @@
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "display/state/hooks.h"
+#include "display/state/state.h"
 #include "display/views.h"
 #include "files/addrs.h"
 #include "files/files.h"
@@ -62,6 +64,7 @@ constexpr const char* kWaitFrame = "frame controls (frame/)";
 constexpr const char* kWaitOle = "OLE documents (exchange/)";
 constexpr const char* kWaitCountry = "country date texts (core/text)";
 constexpr const char* kWaitOsMode = "run-time OS mode (core/app)";
+constexpr const char* kWaitStatusBar = "status-bar indicators (frame/)";
 constexpr const char* kWaitNone = "none: the built-in answer is the program's";
 
 // The tables as installed.
@@ -79,6 +82,7 @@ SelCollectionHooks g_selCollection{};
 LinkCacheReader g_linkCache{};
 ModelViewQueries g_viewQueries{};
 ModelRowFit g_rowFit{};
+DisplayHooks g_display{};
 AppFrameOps g_frameOps{};
 
 // Single setters, kept as small tables of their own.
@@ -154,6 +158,8 @@ int AutoSaveNameDialog(FileSpec* spec) { return FileDialogRun(spec, kFileDialogA
 // last sheet of the file before them is (a harmless extra mark when a whole
 // file left).
 void MarkShiftedSheets(int start, int count) {
+    // The display's per-sheet views move with their sheets.
+    SheetViewsShift(start, count);
     if (count > 0) {
         for (int s = start; s < start + count && s < kMaxSheetsInAll; ++s) SheetChangedBitSet(s);
     } else if (start > 0 && FileLastSheetIndex(FileOfSheet(start - 1)) == start - 1) {
@@ -264,6 +270,10 @@ void AppInstallHooks() {
     FileListSetTearDownHook(g_fileList.tearDown);
 
     // The model's questions to the display, and fitting rows to fonts.
+    // The display tells the status bar its indicators (the frame has no
+    // indicator panels yet).
+    g_display = DisplayHooks{};
+    DisplayHooksSet(g_display);
     g_viewQueries = DisplayViewQueries();
     ModelViewQueriesSet(g_viewQueries);
     g_rowFit = PrintRowFit();
@@ -323,6 +333,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"LinkCacheReader", Pointers<LinkCacheReader>()},
         {"ModelViewQueries", Pointers<ModelViewQueries>()},
         {"ModelRowFit", Pointers<ModelRowFit>()},
+        {"DisplayHooks", Pointers<DisplayHooks>()},
         {"AppFrameOps", Pointers<AppFrameOps>()},
         {"FrameHostHooks", Pointers<FrameHostHooks>()},
         {"FrameHooks", Pointers<FrameHooks>()},
@@ -458,6 +469,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkCacheReader", g_linkCache, identify, kWaitWorksheetFiles),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, kWaitWorksheetFiles),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, kWaitWorksheetFiles),
+
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, kWaitStatusBar),
 
         WIRING_SLOT("ModelViewQueries", view, paneCurrentSheet, nullptr),
         WIRING_SLOT("ModelViewQueries", view, sheetLockedInView, nullptr),

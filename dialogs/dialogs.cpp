@@ -1,50 +1,92 @@
 // Dialog toolkit entry points used by start-up and the frame.
 #include "dialogs/dialogs.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/app/mainloop.h"
+#include "dialogs/defs/defs.h"
+#include "dialogs/startup/startup.h"
 #include "frame/frame.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
 #include "platform/user/user.h"
 
 namespace {
 
 HWND g_frame = 0;
-HWND g_mdi = 0;
 HACCEL g_accel = 0;
-uint8_t g_rootFlags = 0;
 uint16_t g_lastPage = 0;
-int g_filterMode = 0;
 bool g_paintPending = false;
 bool g_titleSaved = false;
+bool g_started = false;
 std::string g_savedTitle;
 
 }  // namespace
 
-ErrCode DialogLibLoad(HINSTANCE) { return kErrOk; }
+bool DialogsStarted() { return g_started; }
 
-int DialogSystemStart() { return 0; }
+int DialogSystemStart() {
+    HINSTANCE resLib = GetModuleHandle("QZWHEAP");
+    if (resLib == 0 || FindResource(resLib, MAKEINTRESOURCE(kDlgContextId), RT_RCDATA) == 0) {
+        return 0;   // no context: the frame stays the one toolkit window
+    }
+    int16_t r = DlgStartup(0, resLib);
+    g_started = r == 0;
+    return r;
+}
+
+ErrCode DialogLibLoad(HINSTANCE instance) {
+    char path[260] = {};
+    int n = GetModuleFileName(instance, path, sizeof path);
+    while (n > 0 && path[n - 1] != '\\' && path[n - 1] != '/') {
+        --n;
+    }
+    path[n] = 0;
+    DlgClassInstancesSet(instance, DlgResourceLibrary());
+    DialogLibLoadAt(instance, path);
+    return kErrOk;
+}
 
 ErrCode DlgFrameBind(HWND frame, HWND mdiClient) {
     g_frame = frame;
-    g_mdi = mdiClient;
-    g_rootFlags = frame != 0 ? 0x02 : 0;
-    return kErrOk;
+    if (frame == 0) {
+        return kErrOk;
+    }
+    return DlgContextInit(frame, mdiClient) == 0 ? kErrOk : kErrMemFull;
 }
 
-ErrCode DlgMenuInstall(HMENU, HACCEL accel) {
+ErrCode DlgMenuInstall(HMENU menu, HACCEL accel) {
     g_accel = accel;
-    AppSetCurrentAccel(accel);
+    AccelSet(accel);
+    if (g_started && DlgCtx().worksheetKind == nullptr) {
+        if (DlgMainSetup(menu, accel) != 0) {
+            return kErrCannotLoad;
+        }
+        DlgWindowRecord* sheet = DlgWindowRecordCreate(DlgCtx().worksheetKind);
+        if (sheet != nullptr) {
+            sheet->window = DlgCtx().frame;
+            DlgWindowActivateNow(sheet);
+        }
+    }
     return kErrOk;
 }
 
-HACCEL DlgCurrentAccel() { return g_accel; }
+HACCEL DlgCurrentAccel() { return AccelCurrent(); }
 
 LRESULT DlgMenuState(UINT, WPARAM, LPARAM) { return 0; }
 
-uint16_t DlgModalActive() { return g_rootFlags & 0x02; }
+uint16_t DlgModalActive() {
+    if (DlgCtx().current != nullptr) {
+        return DlgAtRest();
+    }
+    return g_frame != 0 && DlgModelessCount() == 0 ? 0x02 : 0;
+}
 
-HWND DlgModalStackEntry(int) { return 0; }
+HWND DlgModalStackEntry(int n) {
+    DlgFar page = DlgModelessAt(static_cast<uint16_t>(n + 1));
+    return static_cast<HWND>(DlgRd16(page, kPageWindow));
+}
 
 int DlgPaintPending() { return g_paintPending ? 1 : 0; }
 
@@ -52,30 +94,36 @@ void DlgPaintFinish() { g_paintPending = false; }
 
 void DlgPaintRequest() { g_paintPending = true; }
 
-int DlgInputFilterCheck(int answer, UINT, WPARAM, LPARAM) { return answer; }
-
-int DlgInputFilterSet(int mode, HWND) {
-    int previous = g_filterMode;
-    g_filterMode = mode;
-    return previous;
+int DlgInputFilterCheck(int answer, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DlgInputFilterHit(answer, g_frame, message, wParam, lParam);
 }
 
-int DlgSysCommandFilter(void*, UINT) { return 0; }
+int DlgInputFilterSet(int mode, HWND window) {
+    return DlgInputFilterSetMode(static_cast<uint16_t>(mode), window);
+}
 
-LRESULT DlgSend(void*, uint16_t, UINT, LPARAM) { return 0; }
+LRESULT DlgSend(DlgWindowRecord* record, uint16_t id, UINT message, LPARAM argument) {
+    if (record == nullptr || record->kind == nullptr || record->kind->counter == 0) {
+        return 0;
+    }
+    return DlgSend(record->kind->counter, record->window, static_cast<uint16_t>(message), 0, id,
+                   static_cast<uint32_t>(argument));
+}
 
-void* DlgTopWindow() { return nullptr; }
-
-LRESULT DlgDefaultProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DlgDefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DialogDefProc(hwnd, message, wParam, lParam);
+}
 
 ErrCode DlgShowPage(uint16_t page) {
     g_lastPage = page;
-    return kErrOk;
+    if (DlgCtx().current == nullptr) {
+        return kErrOk;
+    }
+    int16_t r = DlgShowPageById(page);
+    return r == 0 ? kErrOk : kErrCannotLoad;
 }
 
 uint16_t DlgLastPageShown() { return g_lastPage; }
-
-void MouseClickLatch(int) {}
 
 void TitleBarShowText(const char* text) {
     if (g_frame == 0) {
@@ -98,13 +146,18 @@ void TitleBarShowText(const char* text) {
 int EditLevelIsBaseFwd() { return EditLevelIsBase(); }
 
 void DialogsReset() {
+    if (g_started) {
+        DlgShutdown();
+        g_started = false;
+    } else {
+        DialogLibFree(0);
+        DlgContextClear();
+        DlgInputFilterReset();
+    }
     g_frame = 0;
-    g_mdi = 0;
     g_accel = 0;
-    g_rootFlags = 0;
     g_lastPage = 0;
-    g_filterMode = 0;
     g_paintPending = false;
     g_titleSaved = false;
-    AppSetCurrentAccel(0);
+    AccelSet(0);
 }

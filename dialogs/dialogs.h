@@ -1,12 +1,13 @@
 // Dialog toolkit: what start-up, the main loop, the frame and the error box
-// need of it. Until the toolkit itself is built, the frame is the one
-// toolkit window: it accepts input once the frame is bound, no modal dialog
-// is ever open and pages are only noted.
+// need of it. The toolkit starts when the resource library holds its context
+// definition; until then the frame is the one toolkit window: it accepts
+// input once the frame is bound and pages are only noted.
 #pragma once
 
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "dialogs/windows/windows.h"
 #include "platform/types.h"
 
 constexpr uint16_t kPageWelcome = 518;   // "Velkommen til Calcora"
@@ -32,18 +33,19 @@ HWND DlgModalStackEntry(int n);
 int DlgPaintPending();
 void DlgPaintFinish();
 void DlgPaintRequest();
+// WM_NCHITTEST of a main window: the hit code, or HTERROR when refused.
 int DlgInputFilterCheck(int answer, UINT message, WPARAM wParam, LPARAM lParam);
 int DlgInputFilterSet(int mode, HWND window);
-int DlgSysCommandFilter(void* object, UINT command);
-LRESULT DlgSend(void* object, uint16_t id, UINT message, LPARAM argument);
-void* DlgTopWindow();
+// A control-panel command for the top window's current object.
+LRESULT DlgSend(DlgWindowRecord* record, uint16_t id, UINT message, LPARAM argument);
 LRESULT DlgDefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Replaces the top toolkit window's content by a dialog page.
 ErrCode DlgShowPage(uint16_t page);
 uint16_t DlgLastPageShown();     // 0 when none was shown
-void MouseClickLatch(int mode);
 // A message in the frame's title bar; null restores the title.
 void TitleBarShowText(const char* text);
 int EditLevelIsBaseFwd();
-// Tears the binding down (frame end, tests).
+// Tears the toolkit down (frame end, tests).
 void DialogsReset();
+// True when the toolkit runs on a context from the resource library.
+bool DialogsStarted();

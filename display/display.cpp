@@ -3,6 +3,11 @@
 
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
+#include "display/services/paneview.h"
+#include "display/state/state.h"
+#include "display/state/updates.h"
+#include "display/views.h"
+#include "display/windows/records.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -14,14 +19,34 @@ int g_chartList = 0;
 
 }  // namespace
 
-ErrCode ViewInit() { return kErrOk; }
-ErrCode ViewInitWindows() { return kErrOk; }
-void ViewFirstUpdate() {}
+// The state before the first window: sheet 0 in one pane, the default
+// update handlers.
+ErrCode ViewInit() {
+    ViewWindowsReset();
+    ViewUpdatesReset();
+    WindowDisplayState& s = DisplayStateLive();
+    s.paneCount = 1;
+    s.panes[0].sheet = 0;
+    s.panes[0].flags = kPaneInUse;
+    s.activePane = 0;
+    s.viewFlags |= kVfFirstWindow;
+    return SheetViewSelectIn(0, 0) ? kErrOk : kErrMemFull;
+}
+
+// The first worksheet window, once the frame and its MDI client exist.
+ErrCode ViewInitWindows() {
+    if (AppMdiClientWindow() == 0) return kErrOk;
+    return FirstWindowOpen();
+}
+
+void ViewFirstUpdate() { ViewUpdateRun(); }
 
 void ViewUpdateNow() {
     if (DlgPaintPending()) {
         DlgPaintFinish();
     }
+    IdleDisplayUpdate();
+    ViewUpdateRun();
     ++g_updates;
 }
 
@@ -50,7 +75,7 @@ intptr_t SheetMouseService(int n, intptr_t a, intptr_t b) {
 
 intptr_t SheetWindowService(int n, intptr_t a, intptr_t b) {
     g_lastService = SheetServiceCall{n, a, b};
-    return 0;
+    return SheetWindowServiceRun(n, a, b);
 }
 
 SheetServiceCall SheetServiceLastCall() { return g_lastService; }

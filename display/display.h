@@ -1,6 +1,7 @@
 // Sheet display: what start-up, the main loop and the frame glue need of it.
-// Until the display itself is built, its start-up steps succeed, the screen
-// update finishes pending toolkit painting and the cursor kind is kept.
+// Start-up sets the display state up (ViewInit) and opens the first
+// worksheet window once the frame exists (ViewInitWindows); the screen
+// update finishes pending toolkit painting and runs the update handlers.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,9 @@ void CursorRefresh(uint16_t kind);
 uint16_t MouseCursorKind();
 uint32_t ViewUpdateCount();   // screen updates run so far
 
-// The sheet mouse services (shell services 11 and 400 to 402) and the sheet
-// and key-edit window services (500 to 508). Until the display is built
-// they answer 0 and only note the call.
+// The sheet mouse services (shell services 11 and 400 to 402), which answer
+// 0 and only note the call until the mouse tracking is built, and the sheet
+// and key-edit window services (500 to 508, display/windows/records.h).
 intptr_t SheetMouseService(int n, intptr_t a, intptr_t b);
 intptr_t SheetWindowService(int n, intptr_t a, intptr_t b);
 struct SheetServiceCall {

@@ -109,3 +109,95 @@ int CellFontMetric(CellAddr cell, int selector) {
     if (selector == 1) return (d->orientationCode >> 2) & 0x1F;
     return 0;
 }
+
+// ---- realising fonts for the screen ----
+
+namespace {
+
+constexpr uint8_t kDeviceScreen = 1;
+
+struct StockFont {
+    HFONT font = 0;
+    int scale = 0;
+};
+StockFont g_stock[2];
+
+HFONT MakeFont(const FmtFontDesc& d, bool bold, bool italic, int angle, int pixels) {
+    LOGFONT lf;
+    lf.lfHeight = static_cast<int16_t>(-pixels);
+    lf.lfEscapement = static_cast<int16_t>(angle);
+    lf.lfOrientation = static_cast<int16_t>(angle);
+    lf.lfWeight = bold ? FW_BOLD : 400;
+    lf.lfItalic = italic ? 1 : 0;
+    lf.lfUnderline = 0;
+    lf.lfCharSet = d.charset;
+    lf.lfPitchAndFamily = d.pitchFamily;
+    const char* face = FmtFontEffectiveFace(&d);
+    CopyFace(lf.lfFaceName, face);
+    if (strcmp(face, "Wingdings") == 0 || strcmp(face, "ITC Zapf Dingbats") == 0) lf.lfCharSet = SYMBOL_CHARSET;
+    return CreateFontIndirect(&lf);
+}
+
+}  // namespace
+
+HFONT FmtFontRealise(int fontId, int style, int angle, int pixelsPer100Points) {
+    FmtLayer* layer = FmtLayerCurrent();
+    if (layer == nullptr || fontId < 0) return 0;
+    const FmtFontDesc* d = nullptr;
+    bool bold = (style & 1) != 0, italic = (style & 2) != 0;
+    if (fontId < kFontBuiltinCount) {
+        d = FmtFontEntryOf(layer, fontId & 7);
+        bold = bold || (fontId & kFontBoldBit) != 0;
+        italic = italic || (fontId & kFontItalicBit) != 0;
+    } else {
+        d = FmtFontEntryOf(layer, fontId);
+        if (d != nullptr) {
+            bold = bold || (d->styleFlags & kFontBold) != 0;
+            italic = italic || (d->styleFlags & kFontItalic) != 0;
+        }
+    }
+    if (d == nullptr) return 0;
+    int pixels = (d->size * pixelsPer100Points + 50) / 100;
+    if (pixels < 1) pixels = 1;
+    uint8_t attributes = static_cast<uint8_t>((bold ? 1 : 0) | (italic ? 2 : 0));
+    const char* face = FmtFontEffectiveFace(d);
+    RealFontEntry* e = RealFontFind(static_cast<uint16_t>(fontId), attributes, static_cast<int16_t>(angle),
+                                    static_cast<int16_t>(angle), static_cast<int16_t>(pixels), kDeviceScreen, face);
+    if (e != nullptr && e->font != 0) return e->font;
+    HFONT font = MakeFont(*d, bold, italic, angle, pixels);
+    if (font == 0) return 0;
+    auto* entry = new RealFontEntry;
+    entry->font = font;
+    entry->fontId = static_cast<uint16_t>(fontId);
+    entry->height = static_cast<int16_t>(pixels);
+    entry->escapement = static_cast<int16_t>(angle);
+    entry->orientation = static_cast<int16_t>(angle);
+    entry->attributes = attributes;
+    entry->deviceKind = kDeviceScreen;
+    CopyFace(entry->face, face);
+    RealFontAdd(entry);
+    return font;
+}
+
+HFONT FontStock(int which, int pixelsPer100Points) {
+    if (which != -1 && which != -2) return 0;
+    StockFont& s = g_stock[-which - 1];
+    if (s.font != 0 && s.scale == pixelsPer100Points) return s.font;
+    if (s.font != 0) DeleteObject(s.font);
+    FmtFontDesc d;
+    d.size = which == -1 ? 10 : 9;
+    d.pitchFamily = 34;
+    d.charset = 1;
+    CopyFace(d.face, "Arial");
+    int pixels = (d.size * pixelsPer100Points + 50) / 100;
+    s.font = MakeFont(d, false, false, 0, pixels < 1 ? 1 : pixels);
+    s.scale = pixelsPer100Points;
+    return s.font;
+}
+
+void FontStockFree() {
+    for (StockFont& s : g_stock) {
+        if (s.font != 0) DeleteObject(s.font);
+        s = StockFont{};
+    }
+}

@@ -19,3 +19,15 @@ uint16_t CellFontFlags(int column, int row);
 // Selector 0: the size word of the cell's font; 1: the 5-bit orientation
 // choice and alignment field.
 int CellFontMetric(CellAddr cell, int selector);
+
+// ---- realising fonts for the screen ----
+// A GDI font for a font number of the current layer (style: bit 0 bold,
+// bit 1 italic, added to the font's own) at a height in pixels per 100
+// points, turned by angle tenths of a degree. Fonts are made once and kept
+// in the layer's realised-font list, newest first, so that repainting
+// creates none. 0 without a layer or when the number names no font.
+HFONT FmtFontRealise(int fontId, int style, int angle, int pixelsPer100Points);
+// The two stock fonts of the display: -1 the default font, -2 the frame
+// font (row numbers and column letters), at a scale; made on first use.
+HFONT FontStock(int which, int pixelsPer100Points);
+void FontStockFree();

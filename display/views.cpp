@@ -1,13 +1,13 @@
 #include "display/views.h"
 
-#include <array>
 #include <bitset>
-#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "display/fonts.h"
+#include "display/state/state.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
 #include "model/numbers/numfmt.h"
@@ -15,30 +15,17 @@
 
 namespace {
 
-using Widths = std::array<uint8_t, 256>;
-
-struct Pane {
-    int sheet = 0;
-    int topRow = 0;      // the rows the pane shows (topRow: the top-left cell's row)
-    int rowCount = 0;
-    int leftColumn = 0;  // the top-left cell's column
-    int pointerColumn = 0;
-    int pointerRow = 0;
-    int repaints = 0;
-};
-
+// A sheet window as the display keeps it: its own display state (live while
+// the window is active), the sheets it hides or locks, and counters of the
+// repaints asked of it.
 struct SheetWindow {
     HWND hwnd = 0;
-    int file = 0;
     bool sheetView = true;
     uint8_t flags = 0;
-    bool split = false;
-    int paneCount = 1;
-    int activePane = 0;
-    Pane panes[kPanesMax];
-    std::map<int, Widths> tables[2];   // per sheet
+    WindowDisplayState state;
     std::bitset<256> locked;
     std::bitset<256> hidden;
+    int repaints[kPanesMax] = {};
     int geometry = 0;
     int invalidations = 0;
     int updates = 0;
@@ -48,64 +35,74 @@ struct State {
     uint8_t flags = 0;
     bool immediate = false;
     bool rowLayout = false;
-    std::vector<SheetWindow> windows;
+    // Owned one by one: the live state points into the active window.
+    std::vector<std::unique_ptr<SheetWindow>> windows;
     HWND active = 0;
 };
 State g;
 
 SheetWindow* Find(HWND hwnd) {
-    for (SheetWindow& w : g.windows)
-        if (w.hwnd == hwnd) return &w;
+    if (hwnd == 0) return nullptr;
+    for (auto& w : g.windows)
+        if (w->hwnd == hwnd) return w.get();
     return nullptr;
 }
 
 SheetWindow* Active() { return g.active ? Find(g.active) : nullptr; }
 
+// The one notion of the active window: the live display state is its state.
+void MakeActive(HWND hwnd) {
+    g.active = hwnd;
+    SheetWindow* w = Active();
+    DisplayStateLiveSet(w ? &w->state : nullptr);
+}
+
 bool SheetOk(int sheet) { return sheet >= 0 && sheet <= 255; }
 
-uint8_t Width(const SheetWindow& w, int table, int sheet, int column) {
+uint8_t Width(int table, int sheet, int column) {
     if (!SheetOk(sheet) || column < 0 || column > 255) return 0;
-    auto it = w.tables[table].find(sheet);
-    return it == w.tables[table].end() ? kColWidthDefault : it->second[static_cast<size_t>(column)];
+    return SheetViewExists(table, sheet) ? SheetViewOf(table, sheet)->widths[column] : kColWidthDefault;
 }
 
-// The view table of the active pane: the second one only for the second
-// pane of a split window.
-int TableOfPane(const SheetWindow& w, int pane) { return w.split && pane == 1 ? 1 : 0; }
+int TableOfPane(const SheetWindow& w, int pane) { return SheetViewTableOfPane(w.state, pane); }
 
-Pane* PaneOf(HWND hwnd, int pane) {
+PaneRecord* PaneOf(HWND hwnd, int pane) {
     SheetWindow* w = Find(hwnd);
-    return w && pane >= 0 && pane < w->paneCount ? &w->panes[pane] : nullptr;
+    return w && pane >= 0 && pane < w->state.paneCount ? &w->state.panes[pane] : nullptr;
 }
 
-CellAddr PointerOf(const Pane& p) {
-    return AddrMake(static_cast<uint32_t>(p.pointerColumn), static_cast<uint32_t>(p.pointerRow),
-                    static_cast<uint32_t>(p.sheet));
+SheetView* ViewOfPane(const SheetWindow& w, int pane) {
+    return SheetViewOf(TableOfPane(w, pane), w.state.panes[pane].sheet);
 }
-CellAddr TopLeftOf(const Pane& p) {
-    return AddrMake(static_cast<uint32_t>(p.leftColumn), static_cast<uint32_t>(p.topRow), static_cast<uint32_t>(p.sheet));
+
+CellAddr PointerOf(const SheetWindow& w, int pane) {
+    const SheetView* v = ViewOfPane(w, pane);
+    return AddrMake(v->pointerColumn, v->pointerRow, w.state.panes[pane].sheet);
+}
+CellAddr TopLeftOf(const SheetWindow& w, int pane) {
+    const SheetView* v = ViewOfPane(w, pane);
+    return AddrMake(v->leftColumn, v->topRow, w.state.panes[pane].sheet);
 }
 
 // A cell of the program's sheets (the no-address value is not one).
 bool CellOk(CellAddr a) { return a != kAddrNone && AddrRow(a) <= kMaxRow; }
 
-// The active pane of the window that shows the address's sheet, with that
-// sheet switched in; null when the pointer cannot go there.
-Pane* PaneForCell(CellAddr a) {
+// The window that shows the address's sheet, made active, with that sheet
+// switched into its active pane; null when the pointer cannot go there.
+SheetWindow* WindowForCell(CellAddr a) {
     if (!CellOk(a)) return nullptr;
     int sheet = AddrSheet(a);
     SheetWindow* w = Active();
     if (!w) return nullptr;
     FileId file = FileOfSheet(sheet);
-    if (file >= 0 && file != w->file) {
+    if (file >= 0 && file != w->state.file) {
         HWND other = WindowFindByFile(file);
         w = other ? Find(other) : nullptr;
     }
     if (!w || w->hidden.test(static_cast<size_t>(sheet))) return nullptr;
-    g.active = w->hwnd;
-    Pane& p = w->panes[w->activePane];
-    p.sheet = sheet;
-    return &p;
+    MakeActive(w->hwnd);
+    w->state.panes[w->state.activePane].sheet = static_cast<uint16_t>(sheet);
+    return w;
 }
 
 }  // namespace
@@ -123,41 +120,58 @@ void ViewRowLayoutClear() { g.rowLayout = false; }
 
 ErrCode ViewWindowRegister(HWND hwnd, int file, bool sheetView) {
     if (hwnd == 0 || Find(hwnd) || g.windows.size() >= kSheetWindowsMax) return kErrMemFull;
-    SheetWindow w;
-    w.hwnd = hwnd;
-    w.file = file;
-    w.sheetView = sheetView;
-    g.windows.push_back(w);
-    if (!g.active && sheetView) g.active = hwnd;
+    auto w = std::make_unique<SheetWindow>();
+    w->hwnd = hwnd;
+    w->sheetView = sheetView;
+    w->state.file = static_cast<int16_t>(file);
+    w->state.panes[0].flags = kPaneInUse;
+    g.windows.push_back(std::move(w));
+    if (!g.active && sheetView) MakeActive(hwnd);
     return kErrOk;
 }
 
 void ViewWindowRemove(HWND hwnd) {
+    bool wasActive = g.active == hwnd;
+    if (wasActive) MakeActive(0);
     for (auto it = g.windows.begin(); it != g.windows.end(); ++it)
-        if (it->hwnd == hwnd) {
+        if ((*it)->hwnd == hwnd) {
             g.windows.erase(it);
             break;
         }
-    if (g.active == hwnd) {
-        g.active = 0;
-        for (const SheetWindow& w : g.windows)
-            if (w.sheetView) {
-                g.active = w.hwnd;
+    if (wasActive) {
+        for (const auto& w : g.windows)
+            if (w->sheetView) {
+                MakeActive(w->hwnd);
                 break;
             }
     }
 }
 
-void ViewWindowsReset() { g = State{}; }
+void ViewWindowsReset() {
+    g = State{};
+    DisplayStateReset();
+}
 
 void ViewWindowActivate(HWND hwnd) {
-    if (SheetWindow* w = Find(hwnd); w && w->sheetView) g.active = hwnd;
+    if (SheetWindow* w = Find(hwnd); w && w->sheetView) MakeActive(hwnd);
 }
 HWND ViewActiveSheetWindow() { return g.active; }
 
+WindowDisplayState* ViewWindowState(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    return w ? &w->state : nullptr;
+}
+
+void ViewWindowStateLend(HWND hwnd) {
+    SheetWindow* w = Find(hwnd);
+    DisplayStateLiveSet(w ? &w->state : nullptr);
+}
+
+void ViewWindowStateReturn() { MakeActive(g.active); }
+
 int ViewWindowFile(HWND hwnd) {
     SheetWindow* w = Find(hwnd);
-    return w ? w->file : -1;
+    return w ? w->state.file : -1;
 }
 
 void ViewWindowFlagsSet(HWND hwnd, uint8_t flags) {
@@ -169,58 +183,59 @@ uint8_t ViewWindowFlags(HWND hwnd) {
 }
 
 void ViewWindowSplitSet(HWND hwnd, bool split) {
-    if (SheetWindow* w = Find(hwnd)) w->split = split;
+    if (SheetWindow* w = Find(hwnd)) w->state.split = split;
 }
 bool ViewWindowSplit(HWND hwnd) {
     SheetWindow* w = Find(hwnd);
-    return w && w->split;
+    return w && w->state.split;
 }
 
 void ViewWindowPanesSet(HWND hwnd, int count) {
     SheetWindow* w = Find(hwnd);
     if (!w || count < 1 || count > kPanesMax) return;
-    w->paneCount = count;
-    if (w->activePane >= count) w->activePane = 0;
+    w->state.paneCount = static_cast<uint16_t>(count);
+    for (int p = 0; p < kPanesMax; ++p) {
+        if (p < count) {
+            w->state.panes[p].flags |= kPaneInUse;
+        } else {
+            w->state.panes[p].flags &= static_cast<uint8_t>(~kPaneInUse);
+        }
+    }
+    if (w->state.activePane >= count) w->state.activePane = 0;
 }
 
 void ViewPaneSheetSet(HWND hwnd, int pane, int sheet) {
     SheetWindow* w = Find(hwnd);
-    if (w && pane >= 0 && pane < kPanesMax && SheetOk(sheet)) w->panes[pane].sheet = sheet;
+    if (w && pane >= 0 && pane < kPanesMax && SheetOk(sheet)) w->state.panes[pane].sheet = static_cast<uint16_t>(sheet);
 }
 
 void ViewPaneRowsSet(HWND hwnd, int pane, int topRow, int count) {
     SheetWindow* w = Find(hwnd);
     if (!w || pane < 0 || pane >= kPanesMax || topRow < 0 || topRow > kMaxRow || count < 0) return;
-    w->panes[pane].topRow = topRow;
-    w->panes[pane].rowCount = count < kMaxRow + 1 - topRow ? count : kMaxRow + 1 - topRow;
+    ViewOfPane(*w, pane)->topRow = static_cast<uint16_t>(topRow);
+    w->state.panes[pane].cellArea.rows = static_cast<uint16_t>(count);
 }
 
 void ViewPaneActivate(HWND hwnd, int pane) {
     SheetWindow* w = Find(hwnd);
-    if (w && pane >= 0 && pane < w->paneCount) w->activePane = pane;
+    if (w && pane >= 0 && pane < w->state.paneCount) w->state.activePane = static_cast<uint16_t>(pane);
 }
 
 int ViewWindowActivePane(HWND hwnd) {
     SheetWindow* w = Find(hwnd);
-    return w ? w->activePane : 0;
+    return w ? w->state.activePane : 0;
 }
 
 void ViewColWidthSet(HWND hwnd, int table, int sheet, int column, uint8_t width) {
-    SheetWindow* w = Find(hwnd);
-    if (!w || table < 0 || table > 1 || !SheetOk(sheet) || column < 0 || column > 255) return;
-    auto it = w->tables[table].find(sheet);
-    if (it == w->tables[table].end()) {
-        Widths fresh;
-        fresh.fill(kColWidthDefault);
-        it = w->tables[table].emplace(sheet, fresh).first;
-    }
-    it->second[static_cast<size_t>(column)] = width;
+    if (!Find(hwnd) || table < 0 || table > 1 || !SheetOk(sheet) || column < 0 || column > 255) return;
+    SheetView* v = SheetViewOf(table, sheet);
+    v->widths[column] = width;
+    v->flags |= kSvColumnLayout;
 }
 
 uint8_t ViewColWidth(HWND hwnd, int table, int sheet, int column) {
-    SheetWindow* w = Find(hwnd);
-    if (!w || table < 0 || table > 1) return kColWidthDefault;
-    return Width(*w, table, sheet, column);
+    if (!Find(hwnd) || table < 0 || table > 1) return kColWidthDefault;
+    return Width(table, sheet, column);
 }
 
 void ViewSheetLockSet(HWND hwnd, int sheet, bool locked) {
@@ -235,48 +250,50 @@ void ViewSheetHiddenSet(HWND hwnd, int sheet, bool hidden) {
 
 CellAddr CellPointerGet() {
     SheetWindow* w = Active();
-    return w ? PointerOf(w->panes[w->activePane]) : AddrMake(0, 0, static_cast<uint32_t>(PaneCurrentSheet()));
+    return w ? PointerOf(*w, w->state.activePane) : AddrMake(0, 0, static_cast<uint32_t>(PaneCurrentSheet()));
 }
 
 CellAddr TopLeftCell() {
     SheetWindow* w = Active();
-    return w ? TopLeftOf(w->panes[w->activePane]) : AddrMake(0, 0, static_cast<uint32_t>(PaneCurrentSheet()));
+    return w ? TopLeftOf(*w, w->state.activePane) : AddrMake(0, 0, static_cast<uint32_t>(PaneCurrentSheet()));
 }
 
 CellAddr ViewPaneCellPointer(HWND hwnd, int pane) {
-    Pane* p = PaneOf(hwnd, pane);
-    return p ? PointerOf(*p) : kAddrNone;
+    SheetWindow* w = Find(hwnd);
+    return w && PaneOf(hwnd, pane) ? PointerOf(*w, pane) : kAddrNone;
 }
 
 CellAddr ViewPaneTopLeft(HWND hwnd, int pane) {
-    Pane* p = PaneOf(hwnd, pane);
-    return p ? TopLeftOf(*p) : kAddrNone;
+    SheetWindow* w = Find(hwnd);
+    return w && PaneOf(hwnd, pane) ? TopLeftOf(*w, pane) : kAddrNone;
 }
 
 void ViewPaneTopLeftSet(HWND hwnd, int pane, int column, int row) {
-    Pane* p = PaneOf(hwnd, pane);
-    if (!p || column < 0 || column > kMaxColumn || row < 0 || row > kMaxRow) return;
-    p->leftColumn = column;
-    p->topRow = row;
-    if (p->rowCount > kMaxRow + 1 - row) p->rowCount = kMaxRow + 1 - row;
+    SheetWindow* w = Find(hwnd);
+    if (!w || !PaneOf(hwnd, pane) || column < 0 || column > kMaxColumn || row < 0 || row > kMaxRow) return;
+    SheetView* v = ViewOfPane(*w, pane);
+    if (v->leftColumn != column || v->topRow != row) v->flags |= kSvTopLeftMoved;
+    v->leftColumn = static_cast<uint8_t>(column);
+    v->topRow = static_cast<uint16_t>(row);
 }
 
 int GotoCell(CellAddr address) {
-    Pane* p = PaneForCell(address);
-    if (!p) return 1;
-    p->pointerColumn = AddrColumn(address);
-    p->pointerRow = AddrRow(address);
+    SheetWindow* w = WindowForCell(address);
+    if (!w) return 1;
+    SheetView* v = ViewOfPane(*w, w->state.activePane);
+    v->pointerColumn = AddrColumn(address);
+    v->pointerRow = AddrRow(address);
     return 0;
 }
 
 void PanePositionsSave(uint8_t record[kPanePositionsSize]) {
     SheetWindow* w = Active();
-    MemWr16(record, w ? static_cast<uint16_t>(w->file) : 0xFFFF);
+    MemWr16(record, w ? static_cast<uint16_t>(w->state.file) : 0xFFFF);
     for (int i = 0; i < kPanesMax; ++i) {
-        bool shown = w && i < w->paneCount;
+        bool shown = w && i < w->state.paneCount;
         uint8_t* at = record + 2 + 8 * i;
-        MemWr32(at, shown ? TopLeftOf(w->panes[i]) : kAddrNone);
-        MemWr32(at + 4, shown ? PointerOf(w->panes[i]) : kAddrNone);
+        MemWr32(at, shown ? TopLeftOf(*w, i) : kAddrNone);
+        MemWr32(at + 4, shown ? PointerOf(*w, i) : kAddrNone);
     }
 }
 
@@ -284,19 +301,19 @@ int PanePositionsRestore(const uint8_t record[kPanePositionsSize]) {
     uint16_t file = MemRd16(record);
     HWND hwnd = file == 0xFFFF ? 0 : WindowFindByFile(static_cast<int16_t>(file));
     if (!hwnd) return 1;
-    g.active = hwnd;
+    MakeActive(hwnd);
     SheetWindow* w = Active();
-    for (int i = 0; i < w->paneCount; ++i) {
+    for (int i = 0; i < w->state.paneCount; ++i) {
         CellAddr topLeft = MemRd32(record + 2 + 8 * i);
         CellAddr pointer = MemRd32(record + 2 + 8 * i + 4);
         if (!CellOk(topLeft) || !CellOk(pointer)) continue;
-        Pane& p = w->panes[i];
-        p.sheet = AddrSheet(pointer);
-        p.leftColumn = AddrColumn(topLeft);
-        p.topRow = AddrRow(topLeft);
-        if (p.rowCount > kMaxRow + 1 - p.topRow) p.rowCount = kMaxRow + 1 - p.topRow;
-        p.pointerColumn = AddrColumn(pointer);
-        p.pointerRow = AddrRow(pointer);
+        w->state.panes[i].sheet = AddrSheet(pointer);
+        SheetView* v = ViewOfPane(*w, i);
+        v->leftColumn = AddrColumn(topLeft);
+        v->topRow = AddrRow(topLeft);
+        v->pointerColumn = AddrColumn(pointer);
+        v->pointerRow = AddrRow(pointer);
+        v->flags |= kSvTopLeftMoved;
     }
     return 0;
 }
@@ -313,7 +330,7 @@ int ViewStateRestore(const RangeRecord& range) {
     }
     if (GotoCell(a) != 0) return 1;
     SheetWindow* w = Active();
-    ViewPaneTopLeftSet(w->hwnd, w->activePane, AddrColumn(a), AddrRow(a));
+    ViewPaneTopLeftSet(w->hwnd, w->state.activePane, AddrColumn(a), AddrRow(a));
     return 0;
 }
 
@@ -335,7 +352,7 @@ ModelViewQueries DisplayViewQueries() {
 
 int PaneCurrentSheet() {
     SheetWindow* w = Active();
-    return w ? w->panes[w->activePane].sheet : 0;
+    return w ? w->state.panes[w->state.activePane].sheet : 0;
 }
 
 bool SheetLockedInView(int sheet) {
@@ -352,7 +369,7 @@ int ColWidthSum(int sheet, int first, int count) {
     int sum = 0;
     for (int c = first; c < first + count && c <= 255; ++c) {
         if (c < 0) continue;
-        sum += w ? Width(*w, TableOfPane(*w, w->activePane), sheet, c) : kColWidthDefault;
+        sum += w ? Width(TableOfPane(*w, w->state.activePane), sheet, c) : kColWidthDefault;
     }
     return sum;
 }
@@ -360,14 +377,14 @@ int ColWidthSum(int sheet, int first, int count) {
 uint8_t WindowColWidth(HWND hwnd, int sheet, int column, bool secondPane) {
     SheetWindow* w = Find(hwnd);
     if (!w) return kColWidthDefault;
-    int table = secondPane ? (w->split ? 1 : 0) : TableOfPane(*w, w->activePane);
-    return Width(*w, table, sheet, column);
+    int table = secondPane ? (w->state.split || w->state.paneCount == 2 ? 1 : 0) : TableOfPane(*w, w->state.activePane);
+    return Width(table, sheet, column);
 }
 
 int PaneRepaint(HWND hwnd, int pane) {
     SheetWindow* w = Find(hwnd);
     if (w && pane >= 0 && pane < kPanesMax) {
-        ++w->panes[pane].repaints;
+        ++w->repaints[pane];
         if (IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
     }
     return 1;
@@ -389,7 +406,7 @@ void WindowUpdateNow(HWND hwnd) {
 
 int ViewPaneRepaints(HWND hwnd, int pane) {
     SheetWindow* w = Find(hwnd);
-    return w && pane >= 0 && pane < kPanesMax ? w->panes[pane].repaints : 0;
+    return w && pane >= 0 && pane < kPanesMax ? w->repaints[pane] : 0;
 }
 int ViewGeometryCount(HWND hwnd) {
     SheetWindow* w = Find(hwnd);
@@ -405,8 +422,8 @@ int ViewUpdateNowCount(HWND hwnd) {
 }
 
 HWND WindowFindByFile(int file) {
-    for (const SheetWindow& w : g.windows)
-        if (w.sheetView && w.file == file) return w.hwnd;
+    for (const auto& w : g.windows)
+        if (w->sheetView && w->state.file == file) return w->hwnd;
     return 0;
 }
 
@@ -414,9 +431,9 @@ void WindowsRepaint(int which, int how) {
     bool update = (how & kRepaintUpdate) || (g.immediate && (how & kRepaintInvalidate));
     // Copied: painting may change the list.
     std::vector<HWND> list;
-    for (const SheetWindow& w : g.windows)
-        if ((w.sheetView && (which & kRepaintSheetViews)) || (!w.sheetView && (which & kRepaintOthers)))
-            list.push_back(w.hwnd);
+    for (const auto& w : g.windows)
+        if ((w->sheetView && (which & kRepaintSheetViews)) || (!w->sheetView && (which & kRepaintOthers)))
+            list.push_back(w->hwnd);
     for (HWND h : list) {
         if (how & kRepaintInvalidate) WindowInvalidate(h);
         if (update) WindowUpdateNow(h);
@@ -427,36 +444,39 @@ int PanesRepaintChanged() {
     int painted = 0;
     HWND saved = g.active;
     std::vector<HWND> list;
-    for (const SheetWindow& w : g.windows)
-        if (w.sheetView) list.push_back(w.hwnd);
+    for (const auto& w : g.windows)
+        if (w->sheetView) list.push_back(w->hwnd);
     for (HWND h : list) {
         SheetWindow* w = Find(h);
         if (!w) continue;
-        for (int p = 0; p < w->paneCount; ++p) {
-            if (!SheetChangedBitTest(w->panes[p].sheet)) continue;
-            g.active = h;
+        for (int p = 0; p < w->state.paneCount; ++p) {
+            if (!SheetChangedBitTest(w->state.panes[p].sheet)) continue;
+            MakeActive(h);
             PaneRepaint(h, p);
             ++painted;
         }
     }
-    g.active = Find(saved) ? saved : 0;
+    MakeActive(Find(saved) ? saved : 0);
     if (painted && g.active) {
         SheetWindow* a = Active();
-        PaneGeometrySelect(g.active, a->activePane);
+        PaneGeometrySelect(g.active, a->state.activePane);
     }
     return painted;
 }
 
 void TextFormatRedisplay() {
-    for (const SheetWindow& w : g.windows) {
-        if (!w.sheetView) continue;
-        for (int p = 0; p < w.paneCount; ++p) {
-            const Pane& pane = w.panes[p];
-            for (int row = pane.topRow; row < pane.topRow + pane.rowCount; ++row) {
+    for (const auto& w : g.windows) {
+        if (!w->sheetView) continue;
+        for (int p = 0; p < w->state.paneCount; ++p) {
+            int sheet = w->state.panes[p].sheet;
+            int top = ViewOfPane(*w, p)->topRow;
+            int end = top + w->state.panes[p].cellArea.rows;
+            if (end > kMaxRow + 1) end = kMaxRow + 1;
+            for (int row = top; row < end; ++row) {
                 AttrWord words[kColumns];
-                AttrWordsResolve(AddrMake(0, row, pane.sheet), kColumns, words);
+                AttrWordsResolve(AddrMake(0, row, sheet), kColumns, words);
                 for (int c = 0; c < kColumns; ++c)
-                    if ((words[c] & kAttrFormatMask) == kFmtText) CellMarkChanged(AddrMake(c, row, pane.sheet));
+                    if ((words[c] & kAttrFormatMask) == kFmtText) CellMarkChanged(AddrMake(c, row, sheet));
             }
         }
     }

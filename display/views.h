@@ -5,6 +5,9 @@
 // its view tables, the sheets it hides or locks), the active window and the
 // repaint entry points.
 //
+// The window's panes, sheets and positions are its display state
+// (display/state/state.h); the active window's is the live one.
+//
 // With no window registered nothing is shown: PaneCurrentSheet answers 0,
 // no sheet is locked or hidden, ColWidthSum counts every column at the
 // default width 9, WindowFindByFile answers 0 and the repaint helpers do
@@ -44,6 +47,13 @@ void ViewWindowRemove(HWND hwnd);
 void ViewWindowsReset();
 void ViewWindowActivate(HWND hwnd);
 HWND ViewActiveSheetWindow();   // 0 when none
+// A window's display state (null for an unknown window); the active
+// window's is the live state.
+struct WindowDisplayState;
+WindowDisplayState* ViewWindowState(HWND hwnd);
+// Makes another window's state live for the time of a paint, and back.
+void ViewWindowStateLend(HWND hwnd);
+void ViewWindowStateReturn();
 // The file a window shows (-1 when the window is unknown).
 int ViewWindowFile(HWND hwnd);
 // The window's own flags byte (same bits as the view flags byte).
@@ -67,9 +77,9 @@ void ViewSheetLockSet(HWND hwnd, int sheet, bool locked);
 void ViewSheetHiddenSet(HWND hwnd, int sheet, bool hidden);
 
 // ---- cell pointers and pane positions ----
-// Every pane of a sheet window keeps its own cell pointer and top-left cell
-// (column and row, both at A1 at first); their sheet is the sheet the pane
-// shows, so switching a pane's sheet keeps its column and row.
+// Each sheet keeps its cell pointer and top-left cell (both at A1 at first)
+// in its SheetView of the table the pane uses: a pane switching sheets
+// finds each sheet where it left it; pane 1 of a split keeps its own.
 // The packed address of the active pane's cell pointer; with no sheet
 // window A1 of sheet PaneCurrentSheet().
 CellAddr CellPointerGet();

@@ -62,10 +62,11 @@ TEST_F(ShellServiceTest, SheetServicesReachTheDisplayWithTheirNumber) {
     for (int n : numbers) {
         SCOPED_TRACE(n);
         DisplayReset();
-        ShellService(n, 7, 9);
+        // No record: the window services refuse what is not theirs.
+        ShellService(n, 0, 9);
         SheetServiceCall c = SheetServiceLastCall();
         EXPECT_EQ(c.n, n);
-        EXPECT_EQ(c.a, 7);
+        EXPECT_EQ(c.a, 0);
         EXPECT_EQ(c.b, 9);
     }
     // Numbers next to the ranges belong to no one.
@@ -145,9 +146,19 @@ protected:
         ASSERT_EQ(ResLibLoad(nullptr), 1);
         fs_ = FrameStateGet();
     }
+    // An MDI child with window scroll bars of its own: the service acts on
+    // whichever child the MDI client has active.
     HWND Sheet(DWORD style) {
+        static const char* const kClass = "ShellTestChild";
+        WNDCLASS wc{};
+        if (!GetClassInfo(AppInstance, kClass, &wc)) {
+            wc.lpfnWndProc = DefMDIChildProc;
+            wc.hInstance = AppInstance;
+            wc.lpszClassName = kClass;
+            RegisterClass(&wc);
+        }
         MDICREATESTRUCT mcs;
-        mcs.szClass = kClassSheet;
+        mcs.szClass = kClass;
         mcs.szTitle = "Sheet";
         mcs.hOwner = AppInstance;
         mcs.x = CW_USEDEFAULT;

@@ -200,7 +200,7 @@ TEST_F(ViewsTest, NoWindowPointerIsA1AndNothingMoves) {
     EXPECT_EQ(ViewPaneCellPointer(kSheetA, 0), kAddrNone);
 }
 
-TEST_F(ViewsTest, EachPaneKeepsItsOwnCellPointer) {
+TEST_F(ViewsTest, EachSheetKeepsItsCellPointerPerPaneTable) {
     ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
     ViewWindowPanesSet(kSheetA, 2);
     ViewPaneSheetSet(kSheetA, 1, 2);
@@ -216,10 +216,14 @@ TEST_F(ViewsTest, EachPaneKeepsItsOwnCellPointer) {
     EXPECT_EQ(PaneCurrentSheet(), 5);
     EXPECT_EQ(CellPointerGet(), AddrMake(7, 8191, 5));
     EXPECT_EQ(ViewPaneCellPointer(kSheetA, 0), AddrMake(3, 10, 0));
-    // The pointer belongs to the pane, not to a sheet: it follows the pane
-    // to the sheet it shows next.
+    // The pointer belongs to the sheet: a pane switching to another sheet
+    // finds that sheet's pointer, and back again its own.
     ViewPaneSheetSet(kSheetA, 1, 6);
-    EXPECT_EQ(CellPointerGet(), AddrMake(7, 8191, 6));
+    EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 6));
+    ASSERT_EQ(GotoCell(AddrMake(7, 8191, 6)), 0);
+    ViewPaneSheetSet(kSheetA, 1, 5);
+    EXPECT_EQ(CellPointerGet(), AddrMake(7, 8191, 5));
+    ViewPaneSheetSet(kSheetA, 1, 6);
 
     // Cells that cannot be gone to leave the pointer where it is.
     ViewSheetHiddenSet(kSheetA, 9, true);

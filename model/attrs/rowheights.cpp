@@ -299,15 +299,6 @@ char CellLabelPrefix(int sheet, AttrWord word) {
     }
 }
 
-int MulDivRound(int a, int b, int c) {
-    if (c == 0) return 0x7FFF;
-    long long p = static_cast<long long>(a) * b;
-    long long q = p / c, rem = p % c;
-    if (2 * std::llabs(rem) > std::llabs(static_cast<long long>(c))) q += ((p < 0) != (c < 0)) ? -1 : 1;
-    if (q < -32768 || q > 32767) return 0x7FFF;
-    return static_cast<int>(q);
-}
-
 ErrCode FileNameNumbered(char* out, int n) {
     if (n > 9999 || n < 0) return kErrNumberOutOfRange;
     std::snprintf(out, 9, "FILE%04d", n);

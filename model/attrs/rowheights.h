@@ -3,6 +3,8 @@
 // and helpers of the display, printing and files.
 #pragma once
 
+#include "base/muldiv.h"
+
 #include <cstdint>
 
 #include "core/errcode.h"
@@ -44,5 +46,4 @@ ErrCode CellAttrCopy(CellAddr target, CellAddr source, bool whole);
 ErrCode RangeStylesClear(const RangeRecord& r);
 
 char CellLabelPrefix(int sheet, AttrWord word);
-int MulDivRound(int a, int b, int c);
 ErrCode FileNameNumbered(char* out, int n);

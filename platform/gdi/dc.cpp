@@ -17,6 +17,7 @@ void InitState(DCState& s) {
     s.pen = GetStockObject(BLACK_PEN);
     s.brush = GetStockObject(WHITE_BRUSH);
     s.font = GetStockObject(SYSTEM_FONT);
+    s.palette = GetStockObject(DEFAULT_PALETTE);
 }
 
 HDC NewDC(DCType type) {
@@ -102,6 +103,7 @@ bool MakeTarget(DC* dc, Target& t) {
             break;
     }
     if (t.surface->pixels == nullptr) return false;
+    t.palette = LookupAs<Palette>(dc->st.palette, Kind::Palette);
     t.clip = Region(limit);
     if (dc->st.hasClip) {
         Region c = dc->st.clip;
@@ -112,13 +114,21 @@ bool MakeTarget(DC* dc, Target& t) {
 }
 
 uint32_t ResolveColor(const Target& t, COLORREF c) {
+    // A palette index names an entry of the selected palette (entry 0 when
+    // the palette is shorter). A 32-bit surface shows every colour as it
+    // is, so PALETTERGB needs no nearest-entry match.
+    if ((c >> 24) == 1) {
+        const std::vector<PALETTEENTRY>& e = t.palette != nullptr ? t.palette->entries : StaticColors();
+        size_t i = (c & 0xFFFF) < e.size() ? (c & 0xFFFF) : 0;
+        c = e.empty() ? 0 : RGB(e[i].peRed, e[i].peGreen, e[i].peBlue);
+    }
     uint32_t p = ToPixel(c & 0x00FFFFFF);
     return t.mono ? MonoPixel(p) : p;
 }
 
 namespace {
 void CollectHandles(const DCState& s, std::vector<HGDIOBJ>& out) {
-    out.insert(out.end(), {s.pen, s.brush, s.font, s.bitmap});
+    out.insert(out.end(), {s.pen, s.brush, s.font, s.bitmap, s.palette});
 }
 }  // namespace
 
@@ -127,7 +137,7 @@ void ReleaseDCReferences(DC* dc) {
     CollectHandles(dc->st, held);
     for (const DCState& s : dc->saved) CollectHandles(s, held);
     dc->saved.clear();
-    dc->st.pen = dc->st.brush = dc->st.font = dc->st.bitmap = 0;
+    dc->st.pen = dc->st.brush = dc->st.font = dc->st.bitmap = dc->st.palette = 0;
     ReapDeleted(held);
 }
 
@@ -293,7 +303,7 @@ COLORREF SetTextColor(HDC hdc, COLORREF c) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return CLR_INVALID;
     COLORREF old = dc->st.text;
-    dc->st.text = c & 0x00FFFFFF;
+    dc->st.text = KeepColor(c);
     return old;
 }
 COLORREF GetTextColor(HDC hdc) {
@@ -304,7 +314,7 @@ COLORREF SetBkColor(HDC hdc, COLORREF c) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return CLR_INVALID;
     COLORREF old = dc->st.bk;
-    dc->st.bk = c & 0x00FFFFFF;
+    dc->st.bk = KeepColor(c);
     return old;
 }
 COLORREF GetBkColor(HDC hdc) {
@@ -352,8 +362,11 @@ COLORREF GetNearestColor(HDC hdc, COLORREF c) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return CLR_INVALID;
     Target t;
-    if (MakeTarget(dc, t) && t.mono) return ToColorRef(MonoPixel(ToPixel(c & 0xFFFFFF)));
-    return c & 0x00FFFFFF;
+    if (!MakeTarget(dc, t)) {
+        t = Target{};
+        t.palette = LookupAs<Palette>(dc->st.palette, Kind::Palette);
+    }
+    return ToColorRef(ResolveColor(t, c));
 }
 
 DWORD SetBrushOrg(HDC hdc, int x, int y) {

@@ -441,3 +441,52 @@ int GetTextFace(HDC hdc, int count, LPSTR face);
 BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths);
 int SetTextCharacterExtra(HDC hdc, int extra);
 int GetTextCharacterExtra(HDC hdc);
+
+// ---------------------------------------------------------------------------
+// Palettes. The surfaces hold 32-bit pixels, so a palette is a table of
+// colours that palette-relative COLORREFs name; realising one maps it into
+// a simulated 256-entry system palette (20 static colours kept), so callers
+// see the counts and notifications a palette display gives.
+constexpr BYTE PC_RESERVED = 0x01;
+constexpr BYTE PC_EXPLICIT = 0x02;
+constexpr BYTE PC_NOCOLLAPSE = 0x04;
+struct PALETTEENTRY {
+    BYTE peRed = 0;
+    BYTE peGreen = 0;
+    BYTE peBlue = 0;
+    BYTE peFlags = 0;
+};
+// The record is variable-sized: palNumEntries entries follow the header.
+struct LOGPALETTE {
+    WORD palVersion = 0x300;
+    WORD palNumEntries = 0;
+    PALETTEENTRY palPalEntry[1];
+};
+constexpr COLORREF PALETTEINDEX(WORD index) { return 0x01000000u | index; }
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
+constexpr UINT GDI_ERROR = 0xFFFF;
+HPALETTE CreatePalette(const LOGPALETTE* logPalette);
+// Answers the previous palette; background realisation when the flag is set.
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+// The raw realisation: the number of entries newly mapped into the system
+// palette (GDI_ERROR without a DC). The window manager's RealizePalette
+// wraps it and tells the top-level windows when the system palette changed.
+UINT GdiRealizePalette(HDC hdc);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+// Changes only the entries flagged PC_RESERVED; what is drawn afterwards
+// uses the new colours (pixels already drawn keep theirs).
+void AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+BOOL ResizePalette(HPALETTE palette, UINT count);
+UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
+UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, PALETTEENTRY* entries);
+// Forgets the simulated system palette's mapped entries (for tests).
+void GdiResetSystemPalette();
+
+// ---------------------------------------------------------------------------
+// Scrolling a DC's pixels. Pixels inside `scroll` (the whole DC when null)
+// move by dx, dy; only pixels inside `clip` (and the DC's clip) change. The
+// area inside clip that the move uncovered, or filled from parts of the
+// source that could not be seen, goes to `update` (device units) and its
+// box to `updateRect` (logical units); either may be null.
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);

@@ -62,6 +62,10 @@ struct RegionObj : Object {
 
 struct Palette : Object {
     Palette() : Object(Kind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
+    // Cleared by UnrealizeObject and by changed entries: the next
+    // realisation maps every entry again.
+    bool realized = false;
 };
 
 struct DCState {
@@ -83,6 +87,8 @@ struct DCState {
     SIZE vpExt{1, 1};
     POINT pos{};
     POINT brushOrg{};
+    HPALETTE palette = 0;
+    bool paletteBackground = false;
     bool hasClip = false;
     Region clip;  // device units, relative to the DC's origin
 };
@@ -119,6 +125,7 @@ struct Target {
     bool mono = false;
     POINT origin{};
     Region clip;  // surface coordinates, already limited to the surface
+    const Palette* palette = nullptr;  // resolves palette-relative colours
 };
 bool MakeTarget(DC* dc, Target& t);
 
@@ -141,6 +148,14 @@ inline uint32_t MonoPixel(uint32_t p) {
     return sum >= 384 ? 0xFFFFFF : 0;
 }
 uint32_t ResolveColor(const Target& t, COLORREF c);
+// A COLORREF as a DC or an object keeps it: the palette-relative kinds
+// (PALETTEINDEX, PALETTERGB) keep their high byte, anything else loses it.
+inline COLORREF KeepColor(COLORREF c) {
+    uint32_t kind = c >> 24;
+    return (kind == 1 || kind == 2) ? c : (c & 0x00FFFFFF);
+}
+// The 20 colours the display keeps in every palette (the default palette).
+const std::vector<PALETTEENTRY>& StaticColors();
 
 uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t dst);
 uint32_t ApplyRop3(uint8_t rop, uint32_t pat, uint32_t src, uint32_t dst);

@@ -36,14 +36,14 @@ Pen* NewPen(int style, int width, COLORREF c) {
     Pen* p = new Pen;
     p->style = style;
     p->width = width < 0 ? -width : width;
-    p->color = c & 0x00FFFFFF;
+    p->color = KeepColor(c);
     return p;
 }
 
 Brush* NewBrush(UINT style, COLORREF c, int hatch) {
     Brush* b = new Brush;
     b->style = style;
-    b->color = c & 0x00FFFFFF;
+    b->color = KeepColor(c);
     b->hatch = hatch;
     return b;
 }
@@ -78,7 +78,9 @@ void MakeStock() {
     g_stock[ANSI_VAR_FONT] = AddStock(NewFont(-11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "Helv"));
     g_stock[SYSTEM_FONT] = AddStock(NewFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System"));
     g_stock[DEVICE_DEFAULT_FONT] = AddStock(NewFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System"));
-    g_stock[DEFAULT_PALETTE] = AddStock(new Palette);
+    Palette* pal = new Palette;
+    pal->entries = StaticColors();
+    g_stock[DEFAULT_PALETTE] = AddStock(pal);
     Font* fixedSys = NewFont(15, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys");
     fixedSys->lf.lfWidth = 8;
     g_stock[SYSTEM_FIXED_FONT] = AddStock(fixedSys);
@@ -121,7 +123,7 @@ HBITMAP DefaultBitmap() {
 
 namespace {
 bool StateHolds(const DCState& s, HGDIOBJ h) {
-    return s.pen == h || s.brush == h || s.font == h || s.bitmap == h;
+    return s.pen == h || s.brush == h || s.font == h || s.bitmap == h || s.palette == h;
 }
 }  // namespace
 
@@ -291,7 +293,14 @@ BOOL DeleteObject(HGDIOBJ h) {
     return RemoveObject(h) ? TRUE : FALSE;
 }
 
-BOOL UnrealizeObject(HGDIOBJ h) { return Lookup(h) != nullptr ? TRUE : FALSE; }
+BOOL UnrealizeObject(HGDIOBJ h) {
+    Object* o = Lookup(h);
+    if (o == nullptr || o->kind == Kind::DC) return FALSE;
+    // A brush is aligned to the DC's brush origin whenever it is used, so
+    // only a palette has something to forget.
+    if (o->kind == Kind::Palette) static_cast<Palette*>(o)->realized = false;
+    return TRUE;
+}
 
 int GetObject(HGDIOBJ h, int size, void* buffer) {
     Object* o = Lookup(h);
@@ -320,6 +329,10 @@ int GetObject(HGDIOBJ h, int size, void* buffer) {
             return put(&lb, sizeof lb);
         }
         case Kind::Font: return put(&static_cast<Font*>(o)->lf, sizeof(LOGFONT));
+        case Kind::Palette: {
+            WORD count = static_cast<WORD>(static_cast<Palette*>(o)->entries.size());
+            return put(&count, sizeof count);
+        }
         case Kind::Bitmap: {
             const Bitmap* b = static_cast<Bitmap*>(o);
             BITMAP bm;

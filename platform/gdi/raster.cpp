@@ -308,7 +308,7 @@ bool FetchSource(DC* src, const Target& dst, DC* dstDC, int sx, int sy, int w, i
     out.w = w;
     out.h = h;
     out.px.assign(static_cast<size_t>(w) * h, kOutside);
-    uint32_t srcBk = ToPixel(src->st.bk);
+    uint32_t srcBk = ResolveColor(Target{nullptr, false, {}, {}, st.palette}, src->st.bk);
     uint32_t fore = ResolveColor(dst, dstDC->st.text);
     uint32_t back = ResolveColor(dst, dstDC->st.bk);
     RECT lim = RectIntersect(RECT{0, 0, st.surface->width, st.surface->height},

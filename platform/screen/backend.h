@@ -1,6 +1,8 @@
 // What a display backend provides to the desktop (not part of the interface).
 #pragma once
 
+#include <string>
+
 #include "platform/screen/screen.h"
 
 struct ScreenBackend {
@@ -30,3 +32,7 @@ void ScreenResizeSurface(int width, int height);
 // The newest queued event, or nullptr (a backend completes a key event with
 // the character its text input brings).
 ScreenEvent* ScreenLastQueuedEvent();
+
+// The desktop clipboard's text in UTF-8 (the SDL backend; false elsewhere).
+bool ScreenSdlSetClipboardText(const char* utf8);
+bool ScreenSdlGetClipboardText(std::string* utf8);

@@ -1,6 +1,8 @@
 // The desktop shown in one Linux window through SDL2.
 #include "platform/screen/backend.h"
 
+#include <string>
+
 #ifdef CALCORA_HAVE_SDL
 #include <SDL.h>
 #include <poll.h>
@@ -364,8 +366,30 @@ const ScreenBackend kSdl{"sdl", Open, Close, Present, Pump, Wait, SetTitle, SetC
 
 const ScreenBackend* ScreenSdlBackend() { return &kSdl; }
 
+// The window manager's clipboard meets the Linux desktop's here: CF_TEXT
+// goes out and comes in as UTF-8 (the window manager converts it).
+bool ScreenSdlSetClipboardText(const char* utf8) {
+    return g_window != nullptr && utf8 != nullptr && SDL_SetClipboardText(utf8) == 0;
+}
+
+bool ScreenSdlGetClipboardText(std::string* utf8) {
+    if (g_window == nullptr || utf8 == nullptr || SDL_HasClipboardText() == SDL_FALSE) {
+        return false;
+    }
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) {
+        return false;
+    }
+    *utf8 = text;
+    SDL_free(text);
+    return true;
+}
+
 #else
 
 const ScreenBackend* ScreenSdlBackend() { return nullptr; }
+
+bool ScreenSdlSetClipboardText(const char*) { return false; }
+bool ScreenSdlGetClipboardText(std::string*) { return false; }
 
 #endif

@@ -5,10 +5,12 @@
 // A button keeps its state in its window bytes: word 0 the check state and
 // the highlight and focus bits (BM_GETSTATE), word 2 its font. A static
 // control keeps its font in word 0 and its icon in word 2.
+#include <algorithm>
 #include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/resource.h"
+#include "platform/user/controlkit.h"
 #include "platform/user/internal.h"
 
 namespace user {
@@ -573,7 +575,46 @@ void ButtonClick(HWND hwnd) {
     Notify(hwnd, BN_CLICKED);
 }
 
+void NotifyParent(HWND hwnd, UINT code) { Notify(hwnd, code); }
+
+HBRUSH ControlBrush(HWND hwnd, HDC hdc, UINT kind) { return ParentBrush(hwnd, hdc, kind); }
+
+uint8_t Lower1252(uint8_t c) {
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<uint8_t>(c + 32);
+    }
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
+        return static_cast<uint8_t>(c + 32);
+    }
+    if (c == 0x8A || c == 0x8C || c == 0x8E) {
+        return static_cast<uint8_t>(c + 16);
+    }
+    if (c == 0x9F) {
+        return 0xFF;
+    }
+    return c;
+}
+
+int CompareNoCase(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t x = Upper1252(static_cast<uint8_t>(a[i]));
+        uint8_t y = Upper1252(static_cast<uint8_t>(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool StartsNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+}
+
 void RegisterControlClasses() {
+    RegisterEditClass();
+    RegisterListBoxClass();
+    RegisterComboBoxClass();
     WNDCLASS wc;
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = ButtonProc;

@@ -68,6 +68,7 @@ void RegisterSystemClasses() {
     wc.cbWndExtra = 4;
     RegisterClassInternal(&wc, true);
     RegisterControlClasses();
+    UserRegisterScrollBarClass();
     RegisterDialogClass();
 }
 
@@ -603,7 +604,15 @@ void SetCursorPos(int x, int y) {
     ScreenQueueEvent(e);
 }
 
-void MessageBeep(UINT) {}
+namespace {
+int g_beeps = 0;
+}  // namespace
+
+// There is no sound device: a beep is counted, so that a refusal that
+// beeps can be seen.
+void MessageBeep(UINT) { ++g_beeps; }
+
+int UserBeepCount() { return g_beeps; }
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
     Window* w = W(hwnd);

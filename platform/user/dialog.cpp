@@ -280,6 +280,10 @@ void FocusControl(HWND dlg, HWND ctl) {
     if (DialogState* s = StateOf(dlg)) {
         s->focus = ctl;
     }
+    // An edit control reached by the keyboard has its whole text selected.
+    if (IsWindow(ctl) != 0 && (DlgCode(ctl) & DLGC_HASSETSEL) != 0) {
+        SendMessage(ctl, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+    }
 }
 
 void Command(HWND dlg, int id, HWND ctl, UINT code) {

@@ -1,6 +1,7 @@
 // Cursors and icons: the standard shapes, the images of CURSOR and ICON
 // resources decoded from their bytes, the current mouse pointer and
 // DrawIcon.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ std::vector<CursorEntry> g_cursors;
 std::vector<IconEntry> g_icons;
 HCURSOR g_cursor = 0;
 int g_cursorShow = 0;
+bool g_clipped = false;
+RECT g_clip{};
 
 uint32_t Get16(const BYTE* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const BYTE* p) {
@@ -189,6 +192,7 @@ HICON StandardIcon(WORD idi) {
 void ResetCursorTable() {
     g_cursor = 0;
     g_cursorShow = 0;
+    g_clipped = false;
 }
 
 }  // namespace user
@@ -366,7 +370,60 @@ int ShowCursor(BOOL show) {
 void GetCursorPos(POINT* pt) {
     if (pt != nullptr) {
         *pt = ScreenMousePos();
+        // The desktop's pointer cannot be held, so a confined one is
+        // reported at the nearest point of its rectangle.
+        if (g_clipped) {
+            pt->x = std::clamp(pt->x, g_clip.left, std::max(g_clip.left, g_clip.right - 1));
+            pt->y = std::clamp(pt->y, g_clip.top, std::max(g_clip.top, g_clip.bottom - 1));
+        }
     }
+}
+
+void ClipCursor(const RECT* rect) {
+    g_clipped = rect != nullptr;
+    if (rect != nullptr) {
+        g_clip = *rect;
+    }
+}
+
+void GetClipCursor(RECT* rect) {
+    if (rect != nullptr) {
+        *rect = g_clipped ? g_clip : RECT{0, 0, ScreenWidth(), ScreenHeight()};
+    }
+}
+
+HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int height, const void* andBits,
+                     const void* xorBits) {
+    if (width <= 0 || height <= 0 || width > 256 || height > 256 || andBits == nullptr || xorBits == nullptr ||
+        hotX < 0 || hotY < 0 || hotX >= width || hotY >= height) {
+        return 0;
+    }
+    const auto* a = static_cast<const BYTE*>(andBits);
+    const auto* x = static_cast<const BYTE*>(xorBits);
+    size_t rowBytes = static_cast<size_t>((width + 15) / 16) * 2;
+    auto img = std::make_shared<ScreenCursorImage>();
+    img->width = width;
+    img->height = height;
+    img->hotX = hotX;
+    img->hotY = hotY;
+    img->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            size_t at = static_cast<size_t>(row) * rowBytes + static_cast<size_t>(col / 8);
+            int bit = 7 - col % 8;
+            bool andSet = ((a[at] >> bit) & 1) != 0;
+            bool xorSet = ((x[at] >> bit) & 1) != 0;
+            uint32_t px = 0;  // the screen shows through
+            if (!andSet) {
+                px = xorSet ? 0xFFFFFFFFu : 0xFF000000u;
+            } else if (xorSet) {
+                px = 0xFF000000u;  // inverted: shown black, as resource cursors are
+            }
+            img->pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)] = px;
+        }
+    }
+    g_cursors.push_back(CursorEntry{0, img, instance, "*created"});
+    return static_cast<HCURSOR>(g_cursors.size());
 }
 
 BOOL DestroyCursor(HCURSOR) { return TRUE; }

@@ -450,48 +450,110 @@ HWND WindowFromDC(HDC hdc) {
 
 BOOL LockWindowUpdate(HWND) { return TRUE; }
 
-void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+// The window's update area is one rectangle: a region adds its box.
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+    if (rgn == 0) {
+        return InvalidateRect(hwnd, nullptr, erase);
+    }
+    RECT box;
+    int kind = GetRgnBox(rgn, &box);
+    if (kind == ERROR) {
+        return FALSE;
+    }
+    if (kind == NULLREGION) {
+        return W(hwnd) != nullptr ? TRUE : FALSE;
+    }
+    return InvalidateRect(hwnd, &box, erase);
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN rgn) {
     Window* w = W(hwnd);
     if (w == nullptr) {
-        return;
+        return FALSE;
+    }
+    if (rgn == 0) {
+        return ValidateRect(hwnd, nullptr);
+    }
+    // What is left invalid must stay one rectangle that holds it all: the
+    // update shrinks only where the region covers it across a whole side.
+    HRGN rest = CreateRectRgnIndirect(&w->update);
+    CombineRgn(rest, rest, rgn, RGN_DIFF);
+    RECT box;
+    GetRgnBox(rest, &box);
+    DeleteObject(rest);
+    w->update = box;
+    if (Empty(w->update)) {
+        w->update = RECT{};
+        w->erase = false;
+    }
+    return TRUE;
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+    RECT r;
+    if (W(hwnd) == nullptr) {
+        return ERROR;
+    }
+    BOOL any = GetUpdateRect(hwnd, &r, erase);
+    if (any == 0) {
+        r = RECT{};
+    }
+    SetRectRgn(rgn, r.left, r.top, r.right, r.bottom);
+    return GetRgnBox(rgn, &r);
+}
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
+                   UINT flags) {
+    Window* w = W(hwnd);
+    if (w == nullptr) {
+        return ERROR;
     }
     RECT full{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     RECT area = scroll != nullptr ? Intersect(*scroll, full) : full;
-    if (clip != nullptr) {
-        area = Intersect(area, *clip);
-    }
-    if (Empty(area)) {
-        return;
-    }
-    // Move the pixels that stay visible, then repaint what was uncovered.
+    RECT limit = clip != nullptr ? Intersect(*clip, full) : full;
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
     HDC hdc = ClientDC(w, nullptr);
     if (hdc != 0) {
-        RECT src = Intersect(Offset(area, -dx, -dy), area);
-        if (!Empty(src)) {
-            BitBlt(hdc, src.left + dx, src.top + dy, src.right - src.left, src.bottom - src.top, hdc, src.left,
-                   src.top, SRCCOPY);
-        }
+        ScrollDC(hdc, dx, dy, &area, &limit, uncovered, nullptr);
         ReleaseDC(hwnd, hdc);
-    }
-    RECT kept = Intersect(Offset(area, dx, dy), area);
-    if (Empty(kept)) {
-        InvalidateRect(hwnd, &area, TRUE);
     } else {
-        RECT bands[4] = {RECT{area.left, area.top, area.right, kept.top},
-                         RECT{area.left, kept.bottom, area.right, area.bottom},
-                         RECT{area.left, kept.top, kept.left, kept.bottom},
-                         RECT{kept.right, kept.top, area.right, kept.bottom}};
-        for (const RECT& b : bands) {
-            if (!Empty(b)) {
-                InvalidateRect(hwnd, &b, TRUE);
-            }
-        }
+        SetRectRgn(uncovered, limit.left, limit.top, limit.right, limit.bottom);
     }
-    if (scroll == nullptr) {
+    // A part of the update area inside the scrolled area moves with it.
+    RECT pending = Intersect(w->update, area);
+    if (!Empty(pending)) {
+        RECT moved = Intersect(Offset(pending, dx, dy), limit);
+        w->update = Union(w->update, moved);
+    }
+    if ((flags & SW_SCROLLCHILDREN) != 0 || scroll == nullptr) {
         for (HWND c : w->children) {
-            if (Window* cw = W(c)) {
+            Window* cw = W(c);
+            if (cw == nullptr) {
+                continue;
+            }
+            RECT cr = Offset(cw->window, -w->client.left, -w->client.top);
+            if (scroll == nullptr || !Empty(Intersect(cr, area))) {
                 OffsetTree(cw, dx, dy);
             }
         }
     }
+    if ((flags & SW_INVALIDATE) != 0) {
+        InvalidateRgn(hwnd, uncovered, (flags & SW_ERASE) != 0 ? TRUE : FALSE);
+    }
+    RECT box;
+    int kind = GetRgnBox(uncovered, &box);
+    if (update != 0) {
+        CombineRgn(update, uncovered, 0, RGN_COPY);
+    }
+    if (updateRect != nullptr) {
+        *updateRect = box;
+    }
+    DeleteObject(uncovered);
+    return kind;
+}
+
+// Windows with their children are scrolled whole; the uncovered area is
+// invalidated and erased.
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    ScrollWindowEx(hwnd, dx, dy, scroll, clip, 0, nullptr, SW_INVALIDATE | SW_ERASE);
 }

@@ -223,6 +223,10 @@ void ActivateWindow(HWND hwnd, UINT how) {
         return;
     }
     SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+    if (!IsIconic(hwnd)) {
+        // The window coming to the front may realise its palette first.
+        UserQueryNewPalette(hwnd);
+    }
     SendMessage(hwnd, WM_ACTIVATE, how, MAKELPARAM(old, IsIconic(hwnd) != 0 ? 1 : 0));
     UpdateScreenTitle();
 }

@@ -137,4 +137,5 @@ void UserReset() {
     ResetNetConnections();
     UserClearMessageBoxes();
     BoxKeys().clear();
+    UserResetClipboard();
 }

@@ -77,3 +77,9 @@ bool UserDecodeIconBytes(const BYTE* bytes, DWORD size, bool cursor, UserIconIma
 // WNetGetConnection; a null or empty remote name disconnects it. UserReset
 // disconnects every drive.
 void UserTestSetNetConnection(char drive, const char* remote);
+
+// How often MessageBeep was called since the process started.
+int UserBeepCount();
+
+// Forgets the clipboard's contents, viewers and formats (tests).
+void UserResetClipboard();

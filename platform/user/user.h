@@ -1078,3 +1078,336 @@ constexpr UINT WN_BAD_LOCALNAME = 0x0033;
 // name does not fit, *size becomes the size needed and WN_MORE_DATA is
 // answered.
 UINT WNetGetConnection(LPSTR localName, LPSTR remoteName, UINT* size);
+
+// ===========================================================================
+// Edit, list box and combo box controls, carets and the clipboard.
+
+// ---------------------------------------------------------------------------
+// Carets. One caret per desktop, owned by one window; it is drawn by the
+// window that owns it while it is shown (the edit control does).
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+void SetCaretPos(int x, int y);
+void GetCaretPos(POINT* pt);
+void ShowCaret(HWND hwnd);
+void HideCaret(HWND hwnd);
+void SetCaretBlinkTime(UINT ms);
+UINT GetCaretBlinkTime();
+// The window that owns the caret (0 when there is none) and whether it is
+// shown (created, and ShowCaret called more often than HideCaret).
+HWND UserCaretOwner();
+BOOL UserCaretVisible();
+
+// ---------------------------------------------------------------------------
+// Edit controls ("EDIT"). Selections are MAKELONG(start, end) in lParam of
+// EM_SETSEL and in the answer of EM_GETSEL; lines break at "\r\n".
+constexpr DWORD ES_LEFT = 0x0000;
+constexpr DWORD ES_CENTER = 0x0001;
+constexpr DWORD ES_RIGHT = 0x0002;
+constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_UPPERCASE = 0x0008;
+constexpr DWORD ES_LOWERCASE = 0x0010;
+constexpr DWORD ES_PASSWORD = 0x0020;
+constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_NOHIDESEL = 0x0100;
+constexpr DWORD ES_OEMCONVERT = 0x0400;
+constexpr DWORD ES_READONLY = 0x0800;
+constexpr DWORD ES_WANTRETURN = 0x1000;
+
+constexpr UINT EM_GETSEL = WM_USER + 0;
+constexpr UINT EM_SETSEL = WM_USER + 1;
+constexpr UINT EM_GETRECT = WM_USER + 2;
+constexpr UINT EM_SETRECT = WM_USER + 3;
+constexpr UINT EM_SETRECTNP = WM_USER + 4;
+constexpr UINT EM_SCROLL = WM_USER + 5;
+constexpr UINT EM_LINESCROLL = WM_USER + 6;  // lParam: MAKELONG(lines down, columns right)
+constexpr UINT EM_GETMODIFY = WM_USER + 8;
+constexpr UINT EM_SETMODIFY = WM_USER + 9;
+constexpr UINT EM_GETLINECOUNT = WM_USER + 10;
+constexpr UINT EM_LINEINDEX = WM_USER + 11;
+constexpr UINT EM_GETTHUMB = WM_USER + 14;
+constexpr UINT EM_LINELENGTH = WM_USER + 17;
+constexpr UINT EM_REPLACESEL = WM_USER + 18;
+constexpr UINT EM_GETLINE = WM_USER + 20;  // lParam: buffer whose first WORD is its size
+constexpr UINT EM_LIMITTEXT = WM_USER + 21;
+constexpr UINT EM_CANUNDO = WM_USER + 22;
+constexpr UINT EM_UNDO = WM_USER + 23;
+constexpr UINT EM_FMTLINES = WM_USER + 24;
+constexpr UINT EM_LINEFROMCHAR = WM_USER + 25;
+constexpr UINT EM_SETTABSTOPS = WM_USER + 27;
+constexpr UINT EM_SETPASSWORDCHAR = WM_USER + 28;
+constexpr UINT EM_EMPTYUNDOBUFFER = WM_USER + 29;
+constexpr UINT EM_GETFIRSTVISIBLELINE = WM_USER + 30;
+constexpr UINT EM_SETREADONLY = WM_USER + 31;
+constexpr UINT EM_GETPASSWORDCHAR = WM_USER + 34;
+
+constexpr UINT EN_SETFOCUS = 0x0100;
+constexpr UINT EN_KILLFOCUS = 0x0200;
+constexpr UINT EN_CHANGE = 0x0300;
+constexpr UINT EN_UPDATE = 0x0400;
+constexpr UINT EN_ERRSPACE = 0x0500;
+constexpr UINT EN_MAXTEXT = 0x0501;
+constexpr UINT EN_HSCROLL = 0x0601;
+constexpr UINT EN_VSCROLL = 0x0602;
+
+// Scroll requests (wParam of WM_HSCROLL, WM_VSCROLL and EM_SCROLL).
+constexpr UINT SB_LINEUP = 0;
+constexpr UINT SB_LINEDOWN = 1;
+constexpr UINT SB_PAGEUP = 2;
+constexpr UINT SB_PAGEDOWN = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
+constexpr UINT SB_ENDSCROLL = 8;
+
+// ---------------------------------------------------------------------------
+// List boxes ("LISTBOX"). Owner-drawn ones without LBS_HASSTRINGS keep the
+// 32-bit value given in lParam as the item.
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_NOREDRAW = 0x0004;
+constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
+constexpr DWORD LBS_HASSTRINGS = 0x0040;
+constexpr DWORD LBS_USETABSTOPS = 0x0080;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+constexpr DWORD LBS_MULTICOLUMN = 0x0200;
+constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
+constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;
+constexpr DWORD LBS_STANDARD = LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER;
+
+constexpr UINT LB_ADDSTRING = WM_USER + 1;
+constexpr UINT LB_INSERTSTRING = WM_USER + 2;
+constexpr UINT LB_DELETESTRING = WM_USER + 3;
+constexpr UINT LB_RESETCONTENT = WM_USER + 5;
+constexpr UINT LB_SETSEL = WM_USER + 6;      // wParam: select; lParam: index (-1: all)
+constexpr UINT LB_SETCURSEL = WM_USER + 7;
+constexpr UINT LB_GETSEL = WM_USER + 8;
+constexpr UINT LB_GETCURSEL = WM_USER + 9;
+constexpr UINT LB_GETTEXT = WM_USER + 10;
+constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
+constexpr UINT LB_GETCOUNT = WM_USER + 12;
+constexpr UINT LB_SELECTSTRING = WM_USER + 13;
+constexpr UINT LB_DIR = WM_USER + 14;
+constexpr UINT LB_GETTOPINDEX = WM_USER + 15;
+constexpr UINT LB_FINDSTRING = WM_USER + 16;
+constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
+constexpr UINT LB_GETSELITEMS = WM_USER + 18;  // lParam: int array of wParam entries
+constexpr UINT LB_SETTABSTOPS = WM_USER + 19;  // lParam: int array of wParam entries (dialog units)
+constexpr UINT LB_GETHORIZONTALEXTENT = WM_USER + 20;
+constexpr UINT LB_SETHORIZONTALEXTENT = WM_USER + 21;
+constexpr UINT LB_SETCOLUMNWIDTH = WM_USER + 22;
+constexpr UINT LB_SETTOPINDEX = WM_USER + 24;
+constexpr UINT LB_GETITEMRECT = WM_USER + 25;
+constexpr UINT LB_GETITEMDATA = WM_USER + 26;
+constexpr UINT LB_SETITEMDATA = WM_USER + 27;
+constexpr UINT LB_SELITEMRANGE = WM_USER + 28;  // wParam: select; lParam: MAKELONG(first, last)
+constexpr UINT LB_SETCARETINDEX = WM_USER + 31;
+constexpr UINT LB_GETCARETINDEX = WM_USER + 32;
+constexpr UINT LB_SETITEMHEIGHT = WM_USER + 33;
+constexpr UINT LB_GETITEMHEIGHT = WM_USER + 34;
+constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;
+constexpr LRESULT LB_OKAY = 0;
+constexpr LRESULT LB_ERR = -1;
+constexpr LRESULT LB_ERRSPACE = -2;
+// LB_DIR attributes.
+constexpr UINT DDL_READWRITE = 0x0000;
+constexpr UINT DDL_DIRECTORY = 0x0010;
+constexpr UINT DDL_DRIVES = 0x4000;
+constexpr UINT DDL_EXCLUSIVE = 0x8000;
+
+constexpr UINT LBN_ERRSPACE = static_cast<UINT>(-2);
+constexpr UINT LBN_SELCHANGE = 1;
+constexpr UINT LBN_DBLCLK = 2;
+constexpr UINT LBN_SELCANCEL = 3;
+constexpr UINT LBN_SETFOCUS = 4;
+constexpr UINT LBN_KILLFOCUS = 5;
+
+// ---------------------------------------------------------------------------
+// Combo boxes ("COMBOBOX").
+constexpr DWORD CBS_SIMPLE = 0x0001;
+constexpr DWORD CBS_DROPDOWN = 0x0002;
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x0020;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+constexpr DWORD CBS_OEMCONVERT = 0x0080;
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr DWORD CBS_HASSTRINGS = 0x0200;
+constexpr DWORD CBS_NOINTEGRALHEIGHT = 0x0400;
+constexpr DWORD CBS_DISABLENOSCROLL = 0x0800;
+
+constexpr UINT CB_GETEDITSEL = WM_USER + 0;
+constexpr UINT CB_LIMITTEXT = WM_USER + 1;
+constexpr UINT CB_SETEDITSEL = WM_USER + 2;
+constexpr UINT CB_ADDSTRING = WM_USER + 3;
+constexpr UINT CB_DELETESTRING = WM_USER + 4;
+constexpr UINT CB_DIR = WM_USER + 5;
+constexpr UINT CB_GETCOUNT = WM_USER + 6;
+constexpr UINT CB_GETCURSEL = WM_USER + 7;
+constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+constexpr UINT CB_INSERTSTRING = WM_USER + 10;
+constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+constexpr UINT CB_FINDSTRING = WM_USER + 12;
+constexpr UINT CB_SELECTSTRING = WM_USER + 13;
+constexpr UINT CB_SETCURSEL = WM_USER + 14;
+constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
+constexpr UINT CB_GETITEMDATA = WM_USER + 16;
+constexpr UINT CB_SETITEMDATA = WM_USER + 17;
+constexpr UINT CB_GETDROPPEDCONTROLRECT = WM_USER + 18;
+constexpr UINT CB_SETITEMHEIGHT = WM_USER + 19;  // wParam -1: the selection field
+constexpr UINT CB_GETITEMHEIGHT = WM_USER + 20;
+constexpr UINT CB_SETEXTENDEDUI = WM_USER + 21;
+constexpr UINT CB_GETEXTENDEDUI = WM_USER + 22;
+constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
+constexpr UINT CB_FINDSTRINGEXACT = WM_USER + 24;
+constexpr LRESULT CB_OKAY = 0;
+constexpr LRESULT CB_ERR = -1;
+constexpr LRESULT CB_ERRSPACE = -2;
+
+constexpr UINT CBN_ERRSPACE = static_cast<UINT>(-1);
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT CBN_DBLCLK = 2;
+constexpr UINT CBN_SETFOCUS = 3;
+constexpr UINT CBN_KILLFOCUS = 4;
+constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT CBN_EDITUPDATE = 6;
+constexpr UINT CBN_DROPDOWN = 7;
+constexpr UINT CBN_CLOSEUP = 8;
+constexpr UINT CBN_SELENDOK = 9;
+constexpr UINT CBN_SELENDCANCEL = 10;
+
+// Owner-drawn list items: WM_COMPAREITEM (answer -1, 0 or 1 for item 1
+// before, equal to or after item 2) and WM_DELETEITEM.
+struct COMPAREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    HWND hwndItem = 0;
+    UINT itemID1 = 0;
+    DWORD itemData1 = 0;
+    UINT itemID2 = 0;
+    DWORD itemData2 = 0;
+};
+struct DELETEITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    HWND hwndItem = 0;
+    DWORD itemData = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The clipboard. Data are global memory handles that pass to the clipboard
+// with SetClipboardData (0 there: rendered on request by WM_RENDERFORMAT to
+// the owner). CF_TEXT is code page 1252 ending in a NUL; on the SDL screen
+// it is also the desktop's clipboard text (UTF-8 there).
+constexpr UINT CF_TEXT = 1;
+constexpr UINT CF_BITMAP = 2;
+constexpr UINT CF_METAFILEPICT = 3;
+constexpr UINT CF_SYLK = 4;
+constexpr UINT CF_DIF = 5;
+constexpr UINT CF_TIFF = 6;
+constexpr UINT CF_OEMTEXT = 7;
+constexpr UINT CF_DIB = 8;
+constexpr UINT CF_PALETTE = 9;
+constexpr UINT CF_OWNERDISPLAY = 0x0080;
+constexpr UINT CF_DSPTEXT = 0x0081;
+constexpr UINT CF_DSPBITMAP = 0x0082;
+constexpr UINT CF_DSPMETAFILEPICT = 0x0083;
+constexpr UINT CF_PRIVATEFIRST = 0x0200;
+constexpr UINT CF_PRIVATELAST = 0x02FF;
+constexpr UINT CF_GDIOBJFIRST = 0x0300;
+constexpr UINT CF_GDIOBJLAST = 0x03FF;
+BOOL OpenClipboard(HWND hwnd);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+UINT EnumClipboardFormats(UINT format);
+int CountClipboardFormats();
+UINT RegisterClipboardFormat(LPCSTR name);
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size);
+HWND GetClipboardOwner();
+HWND GetOpenClipboardWindow();
+HWND SetClipboardViewer(HWND hwnd);
+HWND GetClipboardViewer();
+BOOL ChangeClipboardChain(HWND remove, HWND next);
+
+// ---------------------------------------------------------------------------
+// Painting with regions, scrolling and palettes (the drawing side of the
+// window manager).
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);  // rgn 0: the whole client area
+BOOL ValidateRgn(HWND hwnd, HRGN rgn);
+// Sets rgn to the update area (client coordinates); answers its kind.
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase);
+constexpr UINT SW_SCROLLCHILDREN = 0x0001;
+constexpr UINT SW_INVALIDATE = 0x0002;
+constexpr UINT SW_ERASE = 0x0004;
+// Scrolls the client area's pixels; the area uncovered goes to update and
+// updateRect, and is invalidated with SW_INVALIDATE. Answers the update's kind.
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
+                   UINT flags);
+// Realises the DC's palette; when that changed the system palette, every
+// top-level window is sent WM_PALETTECHANGED with the DC's window.
+UINT RealizePalette(HDC hdc);
+// Sends WM_QUERYNEWPALETTE to a window being activated, as activation does:
+// answers what the window answered.
+BOOL UserQueryNewPalette(HWND hwnd);
+
+// ---------------------------------------------------------------------------
+// Scroll-bar controls ("SCROLLBAR") and the scroll bars' messages.
+constexpr DWORD SBS_HORZ = 0x0000;
+constexpr DWORD SBS_VERT = 0x0001;
+constexpr DWORD SBS_TOPALIGN = 0x0002;
+constexpr DWORD SBS_LEFTALIGN = 0x0002;
+constexpr DWORD SBS_BOTTOMALIGN = 0x0004;
+constexpr DWORD SBS_RIGHTALIGN = 0x0004;
+constexpr DWORD SBS_SIZEBOXTOPLEFTALIGN = 0x0002;
+constexpr DWORD SBS_SIZEBOXBOTTOMRIGHTALIGN = 0x0004;
+constexpr DWORD SBS_SIZEBOX = 0x0008;
+constexpr UINT SBM_SETPOS = WM_USER + 0;    // wParam position, lParam redraw; answers the previous position
+constexpr UINT SBM_GETPOS = WM_USER + 1;
+constexpr UINT SBM_SETRANGE = WM_USER + 2;  // wParam redraw, lParam MAKELONG(min, max)
+constexpr UINT SBM_GETRANGE = WM_USER + 3;  // answers MAKELONG(min, max)
+constexpr UINT SBM_ENABLE_ARROWS = WM_USER + 4;  // wParam ESB_ flags
+// As SBM_SETRANGE with redraw; the 16-bit system had no number for it, so it
+// takes the next free one after the bar's own messages.
+constexpr UINT SBM_SETRANGEREDRAW = WM_USER + 6;
+// WM_HSCROLL and WM_VSCROLL carry an SB_ code (declared with the edit
+// control's messages) in wParam and MAKELONG(position, the scroll-bar
+// control or 0 for a window's own bar) in lParam.
+constexpr UINT SB_LINELEFT = 0;
+constexpr UINT SB_LINERIGHT = 1;
+constexpr UINT SB_PAGELEFT = 2;
+constexpr UINT SB_PAGERIGHT = 3;
+constexpr UINT SB_LEFT = 6;
+constexpr UINT SB_RIGHT = 7;
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+constexpr UINT ESB_DISABLE_LEFT = ESB_DISABLE_LTUP;
+constexpr UINT ESB_DISABLE_UP = ESB_DISABLE_LTUP;
+constexpr UINT ESB_DISABLE_RIGHT = ESB_DISABLE_RTDN;
+constexpr UINT ESB_DISABLE_DOWN = ESB_DISABLE_RTDN;
+// SB_HORZ, SB_VERT, SB_BOTH: adds or removes the window's own bars;
+// SB_CTL: shows or hides the control.
+void ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows);
+// Registers the "SCROLLBAR" class (done once, with the system classes).
+void UserRegisterScrollBarClass();
+
+// ---------------------------------------------------------------------------
+// Cursors made by the program and the cursor's confinement.
+// andBits and xorBits are monochrome, rows padded to 16 bits: AND 1 XOR 0
+// shows the screen, AND 1 XOR 1 inverts it, AND 0 gives the XOR colour.
+HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int height, const void* andBits,
+                     const void* xorBits);
+void ClipCursor(const RECT* rect);  // null: the whole screen
+void GetClipCursor(RECT* rect);

@@ -242,13 +242,6 @@ TEST_F(FmtCmdTest, StylesFollowCopiesIntoOtherFiles) {
 }
 
 TEST_F(FmtCmdTest, SmallServices) {
-    struct Case {
-        int a, b, c, expected;
-    };
-    // A remainder of exactly half rounds toward zero.
-    const Case cases[] = {{10, 3, 4, 7}, {10, 1, 4, 2}, {-10, 1, 4, -2}, {11, 1, 4, 3}, {-11, 1, 4, -3}, {9, 1, 2, 4}, {1, 1, 0, 0x7FFF},
-                          {30000, 30000, 1, 0x7FFF}};
-    for (const Case& c : cases) EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
     char name[16];
     ASSERT_EQ(FileNameNumbered(name, 7), kErrOk);
     EXPECT_STREQ(name, "FILE0007");

@@ -1,0 +1,186 @@
+#include "display/paint/celltext.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "calc/engine/valstack.h"
+#include "display/fonts.h"
+#include "display/paint/cellattrs.h"
+#include "display/paint/paintctx.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/entry.h"
+#include "model/cells/formularec.h"
+#include "model/cells/store.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+// One entry per realised font: the fonts of a pane are few, so a short
+// list searched from the front is enough.
+struct CachedFont {
+    HFONT font = 0;
+    FontMetricsCache metrics;
+};
+constexpr int kCachedFonts = 16;
+CachedFont g_fonts[kCachedFonts];
+int g_fontCount = 0;
+int g_currentId = 9999;
+int g_currentScale = 0;
+HFONT g_currentFont = 0;
+HDC g_currentDc = 0;
+const FontMetricsCache* g_current = nullptr;
+
+const FontMetricsCache* MetricsOf(HDC dc, HFONT font) {
+    for (int i = 0; i < g_fontCount; ++i) {
+        if (g_fonts[i].font == font) return &g_fonts[i].metrics;
+    }
+    int at = g_fontCount < kCachedFonts ? g_fontCount++ : kCachedFonts - 1;
+    CachedFont& c = g_fonts[at];
+    c.font = font;
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    c.metrics.ascent = tm.tmAscent;
+    c.metrics.descent = tm.tmDescent;
+    c.metrics.height = tm.tmHeight;
+    int widths[224];
+    if (GetCharWidth(dc, 32, 255, widths)) {
+        for (int ch = 32; ch < 256; ++ch) c.metrics.widths[ch] = widths[ch - 32];
+    }
+    return &c.metrics;
+}
+
+}  // namespace
+
+void FontReleaseCurrent() {
+    g_currentId = 9999;
+    g_currentFont = 0;
+    g_current = nullptr;
+    g_fontCount = 0;
+    Paint().currentFont = 9999;
+}
+
+const FontMetricsCache* FontCacheSelect(int id, int pixelsPer100Points) {
+    HDC dc = Paint().dc;
+    if (id == g_currentId && pixelsPer100Points == g_currentScale && dc == g_currentDc && g_current != nullptr) {
+        return g_current;
+    }
+    HFONT font = 0;
+    if (id >= 0) font = FmtFontRealise(id, 0, 0, pixelsPer100Points);
+    if (font == 0) font = FontStock(id == kFontFrame ? kFontFrame : kFontDefault, pixelsPer100Points);
+    if (font != g_currentFont || dc != g_currentDc) SelectObject(dc, font);
+    g_currentFont = font;
+    g_currentDc = dc;
+    g_currentId = id;
+    g_currentScale = pixelsPer100Points;
+    g_current = MetricsOf(dc, font);
+    Paint().currentFont = static_cast<uint16_t>(id);
+    return g_current;
+}
+
+int TextWidth(const FontMetricsCache* m, const char* text, int n) {
+    int w = 0;
+    for (int i = 0; i < n; ++i) w += m->widths[static_cast<uint8_t>(text[i])];
+    return w;
+}
+
+int TextLayoutPrepare(const FontMetricsCache* m, int kind, int x, int width, char* text, int* n, int capacity) {
+    int w = TextWidth(m, text, *n);
+    switch (kind) {
+        case kTextCentreOnPoint: return x - w / 2;
+        case kTextRightOnPoint: return x - w;
+        case kTextCentreInWidth: return x + (width - w) / 2;
+        case kTextRightInWidth: return x + width - w;
+        case kTextLeftInWidth: return x + 1;
+        case kTextNumberRight:
+        case kTextNumberLeft:
+        case kTextNumberCentre: {
+            // Two pixels of air each side, so digits never touch the grid.
+            int room = width - 4;
+            if (w > room || (*n > 0 && text[0] == '*')) {
+                int star = std::max(1, m->widths[static_cast<uint8_t>('*')]);
+                int count = std::min(capacity - 1, std::max(0, room / star));
+                std::memset(text, '*', static_cast<size_t>(count));
+                text[count] = 0;
+                *n = count;
+                return x + (width - count * star) / 2;
+            }
+            if (kind == kTextNumberRight) return x + width - 2 - w;
+            if (kind == kTextNumberLeft) return x + 2;
+            return x + (width - w) / 2;
+        }
+        case kTextRepeat: {
+            if (w <= 0 || *n <= 0) return x;
+            int times = width / w + 1;
+            int len = *n;
+            int total = std::min(capacity - 1, len * times);
+            for (int i = len; i < total; ++i) text[i] = text[i % len];
+            text[total] = 0;
+            *n = total;
+            return x;
+        }
+        default: return x;
+    }
+}
+
+bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out) {
+    CellRef ref = CellRefGet(a);
+    if (CellRefIsEmpty(ref)) return false;
+    out->label = false;
+    out->runsLeft = false;
+    out->negative = false;
+    const char* label = TextCellAt(a);
+    if (label != nullptr) {
+        char prefix = LabelPrefixAt(a);
+        size_t n = std::min<size_t>(std::strlen(label), kNumTextMax);
+        std::memcpy(out->text, label, n);
+        out->text[n] = 0;
+        out->length = static_cast<int>(n);
+        out->label = true;
+        switch (prefix) {
+            case '"': out->kind = kTextRightInWidth; break;
+            case '^': out->kind = kTextCentreInWidth; break;
+            case '\\': out->kind = kTextRepeat; out->label = false; break;
+            case '\'':
+            case '|':
+            default:
+                out->kind = kTextLeftInWidth;
+                if (prefix != '\'' && prefix != '|') break;
+                // The default prefix takes the style's alignment.
+                if (prefix == '\'' && hAlign == kAlignRight) out->kind = kTextRightInWidth;
+                if (prefix == '\'' && hAlign == kAlignCentre) out->kind = kTextCentreInWidth;
+                break;
+        }
+        out->runsLeft = out->kind == kTextRightInWidth || out->kind == kTextCentreInWidth;
+        return out->length > 0;
+    }
+    AttrWord word = 0;
+    int currency = 0;
+    CellAttrResolve(a, &word, &currency);
+    long double v = 0;
+    if (CellNumberAt(a, &v)) out->negative = v < 0;
+    NumCellLayout layout;
+    layout.word = word;
+    layout.currency = currency;
+    layout.width = widthChars > 0 ? widthChars : 1;
+    ValPushCellAt(a);
+    ValueToCellLayout(&layout);
+    int start = layout.start, n = layout.length;
+    // Leading blanks are the formatter's alignment in characters; the
+    // painter aligns in pixels.
+    while (n > 0 && layout.text[start] == ' ') ++start, --n;
+    while (n > 0 && layout.text[start + n - 1] == ' ') --n;
+    std::memcpy(out->text, layout.text + start, static_cast<size_t>(n));
+    out->text[n] = 0;
+    out->length = n;
+    const char* formulaText = nullptr;
+    FarAddr rec = FormulaRecordAt(a);
+    bool textResult = rec != 0 && !CellNumberAt(a, &v) &&
+                      FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(rec)), &formulaText) == 224;
+    if (textResult) {
+        out->kind = kTextLeftInWidth;
+        out->label = true;
+    } else {
+        out->kind = hAlign == kAlignLeft ? kTextNumberLeft : hAlign == kAlignCentre ? kTextNumberCentre : kTextNumberRight;
+    }
+    return n > 0;
+}

@@ -1,0 +1,59 @@
+// Text on the page: the font cache that turns a font number into a font
+// selected in the paint context's DC (with a width table for measuring
+// without asking the device), the placement of a text in a cell (alignment
+// kinds, asterisks for a number that does not fit, repeated labels) and
+// the text a cell shows: labels by their prefix and style, values and
+// formulas through the model's number formats.
+#pragma once
+
+#include <cstdint>
+
+#include "base/addr.h"
+#include "model/numbers/numfmt.h"
+#include "platform/types.h"
+
+// Stock font ids.
+constexpr int kFontDefault = -1;
+constexpr int kFontFrame = -2;
+
+struct FontMetricsCache {
+    int ascent = 0, descent = 0, height = 0;
+    int widths[256] = {};
+};
+
+// Selects font id (stock ids below 0) for the pane's scale; falls back on
+// the default stock font. Answers the selected font's metrics.
+const FontMetricsCache* FontCacheSelect(int id, int pixelsPer100Points);
+// Forgets the cached font (a layer changed, a new DC).
+void FontReleaseCurrent();
+int TextWidth(const FontMetricsCache* m, const char* text, int n);
+
+// Placement kinds.
+constexpr int kTextCentreOnPoint = 1;
+constexpr int kTextRightOnPoint = 2;
+constexpr int kTextJustify = 3;
+constexpr int kTextCentreInWidth = 6;
+constexpr int kTextRightInWidth = 7;
+constexpr int kTextRepeat = 8;
+constexpr int kTextNumberRight = 9;
+constexpr int kTextNumberLeft = 10;
+constexpr int kTextNumberCentre = 11;
+constexpr int kTextLeftInWidth = 12;   // left-aligned label, 1 pixel in
+
+// Places a text of n bytes in the width from x: answers the x to draw at.
+// Numbers that do not fit (kinds 9-11) become asterisks filling the width
+// (text and *n replaced); a repeated label is repeated to fill the width.
+int TextLayoutPrepare(const FontMetricsCache* m, int kind, int x, int width, char* text, int* n, int capacity);
+
+// What a cell shows.
+struct CellText {
+    char text[kNumTextMax + 1] = {};
+    int length = 0;
+    int kind = 0;          // placement kind
+    bool label = false;    // a label (may run on into empty neighbours)
+    bool runsLeft = false; // right-aligned or centred label: may run left
+    bool negative = false; // a negative value (shown red when the style asks)
+};
+// Fills out for the cell; false when the cell is empty or shows nothing.
+// widthChars is the column's width for the number formats.
+bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out);

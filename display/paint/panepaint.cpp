@@ -1,0 +1,472 @@
+#include "display/paint/panepaint.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "display/paint/cellattrs.h"
+#include "display/paint/celltext.h"
+#include "display/paint/paintctx.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/fonttable.h"
+#include "model/attrs/stylepool.h"
+#include "model/cells/store.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
+
+namespace {
+
+constexpr int kFrameBack = 95;       // C0:C0:C0
+constexpr int kSheetBack = kPaletteWhite;
+constexpr int kTextDefault = kPaletteBlack;
+// How far left a label may lie and still run into the pane.
+constexpr int kOverflowReach = 500;
+
+bool Intersect(const RECT& a, const RECT& b, RECT* out) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    *out = r;
+    return r.left < r.right && r.top < r.bottom;
+}
+
+void FillSolid(int palette, const RECT& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    DrawAttrs& a = PaintAttrs();
+    a.fillColour = static_cast<ColorWord>(palette);
+    a.fillBackground = static_cast<ColorWord>(palette);
+    a.pattern = kPatternBackground;
+    PaintRectFill(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void Bar(int palette, int x, int y, int w, int h) { FillSolid(palette, RECT{x, y, x + w, y + h}); }
+
+void DrawText(const char* text, int n, int x, int baseline, const RECT& clip, COLORREF colour) {
+    PaintTextColorSet(colour);
+    ExtTextOut(Paint().dc, x, baseline, ETO_CLIPPED, &clip, text, static_cast<UINT>(n), nullptr);
+}
+
+// ---- the frame ----
+
+void FramePaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
+    if (!g.frame) return;
+    RECT clip;
+    const FontMetricsCache* m = FontCacheSelect(kFontFrame, l.pixelsPer100Points);
+    COLORREF text = PaintColorRgb(kTextDefault);
+    // Corner box.
+    RECT corner{l.pane.left, l.pane.top, l.cells.left, l.cells.top};
+    if (Intersect(corner, dirty, &clip)) {
+        PaintClipRequest(clip.left, clip.top, clip.right, clip.bottom);
+        FillSolid(kFrameBack, corner);
+        Bar(kPaletteFrameGrey, corner.right - 1, corner.top, 1, corner.bottom - corner.top);
+        Bar(kPaletteFrameGrey, corner.left, corner.bottom - 1, corner.right - corner.left, 1);
+        char letters[8];
+        char* end = SheetLettersPut(letters, static_cast<uint32_t>(g.sheet), true);
+        int n = static_cast<int>(end - letters);
+        if (n > 0 && letters[n - 1] == ':') --n;
+        int w = TextWidth(m, letters, n);
+        int base = corner.top + (corner.bottom - corner.top + m->ascent - m->descent) / 2;
+        DrawText(letters, n, corner.left + (corner.right - corner.left - w) / 2, base, clip, text);
+    }
+    // Column letters.
+    RECT band{l.cells.left, l.pane.top, l.pane.right, l.cells.top};
+    if (Intersect(band, dirty, &clip)) {
+        PaintClipRequest(clip.left, clip.top, clip.right, clip.bottom);
+        FillSolid(kFrameBack, band);
+        Bar(kPaletteFrameGrey, band.left, band.bottom - 1, band.right - band.left, 1);
+        int base = band.top + (band.bottom - band.top + m->ascent - m->descent) / 2;
+        for (size_t i = 0; i < l.columns.size(); ++i) {
+            int x = l.colX[i], w = l.colWidth[i];
+            if (w == 0 || x >= clip.right || x + w <= clip.left) continue;
+            Bar(kPaletteWhite, x, band.top, 1, band.bottom - band.top - 1);
+            Bar(kPaletteFrameGrey, x + w - 1, band.top, 1, band.bottom - band.top);
+            char letters[4];
+            int n = static_cast<int>(ColumnLettersPut(letters, static_cast<uint32_t>(l.columns[i])) - letters);
+            int tw = TextWidth(m, letters, n);
+            RECT cell{std::max(x, clip.left), clip.top, std::min(x + w, clip.right), clip.bottom};
+            DrawText(letters, n, x + (w - tw) / 2, base, cell, text);
+        }
+    }
+    // Row numbers.
+    band = RECT{l.pane.left, l.cells.top, l.cells.left, l.pane.bottom};
+    if (Intersect(band, dirty, &clip)) {
+        PaintClipRequest(clip.left, clip.top, clip.right, clip.bottom);
+        FillSolid(kFrameBack, band);
+        Bar(kPaletteFrameGrey, band.right - 1, band.top, 1, band.bottom - band.top);
+        for (size_t i = 0; i < l.rows.size(); ++i) {
+            int y = l.rowY[i], h = l.rowHeight[i];
+            if (y >= clip.bottom || y + h <= clip.top) continue;
+            Bar(kPaletteWhite, band.left, y, band.right - band.left - 1, 1);
+            Bar(kPaletteFrameGrey, band.left, y + h - 1, band.right - band.left, 1);
+            char digits[8];
+            int n = std::snprintf(digits, sizeof digits, "%d", l.rows[i] + 1);
+            int tw = TextWidth(m, digits, n);
+            int base = y + (h + m->ascent - m->descent) / 2;
+            RECT cell{clip.left, std::max(y, clip.top), clip.right, std::min(y + h, clip.bottom)};
+            DrawText(digits, n, band.left + (band.right - band.left - tw) / 2, base, cell, text);
+        }
+    }
+}
+
+// ---- a row of cells ----
+
+struct Slot {
+    int column = 0, x = 0, w = 0;
+    bool content = false;
+    bool covered = false;      // text of another cell runs over it
+    uint8_t style[kStyleRecordSize] = {};
+    CellDisplay display;
+};
+
+struct RowWork {
+    std::vector<Slot> slots;
+    uint8_t above[kColumns + 2][kStyleRecordSize];
+    uint8_t below[kColumns + 2][kStyleRecordSize];
+};
+
+int StyleBorder(const uint8_t* s, int edge) {
+    switch (edge) {
+        case kEdgeTop: return s[10] & 0x0F;
+        case kEdgeRight: return s[10] >> 4;
+        case kEdgeLeft: return s[11] & 0x0F;
+        default: return (s[9] >> 2) & 0x0F;
+    }
+}
+
+int StyleBorderColour(const uint8_t* s, int edge) {
+    uint16_t w6 = static_cast<uint16_t>(s[6] | (s[7] << 8)), w8 = static_cast<uint16_t>(s[8] | (s[9] << 8));
+    switch (edge) {
+        case kEdgeTop: return (s[7] >> 2) & 15;
+        case kEdgeRight: return w8 & 15;
+        case kEdgeLeft: return (w8 >> 5) & 15;
+        default: return (w6 >> 5) & 15;
+    }
+}
+
+bool AnyBorder(const uint8_t* s) { return (s[10] | (s[11] & 0x0F) | (s[9] & 0x3C)) != 0; }
+
+void BorderLine(int style, int colour, bool vertical, int x, int y, int length) {
+    DrawAttrs& a = PaintAttrs();
+    a.lineColour = static_cast<ColorWord>(ColorIndex4ToPalette(colour));
+    a.fillBackground = kSheetBack;
+    a.patternLine = 0;
+    int drawStyle = style;
+    if (style > 3) {
+        a.patternLine = static_cast<int16_t>(vertical ? style + 4 : style - 3);
+        drawStyle = 1;
+    }
+    int thickness = drawStyle == 3 ? 2 : 1;
+    for (int t = 0; t < thickness; ++t) {
+        if (vertical) PaintLine(y, x + t, y + length - 1, x + t);
+        else PaintLine(y + t, x, y + t, x + length - 1);
+    }
+    if (drawStyle == 2) {
+        if (vertical) PaintLine(y, x + 2, y + length - 1, x + 2);
+        else PaintLine(y + 2, x, y + 2, x + length - 1);
+    }
+    a.patternLine = 0;
+}
+
+void CellBorders(const RowWork& w, size_t i, int top, int h, int sheet, int row) {
+    const Slot& s = w.slots[i];
+    const uint8_t* own = s.style;
+    const uint8_t* above = w.above[i + 1];
+    const uint8_t* below = w.below[i + 1];
+    // The nearest visible neighbours left and right.
+    uint8_t leftStyle[kStyleRecordSize] = {}, rightStyle[kStyleRecordSize] = {};
+    int lc = s.column - 1, rc = s.column + 1;
+    if (lc >= 0) CellStyleGet(sheet, row, lc, leftStyle);
+    if (rc <= 255) CellStyleGet(sheet, row, rc, rightStyle);
+    if (!AnyBorder(own) && !AnyBorder(above) && !AnyBorder(below) && !AnyBorder(leftStyle) && !AnyBorder(rightStyle)) return;
+    int style, colour;
+    // Thin borders between two cells are drawn once, by the cell to the
+    // right or below; double and thick ones by both.
+    BorderResolve(StyleBorder(own, kEdgeTop), StyleBorderColour(own, kEdgeTop), StyleBorder(above, kEdgeBottom),
+                  StyleBorderColour(above, kEdgeBottom), &style, &colour);
+    if (style != 0) BorderLine(style, colour, false, s.x, top, s.w);
+    BorderResolve(StyleBorder(own, kEdgeLeft), StyleBorderColour(own, kEdgeLeft), StyleBorder(leftStyle, kEdgeRight),
+                  StyleBorderColour(leftStyle, kEdgeRight), &style, &colour);
+    if (style != 0) BorderLine(style, colour, true, s.x, top, h);
+    BorderResolve(StyleBorder(own, kEdgeBottom), StyleBorderColour(own, kEdgeBottom), StyleBorder(below, kEdgeTop),
+                  StyleBorderColour(below, kEdgeTop), &style, &colour);
+    if (style == 2 || style == 3) BorderLine(style, colour, false, s.x, top + h - (style == 2 ? 3 : 2), s.w);
+    BorderResolve(StyleBorder(own, kEdgeRight), StyleBorderColour(own, kEdgeRight), StyleBorder(rightStyle, kEdgeLeft),
+                  StyleBorderColour(rightStyle, kEdgeLeft), &style, &colour);
+    if (style == 2 || style == 3 || (style != 0 && s.column == 255)) {
+        BorderLine(style, colour, true, s.x + s.w - (style == 2 ? 3 : style == 3 ? 2 : 1), top, h);
+    }
+}
+
+COLORREF TextColour(const CellDisplay& d, const CellText& t) {
+    if (t.negative && d.negativeRed) return PaintColorRgb(kPaletteRed);
+    return PaintColorRgb(d.textColour >= 0 ? d.textColour : kTextDefault);
+}
+
+void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT& dirty, RowWork& w) {
+    int row = l.rows[rs], top = l.rowY[rs], h = l.rowHeight[rs];
+    int bottom = std::min(top + h, l.cells.bottom);
+    RECT rowRect{l.cells.left, top, l.cells.right, bottom};
+    RECT clip;
+    if (!Intersect(rowRect, dirty, &clip)) return;
+    int sheet = g.sheet;
+    size_t n = l.columns.size();
+    w.slots.assign(n, Slot{});
+    for (size_t i = 0; i < n; ++i) {
+        Slot& s = w.slots[i];
+        s.column = l.columns[i];
+        s.x = l.colX[i];
+        s.w = l.colWidth[i];
+        CellStyleGet(sheet, row, s.column, s.style);
+        CellStyleGet(sheet, row - 1, s.column, w.above[i + 1]);
+        CellStyleGet(sheet, row + 1, s.column, w.below[i + 1]);
+        CellDisplayFromStyle(s.style, &s.display);
+        s.content = !CellRefIsEmpty(CellRefGet(AddrMake(s.column, row, sheet)));
+    }
+    // Texts first laid out, so that the grid under a running label is left out.
+    struct Placed {
+        CellText text;
+        RECT span;
+        int x;
+        int slot;
+        const FontMetricsCache* m;
+    };
+    std::vector<Placed> placed;
+    const int ppp = l.pixelsPer100Points;
+    auto place = [&](int column, int x0, int width, int slotIndex, const CellDisplay& d) {
+        Placed p;
+        p.slot = slotIndex;
+        if (!CellTextGet(AddrMake(column, row, sheet), ColWidthChars(g, column), d.hAlign, &p.text)) return;
+        p.m = FontCacheSelect(d.fontId, ppp);
+        int textWidth = TextWidth(p.m, p.text.text, p.text.length);
+        int left = x0, right = x0 + width;
+        if (p.text.label) {
+            // Run on over empty neighbours while the text needs the room.
+            size_t j = static_cast<size_t>(slotIndex + 1);
+            while (p.text.kind == kTextLeftInWidth && right < x0 + textWidth + 1 && j < n && !w.slots[j].content) {
+                w.slots[j].covered = true;
+                right += w.slots[j].w;
+                ++j;
+            }
+            int k = slotIndex - 1;
+            while (p.text.runsLeft && left > x0 + width - textWidth && k >= 0 && !w.slots[k].content) {
+                w.slots[k + 1].covered = true;
+                left -= w.slots[k].w;
+                --k;
+            }
+        }
+        int len = p.text.length;
+        p.x = TextLayoutPrepare(p.m, p.text.kind, x0, width, p.text.text, &len, static_cast<int>(sizeof p.text.text));
+        if (p.text.kind == kTextRightInWidth && p.text.label) p.x = x0 + width - 1 - textWidth;
+        p.text.length = len;
+        p.span = RECT{left, top, right, bottom};
+        placed.push_back(p);
+    };
+    // A label left of the pane may run into it.
+    if (n > 0 && !w.slots[0].content) {
+        int reach = 0;
+        for (int c = l.columns[0] - 1; c >= 0 && reach < kOverflowReach; --c) {
+            int cw = ColWidthPixels(g, c);
+            reach += cw;
+            if (cw == 0) continue;
+            CellAddr a = AddrMake(c, row, sheet);
+            if (CellRefIsEmpty(CellRefGet(a))) continue;
+            if (TextCellAt(a) != nullptr && LabelPrefixAt(a) != '\\') {
+                uint8_t st[kStyleRecordSize];
+                CellStyleGet(sheet, row, c, st);
+                CellDisplay d;
+                CellDisplayFromStyle(st, &d);
+                place(c, l.colX[0] - reach, cw, -1, d);
+                if (!placed.empty() && placed.back().slot == -1) {
+                    // Extend over the empty slots of the pane.
+                    Placed& p = placed.back();
+                    size_t j = 0;
+                    int need = p.x + TextWidth(p.m, p.text.text, p.text.length);
+                    p.span.right = l.colX[0];
+                    while (j < n && !w.slots[j].content && p.span.right < need + 1) {
+                        w.slots[j].covered = j > 0;
+                        p.span.right += w.slots[j].w;
+                        ++j;
+                    }
+                    if (j > 0) w.slots[0].covered = true;
+                }
+            }
+            break;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (w.slots[i].content && w.slots[i].w > 0) place(w.slots[i].column, w.slots[i].x, w.slots[i].w, static_cast<int>(i), w.slots[i].display);
+    }
+
+    // Backgrounds, in runs of equal fill.
+    PaintClipRequest(clip.left, clip.top, clip.right, clip.bottom);
+    size_t i = 0;
+    while (i < n) {
+        const CellDisplay& d = w.slots[i].display;
+        int fill = d.fillColour >= 0 ? d.fillColour : kSheetBack;
+        int patternColour = d.patternColour >= 0 ? d.patternColour : kPaletteBlack;
+        size_t j = i + 1;
+        while (j < n) {
+            const CellDisplay& e = w.slots[j].display;
+            int f2 = e.fillColour >= 0 ? e.fillColour : kSheetBack;
+            int p2 = e.patternColour >= 0 ? e.patternColour : kPaletteBlack;
+            if (f2 != fill || p2 != patternColour || e.pattern != d.pattern) break;
+            ++j;
+        }
+        int x0 = w.slots[i].x;
+        int x1 = j < n ? w.slots[j].x : l.cells.right;
+        if (j == n) x1 = l.cells.right;
+        DrawAttrs& a = PaintAttrs();
+        a.fillBackground = static_cast<ColorWord>(fill);
+        a.fillColour = static_cast<ColorWord>(patternColour);
+        a.pattern = static_cast<int16_t>(d.pattern);
+        PaintRectFill(x0, top, x1 - x0, bottom - top);
+        i = j;
+    }
+    if (n == 0 || w.slots[n - 1].x + w.slots[n - 1].w < l.cells.right) {
+        int x0 = n ? w.slots[n - 1].x + w.slots[n - 1].w : l.cells.left;
+        FillSolid(kSheetBack, RECT{x0, top, l.cells.right, bottom});
+    }
+    // Grid.
+    if (g.grid) {
+        int grid = PaletteReduce(g.gridColour);
+        Bar(grid, l.cells.left, top + h - 1, l.cells.right - l.cells.left, 1);
+        for (size_t k = 0; k < n; ++k) {
+            const Slot& s = w.slots[k];
+            if (s.w == 0) continue;
+            bool nextCovered = k + 1 < n && w.slots[k + 1].covered;
+            if (!nextCovered) Bar(grid, s.x + s.w - 1, top, 1, h);
+        }
+    }
+    // Texts.
+    for (Placed& p : placed) {
+        RECT textClip;
+        if (!Intersect(p.span, clip, &textClip)) continue;
+        const CellDisplay& d = p.slot >= 0 ? w.slots[p.slot].display : CellDisplay{};
+        const FontMetricsCache* m = FontCacheSelect(d.fontId, ppp);
+        int base;
+        switch (d.vAlign) {
+            case 1: base = top + (h + m->ascent - m->descent) / 2; break;
+            case 2: base = top + m->ascent + 1; break;
+            default: base = top + h - 1 - m->descent - 1; break;
+        }
+        DrawText(p.text.text, p.text.length, p.x, base, textClip, TextColour(d, p.text));
+    }
+    // Borders.
+    for (size_t k = 0; k < n; ++k) {
+        if (w.slots[k].w == 0) continue;
+        CellBorders(w, k, top, bottom - top, sheet, row);
+    }
+}
+
+void PointerBoxPaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
+    RECT r, clip;
+    if (g.pointerColumn < 0 || !PaneCellRect(l, g.pointerColumn, g.pointerRow, &r)) return;
+    RECT area = RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+    if (!Intersect(area, dirty, &clip) || !Intersect(clip, l.cells, &clip)) return;
+    PaintClipRequest(clip.left, clip.top, clip.right, clip.bottom);
+    int x = r.left - 1, y = r.top - 1, w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    Bar(kPaletteBlack, x, y, w, 2);
+    Bar(kPaletteBlack, x, y + h - 1, w, 2);
+    Bar(kPaletteBlack, x, y, 2, h);
+    Bar(kPaletteBlack, x + w - 1, y, 2, h + 1);
+}
+
+RowWork g_work;
+
+}  // namespace
+
+void PanePaint(HDC dc, const PaneGeometry& g, const RECT& dirty) {
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    RECT area;
+    if (!Intersect(dirty, l.pane, &area)) return;
+    PaintContextBind(dc, kDeviceSheetWindow);
+    FmtSheetSelect(g.sheet);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    FramePaint(g, l, area);
+    RECT cellsDirty;
+    if (Intersect(area, l.cells, &cellsDirty)) {
+        for (size_t rs = 0; rs < l.rows.size(); ++rs) {
+            if (l.rowY[rs] >= cellsDirty.bottom) break;
+            if (l.rowY[rs] + l.rowHeight[rs] <= cellsDirty.top) continue;
+            RowPaint(g, l, rs, cellsDirty, g_work);
+        }
+        int end = l.rows.empty() ? l.cells.top : l.rowY.back() + l.rowHeight.back();
+        if (end < cellsDirty.bottom) {
+            PaintClipRequest(cellsDirty.left, cellsDirty.top, cellsDirty.right, cellsDirty.bottom);
+            FillSolid(kSheetBack, RECT{cellsDirty.left, end, cellsDirty.right, cellsDirty.bottom});
+        }
+        PointerBoxPaint(g, l, cellsDirty);
+    }
+    PaintClipRequest(0, 0, 32767, 32767);
+    SelectClipRgn(dc, 0);
+    Paint().applied = RECT{-1, -1, -1, -1};
+}
+
+void PaneScrollPaint(HDC dc, const PaneGeometry& before, const PaneGeometry& after, RECT* painted) {
+    PaneLayout l;
+    PaneLayoutCompute(after, &l);
+    bool sameElse = before.sheet == after.sheet && before.zoom == after.zoom && before.titleRows == after.titleRows &&
+                    before.titleColumns == after.titleColumns && std::memcmp(&before.pane, &after.pane, sizeof(RECT)) == 0;
+    int dy = 0, dx = 0;
+    RECT area{0, 0, 0, 0};
+    if (sameElse && before.leftColumn == after.leftColumn && before.topRow != after.topRow) {
+        int rows = static_cast<int>(l.rows.size()) - after.titleRows;
+        if (std::abs(after.topRow - before.topRow) < rows) {
+            dy = -RowSpanPixels(after, before.topRow, after.topRow);
+            area = RECT{l.pane.left, l.scrollTop, l.pane.right, l.pane.bottom};
+        }
+    } else if (sameElse && before.topRow == after.topRow && before.leftColumn != after.leftColumn) {
+        int columns = static_cast<int>(l.columns.size()) - after.titleColumns;
+        if (std::abs(after.leftColumn - before.leftColumn) < columns) {
+            dx = -ColSpanPixels(after, before.leftColumn, after.leftColumn);
+            area = RECT{l.scrollLeft, l.pane.top, l.pane.right, l.pane.bottom};
+        }
+    }
+    RECT strip = l.pane;
+    if (dx != 0 || dy != 0) {
+        PaintContextBind(dc, kDeviceSheetWindow);
+        PaintScrollRect(dx, dy, area, &strip);
+        // The cell pointer's box moved with the pixels: where it went is
+        // painted again too.
+        RECT box;
+        PaneLayout old;
+        PaneLayoutCompute(before, &old);
+        if (before.pointerColumn >= 0 && PaneCellRect(old, before.pointerColumn, before.pointerRow, &box)) {
+            RECT moved{box.left - 1 + dx, box.top - 1 + dy, box.right + 1 + dx, box.bottom + 1 + dy};
+            PanePaint(dc, after, moved);
+        }
+    }
+    PanePaint(dc, after, strip);
+    if (painted != nullptr) *painted = strip;
+}
+
+bool PaneRangeRect(const PaneGeometry& g, CellAddr start, CellAddr end, RECT* out) {
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    int c0 = std::min(AddrColumn(start), AddrColumn(end)), c1 = std::max(AddrColumn(start), AddrColumn(end));
+    int r0 = std::min(AddrRow(start), AddrRow(end)), r1 = std::max(AddrRow(start), AddrRow(end));
+    if (AddrSheet(start) != g.sheet && AddrSheet(end) != g.sheet) return false;
+    RECT u{32767, 32767, -32768, -32768};
+    for (size_t i = 0; i < l.columns.size(); ++i) {
+        int c = l.columns[i];
+        if (c < c0 || c > c1 || l.colWidth[i] == 0) continue;
+        for (size_t j = 0; j < l.rows.size(); ++j) {
+            int r = l.rows[j];
+            if (r < r0 || r > r1) continue;
+            u.left = std::min<int>(u.left, l.colX[i]);
+            u.right = std::max<int>(u.right, l.colX[i] + l.colWidth[i]);
+            u.top = std::min<int>(u.top, l.rowY[j]);
+            u.bottom = std::max<int>(u.bottom, l.rowY[j] + l.rowHeight[j]);
+        }
+    }
+    RECT clipped;
+    if (!Intersect(u, l.cells, &clipped)) return false;
+    *out = clipped;
+    return true;
+}
+
+bool PaneInvalidateCells(HWND hwnd, const PaneGeometry& g, CellAddr start, CellAddr end) {
+    RECT r;
+    if (!PaneRangeRect(g, start, end, &r)) return false;
+    InvalidateRect(hwnd, &r, FALSE);
+    return true;
+}

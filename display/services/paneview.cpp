@@ -1,0 +1,167 @@
+#include "display/services/paneview.h"
+
+#include <algorithm>
+
+#include "display/paint/panepaint.h"
+#include "display/state/state.h"
+#include "display/state/updates.h"
+#include "display/views.h"
+#include "display/views/windowview.h"
+#include "model/cells/store.h"
+#include "platform/user/user.h"
+
+namespace {
+
+PaneGeometry g_geometry;
+PixelRemainders g_remainders;
+uint8_t g_idleNesting = 0;
+
+// Walks the shown slots from the cell area's edge; see ScrollColToPixel.
+int Walk(const std::vector<int>& ids, const std::vector<int>& sizes, int cellsStart, int at, int beyond,
+         int* inside, int* toEdge) {
+    bool before = at < cellsStart;
+    int remainder = cellsStart - std::max(at, cellsStart);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        remainder += sizes[i];
+        if (remainder > 0) {
+            *inside = sizes[i] - remainder;
+            *toEdge = remainder;
+            int id = ids[i];
+            return before && id > 0 ? id - 1 : id;
+        }
+    }
+    *inside = 0;
+    *toEdge = 0;
+    return beyond;
+}
+
+}  // namespace
+
+bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
+    if (!r || !r->children || pane < 0 || pane >= kDisplayPanes) return false;
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    if (!s || !(s->panes[pane].flags & kPaneInUse) || pane >= s->paneCount) return false;
+    const PaneRecord& p = s->panes[pane];
+    SheetView* v = SheetViewOf(SheetViewTableOfPane(*s, pane), p.sheet);
+    if (!v) return false;
+    RECT area{};
+    GetClientRect(r->children->area, &area);
+    PaneGeometry g;
+    g.sheet = p.sheet;
+    g.pane = area;
+    if (s->paneCount > 1) {
+        // Panes split the area where their grid rectangles start.
+        int x = WindowSplitOffset(*s, 2, r->children->charHeight, r->children->charWidth);
+        int y = WindowSplitOffset(*s, 1, r->children->charHeight, r->children->charWidth);
+        if (x > 0) (pane == 0 ? g.pane.right : g.pane.left) = x;
+        if (y > 0) (pane == 0 ? g.pane.bottom : g.pane.top) = y;
+    }
+    g.leftColumn = v->leftColumn;
+    g.topRow = v->topRow;
+    g.titleColumns = v->titleColumns;
+    g.firstTitleColumn = v->firstTitleColumn;
+    g.titleRows = v->titleRows;
+    g.firstTitleRow = v->firstTitleRow;
+    g.charWidth = r->children->charWidth;
+    if (r->view) {
+        if (r->view->zoom >= 25 && r->view->zoom <= 400) g.zoom = r->view->zoom;
+        g.frame = r->view->frameStyle != kFrameNone;
+        g.grid = (r->view->viewBits & kViewGrid) != 0;
+        g.gridColour = r->view->gridColour;
+    }
+    g.widths = v->widths;
+    if (pane == s->activePane) {
+        g.pointerColumn = v->pointerColumn;
+        g.pointerRow = v->pointerRow;
+    }
+    *out = g;
+    return true;
+}
+
+void SheetAreaPaintDefault(SheetWindowRecord* r, HDC dc) {
+    if (!r || !dc) return;
+    RECT dirty = r->update;
+    if (static_cast<int16_t>(dirty.left) == -1 || dirty.right <= dirty.left) {
+        GetClientRect(r->children ? r->children->area : r->window, &dirty);
+    }
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    int panes = s ? s->paneCount : 0;
+    for (int p = 0; p < panes; ++p) {
+        PaneGeometry g;
+        if (!PaneGeometryFor(r, p, &g)) continue;
+        PanePaint(dc, g, dirty);
+        if (SheetView* v = SheetViewOf(SheetViewTableOfPane(*s, p), g.sheet)) {
+            v->paintedLeft = v->leftColumn;
+            v->paintedTop = v->topRow;
+            v->flags &= static_cast<uint8_t>(~kSvRepaintWhole);
+        }
+    }
+}
+
+void PaneGeometrySelectActive() {
+    SheetWindowRecord* r = WindowCurrent();
+    PaneGeometry g;
+    if (r && PaneGeometryFor(r, DisplayStateLive().activePane, &g)) g_geometry = g;
+}
+
+const PaneGeometry& PaneGeometryCurrent() { return g_geometry; }
+
+int ColumnAtPixel(const PaneLayout& l, int x, int* inside, int* toEdge) {
+    return Walk(l.columns, l.colWidth, l.cells.left, x, kSheetColumns, inside, toEdge);
+}
+
+int RowAtPixel(const PaneLayout& l, int y, int* inside, int* toEdge) {
+    return Walk(l.rows, l.rowHeight, l.cells.top, y, kSheetRows, inside, toEdge);
+}
+
+int ScrollColToPixel(int x) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    return ColumnAtPixel(l, x, &g_remainders.colInside, &g_remainders.colToEdge);
+}
+
+int ScrollRowToPixel(int y) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    return RowAtPixel(l, y, &g_remainders.rowInside, &g_remainders.rowToEdge);
+}
+
+const PixelRemainders& PixelRemaindersLast() { return g_remainders; }
+
+void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM, int x, int y) {
+    if (msg != WM_LBUTTONDOWN || !r || r != WindowCurrent()) return;
+    PaneGeometrySelectActive();
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    POINT pt{x, y};
+    if (!PanePointInCells(l, pt)) return;
+    int column = ScrollColToPixel(x);
+    int row = ScrollRowToPixel(y);
+    if (column >= kSheetColumns || row >= kSheetRows) return;
+    if (GotoCell(AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row),
+                          static_cast<uint32_t>(g_geometry.sheet))) == 0) {
+        SheetAreaInvalidateActive();
+    }
+}
+
+int IdleDisplayUpdate() {
+    // An update already running is not entered again.
+    uint8_t before = g_idleNesting++;
+    if (before != 0 && before != 255) {
+        g_idleNesting = before;
+        return 0;
+    }
+    int asked = 0;
+    SheetWindowRecord* r = WindowCurrent();
+    const WindowDisplayState* s = r ? ViewWindowState(r->window) : nullptr;
+    if (s && r->children) {
+        for (int p = 0; p < s->paneCount; ++p) {
+            if (!SheetChangedBitTest(s->panes[p].sheet)) continue;
+            InvalidateRect(r->children->area, nullptr, FALSE);
+            ++asked;
+            break;
+        }
+    }
+    g_idleNesting = before;
+    return asked ? 1 : 0;
+}

@@ -1,0 +1,46 @@
+// The sheet view services the windows need: the geometry of a pane built
+// from the display state (for the painter and the mouse), the sheet area's
+// paint, the conversion of a pixel to the column or row under it, the pane
+// mouse handling as far as a press that moves the cell pointer, and the
+// idle display update that repaints panes of changed sheets.
+#pragma once
+
+#include "display/paint/geometry.h"
+#include "display/windows/sheetwin.h"
+#include "platform/types.h"
+
+// Message 2094 of the sheet area and the bars: may the control be used now.
+constexpr UINT kMsgControlUsable = 2094;
+
+// The geometry of a pane of a window from its display state; false when
+// the pane is not in use or the window has no sheet area.
+bool PaneGeometryFor(SheetWindowRecord* record, int pane, PaneGeometry* out);
+// Paints every pane of a worksheet window into dc within its update
+// rectangle (the whole area when none is pending).
+void SheetAreaPaintDefault(SheetWindowRecord* record, HDC dc);
+// A mouse message of the sheet area, in the worksheet window's client
+// coordinates.
+void PaneMouseMessage(SheetWindowRecord* record, UINT msg, WPARAM keys, int x, int y);
+
+// The current pane's geometry for the conversions below.
+void PaneGeometrySelectActive();
+const PaneGeometry& PaneGeometryCurrent();
+// The column under x in the current pane (256 beyond the last) and the row
+// under y (8192 beyond the last); a point left of or above the cells gives
+// the one before the first shown. The remainders say where inside.
+int ScrollColToPixel(int x);
+int ScrollRowToPixel(int y);
+struct PixelRemainders {
+    int colInside = 0;
+    int colToEdge = 0;
+    int rowInside = 0;
+    int rowToEdge = 0;
+};
+const PixelRemainders& PixelRemaindersLast();
+// The same over an explicit layout.
+int ColumnAtPixel(const PaneLayout& layout, int x, int* inside, int* toEdge);
+int RowAtPixel(const PaneLayout& layout, int y, int* inside, int* toEdge);
+
+// The idle update: repaints the panes whose sheets changed. 1 when a pane
+// was asked to repaint.
+int IdleDisplayUpdate();

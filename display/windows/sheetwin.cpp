@@ -1,0 +1,554 @@
+#include "display/windows/sheetwin.h"
+
+#include <algorithm>
+
+#include "core/app/mainloop.h"
+#include "dialogs/dialogs.h"
+#include "display/paint/fixed.h"
+#include "display/services/paneview.h"
+#include "display/state/state.h"
+#include "display/state/updates.h"
+#include "display/views.h"
+#include "display/windows/records.h"
+#include "model/cells/store.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
+
+namespace {
+
+SheetWindowRecord* g_current = nullptr;
+bool g_sheetActive = false;
+WNDPROC g_sysScroll = nullptr;
+HDC g_paintDc = 0;
+
+int Cxv() { return GetSystemMetrics(SM_CXVSCROLL); }
+int Cyh() { return GetSystemMetrics(SM_CYHSCROLL); }
+int Cyv() { return GetSystemMetrics(SM_CYVSCROLL); }
+int Cxh() { return GetSystemMetrics(SM_CXHSCROLL); }
+
+void Place(HWND w, int x, int y, int cx, int cy) {
+    if (w) MoveWindow(w, x, y, std::max(cx, 0), std::max(cy, 0), TRUE);
+}
+
+HWND Child(HWND parent, const char* cls, DWORD style, int id) {
+    return CreateWindow(cls, "", style, 0, 0, 0, 0, parent, static_cast<HMENU>(id),
+                        GetWindowWord(parent, GWW_HINSTANCE), nullptr);
+}
+
+// The worksheet window a child belongs to.
+SheetWindowRecord* RecordOfChild(HWND child) { return SheetWindowRecordOf(GetParent(child)); }
+
+// Forwards a mouse message of a child to the sheet window's mouse handling.
+LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SheetWindowRecord* r = RecordOfChild(child);
+    if (r && r->active) {
+        POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        ClientToScreen(child, &pt);
+        ScreenToClient(r->window, &pt);
+        if (GetDlgCtrlID(child) == kIdSheetArea) PaneMouseMessage(r, msg, wParam, pt.x, pt.y);
+    }
+    DefWindowProc(child, msg, wParam, lParam);
+    return 1;
+}
+
+bool IsMouse(UINT msg) { return msg >= 0x200 && msg <= 0x206; }
+
+// The end of the sheet's active area, from its top-left cell.
+CellAddr ActiveEnd(int sheet) { return CellEndNavigate(AddrMake(0, 0, static_cast<uint32_t>(sheet)), 0); }
+
+// The display's own scrolling by the bars when the model gives no routine.
+void ScrollByBar(SheetWindowRecord* r) {
+    if (r != g_current || r->kind != kKindWorksheet) return;
+    WindowDisplayState& s = DisplayStateLive();
+    SheetView* v = SheetViewSelectActive();
+    if (!v) return;
+    const PaneRecord& p = s.panes[s.activePane];
+    int sheet = p.sheet;
+    if (r->scroll.vertical) {
+        int page = std::max<int>(1, p.cellArea.rows ? p.cellArea.rows : r->children->pageRows);
+        int row = ScrollTarget(true, r->scroll.code, r->scroll.position, v->topRow, page, AddrRow(ActiveEnd(sheet)));
+        if (row == v->topRow) return;
+        v->topRow = static_cast<uint16_t>(row);
+    } else {
+        int page = std::max<int>(1, p.visibleColumns);
+        int col = ScrollTarget(false, r->scroll.code, r->scroll.position, v->leftColumn, page,
+                               AddrColumn(ActiveEnd(sheet)));
+        if (col == v->leftColumn) return;
+        v->leftColumn = static_cast<uint8_t>(col);
+        PaneVisibleColumnsUpdate(s.activePane);
+    }
+    v->flags |= kSvTopLeftMoved | kSvScrolledAway;
+    ScrollBarsUpdate();
+    SheetAreaInvalidateActive();
+}
+
+}  // namespace
+
+void ScrollBarSystemProcSet(WNDPROC proc) { g_sysScroll = proc; }
+
+bool SheetWindowClassesRegister(HINSTANCE instance) {
+    struct Own {
+        const char* name;
+        WNDPROC proc;
+        UINT style;
+        int wndExtra;
+    };
+    const Own own[] = {
+        {kSheetClass, SheetWndProc, CS_BYTEALIGNWINDOW, 8},
+        {kKeyEditClass, SheetWndProc, CS_BYTEALIGNWINDOW, 8},
+        {kSheetAreaClass, SheetAreaWndProc, CS_BYTEALIGNWINDOW | CS_CLASSDC | CS_DBLCLKS, 0},
+        {kSplitClass, SplitWndProc, 0, 2},
+    };
+    for (const Own& o : own) {
+        WNDCLASS have{};
+        if (GetClassInfo(instance, o.name, &have)) continue;
+        WNDCLASS wc{};
+        wc.style = o.style;
+        wc.lpfnWndProc = o.proc;
+        wc.cbWndExtra = o.wndExtra;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+        wc.lpszClassName = o.name;
+        if (!RegisterClass(&wc)) return false;
+    }
+    WNDCLASS have{};
+    if (!GetClassInfo(instance, kScrollBarClass, &have)) {
+        WNDCLASS wc{};
+        if (GetClassInfo(0, "SCROLLBAR", &wc)) g_sysScroll = wc.lpfnWndProc;
+        wc.lpfnWndProc = ScrollBarWndProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = kScrollBarClass;
+        if (!RegisterClass(&wc)) return false;
+    }
+    return true;
+}
+
+HWND MdiActiveChild() {
+    HWND mdi = AppMdiClientWindow();
+    if (mdi == 0 || !IsWindow(mdi)) return 0;
+    return static_cast<HWND>(LOWORD(static_cast<uintptr_t>(SendMessage(mdi, WM_MDIGETACTIVE, 0, 0))));
+}
+
+bool WindowChildrenCreate(SheetWindowRecord* r) {
+    auto* c = new SheetWindowChildren{};
+    HWND w = r->window;
+    c->area = Child(w, kSheetAreaClass, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, kIdSheetArea);
+    if (!c->area) {
+        delete c;
+        return false;
+    }
+    c->areaDc = GetDC(c->area);
+    SetBkMode(c->areaDc, OPAQUE);
+    DcSelectSharedFont(c->areaDc, 1);
+    SIZE zero{};
+    if (GetTextExtentPoint(c->areaDc, "0", 1, &zero) && zero.cx > 0 && zero.cy > 0) {
+        c->charWidth = zero.cx;
+        c->charHeight = zero.cy;
+    }
+    c->vert1 = Child(w, kScrollBarClass, WS_CHILD | WS_VISIBLE | SBS_VERT | SBS_LEFTALIGN, kIdVertBar1);
+    c->horz1 = Child(w, kScrollBarClass, WS_CHILD | WS_VISIBLE | SBS_HORZ | SBS_TOPALIGN, kIdHorzBar1);
+    c->vert2 = Child(w, kScrollBarClass, WS_CHILD | WS_VISIBLE | SBS_VERT | SBS_LEFTALIGN, kIdVertBar2);
+    c->horz2 = Child(w, kScrollBarClass, WS_CHILD | WS_VISIBLE | SBS_HORZ | SBS_TOPALIGN, kIdHorzBar2);
+    for (HWND bar : {c->vert1, c->vert2}) {
+        SetScrollRange(bar, SB_CTL, 0, kThumbRows, FALSE);
+        SetScrollPos(bar, SB_CTL, 0, FALSE);
+    }
+    for (HWND bar : {c->horz1, c->horz2}) {
+        SetScrollRange(bar, SB_CTL, 0, kThumbColumns, FALSE);
+        SetScrollPos(bar, SB_CTL, 0, FALSE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        c->boxes[k] = Child(w, kSplitClass, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, kIdBoxFirst + k);
+        if (c->boxes[k]) SetWindowWord(c->boxes[k], 0, static_cast<WORD>(k));
+    }
+    bool ok = c->vert1 && c->horz1 && c->vert2 && c->horz2 && c->boxes[0] && c->boxes[1] && c->boxes[2] && c->boxes[3];
+    r->children = c;
+    if (!ok) return false;
+    if (r->view && WindowViewInit(r->view, true) != 0) return false;
+    return true;
+}
+
+void WindowChildrenLayout(SheetWindowRecord* r, int H, int W, bool invalidateArea, bool noSplit) {
+    SheetWindowChildren* c = r->children;
+    if (!c) return;
+    bool bars = r->view == nullptr || r->view->scrollBars;
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    // The tab strips are not shown yet: they take no row.
+    int top = 0;
+    int t = 0;
+    int cxv = Cxv(), cyh = Cyh(), cyv = Cyv(), cxh = Cxh();
+    int wc = bars ? W - cxv : W;
+    int hc = bars ? H - top - cyh : H - top;
+    if (bars) {
+        Place(c->boxes[2], W - cxv, H - cyh, cxv, cyh);
+        Place(c->boxes[3], W - cxv, 0, cxv, cyv);
+        InvalidateRect(c->boxes[3], nullptr, TRUE);
+    }
+    Place(c->area, 0, top, wc, hc);
+    InvalidateRect(c->area, nullptr, FALSE);
+    if (!bars) {
+        for (HWND h : {c->horz1, c->horz2, c->vert1, c->vert2, c->boxes[0], c->boxes[1], c->boxes[2], c->boxes[3]})
+            Place(h, 0, 0, 0, 0);
+        c->horzBox = RECT{};
+        c->vertBox = RECT{};
+        return;
+    }
+    int x = s && !noSplit ? WindowSplitOffset(*s, 2, c->charHeight, c->charWidth) : 0;
+    if (x > 0) {
+        Place(c->horz1, 0, H - cyh, x, cyh + 1);
+        Place(c->boxes[0], x, H - cyh, cxh, cyh);
+        Place(c->horz2, x + cxh, H - cyh, W - x - cxv - cxh, cyh + 1);
+        c->horzBox = RECT{x, H - cyh, x + cxh, H};
+    } else {
+        Place(c->boxes[0], 0, H - cyh, cxh, cyh);
+        Place(c->horz1, cxh, H - cyh, W - cxh - cxv, cyh + 1);
+        Place(c->horz2, 0, 0, 0, 0);
+        c->horzBox = RECT{0, H - cyh, cxh, H};
+    }
+    int y = s && !noSplit ? WindowSplitOffset(*s, 1, c->charHeight, c->charWidth) : 0;
+    if (y > 0) {
+        if (invalidateArea) InvalidateRect(c->area, nullptr, TRUE);
+        Place(c->vert1, W - cxv, cyv, cxv + 1, y + 2 * t - cyv);
+        Place(c->boxes[1], W - cxv, y + 2 * t, cxv, cyv);
+        Place(c->vert2, W - cxv, y + 2 * t + cyv, cxv + 1, hc - t - y - cyv);
+        c->vertBox = RECT{W - cxv, y + 2 * t, W, y + 2 * t + cyv};
+    } else {
+        Place(c->boxes[1], W - cxv, cyv, cxv, cyv);
+        Place(c->vert1, W - cxv, 2 * cyv, cxv + 1, H - 2 * cyv - cyh);
+        Place(c->vert2, 0, 0, 0, 0);
+        c->vertBox = RECT{W - cxv, cyv, W, 2 * cyv};
+    }
+    for (HWND h : {c->horz1, c->horz2, c->vert1, c->vert2}) InvalidateRect(h, nullptr, TRUE);
+}
+
+void SheetWindowRelayout(bool invalidateArea) {
+    SheetWindowRecord* r = g_current;
+    if (!r || !r->children) return;
+    bool bars = r->view == nullptr || r->view->scrollBars;
+    int w = r->width + (bars ? Cxv() : 0);
+    int h = r->height + (bars ? Cyh() : 0);
+    WindowChildrenLayout(r, h, w, invalidateArea, false);
+}
+
+bool ScrollBarsShow(bool show) {
+    SheetWindowRecord* r = g_current;
+    if (!r || !r->view) return false;
+    bool was = r->view->scrollBars != 0;
+    if (was == show) return was;
+    r->width = static_cast<int16_t>(r->width + (show ? -Cxv() : Cxv()));
+    r->height = static_cast<int16_t>(r->height + (show ? -Cyh() : Cyh()));
+    r->view->scrollBars = show;
+    SheetWindowRelayout(true);
+    InvalidateRect(r->window, nullptr, TRUE);
+    return was;
+}
+
+bool TabsShow(bool show) {
+    SheetWindowRecord* r = g_current;
+    if (!r || !r->view) return false;
+    bool was = r->view->sheetTabs != 0;
+    if (was == show) return was;
+    r->view->sheetTabs = show;
+    SheetWindowRelayout(true);
+    return was;
+}
+
+int VertThumbPosition(int topRow, int lastRow) {
+    uint32_t t = static_cast<uint32_t>(std::max(topRow, 0));
+    uint32_t e = static_cast<uint32_t>(std::max(lastRow, 0));
+    if (e < 20) return t < 20 ? 0 : t >= 120 ? kThumbRows : static_cast<int>(t * kThumbRows / 100);
+    return t <= e ? static_cast<int>(t * kThumbRows / e) : kThumbRows;
+}
+
+int HorzThumbPosition(int leftColumn, int lastColumn) {
+    uint32_t l = static_cast<uint32_t>(std::max(leftColumn, 0));
+    uint32_t e = static_cast<uint32_t>(std::max(lastColumn, 0));
+    if (e < 7) return l < 7 ? 0 : l >= 42 ? kThumbColumns : static_cast<int>(l * kThumbColumns / 35);
+    return l <= e ? static_cast<int>(l * kThumbColumns / e) : kThumbColumns;
+}
+
+int ScrollTarget(bool vertical, int code, int position, int current, int page, int lastUsed) {
+    int limit = vertical ? kMaxRow : kMaxColumn;
+    int target = current;
+    switch (code) {
+        case SB_LINEUP: target = current - 1; break;
+        case SB_LINEDOWN: target = current + 1; break;
+        case SB_PAGEUP: target = current - page; break;
+        case SB_PAGEDOWN: target = current + page; break;
+        case SB_TOP: target = 0; break;
+        case SB_BOTTOM: target = std::max(lastUsed, 0); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            // The inverse of the thumb's placement; a thumb at the end of a
+            // small active area reaches beyond it, never beyond the sheet.
+            int64_t pos = std::max(position, 0);
+            int64_t e = std::max(lastUsed, 0);
+            if (vertical) {
+                target = static_cast<int>(e < 20 ? pos * 100 / kThumbRows : pos * e / kThumbRows);
+            } else {
+                target = static_cast<int>(e < 7 ? pos * 35 / kThumbColumns : pos * e / kThumbColumns);
+            }
+            break;
+        }
+        default: break;
+    }
+    return std::clamp(target, 0, limit);
+}
+
+void ScrollBarsUpdate() {
+    WindowDisplayState& s = DisplayStateLive();
+    if (s.viewFlags & kVfUpdatesHeld) return;
+    SheetView* v = SheetViewSelectActive();
+    if (!v) return;
+    if (!(v->flags & (kSvTopLeftMoved | kSvRepaintWhole)) && s.horzPos != kScrollPosUnknown &&
+        s.vertPos != kScrollPosUnknown) {
+        return;
+    }
+    int sheet = s.panes[s.activePane].sheet;
+    SheetWindowChildren* c = g_current ? g_current->children : nullptr;
+    int layout = PaneLayoutKind();
+    CellAddr end = ActiveEnd(sheet);
+    int vpos = VertThumbPosition(v->topRow, AddrRow(end));
+    if (vpos != s.vertPos) {
+        s.vertPos = static_cast<uint16_t>(vpos);
+        HWND bar = c ? (layout == 1 && s.activePane != 0 ? c->vert2 : c->vert1) : 0;
+        if (bar) SetScrollPos(bar, SB_CTL, vpos, TRUE);
+    }
+    int hpos = HorzThumbPosition(v->leftColumn, AddrColumn(end));
+    if (hpos != s.horzPos) {
+        s.horzPos = static_cast<uint16_t>(hpos);
+        HWND bar = c ? (layout == 2 && s.activePane != 0 ? c->horz2 : c->horz1) : 0;
+        if (bar) SetScrollPos(bar, SB_CTL, hpos, TRUE);
+    }
+    v->flags &= static_cast<uint8_t>(~kSvTopLeftMoved);
+}
+
+int WindowMakeCurrent(SheetWindowRecord* r) {
+    if (!r) return -1;
+    if (r->kind != kKindWorksheet) return r->kind;
+    g_current = r;
+    ViewWindowActivate(r->window);
+    WindowViewCurrentSet(r->view);
+    return 0;
+}
+
+SheetWindowRecord* WindowCurrent() { return g_current; }
+bool SheetWindowActiveFlag() { return g_sheetActive; }
+
+void SheetWindowForget(SheetWindowRecord* r) {
+    if (g_current == r) g_current = nullptr;
+}
+
+SheetWindowRecord* SheetWindowRecordOf(HWND hwnd) {
+    for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next)
+        if (r->window == hwnd) return r;
+    return nullptr;
+}
+
+HDC SheetAreaPaintDc(SheetWindowRecord* r) {
+    if (g_paintDc) return g_paintDc;
+    return r && r->children ? r->children->areaDc : 0;
+}
+
+void SheetAreaInvalidateActive() {
+    if (g_current && g_current->children && g_current->children->area) {
+        InvalidateRect(g_current->children->area, nullptr, FALSE);
+    }
+}
+
+LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SheetWindowRecord* r = SheetWindowRecordOf(hwnd);
+    switch (msg) {
+        case WM_CREATE: {
+            auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+            auto* mcs = cs ? static_cast<MDICREATESTRUCT*>(cs->lpCreateParams) : nullptr;
+            r = mcs ? reinterpret_cast<SheetWindowRecord*>(mcs->lParam) : nullptr;
+            if (!r) return -1;
+            r->window = hwnd;
+            r->childId = static_cast<uint16_t>(GetDlgCtrlID(hwnd));
+            r->update.left = static_cast<int16_t>(0xFFFF);
+            SheetWindowPending(r);
+            bool ok = true;
+            if (r->kind == kKindWorksheet) {
+                ok = WindowChildrenCreate(r);
+                if (ok) g_sheetActive = true;
+            }
+            if (ok && r->createRoutine && r->createRoutine(r) != 0) ok = false;
+            if (!ok) {
+                SheetWindowPending(nullptr);
+                mcs->lParam = 0;
+                return -1;
+            }
+            return DefMDIChildProc(hwnd, msg, wParam, lParam);
+        }
+        case WM_DESTROY:
+            if (r) {
+                if (r->destroyRoutine) r->destroyRoutine(r);
+                if (r->children) {
+                    if (r->children->areaDc) ReleaseDC(r->children->area, r->children->areaDc);
+                    delete r->children;
+                    r->children = nullptr;
+                }
+                SheetWindowForget(r);
+            }
+            break;
+        case WM_MOVE:
+            if (r && !IsIconic(hwnd)) {
+                r->x = static_cast<int16_t>(LOWORD(lParam));
+                r->y = static_cast<int16_t>(HIWORD(lParam));
+            }
+            break;
+        case WM_SIZE:
+            if (r && !IsIconic(hwnd)) {
+                r->minimised = 0;
+                int w = static_cast<int16_t>(LOWORD(lParam));
+                int h = static_cast<int16_t>(HIWORD(lParam));
+                if (r->kind == kKindWorksheet) {
+                    bool bars = r->view == nullptr || r->view->scrollBars;
+                    int aw = bars ? w - Cxv() : w;
+                    int ah = bars ? h - Cyh() : h;
+                    if (aw > 0 && ah > 0) {
+                        r->width = static_cast<int16_t>(aw);
+                        r->height = static_cast<int16_t>(ah);
+                        if (r->children) {
+                            r->children->pageRows = std::max(1, ah / r->children->charHeight);
+                            r->children->pageColumns = std::max(1, aw / r->children->charWidth);
+                        }
+                    }
+                } else {
+                    r->width = static_cast<int16_t>(w);
+                    r->height = static_cast<int16_t>(h);
+                }
+                if (r->sizeRoutine) {
+                    r->sizeRoutine(r);
+                } else if (r->kind == kKindWorksheet) {
+                    WindowChildrenLayout(r, h, w, true, true);
+                }
+            }
+            break;
+        case WM_PAINT:
+            if (r && !IsIconic(hwnd)) r->minimised = 0;
+            break;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (r && r->children) {
+                HWND bar = static_cast<HWND>(HIWORD(lParam));
+                SheetWindowChildren* c = r->children;
+                r->scroll.vertical = msg == WM_VSCROLL;
+                r->scroll.code = wParam;
+                r->scroll.bar = static_cast<uint16_t>(bar == c->horz1   ? kBarHorz1
+                                                      : bar == c->horz2 ? kBarHorz2
+                                                      : bar == c->vert2 ? kBarVert2
+                                                                        : kBarVert1);
+                r->scroll.window = bar;
+                r->scroll.position = static_cast<uint16_t>(std::max<int>(1, LOWORD(lParam)));
+                if (wParam == SB_THUMBTRACK || wParam == SB_THUMBPOSITION) r->scroll.position = LOWORD(lParam);
+                if (r->scrollRoutine) {
+                    r->scrollRoutine(r);
+                } else {
+                    ScrollByBar(r);
+                }
+            }
+            break;
+        case WM_MDIACTIVATE:
+            if (r) {
+                bool on = wParam != 0;
+                r->active = on;
+                if (r->kind == kKindWorksheet) {
+                    g_sheetActive = on;
+                    if (on) WindowMakeCurrent(r);
+                }
+                if (r->activateRoutine) r->activateRoutine(r);
+                if (on && r->noFirstActivation) {
+                    r->noFirstActivation = 0;
+                } else if (on) {
+                    UpdateWindow(hwnd);
+                }
+            }
+            break;
+        default:
+            if (IsMouse(msg)) {
+                DefMDIChildProc(hwnd, msg, wParam, lParam);
+                return 1;
+            }
+            break;
+    }
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        SheetWindowRecord* r = RecordOfChild(hwnd);
+        if (r) {
+            g_paintDc = ps.hdc;
+            r->update = ps.rcPaint;
+            if (r->paintRoutine && ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top) {
+                r->paintRoutine(r);
+            } else if (!r->paintRoutine) {
+                SheetAreaPaintDefault(r, ps.hdc);
+            }
+            r->update.left = static_cast<int16_t>(0xFFFF);
+            g_paintDc = 0;
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_ERASEBKGND) return 1;
+    if (IsMouse(msg)) return ForwardMouse(hwnd, msg, wParam, lParam);
+    if (msg == kMsgControlUsable) return 1;
+    if (msg == WM_NCHITTEST) {
+        return DlgInputFilterCheck(static_cast<int>(DefWindowProc(hwnd, msg, wParam, lParam)), msg, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT SplitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_MOVE:
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            int kind = GetWindowWord(hwnd, 0);
+            FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+            if (kind != 2) {
+                // A raised button face where the box's bitmap goes.
+                HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
+                MoveTo(dc, rc.left, rc.bottom - 1);
+                LineTo(dc, rc.right - 1, rc.bottom - 1);
+                LineTo(dc, rc.right - 1, rc.top - 1);
+                SelectObject(dc, old);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+            if (GetWindowWord(hwnd, 0) == 3) {
+                SheetWindowRecord* r = RecordOfChild(hwnd);
+                if (r && r->view) TabsShow(!r->view->sheetTabs);
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    if (IsMouse(msg)) {
+        int kind = GetWindowWord(hwnd, 0);
+        if (kind == 2 || kind == 3) return 0;
+        return ForwardMouse(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT ScrollBarWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kMsgControlUsable) return 1;
+    LRESULT result = g_sysScroll ? CallWindowProc(g_sysScroll, hwnd, msg, wParam, lParam)
+                                 : DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCHITTEST) return DlgInputFilterCheck(static_cast<int>(result), msg, wParam, lParam);
+    return result;
+}

@@ -1,0 +1,391 @@
+// The clipboard: one per desktop. It holds a global memory handle per
+// format in the order they were set (EnumClipboardFormats gives that
+// order); a handle of 0 is a promise that the owner renders the format
+// when it is asked for (WM_RENDERFORMAT). Emptying it tells the previous
+// owner (WM_DESTROYCLIPBOARD); closing it after a change tells the first
+// viewer of the chain (WM_DRAWCLIPBOARD), which passes it on.
+//
+// On the SDL screen CF_TEXT is also the Linux desktop's clipboard text:
+// what the program puts there goes out as UTF-8 with "\n" line ends when
+// the clipboard is closed, and text another program put on the desktop
+// comes in as CF_TEXT (code page 1252, "\r\n") the next time the program
+// looks. The headless screen keeps the clipboard in memory only.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/memory.h"
+#include "platform/screen/backend.h"
+#include "platform/screen/screen.h"
+#include "platform/user/controlkit.h"
+#include "platform/user/internal.h"
+#include "platform/user/testapi.h"
+
+namespace user {
+
+namespace {
+
+struct Clipboard {
+    bool open = false;
+    HWND openBy = 0;
+    HWND owner = 0;
+    HWND viewer = 0;
+    bool changed = false;
+    bool rendering = false;
+    std::vector<std::pair<UINT, HANDLE>> formats;
+    std::vector<std::string> names;  // registered formats from 0xC000
+    std::string desktopText;         // the desktop's text as last seen or set (UTF-8)
+};
+
+Clipboard& CB() {
+    static Clipboard c;
+    return c;
+}
+
+bool OnSdl() {
+    const char* name = ScreenBackendName();
+    return name != nullptr && std::strcmp(name, "sdl") == 0;
+}
+
+void FreeData(UINT format, HANDLE h) {
+    if (h == 0) {
+        return;
+    }
+    // Bitmaps and palettes are GDI objects; the rest global memory.
+    if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP ||
+        (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST)) {
+        return;
+    }
+    GlobalFree(h);
+}
+
+void DropAll() {
+    Clipboard& c = CB();
+    for (auto& f : c.formats) {
+        FreeData(f.first, f.second);
+    }
+    c.formats.clear();
+}
+
+std::pair<UINT, HANDLE>* Find(UINT format) {
+    for (auto& f : CB().formats) {
+        if (f.first == format) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+HANDLE TextHandle(const std::string& text) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
+    if (h == 0) {
+        return 0;
+    }
+    char* p = static_cast<char*>(GlobalLock(h));
+    if (p == nullptr) {
+        GlobalFree(h);
+        return 0;
+    }
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(h);
+    return h;
+}
+
+// The text a CF_TEXT handle holds, up to its NUL or its end.
+std::string HandleText(HANDLE h) {
+    const char* p = static_cast<const char*>(GlobalLock(h));
+    if (p == nullptr) {
+        return std::string();
+    }
+    DWORD n = GlobalSize(h);
+    std::string s(p, strnlen(p, n));
+    GlobalUnlock(h);
+    return s;
+}
+
+void NotifyViewer() {
+    Clipboard& c = CB();
+    if (c.viewer != 0 && IsWindow(c.viewer) != 0) {
+        SendMessage(c.viewer, WM_DRAWCLIPBOARD, 0, 0);
+    }
+}
+
+HANDLE Render(UINT format) {
+    Clipboard& c = CB();
+    auto* f = Find(format);
+    if (f == nullptr) {
+        return 0;
+    }
+    if (f->second == 0 && c.owner != 0 && IsWindow(c.owner) != 0 && !c.rendering) {
+        c.rendering = true;
+        SendMessage(c.owner, WM_RENDERFORMAT, static_cast<WPARAM>(format), 0);
+        c.rendering = false;
+        f = Find(format);
+    }
+    return f != nullptr ? f->second : 0;
+}
+
+std::string ToDesktop(const std::string& cp1252) {
+    std::string lf;
+    for (size_t i = 0; i < cp1252.size(); ++i) {
+        if (cp1252[i] == '\r' && i + 1 < cp1252.size() && cp1252[i + 1] == '\n') {
+            continue;
+        }
+        lf.push_back(cp1252[i]);
+    }
+    std::string out(lf.size() * 3 + 1, '\0');
+    int n = ScreenCp1252ToUtf8(lf.c_str(), out.data(), static_cast<int>(out.size()));
+    out.resize(static_cast<size_t>(std::max(n, 0)));
+    return out;
+}
+
+std::string FromDesktop(const std::string& utf8) {
+    std::string out;
+    const char* p = utf8.c_str();
+    while (*p != 0) {
+        uint8_t ch = ScreenUtf8ToCp1252(&p);
+        if (ch == '\n' && (out.empty() || out.back() != '\r')) {
+            out.push_back('\r');
+        }
+        if (ch != 0) {
+            out.push_back(static_cast<char>(ch));
+        } else {
+            out.push_back('?');  // a character code page 1252 lacks
+        }
+    }
+    return out;
+}
+
+// Text another program put on the desktop's clipboard becomes ours.
+void SyncFromDesktop() {
+    Clipboard& c = CB();
+    if (c.open || !OnSdl()) {
+        return;
+    }
+    std::string utf8;
+    if (!ScreenSdlGetClipboardText(&utf8) || utf8.empty() || utf8 == c.desktopText) {
+        return;
+    }
+    c.desktopText = utf8;
+    HWND old = c.owner;
+    DropAll();
+    c.owner = 0;
+    if (old != 0 && IsWindow(old) != 0) {
+        SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+    }
+    HANDLE h = TextHandle(FromDesktop(utf8));
+    if (h != 0) {
+        c.formats.emplace_back(CF_TEXT, h);
+    }
+    NotifyViewer();
+}
+
+void PushToDesktop() {
+    Clipboard& c = CB();
+    if (!OnSdl() || Find(CF_TEXT) == nullptr) {
+        return;
+    }
+    HANDLE h = Render(CF_TEXT);
+    if (h == 0) {
+        return;
+    }
+    std::string utf8 = ToDesktop(HandleText(h));
+    if (ScreenSdlSetClipboardText(utf8.c_str())) {
+        c.desktopText = utf8;
+    }
+}
+
+}  // namespace
+
+bool ClipboardPutText(HWND owner, const std::string& text) {
+    if (OpenClipboard(owner) == 0) {
+        return false;
+    }
+    EmptyClipboard();
+    HANDLE h = TextHandle(text);
+    bool ok = h != 0 && SetClipboardData(CF_TEXT, h) != 0;
+    CloseClipboard();
+    return ok;
+}
+
+bool ClipboardGetText(HWND owner, std::string* text) {
+    if (OpenClipboard(owner) == 0) {
+        return false;
+    }
+    HANDLE h = GetClipboardData(CF_TEXT);
+    bool ok = h != 0;
+    if (ok) {
+        *text = HandleText(h);
+    }
+    CloseClipboard();
+    return ok;
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL OpenClipboard(HWND hwnd) {
+    SyncFromDesktop();
+    Clipboard& c = CB();
+    if (c.open) {
+        return FALSE;
+    }
+    c.open = true;
+    c.openBy = hwnd;
+    c.changed = false;
+    return TRUE;
+}
+
+BOOL CloseClipboard() {
+    Clipboard& c = CB();
+    if (!c.open) {
+        return FALSE;
+    }
+    c.open = false;
+    c.openBy = 0;
+    if (c.changed) {
+        c.changed = false;
+        PushToDesktop();
+        NotifyViewer();
+    }
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    Clipboard& c = CB();
+    if (!c.open) {
+        return FALSE;
+    }
+    HWND old = c.owner;
+    if (old != 0 && IsWindow(old) != 0) {
+        SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+    }
+    DropAll();
+    c.owner = c.openBy;
+    c.changed = true;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    Clipboard& c = CB();
+    if ((!c.open && !c.rendering) || format == 0) {
+        return 0;
+    }
+    if (auto* f = Find(format)) {
+        if (f->second != data) {
+            FreeData(format, f->second);
+        }
+        f->second = data;
+    } else {
+        c.formats.emplace_back(format, data);
+    }
+    if (!c.rendering) {
+        c.changed = true;
+    }
+    return data != 0 ? data : 1;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    if (!CB().open) {
+        return 0;
+    }
+    return Render(format);
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    SyncFromDesktop();
+    return Find(format) != nullptr ? TRUE : FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    Clipboard& c = CB();
+    if (!c.open) {
+        return 0;
+    }
+    if (format == 0) {
+        return c.formats.empty() ? 0 : c.formats.front().first;
+    }
+    for (size_t i = 0; i + 1 < c.formats.size(); ++i) {
+        if (c.formats[i].first == format) {
+            return c.formats[i + 1].first;
+        }
+    }
+    return 0;
+}
+
+int CountClipboardFormats() {
+    SyncFromDesktop();
+    return static_cast<int>(CB().formats.size());
+}
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+    if (name == nullptr || *name == 0) {
+        return 0;
+    }
+    Clipboard& c = CB();
+    for (size_t i = 0; i < c.names.size(); ++i) {
+        if (NameEq(c.names[i], name)) {
+            return static_cast<UINT>(0xC000 + i);
+        }
+    }
+    if (c.names.size() >= 0x4000) {
+        return 0;
+    }
+    c.names.emplace_back(name);
+    return static_cast<UINT>(0xC000 + c.names.size() - 1);
+}
+
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
+    Clipboard& c = CB();
+    if (buffer == nullptr || size <= 0 || format < 0xC000 || format - 0xC000u >= c.names.size()) {
+        return 0;
+    }
+    const std::string& n = c.names[format - 0xC000u];
+    int len = std::min<int>(static_cast<int>(n.size()), size - 1);
+    std::memcpy(buffer, n.data(), static_cast<size_t>(len));
+    buffer[len] = 0;
+    return len;
+}
+
+HWND GetClipboardOwner() {
+    HWND o = CB().owner;
+    return o != 0 && IsWindow(o) != 0 ? o : 0;
+}
+
+HWND GetOpenClipboardWindow() { return CB().open ? CB().openBy : 0; }
+
+HWND SetClipboardViewer(HWND hwnd) {
+    Clipboard& c = CB();
+    HWND prev = c.viewer;
+    c.viewer = hwnd;
+    if (hwnd != 0 && IsWindow(hwnd) != 0) {
+        SendMessage(hwnd, WM_DRAWCLIPBOARD, 0, 0);
+    }
+    return prev;
+}
+
+HWND GetClipboardViewer() { return CB().viewer; }
+
+BOOL ChangeClipboardChain(HWND remove, HWND next) {
+    Clipboard& c = CB();
+    HWND first = c.viewer;
+    if (remove == first) {
+        c.viewer = next;
+    }
+    if (first != 0 && IsWindow(first) != 0) {
+        return static_cast<BOOL>(SendMessage(first, WM_CHANGECBCHAIN, remove, MAKELPARAM(next, 0)));
+    }
+    return FALSE;
+}
+
+void UserResetClipboard() {
+    Clipboard& c = CB();
+    DropAll();
+    std::vector<std::string> names;  // registered numbers stay what they were
+    names.swap(c.names);
+    c = Clipboard{};
+    c.names.swap(names);
+}
