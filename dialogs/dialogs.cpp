@@ -6,6 +6,8 @@
 
 #include "core/app/mainloop.h"
 #include "dialogs/defs/defs.h"
+#include "dialogs/menus/menus.h"
+#include "dialogs/titles/titles.h"
 #include "dialogs/startup/startup.h"
 #include "frame/frame.h"
 #include "platform/kernel/module.h"
@@ -59,6 +61,11 @@ ErrCode DlgFrameBind(HWND frame, HWND mdiClient) {
 ErrCode DlgMenuInstall(HMENU menu, HACCEL accel) {
     g_accel = accel;
     AccelSet(accel);
+    // The bindings decide which items of the bar and its popups show.
+    TitleBarAttach(g_frame);
+    if (menu != 0) {
+        MenuFrameSetup(g_frame, DlgCtx().mdiClient, menu, GetModuleHandle("QZWHEAP"));
+    }
     if (g_started && DlgCtx().worksheetKind == nullptr) {
         if (DlgMainSetup(menu, accel) != 0) {
             return kErrCannotLoad;
@@ -74,7 +81,9 @@ ErrCode DlgMenuInstall(HMENU menu, HACCEL accel) {
 
 HACCEL DlgCurrentAccel() { return AccelCurrent(); }
 
-LRESULT DlgMenuState(UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DlgMenuState(UINT message, WPARAM wParam, LPARAM lParam) {
+    return MenuMessageHook(message, wParam, lParam);
+}
 
 uint16_t DlgModalActive() {
     if (DlgCtx().current != nullptr) {
@@ -154,6 +163,8 @@ void DialogsReset() {
         DlgContextClear();
         DlgInputFilterReset();
     }
+    MenuFrameReset();
+    TitleBarAttach(0);
     g_frame = 0;
     g_accel = 0;
     g_lastPage = 0;

@@ -43,6 +43,11 @@ struct DlgHooks {
     DlgMethodProc worksheetMethod = nullptr;
     // The error box for a window record: nonzero when the user chose to stop.
     int (*errorBox)(DlgWindowRecord* record) = nullptr;
+    // Evaluation of an edit control's text in place (F9): the internal-set
+    // text in a buffer of `size` bytes, the caret's byte offset in it; the
+    // buffer receives the text of the value. Nonzero when the text cannot be
+    // evaluated or its value does not fit.
+    int (*entryEvaluate)(char* buffer, uint16_t size, uint16_t caret) = nullptr;
 };
 
 void DlgHooksSet(const DlgHooks& hooks);

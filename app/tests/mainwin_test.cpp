@@ -137,20 +137,21 @@ TEST_F(MainWinTest, LoadCreatesFrameWithItsWindowsAndClasses) {
     }
 }
 
-TEST_F(MainWinTest, FrameMenuHasNorwegianPopupsAndTheWindowMenuAtNine) {
+// The menu bar of a worksheet shows the popups its bindings keep: the
+// chart, query and transcript popups wait for their window kinds.
+TEST_F(MainWinTest, FrameMenuShowsTheWorksheetPopupsInNorwegian) {
     ASSERT_TRUE(Load());
     HMENU bar = GetMenu(Fs().frame);
     ASSERT_NE(bar, 0);
-    const char* const titles[] = {"&Fil",     "&Rediger",         "&Vis",        "&Stil",
-                                  "V&erkt\xF8y", "&Omr\xE5" "de",     "&Diagram",    "S&p\xF8rring",
-                                  "&Transkript", "V&indu",          "&Hjelp"};
-    ASSERT_EQ(GetMenuItemCount(bar), 11);
-    for (int i = 0; i < 11; ++i) {
+    const char* const titles[] = {"&Fil", "&Rediger", "&Vis", "&Stil", "V&erkt\xF8y", "&Omr\xE5" "de", "V&indu", "&Hjelp"};
+    constexpr int kCount = static_cast<int>(sizeof titles / sizeof titles[0]);
+    ASSERT_EQ(GetMenuItemCount(bar), kCount);
+    for (int i = 0; i < kCount; ++i) {
         char text[64] = {};
         GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
         EXPECT_STREQ(text, titles[i]) << i;
     }
-    HMENU window = GetSubMenu(bar, kWindowMenuIndex);
+    HMENU window = GetSubMenu(bar, 6);
     ASSERT_NE(window, 0);
     EXPECT_EQ(GetMenuItemID(window, 0), 679u);
     EXPECT_EQ(GetMenuItemID(window, 1), 680u);

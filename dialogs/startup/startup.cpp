@@ -4,6 +4,7 @@
 
 #include "core/app/config.h"
 #include "core/app/errors.h"
+#include "dialogs/controls/controls.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/logic/logic.h"
 #include "dialogs/startup/startup.h"
@@ -132,6 +133,9 @@ int16_t DlgStartup(HINSTANCE program, HINSTANCE resourceLibrary) {
     g_set.program = program;
     g_set.resLib = resourceLibrary;
     DlgClassInstancesSet(program, resourceLibrary);
+    // ---- The control classes take their slots before any is used. ----
+    DlgControlsInstall();
+    // ---- end of the control classes ----
     DlgFar context = 0;
     int16_t r = DlgContextLoad(resourceLibrary, kDlgContextId, &context);
     if (r != 0) {

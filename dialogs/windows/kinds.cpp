@@ -68,6 +68,13 @@ DlgFar PageTarget(DlgFar pageDef) {
 DlgContext& DlgCtx() { return g_ctx; }
 
 void DlgContextClear() {
+    // Whatever windows and kinds are left go with the context.
+    while (!g_records.empty()) {
+        DlgWindowRecordDestroy(g_records.begin()->second);
+    }
+    while (!g_kinds.empty()) {
+        DlgWindowKindDestroy(g_kinds.begin()->second);
+    }
     MemFreeBlock(g_ctx.deferred);
     g_ctx = DlgContext{};
 }

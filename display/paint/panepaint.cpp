@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
@@ -21,6 +22,19 @@ constexpr int kSheetBack = kPaletteWhite;
 constexpr int kTextDefault = kPaletteBlack;
 // How far left a label may lie and still run into the pane.
 constexpr int kOverflowReach = 500;
+
+// The columns each label last painted beyond its own cell covered (first
+// column in the high byte, last in the low one), so that a change of the
+// label also clears the neighbours it ran over.
+std::unordered_map<CellAddr, uint16_t> g_overflow;
+
+void OverflowNote(CellAddr a, int first, int last) {
+    if (first == static_cast<int>(AddrColumn(a)) && last == first) {
+        g_overflow.erase(a);
+    } else {
+        g_overflow[a] = static_cast<uint16_t>((first & 0xFF) << 8 | (last & 0xFF));
+    }
+}
 
 bool Intersect(const RECT& a, const RECT& b, RECT* out) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -252,6 +266,14 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                 --k;
             }
         }
+        if (p.text.label && slotIndex >= 0) {
+            int first = column, last = column;
+            for (size_t j = static_cast<size_t>(slotIndex + 1); j < n && w.slots[j].covered && !w.slots[j].content; ++j)
+                last = w.slots[j].column;
+            for (int k = slotIndex; k > 0 && w.slots[k].covered && !w.slots[k - 1].content; --k)
+                first = w.slots[k - 1].column;
+            OverflowNote(AddrMake(column, row, sheet), first, last);
+        }
         int len = p.text.length;
         p.x = TextLayoutPrepare(p.m, p.text.kind, x0, width, p.text.text, &len, static_cast<int>(sizeof p.text.text));
         if (p.text.kind == kTextRightInWidth && p.text.label) p.x = x0 + width - 1 - textWidth;
@@ -286,6 +308,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                         ++j;
                     }
                     if (j > 0) w.slots[0].covered = true;
+                    OverflowNote(a, c, j > 0 ? w.slots[j - 1].column : c);
                 }
             }
             break;
@@ -463,6 +486,16 @@ bool PaneRangeRect(const PaneGeometry& g, CellAddr start, CellAddr end, RECT* ou
     *out = clipped;
     return true;
 }
+
+bool PaneOverflowLast(CellAddr a, int* first, int* last) {
+    auto it = g_overflow.find(a);
+    if (it == g_overflow.end()) return false;
+    *first = it->second >> 8;
+    *last = it->second & 0xFF;
+    return true;
+}
+
+void PaneOverflowForget() { g_overflow.clear(); }
 
 bool PaneInvalidateCells(HWND hwnd, const PaneGeometry& g, CellAddr start, CellAddr end) {
     RECT r;

@@ -28,3 +28,10 @@ bool PaneRangeRect(const PaneGeometry& g, CellAddr start, CellAddr end, RECT* ou
 // Invalidates exactly that rectangle in the window; false when nothing of
 // the range is visible (nothing is invalidated then).
 bool PaneInvalidateCells(HWND hwnd, const PaneGeometry& g, CellAddr start, CellAddr end);
+
+// The columns a label covered when it was last painted running over its
+// neighbours (its own column included); false when it stayed in its cell
+// or was not painted as a label.
+bool PaneOverflowLast(CellAddr a, int* first, int* last);
+// Forgets every such span (a new session).
+void PaneOverflowForget();

@@ -7,6 +7,8 @@
 #include "display/state/updates.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
+#include "display/windows/records.h"
+#include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "platform/user/user.h"
 
@@ -144,6 +146,103 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM, int x, int y) {
     }
 }
 
+namespace {
+
+bool CellEmpty(int column, int row, int sheet) {
+    return CellRefIsEmpty(CellRefGet(AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row),
+                                              static_cast<uint32_t>(sheet))));
+}
+
+// The columns of a row that a change of one cell may have altered on the
+// screen: the cell itself; the neighbours its label covered when last
+// painted; and, when it now holds a label or nothing, the empty neighbours
+// a label (its own or one further left) may now run over. A number stays
+// in its cell.
+void ChangedSpan(int column, int row, int sheet, int lastShown, int* first, int* last) {
+    CellAddr a = AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+    *first = column;
+    *last = column;
+    int f = 0, l = 0;
+    if (PaneOverflowLast(a, &f, &l)) {
+        *first = std::min(*first, f);
+        *last = std::max(*last, l);
+    }
+    char prefix = LabelPrefixAt(a);
+    bool empty = CellEmpty(column, row, sheet);
+    if (!empty && prefix == 0) return;
+    int c = column + 1;
+    while (c <= lastShown && CellEmpty(c, row, sheet)) ++c;
+    *last = std::max(*last, std::min(c, lastShown));
+    if (prefix == '"' || prefix == '^') {
+        // Right-aligned and centred labels may run left as well.
+        c = column - 1;
+        while (c > 0 && CellEmpty(c, row, sheet)) --c;
+        *first = std::min(*first, std::max(c, 0));
+    }
+}
+
+// Invalidates in one pane what the changed cells of its sheet cover: for
+// every shown row inside the sheet's changed box, the columns of the box
+// widened by what each change may have altered.
+int PaneInvalidateChanged(HWND area, const PaneGeometry& g) {
+    CellBox box = ChangedMapBox(g.sheet);
+    if (box.firstColumn == 0xFFFF) return 0;
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    if (l.columns.empty()) return 0;
+    int lastShown = *std::max_element(l.columns.begin(), l.columns.end());
+    int asked = 0;
+    for (int row : l.rows) {
+        if (row < box.firstRow || row > box.lastRow) continue;
+        CellAddr rowAt = AddrMake(0, static_cast<uint32_t>(row), static_cast<uint32_t>(g.sheet));
+        const uint8_t* bits = ChangedMapRowBits(rowAt, true);
+        int first = kSheetColumns, last = -1;
+        for (int c = box.firstColumn; c <= box.lastColumn && c < kSheetColumns; ++c) {
+            if (!(bits[c >> 3] & (1u << (c & 7)))) continue;
+            int f = c, e = c;
+            ChangedSpan(c, row, g.sheet, lastShown, &f, &e);
+            first = std::min(first, f);
+            last = std::max(last, e);
+        }
+        if (last < 0) continue;
+        CellAddr start = AddrMake(static_cast<uint32_t>(first), static_cast<uint32_t>(row),
+                                  static_cast<uint32_t>(g.sheet));
+        CellAddr end = AddrMake(static_cast<uint32_t>(last), static_cast<uint32_t>(row), static_cast<uint32_t>(g.sheet));
+        if (PaneInvalidateCells(area, g, start, end)) ++asked;
+    }
+    return asked;
+}
+
+// Every pane of one worksheet window that shows a changed sheet.
+int WindowInvalidateChanged(SheetWindowRecord* r) {
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    if (!s) return 0;
+    int asked = 0;
+    for (int p = 0; p < s->paneCount; ++p) {
+        int sheet = s->panes[p].sheet;
+        if (!SheetChangedBitTest(sheet) && ChangedMapBox(sheet).firstColumn == 0xFFFF) continue;
+        PaneGeometry g;
+        if (!PaneGeometryFor(r, p, &g)) continue;
+        if (ChangedMapBox(sheet).firstColumn == 0xFFFF) {
+            // The sheet changed as a whole (its attribute record): the pane.
+            RECT whole = g.pane;
+            InvalidateRect(r->children->area, &whole, FALSE);
+            ++asked;
+        } else {
+            asked += PaneInvalidateChanged(r->children->area, g);
+        }
+    }
+    return asked;
+}
+
+bool AnySheetChanged() {
+    for (int sheet = 0; sheet < 256; ++sheet)
+        if (SheetChangedBitTest(sheet)) return true;
+    return false;
+}
+
+}  // namespace
+
 int IdleDisplayUpdate() {
     // An update already running is not entered again.
     uint8_t before = g_idleNesting++;
@@ -152,15 +251,18 @@ int IdleDisplayUpdate() {
         return 0;
     }
     int asked = 0;
-    SheetWindowRecord* r = WindowCurrent();
-    const WindowDisplayState* s = r ? ViewWindowState(r->window) : nullptr;
-    if (s && r->children) {
-        for (int p = 0; p < s->paneCount; ++p) {
-            if (!SheetChangedBitTest(s->panes[p].sheet)) continue;
-            InvalidateRect(r->children->area, nullptr, FALSE);
-            ++asked;
-            break;
+    if (ChangedMapAny() || AnySheetChanged()) {
+        SheetWindowRecord* active = WindowCurrent();
+        for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next) {
+            if (r->kind != kKindWorksheet || !r->children || !r->children->area) continue;
+            bool lend = r != active;
+            if (lend) ViewWindowStateLend(r->window);
+            asked += WindowInvalidateChanged(r);
+            if (lend) ViewWindowStateReturn();
         }
+        // Every window has taken what it shows of the changes.
+        ChangedMapClear();
+        SheetChangedBitsClear();
     }
     g_idleNesting = before;
     return asked ? 1 : 0;

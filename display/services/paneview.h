@@ -41,6 +41,9 @@ const PixelRemainders& PixelRemaindersLast();
 int ColumnAtPixel(const PaneLayout& layout, int x, int* inside, int* toEdge);
 int RowAtPixel(const PaneLayout& layout, int y, int* inside, int* toEdge);
 
-// The idle update: repaints the panes whose sheets changed. 1 when a pane
-// was asked to repaint.
+// The idle update: in every pane of every worksheet window that shows a
+// changed sheet, invalidates what the changed cells cover on the screen
+// (the whole pane when the sheet changed as a whole), then empties the
+// model's changed-cell map and changed-sheet bits. 1 when something was
+// invalidated.
 int IdleDisplayUpdate();

@@ -38,6 +38,27 @@ struct RealFont {
     unsigned long glyphs[256] = {};
     LOGFONT lf;
     int height() const { return ascent + descent; }
+    // Each character's glyph as cairo draws it at an integer position, made
+    // on first use. Text is drawn by copying these: glyphs land on whole
+    // pixels, so the copy is the pixels cairo would give, without a cairo
+    // surface and a glyph composite per call.
+    struct Image {
+        bool made = false;
+        bool crisp = false;  // every pixel fully in or out: safe to copy
+        int x0 = 0;          // top left, relative to the glyph origin
+        int y0 = 0;
+        int w = 0;
+        int h = 0;
+        // The pixels the glyph sets, as runs along rows, relative to the
+        // glyph origin: y, first x, x past the last.
+        struct Span {
+            int y;
+            int x0;
+            int x1;
+        };
+        std::vector<Span> spans;
+    };
+    mutable Image images[256];
 };
 
 namespace {
@@ -245,7 +266,7 @@ RealFont* Realize(const LOGFONT& lf, int height, int width) {
 }  // namespace
 
 const RealFont* RealizeFont(const DC* dc) {
-    const Font* f = LookupAs<Font>(dc->st.font, Kind::Font);
+    Font* f = LookupAs<Font>(dc->st.font, Kind::Font);
     if (f == nullptr) f = LookupAs<Font>(GetStockObject(SYSTEM_FONT), Kind::Font);
     if (f == nullptr) return nullptr;
     const LOGFONT& lf = f->lf;
@@ -253,7 +274,14 @@ const RealFont* RealizeFont(const DC* dc) {
     int dh = h < 0 ? -ScaleY(dc, -h) : ScaleY(dc, h);
     if (h != 0 && dh == 0) dh = h < 0 ? -1 : 1;
     int dw = lf.lfWidth > 0 ? std::max(1, ScaleX(dc, lf.lfWidth)) : 0;
-    return Realize(lf, dh, dw);
+    // A font object keeps its last realisation: the same object at the same
+    // scale skips building the cache key on every call.
+    if (f->real == nullptr || f->realHeight != dh || f->realWidth != dw) {
+        f->real = Realize(lf, dh, dw);
+        f->realHeight = dh;
+        f->realWidth = dw;
+    }
+    return f->real;
 }
 
 namespace {
@@ -272,6 +300,105 @@ int TextWidth(const RealFont* f, int extra, const uint8_t* s, int n) {
     return w;
 }
 
+// The glyph of character c, drawn once by cairo into a margin wide enough
+// that nothing touches its edge; a glyph that does touch it, or has partly
+// covered pixels, is not crisp and is always left to cairo.
+const RealFont::Image& GlyphImage(const RealFont* f, uint8_t c) {
+    RealFont::Image& im = f->images[c];
+    if (im.made) return im;
+    im.made = true;
+    cairo_glyph_t g{f->glyphs[c], 0, 0};
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(f->sf, &g, 1, &te);
+    constexpr int kMargin = 3;
+    im.x0 = static_cast<int>(std::floor(te.x_bearing)) - kMargin;
+    im.y0 = static_cast<int>(std::floor(te.y_bearing)) - kMargin;
+    im.w = static_cast<int>(std::ceil(te.x_bearing + te.width)) + kMargin - im.x0;
+    im.h = static_cast<int>(std::ceil(te.y_bearing + te.height)) + kMargin - im.y0;
+    if (im.w <= 0 || im.h <= 0 || im.w > 4096 || im.h > 4096) return im;
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, im.w);
+    std::vector<uint8_t> buf(static_cast<size_t>(stride) * im.h, 0);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, im.w, im.h, stride);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_set_scaled_font(cr, f->sf);
+    g.x = -im.x0;
+    g.y = -im.y0;
+    cairo_show_glyphs(cr, &g, 1);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    bool crisp = true;
+    for (int y = 0; y < im.h; ++y) {
+        const uint8_t* row = buf.data() + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < im.w; ++x) {
+            uint8_t a = row[x];
+            if (a != 0 && a != 255) crisp = false;
+            if (a != 0 && (x == 0 || y == 0 || x == im.w - 1 || y == im.h - 1)) crisp = false;
+            if (a < 128) continue;
+            if (x > 0 && row[x - 1] >= 128) {
+                ++im.spans.back().x1;
+            } else {
+                im.spans.push_back(RealFont::Image::Span{y + im.y0, x + im.x0, x + im.x0 + 1});
+            }
+        }
+    }
+    im.crisp = crisp;
+    return im;
+}
+
+// Fills the part of r inside `within` with colour.
+void FillClipped(const Target& t, RECT r, const RECT& within, uint32_t colour) {
+    r = RectIntersect(r, within);
+    if (RectEmpty(r)) return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::fill_n(t.surface->pixels + static_cast<size_t>(y) * t.surface->stride + r.left, r.right - r.left, colour);
+    }
+}
+
+// Draws the run from the glyph images straight onto the surface; false
+// (nothing drawn) when a glyph is not crisp. Pixels that several glyphs or
+// lines set get the same colour each time, so writing each glyph in turn
+// gives what the union of their masks would.
+bool CopyGlyphs(DC* dc, const Target& t, const RealFont* f, const Run& run, int baseline, const RECT& bounds) {
+    for (uint8_t c : run.chars) {
+        if (!GlyphImage(f, c).crisp) return false;
+    }
+    RECT b = RectIntersect(bounds, t.clip.Box());
+    if (RectEmpty(b)) return true;
+    uint32_t colour = PaintOfColor(t, dc->st.text).solid & 0x00FFFFFF;
+    int left = run.xs.front();
+    for (int x : run.xs) left = std::min(left, x);
+    for (const RECT& c : t.clip.Rects()) {
+        RECT cb = RectIntersect(c, b);
+        if (RectEmpty(cb)) continue;
+        for (size_t i = 0; i < run.chars.size(); ++i) {
+            const RealFont::Image& im = f->images[run.chars[i]];
+            int gx = run.xs[i];
+            if (gx + im.x0 >= cb.right || gx + im.x0 + im.w <= cb.left) continue;
+            for (const RealFont::Image::Span& sp : im.spans) {
+                int y = baseline + sp.y;
+                if (y < cb.top || y >= cb.bottom) continue;
+                int x0 = std::max(gx + sp.x0, cb.left);
+                int x1 = std::min(gx + sp.x1, cb.right);
+                if (x0 < x1) std::fill_n(t.surface->pixels + static_cast<size_t>(y) * t.surface->stride + x0, x1 - x0, colour);
+            }
+        }
+        auto line = [&](int x0, int x1, int y, int thick) {
+            if (x1 > x0) FillClipped(t, RECT{x0, y, x1, y + thick}, cb, colour);
+        };
+        if (f->lf.lfUnderline) line(left, run.right, baseline + f->ulPos, f->ulThick);
+        if (f->lf.lfStrikeOut) line(left, run.right, baseline - f->soPos, f->ulThick);
+        for (size_t i = 0; i < run.chars.size(); ++i) {
+            if (run.underline.size() > i && run.underline[i]) {
+                line(run.xs[i], run.xs[i] + f->widths[run.chars[i]], baseline + f->ulPos, f->ulThick);
+            }
+        }
+    }
+    return true;
+}
+
 // Writes the run's glyphs (and underlines) with the text colour; the
 // background is the caller's business.
 void PaintRun(DC* dc, const Target& t, const RealFont* f, const Run& run, int baseline) {
@@ -281,6 +408,7 @@ void PaintRun(DC* dc, const Target& t, const RealFont* f, const Run& run, int ba
     int right = run.right;
     for (size_t i = 0; i < run.xs.size(); ++i) right = std::max(right, run.xs[i] + f->widths[run.chars[i]] + f->em);
     RECT bounds{left - f->em, baseline - f->ascent - 2, right + 2, baseline + f->descent + 2};
+    if (g_fastPaths && CopyGlyphs(dc, t, f, run, baseline, bounds)) return;
     Mask m;
     bool any = RenderMask(t, bounds, [&](cairo_t* cr) {
         std::vector<cairo_glyph_t> gl;

@@ -50,9 +50,15 @@ struct Bitmap : Object {
     bool mono() const { return bitsPixel == 1; }
 };
 
+struct RealFont;
+
 struct Font : Object {
     Font() : Object(Kind::Font) {}
     LOGFONT lf;
+    // The last realisation and the device height and width it was made for.
+    const RealFont* real = nullptr;
+    int realHeight = 0;
+    int realWidth = 0;
 };
 
 struct RegionObj : Object {
@@ -156,6 +162,10 @@ inline COLORREF KeepColor(COLORREF c) {
 }
 // The 20 colours the display keeps in every palette (the default palette).
 const std::vector<PALETTEENTRY>& StaticColors();
+
+// Off only in tests that hold the shortcuts for common fills and copies
+// against the general raster path.
+extern bool g_fastPaths;
 
 uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t dst);
 uint32_t ApplyRop3(uint8_t rop, uint32_t pat, uint32_t src, uint32_t dst);

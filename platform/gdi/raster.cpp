@@ -12,6 +12,8 @@ namespace {
 constexpr uint32_t kRgb = 0x00FFFFFF;
 }
 
+bool g_fastPaths = true;
+
 uint32_t ApplyRop2(int rop2, uint32_t p, uint32_t d) {
     switch (rop2) {
         case R2_COPYPEN: return p & kRgb;
@@ -153,6 +155,13 @@ void ApplyMask(const Target& t, const Mask& m, const Paint& p, int rop2) {
         for (int y = i.top; y < i.bottom; ++y) {
             uint32_t* row = t.surface->pixels + static_cast<size_t>(y) * t.surface->stride;
             const uint8_t* mrow = m.a.data() + static_cast<size_t>(y - m.y0) * stride;
+            if (!p.patterned && rop2 == R2_COPYPEN && g_fastPaths) {
+                uint32_t col = p.solid & kRgb;
+                for (int x = i.left; x < i.right; ++x) {
+                    if (mrow[x - m.x0] >= 128) row[x] = col;
+                }
+                continue;
+            }
             for (int x = i.left; x < i.right; ++x) {
                 if (mrow[x - m.x0] < 128) continue;
                 uint32_t col;
@@ -333,12 +342,39 @@ bool FetchSource(DC* src, const Target& dst, DC* dstDC, int sx, int sy, int w, i
     return true;
 }
 
+// Without a source and with a solid (or no) pattern every result bit
+// depends on the destination bit alone: it is the bit of `ones` where the
+// destination bit is set and the bit of `zeros` where it is clear. Most
+// calls (PATCOPY, BLACKNESS, WHITENESS, DSTINVERT, PATINVERT) come here, and
+// a whole row is written in one tight loop instead of a ROP per pixel.
+void FillRows(const Target& t, const RECT& r, uint32_t pat, uint8_t rop) {
+    uint32_t ones = ApplyRop3(rop, pat, 0, kRgb);
+    uint32_t zeros = ApplyRop3(rop, pat, 0, 0);
+    for (const RECT& c : t.clip.Rects()) {
+        RECT i = RectIntersect(c, r);
+        if (RectEmpty(i)) continue;
+        size_t n = static_cast<size_t>(i.right - i.left);
+        for (int yy = i.top; yy < i.bottom; ++yy) {
+            uint32_t* row = t.surface->pixels + static_cast<size_t>(yy) * t.surface->stride + i.left;
+            if (ones == zeros) {
+                std::fill_n(row, n, ones);
+            } else {
+                for (size_t k = 0; k < n; ++k) row[k] = (row[k] & ones) | (~row[k] & zeros);
+            }
+        }
+    }
+}
+
 // Applies rop over the device rectangle (x, y, w, h) with an optional source.
 void Blt(DC* dc, const Target& t, int x, int y, int w, int h, const BltSource* src, uint8_t rop) {
     Paint pat = RopUsesPattern(rop) ? PaintOfBrush(dc, t, dc->st.brush, true) : Paint{};
     // An operation that needs a pattern does nothing with the null brush.
     if (RopUsesPattern(rop) && pat.none) return;
     RECT r{x + t.origin.x, y + t.origin.y, x + t.origin.x + w, y + t.origin.y + h};
+    if (src == nullptr && !pat.patterned && g_fastPaths) {
+        FillRows(t, r, pat.none ? 0 : pat.solid, rop);
+        return;
+    }
     for (const RECT& c : t.clip.Rects()) {
         RECT i = RectIntersect(c, r);
         for (int yy = i.top; yy < i.bottom; ++yy) {
@@ -358,6 +394,81 @@ void Blt(DC* dc, const Target& t, int x, int y, int w, int h, const BltSource* s
 }
 
 }  // namespace
+
+namespace {
+
+// Copies n pixels without the bits above the colour, four at a time; to
+// and from are the same row or do not overlap.
+void CopyColours(uint32_t* to, const uint32_t* from, size_t n) {
+    using Four = uint32_t __attribute__((vector_size(16)));
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Four q;
+        std::memcpy(&q, from + k, sizeof q);
+        q &= kRgb;
+        std::memcpy(to + k, &q, sizeof q);
+    }
+    for (; k < n; ++k) to[k] = from[k] & kRgb;
+}
+
+// One row of a copy, as memmove would give it when the two overlap; the
+// bits above the colour are dropped as the general path drops them.
+void CopyRow(uint32_t* to, const uint32_t* from, size_t n) {
+    if (to + n <= from || to >= from + n) {
+        CopyColours(to, from, n);
+        return;
+    }
+    std::memmove(to, from, n * sizeof(uint32_t));
+    CopyColours(to, to, n);
+}
+
+// SRCCOPY without a colour conversion: whole rows moved in place, in the
+// order that reads every source pixel before it is overwritten. Answers
+// false where only the general path gives the right pixels (a conversion,
+// or one surface whose clip has several rectangles that the moved block
+// crosses: copying one rectangle could spoil the source of the next).
+bool CopyBlock(DC* src, const Target& t, int x, int y, int w, int h, int sx, int sy) {
+    Target st;
+    if (!MakeTarget(src, st) || st.mono != t.mono) return false;
+    const GdiSurface* ss = st.surface;
+    const GdiSurface* ds = t.surface;
+    const uint32_t* sBegin = ss->pixels;
+    const uint32_t* sEnd = ss->pixels + static_cast<size_t>(ss->stride) * ss->height;
+    const uint32_t* dBegin = ds->pixels;
+    const uint32_t* dEnd = ds->pixels + static_cast<size_t>(ds->stride) * ds->height;
+    bool shared = sBegin < dEnd && dBegin < sEnd;
+    if (shared && (sBegin != dBegin || ss->stride != ds->stride)) return false;
+    RECT r{x + t.origin.x, y + t.origin.y, x + t.origin.x + w, y + t.origin.y + h};
+    // Source surface coordinates are destination ones plus (ox, oy).
+    int ox = sx + st.origin.x - r.left;
+    int oy = sy + st.origin.y - r.top;
+    RECT lim = RectIntersect(RECT{0, 0, ss->width, ss->height},
+                             src->type == DCType::Surface ? src->limit : RECT{0, 0, ss->width, ss->height});
+    // Destination pixels with a source pixel: the rest is left alone.
+    RECT have = RectIntersect(r, RECT{lim.left - ox, lim.top - oy, lim.right - ox, lim.bottom - oy});
+    if (RectEmpty(have)) return true;
+    if (shared && t.clip.Rects().size() > 1) {
+        RECT from{have.left + ox, have.top + oy, have.right + ox, have.bottom + oy};
+        if (!RectEmpty(RectIntersect(from, have))) return false;
+    }
+    bool upward = shared && oy < 0;  // the source lies above: start at the bottom
+    for (const RECT& c : t.clip.Rects()) {
+        RECT i = RectIntersect(c, have);
+        if (RectEmpty(i)) continue;
+        size_t n = static_cast<size_t>(i.right - i.left);
+        for (int k = 0; k < i.bottom - i.top; ++k) {
+            int yy = upward ? i.bottom - 1 - k : i.top + k;
+            uint32_t* to = ds->pixels + static_cast<size_t>(yy) * ds->stride + i.left;
+            const uint32_t* from = ss->pixels + static_cast<size_t>(yy + oy) * ss->stride + (i.left + ox);
+            CopyRow(to, from, n);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void GdiUseFastPaths(bool on) { gdi::g_fastPaths = on; }
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     DC* dc = gdi::DCOf(hdc);
@@ -387,6 +498,7 @@ BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int xs, in
     DC* src = gdi::DCOf(hsrc);
     if (src == nullptr || w <= 0 || h <= 0) return src != nullptr ? TRUE : FALSE;
     POINT s = ToDevice(src, xs, ys);
+    if (code == 0xCC && g_fastPaths && CopyBlock(src, t, d.left, d.top, w, h, s.x, s.y)) return TRUE;
     BltSource bs;
     if (!FetchSource(src, t, dc, s.x, s.y, w, h, bs)) return FALSE;
     Blt(dc, t, d.left, d.top, w, h, &bs, code);

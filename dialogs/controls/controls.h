@@ -1,0 +1,135 @@
+// The toolkit's control classes: edit, list box (with its item buffers),
+// push, check and radio buttons, group box, combo box, check box and the
+// static and preview controls. Each is a class procedure plugged into its
+// slot of the class table; each keeps its own model of what it shows (the
+// edit its two texts, the list its items) so dialog code can fill and query
+// a control before its window exists, and treats the platform control
+// underneath as a view that it keeps in step.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/object/object.h"
+
+// Class slots of the controls.
+enum : uint16_t {
+    kSlotStatic = 11,
+    kSlotEdit = 12,
+    kSlotPushButton = 13,
+    kSlotCheckButton = 14,
+    kSlotCheckBox = 15,
+    kSlotList = 16,
+    kSlotCombo = 17,
+    kSlotNameEdit = 27,
+    kSlotGroupBox = 32,
+    kSlotStaticAlt = 52,
+};
+
+// Control-object fields the controls add to the core's: the offset of the
+// object's link words (a u16 array in the definition) and, for the static
+// controls, of their partner list.
+enum : uint16_t {
+    kObjFontWord = 48,
+    kObjLinks = 52,
+    kObjPartners = 54,
+};
+
+// Results the controls answer besides the core's.
+constexpr int16_t kCtlNoObject = -10;      // 65526: no linked object / no dialog item
+constexpr int16_t kCtlTooLong = -23;       // 65513: the text would pass the limit
+constexpr int16_t kCtlConvert = -21;       // 65515: the text cannot be converted
+
+// Plugs every control class procedure into its slot (toolkit start-up).
+void DlgControlsInstall();
+
+int16_t EditClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t ListClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t ComboClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t PushButtonProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t CheckButtonProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t CheckClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t GroupBoxProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t StaticClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+
+// ---- Edit --------------------------------------------------------------------
+
+// The edit's model. The Windows-set text is the one the user sees and the
+// one the limit counts; the internal-set text is kept equal to it.
+struct DlgEditRecord {
+    uint16_t limit = 512;
+    uint16_t limitBytes = 1537;
+    uint16_t hostCapacity = 0;
+    uint16_t hostLength = 0;
+    uint16_t anchor = 0;
+    uint16_t caret = 0;
+    char* host = nullptr;             // toolkit block, hostCapacity + 1 bytes
+    uint8_t mode = 1;                 // bit 7: overtype
+    uint8_t savedCursor = 255;
+    char* text = nullptr;             // toolkit block, textCapacity + 1 bytes
+    uint16_t textCapacity = 0;
+    uint16_t textLength = 0;
+    int16_t step = 1;
+    int16_t minimum = 1;
+    int16_t maximum = 32767;
+    uint16_t buttonsShown = 1;
+    uint16_t buttonCount = 0;
+    uint16_t buttons[2] = {};
+};
+DlgEditRecord* EditRecordOf(DlgFar object);
+// Text pair of messages 2080-2083: {far Windows text, u16 length, far
+// internal text, u16 length} as bytes (12 bytes), a zero length = measure.
+constexpr uint16_t kTextPairSize = 12;
+// Whole-number parse of a spinner text: blanks, an optional minus, digits.
+bool EditParseInt(const char* text, int32_t* value);
+// The spinner's next value, or false when the step is refused.
+bool EditSpinValue(int32_t value, int32_t step, int32_t minimum, int32_t maximum, bool up, int32_t* result);
+
+// ---- Item buffers ------------------------------------------------------------
+
+// One block: a 50-byte header, then items of (payload + 10) bytes. Texts are
+// copied into a text block that the buffer owns (flag 0x4) or held as far
+// pointers owned by the caller.
+constexpr uint16_t kItemsHeader = 50;
+enum : uint32_t {
+    kItemsStatic = 0x1,
+    kItemsBorrowed = 0x2,
+    kItemsOwnTexts = 0x4,
+    kItemsUnsorted = 0x8,
+};
+int16_t DlgItemsCreate(uint8_t** buffer, uint16_t payload, bool ownTexts);
+int16_t DlgItemsAppend(uint8_t** buffer, uint32_t text, uint16_t* count, bool sorted);
+int16_t DlgItemsInsert(uint8_t** buffer, uint16_t index, uint32_t text, uint16_t* count, bool sorted);
+uint16_t DlgItemsDelete(uint8_t* buffer, uint16_t index);
+void DlgItemsRelease(uint8_t** buffer, bool keep);
+bool DlgItemsFind(const uint8_t* buffer, int16_t start, const char* key, int16_t* index, bool prefix);
+int16_t DlgItemsGetText(const uint8_t* buffer, uint16_t index, char* out, uint16_t size);
+const char* DlgItemsText(const uint8_t* buffer, uint16_t index);
+uint32_t DlgItemsGetData(const uint8_t* buffer, uint16_t index);
+void DlgItemsSetData(uint8_t* buffer, uint16_t index, uint32_t value);
+uint16_t DlgItemsCount(const uint8_t* buffer);
+void DlgItemsSort(uint8_t* buffer, int16_t* current);
+bool DlgItemsIsSelected(const uint8_t* buffer, uint16_t index);
+void DlgItemsSetSelected(uint8_t* buffer, int16_t index, bool on);
+uint16_t DlgItemsSelectedList(const uint8_t* buffer, uint16_t capacity, int16_t* out);
+
+// The list's model (the control data of list and combo objects).
+struct DlgListRecord {
+    uint8_t* items = nullptr;
+    int16_t clickSelection = -1;
+    int16_t current = -1;
+    uint16_t top = 0;
+    uint16_t visibleRows = 8;
+    uint16_t count = 0;
+    uint16_t selectedCount = 0;
+    uint16_t lastMouse = 0;
+    uint16_t update = 0;              // 0x1 reload all, 0x2 add marked items
+    char* work = nullptr;             // 514 bytes
+    uint16_t flags = 0x8;             // 0x1 sorted, 0x2 owner-drawn, 0x4 stale, 0x8 never filled, 0x10 Windows set
+    uint16_t filled = 0;
+    uint16_t mode = 0x1;              // 0x1 texts, 0x4 multiple, 0x8 extended, 0x10 chosen by mouse
+    // Combo part.
+    DlgFar valueObject = 0;
+    uint16_t editWindow = 0;
+    uint16_t value = 0;
+};
+DlgListRecord* ListRecordOf(DlgFar object);

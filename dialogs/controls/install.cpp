@@ -1,0 +1,15 @@
+// The control classes' places in the class table.
+#include "dialogs/controls/controls.h"
+
+void DlgControlsInstall() {
+    DlgClassProcSet(kSlotStatic, StaticClassProc);
+    DlgClassProcSet(kSlotStaticAlt, StaticClassProc);
+    DlgClassProcSet(kSlotEdit, EditClassProc);
+    DlgClassProcSet(kSlotNameEdit, EditClassProc);
+    DlgClassProcSet(kSlotPushButton, PushButtonProc);
+    DlgClassProcSet(kSlotCheckButton, CheckButtonProc);
+    DlgClassProcSet(kSlotCheckBox, CheckClassProc);
+    DlgClassProcSet(kSlotList, ListClassProc);
+    DlgClassProcSet(kSlotCombo, ComboClassProc);
+    DlgClassProcSet(kSlotGroupBox, GroupBoxProc);
+}
