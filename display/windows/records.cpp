@@ -214,6 +214,23 @@ SheetWindowRecord* SheetWindowNext(SheetWindowRecord* r) {
 }
 
 void SheetWindowPending(SheetWindowRecord* r) { g.pending = r; }
+SheetWindowRecord* SheetWindowPendingGet() { return g.pending; }
+
+void SheetWindowGone(SheetWindowRecord* r) {
+    if (!r || r == g.pending) return;
+    bool listed = false;
+    for (SheetWindowRecord* q = g.newest; q && !listed; q = q->next) listed = q == r;
+    if (!listed) return;
+    Unlink(r);
+    for (int i = 0; i < kSlotsMax; ++i)
+        if (g.slotRecord[i] == r) {
+            g.slotRecord[i] = nullptr;
+            g.slotFile[i] = -1;
+            --g.open;
+        }
+    ViewWindowRemove(r->window);
+    FreeRecord(r);
+}
 
 int SheetWindowTitleGet(SheetWindowRecord* r, char* buffer, int size) {
     if (!r || !buffer || size <= 0) return 0;

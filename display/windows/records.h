@@ -48,8 +48,13 @@ int SheetWindowCount();
 SheetWindowRecord* SheetWindowNext(SheetWindowRecord* record);
 int SheetWindowTitleGet(SheetWindowRecord* record, char* buffer, int size);
 int SheetWindowTitleSet(SheetWindowRecord* record, const char* text);
-// The record being created (its WM_CREATE runs before it is listed).
+// The record being created (its WM_CREATE runs before it is listed) or
+// destroyed (its last messages run after it was taken off the list).
 void SheetWindowPending(SheetWindowRecord* record);
+SheetWindowRecord* SheetWindowPendingGet();
+// A listed window destroyed by the window manager (its frame closed, not
+// through SheetWindowDestroy): its record is taken off the list and freed.
+void SheetWindowGone(SheetWindowRecord* record);
 
 // The window limit from the Windows version word; the open worksheet windows.
 void WindowLimitSet(uint32_t versionWord);

@@ -342,7 +342,8 @@ void SheetWindowForget(SheetWindowRecord* r) {
 SheetWindowRecord* SheetWindowRecordOf(HWND hwnd) {
     for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next)
         if (r->window == hwnd) return r;
-    return nullptr;
+    SheetWindowRecord* pending = SheetWindowPendingGet();
+    return pending && pending->window == hwnd ? pending : nullptr;
 }
 
 HDC SheetAreaPaintDc(SheetWindowRecord* r) {
@@ -390,6 +391,7 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     r->children = nullptr;
                 }
                 SheetWindowForget(r);
+                SheetWindowGone(r);
             }
             break;
         case WM_MOVE:
