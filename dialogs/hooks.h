@@ -48,6 +48,36 @@ struct DlgHooks {
     // buffer receives the text of the value. Nonzero when the text cannot be
     // evaluated or its value does not fit.
     int (*entryEvaluate)(char* buffer, uint16_t size, uint16_t caret) = nullptr;
+
+    // ---- Command actions (dialogs/commands/) ----
+    // The command glue runs macro text as a command sequence: `lines` are
+    // zero-terminated lines ended by an empty one (`length` bytes before the
+    // two final zeros), from a dialog page (far) or, with page 0, from a bound
+    // menu command. The glue copies what it keeps. 0, or a negative error.
+    int16_t (*macroRunText)(DlgWindowRecord* record, const char* lines, uint16_t length, uint32_t page,
+                            uint16_t menuCommand) = nullptr;
+    // The recorder: insert lines into the transcript (null lines: the running
+    // command's recording is complete); take back what it recorded since its
+    // pending mark; recording suspended.
+    int16_t (*transcriptInsert)(const char* lines, uint16_t length, int single, int insert) = nullptr;
+    void (*transcriptTakeBack)() = nullptr;
+    int (*recordSuspended)() = nullptr;
+    // A command sequence of the glue is running; a macro waits on an object.
+    int (*inGlueCommand)() = nullptr;
+    int (*macroPausedOnObject)() = nullptr;
+    // The range pointed at while a dialog was up: settle it (release only, or
+    // make it the selection), record it as macro text; 0 when none is held.
+    int16_t (*heldRangeSettle)(int releaseOnly) = nullptr;
+    int16_t (*heldRangeRecord)() = nullptr;
+    // Refill list binding `binding` of a page (far).
+    void (*listBindingRefill)(uint32_t page, uint8_t binding) = nullptr;
+    // Texts for templates: the window mode's property text, the active chart
+    // object's name (null: none), and the keyword texts of a font's
+    // pitch-and-family and character set joined by ';' into `out`.
+    const char* (*modePropertyText)() = nullptr;
+    const char* (*chartActiveName)() = nullptr;
+    int (*fontFamilyCharsetText)(uint8_t pitchFamily, uint8_t charset, char* out, uint16_t size) = nullptr;
+    // ---- end of command actions ----
 };
 
 void DlgHooksSet(const DlgHooks& hooks);

@@ -1,5 +1,7 @@
 #include "display/views.h"
 
+#include "display/nav/moves.h"
+
 #include <bitset>
 #include <memory>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "display/fonts.h"
+#include "display/nav/moves.h"
 #include "display/state/state.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
@@ -280,10 +283,8 @@ void ViewPaneTopLeftSet(HWND hwnd, int pane, int column, int row) {
 int GotoCell(CellAddr address) {
     SheetWindow* w = WindowForCell(address);
     if (!w) return 1;
-    SheetView* v = ViewOfPane(*w, w->state.activePane);
-    v->pointerColumn = AddrColumn(address);
-    v->pointerRow = AddrRow(address);
-    return 0;
+    // The pointer moves as a jump does: the window follows it.
+    return PointerMoveTo(address, kPlaceAsNeeded) == kErrOk ? 0 : 1;
 }
 
 void PanePositionsSave(uint8_t record[kPanePositionsSize]) {

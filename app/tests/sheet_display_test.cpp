@@ -280,3 +280,40 @@ TEST_F(SheetDisplayTest, ScrollBarsScrollThePaneWithinTheSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed into the worksheet window move the cell pointer.
+TEST_F(SheetDisplayTest, NavigationKeysMoveThePointer) {
+    for (int row = 0; row < 5; ++row) Enter(0, row, "1");
+    Settle();
+    struct Step {
+        const char* what;
+        std::vector<uint16_t> keys;   // VK_END marks END mode as a user presses it
+        uint32_t column, row;
+    };
+    const Step steps[] = {
+        {"down twice and right", {VK_DOWN, VK_DOWN, VK_RIGHT}, 1, 2},
+        {"left back to the filled column", {VK_LEFT}, 0, 2},
+        {"END then down runs to the end of the filled run", {VK_END, VK_DOWN}, 0, 4},
+        {"END then down again jumps over the blanks to the last row", {VK_END, VK_DOWN}, 0, 8191},
+        {"down at the last row stays there", {VK_DOWN}, 0, 8191},
+        {"home", {VK_HOME}, 0, 0},
+        {"up at the first row stays there", {VK_UP}, 0, 0},
+        {"page down keeps the column", {VK_NEXT}, 0, 0xFFFF},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (uint16_t vk : s.keys) HeadlessPressKey(vk);
+        Settle();
+        CellAddr p = CellPointerGet();
+        EXPECT_EQ(AddrColumn(p), s.column);
+        if (s.row == 0xFFFF) {
+            EXPECT_GT(AddrRow(p), 5u);
+        } else {
+            EXPECT_EQ(AddrRow(p), s.row);
+        }
+    }
+}
+
+}  // namespace

@@ -2,10 +2,12 @@
 
 #include "base/addr.h"
 #include "core/app/hooks.h"
+#include "display/nav/pointer.h"
 #include "display/state/hooks.h"
 #include "display/state/state.h"
 #include "display/windows/sheetwin.h"
 #include "model/recalc/recalc.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -205,6 +207,8 @@ void ViewWindowUpdate() {
 void ViewPanelUpdate() {
     RecalcIndicatorsUpdate();
     IndicatorLineRefresh();
+    // A refused navigation key asked for its beep; it sounds now.
+    if (DeferredBeepTake()) MessageBeep(0);
 }
 
 void ViewPanelErrorOnly() {}

@@ -4,6 +4,7 @@
 
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
+#include "display/nav/keys.h"
 #include "display/paint/fixed.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
@@ -450,6 +451,16 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 } else {
                     ScrollByBar(r);
                 }
+            }
+            break;
+        case WM_KEYDOWN:
+            // Navigation keys move the cell pointer; the window follows it.
+            if (r && r->kind == kKindWorksheet &&
+                PointerKeyDown(static_cast<UINT>(wParam), GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0,
+                               LOWORD(lParam))) {
+                ViewUpdateRun();
+                SheetAreaInvalidateActive();
+                return 0;
             }
             break;
         case WM_MDIACTIVATE:
