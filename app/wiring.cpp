@@ -16,8 +16,12 @@
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "dialogs/hooks.h"
+#include "dialogs/keys/keys.h"
+#include "dialogs/menus/menus.h"
 #include "display/state/hooks.h"
 #include "display/state/state.h"
+#include "display/display.h"
 #include "display/views.h"
 #include "files/addrs.h"
 #include "files/files.h"
@@ -37,6 +41,7 @@
 #include "model/recalc/recalc.h"
 #include "model/views/rowfit.h"
 #include "model/views/viewquery.h"
+#include "platform/user/user.h"
 #include "print/print.h"
 
 namespace {
@@ -65,6 +70,8 @@ constexpr const char* kWaitOle = "OLE documents (exchange/)";
 constexpr const char* kWaitCountry = "country date texts (core/text)";
 constexpr const char* kWaitOsMode = "run-time OS mode (core/app)";
 constexpr const char* kWaitStatusBar = "status-bar indicators (frame/)";
+constexpr const char* kWaitCommandGlue = "command glue and macro run time (commands/)";
+constexpr const char* kWaitHelp = "help (frame/)";
 constexpr const char* kWaitNone = "none: the built-in answer is the program's";
 
 // The tables as installed.
@@ -82,6 +89,9 @@ SelCollectionHooks g_selCollection{};
 LinkCacheReader g_linkCache{};
 ModelViewQueries g_viewQueries{};
 ModelRowFit g_rowFit{};
+DlgHooks g_dialogs{};
+DlgKeyMapHooks g_keyMap{};
+MenuHooks g_menus{};
 DisplayHooks g_display{};
 AppFrameOps g_frameOps{};
 
@@ -166,6 +176,12 @@ void MarkShiftedSheets(int start, int count) {
         SheetChangedBitSet(start - 1);
     }
 }
+
+// The toolkit's beep and mouse cursor are the display's.
+void ToolkitBeep() { MessageBeep(0); }
+void ToolkitCursorKind(uint16_t kind) { CursorSetKind(kind); }
+// Undo is unavailable while the log is switched off.
+int UndoUnavailable() { return UndoIsEnabled() ? 0 : 1; }
 
 // Every window of the program repainted.
 void WindowsRepaintAll() { WindowsRepaint(kRepaintSheetViews | kRepaintOthers, kRepaintInvalidate); }
@@ -274,6 +290,23 @@ void AppInstallHooks() {
     // indicator panels yet).
     g_display = DisplayHooks{};
     DisplayHooksSet(g_display);
+
+    // The dialog toolkit: the macro run state, the beep and cursor kinds of
+    // the display, the undo log; keys, the edit line and the command glue
+    // are not there yet.
+    g_dialogs = DlgHooks{};
+    g_dialogs.macroActive = MacroIsActive;
+    g_dialogs.macroPausedPlain = MacroPausedPlain;
+    g_dialogs.beep = ToolkitBeep;
+    g_dialogs.cursorSetKind = ToolkitCursorKind;
+    DlgHooksSet(g_dialogs);
+    g_keyMap = DlgKeyMapHooks{};
+    g_keyMap.undoBegin = UndoBeginCommand;
+    g_keyMap.macroResume = MacroResumeAfterPause;
+    DlgKeyMapHooksSet(g_keyMap);
+    g_menus = MenuHooks{};
+    g_menus.undoUnavailable = UndoUnavailable;
+    MenuHooksSet(g_menus);
     g_viewQueries = DisplayViewQueries();
     ModelViewQueriesSet(g_viewQueries);
     g_rowFit = PrintRowFit();
@@ -334,6 +367,9 @@ std::vector<WiringTable> AppWiringTables() {
         {"ModelViewQueries", Pointers<ModelViewQueries>()},
         {"ModelRowFit", Pointers<ModelRowFit>()},
         {"DisplayHooks", Pointers<DisplayHooks>()},
+        {"DlgHooks", Pointers<DlgHooks>()},
+        {"DlgKeyMapHooks", Pointers<DlgKeyMapHooks>()},
+        {"MenuHooks", Pointers<MenuHooks>()},
         {"AppFrameOps", Pointers<AppFrameOps>()},
         {"FrameHostHooks", Pointers<FrameHostHooks>()},
         {"FrameHooks", Pointers<FrameHooks>()},
@@ -471,6 +507,54 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, kWaitWorksheetFiles),
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, kWaitStatusBar),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyNext, kWaitKeyboard),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyQueue, kWaitKeyboard),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyMsgTranslate, kWaitKeyboard),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyToPending, kWaitKeyboard),
+        WIRING_SLOT("DlgHooks", g_dialogs, escapePending, kWaitKeyboard),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyText, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, classicMenuActive, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, classicMenuFirstKey, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, classicMenuFirstKeySet, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, editLineNoYield, kWaitFrame),
+        WIRING_SLOT("DlgHooks", g_dialogs, editLineNesting, kWaitFrame),
+        WIRING_SLOT("DlgHooks", g_dialogs, macroActive, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, macroState, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, macroPausedPlain, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, beep, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, cursorSetKind, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, panelErrorShow, "panel errors (display/)"),
+        WIRING_SLOT("DlgHooks", g_dialogs, helpShow, kWaitHelp),
+        WIRING_SLOT("DlgHooks", g_dialogs, worksheetMethod, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, errorBox, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, entryEvaluate, kWaitFrame),
+        WIRING_SLOT("DlgHooks", g_dialogs, macroRunText, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, transcriptInsert, kWaitMacroRecorder),
+        WIRING_SLOT("DlgHooks", g_dialogs, transcriptTakeBack, kWaitMacroRecorder),
+        WIRING_SLOT("DlgHooks", g_dialogs, recordSuspended, kWaitMacroRecorder),
+        WIRING_SLOT("DlgHooks", g_dialogs, inGlueCommand, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, macroPausedOnObject, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, heldRangeSettle, "pointing held by dialogs (display/)"),
+        WIRING_SLOT("DlgHooks", g_dialogs, heldRangeRecord, "pointing held by dialogs (display/)"),
+        WIRING_SLOT("DlgHooks", g_dialogs, listBindingRefill, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, modePropertyText, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, kWaitCharts),
+        WIRING_SLOT("DlgHooks", g_dialogs, fontFamilyCharsetText, kWaitFrame),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, menuCommand, kWaitCommandGlue),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, gotoText, kWaitCommandGlue),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, enterText, kWaitFrame),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, protectedCell, kWaitFrame),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, undoBegin, nullptr),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, macroResume, nullptr),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, cursorReady, kWaitCommandGlue),
+        WIRING_SLOT("MenuHooks", g_menus, words, kWaitCommandGlue),
+        WIRING_SLOT("MenuHooks", g_menus, stateBits, kWaitCommandGlue),
+        WIRING_SLOT("MenuHooks", g_menus, embeddedHostName, kWaitOle),
+        WIRING_SLOT("MenuHooks", g_menus, fileIsNotHeld, kWaitWorksheetFiles),
+        WIRING_SLOT("MenuHooks", g_menus, undoUnavailable, nullptr),
+        WIRING_SLOT("MenuHooks", g_menus, linkCaps, kWaitExchange),
+        WIRING_SLOT("MenuHooks", g_menus, zoomText, "pane zoom (display/)"),
+        WIRING_SLOT("MenuHooks", g_menus, helpShow, kWaitHelp),
 
         WIRING_SLOT("ModelViewQueries", view, paneCurrentSheet, nullptr),
         WIRING_SLOT("ModelViewQueries", view, sheetLockedInView, nullptr),

@@ -4,6 +4,7 @@
 
 #include "core/app/config.h"
 #include "core/app/errors.h"
+#include "dialogs/commands/commands.h"
 #include "dialogs/controls/controls.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/logic/logic.h"
@@ -133,9 +134,11 @@ int16_t DlgStartup(HINSTANCE program, HINSTANCE resourceLibrary) {
     g_set.program = program;
     g_set.resLib = resourceLibrary;
     DlgClassInstancesSet(program, resourceLibrary);
-    // ---- The control classes take their slots before any is used. ----
+    // ---- The control and command-action classes take their slots before
+    // any is used. ----
     DlgControlsInstall();
-    // ---- end of the control classes ----
+    DlgCommandActionsInstall();
+    // ---- end of the control and command-action classes ----
     DlgFar context = 0;
     int16_t r = DlgContextLoad(resourceLibrary, kDlgContextId, &context);
     if (r != 0) {
