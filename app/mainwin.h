@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "frame/keys/keycodes.h"
 #include "platform/types.h"
 
 constexpr const char* kResLibName = "qzwheap.dll";
@@ -169,10 +170,6 @@ struct MailRecord {
 };
 uint16_t MailProbe();
 const MailRecord& MailInfo();
-
-// Internal key code made by the key translation: characters below 256,
-// special keys from 0x1801.
-using KeyCode = uint16_t;
 
 // The dual accelerator command table (loaded on first use): the command and
 // key code of entry id - 775; 0 on success, -1 out of memory, -4 no resource.

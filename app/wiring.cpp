@@ -4,6 +4,10 @@
 // (errors, file layer, recalculation, engine, view queries) are read there.
 #include "app/wiring.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "app/glue.h"
 #include "app/mainwin.h"
 #include "app/startup.h"
@@ -26,18 +30,24 @@
 #include "files/addrs.h"
 #include "files/files.h"
 #include "files/identify.h"
+#include "frame/editline/editline.h"
 #include "model/cells/cellheap.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
 #include "model/cells/selection.h"
 #include "model/cells/slice.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/fmtcmds.h"
+#include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "model/formula/filecode.h"
 #include "model/links/linkcache.h"
 #include "model/names/nametable.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
+#include "model/numbers/numfmt.h"
+#include "model/numbers/parse.h"
 #include "model/recalc/recalc.h"
 #include "model/views/rowfit.h"
 #include "model/views/viewquery.h"
@@ -94,6 +104,7 @@ DlgKeyMapHooks g_keyMap{};
 MenuHooks g_menus{};
 DisplayHooks g_display{};
 AppFrameOps g_frameOps{};
+EditLineServices g_editLine{};
 
 // Single setters, kept as small tables of their own.
 struct CellPointerHooks {
@@ -185,6 +196,93 @@ int UndoUnavailable() { return UndoIsEnabled() ? 0 : 1; }
 
 // Every window of the program repainted.
 void WindowsRepaintAll() { WindowsRepaint(kRepaintSheetViews | kRepaintOthers, kRepaintInvalidate); }
+
+// ---- Edit line services (cell entry of the frame's edit line) ----------------
+// The edit line classifies a typed text itself; these give it the cell
+// pointer, the cell's formats, the number parser of the international
+// settings and the model's stores.
+
+int EditParseValue(const char* text, int length, CellAddr context, uint32_t* format, int* currency) {
+    DateContextCellSet(context);
+    TextValueRequest r;
+    r.text = text;
+    r.length = length;
+    int used = TextToValue(&r);
+    DateContextCellSet(kAddrNone);
+    *format = r.entryFormat;
+    *currency = NumParseCurrency();
+    return used;
+}
+
+uint8_t EditCellFormat(CellAddr a) {
+    AttrWord w = 0;
+    CellAttrResolve(a, &w, nullptr);
+    return static_cast<uint8_t>(w & kAttrFormatMask);
+}
+
+int EditFormulaStore(CellAddr a, const char* text, int* errorPos) {
+    size_t consumed = 0;
+    int r = CellStoreFormulaText(a, text, &consumed);
+    *errorPos = static_cast<int>(consumed);
+    return r;
+}
+
+// A label with its prefix, a number in General text; a formula has no
+// writer yet (-1).
+int EditCellText(CellAddr a, char* buffer, int size) {
+    if (char prefix = LabelPrefixAt(a)) {
+        const char* t = TextCellAt(a);
+        return std::snprintf(buffer, static_cast<size_t>(size), "%c%s", prefix, t ? t : "");
+    }
+    if (FormulaRecordAt(a) != 0) return -1;
+    long double v = 0;
+    if (CellNumberAt(a, &v)) {
+        char text[kNumTextMax + 1];
+        ValPushLongDouble(v);
+        int n = ValueToGeneralText(text);
+        return std::snprintf(buffer, static_cast<size_t>(size), "%.*s", n, text);
+    }
+    return CellRefGet(a) == 0 ? 0 : -1;
+}
+
+// Scientific with the digits the number has, in the settings' decimal
+// separator, trailing zeros of the mantissa dropped: a form the number
+// parser reads back to the same number whatever the magnitude.
+int EditNumberScientific(CellAddr a, char* buffer, int size) {
+    long double v = 0;
+    if (FormulaRecordAt(a) != 0 || !CellNumberAt(a, &v)) return -1;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17LE", v);
+    std::string t(text);
+    size_t e = t.find('E');
+    if (e == std::string::npos) return -1;
+    size_t end = e;
+    while (end > 0 && t[end - 1] == '0') --end;
+    if (end > 0 && t[end - 1] == '.') --end;
+    t.erase(end, e - end);
+    // The parser reads exponents of two digits: a larger one moves into
+    // the mantissa.
+    e = t.find('E');
+    int exponent = std::atoi(t.c_str() + e + 1);
+    std::string sign = t[0] == '-' ? "-" : "";
+    std::string digits;
+    for (size_t i = sign.size(); i < e; ++i) {
+        if (t[i] != '.') digits += t[i];
+    }
+    int n = static_cast<int>(digits.size());
+    if (exponent > 99) {
+        int shift = exponent - (n - 1) - 99;
+        t = sign + (shift >= 0 ? digits + std::string(static_cast<size_t>(shift), '0')
+                               : digits.substr(0, static_cast<size_t>(n + shift)) + "." +
+                                     digits.substr(static_cast<size_t>(n + shift))) +
+            "E+99";
+    } else if (exponent < -99) {
+        t = sign + "0." + std::string(static_cast<size_t>(-exponent - 100), '0') + digits + "E-99";
+    }
+    size_t dot = t.find('.');
+    if (dot != std::string::npos) t[dot] = IntlBlockCur.decimal;
+    return std::snprintf(buffer, static_cast<size_t>(size), "%s", t.c_str());
+}
 
 }  // namespace
 
@@ -311,6 +409,28 @@ void AppInstallHooks() {
     ModelViewQueriesSet(g_viewQueries);
     g_rowFit = PrintRowFit();
     ModelRowFitSet(g_rowFit);
+
+    // ---- Edit line services (cell entry of the frame's edit line) ----
+    g_editLine = EditLineServices{};
+    g_editLine.pointerCell = CellPointerGet;
+    g_editLine.cellProtected = CellCheckProtected;
+    g_editLine.cellFormat = EditCellFormat;
+    g_editLine.sheetDefaultFormat = [](CellAddr a) {
+        return static_cast<uint8_t>(SheetAttrDefault(AddrSheet(a)) & kAttrFormatMask);
+    };
+    g_editLine.startsValue = InputStartsValue;
+    g_editLine.specialWord = InputStartsCurrencyOrMonth;
+    g_editLine.parseValue = EditParseValue;
+    g_editLine.parsedDrop = ValDrop;
+    g_editLine.parsedStore = CellStoreNumber;
+    g_editLine.formatApply = [](CellAddr a, uint32_t format, int currency) { return CellAutoFormat(currency, format, a); };
+    g_editLine.formulaStore = EditFormulaStore;
+    g_editLine.labelStore = CellStoreText;
+    g_editLine.labelPrefix = [](CellAddr a) { return SheetLabelPrefix(AddrSheet(a)); };
+    g_editLine.cellText = EditCellText;
+    g_editLine.numberScientific = EditNumberScientific;
+    EditLineServicesSet(g_editLine);
+    // ---- end of the edit line services ----
 }
 
 void AppWireErrorBox(bool on) {
@@ -380,6 +500,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"NameTableSetTaskHook", Pointers<NameTableTaskHook>()},
         {"CellStoreSetCompactionHooks", Pointers<CompactionHooks>()},
         {"FileListSet...Hook", Pointers<FileListHooks>()},
+        {"EditLineServices", Pointers<EditLineServices>()},
     };
 }
 
@@ -603,5 +724,22 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FileListSet...Hook", g_fileList, dataInit, "per-file data of windows and attributes (display/, model/)"),
         WIRING_SLOT("FileListSet...Hook", g_fileList, sheetShift, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, tearDown, "per-file data of windows and attributes (display/, model/)"),
+
+        // ---- Edit line services ----
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), pointerCell, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellProtected, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellFormat, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), sheetDefaultFormat, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), startsValue, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), specialWord, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), parseValue, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), parsedDrop, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), parsedStore, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), formatApply, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), formulaStore, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), labelStore, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), labelPrefix, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellText, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), numberScientific, nullptr),
     };
 }

@@ -362,7 +362,7 @@ void NotifyLinked(DlgFar o, DlgEditRecord* r) {
     MemFreeBlock(copy);
 }
 
-int16_t KeyEvent(DlgFar o, DlgEditRecord* r, uint16_t w2, uint32_t key) {
+int16_t ControlKey(DlgFar o, DlgEditRecord* r, uint16_t w2, uint32_t key) {
     bool multi = (DlgRd16(o, kObjClassWord) & 0x4) != 0;
     bool changed = false;
     uint32_t spin = Behaviour(o) & 0xE00;
@@ -781,7 +781,7 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
             }
             return DlgObjectDefault(o, window, message, w1, w2, l);
         case kDlgMsgKeyUnhandled:
-            return KeyEvent(o, r, w2, l);
+            return ControlKey(o, r, w2, l);
         case 2056: {
             r->anchor = r->caret = r->hostLength;
             const char* t = static_cast<const char*>(FarPtr(l));
@@ -806,7 +806,7 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
         case kDlgMsgBase3:
             return 6;
         case 2108:
-            return KeyEvent(o, r, 0, l);
+            return ControlKey(o, r, 0, l);
         case 2110:
             return TakeText(o, r, l);
         case 2137: {

@@ -126,7 +126,7 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-int16_t KeyEvent(DlgFar o, DlgListRecord* r, uint16_t w2, uint32_t key) {
+int16_t ControlKey(DlgFar o, DlgListRecord* r, uint16_t w2, uint32_t key) {
     if (r->count == 0 || (r->mode & 0x8) != 0) {
         return 0;
     }
@@ -370,7 +370,7 @@ int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
             }
             return DlgObjectDefault(o, window, message, w1, w2, l);
         case kDlgMsgKeyUnhandled:
-            return KeyEvent(o, r, w2, l);
+            return ControlKey(o, r, w2, l);
         case 2068:
             return r->current;
         case 2095:

@@ -208,4 +208,14 @@ bool MenuRemovedSubmenu(HMENU submenu) {
     return false;
 }
 
-void MenuRemovedClear() { g_removed.clear(); }
+void MenuRemovedClear() {
+    // A removed popup belongs to no menu any more: it goes with the list.
+    // Newest first, so a popup taken out of a popup that was removed later
+    // is not destroyed twice.
+    for (auto it = g_removed.rbegin(); it != g_removed.rend(); ++it) {
+        if (it->submenu != 0 && IsMenu(it->submenu)) {
+            DestroyMenu(it->submenu);
+        }
+    }
+    g_removed.clear();
+}

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "frame/keys/keycodes.h"
 #include "platform/kernel/memory.h"
 #include "platform/types.h"
 
@@ -34,10 +35,8 @@ constexpr uint16_t kDlgClassSlots = 78;
 constexpr uint16_t kDlgLinkFlag = 0x8000;     // bit 15 of an offset link
 constexpr uint16_t kDlgControlSize = 56;
 
-// Internal key codes the core interprets.
-constexpr uint32_t kKeyBreak = 6160;    // Ctrl+Break
-constexpr uint32_t kKeyEscape = 6161;
-constexpr uint32_t kKeyEnter = 6162;
+// The internal key codes the core interprets (Break, Escape, Enter) are
+// the key translation's (frame/keys/keycodes.h).
 
 // Message numbers.
 enum : uint16_t {

@@ -1,16 +1,22 @@
 #include "display/windows/sheetwin.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "core/app/mainloop.h"
+#include "core/text/tmbcs.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/menus/menus.h"
 #include "display/nav/keys.h"
+#include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/views.h"
 #include "display/windows/records.h"
+#include "frame/editline/editline.h"
 #include "model/cells/store.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -81,6 +87,50 @@ void ScrollByBar(SheetWindowRecord* r) {
     v->flags |= kSvTopLeftMoved | kSvScrolledAway;
     ScrollBarsUpdate();
     SheetAreaInvalidateActive();
+}
+
+
+// While an entry is typed its text stands in the pointer's cell, drawn over
+// the cell with the cursor as a bar (the in-cell edit window comes later).
+// When the entry ends, the cell is invalidated and paints as usual; the
+// store itself reaches the screen through the idle update.
+void EntryShow(SheetWindowRecord* r, bool wasTyping) {
+    if (r->children == nullptr) return;
+    PaneGeometry g;
+    if (!PaneGeometryFor(r, 0, &g)) return;
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    CellAddr p = CellPointerGet();
+    RECT cell{0, 0, 0, 0};
+    if (!PaneCellRect(l, AddrColumn(p), AddrRow(p), &cell)) return;
+    HWND area = r->children->area;
+    if (!EditLineActive()) {
+        if (wasTyping) InvalidateRect(area, &cell, TRUE);
+        return;
+    }
+    const EditRecord& e = EditLineRecord();
+    char shown[kEditBufferSize * 2];
+    TmbcsToHost(e.text, shown, sizeof shown);
+    char before[kEditBufferSize * 2];
+    std::string head(e.text, e.cursor);
+    TmbcsToHost(head.c_str(), before, sizeof before);
+    HDC dc = GetDC(area);
+    if (dc == 0) return;
+    RECT inner{cell.left + 2, cell.top + 2, cell.right - 1, cell.bottom - 1};
+    FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    IntersectClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    SIZE full{0, 0};
+    SIZE upTo{0, 0};
+    GetTextExtentPoint(dc, shown, static_cast<int>(std::strlen(shown)), &full);
+    GetTextExtentPoint(dc, before, static_cast<int>(std::strlen(before)), &upTo);
+    // A text wider than the cell keeps its cursor in sight.
+    int x = inner.left + 1;
+    if (x + upTo.cx > inner.right - 2) x = inner.right - 2 - upTo.cx;
+    int y = inner.top + std::max<int>(0, (inner.bottom - inner.top - full.cy) / 2);
+    TextOut(dc, x, y, shown, static_cast<int>(std::strlen(shown)));
+    PatBlt(dc, x + upTo.cx, y, 1, full.cy > 0 ? full.cy : inner.bottom - inner.top, BLACKNESS);
+    ReleaseDC(area, dc);
 }
 
 }  // namespace
@@ -454,13 +504,37 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_KEYDOWN:
-            // Navigation keys move the cell pointer; the window follows it.
-            if (r && r->kind == kKindWorksheet &&
-                PointerKeyDown(static_cast<UINT>(wParam), GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0,
-                               LOWORD(lParam))) {
-                ViewUpdateRun();
-                SheetAreaInvalidateActive();
-                return 0;
+            if (r && r->kind == kKindWorksheet) {
+                // The edit line takes its keys first: an entry being typed
+                // uses them, and a key that finishes it goes on to move the
+                // pointer.
+                bool ctrl = GetKeyState(VK_CONTROL) < 0;
+                bool shift = GetKeyState(VK_SHIFT) < 0;
+                bool typing = EditLineActive();
+                EditLineAnswer a = EditLineKeyDown(static_cast<UINT>(wParam), ctrl, shift);
+                if (a == EditLineAnswer::Used || (a == EditLineAnswer::NotMine && typing)) {
+                    EntryShow(r, typing);
+                    return 0;
+                }
+                if (a == EditLineAnswer::HandOn) EntryShow(r, typing);
+                // Navigation keys move the cell pointer; the window follows it.
+                if (PointerKeyDown(static_cast<UINT>(wParam), ctrl, shift, LOWORD(lParam))) {
+                    ViewUpdateRun();
+                    SheetAreaInvalidateActive();
+                    return 0;
+                }
+                if (a == EditLineAnswer::HandOn) ViewUpdateRun();
+            }
+            break;
+        case WM_CHAR:
+            // A printable character starts an entry at the cell pointer or
+            // goes into the one being typed.
+            if (r && r->kind == kKindWorksheet) {
+                bool typing = EditLineActive();
+                if (EditLineChar(static_cast<uint8_t>(wParam)) != EditLineAnswer::NotMine) {
+                    EntryShow(r, typing);
+                    return 0;
+                }
             }
             break;
         case WM_MDIACTIVATE:
@@ -509,6 +583,18 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_RBUTTONDOWN) {
+        // A right click in the cells opens the quick menu of the active
+        // window at the click; an inactive window's area only takes the click.
+        SheetWindowRecord* r = RecordOfChild(hwnd);
+        LRESULT result = ForwardMouse(hwnd, msg, wParam, lParam);
+        if (r && r->active) {
+            POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+            ClientToScreen(hwnd, &pt);
+            MenuQuickShow(pt.x, pt.y);
+        }
+        return result;
+    }
     if (IsMouse(msg)) return ForwardMouse(hwnd, msg, wParam, lParam);
     if (msg == kMsgControlUsable) return 1;
     if (msg == WM_NCHITTEST) {

@@ -29,6 +29,8 @@ struct Objects : ::testing::Test {
         ASSERT_NE(base, 0u);
     }
     void TearDown() override {
+        // Closing an object frees what its class keeps for it.
+        for (DlgFar o : made_) DlgSend(o, 0, kDlgMsgClosed, 0, 0, 0);
         GlobalUnlock(block);
         GlobalFree(block);
     }
@@ -39,8 +41,10 @@ struct Objects : ::testing::Test {
         DlgWr16(o, kObjClassWord, style);
         DlgWr32(o, kObjBehaviour, behaviour);
         EXPECT_EQ(DlgSend(o, 0, kDlgMsgCreated, 0, 0, 0), 0);
+        made_.push_back(o);
         return o;
     }
+    std::vector<DlgFar> made_;
     static std::string Text(DlgFar edit) {
         DlgEditRecord* r = EditRecordOf(edit);
         return std::string(r->host, r->hostLength);

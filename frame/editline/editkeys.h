@@ -1,0 +1,26 @@
+// The editing keys: what each key code does to an edit record, and the
+// worksheet window's edit line driven by key codes. Kept apart from
+// editline.h so that the display, which only hands over window messages,
+// does not see the key codes.
+#pragma once
+
+#include "frame/editline/editline.h"
+#include "frame/editline/keycodes.h"
+
+// Overwrite mode (the insert key flips it; a return to ready clears it).
+bool EditOverwrite();
+void EditOverwriteSet(bool on);
+
+// Applies one key to the record: 0 when it was used, kKeyRefused when it
+// was refused, or the key itself (or Escape, when a first entry lost its
+// last character) when the caller must act on it.
+EditKey EditApplyKey(EditRecord& r, EditKey key);
+EditKey EditInsertChar(EditRecord& r, EditKey code);
+EditKey EditDeleteChar(EditRecord& r, EditKey key);
+EditKey EditCommandKey(EditRecord& r, EditKey key);
+// Cursor moves of editing mode; false when the key is no move.
+bool EditMoveKey(EditRecord& r, EditKey key);
+
+// One key code for the worksheet window's edit line (what EditLineKeyDown
+// and EditLineChar call).
+EditLineAnswer EditLineKey(EditKey key);

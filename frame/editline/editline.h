@@ -1,0 +1,110 @@
+// The edit line: a line of typed text with its cursor, the editing keys
+// applied to it, and the cell entry that turns a finished text into a
+// label, a number or a formula. The text is in the internal character set;
+// length counts the terminator, so an empty text has length 1. The record
+// carries the few flag bits that decide what a key means: a first entry
+// hands its arrow keys on (they finish it), editing mode (F2) moves the
+// cursor with them instead.
+#pragma once
+
+#include <cstdint>
+
+#include "base/addr.h"
+#include "core/errcode.h"
+#include "platform/types.h"
+
+constexpr uint16_t kEditCapacityCell = 513;
+constexpr int kEditBufferSize = 514;
+
+// Flag bits of an edit record.
+constexpr uint16_t kEditActive = 0x0001;
+constexpr uint16_t kEditPrefilled = 0x0002;   // the first typed character replaces the text
+constexpr uint16_t kEditModeEditing = 0x0004;
+constexpr uint16_t kEditCellEntry = 0x0008;
+
+// Mode indicators the entry asks the display for.
+constexpr uint16_t kIndicatorReady = 1;
+constexpr uint16_t kIndicatorLabel = 2;
+constexpr uint16_t kIndicatorValue = 4;
+constexpr uint16_t kIndicatorEdit = 6;
+
+struct EditRecord {
+    uint16_t flags = 0;
+    uint16_t capacity = kEditCapacityCell;
+    uint16_t length = 1;
+    uint16_t cursor = 0;
+    int16_t previousCursor = -1;
+    uint16_t changed = 0;
+    char text[kEditBufferSize] = {};
+};
+
+// Empties the record and gives it a capacity (at most kEditBufferSize).
+void EditRecordReset(EditRecord& r, uint16_t capacity, uint16_t flags);
+// Replaces the text; the cursor goes to the end. False when it does not fit.
+bool EditTextSet(EditRecord& r, const char* text);
+
+// ---- Cell entry ---------------------------------------------------------------
+
+// What the edit line needs of the worksheet, installed by the program at
+// start-up. The parse slot leaves its value pending (used length > 0) until
+// parsedStore or parsedDrop takes it.
+struct EditLineServices {
+    CellAddr (*pointerCell)();
+    ErrCode (*cellProtected)(CellAddr a);            // 0 or the protection error
+    uint8_t (*cellFormat)(CellAddr a);               // resolved format code, 0..0x7F
+    uint8_t (*sheetDefaultFormat)(CellAddr a);       // of the cell's sheet, 0..0x7F
+    bool (*startsValue)(char c);
+    bool (*specialWord)(const char* text);
+    // Bytes of text read as a number, date or time (0: none); the recognised
+    // format and currency. context is kAddrNone unless the cell is offered.
+    int (*parseValue)(const char* text, int length, CellAddr context, uint32_t* format, int* currency);
+    void (*parsedDrop)();
+    ErrCode (*parsedStore)(CellAddr a);
+    ErrCode (*formatApply)(CellAddr a, uint32_t format, int currency);
+    // 0 stored, -1 not a formula (*errorPos: where the compiler stopped), or an ErrCode.
+    int (*formulaStore)(CellAddr a, const char* text, int* errorPos);
+    ErrCode (*labelStore)(CellAddr a, const char* text, char prefix);
+    char (*labelPrefix)(CellAddr a);                 // from the alignment or the sheet
+    // The entry text of a cell: its length, 0 for a blank cell, -1 when the
+    // text cannot be given.
+    int (*cellText)(CellAddr a, char* buffer, int size);
+    // A number cell's value in scientific form: its length, -1 when none.
+    int (*numberScientific)(CellAddr a, char* buffer, int size);
+};
+void EditLineServicesSet(const EditLineServices& services);
+const EditLineServices& EditLineServicesGet();
+
+// Classifies and stores a text: 0 when handled (the outcome is in the
+// entry error), -1 when it looked like a formula and did not compile
+// (nothing stored; the entry error position says where it stopped) or no
+// worksheet is installed.
+int EntryStore(CellAddr a, const char* text);
+ErrCode EntryErrorTake();
+ErrCode EntryError();
+int EntryErrorPosition();
+// The entry text of a cell for editing: a number whose General text would
+// be asterisks comes in scientific form so that storing it again keeps it.
+// False when the cell's text cannot be given (the buffer is then empty).
+bool CellEntryTextForEdit(CellAddr a, char* buffer, int size);
+
+// ---- The edit line of the worksheet window -------------------------------------
+
+enum class EditLineAnswer {
+    NotMine,   // no entry runs and the key starts none
+    Used,      // the entry took the key (its text may have changed)
+    HandOn,    // the entry finished; the key goes on (it moves the pointer)
+};
+
+// A key-down and a typed character of the worksheet window.
+EditLineAnswer EditLineKeyDown(UINT virtualKey, bool ctrl, bool shift);
+EditLineAnswer EditLineChar(uint8_t ch);
+
+bool EditLineActive();
+const EditRecord& EditLineRecord();
+uint16_t EditLineIndicator();
+// The error of the entry as the panel shows it: 0 none, -1 a formula the
+// compiler refused (the text stays, the cursor where it stopped), or the
+// ErrCode of the last store.
+int EditLineErrorShown();
+// Ends any entry without storing it.
+void EditLineReset();

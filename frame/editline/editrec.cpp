@@ -1,0 +1,199 @@
+// Editing keys on an edit record. Every change sets the changed flag, which
+// the one who shows the text clears.
+#include <cstring>
+
+#include "core/text/tmbcs.h"
+#include "frame/editline/editkeys.h"
+
+namespace {
+
+bool g_overwrite = false;
+
+int CodeBytes(EditKey code) { return TmbcsCodeLen(code); }
+
+void Changed(EditRecord& r) { r.changed = 1; }
+
+}  // namespace
+
+void EditRecordReset(EditRecord& r, uint16_t capacity, uint16_t flags) {
+    r = EditRecord{};
+    r.capacity = capacity > kEditBufferSize ? kEditBufferSize : capacity;
+    r.flags = flags;
+    Changed(r);
+}
+
+bool EditTextSet(EditRecord& r, const char* text) {
+    size_t n = std::strlen(text);
+    if (n + 1 > r.capacity) return false;
+    std::memcpy(r.text, text, n + 1);
+    r.length = static_cast<uint16_t>(n + 1);
+    r.cursor = static_cast<uint16_t>(n);
+    Changed(r);
+    return true;
+}
+
+bool EditOverwrite() { return g_overwrite; }
+void EditOverwriteSet(bool on) { g_overwrite = on; }
+
+EditKey EditInsertChar(EditRecord& r, EditKey code) {
+    if (r.flags & kEditPrefilled) {
+        r.text[0] = '\0';
+        r.length = 1;
+        r.cursor = 0;
+        r.flags &= static_cast<uint16_t>(~kEditPrefilled);
+    }
+    int add = CodeBytes(code);
+    char* at = r.text + r.cursor;
+    int replaced = g_overwrite ? TmbcsCharLenAt(at) : 0;
+    if (r.length - replaced + add > r.capacity) return kKeyRefused;
+    if (replaced > 0) {
+        std::memmove(at, at + replaced, static_cast<size_t>(r.length - r.cursor - replaced));
+        r.length = static_cast<uint16_t>(r.length - replaced);
+    }
+    TmbcsInsertChar(at, code);
+    r.length = static_cast<uint16_t>(r.length + add);
+    r.cursor = static_cast<uint16_t>(r.cursor + add);
+    r.previousCursor = static_cast<int16_t>(r.cursor);
+    Changed(r);
+    return 0;
+}
+
+EditKey EditDeleteChar(EditRecord& r, EditKey key) {
+    if (key == kKeyDelete) {
+        if (r.cursor + 1 >= r.length) return kKeyRefused;
+    } else {
+        if (r.cursor == 0) return kKeyRefused;
+        const char* p = r.text + r.cursor;
+        TmbcsPrevChar(p, r.text);
+        r.cursor = static_cast<uint16_t>(p - r.text);
+    }
+    r.length = static_cast<uint16_t>(r.length + TmbcsDeleteChar(r.text + r.cursor));
+    Changed(r);
+    // Deleting the only character of a first entry ends it.
+    if (r.length == 1 && !(r.flags & kEditModeEditing)) return kKeyEscape;
+    return 0;
+}
+
+bool EditMoveKey(EditRecord& r, EditKey key) {
+    r.previousCursor = -1;
+    int end = r.length - 1;
+    auto step = [&](int direction, int count) {
+        if ((direction < 0 && r.cursor == 0) || (direction > 0 && r.cursor >= end)) {
+            return;   // already at that end: used, nothing moves
+        }
+        for (int i = 0; i < count; ++i) {
+            if (direction < 0) {
+                if (r.cursor == 0) break;
+                const char* p = r.text + r.cursor;
+                TmbcsPrevChar(p, r.text);
+                r.cursor = static_cast<uint16_t>(p - r.text);
+            } else {
+                if (r.cursor >= end) break;
+                r.cursor = static_cast<uint16_t>(r.cursor + TmbcsCharLenAt(r.text + r.cursor));
+            }
+        }
+    };
+    switch (key) {
+        case kKeyHome:
+        case 0x1869:
+            r.cursor = 0;
+            break;
+        case kKeyEnd:
+        case 0x186A:
+            r.cursor = static_cast<uint16_t>(end);
+            break;
+        case kKeyLeft:
+        case 0x186F:
+            step(-1, 1);
+            break;
+        case kKeyRight:
+        case 0x1870:
+            step(1, 1);
+            break;
+        case kKeyFiveLeft:
+        case 0x187D:
+            step(-1, 5);
+            break;
+        case kKeyFiveRight:
+        case 0x187E:
+            step(1, 5);
+            break;
+        default:
+            // Up and down need the panel's line layout; a one-line edit
+            // line has none.
+            return false;
+    }
+    Changed(r);
+    return true;
+}
+
+EditKey EditCommandKey(EditRecord& r, EditKey key) {
+    // The wide movements of the cell pointer are five-character moves in
+    // the text.
+    if (key == kKeyCtrlLeft || key == kKeyShiftCtrlLeft || key == kKeyShiftTab) key = kKeyFiveLeft;
+    if (key == kKeyCtrlRight || key == kKeyShiftCtrlRight || key == kKeyTab) key = kKeyFiveRight;
+    bool cell = (r.flags & kEditCellEntry) != 0;
+    switch (key) {
+        case kKeyHome:
+        case kKeyEnd:
+        case kKeyUp:
+        case kKeyDown:
+        case kKeyLeft:
+        case kKeyRight:
+        case kKeyPageUp:
+        case kKeyPageDown:
+        case kKeyFiveLeft:
+        case kKeyFiveRight:
+        case 0x1869:
+        case 0x186A:
+        case 0x186B:
+        case 0x186C:
+        case 0x186F:
+        case 0x1870:
+        case 0x1871:
+        case 0x1872:
+        case 0x187D:
+        case 0x187E:
+            r.flags &= static_cast<uint16_t>(~kEditPrefilled);
+            if ((r.flags & kEditModeEditing) && EditMoveKey(r, key)) return 0;
+            return cell ? key : kKeyRefused;
+        case kKeyCtrlHome:
+        case kKeyWindow:
+        case kKeyCtrlPageUp:
+        case kKeyCtrlPageDown:
+        case kKeyCtrlEnd:
+        case 0x1877:
+        case 0x1879:
+        case 0x187A:
+            r.flags &= static_cast<uint16_t>(~kEditPrefilled);
+            return cell ? key : kKeyRefused;
+        case kKeyBreak:
+        case kKeyEnter:
+            return key;
+        case kKeyInsert:
+            g_overwrite = !g_overwrite;
+            return 0;
+        case kKeyEdit:
+            return key;
+        case kKeyEntryEnd:
+            r.text[0] = '\0';
+            r.length = 1;
+            r.cursor = 0;
+            Changed(r);
+            return 0;
+        case kKeyEscape:
+            if ((r.flags & kEditPrefilled)) return key;
+            // Editing mode clears a text first; an empty one leaves.
+            if ((r.flags & kEditModeEditing) && r.length > 1) return EditCommandKey(r, kKeyEntryEnd);
+            return key;
+        default:
+            return kKeyRefused;
+    }
+}
+
+EditKey EditApplyKey(EditRecord& r, EditKey key) {
+    if (!(r.flags & kEditActive)) return key;
+    if (EditKeyIsCharacter(key)) return EditInsertChar(r, key);
+    if (key == kKeyDelete || key == kKeyBackspace) return EditDeleteChar(r, key);
+    return EditCommandKey(r, key);
+}

@@ -1,0 +1,140 @@
+// The edit line of the worksheet window: a typed character starts a cell
+// entry at the cell pointer, F2 edits the current cell, Enter stores, an
+// arrow key stores and goes on to move the pointer, Escape cancels. A text
+// the compiler refuses stays, in editing mode, with the cursor where the
+// compiler stopped.
+#include <cstring>
+
+#include "frame/editline/editkeys.h"
+
+namespace {
+
+EditRecord g_line;
+uint16_t g_indicator = kIndicatorReady;
+int g_shownError = 0;
+
+bool IsLabelPrefixChar(char c) { return c == '\'' || c == '"' || c == '^' || c == '\\' || c == '|'; }
+
+// Label entry or value entry, by the first character.
+uint16_t IndicatorFor(const char* text) {
+    const EditLineServices& s = EditLineServicesGet();
+    char c = text[0];
+    bool value = !IsLabelPrefixChar(c) &&
+                 (s.startsValue ? s.startsValue(c) : (c >= '0' && c <= '9') || (c && std::strchr(".+-=@#(", c)));
+    return value ? kIndicatorValue : kIndicatorLabel;
+}
+
+void End() {
+    g_line.flags = 0;
+    g_line.text[0] = '\0';
+    g_line.length = 1;
+    g_line.cursor = 0;
+    g_line.changed = 1;
+    g_indicator = kIndicatorReady;
+    EditOverwriteSet(false);
+}
+
+CellAddr Pointer() {
+    const EditLineServices& s = EditLineServicesGet();
+    return s.pointerCell ? s.pointerCell() : kAddrNone;
+}
+
+// Stores the text at the cell pointer. True when the entry is over; false
+// when the text stays for correction.
+bool Accept() {
+    int r = EntryStore(Pointer(), g_line.text);
+    if (r == -1) {
+        g_shownError = -1;
+        int at = EntryErrorPosition();
+        g_line.cursor = static_cast<uint16_t>(at < 0 || at >= g_line.length ? g_line.length - 1 : at);
+        g_line.flags |= kEditModeEditing;
+        g_line.changed = 1;
+        g_indicator = kIndicatorEdit;
+        return false;
+    }
+    g_shownError = EntryErrorTake();
+    End();
+    return true;
+}
+
+void Begin(uint16_t flags) {
+    EditRecordReset(g_line, kEditCapacityCell, static_cast<uint16_t>(kEditActive | kEditCellEntry | flags));
+    g_shownError = 0;
+}
+
+}  // namespace
+
+EditLineAnswer EditLineKey(EditKey key) {
+    if (key == 0) return EditLineActive() ? EditLineAnswer::Used : EditLineAnswer::NotMine;
+    if (!EditLineActive()) {
+        if (EditKeyIsCharacter(key)) {
+            Begin(0);
+            EditApplyKey(g_line, key);
+            g_indicator = IndicatorFor(g_line.text);
+            return EditLineAnswer::Used;
+        }
+        if (key == kKeyEdit) {
+            char text[kEditBufferSize];
+            if (!CellEntryTextForEdit(Pointer(), text, static_cast<int>(sizeof text))) return EditLineAnswer::Used;
+            Begin(kEditModeEditing);
+            EditTextSet(g_line, text);
+            g_indicator = kIndicatorEdit;
+            return EditLineAnswer::Used;
+        }
+        return EditLineAnswer::NotMine;
+    }
+    EditKey r = EditApplyKey(g_line, key);
+    if (r == 0 || r == kKeyRefused) {
+        if (r == 0 && g_line.text[0] != '\0' && g_indicator != kIndicatorEdit) g_indicator = IndicatorFor(g_line.text);
+        return EditLineAnswer::Used;
+    }
+    switch (r) {
+        case kKeyEscape:
+            g_shownError = 0;
+            End();
+            return EditLineAnswer::Used;
+        case kKeyEdit:
+            // F2 switches editing mode off and on.
+            if (g_line.flags & kEditModeEditing) {
+                if (g_line.text[0] == '\0') {
+                    End();
+                    return EditLineAnswer::Used;
+                }
+                g_line.flags &= static_cast<uint16_t>(~kEditModeEditing);
+                g_indicator = IndicatorFor(g_line.text);
+            } else {
+                g_line.flags |= kEditModeEditing;
+                g_indicator = kIndicatorEdit;
+            }
+            g_line.changed = 1;
+            return EditLineAnswer::Used;
+        case kKeyEnter:
+            Accept();
+            return EditLineAnswer::Used;
+        default:
+            // A key the entry does not use finishes it and goes on.
+            return Accept() ? EditLineAnswer::HandOn : EditLineAnswer::Used;
+    }
+}
+
+EditLineAnswer EditLineKeyDown(UINT virtualKey, bool ctrl, bool shift) {
+    EditKey key = EditKeyFromVirtual(virtualKey, ctrl, shift);
+    if (key == 0) return EditLineAnswer::NotMine;
+    return EditLineKey(key);
+}
+
+EditLineAnswer EditLineChar(uint8_t ch) {
+    EditKey key = EditKeyFromChar(ch);
+    if (key == 0) return EditLineAnswer::NotMine;
+    return EditLineKey(key);
+}
+
+bool EditLineActive() { return (g_line.flags & kEditActive) != 0; }
+const EditRecord& EditLineRecord() { return g_line; }
+uint16_t EditLineIndicator() { return g_indicator; }
+int EditLineErrorShown() { return g_shownError; }
+
+void EditLineReset() {
+    End();
+    g_shownError = 0;
+}
