@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "frame/keys/translate.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
@@ -26,9 +27,12 @@ int CharDisplayStart() {
 void CharDisplayStop() { g_charDisplay = false; }
 bool CharDisplayRunning() { return g_charDisplay; }
 
+// The keyboard's character table is built from the attached country
+// driver, so the caller's keyboard data is not needed.
 ErrCode KeyTranslateStart(const void*, uint16_t, KeyWakeRoutine wake) {
     g_keys = true;
     g_wake = wake;
+    KeyboardInit(KeyCountryCharTable(), 0, wake);
     return kErrOk;
 }
 
