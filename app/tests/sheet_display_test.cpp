@@ -21,7 +21,7 @@
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
-#include "testsupport/full_start.h"
+#include "testsupport/sheet_fixture.h"
 
 namespace {
 
@@ -40,44 +40,17 @@ LRESULT RecordingAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallWindowProc(g_areaProc, hwnd, msg, wParam, lParam);
 }
 
-class SheetDisplayTest : public ::testing::Test {
+class SheetDisplayTest : public testsupport::SheetWindowTest {
 protected:
     void SetUp() override {
-        if (!testsupport::HaveProgramFiles()) {
-            GTEST_SKIP() << "the resource or container library is not built";
-        }
-        testsupport::FullStartPrepare([](int) {}, [] { AppLoopExit = 1; });
-        ViewWindowsReset();
-        ASSERT_EQ(testsupport::FullStart(), 0);
-        Settle();
-        record_ = WindowCurrent();
-        ASSERT_NE(record_, nullptr) << "no worksheet window after the start";
-        ASSERT_NE(record_->children, nullptr);
-        area_ = record_->children->area;
+        SheetWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(IsWindowVisible(area_));
-    }
-    void TearDown() override {
-        ViewWindowsReset();
-        testsupport::FullStartEnd();
     }
 
     // Types into a cell as a user enters it.
     void Enter(int column, int row, const char* text) {
         ASSERT_EQ(CellEnterTyped(AddrMake(column, row, 0), text), 0) << text;
-    }
-    // The program's own idle work: tasks, the screen update, paints.
-    // The program's main loop until it has nothing left to do (the wait
-    // routine installed at the start ends it there).
-    void Settle() {
-        AppLoopExit = 0;
-        AppMainLoop();
-    }
-    PaneLayout Layout() {
-        PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(record_, 0, &g));
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
-        return l;
     }
     // A cell's rectangle on the screen.
     RECT Cell(int column, int row) {
@@ -85,26 +58,11 @@ protected:
         EXPECT_TRUE(PaneCellRect(Layout(), column, row, &r)) << column << "," << row;
         return ToScreen(r);
     }
-    RECT ToScreen(RECT r) {
-        POINT o{0, 0};
-        ClientToScreen(area_, &o);
-        return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
-    }
-    static bool IsDark(uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60; }
-    static int Dark(RECT r) {
-        int n = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) n += IsDark(HeadlessPixel(x, y));
-        return n;
-    }
     static RECT Inside(RECT r) { return RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}; }
     static std::string PngPath(const char* name) {
         const char* home = std::getenv("CALCORA_HOME");
         return std::string(home ? home : "/tmp") + "/../" + name;
     }
-
-    SheetWindowRecord* record_ = nullptr;
-    HWND area_ = 0;
 };
 
 TEST_F(SheetDisplayTest, NumbersLabelsFormulasAndThePointerAsAUserSeesThem) {

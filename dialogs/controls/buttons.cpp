@@ -7,6 +7,7 @@
 #include "core/app/errors.h"
 #include "core/memory/pool.h"
 #include "dialogs/controls/controls.h"
+#include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/logic/logic.h"
 #include "dialogs/runtime/runtime.h"
@@ -17,9 +18,10 @@
 
 namespace {
 
-WNDPROC g_baseProc = nullptr;
-uint16_t g_extra = 0;
-int g_registered = 0;
+LRESULT GimbuttonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// One class serves every kind of button; each class procedure's start and
+// end counts.
+CtlWindowClass g_class{"Gimbutton", "button", 4, GimbuttonWndProc, true};
 bool g_pressed = false;
 WNDPROC g_groupSaved = nullptr;
 
@@ -42,12 +44,12 @@ HWND Bind(DlgFar o) {
         return 0;
     }
     DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-    SetWindowLong(w, g_extra, static_cast<LONG>(o));
+    SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
     return w;
 }
 
 LRESULT GimbuttonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DlgFar o = static_cast<DlgFar>(GetWindowLong(window, g_extra));
+    DlgFar o = CtlObjectOf(g_class, window);
     switch (message) {
         case kDlgMsgButtonObject:
             return static_cast<LRESULT>(o);
@@ -55,16 +57,16 @@ LRESULT GimbuttonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             if (o != 0) {
                 DlgSend(o, window, kDlgMsgNotify, 0, kDlgNotifyActivated, 0);
             }
-            return CallWindowProc(g_baseProc, window, message, wParam, lParam);
+            return CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
         case WM_LBUTTONDOWN:
             g_pressed = true;
-            return CallWindowProc(g_baseProc, window, message, wParam, lParam);
+            return CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
         case WM_LBUTTONUP: {
             if (!g_pressed) {
                 return 0;
             }
             g_pressed = false;
-            LRESULT r = CallWindowProc(g_baseProc, window, message, wParam, lParam);
+            LRESULT r = CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
             RECT rc{};
             GetClientRect(window, &rc);
             int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
@@ -74,30 +76,11 @@ LRESULT GimbuttonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return r;
         }
         default: {
-            LRESULT result = 0;
-            DlgCallWndProc(o, g_baseProc, window, message, wParam, lParam, 0, &result);
-            return result;
+            return CtlCallBase(g_class, o, window, message, wParam, lParam);
         }
     }
 }
 
-int16_t Register(uint16_t instance) {
-    if (g_registered++ == 0) {
-        g_baseProc = WndClassDerive("Gimbutton", "button", static_cast<HINSTANCE>(instance), 4, &g_extra,
-                                    GimbuttonWndProc, 0);
-        if (g_baseProc == nullptr) {
-            g_registered = 0;
-            ErrSetCurrent(9469, nullptr);
-            return kDlgErrAlreadySet;
-        }
-    }
-    return 0;
-}
-void Unregister(uint16_t instance) {
-    if (g_registered > 0 && --g_registered == 0) {
-        UnregisterClass("Gimbutton", static_cast<HINSTANCE>(instance));
-    }
-}
 
 int16_t CheckButtonSet(DlgFar o, uint16_t value) {
     Fire(o, value != 0 ? 4 : 5);
@@ -177,7 +160,7 @@ void GroupBoxPaint(HWND window) {
     HDC dc = BeginPaint(window, &ps);
     RECT c{};
     GetClientRect(window, &c);
-    DlgFar o = static_cast<DlgFar>(GetWindowLong(window, g_extra));
+    DlgFar o = CtlObjectOf(g_class, window);
     uint8_t* label = static_cast<uint8_t*>(FarPtr(DlgAt(o, DlgRd16(o, kObjPicture))));
     int16_t ll = 7, lr = 7, lb = 0;
     if (label != nullptr) {
@@ -217,7 +200,7 @@ void GroupBoxPaint(HWND window) {
 }
 
 LRESULT GroupBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DlgFar o = static_cast<DlgFar>(GetWindowLong(window, g_extra));
+    DlgFar o = CtlObjectOf(g_class, window);
     switch (message) {
         case WM_SETFOCUS:
             if (o != 0) {
@@ -274,12 +257,10 @@ void GroupBoxMeasureLabel(HWND window, DlgFar o) {
 }  // namespace
 
 int16_t PushButtonProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
+    }
     switch (message) {
-        case kDlgMsgClassInit:
-            return Register(w2);
-        case kDlgMsgClassEnd:
-            Unregister(w2);
-            return 0;
         case kDlgMsgBind:
             if (Bind(o) == 0) {
                 return kCtlNoObject;
@@ -331,12 +312,10 @@ int16_t PushButtonProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uin
 }
 
 int16_t CheckButtonProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
+    }
     switch (message) {
-        case kDlgMsgClassInit:
-            return Register(w2);
-        case kDlgMsgClassEnd:
-            Unregister(w2);
-            return 0;
         case kDlgMsgGetValue:
             return static_cast<int16_t>(DlgRd32(o, kObjValue));
         case kDlgMsgSetValue:
@@ -397,12 +376,10 @@ int16_t CheckButtonProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, ui
 }
 
 int16_t CheckClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
+    }
     switch (message) {
-        case kDlgMsgClassInit:
-            return Register(w2);
-        case kDlgMsgClassEnd:
-            Unregister(w2);
-            return 0;
         case kDlgMsgCreated: {
             void* b = MemAllocBlock(10);
             if (b == nullptr) {
@@ -486,12 +463,10 @@ int16_t CheckClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uin
 }
 
 int16_t GroupBoxProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
+    }
     switch (message) {
-        case kDlgMsgClassInit:
-            return Register(w2);
-        case kDlgMsgClassEnd:
-            Unregister(w2);
-            return 0;
         case kDlgMsgBind: {
             HWND w = Bind(o);
             if (w != 0) {

@@ -5,6 +5,7 @@
 
 #include "core/app/errors.h"
 #include "dialogs/controls/controls.h"
+#include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/logic/logic.h"
 #include "dialogs/startup/startup.h"
@@ -13,9 +14,8 @@
 
 namespace {
 
-WNDPROC g_baseProc = nullptr;
-uint16_t g_extra = 0;
-bool g_registered = false;
+LRESULT ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+CtlWindowClass g_class{"Ridirero", "combobox", 10, ComboWndProc};
 
 HWND ItemOf(DlgFar o) { return static_cast<HWND>(DlgRd16(o, kObjWindow)); }
 bool Editable(DlgFar o) { return (DlgRd16(o, kObjClassWord) & 0x3) == 2; }
@@ -76,7 +76,7 @@ void FillWindow(DlgFar o, DlgListRecord* r) {
 }
 
 LRESULT ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DlgFar o = static_cast<DlgFar>(GetWindowLong(window, g_extra));
+    DlgFar o = CtlObjectOf(g_class, window);
     switch (message) {
         case kDlgMsgButtonObject:
             return static_cast<LRESULT>(o);
@@ -86,11 +86,11 @@ LRESULT ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (o != 0) {
                 DlgSend(o, window, kDlgMsgNotify, 0, kDlgNotifyActivated, 0);
             }
-            return CallWindowProc(g_baseProc, window, message, wParam, lParam);
+            return CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
         case WM_COMMAND:
             if (HIWORD(lParam) == CBN_SELCHANGE && o != 0) {
                 DlgListRecord* r = ListRecordOf(o);
-                int16_t i = static_cast<int16_t>(CallWindowProc(g_baseProc, window, CB_GETCURSEL, 0, 0));
+                int16_t i = static_cast<int16_t>(CallWindowProc(g_class.baseProc, window, CB_GETCURSEL, 0, 0));
                 if (r != nullptr && i != r->current) {
                     r->current = i;
                     DlgStateSet(o, kStateBit1);
@@ -103,32 +103,14 @@ LRESULT ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    LRESULT result = 0;
-    DlgCallWndProc(o, g_baseProc, window, message, wParam, lParam, 0, &result);
-    return result;
+    return CtlCallBase(g_class, o, window, message, wParam, lParam);
 }
 
 }  // namespace
 
 int16_t ComboClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
-    if (message == kDlgMsgClassInit) {
-        if (!g_registered) {
-            g_baseProc = WndClassDerive("Ridirero", "combobox", static_cast<HINSTANCE>(w2), 10, &g_extra,
-                                        ComboWndProc, 0);
-            if (g_baseProc == nullptr) {
-                ErrSetCurrent(9469, nullptr);
-                return kDlgErrAlreadySet;
-            }
-            g_registered = true;
-        }
-        return 0;
-    }
-    if (message == kDlgMsgClassEnd) {
-        if (g_registered) {
-            UnregisterClass("Ridirero", static_cast<HINSTANCE>(w2));
-            g_registered = false;
-        }
-        return 0;
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
     }
     if (message == CB_LIMITTEXT) {
         return 0;
@@ -165,7 +147,7 @@ int16_t ComboClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uin
                 return kCtlNoObject;
             }
             DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-            SetWindowLong(w, g_extra, static_cast<LONG>(o));
+            SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
             if (r != nullptr) {
                 FillWindow(o, r);
             }

@@ -15,6 +15,7 @@
 #include "core/memory/pool.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/controls/controls.h"
+#include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/hooks.h"
 #include "dialogs/logic/logic.h"
@@ -27,9 +28,8 @@ namespace {
 
 constexpr uint16_t kSharedSize = 512;
 char g_shared[kSharedSize];
-WNDPROC g_baseProc = nullptr;
-uint16_t g_extra = 0;
-bool g_registered = false;
+LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+CtlWindowClass g_class{"Davirid", "edit", 4, EditWndProc};
 
 enum : uint32_t {
     kKeyHome = 0x1801, kKeyShiftHome = 0x1869, kKeyCtrlHome = 0x1802, kKeyEnd = 0x1803, kKeyShiftEnd = 0x186A,
@@ -457,23 +457,21 @@ int16_t ControlKey(DlgFar o, DlgEditRecord* r, uint16_t w2, uint32_t key) {
 }
 
 LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DlgFar o = static_cast<DlgFar>(GetWindowLong(window, g_extra));
+    DlgFar o = CtlObjectOf(g_class, window);
     switch (message) {
         case WM_GETDLGCODE:
             return 0x8F;
         case kDlgMsgButtonObject:
             return static_cast<LRESULT>(o);
         case WM_SETFOCUS: {
-            LRESULT r = CallWindowProc(g_baseProc, window, message, wParam, lParam);
+            LRESULT r = CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
             if (o != 0) {
                 DlgSend(o, window, kDlgMsgNotify, 0, kDlgNotifyActivated, 0);
             }
             return r;
         }
         default: {
-            LRESULT result = 0;
-            DlgCallWndProc(o, g_baseProc, window, message, wParam, lParam, 0, &result);
-            return result;
+            return CtlCallBase(g_class, o, window, message, wParam, lParam);
         }
     }
 }
@@ -654,23 +652,8 @@ bool EditSpinValue(int32_t value, int32_t step, int32_t minimum, int32_t maximum
 }
 
 int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
-    if (message == kDlgMsgClassInit) {
-        if (!g_registered) {
-            g_baseProc = WndClassDerive("Davirid", "edit", static_cast<HINSTANCE>(w2), 4, &g_extra, EditWndProc, 0);
-            if (g_baseProc == nullptr) {
-                ErrSetCurrent(9469, nullptr);
-                return kDlgErrAlreadySet;
-            }
-            g_registered = true;
-        }
-        return 0;
-    }
-    if (message == kDlgMsgClassEnd) {
-        if (g_registered) {
-            UnregisterClass("Davirid", static_cast<HINSTANCE>(w2));
-            g_registered = false;
-        }
-        return 0;
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
     }
     if (message == kDlgMsgCreated) {
         int16_t e = Create(o);
@@ -761,7 +744,7 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
                 return kCtlNoObject;
             }
             DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-            SetWindowLong(w, g_extra, static_cast<LONG>(o));
+            SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
             SendMessage(w, EM_LIMITTEXT, r->limit, 0);
             RefreshWindow(o, r);
             return DlgObjectDefault(o, window, message, w1, w2, l);

@@ -7,6 +7,7 @@
 #include "core/app/errors.h"
 #include "core/memory/pool.h"
 #include "dialogs/controls/controls.h"
+#include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/logic/logic.h"
 #include "dialogs/runtime/runtime.h"
@@ -17,9 +18,8 @@
 namespace {
 
 constexpr uint16_t kWorkSize = 514;
-WNDPROC g_baseProc = nullptr;
-uint16_t g_extra = 0;
-bool g_registered = false;
+LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+CtlWindowClass g_class{"Gimlistbox", "listbox", 4, ListWndProc};
 
 HWND ItemOf(DlgFar o) { return static_cast<HWND>(DlgRd16(o, kObjWindow)); }
 bool SettingUp(DlgFar o) {
@@ -93,22 +93,22 @@ void FillWindow(DlgFar o, DlgListRecord* r) {
 }
 
 LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DlgFar o = static_cast<DlgFar>(GetWindowLong(window, g_extra));
+    DlgFar o = CtlObjectOf(g_class, window);
     switch (message) {
         case kDlgMsgButtonObject:
             return static_cast<LRESULT>(o);
         case WM_SETFOCUS: {
-            LRESULT r = CallWindowProc(g_baseProc, window, message, wParam, lParam);
+            LRESULT r = CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
             if (o != 0) {
                 DlgSend(o, window, kDlgMsgNotify, 0, kDlgNotifyActivated, 0);
             }
             return r;
         }
         case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: {
-            LRESULT res = CallWindowProc(g_baseProc, window, message, wParam, lParam);
+            LRESULT res = CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
             DlgListRecord* r = ListRecordOf(o);
             if (r != nullptr) {
-                int16_t i = static_cast<int16_t>(CallWindowProc(g_baseProc, window, LB_GETCURSEL, 0, 0));
+                int16_t i = static_cast<int16_t>(CallWindowProc(g_class.baseProc, window, LB_GETCURSEL, 0, 0));
                 if (SetCurrent(o, r, i) == 1 || message == WM_LBUTTONDBLCLK) {
                     r->mode |= 0x10;
                     if (DlgRd8(o, kObjTriggerCount) != 0) {
@@ -119,9 +119,7 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return res;
         }
         default: {
-            LRESULT result = 0;
-            DlgCallWndProc(o, g_baseProc, window, message, wParam, lParam, 0, &result);
-            return result;
+            return CtlCallBase(g_class, o, window, message, wParam, lParam);
         }
     }
 }
@@ -265,7 +263,7 @@ int32_t ModelMessage(DlgFar o, DlgListRecord* r, uint16_t message, uint16_t w2, 
             return 0;
         default:
             if (HWND w = ItemOf(o); w != 0 && !SettingUp(o)) {
-                return static_cast<int32_t>(CallWindowProc(g_baseProc, w, message, w2, static_cast<LPARAM>(l)));
+                return static_cast<int32_t>(CallWindowProc(g_class.baseProc, w, message, w2, static_cast<LPARAM>(l)));
             }
             return 0;
     }
@@ -279,24 +277,8 @@ DlgListRecord* ListRecordOf(DlgFar object) {
 }
 
 int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
-    if (message == kDlgMsgClassInit) {
-        if (!g_registered) {
-            g_baseProc = WndClassDerive("Gimlistbox", "listbox", static_cast<HINSTANCE>(w2), 4, &g_extra,
-                                        ListWndProc, 0);
-            if (g_baseProc == nullptr) {
-                ErrSetCurrent(9469, nullptr);
-                return kDlgErrAlreadySet;
-            }
-            g_registered = true;
-        }
-        return 0;
-    }
-    if (message == kDlgMsgClassEnd) {
-        if (g_registered) {
-            UnregisterClass("Gimlistbox", static_cast<HINSTANCE>(w2));
-            g_registered = false;
-        }
-        return 0;
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
     }
     if (message == kDlgMsgCreated) {
         auto* r = static_cast<DlgListRecord*>(MemAllocBlock(sizeof(DlgListRecord)));
@@ -352,7 +334,7 @@ int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
                 return kCtlNoObject;
             }
             DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-            SetWindowLong(w, g_extra, static_cast<LONG>(o));
+            SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
             RECT rc{};
             GetClientRect(w, &rc);
             int line = static_cast<int>(SendMessage(w, LB_GETITEMHEIGHT, 0, 0));

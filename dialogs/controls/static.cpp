@@ -9,6 +9,7 @@
 #include "core/memory/pool.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/controls/controls.h"
+#include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
@@ -18,9 +19,8 @@
 
 namespace {
 
-WNDPROC g_baseProc = nullptr;
-uint16_t g_extra = 0;
-bool g_registered = false;
+LRESULT StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+CtlWindowClass g_class{"Viroduvir", "static", 8, StaticWndProc, false, "ZovWysbygi"};
 
 // State record of the font sample.
 struct FontSample {
@@ -41,7 +41,7 @@ DlgFar Partner(DlgFar o, uint16_t i) {
     uint16_t at = DlgRd16(o, kObjPartners);
     return at == 0 ? 0 : DlgAt(o, DlgRd16(DlgAt(o, at), static_cast<uint16_t>(2 * i)));
 }
-void* StateOf(HWND w) { return FarPtr(static_cast<uint32_t>(GetWindowLong(w, g_extra + 4))); }
+void* StateOf(HWND w) { return FarPtr(static_cast<uint32_t>(GetWindowLong(w, g_class.extra + 4))); }
 
 // Bounded copy of a face name into the sample's 33-byte field.
 void FaceSet(FontSample* s, const char* face) {
@@ -147,7 +147,7 @@ void PaintGrayed(HWND w, HDC dc) {
 }
 
 LRESULT StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DlgFar o = static_cast<DlgFar>(GetWindowLong(window, g_extra));
+    DlgFar o = CtlObjectOf(g_class, window);
     switch (message) {
         case kDlgMsgButtonObject:
             return static_cast<LRESULT>(o);
@@ -163,7 +163,7 @@ LRESULT StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             if (void* s = StateOf(window)) {
                 MemFreeBlock(s);
-                SetWindowLong(window, g_extra + 4, 0);
+                SetWindowLong(window, g_class.extra + 4, 0);
             }
             break;
         case WM_PAINT: {
@@ -188,9 +188,7 @@ LRESULT StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    LRESULT result = 0;
-    DlgCallWndProc(o, g_baseProc, window, message, wParam, lParam, 0, &result);
-    return result;
+    return CtlCallBase(g_class, o, window, message, wParam, lParam);
 }
 
 // Replaces the text by a copy; on a failed copy the old text stays.
@@ -219,27 +217,10 @@ int16_t SetText(DlgFar o, const char* text) {
 }  // namespace
 
 int16_t StaticClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
+    if (int16_t r = 0; CtlClassMessage(g_class, message, w2, &r)) {
+        return r;
+    }
     switch (message) {
-        case kDlgMsgClassInit:
-            if (!g_registered) {
-                g_baseProc = WndClassDerive("Viroduvir", "static", static_cast<HINSTANCE>(w2), 8, &g_extra,
-                                            StaticWndProc, 0);
-                if (g_baseProc == nullptr ||
-                    WndClassDerive("ZovWysbygi", "static", static_cast<HINSTANCE>(w2), 8, nullptr, StaticWndProc, 0) ==
-                        nullptr) {
-                    ErrSetCurrent(9469, nullptr);
-                    return kDlgErrAlreadySet;
-                }
-                g_registered = true;
-            }
-            return 0;
-        case kDlgMsgClassEnd:
-            if (g_registered) {
-                UnregisterClass("Viroduvir", static_cast<HINSTANCE>(w2));
-                UnregisterClass("ZovWysbygi", static_cast<HINSTANCE>(w2));
-                g_registered = false;
-            }
-            return 0;
         case 12:
             return SetText(o, static_cast<const char*>(FarPtr(l)));
         case 13: case 2041: case 2086: {
@@ -288,11 +269,11 @@ int16_t StaticClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, ui
                 return kCtlNoObject;
             }
             DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-            SetWindowLong(w, g_extra, static_cast<LONG>(o));
+            SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
             if ((Kind(o) & 1) != 0 && (Kind(o) & ~1) == 2) {
                 void* s = MemAllocBlock(sizeof(FontSample));
                 if (s != nullptr) {
-                    SetWindowLong(w, g_extra + 4, static_cast<LONG>(MemFarOf(s)));
+                    SetWindowLong(w, g_class.extra + 4, static_cast<LONG>(MemFarOf(s)));
                 }
             }
             if (const char* t = TextOf(o)) {

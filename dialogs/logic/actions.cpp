@@ -61,10 +61,11 @@ DlgFar BreakTarget(DlgFar page) {
                         kKeyBreak);
 }
 
-int16_t Popped(uint16_t cls, DlgFar action, uint16_t exitCode) {
-    DlgFar object = 0;
+// Takes the object that called off the trigger stack and makes its module
+// the current kind's again.
+int16_t PopCaller(DlgFar* object) {
     HINSTANCE module = 0;
-    int16_t r = TriggerPop(&object, &module);
+    int16_t r = TriggerPop(object, &module);
     if (r != 0) {
         DlgReport(r);
         return r;
@@ -72,7 +73,15 @@ int16_t Popped(uint16_t cls, DlgFar action, uint16_t exitCode) {
     if (DlgWindowKind* k = CurrentKind()) {
         k->currentModule = module;
     }
-    r = DlgSend(object, CurrentWindow(), kDlgMsgReturned, 0, cls, action);
+    return 0;
+}
+
+int16_t Popped(uint16_t cls, DlgFar action, uint16_t exitCode) {
+    DlgFar object = 0;
+    if (int16_t r = PopCaller(&object); r != 0) {
+        return r;
+    }
+    int16_t r = DlgSend(object, CurrentWindow(), kDlgMsgReturned, 0, cls, action);
     // Kind method 14 hears the same exit the call action takes for the class.
     DlgMethodCall(Current(), 14, exitCode, 0);
     return r;
@@ -398,14 +407,8 @@ int16_t DlgResumeProc(DlgFar marker, HWND window, uint16_t message, uint16_t w1,
         return DlgBaseDefault(marker, window, message, w1, w2, l);
     }
     DlgFar object = 0;
-    HINSTANCE module = 0;
-    int16_t r = TriggerPop(&object, &module);
-    if (r != 0) {
-        DlgReport(r);
+    if (int16_t r = PopCaller(&object); r != 0) {
         return r;
-    }
-    if (DlgWindowKind* k = CurrentKind()) {
-        k->currentModule = module;
     }
     DlgSend(object, window, kDlgMsgResume, w1, w2, l);
     DlgWindowRecord* w = Current();

@@ -7,37 +7,45 @@
 #include "dialogs/runtime/runtime.h"
 
 namespace {
+// A block starts with its size word and a word that says how far the data
+// lies from the start of the pooled memory. The data is 8-aligned, so a
+// block may hold native records; the pool itself only keeps 2-byte order,
+// so up to 6 bytes of room are taken for the alignment.
 constexpr uint32_t kBlockHeader = 4;
+constexpr uint32_t kAlignSlack = 6;
+constexpr uint32_t kBlockOverhead = kBlockHeader + kAlignSlack;
 }
 
 void* MemAllocBlock(uint16_t size) {
-    uint32_t total = static_cast<uint32_t>(size) + kBlockHeader;
+    uint32_t total = static_cast<uint32_t>(size) + kBlockOverhead;
     if (total > 0xFFFF) {
         return nullptr;   // the header's size would wrap
     }
-    auto* p = static_cast<uint8_t*>(MemAlloc(total));
-    if (p == nullptr) {
+    auto* raw = static_cast<uint8_t*>(MemAlloc(total));
+    if (raw == nullptr) {
         return nullptr;
     }
-    std::memset(p, 0, total);
-    MemWr16(p, static_cast<uint16_t>(total));
-    MemWr16(p + 2, 0);
-    return p + kBlockHeader;
+    std::memset(raw, 0, total);
+    uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kBlockHeader + 7) & ~static_cast<uintptr_t>(7);
+    auto* data = reinterpret_cast<uint8_t*>(at);
+    MemWr16(data - 4, static_cast<uint16_t>(total));
+    MemWr16(data - 2, static_cast<uint16_t>(data - raw));
+    return data;
 }
 
 void MemFreeBlock(void* block) {
     if (block == nullptr) {
         return;
     }
-    uint8_t* p = static_cast<uint8_t*>(block) - kBlockHeader;
-    MemFree(p, MemRd16(p));
+    auto* data = static_cast<uint8_t*>(block);
+    MemFree(data - MemRd16(data - 2), MemRd16(data - 4));
 }
 
 uint16_t MemBlockSize(const void* block) {
     if (block == nullptr) {
         return 0;
     }
-    return static_cast<uint16_t>(MemRd16(static_cast<const uint8_t*>(block) - kBlockHeader) - kBlockHeader);
+    return static_cast<uint16_t>(MemRd16(static_cast<const uint8_t*>(block) - 4) - kBlockOverhead);
 }
 
 void* MemReallocBlock(void* block, uint16_t newSize) {

@@ -516,15 +516,8 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? DLGC_WANTALLKEYS : 0);
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc != 0) {
-                PaintCombo(hwnd, dc);
-            }
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return PaintControl(hwnd, PaintCombo);
         case WM_SETFONT:
             c.font = static_cast<HFONT>(wParam);
             if (c.edit != 0) {
@@ -753,12 +746,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterComboBoxClass() {
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = ComboProc;
-    wc.cbWndExtra = 4;
-    wc.lpszClassName = "COMBOBOX";
-    RegisterClassInternal(&wc, true);
+    RegisterControlClass("COMBOBOX", ComboProc, CS_DBLCLKS | CS_GLOBALCLASS, 4);
 }
 
 }  // namespace user

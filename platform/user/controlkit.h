@@ -27,6 +27,11 @@ bool StartsNoCase(const std::string& text, const std::string& prefix);
 bool ClipboardPutText(HWND owner, const std::string& text);
 bool ClipboardGetText(HWND owner, std::string* text);
 
+// The WM_PAINT of a control: BeginPaint, the control's own painter, EndPaint.
+LRESULT PaintControl(HWND hwnd, void (*paint)(HWND, HDC));
+// A global class for one of the standard controls, extraBytes of window words.
+void RegisterControlClass(const char* name, WNDPROC proc, UINT style, int extraBytes);
+
 void RegisterEditClass();
 void RegisterListBoxClass();
 void RegisterComboBoxClass();

@@ -298,18 +298,8 @@ void UncheckGroupRadios(HWND hwnd) {
     }
 }
 
-// What the two control procedures do alike: paint through BeginPaint with
-// the control's own painter, and keep the font handle in a window word.
-LRESULT PaintControl(HWND hwnd, void (*paint)(HWND, HDC)) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    if (hdc != 0) {
-        paint(hwnd, hdc);
-    }
-    EndPaint(hwnd, &ps);
-    return 0;
-}
-
+// What the two control procedures do alike: keep the font handle in a
+// window word.
 LRESULT SetControlFont(HWND hwnd, int fontWord, WPARAM wParam, LPARAM lParam) {
     SetWindowWord(hwnd, fontWord, static_cast<WORD>(wParam));
     if (LOWORD(lParam) != 0) {
@@ -556,6 +546,25 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+LRESULT PaintControl(HWND hwnd, void (*paint)(HWND, HDC)) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (hdc != 0) {
+        paint(hwnd, hdc);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void RegisterControlClass(const char* name, WNDPROC proc, UINT style, int extraBytes) {
+    WNDCLASS wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = extraBytes;
+    wc.lpszClassName = name;
+    RegisterClassInternal(&wc, true);
+}
+
 void ButtonClick(HWND hwnd) {
     if (W(hwnd) == nullptr || GetClassProc(hwnd) != ButtonProc) {
         return;
@@ -615,18 +624,8 @@ void RegisterControlClasses() {
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterComboBoxClass();
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = ButtonProc;
-    wc.cbWndExtra = 4;
-    wc.lpszClassName = "BUTTON";
-    RegisterClassInternal(&wc, true);
-    wc = WNDCLASS{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = StaticProc;
-    wc.cbWndExtra = 4;
-    wc.lpszClassName = "STATIC";
-    RegisterClassInternal(&wc, true);
+    RegisterControlClass("BUTTON", ButtonProc, CS_DBLCLKS | CS_GLOBALCLASS, 4);
+    RegisterControlClass("STATIC", StaticProc, CS_GLOBALCLASS, 4);
 }
 
 }  // namespace user

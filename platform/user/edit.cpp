@@ -789,15 +789,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc != 0) {
-                Paint(hwnd, dc);
-            }
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return PaintControl(hwnd, Paint);
         case WM_SETFONT:
             e.font = static_cast<HFONT>(wParam);
             Metrics(hwnd, e);
@@ -1100,12 +1093,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterEditClass() {
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = EditProc;
-    wc.cbWndExtra = 6;
-    wc.lpszClassName = "EDIT";
-    RegisterClassInternal(&wc, true);
+    RegisterControlClass("EDIT", EditProc, CS_DBLCLKS | CS_GLOBALCLASS, 6);
 }
 
 }  // namespace user

@@ -589,15 +589,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc != 0) {
-                PaintList(hwnd, dc);
-            }
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return PaintControl(hwnd, PaintList);
         case WM_SETFONT:
             l.font = static_cast<HFONT>(wParam);
             Metrics(hwnd, l);
@@ -933,12 +926,7 @@ void ListBoxServeCombo(HWND list, HWND combo, bool dropDown) {
 }
 
 void RegisterListBoxClass() {
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = ListProc;
-    wc.cbWndExtra = 4;
-    wc.lpszClassName = "LISTBOX";
-    RegisterClassInternal(&wc, true);
+    RegisterControlClass("LISTBOX", ListProc, CS_DBLCLKS | CS_GLOBALCLASS, 4);
 }
 
 }  // namespace user

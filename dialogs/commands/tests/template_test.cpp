@@ -1,6 +1,7 @@
 // Macro-text templates expanded over controls that answer from a table, and
 // the action classes run with a fake command glue and recorder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -82,12 +83,16 @@ void LoadTexts(const std::map<uint16_t, std::string>& texts) {
     for (int i = 0; i < count; ++i) word(pages.count(i) ? pages[i].size() : 0);
     for (const auto& [index, page] : pages) out.insert(out.end(), page.begin(), page.end());
     // Read whole on loading, so the file goes again at once.
-    std::string path = std::string(CfgProgramDir()) + "/CMDTEST.RI";
+    // Tests run side by side in the one program directory: each process
+    // writes a file of its own.
+    char name[16];
+    std::snprintf(name, sizeof name, "T%07d.RI", static_cast<int>(getpid() % 10000000));
+    std::string path = std::string(CfgProgramDir()) + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(out.data(), 1, out.size(), f);
     std::fclose(f);
-    ErrCode e = ResTextLoadMain("CMDTEST.RI");
+    ErrCode e = ResTextLoadMain(name);
     std::remove(path.c_str());
     ASSERT_EQ(e, kErrOk);
 }

@@ -99,12 +99,13 @@ TEST_F(Menus, TheFirstMatchingConditionDecidesBySourceAndMask) {
         {{0x9000, 1, 0}, {0x1000, 0, 0}, false},   // S 0x9000 needs both
     };
     for (const Case& c : cases) {
+        // A fresh menu for each case (the fixture made the first one).
+        TearDown();
         SetUp();
         Add({10});
         MenuBindings t = Table({{10, 0, {c.cond, {0, kMenuActEnable, 0}}}});
         Apply(t, c.words);
         EXPECT_EQ(Grayed(10), c.grayed) << c.cond.mask << "/" << c.cond.source;
-        TearDown();
     }
 }
 

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/app/mainloop.h"
-#include "app/mainwin.h"
-#include "app/startup.h"
-#include "app/testapi.h"
-#include "app/wiring.h"
 #include "dialogs/menus/menus.h"
-#include "launcher/preloader.h"
+#include "dialogs/menus/tests/running_program.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
-#include "platform/win.h"
-#include "testsupport/driver.h"
-#include "testsupport/full_start.h"
 
 namespace {
 
@@ -57,29 +49,9 @@ std::set<UINT> Ids(HMENU menu) {
     return ids;
 }
 
-std::string Texts(HMENU menu) {
-    std::string s;
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        char text[80] = {};
-        GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
-        s += "[" + std::string(text) + "] ";
-    }
-    return s;
-}
+struct QuickMenu : RunningProgram {};
 
-TEST(QuickMenu, RightClickInTheCellsOpensTheWorksheetQuickMenu) {
-    if (!testsupport::HaveProgramFiles()) {
-        GTEST_SKIP() << "program files not built";
-    }
-    HINSTANCE instance = PreloaderInitProgram(0, nullptr);
-    ASSERT_NE(instance, 0);
-    testsupport::FullStartPrepare([](int) {}, ProgramDriver::WaitHook);
-
-    ProgramDriver main;
-    ASSERT_TRUE(main.Start([instance] { return WINMAIN(instance, 0, "", SW_SHOWNORMAL); }));
-    ASSERT_TRUE(main.Running());
-    HWND frame = AppFrameWindow();
-    ASSERT_NE(frame, 0);
+TEST_F(QuickMenu, RightClickInTheCellsOpensTheWorksheetQuickMenu) {
     g_popupsOpened.clear();
     g_framePrevious = SetWindowProc(frame, FrameSpy);
 
@@ -99,13 +71,12 @@ TEST(QuickMenu, RightClickInTheCellsOpensTheWorksheetQuickMenu) {
     ASSERT_TRUE(UserMenuActive());
     ASSERT_EQ(g_popupsOpened.size(), 1u);
     HMENU popup = g_popupsOpened.front();
-    const char* tmp = std::getenv("TMPDIR");
-    main.WritePng(std::string(tmp != nullptr ? tmp : "/tmp") + "/worksheet_quick_menu.png");
+    Screenshot("worksheet_quick_menu.png");
 
     // The worksheet's popup: its clipboard items, one copy pair of the six,
     // nothing of the other kinds' popups and no text template.
     std::set<UINT> ids = Ids(popup);
-    std::string all = Texts(popup);
+    std::string all = MenuTexts(popup);
     EXPECT_EQ(all.find('%'), std::string::npos) << all;
     for (UINT kept : {540u, 637u, 641u, 585u, 586u}) {
         EXPECT_EQ(ids.count(kept), 1u) << kept << " " << all;
@@ -127,14 +98,7 @@ TEST(QuickMenu, RightClickInTheCellsOpensTheWorksheetQuickMenu) {
     EXPECT_FALSE(UserMenuActive());
 
     SetWindowProc(frame, g_framePrevious);
-    main.KeyDown(VK_MENU);
-    main.PressKey(VK_F4);
-    if (main.Running()) {
-        main.KeyUp(VK_MENU);
-    }
-    EXPECT_TRUE(main.Ended());
-    AppSetExitHook(nullptr);
-    MainLoopSetWait(nullptr);
+    Quit();
 }
 
 }  // namespace

@@ -20,33 +20,15 @@
 #include "model/cells/store.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/user.h"
-#include "testsupport/full_start.h"
+#include "testsupport/sheet_fixture.h"
 
 namespace {
 
-class TypingTest : public ::testing::Test {
+class TypingTest : public testsupport::SheetWindowTest {
 protected:
-    void SetUp() override {
-        if (!testsupport::HaveProgramFiles()) {
-            GTEST_SKIP() << "the resource or container library is not built";
-        }
-        testsupport::FullStartPrepare([](int) {}, [] { AppLoopExit = 1; });
-        ViewWindowsReset();
-        ASSERT_EQ(testsupport::FullStart(), 0);
-        Settle();
-        record_ = WindowCurrent();
-        ASSERT_NE(record_, nullptr);
-        ASSERT_NE(record_->children, nullptr);
-        area_ = record_->children->area;
-    }
     void TearDown() override {
         EditLineReset();
-        ViewWindowsReset();
-        testsupport::FullStartEnd();
-    }
-    void Settle() {
-        AppLoopExit = 0;
-        AppMainLoop();
+        SheetWindowTest::TearDown();
     }
     void Press(uint16_t vk) {
         HeadlessPressKey(vk);
@@ -61,34 +43,18 @@ protected:
         }
         Settle();
     }
+    // Inside the cell's grid lines, on the screen.
     RECT CellOnScreen(int column, int row) {
-        PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(record_, 0, &g));
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
         RECT r{0, 0, 0, 0};
-        EXPECT_TRUE(PaneCellRect(l, column, row, &r));
-        POINT o{0, 0};
-        ClientToScreen(area_, &o);
-        return RECT{r.left + o.x + 1, r.top + o.y + 1, r.right + o.x - 1, r.bottom + o.y - 1};
-    }
-    static int Dark(RECT r) {
-        int n = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) {
-                uint32_t p = HeadlessPixel(x, y);
-                n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60;
-            }
-        return n;
+        EXPECT_TRUE(PaneCellRect(Layout(), column, row, &r));
+        RECT s = ToScreen(r);
+        return RECT{s.left + 1, s.top + 1, s.right - 1, s.bottom - 1};
     }
     static long double Number(int column, int row) {
         long double v = -1;
         EXPECT_TRUE(CellNumberAt(AddrMake(column, row, 0), &v)) << column << "," << row;
         return v;
     }
-
-    SheetWindowRecord* record_ = nullptr;
-    HWND area_ = 0;
 };
 
 TEST_F(TypingTest, TwelveAndAFormulaTypedWithEnterShowTwentyFour) {

@@ -2,6 +2,7 @@
 // navigation in a dialog made from a template with these controls: the
 // messages and notifications the program's dialogs rely on.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -97,6 +98,23 @@ bool ClipboardGetText(HWND owner, std::string* text) {
     return h != 0;
 }
 
+// One message sent to a control and the answer it must give, in order: a
+// later case sees what the earlier ones changed.
+struct MessageCase {
+    const char* what;
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+    LRESULT want;
+};
+
+template <std::size_t N>
+void ExpectAnswers(HWND h, const MessageCase (&cases)[N]) {
+    for (const MessageCase& c : cases) {
+        EXPECT_EQ(SendMessage(h, c.msg, c.w, c.l), c.want) << c.what;
+    }
+}
+
 LRESULT Sel(HWND e, int a, int b) { return SendMessage(e, EM_SETSEL, 0, MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(b))); }
 
 // ---------------------------------------------------------------------------
@@ -105,15 +123,8 @@ LRESULT Sel(HWND e, int a, int b) { return SendMessage(e, EM_SETSEL, 0, MAKELPAR
 TEST_F(ControlTest, EditAnswersLineAndSelectionMessages) {
     HWND e = Make("EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_BORDER, 5, 200, 80);
     SetWindowText(e, "one\r\ntwo words\r\n\r\nlast");
-    struct Case {
-        const char* what;
-        UINT msg;
-        WPARAM w;
-        LPARAM l;
-        LRESULT want;
-    };
     Sel(e, 7, 9);
-    const Case cases[] = {
+    const MessageCase cases[] = {
         {"line count", EM_GETLINECOUNT, 0, 0, 4},
         {"index of line 1", EM_LINEINDEX, 1, 0, 5},
         {"index of the empty line", EM_LINEINDEX, 2, 0, 16},
@@ -130,9 +141,7 @@ TEST_F(ControlTest, EditAnswersLineAndSelectionMessages) {
         {"not modified by WM_SETTEXT", EM_GETMODIFY, 0, 0, 0},
         {"nothing to undo after WM_SETTEXT", EM_CANUNDO, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SendMessage(e, c.msg, c.w, c.l), c.want) << c.what;
-    }
+    ExpectAnswers(e, cases);
     // EM_GETLINE: the buffer's first word is its size; no NUL is added.
     char buf[16];
     std::memset(buf, 'x', sizeof buf);
@@ -321,14 +330,7 @@ TEST_F(ControlTest, ListBoxKeepsSortedItemsAndAnswersErrors) {
         items.emplace_back(buf);
     }
     EXPECT_EQ(items, (std::vector<std::string>{"Apple", "banana", "fig", "pear"}));
-    struct Case {
-        const char* what;
-        UINT msg;
-        WPARAM w;
-        LPARAM l;
-        LRESULT want;
-    };
-    const Case cases[] = {
+    const MessageCase cases[] = {
         {"no selection yet", LB_GETCURSEL, 0, 0, LB_ERR},
         {"text length", LB_GETTEXTLEN, 1, 0, 6},
         {"text length past the end", LB_GETTEXTLEN, 4, 0, LB_ERR},
@@ -351,9 +353,7 @@ TEST_F(ControlTest, ListBoxKeepsSortedItemsAndAnswersErrors) {
         {"delete answers the count left", LB_DELETESTRING, 0, 0, 4},
         {"selection moves with the delete", LB_GETCURSEL, 0, 0, 3},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SendMessage(lb, c.msg, c.w, c.l), c.want) << c.what;
-    }
+    ExpectAnswers(lb, cases);
     // Deleting the selected item leaves none selected.
     SendMessage(lb, LB_DELETESTRING, 3, 0);
     EXPECT_EQ(SendMessage(lb, LB_GETCURSEL, 0, 0), LB_ERR);
@@ -578,14 +578,7 @@ TEST_F(ControlTest, DropDownListOpensWithF4AndAltDownAndEndsAPick) {
 
 TEST_F(ControlTest, DropDownComboEditsItsTextAndForwardsListMessages) {
     HWND cb = Make("COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL, 31, 120, 120);
-    struct Case {
-        const char* what;
-        UINT msg;
-        WPARAM w;
-        LPARAM l;
-        LRESULT want;
-    };
-    const Case cases[] = {
+    const MessageCase cases[] = {
         {"add", CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"), 0},
         {"add", CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("two"), 1},
         {"insert", CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("zero"), 0},
@@ -601,9 +594,7 @@ TEST_F(ControlTest, DropDownComboEditsItsTextAndForwardsListMessages) {
         {"limit", CB_LIMITTEXT, 6, 0, TRUE},
         {"delete", CB_DELETESTRING, 0, 0, 2},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SendMessage(cb, c.msg, c.w, c.l), c.want) << c.what;
-    }
+    ExpectAnswers(cb, cases);
     EXPECT_EQ(Text(cb), "one");
     // Typing goes to the edit, and the parent hears of it as the combo box.
     SetFocus(cb);

@@ -1,0 +1,62 @@
+// Registration of the controls' derived window classes.
+#include "dialogs/controls/wndclass.h"
+
+#include "core/app/errors.h"
+#include "dialogs/startup/startup.h"
+#include "dialogs/windows/windows.h"
+
+namespace {
+
+int16_t Register(CtlWindowClass& c, uint16_t instance) {
+    if (c.users > 0) {
+        if (c.counted) {
+            ++c.users;
+        }
+        return 0;
+    }
+    HINSTANCE module = static_cast<HINSTANCE>(instance);
+    c.baseProc = WndClassDerive(c.name, c.base, module, c.moreExtra, &c.extra, c.proc, 0);
+    if (c.baseProc == nullptr ||
+        (c.alias != nullptr && WndClassDerive(c.alias, c.base, module, c.moreExtra, nullptr, c.proc, 0) == nullptr)) {
+        ErrSetCurrent(9469, nullptr);
+        return kDlgErrAlreadySet;
+    }
+    c.users = 1;
+    return 0;
+}
+
+void Unregister(CtlWindowClass& c, uint16_t instance) {
+    if (c.users == 0 || (c.counted && --c.users > 0)) {
+        return;
+    }
+    c.users = 0;
+    UnregisterClass(c.name, static_cast<HINSTANCE>(instance));
+    if (c.alias != nullptr) {
+        UnregisterClass(c.alias, static_cast<HINSTANCE>(instance));
+    }
+}
+
+}  // namespace
+
+bool CtlClassMessage(CtlWindowClass& c, uint16_t message, uint16_t instance, int16_t* result) {
+    if (message == kDlgMsgClassInit) {
+        *result = Register(c, instance);
+        return true;
+    }
+    if (message == kDlgMsgClassEnd) {
+        Unregister(c, instance);
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
+DlgFar CtlObjectOf(const CtlWindowClass& c, HWND window) {
+    return static_cast<DlgFar>(GetWindowLong(window, c.extra));
+}
+
+LRESULT CtlCallBase(const CtlWindowClass& c, DlgFar o, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    DlgCallWndProc(o, c.baseProc, window, message, wParam, lParam, 0, &result);
+    return result;
+}
