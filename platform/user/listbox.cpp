@@ -45,6 +45,7 @@ struct List {
     int hExtent = 0;
     HWND combo = 0;
     bool dropDown = false;
+    bool vscroll = false;  // created with WS_VSCROLL: the bar comes and goes
 };
 
 std::unordered_map<HWND, List>& Lists() {
@@ -166,9 +167,17 @@ void Repaint(HWND hwnd) {
 
 void UpdateScroll(HWND hwnd, List& l) {
     l.top = std::max(0, std::min(l.top, MaxTop(hwnd, l)));
-    if ((StyleOf(hwnd) & WS_VSCROLL) != 0) {
-        SetScrollRange(hwnd, SB_VERT, 0, MaxTop(hwnd, l), FALSE);
-        SetScrollPos(hwnd, SB_VERT, l.top, TRUE);
+    if (!l.vscroll) {
+        return;
+    }
+    // The bar shows only while some item lies out of view, unless the list
+    // asks to keep it.
+    int maxTop = MaxTop(hwnd, l);
+    SetScrollRange(hwnd, SB_VERT, 0, maxTop, FALSE);
+    SetScrollPos(hwnd, SB_VERT, l.top, TRUE);
+    bool show = maxTop > 0 || (StyleOf(hwnd) & LBS_DISABLENOSCROLL) != 0;
+    if (show != ((StyleOf(hwnd) & WS_VSCROLL) != 0)) {
+        ShowScrollBar(hwnd, SB_VERT, show ? TRUE : FALSE);
     }
 }
 
@@ -558,6 +567,7 @@ LRESULT OnChar(HWND hwnd, List& l, uint8_t ch) {
 LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         Lists()[hwnd] = List{};
+        Lists()[hwnd].vscroll = (StyleOf(hwnd) & WS_VSCROLL) != 0;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     List* pl = L(hwnd);

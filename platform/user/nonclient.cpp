@@ -308,6 +308,14 @@ void Triangle(HDC hdc, int cx, int cy, int dir) {
     }
 }
 
+// The same arrow pointing left (dir < 0) or right.
+void SideTriangle(HDC hdc, int cx, int cy, int dir) {
+    for (int i = 0; i < 4; ++i) {
+        int half = dir < 0 ? i : 3 - i;
+        Fill(hdc, RECT{cx - 2 + i, cy - half, cx - 1 + i, cy + half + 1}, RGB(0, 0, 0));
+    }
+}
+
 // Arrow boxes at both ends and, when the range is not empty and the track has
 // room for it, a square thumb placed by the position within the range.
 void DrawScrollBar(HDC hdc, const RECT& r, bool vertical, const ScrollState& state) {
@@ -316,9 +324,18 @@ void DrawScrollBar(HDC hdc, const RECT& r, bool vertical, const ScrollState& sta
     int s = vertical ? (r.right - r.left) : (r.bottom - r.top);
     RECT a = vertical ? RECT{r.left, r.top, r.right, r.top + s} : RECT{r.left, r.top, r.left + s, r.bottom};
     RECT b = vertical ? RECT{r.left, r.bottom - s, r.right, r.bottom} : RECT{r.right - s, r.top, r.right, r.bottom};
+    int dir = -1;
     for (const RECT& box : {a, b}) {
         Button(hdc, RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1});
         FrameLine(hdc, box, GetSysColor(COLOR_WINDOWFRAME));
+        int cx = (box.left + box.right) / 2;
+        int cy = (box.top + box.bottom) / 2;
+        if (vertical) {
+            Triangle(hdc, cx, cy, dir);
+        } else {
+            SideTriangle(hdc, cx, cy, dir);
+        }
+        dir = 1;
     }
     int length = vertical ? (r.bottom - r.top) : (r.right - r.left);
     // The arrow boxes share their border lines with the thumb.

@@ -173,8 +173,11 @@ void ExcludeOverlaps(HDC hdc, const Window* w, const RECT& origin) {
         if (p == nullptr) {
             break;
         }
+        // A child draws over the siblings above it unless it clips them;
+        // top-level windows always do.
+        bool clips = (cur->style & WS_CLIPSIBLINGS) != 0 || p->hwnd == Desktop();
         for (HWND s : p->children) {
-            if (s == cur->hwnd) {
+            if (!clips || s == cur->hwnd) {
                 break;
             }
             const Window* sw = W(s);

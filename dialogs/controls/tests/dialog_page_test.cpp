@@ -221,4 +221,23 @@ TEST_F(DialogPage, OpensWithEveryControlBoundToItsWindow) {
     HeadlessWritePng((std::string(tmp != nullptr ? tmp : "/tmp") + "/dialog_page.png").c_str());
 }
 
+// The radio buttons sit inside the group box that is listed before them; each
+// shows its round box (black outline) and its label on the screen.
+TEST_F(DialogPage, DrawsTheRadioButtonsInsideTheGroupBox) {
+    UserFlushScreen();
+    for (uint16_t i : {7, 8}) {
+        RECT r{};
+        GetWindowRect(Item(i), &r);
+        RECT box{r.left, r.top, r.left + 12, r.bottom};
+        RECT label{r.left + 14, r.top, r.right, r.bottom};
+        EXPECT_GT(HeadlessCountPixels(box, RGB(0, 0, 0)), 10) << kControls[i].text;
+        EXPECT_GT(HeadlessCountPixels(box, RGB(255, 255, 255)), 10) << kControls[i].text;
+        EXPECT_GT(HeadlessCountPixels(label, RGB(0, 0, 0)), 10) << kControls[i].text;
+    }
+    // The group box still frames them.
+    RECT g{};
+    GetWindowRect(Item(6), &g);
+    EXPECT_GT(HeadlessCountPixels(RECT{g.left, g.bottom - 1, g.right, g.bottom}, RGB(0, 0, 0)), 0);
+}
+
 }  // namespace

@@ -413,6 +413,50 @@ TEST_F(ControlTest, ListBoxKeyboardMovesTheSelectionAndNotifies) {
     EXPECT_EQ(Codes(top), (std::vector<UINT>{LBN_SELCHANGE, LBN_DBLCLK}));
 }
 
+// A list box keeps its vertical bar only while some item is out of view,
+// unless it asks to keep it; the bar takes its width from the client area.
+TEST_F(ControlTest, ListBoxShowsItsScrollBarOnlyWhenItemsOverflow) {
+    struct Case {
+        DWORD style;
+        int items;
+        bool bar;
+    };
+    const Case cases[] = {
+        {0, 3, false},
+        {0, 9, true},
+        {LBS_DISABLENOSCROLL, 3, true},
+    };
+    int id = 40;
+    for (const Case& c : cases) {
+        HWND lb = Make("LISTBOX", WS_VSCROLL | WS_BORDER | c.style, id++, 120, 60);
+        for (int i = 0; i < c.items; ++i) {
+            SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
+        }
+        UserRunUntilIdle();
+        UserFlushScreen();
+        RECT wr, cr;
+        GetWindowRect(lb, &wr);
+        GetClientRect(lb, &cr);
+        int barWidth = (wr.right - wr.left) - 2 - cr.right;
+        EXPECT_EQ(barWidth > 0, c.bar) << c.items << " items, style " << c.style;
+        EXPECT_EQ((GetWindowLong(lb, GWL_STYLE) & WS_VSCROLL) != 0, c.bar) << c.items;
+        RECT strip{wr.right - 1 - barWidth, wr.top + 1, wr.right - 1, wr.bottom - 1};
+        int face = HeadlessCountPixels(strip, GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(face > 0, c.bar) << c.items << ": the bar's arrow boxes";
+        if (c.items > 3) {
+            // A thumb in the track besides the two arrow boxes.
+            int s = barWidth;
+            RECT track{strip.left + 1, strip.top + s, strip.right - 1, strip.bottom - s};
+            EXPECT_GT(HeadlessCountPixels(track, GetSysColor(COLOR_BTNFACE)), 0) << "thumb";
+            // Emptied again, the list drops the bar.
+            SendMessage(lb, LB_RESETCONTENT, 0, 0);
+            UserRunUntilIdle();
+            EXPECT_EQ(GetWindowLong(lb, GWL_STYLE) & WS_VSCROLL, 0u);
+        }
+        DestroyWindow(lb);
+    }
+}
+
 TEST_F(ControlTest, ListBoxSelectsManyItems) {
     HWND multi = Make("LISTBOX", LBS_MULTIPLESEL | LBS_NOTIFY, 22, 120, 100);
     HWND ext = Make("LISTBOX", LBS_EXTENDEDSEL | LBS_NOTIFY, 23, 120, 100);

@@ -184,3 +184,35 @@ TEST_F(PaintRegionTest, CreatedCursorsShowTheirImageAndTheCursorCanBeConfined) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child window draws over the siblings above it unless it has
+// WS_CLIPSIBLINGS (a group box listed before the buttons it frames must not
+// hide them, and overlapping MDI children do clip each other).
+TEST_F(PaintRegionTest, ChildrenClipTheirSiblingsOnlyWhenAsked) {
+    struct Case {
+        DWORD lowerStyle;
+        bool drawnOver;
+    } cases[] = {{0, true}, {WS_CLIPSIBLINGS, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lowerStyle);
+        HWND top = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+        // A new window starts on top of its siblings.
+        HWND lower = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | c.lowerStyle, 0, 0, 100, 50, top, 0, 0,
+                                  nullptr);
+        HWND above = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 50, top, 0, 0, nullptr);
+        ASSERT_NE(above, 0);
+        ASSERT_NE(lower, 0);
+        UserRunUntilIdle();
+        HDC dc = GetDC(lower);
+        RECT r{0, 0, 100, 50};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(lower, dc);
+        UserFlushScreen();
+        EXPECT_EQ(HeadlessPixel(10, 10) == 0x000000u, c.drawnOver);
+        DestroyWindow(top);
+    }
+}
+
+}  // namespace
