@@ -2,6 +2,7 @@
 // sets up, its commands (with the dual accelerator table), the launcher's
 // hand-over, the session end and the macro recording of its moves and sizes.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "display/display.h"
 #include "exchange/exchange.h"
 #include "frame/frame.h"
+#include "frame/panel/panel.h"  // panel
 #include "print/print.h"
 #include "platform/win.h"
 
@@ -254,6 +256,16 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             fs.recordMove = 0;
             fs.recordSize = 0;
+            // ---- panel: the docked control panel takes the top of the client area ----
+            if (msg == WM_SIZE) {
+                LRESULT done = DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
+                int cx = LOWORD(static_cast<uintptr_t>(lParam));
+                int cy = HIWORD(static_cast<uintptr_t>(lParam));
+                int top = ControlPanelPlace(cx);
+                if (top > 0 && fs.mdiClient != 0) MoveWindow(fs.mdiClient, 0, top, cx, std::max(0, cy - top), TRUE);
+                return done;
+            }
+            // ---- end panel ----
             return DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
         case WM_PAINT:
             if (g.host.paint != nullptr) {

@@ -14,7 +14,9 @@
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
+#include "display/tabs/tabs.h"
 #include "display/windows/sheetwin.h"
+#include "frame/panel/panel.h"
 #include "platform/win.h"
 
 using namespace mainwin;
@@ -87,6 +89,7 @@ bool RegisterSuperclass(const char* systemName, bool needed, WNDPROC proc, WNDPR
     return RegisterOne(bit, sys);
 }
 
+
 }  // namespace
 
 int AppModuleDir(char* buffer, int size) {
@@ -144,7 +147,7 @@ ErrCode FrameClassesRegister() {
         {kBitSheetArea, kClassSheetArea, SheetAreaWndProc, CS_BYTEALIGNWINDOW | CS_CLASSDC | CS_DBLCLKS, 0, 0, 0, false,
          false},
         {kBitSplit, kClassSplit, SplitWndProc, 0, 0, 2, 0, false, false},
-        {kBitTab, kClassTab, PlainProc, CS_BYTEALIGNWINDOW | CS_DBLCLKS, 2, 2, 0, true, true},
+        {kBitTab, kClassTab, TabWndProc, CS_BYTEALIGNWINDOW | CS_DBLCLKS, 2, 2, 0, true, true},
     };
     for (const OwnClass& c : own) {
         WNDCLASS wc{};
@@ -256,12 +259,23 @@ ErrCode FrameCreate() {
         return rc;
     }
     PanelPlace(3, true);
+    // ---- panel: the control panel docked under the menu bar ----
+    rc = ControlPanelCreate(fs.frame, inst);
+    if (rc != kErrOk) {
+        ErrReport(rc);
+        return rc;
+    }
+    GetClientRect(fs.frame, &area);
+    int top = ControlPanelPlace(area.right);
+    MoveWindow(fs.mdiClient, 0, top, area.right, area.bottom > top ? area.bottom - top : 0, TRUE);
+    // ---- end panel ----
     return kErrOk;
 }
 
 void FrameDestroy() {
     MainWinGlobals& g = G();
     FrameState& fs = g.fs;
+    ControlPanelDestroy();  // panel
     if (fs.frame != 0 && IsWindow(fs.frame)) {
         // The menu goes with the frame.
         DestroyWindow(fs.frame);

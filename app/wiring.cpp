@@ -27,10 +27,17 @@
 #include "display/state/state.h"
 #include "display/display.h"
 #include "display/views.h"
+#include "display/paint/geometry.h"
+#include "display/point/point.h"
+#include "display/services/paneview.h"
+#include "display/windows/sheetwin.h"
+#include "frame/panel/panel.h"
+#include "frame/point/editpoint.h"
 #include "files/addrs.h"
 #include "files/files.h"
 #include "files/identify.h"
 #include "frame/editline/editline.h"
+#include "frame/keys/hooks.h"
 #include "model/cells/cellheap.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/rangeiter.h"
@@ -82,6 +89,9 @@ constexpr const char* kWaitOsMode = "run-time OS mode (core/app)";
 constexpr const char* kWaitStatusBar = "status-bar indicators (frame/)";
 constexpr const char* kWaitCommandGlue = "command glue and macro run time (commands/)";
 constexpr const char* kWaitHelp = "help (frame/)";
+constexpr const char* kWaitModeEngine = "interaction mode engine (frame/modes)";
+constexpr const char* kWaitEditRecords = "edit records of the mode engine (frame/modes)";
+constexpr const char* kWaitPromptLine = "prompt line (display/)";
 constexpr const char* kWaitNone = "none: the built-in answer is the program's";
 
 // The tables as installed.
@@ -99,12 +109,15 @@ SelCollectionHooks g_selCollection{};
 LinkCacheReader g_linkCache{};
 ModelViewQueries g_viewQueries{};
 ModelRowFit g_rowFit{};
+PanelServices g_panel{};
+EditPointServices g_point{};
 DlgHooks g_dialogs{};
 DlgKeyMapHooks g_keyMap{};
 MenuHooks g_menus{};
 DisplayHooks g_display{};
 AppFrameOps g_frameOps{};
 EditLineServices g_editLine{};
+KeyHooks g_keys{};
 
 // Single setters, kept as small tables of their own.
 struct CellPointerHooks {
@@ -193,6 +206,22 @@ void ToolkitBeep() { MessageBeep(0); }
 void ToolkitCursorKind(uint16_t kind) { CursorSetKind(kind); }
 // Undo is unavailable while the log is switched off.
 int UndoUnavailable() { return UndoIsEnabled() ? 0 : 1; }
+
+// The cell an entry is typed into, in the pane that shows it: the panel
+// puts its in-cell window there. While a formula points elsewhere, the
+// edited cell stays the pointer's cell of the entry.
+bool EditedCellRect(HWND* pane, RECT* cell) {
+    SheetWindowRecord* r = WindowCurrent();
+    if (r == nullptr || r->children == nullptr) return false;
+    PaneGeometry g;
+    if (!PaneGeometryFor(r, 0, &g)) return false;
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    CellAddr p = PointTargetCell() != kAddrNone ? PointTargetCell() : CellPointerGet();
+    if (!PaneCellRect(l, AddrColumn(p), AddrRow(p), cell)) return false;
+    *pane = r->children->area;
+    return true;
+}
 
 // Every window of the program repainted.
 void WindowsRepaintAll() { WindowsRepaint(kRepaintSheetViews | kRepaintOthers, kRepaintInvalidate); }
@@ -410,6 +439,13 @@ void AppInstallHooks() {
     g_rowFit = PrintRowFit();
     ModelRowFitSet(g_rowFit);
 
+    // The control panel's in-cell window sits over the edited cell; the
+    // display points at cells while a formula is typed.
+    g_panel = PanelServices{EditedCellRect};
+    PanelServicesSet(g_panel);
+    g_point = DisplayPointServices();
+    EditPointServicesSet(g_point);
+
     // ---- Edit line services (cell entry of the frame's edit line) ----
     g_editLine = EditLineServices{};
     g_editLine.pointerCell = CellPointerGet;
@@ -431,6 +467,18 @@ void AppInstallHooks() {
     g_editLine.numberScientific = EditNumberScientific;
     EditLineServicesSet(g_editLine);
     // ---- end of the edit line services ----
+
+    // ---- Key translation and dispatch (frame/keys) ----
+    // The beep, the screen update, the mouse-cursor kind and the macro run
+    // state exist; the rest waits for the mode engine, the edit records it
+    // reads keys for, the macro run time and recorder, and the toolkit.
+    g_keys = KeyHooks{};
+    g_keys.beep = ToolkitBeep;
+    g_keys.viewUpdateNow = ViewUpdateNow;
+    g_keys.cursorKind = [] { return static_cast<uint16_t>(MouseCursorKind() & 0xFF); };
+    g_keys.macroRunning = MacroIsRunning;
+    KeyHooksSet(g_keys);
+    // ---- end of the key translation and dispatch ----
 }
 
 void AppWireErrorBox(bool on) {
@@ -487,6 +535,8 @@ std::vector<WiringTable> AppWiringTables() {
         {"ModelViewQueries", Pointers<ModelViewQueries>()},
         {"ModelRowFit", Pointers<ModelRowFit>()},
         {"DisplayHooks", Pointers<DisplayHooks>()},
+        {"PanelServices", Pointers<PanelServices>()},
+        {"EditPointServices", Pointers<EditPointServices>()},
         {"DlgHooks", Pointers<DlgHooks>()},
         {"DlgKeyMapHooks", Pointers<DlgKeyMapHooks>()},
         {"MenuHooks", Pointers<MenuHooks>()},
@@ -501,6 +551,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"CellStoreSetCompactionHooks", Pointers<CompactionHooks>()},
         {"FileListSet...Hook", Pointers<FileListHooks>()},
         {"EditLineServices", Pointers<EditLineServices>()},
+        {"KeyHooks", Pointers<KeyHooks>()},
     };
 }
 
@@ -628,6 +679,17 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, kWaitWorksheetFiles),
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, kWaitStatusBar),
+        WIRING_SLOT("PanelServices", g_panel, pointerCellRect, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, begin, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, keyMove, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, anchorOrRotate, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, anchored, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, anchorDrop, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, collapse, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, refKindStep, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, text, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, end, nullptr),
+        WIRING_SLOT("EditPointServices", g_point, beep, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, keyNext, kWaitKeyboard),
         WIRING_SLOT("DlgHooks", g_dialogs, keyQueue, kWaitKeyboard),
         WIRING_SLOT("DlgHooks", g_dialogs, keyMsgTranslate, kWaitKeyboard),
@@ -741,5 +803,50 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), labelPrefix, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellText, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), numberScientific, nullptr),
+
+        // ---- Key translation and dispatch ----
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), beep, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), alertSet, kWaitPromptLine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), repeatEnded, kWaitDisplaySelection),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), indicatorShow, kWaitStatusBar),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), indicatorSet, kWaitStatusBar),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), viewUpdateNow, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), cursorKind, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), drawnObjectsSelected, kWaitCharts),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyRead, kWaitDialogToolkit),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyNotify, kWaitDialogToolkit),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, kWaitDialogToolkit),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCanStartMacro, kWaitDialogToolkit),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroRunning, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeA, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyFor, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyInput, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroPeekChar, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroStartForLetter, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), stepBitFlip, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordSwitchOn, kWaitMacroRecorder),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordText, kWaitMacroRecorder),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordTypedEntryStart, kWaitMacroRecorder),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), editInsertChar, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), editKeyRemap, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), editCommandKey, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), editRecordSelect, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), editTextReshow, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), mainEditRecord, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), editRecordReset, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordEditText, kWaitMacroRecorder),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), pointAnchorKey, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), modeIsReady, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), deferredErrorRaise, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), highlightClear, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), returnToReady, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), formModeEnter, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), escapeRun, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), slotRun, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), nameKeySwitch, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), helpForMode, kWaitHelp),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), chartViewKey, kWaitCharts),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, kWaitCommandGlue),
     };
 }

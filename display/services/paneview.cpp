@@ -5,6 +5,7 @@
 #include "display/paint/panepaint.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
+#include "display/tabs/tabs.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
 #include "display/windows/records.h"
@@ -97,6 +98,29 @@ void SheetAreaPaintDefault(SheetWindowRecord* r, HDC dc) {
             v->paintedTop = v->topRow;
             v->flags &= static_cast<uint8_t>(~kSvRepaintWhole);
         }
+    }
+}
+
+void PaneScrollShow(SheetWindowRecord* r, int pane, const PaneGeometry& before) {
+    HWND area = r && r->children ? r->children->area : 0;
+    if (area == 0) return;
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    PaneGeometry after;
+    RECT pending{0, 0, 0, 0};
+    // Pixels that are stale already, or a second pane beside the moved one,
+    // cannot be moved as they stand.
+    bool copy = s && s->paneCount == 1 && IsWindowVisible(area) && !GetUpdateRect(area, &pending, FALSE) &&
+                PaneGeometryFor(r, pane, &after);
+    HDC dc = copy ? GetDC(area) : 0;
+    if (dc == 0) {
+        InvalidateRect(area, nullptr, FALSE);
+        return;
+    }
+    PaneScrollPaint(dc, before, after, nullptr);
+    ReleaseDC(area, dc);
+    if (SheetView* v = SheetViewOf(SheetViewTableOfPane(*s, pane), after.sheet)) {
+        v->paintedLeft = v->leftColumn;
+        v->paintedTop = v->topRow;
     }
 }
 
@@ -264,6 +288,7 @@ int IdleDisplayUpdate() {
         ChangedMapClear();
         SheetChangedBitsClear();
     }
+    TabsFollowPanes();
     g_idleNesting = before;
     return asked ? 1 : 0;
 }

@@ -22,6 +22,13 @@ void SheetAreaPaintDefault(SheetWindowRecord* record, HDC dc);
 // coordinates.
 void PaneMouseMessage(SheetWindowRecord* record, UINT msg, WPARAM keys, int x, int y);
 
+// Shows a pane whose top row or left column moved (by a scroll bar) from
+// where `before` had it: the pixels that stay on the screen are moved and
+// only the strip that comes into view is painted, when the pane is the
+// window's only one and nothing else waits to be painted; otherwise the
+// sheet area is invalidated as a whole.
+void PaneScrollShow(SheetWindowRecord* record, int pane, const PaneGeometry& before);
+
 // The current pane's geometry for the conversions below.
 void PaneGeometrySelectActive();
 const PaneGeometry& PaneGeometryCurrent();

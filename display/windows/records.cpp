@@ -8,6 +8,7 @@
 #include "display/services/paneview.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
+#include "display/tabs/tabs.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
 #include "platform/kernel/system.h"
@@ -307,7 +308,7 @@ ErrCode SheetWindowOpen(int file, const char* title) {
     s.viewFlags |= first ? kVfFirstWindow : kVfLaterWindow;
     s.horzPos = s.vertPos = kScrollPosUnknown;
     ViewRedrawRequest();
-    return kErrOk;
+    return TabsNotify(17, 0, 0);
 }
 
 ErrCode FirstWindowOpen() {

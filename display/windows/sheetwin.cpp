@@ -11,12 +11,15 @@
 #include "display/nav/keys.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
+#include "display/point/point.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/views.h"
 #include "display/windows/records.h"
-#include "frame/editline/editline.h"
+#include "frame/editline/editkeys.h"
+#include "frame/keys/dispatch.h"
+#include "frame/keys/translate.h"
 #include "model/cells/store.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -60,6 +63,22 @@ LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool IsMouse(UINT msg) { return msg >= 0x200 && msg <= 0x206; }
 
+// The height of the tab row: none while the tabs are off or the window is
+// in perspective (three panes).
+int TabRow(SheetWindowRecord* r) {
+    if (r->view && !r->view->sheetTabs) return 0;
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    if (s && s->paneCount == 3) return 0;
+    return TabStripHeight();
+}
+
+void TabStripPlace(TabStrip& strip, int x, int y, int cx, int cy) {
+    Place(strip.window, x, y, cx, cy);
+    strip.strip = cx > 0 && cy > 0 ? RECT{0, 0, static_cast<int16_t>(cx), static_cast<int16_t>(cy)} : RECT{};
+    TabButtonPlace(&strip);
+    strip.requests |= kTabReqWhole;
+}
+
 // The end of the sheet's active area, from its top-left cell.
 CellAddr ActiveEnd(int sheet) { return CellEndNavigate(AddrMake(0, 0, static_cast<uint32_t>(sheet)), 0); }
 
@@ -71,6 +90,8 @@ void ScrollByBar(SheetWindowRecord* r) {
     if (!v) return;
     const PaneRecord& p = s.panes[s.activePane];
     int sheet = p.sheet;
+    PaneGeometry before;
+    bool known = PaneGeometryFor(r, s.activePane, &before);
     if (r->scroll.vertical) {
         int page = std::max<int>(1, p.cellArea.rows ? p.cellArea.rows : r->children->pageRows);
         int row = ScrollTarget(true, r->scroll.code, r->scroll.position, v->topRow, page, AddrRow(ActiveEnd(sheet)));
@@ -86,7 +107,11 @@ void ScrollByBar(SheetWindowRecord* r) {
     }
     v->flags |= kSvTopLeftMoved | kSvScrolledAway;
     ScrollBarsUpdate();
-    SheetAreaInvalidateActive();
+    if (known) {
+        PaneScrollShow(r, s.activePane, before);
+    } else {
+        SheetAreaInvalidateActive();
+    }
 }
 
 
@@ -100,7 +125,8 @@ void EntryShow(SheetWindowRecord* r, bool wasTyping) {
     if (!PaneGeometryFor(r, 0, &g)) return;
     PaneLayout l;
     PaneLayoutCompute(g, &l);
-    CellAddr p = CellPointerGet();
+    // While a formula points elsewhere the entry stays in its own cell.
+    CellAddr p = PointTargetCell() != kAddrNone ? PointTargetCell() : CellPointerGet();
     RECT cell{0, 0, 0, 0};
     if (!PaneCellRect(l, AddrColumn(p), AddrRow(p), &cell)) return;
     HWND area = r->children->area;
@@ -133,6 +159,61 @@ void EntryShow(SheetWindowRecord* r, bool wasTyping) {
     ReleaseDC(area, dc);
 }
 
+// The navigation keys by their codes, as the pointer moves know them: the
+// key with the Ctrl and Shift it was typed with.
+struct NavKey {
+    KeyCode code;
+    UINT vk;
+    bool ctrl;
+    bool shift;
+};
+constexpr NavKey kNavKeys[] = {
+    {kKeyUp, VK_UP, false, false},         {0x1875, VK_UP, true, false},
+    {0x1871, VK_UP, false, true},          {0x187F, VK_UP, true, true},
+    {kKeyDown, VK_DOWN, false, false},     {0x1876, VK_DOWN, true, false},
+    {0x1872, VK_DOWN, false, true},        {0x1880, VK_DOWN, true, true},
+    {kKeyLeft, VK_LEFT, false, false},     {0x1891, VK_LEFT, true, false},
+    {0x186F, VK_LEFT, false, true},        {0x1893, VK_LEFT, true, true},
+    {kKeyRight, VK_RIGHT, false, false},   {0x1890, VK_RIGHT, true, false},
+    {0x1870, VK_RIGHT, false, true},       {0x1892, VK_RIGHT, true, true},
+    {kKeyTab, VK_TAB, false, false},       {0x1881, VK_TAB, false, true},
+    {kKeyPageUp, VK_PRIOR, false, false},  {kKeyCtrlPageUp, VK_PRIOR, true, false},
+    {0x186B, VK_PRIOR, false, true},       {0x1879, VK_PRIOR, true, true},
+    {kKeyPageDown, VK_NEXT, false, false}, {kKeyCtrlPageDown, VK_NEXT, true, false},
+    {0x186C, VK_NEXT, false, true},        {0x187A, VK_NEXT, true, true},
+    {kKeyHome, VK_HOME, false, false},     {kKeyCtrlHome, VK_HOME, true, false},
+    {0x1869, VK_HOME, false, true},        {0x1877, VK_HOME, true, true},
+    {kKeyEnd, VK_END, false, false},       {kKeyCtrlEnd, VK_END, true, false},
+    {0x186A, VK_END, false, true},         {0x1878, VK_END, true, true},
+};
+
+bool NavigationKey(KeyEvent key) {
+    for (const NavKey& n : kNavKeys) {
+        if (n.code == key) return PointerKeyDown(n.vk, n.ctrl, n.shift, 1);
+    }
+    return false;
+}
+
+// One key read from the ring. The edit line takes its keys first: an entry
+// being typed uses them, and a key that finishes it goes on to move the
+// pointer; a key the edit line does not know is swallowed while it types.
+void SheetKey(SheetWindowRecord* r, KeyEvent key) {
+    bool typing = EditLineActive();
+    EditLineAnswer a = EditKeyTaken(key) ? EditLineKey(key) : EditLineAnswer::NotMine;
+    if (a == EditLineAnswer::Used || (a == EditLineAnswer::NotMine && typing)) {
+        EntryShow(r, typing);
+        return;
+    }
+    if (a == EditLineAnswer::HandOn) EntryShow(r, typing);
+    // Navigation keys move the cell pointer; the window follows it.
+    if (NavigationKey(key)) {
+        ViewUpdateRun();
+        SheetAreaInvalidateActive();
+        return;
+    }
+    if (a == EditLineAnswer::HandOn) ViewUpdateRun();
+}
+
 }  // namespace
 
 void ScrollBarSystemProcSet(WNDPROC proc) { g_sysScroll = proc; }
@@ -162,6 +243,7 @@ bool SheetWindowClassesRegister(HINSTANCE instance) {
         wc.lpszClassName = o.name;
         if (!RegisterClass(&wc)) return false;
     }
+    if (!TabClassRegister(instance)) return false;
     WNDCLASS have{};
     if (!GetClassInfo(instance, kScrollBarClass, &have)) {
         WNDCLASS wc{};
@@ -213,6 +295,11 @@ bool WindowChildrenCreate(SheetWindowRecord* r) {
         if (c->boxes[k]) SetWindowWord(c->boxes[k], 0, static_cast<WORD>(k));
     }
     bool ok = c->vert1 && c->horz1 && c->vert2 && c->horz2 && c->boxes[0] && c->boxes[1] && c->boxes[2] && c->boxes[3];
+    for (int k = 0; k < 2; ++k) {
+        c->strips[k].window = Child(w, kTabClass, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, k == 0 ? kIdTabStrip1 : kIdTabStrip2);
+        if (c->strips[k].window) TabStripAttach(c->strips[k].window);
+        ok = ok && c->strips[k].window;
+    }
     r->children = c;
     if (!ok) return false;
     if (r->view && WindowViewInit(r->view, true) != 0) return false;
@@ -224,9 +311,8 @@ void WindowChildrenLayout(SheetWindowRecord* r, int H, int W, bool invalidateAre
     if (!c) return;
     bool bars = r->view == nullptr || r->view->scrollBars;
     const WindowDisplayState* s = ViewWindowState(r->window);
-    // The tab strips are not shown yet: they take no row.
-    int top = 0;
-    int t = 0;
+    int top = TabRow(r);
+    int t = r->view == nullptr || r->view->sheetTabs ? TabStripHeight() : 0;
     int cxv = Cxv(), cyh = Cyh(), cyv = Cyv(), cxh = Cxh();
     int wc = bars ? W - cxv : W;
     int hc = bars ? H - top - cyh : H - top;
@@ -237,6 +323,22 @@ void WindowChildrenLayout(SheetWindowRecord* r, int H, int W, bool invalidateAre
     }
     Place(c->area, 0, top, wc, hc);
     InvalidateRect(c->area, nullptr, FALSE);
+    int split = s && !noSplit ? WindowSplitOffset(*s, 2, c->charHeight, c->charWidth) : 0;
+    if (top == 0) {
+        TabStripPlace(c->strips[0], 0, 0, 0, 0);
+        TabStripPlace(c->strips[1], 0, 0, 0, 0);
+    } else if (split > 0) {
+        TabStripPlace(c->strips[0], 0, 0, split, top);
+        TabStripPlace(c->strips[1], split, 0, wc - split, top);
+    } else {
+        TabStripPlace(c->strips[0], 0, 0, wc, top);
+        int y = s && !noSplit ? WindowSplitOffset(*s, 1, c->charHeight, c->charWidth) : 0;
+        if (y > 0) {
+            TabStripPlace(c->strips[1], 0, t + y, wc, t);
+        } else {
+            TabStripPlace(c->strips[1], 0, 0, 0, 0);
+        }
+    }
     if (!bars) {
         for (HWND h : {c->horz1, c->horz2, c->vert1, c->vert2, c->boxes[0], c->boxes[1], c->boxes[2], c->boxes[3]})
             Place(h, 0, 0, 0, 0);
@@ -277,7 +379,7 @@ void SheetWindowRelayout(bool invalidateArea) {
     if (!r || !r->children) return;
     bool bars = r->view == nullptr || r->view->scrollBars;
     int w = r->width + (bars ? Cxv() : 0);
-    int h = r->height + (bars ? Cyh() : 0);
+    int h = r->height + TabRow(r) + (bars ? Cyh() : 0);
     WindowChildrenLayout(r, h, w, invalidateArea, false);
 }
 
@@ -299,7 +401,11 @@ bool TabsShow(bool show) {
     if (!r || !r->view) return false;
     bool was = r->view->sheetTabs != 0;
     if (was == show) return was;
+    // The sheet area gives up or takes back the tab row.
+    int row = TabRow(r);
     r->view->sheetTabs = show;
+    row = std::max(row, TabRow(r));
+    r->height = static_cast<int16_t>(r->height + (show ? -row : row));
     SheetWindowRelayout(true);
     return was;
 }
@@ -459,7 +565,7 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (r->kind == kKindWorksheet) {
                     bool bars = r->view == nullptr || r->view->scrollBars;
                     int aw = bars ? w - Cxv() : w;
-                    int ah = bars ? h - Cyh() : h;
+                    int ah = (bars ? h - Cyh() : h) - TabRow(r);
                     if (aw > 0 && ah > 0) {
                         r->width = static_cast<int16_t>(aw);
                         r->height = static_cast<int16_t>(ah);
@@ -504,37 +610,20 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_KEYDOWN:
-            if (r && r->kind == kKindWorksheet) {
-                // The edit line takes its keys first: an entry being typed
-                // uses them, and a key that finishes it goes on to move the
-                // pointer.
-                bool ctrl = GetKeyState(VK_CONTROL) < 0;
-                bool shift = GetKeyState(VK_SHIFT) < 0;
-                bool typing = EditLineActive();
-                EditLineAnswer a = EditLineKeyDown(static_cast<UINT>(wParam), ctrl, shift);
-                if (a == EditLineAnswer::Used || (a == EditLineAnswer::NotMine && typing)) {
-                    EntryShow(r, typing);
-                    return 0;
-                }
-                if (a == EditLineAnswer::HandOn) EntryShow(r, typing);
-                // Navigation keys move the cell pointer; the window follows it.
-                if (PointerKeyDown(static_cast<UINT>(wParam), ctrl, shift, LOWORD(lParam))) {
-                    ViewUpdateRun();
-                    SheetAreaInvalidateActive();
-                    return 0;
-                }
-                if (a == EditLineAnswer::HandOn) ViewUpdateRun();
-            }
-            break;
+        case WM_KEYUP:
         case WM_CHAR:
-            // A printable character starts an entry at the cell pointer or
-            // goes into the one being typed.
+            // The key translation runs in front: the message becomes key
+            // codes in the ring (a key-up only ends a repeat), and the keys
+            // are read back one at a time. The window reads them itself at
+            // once, so the arrival wakes no task.
             if (r && r->kind == kKindWorksheet) {
-                bool typing = EditLineActive();
-                if (EditLineChar(static_cast<uint8_t>(wParam)) != EditLineAnswer::NotMine) {
-                    EntryShow(r, typing);
-                    return 0;
+                KeyMsgTranslate(static_cast<uint16_t>(msg), static_cast<uint16_t>(wParam), static_cast<uint32_t>(lParam), 0);
+                bool any = false;
+                while (KeyEvent key = KeyTakePending()) {
+                    SheetKey(r, key);
+                    any = true;
                 }
+                if (any) return 0;
             }
             break;
         case WM_MDIACTIVATE:
@@ -580,6 +669,9 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             g_paintDc = 0;
         }
         EndPaint(hwnd, &ps);
+        // A pane that shows another sheet is painted again: its tab is
+        // raised now.
+        TabsFollowPanes();
         return 0;
     }
     if (msg == WM_ERASEBKGND) return 1;

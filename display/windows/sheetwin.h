@@ -1,16 +1,18 @@
 // Worksheet windows: MDI children of class "QzrWSheet", each with a sheet
 // area where the panes are painted, four scroll bars, four small boxes (two
-// split boxes, a blank corner and the tabs switch). The record of every
+// split boxes, a blank corner and the tabs switch) and two sheet-tab strips
+// along the top (display/tabs/tabs.h). The record of every
 // MDI child the display makes is a SheetWindowRecord; kind 0 (worksheet)
 // windows also own their children and a WindowView.
 //
 // Child ids are distinct within a window: the sheet area 1, the bars 2 to
-// 5, the boxes 6 to 9 and the places kept for the two tab strips and their
-// buttons 10 to 13.
+// 5, the boxes 6 to 9, the two tab strips 10 and 11 and the places kept for
+// their scroll buttons 12 and 13.
 #pragma once
 
 #include <cstdint>
 
+#include "display/tabs/tabs.h"
 #include "display/views/windowview.h"
 #include "platform/types.h"
 
@@ -26,7 +28,7 @@ constexpr int kIdHorzBar1 = 3;
 constexpr int kIdVertBar2 = 4;
 constexpr int kIdHorzBar2 = 5;
 constexpr int kIdBoxFirst = 6;    // boxes 6..9, kinds 0..3
-constexpr int kIdTabStrip1 = 10;  // kept for the sheet tabs
+constexpr int kIdTabStrip1 = 10;
 constexpr int kIdTabStrip2 = 11;
 constexpr int kIdTabButton1 = 12;
 constexpr int kIdTabButton2 = 13;
@@ -61,6 +63,7 @@ struct SheetWindowChildren {
     HWND boxes[4] = {};
     RECT horzBox{};
     RECT vertBox{};
+    TabStrip strips[2];
 };
 
 struct ScrollMessage {

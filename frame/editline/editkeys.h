@@ -1,7 +1,7 @@
 // The editing keys: what each key code does to an edit record, and the
-// worksheet window's edit line driven by key codes. Kept apart from
-// editline.h so that the display, which only hands over window messages,
-// does not see the key codes.
+// worksheet window's edit line driven by key codes, which the window reads
+// from the key translation's ring. Kept apart from editline.h, which the
+// entry's services and its readers need without the key codes.
 #pragma once
 
 #include "frame/editline/editline.h"
@@ -21,6 +21,6 @@ EditKey EditCommandKey(EditRecord& r, EditKey key);
 // Cursor moves of editing mode; false when the key is no move.
 bool EditMoveKey(EditRecord& r, EditKey key);
 
-// One key code for the worksheet window's edit line (what EditLineKeyDown
-// and EditLineChar call).
+// One key code for the worksheet window's edit line (a code EditKeyTaken
+// accepts).
 EditLineAnswer EditLineKey(EditKey key);

@@ -95,10 +95,6 @@ enum class EditLineAnswer {
     HandOn,    // the entry finished; the key goes on (it moves the pointer)
 };
 
-// A key-down and a typed character of the worksheet window.
-EditLineAnswer EditLineKeyDown(UINT virtualKey, bool ctrl, bool shift);
-EditLineAnswer EditLineChar(uint8_t ch);
-
 bool EditLineActive();
 const EditRecord& EditLineRecord();
 uint16_t EditLineIndicator();

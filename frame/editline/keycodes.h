@@ -1,13 +1,12 @@
-// The small adapter that turns a worksheet window's key-down and character
-// messages into the program's key codes for the edit line, until the key
-// translation and dispatch run in front of it; then only the two routines
-// below go away.
+// The key codes the worksheet window's edit line acts on. The key
+// translation runs in front of the edit line: the window's key messages are
+// queued as key codes and read back from the ring, and only the codes below
+// reach the edit line; every other named key is the navigation's or nobody's.
 #pragma once
 
 #include <cstdint>
 
 #include "frame/keys/keycodes.h"
-#include "platform/types.h"
 
 using EditKey = KeyEvent;
 
@@ -22,9 +21,7 @@ constexpr KeyCode kKeyShiftCtrlLeft = 0x1893;
 
 inline bool EditKeyIsCharacter(EditKey k) { return k >= 0x20 && KeyIsCharacterCode(k); }
 
-// The code of a key-down, or 0 when the edit line has none for it (the
-// key then gives nothing, or only its following character does).
-EditKey EditKeyFromVirtual(UINT virtualKey, bool ctrl, bool shift);
-// The code of a typed character of the Windows character set; 0 for the
-// control characters, which their key-downs already gave.
-EditKey EditKeyFromChar(uint8_t ch);
+// True for a typed character (not a control character, not Delete), for
+// the named keys the edit line edits, finishes or cancels an entry with,
+// and for F4 while a reference is being pointed at.
+bool EditKeyTaken(EditKey key);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "frame/editline/editkeys.h"
+#include "frame/panel/panel.h"  // panel
+#include "frame/point/editpoint.h"  // pointing
 
 namespace {
 
@@ -32,6 +34,9 @@ void End() {
     g_line.changed = 1;
     g_indicator = kIndicatorReady;
     EditOverwriteSet(false);
+    // ---- pointing: an entry that ends leaves point mode ----
+    EditPointEnd();
+    // ---- end pointing ----
 }
 
 CellAddr Pointer() {
@@ -65,6 +70,11 @@ void Begin(uint16_t flags) {
 }  // namespace
 
 EditLineAnswer EditLineKey(EditKey key) {
+    // ---- panel: the control panel and the in-cell window follow every key ----
+    struct PanelFollows {
+        ~PanelFollows() { PanelEditChanged(); }
+    } panelFollows;
+    // ---- end panel ----
     if (key == 0) return EditLineActive() ? EditLineAnswer::Used : EditLineAnswer::NotMine;
     if (!EditLineActive()) {
         if (EditKeyIsCharacter(key)) {
@@ -83,6 +93,12 @@ EditLineAnswer EditLineKey(EditKey key) {
         }
         return EditLineAnswer::NotMine;
     }
+    // ---- pointing: while a formula is typed, movement keys point ----
+    if (EditPointKey(g_line, key)) {
+        g_indicator = EditPointActive() ? kIndicatorPoint : IndicatorFor(g_line.text);
+        return EditLineAnswer::Used;
+    }
+    // ---- end pointing ----
     EditKey r = EditApplyKey(g_line, key);
     if (r == 0 || r == kKeyRefused) {
         if (r == 0 && g_line.text[0] != '\0' && g_indicator != kIndicatorEdit) g_indicator = IndicatorFor(g_line.text);
@@ -115,18 +131,6 @@ EditLineAnswer EditLineKey(EditKey key) {
             // A key the entry does not use finishes it and goes on.
             return Accept() ? EditLineAnswer::HandOn : EditLineAnswer::Used;
     }
-}
-
-EditLineAnswer EditLineKeyDown(UINT virtualKey, bool ctrl, bool shift) {
-    EditKey key = EditKeyFromVirtual(virtualKey, ctrl, shift);
-    if (key == 0) return EditLineAnswer::NotMine;
-    return EditLineKey(key);
-}
-
-EditLineAnswer EditLineChar(uint8_t ch) {
-    EditKey key = EditKeyFromChar(ch);
-    if (key == 0) return EditLineAnswer::NotMine;
-    return EditLineKey(key);
 }
 
 bool EditLineActive() { return (g_line.flags & kEditActive) != 0; }

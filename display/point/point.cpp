@@ -1,0 +1,212 @@
+#include "display/point/point.h"
+
+#include <algorithm>
+
+#include "display/nav/moves.h"
+#include "display/nav/pointer.h"
+#include "display/state/state.h"
+#include "display/state/updates.h"
+#include "display/views.h"
+#include "display/windows/sheetwin.h"
+#include "frame/keys/keycodes.h"
+#include "frame/point/editpoint.h"
+#include "platform/user/user.h"
+
+namespace {
+
+CellAddr g_anchor = kAddrNone;
+CellAddr g_target = kAddrNone;
+
+uint32_t& Flags() { return DisplayStateLive().viewFlags; }
+
+}  // namespace
+
+void PointDisplayOn() {
+    WindowDisplayState& s = DisplayStateLive();
+    s.viewFlags |= kVfPointShowHidden;
+    // Arrows no longer stop at frozen titles.
+    s.titleLimitColumn = 0;
+    s.titleLimitRow = 0;
+}
+
+bool PointDisplayIsOn() { return (Flags() & kVfPointShowHidden) != 0; }
+bool PointAnchored() { return (Flags() & kVfAnchored) != 0; }
+
+void PointAnchorSet() {
+    uint32_t& f = Flags();
+    f &= ~kVfAnchored;
+    f |= (f & kVfPointerBox) ? kVfAnchoredShown : kVfAnchoredPending;
+    g_anchor = CellPointerGet();
+}
+
+void PointBegin() {
+    PointAnchorSet();
+    Flags() &= ~kVfRotatePhase;
+}
+
+int PointAnchorDrop() {
+    Flags() &= ~kVfAnchored;
+    return GotoCell(g_anchor);
+}
+
+void PointAnchorCollapse() { Flags() &= ~kVfAnchored; }
+
+AnchorRectangle AnchorRect() {
+    CellAddr p = CellPointerGet();
+    AnchorRectangle r;
+    r.top = std::min(AddrRow(g_anchor), AddrRow(p));
+    r.bottom = std::max(AddrRow(g_anchor), AddrRow(p));
+    r.left = std::min(AddrColumn(g_anchor), AddrColumn(p));
+    r.right = std::max(AddrColumn(g_anchor), AddrColumn(p));
+    return r;
+}
+
+void PointCornerRotate() {
+    CellAddr p = CellPointerGet();
+    if (!PointAnchored() || p == g_anchor) return;
+    AnchorRectangle r = AnchorRect();
+    uint32_t column = AddrColumn(g_anchor);
+    uint32_t row = AddrRow(g_anchor);
+    if (Flags() & kVfRotatePhase) {
+        row = row == r.top ? r.bottom : r.top;
+    } else {
+        column = column == r.left ? r.right : r.left;
+    }
+    Flags() ^= kVfRotatePhase;
+    g_anchor = AddrMake(column, row, AddrSheet(g_anchor));
+    uint32_t freeColumn = column == r.left ? r.right : r.left;
+    uint32_t freeRow = row == r.top ? r.bottom : r.top;
+    GotoCell(AddrMake(freeColumn, freeRow, AddrSheet(p)));
+}
+
+uint8_t RefKindStep(uint8_t* flags) {
+    uint8_t b = *flags;
+    uint8_t first = static_cast<uint8_t>(((b & 7) + 1) & 7);
+    uint8_t second = static_cast<uint8_t>((((b >> 3) & 7) + 1) & 7);
+    *flags = static_cast<uint8_t>((b & 0xC0) | first | (second << 3));
+    return static_cast<uint8_t>(second << 3);
+}
+
+uint8_t PointRefKindStep() { return RefKindStep(&DisplayStateLive().referenceKind); }
+uint8_t PointRefKind() { return DisplayStateLive().referenceKind; }
+
+CellAddr PointAnchorGet() { return g_anchor; }
+
+bool PointAnchorIfAnchored(CellAddr* anchor) {
+    if (!PointAnchored()) return false;
+    if (anchor) *anchor = g_anchor;
+    return true;
+}
+
+void PointTargetCellSet(CellAddr cell) { g_target = cell; }
+CellAddr PointTargetCell() { return g_target; }
+
+size_t RangeTextForPoint(char* out, size_t size, const RangeRecord& range, bool both) {
+    RangeRecord r = range;
+    RangeOrderCorners(&r);
+    uint16_t options = both ? kFmtBothCorners : 0;
+    return RangeFormatTextIn(r, g_target, out, size, options);
+}
+
+size_t PointedRangeText(char* out, size_t size) {
+    CellAddr p = CellPointerGet();
+    bool anchored = PointAnchored();
+    RangeRecord r = RangeMake(anchored ? g_anchor : p, p);
+    uint8_t kind = DisplayStateLive().referenceKind;
+    r.flags = static_cast<uint8_t>((r.flags & 0xC0) | (kind & 0x3F));
+    return RangeTextForPoint(out, size, r, anchored);
+}
+
+int PointStartFromRange(const RangeRecord& range) {
+    PointDisplayOn();
+    DisplayStateLive().referenceKind = static_cast<uint8_t>(range.flags & 0x3F);
+    g_anchor = range.start;
+    bool single = range.end == range.start && (range.flags & 7) == ((range.flags >> 3) & 7);
+    if (single) {
+        Flags() &= ~kVfAnchored;
+        if (GotoCell(range.start) == 0) return 0;
+    } else {
+        Flags() = (Flags() & ~kVfAnchoredShown) | kVfAnchoredPending;
+        if (GotoCell(range.end) == 0) return 1;
+    }
+    Flags() &= ~(kVfPointShowHidden | kVfAnchored);
+    TitleLimitsUpdate();
+    return -1;
+}
+
+void PointViewReset() {
+    Flags() &= ~(kVfPointShowHidden | kVfAnchored | kVfRotatePhase);
+    if (g_target != kAddrNone) GotoCell(g_target);
+    g_target = kAddrNone;
+    TitleLimitsUpdate();
+    ViewUpdateRun();
+    SheetAreaInvalidateActive();
+}
+
+bool PointKeyMove(uint32_t key) {
+    switch (key) {
+        case kKeyUp: case 0x1871: PointerMoveBy(0, -1); break;
+        case kKeyDown: case 0x1872: PointerMoveBy(0, 1); break;
+        case kKeyLeft: case 0x186F: PointerMoveBy(-1, 0); break;
+        case kKeyRight: case 0x1870: PointerMoveBy(1, 0); break;
+        case kKeyPageUp: case 0x186B: PagePointerMove(-1); break;
+        case kKeyPageDown: case 0x186C: PagePointerMove(1); break;
+        case kKeyHome: case 0x1869: HomeKey(); break;
+        case kKeyEnd: case 0x186A: EndKey(); break;
+        case kKeyCtrlHome: case 0x1877: FileHomeKey(); break;
+        case 0x180A: case 0x187D: case 0x1881: case 0x1891: case 0x1893: PageColumnsMove(-1); break;
+        case kKeyTab: case 0x180B: case 0x187E: case 0x1890: case 0x1892: PageColumnsMove(1); break;
+        case kKeyCtrlPageUp: case 0x1879:
+        case kKeyCtrlPageDown: case 0x187A: {
+            int sheet = DisplayPaneSheet() + ((key == kKeyCtrlPageUp || key == 0x1879) ? -1 : 1);
+            if (sheet < 0 || sheet > 255 ||
+                PointerMoveTo(SheetPointerCell(sheet, 1, 0), kPlaceAsNeeded) != 0) {
+                DeferredBeepRequest();
+            }
+            break;
+        }
+        default:
+            return false;
+    }
+    ViewUpdateRun();
+    SheetAreaInvalidateActive();
+    return true;
+}
+
+namespace {
+
+int EditBegin() {
+    CellAddr at = CellPointerGet();
+    RangeRecord r = RangeMake(at, at);
+    r.flags = kRefKindAllRelative;
+    PointTargetCellSet(at);
+    int result = PointStartFromRange(r);
+    if (result < 0) PointTargetCellSet(kAddrNone);
+    return result;
+}
+
+void AnchorOrRotate() {
+    if (PointAnchored()) {
+        PointCornerRotate();
+    } else {
+        PointBegin();
+    }
+    SheetAreaInvalidateActive();
+}
+
+}  // namespace
+
+EditPointServices DisplayPointServices() {
+    EditPointServices s{};
+    s.begin = EditBegin;
+    s.keyMove = [](EditKey key) { return PointKeyMove(key); };
+    s.anchorOrRotate = AnchorOrRotate;
+    s.anchored = PointAnchored;
+    s.anchorDrop = [] { PointAnchorDrop(); };
+    s.collapse = PointAnchorCollapse;
+    s.refKindStep = [] { PointRefKindStep(); };
+    s.text = PointedRangeText;
+    s.end = PointViewReset;
+    s.beep = DeferredBeepRequest;
+    return s;
+}

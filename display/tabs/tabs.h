@@ -1,0 +1,111 @@
+// Sheet tabs. Every worksheet window has two tab strips (class "QzrWTab")
+// along its top edge: strip 0 belongs to pane 0, strip 1 to pane 1 and is
+// in use only while the window is split. A strip shows one tab for every
+// sheet of the window's file, the new-sheet label and the place of its
+// scroll button at the right end; the tab of the sheet its pane shows is
+// drawn raised. Whatever changes the sheets or the pane shown tells the
+// strips through TabsNotify with a request code; the requests pile up in
+// the strip and the next paint pass acts on them and clears them.
+//
+// Entries are remeasured (request 0x0001) from the sheets of the file; each
+// remembers where it was last drawn, which is what a click is tested
+// against. The tabs scroll left by a pixel offset; what lies beyond the
+// right limit (the strip's right end less the reserve) is the overflow.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/errcode.h"
+#include "platform/types.h"
+
+struct SheetWindowRecord;
+
+constexpr const char* kTabClass = "QzrWTab";
+// Sent to a strip by its scroll button: wParam direction (1 towards the
+// first tab, 2 towards the last), lParam bit 2 all the way.
+constexpr UINT kMsgTabScroll = 2108;
+
+// Request bits of a strip.
+constexpr uint16_t kTabReqMeasure = 0x0001;
+constexpr uint16_t kTabReqWhole = 0x0010;
+
+constexpr uint8_t kTabKindFree = 0;
+constexpr uint8_t kTabKindButton = 1;
+constexpr uint8_t kTabKindLabel = 2;
+constexpr uint8_t kTabKindSheet = 4;
+constexpr uint8_t kTabNoSheet = 255;
+
+struct TabEntry {
+    uint8_t sheet = kTabNoSheet;
+    uint8_t kind = kTabKindFree;
+    uint16_t width = 0;
+    RECT rect{};   // where last drawn; left = right = 0 when scrolled out of sight
+};
+
+struct TabStrip {
+    uint16_t requests = 0;
+    HWND window = 0;
+    HWND button = 0;
+    int16_t offset = 0;     // pixels the tabs are scrolled to the left
+    int16_t overflow = 0;   // pixels of tabs hidden beyond the right limit
+    uint16_t buttonDisabled = 1;
+    RECT buttonRect{};      // x, y, width, height within the strip
+    RECT strip{};           // (0, 0, width, T); all zero while not in use
+    int16_t drawnSheet = -1;   // the sheet whose tab was last drawn raised
+    std::vector<TabEntry> entries;
+};
+
+// Program-wide tab metrics, made from the tab font when the first strip is
+// created (all in pixels).
+struct TabMetrics {
+    int h = 0;   // text height
+    int T = 0;   // strip height
+    int p = 0;   // slant of a tab's side, and the label's side margin
+    int b = 0;   // baseline inset above the strip's bottom
+    int r = 0;   // space above a tab's text
+    int m = 0;   // least text width
+    int s = 0;   // scroll button size
+    int W = 0;   // new-sheet label width
+    int R = 0;   // right-end reserve no tab covers
+    bool ready = false;
+};
+
+bool TabClassRegister(HINSTANCE instance);
+LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Makes a freshly created strip window answer as a strip (the class may
+// have been registered with a plain procedure) and the tab metrics ready.
+void TabStripAttach(HWND strip);
+
+const TabMetrics& TabMetricsGet();
+HFONT TabFont();            // 0 before the first strip exists
+int TabStripHeight();       // T (0 before the metrics are made)
+
+// The strips of a worksheet window (null for another window or index).
+TabStrip* TabStripOf(SheetWindowRecord* record, int index);
+// Places a strip's scroll button at its right end.
+void TabButtonPlace(TabStrip* strip);
+
+// Paints both strips of a window as their requests say; 0 or 9218.
+ErrCode TabsPaint(SheetWindowRecord* record);
+ErrCode TabsMeasure(SheetWindowRecord* record, int index, HDC dc);
+// The sheet's tab entry and its left edge (the widths of the tabs before
+// it less the scroll offset); null when the strip has no tab for it.
+TabEntry* TabEntryFind(TabStrip* strip, int sheet, int* x);
+// Scrolls the tabs one step (or all the way with options bit 2) towards
+// the first (direction 1) or the last tab (direction 2).
+int TabsScroll(SheetWindowRecord* record, int index, int direction, int options);
+// A notification to every worksheet window's strips (requests 1, 16, 17,
+// 1024; 128, 144, 2048 for a sheet a; 64 and 4096 select a's tab and
+// repaint b's); the last paint pass's answer.
+ErrCode TabsNotify(int request, int a, int b);
+// The strips of every worksheet window catch up with what their panes show
+// and with the sheets of their files, where no notification told them
+// (sheet keys, sheets added or removed); run at idle.
+void TabsFollowPanes();
+// The mouse on a strip; the error code (0 none).
+ErrCode TabMouse(HWND strip, UINT msg, WPARAM keys, int x, int y);
+
+// A sheet's label: its letters within its file (A to Z, then AA, AB ...).
+// 0: the label is the letters (sheets have no names of their own yet).
+int SheetLabelText(int sheet, char* buffer, int size);

@@ -1,0 +1,236 @@
+// The sheet tabs of a worksheet window on the headless screen: one tab per
+// sheet of the window's file with the shown sheet's raised, a click that
+// switches the pane to another sheet, and the tabs scrolled when they do
+// not fit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/files/openfiles.h"
+#include "display/state/state.h"
+#include "display/tabs/tabs.h"
+#include "display/views.h"
+#include "display/windows/sheetwin.h"
+#include "model/cells/entry.h"
+#include "platform/screen/testapi.h"
+#include "platform/user/user.h"
+#include "testsupport/sheet_fixture.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kLightGrey = 0xC0C0C0;
+
+TEST(SheetLabelTextTest, LettersCountWithinTheFile) {
+    FileListReset();
+    ASSERT_EQ(FileSheetsInsert(0, 29), kErrOk);   // file 0: sheets 0..29
+    FileId second = -1;
+    ASSERT_EQ(FileListAppend(2, "", &second), kErrOk);
+    const struct {
+        int sheet;
+        const char* label;
+    } cases[] = {{0, "A"}, {1, "B"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {29, "AD"}, {30, "A"}, {31, "B"}};
+    for (const auto& c : cases) {
+        char label[50];
+        EXPECT_EQ(SheetLabelText(c.sheet, label, sizeof label), 0);
+        EXPECT_STREQ(label, c.label) << "sheet " << c.sheet;
+    }
+    char tiny[2];
+    SheetLabelText(27, tiny, sizeof tiny);
+    EXPECT_STREQ(tiny, "A") << "the label is cut to the buffer";
+    FileListReset();
+}
+
+class SheetTabsTest : public testsupport::SheetWindowTest {
+protected:
+    void SetUp() override {
+        SheetWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        strip_ = &record_->children->strips[0];
+        ASSERT_NE(strip_->window, 0);
+        ASSERT_TRUE(IsWindowVisible(strip_->window));
+        ASSERT_GT(TabStripHeight(), 0);
+    }
+    // Sheets added to the window's file, as the sheet commands will tell
+    // the strips.
+    void AddSheets(int count) {
+        ASSERT_EQ(FileSheetsInsert(0, static_cast<uint16_t>(count)), kErrOk);
+        ASSERT_EQ(TabsNotify(17, 0, 0), kErrOk);
+        Settle();
+    }
+    // A sheet's tab as last drawn, in screen coordinates.
+    RECT Tab(int sheet) {
+        int x = 0;
+        TabEntry* e = TabEntryFind(strip_, sheet, &x);
+        EXPECT_NE(e, nullptr) << "sheet " << sheet;
+        if (!e) return RECT{};
+        POINT o{0, 0};
+        ClientToScreen(strip_->window, &o);
+        return RECT{static_cast<int16_t>(e->rect.left + o.x), static_cast<int16_t>(e->rect.top + o.y),
+                    static_cast<int16_t>(e->rect.right + o.x), static_cast<int16_t>(e->rect.bottom + o.y)};
+    }
+    // The baseline runs white under every tab but the raised one.
+    uint32_t BaselineUnder(int sheet) {
+        RECT t = Tab(sheet);
+        const TabMetrics& k = TabMetricsGet();
+        POINT o{0, 0};
+        ClientToScreen(strip_->window, &o);
+        return HeadlessPixel((t.left + t.right) / 2, o.y + k.T - k.b) & 0xFFFFFF;
+    }
+    void Click(RECT r) {
+        int x = (r.left + r.right) / 2;
+        int y = (r.top + r.bottom) / 2;
+        HeadlessPostMouseButton(0, true, x, y);
+        HeadlessPostMouseButton(0, false, x, y);
+        Settle();
+    }
+    RECT CellOnScreen(int column, int row) {
+        RECT r{0, 0, 0, 0};
+        EXPECT_TRUE(PaneCellRect(Layout(), column, row, &r));
+        return ToScreen(RECT{static_cast<int16_t>(r.left + 1), static_cast<int16_t>(r.top + 1),
+                             static_cast<int16_t>(r.right - 1), static_cast<int16_t>(r.bottom - 1)});
+    }
+
+    TabStrip* strip_ = nullptr;
+};
+
+TEST_F(SheetTabsTest, EverySheetHasALabelledTabAndTheShownOneIsRaised) {
+    AddSheets(2);   // sheets A, B and C
+    RECT area{0, 0, 0, 0};
+    GetWindowRect(area_, &area);
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        RECT t = Tab(sheet);
+        EXPECT_LT(t.left, t.right) << "sheet " << sheet;
+        EXPECT_LE(t.bottom, area.top) << "the tabs stand above the cells";
+        EXPECT_GT(Dark(t), 0) << "sheet " << sheet << "'s label is drawn";
+    }
+    EXPECT_LT(Tab(0).right, Tab(1).left + 2) << "tabs run left to right in sheet order";
+    EXPECT_EQ(BaselineUnder(0), kLightGrey) << "the shown sheet's tab is open to the sheet below";
+    EXPECT_EQ(BaselineUnder(1), kWhite);
+    EXPECT_EQ(BaselineUnder(2), kWhite);
+}
+
+TEST_F(SheetTabsTest, AClickOnATabShowsThatSheetInThePane) {
+    AddSheets(2);
+    ASSERT_EQ(CellEnterTyped(AddrMake(0, 0, 1), "Only on B"), 0);
+    Settle();
+    RECT a1 = CellOnScreen(0, 0);
+    EXPECT_EQ(Dark(a1), 0) << "sheet A's A1 is empty";
+
+    Click(Tab(1));
+
+    const WindowDisplayState* s = ViewWindowState(record_->window);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->panes[0].sheet, 1);
+    EXPECT_EQ(DisplayPaneSheet(), 1);
+    EXPECT_EQ(AddrSheet(CellPointerGet()), 1u);
+    EXPECT_GT(Dark(a1), 0) << "the pane now shows sheet B's cells";
+    EXPECT_EQ(BaselineUnder(1), kLightGrey) << "B's tab is raised now";
+    EXPECT_EQ(BaselineUnder(0), kWhite);
+
+    // Back to A: each sheet kept its own place.
+    Click(Tab(0));
+    EXPECT_EQ(ViewWindowState(record_->window)->panes[0].sheet, 0);
+    EXPECT_EQ(Dark(a1), 0);
+    EXPECT_EQ(BaselineUnder(0), kLightGrey);
+}
+
+TEST_F(SheetTabsTest, TheTabsFollowSheetsAddedAndAPointerMovedToAnotherSheet) {
+    // Nobody tells the strips here: they catch up when the pane is painted.
+    ASSERT_EQ(FileSheetsInsert(0, 2), kErrOk);
+    for (int i = 0; i < 2; ++i) {
+        HeadlessPostKey(VK_CONTROL, true);
+        HeadlessPressKey(VK_NEXT);
+        HeadlessPostKey(VK_CONTROL, false);
+        Settle();
+    }
+    ASSERT_EQ(DisplayPaneSheet(), 2);
+    EXPECT_GT(Dark(Tab(2)), 0) << "C's tab appeared";
+    EXPECT_EQ(BaselineUnder(2), kLightGrey);
+    EXPECT_EQ(BaselineUnder(0), kWhite);
+}
+
+TEST_F(SheetTabsTest, TheTabsSwitchGivesTheirRowToTheCellsAndTakesItBack) {
+    RECT strip{0, 0, 0, 0};
+    RECT area{0, 0, 0, 0};
+    GetWindowRect(strip_->window, &strip);
+    GetWindowRect(area_, &area);
+    EXPECT_EQ(area.top, strip.bottom) << "the cells start under the tabs";
+    int height = area.bottom - area.top;
+
+    EXPECT_TRUE(TabsShow(false));
+    Settle();
+    RECT hidden{0, 0, 0, 0};
+    GetWindowRect(area_, &hidden);
+    EXPECT_EQ(hidden.top, strip.top);
+    EXPECT_EQ(hidden.bottom - hidden.top, height + TabStripHeight());
+    GetClientRect(strip_->window, &strip);
+    EXPECT_EQ(strip.right - strip.left, 0) << "no strip while the tabs are off";
+
+    EXPECT_FALSE(TabsShow(true));
+    Settle();
+    GetWindowRect(area_, &hidden);
+    EXPECT_EQ(hidden.bottom - hidden.top, height);
+    EXPECT_EQ(BaselineUnder(0), kLightGrey) << "the tabs are drawn again";
+}
+
+TEST_F(SheetTabsTest, AClickOutsideTheTabsChangesNothing) {
+    AddSheets(2);
+    RECT c = Tab(2);
+    RECT beyond{static_cast<int16_t>(c.right + 4), c.top, static_cast<int16_t>(c.right + 8), c.bottom};
+    Click(beyond);
+    EXPECT_EQ(ViewWindowState(record_->window)->panes[0].sheet, 0);
+}
+
+TEST_F(SheetTabsTest, TabsThatDoNotFitScrollStepByStepOrAllTheWay) {
+    // With only a few sheets everything fits: nothing to scroll.
+    EXPECT_EQ(strip_->overflow, 0);
+    SendMessage(strip_->window, kMsgTabScroll, 2, 0);
+    EXPECT_EQ(strip_->offset, 0);
+
+    AddSheets(80);
+    ASSERT_GT(strip_->overflow, 0);
+    const TabMetrics& k = TabMetricsGet();
+    int unit = k.m / 2 + k.p;
+    int overflow = strip_->overflow;
+
+    SendMessage(strip_->window, kMsgTabScroll, 1, 0);
+    EXPECT_EQ(strip_->offset, 0) << "already at the first tab";
+
+    SendMessage(strip_->window, kMsgTabScroll, 2, 0);
+    EXPECT_EQ(strip_->offset, unit);
+    EXPECT_EQ(strip_->overflow, overflow - unit);
+
+    SendMessage(strip_->window, kMsgTabScroll, 2, 4);
+    EXPECT_EQ(strip_->overflow, 0);
+    EXPECT_EQ(strip_->offset, overflow);
+    Settle();
+    int x = 0;
+    TabEntry* first = TabEntryFind(strip_, 0, &x);
+    ASSERT_NE(first, nullptr);
+    EXPECT_LT(x, 0);
+    EXPECT_EQ(first->rect.left, first->rect.right) << "the first tab is out of sight";
+    RECT last = Tab(80);
+    EXPECT_GT(Dark(last), 0) << "the last tab is drawn";
+
+    SendMessage(strip_->window, kMsgTabScroll, 1, 4);
+    EXPECT_EQ(strip_->offset, 0);
+    EXPECT_EQ(strip_->overflow, overflow);
+}
+
+TEST_F(SheetTabsTest, AHiddenSheetHasNoTab) {
+    AddSheets(2);
+    SheetHiddenSet(1);
+    ASSERT_EQ(TabsNotify(17, 0, 0), kErrOk);
+    Settle();
+    int x = 0;
+    TabEntry* b = TabEntryFind(strip_, 1, &x);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 0);
+    RECT c = Tab(2);
+    RECT a = Tab(0);
+    EXPECT_LT(c.left, a.right + 2) << "C follows A directly";
+    SheetHiddenClear(1);
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+// The control panel window, its edit line and the in-cell edit window.
+// All three read the edit line's record when they paint; a change of the
+// entry only invalidates them (and opens, moves or closes the in-cell
+// window), so typing fast costs one paint per window when the queue runs dry.
+#include "frame/panel/panel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/addr.h"
+#include "core/text/tmbcs.h"
+#include "frame/editline/editline.h"
+
+namespace {
+
+constexpr ErrCode kErrWindowNotCreated = 9469;
+constexpr int kGap = 3;
+// Nothing tells the panel that the cell pointer moved, so it looks at the
+// pointer a few times a second and repaints the box when the address changed.
+constexpr UINT kTimerAddress = 1;
+constexpr UINT kAddressCheckMs = 100;
+
+struct PanelModule {
+    HWND frame = 0;
+    HWND panel = 0;
+    HWND edit = 0;
+    HWND ice = 0;
+    HWND icePane = 0;
+    HFONT font = 0;
+    int rowHeight = 16;
+    int boxWidth = 80;
+    int width = 0;
+    uint8_t state = kPanelShown;
+    char shownAddress[48] = {};
+    PanelServices services{};
+};
+PanelModule g_panel;
+
+COLORREF PanelColour() { return GetSysColor(COLOR_BTNFACE); }
+
+void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
+    HPEN pen = CreatePen(PS_SOLID, 1, c);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+// A one-pixel frame just outside r: shadow top and left, white bottom and
+// right when sunken; the other way round when raised.
+void Frame3d(HDC dc, RECT r, bool sunken) {
+    COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+    COLORREF light = RGB(255, 255, 255);
+    COLORREF tl = sunken ? dark : light;
+    COLORREF br = sunken ? light : dark;
+    Line(dc, r.left - 1, r.top - 1, r.right, r.top - 1, tl);
+    Line(dc, r.left - 1, r.top - 1, r.left - 1, r.bottom, tl);
+    Line(dc, r.left - 1, r.bottom, r.right + 1, r.bottom, br);
+    Line(dc, r.right, r.top - 1, r.right, r.bottom, br);
+}
+
+RECT BoxRect() { return RECT{kGap, kGap, kGap + g_panel.boxWidth, kGap + g_panel.rowHeight + 2}; }
+RECT EditRect() {
+    RECT b = BoxRect();
+    return RECT{b.right + 2 * kGap, kGap, std::max<int>(b.right + 2 * kGap, g_panel.width - kGap), b.bottom};
+}
+
+// "A:B7": the sheet letters, the column letters and the row of the pointer.
+void PointerAddressText(char* out, size_t size) {
+    out[0] = '\0';
+    const EditLineServices& s = EditLineServicesGet();
+    if (s.pointerCell == nullptr || size < 32) return;
+    CellAddr a = s.pointerCell();
+    if (a == kAddrNone) return;
+    char* p = SheetLettersPut(out, AddrSheet(a), true);
+    p = ColumnLettersPut(p, AddrColumn(a));
+    p = TextPutUnsigned(p, AddrRow(a) + 1);
+    *p = '\0';
+}
+
+// Draws text and the cursor bar in r, scrolled so that the cursor stays in
+// sight. The text is the edit line's, in the Windows character set.
+void EntryDraw(HDC dc, RECT r, bool withCursor) {
+    const EditRecord& e = EditLineRecord();
+    char shown[kEditBufferSize * 2];
+    char head[kEditBufferSize];
+    char before[kEditBufferSize * 2];
+    TmbcsToHost(e.text, shown, sizeof shown);
+    uint16_t n = std::min<uint16_t>(e.cursor, static_cast<uint16_t>(sizeof head - 1));
+    std::memcpy(head, e.text, n);
+    head[n] = '\0';
+    TmbcsToHost(head, before, sizeof before);
+    SIZE full{0, 0};
+    SIZE upTo{0, 0};
+    GetTextExtentPoint(dc, shown, static_cast<int>(std::strlen(shown)), &full);
+    GetTextExtentPoint(dc, before, static_cast<int>(std::strlen(before)), &upTo);
+    int x = r.left + 2;
+    if (x + upTo.cx > r.right - 2) x = r.right - 2 - upTo.cx;
+    int y = r.top + std::max<int>(0, (r.bottom - r.top - full.cy) / 2);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOut(dc, x, y, shown, static_cast<int>(std::strlen(shown)));
+    if (withCursor) PatBlt(dc, x + upTo.cx, y, 1, full.cy > 0 ? full.cy : r.bottom - r.top, BLACKNESS);
+}
+
+LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT all{};
+            GetClientRect(hwnd, &all);
+            HBRUSH face = CreateSolidBrush(PanelColour());
+            FillRect(dc, &all, face);
+            DeleteObject(face);
+            // The raised outer frame.
+            RECT inner{all.left + 1, all.top + 1, all.right - 1, all.bottom - 1};
+            Frame3d(dc, inner, false);
+            RECT box = BoxRect();
+            Frame3d(dc, box, true);
+            char address[48];
+            PointerAddressText(address, sizeof address);
+            std::memcpy(g_panel.shownAddress, address, sizeof address);
+            HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+            SetBkColor(dc, PanelColour());
+            SetTextColor(dc, RGB(0, 0, 0));
+            ExtTextOut(dc, box.left + 1, box.top + 1, ETO_OPAQUE | ETO_CLIPPED, &box, address,
+                       static_cast<UINT>(std::strlen(address)), nullptr);
+            if (old) SelectObject(dc, old);
+            Frame3d(dc, EditRect(), true);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_TIMER: {
+            char address[48];
+            PointerAddressText(address, sizeof address);
+            if (std::strcmp(address, g_panel.shownAddress) != 0) {
+                RECT box = BoxRect();
+                InvalidateRect(hwnd, &box, FALSE);
+            }
+            return 0;
+        }
+        case WM_DESTROY:
+            KillTimer(hwnd, kTimerAddress);
+            return 0;
+        case WM_SIZE: {
+            int cx = LOWORD(static_cast<uintptr_t>(lParam));
+            int cy = HIWORD(static_cast<uintptr_t>(lParam));
+            if (cx <= 0 || cy <= 0) return 0;
+            g_panel.width = cx;
+            RECT e = EditRect();
+            if (g_panel.edit) MoveWindow(g_panel.edit, e.left, e.top, e.right - e.left, e.bottom - e.top, TRUE);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            // A click into the line with no entry running edits the current
+            // cell, as F2 does; the key goes to the window that has the focus
+            // (the sheet), so it takes the same path as a typed F2.
+            if (!EditLineActive()) {
+                if (HWND focus = GetFocus()) PostMessage(focus, WM_KEYDOWN, VK_F2, 1);
+            }
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            bool editing = EditLineActive();
+            // The line is white while an entry runs and takes the panel's
+            // colour when there is nothing to edit.
+            HBRUSH b = editing ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)) : CreateSolidBrush(PanelColour());
+            FillRect(dc, &r, b);
+            if (!editing) DeleteObject(b);
+            if (editing) {
+                HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+                EntryDraw(dc, r, true);
+                if (old) SelectObject(dc, old);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT IceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            if (EditLineActive()) {
+                HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+                EntryDraw(dc, r, true);
+                if (old) SelectObject(dc, old);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+bool Register(HINSTANCE instance, const char* name, WNDPROC proc, UINT style) {
+    WNDCLASS have{};
+    if (GetClassInfo(instance, name, &have)) return true;
+    WNDCLASS wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+    wc.lpszClassName = name;
+    return RegisterClass(&wc) != 0;
+}
+
+void IceClose() {
+    if (g_panel.ice == 0) return;
+    HWND pane = g_panel.icePane;
+    RECT r{};
+    if (!IsWindow(g_panel.ice)) {
+        g_panel.ice = 0;
+        g_panel.icePane = 0;
+        return;
+    }
+    GetWindowRect(g_panel.ice, &r);
+    DestroyWindow(g_panel.ice);
+    g_panel.ice = 0;
+    g_panel.icePane = 0;
+    if (pane && IsWindow(pane)) {
+        POINT tl{r.left, r.top};
+        POINT br{r.right, r.bottom};
+        ScreenToClient(pane, &tl);
+        ScreenToClient(pane, &br);
+        RECT covered{tl.x, tl.y, br.x, br.y};
+        InvalidateRect(pane, &covered, TRUE);
+    }
+}
+
+// Opens the in-cell window inside the pointer's cell (within the pointer's
+// box) or fits it to the text: it widens to the right, never past the
+// pane's edge, after which the text scrolls to keep the cursor in sight.
+void IceFit() {
+    HWND pane = 0;
+    RECT cell{};
+    if (g_panel.services.pointerCellRect == nullptr || !g_panel.services.pointerCellRect(&pane, &cell) || pane == 0) {
+        IceClose();
+        return;
+    }
+    if (g_panel.ice != 0 && (g_panel.icePane != pane || !IsWindow(g_panel.ice))) IceClose();
+    RECT inside{cell.left + 2, cell.top + 2, cell.right - 1, cell.bottom - 1};
+    int width = inside.right - inside.left;
+    if (HDC dc = GetDC(pane)) {
+        HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+        char shown[kEditBufferSize * 2];
+        TmbcsToHost(EditLineRecord().text, shown, sizeof shown);
+        SIZE s{0, 0};
+        GetTextExtentPoint(dc, shown, static_cast<int>(std::strlen(shown)), &s);
+        width = std::max<int>(width, s.cx + 6);
+        if (old) SelectObject(dc, old);
+        ReleaseDC(pane, dc);
+    }
+    RECT client{};
+    GetClientRect(pane, &client);
+    width = std::max<int>(1, std::min<int>(width, client.right - inside.left));
+    int height = std::max<int>(1, inside.bottom - inside.top);
+    if (g_panel.ice == 0) {
+        g_panel.ice = CreateWindow(kPanelIceFrameClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, inside.left,
+                                   inside.top, width, height, pane, static_cast<HMENU>(3),
+                                   static_cast<HINSTANCE>(GetWindowWord(pane, GWW_HINSTANCE)), nullptr);
+        g_panel.icePane = pane;
+        return;
+    }
+    RECT now{};
+    GetClientRect(g_panel.ice, &now);
+    if (now.right != width) {
+        MoveWindow(g_panel.ice, inside.left, inside.top, width, height, TRUE);
+    }
+    InvalidateRect(g_panel.ice, nullptr, FALSE);
+}
+
+}  // namespace
+
+void PanelServicesSet(const PanelServices& services) { g_panel.services = services; }
+
+ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
+    if (!Register(instance, kControlPanelClass, PanelProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS) ||
+        !Register(instance, kPanelEditClass, PanelEditProc, CS_DBLCLKS) ||
+        !Register(instance, kPanelIceFrameClass, IceFrameProc, CS_DBLCLKS)) {
+        return kErrWindowNotCreated;
+    }
+    g_panel.frame = frame;
+    g_panel.state = kPanelShown;
+    g_panel.font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+    g_panel.panel = CreateWindow(kControlPanelClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                                 frame, 0, instance, nullptr);
+    if (g_panel.panel == 0) return kErrWindowNotCreated;
+    if (HDC dc = GetDC(g_panel.panel)) {
+        HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        if (tm.tmHeight > 0) g_panel.rowHeight = tm.tmHeight;
+        SIZE s{0, 0};
+        GetTextExtentPoint(dc, "W:W0000.", 8, &s);
+        if (s.cx > 0) g_panel.boxWidth = 2 * s.cx + 4;
+        if (old) SelectObject(dc, old);
+        ReleaseDC(g_panel.panel, dc);
+    }
+    g_panel.edit = CreateWindow(kPanelEditClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                                g_panel.panel, 0, instance, nullptr);
+    SetTimer(g_panel.panel, kTimerAddress, kAddressCheckMs, nullptr);
+    if (g_panel.edit == 0) {
+        DestroyWindow(g_panel.panel);
+        g_panel.panel = 0;
+        return kErrWindowNotCreated;
+    }
+    return kErrOk;
+}
+
+void ControlPanelDestroy() {
+    IceClose();
+    if (g_panel.panel != 0 && IsWindow(g_panel.panel)) DestroyWindow(g_panel.panel);
+    if (g_panel.font != 0) DeleteObject(g_panel.font);
+    PanelServices keep = g_panel.services;
+    g_panel = PanelModule{};
+    g_panel.services = keep;
+}
+
+HWND ControlPanelWindow() { return g_panel.panel; }
+HWND PanelEditWindow() { return g_panel.edit; }
+HWND PanelIceWindow() { return g_panel.ice; }
+uint8_t ControlPanelState() { return g_panel.state; }
+
+int ControlPanelPlace(int width) {
+    if (g_panel.panel == 0 || (g_panel.state & kPanelUndocked) != 0) return 0;
+    int height = g_panel.rowHeight + 8;
+    MoveWindow(g_panel.panel, 0, 0, width, height, TRUE);
+    return height;
+}
+
+void PanelEditChanged() {
+    if (g_panel.edit == 0) return;
+    char shown[kEditBufferSize * 2];
+    TmbcsToHost(EditLineActive() ? EditLineRecord().text : "", shown, sizeof shown);
+    SetWindowText(g_panel.edit, shown);
+    InvalidateRect(g_panel.edit, nullptr, FALSE);
+    RECT box = BoxRect();
+    InvalidateRect(g_panel.panel, &box, FALSE);
+    if (EditLineActive()) {
+        IceFit();
+    } else {
+        IceClose();
+    }
+}

@@ -1,0 +1,46 @@
+// The control panel: the strip under the frame's menu bar with the
+// selection indicator box (the address of the cell pointer) and the edit
+// line in which an entry shows while it is typed, with its cursor; and the
+// in-cell edit window that shows the same entry over the pointer's cell,
+// widening to the right with its text. The entry itself lives in the edit
+// line's record (frame/editline); these windows only show it, so a key is
+// handled once and both places follow it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+#include "platform/win.h"
+
+constexpr const char* kControlPanelClass = "KorvaneControlClass";
+constexpr const char* kPanelEditClass = "panel_edit";
+constexpr const char* kPanelIceFrameClass = "ZOVPanelICEFrame";
+
+// Bits of the control panel's state.
+constexpr uint8_t kPanelShown = 0x01;
+constexpr uint8_t kPanelUndocked = 0x02;
+
+// What the panel needs of the sheet display, installed by the program.
+struct PanelServices {
+    // The pane that shows the cell pointer and the pointer's cell rectangle
+    // in it; false when no pane shows it.
+    bool (*pointerCellRect)(HWND* pane, RECT* cell);
+};
+void PanelServicesSet(const PanelServices& services);
+
+// Registers the classes and creates the panel and its edit line as
+// children of the frame. 0 or the error (shown in the error box).
+ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance);
+void ControlPanelDestroy();
+
+HWND ControlPanelWindow();
+HWND PanelEditWindow();
+// The in-cell edit window's frame; 0 while no entry is typed.
+HWND PanelIceWindow();
+uint8_t ControlPanelState();
+// Places the docked panel across the top of the frame's client area of the
+// given width; answers the height it takes (0 when it is not docked).
+int ControlPanelPlace(int width);
+
+// The edit line's text or cursor changed, or the entry began or ended.
+void PanelEditChanged();
