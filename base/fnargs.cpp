@@ -15,15 +15,15 @@ constexpr uint8_t kRange = kArgRangeArgs;
 constexpr uint8_t kVol = kArgVolatile;
 constexpr uint8_t kClock = kArgClock;
 
-struct FnSpecRow {
+struct FnArgsRow {
     uint16_t number;
-    uint8_t spec;
+    uint8_t rules;
 };
 
 // Numbers that are no @function of their own (114 and 165 answer ERR and
 // NA, 122 is the add-in call, 166 the extended call) and 269-275 are not
 // listed: they take any number of arguments.
-constexpr FnSpecRow kSpecs[] = {
+constexpr FnArgsRow kArgRules[] = {
     // Basic functions of the dispatch.
     {31, 0}, {32, 0}, {33, 1}, {34, 1}, {35, 1},                  // NA ERR ABS INT SQRT
     {36, 1}, {37, 1}, {38, 0}, {39, 1}, {40, 1},                  // LOG LN PI SIN COS
@@ -102,14 +102,14 @@ constexpr FnSpecRow kSpecs[] = {
     {264, 2},                                                     // SMALL
 };
 
-struct SpecInit {
-    SpecInit() {
+struct ArgRulesInit {
+    ArgRulesInit() {
         for (auto& b : FnArgSpec) b = kVar;
-        for (const auto& f : kSpecs) FnArgSpec[f.number - 31] = f.spec;
+        for (const auto& f : kArgRules) FnArgSpec[f.number - 31] = f.rules;
     }
 };
 
 }  // namespace
 
 uint8_t FnArgSpec[kFunctionCount];
-static SpecInit gSpecInit;
+static ArgRulesInit gArgRulesInit;
