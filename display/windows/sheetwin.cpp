@@ -1,17 +1,13 @@
 #include "display/windows/sheetwin.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "core/app/mainloop.h"
-#include "core/text/tmbcs.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menus/menus.h"
 #include "display/nav/keys.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
-#include "display/point/point.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -115,50 +111,6 @@ void ScrollByBar(SheetWindowRecord* r) {
 }
 
 
-// While an entry is typed its text stands in the pointer's cell, drawn over
-// the cell with the cursor as a bar (the in-cell edit window comes later).
-// When the entry ends, the cell is invalidated and paints as usual; the
-// store itself reaches the screen through the idle update.
-void EntryShow(SheetWindowRecord* r, bool wasTyping) {
-    if (r->children == nullptr) return;
-    PaneGeometry g;
-    if (!PaneGeometryFor(r, 0, &g)) return;
-    PaneLayout l;
-    PaneLayoutCompute(g, &l);
-    // While a formula points elsewhere the entry stays in its own cell.
-    CellAddr p = PointTargetCell() != kAddrNone ? PointTargetCell() : CellPointerGet();
-    RECT cell{0, 0, 0, 0};
-    if (!PaneCellRect(l, AddrColumn(p), AddrRow(p), &cell)) return;
-    HWND area = r->children->area;
-    if (!EditLineActive()) {
-        if (wasTyping) InvalidateRect(area, &cell, TRUE);
-        return;
-    }
-    const EditRecord& e = EditLineRecord();
-    char shown[kEditBufferSize * 2];
-    TmbcsToHost(e.text, shown, sizeof shown);
-    char before[kEditBufferSize * 2];
-    std::string head(e.text, e.cursor);
-    TmbcsToHost(head.c_str(), before, sizeof before);
-    HDC dc = GetDC(area);
-    if (dc == 0) return;
-    RECT inner{cell.left + 2, cell.top + 2, cell.right - 1, cell.bottom - 1};
-    FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    IntersectClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
-    SetBkMode(dc, TRANSPARENT);
-    SIZE full{0, 0};
-    SIZE upTo{0, 0};
-    GetTextExtentPoint(dc, shown, static_cast<int>(std::strlen(shown)), &full);
-    GetTextExtentPoint(dc, before, static_cast<int>(std::strlen(before)), &upTo);
-    // A text wider than the cell keeps its cursor in sight.
-    int x = inner.left + 1;
-    if (x + upTo.cx > inner.right - 2) x = inner.right - 2 - upTo.cx;
-    int y = inner.top + std::max<int>(0, (inner.bottom - inner.top - full.cy) / 2);
-    TextOut(dc, x, y, shown, static_cast<int>(std::strlen(shown)));
-    PatBlt(dc, x + upTo.cx, y, 1, full.cy > 0 ? full.cy : inner.bottom - inner.top, BLACKNESS);
-    ReleaseDC(area, dc);
-}
-
 // The navigation keys by their codes, as the pointer moves know them: the
 // key with the Ctrl and Shift it was typed with.
 struct NavKey {
@@ -197,14 +149,11 @@ bool NavigationKey(KeyEvent key) {
 // One key read from the ring. The edit line takes its keys first: an entry
 // being typed uses them, and a key that finishes it goes on to move the
 // pointer; a key the edit line does not know is swallowed while it types.
-void SheetKey(SheetWindowRecord* r, KeyEvent key) {
+void SheetKey(KeyEvent key) {
+    // The control panel's line and in-cell window show the entry.
     bool typing = EditLineActive();
     EditLineAnswer a = EditKeyTaken(key) ? EditLineKey(key) : EditLineAnswer::NotMine;
-    if (a == EditLineAnswer::Used || (a == EditLineAnswer::NotMine && typing)) {
-        EntryShow(r, typing);
-        return;
-    }
-    if (a == EditLineAnswer::HandOn) EntryShow(r, typing);
+    if (a == EditLineAnswer::Used || (a == EditLineAnswer::NotMine && typing)) return;
     // Navigation keys move the cell pointer; the window follows it.
     if (NavigationKey(key)) {
         ViewUpdateRun();
@@ -620,7 +569,7 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 KeyMsgTranslate(static_cast<uint16_t>(msg), static_cast<uint16_t>(wParam), static_cast<uint32_t>(lParam), 0);
                 bool any = false;
                 while (KeyEvent key = KeyTakePending()) {
-                    SheetKey(r, key);
+                    SheetKey(key);
                     any = true;
                 }
                 if (any) return 0;

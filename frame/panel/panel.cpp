@@ -161,6 +161,24 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// Paints a window that shows the entry: its background, then the entry
+// with its cursor in the panel's font while one runs.
+void PaintEntryWindow(HWND hwnd, COLORREF background) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    HBRUSH b = CreateSolidBrush(background);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    if (EditLineActive()) {
+        HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+        EntryDraw(dc, r, true);
+        if (old) SelectObject(dc, old);
+    }
+    EndPaint(hwnd, &ps);
+}
+
 LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_LBUTTONDOWN:
@@ -173,25 +191,11 @@ LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            RECT r{};
-            GetClientRect(hwnd, &r);
-            bool editing = EditLineActive();
+        case WM_PAINT:
             // The line is white while an entry runs and takes the panel's
             // colour when there is nothing to edit.
-            HBRUSH b = editing ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)) : CreateSolidBrush(PanelColour());
-            FillRect(dc, &r, b);
-            if (!editing) DeleteObject(b);
-            if (editing) {
-                HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
-                EntryDraw(dc, r, true);
-                if (old) SelectObject(dc, old);
-            }
-            EndPaint(hwnd, &ps);
+            PaintEntryWindow(hwnd, EditLineActive() ? RGB(255, 255, 255) : PanelColour());
             return 0;
-        }
         default:
             break;
     }
@@ -202,20 +206,9 @@ LRESULT IceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            RECT r{};
-            GetClientRect(hwnd, &r);
-            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-            if (EditLineActive()) {
-                HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
-                EntryDraw(dc, r, true);
-                if (old) SelectObject(dc, old);
-            }
-            EndPaint(hwnd, &ps);
+        case WM_PAINT:
+            PaintEntryWindow(hwnd, RGB(255, 255, 255));
             return 0;
-        }
         default:
             break;
     }
