@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/app/mainloop.h"
 #include "display/paint/geometry.h"
@@ -18,6 +19,41 @@
 #include "testsupport/full_start.h"
 
 namespace testsupport {
+
+// While it lives, keeps the region a window is asked to paint at each
+// WM_PAINT, read before the window paints: what was invalidated since the
+// last paint.
+class PaintRecorder {
+public:
+    explicit PaintRecorder(HWND hwnd) : hwnd_(hwnd) {
+        Paints().clear();
+        Previous() = SetWindowProc(hwnd, Proc);
+    }
+    ~PaintRecorder() {
+        if (IsWindow(hwnd_)) SetWindowProc(hwnd_, Previous());
+        Previous() = nullptr;
+    }
+    PaintRecorder(const PaintRecorder&) = delete;
+    PaintRecorder& operator=(const PaintRecorder&) = delete;
+    static std::vector<RECT>& Paints() {
+        static std::vector<RECT> paints;
+        return paints;
+    }
+
+private:
+    static WNDPROC& Previous() {
+        static WNDPROC previous = nullptr;
+        return previous;
+    }
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_PAINT) {
+            RECT r{0, 0, 0, 0};
+            if (GetUpdateRect(hwnd, &r, FALSE)) Paints().push_back(r);
+        }
+        return CallWindowProc(Previous(), hwnd, msg, wParam, lParam);
+    }
+    HWND hwnd_;
+};
 
 class SheetWindowTest : public ::testing::Test {
 protected:

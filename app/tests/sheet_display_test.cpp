@@ -27,19 +27,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// The sheet area's paints as the window manager hands them over: the
-// region invalidated since the last one, read before the area paints.
-WNDPROC g_areaProc = nullptr;
-std::vector<RECT> g_paints;
-
-LRESULT RecordingAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        RECT r{0, 0, 0, 0};
-        if (GetUpdateRect(hwnd, &r, FALSE)) g_paints.push_back(r);
-    }
-    return CallWindowProc(g_areaProc, hwnd, msg, wParam, lParam);
-}
-
 class SheetDisplayTest : public testsupport::SheetWindowTest {
 protected:
     void SetUp() override {
@@ -126,7 +113,9 @@ TEST_F(SheetDisplayTest, AOneCellChangeRepaintsOnlyThatCell) {
     Enter(3, 2, "+B3+C3");
     Enter(0, 6, "A long label running on");
     Settle();
-    g_areaProc = SetWindowProc(area_, RecordingAreaProc);
+    // The sheet area's paints as the window manager hands them over.
+    testsupport::PaintRecorder recorder(area_);
+    std::vector<RECT>& paints = recorder.Paints();
     PaneLayout l = Layout();
     auto cellRect = [&](int column, int row) {
         RECT r{0, 0, 0, 0};
@@ -137,44 +126,43 @@ TEST_F(SheetDisplayTest, AOneCellChangeRepaintsOnlyThatCell) {
 
     // A number into a cell with filled neighbours: that cell and the
     // formula that reads it.
-    g_paints.clear();
+    paints.clear();
     Enter(1, 2, "11");
     Settle();
-    ASSERT_EQ(g_paints.size(), 1u);
+    ASSERT_EQ(paints.size(), 1u);
     RECT b3 = cellRect(1, 2), d3 = cellRect(3, 2);
-    EXPECT_EQ(g_paints[0].left, b3.left);
-    EXPECT_EQ(g_paints[0].right, d3.right);
-    EXPECT_EQ(g_paints[0].top, b3.top);
-    EXPECT_EQ(g_paints[0].bottom, b3.bottom);
+    EXPECT_EQ(paints[0].left, b3.left);
+    EXPECT_EQ(paints[0].right, d3.right);
+    EXPECT_EQ(paints[0].top, b3.top);
+    EXPECT_EQ(paints[0].bottom, b3.bottom);
 
     // A number into an empty cell among empty ones: exactly its rectangle.
-    g_paints.clear();
+    paints.clear();
     Enter(5, 10, "42");
     Settle();
-    ASSERT_EQ(g_paints.size(), 1u);
+    ASSERT_EQ(paints.size(), 1u);
     RECT f11 = cellRect(5, 10);
-    EXPECT_EQ(area(g_paints[0]), area(f11));
-    EXPECT_EQ(g_paints[0].left, f11.left);
-    EXPECT_EQ(g_paints[0].top, f11.top);
+    EXPECT_EQ(area(paints[0]), area(f11));
+    EXPECT_EQ(paints[0].left, f11.left);
+    EXPECT_EQ(paints[0].top, f11.top);
     EXPECT_GT(Dark(Inside(ToScreen(f11))), 5) << "the new number is painted";
 
     // A number over a label that ran on: the neighbours it covered too, and
     // they are blank afterwards.
-    g_paints.clear();
+    paints.clear();
     Enter(0, 6, "7");
     Settle();
-    ASSERT_EQ(g_paints.size(), 1u);
+    ASSERT_EQ(paints.size(), 1u);
     RECT a7 = cellRect(0, 6), b7 = cellRect(1, 6);
-    EXPECT_EQ(g_paints[0].left, a7.left);
-    EXPECT_GE(g_paints[0].right, b7.right);
+    EXPECT_EQ(paints[0].left, a7.left);
+    EXPECT_GE(paints[0].right, b7.right);
     EXPECT_EQ(Dark(Inside(ToScreen(b7))), 0) << "no stale text of the label";
 
     // Nothing changed: nothing is painted.
-    g_paints.clear();
+    paints.clear();
     ViewUpdateNow();
     Settle();
-    EXPECT_TRUE(g_paints.empty());
-    SetWindowProc(area_, g_areaProc);
+    EXPECT_TRUE(paints.empty());
 }
 
 TEST_F(SheetDisplayTest, ScrollBarsScrollThePaneWithinTheSheet) {

@@ -37,14 +37,10 @@ void Fire(DlgFar o, uint16_t event) {
 }
 
 HWND Bind(DlgFar o) {
-    HWND dialog = static_cast<HWND>(DlgRd16(DlgPageOf(o), kPageWindow));
-    HWND w = dialog != 0 ? GetDlgItem(dialog, DlgRd16(o, kObjId)) : 0;
+    HWND w = CtlBindWindow(g_class, o);
     if (w == 0) {
         ErrReport(kCtlNoObject);
-        return 0;
     }
-    DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-    SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
     return w;
 }
 

@@ -738,13 +738,10 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
             return e;
         }
         case kDlgMsgBind: {
-            HWND dialog = static_cast<HWND>(DlgRd16(DlgPageOf(o), kPageWindow));
-            HWND w = dialog != 0 ? GetDlgItem(dialog, DlgRd16(o, kObjId)) : 0;
+            HWND w = CtlBindWindow(g_class, o);
             if (w == 0) {
                 return kCtlNoObject;
             }
-            DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-            SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
             SendMessage(w, EM_LIMITTEXT, r->limit, 0);
             RefreshWindow(o, r);
             return DlgObjectDefault(o, window, message, w1, w2, l);

@@ -328,13 +328,10 @@ int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
         case kDlgMsgReadBack:
             return ItemOf(o) != 0 ? static_cast<int16_t>(SendMessage(ItemOf(o), LB_GETCURSEL, 0, 0)) : -1;
         case kDlgMsgBind: {
-            HWND dialog = static_cast<HWND>(DlgRd16(DlgPageOf(o), kPageWindow));
-            HWND w = dialog != 0 ? GetDlgItem(dialog, DlgRd16(o, kObjId)) : 0;
+            HWND w = CtlBindWindow(g_class, o);
             if (w == 0) {
                 return kCtlNoObject;
             }
-            DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-            SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
             RECT rc{};
             GetClientRect(w, &rc);
             int line = static_cast<int>(SendMessage(w, LB_GETITEMHEIGHT, 0, 0));

@@ -262,14 +262,11 @@ int16_t StaticClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, ui
             return r;
         }
         case kDlgMsgBind: {
-            HWND dialog = static_cast<HWND>(DlgRd16(DlgPageOf(o), kPageWindow));
-            HWND w = dialog != 0 ? GetDlgItem(dialog, DlgRd16(o, kObjId)) : 0;
+            HWND w = CtlBindWindow(g_class, o);
             if (w == 0) {
                 ErrReport(kCtlNoObject);
                 return kCtlNoObject;
             }
-            DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
-            SetWindowLong(w, g_class.extra, static_cast<LONG>(o));
             if ((Kind(o) & 1) != 0 && (Kind(o) & ~1) == 2) {
                 void* s = MemAllocBlock(sizeof(FontSample));
                 if (s != nullptr) {

@@ -2,6 +2,7 @@
 #include "dialogs/controls/wndclass.h"
 
 #include "core/app/errors.h"
+#include "dialogs/defs/defs.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
 
@@ -49,6 +50,17 @@ bool CtlClassMessage(CtlWindowClass& c, uint16_t message, uint16_t instance, int
         return true;
     }
     return false;
+}
+
+HWND CtlBindWindow(const CtlWindowClass& c, DlgFar o) {
+    HWND dialog = static_cast<HWND>(DlgRd16(DlgPageOf(o), kPageWindow));
+    HWND w = dialog != 0 ? GetDlgItem(dialog, DlgRd16(o, kObjId)) : 0;
+    if (w == 0) {
+        return 0;
+    }
+    DlgWr16(o, kObjWindow, static_cast<uint16_t>(w));
+    SetWindowLong(w, c.extra, static_cast<LONG>(o));
+    return w;
 }
 
 DlgFar CtlObjectOf(const CtlWindowClass& c, HWND window) {

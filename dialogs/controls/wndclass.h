@@ -25,6 +25,10 @@ struct CtlWindowClass {
 // true when the message was one of them, with what the procedure answers.
 bool CtlClassMessage(CtlWindowClass& c, uint16_t message, uint16_t instance, int16_t* result);
 
+// Ties an object to its window in the open page: the page's dialog item of
+// the object's id, kept in the object and the object kept in the window.
+// 0 when the page has no such item.
+HWND CtlBindWindow(const CtlWindowClass& c, DlgFar o);
 // The object a window of the class belongs to.
 DlgFar CtlObjectOf(const CtlWindowClass& c, HWND window);
 // Hands a message the control does not take to the base procedure, by way of

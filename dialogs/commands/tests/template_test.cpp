@@ -18,6 +18,7 @@
 #include "dialogs/hooks.h"
 #include "dialogs/windows/windows.h"
 #include "platform/kernel/memory.h"
+#include "tools/ritc/riwrite.h"
 
 namespace {
 
@@ -57,31 +58,11 @@ int16_t FakeProc(DlgFar o, HWND, uint16_t message, uint16_t, uint16_t w2, uint32
 
 // A resource-text file with the keyword and argument texts the tests name.
 void LoadTexts(const std::map<uint16_t, std::string>& texts) {
-    std::map<int, std::vector<uint8_t>> pages;
-    for (const auto& [id, text] : texts) {
-        auto& page = pages[id / 256];
-        if (page.empty()) {
-            page.assign(513, 0);
-            for (int i = 0; i < 256; ++i) page[2 * i + 1] = 2;
-        }
-        size_t at = page.size();
-        page[2 * (id % 256)] = static_cast<uint8_t>(at);
-        page[2 * (id % 256) + 1] = static_cast<uint8_t>(at >> 8);
-        page.insert(page.end(), text.begin(), text.end());
-        page.push_back(0);
-    }
-    int count = pages.rbegin()->first + 1;
+    std::vector<RiText> list;
+    for (const auto& [id, text] : texts) list.push_back(RiText{id, text});
     std::vector<uint8_t> out;
-    auto word = [&](size_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    word(kResMagic);
-    word(1);
-    word(1);
-    word(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) word(pages.count(i) ? pages[i].size() : 0);
-    for (const auto& [index, page] : pages) out.insert(out.end(), page.begin(), page.end());
+    std::string error;
+    ASSERT_TRUE(RiBuild(list, false, out, error)) << error;
     // Read whole on loading, so the file goes again at once.
     // Tests run side by side in the one program directory: each process
     // writes a file of its own.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "display/services/paneview.h"
@@ -17,17 +18,6 @@
 
 namespace {
 
-WNDPROC g_areaProc = nullptr;
-std::vector<RECT> g_paints;
-
-LRESULT RecordingAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        RECT r{0, 0, 0, 0};
-        if (GetUpdateRect(hwnd, &r, FALSE)) g_paints.push_back(r);
-    }
-    return CallWindowProc(g_areaProc, hwnd, msg, wParam, lParam);
-}
-
 class PaneScrollTest : public testsupport::SheetWindowTest {
 protected:
     void SetUp() override {
@@ -40,14 +30,13 @@ protected:
             ASSERT_EQ(CellEnterTyped(AddrMake(0, r, 0), text), 0);
         }
         Settle();
-        g_areaProc = SetWindowProc(area_, RecordingAreaProc);
-        g_paints.clear();
+        recorder_ = std::make_unique<testsupport::PaintRecorder>(area_);
     }
     void TearDown() override {
-        if (g_areaProc) SetWindowProc(area_, g_areaProc);
-        g_areaProc = nullptr;
+        recorder_.reset();
         SheetWindowTest::TearDown();
     }
+    std::unique_ptr<testsupport::PaintRecorder> recorder_;
     RECT CellInside(int column, int row) {
         RECT r{0, 0, 0, 0};
         EXPECT_TRUE(PaneCellRect(Layout(), column, row, &r)) << column << "," << row;
@@ -79,7 +68,7 @@ TEST_F(PaneScrollTest, OneRowDownMovesThePixelsAndPaintsOnlyTheNewRow) {
     Scroll(WM_VSCROLL, SB_LINEDOWN, record_->children->vert1);
 
     ASSERT_EQ(Layout().rows.front(), 1);
-    EXPECT_TRUE(g_paints.empty()) << "nothing is left for a repaint of the area";
+    EXPECT_TRUE(testsupport::PaintRecorder::Paints().empty()) << "nothing is left for a repaint of the area";
     EXPECT_GT(Dark(CellInside(2, 5)), 0) << "the mark moved up with its cell";
     EXPECT_GT(Dark(CellInside(0, 1)), 0) << "row 2's number is now in the first row";
     int lastAfter = Layout().rows.back();
@@ -91,7 +80,7 @@ TEST_F(PaneScrollTest, OneColumnRightMovesThePixelsToo) {
     Mark(3, 2);
     Scroll(WM_HSCROLL, SB_LINEDOWN, record_->children->horz1);
     ASSERT_EQ(Layout().columns.front(), 1);
-    EXPECT_TRUE(g_paints.empty());
+    EXPECT_TRUE(testsupport::PaintRecorder::Paints().empty());
     EXPECT_GT(Dark(CellInside(3, 2)), 0) << "the mark moved left with its cell";
     EXPECT_EQ(Dark(CellInside(1, 0)), 0) << "column A's numbers left the pane";
 }
