@@ -6,22 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+
+#include "testsupport/temp_home.h"
 
 int main(int argc, char** argv) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/calcora-test-XXXXXX";
-    char* dir = mkdtemp(pattern.data());
-    if (dir == nullptr) {
+    std::string dir = testsupport::TempHomeMake("calcora-test");
+    if (dir.empty()) {
         return 2;
     }
-    std::filesystem::path home = std::filesystem::path(dir) / "home";
-    std::filesystem::path runtime = std::filesystem::path(dir) / "run";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("CALCORA_HOME", home.c_str(), 1);
-    setenv("CALCORA_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("CALCORA_SCREEN", "headless", 0);
 
     testing::InitGoogleTest(&argc, argv);

@@ -19,6 +19,7 @@
 #include "platform/screen/testapi.h"
 #include "platform/user/user.h"
 #include "testsupport/full_start.h"
+#include "testsupport/temp_home.h"
 
 namespace {
 
@@ -89,16 +90,8 @@ BENCHMARK(BM_EnterToRepaintedCell)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     // A home and runtime folder of the run's own, and the headless screen.
-    char pattern[] = "/tmp/calcora-bench-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    if (dir == nullptr) return 2;
-    std::filesystem::path home = std::filesystem::path(dir) / "home";
-    std::filesystem::path runtime = std::filesystem::path(dir) / "run";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("CALCORA_HOME", home.c_str(), 1);
-    setenv("CALCORA_RUNTIME_DIR", runtime.c_str(), 1);
+    std::string dir = testsupport::TempHomeMake("calcora-bench");
+    if (dir.empty()) return 2;
     setenv("CALCORA_SCREEN", "headless", 1);
 
     benchmark::Initialize(&argc, argv);
