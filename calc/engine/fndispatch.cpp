@@ -479,4 +479,11 @@ void FnDispatchInit() {
 
     FnRegisterListStatistics();
     FnRegisterTextCut();
+    FnRegisterMath();
+    FnRegisterDateTime();
+    FnRegisterFinance();
+    FnRegisterText();
+    FnRegisterLookup();
+    FnRegisterStatistics();
+    FnRegisterInformation();
 }

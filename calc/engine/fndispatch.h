@@ -68,3 +68,10 @@ void FnRandomSeed(uint32_t seed);
 // Families register their handlers (called by FnDispatchInit).
 void FnRegisterListStatistics();
 void FnRegisterTextCut();
+void FnRegisterMath();
+void FnRegisterDateTime();
+void FnRegisterFinance();
+void FnRegisterText();
+void FnRegisterLookup();
+void FnRegisterStatistics();
+void FnRegisterInformation();

@@ -1,7 +1,11 @@
 # The resource-text files and the default configuration file in the program
 # directory.
-calcora_ri(QZWTXT1.RI SOURCE ${PROJECT_SOURCE_DIR}/resources/text/qzwtxt1.txt COMPRESS)
-calcora_ri(TSQADDIN.RI SOURCE ${PROJECT_SOURCE_DIR}/resources/text/tsqaddin.txt COMPRESS)
+# The main texts come from qzwtxt1.txt and the per-area sources beside it in
+# qzwtxt1/ (one per subsystem area, so that no two areas edit one file).
+file(GLOB qzwtxt1_parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/text/qzwtxt1/*.txt)
+list(SORT qzwtxt1_parts)
+calcora_ri(QZWTXT1.RI SOURCES ${PROJECT_SOURCE_DIR}/resources/text/qzwtxt1.txt ${qzwtxt1_parts} COMPRESS)
+calcora_ri(TSQADDIN.RI SOURCES ${PROJECT_SOURCE_DIR}/resources/text/tsqaddin.txt COMPRESS)
 
 add_custom_command(
   OUTPUT ${CALCORA_BIN_DIR}/QzrR5.INI

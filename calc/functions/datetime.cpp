@@ -1,0 +1,4 @@
+// Date and time functions.
+#include "calc/engine/fndispatch.h"
+
+void FnRegisterDateTime() {}

@@ -1,0 +1,4 @@
+// Financial functions.
+#include "calc/engine/fndispatch.h"
+
+void FnRegisterFinance() {}

@@ -1,0 +1,4 @@
+// Information functions.
+#include "calc/engine/fndispatch.h"
+
+void FnRegisterInformation() {}

@@ -1,0 +1,4 @@
+// Lookup, offset and reference functions.
+#include "calc/engine/fndispatch.h"
+
+void FnRegisterLookup() {}

@@ -1,0 +1,4 @@
+// Mathematical and special functions.
+#include "calc/engine/fndispatch.h"
+
+void FnRegisterMath() {}

@@ -1,0 +1,4 @@
+// Order statistics, distributions and tests.
+#include "calc/engine/fndispatch.h"
+
+void FnRegisterStatistics() {}

@@ -1,0 +1,4 @@
+// Text functions.
+#include "calc/engine/fndispatch.h"
+
+void FnRegisterText() {}
