@@ -571,6 +571,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("CalcModelHooks", g_calcModel, nodeToRange, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, nodeRelease, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, forEachStored, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, forEachRun, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, heapSegBase, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, heapSegTag, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, collate, "none: tests replace the country driver's collation"),
 
         WIRING_SLOT("EvalHooks", g_evalHooks, recalcIfNeeded, nullptr),

@@ -85,11 +85,16 @@ void BM_Chain100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Chain100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ColumnSums(benchmark::State& state) {
+// 256 @SUMs, each over a column of 8,192 numbers: whole numbers (the
+// packed cells) or general reals (10-byte cells).
+void ColumnSums(benchmark::State& state, bool reals) {
     EngineUp();
     FileSheetsInsert(0, 1);  // sheet B holds the sums
     for (uint32_t c = 0; c < 256; ++c)
-        for (uint32_t r = 0; r < 8192; ++r) CellStoreNumberValue(AddrMake(c, r, 0), (r + c) % 100);
+        for (uint32_t r = 0; r < 8192; ++r) {
+            long double v = (r + c) % 100;
+            CellStoreNumberValue(AddrMake(c, r, 0), reals ? v / 7.0L + 0.001L : v);
+        }
     uint8_t code[kFormulaCodeBuffer];
     for (uint32_t c = 0; c < 256; ++c) {
         char text[64];
@@ -112,7 +117,35 @@ void BM_ColumnSums(benchmark::State& state) {
         benchmark::Counter(256.0 * 8192.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     ModelReset();
 }
+void BM_ColumnSums(benchmark::State& state) { ColumnSums(state, false); }
+void BM_ColumnSumsReals(benchmark::State& state) { ColumnSums(state, true); }
 BENCHMARK(BM_ColumnSums)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColumnSumsReals)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The million-formula sheet, one input changed, then recalculation: only the
+// formula that reads it is evaluated.
+void BM_OneChange(benchmark::State& state) {
+    EngineUp();
+    for (int p = 0; p < kPairs; ++p) {
+        for (int r = 0; r < kRows; ++r) {
+            CellAddr num = AddrMake(static_cast<uint32_t>(2 * p), static_cast<uint32_t>(r), 0);
+            CellStoreNumberValue(num, r % 1000);
+            StoreSimpleFormula(num + 0x1000000, num);
+        }
+    }
+    RecalcIfNeeded(true);
+    uint64_t evals = 0;
+    int v = 0;
+    for (auto _ : state) {
+        CellStoreNumberValue(AddrMake(64, 4000, 0), ++v);
+        uint64_t before = RecalcEvaluationCount();
+        RecalcIfNeeded(false);
+        evals += RecalcEvaluationCount() - before;
+    }
+    state.counters["evals_per_change"] = static_cast<double>(evals) / static_cast<double>(state.iterations());
+    ModelReset();
+}
+BENCHMARK(BM_OneChange)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 double BytesPerCell(int which) {
     EngineUp();

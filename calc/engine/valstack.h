@@ -177,6 +177,16 @@ struct CalcModelHooks {
     // Optional fast walk of the stored (non-empty) cells of a range in range
     // order; stops at the first nonzero answer, which it returns.
     int (*forEachStored)(const RangeRecord& r, int (*fn)(void* ctx, CellAddr, CellRef), void* ctx) = nullptr;
+    // Optional faster walk for the list statistics: the stored words of a
+    // range in range order, a column stretch at a time (empty words among
+    // them); fn must store no cell. Stops at the first nonzero answer.
+    int (*forEachRun)(const RangeRecord& r, int (*fn)(void* ctx, CellAddr first, const CellRef* words, uint32_t count),
+                      void* ctx) = nullptr;
+    // Optional view of the cell data for that walk: the addresses of the
+    // model's segment-base and segment-tag tables, both indexed by the high
+    // word of a cell's far address (the low word is the offset).
+    uint8_t** const* heapSegBase = nullptr;
+    uint8_t* const* heapSegTag = nullptr;
     // Replaces the country driver's collation (tests). Modes as ValCompare.
     int (*collate)(const char* a, const char* b, int mode) = nullptr;
 };

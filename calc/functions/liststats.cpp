@@ -4,6 +4,11 @@
 // matching records.
 #include "calc/functions/liststats.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+
 #include "calc/engine/eval.h"
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
@@ -106,9 +111,202 @@ int StoredCallback(void* ctx, CellAddr addr, CellRef ref) {
     return ValFault() ? 1 : 0;
 }
 
+// ---- the processor engine's sums over stored words ----
+// Sums and counts over plain columns are the bulk of most sheets. With the
+// processor engine the running value is a long double on the stack, and the
+// general step (push the cell, add) is only a long double addition, so it is
+// done here in place. Whole packed numbers are summed in 64-bit integers
+// while the running value is whole: every partial sum is then an integer
+// below 2^64, which the 64-bit significand holds exactly, so adding the
+// integer sum once gives the same bits as adding the numbers one by one.
+// Everything else takes the general step.
+
+constexpr long double kWholeLimit = 4611686018427387904.0L;  // 2^62
+
+// A whole packed number and its value; packed numbers are below 2^24.
+inline bool PackedWhole(uint16_t p, int64_t* v) {
+    int16_t s = static_cast<int16_t>(p);
+    if (!(p & 1)) {
+        *v = s >> 1;
+        return true;
+    }
+    switch ((p >> 1) & 7) {
+        case 0: *v = static_cast<int64_t>(s >> 4) * 5000; return true;
+        case 1: *v = static_cast<int64_t>(s >> 4) * 500; return true;
+        default: return false;
+    }
+}
+
+inline bool RunningIsNumber() { return g_valStack.tag[g_valStack.sp] == kTagNumber; }
+inline long double& Running() { return g_valStack.num[g_valStack.sp]; }
+
+// What the processor engine keeps as a number: zero or a normal number
+// (the general step makes anything else ERR).
+inline bool ValidSum(long double r) {
+    long double m = fabsl(r);
+    return (m >= LDBL_MIN && m <= LDBL_MAX) || r == 0;
+}
+
+// Adds v to the running value as the processor engine's addition does; false
+// when the result is not a valid number.
+inline bool AddInPlace(long double v) {
+    long double r = Running() + v;
+    if (!ValidSum(r)) return false;
+    Running() = r;
+    return true;
+}
+
+// Stored reals whose sums need no check. A normal number with a biased
+// exponent of at least 64 is a multiple of 2^-16382, so a nonzero sum of
+// such numbers is never below the smallest normal number; and a stretch (at
+// most 512 cells) of numbers below 2^16001 added to a running value below
+// 2^16000 stays far below the largest number. Zero is always plain.
+constexpr uint16_t kPlainExpLow = 64;
+constexpr uint16_t kPlainExpHigh = 16383 + 16000;
+constexpr long double kPlainRunningLow = 0x1p-16319L;  // 2^(64 - 16383)
+constexpr long double kPlainRunningHigh = 0x1p16000L;
+
+inline bool StoredRealPlain(const uint8_t* p) {
+    uint64_t m;
+    uint16_t se;
+    std::memcpy(&m, p, 8);
+    std::memcpy(&se, p + 8, 2);
+    uint16_t e = se & 0x7FFF;
+    return (e >= kPlainExpLow && e <= kPlainExpHigh && (m >> 63)) || (e == 0 && m == 0);
+}
+
+inline bool RunningPlain(long double r) {
+    long double m = fabsl(r);
+    return r == 0 || (m >= kPlainRunningLow && m < kPlainRunningHigh);
+}
+
+// The stored real as a long double: loaded straight from the cell's bytes,
+// which the processor's own load does without a round trip through memory.
+inline long double StoredReal(const uint8_t* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    long double v;
+    __asm__("fldt %1" : "=t"(v) : "m"(*reinterpret_cast<const uint8_t(*)[10]>(p)));
+    return v;
+#else
+    long double v = 0;
+    std::memcpy(&v, p, 10);
+    return v;
+#endif
+}
+
+int SumRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
+    WalkState& w = *static_cast<WalkState*>(ctx);
+    uint32_t i = 0;
+    while (i < count) {
+        CellRef ref = words[i];
+        if (CellRefIsEmpty(ref)) {
+            ++i;
+            continue;
+        }
+        if (CellRefIsImmediate(ref) && RunningIsNumber()) {
+            int64_t whole;
+            long double r = Running();
+            if (PackedWhole(CellRefPacked(ref), &whole) && fabsl(r) < kWholeLimit && r == truncl(r)) {
+                int64_t sum = 0;
+                uint32_t n = 0;
+                // Sixteen small integers (bit 0 clear) at a time, the
+                // commonest column of all; the compiler keeps this loop
+                // branch-free.
+                while (i + 16 <= count) {
+                    uint32_t bad = 0;
+                    int32_t part = 0;
+                    for (uint32_t k = 0; k < 16; ++k) {
+                        CellRef x = words[i + k];
+                        bad |= (x & 0xFFFF0001u) ^ 0xFFFF0000u;
+                        part += static_cast<int16_t>(x & 0xFFFFu) >> 1;
+                    }
+                    if (bad) break;
+                    sum += part;
+                    n += 16;
+                    i += 16;
+                }
+                for (; i < count; ++i) {
+                    CellRef x = words[i];
+                    if (CellRefIsEmpty(x)) continue;
+                    if (!CellRefIsImmediate(x) || !PackedWhole(CellRefPacked(x), &whole)) break;
+                    sum += whole;
+                    ++n;
+                }
+                Running() = r + static_cast<long double>(sum);
+                w.count += n;
+                continue;
+            }
+            if (AddInPlace(NumPackedToLd(CellRefPacked(ref)))) {
+                ++w.count;
+                ++i;
+                continue;
+            }
+        } else if (RunningIsNumber() && g_calcModel.heapSegBase && RunningPlain(Running())) {
+            // A stretch of plain stored reals, with the running value in a
+            // register and no check of the sums (see above).
+            uint8_t* const* base = *g_calcModel.heapSegBase;
+            const uint8_t* tags = *g_calcModel.heapSegTag;
+            long double r = Running();
+            uint32_t n = 0;
+            for (; i < count; ++i) {
+                CellRef x = words[i];
+                if (CellRefIsEmpty(x)) continue;
+                if (!CellRefIsData(x)) break;
+                uint8_t type = tags[x >> 16];
+                const uint8_t* data = base[x >> 16] + (x & 0xFFFF);
+                if ((type != kCellTypeNumber && type != kCellTypeNumberAlt) || !StoredRealPlain(data)) break;
+                r += StoredReal(data);
+                ++n;
+            }
+            Running() = r;
+            w.count += n;
+            if (n) continue;
+            if (i == count) break;
+            ref = words[i];
+        }
+        ContributeCell(w, first + i, ref);  // a stretch stays in one column
+        if (ValFault()) return 1;
+        ++i;
+    }
+    return 0;
+}
+
+// Counting: every stored word of the standard walk counts, and in the
+// numbers-only walk every packed number; anything else takes the general
+// step.
+int CountRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
+    WalkState& w = *static_cast<WalkState*>(ctx);
+    for (uint32_t i = 0; i < count; ++i) {
+        CellRef ref = words[i];
+        if (CellRefIsEmpty(ref)) continue;
+        if (w.walk == Walk::Standard || CellRefIsImmediate(ref)) {
+            ++w.count;
+            continue;
+        }
+        ContributeCell(w, first + i, ref);  // a stretch stays in one column
+        if (ValFault()) return 1;
+    }
+    return 0;
+}
+
+int RunCallback(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
+    WalkState& w = *static_cast<WalkState*>(ctx);
+    return w.acc == Acc::Count ? CountRun(ctx, first, words, count) : SumRun(ctx, first, words, count);
+}
+
+bool CanWalkRuns(const WalkState& w) {
+    // A full stack makes the general step fail; keep that path for it.
+    return g_calcModel.forEachRun && NumEngineMode() == kNumEngineProcessor &&
+           (w.acc == Acc::Sum || w.acc == Acc::Count) && ValDepth() < kValStackMax;
+}
+
 // Walks the cells of a range in range order: down the column, then the next
 // column, then the next sheet.
 void WalkRange(WalkState& w, const RangeRecord& r) {
+    if (CanWalkRuns(w)) {
+        g_calcModel.forEachRun(r, RunCallback, &w);
+        return;
+    }
     if (g_calcModel.forEachStored) {
         g_calcModel.forEachStored(r, StoredCallback, &w);
         return;

@@ -3,6 +3,7 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
+#include "model/cells/cellheap.h"
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"
 #include "model/cells/selection.h"
@@ -17,6 +18,7 @@ void NodeRelease(uint32_t) {}
 int ForEachStored(const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), void* ctx) {
     return RangeForEachStored(r.start, r.end, kFilterStored, fn, ctx);
 }
+int ForEachRun(const RangeRecord& r, CellRunFn fn, void* ctx) { return RangeForEachRun(r.start, r.end, fn, ctx); }
 }  // namespace
 
 CalcModelHooks ModelCalcServices() {
@@ -28,6 +30,9 @@ CalcModelHooks ModelCalcServices() {
     // The engine holds no node beyond the evaluation.
     h.nodeRelease = NodeRelease;
     h.forEachStored = ForEachStored;
+    h.forEachRun = ForEachRun;
+    h.heapSegBase = &cellheap_detail::gSegBase;
+    h.heapSegTag = &cellheap_detail::gSegTag;
     return h;
 }
 

@@ -828,6 +828,28 @@ int RangeForEachStored(CellAddr start, CellAddr end, uint16_t filter, CellScanFn
     return 0;
 }
 
+int RangeForEachRun(CellAddr start, CellAddr end, CellRunFn fn, void* ctx) {
+    const uint32_t row0 = AddrRow(start), row1 = AddrRow(end);
+    for (uint32_t s = AddrSheet(start); s <= AddrSheet(end); ++s) {
+        const ColumnDirectory* d = S().sheets[s].get();
+        if (!d) continue;
+        for (uint32_t c = AddrColumn(start); c <= AddrColumn(end) && c < d->cols.size(); ++c) {
+            const ColumnRecord& col = d->cols[c];
+            for (uint32_t b = row0 >> 9; b < col.blockCount && (b << 9) <= row1; ++b) {
+                const Block& bl = col.blocks[b];
+                if (!bl.words || bl.rows == 0) continue;
+                uint32_t first = bl.firstRow > row0 ? bl.firstRow : row0;
+                uint32_t last = static_cast<uint32_t>(bl.firstRow) + bl.rows - 1;
+                if (last > row1) last = row1;
+                if (first > last) continue;
+                int res = fn(ctx, AddrMake(c, first, s), bl.words + (first - bl.firstRow), last - first + 1);
+                if (res) return res;
+            }
+        }
+    }
+    return 0;
+}
+
 CellAddr ActiveAreaEnd(CellAddr a, int mode, bool formatted) {
     int sheet = AddrSheet(a), first = sheet, last = sheet;
     if (mode == 10) {

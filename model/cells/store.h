@@ -132,6 +132,13 @@ constexpr uint16_t kScanResume = 0x200;
 int SheetScanCells(int sheet, bool rowWise, uint16_t flags, CellScanFn fn, void* ctx);
 // Stored cells of an ordered range, sheet by sheet, column by column.
 int RangeForEachStored(CellAddr start, CellAddr end, uint16_t filter, CellScanFn fn, void* ctx);
+// The stored words of an ordered range in the same order, a stretch of one
+// column at a time: fn gets the address of the first word and `count`
+// consecutive words down the column (empty ones among them). Stretches with
+// no stored word are skipped. The words may move once a cell is stored, so
+// fn must store none. Answers 0 or the first nonzero answer of fn.
+using CellRunFn = int (*)(void* ctx, CellAddr first, const CellRef* words, uint32_t count);
+int RangeForEachRun(CellAddr start, CellAddr end, CellRunFn fn, void* ctx);
 
 // End of the active area: the highest used column and row of the address's
 // sheet (mode 0) or of all sheets of its file (mode 10); `formatted` also
