@@ -31,6 +31,7 @@ bool DialogsStarted() { return g_started; }
 int DialogSystemStart() {
     HINSTANCE resLib = GetModuleHandle("QZWHEAP");
     if (resLib == 0 || FindResource(resLib, MAKEINTRESOURCE(kDlgContextId), RT_RCDATA) == 0) {
+        DlgMenuFilterInstall();  // the frame's menus still pick and help
         return 0;   // no context: the frame stays the one toolkit window
     }
     int16_t r = DlgStartup(0, resLib);

@@ -8,6 +8,7 @@
 #include "dialogs/controls/controls.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/logic/logic.h"
+#include "dialogs/menus/menus.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
 #include "platform/gdi/gdi.h"
@@ -27,6 +28,7 @@ struct Settings {
     bool classRegistered = false;
     RSRCHDLRPROC previousHandler = nullptr;
     bool handlerInstalled = false;
+    bool menuFilterInstalled = false;
 };
 Settings g_set;
 
@@ -130,6 +132,15 @@ WNDPROC WndClassDerive(const char* name, const char* base, HINSTANCE instance, u
     return RegisterClass(&wc) != 0 ? baseProc : nullptr;
 }
 
+// The message filter of the menus (quick-menu picks with the right button,
+// F1 on a menu item). The platform offers every message to each filter in
+// turn, so this one answers for itself and passes nothing on.
+namespace {
+LRESULT MenuFilterHookProc(int code, WPARAM, LPARAM lParam) {
+    return MenuFilterMessage(code, reinterpret_cast<MSG*>(lParam));
+}
+}  // namespace
+
 int16_t DlgStartup(HINSTANCE program, HINSTANCE resourceLibrary) {
     g_set.program = program;
     g_set.resLib = resourceLibrary;
@@ -167,8 +178,16 @@ int16_t DlgStartup(HINSTANCE program, HINSTANCE resourceLibrary) {
         }
         g_set.classRegistered = true;
     }
+    DlgMenuFilterInstall();
     DlgClassBroadcast(0, kDlgMsgClassInit, 0, static_cast<uint16_t>(program), 0);
     return 0;
+}
+
+void DlgMenuFilterInstall() {
+    if (!g_set.menuFilterInstalled) {
+        SetWindowsHook(WH_MSGFILTER, MenuFilterHookProc);
+        g_set.menuFilterInstalled = true;
+    }
 }
 
 int16_t DlgMainSetup(HMENU menu, HACCEL accel) {
@@ -234,6 +253,10 @@ int16_t DlgShutdown() {
         g_set.classRegistered = false;
     }
     DlgBrushDelete();
+    if (g_set.menuFilterInstalled) {
+        UnhookWindowsHook(WH_MSGFILTER, MenuFilterHookProc);
+        g_set.menuFilterInstalled = false;
+    }
     const int order[] = {2, 3, 4, 1, 0};
     for (int m : order) {
         if (c.modeKinds[m] != nullptr) {

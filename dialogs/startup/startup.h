@@ -16,6 +16,9 @@ constexpr uint16_t kDlgContextId = 409;
 constexpr uint16_t kDlgMsgHelpOpenDialog = 2173;
 
 int16_t DlgStartup(HINSTANCE program, HINSTANCE resourceLibrary);
+// The menus' message filter (WH_MSGFILTER): installed by the start-up, and
+// by the frame alone when the toolkit's definitions are not there; once.
+void DlgMenuFilterInstall();
 int16_t DlgMainSetup(HMENU menu, HACCEL accel);
 int16_t DlgShutdown();
 HINSTANCE DlgProgramInstance();

@@ -162,7 +162,8 @@ struct Menu {
 };
 Menu* M(HMENU menu);
 bool MenuTrackingKey(UINT msg, WPARAM vk, uint8_t ch);
-bool MenuTrackingMouse(UINT kind, int x, int y);  // kind: 0 move, 1 down, 2 up
+// kind: 0 move, 1 down, 2 up; button: SCREEN_BUTTON_LEFT/RIGHT/MIDDLE.
+bool MenuTrackingMouse(UINT kind, int button, int x, int y);
 bool MenuActive();
 void MenuStartKeyboard(HWND hwnd, uint8_t ch, bool sysMenu);
 void MenuStartMouse(HWND hwnd, int x, int y);

@@ -1,9 +1,11 @@
 // Menus on the screen: the layout and drawing of menu bars and pop-ups, and
 // the tracking of an open menu by keyboard and mouse.
 //
-// Tracking does not run a loop of its own: while a menu is open, the
-// desktop's input goes to the tracker, and the chosen command is posted to
-// the owner window when the menu closes.
+// While a menu is open, the desktop's input goes to the tracker (after the
+// MSGF_MENU message filters have seen it), and the chosen command is posted
+// to the owner window when the menu closes. The menu bar runs no loop of its
+// own; a pop-up menu opened with TrackPopupMenu does, as programs expect:
+// the call returns once the menu has closed.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -28,6 +30,8 @@ struct Tracker {
     HWND owner = 0;
     bool hasBar = false;   // level 0 is the owner's menu bar
     bool sysMenu = false;  // the system menu is open
+    bool popupOnly = false;  // opened by TrackPopupMenu
+    bool rightButton = false;  // TPM_RIGHTBUTTON: the right button picks too
     std::vector<Level> levels;
 };
 Tracker g_t;
@@ -758,10 +762,55 @@ bool MenuTrackingKey(UINT msg, WPARAM vk, uint8_t ch) {
     return true;
 }
 
-bool MenuTrackingMouse(UINT kind, int x, int y) {
+namespace {
+
+UINT MouseMessage(UINT kind, int button) {
+    if (kind == 0) {
+        return WM_MOUSEMOVE;
+    }
+    bool down = kind == 1;
+    switch (button) {
+        case SCREEN_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        case SCREEN_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        default: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    }
+}
+
+}  // namespace
+
+bool MenuTrackingMouse(UINT kind, int button, int x, int y) {
     if (!g_t.active) {
         return false;
     }
+    // The message filters see the input first and may take it or change it
+    // (a program turns a right-button drag into a left-button pick).
+    MSG filter{};
+    POINT pt{x, y};
+    filter.hwnd = WindowFromPoint(pt);
+    if (filter.hwnd == 0) {
+        filter.hwnd = g_t.owner;
+    }
+    filter.message = MouseMessage(kind, button);
+    filter.pt = pt;
+    filter.time = ScreenTickCount();
+    if (CallMsgFilterHooks(&filter, MSGF_MENU)) {
+        return true;
+    }
+    switch (filter.message) {
+        case WM_MOUSEMOVE: kind = 0; break;
+        case WM_LBUTTONDOWN: kind = 1; button = SCREEN_BUTTON_LEFT; break;
+        case WM_LBUTTONUP: kind = 2; button = SCREEN_BUTTON_LEFT; break;
+        case WM_RBUTTONDOWN: kind = 1; button = SCREEN_BUTTON_RIGHT; break;
+        case WM_RBUTTONUP: kind = 2; button = SCREEN_BUTTON_RIGHT; break;
+        default: break;
+    }
+    if (!g_t.active) {
+        return true;
+    }
+    // A pop-up menu tracked for the left button lets the right button's
+    // press and release inside it go by (the release of the click that
+    // opened it must not pick the item under the pointer).
+    bool ignoredButton = g_t.popupOnly && !g_t.rightButton && kind != 0 && button != SCREEN_BUTTON_LEFT;
     // The innermost pop-up under the point.
     for (size_t i = g_t.levels.size(); i-- > 0;) {
         const Level& l = g_t.levels[i];
@@ -769,6 +818,9 @@ bool MenuTrackingMouse(UINT kind, int x, int y) {
             continue;
         }
         if (Contains(l.rect, x, y)) {
+            if (ignoredButton) {
+                return true;
+            }
             int item = PopupItemAt(l, x, y);
             if (kind == 0 || kind == 1) {
                 if (item >= 0 && item != l.sel) {
@@ -895,10 +947,55 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     } else if ((flags & TPM_CENTERALIGN) != 0) {
         x -= s.cx / 2;
     }
+    g_t.popupOnly = true;
+    g_t.rightButton = (flags & TPM_RIGHTBUTTON) != 0;
     OpenPopup(menu, x, y, 0);
     if (g_t.levels.empty()) {
         Finish();
         return FALSE;
+    }
+    // The menu's own loop: input reaches the tracker as messages are pulled.
+    bool idleSent = false;
+    uint32_t idleWaited = 0;
+    MSG msg;
+    while (g_t.active) {
+        // Looking pulls the desktop's input through the tracker; a message
+        // left behind by the menu's closing (its command) is the caller's.
+        bool any = PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != 0;
+        if (!g_t.active) {
+            break;
+        }
+        if (any && PeekMessage(&msg, 0, 0, 0, PM_REMOVE) != 0) {
+            idleSent = false;
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
+                Finish();
+                break;
+            }
+            if (CallMsgFilterHooks(&msg, MSGF_MENU)) {
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            continue;
+        }
+        if (!g_t.active) {
+            break;
+        }
+        if (!idleSent) {
+            idleSent = true;
+            HWND popupWnd = g_t.levels.empty() ? 0 : g_t.levels.back().wnd;
+            if (IsWindow(owner) != 0) {
+                SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, MAKELPARAM(popupWnd, 0));
+            }
+            CallModalIdleHook(owner);
+            continue;
+        }
+        if (WaitForModalInput(&idleWaited)) {
+            idleSent = false;
+            continue;
+        }
+        Finish();  // nobody is there to answer the menu
     }
     return TRUE;
 }

@@ -197,7 +197,7 @@ void MouseInput(const ScreenEvent& e) {
     if (DragTrackingMouse(kind, x, y)) {
         return;
     }
-    if (MenuActive() && MenuTrackingMouse(kind, x, y)) {
+    if (MenuActive() && MenuTrackingMouse(kind, e.button, x, y)) {
         return;
     }
     POINT pt{x, y};

@@ -19,12 +19,28 @@ namespace {
 // What the frame is told while a popup opens (the frame owns the quick menus).
 WNDPROC g_framePrevious = nullptr;
 std::vector<HMENU> g_popupsOpened;
+std::vector<UINT> g_commands;
 
 LRESULT FrameSpy(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITMENUPOPUP && HIWORD(lParam) == 0) {
         g_popupsOpened.push_back(static_cast<HMENU>(wParam));
     }
+    if (msg == WM_COMMAND) {
+        g_commands.push_back(static_cast<UINT>(wParam));
+    }
     return CallWindowProc(g_framePrevious, hwnd, msg, wParam, lParam);
+}
+
+// The open pop-up menu's window.
+HWND g_popupWindow = 0;
+BOOL FindPopupWindow(HWND hwnd, LPARAM) {
+    char cls[16] = {};
+    GetClassName(hwnd, cls, sizeof cls);
+    if (std::strcmp(cls, "#32768") == 0 && IsWindowVisible(hwnd)) {
+        g_popupWindow = hwnd;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 HWND g_found = 0;
@@ -49,18 +65,40 @@ std::set<UINT> Ids(HMENU menu) {
     return ids;
 }
 
-struct QuickMenu : RunningProgram {};
+// A pop-up menu keeps the program in the menu's own loop until it closes;
+// there the program waits for the user as its main loop does.
+struct QuickMenu : RunningProgram {
+    UserModalIdleHook previous = nullptr;
+    void SetUp() override {
+        RunningProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        previous = UserSetModalIdleHook([](HWND) { ProgramDriver::WaitHook(); });
+        g_popupsOpened.clear();
+        g_commands.clear();
+        g_framePrevious = SetWindowProc(frame, FrameSpy);
+    }
+    void TearDown() override {
+        if (frame != 0 && IsWindow(frame)) {
+            SetWindowProc(frame, g_framePrevious);
+        }
+        UserSetModalIdleHook(previous);
+        RunningProgram::TearDown();
+    }
+    POINT CellAreaCentre() {
+        g_found = 0;
+        EnumChildWindows(frame, FindSheetArea, 0);
+        EXPECT_NE(g_found, 0) << "the worksheet's cell area";
+        RECT area{};
+        GetWindowRect(g_found, &area);
+        return POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    }
+};
 
 TEST_F(QuickMenu, RightClickInTheCellsOpensTheWorksheetQuickMenu) {
-    g_popupsOpened.clear();
-    g_framePrevious = SetWindowProc(frame, FrameSpy);
-
-    g_found = 0;
-    EnumChildWindows(frame, FindSheetArea, 0);
-    ASSERT_NE(g_found, 0) << "the worksheet's cell area";
-    RECT area{};
-    GetWindowRect(g_found, &area);
-    int x = (area.left + area.right) / 2, y = (area.top + area.bottom) / 2;
+    POINT centre = CellAreaCentre();
+    int x = centre.x, y = centre.y;
 
     // A left click leaves no menu; the right button opens one at the click.
     main.Click(x, y, SCREEN_BUTTON_LEFT);
@@ -96,8 +134,38 @@ TEST_F(QuickMenu, RightClickInTheCellsOpensTheWorksheetQuickMenu) {
     EXPECT_TRUE(UserMenuActive()) << "a click without a drag keeps the quick menu open";
     main.PressKey(VK_ESCAPE);
     EXPECT_FALSE(UserMenuActive());
+    EXPECT_TRUE(g_commands.empty());
+    Quit();
+}
 
-    SetWindowProc(frame, g_framePrevious);
+TEST_F(QuickMenu, DraggingWithTheRightButtonPicksTheItemWhereItIsReleased) {
+    POINT centre = CellAreaCentre();
+    int x = centre.x, y = centre.y;
+    HeadlessPostMouseMove(x, y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, true, x, y);
+    main.RunUntilIdle();
+    ASSERT_TRUE(UserMenuActive());
+    ASSERT_EQ(g_popupsOpened.size(), 1u);
+    HMENU popup = g_popupsOpened.front();
+    g_popupWindow = 0;
+    EnumWindows(FindPopupWindow, 0);
+    ASSERT_NE(g_popupWindow, 0);
+    RECT pr{};
+    GetWindowRect(g_popupWindow, &pr);
+
+    // A moment later the pointer moves onto the first item with the button
+    // held, and lets go there.
+    UINT first = GetMenuItemID(popup, 0);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(first, 0xFFFFu);
+    HeadlessAdvanceTime(400);
+    int ix = (pr.left + pr.right) / 2, iy = pr.top + 10;
+    HeadlessPostMouseMove(ix, iy);
+    HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, false, ix, iy);
+    main.RunUntilIdle();
+    EXPECT_FALSE(UserMenuActive());
+    ASSERT_FALSE(g_commands.empty());
+    EXPECT_EQ(g_commands.front(), first);
     Quit();
 }
 

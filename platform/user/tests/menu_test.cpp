@@ -1,4 +1,6 @@
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "fixture.h"
 
@@ -138,15 +140,82 @@ TEST_F(MenuTest, ClickingTheBarOpensAndAnItemChooses) {
     EXPECT_EQ(LastCommand(), 100);
 }
 
-TEST_F(MenuTest, TrackPopupMenuPostsTheChoiceToItsOwner) {
+// TrackPopupMenu keeps the caller until the menu closes; while it waits,
+// the test's idle hook plays the user.
+std::vector<std::function<void()>> g_steps;
+size_t g_step = 0;
+bool g_activeInLoop = false;
+void NextStep(HWND) {
+    g_activeInLoop = g_activeInLoop || UserMenuActive();
+    if (g_step < g_steps.size()) g_steps[g_step++]();
+}
+
+struct PopupCase {
+    const char* what;
+    UINT flags;
+    std::function<void()> user;  // input once the menu is open
+    UINT command;                // what reaches the owner (0: nothing)
+};
+
+TEST_F(MenuTest, TrackPopupMenuReturnsWhenTheMenuClosesAndPostsTheChoice) {
     HMENU pop = CreatePopupMenu();
     AppendMenu(pop, MF_STRING, 300, "&Slett");
     AppendMenu(pop, MF_STRING, 301, "&Flytt");
-    ASSERT_TRUE(TrackPopupMenu(pop, TPM_LEFTALIGN, 50, 50, 0, frame, nullptr));
-    Key('F');
-    UserRunUntilIdle();
-    EXPECT_EQ(LastCommand(), 301);
+    // The menu opens at (50, 50): its first item is a few pixels below.
+    const PopupCase cases[] = {
+        {"a mnemonic picks", TPM_LEFTBUTTON, [] { Key('F'); }, 301},
+        {"Escape closes without a choice", TPM_LEFTBUTTON, [] { Key(VK_ESCAPE); }, 0},
+        {"a left click on an item picks it", TPM_LEFTBUTTON,
+         [] {
+             HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, 70, 56);
+             HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, 70, 56);
+         },
+         300},
+        {"the right button does not pick for a left-button menu", TPM_LEFTBUTTON,
+         [] {
+             HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, true, 70, 56);
+             HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, false, 70, 56);
+             Key(VK_ESCAPE);
+         },
+         0},
+        {"the right button picks for a right-button menu", TPM_RIGHTBUTTON,
+         [] {
+             HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, true, 70, 56);
+             HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, false, 70, 56);
+         },
+         300},
+        {"a click outside closes it", TPM_LEFTBUTTON,
+         [] {
+             HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, 300, 250);
+             HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, 300, 250);
+         },
+         0},
+    };
+    for (const PopupCase& c : cases) {
+        Log().clear();
+        g_steps = {c.user};
+        g_step = 0;
+        g_activeInLoop = false;
+        UserModalIdleHook previous = UserSetModalIdleHook(NextStep);
+        ASSERT_TRUE(TrackPopupMenu(pop, c.flags, 50, 50, 0, frame, nullptr)) << c.what;
+        UserSetModalIdleHook(previous);
+        EXPECT_TRUE(g_activeInLoop) << c.what;
+        EXPECT_FALSE(UserMenuActive()) << c.what << ": the call returns with the menu closed";
+        UserRunUntilIdle();
+        EXPECT_EQ(LastCommand(), c.command) << c.what;
+    }
+    DestroyMenu(pop);
+}
+
+TEST_F(MenuTest, TrackPopupMenuWithNobodyToAnswerClosesTheMenu) {
+    HMENU pop = CreatePopupMenu();
+    AppendMenu(pop, MF_STRING, 300, "&Slett");
+    UserModalIdleHook previous = UserSetModalIdleHook(nullptr);
+    ASSERT_TRUE(TrackPopupMenu(pop, TPM_LEFTBUTTON, 50, 50, 0, frame, nullptr));
+    UserSetModalIdleHook(previous);
     EXPECT_FALSE(UserMenuActive());
+    UserRunUntilIdle();
+    EXPECT_EQ(LastCommand(), 0u);
     DestroyMenu(pop);
 }
 
