@@ -14,4 +14,5 @@
 #endif
 #if __has_include("platform/user/user.h")
 #include "platform/user/user.h"
+#include "platform/user/commdlg.h"
 #endif

@@ -675,7 +675,8 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             InvalidateRect(hwnd, nullptr, FALSE);
             return CB_OKAY;
-        case CB_DIR: return CB_ERR;
+        case CB_DIR:
+            return DirListFill(hwnd, CB_ADDSTRING, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam), CB_ERR);
         case CB_GETCOUNT: return ToList(c, LB_GETCOUNT, 0, 0);
         case CB_GETCURSEL: return ToList(c, LB_GETCURSEL, 0, 0);
         case CB_GETLBTEXT: return ToList(c, LB_GETTEXT, wParam, lParam);

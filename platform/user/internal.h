@@ -302,4 +302,10 @@ void ResetMenus();
 extern int g_sendDepth;
 extern HTASK g_task;
 
+// Directory listings (LB_DIR, CB_DIR): the entries a specification and the
+// DDL_ attributes give, and adding them to a list with its add message;
+// answers the index of the last entry added, or `error`.
+std::vector<std::string> DirListEntries(const char* spec, UINT attributes);
+LRESULT DirListFill(HWND list, UINT addMessage, UINT attributes, const char* spec, LRESULT error);
+
 }  // namespace user

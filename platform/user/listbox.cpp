@@ -920,7 +920,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return l.itemH;
         case LB_DIR:
-            return LB_ERR;
+            return DirListFill(hwnd, LB_ADDSTRING, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam), LB_ERR);
         default:
             return DefWindowProc(hwnd, msg, wParam, lParam);
     }

@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "platform/kernel/memory.h"
+#include "platform/user/dlgtemplate.h"
 
 namespace {
 
@@ -766,54 +767,12 @@ TEST_F(ControlTest, ClipboardViewersHearOfChangesAndLeaveTheChain) {
 // A dialog from a template with an edit, a list, a combo box, radio
 // buttons and push buttons, driven by keys through IsDialogMessage.
 
-class TemplateWriter {
-public:
-    explicit TemplateWriter(DWORD style, int count) {
-        U32(style | DS_SETFONT);
-        bytes_.push_back(static_cast<BYTE>(count));
-        for (int v : {10, 10, 200, 140}) {
-            U16(static_cast<uint16_t>(v));
-        }
-        Str("");  // menu
-        Str("");  // class
-        Str("Controls");
-        U16(8);
-        Str("Helv");
-    }
-    void Item(int x, int y, int cx, int cy, int id, DWORD style, BYTE cls, const char* text) {
-        for (int v : {x, y, cx, cy, id}) {
-            U16(static_cast<uint16_t>(v));
-        }
-        U32(style | WS_CHILD | WS_VISIBLE);
-        bytes_.push_back(cls);
-        Str(text);
-        bytes_.push_back(0);
-    }
-    const std::vector<BYTE>& bytes() const { return bytes_; }
-
-private:
-    void U16(uint16_t v) {
-        bytes_.push_back(static_cast<BYTE>(v & 0xFF));
-        bytes_.push_back(static_cast<BYTE>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(static_cast<uint16_t>(v & 0xFFFF));
-        U16(static_cast<uint16_t>(v >> 16));
-    }
-    void Str(const char* s) {
-        while (*s != 0) {
-            bytes_.push_back(static_cast<BYTE>(*s++));
-        }
-        bytes_.push_back(0);
-    }
-    std::vector<BYTE> bytes_;
-};
-
-constexpr BYTE kButton = 0x80;
-constexpr BYTE kEdit = 0x81;
-constexpr BYTE kStatic = 0x82;
-constexpr BYTE kList = 0x83;
-constexpr BYTE kCombo = 0x85;
+using TemplateWriter = DialogTemplateWriter;
+constexpr BYTE kButton = DialogTemplateWriter::kButton;
+constexpr BYTE kEdit = DialogTemplateWriter::kEdit;
+constexpr BYTE kStatic = DialogTemplateWriter::kStatic;
+constexpr BYTE kList = DialogTemplateWriter::kList;
+constexpr BYTE kCombo = DialogTemplateWriter::kCombo;
 
 struct DlgResult {
     std::string name;
