@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/kernel/memory.h"
 #include "platform/screen/backend.h"
 #include "platform/screen/screen.h"
@@ -112,10 +113,34 @@ void NotifyViewer() {
     }
 }
 
+HANDLE Render(UINT format);
+
+// The text formats stand in for each other: text put as CF_TEXT (the
+// Windows character set) can be had as CF_OEMTEXT (the DOS code page) and
+// the other way round; the converted copy stays on the clipboard.
+HANDLE RenderConverted(UINT format) {
+    UINT other = format == CF_OEMTEXT ? CF_TEXT : CF_OEMTEXT;
+    HANDLE source = Render(other);
+    if (source == 0) {
+        return 0;
+    }
+    std::string text = HandleText(source);
+    std::string converted;
+    bool ok = format == CF_OEMTEXT ? DosAnsiToOem(text.c_str(), &converted) : DosOemToAnsi(text.c_str(), &converted);
+    HANDLE h = TextHandle(ok ? converted : text);
+    if (h != 0) {
+        CB().formats.emplace_back(format, h);
+    }
+    return h;
+}
+
 HANDLE Render(UINT format) {
     Clipboard& c = CB();
     auto* f = Find(format);
     if (f == nullptr) {
+        if ((format == CF_TEXT && Find(CF_OEMTEXT) != nullptr) || (format == CF_OEMTEXT && Find(CF_TEXT) != nullptr)) {
+            return RenderConverted(format);
+        }
         return 0;
     }
     if (f->second == 0 && c.owner != 0 && IsWindow(c.owner) != 0 && !c.rendering) {
@@ -297,6 +322,9 @@ HANDLE GetClipboardData(UINT format) {
 
 BOOL IsClipboardFormatAvailable(UINT format) {
     SyncFromDesktop();
+    if (format == CF_OEMTEXT || format == CF_TEXT) {
+        return Find(CF_TEXT) != nullptr || Find(CF_OEMTEXT) != nullptr ? TRUE : FALSE;
+    }
     return Find(format) != nullptr ? TRUE : FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/dos/dos.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/dlgtemplate.h"
 
@@ -739,6 +740,42 @@ TEST_F(ControlTest, ClipboardKeepsFormatsInOrderAndRendersOnRequest) {
     CloseClipboard();
     EXPECT_EQ(GetClipboardOwner(), other);
     EXPECT_EQ(CountClipboardFormats(), 0);
+}
+
+TEST_F(ControlTest, ClipboardTextComesInEitherCharacterSet) {
+    // A Norwegian word in the Windows set and in DOS code page 850.
+    ASSERT_EQ(DosSetCodePage(850), DOSERR_OK);
+    struct Case {
+        UINT put;
+        const char* text;
+        UINT get;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {CF_TEXT, "Bl\xE5" "b\xE6r", CF_OEMTEXT, "Bl\x86" "b\x91r"},
+        {CF_OEMTEXT, "Bl\x86" "b\x91r", CF_TEXT, "Bl\xE5" "b\xE6r"},
+        {CF_TEXT, "plain", CF_TEXT, "plain"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenClipboard(top));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(c.text) + 1);
+        std::memcpy(GlobalLock(h), c.text, std::strlen(c.text) + 1);
+        GlobalUnlock(h);
+        SetClipboardData(c.put, h);
+        CloseClipboard();
+        EXPECT_TRUE(IsClipboardFormatAvailable(c.get));
+        ASSERT_TRUE(OpenClipboard(top));
+        HANDLE t = GetClipboardData(c.get);
+        ASSERT_NE(t, 0) << c.text;
+        EXPECT_STREQ(static_cast<const char*>(GlobalLock(t)), c.expect);
+        GlobalUnlock(t);
+        CloseClipboard();
+    }
+    OpenClipboard(top);
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_OEMTEXT));
 }
 
 TEST_F(ControlTest, ClipboardViewersHearOfChangesAndLeaveTheChain) {
