@@ -13,6 +13,9 @@
 #include "app/startup.h"
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
+// --- @functions (fnA) ---
+#include "calc/functions/date_serial.h"
+// --- end @functions (fnA) ---
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/access.h"
@@ -339,6 +342,14 @@ void AppInstallHooks() {
     g_eval = EvalHooks{};
     g_eval.recalcIfNeeded = RecalcIfAutomatic;
     g_evalHooks = g_eval;
+    // --- @functions (fnA) ---
+    // The date @functions read date and time texts and write dates as the
+    // model's parsers and number formats do.
+    g_dateFnHooks = DateFnHooks{};
+    g_dateFnHooks.parseDate = TextParseDate;
+    g_dateFnHooks.parseTime = TextParseTime;
+    g_dateFnHooks.dateToText = DateToText;
+    // --- end @functions (fnA) ---
 
     // What the international setters notify.
     g_intl = IntlHooks{};
@@ -522,6 +533,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"RecalcHooks", Pointers<RecalcHooks>()},
         {"CalcModelHooks", Pointers<CalcModelHooks>()},
         {"EvalHooks", Pointers<EvalHooks>()},
+        {"DateFnHooks", Pointers<DateFnHooks>()},  // --- @functions (fnA) ---
         {"IntlHooks", Pointers<IntlHooks>()},
         {"UndoHooks", Pointers<UndoHooks>()},
         {"MainLoopHooks", Pointers<MainLoopHooks>()},
@@ -584,6 +596,11 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("EvalHooks", g_evalHooks, dbDeliver, kWaitDatabase),
         WIRING_SLOT("EvalHooks", g_evalHooks, addinRunnable, kWaitAddins),
         WIRING_SLOT("EvalHooks", g_evalHooks, addinFunctionKnown, kWaitAddins),
+        // --- @functions (fnA) ---
+        WIRING_SLOT("DateFnHooks", g_dateFnHooks, parseDate, nullptr),
+        WIRING_SLOT("DateFnHooks", g_dateFnHooks, parseTime, nullptr),
+        WIRING_SLOT("DateFnHooks", g_dateFnHooks, dateToText, nullptr),
+        // --- end @functions (fnA) ---
 
         WIRING_SLOT("IntlHooks", g_intl, formulasMarkFlagged, nullptr),
         WIRING_SLOT("IntlHooks", g_intl, notifyFiles, kWaitWorksheetFiles),

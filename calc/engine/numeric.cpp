@@ -230,7 +230,9 @@ struct Eng {
     static T ExpCore(T v) {
         T t = A::mul(v, C(kLog2e));
         if (!A::valid(t) || A::cmp(t, Int(-16382)) < 0 || A::cmp(t, Int(16384)) >= 0) return Bad();
-        T kf = Floor(A::add(t, C(kHalf)));
+        // Split toward minus infinity: the fraction's power lies in [1, 2),
+        // so every t down to -16382 scales to a normal number.
+        T kf = Floor(t);
         int64_t k = 0;
         A::toInt64(kf, &k);
         T r = A::sub(A::sub(v, A::mul(kf, C(kLn2Hi32))), A::mul(kf, C(kLn2Lo)));
@@ -351,6 +353,17 @@ struct Eng {
             negResult = !X80IsZero(half);
         }
         T ax = A::abs(x);
+        // A power of two to an integer power is exact wherever it is a
+        // normal number (2^-16382 included); logarithms would lose the ends.
+        X80 bx = A::toX(ax);
+        if (yInt && bx.m == (1ull << 63) && A::cmp(A::abs(y), Int(1 << 20)) < 0) {
+            int64_t n = 0;
+            A::toInt64(y, &n);
+            int64_t e = static_cast<int64_t>(ExpOf(bx)) * n;
+            if (e < -16382 || e > 16383) return Bad();
+            T r = A::fromX(X80Make(false, static_cast<int>(e + kX80Bias), 1ull << 63));
+            return negResult ? A::neg(r) : r;
+        }
         if (yInt && A::cmp(A::abs(y), Int(40)) <= 0) {
             int64_t n = 0;
             A::toInt64(y, &n);
@@ -486,7 +499,11 @@ struct Eng {
                 case 6: m = A::mul(v, Int(16)); break;
                 default: m = A::mul(v, Int(64)); break;
             }
-            if (!A::valid(m) || !IsInteger(m)) return 0;
+            // The product may miss the integer by the rounding of v (1/2000
+            // is not exact in binary): the nearest m counts when its form
+            // gives back exactly this number, checked below.
+            if (!A::valid(m)) return 0;
+            m = RoundHalfAway(m);
             if (A::cmp(m, Int(-2048)) < 0 || A::cmp(m, Int(2047)) > 0) return 0;
             int64_t mi = 0;
             A::toInt64(m, &mi);

@@ -262,7 +262,7 @@ TEST_F(EvalTest, ExtendedCallScreening) {
         {"281 of ERR", Code().Cell(A1).Ext(281, 1).End(), Num(0)},
         {"281 of blank", Code().Cell(B2).Ext(281, 1).End(), Num(1)},
         {"288 of ERR", Code().Cell(A1).Ext(288, 1).End(), kErr},
-        {"unbuilt 250", Code().Int(1).Ext(250, 1).End(), kErr},
+        {"250 through the extended call", Code().Num(-0.5L).Ext(250, 1).End(), Num(-1)},
         {"292: -7 mod 3", Code().Int(-7).Int(3).Ext(292, 2).End(), Num(2)},
         {"292: 7 mod -3", Code().Int(7).Int(-3).Ext(292, 2).End(), Num(-2)},
         {"292: 6 mod 3", Code().Int(6).Int(3).Ext(292, 2).End(), Num(0)},

@@ -300,6 +300,11 @@ TEST_F(NumericTest, PackedCellNumbers) {
         {1.0L / 3, 0},
         {1e9L, 0},
         {0.015625L, static_cast<uint16_t>((1 << 4) | (7 << 1) | 1)},  // 1/64
+        // the forms in their order, though m x 2000 misses 1 in binary
+        {1.0L / 2000, static_cast<uint16_t>((1 << 4) | (4 << 1) | 1)},
+        {3.0L / 2000, static_cast<uint16_t>((3 << 4) | (4 << 1) | 1)},
+        {-7.0L / 200, static_cast<uint16_t>((-7 << 4) | (3 << 1) | 1)},
+        {1.0L / 20000, static_cast<uint16_t>((1 << 4) | (5 << 1) | 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.x));
@@ -505,6 +510,37 @@ TEST_F(NumericTest, EngineSelection) {
 // ---- the far ends of the exponent range, where the processor can lose a
 // value to zero while the software arithmetic reports the underflow ----
 const long double kMinNormal = 0x1p-16382L;
+
+// Powers of two reach every normal exponent, down to the smallest normal
+// number, and e^x down to the same bound.
+TEST_F(NumericTest, PowersOfTwoCoverTheWholeNormalRange) {
+    const struct {
+        long double x, y;
+        bool err;
+        long double expect;
+    } cases[] = {
+        {2, -16382, false, kMinNormal},
+        {0.5L, 16382, false, kMinNormal},
+        {2, 16383, false, 0x1p16383L},
+        {-2, -16381, false, -0x1p-16381L},
+        {4, -8191, false, kMinNormal},
+        {2, -16383, true, 0},
+        {2, 16384, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.y));
+        Outcome r = Both([&] { ValPushLongDouble(c.x); ValPushLongDouble(c.y); ValPow(); });
+        EXPECT_EQ(r.tag, c.err ? kTagErr : kTagNumber);
+        if (!c.err) {
+            EXPECT_EQ(r.value(), c.expect);
+        }
+    }
+    // ln(2^-16382) = -11355.1371...: just above it e^x is a number
+    Outcome low = Both([] { PushLd(-11355.13L); NumPrimTable.exp(); });
+    ASSERT_EQ(low.tag, kTagNumber);
+    EXPECT_NEAR(static_cast<double>(logl(low.value()) + 11355.13L), 0.0, 1e-12);
+    EXPECT_EQ(Both([] { PushLd(-11355.2L); NumPrimTable.exp(); }).tag, kTagErr);
+}
 
 // A power whose exact squaring steps fall below the smallest number is an
 // underflow, never 0.

@@ -1,0 +1,112 @@
+// Walking the values of @function arguments.
+#include "calc/functions/stat_walk.h"
+
+#include "calc/engine/valstack.h"
+
+namespace {
+
+struct CellVisit {
+    ValueVisitFn fn;
+    void* ctx;
+};
+
+int VisitStored(void* ctx, CellAddr addr, CellRef ref) {
+    (void)addr;
+    auto* v = static_cast<CellVisit*>(ctx);
+    if (CellRefIsEmpty(ref)) return 0;
+    int depth = ValDepth();
+    ValPushCellRef(ref);
+    if (ValDepth() != depth + 1) return 1;
+    uint8_t tag = ValTopTag();
+    long double value = ValNumberAt(0);
+    ValDrop();
+    v->fn(v->ctx, tag, value);
+    return 0;
+}
+
+}  // namespace
+
+uint32_t RangeCellCount(const RangeRecord& r) {
+    uint32_t rows = AddrRow(r.end) - AddrRow(r.start) + 1u;
+    uint32_t cols = AddrColumn(r.end) - AddrColumn(r.start) + 1u;
+    uint32_t sheets = AddrSheet(r.end) - AddrSheet(r.start) + 1u;
+    return rows * cols * sheets;
+}
+
+CellAddr RangeCellAt(const RangeRecord& r, uint32_t i) {
+    uint32_t rows = AddrRow(r.end) - AddrRow(r.start) + 1u;
+    uint32_t cols = AddrColumn(r.end) - AddrColumn(r.start) + 1u;
+    uint32_t row = i % rows;
+    uint32_t col = (i / rows) % cols;
+    uint32_t sheet = i / (rows * cols);
+    return AddrMake(AddrColumn(r.start) + col, AddrRow(r.start) + row, AddrSheet(r.start) + sheet);
+}
+
+void CellValue(CellAddr a, uint8_t* tag, long double* value) {
+    *tag = kTagBlank;
+    *value = 0;
+    if (!g_calcModel.cellRefAt) return;
+    CellRef ref = g_calcModel.cellRefAt(a);
+    if (CellRefIsEmpty(ref)) return;
+    int depth = ValDepth();
+    ValPushCellRef(ref);
+    if (ValDepth() != depth + 1) {
+        *tag = kTagErr;
+        return;
+    }
+    *tag = ValTopTag();
+    *value = ValNumberAt(0);
+    ValDrop();
+}
+
+bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx) {
+    uint8_t tag = ValTagAt(pos);
+    if (tag != kTagRef) {
+        fn(ctx, tag, ValNumberAt(pos));
+        return true;
+    }
+    RangeRecord r;
+    if (ValRefToRange(ValPayloadAt(pos), &r) != kErrOk) return false;
+    CellVisit visit{fn, ctx};
+    if (g_calcModel.forEachStored) {
+        g_calcModel.forEachStored(r, VisitStored, &visit);
+        return true;
+    }
+    if (!g_calcModel.cellRefAt) return true;
+    uint32_t count = RangeCellCount(r);
+    for (uint32_t i = 0; i < count; ++i) {
+        CellAddr a = RangeCellAt(r, i);
+        if (VisitStored(&visit, a, g_calcModel.cellRefAt(a))) break;
+    }
+    return true;
+}
+
+namespace {
+void CollectOne(void* ctx, uint8_t tag, long double value) {
+    auto* list = static_cast<NumberList*>(ctx);
+    if (tag & kTagNumber) list->values.push_back(value);
+    else if (tag == kTagErr) list->err = true;
+    else if (tag == kTagNa) list->na = true;
+}
+}  // namespace
+
+void CollectArg(int pos, NumberList* out) {
+    if (!WalkArgValues(pos, CollectOne, out)) out->err = true;
+}
+
+void CollectNumbers(int n, NumberList* out) {
+    for (int i = n - 1; i >= 0; --i) CollectArg(i, out);
+}
+
+bool ListAnswerFault(int n, const NumberList& list) {
+    if (!list.err && !list.na) return true;
+    ValDropN(n);
+    if (list.err) ValPushErr();
+    else ValPushNa();
+    return false;
+}
+
+bool CollectOrAnswer(int n, NumberList* out) {
+    CollectNumbers(n, out);
+    return ListAnswerFault(n, *out);
+}

@@ -1,0 +1,40 @@
+// Walking the values of @function arguments: a reference gives the values
+// of its cells in range order (down each column, then across, then through
+// the sheets), a direct argument gives itself. The list functions keep the
+// numbers, skip labels, strings and blanks, and remember ERR (which wins)
+// and NA.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/addr.h"
+
+// One value seen: its tag (from-cell flag removed) and its number slot.
+using ValueVisitFn = void (*)(void* ctx, uint8_t tag, long double value);
+
+// Visits the values of the argument pos places down; references walk their
+// stored cells only. False when a reference does not resolve.
+bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx);
+
+// Number of cells of a range (rows x columns x sheets).
+uint32_t RangeCellCount(const RangeRecord& r);
+// The cell at index i of a range in range order.
+CellAddr RangeCellAt(const RangeRecord& r, uint32_t i);
+// The tag and number of one cell (blank for an empty cell).
+void CellValue(CellAddr a, uint8_t* tag, long double* value);
+
+// The numbers of the top n arguments (first argument deepest) in order.
+struct NumberList {
+    std::vector<long double> values;
+    bool err = false;   // an ERR value or a reference that does not resolve
+    bool na = false;
+};
+void CollectNumbers(int n, NumberList* out);
+// Adds the numbers of the argument pos places down.
+void CollectArg(int pos, NumberList* out);
+// Replaces the top n values by ERR or NA when the list saw one; false then.
+bool ListAnswerFault(int n, const NumberList& list);
+// Collects the numbers of the top n arguments; when an ERR or NA was seen
+// the arguments are replaced by it and the answer is false.
+bool CollectOrAnswer(int n, NumberList* out);
