@@ -46,6 +46,7 @@
 #include "model/cells/store.h"
 #include "model/formula/filecode.h"
 #include "model/formula/keywords.h"
+#include "model/formula/startup.h"
 #include "model/names/nametable.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
@@ -891,6 +892,7 @@ constexpr StartRow kStartLadder[] = {
     {kStepFormulaTables, NoFormulaTables, 0, nullptr, nullptr, kStateDisplay},
     {kStepEditLine, EditLineStart, 0, nullptr, nullptr, 0},
     {kStepKeywords, FunctionKeywordsBuild, 0, nullptr, nullptr, 0},
+    {kNoFault, ModelStartUp, 0, nullptr, nullptr, 0},
     {kStepCharts, ChartStart, 0, nullptr, nullptr, kStateEditLine},
     {kStepPrint, StartPrint, 1, nullptr, nullptr, kStatePrint},
     // Finish.

@@ -16,6 +16,16 @@
 // --- @functions (fnA) ---
 #include "calc/functions/date_serial.h"
 // --- end @functions (fnA) ---
+// --- @functions (fnB) ---
+#include "calc/functions/info_hooks.h"
+#include "calc/functions/lookup_hooks.h"
+#include "calc/functions/text_hooks.h"
+#include "display/fonts.h"
+#include "model/attrs/rowheights.h"
+#include "model/attrs/services.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
+// --- end @functions (fnB) ---
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/access.h"
@@ -59,6 +69,12 @@
 #include "model/numbers/numfmt.h"
 #include "model/numbers/parse.h"
 #include "model/recalc/recalc.h"
+// --- structure and views (struct) ---
+#include "model/recalc/settings.h"
+#include "model/structure/structchange.h"
+#include "model/views/collayout.h"
+#include "model/views/sheetviews.h"
+// --- end structure and views (struct) ---
 #include "model/views/rowfit.h"
 #include "model/views/viewquery.h"
 #include "platform/user/user.h"
@@ -195,14 +211,19 @@ int AutoSaveNameDialog(FileSpec* spec) { return FileDialogRun(spec, kFileDialogA
 // last sheet of the file before them is (a harmless extra mark when a whole
 // file left).
 void MarkShiftedSheets(int start, int count) {
-    // The display's per-sheet views move with their sheets.
+    // The display's per-sheet views, and the sheets' names and colours,
+    // move with their sheets.
     SheetViewsShift(start, count);
+    SheetExtrasShift(start, count);
     if (count > 0) {
         for (int s = start; s < start + count && s < kMaxSheetsInAll; ++s) SheetChangedBitSet(s);
     } else if (start > 0 && FileLastSheetIndex(FileOfSheet(start - 1)) == start - 1) {
         SheetChangedBitSet(start - 1);
     }
 }
+
+// A file leaving the list takes its range names with it.
+void FileTornDown(FileId n) { RangeNamesFileClosed(static_cast<int16_t>(n)); }
 
 // The toolkit's beep and mouse cursor are the display's.
 void ToolkitBeep() { MessageBeep(0); }
@@ -316,6 +337,37 @@ int EditNumberScientific(CellAddr a, char* buffer, int size) {
     return std::snprintf(buffer, static_cast<size_t>(size), "%s", t.c_str());
 }
 
+// --- structure and views (struct) ---
+StructViewHooks g_structViews{};
+ColumnLayoutHooks g_columnLayout{};
+
+// A sheet's column layout is kept in its SheetView; the second table's
+// views exist only while a window is split in two.
+bool ColumnLayoutOfView(int table, int sheet, ColumnLayout* out) {
+    if (table != 0 && !SheetViewExists(table, sheet)) return false;
+    SheetView* v = SheetViewOf(table, sheet);
+    if (v == nullptr) return false;
+    *out = ColumnLayout{v->widths, v->savedWidths, v->explicitWidths.words, &v->hiddenCount, &v->defaultWidth,
+                        &v->flags};
+    return true;
+}
+void ColumnLayoutChanged(int, int) { WindowsRepaintAll(); }
+SheetViewHooks g_sheetViews{};
+// The titles fields of the active pane's view.
+bool ActiveViewTitles(ViewTitles* out) {
+    SheetView* v = SheetViewSelectActive();
+    if (v == nullptr) return false;
+    *out = ViewTitles{&v->pointerRow, &v->pointerColumn, &v->topRow,          &v->leftColumn, &v->firstTitleRow,
+                      &v->titleRows,  &v->firstTitleColumn, &v->titleColumns, v->widths};
+    return true;
+}
+// The display answers for sheets hidden or locked to a pane together.
+bool SheetHiddenInView(int sheet) { return SheetLockedInView(sheet); }
+void SheetHiddenPut(int sheet, bool hidden) {
+    if (hidden) SheetHiddenSet(sheet);
+    else SheetHiddenClear(sheet);
+}
+// --- end structure and views (struct) ---
 }  // namespace
 
 // The undo log keeps whole pane-position records of the display.
@@ -350,6 +402,68 @@ void AppInstallHooks() {
     g_dateFnHooks.parseTime = TextParseTime;
     g_dateFnHooks.dateToText = DateToText;
     // --- end @functions (fnA) ---
+    // --- @functions (fnB) ---
+    // The text @functions read and write numbers as the model's parser and
+    // number formats do; the reference text of INDIRECT may name a range;
+    // the information @functions ask the display and the model about a
+    // cell. The link @function waits for data exchange.
+    g_fnTextHooks = FnTextHooks{};
+    g_fnTextHooks.textToNumber = [](const char* text, int length) {
+        uint32_t entryFormat = 0;
+        return TextToNumber(text, length, &entryFormat);
+    };
+    g_fnTextHooks.formatFixed = [](int decimals, char* buffer) {
+        // the digit record's scale: decimals places after the point
+        return NumFmtFixed(kNumTextMax, decimals, buffer, -decimals);
+    };
+    g_fnTextHooks.formatCurrency = [](int decimals, char* buffer) {
+        return NumFmtCurrency(kNumTextMax, decimals, buffer, 0);
+    };
+    g_fnTextHooks.formatScientific = NumFmtScientific;
+    g_fnTextHooks.formatGeneral = NumFmtGeneral;
+    g_fnLookupHooks = FnLookupHooks{};
+    g_fnLookupHooks.nameNode = [](const char* text, CellAddr at) -> uint32_t {
+        FarAddr node = 0;
+        FileId file = at == kAddrNone ? -1 : FileOfSheet(AddrSheet(at));
+        bool found = file < 0 ? RangeNameFindAnyFile(text, &node)
+                              : RangeNameLookup(text, static_cast<int16_t>(file), &node);
+        return found ? node : 0;
+    };
+    g_fnLinkHooks = FnLinkHooks{};
+    g_fnInfoHooks = FnInfoHooks{};
+    g_fnInfoHooks.cellPointer = CellPointerGet;
+    g_fnInfoHooks.attrWord = [](CellAddr a) -> uint32_t {
+        AttrWord word = 0;
+        CellAttrResolve(a, &word, nullptr);
+        return word;
+    };
+    g_fnInfoHooks.formatText = [](CellAddr a, char* out, int size) {
+        char text[kNumTextMax + 1] = {};
+        int n = CellFormatDescription(a, text);
+        if (n < 0) n = 0;
+        if (n > size - 1) n = size - 1;
+        std::memcpy(out, text, static_cast<size_t>(n));
+        out[n] = 0;
+        return n;
+    };
+    g_fnInfoHooks.columnWidth = [](CellAddr a) { return ColWidthSum(AddrSheet(a), AddrColumn(a), 1); };
+    g_fnInfoHooks.sheetTabName = [](CellAddr a, char* out, int size) {
+        const char* name = SheetNameGet(AddrSheet(a));
+        char letters[4] = {};
+        if (!name || !*name) {
+            int first = FileFirstSheetOfSheet(AddrSheet(a));
+            *ColumnLettersPut(letters, static_cast<uint32_t>(AddrSheet(a) - (first < 0 ? 0 : first))) = 0;
+            name = letters;
+        }
+        std::snprintf(out, static_cast<size_t>(size), "%s", name);
+        return static_cast<int>(std::strlen(out));
+    };
+    g_fnInfoHooks.fontMetric = CellFontMetric;
+    g_fnInfoHooks.rowHeight = [](CellAddr a) { return RowHeightGet(AddrSheet(a), AddrRow(a)) & 0xFF; };
+    g_fnInfoHooks.recalcFlag = RecalcIsAutomatic;
+    g_fnInfoHooks.mouseCursorKind = [] { return static_cast<int>(MouseCursorKind()); };
+    g_fnInfoHooks.topLeftCell = TopLeftCell;
+    // --- end @functions (fnB) ---
 
     // What the international setters notify.
     g_intl = IntlHooks{};
@@ -386,6 +500,14 @@ void AppInstallHooks() {
     FormulaSetFileAddrTranslate(g_fileAddr.translate);
     // References into linked files resolve through the link table.
     RefNodeInstallLinkServices();
+    // --- names ---
+    // References read sheet names in place of sheet letters; the name
+    // layer's own undo records replay (the node records they write are the
+    // structure layer's).
+    SheetNamesInstall();
+    RangeNamesUndoRegister();
+    SheetNamesUndoRegister();
+    // --- end names ---
 
     // The link table: the views of all open files are redrawn.
     g_link = LinkHooks{};
@@ -418,6 +540,7 @@ void AppInstallHooks() {
     g_fileList = FileListHooks{};
     g_fileList.currentSheet = PaneCurrentSheet;
     g_fileList.sheetShift = MarkShiftedSheets;
+    g_fileList.tearDown = FileTornDown;
     FileListSetCurrentSheetHook(g_fileList.currentSheet);
     FileListSetDataInitHook(g_fileList.dataInit);
     FileListSetSheetShiftHook(g_fileList.sheetShift);
@@ -490,6 +613,29 @@ void AppInstallHooks() {
     g_keys.macroRunning = MacroIsRunning;
     KeyHooksSet(g_keys);
     // ---- end of the key translation and dispatch ----
+    // --- structure and views (struct) ---
+    // Structure changes shift the column layout of the display's views;
+    // the layout commands reach the views' column fields. Their undo
+    // replays, and those of the recalculation settings, join the model's.
+    g_columnLayout = ColumnLayoutHooks{};
+    g_columnLayout.layoutOf = ColumnLayoutOfView;
+    g_columnLayout.changed = ColumnLayoutChanged;
+    ColumnLayoutHooksSet(g_columnLayout);
+    g_structViews = StructViewHooks{};
+    g_structViews.columnsShift = ColShiftSheets;
+    g_structViews.sheetHidden = SheetHiddenInView;
+    StructViewHooksSet(g_structViews);
+    g_sheetViews = SheetViewHooks{};
+    g_sheetViews.activeTitles = ActiveViewTitles;
+    g_sheetViews.sheetHidden = SheetHiddenInView;
+    g_sheetViews.sheetHiddenSet = SheetHiddenPut;
+    g_sheetViews.relayout = WindowRelayout;
+    SheetViewHooksSet(g_sheetViews);
+    StructChangeUndoRegister();
+    RecalcSettingsUndoRegister();
+    ColumnLayoutUndoRegister();
+    SheetViewsUndoRegister();
+    // --- end structure and views (struct) ---
 }
 
 void AppWireErrorBox(bool on) {
@@ -534,6 +680,12 @@ std::vector<WiringTable> AppWiringTables() {
         {"CalcModelHooks", Pointers<CalcModelHooks>()},
         {"EvalHooks", Pointers<EvalHooks>()},
         {"DateFnHooks", Pointers<DateFnHooks>()},  // --- @functions (fnA) ---
+        // --- @functions (fnB) ---
+        {"FnTextHooks", Pointers<FnTextHooks>()},
+        {"FnLookupHooks", Pointers<FnLookupHooks>()},
+        {"FnLinkHooks", Pointers<FnLinkHooks>()},
+        {"FnInfoHooks", Pointers<FnInfoHooks>()},
+        // --- end @functions (fnB) ---
         {"IntlHooks", Pointers<IntlHooks>()},
         {"UndoHooks", Pointers<UndoHooks>()},
         {"MainLoopHooks", Pointers<MainLoopHooks>()},
@@ -564,6 +716,11 @@ std::vector<WiringTable> AppWiringTables() {
         {"FileListSet...Hook", Pointers<FileListHooks>()},
         {"EditLineServices", Pointers<EditLineServices>()},
         {"KeyHooks", Pointers<KeyHooks>()},
+        // --- structure and views (struct) ---
+        {"StructViewHooks", Pointers<StructViewHooks>()},
+        {"ColumnLayoutHooks", Pointers<ColumnLayoutHooks>()},
+        {"SheetViewHooks", Pointers<SheetViewHooks>()},
+        // --- end structure and views (struct) ---
     };
 }
 
@@ -601,6 +758,36 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DateFnHooks", g_dateFnHooks, parseTime, nullptr),
         WIRING_SLOT("DateFnHooks", g_dateFnHooks, dateToText, nullptr),
         // --- end @functions (fnA) ---
+        // --- @functions (fnB) ---
+        WIRING_SLOT("FnTextHooks", g_fnTextHooks, textToNumber, nullptr),
+        WIRING_SLOT("FnTextHooks", g_fnTextHooks, formatFixed, nullptr),
+        WIRING_SLOT("FnTextHooks", g_fnTextHooks, formatCurrency, nullptr),
+        WIRING_SLOT("FnTextHooks", g_fnTextHooks, formatScientific, nullptr),
+        WIRING_SLOT("FnTextHooks", g_fnTextHooks, formatGeneral, nullptr),
+        WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, nameNode, nullptr),
+        WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinKnown, kWaitAddins),
+        WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinCall, kWaitAddins),
+        WIRING_SLOT("FnLinkHooks", g_fnLinkHooks, linkData, kWaitExchange),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, cellPointer, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, attrWord, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, formatText, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, columnWidth, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, sheetTabName, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, fontMetric, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, rowHeight, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, styleValue, "style records of the display (display/)"),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, recalcFlag, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, mouseCursorKind, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, displayStateByte, "display state byte (display/)"),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, topLeftCell, nullptr),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, osVersionText, kWaitCommandGlue),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, shellTaskWord, kWaitCommandGlue),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, queryTable, kWaitDatabase),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, queryString, kWaitDatabase),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, queryHandle, kWaitDatabase),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, freeResources, "free-resource query (platform/user)"),
+        WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, propertyValue, kWaitCommandGlue),
+        // --- end @functions (fnB) ---
 
         WIRING_SLOT("IntlHooks", g_intl, formulasMarkFlagged, nullptr),
         WIRING_SLOT("IntlHooks", g_intl, notifyFiles, kWaitWorksheetFiles),
@@ -805,7 +992,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FileListSet...Hook", g_fileList, currentSheet, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, dataInit, "per-file data of windows and attributes (display/, model/)"),
         WIRING_SLOT("FileListSet...Hook", g_fileList, sheetShift, nullptr),
-        WIRING_SLOT("FileListSet...Hook", g_fileList, tearDown, "per-file data of windows and attributes (display/, model/)"),
+        WIRING_SLOT("FileListSet...Hook", g_fileList, tearDown, nullptr),
 
         // ---- Edit line services ----
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), pointerCell, nullptr),
@@ -868,5 +1055,15 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), chartViewKey, kWaitCharts),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, kWaitCommandGlue),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, kWaitCommandGlue),
+        // --- structure and views (struct) ---
+        WIRING_SLOT("StructViewHooks", g_structViews, columnsShift, nullptr),
+        WIRING_SLOT("StructViewHooks", g_structViews, sheetHidden, nullptr),
+        WIRING_SLOT("ColumnLayoutHooks", g_columnLayout, layoutOf, nullptr),
+        WIRING_SLOT("ColumnLayoutHooks", g_columnLayout, changed, nullptr),
+        WIRING_SLOT("SheetViewHooks", g_sheetViews, activeTitles, nullptr),
+        WIRING_SLOT("SheetViewHooks", g_sheetViews, sheetHidden, nullptr),
+        WIRING_SLOT("SheetViewHooks", g_sheetViews, sheetHiddenSet, nullptr),
+        WIRING_SLOT("SheetViewHooks", g_sheetViews, relayout, nullptr),
+        // --- end structure and views (struct) ---
     };
 }

@@ -8,7 +8,11 @@
 #include "model/cells/refnode.h"
 #include "model/cells/selection.h"
 #include "model/cells/store.h"
+#include "model/find/find.h"
+#include "model/find/rangeinput.h"
 #include "model/names/nametable.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
 #include "model/recalc/recalc.h"
 
 namespace {
@@ -43,6 +47,10 @@ void ModelReset() {
     RefNodePoolsReset();
     FileListReset();
     SelectionHelpersReset();
+    RangeNamesReset();
+    SheetNamesReset();
+    FindReset();
+    RangeInputReset();
 }
 
 void ModelRegisterUndo() {

@@ -9,6 +9,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
+#include "model/names/rangenames.h"
 #include "model/links/linkcache.h"
 
 namespace {
@@ -593,17 +594,23 @@ ErrCode RefParseText(FarAddr* node, const char** cursor, int16_t fileId, RangeRe
         if (defaultSheet < 0) defaultSheet = 0;
     }
     if ((options & kRefParseNoDefault) || (prefix == 0 && (options & kRefParsePrefixPlain))) defaultSheet = -1;
-    // Range names (option 0x40 and the name path) are looked up in the
-    // file's range-name table; none is known yet, so a text that is no
-    // range is an unknown name.
     const char* q = p;
     RangeRecord r;
     int st = RangeParseText(&q, defaultSheet, &r, id);
-    if (st == kParseBadSecond || st == kParseBad || st == kParseEndAfterDots || st == kParseSheetOnly)
-        return kErrBadRef;
-    if (prefix == 2 || (st == kParseSheetOverflow && !(options & kRefParseSheetBeyond))) return kErrBadRef;
+    bool parsed = !(st == kParseBadSecond || st == kParseBad || st == kParseEndAfterDots || st == kParseSheetOnly);
+    if (parsed && (prefix == 2 || (st == kParseSheetOverflow && !(options & kRefParseSheetBeyond)))) return kErrBadRef;
     bool ends = *q == '\0' || ((options & kRefParseTerminated) && CharIsRefTerminator(*q));
-    if (!ends || r.start == kAddrNone) return kErrBadRef;
+    if (!parsed || !ends || r.start == kAddrNone) {
+        // A text that is no range may be a range name of the file.
+        const char* n = p;
+        RangeRecord named;
+        FarAddr name = 0;
+        int k = prefix == 2 ? 0 : RangeNameParse(&n, id, false, &named, &name);
+        bool nameEnds = *n == '\0' || ((options & kRefParseTerminated) && CharIsRefTerminator(*n));
+        if ((k != 1 && k != 2) || !nameEnds) return kErrBadRef;
+        r = named;
+        q = n;
+    }
     if (!(options & kRefParseAsWritten) && !RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
     r.kind = kNodePlain;
     *result = r;

@@ -7,7 +7,12 @@
 #include "calc/engine/valstack.h"
 #include "core/text/tmbcs.h"
 #include "core/files/openfiles.h"
+#include "core/files/links.h"
+#include "core/files/filename.h"
+#include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
+#include "model/links/linkcache.h"
+#include "model/names/rangenames.h"
 #include "model/formula/keywords.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/parse.h"
@@ -52,6 +57,7 @@ struct Compiler {
     uint16_t fnNumbers[kStackMax];
     int nFn = 0;
     std::vector<FarAddr> nodes;
+    std::vector<FarAddr> names;  // undefined names this compilation declared
 
     bool Fail(int e) {
         if (!err) err = e;
@@ -170,34 +176,145 @@ struct Compiler {
         return seps + 1 == (spec & kArgCountMask);
     }
 
+    // A blank ends a reference as it ends any operand: "A1 + 2" reads A1.
+    static bool RefEnds(char c) { return CharIsRefTerminator(c) || c == ' ' || c == '\t'; }
+
+    // Parses a reference at *at; a text that reads as one only up to the
+    // next blank is parsed from a copy of that much. The cursor moves past
+    // a reference that was read.
+    static int ParseRefText(const char** at, int defaultSheet, int16_t file, RangeRecord* r) {
+        const char* p = *at;
+        const char* q = p;
+        int st = RangeParseText(&q, defaultSheet, r, file);
+        if ((st == kParseRange || st == kParseCell) && RefEnds(*q)) {
+            *at = q;
+            return st;
+        }
+        const char* blank = std::strpbrk(p, " \t");
+        size_t n = blank ? static_cast<size_t>(blank - p) : 0;
+        if (n > 0 && n < 400) {
+            char buf[400];
+            std::memcpy(buf, p, n);
+            buf[n] = '\0';
+            const char* b = buf;
+            RangeRecord r2;
+            int st2 = RangeParseText(&b, defaultSheet, &r2, file);
+            if ((st2 == kParseRange || st2 == kParseCell) && *b == '\0') {
+                *r = r2;
+                *at = p + n;
+                return st2;
+            }
+        }
+        return st == kParseRange || st == kParseCell ? kParseBad : st;
+    }
+
+    // Emits a cell operand, or a range when the open function wants one.
+    int EmitCell(const RangeRecord& r, int16_t file) {
+        if (!WantsRange()) {
+            uint8_t rel = r.flags & 7;
+            if (!FormulaEmitByte(kOpCell) || !FormulaEmitDword(AddrWithRelFlags(r.start, rel))) return -1;
+            return FormulaOperandPush(kWordValue) ? 1 : -1;
+        }
+        return EmitRange(r, file);
+    }
+
+    int EmitRange(const RangeRecord& r, int16_t file) {
+        if (!FormulaCodeRoomCheck(5)) return -1;
+        FarAddr node = RefNodeForRange(r, file);
+        if (!node) {
+            Fail(kErrMemFull);
+            return -1;
+        }
+        return EmitNode(node, kWordRange);
+    }
+
+    int EmitNode(FarAddr node, uint16_t word) {
+        nodes.push_back(node);
+        if (!FormulaEmitByte(kOpRange) || !FormulaEmitDword(node)) return -1;
+        return FormulaOperandPush(word) ? 1 : -1;
+    }
+
     // 1 compiled, 0 not a reference (cursor restored), -1 failure.
     int ReadRef() {
         const char* save = p;
         RangeRecord r;
-        int st = RangeParseText(&p, AddrSheet(cell), &r, fileId);
-        if ((st == kParseRange || st == kParseCell) && CharIsRefTerminator(*p)) {
-            if (st == kParseCell && !WantsRange()) {
-                uint8_t rel = r.flags & 7;
-                if (!FormulaEmitByte(kOpCell) || !FormulaEmitDword(AddrWithRelFlags(r.start, rel))) return -1;
-                return FormulaOperandPush(kWordValue) ? 1 : -1;
-            }
-            if (!FormulaCodeRoomCheck(5)) return -1;
-            FarAddr node = RefNodeForRange(r, fileId);
-            if (!node) {
-                Fail(kErrMemFull);
-                return -1;
-            }
-            nodes.push_back(node);
-            FormulaEmitByte(kOpRange);
-            FormulaEmitDword(node);
-            return FormulaOperandPush(kWordRange) ? 1 : -1;
-        }
+        int st = ParseRefText(&p, AddrSheet(cell), fileId, &r);
+        if (st == kParseCell) return EmitCell(r, fileId);
+        if (st == kParseRange) return EmitRange(r, fileId);
         if (st == kParseSheetOverflow) {
             Fail(kCompileSyntaxError);
             return -1;
         }
         p = save;
         return 0;
+    }
+
+    // A reference with a file prefix: onto the file's own sheets when it is
+    // open, else a range of the link, read from its kept values.
+    int ReadPrefixed() {
+        const char* q = p;
+        FileSpec spec;
+        if (RefParseFilePrefix(&q, &spec) != 0) return 0;
+        FileId link = 0;
+        if (LinkFindOrAdd(&link, &spec) != kErrOk) return 0;
+        const char* rest = q;
+        RangeRecord r;
+        int st = ParseRefText(&q, -1, link, &r);
+        bool open = LinkIdIsOpen(link);
+        if (st == kParseRange || st == kParseCell) {
+            p = q;
+            if (!open) {
+                // Always a range operand, and written back as one.
+                r.flags |= kRangeForm;
+                return EmitRange(r, link);
+            }
+            if (!LinkRangeRebase(&r.start, &r.end, link)) {
+                Fail(kCompileSyntaxError);
+                return -1;
+            }
+            int16_t file = FileOfSheet(AddrSheet(r.start));
+            return st == kParseCell ? EmitCell(r, file) : EmitRange(r, file);
+        }
+        // A name of the prefixed file, which must be open to know it.
+        if (!open) return 0;
+        int16_t file = LinkResolveId(link);
+        q = rest;
+        FarAddr name = 0;
+        int kind = RangeNameParse(&q, file, false, &r, &name);
+        if (kind == 1 || kind == 2) {
+            p = q;
+            return kind == 1 ? EmitCell(r, file) : EmitRange(r, file);
+        }
+        return 0;
+    }
+
+    // A range name of the formula's file; a name not known yet is declared
+    // undefined, and the formula refers to it until it is defined.
+    int ReadName() {
+        RangeRecord r;
+        FarAddr name = 0;
+        const char* q = p;
+        bool declared = false;
+        int kind = RangeNameParse(&q, fileId, true, &r, &name, &declared);
+        if (kind == 0) return 0;
+        if (declared) names.push_back(name);
+        p = q;
+        if (kind == 1) return EmitCell(r, fileId);
+        if (kind == 2) return EmitRange(r, fileId);
+        // The reference to the name is a node of the file's own pool (the
+        // relative flags keep it out of the shared ones): it points at the
+        // name until the name is defined and it becomes the name's range.
+        if (!FormulaCodeRoomCheck(5)) return -1;
+        RangeRecord any = RangeMake(AddrMake(0, 0, 0), AddrMake(0, 0, 0));
+        FarAddr node = RefNodeForRange(any, fileId);
+        if (!node) {
+            Fail(kErrMemFull);
+            return -1;
+        }
+        uint8_t* d = CellFarPtr(node);
+        d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeNameRef);
+        RefNodeSetTarget(node, name);
+        return EmitNode(node, kWordRange);
     }
 
     // 1 pushed an operator token, 0 none here.
@@ -285,9 +402,10 @@ struct Compiler {
                 if (r < 0) return false;
                 if (r > 0) return true;
             }
-            int r = ReadRef();
+            int r = (p[0] == '<' && p[1] == '<') ? ReadPrefixed() : ReadRef();
+            if (r == 0 && !(p[0] == '<' && p[1] == '<')) r = ReadName();
             if (r < 0) return false;
-            if (r == 0) return Fail(kCompileSyntaxError);  // no such name
+            if (r == 0) return Fail(kCompileSyntaxError);  // neither reference nor name
         }
         return Fail(kErrFormulaTooLong);
     }
@@ -529,6 +647,7 @@ int FormulaCompile(const char* text, CellAddr cell, uint8_t* code, CompileResult
         return 0;
     }
     for (FarAddr node : c.nodes) RefNodeFree(node);
+    for (FarAddr name : c.names) RangeNameDropIfUnused(name);
     code[0] = kOpEnd;
     result->consumed = static_cast<size_t>(c.p - text);
     return c.err ? c.err : kCompileSyntaxError;

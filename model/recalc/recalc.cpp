@@ -11,6 +11,7 @@
 #include "model/cells/refnode.h"
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
+#include "model/recalc/watch.h"
 #include "base/bytecode.h"
 
 RecalcHooks g_recalcHooks;
@@ -688,6 +689,8 @@ int RecalcRun(uint16_t flags) {
         st.scanResume = false;
     }
     ChangedListFlush();
+    // Watched ranges note their changed cells before the passes clear them.
+    RangeWatchWalk(false);
     if (st.order == kRecalcNatural) {
         if ((st.build.active || st.orderRebuild) && !st.resume) {
             if (!BuildRun(sliced)) return flags ? flags : 1;
@@ -705,6 +708,7 @@ int RecalcRun(uint16_t flags) {
         if (RecalcScanOrder(sliced)) return flags ? flags : 1;
     }
     RecalcDone();
+    RangeWatchWalk(true);
     if (EventAfterBit(kEventRecalc)) EventNotifyPost(kEventRecalc, 0);
     if (st.deferred) {
         st.deferred = false;

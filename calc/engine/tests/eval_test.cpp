@@ -319,7 +319,7 @@ TEST_F(EvalTest, BasicFunctions) {
         {"@ROUND(1,101)", Code().Int(1).Int(101).Fn(63, 2).End(), kErr},
         {"@PI", Code().Fn(38, 0).End(), Num(X80ToLd(kX80Pi))},
         {"@ATAN2(0,0)", Code().Int(0).Int(0).Fn(42, 2).End(), kErr},
-        {"unbuilt text function", Code().Str("a").Fn(70, 1).End(), kErr},
+        {"@LENGTH(\"abc\")", Code().Str("abc").Fn(70, 1).End(), Num(3)},
         {"opcode 114", Code().Fn(114, 0).End(), kErr},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,745 @@
+#include "model/names/rangenames.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
+#include "core/undo/undo.h"
+#include "model/cells/refnode.h"
+#include "model/names/nametable.h"
+#include "model/recalc/recalc.h"
+
+namespace {
+
+constexpr uint8_t kNameTextTag = 20;
+constexpr uint16_t kUndoNameCreated = 24;
+constexpr uint16_t kUndoNameChanged = 25;
+constexpr uint16_t kUndoNameNote = 27;
+// The structure layer's record of a node's bytes (its replay copies them
+// back): a 0 tag, the node's far address, its bytes.
+constexpr uint16_t kUndoNodeBytes = 28;
+constexpr uint8_t kNodeBytesTag = 0;
+constexpr uint32_t kNodeRecordBytes = 12;  // kind, flags, corners, file id
+// A name node that only this layer makes: while it lives, the nodes the
+// table points at are the pools' own (the pools are reset with the model).
+constexpr uint16_t kSentinelMark = 0xA5C3;
+
+// Caller data of a table entry.
+struct Entry {
+    FarAddr node;
+    char* note;  // malloc'd copy, null when none
+};
+
+struct State {
+    NameTable* table = nullptr;
+    FarAddr sentinel = 0;
+    std::vector<FarAddr> index;  // kind-3 names
+    bool unsorted = false;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+uint16_t Rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Rd32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+void Wr16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Wr32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool Recorded(ErrCode e) { return e == kErrOk || e == kErrUndoNotRecording; }
+
+void FreeEntries() {
+    State& s = S();
+    if (!s.table) return;
+    NameTableWalkAll(s.table, [](int, int16_t, void* data, void*) {
+        Entry* e = static_cast<Entry*>(data);
+        std::free(e->note);
+        e->note = nullptr;
+        return 0;
+    }, nullptr);
+    NameTableUndoRemovals(false);
+    NameTableDelete(&s.table);
+    NameTableUndoRemovals(true);
+    s.table = nullptr;
+    s.index.clear();
+    s.unsorted = false;
+}
+
+bool SentinelAlive() {
+    State& s = S();
+    if (!s.sentinel || !RefNodeIsNameNode(s.sentinel)) return false;
+    const uint8_t* d = CellFarPtr(s.sentinel);
+    return (d[0] & 0x0F) == kNodeNeverResolves && Rd16(d + 10) == kSentinelMark;
+}
+
+// The table as of the pools that live now: when the model was reset under
+// it, the entries point at nodes that are gone, so they are forgotten.
+NameTable* Table() {
+    State& s = S();
+    if (s.table && !SentinelAlive()) FreeEntries();
+    if (!s.table) s.sentinel = 0;
+    return s.table;
+}
+
+ErrCode EnsureSentinel() {
+    State& s = S();
+    if (SentinelAlive()) return kErrOk;
+    FarAddr n = RefNodeAlloc(kNodeNeverResolves);
+    if (!n) return kErrMemFull;
+    Wr16(CellFarPtr(n) + 10, kSentinelMark);
+    s.sentinel = n;
+    return kErrOk;
+}
+
+Entry* EntryOf(FarAddr node) {
+    NameTable* t = Table();
+    const char* text = RefNodeName(node);
+    if (!t || !text) return nullptr;
+    return static_cast<Entry*>(NameTableFind(t, text, RangeNameOwner(node)));
+}
+
+uint8_t KindOf(FarAddr node) { return node ? static_cast<uint8_t>(CellFarPtr(node)[0] & 0x0F) : 0; }
+
+void SetKind(FarAddr node, uint8_t kind) {
+    uint8_t* d = CellFarPtr(node);
+    d[0] = static_cast<uint8_t>((d[0] & 0xF0) | (kind & 0x0F));
+}
+
+// The range a name's target holds (no re-basing: names of open files).
+bool TargetRangeOf(FarAddr node, RangeRecord* r) {
+    FarAddr t = RefNodeTarget(node);
+    if (!t) return false;
+    const uint8_t* d = CellFarPtr(t);
+    r->kind = kRangeKindPlain;
+    r->flags = d[1];
+    r->start = Rd32(d + 2);
+    r->end = Rd32(d + 6);
+    return r->start != kAddrNone;
+}
+
+void SetTargetRange(FarAddr node, const RangeRecord& r) {
+    FarAddr t = RefNodeTarget(node);
+    if (!t) {
+        t = RefNodeAlloc(kNodePlain);
+        if (!t) return;
+        RefNodeSetTarget(node, t);
+    }
+    uint8_t* d = CellFarPtr(t);
+    d[1] = r.flags;
+    Wr32(d + 2, r.start);
+    Wr32(d + 6, r.end);
+    Wr16(d + 10, static_cast<uint16_t>(RangeNameOwner(node)));
+}
+
+void DropTarget(FarAddr node) {
+    if (FarAddr t = RefNodeTarget(node)) RefNodeRelease(t);
+    RefNodeSetTarget(node, 0);
+}
+
+// ---- the range-to-name index ----
+
+bool Single(const RangeRecord& r) { return r.start == r.end; }
+
+// Single cells first; then by start, end (as unsigned addresses) and name.
+int Compare(const RangeRecord& a, const RangeRecord& b) {
+    if (Single(a) != Single(b)) return Single(a) ? -1 : 1;
+    if (a.start != b.start) return a.start < b.start ? -1 : 1;
+    if (a.end != b.end) return a.end < b.end ? -1 : 1;
+    return 0;
+}
+
+RangeRecord IndexRange(FarAddr node) {
+    RangeRecord r;
+    TargetRangeOf(node, &r);
+    return r;
+}
+
+bool IndexLess(FarAddr x, FarAddr y) {
+    int c = Compare(IndexRange(x), IndexRange(y));
+    if (c) return c < 0;
+    return TmbcsCompare(RefNodeName(x), RefNodeName(y)) < 0;
+}
+
+void IndexPurgeAndSort() {
+    State& s = S();
+    s.index.erase(std::remove_if(s.index.begin(), s.index.end(),
+                                 [](FarAddr n) { return !RefNodeIsNameNode(n) || KindOf(n) != kNodeName; }),
+                  s.index.end());
+    // Structure changes move names' ranges in place, behind the index's
+    // back; one pass tells whether the order still holds.
+    if (!s.unsorted && std::is_sorted(s.index.begin(), s.index.end(), IndexLess)) return;
+    std::stable_sort(s.index.begin(), s.index.end(), IndexLess);
+    s.unsorted = false;
+}
+
+void IndexAdd(FarAddr node) {
+    State& s = S();
+    if (std::find(s.index.begin(), s.index.end(), node) == s.index.end()) s.index.push_back(node);
+    s.unsorted = true;
+}
+
+void IndexRemove(FarAddr node) {
+    State& s = S();
+    s.index.erase(std::remove(s.index.begin(), s.index.end(), node), s.index.end());
+}
+
+// ---- undo ----
+
+// Records a node's bytes so that its range or reference comes back.
+ErrCode RecordNodeBytes(FarAddr node) {
+    uint8_t payload[5 + kNodeRecordBytes];
+    payload[0] = kNodeBytesTag;
+    Wr32(payload + 1, node);
+    std::memcpy(payload + 5, CellFarPtr(node), kNodeRecordBytes);
+    return UndoRecordBytes(kUndoNodeBytes, payload, sizeof payload);
+}
+
+// A name's state: owner, kind, existed, range, text.
+ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
+    std::vector<uint8_t> p(13 + std::strlen(text) + 1);
+    Wr16(p.data(), static_cast<uint16_t>(owner));
+    RangeRecord r;
+    bool has = node && TargetRangeOf(node, &r);
+    p[2] = node ? KindOf(node) : 0;
+    p[3] = has ? r.flags : 0;
+    Wr32(p.data() + 4, has ? r.start : kAddrNone);
+    Wr32(p.data() + 8, has ? r.end : kAddrNone);
+    p[12] = node ? 1 : 0;
+    std::memcpy(p.data() + 13, text, std::strlen(text) + 1);
+    return UndoRecordBytes(kUndoNameChanged, p.data(), static_cast<uint16_t>(p.size()));
+}
+
+ErrCode RecordCreated(const char* text, int16_t owner) {
+    std::vector<uint8_t> p(2 + std::strlen(text) + 1);
+    Wr16(p.data(), static_cast<uint16_t>(owner));
+    std::memcpy(p.data() + 2, text, std::strlen(text) + 1);
+    return UndoRecordBytes(kUndoNameCreated, p.data(), static_cast<uint16_t>(p.size()));
+}
+
+// ---- making and removing entries ----
+
+FarAddr NewNode(uint8_t kind, const char* keyText, int16_t owner) {
+    FarAddr node = RefNodeAlloc(kind);
+    if (!node) return 0;
+    size_t n = std::strlen(keyText) + 1;
+    FarAddr text = CellHeapAlloc(kNameTextTag, static_cast<uint32_t>(n));
+    if (!text) {
+        RefNodeRelease(node);
+        return 0;
+    }
+    std::memcpy(CellFarPtr(text), keyText, n);
+    RefNodeSetHeader(node, text, owner);
+    return node;
+}
+
+void FreeNode(FarAddr node) {
+    DropTarget(node);
+    const char* text = RefNodeName(node);
+    if (text) {
+        size_t n = std::strlen(text) + 1;
+        uint8_t* d = CellFarPtr(node);
+        FarAddr textFar = Rd32(d - 6);
+        CellHeapFree(textFar, static_cast<uint32_t>(n));
+    }
+    RefNodeRelease(node);
+}
+
+struct RefsTo {
+    FarAddr name;
+    bool any = false;
+};
+
+// Whether some formula's kind-5 node still points at the name.
+bool Referenced(FarAddr name) {
+    RefsTo c{name};
+    RefNodeWalkAll(kWalkSkipRanges, [](void* ctx, FarAddr node, uint8_t kind, int, int) {
+        RefsTo* x = static_cast<RefsTo*>(ctx);
+        if (kind == kNodeNameRef && RefNodeTarget(node) == x->name) {
+            x->any = true;
+            return 1;
+        }
+        return 0;
+    }, &c);
+    return c.any;
+}
+
+// Takes a name out of the table. A name that formulas still point at stays
+// as an undefined name.
+void RemoveEntry(FarAddr node) {
+    IndexRemove(node);
+    if (Referenced(node)) {
+        DropTarget(node);
+        SetKind(node, kNodeUndefinedName);
+        return;
+    }
+    NameTable* t = Table();
+    Entry* e = EntryOf(node);
+    if (t && e) {
+        std::free(e->note);
+        e->note = nullptr;
+        NameTableUndoRemovals(false);
+        NameTableRemove(t, e);
+        NameTableUndoRemovals(true);
+    }
+    FreeNode(node);
+}
+
+// Inserts a name with a new node of a kind; 0 when out of memory.
+FarAddr Insert(const char* text, int16_t owner, uint8_t kind) {
+    State& s = S();
+    Table();
+    if (EnsureSentinel()) return 0;
+    void* data = nullptr;
+    int created = NameTableInsert(&s.table, text, owner, sizeof(Entry), &data);
+    if (!data) return 0;
+    Entry* e = static_cast<Entry*>(data);
+    if (created == 0 && e->node) return e->node;
+    e->node = 0;
+    e->note = nullptr;
+    FarAddr node = NewNode(kind, NameEntryText(data), owner);
+    if (!node) {
+        NameTableUndoRemovals(false);
+        NameTableRemove(s.table, data);
+        NameTableUndoRemovals(true);
+        return 0;
+    }
+    e->node = node;
+    return node;
+}
+
+bool ValidText(const char* text) { return text && *text; }
+
+void RequestRecalc(FarAddr node) { RefNodeChanged(node); }
+
+// References of a file to a range become references to a name (undefine).
+struct ToNameCtx {
+    int16_t owner;
+    RangeRecord range;
+    FarAddr name;
+    ErrCode error = kErrOk;
+};
+
+int RefToName(void* ctx, FarAddr node, uint8_t kind, int, int) {
+    ToNameCtx* c = static_cast<ToNameCtx*>(ctx);
+    if (kind != kNodeFormulaRange) return 0;
+    uint8_t* d = CellFarPtr(node);
+    // Shared nodes stand for every formula with that absolute range; they
+    // stay ranges.
+    if (d[0] & kNodeGlobal) return 0;
+    if (static_cast<int16_t>(Rd16(d + 10)) != c->owner) return 0;
+    RangeRecord r;
+    r.start = Rd32(d + 2);
+    r.end = Rd32(d + 6);
+    if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
+    if (r.start != c->range.start || r.end != c->range.end) return 0;
+    ErrCode e = RecordNodeBytes(node);
+    if (!Recorded(e)) {
+        c->error = e;
+        return 1;
+    }
+    d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeNameRef);
+    RefNodeSetTarget(node, c->name);
+    RefNodeChanged(node);
+    return 0;
+}
+
+// References to an undefined name become ranges; on a redefinition the
+// references equal to the old range take the new one.
+struct ToRangeCtx {
+    FarAddr name;
+    int16_t owner;
+    RangeRecord range;
+    bool redefinition = false;
+    RangeRecord old;
+    ErrCode error = kErrOk;
+};
+
+int RefToRange(void* ctx, FarAddr node, uint8_t kind, int, int) {
+    ToRangeCtx* c = static_cast<ToRangeCtx*>(ctx);
+    uint8_t* d = CellFarPtr(node);
+    if (kind == kNodeNameRef) {
+        if (RefNodeTarget(node) != c->name) return 0;
+    } else if (kind == kNodeFormulaRange && c->redefinition) {
+        if (d[0] & kNodeGlobal) return 0;
+        if (static_cast<int16_t>(Rd16(d + 10)) != c->owner) return 0;
+        if (Rd32(d + 2) != c->old.start || Rd32(d + 6) != c->old.end) return 0;
+    } else {
+        return 0;
+    }
+    ErrCode e = RecordNodeBytes(node);
+    if (!Recorded(e)) {
+        c->error = e;
+        return 1;
+    }
+    int16_t file = kind == kNodeNameRef ? static_cast<int16_t>(Rd16(d + 10)) : c->owner;
+    d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeFormulaRange | kNodeChanged);
+    d[1] = kind == kNodeNameRef ? 0xFF : d[1];
+    Wr32(d + 2, c->range.start);
+    Wr32(d + 6, c->range.end);
+    Wr16(d + 10, static_cast<uint16_t>(file));
+    RefNodeChanged(node);
+    return 0;
+}
+
+ErrCode DefineIn(FarAddr node, const RangeRecord& r, bool wasDefined, const RangeRecord& old) {
+    ToRangeCtx c;
+    c.name = node;
+    c.owner = RangeNameOwner(node);
+    c.range = r;
+    c.redefinition = wasDefined;
+    c.old = old;
+    SetTargetRange(node, r);
+    if (!RefNodeTarget(node)) return kErrMemFull;
+    SetKind(node, kNodeName);
+    IndexAdd(node);
+    RefNodeWalkAll(0, RefToRange, &c);
+    RequestRecalc(node);
+    return c.error;
+}
+
+size_t NameLength(const char* p) {
+    size_t n = 0;
+    while (p[n] && p[n] != ' ' && p[n] != '\t' && !CharIsRefTerminator(p[n])) ++n;
+    return n;
+}
+
+// Characters no name is made of: they belong to references and strings.
+bool NameCharsValid(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        char c = p[i];
+        if (c == ':' || c == '.' || c == '"' || c == '@' || c == '$' || c == '!' || c == '\'' || c == ',') return false;
+    }
+    if (n == 0 || (p[0] >= '0' && p[0] <= '9')) return false;
+    // Letters then digits read as a cell, even past the sheet's edge.
+    std::string t(p, n);
+    return !AddrTextIsCell(t.c_str());
+}
+
+}  // namespace
+
+const char* RangeNameText(FarAddr name) { return RefNodeName(name); }
+
+int16_t RangeNameOwner(FarAddr name) {
+    if (!RefNodeIsNameNode(name)) return -1;
+    return static_cast<int16_t>(Rd16(CellFarPtr(name) - 2));
+}
+
+uint8_t RangeNameKind(FarAddr name) { return KindOf(name); }
+
+ErrCode RangeNameRange(FarAddr name, RangeRecord* out) {
+    if (!name || KindOf(name) == kNodeUndefinedName) return kErrBadRef;
+    return RefNodeToRange(name, out);
+}
+
+FarAddr RangeNameFind(const char* text, int16_t owner) {
+    NameTable* t = Table();
+    if (!t || !ValidText(text)) return 0;
+    const Entry* e = static_cast<const Entry*>(NameTableFind(t, text, owner));
+    return e ? e->node : 0;
+}
+
+bool RangeNameLookup(const char* text, int16_t owner, FarAddr* out) {
+    FarAddr n = RangeNameFind(text, owner);
+    if (!n || KindOf(n) == kNodeUndefinedName) return false;
+    if (out) *out = n;
+    return true;
+}
+
+bool RangeNameFindAnyFile(const char* text, FarAddr* out) {
+    NameTable* t = Table();
+    if (!t || !ValidText(text)) return false;
+    FarAddr found = 0;
+    for (void* d = NameTableFirst(t, text, false); d; d = NameEntryNext(d)) {
+        if (NameNodeFileId(d) < 0) continue;
+        FarAddr n = static_cast<Entry*>(d)->node;
+        uint8_t k = KindOf(n);
+        if (k == kNodeUndefinedName || k == kNodeNameOfName || k == kNodeLinkedName) continue;
+        if (found) return false;
+        found = n;
+    }
+    if (!found) return false;
+    if (out) *out = found;
+    return true;
+}
+
+FarAddr RangeNameDeclare(const char* text, int16_t owner) {
+    if (!ValidText(text) || std::strlen(text) > kRangeNameMax) return 0;
+    if (FarAddr n = RangeNameFind(text, owner)) return n;
+    if (!Recorded(RecordCreated(text, owner))) return 0;
+    FarAddr n = Insert(text, owner, kNodeUndefinedName);
+    if (!n && UndoIsRecording()) UndoDropNewest();
+    return n;
+}
+
+ErrCode RangeNameAssign(const char* text, CellAddr start, CellAddr end, uint8_t flags, FarAddr* out) {
+    if (out) *out = 0;
+    if (!text || !*text) return kErrOk;
+    // A longer name would share its key with every name that begins alike.
+    if (std::strlen(text) > kRangeNameMax) return kErrFileTooLong;
+    RangeRecord r = RangeMake(start, end);
+    RangeOrderCorners(&r);
+    r.flags = static_cast<uint8_t>(0xBF | ((flags & kAssignRangeForm) ? kRangeForm : 0));
+    int16_t owner = FileOfSheet(AddrSheet(r.start));
+    FarAddr node = RangeNameFind(text, owner);
+    RangeRecord old;
+    bool wasDefined = node && KindOf(node) == kNodeName && TargetRangeOf(node, &old);
+    if (wasDefined && !(flags & kAssignRedefine)) wasDefined = false;
+    ErrCode e = node ? RecordNameState(text, owner, node) : RecordCreated(text, owner);
+    if (!Recorded(e)) return e;
+    if (!node) {
+        node = Insert(text, owner, kNodeName);
+        if (!node) {
+            if (UndoIsRecording()) UndoDropNewest();
+            return kErrMemFull;
+        }
+    }
+    if (KindOf(node) == kNodeName && TargetRangeOf(node, &old)) S().unsorted = true;
+    e = DefineIn(node, r, wasDefined, old);
+    if (e) return e;
+    if (out) *out = node;
+    return kErrOk;
+}
+
+FarAddr RangeFindName(const RangeRecord& range) {
+    State& s = S();
+    if (!Table() || s.index.empty()) return 0;
+    IndexPurgeAndSort();
+    RangeRecord r = range;
+    if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
+    auto it = std::lower_bound(s.index.begin(), s.index.end(), r,
+                               [](FarAddr n, const RangeRecord& key) { return Compare(IndexRange(n), key) < 0; });
+    if (it == s.index.end() || Compare(IndexRange(*it), r) != 0) return 0;
+    return *it;
+}
+
+ErrCode RangeNameResize(FarAddr name, int rows, int columns) {
+    RangeRecord r;
+    if (!RefNodeIsNameNode(name) || !TargetRangeOf(name, &r)) return kErrBadRef;
+    int row = AddrRow(r.end) + rows;
+    int column = AddrColumn(r.end) + columns;
+    if (row < AddrRow(r.start) || row > kMaxRow || column < AddrColumn(r.start) || column > kMaxColumn)
+        return kErrNotIterable;
+    CellAddr end = AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), AddrSheet(r.end));
+    std::string text = RangeNameText(name);
+    return RangeNameAssign(text.c_str(), r.start, end, static_cast<uint8_t>(kAssignRedefine | (r.flags & kRangeForm)));
+}
+
+ErrCode RangeNameUndefine(FarAddr name) {
+    if (!RefNodeIsNameNode(name)) return kErrBadRef;
+    uint8_t kind = KindOf(name);
+    if (kind == kNodeUndefinedName) return kErrOk;
+    const char* text = RangeNameText(name);
+    int16_t owner = RangeNameOwner(name);
+    ErrCode e = RecordNameState(text, owner, name);
+    if (!Recorded(e)) return e;
+    RangeRecord r;
+    bool had = TargetRangeOf(name, &r);
+    IndexRemove(name);
+    DropTarget(name);
+    SetKind(name, kNodeUndefinedName);
+    if (kind == kNodeName && had) {
+        ToNameCtx c{owner, r, name};
+        if (!RangeCornersOrdered(c.range.start, c.range.end)) RangeOrderCorners(&c.range);
+        RefNodeWalkAll(kWalkSkipNames, RefToName, &c);
+        if (c.error) return c.error;
+    }
+    RecalcRequest();
+    return kErrOk;
+}
+
+ErrCode RangeNameDelete(FarAddr name) {
+    if (!RefNodeIsNameNode(name)) return kErrBadRef;
+    const char* text = RangeNameText(name);
+    int16_t owner = RangeNameOwner(name);
+    if (const char* note = RangeNameNoteText(name)) {
+        (void)note;
+        if (ErrCode e = RangeNameSetNote(name, nullptr)) return e;
+    }
+    ErrCode e = RecordNameState(text, owner, name);
+    if (!Recorded(e)) return e;
+    RemoveEntry(name);
+    RecalcRequest();
+    return kErrOk;
+}
+
+const char* RangeNameNoteText(FarAddr name) {
+    Entry* e = EntryOf(name);
+    return e ? e->note : nullptr;
+}
+
+ErrCode RangeNameSetNote(FarAddr name, const char* text) {
+    Entry* e = EntryOf(name);
+    if (!e) return kErrBadRef;
+    const char* nameText = RangeNameText(name);
+    std::string old = e->note ? e->note : "";
+    std::vector<uint8_t> p(3 + old.size() + 1 + std::strlen(nameText) + 1);
+    Wr16(p.data(), static_cast<uint16_t>(RangeNameOwner(name)));
+    p[2] = e->note ? 1 : 0;
+    std::memcpy(p.data() + 3, old.c_str(), old.size() + 1);
+    std::memcpy(p.data() + 3 + old.size() + 1, nameText, std::strlen(nameText) + 1);
+    ErrCode r = UndoRecordBytes(kUndoNameNote, p.data(), static_cast<uint16_t>(p.size()));
+    if (!Recorded(r)) return r;
+    char* copy = nullptr;
+    if (text && *text) {
+        copy = strdup(text);
+        if (!copy) return kErrMemFull;
+    }
+    std::free(e->note);
+    e->note = copy;
+    int16_t owner = RangeNameOwner(name);
+    if (owner >= 0) FileMarkModified(owner);
+    return kErrOk;
+}
+
+int RangeNameWalk(int16_t owner, RangeNameWalkFn fn, void* ctx) {
+    NameTable* t = Table();
+    if (!t || !fn) return 0;
+    struct Walk {
+        RangeNameWalkFn fn;
+        void* ctx;
+        int answer;
+    } w{fn, ctx, 0};
+    NameTableWalk(t, owner, [](void* data, void* c) {
+        Walk* x = static_cast<Walk*>(c);
+        FarAddr n = static_cast<Entry*>(data)->node;
+        if (!n) return 0;
+        x->answer = x->fn(n, x->ctx);
+        return x->answer ? 1 : 0;
+    }, &w);
+    return w.answer;
+}
+
+int RangeNameCount(int16_t owner) {
+    int count = 0;
+    RangeNameWalk(owner, [](FarAddr, void* c) {
+        ++*static_cast<int*>(c);
+        return 0;
+    }, &count);
+    return count;
+}
+
+int RangeNameParse(const char** cursor, int16_t owner, bool declare, RangeRecord* range, FarAddr* name,
+                   bool* declared) {
+    if (declared) *declared = false;
+    const char* p = *cursor;
+    if (*p == '!') ++p;
+    bool absolute = false;
+    if (*p == '$') {
+        absolute = true;
+        ++p;
+    }
+    size_t n = NameLength(p);
+    if (n == 0 || n > kRangeNameMax || !NameCharsValid(p, n)) return 0;
+    std::string text(p, n);
+    FarAddr node = RangeNameFind(text.c_str(), owner);
+    if (!node && declare && !absolute && n <= kRangeNameUserMax) {
+        node = RangeNameDeclare(text.c_str(), owner);
+        if (declared) *declared = node != 0;
+    }
+    if (!node) return 0;
+    RangeRecord r;
+    if (KindOf(node) != kNodeUndefinedName && RefNodeToRange(node, &r) == kErrOk) {
+        r.flags = absolute ? static_cast<uint8_t>(kRangeForm | kRangeInOrder) : 0xFF;
+        *range = r;
+        *cursor = p + n;
+        return r.start == r.end ? 1 : 2;
+    }
+    *name = node;
+    *cursor = p + n;
+    return 3;
+}
+
+ErrCode RangeNamesFileClosed(int16_t file) {
+    std::vector<FarAddr> names;
+    RangeNameWalk(file, [](FarAddr n, void* c) {
+        static_cast<std::vector<FarAddr>*>(c)->push_back(n);
+        return 0;
+    }, &names);
+    for (FarAddr n : names) {
+        if (ErrCode e = RangeNameDelete(n)) return e;
+    }
+    return kErrOk;
+}
+
+void RangeNameDropIfUnused(FarAddr name) {
+    if (!RefNodeIsNameNode(name) || KindOf(name) != kNodeUndefinedName || RangeNameNoteText(name)) return;
+    if (Referenced(name)) return;
+    RemoveEntry(name);
+}
+
+void RangeNamesReset() {
+    FreeEntries();
+    State& s = S();
+    if (SentinelAlive()) RefNodeRelease(s.sentinel);
+    s.sentinel = 0;
+}
+
+namespace {
+
+void ApplyCreated(void* payload, uint16_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    if (size < 3) return;
+    int16_t owner = static_cast<int16_t>(Rd16(p));
+    FarAddr node = RangeNameFind(reinterpret_cast<const char*>(p + 2), owner);
+    if (node) RemoveEntry(node);
+}
+
+void ApplyChanged(void* payload, uint16_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    if (size < 14) return;
+    int16_t owner = static_cast<int16_t>(Rd16(p));
+    uint8_t kind = p[2];
+    RangeRecord r;
+    r.flags = p[3];
+    r.start = Rd32(p + 4);
+    r.end = Rd32(p + 8);
+    const char* text = reinterpret_cast<const char*>(p + 13);
+    FarAddr node = RangeNameFind(text, owner);
+    if (!node) node = Insert(text, owner, kind);
+    if (!node) return;
+    if (r.start == kAddrNone) {
+        IndexRemove(node);
+        DropTarget(node);
+        SetKind(node, kind);
+        return;
+    }
+    SetTargetRange(node, r);
+    SetKind(node, kind);
+    if (kind == kNodeName) IndexAdd(node);
+    else IndexRemove(node);
+    S().unsorted = true;
+    RequestRecalc(node);
+}
+
+void ApplyNote(void* payload, uint16_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    if (size < 5) return;
+    int16_t owner = static_cast<int16_t>(Rd16(p));
+    const char* old = reinterpret_cast<const char*>(p + 3);
+    const char* text = old + std::strlen(old) + 1;
+    Entry* e = EntryOf(RangeNameFind(text, owner));
+    if (!e) return;
+    std::free(e->note);
+    e->note = p[2] ? strdup(old) : nullptr;
+}
+
+}  // namespace
+
+void RangeNamesUndoRegister() {
+    UndoRegisterType(kUndoNameCreated, ApplyCreated);
+    UndoRegisterType(kUndoNameChanged, ApplyChanged);
+    UndoRegisterType(kUndoNameNote, ApplyNote);
+}

@@ -1,0 +1,108 @@
+// Range names. Every name of every open file lives in one name table keyed
+// by the upper-cased text; the entry's owner is the file the name belongs
+// to. A name is a name node (refnode.h) whose target node holds its range,
+// so that structure changes move names and formula ranges alike.
+//
+// A formula's reference to a defined name is a plain range operand equal to
+// the name's range; the decompiler finds the name again through the
+// range-to-name index (single cells first, then ranges, by corners, then by
+// name), which is sorted only when a lookup finds it out of order, because
+// names change in bursts while the display asks often. A reference to a
+// name that is not defined is a kind-5 node pointing at the undefined name.
+//
+// Every change writes its undo record first; a failure leaves the names as
+// they were.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/addr.h"
+#include "core/errcode.h"
+#include "model/cells/cellheap.h"
+
+// Bytes of a name a key can tell apart; a longer name is refused where it
+// is defined, so that two names never fall together into one key.
+constexpr size_t kRangeNameMax = 46;
+// Names the commands take (and a sheet name's bound).
+constexpr size_t kRangeNameUserMax = 15;
+// Owner of the names that stand for a name of whichever file defines it.
+constexpr int16_t kNameOwnerAny = -2;
+
+// Assignment flags.
+constexpr uint8_t kAssignRedefine = 0x01;   // an existing name takes the new range
+constexpr uint8_t kAssignRangeForm = 0x40;  // keep the range-form mark of the range
+
+// Defines (or redefines) a name of the file that holds start's sheet.
+// References to the name while it was undefined become references to the
+// range; on a redefinition the references equal to the old range follow
+// the name. 0, 9218, or 9333 for a name longer than kRangeNameMax.
+ErrCode RangeNameAssign(const char* text, CellAddr start, CellAddr end, uint8_t flags, FarAddr* out = nullptr);
+// An undefined name of a file (the existing node when the name exists);
+// 0 when out of memory or the text is no name.
+FarAddr RangeNameDeclare(const char* text, int16_t owner);
+// The name node of a text for an owner (any kind), 0 when none.
+FarAddr RangeNameFind(const char* text, int16_t owner);
+// True when the name exists for that owner and is not undefined.
+bool RangeNameLookup(const char* text, int16_t owner, FarAddr* out);
+// The one defined name of that text among the open files; false when none
+// or more than one.
+bool RangeNameFindAnyFile(const char* text, FarAddr* out);
+
+// The kind-3 name whose range is exactly this range (ordered corners),
+// first in name order; 0 when none.
+FarAddr RangeFindName(const RangeRecord& r);
+
+const char* RangeNameText(FarAddr name);
+int16_t RangeNameOwner(FarAddr name);
+uint8_t RangeNameKind(FarAddr name);
+// The name's range; 9305 for an undefined name.
+ErrCode RangeNameRange(FarAddr name, RangeRecord* out);
+
+// Moves the end corner of a name's range by rows and columns (output
+// ranges that grow); references to the range follow. 9330 when the end
+// would pass the sheet's edge or come before the start.
+ErrCode RangeNameResize(FarAddr name, int rows, int columns);
+
+// Undefines a name: it stays (kind 10), and the references of its file to
+// its range become references to the undefined name.
+ErrCode RangeNameUndefine(FarAddr name);
+// Deletes a name: references keep their ranges; the entry goes.
+ErrCode RangeNameDelete(FarAddr name);
+
+// Notes: null when none.
+const char* RangeNameNoteText(FarAddr name);
+// Stores a copy (an empty or null text deletes the note).
+ErrCode RangeNameSetNote(FarAddr name, const char* text);
+
+// Calls fn with each name node of an owner, in key order. A nonzero answer
+// stops the walk and is given back.
+using RangeNameWalkFn = int (*)(FarAddr name, void* ctx);
+int RangeNameWalk(int16_t owner, RangeNameWalkFn fn, void* ctx);
+int RangeNameCount(int16_t owner);
+
+// Reads a range name at the cursor: an optional "!" and "$", then the name
+// up to a terminator or a blank. Results:
+//   1 a defined name of a single cell: *range holds it (flags 0xC0 after
+//     "$", else 0xFF);
+//   2 a defined name of a range: *range;
+//   3 a name without a range: *name is the name node (declared undefined in
+//     file `owner` when `declare` and new).
+// 0 when the text is no name (the cursor stays). *declared tells whether
+// this parse declared the name.
+int RangeNameParse(const char** cursor, int16_t owner, bool declare, RangeRecord* range, FarAddr* name,
+                   bool* declared = nullptr);
+// An undefined name that nothing refers to and that has no note goes (a
+// formula that declared it was refused after all).
+void RangeNameDropIfUnused(FarAddr name);
+
+// A file closes: its names go (undoably, so that an undone close brings
+// them back).
+ErrCode RangeNamesFileClosed(int16_t file);
+
+// Forgets every name (a new session, tests).
+void RangeNamesReset();
+// Registers the replays of the name records (24 created, 25 changed,
+// 27 note). References that follow a name are recorded as the structure
+// layer's node records (28), which that layer replays.
+void RangeNamesUndoRegister();

@@ -1,0 +1,256 @@
+#include "model/structure/structure.h"
+
+#include <vector>
+
+#include "core/files/openfiles.h"
+#include "core/undo/undo.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/entry.h"
+#include "model/cells/store.h"
+#include "model/names/sheetnames.h"
+#include "model/recalc/recalc.h"
+#include "model/structure/blockcells.h"
+#include "model/structure/bracket.h"
+#include "model/structure/structchange.h"
+
+namespace {
+
+// A block of rows (axis 0) or columns (axis 1) from a0 to a1, the other
+// axis from lo to hi, on sheets s0..s1.
+struct Span {
+    int axis;
+    int lo, hi;
+    int s0, s1;
+    CellAddr Start(int a0) const {
+        return axis == 0 ? AddrMake(static_cast<uint32_t>(lo), static_cast<uint32_t>(a0), static_cast<uint32_t>(s0))
+                         : AddrMake(static_cast<uint32_t>(a0), static_cast<uint32_t>(lo), static_cast<uint32_t>(s0));
+    }
+    CellAddr End(int a1) const {
+        return axis == 0 ? AddrMake(static_cast<uint32_t>(hi), static_cast<uint32_t>(a1), static_cast<uint32_t>(s1))
+                         : AddrMake(static_cast<uint32_t>(a1), static_cast<uint32_t>(hi), static_cast<uint32_t>(s1));
+    }
+};
+
+bool SheetProtected(int sheet) { return (SheetAttrDefault(sheet) & kAttrProtected) != 0; }
+
+ErrCode AttrShift(bool rows, bool insert, int sheet, int at, int n) {
+    if (rows) return insert ? AttrRowsInsert(sheet, at, n) : AttrRowsDelete(sheet, at, n);
+    return insert ? AttrColumnsInsert(sheet, at, n) : AttrColumnsDelete(sheet, at, n);
+}
+
+ErrCode RowsColumnsDo(const RangeRecord& range, bool rows, bool insert, bool within) {
+    if (range.kind != kRangeKindPlain || range.start == kAddrNone) return kErrNotARange;
+    RangeRecord r = range;
+    RangeRecordNormalize(&r);
+    Span sp;
+    sp.axis = rows ? 0 : 1;
+    sp.s0 = AddrSheet(r.start);
+    sp.s1 = AddrSheet(r.end);
+    if (within) {
+        sp.lo = rows ? AddrColumn(r.start) : AddrRow(r.start);
+        sp.hi = rows ? AddrColumn(r.end) : AddrRow(r.end);
+    } else {
+        sp.lo = 0;
+        sp.hi = rows ? kMaxColumn : kMaxRow;
+        // A grouped file changes all its sheets together.
+        FileId f = FileOfSheet(sp.s0);
+        int fs, fl;
+        if (f >= 0 && FileGetWord8(f) && FileSheetRange(f, &fs, &fl)) {
+            sp.s0 = fs;
+            sp.s1 = fl;
+        }
+    }
+    for (int s = sp.s0; s <= sp.s1; ++s)
+        if (SheetProtected(s)) return kErrProtectedCell;
+    const int max = rows ? kMaxRow : kMaxColumn;
+    const int first = rows ? AddrRow(r.start) : AddrColumn(r.start);
+    const int last = rows ? AddrRow(r.end) : AddrColumn(r.end);
+    const int n = last - first + 1;
+    if (insert) {
+        // Nothing may be pushed past the sheet's edge.
+        int edge = max - n + 1 > first ? max - n + 1 : first;
+        if (BlockHasCells(sp.Start(edge), sp.End(max))) return rows ? kErrCombineTooManySheets : kErrStylePoolFull;
+    }
+    UndoFlushPending();
+    void* mark = UndoHead();
+    bool recording = UndoIsRecording();
+    ErrCode err = insert ? kErrOk : BlockCellsRemove(sp.Start(first), sp.End(last), kAddrNone, kAddrNone);
+    for (int s = sp.s0; !err && !within && s <= sp.s1; ++s) err = AttrShift(rows, insert, s, first, n);
+    if (!err) {
+        uint16_t mode = rows ? (within ? kStructRowsIn : kStructRows) : (within ? kStructColumnsIn : kStructColumns);
+        if (insert) {
+            StructChangeSet(sp.Start(first), sp.End(max), first + n <= max ? sp.Start(first + n) : kAddrNone, mode);
+        } else if (last < max) {
+            StructChangeSet(sp.Start(last + 1), sp.End(max), sp.Start(first), mode);
+        } else {
+            // Deleted up to the edge: nothing moves, references there die.
+            StructChangeSet(kAddrNone, kAddrNone, kAddrNone, mode);
+            StructChange& c = StructChangeCurrent();
+            c.dstStart = sp.Start(first);
+            c.dstEnd = sp.End(max);
+            c.dstEmpty = false;
+        }
+        StructViewShift views;
+        if (!rows && !within) {
+            views.kind = kViewShiftColumns;
+            views.firstSheet = static_cast<int16_t>(sp.s0);
+            views.lastSheet = static_cast<int16_t>(sp.s1);
+            views.at = static_cast<int16_t>(first);
+            views.count = static_cast<int16_t>(insert ? n : -n);
+        }
+        err = StructChangeApply(views);
+    }
+    if (err) {
+        if (recording) UndoRollBackTo(mark);
+        CellStoreNoteCompaction();
+        return err;
+    }
+    if (!within) {
+        if (rows) ChangedMapShiftRows(sp.s0, sp.s1, first, insert ? n : -n);
+        else ChangedMapShiftColumns(sp.s0, sp.s1, first, insert ? n : -n);
+    }
+    ChangedMapMarkRange(sp.Start(first), sp.End(max));
+    SheetChangedBitSet(sp.s0);
+    return kErrOk;
+}
+
+ErrCode RowsColumns(const RangeRecord& range, bool rows, bool insert, bool within) {
+    uint16_t event = rows ? (insert ? kEventRowsInsert : kEventRowsDelete)
+                          : (insert ? kEventColumnsInsert : kEventColumnsDelete);
+    StructEventArgs args{range, static_cast<uint16_t>(within)};
+    return EventBracketed(event, &args, [&] { return RowsColumnsDo(range, rows, insert, within); });
+}
+
+// Every row and column of sheets s0..s1.
+CellAddr SheetsStart(int s0) { return AddrMake(0, 0, static_cast<uint32_t>(s0)); }
+CellAddr SheetsEnd(int s1) { return AddrMake(kMaxColumn, kMaxRow, static_cast<uint32_t>(s1)); }
+
+ErrCode SheetsInsertDo(int sheet, int count, bool after) {
+    if (count <= 0) return kErrOk;
+    FileId f = sheet >= 0 ? FileOfSheet(sheet) : -1;
+    int fs, fl;
+    if (f < 0 || !FileSheetRange(f, &fs, &fl)) return kErrNotARange;
+    if (SheetLastInUse() + count > kMaxSheet) return kErrTooManySheets;
+    const int pos = after ? sheet + 1 : sheet;
+    UndoFlushPending();
+    void* mark = UndoHead();
+    bool recording = UndoIsRecording();
+    // The open-file list grows the file that holds its start sheet: past
+    // the file's last sheet that is still this file's last sheet.
+    ErrCode err = FileShiftSheetsUp(pos <= fl ? pos : fl, count);
+    if (!err) err = AttrSheetsInsert(pos, count);
+    if (!err) {
+        StructChangeSet(SheetsStart(pos), SheetsEnd(kMaxSheet),
+                        pos + count <= kMaxSheet ? SheetsStart(pos + count) : kAddrNone, kStructSheets);
+        err = StructChangeApply(StructViewShift{});
+    }
+    if (err) {
+        if (recording) UndoRollBackTo(mark);
+        return err;
+    }
+    SheetExtrasShift(pos, count);
+    return kErrOk;
+}
+
+ErrCode SheetsDeleteDo(int first, int count) {
+    if (count <= 0) return kErrOk;
+    FileId f = first >= 0 ? FileOfSheet(first) : -1;
+    int fs, fl;
+    if (f < 0 || !FileSheetRange(f, &fs, &fl)) return kErrNotARange;
+    const int last = first + count - 1;
+    if (count >= fl - fs + 1) return kErrSheetLastOfFile;
+    if (last > fl) return kErrNotARange;
+    if (bool (*hidden)(int) = StructViewHooksGet().sheetHidden) {
+        bool visibleLeft = false;
+        for (int s = fs; s <= fl && !visibleLeft; ++s) visibleLeft = (s < first || s > last) && !hidden(s);
+        if (!visibleLeft) return kErrSheetLastVisible;
+    }
+    for (int s = first; s <= last; ++s)
+        if (SheetProtected(s)) return kErrProtectedCell;
+    UndoFlushPending();
+    void* mark = UndoHead();
+    bool recording = UndoIsRecording();
+    ErrCode err = BlockCellsRemove(SheetsStart(first), SheetsEnd(last), kAddrNone, kAddrNone);
+    // The names and colours of the sheets that go are cleared as changes
+    // of their own, so that undo brings them back.
+    for (int s = first; !err && s <= last; ++s) {
+        const char* name = SheetNameGet(s);
+        if (name && *name) err = SheetNameSet(s, "");
+        if (!err && SheetTabColor(s)) err = SheetTabColorSet(s, 0);
+    }
+    if (!err) err = AttrSheetsDelete(first, count);
+    if (!err) {
+        StructChangeSet(SheetsStart(last + 1), SheetsEnd(kMaxSheet), SheetsStart(first), kStructSheets);
+        err = StructChangeApply(StructViewShift{});
+    }
+    if (!err) err = FileShiftSheetsDown(first, count);
+    if (err) {
+        if (recording) UndoRollBackTo(mark);
+        return err;
+    }
+    SheetExtrasShift(first, -count);
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode RowsInsert(const RangeRecord& range, bool withinRange) { return RowsColumns(range, true, true, withinRange); }
+ErrCode RowsDelete(const RangeRecord& range, bool withinRange) { return RowsColumns(range, true, false, withinRange); }
+ErrCode ColumnsInsert(const RangeRecord& range, bool withinRange) {
+    return RowsColumns(range, false, true, withinRange);
+}
+ErrCode ColumnsDelete(const RangeRecord& range, bool withinRange) {
+    return RowsColumns(range, false, false, withinRange);
+}
+
+ErrCode SheetsInsert(int sheet, int count, bool after) {
+    SheetEventArgs args{static_cast<int16_t>(sheet), static_cast<int16_t>(count), static_cast<int16_t>(after)};
+    return EventBracketed(kEventSheetsInsert, &args, [&] { return SheetsInsertDo(sheet, count, after); });
+}
+
+ErrCode SheetsDelete(int first, int count) {
+    SheetEventArgs args{static_cast<int16_t>(first), static_cast<int16_t>(count), 0};
+    return EventBracketed(kEventSheetsDelete, &args, [&] { return SheetsDeleteDo(first, count); });
+}
+
+namespace {
+// The run of sheets an interactive insertion has made (count 0: none).
+struct LiveInsert {
+    int first = -1;
+    int count = 0;
+};
+LiveInsert g_live;
+}  // namespace
+
+ErrCode SheetsInsertLiveBegin(int sheet, bool after) {
+    g_live = LiveInsert{};
+    if (ErrCode e = SheetsInsert(sheet, 1, after)) return e;
+    g_live.first = after ? sheet + 1 : sheet;
+    g_live.count = 1;
+    return kErrOk;
+}
+
+ErrCode SheetsInsertLiveCount(int count) {
+    if (g_live.count == 0 || count < 1) return kErrOk;
+    ErrCode e = kErrOk;
+    if (count > g_live.count) {
+        e = SheetsInsert(g_live.first + g_live.count - 1, count - g_live.count, true);
+    } else if (count < g_live.count) {
+        e = SheetsDelete(g_live.first + count, g_live.count - count);
+    }
+    if (!e) g_live.count = count;
+    return e;
+}
+
+ErrCode SheetsInsertLiveCancel() {
+    if (g_live.count == 0) return kErrOk;
+    ErrCode e = SheetsDelete(g_live.first, g_live.count);
+    if (!e) g_live = LiveInsert{};
+    return e;
+}
+
+int SheetsInsertLiveFinish() {
+    int first = g_live.count ? g_live.first : -1;
+    g_live = LiveInsert{};
+    return first;
+}

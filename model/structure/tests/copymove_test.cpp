@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/attrs/attrs.h"
+#include "model/cells/store.h"
+#include "model/structure/copymove.h"
+#include "model/structure/tests/structfixture.h"
+
+namespace {
+
+using structtest::StructFixture;
+
+class CopyMoveTest : public StructFixture {};
+
+struct Expect {
+    const char* cell;
+    const char* refs;   // "-": no formula
+};
+
+// Relative parts move with the copy, absolute ones stay; a single source
+// row or column repeats along a larger destination.
+TEST_F(CopyMoveTest, CopiedFormulasAreRebasedOnTheirNewPlace) {
+    Enter("A:C3", "+A1+$A$1+A$1+$A1+@SUM(A1..B2)+@SUM($A$1..$B$2)");
+    struct Case {
+        const char* source;
+        const char* dest;
+        std::vector<Expect> after;
+    } cases[] = {
+        {"A:C3", "A:E7",
+         {{"A:E7", "A:C5 A:$A$1 A:C$1 A:$A5 A:C5..A:D6 A:$A$1..A:$B$2"}}},
+        {"A:C3", "B:C4",
+         {{"B:C4", "B:A2 A:$A$1 B:A$1 B:$A2 B:A2..B:B3 A:$A$1..A:$B$2"}}},
+        {"A:C3", "A:D3..A:F3",
+         {{"A:D3", "A:B1 A:$A$1 A:B$1 A:$A1 A:B1..A:C2 A:$A$1..A:$B$2"},
+          {"A:F3", "A:D1 A:$A$1 A:D$1 A:$A1 A:D1..A:E2 A:$A$1..A:$B$2"}}},
+        // One row up from row 1 wraps to the last row.
+        {"A:C3", "A:C1", {{"A:C1", "A:A8191 A:$A$1 A:A$1 A:$A8191 A:A8191..A:B8192 A:$A$1..A:$B$2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " -> " + c.dest);
+        std::string before = Dump();
+        BeginCommand();
+        ASSERT_EQ(RangeCopy(Range(c.source), Range(c.dest)), kErrOk);
+        for (const Expect& e : c.after) EXPECT_EQ(RefsAt(e.cell), e.refs) << e.cell;
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+TEST_F(CopyMoveTest, TheSourceRepeatsOnlyAlongAnAxisWhereItIsOneDeep) {
+    Enter("A1", "1");
+    Enter("A2", "2");
+    Enter("A3", "3");
+    ASSERT_EQ(RangeCopy(Range("A1"), Range("B1..B10")), kErrOk);
+    for (int row = 1; row <= 10; ++row) EXPECT_EQ(Num(("B" + std::to_string(row)).c_str()), 1) << row;
+    ASSERT_EQ(RangeCopy(Range("A1..A3"), Range("C1..C10")), kErrOk);
+    EXPECT_EQ(Num("C3"), 3);
+    EXPECT_TRUE(CellRefIsEmpty(CellRefGet(At("C4"))));
+    // One row across several sheets.
+    ASSERT_EQ(RangeCopy(Range("A1..A3"), Range("B:D1..C:D1")), kErrOk);
+    EXPECT_EQ(Num("B:D2"), 2);
+    EXPECT_EQ(Num("C:D3"), 3);
+}
+
+// Overlapping source and destination: every value arrives as it was before
+// the command, in each direction.
+TEST_F(CopyMoveTest, OverlappingCopiesAndMovesReadEverySourceCellFirst) {
+    struct Case {
+        const char* name;
+        std::function<ErrCode()> op;
+        std::vector<std::pair<const char*, long double>> values;
+    } cases[] = {
+        {"copy down", [] { return RangeCopy(Range("A1..B3"), Range("A2")); }, {{"A1", 1}, {"A2", 1}, {"A4", 3}, {"B4", 30}}},
+        {"copy up", [] { return RangeCopy(Range("A2..B4"), Range("A1")); }, {{"A1", 2}, {"A3", 4}, {"A4", 4}, {"B1", 20}}},
+        {"copy right", [] { return RangeCopy(Range("A1..B4"), Range("B1")); }, {{"B1", 1}, {"C1", 10}, {"C4", 40}}},
+        {"move down", [] { return RangeMove(Range("A1..B4"), Range("A2")); }, {{"A2", 1}, {"A5", 4}, {"B5", 40}}},
+        {"move up and left", [] { return RangeMove(Range("B2..B4"), Range("A1")); }, {{"A1", 20}, {"A3", 40}, {"B4", -999}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelReset();
+        FileSheetsInsert(0, 2);
+        for (int row = 1; row <= 4; ++row) {
+            Enter(("A" + std::to_string(row)).c_str(), std::to_string(row).c_str());
+            Enter(("B" + std::to_string(row)).c_str(), std::to_string(10 * row).c_str());
+        }
+        std::string before = Dump();
+        BeginCommand();
+        ASSERT_EQ(c.op(), kErrOk);
+        for (const auto& v : c.values) EXPECT_EQ(Num(v.first), v.second) << v.first;
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+// A move is a structure change: references to the moved cells follow
+// them, references to the cells it overwrites become error references.
+TEST_F(CopyMoveTest, AMoveTakesReferencesAlong) {
+    Enter("A1", "1");
+    Enter("A2", "2");
+    Enter("C1", "5");
+    Enter("B:A1", "+A:A1+A:A2+A:C1");
+    Enter("B:A2", "@SUM(A:A1..A:A2)");
+    Enter("B:A3", "@SUM($A:$A$1..$A:$A$2)");
+    Enter("B:A4", "@SUM(A:A2..A:C2)");
+    Enter("A4", "+A1*10");
+    std::string before = Dump();
+    BeginCommand();
+    ASSERT_EQ(RangeMove(Range("A1..A4"), Range("C1")), kErrOk);
+    EXPECT_EQ(RefsAt("B:A1"), "A:C1 A:C2 !A:C1");
+    EXPECT_EQ(RefsAt("B:A2"), "A:C1..A:C2");
+    EXPECT_EQ(RefsAt("B:A3"), "A:$C$1..A:$C$2");
+    EXPECT_EQ(RefsAt("B:A4"), "!range");   // its end corner was overwritten
+    EXPECT_EQ(RefsAt("C4"), "A:C1");
+    EXPECT_EQ(Num("C4"), 10);
+    EXPECT_EQ(Num("B:A3"), 3);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Dump(), before);
+
+    // No distance: nothing changes.
+    BeginCommand();
+    EXPECT_EQ(RangeMove(Range("A1..A4"), Range("A1")), kErrOk);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(CopyMoveTest, CopyAsValuesAndTransposeStoreValues) {
+    Enter("A1", "4");
+    Enter("A2", "+A1*2");
+    Enter("A3", "+\"abc\"");
+    Enter("A4", "@ERR");
+    ASSERT_EQ(RangeCopyValues(Range("A1..A4"), Range("B1")), kErrOk);
+    EXPECT_EQ(CellKind(CellRefGet(At("B2"))), kCellNumber);
+    EXPECT_EQ(Num("B2"), 8);
+    EXPECT_STREQ(TextCellAt(At("B3")), "abc");
+    EXPECT_EQ(LabelPrefixAt(At("B3")), '\'');
+    EXPECT_EQ(CellKind(CellRefGet(At("B4"))), kCellErr);
+
+    // A column onto a row, overlapping its own first cell.
+    std::string before = Dump();
+    BeginCommand();
+    ASSERT_EQ(RangeTranspose(Range("A1..A3"), Range("A1"), kTransposeRowsColumns), kErrOk);
+    EXPECT_EQ(Num("A1"), 4);
+    EXPECT_EQ(Num("B1"), 8);
+    EXPECT_STREQ(TextCellAt(At("C1")), "abc");
+    EXPECT_EQ(CellKind(CellRefGet(At("A2"))), kCellFormula);   // outside the destination row
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Dump(), before);
+
+    ASSERT_EQ(RangeTranspose(Range("A1..A2"), Range("D1"), kTransposeRowsSheets), kErrOk);
+    EXPECT_EQ(Num("A:D1"), 4);
+    EXPECT_EQ(Num("B:D1"), 8);
+}
+
+TEST_F(CopyMoveTest, LimitsAreCheckedBeforeAnythingChanges) {
+    Enter("A1", "1");
+    Enter("B1", "2");
+    FileId other = -1;
+    ASSERT_EQ(FileListAppend(1, "", &other), kErrOk);   // sheet D is another file's
+    struct Case {
+        const char* name;
+        std::function<ErrCode()> op;
+        ErrCode result;
+    } cases[] = {
+        {"copy past column IV", [] { return RangeCopy(Range("A1..B1"), Range("IV1")); }, kErrStylePoolFull},
+        {"copy past row 8192", [] { return RangeCopy(Range("A1..A2"), Range("A8192")); }, kErrStylePoolFull},
+        {"copy past the file's last sheet", [] { return RangeCopy(Range("A:A1..B:A1"), Range("C:A1")); },
+         kErrCombineTooManySheets},
+        {"move past row 8192", [] { return RangeMove(Range("A1..A2"), Range("C8192")); }, kErrCombineTooManySheets},
+        {"move past column IV", [] { return RangeMove(Range("A1..B1"), Range("IV1")); }, kErrStylePoolFull},
+        {"move into another file", [] { return RangeMove(Range("A1"), RangeMake(AddrMake(0, 0, 3), AddrMake(0, 0, 3))); },
+         kErrMoveOtherFile},
+        {"transpose past the file's sheets", [] { return RangeTranspose(Range("A1..B1"), Range("C:A1"), kTransposeColumnsSheets); },
+         kErrSheetBeyondFile},
+        {"transpose past row 8192", [] { return RangeTranspose(Range("A1..B1"), Range("A8192"), kTransposeRowsColumns); },
+         kErrStylePoolFull},
+        {"copy from no range", [] { return RangeCopy(RangeRecord{}, Range("A5")); }, kErrNotARange},
+    };
+    std::string before = Dump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.op(), c.result);
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class CopyAttributesTest : public StructFixture {};
+
+// Formats travel with a copy, transpose or move inside one file, and undo
+// takes them back.
+TEST_F(CopyAttributesTest, AttributesArriveWithTheCopiedCells) {
+    Enter("A1", "1");
+    Enter("B1", "2");
+    const AttrWord first = CellAttrRawGet(At("A1")) ^ 0x0Fu;   // another number format
+    const AttrWord second = CellAttrRawGet(At("B1")) ^ 0x0Au;
+    ASSERT_EQ(CellAttrSet(At("A1"), first), kErrOk);
+    ASSERT_EQ(CellAttrSet(At("B1"), second), kErrOk);
+    const std::string before = Dump();
+    BeginCommand();
+    ASSERT_EQ(RangeCopy(Range("A1..B1"), Range("C3..D5")), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(At("C3")), first);
+    EXPECT_EQ(CellAttrRawGet(At("D5")), second);
+    ASSERT_EQ(RangeTranspose(Range("A1..B1"), Range("F1"), kTransposeRowsColumns), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(At("F2")), second);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Dump(), before);
+
+    // A move takes them along and leaves the initial word behind.
+    BeginCommand();
+    ASSERT_EQ(RangeMove(Range("A1..B1"), Range("B2")), kErrOk);
+    EXPECT_EQ(CellAttrRawGet(At("B2")), first);
+    EXPECT_EQ(CellAttrRawGet(At("C2")), second);
+    EXPECT_EQ(CellAttrRawGet(At("A1")), kAttrInitial);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
