@@ -49,6 +49,7 @@
 #include "files/addrs.h"
 #include "files/files.h"
 #include "files/identify.h"
+#include "files/stream/linkread.h"
 #include "frame/editline/editline.h"
 #include "frame/keys/hooks.h"
 #include "model/cells/cellheap.h"
@@ -495,7 +496,7 @@ void AppInstallHooks() {
     RefSetGotoHook(g_goto.gotoRange);
 
     // Addresses in formulas read from files are translated by the worksheet
-    // file layer (the reader's modes do not change the translation yet).
+    // file layer, by the mode of the load in progress.
     g_fileAddr = FileAddrHook{[](CellAddr a) { return FileAddrTranslate(0, a); }};
     FormulaSetFileAddrTranslate(g_fileAddr.translate);
     // References into linked files resolve through the link table.
@@ -535,8 +536,15 @@ void AppInstallHooks() {
     PointModeSetHooks(g_pointMode);
     g_selCollection = SelCollectionHooks{};
     SelCollectionSetHooks(g_selCollection);
+    // --- worksheet files ---
+    // The linked-file cell cache reads closed files through the worksheet
+    // reader.
     g_linkCache = LinkCacheReader{};
+    g_linkCache.identify = WsLinkIdentify;
+    g_linkCache.readNames = WsLinkReadNames;
+    g_linkCache.readBox = WsLinkReadBox;
     LinkCacheSetReader(g_linkCache);
+    // --- end worksheet files ---
     g_fileList = FileListHooks{};
     g_fileList.currentSheet = PaneCurrentSheet;
     g_fileList.sheetShift = MarkShiftedSheets;
@@ -881,9 +889,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("SelCollectionHooks", g_selCollection, record, kWaitMacroRecorder),
         WIRING_SLOT("SelCollectionHooks", g_selCollection, apply, kWaitDisplaySelection),
 
-        WIRING_SLOT("LinkCacheReader", g_linkCache, identify, kWaitWorksheetFiles),
-        WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, kWaitWorksheetFiles),
-        WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkCacheReader", g_linkCache, identify, nullptr),
+        WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, nullptr),
+        WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, nullptr),
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, kWaitStatusBar),
         WIRING_SLOT("PanelServices", g_panel, pointerCellRect, nullptr),

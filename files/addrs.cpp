@@ -1,6 +1,8 @@
 // Translation of file addresses into the program's sheet numbering.
 #include "files/addrs.h"
 
+#include "files/stream/load.h"
+
 namespace {
 FileId g_combineTarget = -1;
 }  // namespace
@@ -9,6 +11,7 @@ void FileCombineTargetSet(FileId target) { g_combineTarget = target < 0 ? -1 : t
 FileId FileCombineTarget() { return g_combineTarget; }
 
 CellAddr FileAddrTranslate(uint16_t, CellAddr address) {
+    if (WsLoadCurrent()) return WsFormulaAddrTranslate(address);
     int first = 0;
     int last = 0;
     if (g_combineTarget < 0 || address == kAddrNone || !FileSheetRange(g_combineTarget, &first, &last))

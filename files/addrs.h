@@ -1,9 +1,11 @@
 // Cell addresses read from worksheet files, in the program-wide sheet
 // numbering.
 //
-// No file reader runs yet, so an address is taken as it stands, except while
-// files are combined into a target file: then the sheets of the file read
-// land on the target's sheets, counted from its first sheet.
+// While the worksheet reader loads a file, references follow its load mode
+// (a combine moves them by the combine offsets). Otherwise an address is
+// taken as it stands, except while files are combined into a target file
+// through the paste path: then the sheets of the file read land on the
+// target's sheets, counted from its first sheet.
 #pragma once
 
 #include <cstdint>

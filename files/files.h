@@ -1,6 +1,6 @@
-// Worksheet files: what the scheduler's auto-save needs. Until the file
-// formats are built, no file holds unsaved data, so the auto-save has
-// nothing to write and the name dialog is cancelled.
+// Worksheet files: what the scheduler's auto-save needs. The auto-save
+// saves every changed file that has a name; the name dialog is not built
+// yet and answers cancelled, so untitled files wait for the user's save.
 #pragma once
 
 #include <cstdint>

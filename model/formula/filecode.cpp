@@ -257,6 +257,12 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
             ended = true;
             break;
         }
+        if (mode != 0 && (op == kOpTypedRef || op == kOpReserved)) {
+            // Their operand is an address in this program's memory: only the
+            // own form may carry one, never a file.
+            c.Fail(kErrFormulaTooComplex);
+            break;
+        }
         switch (op) {
         case kOpCell: {
             uint8_t rel = p[1] & 7;

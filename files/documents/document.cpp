@@ -1,0 +1,683 @@
+// Opening, combining, saving and closing worksheet files.
+#include "files/documents/document.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "core/files/access.h"
+#include "core/files/container.h"
+#include "core/files/filename.h"
+#include "core/files/links.h"
+#include "core/files/wsversion.h"
+#include "display/state/state.h"
+#include "display/views.h"
+#include "files/documents/docprops.h"
+#include "files/records/current.h"
+#include "files/records/held.h"
+#include "files/records/older.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/filerecs.h"
+#include "model/cells/store.h"
+#include "model/recalc/recalc.h"
+#include "model/structure/blockcells.h"
+#include "model/structure/bracket.h"
+#include "model/structure/structchange.h"
+
+namespace {
+
+// Closes the current file handle whatever happened.
+struct CurrentHandleGuard {
+    ~CurrentHandleGuard() {
+        FileHandle* cur = FileCurrentHandle();
+        if (!FileHandleIsClosed(*cur)) FileCloseForce(cur);
+    }
+};
+
+// Opens a named worksheet for reading on the current file handle and
+// identifies it. password may be null.
+ErrCode OpenAndIdentify(const char* name, char* password, FileSpec* spec, WsIdentity* id, WsPasswordKey* key) {
+    ErrCode e = FileFindWithDefaults(name, spec, nullptr, false);
+    if (e) {
+        if (password) WsSecretWipe(password, std::strlen(password));
+        return e;
+    }
+    FileHandle* cur = FileCurrentHandle();
+    if (!FileHandleIsClosed(*cur)) FileCloseForce(cur);
+    if (uint16_t le = FileOpenRead(spec, cur, false)) {
+        if (password) WsSecretWipe(password, std::strlen(password));
+        return FileErrorToMessage(le);
+    }
+    e = WsFileOpenIdentify(cur, kWsKindWorksheet, id);
+    if (e == kErrNeedsPassword) {
+        if (!password) return kErrNeedsPassword;
+        e = WsFilePasswordCheck(*id, password, key);
+    } else if (password) {
+        WsSecretWipe(password, std::strlen(password));
+    }
+    return e;
+}
+
+// A worksheet open for reading on the current file handle, identified,
+// with a reader at its first record; the handle closes with the object.
+struct OpenedBook {
+    CurrentHandleGuard guard;
+    FileSpec spec;
+    WsIdentity id;
+    WsPasswordKey key;
+    std::unique_ptr<WsStreamReader> reader;
+
+    ErrCode Open(const char* name, char* password) {
+        ErrCode e = OpenAndIdentify(name, password, &spec, &id, &key);
+        if (!e) reader = std::make_unique<WsStreamReader>(FileCurrentHandle());
+        return e;
+    }
+    // A load of the current family over this file.
+    WsLoad Load(WsLoadMode mode) const {
+        WsLoad load;
+        load.mode = mode;
+        load.id = id;
+        load.reader = reader.get();
+        load.key = key;
+        return load;
+    }
+    ~OpenedBook() { WsSecretWipe(&key, sizeof key); }
+};
+
+// The sheet windows that showed file `from` show file `to` now.
+void WindowsRebind(FileId from, FileId to) {
+    for (int guard = 0; guard < kSheetWindowsMax; ++guard) {
+        HWND hwnd = WindowFindByFile(from);
+        WindowDisplayState* state = hwnd ? ViewWindowState(hwnd) : nullptr;
+        if (!state) return;
+        state->file = to;
+    }
+}
+
+// Removes a file with everything it keeps: its records, cells and
+// attributes; the sheets of later files move down into its place. The last
+// file to go leaves a new untitled one.
+ErrCode RemoveFile(FileId n) {
+    int first = 0;
+    int last = -1;
+    if (!FileSheetRange(n, &first, &last)) return kErrBadRef;
+    int count = last - first + 1;
+    HeldRecordsDrop(n);
+    WsKeptRecordsFree(n);
+    ErrCode e = BlockCellsRemove(AddrMake(0, 0, static_cast<uint32_t>(first)),
+                                 AddrMake(kMaxColumn, kMaxRow, static_cast<uint32_t>(last)), kAddrNone, kAddrNone);
+    if (!e) e = AttrSheetsDelete(first, count);
+    if (!e && last < SheetLastInUse()) {
+        // The views follow their sheets through the open-file list.
+        StructChangeSet(AddrMake(0, 0, static_cast<uint32_t>(last + 1)), AddrMake(kMaxColumn, kMaxRow, kMaxSheet),
+                        AddrMake(0, 0, static_cast<uint32_t>(first)), kStructSheets);
+        e = StructChangeApply(StructViewShift{});
+    }
+    if (!e) e = FileRemove(n);
+    if (!e && FileCount() == 0 && (e = FileListInit(false)) == kErrOk) WindowsRebind(n, FileNumberAt(0));
+    return e;
+}
+
+// Removes a file whose load failed, with whatever it had stored.
+void DropFile(FileId n) { RemoveFile(n); }
+
+bool HoldsCells(FileId n) {
+    int first = 0;
+    int last = -1;
+    FileSheetRange(n, &first, &last);
+    for (int s = first; s <= last; ++s)
+        if (SheetHighestColumn(s) >= 0) return true;
+    return false;
+}
+
+// The untitled file of a fresh session gives way to the first file opened.
+bool IsFreshUntitled(FileId n) {
+    return FileIsOpenNumber(n) && FileGetPath(n)[0] == 0 && !FileIsModified(n) && FileSheetSpan(n) == 1 &&
+           !HoldsCells(n);
+}
+
+// Widths of the older family's single sheet.
+void ApplyOlderWidths(int sheet, const OlderLoad& ol) {
+    SheetView* v = SheetViewOf(0, sheet);
+    if (!v) return;
+    for (int c = 0; c < 256; ++c) {
+        if (!ol.widths[c]) continue;
+        v->widths[c] = ol.widths[c];
+        BitSet256Put(v->explicitWidths, c, true);
+    }
+}
+
+// An older family's name as a current-family name record, so that a later
+// save keeps it.
+ErrCode HoldOlderName(FileId n, const OlderName& name) {
+    uint8_t b[26] = {};
+    CodePutU16(b, name.IsUndefined() ? 1 : 0);
+    std::memcpy(b + 2, name.text.data(), name.text.size() < 15 ? name.text.size() : 15);
+    if (!name.IsUndefined()) {
+        CodePutU32(b + 18, AddrMake(name.startColumn, name.startRow, 0));
+        CodePutU32(b + 22, AddrMake(name.endColumn, name.endRow, 0));
+    }
+    return HeldRecordAdd(n, kRecName, b, sizeof b);
+}
+
+ErrCode LoadOlder(WsStreamReader& reader, const WsIdentity& id, WsPasswordKey& key, OlderLoad& ol) {
+    // The first record (and a password record) are the driver's.
+    uint16_t type = 0;
+    uint16_t length = 0;
+    const uint8_t* body = nullptr;
+    bool atEnd = false;
+    if (ErrCode e = reader.Next(&type, &body, &length, &atEnd)) return e;
+    if (id.passwordRecord) {
+        if (ErrCode e = reader.Next(&type, &body, &length, &atEnd)) return e;
+        key.index = 0;
+        reader.SetKey(&key, true);
+    }
+    return OlderFileRead(reader, ol);
+}
+
+}  // namespace
+
+namespace {
+
+ErrCode OpenDo(const char* name, char* password, FileId* out) {
+    OpenedBook book;
+    ErrCode e = book.Open(name, password);
+    if (e) return e;
+    const FileSpec& spec = book.spec;
+    const WsIdentity& id = book.id;
+    WsPasswordKey& key = book.key;
+    FileId already = -1;
+    if (FileFindOpen(&spec, &already)) return kErrFileIsOpen;
+    if (id.reader != kReaderCurrent && id.reader != kReaderOlder) {
+        return id.reader == kReaderOther ? kErrCombineNotAllowed : kErrLinkNotWorksheet;
+    }
+    int sheets = id.reader == kReaderOlder ? 1 : WsFileBofSheets(id.bof);
+    if (sheets < 1) return kErrLinkNotWorksheet;
+    if (SheetLastInUse() + sheets >= kMaxSheetsInAll) return kErrTooManySheets;
+
+    // The untitled empty file of a fresh session gives way to the first
+    // file opened; any other file opens behind the last one.
+    FileId last = FileNumberAt(FileCount() - 1);
+    bool replace = FileCount() == 1 && IsFreshUntitled(last);
+    FileTemplate t;
+    t.path = spec.text;
+    FileId n = -1;
+    if ((e = FileOpenNewRecord(t, last, replace ? kFileReplace : kFileAfter, &n))) return e;
+    if (replace) WindowsRebind(last, n);
+    if (sheets > 1 && (e = FileShiftSheetsUp(FileFirstSheet(n), sheets - 1))) {
+        DropFile(n);
+        return e;
+    }
+    if (id.reader == kReaderCurrent) {
+        WsLoad load = book.Load(kLoadOpen);
+        load.file = n;
+        load.firstSheet = FileFirstSheet(n);
+        load.sheets = sheets;
+        WsAttrLoad attr;
+        attr.file = n;
+        attr.firstSheet = load.firstSheet;
+        attr.sheetCount = sheets;
+        attr.options = kLoadHasStylePool;
+        WsAttrLoadBegin(attr);
+        e = WsFileReadBody(load);
+        if (!e) e = WsAttrLoadDone(n);
+        if (!e && id.containerNeeded && ContainerOpen(true, &spec) == kErrOk) e = DocInfoRead(n);
+        WsSecretWipe(&load.key, sizeof load.key);
+    } else {
+        auto ol = std::make_unique<OlderLoad>();
+        ol->version = id.version;
+        ol->sheet = FileFirstSheet(n);
+        ol->mode = kOldLoadOpen;
+        e = LoadOlder(*book.reader, id, key, *ol);
+        if (!e) {
+            ApplyOlderWidths(ol->sheet, *ol);
+            for (const OlderName& name : ol->names)
+                if ((e = HoldOlderName(n, name))) break;
+        }
+    }
+    if (e) {
+        DropFile(n);
+        return e;
+    }
+    HeldPasswordSet(n, key);
+    FileClearModified(n);
+    *out = n;
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode DocOpenFile(const char* name, char* password, FileId* out) {
+    DocEventArgs args;
+    args.name = name;
+    return EventBracketed(kEventFileOpen, &args, [&] { return OpenDo(name, password, out); });
+}
+
+ErrCode DocFindNamedRange(const char* name, const char* rangeName, CellAddr* start, CellAddr* end) {
+    OpenedBook book;
+    ErrCode e = book.Open(name, nullptr);
+    if (e) return e;
+    if (book.id.reader == kReaderOlder) {
+        auto ol = std::make_unique<OlderLoad>();
+        ol->version = book.id.version;
+        ol->mode = kOldLoadFindName;
+        ol->soughtName = rangeName ? rangeName : "";
+        if ((e = LoadOlder(*book.reader, book.id, book.key, *ol))) return e;
+        if (!ol->nameFound || ol->found.IsUndefined()) return kErrNamedRangeMissing;
+        *start = AddrMake(ol->found.startColumn, ol->found.startRow, 0);
+        *end = AddrMake(ol->found.endColumn, ol->found.endRow, 0);
+        return kErrOk;
+    }
+    if (book.id.reader != kReaderCurrent) return kErrNamedRangeMissing;
+    WsLoad load = book.Load(kLoadFindName);
+    load.soughtName = rangeName ? rangeName : "";
+    if ((e = WsFileReadBody(load))) return e;
+    if (!load.found) return kErrNamedRangeMissing;
+    *start = load.foundStart;
+    *end = load.foundEnd;
+    return kErrOk;
+}
+
+namespace {
+
+ErrCode CombineDo(const char* name, WsCombineKind kind, const char* range, CellAddr target) {
+    CellAddr sourceStart = AddrMake(0, 0, 0);
+    CellAddr sourceEnd = kAddrNone;
+    bool rangeMode = false;
+    if (range && *range) {
+        RangeRecord r;
+        const char* p = range;
+        int st = RangeParseText(&p, 0, &r, -1);
+        if ((st == kParseRange || st == kParseCell) && !*p) {
+            sourceStart = r.start;
+            sourceEnd = st == kParseCell ? r.start : r.end;
+        } else if (ErrCode e = DocFindNamedRange(name, range, &sourceStart, &sourceEnd)) {
+            return e;
+        }
+        AddrOrderCorners(&sourceStart, &sourceEnd);
+        rangeMode = true;
+    }
+    OpenedBook book;
+    ErrCode e = book.Open(name, nullptr);
+    if (e) return e;
+    const WsIdentity& id = book.id;
+    FileId targetFile = FileOfSheet(AddrSheet(target));
+    if (targetFile < 0) return kErrBadRef;
+    if (id.reader == kReaderOlder) {
+        if (rangeMode) return kErrCombineNotAllowed;
+        auto ol = std::make_unique<OlderLoad>();
+        ol->version = id.version;
+        ol->sheet = AddrSheet(target);
+        ol->mode = kOldLoadCombine;
+        ol->combine = kind == kCombineAdd ? kOldCombineAdd : kind == kCombineSubtract ? kOldCombineSubtract : kOldCombineCopy;
+        ol->targetColumn = AddrColumn(target);
+        ol->targetRow = AddrRow(target);
+        e = LoadOlder(*book.reader, id, book.key, *ol);
+        if (!e) FileMarkModified(targetFile);
+        return e;
+    }
+    if (id.reader != kReaderCurrent) return kErrCombineNotAllowed;
+    const WsFileBofInfo& bof = id.bof;
+    if (!rangeMode) {
+        sourceEnd = bof.areaEnd;
+        if (AddrColumn(target) + AddrColumn(sourceEnd) > kMaxColumn || AddrRow(target) + AddrRow(sourceEnd) > kMaxRow)
+            return kErrStylePoolFull;   // 9478: the file would pass the sheet's edge
+        int sourceSheets = AddrSheet(sourceEnd) - AddrSheet(sourceStart) + 1;
+        if (sourceSheets > FileLastSheetIndex(targetFile) - AddrSheet(target) + 1) return kErrCombineTooManySheets;
+    } else if (AddrSheet(sourceStart) > AddrSheet(bof.areaEnd) || AddrSheet(sourceEnd) > AddrSheet(bof.areaEnd)) {
+        return kErrRangeBeyondSheets;
+    }
+    WsLoad load = book.Load(kLoadCombine);
+    load.combine = kind;
+    load.sourceStart = sourceStart;
+    load.sourceEnd = sourceEnd;
+    load.target = target;
+    load.targetFile = targetFile;
+    e = WsFileReadBody(load);
+    FileMarkModified(targetFile);
+    return e;
+}
+
+}  // namespace
+
+ErrCode DocCombineFile(const char* name, WsCombineKind kind, const char* range, CellAddr target) {
+    DocEventArgs args;
+    args.name = name;
+    args.kind = kind;
+    args.start = target;
+    uint16_t event = static_cast<uint16_t>(kEventCombineCopy + (kind == kCombineAdd ? 1 : kind == kCombineSubtract ? 2 : 0));
+    return EventBracketed(event, &args, [&] { return CombineDo(name, kind, range, target); });
+}
+
+namespace {
+
+// The spec of a sibling of target with another extension.
+ErrCode Sibling(const FileSpec& target, const char* ext, FileSpec* out) {
+    FileSpecCopy(out, &target);
+    return FileSpecSetExt(out, nullptr, ext, true);
+}
+
+bool OnDisk(const FileSpec& spec) { return FileExists(&spec) == 0; }
+
+// Puts the written file in place of the target: the old one becomes the
+// backup, or is moved aside until the new one is in place.
+ErrCode PutInPlace(const FileSpec& written, const FileSpec& target, bool backup) {
+    if (!OnDisk(target)) return FileRename(&written, &target) ? kErrSaveTargetUnwritable : kErrOk;
+    FileSpec aside;
+    if (ErrCode e = Sibling(target, backup ? FileText(3354) : "$$~", &aside)) return e;
+    if (OnDisk(aside) && FileDelete(&aside)) return backup ? kErrFileBackupWrite : kErrSaveTargetUnwritable;
+    if (FileRename(&target, &aside)) return backup ? kErrFileBackupWrite : kErrSaveTargetUnwritable;
+    if (FileRename(&written, &target)) {
+        FileRename(&aside, &target);   // the old file back as it was
+        return kErrSaveTargetUnwritable;
+    }
+    if (!backup) FileDelete(&aside);
+    return kErrOk;
+}
+
+// The older family's password: its record (type 75, the check word)
+// follows the first record unscrambled, and every record after it is
+// scrambled with the older scheme.
+class OlderPasswordSink : public RecordSink {
+public:
+    OlderPasswordSink(WsStreamWriter& out, WsPasswordKey* key) : out_(out), key_(key) {}
+    ErrCode Put(uint16_t type, const uint8_t* body, uint16_t length) override {
+        if (!first_ || !key_->hash) return out_.Put(type, body, length);
+        first_ = false;
+        if (ErrCode e = out_.PutPlain(type, body, length)) return e;
+        uint8_t check[2];
+        CodePutU16(check, key_->check);
+        ErrCode e = out_.PutPlain(kOldRecPassword, check, sizeof check);
+        key_->index = 0;
+        out_.SetKey(key_, true);
+        return e;
+    }
+
+private:
+    WsStreamWriter& out_;
+    WsPasswordKey* key_;
+    bool first_ = true;
+};
+
+void OlderSaveFrom(FileId n, OlderSave& os) {
+    os.sheet = FileFirstSheet(n);
+    if (SheetViewExists(0, os.sheet)) {
+        const SheetView* v = SheetViewOf(0, os.sheet);
+        for (int c = 0; c < 256; ++c)
+            if (BitSet256Test(v->explicitWidths, c)) os.widths[c] = v->widths[c];
+    }
+    if (const std::vector<HeldRecord>* held = HeldRecordsOf(n)) {
+        for (const HeldRecord& r : *held) {
+            if (r.type != kRecName || r.data.size() < 26) continue;
+            OlderName name;
+            name.text.assign(reinterpret_cast<const char*>(r.data.data() + 2), strnlen(reinterpret_cast<const char*>(r.data.data() + 2), 15));
+            if (CodeGetU16(r.data.data()) == 0) {
+                CellAddr s = CodeGetU32(r.data.data() + 18);
+                CellAddr e = CodeGetU32(r.data.data() + 22);
+                if (AddrSheet(s) != 0 || AddrSheet(e) != 0) continue;
+                name.startColumn = AddrColumn(s);
+                name.startRow = AddrRow(s) & 0x1FFF;
+                name.endColumn = AddrColumn(e);
+                name.endRow = AddrRow(e) & 0x1FFF;
+            }
+            os.names.push_back(std::move(name));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A save of file n, or with `range` (two corners) an extract of that range
+// into another file, which leaves file n's record as it was.
+ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options, const CellAddr* range) {
+    auto wipe = [&] {
+        if (options.newPassword) WsSecretWipe(options.newPassword, std::strlen(options.newPassword));
+    };
+    if (!FileIsOpenNumber(n)) {
+        wipe();
+        return kErrBadRef;
+    }
+    FileSpec target;
+    const char* text = name && *name ? name : FileGetPath(n);
+    ErrCode e = *text ? FileSpecParse(&target, text, FileDefaultDir(), FileText(3331)) : kErrFileBadPath;
+    uint16_t version = kWsVersionCurrentOther;
+    if (!e) e = WsFileVersionForName(target.text, &version);
+    FileId other = -1;
+    if (!e && FileFindOpen(&target, &other) && other != n) e = kErrFileIsOpen;
+    bool older = WsVersionIsOlder(version);
+    bool manySheets = range ? AddrSheet(range[0]) != AddrSheet(range[1]) : FileSheetSpan(n) > 1;
+    if (!e && older && (manySheets || FileIsLockedOrReserved(n))) e = kErrOlderFormatCannotHold;
+    // The key the save writes with; an extract has only the one given.
+    WsPasswordKey key;
+    bool warnPassword = false;
+    if (options.newPassword && *options.newPassword) {
+        WsFileKeyDerive(options.newPassword, older, &key);
+    } else if (!options.removePassword && !range) {
+        key = HeldPasswordGet(n);
+        if (key.hash && key.olderFamily != older) {
+            // A key is made for one family; without the typed password it
+            // cannot be made for the other, so the file goes without it.
+            WsSecretWipe(&key, sizeof key);
+            key = WsPasswordKey{};
+            warnPassword = true;
+        }
+    }
+    wipe();
+    if (e) return e;
+    RecalcIfNeeded(false);
+
+    FileSpec written;
+    if ((e = Sibling(target, "$$$", &written))) return e;
+    uint16_t warning = warnPassword ? kErrSaveDropped : 0;
+    {
+        CurrentHandleGuard guard;
+        FileHandle* cur = FileCurrentHandle();
+        if (!FileHandleIsClosed(*cur)) FileCloseForce(cur);
+        if (uint16_t le = FileOpenReplace(&written, cur, false)) {
+            e = FileErrorToMessage(le);
+            return e == kErrFileBadDir || e == 9438 ? kErrSaveTargetUnwritable : e;
+        }
+        auto out = std::make_unique<WsStreamWriter>(cur);
+        if (older) {
+            auto os = std::make_unique<OlderSave>();
+            OlderSaveFrom(n, *os);
+            if (range) {
+                os->sheet = AddrSheet(range[0]);
+                os->start = range[0];
+                os->end = range[1];
+                os->names.clear();
+            }
+            os->formulas = options.formulas;
+            OlderPasswordSink sink(*out, &key);
+            e = OlderFileWrite(sink, version, *os);
+            if (os->warning) warning = os->warning;
+        } else {
+            auto save = std::make_unique<WsSave>();
+            save->file = n;
+            save->version = version;
+            save->formulas = options.formulas;
+            save->key = key;
+            WsSaveExtent(*save);
+            if (range) WsSaveExtentOfRange(*save, range[0], range[1]);
+            e = WsCurWriteAll(*out, *save);
+            if (save->warning) warning = save->warning;
+            WsSecretWipe(&save->key, sizeof save->key);
+        }
+        if (!e) e = out->Flush();
+        if (!e && version == kWsVersionCurrentOther) {
+            // The properties part follows the records in a container.
+            e = ContainerOpen(false, &written);
+            if (!e) e = DocInfoWrite(n, version, &warning);
+        } else if (!e) {
+            e = DocInfoWrite(n, version, &warning);
+        }
+        if (!e) {
+            uint16_t le = FileClose(cur);
+            if (!le) le = ContainerLastError();
+            if (le) e = FileErrorToMessage(le);
+        }
+        if (e) {
+            FileCloseForce(cur);
+            FileDelete(&written);
+            WsSecretWipe(&key, sizeof key);
+            return e;
+        }
+    }
+    if ((e = PutInPlace(written, target, options.backup))) {
+        FileDelete(&written);
+        WsSecretWipe(&key, sizeof key);
+        return e;
+    }
+    // Only a whole save of the file changes its record.
+    if (!range) {
+        if (FileGetPath(n) != std::string_view(target.text)) FileSetPath(n, target.text);
+        HeldPasswordSet(n, options.removePassword || !key.hash ? WsPasswordKey{} : key);
+        FileClearModified(n);
+        // Links that name the file (perhaps by its new name) find it open.
+        LinkRefreshFile(n);
+    }
+    WsSecretWipe(&key, sizeof key);
+    if (options.warning) *options.warning = warning;
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode DocSaveFile(FileId n, const char* name, const DocSaveOptions& options) {
+    // The path is copied: the save may change the file's record.
+    std::string path = name && *name ? name : FileGetPath(n);
+    DocEventArgs args;
+    args.file = n;
+    args.name = path.c_str();
+    args.kind = options.backup ? 1 : 0;
+    ErrCode e = EventBracketed(kEventFileSave, &args, [&] { return SaveOrExtract(n, name, options, nullptr); });
+    if (options.newPassword) WsSecretWipe(options.newPassword, std::strlen(options.newPassword));
+    return e;
+}
+
+ErrCode DocExtractRange(CellAddr start, CellAddr end, const char* name, const DocSaveOptions& options) {
+    AddrOrderCorners(&start, &end);
+    FileId n = FileOfSheet(AddrSheet(start));
+    if (n < 0 || FileOfSheet(AddrSheet(end)) != n || !name || !*name) {
+        if (options.newPassword) WsSecretWipe(options.newPassword, std::strlen(options.newPassword));
+        return kErrNotARange;
+    }
+    const CellAddr range[2] = {start, end};
+    DocEventArgs args;
+    args.file = n;
+    args.name = name;
+    args.start = start;
+    args.end = end;
+    uint16_t event = options.formulas ? kEventRangeExtract : kEventRangeExtract + 1;
+    ErrCode e = EventBracketed(event, &args, [&] { return SaveOrExtract(n, name, options, range); });
+    if (options.newPassword) WsSecretWipe(options.newPassword, std::strlen(options.newPassword));
+    return e;
+}
+
+ErrCode DocSaveAll(bool automatic) {
+    for (int i = 0; i < FileCount(); ++i) {
+        FileId n = FileNumberAt(i);
+        if (!FileIsModified(n) || !HoldsCells(n)) continue;
+        const char* path = FileGetPath(n);
+        char autoName[kFileSpecBytes];
+        if (!*path && automatic) {
+            // The timer's save would ask for a name, which no dialog gives
+            // yet: the untitled file waits for a save of the user's.
+            continue;
+        }
+        if (!*path) {
+            // An untitled file gets the first free automatic name.
+            if (ErrCode e = MakeUniqueNameWithExt(autoName, sizeof autoName, nullptr)) return e;
+            path = autoName;
+        } else if (automatic) {
+            FileSpec spec;
+            if (FileSpecFromText(&spec, path) == kErrOk && spec.extLen > 1) {
+                const char* ext = spec.text + spec.extOff + 1;
+                // Files the translator writes are not saved automatically.
+                if (strcasecmp(ext, FileText(3398)) == 0 || strcasecmp(ext, FileText(3393)) == 0) continue;
+            }
+        }
+        if (ErrCode e = DocSaveFile(n, path, {})) return e;
+    }
+    return kErrOk;
+}
+
+namespace {
+
+ErrCode EraseAllDo() {
+    int sheets = SheetLastInUse() + 1;
+    for (int i = FileCount() - 1; i >= 0; --i) {
+        FileId n = FileNumberAt(i);
+        HeldRecordsDrop(n);
+        WsKeptRecordsFree(n);
+        LinkDetachFile(n);
+    }
+    for (int s = 0; s < sheets; ++s) {
+        SheetClear(s);
+        SheetViewFree(0, s);
+        SheetViewFree(1, s);
+    }
+    std::vector<FileId> old;
+    for (int i = 0; i < FileCount(); ++i) old.push_back(FileNumberAt(i));
+    if (ErrCode e = AttrSheetsDelete(0, sheets)) return e;
+    if (ErrCode e = FileListInit(false)) return e;
+    for (FileId n : old) WindowsRebind(n, FileNumberAt(0));
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode WorksheetEraseAll() { return EventBracketed(kEventEraseAll, nullptr, EraseAllDo); }
+
+ErrCode DocCloseFile(FileId n) {
+    if (!FileIsOpenNumber(n)) return kErrBadRef;
+    if (FileCount() == 1) return WorksheetEraseAll();
+    std::string path = FileGetPath(n);   // the record goes with the file
+    DocEventArgs args;
+    args.file = n;
+    args.name = path.c_str();
+    return EventBracketed(kEventFileClose, &args, [&] {
+        LinkDetachFile(n);
+        return RemoveFile(n);
+    });
+}
+
+ErrCode FileFindOpenByName(const char* name, FileId* out) {
+    if (!name || !*name) return kErrFileNoFile;
+    FileSpec spec;
+    ErrCode e = FileFindWithDefaults(name, &spec, nullptr, false);
+    if (e == kErrFileNoFile) e = FileSpecParse(&spec, name, FileDefaultDir(), FileText(3331));
+    if (e) return e;
+    if (FileFindOpen(&spec, out)) return kErrOk;
+    // An open file may carry another extension than the defaults give.
+    std::string bare(spec.text, spec.extOff);
+    for (int i = 0; i < FileCount(); ++i) {
+        FileId n = FileNumberAt(i);
+        FileSpec open;
+        if (FileSpecFromText(&open, FileGetPath(n)) != kErrOk || !open.text[0]) continue;
+        if (strcasecmp(std::string(open.text, open.extOff).c_str(), bare.c_str()) == 0) {
+            *out = n;
+            return kErrOk;
+        }
+    }
+    return kErrFileNoFile;
+}
+
+ErrCode MakeUniqueNameWithExt(char* out, size_t size, const char* ext) {
+    for (int number = 1; number <= 9999; ++number) {
+        char name[16];
+        FileAutoName(name, number);
+        FileSpec spec;
+        if (FileSpecParse(&spec, name, FileDefaultDir(), ext ? ext : FileText(3331))) continue;
+        if (FileExists(&spec) == kFileErrNotFound) {
+            std::snprintf(out, size, "%s", spec.text);
+            return kErrOk;
+        }
+    }
+    return kErrFileNoFile;
+}

@@ -1,0 +1,72 @@
+// Records kept whole for an open file.
+#include "files/records/held.h"
+
+#include <new>
+
+namespace {
+
+struct Kept {
+    std::vector<HeldRecord> records;
+    WsPasswordKey key;
+};
+
+void Release(void* data) {
+    auto* kept = static_cast<Kept*>(data);
+    WsSecretWipe(&kept->key, sizeof kept->key);
+    delete kept;
+}
+
+Kept* KeptOf(FileId n, bool create) {
+    auto* kept = static_cast<Kept*>(FileExtGet(n, kFileExtHeldRecords));
+    if (kept || !create || !FileIsOpenNumber(n)) return kept;
+    FileExtReleaseSet(kFileExtHeldRecords, Release);
+    kept = new (std::nothrow) Kept;
+    if (kept && !FileExtSet(n, kFileExtHeldRecords, kept)) {
+        delete kept;
+        kept = nullptr;
+    }
+    return kept;
+}
+
+using HeldList = std::vector<HeldRecord>;
+HeldList* ListOf(FileId n, bool create) {
+    Kept* kept = KeptOf(n, create);
+    return kept ? &kept->records : nullptr;
+}
+
+}  // namespace
+
+const std::vector<HeldRecord>* HeldRecordsOf(FileId n) { return ListOf(n, false); }
+
+ErrCode HeldRecordAdd(FileId n, uint16_t type, const uint8_t* data, uint16_t length) {
+    if (!FileIsOpenNumber(n)) return kErrOk;
+    HeldList* list = ListOf(n, true);
+    if (!list) return kErrMemFull;
+    HeldRecord r;
+    r.type = type;
+    if (length) r.data.assign(data, data + length);
+    list->push_back(std::move(r));
+    return kErrOk;
+}
+
+void HeldRecordsDrop(FileId n) {
+    if (Kept* kept = KeptOf(n, false)) {
+        FileExtSet(n, kFileExtHeldRecords, nullptr);
+        Release(kept);
+    }
+}
+
+void HeldPasswordSet(FileId n, const WsPasswordKey& key) {
+    if (Kept* kept = KeptOf(n, key.hash != 0)) kept->key = key;
+    uint8_t none[16] = {};
+    FileSetPasswordState(n, key.hash ? 1 : 0, key.hash ? key.key : none);
+}
+
+WsPasswordKey HeldPasswordGet(FileId n) {
+    Kept* kept = KeptOf(n, false);
+    return kept ? kept->key : WsPasswordKey{};
+}
+
+uint16_t HeldRecordTag(const HeldRecord& r) {
+    return r.data.size() >= 2 ? static_cast<uint16_t>(r.data[0] | r.data[1] << 8) : 0;
+}

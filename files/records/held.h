@@ -1,0 +1,35 @@
+// Records an open file brought along that no built subsystem reads yet
+// (range names, charts, print settings, panes, sheet names, add-in
+// entries): kept whole while the file is open and written back unchanged
+// by its next save, so that opening and saving loses nothing. Each record
+// keeps the sheet numbering of the file it came from; a save writes it
+// back into the same file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/errcode.h"
+#include "core/files/openfiles.h"
+#include "files/stream/scramble.h"
+
+// The slot of the open-file record that holds them.
+constexpr int kFileExtHeldRecords = 2;
+
+struct HeldRecord {
+    uint16_t type = 0;
+    std::vector<uint8_t> data;
+};
+
+// The records held for an open file (null when it holds none).
+const std::vector<HeldRecord>* HeldRecordsOf(FileId n);
+// Adds one; 9218 when memory fails, 0 also for a file that is not open.
+ErrCode HeldRecordAdd(FileId n, uint16_t type, const uint8_t* data, uint16_t length);
+void HeldRecordsDrop(FileId n);
+// For type 27: the tag word at data offset 0 (0 when the record is shorter).
+uint16_t HeldRecordTag(const HeldRecord& r);
+
+// The password key a protected file was opened or saved with, kept for its
+// next save (an inactive key when it has none).
+void HeldPasswordSet(FileId n, const WsPasswordKey& key);
+WsPasswordKey HeldPasswordGet(FileId n);

@@ -1,0 +1,152 @@
+// Identification of worksheet files and the choice of a save's version.
+#include "files/stream/open.h"
+
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include "core/files/filename.h"
+#include "core/files/wsversion.h"
+#include "files/stream/stream.h"
+#include "files/stream/translator.h"
+
+namespace {
+
+constexpr uint16_t kTypeBof = 0;
+constexpr uint16_t kTypePasswordCurrent = 2;
+constexpr uint16_t kTypePasswordOlder = 75;
+constexpr uint16_t kCurrentBofLength = 26;
+constexpr uint16_t kVersionOtherNative = 0x8007;
+
+// Versions recognised without the translator and not loadable.
+bool IsOtherNative(uint16_t v) { return v == 0x600 || v == 0x801 || v == 0x802 || v == 0xA00 || v == 0x1C00; }
+
+ErrCode Identify(WsStreamReader& reader, uint16_t expectedKind, WsIdentity* out) {
+    WsIdentity id;
+    reader.SetSignatureCheck(true);
+    uint16_t type = 0;
+    uint16_t length = 0;
+    const uint8_t* body = nullptr;
+    bool atEnd = false;
+    ErrCode e = reader.Next(&type, &body, &length, &atEnd);
+    if (e) return e;
+    // The first record as the descriptor reads it: header and body.
+    uint8_t first[4 + kCurrentBofLength] = {};
+    CodePutU16(first, type);
+    CodePutU16(first + 2, length);
+    std::memcpy(first + 4, body, length < kCurrentBofLength ? length : kCurrentBofLength);
+    uint16_t bodyBytes = length < kCurrentBofLength ? length : kCurrentBofLength;
+    uint16_t kind = kWsKindOther;
+    uint16_t version = type == kTypeBof ? WsFileBofVersion(first, 4u + bodyBytes, &id.bof, &kind) : 0;
+    if (type == kTypeBof && version == 0 && length >= 2) version = CodeGetU16(body);
+    ErrCode result = kErrOk;
+    if (WsVersionIsOlder(version)) {
+        id.reader = kReaderOlder;
+        kind = kWsKindWorksheet;
+    } else if (WsVersionIsCurrent(version)) {
+        id.reader = kReaderCurrent;
+        id.bof.version = version;
+        id.storedState = length >= kCurrentBofLength && (body[17] & 0x08) && !(body[17] & 0x01);
+        id.containerNeeded = version == kWsVersionCurrentOther;
+        if (length >= kCurrentBofLength && (CodeGetU16(body + 14) & 0xFF) == 7) {
+            // The format data is in the older companion format.
+            if (ErrCode bind = Cw3PlusBind()) return bind;
+        }
+    } else if (version == kWsVersionOtherSheet) {
+        id.reader = kReaderOther;
+        kind = kWsKindForeign;
+    } else if (version == kWsVersionAddinRegistry) {
+        id.reader = kReaderAddinRegistry;
+        kind = kWsKindForeign;
+    } else if (IsOtherNative(version)) {
+        kind = kWsKindOther;
+    } else if (type == kTypeBof && length == kCurrentBofLength && version > kWsVersionCurrentOther &&
+               version != kVersionOtherNative && expectedKind == kWsKindWorksheet) {
+        // Written by a later version of this format: say so rather than
+        // calling it foreign.
+        return kErrFileLaterVersion;
+    } else {
+        int16_t claimed = 0;
+        if (ErrCode x = XlatorIsForeignFile(nullptr, nullptr, &claimed)) return x;
+        if (claimed != 1) return kErrNotTranslatable;
+        id.reader = kReaderTranslator;
+        kind = kWsKindWorksheet;
+        version = kWsVersionCurrent;
+    }
+    id.version = version;
+    id.kind = kind;
+    reader.SetSignatureCheck(false);
+    e = reader.Next(&type, &body, &length, &atEnd);
+    if (e == kErrOk) {
+        if (WsVersionIsCurrent(version) && type == kTypePasswordCurrent) {
+            id.passwordRecord = true;
+            id.checkWord = WsPasswordRecordCheck(body, length);
+            result = kErrNeedsPassword;
+        } else if (!WsVersionIsCurrent(version) && type == kTypePasswordOlder && length >= 2) {
+            id.passwordRecord = true;
+            id.checkWord = CodeGetU16(body);
+            result = kErrNeedsPassword;
+        }
+    } else if (!atEnd) {
+        return e;
+    }
+    if (expectedKind != kind && id.reader != kReaderTranslator) {
+        result = expectedKind == kWsKindWorksheet ? kErrLinkNotWorksheet : kErrNotExpectedKind;
+    }
+    *out = id;
+    return result;
+}
+
+}  // namespace
+
+ErrCode WsFileOpenIdentify(FileHandle* file, uint16_t expectedKind, WsIdentity* out) {
+    uint32_t start = 0;
+    if (FileTell(file, &start)) start = 0;
+    auto reader = std::make_unique<WsStreamReader>(file);
+    ErrCode e = Identify(*reader, expectedKind, out);
+    // Back to where the load starts; a file that cannot go back is unusable.
+    if (FileSeek(file, static_cast<int32_t>(start), 0) && (!e || e == kErrNeedsPassword)) e = kErrContainerRead;
+    return e;
+}
+
+ErrCode WsImageIdentify(const uint8_t* data, uint32_t size, uint16_t expectedKind, WsIdentity* out) {
+    auto reader = std::make_unique<WsStreamReader>(data, size);
+    return Identify(*reader, expectedKind, out);
+}
+
+ErrCode WsFilePasswordCheck(const WsIdentity& id, char* password, WsPasswordKey* key) {
+    WsPasswordKey k;
+    WsFileKeyDerive(password, WsVersionIsOlder(id.version), &k);
+    if (password) WsSecretWipe(password, std::strlen(password));
+    if (!k.hash || k.check != id.checkWord) {
+        WsSecretWipe(&k, sizeof k);
+        *key = WsPasswordKey{};
+        return kErrWrongPassword;
+    }
+    *key = k;
+    WsSecretWipe(&k, sizeof k);
+    return kErrOk;
+}
+
+bool WsExtIsOlderFamily(const char* ext) {
+    if (!ext) return false;
+    if (*ext == '.') ++ext;
+    const char* older = FileText(3329);
+    return older && *older && strcasecmp(ext, older) == 0;
+}
+
+ErrCode WsFileVersionForName(const char* name, uint16_t* version) {
+    FileSpec spec;
+    if (ErrCode e = FileSpecFromText(&spec, name)) return e;
+    char ext[16] = {};
+    if (spec.extLen > 1 && spec.extLen < sizeof ext) std::memcpy(ext, spec.text + spec.extOff + 1, spec.extLen - 1u);
+    const char* own = FileText(3330);
+    if (WsExtIsOlderFamily(ext)) {
+        *version = kWsVersionOlderLast;
+    } else if (own && *own && strcasecmp(ext, own) == 0) {
+        *version = kWsVersionCurrent;
+    } else {
+        *version = kWsVersionCurrentOther;
+    }
+    return kErrOk;
+}

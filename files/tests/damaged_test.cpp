@@ -1,0 +1,131 @@
+// Damaged and foreign files: each gives its message, nothing of it stays
+// loaded, and the program goes on working.
+#include <gtest/gtest.h>
+
+#include "files/tests/workbook_fixture.h"
+
+namespace {
+
+using wstest::At;
+using wstest::Bof;
+using wstest::Put16;
+using wstest::Put32;
+using wstest::Record;
+
+std::vector<uint8_t> Cell(CellAddr a, uint16_t packed) {
+    std::vector<uint8_t> d;
+    Put32(d, a);
+    Put16(d, packed);
+    return d;
+}
+
+// A one-sheet file of 4 columns by 10 rows with the records given between
+// its first and end records.
+std::vector<uint8_t> Book(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& body, bool end = true) {
+    std::vector<uint8_t> f;
+    Record(f, 0, Bof(0x1000, 4, 10, 1));
+    Record(f, 24, Cell(AddrMake(0, 0, 0), 2));   // a good cell first
+    for (const auto& [type, data] : body) Record(f, type, data);
+    if (end) Record(f, 1, {});
+    return f;
+}
+
+std::vector<uint8_t> Formula(std::vector<uint8_t> code) {
+    std::vector<uint8_t> d;
+    Put32(d, AddrMake(1, 1, 0));
+    for (int i = 0; i < 10; ++i) d.push_back(0);
+    d.insert(d.end(), code.begin(), code.end());
+    return d;
+}
+
+class DamagedFiles : public wstest::WorkbookTest {};
+
+TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
+    std::vector<uint8_t> truncated = Book({{22, {0, 0, 0, 0, 'a', 'b', 'c', 0}}}, false);
+    truncated.pop_back();
+    truncated.pop_back();
+    std::vector<uint8_t> tooLong;
+    Record(tooLong, 0, Bof(0x1000, 4, 10, 1));
+    Put16(tooLong, 7);
+    Put16(tooLong, 2049);
+    std::vector<uint8_t> compound(512, 0);
+    const uint8_t signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::copy(std::begin(signature), std::end(signature), compound.begin());
+    std::vector<uint8_t> later;
+    Record(later, 0, Bof(0x1003, 1, 1, 1));
+    Record(later, 1, {});
+    std::vector<uint8_t> otherKind;
+    Record(otherKind, 0, {0x02, 0x14, 0, 0});
+    Record(otherKind, 1, {});
+    std::vector<uint8_t> label;
+    Put32(label, AddrMake(1, 1, 0));
+    label.push_back('\'');
+    label.push_back('x');   // no terminator
+    std::vector<uint8_t> longName(18, 0);
+    longName[2] = 'N';
+    Put32(longName, AddrMake(0, 9000, 0));
+    Put32(longName, AddrMake(0, 9001, 0));
+    std::vector<uint8_t> otherSheetName(18, 0);
+    otherSheetName[2] = 'N';
+    Put32(otherSheetName, AddrMake(0, 0, 0));
+    Put32(otherSheetName, AddrMake(0, 0, 1));
+    std::vector<uint8_t> typedRef = Formula({12, 0, 0, 0, 0x40, 3});
+    std::vector<uint8_t> noEnd = Formula({1, 0, 0, 0, 0, 0, 15});
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        ErrCode error;
+    };
+    const Case cases[] = {
+        {"an empty file", {}, kErrContainerRead},
+        {"a text file", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, kErrLinkNotWorksheet},
+        {"a truncated record", truncated, kErrContainerRead},
+        {"no end record", Book({}, false), kErrContainerRead},
+        {"a record longer than 2048 bytes", tooLong, kErrLinkNotWorksheet},
+        {"a compound document without a translator", compound, kErrNotTranslatable},
+        {"a later version of the format", later, kErrFileLaterVersion},
+        {"a native file that is no worksheet", otherKind, kErrLinkNotWorksheet},
+        {"a cell on a sheet the file does not declare", Book({{24, Cell(AddrMake(0, 0, 1), 2)}}), kErrContainerRead},
+        {"a cell beyond the declared rows", Book({{24, Cell(AddrMake(0, 10, 0), 2)}}), kErrContainerRead},
+        {"a cell beyond the declared columns", Book({{24, Cell(AddrMake(4, 0, 0), 2)}}), kErrContainerRead},
+        {"a cell record too short", Book({{23, {0, 0, 0, 0, 1, 2}}}), kErrLinkNotWorksheet},
+        {"a label without its end", Book({{22, label}}), kErrLinkNotWorksheet},
+        {"hint pairs that do not fit their record", Book({{31, {0, 0, 3, 0, 1, 0, 2, 0}}}), kErrLinkNotWorksheet},
+        {"hint rows beyond the sheet", Book({{31, {0, 0, 1, 0, 1, 0, 0, 0x20}}}), kErrLinkNotWorksheet},
+        {"column widths of an odd length", Book({{7, {0, 9, 1}}}), kErrLinkNotWorksheet},
+        {"column widths of a sheet not declared", Book({{7, {1, 9, 1, 12}}}), kErrLinkNotWorksheet},
+        {"a name record cut short", Book({{9, {0, 0, 'N', 0}}}), kErrLinkNotWorksheet},
+        {"a name beyond the last row", Book({{9, longName}}), kErrContainerRead},
+        {"a name on a sheet the file does not have", Book({{9, otherSheetName}}), kErrContainerRead},
+        {"a formula holding an address of the program's memory", Book({{25, typedRef}}), kErrLinkNotWorksheet},
+        {"a formula without its end", Book({{25, noEnd}}), kErrLinkNotWorksheet},
+        {"a view record of the wrong size", Book({{4, {1, 2, 3}}}), kErrLinkNotWorksheet},
+        {"a hidden-name count of an unknown kind", Book({{29, {5, 0, 1, 0}}}), kErrLinkNotWorksheet},
+        {"a damaged cell after widths were read", Book({{7, {0, 9, 1, 30}}, {24, Cell(AddrMake(9, 0, 0), 2)}}),
+         kErrContainerRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("BAD.CW3", c.bytes);
+        auto before = Bytes("BAD.CW3");
+        FileId n = -1;
+        EXPECT_EQ(DocOpenFile("D:\\BAD.CW3", nullptr, &n), c.error);
+        EXPECT_EQ(FileCount(), 1) << "nothing half-loaded";
+        EXPECT_TRUE(wstest::Cells(OnlyFile()).empty());
+        const SheetView* view = SheetViewOf(0, FileFirstSheet(OnlyFile()));
+        EXPECT_FALSE(view && BitSet256Test(view->explicitWidths, 1)) << "no width of the file stays";
+        EXPECT_EQ(Bytes("BAD.CW3"), before) << "identifying never changes a file";
+        // Still usable.
+        Enter(At(0, 0), "42");
+        EXPECT_EQ(wstest::CellText(At(0, 0)), "N42");
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+    }
+}
+
+TEST_F(DamagedFiles, AFileNotFoundIsSaidSo) {
+    FileId n = -1;
+    EXPECT_EQ(DocOpenFile("D:\\NOWHERE.CW4", nullptr, &n), kErrFileNoFile);
+}
+
+}  // namespace

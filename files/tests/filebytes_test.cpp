@@ -1,0 +1,113 @@
+// A small workbook's file, record by record, against bytes written out by
+// hand from the format.
+#include <gtest/gtest.h>
+
+#include "files/tests/workbook_fixture.h"
+#include "model/recalc/recalc.h"
+
+namespace {
+
+using wstest::At;
+
+struct Rec {
+    uint16_t type;
+    std::vector<uint8_t> data;
+};
+
+std::vector<Rec> Records(const std::vector<uint8_t>& f) {
+    std::vector<Rec> out;
+    size_t p = 0;
+    while (p + 4 <= f.size()) {
+        uint16_t type = static_cast<uint16_t>(f[p] | f[p + 1] << 8);
+        uint16_t length = static_cast<uint16_t>(f[p + 2] | f[p + 3] << 8);
+        out.push_back({type, std::vector<uint8_t>(f.begin() + static_cast<long>(p) + 4,
+                                                  f.begin() + static_cast<long>(p + 4 + length))});
+        p += 4u + length;
+    }
+    return out;
+}
+
+std::vector<uint8_t> Of(const std::vector<Rec>& recs, uint16_t type, size_t nth = 0) {
+    for (const Rec& r : recs)
+        if (r.type == type && nth-- == 0) return r.data;
+    return {};
+}
+
+class FileBytes : public wstest::WorkbookTest {};
+
+TEST_F(FileBytes, ASmallWorkbookHasTheRecordsOfTheFormat) {
+    wstest::Enter(At(0, 0), "1");           // a packed number
+    ASSERT_EQ(CellStoreText(At(0, 1), "hi", '"'), 0);
+    wstest::Enter(At(1, 0), "+A1*2");
+    wstest::Enter(At(1, 1), "+\"a\"&\"b\"");  // a string result
+    RecalcIfNeeded(true);
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\SMALL.CW3", {}), 0);
+    auto recs = Records(Bytes("SMALL.CW3"));
+    ASSERT_FALSE(recs.empty());
+
+    // First record: version 0x1000, worksheet, used area A1..B2 of one
+    // sheet, format stamp 32, the program's character set, values current.
+    EXPECT_EQ(recs.front().type, 0);
+    EXPECT_EQ(recs.front().data, (std::vector<uint8_t>{0x00, 0x10, 4, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 32, 0,
+                                                        0, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(recs.back().type, 1);
+    EXPECT_TRUE(recs.back().data.empty());
+    EXPECT_TRUE(Of(recs, 2).empty()) << "no password, no password record";
+    uint8_t order = RecalcGetOrder();
+    EXPECT_EQ(Of(recs, 3), (std::vector<uint8_t>{1, 0, order, 0, 1, 0}));
+
+    // Cells, column by column: A1 packed 1 (the word 2), A2 a label with
+    // its prefix, B1 a formula with its value 2, B2 a formula whose string
+    // value follows in record 26.
+    EXPECT_EQ(Of(recs, 24), (std::vector<uint8_t>{0, 0, 0, 0, 2, 0}));
+    EXPECT_EQ(Of(recs, 22), (std::vector<uint8_t>{1, 0, 0, 0, '"', 'h', 'i', 0}));
+    long double two = 2;
+    std::vector<uint8_t> b1 = {0, 0, 0, 1};
+    b1.insert(b1.end(), reinterpret_cast<uint8_t*>(&two), reinterpret_cast<uint8_t*>(&two) + 10);
+    // +A1*2: A1 relative on all axes (flags 7 in the byte after the opcode,
+    // the address counted from the file's first sheet), packed 2, times.
+    for (uint8_t b : {1, 7, 0, 0, 0, 0, 5, 4, 0, 17, 3}) b1.push_back(b);
+    EXPECT_EQ(Of(recs, 25, 0), b1);
+    std::vector<uint8_t> b2 = Of(recs, 25, 1);
+    ASSERT_GE(b2.size(), 14u);
+    EXPECT_EQ(std::vector<uint8_t>(b2.begin() + 4, b2.begin() + 14),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 224, 0xFF, 0xFF}))
+        << "a string result keeps its tag, never an address";
+    EXPECT_EQ(Of(recs, 26), (std::vector<uint8_t>{1, 0, 0, 1, 'a', 'b', 0}));
+
+    // The order of the writers: first record, settings, cells, end.
+    std::vector<uint16_t> types;
+    for (const Rec& r : recs)
+        if (r.type != 27 && r.type != 19) types.push_back(r.type);
+    EXPECT_EQ(types, (std::vector<uint16_t>{0, 31, 31, 3, 4, 33, 11, 14, 24, 22, 25, 25, 26, 28, 29, 29, 29, 1}));
+    // Hints: column A (then B) of sheet 0 has cells in the first 512-row block.
+    EXPECT_EQ(Of(recs, 31, 0), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0xFF, 0x01}));
+    EXPECT_EQ(Of(recs, 31, 1), (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 0xFF, 0x01}));
+}
+
+TEST_F(FileBytes, CellHintsNameTheBlocksThatHoldCells) {
+    wstest::Enter(At(2, 3), "1");
+    wstest::Enter(At(2, 700), "2");
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\HINTS.CW3", {}), 0);
+    auto recs = Records(Bytes("HINTS.CW3"));
+    EXPECT_EQ(Of(recs, 31), (std::vector<uint8_t>{0, 2, 2, 0, 3, 0, 0xFF, 0x01, 0xBC, 0x02, 0xFF, 0x03}));
+    EXPECT_TRUE(Of(recs, 31, 1).empty()) << "columns without cells write none";
+}
+
+TEST_F(FileBytes, SavingValuesTurnsFormulasIntoTheirValues) {
+    wstest::Enter(At(0, 0), "+\"x\"&\"y\"");
+    wstest::Enter(At(0, 1), "+2*3");
+    RecalcIfNeeded(true);
+    DocSaveOptions values;
+    values.formulas = false;
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\VALUES.CW3", values), 0);
+    auto recs = Records(Bytes("VALUES.CW3"));
+    EXPECT_TRUE(Of(recs, 25).empty());
+    EXPECT_EQ(Of(recs, 22), (std::vector<uint8_t>{0, 0, 0, 0, '\'', 'x', 'y', 0}));
+    long double six = 6;
+    std::vector<uint8_t> n = {1, 0, 0, 0};
+    n.insert(n.end(), reinterpret_cast<uint8_t*>(&six), reinterpret_cast<uint8_t*>(&six) + 10);
+    EXPECT_EQ(Of(recs, 23), n);
+}
+
+}  // namespace

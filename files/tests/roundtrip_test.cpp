@@ -1,0 +1,275 @@
+// Workbooks saved and opened again give the same model, in every format the
+// extension asks for; a small workbook's file holds exactly the records the
+// format gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "files/records/held.h"
+#include "files/tests/workbook_fixture.h"
+#include "model/recalc/recalc.h"
+
+namespace {
+
+using wstest::At;
+
+struct Book {
+    const char* what;
+    void (*fill)();
+};
+
+void Numbers() {
+    wstest::Enter(At(0, 0), "1");
+    wstest::Enter(At(0, 1), "-32768");
+    wstest::Enter(At(0, 2), "0.125");
+    wstest::Enter(At(0, 3), "3.14159265358979");
+    wstest::Enter(At(1, 0), "1E+300");
+    wstest::Enter(At(255, 8191), "-7.5");
+    ASSERT_EQ(CellStoreNumberValue(At(2, 2), 1.0L / 3.0L), 0);
+    ASSERT_EQ(CellStoreSpecial(At(3, 0), kSpecialErr), 0);
+    ASSERT_EQ(CellStoreSpecial(At(3, 1), kSpecialNa), 0);
+}
+
+void Labels() {
+    ASSERT_EQ(CellStoreText(At(0, 0), "left", '\''), 0);
+    ASSERT_EQ(CellStoreText(At(0, 1), "right", '"'), 0);
+    ASSERT_EQ(CellStoreText(At(0, 2), "centre", '^'), 0);
+    ASSERT_EQ(CellStoreText(At(0, 3), "-", '\\'), 0);
+    ASSERT_EQ(CellStoreText(At(0, 4), "Bl\xE5" "b\xE6r \x81\x40\x93\xFA", '\''), 0);   // high and lead bytes
+    ASSERT_EQ(CellStoreText(At(0, 5), std::string(500, 'x').c_str(), '\''), 0);
+    ASSERT_EQ(CellStoreText(At(0, 6), "", '\''), 0);
+}
+
+void Formulas() {
+    wstest::Enter(At(0, 0), "10");
+    wstest::Enter(At(0, 1), "20");
+    wstest::Enter(At(1, 0), "+A1*2+1");
+    wstest::Enter(At(1, 1), "+$A$1+A$2-$A2/4^2");
+    wstest::Enter(At(1, 2), "@SUM(A1..A2)");
+    wstest::Enter(At(1, 3), "@IF(A1>5#AND#A2<>3,1,0)");
+    wstest::Enter(At(1, 4), "\"ab\"&\"cd\"");
+    wstest::Enter(At(1, 5), "@ERR");
+    wstest::Enter(At(1, 6), "@NA");
+    wstest::Enter(At(1, 7), "@ROUND(@PI,3)");
+    wstest::Enter(At(1, 8), "-(A1)");
+    wstest::Enter(At(1, 9), "@STRING(A1,2)");
+    wstest::Enter(At(1, 10), "@MAX(A1..A2,5,@MIN(A1,A2))");
+    wstest::Enter(At(1, 11), "#NOT#(A1=A2)");
+    wstest::Enter(At(1, 12), "@CHOOSE(1,A1,A2)");
+    wstest::Enter(At(1, 13), "+\"ab\"&\"cd\"");   // a string result
+    RecalcIfNeeded(true);
+}
+
+void SeveralSheets() {
+    ASSERT_EQ(FileSheetsInsert(FileNumberAt(0), 2), 0);
+    wstest::Enter(At(0, 0, 0), "5");
+    wstest::Enter(At(0, 0, 1), "+A:A1*3");
+    wstest::Enter(At(4, 9, 2), "@SUM(A:A1..B:A1)");
+    ASSERT_EQ(CellStoreText(At(1, 1, 2), "third", '\''), 0);
+    RecalcIfNeeded(true);
+}
+
+void Widths() {
+    SheetView* v = SheetViewOf(0, 0);
+    ASSERT_NE(v, nullptr);
+    v->widths[1] = 20;
+    BitSet256Put(v->explicitWidths, 1, true);
+    v->widths[255] = 3;
+    BitSet256Put(v->explicitWidths, 255, true);
+    wstest::Enter(At(0, 0), "1");
+}
+
+void Attributes() {
+    wstest::Enter(At(0, 0), "1234.5");
+    ASSERT_EQ(CellAttrSet(At(0, 0), 0x42), 0);
+    ASSERT_EQ(CellAttrSet(At(3, 7), 0x71), 0);
+}
+
+const Book kBooks[] = {
+    {"numbers, ERR and NA", Numbers},
+    {"labels with prefixes and multi-byte text", Labels},
+    {"formulas of many opcodes", Formulas},
+    {"several sheets with references between them", SeveralSheets},
+    {"column widths", Widths},
+    {"attributes", Attributes},
+};
+
+class RoundTrip : public wstest::WorkbookTest {};
+
+TEST_F(RoundTrip, EveryBookComesBackInBothCurrentVersions) {
+    for (const char* name : {"D:\\BOOK.CW3", "D:\\BOOK.CW4"}) {
+        for (const Book& book : kBooks) {
+            SCOPED_TRACE(std::string(book.what) + " as " + name);
+            ASSERT_EQ(WorksheetEraseAll(), 0);
+            book.fill();
+            auto before = wstest::Cells(OnlyFile());
+            ASSERT_FALSE(before.empty());
+            FileId n = SaveAndReopen(name);
+            ASSERT_GE(n, 0);
+            EXPECT_EQ(wstest::Cells(n), before);
+            EXPECT_FALSE(FileIsModified(n));
+        }
+    }
+}
+
+TEST_F(RoundTrip, OneSheetBooksComeBackInTheOlderFamily) {
+    // The family keeps numbers in 8 bytes (read back to 14 digits) and labels of at
+    // most 240 bytes; the books fit in it but for that.
+    for (const Book& book : kBooks) {
+        if (book.fill == SeveralSheets) continue;   // the family holds one sheet
+        SCOPED_TRACE(book.what);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        book.fill();
+        if (book.fill == Labels) {
+            ASSERT_EQ(CellStoreText(At(0, 5), std::string(200, 'x').c_str(), '\''), 0);
+        }
+        auto before = wstest::Cells(OnlyFile(), 13);
+        FileId n = SaveAndReopen("D:\\OLDER.CW1");
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(wstest::Cells(n, 13), before);
+    }
+}
+
+TEST_F(RoundTrip, WidthsAndAttributesComeBack) {
+    Widths();
+    Attributes();
+    FileId n = SaveAndReopen("D:\\LOOK.CW4");
+    ASSERT_GE(n, 0);
+    const SheetView* v = SheetViewOf(0, FileFirstSheet(n));
+    EXPECT_EQ(v->widths[1], 20);
+    EXPECT_EQ(v->widths[255], 3);
+    EXPECT_TRUE(BitSet256Test(v->explicitWidths, 1));
+    EXPECT_FALSE(BitSet256Test(v->explicitWidths, 2));
+    EXPECT_EQ(CellAttrWordGet(At(0, 0, FileFirstSheet(n))), 0x42u);
+    EXPECT_EQ(CellAttrWordGet(At(3, 7, FileFirstSheet(n))), 0x71u);
+}
+
+TEST_F(RoundTrip, DocumentPropertiesNeedTheContainerVersion) {
+    Enter(At(0, 0), "1");
+    DocPropSetText(OnlyFile(), 1, "Budget");
+    DocPropSetText(OnlyFile(), 3, "money, plans");
+    DocPropSetText(OnlyFile(), 9, "Kari");
+    FileId n = SaveAndReopen("D:\\PROPS.CW4");
+    ASSERT_GE(n, 0);
+    DocPropsBlock* p = FileGetDocProps(n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->text[DocPropTextIndex(1)], "Budget");
+    EXPECT_EQ(p->text[DocPropTextIndex(3)], "money, plans");
+    EXPECT_EQ(p->text[DocPropTextIndex(9)], "Kari");
+    EXPECT_EQ(p->revisionsCount, 1);
+
+    // The version without the container cannot hold them: the save says so.
+    uint16_t warning = 0;
+    DocSaveOptions options;
+    options.warning = &warning;
+    EXPECT_EQ(DocSaveFile(n, "D:\\PROPS.CW3", options), 0);
+    EXPECT_EQ(warning, kErrSaveDropped);
+    EXPECT_TRUE(Exists("PROPS.CW3"));
+}
+
+TEST_F(RoundTrip, APasswordProtectedFileOpensOnlyWithItsPassword) {
+    struct Case {
+        const char* name;
+        const char* rel;
+        uint16_t passwordType;
+        uint16_t passwordLength;
+    };
+    const Case cases[] = {{"D:\\SECRET.CW4", "SECRET.CW4", 2, 16}, {"D:\\SECRET.CW1", "SECRET.CW1", 75, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        Formulas();
+        auto before = wstest::Cells(OnlyFile());
+        char pw[] = "Hemmelig1";
+        DocSaveOptions options;
+        options.newPassword = pw;
+        ASSERT_EQ(DocSaveFile(OnlyFile(), c.name, options), 0);
+        EXPECT_EQ(std::count(std::begin(pw), std::end(pw), '\0'), static_cast<long>(sizeof pw))
+            << "the typed password is wiped";
+        // The password record follows the first record; the records after
+        // it are scrambled: the formula's string result is not in the file.
+        auto bytes = Bytes(c.rel);
+        size_t second = 4u + (bytes[2] | bytes[3] << 8);
+        ASSERT_GT(bytes.size(), second + 4);
+        EXPECT_EQ(bytes[second] | bytes[second + 1] << 8, c.passwordType);
+        EXPECT_EQ(bytes[second + 2] | bytes[second + 3] << 8, c.passwordLength);
+        EXPECT_EQ(std::search(bytes.begin(), bytes.end(), std::begin("abcd"), std::begin("abcd") + 4), bytes.end());
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+
+        FileId n = -1;
+        EXPECT_EQ(DocOpenFile(c.name, nullptr, &n), kErrNeedsPassword);
+        char wrong[] = "hemmelig1";
+        EXPECT_EQ(DocOpenFile(c.name, wrong, &n), kErrWrongPassword);
+        EXPECT_EQ(FileCount(), 1);
+        char right[] = "Hemmelig1";
+        ASSERT_EQ(DocOpenFile(c.name, right, &n), 0);
+        EXPECT_EQ(wstest::Cells(n), before);
+
+        // Saved again without a new password, it keeps the one it had.
+        ASSERT_EQ(DocSaveFile(n, nullptr, {}), 0);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        EXPECT_EQ(DocOpenFile(c.name, nullptr, &n), kErrNeedsPassword);
+        char again[] = "Hemmelig1";
+        ASSERT_EQ(DocOpenFile(c.name, again, &n), 0);
+        EXPECT_EQ(wstest::Cells(n), before);
+    }
+    // A key belongs to its family: saved in the other one without the typed
+    // password, the file goes unprotected and the save says so.
+    uint16_t warning = 0;
+    DocSaveOptions options;
+    options.warning = &warning;
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\OPEN.CW4", options), 0);
+    EXPECT_EQ(warning, kErrSaveDropped);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId n = -1;
+    EXPECT_EQ(DocOpenFile("D:\\OPEN.CW4", nullptr, &n), 0);
+}
+
+TEST_F(RoundTrip, RecordsOfSubsystemsNotBuiltComeBackUnchanged) {
+    // A hand-made file with a range name, a chart and its text, a print
+    // setting, a sheet name and an unknown future record type.
+    std::vector<uint8_t> f;
+    wstest::Record(f, 0, wstest::Bof(0x1000, 2, 2, 1));
+    std::vector<uint8_t> name = {0, 0, 'T', 'O', 'T', 'A', 'L', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    wstest::Put32(name, AddrMake(0, 0, 0));
+    wstest::Put32(name, AddrMake(1, 1, 0));
+    wstest::Record(f, 9, name);
+    wstest::Record(f, 17, {1, 2, 3, 4, 5});
+    wstest::Record(f, 18, {9, 8, 7});
+    std::vector<uint8_t> sheetName;
+    wstest::Put16(sheetName, 14000);
+    wstest::Put16(sheetName, 0);
+    for (char c : std::string("Sales")) sheetName.push_back(static_cast<uint8_t>(c));
+    sheetName.push_back(0);
+    wstest::Record(f, 27, sheetName);
+    std::vector<uint8_t> print;
+    wstest::Put16(print, 10801);
+    for (int i = 0; i < 16; ++i) print.push_back(static_cast<uint8_t>(i));
+    wstest::Record(f, 27, print);
+    std::vector<uint8_t> cell;
+    wstest::Put32(cell, AddrMake(1, 1, 0));
+    wstest::Put16(cell, 14);   // packed 7
+    wstest::Record(f, 24, cell);
+    wstest::Record(f, 1, {});
+    Write("HELD.CW3", f);
+
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\HELD.CW3", nullptr, &n), 0);
+    ASSERT_EQ(DocSaveFile(n, "D:\\HELD2.CW3", {}), 0);
+    auto out = Bytes("HELD2.CW3");
+    auto has = [&](uint16_t type, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> rec;
+        wstest::Record(rec, type, data);
+        return std::search(out.begin(), out.end(), rec.begin(), rec.end()) != out.end();
+    };
+    EXPECT_TRUE(has(9, name));
+    EXPECT_TRUE(has(27, sheetName));
+    EXPECT_TRUE(has(27, print));
+    std::vector<uint8_t> chartPair;
+    wstest::Record(chartPair, 17, {1, 2, 3, 4, 5});
+    wstest::Record(chartPair, 18, {9, 8, 7});
+    EXPECT_NE(std::search(out.begin(), out.end(), chartPair.begin(), chartPair.end()), out.end())
+        << "a chart text stays behind its chart";
+}
+
+}  // namespace
