@@ -38,6 +38,7 @@
 #include "exchange/exchange.h"
 #include "files/addrs.h"
 #include "frame/frame.h"
+#include "frame/modes/engine.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/rangeiter.h"
@@ -636,7 +637,7 @@ void AppTaskRoutinesInstall() {
     TaskRoutineSet(kTaskRecalcMacro, TaskRecalcForeground);
     TaskRoutineSet(kTaskCellStore, TaskCompactNow);
     TaskRoutineSet(kTaskClipFormats, ClipFormatTask);
-    TaskRoutineSet(kTaskPrompt, PromptContinue);
+    TaskRoutineSet(kTaskPrompt, InteractionTask);
     TaskRoutineSet(kTaskEventIdle, EventIdleTask);
     TaskRoutineSet(kTaskRecalcOrder, TaskRecalcOrder);
     TaskRoutineSet(kTaskRecalcSlice, TaskRecalcSlice);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/glue.h"
@@ -52,6 +53,21 @@
 #include "files/stream/linkread.h"
 #include "frame/editline/editline.h"
 #include "frame/keys/hooks.h"
+// --- macros ---
+#include "commands/macro/helpers.h"
+#include "commands/macro/interp.h"
+#include "commands/macro/play.h"
+#include "commands/macro/recorder.h"
+// --- end macros ---
+// --- modes ---
+#include "core/text/tmbcs.h"
+#include "display/nav/keys.h"
+#include "display/state/updates.h"
+#include "frame/modes/engine.h"
+#include "frame/modes/services.h"
+#include "model/formula/compiler.h"
+#include "model/formula/decompile.h"
+// --- end modes ---
 #include "model/cells/cellheap.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/rangeiter.h"
@@ -138,6 +154,9 @@ DisplayHooks g_display{};
 AppFrameOps g_frameOps{};
 EditLineServices g_editLine{};
 KeyHooks g_keys{};
+// --- modes ---
+ModeServices g_modes{};
+// --- end modes ---
 
 // Single setters, kept as small tables of their own.
 struct CellPointerHooks {
@@ -281,14 +300,32 @@ int EditFormulaStore(CellAddr a, const char* text, int* errorPos) {
     return r;
 }
 
-// A label with its prefix, a number in General text; a formula has no
-// writer yet (-1).
+// A label typed without a prefix takes the one of the cell's alignment
+// (left, right, centred), else the sheet's.
+char EditLabelPrefix(CellAddr a) {
+    AttrWord w = CellAttrWordGet(a);
+    const uint8_t* style = nullptr;
+    if (AttrStyleIndex(w) != 0) StylePtrsExpand(static_cast<int>(AddrSheet(a)), &w, &style, 1);
+    switch (style != nullptr ? (style[5] >> 2) & 7 : 0) {
+        case 1: return '\'';
+        case 2: return '"';
+        case 3: return '^';
+        default: return SheetLabelPrefix(static_cast<int>(AddrSheet(a)));
+    }
+}
+
+// A label with its prefix, a number in General text, a formula as the
+// text that compiles to it again (range names written where one covers a
+// reference exactly).
 int EditCellText(CellAddr a, char* buffer, int size) {
     if (char prefix = LabelPrefixAt(a)) {
         const char* t = TextCellAt(a);
         return std::snprintf(buffer, static_cast<size_t>(size), "%c%s", prefix, t ? t : "");
     }
-    if (FormulaRecordAt(a) != 0) return -1;
+    if (FormulaRecordAt(a) != 0) {
+        size_t n = CellFormulaDecompile(a, buffer, static_cast<size_t>(size), kDecompileNames);
+        return n > 0 ? static_cast<int>(n - 1) : -1;
+    }
     long double v = 0;
     if (CellNumberAt(a, &v)) {
         char text[kNumTextMax + 1];
@@ -338,6 +375,107 @@ int EditNumberScientific(CellAddr a, char* buffer, int size) {
     return std::snprintf(buffer, static_cast<size_t>(size), "%s", t.c_str());
 }
 
+// --- modes ---
+// The calculate key in the edit line: a number as typed, else the formula
+// compiled at the cell pointer and run there; the value's General text
+// (strings as they are, ERR and NA as their words) replaces the text.
+int EditEvaluateText(char* text, uint16_t size, int* errorPos) {
+    *errorPos = 0;
+    if (text[0] == '\0') return 0;
+    if (!InputStartsValue(text[0])) return -1;
+    int length = static_cast<int>(std::strlen(text));
+    TextValueRequest request;
+    request.text = text;
+    request.length = length;
+    int used = TextToValue(&request);
+    if (used != length) {
+        if (used > 0) ValDrop();
+        CellAddr cell = CellPointerGet();
+        uint8_t code[kFormulaCodeBuffer];
+        CompileResult compiled;
+        if (FormulaCompile(text, cell, code, &compiled) != 0) {
+            *errorPos = static_cast<int>(compiled.consumed);
+            return -1;
+        }
+        FormulaEvalAtCell(code, cell, compiled.codeLength);
+        FormulaCodeRelease(code, compiled.codeLength);
+    }
+    char value[kValStringMax + 2];
+    int n = ValueToGeneralText(value);
+    if (size == 0) return -1;
+    // Cut at the last whole character that fits.
+    const char* end = value;
+    while (*end != '\0') {
+        const char* next = end;
+        TmbcsSkipChar(next);
+        if (next - value > size - 1) break;
+        end = next;
+    }
+    n = static_cast<int>(end - value);
+    std::memcpy(text, value, static_cast<size_t>(n));
+    text[n] = '\0';
+    return 1;
+}
+
+// A movement key of the interaction: the pointer moves and the window
+// follows it.
+bool ModePointerKeyMove(uint16_t key, uint32_t count) {
+    if (!PointerKeyCodeMove(key, count)) return false;
+    ViewUpdateRun();
+    SheetAreaInvalidateActive();
+    return true;
+}
+
+// Read in the cell pointer's sheet, which is the base; a sheet the file
+// has not reached yet is a place to go to as well.
+int ModeNumberText(long double value, char* out, uint16_t size) {
+    char text[kNumTextMax + 1];
+    ValPushLongDouble(value);
+    int n = ValueToGeneralText(text);
+    return std::snprintf(out, size, "%.*s", n, text);
+}
+
+int ModeNumberParse(const char* text, long double* value, uint32_t* format, int* currency) {
+    TextValueRequest r;
+    r.text = text;
+    r.length = static_cast<int>(std::strlen(text));
+    int used = TextToValue(&r);
+    *value = used > 0 ? ValPopLongDouble() : 0;
+    *format = r.entryFormat;
+    *currency = NumParseCurrency();
+    return used;
+}
+
+ErrCode ModeRangeParse(const char* text, RangeRecord* out) {
+    CellAddr pointer = RefCellPointer();
+    int16_t file = pointer == kAddrNone ? 0 : FileOfSheet(AddrSheet(pointer));
+    RefBaseBegin();
+    RefBaseSetCurrent(pointer);
+    ErrCode e = RefParseAndResolve(text, file, out, kRefParseSheetBeyond);
+    RefBaseEnd();
+    return e;
+}
+
+ErrCode ModeGotoText(const char* text) {
+    RangeRecord r;
+    ErrCode e = ModeRangeParse(text, &r);
+    if (e != kErrOk) return e;
+    RefGotoRange(r);
+    return kErrOk;
+}
+
+// "A:B7": the sheet letters, the column letters and the row.
+void ModePointerText(char* out, uint16_t size) {
+    out[0] = '\0';
+    CellAddr a = CellPointerGet();
+    if (a == kAddrNone || size < 32) return;
+    char* p = SheetLettersPut(out, AddrSheet(a), true);
+    p = ColumnLettersPut(p, AddrColumn(a));
+    p = TextPutUnsigned(p, AddrRow(a) + 1);
+    *p = '\0';
+}
+// --- end modes ---
+
 // --- structure and views (struct) ---
 StructViewHooks g_structViews{};
 ColumnLayoutHooks g_columnLayout{};
@@ -369,6 +507,8 @@ void SheetHiddenPut(int sheet, bool hidden) {
     else SheetHiddenClear(sheet);
 }
 // --- end structure and views (struct) ---
+
+
 }  // namespace
 
 // The undo log keeps whole pane-position records of the display.
@@ -535,6 +675,16 @@ void AppInstallHooks() {
     g_pointMode = PointModeHooks{};
     PointModeSetHooks(g_pointMode);
     g_selCollection = SelCollectionHooks{};
+    // --- macros ---
+    // The recorder writes a collection's ranges as selection commands.
+    g_selCollection.record = [](bool first, const RangeRecord& r) {
+        if (first) {
+            MacroRecordSelection(r, r.start);
+        } else {
+            MacroRecordLine("{%m %r}", 0, 3798, &r);
+        }
+    };
+    // --- end macros ---
     SelCollectionSetHooks(g_selCollection);
     // --- worksheet files ---
     // The linked-file cell cache reads closed files through the worksheet
@@ -568,6 +718,15 @@ void AppInstallHooks() {
     g_dialogs.macroPausedPlain = MacroPausedPlain;
     g_dialogs.beep = ToolkitBeep;
     g_dialogs.cursorSetKind = ToolkitCursorKind;
+    // --- macros ---
+    // Dialog commands record their macro lines in the transcript.
+    g_dialogs.transcriptInsert = [](const char* lines, uint16_t, int single, int insert) -> int16_t {
+        TranscriptInsertText(single, insert, lines);
+        return 0;
+    };
+    g_dialogs.transcriptTakeBack = TranscriptPendingEnd;
+    g_dialogs.recordSuspended = [] { return static_cast<int>(MacroRecordSuspended()); };
+    // --- end macros ---
     DlgHooksSet(g_dialogs);
     g_keyMap = DlgKeyMapHooks{};
     g_keyMap.undoBegin = UndoBeginCommand;
@@ -604,9 +763,12 @@ void AppInstallHooks() {
     g_editLine.formatApply = [](CellAddr a, uint32_t format, int currency) { return CellAutoFormat(currency, format, a); };
     g_editLine.formulaStore = EditFormulaStore;
     g_editLine.labelStore = CellStoreText;
-    g_editLine.labelPrefix = [](CellAddr a) { return SheetLabelPrefix(AddrSheet(a)); };
+    g_editLine.labelPrefix = EditLabelPrefix;
     g_editLine.cellText = EditCellText;
     g_editLine.numberScientific = EditNumberScientific;
+    // --- modes ---
+    g_editLine.evaluateText = EditEvaluateText;
+    // --- end modes ---
     EditLineServicesSet(g_editLine);
     // ---- end of the edit line services ----
 
@@ -619,8 +781,68 @@ void AppInstallHooks() {
     g_keys.viewUpdateNow = ViewUpdateNow;
     g_keys.cursorKind = [] { return static_cast<uint16_t>(MouseCursorKind() & 0xFF); };
     g_keys.macroRunning = MacroIsRunning;
+    // --- modes ---
+    // The mode engine reads the keys: key-list entries, escape records, the
+    // ready test and the return to ready are its.
+    ModeKeyHooksFill(g_keys);
+    // --- end modes ---
+    // --- macros ---
+    // The macro interpreter is a key source and starts the Ctrl+letter
+    // macros; the recorder takes the keys the dispatch records.
+    // A macro waiting for the user still reads the keys: its waiting
+    // command's key source hands them on or ends the wait.
+    g_keys.macroRunning = [] { return g_macroState.running && !(g_macroState.modeA & kMacroSuspended) ? 1 : 0; };
+    g_keys.macroModeA = [] { return g_macroState.modeA; };
+    g_keys.macroKeyFor = [](KeySourceRecord*) { return MacroKeyFor(0); };
+    g_keys.macroKeyInput = MacroStepKey;
+    g_keys.macroPeekChar = MacroPeekChar;
+    g_keys.macroStartForLetter = MacroStartForLetter;
+    g_keys.stepBitFlip = MacroStepBitFlip;
+    g_keys.recordSwitchOn = RecorderSwitchOn;
+    g_keys.recordText = [](const char* text) { RecordKeys(0, text); };
+    g_keys.recordTypedEntryStart = RecordTypedEntryBegins;
+    // A return to ready from the ready mode's default key keeps a deferred
+    // cell write of the macro pending.
+    g_keys.macroModeBClear = [](uint16_t bits) {
+        uint16_t old = g_macroState.modeB;
+        g_macroState.modeB = static_cast<uint16_t>(g_macroState.modeB & ~bits);
+        return old;
+    };
+    g_keys.macroModeBRestore = [](uint16_t word) {
+        g_macroState.modeB = static_cast<uint16_t>((g_macroState.modeB & ~kMacroDeferredEntry) | (word & kMacroDeferredEntry));
+    };
+    {
+        // A message about to be shown while a macro runs goes to its trap.
+        ErrHooks eh = ErrGetHooks();
+        eh.macroTakesError = [](const char* text) { return MacroErrorFromBox(g_errCurrent.code, text) != 0; };
+        ErrSetHooks(eh);
+    }
+    // --- end macros ---
     KeyHooksSet(g_keys);
+    // --- modes ---
+    // The interaction moves the pointer by keys, goes to typed references
+    // and recalculates through the display and the model.
+    g_modes = ModeServices{};
+    g_modes.pointerKeyMove = ModePointerKeyMove;
+    g_modes.cursorKind = ToolkitCursorKind;
+    g_modes.viewUpdate = ViewUpdateRun;
+    g_modes.gotoText = ModeGotoText;
+    g_modes.pointerText = ModePointerText;
+    g_modes.recalc = [] {
+        RecalcIfNeeded(true);
+        return kErrOk;
+    };
+    g_modes.rangeParse = ModeRangeParse;
+    g_modes.numberText = ModeNumberText;
+    g_modes.numberParse = ModeNumberParse;
+    g_modes.macroRunning = MacroIsRunning;
+    ModeServicesSet(g_modes);
+    // Each start of the program begins the interaction afresh (its table is
+    // built at its first run).
+    ModeEngineClear();
+    // --- end modes ---
     // ---- end of the key translation and dispatch ----
+
     // --- structure and views (struct) ---
     // Structure changes shift the column layout of the display's views;
     // the layout commands reach the views' column fields. Their undo
@@ -644,6 +866,7 @@ void AppInstallHooks() {
     ColumnLayoutUndoRegister();
     SheetViewsUndoRegister();
     // --- end structure and views (struct) ---
+
 }
 
 void AppWireErrorBox(bool on) {
@@ -724,6 +947,9 @@ std::vector<WiringTable> AppWiringTables() {
         {"FileListSet...Hook", Pointers<FileListHooks>()},
         {"EditLineServices", Pointers<EditLineServices>()},
         {"KeyHooks", Pointers<KeyHooks>()},
+        // --- modes ---
+        {"ModeServices", Pointers<ModeServices>()},
+        // --- end modes ---
         // --- structure and views (struct) ---
         {"StructViewHooks", Pointers<StructViewHooks>()},
         {"ColumnLayoutHooks", Pointers<ColumnLayoutHooks>()},
@@ -1018,6 +1244,22 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), labelPrefix, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellText, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), numberScientific, nullptr),
+        // --- modes ---
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), evaluateText, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), pointerKeyMove, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), indicatorShow, kWaitStatusBar),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), cursorKind, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), highlightDrop, kWaitDisplaySelection),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), viewUpdate, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), gotoText, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), rangeParse, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), pointerText, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), recalc, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), numberText, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), numberParse, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), readyInputLoop, kWaitDialogToolkit),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), macroRunning, nullptr),
+        // --- end modes ---
 
         // ---- Key translation and dispatch ----
         WIRING_SLOT("KeyHooks", KeyHooksGet(), beep, nullptr),
@@ -1046,18 +1288,18 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), editKeyRemap, kWaitEditRecords),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), editCommandKey, kWaitEditRecords),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), editRecordSelect, kWaitEditRecords),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), editTextReshow, kWaitEditRecords),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), editTextReshow, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), mainEditRecord, kWaitEditRecords),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), editRecordReset, kWaitEditRecords),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), recordEditText, kWaitMacroRecorder),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), pointAnchorKey, kWaitModeEngine),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), modeIsReady, kWaitModeEngine),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), deferredErrorRaise, kWaitModeEngine),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), highlightClear, kWaitModeEngine),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), returnToReady, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), modeIsReady, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), deferredErrorRaise, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), highlightClear, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), returnToReady, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), formModeEnter, kWaitModeEngine),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), escapeRun, kWaitModeEngine),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), slotRun, kWaitModeEngine),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), escapeRun, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), slotRun, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), nameKeySwitch, kWaitModeEngine),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), helpForMode, kWaitHelp),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), chartViewKey, kWaitCharts),

@@ -4,6 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "commands/glue/textmacro.h"
+#include "commands/macro/bodies.h"
+#include "commands/macro/helpers.h"
+#include "commands/macro/interp.h"
+#include "commands/macro/play.h"
+#include "commands/macro/recorder.h"
+#include "commands/macro/transcript.h"
+#include "commands/macro/transcriptwin.h"
+#include "commands/runner/runner.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
 
@@ -31,18 +40,34 @@ const char* EnvValue(const char* name) {
 
 }  // namespace
 
-void MacroEnd(int, int) {
-    g_macroState.running = 0;
-    g_macroState.modeB &= static_cast<uint16_t>(~(kMacroPaused | kMacroPausedCursor | kMacroPausedOther));
-    g_macroState.location = 0;
+void MacroEnd(int reason, int) {
+    if (reason == 16) {
+        MacroEndFull();
+    } else if (reason == 4) {
+        MacroEndQuit();
+    } else {
+        MacroEndForced();
+    }
 }
 
-void MacroAbort(ErrCode) { MacroEnd(0, 0); }
+void MacroAbort(ErrCode code) {
+    if (g_macroState.running) {
+        MacroErrorRaise(code, 1);
+    } else {
+        MacroEndForced();
+    }
+}
 
-int MacroFindByName(const char*, uint32_t*) { return 1; }
+int MacroFindByName(const char* name, uint32_t* location) {
+    RangeRecord r;
+    if (MacroRefParse(name, false, &r) != 0) return 1;
+    if (location != nullptr) *location = r.start;
+    return 0;
+}
 
 ErrCode MacroStart(uint32_t location, int) {
-    g_macroState.location = location;
+    MacroStartAt(location, 0);
+    MacroPlaySoon();
     return kErrOk;
 }
 
@@ -110,6 +135,14 @@ void CommandsReset() {
     g_tracePosition = 0;
     g_traceLine.clear();
     g_tracePositionText.clear();
-    g_macroState = MacroRunState{};
+    TranscriptWindowDestroy();
+    TextMacrosReset();
+    MacroInterpReset();
+    RunnerReset();
+    RecorderResetAll();
+    MacroHelpersReset();
+    MacroBodiesReset();
+    TranscriptWindowReset();
+    MacroPlayReset();
     g_lastOpen.clear();
 }

@@ -1,7 +1,7 @@
 // Commands and macros: the macro interpreter's run-state words and the
-// services start-up, the frame and the frame glue call. Until the macro
-// interpreter is built, no macro is ever found, so none runs; the operating
-// system command and the worksheet open have their least forms.
+// services start-up, the frame and the frame glue call. The interpreter
+// itself is in commands/macro/interp.h; the operating system command and the
+// worksheet open have their least forms.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,13 @@ struct MacroRunState {
 };
 extern MacroRunState g_macroState;
 
-// Ends the running macro (reason 8: before the automatic macro).
+// Ends the running macro (reason 4 quit, 8 forced: before the automatic
+// macro, 16 full).
 void MacroEnd(int reason, int flag);
+// Ends the macro with the error shown.
 void MacroAbort(ErrCode code);
-// Looks a macro up by range name in the current file; 0 when found.
+// Looks a macro up by range name or address; 0 when found (location: its
+// first cell).
 int MacroFindByName(const char* name, uint32_t* location);
 ErrCode MacroStart(uint32_t location, int flag);
 int MacroLocationValid(uint32_t location);

@@ -177,3 +177,5 @@ constexpr ErrCode kErrParseNoOutput = 9230;  // the parse output range is not se
 constexpr ErrCode kErrParseNoFormatLine = 9414;  // a data line before any format line
 constexpr ErrCode kErrParseBadFormatLine = 9295;  // a format line with a symbol that is no field symbol
 constexpr ErrCode kErrParseSampleNotLabel = 9417;  // a format line's sample that is no label
+constexpr ErrCode kErrFileDialogFailed = 9410;   // the common file dialog could not run
+constexpr ErrCode kErrPasswordsDiffer = 9527;    // the password and its confirmation differ

@@ -1,6 +1,8 @@
 // Frame controls entry points used by start-up and the scheduler.
 #include "frame/frame.h"
 
+#include "frame/modes/engine.h"
+
 #include <cstdio>
 
 #include "frame/keys/translate.h"
@@ -43,9 +45,10 @@ void KeyTranslateEnd() {
 
 bool KeyTranslateRunning() { return g_keys; }
 
-ErrCode EditLineStart() { return kErrOk; }
+ErrCode EditLineStart() { return ModeEngineReset(); }
 
-int EditLevelIsBase() { return 1; }
+// Before the interaction's first run it is at rest too.
+int EditLevelIsBase() { return ModeCurrent() == 0 || ModeAtReady() ? 1 : 0; }
 
 void PromptContinue() { ++g_prompts; }
 

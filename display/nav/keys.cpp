@@ -1,6 +1,7 @@
 #include "display/nav/keys.h"
 
 #include "display/nav/moves.h"
+#include "frame/keys/keycodes.h"
 #include "display/nav/pointer.h"
 #include "display/state/state.h"
 #include "platform/user/user.h"
@@ -42,4 +43,45 @@ bool PointerKeyDown(UINT virtualKey, bool ctrl, bool shift, int repeat) {
             return true;
         default: return false;
     }
+}
+
+namespace {
+
+// The key codes by the key and the Ctrl and Shift it was typed with.
+struct NavKey {
+    uint16_t code;
+    UINT vk;
+    bool ctrl;
+    bool shift;
+};
+constexpr NavKey kNavKeys[] = {
+    {kKeyUp, VK_UP, false, false},         {0x1875, VK_UP, true, false},
+    {0x1871, VK_UP, false, true},          {0x187F, VK_UP, true, true},
+    {kKeyDown, VK_DOWN, false, false},     {0x1876, VK_DOWN, true, false},
+    {0x1872, VK_DOWN, false, true},        {0x1880, VK_DOWN, true, true},
+    {kKeyLeft, VK_LEFT, false, false},     {0x1891, VK_LEFT, true, false},
+    {0x186F, VK_LEFT, false, true},        {0x1893, VK_LEFT, true, true},
+    {kKeyRight, VK_RIGHT, false, false},   {0x1890, VK_RIGHT, true, false},
+    {0x1870, VK_RIGHT, false, true},       {0x1892, VK_RIGHT, true, true},
+    {kKeyTab, VK_TAB, false, false},       {0x1881, VK_TAB, false, true},
+    {0x180A, VK_TAB, false, true},         {0x180B, VK_TAB, false, false},
+    {kKeyPageUp, VK_PRIOR, false, false},  {kKeyCtrlPageUp, VK_PRIOR, true, false},
+    {0x186B, VK_PRIOR, false, true},       {0x1879, VK_PRIOR, true, true},
+    {kKeyPageDown, VK_NEXT, false, false}, {kKeyCtrlPageDown, VK_NEXT, true, false},
+    {0x186C, VK_NEXT, false, true},        {0x187A, VK_NEXT, true, true},
+    {kKeyHome, VK_HOME, false, false},     {kKeyCtrlHome, VK_HOME, true, false},
+    {0x1869, VK_HOME, false, true},        {0x1877, VK_HOME, true, true},
+    {kKeyEnd, VK_END, false, false},       {kKeyCtrlEnd, VK_END, true, false},
+    {0x186A, VK_END, false, true},         {0x1878, VK_END, true, true},
+};
+
+}  // namespace
+
+bool PointerKeyCodeMove(uint16_t key, uint32_t count) {
+    if (key == kKeyEnter || key == 0x1882 || key == 0x1897 || key == 0x1898) return true;
+    int n = count > 0x7FFF ? 0x7FFF : static_cast<int>(count);
+    for (const NavKey& k : kNavKeys) {
+        if (k.code == key) return PointerKeyDown(k.vk, k.ctrl, k.shift, n);
+    }
+    return false;
 }

@@ -5,7 +5,6 @@
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menus/menus.h"
-#include "display/nav/keys.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
 #include "display/services/paneview.h"
@@ -16,6 +15,7 @@
 #include "frame/editline/editkeys.h"
 #include "frame/keys/dispatch.h"
 #include "frame/keys/translate.h"
+#include "frame/modes/engine.h"
 #include "model/cells/store.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -111,56 +111,20 @@ void ScrollByBar(SheetWindowRecord* r) {
 }
 
 
-// The navigation keys by their codes, as the pointer moves know them: the
-// key with the Ctrl and Shift it was typed with.
-struct NavKey {
-    KeyCode code;
-    UINT vk;
-    bool ctrl;
-    bool shift;
-};
-constexpr NavKey kNavKeys[] = {
-    {kKeyUp, VK_UP, false, false},         {0x1875, VK_UP, true, false},
-    {0x1871, VK_UP, false, true},          {0x187F, VK_UP, true, true},
-    {kKeyDown, VK_DOWN, false, false},     {0x1876, VK_DOWN, true, false},
-    {0x1872, VK_DOWN, false, true},        {0x1880, VK_DOWN, true, true},
-    {kKeyLeft, VK_LEFT, false, false},     {0x1891, VK_LEFT, true, false},
-    {0x186F, VK_LEFT, false, true},        {0x1893, VK_LEFT, true, true},
-    {kKeyRight, VK_RIGHT, false, false},   {0x1890, VK_RIGHT, true, false},
-    {0x1870, VK_RIGHT, false, true},       {0x1892, VK_RIGHT, true, true},
-    {kKeyTab, VK_TAB, false, false},       {0x1881, VK_TAB, false, true},
-    {kKeyPageUp, VK_PRIOR, false, false},  {kKeyCtrlPageUp, VK_PRIOR, true, false},
-    {0x186B, VK_PRIOR, false, true},       {0x1879, VK_PRIOR, true, true},
-    {kKeyPageDown, VK_NEXT, false, false}, {kKeyCtrlPageDown, VK_NEXT, true, false},
-    {0x186C, VK_NEXT, false, true},        {0x187A, VK_NEXT, true, true},
-    {kKeyHome, VK_HOME, false, false},     {kKeyCtrlHome, VK_HOME, true, false},
-    {0x1869, VK_HOME, false, true},        {0x1877, VK_HOME, true, true},
-    {kKeyEnd, VK_END, false, false},       {kKeyCtrlEnd, VK_END, true, false},
-    {0x186A, VK_END, false, true},         {0x1878, VK_END, true, true},
-};
+// The accelerator command of the goto key (F5).
+constexpr WPARAM kCommandGotoKey = 563;
 
-bool NavigationKey(KeyEvent key) {
-    for (const NavKey& n : kNavKeys) {
-        if (n.code == key) return PointerKeyDown(n.vk, n.ctrl, n.shift, 1);
+// The interaction engine takes the keys waiting in the ring. The window runs
+// it at once rather than waiting for its task, so a key is on the screen
+// when its message is done.
+void InteractionRun() {
+    for (int guard = 0; guard < 2 * kKeyRingSlots && (KeyPendingTest() || KeyPendingSlot() || KeyAvailableFlag());
+         ++guard) {
+        InteractionTask();
     }
-    return false;
-}
-
-// One key read from the ring. The edit line takes its keys first: an entry
-// being typed uses them, and a key that finishes it goes on to move the
-// pointer; a key the edit line does not know is swallowed while it types.
-void SheetKey(KeyEvent key) {
-    // The control panel's line and in-cell window show the entry.
-    bool typing = EditLineActive();
-    EditLineAnswer a = EditKeyTaken(key) ? EditLineKey(key) : EditLineAnswer::NotMine;
-    if (a == EditLineAnswer::Used || (a == EditLineAnswer::NotMine && typing)) return;
-    // Navigation keys move the cell pointer; the window follows it.
-    if (NavigationKey(key)) {
-        ViewUpdateRun();
-        SheetAreaInvalidateActive();
-        return;
-    }
-    if (a == EditLineAnswer::HandOn) ViewUpdateRun();
+    // A finished entry or a move shows at once; keys typed into an entry
+    // repaint only the entry's windows.
+    if (!EditLineActive()) ViewUpdateRun();
 }
 
 }  // namespace
@@ -562,17 +526,27 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_KEYUP:
         case WM_CHAR:
             // The key translation runs in front: the message becomes key
-            // codes in the ring (a key-up only ends a repeat), and the keys
-            // are read back one at a time. The window reads them itself at
-            // once, so the arrival wakes no task.
+            // codes in the ring (a key-up only ends a repeat), and the
+            // interaction engine reads them back one at a time, so every key
+            // takes one way: the ready mode's key list moves the pointer or
+            // starts an entry, goto and the other prompts have theirs.
             if (r && r->kind == kKindWorksheet) {
-                KeyMsgTranslate(static_cast<uint16_t>(msg), static_cast<uint16_t>(wParam), static_cast<uint32_t>(lParam), 0);
-                bool any = false;
-                while (KeyEvent key = KeyTakePending()) {
-                    SheetKey(key);
-                    any = true;
+                if (KeyMsgTranslate(static_cast<uint16_t>(msg), static_cast<uint16_t>(wParam),
+                                    static_cast<uint32_t>(lParam), 0) == 0) {
+                    break;
                 }
-                if (any) return 0;
+                InteractionRun();
+                return 0;
+            }
+            break;
+        case WM_COMMAND:
+            // The goto key is also the frame's accelerator: it comes back as
+            // its command and takes the key's way from here.
+            if (r && r->kind == kKindWorksheet && LOWORD(wParam) == kCommandGotoKey &&
+                LOWORD(static_cast<uintptr_t>(lParam)) == 0 && HIWORD(static_cast<uintptr_t>(lParam)) == 1) {
+                KeyQueuePut(kKeyGoto, 1, 0);
+                InteractionRun();
+                return 0;
             }
             break;
         case WM_MDIACTIVATE:

@@ -35,6 +35,7 @@ struct EditRecord {
     uint16_t cursor = 0;
     int16_t previousCursor = -1;
     uint16_t changed = 0;
+    uint8_t masked = 0;   // shown as one '*' per character (passwords)
     char text[kEditBufferSize] = {};
 };
 
@@ -70,6 +71,10 @@ struct EditLineServices {
     int (*cellText)(CellAddr a, char* buffer, int size);
     // A number cell's value in scientific form: its length, -1 when none.
     int (*numberScientific)(CellAddr a, char* buffer, int size);
+    // The text of a text's value, computed at the cell pointer (the
+    // calculate key): 1 done, 0 empty text, -1 not a value or a formula
+    // that does not compile (*errorPos: where the compiler stopped).
+    int (*evaluateText)(char* text, uint16_t size, int* errorPos);
 };
 void EditLineServicesSet(const EditLineServices& services);
 const EditLineServices& EditLineServicesGet();
@@ -97,6 +102,12 @@ enum class EditLineAnswer {
 
 bool EditLineActive();
 const EditRecord& EditLineRecord();
+// The main edit record: the cell entry's, which the text prompts share.
+EditRecord& MainEditRecord();
+// The calculate key in the edit line: the text becomes the text of its
+// value (then editing begins); a text that is no value beeps and the cursor
+// goes where it stopped. False when nothing was evaluated.
+bool EditLineEvaluate();
 uint16_t EditLineIndicator();
 // The error of the entry as the panel shows it: 0 none, -1 a formula the
 // compiler refused (the text stays, the cursor where it stopped), or the

@@ -4,10 +4,13 @@
 
 #include "core/text/tmbcs.h"
 #include "frame/editline/editkeys.h"
+#include "frame/keys/dispatch.h"
 
 namespace {
 
-bool g_overwrite = false;
+// Overwrite mode is the overwrite bit of the entry flags, which the key
+// lists flip with the insert key and a return to ready clears.
+bool Overwrite() { return (*EntryFlagsAddress() & kEntryFlagOverwrite) != 0; }
 
 int CodeBytes(EditKey code) { return TmbcsCodeLen(code); }
 
@@ -32,8 +35,14 @@ bool EditTextSet(EditRecord& r, const char* text) {
     return true;
 }
 
-bool EditOverwrite() { return g_overwrite; }
-void EditOverwriteSet(bool on) { g_overwrite = on; }
+bool EditOverwrite() { return Overwrite(); }
+void EditOverwriteSet(bool on) {
+    if (on) {
+        *EntryFlagsAddress() |= kEntryFlagOverwrite;
+    } else {
+        EntryFlagsClearOverwrite();
+    }
+}
 
 EditKey EditInsertChar(EditRecord& r, EditKey code) {
     if (r.flags & kEditPrefilled) {
@@ -44,7 +53,7 @@ EditKey EditInsertChar(EditRecord& r, EditKey code) {
     }
     int add = CodeBytes(code);
     char* at = r.text + r.cursor;
-    int replaced = g_overwrite ? TmbcsCharLenAt(at) : 0;
+    int replaced = Overwrite() ? TmbcsCharLenAt(at) : 0;
     if (r.length - replaced + add > r.capacity) return kKeyRefused;
     if (replaced > 0) {
         std::memmove(at, at + replaced, static_cast<size_t>(r.length - r.cursor - replaced));
@@ -171,7 +180,7 @@ EditKey EditCommandKey(EditRecord& r, EditKey key) {
         case kKeyEnter:
             return key;
         case kKeyInsert:
-            g_overwrite = !g_overwrite;
+            EditOverwriteSet(!Overwrite());
             return 0;
         case kKeyEdit:
             return key;

@@ -135,6 +135,36 @@ EditLineAnswer EditLineKey(EditKey key) {
 
 bool EditLineActive() { return (g_line.flags & kEditActive) != 0; }
 const EditRecord& EditLineRecord() { return g_line; }
+EditRecord& MainEditRecord() { return g_line; }
+
+bool EditLineEvaluate() {
+    struct PanelFollows {
+        ~PanelFollows() { PanelEditChanged(); }
+    } panelFollows;
+    const EditLineServices& s = EditLineServicesGet();
+    g_line.flags &= static_cast<uint16_t>(~kEditPrefilled);
+    if (s.evaluateText == nullptr || g_line.text[0] == '\0') return false;
+    int stopped = 0;
+    int r = s.evaluateText(g_line.text, g_line.capacity, &stopped);
+    if (r == 0) return false;
+    if (r < 0) {
+        // The cursor goes where the text stopped being a value.
+        const EditPointServices& p = EditPointServicesGet();
+        if (p.beep != nullptr) p.beep();
+        g_line.cursor = static_cast<uint16_t>(stopped < 0 || stopped >= g_line.length ? g_line.length - 1 : stopped);
+        g_line.flags |= kEditModeEditing;
+        g_indicator = kIndicatorEdit;
+        g_line.changed = 1;
+        return false;
+    }
+    g_line.length = static_cast<uint16_t>(std::strlen(g_line.text) + 1);
+    g_line.cursor = static_cast<uint16_t>(g_line.length - 1);
+    // The value is edited from here on, as after F2.
+    g_line.flags |= kEditModeEditing;
+    g_indicator = kIndicatorEdit;
+    g_line.changed = 1;
+    return true;
+}
 uint16_t EditLineIndicator() { return g_indicator; }
 int EditLineErrorShown() { return g_shownError; }
 

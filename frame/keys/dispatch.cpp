@@ -260,6 +260,7 @@ uint8_t* EntryFlagsAddress() { return &g_d.entryFlags; }
 void EntryFlagsClearOverwrite() { g_d.entryFlags &= static_cast<uint8_t>(~kEntryFlagOverwrite); }
 
 uint8_t KeyAvailableFlag() { return g_d.available; }
+void KeyAvailableSet(uint8_t on) { g_d.available = on != 0 ? 1 : 0; }
 KeyEvent KeyPendingSlot() { return g_d.pending; }
 KeyEvent CurrentKeyEvent() { return g_d.current; }
 void CurrentKeyEventSet(KeyEvent key) { g_d.current = key; }

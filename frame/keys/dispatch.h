@@ -53,6 +53,8 @@ uint8_t* EntryFlagsAddress();
 void EntryFlagsClearOverwrite();
 
 uint8_t KeyAvailableFlag();
+// Task 4 sets it while it runs and whenever it wants to run again.
+void KeyAvailableSet(uint8_t on);
 KeyEvent KeyPendingSlot();
 KeyEvent CurrentKeyEvent();
 void CurrentKeyEventSet(KeyEvent key);

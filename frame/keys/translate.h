@@ -67,8 +67,12 @@ uint16_t KeyMsgTranslate(uint16_t message, uint16_t wParam, uint32_t lParam, uin
 // Windows-set text in buffer, 0 for no text. A failed compose beeps.
 uint16_t KeyMsgToText(uint16_t message, uint16_t wParam, uint32_t lParam, char* buffer, uint16_t size);
 
-// Queues a key code (a character as its Windows value). A zero repeat
-// queues nothing; any other value one delivery.
+// The ring's feed for any key source (the keyboard translation, a macro's
+// keystrokes, the accelerator of a key): queues one key code, a named key as
+// its code (0x18xx, 0x1Bxx, 0x1Cxx) and a character as its Windows value,
+// which the country table turns into the internal one. A zero repeat
+// queues nothing; any other value one delivery. notify runs the arrival
+// callback (the interaction task is asked for). 1 when queued.
 uint16_t KeyQueuePut(uint16_t code, uint16_t repeat, uint16_t notify);
 KeyEvent KeyQueuePeek();                          // oldest pending, 0 when none
 

@@ -10,6 +10,8 @@
 #include "base/addr.h"
 #include "core/text/tmbcs.h"
 #include "frame/editline/editline.h"
+#include "frame/modes/engine.h"
+#include "frame/modes/status.h"
 
 namespace {
 
@@ -61,9 +63,23 @@ void Frame3d(HDC dc, RECT r, bool sunken) {
 }
 
 RECT BoxRect() { return RECT{kGap, kGap, kGap + g_panel.boxWidth, kGap + g_panel.rowHeight + 2}; }
+// The mode indicator's box at the right end of the panel.
+int IndicatorWidth() { return g_panel.boxWidth * 3 / 4; }
+RECT IndicatorRect() {
+    RECT b = BoxRect();
+    int right = std::max<int>(b.right + IndicatorWidth(), g_panel.width - kGap);
+    return RECT{right - IndicatorWidth(), kGap, right, b.bottom};
+}
 RECT EditRect() {
     RECT b = BoxRect();
-    return RECT{b.right + 2 * kGap, kGap, std::max<int>(b.right + 2 * kGap, g_panel.width - kGap), b.bottom};
+    RECT i = IndicatorRect();
+    return RECT{b.right + 2 * kGap, kGap, std::max<int>(b.right + 2 * kGap, i.left - 2 * kGap), b.bottom};
+}
+// A cell entry shows its own indicator (label, value, edit, point); any
+// other step shows the engine's.
+uint16_t ShownIndicator() {
+    if (EditLineActive() && (EditLineRecord().flags & kEditCellEntry)) return EditLineIndicator();
+    return ModeIndicatorGet();
 }
 
 // "A:B7": the sheet letters, the column letters and the row of the pointer.
@@ -91,6 +107,11 @@ void EntryDraw(HDC dc, RECT r, bool withCursor) {
     std::memcpy(head, e.text, n);
     head[n] = '\0';
     TmbcsToHost(head, before, sizeof before);
+    if (e.masked) {
+        // A password shows one star per character.
+        for (char* p = shown; *p; ++p) *p = '*';
+        for (char* p = before; *p; ++p) *p = '*';
+    }
     SIZE full{0, 0};
     SIZE upTo{0, 0};
     GetTextExtentPoint(dc, shown, static_cast<int>(std::strlen(shown)), &full);
@@ -131,6 +152,18 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                        static_cast<UINT>(std::strlen(address)), nullptr);
             if (old) SelectObject(dc, old);
             Frame3d(dc, EditRect(), true);
+            RECT ind = IndicatorRect();
+            Frame3d(dc, ind, true);
+            const char* word = ModeIndicatorText(ShownIndicator());
+            char hostWord[64];
+            TmbcsToHost(word, hostWord, sizeof hostWord);
+            old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+            SetBkColor(dc, PanelColour());
+            SIZE ws{0, 0};
+            GetTextExtentPoint(dc, hostWord, static_cast<int>(std::strlen(hostWord)), &ws);
+            ExtTextOut(dc, std::max<int>(ind.left + 1, (ind.left + ind.right - ws.cx) / 2), ind.top + 1,
+                       ETO_OPAQUE | ETO_CLIPPED, &ind, hostWord, static_cast<UINT>(std::strlen(hostWord)), nullptr);
+            if (old) SelectObject(dc, old);
             EndPaint(hwnd, &ps);
             return 0;
         }
@@ -171,11 +204,24 @@ void PaintEntryWindow(HWND hwnd, COLORREF background) {
     HBRUSH b = CreateSolidBrush(background);
     FillRect(dc, &r, b);
     DeleteObject(b);
-    if (EditLineActive()) {
-        HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
-        EntryDraw(dc, r, true);
-        if (old) SelectObject(dc, old);
+    HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+    // The panel's line says what a prompt asks, or the message that waits
+    // for a key, before the text being typed.
+    char line[256];
+    bool message = false;
+    if (hwnd == g_panel.edit && StatusLineText(line, sizeof line, &message)) {
+        char host[512];
+        TmbcsToHost(line, host, sizeof host);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, message ? RGB(128, 0, 0) : RGB(0, 0, 0));
+        SIZE s{0, 0};
+        GetTextExtentPoint(dc, host, static_cast<int>(std::strlen(host)), &s);
+        int y = r.top + std::max<int>(0, (r.bottom - r.top - s.cy) / 2);
+        TextOut(dc, r.left + 2, y, host, static_cast<int>(std::strlen(host)));
+        r.left = static_cast<int16_t>(std::min<int>(r.right, r.left + 2 + s.cx + 4));
     }
+    if (EditLineActive() && !message) EntryDraw(dc, r, true);
+    if (old) SelectObject(dc, old);
     EndPaint(hwnd, &ps);
 }
 
@@ -359,9 +405,19 @@ void PanelEditChanged() {
     InvalidateRect(g_panel.edit, nullptr, FALSE);
     RECT box = BoxRect();
     InvalidateRect(g_panel.panel, &box, FALSE);
-    if (EditLineActive()) {
+    RECT ind = IndicatorRect();
+    InvalidateRect(g_panel.panel, &ind, FALSE);
+    // Only a cell entry has the in-cell window; a prompt types on the line.
+    if (EditLineActive() && (EditLineRecord().flags & kEditCellEntry)) {
         IceFit();
     } else {
         IceClose();
     }
+}
+
+void PanelStatusChanged() {
+    if (g_panel.panel == 0) return;
+    InvalidateRect(g_panel.edit, nullptr, FALSE);
+    RECT ind = IndicatorRect();
+    InvalidateRect(g_panel.panel, &ind, FALSE);
 }

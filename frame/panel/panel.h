@@ -44,3 +44,5 @@ int ControlPanelPlace(int width);
 
 // The edit line's text or cursor changed, or the entry began or ended.
 void PanelEditChanged();
+// The prompt line, a status message or the mode indicator changed.
+void PanelStatusChanged();

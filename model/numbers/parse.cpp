@@ -191,6 +191,19 @@ int MatchWord(const char* t, int len, const char* word) {
     return IntlCompareNoCase(a.c_str(), word) == 0 ? wl : 0;
 }
 
+// A currency symbol's first word (leading blanks skipped) at the text's start.
+int MatchSymbol(const char* t, int len, const char* symbol) {
+    while (*symbol == ' ') ++symbol;
+    char word[kCurrencyTextMax + 1];
+    size_t k = 0;
+    while (symbol[k] && symbol[k] != ' ' && k < kCurrencyTextMax) {
+        word[k] = symbol[k];
+        ++k;
+    }
+    word[k] = 0;
+    return MatchWord(t, len, word);
+}
+
 bool CurrencyEnabled(int c) {
     int p = NumFmtListCurrencyMap(2, c);
     return p < 0 ? true : NumFmtListIsEnabled(kNumFmtListFirstCurrency + p) != 0;
@@ -202,19 +215,19 @@ int CurrencyParseTry(const char* t, int len, int position, int* currency) {
     int best = 0;
     for (int c = 1; c <= kCurrencyCount; ++c) {
         if (CurrencySymbolPos(c) != position) continue;
-        const char* s = CurrencySymbolText(c);
-        while (*s == ' ') ++s;
-        char word[kCurrencyTextMax + 1];
-        size_t k = 0;
-        while (s[k] && s[k] != ' ' && k < kCurrencyTextMax) {
-            word[k] = s[k];
-            ++k;
-        }
-        word[k] = 0;
-        int m = MatchWord(t, len, word);
+        int m = MatchSymbol(t, len, CurrencySymbolText(c));
         if (m > best && CurrencyEnabled(c)) {
             best = m;
             *currency = c;
+        }
+    }
+    // The country settings' own currency string is always read, on its side
+    // of the number, as the country's default currency.
+    if (best == 0 && IntlBlockCur.currencyLength > 0 && (IntlBlockCur.currencyPrefix ? 0 : 1) == position) {
+        int m = MatchSymbol(t, len, IntlBlockCur.currency);
+        if (m > 0) {
+            best = m;
+            *currency = IntlDefaultCurrency();
         }
     }
     return best;

@@ -16,40 +16,17 @@
 #include "display/views.h"
 #include "display/windows/sheetwin.h"
 #include "frame/editline/editline.h"
+#include "model/attrs/fmtcmds.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/user.h"
-#include "testsupport/sheet_fixture.h"
+#include "frame/editline/tests/typing_fixture.h"
 
 namespace {
 
-class TypingTest : public testsupport::SheetWindowTest {
+class TypingTest : public testsupport::TypingSheetTest {
 protected:
-    void TearDown() override {
-        EditLineReset();
-        SheetWindowTest::TearDown();
-    }
-    void Press(uint16_t vk) {
-        HeadlessPressKey(vk);
-        Settle();
-    }
-    // Each character as its key with the character it types.
-    void Type(const char* text) {
-        for (const char* p = text; *p; ++p) {
-            uint8_t c = static_cast<uint8_t>(*p);
-            uint16_t vk = std::isalnum(c) ? static_cast<uint16_t>(std::toupper(c)) : 0xBB;
-            HeadlessPressKey(vk, c);
-        }
-        Settle();
-    }
-    // Inside the cell's grid lines, on the screen.
-    RECT CellOnScreen(int column, int row) {
-        RECT r{0, 0, 0, 0};
-        EXPECT_TRUE(PaneCellRect(Layout(), column, row, &r));
-        RECT s = ToScreen(r);
-        return RECT{s.left + 1, s.top + 1, s.right - 1, s.bottom - 1};
-    }
     static long double Number(int column, int row) {
         long double v = -1;
         EXPECT_TRUE(CellNumberAt(AddrMake(column, row, 0), &v)) << column << "," << row;
@@ -119,6 +96,8 @@ TEST_F(TypingTest, NumbersAreReadWithTheInternationalSettings) {
     };
     const Case cases[] = {
         {"50%", 0.5L}, {"1,000", 1000}, {"12 ", 12}, {"-5", -5}, {"1.25E+99", 1.25e99L},
+        {"kr5", 5},   // the country's currency string before the number
+        {"31-Des-93", 34334},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -131,6 +110,22 @@ TEST_F(TypingTest, NumbersAreReadWithTheInternationalSettings) {
     }
     EXPECT_EQ(EntryStore(AddrMake(3, 0, 0), "^centred"), 0);
     EXPECT_EQ(LabelPrefixAt(AddrMake(3, 0, 0)), '^');
+}
+
+// A label typed without a prefix takes the sheet's label alignment; a typed
+// prefix wins over it.
+TEST_F(TypingTest, LabelsTakeTheSheetsAlignmentUnlessTypedWithAPrefix) {
+    ASSERT_EQ(GlobalLabelPrefixSet(0, '"'), kErrOk);
+    ASSERT_EQ(GotoCell(AddrMake(0, 0, 0)), 0);
+    Settle();
+    Type("right");
+    Press(VK_DOWN);
+    Type("^mid");
+    Press(VK_RETURN);
+    EXPECT_EQ(LabelPrefixAt(AddrMake(0, 0, 0)), '"');
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 0, 0)), "right");
+    EXPECT_EQ(LabelPrefixAt(AddrMake(0, 1, 0)), '^');
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 1, 0)), "mid");
 }
 
 // Editing a number never turns it into a label, however large or small.

@@ -12,24 +12,12 @@
 #include "frame/editline/editline.h"
 #include "frame/panel/panel.h"
 #include "model/cells/entry.h"
-#include "testsupport/sheet_fixture.h"
+#include "frame/editline/tests/typing_fixture.h"
 
 namespace {
 
-class PanelTest : public testsupport::SheetWindowTest {
+class PanelTest : public testsupport::TypingSheetTest {
 protected:
-    void TearDown() override {
-        EditLineReset();
-        SheetWindowTest::TearDown();
-    }
-    void Type(const char* text) {
-        for (const char* p = text; *p; ++p) {
-            uint8_t c = static_cast<uint8_t>(*p);
-            uint16_t vk = std::isalnum(c) ? static_cast<uint16_t>(std::toupper(c)) : 0xBB;
-            HeadlessPressKey(vk, c);
-        }
-        Settle();
-    }
     static std::string EditLineText() {
         char text[600] = {};
         GetWindowText(PanelEditWindow(), text, sizeof text);
@@ -39,13 +27,6 @@ protected:
         RECT r{};
         GetWindowRect(w, &r);
         return r;
-    }
-    // The cell inside its grid lines, on the screen.
-    RECT CellOnScreen(int column, int row) {
-        RECT r{0, 0, 0, 0};
-        EXPECT_TRUE(PaneCellRect(Layout(), column, row, &r));
-        RECT s = ToScreen(r);
-        return RECT{s.left + 1, s.top + 1, s.right - 1, s.bottom - 1};
     }
 };
 

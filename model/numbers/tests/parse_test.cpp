@@ -119,6 +119,9 @@ TEST_F(ParseTest, NumbersWithOtherPunctuation) {
 TEST_F(ParseTest, CurrencySymbolsOfEnabledCurrencies) {
     ASSERT_EQ(IntlNegativeStyleSet(0), kErrOk);
     ASSERT_EQ(NumFmtListLoad(), 0);
+    // The settings' own currency string is another sign here, so that only
+    // the list decides about the dollar.
+    ASSERT_EQ(IntlCurrencyStringSet("\xA4", 1, 1), kErrOk);
     long double v = 0;
     uint32_t f = 0;
     EXPECT_EQ(Read("$12.50", &v, &f), 0) << "disabled currencies are not recognised";
@@ -138,6 +141,38 @@ TEST_F(ParseTest, CurrencySymbolsOfEnabledCurrencies) {
     EXPECT_EQ(NumParseCurrency(), 14);
     Read("12", &v, &f);
     EXPECT_EQ(NumParseCurrency(), kNoCurrency);
+    NumFmtListFree();
+}
+
+// The currency string of the country settings is read on its side of the
+// number whether or not the list enables a currency with that symbol.
+TEST_F(ParseTest, TheSettingsOwnCurrencyStringIsReadOnItsSide) {
+    ASSERT_EQ(NumFmtListLoad(), 0);
+    struct Case {
+        const char* symbol;
+        int prefix;
+        const char* text;
+        int used;
+        long double value;
+        bool sign;   // a currency was recognised
+    };
+    const Case cases[] = {
+        {"kr", 1, "kr5", 3, 5, true},
+        {"kr", 1, "KR 1,000", 8, 1000, true},
+        {"kr", 1, "5kr", 1, 5, false},   // a prefix sign is not read after the number
+        {"Fr", 0, "7 Fr", 4, 7, true},
+        {"Fr", 0, "Fr7", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(IntlCurrencyStringSet(c.symbol, static_cast<int>(std::strlen(c.symbol)), c.prefix), kErrOk);
+        long double v = 0;
+        uint32_t f = 0;
+        EXPECT_EQ(Read(c.text, &v, &f), c.used) << c.text;
+        if (c.used > 0) {
+            EXPECT_EQ(v, c.value) << c.text;
+            EXPECT_EQ(NumParseCurrency() != kNoCurrency, c.sign) << c.text;
+        }
+    }
     NumFmtListFree();
 }
 

@@ -1,0 +1,26 @@
+// References in macro text: an address, or a range name of the open files.
+#include "commands/macro/interp.h"
+#include "commands/runner/runner.h"
+#include "display/views.h"
+#include "model/names/rangenames.h"
+
+bool MacroNameFind(const char* name, RangeRecord* out) {
+    FarAddr node = 0;
+    return RangeNameFindAnyFile(name, &node) && RangeNameRange(node, out) == kErrOk;
+}
+
+ErrCode MacroRefParse(const char* text, bool relative, RangeRecord* out) {
+    if (text == nullptr || *text == 0) return kErrInputNotShown;
+    CellAddr base = relative ? MacroOwnCell() : CellPointerGet();
+    int sheet = base != kAddrNone ? AddrSheet(base) : 0;
+    const char* cursor = text;
+    RangeRecord r;
+    int status = RangeParseText(&cursor, sheet, &r, kFileAny);
+    if ((status == kParseRange || status == kParseCell) && *cursor == 0) {
+        RangeOrderCorners(&r);
+        *out = r;
+        return kErrOk;
+    }
+    if (MacroNameFind(text, out)) return kErrOk;
+    return kErrInputNotShown;
+}

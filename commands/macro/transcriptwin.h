@@ -1,0 +1,25 @@
+// The transcript window: a window holding one multi-line text control of
+// class ZovTranscript (the standard edit control, superclassed), where the
+// user sees and edits what the recorder wrote. The control shows the
+// transcript's text; while it has the focus the recorder is suspended, and
+// when it loses the focus its text becomes the transcript.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr const char* kTranscriptControlClass = "ZovTranscript";
+constexpr const char* kTranscriptWindowClass = "QzrWTranscript";
+constexpr int kTranscriptShowCreate = 5;
+constexpr uint16_t kTextTranscriptTitle = 3397;
+
+// Shows the transcript window; code 5 creates it when there is none. The
+// window, or 0 when it cannot be made.
+HWND TranscriptShow(int code);
+HWND TranscriptControlWindow();
+// A menu command of the window (cut 539, copy 542, paste 544, clear 547,
+// clear all 549, minimise while playing 760, play back 675, make a button
+// 676) as its control command; 0 or the command's error.
+int TranscriptMenuCommand(uint16_t menuId);
+void TranscriptWindowDestroy();

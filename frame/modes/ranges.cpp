@@ -1,0 +1,175 @@
+// The range prompt: pointing with the cell pointer, or typing the range.
+#include <cstring>
+
+#include "frame/editline/editkeys.h"
+#include "frame/keys/dispatch.h"
+#include "frame/modes/prompts.h"
+#include "frame/modes/services.h"
+#include "frame/modes/status.h"
+#include "frame/panel/panel.h"
+#include "frame/point/editpoint.h"
+
+namespace {
+
+constexpr uint16_t kRangeTextCapacity = 97;
+
+struct RangePrompt {
+    ModeRecord header;
+    uint8_t nameFlags = 0;
+    ModeRoutineRecord done;
+    ModeId prepared = 0;
+    bool pointing = false;
+};
+RangePrompt g_r;
+
+// The edit line shows the range as it is pointed, without a cursor of its own.
+void ShowPointed() {
+    const EditPointServices& p = EditPointServicesGet();
+    char text[kEditBufferSize] = {};
+    if (p.text != nullptr) p.text(text, sizeof text);
+    EditRecord& r = MainEditRecord();
+    EditRecordReset(r, kRangeTextCapacity, kEditActive);
+    EditTextSet(r, text);
+    PanelEditChanged();
+}
+
+void PointEnd() {
+    if (!g_r.pointing) return;
+    g_r.pointing = false;
+    const EditPointServices& p = EditPointServicesGet();
+    if (p.end != nullptr) p.end();
+}
+
+// Pointing begins at the cell pointer; a display that cannot point cancels
+// the prompt.
+void PointStart() {
+    ModeCurrentSet(ModeNamed(kNamedPointKeys));
+    const EditPointServices& p = EditPointServicesGet();
+    if (p.begin == nullptr || p.begin() == -1) {
+        ModeRoutineRecord r;
+        r.routine = g_r.header.routine;
+        r.next = g_r.header.next;
+        ModeRecordRun(r);
+        return;
+    }
+    g_r.pointing = true;
+    if ((g_r.nameFlags & kRangePromptAnchored) && p.anchored != nullptr && !p.anchored() && p.anchorOrRotate != nullptr)
+        p.anchorOrRotate();
+    ModeIndicatorSet(kModeIndPoint);
+    ShowPointed();
+}
+
+// The typed or pointed text is the answer when it reads as a range.
+void Accept(const char* text) {
+    const ModeServices& s = ModeServicesGet();
+    RangeRecord range;
+    ErrCode e = text[0] == '\0' ? kErrBadRef : s.rangeParse != nullptr ? s.rangeParse(text, &range) : kErrBadRef;
+    if (e != kErrOk) {
+        ModeErrorReport(e, kModeRange);
+        return;
+    }
+    PointEnd();
+    PromptEntry* entry = PromptLatest(kModeRange);
+    if (entry != nullptr) {
+        RangeRecordWrite(range, entry->value);
+        if (PromptAnswerStore(entry, text, false) != kErrOk) {
+            ModeErrorReport(kErrMemFull, kModeRange);
+            return;
+        }
+    }
+    ModeRecordRun(g_r.done);
+}
+
+// Typing the range instead: the edit line takes the text, the first key
+// (when given) typed into it.
+void TypingStart(KeyEvent first, bool keepText) {
+    PointEnd();
+    EditRecord& r = MainEditRecord();
+    if (!keepText) EditRecordReset(r, kRangeTextCapacity, static_cast<uint16_t>(kEditActive | kEditModeEditing));
+    r.flags |= kEditActive | kEditModeEditing;
+    if (first != 0) EditApplyKey(r, first);
+    ModeCurrentSet(ModeNamed(kNamedRangeTypeKeys));
+    ModeIndicatorSet(kModeIndEdit);
+    PanelEditChanged();
+}
+
+void Prepare(ModeId mode) {
+    if (g_r.prepared == mode) {
+        if (g_r.header.message != 0) PromptLineSet(g_r.header.message, nullptr, kPromptLineId);
+        return;
+    }
+    size_t at = ModeHeaderParse(mode, true, &g_r.header);
+    g_r.nameFlags = ModeByte(at + 5);
+    ModeRoutineRecordRead(at + 6, false, &g_r.done);
+    g_r.prepared = mode;
+}
+
+void Run() {
+    int pushed = PromptPush(g_r.header);
+    if (pushed != 0 && pushed != 1) {
+        ModeErrorReport(static_cast<ErrCode>(pushed), kModeRange);
+        return;
+    }
+    if (PromptEntry* e = PromptLatest(kModeRange)) std::memset(e->value, 0, sizeof e->value);
+    PointStart();
+}
+
+}  // namespace
+
+void PointKey() {
+    const EditPointServices& p = EditPointServicesGet();
+    KeyEvent key = CurrentKeyEvent();
+    if (key == kKeyEnter) {
+        char text[kEditBufferSize] = {};
+        if (p.text != nullptr) p.text(text, sizeof text);
+        Accept(text);
+        return;
+    }
+    if (key == '.' || key == ':' || key == kKeyPointAnchor) {
+        if (p.anchorOrRotate != nullptr) p.anchorOrRotate();
+    } else if (key == kKeyEdit) {
+        TypingStart(0, true);
+        return;
+    } else if (EditKeyIsCharacter(key)) {
+        TypingStart(key, false);
+        return;
+    } else if (key == kKeyBackspace) {
+        if (p.collapse != nullptr) p.collapse();
+    } else if (p.keyMove == nullptr || !p.keyMove(key)) {
+        KeyBeep();
+    }
+    ShowPointed();
+}
+
+void PointEscape() {
+    const EditPointServices& p = EditPointServicesGet();
+    if (g_r.pointing && p.anchored != nullptr && p.anchored()) {
+        if (p.anchorDrop != nullptr) p.anchorDrop();
+        ShowPointed();
+        return;
+    }
+    PointEnd();
+    ModeRoutineRecord r;
+    r.routine = g_r.header.routine;
+    r.next = g_r.header.next;
+    ModeRecordRun(r);
+}
+
+void RangeTypeKey() {
+    EditRecord& r = MainEditRecord();
+    KeyEvent key = CurrentKeyEvent();
+    if (key == kKeyEnter) {
+        Accept(r.text);
+        return;
+    }
+    EditKey k = EditApplyKey(r, key);
+    if (k != 0 && k != kKeyEscape) KeyBeep();
+    PanelEditChanged();
+}
+
+void RangeTypeLeave() { PointStart(); }
+
+void RangePromptKindsInstall() {
+    g_r = RangePrompt{};
+    ModeKindSet(kModeRange, ModeKindRoutines{Prepare, Run});
+}

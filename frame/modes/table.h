@@ -1,0 +1,24 @@
+// The program's mode table: the ready mode and its keys, the return to
+// ready, the typed cell entry, the goto prompt (F5), the calculate node
+// (F9) and the error acknowledgement, written with the table writer, and
+// the routines they name.
+#pragma once
+
+#include <cstdint>
+
+#include "core/app/restext.h"
+#include "core/errcode.h"
+
+constexpr ResTextId kTextModeIndicatorBase = 4880;   // + the indicator
+constexpr ResTextId kTextGotoPrompt = 4900;
+
+// Builds the table, registers its routines and names its modes.
+void ModeTableBuild();
+
+// Moves the cell pointer as the current key asks, MoveRepeatCount times
+// (then the count is 1 again). Answers 0, or -1 when the key is no move.
+int CellPointerKeyMove();
+// Goes to the reference the text names; 0 or the error.
+ErrCode GotoRangeText(const char* text);
+// Drops the range highlight.
+int HighlightClear();
