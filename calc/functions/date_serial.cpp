@@ -40,3 +40,20 @@ bool DateOfValue(Real v, DateParts* out, int32_t* serial) {
     if (serial) *serial = t;
     return DateSplit(t, out);
 }
+
+int32_t DateSerialFrom(int year, int month, int day) {
+    int32_t serial = -1;
+    return DateSerialOf(DateParts{year, month, day}, &serial) ? serial : -1;
+}
+
+int32_t DateSerialLowering(int year, int month, int day) {
+    if (year < 0 || year > kDateYearLast || month < 1 || month > 12) return -1;
+    int last = DateMonthLength(year, month);
+    return DateSerialFrom(year, month, day > last ? last : day);
+}
+
+bool DateIsMonthEnd(int32_t serial) {
+    DateParts d;
+    if (serial == kDateSerialLast) return true;
+    return DateSplit(serial, &d) && d.day == DateMonthLength(d.year, d.month);
+}

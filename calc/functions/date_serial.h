@@ -24,6 +24,13 @@ bool DateSplit(int32_t serial, DateParts* out);
 // The serial of a date; false when a field is out of range or the day lies
 // beyond the end of its month.
 bool DateSerialOf(const DateParts& d, int32_t* serial);
+// The serial of a year, month and day; -1 when they make no date.
+int32_t DateSerialFrom(int year, int month, int day);
+// The same with the day lowered until the date exists (the 31st of a
+// 30-day month becomes the 30th); -1 for a year or month out of range.
+int32_t DateSerialLowering(int year, int month, int day);
+// The last day of its month (the last serial counts as one).
+bool DateIsMonthEnd(int32_t serial);
 // A value as a date: it must lie in 1..73050 before truncation.
 bool DateOfValue(Real v, DateParts* out, int32_t* serial = nullptr);
 

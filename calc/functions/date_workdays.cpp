@@ -49,22 +49,8 @@ bool IsWorkingDay(int32_t serial, uint8_t weekend) {
     return serial >= 0 && (WeekendBit(serial) & weekend) == 0;
 }
 
-int32_t SerialOf(int year, int month, int day) {
-    DateParts d;
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    int32_t s = 0;
-    return DateSerialOf(d, &s) ? s : -1;
-}
 
-// The date of a year, month and day, the day lowered until the date
-// exists; -1 when the year is outside the calendar.
-int32_t SerialLowering(int year, int month, int day) {
-    if (year < 0 || year > kDateYearLast) return -1;
-    int last = DateMonthLength(year, month);
-    return SerialOf(year, month, day > last ? last : day);
-}
+
 
 // ---- weekday ----
 
@@ -90,15 +76,12 @@ int MatchUnit(const char* text) {
     return -1;
 }
 
-bool IsMonthEnd(int32_t serial, const DateParts& d) {
-    return serial == kDateSerialLast || d.day == DateMonthLength(d.year, d.month);
-}
 
 // The difference in a unit; false when a date cannot be made.
 bool DateDifference(int unit, int32_t s, int32_t e, int32_t* out) {
     DateParts sd, ed;
     if (!DateSplit(s, &sd) || !DateSplit(e, &ed)) return false;
-    bool monthEnd = IsMonthEnd(e, ed);
+    bool monthEnd = DateIsMonthEnd(e);
     int aMonths = (ed.day < sd.day && !monthEnd) ? 1 : 0;
     int aYears = (ed.month < sd.month || (ed.month == sd.month && ed.day < sd.day && !monthEnd)) ? 1 : 0;
     switch (unit) {
@@ -125,13 +108,13 @@ bool DateDifference(int unit, int32_t s, int32_t e, int32_t* out) {
             }
             int year = ed.month == 1 ? ed.year - 1 : ed.year;
             int month = ed.month == 1 ? 12 : ed.month - 1;
-            int32_t d = SerialLowering(year, month, sd.day);
+            int32_t d = DateSerialLowering(year, month, sd.day);
             if (d < 0) return false;
             *out = e - d;
             return true;
         }
         default: {  // days ignoring years
-            int32_t d = SerialLowering(ed.year - aYears, sd.month, sd.day);
+            int32_t d = DateSerialLowering(ed.year - aYears, sd.month, sd.day);
             if (d < 0) return false;
             *out = e - d;
             return true;
@@ -240,7 +223,7 @@ void FnDateInfo(int n) {
         return;
     }
     ValDropN(2);
-    int32_t jan1 = SerialOf(d.year, 1, 1);
+    int32_t jan1 = DateSerialFrom(d.year, 1, 1);
     int length = DateMonthLength(d.year, d.month);
     switch (RInt(code)) {
         case 1: ValPushString(ResTextById(static_cast<ResTextId>(kWeekdayLong + Weekday(s)))); break;
@@ -251,11 +234,11 @@ void FnDateInfo(int n) {
         case 6: ValPushString(ResTextById(static_cast<ResTextId>(kMonthShort + d.month))); break;
         case 7: ValPushLong(length); break;
         case 8: ValPushLong(length - d.day); break;
-        case 9: ValPushLong(SerialOf(d.year, d.month, length)); break;
+        case 9: ValPushLong(DateSerialFrom(d.year, d.month, length)); break;
         case 10: ValPushRealValue(FnRoundKernel(Real(d.month) / Real(3), 1, 0)); break;
         case 11: ValPushLong(d.year % 4 == 0 ? 1 : 0); break;
         case 12: ValPushLong(s - jan1 + 1); break;
-        default: ValPushLong(SerialOf(d.year, 12, 31) - s); break;
+        default: ValPushLong(DateSerialFrom(d.year, 12, 31) - s); break;
     }
 }
 

@@ -23,10 +23,6 @@ namespace {
 bool g_monthEndMode = false;
 
 // The serial of a date, -1 when it does not exist.
-int32_t JoinDate(int year, int month, int day) {
-    int32_t serial = -1;
-    return DateSerialOf(DateParts{year, month, day}, &serial) ? serial : -1;
-}
 
 bool IsLeapYear(int year) { return DateMonthLength(year, 2) == 29; }
 
@@ -37,25 +33,12 @@ bool IsLastOfFebruary30360(const DateParts& d) {
     return d.day == (leap ? 29 : 28);
 }
 
-// The last day of its month (or of the serials).
-bool IsMonthEndSerial(int32_t serial) {
-    if (serial == kDateSerialLast) return true;
-    DateParts next;
-    return DateSplit(serial + 1, &next) && next.day == 1;
-}
 
-// The date, its day lowered until it exists (29 February of a common year
-// becomes the 28th).
-int32_t JoinLowering(int year, int month, int day) {
-    int32_t s = -1;
-    while (day >= 1 && (s = JoinDate(year, month, day)) < 0) --day;
-    return s;
-}
 
 // Years between two dates (start <= end), with a month-end end date
 // counting as reaching the anniversary.
 int WholeYears(int32_t e, const DateParts& a, const DateParts& b) {
-    bool short_ = b.month < a.month || (b.month == a.month && b.day < a.day && !IsMonthEndSerial(e));
+    bool short_ = b.month < a.month || (b.month == a.month && b.day < a.day && !DateIsMonthEnd(e));
     return b.year - a.year - (short_ ? 1 : 0);
 }
 
@@ -84,13 +67,13 @@ int32_t FnDaysByBasis(int32_t a, int32_t b, int basis) {
     DateParts sd, ed;
     if (!DateSplit(s, &sd) || !DateSplit(e, &ed)) return 0;
     int years = WholeYears(e, sd, ed);
-    int32_t anniversary = JoinLowering(sd.year + years, sd.month, sd.day);
+    int32_t anniversary = DateSerialLowering(sd.year + years, sd.month, sd.day);
     int32_t days = anniversary < 0 ? 0 : e - anniversary;
     return sign * (years * (basis == 2 ? 360 : 365) + days);
 }
 
 bool FnIsMonthEnd(int32_t date, int basis) {
-    if (IsMonthEndSerial(date)) return true;
+    if (DateIsMonthEnd(date)) return true;
     DateParts d;
     return basis == 0 && DateSplit(date, &d) && d.day == 30;
 }
@@ -111,7 +94,7 @@ long double FnYearFraction(FinCalc& f, int32_t a, int32_t b, int basis) {
         years = e.year - s.year - 1;
         anniversaryYear = e.year - 1;
     }
-    int32_t anniversary = JoinLowering(anniversaryYear, s.month, s.day);
+    int32_t anniversary = DateSerialLowering(anniversaryYear, s.month, s.day);
     if (anniversary < 0) {
         f.bad = true;
         return 0;
@@ -138,7 +121,7 @@ int32_t FnAddMonths(int32_t date, int months, int flag) {
     } else if (g_monthEndMode) {
         day = flag ? 31 : 30;
     }
-    return JoinDate(year, month, day);
+    return DateSerialFrom(year, month, day);
 }
 
 void FnSetMonthEndMode(bool on) { g_monthEndMode = on; }

@@ -1,6 +1,6 @@
-// Evaluation on both numeric engines: the software engine first, then the
-// processor engine; the two results must agree bit for bit, and the
-// processor's result is answered.
+// Evaluation on both numeric engines (they must agree bit for bit; the
+// processor's result is answered) and the expectations of the financial,
+// text, lookup and information tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,21 +10,9 @@
 #include <string>
 
 #include "calc/engine/tests/fakecells.h"
+#include "calc/functions/tests/math_fixture.h"
 
-inline EvalResult EvalBothEngines(const Code& code) {
-    NumEngineSelect(kNumEngineSoftware);
-    EvalResult soft = EvalCode(code);
-    NumEngineSelect(kNumEngineProcessor);
-    EvalResult hard = EvalCode(code);
-    EXPECT_EQ(soft.kind, hard.kind) << "the engines disagree on the kind";
-    if (soft.kind == kPopNumber && hard.kind == kPopNumber) {
-        X80 a = X80FromLd(soft.value), b = X80FromLd(hard.value);
-        EXPECT_TRUE(a.m == b.m && a.se == b.se)
-            << "the engines disagree: " << static_cast<double>(soft.value) << " / " << static_cast<double>(hard.value);
-    }
-    EXPECT_EQ(soft.text, hard.text);
-    return hard;
-}
+inline EvalResult EvalBothEngines(const Code& code) { return fntest::Both(code); }
 
 struct Expected {
     uint8_t kind;
