@@ -27,6 +27,11 @@
 #include "model/names/rangenames.h"
 #include "model/names/sheetnames.h"
 // --- end @functions (fnB) ---
+// --- add-ins ---
+#include "core/addin/hooks.h"
+#include "core/addin/host.h"
+#include "platform/kernel/memory.h"
+// --- end add-ins ---
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/access.h"
@@ -508,6 +513,57 @@ void SheetHiddenPut(int sheet, bool hidden) {
 }
 // --- end structure and views (struct) ---
 
+// --- add-ins ---
+// The add-ins' @function bridge sees the value stack by kinds; the value
+// services give add-ins the stack's own routines, far addresses in their
+// argument words.
+int AddinValueKind(int depth) {
+    uint8_t tag = ValTagAt(depth);
+    if (tag & kTagNumber) return kAddinValueNumber;
+    if ((tag & kTagSpecialMask) == 0 && (tag & kTagStringMask) != 0) return kAddinValueString;
+    return kAddinValueOther;
+}
+
+// The name of an add-in call in compiled code: its text up to "(".
+std::string AddinCallName(const uint8_t* data, uint16_t length) {
+    std::string name;
+    for (uint16_t i = 0; i + 2 < length && data[i] != 0 && data[i] != '('; ++i) name += static_cast<char>(data[i]);
+    if (!name.empty() && name[0] == '@') name.erase(0, 1);
+    return name;
+}
+
+void AddinValueServicesInstall() {
+    HostServiceInstall(41, [](const uint16_t*) -> uint32_t { ValDrop(); return 0; }, 0);
+    HostServiceInstall(42, [](const uint16_t* w) -> uint32_t { ValDropN(w[0]); return 0; }, 1);
+    HostServiceInstall(43, [](const uint16_t*) -> uint32_t { return static_cast<uint16_t>(ValPopInt()); }, 0);
+    HostServiceInstall(44, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(ValPopLong()); }, 0);
+    HostServiceInstall(46, [](const uint16_t* w) -> uint32_t {
+        ValPushLong(static_cast<int32_t>(AbiFarFromWords(w)));
+        return 0;
+    }, 2);
+    HostServiceInstall(47, [](const uint16_t* w) -> uint32_t { return static_cast<uint32_t>(ValPushInt(static_cast<int16_t>(w[0]))); }, 1);
+    HostServiceInstall(48, [](const uint16_t*) -> uint32_t { ValPushErr(); return 0; }, 0);
+    HostServiceInstall(49, [](const uint16_t*) -> uint32_t { ValPushNa(); return 0; }, 0);
+    HostServiceInstall(50, [](const uint16_t*) -> uint32_t { ValPushZero(); return 0; }, 0);
+    HostServiceInstall(51, [](const uint16_t*) -> uint32_t { ValPushOne(); return 0; }, 0);
+    HostServiceInstall(77, [](const uint16_t*) -> uint32_t { ValAdd(); return 0; }, 0);
+    HostServiceInstall(78, [](const uint16_t*) -> uint32_t { ValSub(); return 0; }, 0);
+    HostServiceInstall(79, [](const uint16_t*) -> uint32_t { ValMul(); return 0; }, 0);
+    HostServiceInstall(80, [](const uint16_t*) -> uint32_t { ValDiv(); return 0; }, 0);
+    HostServiceInstall(907, [](const uint16_t* w) -> uint32_t {
+        void* out = FarPtr(AbiFarFromWords(w));
+        if (out == nullptr) return kErrAddinServiceBad;
+        return static_cast<uint32_t>(ValPopDouble(out));
+    }, 2);
+    HostServiceInstall(908, [](const uint16_t*) -> uint32_t { return ValTopTag(); }, 0);
+    HostServiceInstall(910, [](const uint16_t* w) -> uint32_t {
+        const void* in = FarPtr(AbiFarFromWords(w));
+        if (in == nullptr) return kErrAddinServiceBad;
+        return static_cast<uint32_t>(ValPushDouble(in));
+    }, 2);
+    HostServiceInstall(914, [](const uint16_t*) -> uint32_t { ValDup(); return 0; }, 0);
+}
+// --- end add-ins ---
 
 }  // namespace
 
@@ -867,6 +923,36 @@ void AppInstallHooks() {
     SheetViewsUndoRegister();
     // --- end structure and views (struct) ---
 
+    // --- add-ins ---
+    // The add-in host reaches the value stack for its @function bridge and
+    // the value services; the @function engine reaches the add-ins'
+    // @functions by name. The status line and the add-in menus wait.
+    g_addinHooks = AddinHostHooks{};
+    g_addinHooks.valueKind = AddinValueKind;
+    g_addinHooks.valueNumber = [](int depth) { return ValNumberAt(depth); };
+    g_addinHooks.valueString = [](int depth) { return ValStringAt(depth); };
+    g_addinHooks.valueDrop = [](int n) { ValDropN(n); };
+    g_addinHooks.pushNumber = ValPushLongDouble;
+    g_addinHooks.pushString = ValPushString;
+    g_addinHooks.pushErr = ValPushErr;
+    g_addinHooks.installServices = AddinValueServicesInstall;
+    AddinValueServicesInstall();
+    g_fnLookupHooks.addinKnown = [](const char* name) { return AddinFunctionFind(name) != nullptr; };
+    g_fnLookupHooks.addinCall = AddinFunctionRunByName;
+    g_evalHooks.addinCall = [](int n, uint16_t, const uint8_t* data, uint16_t length) {
+        return AddinFunctionRunByName(AddinCallName(data, length).c_str(), n);
+    };
+    g_evalHooks.addinFunctionKnown = [](const char* name) { return AddinFunctionFind(name) != nullptr; };
+    g_evalHooks.addinRunnable = [](const char* name) {
+        AddinTableEntry* t = AddinBuiltinByName(name);
+        return t != nullptr && t->state != kStateUnavailable;
+    };
+    // A file that is no worksheet of ours is offered to the workbook
+    // translator add-in, loaded on this first use.
+    g_fileOpen = FileGetOpenHooks();
+    g_fileOpen.loadForeignAddin = [] { AddinLoadByName("Excel Translator"); };
+    FileSetOpenHooks(g_fileOpen);
+    // --- end add-ins ---
 }
 
 void AppWireErrorBox(bool on) {
@@ -911,6 +997,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"CalcModelHooks", Pointers<CalcModelHooks>()},
         {"EvalHooks", Pointers<EvalHooks>()},
         {"DateFnHooks", Pointers<DateFnHooks>()},  // --- @functions (fnA) ---
+        {"AddinHostHooks", Pointers<AddinHostHooks>()},  // --- add-ins ---
         // --- @functions (fnB) ---
         {"FnTextHooks", Pointers<FnTextHooks>()},
         {"FnLookupHooks", Pointers<FnLookupHooks>()},
@@ -980,13 +1067,25 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("CalcModelHooks", g_calcModel, collate, "none: tests replace the country driver's collation"),
 
         WIRING_SLOT("EvalHooks", g_evalHooks, recalcIfNeeded, nullptr),
-        WIRING_SLOT("EvalHooks", g_evalHooks, addinCall, kWaitAddins),
+        WIRING_SLOT("EvalHooks", g_evalHooks, addinCall, nullptr),
         WIRING_SLOT("EvalHooks", g_evalHooks, dbFieldCell, kWaitDatabase),
         WIRING_SLOT("EvalHooks", g_evalHooks, dbRange, kWaitDatabase),
         WIRING_SLOT("EvalHooks", g_evalHooks, dbArgsCheck, kWaitDatabase),
         WIRING_SLOT("EvalHooks", g_evalHooks, dbDeliver, kWaitDatabase),
-        WIRING_SLOT("EvalHooks", g_evalHooks, addinRunnable, kWaitAddins),
-        WIRING_SLOT("EvalHooks", g_evalHooks, addinFunctionKnown, kWaitAddins),
+        WIRING_SLOT("EvalHooks", g_evalHooks, addinRunnable, nullptr),
+        WIRING_SLOT("EvalHooks", g_evalHooks, addinFunctionKnown, nullptr),
+        // --- add-ins ---
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, valueKind, nullptr),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, valueNumber, nullptr),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, valueString, nullptr),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, valueDrop, nullptr),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, pushNumber, nullptr),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, pushString, nullptr),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, pushErr, nullptr),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, statusShow, "status line messages (frame/)"),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, menusChanged, "add-in menus (dialogs/)"),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, installServices, nullptr),
+        // --- end add-ins ---
         // --- @functions (fnA) ---
         WIRING_SLOT("DateFnHooks", g_dateFnHooks, parseDate, nullptr),
         WIRING_SLOT("DateFnHooks", g_dateFnHooks, parseTime, nullptr),
@@ -999,8 +1098,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FnTextHooks", g_fnTextHooks, formatScientific, nullptr),
         WIRING_SLOT("FnTextHooks", g_fnTextHooks, formatGeneral, nullptr),
         WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, nameNode, nullptr),
-        WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinKnown, kWaitAddins),
-        WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinCall, kWaitAddins),
+        WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinKnown, nullptr),
+        WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinCall, nullptr),
         WIRING_SLOT("FnLinkHooks", g_fnLinkHooks, linkData, kWaitExchange),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, cellPointer, nullptr),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, attrWord, nullptr),
@@ -1089,7 +1188,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FileOpenHooks", g_fileOpen, identify, kWaitWorksheetFiles),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, recalcPending, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, dataExchangeActive, kWaitExchange),
-        WIRING_SLOT("FileOpenHooks", g_fileOpen, loadForeignAddin, kWaitAddins),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, loadForeignAddin, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, autoSaveOn, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, clearDrawSelection, kWaitCharts),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, macroRunning, nullptr),

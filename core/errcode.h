@@ -179,3 +179,4 @@ constexpr ErrCode kErrParseBadFormatLine = 9295;  // a format line with a symbol
 constexpr ErrCode kErrParseSampleNotLabel = 9417;  // a format line's sample that is no label
 constexpr ErrCode kErrFileDialogFailed = 9410;   // the common file dialog could not run
 constexpr ErrCode kErrPasswordsDiffer = 9527;    // the password and its confirmation differ
+constexpr ErrCode kErrSheetNameTaken = 9451;     // another sheet of the file has the name

@@ -1,0 +1,17 @@
+# Test add-ins, built only for the tests: TSTADDIN.DLL a driver add-in and
+# TSTCLNT.DLL a client add-in of the client library, both in the program
+# directory.
+set(addin_test_source ${CMAKE_CURRENT_SOURCE_DIR}/addin/tests/testaddin/testaddin.cpp)
+calcora_dll(TSTADDIN SOURCES ${addin_test_source} DEPS platform_kernel)
+calcora_dll(TSTCLNT SOURCES ${addin_test_source} DEPS platform_kernel)
+target_compile_definitions(TSTCLNT PRIVATE TEST_CLIENT_ADDIN=1)
+# The client build leaves the driver routines of the shared source unused.
+target_compile_options(TSTCLNT PRIVATE -Wno-unused-function)
+set_target_properties(TSTADDIN TSTCLNT PROPERTIES EXCLUDE_FROM_ALL ON)
+if(TARGET core_addin_tests)
+  add_dependencies(core_addin_tests TSTADDIN TSTCLNT QZWLCI)
+endif()
+
+# Add-in @functions in formulas of the running program: the whole program.
+calcora_tests(core_addin_formula_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/addin/tests/formula/formula_test.cpp DEPS app)
+add_dependencies(core_addin_formula_tests TSTADDIN)

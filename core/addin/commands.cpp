@@ -1,0 +1,236 @@
+// Attached add-ins: those the program loads at every start (program scope,
+// written to the configuration file) and those of the current file; each
+// scope holds at most 15. Three invoke keys run the add-in assigned to
+// them. The autoload list of the configuration file attaches add-ins at
+// start-up.
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/addin/hooks.h"
+#include "core/addin/host.h"
+#include "core/app/config.h"
+#include "platform/kernel/system.h"
+
+namespace {
+
+struct Attached {
+    AddinListEntry* entry;
+    bool changed;   // invoked once it is loaded (the autoload list's flag)
+};
+
+struct AttachState {
+    std::vector<Attached> program;
+    std::vector<Attached> file;
+    AddinListEntry* keys[8] = {};   // invoke-key slots 1..7
+    uint16_t attachNumber = 0;
+};
+
+AttachState& A() {
+    static AttachState a;
+    return a;
+}
+
+std::vector<Attached>& Scope(int scope) { return scope == kScopeFile ? A().file : A().program; }
+
+std::string FileName(const std::string& spec) {
+    size_t slash = spec.find_last_of("/\\:");
+    return slash == std::string::npos ? spec : spec.substr(slash + 1);
+}
+
+std::string Directory(const std::string& spec) {
+    size_t slash = spec.find_last_of("/\\");
+    return slash == std::string::npos ? "" : spec.substr(0, slash);
+}
+
+void Show(ErrCode rc) {
+    if (g_addinHooks.statusShow != nullptr) g_addinHooks.statusShow(rc);
+}
+
+void MenusChanged() {
+    if (g_addinHooks.menusChanged != nullptr) g_addinHooks.menusChanged();
+}
+
+}  // namespace
+
+ErrCode AddinListFull(int scope) { return Scope(scope).size() >= static_cast<size_t>(kAttachMax) ? kErrAddinListFull : 0; }
+
+ErrCode AddinListEmpty(int scope) { return Scope(scope).empty() ? kErrAddinNoneAttached : 0; }
+
+int AddinAttachedCount(int scope) { return static_cast<int>(Scope(scope).size()); }
+
+std::vector<std::string> AddinAttachedNames(int scope) {
+    std::vector<std::string> out;
+    for (const Attached& a : Scope(scope)) out.push_back(FileName(a.entry->spec));
+    return out;
+}
+
+ErrCode AddinAttach(const char* path, int scope, AddinListEntry** out) {
+    if (out != nullptr) *out = nullptr;
+    if (ErrCode full = AddinListFull(scope)) return full;
+    std::string host = AddinResolvePath(path);
+    auto& list = Scope(scope);
+    for (const Attached& a : list) {
+        if (!host.empty() && strcasecmp(a.entry->spec.c_str(), host.c_str()) == 0) return kErrAddinAttached;
+    }
+    AddinListEntry* entry = nullptr;
+    for (AddinListEntry* e : AddinLoadedList()) {
+        if (!host.empty() && strcasecmp(e->spec.c_str(), host.c_str()) == 0) entry = e;
+    }
+    ErrCode rc = 0;
+    if (entry == nullptr) {
+        rc = AddinLoadFile(path, true, &entry);
+        if (rc > 2) return rc;
+        if (entry == nullptr) return kErrCannotLoad;
+    }
+    list.push_back({entry, false});
+    ++entry->users;
+    if (scope == kScopeFile) entry->sequence = ++A().attachNumber;
+    if (out != nullptr) *out = entry;
+    MenusChanged();
+    return rc;
+}
+
+ErrCode AddinDetachByName(const char* name, int scope) {
+    auto& list = Scope(scope);
+    auto it = std::find_if(list.begin(), list.end(),
+                           [name](const Attached& a) { return strcasecmp(FileName(a.entry->spec).c_str(), name) == 0; });
+    if (it == list.end()) return kErrAddinNotAttached;
+    AddinListEntry* e = it->entry;
+    list.erase(it);
+    for (AddinListEntry*& k : A().keys) {
+        if (k == e) k = nullptr;
+    }
+    e->flags &= ~kEntryKeyMask;
+    if (--e->users <= 0) AddinEntryFree(e);
+    MenusChanged();
+    return 0;
+}
+
+void AddinKeyAssign(AddinListEntry* entry, int key) {
+    if (key < 1 || key > 7) return;
+    for (AddinListEntry*& k : A().keys) {
+        if (k != nullptr && k != entry && (k->flags & kEntryKeyMask) == static_cast<uint32_t>(key)) k->flags &= ~kEntryKeyMask;
+    }
+    A().keys[key] = entry;
+    entry->flags = (entry->flags & ~kEntryKeyMask) | static_cast<uint32_t>(key);
+}
+
+ErrCode AddinInvokeKey(int key) {
+    AddinListEntry* e = key >= 1 && key <= 3 ? A().keys[key] : nullptr;
+    ErrCode rc = kErrAddinNoKey;
+    if (e != nullptr && e->driverId >= 0) {
+        rc = AddinInvokeDriver(static_cast<uint16_t>(e->driverId), static_cast<uint16_t>(key));
+    } else if (e != nullptr && e->clientIndex >= 0) {
+        uint32_t args[2] = {static_cast<uint32_t>(e->clientIndex), LciHostBlock()};
+        uint32_t r = LciCall(4, args, 2);
+        if (r == 2) LciRunPending(e->clientIndex);
+        rc = r <= 2 ? 0 : static_cast<ErrCode>(r);
+    }
+    Show(rc);
+    return rc;
+}
+
+// [AUTOLOAD ADDINS]: one key per library, its value "directory,invoke,key".
+// ".\" is the program's directory, an empty directory the add-in folder.
+ErrCode AddinInstallAll() {
+    char dir[157] = {};
+    uint16_t n = IniGetString("DIRECTORIES", "addin", "", dir, sizeof dir);
+    AddinDirectorySetText(n >= 155 ? "" : dir);
+    char installed[1200] = {};
+    uint16_t len = IniGetString("POST INSTALL", "installed", "", installed, sizeof installed);
+    for (const char* p = installed; p < installed + len && *p != '\0'; p += std::strlen(p) + 1) {
+        if (AddinTableEntry* t = AddinBuiltinByName(p)) t->state = kStateNotLoaded;
+    }
+    char keys[1200] = {};
+    len = IniGetString("AUTOLOAD ADDINS", nullptr, "", keys, sizeof keys);
+    ErrCode first = 0;
+    for (const char* key = keys; key < keys + len && *key != '\0'; key += std::strlen(key) + 1) {
+        char value[256] = {};
+        IniGetString("AUTOLOAD ADDINS", key, "", value, sizeof value);
+        std::vector<std::string> fields;
+        std::string field;
+        for (const char* v = value;; ++v) {
+            if (*v == ',' || *v == ' ' || *v == '\0') {
+                fields.push_back(field);
+                field.clear();
+                if (*v == '\0') break;
+                if (*v == ' ') {
+                    while (v[1] == ' ') ++v;
+                    if (v[1] == ',') ++v;
+                }
+            } else {
+                field += *v;
+            }
+        }
+        std::string where = fields.empty() ? "" : fields[0];
+        if (where == ".\\" || where == "./" || where == ".") where = std::string(KrnProgramDir());
+        if (where.empty()) where = AddinDirectory();
+        std::string path = where + "/" + key;
+        if (std::strchr(key, '.') == nullptr) path += ".DLL";
+        bool invoke = fields.size() > 1 && fields[1] == "1";
+        int slot = fields.size() > 2 ? std::atoi(fields[2].c_str()) & 7 : 0;
+        AddinListEntry* e = nullptr;
+        ErrCode rc = AddinAttach(path.c_str(), kScopeProgram, &e);
+        if (rc > 2) {
+            if (first == 0) first = rc;
+            continue;
+        }
+        if (slot != 0) AddinKeyAssign(e, slot);
+        A().program.back().changed = invoke;
+        // An add-in that wants its second stage is invoked once when asked.
+        if (rc == 2 && invoke && e->driverId >= 0) AddinInvokeDriver(static_cast<uint16_t>(e->driverId), 4);
+    }
+    MenusChanged();
+    return first;
+}
+
+ErrCode AddinWriteAutoload() {
+    if (!IniPutString("DIRECTORIES", "addin", AddinDirectory().c_str())) return kErrWriteFailed;
+    if (!IniPutString("AUTOLOAD ADDINS", nullptr, nullptr)) return kErrWriteFailed;
+    for (const Attached& a : A().program) {
+        char value[256];
+        std::snprintf(value, sizeof value, "%s,%s,%u,0", Directory(a.entry->spec).c_str(),
+                      a.changed ? "1" : "0", a.entry->flags & kEntryKeyMask);
+        if (!IniPutString("AUTOLOAD ADDINS", FileName(a.entry->spec).c_str(), value)) return kErrWriteFailed;
+    }
+    return 0;
+}
+
+ErrCode AddinDirectorySet(const char* path) {
+    std::string host;
+    if (path == nullptr || !KrnPathToHost(path, nullptr, &host)) return kErrFileBadDir;
+    struct stat st{};
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // A file's path names its folder.
+        size_t slash = host.find_last_of('/');
+        host = slash == std::string::npos ? "" : host.substr(0, slash);
+        if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrFileBadDir;
+    }
+    AddinDirectorySetText(host);
+    return 0;
+}
+
+std::vector<std::string> AddinNamesMatching(uint32_t flags) {
+    std::vector<std::string> out;
+    for (const AddinListEntry* e : AddinLoadedList()) {
+        if ((e->flags & flags) == flags) out.push_back(FileName(e->spec));
+    }
+    return out;
+}
+
+void AttachForgetEntry(AddinListEntry* entry) {
+    for (auto* list : {&A().program, &A().file}) {
+        list->erase(std::remove_if(list->begin(), list->end(), [entry](const Attached& a) { return a.entry == entry; }),
+                    list->end());
+    }
+    for (AddinListEntry*& k : A().keys) {
+        if (k == entry) k = nullptr;
+    }
+}
+
+void AttachReset() { A() = AttachState{}; }

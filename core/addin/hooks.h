@@ -1,0 +1,34 @@
+// What the add-in host needs from the layers above core: the value stack
+// for the @function bridge, the status line for command results, the add-in
+// menus, and the host services that those layers bring. app/
+// fills the table at start-up; an empty slot behaves as if the subsystem
+// were absent (the bridge answers ERR, results are not shown).
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+
+// Kinds of a value as the bridge sees it.
+constexpr int kAddinValueNone = 0;
+constexpr int kAddinValueNumber = 1;
+constexpr int kAddinValueString = 2;    // label, string value or constant
+constexpr int kAddinValueOther = 3;
+
+struct AddinHostHooks {
+    int (*valueKind)(int depth) = nullptr;           // depth 0 is the top
+    long double (*valueNumber)(int depth) = nullptr;
+    const char* (*valueString)(int depth) = nullptr;
+    void (*valueDrop)(int n) = nullptr;
+    void (*pushNumber)(long double v) = nullptr;
+    void (*pushString)(const char* s) = nullptr;
+    void (*pushErr)() = nullptr;
+    // Shows a command's result in the status line.
+    void (*statusShow)(ErrCode code) = nullptr;
+    // The add-in menu state after the attached add-ins changed.
+    void (*menusChanged)() = nullptr;
+    // Enters the host services of the layers above core (the value stack's
+    // and the like) into the service table each time it is set up.
+    void (*installServices)() = nullptr;
+};
+extern AddinHostHooks g_addinHooks;

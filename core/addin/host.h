@@ -1,0 +1,230 @@
+// The add-in host's routines, shared by its parts: the service table and
+// its dispatcher, the call gate, the manager of loaded add-ins, the event
+// callbacks, the add-in @functions and macro commands, the attached lists
+// and the client library. The add-ins see none of this directly: they get
+// the vector of abi.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/addin/abi.h"
+#include "core/errcode.h"
+#include "platform/types.h"
+
+// ---- The vector (addin.cpp) -------------------------------------------------------
+HostServiceVector& HostVector();
+AddinFar HostVectorFar();   // 0 before the host is set up
+
+// ---- Services (services.cpp) -----------------------------------------------------
+constexpr int kServiceAnyWords = -1;
+// Clears the table and enters the host's own core services.
+void HostServicesReset();
+// Enters a host routine that takes `words` argument words.
+void HostServiceInstall(int n, HostHandler handler, int words);
+// An entry whose handler lives in a cell filled at run time.
+void HostServiceInstallCell(int n, HostHandler* cell, int words);
+void HostServiceSet(HostHandler handler, int16_t n);   // n < 0: the catch-all cell
+HostHandler HostServiceGet(int16_t n);
+int HostServiceWords(int n);                           // kServiceAnyWords or the count
+uint32_t HostDispatch(uint16_t service, uint16_t count, const uint16_t* words);
+// Why the last dispatch answered without calling a handler (0 when it called one).
+ErrCode HostDispatchLastError();
+
+// ---- Call gate (gate.cpp) ------------------------------------------------------------
+constexpr int kAddinMaxNesting = 50;
+void GateReset();
+uint32_t AddinCallGate(AddinFar record, AddinRoutine routine, uint16_t bytes, const uint8_t* args);
+void HostRaiseError(uint16_t code);
+uint16_t HostYield();
+uint16_t AddinEndSelf();
+uint16_t AddinCallDepth();
+AddinFar AddinCurrentRecord();
+void AddinFramePush(AddinFar frame, AddinFar record);
+void AddinFramePop(AddinFar frame, uint16_t keepStack);
+int GateDepth();
+// Whether a call into the add-in of that id is in progress (its code must
+// stay loaded).
+bool GateRunning(uint16_t id);
+// The add-in's own error text (set through the vector): the text, and
+// whether an add-in set one since the last take.
+uint16_t AddinSetErrorText(AddinFar text);
+const char* AddinErrorText();
+// Makes the text the current error text: answers -2, an error whose text is set.
+ErrCode AddinErrorSetCurrent(const char* text);
+
+// ---- Records and loaded add-ins (manager.cpp) -------------------------------------
+uint8_t* RecordBytes(AddinFar record);   // nullptr for an unknown address
+int16_t RecordMarker(AddinFar record);
+void RecordSetMarker(AddinFar record, int16_t marker);
+uint16_t RecordId(AddinFar record);
+std::string RecordName(AddinFar record);
+AddinFar AddinFirstRecord();
+AddinFar AddinFindRecord(uint16_t id);
+AddinFar AddinRecordCreate(AddinFar binding, AddinFar record);
+void AddinRecordUnlink(uint16_t id);
+
+// An entry of the loaded-add-in list.
+constexpr uint32_t kEntryManaged = 0x40;
+constexpr uint32_t kEntryClient = 0x80;
+constexpr uint32_t kEntryDriver = 0x2000;
+constexpr uint32_t kEntryRunnable = 0x4000;
+constexpr uint32_t kEntryById = 0x80000000u;
+constexpr uint32_t kEntryKeyMask = 0x7;
+struct AddinListEntry {
+    uint32_t flags = 0;
+    std::string spec;        // the library's path as loaded
+    uint16_t sequence = 0;
+    int16_t driverId = -1;
+    int clientIndex = -1;    // the client library's number for it
+    int users = 0;           // attached nodes that name it
+};
+const std::vector<AddinListEntry*>& AddinLoadedList();
+AddinListEntry* AddinEntryById(uint16_t id);
+
+ErrCode AddinLoadDriver(const char* path, uint16_t* id, bool hostRecord);
+ErrCode AddinInitDriver(uint16_t id);
+ErrCode AddinInvokeDriver(uint16_t id, uint16_t command);
+int AddinUnloadDriver(uint16_t id, bool callTerminate);
+void AddinTerminateAll();
+// Loads an add-in file: 0 or 2 (wants a second stage) with the list entry
+// in *out, or an ErrCode.
+ErrCode AddinLoadFile(const char* path, bool secondStage, AddinListEntry** out);
+// Removes a list entry: its names, its driver, its client add-in.
+void AddinEntryFree(AddinListEntry* entry);
+void AddinDropById(uint16_t id);
+// The folder for add-ins of the configuration, and the program's folder.
+std::string AddinDirectory();
+void AddinDirectorySetText(const std::string& dir);
+// An add-in failure in words (the failure kinds 5 to 15 of the add-in text
+// file, its marker replaced by the add-in's name) made the current error
+// text: -2. Codes 0 to 3, 9218 and 9739 and the host's own messages pass
+// unchanged; -1 takes the fallback kind.
+ErrCode AddinFailureText(int code, int fallback, const char* name);
+// Where an add-in of that name is found: the program directory first, then
+// the add-in folder; a name with a folder is taken as given. Empty when
+// neither has it.
+std::string AddinResolvePath(const char* name);
+void ManagerReset();
+
+// Built-in table entries.
+constexpr int16_t kStateNotLoaded = -1;
+constexpr int16_t kStateUnavailable = -256;
+constexpr int16_t kStateClient = 0x7FFF;
+struct AddinTableEntry {
+    int16_t state;
+    const char* display;
+    const char* library;
+    bool client;
+    uint16_t failureText;
+    AddinListEntry* entry = nullptr;
+};
+constexpr int kBuiltinAddins = 12;
+AddinTableEntry* AddinBuiltin(int index);
+AddinTableEntry* AddinBuiltinByName(const char* display);
+ErrCode AddinLoad(AddinTableEntry* entry);
+ErrCode AddinLoadByName(const char* display);
+
+// ---- Event callbacks (callbacks.cpp) --------------------------------------------
+constexpr int kCallbackGroups = 101;
+AddinFar AddinCallbackRegister(uint16_t group, uint16_t mask, uint16_t claiming, AddinRoutine routine,
+                               AddinFar node, AddinFar owner, AddinFar user);
+AddinFar AddinCallbackCancel(uint16_t mask, AddinFar node);
+void AddinCallbacksDrop(uint16_t id);
+uint16_t AddinEventBroadcast(AddinFar eventRecord);
+uint16_t AddinBroadcast(uint16_t event, uint16_t phase, uint16_t result, AddinFar data);
+int AddinCallbackCount(int group);
+// The lines of the last broadcast that collected several errors.
+const std::vector<std::string>& AddinErrorLines();
+uint16_t AddinUndoRecord(AddinFar data, uint16_t size);
+void CallbacksReset();
+
+// ---- @functions and macro commands (functions.cpp) -------------------------------
+constexpr int kNameMax = 16;
+enum AddinNameKind : uint16_t {
+    kNameDirect = 0,      // a driver add-in's routine on the value stack
+    kNameFunction = 1,
+    kNameClient = 2,      // through the client library
+    kNameFunction3 = 3,
+    kNameBridge = 4,      // through the type letters of the bridge
+};
+// In the flags of a registration: the name is a macro command.
+constexpr uint32_t kNameCommandFlag = 0x100;
+struct AddinNameEntry {
+    AddinRoutine routine = nullptr;
+    uint16_t ownerId = 0;                 // the driver add-in's id, 0 when none
+    AddinTableEntry* builtin = nullptr;   // the built-in add-in that owns it
+    int clientIndex = -1;
+    uint16_t clientRoutine = 0;
+    uint8_t args = 0;
+    uint8_t maxArgs = 0;
+    std::string types;                    // the bridge's letters, result first
+    uint32_t flags = 0;
+    uint16_t kind = 0;
+    std::string name;
+};
+// Registers an @function (kinds 1 and 3, and the bridge's 4 and the direct
+// 0 when `function`) or a macro command. 1, or 0 when refused.
+int AddinRegisterName(const char* name, bool function, const AddinNameEntry& entry);
+int AddinNameRemove(const char* name, bool function);
+AddinNameEntry* AddinFunctionFind(const char* name);
+AddinNameEntry* AddinCommandFind(const char* name);
+std::vector<std::string> AddinNames(bool functions, bool commands);
+ErrCode AddinFunctionCall(AddinNameEntry* entry, int n);
+// The @function of that name with the top n values: one result in their place.
+void AddinFunctionRun(int n, AddinNameEntry* entry);
+bool AddinFunctionRunByName(const char* name, int n);
+ErrCode AddinCommandRun(uint16_t argument, AddinNameEntry* entry);
+void AddinNamesDropOwner(uint16_t id, int clientIndex);
+uint16_t AddinRegisterFunction(AddinFar name, uint16_t args, AddinFar types, uint16_t kind, uint32_t flags,
+                               AddinRoutine routine);
+// Enters the names of the add-ins that come with the program (once their
+// texts are loaded), each owned by its built-in table entry.
+void AddinInstallBuiltins();
+void FunctionsReset();
+
+// ---- Attached add-ins (commands.cpp) -------------------------------------------
+constexpr int kAttachMax = 15;
+constexpr int kScopeProgram = 1;
+constexpr int kScopeFile = 2;
+ErrCode AddinAttach(const char* path, int scope, AddinListEntry** out);
+ErrCode AddinDetachByName(const char* name, int scope);
+ErrCode AddinListFull(int scope);
+ErrCode AddinListEmpty(int scope);
+int AddinAttachedCount(int scope);
+std::vector<std::string> AddinAttachedNames(int scope);
+void AddinKeyAssign(AddinListEntry* entry, int key);
+ErrCode AddinInvokeKey(int key);
+// Makes the folder of the path (or the folder itself) the add-in folder:
+// 0, or 9252 when there is no such folder.
+ErrCode AddinDirectorySet(const char* path);
+// The library names of the loaded add-ins whose flags hold all of these.
+std::vector<std::string> AddinNamesMatching(uint32_t flags);
+ErrCode AddinInstallAll();
+ErrCode AddinWriteAutoload();
+void AttachReset();
+void AttachForgetEntry(AddinListEntry* entry);
+
+// ---- Shims (shims.cpp) -------------------------------------------------------------
+void ShimsReset();
+void ShimsInstall();
+void AddinSheetsMoved(int first, int last, bool deleted);
+std::vector<int32_t> AddinWatchedSheets();
+int LciContextTake();
+void LciContextRelease(int n);
+void LciContextSet(int n, AddinRoutine routine, uint16_t word1, uint16_t word2);
+
+// ---- Client library (lci.cpp) --------------------------------------------------------
+ErrCode LciLoad();
+bool LciReady();
+AddinFar LciHostBlock();
+// A call of one of its operations; kErrAddinClientMissing when it is not loaded.
+uint32_t LciCall(int ordinal, const uint32_t* args, int count);
+void LciEnd();
+// A client add-in's run that answered 2 is pending; the completion step
+// continues it (after each idle step of the library) until it finishes.
+void LciRunPending(int index);
+int LciPendingRun();
+void LciCompletionStep();
+void LciIdle(uint16_t commandContext);

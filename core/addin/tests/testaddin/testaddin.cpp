@@ -1,0 +1,366 @@
+// An add-in of our own for the host's tests. Built twice: as a driver
+// add-in (the four driver entries) and, with TEST_CLIENT_ADDIN, as a client
+// add-in of the client library. It reaches the host only through the
+// vector it is given, as any add-in does; the tests steer it and read what
+// it saw through TSTSET and TSTPROBE.
+#include <cstring>
+
+#include "core/addin/abi.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/outside/QZWLCI/lci_api.h"
+
+namespace {
+
+// What a test can set.
+enum Setting : uint16_t {
+    kSetInitAnswer = 0,    // what init answers
+    kSetCallbacks = 1,     // init registers its event callbacks
+    kSetCallbackAnswer = 2,
+    kSetNestDepth = 3,     // invoke 7 calls itself this deep
+    kSetRaiseAt = 4,       // and raises an error at this level
+    kSetCount = 5,
+};
+
+// What a test can read.
+enum Probe : uint16_t {
+    kProbeInits = 0,
+    kProbeTerms = 1,
+    kProbeLastInvoke = 2,
+    kProbeStackFloor = 3,
+    kProbeMode = 4,
+    kProbeLastCommand = 5,
+    kProbeBefore = 6,       // before notifications seen
+    kProbeAfter = 7,
+    kProbeDeepest = 8,      // the deepest nesting reached by invoke 7
+    kProbeNestAnswer = 9,   // what the innermost refused call answered
+    kProbeUndo = 10,        // the last undo payload's first byte
+    kProbeLastClaimWord = 11,
+    kProbeRuns = 12,
+    kProbeInnerAnswer = 13, // what the call one level below level 1 answered
+    kProbeCount = 14,
+};
+
+struct AddinState {
+    HostServiceVector* vector = nullptr;
+    AddinFar vectorFar = 0;
+    HGLOBAL memory = 0;       // the record, and the add-in's own buffers
+    AddinFar far = 0;
+    uint16_t settings[kSetCount] = {};
+    uint32_t probes[kProbeCount] = {};
+    uint16_t clientIndex = 0;
+};
+AddinState g;
+
+constexpr uint16_t kRecordBytes = 300;
+constexpr uint16_t kTextArea = 320;     // strings the add-in hands out
+constexpr uint16_t kRealArea = 640;     // 8 bytes
+constexpr uint16_t kWorkArea = 660;     // 8 bytes for value services
+constexpr uint16_t kMemoryBytes = 1024;
+
+uint8_t* Bytes() { return static_cast<uint8_t*>(FarPtr(g.far)); }
+
+template <typename F>
+F SlotAs(int slot) {
+    return reinterpret_cast<F>(g.vector->slots[slot]);
+}
+
+uint32_t Service(uint16_t n, std::initializer_list<uint16_t> words) {
+    auto dispatch = SlotAs<HostDispatchFn>(kSlotDispatchSwitched);
+    return dispatch(n, static_cast<uint16_t>(words.size()), words.size() > 0 ? words.begin() : nullptr);
+}
+
+// A text of the add-in's own memory, by far address.
+AddinFar Text(uint16_t at, const char* s) {
+    std::strcpy(reinterpret_cast<char*>(Bytes() + at), s);
+    return g.far + at;
+}
+
+bool Prepare(AddinFar vectorFar) {
+    g.vectorFar = vectorFar;
+    g.vector = static_cast<HostServiceVector*>(FarPtr(vectorFar));
+    if (g.memory == 0) {
+        g.memory = GlobalAlloc(GHND, kMemoryBytes);
+        if (g.memory == 0) return false;
+        g.far = GlobalLockFar(g.memory);
+    }
+    return g.vector != nullptr;
+}
+
+// The value services: pop a number into the work area, push one from it.
+double PopNumber() {
+    Service(907, {static_cast<uint16_t>(g.far + kWorkArea), static_cast<uint16_t>(g.far >> 16)});
+    double d = 0;
+    std::memcpy(&d, Bytes() + kWorkArea, sizeof d);
+    return d;
+}
+
+void PushNumber(double d) {
+    std::memcpy(Bytes() + kWorkArea, &d, sizeof d);
+    Service(910, {static_cast<uint16_t>(g.far + kWorkArea), static_cast<uint16_t>(g.far >> 16)});
+}
+
+// ---- @functions through the bridge ---------------------------------------------------
+
+uint32_t FnDouble(const uint8_t* a, uint16_t) {   // "DD": result buffer, real
+    double d = 0;
+    std::memcpy(&d, a + 4, sizeof d);
+    d *= 2;
+    AddinFar out = AbiGetU32(a);
+    std::memcpy(FarPtr(out), &d, sizeof d);
+    return out;
+}
+
+uint32_t FnAdd(const uint8_t* a, uint16_t) {      // "BBB"
+    return static_cast<uint16_t>(static_cast<int16_t>(AbiGetU16(a)) + static_cast<int16_t>(AbiGetU16(a + 2)));
+}
+
+uint32_t FnLength(const uint8_t* a, uint16_t) {   // "CE"
+    return static_cast<uint32_t>(std::strlen(static_cast<const char*>(FarPtr(AbiGetU32(a)))));
+}
+
+uint32_t FnNot(const uint8_t* a, uint16_t) {      // "AA"
+    return AbiGetU16(a) == 0 ? 1 : 0;
+}
+
+uint32_t FnJoin(const uint8_t* a, uint16_t) {     // "EFG": plain string and counted string
+    const char* plain = static_cast<const char*>(FarPtr(AbiGetU32(a)));
+    const auto* counted = static_cast<const uint8_t*>(FarPtr(AbiGetU32(a + 4)));
+    char* out = reinterpret_cast<char*>(Bytes() + kTextArea);
+    std::strcpy(out, plain);
+    std::strncat(out, reinterpret_cast<const char*>(counted + 1), counted[0]);
+    return g.far + kTextArea;
+}
+
+uint32_t FnSumRefs(const uint8_t* a, uint16_t) {  // "DHIJK": by address
+    double h = 0;
+    std::memcpy(&h, FarPtr(AbiGetU32(a + 4)), sizeof h);
+    auto i = static_cast<int32_t>(AbiGetU32(static_cast<const uint8_t*>(FarPtr(AbiGetU32(a + 8)))));
+    auto j = static_cast<int16_t>(AbiGetU16(static_cast<const uint8_t*>(FarPtr(AbiGetU32(a + 12)))));
+    auto k = AbiGetU16(static_cast<const uint8_t*>(FarPtr(AbiGetU32(a + 16))));
+    double sum = h + i + j + k;
+    std::memcpy(FarPtr(AbiGetU32(a)), &sum, sizeof sum);
+    return AbiGetU32(a);
+}
+
+uint32_t FnShout(const uint8_t* a, uint16_t) {    // "LL": changes the text in place
+    auto* s = static_cast<char*>(FarPtr(AbiGetU32(a)));
+    for (; *s != '\0'; ++s) {
+        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 32);
+    }
+    return 0;
+}
+
+uint32_t FnCounted(const uint8_t* a, uint16_t) {  // "CM": a counted string's length byte
+    return static_cast<const uint8_t*>(FarPtr(AbiGetU32(a)))[0];
+}
+
+// ---- A direct routine on the value stack: the sum of its n arguments ----------
+
+uint32_t FnSumDirect(const uint8_t* a, uint16_t) {
+    uint16_t n = AbiGetU16(a);
+    double sum = 0;
+    for (uint16_t i = 0; i < n; ++i) sum += PopNumber();
+    PushNumber(sum);
+    return 0;
+}
+
+// ---- A macro command -------------------------------------------------------------------
+
+uint32_t Command(const uint8_t* a, uint16_t) {
+    uint16_t arg = AbiGetU16(a);
+    g.probes[kProbeLastCommand] = arg;
+    if (arg == 99) return SlotAs<HostSetErrorTextFn>(kSlotSetErrorText)(Text(kTextArea, "bad argument"));
+    return 0;
+}
+
+// ---- Event callbacks -----------------------------------------------------------------------
+
+uint32_t Before(const uint8_t* a, uint16_t) {
+    ++g.probes[kProbeBefore];
+    g.probes[kProbeLastClaimWord] = AbiGetU16(a);
+    return g.settings[kSetCallbackAnswer];
+}
+
+uint32_t After(const uint8_t*, uint16_t) {
+    ++g.probes[kProbeAfter];
+    return 0;
+}
+
+void Register(const char* name, uint16_t args, const char* types, uint16_t kind, uint32_t flags, AddinRoutine r) {
+    auto reg = SlotAs<HostRegisterFunctionFn>(kSlotRegisterFunction);
+    reg(Text(kTextArea, name), args, Text(kTextArea + 40, types), kind, flags, r);
+}
+
+// ---- Nesting: invoke 7 calls itself through the gate until refused ----------
+
+uint32_t Nest(const uint8_t* a, uint16_t) {
+    uint16_t level = AbiGetU16(a);
+    if (level > g.probes[kProbeDeepest]) g.probes[kProbeDeepest] = level;
+    if (level == g.settings[kSetRaiseAt]) {
+        // A raise ends this call: the add-in returns at once.
+        SlotAs<HostRaiseErrorFn>(kSlotRaiseError)(4321);
+        return 0;
+    }
+    if (level >= g.settings[kSetNestDepth]) return 0;
+    uint8_t args[2];
+    AbiPutU16(args, static_cast<uint16_t>(level + 1));
+    auto gate = SlotAs<HostCallGateFn>(kSlotCallGate);
+    uint32_t r = gate(g.far, Nest, sizeof args, args);
+    if (level == 1) g.probes[kProbeInnerAnswer] = r;
+    if (r != 0 && r != 4321) g.probes[kProbeNestAnswer] = r;
+    // The outer levels go on normally after an inner raise.
+    return r == 4321 ? 0 : r;
+}
+
+#ifndef TEST_CLIENT_ADDIN
+
+// ---- The driver entries -------------------------------------------------------------------
+
+AddinFar XdvData(AddinFar vectorFar) {
+    if (!Prepare(vectorFar)) return 0;
+    std::memset(Bytes(), 0, kRecordBytes);
+    std::strcpy(reinterpret_cast<char*>(Bytes() + kRecName), "TESTADD");
+    return g.far;
+}
+
+uint32_t XdvInit(const uint8_t* a, uint16_t bytes) {
+    if (bytes != 4 || !Prepare(AbiGetU32(a))) return 9735;
+    ++g.probes[kProbeInits];
+    if (g.settings[kSetInitAnswer] == 3) {
+        return SlotAs<HostSetErrorTextFn>(kSlotSetErrorText)(Text(kTextArea, "cannot start"));
+    }
+    if (g.settings[kSetInitAnswer] != 0) return g.settings[kSetInitAnswer];
+    g.probes[kProbeStackFloor] = Service(320, {});
+    g.probes[kProbeMode] = Service(143, {});
+    Register("TDOUBLE", 1, "DD", 4, 0, FnDouble);
+    Register("TADD", 2, "BBB", 4, 0, FnAdd);
+    Register("TLEN", 1, "CE", 4, 0, FnLength);
+    Register("TNOT", 1, "AA", 4, 0, FnNot);
+    Register("TJOIN", 2, "EFG", 4, 0, FnJoin);
+    Register("TSUMREFS", 4, "DHIJK", 4, 0, FnSumRefs);
+    Register("TSHOUT", 1, "LL", 4, 0, FnShout);
+    Register("TCOUNTED", 1, "CM", 4, 0, FnCounted);
+    Register("TSUM", 1 | (31 << 8), "", 0, 0, FnSumDirect);
+    Register("TCMD", 1, "", 1, 0x100, Command);
+    if (g.settings[kSetCallbacks] != 0) {
+        auto reg = SlotAs<HostCallbackRegisterFn>(kSlotCallbackRegister);
+        // Event 288 (group 36, k 0): before as a claimant, after plainly.
+        reg(36, 2, 1, Before, 0, 0, 0);
+        reg(36, 1, 0, After, 0, 0, 0);
+    }
+    return 0;
+}
+
+uint32_t XdvInvoke(const uint8_t* a, uint16_t) {
+    uint16_t command = AbiGetU16(a);
+    g.probes[kProbeLastInvoke] = command;
+    switch (command) {
+        case 7: {
+            uint8_t args[2];
+            AbiPutU16(args, 1);
+            return Nest(args, sizeof args);
+        }
+        case 8:
+            SlotAs<HostWordFn>(kSlotEndSelf)();
+            return 0;
+        case 9:
+            SlotAs<HostRaiseErrorFn>(kSlotRaiseError)(1234);
+            return 0;
+        case 10: {
+            uint8_t* b = Bytes() + kTextArea;
+            b[0] = 42;
+            return SlotAs<HostUndoRecordFn>(kSlotUndoRecord)(g.far + kTextArea, 3);
+        }
+        case 11:
+            return SlotAs<HostWordFn>(kSlotYield)();
+        default:
+            return 0;
+    }
+}
+
+uint32_t XdvTerm(const uint8_t*, uint16_t) {
+    ++g.probes[kProbeTerms];
+    return 0;
+}
+
+uint32_t XdvUndo(const uint8_t* a, uint16_t) {
+    g.probes[kProbeUndo] = static_cast<const uint8_t*>(FarPtr(AbiGetU32(a)))[0];
+    return 0;
+}
+
+#else
+
+// ---- The client add-in's table -----------------------------------------------------------
+
+uint32_t ClientStart(uint32_t hostBlock, uint16_t index) {
+    const auto* b = static_cast<const uint8_t*>(FarPtr(hostBlock));
+    if (b == nullptr || !Prepare(AbiGetU32(b + kLciBlockVector))) return 9735;
+    ++g.probes[kProbeInits];
+    g.clientIndex = index;
+    AddinFar name = Text(kTextArea, "TCLIENTSUM");
+    Service(465, {index, static_cast<uint16_t>(name), static_cast<uint16_t>(name >> 16), 1 | (31 << 8), 2, 0, 0, 1});
+    name = Text(kTextArea, "TCLIENTCMD");
+    Service(465, {index, static_cast<uint16_t>(name), static_cast<uint16_t>(name >> 16), 1, 2, 0x100, 0, 2});
+    return 0;
+}
+
+// The first run does not finish; it is continued.
+uint32_t ClientRun(uint16_t how) {
+    ++g.probes[kProbeRuns];
+    g.probes[kProbeLastInvoke] = how;
+    return how == 4 ? 2 : 0;
+}
+
+uint32_t ClientFunction(uint16_t routine, uint16_t count) {
+    if (routine != 1) return 3;
+    double sum = 0;
+    for (uint16_t i = 0; i < count; ++i) sum += PopNumber();
+    PushNumber(sum * 10);
+    return 0;
+}
+
+uint32_t ClientCommand(uint16_t, uint16_t argument) {
+    g.probes[kProbeLastCommand] = argument;
+    return 0;
+}
+
+void ClientEnd() { ++g.probes[kProbeTerms]; }
+
+const LciAddinTable kClientTable = {ClientStart, ClientRun, ClientFunction, ClientCommand, ClientEnd};
+const LciAddinTable* ClientTable() { return &kClientTable; }
+
+#endif
+
+void Set(uint16_t what, uint16_t value) {
+    if (what < kSetCount) g.settings[what] = value;
+}
+
+uint32_t ProbeValue(uint16_t what) { return what < kProbeCount ? g.probes[what] : 0; }
+
+// Every test starts from a fresh add-in (the library stays loaded between
+// loads when the host holds it elsewhere).
+void Clear() {
+    if (g.memory != 0) {
+        GlobalUnlock(g.memory);
+        GlobalFree(g.memory);
+    }
+    g = AddinState{};
+}
+
+}  // namespace
+
+KRN_EXPORTS_BEGIN
+#ifndef TEST_CLIENT_ADDIN
+KRN_EXPORT(1, "_XDV_INIT", XdvInit)
+KRN_EXPORT(2, "_XDV_INVOKE", XdvInvoke)
+KRN_EXPORT(3, "_XDV_TERM", XdvTerm)
+KRN_EXPORT(4, "_XDV_DATA", XdvData)
+KRN_EXPORT(5, "_XDV_UNDO", XdvUndo)
+#else
+KRN_EXPORT(20, "LCIADDIN", ClientTable)
+#endif
+KRN_EXPORT(100, "TSTSET", Set)
+KRN_EXPORT(101, "TSTPROBE", ProbeValue)
+KRN_EXPORT(102, "TSTCLEAR", Clear)
+KRN_EXPORTS_END
