@@ -7,6 +7,7 @@
 #include "core/app/mainloop.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/menus/menus.h"
+#include "dialogs/runtime/runtime.h"
 #include "dialogs/titles/titles.h"
 #include "dialogs/startup/startup.h"
 #include "frame/frame.h"
@@ -27,6 +28,14 @@ std::string g_savedTitle;
 }  // namespace
 
 bool DialogsStarted() { return g_started; }
+
+void DlgContinue() {
+    if (!g_started) {
+        return;
+    }
+    DlgRun();
+    DlgIdlePass();
+}
 
 int DialogSystemStart() {
     HINSTANCE resLib = GetModuleHandle("QZWHEAP");
@@ -87,10 +96,14 @@ LRESULT DlgMenuState(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 uint16_t DlgModalActive() {
+    // An unbound frame takes no input, whatever window the toolkit runs.
+    if (g_frame == 0) {
+        return 0;
+    }
     if (DlgCtx().current != nullptr) {
         return DlgAtRest();
     }
-    return g_frame != 0 && DlgModelessCount() == 0 ? 0x02 : 0;
+    return DlgModelessCount() == 0 ? 0x02 : 0;
 }
 
 HWND DlgModalStackEntry(int n) {
@@ -127,6 +140,11 @@ LRESULT DlgDefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 ErrCode DlgShowPage(uint16_t page) {
     g_lastPage = page;
     if (DlgCtx().current == nullptr) {
+        return kErrOk;
+    }
+    // A page the resource library does not hold yet is only noted, as
+    // before the toolkit started: asking for it is no error of the user's.
+    if (FindResource(DlgPageModule(DlgTopWindow(), page), MAKEINTRESOURCE(page), RT_RCDATA) == 0) {
         return kErrOk;
     }
     int16_t r = DlgShowPageById(page);

@@ -49,3 +49,7 @@ int EditLevelIsBaseFwd();
 void DialogsReset();
 // True when the toolkit runs on a context from the resource library.
 bool DialogsStarted();
+// The toolkit's continuation: steps the current window's program until it
+// waits for the user, then gives it its idle pass (pages opened by the steps
+// get their windows there). Nothing before the toolkit has started.
+void DlgContinue();

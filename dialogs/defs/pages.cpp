@@ -47,6 +47,11 @@ int16_t DlgPageSwitchPage(DlgWindowRecord* record, HINSTANCE module, uint16_t id
     DlgFar def = 0;
     if (r == 0) {
         r = DlgResourceLoad(module, id, &def, 0);
+        if (r != 0) {
+            // No page runs as a subroutine: take back the pair pushed for
+            // its return.
+            TriggerPopPairs(1);
+        }
     }
     if (r != 0) {
         DlgReport(r);

@@ -1,6 +1,7 @@
 // Reading the binding tables and applying one popup's entry.
 #include <cstring>
 
+#include "core/memory/farmem.h"
 #include "dialogs/menus/menus.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/user.h"
@@ -295,4 +296,53 @@ void MenuCopyHandles(const MenuBindings& from, MenuBindings* to) {
     for (uint16_t e = 0; e < n; ++e) {
         to->SetWord(to->EntryAt(e) + 2, from.Word(from.EntryAt(e) + 2));
     }
+}
+
+namespace {
+
+constexpr uint32_t kTableCount = 52;
+constexpr uint32_t kTableEntries = 54;
+constexpr uint32_t kTableEntrySize = 8;
+
+// Entries that lie wholly inside the table.
+uint16_t TableEntries(const uint8_t* table, uint32_t size) {
+    if (table == nullptr || size <= kTableEntries) {
+        return 0;
+    }
+    uint32_t fit = (size - kTableEntries) / kTableEntrySize;
+    return static_cast<uint16_t>(table[kTableCount] < fit ? table[kTableCount] : fit);
+}
+
+uint8_t* TableEntry(uint8_t* table, uint16_t index) { return table + kTableEntries + kTableEntrySize * index; }
+
+}  // namespace
+
+uint16_t MenuTableBindHandles(uint8_t* table, uint32_t size, HMENU menu, uint16_t index) {
+    if (index >= TableEntries(table, size)) {
+        return index;
+    }
+    MemWr16(TableEntry(table, index) + 2, static_cast<uint16_t>(menu));
+    ++index;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            index = MenuTableBindHandles(table, size, sub, index);
+        }
+    }
+    return index;
+}
+
+void MenuTableSetOwner(uint8_t* table, uint32_t size, uint32_t owner) {
+    for (uint16_t e = 0, n = TableEntries(table, size); e < n; ++e) {
+        MemWr32(TableEntry(table, e) + 4, owner);
+    }
+}
+
+uint16_t MenuTableIdOf(const uint8_t* table, uint32_t size, HMENU popup) {
+    for (uint16_t e = 0, n = TableEntries(table, size); e < n; ++e) {
+        const uint8_t* entry = table + kTableEntries + kTableEntrySize * e;
+        if (popup != 0 && MemRd16(entry + 2) == static_cast<uint16_t>(popup)) {
+            return MemRd16(entry);
+        }
+    }
+    return 0;
 }

@@ -101,6 +101,15 @@ uint16_t MenuStateMask(const MenuBindings& table, uint32_t entry);
 uint16_t MenuBindHandles(MenuBindings* table, HMENU menu, uint16_t index);
 void MenuCopyHandles(const MenuBindings& from, MenuBindings* to);
 
+// A window kind's menu table (a kind-0 definition, `size` bytes in place):
+// u8 count at 52, then 8-byte entries from 54 {label id, menu handle, u32
+// owner} in the menu's pre-order. Binding stores the handles of the menu
+// tree from entry `index` and answers the next index; the owner goes into
+// every entry; the label of a popup is 0 when the table does not hold it.
+uint16_t MenuTableBindHandles(uint8_t* table, uint32_t size, HMENU menu, uint16_t index);
+void MenuTableSetOwner(uint8_t* table, uint32_t size, uint32_t owner);
+uint16_t MenuTableIdOf(const uint8_t* table, uint32_t size, HMENU popup);
+
 // --- The removed list (removed.cpp) --------------------------------------
 int MenuItemRemove(HMENU menu, uint16_t position, uint16_t id);
 int MenuItemRestore(HMENU menu, uint16_t id, int enable);

@@ -198,12 +198,21 @@ int16_t DlgMainSetup(HMENU menu, HACCEL accel) {
     c.frameMenu = menu;
     AccelSet(accel);
     c.binding = DlgEmbeddedFind(420);
+    // The frame menu's table learns the bar's popups, and that the worksheet
+    // kind owns them.
+    DlgFar menuTable = DlgEmbeddedFind(406);
+    uint8_t* table = DlgBytes(menuTable);
+    uint32_t tableSize = DlgDefinitionSize(menuTable);
+    if (menu != 0) {
+        MenuTableBindHandles(table, tableSize, menu, 0);
+    }
     DlgWindowKind* sheet = DlgWindowKindCreate(g_set.resLib, 401, DlgHooksGet().worksheetMethod);
     if (sheet == nullptr) {
         return -17;
     }
     c.modeKinds[0] = sheet;
     c.worksheetKind = sheet;
+    MenuTableSetOwner(table, tableSize, sheet->tag);
     if (c.frame != 0) {
         DrawMenuBar(c.frame);
     }

@@ -260,6 +260,19 @@ TEST_F(Fixture, KeyMapStartsTheBoundActionAndBeepsForTheOther) {
     EXPECT_TRUE(g_handed.empty()) << "a matched target does not take the key";
 }
 
+// A page that cannot be loaded runs as no subroutine: the window stays
+// where it was, with nothing left on the trigger stack to return to.
+TEST_F(Fixture, SwitchingToAMissingPageLeavesTheWindowAsItWas) {
+    DlgWindowRecord* w = Window();
+    ASSERT_NE(w, nullptr);
+    DlgFar map = w->kind->counter;
+    EXPECT_EQ(DlgPageSwitch(w, module, 999), kDlgErrMissing);
+    EXPECT_EQ(TrigArgPeek(1), 0u);
+    EXPECT_EQ(w->kind->counter, map);
+    EXPECT_EQ(DlgPageSwitch(w, module, 600), 0);
+    EXPECT_NE(TrigArgPeek(2), 0u) << "a page that loads returns to the key map";
+}
+
 TEST_F(Fixture, ReturnExitReachesTheCallAndTheKindMethodAlike) {
     struct Case {
         uint8_t cls;

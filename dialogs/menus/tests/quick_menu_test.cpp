@@ -127,6 +127,11 @@ TEST_F(QuickMenu, RightClickInTheCellsOpensTheWorksheetQuickMenu) {
     for (UINT foreign : {649u, 664u, 675u, 567u}) {
         EXPECT_EQ(ids.count(foreign), 0u) << foreign << " " << all;
     }
+    // A plain cell has none of the size items, and no separator stands
+    // where they would.
+    int n = GetMenuItemCount(popup);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(GetMenuState(popup, n - 1, MF_BYPOSITION) & MF_SEPARATOR, 0u) << all;
 
     // Releasing the button where it was pressed keeps the menu; Escape closes it.
     HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, false, x, y);

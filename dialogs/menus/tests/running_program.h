@@ -49,6 +49,17 @@ struct RunningProgram : ::testing::Test {
         MainLoopSetWait(nullptr);
     }
 
+    // Closing the frame ends the program too, and leaves no key held down
+    // for the next program this process starts (Alt+F4 ends the program
+    // before Alt comes up).
+    void Close() {
+        PostMessage(frame, WM_CLOSE, 0, 0);
+        main.RunUntilIdle();
+        EXPECT_TRUE(main.Ended());
+        AppSetExitHook(nullptr);
+        MainLoopSetWait(nullptr);
+    }
+
     // A screenshot in the temporary folder, for a look at what the test saw.
     void Screenshot(const char* name) {
         const char* tmp = std::getenv("TMPDIR");
