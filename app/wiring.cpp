@@ -39,6 +39,7 @@
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "dialogs/dialogs.h"
 #include "dialogs/hooks.h"
 #include "dialogs/keys/keys.h"
 #include "dialogs/menus/menus.h"
@@ -837,6 +838,9 @@ void AppInstallHooks() {
     g_keys.viewUpdateNow = ViewUpdateNow;
     g_keys.cursorKind = [] { return static_cast<uint16_t>(MouseCursorKind() & 0xFF); };
     g_keys.macroRunning = MacroIsRunning;
+    // Ctrl+letter macros start where the toolkit's current window is at
+    // rest for input (the bit the modal test reads).
+    g_keys.toolkitCtrlMacrosTaken = [] { return DlgModalActive() != 0 ? 1 : 0; };
     // --- modes ---
     // The mode engine reads the keys: key-list entries, escape records, the
     // ready test and the return to ready are its.
@@ -1371,7 +1375,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), drawnObjectsSelected, kWaitCharts),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyRead, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyNotify, kWaitDialogToolkit),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, kWaitDialogToolkit),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCanStartMacro, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroRunning, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeA, kWaitCommandGlue),

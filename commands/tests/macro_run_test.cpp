@@ -200,17 +200,13 @@ TEST_F(MacroTest, AnErrorOutsideATrapShowsItsMessageWithTheCell) {
 TEST_F(MacroTest, ACtrlLetterRunsTheMacroNamedBackslashLetter) {
     Macro(7, 0, {"{LA C3;33}{NED}"});
     Name("\\J", 7, 0);
-    // The window takes Ctrl+letter macros (the dialog toolkit says so).
-    KeyHooks hooks = KeyHooksGet();
-    KeyHooks saved = hooks;
-    hooks.toolkitCtrlMacrosTaken = [] { return 1; };
-    KeyHooksSet(hooks);
+    // The sheet's window takes Ctrl+letter macros (the dialog toolkit says
+    // so while it is at rest).
     HeadlessPostKey(VK_CONTROL, true);
     HeadlessPressKey('J', 10);   // Ctrl+J: no accelerator takes it
     HeadlessPostKey(VK_CONTROL, false);
     Settle();
     for (int i = 0; i < 20 && g_macroState.running; ++i) Settle();
-    KeyHooksSet(saved);
     EXPECT_EQ(Number(2, 2), 33);
     EXPECT_EQ(CellPointerGet(), At(0, 1)) << "the macro's keys reached the sheet";
     EXPECT_EQ(MacroRunKeyMacro(kKeyCtrlA + 25), 0) << "no macro named \\Z";
