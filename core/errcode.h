@@ -180,3 +180,4 @@ constexpr ErrCode kErrParseSampleNotLabel = 9417;  // a format line's sample tha
 constexpr ErrCode kErrFileDialogFailed = 9410;   // the common file dialog could not run
 constexpr ErrCode kErrPasswordsDiffer = 9527;    // the password and its confirmation differ
 constexpr ErrCode kErrSheetNameTaken = 9451;     // another sheet of the file has the name
+constexpr ErrCode kErrSharedFilesMissing = 9409;  // the shared-file groupware cannot be reached

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "calc/analysis/regression.h"
 #include "calc/engine/eval.h"
 #include "calc/engine/numeric.h"
 #include "base/bytecode.h"
@@ -486,4 +487,5 @@ void FnDispatchInit() {
     FnRegisterLookup();
     FnRegisterStatistics();
     FnRegisterInformation();
+    FnRegisterRegression();
 }

@@ -3,6 +3,7 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
+#include "model/analysis/common.h"
 #include "model/cells/cellheap.h"
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"
@@ -51,11 +52,13 @@ void ModelReset() {
     SheetNamesReset();
     FindReset();
     RangeInputReset();
+    AnalysisSettingsClear();
 }
 
 void ModelRegisterUndo() {
     CellEntryUndoRegister();
     NameTableUndoRegister();
     FileListUndoRegister();
+    AnalysisRegisterUndo();
 }
 

@@ -1,0 +1,35 @@
+// The labelled what-if table: the table's rows, columns and sheets are
+// matched to formulas and input values by their labels. The table range is
+// one row, one column or one cell; its own direction picks the formulas:
+// each of its header labels names a formula by the label above it in the
+// formula range. Down variables (one per column of their range, labels in
+// its last column), across variables (one per row, labels in its last row)
+// and sheet variables (one per column or row, one label per sheet) give
+// the values their input cells take for each row, column and sheet of the
+// result.
+#pragma once
+
+#include <cstdint>
+
+#include "base/addr.h"
+#include "core/errcode.h"
+
+constexpr uint16_t kEventWhatIfLabeled = 223;
+constexpr uint16_t kEventWhatIfLabeledReset = 216;
+
+enum WhatIfVariableKind : int { kVarDown = 0, kVarAcross = 1, kVarSheet = 2 };
+
+// Stores the ranges given (null: keep). Setting a variable range forgets
+// the input cells of its kind and counts its variables anew.
+void WhatIfLabeledSetRanges(const RangeRecord* formula, const RangeRecord* table, const RangeRecord* down,
+                            const RangeRecord* across, const RangeRecord* sheet);
+// The input cell of variable index (from 0) of a kind; 9299 not a range,
+// 9307 no such variable.
+ErrCode WhatIfLabeledSetInput(int kind, int index, const RangeRecord& cell);
+int WhatIfLabeledVariableCount(int kind);
+void WhatIfLabeledSetFillChar(char c);
+// Checks and fills (the messages of the checks, 9299 .. 9321, and of the
+// cell store).
+ErrCode WhatIfLabeled();
+// Drops the settings together, the fill character back to its default.
+ErrCode WhatIfLabeledReset();
