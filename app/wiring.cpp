@@ -30,6 +30,13 @@
 // --- add-ins ---
 #include "core/addin/hooks.h"
 #include "core/addin/host.h"
+#include "core/app/mainloop.h"
+#include "frame/keys/dispatch.h"
+#include "frame/modes/engine.h"
+#include "frame/modes/status.h"
+#include "model/cells/entry.h"
+#include "model/names/rangenames.h"
+#include "model/cells/rangeiter.h"
 #include "platform/kernel/memory.h"
 // --- end add-ins ---
 #include "core/app/errors.h"
@@ -246,6 +253,10 @@ void MarkShiftedSheets(int start, int count) {
     } else if (start > 0 && FileLastSheetIndex(FileOfSheet(start - 1)) == start - 1) {
         SheetChangedBitSet(start - 1);
     }
+    // --- add-ins ---
+    // The sheets that add-ins watch move with them.
+    AddinSheetsShifted(start, count);
+    // --- end add-ins ---
 }
 
 // A file leaving the list takes its range names with it.
@@ -563,6 +574,181 @@ void AddinValueServicesInstall() {
         return static_cast<uint32_t>(ValPushDouble(in));
     }, 2);
     HostServiceInstall(914, [](const uint16_t*) -> uint32_t { ValDup(); return 0; }, 0);
+}
+
+// The range iterator as add-ins keep it: a 26-byte record of their own
+// memory, copied in before each step and out after it, so that the next
+// call with the same record goes on where this one stopped.
+
+bool AddinIterIn(const uint16_t* w, RangeIter* it) {
+    const auto* b = static_cast<const uint8_t*>(FarPtr(AbiFarFromWords(w)));
+    if (b == nullptr) return false;
+    it->done = AbiGetU16(b);
+    it->filter = AbiGetU16(b + 2);
+    it->fetch = AbiGetU16(b + 4);
+    it->current = AbiGetU32(b + 6);
+    it->cursor = AbiGetU32(b + 10);
+    it->start = AbiGetU32(b + 14);
+    it->end = AbiGetU32(b + 18);
+    it->error = static_cast<ErrCode>(AbiGetU16(b + 22));
+    return true;
+}
+
+void AddinIterOut(const uint16_t* w, const RangeIter& it) {
+    auto* b = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w)));
+    AbiPutU16(b, it.done);
+    AbiPutU16(b + 2, it.filter);
+    AbiPutU16(b + 4, it.fetch);
+    AbiPutU32(b + 6, it.current);
+    AbiPutU32(b + 10, it.cursor);
+    AbiPutU32(b + 14, it.start);
+    AbiPutU32(b + 18, it.end);
+    AbiPutU16(b + 22, static_cast<uint16_t>(it.error));
+    AbiPutU16(b + 24, 0);
+}
+
+// The add-in's routine for each cell of AddinRangeForEach: the cell's
+// address as its argument; a nonzero answer stops the walk.
+int AddinRangeCell(void* ctx, CellAddr a, CellRef) {
+    uint8_t args[4];
+    AbiPutU32(args, a);
+    return static_cast<int>(reinterpret_cast<AddinRoutine>(ctx)(args, sizeof args));
+}
+
+void AddinRangeServicesInstall() {
+    // 566: record, node, columns: from the node's first cell to the last row.
+    HostServiceInstall(566, [](const uint16_t* w) -> uint32_t {
+        RangeIter it;
+        if (FarPtr(AbiFarFromWords(w)) == nullptr) return 0;
+        int r = RangeIterInitToLastRow(AbiFarFromWords(w + 2), w[4], &it);
+        AddinIterOut(w, it);
+        return static_cast<uint32_t>(r);
+    }, 5);
+    // 567: record, count: the top values of the stack into the current row.
+    HostServiceInstall(567, [](const uint16_t* w) -> uint32_t {
+        RangeIter it;
+        if (!AddinIterIn(w, &it)) return kErrNotIterable;
+        ErrCode rc = RangeIterStoreRow(&it, w[2]);
+        AddinIterOut(w, it);
+        return static_cast<uint32_t>(rc);
+    }, 3);
+    // 568: record: the next cell, 1, or 0 at the end.
+    HostServiceInstall(568, [](const uint16_t* w) -> uint32_t {
+        RangeIter it;
+        if (!AddinIterIn(w, &it)) return 0;
+        int r = RangeIterNext(&it);
+        AddinIterOut(w, it);
+        return static_cast<uint32_t>(r);
+    }, 2);
+    // 569: record, node, filter, fetch.
+    HostServiceInstall(569, [](const uint16_t* w) -> uint32_t {
+        RangeIter it;
+        if (FarPtr(AbiFarFromWords(w)) == nullptr) return 0;
+        int r = RangeIterInit(AbiFarFromWords(w + 2), w[4], w[5], &it);
+        AddinIterOut(w, it);
+        return static_cast<uint32_t>(r);
+    }, 6);
+    // 741: node, routine (a native entry point in four words), stored only.
+    HostServiceInstall(741, [](const uint16_t* w) -> uint32_t {
+        uint64_t routine = 0;
+        for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[2 + i]) << (16 * i);
+        if (routine == 0) return kErrAddinServiceBad;
+        uint32_t options = w[6] != 0 ? static_cast<uint32_t>(kFilterStored) << 16 : 0;
+        void* ctx = reinterpret_cast<void*>(static_cast<uintptr_t>(routine));
+        return static_cast<uint32_t>(RangeForEach(AbiFarFromWords(w), options, AddinRangeCell, ctx));
+    }, 7);
+}
+
+// An add-in's routine and its context word for one walk of the range names.
+struct AddinNameVisit {
+    AddinRoutine routine;
+    uint16_t context;
+    uint32_t last;
+};
+
+int AddinNameVisitOne(FarAddr name, void* ctx) {
+    auto* v = static_cast<AddinNameVisit*>(ctx);
+    uint8_t args[6];
+    AbiPutU16(args, v->context);
+    AbiPutU32(args + 2, name);
+    v->last = v->routine(args, sizeof args);
+    return static_cast<int>(v->last);
+}
+
+// Services of the edit line and the name table in the calling forms add-ins use.
+void AddinFrameServicesInstall() {
+    // 453: file id, routine (four words), context word: each range name of
+    // the file, until the routine answers nonzero; the last answer.
+    HostServiceInstall(453, [](const uint16_t* w) -> uint32_t {
+        uint64_t routine = 0;
+        for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[1 + i]) << (16 * i);
+        if (routine == 0) return kErrAddinServiceBad;
+        AddinNameVisit visit{reinterpret_cast<AddinRoutine>(static_cast<uintptr_t>(routine)), w[5], 0};
+        RangeNameWalk(static_cast<int16_t>(w[0]), AddinNameVisitOne, &visit);
+        return visit.last;
+    }, 6);
+    // 720: cursor cell far (the caller's far address of its text, moved past
+    // what was read), file id, result far (a 10-byte range record), options,
+    // node cell far (the node made, or 0): 0 or the parser's code.
+    HostServiceInstall(720, [](const uint16_t* w) -> uint32_t {
+        auto* cursorCell = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w)));
+        auto* result = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w + 3)));
+        auto* nodeCell = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w + 6)));
+        if (cursorCell == nullptr || result == nullptr) return kErrAddinServiceBad;
+        AddinFar textFar = AbiGetU32(cursorCell);
+        const char* text = static_cast<const char*>(FarPtr(textFar));
+        if (text == nullptr) return kErrAddinServiceBad;
+        const char* cursor = text;
+        FarAddr node = 0;
+        RangeRecord range;
+        ErrCode rc = RefParseText(&node, &cursor, static_cast<int16_t>(w[2]), &range, w[5]);
+        AbiPutU32(cursorCell, textFar + static_cast<uint32_t>(cursor - text));
+        if (rc == 0) RangeRecordWrite(range, result);
+        if (nodeCell != nullptr) {
+            AbiPutU32(nodeCell, node);
+        } else if (node != 0) {
+            RefNodeFree(node);
+        }
+        return static_cast<uint32_t>(rc);
+    }, 8);
+    // 534: file id: how many of its names stand for a range (kinds 3 and 11).
+    HostServiceInstall(534, [](const uint16_t* w) -> uint32_t {
+        int count = 0;
+        RangeNameWalk(static_cast<int16_t>(w[0]), [](FarAddr name, void* ctx) {
+            uint8_t kind = RangeNameKind(name);
+            if (kind == 3 || kind == 11) ++*static_cast<int*>(ctx);
+            return 0;
+        }, &count);
+        return static_cast<uint32_t>(count);
+    }, 1);
+    // 365: back to the ready state.
+    HostServiceInstall(365, [](const uint16_t*) -> uint32_t {
+        EditReturnToReady();
+        return 0;
+    }, kServiceAnyWords);
+    // 948: the pending key; without one the prompt task is asked for.
+    HostServiceInstall(948, [](const uint16_t*) -> uint32_t {
+        KeyEvent key = KeyTakePending();
+        if (key == 0) TaskRequestPrompt();
+        return key;
+    }, 0);
+}
+
+// The services of the layers above core, each time the table is set up.
+void AddinUpperServicesInstall() {
+    AddinValueServicesInstall();
+    AddinRangeServicesInstall();
+    AddinFrameServicesInstall();
+}
+
+// Names into successive cells of a range, as labels, in the iterator's order.
+ErrCode AddinRangeFillTexts(uint32_t node, const char* const* texts, int count) {
+    RangeIter it;
+    if (RangeIterInit(node, 0, 0, &it) == 0) return kErrNotIterable;
+    for (int i = 0; i < count && RangeIterNext(&it) != 0; ++i) {
+        if (ErrCode rc = CellStoreText(it.current, texts[i], '\'')) return rc;
+    }
+    return 0;
 }
 // --- end add-ins ---
 
@@ -930,7 +1116,9 @@ void AppInstallHooks() {
     // --- add-ins ---
     // The add-in host reaches the value stack for its @function bridge and
     // the value services; the @function engine reaches the add-ins'
-    // @functions by name. The status line and the add-in menus wait.
+    // @functions by name; results go to the status line, names into
+    // ranges through the range iterator. The add-in menus and the edit
+    // line's pop-up prompt wait.
     g_addinHooks = AddinHostHooks{};
     g_addinHooks.valueKind = AddinValueKind;
     g_addinHooks.valueNumber = [](int depth) { return ValNumberAt(depth); };
@@ -939,8 +1127,12 @@ void AppInstallHooks() {
     g_addinHooks.pushNumber = ValPushLongDouble;
     g_addinHooks.pushString = ValPushString;
     g_addinHooks.pushErr = ValPushErr;
-    g_addinHooks.installServices = AddinValueServicesInstall;
-    AddinValueServicesInstall();
+    g_addinHooks.installServices = AddinUpperServicesInstall;
+    g_addinHooks.statusShow = [](ErrCode code) {
+        if (code != 0) StatusMessageShowCode(code);
+    };
+    g_addinHooks.rangeFillTexts = AddinRangeFillTexts;
+    AddinUpperServicesInstall();
     g_fnLookupHooks.addinKnown = [](const char* name) { return AddinFunctionFind(name) != nullptr; };
     g_fnLookupHooks.addinCall = AddinFunctionRunByName;
     g_evalHooks.addinCall = [](int n, uint16_t, const uint8_t* data, uint16_t length) {
@@ -1086,8 +1278,10 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("AddinHostHooks", g_addinHooks, pushNumber, nullptr),
         WIRING_SLOT("AddinHostHooks", g_addinHooks, pushString, nullptr),
         WIRING_SLOT("AddinHostHooks", g_addinHooks, pushErr, nullptr),
-        WIRING_SLOT("AddinHostHooks", g_addinHooks, statusShow, "status line messages (frame/)"),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, statusShow, nullptr),
         WIRING_SLOT("AddinHostHooks", g_addinHooks, menusChanged, "add-in menus (dialogs/)"),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, menuPrompt, "edit line pop-up prompt (frame/)"),   // --- add-ins ---
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, rangeFillTexts, nullptr),   // --- add-ins ---
         WIRING_SLOT("AddinHostHooks", g_addinHooks, installServices, nullptr),
         // --- end add-ins ---
         // --- @functions (fnA) ---

@@ -102,6 +102,9 @@ bool ClaimingRefused(uint16_t group, uint16_t mask) {
 
 uint16_t EventHook(EventHookCall* call) {
     EventRecord* r = call->record;
+    // The client library has its idle step on every idle tick, before the
+    // add-ins' own idle callbacks.
+    if (r->event == kEventIdle && r->phase == 0 && LciReady()) LciIdle(0);
     uint16_t answer = AddinBroadcast(r->event, r->phase, r->result, 0);
     if (r->phase == 1 && answer == 0) answer = r->result;
     r->answer = answer;
@@ -112,6 +115,7 @@ void GroupHookUpdate(uint16_t group) {
     if (group >= kEventWords) return;
     uint16_t all = 0;
     for (const Node* n : C().lists[group]) all |= n->mask;
+    if (group == kEventIdle / 8 && LciReady()) all |= kEventBitBefore << (2 * (kEventIdle % 8));
     if (!C().listening && all != 0) {
         EventHookSet(EventHook);
         C().listening = true;
@@ -384,6 +388,8 @@ uint16_t AddinUndoRecord(AddinFar data, uint16_t size) {
     std::memcpy(bytes.data() + 2, p, size);
     return UndoRecordBytes(kUndoTypeAddin, bytes.data(), static_cast<uint16_t>(bytes.size()));
 }
+
+void CallbacksIdleUpdate() { GroupHookUpdate(kEventIdle / 8); }
 
 void CallbacksReset() {
     CallbackState& c = C();

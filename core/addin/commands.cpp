@@ -14,6 +14,8 @@
 #include "core/addin/hooks.h"
 #include "core/addin/host.h"
 #include "core/app/config.h"
+#include "core/app/restext.h"
+#include "core/memory/blklist.h"
 #include "platform/kernel/system.h"
 
 namespace {
@@ -28,6 +30,9 @@ struct AttachState {
     std::vector<Attached> file;
     AddinListEntry* keys[8] = {};   // invoke-key slots 1..7
     uint16_t attachNumber = 0;
+    bool changed[3] = {};           // per scope: the list changed since saved
+    bool dialogFilled = false;      // the add-in dialog's list, this opening
+    AddinListEntry* fileAttaching = nullptr;   // the one the file menu is for
 };
 
 AttachState& A() {
@@ -89,7 +94,11 @@ ErrCode AddinAttach(const char* path, int scope, AddinListEntry** out) {
     }
     list.push_back({entry, false});
     ++entry->users;
-    if (scope == kScopeFile) entry->sequence = ++A().attachNumber;
+    if (scope == kScopeFile) {
+        entry->sequence = ++A().attachNumber;
+        A().fileAttaching = entry;
+    }
+    AddinListChanged(scope, true);
     if (out != nullptr) *out = entry;
     MenusChanged();
     return rc;
@@ -106,6 +115,8 @@ ErrCode AddinDetachByName(const char* name, int scope) {
         if (k == e) k = nullptr;
     }
     e->flags &= ~kEntryKeyMask;
+    if (A().fileAttaching == e) A().fileAttaching = nullptr;
+    AddinListChanged(scope, true);
     if (--e->users <= 0) AddinEntryFree(e);
     MenusChanged();
     return 0;
@@ -223,6 +234,132 @@ std::vector<std::string> AddinNamesMatching(uint32_t flags) {
     return out;
 }
 
+void AddinAssignKey(int key) {
+    if (A().program.empty()) return;
+    AddinKeyAssign(A().program.back().entry, key);
+}
+
+std::vector<int> AddinFreeKeys() {
+    std::vector<int> out;
+    for (int k = 1; k <= 3; ++k) {
+        if (A().keys[k] == nullptr) out.push_back(k);
+    }
+    return out;
+}
+
+void AddinSetKey(int choice) {
+    std::vector<int> free = AddinFreeKeys();
+    if (A().fileAttaching == nullptr || choice < 1 || choice > static_cast<int>(free.size())) return;
+    AddinKeyAssign(A().fileAttaching, free[static_cast<size_t>(choice - 1)]);
+}
+
+namespace {
+
+// The texts of the key menu: no key first, then the invoke keys.
+constexpr ResTextId kTextMenuFirst = 4542;
+constexpr ResTextId kTextKeyFirst = 4538;   // the name of key 1
+
+void MenuProgramDone(int choice) {
+    if (choice >= 1 && choice <= 3) AddinAssignKey(choice);
+}
+
+void MenuFileDone(int choice) {
+    if (choice >= 1 && choice <= 3) AddinSetKey(choice);
+}
+
+int MenuStart(const std::vector<std::string>& items, void (*done)(int)) {
+    if (g_addinHooks.menuPrompt == nullptr) return 1;
+    std::vector<const char*> texts;
+    for (const std::string& s : items) texts.push_back(s.c_str());
+    return g_addinHooks.menuPrompt(texts.data(), static_cast<int>(texts.size()), done);
+}
+
+}  // namespace
+
+int AddinMenuProgram() {
+    std::vector<std::string> items;
+    for (int i = 0; i <= 3; ++i) items.emplace_back(ResTextById(static_cast<ResTextId>(kTextMenuFirst + i)));
+    return MenuStart(items, MenuProgramDone);
+}
+
+// Only the keys nobody holds are offered; the choice counts among them.
+int AddinMenuFile() {
+    std::vector<std::string> items{ResTextById(kTextMenuFirst)};
+    for (int k : AddinFreeKeys()) items.emplace_back(ResTextById(static_cast<ResTextId>(kTextMenuFirst + k)));
+    return MenuStart(items, MenuFileDone);
+}
+
+void AddinDialogOpened() { A().dialogFilled = false; }
+
+namespace {
+
+void PutAt(std::string& row, size_t column, const std::string& text) {
+    if (row.size() < column + text.size()) row.resize(column + text.size(), ' ');
+    row.replace(column, text.size(), text);
+}
+
+}  // namespace
+
+// Columns of the add-in dialog's list: the library, its kind, its key.
+constexpr size_t kColumnPath = 4;
+constexpr size_t kColumnKind = 30;
+constexpr size_t kColumnKey = 54;
+constexpr size_t kPathShown = 20;
+
+bool AddinDialogFill(int scope, std::vector<std::string>* rows) {
+    if (A().dialogFilled) return false;
+    A().dialogFilled = true;
+    rows->clear();
+    std::string heading;
+    PutAt(heading, kColumnPath, ResTextById(4513));
+    PutAt(heading, kColumnKind, ResTextById(4514));
+    if (scope == kScopeProgram) PutAt(heading, kColumnKey, ResTextById(4515));
+    rows->push_back(heading);
+    const auto& list = Scope(scope);
+    for (int i = 0; i < kAttachMax; ++i) {
+        std::string row = ResTextById(static_cast<ResTextId>(4516 + i));
+        if (i < static_cast<int>(list.size())) {
+            const AddinListEntry* e = list[static_cast<size_t>(i)].entry;
+            PutAt(row, kColumnPath, e->spec.substr(0, kPathShown));
+            PutAt(row, kColumnKind, ResTextById((e->flags & kEntryClient) != 0 ? 4532 : 4531));
+            uint32_t key = e->flags & kEntryKeyMask;
+            PutAt(row, kColumnKey, key >= 1 && key <= 3 ? ResTextById(static_cast<ResTextId>(kTextKeyFirst + key - 1)) : "        ");
+        }
+        rows->push_back(row);
+    }
+    return true;
+}
+
+ErrCode AddinNamesToList(BlkList* list, int scope) {
+    if (list == nullptr) return kErrAddinNotAddin;
+    BlkListIter it{};
+    BlkListIterInit(-1, &it, list);
+    for (const Attached& a : Scope(scope)) {
+        auto* element = static_cast<char*>(BlkListAppend(&it));
+        if (element == nullptr) return kErrMemFull;
+        std::string name = FileName(a.entry->spec);
+        std::memset(element, 0, it.elementSize);
+        std::memcpy(element, name.c_str(), std::min<size_t>(name.size(), it.elementSize - 1u));
+    }
+    return 0;
+}
+
+ErrCode AddinFunctionNamesToRange(uint32_t range, int tables) {
+    if (g_addinHooks.rangeFillTexts == nullptr) return kErrNotIterable;
+    std::vector<std::string> names = AddinNames((tables & 1) != 0, (tables & 2) != 0);
+    std::vector<const char*> texts;
+    for (const std::string& s : names) texts.push_back(s.c_str());
+    ErrCode rc = g_addinHooks.rangeFillTexts(range, texts.data(), static_cast<int>(texts.size()));
+    Show(rc);
+    return rc;
+}
+
+void AddinListChanged(int scope, bool set) {
+    if (scope == kScopeProgram || scope == kScopeFile) A().changed[scope] = set;
+}
+
+bool AddinListIsChanged(int scope) { return (scope == kScopeProgram || scope == kScopeFile) && A().changed[scope]; }
+
 void AttachForgetEntry(AddinListEntry* entry) {
     for (auto* list : {&A().program, &A().file}) {
         list->erase(std::remove_if(list->begin(), list->end(), [entry](const Attached& a) { return a.entry == entry; }),
@@ -231,6 +368,7 @@ void AttachForgetEntry(AddinListEntry* entry) {
     for (AddinListEntry*& k : A().keys) {
         if (k == entry) k = nullptr;
     }
+    if (A().fileAttaching == entry) A().fileAttaching = nullptr;
 }
 
 void AttachReset() { A() = AttachState{}; }

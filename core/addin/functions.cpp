@@ -387,8 +387,21 @@ bool AddinFunctionRunByName(const char* name, int n) {
     return true;
 }
 
+namespace {
+uint32_t g_commandFlags = 0;
+}
+
+uint32_t AddinCurrentCommandFlags() { return g_commandFlags; }
+
 ErrCode AddinCommandRun(uint16_t argument, AddinNameEntry* e) {
     if (e == nullptr) return kErrCannotLoad;
+    // Commands run one at a time, but one may run another: the outer's
+    // flags come back when the inner ends.
+    struct FlagsScope {
+        uint32_t saved = g_commandFlags;
+        ~FlagsScope() { g_commandFlags = saved; }
+    } scope;
+    g_commandFlags = e->flags;
     if (e->routine == nullptr && e->builtin != nullptr && e->builtin->state == kStateUnavailable) {
         e->builtin->state = kStateNotLoaded;
     }

@@ -1,8 +1,10 @@
 // What the add-in host needs from the layers above core: the value stack
 // for the @function bridge, the status line for command results, the add-in
-// menus, and the host services that those layers bring. app/
-// fills the table at start-up; an empty slot behaves as if the subsystem
-// were absent (the bridge answers ERR, results are not shown).
+// menus, the edit line's pop-up prompt for the key menus, the cells of a
+// range for name lists, and the host services that those layers bring.
+// app/ fills the table at start-up; an empty slot behaves as if the
+// subsystem were absent (the bridge answers ERR, results are not shown, no
+// key menu waits, a range cannot be filled).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,13 @@ struct AddinHostHooks {
     void (*statusShow)(ErrCode code) = nullptr;
     // The add-in menu state after the attached add-ins changed.
     void (*menusChanged)() = nullptr;
+    // Starts a pop-up menu of the items through the edit line's prompt;
+    // done gets the chosen item's index, or -1 when it is cancelled. 0 when
+    // the menu waits for the user.
+    int (*menuPrompt)(const char* const* items, int count, void (*done)(int choice)) = nullptr;
+    // Writes the texts into successive cells of the range of a reference
+    // node (far address): 0, or 9330 when it cannot be walked.
+    ErrCode (*rangeFillTexts)(uint32_t node, const char* const* texts, int count) = nullptr;
     // Enters the host services of the layers above core (the value stack's
     // and the like) into the service table each time it is set up.
     void (*installServices)() = nullptr;

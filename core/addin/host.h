@@ -138,6 +138,9 @@ int AddinCallbackCount(int group);
 // The lines of the last broadcast that collected several errors.
 const std::vector<std::string>& AddinErrorLines();
 uint16_t AddinUndoRecord(AddinFar data, uint16_t size);
+// The idle tick's notification is wanted while the client library is
+// loaded: call after it comes or goes.
+void CallbacksIdleUpdate();
 void CallbacksReset();
 
 // ---- @functions and macro commands (functions.cpp) -------------------------------
@@ -176,6 +179,8 @@ ErrCode AddinFunctionCall(AddinNameEntry* entry, int n);
 void AddinFunctionRun(int n, AddinNameEntry* entry);
 bool AddinFunctionRunByName(const char* name, int n);
 ErrCode AddinCommandRun(uint16_t argument, AddinNameEntry* entry);
+// The flags of the add-in command that runs now, 0 when none does.
+uint32_t AddinCurrentCommandFlags();
 void AddinNamesDropOwner(uint16_t id, int clientIndex);
 uint16_t AddinRegisterFunction(AddinFar name, uint16_t args, AddinFar types, uint16_t kind, uint32_t flags,
                                AddinRoutine routine);
@@ -201,6 +206,29 @@ ErrCode AddinInvokeKey(int key);
 ErrCode AddinDirectorySet(const char* path);
 // The library names of the loaded add-ins whose flags hold all of these.
 std::vector<std::string> AddinNamesMatching(uint32_t flags);
+// Takes key n from every add-in attached program-wide and gives it to the
+// one attached last.
+void AddinAssignKey(int key);
+// Gives the add-in being attached to the current file the choice-th free key.
+void AddinSetKey(int choice);
+std::vector<int> AddinFreeKeys();
+// The key menus after an attach, through the edit line's pop-up prompt: the
+// program's offers no key and the three keys, the file's no key and the
+// free keys. 0 when the menu waits for the user, else nothing to wait for.
+int AddinMenuProgram();
+int AddinMenuFile();
+// The add-in dialog's list: a heading and fifteen rows, once per opening.
+void AddinDialogOpened();
+bool AddinDialogFill(int scope, std::vector<std::string>* rows);
+struct BlkList;
+// Appends the library names of the scope to a block list: 0, 9218, or 9735
+// without a list.
+ErrCode AddinNamesToList(BlkList* list, int scope);
+// The names of the @function table (1), the command table (2) or both (3)
+// into successive cells of the range node: 0 or 9330.
+ErrCode AddinFunctionNamesToRange(uint32_t range, int tables);
+void AddinListChanged(int scope, bool set);
+bool AddinListIsChanged(int scope);
 ErrCode AddinInstallAll();
 ErrCode AddinWriteAutoload();
 void AttachReset();
@@ -210,7 +238,14 @@ void AttachForgetEntry(AddinListEntry* entry);
 void ShimsReset();
 void ShimsInstall();
 void AddinSheetsMoved(int first, int last, bool deleted);
+// The open-file list's form: count sheets inserted (> 0) or removed (< 0) at start.
+void AddinSheetsShifted(int start, int count);
 std::vector<int32_t> AddinWatchedSheets();
+void AddinHostStatusSet(uint16_t word);   // what services 176 and 467 answer
+uint16_t AddinFileWord();                 // the file service 533 named
+// Writes the host's service routine, completion routine and callback pairs
+// into the client library's host block.
+void LciBlockEntries(uint8_t* block);
 int LciContextTake();
 void LciContextRelease(int n);
 void LciContextSet(int n, AddinRoutine routine, uint16_t word1, uint16_t word2);

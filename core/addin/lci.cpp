@@ -52,6 +52,7 @@ bool BuildBlock() {
     std::memcpy(b + kBlockVersionText, kVersionText, std::strlen(kVersionText) + 1);
     AbiPutU32(b + kLciBlockVersion, l.blockFar + kBlockVersionText);
     AbiPutU32(b + kBlockInterface, 0x00040044);
+    LciBlockEntries(b);
     return true;
 }
 
@@ -91,6 +92,7 @@ ErrCode LciLoad() {
     }
     HostServiceInstall(465, SvcRegisterClient, 8);
     l.ready = true;
+    CallbacksIdleUpdate();
     return 0;
 }
 
@@ -106,18 +108,22 @@ uint32_t LciCall(int ordinal, const uint32_t* args, int count) {
 
 void LciEnd() {
     LciState& l = L();
+    bool was = l.ready;
     if (l.ready && l.ops[16] != nullptr) {
         uint32_t args[1] = {l.blockFar};
         l.ops[16](args, 1);
     }
     Unload();
+    if (was) CallbacksIdleUpdate();
 }
 
 void LciRunPending(int index) { L().pending = index; }
 
 int LciPendingRun() { return L().pending; }
 
-// A run left pending is continued until it finishes.
+// A run left pending is continued until it finishes. Loads and unloads of
+// client add-ins finish before their calls return here, so a pending run is
+// all a completion can find left to do.
 void LciCompletionStep() {
     LciState& l = L();
     if (!l.ready || l.pending < 0) return;

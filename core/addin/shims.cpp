@@ -1,10 +1,16 @@
 // Small adaptations of host routines to service calls: the watch lists that
 // add-ins keep of cell addresses, sheets and words (kept valid by the host
-// when sheets move), and the pool of ten callback contexts of the client
-// library.
+// when sheets move), the block-list iterators that add-ins keep in their
+// own memory, a few services of a particular calling form, and the pool of
+// ten callback contexts of the client library with the callback pairs and
+// start operations that use it.
 #include <algorithm>
 
 #include "core/addin/host.h"
+#include "core/memory/blklist.h"
+#include "core/memory/pool.h"
+#include "platform/kernel/memory.h"
+#include "platform/outside/QZWLCI/lci_api.h"
 
 namespace {
 
@@ -16,7 +22,8 @@ struct Watch {
 constexpr int kContexts = 10;
 
 struct Context {
-    AddinRoutine routine = nullptr;
+    AddinRoutine routine = nullptr;   // pending: run on release until it settles
+    AddinRoutine call = nullptr;      // what the pair's second routine calls
     uint16_t words[2] = {};
     uint32_t taken = 0;   // when it was taken; 0 while free
 };
@@ -28,6 +35,8 @@ struct ShimState {
     uint16_t nextId = 0;
     Context contexts[kContexts];
     uint32_t clock = 0;
+    uint16_t hostStatus = 0;
+    uint16_t fileWord = 0;
 };
 
 ShimState& S() {
@@ -56,6 +65,106 @@ uint32_t SvcSheetRemove(const uint16_t* w) { return Remove(S().sheets, w[0]); }
 uint32_t SvcWordAdd(const uint16_t* w) { return Add(S().words, w[0]); }
 uint32_t SvcWordRemove(const uint16_t* w) { return Remove(S().words, w[0]); }
 
+// ---- Block-list iterators -----------------------------------------------------------
+// The add-in keeps the iterator in a record of its own memory; the memory
+// layer's record forms copy it in and out around each step, so two calls
+// with the same record go on where the first stopped. Steps answer the
+// element's far address.
+uint8_t* IterRecord(const uint16_t* w) { return static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w))); }
+
+uint32_t FarOfElement(const void* p) { return p != nullptr ? MemFarOf(p) : 0; }
+
+template <void* (*Step)(uint8_t*)>
+uint32_t SvcIterStep(const uint16_t* w) {
+    uint8_t* r = IterRecord(w);
+    return r != nullptr ? FarOfElement(Step(r)) : 0;
+}
+
+template <void (*Move)(uint8_t*)>
+uint32_t SvcIterMove(const uint16_t* w) {
+    if (uint8_t* r = IterRecord(w)) Move(r);
+    return 0;
+}
+
+// 832: record far, list far -> the list's element size.
+uint32_t SvcIterInit(const uint16_t* w) {
+    uint8_t* r = IterRecord(w);
+    if (r == nullptr) return 0;
+    return BlkListIterInitCopy(-1, r, static_cast<BlkList*>(FarPtr(AbiFarFromWords(w + 2))));
+}
+
+// 835: record far, element number.
+uint32_t SvcIterSeek(const uint16_t* w) {
+    if (uint8_t* r = IterRecord(w)) BlkListIterSeekCopy(r, w[2]);
+    return 0;
+}
+
+// ---- Services of a particular form ----------------------------------------------
+
+uint32_t SvcHostStatus(const uint16_t*) { return S().hostStatus; }
+uint32_t SvcCommandBit(const uint16_t*) { return (AddinCurrentCommandFlags() >> 3) & 1; }
+uint32_t SvcFileWord(const uint16_t* w) {
+    S().fileWord = w[0];
+    return 0;
+}
+
+// ---- Client library callbacks ----------------------------------------------------
+
+// The caller's routine stored in context k, with the library's argument and
+// the caller's words.
+uint32_t ContextCall(int k, uint32_t argument) {
+    Context& c = S().contexts[k];
+    if (c.call == nullptr) return 0;
+    uint8_t args[8];
+    AbiPutU32(args, argument);
+    AbiPutU16(args + 4, c.words[0]);
+    AbiPutU16(args + 6, c.words[1]);
+    return c.call(args, sizeof args);
+}
+
+template <int K>
+uint32_t PairEnd(uint32_t) {
+    LciContextRelease(K);
+    LciCompletionStep();
+    return 0;
+}
+
+template <int K>
+uint32_t PairCall(uint32_t argument) {
+    return ContextCall(K, argument);
+}
+
+template <int... K>
+constexpr LciHostCallback kPairEnds[] = {PairEnd<K>...};
+template <int... K>
+constexpr LciHostCallback kPairCalls[] = {PairCall<K>...};
+
+uint32_t Completion(uint32_t) {
+    LciCompletionStep();
+    return 0;
+}
+
+// 455, 877, 742: parameter block far, the caller's routine (a native entry
+// point in four words), its word. The operation runs in the library; the
+// library ends it through the pair of the context taken here.
+template <int Ordinal>
+uint32_t SvcStart(const uint16_t* w) {
+    auto* block = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w)));
+    if (block == nullptr) return kErrAddinServiceBad;
+    uint64_t routine = 0;
+    for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[2 + i]) << (16 * i);
+    int k = LciContextTake();
+    Context& c = S().contexts[k];
+    c.call = reinterpret_cast<AddinRoutine>(static_cast<uintptr_t>(routine));
+    c.words[0] = w[6];
+    AbiPutU16(block + kLciParamContext, static_cast<uint16_t>(k));
+    uint32_t args[2] = {AbiFarFromWords(w), LciHostBlock()};
+    uint32_t answer = LciCall(Ordinal, args, 2);
+    // A start that failed never calls back: its context is free again.
+    if (answer > 2) LciContextRelease(k);
+    return answer;
+}
+
 }  // namespace
 
 void ShimsInstall() {
@@ -65,6 +174,39 @@ void ShimsInstall() {
     HostServiceInstall(989, SvcSheetRemove, 2);
     HostServiceInstall(532, SvcWordAdd, 1);
     HostServiceInstall(987, SvcWordRemove, 2);
+    HostServiceInstall(832, SvcIterInit, 4);
+    HostServiceInstall(833, SvcIterMove<BlkListIterFirstCopy>, 2);
+    HostServiceInstall(834, SvcIterMove<BlkListIterLastCopy>, 2);
+    HostServiceInstall(835, SvcIterSeek, 3);
+    HostServiceInstall(836, SvcIterStep<BlkListIterNextCopy>, 2);
+    HostServiceInstall(837, SvcIterStep<BlkListIterCurrentCopy>, 2);
+    HostServiceInstall(838, SvcIterStep<BlkListIterPrevCopy>, 2);
+    HostServiceInstall(839, SvcIterStep<BlkListPopFrontCopy>, 2);
+    HostServiceInstall(840, SvcIterStep<BlkListRemoveLastCopy>, 2);
+    HostServiceInstall(841, SvcIterStep<BlkListAppendCopy>, 2);
+    HostServiceInstall(176, SvcHostStatus, 0);
+    HostServiceInstall(467, SvcHostStatus, 0);
+    HostServiceInstall(177, SvcCommandBit, 0);
+    HostServiceInstall(533, SvcFileWord, 1);
+    HostServiceInstall(455, SvcStart<9>, 7);
+    HostServiceInstall(877, SvcStart<10>, 7);
+    HostServiceInstall(742, SvcStart<11>, 7);
+}
+
+void AddinHostStatusSet(uint16_t word) { S().hostStatus = word; }
+
+uint16_t AddinFileWord() { return S().fileWord; }
+
+// The host's routines in the client library's block.
+void LciBlockEntries(uint8_t* block) {
+    LciPutEntry(block + kLciBlockService, reinterpret_cast<const void*>(&HostDispatch));
+    LciPutEntry(block + kLciBlockCompletion, reinterpret_cast<const void*>(&Completion));
+    static_assert(sizeof kPairEnds<0, 1, 2, 3, 4, 5, 6, 7, 8, 9> / sizeof(LciHostCallback) == kLciCallbackPairs);
+    for (int k = 0; k < kLciCallbackPairs; ++k) {
+        uint8_t* pair = block + kLciBlockCallbacks + 16 * k;
+        LciPutEntry(pair, reinterpret_cast<const void*>(kPairEnds<0, 1, 2, 3, 4, 5, 6, 7, 8, 9>[k]));
+        LciPutEntry(pair + 8, reinterpret_cast<const void*>(kPairCalls<0, 1, 2, 3, 4, 5, 6, 7, 8, 9>[k]));
+    }
 }
 
 // Sheets first..last were deleted (or inserted before first): the watched
@@ -83,6 +225,14 @@ void AddinSheetsMoved(int first, int last, bool deleted) {
         } else if (sheet >= first) {
             w.value = static_cast<uint32_t>(sheet + span);
         }
+    }
+}
+
+void AddinSheetsShifted(int start, int count) {
+    if (count > 0) {
+        AddinSheetsMoved(start, start + count - 1, false);
+    } else if (count < 0) {
+        AddinSheetsMoved(start, start - count - 1, true);
     }
 }
 

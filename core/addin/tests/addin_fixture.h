@@ -65,11 +65,16 @@ inline void InstallStack() {
 }
 
 // Test add-in settings and probes (see testaddin.cpp).
-enum : uint16_t { kSetInitAnswer = 0, kSetCallbacks = 1, kSetCallbackAnswer = 2, kSetNestDepth = 3, kSetRaiseAt = 4 };
+enum : uint16_t {
+    kSetInitAnswer = 0, kSetCallbacks = 1, kSetCallbackAnswer = 2, kSetNestDepth = 3, kSetRaiseAt = 4,
+    kSetListLow = 5, kSetListHigh = 6,
+};
 enum : uint16_t {
     kProbeInits = 0, kProbeTerms = 1, kProbeLastInvoke = 2, kProbeStackFloor = 3, kProbeMode = 4,
     kProbeLastCommand = 5, kProbeBefore = 6, kProbeAfter = 7, kProbeDeepest = 8, kProbeNestAnswer = 9,
     kProbeUndo = 10, kProbeLastClaimWord = 11, kProbeRuns = 12, kProbeInnerAnswer = 13,
+    kProbeWalkSum = 14, kProbeWalked = 15, kProbeCommandBit = 16, kProbeOpArgument = 17, kProbeOpWord = 18,
+    kProbeOpAnswer = 19,
 };
 
 class TestAddin {

@@ -1,11 +1,15 @@
 // Attached add-ins and their invoke keys, the autoload list, event
 // callbacks and the watch lists the host keeps for add-ins.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "core/addin/tests/addin_fixture.h"
 #include "core/app/config.h"
 #include "core/app/hooks.h"
+#include "core/app/restext.h"
+#include "core/memory/blklist.h"
+#include "testsupport/memory_fixture.h"
 #include "platform/kernel/system.h"
 
 namespace {
@@ -213,6 +217,139 @@ TEST_F(AddinTest, AddinEventsBeyondTheProgramsDropTheirErrors) {
     GlobalFree(block);
 }
 
+// ---- Key menus, the dialog's list, names into lists and ranges ------------------
+
+struct MenuSeen {
+    std::vector<std::string> items;
+    void (*done)(int) = nullptr;
+};
+
+MenuSeen& Menu() {
+    static MenuSeen m;
+    return m;
+}
+
+void CaptureMenus() {
+    Menu() = MenuSeen{};
+    g_addinHooks.menuPrompt = [](const char* const* items, int count, void (*done)(int)) {
+        Menu().items.assign(items, items + count);
+        Menu().done = done;
+        return 0;
+    };
+}
+
+// A copy of the test add-in attached program-wide on `key`, then the test
+// add-in itself in `scope`.
+struct KeyedPair {
+    AddinListEntry* keyed = nullptr;
+    AddinListEntry* added = nullptr;
+};
+
+KeyedPair AttachKeyedThen(int key, int scope) {
+    KeyedPair p;
+    EXPECT_EQ(AddinDirectorySet(CopiesFolder(1).c_str()), 0);
+    EXPECT_EQ(AddinAttach("TSTC1", kScopeProgram, &p.keyed), 2);
+    if (p.keyed != nullptr) AddinKeyAssign(p.keyed, key);
+    EXPECT_EQ(AddinAttach("TSTADDIN", scope, &p.added), 2);
+    return p;
+}
+
+TEST_F(AddinTest, TheProgramKeyMenuGivesTheChosenKeyToTheAddinAttachedLast) {
+    auto [first, last] = AttachKeyedThen(2, kScopeProgram);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(AddinMenuProgram(), 1) << "no menu without the edit line's prompt";
+    CaptureMenus();
+    ASSERT_EQ(AddinMenuProgram(), 0);
+    ASSERT_EQ(Menu().items.size(), 4u);
+    // No key, or a cancelled menu, changes nothing.
+    Menu().done(0);
+    Menu().done(-1);
+    EXPECT_EQ(last->flags & kEntryKeyMask, 0u);
+    EXPECT_EQ(first->flags & kEntryKeyMask, 2u);
+    // The key moves from the other add-in to the new one.
+    Menu().done(2);
+    EXPECT_EQ(last->flags & kEntryKeyMask, 2u);
+    EXPECT_EQ(first->flags & kEntryKeyMask, 0u);
+    EXPECT_EQ(AddinInvokeKey(2), 0);
+    EXPECT_EQ(driver_.Probe(kProbeLastInvoke), 2u);
+}
+
+TEST_F(AddinTest, TheFileKeyMenuOffersOnlyFreeKeys) {
+    auto [program, file] = AttachKeyedThen(1, kScopeFile);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(AddinFreeKeys(), (std::vector<int>{2, 3}));
+    CaptureMenus();
+    ASSERT_EQ(AddinMenuFile(), 0);
+    EXPECT_EQ(Menu().items.size(), 3u);   // no key, then keys 2 and 3
+    Menu().done(2);                        // the second free key: 3
+    EXPECT_EQ(file->flags & kEntryKeyMask, 3u);
+    EXPECT_EQ(program->flags & kEntryKeyMask, 1u);
+    EXPECT_EQ(AddinFreeKeys(), (std::vector<int>{2}));
+    Menu().done(5);                        // beyond the free keys: nothing
+    EXPECT_EQ(file->flags & kEntryKeyMask, 3u);
+}
+
+TEST_F(AddinTest, TheDialogListIsFilledOncePerOpening) {
+    ASSERT_EQ(ResTextLoadMain("QZWTXT1.RI"), kErrOk);
+    AddinListEntry* e = nullptr;
+    ASSERT_EQ(AddinAttach("TSTADDIN", kScopeProgram, &e), 2);
+    AddinKeyAssign(e, 1);
+    std::vector<std::string> rows;
+    AddinDialogOpened();
+    ASSERT_TRUE(AddinDialogFill(kScopeProgram, &rows));
+    EXPECT_FALSE(AddinDialogFill(kScopeProgram, &rows)) << "once per opening";
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[0].find(ResTextById(4513)), 4u);
+    EXPECT_EQ(rows[0].find(ResTextById(4514)), 30u);
+    EXPECT_EQ(rows[0].find(ResTextById(4515)), 54u);
+    // The path shows its first 20 characters.
+    EXPECT_EQ(rows[1].substr(4, 20), e->spec.substr(0, 20));
+    EXPECT_EQ(rows[1].find(ResTextById(4531)), 30u);
+    EXPECT_EQ(rows[1].find(ResTextById(4538)), 54u);
+    EXPECT_EQ(rows[2], ResTextById(4517)) << "a row without an add-in is only its mark";
+    // The file scope has no key heading and, here, no add-in.
+    AddinDialogOpened();
+    ASSERT_TRUE(AddinDialogFill(kScopeFile, &rows));
+    EXPECT_EQ(rows[0].find(ResTextById(4515)), std::string::npos);
+    EXPECT_EQ(rows[1], ResTextById(4516));
+    ResTextFreeMain();
+}
+
+TEST_F(AddinTest, NamesGoIntoBlockListsAndRanges) {
+    ASSERT_NO_FATAL_FAILURE(testsupport::StartMemory());
+    ASSERT_EQ(AddinAttach("TSTADDIN", kScopeProgram, nullptr), 2);
+    EXPECT_EQ(AddinNamesToList(nullptr, kScopeProgram), kErrAddinNotAddin);
+    BlkList* list = BlkListCreate(13, 4, -1, kBlkListGeneralPool);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(AddinNamesToList(list, kScopeProgram), 0);
+    ASSERT_EQ(AddinNamesToList(list, kScopeFile), 0);   // none there
+    ASSERT_EQ(BlkListCount(-1, list), 1);
+    EXPECT_STREQ(static_cast<const char*>(BlkListFirstElement(list, -1)), "TSTADDIN.DLL");
+    BlkListDestroy(list, -1);
+
+    // Without the model nothing can be walked.
+    EXPECT_EQ(AddinFunctionNamesToRange(1, 3), kErrNotIterable);
+    static std::vector<std::string> written;
+    g_addinHooks.rangeFillTexts = [](uint32_t node, const char* const* texts, int count) -> ErrCode {
+        written.assign(texts, texts + count);
+        return node == 7 ? 0 : kErrNotIterable;
+    };
+    struct Case {
+        int tables;
+        size_t functions;   // how many @function names come first
+        bool command;
+    };
+    for (const Case& c : {Case{1, 9, false}, Case{2, 0, true}, Case{3, 9, true}}) {
+        ASSERT_EQ(AddinFunctionNamesToRange(7, c.tables), 0);
+        EXPECT_EQ(written.size(), c.functions + (c.command ? 1 : 0)) << c.tables;
+        EXPECT_EQ(std::find(written.begin(), written.end(), "TCMD") != written.end(), c.command) << c.tables;
+        EXPECT_EQ(std::find(written.begin(), written.end(), "TDOUBLE") != written.end(), c.functions > 0) << c.tables;
+    }
+    EXPECT_EQ(AddinFunctionNamesToRange(8, 3), kErrNotIterable);
+    AddinReset();
+    testsupport::EndMemory();
+}
+
 // ---- Watch lists and client contexts ----------------------------------------------
 
 TEST_F(AddinTest, WatchedSheetsFollowDeletions) {
@@ -228,6 +365,30 @@ TEST_F(AddinTest, WatchedSheetsFollowDeletions) {
     EXPECT_EQ(HostDispatch(989, 2, node), 1u);
     EXPECT_EQ(HostDispatch(989, 2, node), 0u);
     EXPECT_EQ(AddinWatchedSheets(), (std::vector<int32_t>{-1}));
+}
+
+TEST_F(AddinTest, WatchedSheetsFollowTheOpenFileListsShifts) {
+    struct Case {
+        int start, count;
+        std::vector<int32_t> want;   // sheets 2, 4 and 7 watched, newest first
+    };
+    const Case cases[] = {
+        {3, 2, {9, 6, 2}},     // two inserted at 3: 4 and 7 move up
+        {0, 1, {8, 5, 3}},
+        {3, -3, {4, -1, 2}},   // 3..5 removed: 4 is gone, 7 becomes 4
+        {8, -1, {7, 4, 2}},    // beyond every watched sheet: nothing moves
+        {2, -1, {6, 3, -1}},
+    };
+    for (const Case& c : cases) {
+        AddinReset();
+        ASSERT_EQ(AddinHostSetUp(), kErrOk);
+        for (uint16_t sheet : {2, 4, 7}) {
+            uint16_t w[1] = {sheet};
+            ASSERT_NE(HostDispatch(988, 1, w), 0u);
+        }
+        AddinSheetsShifted(c.start, c.count);
+        EXPECT_EQ(AddinWatchedSheets(), c.want) << c.start << " " << c.count;
+    }
 }
 
 TEST_F(AddinTest, WithEveryClientContextInUseTheOldestIsReused) {

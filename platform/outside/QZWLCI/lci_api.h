@@ -31,6 +31,33 @@ struct LciAddinTable {
 };
 using LciAddinTableFn = const LciAddinTable* (*)();
 
+// The host's routines in its block: native entry points, eight bytes each.
+// The completion routine finishes what a started operation left to do;
+// callback pair k belongs to the host's callback context k: the first
+// routine ends the operation (it frees context k and runs the completion),
+// the second calls the routine the caller stored in context k with an
+// argument.
+using LciHostService = uint32_t (*)(uint16_t service, uint16_t count, const uint16_t* words);
+using LciHostCallback = uint32_t (*)(uint32_t argument);
+constexpr int kLciBlockService = 400;
+constexpr int kLciBlockCompletion = 408;
+constexpr int kLciBlockCallbacks = 416;   // ten pairs, 16 bytes each
+constexpr int kLciCallbackPairs = 10;
+// A started operation's parameter block begins with the context number
+// the host took for it, then the argument handed to the caller's routine.
+constexpr int kLciParamContext = 0;
+constexpr int kLciParamArgument = 2;
+
+inline void LciPutEntry(uint8_t* at, const void* entry) {
+    auto v = reinterpret_cast<uintptr_t>(entry);
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
+}
+inline void* LciGetEntry(const uint8_t* at) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(at[i]) << (8 * i);
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+}
+
 // Offsets of the host block the library reads.
 constexpr int kLciBlockVector = 623;    // far address of the host service vector
 constexpr int kLciBlockVersion = 635;   // far address of the version text

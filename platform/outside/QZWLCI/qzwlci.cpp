@@ -91,6 +91,26 @@ uint32_t Command(const uint32_t* a, uint16_t n) {
 
 uint32_t Nothing(const uint32_t*, uint16_t) { return 0; }
 
+// Operations 9, 10 and 11 (parameter block, host block): the operations
+// here finish at once, so the library calls the caller's routine through
+// the pair of the context the host took, then ends the operation.
+uint32_t StartOperation(const uint32_t* a, uint16_t n) {
+    const auto* params = n >= 2 ? static_cast<const uint8_t*>(FarPtr(a[0])) : nullptr;
+    const auto* block = n >= 2 ? static_cast<const uint8_t*>(FarPtr(a[1])) : nullptr;
+    if (params == nullptr || block == nullptr) return kNotActive;
+    uint16_t k = static_cast<uint16_t>(params[kLciParamContext] | (params[kLciParamContext + 1] << 8));
+    if (k >= kLciCallbackPairs) return kNotActive;
+    uint32_t argument = 0;
+    for (int i = 0; i < 4; ++i) argument |= static_cast<uint32_t>(params[kLciParamArgument + i]) << (8 * i);
+    const uint8_t* pair = block + kLciBlockCallbacks + 16 * k;
+    auto end = reinterpret_cast<LciHostCallback>(LciGetEntry(pair));
+    auto call = reinterpret_cast<LciHostCallback>(LciGetEntry(pair + 8));
+    if (end == nullptr || call == nullptr) return kNotActive;
+    call(argument);
+    end(0);
+    return 0;
+}
+
 void Drop(Client& c) {
     if (c.table == nullptr) return;
     if (c.table->end != nullptr) c.table->end();
@@ -121,9 +141,9 @@ KRN_EXPORT(5, "LCICONTINUE", Continue)
 KRN_EXPORT(6, "LCIFUNCTION", Function)
 KRN_EXPORT(7, "LCICOMMAND", Command)
 KRN_EXPORT(8, "LCIIDLE", Nothing)
-KRN_EXPORT(9, "LCISTART9", Nothing)
-KRN_EXPORT(10, "LCISTART10", Nothing)
-KRN_EXPORT(11, "LCISTART11", Nothing)
+KRN_EXPORT(9, "LCISTART9", StartOperation)
+KRN_EXPORT(10, "LCISTART10", StartOperation)
+KRN_EXPORT(11, "LCISTART11", StartOperation)
 KRN_EXPORT(13, "LCISTART", Start)
 KRN_EXPORT(14, "LCIREMOVE", Remove)
 KRN_EXPORT(15, "LCIREFRESH", Nothing)

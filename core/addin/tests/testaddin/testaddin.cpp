@@ -19,7 +19,9 @@ enum Setting : uint16_t {
     kSetCallbackAnswer = 2,
     kSetNestDepth = 3,     // invoke 7 calls itself this deep
     kSetRaiseAt = 4,       // and raises an error at this level
-    kSetCount = 5,
+    kSetListLow = 5,       // a block list's far address (invokes 12, 13)
+    kSetListHigh = 6,
+    kSetCount = 7,
 };
 
 // What a test can read.
@@ -38,7 +40,13 @@ enum Probe : uint16_t {
     kProbeLastClaimWord = 11,
     kProbeRuns = 12,
     kProbeInnerAnswer = 13, // what the call one level below level 1 answered
-    kProbeCount = 14,
+    kProbeWalkSum = 14,     // the sum of the first words of the elements walked
+    kProbeWalked = 15,      // how many elements were walked
+    kProbeCommandBit = 16,  // what service 177 answered inside the command
+    kProbeOpArgument = 17,  // a started operation's routine: its argument
+    kProbeOpWord = 18,      // and the word stored with it
+    kProbeOpAnswer = 19,    // what the start service answered
+    kProbeCount = 20,
 };
 
 struct AddinState {
@@ -56,6 +64,8 @@ constexpr uint16_t kRecordBytes = 300;
 constexpr uint16_t kTextArea = 320;     // strings the add-in hands out
 constexpr uint16_t kRealArea = 640;     // 8 bytes
 constexpr uint16_t kWorkArea = 660;     // 8 bytes for value services
+constexpr uint16_t kIterArea = 680;     // a block-list iterator record, 20 bytes
+constexpr uint16_t kParamArea = 700;    // a started operation's parameter block
 constexpr uint16_t kMemoryBytes = 1024;
 
 uint8_t* Bytes() { return static_cast<uint8_t*>(FarPtr(g.far)); }
@@ -170,6 +180,7 @@ uint32_t FnSumDirect(const uint8_t* a, uint16_t) {
 uint32_t Command(const uint8_t* a, uint16_t) {
     uint16_t arg = AbiGetU16(a);
     g.probes[kProbeLastCommand] = arg;
+    g.probes[kProbeCommandBit] = Service(177, {});
     if (arg == 99) return SlotAs<HostSetErrorTextFn>(kSlotSetErrorText)(Text(kTextArea, "bad argument"));
     return 0;
 }
@@ -213,6 +224,51 @@ uint32_t Nest(const uint8_t* a, uint16_t) {
     return r == 4321 ? 0 : r;
 }
 
+// ---- Host iterators and started operations ----------------------------------------
+
+// Steps the iterator kept in the add-in's own memory: the element's first word.
+bool WalkStep() {
+    AddinFar iter = g.far + kIterArea;
+    AddinFar element = Service(836, {static_cast<uint16_t>(iter), static_cast<uint16_t>(iter >> 16)});
+    if (element == 0) return false;
+    g.probes[kProbeWalkSum] += AbiGetU16(static_cast<const uint8_t*>(FarPtr(element)));
+    ++g.probes[kProbeWalked];
+    return true;
+}
+
+// Invoke 12 starts a walk and takes `count` steps; invoke 13 takes one more.
+uint32_t WalkStart(uint16_t count) {
+    AddinFar iter = g.far + kIterArea;
+    Service(832, {static_cast<uint16_t>(iter), static_cast<uint16_t>(iter >> 16), g.settings[kSetListLow],
+                  g.settings[kSetListHigh]});
+    Service(833, {static_cast<uint16_t>(iter), static_cast<uint16_t>(iter >> 16)});
+    for (uint16_t i = 0; i < count && WalkStep(); ++i) {
+    }
+    return 0;
+}
+
+uint32_t OperationDone(const uint8_t* a, uint16_t bytes) {
+    if (bytes >= 8) {
+        g.probes[kProbeOpArgument] = AbiGetU32(a);
+        g.probes[kProbeOpWord] = AbiGetU16(a + 4);
+    }
+    return 0;
+}
+
+// Invoke 14 starts an operation of the client library (service 455) whose
+// routine is OperationDone, with argument 77 and word 5.
+uint32_t StartOperation() {
+    uint8_t* p = Bytes() + kParamArea;
+    std::memset(p, 0, 8);
+    AbiPutU32(p + kLciParamArgument, 77);
+    AddinFar params = g.far + kParamArea;
+    auto routine = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&OperationDone));
+    g.probes[kProbeOpAnswer] = Service(455, {static_cast<uint16_t>(params), static_cast<uint16_t>(params >> 16),
+                                             static_cast<uint16_t>(routine), static_cast<uint16_t>(routine >> 16),
+                                             static_cast<uint16_t>(routine >> 32), static_cast<uint16_t>(routine >> 48), 5});
+    return 0;
+}
+
 #ifndef TEST_CLIENT_ADDIN
 
 // ---- The driver entries -------------------------------------------------------------------
@@ -242,7 +298,7 @@ uint32_t XdvInit(const uint8_t* a, uint16_t bytes) {
     Register("TSHOUT", 1, "LL", 4, 0, FnShout);
     Register("TCOUNTED", 1, "CM", 4, 0, FnCounted);
     Register("TSUM", 1 | (31 << 8), "", 0, 0, FnSumDirect);
-    Register("TCMD", 1, "", 1, 0x100, Command);
+    Register("TCMD", 1, "", 1, 0x108, Command);   // bit 3: service 177 answers 1
     if (g.settings[kSetCallbacks] != 0) {
         auto reg = SlotAs<HostCallbackRegisterFn>(kSlotCallbackRegister);
         // Event 288 (group 36, k 0): before as a claimant, after plainly.
@@ -274,6 +330,13 @@ uint32_t XdvInvoke(const uint8_t* a, uint16_t) {
         }
         case 11:
             return SlotAs<HostWordFn>(kSlotYield)();
+        case 12:
+            return WalkStart(2);
+        case 13:
+            WalkStep();
+            return 0;
+        case 14:
+            return StartOperation();
         default:
             return 0;
     }
