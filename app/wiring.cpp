@@ -66,6 +66,9 @@
 #include "files/stream/linkread.h"
 #include "frame/editline/editline.h"
 #include "frame/keys/hooks.h"
+// --- menus ---
+#include "commands/glue/menucmds.h"
+// --- end menus ---
 // --- macros ---
 #include "commands/macro/helpers.h"
 #include "commands/macro/interp.h"
@@ -1149,6 +1152,10 @@ void AppInstallHooks() {
     g_fileOpen.loadForeignAddin = [] { AddinLoadByName("Excel Translator"); };
     FileSetOpenHooks(g_fileOpen);
     // --- end add-ins ---
+    // --- menus ---
+    // The File menu's commands and the recent-file items.
+    MenuCommandsInstall();
+    // --- end menus ---
 }
 
 void AppWireErrorBox(bool on) {

@@ -216,6 +216,7 @@ void CellChanged(CellAddr a) {
     }
     if (EventAfterBit(kEventCellChanged)) EventNotifyPost(kEventCellChanged, 0, &a);
     SheetChangedBitSet(AddrSheet(a));
+    SheetBitSet(static_cast<int>(AddrSheet(a)));  // the file now holds unsaved changes
     CellMarkChanged(a);
     bool listed = false;
     for (int i = 0; i < e.changedCount && !listed; ++i) listed = e.changed[i] == a;

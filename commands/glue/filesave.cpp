@@ -1,0 +1,167 @@
+// Saving and closing files from the menus, and the questions before a
+// changed file goes.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/glue/filecmds.h"
+#include "commands/macro/recorder.h"
+#include "core/app/errors.h"
+#include "dialogs/menus/menus.h"
+#include "files/dialogs/filedlg.h"
+#include "files/documents/document.h"
+#include "files/stream/scramble.h"
+#include "frame/menus/recent.h"
+#include "platform/win.h"
+
+namespace {
+
+// A file whose changes the user would lose: its modified word, or a sheet
+// the cell store marked changed since the last save.
+bool NeedsAsking(FileId n) {
+    int first = 0;
+    int last = -1;
+    return FileIsModified(n) || (FileSheetRange(n, &first, &last) && SheetBitsAny(first, last - first + 1));
+}
+
+// The keyword of a file type in a recorded save line.
+int TypeKeyword(int16_t type) {
+    switch (type) {
+        case 1: return 7406;
+        case 2: return 7403;
+        case 4: return 7408;
+        case 8: return 7400;
+        case 9: return 7401;
+        case 17: return 7407;
+        case 19: return 7405;
+        case 20: return 7404;
+        default: return 7402;
+    }
+}
+
+void RecordSave(const char* path, int16_t type, int16_t disposition) {
+    MacroRecordLine("{%m \"%s\";\"%i\";;\"%i\"}", 0, 3892, path, TypeKeyword(type),
+                    disposition == kSaveBackup ? 7396 : 7397);
+}
+
+ErrCode SaveRequest(FileId n, FileDialogRequest& request, bool copy) {
+    DocSaveOptions options;
+    options.backup = request.saveDisposition == kSaveBackup;
+    if (request.passwordState != 0) options.newPassword = request.password;
+    uint16_t warning = 0;
+    options.warning = &warning;
+    std::string oldPath = FileGetPath(n);
+    bool wasModified = NeedsAsking(n);
+    // The comments typed in the dialog go with the file.
+    if (request.comment[0] != 0 && !copy) {
+        if (ErrCode e = FileSetDocProp(n, 0, request.comment)) return e;
+    }
+    ErrCode e = DocSaveFile(n, request.path, options);
+    WsSecretWipe(request.password, sizeof request.password);
+    if (e != kErrOk) {
+        FileDlgMessage(e, request.path);
+        return e;
+    }
+    if (copy) {
+        // A copy leaves the file as it was: its name and its changes.
+        FileSetPath(n, oldPath.c_str());
+        if (wasModified) FileMarkModified(n);
+    } else {
+        RecentFileAdd(FileGetPath(n));
+    }
+    RecordSave(request.path, request.type, request.saveDisposition);
+    if (warning != 0) FileDlgMessage(warning, request.path);
+    return kErrOk;
+}
+
+// Asks whether to save a changed file: IDYES, IDNO or IDCANCEL.
+int AskSave(FileId n) {
+    const char* path = FileGetPath(n);
+    char text[240];
+    char name[kFileDlgPathSize] = {};
+    FileNameText(n, name, 0, false, sizeof name);
+    std::snprintf(text, sizeof text, "Vil du lagre endringene i %s?", *name ? name : (*path ? path : "filen"));
+    return MessageBox(MenuFrameWindow(), text, "Calcora", MB_YESNOCANCEL | MB_ICONQUESTION);
+}
+
+// Saves file n before it goes: under its name, or through Save As.
+ErrCode SaveBeforeClose(FileId n) {
+    if (*FileGetPath(n) != 0) {
+        ErrCode e = DocSaveFile(n, nullptr, {});
+        if (e != kErrOk) FileDlgMessage(e, FileGetPath(n));
+        return e;
+    }
+    FileDialogRequest request;
+    ErrCode e = FileDlgRun(&request, kFileDlgSaveAs, MenuFrameWindow());
+    if (e != kErrOk) return e;
+    e = SaveRequest(n, request, false);
+    FileDlgRequestFree(&request);
+    return e;
+}
+
+ErrCode AskAndSave(FileId n) {
+    if (!NeedsAsking(n)) return kErrOk;
+    switch (AskSave(n)) {
+        case IDYES:
+            return SaveBeforeClose(n) == kErrOk ? kErrOk : kErrFileDlgCancelled;
+        case IDNO:
+            return kErrOk;
+        default:
+            return kErrFileDlgCancelled;
+    }
+}
+
+}  // namespace
+
+ErrCode FileSaveByDialog(uint16_t dialogMode) {
+    FileId n = FileCurrent();
+    if (!FileIsOpenNumber(n)) return kErrOk;
+    FileDialogRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", FileGetPath(n));
+    ErrCode e = FileDlgRun(&request, dialogMode, MenuFrameWindow());
+    if (e != kErrOk) return e;
+    e = SaveRequest(n, request, dialogMode == kFileDlgSaveCopy);
+    FileDlgRequestFree(&request);
+    return e;
+}
+
+ErrCode FileSaveCurrent() {
+    FileId n = FileCurrent();
+    if (!FileIsOpenNumber(n)) return kErrOk;
+    if (*FileGetPath(n) == 0) return FileSaveByDialog(kFileDlgSaveAs);
+    ErrCode e = DocSaveFile(n, nullptr, {});
+    if (e != kErrOk) {
+        FileDlgMessage(e, FileGetPath(n));
+        return e;
+    }
+    RecordSave(FileGetPath(n), FileTypeFromName(FileGetPath(n), kFileTypeCurrent, nullptr, 0), kSaveReplace);
+    return kErrOk;
+}
+
+ErrCode FileCloseCurrent() {
+    FileId n = FileCurrent();
+    if (!FileIsOpenNumber(n)) return kErrOk;
+    if (ErrCode e = AskAndSave(n)) return e;
+    ErrCode e = DocCloseFile(n);
+    if (e != kErrOk) FileDlgMessage(e, FileGetPath(n));
+    return e;
+}
+
+ErrCode FileNewPlain(FileId* out) {
+    FileTemplate t;
+    FileId n = -1;
+    ErrCode e = FileOpenNewRecord(t, FileNumberAt(FileCount() - 1), kFileAfter, &n);
+    if (e != kErrOk) {
+        ErrReport(e);
+        return e;
+    }
+    if (out != nullptr) *out = n;
+    return kErrOk;
+}
+
+ErrCode FileExitAsk() {
+    for (int i = 0; i < FileCount(); ++i) {
+        if (ErrCode e = AskAndSave(FileNumberAt(i))) return e;
+    }
+    return kErrOk;
+}

@@ -1,0 +1,52 @@
+// What the frame does for a dialog trigger of the file, window and
+// new-file dialogs, and for a menu item, accelerator or palette icon that
+// the frame's command bindings give an action number. The dialog toolkit
+// hands over the trigger's controls in trigger order; a handler reads only
+// the positions it knows, so a trigger with fewer controls is never read
+// past its end.
+//
+// A dialog action answers its outcome (1 done, 2 failed and the dialog
+// stays) or 0; a menu action answers 0 or an error the frame makes current.
+// Actions whose subsystem is not built answer "cannot load" (9222).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/errcode.h"
+
+constexpr int32_t kTriggerDone = 1;
+constexpr int32_t kTriggerFailed = 2;
+
+// The controls of one trigger, as the toolkit's messages reach them.
+class TriggerControls {
+public:
+    virtual ~TriggerControls() = default;
+    virtual int Count() const = 0;
+    // The text of control i; false when there is none.
+    virtual bool GetText(int i, char* buffer, size_t size) = 0;
+    virtual void SetText(int i, const char* text) = 0;
+    // Check box and radio button state.
+    virtual int GetValue(int i) = 0;
+    virtual void SetValue(int i, int value) = 0;
+    // A list's chosen index (-1 none), an item's text, a new item.
+    virtual int ListIndex(int i) = 0;
+    virtual bool ListText(int i, int index, char* buffer, size_t size) = 0;
+    virtual void ListAdd(int i, const char* text) = 0;
+};
+
+// The dialog actions of the file, window and new-file dialogs.
+int32_t FrameDialogAction(uint16_t action, TriggerControls& controls);
+// The menu, accelerator and palette actions; menuId is the bound item.
+int32_t FrameMenuAction(uint16_t action, uint16_t menuId);
+
+// New-file templates: a list entry is the template's title, 100 blanks and
+// its file name (the blanks push the name out of sight).
+std::string TemplateListEntry(const char* title, const char* path);
+// The file name of an entry; empty when it holds no run of 100 blanks.
+std::string TemplateNameOfEntry(const char* entry);
+
+// The style gallery's choice from its list's answer: the style number, or
+// -1 when nothing is chosen or the answer lies outside the gallery.
+int GalleryStyleOfListAnswer(int32_t answer, int styles);

@@ -1,0 +1,118 @@
+// Category 0x2000: texts of the program, the current file and its
+// document information.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/props/props.h"
+#include "core/app/restext.h"
+#include "core/files/access.h"
+#include "core/files/filename.h"
+#include "core/files/openfiles.h"
+#include "platform/win.h"
+
+namespace {
+
+struct DocText {
+    uint16_t property;
+    uint16_t kind;     // the file's document-information text kind
+    size_t limit;      // longest text an apply takes; 0: read only
+};
+const DocText kDocTexts[] = {
+    {41, 1, 256}, {42, 2, 256}, {43, 3, 256}, {44, 0, 256}, {51, 4, 2048}, {47, 5, 0}, {54, 9, 0},
+};
+
+const DocText* DocTextOf(uint16_t property) {
+    for (const DocText& d : kDocTexts) {
+        if (d.property == property) return &d;
+    }
+    return nullptr;
+}
+
+const char* NameWithExtension(const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+}  // namespace
+
+// The editing time as the document information shows it: hours only from
+// one hour on.
+std::string PropEditTimeText(uint32_t minutes) {
+    std::string text;
+    if (minutes >= 60) {
+        uint32_t hours = minutes / 60;
+        text = std::to_string(hours) + " " + ResTextById(hours == 1 ? 7627 : 7628) + " ";
+    }
+    return text + std::to_string(minutes % 60) + " " + ResTextById(7626);
+}
+
+// A file size in kilobytes, rounded.
+std::string PropFileSizeText(uint32_t bytes) {
+    return std::to_string((bytes + 512) / 1024) + " " + ResTextById(7610);
+}
+
+ErrCode PropReadInfo(const PropCall& call) {
+    uint16_t number = PropNumber(call.property);
+    FileId n = FileCurrent();
+    if (const DocText* d = DocTextOf(number)) {
+        DocPropsBlock* block = FileGetDocProps(n);
+        int index = DocPropTextIndex(d->kind);
+        PropPutText(call, block != nullptr && index >= 0 ? block->text[index].c_str() : "");
+        return kErrOk;
+    }
+    switch (number) {
+        case 2:
+        case 39:
+        case 50:
+            PropPutText(call, FileDefaultDir());
+            return kErrOk;
+        case 48:
+            PropPutText(call, PropEditTimeText(FileEditMinutes(n)).c_str());
+            return kErrOk;
+        case 49: {
+            FileSpec spec;
+            FileInfo info{};
+            const char* path = FileGetPath(n);
+            if (*path == 0 || FileSpecFromText(&spec, path) != kErrOk || FileGetInfo(&spec, &info) != 0) {
+                PropPutText(call, "");
+            } else {
+                PropPutText(call, PropFileSizeText(info.size).c_str());
+            }
+            return kErrOk;
+        }
+        case 55:
+            PropPutText(call, NameWithExtension(FileGetPath(n)));
+            return kErrOk;
+        case 59: {
+            char dir[130] = {};
+            GetWindowsDirectory(dir, 128);
+            size_t len = std::strlen(dir);
+            if (len > 0 && dir[len - 1] != '\\') std::strcat(dir, "\\");
+            PropPutText(call, dir);
+            return kErrOk;
+        }
+        default:
+            PropUnknown(call);
+            return kErrOk;
+    }
+}
+
+ErrCode PropApplyInfo(const PropCall& call) {
+    uint16_t number = PropNumber(call.property);
+    const char* text = call.buffer;
+    if (const DocText* d = DocTextOf(number)) {
+        if (d->limit == 0) return kErrOk;
+        if (std::strlen(text) > d->limit) return kErrTextTooLong;
+        ErrCode e = FileSetDocProp(FileCurrent(), d->kind, *text != 0 ? text : nullptr);
+        if (e == kErrOk) FileMarkModified(FileCurrent());
+        return e;
+    }
+    switch (number) {
+        case 39:
+        case 50:
+            return *text != 0 ? FileSetDefaultDir(text, 78) : kErrOk;
+        default:
+            return kErrOk;
+    }
+}

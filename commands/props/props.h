@@ -1,0 +1,107 @@
+// The property layer: dialogs, dialog actions, macro commands and the info
+// @function read and set program state through one keyed interface instead
+// of touching the model. A key is two words: the property word (number in
+// bits 0-11, a paused macro's argument number in bits 12-15) and the
+// selector word (category in bits 12-15 choosing the handler, the action in
+// bits 9-11, the selection-list form in bit 8, a parameter index in bits
+// 0-6). Each category has one read and one apply handler.
+//
+// Values travel in a caller's buffer: a text is zero-terminated, a choice
+// or flag is a 16-bit word at the start on read and its first byte on
+// apply. The status word tells what happened (0xFFFF: the handler does not
+// know the number; 1: a paused macro's argument answered).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/errcode.h"
+
+// Message 9231 also answers a number field whose text is no whole number.
+constexpr ErrCode kErrPropNotWholeNumber = kErrOlderCannotExpress;
+
+constexpr uint16_t kPropStatusUnknown = 0xFFFF;
+constexpr uint16_t kPropStatusFromMacro = 0x0001;
+constexpr uint16_t kPropStatusDelivered = 0x0100;
+constexpr uint16_t kPropStatusKeepEmpty = 0x1000;
+
+enum PropCategory : uint16_t {
+    kPropInfo = 0x2000,
+    kPropRange = 0x3000,
+    kPropFileNumbers = 0x4000,
+    kPropWindow = 0x5000,
+    kPropState = 0x6000,
+    kPropRangeList = 0x7000,
+    kPropObjectList = 0x8000,
+    kPropFile = 0x9000,
+    kPropChartAxis = 0xA000,
+};
+
+inline uint16_t PropNumber(uint16_t property) { return property & 0x0FFF; }
+inline uint16_t PropArgNumber(uint16_t property) { return property >> 12; }
+inline uint16_t PropCategoryOf(uint16_t selector) { return selector & 0xF000; }
+inline uint16_t PropActionOf(uint16_t selector) { return (selector >> 9) & 7; }
+inline uint16_t PropParamOf(uint16_t selector) { return selector & 0x7F; }
+
+// Where a read or an apply lands.
+struct PropCall {
+    uint16_t property = 0;
+    uint16_t selector = 0;
+    char* buffer = nullptr;      // the value (read: out; apply: in)
+    size_t size = 0;             // bytes of the buffer
+    uint16_t* status = nullptr;  // may be null
+    int16_t context = -1;        // the dialog context's window kind, -1 none
+};
+
+// What the layer asks of the macro run time; app/ installs it. Null slots:
+// no macro is paused.
+struct PropHooks {
+    // The command whose dialog a paused macro waits on (0 none).
+    uint16_t (*pausedCommand)() = nullptr;
+    // Argument n of that command as text; 0 when it was given.
+    int (*pausedArgText)(int n, char* buffer, size_t size) = nullptr;
+};
+void PropSetHooks(const PropHooks& hooks);
+
+// Reads a property into the buffer: 0 or the handler's error. The buffer
+// starts emptied (except for lists); a paused macro's argument may answer.
+ErrCode PropAccess(uint16_t property, uint16_t selector, char* buffer, size_t size, uint16_t* status,
+                   int16_t context);
+// Sets a property from the buffer: 0 or the setter's error. Categories
+// 0x2000-0x9000 only; anything else does nothing.
+ErrCode PropApply(uint16_t property, uint16_t selector, const char* buffer, uint16_t* status, int16_t context);
+
+// The limits of a number field.
+struct PropBounds {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+};
+// Checks a control's text before it is applied: 0, or the message for it
+// (9231 not a whole number, 9250 above the maximum, 9251 below the
+// minimum, as the messages' texts say).
+ErrCode PropValidate(uint16_t property, uint16_t selector, const char* text, const PropBounds* bounds);
+
+// The handlers (one file each).
+ErrCode PropReadInfo(const PropCall& call);
+ErrCode PropApplyInfo(const PropCall& call);
+ErrCode PropReadWindow(const PropCall& call);
+ErrCode PropApplyWindow(const PropCall& call);
+ErrCode PropReadState(const PropCall& call);
+ErrCode PropApplyState(const PropCall& call);
+ErrCode PropReadFile(const PropCall& call);
+
+// Helpers of the handlers.
+void PropPutWord(const PropCall& call, uint16_t value);
+void PropPutText(const PropCall& call, const char* text);
+void PropPutNumber(const PropCall& call, long value);
+void PropUnknown(const PropCall& call);
+uint8_t PropChoice(const PropCall& call);
+
+// The choice index of the number-format dialogs as a format code byte.
+uint8_t FormatChoiceCode(int choice);
+
+// The texts of the editing time ("1 time 5 minutter") and of a file size in
+// kilobytes, rounded ("2 kB"), as the document information shows them.
+std::string PropEditTimeText(uint32_t minutes);
+std::string PropFileSizeText(uint32_t bytes);

@@ -1,0 +1,204 @@
+// Category 0x6000: the program's settings and the state that dialogs show.
+// A read answers a 16-bit word (a choice index or a flag); an apply takes
+// the choice from the buffer's first byte and does nothing for a choice
+// outside the setting's range.
+#include "commands/props/props.h"
+#include "commands/macro/interp.h"
+#include "core/app/config.h"
+#include "core/app/mainloop.h"
+#include "core/files/openfiles.h"
+#include "core/undo/undo.h"
+#include "frame/frame.h"
+#include "model/numbers/intl.h"
+#include "model/recalc/settings.h"
+
+namespace {
+
+constexpr uint16_t kMacroFlagStep = 0x01;
+constexpr uint16_t kMacroFlagTrace = 0x04;
+
+// The [config] rows whose value the built-in handler keeps.
+struct SettingRow {
+    uint16_t property;
+    const char* key;
+};
+const SettingRow kSettings[] = {
+    {1029, "BEEP"},          {837, "FILELINKREFRESH"}, {1062, "FILELINKREFRESH"}, {1057, "DRAGDROP"},
+    {1061, "DRAGDROPPROMPT"}, {1063, "SKIP_WELCOME"},   {1064, "SKIP_TEMPLORAS"},  {1055, "AUTO_FORMAT"},
+};
+
+int SettingRowOf(uint16_t property) {
+    for (const SettingRow& s : kSettings) {
+        if (s.property == property) return CfgRowFind(s.key);
+    }
+    return -1;
+}
+
+bool AnyFileHoldsData() {
+    for (int i = 0; i < FileCount(); ++i) {
+        if (FileHasSheetData(FileNumberAt(i))) return true;
+    }
+    return false;
+}
+
+void MacroFlag(uint16_t flag, bool on) {
+    uint16_t f = MacroStateFlags();
+    MacroStateFlagsSet(on ? static_cast<uint16_t>(f | flag) : static_cast<uint16_t>(f & ~flag));
+}
+
+}  // namespace
+
+ErrCode PropReadState(const PropCall& call) {
+    uint16_t number = PropNumber(call.property);
+    int row = SettingRowOf(number);
+    if (row >= 0) {
+        PropPutWord(call, CfgValues.ints[row] != 0 ? 1 : 0);
+        return kErrOk;
+    }
+    const IntlBlock& intl = IntlBlockCur;
+    switch (number) {
+        case 769:
+            PropPutWord(call, RecalcSettingsGet().order);
+            return kErrOk;
+        case 773:
+            PropPutWord(call, intl.dateForm);
+            return kErrOk;
+        case 774:
+            PropPutWord(call, intl.punctuation);
+            return kErrOk;
+        case 775:
+            PropPutWord(call, intl.timeForm);
+            return kErrOk;
+        case 777:
+        case 791:
+        case 807:
+        case 1038:
+            PropPutWord(call, 1);
+            return kErrOk;
+        case 781:
+            PropPutWord(call, RecalcSettingsGet().automatic != 0 ? 0 : 1);
+            return kErrOk;
+        case 782:
+            PropPutWord(call, FileGetWord10(FileCurrent()) != 0 ? 1 : 0);
+            return kErrOk;
+        case 783:
+            PropPutWord(call, intl.negative == 0 ? 1 : 0);
+            return kErrOk;
+        case 784:
+            PropPutWord(call, intl.flagA == 0 ? 1 : 0);
+            return kErrOk;
+        case 785:
+            PropPutWord(call, intl.flagB == 0 ? 1 : 0);
+            return kErrOk;
+        case 811:
+        case 812:
+        case 813:
+        case 816:
+        case 1039:
+        case 1048:
+            PropPutWord(call, 0);
+            return kErrOk;
+        case 818:
+            PropPutWord(call, static_cast<uint16_t>(call.context));
+            return kErrOk;
+        case 838:
+            PropPutWord(call, static_cast<uint16_t>(CurrencyFormGet()));
+            return kErrOk;
+        case 839:
+            PropPutWord(call, static_cast<uint16_t>(IntlDefaultCurrency() > 0 ? IntlDefaultCurrency() - 1 : 0));
+            return kErrOk;
+        case 1025:
+            PropPutWord(call, FileGetWord8(FileCurrent()) != 0 ? 1 : 0);
+            return kErrOk;
+        case 1026:
+            PropPutWord(call, FileHasSheetData(FileCurrent()) ? 1 : 0);
+            return kErrOk;
+        case 1028:
+            PropPutWord(call, CfgAutoexecGet() != 0 ? 1 : 0);
+            return kErrOk;
+        case 1030:
+            PropPutWord(call, UndoIsEnabled() ? 1 : 0);
+            return kErrOk;
+        case 1034:
+            PropPutWord(call, AnyFileHoldsData() ? 1 : 0);
+            return kErrOk;
+        case 1035:
+            PropPutWord(call, (MacroStateFlags() & kMacroFlagStep) != 0 ? 1 : 0);
+            return kErrOk;
+        case 1036:
+            PropPutWord(call, (MacroStateFlags() & kMacroFlagTrace) != 0 ? 1 : 0);
+            return kErrOk;
+        case 1052:
+            PropPutWord(call, ControlPanelShown() != 0 ? 1 : 0);
+            return kErrOk;
+        case 1054:
+            PropPutWord(call, g_autoSave.enabled != 0 ? 1 : 0);
+            return kErrOk;
+        default:
+            PropUnknown(call);
+            return kErrOk;
+    }
+}
+
+ErrCode PropApplyState(const PropCall& call) {
+    uint16_t number = PropNumber(call.property);
+    uint8_t v = PropChoice(call);
+    int row = SettingRowOf(number);
+    if (row >= 0) {
+        if (number == 1062) return kErrOk;   // read only; 837 sets it
+        CfgValues.ints[row] = v != 0 ? 1 : 0;
+        return kErrOk;
+    }
+    switch (number) {
+        case 769:
+            return v <= 2 ? RecalcSettingOrder(v) : kErrOk;
+        case 773:
+            return v <= 3 ? IntlDateFormSet(v) : kErrOk;
+        case 774:
+            return v <= 7 ? IntlPunctuationSet(v) : kErrOk;
+        case 775:
+            return v <= 3 ? IntlTimeFormSet(v) : kErrOk;
+        case 781:
+            return v != 0 ? RecalcSettingManual() : RecalcSettingAutomatic();
+        case 782:
+            return FileSetWord10(FileCurrent(), v != 0 ? 1 : 0);
+        case 783:
+            return IntlNegativeStyleSet(v != 0);
+        case 784:
+            return IntlFlagASet(v == 0 ? 1 : 0);
+        case 785:
+            return IntlFlagBSet(v == 0 ? 1 : 0);
+        case 838:
+            return v <= 1 ? CurrencyFormSet(v) : kErrOk;
+        case 839:
+            IntlDefaultCurrencyChoose(v + 1);
+            return kErrOk;
+        case 1025:
+            return FileSetWord8(FileCurrent(), v != 0 ? 1 : 0);
+        case 1028:
+            CfgAutoexecSet(v != 0);
+            return kErrOk;
+        case 1030:
+            if (v != 0) return UndoIsEnabled() ? kErrOk : UndoEnable();
+            if (UndoIsEnabled()) UndoDiscard(kUndoOff);
+            return kErrOk;
+        case 1035:
+            MacroFlag(kMacroFlagStep, v != 0);
+            return kErrOk;
+        case 1036:
+            MacroFlag(kMacroFlagTrace, v != 0);
+            return kErrOk;
+        case 1052:
+            if ((ControlPanelShown() != 0) != (v != 0)) ControlPanelShow(v);
+            return kErrOk;
+        case 1054:
+            if (v != 0) {
+                AutoSaveEnable(1);
+            } else {
+                AutoSaveDisable(1);
+            }
+            return kErrOk;
+        default:
+            return kErrOk;
+    }
+}
