@@ -22,6 +22,7 @@
 #include "calc/functions/lookup_hooks.h"
 #include "calc/functions/text_hooks.h"
 #include "display/fonts.h"
+#include "display/select/selection.h"
 #include "model/attrs/rowheights.h"
 #include "model/attrs/services.h"
 #include "model/names/rangenames.h"
@@ -58,6 +59,11 @@
 #include "display/point/point.h"
 #include "display/services/paneview.h"
 #include "display/windows/sheetwin.h"
+// --- display ---
+#include "display/services/modelviews.h"
+#include "model/find/find.h"
+#include "model/find/rangeinput.h"
+// --- end display ---
 #include "frame/panel/panel.h"
 #include "frame/point/editpoint.h"
 #include "files/addrs.h"
@@ -173,6 +179,13 @@ KeyHooks g_keys{};
 // --- modes ---
 ModeServices g_modes{};
 // --- end modes ---
+// --- display ---
+RangeInputHooks g_rangeInput{};
+struct FindHighlightHook {
+    FindHighlightFn show;
+};
+FindHighlightHook g_findHighlight{};
+// --- end display ---
 
 // Single setters, kept as small tables of their own.
 struct CellPointerHooks {
@@ -739,6 +752,7 @@ void AddinFrameServicesInstall() {
 
 // The services of the layers above core, each time the table is set up.
 void AddinUpperServicesInstall() {
+    SelHostServicesInstall();  // the selection list's services
     AddinValueServicesInstall();
     AddinRangeServicesInstall();
     AddinFrameServicesInstall();
@@ -1156,6 +1170,22 @@ void AppInstallHooks() {
     // The File menu's commands and the recent-file items.
     MenuCommandsInstall();
     // --- end menus ---
+    // --- display ---
+    // The window's selection list takes a collection the model applies and
+    // is what the interaction drops; find shows its match and range input
+    // moves through the sheet on the display.
+    g_selCollection.apply = DisplaySelectionApply;
+    SelCollectionSetHooks(g_selCollection);
+    {
+        ModeServices modes = ModeServicesGet();
+        modes.highlightDrop = DisplayHighlightDrop;
+        ModeServicesSet(modes);
+    }
+    g_findHighlight = FindHighlightHook{FindMatchShow};
+    FindSetHighlight(g_findHighlight.show);
+    g_rangeInput = DisplayRangeInputHooks();
+    RangeInputSetHooks(g_rangeInput);
+    // --- end display ---
 }
 
 void AppWireErrorBox(bool on) {
@@ -1220,6 +1250,10 @@ std::vector<WiringTable> AppWiringTables() {
         {"ModelViewQueries", Pointers<ModelViewQueries>()},
         {"ModelRowFit", Pointers<ModelRowFit>()},
         {"DisplayHooks", Pointers<DisplayHooks>()},
+        // --- display ---
+        {"RangeInputHooks", Pointers<RangeInputHooks>()},
+        {"FindSetHighlight", Pointers<FindHighlightHook>()},
+        // --- end display ---
         {"PanelServices", Pointers<PanelServices>()},
         {"EditPointServices", Pointers<EditPointServices>()},
         {"DlgHooks", Pointers<DlgHooks>()},
@@ -1367,7 +1401,7 @@ std::vector<WiringSlot> AppWiringSlots() {
 
         // Filled while the resource library is loaded (AppWireErrorBox).
         WIRING_SLOT("ErrHooks", err, loadString, "the resource library (loaded at the frame step)"),
-        WIRING_SLOT("ErrHooks", err, macroTakesError, kWaitMacroRecorder),
+        WIRING_SLOT("ErrHooks", err, macroTakesError, nullptr),
         WIRING_SLOT("ErrHooks", err, macroLogText, kWaitMacroRecorder),
         WIRING_SLOT("ErrHooks", err, dialogText, kWaitDialogToolkit),
         WIRING_SLOT("ErrHooks", err, dialogHelp, kWaitDialogToolkit),
@@ -1416,14 +1450,26 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("PointModeHooks", g_pointMode, dialogObjects, kWaitDialogToolkit),
         WIRING_SLOT("PointModeHooks", g_pointMode, commandRunning, "command glue of the frame (frame/)"),
 
-        WIRING_SLOT("SelCollectionHooks", g_selCollection, record, kWaitMacroRecorder),
-        WIRING_SLOT("SelCollectionHooks", g_selCollection, apply, kWaitDisplaySelection),
+        WIRING_SLOT("SelCollectionHooks", g_selCollection, record, nullptr),
+        WIRING_SLOT("SelCollectionHooks", g_selCollection, apply, nullptr),
 
         WIRING_SLOT("LinkCacheReader", g_linkCache, identify, nullptr),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, nullptr),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, nullptr),
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, kWaitStatusBar),
+        // --- display ---
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, viewSave, nullptr),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, viewRestore, nullptr),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, pointerMove, nullptr),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, panelShow, nullptr),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, macroGoOn, kWaitCommandGlue),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, editLineRefresh, kWaitModeEngine),
+        WIRING_SLOT("RangeInputHooks", g_rangeInput, cursorSet, nullptr),
+        WIRING_SLOT("FindSetHighlight", g_findHighlight, show, nullptr),
+        // --- end display ---
         WIRING_SLOT("PanelServices", g_panel, pointerCellRect, nullptr),
         WIRING_SLOT("EditPointServices", g_point, begin, nullptr),
         WIRING_SLOT("EditPointServices", g_point, keyMove, nullptr),
@@ -1457,9 +1503,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, errorBox, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, entryEvaluate, kWaitFrame),
         WIRING_SLOT("DlgHooks", g_dialogs, macroRunText, kWaitCommandGlue),
-        WIRING_SLOT("DlgHooks", g_dialogs, transcriptInsert, kWaitMacroRecorder),
-        WIRING_SLOT("DlgHooks", g_dialogs, transcriptTakeBack, kWaitMacroRecorder),
-        WIRING_SLOT("DlgHooks", g_dialogs, recordSuspended, kWaitMacroRecorder),
+        WIRING_SLOT("DlgHooks", g_dialogs, transcriptInsert, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, transcriptTakeBack, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, recordSuspended, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, inGlueCommand, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, macroPausedOnObject, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, heldRangeSettle, "pointing held by dialogs (display/)"),
@@ -1553,7 +1599,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ModeServices", ModeServicesGet(), pointerKeyMove, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), indicatorShow, kWaitStatusBar),
         WIRING_SLOT("ModeServices", ModeServicesGet(), cursorKind, nullptr),
-        WIRING_SLOT("ModeServices", ModeServicesGet(), highlightDrop, kWaitDisplaySelection),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), highlightDrop, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), viewUpdate, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), gotoText, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), rangeParse, nullptr),
@@ -1579,15 +1625,15 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCanStartMacro, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroRunning, nullptr),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeA, kWaitCommandGlue),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyFor, kWaitCommandGlue),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyInput, kWaitCommandGlue),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroPeekChar, kWaitCommandGlue),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroStartForLetter, kWaitCommandGlue),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), stepBitFlip, kWaitCommandGlue),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordSwitchOn, kWaitMacroRecorder),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordText, kWaitMacroRecorder),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordTypedEntryStart, kWaitMacroRecorder),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeA, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyFor, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyInput, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroPeekChar, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroStartForLetter, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), stepBitFlip, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordSwitchOn, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordText, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), recordTypedEntryStart, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), editInsertChar, kWaitEditRecords),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), editKeyRemap, kWaitEditRecords),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), editCommandKey, kWaitEditRecords),
@@ -1607,8 +1653,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), nameKeySwitch, kWaitModeEngine),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), helpForMode, kWaitHelp),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), chartViewKey, kWaitCharts),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, kWaitCommandGlue),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, kWaitCommandGlue),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, nullptr),
         // --- structure and views (struct) ---
         WIRING_SLOT("StructViewHooks", g_structViews, columnsShift, nullptr),
         WIRING_SLOT("StructViewHooks", g_structViews, sheetHidden, nullptr),

@@ -8,6 +8,7 @@
 #include "display/state/updates.h"
 #include "display/views.h"
 #include "display/windows/records.h"
+#include "platform/kernel/module.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -56,13 +57,85 @@ void ViewNotifyActive() {}
 void DeviceMetricsLoad() {}
 void SheetDragEnd() {}
 
+namespace {
+
+// The busy state: nested busy phases (flag 0x80 begins one, 0x40 ends
+// one), the kind last applied to the mouse cursor and whether the cursor
+// must be applied again.
+struct CursorState {
+    uint16_t nesting = 0;
+    bool dirty = false;
+    uint16_t applied = 0xFF;
+};
+CursorState g_cursor;
+
+constexpr uint16_t kBusyBegin = 0x80;
+constexpr uint16_t kBusyEnd = 0x40;
+constexpr uint16_t kKindWaiting = 0;
+constexpr uint16_t kKindPointing = 5;
+constexpr uint16_t kKindRefreshNow = 15;
+constexpr WORD kPointingCursorId = 5;
+
+HCURSOR CursorOfKind(uint16_t kind) {
+    if (g_cursor.nesting > 0 || kind == kKindWaiting || kind == kCursorBusy) {
+        return LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT));
+    }
+    if (kind == kKindPointing) {
+        if (HMODULE lib = GetModuleHandle("QZWHEAP.DLL")) {
+            if (HCURSOR c = LoadCursor(lib, MAKEINTRESOURCE(kPointingCursorId))) return c;
+        }
+    }
+    return LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+}
+
+}  // namespace
+
 uint16_t CursorSetKind(uint16_t kind) {
     uint16_t previous = g_cursorKind;
-    g_cursorKind = kind;
+    bool refresh = false;
+    if (kind & kBusyBegin) {
+        ++g_cursor.nesting;
+        g_cursor.dirty = true;
+        refresh = true;
+    }
+    if (kind & kBusyEnd) {
+        if (g_cursor.nesting > 0) --g_cursor.nesting;
+        if (g_cursor.nesting == 0) {
+            g_cursor.dirty = true;
+            refresh = true;
+        }
+    }
+    uint16_t wanted = kind & 0x0F;
+    if (wanted == kKindRefreshNow) {
+        wanted = kKindWaiting;
+        refresh = true;
+    }
+    if (wanted != (g_cursorKind & 0xFF)) {
+        g_cursorKind = wanted;
+        g_cursor.dirty = true;
+        // The kinds that type into the panel keep its caret.
+        WindowDisplayState& s = DisplayStateLive();
+        bool caret = wanted == 1 || wanted == 5 || wanted == 6 || wanted == 8;
+        s.viewFlags = caret ? (s.viewFlags | kVfCursorKindCaret) : (s.viewFlags & ~kVfCursorKindCaret);
+        // Waiting shows at once; other kinds with the next update.
+        if (wanted == kKindWaiting || wanted == kCursorBusy) refresh = true;
+    }
+    if (refresh) CursorRefresh(g_cursorKind);
     return previous;
 }
 
-void CursorRefresh(uint16_t) {}
+void CursorRefresh(uint16_t) {
+    if (!g_cursor.dirty && g_cursor.applied == g_cursorKind) return;
+    SetCursor(CursorOfKind(g_cursorKind));
+    g_cursor.applied = g_cursorKind;
+    g_cursor.dirty = false;
+}
+
+HCURSOR CursorShape() { return CursorOfKind(g_cursorKind); }
+
+bool CursorBusy() { return g_cursor.nesting > 0 || g_cursorKind == kKindWaiting || g_cursorKind == kCursorBusy; }
+
+uint16_t CursorBusyNesting() { return g_cursor.nesting; }
 
 uint16_t MouseCursorKind() { return g_cursorKind & 0xFF; }
 
@@ -105,5 +178,6 @@ void DisplayReset() {
     g_lastService = SheetServiceCall{};
     g_chartList = 0;
     g_cursorKind = kCursorNormal;
+    g_cursor = CursorState{};
     g_updates = 0;
 }

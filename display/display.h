@@ -24,10 +24,20 @@ void ViewColoursReload();
 void ViewNotifyActive();
 void DeviceMetricsLoad();
 void SheetDragEnd();
-// Begins or ends a busy phase and sets the cursor kind; the previous kind,
-// which the caller hands back at the end of its work.
+// Sets the cursor kind (low 4 bits; 15 asks for kind 0 at once) and, with
+// flag 0x80, begins a busy phase or, with 0x40, ends one; the previous
+// kind, which the caller hands back at the end of its work. Busy phases
+// nest; while one is open, and in the waiting kinds (0 and kCursorBusy),
+// the mouse cursor is the hourglass; kind 5 (pointing) has the program's
+// pointing cursor, the others the arrow.
 uint16_t CursorSetKind(uint16_t kind);
+// Applies the kind to the mouse cursor when it changed since last applied.
 void CursorRefresh(uint16_t kind);
+// The cursor the kind asks for (the sheet area shows it).
+HCURSOR CursorShape();
+// True while the hourglass is due; the open busy phases.
+bool CursorBusy();
+uint16_t CursorBusyNesting();
 // The current kind in the low byte (1: not busy).
 uint16_t MouseCursorKind();
 uint32_t ViewUpdateCount();   // screen updates run so far

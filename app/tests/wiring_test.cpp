@@ -78,6 +78,10 @@ TEST_F(WiringTest, EverySlotIsInstalledOrWaitsForItsSubsystem) {
         if (s.installed) {
             ++installed;
             std::printf("  %-28s %-24s installed\n", s.table, s.slot);
+            // A slot that names the folder it waits for must still be empty.
+            std::string note = s.waitsFor != nullptr ? s.waitsFor : "";
+            EXPECT_FALSE(note.size() > 2 && note.compare(note.size() - 2, 2, "/)") == 0)
+                << s.table << "." << s.slot << " is installed but described as waiting for " << note;
             continue;
         }
         ++waiting;

@@ -1,14 +1,56 @@
 #include "display/nav/keys.h"
 
+#include "core/files/openfiles.h"
 #include "display/nav/moves.h"
-#include "frame/keys/keycodes.h"
 #include "display/nav/pointer.h"
+#include "display/select/selection.h"
 #include "display/state/state.h"
+#include "display/views.h"
+#include "frame/keys/keycodes.h"
 #include "platform/user/user.h"
+
+namespace {
+
+bool Move(UINT virtualKey, bool ctrl, bool shift, int n);
+
+// Shift with a movement key extends the selection from its anchor; the key
+// without Shift leaves the selection behind. Tab and Shift+Tab move by
+// pages, and End only starts an END move: neither touches the selection.
+bool Extends(UINT virtualKey, bool shift) {
+    return shift && virtualKey != VK_TAB && virtualKey != VK_END;
+}
+bool Collapses(UINT virtualKey, bool shift) { return !shift && virtualKey != VK_TAB && virtualKey != VK_END; }
+
+bool IsMovementKey(UINT virtualKey) {
+    switch (virtualKey) {
+        case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT: case VK_TAB:
+        case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 bool PointerKeyDown(UINT virtualKey, bool ctrl, bool shift, int repeat) {
     int n = repeat > 0 ? repeat : 1;
     PointerKeyStateSet(kPksScrollLock, (GetKeyState(VK_SCROLL) & 1) != 0);
+    if (!IsMovementKey(virtualKey)) return false;
+    bool extend = Extends(virtualKey, shift);
+    if (extend) SelExtendBegin();
+    Move(virtualKey, ctrl, shift, n);
+    if (extend) {
+        SelExtendFollow();
+    } else if (Collapses(virtualKey, shift)) {
+        SelListClear();
+    }
+    return true;
+}
+
+namespace {
+
+bool Move(UINT virtualKey, bool ctrl, bool shift, int n) {
     switch (virtualKey) {
         case VK_UP: PointerMoveBy(0, -n); return true;
         case VK_DOWN: PointerMoveBy(0, n); return true;
@@ -21,18 +63,23 @@ bool PointerKeyDown(UINT virtualKey, bool ctrl, bool shift, int repeat) {
         case VK_TAB: PageColumnsMove(shift ? -n : n); return true;
         case VK_PRIOR:
         case VK_NEXT: {
-            int pages = virtualKey == VK_PRIOR ? -n : n;
             if (!ctrl) {
-                PagePointerMove(pages);
+                PagePointerMove(virtualKey == VK_PRIOR ? -n : n);
                 return true;
             }
-            // Another sheet, with the pointer where that sheet left it.
-            int sheet = DisplayPaneSheet() + pages;
-            if (sheet < 0 || sheet > 255) {
+            // Ctrl+PgUp goes on to the next sheets, Ctrl+PgDn back.
+            int sheets = virtualKey == VK_PRIOR ? n : -n;
+            if (!shift) {
+                SheetMoveKey(sheets);
+                return true;
+            }
+            // Extending over sheets keeps the row and column.
+            int sheet = DisplayPaneSheet() + sheets;
+            CellAddr at = CellPointerGet();
+            if (sheet < 0 || sheet > SheetLastInUse() ||
+                PointerMoveTo(AddrMake(AddrColumn(at), AddrRow(at), static_cast<uint32_t>(sheet)), kPlaceAsNeeded) != 0) {
                 DeferredBeepRequest();
-                return true;
             }
-            if (PointerMoveTo(SheetPointerCell(sheet, 1, 0), kPlaceAsNeeded) != 0) DeferredBeepRequest();
             return true;
         }
         case VK_HOME:
@@ -44,6 +91,8 @@ bool PointerKeyDown(UINT virtualKey, bool ctrl, bool shift, int repeat) {
         default: return false;
     }
 }
+
+}  // namespace
 
 namespace {
 
@@ -78,7 +127,11 @@ constexpr NavKey kNavKeys[] = {
 }  // namespace
 
 bool PointerKeyCodeMove(uint16_t key, uint32_t count) {
-    if (key == kKeyEnter || key == 0x1882 || key == 0x1897 || key == 0x1898) return true;
+    if (key == kKeyEnter || key == 0x1882 || key == 0x1897 || key == 0x1898) {
+        // Inside a selection the Enter keys step through its cells.
+        if (SelListCount() > 0) SelPointerStep(key);
+        return true;
+    }
     int n = count > 0x7FFF ? 0x7FFF : static_cast<int>(count);
     for (const NavKey& k : kNavKeys) {
         if (k.code == key) return PointerKeyDown(k.vk, k.ctrl, k.shift, n);

@@ -88,11 +88,97 @@ ErrCode PaneGotoSheet(int sheet) {
     return kErrOk;
 }
 
+namespace {
+
+// The sheet each file was left on, as an offset from its first sheet
+// (-1: never left), so that coming back to a file finds that sheet.
+int16_t g_savedOffset[256];
+bool g_savedInit = false;
+
+int16_t& SavedOffset(int file) {
+    if (!g_savedInit) {
+        for (int16_t& o : g_savedOffset) o = -1;
+        g_savedInit = true;
+    }
+    return g_savedOffset[file & 0xFF];
+}
+
+// Notes the sheet being left when the move goes to another file.
+void FileViewNote(int left, int to) {
+    FileId file = FileOfSheet(left);
+    if (file < 0 || file == FileOfSheet(to)) return;
+    SavedOffset(file) = static_cast<int16_t>(left - FileFirstSheet(file));
+}
+
+}  // namespace
+
+void FileSavedSheetsForget() { g_savedInit = false; }
+
+int SheetNextVisible(int sheet, int direction) {
+    int last = SheetLastInUse();
+    int step = direction < 0 ? -1 : 1;
+    for (int n = sheet + step; n >= 0 && n <= last; n += step)
+        if (!SheetLockedInView(n)) return n;
+    return last + 1;
+}
+
+void SheetMoveBy(int n) {
+    int b = ActiveSheet();
+    int last = SheetLastInUse();
+    if ((b >= last && n > 0) || (b == 0 && n < 0) || n == 0) {
+        DeferredBeepRequest();
+        return;
+    }
+    int c = std::clamp(b + n, 0, last);
+    if (SheetLockedInView(c)) {
+        c = SheetNextVisible(c, n);
+        if (c > last) return;
+    }
+    FileViewNote(b, c);
+    if (PointerMoveTo(SheetPointerCell(c, 1, 0), kPlaceAsNeeded) != kErrOk) DeferredBeepRequest();
+}
+
+ErrCode FileMoveBy(int direction) {
+    PointerKeyStateSet(kPksFilePrefix, false);
+    FileId file = FileOfSheet(ActiveSheet());
+    FileId target = -1;
+    if (direction > 0) {
+        target = FileNextNumber(file);
+    } else {
+        for (FileId f = FileNextNumber(-1); f >= 0 && f != file; f = FileNextNumber(f)) target = f;
+    }
+    if (target < 0 || file < 0) {
+        DeferredBeepRequest();
+        return kErrOk;
+    }
+    FileViewNote(ActiveSheet(), FileFirstSheet(target));
+    return FileGotoSavedSheet(target);
+}
+
+ErrCode SheetMoveKey(int n) {
+    if (FilePrefixOn()) return FileMoveBy(n > 0 ? 1 : -1);
+    if (EndModeOn()) {
+        EndModeOff();
+        int b = ActiveSheet();
+        int next = n > 0 ? b + 1 : b - 1;
+        if (next < 0 || next > SheetLastInUse() || FileOfSheet(next) != FileOfSheet(b)) {
+            DeferredBeepRequest();
+            return kErrOk;
+        }
+        PointerEndMove(n > 0 ? kEndNextSheet : kEndPrevSheet);
+        return kErrOk;
+    }
+    SheetMoveBy(n);
+    return kErrOk;
+}
+
 ErrCode FileGotoSavedSheet(int file) {
     int first = 0, last = 0;
     if (!FileSheetRange(static_cast<FileId>(file), &first, &last)) return kErrOk;
     if (FileOfSheet(ActiveSheet()) == file) return kErrOk;
-    ErrCode err = PaneGotoSheet(NearestVisibleSheet(first, first, last, true));
+    int offset = SavedOffset(file);
+    int start = offset >= 0 && first + offset <= last ? first + offset : first;
+    ErrCode err = PaneGotoSheet(NearestVisibleSheet(start, first, last, true));
     if (err) return err;
     PointerMoveFinish(0);
     return kErrOk;

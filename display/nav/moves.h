@@ -54,8 +54,25 @@ struct PageColumnsEvent {   // 608
 // Makes a sheet current in the active pane (activating the window that
 // shows its file when another one does); 9390 beyond the last sheet in use.
 ErrCode PaneGotoSheet(int sheet);
-// Goes to a file's first visible sheet unless the file is the active one.
+// Goes to the sheet a file was last left on (its first visible sheet when
+// it was never left) unless the file is the active one.
 ErrCode FileGotoSavedSheet(int file);
+// Forgets the sheets the files were left on (a new session, tests).
+void FileSavedSheetsForget();
+// The first sheet after `sheet` (before it for a negative direction) that
+// is not hidden; the last sheet in use + 1 when none is.
+int SheetNextVisible(int sheet, int direction);
+// Moves the active pane n sheets on (back when negative), over hidden
+// sheets, with the pointer where that sheet left it; a move before the
+// first or after the last sheet is refused with the deferred beep.
+void SheetMoveBy(int n);
+// The next (+1) or previous (-1) open file's saved sheet; the file prefix
+// goes off. Refused with the deferred beep when there is no such file.
+ErrCode FileMoveBy(int direction);
+// The sheet keys: Ctrl+PgUp (n > 0, the next sheets) and Ctrl+PgDn (n < 0).
+// After Ctrl+End they move by files; in END mode they make the END move
+// through the sheets of the file (refused at its first or last sheet).
+ErrCode SheetMoveKey(int n);
 // The file holding the last sheet in use.
 ErrCode LastFileGoto();
 

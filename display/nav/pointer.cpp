@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "display/nav/moves.h"
+#include "display/nav/viewstate.h"
 #include "display/paint/geometry.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -66,7 +67,11 @@ void RecordHighlightSet(bool on, CellAddr address, int columns) {
     g.recordColumns = columns;
 }
 
-void NavReset() { g = NavState{}; }
+void NavReset() {
+    g = NavState{};
+    FileSavedSheetsForget();
+    ViewStateForget();
+}
 
 // ---- pointer and window ----
 

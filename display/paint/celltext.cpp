@@ -51,6 +51,11 @@ const FontMetricsCache* MetricsOf(HDC dc, HFONT font) {
 
 }  // namespace
 
+void FontCacheNewPass() {
+    g_currentDc = 0;
+    g_currentId = 9999;
+}
+
 void FontReleaseCurrent() {
     g_currentId = 9999;
     g_currentFont = 0;

@@ -26,6 +26,10 @@ struct FontMetricsCache {
 const FontMetricsCache* FontCacheSelect(int id, int pixelsPer100Points);
 // Forgets the cached font (a layer changed, a new DC).
 void FontReleaseCurrent();
+// A paint pass begins: the DC may have had another font selected since the
+// last pass (a class DC is shared), so the next select selects again; the
+// measured metrics stay.
+void FontCacheNewPass();
 int TextWidth(const FontMetricsCache* m, const char* text, int n);
 
 // Placement kinds.

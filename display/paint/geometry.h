@@ -18,6 +18,8 @@
 #include "base/addr.h"
 #include "platform/types.h"
 
+struct WindowView;
+
 constexpr int kColumnWidthStandard = 9;
 constexpr int kSheetColumns = 256;
 constexpr int kSheetRows = 8192;
@@ -40,6 +42,8 @@ struct PaneGeometry {
     const uint8_t* widths = nullptr;
     // The cell pointer of the pane (-1: not shown).
     int pointerColumn = -1, pointerRow = -1;
+    // The window's view, whose selection is shown inverted (null: none).
+    const WindowView* view = nullptr;
 };
 
 struct PaneLayout {

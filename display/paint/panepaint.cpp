@@ -8,6 +8,8 @@
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
 #include "display/paint/paintctx.h"
+#include "display/select/selection.h"
+#include "display/services/modelviews.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/stylepool.h"
@@ -60,6 +62,9 @@ void DrawText(const char* text, int n, int x, int baseline, const RECT& clip, CO
 
 // ---- the frame ----
 
+// The frame: the corner with the sheet's letters, the column letters and
+// the row numbers. The pointer's column letter and row number stand out
+// sunk in a darker face, so that the eye finds the row and column.
 void FramePaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
     if (!g.frame) return;
     RECT clip;
@@ -90,8 +95,10 @@ void FramePaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
         for (size_t i = 0; i < l.columns.size(); ++i) {
             int x = l.colX[i], w = l.colWidth[i];
             if (w == 0 || x >= clip.right || x + w <= clip.left) continue;
-            Bar(kPaletteWhite, x, band.top, 1, band.bottom - band.top - 1);
-            Bar(kPaletteFrameGrey, x + w - 1, band.top, 1, band.bottom - band.top);
+            bool lit = l.columns[i] == g.pointerColumn;
+            if (lit) FillSolid(kPaletteFrameGrey, RECT{x, band.top, x + w, band.bottom - 1});
+            Bar(lit ? kPaletteFrameGrey : kPaletteWhite, x, band.top, 1, band.bottom - band.top - 1);
+            Bar(lit ? kPaletteWhite : kPaletteFrameGrey, x + w - 1, band.top, 1, band.bottom - band.top);
             char letters[4];
             int n = static_cast<int>(ColumnLettersPut(letters, static_cast<uint32_t>(l.columns[i])) - letters);
             int tw = TextWidth(m, letters, n);
@@ -108,8 +115,10 @@ void FramePaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
         for (size_t i = 0; i < l.rows.size(); ++i) {
             int y = l.rowY[i], h = l.rowHeight[i];
             if (y >= clip.bottom || y + h <= clip.top) continue;
-            Bar(kPaletteWhite, band.left, y, band.right - band.left - 1, 1);
-            Bar(kPaletteFrameGrey, band.left, y + h - 1, band.right - band.left, 1);
+            bool lit = l.rows[i] == g.pointerRow;
+            if (lit) FillSolid(kPaletteFrameGrey, RECT{band.left, y, band.right - 1, y + h});
+            Bar(lit ? kPaletteFrameGrey : kPaletteWhite, band.left, y, band.right - band.left - 1, 1);
+            Bar(lit ? kPaletteWhite : kPaletteFrameGrey, band.left, y + h - 1, band.right - band.left, 1);
             char digits[8];
             int n = std::snprintf(digits, sizeof digits, "%d", l.rows[i] + 1);
             int tw = TextWidth(m, digits, n);
@@ -402,6 +411,7 @@ void PanePaint(HDC dc, const PaneGeometry& g, const RECT& dirty) {
     RECT area;
     if (!Intersect(dirty, l.pane, &area)) return;
     PaintContextBind(dc, kDeviceSheetWindow);
+    FontCacheNewPass();
     FmtSheetSelect(g.sheet);
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
     FramePaint(g, l, area);
@@ -417,8 +427,11 @@ void PanePaint(HDC dc, const PaneGeometry& g, const RECT& dirty) {
             PaintClipRequest(cellsDirty.left, cellsDirty.top, cellsDirty.right, cellsDirty.bottom);
             FillSolid(kSheetBack, RECT{cellsDirty.left, end, cellsDirty.right, cellsDirty.bottom});
         }
-        PointerBoxPaint(g, l, cellsDirty);
+        FindMatchPaint(dc, g, l, cellsDirty);
     }
+    // Whole rows and columns are shown inverted over their frame too.
+    SelHighlightPaint(dc, g, l, area);
+    if (Intersect(area, l.cells, &cellsDirty)) PointerBoxPaint(g, l, cellsDirty);
     PaintClipRequest(0, 0, 32767, 32767);
     SelectClipRgn(dc, 0);
     Paint().applied = RECT{-1, -1, -1, -1};

@@ -156,15 +156,9 @@ bool PointKeyMove(uint32_t key) {
         case kKeyCtrlHome: case 0x1877: FileHomeKey(); break;
         case 0x180A: case 0x187D: case 0x1881: case 0x1891: case 0x1893: PageColumnsMove(-1); break;
         case kKeyTab: case 0x180B: case 0x187E: case 0x1890: case 0x1892: PageColumnsMove(1); break;
-        case kKeyCtrlPageUp: case 0x1879:
-        case kKeyCtrlPageDown: case 0x187A: {
-            int sheet = DisplayPaneSheet() + ((key == kKeyCtrlPageUp || key == 0x1879) ? -1 : 1);
-            if (sheet < 0 || sheet > 255 ||
-                PointerMoveTo(SheetPointerCell(sheet, 1, 0), kPlaceAsNeeded) != 0) {
-                DeferredBeepRequest();
-            }
-            break;
-        }
+        // Ctrl+PgUp points into the next sheet, Ctrl+PgDn into the one before.
+        case kKeyCtrlPageUp: case 0x1879: SheetMoveKey(1); break;
+        case kKeyCtrlPageDown: case 0x187A: SheetMoveKey(-1); break;
         default:
             return false;
     }

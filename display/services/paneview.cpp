@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "display/paint/panepaint.h"
+#include "display/select/selection.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/tabs/tabs.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
 #include "display/windows/records.h"
+#include "frame/keys/keycodes.h"
+#include "frame/keys/translate.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "platform/user/user.h"
@@ -73,6 +76,7 @@ bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
         g.gridColour = r->view->gridColour;
     }
     g.widths = v->widths;
+    g.view = r->view;
     if (pane == s->activePane) {
         g.pointerColumn = v->pointerColumn;
         g.pointerRow = v->pointerRow;
@@ -154,20 +158,255 @@ int ScrollRowToPixel(int y) {
 
 const PixelRemainders& PixelRemaindersLast() { return g_remainders; }
 
-void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM, int x, int y) {
-    if (msg != WM_LBUTTONDOWN || !r || r != WindowCurrent()) return;
-    PaneGeometrySelectActive();
+namespace {
+
+// A left-button press is tracked until the button comes up: every move of
+// the mouse to another cell (column, row) extends the selection to it.
+enum class Track { kNone, kCells, kColumns, kRows };
+Track g_tracking = Track::kNone;
+int g_frameAnchor = 0;   // the column or row a frame drag started from
+// Held beyond the cells, the drag goes on scrolling by the timer from the
+// last point the mouse was at.
+constexpr UINT kTimerAutoScroll = 85;
+constexpr UINT kAutoScrollMs = 55;
+POINT g_lastPoint{0, 0};
+bool g_autoScroll = false;
+
+// The cell under a point of the active pane, brought within the cells it
+// shows (the mouse may be held beyond them while tracking).
+bool CellUnder(int x, int y, bool clamp, CellAddr* out) {
     PaneLayout l;
     PaneLayoutCompute(g_geometry, &l);
-    POINT pt{x, y};
-    if (!PanePointInCells(l, pt)) return;
+    if (l.columns.empty() || l.rows.empty()) return false;
+    if (!clamp && !PanePointInCells(l, POINT{x, y})) return false;
+    x = std::clamp(x, static_cast<int>(l.cells.left), static_cast<int>(l.cells.right) - 1);
+    y = std::clamp(y, static_cast<int>(l.cells.top), static_cast<int>(l.cells.bottom) - 1);
     int column = ScrollColToPixel(x);
     int row = ScrollRowToPixel(y);
-    if (column >= kSheetColumns || row >= kSheetRows) return;
-    if (GotoCell(AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row),
-                          static_cast<uint32_t>(g_geometry.sheet))) == 0) {
+    if (column >= kSheetColumns) column = *std::max_element(l.columns.begin(), l.columns.end());
+    if (row >= kSheetRows) row = *std::max_element(l.rows.begin(), l.rows.end());
+    *out = AddrMake(static_cast<uint32_t>(std::max(column, 0)), static_cast<uint32_t>(std::max(row, 0)),
+                    static_cast<uint32_t>(g_geometry.sheet));
+    return true;
+}
+
+// The cell a drag reaches at a point: under it inside the cells; beyond
+// them, one past the last (first) one shown, so that the pane scrolls on.
+// Sets *outside when the point lies beyond the cells.
+bool DragCell(int x, int y, CellAddr* out, bool* outside) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    if (!CellUnder(x, y, true, out)) return false;
+    int column = AddrColumn(*out), row = AddrRow(*out);
+    *outside = false;
+    if (y >= l.cells.bottom) {
+        row = std::min(row + 1, kSheetRows - 1);
+        *outside = true;
+    } else if (y < l.cells.top) {
+        row = std::max(std::max(row, g_geometry.topRow) - 1, 0);
+        *outside = true;
+    }
+    if (x >= l.cells.right) {
+        column = std::min(column + 1, kSheetColumns - 1);
+        *outside = true;
+    } else if (x < l.cells.left) {
+        column = std::max(std::max(column, g_geometry.leftColumn) - 1, 0);
+        *outside = true;
+    }
+    *out = AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(g_geometry.sheet));
+    return true;
+}
+
+void AutoScroll(SheetWindowRecord* r, bool on) {
+    HWND area = r && r->children ? r->children->area : 0;
+    if (area == 0 || on == g_autoScroll) return;
+    g_autoScroll = on;
+    if (on) {
+        SetTimer(area, kTimerAutoScroll, kAutoScrollMs, nullptr);
+    } else {
+        KillTimer(area, kTimerAutoScroll);
+    }
+}
+
+// The drag of a range in the cells to a point.
+void DragTo(SheetWindowRecord* r, int x, int y) {
+    g_lastPoint = POINT{x, y};
+    PaneGeometrySelectActive();
+    CellAddr cell = kAddrNone;
+    bool outside = false;
+    if (!DragCell(x, y, &cell, &outside)) return;
+    AutoScroll(r, outside);
+    if (cell == CellPointerGet()) return;
+    SelExtendBegin();
+    if (GotoCell(cell) == 0) {
+        SelExtendFollow();
         SheetAreaInvalidateActive();
     }
+}
+
+CellAddr At(int column, int row) {
+    return AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(g_geometry.sheet));
+}
+
+// Whole columns from the anchor's to column (rows likewise) as the current
+// range; a press starts a new one unless Shift extends the current.
+void FrameSelect(Track kind, int index, bool extend) {
+    RangeRecord current;
+    bool have = SelListCurrent(&current) != 0;
+    if (!extend || !have) {
+        if (!extend) SelListClear();
+        g_frameAnchor = index;
+    } else {
+        g_frameAnchor = kind == Track::kColumns ? AddrColumn(current.start) : AddrRow(current.start);
+    }
+    RangeRecord r = kind == Track::kColumns ? RangeMake(At(g_frameAnchor, 0), At(index, kSheetRows - 1))
+                                            : RangeMake(At(0, g_frameAnchor), At(kSheetColumns - 1, index));
+    if (extend && have) {
+        SelListSetCurrent(r);
+    } else {
+        SelListAppend(r);
+    }
+}
+
+void FrameFollow(int x, int y) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    if (l.columns.empty() || l.rows.empty()) return;
+    if (g_tracking == Track::kColumns) {
+        x = std::clamp(x, static_cast<int>(l.cells.left), static_cast<int>(l.cells.right) - 1);
+        int c = std::min(ScrollColToPixel(x), kSheetColumns - 1);
+        SelListSetCurrent(RangeMake(At(g_frameAnchor, 0), At(std::max(c, 0), kSheetRows - 1)));
+    } else {
+        y = std::clamp(y, static_cast<int>(l.cells.top), static_cast<int>(l.cells.bottom) - 1);
+        int r = std::min(ScrollRowToPixel(y), kSheetRows - 1);
+        SelListSetCurrent(RangeMake(At(0, g_frameAnchor), At(kSheetColumns - 1, std::max(r, 0))));
+    }
+}
+
+// A press on the frame: the column letters select columns, the row numbers
+// rows, the corner the whole sheet. Presses near the border between two
+// letters or numbers are left for resizing. False when the press is not
+// on the frame.
+bool FramePress(int x, int y, WPARAM keys) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    if (l.columns.empty() || l.rows.empty() || !PanePointInPane(l, POINT{x, y})) return false;
+    bool inLetters = y < l.cells.top && x >= l.cells.left;
+    bool inNumbers = x < l.cells.left && y >= l.cells.top;
+    bool inCorner = x < l.cells.left && y < l.cells.top;
+    bool extend = (keys & MK_SHIFT) != 0;
+    if (inCorner) {
+        SelListClear();
+        SelListAppend(RangeMake(At(0, 0), At(kSheetColumns - 1, kSheetRows - 1)));
+        GotoCell(At(g_geometry.leftColumn, g_geometry.topRow));
+        return true;
+    }
+    if (inLetters) {
+        int c = ScrollColToPixel(x);
+        const PixelRemainders& rem = PixelRemaindersLast();
+        if (c >= kSheetColumns || rem.colInside < 3 || rem.colToEdge < 3) return true;
+        FrameSelect(Track::kColumns, c, extend);
+        if (!extend) GotoCell(At(c, g_geometry.topRow));
+        g_tracking = Track::kColumns;
+        return true;
+    }
+    if (inNumbers) {
+        int r = ScrollRowToPixel(y);
+        const PixelRemainders& rem = PixelRemaindersLast();
+        if (r >= kSheetRows || rem.rowInside < 2 || rem.rowToEdge < 2) return true;
+        FrameSelect(Track::kRows, r, extend);
+        if (!extend) GotoCell(At(g_geometry.leftColumn, r));
+        g_tracking = Track::kRows;
+        return true;
+    }
+    return false;
+}
+
+void TrackEnd(SheetWindowRecord* r) {
+    if (g_tracking == Track::kNone) return;
+    bool cells = g_tracking == Track::kCells;
+    g_tracking = Track::kNone;
+    AutoScroll(r, false);
+    if (r->children && GetCapture() == r->children->area) ReleaseCapture();
+    if (cells) SelExtendEnd();
+    SheetAreaInvalidateActive();
+}
+
+}  // namespace
+
+void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y) {
+    if (!r || r != WindowCurrent()) return;
+    if (msg == WM_LBUTTONUP) {
+        TrackEnd(r);
+        return;
+    }
+    if (msg == WM_MOUSEMOVE) {
+        if (g_tracking == Track::kNone) return;
+        if (!(keys & MK_LBUTTON)) {
+            TrackEnd(r);
+            return;
+        }
+        PaneGeometrySelectActive();
+        if (g_tracking != Track::kCells) {
+            FrameFollow(x, y);
+            SheetAreaInvalidateActive();
+            return;
+        }
+        DragTo(r, x, y);
+        return;
+    }
+    if (msg == WM_RBUTTONDOWN) {
+        // The quick menu acts on the selection when the press lies on it;
+        // elsewhere the pointer goes to the cell first, as with the left
+        // button.
+        PaneGeometrySelectActive();
+        CellAddr cell = kAddrNone;
+        if (g_tracking != Track::kNone || !CellUnder(x, y, false, &cell)) return;
+        PaneGeometry g = g_geometry;
+        g.view = r->view;
+        if (SelHitTest(g, x, y)) return;
+        SelListClear();
+        if (GotoCell(cell) == 0) {
+            ViewUpdateRun();
+            SheetAreaInvalidateActive();
+        }
+        return;
+    }
+    if (msg == WM_LBUTTONDBLCLK) {
+        // A double click on the pointer's own cell edits it, as F2 does.
+        PaneGeometrySelectActive();
+        CellAddr cell = kAddrNone;
+        if (CellUnder(x, y, false, &cell) && cell == CellPointerGet()) KeyQueuePut(kKeyEdit, 1, 1);
+        return;
+    }
+    if (msg != WM_LBUTTONDOWN) return;
+    PaneGeometrySelectActive();
+    CellAddr cell = kAddrNone;
+    if (!CellUnder(x, y, false, &cell)) {
+        if (FramePress(x, y, keys)) {
+            if (g_tracking != Track::kNone && r->children && r->children->area) SetCapture(r->children->area);
+            SheetAreaInvalidateActive();
+        }
+        return;
+    }
+    CellAddr pointer = CellPointerGet();
+    if (keys & MK_SHIFT) {
+        // Shift: the selection runs from its anchor to the cell clicked.
+        SelExtendBegin();
+        if (GotoCell(cell) == 0) SelExtendFollow();
+    } else if (keys & MK_CONTROL) {
+        // Ctrl: one more range; the pointer's cell becomes the first of the
+        // collection when nothing was selected.
+        RangeRecord current;
+        if (!SelListCurrent(&current)) SelListAppend(RangeMake(pointer, pointer));
+        if (GotoCell(cell) == 0) SelListAppend(RangeMake(cell, cell));
+    } else {
+        SelListClear();
+        GotoCell(cell);
+    }
+    g_tracking = Track::kCells;
+    if (r->children && r->children->area) SetCapture(r->children->area);
+    SheetAreaInvalidateActive();
 }
 
 namespace {
@@ -291,4 +530,13 @@ int IdleDisplayUpdate() {
     TabsFollowPanes();
     g_idleNesting = before;
     return asked ? 1 : 0;
+}
+
+void PaneMouseTimer(SheetWindowRecord* r, UINT id) {
+    if (id != kTimerAutoScroll) return;
+    if (g_tracking != Track::kCells || !r || r != WindowCurrent()) {
+        AutoScroll(r, false);
+        return;
+    }
+    DragTo(r, g_lastPoint.x, g_lastPoint.y);
 }

@@ -18,9 +18,14 @@ bool PaneGeometryFor(SheetWindowRecord* record, int pane, PaneGeometry* out);
 // Paints every pane of a worksheet window into dc within its update
 // rectangle (the whole area when none is pending).
 void SheetAreaPaintDefault(SheetWindowRecord* record, HDC dc);
-// A mouse message of the sheet area, in the worksheet window's client
-// coordinates.
+// A mouse message of the sheet area, in the sheet area's client
+// coordinates (those of the pane geometry). A left press in the cells
+// moves the pointer (Shift: extends the selection to the cell, Ctrl: adds
+// a range) and, while the button is held, the mouse drags the selection.
 void PaneMouseMessage(SheetWindowRecord* record, UINT msg, WPARAM keys, int x, int y);
+// The sheet area's timer: while a drag is held beyond the cells the pane
+// scrolls on by one row or column at each tick.
+void PaneMouseTimer(SheetWindowRecord* record, UINT id);
 
 // Shows a pane whose top row or left column moved (by a scroll bar) from
 // where `before` had it: the pixels that stay on the screen are moved and

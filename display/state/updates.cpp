@@ -2,7 +2,10 @@
 
 #include "base/addr.h"
 #include "core/app/hooks.h"
+#include "core/files/openfiles.h"
+#include "display/display.h"
 #include "display/nav/pointer.h"
+#include "display/state/panelerr.h"
 #include "display/state/hooks.h"
 #include "display/state/state.h"
 #include "display/windows/sheetwin.h"
@@ -184,6 +187,9 @@ void ViewRedrawRequest() {
 
 void ViewPointerUpdate() {
     uint8_t* r = g.requests.bytes;
+    // A kind changed since the last update shows now, unless the panel and
+    // the pointer are frozen with the panel cleared.
+    if (!(r[1] & kReq1FrozenCleared)) CursorRefresh(MouseCursorKind());
     if (r[2] & kReq2ModeAdvanced) r[2] &= static_cast<uint8_t>(~kReq2ModeAdvanced);
     // The mode's after-update step: modes with a settled successor stay.
     if (g.mode < 13) {
@@ -205,10 +211,12 @@ void ViewWindowUpdate() {
 }
 
 void ViewPanelUpdate() {
+    PanelErrorShow();
     RecalcIndicatorsUpdate();
+    FileIndicatorsUpdate(DisplayStateLive().file);
     IndicatorLineRefresh();
     // A refused navigation key asked for its beep; it sounds now.
-    if (DeferredBeepTake()) MessageBeep(0);
+    if (DeferredBeepTake()) BeepDefault();
 }
 
 void ViewPanelErrorOnly() {}
@@ -281,6 +289,13 @@ void RecalcIndicatorsUpdate() {
     if (circ != ((g.wanted & kIndCirc) != 0)) IndicatorSetOrClear(circ, kIndCirc);
 }
 
+void FileIndicatorsUpdate(int file) {
+    bool group = file >= 0 && FileGetWord8(static_cast<FileId>(file)) != 0;
+    if (group != ((g.wanted & kIndGroup) != 0)) IndicatorSetOrClear(group, kIndGroup);
+    bool zoomed = (DisplayStateLive().viewFlags & kVfZoomed) != 0;
+    if (zoomed != ((g.wanted & kIndZoom) != 0)) IndicatorSetOrClear(zoomed, kIndZoom);
+}
+
 void EndIndicatorUpdate() {
     bool end = g.requests.bytes[0] & kReq0EndMode;
     if (end != g.endShown) {
@@ -319,4 +334,5 @@ void IndicatorsResend() {
 void ViewUpdatesReset() {
     g = Globals{};
     ViewUpdateHandlersInit();
+    PanelErrorsReset();
 }

@@ -79,8 +79,13 @@ void IndicatorClear(uint16_t bits);
 void IndicatorSetOrClear(bool on, uint16_t bits);
 uint16_t IndicatorsWanted();
 uint16_t IndicatorsShown();
+constexpr uint16_t kIndZoom = 0x10;       // the active pane is zoomed
+constexpr uint16_t kIndGroup = 0x20;      // the file is in group mode
 // Takes the recalculation indicators from the model's state.
 void RecalcIndicatorsUpdate();
+// The indicators of the file a window shows: GROUP from the file's group
+// mode, ZOOM from the window's zoomed pane.
+void FileIndicatorsUpdate(int file);
 void IndicatorLineRefresh();
 void IndicatorsResend();
 void EndIndicatorUpdate();

@@ -6,12 +6,20 @@
 #include "base/muldiv.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
+#include "dialogs/menus/menus.h"
 #include "display/nav/moves.h"
+#include "display/paint/paintctx.h"
+#include "display/select/selection.h"
+#include "display/state/panelerr.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/views.h"
 #include "display/windows/records.h"
 #include "display/windows/sheetwin.h"
+#include "frame/modes/engine.h"
+#include "model/cells/store.h"
+#include "model/names/sheetnames.h"
+#include "model/structure/structure.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
@@ -23,6 +31,23 @@ constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 TabMetrics g_metrics;
 HFONT g_font = 0;
+// The new-sheet label held down: the strip has the mouse, and the label
+// looks pressed while the mouse is over it (drawn so by every paint).
+bool g_labelCaptured = false;
+bool g_labelPressed = false;
+
+void LabelBandInvert(HDC dc, const RECT& label) {
+    HRGN outer = CreateRectRgn(label.left + 2, label.top + 1, label.right - 1, label.bottom);
+    HRGN inner = CreateRectRgn(label.left + 4, label.top + 3, label.right - 2, label.bottom - 1);
+    CombineRgn(outer, outer, inner, RGN_DIFF);
+    InvertRgn(dc, outer);
+    DeleteObject(inner);
+    DeleteObject(outer);
+}
+
+// The sheet whose tab is being renamed in place (-1: none): an unnamed
+// one keeps a wide tab for the edit while it is open.
+int g_renameWide = -1;
 char g_caption[33] = {};
 
 int TextWidth(HDC dc, const char* text) {
@@ -85,7 +110,9 @@ int SheetTabWidth(SheetWindowRecord* r, int sheet, HDC dc) {
     if (SheetLockedInView(sheet) && !pointShowsHidden) return 0;
     char label[50];
     SheetLabelText(sheet, label, sizeof label);
-    return std::max(TextWidth(dc, label), g_metrics.m) + 2 * g_metrics.p;
+    int width = std::max(TextWidth(dc, label), g_metrics.m) + 2 * g_metrics.p;
+    if (sheet == g_renameWide) width = std::max(width, 2 * (3 * g_metrics.m + g_metrics.p));
+    return width;
 }
 
 // The sheet a strip marks as selected: its own pane's, except that strip 0
@@ -110,6 +137,23 @@ void BringIntoView(TabStrip& strip, int sheet) {
         strip.offset = static_cast<int16_t>(std::max(0, strip.offset + x + e->width - L));
     }
 }
+
+// A sheet's tab colour as a brush (0: the sheet has none, or no brush).
+HBRUSH TabBrush(int sheet) {
+    uint16_t colour = SheetTabColor(sheet);
+    return colour != 0 ? CreateSolidBrush(PaintColorRgb(colour - 1)) : 0;
+}
+
+// Whether the current selection range spans several sheets, this one
+// among them.
+bool SheetInSelection(int sheet) {
+    RangeRecord r;
+    if (!SelListCurrent(&r, true) || AddrSheet(r.start) == AddrSheet(r.end)) return false;
+    return sheet >= AddrSheet(r.start) && sheet <= AddrSheet(r.end);
+}
+
+// The label is white on the darker half of the palette's colours.
+COLORREF TabTextColour(int sheet) { return SheetTabColor(sheet) > 96 ? RGB(255, 255, 255) : RGB(0, 0, 0); }
 
 void Line(HDC dc, int x0, int y0, int x1, int y1) {
     MoveTo(dc, x0, y0);
@@ -156,16 +200,25 @@ void SheetTabDraw(HDC dc, const TabEntry& e, int x, bool selected, HPEN grey) {
     if (!selected) {
         POINT poly[6] = {{x, yb}, {x + k.p - 3, yt + 1}, {x + k.p, yt}, {x + w - k.p, yt}, {x + w - k.p + 3, yt + 1}, {x + w, yb}};
         HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
+        HBRUSH fill = TabBrush(e.sheet);
+        // A sheet inside a selection over several sheets shows its tab lit.
+        HGDIOBJ plain = GetStockObject(SheetInSelection(e.sheet) ? WHITE_BRUSH : LTGRAY_BRUSH);
+        HGDIOBJ oldBrush = SelectObject(dc, fill ? fill : plain);
         SetPolyFillMode(dc, WINDING);
         Polygon(dc, poly, 6);
         SelectObject(dc, oldBrush);
         SelectObject(dc, oldPen);
+        if (fill) DeleteObject(fill);
     } else {
         RECT band{e.rect.left, e.rect.bottom - 2, e.rect.right, e.rect.bottom};
         FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
         // The inner frame ends above the open band.
         RECT inner{x + k.p, yt + 3, x + w - k.p + 1, yb - 3};
+        if (HBRUSH fill = TabBrush(e.sheet)) {
+            // The shown sheet's colour fills the frame around its label.
+            FillRect(dc, &inner, fill);
+            DeleteObject(fill);
+        }
         SelectObject(dc, GetStockObject(WHITE_PEN));
         Line(dc, inner.left, inner.bottom, inner.right, inner.bottom);
         Line(dc, inner.right, inner.top, inner.right, inner.bottom);
@@ -186,7 +239,7 @@ void SheetTabDraw(HDC dc, const TabEntry& e, int x, bool selected, HPEN grey) {
     char label[50];
     SheetLabelText(e.sheet, label, sizeof label);
     SetTextAlign(dc, TA_CENTER);
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, TabTextColour(e.sheet));
     TextOut(dc, x + w / 2, k.T - k.b - k.h - 1, label, static_cast<int>(std::strlen(label)));
 }
 
@@ -212,6 +265,7 @@ void StripDraw(SheetWindowRecord* r, TabStrip& strip, int index, HDC dc) {
             }
             e.rect = RECT{static_cast<int16_t>(X - e.width), sr.top, static_cast<int16_t>(X),
                           static_cast<int16_t>(k.T - k.b - 1)};
+            if (e.kind == kTabKindLabel && g_labelPressed) LabelBandInvert(dc, e.rect);
             X -= e.width;
             if (e.kind == kTabKindButton) {
                 // The tabs never cover the label and the button.
@@ -264,9 +318,96 @@ void StripDraw(SheetWindowRecord* r, TabStrip& strip, int index, HDC dc) {
 
 }  // namespace
 
+namespace {
+
+// The scroll button: a square split along its diagonal, the upper-left
+// half pointing towards the first tab, the lower-right half towards the
+// last. 0 on the diagonal.
+int ScrollButtonPart(HWND button, int x, int y) {
+    RECT r{};
+    GetClientRect(button, &r);
+    int size = r.right - r.left;
+    if (x < 0 || y < 0 || x >= size || y >= r.bottom - r.top) return 0;
+    int d = x + y - (size - 1);
+    return d < 0 ? 1 : d > 0 ? 2 : 0;
+}
+
+void Triangle(HDC dc, const POINT (&p)[3], bool enabled) {
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(enabled ? BLACK_BRUSH : GRAY_BRUSH));
+    Polygon(dc, p, 3);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+}
+
+void ScrollButtonPaint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    int s = r.right - r.left;
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    HPEN grey = CreatePen(PS_SOLID, 1, kGrey);
+    // Raised edges and the diagonal between the halves.
+    SelectObject(dc, GetStockObject(WHITE_PEN));
+    Line(dc, 0, s - 1, 0, 0);
+    Line(dc, 0, 0, s - 1, 0);
+    HGDIOBJ old = SelectObject(dc, grey);
+    Line(dc, s - 1, 0, s - 1, s - 1);
+    Line(dc, s - 1, s - 1, 0, s - 1);
+    Line(dc, s - 1, 0, 0, s - 1);
+    SelectObject(dc, old);
+    DeleteObject(grey);
+    bool enabled = IsWindowEnabled(hwnd) != 0;
+    int a = std::max(2, s / 6);
+    POINT left[3] = {{a, s / 3}, {s / 3 + a / 2, s / 3 - a}, {s / 3 + a / 2, s / 3 + a}};
+    POINT right[3] = {{s - 1 - a, s - 1 - s / 3}, {s - 1 - s / 3 - a / 2, s - 1 - s / 3 - a},
+                      {s - 1 - s / 3 - a / 2, s - 1 - s / 3 + a}};
+    Triangle(dc, left, enabled);
+    Triangle(dc, right, enabled);
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT TabScrollButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_PAINT:
+            ScrollButtonPaint(hwnd);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_ENABLE:
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            int part = ScrollButtonPart(hwnd, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+            // Ctrl scrolls all the way.
+            if (part != 0) SendMessage(GetParent(hwnd), kMsgTabScroll, static_cast<WPARAM>(part), (wParam & MK_CONTROL) ? 4 : 0);
+            return 0;
+        }
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+bool ScrollButtonClassRegister(HINSTANCE instance) {
+    WNDCLASS have{};
+    if (GetClassInfo(instance, kTabScrollClass, &have)) return true;
+    WNDCLASS button{};
+    button.style = CS_DBLCLKS;
+    button.lpfnWndProc = TabScrollButtonProc;
+    button.hInstance = instance;
+    button.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+    button.lpszClassName = kTabScrollClass;
+    return RegisterClass(&button) != 0;
+}
+
+}  // namespace
+
 bool TabClassRegister(HINSTANCE instance) {
     WNDCLASS have{};
     if (GetClassInfo(instance, kTabClass, &have)) return true;
+    if (!ScrollButtonClassRegister(instance)) return false;
     WNDCLASS wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = TabWndProc;
@@ -274,6 +415,14 @@ bool TabClassRegister(HINSTANCE instance) {
     wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
     wc.lpszClassName = kTabClass;
     return RegisterClass(&wc) != 0;
+}
+
+HWND TabScrollButtonCreate(HWND strip) {
+    HINSTANCE instance = GetWindowWord(strip, GWW_HINSTANCE);
+    if (!ScrollButtonClassRegister(instance)) return 0;
+    // Disabled until the tabs do not fit.
+    return CreateWindow(kTabScrollClass, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, 0, 0, strip,
+                        static_cast<HMENU>(kIdTabScrollButton), instance, nullptr);
 }
 
 void TabStripAttach(HWND strip) {
@@ -302,6 +451,11 @@ void TabButtonPlace(TabStrip* strip) {
 
 int SheetLabelText(int sheet, char* buffer, int size) {
     if (size <= 0) return 0;
+    if (const char* name = SheetNameGet(sheet)) {
+        std::strncpy(buffer, name, static_cast<size_t>(size - 1));
+        buffer[size - 1] = 0;
+        return 1;
+    }
     int first = FileFirstSheetOfSheet(sheet);
     int n = sheet - std::max(first, 0);
     char text[3] = {};
@@ -429,6 +583,10 @@ ErrCode TabsNotify(int request, int a, [[maybe_unused]] int b) {
                     for (int i = 0; i < 2; ++i) strips[i].requests |= kTabReqWhole;
                 }
                 break;
+            case 512:
+                // A renamed sheet: its tab is measured again.
+                for (int i = 0; i < 2; ++i) strips[i].requests |= kTabReqMeasure | kTabReqWhole;
+                break;
             default:
                 // Selecting a tab, renaming: the strip is small enough that a
                 // whole repaint of it serves every other request.
@@ -443,6 +601,25 @@ ErrCode TabsNotify(int request, int a, [[maybe_unused]] int b) {
     }
     return answer;
 }
+
+namespace {
+
+// A digest of the names and tab colours of a file's sheets: the model does
+// not tell the strips when a sheet is renamed or coloured, so they compare.
+uint32_t LabelsDigest(int first, int last) {
+    uint32_t h = 2166136261u;
+    auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+    for (int sheet = first; sheet <= last; ++sheet) {
+        mix(SheetTabColor(sheet));
+        if (const char* name = SheetNameGet(sheet)) {
+            for (const char* c = name; *c; ++c) mix(static_cast<uint8_t>(*c));
+        }
+        mix(0x100);
+    }
+    return h;
+}
+
+}  // namespace
 
 void TabsFollowPanes() {
     for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next) {
@@ -459,8 +636,10 @@ void TabsFollowPanes() {
                 if (e.kind != kTabKindSheet) continue;
                 if (count++ == 0) firstShown = e.sheet;
             }
-            if (count != last - first + 1 || (count > 0 && firstShown != first)) {
+            uint32_t labels = LabelsDigest(first, last);
+            if (count != last - first + 1 || (count > 0 && firstShown != first) || labels != strip.labelsDrawn) {
                 strip.requests |= kTabReqMeasure | kTabReqWhole;
+                strip.labelsDrawn = labels;
             }
             if (strip.drawnSheet != MarkedSheet(r, index)) strip.requests |= kTabReqWhole;
             any = any || strip.requests != 0;
@@ -469,28 +648,262 @@ void TabsFollowPanes() {
     }
 }
 
+namespace {
+
+// The in-place rename: an edit over the tab, ended by Enter (applied),
+// Escape (dropped) or the focus going elsewhere (applied).
+constexpr UINT kMsgRenameEnd = WM_USER + 319;
+constexpr int kIdRenameEdit = 319;
+constexpr int kSheetNameLimit = 15;
+HWND g_renameEdit = 0;
+HWND g_renameStrip = 0;
+int g_renameSheet = -1;
+WNDPROC g_editProc = nullptr;
+HBRUSH g_renameBrush = 0;   // the coloured tab's face under the edit
+
+LRESULT RenameEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        PostMessage(g_renameStrip, kMsgRenameEnd, wParam == VK_RETURN ? 1 : 0, 0);
+        return 0;
+    }
+    if (msg == WM_CHAR && (wParam == '\r' || wParam == 27)) return 0;
+    if (msg == WM_KILLFOCUS && g_renameEdit == hwnd) PostMessage(g_renameStrip, kMsgRenameEnd, 1, 0);
+    return CallWindowProc(g_editProc, hwnd, msg, wParam, lParam);
+}
+
+void RenameFinish(bool apply) {
+    if (g_renameEdit == 0) return;
+    char text[kSheetNameLimit + 2] = {};
+    GetWindowText(g_renameEdit, text, sizeof text);
+    HWND edit = g_renameEdit;
+    HWND strip = g_renameStrip;
+    int sheet = g_renameSheet;
+    g_renameEdit = 0;
+    g_renameWide = -1;
+    DestroyWindow(edit);
+    if (g_renameBrush) DeleteObject(g_renameBrush);
+    g_renameBrush = 0;
+    SheetRename(apply, text, sheet, 0);
+    if (SheetWindowRecord* r = SheetWindowRecordOf(GetParent(strip))) SetFocus(r->window);
+}
+
+ErrCode RenameBegin(HWND hwnd, TabStrip* strip, TabEntry* e) {
+    RenameFinish(true);
+    const TabMetrics& k = g_metrics;
+    char text[50] = {};
+    int sheet = e->sheet;
+    if (SheetLabelText(sheet, text, sizeof text) == 0) {
+        // An unnamed sheet starts with an empty text over a widened tab.
+        text[0] = 0;
+        g_renameWide = sheet;
+    }
+    if (ErrCode err = TabsNotify(512, sheet, 0)) return err;
+    e = TabEntryFind(strip, sheet, nullptr);
+    if (!e) return kErrOk;
+    int x = 0;
+    if (!TabEntryFind(strip, e->sheet, &x)) return kErrOk;
+    int L = strip->strip.right - k.R;
+    int left = x + k.p;
+    int right = std::min(x + e->width - k.p, std::max(0, L));
+    if (right != 0) ++right;
+    int top = k.T - k.b - k.h;
+    HWND edit = CreateWindow("EDIT", text, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_AUTOHSCROLL, left, top,
+                             std::max(right - left, 1), k.h, hwnd, static_cast<HMENU>(kIdRenameEdit),
+                             GetWindowWord(hwnd, GWW_HINSTANCE), nullptr);
+    if (edit == 0) return kErrMemFull;
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), 0);
+    SendMessage(edit, EM_LIMITTEXT, kSheetNameLimit, 0);
+    SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
+    if (uint16_t colour = SheetTabColor(sheet)) g_renameBrush = CreateSolidBrush(PaintColorRgb(colour - 1));
+    g_editProc = GetWindowProc(edit);
+    SetWindowProc(edit, RenameEditProc);
+    g_renameEdit = edit;
+    g_renameStrip = hwnd;
+    g_renameSheet = e->sheet;
+    SetFocus(edit);
+    return kErrOk;
+}
+
+// The new-sheet label: a sheet after the one the active pane shows.
+// The label shown pressed: the band inside its raised frame inverted. The
+// strip holds the mouse until the button comes up; the label looks pressed
+// while the mouse stays over it.
+void LabelPressInvert(HWND hwnd, const RECT& label) {
+    HDC dc = GetDC(hwnd);
+    if (dc == 0) return;
+    LabelBandInvert(dc, label);
+    ReleaseDC(hwnd, dc);
+    g_labelPressed = !g_labelPressed;
+}
+
+const TabEntry* LabelEntry(const TabStrip* strip) {
+    for (const TabEntry& e : strip->entries)
+        if (e.kind == kTabKindLabel) return &e;
+    return nullptr;
+}
+
+bool Inside(const RECT& r, int x, int y) { return r.left < x && x < r.right && r.top < y && y < r.bottom; }
+
+// Mouse moves and the release while the label holds the mouse.
+void LabelTrack(HWND hwnd, TabStrip* strip, UINT msg, int x, int y) {
+    const TabEntry* label = LabelEntry(strip);
+    if (!label) return;
+    if (msg == WM_MOUSEMOVE) {
+        if (Inside(label->rect, x, y) != g_labelPressed) LabelPressInvert(hwnd, label->rect);
+    } else if (msg == WM_LBUTTONUP) {
+        if (g_labelPressed) LabelPressInvert(hwnd, label->rect);
+        g_labelCaptured = false;
+        ReleaseCapture();
+    }
+}
+
+ErrCode LabelPress(SheetWindowRecord* r, HWND hwnd, TabStrip* strip) {
+    if (FileIsLocked(static_cast<FileId>(ViewWindowFile(r->window)))) return kErrFileSealed;
+    ErrCode err = SheetsInsert(DisplayPaneSheet(), 1, true);
+    if (err != kErrOk) return err;
+    err = TabsNotify(17, 0, 0);
+    if (const TabEntry* label = LabelEntry(strip)) {
+        g_labelPressed = false;
+        LabelPressInvert(hwnd, label->rect);
+        g_labelCaptured = true;
+        SetCapture(hwnd);
+    }
+    return err;
+}
+
+// A plain click goes to the sheet; Shift carries the current range (or the
+// pointer's cell) over to the sheet clicked.
+ErrCode SheetTabClick(int index, int sheet, WPARAM keys) {
+    int before = DisplayPaneSheet();
+    if (keys & MK_SHIFT) {
+        RangeRecord range;
+        CellAddr c = CellPointerGet();
+        bool had = SelListCurrent(&range, true) != 0;
+        if (!had) range = RangeMake(c, c);
+        CellAddr s = range.start, e = range.end;
+        if (sheet <= AddrSheet(s)) {
+            s = AddrMake(AddrColumn(s), AddrRow(s), static_cast<uint32_t>(sheet));
+            c = s;
+        } else {
+            e = AddrMake(AddrColumn(e), AddrRow(e), static_cast<uint32_t>(sheet));
+            c = e;
+        }
+        if (had) {
+            SelListSetCurrent(RangeMake(s, e));
+        } else {
+            SelListAppend(RangeMake(s, e));
+        }
+        GotoCell(c);
+    } else {
+        if (!(keys & MK_CONTROL)) SelListClear();
+        if (SheetPointerCell(sheet, index == 1 ? 2 : 1, 1) == kAddrNone) return kErrOk;
+    }
+    ViewUpdateRun();
+    SheetAreaInvalidateActive();
+    return TabsNotify(64, sheet, before);
+}
+
+// One or two letters of either case that number a sheet below 256 (A..IV):
+// such a text names a sheet by position and can be no sheet's name.
+bool SheetLettersOnly(const char* text) {
+    size_t n = std::strlen(text);
+    if (n < 1 || n > 2) return false;
+    int index = 0;
+    for (size_t i = 0; i < n; ++i) {
+        char c = static_cast<char>(text[i] & ~0x20);
+        if (c < 'A' || c > 'Z') return false;
+        index = index * 26 + (c - 'A') + (i + 1 < n ? 1 : 0);
+    }
+    return index < 256;
+}
+
+const TabEntry* EntryAt(const TabStrip* strip, int x, int y) {
+    for (const TabEntry& e : strip->entries) {
+        if (e.rect.left < x && x < e.rect.right && e.rect.top < y && y < e.rect.bottom) return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int SheetRename(bool apply, const char* name, int sheet, int options) {
+    if (sheet < 0) sheet = DisplayPaneSheet();
+    ErrCode err = kErrOk;
+    if (apply) {
+        while (name && *name == ' ') ++name;
+        if (name && *name) {
+            int16_t file = static_cast<int16_t>(FileOfSheet(sheet));
+            int first = FileFirstSheetOfSheet(sheet);
+            int found = SheetFindByName(name, file);
+            int foundSheet = found < 0 ? -1 : std::max(first, 0) + found;
+            bool isLetters = SheetLettersOnly(name);
+            if ((foundSheet >= 0 && foundSheet != sheet) || (foundSheet == sheet && isLetters)) {
+                err = kErrSheetNameTaken;
+            } else {
+                err = SheetNameSet(sheet, name);
+                SheetChangedBitSet(sheet);
+            }
+        } else if (SheetNameGet(sheet)) {
+            err = SheetNameSet(sheet, "");
+            SheetChangedBitSet(sheet);
+        }
+    }
+    (void)TabsNotify(512, sheet, 0);
+    if (err != kErrOk && !(options & 1)) {
+        PanelErrorPost(err);
+        ViewUpdateRun();
+        return 0;
+    }
+    return 1;
+}
+
 ErrCode TabMouse(HWND hwnd, UINT msg, WPARAM keys, int x, int y) {
     int index = StripIndexOf(hwnd);
     SheetWindowRecord* r = SheetWindowRecordOf(GetParent(hwnd));
     TabStrip* strip = TabStripOf(r, index);
     if (!strip) return kErrOk;
-    if (msg != WM_LBUTTONDOWN) return kErrOk;
-    const TabEntry* hit = nullptr;
-    for (const TabEntry& e : strip->entries) {
-        if (e.rect.left < x && x < e.rect.right && e.rect.top < y && y < e.rect.bottom) {
-            hit = &e;
-            break;
-        }
+    if (g_labelCaptured && (msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP)) {
+        LabelTrack(hwnd, strip, msg, x, y);
+        return kErrOk;
     }
-    if (!hit || hit->kind != kTabKindSheet) return kErrOk;
-    if (keys & (MK_SHIFT | MK_CONTROL)) return kErrOk;
+    if (msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK && msg != WM_RBUTTONDOWN) return kErrOk;
     if (r != WindowCurrent()) return kErrOk;
-    int before = DisplayPaneSheet();
-    int sheet = hit->sheet;
-    if (SheetPointerCell(sheet, index == 1 ? 2 : 1, 1) == kAddrNone) return kErrOk;
-    ViewUpdateRun();
-    SheetAreaInvalidateActive();
-    return TabsNotify(64, sheet, before);
+    const TabEntry* hit = EntryAt(strip, x, y);
+    if (!hit) return kErrOk;
+    ErrCode err = kErrOk;
+    if (msg == WM_LBUTTONDOWN) {
+        if (hit->kind == kTabKindSheet) {
+            err = SheetTabClick(index, hit->sheet, keys);
+        } else if (hit->kind == kTabKindLabel && ModeAtReady()) {
+            err = LabelPress(r, hwnd, strip);
+        }
+    } else if (msg == WM_LBUTTONDBLCLK) {
+        if (!ModeAtReady()) return kErrOk;
+        if (hit->kind == kTabKindSheet) {
+            if (FileIsLocked(static_cast<FileId>(ViewWindowFile(r->window)))) {
+                err = kErrFileSealed;
+            } else {
+                err = RenameBegin(hwnd, strip, const_cast<TabEntry*>(hit));
+            }
+        } else if (hit->kind == kTabKindLabel) {
+            err = LabelPress(r, hwnd, strip);
+        }
+    } else if (hit->kind == kTabKindSheet && ModeAtReady()) {
+        // The right button: the whole sheet, then its quick menu.
+        int sheet = hit->sheet;
+        if (SheetPointerCell(sheet, index == 1 ? 2 : 1, 1) == kAddrNone) return kErrOk;
+        SelListClear();
+        SelListAppend(RangeMake(AddrMake(0, 0, static_cast<uint32_t>(sheet)),
+                                AddrMake(255, 8191, static_cast<uint32_t>(sheet))));
+        ViewWindowUpdate();
+        SheetAreaInvalidateActive();
+        (void)TabsNotify(64, sheet, -1);
+        POINT pt{x, y};
+        ClientToScreen(hwnd, &pt);
+        MenuQuickShow(pt.x, pt.y);
+    }
+    if (err != kErrOk) PanelErrorPost(err);
+    return err;
 }
 
 LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -517,6 +930,19 @@ LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ValidateRect(hwnd, nullptr);
             return err;
         }
+        case kMsgRenameEnd:
+            RenameFinish(wParam != 0);
+            return 0;
+        case WM_CTLCOLOR: {
+            // The rename edit shows on the tab's own face.
+            HDC dc = static_cast<HDC>(wParam);
+            uint16_t colour = g_renameSheet >= 0 ? SheetTabColor(g_renameSheet) : 0;
+            COLORREF face = colour != 0 ? PaintColorRgb(colour - 1) : RGB(192, 192, 192);
+            SetBkColor(dc, face);
+            SetTextColor(dc, TabTextColour(g_renameSheet));
+            if (colour == 0 || g_renameBrush == 0) return static_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
+            return static_cast<LRESULT>(g_renameBrush);
+        }
         case kMsgTabScroll: {
             SheetWindowRecord* r = SheetWindowRecordOf(GetParent(hwnd));
             return TabsScroll(r, StripIndexOf(hwnd), static_cast<int>(wParam), static_cast<int>(lParam));
@@ -524,11 +950,11 @@ LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    if (msg >= WM_MOUSEFIRST && msg <= WM_LBUTTONDBLCLK + 1) {
+    if ((msg >= WM_MOUSEFIRST && msg <= WM_LBUTTONDBLCLK) || msg == WM_RBUTTONDOWN) {
         ErrCode err = TabMouse(hwnd, msg, wParam, static_cast<int16_t>(LOWORD(lParam)),
                                static_cast<int16_t>(HIWORD(lParam)));
         return err ? err : 1;
     }
-    if (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP) return 1;
+    if (msg == WM_RBUTTONUP) return 1;
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -53,6 +53,7 @@ struct TabStrip {
     RECT buttonRect{};      // x, y, width, height within the strip
     RECT strip{};           // (0, 0, width, T); all zero while not in use
     int16_t drawnSheet = -1;   // the sheet whose tab was last drawn raised
+    uint32_t labelsDrawn = 0;  // digest of the names and colours last measured
     std::vector<TabEntry> entries;
 };
 
@@ -71,7 +72,15 @@ struct TabMetrics {
     bool ready = false;
 };
 
+// The tab-scroll button at a strip's right end (its own class, child of
+// the strip): a press on its upper-left half scrolls towards the first
+// tab, on its lower-right half towards the last; with Ctrl all the way.
+constexpr const char* kTabScrollClass = "QzrWTabScroll";
+constexpr int kIdTabScrollButton = 1;
+
 bool TabClassRegister(HINSTANCE instance);
+// Creates a strip's scroll button, disabled (0 when it cannot be made).
+HWND TabScrollButtonCreate(HWND strip);
 LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Makes a freshly created strip window answer as a strip (the class may
 // have been registered with a plain procedure) and the tab metrics ready.
@@ -106,6 +115,13 @@ void TabsFollowPanes();
 // The mouse on a strip; the error code (0 none).
 ErrCode TabMouse(HWND strip, UINT msg, WPARAM keys, int x, int y);
 
-// A sheet's label: its letters within its file (A to Z, then AA, AB ...).
-// 0: the label is the letters (sheets have no names of their own yet).
+// Renames a sheet (-1: the active pane's) as the in-place edit over its tab
+// ends: with apply a text names it (a name another sheet of the file has,
+// or sheet letters, are refused with 9451), an empty one takes the name
+// away; the strips measure the tab again either way. 1, or 0 after an
+// error, which is shown in the panel unless options bit 1 is set.
+int SheetRename(bool apply, const char* name, int sheet, int options);
+
+// A sheet's label: its own name when it has one (answer 1), else its
+// letters within its file (A to Z, then AA, AB ...; answer 0).
 int SheetLabelText(int sheet, char* buffer, int size);

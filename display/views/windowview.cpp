@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/app/config.h"
+#include "display/select/selection.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -29,10 +30,13 @@ void FrameKindSteps(int kind, uint16_t* across, uint16_t* down) {
 }
 
 int WindowViewInit(WindowView* view, bool create) {
-    view->nextChunk = view->previousChunk = nullptr;
-    view->lastUsed = view->current = nullptr;
-    for (SelEntry& e : view->entries) e = SelEntry{};
     if (create) {
+        // Only a new view starts with an empty selection; the preferences
+        // applied again keep what the user has selected.
+        view->head = SelChunk{};
+        view->lastUsed = view->current = nullptr;
+        view->selectionFlags = 0;
+        view->extending = 0;
         for (HRGN& r : view->highlight) {
             r = CreateRectRgn(0, 0, 0, 0);
             if (r == 0) return 1;
@@ -82,6 +86,7 @@ int WindowViewInit(WindowView* view, bool create) {
 }
 
 void WindowViewFree(WindowView* view) {
+    SelChainFree(view);
     for (HRGN& r : view->highlight) {
         if (r) DeleteObject(r);
         r = 0;

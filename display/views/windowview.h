@@ -16,6 +16,15 @@ struct SelEntry {
     uint32_t end = 0xFFFFFFFFu;
 };
 
+// The selection list grows in chunks of eight entries; the head chunk lives
+// in the view, the others are chained after it (display/select/selection.h).
+constexpr int kSelChunkEntries = 8;
+struct SelChunk {
+    SelChunk* next = nullptr;
+    SelChunk* previous = nullptr;
+    SelEntry entries[kSelChunkEntries];
+};
+
 // Frame styles and ruler kinds.
 constexpr uint8_t kFrameNone = 0;
 constexpr uint8_t kFrameRuler = 3;
@@ -25,12 +34,13 @@ constexpr uint8_t kViewPageBreaks = 0x02;
 constexpr int kTabRecordSize = 126;
 
 struct WindowView {
-    SelEntry* nextChunk = nullptr;
-    SelEntry* previousChunk = nullptr;
-    SelEntry entries[8];
-    SelEntry* lastUsed = nullptr;
+    SelChunk head;
+    SelEntry* lastUsed = nullptr;    // null: the list is empty
     SelEntry* current = nullptr;
     uint16_t selectionFlags = 0;
+    // A range is being extended from its start (the anchor) to the cell
+    // pointer, by Shift with the movement keys or by a mouse drag.
+    uint8_t extending = 0;
     HRGN highlight[3] = {};
     HRGN work[3] = {};
     uint8_t frameStyle = kFrameStandard;

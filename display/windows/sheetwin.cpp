@@ -5,6 +5,7 @@
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menus/menus.h"
+#include "display/display.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
 #include "display/services/paneview.h"
@@ -47,11 +48,9 @@ SheetWindowRecord* RecordOfChild(HWND child) { return SheetWindowRecordOf(GetPar
 // Forwards a mouse message of a child to the sheet window's mouse handling.
 LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
     SheetWindowRecord* r = RecordOfChild(child);
-    if (r && r->active) {
-        POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
-        ClientToScreen(child, &pt);
-        ScreenToClient(r->window, &pt);
-        if (GetDlgCtrlID(child) == kIdSheetArea) PaneMouseMessage(r, msg, wParam, pt.x, pt.y);
+    if (r && r->active && GetDlgCtrlID(child) == kIdSheetArea) {
+        // The panes are laid out in the sheet area's own coordinates.
+        PaneMouseMessage(r, msg, wParam, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
     }
     DefWindowProc(child, msg, wParam, lParam);
     return 1;
@@ -210,7 +209,11 @@ bool WindowChildrenCreate(SheetWindowRecord* r) {
     bool ok = c->vert1 && c->horz1 && c->vert2 && c->horz2 && c->boxes[0] && c->boxes[1] && c->boxes[2] && c->boxes[3];
     for (int k = 0; k < 2; ++k) {
         c->strips[k].window = Child(w, kTabClass, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, k == 0 ? kIdTabStrip1 : kIdTabStrip2);
-        if (c->strips[k].window) TabStripAttach(c->strips[k].window);
+        if (c->strips[k].window) {
+            TabStripAttach(c->strips[k].window);
+            c->strips[k].button = TabScrollButtonCreate(c->strips[k].window);
+            c->strips[k].buttonDisabled = 1;
+        }
         ok = ok && c->strips[k].window;
     }
     r->children = c;
@@ -399,6 +402,7 @@ int WindowMakeCurrent(SheetWindowRecord* r) {
     g_current = r;
     ViewWindowActivate(r->window);
     WindowViewCurrentSet(r->view);
+    FileIndicatorsUpdate(ViewWindowFile(r->window));
     return 0;
 }
 
@@ -576,6 +580,10 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_TIMER) {
+        PaneMouseTimer(RecordOfChild(hwnd), static_cast<UINT>(wParam));
+        return 0;
+    }
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -612,6 +620,11 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (IsMouse(msg)) return ForwardMouse(hwnd, msg, wParam, lParam);
     if (msg == kMsgControlUsable) return 1;
+    if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
+        // Over the cells the cursor says what the program is doing.
+        SetCursor(CursorShape());
+        return TRUE;
+    }
     if (msg == WM_NCHITTEST) {
         return DlgInputFilterCheck(static_cast<int>(DefWindowProc(hwnd, msg, wParam, lParam)), msg, wParam, lParam);
     }

@@ -187,7 +187,8 @@ TEST_F(AddinTest, AnAddinThatEndsItselfGoesWithItsNames) {
 }
 
 TEST_F(AddinTest, OnlyAddinsOfThisProgramAreLoaded) {
-    std::string dir = ::testing::TempDir() + "addins-refused";
+    // In the test's own home: tests run side by side in processes of their own.
+    std::string dir = std::string(std::getenv("CALCORA_HOME")) + "/addins-refused";
     std::string cmd = "mkdir -p " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto write = [&dir](const char* name, const char* bytes) {

@@ -40,7 +40,9 @@ TEST_F(AddinTest, AttachedAddinsAreInvokedByTheirKeyAndDetached) {
 // Copies of the test add-in under names of their own in a folder of the
 // test: each is a library of its own.
 std::string CopiesFolder(int count) {
-    std::string dir = ::testing::TempDir() + "addin-copies";
+    // In the test's own home: a copy another process has loaded must not
+    // be written over.
+    std::string dir = std::string(std::getenv("CALCORA_HOME")) + "/addin-copies";
     std::string cmd = "mkdir -p " + dir;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     for (int i = 1; i <= count; ++i) {

@@ -100,8 +100,14 @@ TEST_F(PanePaintTest, APaneShowsFrameNumbersLabelsAsterisksAndThePointer) {
     PaneLayoutCompute(g_, &l);
     // Column letters and row numbers in the frame.
     RECT a1 = Cell(0, 0), b1 = Cell(1, 0), c1 = Cell(2, 0);
-    EXPECT_GT(Dark(RECT{a1.left + 2, l.pane.top, a1.right - 2, l.cells.top - 1}), 5) << "letter A";
-    EXPECT_GT(Dark(RECT{l.pane.left, a1.top + 2, l.cells.left - 2, a1.bottom - 2}), 5) << "row number 1";
+    EXPECT_GT(Dark(RECT{b1.left + 2, l.pane.top, b1.right - 2, l.cells.top - 1}), 5) << "letter B";
+    RECT a3 = Cell(0, 2);
+    EXPECT_GT(Dark(RECT{l.pane.left, a3.top + 2, l.cells.left - 2, a3.bottom - 2}), 5) << "row number 3";
+    // The pointer's letter and number (A and 1) are sunk in a darker face.
+    uint32_t face = HeadlessPixel(b1.left + 3, l.pane.top + 2) & 0xFFFFFF;
+    EXPECT_NE(HeadlessPixel(a1.left + 3, l.pane.top + 2) & 0xFFFFFF, face) << "letter A";
+    EXPECT_NE(HeadlessPixel(l.pane.left + 3, a1.top + 3) & 0xFFFFFF, face) << "row number 1";
+    EXPECT_GT(Dark(RECT{a1.left + 2, l.pane.top, a1.right - 2, l.cells.top - 1}), 5) << "letter A is still there";
     // The label runs over the empty B1 (and C1 when it needs it).
     EXPECT_GT(Dark(RECT{b1.left + 1, b1.top + 1, b1.right - 1, b1.bottom - 1}), 10);
     (void)c1;

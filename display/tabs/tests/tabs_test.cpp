@@ -4,9 +4,16 @@
 // not fit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/files/openfiles.h"
+#include "display/display.h"
+#include "display/paint/paintctx.h"
+#include "display/select/selection.h"
+#include "frame/modes/status.h"
+#include "model/names/sheetnames.h"
+#include "platform/user/testapi.h"
 #include "display/state/state.h"
 #include "display/tabs/tabs.h"
 #include "display/views.h"
@@ -91,6 +98,42 @@ protected:
                              static_cast<int16_t>(r.right - 1), static_cast<int16_t>(r.bottom - 1)});
     }
 
+    void DoubleClick(RECT r) {
+        int x = (r.left + r.right) / 2;
+        int y = (r.top + r.bottom) / 2;
+        for (int i = 0; i < 2; ++i) {
+            HeadlessPostMouseButton(0, true, x, y);
+            HeadlessPostMouseButton(0, false, x, y);
+        }
+        Settle();
+    }
+    void Type(const char* text) {
+        for (const char* c = text; *c; ++c) HeadlessPostChar(static_cast<uint8_t>(*c));
+        Settle();
+    }
+    // The new-sheet label's entry, in screen coordinates.
+    RECT Label() {
+        POINT o{0, 0};
+        ClientToScreen(strip_->window, &o);
+        for (const TabEntry& e : strip_->entries) {
+            if (e.kind == kTabKindLabel) {
+                return RECT{static_cast<int16_t>(e.rect.left + o.x), static_cast<int16_t>(e.rect.top + o.y),
+                            static_cast<int16_t>(e.rect.right + o.x), static_cast<int16_t>(e.rect.bottom + o.y)};
+            }
+        }
+        ADD_FAILURE() << "no new-sheet label";
+        return RECT{};
+    }
+    int SheetsOfFile() {
+        int first = 0, last = -1;
+        FileSheetRange(0, &first, &last);
+        return last - first + 1;
+    }
+    void TearDown() override {
+        SheetNamesReset();
+        SheetWindowTest::TearDown();
+    }
+
     TabStrip* strip_ = nullptr;
 };
 
@@ -140,7 +183,7 @@ TEST_F(SheetTabsTest, TheTabsFollowSheetsAddedAndAPointerMovedToAnotherSheet) {
     ASSERT_EQ(FileSheetsInsert(0, 2), kErrOk);
     for (int i = 0; i < 2; ++i) {
         HeadlessPostKey(VK_CONTROL, true);
-        HeadlessPressKey(VK_NEXT);
+        HeadlessPressKey(VK_PRIOR);
         HeadlessPostKey(VK_CONTROL, false);
         Settle();
     }
@@ -231,6 +274,168 @@ TEST_F(SheetTabsTest, AHiddenSheetHasNoTab) {
     RECT a = Tab(0);
     EXPECT_LT(c.left, a.right + 2) << "C follows A directly";
     SheetHiddenClear(1);
+}
+
+TEST_F(SheetTabsTest, ANamedSheetShowsItsNameAndAColouredTabItsColour) {
+    AddSheets(2);
+    int plain = Tab(1).right - Tab(1).left;
+    ASSERT_EQ(SheetNameSet(1, "Budsjett"), kErrOk);
+    constexpr int kRed = kPaletteRed;
+    ASSERT_EQ(SheetTabColorSet(2, kRed + 1), kErrOk);
+    // Nobody tells the strips: the update after the command finds it.
+    ViewUpdateNow();
+    Settle();
+
+    char label[50];
+    EXPECT_EQ(SheetLabelText(1, label, sizeof label), 1);
+    EXPECT_STREQ(label, "Budsjett");
+    EXPECT_GT(Tab(1).right - Tab(1).left, plain + 10) << "the tab is measured for its name";
+    COLORREF red = PaintColorRgb(kRed);
+    uint32_t rgb = (GetRValue(red) << 16) | (GetGValue(red) << 8) | GetBValue(red);
+    EXPECT_GT(HeadlessCountPixels(Tab(2), rgb), 20) << "C's tab is filled with its colour";
+    EXPECT_EQ(HeadlessCountPixels(Tab(1), rgb), 0);
+    Click(Tab(2));
+    EXPECT_GT(HeadlessCountPixels(Tab(2), rgb), 20) << "the shown tab keeps its colour";
+    if (const char* dir = std::getenv("TMPDIR")) HeadlessWritePng((std::string(dir) + "/tabs-named.png").c_str());
+}
+
+TEST_F(SheetTabsTest, ADoubleClickRenamesTheSheetInPlace) {
+    AddSheets(2);
+    DoubleClick(Tab(1));
+    HWND edit = GetFocus();
+    ASSERT_NE(edit, 0);
+    EXPECT_EQ(GetParent(edit), strip_->window) << "the edit lies over the strip";
+    Type("Plan");
+    if (const char* dir = std::getenv("TMPDIR")) HeadlessWritePng((std::string(dir) + "/tabs-rename.png").c_str());
+    HeadlessPressKey(VK_RETURN);
+    Settle();
+    ASSERT_NE(SheetNameGet(1), nullptr);
+    EXPECT_STREQ(SheetNameGet(1), "Plan");
+    EXPECT_FALSE(IsWindow(edit)) << "the edit is gone";
+
+    // A name another sheet has, or another sheet's letters, is refused.
+    const struct {
+        const char* text;
+        const char* kept;
+    } refused[] = {{"plan", nullptr}, {"A", nullptr}, {"c", nullptr}};
+    for (const auto& c : refused) {
+        EXPECT_EQ(SheetRename(true, c.text, 2, 0), 0) << c.text;
+        EXPECT_EQ(SheetNameGet(2), c.kept) << c.text;
+        EXPECT_EQ(StatusShownCode(), kErrSheetNameTaken) << "the panel says why";
+        StatusMessageRestore();
+    }
+    // Escape leaves the name as it was, and the tab its width; an empty
+    // name gives the letters back.
+    int width = Tab(1).right - Tab(1).left;
+    DoubleClick(Tab(1));
+    Type("Other");
+    HeadlessPressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_STREQ(SheetNameGet(1), "Plan");
+    EXPECT_EQ(Tab(1).right - Tab(1).left, width);
+    // An unnamed sheet's tab widens for the edit and narrows again.
+    int c = Tab(2).right - Tab(2).left;
+    DoubleClick(Tab(2));
+    EXPECT_GT(Tab(2).right - Tab(2).left, c);
+    HeadlessPressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_EQ(Tab(2).right - Tab(2).left, c);
+    EXPECT_EQ(SheetNameGet(2), nullptr);
+    EXPECT_EQ(SheetRename(true, "", 1, 0), 1);
+    EXPECT_EQ(SheetNameGet(1), nullptr);
+}
+
+TEST_F(SheetTabsTest, TheNewSheetLabelAddsASheetAfterTheShownOne) {
+    ASSERT_EQ(SheetsOfFile(), 1);
+    RECT label = Label();
+    // The band just inside the label's raised frame.
+    RECT band{static_cast<int16_t>(label.left + 2), static_cast<int16_t>(label.top + 1),
+              static_cast<int16_t>(label.left + 4), static_cast<int16_t>(label.bottom)};
+    int dark = Dark(band);
+    int x = (label.left + label.right) / 2, y = (label.top + label.bottom) / 2;
+    HeadlessPostMouseButton(0, true, x, y);
+    Settle();
+    EXPECT_EQ(SheetsOfFile(), 2);
+    EXPECT_GT(Dark(band), dark) << "the label looks pressed while the button is down";
+    HeadlessPostMouseMove(x, y + 40);
+    Settle();
+    EXPECT_EQ(Dark(band), dark) << "and not while the mouse is away from it";
+    HeadlessPostMouseMove(x, y);
+    HeadlessPostMouseButton(0, false, x, y);
+    Settle();
+    EXPECT_EQ(Dark(band), dark) << "released";
+    EXPECT_EQ(GetCapture(), 0);
+    EXPECT_GT(Dark(Tab(1)), 0) << "the new sheet has its tab";
+}
+
+TEST_F(SheetTabsTest, ShiftClickOnATabCarriesTheSelectionOverTheSheets) {
+    AddSheets(3);
+    HeadlessPostKey(VK_SHIFT, true);
+    Click(Tab(2));
+    HeadlessPostKey(VK_SHIFT, false);
+    Settle();
+    RangeRecord r;
+    ASSERT_EQ(SelListCurrent(&r, true), 1);
+    EXPECT_EQ(AddrSheet(r.start), 0);
+    EXPECT_EQ(AddrSheet(r.end), 2);
+    EXPECT_TRUE(SelListFlags() & kSelSheets);
+    EXPECT_EQ(DisplayPaneSheet(), 2);
+    EXPECT_GT(HeadlessCountPixels(Tab(1), kWhite), HeadlessCountPixels(Tab(3), kWhite) + 20)
+        << "B's tab is lit as part of the selection, D's is not";
+
+    // A plain click leaves the selection.
+    Click(Tab(1));
+    EXPECT_EQ(SelListCount(), 0);
+    EXPECT_EQ(DisplayPaneSheet(), 1);
+}
+
+TEST_F(SheetTabsTest, TheRightButtonSelectsTheWholeSheetBeforeItsQuickMenu) {
+    AddSheets(1);
+    // The quick menu waits in its own loop: close it as soon as it is idle.
+    UserModalIdleHook previous = UserSetModalIdleHook([](HWND) { HeadlessPressKey(VK_ESCAPE); });
+    RECT b = Tab(1);
+    int x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;
+    HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, true, x, y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_RIGHT, false, x, y);
+    Settle();
+    UserSetModalIdleHook(previous);
+    EXPECT_EQ(DisplayPaneSheet(), 1);
+    RangeRecord r;
+    ASSERT_EQ(SelListCurrent(&r, true), 1);
+    EXPECT_EQ(r.start, AddrMake(0, 0, 1));
+    EXPECT_EQ(r.end, AddrMake(255, 8191, 1));
+    EXPECT_TRUE(SelListFlags() & kSelWholeSheet);
+}
+
+TEST_F(SheetTabsTest, TheScrollButtonScrollsTheTabsByItsHalves) {
+    ASSERT_NE(strip_->button, 0);
+    EXPECT_FALSE(IsWindowEnabled(strip_->button)) << "everything fits";
+    AddSheets(80);
+    ASSERT_GT(strip_->overflow, 0);
+    EXPECT_TRUE(IsWindowEnabled(strip_->button));
+    RECT b{0, 0, 0, 0};
+    GetWindowRect(strip_->button, &b);
+    int size = b.right - b.left;
+    ASSERT_GT(size, 4);
+    const TabMetrics& k = TabMetricsGet();
+    int unit = k.m / 2 + k.p;
+
+    // The lower-right half: towards the last tab.
+    Click(RECT{static_cast<int16_t>(b.right - 3), static_cast<int16_t>(b.bottom - 3), static_cast<int16_t>(b.right - 1),
+               static_cast<int16_t>(b.bottom - 1)});
+    EXPECT_EQ(strip_->offset, unit);
+    // The upper-left half: back towards the first.
+    Click(RECT{b.left, b.top, static_cast<int16_t>(b.left + 3), static_cast<int16_t>(b.top + 3)});
+    EXPECT_EQ(strip_->offset, 0);
+    // With Ctrl all the way to the last.
+    HeadlessPostKey(VK_CONTROL, true);
+    Click(RECT{static_cast<int16_t>(b.right - 3), static_cast<int16_t>(b.bottom - 3), static_cast<int16_t>(b.right - 1),
+               static_cast<int16_t>(b.bottom - 1)});
+    HeadlessPostKey(VK_CONTROL, false);
+    Settle();
+    EXPECT_EQ(strip_->overflow, 0);
+    EXPECT_GT(strip_->offset, unit);
+    if (const char* dir = std::getenv("TMPDIR")) HeadlessWritePng((std::string(dir) + "/tabs-scrolled.png").c_str());
 }
 
 }  // namespace
