@@ -2,6 +2,7 @@
 // a long dependency chain, column sums, and bytes per stored cell.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/cells/store.h"
 #include "base/bytecode.h"
 #include "model/formula/compiler.h"
+#include "model/recalc/depindex.h"
 #include "model/recalc/recalc.h"
 #include "testsupport/model_fixture.h"
 
@@ -72,6 +74,8 @@ void BM_Chain100k(benchmark::State& state) {
     CellStoreNumberValue(cell(0), 1);
     for (int i = 1; i <= kCount; ++i) StoreSimpleFormula(cell(i), cell(i - 1), true);
     RecalcIfNeeded(true);
+    CellStoreNumberValue(cell(0), 1);  // the first change builds the readers index
+    RecalcIfNeeded(false);
     uint64_t evals = 0;
     int v = 1;
     for (auto _ : state) {
@@ -134,6 +138,15 @@ void BM_OneChange(benchmark::State& state) {
         }
     }
     RecalcIfNeeded(true);
+    // The first small change after the order was built builds the readers
+    // index; its time and size are reported apart.
+    auto t0 = std::chrono::steady_clock::now();
+    CellStoreNumberValue(AddrMake(64, 4000, 0), -1);
+    RecalcIfNeeded(false);
+    double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["first_change_ms"] = firstMs;
+    state.counters["index_bytes_per_formula"] =
+        static_cast<double>(ReadersIndexBytes()) / static_cast<double>(RecalcFormulaCount());
     uint64_t evals = 0;
     int v = 0;
     for (auto _ : state) {

@@ -13,18 +13,24 @@
 
 EvalHooks g_evalHooks;
 
+namespace eval_detail {
+CellAddr gCurrentCell = kAddrNone;
+CellAddr gCacheAddr = kAddrNone;
+uint8_t gCacheValue[10];
+}  // namespace eval_detail
+
 namespace {
 
 ValStack& S = g_valStack;
 
-CellAddr g_currentCell = kAddrNone;
+CellAddr& g_currentCell = eval_detail::gCurrentCell;
 uint16_t g_dbRow = 0;
 int g_dbDepth = 0;
 int16_t g_rectSlots[kRectSlots][4] = {};
 bool g_rectInit = false;
 
-CellAddr g_cacheAddr = kAddrNone;
-uint8_t g_cacheValue[10];
+CellAddr& g_cacheAddr = eval_detail::gCacheAddr;
+uint8_t (&g_cacheValue)[10] = eval_detail::gCacheValue;
 
 // One step: 1 byte opcode, its argument count, the operand's place in the
 // code, the next step and (for IF) the first step of the else-branch.
@@ -156,13 +162,6 @@ void RunDbDiffer() {
 // ---- context ----
 
 CellAddr EvalCurrentCell() { return g_currentCell; }
-void EvalSetCurrentCell(CellAddr addr) { g_currentCell = addr; }
-
-void EvalResultCacheSet(CellAddr addr, const uint8_t* real10) {
-    g_cacheAddr = addr;
-    std::memcpy(g_cacheValue, real10, 10);
-}
-void EvalResultCacheClear() { g_cacheAddr = kAddrNone; }
 
 void EvalSetDbRecordRow(uint16_t row) { g_dbRow = row; }
 uint16_t EvalDbRecordRow() { return g_dbRow; }
@@ -643,15 +642,34 @@ inline bool FastValidBytes(const uint8_t* p) {
     if (e == 0) return m == 0;
     return e != 0x7FFFu && (m >> 63) != 0;
 }
+// Read in one 80-bit load straight from the ten bytes: a copy into a local
+// first is written in two pieces and read back in one, which the processor
+// cannot forward from its store buffer (a stall per operand).
 inline long double FastLoad(const uint8_t* p) {
-    long double v = 0;
+    long double v;
+#if defined(__x86_64__) || defined(__i386__)
+    asm("fldt %1" : "=t"(v) : "m"(*reinterpret_cast<const uint8_t(*)[10]>(p)));
+#else
+    v = 0;
     std::memcpy(&v, p, 10);
+#endif
     return v;
 }
-// The engine's check of a computed result: normal or zero.
-inline bool FastValid(long double v) {
+// The engine's check of a computed result: normal or zero. The
+// coprocessor classifies the register itself; comparing against the
+// smallest and largest reals would load two 10-byte constants per result.
+enum FastKind { kFastNormal, kFastZero, kFastOther };
+inline FastKind FastClass(long double v) {
+#if defined(__x86_64__) || defined(__i386__)
+    uint16_t sw;
+    asm("fxam\n\tfnstsw %0" : "=a"(sw) : "t"(v));
+    uint16_t cls = sw & 0x4500;  // C3, C2, C0
+    return cls == 0x0400 ? kFastNormal : cls == 0x4000 ? kFastZero : kFastOther;
+#else
+    if (v == 0) return kFastZero;
     long double m = __builtin_fabsl(v);
-    return (m >= LDBL_MIN && m <= LDBL_MAX) || v == 0;
+    return m >= LDBL_MIN && m <= LDBL_MAX ? kFastNormal : kFastOther;
+#endif
 }
 
 // A cell operand that holds a number; false for anything else.
@@ -697,15 +715,17 @@ inline bool FastBinary(uint8_t op, long double a, long double b, long double* ou
             break;
         case kOpMul:
             r = a * b;
-            if (r == 0 && a != 0 && b != 0) return false;
             break;
         default:
             if (b == 0) return false;
             r = a / b;
-            if (r == 0 && a != 0) return false;
             break;
     }
-    if (!FastValid(r)) return false;
+    FastKind kind = FastClass(r);
+    if (kind == kFastOther) return false;
+    // A zero product of nonzero factors, or a zero quotient of a nonzero
+    // dividend, underflowed.
+    if (kind == kFastZero && ((op == kOpMul && a != 0 && b != 0) || (op == kOpDiv && a != 0))) return false;
     *out = r;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "calc/engine/valstack.h"
 #include "base/addr.h"
@@ -26,12 +27,23 @@ void FormulaEvalAtCell(const uint8_t* code, CellAddr cellPointer, size_t size);
 // The result is the one FormulaEval would leave.
 bool FormulaEvalNumber(const uint8_t* code, size_t size, uint8_t* real10);
 CellAddr EvalCurrentCell();
-void EvalSetCurrentCell(CellAddr addr);
+
+// Set once per evaluated formula by the recalculation: inline, so that a
+// full recalculation makes no call for them.
+namespace eval_detail {
+extern CellAddr gCurrentCell;
+extern CellAddr gCacheAddr;
+extern uint8_t gCacheValue[10];
+}  // namespace eval_detail
+inline void EvalSetCurrentCell(CellAddr addr) { eval_detail::gCurrentCell = addr; }
 
 // The one-entry cache of the last stored numeric formula result: a cell
 // operand naming that address takes the cached value without a look-up.
-void EvalResultCacheSet(CellAddr addr, const uint8_t* real10);
-void EvalResultCacheClear();
+inline void EvalResultCacheSet(CellAddr addr, const uint8_t* real10) {
+    eval_detail::gCacheAddr = addr;
+    std::memcpy(eval_detail::gCacheValue, real10, 10);
+}
+inline void EvalResultCacheClear() { eval_detail::gCacheAddr = kAddrNone; }
 
 // Database record row and depth of nested database @functions.
 void EvalSetDbRecordRow(uint16_t row);

@@ -114,11 +114,11 @@ ErrCode SaveCellForUndo(CellAddr a, CellRef old) {
         size_t room = static_cast<size_t>(rec->CodeLength()) * 3 + 64;
         payload.resize(15 + room);
         Put32(payload.data(), a);
-        payload[4] = rec->flags;
+        payload[4] = FormulaFlagsOf(rec);
         std::memcpy(payload.data() + 5, rec->value, 10);
         if (FormulaValueTag(rec->value) == kFormulaValueText) FormulaValueSetTag(payload.data() + 5, kFormulaValueNone);
         size_t size = room;
-        if (FormulaCodeToFile(rec->code, rec->CodeLength(), rec->flags, payload.data() + 15, &size, a, 0))
+        if (FormulaCodeToFile(rec->code, rec->CodeLength(), FormulaFlagsOf(rec), payload.data() + 15, &size, a, 0))
             return kErrMemFull;
         payload.resize(15 + size);
         if (payload.size() > 0xFFFF) return kErrMemFull;
@@ -667,7 +667,7 @@ namespace {
 // the copy offset (its ranges get nodes of their own) and links it.
 ErrCode FormulaCopyStore(const FormulaRecord* rec, CellAddr source, CellAddr dest) {
     size_t length = rec->CodeLength();
-    uint8_t flags = rec->flags;
+    uint8_t flags = FormulaFlagsOf(rec);
     uint8_t code[kFormulaCodeBuffer];
     if (length > sizeof code) return kErrMemFull;
     int dc = static_cast<int>(AddrColumn(dest)) - static_cast<int>(AddrColumn(source));

@@ -49,6 +49,10 @@ struct Store {
     size_t blockBytes = 0;
     bool anyChanged = false;
     CellAddr lastChanged = kAddrNone;
+    // The addresses whose changed bits were set, in order, while few were:
+    // recalculation finds the readers of a small change from them.
+    CellAddr changedLog[kChangedLogMax];
+    int changedLogCount = 0;  // -1 once more were set than it keeps
     uint8_t sheetChanged[32] = {};
     CellBox boxes[256];
     bool mapAny = false;
@@ -392,6 +396,7 @@ void CellStoreReset() {
     s.blockBytes = 0;
     s.anyChanged = false;
     s.lastChanged = kAddrNone;
+    s.changedLogCount = 0;
     std::memset(s.sheetChanged, 0, sizeof s.sheetChanged);
     ChangedMapClear();
     s.scanSheet = -1;
@@ -415,15 +420,33 @@ size_t CellStoreDirectoryBytes() {
 // ---- changed bits ----
 
 void ChangedBitSet(CellAddr a) {
-    ColumnRecord* c = ColumnRecordMake(AddrSheet(a), AddrColumn(a));
-    ColumnDirectory* d = S().sheets[AddrSheet(a)].get();
+    Store& s = S();
+    // A recalculation sets one bit per changed formula: the column is
+    // nearly always there already.
+    ColumnDirectory* d = s.sheets[AddrSheet(a)].get();
+    ColumnRecord* c;
+    if (d && AddrColumn(a) < d->cols.size()) {
+        c = &d->cols[AddrColumn(a)];
+    } else {
+        c = ColumnRecordMake(AddrSheet(a), AddrColumn(a));
+        d = s.sheets[AddrSheet(a)].get();
+    }
     auto& g = d->groups[AddrColumn(a) >> 3];
     uint32_t row = AddrRow(a) & 0x1FFF;
     if (g.size() <= row) g.resize((row | 7u) + 1, 0);
     g[row] |= static_cast<uint8_t>(1u << (AddrColumn(a) & 7));
     c->flags |= kColHasChanged;
-    S().anyChanged = true;
-    S().lastChanged = a;
+    if (s.changedLogCount >= 0 && a != s.lastChanged) {
+        if (s.changedLogCount < kChangedLogMax) s.changedLog[s.changedLogCount++] = a;
+        else s.changedLogCount = -1;
+    }
+    s.anyChanged = true;
+    s.lastChanged = a;
+}
+
+int ChangedBitsLogged(const CellAddr** addrs) {
+    *addrs = S().changedLog;
+    return S().changedLogCount;
 }
 
 bool ChangedBitTest(CellAddr a) {
@@ -472,6 +495,7 @@ void ChangedBitsClear(int sheet) {
 
 void ChangedBitsClearAll() {
     Store& s = S();
+    s.changedLogCount = 0;
     if (!s.anyChanged) return;
     for (auto& sh : s.sheets)
         if (sh) ClearDirectoryBits(sh.get());

@@ -68,6 +68,11 @@ bool ChangedRangeTest(CellAddr start, CellAddr end);
 void ChangedBitsClear(int sheet);
 void ChangedBitsClearAll();
 bool ChangedBitsAnySet();
+// The addresses whose bits were set since all were last cleared (a cell
+// may appear more than once, and its bit may have been cleared by sheet
+// since): the count, or -1 when more were set than the log keeps.
+constexpr int kChangedLogMax = 1024;
+int ChangedBitsLogged(const CellAddr** addrs);
 
 // The changed-sheet bitmap: one bit per sheet whose cells changed.
 void SheetChangedBitSet(int sheet);

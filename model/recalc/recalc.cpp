@@ -1,5 +1,6 @@
 #include "model/recalc/recalc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "model/cells/refnode.h"
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
+#include "model/recalc/depindex.h"
 #include "model/recalc/watch.h"
 #include "base/bytecode.h"
 
@@ -61,13 +63,24 @@ struct RecalcState {
     bool depsStale = false;
     bool resumeForced = false;
     FarAddr markResume = 0;  // where an interrupted manual marking goes on
+    // Records marked dirty one by one since the last whole pass; when they
+    // were marked wholesale (or too many), only a walk of the chain finds
+    // them all.
+    std::vector<FarAddr> dirty;
+    bool dirtyUntracked = true;
+    // Every record of the chain counts as dirty: marking them one by one is
+    // left to the walk that evaluates them, so a full recalculation reads
+    // each record once and writes only the values that changed.
+    bool allDirty = false;
     OrderBuildState build;
 };
 
-RecalcState& St() {
-    static RecalcState s;
-    return s;
-}
+constexpr size_t kDirtyListMax = 4096;
+
+// A plain global: the walk asks for it once per formula and should not pay
+// for a guarded local.
+RecalcState gRecalc;
+inline RecalcState& St() { return gRecalc; }
 
 inline FormulaRecord* Rec(FarAddr f) { return reinterpret_cast<FormulaRecord*>(CellFarPtr(f)); }
 
@@ -103,17 +116,19 @@ bool SameValue(const uint8_t* a, const uint8_t* b) {
 }
 
 // Evaluates a formula and stores its value; true when the value changed.
-bool EvaluateStore(FarAddr f) {
+// Inlined into the walk, which runs it once per formula.
+inline __attribute__((always_inline)) bool EvaluateStore(FarAddr f) {
     RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
-    if (!(rec->flags & kFormulaVolatile)) rec->flags &= static_cast<uint8_t>(~kFormulaDirty);
+    if ((rec->flags & (kFormulaDirty | kFormulaVolatile)) == kFormulaDirty)
+        rec->flags &= static_cast<uint8_t>(~kFormulaDirty);
     ++st.evaluations;
-    int depth = ValDepth();
     EvalSetCurrentCell(rec->addr);
     uint8_t v[10];
+    int depth;
     if (FormulaEvalNumber(rec->code, rec->CodeLength(), v)) {
         // Plain arithmetic on numbers: evaluated without the value stack.
-    } else if (FormulaEval(rec->code, rec->CodeLength()), ValDepth() != depth + 1) {
+    } else if (depth = ValDepth(), FormulaEval(rec->code, rec->CodeLength()), ValDepth() != depth + 1) {
         // The evaluation must leave exactly one value; anything else is ERR.
         ValStackReset(depth);
         FormulaValueSetTag(v, kFormulaValueErr);
@@ -187,9 +202,24 @@ void AfterEvaluation(FarAddr f, bool changed, bool referenced = true) {
     }
 }
 
+void KeepStillDirty() {
+    std::vector<FarAddr>& d = St().dirty;
+    d.erase(std::remove_if(d.begin(), d.end(), [](FarAddr f) { return !(Rec(f)->flags & kFormulaDirty); }), d.end());
+}
+
+void DirtyUntracked() {
+    RecalcState& st = St();
+    st.dirtyUntracked = true;
+    st.dirty.clear();
+}
+
+void MaterializeAllDirty();
+
 // One walk of the chain: 0 done, 1 the slice ran out (resume kept).
 int RecalcPass(bool sliced) {
     RecalcState& st = St();
+    // A walk that may stop part way marks every record first.
+    if (st.allDirty && (sliced || st.resume)) MaterializeAllDirty();
     FarAddr f;
     bool forced = false;
     if (st.resume) {
@@ -197,6 +227,9 @@ int RecalcPass(bool sliced) {
         forced = st.resumeForced;
     } else if ((st.changeFlags & (kChangeDirty | kChangeCheckRefs)) || st.circular || st.propagate) {
         f = st.head;
+        // The walk from the head meets every dirty record; what is marked
+        // wholesale from now on makes the list incomplete again.
+        st.dirtyUntracked = false;
     } else {
         f = st.firstVolatile;  // only volatile formulas can need work
     }
@@ -207,7 +240,7 @@ int RecalcPass(bool sliced) {
         FarAddr next = rec->next;
         bool check = (st.changeFlags & kChangeCheckRefs) || st.circular;
         bool forceNext = false;
-        if (forced || (rec->flags & (kFormulaDirty | kFormulaVolatile)) || (check && RefsChanged(rec))) {
+        if (forced || st.allDirty || (rec->flags & (kFormulaDirty | kFormulaVolatile)) || (check && RefsChanged(rec))) {
             bool changed = EvaluateStore(f);
             rec = Rec(f);
             if (changed || (rec->flags & kFormulaReportAlways) || st.propagate) {
@@ -230,12 +263,162 @@ int RecalcPass(bool sliced) {
         if (sliced && f && SliceOver()) {
             st.resume = f;
             st.resumeForced = forced;
+            // The records ahead may be dirty without being listed.
+            st.dirtyUntracked = true;
             return 1;
         }
     }
     st.changeFlags &= static_cast<uint16_t>(~kChangeDirty);
     st.propagate = false;
+    st.allDirty = false;
+    KeepStillDirty();
+    // A cycle may leave records behind the walk dirty.
+    if (st.circular) st.dirtyUntracked = true;
     return 0;
+}
+
+// ---- small changes ----
+//
+// When few cells changed, the formulas they can reach are found through
+// the readers index instead of walking the chain: a depth-first search
+// from the dirty records and the readers of the changed cells along
+// "is read by", whose finishing order reversed puts every formula after
+// the formulas it reads, as the natural order does. Each is then treated
+// as the walk treats it: evaluated when dirty or when something it reads
+// changed. The search gives up, having changed nothing, when it meets a
+// cycle or reaches too many formulas; the walk then does the work.
+
+struct AffectedScratch {
+    struct Frame {
+        FarAddr f;
+        uint32_t begin, next, end;  // its readers: kids[begin .. end)
+    };
+    std::vector<Frame> stack;
+    std::vector<FarAddr> kids;
+    std::vector<FarAddr> seen;
+    std::vector<FarAddr> finished;
+    std::vector<FarAddr> seeds;
+};
+
+AffectedScratch& Scratch() {
+    static AffectedScratch s;
+    return s;
+}
+
+// Range operands are tested against every changed cell, so a sheet full
+// of them is left to the walk.
+constexpr size_t kRangedMax = 256;
+
+void ReadersOf(CellAddr a, std::vector<FarAddr>* out) {
+    const FarAddr* first;
+    size_t n;
+    ReadersIndexStretch(a, &first, &n);
+    for (size_t i = 0; i < n; ++i)
+        if (first[i] && FormulaReadsCell(Rec(first[i]), a)) out->push_back(first[i]);
+    for (FarAddr r : ReadersIndexRanged())
+        if (r && FormulaRangeHolds(Rec(r), a)) out->push_back(r);
+}
+
+// Readers-after-read order of what the seeds reach; false on a cycle or
+// when more than `cap` formulas are reached. Marks are cleared either way.
+bool AffectedOrder(size_t cap) {
+    AffectedScratch& x = Scratch();
+    x.stack.clear();
+    x.kids.clear();
+    x.seen.clear();
+    x.finished.clear();
+    auto discover = [&](FarAddr f) {
+        FormulaRecord* r = Rec(f);
+        r->lenBits |= kOrdVisited;
+        x.seen.push_back(f);
+        uint32_t begin = static_cast<uint32_t>(x.kids.size());
+        ReadersOf(r->addr, &x.kids);
+        x.stack.push_back({f, begin, begin, static_cast<uint32_t>(x.kids.size())});
+    };
+    bool ok = true;
+    for (size_t i = 0; ok && i < x.seeds.size(); ++i) {
+        if (Rec(x.seeds[i])->lenBits & kOrdVisited) continue;
+        if (x.seen.size() >= cap) {
+            ok = false;
+            break;
+        }
+        discover(x.seeds[i]);
+        while (ok && !x.stack.empty()) {
+            AffectedScratch::Frame& top = x.stack.back();
+            if (top.next == top.end) {
+                FarAddr f = top.f;
+                x.kids.resize(top.begin);
+                Rec(f)->lenBits |= kOrdPlaced;
+                x.finished.push_back(f);
+                x.stack.pop_back();
+                continue;
+            }
+            FarAddr k = x.kids[top.next++];
+            uint16_t bits = Rec(k)->lenBits;
+            if (bits & kOrdPlaced) continue;
+            if (bits & kOrdVisited) ok = false;  // still open: a cycle
+            else if (x.seen.size() >= cap) ok = false;
+            else discover(k);
+        }
+    }
+    for (FarAddr f : x.seen) Rec(f)->lenBits &= 0x0FFF;
+    return ok;
+}
+
+// True when done; false when not attempted or given up (nothing changed).
+bool RecalcAffectedPass() {
+    RecalcState& st = St();
+    if (st.order != kRecalcNatural || st.build.active || st.orderRebuild || st.circular || st.propagate ||
+        st.resume || st.firstVolatile || st.dirtyUntracked || st.allDirty)
+        return false;
+    const CellAddr* changed;
+    int nChanged = ChangedBitsLogged(&changed);
+    if (nChanged < 0) return false;
+    if (!ReadersIndexReady()) ReadersIndexBuild(st.head, static_cast<size_t>(st.count));
+    const std::vector<FarAddr>& ranged = ReadersIndexRanged();
+    if (ranged.size() > kRangedMax) return false;
+
+    AffectedScratch& x = Scratch();
+    x.seeds.clear();
+    for (FarAddr f : st.dirty)
+        if (Rec(f)->flags & kFormulaDirty) x.seeds.push_back(f);
+    // Whether references are checked is decided per formula below, as the
+    // walk decides it; the readers of every changed cell are reached.
+    for (int i = 0; i < nChanged; ++i) {
+        const FarAddr* first;
+        size_t n;
+        ReadersIndexStretch(changed[i], &first, &n);
+        for (size_t j = 0; j < n; ++j)
+            if (first[j] && FormulaReadsCell(Rec(first[j]), changed[i])) x.seeds.push_back(first[j]);
+    }
+    // Changed range nodes and changed cells inside ranges.
+    for (FarAddr r : ranged)
+        if (r && RefsChanged(Rec(r))) x.seeds.push_back(r);
+    // Giving up costs a fraction of the walk that follows.
+    if (!AffectedOrder(64 + static_cast<size_t>(st.count) / 256)) return false;
+
+    for (size_t i = x.finished.size(); i-- > 0;) {
+        FarAddr f = x.finished[i];
+        FormulaRecord* rec = Rec(f);
+        bool check = (st.changeFlags & kChangeCheckRefs) != 0;
+        if (!(rec->flags & kFormulaDirty) && !(check && RefsChanged(rec))) continue;
+        bool changed = EvaluateStore(f);
+        rec = Rec(f);
+        if (!changed && !(rec->flags & kFormulaReportAlways)) continue;
+        CellMarkChanged(rec->addr);
+        bool referenced =
+            st.depsStale || rec->firstDependant || (rec->flags & (kFormulaPropagate | kFormulaChained));
+        if (referenced) {
+            ChangedBitSet(rec->addr);
+            st.changeFlags |= kChangeCheckRefs | kChangeBits;
+        }
+        if (rec->firstDependant && !st.depsStale) FormulaMarkDirty(rec->firstDependant);
+        // The record chained behind it reads it, so it comes later here.
+        if ((rec->flags & kFormulaChained) && rec->next) FormulaMarkDirty(rec->next);
+    }
+    st.changeFlags &= static_cast<uint16_t>(~kChangeDirty);
+    KeepStillDirty();
+    return true;
 }
 
 // The formulas a record refers to, in code order: the formula of every
@@ -375,6 +558,7 @@ void BuildExpand(FarAddr f) {
             st.circular = true;
             r->flags |= kFormulaDirty | kFormulaPropagate;
             st.changeFlags |= kChangeDirty;
+            DirtyUntracked();
             continue;
         }
         if (Placed(kr)) {
@@ -386,6 +570,7 @@ void BuildExpand(FarAddr f) {
             st.circular = true;
             kr->flags |= kFormulaDirty | kFormulaPropagate;
             st.changeFlags |= kChangeDirty;
+            DirtyUntracked();
             BuildPlace(k);
             r = Rec(f);
             if (!r->prevOrKey || Key(k) > Key(r->prevOrKey)) r->prevOrKey = k;
@@ -410,6 +595,7 @@ void BuildExpand(FarAddr f) {
 void BuildStart() {
     RecalcState& st = St();
     OrderBuildState& b = st.build;
+    ReadersIndexDrop();  // codes and cells may have moved since it was built
     st.orderRebuild = false;
     st.circular = false;
     st.circularAt = kAddrNone;
@@ -423,7 +609,12 @@ void BuildStart() {
         r->flags &= static_cast<uint8_t>(~(kFormulaChained | kFormulaPropagate));
         b.old.push_back(f);
     }
-    for (FarAddr f : b.old) Rec(f)->prevOrKey = 0;
+    for (FarAddr f : b.old) {
+        FormulaRecord* r = Rec(f);
+        r->prevOrKey = 0;
+        if (st.allDirty) r->flags |= kFormulaDirty;
+    }
+    st.allDirty = false;
     uint32_t n = static_cast<uint32_t>(b.old.size()) + 1;
     b.step = 1;
     while (static_cast<uint64_t>(b.step) * 2 * n < 16777215u) b.step *= 2;
@@ -531,6 +722,13 @@ void ForEachRecord(Fn fn) {
         if (!Placed(Rec(b.old[i]))) fn(b.old[i]);
 }
 
+void MaterializeAllDirty() {
+    RecalcState& st = St();
+    if (!st.allDirty) return;
+    st.allDirty = false;
+    ForEachRecord([](FarAddr f) { Rec(f)->flags |= kFormulaDirty; });
+}
+
 int ScanCallback(void*, CellAddr, CellRef ref) {
     bool changed = EvaluateStore(ref);
     AfterEvaluation(ref, changed);
@@ -540,6 +738,7 @@ int ScanCallback(void*, CellAddr, CellRef ref) {
 // Column-wise and row-wise orders: every formula, in store order.
 int RecalcScanOrder(bool sliced) {
     RecalcState& st = St();
+    MaterializeAllDirty();
     for (; st.pass < st.iterations; ++st.pass) {
         for (int sheet = SheetNextInUse(st.scanSheet); sheet < 256; sheet = SheetNextInUse(sheet + 1)) {
             uint16_t flags = kScanFormulasOnly;
@@ -562,6 +761,7 @@ int RecalcScanOrder(bool sliced) {
 
 void RecalcDone() {
     RecalcState& st = St();
+    MaterializeAllDirty();  // a refused recalculation leaves them dirty
     st.pending = false;
     st.running = false;
     st.lastPasses = st.passesRun;
@@ -586,6 +786,7 @@ void RecalcDone() {
 // (the place is kept), 0 when done.
 int RecalcMarkPass(bool sliced) {
     RecalcState& st = St();
+    MaterializeAllDirty();
     FarAddr f = st.markResume ? st.markResume : st.head;
     st.markResume = 0;
     int n = 0;
@@ -594,6 +795,7 @@ int RecalcMarkPass(bool sliced) {
         if (RefsChanged(rec)) {
             rec->flags |= kFormulaDirty;
             st.changeFlags |= kChangeDirty;
+            st.dirtyUntracked = true;
         }
         if (sliced && ++n % 50 == 0 && Rec(f)->next && SliceOver()) {
             st.markResume = Rec(f)->next;
@@ -608,6 +810,7 @@ int RecalcMarkPass(bool sliced) {
 }  // namespace
 
 void RecalcMarkChanged() {
+    ReadersIndexDrop();  // after copies and moves, which rewrite codes
     ChangedListFlush();
     St().markResume = 0;  // a whole pass from the head
     RecalcMarkPass(false);
@@ -626,6 +829,9 @@ uint16_t RecalcGetIterations() { return St().iterations; }
 bool RecalcPending() { return St().pending; }
 void RecalcFlagsAdd(uint16_t flags) { St().changeFlags |= flags; }
 int RecalcFormulaCount() { return St().count; }
+uint8_t FormulaFlagsOf(const FormulaRecord* rec) {
+    return St().allDirty ? static_cast<uint8_t>(rec->flags | kFormulaDirty) : rec->flags;
+}
 int RecalcLastPassCount() { return St().lastPasses; }
 uint64_t RecalcEvaluationCount() { return St().evaluations; }
 
@@ -695,14 +901,18 @@ int RecalcRun(uint16_t flags) {
         if ((st.build.active || st.orderRebuild) && !st.resume) {
             if (!BuildRun(sliced)) return flags ? flags : 1;
         }
-        for (;;) {
-            if (RecalcPass(sliced)) return flags ? flags : 1;
+        if (RecalcAffectedPass()) {
             ++st.passesRun;
-            if (st.circular && st.pass + 1 < st.iterations) {
-                ++st.pass;
-                continue;
+        } else {
+            for (;;) {
+                if (RecalcPass(sliced)) return flags ? flags : 1;
+                ++st.passesRun;
+                if (st.circular && st.pass + 1 < st.iterations) {
+                    ++st.pass;
+                    continue;
+                }
+                break;
             }
-            break;
         }
     } else {
         if (RecalcScanOrder(sliced)) return flags ? flags : 1;
@@ -767,6 +977,9 @@ void FormulaRecordLink(FarAddr f) {
     RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
     rec->lenBits &= 0x0FFF;
+    ReadersIndexDrop();
+    MaterializeAllDirty();  // only the records there now were marked
+    if (rec->flags & kFormulaDirty) DirtyUntracked();
     if ((rec->flags & kFormulaVolatile) && !st.firstVolatile) st.firstVolatile = f;
     if (st.build.active) {
         // A rebuild in progress takes it at the end of the old chain.
@@ -788,6 +1001,9 @@ void FormulaRecordUnlink(FarAddr f) {
     RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
     st.depsStale = true;  // first dependants may name this record
+    ReadersIndexRemove(f);
+    auto listed = std::find(st.dirty.begin(), st.dirty.end(), f);
+    if (listed != st.dirty.end()) st.dirty.erase(listed);
     if (st.build.active) {
         bool inChain = Placed(rec);
         BuildAbandon(f);
@@ -813,19 +1029,29 @@ void FormulaRecordUnlink(FarAddr f) {
 void RecalcOrderRequest(uint16_t flags) {
     if (flags & 1) {
         St().orderRebuild = true;
+        ReadersIndexDrop();
         if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(kRecalcTaskOrder);
     }
 }
 
 void FormulaMarkDirty(FarAddr f) {
     if (!f) return;
-    Rec(f)->flags |= kFormulaDirty;
-    St().changeFlags |= kChangeDirty;
+    RecalcState& st = St();
+    FormulaRecord* rec = Rec(f);
+    if (!(rec->flags & kFormulaDirty) && !st.dirtyUntracked) {
+        if (st.dirty.size() < kDirtyListMax) st.dirty.push_back(f);
+        else DirtyUntracked();
+    }
+    rec->flags |= kFormulaDirty;
+    st.changeFlags |= kChangeDirty;
 }
 
 void FormulaMarkAllDirty() {
-    ForEachRecord([](FarAddr f) { Rec(f)->flags |= kFormulaDirty; });
+    if (St().build.active) ForEachRecord([](FarAddr f) { Rec(f)->flags |= kFormulaDirty; });
+    else St().allDirty = true;
     St().changeFlags |= kChangeDirty;
+    DirtyUntracked();
+    ReadersIndexDrop();  // structure changes rewrite codes, then mark all
 }
 
 void FormulasMarkFlagged() {
@@ -833,6 +1059,7 @@ void FormulasMarkFlagged() {
         if (Rec(f)->flags & kFormulaClock) Rec(f)->flags |= kFormulaDirty;
     });
     St().changeFlags |= kChangeDirty;
+    DirtyUntracked();
 }
 
 void FormulaMarkDirtyAt(CellAddr a) {
@@ -886,6 +1113,7 @@ void RecalcStateReset() {
     uint8_t order = st.order;
     uint16_t iterations = st.iterations;
     st = RecalcState{};
+    ReadersIndexDrop();
     st.automatic = automatic;
     st.order = order;
     st.iterations = iterations;

@@ -79,6 +79,9 @@ void RefNodeChanged(FarAddr node);
 // Evaluates one formula now and stores its value; true when it changed.
 bool FormulaEvaluateNow(FarAddr rec);
 int RecalcFormulaCount();
+// A record's flags as recalculation sees them (marking every formula
+// dirty reaches the records themselves only when they are evaluated).
+uint8_t FormulaFlagsOf(const FormulaRecord* rec);
 // The cells of the chain's formulas in chain order (at most max written);
 // answers the chain length, -1 while an order rebuild is in progress.
 int RecalcChainCells(CellAddr* out, int max);

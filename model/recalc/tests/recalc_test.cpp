@@ -793,3 +793,100 @@ TEST_F(RecalcLinkCheck, ClosedLinkRangesAreNoProgramCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change to a few cells finds the formulas to evaluate through the
+// readers index instead of walking the chain; whichever way the work is
+// found, the values must be those that evaluating every formula gives.
+
+// Numbers as they are; anything else (text, ERR, empty) as -1e300.
+std::vector<long double> NumbersOf(const std::vector<std::string>& cells) {
+    std::vector<long double> out;
+    for (const std::string& c : cells) {
+        long double v;
+        out.push_back(CellNumberAt(CellAt(c.c_str()), &v) ? v : -1e300L);
+    }
+    return out;
+}
+
+TEST_F(RecalcTest, RandomEditsEndWithTheValuesOfAFullRecalculation) {
+    testsupport::TestRandom rnd{4242};
+    std::vector<std::string> cells;
+    for (int i = 0; i < 24; ++i) cells.push_back(std::string(1, static_cast<char>('A' + i % 4)) + std::to_string(1 + i / 4));
+    auto pick = [&] { return cells[rnd(static_cast<uint32_t>(cells.size()))]; };
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        ModelReset();
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            uint32_t what = rnd(8);
+            std::string at = pick();
+            if (what == 0) {
+                ASSERT_EQ(CellErase(CellAt(at.c_str())), 0);
+            } else if (what == 1) {
+                Enter(at.c_str(), ("+" + pick() + "*2+" + pick()).c_str());
+            } else if (what == 2) {
+                Enter(at.c_str(), ("@SUM(" + pick() + ".." + pick() + ")+1").c_str());
+            } else {
+                // Numbers most of the time: the small changes.
+                Enter(at.c_str(), std::to_string(rnd(9)).c_str());
+            }
+            RecalcIfNeeded(false);
+            if (RecalcCircular(nullptr)) continue;  // iteration depends on the order
+            std::vector<long double> got = NumbersOf(cells);
+            FormulaMarkAllDirty();
+            RecalcIfNeeded(true);
+            ASSERT_EQ(got, NumbersOf(cells));
+        }
+    }
+}
+
+// Changes that reach more formulas than the search takes on are left to
+// the walk of the chain.
+TEST_F(RecalcTest, ChangesReachingManyFormulasEndCurrent) {
+    constexpr int kLength = 2000;
+    Enter("A1", "1");
+    for (int r = 2; r <= kLength; ++r) Enter(("A" + std::to_string(r)).c_str(), ("+A" + std::to_string(r - 1) + "+1").c_str());
+    Enter("B1", "+A1*3");
+    RecalcIfNeeded(false);
+    for (int v : {5, 6, 100}) {
+        uint64_t before = RecalcEvaluationCount();
+        Enter("A1", std::to_string(v).c_str());
+        RecalcIfNeeded(false);
+        EXPECT_EQ(Num(("A" + std::to_string(kLength)).c_str()), v + kLength - 1);
+        EXPECT_EQ(Num("B1"), 3 * v);
+        EXPECT_EQ(RecalcEvaluationCount() - before, static_cast<uint64_t>(kLength));  // A2.. and B1
+    }
+}
+
+// A formula that reads two changed formulas is evaluated once, after both,
+// and formulas that read nothing changed are left alone.
+TEST_F(RecalcTest, ReadersComeAfterEverythingTheyRead) {
+    Enter("A1", "1");
+    Enter("D1", "+B1+C1");  // entered before what it reads
+    Enter("C1", "+B1+1");
+    Enter("B1", "+A1*2");
+    Enter("E1", "+F1+1");
+    Enter("F1", "7");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("D1"), 5);
+    for (int v : {2, 10, -3}) {
+        uint64_t before = RecalcEvaluationCount();
+        Enter("A1", std::to_string(v).c_str());
+        RecalcIfNeeded(false);
+        EXPECT_EQ(Num("B1"), 2 * v);
+        EXPECT_EQ(Num("C1"), 2 * v + 1);
+        EXPECT_EQ(Num("D1"), 4 * v + 1);
+        EXPECT_EQ(RecalcEvaluationCount() - before, 3u);
+    }
+    // A reader removed since the index was built is struck out of it.
+    Enter("C1", "4");
+    RecalcIfNeeded(false);
+    Enter("A1", "1");
+    RecalcIfNeeded(false);
+    EXPECT_EQ(Num("D1"), 6);
+    EXPECT_EQ(Num("E1"), 8);
+}
+
+}  // namespace
