@@ -9,6 +9,7 @@ namespace {
 
 char gArgSeparator = ',';
 SheetNameLookupFn gSheetNameLookup = nullptr;
+SheetNameTextFn gSheetNameText = nullptr;
 
 struct ParseContext {
     int firstSheet = 0;
@@ -241,6 +242,7 @@ void RangeRecordNormalize(RangeRecord* r) {
 }
 
 void AddrSetSheetNameLookup(SheetNameLookupFn fn) { gSheetNameLookup = fn; }
+void AddrSetSheetNameText(SheetNameTextFn fn) { gSheetNameText = fn; }
 // Once the international settings are bound, the separator is read from
 // their block, so undoing a punctuation change (which restores the block)
 // also restores what formulas are parsed with.
@@ -423,17 +425,41 @@ char* FilePrefixFormat(int16_t fileId, char* out) {
     return out;
 }
 
-char* AddrFormatTextPart(char* out, uint8_t rel, uint16_t options, CellAddr corner, int sheetIndex) {
+namespace {
+
+// One corner; a sheet part names the sheet when sheetName is given.
+char* CornerPut(char* out, uint8_t rel, uint16_t options, CellAddr corner, int sheetIndex, const char* sheetName) {
     bool colRel = rel & kRelColumn, rowRel = rel & kRelRow, sheetRel = rel & kRelSheet;
     // Without a sheet part the parser makes the sheet relative unless both
     // column and row are absolute; write the sheet whenever that would differ.
-    if ((options & kFmtSheet) || sheetRel != (colRel || rowRel))
-        out = SheetLettersPut(out, static_cast<uint32_t>(sheetIndex < 0 ? 0 : sheetIndex), sheetRel);
+    if ((options & kFmtSheet) || sheetRel != (colRel || rowRel)) {
+        if (sheetName) {
+            if (!sheetRel) *out++ = '$';
+            for (const char* q = sheetName; *q; ++q) *out++ = *q;
+            *out++ = ':';
+        } else {
+            out = SheetLettersPut(out, static_cast<uint32_t>(sheetIndex < 0 ? 0 : sheetIndex), sheetRel);
+        }
+    }
     if (!colRel) *out++ = '$';
     out = ColumnLettersPut(out, AddrColumn(corner));
     if (!rowRel) *out++ = '$';
     out = TextPutUnsigned(out, AddrRow(corner) + 1u);
     return out;
+}
+
+// The name the writers put for a sheet: only a sheet of an open file (a
+// link's sheets count within the linked file) and at most 15 bytes.
+const char* NameForSheet(uint16_t options, bool link, CellAddr corner) {
+    if (!(options & kFmtSheetNames) || link || !gSheetNameText) return nullptr;
+    const char* name = gSheetNameText(AddrSheet(corner));
+    return name && *name && std::strlen(name) <= 15 ? name : nullptr;
+}
+
+}  // namespace
+
+char* AddrFormatTextPart(char* out, uint8_t rel, uint16_t options, CellAddr corner, int sheetIndex) {
+    return CornerPut(out, rel, options, corner, sheetIndex, nullptr);
 }
 
 CellAddr AddrToOffset(uint8_t rel, CellAddr a, CellAddr base) {
@@ -470,15 +496,17 @@ size_t RangeCornersFormatText(CellAddr start, CellAddr end, uint8_t flags, CellA
     }
     if (options & kFmtPrefix) p = FilePrefixFormat(sheetFile, p);
     const bool single = end == start;
+    const char* startName = NameForSheet(options, link, start);
+    const char* endName = NameForSheet(options, link, end);
     if ((options & kFmtOffsets) && base != kAddrNone) {
         start = AddrToOffset(sf, start, base);
         end = AddrToOffset(ef, end, base);
     }
-    p = AddrFormatTextPart(p, sf, startOpts, start, AddrSheet(start) - first);
+    p = CornerPut(p, sf, startOpts, start, AddrSheet(start) - first, startName);
     if ((options & kFmtBothCorners) || !single) {
         *p++ = '.';
         *p++ = '.';
-        p = AddrFormatTextPart(p, ef, endOpts, end, AddrSheet(end) - first);
+        p = CornerPut(p, ef, endOpts, end, AddrSheet(end) - first, endName);
     }
     size_t len = static_cast<size_t>(p - buf);
     if (len >= size) len = size - 1;

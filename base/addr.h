@@ -116,6 +116,10 @@ constexpr int16_t kFileAny = -2;
 // Sheet names belong to another layer; it installs the look-up here.
 using SheetNameLookupFn = int (*)(int16_t fileId, const char* name, size_t length);
 void AddrSetSheetNameLookup(SheetNameLookupFn fn);
+// The name of a sheet (program-wide number), null when it has none: the
+// writers put it in place of the sheet's letters under kFmtSheetNames.
+using SheetNameTextFn = const char* (*)(int sheet);
+void AddrSetSheetNameText(SheetNameTextFn fn);
 
 int ColumnLettersParse(const char** cursor);  // -1 when none
 bool CharIsRefTerminator(char c);

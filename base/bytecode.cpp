@@ -73,7 +73,7 @@ int FormulaCodeLength(const uint8_t* code, size_t size) {
     return -1;
 }
 
-ErrCode FormulaCodeCheck(const uint8_t* code, size_t size, uint8_t* flags) {
+ErrCode FormulaCodeCheck(const uint8_t* code, size_t size, uint8_t* flags, bool fromFile) {
     const uint8_t* p = code;
     const uint8_t* end = code + size;
     int pending = 0;
@@ -83,6 +83,7 @@ ErrCode FormulaCodeCheck(const uint8_t* code, size_t size, uint8_t* flags) {
             // Exactly one value must remain; anything else is damaged code.
             return pending == 1 ? kErrOk : kErrFormulaTooComplex;
         }
+        if (fromFile && (op == kOpTypedRef || op == kOpReserved)) return kErrFormulaTooComplex;
         const uint8_t* next = FormulaTokenEnd(p, end);
         if (!next) return kErrFormulaTooComplex;
         int taken = -1;

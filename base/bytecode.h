@@ -109,7 +109,9 @@ int FormulaCodeLength(const uint8_t* code, size_t size);
 // Formula flag set for the database-table functions.
 constexpr uint8_t kFormulaFlagDbTable = 4;
 // 0, or 9535 when more than 49 operands are pending or the code is malformed.
-ErrCode FormulaCodeCheck(const uint8_t* code, size_t size, uint8_t* flags);
+// Code that came from a file (fromFile) may hold no opcode whose operand is
+// an address in this program's memory (12, 13): 9535 for those too.
+ErrCode FormulaCodeCheck(const uint8_t* code, size_t size, uint8_t* flags, bool fromFile = false);
 
 // Calls fn for the RefNode of every opcode 2 (far address); stops at the
 // first nonzero answer when asked.

@@ -97,4 +97,19 @@ TEST(CodeWalkers, CodeCheckCountsPendingOperands) {
     EXPECT_EQ(flags & kFormulaFlagDbTable, kFormulaFlagDbTable);
 }
 
+TEST(CodeWalkers, CodeFromAFileMayHoldNoMemoryAddress) {
+    // Opcodes 12 and 13 carry an address in memory: the program's own code
+    // may hold them, code read from a file never.
+    for (uint8_t op : {kOpTypedRef, kOpReserved}) {
+        Bytes code{op, 1, 2, 3, 4, kOpEnd};
+        EXPECT_EQ(FormulaCodeCheck(code.data(), code.size(), nullptr), 0) << int(op);
+        EXPECT_EQ(FormulaCodeCheck(code.data(), code.size(), nullptr, true), kErrFormulaTooComplex) << int(op);
+        // Also behind other operands, not only as the first token.
+        Bytes later{kOpPacked, 2, 0, op, 1, 2, 3, 4, kOpAdd, kOpEnd};
+        EXPECT_EQ(FormulaCodeCheck(later.data(), later.size(), nullptr, true), kErrFormulaTooComplex) << int(op);
+    }
+    Bytes plain{kOpPacked, 2, 0, kOpEnd};
+    EXPECT_EQ(FormulaCodeCheck(plain.data(), plain.size(), nullptr, true), 0);
+}
+
 }  // namespace

@@ -14,6 +14,8 @@ using FileId = int16_t;
 
 constexpr int kFileExtSlots = 4;
 constexpr int kFileExtFontLayer = 0;
+// The worksheet file layer's per-file data (records it keeps for a save).
+constexpr int kFileExtWorksheetRecords = 2;
 
 constexpr int kMaxSheetsInAll = 256;
 

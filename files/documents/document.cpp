@@ -18,14 +18,17 @@
 #include "files/documents/docprops.h"
 #include "files/records/current.h"
 #include "files/records/held.h"
+#include "files/records/names.h"
 #include "files/records/older.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/filerecs.h"
 #include "model/cells/store.h"
+#include "model/names/sheetnames.h"
 #include "model/recalc/recalc.h"
 #include "model/structure/blockcells.h"
 #include "model/structure/bracket.h"
 #include "model/structure/structchange.h"
+#include "model/views/collayout.h"
 
 namespace {
 
@@ -139,28 +142,25 @@ bool IsFreshUntitled(FileId n) {
            !HoldsCells(n);
 }
 
-// Widths of the older family's single sheet.
-void ApplyOlderWidths(int sheet, const OlderLoad& ol) {
-    SheetView* v = SheetViewOf(0, sheet);
-    if (!v) return;
+// The column layout of the older family's single sheet: its default
+// width, the widths it set and its hidden columns, read as the current
+// family's layout records would be.
+void ApplyOlderLayout(int sheet, const OlderLoad& ol) {
+    ColumnLayout v;
+    if (!ColumnLayoutOf(0, sheet, &v)) return;
+    ColRecReadDefault(v, &ol.settings.defaultWidth, 1);
+    uint8_t body[512];
+    size_t n = 0;
     for (int c = 0; c < 256; ++c) {
         if (!ol.widths[c]) continue;
-        v->widths[c] = ol.widths[c];
-        BitSet256Put(v->explicitWidths, c, true);
+        body[n++] = static_cast<uint8_t>(c);
+        body[n++] = ol.widths[c];
     }
-}
-
-// An older family's name as a current-family name record, so that a later
-// save keeps it.
-ErrCode HoldOlderName(FileId n, const OlderName& name) {
-    uint8_t b[26] = {};
-    CodePutU16(b, name.IsUndefined() ? 1 : 0);
-    std::memcpy(b + 2, name.text.data(), name.text.size() < 15 ? name.text.size() : 15);
-    if (!name.IsUndefined()) {
-        CodePutU32(b + 18, AddrMake(name.startColumn, name.startRow, 0));
-        CodePutU32(b + 22, AddrMake(name.endColumn, name.endRow, 0));
-    }
-    return HeldRecordAdd(n, kRecName, b, sizeof b);
+    ColRecReadWidths(v, 0, body, n);
+    n = 0;
+    for (int c = 0; c < 256; ++c)
+        if (ol.hidden[c / 8] & (1 << (c % 8))) body[n++] = static_cast<uint8_t>(c);
+    ColRecReadHidden(v, 0, body, n);
 }
 
 ErrCode LoadOlder(WsStreamReader& reader, const WsIdentity& id, WsPasswordKey& key, OlderLoad& ol) {
@@ -233,9 +233,8 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         ol->mode = kOldLoadOpen;
         e = LoadOlder(*book.reader, id, key, *ol);
         if (!e) {
-            ApplyOlderWidths(ol->sheet, *ol);
-            for (const OlderName& name : ol->names)
-                if ((e = HoldOlderName(n, name))) break;
+            ApplyOlderLayout(ol->sheet, *ol);
+            e = OlderNamesApply(n, ol->sheet, ol->names);
         }
     }
     if (e) {
@@ -402,30 +401,21 @@ private:
     bool first_ = true;
 };
 
-void OlderSaveFrom(FileId n, OlderSave& os) {
+// False when the file holds something the family cannot keep (a name it
+// cannot write, the sheet's name or tab colour).
+bool OlderSaveFrom(FileId n, OlderSave& os) {
     os.sheet = FileFirstSheet(n);
-    if (SheetViewExists(0, os.sheet)) {
-        const SheetView* v = SheetViewOf(0, os.sheet);
-        for (int c = 0; c < 256; ++c)
-            if (BitSet256Test(v->explicitWidths, c)) os.widths[c] = v->widths[c];
-    }
-    if (const std::vector<HeldRecord>* held = HeldRecordsOf(n)) {
-        for (const HeldRecord& r : *held) {
-            if (r.type != kRecName || r.data.size() < 26) continue;
-            OlderName name;
-            name.text.assign(reinterpret_cast<const char*>(r.data.data() + 2), strnlen(reinterpret_cast<const char*>(r.data.data() + 2), 15));
-            if (CodeGetU16(r.data.data()) == 0) {
-                CellAddr s = CodeGetU32(r.data.data() + 18);
-                CellAddr e = CodeGetU32(r.data.data() + 22);
-                if (AddrSheet(s) != 0 || AddrSheet(e) != 0) continue;
-                name.startColumn = AddrColumn(s);
-                name.startRow = AddrRow(s) & 0x1FFF;
-                name.endColumn = AddrColumn(e);
-                name.endRow = AddrRow(e) & 0x1FFF;
-            }
-            os.names.push_back(std::move(name));
+    ColumnLayout v;
+    if (SheetViewExists(0, os.sheet) && ColumnLayoutOf(0, os.sheet, &v)) {
+        os.defaultWidth = *v.defaultWidth;
+        for (int c = 0; c < 256; ++c) {
+            // A hidden column keeps the width it gets back.
+            if (ColExplicit(v, c)) os.widths[c] = v.widths[c] ? v.widths[c] : v.savedWidths[c];
+            if (!v.widths[c]) os.hidden[c / 8] = static_cast<uint8_t>(os.hidden[c / 8] | (1 << (c % 8)));
         }
     }
+    bool whole = OlderNamesCollect(n, os.sheet, &os.names);
+    return whole && !SheetNameGet(os.sheet) && !SheetTabColor(os.sheet);
 }
 
 }  // namespace
@@ -485,7 +475,7 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
         auto out = std::make_unique<WsStreamWriter>(cur);
         if (older) {
             auto os = std::make_unique<OlderSave>();
-            OlderSaveFrom(n, *os);
+            bool whole = OlderSaveFrom(n, *os);
             if (range) {
                 os->sheet = AddrSheet(range[0]);
                 os->start = range[0];
@@ -496,6 +486,7 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
             OlderPasswordSink sink(*out, &key);
             e = OlderFileWrite(sink, version, *os);
             if (os->warning) warning = os->warning;
+            if (!range && !whole) warning = kErrSaveDropped;
         } else {
             auto save = std::make_unique<WsSave>();
             save->file = n;
@@ -619,6 +610,7 @@ ErrCode EraseAllDo() {
     }
     for (int s = 0; s < sheets; ++s) {
         SheetClear(s);
+        SheetExtrasClear(s);
         SheetViewFree(0, s);
         SheetViewFree(1, s);
     }

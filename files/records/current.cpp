@@ -9,21 +9,22 @@
 #include "calc/engine/valstack.h"
 #include "display/state/state.h"
 #include "files/records/held.h"
+#include "files/records/names.h"
 #include "model/attrs/filerecs.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
 #include "model/formula/filecode.h"
 #include "model/recalc/recalc.h"
+#include "model/views/collayout.h"
 
 namespace {
 
-// Tags of type-27 records that belong to subsystems not built yet (sheet
-// names and tab colours, external links, add-in loads, print settings);
-// they are held for the file.
+// Tags of type-27 records that belong to subsystems not built yet
+// (external links, add-in loads, print settings); they are held for the
+// file.
 bool HeldTag(uint16_t tag) {
-    return tag == 14000 || tag == 14001 || tag == 19000 || tag == 19001 || tag == 25001 ||
-           (tag >= 10800 && tag <= 10810);
+    return tag == 19000 || tag == 19001 || tag == 25001 || (tag >= 10800 && tag <= 10810);
 }
 
 bool IsLabelPrefix(char c) { return c == '\'' || c == '"' || c == '^' || c == '\\' || c == '|'; }
@@ -204,21 +205,26 @@ ErrCode ReadStringResult(WsLoad& load, const uint8_t* data, uint16_t length) {
 // loaded sheets is a damaged file.
 bool SheetLoaded(const WsLoad& load, unsigned sheet) { return static_cast<int>(sheet) < load.sheets; }
 
-ErrCode ReadColumnWidths(WsLoad& load, const uint8_t* data, uint16_t length) {
-    // {u8 sheet, u8 default width, n x (u8 column, u8 width)}: n pairs fill
-    // at most the 256-column table.
-    if (length < 2 || (length - 2) % 2 != 0 || (length - 2) / 2 > 256 || !SheetLoaded(load, data[0]))
-        return kErrLinkNotWorksheet;
+// The column-layout records (6 default width, 7 widths, 8 hidden columns)
+// begin with {u8 sheet, u8 view table, 2 zero bytes}; the body behind that
+// is the column layout's own. A body must fit the 256-column table.
+constexpr uint16_t kLayoutHead = 4;
+
+ErrCode ReadColumnLayout(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
+    if (length < kLayoutHead || data[1] > 1 || !SheetLoaded(load, data[0])) return kErrLinkNotWorksheet;
+    size_t body = length - kLayoutHead;
+    bool fits = type == kRecSheetLayout ? body == 1 : type == kRecColumnWidths ? body % 2 == 0 && body <= 512 : body <= 256;
+    if (!fits) return kErrLinkNotWorksheet;
     if (load.mode != kLoadOpen) return kErrOk;
-    SheetView* v = SheetViewOf(0, load.firstSheet + data[0]);
-    if (!v) return kErrMemFull;
-    if (data[1]) v->defaultWidth = data[1];
-    for (uint16_t i = 2; i + 1 < length; i += 2) {
-        uint8_t column = data[i];
-        v->widths[column] = data[i + 1];
-        BitSet256Put(v->explicitWidths, column, true);
-    }
-    v->flags |= kSvColumnLayout;
+    // The layout lives in the display's views: without a view there (the
+    // second table's exist only while a window is split, and a program
+    // without a display has none) the record has no home.
+    ColumnLayout v;
+    if (!ColumnLayoutOf(data[1], load.firstSheet + data[0], &v)) return kErrOk;
+    const uint8_t* p = data + kLayoutHead;
+    if (type == kRecSheetLayout) ColRecReadDefault(v, p, body);
+    else if (type == kRecColumnWidths) ColRecReadWidths(v, 0, p, body);
+    else ColRecReadHidden(v, 0, p, body);
     return kErrOk;
 }
 
@@ -245,9 +251,10 @@ ErrCode ReadName(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
             return kErrOk;
         }
     }
-    // The program keeps no range-name table of files yet: the name is held
-    // and written back as it came.
     if (load.mode != kLoadOpen) return kErrOk;
+    if (type == kRecName) return WsNameRecordApply(load, data, length);
+    // Hidden and external names have no owner in the model yet: held and
+    // written back as they came.
     return HeldRecordAdd(load.file, type, data, length);
 }
 
@@ -267,12 +274,9 @@ ErrCode ReadCellHints(WsLoad& load, const uint8_t* data, uint16_t length) {
 
 ErrCode ReadExtension(WsLoad& load, const uint8_t* data, uint16_t length) {
     if (length < 2) return kErrLinkNotWorksheet;
-    if (load.mode != kLoadOpen) return kErrOk;
     uint16_t tag = CodeGetU16(data);
-    if (tag == 14000 || tag == 14001) {
-        if (length < 4 || !SheetLoaded(load, CodeGetU16(data + 2))) return kErrLinkNotWorksheet;
-        if (tag == 14000 && !TextIn(data, length, 4)) return kErrLinkNotWorksheet;
-    }
+    if (tag == kExtTagSheetName || tag == kExtTagTabColour) return WsSheetExtRecordApply(load, data, length);
+    if (load.mode != kLoadOpen) return kErrOk;
     if (HeldTag(tag)) return HeldRecordAdd(load.file, kRecExtension, data, length);
     return WsExtRecordRead(data, length);
 }
@@ -309,8 +313,10 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
         if (length != 28) return kErrLinkNotWorksheet;
         if (open) FileSetBlock40(load.file, data);
         return kErrOk;
+    case kRecSheetLayout:
     case kRecColumnWidths:
-        return ReadColumnWidths(load, data, length);
+    case kRecHiddenColumns:
+        return ReadColumnLayout(load, type, data, length);
     case kRecName:
     case kRecNameHidden:
         return ReadName(load, type, data, length);
@@ -370,8 +376,6 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     case kRecCellHints:
         return ReadCellHints(load, data, length);
     case kRecPane:
-    case kRecSheetLayout:
-    case kRecHiddenColumns:
     case kRecSettingSlots:
     case kRecPrintA:
     case kRecPrintB:
@@ -497,21 +501,27 @@ ErrCode WriteView(Writer& w) {
     return w.Put(kRecView, b, sizeof b);
 }
 
-ErrCode WriteColumnWidths(Writer& w) {
-    for (int sheet = w.save.firstSheet; sheet <= w.save.lastSheet; ++sheet) {
-        if (!SheetViewExists(0, sheet)) continue;
-        const SheetView* v = SheetViewOf(0, sheet);
-        uint8_t b[2 + 512];
-        uint16_t n = 2;
-        b[0] = static_cast<uint8_t>(sheet - w.save.firstSheet);
-        b[1] = v->defaultWidth;
-        for (int c = 0; c < 256; ++c) {
-            if (!BitSet256Test(v->explicitWidths, c)) continue;
-            b[n++] = static_cast<uint8_t>(c);
-            b[n++] = v->widths[c];
+// One kind of column-layout record for every saved sheet with a view, in
+// both view tables; a sheet whose layout has nothing of that kind to say
+// writes none.
+ErrCode WriteColumnLayout(Writer& w, uint16_t type) {
+    for (int table = 0; table <= 1; ++table) {
+        for (int sheet = w.save.firstSheet; sheet <= w.save.lastSheet; ++sheet) {
+            if (!SheetViewExists(table, sheet)) continue;
+            ColumnLayout v;
+            if (!ColumnLayoutOf(table, sheet, &v)) continue;
+            uint8_t b[kLayoutHead + 512] = {static_cast<uint8_t>(sheet - w.save.firstSheet), static_cast<uint8_t>(table)};
+            size_t n = 0;
+            if (type == kRecSheetLayout) {
+                if (*v.defaultWidth != kColumnWidthDefault) n = ColRecDefaultBody(v, b + kLayoutHead, 1);
+            } else if (type == kRecColumnWidths) {
+                n = ColRecWidthsBody(v, 0, b + kLayoutHead, 512);
+            } else {
+                n = ColRecHiddenBody(v, 0, b + kLayoutHead, 256);
+            }
+            if (!n) continue;
+            if (ErrCode e = w.Put(type, b, static_cast<uint16_t>(kLayoutHead + n))) return e;
         }
-        if (n == 2 && v->defaultWidth == kColumnWidthDefault) continue;
-        if (ErrCode e = w.Put(kRecColumnWidths, b, n)) return e;
     }
     return kErrOk;
 }
@@ -719,10 +729,11 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e) e = WriteRecalc(w);
     if (!e) e = WriteView(w);
     if (!e && whole) e = w.Held(kRecPane);
-    if (!e && whole) e = w.Held(kRecSheetLayout);
-    if (!e && whole) e = WriteColumnWidths(w);
-    if (!e && whole) e = w.Held(kRecHiddenColumns);
-    if (!e && whole) e = w.Held(kRecName, kRecNameHidden);
+    if (!e && whole) e = WriteColumnLayout(w, kRecSheetLayout);
+    if (!e && whole) e = WriteColumnLayout(w, kRecColumnWidths);
+    if (!e && whole) e = WriteColumnLayout(w, kRecHiddenColumns);
+    if (!e && whole) e = WsNameRecordsWrite(out, save);
+    if (!e && whole) e = w.Held(kRecNameHidden);
     if (!e) e = WriteByte(w, kRecQuery, FileGetWord78(save.file));
     if (!e) e = WriteByte(w, kRecRegression, FileGetWord80(save.file));
     if (!e && whole) e = w.Held(kRecSettingSlots);
@@ -731,6 +742,7 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e && whole) e = w.Held(kRecPrintA, kRecPrintB);
     if (!e && whole) e = w.HeldExtensions(true);
     if (!e && whole) e = w.Held(kRecChart, kRecChartText);
+    if (!e) e = WsSheetExtRecordsWrite(out, save);
     if (!e && whole) e = w.HeldExtensions(false);
     if (!e && whole) e = WsAttrRecordsWrite(save.file, true, AttrSink, &w);
     if (!e && whole) e = WsRowAttrRecordsWrite(save.file, AttrSink, &w);

@@ -1,5 +1,5 @@
 // Records an open file brought along that no built subsystem reads yet
-// (range names, charts, print settings, panes, sheet names, add-in
+// (hidden and external names, charts, print settings, panes, add-in
 // entries): kept whole while the file is open and written back unchanged
 // by its next save, so that opening and saving loses nothing. Each record
 // keeps the sheet numbering of the file it came from; a save writes it
@@ -14,7 +14,7 @@
 #include "files/stream/scramble.h"
 
 // The slot of the open-file record that holds them.
-constexpr int kFileExtHeldRecords = 2;
+constexpr int kFileExtHeldRecords = kFileExtWorksheetRecords;
 
 struct HeldRecord {
     uint16_t type = 0;

@@ -112,7 +112,7 @@ public:
         if (!err && o_.full) err = kDamaged;
         if (!err) {
             uint8_t f = flags_;
-            if (FormulaCodeCheck(o_.out, o_.len, &f) != kErrOk) err = kDamaged;
+            if (FormulaCodeCheck(o_.out, o_.len, &f, true) != kErrOk) err = kDamaged;
             flags_ = f;
         }
         if (err) {

@@ -17,6 +17,10 @@ ErrCode Identify(FileHandle* h, WsIdentity* id) {
     return id->reader == kReaderCurrent ? kErrOk : kErrLinkNotWorksheet;
 }
 
+ErrCode SheetNameToCache(void* ctx, uint8_t sheet, const char* name) {
+    return LinkSheetNameSet(static_cast<LinkCacheEntry*>(ctx), sheet, name);
+}
+
 ErrCode EnterCell(void* ctx, CellAddr a, CellRef ref) {
     ErrCode e = LinkCellEnter(a, static_cast<LinkCacheEntry*>(ctx), ref);
     if (e) CellDataFree(ref);
@@ -44,10 +48,15 @@ ErrCode WsLinkIdentify(FileHandle* h) {
     return Identify(h, &id);
 }
 
-ErrCode WsLinkReadNames(FileHandle* h, FileId) {
-    // The program keeps no range names of files yet: the pass only checks
-    // that the file reads to its end.
-    return ReadLinked(h, kLoadFindName, [](WsLoad&) {});
+ErrCode WsLinkReadNames(FileHandle* h, FileId link) {
+    // The names of the file's sheets go to its cached copy, so that
+    // references may name them; the file's range names are not kept for
+    // closed files yet.
+    LinkCacheEntry* entry = LinkCacheGet(link, true);
+    return ReadLinked(h, kLoadFindName, [&](WsLoad& load) {
+        load.sheetName = entry ? SheetNameToCache : nullptr;
+        load.sheetNameContext = entry;
+    });
 }
 
 ErrCode WsLinkReadBox(FileHandle* h, LinkCacheEntry* entry, uint8_t sheet, CellAddr start, CellAddr end) {

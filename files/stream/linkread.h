@@ -15,5 +15,6 @@
 struct LinkCacheEntry;
 
 ErrCode WsLinkIdentify(FileHandle* h);
+// The names of a closed file's sheets, into the link's cached copy.
 ErrCode WsLinkReadNames(FileHandle* h, FileId link);
 ErrCode WsLinkReadBox(FileHandle* h, LinkCacheEntry* entry, uint8_t sheet, CellAddr start, CellAddr end);

@@ -36,6 +36,9 @@ enum WsCombineKind : uint8_t {
 // A cell of a closed file read in values mode: its address in the file's
 // own numbering and a cell word the receiver takes over.
 using WsValuesCellFn = ErrCode (*)(void* ctx, CellAddr fileAddress, CellRef ref);
+// A sheet's name met while reading a closed file: its sheet in the file's
+// own numbering.
+using WsSheetNameFn = ErrCode (*)(void* ctx, uint8_t sheet, const char* name);
 
 struct WsLoad {
     WsLoadMode mode = kLoadOpen;
@@ -67,6 +70,10 @@ struct WsLoad {
     CellAddr valuesEnd = 0;
     WsValuesCellFn valuesCell = nullptr;
     void* valuesContext = nullptr;
+    // Find and values: where the names of the file's sheets go (null:
+    // nowhere), so that references to a closed file may use them.
+    WsSheetNameFn sheetName = nullptr;
+    void* sheetNameContext = nullptr;
 
     // The loop's state.
     bool stop = false;

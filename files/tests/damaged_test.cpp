@@ -2,7 +2,10 @@
 // loaded, and the program goes on working.
 #include <gtest/gtest.h>
 
+#include "core/app/restext.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
 
 namespace {
 
@@ -69,6 +72,17 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
     otherSheetName[2] = 'N';
     Put32(otherSheetName, AddrMake(0, 0, 0));
     Put32(otherSheetName, AddrMake(0, 0, 1));
+    std::vector<uint8_t> goodName(18, 0);
+    goodName[2] = 'N';
+    Put32(goodName, AddrMake(0, 0, 0));
+    Put32(goodName, AddrMake(1, 1, 0));
+    std::vector<uint8_t> sheetName;
+    Put16(sheetName, 14000);
+    Put16(sheetName, 0);
+    for (char ch : {'S', 'a', 'l', 'g', '\0'}) sheetName.push_back(static_cast<uint8_t>(ch));
+    std::vector<uint8_t> hiddenPast(4 + 257, 1);
+    hiddenPast[1] = 0;
+    hiddenPast[2] = hiddenPast[3] = 0;
     std::vector<uint8_t> typedRef = Formula({12, 0, 0, 0, 0x40, 3});
     std::vector<uint8_t> noEnd = Formula({1, 0, 0, 0, 0, 0, 15});
 
@@ -93,8 +107,16 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
         {"a label without its end", Book({{22, label}}), kErrLinkNotWorksheet},
         {"hint pairs that do not fit their record", Book({{31, {0, 0, 3, 0, 1, 0, 2, 0}}}), kErrLinkNotWorksheet},
         {"hint rows beyond the sheet", Book({{31, {0, 0, 1, 0, 1, 0, 0, 0x20}}}), kErrLinkNotWorksheet},
-        {"column widths of an odd length", Book({{7, {0, 9, 1}}}), kErrLinkNotWorksheet},
-        {"column widths of a sheet not declared", Book({{7, {1, 9, 1, 12}}}), kErrLinkNotWorksheet},
+        {"column widths of an odd length", Book({{7, {0, 0, 0, 0, 1}}}), kErrLinkNotWorksheet},
+        {"column widths of a sheet not declared", Book({{7, {1, 0, 0, 0, 1, 12}}}), kErrLinkNotWorksheet},
+        {"column widths of a view table that does not exist", Book({{7, {0, 2, 0, 0, 1, 12}}}), kErrLinkNotWorksheet},
+        {"a column record without its head", Book({{8, {0, 0}}}), kErrLinkNotWorksheet},
+        {"a default width of the wrong length", Book({{6, {0, 0, 0, 0, 9, 9}}}), kErrLinkNotWorksheet},
+        {"more hidden columns than a sheet has", Book({{8, hiddenPast}}), kErrLinkNotWorksheet},
+        {"a name record without a name", Book({{9, std::vector<uint8_t>(26, 0)}}), kErrLinkNotWorksheet},
+        {"a sheet name of a sheet not declared", Book({{27, {0xB0, 0x36, 1, 0, 'S', 0}}}), kErrLinkNotWorksheet},
+        {"a sheet name without its end", Book({{27, {0xB0, 0x36, 0, 0, 'S', 'a'}}}), kErrLinkNotWorksheet},
+        {"a tab colour without its colour", Book({{27, {0xB1, 0x36, 0, 0}}}), kErrLinkNotWorksheet},
         {"a name record cut short", Book({{9, {0, 0, 'N', 0}}}), kErrLinkNotWorksheet},
         {"a name beyond the last row", Book({{9, longName}}), kErrContainerRead},
         {"a name on a sheet the file does not have", Book({{9, otherSheetName}}), kErrContainerRead},
@@ -102,8 +124,10 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
         {"a formula without its end", Book({{25, noEnd}}), kErrLinkNotWorksheet},
         {"a view record of the wrong size", Book({{4, {1, 2, 3}}}), kErrLinkNotWorksheet},
         {"a hidden-name count of an unknown kind", Book({{29, {5, 0, 1, 0}}}), kErrLinkNotWorksheet},
-        {"a damaged cell after widths were read", Book({{7, {0, 9, 1, 30}}, {24, Cell(AddrMake(9, 0, 0), 2)}}),
+        {"a damaged cell after widths were read", Book({{7, {0, 0, 0, 0, 1, 30}}, {24, Cell(AddrMake(9, 0, 0), 2)}}),
          kErrContainerRead},
+        {"a damaged cell after names were read",
+         Book({{9, goodName}, {27, sheetName}, {24, Cell(AddrMake(9, 0, 0), 2)}}), kErrContainerRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,11 +139,21 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
         EXPECT_TRUE(wstest::Cells(OnlyFile()).empty());
         const SheetView* view = SheetViewOf(0, FileFirstSheet(OnlyFile()));
         EXPECT_FALSE(view && BitSet256Test(view->explicitWidths, 1)) << "no width of the file stays";
+        EXPECT_EQ(RangeNameCount(OnlyFile()), 0) << "no name of the file stays";
+        EXPECT_EQ(SheetNameGet(FileFirstSheet(OnlyFile())), nullptr);
         EXPECT_EQ(Bytes("BAD.CW3"), before) << "identifying never changes a file";
         // Still usable.
         Enter(At(0, 0), "42");
         EXPECT_EQ(wstest::CellText(At(0, 0)), "N42");
         ASSERT_EQ(WorksheetEraseAll(), 0);
+    }
+}
+
+TEST_F(DamagedFiles, EveryFileErrorHasAMessageForTheUser) {
+    for (ErrCode e : {kErrContainerRead, kErrLinkNotWorksheet, kErrNotTranslatable, kErrFileLaterVersion,
+                      kErrOlderFormatCannotHold, kErrCombineOffSheet, kErrSaveDropped, kErrNamedRangeMissing}) {
+        const char* text = ResTextById(e);
+        EXPECT_TRUE(text && *text) << e;
     }
 }
 

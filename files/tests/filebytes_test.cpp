@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "files/tests/workbook_fixture.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
 #include "model/recalc/recalc.h"
+#include "model/views/collayout.h"
 
 namespace {
 
@@ -83,6 +86,43 @@ TEST_F(FileBytes, ASmallWorkbookHasTheRecordsOfTheFormat) {
     // Hints: column A (then B) of sheet 0 has cells in the first 512-row block.
     EXPECT_EQ(Of(recs, 31, 0), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0xFF, 0x01}));
     EXPECT_EQ(Of(recs, 31, 1), (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 0xFF, 0x01}));
+}
+
+TEST_F(FileBytes, LayoutNamesAndSheetNamesHaveTheirRecords) {
+    wstest::Enter(At(0, 0), "1");
+    ASSERT_EQ(ColDefaultWidthSet(0, 12), 0);
+    ASSERT_EQ(ColWidthSet(0, 0, 1, 1, 20), 0);
+    ASSERT_EQ(ColHide(0, 0, 3, 3), 0);
+    FarAddr total = 0;
+    ASSERT_EQ(RangeNameAssign("TOTAL", At(0, 0), At(0, 1), 0, &total), 0);
+    ASSERT_EQ(RangeNameSetNote(total, "sum"), 0);
+    ASSERT_EQ(SheetNameSet(0, "Sales"), 0);
+    ASSERT_EQ(SheetTabColorSet(0, 5), 0);   // colour index 4
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\LAYOUT.CW3", {}), 0);
+    auto recs = Records(Bytes("LAYOUT.CW3"));
+
+    // Column records: {sheet, view table, 0, 0} and the layout's body.
+    EXPECT_EQ(Of(recs, 6), (std::vector<uint8_t>{0, 0, 0, 0, 12}));
+    EXPECT_EQ(Of(recs, 7), (std::vector<uint8_t>{0, 0, 0, 0, 1, 20}));
+    EXPECT_EQ(Of(recs, 8), (std::vector<uint8_t>{0, 0, 0, 0, 3}));
+    // A name: kind 0, 16 bytes of name, the corners, the memo.
+    std::vector<uint8_t> name = {0, 0, 'T', 'O', 'T', 'A', 'L', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    wstest::Put32(name, AddrMake(0, 0, 0));
+    wstest::Put32(name, AddrMake(0, 1, 0));
+    for (char c : {'s', 'u', 'm', '\0'}) name.push_back(static_cast<uint8_t>(c));
+    EXPECT_EQ(Of(recs, 9), name);
+    // The sheet's name in 10 bytes, its colour in 8.
+    std::vector<std::vector<uint8_t>> extensions;
+    for (const Rec& r : recs)
+        if (r.type == 27 && r.data.size() >= 2 && (r.data[0] | r.data[1] << 8) >= 14000 &&
+            (r.data[0] | r.data[1] << 8) <= 14001)
+            extensions.push_back(r.data);
+    EXPECT_EQ(extensions, (std::vector<std::vector<uint8_t>>{{0xB0, 0x36, 0, 0, 'S', 'a', 'l', 'e', 's', 0},
+                                                             {0xB1, 0x36, 0, 0, 4, 0, 0, 0}}));
+    std::vector<uint16_t> types;
+    for (const Rec& r : recs)
+        if (r.type >= 3 && r.type <= 11) types.push_back(r.type);
+    EXPECT_EQ(types, (std::vector<uint16_t>{3, 4, 6, 7, 8, 9, 11}));
 }
 
 TEST_F(FileBytes, CellHintsNameTheBlocksThatHoldCells) {

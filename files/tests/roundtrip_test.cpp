@@ -5,9 +5,13 @@
 
 #include <algorithm>
 
+#include "core/files/links.h"
 #include "files/records/held.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
 #include "model/recalc/recalc.h"
+#include "model/views/collayout.h"
 
 namespace {
 
@@ -66,7 +70,37 @@ void SeveralSheets() {
     wstest::Enter(At(0, 0, 1), "+A:A1*3");
     wstest::Enter(At(4, 9, 2), "@SUM(A:A1..B:A1)");
     ASSERT_EQ(CellStoreText(At(1, 1, 2), "third", '\''), 0);
+    ASSERT_EQ(SheetNameSet(1, "Salg"), 0);
+    ASSERT_EQ(SheetTabColorSet(2, 5), 0);
+    ASSERT_EQ(SheetTabColorSet(1, 1), 0);   // colour index 0
     RecalcIfNeeded(true);
+}
+
+// Names formulas use, one with a memo, and an undefined one with a memo.
+void Names() {
+    wstest::Enter(At(0, 0), "10");
+    wstest::Enter(At(0, 1), "20");
+    FarAddr total = 0;
+    ASSERT_EQ(RangeNameAssign("TOTAL", At(0, 0), At(0, 1), 0, &total), 0);
+    ASSERT_EQ(RangeNameSetNote(total, "the sum"), 0);
+    ASSERT_EQ(RangeNameAssign("RATE", At(1, 4), At(1, 4), 0), 0);
+    FarAddr later = RangeNameDeclare("LATER", FileNumberAt(0));
+    ASSERT_NE(later, 0u);
+    ASSERT_EQ(RangeNameSetNote(later, "to come"), 0);
+    wstest::Enter(At(1, 4), "3");
+    wstest::Enter(At(2, 0), "@SUM(TOTAL)");
+    wstest::Enter(At(2, 1), "+RATE*2");
+    RecalcIfNeeded(true);
+}
+
+// A default width, set widths, a hidden column and one both set and hidden.
+void Layout() {
+    wstest::Enter(At(0, 0), "1");
+    ASSERT_EQ(ColDefaultWidthSet(0, 12), 0);
+    ASSERT_EQ(ColWidthSet(0, 0, 1, 1, 20), 0);
+    ASSERT_EQ(ColWidthSet(0, 0, 5, 5, 4), 0);
+    ASSERT_EQ(ColHide(0, 0, 3, 3), 0);
+    ASSERT_EQ(ColHide(0, 0, 5, 5), 0);
 }
 
 void Widths() {
@@ -92,6 +126,8 @@ const Book kBooks[] = {
     {"several sheets with references between them", SeveralSheets},
     {"column widths", Widths},
     {"attributes", Attributes},
+    {"range names", Names},
+    {"column layout", Layout},
 };
 
 class RoundTrip : public wstest::WorkbookTest {};
@@ -103,10 +139,14 @@ TEST_F(RoundTrip, EveryBookComesBackInBothCurrentVersions) {
             ASSERT_EQ(WorksheetEraseAll(), 0);
             book.fill();
             auto before = wstest::Cells(OnlyFile());
+            auto names = wstest::Names(OnlyFile());
+            auto sheets = wstest::Sheets(OnlyFile());
             ASSERT_FALSE(before.empty());
             FileId n = SaveAndReopen(name);
             ASSERT_GE(n, 0);
             EXPECT_EQ(wstest::Cells(n), before);
+            EXPECT_EQ(wstest::Names(n), names);
+            EXPECT_EQ(wstest::Sheets(n), sheets);
             EXPECT_FALSE(FileIsModified(n));
         }
     }
@@ -124,9 +164,14 @@ TEST_F(RoundTrip, OneSheetBooksComeBackInTheOlderFamily) {
             ASSERT_EQ(CellStoreText(At(0, 5), std::string(200, 'x').c_str(), '\''), 0);
         }
         auto before = wstest::Cells(OnlyFile(), 13);
+        // The family keeps no memos.
+        auto names = wstest::Names(OnlyFile(), false);
+        auto sheets = wstest::Sheets(OnlyFile());
         FileId n = SaveAndReopen("D:\\OLDER.CW1");
         ASSERT_GE(n, 0);
         EXPECT_EQ(wstest::Cells(n, 13), before);
+        EXPECT_EQ(wstest::Names(n, false), names);
+        EXPECT_EQ(wstest::Sheets(n), sheets);
     }
 }
 
@@ -225,9 +270,67 @@ TEST_F(RoundTrip, APasswordProtectedFileOpensOnlyWithItsPassword) {
     EXPECT_EQ(DocOpenFile("D:\\OPEN.CW4", nullptr, &n), 0);
 }
 
+TEST_F(RoundTrip, AClosedFileLendsItsSheetNamesToReferences) {
+    ASSERT_EQ(FileSheetsInsert(OnlyFile(), 1), 0);
+    ASSERT_EQ(SheetNameSet(1, "Salg"), 0);
+    wstest::Enter(At(1, 1, 1), "7");
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\OTHER.CW4", {}), 0);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileSpec spec;
+    ASSERT_EQ(FileSpecFromText(&spec, "D:\\OTHER.CW4"), 0);
+    FileId link = 0;
+    ASSERT_EQ(LinkFindOrAdd(&link, &spec), 0);
+    EXPECT_EQ(SheetFindByName("salg", link), 1);
+    EXPECT_EQ(SheetFindByName("Costs", link), -1);
+    // A reference typed with the closed file's sheet name reads it.
+    const char* p = "Salg:B2";
+    RangeRecord r;
+    EXPECT_EQ(RangeParseText(&p, -1, &r, link), kParseCell);
+    EXPECT_EQ(r.start, AddrMake(1, 1, 1));
+}
+
+TEST_F(RoundTrip, WhatAFormatCannotHoldIsLeftOutWithAWarning) {
+    // Each file also has the name KEPT, which every format holds.
+    struct Case {
+        const char* what;
+        const char* file;
+        void (*fill)();
+        bool dropped;
+        size_t names;   // after reopening
+    } cases[] = {
+        {"a name longer than a name record holds", "D:\\LONG.CW4",
+         [] { ASSERT_EQ(RangeNameAssign("SIXTEENLETTERSXX", At(0, 0), At(0, 0), 0), 0); }, true, 1},
+        {"the same in the older family", "D:\\LONG.CW1",
+         [] { ASSERT_EQ(RangeNameAssign("SIXTEENLETTERSXX", At(0, 0), At(0, 0), 0), 0); }, true, 1},
+        {"a sheet name in the older family", "D:\\NAMED.CW1", [] { ASSERT_EQ(SheetNameSet(0, "Salg"), 0); }, true, 1},
+        {"a tab colour in the older family", "D:\\COLOUR.CW1", [] { ASSERT_EQ(SheetTabColorSet(0, 3), 0); }, true, 1},
+        {"a name of fifteen bytes in the older family", "D:\\FITS.CW1",
+         [] { ASSERT_EQ(RangeNameAssign("FIFTEENLETTERSX", At(0, 0), At(0, 0), 0), 0); }, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        wstest::Enter(At(0, 0), "1");
+        ASSERT_EQ(RangeNameAssign("KEPT", At(0, 0), At(0, 0), 0), 0);
+        c.fill();
+        uint16_t warning = 0;
+        DocSaveOptions options;
+        options.warning = &warning;
+        ASSERT_EQ(DocSaveFile(OnlyFile(), c.file, options), 0);
+        EXPECT_EQ(warning, c.dropped ? kErrSaveDropped : 0);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = -1;
+        ASSERT_EQ(DocOpenFile(c.file, nullptr, &n), 0);
+        auto names = wstest::Names(n);
+        EXPECT_EQ(names.count("KEPT"), 1u);
+        EXPECT_EQ(names.size(), c.names);
+    }
+}
+
 TEST_F(RoundTrip, RecordsOfSubsystemsNotBuiltComeBackUnchanged) {
     // A hand-made file with a range name, a chart and its text, a print
-    // setting, a sheet name and an unknown future record type.
+    // setting, a sheet name and an unknown future record type: the name and
+    // the sheet name pass through the model, the rest is held.
     std::vector<uint8_t> f;
     wstest::Record(f, 0, wstest::Bof(0x1000, 2, 2, 1));
     std::vector<uint8_t> name = {0, 0, 'T', 'O', 'T', 'A', 'L', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -25,6 +25,9 @@
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
 #include "model/formula/decompile.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
+#include "model/views/collayout.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/testapi.h"
 #include "testsupport/full_start.h"
@@ -69,7 +72,7 @@ inline std::string CellText(CellAddr a, int digits = 18) {
     case kCellTypeFormula: {
         auto* rec = reinterpret_cast<const FormulaRecord*>(data);
         char text[600];
-        FormulaDecompileText(rec->code, rec->CodeLength(), a, text, sizeof text);
+        FormulaDecompileText(rec->code, rec->CodeLength(), a, text, sizeof text, kDecompileNames);
         const char* s = nullptr;
         uint8_t kind = FormulaValueKind(rec, &s);
         std::string value;
@@ -112,6 +115,58 @@ inline std::map<std::string, std::string> Cells(FileId n, int digits = 18) {
             return 0;
         },
         &ctx);
+    return out;
+}
+
+// The range names of a file: name -> its range counted from the file's
+// first sheet ("undefined" without one), with " / memo" when it has one
+// and `memos` asks for them.
+inline std::map<std::string, std::string> Names(FileId n, bool memos = true) {
+    struct Ctx {
+        std::map<std::string, std::string>* out;
+        int first;
+        bool memos;
+    } ctx{nullptr, FileFirstSheet(n), memos};
+    std::map<std::string, std::string> out;
+    ctx.out = &out;
+    RangeNameWalk(n, [](FarAddr name, void* c) {
+        auto* x = static_cast<Ctx*>(c);
+        std::string v = "undefined";
+        RangeRecord r;
+        if (RangeNameRange(name, &r) == 0) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d:%d:%d..%d:%d:%d", AddrSheet(r.start) - x->first, AddrColumn(r.start),
+                          AddrRow(r.start), AddrSheet(r.end) - x->first, AddrColumn(r.end), AddrRow(r.end));
+            v = buf;
+        }
+        const char* memo = RangeNameNoteText(name);
+        if (x->memos && memo) v += std::string(" / ") + memo;
+        (*x->out)[RangeNameText(name)] = v;
+        return 0;
+    }, &ctx);
+    return out;
+}
+
+// Each sheet of a file: its name, tab colour and column layout (default
+// width, then column:width for each explicit column, h for hidden ones).
+inline std::vector<std::string> Sheets(FileId n) {
+    std::vector<std::string> out;
+    int first = 0;
+    int last = -1;
+    FileSheetRange(n, &first, &last);
+    for (int s = first; s <= last; ++s) {
+        const char* name = SheetNameGet(s);
+        std::string t = std::string(name ? name : "-") + " colour " + std::to_string(SheetTabColor(s));
+        ColumnLayout v;
+        if (ColumnLayoutOf(0, s, &v)) {
+            t += " width " + std::to_string(*v.defaultWidth);
+            for (int c = 0; c < 256; ++c) {
+                if (ColExplicit(v, c)) t += " " + std::to_string(c) + ":" + std::to_string(v.widths[c] ? v.widths[c] : v.savedWidths[c]);
+                if (!v.widths[c]) t += " " + std::to_string(c) + "h";
+            }
+        }
+        out.push_back(t);
+    }
     return out;
 }
 

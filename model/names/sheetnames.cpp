@@ -158,7 +158,16 @@ int SheetFindByName(const char* text, int16_t file) {
         // A linked file's sheets by the names its cached copy keeps.
         int letters = SheetLetters(text);
         if (letters >= 0) return letters;
-        for (int i = 0; i < kSheets; ++i) {
+        // A copy that knows no sheets yet reads the file's names first; the
+        // walk stops at the last sheet the copy knows (each sheet without a
+        // name there makes it read the names again).
+        int lastSheet = -1;
+        LinkSheetRange(file, &lastSheet);
+        if (lastSheet < 0) {
+            LinkNamesLoad(file);
+            LinkSheetRange(file, &lastSheet);
+        }
+        for (int i = 0; i <= lastSheet && i < kSheets; ++i) {
             const char* n = LinkSheetName(static_cast<uint8_t>(i), file);
             if (n && *n && TmbcsCompareNoCase(n, text) == 0) return i;
         }
@@ -240,4 +249,7 @@ void SheetNamesReset() {
     s.highest = -1;
 }
 
-void SheetNamesInstall() { AddrSetSheetNameLookup(LookupForParser); }
+void SheetNamesInstall() {
+    AddrSetSheetNameLookup(LookupForParser);
+    AddrSetSheetNameText(SheetNameGet);
+}

@@ -42,5 +42,6 @@ void SheetNameUndoSuppress(bool suppress);
 void SheetNamesUndoRegister();
 // Forgets every name and colour (a new session, tests).
 void SheetNamesReset();
-// Makes the reference parser read sheet names (start-up).
+// Makes the reference parser read sheet names and the reference writers
+// write them (start-up).
 void SheetNamesInstall();

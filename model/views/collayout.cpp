@@ -95,6 +95,8 @@ int ClampColumn(int c) { return c < 0 ? 0 : c > kColumns - 1 ? kColumns - 1 : c;
 
 void ColumnLayoutHooksSet(const ColumnLayoutHooks& hooks) { g_hooks = hooks; }
 
+bool ColumnLayoutOf(int table, int sheet, ColumnLayout* out) { return LayoutOf(table, sheet, out); }
+
 bool ColExplicit(const ColumnLayout& v, int column) {
     return (v.explicitWords[column / 16] >> (15 - column % 16)) & 1;
 }

@@ -33,6 +33,9 @@ struct ColumnLayoutHooks {
     void (*changed)(int firstSheet, int lastSheet) = nullptr;
 };
 void ColumnLayoutHooksSet(const ColumnLayoutHooks& hooks);
+// The layout of a sheet in view table 0 or 1 through the display's slot
+// (false when the slot is empty or that view does not exist).
+bool ColumnLayoutOf(int table, int sheet, ColumnLayout* out);
 
 bool ColExplicit(const ColumnLayout& v, int column);
 void ColExplicitSet(const ColumnLayout& v, int column, bool on);

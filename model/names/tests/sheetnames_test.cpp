@@ -26,6 +26,7 @@ protected:
         UndoDiscard(kUndoNotRecording);
         SheetNamesReset();
         AddrSetSheetNameLookup(nullptr);
+        AddrSetSheetNameText(nullptr);
         ModelReset();
         testsupport::EndUndo();
     }
@@ -71,6 +72,41 @@ TEST_F(SheetNames, FoundWithoutRegardToCaseAndByLetters) {
     uint8_t code[kFormulaCodeBuffer];
     CompileResult res;
     EXPECT_EQ(FormulaCompile("+SALES:B2*2", AddrMake(0, 0, 0), code, &res), 0);
+}
+
+TEST_F(SheetNames, FormulasShowTheNamesOfNamedSheetsAndCompileBack) {
+    ASSERT_EQ(SheetNameSet(1, "Salg"), kErrOk);
+    ASSERT_EQ(SheetNameSet(3, "2024"), kErrOk);
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"+B:A1", "+Salg:A1"},
+        {"+$B:$A$1*2", "+$Salg:$A$1*2"},
+        {"@SUM(B:A1..B:C3)", "@SUM(Salg:A1..Salg:C3)"},
+        {"@SUM(A:A1..C:B2)", "@SUM(A1..C:B2)"},      // a range across it names only its corners
+        {"+C:A1+B:A1", "+C:A1+Salg:A1"},             // only the named sheet is written by name
+        {"+D:A1", "+2024:A1"},
+        {"@SUM(D:A1..D:B2)*2", "@SUM(2024:A1..2024:B2)*2"},
+        {"2*D:B7", "2*2024:B7"},
+    };
+    const CellAddr at = AddrMake(0, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        uint8_t code[kFormulaCodeBuffer];
+        CompileResult res;
+        ASSERT_EQ(FormulaCompile(c.typed, at, code, &res), 0);
+        char text[200];
+        FormulaDecompileText(code, res.codeLength, at, text, sizeof text);
+        EXPECT_STREQ(text, c.shown);
+        // The text shown compiles to the same code.
+        uint8_t again[kFormulaCodeBuffer];
+        CompileResult res2;
+        ASSERT_EQ(FormulaCompile(text, at, again, &res2), 0);
+        char text2[200];
+        FormulaDecompileText(again, res2.codeLength, at, text2, sizeof text2);
+        EXPECT_STREQ(text2, c.shown);
+    }
 }
 
 TEST_F(SheetNames, TheHighestNamedSheetFollowsNamesAndColours) {

@@ -1,0 +1,204 @@
+// Range names, sheet names and tab colours between files and the model.
+#include "files/records/names.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/bytecode.h"
+#include "model/cells/refnode.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
+
+namespace {
+
+// A name field holds at most 15 bytes and its terminator.
+constexpr size_t kNameField = 16;
+constexpr uint16_t kNameRecordHead = 26;
+// A memo is cut where the label of a cell would be.
+constexpr size_t kMemoMax = 512;
+
+std::string FieldText(const uint8_t* p, size_t size) {
+    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
+}
+
+CellAddr InLoad(const WsLoad& load, CellAddr a) {
+    return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load.firstSheet + AddrSheet(a)));
+}
+
+}  // namespace
+
+ErrCode WsNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t length) {
+    std::string text = FieldText(data + 2, kNameField);
+    if (text.empty()) return kErrLinkNotWorksheet;
+    FarAddr node = 0;
+    if (CodeGetU16(data) == 0) {
+        ErrCode e = RangeNameAssign(text.c_str(), InLoad(load, CodeGetU32(data + 18)),
+                                    InLoad(load, CodeGetU32(data + 22)), kAssignRangeForm, &node);
+        if (e) return e == kErrMemFull ? e : kErrLinkNotWorksheet;
+    } else {
+        node = RangeNameDeclare(text.c_str(), load.file);
+        if (!node) return kErrMemFull;
+    }
+    if (length > kNameRecordHead) {
+        // An empty memo (a record one byte longer) leaves the name without one.
+        std::string memo = FieldText(data + kNameRecordHead, length - kNameRecordHead);
+        if (memo.size() > kMemoMax) memo.resize(kMemoMax);
+        if (!memo.empty()) return RangeNameSetNote(node, memo.c_str());
+    }
+    return kErrOk;
+}
+
+ErrCode WsSheetExtRecordApply(WsLoad& load, const uint8_t* data, uint16_t length) {
+    // {u16 tag, u16 sheet, the name with its terminator | u8 colour, 3 zero bytes}
+    bool open = load.mode == kLoadOpen;
+    if (!open && !(load.sheetName && (load.mode == kLoadFindName || load.mode == kLoadValues))) return kErrOk;
+    int sheets = open ? load.sheets : AddrSheet(load.id.bof.areaEnd) + 1;
+    if (length < 5 || CodeGetU16(data + 2) >= sheets) return kErrLinkNotWorksheet;
+    uint16_t tag = CodeGetU16(data);
+    const char* text = reinterpret_cast<const char*>(data + 4);
+    if (tag == kExtTagSheetName && !std::memchr(text, 0, length - 4u)) return kErrLinkNotWorksheet;
+    if (!open) return tag == kExtTagSheetName ? load.sheetName(load.sheetNameContext, data[2], text) : kErrOk;
+    int sheet = load.firstSheet + CodeGetU16(data + 2);
+    ErrCode e = kErrOk;
+    SheetNameUndoSuppress(true);
+    if (tag == kExtTagSheetName) {
+        e = SheetNameSet(sheet, text);
+        // A name this program would not accept leaves the sheet with its letters.
+        if (e != kErrMemFull) e = kErrOk;
+    } else {
+        e = SheetTabColorSet(sheet, static_cast<uint16_t>(data[4] + 1));
+    }
+    SheetNameUndoSuppress(false);
+    return e;
+}
+
+namespace {
+
+struct NameWalk {
+    WsStreamWriter* out;
+    WsSave* save;
+    ErrCode error = kErrOk;
+};
+
+bool Relative(const WsSave& save, CellAddr a, CellAddr* out) {
+    int sheet = AddrSheet(a);
+    if (sheet < save.firstSheet || sheet > save.lastSheet) return false;
+    *out = AddrMake(AddrColumn(a), AddrRow(a) & kMaxRow, static_cast<uint32_t>(sheet - save.firstSheet));
+    return true;
+}
+
+int WriteName(FarAddr name, void* ctx) {
+    auto* w = static_cast<NameWalk*>(ctx);
+    uint8_t kind = RangeNameKind(name);
+    const char* note = RangeNameNoteText(name);
+    // An undefined name without a memo comes back with the first formula
+    // that refers to it.
+    if (kind != kNodeName && !(kind == kNodeUndefinedName && note)) return 0;
+    const char* text = RangeNameText(name);
+    size_t n = text ? std::strlen(text) : 0;
+    if (n == 0 || n >= kNameField) {
+        w->save->warning = kErrSaveDropped;
+        return 0;
+    }
+    uint8_t b[kNameRecordHead + kMemoMax + 1] = {};
+    std::memcpy(b + 2, text, n);
+    if (kind == kNodeName) {
+        RangeRecord r;
+        CellAddr s = 0, e = 0;
+        if (RangeNameRange(name, &r) || !Relative(*w->save, r.start, &s) || !Relative(*w->save, r.end, &e)) {
+            w->save->warning = kErrSaveDropped;
+            return 0;
+        }
+        CodePutU32(b + 18, s);
+        CodePutU32(b + 22, e);
+    } else {
+        CodePutU16(b, 1);
+    }
+    uint16_t length = kNameRecordHead;
+    if (note) {
+        size_t m = strnlen(note, kMemoMax);
+        std::memcpy(b + length, note, m);
+        length = static_cast<uint16_t>(length + m + 1);
+    }
+    w->error = w->out->Put(kRecName, b, length);
+    return w->error ? 1 : 0;
+}
+
+}  // namespace
+
+ErrCode WsNameRecordsWrite(WsStreamWriter& out, WsSave& save) {
+    NameWalk w{&out, &save};
+    RangeNameWalk(save.file, WriteName, &w);
+    return w.error;
+}
+
+ErrCode WsSheetExtRecordsWrite(WsStreamWriter& out, const WsSave& save) {
+    for (int sheet = save.firstSheet; sheet <= save.lastSheet; ++sheet) {
+        uint16_t relative = static_cast<uint16_t>(sheet - save.firstSheet);
+        if (const char* name = SheetNameGet(sheet)) {
+            uint8_t b[4 + kNameField] = {};
+            size_t n = strnlen(name, kNameField - 1);
+            CodePutU16(b, kExtTagSheetName);
+            CodePutU16(b + 2, relative);
+            std::memcpy(b + 4, name, n);
+            if (ErrCode e = out.Put(kRecExtension, b, static_cast<uint16_t>(5 + n))) return e;
+        }
+        if (uint16_t colour = SheetTabColor(sheet)) {
+            uint8_t b[8] = {};
+            CodePutU16(b, kExtTagTabColour);
+            CodePutU16(b + 2, relative);
+            b[4] = static_cast<uint8_t>(colour - 1);
+            if (ErrCode e = out.Put(kRecExtension, b, sizeof b)) return e;
+        }
+    }
+    return kErrOk;
+}
+
+ErrCode OlderNamesApply(FileId n, int sheet, const std::vector<OlderName>& names) {
+    for (const OlderName& name : names) {
+        if (name.IsUndefined()) {
+            if (!RangeNameDeclare(name.text.c_str(), n)) return kErrMemFull;
+            continue;
+        }
+        CellAddr s = AddrMake(name.startColumn, name.startRow, static_cast<uint32_t>(sheet));
+        CellAddr e = AddrMake(name.endColumn, name.endRow, static_cast<uint32_t>(sheet));
+        ErrCode err = RangeNameAssign(name.text.c_str(), s, e, name.rangeForm ? kAssignRangeForm : 0);
+        if (err) return err == kErrMemFull ? err : kErrLinkNotWorksheet;
+    }
+    return kErrOk;
+}
+
+bool OlderNamesCollect(FileId n, int sheet, std::vector<OlderName>* out) {
+    struct Ctx {
+        int sheet;
+        std::vector<OlderName>* out;
+        bool whole;
+    } ctx{sheet, out, true};
+    RangeNameWalk(n, [](FarAddr name, void* c) {
+        auto* x = static_cast<Ctx*>(c);
+        uint8_t kind = RangeNameKind(name);
+        if (kind != kNodeName && kind != kNodeUndefinedName) return 0;
+        const char* text = RangeNameText(name);
+        if (!text || std::strlen(text) >= kOldNameBytes) {
+            x->whole = false;
+            return 0;
+        }
+        OlderName o;
+        o.text = text;
+        if (kind == kNodeName) {
+            RangeRecord r;
+            if (RangeNameRange(name, &r) || AddrSheet(r.start) != x->sheet || AddrSheet(r.end) != x->sheet) {
+                x->whole = false;
+                return 0;
+            }
+            o.startColumn = AddrColumn(r.start);
+            o.startRow = AddrRow(r.start) & kMaxRow;
+            o.endColumn = AddrColumn(r.end);
+            o.endRow = AddrRow(r.end) & kMaxRow;
+            o.rangeForm = (r.flags & kRangeForm) != 0;
+        }
+        x->out->push_back(std::move(o));
+        return 0;
+    }, &ctx);
+    return ctx.whole;
+}
