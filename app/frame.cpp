@@ -15,6 +15,7 @@
 #include "core/files/container.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/logic/logic.h"
 #include "display/display.h"
 #include "exchange/exchange.h"
 #include "frame/frame.h"
@@ -148,6 +149,13 @@ LRESULT FrameCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     // The window list of the Window menu belongs to the MDI client.
     if (id >= kFirstMdiChildId && id < kFirstMdiChildId + 100) {
         return DefFrameProc(hwnd, g.fs.mdiClient, WM_COMMAND, wParam, lParam);
+    }
+    // A command the toolkit binds (a menu item, an accelerator) runs through
+    // the toolkit while the interaction rests at ready; in the middle of an
+    // entry or a prompt the window takes it as the key it stands for.
+    if (DialogsStarted() && EditLevelIsBase() != 0 && MenuCommandBound(DlgTopWindow(), static_cast<uint16_t>(id))) {
+        MenuCommandRun(DlgTopWindow(), static_cast<uint16_t>(id), 0, 0);
+        return 0;
     }
     if (HWND child = ActiveMdiChild()) {
         return SendMessage(child, WM_COMMAND, wParam, lParam);

@@ -22,7 +22,6 @@
 #include "calc/functions/lookup_hooks.h"
 #include "calc/functions/text_hooks.h"
 #include "display/fonts.h"
-#include "display/select/selection.h"
 #include "model/attrs/rowheights.h"
 #include "model/attrs/services.h"
 #include "model/names/rangenames.h"
@@ -60,6 +59,7 @@
 #include "display/services/paneview.h"
 #include "display/windows/sheetwin.h"
 // --- display ---
+#include "display/select/selection.h"
 #include "display/services/modelviews.h"
 #include "model/find/find.h"
 #include "model/find/rangeinput.h"
@@ -1186,6 +1186,23 @@ void AppInstallHooks() {
     g_rangeInput = DisplayRangeInputHooks();
     RangeInputSetHooks(g_rangeInput);
     // --- end display ---
+    // --- ui wiring ---
+    // The toolkit reads the key layer's keys and hands the ones it does not
+    // take to the classic interaction's pending slot; at ready, task 4 runs
+    // its input loop. The worksheet kind carries out what its pages (Go To)
+    // hand back.
+    g_dialogs.keyNext = ToolkitKeyNext;
+    g_dialogs.keyQueue = ToolkitKeyQueue;
+    g_dialogs.keyMsgTranslate = ToolkitKeyMsgTranslate;
+    g_dialogs.keyToPending = ToolkitKeyToPending;
+    g_dialogs.worksheetMethod = WorksheetKindMethod;
+    DlgHooksSet(g_dialogs);
+    {
+        ModeServices modes = ModeServicesGet();
+        modes.readyInputLoop = DlgReadyInputLoop;
+        ModeServicesSet(modes);
+    }
+    // --- end ui wiring ---
 }
 
 void AppWireErrorBox(bool on) {
@@ -1481,10 +1498,10 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("EditPointServices", g_point, text, nullptr),
         WIRING_SLOT("EditPointServices", g_point, end, nullptr),
         WIRING_SLOT("EditPointServices", g_point, beep, nullptr),
-        WIRING_SLOT("DlgHooks", g_dialogs, keyNext, kWaitKeyboard),
-        WIRING_SLOT("DlgHooks", g_dialogs, keyQueue, kWaitKeyboard),
-        WIRING_SLOT("DlgHooks", g_dialogs, keyMsgTranslate, kWaitKeyboard),
-        WIRING_SLOT("DlgHooks", g_dialogs, keyToPending, kWaitKeyboard),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyNext, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyQueue, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyMsgTranslate, nullptr),
+        WIRING_SLOT("DlgHooks", g_dialogs, keyToPending, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, escapePending, kWaitKeyboard),
         WIRING_SLOT("DlgHooks", g_dialogs, keyText, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, classicMenuActive, kWaitCommandGlue),
@@ -1499,7 +1516,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, cursorSetKind, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, panelErrorShow, "panel errors (display/)"),
         WIRING_SLOT("DlgHooks", g_dialogs, helpShow, kWaitHelp),
-        WIRING_SLOT("DlgHooks", g_dialogs, worksheetMethod, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, worksheetMethod, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, errorBox, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, entryEvaluate, kWaitFrame),
         WIRING_SLOT("DlgHooks", g_dialogs, macroRunText, kWaitCommandGlue),
@@ -1607,7 +1624,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ModeServices", ModeServicesGet(), recalc, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), numberText, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), numberParse, nullptr),
-        WIRING_SLOT("ModeServices", ModeServicesGet(), readyInputLoop, kWaitDialogToolkit),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), readyInputLoop, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), macroRunning, nullptr),
         // --- end modes ---
 

@@ -53,6 +53,7 @@ constexpr ErrCode kErrFileGeneric = 9439;
 constexpr ErrCode kErrUndoDbBusy = 9448;
 constexpr ErrCode kErrUndoRefused = 9449;
 constexpr ErrCode kErrDialogLib = 9467;
+constexpr ErrCode kErrWindowNotCreated = 9469;  // a window, device context or bitmap could not be made
 constexpr ErrCode kErrStylePoolFull = 9478;
 constexpr ErrCode kErrCollection = 9484;
 constexpr ErrCode kErrWindowUpdatesHeld = 9485;

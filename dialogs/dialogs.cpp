@@ -6,11 +6,14 @@
 
 #include "core/app/mainloop.h"
 #include "dialogs/defs/defs.h"
+#include "dialogs/hooks.h"
 #include "dialogs/menus/menus.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/titles/titles.h"
 #include "dialogs/startup/startup.h"
 #include "frame/frame.h"
+#include "frame/keys/dispatch.h"
+#include "frame/keys/translate.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/user.h"
@@ -35,6 +38,31 @@ void DlgContinue() {
     }
     DlgRun();
     DlgIdlePass();
+}
+
+uint16_t DlgReadyInputLoop() {
+    const DlgHooks& h = DlgHooksGet();
+    bool macro = h.macroActive != nullptr && h.macroActive() != 0;
+    if (g_started && !macro && EditLevelIsBase() != 0) {
+        DlgContinue();
+        // A key handed on to the classic handler, an interaction that left
+        // its base level, or a macro a Ctrl+letter key started (it plays its
+        // keys into the classic interaction) is the engine's to take.
+        // Otherwise the task asks to run again only while keys wait in the
+        // ring (the loop may have left for a yield before it read them).
+        if (EditLevelIsBase() == 0 || KeyPendingSlot() != 0 || (h.macroActive != nullptr && h.macroActive() != 0)) {
+            return 0;
+        }
+        KeyAvailableSet(KeyPendingTest() != 0 ? 1 : 0);
+        return 1;
+    }
+    // Before the toolkit has started, and while a macro plays (its keys type
+    // into the classic interaction), the engine's own ready mode takes the
+    // keys: a waiting key wakes it, and so does a mode away from ready.
+    if (EditLevelIsBase() == 0) {
+        return 0;
+    }
+    return KeyReadRaw(nullptr) != 0 ? 0 : 1;
 }
 
 int DialogSystemStart() {

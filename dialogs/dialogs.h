@@ -53,3 +53,8 @@ bool DialogsStarted();
 // waits for the user, then gives it its idle pass (pages opened by the steps
 // get their windows there). Nothing before the toolkit has started.
 void DlgContinue();
+// The interaction at ready: the toolkit steps the current window with the
+// keys that wait (its key map hands the keys it does not take itself on to
+// the classic handler's pending slot). Answers the ready-state word: 0 when
+// the classic interaction has a key or a mode to run, 1 when it rests.
+uint16_t DlgReadyInputLoop();

@@ -584,6 +584,49 @@ int16_t DlgRestartPageProc(DlgFar action, HWND, uint16_t message, uint16_t, uint
 
 int16_t DlgNoOpProc(DlgFar, HWND, uint16_t, uint16_t, uint16_t, uint32_t) { return 0; }
 
+namespace {
+
+// Bound ranges: block b covers b*256..b*256+255, packed from its first id
+// to its last bound id; an id outside them has no action (0).
+uint16_t BoundAction(DlgFar bindings, uint16_t command) {
+    uint16_t blocks = DlgRd16(bindings, 24);
+    uint16_t b = static_cast<uint16_t>(command >> 8);
+    if (b >= blocks) {
+        return 0;
+    }
+    uint16_t first = DlgRd16(bindings, static_cast<uint16_t>(28 + 4 * b));
+    uint16_t table = DlgRd16(bindings, static_cast<uint16_t>(30 + 4 * b));
+    uint16_t nextTable = 0;
+    for (uint16_t j = static_cast<uint16_t>(b + 1); j < blocks && nextTable == 0; ++j) {
+        nextTable = DlgRd16(bindings, static_cast<uint16_t>(30 + 4 * j));
+    }
+    if (table == 0 || command < first) {
+        return 0;
+    }
+    uint32_t at = table + 2u * (command - first);
+    // The table ends where the next block's table starts (or at the last
+    // bound id); ids beyond it are not bound.
+    bool inside = nextTable == 0 ? at + 2 <= DlgDefinitionSize(bindings) : at + 2 <= nextTable;
+    if (!inside || (command - first) >= 256) {
+        return 0;
+    }
+    return DlgRd16(bindings, static_cast<uint16_t>(at));
+}
+
+}  // namespace
+
+bool MenuCommandBound(DlgWindowRecord* record, uint16_t command) {
+    if (record == nullptr || record->kind == nullptr || command == 0) {
+        return false;
+    }
+    DlgWindowKind* k = record->kind;
+    DlgFar bindings = 0;
+    if (DlgResourceLoad(k->module, k->bindingsId, &bindings, k->tag) != 0 || bindings == 0) {
+        return false;
+    }
+    return BoundAction(bindings, command) != 0;
+}
+
 int16_t MenuCommandRun(DlgWindowRecord* record, uint16_t command, uint16_t source, uint16_t restrict) {
     const DlgHooks& h = DlgHooksGet();
     DlgRuntime& rt = DlgRt();
@@ -620,30 +663,8 @@ int16_t MenuCommandRun(DlgWindowRecord* record, uint16_t command, uint16_t sourc
         DlgWindowRestart(record);
         return r;
     }
-    // Bound ranges: block b covers b*256..b*256+255, packed from its first id
-    // to its last bound id; an id outside them has no action.
-    uint16_t blocks = DlgRd16(bindings, 24);
     uint16_t actionsId = DlgRd16(bindings, 26);
-    uint16_t b = static_cast<uint16_t>(command >> 8);
-    uint16_t action = 0;
-    if (b < blocks) {
-        uint16_t first = DlgRd16(bindings, static_cast<uint16_t>(28 + 4 * b));
-        uint16_t table = DlgRd16(bindings, static_cast<uint16_t>(30 + 4 * b));
-        uint16_t nextTable = 0;
-        for (uint16_t j = static_cast<uint16_t>(b + 1); j < blocks && nextTable == 0; ++j) {
-            nextTable = DlgRd16(bindings, static_cast<uint16_t>(30 + 4 * j));
-        }
-        if (table != 0 && command >= first) {
-            uint32_t at = table + 2u * (command - first);
-            // The table ends where the next block's table starts (or at the
-            // last bound id); ids beyond it are not bound.
-            bool inside = nextTable == 0 ? at + 2 <= DlgDefinitionSize(bindings)
-                                         : at + 2 <= nextTable;
-            if (inside && (command - first) < 256) {
-                action = DlgRd16(bindings, static_cast<uint16_t>(at));
-            }
-        }
-    }
+    uint16_t action = BoundAction(bindings, command);
     if (action == 0) {
         rt.menuCommandGuard = 0;
         return 0;

@@ -36,6 +36,9 @@ DlgFar DlgResumeMarker();
 uint8_t DlgLastReturnClass();
 
 int16_t MenuCommandRun(DlgWindowRecord* record, uint16_t command, uint16_t source, uint16_t restrict);
+// Whether the window's kind binds an action to the command (its menu item,
+// accelerator or button runs through the toolkit).
+bool MenuCommandBound(DlgWindowRecord* record, uint16_t command);
 int16_t DlgFocusStepFrom(DlgFar object, uint16_t noStep, uint32_t key);
 
 // Class procedures of the actions (plugged into their slots at start).

@@ -10,20 +10,43 @@
 #include "base/addr.h"
 #include "core/text/tmbcs.h"
 #include "frame/editline/editline.h"
+#include "frame/keys/keycodes.h"
+#include "frame/keys/translate.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/status.h"
+#include "frame/odp/odpbutton.h"
 
 namespace {
 
-constexpr ErrCode kErrWindowNotCreated = 9469;
 constexpr int kGap = 3;
 // Nothing tells the panel that the cell pointer moved, so it looks at the
 // pointer a few times a second and repaints the box when the address changed.
 constexpr UINT kTimerAddress = 1;
 constexpr UINT kAddressCheckMs = 100;
 
+// The four bitmap buttons between the indicator box and the edit line, in
+// their order from the left.
+struct PanelButtonSpec {
+    uint16_t id;
+    uint16_t pressed;
+    uint16_t released;
+    uint16_t disabled;
+    uint32_t flags;
+};
+constexpr PanelButtonSpec kPanelButtons[4] = {
+    {kPanelButtonNavigator, 800, 802, 808, kOdpTwoFace | kOdpFocusReturn},
+    {kPanelButtonFunctions, 285, 287, 810, kOdpTwoFace | kOdpFocusReturn},
+    {kPanelButtonCancel, 254, 255, 0, kOdpTwoFace},
+    {kPanelButtonConfirm, 242, 243, 0, kOdpTwoFace},
+};
+
 struct PanelModule {
     HWND frame = 0;
+    HWND buttons[4] = {};
+    // The entry running was started by a click into the edit line: it
+    // shows no cancel and confirm buttons.
+    bool startedByClick = false;
+    bool buttonsShown = false;
     HWND panel = 0;
     HWND edit = 0;
     HWND ice = 0;
@@ -62,7 +85,16 @@ void Frame3d(HDC dc, RECT r, bool sunken) {
     Line(dc, r.right, r.top - 1, r.right, r.bottom, br);
 }
 
-RECT BoxRect() { return RECT{kGap, kGap, kGap + g_panel.boxWidth, kGap + g_panel.rowHeight + 2}; }
+int ButtonSize() { return g_panel.rowHeight + 2; }
+RECT BoxRect() { return RECT{kGap, kGap, kGap + g_panel.boxWidth, kGap + ButtonSize()}; }
+// The buttons share their border pixel, except for a gap after the first.
+RECT ButtonRect(int i) {
+    int h = ButtonSize();
+    int left = BoxRect().right;
+    if (i >= 1) left += h + 2;
+    if (i >= 2) left += (i - 1) * (h - 1);
+    return RECT{left, kGap, left + h, kGap + h};
+}
 // The mode indicator's box at the right end of the panel.
 int IndicatorWidth() { return g_panel.boxWidth * 3 / 4; }
 RECT IndicatorRect() {
@@ -73,7 +105,8 @@ RECT IndicatorRect() {
 RECT EditRect() {
     RECT b = BoxRect();
     RECT i = IndicatorRect();
-    return RECT{b.right + 2 * kGap, kGap, std::max<int>(b.right + 2 * kGap, i.left - 2 * kGap), b.bottom};
+    int left = ButtonRect(3).right + kGap;
+    return RECT{left, kGap, std::max<int>(left, i.left - 2 * kGap), b.bottom};
 }
 // A cell entry shows its own indicator (label, value, edit, point); any
 // other step shows the engine's.
@@ -125,8 +158,68 @@ void EntryDraw(HDC dc, RECT r, bool withCursor) {
     if (withCursor) PatBlt(dc, x + upTo.cx, y, 1, full.cy > 0 ? full.cy : r.bottom - r.top, BLACKNESS);
 }
 
+void ButtonsPlace() {
+    for (int i = 0; i < 4; ++i) {
+        if (g_panel.buttons[i] == 0) continue;
+        RECT r = ButtonRect(i);
+        SetWindowPos(g_panel.buttons[i], 0, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+}
+
+// Cancel and confirm show while an entry runs, unless a click into the
+// edit line started it.
+void ConfirmButtonsShow(bool show) {
+    if (show == g_panel.buttonsShown) return;
+    g_panel.buttonsShown = show;
+    for (int i = 2; i < 4; ++i) {
+        if (g_panel.buttons[i] == 0) continue;
+        SetWindowPos(g_panel.buttons[i], 0, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                         (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+        InvalidateRect(g_panel.buttons[i], nullptr, FALSE);
+    }
+    RECT gap = ButtonRect(2);
+    gap.right = ButtonRect(3).right;
+    InvalidateRect(g_panel.panel, &gap, FALSE);
+}
+
+// A button was clicked. The keys go into the key ring, so an entry ends the
+// same way whether Enter is typed or the button pressed.
+void ButtonAction(uint16_t id) {
+    if (!EditLineActive()) return;
+    EditRecord& e = MainEditRecord();
+    switch (id) {
+        case kPanelButtonConfirm:
+            KeyQueuePut(kKeyEnter, 1, 1);
+            break;
+        case kPanelButtonCancel:
+            // Escape only clears a text being edited; the button ends the
+            // entry in one press.
+            if ((e.flags & kEditModeEditing) && e.text[0] != '\0') {
+                EditTextSet(e, "");
+                PanelEditChanged();
+            }
+            KeyQueuePut(kKeyEscape, 1, 1);
+            break;
+        default:
+            break;
+    }
+}
+
 LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_DRAWITEM:
+        case WM_COMMAND: {
+            // The buttons draw and report themselves.
+            HWND child = msg == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem
+                                            : static_cast<HWND>(LOWORD(static_cast<uintptr_t>(lParam)));
+            if (child != 0 && IsWindow(child)) return SendMessage(child, msg, wParam, lParam);
+            return 0;
+        }
+        case kOdpNotify:
+            ButtonAction(static_cast<uint16_t>(wParam));
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
@@ -184,6 +277,7 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             int cy = HIWORD(static_cast<uintptr_t>(lParam));
             if (cx <= 0 || cy <= 0) return 0;
             g_panel.width = cx;
+            ButtonsPlace();
             RECT e = EditRect();
             if (g_panel.edit) MoveWindow(g_panel.edit, e.left, e.top, e.right - e.left, e.bottom - e.top, TRUE);
             return 0;
@@ -232,6 +326,7 @@ LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             // cell, as F2 does; the key goes to the window that has the focus
             // (the sheet), so it takes the same path as a typed F2.
             if (!EditLineActive()) {
+                g_panel.startedByClick = true;
                 if (HWND focus = GetFocus()) PostMessage(focus, WM_KEYDOWN, VK_F2, 1);
             }
             return 0;
@@ -345,14 +440,16 @@ void PanelServicesSet(const PanelServices& services) { g_panel.services = servic
 ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
     if (!Register(instance, kControlPanelClass, PanelProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS) ||
         !Register(instance, kPanelEditClass, PanelEditProc, CS_DBLCLKS) ||
-        !Register(instance, kPanelIceFrameClass, IceFrameProc, CS_DBLCLKS)) {
+        !Register(instance, kPanelIceFrameClass, IceFrameProc, CS_DBLCLKS) || !OdpButtonRegister(instance)) {
         return kErrWindowNotCreated;
     }
     g_panel.frame = frame;
     g_panel.state = kPanelShown;
     g_panel.font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
-    g_panel.panel = CreateWindow(kControlPanelClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
-                                 frame, 0, instance, nullptr);
+    // The panel paints round its children, so the buttons are never
+    // painted over between their own paints.
+    g_panel.panel = CreateWindow(kControlPanelClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                 0, 0, 0, 0, frame, 0, instance, nullptr);
     if (g_panel.panel == 0) return kErrWindowNotCreated;
     if (HDC dc = GetDC(g_panel.panel)) {
         HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
@@ -373,6 +470,28 @@ ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
         g_panel.panel = 0;
         return kErrWindowNotCreated;
     }
+    int h = ButtonSize();
+    for (int i = 0; i < 4; ++i) {
+        const PanelButtonSpec& b = kPanelButtons[i];
+        RECT r = ButtonRect(i);
+        // The lists the first two drop down are not in this program yet:
+        // those buttons stay grayed. Cancel and confirm wait for an entry.
+        bool list = i < 2;
+        HWND w = CreateWindow(kOdpButtonClass, nullptr,
+                              WS_CHILD | WS_CLIPSIBLINGS | BS_OWNERDRAW | (list ? WS_VISIBLE : 0) |
+                                  (list ? WS_DISABLED : 0),
+                              r.left, r.top, h, h, g_panel.panel, static_cast<HMENU>(b.id), instance, nullptr);
+        if (w == 0) {
+            DestroyWindow(g_panel.panel);
+            g_panel.panel = 0;
+            return kErrWindowNotCreated;
+        }
+        g_panel.buttons[i] = w;
+        // A face that cannot be built has been reported; the button stays,
+        // without its picture.
+        const uint16_t faces[2] = {b.pressed, b.released};
+        OdpButtonCreate(w, faces, 2, nullptr, g_panel.panel, b.flags | kOdpOwnerWindow, h, h, b.disabled);
+    }
     return kErrOk;
 }
 
@@ -387,6 +506,12 @@ void ControlPanelDestroy() {
 
 HWND ControlPanelWindow() { return g_panel.panel; }
 HWND PanelEditWindow() { return g_panel.edit; }
+HWND PanelButtonWindow(uint16_t id) {
+    for (int i = 0; i < 4; ++i) {
+        if (kPanelButtons[i].id == id) return g_panel.buttons[i];
+    }
+    return 0;
+}
 HWND PanelIceWindow() { return g_panel.ice; }
 uint8_t ControlPanelState() { return g_panel.state; }
 
@@ -407,6 +532,8 @@ void PanelEditChanged() {
     InvalidateRect(g_panel.panel, &box, FALSE);
     RECT ind = IndicatorRect();
     InvalidateRect(g_panel.panel, &ind, FALSE);
+    if (!EditLineActive()) g_panel.startedByClick = false;
+    ConfirmButtonsShow(EditLineActive() && !g_panel.startedByClick);
     // Only a cell entry has the in-cell window; a prompt types on the line.
     if (EditLineActive() && (EditLineRecord().flags & kEditCellEntry)) {
         IceFit();

@@ -1,6 +1,7 @@
 // The control panel: the strip under the frame's menu bar with the
-// selection indicator box (the address of the cell pointer) and the edit
-// line in which an entry shows while it is typed, with its cursor; and the
+// selection indicator box (the address of the cell pointer), four bitmap
+// buttons (frame/odp) and the edit line in which an entry shows while it is
+// typed, with its cursor; and the
 // in-cell edit window that shows the same entry over the pointer's cell,
 // widening to the right with its text. The entry itself lives in the edit
 // line's record (frame/editline); these windows only show it, so a key is
@@ -15,6 +16,14 @@
 constexpr const char* kControlPanelClass = "KorvaneControlClass";
 constexpr const char* kPanelEditClass = "panel_edit";
 constexpr const char* kPanelIceFrameClass = "ZOVPanelICEFrame";
+
+// The panel's bitmap buttons (control ids): the navigator list of range
+// names and the @function list drop down from the panel; cancel and confirm
+// show while an entry is typed and act as Escape and Enter.
+constexpr uint16_t kPanelButtonNavigator = 804;
+constexpr uint16_t kPanelButtonFunctions = 805;
+constexpr uint16_t kPanelButtonConfirm = 806;
+constexpr uint16_t kPanelButtonCancel = 807;
 
 // Bits of the control panel's state.
 constexpr uint8_t kPanelShown = 0x01;
@@ -35,6 +44,8 @@ void ControlPanelDestroy();
 
 HWND ControlPanelWindow();
 HWND PanelEditWindow();
+// One of the bitmap buttons by its control id; 0 when there is none.
+HWND PanelButtonWindow(uint16_t id);
 // The in-cell edit window's frame; 0 while no entry is typed.
 HWND PanelIceWindow();
 uint8_t ControlPanelState();

@@ -203,6 +203,118 @@ def logo():
     return c
 
 
+# The control panel's buttons. Each face comes twice: 9 x 9 on white for a
+# small panel font, 16 x 16 on silver with the button's own raised or sunken
+# frame for the usual one. A pressed face moves its glyph one pixel down and
+# to the right; a disabled face draws it grey with a white shadow, as
+# Windows draws a grayed text.
+GLYPHS_SMALL = {
+    'navigator': ["  XXXXX  ",
+                  "  X   X  ",
+                  "  XXXXX  ",
+                  "         ",
+                  "XXXXXXXXX",
+                  " XXXXXXX ",
+                  "  XXXXX  ",
+                  "   XXX   ",
+                  "    X    "],
+    'function': ["  XXXXX  ",
+                 " X     X ",
+                 "X  XXX  X",
+                 "X X  X  X",
+                 "X X  X  X",
+                 "X  XX XX ",
+                 " X       ",
+                 "  XXXXX  ",
+                 "         "],
+    'cancel': ["XX     XX",
+               "XXX   XXX",
+               " XXX XXX ",
+               "  XXXXX  ",
+               "   XXX   ",
+               "  XXXXX  ",
+               " XXX XXX ",
+               "XXX   XXX",
+               "XX     XX"],
+    'confirm': ["        X",
+                "       XX",
+                "      XX ",
+                "X    XX  ",
+                "XX  XX   ",
+                "XXXXX    ",
+                " XXX     ",
+                "  X      ",
+                "         "],
+}
+GLYPH_COLOUR = {'navigator': BLACK, 'function': NAVY, 'cancel': RED, 'confirm': DKGREEN}
+
+
+def glyph(c, name, x0, y0, colour):
+    for y, row in enumerate(GLYPHS_SMALL[name]):
+        for x, ch in enumerate(row):
+            if ch == 'X':
+                c.put(x0 + x, y0 + y, colour)
+
+
+def button_small(name, pressed=False, disabled=False):
+    c = Canvas(9, 9, WHITE)
+    if disabled:
+        glyph(c, name, 0, 0, GREY)
+    else:
+        glyph(c, name, 0, 0, GLYPH_COLOUR[name])
+    if pressed:
+        # The small face has no frame to sink: the glyph goes dark instead.
+        for y in range(9):
+            for x in range(9):
+                if c.px[y][x] != WHITE:
+                    c.px[y][x] = BLACK
+    return c
+
+
+def button_large(name, pressed=False, disabled=False):
+    c = Canvas(16, 16, SILVER)
+    c.frame(0, 0, 16, 16, BLACK)
+    if pressed:
+        # Sunken: a shadow along the top and left, the glyph one pixel in.
+        c.rect(1, 1, 15, 2, GREY)
+        c.rect(1, 1, 2, 15, GREY)
+        shift = 1
+    else:
+        c.rect(1, 1, 14, 2, WHITE)
+        c.rect(1, 1, 2, 14, WHITE)
+        c.rect(1, 14, 15, 15, GREY)
+        c.rect(14, 1, 15, 15, GREY)
+        shift = 0
+    if disabled:
+        glyph(c, name, 4, 4, WHITE)
+        glyph(c, name, 3, 3, GREY)
+    else:
+        glyph(c, name, 3 + shift, 3 + shift, GLYPH_COLOUR[name])
+    return c
+
+
+# bitmap id -> (glyph, size, state); the face lists in resources/facelists.rc
+# name them.
+PANEL_BUTTONS = {
+    828: ('navigator', 9, 'pressed'), 801: ('navigator', 16, 'pressed'),
+    829: ('navigator', 9, 'released'), 803: ('navigator', 16, 'released'),
+    830: ('navigator', 9, 'disabled'), 809: ('navigator', 16, 'disabled'),
+    831: ('function', 9, 'pressed'), 286: ('function', 16, 'pressed'),
+    832: ('function', 9, 'released'), 288: ('function', 16, 'released'),
+    833: ('function', 9, 'disabled'), 811: ('function', 16, 'disabled'),
+    261: ('cancel', 9, 'pressed'), 262: ('cancel', 16, 'pressed'),
+    263: ('cancel', 9, 'released'), 264: ('cancel', 16, 'released'),
+    244: ('confirm', 9, 'pressed'), 245: ('confirm', 16, 'pressed'),
+    246: ('confirm', 9, 'released'), 247: ('confirm', 16, 'released'),
+}
+
+
+def panel_button(ident):
+    name, size, state = PANEL_BUTTONS[ident]
+    draw = button_small if size == 9 else button_large
+    return draw(name, pressed=state == 'pressed', disabled=state == 'disabled')
+
+
 def main():
     res = HERE
     write_icon(os.path.join(res, 'frame.ico'), frame_icon())
@@ -210,6 +322,8 @@ def main():
     write_icon(os.path.join(res, 'exclaim.ico'), exclaim_icon())
     for name, kind in (('corner206.bmp', 0), ('corner207.bmp', 1), ('corner237.bmp', 2)):
         write_bmp(os.path.join(res, name), corner_bitmap(kind))
+    for ident in PANEL_BUTTONS:
+        write_bmp(os.path.join(res, 'button%d.bmp' % ident), panel_button(ident))
     cur, hot = cursor5()
     write_icon(os.path.join(res, 'pointer5.cur'), cur, cursor=True, hotspot=hot)
     launcher = os.path.join(ROOT, 'launcher', 'images')

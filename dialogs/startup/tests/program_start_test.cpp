@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -84,42 +83,9 @@ TEST_F(RunningProgram, TheToolkitStartsOnItsContextAndMakesEveryKind) {
     Close();
 }
 
-// Keys typed into a page's controls reach their objects through the
-// toolkit's key hooks. The keyboard layer that will feed them is not wired
-// to the toolkit yet, so these tests translate the few keys they type.
-std::deque<uint32_t> g_keys;
-
-uint32_t Translate(UINT message, WPARAM wParam, LPARAM) {
-    uint32_t key = 0;
-    if (message == WM_CHAR && wParam >= 32) {
-        key = static_cast<uint32_t>(wParam);
-    } else if (message == WM_SYSKEYDOWN && wParam >= 'A' && wParam <= 'Z') {
-        key = 0x1C00 | static_cast<uint32_t>(wParam);   // Alt with a letter
-    } else if (message == WM_KEYDOWN) {
-        switch (wParam) {
-            case VK_TAB: key = kKeyTab; break;
-            case VK_RETURN: key = kKeyEnter; break;
-            case VK_ESCAPE: key = kKeyEscape; break;
-            case VK_DOWN: key = kKeyDown; break;
-            case VK_BACK: key = kKeyBackspace; break;
-            default: break;
-        }
-    }
-    if (key != 0) {
-        g_keys.push_back(key);
-    }
-    return key;
-}
-
-uint32_t NextKey() {
-    if (g_keys.empty()) {
-        return 0;
-    }
-    uint32_t k = g_keys.front();
-    g_keys.pop_front();
-    return k;
-}
-
+// Keys typed into a page's controls reach their objects through the key
+// layer: the control hands its key messages to the translation, and the
+// toolkit reads the translated keys back from the ring.
 // What the worksheet kind's method saw while the page closed: the typed
 // reference, the picked name and the exit.
 struct Handed {
@@ -144,7 +110,6 @@ int32_t SheetMethod(DlgWindowRecord*, uint16_t method, uint32_t a1, uint32_t) {
 }
 
 struct GotoPage : RunningProgram {
-    DlgHooks saved;
     DlgMethodProc savedMethod = nullptr;
 
     void SetUp() override {
@@ -153,31 +118,20 @@ struct GotoPage : RunningProgram {
             return;
         }
         ASSERT_TRUE(DialogsStarted());
-        g_keys.clear();
         g_handed = Handed{};
-        saved = DlgHooksGet();
-        DlgHooks h = saved;
-        h.keyMsgTranslate = Translate;
-        h.keyNext = NextKey;
-        DlgHooksSet(h);
         savedMethod = DlgWindowKindSetMethod(DlgCtx().worksheetKind, SheetMethod);
         UserSetModalIdleHook([](HWND) { ProgramDriver::WaitHook(); });
     }
     void TearDown() override {
         if (DialogsStarted()) {
             DlgWindowKindSetMethod(DlgCtx().worksheetKind, savedMethod);
-            DlgHooksSet(saved);
         }
         UserSetModalIdleHook(nullptr);
     }
 
-    // The toolkit's continuation, as the program's continuation task is to
-    // run it (it is not wired to that task yet), then the program until it
-    // waits.
-    void Continue() {
-        DlgContinue();
-        main.RunUntilIdle();
-    }
+    // The program until it waits: the continuation task (task 4) runs the
+    // toolkit's loop at ready.
+    void Continue() { main.RunUntilIdle(); }
 
     DlgFar Page() const {
         DlgFar def = 0;

@@ -1,14 +1,17 @@
-// The interaction engine in the running program, driven only by keys on
-// the headless screen: goto (F5) answered, refused and cancelled, the
+// The interaction engine in the running program, driven only by keys and
+// the mouse on the headless screen: goto (F5 and the Edit menu open the Go
+// To page of the dialog toolkit) answered, refused and cancelled, the
 // calculate key (F9) at ready and in the edit line, and the mode indicator
 // the control panel shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
 #include "frame/editline/editline.h"
 #include "frame/modes/engine.h"
@@ -20,6 +23,7 @@
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
 #include "platform/screen/testapi.h"
+#include "platform/user/testapi.h"
 #include "frame/editline/tests/typing_fixture.h"
 
 namespace {
@@ -38,6 +42,23 @@ protected:
         TmbcsToHost(text, host, sizeof host);
         return host;
     }
+    static constexpr int kGotoReference = 101;
+    static constexpr UINT kGotoCommand = 563;
+    // The Go To page while it is open: the active window other than the frame.
+    static HWND GotoPage() {
+        HWND w = GetActiveWindow();
+        return w != 0 && w != AppFrameWindow() ? w : 0;
+    }
+    static std::string Caption(HWND w) {
+        char text[64] = {};
+        GetWindowText(w, text, sizeof text);
+        return text;
+    }
+    static void Click(int x, int y) {
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, x, y);
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, x, y);
+        Settle();
+    }
     static long double Number(CellAddr a) {
         long double v = -1;
         EXPECT_TRUE(CellNumberAt(a, &v));
@@ -45,19 +66,33 @@ protected:
     }
 };
 
-TEST_F(InteractionTest, GotoMovesThePointerToTheTypedAddress) {
+TEST_F(InteractionTest, GotoOpensItsPageAndMovesThePointerToTheTypedAddress) {
     EXPECT_STREQ(ModeIndicatorText(ModeIndicatorGet()), "KLAR");
     Press(VK_F5);
-    EXPECT_FALSE(ModeAtReady());
-    EXPECT_EQ(PanelLine(), "G\xE5 til:") << "the prompt line asks for the address";
-    EXPECT_STREQ(EditLineRecord().text, "A:A1") << "offered: the pointer's own address";
-    Type("c5");   // the first character replaces the offered address
-    EXPECT_STREQ(EditLineRecord().text, "c5");
+    HWND page = GotoPage();
+    ASSERT_NE(page, 0) << "F5 opens the Go To page";
+    EXPECT_EQ(Caption(page), "G\xE5 til");
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, kGotoReference));
+    EXPECT_TRUE(ModeAtReady()) << "the classic interaction rests meanwhile";
+    Type("c5");
+    char typed[16] = {};
+    GetDlgItemText(page, kGotoReference, typed, sizeof typed);
+    EXPECT_STREQ(typed, "c5");
+    EXPECT_FALSE(EditLineActive()) << "the keys went to the page, not into a cell";
     Press(VK_RETURN);
+    EXPECT_EQ(GotoPage(), 0);
     EXPECT_EQ(CellPointerGet(), AddrMake(2, 4, 0));
     EXPECT_TRUE(ModeAtReady());
-    EXPECT_EQ(PanelLine(), "");
-    EXPECT_FALSE(EditLineActive());
+    EXPECT_EQ(TextCellAt(AddrMake(0, 0, 0)), nullptr) << "nothing was typed into the sheet";
+}
+
+TEST_F(InteractionTest, F5InTheMiddleOfAnEntryOpensNoPage) {
+    Type("12");
+    Press(VK_F5);
+    EXPECT_EQ(GotoPage(), 0) << "the entry under way has the key";
+    EXPECT_TRUE(EditLineActive());
+    Press(VK_RETURN);
+    EXPECT_EQ(Number(AddrMake(0, 0, 0)), 12);
 }
 
 TEST_F(InteractionTest, GotoReachesACellOnAnotherSheet) {
@@ -68,13 +103,13 @@ TEST_F(InteractionTest, GotoReachesACellOnAnotherSheet) {
     EXPECT_TRUE(ModeAtReady());
 }
 
-TEST_F(InteractionTest, EscapeCancelsGotoAndTheRefusedAddressWaitsForAKey) {
+TEST_F(InteractionTest, EscapeCancelsGotoAndARefusedAddressIsReported) {
     Press(VK_F5);
     Type("d4");
     Press(VK_ESCAPE);
+    EXPECT_EQ(GotoPage(), 0);
     EXPECT_TRUE(ModeAtReady());
     EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 0));
-    EXPECT_EQ(PanelLine(), "");
 
     Press(VK_F5);
     Type("!!");
@@ -82,13 +117,76 @@ TEST_F(InteractionTest, EscapeCancelsGotoAndTheRefusedAddressWaitsForAKey) {
     EXPECT_EQ(StatusShownCode(), kErrBadRef);
     EXPECT_STREQ(ModeIndicatorText(ModeIndicatorGet()), "FEIL");
     EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 0));
-    Press(VK_ESCAPE);   // acknowledges the message: the prompt goes on with its text
+    Press(VK_ESCAPE);   // acknowledges the message
     EXPECT_EQ(StatusShownCode(), 0);
-    EXPECT_STREQ(EditLineRecord().text, "!!");
-    EXPECT_FALSE(ModeAtReady());
-    Press(VK_ESCAPE);
     EXPECT_TRUE(ModeAtReady());
     EXPECT_STREQ(ModeIndicatorText(ModeIndicatorGet()), "KLAR");
+    // The sheet takes keys again.
+    Type("7");
+    Press(VK_RETURN);
+    EXPECT_EQ(Number(AddrMake(0, 0, 0)), 7);
+}
+
+TEST_F(InteractionTest, GotoFromTheEditMenuWithTheMouse) {
+    HWND frame = AppFrameWindow();
+    HMENU bar = GetMenu(frame);
+    ASSERT_NE(bar, 0);
+    // The bar's items stand side by side, each its text and a margin wide;
+    // the popup opens under its item, one row per item.
+    HDC dc = CreateCompatibleDC(0);
+    auto width = [dc](const std::string& text) {
+        std::string shown;
+        for (char c : text) {
+            if (c != '&') shown.push_back(c);
+        }
+        return shown.empty() ? 0 : static_cast<int>(LOWORD(GetTextExtent(dc, shown.c_str(), static_cast<int>(shown.size()))));
+    };
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    int x = 0;
+    HMENU edit = 0;
+    int barItem = -1;
+    for (int i = 0; i < GetMenuItemCount(bar) && edit == 0; ++i) {
+        HMENU sub = GetSubMenu(bar, i);
+        char text[64] = {};
+        GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        int w = text[0] != 0 ? width(text) + 2 * 8 : GetSystemMetrics(SM_CXSIZE) + 1;
+        if (sub != 0 && GetMenuState(sub, kGotoCommand, MF_BYCOMMAND) != static_cast<UINT>(-1)) {
+            edit = sub;
+            barItem = x + w / 2;
+        }
+        x += w;
+    }
+    ASSERT_NE(edit, 0) << "a popup of the bar holds Go To";
+    RECT wr{};
+    GetWindowRect(frame, &wr);
+    int f = GetSystemMetrics(SM_CXFRAME);
+    int barTop = wr.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+    int barX = wr.left + f + barItem;
+    Click(barX, barTop + GetSystemMetrics(SM_CYMENU) / 2);
+    ASSERT_TRUE(UserMenuActive());
+    // The popup holds the items that apply once it is open.
+    int rowHeight = std::max(static_cast<int>(tm.tmHeight) + 2, GetSystemMetrics(SM_CYMENU) - 2);
+    int itemY = 1;
+    for (int i = 0; i < GetMenuItemCount(edit); ++i) {
+        bool separator = (GetMenuState(edit, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        int h = separator ? 8 : rowHeight;
+        if (GetMenuItemID(edit, i) == kGotoCommand) {
+            itemY += h / 2;
+            break;
+        }
+        itemY += h;
+    }
+    DeleteDC(dc);
+    Click(barX, barTop + GetSystemMetrics(SM_CYMENU) + 1 + itemY);
+    EXPECT_FALSE(UserMenuActive());
+    HWND page = GotoPage();
+    ASSERT_NE(page, 0) << "the menu item opens the Go To page";
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, kGotoReference));
+    Type("c7");
+    Press(VK_RETURN);
+    EXPECT_EQ(GotoPage(), 0);
+    EXPECT_EQ(CellPointerGet(), AddrMake(2, 6, 0));
 }
 
 TEST_F(InteractionTest, CalculateInTheEditLineTurnsTheFormulaIntoItsValue) {
@@ -305,16 +403,17 @@ TEST_F(RangePromptTest, EscapeWhileAnchoredOnlyDropsTheAnchor) {
     EXPECT_TRUE(ModeAtReady());
 }
 
-TEST_F(InteractionTest, AGotoPromptCanBeSeenInAScreenshot) {
+TEST_F(InteractionTest, TheGotoPageCanBeSeenInAScreenshot) {
     Press(VK_F5);
     Type("b7");
     const char* dir = std::getenv("TMPDIR");
-    std::string png = std::string(dir != nullptr ? dir : "/tmp") + "/goto_prompt.png";
+    std::string png = std::string(dir != nullptr ? dir : "/tmp") + "/goto_page_running.png";
     EXPECT_TRUE(HeadlessWritePng(png.c_str()));
-    // The panel's line shows the prompt and the typed text in ink.
-    HWND edit = PanelEditWindow();
+    // The page's reference field shows the typed text in ink.
+    HWND page = GotoPage();
+    ASSERT_NE(page, 0);
     RECT r{};
-    GetWindowRect(edit, &r);
+    GetWindowRect(GetDlgItem(page, kGotoReference), &r);
     EXPECT_GT(Dark(RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}), 20);
     Press(VK_ESCAPE);
 }

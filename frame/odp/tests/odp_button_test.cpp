@@ -1,0 +1,228 @@
+// Bitmap buttons on the running program's desktop, pressed with the mouse:
+// the faces picked from a face list by size, the split button's repeat,
+// and where the focus goes after a click.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "frame/odp/odpbutton.h"
+#include "frame/panel/panel.h"
+#include "platform/screen/testapi.h"
+#include "testsupport/sheet_fixture.h"
+
+namespace {
+
+// The owner: keeps what the button reports and hands owner-draw requests
+// back to the button, as the control panel does.
+std::vector<std::pair<WPARAM, LPARAM>> g_reports;
+
+LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case kOdpNotify:
+            g_reports.emplace_back(wParam, lParam);
+            return 0;
+        case WM_DRAWITEM:
+            return SendMessage(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem, msg, wParam, lParam);
+        case WM_COMMAND:
+            return SendMessage(static_cast<HWND>(LOWORD(static_cast<uintptr_t>(lParam))), msg, wParam, lParam);
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+class OdpButtonTest : public testsupport::SheetWindowTest {
+protected:
+    void SetUp() override {
+        SheetWindowTest::SetUp();
+        g_reports.clear();
+        HINSTANCE inst = static_cast<HINSTANCE>(GetWindowWord(area_, GWW_HINSTANCE));
+        WNDCLASS wc{};
+        if (!GetClassInfo(inst, "OdpTestOwner", &wc)) {
+            wc.lpfnWndProc = OwnerProc;
+            wc.hInstance = inst;
+            wc.lpszClassName = "OdpTestOwner";
+            ASSERT_NE(RegisterClass(&wc), 0);
+        }
+        ASSERT_TRUE(OdpButtonRegister(inst));
+        owner_ = CreateWindow("OdpTestOwner", nullptr, WS_CHILD | WS_VISIBLE, 200, 150, 120, 60,
+                              GetParent(ControlPanelWindow()), 0, inst, nullptr);
+        ASSERT_NE(owner_, 0);
+        inst_ = inst;
+    }
+    void TearDown() override {
+        if (owner_ != 0) DestroyWindow(owner_);
+        SheetWindowTest::TearDown();
+    }
+    HWND Button(uint32_t flags, int size, uint16_t id = 77) {
+        HWND b = CreateWindow(kOdpButtonClass, nullptr, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, size, size,
+                              owner_, static_cast<HMENU>(id), inst_, nullptr);
+        EXPECT_NE(b, 0);
+        const uint16_t faces[2] = {242, 243};
+        EXPECT_EQ(OdpButtonCreate(b, faces, 2, nullptr, owner_, flags | kOdpOwnerWindow, size, size, 0), kErrOk);
+        Settle();
+        return b;
+    }
+    static POINT OnScreen(HWND w, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(w, &p);
+        return p;
+    }
+    static void Press(POINT p, bool down) {
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, down, p.x, p.y);
+        Settle();
+    }
+    static void Advance(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            HeadlessAdvanceTime(10);
+            Settle();
+        }
+    }
+    static COLORREF FacePixel(HBITMAP face, int x, int y) {
+        HDC dc = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(dc, face);
+        COLORREF c = GetPixel(dc, x, y);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return c;
+    }
+    HWND owner_ = 0;
+    HINSTANCE inst_ = 0;
+};
+
+TEST(OdpButtonHalfTest, TheDiagonalSplitsTheButtonIntoTwoHalves) {
+    struct Case {
+        int x, y;
+        uint16_t half;
+    };
+    const Case cases[] = {{0, 0, 1}, {15, 0, 1}, {8, 8, 0}, {16, 0, 0}, {9, 8, 2}, {15, 15, 2}};
+    for (const Case& c : cases) EXPECT_EQ(OdpButtonHalf(16, c.x, c.y), c.half) << c.x << "," << c.y;
+}
+
+TEST_F(OdpButtonTest, AFaceIsTheLargestEntryThatFitsCentredOnItsBackground) {
+    struct Case {
+        int size;
+        bool face;
+        COLORREF corner;
+    };
+    // The confirm list: 9 x 9 on white, 16 x 16 on silver.
+    const Case cases[] = {{8, false, 0}, {9, true, RGB(255, 255, 255)}, {12, true, RGB(255, 255, 255)},
+                          {16, true, RGB(0, 0, 0)}, {20, true, RGB(192, 192, 192)}};
+    for (const Case& c : cases) {
+        ErrCode e = 1;
+        HBITMAP f = OdpFaceFromList(242, c.size, c.size, &e);
+        EXPECT_EQ(e, kErrOk) << c.size;
+        ASSERT_EQ(f != 0, c.face) << c.size;
+        if (f == 0) continue;
+        BITMAP info{};
+        GetObject(f, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, c.size);
+        EXPECT_EQ(FacePixel(f, 0, 0), c.corner) << c.size;
+        DeleteObject(f);
+    }
+    ErrCode e = 0;
+    EXPECT_EQ(OdpFaceFromList(9999, 16, 16, &e), 0);
+    EXPECT_NE(e, kErrOk) << "a missing list is no error";
+}
+
+TEST_F(OdpButtonTest, AFramedButtonGetsASunkenAndARaisedFaceFromEachList) {
+    HWND b = Button(kOdpFrame3d, 20);
+    const OdpButtonRecord* r = OdpButtonGet(b);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->faces[0], 0);
+    ASSERT_NE(r->faces[1], 0);
+    EXPECT_EQ(FacePixel(r->faces[0], 0, 0), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(FacePixel(r->faces[0], 1, 1), GetSysColor(COLOR_BTNSHADOW)) << "the pressed face is not sunken";
+    EXPECT_EQ(FacePixel(r->faces[1], 1, 1), RGB(255, 255, 255)) << "the released face is not raised";
+    EXPECT_EQ(FacePixel(r->faces[1], 18, 18), GetSysColor(COLOR_BTNSHADOW));
+}
+
+TEST_F(OdpButtonTest, ASplitButtonHeldOnItsLowerHalfRepeatsDownUntilReleased) {
+    HWND b = Button(kOdpSplit, 16);
+    POINT p = OnScreen(b, 12, 12);
+    Press(p, true);
+    ASSERT_EQ(g_reports.size(), 1u) << "no report at once";
+    EXPECT_EQ(g_reports[0].first, 2u);
+    EXPECT_EQ(g_reports[0].second, kOdpKeyDown);
+    Advance(290);
+    EXPECT_EQ(g_reports.size(), 1u) << "repeated before 300 ms";
+    Advance(20);
+    EXPECT_EQ(g_reports.size(), 2u);
+    Advance(200);
+    EXPECT_EQ(g_reports.size(), 4u) << "no repeat every 100 ms";
+    Press(p, false);
+    Advance(300);
+    EXPECT_EQ(g_reports.size(), 4u) << "repeats after the release";
+    POINT up = OnScreen(b, 2, 3);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, up.x, up.y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, up.x, up.y);
+    Settle();
+    ASSERT_EQ(g_reports.size(), 5u);
+    EXPECT_EQ(g_reports[4].first, 1u);
+    EXPECT_EQ(g_reports[4].second, kOdpKeyUp);
+}
+
+TEST_F(OdpButtonTest, AClickReportsTheIdAndAPressReleasedOutsideReportsNothing) {
+    HWND b = Button(kOdpTwoFace | kOdpFocusReturn, 16, 91);
+    HWND before = GetFocus();
+    POINT in = OnScreen(b, 8, 8);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, in.x, in.y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, in.x, in.y);
+    Settle();
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].first, 91u);
+    EXPECT_EQ(GetFocus(), before) << "the focus stayed on the button";
+
+    POINT out = OnScreen(b, 40, 8);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, in.x, in.y);
+    HeadlessPostMouseMove(out.x, out.y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, out.x, out.y);
+    Settle();
+    EXPECT_EQ(g_reports.size(), 1u) << "released outside, yet reported";
+    EXPECT_EQ(GetFocus(), before) << "the focus did not go back";
+}
+
+TEST_F(OdpButtonTest, AFourFaceToggleSwapsItsFacePairsWhenItsValueChanges) {
+    HWND b = CreateWindow(kOdpButtonClass, nullptr, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 16, 16, owner_,
+                          static_cast<HMENU>(93), inst_, nullptr);
+    const uint16_t faces[4] = {242, 243, 254, 255};
+    ASSERT_EQ(OdpButtonCreate(b, faces, 4, nullptr, owner_, kOdpOwnerWindow, 16, 16, 0), kErrOk);
+    const OdpButtonRecord* r = OdpButtonGet(b);
+    ASSERT_NE(r, nullptr);
+    const HBITMAP first = r->faces[0];
+    const HBITMAP second = r->faces[2];
+    auto value = [&] {
+        uint16_t v = 9;
+        EXPECT_EQ(SendMessage(b, kOdpGetValue, 0, reinterpret_cast<LPARAM>(&v)), 1);
+        return v;
+    };
+    EXPECT_EQ(value(), 1) << "a new toggle reads as checked";
+    SendMessage(b, kOdpSetValue, 1, 0);  // the value it has: nothing changes
+    EXPECT_EQ(value(), 1);
+    EXPECT_EQ(r->faces[0], first);
+    SendMessage(b, kOdpSetValue, 0, 0);
+    EXPECT_EQ(value(), 0);
+    EXPECT_EQ(r->faces[0], second);
+    EXPECT_EQ(r->faces[2], first);
+    // A checked toggle reports no click.
+    POINT c = OnScreen(b, 8, 8);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, c.x, c.y);
+    HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, c.x, c.y);
+    Settle();
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(OdpButtonTest, APressedTwoFaceButtonShowsItsPressedFace) {
+    HWND b = Button(kOdpTwoFace, 16);
+    POINT c = OnScreen(b, 1, 1);
+    uint32_t released = HeadlessPixel(c.x, c.y);
+    Press(c, true);
+    uint32_t pressed = HeadlessPixel(c.x, c.y);
+    Press(c, false);
+    // The released face has a white edge at its top left, the pressed one a shadow.
+    EXPECT_EQ(released & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(pressed & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(HeadlessPixel(c.x, c.y) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
