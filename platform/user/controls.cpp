@@ -566,7 +566,11 @@ void RegisterControlClass(const char* name, WNDPROC proc, UINT style, int extraB
 }
 
 void ButtonClick(HWND hwnd) {
-    if (W(hwnd) == nullptr || GetClassProc(hwnd) != ButtonProc) {
+    // A button or a class built on the button class (it answers the
+    // button's dialog codes); anything else is not clicked.
+    constexpr UINT kButtonCodes = DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON;
+    if (W(hwnd) == nullptr ||
+        (GetClassProc(hwnd) != ButtonProc && (SendMessage(hwnd, WM_GETDLGCODE, 0, 0) & kButtonCodes) == 0)) {
         return;
     }
     DWORD type = ButtonType(hwnd);

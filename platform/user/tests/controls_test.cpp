@@ -122,6 +122,32 @@ LRESULT Sel(HWND e, int a, int b) { return SendMessage(e, EM_SETSEL, 0, MAKELPAR
 // ---------------------------------------------------------------------------
 // Edit.
 
+// A class of the program's own built on the button class: the button's
+// clicks reach the parent as a button's do.
+WNDPROC g_buttonBase = nullptr;
+LRESULT OwnButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProc(g_buttonBase, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ControlTest, AClassBuiltOnTheButtonClassIsClickedToo) {
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(0, "button", &wc));
+    g_buttonBase = wc.lpfnWndProc;
+    wc.lpfnWndProc = OwnButtonProc;
+    wc.lpszClassName = "OwnButton";
+    wc.hInstance = 1;
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND b = Make("OwnButton", BS_PUSHBUTTON, 300, 80, 24, "Go");
+    SetFocus(b);
+    Log().clear();
+    Key(VK_SPACE);
+    UserRunUntilIdle();
+    const Seen* c = Last(WM_COMMAND);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->wParam, 300u);
+    EXPECT_EQ(HIWORD(c->lParam), BN_CLICKED);
+}
+
 TEST_F(ControlTest, EditAnswersLineAndSelectionMessages) {
     HWND e = Make("EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_BORDER, 5, 200, 80);
     SetWindowText(e, "one\r\ntwo words\r\n\r\nlast");
