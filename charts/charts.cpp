@@ -1,5 +1,6 @@
 // Charts entry points used by start-up and the frame glue.
 #include "charts/charts.h"
+#include "core/memory/farmem.h"
 
 #include <cstring>
 #include <map>
@@ -8,11 +9,6 @@ namespace {
 
 std::map<int, uint32_t> g_graphicsRefreshes;
 uint8_t g_deviceBlocks[2][kGfxDeviceBlockBytes] = {};
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 }  // namespace
 
@@ -43,9 +39,9 @@ void ChartRecordInit(uint8_t* record) {
         record[kChartOffAxisFlags + i] = kChartDefaultAxisFlags;
         record[kChartOffNumberFormat + 4 * i] = kChartDefaultNumberFormat;
     }
-    Put16(record + kChartOffWords, 1);
+    MemWr16(record + kChartOffWords, 1);
     for (int i = 1; i <= 3; ++i) {
-        Put16(record + kChartOffWords + 2 * i, kChartDefaultAxisWord);
+        MemWr16(record + kChartOffWords + 2 * i, kChartDefaultAxisWord);
     }
 
     record[kChartOffKind] = kind;

@@ -1,11 +1,9 @@
 #include "files/identify.h"
 
 #include "core/files/wsversion.h"
+#include "core/memory/farmem.h"
 
 namespace {
-
-uint16_t Rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Rd32(const uint8_t* p) { return Rd16(p) | static_cast<uint32_t>(Rd16(p + 2)) << 16; }
 
 constexpr uint16_t kBofType = 0;
 constexpr uint32_t kHeaderBytes = 4;
@@ -18,12 +16,12 @@ uint16_t WsFileBofVersion(const uint8_t* bytes, uint32_t size, WsFileBofInfo* in
     WsFileBofInfo out;
     uint16_t k = kWsKindOther;
     uint16_t version = 0;
-    if (bytes != nullptr && size >= kHeaderBytes + 2 && Rd16(bytes) == kBofType) {
-        uint16_t length = Rd16(bytes + 2);
+    if (bytes != nullptr && size >= kHeaderBytes + 2 && MemRd16(bytes) == kBofType) {
+        uint16_t length = MemRd16(bytes + 2);
         const uint8_t* data = bytes + kHeaderBytes;
         uint32_t have = size - kHeaderBytes < length ? size - kHeaderBytes : length;
         if (have >= 2) {
-            version = Rd16(data);
+            version = MemRd16(data);
         }
         out.version = version;
         if (WsVersionIsOlder(version)) {
@@ -32,12 +30,12 @@ uint16_t WsFileBofVersion(const uint8_t* bytes, uint32_t size, WsFileBofInfo* in
             out.areaEnd = AddrMake(255, 8191, 0);
             out.flags = 2;
         } else if (WsVersionIsCurrent(version) && have >= kCurrentBofLength) {
-            out.kind = Rd16(data + 2);
+            out.kind = MemRd16(data + 2);
             k = out.kind == kKindWorksheetWord ? kWsKindWorksheet : kWsKindOther;
-            out.areaStart = Rd32(data + 4);
-            out.areaEnd = Rd32(data + 8);
+            out.areaStart = MemRd32(data + 4);
+            out.areaEnd = MemRd32(data + 8);
             if (out.kind == kKindWorksheetWord) {
-                out.extra = Rd16(data + 12);
+                out.extra = MemRd16(data + 12);
                 out.flags = data[17];
             }
             out.charSet = data[16];

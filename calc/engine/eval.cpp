@@ -10,6 +10,7 @@
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "base/bytecode.h"
+#include "core/memory/farmem.h"
 
 EvalHooks g_evalHooks;
 
@@ -54,11 +55,6 @@ struct Chain {
     uint16_t last;
 };
 
-inline uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 uint8_t ArgSpec(int op) { return FnArgSpecOf(static_cast<uint16_t>(op)); }
 
 // Leaves ERR in place of whatever a failed evaluation left above the base.
@@ -91,7 +87,7 @@ void RunOperator(uint8_t op) {
 }
 
 void PushCellOperand(const uint8_t* operand) {
-    CellAddr a = AddrStripRelFlags(U32(operand));
+    CellAddr a = AddrStripRelFlags(MemRd32(operand));
     if (a == g_cacheAddr) {
         int before = S.sp;
         NumPrimTable.pushReal(g_cacheValue);
@@ -321,7 +317,7 @@ inline void RunStep(const Step& st) {
         case kOpRange:
         case kOpRefName:
         case kOpRefNameAbs:
-            ValPushRef(U32(st.operand));
+            ValPushRef(MemRd32(st.operand));
             break;
         case kOpInvalidRef:
             ValPushRef(kValRefInvalid);
@@ -332,7 +328,7 @@ inline void RunStep(const Step& st) {
             break;
         case kOpTypedRef: {
             const uint8_t* rec =
-                g_calcModel.farPtr ? static_cast<const uint8_t*>(g_calcModel.farPtr(U32(st.operand))) : nullptr;
+                g_calcModel.farPtr ? static_cast<const uint8_t*>(g_calcModel.farPtr(MemRd32(st.operand))) : nullptr;
             if (rec) ValPushTyped(rec[8], rec + 9);
             else ValPushErr();
             break;
@@ -754,7 +750,7 @@ bool RunFast(const uint8_t* p, const uint8_t* end, long double* value, CellAddr*
         switch (op) {
             case kOpCell:
                 if (end - operand < 4 || n == kFastDepth) return false;
-                vSource = AddrStripRelFlags(U32(operand));
+                vSource = AddrStripRelFlags(MemRd32(operand));
                 // The look-up is a call: the top waits beneath, so that no
                 // value of the processor's number stack lives across it.
                 if (n) below[n - 1] = top;

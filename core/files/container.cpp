@@ -5,6 +5,7 @@
 #include "core/files/access.h"
 #include "core/files/openfiles.h"
 #include "core/memory/blklist.h"
+#include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
@@ -137,19 +138,6 @@ uint32_t SizeStream(CMRefCon) {
     return pos;
 }
 
-uint16_t Rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Rd32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void Wr16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Wr32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 int32_t ReadLabel(CMRefCon, uint8_t magic[8], uint16_t* flags, uint16_t* bufferSize, uint16_t* major,
                   uint16_t* minor, uint32_t* tocOffset, uint32_t* tocSize) {
     uint8_t label[kCMLabelSize];
@@ -159,12 +147,12 @@ int32_t ReadLabel(CMRefCon, uint8_t magic[8], uint16_t* flags, uint16_t* bufferS
         return -1;
     }
     std::memcpy(magic, label, 8);
-    *flags = Rd16(label + 8);
-    *bufferSize = Rd16(label + 10);
-    *major = Rd16(label + 12);
-    *minor = Rd16(label + 14);
-    *tocOffset = Rd32(label + 16);
-    *tocSize = Rd32(label + 20);
+    *flags = MemRd16(label + 8);
+    *bufferSize = MemRd16(label + 10);
+    *major = MemRd16(label + 12);
+    *minor = MemRd16(label + 14);
+    *tocOffset = MemRd32(label + 16);
+    *tocSize = MemRd32(label + 20);
     return 0;
 }
 
@@ -172,12 +160,12 @@ int32_t WriteLabel(CMRefCon, const uint8_t magic[8], uint16_t flags, uint16_t bu
                    uint16_t minor, uint32_t tocOffset, uint32_t tocSize) {
     uint8_t label[kCMLabelSize];
     std::memcpy(label, magic, 8);
-    Wr16(label + 8, flags);
-    Wr16(label + 10, bufferSize);
-    Wr16(label + 12, major);
-    Wr16(label + 14, minor);
-    Wr32(label + 16, tocOffset);
-    Wr32(label + 20, tocSize);
+    MemWr16(label + 8, flags);
+    MemWr16(label + 10, bufferSize);
+    MemWr16(label + 12, major);
+    MemWr16(label + 14, minor);
+    MemWr32(label + 16, tocOffset);
+    MemWr32(label + 20, tocSize);
     // The label ends the file: whatever an older, longer file left behind
     // the table is cut off first.
     if (FileStreamCut(Stream()) || FileStreamWrite(Stream(), label, kCMLabelSize)) {
@@ -595,10 +583,10 @@ int WalkLevel(BlkList* list, int depth, DbTableFn routine) {
     BlkListIterInit(-1, &it, list);
     for (void* p = BlkListIterNext(&it); p; p = BlkListIterNext(&it)) {
         const uint8_t* e = static_cast<const uint8_t*>(p);
-        if (Rd16(e) == 0) {
+        if (MemRd16(e) == 0) {
             continue;
         }
-        void* target = MemNearOf(Rd32(e + 2));
+        void* target = MemNearOf(MemRd32(e + 2));
         int r = depth < 2 ? WalkLevel(static_cast<BlkList*>(target), depth + 1, routine) : routine(target);
         if (r) {
             return r;

@@ -5,6 +5,7 @@
 
 #include "core/app/config.h"
 #include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "core/text/tmbcs.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
@@ -46,11 +47,6 @@ struct Combine {
 };
 Combine g_combine;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
@@ -63,10 +59,10 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
 // font description: four u16, then nine bytes.
 FmtFontDesc FontFromRecord(const uint8_t* d17, const char* face) {
     FmtFontDesc f;
-    f.size = static_cast<int16_t>(U16(d17));
-    f.lineSize = static_cast<int16_t>(U16(d17 + 2));
-    f.escapement = static_cast<int16_t>(U16(d17 + 4));
-    f.orientation = static_cast<int16_t>(U16(d17 + 6));
+    f.size = static_cast<int16_t>(MemRd16(d17));
+    f.lineSize = static_cast<int16_t>(MemRd16(d17 + 2));
+    f.escapement = static_cast<int16_t>(MemRd16(d17 + 4));
+    f.orientation = static_cast<int16_t>(MemRd16(d17 + 6));
     f.orientationCode = d17[8];
     f.colourFlags = d17[9];
     f.charset = d17[10];
@@ -122,7 +118,7 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
     uint16_t p = 4;
     while (p < len) {
         if (len - p < 4) return kErrFileGeneric;
-        uint32_t item = U32(d + p);
+        uint32_t item = MemRd32(d + p);
         p += 4;
         int count = 1;
         if (item & 0x80000000u) {
@@ -149,9 +145,9 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
 ErrCode ReadSheetDefaults(const uint8_t* d, uint16_t len, int sheet) {
     if (len < 12) return kErrFileGeneric;
     uint32_t word = 0;
-    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileGeneric;
-    uint16_t prefix = U16(d + 8);
-    uint16_t labelLen = U16(d + 10);
+    if (!ReadWord(MemRd32(d + 4), &word, true)) return kErrFileGeneric;
+    uint16_t prefix = MemRd16(d + 8);
+    uint16_t labelLen = MemRd16(d + 10);
     if (prefix > 0xFF || labelLen > 513 || labelLen > len - 12) return kErrFileGeneric;
     // A file in group mode keeps one record for all its sheets: the first
     // sheet defaults read make it.
@@ -187,8 +183,8 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
     };
     std::vector<Entry> entries;
     for (uint16_t p = 4; p < len; p += 8) {
-        uint16_t row = U16(d + p);
-        uint16_t h = U16(d + p + 2), h2 = U16(d + p + 4);
+        uint16_t row = MemRd16(d + p);
+        uint16_t h = MemRd16(d + p + 2), h2 = MemRd16(d + p + 4);
         if (row > kMaxRow) return kErrFileGeneric;
         RowHeader hd;
         hd.height = h == 0xFFFF ? 0xFFFF : static_cast<uint16_t>(h >> 5);
@@ -219,13 +215,13 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
 
 ErrCode ReadSheetStyle(const uint8_t* d, uint16_t len) {
     if (len < 16) return kErrFileGeneric;
-    int sheet = U16(d + 2);
+    int sheet = MemRd16(d + 2);
     // The sheet number is absolute; one outside the file being read would
     // change another file's sheet, so it is ignored.
     if (sheet < g_load.firstSheet || sheet >= g_load.firstSheet + g_load.sheetCount || sheet > 255) return kErrOk;
     const int kinds[5][2] = {{0, 1}, {33, 0}, {8, 3}, {4, 2}, {16, 4}};
     for (const auto& k : kinds)
-        if (ErrCode e = SheetDefaultStyleSet(sheet, k[0], U16(d + 4 + 2 * k[1]))) return e;
+        if (ErrCode e = SheetDefaultStyleSet(sheet, k[0], MemRd16(d + 4 + 2 * k[1]))) return e;
     return kErrOk;
 }
 
@@ -233,12 +229,12 @@ ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
     bool reservedField = g_load.formatVersion >= 7;
     uint16_t header = reservedField ? 12 : 10;
     if (len < header) return kErrFileGeneric;
-    uint16_t pageCount = U16(d + 2);
-    uint16_t slots = U16(d + 4);
+    uint16_t pageCount = MemRd16(d + 2);
+    uint16_t slots = MemRd16(d + 4);
     uint16_t p = 6;
     if (reservedField) p += 2;
-    uint16_t recordSize = U16(d + p);
-    uint16_t page = U16(d + p + 2);
+    uint16_t recordSize = MemRd16(d + p);
+    uint16_t page = MemRd16(d + p + 2);
     if (pageCount == 0 || pageCount > kStylePages || slots != kStyleSlots || recordSize != kStyleRecordSize ||
         page >= kStylePages || (len - header) % (1 + kStyleRecordSize) != 0)
         return kErrFileGeneric;
@@ -260,7 +256,7 @@ ErrCode ReadFont(const uint8_t* d, uint16_t len) {
     const uint8_t* face = d + kHeader;
     const void* end = std::memchr(face, 0, len - kHeader);
     if (!end) return kErrFileGeneric;
-    uint16_t index = U16(d + 2);
+    uint16_t index = MemRd16(d + 2);
     if (index > 0x0FFF) return kErrFileGeneric;
     if (g_load.mode == 1) {
         if (!g_combine.active || g_combine.fonts == nullptr) return kErrOk;
@@ -309,12 +305,12 @@ ErrCode ReadSharedBlocks(const uint8_t* d, uint16_t len) {
 ErrCode ReadNamedStyle(const uint8_t* d, uint16_t len) {
     constexpr uint16_t kHeader = 2 + 2 + 4 + 16;
     if (len < kHeader + 1) return kErrFileGeneric;
-    uint16_t n = U16(d + 2);
+    uint16_t n = MemRd16(d + 2);
     if (n < 1 || n > 16) return kErrFileGeneric;
     const uint8_t* desc = d + kHeader;
     if (!std::memchr(desc, 0, len - kHeader)) return kErrFileGeneric;
     uint32_t word = 0;
-    if (!ReadWord(U32(d + 4), &word, true)) return kErrFileGeneric;
+    if (!ReadWord(MemRd32(d + 4), &word, true)) return kErrFileGeneric;
     if (StylesKept() && !CurrencyExempt() && g_load.sheetCount > 0)
         if (ErrCode e = AttrWordCurrencyStyle(g_load.firstSheet, &word)) return e;
     NamedStyle& s = FileNamedStyles(g_load.file)[n - 1];
@@ -377,16 +373,16 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
     if (g_load.mode != 0 && g_load.mode != 1) return kErrOk;
     g_load.firstSheet = firstSheet;
     uint8_t kind = d[1];
-    uint16_t row = U16(d + 2);
+    uint16_t row = MemRd16(d + 2);
     if (kind > 2 || row > kMaxRow) return kErrFileGeneric;
     int sheet = 0;
     bool inFile = SheetOfFile(d[0], &sheet);
-    if (kind == 2 && (len < 8 || U16(d + 6) > kMaxRow || d[4] >= g_load.sheetCount)) return kErrFileGeneric;
+    if (kind == 2 && (len < 8 || MemRd16(d + 6) > kMaxRow || d[4] >= g_load.sheetCount)) return kErrFileGeneric;
     if (g_load.mode == 1) {
         if (!g_combine.active) return kErrOk;
         uint32_t key = static_cast<uint32_t>(d[0]) << 16 | row;
         if (kind == 2) {
-            auto it = g_combine.rows.find(static_cast<uint32_t>(d[4]) << 16 | U16(d + 6));
+            auto it = g_combine.rows.find(static_cast<uint32_t>(d[4]) << 16 | MemRd16(d + 6));
             if (it == g_combine.rows.end()) return kErrNumberOutOfRange;
             std::vector<uint8_t> copy = it->second;
             g_combine.rows[key] = std::move(copy);
@@ -396,7 +392,7 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
             // Checked now, decoded when a target cell asks.
             for (uint16_t p = 4; p < len;) {
                 if (len - p < 4) return kErrFileGeneric;
-                uint32_t item = U32(d + p);
+                uint32_t item = MemRd32(d + p);
                 p += 4;
                 if (item & 0x80000000u) {
                     if (p >= len) return kErrFileGeneric;
@@ -417,7 +413,7 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
             if (!SheetOfFile(d[4], &srcSheet)) return kErrOk;
             AttrWord w[kColumns];
             RowHeader h;
-            RowAttrExpand(srcSheet, U16(d + 6), w, &h);
+            RowAttrExpand(srcSheet, MemRd16(d + 6), w, &h);
             return RowAttrWordsSet(sheet, row, w, h);
         }
     }
@@ -425,7 +421,7 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
 
 ErrCode WsExtRecordRead(const uint8_t* d, uint16_t len) {
     if (d == nullptr || len < 2) return kErrFileGeneric;
-    uint16_t sub = U16(d);
+    uint16_t sub = MemRd16(d);
     if (g_load.mode == 2 || g_load.mode == 3) return kErrOk;
     bool owned = sub == kExtRowHeights || sub == kExtSheetStyle || sub == kExtStylePage || sub == kExtFont ||
                  sub == kExtSharedBlocks || sub == kExtNamedStyle;
@@ -507,7 +503,7 @@ uint32_t CombineSourceWord(CellAddr target) {
     const std::vector<uint8_t>& d = it->second;
     int col = 0;
     for (size_t p = 4; p + 4 <= d.size();) {
-        uint32_t item = U32(d.data() + p);
+        uint32_t item = MemRd32(d.data() + p);
         p += 4;
         int count = 1;
         if (item & 0x80000000u) count = d[p++] + 1;
@@ -685,7 +681,7 @@ ErrCode WsAttrRecordsWrite(int file, bool keepStyles, WsRecordWriter writer, voi
         }
     }
     for (const std::vector<uint8_t>& rec : FileKeptRecords(file))
-        if (ErrCode e = writer(ctx, U16(rec.data()), static_cast<uint16_t>(rec.size() - 4), rec.data() + 4)) return e;
+        if (ErrCode e = writer(ctx, MemRd16(rec.data()), static_cast<uint16_t>(rec.size() - 4), rec.data() + 4)) return e;
     return kErrOk;
 }
 

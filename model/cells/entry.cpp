@@ -10,6 +10,7 @@
 #include "core/app/hooks.h"
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "model/cells/formularec.h"
@@ -90,20 +91,12 @@ void CellDataRelease(CellRef ref) { ReleaseData(ref); }
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Writes the undo record that puts a cell's present content back: 17 for
 // an empty cell, 18 for data (an immediate as its word), 20 for a formula
 // in its file form with its value. 0, 9491 or 9218.
 ErrCode SaveCellForUndo(CellAddr a, CellRef old) {
     uint8_t head[16];
-    Put32(head, a);
+    MemWr32(head, a);
     if (CellRefIsEmpty(old)) return UndoRecordBytes(kUndoCellCreated, head, 4);
     uint8_t* d = nullptr;
     uint8_t type = CellRefTypeData(old, &d);
@@ -113,7 +106,7 @@ ErrCode SaveCellForUndo(CellAddr a, CellRef old) {
         // The file form is at most three times as long as the memory form.
         size_t room = static_cast<size_t>(rec->CodeLength()) * 3 + 64;
         payload.resize(15 + room);
-        Put32(payload.data(), a);
+        MemWr32(payload.data(), a);
         payload[4] = FormulaFlagsOf(rec);
         std::memcpy(payload.data() + 5, rec->value, 10);
         if (FormulaValueTag(rec->value) == kFormulaValueText) FormulaValueSetTag(payload.data() + 5, kFormulaValueNone);
@@ -129,7 +122,7 @@ ErrCode SaveCellForUndo(CellAddr a, CellRef old) {
     payload.assign(head, head + 5);
     if (type == kCellTypeImmediate) {
         uint8_t w[4];
-        Put32(w, old);
+        MemWr32(w, old);
         payload.insert(payload.end(), w, w + 4);
     } else {
         payload.insert(payload.end(), d, d + n);
@@ -191,7 +184,6 @@ ErrCode CellTake(CellAddr a, CellRef* out, bool saveUndo) {
     if (out) *out = old;
     return kErrOk;
 }
-
 
 void CellEntrySetProtectionTest(bool (*isProtected)(CellAddr)) { E().isProtected = isProtected; }
 void CellEntrySetTemporary(bool on) { E().temporary = on; }
@@ -537,8 +529,8 @@ ErrCode UndoSaveRangeBegin(const RangeRecord& range, uint16_t flags) {
     uint8_t rec[10];
     rec[0] = r.kind;
     rec[1] = r.flags;
-    Put32(rec + 2, r.start);
-    Put32(rec + 6, r.end);
+    MemWr32(rec + 2, r.start);
+    MemWr32(rec + 6, r.end);
     ErrCode err = UndoRecordBytes(kUndoRangeSaved, rec, sizeof rec);
     if (err && err != kErrUndoNotRecording) return err;
     e.rangeUndoSaved = true;
@@ -643,8 +635,8 @@ ErrCode CopyCodeShifted(const uint8_t* code, size_t length, uint8_t* out, int dc
             }
             RangeRecord r;
             r.flags = n[1];
-            r.start = ShiftRelative(Get32(n + 2), r.flags & 7, dc, dr, ds);
-            r.end = ShiftRelative(Get32(n + 6), (r.flags >> 3) & 7, dc, dr, ds);
+            r.start = ShiftRelative(MemRd32(n + 2), r.flags & 7, dc, dr, ds);
+            r.end = ShiftRelative(MemRd32(n + 6), (r.flags >> 3) & 7, dc, dr, ds);
             int16_t id = kind == kNodeFormulaRange ? static_cast<int16_t>(n[10] | (n[11] << 8)) : fileId;
             if (id >= 0) id = fileId;
             FarAddr node = kind == kNodeInvalid ? 0 : RefNodeForRange(r, id);
@@ -762,7 +754,7 @@ ErrCode CellLabelPrefixSet(CellAddr a, char prefix) {
     if (t != kCellTypeLabel && t != kCellTypeLabelAlt) return kErrOk;
     if (!E().temporary) {
         uint8_t rec[5];
-        Put32(rec, a);
+        MemWr32(rec, a);
         rec[4] = d[0];
         ErrCode err = UndoRecordBytes(kUndoLabelPrefix, rec, sizeof rec);
         if (err && err != kErrUndoNotRecording) return err;
@@ -776,18 +768,18 @@ namespace {
 
 void ReplayCellCreated(void* payload, uint16_t size) {
     if (size < 4) return;
-    CellErase(Get32(static_cast<const uint8_t*>(payload)));
+    CellErase(MemRd32(static_cast<const uint8_t*>(payload)));
 }
 
 void ReplayCellData(void* payload, uint16_t size) {
     const auto* p = static_cast<const uint8_t*>(payload);
     if (size < 5) return;
-    CellAddr a = Get32(p);
+    CellAddr a = MemRd32(p);
     uint8_t type = p[4];
     const uint8_t* data = p + 5;
     uint32_t n = size - 5u;
     if (type == kCellTypeImmediate) {
-        if (n == 4 && CellRefIsImmediate(Get32(data))) CellStoreData(a, Get32(data));
+        if (n == 4 && CellRefIsImmediate(MemRd32(data))) CellStoreData(a, MemRd32(data));
         return;
     }
     bool ok = false;
@@ -818,7 +810,7 @@ void ReplayCellData(void* payload, uint16_t size) {
 void ReplayFormula(void* payload, uint16_t size) {
     const auto* p = static_cast<const uint8_t*>(payload);
     if (size < 16) return;
-    CellAddr a = Get32(p);
+    CellAddr a = MemRd32(p);
     uint8_t code[kFormulaCodeBuffer];
     size_t len = 0;
     uint8_t flags = 0;
@@ -837,7 +829,7 @@ void ReplayFormula(void* payload, uint16_t size) {
 void ReplayLabelPrefix(void* payload, uint16_t size) {
     const auto* p = static_cast<const uint8_t*>(payload);
     if (size < 5) return;
-    CellLabelPrefixSet(Get32(p), static_cast<char>(p[4]));
+    CellLabelPrefixSet(MemRd32(p), static_cast<char>(p[4]));
 }
 
 void ReplayRangeSaved(void* payload, uint16_t size) {
@@ -846,8 +838,8 @@ void ReplayRangeSaved(void* payload, uint16_t size) {
     RangeRecord r;
     r.kind = p[0];
     r.flags = p[1];
-    r.start = Get32(p + 2);
-    r.end = Get32(p + 6);
+    r.start = MemRd32(p + 2);
+    r.end = MemRd32(p + 6);
     if (!AddrValid(AddrColumn(r.start), AddrRow(r.start), AddrSheet(r.start)) ||
         !AddrValid(AddrColumn(r.end), AddrRow(r.end), AddrSheet(r.end)))
         return;

@@ -8,6 +8,7 @@
 #include "core/files/links.h"
 #include "core/files/openfiles.h"
 #include "base/cellref.h"
+#include "core/memory/farmem.h"
 
 namespace {
 
@@ -49,17 +50,12 @@ uint64_t GlobalKey(const RangeRecord& r, int16_t fileId, uint32_t* endOut) {
     return (static_cast<uint64_t>(r.start) << 32) | (static_cast<uint64_t>(r.flags) << 16) | static_cast<uint16_t>(fileId);
 }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void Put16(uint8_t* p, uint16_t v) { p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); }
-uint32_t Get32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 void Fill(uint8_t* n, uint8_t kind, const RangeRecord& r, int16_t fileId) {
     n[0] = kind;
     n[1] = r.flags;
-    Put32(n + 2, r.start);
-    Put32(n + 6, r.end);
-    Put16(n + 10, static_cast<uint16_t>(fileId));
+    MemWr32(n + 2, r.start);
+    MemWr32(n + 6, r.end);
+    MemWr16(n + 10, static_cast<uint16_t>(fileId));
 }
 
 }  // namespace
@@ -80,13 +76,13 @@ int16_t RefNodeFileId(FarAddr node) {
     case kNodeFormulaRange:
     case kNodeNameRef:
     case kNodeInvalid:
-        return static_cast<int16_t>(Get16(d + 10));
+        return static_cast<int16_t>(MemRd16(d + 10));
     case kNodePlain: {
-        CellAddr start = Get32(d + 2);
+        CellAddr start = MemRd32(d + 2);
         return start == kAddrNone ? -1 : FileOfSheet(AddrSheet(start));
     }
     default:
-        return RefNodeIsNameNode(node) ? static_cast<int16_t>(Get16(d - 2)) : -1;
+        return RefNodeIsNameNode(node) ? static_cast<int16_t>(MemRd16(d - 2)) : -1;
     }
 }
 
@@ -96,38 +92,38 @@ FarAddr RefNodeAlloc(uint8_t kind) {
     std::memset(CellFarPtr(block), 0, kNameNodeBytes);
     FarAddr node = block + kNameHeaderBytes;
     uint8_t* d = CellFarPtr(node);
-    Put16(d - 2, 0xFFFF);  // no owner yet
+    MemWr16(d - 2, 0xFFFF);  // no owner yet
     d[0] = static_cast<uint8_t>((kind & 0x0F) | kNodeGlobal);
-    Put16(d + 10, 0xFFFF);
+    MemWr16(d + 10, 0xFFFF);
     P().nameNodes.insert(node);
     return node;
 }
 
 void RefNodeSetTarget(FarAddr node, FarAddr target) {
-    if (node && ((CellFarPtr(node)[0] & 0x0F) == kNodeNameRef || RefNodeIsNameNode(node))) Put32(CellFarPtr(node) + 1, target);
+    if (node && ((CellFarPtr(node)[0] & 0x0F) == kNodeNameRef || RefNodeIsNameNode(node))) MemWr32(CellFarPtr(node) + 1, target);
 }
 
 FarAddr RefNodeTarget(FarAddr node) {
     if (!node) return 0;
     uint8_t kind = CellFarPtr(node)[0] & 0x0F;
     if (kind == kNodeNameRef || (RefNodeIsNameNode(node) && kind != kNodePlain && kind != kNodeFormulaRange))
-        return Get32(CellFarPtr(node) + 1);
+        return MemRd32(CellFarPtr(node) + 1);
     return 0;
 }
 
 void RefNodeSetHeader(FarAddr node, FarAddr nameText, int16_t owner) {
     if (!RefNodeIsNameNode(node)) return;
     uint8_t* d = CellFarPtr(node);
-    Put32(d - kNameHeaderBytes, nameText);
-    Put16(d - 2, static_cast<uint16_t>(owner));
+    MemWr32(d - kNameHeaderBytes, nameText);
+    MemWr16(d - 2, static_cast<uint16_t>(owner));
 }
 
 const char* RefNodeName(FarAddr node) {
     FarAddr n = node;
     // A reference names what it refers to.
-    if (n && (CellFarPtr(n)[0] & 0x0F) == kNodeNameRef) n = Get32(CellFarPtr(n) + 1);
+    if (n && (CellFarPtr(n)[0] & 0x0F) == kNodeNameRef) n = MemRd32(CellFarPtr(n) + 1);
     if (!RefNodeIsNameNode(n)) return nullptr;
-    FarAddr text = Get32(CellFarPtr(n) - kNameHeaderBytes);
+    FarAddr text = MemRd32(CellFarPtr(n) - kNameHeaderBytes);
     return text ? reinterpret_cast<const char*>(CellFarPtr(text)) : nullptr;
 }
 
@@ -165,9 +161,9 @@ FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId) {
         auto& list = p.byKey[key ^ (static_cast<uint64_t>(end) * 0x9E3779B97F4A7C15ull)];
         for (FarAddr n : list) {
             uint8_t* d = CellFarPtr(n);
-            if (d[1] == r.flags && Get32(d + 2) == r.start && Get32(d + 6) == end &&
-                static_cast<int16_t>(Get16(d + 10)) == fileId) {
-                Put16(d + 12, static_cast<uint16_t>(Get16(d + 12) + 1));
+            if (d[1] == r.flags && MemRd32(d + 2) == r.start && MemRd32(d + 6) == end &&
+                static_cast<int16_t>(MemRd16(d + 10)) == fileId) {
+                MemWr16(d + 12, static_cast<uint16_t>(MemRd16(d + 12) + 1));
                 return n;
             }
         }
@@ -175,7 +171,7 @@ FarAddr RefNodeForRange(const RangeRecord& r, int16_t fileId) {
         if (!n) return 0;
         uint8_t* d = CellFarPtr(n);
         Fill(d, kNodeFormulaRange | kNodeGlobal, r, fileId);
-        Put16(d + 12, 1);
+        MemWr16(d + 12, 1);
         list.push_back(n);
         p.globalNodes.insert(n);
         ++p.inUse;
@@ -196,18 +192,18 @@ void RefNodeFree(FarAddr node) {
     Pools& p = P();
     uint8_t* d = CellFarPtr(node);
     if (d[0] & kNodeGlobal) {
-        uint16_t uses = Get16(d + 12);
+        uint16_t uses = MemRd16(d + 12);
         if (uses > 1) {
-            Put16(d + 12, static_cast<uint16_t>(uses - 1));
+            MemWr16(d + 12, static_cast<uint16_t>(uses - 1));
             return;
         }
         // Last use: the node leaves the shared table and its memory is freed.
         RangeRecord r;
         r.flags = d[1];
-        r.start = Get32(d + 2);
+        r.start = MemRd32(d + 2);
         uint32_t end;
-        uint64_t key = GlobalKey(r, static_cast<int16_t>(Get16(d + 10)), &end);
-        end = Get32(d + 6);
+        uint64_t key = GlobalKey(r, static_cast<int16_t>(MemRd16(d + 10)), &end);
+        end = MemRd32(d + 6);
         auto it = p.byKey.find(key ^ (static_cast<uint64_t>(end) * 0x9E3779B97F4A7C15ull));
         if (it != p.byKey.end()) {
             auto& list = it->second;
@@ -236,8 +232,8 @@ namespace {
 void CopyRange(const uint8_t* d, RangeRecord* out) {
     out->kind = kNodePlain;
     out->flags = d[1];
-    out->start = Get32(d + 2);
-    out->end = Get32(d + 6);
+    out->start = MemRd32(d + 2);
+    out->end = MemRd32(d + 6);
 }
 
 // A range of a linked file's own sheet numbering into the program's.
@@ -262,17 +258,17 @@ ErrCode Resolve(FarAddr node, RangeRecord* out, uint16_t flags, int depth) {
     uint8_t kind = d[0] & 0x0F;
     switch (kind) {
     case kNodeNameRef:
-        return Resolve(Get32(d + 1), out, flags, depth + 1);
+        return Resolve(MemRd32(d + 1), out, flags, depth + 1);
     case kNodeDoubleRef: {
-        FarAddr mid = RefNodeIsNameNode(node) ? Get32(d + 1) : 0;
-        return mid ? Resolve(Get32(CellFarPtr(mid) + 1), out, flags, depth + 2) : kErrBadRef;
+        FarAddr mid = RefNodeIsNameNode(node) ? MemRd32(d + 1) : 0;
+        return mid ? Resolve(MemRd32(CellFarPtr(mid) + 1), out, flags, depth + 2) : kErrBadRef;
     }
     case kNodeFormulaRange:
     case kNodePlain: {
         CopyRange(d, out);
         if (out->start == kAddrNone) return kErrBadRef;
         if (kind == kNodePlain) return kErrOk;
-        int16_t id = static_cast<int16_t>(Get16(d + 10));
+        int16_t id = static_cast<int16_t>(MemRd16(d + 10));
         if (!LinkIdIsLink(id)) return kErrOk;
         if ((flags & kResolveNoLinked) && !LinkOpen(id)) return kErrNotARange;
         return Rebase(out, id);
@@ -281,20 +277,20 @@ ErrCode Resolve(FarAddr node, RangeRecord* out, uint16_t flags, int depth) {
     case kNodeLinkedNameOfFile: {
         if (flags & kResolveNoLinked) return kErrNotARange;
         if (!RefNodeIsNameNode(node)) return kErrBadRef;
-        int16_t owner = static_cast<int16_t>(Get16(d - 2));
+        int16_t owner = static_cast<int16_t>(MemRd16(d - 2));
         // A name whose range is not known yet: its file's names are read
         // on request.
-        if (!Get32(d + 1) && (flags & kResolveLoadLinked) && LinkIdIsLink(owner) && Links().loadNames)
+        if (!MemRd32(d + 1) && (flags & kResolveLoadLinked) && LinkIdIsLink(owner) && Links().loadNames)
             Links().loadNames(owner);
-        return TargetRange(Get32(d + 1), owner, out);
+        return TargetRange(MemRd32(d + 1), owner, out);
     }
     case kNodeName:
     case kNodeNameOfFile:
     case kNodeNameOther:
         if (!RefNodeIsNameNode(node)) return kErrBadRef;
-        return TargetRange(Get32(d + 1), static_cast<int16_t>(Get16(d - 2)), out);
+        return TargetRange(MemRd32(d + 1), static_cast<int16_t>(MemRd16(d - 2)), out);
     case kNodeNameOfName: {
-        FarAddr target = RefNodeIsNameNode(node) ? Get32(d + 1) : 0;
+        FarAddr target = RefNodeIsNameNode(node) ? MemRd32(d + 1) : 0;
         if (!target || (CellFarPtr(target)[0] & 0x0F) != kNodeName) return kErrBadRef;
         return Resolve(target, out, flags, depth + 1);
     }
@@ -325,7 +321,7 @@ bool RefNodeIsList(FarAddr node) {
         return true;
     case kNodeFormulaRange:
     case kNodeNameRef: {
-        int16_t id = static_cast<int16_t>(Get16(d + 10));
+        int16_t id = static_cast<int16_t>(MemRd16(d + 10));
         return LinkIdIsLink(id) && !LinkOpen(id);
     }
     default:
@@ -415,18 +411,18 @@ int RefNodeKindRelease(FarAddr node) {
     case kNodeNameOther:
     case kNodeCollection:
         d[0] = static_cast<uint8_t>(high | kNodeUndefinedName);
-        Put32(d + 1, 0);
+        MemWr32(d + 1, 0);
         return 5;
     case kNodeDoubleRef: {
         // The name keeps the range the double reference led to.
-        FarAddr mid = Get32(d + 1);
-        Put32(d + 1, mid ? Get32(CellFarPtr(mid) + 1) : 0);
+        FarAddr mid = MemRd32(d + 1);
+        MemWr32(d + 1, mid ? MemRd32(CellFarPtr(mid) + 1) : 0);
         d[0] = static_cast<uint8_t>(high | kNodeName);
         return 0;
     }
     default:
         d[0] = static_cast<uint8_t>(high | kNodeUndefinedName);
-        Put32(d + 1, 0);
+        MemWr32(d + 1, 0);
         return 0;
     }
 }
@@ -452,7 +448,7 @@ bool Skipped(uint8_t kind, uint16_t filters) {
 int Visit(FarAddr n, uint16_t filters, RefNodeWalkFn fn, void* ctx) {
     uint8_t kind = CellFarPtr(n)[0] & 0x0F;
     if (Skipped(kind, filters)) return 0;
-    int16_t id = static_cast<int16_t>(Get16(CellFarPtr(n) + 10));
+    int16_t id = static_cast<int16_t>(MemRd16(CellFarPtr(n) + 10));
     int first = -1, last = -1;
     if (id >= 0 && !FileSheetRange(id, &first, &last)) first = last = -1;
     return fn(ctx, n, kind, first, last);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "model/cells/refnode.h"
@@ -46,19 +47,6 @@ State& S() {
     return s;
 }
 
-uint16_t Rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Rd32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void Wr16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Wr32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 bool Recorded(ErrCode e) { return e == kErrOk || e == kErrUndoNotRecording; }
 
 void FreeEntries() {
@@ -82,7 +70,7 @@ bool SentinelAlive() {
     State& s = S();
     if (!s.sentinel || !RefNodeIsNameNode(s.sentinel)) return false;
     const uint8_t* d = CellFarPtr(s.sentinel);
-    return (d[0] & 0x0F) == kNodeNeverResolves && Rd16(d + 10) == kSentinelMark;
+    return (d[0] & 0x0F) == kNodeNeverResolves && MemRd16(d + 10) == kSentinelMark;
 }
 
 // The table as of the pools that live now: when the model was reset under
@@ -99,7 +87,7 @@ ErrCode EnsureSentinel() {
     if (SentinelAlive()) return kErrOk;
     FarAddr n = RefNodeAlloc(kNodeNeverResolves);
     if (!n) return kErrMemFull;
-    Wr16(CellFarPtr(n) + 10, kSentinelMark);
+    MemWr16(CellFarPtr(n) + 10, kSentinelMark);
     s.sentinel = n;
     return kErrOk;
 }
@@ -125,8 +113,8 @@ bool TargetRangeOf(FarAddr node, RangeRecord* r) {
     const uint8_t* d = CellFarPtr(t);
     r->kind = kRangeKindPlain;
     r->flags = d[1];
-    r->start = Rd32(d + 2);
-    r->end = Rd32(d + 6);
+    r->start = MemRd32(d + 2);
+    r->end = MemRd32(d + 6);
     return r->start != kAddrNone;
 }
 
@@ -139,9 +127,9 @@ void SetTargetRange(FarAddr node, const RangeRecord& r) {
     }
     uint8_t* d = CellFarPtr(t);
     d[1] = r.flags;
-    Wr32(d + 2, r.start);
-    Wr32(d + 6, r.end);
-    Wr16(d + 10, static_cast<uint16_t>(RangeNameOwner(node)));
+    MemWr32(d + 2, r.start);
+    MemWr32(d + 6, r.end);
+    MemWr16(d + 10, static_cast<uint16_t>(RangeNameOwner(node)));
 }
 
 void DropTarget(FarAddr node) {
@@ -202,7 +190,7 @@ void IndexRemove(FarAddr node) {
 ErrCode RecordNodeBytes(FarAddr node) {
     uint8_t payload[5 + kNodeRecordBytes];
     payload[0] = kNodeBytesTag;
-    Wr32(payload + 1, node);
+    MemWr32(payload + 1, node);
     std::memcpy(payload + 5, CellFarPtr(node), kNodeRecordBytes);
     return UndoRecordBytes(kUndoNodeBytes, payload, sizeof payload);
 }
@@ -210,13 +198,13 @@ ErrCode RecordNodeBytes(FarAddr node) {
 // A name's state: owner, kind, existed, range, text.
 ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
     std::vector<uint8_t> p(13 + std::strlen(text) + 1);
-    Wr16(p.data(), static_cast<uint16_t>(owner));
+    MemWr16(p.data(), static_cast<uint16_t>(owner));
     RangeRecord r;
     bool has = node && TargetRangeOf(node, &r);
     p[2] = node ? KindOf(node) : 0;
     p[3] = has ? r.flags : 0;
-    Wr32(p.data() + 4, has ? r.start : kAddrNone);
-    Wr32(p.data() + 8, has ? r.end : kAddrNone);
+    MemWr32(p.data() + 4, has ? r.start : kAddrNone);
+    MemWr32(p.data() + 8, has ? r.end : kAddrNone);
     p[12] = node ? 1 : 0;
     std::memcpy(p.data() + 13, text, std::strlen(text) + 1);
     return UndoRecordBytes(kUndoNameChanged, p.data(), static_cast<uint16_t>(p.size()));
@@ -224,7 +212,7 @@ ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
 
 ErrCode RecordCreated(const char* text, int16_t owner) {
     std::vector<uint8_t> p(2 + std::strlen(text) + 1);
-    Wr16(p.data(), static_cast<uint16_t>(owner));
+    MemWr16(p.data(), static_cast<uint16_t>(owner));
     std::memcpy(p.data() + 2, text, std::strlen(text) + 1);
     return UndoRecordBytes(kUndoNameCreated, p.data(), static_cast<uint16_t>(p.size()));
 }
@@ -251,7 +239,7 @@ void FreeNode(FarAddr node) {
     if (text) {
         size_t n = std::strlen(text) + 1;
         uint8_t* d = CellFarPtr(node);
-        FarAddr textFar = Rd32(d - 6);
+        FarAddr textFar = MemRd32(d - 6);
         CellHeapFree(textFar, static_cast<uint32_t>(n));
     }
     RefNodeRelease(node);
@@ -339,10 +327,10 @@ int RefToName(void* ctx, FarAddr node, uint8_t kind, int, int) {
     // Shared nodes stand for every formula with that absolute range; they
     // stay ranges.
     if (d[0] & kNodeGlobal) return 0;
-    if (static_cast<int16_t>(Rd16(d + 10)) != c->owner) return 0;
+    if (static_cast<int16_t>(MemRd16(d + 10)) != c->owner) return 0;
     RangeRecord r;
-    r.start = Rd32(d + 2);
-    r.end = Rd32(d + 6);
+    r.start = MemRd32(d + 2);
+    r.end = MemRd32(d + 6);
     if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
     if (r.start != c->range.start || r.end != c->range.end) return 0;
     ErrCode e = RecordNodeBytes(node);
@@ -374,8 +362,8 @@ int RefToRange(void* ctx, FarAddr node, uint8_t kind, int, int) {
         if (RefNodeTarget(node) != c->name) return 0;
     } else if (kind == kNodeFormulaRange && c->redefinition) {
         if (d[0] & kNodeGlobal) return 0;
-        if (static_cast<int16_t>(Rd16(d + 10)) != c->owner) return 0;
-        if (Rd32(d + 2) != c->old.start || Rd32(d + 6) != c->old.end) return 0;
+        if (static_cast<int16_t>(MemRd16(d + 10)) != c->owner) return 0;
+        if (MemRd32(d + 2) != c->old.start || MemRd32(d + 6) != c->old.end) return 0;
     } else {
         return 0;
     }
@@ -384,12 +372,12 @@ int RefToRange(void* ctx, FarAddr node, uint8_t kind, int, int) {
         c->error = e;
         return 1;
     }
-    int16_t file = kind == kNodeNameRef ? static_cast<int16_t>(Rd16(d + 10)) : c->owner;
+    int16_t file = kind == kNodeNameRef ? static_cast<int16_t>(MemRd16(d + 10)) : c->owner;
     d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeFormulaRange | kNodeChanged);
     d[1] = kind == kNodeNameRef ? 0xFF : d[1];
-    Wr32(d + 2, c->range.start);
-    Wr32(d + 6, c->range.end);
-    Wr16(d + 10, static_cast<uint16_t>(file));
+    MemWr32(d + 2, c->range.start);
+    MemWr32(d + 6, c->range.end);
+    MemWr16(d + 10, static_cast<uint16_t>(file));
     RefNodeChanged(node);
     return 0;
 }
@@ -434,7 +422,7 @@ const char* RangeNameText(FarAddr name) { return RefNodeName(name); }
 
 int16_t RangeNameOwner(FarAddr name) {
     if (!RefNodeIsNameNode(name)) return -1;
-    return static_cast<int16_t>(Rd16(CellFarPtr(name) - 2));
+    return static_cast<int16_t>(MemRd16(CellFarPtr(name) - 2));
 }
 
 uint8_t RangeNameKind(FarAddr name) { return KindOf(name); }
@@ -586,7 +574,7 @@ ErrCode RangeNameSetNote(FarAddr name, const char* text) {
     const char* nameText = RangeNameText(name);
     std::string old = e->note ? e->note : "";
     std::vector<uint8_t> p(3 + old.size() + 1 + std::strlen(nameText) + 1);
-    Wr16(p.data(), static_cast<uint16_t>(RangeNameOwner(name)));
+    MemWr16(p.data(), static_cast<uint16_t>(RangeNameOwner(name)));
     p[2] = e->note ? 1 : 0;
     std::memcpy(p.data() + 3, old.c_str(), old.size() + 1);
     std::memcpy(p.data() + 3 + old.size() + 1, nameText, std::strlen(nameText) + 1);
@@ -692,7 +680,7 @@ namespace {
 void ApplyCreated(void* payload, uint16_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(payload);
     if (size < 3) return;
-    int16_t owner = static_cast<int16_t>(Rd16(p));
+    int16_t owner = static_cast<int16_t>(MemRd16(p));
     FarAddr node = RangeNameFind(reinterpret_cast<const char*>(p + 2), owner);
     if (node) RemoveEntry(node);
 }
@@ -700,12 +688,12 @@ void ApplyCreated(void* payload, uint16_t size) {
 void ApplyChanged(void* payload, uint16_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(payload);
     if (size < 14) return;
-    int16_t owner = static_cast<int16_t>(Rd16(p));
+    int16_t owner = static_cast<int16_t>(MemRd16(p));
     uint8_t kind = p[2];
     RangeRecord r;
     r.flags = p[3];
-    r.start = Rd32(p + 4);
-    r.end = Rd32(p + 8);
+    r.start = MemRd32(p + 4);
+    r.end = MemRd32(p + 8);
     const char* text = reinterpret_cast<const char*>(p + 13);
     FarAddr node = RangeNameFind(text, owner);
     if (!node) node = Insert(text, owner, kind);
@@ -727,7 +715,7 @@ void ApplyChanged(void* payload, uint16_t size) {
 void ApplyNote(void* payload, uint16_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(payload);
     if (size < 5) return;
-    int16_t owner = static_cast<int16_t>(Rd16(p));
+    int16_t owner = static_cast<int16_t>(MemRd16(p));
     const char* old = reinterpret_cast<const char*>(p + 3);
     const char* text = old + std::strlen(old) + 1;
     Entry* e = EntryOf(RangeNameFind(text, owner));

@@ -8,6 +8,7 @@
 
 #include "core/app/config.h"
 #include "core/app/errors.h"
+#include "core/memory/farmem.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/numberlist.h"
 #include "platform/kernel/module.h"
@@ -68,8 +69,6 @@ int LibraryString(uint16_t id, char* buffer, int size) {
 
 int DefaultForm(int times) { return times ? IntlBlockCur.timeForm : IntlBlockCur.dateForm; }
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 bool Ensure() { return g_list.loaded || NumFmtListLoad() == 0; }
 NumFmtListEntry* At(int n) {
     if (!Ensure() || n < 0 || n >= static_cast<int>(g_list.entries.size())) return nullptr;
@@ -102,7 +101,7 @@ int NumFmtListLoad() {
     if (data == nullptr || size < 2) {
         result = -4;
     } else {
-        uint16_t count = U16(data);
+        uint16_t count = MemRd16(data);
         if (count == 0 || size < 2u + count * static_cast<uint32_t>(kNumFmtListItemBytes)) {
             result = -4;
         } else {
@@ -110,11 +109,11 @@ int NumFmtListLoad() {
             for (uint16_t i = 0; i < count; ++i) {
                 const uint8_t* item = data + 2 + i * kNumFmtListItemBytes;
                 NumFmtListEntry& e = g_list.entries[i];
-                e.id = U16(item);
-                e.description = U16(item + 2);
-                e.decimals = static_cast<int16_t>(U16(item + 4));
-                e.second = U16(item + 6);
-                e.currency = U16(item + 8);
+                e.id = MemRd16(item);
+                e.description = MemRd16(item + 2);
+                e.decimals = static_cast<int16_t>(MemRd16(item + 4));
+                e.second = MemRd16(item + 6);
+                e.currency = MemRd16(item + 8);
             }
             g_list.enabled = 0;
             g_list.loaded = true;

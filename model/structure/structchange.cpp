@@ -8,6 +8,7 @@
 #include "base/cellref.h"
 #include "calc/engine/eval.h"
 #include "core/files/links.h"
+#include "core/memory/farmem.h"
 #include "core/undo/undo.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
@@ -20,12 +21,6 @@ namespace {
 
 StructChange g_change;
 StructViewHooks g_viewHooks;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The axis a mode inserts or deletes along: 0 rows, 1 columns, 2 sheets,
 // -1 for a move (which only overwrites).
@@ -145,7 +140,7 @@ ErrCode RecordToken(CellAddr cell, uint16_t offset, const uint8_t* node) {
     uint8_t buf[19];
     buf[0] = kFixupToken;
     CodePutU32(buf + 1, cell);
-    Put16(buf + 5, offset);
+    MemWr16(buf + 5, offset);
     buf[7] = node[0] & 0x0F;
     buf[8] = node[1];
     std::memcpy(buf + 9, node + 2, 8);
@@ -174,10 +169,10 @@ void BlockMoveWrite(uint8_t* p) {
     CodePutU32(p + 4, c.srcEnd);
     CodePutU32(p + 8, c.dstEmpty ? kAddrNone : c.dstStart);
     CodePutU32(p + 12, c.dstEnd);
-    Put16(p + 16, static_cast<uint16_t>(c.dRow));
-    Put16(p + 18, static_cast<uint16_t>(c.dColumn));
-    Put16(p + 20, static_cast<uint16_t>(c.dSheet));
-    Put16(p + 22, c.mode);
+    MemWr16(p + 16, static_cast<uint16_t>(c.dRow));
+    MemWr16(p + 18, static_cast<uint16_t>(c.dColumn));
+    MemWr16(p + 20, static_cast<uint16_t>(c.dSheet));
+    MemWr16(p + 22, c.mode);
 }
 
 void BlockMoveRead(const uint8_t* p) {
@@ -188,10 +183,10 @@ void BlockMoveRead(const uint8_t* p) {
     c.dstStart = CodeGetU32(p + 8);
     c.dstEnd = CodeGetU32(p + 12);
     c.dstEmpty = c.dstStart == kAddrNone;
-    c.dRow = static_cast<int16_t>(Get16(p + 16));
-    c.dColumn = static_cast<int16_t>(Get16(p + 18));
-    c.dSheet = static_cast<int16_t>(Get16(p + 20));
-    c.mode = Get16(p + 22);
+    c.dRow = static_cast<int16_t>(MemRd16(p + 16));
+    c.dColumn = static_cast<int16_t>(MemRd16(p + 18));
+    c.dSheet = static_cast<int16_t>(MemRd16(p + 20));
+    c.mode = MemRd16(p + 22);
 }
 
 // Undo of a change: the change in reverse. The nodes came back through
@@ -217,7 +212,7 @@ void ReplayBlockMove(void* payload, uint16_t size) {
 // the opcode it had (null otherwise); *rec gets the formula.
 uint8_t* RecordedToken(const uint8_t* p, uint8_t opcode, FarAddr* rec) {
     FarAddr f = FormulaRecordAt(CodeGetU32(p));
-    uint16_t offset = Get16(p + 4);
+    uint16_t offset = MemRd16(p + 4);
     if (!f || offset + 5u > Rec(f)->CodeLength()) return nullptr;
     uint8_t* token = Rec(f)->code + offset;
     if (*token != opcode) return nullptr;
@@ -262,7 +257,7 @@ void ReplayNodeFixup(void* payload, uint16_t size) {
     r.flags = p[8];
     r.start = CodeGetU32(p + 9);
     r.end = CodeGetU32(p + 13);
-    auto file = static_cast<int16_t>(Get16(p + 17));
+    auto file = static_cast<int16_t>(MemRd16(p + 17));
     FarAddr node = p[7] == kNodeInvalid ? RefNodeMake(kNodeInvalid, r, file) : RefNodeForRange(r, file);
     if (!node) return;
     FarAddr current = CodeGetU32(token + 1);
@@ -357,7 +352,7 @@ ErrCode FormulasAdjust(bool recordErrors) {
             if (e.op != kOpErrRef) continue;
             uint8_t buf[6];
             CodePutU32(buf, e.cell);
-            Put16(buf + 4, e.offset);
+            MemWr16(buf + 4, e.offset);
             if (Record(kUndoErrorRef, buf, sizeof buf)) {
                 UndoRollBackTo(mark);
                 return kErrMemFull;
@@ -412,7 +407,7 @@ ErrCode RangeNodesAdjust() {
     int err = RefNodeWalkAll(kWalkSkipNames, [](void*, FarAddr node, uint8_t kind, int, int) -> int {
         uint8_t* d = CellFarPtr(node);
         if (kind != kNodeFormulaRange || (d[0] & kNodeGlobal)) return 0;
-        if (LinkIdIsLink(static_cast<FileId>(Get16(d + 10)))) return 0;
+        if (LinkIdIsLink(static_cast<FileId>(MemRd16(d + 10)))) return 0;
         uint8_t flags = d[1];
         CellAddr start = CodeGetU32(d + 2), end = CodeGetU32(d + 6);
         int r = AdjustCorners(&flags, &start, &end);
@@ -441,7 +436,7 @@ ErrCode RangeNodesAdjust() {
             FarAddr node = CodeGetU32(p + 1);
             const uint8_t* d = CellFarPtr(node);
             if (!d || (d[0] & 0x0F) != kNodeFormulaRange || !(d[0] & kNodeGlobal) || RefNodeIsNameNode(node)) continue;
-            auto file = static_cast<int16_t>(Get16(d + 10));
+            auto file = static_cast<int16_t>(MemRd16(d + 10));
             if (LinkIdIsLink(file)) continue;
             RangeRecord r;
             r.flags = d[1];
@@ -487,7 +482,7 @@ ErrCode RangeNodesAdjust() {
             nr.flags = flags;
             nr.start = start;
             nr.end = end;
-            FarAddr repl = RefNodeForRange(nr, static_cast<int16_t>(Get16(t + 10)));
+            FarAddr repl = RefNodeForRange(nr, static_cast<int16_t>(MemRd16(t + 10)));
             if (!repl) return kErrMemFull;
             if (ErrCode e = RecordNodeBytes(node, kNameNodeBytes)) {
                 RefNodeFree(repl);
@@ -574,7 +569,7 @@ ErrCode CellRefRetarget(CellAddr from, CellAddr to) {
     for (const Hit& h : hits) {
         uint8_t buf[10];
         CodePutU32(buf, h.cell);
-        Put16(buf + 4, h.offset);
+        MemWr16(buf + 4, h.offset);
         std::memcpy(buf + 6, Rec(h.rec)->code + h.offset + 1, 4);
         if (Record(kUndoRefRetarget, buf, sizeof buf)) {
             UndoRollBackTo(mark);

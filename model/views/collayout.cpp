@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory/farmem.h"
 #include "core/undo/undo.h"
 #include "model/views/viewundo.h"
 
@@ -21,12 +22,6 @@ void Changed(int first, int last) {
     if (g_hooks.changed) g_hooks.changed(first, last);
 }
 
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 // The whole layout of one view, written for undo before it changes:
 // {u16 table, u16 sheet, widths, saved widths, explicit words, hidden
 // count, default width}.
@@ -34,12 +29,12 @@ constexpr size_t kRecordHead = 4;
 
 ErrCode RecordLayout(uint16_t subtype, int table, int sheet, const ColumnLayout& v) {
     uint8_t buf[kRecordHead + kLayoutBytes];
-    Put16(buf, static_cast<uint16_t>(table));
-    Put16(buf + 2, static_cast<uint16_t>(sheet));
+    MemWr16(buf, static_cast<uint16_t>(table));
+    MemWr16(buf + 2, static_cast<uint16_t>(sheet));
     uint8_t* p = buf + kRecordHead;
     std::memcpy(p, v.widths, kColumns);
     std::memcpy(p + kColumns, v.savedWidths, kColumns);
-    for (int i = 0; i < 16; ++i) Put16(p + 2 * kColumns + 2 * i, v.explicitWords[i]);
+    for (int i = 0; i < 16; ++i) MemWr16(p + 2 * kColumns + 2 * i, v.explicitWords[i]);
     p[2 * kColumns + 32] = *v.hiddenCount;
     p[2 * kColumns + 33] = *v.defaultWidth;
     return ViewUndoRecord(subtype, buf, sizeof buf);
@@ -47,13 +42,13 @@ ErrCode RecordLayout(uint16_t subtype, int table, int sheet, const ColumnLayout&
 
 void ReplayLayout(const uint8_t* buf, uint16_t size) {
     if (size != kRecordHead + kLayoutBytes) return;
-    int table = Get16(buf), sheet = Get16(buf + 2);
+    int table = MemRd16(buf), sheet = MemRd16(buf + 2);
     ColumnLayout v;
     if (!LayoutOf(table, sheet, &v)) return;
     const uint8_t* p = buf + kRecordHead;
     std::memcpy(v.widths, p, kColumns);
     std::memcpy(v.savedWidths, p + kColumns, kColumns);
-    for (int i = 0; i < 16; ++i) v.explicitWords[i] = Get16(p + 2 * kColumns + 2 * i);
+    for (int i = 0; i < 16; ++i) v.explicitWords[i] = MemRd16(p + 2 * kColumns + 2 * i);
     *v.hiddenCount = p[2 * kColumns + 32];
     *v.defaultWidth = p[2 * kColumns + 33];
     *v.flags |= kLayoutChanged;

@@ -1,6 +1,7 @@
 #include "model/views/sheetviews.h"
 
 #include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "core/undo/undo.h"
 #include "model/structure/bracket.h"
 #include "model/views/viewundo.h"
@@ -23,17 +24,11 @@ void Relayout() {
 // left column, first title column and title columns.
 constexpr uint16_t kTitleBytes = 12;
 
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 void TitlesSave(const ViewTitles& v, uint8_t* out) {
-    Put16(out, *v.pointerRow);
-    Put16(out + 2, *v.topRow);
-    Put16(out + 4, *v.firstTitleRow);
-    Put16(out + 6, *v.titleRows);
+    MemWr16(out, *v.pointerRow);
+    MemWr16(out + 2, *v.topRow);
+    MemWr16(out + 4, *v.firstTitleRow);
+    MemWr16(out + 6, *v.titleRows);
     out[8] = *v.pointerColumn;
     out[9] = *v.leftColumn;
     out[10] = *v.firstTitleColumn;
@@ -43,10 +38,10 @@ void TitlesSave(const ViewTitles& v, uint8_t* out) {
 void ReplayTitles(const uint8_t* p, uint16_t size) {
     ViewTitles v;
     if (size < kTitleBytes || !ActiveTitles(&v)) return;
-    *v.pointerRow = Get16(p);
-    *v.topRow = Get16(p + 2);
-    *v.firstTitleRow = Get16(p + 4);
-    *v.titleRows = Get16(p + 6);
+    *v.pointerRow = MemRd16(p);
+    *v.topRow = MemRd16(p + 2);
+    *v.firstTitleRow = MemRd16(p + 4);
+    *v.titleRows = MemRd16(p + 6);
     *v.pointerColumn = p[8];
     *v.leftColumn = p[9];
     *v.firstTitleColumn = p[10];
@@ -55,11 +50,11 @@ void ReplayTitles(const uint8_t* p, uint16_t size) {
 }
 
 void ReplaySheetHidden(const uint8_t* p, uint16_t size) {
-    if (size >= 2) HiddenSet(Get16(p), false);
+    if (size >= 2) HiddenSet(MemRd16(p), false);
     Relayout();
 }
 void ReplaySheetUnhidden(const uint8_t* p, uint16_t size) {
-    if (size >= 2) HiddenSet(Get16(p), true);
+    if (size >= 2) HiddenSet(MemRd16(p), true);
     Relayout();
 }
 
@@ -126,7 +121,7 @@ ErrCode HideDo(int first, int last, bool hide) {
     for (int s = first; s <= last; ++s) {
         if (Hidden(s) == hide) continue;
         uint8_t rec[2];
-        Put16(rec, static_cast<uint16_t>(s));
+        MemWr16(rec, static_cast<uint16_t>(s));
         if (ErrCode e = ViewUndoRecord(hide ? kViewUndoSheetHidden : kViewUndoSheetUnhidden, rec, sizeof rec)) {
             UndoRollBackTo(mark);
             return e;
