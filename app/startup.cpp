@@ -37,6 +37,7 @@
 #include "display/views.h"
 #include "exchange/exchange.h"
 #include "files/addrs.h"
+#include "commands/glue/menucmds.h"
 #include "frame/frame.h"
 #include "frame/modes/engine.h"
 #include "model/attrs/fmtcmds.h"
@@ -999,6 +1000,9 @@ void AppShutdown() {
         }
         if (s >= kStateFrame) {
             Trace(65);
+            // The File menu's commands and its recent-file items go with the
+            // frame.
+            MenuCommandsRemove();
             if (g_frameOps.frameEnd) {
                 g_frameOps.frameEnd();
             }
