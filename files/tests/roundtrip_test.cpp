@@ -76,7 +76,8 @@ void SeveralSheets() {
     RecalcIfNeeded(true);
 }
 
-// Names formulas use, one with a memo, and an undefined one with a memo.
+// Names formulas use, one with a memo, and an undefined one with a memo
+// that a formula already uses.
 void Names() {
     wstest::Enter(At(0, 0), "10");
     wstest::Enter(At(0, 1), "20");
@@ -90,6 +91,7 @@ void Names() {
     wstest::Enter(At(1, 4), "3");
     wstest::Enter(At(2, 0), "@SUM(TOTAL)");
     wstest::Enter(At(2, 1), "+RATE*2");
+    wstest::Enter(At(2, 2), "+LATER+1");
     RecalcIfNeeded(true);
 }
 
@@ -162,6 +164,11 @@ TEST_F(RoundTrip, OneSheetBooksComeBackInTheOlderFamily) {
         book.fill();
         if (book.fill == Labels) {
             ASSERT_EQ(CellStoreText(At(0, 5), std::string(200, 'x').c_str(), '\''), 0);
+        }
+        if (book.fill == Names) {
+            // The family has no undefined names: such a formula cannot be saved
+            // in it (the save says so) and stays out of this book.
+            ASSERT_EQ(CellErase(At(2, 2)), 0);
         }
         auto before = wstest::Cells(OnlyFile(), 13);
         // The family keeps no memos.

@@ -305,15 +305,11 @@ struct Compiler {
         // relative flags keep it out of the shared ones): it points at the
         // name until the name is defined and it becomes the name's range.
         if (!FormulaCodeRoomCheck(5)) return -1;
-        RangeRecord any = RangeMake(AddrMake(0, 0, 0), AddrMake(0, 0, 0));
-        FarAddr node = RefNodeForRange(any, fileId);
+        FarAddr node = FormulaNameRefNode(name, fileId);
         if (!node) {
             Fail(kErrMemFull);
             return -1;
         }
-        uint8_t* d = CellFarPtr(node);
-        d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeNameRef);
-        RefNodeSetTarget(node, name);
         return EmitNode(node, kWordRange);
     }
 
@@ -651,4 +647,14 @@ int FormulaCompile(const char* text, CellAddr cell, uint8_t* code, CompileResult
     code[0] = kOpEnd;
     result->consumed = static_cast<size_t>(c.p - text);
     return c.err ? c.err : kCompileSyntaxError;
+}
+
+uint32_t FormulaNameRefNode(uint32_t name, int16_t fileId) {
+    RangeRecord any = RangeMake(AddrMake(0, 0, 0), AddrMake(0, 0, 0));
+    FarAddr node = RefNodeForRange(any, fileId);
+    if (!node) return 0;
+    uint8_t* d = CellFarPtr(node);
+    d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeNameRef);
+    RefNodeSetTarget(node, name);
+    return node;
 }

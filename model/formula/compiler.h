@@ -34,3 +34,8 @@ int FunctionNameLookup(const char** cursor);
 
 // Words of the three logical operators (with their leading "#").
 const char* LogicalOperatorText(int which);  // 0 and, 1 or, 2 not
+
+// The reference node a formula holds for a range name not defined yet: it
+// points at the name until the name is defined and becomes its range; 0
+// when memory ran out.
+uint32_t FormulaNameRefNode(uint32_t name, int16_t fileId);

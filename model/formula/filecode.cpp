@@ -11,6 +11,7 @@
 #include "base/bytecode.h"
 #include "model/formula/compiler.h"
 #include "model/formula/keywords.h"
+#include "model/names/rangenames.h"
 
 namespace {
 
@@ -104,6 +105,16 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
             FarAddr node = CodeGetU32(p + 1);
             uint8_t kind = RefNodeKind(node);
             const uint8_t* n = CellFarPtr(node);
+            // Outside the own form a reference to a name not defined yet
+            // travels as the name's text, declared again when it is read.
+            if (kind == kNodeNameRef && mode != 0) {
+                const char* name = RefNodeTarget(node) ? RangeNameText(RefNodeTarget(node)) : nullptr;
+                if (name != nullptr && *name != 0) {
+                    w.Byte(kOpRefName);
+                    w.Put(name, std::strlen(name) + 1);
+                    break;
+                }
+            }
             // Only the own form can carry a range whose corners were lost
             // (it revives the very node); written out in place it would read
             // back as a range that resolves to whatever its corners hold.
@@ -318,10 +329,30 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
                 break;
             }
             RangeRecord r;
+            const char* start = cur;
             int st = RangeParseText(&cur, defaultSheet, &r, id);
             if ((st != kParseRange && st != kParseCell) || *cur) {
-                c.Fail(kErrBadRef);  // names of other files are not known here
-                break;
+                // A range name of the formula's own file: defined by now, or
+                // declared (again) as not defined yet.
+                cur = start;
+                FarAddr name = 0;
+                int kind = prefix == 1 ? RangeNameParse(&cur, id, true, &r, &name) : 0;
+                if (kind == 3 && *cur == 0) {
+                    FarAddr node = FormulaNameRefNode(name, id);
+                    if (!node) {
+                        c.Fail(kErrMemFull);
+                        break;
+                    }
+                    c.nodes.push_back(node);
+                    c.Byte(kOpRange);
+                    c.Dword(node);
+                    break;
+                }
+                if ((kind != 1 && kind != 2) || *cur) {
+                    c.Fail(kErrBadRef);  // names of other files are not known here
+                    break;
+                }
+                st = kind == 1 ? kParseCell : kParseRange;
             }
             if (st == kParseCell && id == fileId) {
                 c.Byte(kOpCell);

@@ -9,7 +9,9 @@
 #include "model/cells/modelhooks.h"
 #include "model/cells/refnode.h"
 #include "model/formula/compiler.h"
+#include "model/formula/decompile.h"
 #include "model/formula/filecode.h"
+#include "model/names/rangenames.h"
 #include "testsupport/model_fixture.h"
 
 namespace {
@@ -65,6 +67,32 @@ TEST_F(FileCodeTest, RoundTripsInOwnAndFileForms) {
         }
     }
     EXPECT_EQ(RefNodeCountInUse(), 0);
+}
+
+// A name not defined yet goes to a file as its text and comes back as the
+// same undefined name (once the model has forgotten it, as after a close), or
+// as its range when the name has been defined by then.
+TEST_F(FileCodeTest, UndefinedNamesTravelAsTheirText) {
+    const CellAddr base = AddrMake(2, 2, 0);
+    Bytes code = CompileAt("+UNDEF+1", base);
+    Bytes file = ToFile(code, base, 0x24);
+    FormulaCodeRelease(code.data(), code.size());
+    ASSERT_NE(std::string(file.begin(), file.end()).find("UNDEF"), std::string::npos);
+    ModelReset();
+    uint8_t back[kFormulaCodeBuffer];
+    size_t len = 0;
+    uint8_t flags = 0;
+    ASSERT_EQ(FormulaCodeConvert(file.data(), file.size(), back, &len, &flags, base, 0x10), 0);
+    char text[256];
+    ASSERT_GT(FormulaDecompileText(back, len, base, text, sizeof text, kDecompileNames), 0u);
+    EXPECT_STREQ(text, "+UNDEF+1");
+    EXPECT_EQ(ToFile(Bytes(back, back + len), base, 0x24), file);
+    FormulaCodeRelease(back, len);
+
+    ASSERT_EQ(RangeNameAssign("UNDEF", AddrMake(0, 0, 0), AddrMake(0, 0, 0), 0), kErrOk);
+    ASSERT_EQ(FormulaCodeConvert(file.data(), file.size(), back, &len, &flags, base, 0x10), 0);
+    EXPECT_EQ(back[0], kOpCell) << "a defined single-cell name reads as its cell";
+    FormulaCodeRelease(back, len);
 }
 
 // A range whose corners were lost (start row -1) comes back from the own
@@ -159,7 +187,7 @@ TEST_F(FileCodeTest, ReadingLimitsAndDamage) {
         {kOpString, 'a', 'b'},                                  // unterminated string
         {kOpAdd, kOpEnd},                                       // operator without operands
         {kOpRange, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, kOpAddinCall, 0, 0xFF, 0xFF, kOpEnd},  // call past the end
-        {kOpRefName, 'Q', 'Q', 'Q', '?', 0, kOpEnd},            // unknown name
+        {kOpRefName, '1', 'x', '.', 'y', 0, kOpEnd},            // neither a range nor a name
     };
     for (const auto& d : damaged) {
         EXPECT_NE(FormulaCodeConvert(d.data(), d.size(), back, &len, nullptr, 0, 1), 0);
