@@ -7,6 +7,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 
 #include "calc/engine/eval.h"
@@ -194,6 +197,37 @@ inline long double StoredReal(const uint8_t* p) {
 #endif
 }
 
+// Sixteen stored words that are all small packed integers (bit 0 clear):
+// true with their sum (at most 16 x 16,383 in magnitude).
+inline bool SmallIntegers16(const CellRef* w, int32_t* sum) {
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFFFF0001u));
+    const __m128i want = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    __m128i ok = _mm_set1_epi32(-1);
+    __m128i acc = _mm_setzero_si128();
+    for (int k = 0; k < 16; k += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
+        ok = _mm_and_si128(ok, _mm_cmpeq_epi32(_mm_and_si128(x, mask), want));
+        // The low 16 bits as a signed number, halved: the packed integer.
+        acc = _mm_add_epi32(acc, _mm_srai_epi32(_mm_slli_epi32(x, 16), 17));
+    }
+    if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    *sum = _mm_cvtsi128_si32(acc);
+    return true;
+#else
+    uint32_t bad = 0;
+    int32_t part = 0;
+    for (int k = 0; k < 16; ++k) {
+        bad |= (w[k] & 0xFFFF0001u) ^ 0xFFFF0000u;
+        part += static_cast<int16_t>(w[k] & 0xFFFFu) >> 1;
+    }
+    *sum = part;
+    return bad == 0;
+#endif
+}
+
 int SumRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
     WalkState& w = *static_cast<WalkState*>(ctx);
     uint32_t i = 0;
@@ -210,17 +244,10 @@ int SumRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
                 int64_t sum = 0;
                 uint32_t n = 0;
                 // Sixteen small integers (bit 0 clear) at a time, the
-                // commonest column of all; the compiler keeps this loop
-                // branch-free.
+                // commonest column of all, branch-free.
                 while (i + 16 <= count) {
-                    uint32_t bad = 0;
                     int32_t part = 0;
-                    for (uint32_t k = 0; k < 16; ++k) {
-                        CellRef x = words[i + k];
-                        bad |= (x & 0xFFFF0001u) ^ 0xFFFF0000u;
-                        part += static_cast<int16_t>(x & 0xFFFFu) >> 1;
-                    }
-                    if (bad) break;
+                    if (!SmallIntegers16(words + i, &part)) break;
                     sum += part;
                     n += 16;
                     i += 16;
