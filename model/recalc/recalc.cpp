@@ -1001,6 +1001,9 @@ void FormulaRecordUnlink(FarAddr f) {
     RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
     st.depsStale = true;  // first dependants may name this record
+    // A formula leaving may break the cycle: the order is built again, which
+    // finds out.
+    if (st.circular) st.orderRebuild = true;
     ReadersIndexRemove(f);
     auto listed = std::find(st.dirty.begin(), st.dirty.end(), f);
     if (listed != st.dirty.end()) st.dirty.erase(listed);

@@ -143,6 +143,25 @@ TEST_F(RecalcTest, CircularReferenceIteratesTheGivenCount) {
     EXPECT_GE(Num("A1") + Num("A2"), 18);
 }
 
+// The cycle ends when one of its formulas is replaced by a number: the
+// circular state (and its indicator) goes at the next recalculation.
+TEST_F(RecalcTest, ACycleBrokenByANumberIsCircularNoMore) {
+    Enter("A1", "+A2+1");
+    Enter("A2", "+A1+1");
+    RecalcIfNeeded(false);
+    ASSERT_TRUE(RecalcCircular(nullptr));
+    Enter("A2", "5");
+    RecalcIfNeeded(false);
+    EXPECT_FALSE(RecalcCircular(nullptr));
+    EXPECT_EQ(Num("A1"), 6);
+    Enter("B1", "+B1*2");  // a cell reading itself is a cycle too
+    RecalcIfNeeded(false);
+    ASSERT_TRUE(RecalcCircular(nullptr));
+    Enter("B1", "'text");
+    RecalcIfNeeded(false);
+    EXPECT_FALSE(RecalcCircular(nullptr));
+}
+
 TEST_F(RecalcTest, ManualModeMarksButDoesNotEvaluate) {
     Enter("A1", "1");
     Enter("B1", "+A1*2");
