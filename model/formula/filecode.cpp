@@ -215,6 +215,15 @@ struct Converter : Writer {
         if (!err) err = e;
         return false;
     }
+    // A range operand on a node of its own (kept to be freed should the
+    // conversion fail); false when there was no memory for the node.
+    bool RangeNode(FarAddr node) {
+        if (!node) return Fail(kErrMemFull);
+        nodes.push_back(node);
+        Byte(kOpRange);
+        Dword(node);
+        return true;
+    }
 };
 
 // Operand bytes of a file-form token after its opcode; -1 when unknown.
@@ -296,14 +305,7 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
             r.end = DecodeAddr(CodeGetU32(q + 5), base, mode);
             // The own form keeps an invalid range's lost corners as row -1.
             bool invalid = mode == 0 && CodeGetU16(q + 1) == 0xFFFF;
-            FarAddr node = RefNodeMake(invalid ? kNodeInvalid : kNodeFormulaRange, r, id);
-            if (!node) {
-                c.Fail(kErrMemFull);
-                break;
-            }
-            c.nodes.push_back(node);
-            c.Byte(kOpRange);
-            c.Dword(node);
+            c.RangeNode(RefNodeMake(invalid ? kNodeInvalid : kNodeFormulaRange, r, id));
             break;
         }
         case kOpRefName:
@@ -338,14 +340,7 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
                 FarAddr name = 0;
                 int kind = prefix == 1 ? RangeNameParse(&cur, id, true, &r, &name) : 0;
                 if (kind == 3 && *cur == 0) {
-                    FarAddr node = FormulaNameRefNode(name, id);
-                    if (!node) {
-                        c.Fail(kErrMemFull);
-                        break;
-                    }
-                    c.nodes.push_back(node);
-                    c.Byte(kOpRange);
-                    c.Dword(node);
+                    c.RangeNode(FormulaNameRefNode(name, id));
                     break;
                 }
                 if ((kind != 1 && kind != 2) || *cur) {
@@ -358,14 +353,7 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
                 c.Byte(kOpCell);
                 c.Dword(AddrWithRelFlags(r.start, r.flags & 7));
             } else {
-                FarAddr node = RefNodeForRange(r, id);
-                if (!node) {
-                    c.Fail(kErrMemFull);
-                    break;
-                }
-                c.nodes.push_back(node);
-                c.Byte(kOpRange);
-                c.Dword(node);
+                c.RangeNode(RefNodeForRange(r, id));
             }
             break;
         }

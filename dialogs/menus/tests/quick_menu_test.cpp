@@ -31,27 +31,30 @@ LRESULT FrameSpy(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallWindowProc(g_framePrevious, hwnd, msg, wParam, lParam);
 }
 
-// The open pop-up menu's window.
-HWND g_popupWindow = 0;
-BOOL FindPopupWindow(HWND hwnd, LPARAM) {
-    char cls[16] = {};
+// The first visible window of a class: among a window's children, or among
+// the top-level windows when the parent is 0 (a pop-up menu's window).
+struct ClassSearch {
+    const char* cls;
+    HWND found;
+};
+BOOL MatchClass(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<ClassSearch*>(lParam);
+    char cls[32] = {};
     GetClassName(hwnd, cls, sizeof cls);
-    if (std::strcmp(cls, "#32768") == 0 && IsWindowVisible(hwnd)) {
-        g_popupWindow = hwnd;
+    if (std::strcmp(cls, search->cls) == 0 && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
         return FALSE;
     }
     return TRUE;
 }
-
-HWND g_found = 0;
-BOOL FindSheetArea(HWND child, LPARAM) {
-    char cls[32] = {};
-    GetClassName(child, cls, sizeof cls);
-    if (std::strcmp(cls, "QzrWSheetArea") == 0 && IsWindowVisible(child)) {
-        g_found = child;
-        return FALSE;
+HWND FindVisible(HWND parent, const char* cls) {
+    ClassSearch search{cls, 0};
+    if (parent != 0) {
+        EnumChildWindows(parent, MatchClass, reinterpret_cast<LPARAM>(&search));
+    } else {
+        EnumWindows(MatchClass, reinterpret_cast<LPARAM>(&search));
     }
-    return TRUE;
+    return search.found;
 }
 
 std::set<UINT> Ids(HMENU menu) {
@@ -87,11 +90,10 @@ struct QuickMenu : RunningProgram {
         RunningProgram::TearDown();
     }
     POINT CellAreaCentre() {
-        g_found = 0;
-        EnumChildWindows(frame, FindSheetArea, 0);
-        EXPECT_NE(g_found, 0) << "the worksheet's cell area";
+        HWND sheetArea = FindVisible(frame, "QzrWSheetArea");
+        EXPECT_NE(sheetArea, 0) << "the worksheet's cell area";
         RECT area{};
-        GetWindowRect(g_found, &area);
+        GetWindowRect(sheetArea, &area);
         return POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
     }
 };
@@ -152,11 +154,10 @@ TEST_F(QuickMenu, DraggingWithTheRightButtonPicksTheItemWhereItIsReleased) {
     ASSERT_TRUE(UserMenuActive());
     ASSERT_EQ(g_popupsOpened.size(), 1u);
     HMENU popup = g_popupsOpened.front();
-    g_popupWindow = 0;
-    EnumWindows(FindPopupWindow, 0);
-    ASSERT_NE(g_popupWindow, 0);
+    HWND popupWindow = FindVisible(0, "#32768");
+    ASSERT_NE(popupWindow, 0);
     RECT pr{};
-    GetWindowRect(g_popupWindow, &pr);
+    GetWindowRect(popupWindow, &pr);
 
     // A moment later the pointer moves onto the first item with the button
     // held, and lets go there.
