@@ -1,5 +1,5 @@
 // Directory listings for list boxes and combo boxes (LB_DIR, CB_DIR): the
-// files matching a specification, then the sub-directories as "[NAME]" and
+// files matching a path pattern, then the sub-directories as "[NAME]" and
 // the drives as "[-c-]", as DOS sees them.
 #include <string>
 #include <vector>
@@ -30,7 +30,7 @@ std::vector<std::string> DirListEntries(const char* spec, UINT attributes) {
         DosFindClose(&find);
     }
     if ((attributes & DDL_DIRECTORY) != 0) {
-        // The directories of the specification's directory, whatever its
+        // The directories of the pattern's directory, whatever its
         // name pattern.
         size_t sep = pattern.find_last_of("\\/");
         std::string dir = sep != std::string::npos ? pattern.substr(0, sep + 1)

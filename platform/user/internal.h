@@ -302,7 +302,7 @@ void ResetMenus();
 extern int g_sendDepth;
 extern HTASK g_task;
 
-// Directory listings (LB_DIR, CB_DIR): the entries a specification and the
+// Directory listings (LB_DIR, CB_DIR): the entries a path pattern and the
 // DDL_ attributes give, and adding them to a list with its add message;
 // answers the index of the last entry added, or `error`.
 std::vector<std::string> DirListEntries(const char* spec, UINT attributes);
