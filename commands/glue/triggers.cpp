@@ -256,6 +256,6 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             ErrSetCurrent(kErrCannotLoad, nullptr);
             return kFrameMethodErrorCurrent;
         default:
-            return 0;
+            return FrameRangeDialogAction(action, c);
     }
 }

@@ -38,6 +38,9 @@ public:
 
 // The dialog actions of the file, window and new-file dialogs.
 int32_t FrameDialogAction(uint16_t action, TriggerControls& controls);
+// The dialog actions of the edit and range dialogs (insert, delete,
+// widths, protection, names, find); 0 for an action they do not know.
+int32_t FrameRangeDialogAction(uint16_t action, TriggerControls& controls);
 // The menu, accelerator and palette actions; menuId is the bound item.
 int32_t FrameMenuAction(uint16_t action, uint16_t menuId);
 

@@ -326,6 +326,10 @@ def emit(d, what):
 
 
 def main():
+    # The program's other dialog pages stand in pages.py, which builds on
+    # the classes above.
+    import pages
+    PAGE_COMMANDS.update(pages.PAGE_COMMANDS)
     menu, actions = frame_menu()
     print("// The toolkit's definitions. Written by definitions.py; change them there.")
     emit(context([command_page(), menu, worksheet_kind(), status_bar(), base_bindings()]),
@@ -336,6 +340,8 @@ def main():
     emit(tool_kind(414, "qzrcharttool", 415, 422), "the chart tool")
     emit(tool_kind(1600, "qzrkeyedittool", 1601, 425, 1604), "the key editor")
     emit(goto_page(), "Go To")
+    for page, what in pages.pages():
+        emit(page, what)
 
 
 if __name__ == "__main__":
