@@ -20,6 +20,7 @@
 #include "exchange/exchange.h"
 #include "frame/frame.h"
 #include "frame/panel/panel.h"  // panel
+#include "frame/statusbar/statusbar.h"
 #include "print/print.h"
 #include "platform/win.h"
 
@@ -248,8 +249,11 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return -1;
             }
             DragAcceptFiles(hwnd, TRUE);
+            // A bar that cannot be made leaves the frame without one.
+            StatusBarCreate(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam)->hInstance);
             return 0;
         case WM_DESTROY:
+            StatusBarClose();
             FrameDestroyed(hwnd);
             return 0;
         case WM_MOVE:
@@ -264,6 +268,14 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             fs.recordMove = 0;
             fs.recordSize = 0;
+            // The bar takes the bottom of the client area; what follows lays
+            // the panel and the sheets out in the rest.
+            if (msg == WM_SIZE) {
+                int cx = LOWORD(static_cast<uintptr_t>(lParam));
+                int cy = HIWORD(static_cast<uintptr_t>(lParam));
+                int bar = StatusBarPlace(cx, cy);
+                if (bar > 0) lParam = MAKELPARAM(static_cast<WORD>(cx), static_cast<WORD>(std::max(0, cy - bar)));
+            }
             // ---- panel: the docked control panel takes the top of the client area ----
             if (msg == WM_SIZE) {
                 LRESULT done = DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
@@ -318,6 +330,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_WININICHANGE:
             PrinterIniChanged(lParam);
+            StatusBarIntlReset();  // the clock reads [intl] again
             return 0;
         case WM_ACTIVATEAPP:
             fs.active = wParam != 0 ? 1 : 0;

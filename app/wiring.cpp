@@ -65,6 +65,7 @@
 #include "model/find/rangeinput.h"
 // --- end display ---
 #include "frame/panel/panel.h"
+#include "frame/statusbar/statusbar.h"
 #include "frame/point/editpoint.h"
 #include "files/addrs.h"
 #include "files/files.h"
@@ -1203,6 +1204,50 @@ void AppInstallHooks() {
         ModeServicesSet(modes);
     }
     // --- end ui wiring ---
+    // --- status bar ---
+    // The bar shows the display's indicators, the interaction's mode and,
+    // at each key read, overwrite; it reads the macro state for its pace.
+    {
+        DisplayHooks display = DisplayHooksGet();
+        display.statusIndicatorSet = [](int id, bool on, int force, int bits) {
+            StatusIndicatorNotify(id, on, force, static_cast<uint16_t>(bits));
+        };
+        DisplayHooksSet(display);
+        ModeServices modes = ModeServicesGet();
+        modes.indicatorShow = [](uint16_t) { StatusModePanelRefresh(true); };
+        ModeServicesSet(modes);
+        KeyHooks keys = KeyHooksGet();
+        keys.indicatorShow = [](uint8_t, uint16_t) { StatusBarRefresh(false); };
+        KeyHooksSet(keys);
+        StatusBarHooks bar;
+        // A cell whose protection bit is clear shows as unprotected; a
+        // protected one only on a protected sheet.
+        bar.protectionState = [] {
+            CellAddr a = CellPointerGet();
+            if (!(CellAttrWordGet(a) & kAttrProtected)) return 2;
+            return (SheetAttrDefault(AddrSheet(a)) & kAttrProtected) ? 1 : 0;
+        };
+        // The selection's first row height and the width its columns share.
+        bar.selectionSize = [](int* height, int* width) {
+            RangeRecord r;
+            if (!SelListCurrent(&r, true)) r = RangeMake(CellPointerGet(), CellPointerGet());
+            int sheet = AddrSheet(r.start);
+            HWND window = ViewActiveWindow();
+            *height = RowHeight(sheet, AddrRow(r.start));
+            *width = WindowColWidth(window, sheet, AddrColumn(r.start), false);
+            for (int c = AddrColumn(r.start) + 1; c <= AddrColumn(r.end); ++c) {
+                if (WindowColWidth(window, sheet, c, false) != *width) {
+                    *width = -1;
+                    break;
+                }
+            }
+            return true;
+        };
+        bar.macroRunning = MacroIsRunning;
+        bar.recorderRecording = [] { return RecorderActive() && MacroRecordSuspended() == 0 ? 1 : 0; };
+        StatusBarHooksSet(bar);
+    }
+    // --- end status bar ---
 }
 
 void AppWireErrorBox(bool on) {
@@ -1291,6 +1336,9 @@ std::vector<WiringTable> AppWiringTables() {
         // --- modes ---
         {"ModeServices", Pointers<ModeServices>()},
         // --- end modes ---
+        // --- status bar ---
+        {"StatusBarHooks", Pointers<StatusBarHooks>()},
+        // --- end status bar ---
         // --- structure and views (struct) ---
         {"StructViewHooks", Pointers<StructViewHooks>()},
         {"ColumnLayoutHooks", Pointers<ColumnLayoutHooks>()},
@@ -1474,7 +1522,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, nullptr),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, nullptr),
 
-        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, kWaitStatusBar),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         // --- display ---
         WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
         WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),
@@ -1614,7 +1662,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- modes ---
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), evaluateText, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), pointerKeyMove, nullptr),
-        WIRING_SLOT("ModeServices", ModeServicesGet(), indicatorShow, kWaitStatusBar),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), indicatorShow, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), cursorKind, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), highlightDrop, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), viewUpdate, nullptr),
@@ -1627,12 +1675,20 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ModeServices", ModeServicesGet(), readyInputLoop, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), macroRunning, nullptr),
         // --- end modes ---
+        // --- status bar ---
+        WIRING_SLOT("StatusBarHooks", StatusBarHooksGet(), windowKind, kWaitDialogToolkit),
+        WIRING_SLOT("StatusBarHooks", StatusBarHooksGet(), propertyText, "format properties of the property layer (commands/)"),
+        WIRING_SLOT("StatusBarHooks", StatusBarHooksGet(), protectionState, nullptr),
+        WIRING_SLOT("StatusBarHooks", StatusBarHooksGet(), selectionSize, nullptr),
+        WIRING_SLOT("StatusBarHooks", StatusBarHooksGet(), recorderRecording, nullptr),
+        WIRING_SLOT("StatusBarHooks", StatusBarHooksGet(), macroRunning, nullptr),
+        // --- end status bar ---
 
         // ---- Key translation and dispatch ----
         WIRING_SLOT("KeyHooks", KeyHooksGet(), beep, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), alertSet, kWaitPromptLine),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), repeatEnded, kWaitDisplaySelection),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), indicatorShow, kWaitStatusBar),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), indicatorShow, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), indicatorSet, kWaitStatusBar),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), viewUpdateNow, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), cursorKind, nullptr),
