@@ -68,6 +68,7 @@
 #include "frame/statusbar/statusbar.h"
 #include "frame/point/editpoint.h"
 #include "files/addrs.h"
+#include "files/documents/docprops.h"  // --- files15 ---
 #include "files/files.h"
 #include "files/identify.h"
 #include "files/stream/linkread.h"
@@ -1309,6 +1310,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"PointModeHooks", Pointers<PointModeHooks>()},
         {"SelCollectionHooks", Pointers<SelCollectionHooks>()},
         {"LinkCacheReader", Pointers<LinkCacheReader>()},
+        {"DocPropsHooks", Pointers<DocPropsHooks>()},  // --- files15 ---
         {"ModelViewQueries", Pointers<ModelViewQueries>()},
         {"ModelRowFit", Pointers<ModelRowFit>()},
         {"DisplayHooks", Pointers<DisplayHooks>()},
@@ -1521,6 +1523,11 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkCacheReader", g_linkCache, identify, nullptr),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, nullptr),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, nullptr),
+        // --- files15 ---
+        // The saving user's name for the document properties: the name
+        // service of the property layer is not built.
+        WIRING_SLOT("DocPropsHooks", DocPropsHooksGet(), userName, "the user-name service (commands/)"),
+        // --- end files15 ---
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         // --- display ---

@@ -19,6 +19,8 @@ constexpr uint16_t kKindCreated = 7;
 constexpr uint16_t kKindEditTime = 6;
 constexpr uint16_t kKindRevised = 10;
 constexpr uint16_t kKindCount = 12;
+constexpr uint16_t kKindAuthor = 9;
+constexpr uint16_t kKindLastRevisor = 5;
 
 struct TextValue {
     uint16_t kind;
@@ -64,7 +66,24 @@ bool ReadValue(const char* name, uint16_t kind, std::vector<uint8_t>* body) {
     return true;
 }
 
+DocPropsHooks& Hooks() {
+    static DocPropsHooks h;
+    return h;
+}
+
+// The saving user's name, empty when none can be had.
+std::string UserName() {
+    if (!Hooks().userName) return {};
+    char buffer[kDocUserNameMax + 4] = {};
+    if (Hooks().userName(buffer, sizeof buffer) != kErrOk) return {};
+    buffer[kDocUserNameMax] = 0;
+    return buffer;
+}
+
 }  // namespace
+
+void DocPropsSetHooks(const DocPropsHooks& hooks) { Hooks() = hooks; }
+const DocPropsHooks& DocPropsHooksGet() { return Hooks(); }
 
 ErrCode DocInfoWrite(FileId n, uint16_t version, uint16_t* warning) {
     DocPropsBlock* b = FileGetDocProps(n);
@@ -73,6 +92,12 @@ ErrCode DocInfoWrite(FileId n, uint16_t version, uint16_t* warning) {
         for (int i = 0; i < 6; ++i)
             if (!b->text[DocPropTextIndex(kTexts[i].kind)].empty() && warning) *warning = kErrSaveDropped;
         return kErrOk;
+    }
+    std::string user = UserName();
+    if (!user.empty()) {
+        DocPropSetText(n, kKindLastRevisor, user.c_str());
+        // The first save with properties names its author.
+        if (b->revisionsCount == 0) DocPropSetText(n, kKindAuthor, user.c_str());
     }
     uint8_t one[2] = {1, 0};
     if (ErrCode e = ContainerOpenValue(false, kDocInfoMarker, kDocInfoType)) return e;

@@ -6,14 +6,29 @@
 // data left out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
 
+// Where the name of the user who saves comes from: the property layer
+// above installs it. An empty slot, or an empty name, leaves the author
+// and the last revisor as they were.
+struct DocPropsHooks {
+    // The user's name into buffer (size bytes with the terminator).
+    ErrCode (*userName)(char* buffer, size_t size) = nullptr;
+};
+void DocPropsSetHooks(const DocPropsHooks& hooks);
+const DocPropsHooks& DocPropsHooksGet();
+// The longest user name taken, without its terminator.
+constexpr size_t kDocUserNameMax = 128;
+
 // Writes the properties of file n into the open container of the current
 // file handle. For a version that cannot hold them only *warning is set
-// (9539) when a text would be lost. 0 or the container's error.
+// (9539) when a text would be lost. The saving user becomes the last
+// revisor, and the author as well at the file's first save with
+// properties. 0 or the container's error.
 ErrCode DocInfoWrite(FileId n, uint16_t version, uint16_t* warning);
 // Reads them from the open container of the current file handle into file
 // n; values that are missing or damaged are left as they were.

@@ -163,7 +163,22 @@ void ApplyOlderLayout(int sheet, const OlderLoad& ol) {
     ColRecReadHidden(v, 0, body, n);
 }
 
+// The older family's texts are in the DOS sets: 0x404 in the country's,
+// the later versions in the alternative one.
+int OlderTextFirst(const char* source, char* destination, size_t size, int direction) {
+    return WsFileTextConvert(WsOlderCharSet(kWsVersionOlderFirst), source, destination, size,
+                             static_cast<WsTextDirection>(direction));
+}
+int OlderTextLater(const char* source, char* destination, size_t size, int direction) {
+    return WsFileTextConvert(WsOlderCharSet(kWsVersionOlderLast), source, destination, size,
+                             static_cast<WsTextDirection>(direction));
+}
+OlderTextConvertFn OlderTextOf(uint16_t version) {
+    return version == kWsVersionOlderFirst ? OlderTextFirst : OlderTextLater;
+}
+
 ErrCode LoadOlder(WsStreamReader& reader, const WsIdentity& id, WsPasswordKey& key, OlderLoad& ol) {
+    ol.textConvert = OlderTextOf(id.version);
     // The first record (and a password record) are the driver's.
     uint16_t type = 0;
     uint16_t length = 0;
@@ -224,6 +239,10 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         WsAttrLoadBegin(attr);
         e = WsFileReadBody(load);
         if (!e) e = WsAttrLoadDone(n);
+        // The properties count the saves the first record counted, unless
+        // the file's own properties say otherwise.
+        HeldSaveCountSet(n, id.bof.extra);
+        if (DocPropsBlock* props = FileGetDocProps(n)) props->revisionsCount = id.bof.extra;
         if (!e && id.containerNeeded && ContainerOpen(true, &spec) == kErrOk) e = DocInfoRead(n);
         WsSecretWipe(&load.key, sizeof load.key);
     } else {
@@ -236,6 +255,13 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
             ApplyOlderLayout(ol->sheet, *ol);
             e = OlderNamesApply(n, ol->sheet, ol->names);
         }
+        for (size_t i = 0; !e && i < ol->kept.size(); ++i) {
+            const HeldRecord& r = ol->kept[i];
+            e = HeldRecordAdd(n, r.type, r.data.data(), static_cast<uint16_t>(r.data.size()), true);
+        }
+        if (!e && ol->whatIfWord >= 0) e = FileSetWord128(n, static_cast<uint16_t>(ol->whatIfWord));
+        if (!e && ol->queryWord >= 0) e = FileSetWord78(n, static_cast<uint16_t>(ol->queryWord));
+        if (!e && ol->regressionWord >= 0) e = FileSetWord80(n, static_cast<uint16_t>(ol->regressionWord));
     }
     if (e) {
         DropFile(n);
@@ -464,6 +490,17 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
     FileSpec written;
     if ((e = Sibling(target, "$$$", &written))) return e;
     uint16_t warning = warnPassword ? kErrSaveDropped : 0;
+    // What the file brought from the other family cannot go into this one.
+    if (!range && HeldRecordsOfOtherFamily(n, older)) warning = kErrSaveDropped;
+    uint16_t saveCount = 0;
+    // Writing the properties counts the save and names its user; a save
+    // that fails, and an extract, leave the file's properties as they were.
+    std::unique_ptr<DocPropsBlock> propsBefore;
+    if (const DocPropsBlock* p = FileGetDocProps(n)) propsBefore = std::make_unique<DocPropsBlock>(*p);
+    auto restoreProps = [&] {
+        DocPropsBlock* p = FileGetDocProps(n);
+        if (p && propsBefore) *p = *propsBefore;
+    };
     {
         CurrentHandleGuard guard;
         FileHandle* cur = FileCurrentHandle();
@@ -483,6 +520,8 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
                 os->names.clear();
             }
             os->formulas = options.formulas;
+            os->textConvert = OlderTextOf(version);
+            if (!range) os->kept = HeldRecordsOf(n);
             OlderPasswordSink sink(*out, &key);
             e = OlderFileWrite(sink, version, *os);
             if (os->warning) warning = os->warning;
@@ -493,6 +532,8 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
             save->version = version;
             save->formulas = options.formulas;
             save->key = key;
+            save->saveCount = static_cast<uint16_t>(HeldSaveCount(n) + 1);
+            saveCount = save->saveCount;
             WsSaveExtent(*save);
             if (range) WsSaveExtentOfRange(*save, range[0], range[1]);
             e = WsCurWriteAll(*out, *save);
@@ -516,18 +557,22 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
             FileCloseForce(cur);
             FileDelete(&written);
             WsSecretWipe(&key, sizeof key);
+            restoreProps();
             return e;
         }
     }
     if ((e = PutInPlace(written, target, options.backup))) {
         FileDelete(&written);
         WsSecretWipe(&key, sizeof key);
+        restoreProps();
         return e;
     }
+    if (range) restoreProps();
     // Only a whole save of the file changes its record.
     if (!range) {
         if (FileGetPath(n) != std::string_view(target.text)) FileSetPath(n, target.text);
         HeldPasswordSet(n, options.removePassword || !key.hash ? WsPasswordKey{} : key);
+        if (!older) HeldSaveCountSet(n, saveCount);
         FileClearModified(n);
         // Links that name the file (perhaps by its new name) find it open.
         LinkRefreshFile(n);

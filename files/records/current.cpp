@@ -14,6 +14,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
+#include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
 #include "model/recalc/recalc.h"
 #include "model/views/collayout.h"
@@ -28,13 +29,6 @@ bool HeldTag(uint16_t tag) {
 }
 
 bool IsLabelPrefix(char c) { return c == '\'' || c == '"' || c == '^' || c == '\\' || c == '|'; }
-
-// A NUL-terminated text inside a record; null when the record holds none.
-const char* TextIn(const uint8_t* data, uint16_t length, uint16_t at) {
-    if (length <= at) return nullptr;
-    if (!std::memchr(data + at, 0, length - at)) return nullptr;
-    return reinterpret_cast<const char*>(data + at);
-}
 
 long double Real10(const uint8_t* p) {
     long double v = 0;
@@ -97,6 +91,50 @@ uint8_t FileValueKind(const uint8_t* p, long double* v) {
     return p[7];
 }
 
+// The text constants of a formula read from a file in another set, in the
+// program's set (code of kFormulaCodeBuffer bytes, converted in place).
+// False when the converted code would not fit.
+bool CodeStringsToProgramSet(const WsLoad& load, uint8_t* code, size_t* length) {
+    uint8_t out[kFormulaCodeBuffer];
+    size_t n = 0;
+    const uint8_t* end = code + *length;
+    const uint8_t* p = code;
+    while (p && p < end && *p != kOpEnd) {
+        const uint8_t* next = FormulaTokenEnd(p, end);
+        if (!next) return false;
+        if (*p == kOpString) {
+            char text[kFileStringMax * 3 + 1];
+            WsFileTextConvert(load.charSet, reinterpret_cast<const char*>(p + 1), text, sizeof text, kWsTextRead);
+            size_t t = std::strlen(text) + 1;
+            if (n + 1 + t > sizeof out) return false;
+            out[n++] = kOpString;
+            std::memcpy(out + n, text, t);
+            n += t;
+        } else {
+            size_t t = static_cast<size_t>(next - p);
+            if (n + t > sizeof out) return false;
+            std::memcpy(out + n, p, t);
+            n += t;
+        }
+        p = next;
+    }
+    // The end opcode, and the formula's note behind it.
+    if (p && p < end) {
+        out[n++] = *p++;
+        if (p < end && std::memchr(p, 0, static_cast<size_t>(end - p))) {
+            char note[kFormulaCodeBuffer];
+            WsFileTextConvert(load.charSet, reinterpret_cast<const char*>(p), note, sizeof note, kWsTextRead);
+            size_t t = std::strlen(note) + 1;
+            if (n + t > sizeof out) return false;
+            std::memcpy(out + n, note, t);
+            n += t;
+        }
+    }
+    std::memcpy(code, out, n);
+    *length = n;
+    return true;
+}
+
 ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
     if (length < 4) return kErrLinkNotWorksheet;
     if (load.mode == kLoadFindName) {
@@ -115,7 +153,8 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
         return values ? ValuesEnter(load, a, SpecialRef(code)) : WsCellStoreSpecial(load, a, code);
     }
     case kRecCellLabel: {
-        const char* text = TextIn(data, length, 4);
+        char converted[kLabelMaxBytes + 1];
+        const char* text = WsLoadText(load, data, length, 4, converted, sizeof converted);
         if (!text) return kErrLinkNotWorksheet;
         char prefix = IsLabelPrefix(text[0]) ? text[0] : '\'';
         const char* body = IsLabelPrefix(text[0]) ? text + 1 : text;
@@ -154,6 +193,10 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
         e = FormulaCodeConvert(data + 14, length - 14u, code, &codeLength, &flags, a,
                                load.mode == kLoadCombine ? 0x10 : 0x08);
         if (e) return e == kErrMemFull ? e : kErrLinkNotWorksheet;
+        if (!load.charSet.own && !CodeStringsToProgramSet(load, code, &codeLength)) {
+            FormulaCodeRelease(code, codeLength);
+            return kErrLinkNotWorksheet;
+        }
         if ((e = FormulaCellStore(a, code, codeLength, flags))) return e;
         auto* rec = reinterpret_cast<FormulaRecord*>(CellFarPtr(FormulaRecordAt(a)));
         if (rec && (kind == 1 || kind == kFormulaValueErr || kind == kFormulaValueNa)) {
@@ -176,7 +219,8 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
 ErrCode ReadStringResult(WsLoad& load, const uint8_t* data, uint16_t length) {
     if (load.mode == kLoadFindName) return kErrOk;
     if (length < 5) return kErrLinkNotWorksheet;
-    const char* text = TextIn(data, length, 4);
+    char converted[kLabelMaxBytes + 1];
+    const char* text = WsLoadText(load, data, length, 4, converted, sizeof converted);
     if (!text) return kErrLinkNotWorksheet;
     ErrCode e = kErrOk;
     CellAddr a = WsAddrTranslateCell(load, CodeGetU32(data), &e);
@@ -228,6 +272,30 @@ ErrCode ReadColumnLayout(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     return kErrOk;
 }
 
+// A type-10 record of a file in another set, held with its name and its
+// reference text converted; a name that no longer fits its field stays as
+// the file had it.
+ErrCode HeldNameInProgramSet(WsLoad& load, const uint8_t* data, uint16_t length) {
+    uint8_t b[kWsRecordMaxLength] = {};
+    std::memcpy(b, data, 2);
+    char name[4 * 16];
+    WsLoadText(load, data, 18, 2, name, sizeof name);
+    if (std::strlen(name) >= 16) std::memcpy(b + 2, data + 2, 16);
+    else std::memcpy(b + 2, name, std::strlen(name));
+    size_t n = 18;
+    if (CodeGetU16(data) == 0) {
+        std::memcpy(b + 18, data + 18, length - 18u);
+        n = length;
+    } else {
+        char text[kLabelMaxBytes + 1];
+        WsLoadText(load, data, length, 18, text, sizeof text);
+        size_t t = std::strlen(text);
+        std::memcpy(b + 18, text, t + 1);
+        n = 18 + t + 1;
+    }
+    return HeldRecordAdd(load.file, kRecNameHidden, b, static_cast<uint16_t>(n));
+}
+
 ErrCode ReadName(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
     if (length < 18 || !std::memchr(data + 2, 0, 16)) return kErrLinkNotWorksheet;
     uint16_t kind = CodeGetU16(data);
@@ -241,8 +309,9 @@ ErrCode ReadName(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
         if (AddrRow(s) > kMaxRow || AddrRow(e) > kMaxRow || AddrSheet(s) > lastSheet || AddrSheet(e) > lastSheet)
             return kErrContainerRead;
         if (load.mode == kLoadFindName && type == kRecName) {
-            const char* name = reinterpret_cast<const char*>(data + 2);
-            if (strncasecmp(name, load.soughtName.c_str(), 16) == 0 && load.soughtName.size() < 16) {
+            char converted[4 * 16];
+            const char* name = WsLoadText(load, data, 18, 2, converted, sizeof converted);
+            if (name && strcasecmp(name, load.soughtName.c_str()) == 0) {
                 load.found = true;
                 load.foundStart = s;
                 load.foundEnd = e;
@@ -253,9 +322,13 @@ ErrCode ReadName(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
     }
     if (load.mode != kLoadOpen) return kErrOk;
     if (type == kRecName) return WsNameRecordApply(load, data, length);
+    // An external name's reference is a text from byte 18.
+    if (kind != 0 && (length <= 18 || !std::memchr(data + 18, 0, length - 18u))) return kErrContainerRead;
     // Hidden and external names have no owner in the model yet: held and
-    // written back as they came.
-    return HeldRecordAdd(load.file, type, data, length);
+    // written back as they came, their texts in the program's set as the
+    // file that takes them says.
+    if (load.charSet.own) return HeldRecordAdd(load.file, type, data, length);
+    return HeldNameInProgramSet(load, data, length);
 }
 
 ErrCode ReadCellHints(WsLoad& load, const uint8_t* data, uint16_t length) {
@@ -360,8 +433,17 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
         if (!Fixed(length, 3)) return kErrLinkNotWorksheet;
         if (open) {
             if (ErrCode e = FileSetWord128(load.file, CodeGetU16(data))) return e;
+            // One character, in the file's set, of at most four bytes.
+            char raw[5] = {};
+            for (uint16_t i = 2; i < length && i < 6 && data[i]; ++i) raw[i - 2] = static_cast<char>(data[i]);
+            char converted[8] = {};
+            const char* text = raw;
+            if (!load.charSet.own) {
+                WsFileTextConvert(load.charSet, raw, converted, sizeof converted, kWsTextRead);
+                text = converted;
+            }
             uint32_t ch = 0;
-            for (uint16_t i = 2; i < length && i < 6 && data[i]; ++i) ch |= static_cast<uint32_t>(data[i]) << (8 * (i - 2));
+            for (int i = 0; i < 4 && text[i]; ++i) ch |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
             return FileSetCharCode(load.file, ch);
         }
         return kErrOk;
@@ -405,7 +487,7 @@ struct Writer {
         const std::vector<HeldRecord>* held = HeldRecordsOf(save.file);
         if (!held) return kErrOk;
         for (const HeldRecord& r : *held)
-            if ((r.type == type || r.type == other) && r.type != kRecExtension)
+            if ((r.type == type || r.type == other) && r.type != kRecExtension && !r.olderFamily)
                 if (ErrCode e = Put(r.type, r.data.data(), static_cast<uint16_t>(r.data.size()))) return e;
         return kErrOk;
     }
@@ -413,7 +495,7 @@ struct Writer {
         const std::vector<HeldRecord>* held = HeldRecordsOf(save.file);
         if (!held) return kErrOk;
         for (const HeldRecord& r : *held) {
-            if (r.type != kRecExtension) continue;
+            if (r.type != kRecExtension || r.olderFamily) continue;
             uint16_t tag = HeldRecordTag(r);
             if ((tag >= 10800 && tag <= 10810) != print) continue;
             if (ErrCode e = Put(r.type, r.data.data(), static_cast<uint16_t>(r.data.size()))) return e;
@@ -435,9 +517,9 @@ ErrCode WriteBof(Writer& w) {
     CodePutU16(b + 2, 4);
     CodePutU32(b + 4, AddrMake(0, 0, 0));
     CodePutU32(b + 8, AddrMake(s.columns - 1u, s.rows - 1u, static_cast<uint32_t>(s.lastSheet - s.firstSheet)));
-    CodePutU16(b + 12, 0);
+    CodePutU16(b + 12, s.saveCount);
     CodePutU16(b + 14, 32);
-    b[16] = 0;   // the program's own character set
+    b[16] = WsOwnCharSetCode();
     b[17] = RecalcPending() || s.extract ? 0 : 8;
     return w.out.PutPlain(kRecBof, b, sizeof b);
 }

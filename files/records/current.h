@@ -76,6 +76,7 @@ struct WsSave {
     CellAddr origin = 0;
     bool formulas = true;               // false: formulas give their values
     WsPasswordKey key;                  // active when the file has a password
+    uint16_t saveCount = 1;             // the first record's save counter
     uint16_t warning = 0;               // 9539 when something was left out
 };
 // Computes the saved area of a whole file.

@@ -8,6 +8,7 @@ namespace {
 struct Kept {
     std::vector<HeldRecord> records;
     WsPasswordKey key;
+    uint16_t saveCount = 0;
 };
 
 void Release(void* data) {
@@ -38,15 +39,33 @@ HeldList* ListOf(FileId n, bool create) {
 
 const std::vector<HeldRecord>* HeldRecordsOf(FileId n) { return ListOf(n, false); }
 
-ErrCode HeldRecordAdd(FileId n, uint16_t type, const uint8_t* data, uint16_t length) {
+ErrCode HeldRecordAdd(FileId n, uint16_t type, const uint8_t* data, uint16_t length, bool olderFamily) {
     if (!FileIsOpenNumber(n)) return kErrOk;
     HeldList* list = ListOf(n, true);
     if (!list) return kErrMemFull;
     HeldRecord r;
     r.type = type;
+    r.olderFamily = olderFamily;
     if (length) r.data.assign(data, data + length);
     list->push_back(std::move(r));
     return kErrOk;
+}
+
+bool HeldRecordsOfOtherFamily(FileId n, bool olderFamily) {
+    const HeldList* list = ListOf(n, false);
+    if (!list) return false;
+    for (const HeldRecord& r : *list)
+        if (r.olderFamily != olderFamily) return true;
+    return false;
+}
+
+uint16_t HeldSaveCount(FileId n) {
+    Kept* kept = KeptOf(n, false);
+    return kept ? kept->saveCount : 0;
+}
+
+void HeldSaveCountSet(FileId n, uint16_t count) {
+    if (Kept* kept = KeptOf(n, count != 0)) kept->saveCount = count;
 }
 
 void HeldRecordsDrop(FileId n) {

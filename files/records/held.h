@@ -16,18 +16,29 @@
 // The slot of the open-file record that holds them.
 constexpr int kFileExtHeldRecords = kFileExtWorksheetRecords;
 
+// The two families number their records apart: a record is written back
+// only by a save in the family it came from.
 struct HeldRecord {
     uint16_t type = 0;
+    bool olderFamily = false;
     std::vector<uint8_t> data;
 };
 
 // The records held for an open file (null when it holds none).
 const std::vector<HeldRecord>* HeldRecordsOf(FileId n);
 // Adds one; 9218 when memory fails, 0 also for a file that is not open.
-ErrCode HeldRecordAdd(FileId n, uint16_t type, const uint8_t* data, uint16_t length);
+ErrCode HeldRecordAdd(FileId n, uint16_t type, const uint8_t* data, uint16_t length, bool olderFamily = false);
+// Whether file n holds records of the other family than the one a save
+// writes (they cannot go into it).
+bool HeldRecordsOfOtherFamily(FileId n, bool olderFamily);
 void HeldRecordsDrop(FileId n);
 // For type 27: the tag word at data offset 0 (0 when the record is shorter).
 uint16_t HeldRecordTag(const HeldRecord& r);
+
+// The save counter of the file's first record: how often the file was
+// saved in the current family. A save writes it one higher.
+uint16_t HeldSaveCount(FileId n);
+void HeldSaveCountSet(FileId n, uint16_t count);
 
 // The password key a protected file was opened or saved with, kept for its
 // next save (an inactive key when it has none).

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/bytecode.h"
 #include "model/cells/refnode.h"
@@ -21,6 +22,15 @@ std::string FieldText(const uint8_t* p, size_t size) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
 }
 
+// A field's text in the program's set (cut to `most` bytes once converted).
+std::string LoadField(const WsLoad& load, const uint8_t* p, size_t size, size_t most) {
+    std::string raw = FieldText(p, size);
+    if (load.charSet.own) return raw;
+    std::vector<char> out(most + 1, 0);
+    WsFileTextConvert(load.charSet, raw.c_str(), out.data(), out.size(), kWsTextRead);
+    return out.data();
+}
+
 CellAddr InLoad(const WsLoad& load, CellAddr a) {
     return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load.firstSheet + AddrSheet(a)));
 }
@@ -28,7 +38,7 @@ CellAddr InLoad(const WsLoad& load, CellAddr a) {
 }  // namespace
 
 ErrCode WsNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t length) {
-    std::string text = FieldText(data + 2, kNameField);
+    std::string text = LoadField(load, data + 2, kNameField, kRangeNameMax);
     if (text.empty()) return kErrLinkNotWorksheet;
     FarAddr node = 0;
     if (CodeGetU16(data) == 0) {
@@ -41,7 +51,7 @@ ErrCode WsNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t length) {
     }
     if (length > kNameRecordHead) {
         // An empty memo (a record one byte longer) leaves the name without one.
-        std::string memo = FieldText(data + kNameRecordHead, length - kNameRecordHead);
+        std::string memo = LoadField(load, data + kNameRecordHead, length - kNameRecordHead, kMemoMax);
         if (memo.size() > kMemoMax) memo.resize(kMemoMax);
         if (!memo.empty()) return RangeNameSetNote(node, memo.c_str());
     }
@@ -57,6 +67,8 @@ ErrCode WsSheetExtRecordApply(WsLoad& load, const uint8_t* data, uint16_t length
     uint16_t tag = CodeGetU16(data);
     const char* text = reinterpret_cast<const char*>(data + 4);
     if (tag == kExtTagSheetName && !std::memchr(text, 0, length - 4u)) return kErrLinkNotWorksheet;
+    char converted[4 * kNameField];
+    if (tag == kExtTagSheetName) text = WsLoadText(load, data, length, 4, converted, sizeof converted);
     if (!open) return tag == kExtTagSheetName ? load.sheetName(load.sheetNameContext, data[2], text) : kErrOk;
     int sheet = load.firstSheet + CodeGetU16(data + 2);
     ErrCode e = kErrOk;

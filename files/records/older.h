@@ -20,6 +20,7 @@
 #include "base/cellref.h"
 #include "core/errcode.h"
 #include "core/files/wsversion.h"
+#include "files/records/held.h"
 #include "files/records/sink.h"
 
 // Record types of the family.
@@ -48,6 +49,24 @@ constexpr uint16_t kOldRecHidden = 100;
 constexpr uint16_t kOldRecHidden2 = 101;
 constexpr uint16_t kOldRecAddin = 104;
 constexpr uint16_t kOldRecHints = 150;     // the highest type the family has
+
+// Records of the command settings (what-if, query, sort, fill, frequency,
+// parse, regression and matrix ranges), the print settings and texts, the
+// graph settings, the window's scrolling and cursor choices and the
+// global flag of type 107: none of them has a home in the model yet, so
+// an open holds them for the file and its next save in this family writes
+// them back. A record shorter than its type needs is a damaged file.
+struct OlderKeptType {
+    uint16_t type;
+    uint16_t least;   // bytes at least
+    bool text;        // a NUL-terminated text from byte 0
+};
+constexpr OlderKeptType kOldKeptTypes[] = {
+    {5, 2, false},     {24, 25, false},  {25, 25, false}, {26, 8, false},   {27, 8, false},  {28, 8, false},
+    {29, 9, false},    {32, 16, false},  {35, 9, false},  {37, 1, true},    {38, 1, true},   {39, 1, true},
+    {40, 10, false},   {42, 16, false},  {45, 1, false},  {46, 1, false},   {48, 1, false},  {49, 1, false},
+    {64, 1, false},    {102, 16, false}, {103, 25, false}, {105, 40, false}, {107, 2, false},
+};
 
 // Load modes and the combine kinds.
 constexpr uint8_t kOldLoadOpen = 0;
@@ -131,6 +150,13 @@ struct OlderLoad {
     OlderName found;
     uint16_t passwordCheck = 0;          // the password record's check word
     OlderAddins addins;
+    std::vector<HeldRecord> kept;        // open mode: the records of kOldKeptTypes
+    // Words of the kept settings that the open-file record has a place
+    // for (-1 when the file has none): the what-if word (type 24), the
+    // query word (type 25) and the regression word (type 103).
+    int whatIfWord = -1;
+    int queryWord = -1;
+    int regressionWord = -1;
 };
 
 // Reads every record after the first one (the driver has read it and put
@@ -159,6 +185,7 @@ struct OlderSave {
     // out in a password record right after the first record; the records
     // behind it are the ones the stream scrambles.
     uint16_t passwordCheck = 0;
+    const std::vector<HeldRecord>* kept = nullptr;  // written back where olderFamily
     uint16_t warning = 0;                // out: 9539 when something was dropped
 };
 

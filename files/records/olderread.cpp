@@ -132,10 +132,28 @@ private:
         case kOldRecHints:
             return Hints(n, d);
         default:
-            // Print, graph, query and the other command settings have no
-            // home in the model yet; types past 150 mean nothing.
+            // Types past 150 mean nothing; settings without a home in the
+            // model are kept.
+            return Keep(type, d, n);
+        }
+    }
+
+    ErrCode Keep(uint16_t type, const uint8_t* d, uint16_t n) {
+        for (const OlderKeptType& k : kOldKeptTypes) {
+            if (k.type != type) continue;
+            if (n < k.least || (k.text && !std::memchr(d, 0, n))) return kDamaged;
+            if (!Open()) return kErrOk;
+            if (type == 24) ld_.whatIfWord = d[0];
+            if (type == 25) ld_.queryWord = d[24];
+            if (type == 103) ld_.regressionWord = d[24] ? 1 : 0;
+            HeldRecord r;
+            r.type = type;
+            r.olderFamily = true;
+            r.data.assign(d, d + n);
+            ld_.kept.push_back(std::move(r));
             return kErrOk;
         }
+        return kErrOk;
     }
 
     ErrCode ActiveRange(const uint8_t* d, uint16_t n) {

@@ -76,6 +76,7 @@ public:
         if (ErrCode e = Widths()) return e;
         if (ErrCode e = Names()) return e;
         if (ErrCode e = Addins()) return e;
+        if (ErrCode e = Kept()) return e;
         if (ErrCode e = Cells()) return e;
         if (ErrCode e = Blanks()) return e;
         return sink_.Put(kOldRecEnd, nullptr, 0);
@@ -198,6 +199,15 @@ private:
             bool range = n.rangeForm || c[0] != c[2] || c[1] != c[3];
             b.U8(range ? 1 : 0);
             if (ErrCode e = Put(kOldRecFlaggedName, b)) return e;
+        }
+        return kErrOk;
+    }
+
+    ErrCode Kept() {
+        if (!sv_.kept) return kErrOk;
+        for (const HeldRecord& r : *sv_.kept) {
+            if (!r.olderFamily) continue;
+            if (ErrCode e = sink_.Put(r.type, r.data.data(), static_cast<uint16_t>(r.data.size()))) return e;
         }
         return kErrOk;
     }

@@ -2,6 +2,8 @@
 // arithmetic of stored numbers.
 #include "files/stream/load.h"
 
+#include <cstring>
+
 #include "files/records/current.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
@@ -26,6 +28,15 @@ bool InBox(CellAddr a, CellAddr start, CellAddr end) {
 
 WsLoad* WsLoadCurrent() { return g_current; }
 
+const char* WsLoadText(const WsLoad& load, const uint8_t* data, uint16_t length, uint16_t at, char* buffer,
+                       size_t size) {
+    if (length <= at || !std::memchr(data + at, 0, length - at)) return nullptr;
+    const char* text = reinterpret_cast<const char*>(data + at);
+    if (load.charSet.own) return text;
+    WsFileTextConvert(load.charSet, text, buffer, size, kWsTextRead);
+    return buffer;
+}
+
 ErrCode WsFileReadBody(WsLoad& load) {
     if (!load.reader) return kErrContainerRead;
     if (load.id.reader != kReaderCurrent) {
@@ -34,6 +45,7 @@ ErrCode WsFileReadBody(WsLoad& load) {
         return load.id.reader == kReaderOther ? kErrCombineNotAllowed : kErrLinkNotWorksheet;
     }
     CurrentLoad current(&load);
+    load.charSet = WsFileCharSetOf(load.id.bof);
     load.stop = false;
     load.pending = kErrOk;
     for (;;) {

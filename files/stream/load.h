@@ -17,6 +17,7 @@
 #include "base/cellref.h"
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
+#include "files/stream/charset.h"
 #include "files/stream/open.h"
 #include "files/stream/stream.h"
 
@@ -46,6 +47,7 @@ struct WsLoad {
     WsIdentity id;
     WsStreamReader* reader = nullptr;   // the stream the body comes from
     WsPasswordKey key;                  // armed by the password record
+    WsFileCharSet charSet;              // the set of the file's texts (set by the loop)
 
     // Open: the file receiving the records and its sheets.
     FileId file = -1;
@@ -95,6 +97,13 @@ CellAddr WsAddrTranslateCell(WsLoad& load, CellAddr fileAddress, ErrCode* error)
 // add and subtract change only blank and number cells.
 ErrCode WsCellStoreNumber(WsLoad& load, CellAddr a, long double v);
 ErrCode WsCellStoreSpecial(WsLoad& load, CellAddr a, uint16_t code);
+
+// A NUL-terminated text of a record from byte `at`, in the program's set:
+// the record's own bytes when the file keeps the program's set, else the
+// text converted into buffer (cut to size bytes with the terminator).
+// Null when the record holds no terminated text there.
+const char* WsLoadText(const WsLoad& load, const uint8_t* data, uint16_t length, uint16_t at, char* buffer,
+                       size_t size);
 
 // The load in progress (null between loads): formula references read from
 // a file pass its translation.

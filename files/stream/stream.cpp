@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/app/hooks.h"
 #include "files/stream/translator.h"
 
 WsStreamReader::WsStreamReader(FileHandle* file) : file_(file) {}
@@ -17,7 +18,19 @@ ErrCode WsStreamReader::Refill() {
     uint32_t room = kWsWindowBytes - tail;
     uint32_t got = 0;
     if (file_) {
+        WsFileIoEventArgs args{file_, room, window_ + tail, &got};
+        if (EventBeforeBit(kEventWsFileRead)) {
+            uint16_t answer = EventNotify(kEventWsFileRead, &args);
+            if (answer == 1) {
+                // The listener filled the window itself.
+                valid_ = tail + (got < room ? got : room);
+                offset_ = 0;
+                return kErrOk;
+            }
+            if (answer) return answer;
+        }
         uint16_t e = FileRead(file_, window_ + tail, room, &got);
+        if (EventAfterBit(kEventWsFileRead)) e = EventNotifyPost(kEventWsFileRead, e, &args);
         if (e == kFileErrShortRead) {
             endOfInput_ = true;
         } else if (e) {
@@ -98,8 +111,16 @@ WsStreamWriter::WsStreamWriter(std::vector<uint8_t>* out) : out_(out) {}
 ErrCode WsStreamWriter::Flush() {
     if (!fill_) return kErrOk;
     if (file_) {
-        uint16_t e = FileWrite(file_, window_, fill_);
-        if (e) return FileErrorToMessage(e);
+        uint32_t done = 0;
+        WsFileIoEventArgs args{file_, fill_, window_, &done};
+        uint16_t answer = EventBeforeBit(kEventWsFileWrite) ? EventNotify(kEventWsFileWrite, &args) : 0;
+        if (answer && answer != 1) return answer;
+        if (!answer) {
+            uint16_t e = FileWrite(file_, window_, fill_);
+            done = e ? 0 : fill_;
+            if (EventAfterBit(kEventWsFileWrite)) e = EventNotifyPost(kEventWsFileWrite, e, &args);
+            if (e) return FileErrorToMessage(e);
+        }
     } else if (out_) {
         out_->insert(out_->end(), window_, window_ + fill_);
     }

@@ -25,6 +25,19 @@ constexpr uint16_t kWsHighestNativeType = 150;
 // The record a compound document's signature is read as.
 constexpr uint16_t kWsCompoundBofType = 0x409;
 
+// Events around every read from and write to a file (not a file image):
+// a before listener that answers 1 has done the transfer itself (*done
+// bytes), another nonzero answer is the error; an after listener's answer
+// replaces the file layer's result.
+constexpr uint16_t kEventWsFileWrite = 544;
+constexpr uint16_t kEventWsFileRead = 545;
+struct WsFileIoEventArgs {
+    FileHandle* file = nullptr;
+    uint32_t count = 0;        // bytes to write, or room to read into
+    uint8_t* data = nullptr;
+    uint32_t* done = nullptr;  // bytes written or read
+};
+
 class WsStreamReader : public RecordSource {
 public:
     // Reads from a file through the file layer, from its current position.

@@ -83,6 +83,11 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
     std::vector<uint8_t> hiddenPast(4 + 257, 1);
     hiddenPast[1] = 0;
     hiddenPast[2] = hiddenPast[3] = 0;
+    std::vector<uint8_t> external(18, 0);
+    external[0] = 1;   // a name that refers to another file by a text
+    external[2] = 'X';
+    external.push_back('<');
+    external.push_back('<');
     std::vector<uint8_t> typedRef = Formula({12, 0, 0, 0, 0x40, 3});
     std::vector<uint8_t> noEnd = Formula({1, 0, 0, 0, 0, 0, 15});
 
@@ -120,6 +125,7 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
         {"a name record cut short", Book({{9, {0, 0, 'N', 0}}}), kErrLinkNotWorksheet},
         {"a name beyond the last row", Book({{9, longName}}), kErrContainerRead},
         {"a name on a sheet the file does not have", Book({{9, otherSheetName}}), kErrContainerRead},
+        {"an external name whose text has no end", Book({{10, external}}), kErrContainerRead},
         {"a formula holding an address of the program's memory", Book({{25, typedRef}}), kErrLinkNotWorksheet},
         {"a formula without its end", Book({{25, noEnd}}), kErrLinkNotWorksheet},
         {"a view record of the wrong size", Book({{4, {1, 2, 3}}}), kErrLinkNotWorksheet},

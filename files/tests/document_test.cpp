@@ -38,6 +38,17 @@ TEST_F(Documents, AFailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_FALSE(FileIsModified(OnlyFile()));
     EXPECT_NE(Bytes("KEEP.CW4"), saved);
     EXPECT_FALSE(Exists("KEEP.$$$"));
+
+    // Written whole but not put in place: the old file stays, and so do the
+    // file's properties (the save counted no revision).
+    saved = Bytes("KEEP.CW4");
+    uint16_t revisions = FileGetDocProps(OnlyFile())->revisionsCount;
+    std::filesystem::create_directories(root / "KEEP.$$~" / "in");
+    FileSetModified(OnlyFile(), true);
+    EXPECT_NE(DocSaveFile(OnlyFile(), "D:\\KEEP.CW4", {}), 0);
+    EXPECT_EQ(Bytes("KEEP.CW4"), saved);
+    EXPECT_EQ(FileGetDocProps(OnlyFile())->revisionsCount, revisions);
+    EXPECT_FALSE(Exists("KEEP.$$$"));
 }
 
 TEST_F(Documents, ABackupKeepsThePreviousVersion) {
@@ -318,6 +329,57 @@ TEST_F(Documents, AListenerMayTakeOverASave) {
     EventHookSet(previous);
     EXPECT_EQ(std::count(heard.begin(), heard.end(), kEventFileSave * 2), 2) << "both saves were announced";
     EXPECT_EQ(heard.back(), kEventFileSave * 2 + 1) << "the save that ran told its end";
+}
+
+// Every read from and write to a worksheet file is announced before and
+// after; a listener that answers an error stops the transfer with it, and
+// the file on disk or the model stays as it was.
+TEST_F(Documents, ReadsAndWritesOfAFileAreAnnounced) {
+    struct Heard {
+        std::vector<uint16_t> calls;   // event * 2 + phase
+        uint16_t refuse = 0;           // the event whose before phase fails
+    };
+    static Heard heard;
+    heard = Heard{};
+    EventHookProc previous = EventHookSet([](EventHookCall* call) -> uint16_t {
+        const EventRecord& r = *call->record;
+        heard.calls.push_back(static_cast<uint16_t>(r.event * 2 + r.phase));
+        auto* args = static_cast<const WsFileIoEventArgs*>(call->args);
+        if (!args || !args->file || !args->data || !args->done || !args->count) return kErrContainerWrite;
+        if (r.phase == 0 && r.event == heard.refuse) return kErrSaveTargetUnwritable;
+        return r.phase == 0 ? 0 : r.result;
+    });
+    for (uint16_t e : {kEventWsFileWrite, kEventWsFileRead}) EventBitsOn(e, kEventBitBefore | kEventBitAfter);
+
+    Enter(At(0, 0), "7");
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\HEARD.CW3", {}), 0);
+    auto count = [](uint16_t call) { return std::count(heard.calls.begin(), heard.calls.end(), call); };
+    EXPECT_GE(count(kEventWsFileWrite * 2), 1);
+    EXPECT_EQ(count(kEventWsFileWrite * 2), count(kEventWsFileWrite * 2 + 1));
+    EXPECT_EQ(count(kEventWsFileRead * 2), 0);
+    auto saved = Bytes("HEARD.CW3");
+
+    heard.calls.clear();
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\HEARD.CW3", nullptr, &n), 0);
+    EXPECT_GE(count(kEventWsFileRead * 2), 1);
+    EXPECT_EQ(count(kEventWsFileRead * 2), count(kEventWsFileRead * 2 + 1));
+    EXPECT_EQ(wstest::CellText(At(0, 0, FileFirstSheet(n))), "N7");
+
+    heard.refuse = kEventWsFileWrite;
+    Enter(At(0, 0, FileFirstSheet(n)), "8");
+    EXPECT_EQ(DocSaveFile(n, nullptr, {}), kErrSaveTargetUnwritable);
+    EXPECT_EQ(Bytes("HEARD.CW3"), saved);
+
+    heard.refuse = kEventWsFileRead;
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    EXPECT_EQ(DocOpenFile("D:\\HEARD.CW3", nullptr, &n), kErrSaveTargetUnwritable);
+    EXPECT_EQ(FileCount(), 1);
+    EXPECT_TRUE(wstest::Cells(OnlyFile()).empty());
+
+    for (uint16_t e : {kEventWsFileWrite, kEventWsFileRead}) EventBitsOff(e, kEventBitBefore | kEventBitAfter);
+    EventHookSet(previous);
 }
 
 }  // namespace

@@ -49,10 +49,11 @@ TEST_F(FileBytes, ASmallWorkbookHasTheRecordsOfTheFormat) {
     ASSERT_FALSE(recs.empty());
 
     // First record: version 0x1000, worksheet, used area A1..B2 of one
-    // sheet, format stamp 32, the program's character set, values current.
+    // sheet, saved once, format stamp 32, the program's character set (1),
+    // values current.
     EXPECT_EQ(recs.front().type, 0);
-    EXPECT_EQ(recs.front().data, (std::vector<uint8_t>{0x00, 0x10, 4, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 32, 0,
-                                                        0, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(recs.front().data, (std::vector<uint8_t>{0x00, 0x10, 4, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 32, 0,
+                                                        1, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(recs.back().type, 1);
     EXPECT_TRUE(recs.back().data.empty());
     EXPECT_TRUE(Of(recs, 2).empty()) << "no password, no password record";

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/files/links.h"
+#include "files/documents/docprops.h"
 #include "files/records/held.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/names/rangenames.h"
@@ -134,6 +135,13 @@ const Book kBooks[] = {
 
 class RoundTrip : public wstest::WorkbookTest {};
 
+// Whether a file's bytes hold the record whole.
+bool HasRecord(const std::vector<uint8_t>& file, uint16_t type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> rec;
+    wstest::Record(rec, type, data);
+    return std::search(file.begin(), file.end(), rec.begin(), rec.end()) != file.end();
+}
+
 TEST_F(RoundTrip, EveryBookComesBackInBothCurrentVersions) {
     for (const char* name : {"D:\\BOOK.CW3", "D:\\BOOK.CW4"}) {
         for (const Book& book : kBooks) {
@@ -164,6 +172,9 @@ TEST_F(RoundTrip, OneSheetBooksComeBackInTheOlderFamily) {
         book.fill();
         if (book.fill == Labels) {
             ASSERT_EQ(CellStoreText(At(0, 5), std::string(200, 'x').c_str(), '\''), 0);
+            // The family keeps its texts in the DOS set: letters it has come
+            // back, characters it lacks could not.
+            ASSERT_EQ(CellStoreText(At(0, 4), "Bl\x01\xE5" "b\x01\xE6r \x01\xC6", '\''), 0);
         }
         if (book.fill == Names) {
             // The family has no undefined names: such a formula cannot be saved
@@ -180,6 +191,22 @@ TEST_F(RoundTrip, OneSheetBooksComeBackInTheOlderFamily) {
         EXPECT_EQ(wstest::Names(n, false), names);
         EXPECT_EQ(wstest::Sheets(n), sheets);
     }
+}
+
+// A formula may use a name nothing defines yet: the name goes to the file
+// as text, comes back undefined, and takes the range when it is defined.
+TEST_F(RoundTrip, AFormulaKeepsTheUndefinedNameItUses) {
+    Enter(At(0, 0), "4");
+    Enter(At(1, 0), "+NEVER*2");
+    RecalcIfNeeded(true);
+    auto before = wstest::Cells(OnlyFile());
+    FileId n = SaveAndReopen("D:\\UNDEF.CW3");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(wstest::Cells(n), before);
+    EXPECT_EQ(wstest::Names(n), (std::map<std::string, std::string>{{"NEVER", "undefined"}}));
+    ASSERT_EQ(RangeNameAssign("NEVER", At(0, 0, FileFirstSheet(n)), At(0, 0, FileFirstSheet(n)), 0), 0);
+    RecalcIfNeeded(true);
+    EXPECT_EQ(wstest::CellText(At(1, 0, FileFirstSheet(n))), "F+NEVER*2=8");
 }
 
 TEST_F(RoundTrip, WidthsAndAttributesComeBack) {
@@ -217,6 +244,66 @@ TEST_F(RoundTrip, DocumentPropertiesNeedTheContainerVersion) {
     EXPECT_EQ(DocSaveFile(n, "D:\\PROPS.CW3", options), 0);
     EXPECT_EQ(warning, kErrSaveDropped);
     EXPECT_TRUE(Exists("PROPS.CW3"));
+}
+
+// The first record counts the saves in the current family; the revisions
+// count of the properties starts from it.
+TEST_F(RoundTrip, TheFirstRecordCountsTheSaves) {
+    Enter(At(0, 0), "1");
+    auto counter = [&](const char* rel) {
+        auto b = Bytes(rel);
+        return b.size() > 17 ? b[16] | b[17] << 8 : -1;
+    };
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\COUNT.CW3", {}), 0);
+    EXPECT_EQ(counter("COUNT.CW3"), 1);
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\COUNT.CW3", {}), 0);
+    EXPECT_EQ(counter("COUNT.CW3"), 2);
+    // An extract writes another file and leaves the count of this one.
+    ASSERT_EQ(DocExtractRange(At(0, 0), At(0, 0), "D:\\PART.CW3", {}), 0);
+    EXPECT_EQ(counter("PART.CW3"), 3);
+    FileId n = SaveAndReopen("D:\\COUNT.CW3");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(counter("COUNT.CW3"), 3);
+    EXPECT_EQ(FileGetDocProps(n)->revisionsCount, 3);
+    ASSERT_EQ(DocSaveFile(n, nullptr, {}), 0);
+    EXPECT_EQ(counter("COUNT.CW3"), 4) << "the count read goes on";
+    // A save in the older family has no counter and leaves it.
+    ASSERT_EQ(DocSaveFile(n, "D:\\COUNT.CW1", {}), 0);
+    ASSERT_EQ(DocSaveFile(n, "D:\\COUNT.CW3", {}), 0);
+    EXPECT_EQ(counter("COUNT.CW3"), 5);
+}
+
+// The saving user becomes the author at the first save with properties
+// and the last revisor at every save; without a name both stay.
+TEST_F(RoundTrip, TheSavingUserIsAuthorOnceAndRevisorEachTime) {
+    static const char* user = "Kari Nordmann";
+    DocPropsHooks hooks;
+    hooks.userName = [](char* buffer, size_t size) -> ErrCode {
+        std::snprintf(buffer, size, "%s", user);
+        return kErrOk;
+    };
+    DocPropsSetHooks(hooks);
+    Enter(At(0, 0), "1");
+    auto texts = [](FileId n) {
+        DocPropsBlock* p = FileGetDocProps(n);
+        return p->text[DocPropTextIndex(9)] + " / " + p->text[DocPropTextIndex(5)];
+    };
+    FileId n = SaveAndReopen("D:\\USER.CW4");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(texts(n), "Kari Nordmann / Kari Nordmann");
+    user = "Ola";
+    // An extract writes another file: this one's properties stay.
+    ASSERT_EQ(DocExtractRange(At(0, 0, FileFirstSheet(n)), At(0, 0, FileFirstSheet(n)), "D:\\PART.CW4", {}), 0);
+    EXPECT_EQ(texts(n), "Kari Nordmann / Kari Nordmann");
+    EXPECT_EQ(FileGetDocProps(n)->revisionsCount, 1);
+    n = SaveAndReopen("D:\\USER.CW4");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(texts(n), "Kari Nordmann / Ola");
+    user = "";
+    n = SaveAndReopen("D:\\USER.CW4");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(texts(n), "Kari Nordmann / Ola");
+    DocPropsSetHooks({});
 }
 
 TEST_F(RoundTrip, APasswordProtectedFileOpensOnlyWithItsPassword) {
@@ -367,11 +454,7 @@ TEST_F(RoundTrip, RecordsOfSubsystemsNotBuiltComeBackUnchanged) {
     ASSERT_EQ(DocOpenFile("D:\\HELD.CW3", nullptr, &n), 0);
     ASSERT_EQ(DocSaveFile(n, "D:\\HELD2.CW3", {}), 0);
     auto out = Bytes("HELD2.CW3");
-    auto has = [&](uint16_t type, const std::vector<uint8_t>& data) {
-        std::vector<uint8_t> rec;
-        wstest::Record(rec, type, data);
-        return std::search(out.begin(), out.end(), rec.begin(), rec.end()) != out.end();
-    };
+    auto has = [&](uint16_t type, const std::vector<uint8_t>& data) { return HasRecord(out, type, data); };
     EXPECT_TRUE(has(9, name));
     EXPECT_TRUE(has(27, sheetName));
     EXPECT_TRUE(has(27, print));
@@ -380,6 +463,60 @@ TEST_F(RoundTrip, RecordsOfSubsystemsNotBuiltComeBackUnchanged) {
     wstest::Record(chartPair, 18, {9, 8, 7});
     EXPECT_NE(std::search(out.begin(), out.end(), chartPair.begin(), chartPair.end()), out.end())
         << "a chart text stays behind its chart";
+}
+
+// An older-family file's print, graph and command settings come back with
+// a save in its family; a save in the current family, whose record types
+// mean other things, leaves them out and says so.
+TEST_F(RoundTrip, SettingsOfTheOlderFamilyComeBackInTheirFamilyOnly) {
+    std::vector<uint8_t> f;
+    wstest::Record(f, 0, {0x06, 0x04});
+    std::vector<uint8_t> printRange;
+    for (uint16_t w : {0, 0, 3, 9}) wstest::Put16(printRange, w);
+    std::vector<uint8_t> footer = {'S', 'i', 'd', 'e', ' ', '#', 0};
+    std::vector<uint8_t> graph(40, 0x21);
+    wstest::Record(f, 26, printRange);
+    wstest::Record(f, 38, footer);
+    wstest::Record(f, 45, graph);
+    wstest::Record(f, 107, {1, 0});
+    std::vector<uint8_t> query(25, 0xFF);
+    query[24] = 3;
+    std::vector<uint8_t> regression(25, 0xFF);
+    regression[24] = 5;
+    wstest::Record(f, 25, query);
+    wstest::Record(f, 103, regression);
+    std::vector<uint8_t> cell = {0xFF, 0, 0, 0, 0};
+    wstest::Put16(cell, 5);
+    wstest::Record(f, 13, cell);
+    wstest::Record(f, 1, {});
+    Write("SETTINGS.CW1", f);
+
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\SETTINGS.CW1", nullptr, &n), 0);
+    // The query and regression words have their place in the file's record.
+    EXPECT_EQ(FileGetWord78(n), 3);
+    EXPECT_EQ(FileGetWord80(n), 1);
+    ASSERT_EQ(DocSaveFile(n, "D:\\AGAIN.CW1", {}), 0);
+    auto out = Bytes("AGAIN.CW1");
+    auto has = HasRecord;
+    EXPECT_TRUE(has(out, 26, printRange));
+    EXPECT_TRUE(has(out, 38, footer));
+    EXPECT_TRUE(has(out, 45, graph));
+    EXPECT_TRUE(has(out, 107, {1, 0}));
+    EXPECT_TRUE(has(out, 25, query));
+
+    uint16_t warning = 0;
+    DocSaveOptions options;
+    options.warning = &warning;
+    ASSERT_EQ(DocSaveFile(n, "D:\\AGAIN.CW3", options), 0);
+    EXPECT_EQ(warning, kErrSaveDropped);
+    out = Bytes("AGAIN.CW3");
+    EXPECT_FALSE(has(out, 26, printRange)) << "type 26 is a string result here";
+    EXPECT_FALSE(has(out, 45, graph));
+    EXPECT_TRUE(has(out, 33, {3})) << "the query word goes on in its own record";
+    // Saved in its family again, the file still has them.
+    ASSERT_EQ(DocSaveFile(n, "D:\\AGAIN.CW1", {}), 0);
+    EXPECT_TRUE(has(Bytes("AGAIN.CW1"), 38, footer));
 }
 
 }  // namespace

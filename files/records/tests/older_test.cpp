@@ -354,6 +354,11 @@ TEST_F(OlderFileTest, DamagedRecordsEachGiveTheirError) {
         {"a recalculation record without its byte", {{2, {}}}, true, kErrLinkNotWorksheet},
         {"a password record cut short", {{75, H({1})}}, true, kErrLinkNotWorksheet},
         {"a window record cut short", {{7, Bytes(31, 0)}}, true, kErrLinkNotWorksheet},
+        {"a what-if setting cut short", {{24, Bytes(24, 0)}}, true, kErrLinkNotWorksheet},
+        {"a sort key without its order byte", {{29, Bytes(8, 0)}}, true, kErrLinkNotWorksheet},
+        {"a matrix setting cut short", {{105, Bytes(39, 0)}}, true, kErrLinkNotWorksheet},
+        {"a print text without its end", {{37, H({'P', 'a', 'g', 'e'})}}, true, kErrLinkNotWorksheet},
+        {"a global flag without its word", {{107, H({1})}}, true, kErrLinkNotWorksheet},
     };
     for (const Case& c : cases) {
         ModelReset();
@@ -371,6 +376,49 @@ TEST_F(OlderFileTest, RecordsOfOtherTypesArePassedOver) {
     ASSERT_EQ(Load(File({{151, H({1, 2, 3})}, {200, {}}, {45, Bytes(40, 0)}, {13, Cat({Head(0, 0), Le16(5)})}}), load),
               0);
     EXPECT_EQ(Snapshot(0), "A1 number 5\n");
+}
+
+// Command, print and graph settings have no home in the model yet: an
+// open keeps them, in the file's order, and a save in the family writes
+// them back byte for byte; a combine takes none of them.
+TEST_F(OlderFileTest, SettingsWithoutAHomeComeBackByteForByte) {
+    const std::vector<MemRecord> settings = {
+        {24, Cat({H({1}), Le16(0), Le16(0), Le16(3), Le16(9), Le16(4), Le16(0), Le16(4), Le16(0), Bytes(8, 0xFF)})},
+        {26, Cat({Le16(0), Le16(0), Le16(5), Le16(20)})},
+        {37, H({'S', 'i', 'd', 'e', ' ', '#', 0})},
+        {40, Cat({Le16(4), Le16(76), Le16(66), Le16(2), Le16(2)})},
+        {45, Bytes(40, 0x21)},
+        {107, Le16(1)},
+    };
+    std::vector<MemRecord> body = settings;
+    body.push_back({13, Cat({Head(0, 0), Le16(5)})});
+    OlderLoad load;
+    ASSERT_EQ(Load(File(body), load), 0);
+    ASSERT_EQ(load.kept.size(), settings.size());
+    for (size_t i = 0; i < settings.size(); ++i) {
+        EXPECT_EQ(load.kept[i].type, settings[i].type);
+        EXPECT_EQ(Hex(load.kept[i].data), Hex(settings[i].body));
+        EXPECT_TRUE(load.kept[i].olderFamily);
+    }
+
+    std::vector<HeldRecord> kept = load.kept;
+    kept.push_back({27, false, {0xB0, 0x36, 0, 0, 'S', 0}});   // a record of the other family
+    OlderSave save;
+    save.kept = &kept;
+    std::vector<MemRecord> file = Save(save);
+    std::vector<MemRecord> written;
+    for (const MemRecord& r : file)
+        for (const MemRecord& want : settings)
+            if (r.type == want.type) written.push_back(r);
+    ASSERT_EQ(written.size(), settings.size());
+    for (size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(Hex(written[i].body), Hex(settings[i].body));
+    for (const MemRecord& r : file) EXPECT_NE(r.type, 27) << "the other family's records stay out";
+
+    ModelReset();
+    OlderLoad combine;
+    combine.mode = kOldLoadCombine;
+    ASSERT_EQ(Load(File(body), combine), 0);
+    EXPECT_TRUE(combine.kept.empty());
 }
 
 TEST_F(OlderFileTest, CombiningAddsSubtractsOrCopiesTheCells) {
