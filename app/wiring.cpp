@@ -116,6 +116,12 @@
 #include "model/views/collayout.h"
 #include "model/views/sheetviews.h"
 // --- end structure and views (struct) ---
+// --- model17 ---
+#include "display/windows/records.h"
+#include "model/views/filewindows.h"
+#include "model/views/groups.h"
+#include "model/views/splitviews.h"
+// --- end model17 ---
 #include "model/views/rowfit.h"
 #include "model/views/viewquery.h"
 #include "platform/user/user.h"
@@ -275,6 +281,10 @@ void MarkShiftedSheets(int start, int count) {
     // The sheets that add-ins watch move with them.
     AddinSheetsShifted(start, count);
     // --- end add-ins ---
+    // --- model17 ---
+    // The other windows' panes keep showing their sheets.
+    WindowsShiftSheets(start, count, false);
+    // --- end model17 ---
 }
 
 // A file leaving the list takes its range names with it.
@@ -542,6 +552,57 @@ void SheetHiddenPut(int sheet, bool hidden) {
     else SheetHiddenClear(sheet);
 }
 // --- end structure and views (struct) ---
+// --- model17 ---
+// No link records of other programs exist until data exchange keeps them.
+StructLinkHooks g_structLinks{};
+// The file windows are the display's sheet windows, slot by slot in the
+// order of its window list.
+FileWindowHooks g_fileWindows{};
+HWND FileWindowAt(int slot) {
+    int i = 0;
+    for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = SheetWindowNext(r), ++i)
+        if (i == slot) return r->window;
+    return 0;
+}
+int FileWindowCount() {
+    int n = 0;
+    for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = SheetWindowNext(r)) ++n;
+    return n;
+}
+int FileWindowFile(int slot) {
+    HWND w = FileWindowAt(slot);
+    return w ? ViewWindowFile(w) : -1;
+}
+bool FileWindowIsCurrent(int slot) {
+    HWND w = FileWindowAt(slot);
+    return w && w == ViewActiveSheetWindow();
+}
+int FileWindowPaneCount(int slot) {
+    WindowDisplayState* st = ViewWindowState(FileWindowAt(slot));
+    return st ? st->paneCount : 0;
+}
+int FileWindowPaneSheet(int slot, int pane) {
+    WindowDisplayState* st = ViewWindowState(FileWindowAt(slot));
+    return st && pane >= 0 && pane < kDisplayPanes ? st->panes[pane].sheet & 0xFF : 0;
+}
+void FileWindowPaneSheetSet(int slot, int pane, int sheet) { ViewPaneSheetSet(FileWindowAt(slot), pane, sheet); }
+// Group mode and sheet deletion reach every view of a file; the second
+// table's views exist while the window is split in two.
+ViewAccessHooks g_viewAccess{};
+bool GroupViewTitles(int table, int sheet, ViewTitles* out) {
+    if (table != 0 && !SheetViewExists(table, sheet)) return false;
+    SheetView* v = SheetViewOf(table, sheet);
+    if (v == nullptr) return false;
+    *out = ViewTitles{&v->pointerRow, &v->pointerColumn, &v->topRow,          &v->leftColumn, &v->firstTitleRow,
+                      &v->titleRows,  &v->firstTitleColumn, &v->titleColumns, v->widths};
+    return true;
+}
+bool GroupViewSplit() {
+    HWND w = ViewActiveSheetWindow();
+    return w && ViewWindowSplit(w);
+}
+bool ViewAccessMake(int table, int sheet) { return SheetViewOf(table, sheet) != nullptr; }
+// --- end model17 ---
 
 // --- add-ins ---
 // The add-ins' @function bridge sees the value stack by kinds; the value
@@ -1126,6 +1187,19 @@ void AppInstallHooks() {
     g_sheetViews.sheetHiddenSet = SheetHiddenPut;
     g_sheetViews.relayout = WindowRelayout;
     SheetViewHooksSet(g_sheetViews);
+    // --- model17 ---
+    g_structLinks = StructLinkHooks{};
+    StructLinkHooksSet(g_structLinks);
+    g_fileWindows = FileWindowHooks{FileWindowCount,     FileWindowFile,        FileWindowIsCurrent,
+                                    FileWindowPaneCount, FileWindowPaneSheet, FileWindowPaneSheetSet};
+    FileWindowHooksSet(g_fileWindows);
+    g_viewAccess = ViewAccessHooks{GroupViewTitles, PaneCurrentSheet, GroupViewSplit,
+                                   WindowRelayout,  ViewAccessMake,   SheetViewFree};
+    ViewAccessHooksSet(g_viewAccess);
+    SheetGroupsUndoRegister();
+    ViewImagesUndoRegister();
+    SplitViewsUndoRegister();
+    // --- end model17 ---
     StructChangeUndoRegister();
     RecalcSettingsUndoRegister();
     ColumnLayoutUndoRegister();
@@ -1343,6 +1417,9 @@ std::vector<WiringTable> AppWiringTables() {
         // --- end status bar ---
         // --- structure and views (struct) ---
         {"StructViewHooks", Pointers<StructViewHooks>()},
+        {"StructLinkHooks", Pointers<StructLinkHooks>()},   // --- model17 ---
+        {"FileWindowHooks", Pointers<FileWindowHooks>()},   // --- model17 ---
+        {"ViewAccessHooks", Pointers<ViewAccessHooks>()},   // --- model17 ---
         {"ColumnLayoutHooks", Pointers<ColumnLayoutHooks>()},
         {"SheetViewHooks", Pointers<SheetViewHooks>()},
         // --- end structure and views (struct) ---
@@ -1745,5 +1822,21 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("SheetViewHooks", g_sheetViews, sheetHiddenSet, nullptr),
         WIRING_SLOT("SheetViewHooks", g_sheetViews, relayout, nullptr),
         // --- end structure and views (struct) ---
+        // --- model17 ---
+        WIRING_SLOT("StructLinkHooks", g_structLinks, cutCheck, "link records of data exchange (exchange/)"),
+        WIRING_SLOT("StructLinkHooks", g_structLinks, sheetsDeleted, "link records of data exchange (exchange/)"),
+        WIRING_SLOT("FileWindowHooks", g_fileWindows, count, nullptr),
+        WIRING_SLOT("FileWindowHooks", g_fileWindows, file, nullptr),
+        WIRING_SLOT("FileWindowHooks", g_fileWindows, isCurrent, nullptr),
+        WIRING_SLOT("FileWindowHooks", g_fileWindows, paneCount, nullptr),
+        WIRING_SLOT("FileWindowHooks", g_fileWindows, paneSheet, nullptr),
+        WIRING_SLOT("FileWindowHooks", g_fileWindows, paneSheetSet, nullptr),
+        WIRING_SLOT("ViewAccessHooks", g_viewAccess, titlesOf, nullptr),
+        WIRING_SLOT("ViewAccessHooks", g_viewAccess, activeSheet, nullptr),
+        WIRING_SLOT("ViewAccessHooks", g_viewAccess, split, nullptr),
+        WIRING_SLOT("ViewAccessHooks", g_viewAccess, redraw, nullptr),
+        WIRING_SLOT("ViewAccessHooks", g_viewAccess, viewMake, nullptr),
+        WIRING_SLOT("ViewAccessHooks", g_viewAccess, viewFree, nullptr),
+        // --- end model17 ---
     };
 }

@@ -111,6 +111,7 @@ constexpr ErrCode kErrNamedRangeMissing = 9538;
 constexpr ErrCode kErrSheetLastOfFile = 9302;      // a file keeps at least one sheet
 constexpr ErrCode kErrSheetBeyondFile = 9285;      // a transposed sheet past the target file
 constexpr ErrCode kErrMoveOtherFile = 9492;        // a move stays in its file
+constexpr ErrCode kErrLinkRangeCut = 9479;         // a data-exchange link's range would be cut
 constexpr ErrCode kErrSheetLastVisible = 9526;     // a file keeps a visible sheet
 // Range names, sheet names, find and replace, range input.
 constexpr ErrCode kErrNoUnprotectedCell = 9274;   // a range input range without an unprotected cell

@@ -12,6 +12,7 @@
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
 #include "model/structure/blockcells.h"
+#include "model/structure/copyformula.h"
 #include "model/structure/bracket.h"
 #include "model/structure/structchange.h"
 
@@ -109,6 +110,8 @@ ErrCode CopyDo(const RangeRecord& source, const RangeRecord& dest, bool values) 
         begin[ax] = down ? to[ax] : from[ax];
     }
     ErrCode err = kErrOk;
+    CopyContext context;
+    const bool rebase = !values && CopyContextBegin(srcFirst[2], from[2], &context);
     int count[3] = {to[0] - from[0] + 1, to[1] - from[1] + 1, to[2] - from[2] + 1};
     for (int i2 = 0; i2 < count[2] && !err; ++i2) {
         for (int i1 = 0; i1 < count[1] && !err; ++i1) {
@@ -116,7 +119,10 @@ ErrCode CopyDo(const RangeRecord& source, const RangeRecord& dest, bool values) 
                 int at[3] = {begin[0] + step[0] * i0, begin[1] + step[1] * i1, begin[2] + step[2] * i2};
                 int src[3];
                 for (int ax = 0; ax < 3; ++ax) src[ax] = srcFirst[ax] + (ext[ax] > 1 ? at[ax] - from[ax] : 0);
-                err = CellCopyTo(FromAxes(src), FromAxes(at), values);
+                if (rebase && FormulaRecordAt(FromAxes(src)))
+                    err = FormulaCopyRebased(context, FromAxes(src), FromAxes(at));
+                else
+                    err = CellCopyTo(FromAxes(src), FromAxes(at), values);
             }
         }
     }
@@ -165,6 +171,9 @@ ErrCode MoveDo(const RangeRecord& source, const RangeRecord& dest) {
     CellAddr dstStart = FromAxes(from), dstEnd = FromAxes(to);
     if (ErrCode e = RangeCheckProtected(RangeMake(dstStart, dstEnd))) return e;
     if (dstStart == s.start) return kErrOk;
+    // Links of other programs onto the cells must not be cut in two.
+    if (ErrCode e = StructLinksCutCheck(s, false)) return e;
+    if (ErrCode e = StructLinksCutCheck(RangeMake(dstStart, dstEnd), false)) return e;
 
     Unit unit;
     // What the destination held goes, except where the source itself lies.

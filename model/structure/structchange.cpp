@@ -8,6 +8,7 @@
 #include "base/cellref.h"
 #include "calc/engine/eval.h"
 #include "core/files/links.h"
+#include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "core/undo/undo.h"
 #include "model/cells/entry.h"
@@ -21,6 +22,7 @@ namespace {
 
 StructChange g_change;
 StructViewHooks g_viewHooks;
+StructLinkHooks g_linkHooks;
 
 // The axis a mode inserts or deletes along: 0 rows, 1 columns, 2 sheets,
 // -1 for a move (which only overwrites).
@@ -106,20 +108,60 @@ int AdjustCorners(uint8_t* flags, CellAddr* start, CellAddr* end) {
         if (axis < 0) return 2;
         CellAddr& dead = deadStart ? ns : ne;
         CellAddr live = deadStart ? ne : ns;
-        int v;
-        if (AxisDelta(axis) > 0) {
-            v = AxisMax(axis);  // pushed past the edge: the range ends there
+        const CellAddr deadWas = deadStart ? *start : *end, liveWas = deadStart ? *end : *start;
+        const int first = g_change.dstEmpty ? 0 : AxisGet(g_change.dstStart, axis);
+        // Where the change begins: the first deleted (inserted) row or column.
+        int begins = g_change.dstEmpty ? AxisMax(axis) : first;
+        if (!g_change.srcEmpty && AxisGet(g_change.srcStart, axis) < begins) begins = AxisGet(g_change.srcStart, axis);
+        if (axis < 2 && AddrSheet(deadWas) != AddrSheet(liveWas) &&
+            (begins == 0 || AxisGet(deadWas, axis) == AxisGet(liveWas, axis))) {
+            // A range through several sheets lost its corner's rows (columns)
+            // on the corner's sheet only: what is left of it starts (ends)
+            // on the next sheet toward the other corner.
+            int s = static_cast<int>(AddrSheet(deadWas));
+            s += AddrSheet(liveWas) > AddrSheet(deadWas) ? 1 : -1;
+            dead = AxisSet(deadWas, 2, s);
         } else {
-            int first = AxisGet(g_change.dstStart, axis);
-            v = AxisGet(live, axis) < first ? first - 1 : first;
+            int v;
+            if (AxisDelta(axis) > 0 || g_change.dstEmpty) {
+                v = AxisMax(axis);  // pushed past the edge: the range ends there
+            } else {
+                v = AxisGet(live, axis) < first ? first - 1 : first;
+            }
+            dead = AxisSet(dead, axis, v);
         }
-        dead = AxisSet(dead, axis, v);
     }
     uint8_t mask = AddrOrderCorners(&ns, &ne);
     *flags = RangeFlagsSwap(*flags, mask);
     *start = ns;
     *end = ne;
     return 1;
+}
+
+CellAddr SheetMoved(CellAddr a, int by) {
+    return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(static_cast<int>(AddrSheet(a)) + by));
+}
+
+// A link node's corners in the program's sheets (*base the linked file's
+// first sheet): untouched when its link does not stand for the changed
+// file, beyond when a corner lies past that file's last sheet as it was
+// before the change (left where it is, only marked changed).
+constexpr int kLinkNodeUntouched = 0;
+constexpr int kLinkNodeFollows = 1;
+constexpr int kLinkNodeBeyond = 2;
+int LinkNodeToProgram(FileId id, CellAddr* start, CellAddr* end, int* base) {
+    const StructChange& c = g_change;
+    if (c.file < 0 || *start == kAddrNone || LinkEntryOpenFile(LinkIndexOf(id)) != c.file) return kLinkNodeUntouched;
+    int first = FileFirstSheet(c.file), last = FileLastSheetIndex(c.file);
+    if (first < 0) return kLinkNodeUntouched;
+    // The open-file list has grown the file for an insertion already.
+    if (c.mode == kStructSheets && c.dSheet > 0) last -= c.dSheet;
+    if (first + static_cast<int>(AddrSheet(*start)) > last || first + static_cast<int>(AddrSheet(*end)) > last)
+        return kLinkNodeBeyond;
+    *start = SheetMoved(*start, first);
+    *end = SheetMoved(*end, first);
+    *base = first;
+    return kLinkNodeFollows;
 }
 
 // Record 28 forms: a node's bytes, or a shared node a formula token held.
@@ -279,6 +321,10 @@ void StructChangeSet(CellAddr srcStart, CellAddr srcEnd, CellAddr dstStart, uint
     c.srcEmpty = srcStart == kAddrNone;
     c.dstStart = dstStart;
     c.dstEmpty = dstStart == kAddrNone;
+    // The lower start lies in the file: a sheet insertion's source is the
+    // first new sheet, a deletion's destination the first deleted one.
+    CellAddr at = c.srcEmpty ? dstStart : c.dstEmpty ? srcStart : AddrSheet(srcStart) < AddrSheet(dstStart) ? srcStart : dstStart;
+    if (at != kAddrNone) c.file = FileOfSheet(static_cast<int>(AddrSheet(at)));
     if (c.srcEmpty || c.dstEmpty) return;
     c.dRow = static_cast<int16_t>(AddrRow(dstStart) - AddrRow(srcStart));
     c.dColumn = static_cast<int16_t>(AddrColumn(dstStart) - AddrColumn(srcStart));
@@ -407,11 +453,29 @@ ErrCode RangeNodesAdjust() {
     int err = RefNodeWalkAll(kWalkSkipNames, [](void*, FarAddr node, uint8_t kind, int, int) -> int {
         uint8_t* d = CellFarPtr(node);
         if (kind != kNodeFormulaRange || (d[0] & kNodeGlobal)) return 0;
-        if (LinkIdIsLink(static_cast<FileId>(MemRd16(d + 10)))) return 0;
         uint8_t flags = d[1];
         CellAddr start = CodeGetU32(d + 2), end = CodeGetU32(d + 6);
+        const auto id = static_cast<FileId>(MemRd16(d + 10));
+        int base = 0;
+        if (LinkIdIsLink(id)) {
+            // A range another file reaches through a link counts the linked
+            // file's sheets from 0: it follows a change of that file only,
+            // in the program's numbering.
+            switch (LinkNodeToProgram(id, &start, &end, &base)) {
+            case kLinkNodeUntouched: return 0;
+            case kLinkNodeBeyond:
+                if (ErrCode e = RecordNodeBytes(node, kFileNodeBytes)) return e;
+                d[0] |= kNodeChanged;
+                return 0;
+            default: break;
+            }
+        }
         int r = AdjustCorners(&flags, &start, &end);
         if (r == 0) return 0;
+        if (base && r == 1) {
+            start = SheetMoved(start, -base);
+            end = SheetMoved(end, -base);
+        }
         if (ErrCode e = RecordNodeBytes(node, kFileNodeBytes)) return e;
         if (r == 2) {
             d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeInvalid);
@@ -602,3 +666,11 @@ void StructChangeUndoRegister() {
 
 void StructViewHooksSet(const StructViewHooks& hooks) { g_viewHooks = hooks; }
 const StructViewHooks& StructViewHooksGet() { return g_viewHooks; }
+
+void StructLinkHooksSet(const StructLinkHooks& hooks) { g_linkHooks = hooks; }
+const StructLinkHooks& StructLinkHooksGet() { return g_linkHooks; }
+
+ErrCode StructLinksCutCheck(const RangeRecord& range, bool whole) {
+    if (!g_linkHooks.cutCheck) return kErrOk;
+    return g_linkHooks.cutCheck(&range, whole ? 1 : 0) ? kErrLinkRangeCut : kErrOk;
+}

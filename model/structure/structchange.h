@@ -42,6 +42,9 @@ struct StructChange {
     int16_t dColumn = 0;
     int16_t dSheet = 0;
     uint16_t mode = kStructMove;
+    // The file whose sheets the change touches (-1 when none): references
+    // of other files that reach it through a link follow the change too.
+    int16_t file = -1;
 };
 
 // The change in hand (program-wide; valid during one command).
@@ -131,3 +134,18 @@ struct StructViewHooks {
 };
 void StructViewHooksSet(const StructViewHooks& hooks);
 const StructViewHooks& StructViewHooksGet();
+
+// The data-exchange layer's link records, which keep ranges of the sheets
+// (an empty slot: there are none).
+struct StructLinkHooks {
+    // 1 when a link record's range meets `range` without lying inside it,
+    // so that changing the range (whole: its whole rows or columns) would
+    // cut the link's range in two.
+    int (*cutCheck)(const RangeRecord* range, int whole) = nullptr;
+    // Sheets first..last are about to be deleted: the links onto them end.
+    void (*sheetsDeleted)(int first, int last) = nullptr;
+};
+void StructLinkHooksSet(const StructLinkHooks& hooks);
+const StructLinkHooks& StructLinkHooksGet();
+// 9479 when changing the range would cut a link record's range, else 0.
+ErrCode StructLinksCutCheck(const RangeRecord& range, bool whole);

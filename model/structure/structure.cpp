@@ -1,5 +1,6 @@
 #include "model/structure/structure.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/files/openfiles.h"
@@ -12,6 +13,7 @@
 #include "model/structure/blockcells.h"
 #include "model/structure/bracket.h"
 #include "model/structure/structchange.h"
+#include "model/views/viewimage.h"
 
 namespace {
 
@@ -36,6 +38,47 @@ bool SheetProtected(int sheet) { return (SheetAttrDefault(sheet) & kAttrProtecte
 ErrCode AttrShift(bool rows, bool insert, int sheet, int at, int n) {
     if (rows) return insert ? AttrRowsInsert(sheet, at, n) : AttrRowsDelete(sheet, at, n);
     return insert ? AttrColumnsInsert(sheet, at, n) : AttrColumnsDelete(sheet, at, n);
+}
+
+// The attribute words inside the strip of a within-range change move with
+// its cells; the cells the change empties take the initial word. Rows are
+// visited away from the change, so a source row is read before it is
+// overwritten.
+ErrCode AttrShiftWithin(const Span& sp, bool rows, bool insert, int first, int n) {
+    AttrWord words[256], from[256];
+    RowHeader header, fromHeader;
+    for (int s = sp.s0; s <= sp.s1; ++s) {
+        if (rows) {
+            for (int i = 0; i <= kMaxRow - first; ++i) {
+                const int row = insert ? kMaxRow - i : first + i;
+                const int src = insert ? row - n : row + n;
+                RowAttrExpand(s, row, words, &header);
+                const bool fromSource = insert ? src >= first : src <= kMaxRow;
+                if (fromSource) RowAttrExpand(s, src, from, &fromHeader);
+                bool changed = false;
+                for (int c = sp.lo; c <= sp.hi; ++c) {
+                    AttrWord w = fromSource ? from[c] : kAttrInitial;
+                    changed |= words[c] != w;
+                    words[c] = w;
+                }
+                if (changed)
+                    if (ErrCode e = RowAttrWordsSet(s, row, words, header)) return e;
+            }
+        } else {
+            for (int row = sp.lo; row <= sp.hi; ++row) {
+                RowAttrExpand(s, row, words, &header);
+                std::copy(words, words + 256, from);
+                if (insert) {
+                    for (int c = kMaxColumn; c >= first; --c) words[c] = c - n >= first ? from[c - n] : kAttrInitial;
+                } else {
+                    for (int c = first; c <= kMaxColumn; ++c) words[c] = c + n <= kMaxColumn ? from[c + n] : kAttrInitial;
+                }
+                if (!std::equal(words, words + 256, from))
+                    if (ErrCode e = RowAttrWordsSet(s, row, words, header)) return e;
+            }
+        }
+    }
+    return kErrOk;
 }
 
 ErrCode RowsColumnsDo(const RangeRecord& range, bool rows, bool insert, bool within) {
@@ -71,11 +114,14 @@ ErrCode RowsColumnsDo(const RangeRecord& range, bool rows, bool insert, bool wit
         int edge = max - n + 1 > first ? max - n + 1 : first;
         if (BlockHasCells(sp.Start(edge), sp.End(max))) return rows ? kErrCombineTooManySheets : kErrStylePoolFull;
     }
+    // A link of another program onto these cells must not be cut in two.
+    if (ErrCode e = StructLinksCutCheck(RangeMake(sp.Start(first), sp.End(last)), !within)) return e;
     UndoFlushPending();
     void* mark = UndoHead();
     bool recording = UndoIsRecording();
     ErrCode err = insert ? kErrOk : BlockCellsRemove(sp.Start(first), sp.End(last), kAddrNone, kAddrNone);
     for (int s = sp.s0; !err && !within && s <= sp.s1; ++s) err = AttrShift(rows, insert, s, first, n);
+    if (!err && within) err = AttrShiftWithin(sp, rows, insert, first, n);
     if (!err) {
         uint16_t mode = rows ? (within ? kStructRowsIn : kStructRows) : (within ? kStructColumnsIn : kStructColumns);
         if (insert) {
@@ -170,6 +216,7 @@ ErrCode SheetsDeleteDo(int first, int count) {
     UndoFlushPending();
     void* mark = UndoHead();
     bool recording = UndoIsRecording();
+    if (void (*told)(int, int) = StructLinkHooksGet().sheetsDeleted) told(first, last);
     ErrCode err = BlockCellsRemove(SheetsStart(first), SheetsEnd(last), kAddrNone, kAddrNone);
     // The names and colours of the sheets that go are cleared as changes
     // of their own, so that undo brings them back.
@@ -178,6 +225,8 @@ ErrCode SheetsDeleteDo(int first, int count) {
         if (name && *name) err = SheetNameSet(s, "");
         if (!err && SheetTabColor(s)) err = SheetTabColorSet(s, 0);
     }
+    // Their views too, for undo to give them back.
+    if (!err) err = ViewsKeepForDelete(first, last);
     if (!err) err = AttrSheetsDelete(first, count);
     if (!err) {
         StructChangeSet(SheetsStart(last + 1), SheetsEnd(kMaxSheet), SheetsStart(first), kStructSheets);

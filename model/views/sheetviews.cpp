@@ -19,33 +19,10 @@ void Relayout() {
     if (g_hooks.relayout) g_hooks.relayout();
 }
 
-// The title fields of a view as the undo record keeps them: pointer row,
-// top row, first title row, title rows (u16 each), then pointer column,
-// left column, first title column and title columns.
-constexpr uint16_t kTitleBytes = 12;
-
-void TitlesSave(const ViewTitles& v, uint8_t* out) {
-    MemWr16(out, *v.pointerRow);
-    MemWr16(out + 2, *v.topRow);
-    MemWr16(out + 4, *v.firstTitleRow);
-    MemWr16(out + 6, *v.titleRows);
-    out[8] = *v.pointerColumn;
-    out[9] = *v.leftColumn;
-    out[10] = *v.firstTitleColumn;
-    out[11] = *v.titleColumns;
-}
-
 void ReplayTitles(const uint8_t* p, uint16_t size) {
     ViewTitles v;
-    if (size < kTitleBytes || !ActiveTitles(&v)) return;
-    *v.pointerRow = MemRd16(p);
-    *v.topRow = MemRd16(p + 2);
-    *v.firstTitleRow = MemRd16(p + 4);
-    *v.titleRows = MemRd16(p + 6);
-    *v.pointerColumn = p[8];
-    *v.leftColumn = p[9];
-    *v.firstTitleColumn = p[10];
-    *v.titleColumns = p[11];
+    if (size < kViewTitleBytes || !ActiveTitles(&v)) return;
+    ViewTitlesLoad(v, p);
     Relayout();
 }
 
@@ -71,8 +48,8 @@ ErrCode Titles(int kind) {
             if (v.widths[c] == 0) return kErrTitleColumnHidden;
     if (kind == (kTitleRows | kTitleColumns) && !rowsAbove && !columnsLeft && *v.titleRows && *v.titleColumns)
         return kErrOk;
-    uint8_t saved[kTitleBytes];
-    TitlesSave(v, saved);
+    uint8_t saved[kViewTitleBytes];
+    ViewTitlesSave(v, saved);
     if (ErrCode e = ViewUndoRecord(kViewUndoTitles, saved, sizeof saved)) return e;
     if (kind & kTitleRows) {
         *v.firstTitleRow = *v.topRow;
@@ -156,6 +133,28 @@ ErrCode SheetHide(int first, int last) {
 ErrCode SheetUnhide(int first, int last) {
     SheetArgs args{static_cast<int16_t>(first), static_cast<int16_t>(last)};
     return EventBracketed(kEventSheetUnhide, &args, [&] { return HideDo(first, last, false); });
+}
+
+void ViewTitlesSave(const ViewTitles& v, uint8_t* out) {
+    MemWr16(out, *v.pointerRow);
+    MemWr16(out + 2, *v.topRow);
+    MemWr16(out + 4, *v.firstTitleRow);
+    MemWr16(out + 6, *v.titleRows);
+    out[8] = *v.pointerColumn;
+    out[9] = *v.leftColumn;
+    out[10] = *v.firstTitleColumn;
+    out[11] = *v.titleColumns;
+}
+
+void ViewTitlesLoad(const ViewTitles& v, const uint8_t* in) {
+    *v.pointerRow = MemRd16(in);
+    *v.topRow = MemRd16(in + 2);
+    *v.firstTitleRow = MemRd16(in + 4);
+    *v.titleRows = MemRd16(in + 6);
+    *v.pointerColumn = in[8];
+    *v.leftColumn = in[9];
+    *v.firstTitleColumn = in[10];
+    *v.titleColumns = in[11];
 }
 
 void SheetViewsUndoRegister() {

@@ -35,6 +35,13 @@ void SheetViewHooksSet(const SheetViewHooks& hooks);
 constexpr uint16_t kEventSheetUnhide = 153;
 constexpr uint16_t kEventSheetHide = 154;
 
+// The pointer and title fields of a view as undo records keep them: pointer
+// row, top row, first title row, title rows (u16 each), then pointer
+// column, left column, first title column and title columns.
+constexpr uint16_t kViewTitleBytes = 12;
+void ViewTitlesSave(const ViewTitles& v, uint8_t* out);
+void ViewTitlesLoad(const ViewTitles& v, const uint8_t* in);
+
 // The titles commands on the active pane. 9264 when a column that would
 // become a title is hidden; 9218 when the undo record was refused.
 ErrCode TitlesSetRows();

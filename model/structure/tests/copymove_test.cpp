@@ -7,28 +7,46 @@
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
 #include "model/structure/copymove.h"
+#include "model/structure/structure.h"
 #include "model/structure/tests/structfixture.h"
 
 namespace {
 
 using structtest::StructFixture;
 
-class CopyMoveTest : public StructFixture {};
-
 struct Expect {
     const char* cell;
     const char* refs;   // "-": no formula
+};
+
+// A copy from source to dest, the references it leaves in the copied
+// formulas, and undo giving back the whole model.
+struct CopyCase {
+    const char* source;
+    const char* dest;
+    std::vector<Expect> after;
+};
+
+class CopyMoveTest : public StructFixture {
+protected:
+    static void ExpectCopies(const std::vector<CopyCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.source) + " -> " + c.dest);
+            std::string before = Dump();
+            BeginCommand();
+            ASSERT_EQ(RangeCopy(Range(c.source), Range(c.dest)), kErrOk);
+            for (const Expect& e : c.after) EXPECT_EQ(RefsAt(e.cell), e.refs) << e.cell;
+            ASSERT_EQ(UndoCommand(), kErrOk);
+            EXPECT_EQ(Dump(), before);
+        }
+    }
 };
 
 // Relative parts move with the copy, absolute ones stay; a single source
 // row or column repeats along a larger destination.
 TEST_F(CopyMoveTest, CopiedFormulasAreRebasedOnTheirNewPlace) {
     Enter("A:C3", "+A1+$A$1+A$1+$A1+@SUM(A1..B2)+@SUM($A$1..$B$2)");
-    struct Case {
-        const char* source;
-        const char* dest;
-        std::vector<Expect> after;
-    } cases[] = {
+    ExpectCopies({
         {"A:C3", "A:E7",
          {{"A:E7", "A:C5 A:$A$1 A:C$1 A:$A5 A:C5..A:D6 A:$A$1..A:$B$2"}}},
         {"A:C3", "B:C4",
@@ -38,16 +56,7 @@ TEST_F(CopyMoveTest, CopiedFormulasAreRebasedOnTheirNewPlace) {
           {"A:F3", "A:D1 A:$A$1 A:D$1 A:$A1 A:D1..A:E2 A:$A$1..A:$B$2"}}},
         // One row up from row 1 wraps to the last row.
         {"A:C3", "A:C1", {{"A:C1", "A:A8191 A:$A$1 A:A$1 A:$A8191 A:A8191..A:B8192 A:$A$1..A:$B$2"}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + " -> " + c.dest);
-        std::string before = Dump();
-        BeginCommand();
-        ASSERT_EQ(RangeCopy(Range(c.source), Range(c.dest)), kErrOk);
-        for (const Expect& e : c.after) EXPECT_EQ(RefsAt(e.cell), e.refs) << e.cell;
-        ASSERT_EQ(UndoCommand(), kErrOk);
-        EXPECT_EQ(Dump(), before);
-    }
+    });
 }
 
 TEST_F(CopyMoveTest, TheSourceRepeatsOnlyAlongAnAxisWhereItIsOneDeep) {
@@ -218,6 +227,81 @@ TEST_F(CopyAttributesTest, AttributesArriveWithTheCopiedCells) {
     EXPECT_EQ(CellAttrRawGet(At("C2")), second);
     EXPECT_EQ(CellAttrRawGet(At("A1")), kAttrInitial);
     ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Two open files: the fixture's (sheets A to C) and a second one of two
+// sheets (D and E).
+class CopyAcrossFilesTest : public CopyMoveTest {
+protected:
+    FileId second = -1;
+    void SetUp() override {
+        CopyMoveTest::SetUp();
+        ASSERT_EQ(FileListAppend(2, "", &second), kErrOk);
+        ASSERT_EQ(FileFirstSheet(second), 3);
+    }
+};
+
+// An absolute sheet moves by the distance between the two files, and no
+// copied reference leaves the target file; an absolute reference to a
+// named cell or range stays on the source file's cells.
+TEST_F(CopyAcrossFilesTest, ReferencesAreRebasedIntoTheTargetFile) {
+    Enter("A:B9", "21");
+    ASSERT_EQ(RangeNameAssign("RATE", At("A:B9"), At("A:B9"), 0), kErrOk);
+    ASSERT_EQ(RangeNameAssign("BOX", At("A:A5"), At("A:B6"), 0), kErrOk);
+    Enter("A:C3", "+A1+$A$1+$C:$A$1+C:A1");
+    Enter("A:C4", "@SUM(A1..B2)+@SUM($A$1..$B$2)+@SUM($A$5..$B$6)");
+    Enter("A:C5", "+$B$9*2+B9");
+    Enter("E:C3", "+$A$1+A1");
+    ExpectCopies({
+        {"A:C3..A:C5", "D:C3",
+         {{"D:C3", "D:A1 D:$A$1 E:$A$1 E:A1"},
+          {"D:C4", "D:A1..D:B2 D:$A$1..D:$B$2 A:$A$5..A:$B$6"},
+          {"D:C5", "A:$B$9..A:$B$9 D:B9"}}},
+        {"A:C3", "E:C4", {{"E:C4", "E:A2 D:$A$1 E:$A$1 E:A2"}}},
+        {"E:C3", "A:C7", {{"A:C7", "B:$A$1 A:A5"}}},
+    });
+    // The named cell is still read where it lives.
+    ASSERT_EQ(RangeCopy(Range("A:C5"), Range("D:C5")), kErrOk);
+    EXPECT_EQ(Num("D:C5"), 42);
+    Enter("A:B9", "5");
+    EXPECT_EQ(Num("D:C5"), 10);
+}
+
+// A reference to a name not defined yet goes on naming it, and one that
+// died stays dead: neither stops the copy.
+TEST_F(CopyAcrossFilesTest, UndefinedNamesAndDeadRangesAreCopiedAsTheyAre) {
+    Enter("A:A1", "+LATER*2");
+    Enter("A:C1", "@SUM(B1..B3)");
+    ASSERT_EQ(ColumnsDelete(Range("A:B1")), kErrOk);   // the sum's range dies
+    ASSERT_EQ(RefsAt("A:B1"), "!range");
+    for (const char* dest : {"A:A5", "D:A5"}) {
+        SCOPED_TRACE(dest);
+        const std::string before = Dump();
+        BeginCommand();
+        ASSERT_EQ(RangeCopy(Range("A:A1..A:B1"), Range(dest)), kErrOk);
+        const CellAddr to = At(dest);
+        EXPECT_EQ(structtest::Refs(to + (1u << 24)), "!range");
+        EXPECT_NE(RangeNameFind("LATER", FileOfSheet(static_cast<int>(AddrSheet(to)))), 0u);
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Dump(), before);
+    }
+    // Defined in the copy's file, the name gives the copy its value.
+    ASSERT_EQ(RangeCopy(Range("A:A1"), Range("D:A5")), kErrOk);
+    Enter("D:H9", "21");
+    ASSERT_EQ(RangeNameAssign("LATER", At("D:H9"), At("D:H9"), 0), kErrOk);
+    EXPECT_EQ(Num("D:A5"), 42);
+    EXPECT_EQ(RangeNameKind(RangeNameFind("LATER", 0)), kNodeUndefinedName);
+}
+
+TEST_F(CopyAcrossFilesTest, AMoveStaysInItsFile) {
+    Enter("A:A1", "1");
+    const std::string before = Dump();
+    EXPECT_EQ(RangeMove(Range("A:A1"), Range("D:A1")), kErrMoveOtherFile);
     EXPECT_EQ(Dump(), before);
 }
 

@@ -44,6 +44,7 @@ protected:
         AttrTerm();
         StylePoolsReset();
         StructViewHooksSet(StructViewHooks{});
+        StructLinkHooksSet(StructLinkHooks{});
         RangeNamesReset();
         SheetNamesReset();
         ModelReset();

@@ -6,10 +6,13 @@
 
 #include "base/bytecode.h"
 #include "core/app/hooks.h"
+#include "core/files/filename.h"
+#include "core/files/links.h"
 #include "model/cells/refnode.h"
 #include "model/names/rangenames.h"
 #include "model/names/sheetnames.h"
 #include "model/structure/blockcells.h"
+#include "model/structure/copymove.h"
 #include "model/structure/structure.h"
 #include "model/structure/tests/structfixture.h"
 
@@ -119,6 +122,20 @@ TEST_F(StructureTest, ReferencesFollowAndUndoRestoresTheModel) {
     }
 }
 
+// Rows inserted at the last rows push nothing anywhere: a range down to
+// the last row keeps ending there, a reference into them dies.
+TEST_F(StructureTest, RowsInsertedAtTheEdgeCutRangesBackToIt) {
+    Enter("B:B1", "@SUM(A:A6..A:A8192)");
+    Enter("B:B2", "+A:A8191");
+    const std::string before = Dump();
+    BeginCommand();
+    ASSERT_EQ(RowsInsert(Range("A:A8190..A:A8192")), kErrOk);
+    EXPECT_EQ(RefsAt("B:B1"), "A:A6..A:A8192");
+    EXPECT_EQ(RefsAt("B:B2"), "!A:A8191");
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(StructureTest, ValuesFollowTheirCells) {
     BeginCommand();
     ASSERT_EQ(RowsInsert(Range("A:A1")), kErrOk);
@@ -190,6 +207,89 @@ TEST_F(StructureTest, SheetLimitsAndProtectionAreChecked) {
     StructViewHooksSet(hooks);
     EXPECT_EQ(SheetsDelete(0, 2), kErrSheetLastVisible);
     EXPECT_EQ(SheetsDelete(0, 1), kErrOk);
+}
+
+// Within a range only the strip's cells move, and their formats with them;
+// the cells the change empties get the initial format.
+TEST_F(StructureTest, FormatsInsideTheStripMoveWithTheirCells) {
+    const AttrWord initial = CellAttrRawGet(At("A:Z100"));
+    const AttrWord b = 0x12, c = 0x13, outside = 0x14;
+    struct Case {
+        const char* name;
+        std::function<ErrCode()> change;
+        std::vector<std::pair<const char*, AttrWord>> words;
+    } cases[] = {
+        {"rows inserted in B..C", [] { return RowsInsert(Range("A:B2..A:C2"), true); },
+         {{"A:B4", b}, {"A:C4", c}, {"A:B3", initial}, {"A:B2", initial}, {"A:A3", outside}}},
+        {"a row deleted in B..C", [] { return RowsDelete(Range("A:B2..A:C2"), true); },
+         {{"A:B2", b}, {"A:C2", c}, {"A:B3", initial}, {"A:A3", outside}}},
+        {"a column inserted in row 3", [] { return ColumnsInsert(Range("A:B3"), true); },
+         {{"A:C3", b}, {"A:D3", c}, {"A:B3", initial}, {"A:A3", outside}, {"A:B4", initial}}},
+        {"a column deleted in row 3", [] { return ColumnsDelete(Range("A:A3"), true); },
+         {{"A:A3", b}, {"A:B3", c}, {"A:C3", initial}}},
+    };
+    ASSERT_EQ(CellAttrSet(At("A:B3"), b), kErrOk);
+    ASSERT_EQ(CellAttrSet(At("A:C3"), c), kErrOk);
+    ASSERT_EQ(CellAttrSet(At("A:A3"), outside), kErrOk);
+    const std::string before = Dump();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        BeginCommand();
+        ASSERT_EQ(k.change(), kErrOk);
+        for (const auto& w : k.words) EXPECT_EQ(CellAttrRawGet(At(w.first)), w.second) << w.first;
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+// A link of another program onto A:B2..A:C4, as the data-exchange layer
+// answers for its link records.
+int CutsLinkOnB2C4(const RangeRecord* range, int) {
+    RangeRecord r = *range;
+    RangeRecordNormalize(&r);
+    const CellAddr ls = AddrMake(1, 1, 0), le = AddrMake(2, 3, 0);
+    auto in = [](uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; };
+    bool meets = AddrSheet(r.start) == 0 && AddrColumn(r.start) <= AddrColumn(le) && AddrColumn(r.end) >= AddrColumn(ls) &&
+                 AddrRow(r.start) <= AddrRow(le) && AddrRow(r.end) >= AddrRow(ls);
+    bool inside = in(AddrColumn(ls), AddrColumn(r.start), AddrColumn(r.end)) &&
+                  in(AddrColumn(le), AddrColumn(r.start), AddrColumn(r.end)) &&
+                  in(AddrRow(ls), AddrRow(r.start), AddrRow(r.end)) && in(AddrRow(le), AddrRow(r.start), AddrRow(r.end));
+    return meets && !inside;
+}
+
+TEST_F(StructureTest, AChangeThatWouldCutALinkedRangeIsRefused) {
+    StructLinkHooks hooks;
+    hooks.cutCheck = CutsLinkOnB2C4;
+    StructLinkHooksSet(hooks);
+    struct Case {
+        const char* name;
+        std::function<ErrCode()> change;
+        ErrCode result;
+    } cases[] = {
+        {"deleting a row through it", [] { return RowsDelete(Range("A:A3")); }, kErrLinkRangeCut},
+        {"inserting a column inside it", [] { return ColumnsInsert(Range("A:C1")); }, kErrLinkRangeCut},
+        {"moving part of it away", [] { return RangeMove(Range("A:B2..A:B3"), Range("A:F1")); }, kErrLinkRangeCut},
+        {"moving cells onto part of it", [] { return RangeMove(Range("A:F1..A:F2"), Range("A:C4")); },
+         kErrLinkRangeCut},
+        {"deleting rows below it", [] { return RowsDelete(Range("A:A9")); }, kErrOk},
+        {"moving all of it", [] { return RangeMove(Range("A:A1..A:D5"), Range("A:F1")); }, kErrOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Dump();
+        BeginCommand();
+        EXPECT_EQ(c.change(), c.result);
+        if (!c.result) {
+            ASSERT_EQ(UndoCommand(), kErrOk);
+        }
+        EXPECT_EQ(Dump(), before);
+    }
+    // The links are told of sheets that go.
+    static std::string told;
+    hooks.sheetsDeleted = [](int first, int last) { told = std::to_string(first) + ".." + std::to_string(last); };
+    StructLinkHooksSet(hooks);
+    ASSERT_EQ(SheetsDelete(1, 2), kErrOk);
+    EXPECT_EQ(told, "1..2");
 }
 
 uint16_t AnswerOne(EventHookCall*) { return 1; }
@@ -279,6 +379,53 @@ TEST_F(StructureNamesTest, NamedRangesFollowShrinkOrBecomeUndefined) {
     EXPECT_EQ(Dump(), before);
 }
 
+// A range through several sheets that loses the rows (columns) of one
+// corner on that corner's sheet only keeps what is left of it: the corner
+// steps one sheet toward the other when the two corners share the row
+// (column) or the change begins at the sheet's edge; otherwise it is cut
+// back to the change as on one sheet.
+TEST_F(StructureNamesTest, ARangeThroughSheetsLosesOnlyTheSheetOfItsDeletedCorner) {
+    struct Case {
+        const char* name;
+        std::function<ErrCode()> change;
+        const char* relative;   // @SUM of the range typed relative
+        const char* absolute;   // the same range typed absolute
+        const char* named;      // a name on the range
+    } cases[] = {
+        {"column C of the start's sheet", [] { return ColumnsDelete(Range("A:C1")); }, "B:C1..C:C5",
+         "B:$C$1..C:$C$5", "B:$C$1..C:$C$5"},
+        {"column C of the end's sheet", [] { return ColumnsDelete(Range("C:C1")); }, "A:C1..B:C5",
+         "A:$C$1..B:$C$5", "A:$C$1..B:$C$5"},
+        {"row 1 of the start's sheet", [] { return RowsDelete(Range("A:A1")); }, "B:C1..C:C5", "B:$C$1..C:$C$5",
+         "B:$C$1..C:$C$5"},
+        {"rows 1-3 of the start's sheet within column C", [] { return RowsDelete(Range("A:C1..A:C3"), true); },
+         "B:C1..C:C5", "B:$C$1..C:$C$5", "B:$C$1..C:$C$5"},
+        {"rows 2-5 of the end's sheet", [] { return RowsDelete(Range("C:A2..C:A5")); }, "A:C1..C:C1",
+         "A:$C$1..C:$C$1", "A:$C$1..C:$C$1"},
+        {"rows within column C of the end's sheet", [] { return RowsDelete(Range("C:C5..C:C9"), true); },
+         "A:C1..C:C4", "A:$C$1..C:$C$4", "A:$C$1..C:$C$4"},
+        {"columns A-C of the end's sheet", [] { return ColumnsDelete(Range("C:A1..C:C1")); }, "A:C1..B:C5",
+         "A:$C$1..B:$C$5", "A:$C$1..B:$C$5"},
+    };
+    Enter("B:A20", "@SUM(A:C1..C:C5)");
+    Enter("B:A21", "@SUM($A:$C$1..$C:$C$5)");
+    FarAddr name = 0;
+    ASSERT_EQ(RangeNameAssign("THROUGH", At("A:C1"), At("C:C5"), 0, &name), kErrOk);
+    for (int s = 0; s < 3; ++s) Enter(s == 0 ? "A:C3" : s == 1 ? "B:C3" : "C:C3", "1");
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginCommand();
+        ASSERT_EQ(c.change(), kErrOk);
+        EXPECT_EQ(RefsAt("B:A20"), c.relative);
+        EXPECT_EQ(RefsAt("B:A21"), c.absolute);
+        EXPECT_EQ(NameShows(name), c.named);
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Dump(), before);
+        EXPECT_EQ(NameShows(name), "A:$C$1..C:$C$5");
+    }
+}
+
 // The sheets of all open files share one numbering: a change in the first
 // file moves the second file's sheets, and references across files follow.
 TEST_F(StructFixture, SheetChangesMoveTheSheetsOfLaterFiles) {
@@ -319,6 +466,48 @@ TEST_F(StructFixture, SheetChangesMoveTheSheetsOfLaterFiles) {
     EXPECT_EQ(structtest::Refs(AddrMake(0, 0, 2)), "!B:$A$3");
     ASSERT_EQ(UndoCommand(), kErrOk);
     EXPECT_EQ(Dump(), before);
+}
+
+// A file read from disk reaches an open file through its link: the range
+// keeps the linked file's own sheet numbers and follows that file's
+// changes all the same.
+TEST_F(StructFixture, RangesThroughALinkFollowTheLinkedFile) {
+    FileId second = -1;
+    ASSERT_EQ(FileListAppend(1, "", &second), kErrOk);   // sheet D
+    FileSpec spec;
+    ASSERT_EQ(FileSpecFromText(&spec, "C:\\FIRST.CW4"), 0);
+    FileId link = 0;
+    ASSERT_EQ(LinkFindOrAdd(&link, &spec), 0);
+    ASSERT_EQ(LinkSetOpen(LinkIndexOf(link), 0, 0, false), 0);
+    // Sheets A and B of the first file, counted from its first sheet.
+    FarAddr node = RefNodeForRange(RangeMake(AddrMake(0, 1, 0), AddrMake(0, 4, 1)), link);
+    ASSERT_NE(node, 0u);
+    uint8_t code[6] = {kOpRange, 0, 0, 0, 0, kOpEnd};
+    CodePutU32(code + 1, node);
+    ASSERT_EQ(FormulaCellStore(AddrMake(0, 0, 3), code, sizeof code, 0), kErrOk);
+    struct Case {
+        const char* name;
+        std::function<ErrCode()> change;
+        const char* cell;   // where the formula is afterwards
+        const char* refs;
+    } cases[] = {
+        {"a row inserted on the start's sheet", [] { return RowsInsert(Range("A:A1")); }, "D:A1", "A:A3..B:A5"},
+        {"a sheet inserted before the file", [] { return SheetsInsert(0, 1, false); }, "E:A1", "B:A2..C:A5"},
+        {"the start's sheet deleted", [] { return SheetsDelete(0, 1); }, "C:A1", "A:A2..A:A5"},
+        {"the start's column deleted", [] { return ColumnsDelete(Range("A:A1")); }, "D:A1", "B:A2..B:A5"},
+        {"a row inserted in the file that holds the link", [] { return RowsInsert(Range("D:A1")); }, "D:A2",
+         "A:A2..B:A5"},
+    };
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginCommand();
+        ASSERT_EQ(c.change(), kErrOk);
+        EXPECT_EQ(RefsAt(c.cell), c.refs);
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Dump(), before);
+    }
+    LinkTableReset();
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Formulas copied by the copy commands, within a file or into another
+// open file. Relative parts of each reference move by the copy's offset;
+// every file shares the program's sheet numbering, so a copy into another
+// file must also say what an absolute sheet means there: it moves by the
+// distance between the two files' first sheets, and every sheet a copied
+// reference of the source file lands on stays inside the target file. A
+// cell or range of the source file that has a range name is what the name
+// stands for, so across files an absolute reference to it keeps pointing
+// into the source file instead of being re-based. A reference to a name
+// not yet defined goes on naming it (across files, the name of that text
+// in the target file), and a reference that died stays dead.
+#pragma once
+
+#include <cstdint>
+
+#include "base/addr.h"
+#include "core/errcode.h"
+#include "core/files/openfiles.h"
+
+struct CopyContext {
+    FileId source = -1;
+    FileId target = -1;
+    int sheetOffset = 0;     // target's first sheet minus source's first sheet
+    int sourceFirst = 0;     // the source file's sheets
+    int sourceLast = 0;
+    int targetFirst = 0;     // the target file's sheets
+    int targetLast = 0;
+    bool Across() const { return source != target; }
+};
+// The context of a copy from the file of one sheet to the file of
+// another (the same file or not); false when a sheet lies in no file.
+bool CopyContextBegin(int sourceSheet, int targetSheet, CopyContext* out);
+
+// Stores at dest the formula of source re-based for the copy. The range
+// operands get nodes of their own. 0, 9218 (the cell is left as it was).
+ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest);
