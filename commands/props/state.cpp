@@ -9,6 +9,7 @@
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "frame/frame.h"
+#include "frame/statusbar/statusbar.h"
 #include "model/numbers/intl.h"
 #include "model/recalc/settings.h"
 
@@ -128,6 +129,9 @@ ErrCode PropReadState(const PropCall& call) {
         case 1036:
             PropPutWord(call, (MacroStateFlags() & kMacroFlagTrace) != 0 ? 1 : 0);
             return kErrOk;
+        case 1051:
+            PropPutWord(call, StatusBarIsOn() ? 1 : 0);
+            return kErrOk;
         case 1052:
             PropPutWord(call, ControlPanelShown() != 0 ? 1 : 0);
             return kErrOk;
@@ -187,6 +191,9 @@ ErrCode PropApplyState(const PropCall& call) {
             return kErrOk;
         case 1036:
             MacroFlag(kMacroFlagTrace, v != 0);
+            return kErrOk;
+        case 1051:
+            if (StatusBarIsOn() != (v != 0)) StatusBarShow(v != 0, true);
             return kErrOk;
         case 1052:
             if ((ControlPanelShown() != 0) != (v != 0)) ControlPanelShow(v);

@@ -74,6 +74,7 @@ TEST_F(Props, EveryStateSettingReadsBackWhatWasAppliedAndIgnoresChoicesOutOfRang
         {1030, {{0, 0}, {1, 1}}},                                 // undo
         {1035, {{1, 1}, {0, 0}}},                                 // single step
         {1036, {{1, 1}, {0, 0}}},                                 // trace
+        {1051, {{0, 0}, {1, 1}}},                                 // status bar
         {1054, {{1, 1}, {0, 0}}},                                 // automatic saving
         {1055, {{0, 0}, {1, 1}}},
         {1057, {{0, 0}, {1, 1}}},
