@@ -1,7 +1,5 @@
 #include "display/views.h"
 
-#include "display/nav/moves.h"
-
 #include <bitset>
 #include <memory>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "core/memory/farmem.h"
 #include "display/fonts.h"
 #include "display/nav/moves.h"
+#include "display/nav/pointer.h"
 #include "display/state/state.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
@@ -319,7 +318,20 @@ int PanePositionsRestore(const uint8_t record[kPanePositionsSize]) {
     return 0;
 }
 
-void WindowRelayout() { WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate); }
+void WindowRelayout() {
+    // Titles frozen or freed change the bands of the active window's panes
+    // and the limits of the pointer.
+    if (SheetWindow* w = Active()) {
+        for (int p = 0; p < w->state.paneCount; ++p) {
+            const PaneRecord& pane = w->state.panes[p];
+            if (!(pane.flags & kPaneInUse)) continue;
+            PaneSetRows(p, pane.whole.row, pane.whole.rows);
+            PaneSetColumns(p, pane.whole.column, pane.whole.columns);
+        }
+        TitleLimitsUpdate();
+    }
+    WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+}
 
 int ViewStateRestore(const RangeRecord& range) {
     CellAddr a = range.start;

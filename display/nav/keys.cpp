@@ -3,6 +3,7 @@
 #include "core/files/openfiles.h"
 #include "display/nav/moves.h"
 #include "display/nav/pointer.h"
+#include "display/panes/layouts.h"
 #include "display/select/selection.h"
 #include "display/state/state.h"
 #include "display/views.h"
@@ -133,6 +134,11 @@ bool PointerKeyCodeMove(uint16_t key, uint32_t count) {
         return true;
     }
     int n = count > 0x7FFF ? 0x7FFF : static_cast<int>(count);
+    if (key == kKeyWindow) {
+        // F6: the pointer goes over to the next pane of a split.
+        for (int i = 0; i < n; ++i) PaneNext();
+        return true;
+    }
     for (const NavKey& k : kNavKeys) {
         if (k.code == key) return PointerKeyDown(k.vk, k.ctrl, k.shift, n);
     }

@@ -318,25 +318,6 @@ int ViewFlagsClearMoved() {
     return 0;
 }
 
-void PanesSyncScroll() {
-    // Linked panes of a split follow the active one along the split: one
-    // above the other share the left column, side by side the top row.
-    // Perspective alignment waits for the pane layouts.
-    WindowDisplayState& s = DisplayStateLive();
-    if (!(s.viewFlags & kVfLinkedScroll) || s.paneCount != 2) return;
-    SheetView* active = SheetViewSelectActive();
-    if (!active) return;
-    int left = active->leftColumn;
-    int top = active->topRow;
-    int other = s.activePane == 0 ? 1 : 0;
-    int layout = PaneLayoutKind();
-    if (SheetViewSelectPane(other)) {
-        if (layout == 1) PaneLeftColumnSet(left, other);
-        if (layout == 2) PaneTopRowSet(top, other);
-    }
-    SheetViewSelectActive();
-}
-
 int PointerMoveFinish(int value) {
     WindowDisplayState& s = DisplayStateLive();
     if (!(s.viewFlags & kVfPointShowHidden)) TitleLimitsUpdate();

@@ -103,7 +103,8 @@ int WindowScrollByActive(int dc, int dr);
 int PointerMoveFinish(int value);
 // Clears the view flags that say the pointer box and caret are drawn.
 int ViewFlagsClearMoved();
-// Keeps linked panes in line with the active one.
+// Keeps linked panes in line with the active one (display/panes/layouts.h
+// keeps the panes and does it).
 void PanesSyncScroll();
 
 // ---- record highlight: column moves stay within a record ----

@@ -42,6 +42,9 @@ struct PaneGeometry {
     const uint8_t* widths = nullptr;
     // The cell pointer of the pane (-1: not shown).
     int pointerColumn = -1, pointerRow = -1;
+    // The other pane of a split shows where its pointer stays as a solid
+    // (inverted) cell (-1: none).
+    int solidColumn = -1, solidRow = -1;
     // The window's view, whose selection is shown inverted (null: none).
     const WindowView* view = nullptr;
 };

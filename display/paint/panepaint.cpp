@@ -432,6 +432,13 @@ void PanePaint(HDC dc, const PaneGeometry& g, const RECT& dirty) {
     // Whole rows and columns are shown inverted over their frame too.
     SelHighlightPaint(dc, g, l, area);
     if (Intersect(area, l.cells, &cellsDirty)) PointerBoxPaint(g, l, cellsDirty);
+    RECT solid, clip;
+    if (g.solidColumn >= 0 && PaneCellRect(l, g.solidColumn, g.solidRow, &solid) &&
+        Intersect(RECT{solid.left + 1, solid.top + 1, solid.right, solid.bottom}, area, &clip) &&
+        Intersect(clip, l.cells, &clip)) {
+        SelectClipRgn(dc, 0);
+        InvertRect(dc, &clip);
+    }
     PaintClipRequest(0, 0, 32767, 32767);
     SelectClipRgn(dc, 0);
     Paint().applied = RECT{-1, -1, -1, -1};

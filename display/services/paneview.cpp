@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/panes/layouts.h"
 #include "display/paint/panepaint.h"
 #include "display/select/selection.h"
 #include "display/state/state.h"
@@ -14,6 +15,10 @@
 #include "frame/keys/translate.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
+#include "model/attrs/rowheights.h"
+#include "model/views/collayout.h"
+#include "model/views/rowfit.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -60,7 +65,11 @@ bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
         int x = WindowSplitOffset(*s, 2, r->children->charHeight, r->children->charWidth);
         int y = WindowSplitOffset(*s, 1, r->children->charHeight, r->children->charWidth);
         if (x > 0) (pane == 0 ? g.pane.right : g.pane.left) = x;
-        if (y > 0) (pane == 0 ? g.pane.bottom : g.pane.top) = y;
+        if (y > 0) {
+            // The lower pane starts below the second tab strip.
+            bool tabs = r->view == nullptr || r->view->sheetTabs;
+            (pane == 0 ? g.pane.bottom : g.pane.top) = y + (pane == 1 && tabs ? TabStripHeight() : 0);
+        }
     }
     g.leftColumn = v->leftColumn;
     g.topRow = v->topRow;
@@ -80,6 +89,9 @@ bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
     if (pane == s->activePane) {
         g.pointerColumn = v->pointerColumn;
         g.pointerRow = v->pointerRow;
+    } else if (s->paneCount == 2 && !(s->viewFlags & kVfZoomed)) {
+        g.solidColumn = v->pointerColumn;
+        g.solidRow = v->pointerRow;
     }
     *out = g;
     return true;
@@ -93,9 +105,11 @@ void SheetAreaPaintDefault(SheetWindowRecord* r, HDC dc) {
     }
     const WindowDisplayState* s = ViewWindowState(r->window);
     int panes = s ? s->paneCount : 0;
+    bool zoomed = s && (s->viewFlags & kVfZoomed);
     for (int p = 0; p < panes; ++p) {
         PaneGeometry g;
-        if (!PaneGeometryFor(r, p, &g)) continue;
+        // Zoomed, the active pane alone fills the area.
+        if ((zoomed && p != s->activePane) || !PaneGeometryFor(r, p, &g)) continue;
         PanePaint(dc, g, dirty);
         if (SheetView* v = SheetViewOf(SheetViewTableOfPane(*s, p), g.sheet)) {
             v->paintedLeft = v->leftColumn;
@@ -162,9 +176,16 @@ namespace {
 
 // A left-button press is tracked until the button comes up: every move of
 // the mouse to another cell (column, row) extends the selection to it.
-enum class Track { kNone, kCells, kColumns, kRows };
+enum class Track { kNone, kCells, kColumns, kRows, kColumnWidth, kRowHeight };
 Track g_tracking = Track::kNone;
 int g_frameAnchor = 0;   // the column or row a frame drag started from
+// A border drag: the column or row resized, the border's pixel, where the
+// press was (the drag is measured from it, so a click changes nothing) and
+// where the inverted marker line is drawn.
+int g_resizeIndex = 0;
+int g_resizeEdge = 0;
+int g_resizePress = 0;
+int g_resizeMarker = -1;
 // Held beyond the cells, the drag goes on scrolling by the timer from the
 // last point the mouse was at.
 constexpr UINT kTimerAutoScroll = 85;
@@ -283,6 +304,145 @@ void FrameFollow(int x, int y) {
     }
 }
 
+// The column (row) whose border lies under a point of the letters (numbers)
+// band: within two pixels (one for rows) of the left edge the one before,
+// of the right edge the one under the point. Column A and row 1 are
+// reached from their neighbours' side. -1 when the point is on no border;
+// *edge gets the border's pixel.
+int BorderUnder(const PaneLayout& l, bool columns, int at, int* edge) {
+    int inside = 0, toEdge = 0;
+    int index = columns ? ColumnAtPixel(l, at, &inside, &toEdge) : RowAtPixel(l, at, &inside, &toEdge);
+    const std::vector<int>& ids = columns ? l.columns : l.rows;
+    const std::vector<int>& pos = columns ? l.colX : l.rowY;
+    const std::vector<int>& size = columns ? l.colWidth : l.rowHeight;
+    int near = columns ? 3 : 2;
+    int slot = -1;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == index && size[i] > 0) slot = static_cast<int>(i);
+    if (slot < 0 || index == 0) return -1;
+    if (toEdge < near) {
+        *edge = pos[slot] + size[slot];
+        return index;
+    }
+    if (inside < near) {
+        // The visible one before it, whose right edge this is.
+        for (int i = slot - 1; i >= 0; --i) {
+            if (size[i] == 0) continue;
+            *edge = pos[slot];
+            return ids[i];
+        }
+    }
+    return -1;
+}
+
+void ResizeMarkerInvert(SheetWindowRecord* r, const PaneLayout& l) {
+    if (g_resizeMarker < 0 || !r || !r->children) return;
+    HDC dc = GetDC(r->children->area);
+    if (g_tracking == Track::kColumnWidth) {
+        PatBlt(dc, g_resizeMarker, l.pane.top, 1, l.pane.bottom - l.pane.top, DSTINVERT);
+    } else {
+        PatBlt(dc, l.pane.left, g_resizeMarker, l.pane.right - l.pane.left, 1, DSTINVERT);
+    }
+    ReleaseDC(r->children->area, dc);
+}
+
+void BorderPress(const PaneLayout& l, bool columns, int x, int y) {
+    int edge = 0;
+    int index = BorderUnder(l, columns, columns ? x : y, &edge);
+    if (index < 0) return;
+    g_tracking = columns ? Track::kColumnWidth : Track::kRowHeight;
+    g_resizeIndex = index;
+    g_resizeEdge = edge;
+    g_resizePress = columns ? x : y;
+    g_resizeMarker = -1;
+}
+
+// The second table's view of a sheet takes the first table's column
+// layout: a width set from either pane of a split shows in both.
+void SecondViewColumnsFollow(int sheet) {
+    if (!SheetViewExists(1, sheet)) return;
+    SheetView* from = SheetViewOf(0, sheet);
+    SheetView* to = SheetViewOf(1, sheet);
+    std::copy(std::begin(from->widths), std::end(from->widths), std::begin(to->widths));
+    std::copy(std::begin(from->savedWidths), std::end(from->savedWidths), std::begin(to->savedWidths));
+    to->explicitWidths = from->explicitWidths;
+    to->hiddenCount = from->hiddenCount;
+    to->defaultWidth = from->defaultWidth;
+    to->flags |= kSvColumnLayout | kSvRepaintWhole;
+}
+
+// The border of a column dragged by dx pixels: the width in whole
+// characters; a column made narrower than one character is hidden and the
+// rest of the shortening goes on to the visible columns on its left.
+void ColumnResizeApply(int column, int dx) {
+    const PaneGeometry& g = g_geometry;
+    int unit = PaneCharUnit(g);
+    int sheet = g.sheet;
+    int pixels = ColWidthPixels(g, column) + dx;
+    while (pixels < unit && column >= 0) {
+        if (ColHide(sheet, sheet, column, column) != kErrOk) return;
+        int carry = std::min(pixels, 0);
+        do {
+            --column;
+        } while (column >= 0 && ColWidthChars(g, column) == 0);
+        if (column < 0) break;
+        pixels = ColWidthPixels(g, column) + carry;
+    }
+    if (column >= 0) {
+        int width = std::min(pixels / unit, static_cast<int>(kColWidthMax));
+        if (width != ColWidthChars(g, column)) ColWidthSet(sheet, sheet, column, column, static_cast<uint8_t>(width));
+    }
+    SecondViewColumnsFollow(sheet);
+}
+
+// The border of a row dragged by dy pixels: its height in points, 1 to 255.
+void RowResizeApply(int row, int dy) {
+    const PaneGeometry& g = g_geometry;
+    int pixels = RowHeightPixels(g, row) + dy;
+    int points = std::clamp(MulDivRound(std::max(pixels, 0), 100, PanePixelsPer100Points(g)), 1, 255);
+    uint16_t word = RowHeightGet(g.sheet, row);
+    if ((word & 0xFF) == points) return;
+    // The baseline keeps its distance from the top of the row.
+    int ascent = std::max(0, (word & 0xFF) - static_cast<int>(RowHeightSecond()));
+    RowHeightSet(g.sheet, row, static_cast<uint16_t>(points), static_cast<uint16_t>(ascent));
+}
+
+// A double click on a row border fits the row to its tallest entry.
+void RowFit(int row) {
+    CellAddr a = At(0, row);
+    ModelFitRowHeights(RangeMake(a, At(kSheetColumns - 1, row)), 0, 1);
+}
+
+void ResizeFinish(SheetWindowRecord* r, int x, int y, bool apply) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    ResizeMarkerInvert(r, l);
+    g_resizeMarker = -1;
+    if (!apply) return;
+    if (g_tracking == Track::kColumnWidth) {
+        if (x != g_resizePress) ColumnResizeApply(g_resizeIndex, x - g_resizePress);
+    } else if (y != g_resizePress) {
+        RowResizeApply(g_resizeIndex, y - g_resizePress);
+    }
+    for (int p = 0; p < DisplayStateLive().paneCount; ++p) {
+        if (SheetViewSelectPane(p)) PaneVisibleColumnsUpdate(p);
+    }
+    SheetViewSelectActive();
+}
+
+void ResizeFollow(SheetWindowRecord* r, int x, int y) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    // The marker follows the border, moved as far as the mouse moved.
+    int at = g_tracking == Track::kColumnWidth
+                 ? std::clamp<int>(g_resizeEdge + x - g_resizePress, l.cells.left, l.pane.right - 1)
+                 : std::clamp<int>(g_resizeEdge + y - g_resizePress, l.cells.top, l.pane.bottom - 1);
+    if (at == g_resizeMarker) return;
+    ResizeMarkerInvert(r, l);
+    g_resizeMarker = at;
+    ResizeMarkerInvert(r, l);
+}
+
 // A press on the frame: the column letters select columns, the row numbers
 // rows, the corner the whole sheet. Presses near the border between two
 // letters or numbers are left for resizing. False when the press is not
@@ -304,7 +464,11 @@ bool FramePress(int x, int y, WPARAM keys) {
     if (inLetters) {
         int c = ScrollColToPixel(x);
         const PixelRemainders& rem = PixelRemaindersLast();
-        if (c >= kSheetColumns || rem.colInside < 3 || rem.colToEdge < 3) return true;
+        if (c >= kSheetColumns) return true;
+        if (rem.colInside < 3 || rem.colToEdge < 3) {
+            BorderPress(l, true, x, y);
+            return true;
+        }
         FrameSelect(Track::kColumns, c, extend);
         if (!extend) GotoCell(At(c, g_geometry.topRow));
         g_tracking = Track::kColumns;
@@ -313,7 +477,11 @@ bool FramePress(int x, int y, WPARAM keys) {
     if (inNumbers) {
         int r = ScrollRowToPixel(y);
         const PixelRemainders& rem = PixelRemaindersLast();
-        if (r >= kSheetRows || rem.rowInside < 2 || rem.rowToEdge < 2) return true;
+        if (r >= kSheetRows) return true;
+        if (rem.rowInside < 2 || rem.rowToEdge < 2) {
+            BorderPress(l, false, x, y);
+            return true;
+        }
         FrameSelect(Track::kRows, r, extend);
         if (!extend) GotoCell(At(g_geometry.leftColumn, r));
         g_tracking = Track::kRows;
@@ -322,8 +490,29 @@ bool FramePress(int x, int y, WPARAM keys) {
     return false;
 }
 
-void TrackEnd(SheetWindowRecord* r) {
+// The pane of the window whose rectangle holds a point; -1 when none.
+int PaneUnder(SheetWindowRecord* r, int x, int y) {
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    if (s && (s->viewFlags & kVfZoomed)) return s->activePane;
+    for (int p = 0; s && p < s->paneCount; ++p) {
+        PaneGeometry g;
+        if (!PaneGeometryFor(r, p, &g)) continue;
+        if (x >= g.pane.left && x < g.pane.right && y >= g.pane.top && y < g.pane.bottom) return p;
+    }
+    return -1;
+}
+
+// A point in the cells of the frozen titles of the current pane.
+bool InTitles(int x, int y) {
+    PaneLayout l;
+    PaneLayoutCompute(g_geometry, &l);
+    if (!PanePointInCells(l, POINT{x, y})) return false;
+    return (g_geometry.titleColumns > 0 && x < l.scrollLeft) || (g_geometry.titleRows > 0 && y < l.scrollTop);
+}
+
+void TrackEnd(SheetWindowRecord* r, int x = 0, int y = 0, bool apply = false) {
     if (g_tracking == Track::kNone) return;
+    if (g_tracking == Track::kColumnWidth || g_tracking == Track::kRowHeight) ResizeFinish(r, x, y, apply);
     bool cells = g_tracking == Track::kCells;
     g_tracking = Track::kNone;
     AutoScroll(r, false);
@@ -334,10 +523,28 @@ void TrackEnd(SheetWindowRecord* r) {
 
 }  // namespace
 
+HCURSOR PaneCursorAt(SheetWindowRecord* r, int x, int y) {
+    if (!r || r != WindowCurrent()) return 0;
+    if (g_tracking == Track::kColumnWidth || g_tracking == Track::kRowHeight)
+        return SplitCursor(g_tracking == Track::kRowHeight);
+    int pane = PaneUnder(r, x, y);
+    PaneGeometry g;
+    if (pane < 0 || !PaneGeometryFor(r, pane, &g)) return 0;
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    int edge = 0;
+    if (y < l.cells.top && x >= l.cells.left && BorderUnder(l, true, x, &edge) >= 0) return SplitCursor(false);
+    if (x < l.cells.left && y >= l.cells.top && BorderUnder(l, false, y, &edge) >= 0) return SplitCursor(true);
+    if (PanePointInCells(l, POINT{x, y}) &&
+        ((g.titleColumns > 0 && x < l.scrollLeft) || (g.titleRows > 0 && y < l.scrollTop)))
+        return LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+    return 0;
+}
+
 void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y) {
     if (!r || r != WindowCurrent()) return;
     if (msg == WM_LBUTTONUP) {
-        TrackEnd(r);
+        TrackEnd(r, x, y, true);
         return;
     }
     if (msg == WM_MOUSEMOVE) {
@@ -347,6 +554,10 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
             return;
         }
         PaneGeometrySelectActive();
+        if (g_tracking == Track::kColumnWidth || g_tracking == Track::kRowHeight) {
+            ResizeFollow(r, x, y);
+            return;
+        }
         if (g_tracking != Track::kCells) {
             FrameFollow(x, y);
             SheetAreaInvalidateActive();
@@ -354,6 +565,22 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
         }
         DragTo(r, x, y);
         return;
+    }
+    if (g_tracking == Track::kNone && (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK)) {
+        // A press in another pane of a split makes that pane active first.
+        int pane = PaneUnder(r, x, y);
+        if (pane >= 0 && pane != DisplayStateLive().activePane) PaneActivate(pane);
+    }
+    if (msg == WM_LBUTTONDBLCLK && g_tracking == Track::kNone) {
+        PaneGeometrySelectActive();
+        PaneLayout l;
+        PaneLayoutCompute(g_geometry, &l);
+        int edge = 0, row = -1;
+        if (x < l.cells.left && y >= l.cells.top && (row = BorderUnder(l, false, y, &edge)) >= 0) {
+            RowFit(row);
+            SheetAreaInvalidateActive();
+            return;
+        }
     }
     if (msg == WM_RBUTTONDOWN) {
         // The quick menu acts on the selection when the press lies on it;
@@ -382,6 +609,8 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
     if (msg != WM_LBUTTONDOWN) return;
     PaneGeometrySelectActive();
     CellAddr cell = kAddrNone;
+    // The frozen titles are not a place for the pointer.
+    if (InTitles(x, y)) return;
     if (!CellUnder(x, y, false, &cell)) {
         if (FramePress(x, y, keys)) {
             if (g_tracking != Track::kNone && r->children && r->children->area) SetCapture(r->children->area);

@@ -22,7 +22,17 @@ void SheetAreaPaintDefault(SheetWindowRecord* record, HDC dc);
 // coordinates (those of the pane geometry). A left press in the cells
 // moves the pointer (Shift: extends the selection to the cell, Ctrl: adds
 // a range) and, while the button is held, the mouse drags the selection.
+// A press in the other pane of a split makes that pane active first; one
+// on the frozen titles leaves the pointer where it is. On the frame, a
+// press at the border between two column letters or row numbers drags the
+// border: the column's width (in whole characters; narrower than one it is
+// hidden) or the row's height (in points) is set where the button comes
+// up; a double click on a row border fits the row to its entries.
 void PaneMouseMessage(SheetWindowRecord* record, UINT msg, WPARAM keys, int x, int y);
+// The cursor a point of the sheet area asks for beyond the program's own:
+// the resize lines over a border between column letters or row numbers,
+// the arrow over frozen titles; 0 elsewhere.
+HCURSOR PaneCursorAt(SheetWindowRecord* record, int x, int y);
 // The sheet area's timer: while a drag is held beyond the cells the pane
 // scrolls on by one row or column at each tick.
 void PaneMouseTimer(SheetWindowRecord* record, UINT id);

@@ -110,6 +110,9 @@ int PaneLayoutKind() {
     const WindowDisplayState& s = DisplayStateLive();
     if (s.paneCount == 3) return 3;
     if (s.paneCount != 2) return 0;
+    // While zoomed every pane fills the window: the split is in the copies
+    // kept for the end of the zoom.
+    if (s.viewFlags & kVfZoomed) return s.panes[0].zoomSave.column == s.panes[1].zoomSave.column ? 1 : 2;
     return s.panes[0].whole.column == s.panes[1].whole.column ? 1 : 2;
 }
 
@@ -155,7 +158,17 @@ void PaneSetColumns(int pane, int first, int count) {
     p.cellArea.column = p.whole.column = static_cast<uint16_t>(first);
     p.cellArea.columns = p.whole.columns = static_cast<uint16_t>(count);
     if (!(p.flags & kPaneInUse)) return;
-    SheetViewSelectPane(pane);
+    SheetView* v = SheetViewSelectPane(pane);
+    // Frozen title columns take their band at the left of the whole pane.
+    if (v && v->titleColumns) {
+        int width = 0;
+        for (int c = v->firstTitleColumn; c < v->firstTitleColumn + v->titleColumns && c < 256; ++c) width += v->widths[c];
+        width = width < count ? width : count - 1;
+        if (width > 0) {
+            p.cellArea.column = static_cast<uint16_t>(first + width);
+            p.cellArea.columns = static_cast<uint16_t>(count - width);
+        }
+    }
     PaneVisibleColumnsUpdate(pane);
     if (pane == s.activePane) PaneShowPointer(pane);
 }
@@ -167,7 +180,15 @@ void PaneSetRows(int pane, int first, int count) {
     p.cellArea.row = p.whole.row = static_cast<uint16_t>(first);
     p.cellArea.rows = p.whole.rows = static_cast<uint16_t>(count);
     if (!(p.flags & kPaneInUse)) return;
-    SheetViewSelectPane(pane);
+    SheetView* v = SheetViewSelectPane(pane);
+    // Frozen title rows take their band at the top of the whole pane.
+    if (v && v->titleRows) {
+        int rows = v->titleRows < count ? v->titleRows : count - 1;
+        if (rows > 0) {
+            p.cellArea.row = static_cast<uint16_t>(first + rows);
+            p.cellArea.rows = static_cast<uint16_t>(count - rows);
+        }
+    }
     if (pane == s.activePane) PaneShowPointer(pane);
 }
 

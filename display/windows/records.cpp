@@ -1,10 +1,12 @@
 #include "display/windows/records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/app/config.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
+#include "display/panes/layouts.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -266,6 +268,35 @@ void WindowSlotsInit() {
     g.open = 0;
 }
 
+void WindowGridSet(const SheetWindowRecord* r, WindowDisplayState* s) {
+    int cw = r->children ? std::max(1, r->children->charWidth) : 8;
+    int ch = r->children ? std::max(1, r->children->charHeight) : 16;
+    // The cells of one pane lie below the column letters (one grid row) and
+    // right of the row numbers (five characters); the grid adds the panel
+    // lines above and its four frame columns at both sides.
+    int rows = r->height / ch - 1;
+    int columns = r->width / cw - 5;
+    s->gridRows = static_cast<uint16_t>(std::max(rows, 2) + kPanelLines + 1);
+    s->gridColumns = static_cast<uint16_t>(std::max(columns, 2) + 2 * kRowFrameColumns);
+}
+
+int SheetWindowSized(SheetWindowRecord* r) {
+    if (!r || r->kind != kKindWorksheet) return 0;
+    WindowDisplayState* s = ViewWindowState(r->window);
+    if (s && r->children) {
+        // The panes of another window are fitted in its own state.
+        bool lend = r != WindowCurrent();
+        if (lend) ViewWindowStateLend(r->window);
+        WindowGridSet(r, s);
+        PanesFitWindow();
+        if (lend) ViewWindowStateReturn();
+    }
+    RECT client{};
+    GetClientRect(r->window, &client);
+    WindowChildrenLayout(r, client.bottom, client.right, true, s == nullptr);
+    return 0;
+}
+
 ErrCode SheetWindowOpen(int file, const char* title) {
     if (g.open >= g.limit) return kErrWindowLimit;
     SheetWindowCreateRequest q;
@@ -274,6 +305,7 @@ ErrCode SheetWindowOpen(int file, const char* title) {
     q.withView = true;
     q.title = title;
     q.paintRoutine = SheetWindowPaint;
+    q.sizeRoutine = SheetWindowSized;
     g.opening = true;
     SheetWindowRecord* r = SheetWindowCreate(&q);
     g.opening = false;
@@ -294,12 +326,7 @@ ErrCode SheetWindowOpen(int file, const char* title) {
     // The grid the window shows: its sheet area in characters, with the
     // panel lines above and the row-number frame at both sides.
     WindowDisplayState& s = DisplayStateLive();
-    int cw = r->children ? r->children->charWidth : 8;
-    int ch = r->children ? r->children->charHeight : 16;
-    s.gridRows = static_cast<uint16_t>(r->height / ch + kPanelLines + 1);
-    s.gridColumns = static_cast<uint16_t>(r->width / cw + 2 * kRowFrameColumns);
-    if (s.gridRows <= kPanelLines) s.gridRows = kPanelLines + 6;
-    if (s.gridColumns < 9) s.gridColumns = 10;
+    WindowGridSet(r, &s);
     s.paneCount = 1;
     s.file = static_cast<int16_t>(file);
     s.panes[0].flags |= kPaneInUse;

@@ -64,6 +64,12 @@ void WindowSlotsInit();
 ErrCode FirstWindowOpen();
 ErrCode SheetWindowOpen(int file, const char* title);
 int SheetWindowPaint(SheetWindowRecord* record);
+// The size routine of worksheet windows: the grid follows the new size,
+// the panes are fitted to it and the children laid out around them.
+int SheetWindowSized(SheetWindowRecord* record);
+// The grid of a window's display state from its sheet area's size.
+struct WindowDisplayState;
+void WindowGridSet(const SheetWindowRecord* record, WindowDisplayState* state);
 // The shell services 500 to 508 by number.
 intptr_t SheetWindowServiceRun(int n, intptr_t a, intptr_t b);
 // Destroys every window and forgets every record (shut-down and tests).

@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
+#include "display/panes/layouts.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -19,6 +20,7 @@
 #include "frame/modes/engine.h"
 #include "model/cells/store.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/module.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -77,38 +79,131 @@ void TabStripPlace(TabStrip& strip, int x, int y, int cx, int cy) {
 // The end of the sheet's active area, from its top-left cell.
 CellAddr ActiveEnd(int sheet) { return CellEndNavigate(AddrMake(0, 0, static_cast<uint32_t>(sheet)), 0); }
 
+// The pane a bar scrolls: a split's own bars belong to their panes, a bar
+// both panes share serves the active one.
+int PaneOfBar(const WindowDisplayState& s, int bar) {
+    int layout = ViewPaneZoomed() ? 0 : PaneLayoutKind();
+    if (layout == 1 && (bar == kBarVert1 || bar == kBarVert2)) return bar == kBarVert2 ? 1 : 0;
+    if (layout == 2 && (bar == kBarHorz1 || bar == kBarHorz2)) return bar == kBarHorz2 ? 1 : 0;
+    return s.activePane;
+}
+
 // The display's own scrolling by the bars when the model gives no routine.
 void ScrollByBar(SheetWindowRecord* r) {
     if (r != g_current || r->kind != kKindWorksheet) return;
     WindowDisplayState& s = DisplayStateLive();
-    SheetView* v = SheetViewSelectActive();
+    int pane = PaneOfBar(s, r->scroll.bar);
+    if (pane >= s.paneCount) return;
+    SheetView* v = SheetViewSelectPane(pane);
     if (!v) return;
-    const PaneRecord& p = s.panes[s.activePane];
+    const PaneRecord& p = s.panes[pane];
     int sheet = p.sheet;
     PaneGeometry before;
-    bool known = PaneGeometryFor(r, s.activePane, &before);
+    bool known = PaneGeometryFor(r, pane, &before);
     if (r->scroll.vertical) {
         int page = std::max<int>(1, p.cellArea.rows ? p.cellArea.rows : r->children->pageRows);
         int row = ScrollTarget(true, r->scroll.code, r->scroll.position, v->topRow, page, AddrRow(ActiveEnd(sheet)));
-        if (row == v->topRow) return;
+        if (row == v->topRow) {
+            SheetViewSelectActive();
+            return;
+        }
         v->topRow = static_cast<uint16_t>(row);
     } else {
         int page = std::max<int>(1, p.visibleColumns);
         int col = ScrollTarget(false, r->scroll.code, r->scroll.position, v->leftColumn, page,
                                AddrColumn(ActiveEnd(sheet)));
-        if (col == v->leftColumn) return;
+        if (col == v->leftColumn) {
+            SheetViewSelectActive();
+            return;
+        }
         v->leftColumn = static_cast<uint8_t>(col);
-        PaneVisibleColumnsUpdate(s.activePane);
+        PaneVisibleColumnsUpdate(pane);
     }
     v->flags |= kSvTopLeftMoved | kSvScrolledAway;
+    // A linked pane follows along the split.
+    PaneSyncFrom(pane);
+    SheetViewSelectActive();
     ScrollBarsUpdate();
     if (known) {
-        PaneScrollShow(r, s.activePane, before);
+        PaneScrollShow(r, pane, before);
     } else {
         SheetAreaInvalidateActive();
     }
 }
 
+// Dragging a split box: an inverted line across the sheet area follows the
+// mouse; where the button comes up the window is split (or, near an edge,
+// made one pane again).
+struct SplitDrag {
+    HWND box = 0;
+    bool down = false;     // box 1: the split runs across, one pane above the other
+    int drawn = -1;        // the marker's offset in the sheet area, -1: none
+};
+SplitDrag g_splitDrag;
+
+void SplitMarkerInvert(SheetWindowRecord* r, int at) {
+    if (!r || !r->children || at < 0) return;
+    HWND area = r->children->area;
+    RECT rc{};
+    GetClientRect(area, &rc);
+    HDC dc = GetDC(area);
+    // Three lines wide, as the split between panes is.
+    if (g_splitDrag.down) {
+        PatBlt(dc, 0, at - 1, rc.right, 3, DSTINVERT);
+    } else {
+        PatBlt(dc, at - 1, 0, 3, rc.bottom, DSTINVERT);
+    }
+    ReleaseDC(area, dc);
+}
+
+// The mouse point of a box message in the sheet area's coordinates.
+int SplitOffsetOf(SheetWindowRecord* r, HWND box, LPARAM lParam) {
+    POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+    ClientToScreen(box, &pt);
+    ScreenToClient(r->children->area, &pt);
+    RECT rc{};
+    GetClientRect(r->children->area, &rc);
+    return g_splitDrag.down ? std::clamp<int>(pt.y, 0, rc.bottom) : std::clamp<int>(pt.x, 0, rc.right);
+}
+
+// Box 0 splits side by side, box 1 one pane above the other; true when the
+// message belonged to the drag.
+bool SplitBoxMouse(HWND box, UINT msg, LPARAM lParam) {
+    int kind = GetWindowWord(box, 0);
+    SheetWindowRecord* r = RecordOfChild(box);
+    if ((kind != 0 && kind != 1) || !r || !r->active || !r->children) return false;
+    if (DisplayStateLive().paneCount == 3) return false;
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            g_splitDrag = SplitDrag{box, kind == 1, -1};
+            SetCapture(box);
+            UpdateWindow(r->children->area);
+            g_splitDrag.drawn = SplitOffsetOf(r, box, lParam);
+            SplitMarkerInvert(r, g_splitDrag.drawn);
+            return true;
+        case WM_MOUSEMOVE: {
+            if (g_splitDrag.box != box) return false;
+            int at = SplitOffsetOf(r, box, lParam);
+            if (at == g_splitDrag.drawn) return true;
+            SplitMarkerInvert(r, g_splitDrag.drawn);
+            g_splitDrag.drawn = at;
+            SplitMarkerInvert(r, at);
+            return true;
+        }
+        case WM_LBUTTONUP: {
+            if (g_splitDrag.box != box) return false;
+            int at = SplitOffsetOf(r, box, lParam);
+            SplitMarkerInvert(r, g_splitDrag.drawn);
+            bool down = g_splitDrag.down;
+            g_splitDrag = SplitDrag{};
+            if (GetCapture() == box) ReleaseCapture();
+            WindowSplitAt(down, at, LinkedScrollQuery() != 0);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 
 // The accelerator command of the goto key (F5).
 constexpr WPARAM kCommandGotoKey = 563;
@@ -129,6 +224,15 @@ void InteractionRun() {
 }  // namespace
 
 void ScrollBarSystemProcSet(WNDPROC proc) { g_sysScroll = proc; }
+
+HCURSOR SplitCursor(bool rows) {
+    // The resource library's line cursors when it has them, else the
+    // system's sizing arrows.
+    if (HMODULE lib = GetModuleHandle("QZWHEAP.DLL")) {
+        if (HCURSOR c = LoadCursor(lib, MAKEINTRESOURCE(rows ? kCursorSplitRows : kCursorSplitColumns))) return c;
+    }
+    return LoadCursor(0, MAKEINTRESOURCE(rows ? IDC_SIZENS : IDC_SIZEWE));
+}
 
 bool SheetWindowClassesRegister(HINSTANCE instance) {
     struct Own {
@@ -371,6 +475,23 @@ int ScrollTarget(bool vertical, int code, int position, int current, int page, i
 void ScrollBarsUpdate() {
     WindowDisplayState& s = DisplayStateLive();
     if (s.viewFlags & kVfUpdatesHeld) return;
+    SheetWindowChildren* c = g_current ? g_current->children : nullptr;
+    // Zoomed, the window shows one pane with the bars of one.
+    int layout = ViewPaneZoomed() ? 0 : PaneLayoutKind();
+    if (c && s.paneCount == 2 && (layout == 1 || layout == 2)) {
+        // The other pane of a split has a bar of its own along the split.
+        int other = 1 - s.activePane;
+        int sheet = s.panes[other].sheet;
+        if (SheetView* o = SheetViewOf(SheetViewTableOfPane(s, other), sheet)) {
+            CellAddr end = ActiveEnd(sheet);
+            if (layout == 1) {
+                SetScrollPos(other == 0 ? c->vert1 : c->vert2, SB_CTL, VertThumbPosition(o->topRow, AddrRow(end)), TRUE);
+            } else {
+                SetScrollPos(other == 0 ? c->horz1 : c->horz2, SB_CTL, HorzThumbPosition(o->leftColumn, AddrColumn(end)),
+                             TRUE);
+            }
+        }
+    }
     SheetView* v = SheetViewSelectActive();
     if (!v) return;
     if (!(v->flags & (kSvTopLeftMoved | kSvRepaintWhole)) && s.horzPos != kScrollPosUnknown &&
@@ -378,8 +499,6 @@ void ScrollBarsUpdate() {
         return;
     }
     int sheet = s.panes[s.activePane].sheet;
-    SheetWindowChildren* c = g_current ? g_current->children : nullptr;
-    int layout = PaneLayoutKind();
     CellAddr end = ActiveEnd(sheet);
     int vpos = VertThumbPosition(v->topRow, AddrRow(end));
     if (vpos != s.vertPos) {
@@ -621,8 +740,13 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (IsMouse(msg)) return ForwardMouse(hwnd, msg, wParam, lParam);
     if (msg == kMsgControlUsable) return 1;
     if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
-        // Over the cells the cursor says what the program is doing.
-        SetCursor(CursorShape());
+        // Over the cells the cursor says what the program is doing; over a
+        // border of the frame it offers to resize.
+        POINT pt{0, 0};
+        GetCursorPos(&pt);
+        ScreenToClient(hwnd, &pt);
+        HCURSOR own = CursorBusy() ? 0 : PaneCursorAt(RecordOfChild(hwnd), pt.x, pt.y);
+        SetCursor(own ? own : CursorShape());
         return TRUE;
     }
     if (msg == WM_NCHITTEST) {
@@ -654,6 +778,12 @@ LRESULT SplitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT && GetWindowWord(hwnd, 0) <= 1) {
+                SetCursor(SplitCursor(GetWindowWord(hwnd, 0) == 1));
+                return TRUE;
+            }
+            break;
         case WM_LBUTTONDOWN:
             if (GetWindowWord(hwnd, 0) == 3) {
                 SheetWindowRecord* r = RecordOfChild(hwnd);
@@ -667,6 +797,7 @@ LRESULT SplitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (IsMouse(msg)) {
         int kind = GetWindowWord(hwnd, 0);
         if (kind == 2 || kind == 3) return 0;
+        if (SplitBoxMouse(hwnd, msg, lParam)) return 0;
         return ForwardMouse(hwnd, msg, wParam, lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);

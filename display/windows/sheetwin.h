@@ -104,6 +104,11 @@ LRESULT SplitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ScrollBarWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The system scroll-bar procedure the superclass passes messages on to.
 void ScrollBarSystemProcSet(WNDPROC proc);
+// The cursor over a split box or a border between column letters (a line
+// down, resources 30) or row numbers (a line across, 31).
+constexpr int kCursorSplitColumns = 30;
+constexpr int kCursorSplitRows = 31;
+HCURSOR SplitCursor(bool rows);
 // Registers the classes above for the program instance (the ones not yet
 // registered); false when one cannot be.
 bool SheetWindowClassesRegister(HINSTANCE instance);

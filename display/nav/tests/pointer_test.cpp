@@ -489,7 +489,8 @@ TEST_F(PointerTest, TheSecondPaneOfASplitMovesItsOwnPointerAndLinkedPanesScrollT
     PagePointerMove(1);
     EXPECT_EQ(SheetViewOf(1, 0)->topRow, kPageRows);
     EXPECT_EQ(SheetViewOf(0, 0)->topRow, kPageRows) << "side by side, linked panes share the top row";
-    EXPECT_EQ(SheetViewOf(0, 0)->pointerRow, 0);
+    EXPECT_EQ(SheetViewOf(0, 0)->pointerRow, 3 + kPageRows) << "and the pointer's row";
+    EXPECT_EQ(SheetViewOf(0, 0)->pointerColumn, 0);
 }
 
 // ---- record highlight ----
