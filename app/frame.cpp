@@ -10,6 +10,7 @@
 #include "app/mainwin.h"
 #include "app/mainwin_internal.h"
 #include "commands/commands.h"
+#include "commands/glue/menucmds.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/container.h"
@@ -146,6 +147,12 @@ LRESULT FrameCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
             id = 526;
         }
         wParam = static_cast<WPARAM>(id);
+    }
+    // The File menu's commands that no toolkit binding runs, picked or sent
+    // by an accelerator (Ctrl+S).
+    if (LOWORD(static_cast<uintptr_t>(lParam)) == 0 && MenuCommandIsOurs(static_cast<uint16_t>(id))) {
+        MenuCommandRun(static_cast<uint16_t>(id));
+        return 0;
     }
     // The window list of the Window menu belongs to the MDI client.
     if (id >= kFirstMdiChildId && id < kFirstMdiChildId + 100) {
@@ -362,6 +369,11 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             } else if (cmd == SC_MOVE) {
                 fs.recordMove = 1;
             } else if (cmd == SC_CLOSE) {
+                // Changed files are saved or kept first; Cancel keeps the
+                // program running.
+                if (MenuExitAsk() != kErrOk) {
+                    return 0;
+                }
                 // Closing the frame is File Exit: the shut-down ladder runs.
                 AppExit();
                 return 0;

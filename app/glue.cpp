@@ -579,7 +579,7 @@ void GlueReset() {
     AutoexecSkipOnce = 0;
 }
 
-// ---- The toolkit's keyboard and the worksheet kind's method ----------------------
+// ---- The toolkit's keyboard ------------------------------------------------------
 
 // While a macro plays, its keys type into the classic interaction (the
 // toolkit's own collectors of typed macro text wait for the edit line's
@@ -594,54 +594,3 @@ uint32_t ToolkitKeyMsgTranslate(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void ToolkitKeyToPending(uint32_t key) { KeyToPending(key); }
-
-namespace {
-
-constexpr uint16_t kGotoPageId = 563;
-constexpr int kGotoReference = 101;
-constexpr int kGotoNames = 103;
-constexpr uint32_t kExitOk = 2;
-
-// The place Go To read from its page as it closed, until its exit is known.
-bool g_gotoRead = false;
-char g_gotoText[256] = {};
-
-void GotoPageRead(HWND dialog) {
-    char typed[256] = {};
-    GetDlgItemText(dialog, kGotoReference, typed, sizeof typed);
-    if (typed[0] == '\0') {
-        // No reference typed: the name picked in the list.
-        HWND names = GetDlgItem(dialog, kGotoNames);
-        LRESULT at = names != 0 ? SendMessage(names, LB_GETCURSEL, 0, 0) : LB_ERR;
-        if (at != LB_ERR && SendMessage(names, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0) < LRESULT{sizeof typed}) {
-            SendMessage(names, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(typed));
-        }
-    }
-    // The page shows Windows-set text; references are read in the internal set.
-    g_gotoRead = TmbcsFromSetOrCopy(kTmbcsSetWindows, typed, g_gotoText, sizeof g_gotoText) != 0;
-}
-
-}  // namespace
-
-int32_t WorksheetKindMethod(DlgWindowRecord*, uint16_t method, uint32_t a1, uint32_t a2) {
-    if (method == 13) {
-        g_gotoRead = false;
-        if (a1 != 0 && a2 != 0 && DlgRd16(a2, 2) == kGotoPageId) {
-            GotoPageRead(static_cast<HWND>(a1));
-        }
-        return 0;   // the page's window goes
-    }
-    if (method == 14 && g_gotoRead) {
-        g_gotoRead = false;
-        if (a1 != kExitOk) return 0;
-        ErrCode e = GotoRangeText(g_gotoText);
-        if (e != kErrOk) {
-            // Shown as the interaction shows its errors: in the status line,
-            // until a key acknowledges it.
-            ModeErrorByCode(e);
-            return 0;
-        }
-        ViewUpdateRun();
-    }
-    return 0;
-}

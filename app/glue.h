@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "charts/charts.h"
+// The worksheet kind's method, which the wiring installs, is the command glue's.
+#include "commands/glue/kindmethod.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "core/errcode.h"
@@ -129,16 +131,12 @@ MainLoopHooks AppMainLoopHooks();
 // Frees the glue's state (tests, shut-down).
 void GlueReset();
 
-// ---- The toolkit's keyboard and the worksheet kind's method ----
+// ---- The toolkit's keyboard ----
 // The toolkit reads its keys from the key layer: the translated key events
 // of the ring (through the key dispatch, so Ctrl+letter macros and the
 // pending slot work as for the classic interaction), and the program's
 // controls hand their key messages to the same translation.
-struct DlgWindowRecord;
 uint32_t ToolkitKeyNext();
 void ToolkitKeyQueue(uint16_t key, uint16_t notify);
 uint32_t ToolkitKeyMsgTranslate(UINT message, WPARAM wParam, LPARAM lParam);
 void ToolkitKeyToPending(uint32_t key);
-// What the worksheet kind does when a page it opened ends: Go To moves the
-// cell pointer to the reference typed (or the name picked) on OK.
-int32_t WorksheetKindMethod(DlgWindowRecord* record, uint16_t method, uint32_t a1, uint32_t a2);

@@ -76,6 +76,7 @@
 #include "frame/keys/hooks.h"
 // --- menus ---
 #include "commands/glue/menucmds.h"
+#include "commands/glue/triggers.h"
 // --- end menus ---
 // --- macros ---
 #include "commands/macro/helpers.h"
@@ -83,6 +84,12 @@
 #include "commands/macro/play.h"
 #include "commands/macro/recorder.h"
 // --- end macros ---
+// --- clipboard ---
+#include "commands/bodies/clipcmds.h"
+#include "exchange/clip/clip.h"
+#include "exchange/clip/cliptext.h"
+#include "exchange/clip/paste.h"
+// --- end clipboard ---
 // --- modes ---
 #include "core/text/tmbcs.h"
 #include "display/nav/keys.h"
@@ -194,6 +201,9 @@ struct FindHighlightHook {
 };
 FindHighlightHook g_findHighlight{};
 // --- end display ---
+// --- clipboard ---
+ClipExchangeHooks g_clip{};
+// --- end clipboard ---
 
 // Single setters, kept as small tables of their own.
 struct CellPointerHooks {
@@ -1057,7 +1067,21 @@ void AppInstallHooks() {
     DlgKeyMapHooksSet(g_keyMap);
     g_menus = MenuHooks{};
     g_menus.undoUnavailable = UndoUnavailable;
+    // --- clipboard ---
+    // The Edit menu's items follow what the selection allows.
+    g_menus.linkCaps = LinkSelectionCaps;
+    // --- end clipboard ---
     MenuHooksSet(g_menus);
+    // --- clipboard ---
+    // The Edit commands queue their clipboard work in data exchange.
+    g_clip = ClipExchangeHooks{};
+    g_clip.targetCaps = LinkTargetCaps;
+    g_clip.transferQueue = ClipTransferQueue;
+    g_clip.requestQueue = ClipRequestQueue;
+    g_clip.transferFileSet = ClipTransferFileSet;
+    g_clip.copyParts = ClipCopyCells;
+    ClipExchangeHooksSet(g_clip);
+    // --- end clipboard ---
     g_viewQueries = DisplayViewQueries();
     ModelViewQueriesSet(g_viewQueries);
     g_rowFit = PrintRowFit();
@@ -1243,8 +1267,16 @@ void AppInstallHooks() {
     FileSetOpenHooks(g_fileOpen);
     // --- end add-ins ---
     // --- menus ---
-    // The File menu's commands and the recent-file items.
+    // The recent-file items; the macro text of bound menu commands and of
+    // dialog pages runs as text macros of the command glue.
     MenuCommandsInstall();
+    g_dialogs.macroRunText = KindMacroTextRun;
+    DlgHooksSet(g_dialogs);
+    // The Makro items follow the recorder, the transcript and the macro
+    // step and trace switches; Tilpasset shows the custom zoom.
+    g_menus.stateBits = FrameMenuStateBits;
+    g_menus.zoomText = FrameMenuZoomText;
+    MenuHooksSet(g_menus);
     // --- end menus ---
     // --- display ---
     // The window's selection list takes a collection the model applies and
@@ -1397,6 +1429,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"DlgHooks", Pointers<DlgHooks>()},
         {"DlgKeyMapHooks", Pointers<DlgKeyMapHooks>()},
         {"MenuHooks", Pointers<MenuHooks>()},
+        {"ClipExchangeHooks", Pointers<ClipExchangeHooks>()},  // --- clipboard ---
         {"AppFrameOps", Pointers<AppFrameOps>()},
         {"FrameHostHooks", Pointers<FrameHostHooks>()},
         {"FrameHooks", Pointers<FrameHooks>()},
@@ -1651,7 +1684,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, worksheetMethod, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, errorBox, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, entryEvaluate, kWaitFrame),
-        WIRING_SLOT("DlgHooks", g_dialogs, macroRunText, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, macroRunText, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, transcriptInsert, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, transcriptTakeBack, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, recordSuspended, nullptr),
@@ -1671,12 +1704,19 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, macroResume, nullptr),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, cursorReady, kWaitCommandGlue),
         WIRING_SLOT("MenuHooks", g_menus, words, kWaitCommandGlue),
-        WIRING_SLOT("MenuHooks", g_menus, stateBits, kWaitCommandGlue),
+        WIRING_SLOT("MenuHooks", g_menus, stateBits, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, embeddedHostName, kWaitOle),
         WIRING_SLOT("MenuHooks", g_menus, fileIsNotHeld, kWaitWorksheetFiles),
         WIRING_SLOT("MenuHooks", g_menus, undoUnavailable, nullptr),
-        WIRING_SLOT("MenuHooks", g_menus, linkCaps, kWaitExchange),
-        WIRING_SLOT("MenuHooks", g_menus, zoomText, "pane zoom (display/)"),
+        WIRING_SLOT("MenuHooks", g_menus, linkCaps, nullptr),
+        WIRING_SLOT("MenuHooks", g_menus, zoomText, nullptr),
+        // --- clipboard ---
+        WIRING_SLOT("ClipExchangeHooks", g_clip, targetCaps, nullptr),
+        WIRING_SLOT("ClipExchangeHooks", g_clip, transferQueue, nullptr),
+        WIRING_SLOT("ClipExchangeHooks", g_clip, requestQueue, nullptr),
+        WIRING_SLOT("ClipExchangeHooks", g_clip, transferFileSet, nullptr),
+        WIRING_SLOT("ClipExchangeHooks", g_clip, copyParts, nullptr),
+        // --- end clipboard ---
         WIRING_SLOT("MenuHooks", g_menus, helpShow, kWaitHelp),
 
         WIRING_SLOT("ModelViewQueries", view, paneCurrentSheet, nullptr),

@@ -2,6 +2,7 @@
 #include "exchange/exchange.h"
 
 #include "core/app/restext.h"
+#include "exchange/clip/clip.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ ErrCode ClipStart() {
 
 const char* ClipFormatName(int which) { return which == 0 || which == 1 ? g_formatNames[which] : ""; }
 
-void ClipFormatTask() {}
+void ClipFormatTask() { ClipQueueRun(); }
 void ClipRenderFormat(UINT) {}
 void DroppedFilesOpen(HANDLE) {}
 void DdeSettingsMessage(WPARAM, LPARAM) {}
@@ -28,7 +29,7 @@ int OleStart(uint16_t) { return 1; }
 void DragDropRevokeAll() {}
 void OleDocClose(void*, int) {}
 void DdeEndAll(int) {}
-void XchgFileClose(int) {}
+void XchgFileClose(int file) { ClipSourceFileClosed(file); }
 int DeferredNotifyPending() { return 0; }
 void DeferredNotifyDeliver() {}
 
@@ -54,6 +55,7 @@ uint32_t HelpServiceCalls() { return g_helpCalls; }
 const void* HelpServiceLastRecord() { return g_helpRecord; }
 
 void ExchangeReset() {
+    ClipReset();
     g_helpCalls = 0;
     g_helpRecord = nullptr;
     g_formatNames[0][0] = 0;

@@ -1,7 +1,7 @@
 // Data exchange (clipboard, DDE, OLE): what start-up, the scheduler, the
-// frame and the shut-down ladder need. Until data exchange is built, the
-// clipboard keeps its two format names, OLE starts without servers and no
-// link or conversation exists.
+// frame and the shut-down ladder need. The clipboard carries cells (see
+// exchange/clip/clip.h); OLE starts without servers and no link or
+// conversation exists yet.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ constexpr ResTextId kTextClipFormat2 = 1805;
 // Clipboard start: the format names (texts 1804 and 1805, at most 8 bytes).
 ErrCode ClipStart();
 const char* ClipFormatName(int which);   // 0 or 1
-// Task 3: clipboard and link formats.
+// Task 3: the queued clipboard transfers and clears.
 void ClipFormatTask();
 void ClipRenderFormat(UINT format);
 void DroppedFilesOpen(HANDLE drop);

@@ -191,14 +191,16 @@ TEST_F(MainWinTest, AcceleratorCommandsActAsKeyOrCommand) {
         std::vector<WPARAM> commands;
     };
     const LPARAM accel = MAKELPARAM(0, 1);
+    // Commands the toolkit binds (Open, Copy ...) run through it; these reach
+    // the frame's own command handler.
     const Case cases[] = {
         {776, accel, 0x183A, false, {}},           // the edit line takes Ctrl+S
         {776, accel, 0, false, {525}},             // else File Save
         {776, accel, 0, true, {526}},              // of a server document: Update
-        {775, accel, 0x183A, false, {521}},        // another key: not taken
-        {791, accel, 0, false, {695}},
+        {777, accel, 0x183A, false, {533}},        // another key: not taken
+        {777, accel, 0, false, {533}},
         {776, MAKELPARAM(0, 0), 0, false, {776}},  // a menu command keeps its id
-        {540, accel, 0, false, {540}},             // a plain accelerator
+        {539, accel, 0, false, {539}},             // a plain accelerator
     };
     for (const Case& c : cases) {
         g_frameCommands.clear();

@@ -3,6 +3,7 @@
 
 #include "commands/glue/framesheet.h"
 #include "commands/glue/textmacro.h"
+#include "commands/glue/triggers.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ char* TextOf(uint32_t argument, void* pointer) {
     (void)argument;
     return static_cast<char*>(pointer);
 }
+
+// A menu item's id travels as the pointer argument (no pointer).
+uint16_t MenuIdOf(void* pointer) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 }  // namespace
 
@@ -52,10 +56,21 @@ int32_t FrameMethod(void* window, uint16_t query, uint32_t argument, void* point
         case kFrameQueryRunText:
             MacroRunText(TextOf(argument, pointer), 0, nullptr, nullptr);
             return 0;
+        case kFrameQueryMenuAction: {
+            int32_t r = FrameMenuAction(static_cast<uint16_t>(argument), MenuIdOf(pointer));
+            return r != kFrameActionUnknown ? r : Forward(window, query, argument, pointer);
+        }
+        case kFrameQueryDialogAction: {
+            auto* controls = static_cast<TriggerControls*>(pointer);
+            if (controls == nullptr) return Forward(window, query, argument, pointer);
+            return FrameDialogAction(static_cast<uint16_t>(argument), *controls);
+        }
+        case kFrameQueryPaletteAction:
+            return FramePaletteAction(static_cast<uint16_t>(argument));
         default:
-            // Menu, dialog and palette actions, list data, class-5 controls
-            // and menu macros belong to the Parts that act on them; until
-            // then the toolkit's default method answers.
+            // List data, class-5 controls and menu macros belong to the
+            // subsystems that fill and run them; until then the toolkit's
+            // default method answers.
             return Forward(window, query, argument, pointer);
     }
 }

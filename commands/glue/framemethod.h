@@ -13,7 +13,10 @@
 // The answer that means: the error is in the current error record.
 constexpr int32_t kFrameMethodErrorCurrent = -500;
 
-// Queries the frame answers.
+// Queries the frame answers. For the action queries (1 menu, 3 dialog, 33
+// palette) the argument's low word is the action number; query 1's pointer
+// argument is the bound menu id itself (no pointer), query 3's the trigger's
+// controls (TriggerControls).
 enum FrameMethodQuery : uint16_t {
     kFrameQueryMenuAction = 1,
     kFrameQueryGuiText = 2,

@@ -1,13 +1,29 @@
 // The frame's menu, accelerator and palette actions.
+#include <cstdio>
+
+#include "commands/commands.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/framemethod.h"
+#include "commands/glue/framesheet.h"
 #include "commands/glue/triggers.h"
+#include "commands/macro/interp.h"
+#include "commands/macro/recorder.h"
+#include "commands/macro/transcriptwin.h"
 #include "core/app/errors.h"
+#include "core/app/mainloop.h"
+#include "core/undo/undo.h"
 #include "dialogs/menus/menus.h"
+#include "display/views.h"
+#include "display/views/windowview.h"
 #include "files/dialogs/filedlg.h"
 #include "platform/win.h"
 
 namespace {
+
+// Zoom steps and bounds, in percent.
+constexpr int kZoomStep = 10;
+constexpr int kZoomInLast = 390;
+constexpr int kZoomOutFirst = 35;
 
 // A user's cancel is no error the frame reports.
 int32_t Answer(ErrCode e) {
@@ -20,35 +36,163 @@ int32_t NotAvailable() {
     return kFrameMethodErrorCurrent;
 }
 
+// Window arrangement and the recorder's switches change no data, but must
+// not join the undo records of the command before them.
+void UndoGuard() {
+    if (UndoState() == kUndoNewCommand) UndoFlushPending();
+}
+
+void ZoomSet(int zoom) {
+    WindowView* view = WindowViewCurrent();
+    if (view == nullptr || zoom == view->zoom) return;
+    view->zoom = static_cast<uint16_t>(zoom);
+    WindowRelayout();
+}
+
+// 1698 in by a step, 1699 out by a step, 1700 the custom percentage.
+int32_t Zoom(uint16_t action) {
+    WindowView* view = WindowViewCurrent();
+    if (view == nullptr) return 0;
+    int zoom = view->zoom;
+    if (action == 1698 && zoom <= kZoomInLast) ZoomSet(zoom + kZoomStep);
+    if (action == 1699 && zoom >= kZoomOutFirst) ZoomSet(zoom - kZoomStep);
+    if (action == 1700) ZoomSet(view->requestedZoom);
+    return 0;
+}
+
+// The transcript's window while it is shown, else 0.
+HWND TranscriptShown() {
+    HWND control = TranscriptControlWindow();
+    HWND w = control != 0 ? GetParent(control) : 0;
+    return w != 0 && IsWindowVisible(w) ? w : 0;
+}
+
+void TranscriptToggle() {
+    if (HWND w = TranscriptShown()) {
+        ShowWindow(w, SW_HIDE);
+        return;
+    }
+    TranscriptShow(kTranscriptShowCreate);
+}
+
+// Switching on keeps the transcript (made on first use) out of sight.
+void RecordingToggle() {
+    if (RecorderActive()) {
+        RecorderSwitchOff();
+        return;
+    }
+    RecorderSwitchOn();
+}
+
 }  // namespace
 
 int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
     switch (action) {
         case 1503:
         case 1504:
+            UndoGuard();
             if (HWND client = MenuMdiClient()) SendMessage(client, action == 1503 ? WM_MDITILE : WM_MDICASCADE, 0, 0);
             return 0;
+        case 1505:
+            UndoFromMenu(0);
+            return 0;
+        case 1605:
+            UndoGuard();
+            TranscriptToggle();
+            return 0;
+        case 1606:
+            UndoGuard();
+            RecordingToggle();
+            return 0;
+        case 1629:
+            return Answer(FileCloseCurrent());
         case 1693:
             return Answer(FileOpenByDialog(kFileDlgOpen));
         case 1694:
             return Answer(FileSaveByDialog(kFileDlgSaveAs));
+        case 1698:
+        case 1699:
+        case 1700:
+            return Zoom(action);
+        case 1701:
+            UndoGuard();
+            MacroStepBitFlip();
+            return 0;
         case 1718:
             return Answer(FileSaveByDialog(kFileDlgSaveCopy));
         case 1757:
             return Answer(FileOpenRecent(menuId));
-        // The add-ins, the drawing layer, charts, printing and the database
-        // bridge answer once they are built.
+        case 1768:
+            // The menu shows the mode not in force: its item picks it.
+            RecorderRelativeSet(menuId == 677);
+            return 0;
+        // The add-ins, the drawing layer, charts, fill by example, the macro
+        // trace window, the font attribute commands, Fast Format, the
+        // container, the database bridge and the maps answer once they are
+        // built.
         case 1608:
         case 1609:
         case 1612:
+        case 1637:
+        case 1640:
         case 1641:
         case 1642:
         case 1660:
         case 1697:
+        case 1702:
+        case 1705:
+        case 1751:
+        case 1752:
+        case 1753:
+        case 1756:
+        case 1775:
+        case 1801:
         case 1804:
+        case 1808:
             return NotAvailable();
+        // Help for a menu's topic has no viewer yet.
+        case 1501:
+            return 0;
         default:
             if (action >= 1661 && action <= 1683) return NotAvailable();
-            return 0;
+            return kFrameActionUnknown;
     }
+}
+
+int32_t FramePaletteAction(uint16_t action) {
+    int32_t answer = 0;
+    switch (action) {
+        case 1522:
+            RecordingToggle();
+            break;
+        case 1523:
+            TranscriptToggle();
+            break;
+        case 1510:
+        case 1524:
+            answer = NotAvailable();
+            break;
+        default:
+            // The drawing layer's, the edit line's and the currency icons
+            // answer once their subsystems are built.
+            break;
+    }
+    TaskRequestUnlessMacro(0);
+    return answer;
+}
+
+uint16_t FrameMenuStateBits(int16_t, uint16_t mask) {
+    uint16_t bits = 0;
+    uint16_t macro = MacroStateFlags();
+    if ((macro & 0x0001) != 0) bits |= kMenuStateStep;
+    if ((macro & 0x0004) != 0) bits |= kMenuStateTrace;
+    if (TranscriptShown() != 0) bits |= kMenuStateTranscriptShown;
+    if (!RecorderActive()) bits |= kMenuStateNotRecording;
+    return static_cast<uint16_t>(bits & mask);
+}
+
+void FrameMenuZoomText(char* buffer, int size) {
+    // The custom percentage that Tilpasset sets.
+    WindowView* view = WindowViewCurrent();
+    std::snprintf(buffer, static_cast<size_t>(size), "%u", view != nullptr ? view->requestedZoom : 100u);
 }

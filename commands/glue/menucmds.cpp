@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "commands/glue/filecmds.h"
+#include "commands/glue/kindmethod.h"
+#include "commands/macro/transcriptwin.h"
+#include "core/app/errors.h"
 #include "dialogs/menus/menus.h"
-#include "files/dialogs/filedlg.h"
 #include "frame/menus/recent.h"
 #include "platform/win.h"
 
@@ -15,47 +17,24 @@ enum : uint16_t {
     kCmdNew = 520,
     kCmdOpen = 521,
     kCmdCloseA = 522,
-    kCmdClose = 524,
     kCmdSave = 525,
     kCmdSaveHeld = 465,
-    kCmdSaveAs = 527,
-    kCmdSaveCopy = 528,
     kCmdExit = 535,
 };
 
-constexpr const char* kClass = "CalcoraFileCommands";
-HWND g_window = 0;
+// The transcript window's own commands (cut, copy, paste, clear, clear
+// all, play back, make a button, minimise while playing).
+bool TranscriptCommand(uint16_t id) {
+    switch (id) {
+        case 539: case 542: case 544: case 547: case 549: case 675: case 676: case 760:
+            return true;
+        default:
+            return false;
+    }
+}
+
 HHOOK g_hook = 0;
 HMENU g_recentMenu = 0;
-bool g_exitAsked = false;
-
-LRESULT CALLBACK_Window(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COMMAND) {
-        MenuCommandRun(static_cast<uint16_t>(wParam));
-        return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-// Handles are reused once a program run ends: the window is ours only
-// while it is of our class.
-bool WindowIsOurs(HWND w) {
-    char name[40] = {};
-    return w != 0 && IsWindow(w) && GetClassName(w, name, sizeof name) > 0 && std::strcmp(name, kClass) == 0;
-}
-
-bool WindowEnsure() {
-    if (WindowIsOurs(g_window)) return true;
-    WNDCLASS probe{};
-    if (!GetClassInfo(0, kClass, &probe)) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = CALLBACK_Window;
-        wc.lpszClassName = kClass;
-        if (RegisterClass(&wc) == 0) return false;
-    }
-    g_window = CreateWindow(kClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    return g_window != 0;
-}
 
 // The File popup of the frame's menu: the one holding Open.
 HMENU FilePopup(HMENU bar) {
@@ -82,11 +61,6 @@ LRESULT CALLBACK_GetMessage(int code, WPARAM wParam, LPARAM lParam) {
     auto* msg = reinterpret_cast<MSG*>(lParam);
     if (code >= 0 && msg != nullptr) {
         RecentEnsure();
-        HWND frame = MenuFrameWindow();
-        if (msg->message == WM_COMMAND && frame != 0 && msg->hwnd == frame && LOWORD(msg->lParam) == 0 &&
-            MenuCommandIsOurs(static_cast<uint16_t>(msg->wParam)) && WindowEnsure()) {
-            msg->hwnd = g_window;
-        }
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }
@@ -94,18 +68,17 @@ LRESULT CALLBACK_GetMessage(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 bool MenuCommandIsOurs(uint16_t id) {
+    // Only while the program's File commands are installed.
+    if (g_hook == 0) return false;
     switch (id) {
         case kCmdNew:
-        case kCmdOpen:
         case kCmdCloseA:
-        case kCmdClose:
         case kCmdSave:
         case kCmdSaveHeld:
-        case kCmdSaveAs:
-        case kCmdSaveCopy:
         case kCmdExit:
             return true;
         default:
+            if (TranscriptCommand(id)) return TranscriptControlWindow() != 0;
             return RecentFileOfCommand(id) != nullptr;
     }
 }
@@ -115,32 +88,22 @@ int MenuCommandRun(uint16_t id) {
         case kCmdNew:
             FileNewPlain(nullptr);
             return 1;
-        case kCmdOpen:
-            FileOpenByDialog(kFileDlgOpen);
-            return 1;
         case kCmdCloseA:
-        case kCmdClose:
             FileCloseCurrent();
             return 1;
         case kCmdSave:
         case kCmdSaveHeld:
             FileSaveCurrent();
             return 1;
-        case kCmdSaveAs:
-            FileSaveByDialog(kFileDlgSaveAs);
-            return 1;
-        case kCmdSaveCopy:
-            FileSaveByDialog(kFileDlgSaveCopy);
-            return 1;
         case kCmdExit:
-            if (g_exitAsked || FileExitAsk() != kErrOk) return 1;
-            // The list goes back to the configuration file before the end.
-            RecentFilesMenuRemove(1);
-            g_recentMenu = 0;
-            g_exitAsked = true;
+            // Closing the frame asks about changed files.
             if (HWND frame = MenuFrameWindow()) PostMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 1;
         default:
+            if (TranscriptCommand(id) && TranscriptControlWindow() != 0) {
+                if (int e = TranscriptMenuCommand(id)) ErrReport(e);
+                return 1;
+            }
             if (RecentFileOfCommand(id) != nullptr) {
                 FileOpenRecent(id);
                 return 1;
@@ -154,15 +117,21 @@ void MenuCommandsInstall() {
     g_hook = SetWindowsHookEx(WH_GETMESSAGE, CALLBACK_GetMessage, 0, 0);
 }
 
+ErrCode MenuExitAsk() {
+    if (ErrCode e = FileExitAsk()) return e;
+    // The list goes back to the configuration file before the end.
+    RecentFilesMenuRemove(1);
+    g_recentMenu = 0;
+    return kErrOk;
+}
+
 void MenuCommandsRemove() {
     // By the procedure, not the handle: a handle of an ended run may since
     // name another hook.
     UnhookWindowsHook(WH_GETMESSAGE, CALLBACK_GetMessage);
     g_hook = 0;
-    if (WindowIsOurs(g_window)) DestroyWindow(g_window);
-    g_window = 0;
     g_recentMenu = 0;
-    g_exitAsked = false;
+    KindMethodReset();
     RecentFilesMenuRemove(0);
     RecentFilesForget();
 }

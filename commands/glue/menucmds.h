@@ -1,18 +1,24 @@
-// The File menu's commands as the user picks them (menu bar, keyboard, the
-// recent-file items). A pick reaches the frame as a posted WM_COMMAND; the
-// commands that act on files are taken off the queue by a message hook and
-// run from a window of their own, so that their dialogs run modal loops
-// from a window procedure as any other command's do. Items of the other
-// popups go on to the frame unchanged.
+// The File menu's commands that no toolkit binding runs (new, save, close,
+// exit and the recent-file items) and the transcript window's own commands
+// while it exists. The frame runs them whether a user picked them (a posted
+// WM_COMMAND) or an accelerator sent them. Open, close, save as and save a
+// copy are bound menu commands and reach the frame method's menu actions
+// through the toolkit.
 #pragma once
 
 #include <cstdint>
 
+#include "core/errcode.h"
+
 // Runs the command of a menu item: 1 when it was one of ours.
 int MenuCommandRun(uint16_t id);
-// Whether a command id is one of ours.
+// Whether a command id is one of ours (none before MenuCommandsInstall).
 bool MenuCommandIsOurs(uint16_t id);
-// Installs the message hook (again after every program start) and puts the
-// recent-file items on the File popup once the frame has its menu.
+// Before the frame closes: asks for each changed file whether to save it,
+// then writes the recent-file list back. 0 to go on, 100 when the user
+// cancelled (the program keeps running).
+ErrCode MenuExitAsk();
+// Installs the message hook that puts the recent-file items on the File
+// popup once the frame has its menu (again after every program start).
 void MenuCommandsInstall();
 void MenuCommandsRemove();

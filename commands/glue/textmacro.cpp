@@ -6,6 +6,8 @@
 #include "commands/macro/helpers.h"
 #include "commands/macro/interp.h"
 #include "commands/macro/recorder.h"
+#include "dialogs/runtime/runtime.h"
+#include "frame/keys/dispatch.h"
 
 namespace {
 
@@ -54,6 +56,14 @@ void Release(RunKind& k, bool keep) {
     k.lines[k.depth] = nullptr;
 }
 
+// A run's text is done with: the interaction is back at ready, and the
+// toolkit, which left its loop for the text to run, goes on from where it
+// stopped.
+void TextDone() {
+    ReadyStateWord() = 1;
+    DlgRequestContinue();
+}
+
 void StateBitsClear() { MacroStateFlagsSet(static_cast<uint16_t>(MacroStateFlags() & ~kNoStepNoTrace)); }
 void StateBitsSet() { MacroStateFlagsSet(static_cast<uint16_t>(MacroStateFlags() | kNoStepNoTrace)); }
 
@@ -65,6 +75,7 @@ int GuiEnd(int code) {
     --g_glue.gui.depth;
     g_glue.guiRunning = false;
     TranscriptInsertText(0, 0, nullptr);
+    TextDone();
     return code;
 }
 
@@ -89,6 +100,7 @@ int UserEnd(int) {
     g_glue.nameCallback = nullptr;
     if (end != nullptr) end(0);
     TranscriptInsertText(0, 0, nullptr);
+    TextDone();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 // Actions whose subsystem is not built answer "cannot load" (9222).
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,8 +42,23 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& controls);
 // The dialog actions of the edit and range dialogs (insert, delete,
 // widths, protection, names, find); 0 for an action they do not know.
 int32_t FrameRangeDialogAction(uint16_t action, TriggerControls& controls);
-// The menu, accelerator and palette actions; menuId is the bound item.
+// The menu and accelerator actions; menuId is the bound item. An action
+// number the frame does not know answers kFrameActionUnknown.
+constexpr int32_t kFrameActionUnknown = INT32_MIN;
 int32_t FrameMenuAction(uint16_t action, uint16_t menuId);
+// The program-state bits of the menu bindings that the frame's actions
+// switch (the others are 0): the Makro items are checked or swapped by them.
+enum : uint16_t {
+    kMenuStateStep = 0x0008,
+    kMenuStateTrace = 0x0010,
+    kMenuStateTranscriptShown = 0x0020,
+    kMenuStateNotRecording = 0x0040,
+};
+uint16_t FrameMenuStateBits(int16_t kind, uint16_t mask);
+// The custom zoom percentage for the View menu's Tilpasset item.
+void FrameMenuZoomText(char* buffer, int size);
+// The palette icons' actions; the screen is brought up to date after each.
+int32_t FramePaletteAction(uint16_t action);
 
 // New-file templates: a list entry is the template's title, 100 blanks and
 // its file name (the blanks push the name out of sight).

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "calc/engine/valstack.h"
+#include "commands/bodies/clipcmds.h"
 #include "commands/macro/helpers.h"
 #include "commands/macro/interp.h"
 #include "commands/macro/play.h"
@@ -145,4 +146,5 @@ void CommandBodiesEnsure() {
     installed = true;
     MacroFlowBodiesInstall();
     MacroBodiesInstall();
+    ClipCommandBodiesInstall();
 }

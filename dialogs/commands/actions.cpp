@@ -367,6 +367,11 @@ int16_t MenuRecordActionProc(DlgFar action, HWND, uint16_t message, uint16_t, ui
     }
     DlgSetCurrent(w, DlgAt(action, DlgRd16(action, kMenuNext)));
     MacroTextFree(&text);
+    if (answer > 0) {
+        // The loop leaves on the expander's answer; the command action the
+        // counter moved to runs when it comes back.
+        DlgRequestContinue();
+    }
     return answer;
 }
 

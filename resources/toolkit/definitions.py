@@ -79,8 +79,11 @@ class Def:
         return at
 
     def add_text(self, text):
+        return self.add_text_bytes(text.encode("cp1252"))
+
+    def add_text_bytes(self, data):
         at = self.here()
-        self.b.extend(text.encode("cp1252") + b"\0")
+        self.b.extend(data + b"\0")
         return at
 
     def add_object(self, cls, size, fields=()):
@@ -248,23 +251,121 @@ def command_page():
 # Menu commands that open a page, and the page each opens.
 PAGE_COMMANDS = {563: 563}
 
+MENU_COMMAND_ACTION, MENU_RECORD_ACTION = 2, 3
+ESC = 0x1B
+
+
+def keyword(k):
+    """A macro keyword token: ESC, high byte with bit 0x80 (and 0x40 with a
+    filler when the low byte would be 0), low byte."""
+    high, low = k >> 8, k & 0xFF
+    if low == 0:
+        return bytes((ESC, 0x80 | 0x40 | high, 1))
+    return bytes((ESC, 0x80 | high, low))
+
+
+def text(t):
+    """A resource text by id, written as it stands (the template quotes it)."""
+    return b'%Z(' + bytes((ESC, 0x80 | (t >> 8), t & 0xFF)) + b')'
+
+
+def command(k, *texts, empty_first=False):
+    """{keyword "text";"text"} with an optional empty first argument."""
+    args = [b'"' + text(t) + b'"' for t in texts]
+    if empty_first:
+        args.insert(0, b'')
+    body = keyword(k) + (b' ' + b';'.join(args) if args else b'')
+    return b'{' + body + b'}'
+
+
+def keys(*codes):
+    """The character / and keystroke codes of the classic text menus."""
+    return b'/' + bytes((0xFF,) + codes + (0xFF,))
+
+
+# Menu commands bound to a dialog command of the frame's method.
+PLAIN_COMMANDS = {
+    521: 1693, 524: 1629, 527: 1694, 528: 1718, 537: 1505,
+    567: 1672, 568: 1673, 569: 1674, 570: 1675, 571: 1676, 572: 1677, 573: 1682, 574: 1678, 575: 1683,
+    601: 1660, 602: 1641, 603: 1642, 604: 1637,
+    628: 1701, 629: 1702, 630: 1606, 631: 1606, 632: 1605, 633: 1605, 635: 1697,
+    643: 1608, 644: 1609,
+    677: 1768, 678: 1768, 679: 1503, 680: 1504, 687: 1612,
+    689: 1751, 690: 1752, 691: 1753, 692: 1756,
+    752: 1808, 764: 1808, 765: 1808, 766: 1808, 767: 1808, 768: 1808,
+    756: 1804, 757: 1804, 758: 1804, 759: 1804,
+    761: 1775, 762: 1801,
+}
+PLAIN_COMMANDS.update({607 + i: 1661 + i for i in range(11)})
+
+# Menu commands that record a macro line and run it: the same template
+# recorded (keywords spelt out) and run (keyword tokens).
+RECORDED_AND_RUN = {
+    538: command(137), 540: command(134), 543: command(135), 546: command(136), 553: command(139),
+    565: command(144),
+    541: command(134) + command(135),
+    548: command(136, 7472, empty_first=True),
+    554: command(141, 7265), 555: command(141, 7263), 556: command(141, 7264), 557: command(141, 7262),
+    558: command(141, 7267), 559: command(141, 7266),
+    657: command(255), 658: command(256),
+    693: command(189, 7211), 694: command(189, 7212), 695: command(189, 7213),
+}
+
+# Menu commands that record a macro line but run a dialog command or the
+# keys of the classic menus: (recorded template, dialog command, run template).
+RECORDED_THEN = {
+    577: (command(413, 7516), 1698, None),
+    578: (command(413, 7517), 1699, None),
+    579: (command(413, 7518), 1700, None),
+    637: (command(289), 1705, None),
+    673: (command(274), 1640, None),
+    674: (command(272), 1640, None),
+    581: (command(401, 7276), 0, keys(1, 6, 4)),
+    583: (command(316, 7041, 7315), 0, keys(1, 7, 5)),
+}
+RECORDED_THEN.update({m: (command(21), 1501, None) for m in range(681, 687)})
+
 
 def frame_menu():
     """406: the frame menu's table of popups (count at 52, 8-byte entries
     {label, menu handle, owner} from 54, in the menu's pre-order), then the
-    actions of the menu commands: a call of the page."""
+    actions of the menu commands: a call of the page, or a command action
+    (a record action in front of it when the command is recorded), ending
+    in a return."""
     d = Def(0, 406, 54 + 8 * len(bindings.FRAME_TREE))
     d.byte(52, len(bindings.FRAME_TREE))
     for i, label in enumerate(bindings.FRAME_TREE):
         d.w(54 + 8 * i, label)
     actions = {}
-    for command, page in sorted(PAGE_COMMANDS.items()):
+    for command_id, page in sorted(PAGE_COMMANDS.items()):
         call = d.add_object(CALL, 12, [(4, page)])
         # Each exit of the page returns by the same exit to where the
         # command came from.
         for exit_at, cls in ((6, RETURN_CANCEL), (8, RETURN_OK), (10, RETURN_OTHER)):
             d.w(call + exit_at, d.add_object(cls, 4))
-        actions[command] = call
+        actions[command_id] = call
+
+    def template(t):
+        return d.add_text_bytes(t) if t else 0
+
+    def command_action(menu_id, dialog_command, run):
+        act = d.add_object(MENU_COMMAND_ACTION, 10, [(4, menu_id), (8, dialog_command)])
+        d.w(act + 6, template(run))
+        d.w(act + 2, d.add_object(RETURN_OK, 4))
+        return act
+
+    def recorded(menu_id, record, dialog_command, run):
+        rec = d.add_object(MENU_RECORD_ACTION, 6)
+        d.w(rec + 4, template(record))
+        d.w(rec + 2, command_action(menu_id, dialog_command, run))
+        return rec
+
+    for menu_id, dialog_command in sorted(PLAIN_COMMANDS.items()):
+        actions[menu_id] = command_action(menu_id, dialog_command, None)
+    for menu_id, t in sorted(RECORDED_AND_RUN.items()):
+        actions[menu_id] = recorded(menu_id, t, 0, t)
+    for menu_id, (record, dialog_command, run) in sorted(RECORDED_THEN.items()):
+        actions[menu_id] = recorded(menu_id, record, dialog_command, run)
     return d, actions
 
 

@@ -222,8 +222,8 @@ TEST_F(ResourceLibrary, EveryWindowKindNamesWhatItUses) {
     EXPECT_EQ(W(Definition(1600), 34), 1604) << "the key editor's command page";
 }
 
-// Each bound command calls a page that exists; each exit of the call
-// returns by the same exit.
+// Each bound command calls a page that exists, each exit of the call
+// returning by the same exit, or runs its command and returns.
 TEST_F(ResourceLibrary, EveryBoundCommandCallsAPageThatExists) {
     Bytes bindings = Definition(408);
     ASSERT_EQ(Kind(bindings), 1);
@@ -253,7 +253,18 @@ TEST_F(ResourceLibrary, EveryBoundCommandCallsAPageThatExists) {
             uint16_t command = static_cast<uint16_t>(first + (at - table) / 2);
             SCOPED_TRACE(command);
             ASSERT_LT(action + 12u, menu.size());
-            ASSERT_EQ(menu[action + 1], 37) << "a call";
+            if (menu[action + 1] != 37) {
+                // A command action, a record action in front of it: it runs
+                // the bound command and returns.
+                uint16_t run = menu[action + 1] == 3 ? W(menu, action + 2) : action;
+                ASSERT_LT(run + 10u, menu.size());
+                EXPECT_EQ(menu[run + 1], 2) << "a command action";
+                EXPECT_EQ(W(menu, run + 4), command);
+                uint16_t ret = W(menu, run + 2);
+                ASSERT_LT(ret + 2u, menu.size());
+                EXPECT_EQ(menu[ret + 1], 39) << "a return";
+                continue;
+            }
             uint16_t page = W(menu, action + 4);
             CheckPage(Definition(page), page, true);
             const uint8_t exits[] = {38, 39, 40};

@@ -44,6 +44,7 @@ struct RunningProgram : ::testing::Test {
         if (main.Running()) {
             main.KeyUp(VK_MENU);
         }
+        DropChanges();
         EXPECT_TRUE(main.Ended());
         AppSetExitHook(nullptr);
         MainLoopSetWait(nullptr);
@@ -55,9 +56,20 @@ struct RunningProgram : ::testing::Test {
     void Close() {
         PostMessage(frame, WM_CLOSE, 0, 0);
         main.RunUntilIdle();
+        DropChanges();
         EXPECT_TRUE(main.Ended());
         AppSetExitHook(nullptr);
         MainLoopSetWait(nullptr);
+    }
+
+    // Ending with changed files asks for each whether to save it (where a
+    // test waits for message boxes): No, the end goes on.
+    void DropChanges() {
+        for (int i = 0; i < 16 && main.Running() && !UserMessageBoxes().empty() &&
+                        UserMessageBoxes().back().answer == 0;
+             ++i) {
+            main.PressKey('N', 'n');
+        }
     }
 
     // A screenshot in the temporary folder, for a look at what the test saw.

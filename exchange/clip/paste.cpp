@@ -1,0 +1,255 @@
+#include "exchange/clip/paste.h"
+
+#include <vector>
+
+#include "core/files/openfiles.h"
+#include "core/undo/undo.h"
+#include "exchange/clip/clip.h"
+#include "exchange/clip/cliptext.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/entry.h"
+#include "model/cells/store.h"
+#include "model/structure/copymove.h"
+
+namespace {
+
+// Axes of a block: 0 rows, 1 columns, 2 sheets.
+struct Box {
+    int lo[3];
+    int hi[3];
+};
+constexpr int kAxisMax[3] = {kMaxRow, kMaxColumn, kMaxSheet};
+
+Box BoxOf(const RangeRecord& r) {
+    return Box{{AddrRow(r.start), AddrColumn(r.start), AddrSheet(r.start)},
+               {AddrRow(r.end), AddrColumn(r.end), AddrSheet(r.end)}};
+}
+CellAddr AddrOf(const int v[3]) {
+    return AddrMake(static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[0]), static_cast<uint32_t>(v[2]));
+}
+RangeRecord RangeOf(const Box& b) { return RangeMake(AddrOf(b.lo), AddrOf(b.hi)); }
+int Extent(const Box& b, int ax) { return b.hi[ax] - b.lo[ax] + 1; }
+
+// The last sheet of the file that holds a sheet (-1 when none holds it).
+int LastSheetOfFile(int sheet) { return FileLastSheetIndex(FileOfSheet(sheet)); }
+
+// The undo log's unit of one paste or clear: a failure takes back all of it.
+struct Unit {
+    void* mark;
+    bool recording;
+    Unit() {
+        UndoFlushPending();
+        mark = UndoHead();
+        recording = UndoIsRecording();
+    }
+    ErrCode Finish(ErrCode err) const {
+        if (err && recording) UndoRollBackTo(mark);
+        return err;
+    }
+};
+
+// The tiles of a block that a source of extents n repeats over: along an
+// axis where the source is one deep the worksheet copy repeats it itself,
+// so a tile spans the block there.
+template <typename Fn>
+ErrCode ForEachTile(const Box& block, const int n[3], Fn fn) {
+    int step[3], count[3];
+    for (int ax = 0; ax < 3; ++ax) {
+        step[ax] = n[ax] > 1 ? n[ax] : Extent(block, ax);
+        count[ax] = Extent(block, ax) / step[ax];
+    }
+    for (int s = 0; s < count[2]; ++s) {
+        for (int c = 0; c < count[1]; ++c) {
+            for (int r = 0; r < count[0]; ++r) {
+                int idx[3] = {r, c, s};
+                Box tile;
+                for (int ax = 0; ax < 3; ++ax) {
+                    tile.lo[ax] = block.lo[ax] + idx[ax] * step[ax];
+                    tile.hi[ax] = tile.lo[ax] + step[ax] - 1;
+                }
+                if (ErrCode e = fn(tile)) return e;
+            }
+        }
+    }
+    return kErrOk;
+}
+
+// Contents (as formulas or as values) and attribute words of the source
+// over one tile, without the other: the worksheet copy always takes both.
+ErrCode CopyPartsTile(const Box& src, const Box& tile, bool contents, bool formats, bool values) {
+    RangeRecord target = RangeOf(tile);
+    if (contents) {
+        if (ErrCode e = RangeCheckProtected(target)) return e;
+        if (ErrCode e = RangeChangeBegin(target, 0)) return e;
+        // Visited away from the source, so that an overlapping source cell
+        // is read before it is overwritten.
+        int step[3], begin[3];
+        for (int ax = 0; ax < 3; ++ax) {
+            bool down = tile.lo[ax] > src.lo[ax];
+            step[ax] = down ? -1 : 1;
+            begin[ax] = down ? tile.hi[ax] : tile.lo[ax];
+        }
+        ErrCode err = kErrOk;
+        for (int i2 = 0; i2 < Extent(tile, 2) && !err; ++i2) {
+            for (int i1 = 0; i1 < Extent(tile, 1) && !err; ++i1) {
+                for (int i0 = 0; i0 < Extent(tile, 0) && !err; ++i0) {
+                    int at[3] = {begin[0] + step[0] * i0, begin[1] + step[1] * i1, begin[2] + step[2] * i2};
+                    int from[3];
+                    for (int ax = 0; ax < 3; ++ax) {
+                        from[ax] = Extent(src, ax) > 1 ? src.lo[ax] + at[ax] - tile.lo[ax] : src.lo[ax];
+                    }
+                    err = CellCopyTo(AddrOf(from), AddrOf(at), values);
+                }
+            }
+        }
+        RangeEditFinish();
+        if (err) return err;
+    }
+    // Attribute words name styles of their own file's pool.
+    if (formats && FileOfSheet(src.lo[2]) == FileOfSheet(tile.lo[2])) {
+        int width = Extent(tile, 1);
+        std::vector<AttrWord> from(static_cast<size_t>(Extent(src, 1))), words(static_cast<size_t>(width));
+        for (int sheet = tile.lo[2]; sheet <= tile.hi[2]; ++sheet) {
+            for (int row = tile.lo[0]; row <= tile.hi[0]; ++row) {
+                int srcRow = Extent(src, 0) > 1 ? src.lo[0] + row - tile.lo[0] : src.lo[0];
+                int srcSheet = Extent(src, 2) > 1 ? src.lo[2] + sheet - tile.lo[2] : src.lo[2];
+                int at[3] = {srcRow, src.lo[1], srcSheet};
+                CellAttrWordsGet(AddrOf(at), Extent(src, 1), from.data(), 0);
+                for (int c = 0; c < width; ++c) words[static_cast<size_t>(c)] = from[Extent(src, 1) > 1 ? c : 0];
+                int to[3] = {row, tile.lo[1], sheet};
+                if (ErrCode e = CellAttrWordsSet(AddrOf(to), width, words.data(), 0)) return e;
+            }
+        }
+    }
+    return kErrOk;
+}
+
+ErrCode CopyTile(const Box& src, const Box& tile, uint16_t parts) {
+    bool contents = (parts & kClipPartContents) != 0;
+    bool formats = (parts & kClipPartFormats) != 0;
+    bool values = (parts & kClipPartValues) != 0;
+    if (contents && formats) {
+        return values ? RangeCopyValues(RangeOf(src), RangeOf(tile)) : RangeCopy(RangeOf(src), RangeOf(tile));
+    }
+    return CopyPartsTile(src, tile, contents, formats, values);
+}
+
+}  // namespace
+
+ErrCode ClipPasteBlock(const RangeRecord& target, int rows, int columns, int sheets, bool selectionGiven,
+                       RangeRecord* block) {
+    Box t = BoxOf(target);
+    const int n[3] = {rows, columns, sheets};
+    bool single = t.lo[0] == t.hi[0] && t.lo[1] == t.hi[1] && t.lo[2] == t.hi[2];
+    Box b = t;
+    for (int ax = 0; ax < 3; ++ax) {
+        int ext = Extent(t, ax);
+        int use = !selectionGiven || single || ext < n[ax] || ext % n[ax] != 0 ? n[ax] : ext;
+        b.hi[ax] = b.lo[ax] + use - 1;
+        if (b.hi[ax] > kAxisMax[ax]) return ax == 2 ? kErrCombineTooManySheets : kErrStylePoolFull;
+    }
+    if (b.hi[2] > LastSheetOfFile(b.lo[2])) return kErrCombineTooManySheets;
+    *block = RangeOf(b);
+    return kErrOk;
+}
+
+ErrCode ClipCopyCells(const RangeRecord& source, const RangeRecord& target, uint16_t parts, bool selectionGiven) {
+    Box src = BoxOf(source);
+    const int n[3] = {Extent(src, 0), Extent(src, 1), Extent(src, 2)};
+    RangeRecord blockRange;
+    if (ErrCode e = ClipPasteBlock(target, n[0], n[1], n[2], selectionGiven, &blockRange)) return e;
+    Unit unit;
+    return unit.Finish(ForEachTile(BoxOf(blockRange), n, [&](const Box& tile) { return CopyTile(src, tile, parts); }));
+}
+
+ErrCode ClipMoveCells(const RangeRecord& source, const RangeRecord& target, uint16_t parts, RangeRecord* moved) {
+    Box src = BoxOf(source);
+    Box to = src;
+    Box t = BoxOf(target);
+    for (int ax = 0; ax < 3; ++ax) {
+        to.lo[ax] = t.lo[ax];
+        to.hi[ax] = t.lo[ax] + Extent(src, ax) - 1;
+        if (to.hi[ax] > kAxisMax[ax]) return ax == 2 ? kErrCombineTooManySheets : kErrStylePoolFull;
+    }
+    if (to.hi[2] > LastSheetOfFile(to.lo[2])) return kErrCombineTooManySheets;
+    *moved = RangeOf(to);
+    if ((parts & kClipPartFormats) == kClipPartFormats && (parts & kClipPartContents) != 0) {
+        return RangeMove(source, *moved);
+    }
+    // Without the formats (a locked file keeps them) the contents are
+    // copied and the cells left behind emptied.
+    Unit unit;
+    if (ErrCode e = CopyPartsTile(src, to, true, false, false)) return unit.Finish(e);
+    std::vector<CellAddr> left;
+    RangeForEachStored(source.start, source.end, kFilterStored,
+                       [](void* p, CellAddr a, CellRef) {
+                           static_cast<std::vector<CellAddr>*>(p)->push_back(a);
+                           return 0;
+                       },
+                       &left);
+    ErrCode err = kErrOk;
+    for (CellAddr a : left) {
+        bool inside = AddrRow(a) >= to.lo[0] && AddrRow(a) <= to.hi[0] && AddrColumn(a) >= to.lo[1] &&
+                      AddrColumn(a) <= to.hi[1] && AddrSheet(a) >= to.lo[2] && AddrSheet(a) <= to.hi[2];
+        if (!inside && !err) err = CellErase(a);
+    }
+    return unit.Finish(err);
+}
+
+ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16_t parts, bool selectionGiven) {
+    ClipTextGrid sheets;
+    ClipTextSplit(text, &sheets);
+    if (sheets.size() == 1 && sheets[0].empty()) return kErrClipEmpty;
+    // Text carries no formats.
+    if ((parts & kClipPartContents) == 0) return kErrOk;
+    int rows = 1, columns = 1, sheetCount = 1;
+    ClipTextExtent(text, &rows, &columns, &sheetCount);
+    RangeRecord blockRange;
+    if (ErrCode e = ClipPasteBlock(target, rows, columns, sheetCount, selectionGiven, &blockRange)) return e;
+    if (ErrCode e = RangeCheckProtected(blockRange)) return e;
+    Box b = BoxOf(blockRange);
+    Unit unit;
+    ErrCode err = kErrOk;
+    for (int sheet = b.lo[2]; sheet <= b.hi[2] && !err; ++sheet) {
+        const auto& grid = sheets[static_cast<size_t>(sheet - b.lo[2]) % sheets.size()];
+        for (int row = b.lo[0]; row <= b.hi[0] && !err; ++row) {
+            size_t r = static_cast<size_t>(row - b.lo[0]) % static_cast<size_t>(rows);
+            for (int column = b.lo[1]; column <= b.hi[1] && !err; ++column) {
+                size_t c = static_cast<size_t>(column - b.lo[1]) % static_cast<size_t>(columns);
+                const std::string field = r < grid.size() && c < grid[r].size() ? grid[r][c] : std::string();
+                int at[3] = {row, column, sheet};
+                CellAddr a = AddrOf(at);
+                if (field.empty()) {
+                    err = CellErase(a);
+                } else if (CellEnterTyped(a, field.c_str()) != 0) {
+                    // What does not compile as a formula arrives as a label.
+                    err = CellStoreText(a, field.c_str(), '\'');
+                }
+            }
+        }
+    }
+    return unit.Finish(err);
+}
+
+ErrCode ClipClearRange(const RangeRecord& r, uint16_t operation) {
+    Unit unit;
+    if ((operation & kClearContents) != 0) {
+        if (ErrCode e = RangeCheckProtected(r)) return e;
+        if (ErrCode e = RangeClear(r)) return unit.Finish(e);
+    }
+    if ((operation & kClearFormats) != 0) {
+        Box b = BoxOf(r);
+        int width = Extent(b, 1);
+        std::vector<AttrWord> words(static_cast<size_t>(width));
+        for (int sheet = b.lo[2]; sheet <= b.hi[2]; ++sheet) {
+            for (int row = b.lo[0]; row <= b.hi[0]; ++row) {
+                int at[3] = {row, b.lo[1], sheet};
+                CellAttrWordsGet(AddrOf(at), width, words.data(), 0);
+                // Protection is no format: the cells keep theirs.
+                for (AttrWord& w : words) w = (kAttrInitial & ~kAttrProtected) | (w & kAttrProtected);
+                if (ErrCode e = CellAttrWordsSet(AddrOf(at), width, words.data(), 0)) return unit.Finish(e);
+            }
+        }
+    }
+    return unit.Finish(kErrOk);
+}

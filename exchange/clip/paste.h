@@ -1,0 +1,26 @@
+// Putting clipboard data into the worksheet: the program's own cells
+// (copied or moved with the worksheet model's copy and move), text entered
+// as typed, and the clear of a range. Each is one undo unit: a failure
+// takes back what it had done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/addr.h"
+#include "core/errcode.h"
+
+// The block a paste of rows x columns x sheets fills at the ordered
+// target: from its first cell the source's size, or, for a target the
+// user selected, the whole target along each axis it fills a whole number
+// of times (the source repeats there). 9478 past the sheet's edge.
+ErrCode ClipPasteBlock(const RangeRecord& target, int rows, int columns, int sheets, bool selectionGiven,
+                       RangeRecord* block);
+// Copies the parts of the source over the paste block at the target.
+ErrCode ClipCopyCells(const RangeRecord& source, const RangeRecord& target, uint16_t parts, bool selectionGiven);
+// Moves the source to the target's first cell; *moved gets where it went.
+ErrCode ClipMoveCells(const RangeRecord& source, const RangeRecord& target, uint16_t parts, RangeRecord* moved);
+// Enters the text's fields as typed entries over the paste block.
+ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16_t parts, bool selectionGiven);
+// Clears contents (operation bit 1) and formats (bits 2 and 4) of a range.
+ErrCode ClipClearRange(const RangeRecord& ordered, uint16_t operation);
