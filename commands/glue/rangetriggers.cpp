@@ -1,4 +1,435 @@
-// Dialog trigger actions of the edit and range dialogs.
-#include "commands/glue/triggers.h"
+// Dialog trigger actions of the edit and range dialogs: insert and delete,
+// column widths and row heights, protection, range names, find and
+// replace, the go-to check and the fill. Each reads only the positions of
+// its trigger it knows. An operation's error is shown at once and answered
+// as 0, as a dialog command does; find and the go-to check make theirs
+// current for the frame to report.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-int32_t FrameRangeDialogAction(uint16_t, TriggerControls&) { return 0; }
+#include "commands/glue/framemethod.h"
+#include "commands/glue/rangeglue.h"
+#include "commands/glue/triggers.h"
+#include "core/app/errors.h"
+#include "core/memory/pool.h"
+#include "core/files/openfiles.h"
+#include "core/undo/undo.h"
+#include "dialogs/hooks.h"
+#include "display/select/selection.h"
+#include "display/views.h"
+#include "frame/modes/services.h"
+#include "model/analysis/fillcmd.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/entry.h"
+#include "model/cells/selection.h"
+#include "model/cells/store.h"
+#include "model/cells/formularec.h"
+#include "model/names/namecmds.h"
+#include "model/structure/structure.h"
+#include "model/views/collayout.h"
+#include "model/views/rowfit.h"
+
+namespace {
+
+constexpr int kMaxNewSheets = 255;
+
+// Shows an operation's error, or the change on the screen.
+int32_t Shown(ErrCode e) {
+    if (e != kErrOk) {
+        ErrReportText(e, nullptr, 0);
+    } else if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) {
+        s.viewUpdate();
+    }
+    return 0;
+}
+
+// A whole number typed into a count or width field, within [low, high].
+ErrCode WholeNumber(const std::string& text, int low, int high, int* out) {
+    const char* p = text.c_str();
+    while (*p == ' ') ++p;
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    while (end != nullptr && *end == ' ') ++end;
+    if (end == p || end == nullptr || *end != '\0' || v < low) return kErrValueBelowMinimum;
+    if (v > high) return kErrValueAboveMaximum;
+    *out = static_cast<int>(v);
+    return kErrOk;
+}
+
+ErrCode Writable(const RangeRecord& r, ErrCode refused) {
+    for (int s = AddrSheet(r.start); s <= AddrSheet(r.end); ++s) {
+        if (SheetFileIsLocked(s)) return refused;
+    }
+    return kErrOk;
+}
+
+// Insert (1737) and delete (1738): column, row and sheet choices, the count
+// of new sheets, the range, and "&Etter" (new sheets go behind the range).
+int32_t InsertDeleteFromDialog(uint16_t action, TriggerControls& c) {
+    bool insert = action == 1737;
+    RangeRecord r;
+    ErrCode e = RangeDlgParse(RangeDlgText(c, 4), &r);
+    if (e == kErrOk) e = Writable(r, kErrProtectedCell);
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    int first = AddrSheet(r.start), last = AddrSheet(r.end);
+    if (RangeDlgValue(c, 0) != 0) {
+        e = insert ? ColumnsInsert(r) : ColumnsDelete(r);
+    } else if (RangeDlgValue(c, 1) != 0) {
+        e = insert ? RowsInsert(r) : RowsDelete(r);
+    } else if (insert) {
+        std::string typed = RangeDlgText(c, 3);
+        int count = 1;
+        if (typed.find_first_not_of(' ') != std::string::npos) e = WholeNumber(typed, 1, kMaxNewSheets, &count);
+        bool after = RangeDlgValue(c, 5) != 0;
+        if (e == kErrOk) e = SheetsInsert(after ? last : first, count, after);
+    } else {
+        e = SheetsDelete(first, last - first + 1);
+    }
+    return Shown(e);
+}
+
+// ---- Widths and heights ------------------------------------------------------
+
+struct WidthJob {
+    bool reset = false;
+    uint8_t width = 0;
+};
+
+ErrCode WidthOf(const RangeRecord& r, void* arg) {
+    const WidthJob& job = *static_cast<WidthJob*>(arg);
+    if (ErrCode e = Writable(r, kErrFileSealed)) return e;
+    int s0 = AddrSheet(r.start), s1 = AddrSheet(r.end);
+    int c0 = AddrColumn(r.start), c1 = AddrColumn(r.end);
+    return job.reset ? ColWidthReset(s0, s1, c0, c1) : ColWidthSet(s0, s1, c0, c1, job.width);
+}
+
+// The characters a cell's entry needs: a label's text, a number or a
+// formula's value in General format.
+int EntryWidth(CellAddr a) {
+    uint8_t kind = CellKind(CellRefGet(a));
+    if (kind == kCellLabel) {
+        const char* t = TextCellAt(a);
+        return t != nullptr ? static_cast<int>(std::strlen(t)) : 0;
+    }
+    if (kind == kCellFormula) {
+        FarAddr at = FormulaRecordAt(a);
+        const char* text = nullptr;
+        auto* rec = reinterpret_cast<const FormulaRecord*>(FarPtr(at));
+        if (rec != nullptr && FormulaValueKind(rec, &text) == 224 && text != nullptr) {
+            return static_cast<int>(std::strlen(text));
+        }
+    }
+    long double v = 0;
+    if ((kind == kCellNumber || kind == kCellFormula) && CellNumberAt(a, &v)) {
+        char buffer[64] = {};
+        const ModeServices& s = ModeServicesGet();
+        if (s.numberText != nullptr) return s.numberText(v, buffer, sizeof buffer);
+        return std::snprintf(buffer, sizeof buffer, "%.15Lg", v);
+    }
+    return kind == kCellErr || kind == kCellNa ? 3 : 0;
+}
+
+// Each column of the range takes the width of its widest entry and one
+// character more; a column with no entry in the range keeps its width.
+ErrCode FitOf(const RangeRecord& r, void*) {
+    if (ErrCode e = Writable(r, kErrFileSealed)) return e;
+    for (int s = AddrSheet(r.start); s <= AddrSheet(r.end); ++s) {
+        for (int col = AddrColumn(r.start); col <= AddrColumn(r.end); ++col) {
+            int widest = 0;
+            for (int row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
+                CellAddr a = AddrMake(static_cast<uint32_t>(col), static_cast<uint32_t>(row), static_cast<uint32_t>(s));
+                if (!CellRefIsEmpty(CellRefGet(a))) widest = std::max(widest, EntryWidth(a));
+            }
+            if (widest == 0) continue;
+            int width = std::min(widest + 1, static_cast<int>(kColWidthMax));
+            if (ErrCode e = ColWidthSet(s, s, col, col, static_cast<uint8_t>(width))) return e;
+        }
+    }
+    return kErrOk;
+}
+
+// A range field left empty, or a trigger without one, means the selection.
+ErrCode ForRangeOrSelection(TriggerControls& c, int field, RangeDlgEachFn fn, void* arg) {
+    std::string text = RangeDlgText(c, field);
+    if (text.find_first_not_of(' ') == std::string::npos) return RangeDlgForEachSelected(fn, arg);
+    RangeRecord r;
+    if (ErrCode e = RangeDlgParse(text, &r)) return e;
+    return fn(r, arg);
+}
+
+// Kolonnebredde: the width (1735), the default width (1736) or the widest
+// entry (1695), over the range field (control 1; 0 for 1695) or the selection.
+int32_t ColumnWidths(uint16_t action, TriggerControls& c) {
+    UndoBeginCommand();
+    if (action == 1695) return Shown(ForRangeOrSelection(c, 0, FitOf, nullptr));
+    WidthJob job;
+    job.reset = action == 1736;
+    if (!job.reset) {
+        int width = 0;
+        if (ErrCode e = WholeNumber(RangeDlgText(c, 0), 1, kColWidthMax, &width)) return Shown(e);
+        job.width = static_cast<uint8_t>(width);
+    }
+    return Shown(ForRangeOrSelection(c, 1, WidthOf, &job));
+}
+
+// Radhøyde: every row of the range fitted to its fonts.
+int32_t RowHeightsFit(TriggerControls& c) {
+    RangeRecord r;
+    ErrCode e = RangeDlgParse(RangeDlgText(c, 0), &r);
+    if (e == kErrOk) e = Writable(r, kErrFileSealed);
+    if (e == kErrOk) {
+        UndoBeginCommand();
+        e = ModelFitRowHeights(r, 0, 0);
+    }
+    return Shown(e);
+}
+
+// ---- Protection ----------------------------------------------------------------
+
+ErrCode ProtectOf(const RangeRecord& r, void* arg) {
+    bool on = *static_cast<bool*>(arg);
+    return RangeSetAttrEx(r, 0x1080, on ? kAttrProtected : 0, 1);
+}
+
+int32_t Protection(uint16_t action, TriggerControls& c) {
+    bool on = action == 1733;
+    UndoBeginCommand();
+    return Shown(ForRangeOrSelection(c, 0, ProtectOf, &on));
+}
+
+// ---- Range names ---------------------------------------------------------------
+
+// Navn: the name field and the range (empty: the selection).
+int32_t NameCreate(TriggerControls& c) {
+    std::string name = RangeDlgText(c, 0, 64);
+    std::string range = RangeDlgText(c, 1);
+    if (range.find_first_not_of(' ') == std::string::npos) {
+        RangeRecord r;
+        if (ErrCode e = RangeDlgParse(range, &r)) return Shown(e);
+        char text[400] = {};
+        RangeFormatTextIn(r, kAddrNone, text, sizeof text, 0);
+        range = text;
+    }
+    UndoBeginCommand();
+    ErrCode e = RangeNameCreateCmdText(name.c_str(), range.c_str());
+    return Shown(e);
+}
+
+int32_t NameDelete(TriggerControls& c) {
+    std::string name = RangeDlgText(c, 0, 64);
+    UndoBeginCommand();
+    return Shown(RangeNameDeleteCmd(name.c_str()));
+}
+
+// Områdenavn: the name chosen from the list (list mode) or the range typed
+// into the field goes to the field that asked for it.
+int32_t NamePickReturn(TriggerControls& c) {
+    std::string text;
+    if (RangeDlgValue(c, 2) != 0 && c.Count() > 3) {
+        int index = c.ListIndex(3);
+        char item[80] = {};
+        if (index >= 0 && c.ListText(3, index, item, sizeof item)) text = item;
+    } else {
+        text = RangeDlgText(c, 1, 80);
+    }
+    if (c.Count() > 4) c.SetText(4, text.c_str());
+    return 1;
+}
+
+// ---- Fill -----------------------------------------------------------------------
+
+ErrCode NumberField(const std::string& text, long double* out) {
+    const ModeServices& s = ModeServicesGet();
+    uint32_t format = 0;
+    int currency = 0;
+    const char* p = text.c_str();
+    while (*p == ' ') ++p;
+    if (s.numberParse == nullptr || *p == '\0') return kErrValueBelowMinimum;
+    int used = s.numberParse(p, out, &format, &currency);
+    if (used <= 0) return kErrValueBelowMinimum;
+    for (p += used; *p == ' '; ++p) {
+    }
+    return *p == '\0' ? kErrOk : kErrValueBelowMinimum;
+}
+
+// Fyll ut: the range, start, step (a number, or a number and a unit
+// word: "1 uke") and stop. Start and stop may be dates.
+int32_t FillFromDialog(TriggerControls& c) {
+    RangeRecord r;
+    ErrCode e = RangeDlgParse(RangeDlgText(c, 0), &r);
+    FillSettings now = FillGetSettings();
+    long double start = now.start, stop = now.stop;
+    if (e == kErrOk) e = NumberField(RangeDlgText(c, 1), &start);
+    std::string step = RangeDlgText(c, 2);
+    if (e == kErrOk && step.find_first_not_of(' ') != std::string::npos && FillStepFromText(step.c_str()) != 0) {
+        e = kErrValueBelowMinimum;
+    }
+    if (e == kErrOk && RangeDlgText(c, 3).find_first_not_of(' ') != std::string::npos) {
+        e = NumberField(RangeDlgText(c, 3), &stop);
+    }
+    if (e == kErrOk) {
+        UndoBeginCommand();
+        e = FillSetSettings(&r, &start, nullptr, nullptr, &stop, true);
+    }
+    return Shown(e);
+}
+
+// ---- Document information ---------------------------------------------------------
+
+// Dokumentinformasjon as it opens: the current file's title, subject,
+// keywords, comments and revisions, in the order the page stores them.
+int32_t DocInfoShow(TriggerControls& c) {
+    static const uint16_t kKinds[5] = {1, 2, 3, 0, 4};
+    DocPropsBlock* block = FileGetDocProps(FileCurrent());
+    for (int i = 0; i < 5 && i < c.Count() && block != nullptr; ++i) {
+        int index = DocPropTextIndex(kKinds[i]);
+        if (index >= 0) c.SetText(i, block->text[index].c_str());
+    }
+    return 1;
+}
+
+// ---- Find and replace and go to --------------------------------------------------
+
+// The find dialog's fields as the last search that found a match left
+// them: the same fields again go on to the next match.
+struct DialogSearch {
+    bool going = false;
+    bool allSheets = false;
+    std::string range;
+    std::string search;
+    bool formulas = false;
+    bool labels = false;
+    bool operator==(const DialogSearch&) const = default;
+};
+DialogSearch& LastDialogSearch() {
+    static DialogSearch s;
+    return s;
+}
+
+// Where a new search looks: every sheet of the current file, the range
+// typed, or when none is typed the selection, else the cell pointer's sheet.
+std::string SearchScope(const DialogSearch& d) {
+    RangeRecord scope;
+    if (d.allSheets) {
+        int first = 0, last = 0;
+        if (!FileSheetRange(FileCurrent(), &first, &last)) return std::string();
+        scope = RangeMake(AddrMake(0, 0, static_cast<uint32_t>(first)), AddrMake(255, 8191, static_cast<uint32_t>(last)));
+    } else if (d.range.find_first_not_of(' ') != std::string::npos) {
+        return d.range;
+    } else if (SelListCurrent(&scope, true) != 1) {
+        CellAddr a = CellPointerGet();
+        scope = RangeMake(AddrMake(0, 0, AddrSheet(a)), AddrMake(255, 8191, AddrSheet(a)));
+    }
+    char text[80] = {};
+    RangeFormatTextIn(scope, kAddrNone, text, sizeof text, 0);
+    return text;
+}
+
+// Finn og bytt ut: all sheets, range, find text, formulas, labels; for
+// replace the replacement and "all". A replacement with the fields of the
+// match shown replaces that match.
+int32_t FindReplaceFromDialog(bool replace, TriggerControls& c) {
+    DialogSearch d;
+    d.going = true;
+    d.allSheets = RangeDlgValue(c, 0) != 0;
+    d.range = RangeDlgText(c, 1);
+    d.search = RangeDlgText(c, 2);
+    d.formulas = RangeDlgValue(c, 3) != 0;
+    d.labels = RangeDlgValue(c, 4) != 0;
+    std::string with = replace ? RangeDlgText(c, 5) : std::string();
+    bool all = replace && (RangeDlgValue(c, 6) & 1) != 0;
+    DialogSearch& last = LastDialogSearch();
+    std::string scope = last == d ? std::string() : SearchScope(d);
+    if (replace) UndoBeginCommand();
+    int32_t r = FindReplaceRun(scope.c_str(), d.search.c_str(), with.c_str(), d.labels, d.formulas, replace, all);
+    d.going = r == 0;
+    last = d;
+    if (r != 0) return kFrameMethodErrorCurrent;
+    SelListClear();
+    if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) s.viewUpdate();
+    return 0;
+}
+
+// The scope of a search a paused macro names: one cell searches from it
+// (first option), a range within it (second).
+int32_t FindScope(TriggerControls& c) {
+    const DlgHooks& h = DlgHooksGet();
+    if (h.macroPausedOnObject == nullptr || h.macroPausedOnObject() == 0) return 0;
+    RangeRecord r;
+    if (RangeDlgParse(RangeDlgText(c, 0), &r) != kErrOk) return 0;
+    bool one = r.start == r.end;
+    if (c.Count() > 2) c.SetValue(one ? 1 : 2, 1);
+    return one ? 1 : 0;
+}
+
+// Gå til: a chosen list item or the typed text must name a place.
+int32_t GotoTargetCheck(TriggerControls& c) {
+    std::string text;
+    int index = c.Count() > 0 ? c.ListIndex(0) : -1;
+    char item[256] = {};
+    if (index >= 0 && c.ListText(0, index, item, sizeof item)) {
+        text = item;
+    } else {
+        text = RangeDlgText(c, 1, 256);
+    }
+    int kind = c.Count() > 2 ? c.ListIndex(2) : 0;
+    ErrCode e = kErrOk;
+    if (kind <= 0) {
+        RangeRecord r;
+        e = text.find_first_not_of(' ') == std::string::npos ? kErrBadRef : RangeDlgParse(text, &r);
+    } else if (index < 0) {
+        // Objects (charts, drawings, query tables) are only picked from the list.
+        e = kErrBadRef;
+    }
+    if (e != kErrOk) {
+        ErrSetCurrent(e, nullptr);
+        return 0;
+    }
+    if (c.Count() > 3) c.SetText(3, text.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int32_t FrameRangeDialogAction(uint16_t action, TriggerControls& c) {
+    switch (action) {
+        case 1737:
+        case 1738:
+            return InsertDeleteFromDialog(action, c);
+        case 1695:
+        case 1735:
+        case 1736:
+            return ColumnWidths(action, c);
+        case 1696:
+            return RowHeightsFit(c);
+        case 1733:
+        case 1734:
+            return Protection(action, c);
+        case kActionNameCreate:
+            return NameCreate(c);
+        case kActionNameDelete:
+            return NameDelete(c);
+        case 1607:
+            return NamePickReturn(c);
+        case 1618:
+        case 1619:
+            return FindReplaceFromDialog(action == 1619, c);
+        case 1634:
+            FindStateClear();
+            return 0;
+        case 1727:
+            return FindScope(c);
+        case 1610:
+            return GotoTargetCheck(c);
+        case kActionFill:
+            return FillFromDialog(c);
+        case kActionDocInfoShow:
+            return DocInfoShow(c);
+        default:
+            return 0;
+    }
+}

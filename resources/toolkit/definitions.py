@@ -226,6 +226,8 @@ def goto_page():
         ("ok", PUSH_BUTTON, 1, FOCUSABLE),
         ("cancel", PUSH_BUTTON, 2, FOCUSABLE),
     ])
+    # Letters typed into the reference are text, not the page's shortcuts.
+    p.w(p.controls["reference"] + 6, 0x0080)
     p.focus_groups(["reference", "names", "ok", "cancel"])
     p.initial("reference")
     p.default_button("ok")

@@ -2,10 +2,216 @@
 
 PAGE_COMMANDS maps a menu command to the page it opens; pages() gives each
 page with a line that describes it.
+
+The edit, style and range pages end in a command action (class 6): each of
+its entries names the dialog command the frame runs and the controls it
+reads, in the order the command reads them. A button that runs a command
+closes the page after it, as OK does.
 """
 
-PAGE_COMMANDS = {}
+from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, NAME_EDIT,
+                         PAGE_RECORD, PRESSED, RETURN_OK, RETURN_CANCEL,
+                         KEY_ESCAPE, KEY_BREAK)
+
+CHECK_BUTTON, CHECK_BOX = 14, 15
+PAGE_COMMAND = 6
+# Object state: letters typed into the control are text, not mnemonics.
+NO_MNEMONIC = 0x0080
+
+# Dialog commands of this program's own pages beside the numbered ones.
+NAME_CREATE, NAME_DELETE, FILL, DOC_INFO_SHOW = 1811, 1812, 1813, 1814
+# Trigger event of a page that has just opened, and the return that ends
+# what a trigger ran (it counts the trigger as done).
+PAGE_OPENED = 0x8009
+TRIGGER_RETURN = 63
+
+
+def command_action(p, commands, then):
+    """A command action over (command, [control names]) entries; `then` is
+    where the page goes once every entry has run."""
+    entries = []
+    for command, names in commands:
+        entries.append((command, p.add_words([p.controls[n] for n in names]), len(names)))
+    words = []
+    for command, lst, n in entries:
+        words += [command, n << 8, 0, lst, 0, 0]
+    table = p.add_words(words)
+    return p.add_object(PAGE_COMMAND, 10, [(2, PAGE_RECORD), (4, len(entries)), (6, table), (8, then)])
+
+
+def radio_group(p, names, chosen):
+    """Choosing one of the buttons clears the others: each names the first
+    of the group, which holds the count. `chosen` starts set."""
+    first = p.controls[names[0]]
+    p.byte(first + 11, len(names))
+    for n in names:
+        p.w(p.controls[n] + 12, first)
+    p.w(p.controls[chosen] + 26, 1)
+
+
+def finish(p, focus, buttons, mnemonics, default="ok"):
+    """Focus order, the default button, Cancel on Escape, mnemonic keys and
+    what each button does: a list of (button, commands) where commands is
+    None for Cancel. Fields take their letters as text; elsewhere a letter
+    alone moves as Alt with it does."""
+    for at in p.controls.values():
+        if p.b[at + 1] in (EDIT, NAME_EDIT):
+            p.w(at + 6, NO_MNEMONIC)
+    p.focus_groups(focus)
+    p.initial(focus[0])
+    p.default_button(default)
+    cancel = p.end_chain(RETURN_CANCEL)
+    for button, commands in buttons:
+        if commands is None:
+            p.triggers(button, [(PRESSED, cancel)])
+        else:
+            p.triggers(button, [(PRESSED, command_action(p, commands, p.end_chain(RETURN_OK)))])
+    p.keys([(ord(k), p.controls[n]) for k, n in mnemonics] + [(KEY_ESCAPE, cancel), (KEY_BREAK, cancel)])
+    return p
+
+
+def field(name, label_id, cls=EDIT):
+    """A field and its label; the field's id follows the label's."""
+    return [(name + " label", STATIC, label_id, 0), (name, cls, label_id + 1, FOCUSABLE)]
+
+
+def buttons(*more):
+    """OK, the page's other buttons ((name, id) pairs) and Cancel."""
+    return ([("ok", PUSH_BUTTON, 1, FOCUSABLE)] + [(n, PUSH_BUTTON, i, FOCUSABLE) for n, i in more]
+            + [("cancel", PUSH_BUTTON, 2, FOCUSABLE)])
+
+
+KINDS = ["columns", "rows", "sheets"]
+
+
+def kind_choice():
+    """Columns, rows or sheets: one of the three, rows to start with."""
+    return [("kind label", STATIC, 100, 0)] + [(k, CHECK_BUTTON, 110 + i, FOCUSABLE) for i, k in enumerate(KINDS)]
+
+
+KIND_LETTERS = [("k", "columns"), ("r", "rows"), ("a", "sheets"), ("o", "range")]
+
+
+def insert_page():
+    """Sett inn (560): columns, rows or sheets at the range; new sheets
+    counted, before or after the range's sheet."""
+    p = Page(560, kind_choice() + field("range", 102, NAME_EDIT) + field("count", 104)
+             + [("after", CHECK_BOX, 113, FOCUSABLE)] + buttons())
+    radio_group(p, KINDS, "rows")
+    return finish(p, ["range"] + KINDS + ["count", "after", "ok", "cancel"],
+                  [("ok", [(1737, KINDS + ["count", "range", "after"])]), ("cancel", None)],
+                  KIND_LETTERS + [("n", "count"), ("e", "after")])
+
+
+def delete_page():
+    """Slett (561): columns, rows or sheets of the range."""
+    p = Page(561, kind_choice() + field("range", 102, NAME_EDIT) + buttons())
+    radio_group(p, KINDS, "rows")
+    # The command reads the range in fifth place; the count it skips.
+    return finish(p, ["range"] + KINDS + ["ok", "cancel"],
+                  [("ok", [(1738, KINDS + ["range", "range"])]), ("cancel", None)],
+                  KIND_LETTERS)
+
+
+def find_page():
+    """Finn og bytt ut (562): the text, its replacement, where to look and
+    in what; Finn finds the next match, Bytt ut replaces it (or all)."""
+    checks = ["all sheets", "formulas", "labels", "replace all"]
+    p = Page(562, field("find", 100) + field("replacement", 102) + field("range", 104, NAME_EDIT)
+             + [(c, CHECK_BOX, 110 + i, FOCUSABLE) for i, c in enumerate(checks)] + buttons(("replace", 106)))
+    scope = ["all sheets", "range", "find", "formulas", "labels"]
+    return finish(p, ["find", "replacement", "range"] + checks + ["ok", "replace", "cancel"],
+                  [("ok", [(1618, scope)]),
+                   ("replace", [(1619, scope + ["replacement", "replace all"])]),
+                   ("cancel", None)],
+                  [("s", "find"), ("m", "replacement"), ("f", "ok"), ("o", "range"), ("k", "all sheets"),
+                   ("r", "formulas"), ("t", "labels"), ("l", "replace all"), ("b", "replace")])
+
+
+def column_width_page():
+    """Kolonnebredde (595): a width for the columns of the range (the
+    selection when left empty), back to the default, or fitted."""
+    p = Page(595, field("width", 100) + field("range", 102, NAME_EDIT) + buttons(("reset", 104), ("fit", 105)))
+    return finish(p, ["width", "range", "ok", "reset", "fit", "cancel"],
+                  [("ok", [(1735, ["width", "range"])]),
+                   ("reset", [(1736, ["width", "range"])]),
+                   ("fit", [(1695, ["range"])]),
+                   ("cancel", None)],
+                  [("b", "width"), ("o", "range"), ("s", "reset"), ("t", "fit")])
+
+
+def range_only_page(ident, commands, letter=None):
+    """A page of one range field whose buttons run a command each on it: OK
+    the first, a second button (by its letter) the second."""
+    more = [("second", 102)] if len(commands) > 1 else []
+    p = Page(ident, field("range", 100, NAME_EDIT) + buttons(*more))
+    pressed = [("ok", [(commands[0], ["range"])])] + [("second", [(commands[1], ["range"])]) for _ in more]
+    return finish(p, ["range", "ok"] + [n for n, _ in more] + ["cancel"], pressed + [("cancel", None)],
+                  [("o", "range")] + [(letter, "second") for _ in more])
+
+
+def row_height_page():
+    """Radhøyde (596): the rows of the range fitted to their fonts."""
+    return range_only_page(596, [1696])
+
+
+def protection_page():
+    """Beskyttelse (597): the cells of the range (the selection when left
+    empty) protected, or their protection taken off."""
+    return range_only_page(597, [1733, 1734], "p")
+
+
+def name_page():
+    """Navn (641): a range name made for the range (the selection when left
+    empty), or deleted."""
+    p = Page(641, field("name", 100) + field("range", 102, NAME_EDIT) + buttons(("delete", 104)))
+    return finish(p, ["name", "range", "ok", "delete", "cancel"],
+                  [("ok", [(NAME_CREATE, ["name", "range"])]),
+                   ("delete", [(NAME_DELETE, ["name"])]),
+                   ("cancel", None)],
+                  [("n", "name"), ("o", "range"), ("s", "delete")])
+
+
+def fill_page():
+    """Fyll ut (636): the range filled from a start by a step (a number, or
+    a number and a unit) up to a stop."""
+    fields = ["range", "start", "step", "stop"]
+    p = Page(636, field("range", 100, NAME_EDIT) + field("start", 102) + field("step", 104) + field("stop", 106)
+             + buttons())
+    return finish(p, fields + ["ok", "cancel"], [("ok", [(FILL, fields)]), ("cancel", None)],
+                  [("o", "range"), ("s", "start"), ("t", "step"), ("p", "stop")])
+
+
+def document_info_page():
+    """Dokumentinformasjon (519): the current file's title, subject,
+    keywords, comments and revisions."""
+    fields = ["title", "subject", "keywords", "comments", "revisions"]
+    p = Page(519, [c for i, f in enumerate(fields) for c in field(f, 100 + 2 * i)] + buttons())
+    finish(p, fields + ["ok", "cancel"], [("ok", [(1795, fields)]), ("cancel", None)],
+           [("t", "title"), ("e", "subject"), ("n", "keywords"), ("k", "comments"), ("r", "revisions")])
+    # As it opens the page shows the file's texts, then goes back to where
+    # it stood.
+    back = p.add_object(TRIGGER_RETURN, 8, [(2, PAGE_RECORD), (6, 1)])
+    shown = command_action(p, [(DOC_INFO_SHOW, fields)], back)
+    p.triggers("title", [(PAGE_OPENED, shown)])
+    return p
+
+
+PAGES = [
+    (insert_page, "Sett inn"),
+    (delete_page, "Slett"),
+    (find_page, "Finn og bytt ut"),
+    (column_width_page, "Kolonnebredde"),
+    (row_height_page, "Radhøyde"),
+    (protection_page, "Beskyttelse"),
+    (name_page, "Navn"),
+    (fill_page, "Fyll ut"),
+    (document_info_page, "Dokumentinformasjon"),
+]
+
+# Each page opens from the menu command of its own number.
+PAGE_COMMANDS = {ident: ident for ident in (560, 561, 562, 595, 596, 597, 641, 636, 519)}
 
 
 def pages():
-    return []
+    return [(make(), what) for make, what in PAGES]

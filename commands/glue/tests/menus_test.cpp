@@ -265,6 +265,20 @@ TEST_F(Menus, TheTranscriptIsShownFromTheMenuAndItsOwnCommandsReachIt) {
     TranscriptDestroy();
 }
 
+// The worksheet's own method hands a page's command its controls: Sett inn
+// reads the typed range and the rows choice through the toolkit.
+TEST_F(Menus, APageCommandReadsItsControlsThroughTheToolkit) {
+    testsupport::Enter("B2", "'maal");
+    Pick('R', 'S');
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Sett inn");
+    Type("a1..a2");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0);
+    EXPECT_EQ(wstest::CellText(testsupport::CellAt("B4")), "L'maal");
+}
+
 // The toolkit asks the worksheet for a stored text by id (templates' %S).
 TEST_F(Menus, TheWorksheetHandsOutResourceTextsByFarAddress) {
     uint32_t far = static_cast<uint32_t>(WorksheetKindMethod(nullptr, 32, 3718, 1));

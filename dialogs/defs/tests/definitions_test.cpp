@@ -129,6 +129,9 @@ struct ResourceLibrary : ::testing::Test {
         }
     }
 
+    static constexpr uint8_t kCloseClass = 5;
+    static constexpr uint8_t kPageCommandClass = 6;
+
     // A page: its open action, its controls and the items they bind to.
     void CheckPage(const Bytes& p, uint16_t id, bool dialog) const {
         SCOPED_TRACE(id);
@@ -163,7 +166,15 @@ struct ResourceLibrary : ::testing::Test {
             for (uint8_t t = 0; t < p[o + 10]; ++t) {
                 uint16_t action = W(p, W(p, o + 8) + 4u * t + 2);
                 ASSERT_LT(action + 2u, p.size());
-                EXPECT_EQ(p[action + 1], 5) << "a trigger closes the page";
+                // A button either closes the page at once or runs the page's
+                // commands first and then closes it; an opening trigger
+                // only runs its commands.
+                if (p[action + 1] == kPageCommandClass) {
+                    action = W(p, action + 8) & 0x7FFF;
+                    ASSERT_LT(action + 2u, p.size());
+                    if (p[action + 1] != kCloseClass) continue;
+                }
+                EXPECT_EQ(p[action + 1], kCloseClass) << "a trigger closes the page";
                 uint16_t next = W(p, action + 4);
                 ASSERT_LT(next + 2u, p.size());
                 EXPECT_TRUE(p[next + 1] == 38 || p[next + 1] == 39) << "and returns";
