@@ -190,3 +190,5 @@ constexpr ErrCode kErrClipFormatUnknown = 9548;   // the clipboard format name i
 constexpr ErrCode kErrClipEmpty = 9549;           // the clipboard holds nothing to paste
 constexpr ErrCode kErrClipboardBusy = 9550;       // the clipboard cannot be opened
 constexpr ErrCode kErrClearPropertyBad = 9551;    // the clear command's property is none of its words
+constexpr ErrCode kErrDestinationNotBlank = 9444;  // cells already stand where a range is to be placed
+constexpr ErrCode kErrNotOnCurrentSheet = 9463;    // the range or object is not on the current sheet

@@ -7,6 +7,7 @@
 #include "commands/macro/helpers.h"
 #include "commands/macro/interp.h"
 #include "commands/macro/play.h"
+#include "commands/macrocmds/macrocmds.h"
 #include "commands/runner/argeval.h"
 #include "commands/runner/runner.h"
 #include "display/views.h"
@@ -147,4 +148,5 @@ void CommandBodiesEnsure() {
     MacroFlowBodiesInstall();
     MacroBodiesInstall();
     ClipCommandBodiesInstall();
+    MacroCellCommandsInstall();
 }
