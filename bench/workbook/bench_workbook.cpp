@@ -1,6 +1,9 @@
 // A worksheet file of 1,000,064 numbers and 1,000,064 formulas like
 // +A1*2+1: the times to open it, to recalculate every formula and to save
 // it, each reported on its own, and the peak memory of the process.
+// model_MB is what the book itself holds (cell heap segments, directories
+// and block arrays); the rest of the peak is the process before the book
+// (start_MB) and allocator slack.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -17,6 +20,7 @@
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"
 #include "files/documents/document.h"
+#include "model/cells/cellheap.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "model/formula/compiler.h"
@@ -55,8 +59,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // The engine, an empty model and drive D: in a temporary folder; then the
-// book is made and saved once (not timed) and everything erased.
-bool MakeBook(std::string* folder) {
+// book is made and saved once (not timed) and everything erased. `modelMb`
+// gets what the book held.
+bool MakeBook(std::string* folder, double* modelMb) {
     *folder = testsupport::TempHomeMake("bench-workbook");
     if (folder->empty() || MemInit() != kErrOk) return false;
     testsupport::StartModel();
@@ -76,6 +81,7 @@ bool MakeBook(std::string* folder) {
         }
     }
     RecalcIfNeeded(true);
+    *modelMb = static_cast<double>(CellHeapBytesHeld() + CellStoreDirectoryBytes()) / (1024.0 * 1024.0);
     if (DocSaveFile(FileNumberAt(0), kBook, {}) != kErrOk) return false;
     return WorksheetEraseAll() == kErrOk;
 }
@@ -83,12 +89,14 @@ bool MakeBook(std::string* folder) {
 void BM_OpenRecalcSave(benchmark::State& state) {
     state.counters["start_MB"] = PeakMegabytes();
     std::string folder;
-    if (!MakeBook(&folder)) {
+    double modelMb = 0;
+    if (!MakeBook(&folder, &modelMb)) {
         state.SkipWithError("the book could not be made");
         return;
     }
     // The peak while the book was made in memory: what the model alone needs.
     state.counters["made_peak_MB"] = PeakMegabytes();
+    state.counters["model_MB"] = modelMb;
     double open = 0;
     double recalc = 0;
     double save = 0;

@@ -1,11 +1,17 @@
 #include "commands/macro/transcriptwin.h"
 
+#include <cstring>
 #include <string>
 
 #include "commands/macro/recorder.h"
 #include "commands/macro/transcript.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
+#include "core/memory/pool.h"
+#include "dialogs/menus/menus.h"
+#include "dialogs/startup/startup.h"
+#include "dialogs/windows/windows.h"
+#include "platform/kernel/resource.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -20,13 +26,103 @@ constexpr MenuPair kMenuCommands[8] = {
     {675, kTranscriptPlayBack}, {676, kTranscriptMakeButton},
 };
 
+// The transcript is the one window of the key editor's kind: while it has
+// the focus that kind is current (its menu context and quick menu), and
+// the worksheet takes over again when it leaves.
+constexpr uint16_t kKeyEditorKind = 1600;
+constexpr int16_t kKeyEditorMode = 4;
+constexpr uint16_t kMenuExit = 535;
+constexpr uint16_t kMenuCloseTranscript = 524;
+constexpr uint16_t kShowTranscript = 1629;
+
 struct WindowState {
     HWND window = 0;
     HWND control = 0;
     WNDPROC editProc = nullptr;
     bool registered = false;
+    DlgWindowRecord* record = nullptr;
+    char* given = nullptr;       // the lines last handed to a macro button
 };
 WindowState g_w;
+
+bool IsTranscriptMenu(uint32_t id) {
+    for (const MenuPair& p : kMenuCommands) {
+        if (p.menu == id) return true;
+    }
+    return false;
+}
+
+// The kind's method: menu commands of the eight pairs go to the control,
+// closing hides the window, exit goes to the frame; the rest is the tool
+// kinds' default.
+int32_t TranscriptMethod(DlgWindowRecord* record, uint16_t query, uint32_t a1, uint32_t a2) {
+    switch (query) {
+    case 11:
+        if (IsTranscriptMenu(a1)) return TranscriptMenuCommand(static_cast<uint16_t>(a1)) == 0 ? 1 : 0;
+        break;
+    case 21:
+        if (HWND frame = AppFrameWindow()) PostMessage(frame, WM_COMMAND, kMenuExit, 0);
+        return 1;
+    case 22:
+        if (g_w.window != 0) ShowWindow(g_w.window, SW_HIDE);
+        return 1;
+    case 36: {
+        // A macro button drawn after "make button" asks for its text: the
+        // lines that were selected, kept until the next request.
+        if (TranscriptWindowRecord().textRequested == 0) return 0;
+        std::string lines = TranscriptSelectedLines();
+        char* block = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(lines.size())));
+        if (block == nullptr) return 0;
+        std::memcpy(block, lines.data(), lines.size());
+        if (g_w.given != nullptr) MemFreeBlock(g_w.given);
+        g_w.given = block;
+        return static_cast<int32_t>(MemFarOf(block));
+    }
+    case 1:
+        if (a1 == kShowTranscript) {
+            TranscriptShow(1);
+            return 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return DlgToolKindMethod(record, query, a1, a2);
+}
+
+// The key editor's kind, made the first time the transcript is shown while
+// the toolkit runs; nullptr when the toolkit or the kind's definition is
+// not there (the transcript then works on its own).
+DlgWindowKind* KeyEditorKind() {
+    DlgContext& c = DlgCtx();
+    if (c.worksheetKind == nullptr) return nullptr;
+    if (c.modeKinds[kKeyEditorMode] != nullptr) return c.modeKinds[kKeyEditorMode];
+    HINSTANCE lib = DlgResourceLibrary();
+    if (lib == 0 || FindResource(lib, MAKEINTRESOURCE(kKeyEditorKind), RT_RCDATA) == 0) return nullptr;
+    DlgWindowKind* kind = DlgWindowKindCreate(lib, kKeyEditorKind, TranscriptMethod);
+    c.modeKinds[kKeyEditorMode] = kind;
+    return kind;
+}
+
+void Activate(bool on) {
+    if (g_w.record == nullptr) return;
+    DlgContext& c = DlgCtx();
+    if (on) {
+        if (c.current != g_w.record) DlgWindowActivate(g_w.record);
+        MenuActiveKindSet(kKeyEditorMode);
+    } else if (c.current == g_w.record) {
+        DlgWindowRecord* sheet = c.currentWorksheet;
+        if (sheet != nullptr) DlgWindowActivate(sheet);
+        MenuActiveKindSet(0);
+    }
+}
+
+void ForgetRecord() {
+    if (g_w.record == nullptr) return;
+    Activate(false);
+    DlgWindowRecordDestroy(g_w.record);
+    g_w.record = nullptr;
+}
 
 // The control shows the transcript as the recorder left it.
 void ShowText() {
@@ -53,12 +149,22 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SETFOCUS:
         TranscriptFocus(1);
+        Activate(true);
         break;
     case WM_KILLFOCUS: {
         LRESULT r = CallWindowProc(g_w.editProc, hwnd, msg, wParam, lParam);
         TakeText();
         TranscriptFocus(0);
+        Activate(false);
         return r;
+    }
+    case WM_RBUTTONDOWN: {
+        // The transcript's quick menu, at the pointer.
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        ClientToScreen(hwnd, &at);
+        MenuQuickShow(at.x, at.y);
+        return 0;
     }
     default:
         break;
@@ -75,6 +181,7 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam == 0) return TranscriptMenuCommand(LOWORD(wParam)) == 0 ? 0 : 1;
         break;
     case WM_DESTROY:
+        ForgetRecord();
         g_w.window = 0;
         g_w.control = 0;
         TranscriptViewSet(nullptr);
@@ -86,7 +193,10 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Register() {
-    if (g_w.registered) return true;
+    // Asked of the class table each time: a desktop that was reset (a new
+    // program start in the same process) has forgotten the classes.
+    WNDCLASS have{};
+    if (g_w.registered && GetClassInfo(0, kTranscriptWindowClass, &have)) return true;
     WNDCLASS edit{};
     if (!GetClassInfo(0, "edit", &edit)) return false;
     g_w.editProc = edit.lpfnWndProc;
@@ -95,6 +205,7 @@ bool Register() {
     control.lpszClassName = kTranscriptControlClass;
     WNDCLASS window{};
     window.lpfnWndProc = WindowProc;
+    window.cbWndExtra = 4;  // the toolkit's window record
     window.lpszClassName = kTranscriptWindowClass;
     if (RegisterClass(&control) == 0 || RegisterClass(&window) == 0) return false;
     g_w.registered = true;
@@ -118,6 +229,10 @@ HWND TranscriptShow(int code) {
         g_w.window = CreateWindow(kTranscriptWindowClass, title, WS_OVERLAPPEDWINDOW, area.left,
                                   area.top + (area.bottom - area.top) * 2 / 3, width, height, frame, 0, 0, nullptr);
         if (g_w.window == 0) return 0;
+        if (DlgWindowKind* kind = KeyEditorKind()) {
+            g_w.record = DlgWindowRecordCreate(kind);
+            if (g_w.record != nullptr) DlgWindowAttach(g_w.window, g_w.record);
+        }
         RECT client{};
         GetClientRect(g_w.window, &client);
         g_w.control = CreateWindow(kTranscriptControlClass, "",
@@ -152,6 +267,9 @@ int TranscriptMenuCommand(uint16_t menuId) {
 
 void TranscriptWindowDestroy() {
     if (g_w.window != 0 && IsWindow(g_w.window)) DestroyWindow(g_w.window);
+    ForgetRecord();
+    if (g_w.given != nullptr) MemFreeBlock(g_w.given);
+    g_w.given = nullptr;
     g_w.window = 0;
     g_w.control = 0;
     TranscriptViewSet(nullptr);

@@ -63,6 +63,10 @@ void FillWindow(DlgFar o, DlgListRecord* r) {
         DlgItemsSort(r->items, &r->current);
     }
     for (uint16_t i = 0; i < r->count; ++i) {
+        if ((r->mode & 0x1) == 0) {
+            SendMessage(w, CB_ADDSTRING, 0, static_cast<LPARAM>(DlgItemsValue(r->items, i)));
+            continue;
+        }
         const char* t = DlgItemsText(r->items, i);
         SendMessage(w, CB_INSERTSTRING, i, reinterpret_cast<LPARAM>(t != nullptr ? t : ""));
     }
@@ -82,6 +86,8 @@ LRESULT ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(o);
         case 2168:
             return 1;
+        case WM_MEASUREITEM: case WM_DRAWITEM:
+            return OdItemPaint(o, message, lParam);
         case WM_SETFOCUS:
             if (o != 0) {
                 DlgSend(o, window, kDlgMsgNotify, 0, kDlgNotifyActivated, 0);

@@ -79,6 +79,15 @@ DlgEditRecord* EditRecordOf(DlgFar object);
 // Text pair of messages 2080-2083: {far Windows text, u16 length, far
 // internal text, u16 length} as bytes (12 bytes), a zero length = measure.
 constexpr uint16_t kTextPairSize = 12;
+// The buttons an edit carries at its right end. A press reaches the edit's
+// window as kEditButtonPressed: wParam the spin half (1 upper, 2 lower) or
+// kEditDropButtonId, lParam the half's key code (Up or Down) or 0.
+enum : uint16_t { kEditButtonSpin = 3, kEditButtonDrop = 4 };
+constexpr uint16_t kEditDropButtonId = 292;
+constexpr UINT kEditButtonPressed = 2108;
+// Makes a hidden button of the kind as a sibling of the edit window, with
+// control id `id`; 0 when it cannot be made.
+HWND EditButtonCreate(HWND edit, uint16_t kind, uint16_t id);
 // Whole-number parse of a spinner text: blanks, an optional minus, digits.
 bool EditParseInt(const char* text, int32_t* value);
 // The spinner's next value, or false when the step is refused.
@@ -104,6 +113,8 @@ void DlgItemsRelease(uint8_t** buffer, bool keep);
 bool DlgItemsFind(const uint8_t* buffer, int16_t start, const char* key, int16_t* index, bool prefix);
 int16_t DlgItemsGetText(const uint8_t* buffer, uint16_t index, char* out, uint16_t size);
 const char* DlgItemsText(const uint8_t* buffer, uint16_t index);
+// The item's text word as stored: the 32-bit value of a list without texts.
+uint32_t DlgItemsValue(const uint8_t* buffer, uint16_t index);
 uint32_t DlgItemsGetData(const uint8_t* buffer, uint16_t index);
 void DlgItemsSetData(uint8_t* buffer, uint16_t index, uint32_t value);
 uint16_t DlgItemsCount(const uint8_t* buffer);
@@ -133,3 +144,28 @@ struct DlgListRecord {
     uint16_t value = 0;
 };
 DlgListRecord* ListRecordOf(DlgFar object);
+
+// ---- Owner-drawn items -------------------------------------------------------
+
+// Painter kinds of owner-drawn lists (the top byte of the list's flag word).
+// A colour item's data is 0x00BBGGRR; a non-zero top byte makes it a pattern
+// swatch with hatch style (top byte - 1). Line items hold the pen style or
+// width, underline items the number of lines.
+enum : uint8_t {
+    kPaintUnderline = 0x09,
+    kPaintLineStyle = 0x0C,
+    kPaintLineWidth = 0x0D,
+    kPaintLineStyleAlt = 0x0E,
+    kPaintColour = 0x20,
+    kPaintDirection = 0x30,
+    kPaintFace = 0x40,
+    kPaintText = 0x50,
+};
+// The item height of a painter kind: the dialog font's line, three for
+// directions.
+int OdItemHeight(uint8_t kind);
+// Makes a kind's height the one a list measured before it is bound gets.
+void OdItemHeightChoose(uint8_t kind);
+// WM_MEASUREITEM (list may be 0: not bound yet) or WM_DRAWITEM for the list
+// object; record is the platform's measure or draw record. Answers 1.
+int16_t OdItemPaint(DlgFar list, UINT message, LPARAM record);

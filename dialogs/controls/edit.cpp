@@ -2,6 +2,9 @@
 // and the internal-set text kept equal to it), the selection, insert and
 // overtype, spinners, F9 evaluation and the clipboard. The platform edit is
 // only the view; every key is applied to the model and the view follows.
+// A spinner carries a spin button and a field with a list a drop-down
+// button at its right end; the list opens under the field and closes when
+// a choice is made or the focus goes elsewhere.
 //
 // Every change builds the new text first and swaps it in only when the
 // blocks it needs could be had: a change that fails for memory or limit
@@ -37,6 +40,7 @@ enum : uint32_t {
     kKeyShiftRight = 0x1870, kKeyUp = 0x1804, kKeyDown = 0x1805, kKeyIns = 0x1813, kKeyDel = 0x1814,
     kKeyBack = 0x1815, kKeyClear = 0x1845, kKeyF9 = 0x1819, kKeyCopy = 0x1873, kKeyCtrlC = 0x1899,
     kKeyCut = 0x186E, kKeyCtrlX = 0x189B, kKeyPaste = 0x186D, kKeyCtrlV = 0x189A,
+    kKeyAltUp = 0x1C26, kKeyAltDown = 0x1C28,
 };
 
 HWND ItemOf(DlgFar o) { return static_cast<HWND>(DlgRd16(o, kObjWindow)); }
@@ -48,11 +52,6 @@ bool SettingUp(DlgFar o) {
 bool Overtype(const DlgEditRecord* r) { return (r->mode & 0x80) != 0; }
 uint16_t Lo(const DlgEditRecord* r) { return r->anchor < r->caret ? r->anchor : r->caret; }
 uint16_t Hi(const DlgEditRecord* r) { return r->anchor < r->caret ? r->caret : r->anchor; }
-
-uint16_t LinkWord(DlgFar o, uint16_t i) {
-    uint16_t at = DlgRd16(o, kObjLinks);
-    return at == 0 ? 0 : DlgRd16(DlgAt(o, at), static_cast<uint16_t>(2 * i));
-}
 
 // The object of the same page whose control id is `id`.
 DlgFar FindById(DlgFar o, uint16_t id) {
@@ -342,7 +341,7 @@ void NotifyLinked(DlgFar o, DlgEditRecord* r) {
     if ((DlgRd32(o, kObjFlagWord) & 0x2) == 0) {
         return;
     }
-    DlgFar list = FindById(o, LinkWord(o, 0));
+    DlgFar list = FindById(o, CtlLinkWord(o, 0));
     if (list == 0) {
         return;
     }
@@ -360,6 +359,111 @@ void NotifyLinked(DlgFar o, DlgEditRecord* r) {
     DlgSend(list, 0, 2156, 0, 1, far);
     DlgSend(list, 0, kDlgMsgRefresh, 0, 0, 0);
     MemFreeBlock(copy);
+}
+
+DlgFar LinkedList(DlgFar o) {
+    return (DlgRd32(o, kObjFlagWord) & 0x2) != 0 ? FindById(o, CtlLinkWord(o, 0)) : 0;
+}
+
+bool ListShowing(DlgFar list) {
+    HWND w = static_cast<HWND>(DlgRd16(list, kObjWindow));
+    return (DlgStateOf(list) & kStateHidden) == 0 && (w == 0 || IsWindowVisible(w));
+}
+
+// Opens the drop-down list under the field, or closes it; with moveFocus
+// the focus goes with it (into the list, or back to the field).
+int16_t DropToggle(DlgFar o, DlgEditRecord* r, bool moveFocus) {
+    DlgFar list = LinkedList(o);
+    if (list == 0) {
+        return kCtlNoObject;
+    }
+    if (ListShowing(list)) {
+        DlgSend(list, 0, kDlgMsgShow, 0, 0, 0);
+        if (moveFocus) {
+            CtlMoveFocus(o);
+        }
+        return 0;
+    }
+    if (DlgSend(list, 0, 2132, 0, 0, 0) != 0) {
+        DlgSend(list, 0, 2091, 0, 1, 0);
+    }
+    const char* t = (Behaviour(o) & 0x2) != 0 ? r->host : r->text;
+    if (char* copy = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(std::strlen(t) + 1)))) {
+        std::strcpy(copy, t);
+        DlgSend(list, 0, 2156, 0, 1, MemFarOf(copy));
+        MemFreeBlock(copy);
+    }
+    DlgSend(list, 0, kDlgMsgRefresh, 0, 0, 0);
+    DlgSend(list, 0, kDlgMsgShow, 0, 1, 0);
+    if (HWND w = static_cast<HWND>(DlgRd16(list, kObjWindow))) {
+        SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    if (moveFocus) {
+        CtlMoveFocus(list);
+    }
+    return 0;
+}
+
+// Places the attached buttons at the field's right end (the field gives up
+// their width), or hides them and gives the width back.
+void ButtonsLayout(DlgFar o, DlgEditRecord* r, bool show, HWND button) {
+    HWND edit = ItemOf(o);
+    if (edit == 0 || button == 0) {
+        return;
+    }
+    r->buttonsShown = show ? 1 : 0;
+    RECT rc{};
+    GetWindowRect(edit, &rc);
+    POINT tl{rc.left, rc.top};
+    ScreenToClient(GetParent(edit), &tl);
+    int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    int extra = DlgGreatLooking() != 0 ? 2 : 0;
+    int h = height + extra;
+    if (show) {
+        width -= h + extra;
+        MoveWindow(edit, tl.x, tl.y, width, height, TRUE);
+        SetWindowPos(button, HWND_TOP, tl.x + width + extra - (extra != 0 ? 1 : 0), tl.y - extra / 2, h, h,
+                     SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    } else if (IsWindowVisible(button)) {
+        MoveWindow(edit, tl.x, tl.y, width + h + extra, height, TRUE);
+        ShowWindow(button, SW_HIDE);
+    }
+}
+
+// The spin and drop-down buttons a field's behaviour asks for.
+void AttachButtons(DlgFar o, DlgEditRecord* r) {
+    HWND edit = ItemOf(o);
+    uint32_t b = Behaviour(o);
+    uint16_t id = DlgRd16(o, kObjId);
+    // The buttons of a dialog that has closed since went with it.
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < r->buttonCount; ++i) {
+        auto b = static_cast<HWND>(r->buttons[i]);
+        if (IsWindow(b) && GetParent(b) == GetParent(edit)) {
+            r->buttons[kept++] = r->buttons[i];
+        }
+    }
+    r->buttonCount = kept;
+    auto attach = [&](uint16_t kind, uint16_t buttonId) {
+        if (r->buttonCount >= 2) {
+            return;
+        }
+        HWND button = EditButtonCreate(edit, kind, buttonId);
+        if (button == 0) {
+            ErrReport(kDlgErrMemory);
+            return;
+        }
+        r->buttons[r->buttonCount++] = static_cast<uint16_t>(button);
+        if (r->buttonsShown != 0) {
+            ButtonsLayout(o, r, true, button);
+        }
+    };
+    if ((b == 0x200 || b == 0x400 || b == 0x800) && r->buttonCount == 0) {
+        attach(kEditButtonSpin, static_cast<uint16_t>(id + 50));
+    }
+    if ((b & 0x1000) != 0) {
+        attach(kEditButtonDrop, kEditDropButtonId);
+    }
 }
 
 int16_t ControlKey(DlgFar o, DlgEditRecord* r, uint16_t w2, uint32_t key) {
@@ -382,6 +486,11 @@ int16_t ControlKey(DlgFar o, DlgEditRecord* r, uint16_t w2, uint32_t key) {
                 return 0;
             }
             break;
+        case kKeyAltUp: case kKeyAltDown:
+            if ((Behaviour(o) & 0x1000) != 0) {
+                return DropToggle(o, r, true);
+            }
+            return 0;
         case kKeyIns:
             r->mode ^= 0x80;
             Collapse(r);
@@ -470,6 +579,27 @@ LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return r;
         }
+        case kEditButtonPressed:
+            // A press of an attached button: the drop-down button toggles the
+            // list, a spin half is the Up or Down key.
+            if (o != 0) {
+                return wParam == kEditDropButtonId ? DlgSend(o, window, 2108, 0, kEditDropButtonId, 0)
+                                                   : DlgSend(o, window, 2108, 0, 0, static_cast<uint32_t>(lParam));
+            }
+            return 0;
+        case WM_ENABLE: case WM_SHOWWINDOW:
+            // The attached buttons follow their field.
+            if (DlgEditRecord* r = o != 0 ? EditRecordOf(o) : nullptr; r != nullptr && r->buttonsShown != 0) {
+                for (uint16_t i = 0; i < r->buttonCount; ++i) {
+                    HWND b = static_cast<HWND>(r->buttons[i]);
+                    if (message == WM_ENABLE) {
+                        EnableWindow(b, wParam != 0);
+                    } else {
+                        ShowWindow(b, wParam != 0 ? SW_SHOWNA : SW_HIDE);
+                    }
+                }
+            }
+            return CtlCallBase(g_class, o, window, message, wParam, lParam);
         default: {
             return CtlCallBase(g_class, o, window, message, wParam, lParam);
         }
@@ -575,9 +705,9 @@ int16_t Create(DlgFar o) {
     uint32_t b = Behaviour(o);
     if ((b & 0xC00) != 0) {
         uint16_t at = (DlgRd32(o, kObjFlagWord) & 0x2) != 0 ? 1 : 0;
-        r->step = static_cast<int16_t>(LinkWord(o, at));
-        r->minimum = static_cast<int16_t>(LinkWord(o, static_cast<uint16_t>(at + 1)));
-        r->maximum = static_cast<int16_t>(LinkWord(o, static_cast<uint16_t>(at + 2)));
+        r->step = static_cast<int16_t>(CtlLinkWord(o, at));
+        r->minimum = static_cast<int16_t>(CtlLinkWord(o, static_cast<uint16_t>(at + 1)));
+        r->maximum = static_cast<int16_t>(CtlLinkWord(o, static_cast<uint16_t>(at + 2)));
     }
     DlgWr32(o, kObjValue, MemFarOf(r));
     return 0;
@@ -744,6 +874,7 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
             }
             SendMessage(w, EM_LIMITTEXT, r->limit, 0);
             RefreshWindow(o, r);
+            AttachButtons(o, r);
             return DlgObjectDefault(o, window, message, w1, w2, l);
         }
         case 2041: case 2086:
@@ -752,6 +883,15 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
             }
             return static_cast<int16_t>(r->textLength);
         case kDlgMsgNotify:
+            if (w2 == kDlgNotifyFocusAway) {
+                // The drop-down closes when the focus goes anywhere but into it.
+                if (DlgFar list = (Behaviour(o) & 0x1000) != 0 ? LinkedList(o) : 0; list != 0 && ListShowing(list)) {
+                    HWND to = GetFocus();
+                    if (to == 0 || to != static_cast<HWND>(DlgRd16(list, kObjWindow))) {
+                        DropToggle(o, r, false);
+                    }
+                }
+            }
             if (w2 == kDlgNotifyFocusAway && (DlgStateOf(o) & kStateAutoB) != 0) {
                 DlgStateClear(o, kStateAutoB);
                 if (DlgRd8(o, kObjTriggerCount) != 0) {
@@ -786,11 +926,24 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
         case kDlgMsgBase3:
             return 6;
         case 2108:
+            if (MAKELONG(w2, w1) == kEditDropButtonId) {
+                return DropToggle(o, r, true);
+            }
             return ControlKey(o, r, 0, l);
+        case 2139: case 2146:
+            for (uint16_t i = 0; i < r->buttonCount; ++i) {
+                HWND b = static_cast<HWND>(r->buttons[i]);
+                if (message == 2139) {
+                    EnableWindow(b, w2 != 0);
+                } else {
+                    ButtonsLayout(o, r, w2 != 0, b);
+                }
+            }
+            return 0;
         case 2110:
             return TakeText(o, r, l);
         case 2137: {
-            DlgFar list = (DlgRd32(o, kObjFlagWord) & 0x2) != 0 ? FindById(o, LinkWord(o, 0)) : 0;
+            DlgFar list = LinkedList(o);
             if (list == 0) {
                 return kCtlNoObject;
             }

@@ -182,6 +182,10 @@ const char* DlgItemsText(const uint8_t* b, uint16_t index) {
     return static_cast<const char*>(FarPtr(t));
 }
 
+uint32_t DlgItemsValue(const uint8_t* b, uint16_t index) {
+    return index < DlgItemsCount(b) ? R32(Item(b, index), kIText) : 0;
+}
+
 int16_t DlgItemsGetText(const uint8_t* b, uint16_t index, char* out, uint16_t size) {
     const char* t = DlgItemsText(b, index);
     if (t == nullptr || out == nullptr || size == 0) {

@@ -6,6 +6,7 @@
 
 #include "core/app/errors.h"
 #include "core/memory/pool.h"
+#include "core/text/tmbcs.h"
 #include "dialogs/controls/controls.h"
 #include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
@@ -34,6 +35,51 @@ void Changed(DlgFar o, DlgListRecord* r, uint16_t update) {
     if (!SettingUp(o)) {
         DlgStateSet(o, kStateBit1);
     }
+}
+
+
+bool DropDown(DlgFar o) { return (DlgRd32(o, kObjBehaviour) & 0x8) != 0; }
+
+// The edit a choice is written into: the object at link word 1.
+DlgFar LinkedEdit(DlgFar o) {
+    uint16_t at = (DlgRd32(o, kObjFlagWord) & 0x6) != 0 ? CtlLinkWord(o, 1) : 0;
+    return at == 0 ? 0 : DlgAt(o, at);
+}
+
+// Choosing an item writes its text (after the first "-" with flag word
+// bit 0x8) into the linked edit.
+void UpdateLinkedEdit(DlgFar o, DlgListRecord* r) {
+    DlgFar edit = LinkedEdit(o);
+    if (edit == 0 || r->current < 0 || (r->mode & 0x1) == 0) {
+        return;
+    }
+    const char* t = DlgItemsText(r->items, static_cast<uint16_t>(r->current));
+    if (t == nullptr) {
+        return;
+    }
+    if ((DlgRd32(o, kObjFlagWord) & 0x8) != 0) {
+        if (const char* dash = std::strchr(t, '-')) {
+            t = dash + 1;
+        }
+    }
+    if ((r->flags & 0x10) != 0) {
+        std::strncpy(r->work, t, kWorkSize - 1);
+    } else {
+        TmbcsToHost(t, r->work, kWorkSize);
+    }
+    r->work[kWorkSize - 1] = 0;
+    DlgSend(edit, 0, 12, 0, 0, MemFarOf(r->work));
+    DlgSend(edit, 0, kDlgMsgRefresh, 0, 0, 0);
+}
+
+// A drop-down list closes and hands the focus back to its field.
+void CloseDropDown(DlgFar o) {
+    DlgSend(o, 0, kDlgMsgShow, 0, 0, 0);
+    DlgFar edit = LinkedEdit(o);
+    if (edit == 0) {
+        return;
+    }
+    CtlMoveFocus(edit);
 }
 
 int16_t SetCurrent(DlgFar o, DlgListRecord* r, int16_t i) {
@@ -66,13 +112,18 @@ void FillWindow(DlgFar o, DlgListRecord* r) {
     }
     SendMessage(w, WM_SETREDRAW, 0, 0);
     SendMessage(w, LB_RESETCONTENT, 0, 0);
-    if ((r->flags & 0x8) != 0 && r->count == 0) {
+    if ((r->flags & 0x8) != 0 && r->count == 0 && (r->mode & 0x1) != 0) {
         SendMessage(w, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(" "));
     } else {
         if ((r->flags & 0x1) != 0) {
             DlgItemsSort(r->items, &r->current);
         }
         for (uint16_t i = 0; i < r->count; ++i) {
+            if ((r->mode & 0x1) == 0) {
+                // Owner-drawn without texts: the window holds the value.
+                SendMessage(w, LB_ADDSTRING, 0, static_cast<LPARAM>(DlgItemsValue(r->items, i)));
+                continue;
+            }
             const char* t = DlgItemsText(r->items, i);
             SendMessage(w, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(t != nullptr ? t : ""));
         }
@@ -97,6 +148,8 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kDlgMsgButtonObject:
             return static_cast<LRESULT>(o);
+        case WM_MEASUREITEM: case WM_DRAWITEM:
+            return OdItemPaint(o, message, lParam);
         case WM_SETFOCUS: {
             LRESULT r = CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
             if (o != 0) {
@@ -111,9 +164,13 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 int16_t i = static_cast<int16_t>(CallWindowProc(g_class.baseProc, window, LB_GETCURSEL, 0, 0));
                 if (SetCurrent(o, r, i) == 1 || message == WM_LBUTTONDBLCLK) {
                     r->mode |= 0x10;
+                    UpdateLinkedEdit(o, r);
                     if (DlgRd8(o, kObjTriggerCount) != 0) {
                         TriggerFire(o, kTrigAutomatic);
                     }
+                }
+                if (DropDown(o) && i >= 0) {
+                    CloseDropDown(o);
                 }
             }
             return res;
@@ -126,6 +183,11 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int16_t ControlKey(DlgFar o, DlgListRecord* r, uint16_t w2, uint32_t key) {
     if (r->count == 0 || (r->mode & 0x8) != 0) {
+        return 0;
+    }
+    bool texts = (r->mode & 0x1) != 0;
+    if (DropDown(o) && (key == 0x1C26 || key == 0x1C28)) {
+        CloseDropDown(o);
         return 0;
     }
     int32_t next = r->current;
@@ -146,7 +208,7 @@ int16_t ControlKey(DlgFar o, DlgListRecord* r, uint16_t w2, uint32_t key) {
         case 0x1808: next = r->current - r->visibleRows < 0 ? 0 : r->current - r->visibleRows; break;
         case 0x1809: next = r->current + r->visibleRows >= r->count ? r->count - 1 : r->current + r->visibleRows; break;
         default: {
-            if (key >= 0x1801 || (DlgRd16(o, kObjClassWord) & 0x200) != 0) {
+            if (key >= 0x1801 || !texts || (DlgRd16(o, kObjClassWord) & 0x200) != 0) {
                 return 0;
             }
             char c = static_cast<char>((w2 & 0xFF) != 0 ? (w2 & 0xFF) : (key & 0xFF));
@@ -232,8 +294,20 @@ int32_t ModelMessage(DlgFar o, DlgListRecord* r, uint16_t message, uint16_t w2, 
         case LB_GETCURSEL:
             return r->current;
         case LB_GETTEXT:
+            if ((r->mode & 0x1) == 0) {
+                if (w2 >= r->count) {
+                    return -1;
+                }
+                if (l != 0) {
+                    DlgWr32(l, 0, DlgItemsValue(r->items, w2));
+                }
+                return 4;
+            }
             return DlgItemsGetText(r->items, w2, static_cast<char*>(FarPtr(l)), kWorkSize);
         case LB_GETTEXTLEN: {
+            if ((r->mode & 0x1) == 0) {
+                return w2 < r->count ? 4 : -1;
+            }
             const char* t = DlgItemsText(r->items, w2);
             return t == nullptr ? -1 : static_cast<int32_t>(std::strlen(t));
         }
@@ -242,7 +316,15 @@ int32_t ModelMessage(DlgFar o, DlgListRecord* r, uint16_t message, uint16_t w2, 
         case LB_SELECTSTRING: case LB_FINDSTRING: {
             int16_t found = -1;
             int16_t start = static_cast<int16_t>(w2) == -1 ? 0 : static_cast<int16_t>(w2 + 1);
-            if (!DlgItemsFind(r->items, start, text, &found, true)) {
+            if ((r->mode & 0x1) == 0) {
+                // A list of values compares the values, wrapping as a text search does.
+                for (uint16_t n = 0; n < r->count && found < 0; ++n) {
+                    auto i = static_cast<uint16_t>((start + n) % r->count);
+                    if (DlgItemsValue(r->items, i) == l) {
+                        found = static_cast<int16_t>(i);
+                    }
+                }
+            } else if (!DlgItemsFind(r->items, start, text, &found, true)) {
                 found = -1;
             }
             if (message == LB_SELECTSTRING && (found >= 0 || (DlgRd32(o, kObjFlagWord) & 0x2) == 0)) {
@@ -283,15 +365,28 @@ int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
     if (message == kDlgMsgCreated) {
         auto* r = static_cast<DlgListRecord*>(MemAllocBlock(sizeof(DlgListRecord)));
         auto* work = static_cast<char*>(MemAllocBlock(kWorkSize));
-        if (r == nullptr || work == nullptr || DlgItemsCreate(&(*r = DlgListRecord{}).items, 0, true) != 0) {
+        uint16_t style = DlgRd16(o, kObjClassWord);
+        bool combo = DlgClassOf(o) == kSlotCombo;
+        uint8_t kind = static_cast<uint8_t>(DlgRd32(o, kObjFlagWord) >> 24);
+        // An owner-drawn list keeps texts only when its style or its painter
+        // asks for them; otherwise each item is a 32-bit value.
+        bool ownerDrawn = (style & 0x10) != 0;
+        bool texts = !ownerDrawn || (style & (combo ? 0x200 : 0x40)) != 0 || kind == kPaintText ||
+                     kind == kPaintFace;
+        if (r == nullptr || work == nullptr || DlgItemsCreate(&(*r = DlgListRecord{}).items, 0, texts) != 0) {
             if (r != nullptr) MemFreeBlock(r);
             if (work != nullptr) MemFreeBlock(work);
             ErrReport(kDlgErrMemory);
             return kDlgErrMemory;
         }
         r->work = work;
-        uint16_t style = DlgRd16(o, kObjClassWord);
-        bool combo = DlgClassOf(o) == kSlotCombo;
+        if (ownerDrawn) {
+            r->flags |= 0x2;
+            OdItemHeightChoose(kind);
+        }
+        if (!texts) {
+            r->mode = static_cast<uint16_t>(r->mode & ~0x1);
+        }
         if ((combo && (style & 0x100) != 0) || (!combo && (style & 0x2) != 0)) {
             r->flags |= 0x1;
         }
@@ -341,11 +436,18 @@ int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
             return DlgObjectDefault(o, window, message, w1, w2, l);
         }
         case 2041:
+            if ((r->mode & 0x1) == 0) {
+                return -1;
+            }
             return DlgItemsGetText(r->items, static_cast<uint16_t>(r->current), static_cast<char*>(FarPtr(l)),
                                    kWorkSize);
         case kDlgMsgNotify:
             if (w2 == 7) {
+                UpdateLinkedEdit(o, r);
                 return 0;
+            }
+            if (w2 == kDlgNotifyFocusAway && DropDown(o)) {
+                DlgSend(o, 0, kDlgMsgShow, 0, 0, 0);
             }
             return DlgObjectDefault(o, window, message, w1, w2, l);
         case kDlgMsgKeyUnhandled:
@@ -358,6 +460,9 @@ int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
         case 2132:
             return (r->flags & 0x4) != 0 ? 1 : 0;
         case 2156: {
+            if ((r->mode & 0x1) == 0) {
+                return 0;
+            }
             const char* t = static_cast<const char*>(FarPtr(l));
             int16_t found = -1;
             if (t == nullptr || !DlgItemsFind(r->items, r->current < 0 ? 0 : r->current, t, &found, true)) {

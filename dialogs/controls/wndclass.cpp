@@ -2,6 +2,7 @@
 #include "dialogs/controls/wndclass.h"
 
 #include "core/app/errors.h"
+#include "dialogs/controls/controls.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
@@ -71,4 +72,19 @@ LRESULT CtlCallBase(const CtlWindowClass& c, DlgFar o, HWND window, UINT message
     LRESULT result = 0;
     DlgCallWndProc(o, c.baseProc, window, message, wParam, lParam, 0, &result);
     return result;
+}
+
+uint16_t CtlLinkWord(DlgFar o, uint16_t i) {
+    uint16_t at = DlgRd16(o, kObjLinks);
+    return at == 0 ? 0 : DlgRd16(DlgAt(o, at), static_cast<uint16_t>(2 * i));
+}
+
+void CtlMoveFocus(DlgFar to) {
+    DlgWindowRecord* record = DlgRecordFromTag(DlgRd32(DlgPageOf(to), kPageRecord));
+    DlgFar current = record != nullptr && record->kind != nullptr ? record->kind->counter : 0;
+    if (DlgMoveFocus(record, current, to) != 0 || record == nullptr) {
+        if (HWND w = static_cast<HWND>(DlgRd16(to, kObjWindow))) {
+            SetFocus(w);
+        }
+    }
 }

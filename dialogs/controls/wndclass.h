@@ -34,3 +34,9 @@ DlgFar CtlObjectOf(const CtlWindowClass& c, HWND window);
 // Hands a message the control does not take to the base procedure, by way of
 // the object's hooks.
 LRESULT CtlCallBase(const CtlWindowClass& c, DlgFar o, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Link word i of an object (0 when it has none).
+uint16_t CtlLinkWord(DlgFar o, uint16_t i);
+// Moves the toolkit's focus to `to` in its page; without a toolkit window
+// the platform focus is all there is, and it moves alone.
+void CtlMoveFocus(DlgFar to);

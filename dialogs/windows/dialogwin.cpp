@@ -2,6 +2,7 @@
 // top), the creation of a page's dialog window from its template, and the
 // dialog procedure every page window runs.
 #include "core/app/errors.h"
+#include "dialogs/controls/controls.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/hooks.h"
 #include "dialogs/logic/logic.h"
@@ -240,6 +241,22 @@ BOOL DlgDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 return static_cast<BOOL>(SendMessage(control, WM_COMMAND, wParam, lParam));
             }
             return 0;
+        }
+        case WM_MEASUREITEM: case WM_DRAWITEM: {
+            // Owner-drawn items are painted by the control they belong to;
+            // one measured before its object is bound gets the height of
+            // the list set up last.
+            // A control that hands the message back to its parent must not
+            // send it round again.
+            static bool forwarding = false;
+            HWND control = GetDlgItem(dialog, static_cast<int>(wParam));
+            if (control != 0 && !forwarding) {
+                forwarding = true;
+                auto r = static_cast<BOOL>(SendMessage(control, message, wParam, lParam));
+                forwarding = false;
+                return r;
+            }
+            return message == WM_MEASUREITEM ? OdItemPaint(0, message, lParam) : 0;
         }
         case WM_CTLCOLOR:
             if (DlgGreatLooking() == 0) {

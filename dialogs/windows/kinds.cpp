@@ -416,8 +416,20 @@ void DlgKindSwitch(DlgWindowKind* oldKind, DlgWindowKind* newKind) {
     if (oldKind == newKind) {
         return;
     }
-    if (newKind->accelId != 0) {
-        HACCEL accel = LoadAccelerators(newKind->module, MAKEINTRESOURCE(newKind->accelId));
+    // A kind with its own table replaces the frame's while it is current; a
+    // kind whose table the library lacks keeps the table in force, and
+    // going back to a kind without one brings the frame's table back.
+    static HACCEL frameAccel = 0;
+    static bool replaced = false;
+    HACCEL accel = newKind->accelId != 0 ? LoadAccelerators(newKind->module, MAKEINTRESOURCE(newKind->accelId)) : 0;
+    if (accel == 0 && newKind->accelId == 0 && replaced) {
+        accel = frameAccel;
+        replaced = false;
+    } else if (accel != 0 && !replaced) {
+        frameAccel = AccelDepth() > 0 ? AccelSuspendedTable() : AccelCurrent();
+        replaced = true;
+    }
+    if (accel != 0) {
         if (AccelDepth() > 0) {
             AccelReplaceSuspended(accel);
         } else {

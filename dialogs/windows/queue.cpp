@@ -53,6 +53,8 @@ void AccelReplaceSuspended(HACCEL accel) {
 
 HACCEL AccelCurrent() { return AppCurrentAccelGet(); }
 
+HACCEL AccelSuspendedTable() { return g_saved; }
+
 uint16_t AccelDepth() { return g_depth; }
 
 void DlgDeferredAppend(uint32_t object, uint16_t operation) {

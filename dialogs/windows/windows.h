@@ -148,6 +148,7 @@ void DlgWindowOffScreen(HWND window);
 void AccelSuspend();
 void AccelResume();
 HACCEL AccelCurrent();
+HACCEL AccelSuspendedTable();         // the table a suspension will bring back
 uint16_t AccelDepth();
 void AccelSet(HACCEL accel);         // the current table, depth 0
 // While suspended at any depth: depth 1 with this table saved for the resume.

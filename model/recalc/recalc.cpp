@@ -24,8 +24,11 @@ constexpr uint16_t kEventRecalc = 306;
 
 struct OrderBuildState {
     bool active = false;
-    std::vector<FarAddr> old;    // the old chain, taken from pos on
-    size_t pos = 0;
+    // The old chain, taken from its head: the records not expanded yet,
+    // still linked through their own fields (a record leaves it when its
+    // expansion starts, so the rebuild needs no list of its own).
+    FarAddr oldHead = 0;
+    FarAddr oldTail = 0;
     std::vector<FarAddr> front;  // records moved to the head of the old chain
     std::vector<FarAddr> kids;   // scratch
     FarAddr newHead = 0;
@@ -454,11 +457,37 @@ void ChildrenOf(const FormulaRecord* rec, std::vector<FarAddr>* kids) {
 // leave step - 1 free keys behind them, so a record whose only chained
 // predecessor is P can be put right after P (P then evaluates it whenever
 // P itself is evaluated, flag 0x80). While the rebuild runs, field 3 of a
-// record holds its key once placed and, before that, the placed formula
-// with the highest key that it refers to.
+// record holds its key once placed; while it is expanded, the placed
+// formula with the highest key that it refers to; and before that, its
+// predecessor in the old chain, which the records not reached yet keep.
 
 inline uint32_t Key(FarAddr f) { return Rec(f)->prevOrKey; }
 inline bool Placed(const FormulaRecord* r) { return (r->lenBits & kOrdPlaced) != 0; }
+inline bool InOldChain(const FormulaRecord* r) { return (r->lenBits & (kOrdExpanding | kOrdPlaced)) == 0; }
+
+void OldChainAppend(FarAddr f) {
+    OrderBuildState& b = St().build;
+    FormulaRecord* r = Rec(f);
+    r->prevOrKey = b.oldTail;
+    r->next = 0;
+    if (b.oldTail) Rec(b.oldTail)->next = f;
+    else b.oldHead = f;
+    b.oldTail = f;
+}
+
+// Takes a record out of the old chain before its link fields get the
+// rebuild's meanings.
+void OldChainRemove(FarAddr f) {
+    OrderBuildState& b = St().build;
+    FormulaRecord* r = Rec(f);
+    FarAddr prev = r->prevOrKey, next = r->next;
+    if (prev) Rec(prev)->next = next;
+    else b.oldHead = next;
+    if (next) Rec(next)->prevOrKey = prev;
+    else b.oldTail = prev;
+    r->prevOrKey = 0;
+    r->next = 0;
+}
 
 void BuildAppend(FarAddr f) {
     OrderBuildState& b = St().build;
@@ -541,9 +570,9 @@ void BuildPlace(FarAddr f) {
 void BuildExpand(FarAddr f) {
     RecalcState& st = St();
     OrderBuildState& b = st.build;
+    OldChainRemove(f);
     FormulaRecord* r = Rec(f);
     r->lenBits |= kOrdVisited | kOrdExpanding;
-    r->prevOrKey = 0;
     std::vector<FarAddr> kids;
     kids.swap(b.kids);
     ChildrenOf(r, &kids);
@@ -599,27 +628,26 @@ void BuildStart() {
     st.orderRebuild = false;
     st.circular = false;
     st.circularAt = kAddrNone;
-    b.old.clear();
     b.front.clear();
-    b.old.reserve(static_cast<size_t>(st.count));
+    // The chain itself becomes the old chain: its prev and next links stay.
+    uint32_t n = 1;
+    FarAddr prev = 0;
     for (FarAddr f = st.head; f; f = Rec(f)->next) {
         FormulaRecord* r = Rec(f);
         r->lenBits &= 0x0FFF;
         r->firstDependant = 0;
         r->flags &= static_cast<uint8_t>(~(kFormulaChained | kFormulaPropagate));
-        b.old.push_back(f);
-    }
-    for (FarAddr f : b.old) {
-        FormulaRecord* r = Rec(f);
-        r->prevOrKey = 0;
         if (st.allDirty) r->flags |= kFormulaDirty;
+        r->prevOrKey = prev;
+        prev = f;
+        ++n;
     }
+    b.oldHead = st.head;
+    b.oldTail = prev;
     st.allDirty = false;
-    uint32_t n = static_cast<uint32_t>(b.old.size()) + 1;
     b.step = 1;
     while (static_cast<uint64_t>(b.step) * 2 * n < 16777215u) b.step *= 2;
     b.lastKey = 1;
-    b.pos = 0;
     b.newHead = b.newTail = 0;
     b.active = true;
     st.head = st.tail = 0;
@@ -645,8 +673,7 @@ void BuildFinish() {
         st.tail = f;
     }
     b.active = false;
-    b.old.clear();
-    b.old.shrink_to_fit();
+    b.oldHead = b.oldTail = 0;
     b.front.clear();
     st.propagate = true;
     if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(kTaskScreenUpdate);
@@ -665,9 +692,10 @@ bool BuildRun(bool sliced) {
         if (!b.front.empty()) {
             f = b.front.back();
         } else {
-            if (b.pos == b.old.size()) break;
-            f = b.old[b.pos++];
-            if (Placed(Rec(f))) continue;
+            // Every record the front held is placed by now, so the old
+            // chain's head is a record nobody has reached yet.
+            if (!b.oldHead) break;
+            f = b.oldHead;
             b.front.push_back(f);
         }
         FormulaRecord* r = Rec(f);
@@ -694,13 +722,15 @@ void BuildAbandon(FarAddr skip) {
     RecalcState& st = St();
     OrderBuildState& b = st.build;
     if (!b.active) return;
+    if (skip && InOldChain(Rec(skip))) OldChainRemove(skip);
     auto take = [&](FarAddr f) {
         if (f == skip || Placed(Rec(f))) return;
+        if (InOldChain(Rec(f))) OldChainRemove(f);
         Rec(f)->lenBits |= kOrdPlaced;
         BuildAppend(f);
     };
     for (size_t i = b.front.size(); i-- > 0;) take(b.front[i]);
-    for (size_t i = b.pos; i < b.old.size(); ++i) take(b.old[i]);
+    while (b.oldHead) take(b.oldHead);
     BuildFinish();
     st.orderRebuild = true;
 }
@@ -718,8 +748,7 @@ void ForEachRecord(Fn fn) {
     for (FarAddr f = b.newHead; f; f = Rec(f)->next) fn(f);
     for (FarAddr f : b.front)
         if (!Placed(Rec(f))) fn(f);
-    for (size_t i = b.pos; i < b.old.size(); ++i)
-        if (!Placed(Rec(b.old[i]))) fn(b.old[i]);
+    for (FarAddr f = b.oldHead; f; f = Rec(f)->next) fn(f);
 }
 
 void MaterializeAllDirty() {
@@ -983,9 +1012,7 @@ void FormulaRecordLink(FarAddr f) {
     if ((rec->flags & kFormulaVolatile) && !st.firstVolatile) st.firstVolatile = f;
     if (st.build.active) {
         // A rebuild in progress takes it at the end of the old chain.
-        rec->prevOrKey = 0;
-        rec->next = 0;
-        st.build.old.push_back(f);
+        OldChainAppend(f);
         ++st.count;
         return;
     }

@@ -441,6 +441,39 @@ TEST_F(RecalcTest, OrderRebuildRunsInSlicesAndSurvivesRemovals) {
     EXPECT_NE(Num("C1"), r);
 }
 
+// Formulas entered between the slices of a rebuild join the records it has
+// not reached yet; none is lost or taken twice.
+TEST_F(RecalcTest, OrderRebuildTakesFormulasEnteredBetweenItsSlices) {
+    for (int i = 1; i <= 200; ++i) {
+        std::string text = "+A" + std::to_string(i + 1) + "+1";
+        Enter(("A" + std::to_string(i)).c_str(), text.c_str());
+    }
+    Enter("A201", "1");
+    static uint32_t now = 0;
+    SliceSetClock([] { return now += 20; });
+    RecalcOrderRequest(1);
+    int slices = 0;
+    while (RecalcOrderSlice()) {
+        ++slices;
+        if (slices == 2) {
+            Enter("B2", "+B1+1");  // its reference comes later
+            Enter("B1", "+A1*2");
+        }
+        ASSERT_LT(slices, 10000);
+    }
+    EXPECT_GT(slices, 2);
+    SliceSetClock(nullptr);
+    RecalcIfNeeded(true);
+    std::vector<CellAddr> chain(300);
+    ASSERT_EQ(RecalcChainCells(chain.data(), 300), 202);
+    chain.resize(202);
+    std::sort(chain.begin(), chain.end());
+    EXPECT_EQ(std::adjacent_find(chain.begin(), chain.end()), chain.end());
+    EXPECT_EQ(Num("A1"), 201);
+    EXPECT_EQ(Num("B1"), 402);
+    EXPECT_EQ(Num("B2"), 403);
+}
+
 }  // namespace
 
 namespace {
