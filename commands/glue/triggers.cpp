@@ -256,6 +256,7 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             ErrSetCurrent(kErrCannotLoad, nullptr);
             return kFrameMethodErrorCurrent;
         default:
+            if (int32_t r = FrameFormatDialogAction(action, c); r != kFrameActionUnknown) return r;
             return FrameRangeDialogAction(action, c);
     }
 }
