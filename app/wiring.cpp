@@ -39,6 +39,11 @@
 #include "model/cells/rangeiter.h"
 #include "platform/kernel/memory.h"
 // --- end add-ins ---
+// --- addins19 ---
+#include <algorithm>
+
+#include "core/addin/addin.h"
+// --- end addins19 ---
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/access.h"
@@ -274,6 +279,24 @@ bool IdentifyLinkedWorksheet(const uint8_t* bytes, uint32_t size, uint16_t* vers
 // The auto-save asks for a name with the worksheet files' Save As dialog.
 int AutoSaveNameDialog(FileSpec* spec) { return FileDialogRun(spec, kFileDialogAutoSave, 0); }
 
+// --- addins19 ---
+// Sheets inserted (count > 0) or removed at start: watched addresses on
+// later sheets move with them; one on a removed sheet is gone.
+struct AddinSheetShift {
+    int start;
+    int count;
+};
+
+uint32_t AddinAddressShifted(uint32_t address, void* ctx) {
+    const auto& m = *static_cast<const AddinSheetShift*>(ctx);
+    int sheet = AddrSheet(address);
+    if (sheet < m.start) return address;
+    if (m.count < 0 && sheet < m.start - m.count) return kAddrNone;
+    int moved = sheet + m.count;
+    if (moved > kMaxSheet) return kAddrNone;
+    return AddrMake(AddrColumn(address), AddrRow(address), static_cast<uint32_t>(moved));
+}
+// --- end addins19 ---
 // Sheets that entered the numbering are changed; after sheets left it, the
 // last sheet of the file before them is (a harmless extra mark when a whole
 // file left).
@@ -291,6 +314,11 @@ void MarkShiftedSheets(int start, int count) {
     // The sheets that add-ins watch move with them.
     AddinSheetsShifted(start, count);
     // --- end add-ins ---
+    // --- addins19 ---
+    // So do the sheets of the cell addresses they watch.
+    AddinSheetShift shift{start, count};
+    AddinWatchedAddressesAdjust(AddinAddressShifted, &shift);
+    // --- end addins19 ---
     // --- model17 ---
     // The other windows' panes keep showing their sheets.
     WindowsShiftSheets(start, count, false);
@@ -841,6 +869,36 @@ ErrCode AddinRangeFillTexts(uint32_t node, const char* const* texts, int count) 
     return 0;
 }
 // --- end add-ins ---
+// --- addins19 ---
+// 412 and 449: the number on top of the value stack as text by a format
+// word, through a 512-byte work buffer. Words: trim, currency, format word
+// (two words), width, buffer far (512 bytes), the international mode word
+// (449 only: 412 formats under the current one), eight words not read (the
+// measuring callbacks of a proportional font, which add-ins do not get).
+// Answers the length; the buffer is terminated.
+template <bool kOwnMode>
+uint32_t AddinNumberText(const uint16_t* w) {
+    auto* out = static_cast<char*>(FarPtr(AbiFarFromWords(w + 5)));
+    if (out == nullptr) return kErrAddinServiceBad;
+    if (ValDepth() <= 0) return kErrAddinServiceBad;
+    char work[512] = {};
+    uint16_t mode = IntlBlockCur.international;
+    if (kOwnMode) IntlBlockCur.international = w[7];
+    uint32_t word = static_cast<uint32_t>(w[2]) | (static_cast<uint32_t>(w[3]) << 16);
+    int width = std::min<int>(w[4], static_cast<int>(sizeof work) - 1);
+    int n = NumberFormatText(nullptr, width, work, w[0] != 0, w[1], word);
+    IntlBlockCur.international = mode;
+    n = std::clamp(n, 0, static_cast<int>(sizeof work) - 1);
+    std::memcpy(out, work, static_cast<size_t>(n));
+    out[n] = 0;
+    return static_cast<uint32_t>(n);
+}
+
+void Addins19ServicesInstall() {
+    HostServiceInstall(412, AddinNumberText<false>, 16);
+    HostServiceInstall(449, AddinNumberText<true>, 16);
+}
+// --- end addins19 ---
 
 }  // namespace
 
@@ -1266,6 +1324,22 @@ void AppInstallHooks() {
     g_fileOpen.loadForeignAddin = [] { AddinLoadByName("Excel Translator"); };
     FileSetOpenHooks(g_fileOpen);
     // --- end add-ins ---
+    // --- addins19 ---
+    // The number-text services join the upper services each time the
+    // service table is set up; add-ins get the country driver's entries;
+    // the topic of an add-in's message is asked of the add-in manager.
+    g_addinHooks.installServices = [] {
+        AddinUpperServicesInstall();
+        Addins19ServicesInstall();
+    };
+    Addins19ServicesInstall();
+    AddinEntryTableBind(3, AppCountryDriver()->entries, AppCountryDriver()->count);
+    {
+        ErrHooks eh = ErrGetHooks();
+        eh.addinHelp = AddinHelpOfCode;
+        ErrSetHooks(eh);
+    }
+    // --- end addins19 ---
     // --- menus ---
     // The recent-file items; the macro text of bound menu commands and of
     // dialog pages runs as text macros of the command glue.
@@ -1582,7 +1656,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ErrHooks", err, macroLogText, kWaitMacroRecorder),
         WIRING_SLOT("ErrHooks", err, dialogText, kWaitDialogToolkit),
         WIRING_SLOT("ErrHooks", err, dialogHelp, kWaitDialogToolkit),
-        WIRING_SLOT("ErrHooks", err, addinHelp, kWaitAddins),
+        WIRING_SLOT("ErrHooks", err, addinHelp, nullptr),
         WIRING_SLOT("ErrHooks", err, owner, "the resource library (loaded at the frame step)"),
         WIRING_SLOT("ErrHooks", err, showDialog, "the resource library (loaded at the frame step)"),
         WIRING_SLOT("ErrHooks", err, messageBox, kWaitNone),

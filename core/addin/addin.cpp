@@ -18,6 +18,7 @@ struct AddinGlobals {
     bool ready = false;
     int started = 0;
     std::string failedName;
+    uint16_t helpAsked = 0;
 };
 
 AddinGlobals& G() {
@@ -141,6 +142,15 @@ ErrCode AddinStartMarked(const char** failedName) {
 
 int AddinStartedCount() { return G().started; }
 
+// Help is not built: no add-in is asked for a topic yet, but the request is
+// kept so that the help command finds the code when it comes.
+uint16_t AddinHelpOfCode(uint16_t code) {
+    G().helpAsked = code;
+    return 0;
+}
+
+uint16_t AddinHelpAsked() { return G().helpAsked; }
+
 void AddinsEnd() {
     if (G().ready) {
         AddinTerminateAll();
@@ -158,6 +168,7 @@ void AddinReset() {
         CallbacksReset();
         AttachReset();
         ShimsReset();
+        HostFilesReset();
         GateReset();
     }
     if (g.vectorSelector != 0) FreeSelectorFor(g.vectorSelector);

@@ -31,6 +31,11 @@ const HostServiceVector* AddinHostVector();
 ErrCode AddinStartMarked(const char** failedName);
 int AddinStartedCount();
 
+// The help topic of a message that no table of the program knows (an
+// add-in's own): 0, no topic; the code asked last is noted.
+uint16_t AddinHelpOfCode(uint16_t code);
+uint16_t AddinHelpAsked();
+
 // Ladder row 120: every add-in ends and goes, then the client library.
 void AddinsEnd();
 

@@ -241,6 +241,11 @@ void AddinSheetsMoved(int first, int last, bool deleted);
 // The open-file list's form: count sheets inserted (> 0) or removed (< 0) at start.
 void AddinSheetsShifted(int start, int count);
 std::vector<int32_t> AddinWatchedSheets();
+// The watched cell addresses follow their cells: adjust answers an
+// address's new value (all bits set once its cell is gone, which no later
+// change touches again).
+void AddinWatchedAddressesAdjust(uint32_t (*adjust)(uint32_t address, void* ctx), void* ctx);
+std::vector<uint32_t> AddinWatchedAddresses();
 void AddinHostStatusSet(uint16_t word);   // what services 176 and 467 answer
 uint16_t AddinFileWord();                 // the file service 533 named
 // Writes the host's service routine, completion routine and callback pairs
@@ -249,6 +254,18 @@ void LciBlockEntries(uint8_t* block);
 int LciContextTake();
 void LciContextRelease(int n);
 void LciContextSet(int n, AddinRoutine routine, uint16_t word1, uint16_t word2);
+
+// ---- Files and bound libraries (hostfiles.cpp) --------------------------------
+struct FileSpec;
+void HostFilesInstall();
+void HostFilesReset();
+// The directory spec that service 178 last made current.
+const FileSpec* AddinDirSpec();
+// The entries of a library the host bound by ordinal, which service 211
+// hands out by kind (1 the library loaded at start-up, 3 the country
+// driver, 5 the one behind services 101 and 341). The entries must live
+// until they are bound anew; null unbinds.
+void AddinEntryTableBind(int kind, void* const* entries, uint16_t count);
 
 // ---- Client library (lci.cpp) --------------------------------------------------------
 ErrCode LciLoad();

@@ -112,6 +112,7 @@ void HostServicesReset() {
     HostServiceInstall(660, SvcIniGet, 9);
     HostServiceInstall(661, SvcIniPut, 6);
     ShimsInstall();
+    HostFilesInstall();
     if (g_addinHooks.installServices != nullptr) g_addinHooks.installServices();
 }
 

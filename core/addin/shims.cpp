@@ -20,6 +20,8 @@ struct Watch {
 };
 
 constexpr int kContexts = 10;
+// An address whose cell went away keeps its node until the add-in removes it.
+constexpr uint32_t kWatchGone = 0xFFFFFFFFu;
 
 struct Context {
     AddinRoutine routine = nullptr;   // pending: run on release until it settles
@@ -234,6 +236,18 @@ void AddinSheetsShifted(int start, int count) {
     } else if (count < 0) {
         AddinSheetsMoved(start, start - count - 1, true);
     }
+}
+
+void AddinWatchedAddressesAdjust(uint32_t (*adjust)(uint32_t address, void* ctx), void* ctx) {
+    for (Watch& w : S().addresses) {
+        if (w.value != kWatchGone) w.value = adjust(w.value, ctx);
+    }
+}
+
+std::vector<uint32_t> AddinWatchedAddresses() {
+    std::vector<uint32_t> out;
+    for (const Watch& w : S().addresses) out.push_back(w.value);
+    return out;
 }
 
 std::vector<int32_t> AddinWatchedSheets() {

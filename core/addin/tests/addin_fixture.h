@@ -67,14 +67,14 @@ inline void InstallStack() {
 // Test add-in settings and probes (see testaddin.cpp).
 enum : uint16_t {
     kSetInitAnswer = 0, kSetCallbacks = 1, kSetCallbackAnswer = 2, kSetNestDepth = 3, kSetRaiseAt = 4,
-    kSetListLow = 5, kSetListHigh = 6,
+    kSetListLow = 5, kSetListHigh = 6, kSetService = 7, kSetWordCount = 8, kSetWord0 = 9,
 };
 enum : uint16_t {
     kProbeInits = 0, kProbeTerms = 1, kProbeLastInvoke = 2, kProbeStackFloor = 3, kProbeMode = 4,
     kProbeLastCommand = 5, kProbeBefore = 6, kProbeAfter = 7, kProbeDeepest = 8, kProbeNestAnswer = 9,
     kProbeUndo = 10, kProbeLastClaimWord = 11, kProbeRuns = 12, kProbeInnerAnswer = 13,
     kProbeWalkSum = 14, kProbeWalked = 15, kProbeCommandBit = 16, kProbeOpArgument = 17, kProbeOpWord = 18,
-    kProbeOpAnswer = 19,
+    kProbeOpAnswer = 19, kProbeServiceAnswer = 20,
 };
 
 class TestAddin {
@@ -84,6 +84,7 @@ public:
             set_ = reinterpret_cast<void (*)(uint16_t, uint16_t)>(GetProcAddress(lib_, "TSTSET"));
             probe_ = reinterpret_cast<uint32_t (*)(uint16_t)>(GetProcAddress(lib_, "TSTPROBE"));
             clear_ = reinterpret_cast<void (*)()>(GetProcAddress(lib_, "TSTCLEAR"));
+            memory_ = reinterpret_cast<uint32_t (*)()>(GetProcAddress(lib_, "TSTMEMORY"));
             clear_();
         }
     }
@@ -96,12 +97,26 @@ public:
     bool ok() const { return lib_ >= 32; }
     void Set(uint16_t what, uint16_t value) { set_(what, value); }
     uint32_t Probe(uint16_t what) { return probe_(what); }
+    // 1 KB of the add-in's memory for a test's records, by far address.
+    uint32_t Memory() { return memory_(); }
+    uint8_t* MemoryBytes(uint16_t at = 0) { return static_cast<uint8_t*>(FarPtr(memory_() + at)); }
+    // The add-in calls the service with the words through its vector
+    // (driver add-in of that id): what the service answered.
+    uint32_t CallService(uint16_t id, uint16_t service, const std::vector<uint16_t>& words) {
+        Set(kSetService, service);
+        Set(kSetWordCount, static_cast<uint16_t>(words.size()));
+        uint16_t i = 0;
+        for (uint16_t word : words) Set(static_cast<uint16_t>(kSetWord0 + i++), word);
+        if (AddinInvokeDriver(id, 15) != 0) return 0xFFFFFFFFu;
+        return Probe(kProbeServiceAnswer);
+    }
 
 private:
     HINSTANCE lib_;
     void (*set_)(uint16_t, uint16_t) = nullptr;
     uint32_t (*probe_)(uint16_t) = nullptr;
     void (*clear_)() = nullptr;
+    uint32_t (*memory_)() = nullptr;
 };
 
 class AddinTest : public ::testing::Test {

@@ -9,17 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "base/addr.h"
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "core/addin/host.h"
+#include "core/addin/tests/addin_fixture.h"
+#include "core/app/errors.h"
 #include "model/cells/entry.h"
 #include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
 #include "model/names/rangenames.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
+#include "model/numbers/intl.h"
+#include "model/structure/structure.h"
 #include "platform/kernel/memory.h"
+#include "platform/outside/QZWLCI/lci_api.h"
 #include "testsupport/full_start.h"
 
 namespace {
@@ -32,8 +38,13 @@ protected:
         ASSERT_EQ(testsupport::FullStart(), 0);
         AddinListEntry* e = nullptr;
         ASSERT_EQ(AddinLoadFile("TSTADDIN", true, &e), 2);
+        id_ = static_cast<uint16_t>(e->driverId);
     }
     void TearDown() override { testsupport::FullStartEnd(); }
+
+    // The test add-in's settings and probes, and its id once loaded.
+    addintest::TestAddin driver_{"TSTADDIN"};
+    uint16_t id_ = 0;
 
     // The formula's value: its number, or NaN for ERR and other kinds.
     static long double Evaluate(const char* text) {
@@ -184,6 +195,76 @@ TEST_F(AddinFormulaTest, ReferenceTextIsParsedWithTheCallersCursorMoved) {
     EXPECT_EQ(AbiGetU32(b), far + 32);
     GlobalUnlock(h);
     GlobalFree(h);
+}
+
+// The words of the number-text services: trim, currency, format word,
+// width, buffer, the international mode word, eight words not read.
+std::vector<uint16_t> NumberTextWords(uint32_t buffer, uint16_t format, uint16_t mode = 0) {
+    std::vector<uint16_t> w(16, 0);
+    w[2] = format;
+    w[4] = 20;
+    w[5] = static_cast<uint16_t>(buffer);
+    w[6] = static_cast<uint16_t>(buffer >> 16);
+    w[7] = mode;
+    return w;
+}
+
+TEST_F(AddinFormulaTest, TheNumberOnTheValueStackBecomesTextInTheAddinsBuffer) {
+    uint32_t buffer = driver_.Memory();
+    ASSERT_NE(buffer, 0u);
+    const char* text = reinterpret_cast<const char*>(driver_.MemoryBytes());
+    uint16_t mode = IntlBlockCur.international;
+    struct Case {
+        uint16_t service;
+        long double value;
+        uint16_t format;
+        const char* want;
+    };
+    const Case cases[] = {{412, 4567.5L, 0x02, "4567.50"}, {449, -1234.5L, 0x12, "-1.23E+03"}};
+    for (const Case& c : cases) {
+        int depth = ValDepth();
+        ValPushLongDouble(c.value);
+        EXPECT_EQ(driver_.CallService(id_, c.service, NumberTextWords(buffer, c.format, 1)), std::strlen(c.want));
+        EXPECT_STREQ(text, c.want) << c.service;
+        EXPECT_EQ(ValDepth(), depth) << "the number is taken";
+        uint16_t after = IntlBlockCur.international;   // a packed field: read by value
+        EXPECT_EQ(after, mode) << "the caller's mode word lasts for the call only";
+    }
+    // No buffer, no number, a word short.
+    ValPushLongDouble(1);
+    EXPECT_EQ(driver_.CallService(id_, 412, NumberTextWords(0, 0x02)), static_cast<uint32_t>(kErrAddinServiceBad));
+    ValDropN(ValDepth());
+    EXPECT_EQ(driver_.CallService(id_, 449, NumberTextWords(buffer, 0x02)), static_cast<uint32_t>(kErrAddinServiceBad));
+    EXPECT_EQ(driver_.CallService(id_, 412, {0, 0, 2, 0, 20}), static_cast<uint32_t>(kErrAddinWordCount));
+}
+
+TEST_F(AddinFormulaTest, WatchedAddressesFollowTheirSheetsWhenSheetsAreInsertedAndDeleted) {
+    ASSERT_EQ(SheetsInsert(0, 3, true), 0);   // sheets 0..3
+    for (CellAddr a : {AddrMake(0, 0, 0), AddrMake(2, 4, 2), AddrMake(1, 1, 3)}) {
+        EXPECT_NE(driver_.CallService(id_, 876, {static_cast<uint16_t>(a), static_cast<uint16_t>(a >> 16)}), 0u);
+    }
+    // Newest first. One sheet before sheet 1: sheets 2 and 3 become 3 and 4.
+    ASSERT_EQ(SheetsInsert(1, 1, false), 0);
+    EXPECT_EQ(AddinWatchedAddresses(),
+              (std::vector<uint32_t>{AddrMake(1, 1, 4), AddrMake(2, 4, 3), AddrMake(0, 0, 0)}));
+    // Deleting sheet 3 loses its address; the one above moves down.
+    ASSERT_EQ(SheetsDelete(3, 1), 0);
+    EXPECT_EQ(AddinWatchedAddresses(), (std::vector<uint32_t>{AddrMake(1, 1, 3), kAddrNone, AddrMake(0, 0, 0)}));
+}
+
+TEST_F(AddinFormulaTest, TheProgramHandsAddinsTheCountryDriversEntriesAndAsksForTheirHelp) {
+    const LibTable* country = AppCountryDriver();
+    uint32_t far = driver_.CallService(id_, 211, {3});
+    if (country->entries[0] != nullptr) {
+        auto* table = static_cast<const uint8_t*>(FarPtr(far));
+        ASSERT_NE(table, nullptr);
+        for (uint16_t i = 0; i < country->count; ++i) EXPECT_EQ(LciGetEntry(table + 8 * i), country->entries[i]) << i;
+    } else {
+        EXPECT_EQ(far, 0u);
+    }
+    // A message outside the program's own runs is the add-ins' to explain.
+    EXPECT_EQ(ErrHelpOfCode(9470), 0);
+    EXPECT_EQ(AddinHelpAsked(), 9470);
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ enum Setting : uint16_t {
     kSetRaiseAt = 4,       // and raises an error at this level
     kSetListLow = 5,       // a block list's far address (invokes 12, 13)
     kSetListHigh = 6,
-    kSetCount = 7,
+    kSetService = 7,       // invoke 15 calls this service
+    kSetWordCount = 8,     // with this many of the words that follow
+    kSetWord0 = 9,         // 16 words
+    kSetCount = 25,
 };
 
 // What a test can read.
@@ -46,7 +49,8 @@ enum Probe : uint16_t {
     kProbeOpArgument = 17,  // a started operation's routine: its argument
     kProbeOpWord = 18,      // and the word stored with it
     kProbeOpAnswer = 19,    // what the start service answered
-    kProbeCount = 20,
+    kProbeServiceAnswer = 20,   // what invoke 15's service answered
+    kProbeCount = 21,
 };
 
 struct AddinState {
@@ -66,7 +70,8 @@ constexpr uint16_t kRealArea = 640;     // 8 bytes
 constexpr uint16_t kWorkArea = 660;     // 8 bytes for value services
 constexpr uint16_t kIterArea = 680;     // a block-list iterator record, 20 bytes
 constexpr uint16_t kParamArea = 700;    // a started operation's parameter block
-constexpr uint16_t kMemoryBytes = 1024;
+constexpr uint16_t kScratchArea = 1024;  // the tests' own bytes (TSTMEMORY), 1024
+constexpr uint16_t kMemoryBytes = 2048;
 
 uint8_t* Bytes() { return static_cast<uint8_t*>(FarPtr(g.far)); }
 
@@ -337,6 +342,13 @@ uint32_t XdvInvoke(const uint8_t* a, uint16_t) {
             return 0;
         case 14:
             return StartOperation();
+        case 15: {
+            // The service and words the test set, through the vector.
+            auto dispatch = SlotAs<HostDispatchFn>(kSlotDispatchSwitched);
+            uint16_t count = g.settings[kSetWordCount] <= 16 ? g.settings[kSetWordCount] : 16;
+            g.probes[kProbeServiceAnswer] = dispatch(g.settings[kSetService], count, g.settings + kSetWord0);
+            return 0;
+        }
         default:
             return 0;
     }
@@ -401,6 +413,10 @@ void Set(uint16_t what, uint16_t value) {
 
 uint32_t ProbeValue(uint16_t what) { return what < kProbeCount ? g.probes[what] : 0; }
 
+// The far address of the bytes the tests may use in the add-in's memory
+// (after its start), 0 before.
+uint32_t Memory() { return g.far != 0 ? g.far + kScratchArea : 0; }
+
 // Every test starts from a fresh add-in (the library stays loaded between
 // loads when the host holds it elsewhere).
 void Clear() {
@@ -426,4 +442,5 @@ KRN_EXPORT(20, "LCIADDIN", ClientTable)
 KRN_EXPORT(100, "TSTSET", Set)
 KRN_EXPORT(101, "TSTPROBE", ProbeValue)
 KRN_EXPORT(102, "TSTCLEAR", Clear)
+KRN_EXPORT(103, "TSTMEMORY", Memory)
 KRN_EXPORTS_END
