@@ -23,6 +23,7 @@
 #include "frame/modes/services.h"
 #include "model/analysis/fillcmd.h"
 #include "model/attrs/attrs.h"
+#include "model/numbers/numfmt.h"
 #include "model/cells/entry.h"
 #include "model/cells/selection.h"
 #include "model/cells/store.h"
@@ -242,9 +243,11 @@ int32_t NamePickReturn(TriggerControls& c) {
 
 // ---- Fill -----------------------------------------------------------------------
 
-ErrCode NumberField(const std::string& text, long double* out) {
+// A number typed into a field; formatOut, when given, takes the format the
+// typed form carries (a date typed as a date).
+ErrCode NumberField(const std::string& text, long double* out, uint32_t* formatOut = nullptr) {
     const ModeServices& s = ModeServicesGet();
-    uint32_t format = 0;
+    uint32_t format = kFmtDefault;
     int currency = 0;
     const char* p = text.c_str();
     while (*p == ' ') ++p;
@@ -253,7 +256,10 @@ ErrCode NumberField(const std::string& text, long double* out) {
     if (used <= 0) return kErrValueBelowMinimum;
     for (p += used; *p == ' '; ++p) {
     }
-    return *p == '\0' ? kErrOk : kErrValueBelowMinimum;
+    if (*p != '\0') return kErrValueBelowMinimum;
+    // A plain number carries no format of its own.
+    if (formatOut != nullptr) *formatOut = (format & 0x70) == 0 ? kFmtDefault : format;
+    return kErrOk;
 }
 
 // Fyll ut: the range, start, step (a number, or a number and a unit
@@ -263,7 +269,8 @@ int32_t FillFromDialog(TriggerControls& c) {
     ErrCode e = RangeDlgParse(RangeDlgText(c, 0), &r);
     FillSettings now = FillGetSettings();
     long double start = now.start, stop = now.stop;
-    if (e == kErrOk) e = NumberField(RangeDlgText(c, 1), &start);
+    uint32_t startFormat = kFmtDefault;
+    if (e == kErrOk) e = NumberField(RangeDlgText(c, 1), &start, &startFormat);
     std::string step = RangeDlgText(c, 2);
     if (e == kErrOk && step.find_first_not_of(' ') != std::string::npos && FillStepFromText(step.c_str()) != 0) {
         e = kErrValueBelowMinimum;
@@ -273,6 +280,7 @@ int32_t FillFromDialog(TriggerControls& c) {
     }
     if (e == kErrOk) {
         UndoBeginCommand();
+        FillSetStartFormat(static_cast<uint8_t>(startFormat & kAttrFormatMask));
         e = FillSetSettings(&r, &start, nullptr, nullptr, &stop, true);
     }
     return Shown(e);

@@ -10,6 +10,7 @@
 #include "display/state/state.h"
 #include "files/records/held.h"
 #include "files/records/names.h"
+#include "files/records/views.h"
 #include "model/attrs/filerecs.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
@@ -272,30 +273,6 @@ ErrCode ReadColumnLayout(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     return kErrOk;
 }
 
-// A type-10 record of a file in another set, held with its name and its
-// reference text converted; a name that no longer fits its field stays as
-// the file had it.
-ErrCode HeldNameInProgramSet(WsLoad& load, const uint8_t* data, uint16_t length) {
-    uint8_t b[kWsRecordMaxLength] = {};
-    std::memcpy(b, data, 2);
-    char name[4 * 16];
-    WsLoadText(load, data, 18, 2, name, sizeof name);
-    if (std::strlen(name) >= 16) std::memcpy(b + 2, data + 2, 16);
-    else std::memcpy(b + 2, name, std::strlen(name));
-    size_t n = 18;
-    if (CodeGetU16(data) == 0) {
-        std::memcpy(b + 18, data + 18, length - 18u);
-        n = length;
-    } else {
-        char text[kLabelMaxBytes + 1];
-        WsLoadText(load, data, length, 18, text, sizeof text);
-        size_t t = std::strlen(text);
-        std::memcpy(b + 18, text, t + 1);
-        n = 18 + t + 1;
-    }
-    return HeldRecordAdd(load.file, kRecNameHidden, b, static_cast<uint16_t>(n));
-}
-
 ErrCode ReadName(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
     if (length < 18 || !std::memchr(data + 2, 0, 16)) return kErrLinkNotWorksheet;
     uint16_t kind = CodeGetU16(data);
@@ -324,11 +301,7 @@ ErrCode ReadName(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
     if (type == kRecName) return WsNameRecordApply(load, data, length);
     // An external name's reference is a text from byte 18.
     if (kind != 0 && (length <= 18 || !std::memchr(data + 18, 0, length - 18u))) return kErrContainerRead;
-    // Hidden and external names have no owner in the model yet: held and
-    // written back as they came, their texts in the program's set as the
-    // file that takes them says.
-    if (load.charSet.own) return HeldRecordAdd(load.file, type, data, length);
-    return HeldNameInProgramSet(load, data, length);
+    return WsHiddenNameRecordApply(load, data, length);
 }
 
 ErrCode ReadCellHints(WsLoad& load, const uint8_t* data, uint16_t length) {
@@ -366,6 +339,7 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     case kRecEof:
         load.endSeen = true;
         load.stop = true;
+        if (open) WsViewsLoadFinish(load);
         return kErrOk;
     case kRecPassword:
         // Scrambling starts with the record after this one.
@@ -383,9 +357,11 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
         }
         return kErrOk;
     case kRecView:
-        if (length != 28) return kErrLinkNotWorksheet;
-        if (open) FileSetBlock40(load.file, data);
-        return kErrOk;
+        return WsWindowLayoutRecordRead(load, data, length);
+    case kRecPane:
+        return WsViewRecordRead(load, data, length);
+    case kRecLayoutExt:
+        return WsHiddenSheetsRecordRead(load, data, length);
     case kRecSheetLayout:
     case kRecColumnWidths:
     case kRecHiddenColumns:
@@ -457,7 +433,6 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     }
     case kRecCellHints:
         return ReadCellHints(load, data, length);
-    case kRecPane:
     case kRecSettingSlots:
     case kRecPrintA:
     case kRecPrintB:
@@ -465,7 +440,6 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     case kRecChartText:
     case kRecLayoutDefault:
     case kRecAddinEntry:
-    case kRecLayoutExt:
         // Records of subsystems not built yet: held and written back.
         return open ? HeldRecordAdd(load.file, type, data, length) : kErrOk;
     default:
@@ -568,19 +542,6 @@ ErrCode WriteRecalc(Writer& w) {
     CodePutU16(b + 2, RecalcGetOrder());
     CodePutU16(b + 4, RecalcGetIterations());
     return w.Put(kRecRecalc, b, sizeof b);
-}
-
-ErrCode WriteView(Writer& w) {
-    uint8_t b[28];
-    FileGetBlock40(w.save.file, b);
-    // Three 8-byte entries from byte 4; the last byte of each is not saved.
-    b[11] = b[19] = b[27] = 0;
-    if (w.save.extract) {
-        // An extract's entries name its own sheets, counted from 0.
-        b[2] = 1;
-        for (int i = 0; i < b[0] && i < 3; ++i) CodePutU16(b + 4 + 8 * i, static_cast<uint16_t>(i));
-    }
-    return w.Put(kRecView, b, sizeof b);
 }
 
 // One kind of column-layout record for every saved sheet with a view, in
@@ -809,13 +770,12 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e && whole) e = w.Held(kRecAddinEntry);
     if (!e && whole) e = WriteCellHints(w);
     if (!e) e = WriteRecalc(w);
-    if (!e) e = WriteView(w);
-    if (!e && whole) e = w.Held(kRecPane);
+    if (!e) e = WsWindowLayoutRecordWrite(out, save);
+    if (!e) e = WsViewRecordsWrite(out, save);
     if (!e && whole) e = WriteColumnLayout(w, kRecSheetLayout);
     if (!e && whole) e = WriteColumnLayout(w, kRecColumnWidths);
     if (!e && whole) e = WriteColumnLayout(w, kRecHiddenColumns);
     if (!e && whole) e = WsNameRecordsWrite(out, save);
-    if (!e && whole) e = w.Held(kRecNameHidden);
     if (!e) e = WriteByte(w, kRecQuery, FileGetWord78(save.file));
     if (!e) e = WriteByte(w, kRecRegression, FileGetWord80(save.file));
     if (!e && whole) e = w.Held(kRecSettingSlots);
@@ -832,7 +792,7 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e) e = WriteSettingChar(w);
     if (!e) e = WriteHiddenNameCounts(w);
     if (!e && whole && save.version != kWsVersionCurrentOther) e = w.Held(kRecLayoutDefault);
-    if (!e && whole) e = w.Held(kRecLayoutExt);
+    if (!e && whole) e = WsHiddenSheetsRecordWrite(out, save);
     if (!e) e = out.Put(kRecEof, nullptr, 0);
     return e;
 }

@@ -1,9 +1,8 @@
 // Records an open file brought along that no built subsystem reads yet
-// (hidden and external names, charts, print settings, panes, add-in
-// entries): kept whole while the file is open and written back unchanged
-// by its next save, so that opening and saving loses nothing. Each record
-// keeps the sheet numbering of the file it came from; a save writes it
-// back into the same file.
+// (charts, print settings, add-in entries): kept whole while the file is
+// open and written back unchanged by its next save, so that opening and
+// saving loses nothing. Each record keeps the sheet numbering of the file
+// it came from; a save writes it back into the same file.
 #pragma once
 
 #include <cstdint>

@@ -58,6 +58,21 @@ ErrCode WsNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t length) {
     return kErrOk;
 }
 
+ErrCode WsHiddenNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t length) {
+    std::string text = LoadField(load, data + 2, kNameField, kRangeNameMax);
+    if (text.empty()) return kErrLinkNotWorksheet;
+    ErrCode e = kErrOk;
+    if (CodeGetU16(data) == 0) {
+        if (length < kNameRecordHead) return kErrLinkNotWorksheet;
+        e = RangeNameHiddenAssign(text.c_str(), InLoad(load, CodeGetU32(data + 18)), InLoad(load, CodeGetU32(data + 22)),
+                                  load.file);
+    } else {
+        std::string reference = LoadField(load, data + kNameField + 2, length - kNameField - 2u, kMemoMax);
+        e = RangeNameExternalNew(text.c_str(), reference.c_str(), load.file);
+    }
+    return e == kErrOk || e == kErrMemFull ? e : kErrContainerRead;
+}
+
 ErrCode WsSheetExtRecordApply(WsLoad& load, const uint8_t* data, uint16_t length) {
     // {u16 tag, u16 sheet, the name with its terminator | u8 colour, 3 zero bytes}
     bool open = load.mode == kLoadOpen;
@@ -103,18 +118,32 @@ int WriteName(FarAddr name, void* ctx) {
     auto* w = static_cast<NameWalk*>(ctx);
     uint8_t kind = RangeNameKind(name);
     const char* note = RangeNameNoteText(name);
+    const char* reference = RangeNameExternalText(name);
     // An undefined name without a memo comes back with the first formula
     // that refers to it.
-    if (kind != kNodeName && !(kind == kNodeUndefinedName && note)) return 0;
+    bool hidden = kind == kNodeNameOther || (kind == kNodeDoubleRef && reference);
+    if (kind != kNodeName && !(kind == kNodeUndefinedName && note) && !hidden) return 0;
     const char* text = RangeNameText(name);
     size_t n = text ? std::strlen(text) : 0;
     if (n == 0 || n >= kNameField) {
         w->save->warning = kErrSaveDropped;
         return 0;
     }
-    uint8_t b[kNameRecordHead + kMemoMax + 1] = {};
+    uint8_t b[kWsRecordMaxLength] = {};
     std::memcpy(b + 2, text, n);
-    if (kind == kNodeName) {
+    if (kind == kNodeDoubleRef) {
+        // {u16 1, name, the reference with its terminator from byte 18}
+        size_t m = std::strlen(reference);
+        if (kNameField + 2 + m + 1 > sizeof b) {
+            w->save->warning = kErrSaveDropped;
+            return 0;
+        }
+        CodePutU16(b, 1);
+        std::memcpy(b + kNameField + 2, reference, m + 1);
+        w->error = w->out->Put(kRecNameHidden, b, static_cast<uint16_t>(kNameField + 2 + m + 1));
+        return w->error ? 1 : 0;
+    }
+    if (kind == kNodeName || kind == kNodeNameOther) {
         RangeRecord r;
         CellAddr s = 0, e = 0;
         if (RangeNameRange(name, &r) || !Relative(*w->save, r.start, &s) || !Relative(*w->save, r.end, &e)) {
@@ -127,6 +156,10 @@ int WriteName(FarAddr name, void* ctx) {
         CodePutU16(b, 1);
     }
     uint16_t length = kNameRecordHead;
+    if (hidden) {
+        w->error = w->out->Put(kRecNameHidden, b, length);
+        return w->error ? 1 : 0;
+    }
     if (note) {
         size_t m = strnlen(note, kMemoMax);
         std::memcpy(b + length, note, m);

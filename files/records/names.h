@@ -4,8 +4,9 @@
 // written relative to the saved area, so a file keeps its sheets counted
 // from its first one.
 //
-// Hidden and external names (type 10) have no owner in the model yet: they
-// stay held records of the file and are written back as they came.
+// Hidden names (a range the file keeps for itself) and external names (a
+// reference kept as text) are type-10 records; they go into the model as
+// names no list shows, and come back from it with the next save.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +26,21 @@ constexpr uint16_t kExtTagTabColour = 14001;
 // one. The record's fields were checked by the dispatcher. 0, 9218, or 9287
 // for a name text the model refuses.
 ErrCode WsNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t length);
+// Type 10 in open mode: a hidden name (kind 0) of the range, or an
+// external name (kind nonzero) of the text from byte 18, in the file being
+// read. The dispatcher checked the corners and that the text ends inside
+// the record. 0, 9218, or 9236 for a name the model refuses.
+ErrCode WsHiddenNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t length);
 // Tags 14000 and 14001: in open mode to the model, in find and values
 // modes a sheet's name to the load's sheet-name receiver. 0, 9218, or 9287
 // for a record cut short or of a sheet the file does not have; a sheet name
 // the model refuses is left out.
 ErrCode WsSheetExtRecordApply(WsLoad& load, const uint8_t* data, uint16_t length);
 
-// The range names of the saved file as type-9 records (defined names, and
-// undefined ones that carry a memo). A name longer than the record's 15
-// bytes, or whose range leaves the saved sheets, is left out and sets the
-// save's warning.
+// The range names of the saved file, in name order: type 9 for defined
+// names and undefined ones that carry a memo, type 10 for hidden and
+// external names. A name longer than the record's 15 bytes, or whose range
+// leaves the saved sheets, is left out and sets the save's warning.
 ErrCode WsNameRecordsWrite(WsStreamWriter& out, WsSave& save);
 // Tag 14000 and 14001 records for every saved sheet with a name or colour.
 ErrCode WsSheetExtRecordsWrite(WsStreamWriter& out, const WsSave& save);

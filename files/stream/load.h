@@ -10,6 +10,7 @@
 // damaged file: it is refused, never folded onto another sheet.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +77,10 @@ struct WsLoad {
     // nowhere), so that references to a closed file may use them.
     WsSheetNameFn sheetName = nullptr;
     void* sheetNameContext = nullptr;
+
+    // Open: the sheets the file hides (relative), shown hidden once the
+    // end record is read, so that a file refused halfway hides nothing.
+    std::bitset<256> hiddenSheets;
 
     // The loop's state.
     bool stop = false;

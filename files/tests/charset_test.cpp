@@ -129,9 +129,9 @@ TEST_F(CharSets, TextsOfAFileInAnotherSetArriveInTheProgramsSet) {
     }
 }
 
-// A name that refers to another file has no home in the model yet: it is
-// held, its texts converted, and written back in the program's set.
-TEST_F(CharSets, AHeldNameIsWrittenBackInTheProgramsSet) {
+// A name that refers to another file goes into the model with its texts
+// converted, and is written back in the program's set.
+TEST_F(CharSets, AnExternalNameIsWrittenBackInTheProgramsSet) {
     std::vector<uint8_t> f;
     std::vector<uint8_t> bof = wstest::Bof(0x1000, 1, 1, 1);
     bof[16] = 200;

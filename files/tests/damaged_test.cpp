@@ -88,6 +88,15 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
     external[2] = 'X';
     external.push_back('<');
     external.push_back('<');
+    std::vector<uint8_t> hiddenPastRows = longName;
+    std::vector<uint8_t> hiddenCut = goodName;
+    hiddenCut.resize(22);
+    std::vector<uint8_t> shownName = goodName;
+    shownName[3] = 'X';   // "NX", also hidden below
+    std::vector<uint8_t> hiddenOverShown = shownName;
+    std::vector<uint8_t> view(16, 0);
+    std::vector<uint8_t> viewPast = view;
+    viewPast[0] = 1;
     std::vector<uint8_t> typedRef = Formula({12, 0, 0, 0, 0x40, 3});
     std::vector<uint8_t> noEnd = Formula({1, 0, 0, 0, 0, 0, 15});
 
@@ -126,6 +135,13 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
         {"a name beyond the last row", Book({{9, longName}}), kErrContainerRead},
         {"a name on a sheet the file does not have", Book({{9, otherSheetName}}), kErrContainerRead},
         {"an external name whose text has no end", Book({{10, external}}), kErrContainerRead},
+        {"a hidden name beyond the last row", Book({{10, hiddenPastRows}}), kErrContainerRead},
+        {"a hidden name without its end corner", Book({{10, hiddenCut}}), kErrLinkNotWorksheet},
+        {"a hidden name over a range name of the file", Book({{9, shownName}, {10, hiddenOverShown}}),
+         kErrContainerRead},
+        {"a sheet view of the wrong size", Book({{5, {0, 0, 0, 0}}}), kErrLinkNotWorksheet},
+        {"a sheet view of a sheet not declared", Book({{5, viewPast}}), kErrLinkNotWorksheet},
+        {"a hidden sheet the file does not have", Book({{34, {0, 1}}}), kErrLinkNotWorksheet},
         {"a formula holding an address of the program's memory", Book({{25, typedRef}}), kErrLinkNotWorksheet},
         {"a formula without its end", Book({{25, noEnd}}), kErrLinkNotWorksheet},
         {"a view record of the wrong size", Book({{4, {1, 2, 3}}}), kErrLinkNotWorksheet},

@@ -7,6 +7,7 @@
 #include "model/names/sheetnames.h"
 #include "model/recalc/recalc.h"
 #include "model/views/collayout.h"
+#include "model/views/sheetviews.h"
 
 namespace {
 
@@ -79,11 +80,12 @@ TEST_F(FileBytes, ASmallWorkbookHasTheRecordsOfTheFormat) {
         << "a string result keeps its tag, never an address";
     EXPECT_EQ(Of(recs, 26), (std::vector<uint8_t>{1, 0, 0, 1, 'a', 'b', 0}));
 
-    // The order of the writers: first record, settings, cells, end.
+    // The order of the writers: first record, settings, the sheet's view,
+    // cells, end.
     std::vector<uint16_t> types;
     for (const Rec& r : recs)
         if (r.type != 27 && r.type != 19) types.push_back(r.type);
-    EXPECT_EQ(types, (std::vector<uint16_t>{0, 31, 31, 3, 4, 33, 11, 14, 24, 22, 25, 25, 26, 28, 29, 29, 29, 1}));
+    EXPECT_EQ(types, (std::vector<uint16_t>{0, 31, 31, 3, 4, 5, 33, 11, 14, 24, 22, 25, 25, 26, 28, 29, 29, 29, 1}));
     // Hints: column A (then B) of sheet 0 has cells in the first 512-row block.
     EXPECT_EQ(Of(recs, 31, 0), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0xFF, 0x01}));
     EXPECT_EQ(Of(recs, 31, 1), (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 0xFF, 0x01}));
@@ -123,7 +125,48 @@ TEST_F(FileBytes, LayoutNamesAndSheetNamesHaveTheirRecords) {
     std::vector<uint16_t> types;
     for (const Rec& r : recs)
         if (r.type >= 3 && r.type <= 11) types.push_back(r.type);
-    EXPECT_EQ(types, (std::vector<uint16_t>{3, 4, 6, 7, 8, 9, 11}));
+    EXPECT_EQ(types, (std::vector<uint16_t>{3, 4, 5, 6, 7, 8, 9, 11}));
+}
+
+TEST_F(FileBytes, ViewsHiddenSheetsAndHiddenNamesHaveTheirRecords) {
+    ASSERT_EQ(FileSheetsInsert(OnlyFile(), 2), 0);
+    wstest::Enter(At(0, 0), "1");
+    for (int s = 0; s < 3; ++s) ASSERT_NE(SheetViewOf(0, s), nullptr);
+    SheetView* v = SheetViewOf(0, 1);
+    v->pointerRow = 5;
+    v->pointerColumn = 2;
+    v->leftColumn = 1;
+    v->topRow = 3;
+    v->firstTitleRow = 2;
+    v->titleRows = 1;
+    v->titleColumns = 1;
+    ASSERT_EQ(SheetHide(2, 2), 0);
+    ASSERT_EQ(RangeNameHiddenAssign("HID", At(1, 2, 1), At(3, 4, 2), OnlyFile()), 0);
+    ASSERT_EQ(RangeNameExternalNew("FAR", "<<B.CW4>>A1", OnlyFile()), 0);
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\VIEWS.CW3", {}), 0);
+    auto recs = Records(Bytes("VIEWS.CW3"));
+
+    // {sheet, table, 0, 0, pointer row (bit 15: hidden), pointer column, left
+    // column, top row, first title row, first title column, title columns,
+    // title rows}, one per sheet with a view.
+    EXPECT_EQ(Of(recs, 5, 1), (std::vector<uint8_t>{1, 0, 0, 0, 5, 0, 2, 1, 3, 0, 2, 0, 0, 1, 1, 0}));
+    std::vector<uint8_t> hidden = Of(recs, 5, 2);
+    ASSERT_EQ(hidden.size(), 16u);
+    EXPECT_EQ(hidden[0], 2);
+    EXPECT_EQ(hidden[5] & 0x80, 0x80) << "the hidden sheet's view carries the mark";
+    EXPECT_TRUE(Of(recs, 5, 3).empty());
+    EXPECT_EQ(Of(recs, 34), (std::vector<uint8_t>{2}));
+    // Type 10: an external name {1, name, the reference}, then a hidden one
+    // {0, name, corners}, in name order.
+    std::vector<uint8_t> far = {1, 0, 'F', 'A', 'R', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (char c : std::string("<<B.CW4>>A1")) far.push_back(static_cast<uint8_t>(c));
+    far.push_back(0);
+    EXPECT_EQ(Of(recs, 10, 0), far);
+    std::vector<uint8_t> hid = {0, 0, 'H', 'I', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    wstest::Put32(hid, AddrMake(1, 2, 1));
+    wstest::Put32(hid, AddrMake(3, 4, 2));
+    EXPECT_EQ(Of(recs, 10, 1), hid);
+    EXPECT_TRUE(Of(recs, 9).empty()) << "hidden names are no range names of the lists";
 }
 
 TEST_F(FileBytes, CellHintsNameTheBlocksThatHoldCells) {

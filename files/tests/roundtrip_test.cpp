@@ -96,6 +96,21 @@ void Names() {
     RecalcIfNeeded(true);
 }
 
+// Names the file keeps for itself: a hidden range on the second sheet and
+// a reference kept as text, each used by a formula; neither shows in the
+// name lists.
+void HiddenNames() {
+    ASSERT_EQ(FileSheetsInsert(FileNumberAt(0), 1), 0);
+    wstest::Enter(At(0, 0), "1");
+    FileId n = FileNumberAt(0);
+    ASSERT_EQ(RangeNameAssign("SHOWN", At(0, 0), At(0, 0), 0), 0);
+    ASSERT_EQ(RangeNameHiddenAssign("KEPT", At(1, 2, 1), At(3, 4, 1), n), 0);
+    ASSERT_EQ(RangeNameExternalNew("FAR", "<<OTHER.CW4>>A:B2..A:C9", n), 0);
+    wstest::Enter(At(1, 0), "+FAR");
+    wstest::Enter(At(1, 1), "@SUM(KEPT)");
+    RecalcIfNeeded(true);
+}
+
 // A default width, set widths, a hidden column and one both set and hidden.
 void Layout() {
     wstest::Enter(At(0, 0), "1");
@@ -130,6 +145,7 @@ const Book kBooks[] = {
     {"column widths", Widths},
     {"attributes", Attributes},
     {"range names", Names},
+    {"hidden and external names", HiddenNames},
     {"column layout", Layout},
 };
 
@@ -166,7 +182,8 @@ TEST_F(RoundTrip, OneSheetBooksComeBackInTheOlderFamily) {
     // The family keeps numbers in 8 bytes (read back to 14 digits) and labels of at
     // most 240 bytes; the books fit in it but for that.
     for (const Book& book : kBooks) {
-        if (book.fill == SeveralSheets) continue;   // the family holds one sheet
+        // The family holds one sheet, and no names a file keeps for itself.
+        if (book.fill == SeveralSheets || book.fill == HiddenNames) continue;
         SCOPED_TRACE(book.what);
         ASSERT_EQ(WorksheetEraseAll(), 0);
         book.fill();

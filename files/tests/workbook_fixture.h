@@ -25,6 +25,7 @@
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
 #include "model/formula/decompile.h"
+#include "model/cells/refnode.h"
 #include "model/names/rangenames.h"
 #include "model/names/sheetnames.h"
 #include "model/views/collayout.h"
@@ -120,7 +121,8 @@ inline std::map<std::string, std::string> Cells(FileId n, int digits = 18) {
 
 // The range names of a file: name -> its range counted from the file's
 // first sheet ("undefined" without one), with " / memo" when it has one
-// and `memos` asks for them.
+// and `memos` asks for them; a hidden name ends in " hidden", an external
+// one is "-> " and its reference text.
 inline std::map<std::string, std::string> Names(FileId n, bool memos = true) {
     struct Ctx {
         std::map<std::string, std::string>* out;
@@ -141,6 +143,8 @@ inline std::map<std::string, std::string> Names(FileId n, bool memos = true) {
         }
         const char* memo = RangeNameNoteText(name);
         if (x->memos && memo) v += std::string(" / ") + memo;
+        if (RangeNameKind(name) == kNodeNameOther) v += " hidden";
+        if (const char* reference = RangeNameExternalText(name)) v = std::string("-> ") + reference;
         (*x->out)[RangeNameText(name)] = v;
         return 0;
     }, &ctx);

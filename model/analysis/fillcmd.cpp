@@ -11,6 +11,7 @@
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "model/analysis/common.h"
+#include "model/analysis/settings.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/numbers/numfmt.h"
@@ -72,31 +73,56 @@ void ReplaySettings(void* payload, uint16_t size) {
 
 }  // namespace
 
-ErrCode FillRange(const RangeRecord& in, long double start, long double step, long double stop, uint16_t unit) {
+uint8_t FillCellFormat(uint8_t startFormat, uint16_t unit) {
+    if (startFormat != kFmtDefault) return startFormat;
+    if (FillUnitIsDate(unit)) return kFmtDayMonthYear;
+    if (unit == kFillSeconds) return kFmtTimeIntlLong;
+    if (FillUnitIsTime(unit)) return kFmtTimeIntlShort;
+    return kFmtDefault;
+}
+
+ErrCode FillRange(const RangeRecord& in, long double start, long double step, long double stop, uint16_t unit,
+                  uint8_t format) {
     if (!RangeIsSet(in)) return kErrNotARange;
     RangeRecord r = RangeOrdered(in);
     if (ErrCode err = RangeCheckProtected(r)) return err;
     FillSeries series;
     FillSeriesBegin(&series, start, step, stop, unit);
+    bool more = true;
     for (int s = AddrSheet(r.start); s <= AddrSheet(r.end); ++s)
-        for (int c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c)
-            for (int row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
+        for (int c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c) {
+            int first = AddrRow(r.start), row = first;
+            for (; row <= AddrRow(r.end); ++row) {
                 long double v;
-                if (!FillSeriesNext(&series, &v)) return kErrOk;
+                if (!FillSeriesNext(&series, &v)) {
+                    more = false;
+                    break;
+                }
                 if (ErrCode err = CellStoreNumberValue(AddrMake(c, row, s), v)) return err;
             }
+            // The column's written cells take the format in one change.
+            if (row > first && format != kFmtDefault) {
+                RangeRecord written = RangeMake(AddrMake(c, first, s), AddrMake(c, row - 1, s));
+                if (ErrCode err = RangeSetAttr(written, kAttrFormatMask, format)) return err;
+            }
+            if (!more) return kErrOk;
+        }
     return kErrOk;
 }
 
 ErrCode FillRun(const RangeRecord& range, long double start, long double step, long double stop) {
-    uint16_t unit = Current().unit;
-    return AnalysisEventBracket(kEventFill, &range, [&] { return FillRange(range, start, step, stop, unit); });
+    const FillSettings& st = Current();
+    uint16_t unit = st.unit;
+    uint8_t format = FillCellFormat(st.format, unit);
+    return AnalysisEventBracket(kEventFill, &range, [&] { return FillRange(range, start, step, stop, unit, format); });
 }
 
 ErrCode FillSetSettings(const RangeRecord* range, const long double* start, const long double* step,
                         const uint16_t* unit, const long double* stop, bool run) {
     FillSettings& st = Current();
-    if (range) st.range = *range;
+    if (range) {
+        if (ErrCode err = AnalysisSettingSet(kSetFillRange, *range)) return err;
+    }
     if (ErrCode err = RecordSettings(st)) return err;
     if (start) st.start = *start;
     if (step) {
@@ -104,12 +130,17 @@ ErrCode FillSetSettings(const RangeRecord* range, const long double* start, cons
         if (unit) st.unit = *unit;
     }
     if (stop) st.stop = *stop;
-    if (run) return FillRun(st.range, st.start, st.step, st.stop);
+    if (run) return FillRun(AnalysisSettingGet(kSetFillRange), st.start, st.step, st.stop);
     return kErrOk;
 }
 
-FillSettings FillGetSettings() { return Current(); }
-void FillClearRange() { Current().range = RangeRecord{}; }
+FillSettings FillGetSettings() {
+    FillSettings st = Current();
+    st.range = AnalysisSettingGet(kSetFillRange);
+    return st;
+}
+void FillSetStartFormat(uint8_t format) { Current().format = format; }
+void FillClearRange() { AnalysisSettingDrop(kSetFillRange); }
 
 int FillStepFromText(const char* text) {
     int length = static_cast<int>(std::strlen(text));
@@ -150,4 +181,7 @@ int FillStepToText(char* buffer) {
 }
 
 void FillRegisterUndo() { UndoRegisterType(kUndoFillSettings, ReplaySettings); }
-void FillSettingsClear() { Files().clear(); }
+void FillSettingsClear() {
+    Files().clear();
+    AnalysisSettingsForget({kSetFillRange});
+}

@@ -1,7 +1,6 @@
 #include "model/analysis/parsecmd.h"
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
 #include "model/analysis/common.h"
+#include "model/analysis/settings.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
@@ -22,11 +22,7 @@ struct ParseSettings {
     RangeRecord input, output;
 };
 
-std::map<int, ParseSettings>& Files() {
-    static std::map<int, ParseSettings> files;
-    return files;
-}
-ParseSettings& Current() { return Files()[FileCurrent()]; }
+ParseSettings Current() { return {AnalysisSettingGet(kSetParseInput), AnalysisSettingGet(kSetParseOutput)}; }
 
 bool IsDateFormat(uint32_t f) {
     f &= 0xFF;
@@ -79,7 +75,7 @@ bool HasOutputField(const std::string& format) {
 }
 
 ErrCode Run() {
-    ParseSettings& st = Current();
+    ParseSettings st = Current();
     if (!RangeIsSet(st.input)) return kErrParseNoInput;
     RangeRecord in = RangeOrdered(st.input);
     if (RangeSheetCount(in) != 1) return kErrParseInputSheets;
@@ -142,15 +138,18 @@ ErrCode ParseRun() {
 
 ErrCode ParseReset() {
     return AnalysisEventBracket(kEventParseReset, nullptr, [] {
-        Current().output = RangeRecord{};
-        return kErrOk;
+        return AnalysisSettingDrop(kSetParseOutput);
     });
 }
 
 ErrCode ParseSetRanges(const RangeRecord* input, const RangeRecord* output, bool createFormat, bool run) {
-    ParseSettings& st = Current();
-    if (input) st.input = *input;
-    if (output) st.output = *output;
+    // An output that is a list or collection cannot be kept as a block.
+    if (output && RangeIsSet(*output) && output->kind != kRangeKindPlain) return kErrNotARange;
+    if (input)
+        if (ErrCode err = AnalysisSettingSet(kSetParseInput, *input)) return err;
+    if (output)
+        if (ErrCode err = AnalysisSettingSet(kSetParseOutput, *output)) return err;
+    ParseSettings st = Current();
     if (createFormat && RangeIsSet(st.input)) {
         if (ErrCode err = ParseCreateFormatLine(RangeOrdered(st.input).start)) return err;
     }
@@ -158,7 +157,7 @@ ErrCode ParseSetRanges(const RangeRecord* input, const RangeRecord* output, bool
 }
 
 bool ParseGetRanges(RangeRecord* input, RangeRecord* output) {
-    ParseSettings& st = Current();
+    ParseSettings st = Current();
     *input = st.input;
     *output = st.output;
     return RangeIsSet(st.input);
@@ -167,19 +166,18 @@ bool ParseGetRanges(RangeRecord* input, RangeRecord* output) {
 ErrCode ParseCreateFormatLine(CellAddr sample) {
     const char* text = TextCellAt(sample);
     if (text == nullptr) return kErrParseSampleNotLabel;
-    ParseSettings& st = Current();
+    ParseSettings st = Current();
     CellAddr start = RangeIsSet(st.input) ? RangeOrdered(st.input).start : sample;
     const char* first = TextCellAt(start);
     if (first != nullptr && ParseIsFormatLine(LabelPrefixAt(start), first)) return kErrOk;
     std::string line = ParseBuildFormatLine(std::string(text).c_str(), ClassifyToken);
     if (ErrCode err = RowsInsert(RangeMake(start, start))) return err;
     if (ErrCode err = CellStoreText(start, line.c_str(), '|')) return err;
-    if (RangeIsSet(st.input)) {
-        RangeRecord in = RangeOrdered(st.input);
-        if (AddrRow(in.end) < kMaxRow) in.end += 1;
-        st.input = in;
-    }
+    // The inserted row pushed the kept input down; it starts at the format
+    // line again.
+    RangeRecord in = AnalysisSettingGet(kSetParseInput);
+    if (RangeIsSet(in)) return AnalysisSettingSet(kSetParseInput, RangeMake(start, RangeOrdered(in).end));
     return kErrOk;
 }
 
-void ParseSettingsClear() { Files().clear(); }
+void ParseSettingsClear() { AnalysisSettingsForget({kSetParseInput, kSetParseOutput}); }

@@ -1,7 +1,7 @@
 // The data parse command: splits the labels of a one-column input range
 // into the cells of an output range by the format lines among them, and
-// builds a format line from a sample line. Each file keeps its input and
-// output range.
+// builds a format line from a sample line. The input and output ranges are
+// command settings of the file (settings.h).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,9 @@ constexpr uint16_t kEventParseReset = 218;
 ErrCode ParseRun();
 // Clears the output range.
 ErrCode ParseReset();
-// Stores the ranges given (null: keep); with createFormat builds a format
-// line from the input range's first line first; with run runs.
+// Stores the ranges given (null: keep; 9313 an output that is a list or a
+// collection); with createFormat builds a format line from the input
+// range's first line first; with run runs.
 ErrCode ParseSetRanges(const RangeRecord* input, const RangeRecord* output, bool createFormat, bool run);
 bool ParseGetRanges(RangeRecord* input, RangeRecord* output);
 // Inserts a row above the sample label and writes there the format line

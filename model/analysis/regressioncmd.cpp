@@ -8,6 +8,7 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "model/analysis/common.h"
+#include "model/analysis/settings.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/recalc/recalc.h"
@@ -19,9 +20,19 @@ constexpr ResTextId kTextFirstLabel = 6420;   // .. 6424
 constexpr ResTextId kTextCoefficients = 6425;
 constexpr ResTextId kTextStdErrors = 6426;
 
-std::map<int, RegressionSettings>& Files() {
-    static std::map<int, RegressionSettings> files;
+// The intercept choice of each file; the ranges are settings.
+std::map<int, uint16_t>& Files() {
+    static std::map<int, uint16_t> files;
     return files;
+}
+
+RegressionSettings Current() {
+    RegressionSettings st;
+    st.x = AnalysisSettingGet(kSetRegressionX);
+    st.y = AnalysisSettingGet(kSetRegressionY);
+    st.output = AnalysisSettingGet(kSetRegressionOut);
+    st.interceptZero = Files()[FileCurrent()];
+    return st;
 }
 
 const char* Text(ResTextId id, const char* fallback) {
@@ -94,28 +105,37 @@ ErrCode Run(const RegressionSettings& st) {
 
 ErrCode RegressionSet(const RangeRecord* x, const RangeRecord* y, const RangeRecord* output, int interceptZero,
                       bool run) {
-    RegressionSettings& st = Files()[FileCurrent()];
-    if (x) st.x = *x;
-    if (y) st.y = *y;
-    if (output) st.output = *output;
-    if (interceptZero == 0 || interceptZero == 1) st.interceptZero = static_cast<uint16_t>(interceptZero);
+    // The output of the command is a block: a list or collection cannot
+    // be kept, and is refused as the run would refuse it.
+    if (output && RangeIsSet(*output) && output->kind != kRangeKindPlain) return kErrNotARange;
+    const std::pair<const RangeRecord*, const char*> given[3] = {
+        {x, kSetRegressionX}, {y, kSetRegressionY}, {output, kSetRegressionOut}};
+    for (const auto& [range, name] : given)
+        if (range)
+            if (ErrCode err = AnalysisSettingSet(name, *range)) return err;
+    if (interceptZero == 0 || interceptZero == 1) Files()[FileCurrent()] = static_cast<uint16_t>(interceptZero);
     return run ? RegressionRun() : kErrOk;
 }
 
-RegressionSettings RegressionGet() { return Files()[FileCurrent()]; }
+RegressionSettings RegressionGet() { return Current(); }
 
 ErrCode RegressionRun() {
     return AnalysisEventBracket(kEventRegressionRun, nullptr, [] {
         RecalcIfNeeded(false);
-        return Run(Files()[FileCurrent()]);
+        return Run(Current());
     });
 }
 
 ErrCode RegressionReset() {
     return AnalysisEventBracket(kEventRegressionReset, nullptr, [] {
-        Files()[FileCurrent()] = RegressionSettings{};
+        Files().erase(FileCurrent());
+        for (const char* name : {kSetRegressionX, kSetRegressionY, kSetRegressionOut})
+            if (ErrCode err = AnalysisSettingDrop(name)) return err;
         return kErrOk;
     });
 }
 
-void RegressionSettingsClear() { Files().clear(); }
+void RegressionSettingsClear() {
+    Files().clear();
+    AnalysisSettingsForget({kSetRegressionX, kSetRegressionY, kSetRegressionOut});
+}

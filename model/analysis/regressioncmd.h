@@ -1,6 +1,7 @@
 // The regression command: reads the X and Y ranges of the current file's
-// settings, fits them by least squares and writes a labelled block of
-// results at the output range's top-left cell (nine rows, k + 2 columns).
+// command settings (settings.h), fits them by least squares and writes a
+// labelled block of results at the output range's top-left cell (nine
+// rows, k + 2 columns).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@ struct RegressionSettings {
     uint16_t interceptZero = 0;   // 0 compute the intercept, 1 force it to zero
 };
 
-// The current file's settings; a null range leaves that one as it is.
+// The current file's settings; a null range leaves that one as it is, an
+// unset one drops it. 9313 an output that is a list or a collection.
 ErrCode RegressionSet(const RangeRecord* x, const RangeRecord* y, const RangeRecord* output, int interceptZero,
                       bool run);
 RegressionSettings RegressionGet();

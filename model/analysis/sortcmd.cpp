@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "calc/analysis/sortengine.h"
@@ -12,6 +13,7 @@
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "model/analysis/common.h"
+#include "model/analysis/settings.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
@@ -22,11 +24,13 @@ namespace {
 constexpr ResTextId kTextAscending = 1603;
 constexpr ResTextId kTextDescending = 1604;
 
+// The data range and the key ranges are settings (hidden names); the
+// orders are the file's own list.
 struct SortFileState {
-    RangeRecord data;
-    RangeRecord keys[kSortKeysMax + 1];   // index = key number
-    std::vector<uint8_t> orders;          // orders[key - 1]
+    std::vector<uint8_t> orders;   // orders[key - 1]
 };
+
+std::string KeyName(int key) { return AnalysisSettingNumbered(kSetSortKey, key); }
 
 std::map<int, SortFileState>& Files() {
     static std::map<int, SortFileState> files;
@@ -86,7 +90,7 @@ ErrCode BuildKeys(const SortFileState& st, const RangeRecord& data, std::vector<
     }
     char ascending = SortAscendingLetter();
     for (int n = 1; n <= count; ++n) {
-        const RangeRecord& r = st.keys[n];
+        RangeRecord r = AnalysisSettingGet(KeyName(n));
         if (!RangeIsSet(r)) return kErrSortNotRange;
         CellAddr a = RangeOrdered(r).start;
         if (AddrColumn(a) < AddrColumn(data.start) || AddrColumn(a) > AddrColumn(data.end) ||
@@ -148,9 +152,9 @@ ErrCode ApplyRows(void* ctx, const uint16_t* index, int n) {
 
 ErrCode Run() {
     SortFileState& st = Current();
-    if (!RangeIsSet(st.data) || st.orders.empty()) return kAnalysisNothing;
-    if (!RangeIsPlain(st.data)) return kErrSortNotRange;
-    RangeRecord data = RangeOrdered(st.data);
+    RangeRecord set = AnalysisSettingGet(kSetSortData);
+    if (!RangeIsSet(set) || st.orders.empty()) return kAnalysisNothing;
+    RangeRecord data = RangeOrdered(set);
     if (ErrCode err = RangeCheckProtected(data)) return err;
     std::vector<SortKey> keys;
     if (ErrCode err = BuildKeys(st, data, &keys)) return err;
@@ -190,37 +194,35 @@ char SortDescendingLetter() {
 }
 
 ErrCode SortSetDataRange(const RangeRecord* range, bool run) {
-    SortFileState& st = Current();
-    st.data = range != nullptr ? *range : RangeRecord{};
+    if (range != nullptr && RangeIsSet(*range) && !RangeIsPlain(*range)) return kErrSortNotRange;
+    if (ErrCode err = AnalysisSettingSet(kSetSortData, range != nullptr ? *range : RangeRecord{})) return err;
     if (run) return SortRun();
     return kErrOk;
 }
 
 ErrCode SortSetKey(int key, const RangeRecord& range, char order) {
-    if (key < 1 || key > kSortKeysMax || !RangeIsSet(range)) return kErrSortNotRange;
+    if (key < 1 || key > kSortKeysMax || !RangeIsPlain(range)) return kErrSortNotRange;
     char up = Upper(order);
     if (up != SortAscendingLetter() && up != SortDescendingLetter()) return kErrMacroArgValue;
     SortFileState& st = Current();
     if (ErrCode err = RecordOrders(FileCurrent(), st.orders)) return err;
     if (st.orders.size() < static_cast<size_t>(key)) st.orders.resize(static_cast<size_t>(key), kSortNoKey);
     st.orders[key - 1] = static_cast<uint8_t>(up);
-    st.keys[key] = range;
-    return kErrOk;
+    return AnalysisSettingSet(KeyName(key), range);
 }
 
 bool SortGetKey(int key, RangeRecord* range, char* order) {
     if (key < 1 || key > kSortKeysMax) return false;
     SortFileState& st = Current();
     if (static_cast<size_t>(key) > st.orders.size() || st.orders[key - 1] == kSortNoKey) return false;
-    *range = st.keys[key];
+    *range = AnalysisSettingGet(KeyName(key));
     *order = static_cast<char>(st.orders[key - 1]);
     return true;
 }
 
 bool SortGetDataRange(RangeRecord* range) {
-    SortFileState& st = Current();
-    *range = st.data;
-    return RangeIsSet(st.data);
+    *range = AnalysisSettingGet(kSetSortData);
+    return RangeIsSet(*range);
 }
 
 int SortFurtherKeyCount() {
@@ -245,14 +247,10 @@ ErrCode SortReset() {
     return AnalysisEventBracket(kEventSortReset, nullptr, [] {
         SortFileState& st = Current();
         if (ErrCode err = RecordOrders(FileCurrent(), st.orders)) return err;
-        // The ranges come back with the list on undo.
-        for (void* v : {static_cast<void*>(&st.data), static_cast<void*>(st.keys)}) {
-            uint16_t n = v == &st.data ? sizeof st.data : sizeof st.keys;
-            ErrCode err = UndoRecordGlobal(v, n);
-            if (err && err != kErrUndoNotRecording) return err;
-        }
-        for (auto& k : st.keys) k = RangeRecord{};
-        st.data = RangeRecord{};
+        // The names record their own undo: the ranges come back with the list.
+        if (ErrCode err = AnalysisSettingDrop(kSetSortData)) return err;
+        for (size_t k = 1; k <= st.orders.size(); ++k)
+            if (ErrCode err = AnalysisSettingDrop(KeyName(static_cast<int>(k)))) return err;
         st.orders.clear();
         return kErrOk;
     });
@@ -260,4 +258,9 @@ ErrCode SortReset() {
 
 void SortRegisterUndo() { UndoRegisterType(kUndoSortKeyOrders, ReplayOrders); }
 
-void SortSettingsClear() { Files().clear(); }
+void SortSettingsClear() {
+    Files().clear();
+    std::vector<std::string> names{kSetSortData};
+    for (int key = 1; key <= kSortKeysMax; ++key) names.push_back(KeyName(key));
+    AnalysisSettingsForget(names);
+}

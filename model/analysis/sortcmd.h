@@ -1,8 +1,9 @@
 // The sort command: reorders the rows of a data range by one or more key
 // columns, each ascending or descending, sheet by sheet, with the record
-// sort engine. Each file keeps its data range, its key ranges and its key
-// order list: one code per key number (the order letter), 255 for a key
-// number without a key. Changes of the list and the sort itself are undoable.
+// sort engine. The data range and the key ranges are command settings of
+// the file (settings.h); the file keeps its key order list beside them: one
+// code per key number (the order letter), 255 for a key number without a
+// key. Changes of the list and the sort itself are undoable.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "model/analysis/common.h"
+#include "model/analysis/settings.h"
 #include "model/analysis/whatif_labeled.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
@@ -13,16 +14,24 @@
 
 namespace {
 
-struct WhatIfSettings {
-    int lastKind = 0;
-    RangeRecord table, formula, input[3];
-};
-
-std::map<int, WhatIfSettings>& Files() {
-    static std::map<int, WhatIfSettings> files;
-    return files;
+// The last table kind of each file; the ranges are settings.
+std::map<int, int>& LastKinds() {
+    static std::map<int, int> kinds;
+    return kinds;
 }
-WhatIfSettings& Current() { return Files()[FileCurrent()]; }
+
+std::string InputName(int i) { return AnalysisSettingNumbered(kSetTableInput, i + 1); }
+
+// Keeps the ranges of a table run as the file's settings.
+ErrCode Keep(int kind, const RangeRecord& table, const RangeRecord* formula, const RangeRecord* inputs) {
+    LastKinds()[FileCurrent()] = kind;
+    if (ErrCode err = AnalysisSettingSet(kSetTable, table)) return err;
+    if (formula)
+        if (ErrCode err = AnalysisSettingSet(kSetTableFormula, *formula)) return err;
+    for (int i = 0; i < kind; ++i)
+        if (ErrCode err = AnalysisSettingSet(InputName(i), inputs[i])) return err;
+    return kErrOk;
+}
 
 // The input cells are out of the sheet while the table runs.
 struct TakenInputs {
@@ -66,10 +75,7 @@ ErrCode StoreResult(CellAddr formula, CellAddr to) {
 
 ErrCode One(const RangeRecord& tableIn, const RangeRecord& inputIn) {
     if (!RangeIsPlain(tableIn) || !RangeIsPlain(inputIn)) return kErrTableNotRange;
-    WhatIfSettings& st = Current();
-    st.lastKind = 1;
-    st.table = tableIn;
-    st.input[0] = inputIn;
+    if (ErrCode err = Keep(1, tableIn, nullptr, &inputIn)) return err;
     RangeRecord t = RangeOrdered(tableIn);
     CellAddr input = RangeOrdered(inputIn).start;
     RecalcIfNeeded(false);
@@ -95,11 +101,7 @@ ErrCode TwoOrThree(int kind, const RangeRecord& tableIn, const RangeRecord* form
     RangeRecord t = RangeOrdered(tableIn);
     int rows = RangeRowCount(t), cols = RangeColumnCount(t), sheets = RangeSheetCount(t);
     if (rows < 2 || cols < 2) return kAnalysisNothing;
-    WhatIfSettings& st = Current();
-    st.lastKind = kind;
-    st.table = tableIn;
-    if (kind == 3) st.formula = *formulaIn;
-    for (int i = 0; i < kind; ++i) st.input[i] = inputsIn[i];
+    if (ErrCode err = Keep(kind, tableIn, kind == 3 ? formulaIn : nullptr, inputsIn)) return err;
     CellAddr input[3];
     for (int i = 0; i < kind; ++i) input[i] = RangeOrdered(inputsIn[i]).start;
     RecalcIfNeeded(false);
@@ -160,20 +162,26 @@ ErrCode WhatIfThree(const RangeRecord& table, const RangeRecord& formula, const 
 }
 
 ErrCode WhatIfAgain() {
-    WhatIfSettings st = Current();
-    switch (st.lastKind) {
-        case 1: return WhatIfOne(st.table, st.input[0]);
-        case 2: return WhatIfTwo(st.table, st.input[0], st.input[1]);
-        case 3: return WhatIfThree(st.table, st.formula, st.input[0], st.input[1], st.input[2]);
+    RangeRecord table = AnalysisSettingGet(kSetTable), formula = AnalysisSettingGet(kSetTableFormula);
+    RangeRecord in[3];
+    for (int i = 0; i < 3; ++i) in[i] = AnalysisSettingGet(InputName(i));
+    switch (WhatIfLastKind()) {
+        case 1: return WhatIfOne(table, in[0]);
+        case 2: return WhatIfTwo(table, in[0], in[1]);
+        case 3: return WhatIfThree(table, formula, in[0], in[1], in[2]);
         case 4: return WhatIfLabeled();
         default: return kAnalysisNothing;
     }
 }
 
-int WhatIfLastKind() { return Current().lastKind; }
-void WhatIfNoteLastKind(int kind) { Current().lastKind = kind; }
+int WhatIfLastKind() {
+    auto it = LastKinds().find(FileCurrent());
+    return it == LastKinds().end() ? 0 : it->second;
+}
+void WhatIfNoteLastKind(int kind) { LastKinds()[FileCurrent()] = kind; }
 
 void WhatIfSettingsClear() {
-    Files().clear();
+    LastKinds().clear();
+    AnalysisSettingsForget({kSetTable, kSetTableFormula, InputName(0), InputName(1), InputName(2)});
     WhatIfLabeledSettingsClear();
 }

@@ -2,7 +2,8 @@
 // recalculated for many values of one, two or three input cells. The input
 // cells are taken out of the sheet for the run (undoably) and always get
 // their contents back at the end, also after an error. Each file remembers
-// its last table and its arguments so that the table can be run again.
+// its last table kind, and keeps the table's ranges as command settings
+// (settings.h), so that the table can be run again.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "model/analysis/common.h"
+#include "model/analysis/settings.h"
 #include "model/analysis/whatif.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
@@ -18,17 +19,37 @@ namespace {
 
 constexpr ResTextId kTextFillChar = 10869;
 
+// The table's ranges as its settings hold them for a run.
 struct LabeledSettings {
     RangeRecord formula, table, var[3];
     std::vector<CellAddr> inputs[3];   // per variable; kAddrNone when not set
     char fill = 0;
 };
 
-std::map<int, LabeledSettings>& Files() {
-    static std::map<int, LabeledSettings> files;
+// What a file keeps beside its settings: the label-fill character and the
+// pickers' current variable.
+struct FileState {
+    char fill = 0;
+    int picked = -1;   // the current variable, counted down, across, sheet
+};
+
+std::map<int, FileState>& Files() {
+    static std::map<int, FileState> files;
     return files;
 }
-LabeledSettings& Current() { return Files()[FileCurrent()]; }
+FileState& State() { return Files()[FileCurrent()]; }
+
+constexpr char kKindLetter[3] = {'D', 'A', 'S'};
+
+// The name of a variable's input cell: 0x19, the high byte of w, 0x19, the
+// low byte of w, "DTL" and the kind's letter, where w = 2 * index | 0x8001
+// keeps both bytes clear of zero.
+std::string InputName(int kind, int index) {
+    uint16_t w = static_cast<uint16_t>((2 * index) | 0x8001);
+    char name[9] = {0x19, static_cast<char>(w >> 8), 0x19, static_cast<char>(w & 0xFF), 'D', 'T', 'L',
+                    kKindLetter[kind], 0};
+    return name;
+}
 
 char DefaultFill() {
     const char* t = ResTextById(kTextFillChar);
@@ -41,6 +62,72 @@ int CountOf(int kind, const RangeRecord& in) {
     if (kind == kVarDown) return RangeColumnCount(r);
     if (kind == kVarAcross) return RangeRowCount(r);
     return RangeColumnCount(r) > 1 ? RangeColumnCount(r) : RangeRowCount(r);
+}
+
+// The settings read together.
+LabeledSettings Load() {
+    LabeledSettings st;
+    st.formula = AnalysisSettingGet(kSetLabeledFormula);
+    st.table = AnalysisSettingGet(kSetLabeledTable);
+    for (int k = 0; k < 3; ++k) {
+        st.var[k] = AnalysisSettingGet(kSetLabeledVar[k]);
+        int n = CountOf(k, st.var[k]);
+        for (int i = 0; i < n; ++i) {
+            RangeRecord in = AnalysisSettingGet(InputName(k, i));
+            st.inputs[k].push_back(RangeIsSet(in) ? RangeOrdered(in).start : kAddrNone);
+        }
+    }
+    st.fill = State().fill;
+    return st;
+}
+
+// Variable n counted over the kinds in the order down, across, sheet;
+// false past the last.
+bool VariableAt(const LabeledSettings& st, int n, int* kind, int* index) {
+    if (n < 0) return false;
+    for (int k = 0; k < 3; ++k) {
+        int count = static_cast<int>(st.inputs[k].size());
+        if (n < count) {
+            *kind = k;
+            *index = n;
+            return true;
+        }
+        n -= count;
+    }
+    return false;
+}
+
+int VariableNumber(const LabeledSettings& st, int kind, int index) {
+    int n = index;
+    for (int k = 0; k < kind; ++k) n += static_cast<int>(st.inputs[k].size());
+    return n;
+}
+
+// The column (down), row (across) or column or row (sheet) of a variable's
+// range that belongs to it.
+RangeRecord VariableLine(const LabeledSettings& st, int kind, int index) {
+    RangeRecord v = RangeOrdered(st.var[kind]);
+    bool byColumn = kind == kVarDown || (kind == kVarSheet && RangeColumnCount(v) > 1);
+    if (byColumn) {
+        int c = AddrColumn(v.start) + index;
+        return RangeMake(AddrMake(c, AddrRow(v.start), AddrSheet(v.start)), AddrMake(c, AddrRow(v.end), AddrSheet(v.end)));
+    }
+    int r = AddrRow(v.start) + index;
+    return RangeMake(AddrMake(AddrColumn(v.start), r, AddrSheet(v.start)), AddrMake(AddrColumn(v.end), r, AddrSheet(v.end)));
+}
+
+// Binds the current-variable setting to a range and notes the variable.
+ErrCode Pick(const LabeledSettings& st, int kind, int index, const RangeRecord& range) {
+    if (ErrCode err = AnalysisSettingSet(kSetLabeledPick, range)) return err;
+    State().picked = VariableNumber(st, kind, index);
+    return kErrOk;
+}
+
+// Binds the setting to a variable's line of its range.
+ErrCode PickLine(const LabeledSettings& st, int n) {
+    int kind = 0, index = 0;
+    if (!VariableAt(st, n, &kind, &index)) return kErrTableNoVariable;
+    return Pick(st, kind, index, VariableLine(st, kind, index));
 }
 
 bool Blank(CellAddr a) { return CellKind(CellRefGet(a)) == kCellBlank; }
@@ -297,39 +384,94 @@ ErrCode Fill(Run& run) {
 
 }  // namespace
 
-void WhatIfLabeledSetRanges(const RangeRecord* formula, const RangeRecord* table, const RangeRecord* down,
-                            const RangeRecord* across, const RangeRecord* sheet) {
-    LabeledSettings& st = Current();
-    if (st.fill == 0) st.fill = DefaultFill();
-    if (formula) st.formula = *formula;
-    if (table) st.table = *table;
+ErrCode WhatIfLabeledSetRanges(const RangeRecord* formula, const RangeRecord* table, const RangeRecord* down,
+                               const RangeRecord* across, const RangeRecord* sheet) {
+    FileState& fs = State();
+    if (fs.fill == 0) fs.fill = DefaultFill();
+    // A list or a collection cannot be kept as a block.
+    for (const RangeRecord* r : {formula, table, down, across, sheet})
+        if (r && RangeIsSet(*r) && r->kind != kRangeKindPlain) return kErrTableNotRange;
+    if (formula)
+        if (ErrCode err = AnalysisSettingSet(kSetLabeledFormula, *formula)) return err;
+    if (table)
+        if (ErrCode err = AnalysisSettingSet(kSetLabeledTable, *table)) return err;
     const RangeRecord* vars[3] = {down, across, sheet};
     for (int k = 0; k < 3; ++k) {
         if (!vars[k]) continue;
-        st.var[k] = *vars[k];
-        st.inputs[k].assign(static_cast<size_t>(CountOf(k, *vars[k])), kAddrNone);
+        // The variables of the kind are counted anew: their input cells go.
+        int old = CountOf(k, AnalysisSettingGet(kSetLabeledVar[k]));
+        int count = CountOf(k, *vars[k]);
+        for (int i = 0; i < (old > count ? old : count); ++i)
+            if (ErrCode err = AnalysisSettingDrop(InputName(k, i))) return err;
+        if (ErrCode err = AnalysisSettingSet(kSetLabeledVar[k], *vars[k])) return err;
     }
+    return kErrOk;
 }
 
 ErrCode WhatIfLabeledSetInput(int kind, int index, const RangeRecord& cell) {
     if (!RangeIsPlain(cell)) return kErrTableNotRange;
-    LabeledSettings& st = Current();
-    if (kind < 0 || kind > 2 || index < 0 || index >= static_cast<int>(st.inputs[kind].size())) return kErrTableNoVariable;
-    st.inputs[kind][static_cast<size_t>(index)] = RangeOrdered(cell).start;
-    return kErrOk;
+    if (kind < 0 || kind > 2 || index < 0 || index >= WhatIfLabeledVariableCount(kind)) return kErrTableNoVariable;
+    RangeRecord one = RangeOrdered(cell);
+    return AnalysisSettingSet(InputName(kind, index), RangeMake(one.start, one.start));
 }
 
 int WhatIfLabeledVariableCount(int kind) {
-    return kind >= 0 && kind <= 2 ? static_cast<int>(Current().inputs[kind].size()) : 0;
+    return kind >= 0 && kind <= 2 ? CountOf(kind, AnalysisSettingGet(kSetLabeledVar[kind])) : 0;
 }
 
-void WhatIfLabeledSetFillChar(char c) { Current().fill = c; }
+void WhatIfLabeledSetFillChar(char c) { State().fill = c; }
+
+ErrCode WhatIfLabeledPickCell(const RangeRecord& cell) {
+    if (!RangeIsPlain(cell)) return kErrTableNotRange;
+    LabeledSettings st = Load();
+    CellAddr a = RangeOrdered(cell).start;
+    for (int k = 0; k < 3; ++k) {
+        if (!RangeIsSet(st.var[k])) continue;
+        RangeRecord v = RangeOrdered(st.var[k]);
+        if (AddrColumn(a) < AddrColumn(v.start) || AddrColumn(a) > AddrColumn(v.end) || AddrRow(a) < AddrRow(v.start) ||
+            AddrRow(a) > AddrRow(v.end) || AddrSheet(a) < AddrSheet(v.start) || AddrSheet(a) > AddrSheet(v.end))
+            continue;
+        bool byColumn = k == kVarDown || (k == kVarSheet && RangeColumnCount(v) > 1);
+        int index = byColumn ? AddrColumn(a) - AddrColumn(v.start) : AddrRow(a) - AddrRow(v.start);
+        CellAddr input = st.inputs[k][static_cast<size_t>(index)];
+        CellAddr bound = input != kAddrNone ? input : a;
+        return Pick(st, k, index, RangeMake(bound, bound));
+    }
+    return kErrTableCellNotVariable;
+}
+
+ErrCode WhatIfLabeledPickIndex(int n) {
+    LabeledSettings st = Load();
+    if (n >= 0) return PickLine(st, n);
+    int kind = 0, index = 0;
+    if (!VariableAt(st, 0, &kind, &index)) return kErrTableNoVariable;
+    for (int v = 0; VariableAt(st, v, &kind, &index); ++v)
+        if (st.inputs[kind][static_cast<size_t>(index)] == kAddrNone) return PickLine(st, v);
+    return kWhatIfPickPast;
+}
+
+ErrCode WhatIfLabeledPickStep(int how) {
+    LabeledSettings st = Load();
+    int kind = 0, index = 0;
+    if (!VariableAt(st, 0, &kind, &index)) return kErrTableNoVariable;
+    int n = how == kWhatIfPickReset ? 0 : State().picked + (how == kWhatIfPickNext ? 1 : 0);
+    if (n < 0) n = 0;
+    if (!VariableAt(st, n, &kind, &index)) return kWhatIfPickPast;
+    return PickLine(st, n);
+}
+
+bool WhatIfLabeledPicked(int* kind, int* index, RangeRecord* bound) {
+    LabeledSettings st = Load();
+    if (!VariableAt(st, State().picked, kind, index)) return false;
+    *bound = AnalysisSettingGet(kSetLabeledPick);
+    return RangeIsSet(*bound);
+}
 
 ErrCode WhatIfLabeled() {
     return AnalysisEventBracket(kEventWhatIfLabeled, nullptr, [] {
         WhatIfNoteLastKind(4);
         Run run;
-        run.st = Current();
+        run.st = Load();
         if (run.st.fill == 0) run.st.fill = DefaultFill();
         if (ErrCode err = Check(run)) return err;
         RecalcIfNeeded(false);
@@ -341,11 +483,26 @@ ErrCode WhatIfLabeled() {
 
 ErrCode WhatIfLabeledReset() {
     return AnalysisEventBracket(kEventWhatIfLabeledReset, nullptr, [] {
-        LabeledSettings& st = Current();
-        st = LabeledSettings{};
-        st.fill = DefaultFill();
+        // The input cells go with the ranges that count them.
+        for (int k = 0; k < 3; ++k) {
+            int count = WhatIfLabeledVariableCount(k);
+            for (int i = 0; i < count; ++i)
+                if (ErrCode err = AnalysisSettingDrop(InputName(k, i))) return err;
+        }
+        for (const char* name : {kSetLabeledFormula, kSetLabeledTable, kSetLabeledVar[0], kSetLabeledVar[1],
+                                 kSetLabeledVar[2], kSetLabeledPick})
+            if (ErrCode err = AnalysisSettingDrop(name)) return err;
+        FileState& fs = State();
+        fs = FileState{};
+        fs.fill = DefaultFill();
         return kErrOk;
     });
 }
 
-void WhatIfLabeledSettingsClear() { Files().clear(); }
+void WhatIfLabeledSettingsClear() {
+    Files().clear();
+    // Input cells need no forgetting: a variable range set anew drops
+    // every input name it counts.
+    AnalysisSettingsForget({kSetLabeledFormula, kSetLabeledTable, kSetLabeledVar[0], kSetLabeledVar[1],
+                            kSetLabeledVar[2], kSetLabeledPick});
+}

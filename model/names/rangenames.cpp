@@ -32,8 +32,16 @@ constexpr uint16_t kSentinelMark = 0xA5C3;
 // Caller data of a table entry.
 struct Entry {
     FarAddr node;
-    char* note;  // malloc'd copy, null when none
+    char* note;       // malloc'd copy, null when none
+    char* reference;  // an external name's reference text (malloc'd), else null
 };
+
+void FreeTexts(Entry* e) {
+    std::free(e->note);
+    e->note = nullptr;
+    std::free(e->reference);
+    e->reference = nullptr;
+}
 
 struct State {
     NameTable* table = nullptr;
@@ -53,9 +61,7 @@ void FreeEntries() {
     State& s = S();
     if (!s.table) return;
     NameTableWalkAll(s.table, [](int, int16_t, void* data, void*) {
-        Entry* e = static_cast<Entry*>(data);
-        std::free(e->note);
-        e->note = nullptr;
+        FreeTexts(static_cast<Entry*>(data));
         return 0;
     }, nullptr);
     NameTableUndoRemovals(false);
@@ -195,9 +201,13 @@ ErrCode RecordNodeBytes(FarAddr node) {
     return UndoRecordBytes(kUndoNodeBytes, payload, sizeof payload);
 }
 
-// A name's state: owner, kind, existed, range, text.
+// A name's state: owner, kind, existed, range, text, and an external
+// name's reference text behind it.
 ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
-    std::vector<uint8_t> p(13 + std::strlen(text) + 1);
+    const Entry* entry = node ? EntryOf(node) : nullptr;
+    const char* reference = entry && entry->reference ? entry->reference : nullptr;
+    size_t extra = reference ? std::strlen(reference) + 1 : 0;
+    std::vector<uint8_t> p(13 + std::strlen(text) + 1 + extra);
     MemWr16(p.data(), static_cast<uint16_t>(owner));
     RangeRecord r;
     bool has = node && TargetRangeOf(node, &r);
@@ -207,6 +217,7 @@ ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
     MemWr32(p.data() + 8, has ? r.end : kAddrNone);
     p[12] = node ? 1 : 0;
     std::memcpy(p.data() + 13, text, std::strlen(text) + 1);
+    if (reference) std::memcpy(p.data() + 13 + std::strlen(text) + 1, reference, extra);
     return UndoRecordBytes(kUndoNameChanged, p.data(), static_cast<uint16_t>(p.size()));
 }
 
@@ -271,13 +282,16 @@ void RemoveEntry(FarAddr node) {
     if (Referenced(node)) {
         DropTarget(node);
         SetKind(node, kNodeUndefinedName);
+        if (Entry* e = EntryOf(node)) {
+            std::free(e->reference);
+            e->reference = nullptr;
+        }
         return;
     }
     NameTable* t = Table();
     Entry* e = EntryOf(node);
     if (t && e) {
-        std::free(e->note);
-        e->note = nullptr;
+        FreeTexts(e);
         NameTableUndoRemovals(false);
         NameTableRemove(t, e);
         NameTableUndoRemovals(true);
@@ -297,6 +311,7 @@ FarAddr Insert(const char* text, int16_t owner, uint8_t kind) {
     if (created == 0 && e->node) return e->node;
     e->node = 0;
     e->note = nullptr;
+    e->reference = nullptr;
     FarAddr node = NewNode(kind, NameEntryText(data), owner);
     if (!node) {
         NameTableUndoRemovals(false);
@@ -501,6 +516,65 @@ ErrCode RangeNameAssign(const char* text, CellAddr start, CellAddr end, uint8_t 
     return kErrOk;
 }
 
+ErrCode RangeNameHiddenAssign(const char* text, CellAddr start, CellAddr end, int16_t owner, FarAddr* out) {
+    if (out) *out = 0;
+    if (!ValidText(text)) return kErrBadRef;
+    if (std::strlen(text) > kRangeNameMax) return kErrFileTooLong;
+    FarAddr node = RangeNameFind(text, owner);
+    // The text belongs to a name the user sees; a hidden one would take it.
+    if (node && KindOf(node) != kNodeNameOther) return kErrBadRef;
+    RangeRecord r = RangeMake(start, end);
+    RangeOrderCorners(&r);
+    r.flags = 0xBF;
+    ErrCode e = node ? RecordNameState(text, owner, node) : RecordCreated(text, owner);
+    if (!Recorded(e)) return e;
+    bool made = !node;
+    if (made) node = Insert(text, owner, kNodeNameOther);
+    if (node) SetTargetRange(node, r);
+    if (!node || !RefNodeTarget(node)) {
+        if (made && node) RemoveEntry(node);
+        if (UndoIsRecording()) UndoDropNewest();
+        return kErrMemFull;
+    }
+    SetKind(node, kNodeNameOther);
+    RequestRecalc(node);
+    if (out) *out = node;
+    return kErrOk;
+}
+
+ErrCode RangeNameExternalNew(const char* text, const char* reference, int16_t owner, FarAddr* out) {
+    if (out) *out = 0;
+    if (!ValidText(text) || !ValidText(reference)) return kErrBadRef;
+    if (std::strlen(text) > kRangeNameMax) return kErrFileTooLong;
+    FarAddr node = RangeNameFind(text, owner);
+    if (node && KindOf(node) != kNodeDoubleRef) return kErrBadRef;
+    char* copy = strdup(reference);
+    if (!copy) return kErrMemFull;
+    ErrCode e = node ? RecordNameState(text, owner, node) : RecordCreated(text, owner);
+    if (!Recorded(e)) {
+        std::free(copy);
+        return e;
+    }
+    if (!node) node = Insert(text, owner, kNodeDoubleRef);
+    Entry* entry = node ? EntryOf(node) : nullptr;
+    if (!entry) {
+        std::free(copy);
+        if (UndoIsRecording()) UndoDropNewest();
+        return kErrMemFull;
+    }
+    std::free(entry->reference);
+    entry->reference = copy;
+    if (owner >= 0) FileMarkModified(owner);
+    if (out) *out = node;
+    return kErrOk;
+}
+
+const char* RangeNameExternalText(FarAddr name) {
+    if (!RefNodeIsNameNode(name) || KindOf(name) != kNodeDoubleRef) return nullptr;
+    Entry* e = EntryOf(name);
+    return e ? e->reference : nullptr;
+}
+
 FarAddr RangeFindName(const RangeRecord& range) {
     State& s = S();
     if (!Table() || s.index.empty()) return 0;
@@ -698,6 +772,11 @@ void ApplyChanged(void* payload, uint16_t size) {
     FarAddr node = RangeNameFind(text, owner);
     if (!node) node = Insert(text, owner, kind);
     if (!node) return;
+    if (Entry* e = EntryOf(node)) {
+        size_t n = strnlen(text, size - 13u);
+        std::free(e->reference);
+        e->reference = 13 + n + 1 < size ? strndup(text + n + 1, size - 14u - n) : nullptr;
+    }
     if (r.start == kAddrNone) {
         IndexRemove(node);
         DropTarget(node);

@@ -49,6 +49,19 @@ bool RangeNameLookup(const char* text, int16_t owner, FarAddr* out);
 // or more than one.
 bool RangeNameFindAnyFile(const char* text, FarAddr* out);
 
+// Hidden names (kind 6): ranges a file or an add-in keeps for itself.
+// They resolve like any name and follow structure changes, but no name
+// list shows them. An existing hidden name of the text takes the new
+// range; a name of another kind keeps the text (9305). 0, 9218, 9333.
+ErrCode RangeNameHiddenAssign(const char* text, CellAddr start, CellAddr end, int16_t owner, FarAddr* out = nullptr);
+// External names (kind 12): a name that stands for a reference written as
+// text (into another file, or no plain range), kept as written. An
+// existing external name of the text takes the new reference; a name of
+// another kind keeps the text (9305). 0, 9218, 9333.
+ErrCode RangeNameExternalNew(const char* text, const char* reference, int16_t owner, FarAddr* out = nullptr);
+// The reference text of an external name; null for any other name.
+const char* RangeNameExternalText(FarAddr name);
+
 // The kind-3 name whose range is exactly this range (ordered corners),
 // first in name order; 0 when none.
 FarAddr RangeFindName(const RangeRecord& r);
@@ -75,8 +88,8 @@ const char* RangeNameNoteText(FarAddr name);
 // Stores a copy (an empty or null text deletes the note).
 ErrCode RangeNameSetNote(FarAddr name, const char* text);
 
-// Calls fn with each name node of an owner, in key order. A nonzero answer
-// stops the walk and is given back.
+// Calls fn with each name node of an owner, in key order, hidden and
+// external names too. A nonzero answer stops the walk and is given back.
 using RangeNameWalkFn = int (*)(FarAddr name, void* ctx);
 int RangeNameWalk(int16_t owner, RangeNameWalkFn fn, void* ctx);
 int RangeNameCount(int16_t owner);

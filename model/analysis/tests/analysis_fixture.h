@@ -10,13 +10,16 @@
 
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "model/analysis/common.h"
 #include "model/analysis/sortcmd.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/modelhooks.h"
 #include "model/cells/store.h"
+#include "model/names/rangenames.h"
 #include "model/recalc/recalc.h"
+#include "model/structure/structchange.h"
 #include "testsupport/memory_fixture.h"
 #include "testsupport/model_fixture.h"
 
@@ -70,7 +73,9 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo([] {
             ModelRegisterUndo();
-            SortRegisterUndo();
+            RangeNamesUndoRegister();
+            StructChangeUndoRegister();
+            AnalysisRegisterUndo();
         }));
         testsupport::StartModel();
         Reset();

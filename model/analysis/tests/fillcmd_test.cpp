@@ -6,6 +6,8 @@
 #include "calc/functions/date_serial.h"
 #include "model/analysis/fillcmd.h"
 #include "model/analysis/tests/analysis_fixture.h"
+#include "model/numbers/numfmt.h"
+#include "calc/engine/valstack.h"
 
 namespace analysis_test {
 namespace {
@@ -76,6 +78,72 @@ TEST_F(FillTest, SettingsChangeIsUndoable) {
     EXPECT_EQ(st.stop, 8191);
     EXPECT_EQ(st.unit, kFillPlain);
     EXPECT_EQ(Column("C1", 2), "|");
+}
+
+// The number format of a cell and its value as a sheet shows it.
+uint8_t FormatAt(const char* cell) { return static_cast<uint8_t>(CellAttrWordGet(CellAt(cell)) & kAttrFormatMask); }
+std::string ShownAt(const char* cell) {
+    long double v = 0;
+    if (!CellNumberAt(CellAt(cell), &v)) return Show(cell);
+    char buf[kNumTextMax + 1];
+    NumDisplayRequest r;
+    r.buffer = buf;
+    r.cellWidth = r.labelWidth = 12;
+    r.word = CellAttrWordGet(CellAt(cell));
+    ValPushLongDouble(v);
+    ValueToDisplayText(&r);
+    return buf;
+}
+
+TEST_F(FillTest, DatesFilledByMonthShowAsDates) {
+    long double start = Serial(2001, 1, 31), step = 1, stop = Serial(2001, 12, 31);
+    uint16_t unit = kFillMonths;
+    RangeRecord range = R("A1..A3");
+    ASSERT_EQ(Command([&] { return FillSetSettings(&range, &start, &step, &unit, &stop, true); }), 0);
+    EXPECT_EQ(FormatAt("A3"), kFmtDayMonthYear);
+    std::string shown = ShownAt("A2");
+    EXPECT_NE(shown.find("28"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("36950"), std::string::npos) << shown;
+    // Undo takes the formats back with the values.
+    ASSERT_EQ(UndoCommand(), 0);
+    EXPECT_EQ(FormatAt("A2"), FormatAt("B2"));
+}
+
+TEST_F(FillTest, FilledCellsTakeTheFormatTheStartCarries) {
+    constexpr uint8_t kFixed2 = kFmtFixed | 2;
+    struct Case {
+        const char* what;
+        uint16_t unit;
+        uint8_t startFormat;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"plain start, plain step", kFillPlain, kFmtDefault, kFixed2},
+        {"percent start", kFillPlain, kFmtPercent | 1, kFmtPercent | 1},
+        {"days", kFillDays, kFmtDefault, kFmtDayMonthYear},
+        {"weeks from a month-year start", kFillWeeks, kFmtMonthYear, kFmtMonthYear},
+        {"hours", kFillHours, kFmtDefault, kFmtTimeIntlShort},
+        {"seconds", kFillSeconds, kFmtDefault, kFmtTimeIntlLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillSettingsClear();
+        ASSERT_EQ(RangeSetAttr(R("A1..A4"), kAttrFormatMask, kFixed2), 0);
+        long double start = 1, step = 1, stop = 1000;
+        uint16_t unit = c.unit;
+        FillSetStartFormat(c.startFormat);
+        ASSERT_EQ(FillSetSettings(nullptr, &start, &step, &unit, &stop, false), 0);
+        ASSERT_EQ(FillRun(R("A1..A2"), start, step, stop), 0);
+        EXPECT_EQ(FormatAt("A1"), c.expected);
+        EXPECT_EQ(FormatAt("A2"), c.expected);
+        EXPECT_EQ(FormatAt("A3"), kFixed2) << "a cell outside the range keeps its format";
+    }
+    // A cell of the range past the stop is not written and keeps its format.
+    FillSettingsClear();
+    FillSetStartFormat(kFmtPercent);
+    ASSERT_EQ(FillRun(R("A1..A4"), 1, 1, 2), 0);
+    EXPECT_EQ(FormatAt("A2"), kFmtPercent);
+    EXPECT_EQ(FormatAt("A3"), kFixed2);
 }
 
 TEST_F(FillTest, StepTypedWithAUnitWord) {

@@ -106,9 +106,12 @@ TEST_F(ParseTest, FormatLineBuiltFromTheFirstLine) {
     EXPECT_EQ(Show("A2"), "'Smith  1200 x");
     RangeRecord gotIn, gotOut;
     ASSERT_TRUE(ParseGetRanges(&gotIn, &gotOut));
+    EXPECT_EQ(AddrRow(gotIn.start), 0);
     EXPECT_EQ(AddrRow(gotIn.end), 2);
-    EXPECT_EQ(Row("C1", 3), "'Smith|1200|'x");
-    EXPECT_EQ(Row("C2", 3), "'Jones|900|'y");
+    // The output went down with the row the format line was inserted in.
+    EXPECT_EQ(AddrRow(gotOut.start), 1);
+    EXPECT_EQ(Row("C2", 3), "'Smith|1200|'x");
+    EXPECT_EQ(Row("C3", 3), "'Jones|900|'y");
     // A second time the format line is there already.
     ASSERT_EQ(ParseCreateFormatLine(CellAt("A1")), 0);
     EXPECT_EQ(Show("A2"), "'Smith  1200 x");

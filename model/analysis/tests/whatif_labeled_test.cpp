@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "model/analysis/common.h"
 #include "model/analysis/tests/analysis_fixture.h"
 #include "model/analysis/whatif.h"
@@ -90,6 +92,75 @@ TEST_F(LabeledTableTest, UndoTakesTheResultsBack) {
     ASSERT_EQ(UndoCommand(), 0);
     EXPECT_EQ(Column("E5", 3), "||");
     EXPECT_EQ(Show("B1"), "'keep");
+}
+
+std::string Picked() {
+    int kind = -1, index = -1;
+    RangeRecord bound;
+    if (!WhatIfLabeledPicked(&kind, &index, &bound)) return "none";
+    RangeRecord o = RangeOrdered(bound);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%c%d %c%d..%c%d", "DAS"[kind], index, 'A' + AddrColumn(o.start),
+                  AddrRow(o.start) + 1, 'A' + AddrColumn(o.end), AddrRow(o.end) + 1);
+    return buf;
+}
+
+// Two down variables (columns B and C of B5..C7) and one across variable
+// (row 3 of E3..F3), counted in that order.
+TEST_F(LabeledTableTest, PickersBindTheCurrentVariable) {
+    RangeRecord d = R("B5..C7"), a = R("E3..F3");
+    EXPECT_EQ(WhatIfLabeledPickStep(kWhatIfPickReset), kErrTableNoVariable);
+    ASSERT_EQ(WhatIfLabeledSetRanges(nullptr, nullptr, &d, &a, nullptr), 0);
+    ASSERT_EQ(WhatIfLabeledSetInput(kVarAcross, 0, R("A1")), 0);
+
+    struct Pick {
+        const char* cell;
+        ErrCode result;
+        const char* picked;
+    };
+    const Pick cells[] = {
+        {"C6", 0, "D1 C6..C6"},     // no input cell yet: the cell itself
+        {"F3", 0, "A0 A1..A1"},     // the across variable's input cell
+        {"B7", 0, "D0 B7..B7"},
+        {"G9", kErrTableCellNotVariable, "D0 B7..B7"},
+    };
+    for (const Pick& p : cells) {
+        SCOPED_TRACE(p.cell);
+        EXPECT_EQ(WhatIfLabeledPickCell(R(p.cell)), p.result);
+        EXPECT_EQ(Picked(), p.picked);
+    }
+    RangeRecord list = R("C6");
+    list.kind = 3;
+    EXPECT_EQ(WhatIfLabeledPickCell(list), kErrTableNotRange);
+
+    // By number: the variable's line of its range; -1 the first without an input cell.
+    EXPECT_EQ(WhatIfLabeledPickIndex(2), 0);
+    EXPECT_EQ(Picked(), "A0 E3..F3");
+    EXPECT_EQ(WhatIfLabeledPickIndex(3), kErrTableNoVariable);
+    EXPECT_EQ(WhatIfLabeledPickIndex(-1), 0);
+    EXPECT_EQ(Picked(), "D0 B5..B7");
+    ASSERT_EQ(WhatIfLabeledSetInput(kVarDown, 0, R("A2")), 0);
+    EXPECT_EQ(WhatIfLabeledPickIndex(-1), 0);
+    EXPECT_EQ(Picked(), "D1 C5..C7");
+    ASSERT_EQ(WhatIfLabeledSetInput(kVarDown, 1, R("A3")), 0);
+    EXPECT_EQ(WhatIfLabeledPickIndex(-1), kWhatIfPickPast);
+    EXPECT_EQ(WhatIfLabeledPickCell(R("C5")), 0);
+    EXPECT_EQ(Picked(), "D1 A3..A3");
+
+    // The stepping walk: down, down, across, then past the last.
+    std::string walk;
+    for (int how : {kWhatIfPickReset, kWhatIfPickNext, kWhatIfPickCurrent, kWhatIfPickNext, kWhatIfPickNext}) {
+        ErrCode e = WhatIfLabeledPickStep(how);
+        walk += e == 0 ? Picked() + "|" : std::to_string(e) + "|";
+    }
+    EXPECT_EQ(walk, "D0 B5..B7|D1 C5..C7|D1 C5..C7|A0 E3..F3|2|");
+
+    // A down range set anew counts its variables anew: their input cells go.
+    RangeRecord narrow = R("B5..B7");
+    ASSERT_EQ(WhatIfLabeledSetRanges(nullptr, nullptr, &narrow, nullptr, nullptr), 0);
+    EXPECT_EQ(WhatIfLabeledVariableCount(kVarDown), 1);
+    EXPECT_EQ(WhatIfLabeledPickIndex(-1), 0);
+    EXPECT_EQ(Picked(), "D0 B5..B7");
 }
 
 }  // namespace

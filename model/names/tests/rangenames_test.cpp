@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
@@ -10,6 +11,7 @@
 #include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
 #include "model/formula/decompile.h"
+#include "model/names/namecmds.h"
 #include "model/names/nametable.h"
 #include "model/names/rangenames.h"
 #include "model/recalc/recalc.h"
@@ -254,6 +256,91 @@ TEST_F(RangeNames, AModelResetTakesTheNamesAlong) {
     EXPECT_EQ(RangeNameFind("GONE", FileOfSheet(0)), 0u);
     ASSERT_EQ(Assign("again", "A1", "A1"), kErrOk);
     EXPECT_EQ(RangeOf("AGAIN"), "A1");
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::CellAt;
+
+class HiddenAndExternalNames : public names_test::NamesTest {};
+
+// Hidden and external names are kept for the file's own use: the walk that
+// saves a file sees them, the lists the user chooses from do not.
+TEST_F(HiddenAndExternalNames, TheWalkSeesThemAndTheNameListDoesNot) {
+    ASSERT_EQ(RangeNameAssign("SHOWN", CellAt("A1"), CellAt("A1"), 0), kErrOk);
+    FarAddr hidden = 0;
+    ASSERT_EQ(RangeNameHiddenAssign("SECRET", CellAt("C3"), CellAt("B2"), File(), &hidden), kErrOk);
+    FarAddr external = 0;
+    ASSERT_EQ(RangeNameExternalNew("FAR", "<<OTHER.CW4>>A1..B2", File(), &external), kErrOk);
+    EXPECT_EQ(RangeNameKind(hidden), kNodeNameOther);
+    EXPECT_EQ(RangeOf("SECRET"), "B2..C3");
+    EXPECT_EQ(RangeNameKind(external), kNodeDoubleRef);
+    EXPECT_STREQ(RangeNameExternalText(external), "<<OTHER.CW4>>A1..B2");
+    EXPECT_EQ(RangeNameExternalText(hidden), nullptr);
+    EXPECT_EQ(RangeOf("FAR"), "undefined") << "an external name has no range of its own";
+    EXPECT_EQ(RangeNameCount(File()), 3);
+
+    std::vector<RangeNameItem> list;
+    ASSERT_EQ(RangeNameListBuild(&list, 0), kErrOk);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text, "SHOWN");
+}
+
+TEST_F(HiddenAndExternalNames, ATextTakenByAnotherKindIsRefused) {
+    ASSERT_EQ(RangeNameAssign("USER", CellAt("A1"), CellAt("A1"), 0), kErrOk);
+    ASSERT_EQ(RangeNameHiddenAssign("HID", CellAt("A1"), CellAt("A1"), File()), kErrOk);
+    ASSERT_EQ(RangeNameExternalNew("EXT", "<<X>>A1", File()), kErrOk);
+    std::string tooLong(kRangeNameMax + 1, 'N');
+    struct Case {
+        const char* what;
+        ErrCode (*make)(const char* text);
+        const char* text;
+        ErrCode result;
+    } cases[] = {
+        {"hidden over a user name", [](const char* t) { return RangeNameHiddenAssign(t, CellAt("B1"), CellAt("B1"), File()); },
+         "USER", kErrBadRef},
+        {"hidden over an external name",
+         [](const char* t) { return RangeNameHiddenAssign(t, CellAt("B1"), CellAt("B1"), File()); }, "EXT", kErrBadRef},
+        {"external over a hidden name", [](const char* t) { return RangeNameExternalNew(t, "<<Y>>A1", File()); }, "HID",
+         kErrBadRef},
+        {"external without a text", [](const char* t) { return RangeNameExternalNew(t, "", File()); }, "NEW", kErrBadRef},
+        {"hidden longer than a key", [](const char* t) { return RangeNameHiddenAssign(t, CellAt("B1"), CellAt("B1"), File()); },
+         tooLong.c_str(), kErrFileTooLong},
+        {"hidden again takes the new range",
+         [](const char* t) { return RangeNameHiddenAssign(t, CellAt("D4"), CellAt("D5"), File()); }, "HID", kErrOk},
+        {"external again takes the new text", [](const char* t) { return RangeNameExternalNew(t, "<<Z>>B2", File()); },
+         "EXT", kErrOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.make(c.text), c.result);
+    }
+    EXPECT_EQ(RangeOf("USER"), "A1");
+    EXPECT_EQ(RangeOf("HID"), "D4..D5");
+    EXPECT_STREQ(RangeNameExternalText(RangeNameFind("EXT", File())), "<<Z>>B2");
+    EXPECT_EQ(RangeNameCount(File()), 3);
+}
+
+// A closed file's hidden and external names come back with an undone close,
+// the external one with its text.
+TEST_F(HiddenAndExternalNames, UndoBringsThemBackWhole) {
+    ASSERT_EQ(RangeNameHiddenAssign("HID", CellAt("B2"), CellAt("C3"), File()), kErrOk);
+    ASSERT_EQ(RangeNameExternalNew("EXT", "<<OTHER>>A1", File()), kErrOk);
+    UndoBeginCommand();
+    ASSERT_EQ(RangeNamesFileClosed(File()), kErrOk);
+    EXPECT_EQ(RangeNameCount(File()), 0);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(RangeOf("HID"), "B2..C3");
+    FarAddr ext = RangeNameFind("EXT", File());
+    EXPECT_EQ(RangeNameKind(ext), kNodeDoubleRef);
+    EXPECT_STREQ(RangeNameExternalText(ext), "<<OTHER>>A1");
+
+    UndoBeginCommand();
+    ASSERT_EQ(RangeNameExternalNew("NEW", "<<N>>A1", File()), kErrOk);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(RangeNameFind("NEW", File()), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// What a user sees of a file besides its cells comes back with it: each
+// sheet's cell pointer, top-left cell and titles, the hidden sheets, and a
+// window split in two with the second pane's own views.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/state/state.h"
+#include "display/views.h"
+#include "files/tests/workbook_fixture.h"
+#include "model/views/sheetviews.h"
+
+namespace {
+
+using wstest::At;
+
+// A sheet's view as text.
+std::string ViewText(int table, int sheet) {
+    if (!SheetViewExists(table, sheet)) return "none";
+    const SheetView* v = SheetViewOf(table, sheet);
+    return "pointer " + std::to_string(v->pointerColumn) + ":" + std::to_string(v->pointerRow) + " top-left " +
+           std::to_string(v->leftColumn) + ":" + std::to_string(v->topRow) + " titles " +
+           std::to_string(v->firstTitleColumn) + "+" + std::to_string(v->titleColumns) + " " +
+           std::to_string(v->firstTitleRow) + "+" + std::to_string(v->titleRows);
+}
+
+void SetView(int table, int sheet, uint16_t row, uint8_t column, uint16_t titleRows, uint8_t titleColumns) {
+    SheetView* v = SheetViewOf(table, sheet);
+    ASSERT_NE(v, nullptr);
+    v->pointerRow = row;
+    v->pointerColumn = column;
+    v->topRow = static_cast<uint16_t>(row > 3 ? row - 3 : 0);
+    v->leftColumn = static_cast<uint8_t>(column > 1 ? column - 1 : 0);
+    v->firstTitleRow = titleRows ? 1 : 0;
+    v->titleRows = titleRows;
+    v->firstTitleColumn = 0;
+    v->titleColumns = titleColumns;
+}
+
+class ViewRecords : public wstest::WorkbookTest {
+protected:
+    static HWND Window() { return WindowFindByFile(OnlyFile()); }
+    // Everything of the views a file's sheets have, in both tables, the
+    // window's panes and the hidden sheets.
+    static std::vector<std::string> Views(FileId n) {
+        std::vector<std::string> out;
+        int first = 0;
+        int last = -1;
+        FileSheetRange(n, &first, &last);
+        HWND w = WindowFindByFile(n);
+        const WindowDisplayState* s = ViewWindowState(w);
+        if (!s) return {"no window"};
+        out.push_back("panes " + std::to_string(s->paneCount) + (s->split ? " split" : "") + " active " +
+                      std::to_string(s->activePane));
+        for (int p = 0; p < s->paneCount; ++p) out.push_back("pane shows " + std::to_string(s->panes[p].sheet - first));
+        for (int sheet = first; sheet <= last; ++sheet) {
+            std::string t = std::to_string(sheet - first) + (SheetLockedInView(sheet) ? " hidden" : "");
+            t += " | " + ViewText(0, sheet);
+            if (s->split) t += " | " + ViewText(1, sheet);
+            out.push_back(t);
+        }
+        return out;
+    }
+    // What a fresh window shows: one pane, nothing hidden, no views kept.
+    static void ForgetViews() {
+        HWND w = Window();
+        ViewWindowPanesSet(w, 1);
+        ViewWindowSplitSet(w, false);
+        ViewPaneActivate(w, 0);
+        for (int s = 0; s < 256; ++s) {
+            ViewSheetHiddenSet(w, s, false);
+            SheetViewFree(0, s);
+            SheetViewFree(1, s);
+        }
+    }
+    FileId SaveForgetAndReopen(const char* name) {
+        EXPECT_EQ(DocSaveFile(OnlyFile(), name, {}), 0);
+        EXPECT_EQ(WorksheetEraseAll(), 0);
+        ForgetViews();
+        FileId n = -1;
+        EXPECT_EQ(DocOpenFile(name, nullptr, &n), 0);
+        return n;
+    }
+};
+
+TEST_F(ViewRecords, ViewsTitlesHiddenSheetsAndASplitComeBack) {
+    struct Case {
+        const char* what;
+        bool split;
+    } cases[] = {{"one pane", false}, {"split in two", true}};
+    for (const char* name : {"D:\\VIEWS.CW3", "D:\\VIEWS.CW4"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " as " + name);
+            ASSERT_EQ(WorksheetEraseAll(), 0);
+            ForgetViews();
+            ASSERT_EQ(FileSheetsInsert(OnlyFile(), 3), 0);
+            int first = FileFirstSheet(OnlyFile());
+            wstest::Enter(At(0, 0, first + 1), "1");
+            SetView(0, first, 40, 5, 2, 1);
+            SetView(0, first + 1, 8000, 255, 0, 0);
+            SetView(0, first + 2, 7, 3, 0, 2);
+            SetView(0, first + 3, 0, 0, 1, 0);
+            ASSERT_EQ(SheetHide(first + 2, first + 2), 0);
+            HWND w = Window();
+            if (c.split) {
+                ViewWindowPanesSet(w, 2);
+                ViewWindowSplitSet(w, true);
+                ViewPaneSheetSet(w, 0, first + 1);
+                ViewPaneSheetSet(w, 1, first + 3);
+                ViewPaneActivate(w, 1);
+                SetView(1, first + 1, 100, 9, 0, 0);
+                SetView(1, first + 3, 12, 2, 0, 0);
+            } else {
+                ViewPaneSheetSet(w, 0, first + 3);
+            }
+            auto before = Views(OnlyFile());
+            FileId n = SaveForgetAndReopen(name);
+            ASSERT_GE(n, 0);
+            EXPECT_EQ(Views(n), before);
+        }
+    }
+}
+
+// Hand-made files: a second-table view of a window that is not split has
+// no home, and a file that would hide every sheet shows them.
+TEST_F(ViewRecords, ViewsWithoutAHomeArePassedOver) {
+    auto view = [](uint8_t sheet, uint8_t table, uint8_t row) {
+        return std::vector<uint8_t>{sheet, table, 0, 0, row, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    };
+    std::vector<uint8_t> f;
+    wstest::Record(f, 0, wstest::Bof(0x1000, 1, 1, 2));
+    wstest::Record(f, 5, view(0, 0, 4));
+    wstest::Record(f, 5, view(1, 1, 9));   // the window has one pane
+    wstest::Record(f, 34, {0, 1});
+    wstest::Record(f, 1, {});
+    Write("ALL.CW3", f);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    ForgetViews();
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\ALL.CW3", nullptr, &n), 0);
+    int first = FileFirstSheet(n);
+    EXPECT_EQ(ViewText(0, first), "pointer 1:4 top-left 0:0 titles 0+0 0+0");
+    EXPECT_FALSE(SheetViewExists(1, first + 1));
+    EXPECT_FALSE(SheetLockedInView(first));
+    EXPECT_FALSE(SheetLockedInView(first + 1));
+}
+
+}  // namespace
