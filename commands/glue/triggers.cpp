@@ -257,6 +257,7 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             return kFrameMethodErrorCurrent;
         default:
             if (int32_t r = FrameFormatDialogAction(action, c); r != kFrameActionUnknown) return r;
+            if (int32_t r = FrameDataDialogAction(action, c); r != kFrameActionUnknown) return r;
             return FrameRangeDialogAction(action, c);
     }
 }

@@ -45,6 +45,9 @@ int32_t FrameRangeDialogAction(uint16_t action, TriggerControls& controls);
 // The dialog actions of the format, page-setup, preference and macro
 // dialogs; kFrameActionUnknown for an action they do not know.
 int32_t FrameFormatDialogAction(uint16_t action, TriggerControls& controls);
+// The dialog actions of the data, analysis, clipboard and file pages;
+// kFrameActionUnknown for an action they do not know.
+int32_t FrameDataDialogAction(uint16_t action, TriggerControls& controls);
 // The menu and accelerator actions; menuId is the bound item. An action
 // number the frame does not know answers kFrameActionUnknown.
 constexpr int32_t kFrameActionUnknown = INT32_MIN;
