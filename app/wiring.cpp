@@ -641,6 +641,9 @@ bool GroupViewSplit() {
 }
 bool ViewAccessMake(int table, int sheet) { return SheetViewOf(table, sheet) != nullptr; }
 // --- end model17 ---
+// --- macro14b ---
+StructMacroHooks g_structMacro{};
+// --- end macro14b ---
 
 // --- add-ins ---
 // The add-ins' @function bridge sees the value stack by kinds; the value
@@ -1282,6 +1285,12 @@ void AppInstallHooks() {
     ViewImagesUndoRegister();
     SplitViewsUndoRegister();
     // --- end model17 ---
+    // --- macro14b ---
+    // A macro's cells follow the rows, columns and sheets that move.
+    g_structMacro = StructMacroHooks{};
+    g_structMacro.cellsAdjust = MacroCellsAdjust;
+    StructMacroHooksSet(g_structMacro);
+    // --- end macro14b ---
     StructChangeUndoRegister();
     RecalcSettingsUndoRegister();
     ColumnLayoutUndoRegister();
@@ -1525,6 +1534,7 @@ std::vector<WiringTable> AppWiringTables() {
         // --- structure and views (struct) ---
         {"StructViewHooks", Pointers<StructViewHooks>()},
         {"StructLinkHooks", Pointers<StructLinkHooks>()},   // --- model17 ---
+        {"StructMacroHooks", Pointers<StructMacroHooks>()},   // --- macro14b ---
         {"FileWindowHooks", Pointers<FileWindowHooks>()},   // --- model17 ---
         {"ViewAccessHooks", Pointers<ViewAccessHooks>()},   // --- model17 ---
         {"ColumnLayoutHooks", Pointers<ColumnLayoutHooks>()},
@@ -1939,6 +1949,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- model17 ---
         WIRING_SLOT("StructLinkHooks", g_structLinks, cutCheck, "link records of data exchange (exchange/)"),
         WIRING_SLOT("StructLinkHooks", g_structLinks, sheetsDeleted, "link records of data exchange (exchange/)"),
+        WIRING_SLOT("StructMacroHooks", g_structMacro, cellsAdjust, nullptr),   // --- macro14b ---
         WIRING_SLOT("FileWindowHooks", g_fileWindows, count, nullptr),
         WIRING_SLOT("FileWindowHooks", g_fileWindows, file, nullptr),
         WIRING_SLOT("FileWindowHooks", g_fileWindows, isCurrent, nullptr),

@@ -141,7 +141,6 @@ void CommandsReset() {
     RunnerReset();
     RecorderResetAll();
     MacroHelpersReset();
-    MacroBodiesReset();
     TranscriptWindowReset();
     MacroPlayReset();
     g_lastOpen.clear();

@@ -18,8 +18,6 @@
 
 namespace {
 
-RangeRecord g_selection;
-
 const ArgSlot& Arg(int i) { return CmdArgs().slots[i]; }
 
 // Writes entry into the first cell of location.
@@ -111,20 +109,6 @@ ErrCode CmdBreakOff() {
     return kErrOk;
 }
 
-ErrCode CmdSelect() {
-    constexpr uint16_t kAnyRange = kArgRange | kArgRangeOrText;
-    if ((Arg(0).type & kAnyRange) == 0) return kErrInputNotShown;
-    RangeRecord r = Arg(0).range;
-    CellAddr pointer = r.start;
-    if (MacroArgPresent(1)) {
-        if ((Arg(1).type & kAnyRange) == 0) return kErrInputNotShown;
-        pointer = Arg(1).range.start;
-    }
-    if (GotoCell(pointer) != 0) return kErrInputNotShown;
-    g_selection = r;
-    return kErrOk;
-}
-
 }  // namespace
 
 void MacroBodiesInstall() {
@@ -135,11 +119,7 @@ void MacroBodiesInstall() {
     CmdBodySet(3671, CmdPause);
     CmdBodySet(3673, CmdBreakOn);
     CmdBodySet(3674, CmdBreakOff);
-    CmdBodySet(3797, CmdSelect);
 }
-
-RangeRecord MacroSelection() { return g_selection; }
-void MacroBodiesReset() { g_selection = RangeRecord{}; }
 
 void CommandBodiesEnsure() {
     static bool installed = false;

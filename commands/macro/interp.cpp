@@ -17,6 +17,7 @@
 #include "frame/keys/dispatch.h"
 #include "frame/keys/translate.h"
 #include "model/cells/entry.h"
+#include "model/structure/structchange.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ struct RunState {
     MacroEndCallback resumeCallback = nullptr;
     int frames = 0;
     ErrCode pushError = 0;
+    bool cellLost = false;           // a structure change took a cell the macro keeps
     // The frames this interpreter pushed; g_macroState.frames shows their
     // headers to the rest of the program.
     MacroCallFrame* top = nullptr;
@@ -338,6 +340,7 @@ void End(int) {
     g_run.lastCell = kAddrNone;
     g_run.cell = kAddrNone;
     g_run.repeat = 0;
+    g_run.cellLost = false;
     SetLocation();
     RecorderResume();
     Finish();
@@ -591,6 +594,11 @@ KeyEvent NextKey() {
         --g_run.repeat;
         return g_run.pendingKey;
     }
+    if (g_run.cellLost) {
+        g_run.cellLost = false;
+        MacroErrorRaise(kErrInputNotShown, 1);
+        return 0;
+    }
     std::string line;
     for (;;) {
         if (!LineText(&line)) {
@@ -623,6 +631,36 @@ void MacroEndForced() { End(8); }
 void MacroEndFull() { End(16); }
 
 int MacroReturn() { return Return(); }
+
+namespace {
+
+// One kept cell after the change: moved with its cell, or gone.
+void CellFollow(CellAddr* cell) {
+    if (*cell == kAddrNone) return;
+    *cell = AddrAdjustForMove(*cell);
+    if (*cell == kAddrNone) g_run.cellLost = true;
+}
+
+}  // namespace
+
+// Running, waiting, paused or suspended alike: an ended macro keeps no
+// cells, so there is nothing to follow then.
+void MacroCellsAdjust() {
+    CellFollow(&g_run.cell);
+    CellFollow(&g_run.lastCell);
+    CellFollow(&g_run.trap.branch);
+    CellFollow(&g_run.trap.message);
+    for (MacroCallFrame* f = g_run.top; f != nullptr; f = f->below) {
+        CellFollow(&f->savedCell);
+        CellFollow(&f->savedLast);
+        f->head.location = f->savedCell != kAddrNone ? f->savedCell : 0;
+        if (f->kind == kFrameLoop) {
+            CellFollow(&f->loop.counter);
+            CellFollow(&f->loop.subroutine);
+        }
+    }
+    SetLocation();
+}
 
 KeyEvent MacroKeyFor(uint32_t) {
     Init();

@@ -110,6 +110,11 @@ int MacroCallArgCount(bool* isCall);
 const char* MacroCallArgText(int i);
 // Frames on the stack (tests).
 int MacroFrameDepth();
+// After a structure change (rows, columns or sheets inserted or deleted, a
+// range moved): the current and last cells, the cells every frame returns
+// to and loops over, and the error trap follow their cells. A cell that went
+// away ends the macro with 9323 at its next step.
+void MacroCellsAdjust();
 
 // References in macro text: an address or a range name, relative to the
 // macro's own cell when relative; 0 or 9323.

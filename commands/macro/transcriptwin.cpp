@@ -5,12 +5,16 @@
 
 #include "commands/macro/recorder.h"
 #include "commands/macro/transcript.h"
+#include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
 #include "core/memory/pool.h"
+#include "dialogs/defs/defs.h"
 #include "dialogs/menus/menus.h"
+#include "dialogs/object/object.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/user.h"
 
@@ -34,6 +38,9 @@ constexpr int16_t kKeyEditorMode = 4;
 constexpr uint16_t kMenuExit = 535;
 constexpr uint16_t kMenuCloseTranscript = 524;
 constexpr uint16_t kShowTranscript = 1629;
+constexpr uint16_t kHelpTranscript = 425;
+constexpr int kFontPoints = 10;
+constexpr ErrCode kErrClassNotMade = 9469;
 
 struct WindowState {
     HWND window = 0;
@@ -41,6 +48,9 @@ struct WindowState {
     WNDPROC editProc = nullptr;
     bool registered = false;
     DlgWindowRecord* record = nullptr;
+    DlgFar object = 0;           // the control's object on the key editor's page
+    HFONT font = 0;              // made for the control
+    HFONT oldFont = 0;           // the one it replaced
     char* given = nullptr;       // the lines last handed to a macro button
 };
 WindowState g_w;
@@ -51,6 +61,9 @@ bool IsTranscriptMenu(uint32_t id) {
     }
     return false;
 }
+
+int16_t TranscriptClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+void ControlUnbind();
 
 // The kind's method: menu commands of the eight pairs go to the control,
 // closing hides the window, exit goes to the frame; the rest is the tool
@@ -96,6 +109,11 @@ int32_t TranscriptMethod(DlgWindowRecord* record, uint16_t query, uint32_t a1, u
 DlgWindowKind* KeyEditorKind() {
     DlgContext& c = DlgCtx();
     if (c.worksheetKind == nullptr) return nullptr;
+    // The kind's page holds the control's object: its class must be there
+    // before the page loads (a toolkit started again has reset the table).
+    if (DlgClassProcGet(kDlgSlotTranscript) != TranscriptClassProc) {
+        DlgClassProcSet(kDlgSlotTranscript, TranscriptClassProc);
+    }
     if (c.modeKinds[kKeyEditorMode] != nullptr) return c.modeKinds[kKeyEditorMode];
     HINSTANCE lib = DlgResourceLibrary();
     if (lib == 0 || FindResource(lib, MAKEINTRESOURCE(kKeyEditorKind), RT_RCDATA) == 0) return nullptr;
@@ -181,6 +199,7 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam == 0) return TranscriptMenuCommand(LOWORD(wParam)) == 0 ? 0 : 1;
         break;
     case WM_DESTROY:
+        ControlUnbind();
         ForgetRecord();
         g_w.window = 0;
         g_w.control = 0;
@@ -212,6 +231,96 @@ bool Register() {
     return true;
 }
 
+// The control over the whole client area of its window, in Helv at 10
+// points, holding no more than the transcript's limit.
+HWND ControlCreate(HWND parent) {
+    RECT client{};
+    GetClientRect(parent, &client);
+    HWND control = CreateWindow(kTranscriptControlClass, "",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0,
+                                client.right, client.bottom, parent, 0, 0, nullptr);
+    if (control == 0) return 0;
+    int dpi = 96;
+    if (HDC dc = GetDC(0)) {
+        dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(0, dc);
+    }
+    g_w.font = CreateFont(-(kFontPoints * dpi + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                          "Helv");
+    g_w.oldFont = static_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
+    if (g_w.font != 0) SendMessage(control, WM_SETFONT, g_w.font, FALSE);
+    SendMessage(control, EM_LIMITTEXT, kTranscriptLimit, 0);
+    return control;
+}
+
+// The control gives back the font it had; the one made for it goes.
+void ControlFontRestore() {
+    if (g_w.font == 0) return;
+    if (g_w.control != 0 && IsWindow(g_w.control)) SendMessage(g_w.control, WM_SETFONT, g_w.oldFont, FALSE);
+    DeleteObject(g_w.font);
+    g_w.font = 0;
+    g_w.oldFont = 0;
+}
+
+void ControlUnbind() {
+    if (g_w.object != 0) DlgSend(g_w.object, g_w.window, kDlgMsgUnbind, 0, 0, 0);
+    else ControlFontRestore();
+}
+
+// A command of the window run on the control: what the user typed there
+// is the transcript first, and the control shows the outcome.
+int ControlCommand(uint16_t command) {
+    if (g_w.control != 0) {
+        if (GetFocus() == g_w.control) TakeText();
+        SelectionFromControl();
+    }
+    int rc = TranscriptCommand(command);
+    ShowText();
+    return rc;
+}
+
+// The class of the control's object on the key editor's page: it makes
+// the control when the page is bound to the transcript's window, takes the
+// window's commands and names the help topic of the transcript.
+int16_t TranscriptClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
+    switch (message) {
+    case kDlgMsgClassInit:
+        if (Register()) return 0;
+        ErrSetCurrent(kErrClassNotMade, nullptr);
+        return kDlgErrAlreadySet;
+    case kDlgMsgClassEnd:
+        return 0;
+    case kDlgMsgBind:
+        if (g_w.control == 0) g_w.control = ControlCreate(window);
+        if (g_w.control == 0) return kDlgErrMemory;
+        g_w.object = object;
+        DlgWr16(object, kObjWindow, static_cast<uint16_t>(g_w.control));
+        return 0;
+    case kDlgMsgUnbind:
+        ControlFontRestore();
+        DlgWr16(object, kObjWindow, 0);
+        if (g_w.object == object) g_w.object = 0;
+        return 0;
+    case kDlgMsgHelpContext:
+        return static_cast<int16_t>(kHelpTranscript);
+    default:
+        break;
+    }
+    for (const MenuPair& p : kMenuCommands) {
+        if (p.command == message) return static_cast<int16_t>(ControlCommand(message));
+    }
+    return DlgObjectDefault(object, window, message, w1, w2, l);
+}
+
+// The object on the kind's command page that the window binds, 0 without
+// the toolkit's kind or when the page holds another class.
+DlgFar PageObject(DlgWindowKind* kind) {
+    if (kind == nullptr || kind->commandPage == 0) return 0;
+    DlgFar entry = DlgDefinitionEntry(kind->commandPage);
+    DlgFar object = entry != 0 && DlgClassOf(entry) == 4 ? DlgAt(entry, DlgRd16(entry, 4)) : entry;
+    return object != 0 && DlgClassOf(object) == kDlgSlotTranscript ? object : 0;
+}
+
 }  // namespace
 
 HWND TranscriptShow(int code) {
@@ -229,16 +338,15 @@ HWND TranscriptShow(int code) {
         g_w.window = CreateWindow(kTranscriptWindowClass, title, WS_OVERLAPPEDWINDOW, area.left,
                                   area.top + (area.bottom - area.top) * 2 / 3, width, height, frame, 0, 0, nullptr);
         if (g_w.window == 0) return 0;
-        if (DlgWindowKind* kind = KeyEditorKind()) {
+        DlgWindowKind* kind = KeyEditorKind();
+        if (kind != nullptr) {
             g_w.record = DlgWindowRecordCreate(kind);
             if (g_w.record != nullptr) DlgWindowAttach(g_w.window, g_w.record);
         }
-        RECT client{};
-        GetClientRect(g_w.window, &client);
-        g_w.control = CreateWindow(kTranscriptControlClass, "",
-                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0,
-                                   0, client.right, client.bottom, g_w.window, 0, 0, nullptr);
-        SendMessage(g_w.control, EM_LIMITTEXT, kTranscriptLimit, 0);
+        // The page's object makes the control; without the toolkit the
+        // window makes it alike.
+        if (DlgFar object = PageObject(kind)) DlgSend(object, g_w.window, kDlgMsgBind, 0, 0, 0);
+        if (g_w.control == 0) g_w.control = ControlCreate(g_w.window);
         TranscriptCreate();
         TranscriptViewSet(ShowText);
         ShowText();
@@ -254,19 +362,15 @@ HWND TranscriptControlWindow() { return g_w.control; }
 int TranscriptMenuCommand(uint16_t menuId) {
     for (const MenuPair& p : kMenuCommands) {
         if (p.menu != menuId) continue;
-        if (g_w.control != 0) {
-            if (GetFocus() == g_w.control) TakeText();
-            SelectionFromControl();
-        }
-        int rc = TranscriptCommand(p.command);
-        ShowText();
-        return rc;
+        if (g_w.object != 0) return DlgSend(g_w.object, g_w.window, p.command, 0, 0, 0);
+        return ControlCommand(p.command);
     }
     return 0;
 }
 
 void TranscriptWindowDestroy() {
     if (g_w.window != 0 && IsWindow(g_w.window)) DestroyWindow(g_w.window);
+    ControlUnbind();
     ForgetRecord();
     if (g_w.given != nullptr) MemFreeBlock(g_w.given);
     g_w.given = nullptr;

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/glue/textmacro.h"
 #include "core/app/errors.h"
 #include "commands/macro/interp.h"
 #include "commands/macro/play.h"
+#include "commands/runner/runner.h"
 #include "display/views.h"
 #include "frame/editline/editline.h"
 #include "frame/keys/dispatch.h"
@@ -74,6 +78,23 @@ protected:
         ASSERT_EQ(MacroRunByName(name), 0) << name;
         MacroPlay();
     }
+    // Runs one line of macro text, then whatever it queued; the command's
+    // error.
+    static ErrCode Do(const char* line) {
+        std::string all = std::string(line) + '\0' + '\0';
+        char* block = static_cast<char*>(std::malloc(all.size()));
+        std::memcpy(block, all.data(), all.size());
+        MacroRunText(block, 0, nullptr, nullptr);
+        MacroPlay();
+        ErrCode result = CmdResult();
+        Settle();
+        return result;
+    }
+    // An entry typed into a cell.
+    static void Enter(int column, int row, const char* typed) {
+        ASSERT_EQ(CellEnterTyped(At(column, row), typed), 0) << typed;
+    }
+    static bool Empty(int column, int row) { return CellRefIsEmpty(CellRefGet(At(column, row))); }
     // The texts of the error boxes shown since the test began.
     static std::vector<std::string>& Boxes() {
         static std::vector<std::string> boxes;

@@ -4,6 +4,9 @@
 // Ctrl+Break, and their errors shown or taken by the error trap.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "commands/macro/helpers.h"
 #include "core/app/restext.h"
 #include "commands/tests/macro_fixture.h"
@@ -135,7 +138,11 @@ TEST_F(MacroTest, APauseLetsTheUserTypeUntilEnter) {
     Settle();
     EXPECT_TRUE(EditLineActive());
     HeadlessPressKey(VK_RETURN);
-    for (int i = 0; i < 20 && g_macroState.running; ++i) Settle();
+    // The macro plays on from a timer: the clock moves on for it to fire.
+    for (int i = 0; i < 20 && g_macroState.running; ++i) {
+        HeadlessAdvanceTime(10);
+        Settle();
+    }
     EXPECT_EQ(g_macroState.running, 0);
     EXPECT_EQ(Number(0, 0), 42) << "the macro's ~ entered what the user typed";
     EXPECT_EQ(Number(5, 0), 1);
@@ -233,6 +240,57 @@ TEST_F(MacroTest, ARangeNameThatIsAlsoAKeywordIsCalledAsASubroutine) {
     Run("MAIN");
     EXPECT_EQ(Number(0, 0), 1);
     EXPECT_EQ(Number(0, 1), 2);
+}
+
+// The macro changes the shape of the sheet under its own lines: the line it
+// stands on, the cell a routine returns to and the trap's cells move with
+// their cells, and the macro goes on where its next line went.
+TEST_F(MacroTest, AMacroGoesOnAtItsNextLineWhereverItsCellsMoved) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> main;   // from H1, named MAIN
+        std::vector<const char*> sub;    // from H10, named SUB
+        int column, row;                 // the cell its last line stores
+        long double value;
+    };
+    const Case cases[] = {
+        {"rows inserted above its own line", {"{SETT-INN-RADER A1;2}", "{LA A10;1}"}, {}, 0, 9, 1},
+        {"a routine returns into its caller's moved line", {"{SUB}{LA A1;7}"}, {"{SETT-INN-RADER A1}{RETUR}"}, 0,
+         0, 7},
+        {"its own lines moved away", {"{FLYTT J1;H1..H2}", "{LA A1;1}"}, {}, 0, 0, 1},
+        {"the trap's cells moved", {"{VEDFEIL SUB;G1}{SETT-INN-RADER A1}{FORBRUDD}"}, {"{LA A1;3}"}, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandsReset();
+        for (int column = 0; column < 10; ++column) {
+            for (int row = 0; row < 16; ++row) ASSERT_EQ(CellErase(At(column, row)), 0);
+        }
+        Boxes().clear();
+        for (size_t i = 0; i < c.main.size(); ++i) ASSERT_EQ(CellStoreText(At(7, static_cast<int>(i)), c.main[i], '\''), 0);
+        for (size_t i = 0; i < c.sub.size(); ++i) {
+            ASSERT_EQ(CellStoreText(At(7, 9 + static_cast<int>(i)), c.sub[i], '\''), 0);
+        }
+        Name("MAIN", 7, 0);
+        Name("SUB", 7, 9);
+        Run("MAIN");
+        EXPECT_EQ(g_macroState.running, 0);
+        EXPECT_EQ(Number(c.column, c.row), c.value);
+        EXPECT_TRUE(Boxes().empty()) << LastBoxText();
+    }
+    // The message of the error the trap took went to the trap's moved cell.
+    EXPECT_EQ(Label(6, 1), ResTextById(kErrMacroLoopBreak));
+}
+
+TEST_F(MacroTest, AMacroWhoseOwnCellIsOverwrittenEndsWithItsMessage) {
+    ASSERT_EQ(CellEnterTyped(At(0, 0), "5"), 0);
+    Macro(7, 0, {"{FLYTT H1;A1}", "{LA A2;2}"});
+    Name("MAIN", 7, 0);
+    Run("MAIN");
+    EXPECT_EQ(g_macroState.running, 0);
+    EXPECT_EQ(Number(7, 0), 5);
+    EXPECT_EQ(CellRefGet(At(0, 1)), 0u) << "the macro stopped";
+    EXPECT_NE(LastBoxText().find(ResTextById(kErrInputNotShown)), std::string::npos) << LastBoxText();
 }
 
 TEST_F(MacroTest, SubroutinesNestTooDeepAreRefusedWithTheMacroError) {

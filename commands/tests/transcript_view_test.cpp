@@ -13,7 +13,10 @@
 #include "commands/macro/transcript.h"
 #include "commands/macro/transcriptwin.h"
 #include "commands/tests/macro_fixture.h"
+#include "dialogs/defs/defs.h"
+#include "dialogs/object/object.h"
 #include "dialogs/windows/windows.h"
+#include "platform/gdi/gdi.h"
 #include "platform/screen/testapi.h"
 
 namespace {
@@ -171,6 +174,58 @@ TEST_F(TranscriptView, AButtonMadeFromTheSelectionGetsItsLines) {
     EXPECT_EQ(std::string(lines, 13), std::string("{HJEM}\0{NED}\0", 13));
     EXPECT_EQ(lines[13], '\0') << "an empty line ends them";
     EXPECT_TRUE(RecorderActive());
+}
+
+}  // namespace
+
+namespace {
+
+// The key editor's page holds one object of the transcript control's
+// class: binding it to the window makes the control over the whole client
+// area in Helv at 10 points, holding at most 8,192 bytes; the kind's menu
+// commands reach the control through it, and it names the transcript's help.
+TEST_F(TranscriptView, TheKeyEditorsPageMakesTheControlAndTakesItsCommands) {
+    Transcript().text = "{HJEM}\r\n{NED}";
+    Transcript().endPosition = static_cast<uint32_t>(Transcript().text.size());
+    HWND window = TranscriptShow(kTranscriptShowCreate);
+    ASSERT_NE(window, 0);
+    HWND control = TranscriptControlWindow();
+    ASSERT_NE(control, 0);
+    DlgWindowKind* kind = DlgCtx().modeKinds[4];
+    ASSERT_NE(kind, nullptr);
+    ASSERT_NE(kind->commandPage, 0u) << "page 1604 loaded with the kind";
+    DlgFar entry = DlgDefinitionEntry(kind->commandPage);
+    ASSERT_EQ(DlgClassOf(entry), 4) << "the page opens";
+    DlgFar object = DlgAt(entry, DlgRd16(entry, 4));
+    ASSERT_EQ(DlgClassOf(object), kDlgSlotTranscript);
+    EXPECT_EQ(DlgRd16(object, kObjWindow), control) << "the object is bound to the control";
+    EXPECT_EQ(DlgSend(object, window, kDlgMsgHelpContext, 0, 0, 0), 425);
+
+    RECT client{};
+    GetClientRect(window, &client);
+    RECT outer{};
+    GetWindowRect(control, &outer);
+    EXPECT_EQ(outer.right - outer.left, client.right) << "the control spans the client area";
+    EXPECT_EQ(outer.bottom - outer.top, client.bottom);
+    LOGFONT font{};
+    ASSERT_GT(GetObject(static_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+    EXPECT_STREQ(font.lfFaceName, "Helv");
+    HDC dc = GetDC(0);
+    EXPECT_EQ(font.lfHeight, -(10 * GetDeviceCaps(dc, LOGPIXELSY) + 36) / 72) << "10 points";
+    ReleaseDC(0, dc);
+
+    // The kind's menu commands go to the control: copy keeps the text, clear
+    // all empties both the control and the transcript.
+    SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 13));
+    EXPECT_EQ(kind->method(nullptr, 11, 542, 0), 1);
+    EXPECT_EQ(ControlText(), "{HJEM}\r\n{NED}");
+    EXPECT_EQ(kind->method(nullptr, 11, 549, 0), 1);
+    EXPECT_EQ(ControlText(), "");
+    EXPECT_EQ(Transcript().text, "");
+
+    const std::string longer(9000, 'x');
+    SendMessage(control, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(longer.c_str()));
+    EXPECT_EQ(GetWindowTextLength(control), 8192) << "the control holds no more than the transcript";
 }
 
 }  // namespace

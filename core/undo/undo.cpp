@@ -644,6 +644,17 @@ bool UndoIsReplaying() { return g_undo.replaying != 0; }
 void UndoSetStopMark(uint16_t value) { g_undo.stopMark = value; }
 uint16_t* UndoJoinFlagAddress() { return &g_undo.join; }
 void* UndoHead() { return g_undo.head; }
+
+UndoUnit::UndoUnit() {
+    UndoFlushPending();
+    mark = UndoHead();
+    recording = UndoIsRecording();
+}
+
+ErrCode UndoUnit::Finish(ErrCode err) const {
+    if (err && recording) UndoRollBackTo(mark);
+    return err;
+}
 void* UndoStepMark() { return g_undo.stepMark; }
 uint16_t UndoScratchIndex() { return g_undo.scratch; }
 uint16_t UndoRecordType(const void* record) {

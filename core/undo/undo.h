@@ -113,6 +113,16 @@ void UndoDiscardKeepState();
 void UndoStopRecording(int busyCursor);
 ErrCode UndoEnable();
 
+// One change made whole or not at all: it begins once the pending records
+// are flushed, and Finish with an error takes back what the change recorded
+// since (while the log records; otherwise nothing was written to take back).
+struct UndoUnit {
+    void* mark;
+    bool recording;
+    UndoUnit();
+    ErrCode Finish(ErrCode err) const;
+};
+
 // Queries.
 bool UndoIsEnabled();
 int16_t UndoState();

@@ -34,6 +34,9 @@ constexpr int16_t kDlgErrAlreadySet = -500;   // the current error has been set
 constexpr uint16_t kDlgClassSlots = 78;
 constexpr uint16_t kDlgLinkFlag = 0x8000;     // bit 15 of an offset link
 constexpr uint16_t kDlgControlSize = 56;
+// The transcript's control: the key editor's page holds one object of this
+// class; the command layer plugs its procedure in before that page loads.
+constexpr uint16_t kDlgSlotTranscript = 22;
 
 // The internal key codes the core interprets (Break, Escape, Enter) are
 // the key translation's (frame/keys/keycodes.h).

@@ -33,21 +33,6 @@ int Extent(const Box& b, int ax) { return b.hi[ax] - b.lo[ax] + 1; }
 // The last sheet of the file that holds a sheet (-1 when none holds it).
 int LastSheetOfFile(int sheet) { return FileLastSheetIndex(FileOfSheet(sheet)); }
 
-// The undo log's unit of one paste or clear: a failure takes back all of it.
-struct Unit {
-    void* mark;
-    bool recording;
-    Unit() {
-        UndoFlushPending();
-        mark = UndoHead();
-        recording = UndoIsRecording();
-    }
-    ErrCode Finish(ErrCode err) const {
-        if (err && recording) UndoRollBackTo(mark);
-        return err;
-    }
-};
-
 // The tiles of a block that a source of extents n repeats over: along an
 // axis where the source is one deep the worksheet copy repeats it itself,
 // so a tile spans the block there.
@@ -158,7 +143,7 @@ ErrCode ClipCopyCells(const RangeRecord& source, const RangeRecord& target, uint
     const int n[3] = {Extent(src, 0), Extent(src, 1), Extent(src, 2)};
     RangeRecord blockRange;
     if (ErrCode e = ClipPasteBlock(target, n[0], n[1], n[2], selectionGiven, &blockRange)) return e;
-    Unit unit;
+    UndoUnit unit;
     return unit.Finish(ForEachTile(BoxOf(blockRange), n, [&](const Box& tile) { return CopyTile(src, tile, parts); }));
 }
 
@@ -178,7 +163,7 @@ ErrCode ClipMoveCells(const RangeRecord& source, const RangeRecord& target, uint
     }
     // Without the formats (a locked file keeps them) the contents are
     // copied and the cells left behind emptied.
-    Unit unit;
+    UndoUnit unit;
     if (ErrCode e = CopyPartsTile(src, to, true, false, false)) return unit.Finish(e);
     std::vector<CellAddr> left;
     RangeForEachStored(source.start, source.end, kFilterStored,
@@ -208,7 +193,7 @@ ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16
     if (ErrCode e = ClipPasteBlock(target, rows, columns, sheetCount, selectionGiven, &blockRange)) return e;
     if (ErrCode e = RangeCheckProtected(blockRange)) return e;
     Box b = BoxOf(blockRange);
-    Unit unit;
+    UndoUnit unit;
     ErrCode err = kErrOk;
     for (int sheet = b.lo[2]; sheet <= b.hi[2] && !err; ++sheet) {
         const auto& grid = sheets[static_cast<size_t>(sheet - b.lo[2]) % sheets.size()];
@@ -232,7 +217,7 @@ ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16
 }
 
 ErrCode ClipClearRange(const RangeRecord& r, uint16_t operation) {
-    Unit unit;
+    UndoUnit unit;
     if ((operation & kClearContents) != 0) {
         if (ErrCode e = RangeCheckProtected(r)) return e;
         if (ErrCode e = RangeClear(r)) return unit.Finish(e);

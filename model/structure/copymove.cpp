@@ -40,18 +40,12 @@ int FileLastSheetOf(int sheet) {
     return f >= 0 && FileSheetRange(f, &first, &last) ? last : -1;
 }
 
-// The undo log's unit begins here; a failure takes everything back.
+// The undo log's unit of one copy or move: a failure takes everything back,
+// and the cells it had made are left for the store to compact.
 struct Unit {
-    void* mark;
-    bool recording;
-    Unit() {
-        UndoFlushPending();
-        mark = UndoHead();
-        recording = UndoIsRecording();
-    }
+    UndoUnit undo;
     ErrCode Finish(ErrCode err) const {
-        if (err && recording) UndoRollBackTo(mark);
-        if (err) CellStoreNoteCompaction();
+        if (undo.Finish(err)) CellStoreNoteCompaction();
         return err;
     }
 };

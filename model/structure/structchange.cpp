@@ -23,6 +23,7 @@ namespace {
 StructChange g_change;
 StructViewHooks g_viewHooks;
 StructLinkHooks g_linkHooks;
+StructMacroHooks g_macroHooks;
 
 // The axis a mode inserts or deletes along: 0 rows, 1 columns, 2 sheets,
 // -1 for a move (which only overwrites).
@@ -248,6 +249,7 @@ void ReplayBlockMove(void* payload, uint16_t size) {
     StructCellsMove();
     // The column layout came back through its own records.
     MarkAllForRecalc();
+    if (g_macroHooks.cellsAdjust) g_macroHooks.cellsAdjust();
 }
 
 // The token a record names by {formula cell, u16 offset} when it still has
@@ -592,6 +594,8 @@ ErrCode StructChangeApply(const StructViewShift& views) {
     ErrCode e = RangeNodesAdjust();
     if (e && recording) UndoRollBackTo(mark);
     MarkAllForRecalc();
+    // Taken back, the cells stand where they stood: the macro's too.
+    if (!(e && recording) && g_macroHooks.cellsAdjust) g_macroHooks.cellsAdjust();
     return e;
 }
 
@@ -669,6 +673,9 @@ const StructViewHooks& StructViewHooksGet() { return g_viewHooks; }
 
 void StructLinkHooksSet(const StructLinkHooks& hooks) { g_linkHooks = hooks; }
 const StructLinkHooks& StructLinkHooksGet() { return g_linkHooks; }
+
+void StructMacroHooksSet(const StructMacroHooks& hooks) { g_macroHooks = hooks; }
+const StructMacroHooks& StructMacroHooksGet() { return g_macroHooks; }
 
 ErrCode StructLinksCutCheck(const RangeRecord& range, bool whole) {
     if (!g_linkHooks.cutCheck) return kErrOk;

@@ -149,3 +149,13 @@ void StructLinkHooksSet(const StructLinkHooks& hooks);
 const StructLinkHooks& StructLinkHooksGet();
 // 9479 when changing the range would cut a link record's range, else 0.
 ErrCode StructLinksCutCheck(const RangeRecord& range, bool whole);
+
+// A running or paused macro reads its lines from cells and keeps cells to
+// return to; they must follow a change as formulas do. The slot runs once
+// the change has been made (the change in hand still describes it), after
+// undo of one too; an empty slot: no macro follows.
+struct StructMacroHooks {
+    void (*cellsAdjust)() = nullptr;
+};
+void StructMacroHooksSet(const StructMacroHooks& hooks);
+const StructMacroHooks& StructMacroHooksGet();

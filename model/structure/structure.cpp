@@ -116,9 +116,7 @@ ErrCode RowsColumnsDo(const RangeRecord& range, bool rows, bool insert, bool wit
     }
     // A link of another program onto these cells must not be cut in two.
     if (ErrCode e = StructLinksCutCheck(RangeMake(sp.Start(first), sp.End(last)), !within)) return e;
-    UndoFlushPending();
-    void* mark = UndoHead();
-    bool recording = UndoIsRecording();
+    UndoUnit unit;
     ErrCode err = insert ? kErrOk : BlockCellsRemove(sp.Start(first), sp.End(last), kAddrNone, kAddrNone);
     for (int s = sp.s0; !err && !within && s <= sp.s1; ++s) err = AttrShift(rows, insert, s, first, n);
     if (!err && within) err = AttrShiftWithin(sp, rows, insert, first, n);
@@ -146,8 +144,7 @@ ErrCode RowsColumnsDo(const RangeRecord& range, bool rows, bool insert, bool wit
         }
         err = StructChangeApply(views);
     }
-    if (err) {
-        if (recording) UndoRollBackTo(mark);
+    if (unit.Finish(err)) {
         CellStoreNoteCompaction();
         return err;
     }
@@ -178,9 +175,7 @@ ErrCode SheetsInsertDo(int sheet, int count, bool after) {
     if (f < 0 || !FileSheetRange(f, &fs, &fl)) return kErrNotARange;
     if (SheetLastInUse() + count > kMaxSheet) return kErrTooManySheets;
     const int pos = after ? sheet + 1 : sheet;
-    UndoFlushPending();
-    void* mark = UndoHead();
-    bool recording = UndoIsRecording();
+    UndoUnit unit;
     // The open-file list grows the file that holds its start sheet: past
     // the file's last sheet that is still this file's last sheet.
     ErrCode err = FileShiftSheetsUp(pos <= fl ? pos : fl, count);
@@ -190,10 +185,7 @@ ErrCode SheetsInsertDo(int sheet, int count, bool after) {
                         pos + count <= kMaxSheet ? SheetsStart(pos + count) : kAddrNone, kStructSheets);
         err = StructChangeApply(StructViewShift{});
     }
-    if (err) {
-        if (recording) UndoRollBackTo(mark);
-        return err;
-    }
+    if (unit.Finish(err)) return err;
     SheetExtrasShift(pos, count);
     return kErrOk;
 }
@@ -213,9 +205,7 @@ ErrCode SheetsDeleteDo(int first, int count) {
     }
     for (int s = first; s <= last; ++s)
         if (SheetProtected(s)) return kErrProtectedCell;
-    UndoFlushPending();
-    void* mark = UndoHead();
-    bool recording = UndoIsRecording();
+    UndoUnit unit;
     if (void (*told)(int, int) = StructLinkHooksGet().sheetsDeleted) told(first, last);
     ErrCode err = BlockCellsRemove(SheetsStart(first), SheetsEnd(last), kAddrNone, kAddrNone);
     // The names and colours of the sheets that go are cleared as changes
@@ -233,10 +223,7 @@ ErrCode SheetsDeleteDo(int first, int count) {
         err = StructChangeApply(StructViewShift{});
     }
     if (!err) err = FileShiftSheetsDown(first, count);
-    if (err) {
-        if (recording) UndoRollBackTo(mark);
-        return err;
-    }
+    if (unit.Finish(err)) return err;
     SheetExtrasShift(first, -count);
     return kErrOk;
 }

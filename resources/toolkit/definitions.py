@@ -237,7 +237,9 @@ def goto_page():
     p.triggers("cancel", [(PRESSED, cancel)])
     p.keys([(ord("r"), p.controls["reference"]), (ord("o"), p.controls["names"]),
             (KEY_ESCAPE, cancel), (KEY_BREAK, cancel)])
-    return p
+    # The names list holds the file's range names as the page opens.
+    import pages_format
+    return pages_format.on_open(p, "reference", pages_format.NAMES_FILL, ["names"])
 
 
 def command_page():
@@ -447,7 +449,7 @@ def main():
     emit(tool_kind(414, "qzrcharttool", 415, 422), "the chart tool")
     emit(tool_kind(1600, "qzrkeyedittool", 1601, 425, 1604), "the key editor")
     emit(goto_page(), "Go To")
-    for page, what in pages.pages() + pages_format.pages() + pages_data.pages():
+    for page, what in pages.pages() + pages_format.pages() + pages_data.pages() + pages.transcript_pages():
         emit(page, what)
 
 

@@ -1,7 +1,8 @@
 """The program's dialog pages beyond Go To, for definitions.py to write.
 
 PAGE_COMMANDS maps a menu command to the page it opens; pages() gives each
-page with a line that describes it.
+page with a line that describes it. transcript_pages() gives the key
+editor's own page, which no menu command opens.
 
 The edit, style and range pages end in a command action (class 6): each of
 its entries names the dialog command the frame runs and the controls it
@@ -215,3 +216,16 @@ PAGE_COMMANDS = {ident: ident for ident in (560, 561, 562, 595, 596, 597, 641, 6
 
 def pages():
     return [(make(), what) for make, what in PAGES]
+
+
+# The class of the transcript's control.
+TRANSCRIPT = 22
+
+
+def transcript_pages():
+    """The key editor's command page (1604): its one object is the
+    transcript's control, which makes the control over the window, takes
+    the window's menu commands and names the transcript's help topic."""
+    p = Page(1604, [("transcript", TRANSCRIPT, 0, 0)])
+    p.initial("transcript")
+    return [(p, "the key editor's page")]

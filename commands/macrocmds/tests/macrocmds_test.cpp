@@ -46,21 +46,6 @@ protected:
         MacroTest::TearDown();
     }
 
-    // Runs one line of macro text; the command's error.
-    static ErrCode Do(const char* line) {
-        std::string all = std::string(line) + '\0' + '\0';
-        char* block = static_cast<char*>(std::malloc(all.size()));
-        std::memcpy(block, all.data(), all.size());
-        MacroRunText(block, 0, nullptr, nullptr);
-        MacroPlay();
-        ErrCode result = CmdResult();
-        Settle();
-        return result;
-    }
-    static void Enter(int column, int row, const char* typed) {
-        ASSERT_EQ(CellEnterTyped(At(column, row), typed), 0) << typed;
-    }
-    static bool Empty(int column, int row) { return CellRefIsEmpty(CellRefGet(At(column, row))); }
     // What a cell holds, as a short text for comparing: a number, 'label,
     // or "" when empty.
     static std::string Show(int column, int row) {

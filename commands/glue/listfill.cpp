@@ -1,0 +1,82 @@
+// List fillers: a page's list controls filled from the program's state as
+// the page opens (the range names of the current file, the number format
+// families, the currencies' countries, the file's named styles).
+#include <string>
+#include <vector>
+
+#include "commands/glue/formatpages.h"
+#include "core/app/restext.h"
+#include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
+#include "model/attrs/attrs.h"
+#include "model/names/rangenames.h"
+#include "model/numbers/intl.h"
+
+namespace {
+
+constexpr uint8_t kNameKindHidden = 6;
+constexpr int kNamedStyles = 16;
+// The country of currency n is text kCountryText + n.
+constexpr int kCountryText = 14179;
+
+int CollectName(FarAddr name, void* ctx) {
+    if (RangeNameKind(name) == kNameKindHidden) return 0;
+    RangeRecord r;
+    if (RangeNameRange(name, &r) != kErrOk) return 0;
+    const char* text = RangeNameText(name);
+    if (text != nullptr && *text != '\0') static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+    return 0;
+}
+
+// A list item in the window's character set: the trigger's ListAdd hands
+// its text to the list as it is (SetText converts, ListAdd does not).
+void AddItem(TriggerControls& c, int list, const char* internal) {
+    char host[256] = {};
+    TmbcsToHost(internal != nullptr ? internal : "", host, sizeof host);
+    c.ListAdd(list, host);
+}
+
+}  // namespace
+
+int ListFillRangeNames(TriggerControls& c, int list) {
+    if (list >= c.Count()) return 0;
+    std::vector<std::string> names;
+    RangeNameWalk(static_cast<int16_t>(FileCurrent()), CollectName, &names);
+    for (const std::string& n : names) AddItem(c, list, n.c_str());
+    return static_cast<int>(names.size());
+}
+
+int ListFillFormatFamilies(TriggerControls& c, int list) {
+    if (list >= c.Count()) return 0;
+    for (int i = 0; i < kFormatFamilies; ++i) {
+        AddItem(c, list, ResTextById(static_cast<ResTextId>(kFormatFamilyText + i)));
+    }
+    return kFormatFamilies;
+}
+
+int ListFillCurrencies(TriggerControls& c, int list) {
+    if (list >= c.Count()) return 0;
+    for (int n = 1; n <= kCurrencyCount; ++n) AddItem(c, list, ResTextById(static_cast<ResTextId>(kCountryText + n)));
+    return kCurrencyCount;
+}
+
+std::string NamedStyleNameAt(int index) {
+    const FileId file = FileCurrent();
+    if (file < 0 || index < 1 || index > kNamedStyles) return std::string();
+    std::string name = FileNamedStyles(file)[index - 1].name;
+    size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+int ListFillNamedStyles(TriggerControls& c, int list) {
+    if (list >= c.Count()) return 0;
+    int n = 0;
+    for (int i = 1; i <= kNamedStyles; ++i) {
+        std::string name = NamedStyleNameAt(i);
+        if (name.empty()) continue;
+        AddItem(c, list, name.c_str());
+        ++n;
+    }
+    return n;
+}
