@@ -69,8 +69,14 @@
 #include "model/find/find.h"
 #include "model/find/rangeinput.h"
 // --- end display ---
+#include "display/panes/layoutrec.h"  // --- display11 ---
+#include "display/services/rowwalk.h"  // --- display11 ---
 #include "frame/panel/panel.h"
 #include "frame/statusbar/statusbar.h"
+// --- navigator ---
+#include "dialogs/object/object.h"
+#include "frame/odp/odpbutton.h"
+// --- end navigator ---
 #include "frame/point/editpoint.h"
 #include "files/addrs.h"
 #include "files/documents/docprops.h"  // --- files15 ---
@@ -188,6 +194,9 @@ LinkCacheReader g_linkCache{};
 ModelViewQueries g_viewQueries{};
 ModelRowFit g_rowFit{};
 PanelServices g_panel{};
+// --- navigator ---
+OdpToolkitHooks g_odp{};
+// --- end navigator ---
 EditPointServices g_point{};
 DlgHooks g_dialogs{};
 DlgKeyMapHooks g_keyMap{};
@@ -857,6 +866,9 @@ void AddinFrameServicesInstall() {
 // The services of the layers above core, each time the table is set up.
 void AddinUpperServicesInstall() {
     SelHostServicesInstall();  // the selection list's services
+    // --- display11 ---
+    RowWalkHostServiceInstall();  // 454: the row walk with an add-in's routines
+    // --- end display11 ---
     AddinValueServicesInstall();
     AddinRangeServicesInstall();
     AddinFrameServicesInstall();
@@ -1152,6 +1164,11 @@ void AppInstallHooks() {
     // display points at cells while a formula is typed.
     g_panel = PanelServices{EditedCellRect};
     PanelServicesSet(g_panel);
+    // --- navigator ---
+    // A bitmap button owned by a toolkit object reports its click to it.
+    g_odp.send = DlgSend;
+    OdpToolkitHooksSet(g_odp);
+    // --- end navigator ---
     g_point = DisplayPointServices();
     EditPointServicesSet(g_point);
 
@@ -1285,6 +1302,9 @@ void AppInstallHooks() {
     ViewImagesUndoRegister();
     SplitViewsUndoRegister();
     // --- end model17 ---
+    // --- display11 ---
+    PaneLayoutUndoRegister();
+    // --- end display11 ---
     // --- macro14b ---
     // A macro's cells follow the rows, columns and sheets that move.
     g_structMacro = StructMacroHooks{};
@@ -1361,6 +1381,12 @@ void AppInstallHooks() {
     g_menus.zoomText = FrameMenuZoomText;
     MenuHooksSet(g_menus);
     // --- end menus ---
+    // --- sessions ---
+    // The copy items of Rediger and the other selection conditions follow
+    // the worksheet's selection.
+    g_menus.words = FrameMenuWords;
+    MenuHooksSet(g_menus);
+    // --- end sessions ---
     // --- display ---
     // The window's selection list takes a collection the model applies and
     // is what the interaction drops; find shows its match and range input
@@ -1508,6 +1534,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"FindSetHighlight", Pointers<FindHighlightHook>()},
         // --- end display ---
         {"PanelServices", Pointers<PanelServices>()},
+        {"OdpToolkitHooks", Pointers<OdpToolkitHooks>()},  // --- navigator ---
         {"EditPointServices", Pointers<EditPointServices>()},
         {"DlgHooks", Pointers<DlgHooks>()},
         {"DlgKeyMapHooks", Pointers<DlgKeyMapHooks>()},
@@ -1737,6 +1764,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FindSetHighlight", g_findHighlight, show, nullptr),
         // --- end display ---
         WIRING_SLOT("PanelServices", g_panel, pointerCellRect, nullptr),
+        WIRING_SLOT("OdpToolkitHooks", g_odp, send, nullptr),  // --- navigator ---
         WIRING_SLOT("EditPointServices", g_point, begin, nullptr),
         WIRING_SLOT("EditPointServices", g_point, keyMove, nullptr),
         WIRING_SLOT("EditPointServices", g_point, anchorOrRotate, nullptr),
@@ -1787,7 +1815,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, undoBegin, nullptr),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, macroResume, nullptr),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, cursorReady, kWaitCommandGlue),
-        WIRING_SLOT("MenuHooks", g_menus, words, kWaitCommandGlue),
+        WIRING_SLOT("MenuHooks", g_menus, words, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, stateBits, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, embeddedHostName, kWaitOle),
         WIRING_SLOT("MenuHooks", g_menus, fileIsNotHeld, kWaitWorksheetFiles),

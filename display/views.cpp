@@ -374,6 +374,35 @@ bool SheetLockedInView(int sheet) {
     return w->locked.test(static_cast<size_t>(sheet)) || w->hidden.test(static_cast<size_t>(sheet));
 }
 
+namespace {
+
+// A set of sheets after count sheets entered the numbering at start
+// (count < 0: -count left it there): the members move with their sheets.
+void SheetSetShift(std::bitset<256>& set, int start, int count) {
+    std::bitset<256> moved;
+    for (int s = 0; s < 256; ++s) {
+        if (!set.test(static_cast<size_t>(s))) continue;
+        if (s < start) {
+            moved.set(static_cast<size_t>(s));
+            continue;
+        }
+        if (count < 0 && s < start - count) continue;
+        int to = s + count;
+        if (to >= 0 && to < 256) moved.set(static_cast<size_t>(to));
+    }
+    set = moved;
+}
+
+}  // namespace
+
+void ViewSheetSetsShift(int start, int count) {
+    if (count == 0 || start < 0 || start > 255) return;
+    for (auto& w : g.windows) {
+        SheetSetShift(w->hidden, start, count);
+        SheetSetShift(w->locked, start, count);
+    }
+}
+
 void SheetHiddenSet(int sheet) { ViewSheetHiddenSet(g.active, sheet, true); }
 void SheetHiddenClear(int sheet) { ViewSheetHiddenSet(g.active, sheet, false); }
 

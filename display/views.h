@@ -128,6 +128,10 @@ bool SheetLockedInView(int sheet);
 // Hidden-sheet set of the active window.
 void SheetHiddenSet(int sheet);
 void SheetHiddenClear(int sheet);
+// Every window's hidden and locked sheets after count sheets entered the
+// numbering at start (count < 0: -count left it): the sets move with their
+// sheets, and the sheets that left drop out.
+void ViewSheetSetsShift(int start, int count);
 // Sum of the widths of count columns from the first in the active view.
 int ColWidthSum(int sheet, int firstColumn, int count);
 // Width of a column in the view table of a window (the active pane's

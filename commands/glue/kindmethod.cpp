@@ -15,7 +15,9 @@
 #include "dialogs/controls/controls.h"
 #include "dialogs/object/object.h"
 #include "dialogs/runtime/runtime.h"
+#include "display/panes/layouts.h"
 #include "display/state/updates.h"
+#include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/table.h"
 #include "platform/win.h"
@@ -231,9 +233,33 @@ bool MacroTextHasKeystrokes(const char* lines, uint16_t length) {
     return false;
 }
 
-int16_t KindMacroTextRun(DlgWindowRecord*, const char* lines, uint16_t length, uint32_t, uint16_t) {
+namespace {
+
+// Vis > Opphev titler and Opphev deling reach their work only by the keys
+// of the classic text menus: without those menus it is done here, and the
+// toolkit, which left its loop for the keys to run, goes on as after a run.
+bool ClassicKeysItemDone(uint16_t menuCommand) {
+    switch (menuCommand) {
+        case 581:
+            if (ErrCode e = TitlesUnfreeze()) ErrReport(e);
+            break;
+        case 583:
+            SplitClear();
+            break;
+        default:
+            return false;
+    }
+    ReadyStateWord() = 1;
+    DlgRequestContinue();
+    return true;
+}
+
+}  // namespace
+
+int16_t KindMacroTextRun(DlgWindowRecord*, const char* lines, uint16_t length, uint32_t, uint16_t menuCommand) {
     if (lines == nullptr || length == 0) return 0;
     if (MacroTextHasKeystrokes(lines, length)) {
+        if (ClassicKeysItemDone(menuCommand)) return 0;
         // The keys of the classic text menus have no menu to reach.
         ErrReport(kErrCannotLoad);
         return 0;

@@ -11,10 +11,13 @@
 #include "commands/macro/transcriptwin.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
+#include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "dialogs/menus/menus.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
+#include "display/select/selection.h"
+#include "display/state/state.h"
 #include "files/dialogs/filedlg.h"
 #include "platform/win.h"
 
@@ -183,12 +186,28 @@ int32_t FramePaletteAction(uint16_t action) {
 
 uint16_t FrameMenuStateBits(int16_t, uint16_t mask) {
     uint16_t bits = 0;
+    if ((mask & kMenuStateTitles) != 0) {
+        const SheetView* view = SheetViewOf(0, DisplayPaneSheet());
+        if (view != nullptr && (view->titleRows != 0 || view->titleColumns != 0)) bits |= kMenuStateTitles;
+    }
+    if (PaneLayoutKind() != 0) bits |= kMenuStateSplit;
     uint16_t macro = MacroStateFlags();
     if ((macro & 0x0001) != 0) bits |= kMenuStateStep;
     if ((macro & 0x0004) != 0) bits |= kMenuStateTrace;
     if (TranscriptShown() != 0) bits |= kMenuStateTranscriptShown;
     if (!RecorderActive()) bits |= kMenuStateNotRecording;
     return static_cast<uint16_t>(bits & mask);
+}
+
+void FrameMenuWords(int16_t kind, uint16_t* sel, uint16_t* obj) {
+    *sel = 0;
+    *obj = 0;
+    if (kind != 0) return;
+    *sel = SelListProtection();
+    FileId file = FileCurrent();
+    const char* second = FileGetSecondPath(file);
+    if (second != nullptr && second[0] != '\0') *sel |= 0x0200;
+    if (FileIsLocked(file)) *obj |= 0x0200;
 }
 
 void FrameMenuZoomText(char* buffer, int size) {

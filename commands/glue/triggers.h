@@ -53,14 +53,23 @@ int32_t FrameDataDialogAction(uint16_t action, TriggerControls& controls);
 constexpr int32_t kFrameActionUnknown = INT32_MIN;
 int32_t FrameMenuAction(uint16_t action, uint16_t menuId);
 // The program-state bits of the menu bindings that the frame's actions
-// switch (the others are 0): the Makro items are checked or swapped by them.
+// switch (the others are 0): the Makro items are checked or swapped by
+// them, and Vis offers to unfreeze titles and end a split once there are.
 enum : uint16_t {
+    kMenuStateTitles = 0x0002,
+    kMenuStateSplit = 0x0004,
     kMenuStateStep = 0x0008,
     kMenuStateTrace = 0x0010,
     kMenuStateTranscriptShown = 0x0020,
     kMenuStateNotRecording = 0x0040,
 };
 uint16_t FrameMenuStateBits(int16_t kind, uint16_t mask);
+// The menu bindings' selection and object words of a window kind. In a
+// worksheet the selection word is the selection list's flag word (several
+// rows 1, columns 2, sheets 4 ..., protected 0x0100) and 0x0200 when the
+// file has a second path; the object word has 0x0200 when the file is
+// locked. The other kinds answer 0 until their subsystems give theirs.
+void FrameMenuWords(int16_t kind, uint16_t* sel, uint16_t* obj);
 // The custom zoom percentage for the View menu's Tilpasset item.
 void FrameMenuZoomText(char* buffer, int size);
 // The palette icons' actions; the screen is brought up to date after each.

@@ -100,7 +100,7 @@ int TextLayoutPrepare(const FontMetricsCache* m, int kind, int x, int width, cha
         case kTextNumberLeft:
         case kTextNumberCentre: {
             // Two pixels of air each side, so digits never touch the grid.
-            int room = width - 4;
+            int room = width - kNumberAir;
             if (w > room || (*n > 0 && text[0] == '*')) {
                 int star = std::max(1, m->widths[static_cast<uint8_t>('*')]);
                 int count = std::min(capacity - 1, std::max(0, room / star));
@@ -127,7 +127,7 @@ int TextLayoutPrepare(const FontMetricsCache* m, int kind, int x, int width, cha
     }
 }
 
-bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out) {
+bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const FontMetricsCache* m, int roomPixels) {
     CellRef ref = CellRefGet(a);
     if (CellRefIsEmpty(ref)) return false;
     out->label = false;
@@ -164,16 +164,24 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out) {
     long double v = 0;
     if (CellNumberAt(a, &v)) out->negative = v < 0;
     NumCellLayout layout;
-    layout.word = word;
-    layout.currency = currency;
-    layout.width = widthChars > 0 ? widthChars : 1;
-    ValPushCellAt(a);
-    ValueToCellLayout(&layout);
-    int start = layout.start, n = layout.length;
-    // Leading blanks are the formatter's alignment in characters; the
-    // painter aligns in pixels.
-    while (n > 0 && layout.text[start] == ' ') ++start, --n;
-    while (n > 0 && layout.text[start + n - 1] == ' ') --n;
+    int start = 0, n = 0;
+    for (int chars = widthChars > 0 ? widthChars : 1;; --chars) {
+        layout = NumCellLayout{};
+        layout.word = word;
+        layout.currency = currency;
+        layout.width = chars;
+        ValPushCellAt(a);
+        ValueToCellLayout(&layout);
+        start = layout.start;
+        n = layout.length;
+        // Leading blanks are the formatter's alignment in characters; the
+        // painter aligns in pixels.
+        while (n > 0 && layout.text[start] == ' ') ++start, --n;
+        while (n > 0 && layout.text[start + n - 1] == ' ') --n;
+        // Asterisks stay asterisks; the painter fills the width with them.
+        if (m == nullptr || chars <= 1 || n == 0 || layout.text[start] == '*') break;
+        if (TextWidth(m, layout.text + start, n) <= roomPixels) break;
+    }
     std::memcpy(out->text, layout.text + start, static_cast<size_t>(n));
     out->text[n] = 0;
     out->length = n;

@@ -44,6 +44,9 @@ constexpr int kTextNumberLeft = 10;
 constexpr int kTextNumberCentre = 11;
 constexpr int kTextLeftInWidth = 12;   // left-aligned label, 1 pixel in
 
+// Pixels a number keeps clear of its cell's sides, both together.
+constexpr int kNumberAir = 4;
+
 // Places a text of n bytes in the width from x: answers the x to draw at.
 // Numbers that do not fit (kinds 9-11) become asterisks filling the width
 // (text and *n replaced); a repeated label is repeated to fill the width.
@@ -59,5 +62,9 @@ struct CellText {
     bool negative = false; // a negative value (shown red when the style asks)
 };
 // Fills out for the cell; false when the cell is empty or shows nothing.
-// widthChars is the column's width for the number formats.
-bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out);
+// widthChars is the column's width for the number formats. With the font's
+// metrics, a number whose text is wider than roomPixels is formatted again
+// for fewer characters, so that General shows the digits the pixels hold
+// (a proportional font's digits are wider than the character unit).
+bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const FontMetricsCache* m = nullptr,
+                 int roomPixels = 0);

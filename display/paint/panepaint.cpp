@@ -256,8 +256,10 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
     auto place = [&](int column, int x0, int width, int slotIndex, const CellDisplay& d) {
         Placed p;
         p.slot = slotIndex;
-        if (!CellTextGet(AddrMake(column, row, sheet), ColWidthChars(g, column), d.hAlign, &p.text)) return;
         p.m = FontCacheSelect(d.fontId, ppp);
+        if (!CellTextGet(AddrMake(column, row, sheet), ColWidthChars(g, column), d.hAlign, &p.text, p.m,
+                         width - kNumberAir))
+            return;
         int textWidth = TextWidth(p.m, p.text.text, p.text.length);
         int left = x0, right = x0 + width;
         if (p.text.label) {

@@ -1,6 +1,8 @@
 #include "display/panes/layouts.h"
+#include "display/panes/layoutrec.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
@@ -12,6 +14,8 @@
 #include "display/views.h"
 #include "display/windows/sheetwin.h"
 #include "model/views/sheetviews.h"
+#include "model/views/viewrecs.h"
+#include "model/views/viewundo.h"
 
 namespace {
 
@@ -223,6 +227,9 @@ int Guarded(uint16_t event, int (*routine)()) {
         if (answer == 1) return 0;
         if (answer) return answer;
     }
+    // The layout before the command goes into the file's record and the
+    // undo log, so that undo brings it back.
+    if (ErrCode e = WindowLayoutSave(true)) return e;
     int result = routine();
     AfterLayout();
     if (EventAfterBit(event)) result = static_cast<int16_t>(EventNotifyPost(event, static_cast<uint16_t>(result), &here));
@@ -238,6 +245,7 @@ int SplitClear() { return Guarded(kEventSplitClear, ClearRoutine); }
 int WindowSplitAt(bool above, int pixels, bool linked) {
     SheetWindowRecord* r = WindowCurrent();
     if (!WindowActive() || !r->children) return kLayoutRefused;
+    if (ErrCode e = WindowLayoutSave(true)) return e;
     WindowDisplayState& s = DisplayStateLive();
     PaneZoomSet(false);
     int layout = PaneLayoutKind();
@@ -297,7 +305,10 @@ int SplitWindow(int kind, bool linked) {
 int PaneZoomToggle() {
     WindowDisplayState& s = DisplayStateLive();
     if (!WindowActive() || s.paneCount < 2) return 0;
-    PaneZoomSet(!(s.viewFlags & kVfZoomed));
+    bool zoomed = (s.viewFlags & kVfZoomed) != 0;
+    uint8_t before[2] = {static_cast<uint8_t>(zoomed), 0};
+    if (ErrCode e = ViewUndoRecord(kViewUndoPaneZoom, before, sizeof before)) return e;
+    PaneZoomSet(!zoomed);
     AfterLayout();
     return 0;
 }
@@ -327,7 +338,18 @@ void PaneZoomSet(bool on) {
     SheetViewSelectActive();
 }
 
+namespace {
+
+// The undo step of a change of linked scrolling puts back what it was.
+ErrCode LinkedScrollRecord() {
+    bool on = (DisplayStateLive().viewFlags & kVfLinkedScroll) != 0;
+    return ViewUndoRecord(on ? kViewUndoLinkedWasOn : kViewUndoLinkedWasOff, nullptr, 0);
+}
+
+}  // namespace
+
 ErrCode LinkedScrollOn() {
+    if (ErrCode e = LinkedScrollRecord()) return e;
     DisplayStateLive().viewFlags |= kVfLinkedScroll;
     PanesSyncScroll();
     SheetAreaInvalidateActive();
@@ -335,6 +357,7 @@ ErrCode LinkedScrollOn() {
 }
 
 ErrCode LinkedScrollOff() {
+    if (ErrCode e = LinkedScrollRecord()) return e;
     DisplayStateLive().viewFlags &= ~kVfLinkedScroll;
     return kErrOk;
 }
@@ -449,4 +472,149 @@ ErrCode TitlesUnfreeze() {
     ErrCode e = TitlesClear();
     SheetAreaInvalidateActive();
     return e;
+}
+
+// ---- the layout record ----
+
+namespace {
+
+uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// The undo step of a layout command: the window's file, the layout the
+// window showed and the file's record as it was.
+constexpr uint16_t kLayoutUndoBytes = 2 + 2 * kWindowLayoutBytes;
+
+void ReplayWindowLayout(const uint8_t* data, uint16_t size) {
+    if (size < kLayoutUndoBytes) return;
+    int file = static_cast<int16_t>(data[0] | (data[1] << 8));
+    int first = 0, last = 0;
+    HWND window = WindowFindByFile(file);
+    if (window == 0 || !FileSheetRange(static_cast<FileId>(file), &first, &last)) return;
+    if (window != ViewActiveSheetWindow()) ViewWindowActivate(window);
+    PaneLayoutApply(data + 2, first, false);
+    FileSetBlock40(static_cast<FileId>(file), data + 2 + kWindowLayoutBytes);
+}
+
+void ReplayZoom(const uint8_t* data, uint16_t size) {
+    if (size < 1 || !WindowActive()) return;
+    PaneZoomSet(data[0] != 0);
+    AfterLayout();
+}
+
+void ReplayLinked(bool on) {
+    if (!WindowActive()) return;
+    WindowDisplayState& s = DisplayStateLive();
+    if (on) {
+        s.viewFlags |= kVfLinkedScroll;
+    } else {
+        s.viewFlags &= ~kVfLinkedScroll;
+    }
+    SheetAreaInvalidateActive();
+}
+
+}  // namespace
+
+ErrCode WindowLayoutSave(bool undo) {
+    if (!WindowActive()) return kErrOk;
+    const WindowDisplayState& s = DisplayStateLive();
+    FileId file = FileOfSheet(s.panes[0].sheet);
+    int first = 0, last = 0;
+    if (file < 0 || !FileSheetRange(file, &first, &last)) return kErrOk;
+    auto inFile = [&](int sheet) { return sheet >= first && sheet <= last; };
+    bool zoomed = (s.viewFlags & kVfZoomed) != 0;
+    WindowLayoutRecord w;
+    w.paneCount = Byte(std::clamp<int>(s.paneCount, 1, kDisplayPanes));
+    w.scrollTogether = (s.viewFlags & kVfLinkedScroll) != 0;
+    w.flag6 = zoomed;
+    int active = std::min<int>(s.activePane, kDisplayPanes - 1);
+    w.activePane = inFile(s.panes[active].sheet) ? static_cast<uint8_t>(active + 1) : 0;
+    for (int p = 0; p < kDisplayPanes; ++p) {
+        const PaneRecord& pane = s.panes[p];
+        // While zoomed the split lives in the copies kept for its end.
+        const GridArea& a = zoomed ? pane.zoomSave : pane.whole;
+        WindowLayoutPane& to = w.panes[p];
+        to.sheet = static_cast<uint16_t>(inFile(pane.sheet) ? pane.sheet - first : 0);
+        to.attribute = Byte(pane.visibleColumns);
+        to.rows = Byte(a.rows);
+        to.columns = Byte(a.columns);
+        to.firstColumn = Byte(a.column);
+        to.firstRow = Byte(a.row);
+    }
+    uint8_t record[kWindowLayoutBytes];
+    WindowLayoutWrite(w, record, sizeof record);
+    if (undo) {
+        uint8_t u[kLayoutUndoBytes];
+        u[0] = static_cast<uint8_t>(file);
+        u[1] = static_cast<uint8_t>(static_cast<uint16_t>(file) >> 8);
+        std::memcpy(u + 2, record, kWindowLayoutBytes);
+        FileGetBlock40(file, u + 2 + kWindowLayoutBytes);
+        if (ErrCode e = ViewUndoRecord(kViewUndoWindowLayout, u, sizeof u)) return e;
+    }
+    FileSetBlock40(file, record);
+    return kErrOk;
+}
+
+ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
+    if (!WindowActive() || record == nullptr) return kErrOk;
+    WindowDisplayState& s = DisplayStateLive();
+    int first = base, last = base;
+    FileId file = FileOfSheet(base);
+    if (file >= 0) FileSheetRange(file, &first, &last);
+    WindowLayoutRecord w;
+    if (!WindowLayoutRead(record, kWindowLayoutBytes, last - base + 1, &w)) return kErrOk;
+    PaneZoomSet(false);
+    if (!keepSecond && s.paneCount == 2) SecondViewsRelease();
+    // This window lays out one pane or two: a record of three (a
+    // perspective of sheets) shows its first pane alone.
+    int count = w.paneCount == 2 ? 2 : 1;
+    for (int p = 0; p < kDisplayPanes; ++p) {
+        s.panes[p].sheet = static_cast<uint16_t>(std::clamp<int>(base + w.panes[p].sheet, 0, last));
+        s.panes[p].flags = p < count ? kPaneInUse : 0;
+    }
+    if (count == 2) {
+        const WindowLayoutPane& a = w.panes[0];
+        const WindowLayoutPane& b = w.panes[1];
+        bool fits = a.rows <= s.gridRows && b.rows <= s.gridRows && a.columns <= s.gridColumns &&
+                    b.columns <= s.gridColumns;
+        if (!keepSecond && fits) {
+            // Side by side the copies lose their title columns, one above
+            // the other their title rows.
+            if (ErrCode e = SecondViewsCopy(a.firstRow == b.firstRow ? kCopyDropTitleColumns : kCopyDropTitleRows))
+                return e;
+        }
+        s.paneCount = 2;
+        s.split = true;
+        for (int p = 0; p < 2; ++p) {
+            PaneSetRows(p, w.panes[p].firstRow, w.panes[p].rows);
+            PaneSetColumns(p, w.panes[p].firstColumn, w.panes[p].columns);
+        }
+        if (!fits) ClearRoutine();
+    } else {
+        s.paneCount = 1;
+        s.split = false;
+        PaneSetFullArea(0);
+    }
+    s.activePane = static_cast<uint16_t>(w.activePane >= 1 && w.activePane <= s.paneCount ? w.activePane - 1 : 0);
+    if (w.scrollTogether) {
+        s.viewFlags |= kVfLinkedScroll;
+    } else {
+        s.viewFlags &= ~kVfLinkedScroll;
+    }
+    s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
+    s.horzPos = s.vertPos = kScrollPosUnknown;
+    // The stored split stays where it was as far as this window's grid
+    // holds it.
+    if (s.paneCount == 2) PanesFitWindow();
+    if (w.flag6 && s.paneCount == 2) PaneZoomSet(true);
+    SheetViewSelectActive();
+    PaneShowPointerActive();
+    AfterLayout();
+    return kErrOk;
+}
+
+void PaneLayoutUndoRegister() {
+    ViewUndoSubtypeSet(kViewUndoWindowLayout, ReplayWindowLayout);
+    ViewUndoSubtypeSet(kViewUndoPaneZoom, ReplayZoom);
+    ViewUndoSubtypeSet(kViewUndoLinkedWasOff, [](const uint8_t*, uint16_t) { ReplayLinked(false); });
+    ViewUndoSubtypeSet(kViewUndoLinkedWasOn, [](const uint8_t*, uint16_t) { ReplayLinked(true); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/panes/layouts.h"
+#include "display/paint/fitwidth.h"
 #include "display/paint/panepaint.h"
 #include "display/select/selection.h"
 #include "display/state/state.h"
@@ -407,6 +408,40 @@ void RowResizeApply(int row, int dy) {
     RowHeightSet(g.sheet, row, static_cast<uint16_t>(points), static_cast<uint16_t>(ascent));
 }
 
+// A double click on a column border fits the column to its widest entry
+// on the pane's sheet; when the column is selected whole, every column of
+// the selection's whole-column ranges is fitted (hidden ones stay hidden).
+void ColumnFit(SheetWindowRecord* r, int column) {
+    HWND area = r->children ? r->children->area : 0;
+    HDC dc = area ? GetDC(area) : 0;
+    if (dc == 0) return;
+    const PaneGeometry& g = g_geometry;
+    int sheet = g.sheet;
+    auto fit = [&](int c) {
+        int chars = ColumnWidestChars(dc, g, c);
+        if (chars > 0 && chars != ColWidthChars(g, c)) ColWidthSet(sheet, sheet, c, c, static_cast<uint8_t>(chars));
+    };
+    if (SelColumnWhole(column)) {
+        RangeRecord range;
+        SelIter it;
+        for (int more = SelListNext(true, &range, &it, true); more == 1; more = SelListNext(false, &range, &it, true)) {
+            bool whole = AddrRow(range.start) == 0 && AddrRow(range.end) == kMaxRow;
+            if (!whole || sheet < AddrSheet(range.start) || sheet > AddrSheet(range.end)) continue;
+            for (int c = AddrColumn(range.start); c <= AddrColumn(range.end); ++c) {
+                if (ColWidthChars(g, c) > 0) fit(c);
+            }
+        }
+    } else {
+        fit(column);
+    }
+    ReleaseDC(area, dc);
+    SecondViewColumnsFollow(sheet);
+    for (int p = 0; p < DisplayStateLive().paneCount; ++p) {
+        if (SheetViewSelectPane(p)) PaneVisibleColumnsUpdate(p);
+    }
+    SheetViewSelectActive();
+}
+
 // A double click on a row border fits the row to its tallest entry.
 void RowFit(int row) {
     CellAddr a = At(0, row);
@@ -575,9 +610,14 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
         PaneGeometrySelectActive();
         PaneLayout l;
         PaneLayoutCompute(g_geometry, &l);
-        int edge = 0, row = -1;
+        int edge = 0, row = -1, column = -1;
         if (x < l.cells.left && y >= l.cells.top && (row = BorderUnder(l, false, y, &edge)) >= 0) {
             RowFit(row);
+            SheetAreaInvalidateActive();
+            return;
+        }
+        if (y < l.cells.top && x >= l.cells.left && (column = BorderUnder(l, true, x, &edge)) >= 0) {
+            ColumnFit(r, column);
             SheetAreaInvalidateActive();
             return;
         }
@@ -757,6 +797,7 @@ int IdleDisplayUpdate() {
         SheetChangedBitsClear();
     }
     TabsFollowPanes();
+    SheetWindowTitleFollowFile();
     g_idleNesting = before;
     return asked ? 1 : 0;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "display/views.h"
+
 namespace {
 
 struct Globals {
@@ -90,6 +92,8 @@ SheetView* SheetViewCurrent() { return g.current; }
 
 void SheetViewsShift(int start, int count) {
     if (!SheetOk(start) || count == 0) return;
+    // The windows' hidden sheets go with the views.
+    ViewSheetSetsShift(start, count);
     g.current = nullptr;
     for (auto& table : g.tables) {
         if (count > 0) {

@@ -153,7 +153,8 @@ SheetView* SheetViewSelectSheet(int sheet);      // from the active pane's table
 SheetView* SheetViewSelectIn(int sheet, int table);
 SheetView* SheetViewCurrent();                   // null before the first selection
 // Shifts both tables for count sheets inserted (count > 0) or deleted at
-// start: the views move with their sheets.
+// start: the views move with their sheets, and so do the windows' hidden
+// sheets.
 void SheetViewsShift(int start, int count);
 
 // ---- queries of the live state ----

@@ -5,6 +5,7 @@
 #include "core/files/openfiles.h"
 #include "display/display.h"
 #include "display/nav/pointer.h"
+#include "display/state/cellline.h"
 #include "display/state/panelerr.h"
 #include "display/state/hooks.h"
 #include "display/state/state.h"
@@ -189,7 +190,10 @@ void ViewPointerUpdate() {
     uint8_t* r = g.requests.bytes;
     // A kind changed since the last update shows now, unless the panel and
     // the pointer are frozen with the panel cleared.
-    if (!(r[1] & kReq1FrozenCleared)) CursorRefresh(MouseCursorKind());
+    if (!(r[1] & kReq1FrozenCleared)) {
+        CursorRefresh(MouseCursorKind());
+        PanelCellLineWrite();
+    }
     if (r[2] & kReq2ModeAdvanced) r[2] &= static_cast<uint8_t>(~kReq2ModeAdvanced);
     // The mode's after-update step: modes with a settled successor stay.
     if (g.mode < 13) {

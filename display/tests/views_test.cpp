@@ -4,10 +4,13 @@
 // pane-position records that the undo log keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
+#include "display/state/state.h"
 #include "display/views.h"
 #include "model/attrs/fonttable.h"
 #include "model/cells/store.h"
@@ -125,6 +128,39 @@ TEST_F(ViewsTest, HiddenAndLockedSheetsOfTheActiveWindow) {
     EXPECT_EQ(WindowFindByFile(1), kSheetB);
     ViewWindowRemove(kSheetB);
     EXPECT_EQ(ViewActiveSheetWindow(), kSheetA);
+}
+
+TEST_F(ViewsTest, HiddenSheetsMoveWithTheirSheetsInEveryWindow) {
+    // Window A hides sheets 1 and 4 and locks 6; window B hides 5.
+    const struct {
+        int start, count;
+        std::vector<int> hiddenA, lockedA, hiddenB;
+    } cases[] = {
+        {2, 3, {1, 7}, {9}, {8}},   // three sheets entered before sheet 2
+        {0, 1, {2, 8}, {10}, {9}},  // one before the first sheet
+        {3, -5, {2, 3}, {5}, {4}},  // sheets 3..7 left: the rest close up
+        {2, -1, {2}, {4}, {3}},     // hidden sheet 2 left with its mark
+    };
+    ASSERT_EQ(ViewWindowRegister(kSheetA, 0), kErrOk);
+    ASSERT_EQ(ViewWindowRegister(kSheetB, 1), kErrOk);
+    for (int s : {1, 4}) ViewSheetHiddenSet(kSheetA, s, true);
+    ViewSheetLockSet(kSheetA, 6, true);
+    ViewSheetHiddenSet(kSheetB, 5, true);
+    auto members = [](HWND w) {
+        ViewWindowActivate(w);
+        std::vector<int> in;
+        for (int s = 0; s < 256; ++s)
+            if (SheetLockedInView(s)) in.push_back(s);
+        return in;
+    };
+    for (const auto& c : cases) {
+        SheetViewsShift(c.start, c.count);
+        std::vector<int> a = c.hiddenA;
+        a.insert(a.end(), c.lockedA.begin(), c.lockedA.end());
+        std::sort(a.begin(), a.end());
+        EXPECT_EQ(members(kSheetA), a) << c.start << " " << c.count;
+        EXPECT_EQ(members(kSheetB), c.hiddenB) << c.start << " " << c.count;
+    }
 }
 
 TEST_F(ViewsTest, SuspendingKeepsTheModeBit) {

@@ -6,6 +6,7 @@
 #include "core/app/config.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
+#include "core/files/openfiles.h"
 #include "display/panes/layouts.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
@@ -247,6 +248,21 @@ int SheetWindowTitleSet(SheetWindowRecord* r, const char* text) {
     converted[sizeof converted - 1] = 0;
     SetWindowText(r->window, converted);
     return 1;
+}
+
+void SheetWindowTitleFollowFile() {
+    SheetWindowRecord* r = WindowCurrent();
+    if (r == nullptr || r->kind != kKindWorksheet || r->window == 0) return;
+    FileId file = FileCurrent();
+    char wanted[256];
+    const char* path = FileGetPath(file);
+    if (path == nullptr || path[0] == '\0' || FileNameText(file, wanted, 1, false, sizeof wanted) <= 0) {
+        std::strncpy(wanted, g.defaultTitle, sizeof wanted - 1);
+        wanted[sizeof wanted - 1] = '\0';
+    }
+    char shown[256] = {};
+    GetWindowText(r->window, shown, sizeof shown);
+    if (std::strcmp(shown, wanted) != 0) SheetWindowTitleSet(r, wanted);
 }
 
 void WindowLimitSet(uint32_t version) {

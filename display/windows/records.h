@@ -48,6 +48,11 @@ int SheetWindowCount();
 SheetWindowRecord* SheetWindowNext(SheetWindowRecord* record);
 int SheetWindowTitleGet(SheetWindowRecord* record, char* buffer, int size);
 int SheetWindowTitleSet(SheetWindowRecord* record, const char* text);
+// The active worksheet window's title follows the file it shows: the file's
+// name with its extension once it has one, else the untitled title. Called
+// from the idle update, so opens, saves under a name and closes by any road
+// (menus, macros, add-ins) show in the title bar.
+void SheetWindowTitleFollowFile();
 // The record being created (its WM_CREATE runs before it is listed) or
 // destroyed (its last messages run after it was taken off the list).
 void SheetWindowPending(SheetWindowRecord* record);

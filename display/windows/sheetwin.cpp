@@ -52,7 +52,12 @@ LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
     SheetWindowRecord* r = RecordOfChild(child);
     if (r && r->active && GetDlgCtrlID(child) == kIdSheetArea) {
         // The panes are laid out in the sheet area's own coordinates.
+        CellAddr before = CellPointerGet();
         PaneMouseMessage(r, msg, wParam, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+        // A press, a release or a drag that moved the pointer changes what
+        // the panel and the scroll bars show: the screen update says so
+        // once the mouse messages are done.
+        if (msg != WM_MOUSEMOVE || CellPointerGet() != before) TaskRequest(kTaskScreenUpdate);
     }
     DefWindowProc(child, msg, wParam, lParam);
     return 1;

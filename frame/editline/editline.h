@@ -36,6 +36,11 @@ struct EditRecord {
     int16_t previousCursor = -1;
     uint16_t changed = 0;
     uint8_t masked = 0;   // shown as one '*' per character (passwords)
+    // Bytes right after the cursor shown selected: a placeholder (an
+    // inserted @function's first argument) that the next typed character,
+    // Delete, Backspace or a pointed reference replaces; any other key
+    // leaves it as text.
+    uint16_t selected = 0;
     char text[kEditBufferSize] = {};
 };
 
@@ -43,6 +48,12 @@ struct EditRecord {
 void EditRecordReset(EditRecord& r, uint16_t capacity, uint16_t flags);
 // Replaces the text; the cursor goes to the end. False when it does not fit.
 bool EditTextSet(EditRecord& r, const char* text);
+// Inserts text at the cursor, which goes to its end, and selects the
+// selectFrom..selectTo bytes of it (none when they are equal). False when
+// it does not fit.
+bool EditTextInsert(EditRecord& r, const char* text, uint16_t selectFrom, uint16_t selectTo);
+// Removes the selected bytes; false when none were selected.
+bool EditSelectionErase(EditRecord& r);
 
 // ---- Cell entry ---------------------------------------------------------------
 

@@ -31,6 +31,39 @@ bool EditTextSet(EditRecord& r, const char* text) {
     std::memcpy(r.text, text, n + 1);
     r.length = static_cast<uint16_t>(n + 1);
     r.cursor = static_cast<uint16_t>(n);
+    r.selected = 0;
+    Changed(r);
+    return true;
+}
+
+bool EditTextInsert(EditRecord& r, const char* text, uint16_t selectFrom, uint16_t selectTo) {
+    if (r.flags & kEditPrefilled) {
+        r.text[0] = '\0';
+        r.length = 1;
+        r.cursor = 0;
+        r.flags &= static_cast<uint16_t>(~kEditPrefilled);
+    }
+    EditSelectionErase(r);
+    size_t n = std::strlen(text);
+    if (r.length + n > r.capacity || selectFrom > selectTo || selectTo > n) return false;
+    char* at = r.text + r.cursor;
+    std::memmove(at + n, at, static_cast<size_t>(r.length - r.cursor));
+    std::memcpy(at, text, n);
+    r.length = static_cast<uint16_t>(r.length + n);
+    r.cursor = static_cast<uint16_t>(r.cursor + selectFrom);
+    r.selected = static_cast<uint16_t>(selectTo - selectFrom);
+    r.previousCursor = -1;
+    Changed(r);
+    return true;
+}
+
+bool EditSelectionErase(EditRecord& r) {
+    uint16_t n = r.selected;
+    r.selected = 0;
+    if (n == 0 || r.cursor + n >= r.length) return false;
+    char* at = r.text + r.cursor;
+    std::memmove(at, at + n, static_cast<size_t>(r.length - r.cursor - n));
+    r.length = static_cast<uint16_t>(r.length - n);
     Changed(r);
     return true;
 }
@@ -202,6 +235,17 @@ EditKey EditCommandKey(EditRecord& r, EditKey key) {
 
 EditKey EditApplyKey(EditRecord& r, EditKey key) {
     if (!(r.flags & kEditActive)) return key;
+    if (r.selected != 0) {
+        // A selected placeholder goes with the key that replaces it; any
+        // other key keeps it as ordinary text.
+        bool replaces = EditKeyIsCharacter(key) || key == kKeyDelete || key == kKeyBackspace;
+        if (!replaces) {
+            r.selected = 0;
+            Changed(r);
+        } else if (EditSelectionErase(r) && !EditKeyIsCharacter(key)) {
+            return 0;
+        }
+    }
     if (EditKeyIsCharacter(key)) return EditInsertChar(r, key);
     if (key == kKeyDelete || key == kKeyBackspace) return EditDeleteChar(r, key);
     return EditCommandKey(r, key);

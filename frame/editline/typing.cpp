@@ -62,6 +62,11 @@ bool Accept() {
     return true;
 }
 
+bool PointingMove(EditKey key) {
+    return key == kKeyUp || key == kKeyDown || key == kKeyLeft || key == kKeyRight || key == kKeyPageUp ||
+           key == kKeyPageDown;
+}
+
 void Begin(uint16_t flags) {
     EditRecordReset(g_line, kEditCapacityCell, static_cast<uint16_t>(kEditActive | kEditCellEntry | flags));
     g_shownError = 0;
@@ -94,6 +99,12 @@ EditLineAnswer EditLineKey(EditKey key) {
         return EditLineAnswer::NotMine;
     }
     // ---- pointing: while a formula is typed, movement keys point ----
+    // A reference pointed at takes the place of a selected placeholder.
+    if (g_line.selected != 0 && !EditPointActive() && PointingMove(key) && !(g_line.flags & kEditModeEditing)) {
+        EditRecord without = g_line;
+        EditSelectionErase(without);
+        if (EditPointAllowed(without)) EditSelectionErase(g_line);
+    }
     if (EditPointKey(g_line, key)) {
         g_indicator = EditPointActive() ? kIndicatorPoint : IndicatorFor(g_line.text);
         return EditLineAnswer::Used;

@@ -78,8 +78,9 @@ void ValuePromptCancel();
 // 0x1B00 + count the first character of text base + n - 1. The character, or 0.
 uint32_t KeyPromptAltText(uint32_t key, uint16_t textBase, uint16_t count);
 
-// The range prompt (kind 6): after the header its setting name (five
-// bytes, unused while commands keep no setting ranges) and a flags byte
+// The range prompt (kind 6): after the header its setting name block (five
+// bytes: the answer is kept under the setting of its first three letters,
+// none when the first is 0) and a flags byte
 // (bit 3: start anchored), then its done record. The user points with the
 // cell pointer ('.' anchors) or types the range; its answer is the range
 // record (10 bytes, the address PromptAnswerGet gives) and the text.

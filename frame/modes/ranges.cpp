@@ -4,6 +4,7 @@
 #include "frame/editline/editkeys.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/prompts.h"
+#include "frame/modes/settings.h"
 #include "frame/modes/services.h"
 #include "frame/modes/status.h"
 #include "frame/panel/panel.h"
@@ -16,6 +17,8 @@ constexpr uint16_t kRangeTextCapacity = 97;
 struct RangePrompt {
     ModeRecord header;
     uint8_t nameFlags = 0;
+    // The setting the answer is kept under; the first byte 0 when none.
+    char setting[kSettingNameBytes] = {};
     ModeRoutineRecord done;
     ModeId prepared = 0;
     bool pointing = false;
@@ -68,6 +71,13 @@ void Accept(const char* text) {
         ModeErrorReport(e, kModeRange);
         return;
     }
+    // The command finds the range again next time, in the file.
+    if (g_r.setting[0] != '\0') {
+        if (ErrCode kept = SettingRangeSet(g_r.setting, range)) {
+            ModeErrorReport(kept, kModeRange);
+            return;
+        }
+    }
     PointEnd();
     PromptEntry* entry = PromptLatest(kModeRange);
     if (entry != nullptr) {
@@ -99,6 +109,9 @@ void Prepare(ModeId mode) {
         return;
     }
     size_t at = ModeHeaderParse(mode, true, &g_r.header);
+    uint8_t block[kSettingNameBytes];
+    for (size_t i = 0; i < kSettingNameBytes; ++i) block[i] = ModeByte(at + i);
+    SettingNameMake(block, g_r.setting);
     g_r.nameFlags = ModeByte(at + 5);
     ModeRoutineRecordRead(at + 6, false, &g_r.done);
     g_r.prepared = mode;

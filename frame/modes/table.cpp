@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "base/addr.h"
+#include "core/app/hooks.h"
 #include "frame/editline/editkeys.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
@@ -205,7 +207,22 @@ ErrCode GotoRangeText(const char* text) {
     HighlightClear();
     if (text == nullptr || *text == '\0') return kErrBadRef;
     const ModeServices& s = ModeServicesGet();
-    return s.gotoText != nullptr ? s.gotoText(text) : kErrBadRef;
+    // The listener sees the range as its 10-byte record.
+    uint8_t range[kRangeRecordBytes] = {};
+    bool before = EventBeforeBit(kEventGoto);
+    bool after = EventAfterBit(kEventGoto);
+    if ((before || after) && s.rangeParse != nullptr) {
+        RangeRecord r;
+        if (s.rangeParse(text, &r) == kErrOk) RangeRecordWrite(r, range);
+    }
+    if (before) {
+        uint16_t answer = EventNotify(kEventGoto, range);
+        if (answer == 1) return kErrOk;
+        if (answer != 0) return static_cast<ErrCode>(answer);
+    }
+    ErrCode e = s.gotoText != nullptr ? s.gotoText(text) : kErrBadRef;
+    if (after) e = static_cast<ErrCode>(EventNotifyPost(kEventGoto, static_cast<uint16_t>(e), range));
+    return e;
 }
 
 int HighlightClear() {

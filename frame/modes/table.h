@@ -18,7 +18,11 @@ void ModeTableBuild();
 // Moves the cell pointer as the current key asks, MoveRepeatCount times
 // (then the count is 1 again). Answers 0, or -1 when the key is no move.
 int CellPointerKeyMove();
-// Goes to the reference the text names; 0 or the error.
+// Goes to the reference the text names; 0 or the error. A listener of the
+// goto event is told before (with the range; answering 1 takes the goto
+// over, which then succeeds without moving the pointer, another answer is
+// the error) and after (with the result, which it may replace).
+constexpr uint16_t kEventGoto = 264;
 ErrCode GotoRangeText(const char* text);
 // Drops the range highlight.
 int HighlightClear();

@@ -151,24 +151,30 @@ void DeleteFaces(OdpButtonRecord* r) {
     r->disabledFace = 0;
 }
 
-// Only a window owner is told: a button owned by a toolkit object reports
-// nothing until the toolkit gives it a way up to its objects.
-void Notify(OdpButtonRecord* r, uint16_t what, uint16_t key) {
-    if ((r->flags & kOdpOwnerWindow) != 0 && r->ownerWindow != 0 && IsWindow(r->ownerWindow)) {
-        SendMessage(r->ownerWindow, kOdpNotify, what, key);
+OdpToolkitHooks g_toolkit{};
+
+// A window owner is sent the message; a toolkit object is told through the
+// toolkit, with the button's window.
+void Notify(HWND hwnd, OdpButtonRecord* r, uint16_t what, uint16_t key) {
+    if ((r->flags & kOdpOwnerWindow) != 0) {
+        if (r->ownerWindow != 0 && IsWindow(r->ownerWindow)) SendMessage(r->ownerWindow, kOdpNotify, what, key);
+        return;
+    }
+    if ((r->flags & kOdpToolkitOwned) != 0 && r->ownerObject != 0 && g_toolkit.send != nullptr) {
+        g_toolkit.send(r->ownerObject, hwnd, static_cast<uint16_t>(kOdpNotify), what, key, 0);
     }
 }
 
-void NotifyHalf(OdpButtonRecord* r) {
+void NotifyHalf(HWND hwnd, OdpButtonRecord* r) {
     if (r->checked == 0) return;
-    Notify(r, r->checked, r->checked == 1 ? kOdpKeyUp : kOdpKeyDown);
+    Notify(hwnd, r, r->checked, r->checked == 1 ? kOdpKeyUp : kOdpKeyDown);
 }
 
 void Click(HWND hwnd, OdpButtonRecord* r) {
     if (r->enabled == 0 || (r->flags & kOdpSplit) != 0) return;
     if (r->faceCount == 4 && r->checked != 0) return;
     uint16_t id = (r->flags & kOdpReportCommon) ? kOdpCommonId : static_cast<uint16_t>(GetDlgCtrlID(hwnd));
-    Notify(r, id, 0);
+    Notify(hwnd, r, id, 0);
 }
 
 // Four lines just outside the button, in the parent: black when on, the
@@ -245,7 +251,7 @@ LRESULT SplitMouse(HWND hwnd, OdpButtonRecord* r, UINT msg, LPARAM lParam) {
         case WM_LBUTTONDBLCLK:
             r->checked = HalfAt(r, lParam);
             InvalidateRect(hwnd, nullptr, FALSE);
-            NotifyHalf(r);
+            NotifyHalf(hwnd, r);
             r->interval = kRepeatFirst;
             SetTimer(hwnd, kOdpRepeatTimer, static_cast<UINT>(r->interval), nullptr);
             SetCapture(hwnd);
@@ -335,7 +341,7 @@ LRESULT OdpButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_TIMER:
             if (wParam != kOdpRepeatTimer) break;
-            if (r->checked != 0) NotifyHalf(r);
+            if (r->checked != 0) NotifyHalf(hwnd, r);
             if (r->interval > kRepeatFast) {
                 r->interval = static_cast<int16_t>(r->interval - kRepeatStep);
                 if (r->interval < kRepeatFast) r->interval = kRepeatFast;
@@ -486,6 +492,13 @@ void OdpButtonSetOwner(HWND button, void* owner, HWND ownerWindow) {
     r->owner = owner;
     r->ownerWindow = ownerWindow;
 }
+
+void OdpButtonSetToolkitOwner(HWND button, uint32_t object) {
+    if (OdpButtonRecord* r = Rec(button)) r->ownerObject = object;
+}
+
+void OdpToolkitHooksSet(const OdpToolkitHooks& hooks) { g_toolkit = hooks; }
+const OdpToolkitHooks& OdpToolkitHooksGet() { return g_toolkit; }
 
 const OdpButtonRecord* OdpButtonGet(HWND button) {
     if (button == 0 || !IsWindow(button) || GetClassProc(button) != OdpButtonProc) return nullptr;

@@ -9,8 +9,9 @@
 // button is cut along its diagonal into an upper-left and a lower-right half
 // that repeat while held (at once, after 300 ms, then every 100 ms); a
 // four-face button is a toggle whose value swaps the face pairs. A click is
-// reported to the owner with message kOdpNotify; the focus goes back where
-// the user was working, never staying on a button.
+// reported to the owner with message kOdpNotify (a window by SendMessage, a
+// toolkit object through the toolkit's slot); the focus goes back where the
+// user was working, never staying on a button.
 //
 // The parent hands WM_DRAWITEM and WM_COMMAND of a button back to it
 // (SendMessage to the button named in them): that is how it paints and
@@ -55,6 +56,7 @@ constexpr UINT kOdpRepeatTimer = 10;
 // point at it.
 struct OdpButtonRecord {
     void* owner = nullptr;      // a toolkit object, or the HWND when kOdpOwnerWindow
+    uint32_t ownerObject = 0;   // the owning toolkit object's far address (kOdpToolkitOwned)
     HWND ownerWindow = 0;
     uint16_t faceCount = 0;     // 2 or 4
     HBITMAP faces[4] = {};      // 0 pressed, 1 released, 2-3 the second pair
@@ -81,6 +83,17 @@ bool OdpButtonRegister(HINSTANCE instance);
 ErrCode OdpButtonCreate(HWND button, const uint16_t* faceLists, uint16_t faceCount, void* owner, HWND ownerWindow,
                         uint32_t flags, int width, int height, uint16_t disabledList);
 void OdpButtonSetOwner(HWND button, void* owner, HWND ownerWindow);
+// The toolkit object (far address) a kOdpToolkitOwned button reports to.
+void OdpButtonSetToolkitOwner(HWND button, uint32_t object);
+
+// How a button reaches the dialog toolkit above it, installed by the
+// program; with no slot a toolkit-owned button reports nothing.
+struct OdpToolkitHooks {
+    // A toolkit message to an object: the object's answer.
+    int16_t (*send)(uint32_t object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) = nullptr;
+};
+void OdpToolkitHooksSet(const OdpToolkitHooks& hooks);
+const OdpToolkitHooks& OdpToolkitHooksGet();
 const OdpButtonRecord* OdpButtonGet(HWND button);
 
 // A bitmap of width x height with the largest entry of the face list that

@@ -15,14 +15,12 @@
 #include "frame/modes/engine.h"
 #include "frame/modes/status.h"
 #include "frame/odp/odpbutton.h"
+#include "frame/panel/panellist.h"
+#include "model/numbers/numfmt.h"
 
 namespace {
 
 constexpr int kGap = 3;
-// Nothing tells the panel that the cell pointer moved, so it looks at the
-// pointer a few times a second and repaints the box when the address changed.
-constexpr UINT kTimerAddress = 1;
-constexpr UINT kAddressCheckMs = 100;
 
 // The four bitmap buttons between the indicator box and the edit line, in
 // their order from the left.
@@ -56,7 +54,12 @@ struct PanelModule {
     int boxWidth = 80;
     int width = 0;
     uint8_t state = kPanelShown;
-    char shownAddress[48] = {};
+    // The cell line as the display wrote it last, in the Windows character
+    // set: the selection's address or name for the box, and the pointer
+    // cell's contents, which the edit line shows while no entry runs. The
+    // box names the pointer itself until the display writes.
+    char address[64] = {};
+    char contents[kEditBufferSize * 2] = {};
     PanelServices services{};
 };
 PanelModule g_panel;
@@ -155,6 +158,23 @@ void EntryDraw(HDC dc, RECT r, bool withCursor) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     TextOut(dc, x, y, shown, static_cast<int>(std::strlen(shown)));
+    if (e.selected != 0 && !e.masked && e.cursor + e.selected < e.length) {
+        // The selected placeholder shows inverted.
+        char picked[kEditBufferSize];
+        char hostPicked[kEditBufferSize * 2];
+        std::memcpy(picked, e.text + e.cursor, e.selected);
+        picked[e.selected] = '\0';
+        TmbcsToHost(picked, hostPicked, sizeof hostPicked);
+        SIZE ps{0, 0};
+        GetTextExtentPoint(dc, hostPicked, static_cast<int>(std::strlen(hostPicked)), &ps);
+        RECT sel{x + upTo.cx, y, x + upTo.cx + ps.cx, y + (full.cy > 0 ? full.cy : r.bottom - r.top)};
+        HBRUSH hb = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+        FillRect(dc, &sel, hb);
+        DeleteObject(hb);
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        TextOut(dc, sel.left, y, hostPicked, static_cast<int>(std::strlen(hostPicked)));
+        SetTextColor(dc, RGB(0, 0, 0));
+    }
     if (withCursor) PatBlt(dc, x + upTo.cx, y, 1, full.cy > 0 ? full.cy : r.bottom - r.top, BLACKNESS);
 }
 
@@ -187,6 +207,14 @@ void ConfirmButtonsShow(bool show) {
 // A button was clicked. The keys go into the key ring, so an entry ends the
 // same way whether Enter is typed or the button pressed.
 void ButtonAction(uint16_t id) {
+    if (id == kPanelButtonNavigator) {
+        NavigatorOpen(g_panel.frame);
+        return;
+    }
+    if (id == kPanelButtonFunctions) {
+        AtFuncSelectorOpen(g_panel.frame, 1);
+        return;
+    }
     if (!EditLineActive()) return;
     EditRecord& e = MainEditRecord();
     switch (id) {
@@ -235,9 +263,12 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Frame3d(dc, inner, false);
             RECT box = BoxRect();
             Frame3d(dc, box, true);
-            char address[48];
-            PointerAddressText(address, sizeof address);
-            std::memcpy(g_panel.shownAddress, address, sizeof address);
+            char address[sizeof g_panel.address];
+            if (g_panel.address[0] != '\0') {
+                std::memcpy(address, g_panel.address, sizeof address);
+            } else {
+                PointerAddressText(address, sizeof address);
+            }
             HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
             SetBkColor(dc, PanelColour());
             SetTextColor(dc, RGB(0, 0, 0));
@@ -260,18 +291,6 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
-        case WM_TIMER: {
-            char address[48];
-            PointerAddressText(address, sizeof address);
-            if (std::strcmp(address, g_panel.shownAddress) != 0) {
-                RECT box = BoxRect();
-                InvalidateRect(hwnd, &box, FALSE);
-            }
-            return 0;
-        }
-        case WM_DESTROY:
-            KillTimer(hwnd, kTimerAddress);
-            return 0;
         case WM_SIZE: {
             int cx = LOWORD(static_cast<uintptr_t>(lParam));
             int cy = HIWORD(static_cast<uintptr_t>(lParam));
@@ -303,7 +322,8 @@ void PaintEntryWindow(HWND hwnd, COLORREF background) {
     // for a key, before the text being typed.
     char line[256];
     bool message = false;
-    if (hwnd == g_panel.edit && StatusLineText(line, sizeof line, &message)) {
+    bool status = hwnd == g_panel.edit && StatusLineText(line, sizeof line, &message);
+    if (status) {
         char host[512];
         TmbcsToHost(line, host, sizeof host);
         SetBkMode(dc, TRANSPARENT);
@@ -314,7 +334,17 @@ void PaintEntryWindow(HWND hwnd, COLORREF background) {
         TextOut(dc, r.left + 2, y, host, static_cast<int>(std::strlen(host)));
         r.left = static_cast<int16_t>(std::min<int>(r.right, r.left + 2 + s.cx + 4));
     }
-    if (EditLineActive() && !message) EntryDraw(dc, r, true);
+    if (EditLineActive() && !message) {
+        EntryDraw(dc, r, true);
+    } else if (hwnd == g_panel.edit && !EditLineActive() && !status && g_panel.contents[0] != '\0') {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        const char* c = g_panel.contents;
+        SIZE s{0, 0};
+        GetTextExtentPoint(dc, c, static_cast<int>(std::strlen(c)), &s);
+        int y = r.top + std::max<int>(0, (r.bottom - r.top - s.cy) / 2);
+        TextOut(dc, r.left + 2, y, c, static_cast<int>(std::strlen(c)));
+    }
     if (old) SelectObject(dc, old);
     EndPaint(hwnd, &ps);
 }
@@ -354,18 +384,6 @@ LRESULT IceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-bool Register(HINSTANCE instance, const char* name, WNDPROC proc, UINT style) {
-    WNDCLASS have{};
-    if (GetClassInfo(instance, name, &have)) return true;
-    WNDCLASS wc{};
-    wc.style = style;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
-    wc.lpszClassName = name;
-    return RegisterClass(&wc) != 0;
 }
 
 void IceClose() {
@@ -437,10 +455,62 @@ void IceFit() {
 
 void PanelServicesSet(const PanelServices& services) { g_panel.services = services; }
 
+namespace {
+
+// The cell's contents as the panel shows them at ready: the text editing
+// the cell would start with; nothing for a blank cell, nor for a hidden
+// cell while it is protected.
+void ReadyContentsText(CellAddr cell, char* out, uint16_t size) {
+    out[0] = '\0';
+    const EditLineServices& s = EditLineServicesGet();
+    if (cell == kAddrNone || s.cellText == nullptr) return;
+    if (s.cellFormat != nullptr && s.cellFormat(cell) == kFmtHidden && s.cellProtected != nullptr &&
+        s.cellProtected(cell) != kErrOk) {
+        return;
+    }
+    char text[kEditBufferSize];
+    if (s.cellText(cell, text, sizeof text) <= 0) return;
+    text[sizeof text - 1] = '\0';
+    TmbcsToHost(text, out, size);
+}
+
+}  // namespace
+
+const char* PanelAddressShown() { return g_panel.address; }
+const char* PanelContentsShown() { return g_panel.contents; }
+
+void PanelCellLineShow(const char* address, CellAddr cell) {
+    char host[sizeof g_panel.address];
+    TmbcsToHost(address != nullptr ? address : "", host, sizeof host);
+    char contents[sizeof g_panel.contents];
+    ReadyContentsText(cell, contents, sizeof contents);
+    if (std::strcmp(host, g_panel.address) != 0) {
+        std::memcpy(g_panel.address, host, sizeof host);
+        RECT box = BoxRect();
+        if (g_panel.panel != 0) InvalidateRect(g_panel.panel, &box, FALSE);
+    }
+    if (std::strcmp(contents, g_panel.contents) != 0) {
+        std::memcpy(g_panel.contents, contents, sizeof contents);
+        if (g_panel.edit != 0 && !EditLineActive()) InvalidateRect(g_panel.edit, nullptr, FALSE);
+    }
+}
+
+bool PanelClassRegister(HINSTANCE instance, const char* name, WNDPROC proc, UINT style) {
+    WNDCLASS have{};
+    if (GetClassInfo(instance, name, &have)) return true;
+    WNDCLASS wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+    wc.lpszClassName = name;
+    return RegisterClass(&wc) != 0;
+}
+
 ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
-    if (!Register(instance, kControlPanelClass, PanelProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS) ||
-        !Register(instance, kPanelEditClass, PanelEditProc, CS_DBLCLKS) ||
-        !Register(instance, kPanelIceFrameClass, IceFrameProc, CS_DBLCLKS) || !OdpButtonRegister(instance)) {
+    if (!PanelClassRegister(instance, kControlPanelClass, PanelProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS) ||
+        !PanelClassRegister(instance, kPanelEditClass, PanelEditProc, CS_DBLCLKS) ||
+        !PanelClassRegister(instance, kPanelIceFrameClass, IceFrameProc, CS_DBLCLKS) || !OdpButtonRegister(instance)) {
         return kErrWindowNotCreated;
     }
     g_panel.frame = frame;
@@ -464,7 +534,6 @@ ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
     }
     g_panel.edit = CreateWindow(kPanelEditClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                                 g_panel.panel, 0, instance, nullptr);
-    SetTimer(g_panel.panel, kTimerAddress, kAddressCheckMs, nullptr);
     if (g_panel.edit == 0) {
         DestroyWindow(g_panel.panel);
         g_panel.panel = 0;
@@ -474,12 +543,10 @@ ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
     for (int i = 0; i < 4; ++i) {
         const PanelButtonSpec& b = kPanelButtons[i];
         RECT r = ButtonRect(i);
-        // The lists the first two drop down are not in this program yet:
-        // those buttons stay grayed. Cancel and confirm wait for an entry.
+        // The list buttons always show; cancel and confirm wait for an entry.
         bool list = i < 2;
         HWND w = CreateWindow(kOdpButtonClass, nullptr,
-                              WS_CHILD | WS_CLIPSIBLINGS | BS_OWNERDRAW | (list ? WS_VISIBLE : 0) |
-                                  (list ? WS_DISABLED : 0),
+                              WS_CHILD | WS_CLIPSIBLINGS | BS_OWNERDRAW | (list ? WS_VISIBLE : 0),
                               r.left, r.top, h, h, g_panel.panel, static_cast<HMENU>(b.id), instance, nullptr);
         if (w == 0) {
             DestroyWindow(g_panel.panel);
@@ -496,6 +563,7 @@ ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
 }
 
 void ControlPanelDestroy() {
+    PanelListReset();
     IceClose();
     if (g_panel.panel != 0 && IsWindow(g_panel.panel)) DestroyWindow(g_panel.panel);
     if (g_panel.font != 0) DeleteObject(g_panel.font);
@@ -535,6 +603,9 @@ void PanelEditChanged() {
     if (!EditLineActive()) g_panel.startedByClick = false;
     ConfirmButtonsShow(EditLineActive() && !g_panel.startedByClick);
     // Only a cell entry has the in-cell window; a prompt types on the line.
+    // An @function chosen at ready writes its rest once its "@" started
+    // the entry (which calls here again).
+    AtFuncInsertPending();
     if (EditLineActive() && (EditLineRecord().flags & kEditCellEntry)) {
         IceFit();
     } else {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/addr.h"
 #include "core/errcode.h"
 #include "platform/win.h"
 
@@ -37,6 +38,10 @@ struct PanelServices {
 };
 void PanelServicesSet(const PanelServices& services);
 
+// Registers a window class of the panel's unless it is registered; false
+// when it cannot be.
+bool PanelClassRegister(HINSTANCE instance, const char* name, WNDPROC proc, UINT style);
+
 // Registers the classes and creates the panel and its edit line as
 // children of the frame. 0 or the error (shown in the error box).
 ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance);
@@ -57,3 +62,11 @@ int ControlPanelPlace(int width);
 void PanelEditChanged();
 // The prompt line, a status message or the mode indicator changed.
 void PanelStatusChanged();
+// The display writes the cell line: the text of the selection indicator box
+// (TMBCS) and the cell whose contents the edit line shows while no entry
+// runs. Only what changed is repainted, so it may be written after every
+// move.
+void PanelCellLineShow(const char* address, CellAddr cell);
+// The cell line as written last, in the Windows character set.
+const char* PanelAddressShown();
+const char* PanelContentsShown();

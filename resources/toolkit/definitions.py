@@ -309,7 +309,9 @@ RECORDED_AND_RUN = {
     565: command(144),
     541: command(134) + command(135),
     548: command(136, 7472, empty_first=True),
-    554: command(141, 7265), 555: command(141, 7263), 556: command(141, 7264), 557: command(141, 7262),
+    # The copy-fill direction is the keyword's place in its run: down, up,
+    # right, left, forward, back.
+    554: command(141, 7262), 555: command(141, 7264), 556: command(141, 7263), 557: command(141, 7265),
     558: command(141, 7267), 559: command(141, 7266),
     657: command(255), 658: command(256),
     693: command(189, 7211), 694: command(189, 7212), 695: command(189, 7213),

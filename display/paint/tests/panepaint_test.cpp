@@ -164,6 +164,40 @@ TEST_F(PanePaintTest, NumbersFitOrBecomeAsterisksInPixels) {
     EXPECT_EQ(x + TextWidth(m, text, n), 100 + 72 - 2);   // right-aligned
 }
 
+// A proportional font's digits are wider than the character unit the
+// formats count in: General gives up decimals until the pixels hold the
+// text, where a fixed number of decimals becomes asterisks.
+TEST_F(PanePaintTest, GeneralNumbersGiveUpDecimalsToFitThePixels) {
+    PaintContextBind(dc_, kDeviceSheetWindow);
+    const FontMetricsCache* m = FontCacheSelect(0, 133);
+    struct Case {
+        const char* typed;
+        uint8_t format;      // 0xFF: the default (General)
+        const char* shown;   // with room for one pixel less than "4666.667"
+    };
+    const Case cases[] = {
+        {"4666.66666666667", 0xFF, "4666.67"},
+        {"4666.66666666667", 0x03, "*"},   // fixed, three decimals
+        {"12", 0xFF, "12"},
+    };
+    int room = TextWidth(m, "4666.667", 8) - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter(1, 4, c.typed);
+        CellAddr a = AddrMake(1, 4, 0);
+        if (c.format != 0xFF) {
+            ASSERT_EQ(RangeSetAttr(RangeMake(a, a), 0x7F, c.format), kErrOk);
+        }
+        CellText t;
+        ASSERT_TRUE(CellTextGet(a, 9, 0, &t, m, room));
+        EXPECT_EQ(std::string(t.text).substr(0, std::strlen(c.shown)), c.shown);
+        if (t.text[0] != '*') {
+            EXPECT_LE(TextWidth(m, t.text, t.length), room);
+        }
+        ASSERT_EQ(RangeSetAttr(RangeMake(a, a), 0x7F, 0x7F), kErrOk);
+    }
+}
+
 TEST_F(PanePaintTest, ScrollingOneRowMovesThePixelsAndPaintsOnlyTheNewRow) {
     for (int r = 0; r < 40; ++r) Enter(1, r, std::to_string(r + 1).c_str());
     PaintAll();

@@ -10,17 +10,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
 #include "frame/editline/editline.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/prompts.h"
+#include "frame/modes/settings.h"
 #include "frame/modes/status.h"
+#include "frame/modes/table.h"
 #include "frame/panel/panel.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
+#include "model/names/namecmds.h"
 #include "model/recalc/recalc.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
@@ -84,6 +90,61 @@ TEST_F(InteractionTest, GotoOpensItsPageAndMovesThePointerToTheTypedAddress) {
     EXPECT_EQ(CellPointerGet(), AddrMake(2, 4, 0));
     EXPECT_TRUE(ModeAtReady());
     EXPECT_EQ(TextCellAt(AddrMake(0, 0, 0)), nullptr) << "nothing was typed into the sheet";
+}
+
+// A listener of the goto event: what it was told and what it answers.
+struct GotoListener {
+    uint16_t beforeAnswer = 0;
+    std::vector<std::pair<uint16_t, RangeRecord>> calls;   // phase, range
+};
+GotoListener g_gotoListener;
+
+uint16_t ListenGoto(EventHookCall* call) {
+    if (call->record->event != kEventGoto) return 0;
+    g_gotoListener.calls.emplace_back(call->record->phase, RangeRecordRead(static_cast<const uint8_t*>(call->args)));
+    if (call->record->phase == 0) return g_gotoListener.beforeAnswer;
+    return call->record->result;
+}
+
+TEST_F(InteractionTest, TheGotoEventSeesTheRangeAndMayTakeTheGotoOver) {
+    struct Case {
+        const char* name;
+        uint16_t beforeAnswer;
+        CellAddr pointerAfter;
+        ErrCode shown;
+    };
+    const Case cases[] = {
+        {"the listener lets it go on", 0, AddrMake(2, 4, 0), kErrOk},
+        {"the listener takes it over", 1, AddrMake(0, 0, 0), kErrOk},
+        {"the listener refuses it", kErrBadRef, AddrMake(0, 0, 0), kErrBadRef},
+    };
+    struct Listening {
+        EventHookProc previous = EventHookSet(ListenGoto);
+        Listening() { EventBitsOn(kEventGoto, kEventBitBefore | kEventBitAfter); }
+        ~Listening() {
+            EventBitsOff(kEventGoto, kEventBitBefore | kEventBitAfter);
+            EventHookSet(previous);
+        }
+    } listening;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_gotoListener = GotoListener{};
+        g_gotoListener.beforeAnswer = c.beforeAnswer;
+        Press(VK_F5);
+        Type("c5");
+        Press(VK_RETURN);
+        EXPECT_EQ(CellPointerGet(), c.pointerAfter);
+        // Told before and after, whatever the first answer was.
+        ASSERT_EQ(g_gotoListener.calls.size(), 2u);
+        EXPECT_EQ(g_gotoListener.calls[0].first, 0);
+        EXPECT_EQ(g_gotoListener.calls[0].second.start, AddrMake(2, 4, 0));
+        EXPECT_EQ(g_gotoListener.calls[1].first, 1);
+        if (c.shown != kErrOk) {
+            EXPECT_EQ(StatusShownCode(), c.shown);
+            Press(VK_ESCAPE);
+        }
+        Press(VK_HOME);
+    }
 }
 
 TEST_F(InteractionTest, F5InTheMiddleOfAnEntryOpensNoPage) {
@@ -288,6 +349,8 @@ TEST_F(InteractionTest, ARangeTypedWithTwoDotsAndOnePointedWithTheArrowsGiveTheS
 // a command; the program's own table comes back at the next start.
 RangeRecord g_answered;
 int g_escapes = 0;
+// The prompt's setting name block.
+uint8_t g_settingBlock[5] = {};
 
 class RangePromptTest : public InteractionTest {
 protected:
@@ -331,7 +394,8 @@ protected:
         p.routine = ModeRoutineAction([] { ++g_escapes; });
         p.next = toReady;
         ModeId prompt = w.Header(p);
-        for (int i = 0; i < 6; ++i) w.U8(0);
+        for (uint8_t b : g_settingBlock) w.U8(b);
+        w.U8(0);
         w.Record(ModeRoutineRecord{kRecordHasNext, 0, 0, command});
         w.Patch16(promptIdAt, prompt);
         ModeRecord r;
@@ -388,6 +452,50 @@ TEST_F(RangePromptTest, ATypedRangeIsTheAnswerAndABadOneIsRefused) {
     Press(VK_ESCAPE);    // pointing: the prompt's escape
     EXPECT_EQ(g_escapes, 1);
     EXPECT_TRUE(ModeAtReady());
+}
+
+class SettingRangePromptTest : public RangePromptTest {
+protected:
+    void SetUp() override {
+        const uint8_t block[5] = {'S', 'R', 'T', 0, 0};
+        std::memcpy(g_settingBlock, block, sizeof block);
+        RangePromptTest::SetUp();
+    }
+    void TearDown() override {
+        std::memset(g_settingBlock, 0, sizeof g_settingBlock);
+        RangePromptTest::TearDown();
+    }
+};
+
+TEST_F(SettingRangePromptTest, TheAnswerIsKeptAsTheCommandsSettingRange) {
+    char name[kSettingNameBytes];
+    ASSERT_TRUE(SettingNameMake(g_settingBlock, name));
+    for (const char* typed : {"c2..d5", "b7"}) {
+        SCOPED_TRACE(typed);
+        Type("r");
+        Type(typed);
+        Press(VK_RETURN);
+        EXPECT_TRUE(ModeAtReady());
+        RangeRecord kept;
+        ASSERT_TRUE(SettingRangeGet(name, &kept));
+        EXPECT_EQ(kept.start, g_answered.start);
+        EXPECT_EQ(kept.end, g_answered.end);
+    }
+    EXPECT_EQ(g_answered.start, AddrMake(1, 6, 0));
+}
+
+TEST_F(RangePromptTest, APromptWithoutASettingKeepsNothing) {
+    Type("r");
+    Type("c2..d5");
+    Press(VK_RETURN);
+    std::vector<RangeNameItem> names;
+    ASSERT_EQ(RangeNameListBuild(&names, kListWithNotes), kErrOk);
+    EXPECT_TRUE(names.empty());
+    char name[kSettingNameBytes];
+    const uint8_t block[5] = {'S', 'R', 'T', 0, 0};
+    SettingNameMake(block, name);
+    RangeRecord kept;
+    EXPECT_FALSE(SettingRangeGet(name, &kept));
 }
 
 TEST_F(RangePromptTest, EscapeWhileAnchoredOnlyDropsTheAnchor) {

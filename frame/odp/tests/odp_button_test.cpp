@@ -226,3 +226,76 @@ TEST_F(OdpButtonTest, APressedTwoFaceButtonShowsItsPressedFace) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ToolkitReport {
+    uint32_t object;
+    HWND window;
+    uint16_t message;
+    uint16_t w1;
+    uint16_t w2;
+};
+std::vector<ToolkitReport> g_toolkitReports;
+
+int16_t RecordToolkitSend(uint32_t object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t) {
+    g_toolkitReports.push_back({object, window, message, w1, w2});
+    return 1;
+}
+
+TEST_F(OdpButtonTest, AButtonOwnedByAToolkitObjectReportsToTheObject) {
+    OdpToolkitHooks saved = OdpToolkitHooksGet();
+    OdpToolkitHooks hooks;
+    hooks.send = RecordToolkitSend;
+    OdpToolkitHooksSet(hooks);
+    g_toolkitReports.clear();
+    struct Case {
+        uint32_t flags;
+        POINT at;          // where it is pressed, in the button
+        uint16_t w1;       // the id, or the half
+        uint16_t w2;       // the key of a half
+    };
+    const Case cases[] = {
+        {kOdpTwoFace | kOdpNoToolkitFocus, {8, 8}, 93, 0},
+        {kOdpSplit | kOdpNoToolkitFocus, {12, 12}, 2, kOdpKeyDown},
+        {kOdpSplit | kOdpNoToolkitFocus, {2, 3}, 1, kOdpKeyUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w1);
+        g_toolkitReports.clear();
+        HWND b = CreateWindow(kOdpButtonClass, nullptr, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 16, 16, owner_,
+                              static_cast<HMENU>(93), inst_, nullptr);
+        ASSERT_NE(b, 0);
+        const uint16_t faces[2] = {242, 243};
+        ASSERT_EQ(OdpButtonCreate(b, faces, 2, nullptr, 0, c.flags | kOdpToolkitOwned, 16, 16, 0), kErrOk);
+        OdpButtonSetToolkitOwner(b, 0x00120000);
+        Settle();
+        POINT p = OnScreen(b, c.at.x, c.at.y);
+        Press(p, true);
+        Press(p, false);
+        ASSERT_EQ(g_toolkitReports.size(), 1u);
+        const ToolkitReport& r = g_toolkitReports[0];
+        EXPECT_EQ(r.object, 0x00120000u);
+        EXPECT_EQ(r.window, b);
+        EXPECT_EQ(r.message, kOdpNotify);
+        EXPECT_EQ(r.w1, c.w1);
+        EXPECT_EQ(r.w2, c.w2);
+        EXPECT_TRUE(g_reports.empty()) << "the parent window was told as well";
+        DestroyWindow(b);
+    }
+    OdpToolkitHooksSet(saved);
+}
+
+TEST_F(OdpButtonTest, AGrayedButtonReportsNothingAndNeverKeepsTheFocus) {
+    HWND b = Button(kOdpTwoFace | kOdpFocusReturn, 16, 92);
+    EnableWindow(b, FALSE);
+    Settle();
+    HWND before = GetFocus();
+    POINT in = OnScreen(b, 8, 8);
+    Press(in, true);
+    Press(in, false);
+    EXPECT_TRUE(g_reports.empty());
+    EXPECT_EQ(GetFocus(), before);
+}
+
+}  // namespace

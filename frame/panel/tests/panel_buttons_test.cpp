@@ -1,41 +1,22 @@
 // The control panel's bitmap buttons on the running program, used with the
 // mouse as a user does: cancel and confirm appear while an entry is typed
-// and end it; the list buttons stand grayed beside the indicator box.
+// and end it; the list buttons stand beside the indicator box.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "frame/editline/editline.h"
-#include "frame/editline/tests/typing_fixture.h"
 #include "frame/panel/panel.h"
+#include "frame/panel/tests/panel_fixture.h"
 #include "model/cells/entry.h"
 
 namespace {
 
-class PanelButtonsTest : public testsupport::TypingSheetTest {
+class PanelButtonsTest : public testsupport::PanelMouseTest {
 protected:
-    static RECT ScreenRect(HWND w) {
-        RECT r{};
-        GetWindowRect(w, &r);
-        return r;
-    }
-    static RECT Button(uint16_t id) {
-        HWND w = PanelButtonWindow(id);
-        EXPECT_NE(w, 0) << id;
-        return ScreenRect(w);
-    }
-    static void ClickAt(int x, int y) {
-        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, x, y);
-        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, x, y);
-        Settle();
-    }
-    static void ClickButton(uint16_t id) {
-        RECT r = Button(id);
-        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
     // Pixels of a colour family in r: red (cancel's cross), green
-    // (confirm's tick), grey (a grayed picture).
+    // (confirm's tick), ink of a picture (neither the face's grey nor white).
     static int Count(RECT r, bool (*want)(uint32_t)) {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y) {
@@ -48,15 +29,19 @@ protected:
     static int B(uint32_t p) { return p & 0xFF; }
     static bool Red(uint32_t p) { return R(p) > 200 && G(p) < 60 && B(p) < 60; }
     static bool Green(uint32_t p) { return G(p) > 100 && R(p) < 60 && B(p) < 60; }
-    static bool MidGrey(uint32_t p) { return R(p) == 128 && G(p) == 128 && B(p) == 128; }
+    static bool Ink(uint32_t p) {
+        bool face = R(p) == 192 && G(p) == 192 && B(p) == 192;
+        bool white = R(p) == 255 && G(p) == 255 && B(p) == 255;
+        return !face && !white;
+    }
 };
 
-TEST_F(PanelButtonsTest, TheListButtonsStandGrayedAndCancelAndConfirmWaitForAnEntry) {
+TEST_F(PanelButtonsTest, TheListButtonsStandReadyAndCancelAndConfirmWaitForAnEntry) {
     for (uint16_t id : {kPanelButtonNavigator, kPanelButtonFunctions}) {
         HWND w = PanelButtonWindow(id);
         EXPECT_TRUE(IsWindowVisible(w)) << id;
-        EXPECT_FALSE(IsWindowEnabled(w)) << id;
-        EXPECT_GT(Count(Button(id), MidGrey), 10) << "button " << id << " shows no grayed picture";
+        EXPECT_TRUE(IsWindowEnabled(w)) << id;
+        EXPECT_GT(Count(Button(id), Ink), 10) << "button " << id << " shows no picture";
     }
     for (uint16_t id : {kPanelButtonCancel, kPanelButtonConfirm}) {
         EXPECT_FALSE(IsWindowVisible(PanelButtonWindow(id))) << id << " shows with no entry";
@@ -71,7 +56,7 @@ TEST_F(PanelButtonsTest, TheListButtonsStandGrayedAndCancelAndConfirmWaitForAnEn
     EXPECT_GT(Count(Button(kPanelButtonCancel), Red), 5) << "no cross on the cancel button";
     EXPECT_GT(Count(Button(kPanelButtonConfirm), Green), 5) << "no tick on the confirm button";
     for (uint16_t id : {kPanelButtonNavigator, kPanelButtonFunctions}) {
-        EXPECT_GT(Count(Button(id), MidGrey), 10) << "the panel painted over button " << id;
+        EXPECT_GT(Count(Button(id), Ink), 10) << "the panel painted over button " << id;
     }
     // The buttons sit in a row between the indicator box and the edit line.
     EXPECT_LT(Button(kPanelButtonNavigator).right, Button(kPanelButtonFunctions).left + 1);
@@ -117,17 +102,15 @@ TEST_F(PanelButtonsTest, CancelEndsTheEntryInOnePressWithoutStoringIt) {
     }
 }
 
-TEST_F(PanelButtonsTest, ButtonsDoNothingWithoutAnEntryAndAGrayedOneNeverTakesTheFocus) {
+TEST_F(PanelButtonsTest, HiddenButtonsDoNothingWithoutAnEntry) {
     Type("4");
     Press(VK_RETURN);
+    HWND before = GetFocus();
     // Where confirm sits while hidden, a click reaches the panel only.
     RECT confirm = Button(kPanelButtonConfirm);
     ClickAt((confirm.left + confirm.right) / 2, (confirm.top + confirm.bottom) / 2);
     EXPECT_FALSE(EditLineActive());
-    HWND before = GetFocus();
-    ClickButton(kPanelButtonNavigator);
     EXPECT_EQ(GetFocus(), before);
-    EXPECT_FALSE(EditLineActive());
 }
 
 TEST_F(PanelButtonsTest, AClickIntoTheEditLineStartsAnEntryWithoutTheButtons) {

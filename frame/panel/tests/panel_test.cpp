@@ -87,7 +87,8 @@ TEST_F(PanelTest, TypingShowsTheEntryInThePanelAndOverTheCellUntilEnter) {
     Settle();
     EXPECT_EQ(EditLineText(), "");
     EXPECT_EQ(PanelIceWindow(), 0);
-    EXPECT_EQ(Dark(line), 0) << "the edit line keeps the stored entry";
+    // At ready the line shows the pointer cell's contents, now the stored entry.
+    EXPECT_STREQ(PanelContentsShown(), "12");
     long double v = 0;
     ASSERT_TRUE(CellNumberAt(AddrMake(0, 0, 0), &v));
     EXPECT_EQ(v, 12);

@@ -1,0 +1,104 @@
+// Sessions at the edit line: a cell edited with F2, Backspace and Escape, a
+// formula the program refuses, find and replace from the Rediger menu, and
+// the Vis menu's titles and split.
+#include "commands/glue/tests/session_fixture.h"
+
+#include "display/state/state.h"
+#include "frame/editline/editline.h"
+#include "frame/modes/status.h"
+
+namespace {
+
+struct Typing : Session {
+    static std::string Line() { return EditLineActive() ? EditLineRecord().text : ""; }
+    static std::string Status() {
+        char line[256] = {};
+        bool message = false;
+        return StatusLineText(line, sizeof line, &message) ? line : "";
+    }
+    HWND Page() {
+        HWND w = GetActiveWindow();
+        return w != frame ? w : 0;
+    }
+};
+
+TEST_F(Typing, F2EditsTheCellAndEscapeGivesItBack) {
+    Entry("1250");
+    Press(VK_F2);
+    EXPECT_EQ(Line(), "1250");
+    Press(VK_BACK, 2);
+    Type("75");
+    EXPECT_EQ(Line(), "1275");
+    Shot("session_f2.png");
+    // Escape empties the line, a second one leaves it; nothing is stored.
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Line(), "");
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(EditLineActive());
+    EXPECT_EQ(At("A1"), "N1250");
+
+    Press(VK_F2);
+    Press(VK_BACK);
+    Entry("9");
+    EXPECT_EQ(At("A1"), "N1259");
+
+    // A label edited keeps its prefix.
+    Press(VK_DOWN);
+    Entry("^midt");
+    Press(VK_F2);
+    EXPECT_EQ(Line(), "^midt");
+    Entry("e");
+    EXPECT_EQ(At("A2"), "L^midte");
+}
+
+TEST_F(Typing, ARefusedFormulaStaysInTheEditLineWithItsError) {
+    Entry("5", VK_RIGHT);
+    Type("+A1+*2");
+    Press(VK_RETURN);
+    EXPECT_TRUE(EditLineActive()) << "the text is not lost";
+    EXPECT_EQ(Line(), "+A1+*2");
+    EXPECT_EQ(At("B1"), "");
+    EXPECT_NE(EditLineErrorShown(), 0);
+    Shot("session_refused.png");
+    // The user mends it where the cursor stopped and stores it.
+    Press(VK_END);
+    Press(VK_BACK, 2);
+    Entry("2");
+    EXPECT_FALSE(EditLineActive());
+    EXPECT_EQ(At("B1"), "F+A1+2=7");
+}
+
+TEST_F(Typing, FindGoesToTheMatchAndReplaceAllChangesEveryLabel) {
+    Entry("eple", VK_DOWN);
+    Entry("p\xE6re", VK_DOWN);
+    Entry("eplekake", VK_DOWN);
+    Press(VK_HOME);
+    PickById('R', 562);
+    HWND page = Page();
+    ASSERT_NE(page, 0);
+    Type("kake");
+    Press(VK_RETURN);
+    EXPECT_EQ(Page(), 0);
+    EXPECT_TRUE(Pointer("A3"));
+
+    PickById('R', 562);
+    page = Page();
+    ASSERT_NE(page, 0);
+    Type("eple");
+    Press(VK_TAB);
+    Type("plomme");
+    // The letter moves to "Bytt ut alle"; Space checks it.
+    Alt('L');
+    Type(" ");
+    EXPECT_EQ(SendDlgItemMessage(page, 113, BM_GETCHECK, 0, 0), 1);
+    Shot("session_replace.png");
+    // The letter of Bytt ut moves to it; Space presses it.
+    Alt('B');
+    Type(" ");
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(At("A1"), "L'plomme");
+    EXPECT_EQ(At("A2"), "L'p\x01\xE6re");
+    EXPECT_EQ(At("A3"), "L'plommekake");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The layout of a worksheet window as a record of 28 bytes: pane count,
+// the sheet and place of each pane, the active pane, linked scrolling and
+// zoom. The window's file keeps it (and saves it with the file); each
+// layout command writes it first, with an undo step that brings the
+// layout back; a file read or an undo step lays the window out from it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+
+// The window's layout is kept in its file's record (saved with the file)
+// and, around each layout command, in the undo log. Undo steps of the
+// view record type (the subtypes are the display's):
+constexpr uint16_t kViewUndoWindowLayout = 12;   // the layout before a split or clear
+constexpr uint16_t kViewUndoLinkedWasOff = 20;   // linked scrolling switched on
+constexpr uint16_t kViewUndoLinkedWasOn = 21;    // linked scrolling switched off
+constexpr uint16_t kViewUndoPaneZoom = 25;       // the zoom toggled
+// Writes the active window's layout into its file's record and, with
+// undo, the step that puts the layout and the record back. 0 or the undo
+// log's error (the command then does not run).
+ErrCode WindowLayoutSave(bool undo);
+// Lays the active window out as a stored record says (28 bytes, sheets
+// counted from base): pane count, sheets, the split's place, the active
+// pane, linked scrolling and zoom. keepSecond leaves the second pane's
+// views as they are (a file's view records have filled them); otherwise
+// they are copied from the first pane's. A split the window's grid cannot
+// hold gives one pane. 0, or the error of making the views.
+ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond);
+// Registers the replays of the undo steps above (once, at start-up).
+void PaneLayoutUndoRegister();
+
