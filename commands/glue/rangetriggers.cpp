@@ -204,9 +204,21 @@ int32_t Protection(uint16_t action, TriggerControls& c) {
 
 // ---- Range names ---------------------------------------------------------------
 
-// Navn: the name field and the range (empty: the selection).
-int32_t NameCreate(TriggerControls& c) {
+// The name typed into the field, else the one picked in the page's list of
+// the file's names (control `list`).
+std::string NameTypedOrPicked(TriggerControls& c, int list) {
     std::string name = RangeDlgText(c, 0, 64);
+    if (name.find_first_not_of(' ') != std::string::npos || list >= c.Count()) return name;
+    int at = c.ListIndex(list);
+    char picked[80] = {};
+    if (at >= 0 && c.ListText(list, at, picked, sizeof picked)) return picked;
+    return name;
+}
+
+// Navn: the name field (or the name picked) and the range (empty: the
+// selection).
+int32_t NameCreate(TriggerControls& c) {
+    std::string name = NameTypedOrPicked(c, 2);
     std::string range = RangeDlgText(c, 1);
     if (range.find_first_not_of(' ') == std::string::npos) {
         RangeRecord r;
@@ -221,7 +233,7 @@ int32_t NameCreate(TriggerControls& c) {
 }
 
 int32_t NameDelete(TriggerControls& c) {
-    std::string name = RangeDlgText(c, 0, 64);
+    std::string name = NameTypedOrPicked(c, 1);
     UndoBeginCommand();
     return Shown(RangeNameDeleteCmd(name.c_str()));
 }

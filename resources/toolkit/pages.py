@@ -10,7 +10,7 @@ reads, in the order the command reads them. A button that runs a command
 closes the page after it, as OK does.
 """
 
-from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, NAME_EDIT,
+from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, NAME_EDIT, LIST,
                          PAGE_RECORD, PRESSED, RETURN_OK, RETURN_CANCEL,
                          KEY_ESCAPE, KEY_BREAK)
 
@@ -164,13 +164,18 @@ def protection_page():
 
 def name_page():
     """Navn (641): a range name made for the range (the selection when left
-    empty), or deleted."""
-    p = Page(641, field("name", 100) + field("range", 102, NAME_EDIT) + buttons(("delete", 104)))
-    return finish(p, ["name", "range", "ok", "delete", "cancel"],
-                  [("ok", [(NAME_CREATE, ["name", "range"])]),
-                   ("delete", [(NAME_DELETE, ["name"])]),
-                   ("cancel", None)],
-                  [("n", "name"), ("o", "range"), ("s", "delete")])
+    empty), or deleted; the file's names are listed."""
+    p = Page(641, field("name", 100) + field("range", 102, NAME_EDIT) + field("names", 105, LIST)
+             + buttons(("delete", 104)))
+    finish(p, ["name", "range", "names", "ok", "delete", "cancel"],
+           [("ok", [(NAME_CREATE, ["name", "range", "names"])]),
+            ("delete", [(NAME_DELETE, ["name", "names"])]),
+            ("cancel", None)],
+           [("n", "name"), ("o", "range"), ("e", "names"), ("s", "delete")])
+    # The file's range names are listed as the page opens; one picked there
+    # is the name made or deleted when the name field is left empty.
+    import pages_format
+    return pages_format.on_open(p, "name", pages_format.NAMES_FILL, ["names"])
 
 
 def fill_page():

@@ -282,6 +282,23 @@ TEST_F(RangePages, ANameIsMadeForTheTypedRangeAndDeletedAgain) {
     EXPECT_EQ(RangeNameFind("SALG", FileCurrent()), 0u);
 }
 
+TEST_F(RangePages, TheNamesOfTheFileAreListedAndAPickedOneIsDeleted) {
+    ASSERT_EQ(RangeNameAssign("KOSTNAD", CellAt("B1"), CellAt("B3"), 0), kErrOk);
+    ASSERT_EQ(RangeNameAssign("INNTEKT", CellAt("A1"), CellAt("A3"), 0), kErrOk);
+    HWND dialog = Open(641, 'O', 'N');
+    ASSERT_EQ(SendDlgItemMessage(dialog, 106, LB_GETCOUNT, 0, 0), 2);
+    char first[32] = {};
+    SendDlgItemMessage(dialog, 106, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_STREQ(first, "INNTEKT");
+    Alt('E');
+    Press(VK_HOME);
+    Press(VK_DOWN);
+    Click(dialog, 104);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(RangeNameFind("KOSTNAD", FileCurrent()), 0u);
+    EXPECT_NE(RangeNameFind("INNTEKT", FileCurrent()), 0u);
+}
+
 TEST_F(RangePages, FillWritesTheSeriesTypedIntoItsFields) {
     HWND dialog = Open(636, 'O', 'F');
     EXPECT_EQ(Text(dialog), "Fyll ut");
