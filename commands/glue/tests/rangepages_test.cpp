@@ -13,6 +13,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/logic/logic.h"
 #include "dialogs/menus/menus.h"
+#include "commands/glue/tests/page_fixture.h"
 #include "dialogs/menus/tests/running_program.h"
 #include "dialogs/object/object.h"
 #include "dialogs/startup/startup.h"
@@ -29,106 +30,19 @@ namespace {
 
 using testsupport::CellAt;
 
-DlgMethodProc g_savedMethod = nullptr;
-std::vector<uint16_t> g_commands;
+using pagetest::g_commands;
 
-// The worksheet kind's method, noting the dialog command of each command
-// entry (method 3) it hands on to the frame's dialog actions.
-int32_t SheetMethod(DlgWindowRecord* record, uint16_t method, uint32_t a1, uint32_t a2) {
-    if (method == 3) g_commands.push_back(static_cast<uint16_t>(a1));
-    return g_savedMethod != nullptr ? g_savedMethod(record, method, a1, a2) : 0;
-}
-
-struct RangePages : RunningProgram {
-    void SetUp() override {
-        RunningProgram::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(DialogsStarted());
-        g_commands.clear();
-        g_savedMethod = DlgWindowKindSetMethod(DlgCtx().worksheetKind, SheetMethod);
-        UserSetModalIdleHook([](HWND) { ProgramDriver::WaitHook(); });
-    }
-    void TearDown() override {
-        // A page a failed test left open goes first, so that the program ends.
-        if (main.Running() && !Closed()) Press(VK_ESCAPE);
-        if (DialogsStarted()) DlgWindowKindSetMethod(DlgCtx().worksheetKind, g_savedMethod);
-        if (main.Running()) Close();
-        UserSetModalIdleHook(nullptr);
-    }
-
-    void Continue() { main.RunUntilIdle(); }
-
-    static HWND PageWindow(uint16_t page) {
-        DlgFar def = 0;
-        DlgResourceLoad(DlgResourceLibrary(), page, &def, 0);
-        return def != 0 ? static_cast<HWND>(DlgRd16(DlgAt(def, kPageRecordOffset), kPageWindow)) : 0;
-    }
-    static std::string Text(HWND w) {
-        char text[128] = {};
-        GetWindowText(w, text, sizeof text);
-        return text;
-    }
-
-    // A menu of the bar and its item, both by their underlined letters.
-    void MenuPick(char popup, char item) {
-        main.KeyDown(VK_MENU);
-        main.KeyUp(VK_MENU);
-        main.PressKey(static_cast<uint16_t>(popup), static_cast<uint8_t>(popup - 'A' + 'a'));
-        main.PressKey(static_cast<uint16_t>(item), static_cast<uint8_t>(item - 'A' + 'a'));
-        Continue();
-    }
-    // Opens a page from its menu item; the focus is in its first field.
-    // Without a letter the page's menu command runs as the item would run
-    // it (the item's letter belongs to an item above it, or the worksheet's
-    // menu leaves the item out).
+struct RangePages : pagetest::PageTest {
+    using PageTest::Open;
+    // A page from its menu item by the popup's and the item's letters; with
+    // no item letter the page's menu command runs.
     HWND Open(uint16_t page, char popup, char item) {
-        if (item != 0) {
-            MenuPick(popup, item);
-        } else {
-            EXPECT_EQ(MenuCommandRun(DlgTopWindow(), page, 0, 0), 0);
-            Continue();
-        }
-        HWND dialog = PageWindow(page);
-        EXPECT_NE(dialog, 0) << page;
-        EXPECT_EQ(DlgModelessCount(), 1) << page;
-        return dialog;
+        return PageTest::Open(page, item != 0 ? std::string{popup, item} : std::string());
     }
-    void Type(const std::string& text) {
-        for (char c : text) {
-            uint16_t vk = static_cast<uint16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            if (c == '.') vk = VK_OEM_PERIOD;
-            main.PressKey(vk, static_cast<uint8_t>(c));
-            Continue();
-        }
-    }
-    void Press(uint16_t vk) {
-        main.PressKey(vk);
-        Continue();
-    }
-    void Alt(char letter) {
-        main.KeyDown(VK_MENU);
-        main.PressKey(static_cast<uint16_t>(letter), static_cast<uint8_t>(letter - 'A' + 'a'));
-        main.KeyUp(VK_MENU);
-        Continue();
-    }
-    void Click(HWND dialog, int id) {
-        RECT r{};
-        GetWindowRect(GetDlgItem(dialog, id), &r);
-        main.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        Continue();
-    }
-    bool Closed() { return DlgModelessCount() == 0; }
-
-    static std::string At(const char* cell) { return wstest::CellText(CellAt(cell)); }
     static int Sheets() {
         int first = 0, last = 0;
         FileSheetRange(FileCurrent(), &first, &last);
         return last - first + 1;
-    }
-    static int Width(const char* cell) {
-        ColumnLayout v;
-        CellAddr a = CellAt(cell);
-        return ColumnLayoutOf(0, AddrSheet(a), &v) && v.widths != nullptr ? v.widths[AddrColumn(a)] : -1;
     }
 };
 
