@@ -42,7 +42,10 @@ enum CellKindValue : uint8_t {
 };
 
 constexpr uint32_t kLabelMaxBytes = 512;  // prefix and text, without the NUL
-constexpr uint32_t kFormulaRecordBytes = 29;
+// A formula cell's data: a record of kFormulaRecordBytes, then the code;
+// the u16 at kFormulaLengthOffset holds the code length in bits 0-11.
+constexpr uint32_t kFormulaRecordBytes = 25;
+constexpr uint32_t kFormulaLengthOffset = 22;
 
 inline constexpr bool CellRefIsEmpty(CellRef r) { return r < 0x10000u; }
 inline constexpr bool CellRefIsImmediate(CellRef r) { return r >= kCellRefImmediate; }

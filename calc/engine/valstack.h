@@ -43,7 +43,7 @@ constexpr uint8_t kPopText = 0xE0;
 constexpr uint8_t kPopRef = 0;
 
 // Offset of the 10-byte value field in a formula cell's record.
-constexpr int kFormulaValueOffset = 4;
+constexpr int kFormulaValueOffset = 0;
 // The reference pushed for an invalid range operand: it never resolves.
 constexpr ValPayload kValRefInvalid = 0xFFFF;
 

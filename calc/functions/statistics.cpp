@@ -185,7 +185,7 @@ bool CallsSubtotal(CellRef ref) {
     if (!g_calcModel.cellTypeData) return false;
     uint8_t* data = nullptr;
     if (g_calcModel.cellTypeData(ref, &data) != kCellTypeFormula || !data) return false;
-    size_t length = static_cast<size_t>(data[26] | (data[27] << 8)) & 0x0FFF;
+    size_t length = static_cast<size_t>(data[kFormulaLengthOffset] | (data[kFormulaLengthOffset + 1] << 8)) & 0x0FFF;
     const uint8_t* code = data + kFormulaRecordBytes;
     const uint8_t* end = code + length;
     for (const uint8_t* p = code; p < end && *p != kOpEnd;) {

@@ -106,7 +106,10 @@ void AtFuncListLoad() {
             std::snprintf(internal, sizeof internal, "%s", item.function.name);
         }
         item.text = internal;
-        std::snprintf(item.function.name, sizeof item.function.name, "%s", internal);
+        // The internal form may run longer than the name's field: cut to it.
+        size_t length = std::min(std::strlen(internal), sizeof item.function.name - 1);
+        std::memcpy(item.function.name, internal, length);
+        item.function.name[length] = '\0';
         g_list.items.push_back(item);
         g_list.functions.push_back(item.function);
     }

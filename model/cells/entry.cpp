@@ -316,7 +316,6 @@ ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t
     FarAddr far = CellDataAlloc(kCellTypeFormula, static_cast<uint32_t>(length + kFormulaRecordBytes), AddrSheet(a));
     if (!far) return kErrMemFull;
     auto* rec = reinterpret_cast<FormulaRecord*>(CellFarPtr(far));
-    rec->firstDependant = 0;
     FormulaValueSetTag(rec->value, kFormulaValueNone);
     rec->prevOrKey = 0;
     rec->next = 0;

@@ -1,27 +1,33 @@
-// The data of a formula cell: a 29-byte record followed by its code.
+// The data of a formula cell: a 25-byte record followed by its code.
 //
-//   0  u32  far address of the first dependant (marked dirty when this one
-//           is recomputed)
-//   4  10   value: a 10-byte real, or with exponent word 0xFFFF a tag in
+//   0  10   value: a 10-byte real, or with exponent word 0xFFFF a tag in
 //           byte 7: 224 text (far address of the text at 0, u16 length at 4),
 //           192 ERR, 208 NA, 0 not computed
-//   14 u32  ordering key / previous record of the chain
-//   18 u32  next record of the chain
-//   22 u32  CellAddr of the cell
-//   26 u16  bits 0-11 code length; 15 visited, 14 expanding, 13 placed,
+//   10 u32  ordering key / previous record of the chain
+//   14 u32  next record of the chain
+//   18 u32  CellAddr of the cell
+//   22 u16  bits 0-11 code length; 15 visited, 14 expanding, 13 placed,
 //           12 referred again while visited
-//   28 u8   flags (kFormula* below)
-//   29      FormulaCode
+//   24 u8   flags (kFormula* below)
+//   25      FormulaCode
+//
+// A record keeps no link to the formulas that read it: every header byte
+// costs a megabyte on a sheet of a million formulas. The order rebuild
+// keeps its first-dependant links in a table of its own; once the order is
+// built, a formula that others read is chained to the record behind it
+// when that one reads it, and otherwise carries the propagate flag, so its
+// readers are found through its changed bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "base/addr.h"
+#include "base/cellref.h"
 
 #pragma pack(push, 1)
 struct FormulaRecord {
-    uint32_t firstDependant;
     uint8_t value[10];
     uint32_t prevOrKey;
     uint32_t next;
@@ -33,12 +39,16 @@ struct FormulaRecord {
     uint16_t CodeLength() const { return lenBits & 0x0FFF; }
 };
 #pragma pack(pop)
-static_assert(offsetof(FormulaRecord, code) == 29, "formula record layout");
+static_assert(offsetof(FormulaRecord, code) == kFormulaRecordBytes, "formula record layout");
+static_assert(offsetof(FormulaRecord, lenBits) == kFormulaLengthOffset, "formula record layout");
 
 constexpr uint8_t kFormulaDirty = 0x01;
 constexpr uint8_t kFormulaReportAlways = 0x02;
 constexpr uint8_t kFormulaDbTable = 0x04;
 constexpr uint8_t kFormulaPropagate = 0x08;
+// Only while the order is rebuilt: the record has a first dependant (the
+// rebuild's table names it while that one is not placed yet).
+constexpr uint8_t kFormulaHasDependant = 0x10;
 constexpr uint8_t kFormulaClock = 0x20;
 constexpr uint8_t kFormulaVolatile = 0x40;
 constexpr uint8_t kFormulaChained = 0x80;

@@ -971,7 +971,9 @@ uint8_t CellKind(CellRef r) {
 uint32_t CellDataSize(uint8_t type, const uint8_t* data) {
     switch (type) {
     case kCellTypeLabel: case kCellTypeLabelAlt: return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(data))) + 1;
-    case kCellTypeFormula: return static_cast<uint32_t>((data[26] | (data[27] << 8)) & 0x0FFF) + kFormulaRecordBytes;
+    case kCellTypeFormula:
+        return static_cast<uint32_t>((data[kFormulaLengthOffset] | (data[kFormulaLengthOffset + 1] << 8)) & 0x0FFF) +
+               kFormulaRecordBytes;
     case kCellTypeNumber: case kCellTypeNumberAlt: return 10;
     case kCellTypeSpecial: return 2;
     default: return 0;

@@ -1,6 +1,7 @@
 #include "model/recalc/recalc.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,74 @@ namespace {
 
 constexpr uint16_t kEventRecalc = 306;
 
+// The rebuild's first-dependant links: for a visited record, the formula
+// that reached it; once placed, the first formula placed after it that
+// reads it. Only records with kFormulaHasDependant have one, and only
+// while their first dependant is not placed yet do they need an entry
+// here (after that, which formula it is no longer matters); so a sheet
+// whose formulas read no formulas never touches the table, and a long
+// chain keeps few entries. Open addressing over far addresses (never 0),
+// 8 bytes a slot; the table lives only while the rebuild runs.
+class DependantTable {
+public:
+    FarAddr Get(FarAddr f) const {
+        if (slots_.empty()) return 0;
+        for (size_t i = Hash(f);; i = (i + 1) & mask_) {
+            if (slots_[i].key == f) return slots_[i].value;
+            if (!slots_[i].key) return 0;
+        }
+    }
+    void Set(FarAddr f, FarAddr value) {
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        size_t i = Hash(f);
+        while (slots_[i].key && slots_[i].key != f) i = (i + 1) & mask_;
+        if (!slots_[i].key) ++used_;
+        slots_[i] = {f, value};
+    }
+    void Erase(FarAddr f) {
+        if (slots_.empty()) return;
+        size_t i = Hash(f);
+        for (; slots_[i].key != f; i = (i + 1) & mask_)
+            if (!slots_[i].key) return;
+        // Entries behind the hole move into it when their home slot lies
+        // at or before it, so that every probe still finds them.
+        for (size_t j = i;;) {
+            j = (j + 1) & mask_;
+            if (!slots_[j].key) break;
+            if (((j - Hash(slots_[j].key)) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = {0, 0};
+        --used_;
+    }
+    void Clear() {
+        std::vector<Slot>().swap(slots_);
+        used_ = 0;
+        mask_ = 0;
+    }
+
+private:
+    struct Slot {
+        FarAddr key;
+        FarAddr value;
+    };
+    size_t Hash(FarAddr f) const { return (static_cast<size_t>(f) * 0x9E3779B1u >> 7) & mask_; }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, 0});
+        mask_ = slots_.size() - 1;
+        used_ = 0;
+        for (const Slot& o : old)
+            if (o.key) Set(o.key, o.value);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t used_ = 0;
+};
+
 struct OrderBuildState {
     bool active = false;
     // The old chain, taken from its head: the records not expanded yet,
@@ -35,6 +104,7 @@ struct OrderBuildState {
     FarAddr newTail = 0;
     uint32_t lastKey = 1;
     uint32_t step = 1;
+    DependantTable dependants;
 };
 
 struct RecalcState {
@@ -62,7 +132,9 @@ struct RecalcState {
     // Evaluate-and-pass-on for every evaluated formula in the next pass
     // (after a rebuild, or a formula evaluated out of turn).
     bool propagate = false;
-    // First dependants may name removed records until the next rebuild.
+    // A formula left the chain since the order was built: until the next
+    // rebuild every changed formula passes its change on through its
+    // changed bit.
     bool depsStale = false;
     bool resumeForced = false;
     FarAddr markResume = 0;  // where an interrupted manual marking goes on
@@ -86,6 +158,8 @@ RecalcState gRecalc;
 inline RecalcState& St() { return gRecalc; }
 
 inline FormulaRecord* Rec(FarAddr f) { return reinterpret_cast<FormulaRecord*>(CellFarPtr(f)); }
+
+static_assert(offsetof(FormulaRecord, value) == kFormulaValueOffset, "the evaluator reads values there");
 
 bool MacroRunning() { return g_recalcHooks.macroRunning && g_recalcHooks.macroRunning() == 1; }
 
@@ -248,16 +322,14 @@ int RecalcPass(bool sliced) {
             rec = Rec(f);
             if (changed || (rec->flags & kFormulaReportAlways) || st.propagate) {
                 // Formulas reading this one are found through its changed
-                // bit; the first dependant and a record chained behind it
-                // are evaluated directly.
-                bool referenced = st.circular || st.orderRebuild || st.depsStale || rec->firstDependant ||
+                // bit; a record chained behind it is evaluated directly.
+                bool referenced = st.circular || st.orderRebuild || st.depsStale ||
                                   (rec->flags & (kFormulaPropagate | kFormulaChained));
                 if (changed || (rec->flags & kFormulaReportAlways)) CellMarkChanged(rec->addr);
                 if (referenced) {
                     ChangedBitSet(rec->addr);
                     st.changeFlags |= kChangeCheckRefs | kChangeBits;
                 }
-                if (rec->firstDependant && !st.depsStale) FormulaMarkDirty(rec->firstDependant);
                 forceNext = (rec->flags & kFormulaChained) != 0;
             }
         }
@@ -409,13 +481,11 @@ bool RecalcAffectedPass() {
         rec = Rec(f);
         if (!changed && !(rec->flags & kFormulaReportAlways)) continue;
         CellMarkChanged(rec->addr);
-        bool referenced =
-            st.depsStale || rec->firstDependant || (rec->flags & (kFormulaPropagate | kFormulaChained));
+        bool referenced = st.depsStale || (rec->flags & (kFormulaPropagate | kFormulaChained));
         if (referenced) {
             ChangedBitSet(rec->addr);
             st.changeFlags |= kChangeCheckRefs | kChangeBits;
         }
-        if (rec->firstDependant && !st.depsStale) FormulaMarkDirty(rec->firstDependant);
         // The record chained behind it reads it, so it comes later here.
         if ((rec->flags & kFormulaChained) && rec->next) FormulaMarkDirty(rec->next);
     }
@@ -462,6 +532,32 @@ void ChildrenOf(const FormulaRecord* rec, std::vector<FarAddr>* kids) {
 // predecessor in the old chain, which the records not reached yet keep.
 
 inline uint32_t Key(FarAddr f) { return Rec(f)->prevOrKey; }
+
+// What DependantOf answers for a first dependant that is placed already:
+// it then only matters that there is one, and that it is no record being
+// expanded or placed now.
+constexpr FarAddr kDependantPlaced = 1;
+
+inline FarAddr DependantOf(FarAddr f) {
+    if (!(Rec(f)->flags & kFormulaHasDependant)) return 0;
+    DependantTable& t = St().build.dependants;
+    FarAddr d = t.Get(f);
+    if (d && (Rec(d)->lenBits & kOrdPlaced)) {
+        t.Erase(f);
+        d = 0;
+    }
+    return d ? d : kDependantPlaced;
+}
+// d: the record's first dependant, 0 none, kDependantPlaced one that is
+// placed (or is being placed now).
+void DependantSet(FarAddr f, FarAddr d) {
+    FormulaRecord* r = Rec(f);
+    DependantTable& t = St().build.dependants;
+    if (r->flags & kFormulaHasDependant) t.Erase(f);
+    if (d) r->flags |= kFormulaHasDependant;
+    else r->flags &= static_cast<uint8_t>(~kFormulaHasDependant);
+    if (d > kDependantPlaced) t.Set(f, d);
+}
 inline bool Placed(const FormulaRecord* r) { return (r->lenBits & kOrdPlaced) != 0; }
 inline bool InOldChain(const FormulaRecord* r) { return (r->lenBits & (kOrdExpanding | kOrdPlaced)) == 0; }
 
@@ -537,14 +633,16 @@ void BuildPlace(FarAddr f) {
         BuildAppend(f);
     } else {
         FormulaRecord* pr = Rec(p);
-        if (!pr->firstDependant) {
-            pr->firstDependant = f;
+        FarAddr first = DependantOf(p);
+        if (!first) {
+            DependantSet(p, kDependantPlaced);  // f, placed below
             BuildAppend(f);
-        } else if (pr->firstDependant == f) {
+        } else if (first == f) {
             if ((pr->flags & kFormulaChained) || !roomAfter(p)) {
+                DependantSet(p, kDependantPlaced);
                 BuildAppend(f);
             } else {
-                pr->firstDependant = 0;
+                DependantSet(p, 0);
                 BuildInsertAfter(p, f);
             }
         } else if ((pr->flags & kFormulaChained) || !roomAfter(p)) {
@@ -559,8 +657,8 @@ void BuildPlace(FarAddr f) {
     r = Rec(f);
     r->lenBits = static_cast<uint16_t>((r->lenBits & 0x0FFF) | kOrdVisited | kOrdPlaced);
     // The formula that visited this one learns it as a predecessor.
-    FarAddr referrer = r->firstDependant;
-    if (referrer && referrer != f) {
+    FarAddr referrer = DependantOf(f);
+    if (referrer > kDependantPlaced && referrer != f) {
         FormulaRecord* rr = Rec(referrer);
         if ((rr->lenBits & kOrdExpanding) && !Placed(rr) && (!rr->prevOrKey || Key(rr->prevOrKey) < Key(f)))
             rr->prevOrKey = f;
@@ -591,7 +689,7 @@ void BuildExpand(FarAddr f) {
             continue;
         }
         if (Placed(kr)) {
-            if (kr->firstDependant != f) kr->lenBits |= kOrdReferredAgain, kr->flags |= kFormulaPropagate;
+            if (DependantOf(k) != f) kr->lenBits |= kOrdReferredAgain, kr->flags |= kFormulaPropagate;
             if (!r->prevOrKey || Key(k) > Key(r->prevOrKey)) r->prevOrKey = k;
         } else if (kr->lenBits & kOrdExpanding) {
             // Still being expanded: the reference closes a cycle.
@@ -606,7 +704,7 @@ void BuildExpand(FarAddr f) {
         } else if (kr->lenBits & kOrdVisited) {
             // Waiting to be expanded for another referrer: it is read from
             // several places, and must be placed before this one too.
-            if (kr->firstDependant != f) {
+            if (DependantOf(k) != f) {
                 kr->lenBits |= kOrdReferredAgain;
                 kr->flags |= kFormulaPropagate;
                 r->lenBits |= kOrdReferredAgain;
@@ -614,7 +712,7 @@ void BuildExpand(FarAddr f) {
             b.front.push_back(k);
         } else {
             kr->lenBits |= kOrdVisited;
-            kr->firstDependant = f;
+            DependantSet(k, f);
             b.front.push_back(k);
         }
     }
@@ -629,14 +727,14 @@ void BuildStart() {
     st.circular = false;
     st.circularAt = kAddrNone;
     b.front.clear();
+    b.dependants.Clear();
     // The chain itself becomes the old chain: its prev and next links stay.
     uint32_t n = 1;
     FarAddr prev = 0;
     for (FarAddr f = st.head; f; f = Rec(f)->next) {
         FormulaRecord* r = Rec(f);
         r->lenBits &= 0x0FFF;
-        r->firstDependant = 0;
-        r->flags &= static_cast<uint8_t>(~(kFormulaChained | kFormulaPropagate));
+        r->flags &= static_cast<uint8_t>(~(kFormulaChained | kFormulaPropagate | kFormulaHasDependant));
         if (st.allDirty) r->flags |= kFormulaDirty;
         r->prevOrKey = prev;
         prev = f;
@@ -668,6 +766,17 @@ void BuildFinish() {
     for (FarAddr f = st.head; f; f = Rec(f)->next) {
         FormulaRecord* r = Rec(f);
         r->lenBits &= 0x0FFF;
+        // A formula that keeps a first dependant is read by a formula that
+        // is not chained behind it. When the record behind it reads it all
+        // the same (a chain entered top down), it is evaluated with it, as
+        // an inserted one is; otherwise its changed bit tells the reader.
+        if (r->flags & kFormulaHasDependant) {
+            r->flags &= static_cast<uint8_t>(~kFormulaHasDependant);
+            if (r->next && !(r->flags & kFormulaChained) && FormulaReadsCell(Rec(r->next), r->addr))
+                r->flags |= kFormulaChained;
+            else
+                r->flags |= kFormulaPropagate;
+        }
         r->prevOrKey = st.tail;
         if ((r->flags & kFormulaVolatile) && !st.firstVolatile) st.firstVolatile = f;
         st.tail = f;
@@ -675,6 +784,7 @@ void BuildFinish() {
     b.active = false;
     b.oldHead = b.oldTail = 0;
     b.front.clear();
+    b.dependants.Clear();
     st.propagate = true;
     if (g_recalcHooks.requestTask) g_recalcHooks.requestTask(kTaskScreenUpdate);
 }
@@ -1027,7 +1137,7 @@ void FormulaRecordLink(FarAddr f) {
 void FormulaRecordUnlink(FarAddr f) {
     RecalcState& st = St();
     FormulaRecord* rec = Rec(f);
-    st.depsStale = true;  // first dependants may name this record
+    st.depsStale = true;
     // A formula leaving may break the cycle: the order is built again, which
     // finds out.
     if (st.circular) st.orderRebuild = true;
@@ -1038,6 +1148,7 @@ void FormulaRecordUnlink(FarAddr f) {
         bool inChain = Placed(rec);
         BuildAbandon(f);
         rec = Rec(f);
+        rec->flags &= static_cast<uint8_t>(~kFormulaHasDependant);
         if (!inChain) {
             rec->next = rec->prevOrKey = 0;
             --st.count;

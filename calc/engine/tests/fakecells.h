@@ -77,12 +77,12 @@ public:
     }
     // A formula cell whose stored value is a number, a tag or a text.
     void SetFormulaNumber(CellAddr a, long double v) {
-        uint8_t rec[29] = {};
+        uint8_t rec[kFormulaRecordBytes] = {};
         X80ToBytes(X80FromLd(v), rec + kFormulaValueOffset);
         SetRef(a, AddData(kCellTypeFormula, rec, sizeof rec));
     }
     void SetFormulaTag(CellAddr a, uint8_t tag) {
-        uint8_t rec[29] = {};
+        uint8_t rec[kFormulaRecordBytes] = {};
         rec[kFormulaValueOffset + 7] = tag;
         rec[kFormulaValueOffset + 8] = 0xFF;
         rec[kFormulaValueOffset + 9] = 0xFF;
@@ -91,7 +91,7 @@ public:
     void SetFormulaText(CellAddr a, const std::string& text) {
         texts_.push_back(text);
         uint32_t far = static_cast<uint32_t>(0x8000 + texts_.size() - 1) << 16;
-        uint8_t rec[29] = {};
+        uint8_t rec[kFormulaRecordBytes] = {};
         uint8_t* v = rec + kFormulaValueOffset;
         for (int i = 0; i < 4; ++i) v[i] = static_cast<uint8_t>(far >> (8 * i));
         v[7] = 0xE0;

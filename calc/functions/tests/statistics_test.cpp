@@ -234,8 +234,8 @@ TEST_F(StatFnTest, TestsOnRanges) {
 CellRef FormulaCell(FakeCells& cells, long double value, const Code& code) {
     std::vector<uint8_t> rec(kFormulaRecordBytes + code.size());
     X80ToBytes(X80FromLd(value), rec.data() + kFormulaValueOffset);
-    rec[26] = static_cast<uint8_t>(code.size());
-    rec[27] = static_cast<uint8_t>(code.size() >> 8);
+    rec[kFormulaLengthOffset] = static_cast<uint8_t>(code.size());
+    rec[kFormulaLengthOffset + 1] = static_cast<uint8_t>(code.size() >> 8);
     std::copy(code.data(), code.data() + code.size(), rec.begin() + kFormulaRecordBytes);
     return cells.AddData(kCellTypeFormula, rec.data(), rec.size());
 }

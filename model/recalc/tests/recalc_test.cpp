@@ -405,6 +405,27 @@ TEST_F(RecalcTest, RandomGraphsStayConsistent) {
     }
 }
 
+// Thousands of formulas, many read through ranges: while the order is
+// rebuilt, hundreds of them wait for their readers at once.
+TEST_F(RecalcTest, LargeRandomGraphsStayConsistent) {
+    testsupport::TestRandom rnd{777};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ModelReset();
+        constexpr int kInputs = 8;
+        auto g = testsupport::RandomSumGraph::Make(rnd, kInputs, 3000, 3, 3, 16);
+        g.EnterShuffled(rnd);
+        RecalcIfNeeded(false);
+        ASSERT_NO_FATAL_FAILURE(g.ExpectCurrent());
+        for (int change = 0; change < 3; ++change) {
+            int input = static_cast<int>(rnd(kInputs));
+            Enter(("A" + std::to_string(input + 1)).c_str(), std::to_string(rnd(50)).c_str());
+            RecalcIfNeeded(false);
+            ASSERT_NO_FATAL_FAILURE(g.ExpectCurrent());
+        }
+    }
+}
+
 TEST_F(RecalcTest, OrderRebuildRunsInSlicesAndSurvivesRemovals) {
     for (int i = 1; i <= 200; ++i) {
         std::string text = "+A" + std::to_string(i + 1) + "+1";
