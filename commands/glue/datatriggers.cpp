@@ -1,4 +1,381 @@
-// Dialog trigger actions of the data, analysis, clipboard and file pages.
-#include "commands/glue/triggers.h"
+// Dialog trigger actions of the data, analysis and clipboard pages: sort,
+// transpose, what-if tables, frequency, matrices, regression and parse run
+// their model command at once (an error is shown and answered as 0, as a
+// dialog command does; the sort records its key and sort lines); clear and
+// paste special build their macro line, write it to the transcript and run
+// it as macro text. The pages of the commands that keep their ranges are
+// filled from them as they open.
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-int32_t FrameDataDialogAction(uint16_t, TriggerControls&) { return kFrameActionUnknown; }
+#include "commands/glue/datapages.h"
+#include "commands/glue/rangeglue.h"
+#include "commands/glue/textmacro.h"
+#include "commands/glue/triggers.h"
+#include "commands/macro/recorder.h"
+#include "core/app/errors.h"
+#include "core/undo/undo.h"
+#include "display/views.h"
+#include "frame/modes/services.h"
+#include "model/analysis/common.h"
+#include "model/analysis/frequencycmd.h"
+#include "model/analysis/matrixcmd.h"
+#include "model/analysis/parsecmd.h"
+#include "model/analysis/regressioncmd.h"
+#include "model/analysis/settings.h"
+#include "model/analysis/sortcmd.h"
+#include "model/analysis/whatif.h"
+#include "model/analysis/whatif_labeled.h"
+#include "model/structure/copymove.h"
+
+namespace {
+
+// Macro commands and keyword texts the pages record or run.
+constexpr int kCmdClear = 3720;
+constexpr int kCmdPasteSpecial = 3722;
+constexpr int kCmdSort = 3903;
+constexpr int kCmdSortKey = 3992;
+constexpr int kTextAscending = 7668;          // 7669 descending
+constexpr int kTextClearContents = 7468;
+constexpr int kTextClearFormats = 7469;
+constexpr int kTextClearAll = 7472;
+constexpr int kTextPasteAll = 7490;           // contents, formats, values follow
+
+// Shows an operation's error, or the change on the screen.
+int32_t Shown(ErrCode e) {
+    if (e != kErrOk) {
+        ErrReportText(e, nullptr, 0);
+    } else if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) {
+        s.viewUpdate();
+    }
+    return 0;
+}
+
+bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// A range field the command cannot do without: left empty it is refused
+// with the command's own message rather than taken as the selection.
+ErrCode Needed(TriggerControls& c, int i, ErrCode missing, RangeRecord* out) {
+    std::string text = RangeDlgText(c, i);
+    if (Blank(text)) return missing;
+    return RangeDlgParse(text, out);
+}
+
+// A range as the fields and macro lines read it back: its sheet written
+// when it is not the cell pointer's, its file when another.
+std::string RangeText(const RangeRecord& r) {
+    char text[400] = {};
+    RangeFormatTextIn(r, CellPointerGet(), text, sizeof text, 0);
+    return text;
+}
+
+// A kept range into its field; an unset one leaves the field empty.
+void ShowRange(TriggerControls& c, int i, const RangeRecord& r) {
+    if (RangeIsSet(r)) c.SetText(i, RangeText(r).c_str());
+}
+
+// One radio button of a group on, the others off.
+void ShowChoice(TriggerControls& c, int first, int count, int chosen) {
+    for (int k = 0; k < count; ++k) c.SetValue(first + k, k == chosen ? 1 : 0);
+}
+
+// The first radio button of a group that is on; 0 when none is.
+int Chosen(TriggerControls& c, int first, int count) {
+    for (int k = 0; k < count; ++k) {
+        if (RangeDlgValue(c, first + k) != 0) return k;
+    }
+    return 0;
+}
+
+// ---- Sort ---------------------------------------------------------------------------
+
+// Controls: data, then per key row its field and its two order buttons.
+int32_t SortShow(TriggerControls& c) {
+    RangeRecord data;
+    if (SortGetDataRange(&data)) ShowRange(c, 0, data);
+    for (int k = 0; k < kSortPageKeys; ++k) {
+        RangeRecord key;
+        char order = 0;
+        if (!SortGetKey(k + 1, &key, &order)) continue;
+        ShowRange(c, 1 + 3 * k, key);
+        ShowChoice(c, 2 + 3 * k, 2, order == SortDescendingLetter() ? 1 : 0);
+    }
+    return 1;
+}
+
+struct TypedKey {
+    RangeRecord range;
+    bool descending = false;
+};
+
+// Controls: data, then per key row its field and its "descending" button.
+// The key rows filled in become keys 1, 2 ... in their order; the keys the
+// file kept before go, so that what the page shows is what sorts.
+int32_t SortFromDialog(TriggerControls& c) {
+    RangeRecord data;
+    ErrCode e = Needed(c, 0, kErrSortNotRange, &data);
+    std::vector<TypedKey> keys;
+    for (int k = 0; k < kSortPageKeys && e == kErrOk; ++k) {
+        std::string text = RangeDlgText(c, 1 + 2 * k);
+        if (Blank(text)) continue;
+        TypedKey key;
+        e = RangeDlgParse(text, &key.range);
+        key.descending = RangeDlgValue(c, 2 + 2 * k) != 0;
+        keys.push_back(key);
+    }
+    if (e == kErrOk && keys.empty()) e = kErrSortNotRange;
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    e = SortReset();
+    if (e == kErrOk) e = SortSetDataRange(&data, false);
+    for (size_t k = 0; k < keys.size() && e == kErrOk; ++k) {
+        int n = static_cast<int>(k) + 1;
+        bool down = keys[k].descending;
+        e = SortSetKey(n, keys[k].range, down ? SortDescendingLetter() : SortAscendingLetter());
+        if (e == kErrOk) {
+            MacroRecordLine("{%m %d;%s;\"%i\"}", 0, kCmdSortKey, n, RangeText(keys[k].range).c_str(),
+                            kTextAscending + (down ? 1 : 0));
+        }
+    }
+    if (e == kErrOk) {
+        MacroRecordLine("{%m %s}", 0, kCmdSort, RangeText(data).c_str());
+        e = SortRun();
+    }
+    return Shown(e);
+}
+
+int32_t SortResetFromDialog() {
+    UndoBeginCommand();
+    return Shown(SortReset());
+}
+
+// ---- Transpose, frequency, matrices ---------------------------------------------------
+
+// Controls: from, to, and the three kinds of turn.
+int32_t TransposeFromDialog(TriggerControls& c) {
+    RangeRecord from, to;
+    ErrCode e = Needed(c, 0, kErrNotARange, &from);
+    if (e == kErrOk) e = Needed(c, 1, kErrNotARange, &to);
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    return Shown(RangeTranspose(from, to, static_cast<TransposeMode>(Chosen(c, 2, 3))));
+}
+
+// Controls: values, bins.
+int32_t FrequencyFromDialog(TriggerControls& c) {
+    RangeRecord values, bins;
+    ErrCode e = Needed(c, 0, kErrNotARange, &values);
+    if (e == kErrOk) e = Needed(c, 1, kErrNotARange, &bins);
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    return Shown(FrequencyRun(values, bins));
+}
+
+// Controls: multiply, invert, first, second (multiply only), output.
+int32_t MatrixFromDialog(TriggerControls& c) {
+    bool invert = Chosen(c, 0, 2) == 1;
+    RangeRecord a, b, out;
+    ErrCode e = Needed(c, 2, kErrNotARange, &a);
+    if (e == kErrOk && !invert) e = Needed(c, 3, kErrNotARange, &b);
+    if (e == kErrOk) e = Needed(c, 4, kErrNotARange, &out);
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    return Shown(invert ? MatrixInvert(a, out) : MatrixMultiply(a, b, out));
+}
+
+// ---- What-if tables -----------------------------------------------------------------------
+
+// Controls: one, two, three inputs, labelled; table, formula, inputs 1..3;
+// the labelled table's down, across and sheet variable ranges and the list
+// of their input cells.
+enum : int { kWhatIfKinds = 4, kWhatIfTable = 4, kWhatIfFormula = 5, kWhatIfInput = 6, kWhatIfVars = 9, kWhatIfCells = 12 };
+
+int32_t WhatIfShow(TriggerControls& c) {
+    int kind = WhatIfLastKind();
+    if (kind >= 1 && kind <= kWhatIfKinds) ShowChoice(c, 0, kWhatIfKinds, kind - 1);
+    bool labelled = kind == 4;
+    ShowRange(c, kWhatIfTable, AnalysisSettingGet(labelled ? kSetLabeledTable : kSetTable));
+    ShowRange(c, kWhatIfFormula, AnalysisSettingGet(labelled ? kSetLabeledFormula : kSetTableFormula));
+    for (int i = 0; i < 3; ++i) {
+        ShowRange(c, kWhatIfInput + i, AnalysisSettingGet(AnalysisSettingNumbered(kSetTableInput, i + 1)));
+        ShowRange(c, kWhatIfVars + i, AnalysisSettingGet(kSetLabeledVar[i]));
+    }
+    return 1;
+}
+
+bool SameRange(const RangeRecord& a, const RangeRecord& b) {
+    return a.start == b.start && a.end == b.end && a.kind == b.kind;
+}
+
+// The input cells typed for the labelled table's variables, separated by
+// commas, semicolons or blanks: down variables first, then across, then
+// sheet, each kind in its range's order.
+ErrCode LabelledInputs(const std::string& text) {
+    int kind = 0, index = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of(",; ", at);
+        if (end == std::string::npos) end = text.size();
+        std::string cell = text.substr(at, end - at);
+        at = end + 1;
+        if (cell.empty()) continue;
+        while (kind < 3 && index >= WhatIfLabeledVariableCount(kind)) ++kind, index = 0;
+        if (kind == 3) return kErrTableNoVariable;
+        RangeRecord r;
+        if (ErrCode e = RangeDlgParse(cell, &r)) return e;
+        if (ErrCode e = WhatIfLabeledSetInput(kind, index++, r)) return e;
+    }
+    return kErrOk;
+}
+
+// The labelled table. A variable range as it was kept keeps its input
+// cells, so that a table is run again without typing them.
+ErrCode WhatIfLabelledFromDialog(TriggerControls& c) {
+    RangeRecord table, formula, vars[3];
+    ErrCode e = Needed(c, kWhatIfTable, kErrTableRangeMissing, &table);
+    if (e == kErrOk) e = Needed(c, kWhatIfFormula, kErrTableRangeMissing, &formula);
+    const RangeRecord* changed[3] = {nullptr, nullptr, nullptr};
+    for (int k = 0; k < 3 && e == kErrOk; ++k) {
+        std::string text = RangeDlgText(c, kWhatIfVars + k);
+        if (!Blank(text)) e = RangeDlgParse(text, &vars[k]);
+        if (!SameRange(vars[k], AnalysisSettingGet(kSetLabeledVar[k]))) changed[k] = &vars[k];
+    }
+    if (e != kErrOk) return e;
+    UndoBeginCommand();
+    e = WhatIfLabeledSetRanges(&formula, &table, changed[0], changed[1], changed[2]);
+    if (e == kErrOk) e = LabelledInputs(RangeDlgText(c, kWhatIfCells));
+    return e == kErrOk ? WhatIfLabeled() : e;
+}
+
+int32_t WhatIfFromDialog(TriggerControls& c) {
+    int kind = Chosen(c, 0, kWhatIfKinds) + 1;
+    if (kind == 4) return Shown(WhatIfLabelledFromDialog(c));
+    RangeRecord table, formula, in[3];
+    ErrCode e = Needed(c, kWhatIfTable, kErrTableNotRange, &table);
+    if (e == kErrOk && kind == 3) e = Needed(c, kWhatIfFormula, kErrTableNotRange, &formula);
+    for (int i = 0; i < kind && e == kErrOk; ++i) e = Needed(c, kWhatIfInput + i, kErrTableNotRange, &in[i]);
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    switch (kind) {
+        case 1:
+            e = WhatIfOne(table, in[0]);
+            break;
+        case 2:
+            e = WhatIfTwo(table, in[0], in[1]);
+            break;
+        default:
+            e = WhatIfThree(table, formula, in[0], in[1], in[2]);
+            break;
+    }
+    // A table too small to hold a value leaves the sheet as it was.
+    return Shown(e == kAnalysisNothing ? kErrTableNotRange : e);
+}
+
+// ---- Regression and parse ---------------------------------------------------------------
+
+// Controls: X, Y, output, constant zero.
+int32_t RegressionShow(TriggerControls& c) {
+    RegressionSettings s = RegressionGet();
+    ShowRange(c, 0, s.x);
+    ShowRange(c, 1, s.y);
+    ShowRange(c, 2, s.output);
+    c.SetValue(3, s.interceptZero != 0 ? 1 : 0);
+    return 1;
+}
+
+int32_t RegressionFromDialog(TriggerControls& c) {
+    RangeRecord x, y, out;
+    ErrCode e = Needed(c, 0, kErrRegressionX, &x);
+    if (e == kErrOk) e = Needed(c, 1, kErrRegressionY, &y);
+    if (e == kErrOk) e = Needed(c, 2, kErrOutputRange, &out);
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    return Shown(RegressionSet(&x, &y, &out, RangeDlgValue(c, 3) != 0 ? 1 : 0, true));
+}
+
+// Controls: input, output, make a format line first.
+int32_t ParseShow(TriggerControls& c) {
+    RangeRecord in, out;
+    ParseGetRanges(&in, &out);
+    ShowRange(c, 0, in);
+    ShowRange(c, 1, out);
+    return 1;
+}
+
+int32_t ParseFromDialog(TriggerControls& c) {
+    RangeRecord in, out;
+    ErrCode e = Needed(c, 0, kErrParseNoInput, &in);
+    if (e == kErrOk) e = Needed(c, 1, kErrParseNoOutput, &out);
+    if (e != kErrOk) return Shown(e);
+    UndoBeginCommand();
+    return Shown(ParseSetRanges(&in, &out, RangeDlgValue(c, 2) != 0, true));
+}
+
+// ---- Clear and paste special ----------------------------------------------------------------
+
+// The command's line for the range (the selection's range when the field
+// is left empty) with the keyword text, run as macro text.
+int32_t RunKeywordLine(TriggerControls& c, int command, int keyword) {
+    RangeRecord r;
+    if (ErrCode e = RangeDlgParse(RangeDlgText(c, 0), &r)) return Shown(e);
+    char* block = nullptr;
+    size_t used = 0, capacity = 0;
+    if (MacroTextFormat("{%m %s;%i}", &block, &used, &capacity, command, RangeText(r).c_str(), keyword) != 0) {
+        std::free(block);
+        return Shown(kErrMemFull);
+    }
+    // The line goes into the transcript as it is run: the run itself
+    // records nothing.
+    if (MacroRecordSuspended() == 0) TranscriptAppendLine(block);
+    MacroRunText(block, 0, nullptr, nullptr);
+    return 0;
+}
+
+// Controls: range, contents, formats, all.
+int32_t ClearFromDialog(TriggerControls& c) {
+    static const int kKeywords[3] = {kTextClearContents, kTextClearFormats, kTextClearAll};
+    return RunKeywordLine(c, kCmdClear, kKeywords[Chosen(c, 1, 3)]);
+}
+
+// Controls: range, all, contents, formats, values.
+int32_t PasteSpecialFromDialog(TriggerControls& c) {
+    return RunKeywordLine(c, kCmdPasteSpecial, kTextPasteAll + Chosen(c, 1, 4));
+}
+
+}  // namespace
+
+int32_t FrameDataDialogAction(uint16_t action, TriggerControls& c) {
+    switch (action) {
+        case kActionSort:
+            return SortFromDialog(c);
+        case kActionSortShow:
+            return SortShow(c);
+        case kActionSortReset:
+            return SortResetFromDialog();
+        case kActionTranspose:
+            return TransposeFromDialog(c);
+        case kActionWhatIf:
+            return WhatIfFromDialog(c);
+        case kActionWhatIfShow:
+            return WhatIfShow(c);
+        case kActionFrequency:
+            return FrequencyFromDialog(c);
+        case kActionMatrix:
+            return MatrixFromDialog(c);
+        case kActionRegression:
+            return RegressionFromDialog(c);
+        case kActionRegressionShow:
+            return RegressionShow(c);
+        case kActionParse:
+            return ParseFromDialog(c);
+        case kActionParseShow:
+            return ParseShow(c);
+        case kActionClear:
+            return ClearFromDialog(c);
+        case kActionPasteSpecial:
+            return PasteSpecialFromDialog(c);
+        default:
+            return kFrameActionUnknown;
+    }
+}
