@@ -80,6 +80,7 @@
 #include "frame/point/editpoint.h"
 #include "files/addrs.h"
 #include "files/documents/docprops.h"  // --- files15 ---
+#include "commands/glue/fileimport.h"  // --- text import ---
 #include "files/files.h"
 #include "files/identify.h"
 #include "files/stream/linkread.h"
@@ -1381,6 +1382,10 @@ void AppInstallHooks() {
     g_menus.zoomText = FrameMenuZoomText;
     MenuHooksSet(g_menus);
     // --- end menus ---
+    // --- text import ---
+    // The macro command that reads a text file into the current file.
+    FileImportCommandsInstall();
+    // --- end text import ---
     // --- sessions ---
     // The copy items of Rediger and the other selection conditions follow
     // the worksheet's selection.

@@ -2,12 +2,14 @@
 #include <cstring>
 
 #include "commands/glue/filecmds.h"
+#include "commands/glue/fileimport.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
 #include "dialogs/menus/menus.h"
 #include "files/dialogs/filedlg.h"
 #include "files/documents/document.h"
 #include "files/stream/scramble.h"
+#include "files/text/textopts.h"
 #include "frame/menus/recent.h"
 
 namespace {
@@ -20,6 +22,8 @@ void Report(ErrCode e, const char* name, uint16_t mode) {
 }  // namespace
 
 ErrCode FileOpenDriver(const char* name, char* password, uint16_t mode, FileId* out) {
+    // A text file becomes a worksheet file of its own through the text reader.
+    if (FileIsTextByName(name)) return FileImportTextOpen(name, kTextAutomatic, mode, out);
     FileId n = -1;
     char typed[kFileDlgPasswordMax + 1] = {};
     ErrCode e = DocOpenFile(name, password, &n);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/glue/filecmds.h"
+#include "commands/glue/fileimport.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
 #include "dialogs/menus/menus.h"
@@ -45,6 +46,8 @@ void RecordSave(const char* path, int16_t type, int16_t disposition) {
 }
 
 ErrCode SaveRequest(FileId n, FileDialogRequest& request, bool copy) {
+    // Text is written by the text writer; the worksheet keeps its name.
+    if (request.type == kFileTypeText) return FileSaveAsText(request.path, request.range, kFileCallFromDialog);
     DocSaveOptions options;
     options.backup = request.saveDisposition == kSaveBackup;
     if (request.passwordState != 0) options.newPassword = request.password;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/config.h"
@@ -100,6 +101,8 @@ std::string ResString(uint16_t id) {
 
 std::string g_startDir[2];
 std::string g_lastPath;
+// The paths of the last run with the type chosen for each.
+std::vector<std::pair<std::string, int16_t>> g_chosenTypes;
 
 // ---- the working block of one run ----
 
@@ -606,6 +609,14 @@ void FileDlgMessage(ErrCode code, const char* name) {
 
 const char* FileDlgLastPath() { return g_lastPath.c_str(); }
 
+int16_t FileDlgChosenType(const char* path) {
+    if (path == nullptr) return -1;
+    for (const auto& [p, type] : g_chosenTypes) {
+        if (strcasecmp(p.c_str(), path) == 0) return type;
+    }
+    return -1;
+}
+
 const char* FileDlgStartDir(bool save) { return g_startDir[save ? 1 : 0].c_str(); }
 
 void FileDlgStartDirSet(bool save, const char* path) {
@@ -676,6 +687,8 @@ ErrCode FileDlgRun(FileDialogRequest* request, uint16_t mode, HWND owner) {
     if (request->count == 0) request->count = 1;
     FileDlgStartDirSet(IsSave(mode), request->path);
     g_lastPath = request->path;
+    g_chosenTypes.clear();
+    for (const FileDialogRequest* r = request; r != nullptr; r = r->next) g_chosenTypes.emplace_back(r->path, r->type);
     return kErrOk;
 }
 

@@ -127,6 +127,11 @@ void FileDlgMessage(ErrCode code, const char* name);
 
 // The path the last dialog handed over ("" before the first).
 const char* FileDlgLastPath();
+// The type the last dialog chose for a path it handed over (its extension,
+// or the type picked in the list when the extension says nothing); -1 for
+// a path it did not hand over. The open and save drivers pick the text
+// reader and writer by it.
+int16_t FileDlgChosenType(const char* path);
 
 // The working directory each kind of dialog starts in (open, save); kept
 // for the program run.
