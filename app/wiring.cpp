@@ -80,6 +80,7 @@
 #include "frame/point/editpoint.h"
 #include "files/addrs.h"
 #include "files/documents/docprops.h"  // --- files15 ---
+#include "commands/props/username.h"  // --- odds ---
 #include "commands/glue/fileimport.h"  // --- text import ---
 #include "files/files.h"
 #include "files/identify.h"
@@ -1425,6 +1426,14 @@ void AppInstallHooks() {
         ModeServicesSet(modes);
     }
     // --- end ui wiring ---
+    // --- odds ---
+    // A save writes the saving user as the file's last revisor.
+    {
+        DocPropsHooks props = DocPropsHooksGet();
+        props.userName = UserNameGet;
+        DocPropsSetHooks(props);
+    }
+    // --- end odds ---
     // --- status bar ---
     // The bar shows the display's indicators, the interaction's mode and,
     // at each key read, overwrite; it reads the macro state for its pace.
@@ -1750,9 +1759,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkCacheReader", g_linkCache, readNames, nullptr),
         WIRING_SLOT("LinkCacheReader", g_linkCache, readBox, nullptr),
         // --- files15 ---
-        // The saving user's name for the document properties: the name
-        // service of the property layer is not built.
-        WIRING_SLOT("DocPropsHooks", DocPropsHooksGet(), userName, "the user-name service (commands/)"),
+        // The saving user's name for the document properties.
+        WIRING_SLOT("DocPropsHooks", DocPropsHooksGet(), userName, nullptr),
         // --- end files15 ---
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),

@@ -42,16 +42,6 @@ constexpr int kTextClearFormats = 7469;
 constexpr int kTextClearAll = 7472;
 constexpr int kTextPasteAll = 7490;           // contents, formats, values follow
 
-// Shows an operation's error, or the change on the screen.
-int32_t Shown(ErrCode e) {
-    if (e != kErrOk) {
-        ErrReportText(e, nullptr, 0);
-    } else if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) {
-        s.viewUpdate();
-    }
-    return 0;
-}
-
 bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 // A range field the command cannot do without: left empty it is refused
@@ -125,7 +115,7 @@ int32_t SortFromDialog(TriggerControls& c) {
         keys.push_back(key);
     }
     if (e == kErrOk && keys.empty()) e = kErrSortNotRange;
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
     e = SortReset();
     if (e == kErrOk) e = SortSetDataRange(&data, false);
@@ -142,12 +132,12 @@ int32_t SortFromDialog(TriggerControls& c) {
         MacroRecordLine("{%m %s}", 0, kCmdSort, RangeText(data).c_str());
         e = SortRun();
     }
-    return Shown(e);
+    return RangeDlgShown(e);
 }
 
 int32_t SortResetFromDialog() {
     UndoBeginCommand();
-    return Shown(SortReset());
+    return RangeDlgShown(SortReset());
 }
 
 // ---- Transpose, frequency, matrices ---------------------------------------------------
@@ -157,9 +147,9 @@ int32_t TransposeFromDialog(TriggerControls& c) {
     RangeRecord from, to;
     ErrCode e = Needed(c, 0, kErrNotARange, &from);
     if (e == kErrOk) e = Needed(c, 1, kErrNotARange, &to);
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return Shown(RangeTranspose(from, to, static_cast<TransposeMode>(Chosen(c, 2, 3))));
+    return RangeDlgShown(RangeTranspose(from, to, static_cast<TransposeMode>(Chosen(c, 2, 3))));
 }
 
 // Controls: values, bins.
@@ -167,9 +157,9 @@ int32_t FrequencyFromDialog(TriggerControls& c) {
     RangeRecord values, bins;
     ErrCode e = Needed(c, 0, kErrNotARange, &values);
     if (e == kErrOk) e = Needed(c, 1, kErrNotARange, &bins);
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return Shown(FrequencyRun(values, bins));
+    return RangeDlgShown(FrequencyRun(values, bins));
 }
 
 // Controls: multiply, invert, first, second (multiply only), output.
@@ -179,9 +169,9 @@ int32_t MatrixFromDialog(TriggerControls& c) {
     ErrCode e = Needed(c, 2, kErrNotARange, &a);
     if (e == kErrOk && !invert) e = Needed(c, 3, kErrNotARange, &b);
     if (e == kErrOk) e = Needed(c, 4, kErrNotARange, &out);
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return Shown(invert ? MatrixInvert(a, out) : MatrixMultiply(a, b, out));
+    return RangeDlgShown(invert ? MatrixInvert(a, out) : MatrixMultiply(a, b, out));
 }
 
 // ---- What-if tables -----------------------------------------------------------------------
@@ -250,12 +240,12 @@ ErrCode WhatIfLabelledFromDialog(TriggerControls& c) {
 
 int32_t WhatIfFromDialog(TriggerControls& c) {
     int kind = Chosen(c, 0, kWhatIfKinds) + 1;
-    if (kind == 4) return Shown(WhatIfLabelledFromDialog(c));
+    if (kind == 4) return RangeDlgShown(WhatIfLabelledFromDialog(c));
     RangeRecord table, formula, in[3];
     ErrCode e = Needed(c, kWhatIfTable, kErrTableNotRange, &table);
     if (e == kErrOk && kind == 3) e = Needed(c, kWhatIfFormula, kErrTableNotRange, &formula);
     for (int i = 0; i < kind && e == kErrOk; ++i) e = Needed(c, kWhatIfInput + i, kErrTableNotRange, &in[i]);
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
     switch (kind) {
         case 1:
@@ -269,7 +259,7 @@ int32_t WhatIfFromDialog(TriggerControls& c) {
             break;
     }
     // A table too small to hold a value leaves the sheet as it was.
-    return Shown(e == kAnalysisNothing ? kErrTableNotRange : e);
+    return RangeDlgShown(e == kAnalysisNothing ? kErrTableNotRange : e);
 }
 
 // ---- Regression and parse ---------------------------------------------------------------
@@ -289,9 +279,9 @@ int32_t RegressionFromDialog(TriggerControls& c) {
     ErrCode e = Needed(c, 0, kErrRegressionX, &x);
     if (e == kErrOk) e = Needed(c, 1, kErrRegressionY, &y);
     if (e == kErrOk) e = Needed(c, 2, kErrOutputRange, &out);
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return Shown(RegressionSet(&x, &y, &out, RangeDlgValue(c, 3) != 0 ? 1 : 0, true));
+    return RangeDlgShown(RegressionSet(&x, &y, &out, RangeDlgValue(c, 3) != 0 ? 1 : 0, true));
 }
 
 // Controls: input, output, make a format line first.
@@ -307,9 +297,9 @@ int32_t ParseFromDialog(TriggerControls& c) {
     RangeRecord in, out;
     ErrCode e = Needed(c, 0, kErrParseNoInput, &in);
     if (e == kErrOk) e = Needed(c, 1, kErrParseNoOutput, &out);
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return Shown(ParseSetRanges(&in, &out, RangeDlgValue(c, 2) != 0, true));
+    return RangeDlgShown(ParseSetRanges(&in, &out, RangeDlgValue(c, 2) != 0, true));
 }
 
 // ---- Clear and paste special ----------------------------------------------------------------
@@ -318,12 +308,12 @@ int32_t ParseFromDialog(TriggerControls& c) {
 // is left empty) with the keyword text, run as macro text.
 int32_t RunKeywordLine(TriggerControls& c, int command, int keyword) {
     RangeRecord r;
-    if (ErrCode e = RangeDlgParse(RangeDlgText(c, 0), &r)) return Shown(e);
+    if (ErrCode e = RangeDlgParse(RangeDlgText(c, 0), &r)) return RangeDlgShown(e);
     char* block = nullptr;
     size_t used = 0, capacity = 0;
     if (MacroTextFormat("{%m %s;%i}", &block, &used, &capacity, command, RangeText(r).c_str(), keyword) != 0) {
         std::free(block);
-        return Shown(kErrMemFull);
+        return RangeDlgShown(kErrMemFull);
     }
     // The line goes into the transcript as it is run: the run itself
     // records nothing.

@@ -36,34 +36,12 @@ constexpr uint8_t kStyleUnderlineBits = 0xE0;
 constexpr int kStyleAlignByte = 5;          // bits 0-1 vertical, 2-4 horizontal
 constexpr int kStyleFlowByte = 6;           // bit 0 wrapped text
 
-int32_t Shown(ErrCode e) {
-    if (e != kErrOk) {
-        ErrReportText(e, nullptr, 0);
-    } else if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) {
-        s.viewUpdate();
-    }
-    return 0;
-}
-
 bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 std::string Trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// A whole number typed into a field, within [low, high].
-ErrCode WholeNumber(const std::string& text, int low, int high, int* out) {
-    const char* p = text.c_str();
-    while (*p == ' ') ++p;
-    char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
-    while (end != nullptr && *end == ' ') ++end;
-    if (end == p || end == nullptr || *end != '\0' || v < low) return kErrValueBelowMinimum;
-    if (v > high) return kErrValueAboveMaximum;
-    *out = static_cast<int>(v);
-    return kErrOk;
 }
 
 // The range a page's field names, each range of the selection when it is
@@ -127,14 +105,14 @@ ErrCode PendingOf(const RangeRecord& r, void*) { return RangeApplyPendingFormat(
 int32_t NumberFormat(uint16_t action, TriggerControls& c) {
     if (action == 1732) {
         PendingFormatReset();
-        return Shown(ForTargets(RangeDlgText(c, 0), PendingOf, nullptr));
+        return RangeDlgShown(ForTargets(RangeDlgText(c, 0), PendingOf, nullptr));
     }
     int family = c.Count() > 0 ? c.ListIndex(0) : -1;
     if (family < 0 || family >= kFormatFamilies) return kTriggerFailed;
     std::string decimals = RangeDlgText(c, 1, 16);
     int places = -1;
     if (!Blank(decimals)) {
-        if (ErrCode e = WholeNumber(decimals, 0, kDecimalsMax, &places)) return Shown(e);
+        if (ErrCode e = RangeDlgWholeNumber(decimals, 0, kDecimalsMax, &places)) return RangeDlgShown(e);
     }
     const uint8_t code = kFamilyCodes[family];
     g_pendingFormat = PendingFormat{};
@@ -149,7 +127,7 @@ int32_t NumberFormat(uint16_t action, TriggerControls& c) {
     // Parentheses go with the format, not instead of it.
     g_pendingFormat.mask |= 0x1200;
     g_pendingFormat.value = static_cast<uint16_t>((g_pendingFormat.value & ~0x200) | (RangeDlgValue(c, 2) != 0 ? 0x200 : 0));
-    return Shown(ForTargets(RangeDlgText(c, 3), PendingOf, nullptr));
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 3), PendingOf, nullptr));
 }
 
 // ---- Skrift og attributter ------------------------------------------------------
@@ -179,7 +157,7 @@ int32_t FontApply(TriggerControls& c) {
     StyleChange change;
     if (!Blank(sizeText)) {
         int size = 0;
-        if (ErrCode e = WholeNumber(sizeText, 1, kPointSizeMax, &size)) return Shown(e);
+        if (ErrCode e = RangeDlgWholeNumber(sizeText, 1, kPointSizeMax, &size)) return RangeDlgShown(e);
         change.FontMask().size = 0;
         change.masks.font.lineSize = 0;
         change.values.font.size = static_cast<int16_t>(size);
@@ -193,7 +171,7 @@ int32_t FontApply(TriggerControls& c) {
     change.FontFlag(kFontItalic, RangeDlgValue(c, 3) != 0);
     // Cells keep their underline in the style record (style 0, single).
     change.Style(kStyleUnderlineByte, kStyleUnderlineBits, RangeDlgValue(c, 4) != 0 ? 1 << 5 : 0);
-    return Shown(ForTargets(RangeDlgText(c, 5), StyleChangeOf, &change));
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 5), StyleChangeOf, &change));
 }
 
 // ---- Justering ----------------------------------------------------------------------
@@ -216,12 +194,12 @@ int32_t AlignApply(TriggerControls& c) {
     int v = Chosen(c, 5, 3);
     bool wrap = RangeDlgValue(c, 8) != 0;
     if (h < 0 && v < 0) return kTriggerFailed;
-    if (wrap && (h == 0 || h == 4)) return Shown(kErrFontNotSet);
+    if (wrap && (h == 0 || h == 4)) return RangeDlgShown(kErrFontNotSet);
     StyleChange change;
     if (h >= 0) change.Style(kStyleAlignByte, 0x1C, static_cast<uint8_t>(kHorizontal[h] << 2));
     if (v >= 0) change.Style(kStyleAlignByte, 0x03, kVertical[v]);
     change.Style(kStyleFlowByte, 0x01, wrap ? 0x01 : 0);
-    return Shown(ForTargets(RangeDlgText(c, 9), StyleChangeOf, &change));
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 9), StyleChangeOf, &change));
 }
 
 // ---- Linjer og farger --------------------------------------------------------------
@@ -300,7 +278,7 @@ int32_t BordersApply(TriggerControls& c) {
     if (!(job.outline || job.grid || job.left || job.right || job.top || job.bottom || job.none)) {
         return kTriggerFailed;
     }
-    return Shown(ForTargets(RangeDlgText(c, 6), LinesOf, &job));
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 6), LinesOf, &job));
 }
 
 // ---- Fyll og mønster ---------------------------------------------------------------
@@ -320,7 +298,7 @@ int32_t FillApply(TriggerControls& c) {
         std::string text = RangeDlgText(c, i, 16);
         if (Blank(text)) continue;
         int value = 0;
-        if (ErrCode e = WholeNumber(text, 0, i == 1 ? kPatternMax : kColourMax, &value)) return Shown(e);
+        if (ErrCode e = RangeDlgWholeNumber(text, 0, i == 1 ? kPatternMax : kColourMax, &value)) return RangeDlgShown(e);
         ++given;
         if (i == 0) {
             change.Style(kStyleBackground, 0xFF, static_cast<uint8_t>(value));
@@ -333,7 +311,7 @@ int32_t FillApply(TriggerControls& c) {
         }
     }
     if (given == 0) return kTriggerFailed;
-    return Shown(ForTargets(RangeDlgText(c, 3), StyleChangeOf, &change));
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 3), StyleChangeOf, &change));
 }
 
 // ---- Navngitt stil ----------------------------------------------------------------
@@ -360,15 +338,15 @@ ErrCode NamedStyleOf(const RangeRecord& r, void* arg) {
 int32_t StyleDefine(TriggerControls& c) {
     std::string name = Trimmed(RangeDlgText(c, 0, 64));
     if (name.empty()) return kTriggerFailed;
-    if (name.size() > sizeof(NamedStyle{}.name) - 1) return Shown(kErrValueAboveMaximum);
+    if (name.size() > sizeof(NamedStyle{}.name) - 1) return RangeDlgShown(kErrValueAboveMaximum);
     const FileId file = FileCurrent();
-    if (file < 0) return Shown(kErrFileSealed);
+    if (file < 0) return RangeDlgShown(kErrFileSealed);
     NamedStyle* styles = FileNamedStyles(file);
     uint16_t index = NamedStyleIndex(name);
     for (int i = 1; index == 0 && i <= kNamedStyles; ++i) {
         if (NamedStyleNameAt(i).empty()) index = static_cast<uint16_t>(i);
     }
-    if (index == 0) return Shown(kErrStylePoolFull);
+    if (index == 0) return RangeDlgShown(kErrStylePoolFull);
     CellAddr at = CellPointerGet();
     AttrWord word = CellAttrWordGet(at);
     uint16_t own = AttrStyleIndex(word);
@@ -378,7 +356,7 @@ int32_t StyleDefine(TriggerControls& c) {
     std::snprintf(s.description, sizeof s.description, "%s", RangeDlgText(c, 1, sizeof s.description).c_str());
     s.word = word;
     UndoBeginCommand();
-    return Shown(NamedStyleOf(RangeMake(at, at), &index));
+    return RangeDlgShown(NamedStyleOf(RangeMake(at, at), &index));
 }
 
 // The style named in the field (0), else the one picked from the list (1),
@@ -392,8 +370,8 @@ int32_t StyleApply(TriggerControls& c) {
     }
     if (name.empty()) return kTriggerFailed;
     uint16_t index = NamedStyleIndex(name);
-    if (index == 0) return Shown(kErrFontNotSet);
-    return Shown(ForTargets(RangeDlgText(c, 2), NamedStyleOf, &index));
+    if (index == 0) return RangeDlgShown(kErrFontNotSet);
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 2), NamedStyleOf, &index));
 }
 
 // ---- Standardvalg --------------------------------------------------------------------
@@ -406,10 +384,10 @@ int32_t SheetDefaults(TriggerControls& c) {
     std::string widthText = RangeDlgText(c, 2, 16);
     int places = 2, width = 0;
     if (!Blank(decimals)) {
-        if (ErrCode e = WholeNumber(decimals, 0, kDecimalsMax, &places)) return Shown(e);
+        if (ErrCode e = RangeDlgWholeNumber(decimals, 0, kDecimalsMax, &places)) return RangeDlgShown(e);
     }
     if (!Blank(widthText)) {
-        if (ErrCode e = WholeNumber(widthText, 1, kColWidthMax, &width)) return Shown(e);
+        if (ErrCode e = RangeDlgWholeNumber(widthText, 1, kColWidthMax, &width)) return RangeDlgShown(e);
     }
     if (family < 0 && width == 0) return kTriggerFailed;
     const int sheet = static_cast<int>(AddrSheet(CellPointerGet()));
@@ -424,12 +402,12 @@ int32_t SheetDefaults(TriggerControls& c) {
             PendingFormatSet(code);
         }
         if (TakesDecimals(code)) PendingFormatDecimals(static_cast<uint32_t>(places));
-        if (ErrCode e = GlobalFormatSet(sheet)) return Shown(e);
+        if (ErrCode e = GlobalFormatSet(sheet)) return RangeDlgShown(e);
     }
     if (width > 0) {
-        if (ErrCode e = ColDefaultWidthSet(sheet, static_cast<uint8_t>(width))) return Shown(e);
+        if (ErrCode e = ColDefaultWidthSet(sheet, static_cast<uint8_t>(width))) return RangeDlgShown(e);
     }
-    return Shown(kErrOk);
+    return RangeDlgShown(kErrOk);
 }
 
 // ---- Skjul ------------------------------------------------------------------------------
@@ -442,7 +420,7 @@ ErrCode HideOf(const RangeRecord& r, void* arg) {
 }
 
 // The columns of the range (the selection when left empty) hidden or shown.
-int32_t ColumnsHide(bool hide, TriggerControls& c) { return Shown(ForTargets(RangeDlgText(c, 0), HideOf, &hide)); }
+int32_t ColumnsHide(bool hide, TriggerControls& c) { return RangeDlgShown(ForTargets(RangeDlgText(c, 0), HideOf, &hide)); }
 
 // ---- Frys titler, Del -------------------------------------------------------------
 
@@ -451,7 +429,7 @@ int32_t TitlesFromDialog(TriggerControls& c) {
     static const int kKinds[] = {kTitlesRows, kTitlesColumns, kTitlesBoth};
     int kind = Chosen(c, 0, 3);
     if (kind < 0) return kTriggerFailed;
-    return Shown(TitlesFreeze(kKinds[kind]));
+    return RangeDlgShown(TitlesFreeze(kKinds[kind]));
 }
 
 // One above the other or side by side (controls 0-1) at the cell pointer,
@@ -460,7 +438,7 @@ int32_t SplitFromDialog(TriggerControls& c) {
     int kind = Chosen(c, 0, 2);
     if (kind < 0) return kTriggerFailed;
     SplitWindow(kind == 0 ? kSplitAbove : kSplitSideBySide, RangeDlgValue(c, 2) != 0);
-    return Shown(kErrOk);
+    return RangeDlgShown(kErrOk);
 }
 
 // ---- Utfør makro -----------------------------------------------------------------
@@ -475,7 +453,7 @@ int32_t MacroRunFromDialog(TriggerControls& c) {
     }
     if (name.empty()) return kTriggerFailed;
     ErrCode e = MacroRunByName(name.c_str());
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     MacroPlaySoon();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "dialogs/runtime/runtime.h"
 #include "display/panes/layouts.h"
 #include "display/state/updates.h"
+#include "files/stream/scramble.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/table.h"
@@ -50,7 +51,11 @@ constexpr uint8_t kEsc = 27;
 class PageControls : public TriggerControls {
 public:
     PageControls(const uint32_t* objects, int count) : objects_(objects), count_(count) {}
-    ~PageControls() override { MemFreeBlock(work_); }
+    ~PageControls() override {
+        // A password may have passed through the block.
+        if (work_ != nullptr) WsSecretWipe(work_, MemBlockSize(work_));
+        MemFreeBlock(work_);
+    }
 
     int Count() const override { return count_; }
 
@@ -70,14 +75,7 @@ public:
     void SetText(int i, const char* text) override {
         DlgFar o = Object(i);
         if (o == 0) return;
-        // The controls take a text in the Windows set.
-        size_t n = std::strlen(text != nullptr ? text : "");
-        uint32_t room = static_cast<uint32_t>(n) + 1u;
-        if (room > 0xFFF0u) return;
-        char* work = Work(room);
-        if (work == nullptr) return;
-        TmbcsToHost(text != nullptr ? text : "", work, static_cast<uint16_t>(room));
-        DlgSend(o, 0, kMsgSetText, 0, 0, MemFarOf(work));
+        if (char* work = HostText(text)) DlgSend(o, 0, kMsgSetText, 0, 0, MemFarOf(work));
     }
 
     int GetValue(int i) override {
@@ -107,12 +105,8 @@ public:
 
     void ListAdd(int i, const char* text) override {
         DlgFar o = Object(i);
-        size_t n = std::strlen(text != nullptr ? text : "");
-        if (o == 0 || n + 1 > 0xFFF0u) return;
-        char* work = Work(static_cast<uint32_t>(n) + 1u);
-        if (work == nullptr) return;
-        std::memcpy(work, text != nullptr ? text : "", n + 1);
-        DlgSend(o, 0, Combo(o) ? CB_ADDSTRING : LB_ADDSTRING, 0, 0, MemFarOf(work));
+        if (o == 0) return;
+        if (char* work = HostText(text)) DlgSend(o, 0, Combo(o) ? CB_ADDSTRING : LB_ADDSTRING, 0, 0, MemFarOf(work));
     }
 
 private:
@@ -126,6 +120,17 @@ private:
         return true;
     }
     static bool Combo(DlgFar o) { return DlgClassOf(o) == kSlotCombo; }
+
+    // The controls take their texts in the Windows set: the text converted
+    // into the work block, or nullptr when it does not fit one.
+    char* HostText(const char* text) {
+        if (text == nullptr) text = "";
+        uint32_t room = static_cast<uint32_t>(std::strlen(text)) + 1u;
+        if (room > 0xFFF0u) return nullptr;
+        char* work = Work(room);
+        if (work != nullptr) TmbcsToHost(text, work, static_cast<uint16_t>(room));
+        return work;
+    }
 
     // One work block, grown when a text needs more.
     char* Work(uint32_t size) {

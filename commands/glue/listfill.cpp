@@ -7,7 +7,6 @@
 #include "commands/glue/formatpages.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
-#include "core/text/tmbcs.h"
 #include "model/attrs/attrs.h"
 #include "model/names/rangenames.h"
 #include "model/numbers/intl.h"
@@ -28,35 +27,27 @@ int CollectName(FarAddr name, void* ctx) {
     return 0;
 }
 
-// A list item in the window's character set: the trigger's ListAdd hands
-// its text to the list as it is (SetText converts, ListAdd does not).
-void AddItem(TriggerControls& c, int list, const char* internal) {
-    char host[256] = {};
-    TmbcsToHost(internal != nullptr ? internal : "", host, sizeof host);
-    c.ListAdd(list, host);
-}
-
 }  // namespace
 
 int ListFillRangeNames(TriggerControls& c, int list) {
     if (list >= c.Count()) return 0;
     std::vector<std::string> names;
     RangeNameWalk(static_cast<int16_t>(FileCurrent()), CollectName, &names);
-    for (const std::string& n : names) AddItem(c, list, n.c_str());
+    for (const std::string& n : names) c.ListAdd(list, n.c_str());
     return static_cast<int>(names.size());
 }
 
 int ListFillFormatFamilies(TriggerControls& c, int list) {
     if (list >= c.Count()) return 0;
     for (int i = 0; i < kFormatFamilies; ++i) {
-        AddItem(c, list, ResTextById(static_cast<ResTextId>(kFormatFamilyText + i)));
+        c.ListAdd(list, ResTextById(static_cast<ResTextId>(kFormatFamilyText + i)));
     }
     return kFormatFamilies;
 }
 
 int ListFillCurrencies(TriggerControls& c, int list) {
     if (list >= c.Count()) return 0;
-    for (int n = 1; n <= kCurrencyCount; ++n) AddItem(c, list, ResTextById(static_cast<ResTextId>(kCountryText + n)));
+    for (int n = 1; n <= kCurrencyCount; ++n) c.ListAdd(list, ResTextById(static_cast<ResTextId>(kCountryText + n)));
     return kCurrencyCount;
 }
 
@@ -75,7 +66,7 @@ int ListFillNamedStyles(TriggerControls& c, int list) {
     for (int i = 1; i <= kNamedStyles; ++i) {
         std::string name = NamedStyleNameAt(i);
         if (name.empty()) continue;
-        AddItem(c, list, name.c_str());
+        c.ListAdd(list, name.c_str());
         ++n;
     }
     return n;

@@ -1,6 +1,7 @@
 // The ranges the edit and range dialogs work on, and the find glue.
 #include "commands/glue/rangeglue.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,3 +80,24 @@ int32_t FindReplaceRun(const char* rangeText, const char* search, const char* re
 }
 
 void FindStateClear() { FindHighlightClear(); }
+
+int32_t RangeDlgShown(ErrCode e) {
+    if (e != kErrOk) {
+        ErrReportText(e, nullptr, 0);
+    } else if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) {
+        s.viewUpdate();
+    }
+    return 0;
+}
+
+ErrCode RangeDlgWholeNumber(const std::string& text, int low, int high, int* out) {
+    const char* p = text.c_str();
+    while (*p == ' ') ++p;
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    while (end != nullptr && *end == ' ') ++end;
+    if (end == p || end == nullptr || *end != '\0' || v < low) return kErrValueBelowMinimum;
+    if (v > high) return kErrValueAboveMaximum;
+    *out = static_cast<int>(v);
+    return kErrOk;
+}

@@ -34,6 +34,12 @@ int RangeDlgValue(TriggerControls& c, int i);
 // A range text read in the cell pointer's sheet; an empty text is the
 // selection's current range, or the cell pointer's cell.
 ErrCode RangeDlgParse(const std::string& text, RangeRecord* out);
+// Shows an operation's error in the error box, or its change on the screen;
+// answers 0, as a dialog action that reports its own errors does.
+int32_t RangeDlgShown(ErrCode e);
+// A whole number typed into a field, from low to high: 9251 below (or not a
+// number), 9250 above.
+ErrCode RangeDlgWholeNumber(const std::string& text, int low, int high, int* out);
 
 // Calls fn for every range of the selection (the cell pointer's cell when
 // nothing is selected) until one answers an error, which is answered.

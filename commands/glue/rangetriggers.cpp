@@ -1,7 +1,7 @@
 // Dialog trigger actions of the edit and range dialogs: insert and delete,
 // column widths and row heights, protection, range names, find and
-// replace, the go-to check and the fill. Each reads only the positions of
-// its trigger it knows. An operation's error is shown at once and answered
+// replace, the go-to check, the fill, and the file's seal. Each reads only
+// the positions of its trigger it knows. An operation's error is shown at once and answered
 // as 0, as a dialog command does; find and the go-to check make theirs
 // current for the frame to report.
 #include <algorithm>
@@ -15,11 +15,14 @@
 #include "commands/glue/triggers.h"
 #include "core/app/errors.h"
 #include "core/memory/pool.h"
+#include "core/files/holds.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "dialogs/hooks.h"
 #include "display/select/selection.h"
 #include "display/views.h"
+#include "files/stream/scramble.h"
+#include "frame/statusbar/statusbar.h"
 #include "frame/modes/services.h"
 #include "model/analysis/fillcmd.h"
 #include "model/attrs/attrs.h"
@@ -37,29 +40,6 @@ namespace {
 
 constexpr int kMaxNewSheets = 255;
 
-// Shows an operation's error, or the change on the screen.
-int32_t Shown(ErrCode e) {
-    if (e != kErrOk) {
-        ErrReportText(e, nullptr, 0);
-    } else if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) {
-        s.viewUpdate();
-    }
-    return 0;
-}
-
-// A whole number typed into a count or width field, within [low, high].
-ErrCode WholeNumber(const std::string& text, int low, int high, int* out) {
-    const char* p = text.c_str();
-    while (*p == ' ') ++p;
-    char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
-    while (end != nullptr && *end == ' ') ++end;
-    if (end == p || end == nullptr || *end != '\0' || v < low) return kErrValueBelowMinimum;
-    if (v > high) return kErrValueAboveMaximum;
-    *out = static_cast<int>(v);
-    return kErrOk;
-}
-
 ErrCode Writable(const RangeRecord& r, ErrCode refused) {
     for (int s = AddrSheet(r.start); s <= AddrSheet(r.end); ++s) {
         if (SheetFileIsLocked(s)) return refused;
@@ -74,7 +54,7 @@ int32_t InsertDeleteFromDialog(uint16_t action, TriggerControls& c) {
     RangeRecord r;
     ErrCode e = RangeDlgParse(RangeDlgText(c, 4), &r);
     if (e == kErrOk) e = Writable(r, kErrProtectedCell);
-    if (e != kErrOk) return Shown(e);
+    if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
     int first = AddrSheet(r.start), last = AddrSheet(r.end);
     if (RangeDlgValue(c, 0) != 0) {
@@ -84,13 +64,13 @@ int32_t InsertDeleteFromDialog(uint16_t action, TriggerControls& c) {
     } else if (insert) {
         std::string typed = RangeDlgText(c, 3);
         int count = 1;
-        if (typed.find_first_not_of(' ') != std::string::npos) e = WholeNumber(typed, 1, kMaxNewSheets, &count);
+        if (typed.find_first_not_of(' ') != std::string::npos) e = RangeDlgWholeNumber(typed, 1, kMaxNewSheets, &count);
         bool after = RangeDlgValue(c, 5) != 0;
         if (e == kErrOk) e = SheetsInsert(after ? last : first, count, after);
     } else {
         e = SheetsDelete(first, last - first + 1);
     }
-    return Shown(e);
+    return RangeDlgShown(e);
 }
 
 // ---- Widths and heights ------------------------------------------------------
@@ -166,15 +146,15 @@ ErrCode ForRangeOrSelection(TriggerControls& c, int field, RangeDlgEachFn fn, vo
 // entry (1695), over the range field (control 1; 0 for 1695) or the selection.
 int32_t ColumnWidths(uint16_t action, TriggerControls& c) {
     UndoBeginCommand();
-    if (action == 1695) return Shown(ForRangeOrSelection(c, 0, FitOf, nullptr));
+    if (action == 1695) return RangeDlgShown(ForRangeOrSelection(c, 0, FitOf, nullptr));
     WidthJob job;
     job.reset = action == 1736;
     if (!job.reset) {
         int width = 0;
-        if (ErrCode e = WholeNumber(RangeDlgText(c, 0), 1, kColWidthMax, &width)) return Shown(e);
+        if (ErrCode e = RangeDlgWholeNumber(RangeDlgText(c, 0), 1, kColWidthMax, &width)) return RangeDlgShown(e);
         job.width = static_cast<uint8_t>(width);
     }
-    return Shown(ForRangeOrSelection(c, 1, WidthOf, &job));
+    return RangeDlgShown(ForRangeOrSelection(c, 1, WidthOf, &job));
 }
 
 // Radhøyde: every row of the range fitted to its fonts.
@@ -186,7 +166,7 @@ int32_t RowHeightsFit(TriggerControls& c) {
         UndoBeginCommand();
         e = ModelFitRowHeights(r, 0, 0);
     }
-    return Shown(e);
+    return RangeDlgShown(e);
 }
 
 // ---- Protection ----------------------------------------------------------------
@@ -199,7 +179,7 @@ ErrCode ProtectOf(const RangeRecord& r, void* arg) {
 int32_t Protection(uint16_t action, TriggerControls& c) {
     bool on = action == 1733;
     UndoBeginCommand();
-    return Shown(ForRangeOrSelection(c, 0, ProtectOf, &on));
+    return RangeDlgShown(ForRangeOrSelection(c, 0, ProtectOf, &on));
 }
 
 // ---- Range names ---------------------------------------------------------------
@@ -222,20 +202,20 @@ int32_t NameCreate(TriggerControls& c) {
     std::string range = RangeDlgText(c, 1);
     if (range.find_first_not_of(' ') == std::string::npos) {
         RangeRecord r;
-        if (ErrCode e = RangeDlgParse(range, &r)) return Shown(e);
+        if (ErrCode e = RangeDlgParse(range, &r)) return RangeDlgShown(e);
         char text[400] = {};
         RangeFormatTextIn(r, kAddrNone, text, sizeof text, 0);
         range = text;
     }
     UndoBeginCommand();
     ErrCode e = RangeNameCreateCmdText(name.c_str(), range.c_str());
-    return Shown(e);
+    return RangeDlgShown(e);
 }
 
 int32_t NameDelete(TriggerControls& c) {
     std::string name = NameTypedOrPicked(c, 1);
     UndoBeginCommand();
-    return Shown(RangeNameDeleteCmd(name.c_str()));
+    return RangeDlgShown(RangeNameDeleteCmd(name.c_str()));
 }
 
 // Områdenavn: the name chosen from the list (list mode) or the range typed
@@ -295,7 +275,7 @@ int32_t FillFromDialog(TriggerControls& c) {
         FillSetStartFormat(static_cast<uint8_t>(startFormat & kAttrFormatMask));
         e = FillSetSettings(&r, &start, nullptr, nullptr, &stop, true);
     }
-    return Shown(e);
+    return RangeDlgShown(e);
 }
 
 // ---- Document information ---------------------------------------------------------
@@ -413,6 +393,55 @@ int32_t GotoTargetCheck(TriggerControls& c) {
     return 1;
 }
 
+// The seal's password is shorter than this.
+constexpr size_t kSealPasswordLimit = 16;
+// The locked word of a sealed file: whether the sealer asked that the
+// sheets stay protected when the seal is lifted.
+constexpr uint16_t kSealKeepingProtection = 2;
+constexpr uint16_t kSealPlain = 1;
+
+ErrCode SheetsProtected(FileId file, bool on) {
+    int first = 0, last = -1;
+    if (!FileSheetRange(file, &first, &last)) return kErrOk;
+    for (int s = first; s <= last; ++s) {
+        if (ErrCode e = SheetProtectSet(s, on)) return e;
+    }
+    return kErrOk;
+}
+
+// Seals the current file (1754) or lifts its seal (1755) with the typed
+// password; with keep the sheets stay protected once the seal is lifted.
+// A file reached through a second path keeps its sheets' protection.
+ErrCode SealWith(uint16_t action, const char* password, bool keep) {
+    if (std::strlen(password) >= kSealPasswordLimit) return kErrFileTooLong;
+    const FileId file = FileCurrent();
+    if (action == 1754) {
+        if (FileIsLocked(file)) return kErrSheetFileLocked;
+        if (ErrCode e = SheetsProtected(file, true)) return e;
+        return FileSeal(file, password, keep ? kSealKeepingProtection : kSealPlain);
+    }
+    if (!FileIsLocked(file)) return kErrSheetFileNotLocked;
+    if (ErrCode e = FileSeal(file, password, 0)) return e;
+    const char* second = FileGetSecondPath(file);
+    if ((second == nullptr || *second == '\0') && !keep) return SheetsProtected(file, false);
+    return kErrOk;
+}
+
+// The page's password (control 0) and keep check (control 1). The typed
+// password is wiped once used, and the status bar shows the new state.
+int32_t FileSealFromDialog(uint16_t action, TriggerControls& c) {
+    char password[kSealPasswordLimit + 2] = {};
+    // Read one character more than a password may have, so that a long
+    // one is refused rather than cut.
+    if (c.Count() > 0) c.GetText(0, password, sizeof password);
+    const bool keep = c.Count() > 1 && c.GetValue(1) != 0;
+    ErrCode e = SealWith(action, password, keep);
+    WsSecretWipe(password, sizeof password);
+    if (e != kErrOk) return RangeDlgShown(e);
+    StatusBarRefresh(false);
+    return RangeDlgShown(kErrOk);
+}
+
 }  // namespace
 
 int32_t FrameRangeDialogAction(uint16_t action, TriggerControls& c) {
@@ -449,6 +478,9 @@ int32_t FrameRangeDialogAction(uint16_t action, TriggerControls& c) {
             return FillFromDialog(c);
         case kActionDocInfoShow:
             return DocInfoShow(c);
+        case 1754:
+        case 1755:
+            return FileSealFromDialog(action, c);
         default:
             return 0;
     }

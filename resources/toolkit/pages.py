@@ -203,6 +203,17 @@ def document_info_page():
     return p
 
 
+def seal_page():
+    """Beskytt (529): the current file sealed with a password, or its seal
+    lifted with the same password; the check keeps the sheets protected
+    when the seal is lifted."""
+    p = Page(529, field("password", 100) + [("keep", CHECK_BOX, 110, FOCUSABLE)] + buttons(("unseal", 104)))
+    controls = ["password", "keep"]
+    return finish(p, controls + ["ok", "unseal", "cancel"],
+                  [("ok", [(1754, controls)]), ("unseal", [(1755, controls)]), ("cancel", None)],
+                  [("p", "password"), ("b", "keep"), ("o", "unseal")])
+
+
 PAGES = [
     (insert_page, "Sett inn"),
     (delete_page, "Slett"),
@@ -213,10 +224,11 @@ PAGES = [
     (name_page, "Navn"),
     (fill_page, "Fyll ut"),
     (document_info_page, "Dokumentinformasjon"),
+    (seal_page, "Beskytt"),
 ]
 
 # Each page opens from the menu command of its own number.
-PAGE_COMMANDS = {ident: ident for ident in (560, 561, 562, 595, 596, 597, 641, 636, 519)}
+PAGE_COMMANDS = {ident: ident for ident in (560, 561, 562, 595, 596, 597, 641, 636, 519, 529)}
 
 
 def pages():

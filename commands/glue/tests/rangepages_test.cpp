@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/logic/logic.h"
@@ -211,6 +212,18 @@ TEST_F(RangePages, TheNamesOfTheFileAreListedAndAPickedOneIsDeleted) {
     EXPECT_TRUE(Closed());
     EXPECT_EQ(RangeNameFind("KOSTNAD", FileCurrent()), 0u);
     EXPECT_NE(RangeNameFind("INNTEKT", FileCurrent()), 0u);
+}
+
+TEST_F(RangePages, ANorwegianLetterInANameIsListedInTheWindowsSet) {
+    char name[32] = {};
+    ASSERT_EQ(TmbcsFromHost("\xD8KONOMI", name, sizeof name), 1);
+    ASSERT_EQ(RangeNameAssign(name, CellAt("B1"), CellAt("B3"), 0), kErrOk);
+    HWND dialog = Open(641, 'O', 'N');
+    ASSERT_EQ(SendDlgItemMessage(dialog, 106, LB_GETCOUNT, 0, 0), 1);
+    char shown[32] = {};
+    SendDlgItemMessage(dialog, 106, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "\xD8KONOMI") << "converted once, not twice nor left internal";
+    Press(VK_ESCAPE);
 }
 
 TEST_F(RangePages, FillWritesTheSeriesTypedIntoItsFields) {
