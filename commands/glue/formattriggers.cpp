@@ -55,31 +55,8 @@ ErrCode ForTargets(const std::string& text, RangeDlgEachFn fn, void* arg) {
     return Blank(text) ? RangeDlgForEachSelected(fn, arg) : fn(r, arg);
 }
 
-// A style and font change: each cell keeps every bit its mask keeps, so
-// that a page changes only what it shows.
-struct StyleChange {
-    AttrRecordSet masks;
-    AttrRecordSet values;
-    StyleChange() {
-        std::memset(masks.style, 0xFF, sizeof masks.style);
-        std::memset(static_cast<void*>(&masks.font), 0xFF, sizeof masks.font);
-    }
-    void Style(int byte, uint8_t bits, uint8_t value) {
-        masks.style[byte] = static_cast<uint8_t>(masks.style[byte] & ~bits);
-        values.style[byte] = static_cast<uint8_t>((values.style[byte] & ~bits) | (value & bits));
-    }
-    FmtFontDesc& FontMask() {
-        masks.word |= kAttrFontMerge;
-        return masks.font;
-    }
-    void FontFlag(uint8_t bit, bool on) {
-        FontMask().styleFlags = static_cast<uint8_t>(masks.font.styleFlags & ~bit);
-        values.font.styleFlags = static_cast<uint8_t>((values.font.styleFlags & ~bit) | (on ? bit : 0));
-    }
-};
-
 ErrCode StyleChangeOf(const RangeRecord& r, void* arg) {
-    const StyleChange& c = *static_cast<StyleChange*>(arg);
+    const AttrRecordChange& c = *static_cast<AttrRecordChange*>(arg);
     if (ErrCode e = RangeAttrRecordsSet(r, c.masks, c.values, 1)) return e;
     return ModelFitRowHeights(r, 0, 1);
 }
@@ -154,7 +131,7 @@ int32_t FontShow(TriggerControls& c) {
 int32_t FontApply(TriggerControls& c) {
     std::string face = RangeDlgText(c, 0, 32);
     std::string sizeText = RangeDlgText(c, 1, 16);
-    StyleChange change;
+    AttrRecordChange change;
     if (!Blank(sizeText)) {
         int size = 0;
         if (ErrCode e = RangeDlgWholeNumber(sizeText, 1, kPointSizeMax, &size)) return RangeDlgShown(e);
@@ -195,7 +172,7 @@ int32_t AlignApply(TriggerControls& c) {
     bool wrap = RangeDlgValue(c, 8) != 0;
     if (h < 0 && v < 0) return kTriggerFailed;
     if (wrap && (h == 0 || h == 4)) return RangeDlgShown(kErrFontNotSet);
-    StyleChange change;
+    AttrRecordChange change;
     if (h >= 0) change.Style(kStyleAlignByte, 0x1C, static_cast<uint8_t>(kHorizontal[h] << 2));
     if (v >= 0) change.Style(kStyleAlignByte, 0x03, kVertical[v]);
     change.Style(kStyleFlowByte, 0x01, wrap ? 0x01 : 0);
@@ -215,7 +192,7 @@ constexpr EdgeField kEdgeTop{10, 0};
 constexpr EdgeField kEdgeLeft{10, 8};
 constexpr EdgeField kEdgeBottom{8, 10};
 
-void EdgeSet(StyleChange& c, const EdgeField& e, bool on) {
+void EdgeSet(AttrRecordChange& c, const EdgeField& e, bool on) {
     uint16_t bits = static_cast<uint16_t>(0x0F << e.shift);
     uint16_t value = static_cast<uint16_t>((on ? 1 : 0) << e.shift);
     c.Style(e.word, static_cast<uint8_t>(bits), static_cast<uint8_t>(value));
@@ -229,7 +206,7 @@ struct LinesJob {
 };
 
 ErrCode EdgeOf(const RangeRecord& r, const EdgeField& e, bool on) {
-    StyleChange c;
+    AttrRecordChange c;
     EdgeSet(c, e, on);
     return StyleChangeOf(r, &c);
 }
@@ -239,11 +216,11 @@ ErrCode LinesOf(const RangeRecord& r, void* arg) {
     const EdgeField* edges[] = {&kEdgeLeft, &kEdgeRight, &kEdgeTop, &kEdgeBottom};
     const bool each[] = {job.left || job.grid, job.right || job.grid, job.top || job.grid, job.bottom || job.grid};
     if (job.none) {
-        StyleChange off;
+        AttrRecordChange off;
         for (const EdgeField* e : edges) EdgeSet(off, *e, false);
         if (ErrCode err = StyleChangeOf(r, &off)) return err;
     }
-    StyleChange c;
+    AttrRecordChange c;
     bool any = false;
     for (int i = 0; i < 4; ++i) {
         if (each[i]) {
@@ -292,7 +269,7 @@ constexpr int kStyleFillByte = 4;   // bit 0 background given, bit 1 pattern col
 // Background colour, pattern, pattern colour (colours 0-255, patterns
 // 0-63), range; a field left empty keeps the cells' own.
 int32_t FillApply(TriggerControls& c) {
-    StyleChange change;
+    AttrRecordChange change;
     int given = 0;
     for (int i = 0; i < 3; ++i) {
         std::string text = RangeDlgText(c, i, 16);

@@ -41,33 +41,13 @@ constexpr int kStyleFlowByte = 6;           // bit 0 wrap, bit 3 over columns
 constexpr uint8_t kOrientationBits = 0xE0;
 constexpr int kOrientationAngle = 4;
 
-struct Change {
-    AttrRecordSet masks;
-    AttrRecordSet values;
-    Change() {
-        masks.word = 0;
-        std::memset(masks.style, 0xFF, sizeof masks.style);
-        std::memset(static_cast<void*>(&masks.font), 0xFF, sizeof masks.font);
-    }
-    void Style(int byte, uint8_t bits, uint8_t value) {
-        masks.style[byte] = static_cast<uint8_t>(masks.style[byte] & ~bits);
-        values.style[byte] = static_cast<uint8_t>((values.style[byte] & ~bits) | (value & bits));
-    }
-    // The font part takes part once any of its fields is set.
-    FmtFontDesc& FontMask() {
-        masks.word |= kAttrFontMerge;
-        return masks.font;
-    }
-    FmtFontDesc& Font() { return values.font; }
-};
-
 ErrCode ApplyChange(const RangeRecord& r, void* ctx) {
-    const Change& c = *static_cast<const Change*>(ctx);
+    const AttrRecordChange& c = *static_cast<const AttrRecordChange*>(ctx);
     if (ErrCode err = RangeAttrRecordsSet(r, c.masks, c.values, 1)) return err;
     return ModelFitRowHeights(r, 0, 1);
 }
 
-ErrCode Apply(Change& c, int rangeArg) { return ForEachTarget(rangeArg, ApplyChange, &c); }
+ErrCode Apply(AttrRecordChange& c, int rangeArg) { return ForEachTarget(rangeArg, ApplyChange, &c); }
 
 // A value argument bounded by [0, maximum]; `absent` when not given.
 ErrCode Bounded(int arg, int maximum, int absent, int* out) {
@@ -75,14 +55,14 @@ ErrCode Bounded(int arg, int maximum, int absent, int* out) {
     return *out < 0 || *out > maximum ? kErrFontNotSet : kErrOk;
 }
 
-void FontSize(Change& c, int size) {
+void FontSize(AttrRecordChange& c, int size) {
     c.FontMask().size = 0;
     c.FontMask().lineSize = 0;
     c.Font().size = static_cast<int16_t>(size);
     c.Font().lineSize = static_cast<int16_t>(size);
 }
 
-ErrCode SizeArg(Change& c, int arg) {
+ErrCode SizeArg(AttrRecordChange& c, int arg) {
     const int size = Int(arg, 0);
     if (size < 1 || size > kPointSizeMax) return kErrFontNotSet;
     FontSize(c, size);
@@ -90,20 +70,15 @@ ErrCode SizeArg(Change& c, int arg) {
 }
 
 ErrCode CmdFontSize() {
-    Change c;
+    AttrRecordChange c;
     if (ErrCode err = SizeArg(c, 0)) return err;
     return Apply(c, 1);
-}
-
-void BoldItalic(Change& c, uint8_t bit, bool on) {
-    c.FontMask().styleFlags = static_cast<uint8_t>(c.masks.font.styleFlags & ~bit);
-    c.Font().styleFlags = static_cast<uint8_t>((c.values.font.styleFlags & ~bit) | (on ? bit : 0));
 }
 
 // Cells keep the underline style in their style record, so that the
 // font's own underline bit is left alone: style argument 0..6 is stored
 // as 1..7, 1 when none is given.
-ErrCode Underline(Change& c, bool on, int styleArg) {
+ErrCode Underline(AttrRecordChange& c, bool on, int styleArg) {
     int style = 0;
     if (on) {
         style = Int(styleArg, 0) + 1;
@@ -113,14 +88,14 @@ ErrCode Underline(Change& c, bool on, int styleArg) {
     return kErrOk;
 }
 
-void Typeface(Change& c, const char* face) {
+void Typeface(AttrRecordChange& c, const char* face) {
     if (face == nullptr || *face == 0) return;
     std::memset(c.FontMask().face, 0, sizeof c.masks.font.face);
     std::memset(c.Font().face, 0, sizeof c.values.font.face);
     std::strncpy(c.Font().face, face, sizeof c.values.font.face - 1);
 }
 
-void Family(Change& c, int family) {
+void Family(AttrRecordChange& c, int family) {
     static constexpr uint8_t kPitchFamily[] = {0x50, 0x00, 0x30, 0x10, 0x40, 0x20};
     static constexpr uint8_t kFamilyCode[] = {255, 255, 2, 1, 255, 0};
     const int i = family >= 0 && family < 6 ? family : 1;
@@ -130,7 +105,7 @@ void Family(Change& c, int family) {
     c.Font().familyCode = kFamilyCode[i];
 }
 
-void Charset(Change& c, int set) {
+void Charset(AttrRecordChange& c, int set) {
     static constexpr uint8_t kCharset[] = {0, 255, 2, 128, 136, 129};
     c.FontMask().charset = 0;
     c.Font().charset = set >= 0 && set < 6 ? kCharset[set] : 1;
@@ -144,13 +119,13 @@ void Charset(Change& c, int set) {
 // [typeface];[size];[bold];[italic];[underline];[range];[underline_style];
 // [font_family];[character_set]: every given part at once.
 ErrCode CmdFont() {
-    Change c;
+    AttrRecordChange c;
     Typeface(c, Given(0) ? Arg(0).text : nullptr);
     if (Given(1)) {
         if (ErrCode err = SizeArg(c, 1)) return err;
     }
-    if (Given(2)) BoldItalic(c, kFontBold, Int(2, 0) != 0);
-    if (Given(3)) BoldItalic(c, kFontItalic, Int(3, 0) != 0);
+    if (Given(2)) c.FontFlag(kFontBold, Int(2, 0) != 0);
+    if (Given(3)) c.FontFlag(kFontItalic, Int(3, 0) != 0);
     if (Given(4)) {
         if (ErrCode err = Underline(c, Int(4, 0) != 0, 6)) return err;
     }
@@ -163,7 +138,7 @@ ErrCode CmdFont() {
 ErrCode FontResetApply(const RangeRecord& r, void*) {
     FmtFontDesc font;
     CellStyleAccess(r.start, SheetAttrDefault(AddrSheet(r.start)), false, nullptr, &font, nullptr);
-    Change c;
+    AttrRecordChange c;
     c.masks.word = kAttrFontMerge;
     std::memset(static_cast<void*>(&c.masks.font), 0, sizeof c.masks.font);
     c.values.font = font;
@@ -177,9 +152,9 @@ ErrCode CmdFontAttribute() {
     constexpr int kBold = 0, kItalic = 1, kUnderline = 2;
     const int attribute = Keyword(0, kBold);
     const bool on = (Int(1, 0) & 1) != 0;
-    Change c;
+    AttrRecordChange c;
     if (attribute == kBold || attribute == kItalic) {
-        BoldItalic(c, attribute == kBold ? kFontBold : kFontItalic, on);
+        c.FontFlag(attribute == kBold ? kFontBold : kFontItalic, on);
     } else if (attribute == kUnderline) {
         if (ErrCode err = Underline(c, on, 3)) return err;
     } else {
@@ -190,7 +165,7 @@ ErrCode CmdFontAttribute() {
 
 // Typeface, with the family and character set when given.
 ErrCode CmdTypeface() {
-    Change c;
+    AttrRecordChange c;
     Typeface(c, Arg(0).text);
     if (Given(2)) Family(c, Int(2, 1));
     if (Given(3)) Charset(c, Int(3, 0));
@@ -208,7 +183,7 @@ ErrCode CmdOrientation() {
         if (angle < 1 || angle > 90) return kErrFontNotSet;
         tenths = angle * 10;
     }
-    Change c;
+    AttrRecordChange c;
     c.FontMask().orientationCode = static_cast<uint8_t>(~kOrientationBits);
     c.FontMask().escapement = 0;
     c.FontMask().orientation = 0;
@@ -223,7 +198,7 @@ ErrCode CmdAlignHorizontal() {
     constexpr int kUnchanged = 4;
     static constexpr uint8_t kCodes[] = {1, 2, 3, 5, 0, 0};
     const int keyword = Keyword(0, kUnchanged);
-    Change c;
+    AttrRecordChange c;
     if (keyword != kUnchanged) c.Style(kStyleAlignByte, 0x1C, static_cast<uint8_t>(kCodes[keyword % 6] << 2));
     if (Given(2)) c.Style(kStyleFlowByte, 0x08, Int(2, 0) != 0 ? 0x08 : 0);
     if (Given(3)) {
@@ -241,12 +216,12 @@ ErrCode CmdAlignHorizontal() {
 ErrCode CmdAlignVertical() {
     static constexpr uint8_t kCodes[] = {2, 1, 0};
     const int keyword = Keyword(0, 2);
-    Change c;
+    AttrRecordChange c;
     c.Style(kStyleAlignByte, 0x03, kCodes[keyword % 3]);
     return Apply(c, 1);
 }
 
-ErrCode TextColour(Change& c, int arg) {
+ErrCode TextColour(AttrRecordChange& c, int arg) {
     int colour = 0;
     if (ErrCode err = Bounded(arg, kColourMax, 0, &colour)) return err;
     c.FontMask().textColour = 0;
@@ -257,7 +232,7 @@ ErrCode TextColour(Change& c, int arg) {
 }
 
 // Background or pattern colour, with its "given" flag.
-ErrCode FillColour(Change& c, int arg, int byte, uint8_t givenBit) {
+ErrCode FillColour(AttrRecordChange& c, int arg, int byte, uint8_t givenBit) {
     int value = 0;
     if (ErrCode err = Bounded(arg, kColourMax, 0, &value)) return err;
     c.Style(byte, 0xFF, static_cast<uint8_t>(value));
@@ -265,7 +240,7 @@ ErrCode FillColour(Change& c, int arg, int byte, uint8_t givenBit) {
     return kErrOk;
 }
 
-ErrCode Pattern(Change& c, int arg) {
+ErrCode Pattern(AttrRecordChange& c, int arg) {
     int value = 0;
     if (ErrCode err = Bounded(arg, kPatternMax, 0, &value)) return err;
     c.Style(kStyleFillByte, 0xFC, static_cast<uint8_t>(value << 2));
@@ -273,18 +248,18 @@ ErrCode Pattern(Change& c, int arg) {
 }
 
 // value;[range]: one field alone.
-template <ErrCode (*Set)(Change&, int)>
+template <ErrCode (*Set)(AttrRecordChange&, int)>
 ErrCode OneField() {
-    Change c;
+    AttrRecordChange c;
     if (ErrCode err = Set(c, 0)) return err;
     return Apply(c, 1);
 }
 
-ErrCode PatternColourArg(Change& c, int arg) { return FillColour(c, arg, kStylePatternColour, 0x02); }
-ErrCode BackgroundArg(Change& c, int arg) { return FillColour(c, arg, kStyleBackground, 0x01); }
+ErrCode PatternColourArg(AttrRecordChange& c, int arg) { return FillColour(c, arg, kStylePatternColour, 0x02); }
+ErrCode BackgroundArg(AttrRecordChange& c, int arg) { return FillColour(c, arg, kStyleBackground, 0x01); }
 
 struct ColoursRequest {
-    Change change;
+    AttrRecordChange change;
     bool styled = false;
     int negatives = -1;   // -1 not given
 };
@@ -304,7 +279,7 @@ ErrCode CmdColours() {
     ColoursRequest q;
     struct Field {
         int arg;
-        ErrCode (*set)(Change&, int);
+        ErrCode (*set)(AttrRecordChange&, int);
     };
     const Field fields[] = {{0, BackgroundArg}, {1, Pattern}, {2, PatternColourArg}, {3, TextColour}};
     for (const Field& f : fields) {
@@ -332,7 +307,7 @@ constexpr EdgeField kEdgeTop{10, 0, 6, 10};
 constexpr EdgeField kEdgeLeft{10, 8, 8, 5};
 constexpr EdgeField kEdgeBottom{8, 10, 6, 5};
 
-void WordBits(Change& c, int word, uint16_t bits, uint16_t value) {
+void WordBits(AttrRecordChange& c, int word, uint16_t bits, uint16_t value) {
     c.Style(word, static_cast<uint8_t>(bits), static_cast<uint8_t>(value));
     c.Style(word + 1, static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(value >> 8));
 }
@@ -343,7 +318,7 @@ struct BorderSetting {
     int style;    // -1 not given
 };
 
-void Edge(Change& c, const EdgeField& e, const BorderSetting& b) {
+void Edge(AttrRecordChange& c, const EdgeField& e, const BorderSetting& b) {
     const uint16_t styleBits = static_cast<uint16_t>(0x0F << e.styleShift);
     const uint16_t colourBits = static_cast<uint16_t>(0x1F << e.colourShift);
     if (!b.display) {
@@ -367,7 +342,7 @@ struct BorderRequest {
 };
 
 ErrCode BorderPart(const RangeRecord& r, const EdgeField& e, const BorderSetting& b) {
-    Change c;
+    AttrRecordChange c;
     Edge(c, e, b);
     return ApplyChange(r, &c);
 }
@@ -388,7 +363,7 @@ ErrCode BorderApply(const RangeRecord& r, void* ctx) {
         if (ErrCode err = BorderPart(sub(c0, r0, c1, r0), kEdgeTop, q.setting)) return err;
         return BorderPart(sub(c0, r1, c1, r1), kEdgeBottom, q.setting);
     case kGrid: {
-        Change c;
+        AttrRecordChange c;
         for (const EdgeField* e : {&kEdgeBottom, &kEdgeTop, &kEdgeLeft, &kEdgeRight}) Edge(c, *e, q.setting);
         return ApplyChange(r, &c);
     }

@@ -66,28 +66,6 @@ PanelModule g_panel;
 
 COLORREF PanelColour() { return GetSysColor(COLOR_BTNFACE); }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
-    HPEN pen = CreatePen(PS_SOLID, 1, c);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x1, y1, nullptr);
-    LineTo(dc, x2, y2);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
-// A one-pixel frame just outside r: shadow top and left, white bottom and
-// right when sunken; the other way round when raised.
-void Frame3d(HDC dc, RECT r, bool sunken) {
-    COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
-    COLORREF light = RGB(255, 255, 255);
-    COLORREF tl = sunken ? dark : light;
-    COLORREF br = sunken ? light : dark;
-    Line(dc, r.left - 1, r.top - 1, r.right, r.top - 1, tl);
-    Line(dc, r.left - 1, r.top - 1, r.left - 1, r.bottom, tl);
-    Line(dc, r.left - 1, r.bottom, r.right + 1, r.bottom, br);
-    Line(dc, r.right, r.top - 1, r.right, r.bottom, br);
-}
-
 int ButtonSize() { return g_panel.rowHeight + 2; }
 RECT BoxRect() { return RECT{kGap, kGap, kGap + g_panel.boxWidth, kGap + ButtonSize()}; }
 // The buttons share their border pixel, except for a gap after the first.
@@ -260,9 +238,9 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             DeleteObject(face);
             // The raised outer frame.
             RECT inner{all.left + 1, all.top + 1, all.right - 1, all.bottom - 1};
-            Frame3d(dc, inner, false);
+            PanelFrame3d(dc, inner, false);
             RECT box = BoxRect();
-            Frame3d(dc, box, true);
+            PanelFrame3d(dc, box, true);
             char address[sizeof g_panel.address];
             if (g_panel.address[0] != '\0') {
                 std::memcpy(address, g_panel.address, sizeof address);
@@ -275,9 +253,9 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ExtTextOut(dc, box.left + 1, box.top + 1, ETO_OPAQUE | ETO_CLIPPED, &box, address,
                        static_cast<UINT>(std::strlen(address)), nullptr);
             if (old) SelectObject(dc, old);
-            Frame3d(dc, EditRect(), true);
+            PanelFrame3d(dc, EditRect(), true);
             RECT ind = IndicatorRect();
-            Frame3d(dc, ind, true);
+            PanelFrame3d(dc, ind, true);
             const char* word = ModeIndicatorText(ShownIndicator());
             char hostWord[64];
             TmbcsToHost(word, hostWord, sizeof hostWord);
@@ -452,6 +430,28 @@ void IceFit() {
 }
 
 }  // namespace
+
+void PanelLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
+    HPEN pen = CreatePen(PS_SOLID, 1, c);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+// A one-pixel frame just outside r: shadow top and left, white bottom and
+// right when sunken; the other way round when raised.
+void PanelFrame3d(HDC dc, RECT r, bool sunken) {
+    COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+    COLORREF light = RGB(255, 255, 255);
+    COLORREF tl = sunken ? dark : light;
+    COLORREF br = sunken ? light : dark;
+    PanelLine(dc, r.left - 1, r.top - 1, r.right, r.top - 1, tl);
+    PanelLine(dc, r.left - 1, r.top - 1, r.left - 1, r.bottom, tl);
+    PanelLine(dc, r.left - 1, r.bottom, r.right + 1, r.bottom, br);
+    PanelLine(dc, r.right, r.top - 1, r.right, r.bottom, br);
+}
 
 void PanelServicesSet(const PanelServices& services) { g_panel.services = services; }
 

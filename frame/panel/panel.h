@@ -70,3 +70,9 @@ void PanelCellLineShow(const char* address, CellAddr cell);
 // The cell line as written last, in the Windows character set.
 const char* PanelAddressShown();
 const char* PanelContentsShown();
+
+// One-pixel drawing shared by the frame's bars: a line in a colour, and a
+// frame just outside r (shadow top and left, white bottom and right when
+// sunken; the other way round when raised).
+void PanelLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF c);
+void PanelFrame3d(HDC dc, RECT r, bool sunken);

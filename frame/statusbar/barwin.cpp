@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text/tmbcs.h"
+#include "frame/panel/panel.h"
 
 namespace {
 
@@ -33,25 +34,6 @@ Bar g_bar;
 Panel* PanelOf(uint16_t id) {
     if (id == 0 || id > g_bar.panels.size()) return nullptr;
     return &g_bar.panels[id - 1];
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
-    HPEN pen = CreatePen(PS_SOLID, 1, c);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x1, y1, nullptr);
-    LineTo(dc, x2, y2);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
-// A sunken one-pixel frame just outside r.
-void Sunken(HDC dc, const RECT& r) {
-    COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
-    COLORREF light = RGB(255, 255, 255);
-    Line(dc, r.left - 1, r.top - 1, r.right, r.top - 1, dark);
-    Line(dc, r.left - 1, r.top - 1, r.left - 1, r.bottom, dark);
-    Line(dc, r.left - 1, r.bottom, r.right + 1, r.bottom, light);
-    Line(dc, r.right, r.top - 1, r.right, r.bottom, light);
 }
 
 int Outer(const Panel& p) { return p.width + 2 * kPad; }
@@ -109,14 +91,14 @@ void Paint(HWND hwnd) {
     HBRUSH face = CreateSolidBrush(faceColour);
     FillRect(dc, &all, face);
     DeleteObject(face);
-    Line(dc, all.left, all.top, all.right, all.top, GetSysColor(COLOR_BTNSHADOW));
-    Line(dc, all.left, all.top + 1, all.right, all.top + 1, RGB(255, 255, 255));
+    PanelLine(dc, all.left, all.top, all.right, all.top, GetSysColor(COLOR_BTNSHADOW));
+    PanelLine(dc, all.left, all.top + 1, all.right, all.top + 1, RGB(255, 255, 255));
     HGDIOBJ old = g_bar.font ? SelectObject(dc, g_bar.font) : 0;
     SetBkColor(dc, faceColour);
     SetTextColor(dc, RGB(0, 0, 0));
     for (const Panel& p : g_bar.panels) {
         if (!p.visible || p.rect.right <= p.rect.left) continue;
-        Sunken(dc, p.rect);
+        PanelFrame3d(dc, p.rect, true);
         char host[2 * kBarTextMax];
         TmbcsToHost(p.text.c_str(), host, sizeof host);
         int y = p.rect.top + std::max(0, (p.rect.bottom - p.rect.top - g_bar.lineHeight) / 2);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/errcode.h"
 #include "model/attrs/attrs.h"
@@ -58,6 +59,32 @@ struct AttrRecordSet {
 };
 ErrCode RangeAttrRecordsSet(const RangeRecord& r, const AttrRecordSet& masks, const AttrRecordSet& values,
                             int option = 0);
+
+// A change of style bits and font fields to apply with the call above: every
+// bit the masks keep stays as each cell has it, so a change touches only
+// what it sets.
+struct AttrRecordChange {
+    AttrRecordSet masks;
+    AttrRecordSet values;
+    AttrRecordChange() {
+        std::memset(masks.style, 0xFF, sizeof masks.style);
+        std::memset(static_cast<void*>(&masks.font), 0xFF, sizeof masks.font);
+    }
+    void Style(int byte, uint8_t bits, uint8_t value) {
+        masks.style[byte] = static_cast<uint8_t>(masks.style[byte] & ~bits);
+        values.style[byte] = static_cast<uint8_t>((values.style[byte] & ~bits) | (value & bits));
+    }
+    // The font part takes part once any of its fields is set.
+    FmtFontDesc& FontMask() {
+        masks.word |= kAttrFontMerge;
+        return masks.font;
+    }
+    FmtFontDesc& Font() { return values.font; }
+    void FontFlag(uint8_t bit, bool on) {
+        FontMask().styleFlags = static_cast<uint8_t>(masks.font.styleFlags & ~bit);
+        values.font.styleFlags = static_cast<uint8_t>((values.font.styleFlags & ~bit) | (on ? bit : 0));
+    }
+};
 // Style and font together (masks.word is not used).
 ErrCode RangeStyleFontApply(const RangeRecord& r, const AttrRecordSet& masks, const AttrRecordSet& values,
                             int option = 0);

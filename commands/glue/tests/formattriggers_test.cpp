@@ -9,6 +9,7 @@
 
 #include "commands/glue/formatpages.h"
 #include "commands/glue/tests/fake_controls.h"
+#include "commands/glue/tests/trigger_fixture.h"
 #include "commands/glue/triggers.h"
 #include "display/select/selection.h"
 #include "files/tests/workbook_fixture.h"
@@ -24,31 +25,9 @@ namespace {
 using gluetest::FakeControls;
 using testsupport::CellAt;
 
-std::vector<std::string> g_boxes;
+using gluetest::g_boxes;
 
-void AnswerErrorBox(HWND dialog) {
-    char text[256] = {};
-    GetDlgItemText(dialog, 101, text, sizeof text);
-    g_boxes.push_back(text);
-    PostMessage(dialog, WM_COMMAND, IDOK, 0);
-}
-
-struct FormatTriggers : ::testing::Test {
-    UserModalIdleHook saved = nullptr;
-
-    void SetUp() override {
-        if (!testsupport::HaveProgramFiles()) GTEST_SKIP() << "program files not built";
-        testsupport::FullStartPrepare([](int) {}, wstest::StopWhenIdle);
-        ASSERT_EQ(testsupport::FullStart(), 0);
-        wstest::Settle();
-        g_boxes.clear();
-        saved = UserSetModalIdleHook(AnswerErrorBox);
-    }
-    void TearDown() override {
-        UserSetModalIdleHook(saved);
-        SelListClear();
-        testsupport::FullStartEnd();
-    }
+struct FormatTriggers : gluetest::TriggerTest {
     static AttrWord Word(const char* cell) { return CellAttrWordGet(CellAt(cell)); }
     static FmtFontDesc Font(const char* cell) {
         uint8_t record[kStyleRecordSize] = {};

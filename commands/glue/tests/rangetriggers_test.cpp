@@ -9,6 +9,7 @@
 
 #include "commands/glue/rangeglue.h"
 #include "commands/glue/tests/fake_controls.h"
+#include "commands/glue/tests/trigger_fixture.h"
 #include "commands/glue/triggers.h"
 #include "core/app/errors.h"
 #include "core/files/openfiles.h"
@@ -31,32 +32,13 @@ using wstest::CellText;
 
 using gluetest::FakeControls;
 
-// The texts of the error boxes shown, each answered with Enter.
-std::vector<std::string> g_boxes;
+using gluetest::g_boxes;
 
-void AnswerErrorBox(HWND dialog) {
-    char text[256] = {};
-    GetDlgItemText(dialog, 101, text, sizeof text);
-    g_boxes.push_back(text);
-    PostMessage(dialog, WM_COMMAND, IDOK, 0);
-}
-
-struct RangeTriggers : ::testing::Test {
-    UserModalIdleHook saved = nullptr;
-
+struct RangeTriggers : gluetest::TriggerTest {
     void SetUp() override {
-        if (!testsupport::HaveProgramFiles()) GTEST_SKIP() << "program files not built";
-        testsupport::FullStartPrepare([](int) {}, wstest::StopWhenIdle);
-        ASSERT_EQ(testsupport::FullStart(), 0);
-        wstest::Settle();
-        g_boxes.clear();
-        saved = UserSetModalIdleHook(AnswerErrorBox);
+        TriggerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         FindReset();
-    }
-    void TearDown() override {
-        UserSetModalIdleHook(saved);
-        SelListClear();
-        testsupport::FullStartEnd();
     }
 
     static void Enter(const char* cell, const char* typed) { testsupport::Enter(cell, typed); }
