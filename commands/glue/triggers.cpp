@@ -258,6 +258,9 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
         default:
             if (int32_t r = FrameFormatDialogAction(action, c); r != kFrameActionUnknown) return r;
             if (int32_t r = FrameDataDialogAction(action, c); r != kFrameActionUnknown) return r;
+            if (int32_t r = FramePrefsDialogAction(action, c); r != kFrameActionUnknown) return r;
+            if (int32_t r = FrameAddinDialogAction(action, c); r != kFrameActionUnknown) return r;
+            if (int32_t r = FrameNewFileDialogAction(action, c); r != kFrameActionUnknown) return r;
             return FrameRangeDialogAction(action, c);
     }
 }

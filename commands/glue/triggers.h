@@ -48,6 +48,13 @@ int32_t FrameFormatDialogAction(uint16_t action, TriggerControls& controls);
 // The dialog actions of the data, analysis, clipboard and file pages;
 // kFrameActionUnknown for an action they do not know.
 int32_t FrameDataDialogAction(uint16_t action, TriggerControls& controls);
+// The dialog actions of the preference pages (display preferences, user
+// setup, page breaks); kFrameActionUnknown for an action they do not know.
+int32_t FramePrefsDialogAction(uint16_t action, TriggerControls& controls);
+// The dialog actions of the add-in pages; kFrameActionUnknown otherwise.
+int32_t FrameAddinDialogAction(uint16_t action, TriggerControls& controls);
+// The dialog actions of the new-file page; kFrameActionUnknown otherwise.
+int32_t FrameNewFileDialogAction(uint16_t action, TriggerControls& controls);
 // The menu and accelerator actions; menuId is the bound item. An action
 // number the frame does not know answers kFrameActionUnknown.
 constexpr int32_t kFrameActionUnknown = INT32_MIN;

@@ -438,9 +438,12 @@ def main():
     import pages
     import pages_format
     import pages_data
-    PAGE_COMMANDS.update(pages.PAGE_COMMANDS)
-    PAGE_COMMANDS.update(pages_format.PAGE_COMMANDS)
-    PAGE_COMMANDS.update(pages_data.PAGE_COMMANDS)
+    import pages_prefs
+    import pages_addin
+    import pages_file
+    groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file]
+    for group in groups:
+        PAGE_COMMANDS.update(group.PAGE_COMMANDS)
     menu, actions = frame_menu()
     print("// The toolkit's definitions. Written by definitions.py; change them there.")
     emit(context([command_page(), menu, worksheet_kind(), status_bar(), base_bindings()]),
@@ -451,7 +454,7 @@ def main():
     emit(tool_kind(414, "qzrcharttool", 415, 422), "the chart tool")
     emit(tool_kind(1600, "qzrkeyedittool", 1601, 425, 1604), "the key editor")
     emit(goto_page(), "Go To")
-    for page, what in pages.pages() + pages_format.pages() + pages_data.pages() + pages.transcript_pages():
+    for page, what in [p for group in groups for p in group.pages()] + pages.transcript_pages():
         emit(page, what)
 
 

@@ -1,0 +1,11 @@
+"""The new-file page (new worksheets from templates), for definitions.py to write.
+
+PAGE_COMMANDS maps a menu command to the page it opens; pages() gives each
+page with a line that describes it.
+"""
+
+PAGE_COMMANDS = {}
+
+
+def pages():
+    return []
