@@ -44,6 +44,7 @@
 
 #include "core/addin/addin.h"
 // --- end addins19 ---
+#include "model/links/linkids.h"  // --- addins ---
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/access.h"
@@ -56,6 +57,7 @@
 #include "dialogs/keys/keys.h"
 #include "dialogs/menus/menus.h"
 #include "display/state/hooks.h"
+#include "display/state/panelerr.h"  // --- display ---
 #include "display/state/state.h"
 #include "display/display.h"
 #include "display/views.h"
@@ -80,6 +82,7 @@
 #include "frame/point/editpoint.h"
 #include "files/addrs.h"
 #include "files/documents/docprops.h"  // --- files15 ---
+#include "model/views/fileviews.h"  // --- files ---
 #include "commands/props/username.h"  // --- odds ---
 #include "commands/glue/fileimport.h"  // --- text import ---
 #include "files/files.h"
@@ -104,6 +107,7 @@
 #include "exchange/clip/paste.h"
 // --- end clipboard ---
 // --- modes ---
+#include "core/text/scanner.h"
 #include "core/text/tmbcs.h"
 #include "display/nav/keys.h"
 #include "display/state/updates.h"
@@ -308,6 +312,49 @@ uint32_t AddinAddressShifted(uint32_t address, void* ctx) {
     return AddrMake(AddrColumn(address), AddrRow(address), static_cast<uint32_t>(moved));
 }
 // --- end addins19 ---
+// --- addins ---
+// The cell addresses add-ins watch follow rows and columns that are
+// inserted, deleted or moved as a macro's cells do; sheets they follow
+// through the open-file list's shifts (above), so a sheet change is left
+// to those. An address whose cell went is gone for good.
+uint32_t WatchedAddressFollows(uint32_t address, void*) { return AddrAdjustForMove(address); }
+void CellsFollowChange() {
+    MacroCellsAdjust();
+    if (StructChangeCurrent().mode != kStructSheets) AddinWatchedAddressesAdjust(WatchedAddressFollows, nullptr);
+}
+// An add-in's routine and its context word for one walk of a file's link
+// ids: the routine gets the context word and the id.
+struct AddinLinkVisit {
+    AddinRoutine routine;
+    uint16_t context;
+};
+int AddinLinkVisitOne(FileId link, void* ctx) {
+    auto* v = static_cast<AddinLinkVisit*>(ctx);
+    uint8_t args[4];
+    AbiPutU16(args, v->context);
+    AbiPutU16(args + 2, static_cast<uint16_t>(link));
+    return static_cast<int>(v->routine(args, sizeof args));
+}
+void AddinLinkServicesInstall() {
+    // 531: file id: how many link ids its formulas and names use.
+    HostServiceInstall(531, [](const uint16_t* w) -> uint32_t {
+        int count = 0;
+        FileLinkIdsForEach(static_cast<FileId>(w[0]), [](FileId, void* ctx) {
+            ++*static_cast<int*>(ctx);
+            return 0;
+        }, &count);
+        return static_cast<uint32_t>(count);
+    }, 1);
+    // 451: file id, routine (four words), context word: the routine for each
+    // of those link ids until it answers nonzero; that answer, else 0.
+    HostServiceInstall(451, [](const uint16_t* w) -> uint32_t {
+        AddinRoutine routine = AbiRoutineFromWords(w + 1);
+        if (routine == nullptr) return kErrAddinServiceBad;
+        AddinLinkVisit visit{routine, w[5]};
+        return static_cast<uint32_t>(FileLinkIdsForEach(static_cast<FileId>(w[0]), AddinLinkVisitOne, &visit));
+    }, 6);
+}
+// --- end addins ---
 // Sheets that entered the numbering are changed; after sheets left it, the
 // last sheet of the file before them is (a harmless extra mark when a whole
 // file left).
@@ -606,6 +653,28 @@ void SheetHiddenPut(int sheet, bool hidden) {
 StructLinkHooks g_structLinks{};
 // The file windows are the display's sheet windows, slot by slot in the
 // order of its window list.
+// --- windows ---
+// The scanner reads a reference that ends at the edit line's cursor (F4 on
+// a typed reference) in the file of the cell pointer's sheet, or in the
+// file a "<<name>>" part before it named.
+ScannerHooks g_scanner{};
+int ScannerParseReference(const char* text, int length, int file, uint8_t* range10) {
+    if (text == nullptr || length <= 0 || length >= 512) return 0;
+    char copy[512];
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
+    CellAddr at = CellPointerGet();
+    int16_t in = file >= 0 ? static_cast<int16_t>(file) : FileOfSheet(AddrSheet(at));
+    int sheet = file >= 0 && FileFirstSheet(static_cast<FileId>(file)) >= 0 ? FileFirstSheet(static_cast<FileId>(file))
+                                                                             : static_cast<int>(AddrSheet(at));
+    const char* cursor = copy;
+    RangeRecord r;
+    int status = RangeParseText(&cursor, sheet, &r, in);
+    if (status != kParseRange && status != kParseCell) return 0;
+    RangeRecordWrite(r, range10);
+    return static_cast<int>(cursor - copy);
+}
+// --- end windows ---
 FileWindowHooks g_fileWindows{};
 HWND FileWindowAt(int slot) {
     int i = 0;
@@ -781,11 +850,10 @@ void AddinRangeServicesInstall() {
     }, 6);
     // 741: node, routine (a native entry point in four words), stored only.
     HostServiceInstall(741, [](const uint16_t* w) -> uint32_t {
-        uint64_t routine = 0;
-        for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[2 + i]) << (16 * i);
-        if (routine == 0) return kErrAddinServiceBad;
+        AddinRoutine routine = AbiRoutineFromWords(w + 2);
+        if (routine == nullptr) return kErrAddinServiceBad;
         uint32_t options = w[6] != 0 ? static_cast<uint32_t>(kFilterStored) << 16 : 0;
-        void* ctx = reinterpret_cast<void*>(static_cast<uintptr_t>(routine));
+        void* ctx = reinterpret_cast<void*>(routine);
         return static_cast<uint32_t>(RangeForEach(AbiFarFromWords(w), options, AddinRangeCell, ctx));
     }, 7);
 }
@@ -811,10 +879,9 @@ void AddinFrameServicesInstall() {
     // 453: file id, routine (four words), context word: each range name of
     // the file, until the routine answers nonzero; the last answer.
     HostServiceInstall(453, [](const uint16_t* w) -> uint32_t {
-        uint64_t routine = 0;
-        for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[1 + i]) << (16 * i);
-        if (routine == 0) return kErrAddinServiceBad;
-        AddinNameVisit visit{reinterpret_cast<AddinRoutine>(static_cast<uintptr_t>(routine)), w[5], 0};
+        AddinRoutine routine = AbiRoutineFromWords(w + 1);
+        if (routine == nullptr) return kErrAddinServiceBad;
+        AddinNameVisit visit{routine, w[5], 0};
         RangeNameWalk(static_cast<int16_t>(w[0]), AddinNameVisitOne, &visit);
         return visit.last;
     }, 6);
@@ -871,9 +938,11 @@ void AddinUpperServicesInstall() {
     // --- display11 ---
     RowWalkHostServiceInstall();  // 454: the row walk with an add-in's routines
     // --- end display11 ---
+    PaneHostServicesInstall();  // --- display --- 86-88, 197-202, 224: the pane layouts
     AddinValueServicesInstall();
     AddinRangeServicesInstall();
     AddinFrameServicesInstall();
+    AddinLinkServicesInstall();  // --- addins ---
 }
 
 // Names into successive cells of a range, as labels, in the iterator's order.
@@ -1062,6 +1131,12 @@ void AppInstallHooks() {
     g_link = LinkHooks{};
     g_link.redrawViews = WindowsRepaintAll;
     g_link.identify = IdentifyLinkedWorksheet;
+    // --- names ---
+    // A linked file that opens or closes takes the links' names and
+    // formula ranges along: onto its own names and cells, or back to the
+    // cached copy.
+    g_link.refState = RangeNamesLinkState;
+    // --- end names ---
     LinkSetHooks(g_link);
 
     // Opening files: auto-save and macro state, the pending recalculation,
@@ -1116,6 +1191,10 @@ void AppInstallHooks() {
     // The display tells the status bar its indicators (the frame has no
     // indicator panels yet).
     g_display = DisplayHooks{};
+    // --- display ---
+    // What the mouse does to the sheet (splits, widths, fits) is recorded.
+    g_display.macroLine = MacroRecordLine;
+    // --- end display ---
     DisplayHooksSet(g_display);
 
     // The dialog toolkit: the macro run state, the beep and cursor kinds of
@@ -1126,6 +1205,10 @@ void AppInstallHooks() {
     g_dialogs.macroPausedPlain = MacroPausedPlain;
     g_dialogs.beep = ToolkitBeep;
     g_dialogs.cursorSetKind = ToolkitCursorKind;
+    // --- display ---
+    // The toolkit's loop shows an error the display left for the panel.
+    g_dialogs.panelErrorShow = [] { PanelErrorShow(); };
+    // --- end display ---
     // --- macros ---
     // Dialog commands record their macro lines in the transcript.
     g_dialogs.transcriptInsert = [](const char* lines, uint16_t, int single, int insert) -> int16_t {
@@ -1313,6 +1396,11 @@ void AppInstallHooks() {
     g_structMacro.cellsAdjust = MacroCellsAdjust;
     StructMacroHooksSet(g_structMacro);
     // --- end macro14b ---
+    // --- addins ---
+    // So do the cells that add-ins watch.
+    g_structMacro.cellsAdjust = CellsFollowChange;
+    StructMacroHooksSet(g_structMacro);
+    // --- end addins ---
     StructChangeUndoRegister();
     RecalcSettingsUndoRegister();
     ColumnLayoutUndoRegister();
@@ -1434,6 +1522,20 @@ void AppInstallHooks() {
         DocPropsSetHooks(props);
     }
     // --- end odds ---
+    // --- files ---
+    // A window opened for a file that was read without one shows its
+    // layout and hides the sheets the file hid.
+    {
+        FileViewHooks views = FileViewHooksGet();
+        views.windowOpened = WsWindowOpenedForFile;
+        FileViewHooksSet(views);
+    }
+    // --- end files ---
+    // --- windows ---
+    g_scanner = ScannerHooks{};
+    g_scanner.parseReference = ScannerParseReference;
+    ScannerSetHooks(g_scanner);
+    // --- end windows ---
     // --- status bar ---
     // The bar shows the display's indicators, the interaction's mode and,
     // at each key read, overwrite; it reads the macro state for its pace.
@@ -1540,6 +1642,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"SelCollectionHooks", Pointers<SelCollectionHooks>()},
         {"LinkCacheReader", Pointers<LinkCacheReader>()},
         {"DocPropsHooks", Pointers<DocPropsHooks>()},  // --- files15 ---
+        {"FileViewHooks", Pointers<FileViewHooks>()},  // --- files ---
         {"ModelViewQueries", Pointers<ModelViewQueries>()},
         {"ModelRowFit", Pointers<ModelRowFit>()},
         {"DisplayHooks", Pointers<DisplayHooks>()},
@@ -1581,6 +1684,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"ColumnLayoutHooks", Pointers<ColumnLayoutHooks>()},
         {"SheetViewHooks", Pointers<SheetViewHooks>()},
         // --- end structure and views (struct) ---
+        {"ScannerHooks", Pointers<ScannerHooks>()},   // --- windows ---
     };
 }
 
@@ -1604,6 +1708,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("CalcModelHooks", g_calcModel, heapSegBase, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, heapSegTag, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, collate, "none: tests replace the country driver's collation"),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, linkCellRefAt, nullptr),
 
         WIRING_SLOT("EvalHooks", g_evalHooks, recalcIfNeeded, nullptr),
         WIRING_SLOT("EvalHooks", g_evalHooks, addinCall, nullptr),
@@ -1719,7 +1824,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkHooks", g_link, markUsed, kWaitWorksheetFiles),
         WIRING_SLOT("LinkHooks", g_link, rewriteUnused, kWaitWorksheetFiles),
         WIRING_SLOT("LinkHooks", g_link, refBefore, kWaitWorksheetFiles),
-        WIRING_SLOT("LinkHooks", g_link, refState, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, refState, nullptr),
         WIRING_SLOT("LinkHooks", g_link, refChanged, kWaitWorksheetFiles),
         WIRING_SLOT("LinkHooks", g_link, refRefresh, kWaitWorksheetFiles),
         WIRING_SLOT("LinkHooks", g_link, chartLink, kWaitCharts),
@@ -1762,8 +1867,22 @@ std::vector<WiringSlot> AppWiringSlots() {
         // The saving user's name for the document properties.
         WIRING_SLOT("DocPropsHooks", DocPropsHooksGet(), userName, nullptr),
         // --- end files15 ---
+        // --- files ---
+        WIRING_SLOT("FileViewHooks", FileViewHooksGet(), windowOpened, nullptr),
+        // --- end files ---
+        // --- windows ---
+        WIRING_SLOT("ScannerHooks", g_scanner, functionNumber, "help on the token at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, macroHelpTopic, "help on the token at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, commandState, "the name key's command state"),
+        WIRING_SLOT("ScannerHooks", g_scanner, formulaMode, "help on the token at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, startsFormula, "help on the token at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, decimalPoint, "help on the token at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, parseReference, nullptr),
+        WIRING_SLOT("ScannerHooks", g_scanner, fileOfName, "references into other files at the cursor"),
+        // --- end windows ---
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         // --- display ---
         WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
         WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),
@@ -1804,7 +1923,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, macroPausedPlain, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, beep, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, cursorSetKind, nullptr),
-        WIRING_SLOT("DlgHooks", g_dialogs, panelErrorShow, "panel errors (display/)"),
+        WIRING_SLOT("DlgHooks", g_dialogs, panelErrorShow, nullptr),  // --- display ---
         WIRING_SLOT("DlgHooks", g_dialogs, helpShow, kWaitHelp),
         WIRING_SLOT("DlgHooks", g_dialogs, worksheetMethod, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, errorBox, kWaitCommandGlue),
@@ -1855,6 +1974,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ModelViewQueries", view, rowLayoutChanged, nullptr),
         WIRING_SLOT("ModelViewQueries", view, windowsRepaint, nullptr),
         WIRING_SLOT("ModelViewQueries", view, fontMeasure, nullptr),
+        // --- display ---
+        WIRING_SLOT("ModelViewQueries", view, textFitInWidth, nullptr),
+        // --- end display ---
 
         WIRING_SLOT("ModelRowFit", g_rowFit, fitRowHeights, nullptr),
 

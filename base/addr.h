@@ -65,6 +65,9 @@ struct RangeRecord {
     uint8_t flags = 0;
     CellAddr start = kAddrNone;
     CellAddr end = kAddrNone;
+    // In memory only: a closed linked file whose cached cells the range
+    // reads (its own sheet numbering); 0 for the cells of the store.
+    int16_t link = 0;
 };
 constexpr size_t kRangeRecordBytes = 10;
 void RangeRecordWrite(const RangeRecord& r, uint8_t* out);

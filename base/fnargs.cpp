@@ -69,7 +69,7 @@ constexpr FnArgsRow kArgRules[] = {
     {243, kVar | 2},                                              // DCOUNTN
     // Lookup and references.
     {85, 3}, {90, 3}, {98, kVar | 3}, {99, kRange | 1},           // VLOOKUP HLOOKUP INDEX COLS
-    {100, kRange | 1}, {123, kRange | 1}, {115, 1},               // ROWS SHEETS INDIRECT
+    {100, kRange | 1}, {123, kRange | 1}, {115, kVol | 1},        // ROWS SHEETS INDIRECT
     {126, kRange | 1}, {129, 4},                                  // ISRANGE ADDRESS
     {146, 1}, {147, 1}, {151, 1}, {152, 1},                       // HEXTONUM NUMTOHEX NATTEXT4 NATTEXT8
     {244, kVar | 1}, {246, kVar | 2}, {255, kVar | 3},            // ISFILE MATCH CROSSLOOKUP

@@ -91,6 +91,7 @@ constexpr ErrCode kErrAddinEmpty = 9739;
 constexpr ErrCode kErrAddinServiceBad = 9740;     // no such host service, or no handler
 constexpr ErrCode kErrAddinWordCount = 9741;      // a service called with the wrong word count
 constexpr ErrCode kErrAddinNesting = 9742;        // add-in calls nested too deeply
+constexpr ErrCode kErrAddinNotInstalled = 9743;   // a library outside the folders add-ins are installed in
 constexpr ErrCode kErrAddinSeveral = 11008;       // several add-ins reported errors
 constexpr ErrCode kErrOleStart = 9997;
 // Worksheet files: loading, combining and saving.

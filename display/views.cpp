@@ -9,6 +9,8 @@
 #include "display/fonts.h"
 #include "display/nav/moves.h"
 #include "display/nav/pointer.h"
+#include "display/paint/textfit.h"
+#include "display/panes/layouts.h"
 #include "display/state/state.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
@@ -103,7 +105,8 @@ SheetWindow* WindowForCell(CellAddr a) {
     }
     if (!w || w->hidden.test(static_cast<size_t>(sheet))) return nullptr;
     MakeActive(w->hwnd);
-    w->state.panes[w->state.activePane].sheet = static_cast<uint16_t>(sheet);
+    // In perspective the panes move on together, or another one becomes active.
+    if (!PerspectiveGotoSheet(sheet)) w->state.panes[w->state.activePane].sheet = static_cast<uint16_t>(sheet);
     return w;
 }
 
@@ -360,6 +363,7 @@ ModelViewQueries DisplayViewQueries() {
     q.rowLayoutChanged = ViewRowLayoutChanged;
     q.windowsRepaint = WindowsRepaint;
     q.fontMeasure = FmtFontMeasure;
+    q.textFitInWidth = TextFitInWidth;
     return q;
 }
 

@@ -121,6 +121,14 @@ int ViewStateRestore(const RangeRecord& range);
 // routines below and FmtFontMeasure); start-up installs it with
 // ModelViewQueriesSet, and so do tests that run the model with a display.
 ModelViewQueries DisplayViewQueries();
+
+// A window opened for a file, or a file read into its window, once the
+// file's views are read: the panes take the places the file's layout
+// record (28 bytes) gives them (the sheets, the active pane and linked
+// scrolling are the caller's), as far as the window's grid holds them,
+// else one pane; a perspective is laid out afresh for the window. The
+// views keep the places the file gave them: nothing scrolls to a pointer.
+void WindowLayoutFromFile(HWND window, const uint8_t* record, int firstSheet);
 // The sheet of the active window's active pane; 0 when no window.
 int PaneCurrentSheet();
 // Locked to a pane or hidden in the active window.

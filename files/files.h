@@ -1,4 +1,4 @@
-// Worksheet files: what the scheduler's auto-save needs. The auto-save
+// Worksheet files: what start-up and the scheduler's auto-save need. The auto-save
 // saves every changed file that has a name; the name dialog is not built
 // yet and answers cancelled, so untitled files wait for the user's save.
 #pragma once
@@ -14,3 +14,6 @@ ErrCode WsSaveAllAuto();
 // The common Open or Save As dialog on a file-spec record; nonzero when
 // cancelled.
 int FileDialogRun(void* record, uint16_t kind, uint16_t flags);
+// A window has started to show a file that was read without one: the
+// window takes the file's layout and the sheets it hides.
+void WsWindowOpenedForFile(int16_t file);

@@ -168,6 +168,7 @@ double BytesPerCell(int which) {
         switch (which) {
         case 0: CellStoreNumberValue(a, i % 10000); break;
         case 1: CellStoreNumberValue(a, i + 0.123456789L); break;
+        case 2: CellStoreNumberValue(a, i + 128.5L); break;  // beyond the packed form, kept in the word
         default: StoreSimpleFormula(a, a - 1); break;  // on the neighbour above
         }
     }
@@ -178,14 +179,16 @@ double BytesPerCell(int which) {
 }
 
 void BM_BytesPerCell(benchmark::State& state) {
-    double smallInts = 0, reals = 0, formulas = 0;
+    double smallInts = 0, reals = 0, halves = 0, formulas = 0;
     for (auto _ : state) {
         smallInts = BytesPerCell(0);
         reals = BytesPerCell(1);
-        formulas = BytesPerCell(2);
+        halves = BytesPerCell(2);
+        formulas = BytesPerCell(3);
     }
     state.counters["small_int_bytes"] = smallInts;
     state.counters["real_bytes"] = reals;
+    state.counters["half_bytes"] = halves;
     state.counters["formula_bytes"] = formulas;
 }
 BENCHMARK(BM_BytesPerCell)->Unit(benchmark::kMillisecond)->Iterations(1);

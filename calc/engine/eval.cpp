@@ -275,7 +275,7 @@ void EvalEndRefs() {
     while (ValDepth() > 0 && ValTopTag() == kTagRef) {
         RangeRecord r;
         if (ValRefToRange(ValPayloadAt(0), &r) == kErrOk && r.start == r.end) {
-            ValPushCellAt(r.start);
+            ValPushCellIn(r, r.start);
             ValCollapse(1);
         } else {
             ValTopToErr();
@@ -678,6 +678,10 @@ inline bool FastCellNumber(CellAddr a, long double* out) {
         CellRef ref = g_calcModel.cellRefAt(a);
         if (CellRefIsImmediate(ref)) {
             *out = NumPackedToLd(CellRefPacked(ref));
+            return true;
+        }
+        if (CellRefIsCompact(ref)) {
+            *out = CellRefCompactValue(ref);  // always a normal number
             return true;
         }
         if (CellRefIsEmpty(ref) || !g_calcModel.cellTypeData) return false;

@@ -45,7 +45,7 @@ void RefToCellValueAt(int n) {
         return;
     }
     int before = S.sp;
-    ValPushCellAt(r.start);
+    ValPushCellIn(r, r.start);
     if (S.sp == before) {  // no room: the stack fault decides the result
         S.tag[pos] = kTagErr;
         return;

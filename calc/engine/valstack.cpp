@@ -272,20 +272,32 @@ int ValPushTyped(uint8_t type, const void* p) {
     }
 }
 
+namespace {
+// The processor engine's push of a cell number that is always normal or
+// zero, written out: immediate and compact words are the commonest cells of
+// all, and range walks push millions.
+void PushCellNumberLd(long double v) {
+    if (!Room()) return;
+    --S.sp;
+    S.tag[S.sp] = kTagNumber | kTagFromCell;
+    S.payload[S.sp] = 0;
+    S.num[S.sp] = v;
+}
+}  // namespace
+
 void ValPushCellRef(CellRef ref) {
     if (CellRefIsEmpty(ref)) {
         PushTagged(kTagBlank | kTagFromCell, 0);
         return;
     }
+    bool processor = NumEngineMode() == kNumEngineProcessor;
+    if (processor && CellRefIsCompact(ref)) {
+        PushCellNumberLd(CellRefCompactValue(ref));
+        return;
+    }
     if (CellRefIsImmediate(ref)) {
-        if (NumEngineMode() == kNumEngineProcessor) {
-            // The commonest cell of all (range walks push millions): the
-            // processor engine's push, written out.
-            if (!Room()) return;
-            --S.sp;
-            S.tag[S.sp] = kTagNumber | kTagFromCell;
-            S.payload[S.sp] = 0;
-            S.num[S.sp] = NumPackedToLd(CellRefPacked(ref));
+        if (processor) {
+            PushCellNumberLd(NumPackedToLd(CellRefPacked(ref)));
             return;
         }
         int before = S.sp;
@@ -294,7 +306,17 @@ void ValPushCellRef(CellRef ref) {
         return;
     }
     uint8_t* data = nullptr;
-    uint8_t type = g_calcModel.cellTypeData ? g_calcModel.cellTypeData(ref, &data) : 0;
+    uint8_t compact[10];
+    uint8_t type = 0;
+    if (CellRefIsCompact(ref)) {
+        // The software engine takes the ten bytes it stands for, the same
+        // road as a stored real.
+        CellRefCompactReal10(ref, compact);
+        data = compact;
+        type = kCellTypeNumber;
+    } else if (g_calcModel.cellTypeData) {
+        type = g_calcModel.cellTypeData(ref, &data);
+    }
     if (!data) {
         PushTagged(kTagBlank | kTagFromCell, 0);
         return;
@@ -350,6 +372,17 @@ void ValPushCellAt(CellAddr addr) {
     int before = S.sp;
     ValPushCellRef(ref);
     if (S.sp != before) S.source[S.sp] = addr;
+}
+
+CellRef ValCellRefIn(const RangeRecord& r, CellAddr addr) {
+    if (r.link != 0) return g_calcModel.linkCellRefAt ? g_calcModel.linkCellRefAt(r.link, addr) : kCellRefEmpty;
+    return g_calcModel.cellRefAt ? g_calcModel.cellRefAt(addr) : kCellRefEmpty;
+}
+
+void ValPushCellIn(const RangeRecord& r, CellAddr addr) {
+    if (r.link == 0) return ValPushCellAt(addr);
+    // A cached cell has no place in the store to be named as a source.
+    ValPushCellRef(ValCellRefIn(r, addr));
 }
 
 void ValPushCellListAccum(const CellRef* cells, int n, ValAccumFn fn, void* ctx, uint32_t* seen) {

@@ -100,6 +100,9 @@ void ValPushRange(const RangeRecord& r);  // a reference to a scratch copy
 int ValPushTyped(uint8_t type, const void* p);
 void ValPushCellRef(CellRef ref);
 void ValPushCellAt(CellAddr addr);
+// The same for a cell of range r, which may read a closed linked file.
+CellRef ValCellRefIn(const RangeRecord& r, CellAddr addr);
+void ValPushCellIn(const RangeRecord& r, CellAddr addr);
 
 // ---- pops and reads ----
 uint8_t ValPopReal(void* p10);
@@ -189,5 +192,7 @@ struct CalcModelHooks {
     uint8_t* const* heapSegTag = nullptr;
     // Replaces the country driver's collation (tests). Modes as ValCompare.
     int (*collate)(const char* a, const char* b, int mode) = nullptr;
+    // CellRef of a closed linked file's cached cell (its own numbering).
+    CellRef (*linkCellRefAt)(int16_t link, CellAddr addr) = nullptr;
 };
 extern CalcModelHooks g_calcModel;

@@ -87,8 +87,14 @@ ResTextId KindText(CellAddr a, bool formulaTexts) {
             if (tag & kTagStringMask) return formulaTexts ? kTextFormulaText : kTextLabel;
             return formulaTexts ? kTextFormulaNumber : kTextValue;
         }
-        case 4: return kTextErr;
-        case 5: return kTextNa;
+        case kCellTypeLabelAlt: return kTextLabel;
+        case kCellTypeSpecial: {
+            // An ERR or NA stored as such (a number cell is a value).
+            ValPushCellRef(ref);
+            uint8_t tag = ValTopTag();
+            ValDrop();
+            return tag == kTagNa ? kTextNa : kTextErr;
+        }
         default: return kTextValue;
     }
 }

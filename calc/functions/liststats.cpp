@@ -268,6 +268,21 @@ int SumRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
                 ++i;
                 continue;
             }
+        } else if (CellRefIsCompact(ref) && RunningIsNumber() && RunningPlain(Running())) {
+            // A stretch of compact words: plain reals too (2^-7 to 2^26, or
+            // zero), read from the words themselves.
+            long double r = Running();
+            uint32_t n = 0;
+            for (; i < count; ++i) {
+                CellRef x = words[i];
+                if (CellRefIsEmpty(x)) continue;
+                if (!CellRefIsCompact(x)) break;
+                r += CellRefCompactValue(x);
+                ++n;
+            }
+            Running() = r;
+            w.count += n;  // at least the first
+            continue;
         } else if (RunningIsNumber() && g_calcModel.heapSegBase && RunningPlain(Running())) {
             // A stretch of plain stored reals, with the running value in a
             // register and no check of the sums (see above).
@@ -306,7 +321,7 @@ int CountRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         CellRef ref = words[i];
         if (CellRefIsEmpty(ref)) continue;
-        if (w.walk == Walk::Standard || CellRefIsImmediate(ref)) {
+        if (w.walk == Walk::Standard || CellRefIsImmediate(ref) || CellRefIsCompact(ref)) {
             ++w.count;
             continue;
         }
@@ -330,7 +345,7 @@ bool CanWalkRuns(const WalkState& w) {
 // Walks the cells of a range in range order: down the column, then the next
 // column, then the next sheet.
 void WalkRange(WalkState& w, const RangeRecord& r) {
-    if (CanWalkRuns(w)) {
+    if (r.link == 0 && CanWalkRuns(w)) {
         g_calcModel.forEachRun(r, RunCallback, &w);
         return;
     }
@@ -343,7 +358,7 @@ void WalkRange(WalkState& w, const RangeRecord& r) {
         for (unsigned c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c)
             for (unsigned row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
                 CellAddr a = AddrMake(c, row, sh);
-                ContributeCell(w, a, g_calcModel.cellRefAt(a));
+                ContributeCell(w, a, ValCellRefIn(r, a));
                 if (ValFault()) return;
             }
 }
@@ -518,7 +533,7 @@ void FnSumProduct(int n) {
                 for (int i = 0; i < n; ++i) {
                     CellAddr a = AddrMake(AddrColumn(r[i].start) + c, AddrRow(r[i].start) + row,
                                           AddrSheet(r[i].start) + sh);
-                    ValPushCellAt(a);
+                    ValPushCellIn(r[i], a);
                     if (i > 0) ValMul();
                 }
                 ValAdd();

@@ -75,7 +75,7 @@ void TableLookup(int n, bool vertical) {
     for (int i = 0; i < count && !decided; ++i) {
         bool last = i == count - 1;
         ValPick(2);  // the key, with the cell above it
-        ValPushCellAt(cellOf(i, 0));
+        ValPushCellIn(t, cellOf(i, 0));
         uint8_t tag = ValTopTag();
         bool numericCell = (tag & kTagNumber) || tag == kTagBlank;
         bool stringCell = (tag & kTagStringMask) != 0;
@@ -118,7 +118,7 @@ void TableLookup(int n, bool vertical) {
         ValDropNPushErr(3);
         return;
     }
-    ValPushCellAt(cellOf(found, offset));
+    ValPushCellIn(t, cellOf(found, offset));
     ValCollapse(3);
 }
 void FnVLookup(int n) { TableLookup(n, true); }
@@ -145,7 +145,7 @@ void FnIndex(int n) {
         ValDropNPushErr(n);
         return;
     }
-    ValPushCellAt(AddrMake(AddrColumn(r.start) + col, AddrRow(r.start) + row, AddrSheet(r.start) + sheet));
+    ValPushCellIn(r, AddrMake(AddrColumn(r.start) + col, AddrRow(r.start) + row, AddrSheet(r.start) + sheet));
     ValCollapse(n);
 }
 
@@ -189,7 +189,7 @@ void FnIndirect(int n) {
     int status = RangeParseText(&cursor, sheet, &r, file < 0 ? kFileAny : static_cast<int16_t>(file));
     if ((status == kParseCell || status == kParseRange) && *cursor == 0 && r.start != kAddrNone) {
         if (status == kParseCell) {
-            ValPushCellAt(r.start);
+            ValPushCellIn(r, r.start);
         } else {
             RangeOrderCorners(&r);
             ValPushRange(r);

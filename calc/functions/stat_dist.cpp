@@ -67,6 +67,10 @@ Real StatTInverse(Real p, Real df) {
 
 Real StatNormalInverse(Real p) {
     if (p.bad() || !(p > Real(0)) || !(p < Real(1))) return Real::Bad();
+    // The middle is the mean itself: the approximation of the distribution
+    // is 5e-10 off there, which the bisection can never settle, and the
+    // rational fallback would answer a z of about 1e-7 instead of 0.
+    if (p == Real(0.5L)) return Real(0);
     bool negate = p <= Real(0.5L);
     Real s = negate ? Real(1) - p : p;
     Real lo(0), hi(kNormalUpper);

@@ -76,7 +76,7 @@ bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx) {
     uint32_t count = RangeCellCount(r);
     for (uint32_t i = 0; i < count; ++i) {
         CellAddr a = RangeCellAt(r, i);
-        if (VisitStored(&visit, a, g_calcModel.cellRefAt(a))) break;
+        if (VisitStored(&visit, a, ValCellRefIn(r, a))) break;
     }
     return true;
 }

@@ -237,7 +237,7 @@ void FnGrandTotal(int n) {
             uint32_t count = RangeCellCount(r);
             for (uint32_t k = 0; k < count; ++k) {
                 CellAddr a = RangeCellAt(r, k);
-                GrandTotalCell(&g, a, g_calcModel.cellRefAt(a));
+                GrandTotalCell(&g, a, ValCellRefIn(r, a));
             }
         }
     }

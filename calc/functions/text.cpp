@@ -343,7 +343,7 @@ bool FirstCell(int n) {
         ValDropNPushErr(1);
         return false;
     }
-    ValPushCellAt(r.start);
+    ValPushCellIn(r, r.start);
     ValCollapse(1);
     return true;
 }

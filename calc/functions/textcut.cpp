@@ -1,6 +1,6 @@
-// @LEFT and @RIGHT: the first or last count characters of a text. The count
-// is screened like any other argument: an ERR or NA count is the result
-// (it never stands for "the whole text").
+// @LEFT and @RIGHT: the first or last count characters of a text. An ERR or
+// NA count stands for the largest count before screening, so that the whole
+// text results; only the text's own ERR or NA becomes the result.
 #include <cstring>
 
 #include "calc/engine/fndispatch.h"
@@ -16,6 +16,10 @@ constexpr int kTextMax = 512;
 // top, or -1 when the result is already on the stack.
 int ScreenTextCount() {
     static const uint8_t kMasks[2] = {kMaskValue, kMaskString};  // from the last argument
+    if (ValTopTag() == kTagErr || ValTopTag() == kTagNa) {
+        ValDrop();
+        ValPushInt(kTextMax);
+    }
     if (!FnArgsScreenEach(2, kMasks)) return -1;
     if (!ValArg1Numeric()) {
         ValCollapse(1);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
@@ -41,6 +42,9 @@ ErrCode FileSaveCurrent();
 ErrCode FileCloseCurrent();
 // Fil > Ny: a new untitled worksheet file behind the others.
 ErrCode FileNewPlain(FileId* out);
+// The title a template shows in the new-file list: its document title, or
+// the untitled text when it has none (at most 45 characters).
+std::string TemplateTitleOf(const char* path);
 // Before the program ends: asks for each changed file whether to save it.
 // 0 to go on, 100 when the user cancelled.
 ErrCode FileExitAsk();

@@ -6,6 +6,7 @@
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
 #include "dialogs/menus/menus.h"
+#include "display/windows/records.h"
 #include "files/dialogs/filedlg.h"
 #include "files/documents/document.h"
 #include "files/stream/scramble.h"
@@ -19,14 +20,54 @@ void Report(ErrCode e, const char* name, uint16_t mode) {
     FileDlgMessage(e, name);
 }
 
+// The last part of the name carries no extension (a name ending in "."
+// was typed so on purpose and has one, empty).
+bool WithoutExtension(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') last = p + 1;
+    return std::strchr(last, '.') == nullptr;
+}
+
+// A file of exactly this name (no extension added) exists and its first
+// record makes it no worksheet.
+bool BareFileIsNoWorksheet(const char* name) {
+    WsIdentity id;
+    return FileIdentifyByName(name, &id) == kErrLinkNotWorksheet;
+}
+
+ErrCode OpenByType(const char* name, char* password, uint16_t mode, FileId* out);
+
 }  // namespace
 
+// Every road that opens a file ends here, so each opened file is shown in
+// its window, made current.
 ErrCode FileOpenDriver(const char* name, char* password, uint16_t mode, FileId* out) {
+    FileId n = -1;
+    ErrCode e = OpenByType(name, password, mode, &n);
+    if (e != kErrOk || n < 0) return e;
+    if (out != nullptr) *out = n;
+    return FileWindowShow(n);
+}
+
+namespace {
+
+ErrCode OpenByType(const char* name, char* password, uint16_t mode, FileId* out) {
     // A text file becomes a worksheet file of its own through the text reader.
     if (FileIsTextByName(name)) return FileImportTextOpen(name, kTextAutomatic, mode, out);
+    // Another user's file loads read-only only when the user agrees; a
+    // refusal is said, not passed over.
+    if (mode == kFileCallInteractive && FileReserveAsk(MenuFrameWindow(), name) != kErrOk) {
+        if (password != nullptr) WsSecretWipe(password, std::strlen(password));
+        Report(kErrFileSealed, name, mode);
+        return kErrFileSealed;
+    }
     FileId n = -1;
     char typed[kFileDlgPasswordMax + 1] = {};
     ErrCode e = DocOpenFile(name, password, &n);
+    // The worksheet extensions found nothing for a name typed without one,
+    // but a file of that very name holds something else.
+    if (e == kErrFileNoFile && WithoutExtension(name) && BareFileIsNoWorksheet(name)) e = kErrLinkNotWorksheet;
     if (e == kErrNeedsPassword && mode == kFileCallInteractive) {
         if (FileGetPasswordAsk(MenuFrameWindow(), name, typed, sizeof typed) != kErrOk) {
             // Cancelled: the user is told the file stays closed.
@@ -36,6 +77,11 @@ ErrCode FileOpenDriver(const char* name, char* password, uint16_t mode, FileId* 
         e = DocOpenFile(name, typed, &n);
         WsSecretWipe(typed, sizeof typed);
     }
+    // A name without extension that holds no worksheet is read as text,
+    // when the caller is one that asked for no kind of file.
+    if (e == kErrLinkNotWorksheet && (mode == kFileCallQuiet || mode == kFileCallInteractive) &&
+        WithoutExtension(name))
+        return FileImportTextOpen(name, kTextAutomatic, mode, out);
     if (e != kErrOk) {
         Report(e, name, mode);
         return e;
@@ -46,6 +92,8 @@ ErrCode FileOpenDriver(const char* name, char* password, uint16_t mode, FileId* 
     if (out != nullptr) *out = n;
     return kErrOk;
 }
+
+}  // namespace
 
 ErrCode FileOpenByDialog(uint16_t dialogMode) {
     FileDialogRequest request;

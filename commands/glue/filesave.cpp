@@ -8,7 +8,10 @@
 #include "commands/glue/fileimport.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
+#include "core/files/access.h"
+#include "core/files/filename.h"
 #include "dialogs/menus/menus.h"
+#include "display/windows/records.h"
 #include "files/dialogs/filedlg.h"
 #include "files/documents/document.h"
 #include "files/stream/scramble.h"
@@ -23,6 +26,16 @@ bool NeedsAsking(FileId n) {
     int first = 0;
     int last = -1;
     return FileIsModified(n) || (FileSheetRange(n, &first, &last) && SheetBitsAny(first, last - first + 1));
+}
+
+// A file that must be named before it is saved: an untitled one, or one
+// that carries an automatic name (a file made from a template or a text)
+// no file on disk has yet.
+bool NeedsName(FileId n) {
+    const char* path = FileGetPath(n);
+    if (*path == 0) return true;
+    FileSpec spec;
+    return FileSpecFromText(&spec, path) == kErrOk && FileSpecIsAutoName(&spec) && FileExists(&spec) != 0;
 }
 
 // The keyword of a file type in a recorded save line.
@@ -89,7 +102,7 @@ int AskSave(FileId n) {
 
 // Saves file n before it goes: under its name, or through Save As.
 ErrCode SaveBeforeClose(FileId n) {
-    if (*FileGetPath(n) != 0) {
+    if (!NeedsName(n)) {
         ErrCode e = DocSaveFile(n, nullptr, {});
         if (e != kErrOk) FileDlgMessage(e, FileGetPath(n));
         return e;
@@ -131,7 +144,7 @@ ErrCode FileSaveByDialog(uint16_t dialogMode) {
 ErrCode FileSaveCurrent() {
     FileId n = FileCurrent();
     if (!FileIsOpenNumber(n)) return kErrOk;
-    if (*FileGetPath(n) == 0) return FileSaveByDialog(kFileDlgSaveAs);
+    if (NeedsName(n)) return FileSaveByDialog(kFileDlgSaveAs);
     ErrCode e = DocSaveFile(n, nullptr, {});
     if (e != kErrOk) {
         FileDlgMessage(e, FileGetPath(n));
@@ -147,6 +160,8 @@ ErrCode FileCloseCurrent() {
     if (ErrCode e = AskAndSave(n)) return e;
     ErrCode e = DocCloseFile(n);
     if (e != kErrOk) FileDlgMessage(e, FileGetPath(n));
+    // The closed file's window goes with it.
+    SheetWindowsFollowFiles();
     return e;
 }
 
@@ -159,7 +174,8 @@ ErrCode FileNewPlain(FileId* out) {
         return e;
     }
     if (out != nullptr) *out = n;
-    return kErrOk;
+    // The new file gets a window of its own, where the user types next.
+    return FileWindowShow(n);
 }
 
 ErrCode FileExitAsk() {

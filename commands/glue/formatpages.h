@@ -9,14 +9,24 @@
 #include "commands/glue/triggers.h"
 
 // Style pages: the number format list filled, the font shown as the page
-// opens and applied, alignment, borders, hidden columns.
+// opens and applied, alignment, borders.
 constexpr uint16_t kActionFormatListFill = 1815;
 constexpr uint16_t kActionFontApply = 1816;
 constexpr uint16_t kActionFontShow = 1817;
 constexpr uint16_t kActionAlignApply = 1818;
 constexpr uint16_t kActionBordersApply = 1819;
-constexpr uint16_t kActionColumnsHide = 1820;
-constexpr uint16_t kActionColumnsShow = 1821;
+// Skjul: the columns or the sheets of the range hidden or shown again.
+// Each reads its choice button first and does nothing unless it is set, so
+// that one button runs the columns' and the sheets' action in turn.
+constexpr uint16_t kActionColumnsHide = 1861;
+constexpr uint16_t kActionSheetsHide = 1862;
+constexpr uint16_t kActionColumnsShow = 1970;
+constexpr uint16_t kActionSheetsShow = 1971;
+// Sideskift: a page break above the cell pointer's row (on every sheet of
+// the file with the check box set); a break between columns, which only
+// printing can keep, answers "not available" until printing is built.
+constexpr uint16_t kActionRowBreak = 1864;
+constexpr uint16_t kActionColumnBreak = 1865;
 // View pages: frozen titles and the split window.
 constexpr uint16_t kActionTitlesFreeze = 1822;
 constexpr uint16_t kActionWindowSplit = 1823;

@@ -18,12 +18,14 @@
 #include "display/panes/layouts.h"
 #include "display/views.h"
 #include "frame/modes/services.h"
+#include "model/analysis/justify.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/attrs/fontattrs.h"
 #include "model/numbers/numfmt.h"
 #include "model/views/collayout.h"
 #include "model/views/rowfit.h"
+#include "model/views/sheetviews.h"
 
 namespace {
 
@@ -387,17 +389,39 @@ int32_t SheetDefaults(TriggerControls& c) {
     return RangeDlgShown(kErrOk);
 }
 
-// ---- Skjul ------------------------------------------------------------------------------
+// ---- Skjul, Sideskift -------------------------------------------------------------
 
-ErrCode HideOf(const RangeRecord& r, void* arg) {
+ErrCode ColumnsHideOf(const RangeRecord& r, void* arg) {
     bool hide = *static_cast<bool*>(arg);
     int s0 = AddrSheet(r.start), s1 = AddrSheet(r.end);
     int c0 = AddrColumn(r.start), c1 = AddrColumn(r.end);
     return hide ? ColHide(s0, s1, c0, c1) : ColUnhide(s0, s1, c0, c1);
 }
 
-// The columns of the range (the selection when left empty) hidden or shown.
-int32_t ColumnsHide(bool hide, TriggerControls& c) { return RangeDlgShown(ForTargets(RangeDlgText(c, 0), HideOf, &hide)); }
+ErrCode SheetsHideOf(const RangeRecord& r, void* arg) {
+    bool hide = *static_cast<bool*>(arg);
+    int s0 = AddrSheet(r.start), s1 = AddrSheet(r.end);
+    return hide ? SheetHide(s0, s1) : SheetUnhide(s0, s1);
+}
+
+// The columns or the sheets of the range (control 1; the selection when
+// left empty) hidden or shown, when choice button 0 is set.
+int32_t HideFromDialog(uint16_t action, TriggerControls& c) {
+    if (RangeDlgValue(c, 0) == 0) return 0;
+    bool hide = action == kActionColumnsHide || action == kActionSheetsHide;
+    bool sheets = action == kActionSheetsHide || action == kActionSheetsShow;
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 1), sheets ? SheetsHideOf : ColumnsHideOf, &hide));
+}
+
+// A page break above the cell pointer's row, when choice button 0 is set;
+// check box 1 puts it on every sheet of the file.
+int32_t BreakFromDialog(uint16_t action, TriggerControls& c) {
+    if (RangeDlgValue(c, 0) == 0) return 0;
+    if (action == kActionColumnBreak) return RangeDlgShown(kErrCannotLoad);
+    UndoBeginCommand();
+    CellAddr next = 0;
+    return RangeDlgShown(PageBreakInsert(CellPointerGet(), RangeDlgValue(c, 1) != 0, &next));
+}
 
 // ---- Frys titler, Del -------------------------------------------------------------
 
@@ -412,9 +436,10 @@ int32_t TitlesFromDialog(TriggerControls& c) {
 // One above the other or side by side (controls 0-1) at the cell pointer,
 // scrolling together (2). A window that cannot be split stays as it is.
 int32_t SplitFromDialog(TriggerControls& c) {
-    int kind = Chosen(c, 0, 2);
+    static constexpr int kKinds[] = {kSplitAbove, kSplitSideBySide, kSplitPerspective};
+    int kind = Chosen(c, 0, 3);
     if (kind < 0) return kTriggerFailed;
-    SplitWindow(kind == 0 ? kSplitAbove : kSplitSideBySide, RangeDlgValue(c, 2) != 0);
+    SplitWindow(kKinds[kind], RangeDlgValue(c, 3) != 0);
     return RangeDlgShown(kErrOk);
 }
 
@@ -457,8 +482,13 @@ int32_t FrameFormatDialogAction(uint16_t action, TriggerControls& c) {
         case kActionBordersApply:
             return BordersApply(c);
         case kActionColumnsHide:
+        case kActionSheetsHide:
         case kActionColumnsShow:
-            return ColumnsHide(action == kActionColumnsHide, c);
+        case kActionSheetsShow:
+            return HideFromDialog(action, c);
+        case kActionRowBreak:
+        case kActionColumnBreak:
+            return BreakFromDialog(action, c);
         case kActionTitlesFreeze:
             return TitlesFromDialog(c);
         case kActionWindowSplit:

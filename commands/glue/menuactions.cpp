@@ -107,8 +107,14 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
             UndoGuard();
             RecordingToggle();
             return 0;
-        case 1629:
-            return Answer(FileCloseCurrent());
+        case 1629: {
+            ErrCode e = FileCloseCurrent();
+            // The window now shows another file (or an untitled one): its
+            // title and sheet follow at the next screen update, which no
+            // change of a cell asks for here.
+            TaskRequest(kTaskScreenUpdate);
+            return Answer(e);
+        }
         case 1693:
             return Answer(FileOpenByDialog(kFileDlgOpen));
         case 1694:

@@ -7,6 +7,7 @@
 #include "commands/glue/kindmethod.h"
 #include "commands/macro/transcriptwin.h"
 #include "core/app/errors.h"
+#include "core/app/mainloop.h"
 #include "dialogs/menus/menus.h"
 #include "frame/menus/recent.h"
 #include "platform/win.h"
@@ -14,7 +15,6 @@
 namespace {
 
 enum : uint16_t {
-    kCmdNew = 520,
     kCmdOpen = 521,
     kCmdCloseA = 522,
     kCmdSave = 525,
@@ -71,7 +71,6 @@ bool MenuCommandIsOurs(uint16_t id) {
     // Only while the program's File commands are installed.
     if (g_hook == 0) return false;
     switch (id) {
-        case kCmdNew:
         case kCmdCloseA:
         case kCmdSave:
         case kCmdSaveHeld:
@@ -85,11 +84,9 @@ bool MenuCommandIsOurs(uint16_t id) {
 
 int MenuCommandRun(uint16_t id) {
     switch (id) {
-        case kCmdNew:
-            FileNewPlain(nullptr);
-            return 1;
         case kCmdCloseA:
             FileCloseCurrent();
+            TaskRequest(kTaskScreenUpdate);   // the title follows the file now shown
             return 1;
         case kCmdSave:
         case kCmdSaveHeld:

@@ -15,6 +15,7 @@
 #include "core/files/openfiles.h"
 #include "dialogs/menus/menus.h"
 #include "dialogs/startup/startup.h"
+#include "display/windows/records.h"
 #include "files/dialogs/filedlg.h"
 #include "files/documents/document.h"
 #include "frame/menus/recent.h"
@@ -45,12 +46,6 @@ std::string TemplateDir() {
     return d;
 }
 
-std::string UntitledText() {
-    char text[64] = {};
-    LoadString(DlgResourceLibrary(), 182, text, sizeof text);
-    return text;
-}
-
 // Runs a file dialog and puts the chosen name into the first control and,
 // for a second control, whether a shared file was chosen.
 int32_t FileDialogToField(uint16_t mode, TriggerControls& c) {
@@ -74,6 +69,7 @@ int32_t CloseNamed(TriggerControls& c) {
         ErrSetCurrent(e, nullptr);
         return 0;
     }
+    SheetWindowsFollowFiles();
     return 1;
 }
 
@@ -88,6 +84,8 @@ int32_t SaveFromField(TriggerControls& c, bool close) {
         return kTriggerFailed;
     }
     if (close && DocCloseFile(n) != kErrOk) return kTriggerFailed;
+    // A closed file's window goes with it.
+    if (close) SheetWindowsFollowFiles();
     return kTriggerDone;
 }
 
@@ -96,6 +94,7 @@ int32_t CloseEmptyFiles() {
         FileId n = FileNumberAt(i);
         if (!FileHasSheetData(n)) DocCloseFile(n);
     }
+    SheetWindowsFollowFiles();
     return 0;
 }
 
@@ -152,7 +151,7 @@ int32_t TemplatePathOfChoice(TriggerControls& c) {
 
 void TemplateListAdd(TriggerControls& c, int list, const std::string& path) {
     if (path.empty()) return;
-    c.ListAdd(list, TemplateListEntry(UntitledText().c_str(), path.c_str()).c_str());
+    c.ListAdd(list, TemplateListEntry(TemplateTitleOf(path.c_str()).c_str(), path.c_str()).c_str());
 }
 
 int32_t TemplateListLast(TriggerControls& c) {
@@ -247,7 +246,6 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             if (c.Count() > 0 && GalleryStyleOfListAnswer(c.ListIndex(0), 0) < 0) return 0;
             ErrSetCurrent(kErrCannotLoad, nullptr);
             return kFrameMethodErrorCurrent;
-        case 1777:
         case 1506:
         case 1806:
         case 1758:

@@ -9,6 +9,7 @@
 #include "calc/engine/valstack.h"
 #include "commands/macro/helpers.h"
 #include "commands/macro/recorder.h"
+#include "commands/macrocmds/macrocmds.h"
 #include "commands/runner/argeval.h"
 #include "commands/runner/runner.h"
 #include "core/app/hooks.h"
@@ -562,6 +563,8 @@ void BraceCommand(const std::string& line) {
         if (taken == 0) taken = CmdRunByNumber(term, number);
         afterArgs();
         if (taken == 0) CmdResult() = kErrMacroUnknownCommand;
+    } else if (AddinMacroCommandRun(keyword.c_str(), term) != 0) {
+        afterArgs();
     } else {
         CmdResult() = kErrMacroUnknownCommand;
     }

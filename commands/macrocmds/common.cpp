@@ -79,4 +79,8 @@ void MacroCellCommandsInstall() {
     macrocmds::SelectCommandsInstall();
     macrocmds::FormatCommandsInstall();
     macrocmds::FlowCommandsInstall();
+    macrocmds::AddinCommandsInstall();
+    macrocmds::WindowCommandsInstall();
+    macrocmds::SortCommandsInstall();
+    macrocmds::FileCommandsInstall();
 }

@@ -39,5 +39,9 @@ void CellCommandsInstall();
 void SelectCommandsInstall();
 void FormatCommandsInstall();
 void FlowCommandsInstall();
+void AddinCommandsInstall();
+void WindowCommandsInstall();
+void SortCommandsInstall();
+void FileCommandsInstall();
 
 }  // namespace macrocmds

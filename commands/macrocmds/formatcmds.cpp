@@ -11,6 +11,7 @@
 
 #include "commands/macrocmds/common.h"
 #include "core/files/openfiles.h"
+#include "display/paint/fitwidth.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/attrs/fontattrs.h"
@@ -495,6 +496,13 @@ ErrCode CmdColumnWidthReset() {
     return ForEachTarget(0, WidthApply, &w);
 }
 
+// Each target's columns as wide as their widest entry shows on screen.
+ErrCode FitApply(const RangeRecord& r, void*) {
+    return ColumnsFitWidest(AddrSheet(r.start), AddrSheet(r.end), AddrColumn(r.start), AddrColumn(r.end));
+}
+
+ErrCode CmdColumnWidthFit() { return ForEachTarget(0, FitApply, nullptr); }
+
 }  // namespace
 
 void FormatCommandsInstall() {
@@ -520,6 +528,7 @@ void FormatCommandsInstall() {
     CmdBodySet(3923, CmdNumberFormat);
     CmdBodySet(3924, CmdFormatReset);
     CmdBodySet(3925, CmdColumnWidth);
+    CmdBodySet(3926, CmdColumnWidthFit);
     CmdBodySet(3927, CmdColumnWidthReset);
     CmdBodySet(3928, CmdProtect);
     CmdBodySet(3929, CmdUnprotect);

@@ -7,5 +7,31 @@
 // path shows or hands to the trap.
 #pragma once
 
+#include <cstdint>
+
 // Puts every body of this folder into the command table.
 void MacroCellCommandsInstall();
+
+// A brace command whose keyword is none of the command table's: when an
+// add-in registered a command of that name (upper case), its arguments are
+// parsed onto the value stack and the add-in runs it; mode is the character
+// that ended the keyword. 1 when taken (its error is in CmdResult), 0 when
+// no add-in knows the name.
+int AddinMacroCommandRun(const char* keyword, char mode);
+
+// The set-information command names a setting by keyword (texts 6941..
+// of the resource store, matched as keyword run 82): the keyword's
+// position picks the property id (category word, property word) the
+// setting is read and set by. Zero words when no setting has that position.
+struct InfoProp {
+    uint16_t category = 0;
+    uint16_t property = 0;
+};
+InfoProp InfoPropEntry(int index);
+// The keyword run whose texts are the values of a list-valued property;
+// 0 when its values are not matched by keyword, -1 when it has no row.
+int InfoValueRun(const InfoProp& p);
+// The argument type the value of the setting at keyword position `index`
+// is parsed as (text 8, range 16, number 4, whole number 132, a keyword of
+// the property's value run, measure 12).
+uint16_t InfoValueArgKind(int index);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/props/props.h"
+#include "core/app/config.h"
 #include "core/app/restext.h"
 #include "core/files/access.h"
 #include "core/files/filename.h"
@@ -29,12 +30,29 @@ const DocText* DocTextOf(uint16_t property) {
     return nullptr;
 }
 
+// The default directory follows the one the program started in while the
+// fixed-default flag is set; the configuration file then keeps no
+// directory of its own.
+ErrCode DefaultDirSet(const char* text) {
+    if (*text == 0) {
+        if (ErrCode e = FileSetDefaultDir(PropBuiltInDefaultDir(), 78)) return e;
+        CfgValues.followWorkDir = true;
+        return IniPutString(kCfgSection, "DEFAULT_DIR", "") ? kErrOk : kErrContainerWrite;
+    }
+    if (ErrCode e = FileSetDefaultDir(text, 78)) return e;
+    CfgValues.followWorkDir = false;
+    return IniPutString(kCfgSection, "DEFAULT_DIR", FileDefaultDir()) ? kErrOk : kErrContainerWrite;
+}
+
 const char* NameWithExtension(const char* path) {
     const char* slash = std::strrchr(path, '\\');
     return slash != nullptr ? slash + 1 : path;
 }
 
 }  // namespace
+
+bool PropDefaultDirFixed() { return CfgValues.followWorkDir; }
+const char* PropBuiltInDefaultDir() { return CfgDirTexts[0]; }
 
 // The editing time as the document information shows it: hours only from
 // one hour on.
@@ -63,8 +81,10 @@ ErrCode PropReadInfo(const PropCall& call) {
     }
     switch (number) {
         case 2:
-        case 39:
         case 50:
+            PropPutText(call, PropDefaultDirFixed() ? "" : FileDefaultDir());
+            return kErrOk;
+        case 39:
             PropPutText(call, FileDefaultDir());
             return kErrOk;
         case 48:
@@ -110,8 +130,9 @@ ErrCode PropApplyInfo(const PropCall& call) {
     }
     switch (number) {
         case 39:
+            return *text != 0 ? DefaultDirSet(text) : kErrOk;
         case 50:
-            return *text != 0 ? FileSetDefaultDir(text, 78) : kErrOk;
+            return DefaultDirSet(text);
         default:
             return kErrOk;
     }

@@ -45,7 +45,7 @@ const OverrideRow kOverrides[] = {
 
 // True when a paused macro's argument answered the read.
 bool ArgOverride(const PropCall& call) {
-    uint16_t command = g_hooks.pausedCommand != nullptr ? g_hooks.pausedCommand() : 0;
+    uint16_t command = PropPausedCommand();
     if (command == 0) return false;
     int n = PropArgNumber(call.property);
     uint16_t number = PropNumber(call.property);
@@ -69,6 +69,8 @@ bool ArgOverride(const PropCall& call) {
 }  // namespace
 
 void PropSetHooks(const PropHooks& hooks) { g_hooks = hooks; }
+
+uint16_t PropPausedCommand() { return g_hooks.pausedCommand != nullptr ? g_hooks.pausedCommand() : 0; }
 
 ErrCode PropAccess(uint16_t property, uint16_t selector, char* buffer, size_t size, uint16_t* status,
                    int16_t context) {

@@ -63,6 +63,8 @@ struct PropHooks {
     int (*pausedArgText)(int n, char* buffer, size_t size) = nullptr;
 };
 void PropSetHooks(const PropHooks& hooks);
+// The command whose dialog a paused macro waits on; 0 when none.
+uint16_t PropPausedCommand();
 
 // Reads a property into the buffer: 0 or the handler's error. The buffer
 // starts emptied (except for lists); a paused macro's argument may answer.
@@ -97,6 +99,12 @@ void PropPutText(const PropCall& call, const char* text);
 void PropPutNumber(const PropCall& call, long value);
 void PropUnknown(const PropCall& call);
 uint8_t PropChoice(const PropCall& call);
+
+// The fixed-default flag of the default directory: while it is set the
+// default directory is the built-in one (the directory current when the
+// program started) and properties 2 and 50 read empty.
+bool PropDefaultDirFixed();
+const char* PropBuiltInDefaultDir();
 
 // The choice index of the number-format dialogs as a format code byte.
 uint8_t FormatChoiceCode(int choice);

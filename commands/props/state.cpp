@@ -8,8 +8,10 @@
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "display/panes/layouts.h"
 #include "frame/frame.h"
 #include "frame/statusbar/statusbar.h"
+#include "model/analysis/sortcmd.h"
 #include "model/numbers/intl.h"
 #include "model/recalc/settings.h"
 
@@ -35,6 +37,60 @@ int SettingRowOf(uint16_t property) {
     return -1;
 }
 
+// One dialog serves several commands; these properties tell the dialog
+// which of them a paused macro opened it for: `match` when the paused
+// command is one of the listed, `otherwise` else.
+struct PausedVariant {
+    uint16_t property;
+    uint16_t commands[4];   // 0 ends the list
+    uint16_t match;
+    uint16_t otherwise;
+};
+const PausedVariant kPausedVariants[] = {
+    {789, {3965}, 1, 0},          {792, {3967}, 1, 0},
+    {793, {3968}, 1, 0},          {794, {3969}, 1, 0},
+    {795, {3970}, 1, 0},          {798, {3966}, 1, 0},
+    {801, {3976, 3977}, 1, 0},    {802, {3975, 3977}, 0, 1},
+    {803, {3975, 3977}, 1, 0},    {820, {4012, 4013, 4018, 4021}, 2, 0},
+    {1043, {3973}, 1, 0},         {1044, {3973}, 0, 1},
+    {1045, {3988, 3989}, 0, 1},   {1049, {3988, 3989}, 1, 0},
+    {1050, {3991}, 1, 0},
+};
+
+const PausedVariant* PausedVariantOf(uint16_t property) {
+    for (const PausedVariant& v : kPausedVariants) {
+        if (v.property == property) return &v;
+    }
+    return nullptr;
+}
+
+uint16_t PausedVariantValue(const PausedVariant& v) {
+    uint16_t command = PropPausedCommand();
+    for (uint16_t c : v.commands) {
+        if (c != 0 && c == command) return v.match;
+    }
+    return v.otherwise;
+}
+
+int ConfigInt(const char* key) {
+    int row = CfgRowFind(key);
+    return row >= 0 ? CfgValues.ints[row] : 0;
+}
+
+// The what-if dialog's number of variables (0-2 for one to three): the
+// paused command's, else the file's table word.
+uint16_t WhatIfVariables() {
+    switch (PropPausedCommand()) {
+        case 3954: return 0;
+        case 3955: return 1;
+        case 3956: return 2;
+        default: break;
+    }
+    static const uint16_t kOfWord[4] = {2, 0, 1, 2};
+    uint16_t word = FileGetWord128(FileCurrent());
+    return word < 4 ? kOfWord[word] : 2;
+}
+
 bool AnyFileHoldsData() {
     for (int i = 0; i < FileCount(); ++i) {
         if (FileHasSheetData(FileNumberAt(i))) return true;
@@ -56,8 +112,44 @@ ErrCode PropReadState(const PropCall& call) {
         PropPutWord(call, CfgValues.ints[row] != 0 ? 1 : 0);
         return kErrOk;
     }
+    if (const PausedVariant* v = PausedVariantOf(number)) {
+        PropPutWord(call, PausedVariantValue(*v));
+        return kErrOk;
+    }
     const IntlBlock& intl = IntlBlockCur;
     switch (number) {
+        case 770:
+            PropPutWord(call, FileGetWord80(FileCurrent()) != 0 ? 1 : 0);
+            return kErrOk;
+        case 778: {
+            // A key without an order counts as descending.
+            RangeRecord range;
+            char order = 0;
+            bool ascending = SortGetKey(2, &range, &order) && order == SortAscendingLetter();
+            PropPutWord(call, ascending ? 1 : 0);
+            return kErrOk;
+        }
+        case 787:
+            PropPutWord(call, ConfigInt("CLOCK") == 2 ? 2 : ConfigInt("TIME_DATE") != 0 ? 1 : 0);
+            return kErrOk;
+        case 1032: {
+            uint16_t flag = 0;
+            uint8_t key[16] = {};
+            FileGetPasswordState(FileCurrent(), &flag, key);
+            PropPutWord(call, flag != 0 ? 1 : 0);
+            return kErrOk;
+        }
+        case 1033:
+            PropPutWord(call, LinkedScrollQuery() != 0 ? 1 : 0);
+            return kErrOk;
+        case 790:
+            PropPutWord(call, WhatIfVariables());
+            return kErrOk;
+        case 1070: {
+            uint16_t command = PropPausedCommand();
+            PropPutWord(call, command == 4016 ? 1 : command == 4017 ? 0 : FileIsLocked(FileCurrent()) ? 1 : 0);
+            return kErrOk;
+        }
         case 769:
             PropPutWord(call, RecalcSettingsGet().order);
             return kErrOk;
@@ -156,6 +248,10 @@ ErrCode PropApplyState(const PropCall& call) {
     switch (number) {
         case 769:
             return v <= 2 ? RecalcSettingOrder(v) : kErrOk;
+        case 770:
+            return FileSetWord80(FileCurrent(), v != 0 ? 1 : 0);
+        case 1033:
+            return v != 0 ? LinkedScrollOn() : LinkedScrollOff();
         case 773:
             return v <= 3 ? IntlDateFormSet(v) : kErrOk;
         case 774:

@@ -98,22 +98,22 @@ constexpr uint16_t kServiceCatchAll = 0x8000;
 
 // ---- The driver record (300 bytes) ---------------------------------------------
 constexpr uint16_t kRecordSize = 300;
-constexpr int kRecNext = 0;          // far
-constexpr int kRecMarker = 4;        // i16
-constexpr int kRecRegistered = 6;    // i16, -1 once registered
-constexpr int kRecStackLimit = 12;
-constexpr int kRecId = 14;
-constexpr int kRecStackPtr = 16;
-constexpr int kRecStackSeg = 18;
-constexpr int kRecDataSeg = 20;
-constexpr int kRecBinding = 22;      // 22 bytes
-constexpr int kRecPath = 44;         // 80 bytes
-constexpr int kRecPathSize = 80;
-constexpr int kRecUndoEntry = 124;   // 0 here: the undo callback is the export _XDV_UNDO
-constexpr int kRecName = 208;        // 18 bytes
-constexpr int kRecNameSize = 18;
-constexpr int kRecHostSize = 226;
-constexpr int kRecNoSecondStage = 230;
+constexpr int kAddinRecNext = 0;          // far
+constexpr int kAddinRecMarker = 4;        // i16
+constexpr int kAddinRecRegistered = 6;    // i16, -1 once registered
+constexpr int kAddinRecStackLimit = 12;
+constexpr int kAddinRecId = 14;
+constexpr int kAddinRecStackPtr = 16;
+constexpr int kAddinRecStackSeg = 18;
+constexpr int kAddinRecDataSeg = 20;
+constexpr int kAddinRecBinding = 22;      // 22 bytes
+constexpr int kAddinRecPath = 44;         // 80 bytes
+constexpr int kAddinRecPathSize = 80;
+constexpr int kAddinRecUndoEntry = 124;   // 0 here: the undo callback is the export _XDV_UNDO
+constexpr int kAddinRecName = 208;        // 18 bytes
+constexpr int kAddinRecNameSize = 18;
+constexpr int kAddinRecHostSize = 226;
+constexpr int kAddinRecNoSecondStage = 230;
 
 // Call markers.
 constexpr int16_t kMarkInit = -100;
@@ -151,6 +151,13 @@ inline void AbiPutU32(uint8_t* p, uint32_t v) {
 }
 // A far address as two argument words (offset first, then selector).
 inline AddinFar AbiFarFromWords(const uint16_t* w) { return static_cast<AddinFar>(w[0]) | (static_cast<AddinFar>(w[1]) << 16); }
+// A native entry point of an add-in as four argument words (lowest first);
+// null when the words are 0.
+inline AddinRoutine AbiRoutineFromWords(const uint16_t* w) {
+    uint64_t routine = 0;
+    for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[i]) << (16 * i);
+    return reinterpret_cast<AddinRoutine>(static_cast<uintptr_t>(routine));
+}
 inline void AbiFarToWords(AddinFar f, uint16_t* w) {
     w[0] = static_cast<uint16_t>(f);
     w[1] = static_cast<uint16_t>(f >> 16);

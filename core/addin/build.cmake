@@ -13,5 +13,15 @@ if(TARGET core_addin_tests)
 endif()
 
 # Add-in @functions in formulas of the running program: the whole program.
-calcora_tests(core_addin_formula_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/addin/tests/formula/formula_test.cpp DEPS app)
+calcora_tests(core_addin_formula_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/addin/tests/formula/formula_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/addin/tests/formula/follow_test.cpp DEPS app)
 add_dependencies(core_addin_formula_tests TSTADDIN)
+
+# The command glue's add-in tests attach the test add-in on the running
+# program; their executable is made later in the configure run.
+function(calcora_addin_glue_test_deps)
+  if(TARGET commands_glue_tests)
+    add_dependencies(commands_glue_tests TSTADDIN)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL calcora_addin_glue_test_deps)

@@ -122,6 +122,71 @@ ErrCode AddinDetachByName(const char* name, int scope) {
     return 0;
 }
 
+namespace {
+
+// The command word that runs a driver add-in.
+constexpr uint16_t kInvokeRun = 6;
+
+// Runs an add-in once it is attached: a driver add-in through its run
+// command, a client add-in through the client library (a run that does not
+// finish at once goes on after the library's idle steps).
+ErrCode RunAttached(AddinListEntry* e) {
+    if (e->driverId >= 0) return AddinInvokeDriver(static_cast<uint16_t>(e->driverId), kInvokeRun);
+    if (e->clientIndex < 0) return 0;
+    uint32_t args[2] = {static_cast<uint32_t>(e->clientIndex), LciHostBlock()};
+    uint32_t r = LciCall(4, args, 2);
+    if (r == 2) LciRunPending(e->clientIndex);
+    return r <= 2 ? 0 : static_cast<ErrCode>(r);
+}
+
+// A name as the user typed it, without the blanks around it.
+std::string Trimmed(const char* name) {
+    std::string n = name != nullptr ? name : "";
+    n.erase(0, n.find_first_not_of(' '));
+    n.erase(n.find_last_not_of(' ') + 1);
+    return n;
+}
+
+}  // namespace
+
+ErrCode AddinAttachNamed(const char* name) {
+    std::string n = Trimmed(name);
+    if (n.empty()) return kErrCannotLoad;
+    if (AddinBuiltinByName(n.c_str()) != nullptr) return AddinLoadByName(n.c_str());
+    // A name typed with its folder, or chosen in the file dialog, must lie
+    // where add-ins are installed: a library from anywhere else would run
+    // inside the program unasked.
+    size_t slash = n.find_last_of("/\\:");
+    if (slash != std::string::npos) {
+        std::string folder = n.substr(0, slash + 1);
+        if (!AddinFolderInstalled(folder.c_str())) return kErrAddinNotInstalled;
+        n = n.substr(slash + 1);
+        if (n.empty()) return kErrCannotLoad;
+    }
+    if (AddinResolvePath(n.c_str()).empty()) return kErrAddinNotInstalled;
+    AddinListEntry* e = nullptr;
+    ErrCode rc = AddinAttach(n.c_str(), kScopeProgram, &e);
+    if (rc > 2) return rc;
+    return e != nullptr ? RunAttached(e) : rc;
+}
+
+ErrCode AddinDetachNamed(const char* name) {
+    std::string n = Trimmed(name);
+    size_t slash = n.find_last_of("/\\:");
+    if (slash != std::string::npos) n = n.substr(slash + 1);
+    if (n.empty()) return kErrAddinNotAttached;
+    if (n.find('.') == std::string::npos) n += ".DLL";
+    return AddinDetachByName(n.c_str(), kScopeProgram);
+}
+
+ErrCode AddinDetachAll(int scope) {
+    if (ErrCode e = AddinListEmpty(scope)) return e;
+    for (const std::string& name : AddinAttachedNames(scope)) {
+        if (ErrCode e = AddinDetachByName(name.c_str(), scope)) return e;
+    }
+    return 0;
+}
+
 void AddinKeyAssign(AddinListEntry* entry, int key) {
     if (key < 1 || key > 7) return;
     for (AddinListEntry*& k : A().keys) {

@@ -58,7 +58,7 @@ uint32_t AddinCallGate(AddinFar record, AddinRoutine routine, uint16_t bytes, co
     // The saved-stack array has 50 levels; a deeper call is refused.
     if (g.depth >= kAddinMaxNesting) return kErrAddinNesting;
     // A record that was never registered is not called while idle.
-    if (AbiGetU16(r + kRecMarker) == 0 && static_cast<int16_t>(AbiGetU16(r + kRecRegistered)) != -1) return 0;
+    if (AbiGetU16(r + kAddinRecMarker) == 0 && static_cast<int16_t>(AbiGetU16(r + kAddinRecRegistered)) != -1) return 0;
     AddinFar previous = g.current;
     ++g.depth;
     g.levels[g.depth] = GateLevel{record, false, 0, false};

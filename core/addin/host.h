@@ -103,9 +103,12 @@ void AddinDirectorySetText(const std::string& dir);
 // unchanged; -1 takes the fallback kind.
 ErrCode AddinFailureText(int code, int fallback, const char* name);
 // Where an add-in of that name is found: the program directory first, then
-// the add-in folder; a name with a folder is taken as given. Empty when
-// neither has it.
+// the add-in folder; a name with a folder only in one of those two. Empty
+// when neither has it.
 std::string AddinResolvePath(const char* name);
+// Whether the folder (a DOS or Linux path) is the program's folder or the
+// add-in folder: the only places add-ins load from.
+bool AddinFolderInstalled(const char* folder);
 void ManagerReset();
 
 // Built-in table entries.
@@ -195,6 +198,15 @@ constexpr int kScopeProgram = 1;
 constexpr int kScopeFile = 2;
 ErrCode AddinAttach(const char* path, int scope, AddinListEntry** out);
 ErrCode AddinDetachByName(const char* name, int scope);
+// Attaches an add-in named by the user, program-wide, and runs it: a
+// built-in add-in by its name, else a library of the program's folder or
+// the add-in folder (a name with any other folder is refused with 9743).
+ErrCode AddinAttachNamed(const char* name);
+// Detaches the program-wide add-in of that library name (its folder and
+// the extension ".DLL" may be left out): 0, or 9738 when none is attached.
+ErrCode AddinDetachNamed(const char* name);
+// Detaches every add-in of the scope: 0, or 9732 when none is attached.
+ErrCode AddinDetachAll(int scope);
 ErrCode AddinListFull(int scope);
 ErrCode AddinListEmpty(int scope);
 int AddinAttachedCount(int scope);

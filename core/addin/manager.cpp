@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/addin/host.h"
@@ -123,23 +124,23 @@ uint8_t* RecordBytes(AddinFar record) { return record != 0 ? static_cast<uint8_t
 
 int16_t RecordMarker(AddinFar record) {
     const uint8_t* r = RecordBytes(record);
-    return r != nullptr ? static_cast<int16_t>(AbiGetU16(r + kRecMarker)) : 0;
+    return r != nullptr ? static_cast<int16_t>(AbiGetU16(r + kAddinRecMarker)) : 0;
 }
 
 void RecordSetMarker(AddinFar record, int16_t marker) {
-    if (uint8_t* r = RecordBytes(record)) AbiPutU16(r + kRecMarker, static_cast<uint16_t>(marker));
+    if (uint8_t* r = RecordBytes(record)) AbiPutU16(r + kAddinRecMarker, static_cast<uint16_t>(marker));
 }
 
 uint16_t RecordId(AddinFar record) {
     const uint8_t* r = RecordBytes(record);
-    return r != nullptr ? AbiGetU16(r + kRecId) : 0;
+    return r != nullptr ? AbiGetU16(r + kAddinRecId) : 0;
 }
 
 std::string RecordName(AddinFar record) {
     const uint8_t* r = RecordBytes(record);
     if (r == nullptr) return "";
-    const char* name = reinterpret_cast<const char*>(r + kRecName);
-    return std::string(name, strnlen(name, kRecNameSize));
+    const char* name = reinterpret_cast<const char*>(r + kAddinRecName);
+    return std::string(name, strnlen(name, kAddinRecNameSize));
 }
 
 AddinFar AddinFirstRecord() { return HostVector().firstRecord; }
@@ -148,8 +149,8 @@ AddinFar AddinFindRecord(uint16_t id) {
     for (AddinFar f = HostVector().firstRecord; f != 0;) {
         const uint8_t* r = RecordBytes(f);
         if (r == nullptr) break;
-        if (AbiGetU16(r + kRecId) == id) return f;
-        f = AbiGetU32(r + kRecNext);
+        if (AbiGetU16(r + kAddinRecId) == id) return f;
+        f = AbiGetU32(r + kAddinRecNext);
     }
     return 0;
 }
@@ -158,20 +159,20 @@ AddinFar AddinRecordCreate(AddinFar binding, AddinFar record) {
     uint8_t* r = RecordBytes(record);
     if (r == nullptr) return 0;
     HostServiceVector& v = HostVector();
-    AbiPutU32(r + kRecNext, 0);
-    AbiPutU16(r + kRecId, ++v.lastId);
-    AbiPutU16(r + kRecRegistered, 0xFFFF);
-    AbiPutU32(r + kRecUndoEntry, 0);
-    if (const auto* b = static_cast<const uint8_t*>(FarPtr(binding))) std::memcpy(r + kRecBinding, b, 22);
+    AbiPutU32(r + kAddinRecNext, 0);
+    AbiPutU16(r + kAddinRecId, ++v.lastId);
+    AbiPutU16(r + kAddinRecRegistered, 0xFFFF);
+    AbiPutU32(r + kAddinRecUndoEntry, 0);
+    if (const auto* b = static_cast<const uint8_t*>(FarPtr(binding))) std::memcpy(r + kAddinRecBinding, b, 22);
     if (v.firstRecord == 0) {
         v.firstRecord = record;
     } else {
         AddinFar f = v.firstRecord;
         for (;;) {
             uint8_t* p = RecordBytes(f);
-            AddinFar next = AbiGetU32(p + kRecNext);
+            AddinFar next = AbiGetU32(p + kAddinRecNext);
             if (next == 0) {
-                AbiPutU32(p + kRecNext, record);
+                AbiPutU32(p + kAddinRecNext, record);
                 break;
             }
             f = next;
@@ -186,14 +187,14 @@ void AddinRecordUnlink(uint16_t id) {
     for (AddinFar f = v.firstRecord; f != 0;) {
         uint8_t* r = RecordBytes(f);
         if (r == nullptr) return;
-        AddinFar next = AbiGetU32(r + kRecNext);
-        if (AbiGetU16(r + kRecId) == id) {
+        AddinFar next = AbiGetU32(r + kAddinRecNext);
+        if (AbiGetU16(r + kAddinRecId) == id) {
             if (prev == 0) {
                 v.firstRecord = next;
             } else {
-                AbiPutU32(RecordBytes(prev) + kRecNext, next);
+                AbiPutU32(RecordBytes(prev) + kAddinRecNext, next);
             }
-            AbiPutU32(r + kRecNext, 0);
+            AbiPutU32(r + kAddinRecNext, 0);
             return;
         }
         prev = f;
@@ -222,8 +223,8 @@ ErrCode AddinLoadDriver(const char* path, uint16_t* id, bool hostRecord) {
         d.record = d.hostRecord != 0 ? GlobalLockFar(d.hostRecord) : 0;
         if (uint8_t* r = RecordBytes(d.record)) {
             std::string name = UpperBase(path);
-            std::strncpy(reinterpret_cast<char*>(r + kRecName), name.c_str(), kRecNameSize - 1);
-            AbiPutU16(r + kRecHostSize, kRecordSize);
+            std::strncpy(reinterpret_cast<char*>(r + kAddinRecName), name.c_str(), kAddinRecNameSize - 1);
+            AbiPutU16(r + kAddinRecHostSize, kRecordSize);
         }
     } else {
         d.record = data(HostVectorFar());
@@ -241,17 +242,17 @@ ErrCode AddinLoadDriver(const char* path, uint16_t* id, bool hostRecord) {
         return kErrMemFull;
     }
     AddinRecordCreate(0, d.record);
-    std::memcpy(r + kRecBinding, binding, sizeof binding);
-    std::memset(r + kRecPath, 0, kRecPathSize);
-    std::strncpy(reinterpret_cast<char*>(r + kRecPath), path, kRecPathSize - 1);
-    if (r[kRecName] == 0) {
+    std::memcpy(r + kAddinRecBinding, binding, sizeof binding);
+    std::memset(r + kAddinRecPath, 0, kAddinRecPathSize);
+    std::strncpy(reinterpret_cast<char*>(r + kAddinRecPath), path, kAddinRecPathSize - 1);
+    if (r[kAddinRecName] == 0) {
         std::string name = UpperBase(path);
-        std::strncpy(reinterpret_cast<char*>(r + kRecName), name.c_str(), kRecNameSize - 1);
+        std::strncpy(reinterpret_cast<char*>(r + kAddinRecName), name.c_str(), kAddinRecNameSize - 1);
     }
-    d.id = AbiGetU16(r + kRecId);
+    d.id = AbiGetU16(r + kAddinRecId);
     *id = d.id;
     M().drivers.push_back(d);
-    return AbiGetU16(r + kRecNoSecondStage) != 0 ? 0 : 2;
+    return AbiGetU16(r + kAddinRecNoSecondStage) != 0 ? 0 : 2;
 }
 
 ErrCode AddinInitDriver(uint16_t id) {
@@ -384,6 +385,32 @@ ErrCode AddinFailureText(int code, int fallback, const char* name) {
     return AddinErrorSetCurrent(text.c_str());
 }
 
+namespace {
+
+// A folder as the system resolves it, so that two spellings of one folder
+// compare equal; empty when it does not exist.
+std::string RealFolder(const std::string& host) {
+    char* real = realpath(host.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+}  // namespace
+
+bool AddinFolderInstalled(const char* folder) {
+    std::string host;
+    if (folder == nullptr || !KrnPathToHost(folder, nullptr, &host)) return false;
+    std::string real = RealFolder(host);
+    if (real.empty()) return false;
+    for (const std::string& dir : {std::string(KrnProgramDir()), AddinDirectory()}) {
+        std::string installed;
+        if (KrnPathToHost(dir.c_str(), nullptr, &installed) && RealFolder(installed) == real) return true;
+    }
+    return false;
+}
+
 std::string AddinResolvePath(const char* name) {
     if (name == nullptr || *name == '\0') return "";
     std::string n(name);
@@ -391,6 +418,8 @@ std::string AddinResolvePath(const char* name) {
     if (n.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) n += ".DLL";
     std::string host;
     if (slash != std::string::npos) {
+        // A library from anywhere else would run inside the program unasked.
+        if (!AddinFolderInstalled(n.substr(0, slash + 1).c_str())) return "";
         return KrnPathToHost(n.c_str(), nullptr, &host) && IsRegularFile(host) ? host : "";
     }
     for (const std::string& dir : {std::string(KrnProgramDir()), AddinDirectory()}) {
@@ -438,18 +467,18 @@ ErrCode AddinLoadFile(const char* path, bool secondStage, AddinListEntry** out) 
         rc = LciLoad();
         if (rc == 0) {
             AddinListEntry* e = NewEntry(host, kEntryClient | kEntryManaged);
-            HGLOBAL work = GlobalAlloc(GHND, 2 * kRecPathSize + 2);
+            HGLOBAL work = GlobalAlloc(GHND, 2 * kAddinRecPathSize + 2);
             AddinFar workFar = work != 0 ? GlobalLockFar(work) : 0;
             auto* w = static_cast<char*>(FarPtr(workFar));
             if (w == nullptr) {
                 rc = kErrMemFull;
             } else {
-                std::snprintf(w, kRecPathSize, "%s", host.c_str());
-                std::snprintf(w + kRecPathSize, kRecPathSize, "%s", AddinDirectory().c_str());
-                uint32_t args[5] = {workFar, workFar + kRecPathSize, secondStage ? 1u : 0u, LciHostBlock(),
-                                    workFar + 2 * kRecPathSize};
+                std::snprintf(w, kAddinRecPathSize, "%s", host.c_str());
+                std::snprintf(w + kAddinRecPathSize, kAddinRecPathSize, "%s", AddinDirectory().c_str());
+                uint32_t args[5] = {workFar, workFar + kAddinRecPathSize, secondStage ? 1u : 0u, LciHostBlock(),
+                                    workFar + 2 * kAddinRecPathSize};
                 uint32_t answer = LciCall(3, args, 5);
-                e->clientIndex = AbiGetU16(reinterpret_cast<uint8_t*>(w + 2 * kRecPathSize));
+                e->clientIndex = AbiGetU16(reinterpret_cast<uint8_t*>(w + 2 * kAddinRecPathSize));
                 if (answer <= 2) {
                     uint32_t start[2] = {LciHostBlock(), static_cast<uint32_t>(e->clientIndex)};
                     answer = LciCall(13, start, 2);

@@ -73,9 +73,7 @@ uint32_t SvcIniPut(const uint16_t* w) {
 // routine (4 words: a native entry point of the add-in).
 uint32_t SvcRegisterById(const uint16_t* w) {
     AddinNameEntry e;
-    uint64_t routine = 0;
-    for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[9 + i]) << (16 * i);
-    e.routine = reinterpret_cast<AddinRoutine>(static_cast<uintptr_t>(routine));
+    e.routine = AbiRoutineFromWords(w + 9);
     e.ownerId = w[0];
     e.args = static_cast<uint8_t>(w[3]);
     const char* types = FarText(w + 4);

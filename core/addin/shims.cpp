@@ -153,11 +153,9 @@ template <int Ordinal>
 uint32_t SvcStart(const uint16_t* w) {
     auto* block = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w)));
     if (block == nullptr) return kErrAddinServiceBad;
-    uint64_t routine = 0;
-    for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[2 + i]) << (16 * i);
     int k = LciContextTake();
     Context& c = S().contexts[k];
-    c.call = reinterpret_cast<AddinRoutine>(static_cast<uintptr_t>(routine));
+    c.call = AbiRoutineFromWords(w + 2);
     c.words[0] = w[6];
     AbiPutU16(block + kLciParamContext, static_cast<uint16_t>(k));
     uint32_t args[2] = {AbiFarFromWords(w), LciHostBlock()};

@@ -332,13 +332,15 @@ intptr_t StringHandler(int row, int action, intptr_t length) {
     // Once the file layer has read its settings it owns the extensions and
     // the default directory and changes them itself; its values are the
     // current ones, so a write-back never puts an old value back.
+    // A default directory that follows the working directory is written
+    // back empty, whatever directory the file layer holds at the moment.
+    if (row == kRowDefaultDir && CfgValues.followWorkDir) {
+        return reinterpret_cast<intptr_t>("");
+    }
     if (row <= kRowWriteExt && FileReadExt()[0] != 0) {
         return reinterpret_cast<intptr_t>(row == kRowDefaultDir ? FileDefaultDir()
                                           : row == kRowReadExt  ? FileReadExt()
                                                                 : FileWriteExt());
-    }
-    if (row == kRowDefaultDir && CfgValues.followWorkDir) {
-        return reinterpret_cast<intptr_t>("");
     }
     return reinterpret_cast<intptr_t>(buf);
 }

@@ -16,6 +16,9 @@ constexpr int kFileExtSlots = 4;
 constexpr int kFileExtFontLayer = 0;
 // The worksheet file layer's per-file data (records it keeps for a save).
 constexpr int kFileExtWorksheetRecords = 2;
+// What the file's window shows besides the sheets' own views, kept while
+// no window shows the file (model/views/fileviews.h).
+constexpr int kFileExtViewState = 1;
 
 constexpr int kMaxSheetsInAll = 256;
 

@@ -2,6 +2,7 @@
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
+#include "dialogs/commands/commands.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/hooks.h"
 #include "dialogs/logic/logic.h"
@@ -26,6 +27,16 @@ auto Call(F f, A... a) -> decltype(f(a...)) {
 }
 
 bool ClassicMenu() { return Call(DlgHooksGet().classicMenuActive) != 0; }
+
+// The toolkit's own loop codes are small; a menu command that answers a
+// message number has failed and told the user so itself. Its chain still
+// runs to its return: left halfway, the menu-command guard would stay set
+// until the next key and swallow the close or the command that follows.
+constexpr int16_t kFirstMessageNumber = 1000;
+
+bool CommandEndedWithItsError(DlgFar object, int16_t answer) {
+    return answer >= kFirstMessageNumber && DlgClassOf(object) == kSlotMenuCommandAction;
+}
 
 DlgWindowKind* CurrentKind() {
     DlgWindowRecord* w = DlgCtx().current;
@@ -191,7 +202,7 @@ int DlgRun() {
         int16_t r = DlgSend(object, w->window, message, 0, 0, object);
         DlgTriggerQueueRun();
         g_rt.lastStep = r;
-        if (r == 0) {
+        if (r == 0 || CommandEndedWithItsError(object, r)) {
             continue;
         }
         if (r < 0) {

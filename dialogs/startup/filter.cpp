@@ -7,6 +7,7 @@
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
+#include "frame/editline/editline.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/resource.h"
 #include "platform/kernel/system.h"
@@ -127,6 +128,11 @@ int32_t DlgInputFilterHit(int32_t hit, HWND window, UINT, WPARAM, LPARAM lParam)
     }
     if (g_mode == kFilterEditLine && pc != 0 &&
         DlgSend(pc, w->window, kDlgMsgFilterRefuse, 0, static_cast<uint16_t>(window), static_cast<uint32_t>(lParam)) != 0) {
+        return HTERROR;
+    }
+    // The sheet's own edit line is no toolkit object: it answers itself.
+    if (g_mode == kFilterEditLine && pc == 0 &&
+        EditLineClickRefused(window, static_cast<HWND>(SendMessage(DlgCtx().mdiClient, WM_MDIGETACTIVE, 0, 0)))) {
         return HTERROR;
     }
     return hit == HTCLIENT || hit == HTCAPTION ? hit : HTERROR;

@@ -6,6 +6,7 @@
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "display/nav/pointer.h"
+#include "display/panes/layouts.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/views.h"
@@ -79,7 +80,7 @@ ErrCode PaneGotoSheet(int sheet) {
     }
     WindowDisplayState& s = DisplayStateLive();
     PaneRecord& p = s.panes[s.activePane];
-    if (p.sheet != sheet) {
+    if (p.sheet != sheet && !PerspectiveGotoSheet(sheet)) {
         p.sheet = static_cast<uint16_t>(sheet);
         s.viewFlags |= kVfRedrawWhole;
     }

@@ -6,10 +6,14 @@
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
 #include "display/paint/paintctx.h"
+#include "display/state/state.h"
+#include "display/views/windowview.h"
+#include "display/windows/sheetwin.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/cells/store.h"
 #include "model/views/collayout.h"
+#include "platform/user/user.h"
 
 int ColumnWidestChars(HDC dc, const PaneGeometry& g, int column) {
     if (column < 0 || column >= kSheetColumns || g.sheet < 0 || g.sheet > 255) return 0;
@@ -40,4 +44,31 @@ int ColumnWidestChars(HDC dc, const PaneGeometry& g, int column) {
     int unit = PaneCharUnit(g);
     int chars = (widest + kNumberAir + unit - 1) / unit;
     return std::clamp(chars, 1, static_cast<int>(kColWidthMax));
+}
+
+ErrCode ColumnsFitWidest(int firstSheet, int lastSheet, int firstColumn, int lastColumn) {
+    firstColumn = std::max(firstColumn, 0);
+    lastColumn = std::min(lastColumn, kSheetColumns - 1);
+    SheetWindowRecord* r = WindowCurrent();
+    HWND area = r && r->children ? r->children->area : 0;
+    HDC dc = GetDC(area);
+    if (dc == 0) return kErrOk;
+    ErrCode result = kErrOk;
+    for (int sheet = std::max(firstSheet, 0); sheet <= std::min(lastSheet, 255) && result == kErrOk; ++sheet) {
+        // Measured in the geometry the window paints the sheet with.
+        PaneGeometry g;
+        g.sheet = sheet;
+        if (r && r->children) g.charWidth = r->children->charWidth;
+        if (r && r->view && r->view->zoom >= 25 && r->view->zoom <= 400) g.zoom = r->view->zoom;
+        g.widths = SheetViewExists(0, sheet) ? SheetViewOf(0, sheet)->widths : nullptr;
+        for (int c = firstColumn; c <= lastColumn && result == kErrOk; ++c) {
+            if (ColWidthChars(g, c) == 0) continue;
+            int chars = ColumnWidestChars(dc, g, c);
+            if (chars > 0 && chars != ColWidthChars(g, c))
+                result = ColWidthSet(sheet, sheet, c, c, static_cast<uint8_t>(chars));
+        }
+    }
+    ReleaseDC(area, dc);
+    SheetAreaInvalidateActive();
+    return result;
 }

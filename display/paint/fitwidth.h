@@ -4,6 +4,7 @@
 // General text a narrow column would show.
 #pragma once
 
+#include "core/errcode.h"
 #include "display/paint/geometry.h"
 #include "platform/types.h"
 
@@ -11,3 +12,9 @@
 // geometry's sheet, at most the widest a column can be; 0 when the column
 // holds no entry. dc is any DC of the sheet window.
 int ColumnWidestChars(HDC dc, const PaneGeometry& g, int column);
+
+// Fits columns first..last of sheets firstSheet..lastSheet to their widest
+// entries as the active window shows them (a column without entries and a
+// hidden one keep their width): the column fit of the macros. 0, or the
+// error of setting a width.
+ErrCode ColumnsFitWidest(int firstSheet, int lastSheet, int firstColumn, int lastColumn);

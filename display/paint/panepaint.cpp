@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/files/openfiles.h"
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
 #include "display/paint/paintctx.h"
@@ -78,7 +79,9 @@ void FramePaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
         Bar(kPaletteFrameGrey, corner.right - 1, corner.top, 1, corner.bottom - corner.top);
         Bar(kPaletteFrameGrey, corner.left, corner.bottom - 1, corner.right - corner.left, 1);
         char letters[8];
-        char* end = SheetLettersPut(letters, static_cast<uint32_t>(g.sheet), true);
+        // The sheet's letter within its own file, as the tabs show it.
+        int sheet = g.sheet - std::max(0, FileFirstSheetOfSheet(g.sheet));
+        char* end = SheetLettersPut(letters, static_cast<uint32_t>(sheet), true);
         int n = static_cast<int>(end - letters);
         if (n > 0 && letters[n - 1] == ':') --n;
         int w = TextWidth(m, letters, n);

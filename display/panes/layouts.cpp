@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/addin/host.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "display/nav/moves.h"
 #include "display/nav/pointer.h"
+#include "display/state/hooks.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/tabs/tabs.h"
@@ -16,6 +18,7 @@
 #include "model/views/sheetviews.h"
 #include "model/views/viewrecs.h"
 #include "model/views/viewundo.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -38,6 +41,9 @@ int TabRowsBetween() {
 }
 
 bool WindowActive() { return ViewActiveSheetWindow() != 0 && WindowCurrent() != nullptr; }
+
+// The record of the window whose state is the live one.
+SheetWindowRecord* LiveWindow() { return SheetWindowRecordOf(ViewActiveSheetWindow()); }
 
 // The sheets of the window's file (the first pane's sheet alone when no
 // open file holds it).
@@ -81,6 +87,117 @@ void SecondViewsRelease() {
     WindowSheets(&first, &last);
     for (int sheet = first; sheet <= last; ++sheet) SheetViewFree(1, sheet);
     SheetViewSelectActive();
+}
+
+// ---- perspective ----
+
+// The first sheet after `sheet` up to `last` that is not hidden; last + 1
+// when none is.
+int VisibleAfter(int sheet, int last) {
+    for (int n = sheet + 1; n <= last; ++n)
+        if (!SheetLockedInView(n)) return n;
+    return last + 1;
+}
+
+int VisibleBefore(int sheet, int first) {
+    for (int n = sheet - 1; n >= first && n >= 0; --n)
+        if (!SheetLockedInView(n)) return n;
+    return -1;
+}
+
+// The front pane's sheet so that three visible sheets follow it where the
+// file has them: a hidden sheet gives way to the next visible one, and a
+// sheet too near the file's end moves back.
+int PerspectiveFirstSheet(int sheet, int first, int last) {
+    if (SheetLockedInView(sheet)) {
+        int n = VisibleAfter(sheet, last);
+        if (n > last) n = VisibleBefore(sheet, first);
+        if (n >= 0) sheet = n;
+    }
+    auto shown = [&](int from) {
+        int count = 0;
+        for (int n = from; n <= last && count < 3; ++n) count += SheetLockedInView(n) ? 0 : 1;
+        return count;
+    };
+    while (shown(sheet) < 3) {
+        int back = VisibleBefore(sheet, first);
+        if (back < 0) break;
+        sheet = back;
+    }
+    return sheet;
+}
+
+// The three panes on `front` and the visible sheets after it; a pane past
+// the file's last sheet shows none.
+void PerspectiveSheets(int front) {
+    WindowDisplayState& s = DisplayStateLive();
+    int first = front, last = front;
+    FileId file = FileOfSheet(front);
+    if (file >= 0) FileSheetRange(file, &first, &last);
+    int sheet = front;
+    for (int p = 0; p < kDisplayPanes; ++p) {
+        if (p > 0) sheet = VisibleAfter(sheet, last);
+        PaneRecord& pane = s.panes[p];
+        if (sheet > last) {
+            pane.flags = 0;
+            continue;
+        }
+        if (pane.sheet != sheet || !(pane.flags & kPaneInUse)) s.viewFlags |= kVfRedrawWhole;
+        pane.sheet = static_cast<uint16_t>(sheet);
+        pane.flags = kPaneInUse;
+    }
+}
+
+// The panes' places in the grid: the front pane at the bottom, each pane
+// behind it h rows higher and two columns further right, all as wide as
+// the window leaves them. False when the grid has no room for three panes.
+bool PerspectiveGeometry(bool showPointer = true) {
+    WindowDisplayState& s = DisplayStateLive();
+    int rows = s.gridRows - kPanelLines;
+    int h = rows / 3;
+    int m = rows % 3;
+    if (h < 2) return false;
+    int width = std::max(1, FullColumns());
+    int frontRow = kPanelLines + 1 + 2 * h;
+    int count[kDisplayPanes] = {h - 1, h - 1, h - 1};
+    // The rows left over go to the front pane, or one to the middle pane.
+    if (m == 1) count[0] += 1;
+    if (m == 2) {
+        count[1] += 1;
+        count[0] += 1;
+        frontRow += 1;
+    }
+    for (int p = 0; p < kDisplayPanes; ++p) {
+        int row = p == 0 ? frontRow : kPanelLines + 1 + (2 - p) * h;
+        // The back panes are cut by the window's right edge.
+        PaneSetColumns(p, kRowFrameColumns + 2 * p, std::max(1, width - 2 * p), showPointer);
+        PaneSetRows(p, row, count[p], showPointer);
+        if (showPointer && (s.panes[p].flags & kPaneInUse)) {
+            SheetViewSelectPane(p);
+            PaneShowPointer(p);
+        }
+    }
+    SheetViewSelectActive();
+    return true;
+}
+
+// The active pane after the panes moved: the one that shows `sheet`, else
+// the nearest pane before it that shows a sheet.
+void PerspectiveActivate(int sheet, int fallback) {
+    WindowDisplayState& s = DisplayStateLive();
+    int active = -1;
+    for (int p = 0; p < kDisplayPanes; ++p)
+        if ((s.panes[p].flags & kPaneInUse) && s.panes[p].sheet == sheet) active = p;
+    if (active < 0) {
+        active = std::clamp(fallback, 0, kDisplayPanes - 1);
+        while (active > 0 && !(s.panes[active].flags & kPaneInUse)) --active;
+    }
+    if (active != s.activePane) {
+        s.activePane = static_cast<uint16_t>(active);
+        ViewFlagsClearMoved();
+        s.viewFlags &= ~(kVfRowHighlight | kVfColumnHighlight);
+    }
+    s.horzPos = s.vertPos = kScrollPosUnknown;
 }
 
 // Pane 0 keeps d grid rows (titles included); pane 1 takes the rest below
@@ -150,7 +267,9 @@ int SplitColumnsMake(int v, int rightLeft) {
 int ClearRoutine() {
     WindowDisplayState& s = DisplayStateLive();
     if (s.paneCount == 1) return kLayoutRefused;
-    SecondViewsRelease();
+    bool perspective = s.paneCount == 3;
+    int activeSheet = s.panes[std::min<int>(s.activePane, kDisplayPanes - 1)].sheet;
+    if (!perspective) SecondViewsRelease();
     if (s.viewFlags & kVfZoomed) {
         s.viewFlags &= ~kVfZoomed;
         IndicatorClear(kIndZoom);
@@ -158,6 +277,13 @@ int ClearRoutine() {
     s.paneCount = 1;
     s.activePane = 0;
     for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
+    if (perspective) {
+        // The one pane goes on with the sheet the pointer was on, and the
+        // tab row comes back above the sheet area.
+        s.panes[0].sheet = static_cast<uint16_t>(activeSheet);
+        s.panes[0].flags = kPaneInUse;
+        SheetAreaFollowLayout(LiveWindow());
+    }
     PaneSetFullArea(0);
     s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
     s.horzPos = s.vertPos = kScrollPosUnknown;
@@ -208,6 +334,33 @@ int VerticalRoutine() {
     return 0;
 }
 
+int PerspectiveRoutine() {
+    WindowDisplayState& s = DisplayStateLive();
+    if (s.paneCount != 1) return kLayoutRefused;
+    int pointerSheet = s.panes[0].sheet;
+    int first = pointerSheet, last = pointerSheet;
+    WindowSheets(&first, &last);
+    int front = PerspectiveFirstSheet(pointerSheet, first, last);
+    s.split = false;
+    s.paneCount = 3;
+    // Without the tab row the sheet area and its grid grow.
+    SheetAreaFollowLayout(LiveWindow());
+    PerspectiveSheets(front);
+    if (!PerspectiveGeometry()) {
+        s.paneCount = 1;
+        for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
+        s.panes[0].sheet = static_cast<uint16_t>(pointerSheet);
+        s.panes[0].flags = kPaneInUse;
+        SheetAreaFollowLayout(LiveWindow());
+        PaneSetFullArea(0);
+        return kLayoutRefused;
+    }
+    PerspectiveActivate(pointerSheet, 0);
+    s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
+    if (s.viewFlags & kVfLinkedScroll) PanesSyncScroll();
+    return 0;
+}
+
 // After any layout command: the window's children follow the panes and
 // the whole sheet area is painted again.
 void AfterLayout() {
@@ -241,6 +394,7 @@ int Guarded(uint16_t event, int (*routine)()) {
 int SplitHorizontal() { return Guarded(kEventSplitHorizontal, HorizontalRoutine); }
 int SplitVertical() { return Guarded(kEventSplitVertical, VerticalRoutine); }
 int SplitClear() { return Guarded(kEventSplitClear, ClearRoutine); }
+int SplitPerspective() { return Guarded(kEventSplitPerspective, PerspectiveRoutine); }
 
 int WindowSplitAt(bool above, int pixels, bool linked) {
     SheetWindowRecord* r = WindowCurrent();
@@ -287,11 +441,26 @@ int WindowSplitAt(bool above, int pixels, bool linked) {
     SheetViewSelectActive();
     PaneShowPointerActive();
     AfterLayout();
+    // The recorder writes the drag as the split option and where it ended.
+    if (result == 0 || result == kLayoutRefused) {
+        if (s.paneCount == 1) {
+            DisplayMacroLine("{%m \"%i\";\"%i\"}", kMacroOptionSet, kKeywordWindowSplit, kKeywordSplitNone);
+        } else if (above) {
+            DisplayMacroLine("{%m \"%i\";\"%i\"}", kMacroOptionSet, kKeywordWindowSplit, kKeywordSplitAbove);
+            DisplayMacroLine("{%m \"%i\";%d}", kMacroOptionSet, kKeywordSplitRow,
+                             pixels + GetSystemMetrics(SM_CYCAPTION));
+        } else {
+            DisplayMacroLine("{%m \"%i\";\"%i\"}", kMacroOptionSet, kKeywordWindowSplit, kKeywordSplitSideBySide);
+            DisplayMacroLine("{%m \"%i\";%d}", kMacroOptionSet, kKeywordSplitColumn, pixels);
+        }
+    }
     return result == kLayoutRefused ? 0 : result;
 }
 
 int SplitWindow(int kind, bool linked) {
-    int result = kind == kSplitSideBySide ? SplitVertical() : SplitHorizontal();
+    int result = kind == kSplitPerspective ? SplitPerspective()
+                 : kind == kSplitSideBySide ? SplitVertical()
+                                            : SplitHorizontal();
     if (result == 0) {
         if (linked) {
             LinkedScrollOn();
@@ -413,6 +582,19 @@ void PaneAlignTo(int column, int row, int pane, int top, int left) {
 
 void PaneSyncFrom(int pane) {
     WindowDisplayState& s = DisplayStateLive();
+    if (s.paneCount == 3 && (s.viewFlags & kVfLinkedScroll) && pane >= 0 && pane < kDisplayPanes) {
+        // The sheets behind show the same cells as the one in front.
+        SheetView* from = SheetViewSelectPane(pane);
+        if (!from) return;
+        int c = from->pointerColumn, r = from->pointerRow, left = from->leftColumn;
+        int top = std::max(0, from->topRow - from->titleRows);
+        for (int p = 0; p < kDisplayPanes; ++p) {
+            if (p == pane || !(s.panes[p].flags & kPaneInUse) || s.panes[p].sheet == s.panes[pane].sheet) continue;
+            PaneAlignTo(c, r, p, top, left);
+        }
+        SheetViewSelectActive();
+        return;
+    }
     if (s.paneCount != 2 || !(s.viewFlags & kVfLinkedScroll) || pane < 0 || pane > 1) return;
     SheetView* from = SheetViewSelectPane(pane);
     if (!from) return;
@@ -439,7 +621,10 @@ void PanesFitWindow() {
         return;
     }
     int layout = PaneLayoutKind();
-    if (layout == 1) {
+    if (layout == 3) {
+        // A grid too low for three panes gives one.
+        if (!PerspectiveGeometry()) ClearRoutine();
+    } else if (layout == 1) {
         int d = std::min<int>(s.panes[0].whole.rows, FullRows() - 3 - TabRowsBetween());
         if (d >= 2) {
             LayOutRows(d);
@@ -458,6 +643,53 @@ void PanesFitWindow() {
     }
     PanesSyncScroll();
     TitleLimitsUpdate();
+}
+
+bool PerspectiveGotoSheet(int sheet) {
+    WindowDisplayState& s = DisplayStateLive();
+    if (s.paneCount != 3) return false;
+    // A move within the active pane's sheet changes nothing here.
+    if (s.panes[s.activePane].sheet == sheet && (s.panes[s.activePane].flags & kPaneInUse)) return true;
+    for (int p = 0; p < kDisplayPanes; ++p) {
+        if ((s.panes[p].flags & kPaneInUse) && s.panes[p].sheet == sheet) {
+            PerspectiveActivate(sheet, p);
+            SheetViewSelectActive();
+            return true;
+        }
+    }
+    int first = sheet, last = sheet;
+    FileId file = FileOfSheet(sheet);
+    if (file >= 0) FileSheetRange(file, &first, &last);
+    // Going back the front pane takes the sheet; going on, the back pane.
+    int front = sheet;
+    int target = 0;
+    if (sheet > s.panes[0].sheet) {
+        target = 2;
+        for (int k = 0; k < 2; ++k) {
+            int back = VisibleBefore(front, first);
+            if (back < 0) break;
+            front = back;
+        }
+    }
+    PerspectiveSheets(front);
+    PerspectiveGeometry();
+    PerspectiveActivate(sheet, target);
+    s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
+    SheetViewSelectActive();
+    return true;
+}
+
+void PaneHostServicesInstall() {
+    HostServiceInstall(86, [](const uint16_t* w) -> uint32_t { return static_cast<uint32_t>(PaneActivate(w[0])); }, 1);
+    HostServiceInstall(87, [](const uint16_t*) -> uint32_t { return LinkedScrollOn(); }, 0);
+    HostServiceInstall(88, [](const uint16_t*) -> uint32_t { return LinkedScrollOff(); }, 0);
+    HostServiceInstall(197, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitClear()); }, 0);
+    HostServiceInstall(198, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitHorizontal()); }, 0);
+    HostServiceInstall(199, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitVertical()); }, 0);
+    HostServiceInstall(200, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitPerspective()); }, 0);
+    HostServiceInstall(201, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(PaneLayoutKind()); }, 0);
+    HostServiceInstall(202, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(LinkedScrollQuery()); }, 0);
+    HostServiceInstall(224, [](const uint16_t*) -> uint32_t { return 0; }, 0);
 }
 
 ErrCode TitlesFreeze(int kind) {
@@ -564,14 +796,26 @@ ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
     if (!WindowLayoutRead(record, kWindowLayoutBytes, last - base + 1, &w)) return kErrOk;
     PaneZoomSet(false);
     if (!keepSecond && s.paneCount == 2) SecondViewsRelease();
-    // This window lays out one pane or two: a record of three (a
-    // perspective of sheets) shows its first pane alone.
-    int count = w.paneCount == 2 ? 2 : 1;
+    int count = std::clamp<int>(w.paneCount, 1, kDisplayPanes);
     for (int p = 0; p < kDisplayPanes; ++p) {
         s.panes[p].sheet = static_cast<uint16_t>(std::clamp<int>(base + w.panes[p].sheet, 0, last));
         s.panes[p].flags = p < count ? kPaneInUse : 0;
     }
-    if (count == 2) {
+    // The sheet area gives up or takes back the tab row before the grid
+    // is measured against the record.
+    s.paneCount = static_cast<uint16_t>(count);
+    s.split = false;
+    SheetAreaFollowLayout(LiveWindow());
+    if (count == 3) {
+        // The panes behind show the visible sheets after the front one.
+        PerspectiveSheets(s.panes[0].sheet);
+        if (!PerspectiveGeometry()) {
+            s.paneCount = 1;
+            for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
+            SheetAreaFollowLayout(LiveWindow());
+            PaneSetFullArea(0);
+        }
+    } else if (count == 2) {
         const WindowLayoutPane& a = w.panes[0];
         const WindowLayoutPane& b = w.panes[1];
         bool fits = a.rows <= s.gridRows && b.rows <= s.gridRows && a.columns <= s.gridColumns &&
@@ -595,6 +839,8 @@ ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
         PaneSetFullArea(0);
     }
     s.activePane = static_cast<uint16_t>(w.activePane >= 1 && w.activePane <= s.paneCount ? w.activePane - 1 : 0);
+    // A perspective pane past the file's sheets leaves the one before it active.
+    while (s.activePane > 0 && !(s.panes[s.activePane].flags & kPaneInUse)) --s.activePane;
     if (w.scrollTogether) {
         s.viewFlags |= kVfLinkedScroll;
     } else {
@@ -605,11 +851,64 @@ ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
     // The stored split stays where it was as far as this window's grid
     // holds it.
     if (s.paneCount == 2) PanesFitWindow();
-    if (w.flag6 && s.paneCount == 2) PaneZoomSet(true);
+    if (w.flag6 && s.paneCount > 1) PaneZoomSet(true);
     SheetViewSelectActive();
     PaneShowPointerActive();
     AfterLayout();
     return kErrOk;
+}
+
+void WindowLayoutFromFile(HWND window, const uint8_t* record, int firstSheet) {
+    SheetWindowRecord* r = SheetWindowRecordOf(window);
+    if (r == nullptr || r->kind != kKindWorksheet || record == nullptr || ViewWindowState(window) == nullptr) return;
+    bool lend = r != WindowCurrent();
+    if (lend) ViewWindowStateLend(window);
+    WindowDisplayState& s = DisplayStateLive();
+    int first = firstSheet, last = firstSheet;
+    FileId file = FileOfSheet(firstSheet);
+    if (file >= 0) FileSheetRange(file, &first, &last);
+    WindowLayoutRecord w;
+    if (WindowLayoutRead(record, kWindowLayoutBytes, last - first + 1, &w)) {
+        // The sheet area first: the perspective shows no tab row.
+        SheetAreaFollowLayout(r);
+        if (s.paneCount == 3) {
+            PerspectiveSheets(s.panes[0].sheet);
+            while (s.activePane > 0 && !(s.panes[s.activePane].flags & kPaneInUse)) --s.activePane;
+            if (!PerspectiveGeometry(false)) {
+                s.paneCount = 1;
+                for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
+                s.activePane = 0;
+                SheetAreaFollowLayout(r);
+            }
+        } else if (s.paneCount == 2) {
+            // The panes where the file had them, as far as this window's
+            // grid holds them; else one pane.
+            bool fits = true;
+            for (int p = 0; p < 2; ++p) {
+                const WindowLayoutPane& a = w.panes[p];
+                fits = fits && a.firstRow + a.rows <= s.gridRows && a.firstColumn + a.columns <= s.gridColumns;
+            }
+            for (int p = 0; fits && p < 2; ++p) {
+                PaneSetRows(p, w.panes[p].firstRow, w.panes[p].rows, false);
+                PaneSetColumns(p, w.panes[p].firstColumn, w.panes[p].columns, false);
+            }
+            if (!fits) {
+                s.paneCount = 1;
+                s.split = false;
+                s.panes[1].flags = 0;
+                s.activePane = 0;
+            }
+        }
+        if (s.paneCount == 1) PaneSetFullArea(0, false);
+        s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
+        s.horzPos = s.vertPos = kScrollPosUnknown;
+    }
+    if (lend) ViewWindowStateReturn();
+    if (r->children) {
+        RECT client{};
+        GetClientRect(r->window, &client);
+        WindowChildrenLayout(r, client.bottom, client.right, true, false);
+    }
 }
 
 void PaneLayoutUndoRegister() {

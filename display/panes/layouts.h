@@ -1,14 +1,18 @@
-// Pane layouts of a worksheet window: one pane, or two after a split (one
-// above the other, or side by side), with linked scrolling that keeps the
-// panes in line along the split, the move of the cell pointer from pane to
-// pane, and the titles frozen in a pane.
+// Pane layouts of a worksheet window: one pane, two after a split (one
+// above the other, or side by side), or three in perspective (consecutive
+// sheets of the file stacked one behind the other), with linked scrolling
+// that keeps the panes in line along the split (in perspective, on the
+// same cells), the move of the cell pointer from pane to pane, and the
+// titles frozen in a pane.
 //
 // A split gives the second pane its own views (table 1 of the SheetViews),
 // copied from the first pane's views of the window's file so that both
 // halves start where the window stood; a copy drops the title rows (one
 // above the other) or the title columns (side by side), which would
 // otherwise show twice. Clearing the split frees the copies and the first
-// pane takes the whole window again, with its own pointer.
+// pane takes the whole window again, with its own pointer. The perspective
+// needs no copies: each of its panes shows another sheet, each sheet with
+// its own view.
 //
 // Pane areas are kept in character cells of the window grid (display
 // state): a pane's whole area starts one grid row below the column letters
@@ -30,6 +34,7 @@ constexpr int kLayoutRefused = -1;
 constexpr uint16_t kEventSplitClear = 169;
 constexpr uint16_t kEventSplitHorizontal = 149;
 constexpr uint16_t kEventSplitVertical = 150;
+constexpr uint16_t kEventSplitPerspective = 168;
 
 // ---- the commands ----
 // Splits the single pane at the cell pointer: one above the other with the
@@ -38,10 +43,19 @@ constexpr uint16_t kEventSplitVertical = 150;
 // pane or when the pointer leaves no room.
 int SplitHorizontal();
 int SplitVertical();
-// The split dialog's choice: one above the other or side by side at the
-// pointer, the panes scrolling together or not. As the commands above.
+// Perspective: three panes stacked as if one behind the other, each a
+// step to the right, showing three consecutive visible sheets of the
+// window's file (the front pane at the bottom has the first of them). The
+// pane whose sheet the pointer is on becomes active; a file with fewer
+// sheets leaves the back panes without one. No tab row is shown. 0, or -1
+// with more than one pane.
+int SplitPerspective();
+// The split dialog's choice: one above the other, side by side or the
+// perspective at the pointer, the panes scrolling together or not. As the
+// commands above.
 constexpr int kSplitAbove = 1;
 constexpr int kSplitSideBySide = 2;
+constexpr int kSplitPerspective = 3;
 int SplitWindow(int kind, bool linked);
 // Back to one pane: 0, or -1 with one pane.
 int SplitClear();
@@ -72,8 +86,14 @@ int PaneActivate(int pane);
 // Keeps a linked pane in line with `pane` (the active one after a pointer
 // move, the scrolled one after a scroll bar): one above the other the
 // other pane takes its left column and pointer column, side by side its
-// top row and pointer row. Nothing with one pane or without linking.
+// top row and pointer row; in perspective the other panes take its whole
+// position. Nothing with one pane or without linking.
 void PaneSyncFrom(int pane);
+// In perspective, the sheet the active pane moves to: a pane that shows it
+// becomes active; otherwise the three panes move on so that the front
+// pane (going back) or the back pane (going on) shows it. False when the
+// window is not in perspective.
+bool PerspectiveGotoSheet(int sheet);
 // Puts a pane on a position: left column and top row, and its pointer at
 // (column, row).
 void PaneAlignTo(int column, int row, int pane, int top, int left);

@@ -6,6 +6,7 @@
 #include "display/paint/fitwidth.h"
 #include "display/paint/panepaint.h"
 #include "display/select/selection.h"
+#include "display/state/hooks.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/tabs/tabs.h"
@@ -47,6 +48,55 @@ int Walk(const std::vector<int>& ids, const std::vector<int>& sizes, int cellsSt
     return beyond;
 }
 
+// A pane of the perspective in the sheet area's pixels, its column letters
+// and row numbers included: each pane behind starts higher up and further
+// right and runs to the area's right edge; the front pane takes the rows
+// down to the area's bottom.
+RECT PerspectivePaneRect(SheetWindowRecord* r, const WindowDisplayState& s, int pane) {
+    RECT area{};
+    GetClientRect(r->children->area, &area);
+    const int cw = r->children->charWidth, ch = r->children->charHeight;
+    const GridArea& a = s.panes[pane].whole;
+    RECT rc = area;
+    rc.left = static_cast<int16_t>(std::max(0, (a.column - kRowFrameColumns) * cw));
+    // The frame row lies above the pane's first grid row.
+    rc.top = static_cast<int16_t>(std::max(0, (a.row - kPanelLines - 1) * ch));
+    if (pane != 0) rc.bottom = static_cast<int16_t>(std::min<int>(area.bottom, (a.row + a.rows - kPanelLines) * ch));
+    return rc;
+}
+
+bool Perspective(const WindowDisplayState* s) { return s && s->paneCount == 3 && !(s->viewFlags & kVfZoomed); }
+
+// What the perspective leaves of the area outside the panes' cells: the
+// strip left of each pane behind, and a pane without a sheet as an empty
+// frame.
+void PerspectiveBackgroundPaint(SheetWindowRecord* r, const WindowDisplayState& s, HDC dc, const RECT& dirty) {
+    HBRUSH sheet = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    HBRUSH frame = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    for (int p = 0; p < kDisplayPanes; ++p) {
+        RECT rc = PerspectivePaneRect(r, s, p);
+        RECT strip{0, rc.top, rc.left, rc.bottom}, part;
+        if (IntersectRect(&part, &strip, &dirty)) FillRect(dc, &part, sheet);
+        if (s.panes[p].flags & kPaneInUse) continue;
+        // The frame bands as wide as the front pane's, the cells blank.
+        int band = r->children->charHeight;
+        int numbers = 5 * r->children->charWidth;
+        PaneGeometry front;
+        if (PaneGeometryFor(r, 0, &front)) {
+            PaneLayout l;
+            PaneLayoutCompute(front, &l);
+            band = l.frameHeight;
+            numbers = l.frameWidth;
+        }
+        RECT top{rc.left, rc.top, rc.right, static_cast<int16_t>(rc.top + band)};
+        RECT left{rc.left, top.bottom, static_cast<int16_t>(rc.left + numbers), rc.bottom};
+        RECT cells{left.right, top.bottom, rc.right, rc.bottom};
+        if (IntersectRect(&part, &top, &dirty)) FillRect(dc, &part, frame);
+        if (IntersectRect(&part, &left, &dirty)) FillRect(dc, &part, frame);
+        if (IntersectRect(&part, &cells, &dirty)) FillRect(dc, &part, sheet);
+    }
+}
+
 }  // namespace
 
 bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
@@ -61,7 +111,9 @@ bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
     PaneGeometry g;
     g.sheet = p.sheet;
     g.pane = area;
-    if (s->paneCount > 1) {
+    if (Perspective(s)) {
+        g.pane = PerspectivePaneRect(r, *s, pane);
+    } else if (s->paneCount > 1) {
         // Panes split the area where their grid rectangles start.
         int x = WindowSplitOffset(*s, 2, r->children->charHeight, r->children->charWidth);
         int y = WindowSplitOffset(*s, 1, r->children->charHeight, r->children->charWidth);
@@ -107,6 +159,7 @@ void SheetAreaPaintDefault(SheetWindowRecord* r, HDC dc) {
     const WindowDisplayState* s = ViewWindowState(r->window);
     int panes = s ? s->paneCount : 0;
     bool zoomed = s && (s->viewFlags & kVfZoomed);
+    if (Perspective(s) && r->children) PerspectiveBackgroundPaint(r, *s, dc, dirty);
     for (int p = 0; p < panes; ++p) {
         PaneGeometry g;
         // Zoomed, the active pane alone fills the area.
@@ -375,23 +428,42 @@ void SecondViewColumnsFollow(int sheet) {
 // The border of a column dragged by dx pixels: the width in whole
 // characters; a column made narrower than one character is hidden and the
 // rest of the shortening goes on to the visible columns on its left.
+// The whole columns first..last of a sheet, as the recorder writes them.
+RangeRecord ColumnsRange(int sheet, int first, int last) {
+    return RangeMake(AddrMake(static_cast<uint32_t>(first), 0, static_cast<uint32_t>(sheet)),
+                     AddrMake(static_cast<uint32_t>(last), kMaxRow, static_cast<uint32_t>(sheet)));
+}
+
+RangeRecord RowRange(int sheet, int row) {
+    return RangeMake(AddrMake(0, static_cast<uint32_t>(row), static_cast<uint32_t>(sheet)),
+                     AddrMake(kMaxColumn, static_cast<uint32_t>(row), static_cast<uint32_t>(sheet)));
+}
+
 void ColumnResizeApply(int column, int dx) {
     const PaneGeometry& g = g_geometry;
     int unit = PaneCharUnit(g);
     int sheet = g.sheet;
     int pixels = ColWidthPixels(g, column) + dx;
+    int hiddenLast = column;
     while (pixels < unit && column >= 0) {
         if (ColHide(sheet, sheet, column, column) != kErrOk) return;
+        RangeRecord hidden = ColumnsRange(sheet, column, hiddenLast);
+        DisplayMacroLine("{%m %r}", kMacroColumnsHide, &hidden);
         int carry = std::min(pixels, 0);
         do {
             --column;
         } while (column >= 0 && ColWidthChars(g, column) == 0);
         if (column < 0) break;
+        hiddenLast = column;
         pixels = ColWidthPixels(g, column) + carry;
     }
     if (column >= 0) {
         int width = std::min(pixels / unit, static_cast<int>(kColWidthMax));
-        if (width != ColWidthChars(g, column)) ColWidthSet(sheet, sheet, column, column, static_cast<uint8_t>(width));
+        if (width != ColWidthChars(g, column) &&
+            ColWidthSet(sheet, sheet, column, column, static_cast<uint8_t>(width)) == kErrOk) {
+            RangeRecord set = ColumnsRange(sheet, column, column);
+            DisplayMacroLine("{%m %d;%r}", kMacroColumnWidth, width, &set);
+        }
     }
     SecondViewColumnsFollow(sheet);
 }
@@ -405,7 +477,9 @@ void RowResizeApply(int row, int dy) {
     if ((word & 0xFF) == points) return;
     // The baseline keeps its distance from the top of the row.
     int ascent = std::max(0, (word & 0xFF) - static_cast<int>(RowHeightSecond()));
-    RowHeightSet(g.sheet, row, static_cast<uint16_t>(points), static_cast<uint16_t>(ascent));
+    if (RowHeightSet(g.sheet, row, static_cast<uint16_t>(points), static_cast<uint16_t>(ascent)) != kErrOk) return;
+    RangeRecord set = RowRange(g.sheet, row);
+    DisplayMacroLine("{%m %d;%r}", kMacroRowHeight, points, &set);
 }
 
 // A double click on a column border fits the column to its widest entry
@@ -430,9 +504,13 @@ void ColumnFit(SheetWindowRecord* r, int column) {
             for (int c = AddrColumn(range.start); c <= AddrColumn(range.end); ++c) {
                 if (ColWidthChars(g, c) > 0) fit(c);
             }
+            RangeRecord fitted = ColumnsRange(sheet, AddrColumn(range.start), AddrColumn(range.end));
+            DisplayMacroLine("{%m %r}", kMacroColumnsFit, &fitted);
         }
     } else {
         fit(column);
+        RangeRecord fitted = ColumnsRange(sheet, column, column);
+        DisplayMacroLine("{%m %r}", kMacroColumnsFit, &fitted);
     }
     ReleaseDC(area, dc);
     SecondViewColumnsFollow(sheet);
@@ -446,6 +524,8 @@ void ColumnFit(SheetWindowRecord* r, int column) {
 void RowFit(int row) {
     CellAddr a = At(0, row);
     ModelFitRowHeights(RangeMake(a, At(kSheetColumns - 1, row)), 0, 1);
+    RangeRecord fitted = RowRange(AddrSheet(a), row);
+    DisplayMacroLine("{%m %r}", kMacroRowsFit, &fitted);
 }
 
 void ResizeFinish(SheetWindowRecord* r, int x, int y, bool apply) {

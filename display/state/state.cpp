@@ -155,7 +155,7 @@ void PaneVisibleColumnsUpdate(int pane) {
     s.panes[pane].visibleColumns = static_cast<uint16_t>(ColumnsThatFit(v->leftColumn, s.panes[pane].cellArea.columns, false));
 }
 
-void PaneSetColumns(int pane, int first, int count) {
+void PaneSetColumns(int pane, int first, int count, bool showPointer) {
     WindowDisplayState& s = DisplayStateLive();
     if (pane < 0 || pane >= kDisplayPanes || first < 0 || count < 0) return;
     PaneRecord& p = s.panes[pane];
@@ -174,10 +174,10 @@ void PaneSetColumns(int pane, int first, int count) {
         }
     }
     PaneVisibleColumnsUpdate(pane);
-    if (pane == s.activePane) PaneShowPointer(pane);
+    if (showPointer && pane == s.activePane) PaneShowPointer(pane);
 }
 
-void PaneSetRows(int pane, int first, int count) {
+void PaneSetRows(int pane, int first, int count, bool showPointer) {
     WindowDisplayState& s = DisplayStateLive();
     if (pane < 0 || pane >= kDisplayPanes || first < 0 || count < 0) return;
     PaneRecord& p = s.panes[pane];
@@ -193,15 +193,15 @@ void PaneSetRows(int pane, int first, int count) {
             p.cellArea.rows = static_cast<uint16_t>(count - rows);
         }
     }
-    if (pane == s.activePane) PaneShowPointer(pane);
+    if (showPointer && pane == s.activePane) PaneShowPointer(pane);
 }
 
-void PaneSetFullArea(int pane) {
+void PaneSetFullArea(int pane, bool showPointer) {
     WindowDisplayState& s = DisplayStateLive();
     int columns = s.gridColumns - 2 * kRowFrameColumns;
     int rows = s.gridRows - kPanelLines - 1;
-    PaneSetColumns(pane, kRowFrameColumns, columns > 0 ? columns : 0);
-    PaneSetRows(pane, kPanelLines + 1, rows > 0 ? rows : 0);
+    PaneSetColumns(pane, kRowFrameColumns, columns > 0 ? columns : 0, showPointer);
+    PaneSetRows(pane, kPanelLines + 1, rows > 0 ? rows : 0, showPointer);
 }
 
 void PaneShowPointer(int pane) {

@@ -167,9 +167,11 @@ int DisplayPaneSheet();
 
 // ---- pane areas ----
 // The grid extent and panel line count a new window is laid out with.
-void PaneSetColumns(int pane, int first, int count);
-void PaneSetRows(int pane, int first, int count);
-void PaneSetFullArea(int pane);
+// The active pane scrolls to its pointer unless showPointer is false (a
+// file's layout keeps the places the file gave its views).
+void PaneSetColumns(int pane, int first, int count, bool showPointer = true);
+void PaneSetRows(int pane, int first, int count, bool showPointer = true);
+void PaneSetFullArea(int pane, bool showPointer = true);
 void PaneVisibleColumnsUpdate(int pane);
 // How many columns from first fit in width characters of the current
 // SheetView (at least 1); countPartial counts a partly visible one.

@@ -113,6 +113,22 @@ ErrCode ViewDefaultsSave(const ViewDefaultsRecord& r) {
     return kErrOk;
 }
 
+ViewDefaultsRecord ViewDefaultsLoad() {
+    ViewDefaultsRecord r;
+    auto byte = [](const char* key, uint8_t def) { return static_cast<uint8_t>(IniGetInt(kViewSection, key, def)); };
+    auto word = [](const char* key, uint16_t def) { return static_cast<uint16_t>(IniGetInt(kViewSection, key, def)); };
+    r.gridOn = byte("grid_on", r.gridOn);
+    r.worksheetFrame = byte("worksheet_frame", r.worksheetFrame);
+    r.scrollBars = byte("scroll_bars", r.scrollBars);
+    r.worksheetTabs = byte("worksheet_tabs", r.worksheetTabs);
+    r.drawings = byte("drawings", r.drawings);
+    r.pageBreaks = byte("pagebreaks", r.pageBreaks);
+    r.gridColour = word("grid_color", r.gridColour);
+    r.screenRatio = word("screen_ratio", r.screenRatio);
+    r.frameType = word("frame_type", r.frameType);
+    return r;
+}
+
 ErrCode StyleDefaultsLoad() {
     g_style = StyleDefaults{};
     char name[33] = {};

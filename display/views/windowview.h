@@ -82,6 +82,9 @@ void WindowViewCurrentSet(WindowView* view);
 // Ruler steps of a frame kind (0..4; others as 0).
 void FrameKindSteps(int kind, uint16_t* across, uint16_t* down);
 ErrCode ViewDefaultsSave(const ViewDefaultsRecord& record);
+// The view defaults as [VIEW DEFAULTS] keeps them, the built-in values for
+// the keys it lacks.
+ViewDefaultsRecord ViewDefaultsLoad();
 
 // ---- style defaults ([STYLE DEFAULTS]) ----
 struct StyleDefaults {

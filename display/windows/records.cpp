@@ -14,6 +14,7 @@
 #include "display/tabs/tabs.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
+#include "model/views/fileviews.h"
 #include "platform/kernel/system.h"
 #include "platform/user/user.h"
 
@@ -250,19 +251,66 @@ int SheetWindowTitleSet(SheetWindowRecord* r, const char* text) {
     return 1;
 }
 
-void SheetWindowTitleFollowFile() {
-    SheetWindowRecord* r = WindowCurrent();
-    if (r == nullptr || r->kind != kKindWorksheet || r->window == 0) return;
-    FileId file = FileCurrent();
-    char wanted[256];
+namespace {
+// The title a window showing file n carries: the file's name with its
+// extension once it has one, else the untitled title.
+void FileTitle(FileId file, char* out, int size) {
     const char* path = FileGetPath(file);
-    if (path == nullptr || path[0] == '\0' || FileNameText(file, wanted, 1, false, sizeof wanted) <= 0) {
-        std::strncpy(wanted, g.defaultTitle, sizeof wanted - 1);
-        wanted[sizeof wanted - 1] = '\0';
+    if (path == nullptr || path[0] == '\0' || FileNameText(file, out, 1, false, static_cast<uint16_t>(size)) <= 0) {
+        std::strncpy(out, g.defaultTitle, static_cast<size_t>(size) - 1);
+        out[size - 1] = '\0';
     }
-    char shown[256] = {};
-    GetWindowText(r->window, shown, sizeof shown);
-    if (std::strcmp(shown, wanted) != 0) SheetWindowTitleSet(r, wanted);
+}
+}  // namespace
+
+void SheetWindowTitleFollowFile() {
+    SheetWindowsFollowFiles();
+    for (SheetWindowRecord* r = g.newest; r; r = r->next) {
+        if (r->kind != kKindWorksheet || r->window == 0) continue;
+        // The current window names the file its active pane shows; the
+        // others the file they were opened for.
+        FileId file = r == WindowCurrent() ? FileCurrent() : static_cast<FileId>(ViewWindowFile(r->window));
+        if (!FileIsOpenNumber(file)) continue;
+        char wanted[256];
+        FileTitle(file, wanted, sizeof wanted);
+        char shown[256] = {};
+        GetWindowText(r->window, shown, sizeof shown);
+        if (std::strcmp(shown, wanted) != 0) SheetWindowTitleSet(r, wanted);
+    }
+}
+
+void SheetWindowsFollowFiles() {
+    // A window whose file was closed goes with it; the last window stays,
+    // since closing the last file leaves a new untitled one in it.
+    for (int guard = 0; guard < kSlotsMax; ++guard) {
+        SheetWindowRecord* gone = nullptr;
+        int windows = 0;
+        for (SheetWindowRecord* r = g.newest; r; r = r->next) {
+            if (r->kind != kKindWorksheet) continue;
+            ++windows;
+            if (!FileIsOpenNumber(static_cast<FileId>(ViewWindowFile(r->window)))) gone = r;
+        }
+        if (gone == nullptr || windows <= 1) return;
+        SheetWindowDestroy(gone);
+    }
+}
+
+ErrCode FileWindowShow(FileId file) {
+    if (!FileIsOpenNumber(file)) return kErrBadRef;
+    SheetWindowsFollowFiles();
+    HWND shown = WindowFindByFile(file);
+    if (shown != 0) {
+        SheetWindowRecord* r = SheetWindowRecordOf(shown);
+        if (r != nullptr) SheetWindowActivate(r, 3);
+        return kErrOk;
+    }
+    char title[256];
+    FileTitle(file, title, sizeof title);
+    if (ErrCode e = SheetWindowOpen(file, title)) return e;
+    // What the file keeps for the window it is shown in (hidden sheets,
+    // layout) goes to it now.
+    FileWindowOpened(file);
+    return kErrOk;
 }
 
 void WindowLimitSet(uint32_t version) {
@@ -346,6 +394,10 @@ ErrCode SheetWindowOpen(int file, const char* title) {
     s.paneCount = 1;
     s.file = static_cast<int16_t>(file);
     s.panes[0].flags |= kPaneInUse;
+    // The pane starts on the file's own first sheet, not on the first
+    // sheet of all: what is typed there goes into this file.
+    int firstSheet = FileFirstSheet(static_cast<FileId>(file));
+    if (firstSheet >= 0) s.panes[0].sheet = static_cast<uint16_t>(firstSheet);
     s.activePane = 0;
     PaneSetFullArea(0);
     s.viewFlags |= first ? kVfFirstWindow : kVfLaterWindow;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "core/files/openfiles.h"
 #include "display/windows/sheetwin.h"
 
 constexpr uint16_t kTextDefaultTitle = 3387;
@@ -53,6 +54,13 @@ int SheetWindowTitleSet(SheetWindowRecord* record, const char* text);
 // from the idle update, so opens, saves under a name and closes by any road
 // (menus, macros, add-ins) show in the title bar.
 void SheetWindowTitleFollowFile();
+// Closes the worksheet windows whose file is no longer open (all but the
+// last window, which the file layer binds to the untitled file it leaves).
+void SheetWindowsFollowFiles();
+// A file just opened or created is shown: the window already showing it
+// becomes current, else a new worksheet window opens on the file's first
+// sheet, titled with its name, and is made current.
+ErrCode FileWindowShow(FileId file);
 // The record being created (its WM_CREATE runs before it is listed) or
 // destroyed (its last messages run after it was taken off the list).
 void SheetWindowPending(SheetWindowRecord* record);

@@ -47,13 +47,35 @@ HWND Child(HWND parent, const char* cls, DWORD style, int id) {
 // The worksheet window a child belongs to.
 SheetWindowRecord* RecordOfChild(HWND child) { return SheetWindowRecordOf(GetParent(child)); }
 
+void InteractionRun();
+
+bool IsPress(UINT msg) { return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK; }
+
+// May a press in the sheet leave the entry being typed? Where a reference
+// may follow, the press points; otherwise the entry is stored first, as
+// Enter would store it, and the press goes on only when it was.
+bool EntryMayBeLeft() {
+    if (!EditLineActive() || EditLineClickPoints()) return true;
+    KeyQueuePut(kKeyEnter, 1, 0);
+    InteractionRun();
+    return !EditLineActive();
+}
+
 // Forwards a mouse message of a child to the sheet window's mouse handling.
 LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
     SheetWindowRecord* r = RecordOfChild(child);
     if (r && r->active && GetDlgCtrlID(child) == kIdSheetArea) {
+        if (IsPress(msg) && !EntryMayBeLeft()) {
+            // A refused entry stays for correction, the pointer where it is.
+            TaskRequest(kTaskScreenUpdate);
+            DefWindowProc(child, msg, wParam, lParam);
+            return 1;
+        }
         // The panes are laid out in the sheet area's own coordinates.
         CellAddr before = CellPointerGet();
         PaneMouseMessage(r, msg, wParam, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+        // A pointed reference follows the pointer the press moved.
+        if (CellPointerGet() != before) EditLinePointFollow();
         // A press, a release or a drag that moved the pointer changes what
         // the panel and the scroll bars show: the screen update says so
         // once the mouse messages are done.
@@ -406,6 +428,22 @@ void SheetWindowRelayout(bool invalidateArea) {
     int w = r->width + (bars ? Cxv() : 0);
     int h = r->height + TabRow(r) + (bars ? Cyh() : 0);
     WindowChildrenLayout(r, h, w, invalidateArea, false);
+}
+
+void SheetAreaFollowLayout(SheetWindowRecord* record) {
+    SheetWindowRecord* r = record ? record : g_current;
+    if (!r || !r->children || r->kind != kKindWorksheet) return;
+    RECT client{};
+    GetClientRect(r->window, &client);
+    bool bars = r->view == nullptr || r->view->scrollBars;
+    int aw = bars ? client.right - Cxv() : client.right;
+    int ah = (bars ? client.bottom - Cyh() : client.bottom) - TabRow(r);
+    if (aw <= 0 || ah <= 0) return;
+    r->width = static_cast<int16_t>(aw);
+    r->height = static_cast<int16_t>(ah);
+    r->children->pageRows = std::max(1, ah / r->children->charHeight);
+    r->children->pageColumns = std::max(1, aw / r->children->charWidth);
+    WindowGridSet(r, &DisplayStateLive());
 }
 
 bool ScrollBarsShow(bool show) {

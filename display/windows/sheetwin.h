@@ -117,6 +117,11 @@ HWND MdiActiveChild();
 bool WindowChildrenCreate(SheetWindowRecord* record);
 void WindowChildrenLayout(SheetWindowRecord* record, int height, int width, bool invalidateArea, bool noSplit);
 void SheetWindowRelayout(bool invalidateArea);
+// A window's sheet area (the active one's without a record; its state must
+// be the live one) after its layout changed between the
+// perspective (no tab row) and the others: its size, its pages and the
+// grid of its display state follow the room it now has.
+void SheetAreaFollowLayout(SheetWindowRecord* record = nullptr);
 bool ScrollBarsShow(bool show);
 bool TabsShow(bool show);
 void ScrollBarsUpdate();

@@ -16,7 +16,9 @@
 #include "core/app/restext.h"
 #include "core/files/access.h"
 #include "core/files/filename.h"
+#include "core/files/holds.h"
 #include "core/files/openfiles.h"
+#include "core/files/wsversion.h"
 #include "dialogs/startup/startup.h"
 #include "files/stream/open.h"
 #include "files/stream/scramble.h"
@@ -25,6 +27,9 @@
 #include "platform/win.h"
 
 namespace {
+
+// " is reserved by another user", after the file's name.
+constexpr ResTextId kTextReservedByOther = 11527;
 
 // The program's controls in the file dialogs.
 constexpr int kIdComments = 113;
@@ -249,6 +254,7 @@ bool NameOk(HWND dlg, const char* chosen, FileDialogRequest* r, bool several) {
             if (FileGetPasswordAsk(dlg, found, r->password, sizeof r->password) != 0) return false;
             r->passwordGiven = 1;
         }
+        if (FileReserveAsk(dlg, found) != 0) return false;
         r->reservation = 1;
     }
     return true;
@@ -552,15 +558,38 @@ ErrCode FileAlreadyOpenCheck(const char* path) {
     return FileFindOpenPath(path, &n) != 0 ? kErrFileIsOpen : kErrOk;
 }
 
+ErrCode FileIdentifyByName(const char* path, WsIdentity* id) {
+    FileSpec spec;
+    if (FileSpecParse(&spec, path, FileDefaultDir(), nullptr) != kErrOk) return kErrFileBadPath;
+    FileHandle h{};
+    if (uint16_t le = FileOpenRead(&spec, &h, false)) return FileErrorToMessage(le);
+    ErrCode e = WsFileOpenIdentify(&h, kWsKindWorksheet, id);
+    FileClose(&h);
+    return e;
+}
+
 bool FilePasswordProbe(const char* path) {
+    WsIdentity id;
+    return FileIdentifyByName(path, &id) == kErrNeedsPassword;
+}
+
+bool FileReservedProbe(const char* path) {
     FileSpec spec;
     if (FileSpecParse(&spec, path, FileDefaultDir(), nullptr) != kErrOk) return false;
-    FileHandle h{};
-    if (FileOpenRead(&spec, &h, false) != 0) return false;
+    // A file this program holds open is reserved by nobody else.
+    FileId open = -1;
+    if (FileFindOpen(&spec, &open) && FileGetHoldFlag(open)) return false;
     WsIdentity id;
-    ErrCode e = WsFileOpenIdentify(&h, kWsKindWorksheet, &id);
-    FileClose(&h);
-    return e == kErrNeedsPassword;
+    ErrCode e = FileIdentifyByName(path, &id);
+    return (e == kErrOk || e == kErrNeedsPassword) && WsVersionIsCurrent(id.version) &&
+           (id.bof.flags & kWsHeaderSealed) != 0;
+}
+
+ErrCode FileReserveAsk(HWND owner, const char* path) {
+    if (!FileReservedProbe(path)) return kErrOk;
+    std::string text = std::string(path) + " " + ResTextById(kTextReservedByOther) + "\r\n\r\nLaste inn skrivebeskyttet fil?";
+    int answer = MessageBox(owner, text.c_str(), "\xC5pne fil", MB_OKCANCEL | MB_ICONQUESTION);
+    return answer == IDOK ? kErrOk : kErrFileDlgAskCancelled;
 }
 
 ErrCode FileSaveOptionsAsk(HWND owner, const char* path, int16_t type, int16_t* disposition) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "files/stream/open.h"
 #include "platform/types.h"
 
 constexpr uint16_t kFileDlgPathSize = 157;
@@ -113,14 +114,24 @@ bool FileDlgFilter(uint16_t mode, char* out, size_t size);
 ErrCode FileOpenNameResolve(const char* name, int16_t type, char* out, size_t size);
 // 9350 when a file of that name is open already, else 0.
 ErrCode FileAlreadyOpenCheck(const char* path);
+// The first record of a file named exactly so (no extension is added):
+// 0 and *id, 9381 when it needs a password, 9287 when it is no worksheet,
+// or the error of finding and opening it.
+ErrCode FileIdentifyByName(const char* path, WsIdentity* id);
 // Whether opening the file needs a password.
 bool FilePasswordProbe(const char* path);
+// Whether another user reserved the file (its first record says so and
+// this program does not hold it).
+bool FileReservedProbe(const char* path);
 
 // The questions, each 0 or 300 when the user cancels. The save options ask
 // only when the file exists (else *disposition = 2).
 ErrCode FileSaveOptionsAsk(HWND owner, const char* path, int16_t type, int16_t* disposition);
 ErrCode FileSetPasswordAsk(HWND owner, char* password, size_t size);
 ErrCode FileGetPasswordAsk(HWND owner, const char* path, char* password, size_t size);
+// A file another user reserved: whether to load it all the same, read-only
+// (it keeps the other user's seal). 0 also when nobody reserved it.
+ErrCode FileReserveAsk(HWND owner, const char* path);
 
 // A message about a file: the name, " - " and the message.
 void FileDlgMessage(ErrCode code, const char* name);

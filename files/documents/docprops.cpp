@@ -120,6 +120,19 @@ ErrCode DocInfoWrite(FileId n, uint16_t version, uint16_t* warning) {
     return WriteValue("Doc Info Revisions Count", kKindCount, count, 2);
 }
 
+std::string DocInfoReadText(uint16_t kind) {
+    std::vector<uint8_t> v;
+    if (ContainerOpenValue(true, kDocInfoMarker, kDocInfoType) != kErrOk) return {};
+    for (const TextValue& t : kTexts) {
+        if (t.kind != kind || !ReadValue(t.name, t.kind, &v)) continue;
+        std::string text(v.begin(), v.end());
+        text = text.c_str();
+        if (text.size() > t.most) text.resize(t.most);
+        return text;
+    }
+    return {};
+}
+
 ErrCode DocInfoRead(FileId n) {
     DocPropsBlock* b = FileGetDocProps(n);
     if (!b) return kErrOk;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
@@ -33,3 +34,6 @@ ErrCode DocInfoWrite(FileId n, uint16_t version, uint16_t* warning);
 // Reads them from the open container of the current file handle into file
 // n; values that are missing or damaged are left as they were.
 ErrCode DocInfoRead(FileId n);
+// One text kind (0 comments, 1 title ...) from the open container of the
+// current file handle, cut to the kind's limit; empty when it has none.
+std::string DocInfoReadText(uint16_t kind);

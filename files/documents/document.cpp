@@ -16,6 +16,7 @@
 #include "display/state/state.h"
 #include "display/views.h"
 #include "files/documents/docprops.h"
+#include "files/records/views.h"
 #include "files/records/current.h"
 #include "files/records/held.h"
 #include "files/records/names.h"
@@ -23,6 +24,7 @@
 #include "model/attrs/attrs.h"
 #include "model/attrs/filerecs.h"
 #include "model/cells/store.h"
+#include "model/names/rangenames.h"
 #include "model/names/sheetnames.h"
 #include "model/recalc/recalc.h"
 #include "model/structure/blockcells.h"
@@ -255,6 +257,7 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
             ApplyOlderLayout(ol->sheet, *ol);
             e = OlderNamesApply(n, ol->sheet, ol->names);
         }
+        if (!e && ol->viewRead) e = WsSheetViewFieldsSet(0, ol->sheet, ol->view);
         for (size_t i = 0; !e && i < ol->kept.size(); ++i) {
             const HeldRecord& r = ol->kept[i];
             e = HeldRecordAdd(n, r.type, r.data.data(), static_cast<uint16_t>(r.data.size()), true);
@@ -268,6 +271,10 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         return e;
     }
     HeldPasswordSet(n, key);
+    // Links that name this file now read it; what the new file's formulas
+    // need of files that stay closed is read from them.
+    LinkUpdateOpenState();
+    RangeNamesLinkedRead();
     FileClearModified(n);
     *out = n;
     return kErrOk;
@@ -279,6 +286,27 @@ ErrCode DocOpenFile(const char* name, char* password, FileId* out) {
     DocEventArgs args;
     args.name = name;
     return EventBracketed(kEventFileOpen, &args, [&] { return OpenDo(name, password, out); });
+}
+
+ErrCode DocNewFromTemplate(const char* name, FileId* out) {
+    char temp[kFileSpecTextMax + 1] = {};
+    if (ErrCode e = MakeUniqueNameWithExt(temp, sizeof temp, nullptr)) return e;
+    FileId n = -1;
+    if (ErrCode e = DocOpenFile(name, nullptr, &n)) return e;
+    if (ErrCode e = FileSetPath(n, temp)) {
+        DocCloseFile(n);
+        return e;
+    }
+    FileClearModified(n);
+    *out = n;
+    return kErrOk;
+}
+
+std::string DocInfoTextOfFile(const char* name, uint16_t kind) {
+    OpenedBook book;
+    if (book.Open(name, nullptr) != kErrOk || !book.id.containerNeeded) return {};
+    if (ContainerOpen(true, &book.spec) != kErrOk) return {};
+    return DocInfoReadText(kind);
 }
 
 ErrCode DocFindNamedRange(const char* name, const char* rangeName, CellAddr* start, CellAddr* end) {
@@ -440,6 +468,7 @@ bool OlderSaveFrom(FileId n, OlderSave& os) {
             if (!v.widths[c]) os.hidden[c / 8] = static_cast<uint8_t>(os.hidden[c / 8] | (1 << (c % 8)));
         }
     }
+    WsSheetViewFieldsGet(0, os.sheet, &os.view);
     bool whole = OlderNamesCollect(n, os.sheet, &os.names);
     return whole && !SheetNameGet(os.sheet) && !SheetTabColor(os.sheet);
 }
@@ -711,7 +740,9 @@ ErrCode MakeUniqueNameWithExt(char* out, size_t size, const char* ext) {
         FileAutoName(name, number);
         FileSpec spec;
         if (FileSpecParse(&spec, name, FileDefaultDir(), ext ? ext : FileText(3331))) continue;
-        if (FileExists(&spec) == kFileErrNotFound) {
+        // A name an open file carries is taken even before it is saved.
+        FileId open = -1;
+        if (FileExists(&spec) == kFileErrNotFound && !FileFindOpen(&spec, &open)) {
             std::snprintf(out, size, "%s", spec.text);
             return kErrOk;
         }

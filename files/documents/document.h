@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/addr.h"
 #include "core/errcode.h"
@@ -72,6 +73,15 @@ ErrCode DocCombineFile(const char* name, WsCombineKind kind, const char* range, 
 // (in the file's own numbering), 9538 when the file has no such name.
 ErrCode DocFindNamedRange(const char* name, const char* rangeName, CellAddr* start, CellAddr* end);
 
+// A new file made from a template: the template's contents under the
+// first free automatic name, so that saving the new file never writes over
+// the template. 0 and *out, or the template's error (nothing is left open).
+ErrCode DocNewFromTemplate(const char* name, FileId* out);
+// One document-information text of a file that is not open (kind 0
+// comments, 1 title ...): empty for a file without one, a file that cannot
+// be read, or one that needs a password.
+std::string DocInfoTextOfFile(const char* name, uint16_t kind);
+
 // Closes file n; closing the only open file erases everything.
 ErrCode DocCloseFile(FileId n);
 // Erases every file and leaves one new untitled file.
@@ -81,7 +91,8 @@ ErrCode WorksheetEraseAll();
 // without its extension): 0 and *out, or 9238 (also for an empty name).
 ErrCode FileFindOpenByName(const char* name, FileId* out);
 
-// The first automatic name FILE0001..FILE9999 that does not exist, in the
-// default directory with the extension given (null: the program's own).
-// 0 with the whole path in out, or 9238 when every name is taken.
+// The first automatic name FILE0001..FILE9999 that neither exists nor is
+// an open file's, in the default directory with the extension given (null:
+// the program's own). 0 with the whole path in out, or 9238 when every
+// name is taken.
 ErrCode MakeUniqueNameWithExt(char* out, size_t size, const char* ext);

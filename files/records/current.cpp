@@ -288,6 +288,9 @@ ErrCode ReadName(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
         if (load.mode == kLoadFindName && type == kRecName) {
             char converted[4 * 16];
             const char* name = WsLoadText(load, data, 18, 2, converted, sizeof converted);
+            if (name && load.rangeName) {
+                if (ErrCode err = load.rangeName(load.rangeNameContext, name, s, e)) return err;
+            }
             if (name && strcasecmp(name, load.soughtName.c_str()) == 0) {
                 load.found = true;
                 load.foundStart = s;
@@ -339,8 +342,7 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     case kRecEof:
         load.endSeen = true;
         load.stop = true;
-        if (open) WsViewsLoadFinish(load);
-        return kErrOk;
+        return open ? WsViewsLoadFinish(load) : kErrOk;
     case kRecPassword:
         // Scrambling starts with the record after this one.
         load.key.index = 0;
@@ -433,12 +435,13 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     }
     case kRecCellHints:
         return ReadCellHints(load, data, length);
+    case kRecLayoutDefault:
+        return WsViewOptionRecordRead(load, data, length);
     case kRecSettingSlots:
     case kRecPrintA:
     case kRecPrintB:
     case kRecChart:
     case kRecChartText:
-    case kRecLayoutDefault:
     case kRecAddinEntry:
         // Records of subsystems not built yet: held and written back.
         return open ? HeldRecordAdd(load.file, type, data, length) : kErrOk;
@@ -672,7 +675,8 @@ int WriteCell(void* ctx, CellAddr a, CellRef ref) {
         break;
     }
     case kCellTypeNumber:
-        std::memcpy(b + 4, data, 10);
+        if (data) std::memcpy(b + 4, data, 10);
+        else CellRefCompactReal10(ref, b + 4);
         e = w.Put(kRecCellNumber, b, 14);
         break;
     case kCellTypeNumberAlt:
@@ -791,7 +795,8 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e) e = WriteCells(w);
     if (!e) e = WriteSettingChar(w);
     if (!e) e = WriteHiddenNameCounts(w);
-    if (!e && whole && save.version != kWsVersionCurrentOther) e = w.Held(kRecLayoutDefault);
+    // The container family keeps no display option record.
+    if (!e && whole && save.version != kWsVersionCurrentOther) e = WsViewOptionRecordWrite(out, save);
     if (!e && whole) e = WsHiddenSheetsRecordWrite(out, save);
     if (!e) e = out.Put(kRecEof, nullptr, 0);
     return e;

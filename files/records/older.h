@@ -22,6 +22,7 @@
 #include "core/files/wsversion.h"
 #include "files/records/held.h"
 #include "files/records/sink.h"
+#include "model/views/viewrecs.h"
 
 // Record types of the family.
 constexpr uint16_t kOldRecBegin = 0;
@@ -144,6 +145,10 @@ struct OlderLoad {
     std::vector<OlderName> names;        // open and values modes
     uint8_t widths[256] = {};            // 0: the sheet's default width
     uint8_t hidden[32] = {};             // bit j of byte i: column 8i + j
+    // The first window's cell pointer, top-left cell and titles (open
+    // mode), counted from the file's A1; hidden is unused.
+    bool viewRead = false;
+    ViewRecordFields view;
     uint16_t activeEndColumn = 0;        // the active range the file declared
     uint16_t activeEndRow = 0;
     bool nameFound = false;              // find mode
@@ -180,6 +185,9 @@ struct OlderSave {
     OlderTextConvertFn textConvert = nullptr;
     uint8_t widths[256] = {};
     uint8_t hidden[32] = {};
+    // The sheet's cell pointer, top-left cell and titles for the window
+    // record, counted from `start`.
+    ViewRecordFields view;
     bool formulas = true;                // false: formulas give their values
     // Nonzero: the file has a password and this is its check word. It goes
     // out in a password record right after the first record; the records

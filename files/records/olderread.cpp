@@ -90,13 +90,14 @@ private:
             return ActiveRange(d, n);
         case kOldRecWindow:
         case kOldRecWindow2:
-            // Of the window record the sheet's default format and column
-            // width are kept; cursor and titles belong to the window.
+            // The first window gives the sheet its default format and
+            // column width, its cell pointer, top-left cell and titles.
             if (n < kWindowBytes) return kDamaged;
             if (type == kOldRecWindow) {
                 windowSeen_ = true;
                 ld_.settings.defaultFormat = static_cast<uint8_t>(d[4] & kAttrFormatMask);
                 ld_.settings.defaultWidth = d[6];
+                if (Open()) WindowView(d);
             }
             return kErrOk;
         case kOldRecColumnWidth:
@@ -154,6 +155,29 @@ private:
             return kErrOk;
         }
         return kErrOk;
+    }
+
+    // Titles always; the pointer and the top-left cell only when the
+    // pointer lies inside the file's range (at or past its base corner).
+    // Fields past the sheet are brought back to its edge.
+    void WindowView(const uint8_t* d) {
+        auto column = [](uint16_t v) { return static_cast<uint8_t>(v > kMaxColumn ? kMaxColumn : v); };
+        auto row = [](uint16_t v) { return static_cast<uint16_t>(v > kMaxRow ? kMaxRow : v); };
+        ViewRecordFields& v = ld_.view;
+        v = ViewRecordFields{};
+        uint16_t pc = CodeGetU16(d);
+        uint16_t pr = CodeGetU16(d + 2);
+        if (pc >= baseColumn_ && pr >= baseRow_) {
+            v.pointerColumn = column(static_cast<uint16_t>(pc - baseColumn_));
+            v.pointerRow = row(static_cast<uint16_t>(pr - baseRow_));
+            v.leftColumn = column(CodeGetU16(d + 12));
+            v.topRow = row(CodeGetU16(d + 14));
+        }
+        v.titleColumns = column(CodeGetU16(d + 16));
+        v.titleRows = row(CodeGetU16(d + 18));
+        v.firstTitleColumn = column(CodeGetU16(d + 20));
+        v.firstTitleRow = row(CodeGetU16(d + 22));
+        ld_.viewRead = true;
     }
 
     ErrCode ActiveRange(const uint8_t* d, uint16_t n) {

@@ -15,9 +15,12 @@
 #include "files/records/older.h"
 #include "files/records/olderbytes.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/rowheights.h"
+#include "model/attrs/stylepool.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
+#include "model/numbers/intl.h"
 #include "model/recalc/recalc.h"
 
 namespace {
@@ -25,6 +28,9 @@ namespace {
 // Labels of the family hold at most this many bytes with their prefix.
 constexpr size_t kOldLabelMax = 240;
 constexpr uint8_t kFormatDefault = 0xFF;  // the sheet's format, protected
+constexpr uint16_t kNoDefaultFont = 32;   // the display's default font
+constexpr uint16_t kNoFontAttrs = 255;
+constexpr int kStyleCurrencyByte = 12;
 
 uint64_t DoubleBits(long double v) {
     double d = static_cast<double>(v);
@@ -60,6 +66,7 @@ public:
         converting_ = true;
         if (ErrCode e = Cells()) return e;
         converting_ = false;
+        SheetLook();
 
         OldBody b;
         b.U16(version_);
@@ -92,6 +99,33 @@ private:
         return Put(type, b);
     }
     void Drop() { sv_.warning = kErrSaveDropped; }
+
+    // What the family has no record for: a zero label, rows of their own
+    // height, a default font other than the display's. Cells with a style
+    // are found as they are written.
+    void SheetLook() {
+        if (SheetAttrTextGet(sv_.sheet, nullptr, 0)) Drop();
+        if (SheetDefaultFontId(sv_.sheet) != kNoDefaultFont || SheetDefaultFontAttrs(sv_.sheet) != kNoFontAttrs) Drop();
+        uint16_t standard = SheetDefaultRowHeight(sv_.sheet);
+        for (int r = 0; r <= kMaxRow && !sv_.warning; ++r)
+            if ((RowHeightGet(sv_.sheet, r) & 0xFF) != standard) Drop();
+    }
+
+    // Whether an attribute word carries more than the family's format
+    // byte: a style beyond the default currency of a currency format.
+    bool Styled(AttrWord w) const {
+        if (!AttrStyleIndex(w)) return false;
+        uint8_t rec[kStyleRecordSize];
+        AttrWordStyleGet(sv_.sheet, w, rec);
+        for (int i = 0; i < kStyleRecordSize; ++i) {
+            if (i == kStyleCurrencyByte) {
+                if (rec[i] && rec[i] != IntlDefaultCurrency()) return true;
+            } else if (rec[i]) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     ErrCode ActiveRange() {
         OldBody b;
@@ -136,11 +170,28 @@ private:
         return PutByte(kOldRecLabelPrefix, static_cast<uint8_t>(prefix));
     }
 
-    // The window record: cursor at the first cell, no titles, the window's
-    // usual geometry, and the sheet's default format and column width.
+    // The window record: the sheet's cell pointer, top-left cell and
+    // titles, the window's usual geometry, and the sheet's default format
+    // and column width.
     ErrCode Window() {
         OldBody b;
         b.Zeros(32);
+        const ViewRecordFields& v = sv_.view;
+        auto put = [&](size_t at, int value) {
+            uint16_t w = static_cast<uint16_t>(value < 0 ? 0 : value);
+            b.b[at] = static_cast<uint8_t>(w);
+            b.b[at + 1] = static_cast<uint8_t>(w >> 8);
+        };
+        int column = static_cast<int>(AddrColumn(start_));
+        int row = static_cast<int>(AddrRow(start_));
+        put(0, v.pointerColumn - column);
+        put(2, v.pointerRow - row);
+        put(12, v.leftColumn - column);
+        put(14, v.topRow - row);
+        put(16, v.titleColumns);
+        put(18, v.titleRows);
+        put(20, v.firstTitleColumn - column);
+        put(22, v.firstTitleRow - row);
         b.b[4] = static_cast<uint8_t>(SheetAttrDefault(sv_.sheet) & kAttrFormatMask);
         b.b[6] = sv_.defaultWidth;
         const uint8_t geometry[][2] = {{8, 8}, {10, 20}, {24, 4}, {26, 4}, {28, 72}};
@@ -241,6 +292,7 @@ private:
             CellAddr row = AddrMake(static_cast<uint32_t>(first), r, AddrSheet(start_));
             CellAttrRunGet(row, n, words);
             for (int i = 0; i < n; ++i) {
+                if (!sv_.warning && Styled(words[i])) Drop();
                 if ((words[i] & 0xFF) == kFormatDefault) continue;
                 CellAddr a = row + static_cast<CellAddr>(i) * 0x1000000u;
                 if (!CellRefIsEmpty(CellRefGet(a))) continue;
@@ -254,7 +306,9 @@ private:
 
     // A cell's format byte: the low byte of its attribute word.
     void Head(OldBody& b, CellAddr a) {
-        b.U8(static_cast<uint8_t>(CellAttrWordGet(a) & 0xFF));
+        AttrWord w = CellAttrWordGet(a);
+        if (!sv_.warning && Styled(w)) Drop();
+        b.U8(static_cast<uint8_t>(w & 0xFF));
         b.U16(static_cast<uint16_t>(AddrColumn(a) - AddrColumn(start_)));
         b.U16(static_cast<uint16_t>(AddrRow(a) - AddrRow(start_)));
     }

@@ -5,6 +5,7 @@
 
 #include "display/state/state.h"
 #include "display/views.h"
+#include "model/views/fileviews.h"
 #include "model/views/viewrecs.h"
 
 namespace {
@@ -16,8 +17,15 @@ int SheetsOf(const WsSave& save) { return save.lastSheet - save.firstSheet + 1; 
 // question.
 void HiddenOf(const WsSave& save, bool hidden[256]) {
     std::fill(hidden, hidden + 256, false);
+    if (save.extract) return;
     HWND window = WindowFindByFile(save.file);
-    if (!window || save.extract) return;
+    if (!window) {
+        // A file no window shows keeps what it hid when it was read.
+        FileHiddenSheets kept;
+        if (FileHiddenSheetsKept(save.file, &kept))
+            for (int s = 0; s < SheetsOf(save) && s < 256; ++s) hidden[s] = kept.test(static_cast<size_t>(s));
+        return;
+    }
     HWND active = ViewActiveSheetWindow();
     if (window != active) ViewWindowActivate(window);
     for (int s = 0; s < SheetsOf(save) && s < 256; ++s) hidden[s] = SheetLockedInView(save.firstSheet + s);
@@ -25,9 +33,15 @@ void HiddenOf(const WsSave& save, bool hidden[256]) {
 }
 
 // The second view table is the file's only while its window is split in two.
+// A file no window shows was split as its layout says.
 bool SplitInTwo(FileId file) {
     HWND window = WindowFindByFile(file);
-    const WindowDisplayState* s = window ? ViewWindowState(window) : nullptr;
+    if (!window) {
+        uint8_t b[kWindowLayoutBytes];
+        FileGetBlock40(file, b);
+        return b[0] == 2;
+    }
+    const WindowDisplayState* s = ViewWindowState(window);
     return s && (s->split || s->paneCount == 2);
 }
 
@@ -65,6 +79,19 @@ void FieldsInto(const ViewRecordFields& f, SheetView* v) {
 uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 }  // namespace
+
+bool WsSheetViewFieldsGet(int table, int sheet, ViewRecordFields* out) {
+    if (!SheetViewExists(table, sheet)) return false;
+    *out = FieldsOf(*SheetViewOf(table, sheet));
+    return true;
+}
+
+ErrCode WsSheetViewFieldsSet(int table, int sheet, const ViewRecordFields& fields) {
+    SheetView* v = SheetViewOf(table, sheet);
+    if (!v) return kErrMemFull;
+    FieldsInto(fields, v);
+    return kErrOk;
+}
 
 ErrCode WsWindowLayoutRecordRead(WsLoad& load, const uint8_t* data, uint16_t length) {
     if (length != kWindowLayoutBytes) return kErrLinkNotWorksheet;
@@ -104,27 +131,65 @@ ErrCode WsHiddenSheetsRecordRead(WsLoad& load, const uint8_t* data, uint16_t len
     return kErrOk;
 }
 
-void WsViewsLoadFinish(WsLoad& load) {
-    HWND window = WindowFindByFile(load.file);
-    if (!window) return;
+namespace {
+
+// The window that shows the file takes the layout of its open-file record
+// and the sheets it hides. A file whose every sheet is hidden shows them
+// all: a file keeps one sheet to show.
+void ApplyToWindow(HWND window, FileId file, int firstSheet, int sheets, const FileHiddenSheets& hidden) {
     uint8_t b[kWindowLayoutBytes];
-    FileGetBlock40(load.file, b);
+    FileGetBlock40(file, b);
     WindowLayoutRecord layout;
-    if (WindowLayoutRead(b, sizeof b, load.sheets, &layout)) {
+    if (WindowLayoutRead(b, sizeof b, sheets, &layout)) {
         ViewWindowPanesSet(window, layout.paneCount);
         ViewWindowSplitSet(window, layout.paneCount == 2);
-        for (int p = 0; p < layout.paneCount; ++p) ViewPaneSheetSet(window, p, load.firstSheet + layout.panes[p].sheet);
+        for (int p = 0; p < layout.paneCount; ++p) ViewPaneSheetSet(window, p, firstSheet + layout.panes[p].sheet);
         ViewPaneActivate(window, layout.activePane ? layout.activePane - 1 : 0);
         if (WindowDisplayState* s = ViewWindowState(window)) {
             if (layout.scrollTogether) s->viewFlags |= kVfLinkedScroll;
             else s->viewFlags &= ~kVfLinkedScroll;
         }
     }
-    // A file whose every sheet is hidden shows them all: a file keeps one
-    // sheet to show.
-    bool all = load.sheets > 0 && static_cast<int>(load.hiddenSheets.count()) >= load.sheets;
-    for (int s = 0; s < load.sheets && s < 256; ++s)
-        ViewSheetHiddenSet(window, load.firstSheet + s, !all && load.hiddenSheets.test(static_cast<size_t>(s)));
+    bool all = sheets > 0 && static_cast<int>(hidden.count()) >= sheets;
+    for (int s = 0; s < sheets && s < 256; ++s)
+        ViewSheetHiddenSet(window, firstSheet + s, !all && hidden.test(static_cast<size_t>(s)));
+    WindowLayoutFromFile(window, b, firstSheet);
+}
+
+}  // namespace
+
+ErrCode WsViewsLoadFinish(WsLoad& load) {
+    HWND window = WindowFindByFile(load.file);
+    if (!window) return FileHiddenSheetsKeep(load.file, load.hiddenSheets);
+    FileHiddenSheetsForget(load.file);
+    ApplyToWindow(window, load.file, load.firstSheet, load.sheets, load.hiddenSheets);
+    return kErrOk;
+}
+
+void WsViewsShowInWindow(FileId file) {
+    HWND window = WindowFindByFile(file);
+    int first = 0;
+    int last = -1;
+    if (!window || !FileSheetRange(file, &first, &last)) return;
+    FileHiddenSheets hidden;
+    if (!FileHiddenSheetsKept(file, &hidden)) return;
+    FileHiddenSheetsForget(file);
+    ApplyToWindow(window, file, first, last - first + 1, hidden);
+}
+
+ErrCode WsViewOptionRecordRead(WsLoad& load, const uint8_t* data, uint16_t length) {
+    // The word's low byte carries the option: a body of that byte alone
+    // reads the same.
+    if (length != 1 && length != kViewOptionBytes) return kErrLinkNotWorksheet;
+    if (load.mode != kLoadOpen) return kErrOk;
+    uint16_t word = length == 1 ? data[0] : static_cast<uint16_t>(data[0] | data[1] << 8);
+    return FileViewOptionSet(load.file, word);
+}
+
+ErrCode WsViewOptionRecordWrite(WsStreamWriter& out, const WsSave& save) {
+    uint16_t word = FileViewOptionGet(save.file);
+    uint8_t b[kViewOptionBytes] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+    return out.Put(kRecLayoutDefault, b, sizeof b);
 }
 
 ErrCode WsWindowLayoutRecordWrite(WsStreamWriter& out, const WsSave& save) {

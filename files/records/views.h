@@ -1,19 +1,26 @@
 // The view records of the current family between a file and the display:
 // the window's pane layout (type 4), each sheet's view in both view tables
 // (type 5: cell pointer, top-left cell, titles, the hidden mark) and the
-// hidden sheets (type 34). The bodies are the model's (viewrecs.h); this
-// file says where they come from and where they go. Sheets count from the
-// file's first sheet.
+// hidden sheets (type 34); the file's display option (type 30). The bodies
+// are the model's (viewrecs.h); this file says where they come from and
+// where they go. Sheets count from the file's first sheet.
 //
 // The layout and the hidden sheets belong to the window that shows the
-// file; a program without one keeps the layout with the open file and
-// shows nothing hidden.
+// file; a file no window shows keeps them with the open file until one
+// does.
 #pragma once
 
 #include <cstdint>
 
 #include "core/errcode.h"
 #include "files/records/current.h"
+#include "model/views/viewrecs.h"
+
+// A sheet's view in a view table as the view records carry it (false:
+// the sheet has no view there), and the same fields put into it (9218
+// when no view can be had).
+bool WsSheetViewFieldsGet(int table, int sheet, ViewRecordFields* out);
+ErrCode WsSheetViewFieldsSet(int table, int sheet, const ViewRecordFields& fields);
 
 // Type 4: a layout of the wrong length is a damaged file; one that makes
 // no sense (no panes, more than three) is passed over.
@@ -24,8 +31,15 @@ ErrCode WsViewRecordRead(WsLoad& load, const uint8_t* data, uint16_t length);
 // Type 34.
 ErrCode WsHiddenSheetsRecordRead(WsLoad& load, const uint8_t* data, uint16_t length);
 // The end record of an open: the file's window takes the layout and the
-// hidden sheets. A file that would hide every sheet shows them all.
-void WsViewsLoadFinish(WsLoad& load);
+// hidden sheets. A file that would hide every sheet shows them all. A file
+// no window shows keeps its hidden sheets with it (9218 when it cannot).
+ErrCode WsViewsLoadFinish(WsLoad& load);
+// A window has started to show the file: it takes the layout and the
+// hidden sheets the file kept while no window showed it.
+void WsViewsShowInWindow(FileId file);
+// Type 30, the file's display option word: a body of one byte or the word.
+ErrCode WsViewOptionRecordRead(WsLoad& load, const uint8_t* data, uint16_t length);
+ErrCode WsViewOptionRecordWrite(WsStreamWriter& out, const WsSave& save);
 
 ErrCode WsWindowLayoutRecordWrite(WsStreamWriter& out, const WsSave& save);
 ErrCode WsViewRecordsWrite(WsStreamWriter& out, const WsSave& save);

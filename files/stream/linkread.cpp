@@ -6,6 +6,7 @@
 #include "files/stream/load.h"
 #include "model/cells/store.h"
 #include "model/links/linkcache.h"
+#include "model/names/rangenames.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ ErrCode Identify(FileHandle* h, WsIdentity* id) {
 
 ErrCode SheetNameToCache(void* ctx, uint8_t sheet, const char* name) {
     return LinkSheetNameSet(static_cast<LinkCacheEntry*>(ctx), sheet, name);
+}
+
+ErrCode RangeNameToLink(void* ctx, const char* name, CellAddr start, CellAddr end) {
+    return RangeNameLinkedUpdate(*static_cast<FileId*>(ctx), name, start, end);
 }
 
 ErrCode EnterCell(void* ctx, CellAddr a, CellRef ref) {
@@ -50,12 +55,14 @@ ErrCode WsLinkIdentify(FileHandle* h) {
 
 ErrCode WsLinkReadNames(FileHandle* h, FileId link) {
     // The names of the file's sheets go to its cached copy, so that
-    // references may name them; the file's range names are not kept for
-    // closed files yet.
+    // references may name them; its range names become the link's names,
+    // so that formulas may use them while the file is closed.
     LinkCacheEntry* entry = LinkCacheGet(link, true);
     return ReadLinked(h, kLoadFindName, [&](WsLoad& load) {
         load.sheetName = entry ? SheetNameToCache : nullptr;
         load.sheetNameContext = entry;
+        load.rangeName = RangeNameToLink;
+        load.rangeNameContext = &link;
     });
 }
 

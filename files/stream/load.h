@@ -41,6 +41,7 @@ using WsValuesCellFn = ErrCode (*)(void* ctx, CellAddr fileAddress, CellRef ref)
 // A sheet's name met while reading a closed file: its sheet in the file's
 // own numbering.
 using WsSheetNameFn = ErrCode (*)(void* ctx, uint8_t sheet, const char* name);
+using WsRangeNameFn = ErrCode (*)(void* ctx, const char* name, CellAddr start, CellAddr end);
 
 struct WsLoad {
     WsLoadMode mode = kLoadOpen;
@@ -77,6 +78,10 @@ struct WsLoad {
     // nowhere), so that references to a closed file may use them.
     WsSheetNameFn sheetName = nullptr;
     void* sheetNameContext = nullptr;
+    // Find: where each range name of the file goes (null: nowhere), with
+    // its corners in the file's own numbering.
+    WsRangeNameFn rangeName = nullptr;
+    void* rangeNameContext = nullptr;
 
     // Open: the sheets the file hides (relative), shown hidden once the
     // end record is read, so that a file refused halfway hides nothing.

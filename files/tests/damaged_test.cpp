@@ -136,6 +136,7 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
         {"a name on a sheet the file does not have", Book({{9, otherSheetName}}), kErrContainerRead},
         {"an external name whose text has no end", Book({{10, external}}), kErrContainerRead},
         {"a hidden name beyond the last row", Book({{10, hiddenPastRows}}), kErrContainerRead},
+        {"a display option longer than its word", Book({{30, {1, 0, 0}}}), kErrLinkNotWorksheet},
         {"a hidden name without its end corner", Book({{10, hiddenCut}}), kErrLinkNotWorksheet},
         {"a hidden name over a range name of the file", Book({{9, shownName}, {10, hiddenOverShown}}),
          kErrContainerRead},

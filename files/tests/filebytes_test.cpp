@@ -81,11 +81,13 @@ TEST_F(FileBytes, ASmallWorkbookHasTheRecordsOfTheFormat) {
     EXPECT_EQ(Of(recs, 26), (std::vector<uint8_t>{1, 0, 0, 1, 'a', 'b', 0}));
 
     // The order of the writers: first record, settings, the sheet's view,
-    // cells, end.
+    // cells, the display option, end.
     std::vector<uint16_t> types;
     for (const Rec& r : recs)
         if (r.type != 27 && r.type != 19) types.push_back(r.type);
-    EXPECT_EQ(types, (std::vector<uint16_t>{0, 31, 31, 3, 4, 5, 33, 11, 14, 24, 22, 25, 25, 26, 28, 29, 29, 29, 1}));
+    EXPECT_EQ(types,
+              (std::vector<uint16_t>{0, 31, 31, 3, 4, 5, 33, 11, 14, 24, 22, 25, 25, 26, 28, 29, 29, 29, 30, 1}));
+    EXPECT_EQ(Of(recs, 30), (std::vector<uint8_t>{0, 0})) << "the display option word, off";
     // Hints: column A (then B) of sheet 0 has cells in the first 512-row block.
     EXPECT_EQ(Of(recs, 31, 0), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0xFF, 0x01}));
     EXPECT_EQ(Of(recs, 31, 1), (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 0xFF, 0x01}));

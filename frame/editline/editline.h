@@ -7,6 +7,7 @@
 // cursor with them instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/addr.h"
@@ -126,3 +127,27 @@ uint16_t EditLineIndicator();
 int EditLineErrorShown();
 // Ends any entry without storing it.
 void EditLineReset();
+
+// ---- References typed by hand ---------------------------------------------------
+// The absolute-reference key on the token that ends at the cursor: the
+// replacement of a reference (its '$' markers stepped on, written relative
+// to base) or of a range name (its leading '$' toggled) in out, with the
+// token's place; answers the scanner's token class (0 none, 1 and 2 tokens
+// that are not replaced, 4 a reference, 5 a name).
+int EditRefTokenRewrite(const EditRecord& r, CellAddr base, char* out, size_t size, int* start, int* length);
+// Rewrites the token in the record: true when the key was used (a token
+// replaced, or a beep where there is none), false for @function names and
+// macro commands.
+bool EditRefTokenEdit(EditRecord& r, CellAddr base);
+
+// ---- The mouse while an entry is typed ------------------------------------------
+// A press in the sheet may leave the entry when it points: while pointing,
+// or where a reference may follow the cursor (pointing begins then). False
+// when the entry must be stored before the press moves the pointer.
+bool EditLineClickPoints();
+// After the press moved the pointer: the pointed reference follows it.
+void EditLinePointFollow();
+// A click into window refused while an entry is typed: an entry that
+// cannot point takes clicks only into the active sheet window (activeChild)
+// and its direct children; pointing entries refuse none.
+bool EditLineClickRefused(HWND window, HWND activeChild);

@@ -8,6 +8,7 @@
 #include "frame/editline/editkeys.h"
 #include "frame/panel/panel.h"  // panel
 #include "frame/point/editpoint.h"  // pointing
+#include "platform/user/user.h"
 
 namespace {
 
@@ -110,6 +111,13 @@ EditLineAnswer EditLineKey(EditKey key) {
         return EditLineAnswer::Used;
     }
     // ---- end pointing ----
+    // F4 on a reference typed by hand writes its next form.
+    if (key == kKeyAbs) {
+        if (!EditRefTokenEdit(g_line, Pointer())) {
+            if (auto beep = EditPointServicesGet().beep) beep();
+        }
+        return EditLineAnswer::Used;
+    }
     EditKey r = EditApplyKey(g_line, key);
     if (r == 0 || r == kKeyRefused) {
         if (r == 0 && g_line.text[0] != '\0' && g_indicator != kIndicatorEdit) g_indicator = IndicatorFor(g_line.text);
@@ -142,6 +150,26 @@ EditLineAnswer EditLineKey(EditKey key) {
             // A key the entry does not use finishes it and goes on.
             return Accept() ? EditLineAnswer::HandOn : EditLineAnswer::Used;
     }
+}
+
+bool EditLineClickPoints() {
+    if (!EditLineActive() || !EditPointBeginForClick(g_line)) return false;
+    g_indicator = kIndicatorPoint;
+    return true;
+}
+
+void EditLinePointFollow() {
+    if (!EditLineActive() || !EditPointActive()) return;
+    EditPointFollowPointer(g_line);
+    PanelEditChanged();
+}
+
+bool EditLineClickRefused(HWND window, HWND activeChild) {
+    if (!EditLineActive() || EditPointActive() || EditPointAllowed(g_line)) return false;
+    // An entry that cannot point lets the sheet window take the click (it
+    // stores the entry first); anything else would leave it hanging.
+    if (activeChild != 0 && (window == activeChild || GetParent(window) == activeChild)) return false;
+    return true;
 }
 
 bool EditLineActive() { return (g_line.flags & kEditActive) != 0; }

@@ -164,6 +164,16 @@ bool EditPointKey(EditRecord& r, EditKey key) {
     return false;
 }
 
+bool EditPointBeginForClick(EditRecord& r) {
+    if (!(r.flags & kEditActive)) return false;
+    if (g_point.active) return true;
+    return EditPointAllowed(r) && Begin(r);
+}
+
+void EditPointFollowPointer(EditRecord& r) {
+    if (g_point.active) WriteText(r);
+}
+
 bool EditPointActive() { return g_point.active; }
 
 size_t EditPointedSpan(uint16_t* start) {

@@ -49,6 +49,12 @@ bool EditPointAllowed(const EditRecord& r);
 // pointing (a character other than '.', Enter) answers false after ending
 // it, so the edit line goes on with it.
 bool EditPointKey(EditRecord& r, EditKey key);
+// A mouse press in the sheet while an entry is typed: pointing begins when
+// the cursor allows it (or goes on); false when the press cannot point.
+bool EditPointBeginForClick(EditRecord& r);
+// The pointer was moved by other means than the keys (the mouse): the
+// pointed text follows it.
+void EditPointFollowPointer(EditRecord& r);
 bool EditPointActive();
 // The tracked pointed text: its start in the text and length.
 size_t EditPointedSpan(uint16_t* start);

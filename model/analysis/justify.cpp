@@ -26,6 +26,21 @@ struct Area {
     CellAddr At(int column, int row) const { return AddrMake(column, row, sheet); }
 };
 
+// How many bytes of text fit the area's width, as the sheet display
+// measures them in the font of the range's first cell; without a display,
+// one byte to a column character.
+size_t FitBytes(const Area& a, const std::string& text) {
+    const int width = a.width < 0 ? 0 : a.width;
+    if (auto fit = ModelViewQueriesGet().textFitInWidth) {
+        uint16_t bytes = 0;
+        fit(a.At(a.firstColumn, a.firstRow), text.c_str(), width, &bytes);
+        return bytes < text.size() ? bytes : text.size();
+    }
+    return text.size() < static_cast<size_t>(width) ? text.size() : static_cast<size_t>(width);
+}
+
+bool Fits(const Area& a, const std::string& text) { return FitBytes(a, text) >= text.size(); }
+
 bool Reflowable(const Area& a, int row) {
     if (row > a.lastRow) return false;
     CellAddr c = a.At(a.firstColumn, row);
@@ -67,24 +82,22 @@ ErrCode Store(const Area& a, int row, const std::string& text) {
 }
 
 // The longest prefix (in bytes) that fits the width, at most kLineMax.
-size_t FitLength(const std::string& text, int width) {
-    size_t n = width < 0 ? 0 : static_cast<size_t>(width);
-    if (n > kLineMax) n = kLineMax;
-    return text.size() < n ? text.size() : n;
+size_t FitLength(const Area& a, const std::string& text) {
+    size_t n = FitBytes(a, text);
+    return n > kLineMax ? kLineMax : n;
 }
 
 // Reflows the line at row r; *lastRow shrinks when rows are consumed.
 ErrCode ReflowLine(Area& a, int r) {
     std::string text = LabelAt(a, r);
     int consumed = 1;
-    while (text.size() <= static_cast<size_t>(a.width < 0 ? 0 : a.width) && text.size() < kJoinMax &&
-           Reflowable(a, r + consumed)) {
+    while (Fits(a, text) && text.size() < kJoinMax && Reflowable(a, r + consumed)) {
         text += ' ';
         text += LabelAt(a, r + consumed);
         ++consumed;
     }
     if (text.size() > kJoinMax) text.resize(kJoinMax);
-    size_t cut = FitLength(text, a.width);
+    size_t cut = FitLength(a, text);
     std::string line = text, rest;
     if (cut < text.size()) {
         // Back to the last blank that the line may end at; a word wider

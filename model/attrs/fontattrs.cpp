@@ -3,8 +3,10 @@
 #include <bitset>
 #include <cstring>
 
+#include "base/muldiv.h"
 #include "core/files/openfiles.h"
 #include "model/views/viewquery.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -234,11 +236,30 @@ AttrFontMeasureFn AttrFontMeasureHookSet(AttrFontMeasureFn fn) {
     return old;
 }
 
+namespace {
+// The display measures in its own pixels, but rows keep their heights in
+// points: a font measured in pixels would make every row it sizes taller
+// than a row of the same font that kept the points it was given.
+void PixelsToPoints(FmtFontMeasureRequest* m) {
+    HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    int dpi = ic ? GetDeviceCaps(ic, LOGPIXELSY) : 0;
+    if (ic) DeleteDC(ic);
+    if (dpi <= 0) dpi = 96;
+    auto points = [dpi](int16_t pixels) { return static_cast<int16_t>(MulDivRound(pixels, 72, dpi)); };
+    m->height = points(m->height);
+    m->ascent = points(m->ascent);
+    m->descent = points(m->descent);
+}
+}  // namespace
+
 int AttrFontMeasure(int sheet, uint16_t fontId, FmtFontMeasureRequest* out) {
     FmtSheetSelect(sheet);
     out->fontId = fontId;
     out->height = out->ascent = out->descent = 0;
-    return g_measure ? g_measure(out) : ModelFontMeasure(out);
+    if (g_measure) return g_measure(out);
+    int ok = ModelFontMeasure(out);
+    if (ok) PixelsToPoints(out);
+    return ok;
 }
 
 void RowHeightFromFonts(int sheet, const AttrWord* words, int count, RowHeader* header) {

@@ -110,8 +110,9 @@ bool FileFontLayerSelect(int file);
 // height and sets the second height 0xFFFF.
 void RowHeightFromFonts(int sheet, const AttrWord* words, int count, RowHeader* header);
 
-// Measuring a font of the current format layer. The display measures,
-// through the view-query table; a test may put its own routine in (null
+// Measuring a font of the current format layer, in points. The display
+// measures, through the view-query table, in its pixels, which are
+// converted; a test may put its own routine in, answering in points (null
 // restores the table's).
 using AttrFontMeasureFn = int (*)(FmtFontMeasureRequest* request);
 AttrFontMeasureFn AttrFontMeasureHookSet(AttrFontMeasureFn fn);

@@ -13,9 +13,9 @@ uint8_t* gSegTag = nullptr;
 namespace {
 
 constexpr uint32_t kSegBytes = 0x10000;
-// Selector 0 is null and selector 0xFFFF would read as an immediate cell
-// number, so neither is handed out.
-constexpr uint32_t kMaxSelectors = 0xFFFE;
+// Selector 0 is null, and from 0x8000 up a cell word reads as a compact
+// real or an immediate cell number: 32,767 segments, 2 GB of cell data.
+constexpr uint32_t kMaxSelectors = 0x8000;
 constexpr uint32_t kMinBlock = 4;  // room for the free-list link
 
 // Where one tag's blocks are carved from, and its free lists by block size.

@@ -19,6 +19,7 @@
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
 #include "model/recalc/recalc.h"
+#include "model/structure/copyformula.h"
 
 namespace {
 
@@ -117,10 +118,12 @@ ErrCode SaveCellForUndo(CellAddr a, CellRef old) {
         if (payload.size() > 0xFFFF) return kErrMemFull;
         return UndoRecordBytes(kUndoFormulaReplaced, payload.data(), static_cast<uint16_t>(payload.size()));
     }
-    head[4] = type;
-    uint32_t n = type == kCellTypeImmediate ? 4 : CellDataSize(type, d);
+    // A word without data (immediate or compact) is kept as the word.
+    bool word = !CellRefIsData(old);
+    head[4] = word ? static_cast<uint8_t>(kCellTypeImmediate) : type;
+    uint32_t n = word ? 4 : CellDataSize(type, d);
     payload.assign(head, head + 5);
-    if (type == kCellTypeImmediate) {
+    if (word) {
         uint8_t w[4];
         MemWr32(w, old);
         payload.insert(payload.end(), w, w + 4);
@@ -239,9 +242,21 @@ ErrCode CellStoreText(CellAddr a, const char* text, char prefix) {
 }
 
 namespace {
+// Every packed number is whole or below 128 in magnitude, so a compact
+// fraction from 128 up has no packed form: the costly search is skipped.
+bool MayPack(CellRef compact) {
+    uint32_t s = compact & 7;
+    int32_t m = CellRefCompactWhole(compact);
+    return !compact || s == 0 || (m < 0 ? -m : m) < (128 << s);
+}
+
 ErrCode StoreNumber(CellAddr a, long double v, bool asReal) {
+    uint8_t bytes[10];
+    Real10(v, bytes);
+    CellRef compact = CellRefMakeCompact(bytes);
     uint16_t packed;
-    if (!asReal && PackNumber(v, &packed)) return CellStoreData(a, CellRefMakeImmediate(packed));
+    if (!asReal && MayPack(compact) && PackNumber(v, &packed)) return CellStoreData(a, CellRefMakeImmediate(packed));
+    if (compact) return CellStoreData(a, compact);
     CellRef old = CellRefGet(a);
     if (CellRefIsData(old) && CellRefType(old) == kCellTypeNumber && !UndoIsRecording()) {
         // Overwrite in place: no allocation (the log would need the old value).
@@ -482,7 +497,7 @@ bool CellNumberAt(CellAddr a, long double* out) {
         return true;
     case kCellTypeNumber:
     case kCellTypeNumberAlt:
-        *out = FromReal10(d);
+        *out = d ? FromReal10(d) : CellRefCompactValue(r);
         return true;
     case kCellTypeFormula: {
         auto* rec = reinterpret_cast<FormulaRecord*>(d);
@@ -600,82 +615,11 @@ ErrCode RangeClear(const RangeRecord& range) {
     return err;
 }
 
-namespace {
-
-// An address's relative parts moved by the copy offset (rows wrap at 8192,
-// columns and sheets at 256).
-CellAddr ShiftRelative(CellAddr a, uint8_t rel, int dc, int dr, int ds) {
-    uint32_t col = AddrColumn(a), row = AddrRow(a) & 0x1FFF, sheet = AddrSheet(a);
-    if (rel & 1) col = static_cast<uint32_t>(static_cast<int>(col) + dc) & 0xFF;
-    if (rel & 2) row = static_cast<uint32_t>(static_cast<int>(row) + dr) & 0x1FFF;
-    if (rel & 4) sheet = static_cast<uint32_t>(static_cast<int>(sheet) + ds) & 0xFF;
-    return AddrMake(col, row, sheet);
-}
-
-// Copies formula code for a cell `dc`, `dr`, `ds` away: relative parts of
-// cell and range operands move with it, ranges get nodes of their own.
-// On failure the nodes made so far are given back.
-ErrCode CopyCodeShifted(const uint8_t* code, size_t length, uint8_t* out, int dc, int dr, int ds, int16_t fileId) {
-    std::memcpy(out, code, length);
-    const uint8_t* end = out + length;
-    uint8_t* p = out;
-    while (p && p < end && *p != kOpEnd) {
-        if (*p == kOpCell) {
-            CellAddr coded = CodeGetU32(p + 1);
-            uint8_t rel = AddrRelFlags(coded);
-            CodePutU32(p + 1, AddrWithRelFlags(ShiftRelative(AddrStripRelFlags(coded), rel, dc, dr, ds), rel));
-        } else if (*p == kOpRange) {
-            const uint8_t* n = CellFarPtr(CodeGetU32(p + 1));
-            uint8_t kind = n ? (n[0] & 0x0F) : 0;
-            if (kind != kNodeFormulaRange && kind != kNodePlain && kind != kNodeInvalid) {
-                *p = kOpEnd;
-                FormulaCodeRelease(out, static_cast<size_t>(p - out) + 1);
-                return kErrBadRef;
-            }
-            RangeRecord r;
-            r.flags = n[1];
-            r.start = ShiftRelative(MemRd32(n + 2), r.flags & 7, dc, dr, ds);
-            r.end = ShiftRelative(MemRd32(n + 6), (r.flags >> 3) & 7, dc, dr, ds);
-            int16_t id = kind == kNodeFormulaRange ? static_cast<int16_t>(n[10] | (n[11] << 8)) : fileId;
-            if (id >= 0) id = fileId;
-            FarAddr node = kind == kNodeInvalid ? 0 : RefNodeForRange(r, id);
-            if (!node) {
-                *p = kOpEnd;
-                FormulaCodeRelease(out, static_cast<size_t>(p - out) + 1);
-                return kind == kNodeInvalid ? kErrBadRef : kErrMemFull;
-            }
-            CodePutU32(p + 1, node);
-        }
-        p = const_cast<uint8_t*>(FormulaTokenEnd(p, end));
-    }
-    return kErrOk;
-}
-
-}  // namespace
-
-namespace {
-// Stores a copy of a formula at dest with its relative references moved by
-// the copy offset (its ranges get nodes of their own) and links it.
-ErrCode FormulaCopyStore(const FormulaRecord* rec, CellAddr source, CellAddr dest) {
-    size_t length = rec->CodeLength();
-    uint8_t flags = FormulaFlagsOf(rec);
-    uint8_t code[kFormulaCodeBuffer];
-    if (length > sizeof code) return kErrMemFull;
-    int dc = static_cast<int>(AddrColumn(dest)) - static_cast<int>(AddrColumn(source));
-    int dr = static_cast<int>(AddrRow(dest)) - static_cast<int>(AddrRow(source));
-    int ds = static_cast<int>(AddrSheet(dest)) - static_cast<int>(AddrSheet(source));
-    FileId file = FileOfSheet(AddrSheet(dest));
-    if (ErrCode err = CopyCodeShifted(rec->code, length, code, dc, dr, ds, file < 0 ? 0 : file)) return err;
-    ErrCode err = FormulaCellStore(dest, code, length, flags);
-    if (err) FormulaCodeRelease(code, length);
-    return err;
-}
-}  // namespace
-
 ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
     CellRef ref = CellRefGet(source);
     uint8_t* d = nullptr;
     uint8_t type = CellRefTypeData(ref, &d);
+    if (CellRefIsCompact(ref)) return CellStoreData(dest, ref);
     switch (type) {
     case kCellTypeNone:
         return CellErase(dest);
@@ -721,7 +665,16 @@ ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly) {
         if (!RecalcIsAutomatic()) FormulaEvaluateNow(ref);
         return kErrOk;
     }
-    return FormulaCopyStore(rec, source, dest);
+    // The copy commands' re-basing: relative parts move by the copy's
+    // offset, undefined names and dead ranges go on as they were, and a
+    // copy into another file stays inside it.
+    CopyContext cx;
+    if (!CopyContextBegin(static_cast<int>(AddrSheet(source)), static_cast<int>(AddrSheet(dest)), &cx)) {
+        // Sheets of no file (a bare store): one file holds them all.
+        cx.source = cx.target = 0;
+        cx.sourceLast = cx.targetLast = kMaxSheet;
+    }
+    return FormulaCopyRebased(cx, source, dest);
 }
 
 ErrCode CellMoveRef(CellAddr from, CellAddr to) {
@@ -778,7 +731,8 @@ void ReplayCellData(void* payload, uint16_t size) {
     const uint8_t* data = p + 5;
     uint32_t n = size - 5u;
     if (type == kCellTypeImmediate) {
-        if (n == 4 && CellRefIsImmediate(MemRd32(data))) CellStoreData(a, MemRd32(data));
+        CellRef w = n == 4 ? MemRd32(data) : 0;
+        if (CellRefIsImmediate(w) || CellRefIsCompact(w)) CellStoreData(a, w);
         return;
     }
     bool ok = false;

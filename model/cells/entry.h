@@ -1,6 +1,7 @@
 // Cell entry: the single road by which values get into cells. Stores
-// labels, numbers (compact when they have a packed form), formulas and the
-// ERR and NA constants, replaces or erases cell data and reports each
+// labels, numbers (packed when they have a packed form, else in the word
+// as a compact real when it holds them exactly), formulas and the ERR and
+// NA constants, replaces or erases cell data and reports each
 // change to the display's changed-cell map and to recalculation.
 #pragma once
 
@@ -21,7 +22,7 @@ void CellEntrySkipIfEqualOnce();
 
 ErrCode CellStoreText(CellAddr a, const char* text, char prefix);
 ErrCode CellStoreNumberValue(CellAddr a, long double v);
-ErrCode CellStoreRealValue(CellAddr a, long double v);  // never packed
+ErrCode CellStoreRealValue(CellAddr a, long double v);  // never packed (compact may be)
 ErrCode CellStoreSpecial(CellAddr a, uint16_t code);   // 192 ERR, 208 NA
 // Store the value on top of the value stack (popped): a number, ERR or NA;
 // CellStoreReal never in packed form. 0 or 9218.
@@ -96,7 +97,9 @@ constexpr uint16_t kUndoRangeSaved = 64;       // {RangeRecord}: erase the range
 void CellEntryUndoRegister();
 // Copies one cell for the copy commands: an empty source erases the
 // destination; a formula's relative references move by the copy offset
-// (its ranges get nodes of their own) and it is recalculated; with
+// (its ranges get nodes of their own, references to undefined names and
+// dead ranges are carried as they are, and a copy into another file stays
+// inside it) and it is recalculated; with
 // valuesOnly a formula gives its value (a text result as a label).
 // Copying a formula onto itself only renews its value.
 ErrCode CellCopyTo(CellAddr source, CellAddr dest, bool valuesOnly = false);

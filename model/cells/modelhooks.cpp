@@ -11,6 +11,7 @@
 #include "model/cells/store.h"
 #include "model/find/find.h"
 #include "model/find/rangeinput.h"
+#include "model/links/linkcache.h"
 #include "model/names/nametable.h"
 #include "model/names/rangenames.h"
 #include "model/names/sheetnames.h"
@@ -21,9 +22,23 @@ void* FarToPtr(uint32_t far) { return CellFarPtr(far); }
 ErrCode NodeToRange(uint32_t node, RangeRecord* out) { return RefNodeToRange(node, out); }
 void NodeRelease(uint32_t) {}
 int ForEachStored(const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), void* ctx) {
-    return RangeForEachStored(r.start, r.end, kFilterStored, fn, ctx);
+    if (r.link == 0) return RangeForEachStored(r.start, r.end, kFilterStored, fn, ctx);
+    // A closed linked file's cached cells, in range order.
+    for (unsigned sh = AddrSheet(r.start); sh <= AddrSheet(r.end); ++sh)
+        for (unsigned c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c)
+            for (unsigned row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
+                CellAddr a = AddrMake(c, row, sh);
+                CellRef ref = LinkCellRead(r.link, a);
+                if (CellRefIsEmpty(ref)) continue;
+                if (int answer = fn(ctx, a, ref)) return answer;
+            }
+    return 0;
 }
-int ForEachRun(const RangeRecord& r, CellRunFn fn, void* ctx) { return RangeForEachRun(r.start, r.end, fn, ctx); }
+int ForEachRun(const RangeRecord& r, CellRunFn fn, void* ctx) {
+    // Callers walk a linked file's cells through ForEachStored.
+    if (r.link != 0) return 0;
+    return RangeForEachRun(r.start, r.end, fn, ctx);
+}
 }  // namespace
 
 CalcModelHooks ModelCalcServices() {
@@ -36,6 +51,7 @@ CalcModelHooks ModelCalcServices() {
     h.nodeRelease = NodeRelease;
     h.forEachStored = ForEachStored;
     h.forEachRun = ForEachRun;
+    h.linkCellRefAt = LinkCellRead;
     h.heapSegBase = &cellheap_detail::gSegBase;
     h.heapSegTag = &cellheap_detail::gSegTag;
     return h;

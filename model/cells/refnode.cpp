@@ -239,7 +239,10 @@ void CopyRange(const uint8_t* d, RangeRecord* out) {
 // A range of a linked file's own sheet numbering into the program's.
 ErrCode Rebase(RangeRecord* r, int16_t owner) {
     if (!LinkIdIsLink(owner)) return kErrOk;
-    return Links().rebase && Links().rebase(&r->start, &r->end, owner) ? kErrOk : kErrBadRef;
+    if (!Links().rebase || !Links().rebase(&r->start, &r->end, owner)) return kErrBadRef;
+    // A closed file's cells are read from the link's cached copy.
+    if (!LinkOpen(owner)) r->link = owner;
+    return kErrOk;
 }
 
 // The range a name's target node holds (a range node).

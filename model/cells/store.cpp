@@ -945,13 +945,14 @@ uint8_t* CellRefData(CellRef r) { return CellRefIsData(r) ? CellFarPtr(r) : null
 uint8_t CellRefType(CellRef r) {
     if (CellRefIsEmpty(r)) return 0;
     if (CellRefIsImmediate(r)) return kCellTypeImmediate;
+    if (CellRefIsCompact(r)) return kCellTypeNumber;
     return CellHeapTag(r);
 }
 
 uint8_t CellRefTypeData(CellRef r, uint8_t** data) {
-    if (CellRefIsEmpty(r) || CellRefIsImmediate(r)) {
+    if (!CellRefIsData(r)) {
         if (data) *data = nullptr;
-        return CellRefIsEmpty(r) ? 0 : kCellTypeImmediate;
+        return CellRefType(r);
     }
     if (data) *data = CellFarPtr(r);
     return CellHeapTag(r);

@@ -1,7 +1,8 @@
 // The cell store: one CellRef word per stored cell, kept per sheet in a
 // column directory (grown in groups of 8 columns) and per column in sixteen
 // 512-row blocks, each holding only the stretch of rows written (grown in
-// steps of 8 rows). Empty cells and compact numbers cost no allocation.
+// steps of 8 rows). Empty cells, packed numbers and compact reals cost no
+// allocation.
 #pragma once
 
 #include <cstddef>

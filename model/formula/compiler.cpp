@@ -264,8 +264,12 @@ struct Compiler {
         if (st == kParseRange || st == kParseCell) {
             p = q;
             if (!open) {
-                // Always a range operand, and written back as one.
+                // Always a range operand, and written back as one; the
+                // cells it needs are read from the file into the link's
+                // cache (a file that cannot be read leaves them empty).
                 r.flags |= kRangeForm;
+                LinkCacheEntry* entry = nullptr;
+                LinkCacheMake(link, r.start, r.end, &entry);
                 return EmitRange(r, link);
             }
             if (!LinkRangeRebase(&r.start, &r.end, link)) {
@@ -275,17 +279,16 @@ struct Compiler {
             int16_t file = FileOfSheet(AddrSheet(r.start));
             return st == kParseCell ? EmitCell(r, file) : EmitRange(r, file);
         }
-        // A name of the prefixed file, which must be open to know it.
-        if (!open) return 0;
-        int16_t file = LinkResolveId(link);
+        // A name of the prefixed file is the link's name of that text: it
+        // stands for the file's own name while the file is open and keeps
+        // its range (and cached values) while it is closed.
         q = rest;
         FarAddr name = 0;
-        int kind = RangeNameParse(&q, file, false, &r, &name);
-        if (kind == 1 || kind == 2) {
-            p = q;
-            return kind == 1 ? EmitCell(r, file) : EmitRange(r, file);
-        }
-        return 0;
+        bool declared = false;
+        if (!RangeNameLinkedParse(&q, link, &name, &declared)) return 0;
+        if (declared) names.push_back(name);
+        p = q;
+        return EmitNameRef(name);
     }
 
     // A range name of the formula's file; a name not known yet is declared
@@ -301,9 +304,13 @@ struct Compiler {
         p = q;
         if (kind == 1) return EmitCell(r, fileId);
         if (kind == 2) return EmitRange(r, fileId);
-        // The reference to the name is a node of the file's own pool (the
-        // relative flags keep it out of the shared ones): it points at the
-        // name until the name is defined and it becomes the name's range.
+        return EmitNameRef(name);
+    }
+
+    // The reference to a name is a node of the file's own pool (the
+    // relative flags keep it out of the shared ones): it points at the
+    // name until the name is defined and it becomes the name's range.
+    int EmitNameRef(FarAddr name) {
         if (!FormulaCodeRoomCheck(5)) return -1;
         FarAddr node = FormulaNameRefNode(name, fileId);
         if (!node) {

@@ -12,6 +12,7 @@
 #include "core/text/tmbcs.h"
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"
+#include "model/cells/selection.h"
 #include "model/formula/keywords.h"
 #include "model/names/rangenames.h"
 #include "model/numbers/numfmt.h"
@@ -126,7 +127,15 @@ struct Decompiler {
                 return std::string(buf, static_cast<size_t>(end - buf));
         }
         if (kind != kNodeFormulaRange && kind != kNodePlain) {
-            // A name (or a reference to one): its text.
+            // A name (or a reference to one): its text, behind its file's
+            // prefix when it is another file's.
+            FarAddr named = kind == kNodeNameRef ? RefNodeTarget(node) : node;
+            const char* text = RefNodeName(node);
+            if (named && text && text[0] != 25 && RangeNameOwner(named) != FileOfSheet(AddrSheet(cell))) {
+                char buf[400];
+                size_t n = NameNodeFormatText(node, cell, buf, sizeof buf, 0);
+                return std::string(buf, n);
+            }
             std::string t = NameText(node, false);
             return t.empty() ? InvalidRefText() : t;
         }

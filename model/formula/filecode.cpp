@@ -1,5 +1,6 @@
 #include "model/formula/filecode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -108,10 +109,19 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
             // Outside the own form a reference to a name not defined yet
             // travels as the name's text, declared again when it is read.
             if (kind == kNodeNameRef && mode != 0) {
-                const char* name = RefNodeTarget(node) ? RangeNameText(RefNodeTarget(node)) : nullptr;
+                const FarAddr named = RefNodeTarget(node);
+                const char* name = named ? RangeNameText(named) : nullptr;
                 if (name != nullptr && *name != 0) {
+                    // A linked file's name goes behind the file's prefix.
+                    char text[kFilePrefixMax + 8 + 64];
+                    char* t = text;
+                    const int16_t owner = RangeNameOwner(named);
+                    if (LinkIdIsLink(owner)) t = FilePrefixFormat(owner, t);
+                    const size_t n = std::min(std::strlen(name), sizeof text - 1 - static_cast<size_t>(t - text));
+                    std::memcpy(t, name, n);
+                    t[n] = '\0';
                     w.Byte(kOpRefName);
-                    w.Put(name, std::strlen(name) + 1);
+                    w.Put(text, static_cast<size_t>(t - text) + n + 1);
                     break;
                 }
             }
@@ -334,10 +344,20 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
             const char* start = cur;
             int st = RangeParseText(&cur, defaultSheet, &r, id);
             if ((st != kParseRange && st != kParseCell) || *cur) {
-                // A range name of the formula's own file: defined by now, or
-                // declared (again) as not defined yet.
+                // A name of a linked file is the link's name of that text
+                // (its range comes when the file's names are read).
                 cur = start;
                 FarAddr name = 0;
+                if (prefix == 0) {
+                    if (!RangeNameLinkedParse(&cur, id, &name, nullptr, false) || *cur) {
+                        c.Fail(kErrBadRef);
+                        break;
+                    }
+                    c.RangeNode(FormulaNameRefNode(name, fileId));
+                    break;
+                }
+                // A range name of the formula's own file: defined by now, or
+                // declared (again) as not defined yet.
                 int kind = prefix == 1 ? RangeNameParse(&cur, id, true, &r, &name) : 0;
                 if (kind == 3 && *cur == 0) {
                     c.RangeNode(FormulaNameRefNode(name, id));

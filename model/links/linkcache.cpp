@@ -226,6 +226,8 @@ ErrCode LinkCacheLoad(LinkCacheEntry* entry) {
     }
     if (!result && names && gCache.reader.readNames) {
         result = gCache.reader.readNames(&h, entry->link);
+        // The names read may ask for cells of their own.
+        cells = cells || (LinkEntryFlags(index) & kLinkLoadCells) != 0;
     }
     if (!result && cells) {
         for (size_t s = 0; s < entry->sheets.size() && !result; ++s) {

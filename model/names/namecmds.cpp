@@ -76,6 +76,7 @@ std::string LabelName(const char* label) {
 }
 
 std::string RangeText(FarAddr name, int16_t file) {
+    if (RangeNameKind(name) == kNodeCollection) return RangeNameCollectionText(name);
     RangeRecord r;
     if (RangeNameRange(name, &r)) return std::string();
     char buf[400];
@@ -111,6 +112,9 @@ ErrCode RangeNameCreateCmd(const char* text, FarAddr reference) {
 ErrCode RangeNameCreateCmdText(const char* text, const char* reference) {
     RangeRecord r;
     ErrCode e = RefParseAndResolve(reference, CurrentFile(), &r, 0);
+    // A collection names ranges, but is none.
+    FarAddr named = e && reference ? RangeNameFind(reference, CurrentFile()) : 0;
+    if (named && RangeNameKind(named) == kNodeCollection) e = kErrCollection;
     return CreateFromRange(text, e, r);
 }
 
@@ -292,8 +296,8 @@ ErrCode RangeNameValuePush(bool withNote, FarAddr name) {
     int16_t owner = RangeNameOwner(name);
     // More than one open file: the range says which file it is in.
     RangeRecord r;
-    std::string range;
-    if (RangeNameRange(name, &r) == kErrOk) {
+    std::string range = RangeNameCollectionText(name);
+    if (range.empty() && RangeNameRange(name, &r) == kErrOk) {
         char buf[400];
         RangeFormatText(r, kAddrNone, owner, buf, sizeof buf, FileCount() > 1 ? kFmtPrefix : 0);
         range = buf;

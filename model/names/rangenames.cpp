@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/files/filename.h"
+#include "core/files/links.h"
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "model/cells/refnode.h"
+#include "model/links/linkcache.h"
 #include "model/names/nametable.h"
 #include "model/recalc/recalc.h"
 
@@ -34,6 +37,8 @@ struct Entry {
     FarAddr node;
     char* note;       // malloc'd copy, null when none
     char* reference;  // an external name's reference text (malloc'd), else null
+    FarAddr* parts;   // a collection's range nodes (malloc'd), else null
+    uint16_t partCount;
 };
 
 void FreeTexts(Entry* e) {
@@ -41,6 +46,17 @@ void FreeTexts(Entry* e) {
     e->note = nullptr;
     std::free(e->reference);
     e->reference = nullptr;
+    std::free(e->parts);
+    e->parts = nullptr;
+    e->partCount = 0;
+}
+
+// Gives a collection's range nodes back (the pools live).
+void FreeParts(Entry* e) {
+    for (uint16_t i = 0; i < e->partCount; ++i) RefNodeFree(e->parts[i]);
+    std::free(e->parts);
+    e->parts = nullptr;
+    e->partCount = 0;
 }
 
 struct State {
@@ -112,10 +128,11 @@ void SetKind(FarAddr node, uint8_t kind) {
     d[0] = static_cast<uint8_t>((d[0] & 0xF0) | (kind & 0x0F));
 }
 
-// The range a name's target holds (no re-basing: names of open files).
+// The range a name's target holds (no re-basing: names of open files); a
+// name standing for another name holds none of its own.
 bool TargetRangeOf(FarAddr node, RangeRecord* r) {
     FarAddr t = RefNodeTarget(node);
-    if (!t) return false;
+    if (!t || (KindOf(t) != kNodePlain && KindOf(t) != kNodeFormulaRange)) return false;
     const uint8_t* d = CellFarPtr(t);
     r->kind = kRangeKindPlain;
     r->flags = d[1];
@@ -124,7 +141,15 @@ bool TargetRangeOf(FarAddr node, RangeRecord* r) {
     return r->start != kAddrNone;
 }
 
+// Whether a name's target is another name (a name standing for one of
+// another file) rather than the range node it owns.
+bool TargetIsName(FarAddr node) {
+    FarAddr t = RefNodeTarget(node);
+    return t && KindOf(t) != kNodePlain && KindOf(t) != kNodeFormulaRange;
+}
+
 void SetTargetRange(FarAddr node, const RangeRecord& r) {
+    if (TargetIsName(node)) RefNodeSetTarget(node, 0);
     FarAddr t = RefNodeTarget(node);
     if (!t) {
         t = RefNodeAlloc(kNodePlain);
@@ -139,6 +164,7 @@ void SetTargetRange(FarAddr node, const RangeRecord& r) {
 }
 
 void DropTarget(FarAddr node) {
+    if (TargetIsName(node)) RefNodeSetTarget(node, 0);
     if (FarAddr t = RefNodeTarget(node)) RefNodeRelease(t);
     RefNodeSetTarget(node, 0);
 }
@@ -203,9 +229,16 @@ ErrCode RecordNodeBytes(FarAddr node) {
 
 // A name's state: owner, kind, existed, range, text, and an external
 // name's reference text behind it.
+std::string CollectionText(const Entry* e);
+void StandInsFollow(const char* text, int16_t file);
+void StandInsChanged(FarAddr name);
+
 ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
     const Entry* entry = node ? EntryOf(node) : nullptr;
     const char* reference = entry && entry->reference ? entry->reference : nullptr;
+    // A collection comes back from the text of its ranges.
+    std::string list = entry && entry->partCount ? CollectionText(entry) : std::string();
+    if (!list.empty()) reference = list.c_str();
     size_t extra = reference ? std::strlen(reference) + 1 : 0;
     std::vector<uint8_t> p(13 + std::strlen(text) + 1 + extra);
     MemWr16(p.data(), static_cast<uint16_t>(owner));
@@ -261,7 +294,8 @@ struct RefsTo {
     bool any = false;
 };
 
-// Whether some formula's kind-5 node still points at the name.
+// Whether some formula's kind-5 node, or a linked file's name standing for
+// it (kind 12), still points at the name.
 bool Referenced(FarAddr name) {
     RefsTo c{name};
     RefNodeWalkAll(kWalkSkipRanges, [](void* ctx, FarAddr node, uint8_t kind, int, int) {
@@ -272,16 +306,33 @@ bool Referenced(FarAddr name) {
         }
         return 0;
     }, &c);
+    if (!c.any && S().table) {
+        NameTableWalkAll(S().table, [](int, int16_t, void* data, void* ctx) {
+            RefsTo* x = static_cast<RefsTo*>(ctx);
+            FarAddr n = static_cast<Entry*>(data)->node;
+            if (n && KindOf(n) == kNodeDoubleRef && RefNodeTarget(n) == x->name) {
+                x->any = true;
+                return 1;
+            }
+            return 0;
+        }, &c);
+    }
     return c.any;
 }
+
+// A linked file's name standing for a name of the open file (kind 12 with a
+// name node as its target, unlike an external name, which keeps a text).
+bool StandsForName(FarAddr node) { return KindOf(node) == kNodeDoubleRef && TargetIsName(node); }
 
 // Takes a name out of the table. A name that formulas still point at stays
 // as an undefined name.
 void RemoveEntry(FarAddr node) {
     IndexRemove(node);
+    if (Entry* e = EntryOf(node)) FreeParts(e);
     if (Referenced(node)) {
         DropTarget(node);
         SetKind(node, kNodeUndefinedName);
+        StandInsChanged(node);
         if (Entry* e = EntryOf(node)) {
             std::free(e->reference);
             e->reference = nullptr;
@@ -312,6 +363,8 @@ FarAddr Insert(const char* text, int16_t owner, uint8_t kind) {
     e->node = 0;
     e->note = nullptr;
     e->reference = nullptr;
+    e->parts = nullptr;
+    e->partCount = 0;
     FarAddr node = NewNode(kind, NameEntryText(data), owner);
     if (!node) {
         NameTableUndoRemovals(false);
@@ -335,6 +388,17 @@ struct ToNameCtx {
     ErrCode error = kErrOk;
 };
 
+// Whether a range node is one of a collection's ranges (they stay ranges).
+bool IsCollectionPart(FarAddr node) {
+    if (!S().table) return false;
+    return NameTableWalkAll(S().table, [](int, int16_t, void* data, void* ctx) {
+        const Entry* e = static_cast<Entry*>(data);
+        for (uint16_t i = 0; i < e->partCount; ++i)
+            if (e->parts[i] == *static_cast<FarAddr*>(ctx)) return 1;
+        return 0;
+    }, &node) != 0;
+}
+
 int RefToName(void* ctx, FarAddr node, uint8_t kind, int, int) {
     ToNameCtx* c = static_cast<ToNameCtx*>(ctx);
     if (kind != kNodeFormulaRange) return 0;
@@ -348,6 +412,7 @@ int RefToName(void* ctx, FarAddr node, uint8_t kind, int, int) {
     r.end = MemRd32(d + 6);
     if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
     if (r.start != c->range.start || r.end != c->range.end) return 0;
+    if (IsCollectionPart(node)) return 0;
     ErrCode e = RecordNodeBytes(node);
     if (!Recorded(e)) {
         c->error = e;
@@ -512,6 +577,7 @@ ErrCode RangeNameAssign(const char* text, CellAddr start, CellAddr end, uint8_t 
     if (KindOf(node) == kNodeName && TargetRangeOf(node, &old)) S().unsorted = true;
     e = DefineIn(node, r, wasDefined, old);
     if (e) return e;
+    StandInsFollow(RangeNameText(node), owner);
     if (out) *out = node;
     return kErrOk;
 }
@@ -612,6 +678,7 @@ ErrCode RangeNameUndefine(FarAddr name) {
     IndexRemove(name);
     DropTarget(name);
     SetKind(name, kNodeUndefinedName);
+    StandInsChanged(name);
     if (kind == kNodeName && had) {
         ToNameCtx c{owner, r, name};
         if (!RangeCornersOrdered(c.range.start, c.range.end)) RangeOrderCorners(&c.range);
@@ -724,12 +791,395 @@ int RangeNameParse(const char** cursor, int16_t owner, bool declare, RangeRecord
     return 3;
 }
 
-ErrCode RangeNamesFileClosed(int16_t file) {
+namespace {
+
+// ---- collections ----
+
+std::string CollectionText(const Entry* e) {
+    std::string text;
+    const int16_t owner = RangeNameOwner(e->node);
+    for (uint16_t i = 0; i < e->partCount; ++i) {
+        RangeRecord r;
+        if (RefNodeToRange(e->parts[i], &r) != kErrOk) continue;
+        r.flags = 0xBF;  // written as typed, without "$"
+        char buf[400];
+        RangeFormatText(r, kAddrNone, owner, buf, sizeof buf, 0);
+        if (!text.empty()) text += ArgSeparatorChar();
+        text += buf;
+    }
+    return text;
+}
+
+// The ranges of a list text ("A1..B2,D4") as range nodes of the owner's
+// file. 0, 9305 (a part that is no range, or none), 9218.
+ErrCode ParseParts(const char* list, int16_t owner, std::vector<FarAddr>* out) {
+    const char sep = ArgSeparatorChar();
+    const int first = owner >= 0 && FileIsOpenNumber(owner) ? FileFirstSheet(owner) : 0;
+    auto fail = [&](ErrCode e) {
+        for (FarAddr n : *out) RefNodeFree(n);
+        out->clear();
+        return e;
+    };
+    const char* p = list;
+    while (*p == ' ') ++p;
+    while (*p) {
+        RangeRecord r;
+        int st = RangeParseText(&p, first, &r, owner);
+        if (st != kParseRange && st != kParseCell) return fail(kErrBadRef);
+        while (*p == ' ') ++p;
+        if (*p == sep) {
+            ++p;
+            while (*p == ' ') ++p;
+            if (!*p) return fail(kErrBadRef);
+        } else if (*p) {
+            return fail(kErrBadRef);
+        }
+        RangeRecord part = RangeMake(r.start, r.end);
+        RangeOrderCorners(&part);
+        part.flags = 0xBF;
+        FarAddr n = RefNodeForRange(part, owner);
+        if (!n) return fail(kErrMemFull);
+        out->push_back(n);
+    }
+    return out->empty() ? kErrBadRef : kErrOk;
+}
+
+bool TakeParts(Entry* e, std::vector<FarAddr>& parts) {
+    auto* a = static_cast<FarAddr*>(std::malloc(parts.size() * sizeof(FarAddr)));
+    if (!a) return false;
+    FreeParts(e);
+    std::copy(parts.begin(), parts.end(), a);
+    e->parts = a;
+    e->partCount = static_cast<uint16_t>(parts.size());
+    parts.clear();
+    return true;
+}
+
+// ---- names of linked files ----
+
+// Marks the formulas that read a name through their references.
+void NameDependantsChanged(FarAddr name) {
+    RefNodeWalkAll(kWalkSkipRanges, [](void* ctx, FarAddr node, uint8_t kind, int, int) {
+        if (kind == kNodeNameRef && RefNodeTarget(node) == *static_cast<FarAddr*>(ctx)) RefNodeChanged(node);
+        return 0;
+    }, &name);
+    RecalcRequest();
+}
+
+// A link's name takes a range of the linked file's own sheets; the cache
+// is told which cells it needs.
+ErrCode SetLinkedRange(FarAddr node, int16_t link, RangeRecord r) {
+    RangeOrderCorners(&r);
+    r.flags = 0xBF;
+    SetTargetRange(node, r);
+    if (!RefNodeTarget(node)) return kErrMemFull;
+    SetKind(node, kNodeLinkedName);
+    return LinkCacheNoteRange(link, r.start, r.end);
+}
+
+// While the linked file is open, a link's name stands for the open file's
+// name of its text; a name the open file does not define is undefined.
+void StandFor(FarAddr node, int16_t file) {
+    const uint8_t kind = KindOf(node);
+    const bool standIn = StandsForName(node);
+    if (kind != kNodeLinkedName && kind != kNodeUndefinedName && !standIn) return;
+    FarAddr named = RangeNameFind(RangeNameText(node), file);
+    if (named && KindOf(named) == kNodeName) {
+        // Already standing for it: the name changed, its readers with it.
+        if (standIn && RefNodeTarget(node) == named) {
+            NameDependantsChanged(node);
+            return;
+        }
+        DropTarget(node);
+        RefNodeSetTarget(node, named);
+        SetKind(node, kNodeDoubleRef);
+    } else if (kind != kNodeUndefinedName) {
+        DropTarget(node);
+        SetKind(node, kNodeUndefinedName);
+    } else {
+        return;
+    }
+    NameDependantsChanged(node);
+}
+
+std::vector<FarAddr> NamesOf(int16_t owner) {
     std::vector<FarAddr> names;
-    RangeNameWalk(file, [](FarAddr n, void* c) {
+    RangeNameWalk(owner, [](FarAddr n, void* c) {
         static_cast<std::vector<FarAddr>*>(c)->push_back(n);
         return 0;
     }, &names);
+    return names;
+}
+
+struct LinkRanges {
+    int16_t link;
+    bool opened;
+};
+
+// The formula ranges of a link read the open file or, once it is closed,
+// the cells the cache holds: either way they are read again.
+int LinkRangeFollows(void* ctx, FarAddr node, uint8_t kind, int, int) {
+    const LinkRanges* c = static_cast<const LinkRanges*>(ctx);
+    if (kind != kNodeFormulaRange || RefNodeFileId(node) != c->link) return 0;
+    const uint8_t* d = CellFarPtr(node);
+    const CellAddr start = MemRd32(d + 2), end = MemRd32(d + 6);
+    if (!c->opened && start != kAddrNone) LinkCacheNoteRange(c->link, start, end);
+    RefNodeChanged(node);
+    return 0;
+}
+
+// The link's file is no longer open: each name that stood for one of its
+// names keeps that name's range, counted in the file's own sheets, and
+// everything of the link reads the cache, filled from the file on disk.
+void LinkedClosed(int16_t link) {
+    // Cells cached before the file was opened may have changed since.
+    LinkCacheRelease(link, false);
+    bool needNames = false;
+    for (FarAddr n : NamesOf(link)) {
+        if (StandsForName(n)) {
+            FarAddr named = RefNodeTarget(n);
+            RangeRecord r;
+            RefNodeSetTarget(n, 0);
+            if (TargetRangeOf(named, &r)) {
+                const int16_t file = RangeNameOwner(named);
+                const int first = file >= 0 && FileIsOpenNumber(file) ? FileFirstSheet(file) : 0;
+                auto own = [first](CellAddr a) {
+                    const int sheet = std::max(0, static_cast<int>(AddrSheet(a)) - first);
+                    return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(sheet));
+                };
+                r.start = own(r.start);
+                r.end = own(r.end);
+                if (SetLinkedRange(n, link, r)) SetKind(n, kNodeUndefinedName);
+            } else {
+                SetKind(n, kNodeUndefinedName);
+            }
+            NameDependantsChanged(n);
+        }
+        needNames |= KindOf(n) == kNodeUndefinedName;
+    }
+    LinkRanges c{link, false};
+    RefNodeWalkAll(kWalkSkipNames, LinkRangeFollows, &c);
+    RecalcRequest();
+    // What the file on disk says; a file that cannot be read leaves its
+    // error with the link, and the names keep what they had.
+    if (needNames) {
+        LinkNamesLoad(link);
+    } else if (LinkCacheEntry* entry = LinkCacheGet(link, false)) {
+        LinkCacheLoad(entry);
+    }
+}
+
+void LinkedOpened(int16_t link) {
+    const FileId file = LinkEntryOpenFile(LinkIndexOf(link));
+    if (file < 0) return;
+    for (FarAddr n : NamesOf(link)) StandFor(n, file);
+    LinkRanges c{link, true};
+    RefNodeWalkAll(kWalkSkipNames, LinkRangeFollows, &c);
+    RecalcRequest();
+}
+
+// A name of an open file lost its range: the formulas that read it through
+// the links' names standing for it are read again.
+void StandInsChanged(FarAddr name) {
+    NameTable* t = Table();
+    if (!t) return;
+    std::vector<FarAddr> standIns;
+    for (void* d = NameTableFirst(t, RangeNameText(name), false); d; d = NameEntryNext(d)) {
+        FarAddr n = static_cast<Entry*>(d)->node;
+        if (n && StandsForName(n) && RefNodeTarget(n) == name) standIns.push_back(n);
+    }
+    for (FarAddr n : standIns) NameDependantsChanged(n);
+}
+
+// A name defined in an open file: the links' names of its text that stand
+// for that file take it.
+void StandInsFollow(const char* text, int16_t file) {
+    NameTable* t = Table();
+    if (!t) return;
+    std::vector<FarAddr> links;
+    for (void* d = NameTableFirst(t, text, false); d; d = NameEntryNext(d)) {
+        const int16_t owner = NameNodeFileId(d);
+        if (LinkIdIsLink(owner) && LinkEntryOpenFile(LinkIndexOf(owner)) == file)
+            links.push_back(static_cast<Entry*>(d)->node);
+    }
+    for (FarAddr n : links) StandFor(n, file);
+}
+
+}  // namespace
+
+ErrCode RangeNameCollectionCreate(const char* text, const char* list, int16_t owner, FarAddr* out) {
+    if (out) *out = 0;
+    if (!ValidText(text) || !list) return kErrBadRef;
+    if (std::strlen(text) > kRangeNameMax) return kErrFileTooLong;
+    FarAddr node = RangeNameFind(text, owner);
+    if (node && KindOf(node) != kNodeCollection && KindOf(node) != kNodeUndefinedName) return kErrBadRef;
+    std::vector<FarAddr> parts;
+    if (ErrCode e = ParseParts(list, owner, &parts)) return e;
+    ErrCode e = node ? RecordNameState(text, owner, node) : RecordCreated(text, owner);
+    if (!Recorded(e)) {
+        for (FarAddr n : parts) RefNodeFree(n);
+        return e;
+    }
+    const bool made = !node;
+    if (made) node = Insert(text, owner, kNodeCollection);
+    Entry* entry = node ? EntryOf(node) : nullptr;
+    if (!entry || !TakeParts(entry, parts)) {
+        for (FarAddr n : parts) RefNodeFree(n);
+        if (made && node) RemoveEntry(node);
+        if (UndoIsRecording()) UndoDropNewest();
+        return kErrMemFull;
+    }
+    DropTarget(node);
+    SetKind(node, kNodeCollection);
+    // Formulas that named it while it was undefined learn it is no range.
+    NameDependantsChanged(node);
+    if (owner >= 0) FileMarkModified(owner);
+    if (out) *out = node;
+    return kErrOk;
+}
+
+std::string RangeNameCollectionText(FarAddr name) {
+    if (!RefNodeIsNameNode(name) || KindOf(name) != kNodeCollection) return std::string();
+    const Entry* e = EntryOf(name);
+    return e ? CollectionText(e) : std::string();
+}
+
+ErrCode RangeNameLinkedUpdate(int16_t link, const char* text, CellAddr start, CellAddr end) {
+    if (!LinkIdIsLink(link) || !ValidText(text)) return kErrBadRef;
+    if (std::strlen(text) > kRangeNameMax) return kErrFileTooLong;
+    RangeRecord r = RangeMake(start, end);
+    RangeOrderCorners(&r);
+    FarAddr node = RangeNameFind(text, link);
+    RangeRecord old;
+    if (node && KindOf(node) == kNodeLinkedName && TargetRangeOf(node, &old) && old.start == r.start &&
+        old.end == r.end)
+        return kErrOk;
+    // A name that stands for the open file's own name follows that file.
+    if (node && KindOf(node) != kNodeLinkedName && KindOf(node) != kNodeUndefinedName) return kErrOk;
+    ErrCode e = node ? RecordNameState(text, link, node) : RecordCreated(text, link);
+    if (!Recorded(e)) return e;
+    if (!node) node = Insert(text, link, kNodeLinkedName);
+    if (!node) {
+        if (UndoIsRecording()) UndoDropNewest();
+        return kErrMemFull;
+    }
+    e = SetLinkedRange(node, link, r);
+    NameDependantsChanged(node);
+    return e;
+}
+
+int RangeNameLinkedParse(const char** cursor, int16_t link, FarAddr* name, bool* declared, bool readFile) {
+    if (declared) *declared = false;
+    if (!LinkIdIsLink(link)) return 0;
+    const char* p = *cursor;
+    if (*p == '$') ++p;
+    const size_t n = NameLength(p);
+    if (n == 0 || n > kRangeNameMax || !NameCharsValid(p, n)) return 0;
+    const std::string text(p, n);
+    const bool open = LinkIdIsOpen(link);
+    FarAddr node = RangeNameFind(text.c_str(), link);
+    if (!node && !open && readFile) {
+        // Not asked for before: the file's names are read once. A file that
+        // cannot be read leaves the name undefined.
+        LinkNamesLoad(link);
+        node = RangeNameFind(text.c_str(), link);
+    }
+    if (!node) {
+        node = RangeNameDeclare(text.c_str(), link);
+        if (declared) *declared = node != 0;
+    }
+    if (!node) return 0;
+    if (open) {
+        StandFor(node, LinkEntryOpenFile(LinkIndexOf(link)));
+    } else if (LinkCacheEntry* entry = readFile ? LinkCacheGet(link, false) : nullptr) {
+        // The cells its range needs, when they are not read yet.
+        LinkCacheLoad(entry);
+    }
+    *name = node;
+    *cursor = p + n;
+    return 1;
+}
+
+void RangeNamesLinkedRead() {
+    struct Need {
+        std::vector<int16_t> links;
+        std::vector<bool> names;
+        void Add(int16_t link, bool name) {
+            auto it = std::find(links.begin(), links.end(), link);
+            if (it == links.end()) {
+                links.push_back(link);
+                names.push_back(name);
+            } else if (name) {
+                names[static_cast<size_t>(it - links.begin())] = true;
+            }
+        }
+    } need;
+    if (NameTable* t = Table()) {
+        NameTableWalkAll(t, [](int, int16_t owner, void* data, void* ctx) {
+            FarAddr n = static_cast<Entry*>(data)->node;
+            if (n && KindOf(n) == kNodeUndefinedName && LinkIdIsLink(owner) && !LinkIdIsOpen(owner))
+                static_cast<Need*>(ctx)->Add(owner, true);
+            return 0;
+        }, &need);
+    }
+    // The cells the formulas' ranges of closed files need.
+    RefNodeWalkAll(kWalkSkipNames, [](void* ctx, FarAddr node, uint8_t kind, int, int) {
+        const int16_t link = RefNodeFileId(node);
+        if (kind != kNodeFormulaRange || !LinkIdIsLink(link) || LinkIdIsOpen(link)) return 0;
+        const uint8_t* d = CellFarPtr(node);
+        if (MemRd32(d + 2) == kAddrNone || LinkCacheNoteRange(link, MemRd32(d + 2), MemRd32(d + 6))) return 0;
+        static_cast<Need*>(ctx)->Add(link, false);
+        return 0;
+    }, &need);
+    for (size_t i = 0; i < need.links.size(); ++i) {
+        if (need.names[i]) {
+            LinkNamesLoad(need.links[i]);
+        } else if (LinkCacheEntry* entry = LinkCacheGet(need.links[i], false)) {
+            LinkCacheLoad(entry);
+        }
+    }
+}
+
+void RangeNamesLinkState(int16_t link, int state) {
+    if (!LinkIdIsLink(link)) return;
+    if (state == 0) LinkedOpened(link);
+    else if (state == 1) LinkedClosed(link);
+}
+
+ErrCode RangeNamesFileClosed(int16_t file) {
+    // The links that read the file go over to their kept ranges first,
+    // while its names still tell them what they stood for.
+    std::vector<int16_t> links;
+    if (NameTable* t = Table()) {
+        struct Find {
+            int16_t file;
+            std::vector<int16_t>* links;
+        } f{file, &links};
+        NameTableWalkAll(t, [](int, int16_t owner, void* data, void* ctx) {
+            Find* x = static_cast<Find*>(ctx);
+            FarAddr n = static_cast<Entry*>(data)->node;
+            if (n && StandsForName(n) && RangeNameOwner(RefNodeTarget(n)) == x->file &&
+                std::find(x->links->begin(), x->links->end(), owner) == x->links->end())
+                x->links->push_back(owner);
+            return 0;
+        }, &f);
+    }
+    // So do the links that name the file by its path but hold no name of it
+    // (their formulas' ranges read the cache from now on).
+    FileSpec closing;
+    const char* path = FileGetPath(file);
+    if (path && *path && FileSpecFromText(&closing, path) == kErrOk) {
+        for (uint16_t i = 0; i < LinkSlotCount(); ++i) {
+            char text[kFileSpecBytes];
+            FileSpec spec;
+            if (!LinkSlotUsed(i) || LinkEntryOpenFile(i) >= 0 || !LinkPathText(i, text, sizeof text) ||
+                FileSpecFromText(&spec, text) != kErrOk || !FileSpecEqual(&spec, &closing))
+                continue;
+            if (std::find(links.begin(), links.end(), LinkIdOf(i)) == links.end()) links.push_back(LinkIdOf(i));
+        }
+    }
+    for (int16_t link : links) LinkedClosed(link);
+    std::vector<FarAddr> names = NamesOf(file);
     for (FarAddr n : names) {
         if (ErrCode e = RangeNameDelete(n)) return e;
     }
@@ -776,6 +1226,20 @@ void ApplyChanged(void* payload, uint16_t size) {
         size_t n = strnlen(text, size - 13u);
         std::free(e->reference);
         e->reference = 13 + n + 1 < size ? strndup(text + n + 1, size - 14u - n) : nullptr;
+        FreeParts(e);
+        if (kind == kNodeCollection && e->reference) {
+            // A collection comes back from the text of its ranges.
+            std::vector<FarAddr> parts;
+            if (ParseParts(e->reference, owner, &parts) == kErrOk && !TakeParts(e, parts))
+                for (FarAddr part : parts) RefNodeFree(part);
+            std::free(e->reference);
+            e->reference = nullptr;
+        }
+    }
+    if (kind == kNodeCollection) {
+        DropTarget(node);
+        SetKind(node, kind);
+        return;
     }
     if (r.start == kAddrNone) {
         IndexRemove(node);

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/addr.h"
 #include "core/errcode.h"
@@ -61,6 +62,48 @@ ErrCode RangeNameHiddenAssign(const char* text, CellAddr start, CellAddr end, in
 ErrCode RangeNameExternalNew(const char* text, const char* reference, int16_t owner, FarAddr* out = nullptr);
 // The reference text of an external name; null for any other name.
 const char* RangeNameExternalText(FarAddr name);
+
+// Collections (kind 11): one name over several ranges, written as the
+// ranges' texts joined by the argument separator ("A1..B2,D4"). Each range
+// is kept as a range of the file, so structure changes move it; commands
+// that need one range refuse a collection (9484). An existing collection
+// of the text takes the new ranges; a name of another kind keeps the text
+// (9305). 0, 9218, 9305 (a part that is no range), 9333.
+ErrCode RangeNameCollectionCreate(const char* text, const char* list, int16_t owner, FarAddr* out = nullptr);
+// The ranges of a collection as text (as above); "" for any other name.
+std::string RangeNameCollectionText(FarAddr name);
+
+// Names of linked files. A formula names another file's range by that
+// file's name: <<OTHER.CW4>>SALES. The name belongs to the link (its owner
+// is the link id). While the file is closed it is a linked name (kind 7)
+// holding the range the file last gave it, counted in the file's own
+// sheets, and its cells are read from the link's cached copy; a name the
+// file has not given is undefined (kind 10) until the file's names are
+// read. While the file is open it stands for the open file's name of that
+// text (kind 12), so it follows every change there; when the file closes
+// again it keeps the range it had and reads cached values.
+//
+// The worksheet reader's step for each name read from a closed linked
+// file: a new name is made, a known one takes the range (its formulas are
+// recalculated). 0, 9218, 9333.
+ErrCode RangeNameLinkedUpdate(int16_t link, const char* text, CellAddr start, CellAddr end);
+// Reads a name of a linked file at the cursor (an optional "$", then the
+// name) for a formula: the link's name of that text, read from the file
+// when not known yet (unless readFile is false: a file being loaded reads
+// its links' names afterwards), else declared undefined (*declared). 0
+// when the text is no name or memory ran out (the cursor stays), else 1
+// with *name.
+int RangeNameLinkedParse(const char** cursor, int16_t link, FarAddr* name, bool* declared = nullptr,
+                         bool readFile = true);
+// After a file was loaded: what the formulas need of every closed linked
+// file is read from that file: the names they name whose ranges are not
+// known yet, and the cells of their ranges. A file that cannot be read
+// leaves the names undefined and the cells empty.
+void RangeNamesLinkedRead();
+// The link's file was opened (state 0) or is no longer open (1): the
+// link's names and the formulas that read it follow. The link table's
+// state slot.
+void RangeNamesLinkState(int16_t link, int state);
 
 // The kind-3 name whose range is exactly this range (ordered corners),
 // first in name order; 0 when none.

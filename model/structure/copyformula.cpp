@@ -106,7 +106,7 @@ ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest
     FarAddr recFar = FormulaRecordAt(source);
     size_t length = 0;
     const uint8_t* code = FormulaCodeAt(source, &length);
-    if (!recFar || !code || source == dest) return CellCopyTo(source, dest);
+    if (!recFar || !code) return kErrBadRef;
     uint8_t out[kFormulaCodeBuffer];
     if (length > sizeof out) return kErrMemFull;
     std::memcpy(out, code, length);

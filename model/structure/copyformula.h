@@ -31,6 +31,8 @@ struct CopyContext {
 // another (the same file or not); false when a sheet lies in no file.
 bool CopyContextBegin(int sourceSheet, int targetSheet, CopyContext* out);
 
-// Stores at dest the formula of source re-based for the copy. The range
-// operands get nodes of their own. 0, 9218 (the cell is left as it was).
+// Stores at dest the formula of source (another cell) re-based for the
+// copy; the cell layer's copy (CellCopyTo) calls it for every formula it
+// copies. The range operands get nodes of their own. 0, 9218 (the cell is
+// left as it was), 9305 when source holds no formula.
 ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest);

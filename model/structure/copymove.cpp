@@ -12,7 +12,6 @@
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
 #include "model/structure/blockcells.h"
-#include "model/structure/copyformula.h"
 #include "model/structure/bracket.h"
 #include "model/structure/structchange.h"
 
@@ -104,8 +103,6 @@ ErrCode CopyDo(const RangeRecord& source, const RangeRecord& dest, bool values) 
         begin[ax] = down ? to[ax] : from[ax];
     }
     ErrCode err = kErrOk;
-    CopyContext context;
-    const bool rebase = !values && CopyContextBegin(srcFirst[2], from[2], &context);
     int count[3] = {to[0] - from[0] + 1, to[1] - from[1] + 1, to[2] - from[2] + 1};
     for (int i2 = 0; i2 < count[2] && !err; ++i2) {
         for (int i1 = 0; i1 < count[1] && !err; ++i1) {
@@ -113,10 +110,7 @@ ErrCode CopyDo(const RangeRecord& source, const RangeRecord& dest, bool values) 
                 int at[3] = {begin[0] + step[0] * i0, begin[1] + step[1] * i1, begin[2] + step[2] * i2};
                 int src[3];
                 for (int ax = 0; ax < 3; ++ax) src[ax] = srcFirst[ax] + (ext[ax] > 1 ? at[ax] - from[ax] : 0);
-                if (rebase && FormulaRecordAt(FromAxes(src)))
-                    err = FormulaCopyRebased(context, FromAxes(src), FromAxes(at));
-                else
-                    err = CellCopyTo(FromAxes(src), FromAxes(at), values);
+                err = CellCopyTo(FromAxes(src), FromAxes(at), values);
             }
         }
     }

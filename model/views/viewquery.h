@@ -40,6 +40,9 @@ struct ModelViewQueries {
     void (*rowLayoutChanged)() = nullptr;             // a row went between default and explicit height
     void (*windowsRepaint)(int which, int how) = nullptr;   // kRepaint* bits
     int (*fontMeasure)(FmtFontMeasureRequest* request) = nullptr;   // nonzero with the metrics filled
+    // The display width of the part of a text that fits width column
+    // characters in a cell's font; *fitBytes its length (empty: characters).
+    int (*textFitInWidth)(uint32_t cell, const char* text, int width, uint16_t* fitBytes) = nullptr;
 };
 
 // Installs the table (a copy is kept); an empty table empties every slot.

@@ -67,8 +67,19 @@ def finish(p, focus, buttons, mnemonics, default="ok"):
             p.triggers(button, [(PRESSED, cancel)])
         else:
             p.triggers(button, [(PRESSED, command_action(p, commands, p.end_chain(RETURN_OK)))])
-    p.keys([(ord(k), p.controls[n]) for k, n in mnemonics] + [(KEY_ESCAPE, cancel), (KEY_BREAK, cancel)])
+    p.keys([(ord(k), mnemonic_target(p, n)) for k, n in mnemonics] + [(KEY_ESCAPE, cancel), (KEY_BREAK, cancel)])
     return p
+
+
+# A key map target with this bit set is also told it was chosen: the
+# mnemonic of a radio button selects it and that of a check box toggles
+# it, as the letter does in any dialog.
+CHOOSE = 0x8000
+
+
+def mnemonic_target(p, name):
+    at = p.controls[name]
+    return at | CHOOSE if p.b[at + 1] in (CHECK_BUTTON, CHECK_BOX) else at
 
 
 def field(name, label_id, cls=EDIT):

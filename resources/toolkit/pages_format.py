@@ -12,13 +12,19 @@ font) runs a command as it opens that fills them, then stands where it was.
 
 from definitions import STATIC, LIST, NAME_EDIT, PAGE_RECORD, Page
 from pages import (CHECK_BUTTON, CHECK_BOX, PAGE_OPENED, TRIGGER_RETURN, buttons, command_action, field,
-                   finish, radio_group, range_only_page)
+                   finish, radio_group)
 
 # Dialog commands of these pages beside the numbered ones.
 FORMAT_APPLY, FORMAT_RESET = 1731, 1732
 FORMAT_LIST_FILL, FONT_APPLY, FONT_SHOW, ALIGN_APPLY, BORDERS_APPLY = 1815, 1816, 1817, 1818, 1819
-COLUMNS_HIDE, COLUMNS_SHOW, TITLES_FREEZE, WINDOW_SPLIT, MACRO_RUN, NAMES_FILL = 1820, 1821, 1822, 1823, 1824, 1825
+TITLES_FREEZE, WINDOW_SPLIT, MACRO_RUN, NAMES_FILL = 1822, 1823, 1824, 1825
 STYLE_DEFINE, STYLE_APPLY, STYLES_FILL, SHEET_DEFAULTS, FILL_APPLY = 1826, 1827, 1828, 1829, 1830
+# Skjul and Sideskift: each action does its work only when its choice
+# button (the first control it reads) is set.
+COLUMNS_HIDE, SHEETS_HIDE, COLUMNS_SHOW, SHEETS_SHOW = 1861, 1862, 1970, 1971
+ROW_BREAK, COLUMN_BREAK = 1864, 1865
+# The default font of Standardvalg, and our own command that shows it.
+DEFAULT_FONT, DEFAULT_FONT_SHOW = 1791, 1953
 
 
 def on_open(p, control, command, names):
@@ -106,9 +112,29 @@ def fill_page():
 
 
 def hide_page():
-    """Skjul (599): the columns of the range (the selection when left
-    empty) hidden, or shown again."""
-    return range_only_page(599, [COLUMNS_HIDE, COLUMNS_SHOW], "v")
+    """Skjul (598): the columns or the sheets of the range (the selection
+    when left empty) hidden (OK), or shown again (Vis)."""
+    kinds = ["columns", "sheets"]
+    p = Page(598, field("range", 100, NAME_EDIT) + [(n, CHECK_BUTTON, 110 + i, 1) for i, n in enumerate(kinds)]
+             + buttons(("show", 102)))
+    radio_group(p, kinds, "columns")
+    return finish(p, ["range"] + kinds + ["ok", "show", "cancel"],
+                  [("ok", [(COLUMNS_HIDE, ["columns", "range"]), (SHEETS_HIDE, ["sheets", "range"])]),
+                   ("show", [(COLUMNS_SHOW, ["columns", "range"]), (SHEETS_SHOW, ["sheets", "range"])]),
+                   ("cancel", None)],
+                  [("o", "range"), ("k", "columns"), ("a", "sheets"), ("v", "show")])
+
+
+def break_page():
+    """Sideskift (599): a page break above the cell pointer's row, on the
+    current sheet or on every sheet of the file, or between columns."""
+    kinds = ["row", "column"]
+    p = Page(599, [(n, CHECK_BUTTON, 110 + i, 1) for i, n in enumerate(kinds)] + [("all", CHECK_BOX, 112, 1)]
+             + buttons())
+    radio_group(p, kinds, "row")
+    return finish(p, kinds + ["all", "ok", "cancel"],
+                  [("ok", [(ROW_BREAK, ["row", "all"]), (COLUMN_BREAK, ["column", "all"])]), ("cancel", None)],
+                  [("r", "row"), ("k", "column"), ("a", "all")])
 
 
 def choice_page(ident, choices, chosen, command, letters, extra=()):
@@ -130,9 +156,10 @@ def titles_page():
 
 def split_page():
     """Del (582): the window split at the cell pointer, one pane above the
-    other or side by side, scrolling together or each on its own."""
-    return choice_page(582, ["above", "side"], "above", WINDOW_SPLIT,
-                       [("v", "above"), ("s", "side"), ("y", "linked")], ["linked"])
+    other, side by side, or three sheets in perspective, scrolling together
+    or each on its own."""
+    return choice_page(582, ["above", "side", "perspective"], "above", WINDOW_SPLIT,
+                       [("v", "above"), ("s", "side"), ("p", "perspective"), ("y", "linked")], ["linked"])
 
 
 def named_style_page():
@@ -152,13 +179,19 @@ def named_style_page():
 
 def defaults_page():
     """Standardvalg (600): the format and the column width the sheet's
-    cells have unless they are given their own."""
+    cells have unless they are given their own, and the program's default
+    font (its face and point size)."""
     p = Page(600, [("formats label", STATIC, 100, 0), ("formats", LIST, 101, 1)] + field("decimals", 102)
-             + field("width", 104) + buttons())
-    finish(p, ["formats", "decimals", "width", "ok", "cancel"],
-           [("ok", [(SHEET_DEFAULTS, ["formats", "decimals", "width"])]), ("cancel", None)],
-           [("f", "formats"), ("d", "decimals"), ("b", "width")])
-    return on_open(p, "formats", FORMAT_LIST_FILL, ["formats", "decimals"])
+             + field("width", 104) + field("font", 106) + field("size", 108) + buttons())
+    finish(p, ["formats", "decimals", "width", "font", "size", "ok", "cancel"],
+           [("ok", [(SHEET_DEFAULTS, ["formats", "decimals", "width"]), (DEFAULT_FONT, ["font", "size"])]),
+            ("cancel", None)],
+           [("f", "formats"), ("d", "decimals"), ("b", "width"), ("s", "font"), ("t", "size")])
+    back = p.add_object(TRIGGER_RETURN, 8, [(2, PAGE_RECORD), (6, 1)])
+    shown = command_action(p, [(FORMAT_LIST_FILL, ["formats", "decimals"]), (DEFAULT_FONT_SHOW, ["font", "size"])],
+                           back)
+    p.triggers("formats", [(PAGE_OPENED, shown)])
+    return p
 
 
 def macro_page():
@@ -177,6 +210,7 @@ PAGES = [
     (borders_page, "Linjer og farger"),
     (fill_page, "Fyll og mønster"),
     (hide_page, "Skjul"),
+    (break_page, "Sideskift"),
     (titles_page, "Frys titler"),
     (split_page, "Del"),
     (macro_page, "Utfør makro"),
@@ -184,7 +218,7 @@ PAGES = [
     (defaults_page, "Standardvalg"),
 ]
 
-PAGE_COMMANDS = {ident: ident for ident in (585, 586, 591, 587, 589, 599, 580, 582, 627, 594, 600)}
+PAGE_COMMANDS = {ident: ident for ident in (585, 586, 591, 587, 589, 598, 599, 580, 582, 627, 594, 600)}
 
 
 def pages():

@@ -1,11 +1,75 @@
-"""The preference pages (display preferences, user setup, page breaks), for definitions.py to write.
+"""The preference pages (display preferences, user setup), for
+definitions.py to write.
 
 PAGE_COMMANDS maps a menu command to the page it opens; pages() gives each
 page with a line that describes it.
+
+Each page shows the settings in force as it opens (a command that fills
+its controls) and hands them all to its commands on OK; a value out of
+range is told and the page stays.
 """
 
-PAGE_COMMANDS = {}
+from definitions import STATIC, Page
+from pages import CHECK_BUTTON, CHECK_BOX, buttons, field, finish, radio_group
+from pages_format import on_open
+
+# The display preferences into the view defaults; the user setup's default
+# directory and recent-files count.
+VIEW_DEFAULTS_SAVE, DEFAULT_DIR_CHOICE, RECENT_COUNT = 1790, 1798, 1684
+# Our own: the pages filled as they open, the user setup's other settings.
+VIEW_DEFAULTS_SHOW, SETUP_SHOW, SETUP_APPLY = 1950, 1951, 1952
+
+VIEW_CHECKS = ["grid", "frame", "scroll bars", "tabs", "drawings", "breaks"]
+# The frame's kinds in the order of their codes in the configuration file.
+FRAME_KINDS = ["standard", "characters", "inches", "metric", "points"]
+# In the order the view-defaults record keeps them.
+VIEW_RECORD = VIEW_CHECKS + ["colour", "zoom"] + FRAME_KINDS
+
+
+def view_page():
+    """Angi skjermpreferanser (584): what a new window shows (grid lines,
+    the frame and its kind, scroll bars, sheet tabs, drawn objects, page
+    breaks), the grid colour and the zoom; kept for every window to come
+    and put on the current one."""
+    p = Page(584, [(n, CHECK_BOX, 110 + i, 1) for i, n in enumerate(VIEW_CHECKS)]
+             + [("kinds label", STATIC, 104, 0)] + [(n, CHECK_BUTTON, 116 + i, 1) for i, n in enumerate(FRAME_KINDS)]
+             + field("colour", 100) + field("zoom", 102) + buttons())
+    radio_group(p, FRAME_KINDS, "standard")
+    finish(p, VIEW_CHECKS + FRAME_KINDS + ["colour", "zoom", "ok", "cancel"],
+           [("ok", [(VIEW_DEFAULTS_SAVE, VIEW_RECORD)]), ("cancel", None)],
+           [("r", "grid"), ("m", "frame"), ("u", "scroll bars"), ("a", "tabs"), ("t", "drawings"),
+            ("s", "breaks"), ("f", "colour"), ("z", "zoom"), ("d", "standard"), ("g", "characters"),
+            ("o", "inches"), ("k", "metric"), ("p", "points")])
+    return on_open(p, "grid", VIEW_DEFAULTS_SHOW, VIEW_RECORD)
+
+
+SETUP_CHECKS = ["start dir", "beep", "undo", "autosave", "skip welcome", "drag"]
+SETUP_FIELDS = ["dir", "recent", "minutes"]
+
+
+def setup_page():
+    """Brukeroppsett (605): the default directory (the one the program
+    started in, or one typed), how many recent files the Fil menu shows,
+    the beep, undo, automatic saving and its interval, the welcome screen
+    and drag and drop."""
+    p = Page(605, field("dir", 100) + field("recent", 102) + field("minutes", 104)
+             + [(n, CHECK_BOX, 110 + i, 1) for i, n in enumerate(SETUP_CHECKS)] + buttons())
+    applied = ["start dir", "dir", "beep", "undo", "autosave", "minutes", "skip welcome", "drag"]
+    finish(p, ["dir", "start dir", "recent"] + SETUP_CHECKS[1:4] + ["minutes"] + SETUP_CHECKS[4:] + ["ok", "cancel"],
+           [("ok", [(DEFAULT_DIR_CHOICE, ["start dir", "dir"]), (SETUP_APPLY, applied), (RECENT_COUNT, ["recent"])]),
+            ("cancel", None)],
+           [("k", "dir"), ("o", "start dir"), ("n", "recent"), ("l", "beep"), ("a", "undo"), ("t", "autosave"),
+            ("m", "minutes"), ("h", "skip welcome"), ("d", "drag")])
+    return on_open(p, "dir", SETUP_SHOW, ["start dir", "dir", "recent"] + SETUP_CHECKS[1:] + ["minutes"])
+
+
+PAGES = [
+    (view_page, "Angi skjermpreferanser"),
+    (setup_page, "Brukeroppsett"),
+]
+
+PAGE_COMMANDS = {584: 584, 605: 605}
 
 
 def pages():
-    return []
+    return [(make(), what) for make, what in PAGES]

@@ -44,6 +44,10 @@ protected:
         formulaText = cells.Node(At(5, 4), At(5, 4));
         formulaNumber = cells.Node(At(6, 4), At(6, 4));
         empty = cells.Node(At(9, 9), At(9, 9));
+        cells.SetNumber(At(7, 4), 3.25);
+        cells.SetSpecial(At(8, 4), kSpecialNa);
+        real = cells.Node(At(7, 4), At(7, 4));
+        na = cells.Node(At(8, 4), At(8, 4));
     }
     void TearDown() override {
         g_fnInfoHooks = FnInfoHooks{};
@@ -52,7 +56,7 @@ protected:
         ResTextFreeMain();
     }
     FakeCells& cells = FakeCells::Get();
-    uint32_t number = 0, label = 0, formulaErr = 0, formulaText = 0, formulaNumber = 0, empty = 0;
+    uint32_t number = 0, label = 0, formulaErr = 0, formulaText = 0, formulaNumber = 0, empty = 0, real = 0, na = 0;
 };
 
 
@@ -81,6 +85,8 @@ TEST_F(InformationTest, CellKeywords) {
         {"type of a formula", Cell("type", formulaErr), WantText(value)},
         {"contents kind of an ERR formula", Cell("innholdstype", formulaErr), WantText(ResTextById(2880))},
         {"contents kind of a text formula", Cell("innholdstype", formulaText), WantText(labelText)},
+        {"contents kind of a stored real", Cell("innholdstype", real), WantText(value)},
+        {"contents kind of a stored NA", Cell("innholdstype", na), WantText(ResTextById(2881))},
         {"formula kind of a text formula", Cell("formeltype", formulaText), WantText(ResTextById(2882))},
         {"formula kind of a number formula", Cell("resultattype", formulaNumber), WantText(ResTextById(2883))},
         {"formula kind of an empty cell", Cell("formeltype", empty), WantText(blank)},

@@ -35,9 +35,10 @@ TEST_F(TextCutTest, LeftAndRight) {
         {"LEFT of a label", Code().Cell(label).Int(3).Fn(104, 2).End(), kPopText, "lab"},
         {"LEFT -1", Code().Str("abc").Int(-1).Fn(104, 2).End(), kPopErr, nullptr},
         {"LEFT of a number", Code().Int(5).Int(1).Fn(104, 2).End(), kPopErr, nullptr},
-        {"LEFT with ERR count", Code().Str("abc").Cell(errCell).Fn(104, 2).End(), kPopErr, nullptr},
-        {"RIGHT with NA count", Code().Str("abc").Cell(naCell).Fn(105, 2).End(), kPopNa, nullptr},
-        {"LEFT of NA text, ERR count", Code().Cell(naCell).Cell(errCell).Fn(104, 2).End(), kPopErr, nullptr},
+        // An ERR or NA count takes the whole text; the text's own NA stays.
+        {"LEFT with ERR count", Code().Str("abc").Cell(errCell).Fn(104, 2).End(), kPopText, "abc"},
+        {"RIGHT with NA count", Code().Str("abc").Cell(naCell).Fn(105, 2).End(), kPopText, "abc"},
+        {"LEFT of NA text, ERR count", Code().Cell(naCell).Cell(errCell).Fn(104, 2).End(), kPopNa, nullptr},
         {"LEFT of two-byte character", Code().Str(twoByte).Int(1).Fn(104, 2).End(), kPopText, "\x01" "A"},
         {"RIGHT 2 after two-byte character", Code().Str(twoByte).Int(2).Fn(105, 2).End(), kPopText, "bc"},
     };

@@ -238,8 +238,7 @@ TEST_F(DataPages, TheLabelledTableMatchesFormulasAndVariablesByTheirLabels) {
                               {"D7", "'Sum"}, {"C5", "1"},        {"C7", "3"},      {"A1", "0"}};
     for (const auto& c : cells) Enter(c[0], c[1]);
     HWND dialog = Open(642, "OYH");
-    Alt('K');
-    Press(VK_SPACE);
+    Alt('K');   // the letter checks the box
     EXPECT_TRUE(Checked(dialog, 113));
     Alt('T');
     Type("d5..d7");
@@ -353,7 +352,6 @@ TEST_F(DataPages, RegressionWritesTheFitAndTheRangesStayForTheNextTime) {
     EXPECT_EQ(Field(dialog, 105), "D1");
     EXPECT_FALSE(Checked(dialog, 110));
     Alt('K');
-    Press(VK_SPACE);
     Press(VK_RETURN);
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Number("G2"), 0) << "the constant forced to zero";
@@ -371,7 +369,6 @@ TEST_F(DataPages, ParseSplitsTheLabelsByTheFormatLineItMakes) {
     Press(VK_TAB);
     Type("c1");
     Alt('F');
-    Press(VK_SPACE);
     EXPECT_TRUE(Checked(dialog, 110));
     Screenshot("data_parse_page.png");
     Press(VK_RETURN);

@@ -128,7 +128,7 @@ TEST_F(DataTriggers, AThreeInputTableTakesItsFieldsInTheirRoles) {
 
 TEST_F(DataTriggers, ActionsOfOtherPagesAreLeftToThem) {
     FakeControls none(0);
-    for (uint16_t action : {1500, 1737, 1731, 1849, 1862}) {
+    for (uint16_t action : {1500, 1737, 1731, 1929, 1942}) {
         EXPECT_EQ(FrameDataDialogAction(action, none), kFrameActionUnknown) << action;
     }
 }

@@ -20,10 +20,13 @@
 #include "display/paint/celltext.h"
 #include "display/state/state.h"
 #include "display/views.h"
+#include "display/views/windowview.h"
+#include "core/app/config.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/cells/entry.h"
 #include "model/names/rangenames.h"
+#include "model/structure/structure.h"
 #include "model/views/collayout.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/testapi.h"
@@ -37,11 +40,6 @@ using testsupport::CellAt;
 using pagetest::g_commands;
 
 struct FormatPages : pagetest::PageTest {
-    // Toggles a check box by its letter and Space.
-    void Check(char letter) {
-        Alt(letter);
-        Type(" ");
-    }
     void Undo() { MenuPick("RA"); }
 
     static std::string Shown(const char* cell) {
@@ -274,9 +272,9 @@ TEST_F(FormatPages, AlignmentAndLinesGoOnTheTypedRange) {
     EXPECT_EQ(s.record[4], 3 << 2 | 0x01) << "pattern, the background given, no pattern colour";
 }
 
-TEST_F(FormatPages, HiddenColumnsComeBackWithVis) {
+TEST_F(FormatPages, HiddenColumnsAndSheetsComeBackWithVis) {
     int standard = Width("B1");
-    HWND dialog = Open(599, "");
+    HWND dialog = Open(598, "");
     EXPECT_EQ(Text(dialog), "Skjul");
     Type("b1..c1");
     Screenshot("format_hide_page.png");
@@ -285,7 +283,7 @@ TEST_F(FormatPages, HiddenColumnsComeBackWithVis) {
     EXPECT_EQ(Width("B1"), 0);
     EXPECT_EQ(Width("C1"), 0);
 
-    dialog = Open(599, "");
+    dialog = Open(598, "");
     Type("c1");
     Click(dialog, 102);
     EXPECT_TRUE(Closed());
@@ -294,6 +292,63 @@ TEST_F(FormatPages, HiddenColumnsComeBackWithVis) {
 
     Undo();
     EXPECT_EQ(Width("C1"), 0);
+
+    // The sheets choice hides the range's sheets and leaves the columns.
+    ASSERT_EQ(SheetsInsert(0, 2, true), 0);
+    dialog = Open(598, "");
+    Type("b:a1..c:a1");
+    Check('A');
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(SheetLockedInView(1));
+    EXPECT_TRUE(SheetLockedInView(2));
+    EXPECT_FALSE(SheetLockedInView(0));
+    EXPECT_EQ(Width("C:A1"), standard);
+
+    dialog = Open(598, "");
+    Type("c:a1");
+    Click(dialog, 111);
+    Click(dialog, 102);
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(SheetLockedInView(1));
+    EXPECT_FALSE(SheetLockedInView(2));
+}
+
+TEST_F(FormatPages, TheStilItemsOfHidingAndPageBreaksCarryTheirPagesNumbers) {
+    HMENU bar = GetMenu(frame);
+    HMENU stil = 0;
+    int n = GetMenuItemCount(bar);
+    for (int i = 0; i < n && stil == 0; ++i) {
+        char text[32] = {};
+        GetMenuString(bar, i, text, sizeof text, MF_BYPOSITION);
+        if (std::string(text) == "&Stil") stil = GetSubMenu(bar, i);
+    }
+    ASSERT_NE(stil, 0);
+    std::string found;
+    for (const MenuItem& item : MenuItems(stil)) {
+        if (item.id == 598 || item.id == 599) found += item.text + "=" + std::to_string(item.id) + " ";
+    }
+    EXPECT_EQ(found, "Side&skift=599 S&kjul...=598 ");
+}
+
+TEST_F(FormatPages, APageBreakLineGoesAboveThePointersRow) {
+    testsupport::Enter("A2", "7");
+    Press(VK_DOWN);
+    HWND dialog = Open(599, "");
+    EXPECT_EQ(Text(dialog), "Sideskift");
+    Screenshot("format_break_page.png");
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(At("A2"), "L|::");
+    EXPECT_EQ(At("A3"), "N7");
+
+    // A break between columns is left to printing.
+    dialog = Open(599, "");
+    Check('K');
+    Press(VK_RETURN);
+    EXPECT_EQ(ErrorText(), "Kan ikke laste et n\xF8" "dvendig programbibliotek.");
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
 }
 
 TEST_F(FormatPages, TheWindowSplitsAndTitlesFreezeAtThePointer) {
@@ -411,6 +466,31 @@ TEST_F(FormatPages, SheetDefaultsGiveTheFormatAndWidthOfCellsWithoutTheirOwn) {
 
     Undo();
     EXPECT_EQ(Shown("A5"), "3.14159");
+
+    // The default font is kept, and shown when the page opens again; a
+    // size that is no point size is told.
+    dialog = Open(600, "ST");
+    Alt('S');
+    Type("Arial");
+    Alt('T');
+    Type("14");
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
+    EXPECT_STREQ(StyleDefaultsGet().fontName, "Arial");
+    EXPECT_EQ(StyleDefaultsGet().size, 14);
+    EXPECT_EQ(IniGetInt("STYLE DEFAULTS", "DefaultSize", 0), 14);
+    dialog = Open(600, "ST");
+    EXPECT_EQ(Text(GetDlgItem(dialog, 107)), "Arial");
+    EXPECT_EQ(Text(GetDlgItem(dialog, 109)), "14");
+    Alt('T');
+    Press(VK_END);
+    Press(VK_BACK, 2);
+    Type("0");
+    Press(VK_RETURN);
+    EXPECT_EQ(ErrorText(), "Verdien er mindre enn det laveste tillatte tallet.");
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(StyleDefaultsGet().size, 14);
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ TEST_F(SealPage, TheKeepCheckLeavesTheSheetsProtectedWhenTheSealIsLifted) {
     for (int button : {IDOK, 104}) {
         HWND dialog = Open(529, "FB");
         Type("pw");
-        Alt('B');
-        Press(VK_SPACE);
+        Alt('B');   // the letter checks the box
         EXPECT_EQ(SendDlgItemMessage(dialog, 110, BM_GETCHECK, 0, 0), 1);
         if (button == IDOK) {
             Press(VK_RETURN);

@@ -16,6 +16,7 @@
 #include "dialogs/logic/logic.h"
 #include "dialogs/menus/menus.h"
 #include "dialogs/menus/tests/running_program.h"
+#include "commands/glue/tests/menu_fixture.h"
 #include "dialogs/object/object.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
@@ -108,6 +109,9 @@ struct PageTest : RunningProgram {
         main.KeyUp(VK_MENU);
         Continue();
     }
+    // Toggles a check box, or sets a choice button, by its letter and Space.
+    // A radio button's or check box's letter chooses it.
+    void Check(char letter) { Alt(letter); }
     void Click(HWND dialog, int id) {
         RECT r{};
         GetWindowRect(GetDlgItem(dialog, id), &r);
@@ -115,6 +119,9 @@ struct PageTest : RunningProgram {
         Continue();
     }
     bool Closed() { return DlgModelessCount() == 0; }
+    // The text of the error box that waits for the user, on one line (""
+    // when none).
+    static std::string ErrorText() { return FileMenu::ErrorBoxText(); }
 
     static std::string At(const char* cell) { return wstest::CellText(CellAt(cell)); }
     static int Width(const char* cell) {

@@ -87,9 +87,8 @@ TEST_F(Typing, FindGoesToTheMatchAndReplaceAllChangesEveryLabel) {
     Type("eple");
     Press(VK_TAB);
     Type("plomme");
-    // The letter moves to "Bytt ut alle"; Space checks it.
+    // The letter of "Bytt ut alle" checks it.
     Alt('L');
-    Type(" ");
     EXPECT_EQ(SendDlgItemMessage(page, 113, BM_GETCHECK, 0, 0), 1);
     Shot("session_replace.png");
     // The letter of Bytt ut moves to it; Space presses it.

@@ -55,6 +55,16 @@ TEST_F(ViewMenu, TheWindowSplitsInTwoWhereThePointerStands) {
 
     PickById('V', 583);   // Opphev deling
     EXPECT_EQ(DisplayStateLive().paneCount, 1);
+
+    // Perspective: three sheets one behind the other.
+    PickById('V', 582);
+    Alt('P');
+    Press(VK_RETURN);
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(DisplayStateLive().paneCount, 3);
+    Shot("session_perspective.png");
+    PickById('V', 583);
+    EXPECT_EQ(DisplayStateLive().paneCount, 1);
 }
 
 }  // namespace

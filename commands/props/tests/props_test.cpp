@@ -11,6 +11,7 @@
 #include "commands/props/props.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
+#include "model/analysis/sortcmd.h"
 #include "files/tests/workbook_fixture.h"
 #include "testsupport/full_start.h"
 
@@ -58,6 +59,7 @@ TEST_F(Props, EveryStateSettingReadsBackWhatWasAppliedAndIgnoresChoicesOutOfRang
     };
     const std::vector<Case> cases = {
         {769, {{1, 1}, {2, 2}, {3, 2}, {0, 0}}},                  // recalculation order
+        {770, {{1, 1}, {0, 0}}},                                  // regression intercept at zero
         {773, {{2, 2}, {3, 3}, {4, 3}, {0, 0}}},                  // date form
         {774, {{7, 7}, {8, 7}, {1, 1}, {0, 0}}},                  // punctuation
         {775, {{1, 1}, {3, 3}, {9, 3}, {0, 0}}},                  // time form
@@ -76,6 +78,7 @@ TEST_F(Props, EveryStateSettingReadsBackWhatWasAppliedAndIgnoresChoicesOutOfRang
         {1036, {{1, 1}, {0, 0}}},                                 // trace
         {1051, {{0, 0}, {1, 1}}},                                 // status bar
         {1054, {{1, 1}, {0, 0}}},                                 // automatic saving
+        {1033, {{1, 1}, {0, 0}}},                                 // panes scroll together
         {1055, {{0, 0}, {1, 1}}},
         {1057, {{0, 0}, {1, 1}}},
         {1061, {{0, 0}, {1, 1}}},
@@ -97,6 +100,9 @@ TEST_F(Props, EveryStateSettingReadsBackWhatWasAppliedAndIgnoresChoicesOutOfRang
 TEST_F(Props, FixedAnswersUnknownNumbersAndCategories) {
     EXPECT_EQ(Word(777, kPropState), 1);
     EXPECT_EQ(Word(811, kPropState), 0);
+    // A new file has no password and no secondary sort key.
+    EXPECT_EQ(Word(1032, kPropState), 0);
+    EXPECT_EQ(Word(778, kPropState), 0);
     uint16_t status = 0;
     EXPECT_EQ(Text(800, kPropState, &status), "");
     EXPECT_EQ(status, kPropStatusUnknown);
@@ -195,6 +201,54 @@ TEST_F(Props, APausedMacrosArgumentsAnswerTheDialogsReads) {
     // No macro paused: the handler answers.
     g_paused = 0;
     EXPECT_EQ(Word(0x1336 & 0x0FFF, kPropState, &status), 0);
+}
+
+TEST_F(Props, TheSecondarySortKeyReadsAscendingOnlyWithItsOrder) {
+    const RangeRecord column = RangeMake(AddrMake(1, 0, 0), AddrMake(1, 9, 0));
+    ASSERT_EQ(SortSetKey(2, column, SortAscendingLetter()), 0);
+    EXPECT_EQ(Word(778, kPropState), 1);
+    ASSERT_EQ(SortSetKey(2, column, SortDescendingLetter()), 0);
+    EXPECT_EQ(Word(778, kPropState), 0);
+}
+
+TEST_F(Props, TheVariantOfASharedDialogFollowsThePausedCommand) {
+    PropSetHooks({[] { return g_paused; }, nullptr});
+    struct Case {
+        uint16_t property;
+        uint16_t paused;
+        uint16_t read;
+    };
+    const Case cases[] = {
+        {789, 3965, 1}, {789, 3966, 0}, {798, 3966, 1},  {801, 3977, 1},  {801, 3975, 0},  {802, 3975, 0},
+        {802, 3974, 1}, {803, 3977, 1}, {820, 4018, 2},  {820, 4014, 0},  {1043, 3973, 1}, {1044, 3973, 0},
+        {1044, 0, 1},   {1045, 3989, 0}, {1045, 0, 1},   {1049, 3988, 1}, {1050, 3991, 1}, {1050, 0, 0},
+        {790, 3954, 0}, {790, 3956, 2}, {1070, 4016, 1}, {1070, 4017, 0}, {1070, 0, 0},
+    };
+    for (const Case& c : cases) {
+        g_paused = c.paused;
+        uint16_t status = 0;
+        EXPECT_EQ(Word(c.property, kPropState, &status), c.read) << c.property << " paused " << c.paused;
+        EXPECT_NE(status, kPropStatusUnknown) << c.property;
+    }
+    g_paused = 0;
+}
+
+TEST_F(Props, TheFixedDefaultDirectoryReadsEmptyAndAnEmptyTextFixesIt) {
+    const std::string started = std::string(PropBuiltInDefaultDir()) + "\\";
+    const std::string windows = Text(59, kPropInfo);
+    ASSERT_EQ(PropApply(50, kPropInfo, windows.c_str(), nullptr, 0), 0);
+    EXPECT_FALSE(PropDefaultDirFixed());
+    EXPECT_EQ(Text(50, kPropInfo), windows);
+    EXPECT_EQ(Text(2, kPropInfo), windows);
+    // A folder that is not there is refused; the directory stays.
+    EXPECT_NE(PropApply(39, kPropInfo, "Z:\\NO\\SUCH\\FOLDER", nullptr, 0), 0);
+    EXPECT_EQ(Text(39, kPropInfo), windows);
+
+    ASSERT_EQ(PropApply(50, kPropInfo, "", nullptr, 0), 0);
+    EXPECT_TRUE(PropDefaultDirFixed());
+    EXPECT_EQ(Text(50, kPropInfo), "");
+    EXPECT_EQ(Text(2, kPropInfo), "");
+    EXPECT_EQ(Text(39, kPropInfo), started);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ enum : uint16_t {
     kProbeLastCommand = 5, kProbeBefore = 6, kProbeAfter = 7, kProbeDeepest = 8, kProbeNestAnswer = 9,
     kProbeUndo = 10, kProbeLastClaimWord = 11, kProbeRuns = 12, kProbeInnerAnswer = 13,
     kProbeWalkSum = 14, kProbeWalked = 15, kProbeCommandBit = 16, kProbeOpArgument = 17, kProbeOpWord = 18,
-    kProbeOpAnswer = 19, kProbeServiceAnswer = 20,
+    kProbeOpAnswer = 19, kProbeServiceAnswer = 20, kProbeStored = 21,
 };
 
 class TestAddin {

@@ -108,7 +108,7 @@ TEST_F(AddinTest, DriverProtocolLoadsStartsInvokesAndEndsTheAddin) {
     ASSERT_NE(record, 0u);
     EXPECT_EQ(AddinFirstRecord(), record);
     EXPECT_EQ(RecordName(record), "TESTADD");
-    EXPECT_EQ(static_cast<int16_t>(AbiGetU16(RecordBytes(record) + kRecRegistered)), -1);
+    EXPECT_EQ(static_cast<int16_t>(AbiGetU16(RecordBytes(record) + kAddinRecRegistered)), -1);
     EXPECT_EQ(driver_.Probe(kProbeInits), 1u);
     // The add-in asked two services through the vector during its start.
     EXPECT_EQ(driver_.Probe(kProbeMode), 26u);

@@ -83,6 +83,11 @@ TEST_F(AddinTest, AutoloadListAttachesAtStartAndIsWrittenBack) {
     std::string folder = CopiesFolder(1);
     ASSERT_TRUE(IniPutString("DIRECTORIES", "addin", folder.c_str()));
     ASSERT_TRUE(IniPutString("AUTOLOAD ADDINS", "TSTC1", ",0,0"));
+    // A library in a folder of its own is no installed add-in: it stays
+    // where it is, though the list names it.
+    std::string outside = std::string(std::getenv("CALCORA_HOME")) + "/addin-outside";
+    ASSERT_EQ(std::system(("mkdir -p " + outside + " && cp " + folder + "/TSTC1.DLL " + outside + "/TSTC9.DLL").c_str()), 0);
+    ASSERT_TRUE(IniPutString("AUTOLOAD ADDINS", "TSTC9", (outside + ",0,0").c_str()));
     const char* failed = nullptr;
     EXPECT_EQ(AddinStartMarked(&failed), kErrOk);
     EXPECT_EQ(AddinStartedCount(), 2);
@@ -339,11 +344,11 @@ TEST_F(AddinTest, NamesGoIntoBlockListsAndRanges) {
     struct Case {
         int tables;
         size_t functions;   // how many @function names come first
-        bool command;
+        bool command;       // and the two command names after them
     };
     for (const Case& c : {Case{1, 9, false}, Case{2, 0, true}, Case{3, 9, true}}) {
         ASSERT_EQ(AddinFunctionNamesToRange(7, c.tables), 0);
-        EXPECT_EQ(written.size(), c.functions + (c.command ? 1 : 0)) << c.tables;
+        EXPECT_EQ(written.size(), c.functions + (c.command ? 2 : 0)) << c.tables;
         EXPECT_EQ(std::find(written.begin(), written.end(), "TCMD") != written.end(), c.command) << c.tables;
         EXPECT_EQ(std::find(written.begin(), written.end(), "TDOUBLE") != written.end(), c.functions > 0) << c.tables;
     }

@@ -89,7 +89,7 @@ TEST_F(AddinTest, BridgeRefusesWhatDoesNotFitWithoutCallingTheAddin) {
 TEST_F(AddinTest, MacroCommandsRunAndReportTheAddinsOwnText) {
     ASSERT_NE(LoadDriver(), nullptr);
     std::vector<std::string> commands = AddinNames(false, true);
-    EXPECT_EQ(commands, std::vector<std::string>{"TCMD"});
+    EXPECT_EQ(commands, (std::vector<std::string>{"TCMD", "TSTORE"}));
     EXPECT_EQ(AddinFunctionFind("TCMD"), nullptr);
     ErrCode shown = 1;
     g_addinHooks.statusShow = [](ErrCode) {};

@@ -15,35 +15,34 @@
 #include "display/views.h"
 #include "model/views/viewrecs.h"
 #include "platform/screen/testapi.h"
-#include "testsupport/sheet_fixture.h"
+#include "display/panes/tests/pane_fixture.h"
 
 namespace {
 
-class LayoutRecordTest : public testsupport::SheetWindowTest {
+class LayoutRecordTest : public panetest::PaneWindowTest {
 protected:
-    static void SetUpTestSuite() { HeadlessResize(1024, 768); }
     void SetUp() override {
-        SheetWindowTest::SetUp();
+        PaneWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        RECT client{};
-        GetClientRect(GetParent(record_->window), &client);
-        MoveWindow(record_->window, 0, 0, client.right, client.bottom, TRUE);
-        Settle();
         // The pointer in D12 leaves room for a split either way.
         ASSERT_EQ(GotoCell(AddrMake(3, 11, 0)), 0);
         Settle();
     }
     void TearDown() override {
         UndoDiscard(kUndoNotRecording);
-        SheetWindowTest::TearDown();
+        PaneWindowTest::TearDown();
     }
     static void Command() {
         UndoDiscard(kUndoRecording);
         UndoBeginCommand();
     }
-    static WindowDisplayState& State() { return DisplayStateLive(); }
     static void FileRecord(uint8_t out[kWindowLayoutBytes]) {
         FileGetBlock40(FileOfSheet(State().panes[0].sheet), out);
+    }
+    // A copy of a record whose second pane is taller than any window.
+    static void TooTall(const uint8_t* record, uint8_t out[kWindowLayoutBytes]) {
+        std::memcpy(out, record, kWindowLayoutBytes);
+        out[7 + 8] = 250;   // the second pane's rows
     }
 };
 
@@ -122,18 +121,67 @@ TEST_F(LayoutRecordTest, ARecordTheWindowCannotHoldGivesOnePane) {
     ASSERT_EQ(SplitClear(), 0);
 
     uint8_t tooTall[kWindowLayoutBytes];
-    std::memcpy(tooTall, record, sizeof tooTall);
-    tooTall[7 + 8] = 250;   // the second pane's rows
+    TooTall(record, tooTall);
     ASSERT_EQ(PaneLayoutApply(tooTall, 0, false), kErrOk);
     EXPECT_EQ(State().paneCount, 1);
 
-    // Three panes (a perspective of sheets) show the first alone.
+    // Three panes (a perspective of sheets) in a file of one sheet: the
+    // panes behind show none, and the active one stays in front.
     uint8_t three[kWindowLayoutBytes];
     std::memcpy(three, record, sizeof three);
     three[0] = 3;
+    three[2] = 3;
     ASSERT_EQ(PaneLayoutApply(three, 0, false), kErrOk);
-    EXPECT_EQ(State().paneCount, 1);
+    EXPECT_EQ(State().paneCount, 3);
+    EXPECT_EQ(State().panes[1].flags & kPaneInUse, 0);
+    EXPECT_EQ(State().panes[2].flags & kPaneInUse, 0);
     EXPECT_EQ(State().activePane, 0);
 }
 
 }  // namespace
+
+// A file read into its window brings the panes' places; the views keep the
+// top-left cells the file gave them, even where a pointer lies outside.
+TEST_F(LayoutRecordTest, AFilesLayoutPlacesThePanesAndLeavesTheViewsWhereTheFileHadThem) {
+    ASSERT_EQ(SplitHorizontal(), 0);
+    const GridArea upper = State().panes[0].whole;
+    const GridArea lower = State().panes[1].whole;
+    ASSERT_EQ(WindowLayoutSave(false), kErrOk);
+    uint8_t record[kWindowLayoutBytes];
+    FileRecord(record);
+    ASSERT_EQ(SplitClear(), 0);
+
+    uint8_t tooTall[kWindowLayoutBytes];
+    TooTall(record, tooTall);
+    const struct {
+        const char* name;
+        const uint8_t* record;
+        int panes;
+    } cases[] = {{"as saved", record, 2}, {"taller than the window", tooTall, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the file's records did before: two panes on sheet 0, a view
+        // whose pointer lies far below its top-left cell.
+        HWND w = record_->window;
+        ViewWindowPanesSet(w, 2);
+        ViewWindowSplitSet(w, true);
+        ViewPaneSheetSet(w, 1, 0);
+        SheetView* v = SheetViewOf(0, 0);
+        v->pointerRow = 5000;
+        v->topRow = 10;
+        WindowLayoutFromFile(w, c.record, 0);
+        Settle();
+        ASSERT_EQ(State().paneCount, c.panes);
+        EXPECT_EQ(SheetViewOf(0, 0)->topRow, 10) << "the view stays where the file had it";
+        if (c.panes == 2) {
+            EXPECT_EQ(State().panes[0].whole.rows, upper.rows);
+            EXPECT_EQ(State().panes[1].whole.row, lower.row);
+            EXPECT_EQ(State().panes[1].whole.rows, lower.rows);
+            EXPECT_EQ(PaneLayoutKind(), 1);
+        } else {
+            EXPECT_EQ(State().panes[0].whole.rows, State().gridRows - kPanelLines - 1) << "one pane fills the window";
+        }
+        ViewWindowPanesSet(w, 1);
+        ViewWindowSplitSet(w, false);
+    }
+}

@@ -18,16 +18,14 @@
 #include "model/attrs/rowheights.h"
 #include "model/cells/entry.h"
 #include "platform/screen/testapi.h"
-#include "testsupport/sheet_fixture.h"
+#include "display/panes/tests/pane_fixture.h"
 
 namespace {
 
-class PanesTest : public testsupport::SheetWindowTest {
+class PanesTest : public panetest::PaneWindowTest {
 protected:
-    // A screen larger than the default one.
-    static void SetUpTestSuite() { HeadlessResize(1024, 768); }
     void SetUp() override {
-        SheetWindowTest::SetUp();
+        PaneWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // Column A numbers its rows; row 1 names the columns B to Z.
         for (int r = 1; r < 300; ++r) {
@@ -40,13 +38,8 @@ protected:
             std::snprintf(text, sizeof text, "Col%c", 'A' + c);
             ASSERT_EQ(CellEnterTyped(AddrMake(c, 0, 0), text), 0);
         }
-        // The window fills the frame's client area: room for two panes.
-        RECT client{};
-        GetClientRect(GetParent(record_->window), &client);
-        MoveWindow(record_->window, 0, 0, client.right, client.bottom, TRUE);
         Settle();
     }
-    static WindowDisplayState& State() { return DisplayStateLive(); }
     static SheetView& ViewOf(int pane) {
         const WindowDisplayState& s = State();
         return *SheetViewOf(SheetViewTableOfPane(s, pane), s.panes[pane].sheet);
@@ -69,18 +62,6 @@ protected:
                              static_cast<int16_t>(r.right - 2), static_cast<int16_t>(r.bottom - 2)});
     }
     static POINT Middle(RECT r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-    POINT AreaPoint(int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(area_, &p);
-        return p;
-    }
-    static void Drag(POINT from, POINT to) {
-        HeadlessPostMouseButton(0, true, from.x, from.y);
-        HeadlessPostMouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
-        HeadlessPostMouseMove(to.x, to.y);
-        HeadlessPostMouseButton(0, false, to.x, to.y);
-        Settle();
-    }
     static void Click(POINT p) {
         HeadlessPostMouseButton(0, true, p.x, p.y);
         HeadlessPostMouseButton(0, false, p.x, p.y);
@@ -456,11 +437,7 @@ TEST_F(PanesTest, DraggingARowBorderSetsTheHeightAndADoubleClickFitsIt) {
     // A double click on the border fits the row to its entry again.
     l = LayoutOf(0);
     border = l.rowY[2] + l.rowHeight[2];
-    POINT p = AreaPoint(numbers, border);
-    for (int i = 0; i < 2; ++i) {
-        HeadlessPostMouseButton(0, true, p.x, p.y);
-        HeadlessPostMouseButton(0, false, p.x, p.y);
-    }
+    panetest::MouseDoubleClick(AreaPoint(numbers, border));
     Settle();
     EXPECT_GT(RowHeightGet(0, 2) & 0xFF, 1);
 }

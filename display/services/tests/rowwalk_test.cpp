@@ -136,7 +136,7 @@ TEST_F(RowWalkTest, AnAddinWalksTheRowWithItsOwnRoutines) {
     // Without a receiver there is nothing to walk for.
     g_receiver = nullptr;
     EXPECT_EQ(AddinCallGate(record, AddinWalks, 0, nullptr), 0xFFFFFFFFu);
-    AddinRecordUnlink(AbiGetU16(static_cast<uint8_t*>(FarPtr(record)) + kRecId));
+    AddinRecordUnlink(AbiGetU16(static_cast<uint8_t*>(FarPtr(record)) + kAddinRecId));
     GlobalUnlock(block);
     GlobalFree(block);
 }

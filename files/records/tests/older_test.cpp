@@ -700,4 +700,42 @@ TEST_F(OlderFileTest, FormatsTravelWithTheirCells) {
     EXPECT_EQ(Snapshot(0), "A1 number 1\nB1 number 2\nC1 number 3\n");
 }
 
+// The first window brings the sheet's cell pointer, top-left cell and
+// titles; a pointer before the file's base corner keeps only the titles,
+// and a field past the sheet stops at its edge.
+TEST_F(OlderFileTest, TheFirstWindowBringsThePointerAndTheTitles) {
+    auto window = [](int column, int row, int left, int top, int titleColumns, int titleRows) {
+        return Cat({Le16(column), Le16(row), H({0, 0, 9, 0}), Bytes(4, 0), Le16(left), Le16(top), Le16(titleColumns),
+                    Le16(titleRows), Le16(left), Le16(top), Bytes(8, 0)});
+    };
+    auto text = [](const OlderLoad& l) {
+        const ViewRecordFields& v = l.view;
+        return std::to_string(v.pointerColumn) + ":" + std::to_string(v.pointerRow) + " top-left " +
+               std::to_string(v.leftColumn) + ":" + std::to_string(v.topRow) + " titles " +
+               std::to_string(v.firstTitleColumn) + "+" + std::to_string(v.titleColumns) + " " +
+               std::to_string(v.firstTitleRow) + "+" + std::to_string(v.titleRows);
+    };
+    const Bytes base = Cat({Le16(2), Le16(3), Le16(10), Le16(50)});   // the active range from C4
+    struct Case {
+        const char* what;
+        std::vector<MemRecord> body;
+        std::string view;
+    } cases[] = {
+        {"inside the file", {{kOldRecWindow, window(5, 40, 3, 30, 1, 2)}}, "5:40 top-left 3:30 titles 3+1 30+2"},
+        {"counted from the base corner", {{kOldRecActiveRange, base}, {kOldRecWindow, window(5, 40, 3, 30, 1, 2)}},
+         "3:37 top-left 3:30 titles 3+1 30+2"},
+        {"before the base corner", {{kOldRecActiveRange, base}, {kOldRecWindow, window(1, 40, 3, 30, 1, 2)}},
+         "0:0 top-left 0:0 titles 3+1 30+2"},
+        {"past the sheet", {{kOldRecWindow, window(300, 9000, 256, 8192, 0, 0)}},
+         "255:8191 top-left 255:8191 titles 255+0 8191+0"},
+        {"the second window's own", {{kOldRecWindow2, window(5, 40, 3, 30, 1, 2)}}, "0:0 top-left 0:0 titles 0+0 0+0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OlderLoad load;
+        ASSERT_EQ(Load(File(c.body), load), 0);
+        EXPECT_EQ(text(load), c.view);
+    }
+}
+
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(KeywordsTest, BuiltFamiliesEvaluate) {
         // text cuts
         {"@LEFT(\"abcd\",2)", "s:ab"},
         {"@RIGHT(\"abcd\",3)", "s:bcd"},
-        {"@left(\"abcd\",@NA)", "NA"},
+        {"@left(\"abcd\",@NA)", "s:abcd"},  // an NA count stands for the whole text
         // basic functions of the dispatch
         {"@ABS(-3)", "n:3"},
         {"@INT(-2.5)", "n:-2"},

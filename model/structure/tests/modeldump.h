@@ -14,6 +14,7 @@
 #include "model/cells/formularec.h"
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
+#include "model/names/rangenames.h"
 #include "model/names/sheetnames.h"
 
 namespace structtest {
@@ -71,7 +72,8 @@ inline std::string Refs(CellAddr cell) {
 }
 
 // One line per stored cell (address, what it holds; formulas with every
-// token and their value), then the sheets of every open file, and for
+// token and their value), then the sheets and range names of every open
+// file, and for
 // every sheet in use its name, tab colour and the attribute words of its
 // top-left corner.
 inline std::string ModelDump() {
@@ -114,6 +116,21 @@ inline std::string ModelDump() {
         FileSheetRange(FileNumberAt(i), &first, &last);
         out += "file " + std::to_string(FileNumberAt(i)) + " sheets " + std::to_string(first) + ".." +
                std::to_string(last) + "\n";
+        // The file's range names: kind, range (or a collection's ranges) and note.
+        RangeNameWalk(FileNumberAt(i), [](FarAddr n, void* ctx) {
+            std::string& o = *static_cast<std::string*>(ctx);
+            RangeRecord r;
+            std::string range = RangeNameCollectionText(n);
+            if (range.empty() && RangeNameRange(n, &r) == kErrOk) {
+                char buf[100];
+                RangeFormatText(r, kAddrNone, RangeNameOwner(n), buf, sizeof buf, kFmtSheet);
+                range = buf;
+            }
+            const char* note = RangeNameNoteText(n);
+            o += std::string("name ") + RangeNameText(n) + " kind " + std::to_string(RangeNameKind(n)) + " " + range +
+                 (note ? std::string(" note ") + note : std::string()) + "\n";
+            return 0;
+        }, &out);
     }
     for (int s = 0; s <= SheetLastInUse(); ++s) {
         const char* name = SheetNameGet(s);

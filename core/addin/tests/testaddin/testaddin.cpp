@@ -50,7 +50,8 @@ enum Probe : uint16_t {
     kProbeOpWord = 18,      // and the word stored with it
     kProbeOpAnswer = 19,    // what the start service answered
     kProbeServiceAnswer = 20,   // what invoke 15's service answered
-    kProbeCount = 21,
+    kProbeStored = 21,      // the sum of the numbers TSTORE took off the value stack
+    kProbeCount = 22,
 };
 
 struct AddinState {
@@ -190,6 +191,17 @@ uint32_t Command(const uint8_t* a, uint16_t) {
     return 0;
 }
 
+// A macro command whose arguments wait on the value stack: it takes its
+// argument count of numbers off the stack and keeps their sum.
+uint32_t Store(const uint8_t* a, uint16_t) {
+    uint16_t n = AbiGetU16(a);
+    double sum = 0;
+    for (uint16_t i = 0; i < n; ++i) sum += PopNumber();
+    g.probes[kProbeStored] = static_cast<uint32_t>(sum);
+    ++g.probes[kProbeRuns];
+    return 0;
+}
+
 // ---- Event callbacks -----------------------------------------------------------------------
 
 uint32_t Before(const uint8_t* a, uint16_t) {
@@ -281,7 +293,7 @@ uint32_t StartOperation() {
 AddinFar XdvData(AddinFar vectorFar) {
     if (!Prepare(vectorFar)) return 0;
     std::memset(Bytes(), 0, kRecordBytes);
-    std::strcpy(reinterpret_cast<char*>(Bytes() + kRecName), "TESTADD");
+    std::strcpy(reinterpret_cast<char*>(Bytes() + kAddinRecName), "TESTADD");
     return g.far;
 }
 
@@ -304,6 +316,7 @@ uint32_t XdvInit(const uint8_t* a, uint16_t bytes) {
     Register("TCOUNTED", 1, "CM", 4, 0, FnCounted);
     Register("TSUM", 1 | (31 << 8), "", 0, 0, FnSumDirect);
     Register("TCMD", 1, "", 1, 0x108, Command);   // bit 3: service 177 answers 1
+    Register("TSTORE", 1 | (3 << 8), "", 1, 0x100, Store);
     if (g.settings[kSetCallbacks] != 0) {
         auto reg = SlotAs<HostCallbackRegisterFn>(kSlotCallbackRegister);
         // Event 288 (group 36, k 0): before as a claimant, after plainly.

@@ -1,0 +1,164 @@
+// Steps the session tests share: a page of the menus waiting for the user,
+// a number format picked from its list, sheets inserted, and the whole
+// model of the current file written as text so that two moments of a
+// session can be compared.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "commands/glue/tests/session_fixture.h"
+#include "core/files/openfiles.h"
+#include "display/paint/geometry.h"
+#include "display/services/paneview.h"
+#include "display/windows/sheetwin.h"
+#include "model/attrs/attrs.h"
+#include "platform/kernel/module.h"
+
+// The current file as text: cells, range names, sheets with their column
+// layout, and the attribute words of the corner the sessions work in.
+struct ModelText {
+    std::map<std::string, std::string> cells;
+    std::map<std::string, std::string> names;
+    std::vector<std::string> sheets;
+    std::string attrs;
+
+    static ModelText Now() {
+        ModelText m;
+        FileId n = FileCurrent();
+        m.cells = wstest::Cells(n);
+        m.names = wstest::Names(n);
+        m.sheets = wstest::Sheets(n);
+        int first = 0;
+        int last = -1;
+        FileSheetRange(n, &first, &last);
+        for (int sheet = first; sheet <= last; ++sheet) {
+            for (int column = 0; column < 8; ++column) {
+                for (int row = 0; row < 10; ++row) {
+                    uint32_t w = CellAttrWordGet(AddrMake(column, row, sheet));
+                    if (w != 0) {
+                        m.attrs += std::to_string(sheet - first) + ":" + std::to_string(column) + ":" +
+                                   std::to_string(row) + "=" + std::to_string(w) + " ";
+                    }
+                }
+            }
+        }
+        return m;
+    }
+    bool operator==(const ModelText& o) const {
+        return cells == o.cells && names == o.names && sheets == o.sheets && attrs == o.attrs;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ModelText& m) {
+    for (const auto& [at, text] : m.cells) out << at << "=" << text << " ";
+    for (const auto& [name, range] : m.names) out << name << "->" << range << " ";
+    for (const std::string& s : m.sheets) out << "[" << s << "] ";
+    return out << m.attrs;
+}
+
+struct SessionSteps : Session {
+    // The session started the program as the launcher does, which left this
+    // process registered as the launcher; later tests of the same process
+    // (one that checks the program refuses to run without the launcher)
+    // must not find it.
+    void TearDown() override {
+        Session::TearDown();
+        KrnInitProgram("SESSIONS", 0, nullptr, nullptr, 0, nullptr, 0);
+    }
+    // The page or box that waits for the user, 0 when none.
+    HWND Page() {
+        HWND w = GetActiveWindow();
+        return w != frame ? w : 0;
+    }
+    // A radio or check button of a page by its letter, which chooses it.
+    void Choose(char letter) { Alt(letter); }
+    static int SheetCount() {
+        int first = 0;
+        int last = -1;
+        FileSheetRange(FileCurrent(), &first, &last);
+        return last - first + 1;
+    }
+    // Stil > Numerisk format: the percent format with one decimal for a
+    // typed range, picked from the list with the keys.
+    void PercentFormat(const std::string& range) {
+        Pick('S', 'N');
+        HWND page = Page();
+        ASSERT_NE(page, 0);
+        HWND list = GetDlgItem(page, 101);
+        int percent = -1;
+        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+            char item[80] = {};
+            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+            // The percent format shows the value times 100.
+            if (std::string(item).find("100") != std::string::npos) percent = i;
+        }
+        if (percent < 0) Press(VK_ESCAPE);
+        ASSERT_GE(percent, 0);
+        Alt('F');
+        Press(VK_HOME);
+        Press(VK_DOWN, percent);
+        Alt('D');
+        Type("1");
+        Alt('O');
+        Type(range);
+        Press(VK_RETURN);
+        EXPECT_EQ(Page(), 0);
+    }
+    // Stil > Kolonnebredde for the column of a typed cell.
+    void ColumnWidth(int width, const std::string& cell) {
+        Pick('S', 'K');
+        ASSERT_NE(Page(), 0);
+        Type(std::to_string(width));
+        Press(VK_TAB);
+        Type(cell);
+        Press(VK_RETURN);
+        EXPECT_EQ(Page(), 0);
+    }
+    // Område > Navn: a name for a typed range.
+    void NameRange(const std::string& name, const std::string& range) {
+        Pick('O', 'N');
+        ASSERT_NE(Page(), 0);
+        Type(name);
+        Press(VK_TAB);
+        Type(range);
+        Press(VK_RETURN);
+        EXPECT_EQ(Page(), 0);
+    }
+    // The middle of a cell of the current window's first pane, on the screen.
+    static POINT CellMiddle(const char* cell) {
+        PaneGeometry g;
+        EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
+        PaneLayout l;
+        PaneLayoutCompute(g, &l);
+        CellAddr a = testsupport::CellAt(cell);
+        RECT r{};
+        EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(WindowCurrent()->children->area, &p);
+        return p;
+    }
+    // A click of the left button into a cell.
+    void ClickCell(const char* cell) {
+        POINT p = CellMiddle(cell);
+        main.Click(p.x, p.y);
+    }
+    // Rediger > Sett inn: sheets chosen by their letter, a count, put after
+    // the pointer's sheet.
+    void InsertSheetsAfter(int count) {
+        Pick('R', 'S');
+        HWND page = Page();
+        ASSERT_NE(page, 0);
+        ASSERT_EQ(Text(page), "Sett inn");
+        Choose('A');
+        EXPECT_EQ(SendDlgItemMessage(page, 112, BM_GETCHECK, 0, 0), 1) << "Ark";
+        Alt('N');
+        Type(std::to_string(count));
+        Choose('E');
+        EXPECT_EQ(SendDlgItemMessage(page, 113, BM_GETCHECK, 0, 0), 1) << "Etter";
+        Press(VK_RETURN);
+        EXPECT_EQ(Page(), 0);
+    }
+};
