@@ -33,6 +33,7 @@
 #include "core/app/mainloop.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
+#include "frame/modes/keymenu.h"
 #include "frame/modes/status.h"
 #include "model/cells/entry.h"
 #include "model/names/rangenames.h"
@@ -1452,6 +1453,10 @@ void AppInstallHooks() {
         Addins19ServicesInstall();
     };
     Addins19ServicesInstall();
+    // --- prompts ---
+    // The add-in host's key menus run as menus of the interaction engine.
+    g_addinHooks.menuPrompt = KeyMenuStart;
+    // --- end prompts ---
     AddinEntryTableBind(3, AppCountryDriver()->entries, AppCountryDriver()->count);
     {
         ErrHooks eh = ErrGetHooks();
@@ -1728,7 +1733,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("AddinHostHooks", g_addinHooks, pushErr, nullptr),
         WIRING_SLOT("AddinHostHooks", g_addinHooks, statusShow, nullptr),
         WIRING_SLOT("AddinHostHooks", g_addinHooks, menusChanged, "add-in menus (dialogs/)"),
-        WIRING_SLOT("AddinHostHooks", g_addinHooks, menuPrompt, "edit line pop-up prompt (frame/)"),   // --- add-ins ---
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, menuPrompt, nullptr),   // --- prompts ---
         WIRING_SLOT("AddinHostHooks", g_addinHooks, rangeFillTexts, nullptr),   // --- add-ins ---
         WIRING_SLOT("AddinHostHooks", g_addinHooks, installServices, nullptr),
         // --- end add-ins ---

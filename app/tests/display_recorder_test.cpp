@@ -97,17 +97,21 @@ TEST_F(DisplayRecorderTest, WidthsHeightsAndFitsMadeWithTheMouseAreRecordedAndPl
     EXPECT_TRUE(Has("{KOLONNEBREDDE-TILPASS B1..B8192}")) << Text();
     EXPECT_TRUE(Has("{RADHOYDE " + std::to_string(height) + ";A3..IV3}")) << Text();
 
-    // Played back on the default layout, the column lines give the same
-    // widths (the row height command has no body of its own yet).
-    char* columnLines = LinesOf("{KOLONNEBREDDE");
+    // Played back on the default layout, the lines give the same widths
+    // and the same row height.
+    char* lines = LinesOf("{");
     RecorderSwitchOff();
     ASSERT_EQ(ColWidthReset(0, 0, 0, 255), kErrOk);
+    const int other = height == 30 ? 31 : 30;
+    ASSERT_EQ(RowHeightSet(0, 2, static_cast<uint16_t>(other), 0), kErrOk);
     ASSERT_EQ(Width(1), 9);
-    MacroRunText(columnLines, 1, nullptr, nullptr);
+    ASSERT_EQ(RowHeightGet(0, 2) & 0xFF, other);
+    MacroRunText(lines, 1, nullptr, nullptr);
     MacroPlay();
     EXPECT_TRUE(Boxes().empty()) << LastBoxText();
     EXPECT_EQ(Width(3), 12);
     EXPECT_EQ(Width(1), fitted) << "the fit line fits the column as the double click did";
+    EXPECT_EQ(RowHeightGet(0, 2) & 0xFF, height);
 }
 
 TEST_F(DisplayRecorderTest, ADraggedSplitBoxIsRecordedAsTheWindowsSplitOption) {

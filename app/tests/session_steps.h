@@ -81,32 +81,6 @@ struct SessionSteps : Session {
         FileSheetRange(FileCurrent(), &first, &last);
         return last - first + 1;
     }
-    // Stil > Numerisk format: the percent format with one decimal for a
-    // typed range, picked from the list with the keys.
-    void PercentFormat(const std::string& range) {
-        Pick('S', 'N');
-        HWND page = Page();
-        ASSERT_NE(page, 0);
-        HWND list = GetDlgItem(page, 101);
-        int percent = -1;
-        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-            char item[80] = {};
-            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-            // The percent format shows the value times 100.
-            if (std::string(item).find("100") != std::string::npos) percent = i;
-        }
-        if (percent < 0) Press(VK_ESCAPE);
-        ASSERT_GE(percent, 0);
-        Alt('F');
-        Press(VK_HOME);
-        Press(VK_DOWN, percent);
-        Alt('D');
-        Type("1");
-        Alt('O');
-        Type(range);
-        Press(VK_RETURN);
-        EXPECT_EQ(Page(), 0);
-    }
     // Stil > Kolonnebredde for the column of a typed cell.
     void ColumnWidth(int width, const std::string& cell) {
         Pick('S', 'K');

@@ -10,6 +10,7 @@
 #include "commands/macro/bodies.h"
 #include "commands/macro/helpers.h"
 #include "commands/macro/interp.h"
+#include "commands/macrocmds/macrocmds.h"
 #include "commands/runner/argeval.h"
 #include "core/app/hooks.h"
 #include "core/app/restext.h"
@@ -427,6 +428,19 @@ ErrCode ArgKeyword(ArgSlot& slot, const char* text) {
     return kErrOk;
 }
 
+// The set-information command's value is parsed as the setting named by
+// its first argument needs; the keyword is matched on a copy of that
+// argument, which stays to be converted with the rest. A keyword that
+// names no setting leaves the value a text.
+constexpr uint16_t kCmdInfoSet = 3900;
+
+uint16_t InfoSetValueType() {
+    ArgSlot copy = g_args.slots[0];
+    if (copy.type == kArgOmitted) return kArgText;
+    if (ArgKeyword(copy, g_args.text + g_args.offsets[0]) != 0) return kArgText;
+    return InfoValueArgKind(copy.keyword);
+}
+
 uint16_t DescriptorTypeWord(const CommandDescriptor& d) {
     return static_cast<uint16_t>((d.flags << 8) | d.typeSelector);
 }
@@ -493,7 +507,8 @@ ErrCode CmdArgsParse(int required, int maximum, const CommandDescriptor& d) {
     for (int i = 0; i < limit && term != '}'; ++i) {
         g_args.offsets[i] = static_cast<uint16_t>(g_args.textUsed);
         g_args.slots[i] = ArgSlot{};
-        err = ArgRead(CmdArgTypeOf(d, i), g_args.slots[i], &term);
+        uint16_t type = i == 1 && g_state.commandId == kCmdInfoSet ? InfoSetValueType() : CmdArgTypeOf(d, i);
+        err = ArgRead(type, g_args.slots[i], &term);
         if (err != 0) break;
         if (i < required && g_args.slots[i].type == kArgOmitted) {
             err = kErrMacroArgsMissing;

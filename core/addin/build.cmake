@@ -25,3 +25,11 @@ function(calcora_addin_glue_test_deps)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL calcora_addin_glue_test_deps)
+
+# The key menus of the add-ins are driven by keys in the running program.
+function(calcora_addin_app_test_deps)
+  if(TARGET app_tests)
+    add_dependencies(app_tests TSTADDIN)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL calcora_addin_app_test_deps)

@@ -584,7 +584,11 @@ SheetWindowRecord* SheetWindowRecordOf(HWND hwnd) {
 
 HDC SheetAreaPaintDc(SheetWindowRecord* r) {
     if (g_paintDc) return g_paintDc;
-    return r && r->children ? r->children->areaDc : 0;
+    if (!r || !r->children || !r->children->area) return 0;
+    // The sheet areas share one class DC: fetching it for this area gives
+    // it this window's origin and clip, which another window, moved or
+    // opened on top since, has changed.
+    return GetDC(r->children->area);
 }
 
 void SheetAreaInvalidateActive() {

@@ -29,6 +29,8 @@ constexpr uint16_t kOldRecBegin = 0;
 constexpr uint16_t kOldRecEnd = 1;
 constexpr uint16_t kOldRecRecalcMode = 2;
 constexpr uint16_t kOldRecRecalcOrder = 3;
+constexpr uint16_t kOldRecSplit = 4;
+constexpr uint16_t kOldRecLinkedScroll = 5;
 constexpr uint16_t kOldRecActiveRange = 6;
 constexpr uint16_t kOldRecWindow = 7;
 constexpr uint16_t kOldRecWindow2 = 9;
@@ -43,6 +45,7 @@ constexpr uint16_t kOldRecFormula = 16;
 constexpr uint16_t kOldRecProtect = 36;
 constexpr uint16_t kOldRecLabelPrefix = 41;
 constexpr uint16_t kOldRecIterations = 47;
+constexpr uint16_t kOldRecCursorWindow = 49;
 constexpr uint16_t kOldRecStringResult = 51;
 constexpr uint16_t kOldRecFlaggedName = 71;
 constexpr uint16_t kOldRecPassword = 75;
@@ -53,8 +56,7 @@ constexpr uint16_t kOldRecHints = 150;     // the highest type the family has
 
 // Records of the command settings (what-if, query, sort, fill, frequency,
 // parse, regression and matrix ranges), the print settings and texts, the
-// graph settings, the window's scrolling and cursor choices and the
-// global flag of type 107: none of them has a home in the model yet, so
+// graph settings and the global flag of type 107: none of them has a home in the model yet, so
 // an open holds them for the file and its next save in this family writes
 // them back. A record shorter than its type needs is a damaged file.
 struct OlderKeptType {
@@ -63,9 +65,9 @@ struct OlderKeptType {
     bool text;        // a NUL-terminated text from byte 0
 };
 constexpr OlderKeptType kOldKeptTypes[] = {
-    {5, 2, false},     {24, 25, false},  {25, 25, false}, {26, 8, false},   {27, 8, false},  {28, 8, false},
+    {24, 25, false},  {25, 25, false}, {26, 8, false},   {27, 8, false},  {28, 8, false},
     {29, 9, false},    {32, 16, false},  {35, 9, false},  {37, 1, true},    {38, 1, true},   {39, 1, true},
-    {40, 10, false},   {42, 16, false},  {45, 1, false},  {46, 1, false},   {48, 1, false},  {49, 1, false},
+    {40, 10, false},   {42, 16, false},  {45, 1, false},  {46, 1, false},   {48, 1, false},
     {64, 1, false},    {102, 16, false}, {103, 25, false}, {105, 40, false}, {107, 2, false},
 };
 
@@ -149,6 +151,14 @@ struct OlderLoad {
     // mode), counted from the file's A1; hidden is unused.
     bool viewRead = false;
     ViewRecordFields view;
+    // A second window (open mode): the file's sheet in the second view
+    // table, with its own widths and hidden columns. The reader hands it
+    // and the window layout both windows make to the display itself.
+    bool secondWindow = false;
+    ViewRecordFields view2;
+    uint8_t defaultWidth2 = 9;
+    uint8_t widths2[256] = {};
+    uint8_t hidden2[32] = {};
     uint16_t activeEndColumn = 0;        // the active range the file declared
     uint16_t activeEndRow = 0;
     bool nameFound = false;              // find mode

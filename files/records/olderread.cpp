@@ -14,12 +14,14 @@
 #include "core/files/openfiles.h"
 #include "files/records/older.h"
 #include "files/records/olderbytes.h"
+#include "files/records/views.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
 #include "model/formula/compiler.h"
 #include "model/recalc/recalc.h"
+#include "model/views/collayout.h"
 
 namespace {
 
@@ -91,24 +93,47 @@ private:
         case kOldRecWindow:
         case kOldRecWindow2:
             // The first window gives the sheet its default format and
-            // column width, its cell pointer, top-left cell and titles.
+            // column width; each its cell pointer, top-left cell, titles
+            // and its pane's place in the window.
             if (n < kWindowBytes) return kDamaged;
             if (type == kOldRecWindow) {
                 windowSeen_ = true;
                 ld_.settings.defaultFormat = static_cast<uint8_t>(d[4] & kAttrFormatMask);
                 ld_.settings.defaultWidth = d[6];
-                if (Open()) WindowView(d);
+                if (Open()) {
+                    WindowView(d, &ld_.view);
+                    ld_.viewRead = true;
+                    PanePlace(d, &layout_.panes[0]);
+                }
+            } else if (Open()) {
+                ld_.secondWindow = true;
+                ld_.defaultWidth2 = d[6];
+                WindowView(d, &ld_.view2);
+                PanePlace(d, &layout_.panes[1]);
             }
+            return kErrOk;
+        case kOldRecSplit:
+            // How the window was split follows from the places of the two
+            // panes: the byte is only checked for being there.
+            return n < 1 ? kDamaged : kErrOk;
+        case kOldRecLinkedScroll:
+            // A word; a body of its low byte alone reads the same.
+            if (n < 1) return kDamaged;
+            layout_.scrollTogether = d[0] != 0 || (n >= 2 && d[1] != 0);
+            return kErrOk;
+        case kOldRecCursorWindow:
+            if (n < 1) return kDamaged;
+            layout_.activePane = d[0] == 2 ? 2 : 1;
             return kErrOk;
         case kOldRecColumnWidth:
         case kOldRecColumnWidth2:
             if (n < 3 || CodeGetU16(d) > kMaxColumn) return kDamaged;
-            if (Open() && type == kOldRecColumnWidth) ld_.widths[d[0]] = d[2];
+            if (Open()) (type == kOldRecColumnWidth ? ld_.widths : ld_.widths2)[d[0]] = d[2];
             return kErrOk;
         case kOldRecHidden:
         case kOldRecHidden2:
             if (n < 32) return kDamaged;
-            if (Open() && type == kOldRecHidden) std::memcpy(ld_.hidden, d, 32);
+            if (Open()) std::memcpy(type == kOldRecHidden ? ld_.hidden : ld_.hidden2, d, 32);
             return kErrOk;
         case kOldRecName:
             return Name(d, n >= kNameBytes, true);
@@ -160,11 +185,10 @@ private:
     // Titles always; the pointer and the top-left cell only when the
     // pointer lies inside the file's range (at or past its base corner).
     // Fields past the sheet are brought back to its edge.
-    void WindowView(const uint8_t* d) {
+    void WindowView(const uint8_t* d, ViewRecordFields* out) const {
         auto column = [](uint16_t v) { return static_cast<uint8_t>(v > kMaxColumn ? kMaxColumn : v); };
         auto row = [](uint16_t v) { return static_cast<uint16_t>(v > kMaxRow ? kMaxRow : v); };
-        ViewRecordFields& v = ld_.view;
-        v = ViewRecordFields{};
+        ViewRecordFields v;
         uint16_t pc = CodeGetU16(d);
         uint16_t pr = CodeGetU16(d + 2);
         if (pc >= baseColumn_ && pr >= baseRow_) {
@@ -177,7 +201,50 @@ private:
         v.titleRows = row(CodeGetU16(d + 18));
         v.firstTitleColumn = column(CodeGetU16(d + 20));
         v.firstTitleRow = row(CodeGetU16(d + 22));
-        ld_.viewRead = true;
+        *out = v;
+    }
+
+    // Where a window's pane sits in the window grid; the display fits a
+    // place its grid cannot hold.
+    static void PanePlace(const uint8_t* d, WindowLayoutPane* out) {
+        auto byte = [](uint16_t v) { return static_cast<uint8_t>(v > 255 ? 255 : v); };
+        out->sheet = 0;
+        out->attribute = byte(CodeGetU16(d + 8));
+        out->rows = byte(CodeGetU16(d + 10));
+        out->firstColumn = byte(CodeGetU16(d + 24));
+        out->firstRow = byte(CodeGetU16(d + 26));
+        out->columns = byte(CodeGetU16(d + 28));
+    }
+
+    // The end of an open: the window shows one pane, or two when the file
+    // has a second window, whose views and column layout go into the
+    // second view table. A file without a window record leaves the window
+    // as it is.
+    ErrCode ApplyWindows() {
+        FileId file = FileOfSheet(ld_.sheet);
+        if (!windowSeen_ || file < 0) return kErrOk;
+        WindowLayoutRecord layout = layout_;
+        layout.paneCount = ld_.secondWindow ? 2 : 1;
+        if (!ld_.secondWindow) layout.activePane = 1;
+        if (ErrCode e = WsWindowLayoutTake(file, ld_.sheet, 1, layout)) return e;
+        if (!ld_.secondWindow) return kErrOk;
+        if (ErrCode e = WsSheetViewFieldsSet(1, ld_.sheet, ld_.view2)) return e;
+        ColumnLayout v;
+        if (!ColumnLayoutOf(1, ld_.sheet, &v)) return kErrOk;
+        ColRecReadDefault(v, &ld_.defaultWidth2, 1);
+        uint8_t body[512];
+        size_t count = 0;
+        for (int c = 0; c < 256; ++c) {
+            if (!ld_.widths2[c]) continue;
+            body[count++] = static_cast<uint8_t>(c);
+            body[count++] = ld_.widths2[c];
+        }
+        ColRecReadWidths(v, 0, body, count);
+        count = 0;
+        for (int c = 0; c < 256; ++c)
+            if (ld_.hidden2[c / 8] & (1 << (c % 8))) body[count++] = static_cast<uint8_t>(c);
+        ColRecReadHidden(v, 0, body, count);
+        return kErrOk;
     }
 
     ErrCode ActiveRange(const uint8_t* d, uint16_t n) {
@@ -501,7 +568,8 @@ private:
         if (windowSeen_) {
             if (ErrCode e = SheetDefaultSet(ld_.sheet, kAttrFormatMask, s.defaultFormat)) return e;
         }
-        return SheetProtectSet(ld_.sheet, s.protect);
+        if (ErrCode e = SheetProtectSet(ld_.sheet, s.protect)) return e;
+        return ApplyWindows();
     }
 
     OlderLoad& ld_;
@@ -512,6 +580,7 @@ private:
     uint16_t pendingColumn_ = 0, pendingRow_ = 0;
     bool afterFormula_ = false;
     bool windowSeen_ = false;
+    WindowLayoutRecord layout_;
     CellAddr runStart_ = kAddrNone;
     std::vector<AttrWord> run_;
 };

@@ -1,6 +1,7 @@
 // Writing one sheet as a file of the older family. The records go out in
 // the order the family's readers expect: first record, password record,
-// active range, cell-store hints, settings, window, column widths, names, add-in
+// active range, cell-store hints, settings, the split (with two windows),
+// each window with its column widths, the cursor window, names, add-in
 // declarations, cells, formatted empty cells, end record.
 // Whatever the family cannot hold is left out or cut, and the save's
 // warning word says so; a formula it cannot hold whole fails the save
@@ -10,10 +11,12 @@
 
 #include "base/cellref.h"
 #include "calc/engine/real80.h"
+#include "core/files/openfiles.h"
 #include "core/files/wsversion.h"
 #include "core/text/tmbcs.h"
 #include "files/records/older.h"
 #include "files/records/olderbytes.h"
+#include "files/records/views.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/rowheights.h"
 #include "model/attrs/stylepool.h"
@@ -22,6 +25,7 @@
 #include "model/cells/store.h"
 #include "model/numbers/intl.h"
 #include "model/recalc/recalc.h"
+#include "model/views/collayout.h"
 
 namespace {
 
@@ -67,6 +71,7 @@ public:
         if (ErrCode e = Cells()) return e;
         converting_ = false;
         SheetLook();
+        Windows();
 
         OldBody b;
         b.U16(version_);
@@ -79,8 +84,14 @@ public:
         if (ErrCode e = ActiveRange()) return e;
         if (ErrCode e = Hints()) return e;
         if (ErrCode e = Settings()) return e;
-        if (ErrCode e = Window()) return e;
-        if (ErrCode e = Widths()) return e;
+        if (ErrCode e = Split()) return e;
+        if (ErrCode e = Window(kOldRecWindow, sv_.view, sv_.defaultWidth, 0)) return e;
+        if (ErrCode e = Widths(kOldRecColumnWidth, kOldRecHidden, sv_.widths, sv_.hidden)) return e;
+        if (two_) {
+            if (ErrCode e = Window(kOldRecWindow2, view2_, defaultWidth2_, 1)) return e;
+            if (ErrCode e = Widths(kOldRecColumnWidth2, kOldRecHidden2, widths2_, hidden2_)) return e;
+            if (ErrCode e = PutByte(kOldRecCursorWindow, layout_.activePane == 2 ? 2 : 1)) return e;
+        }
         if (ErrCode e = Names()) return e;
         if (ErrCode e = Addins()) return e;
         if (ErrCode e = Kept()) return e;
@@ -170,13 +181,58 @@ private:
         return PutByte(kOldRecLabelPrefix, static_cast<uint8_t>(prefix));
     }
 
-    // The window record: the sheet's cell pointer, top-left cell and
-    // titles, the window's usual geometry, and the sheet's default format
-    // and column width.
-    ErrCode Window() {
+    // The window of a whole save: one pane, or a window split in two,
+    // whose second pane shows the sheet's view of the second view table
+    // with its own column layout. A perspective and a zoomed pane have no
+    // form here: the window goes as one pane, or unzoomed.
+    void Windows() {
+        FileId file = FileOfSheet(sv_.sheet);
+        int first = 0, last = -1;
+        if (sv_.start != kAddrNone || file < 0 || !FileSheetRange(file, &first, &last)) return;
+        layout_ = WsWindowLayoutOf(file, first, last);
+        if (layout_.paneCount > 2) Drop();
+        two_ = layout_.paneCount == 2;
+        if (!two_) return;
+        if (layout_.flag6) Drop();
+        if (!WsSheetViewFieldsGet(1, sv_.sheet, &view2_)) view2_ = sv_.view;
+        ColumnLayout v;
+        if (!ColumnLayoutOf(1, sv_.sheet, &v)) {
+            defaultWidth2_ = sv_.defaultWidth;
+            std::memcpy(widths2_, sv_.widths, sizeof widths2_);
+            std::memcpy(hidden2_, sv_.hidden, sizeof hidden2_);
+            return;
+        }
+        defaultWidth2_ = *v.defaultWidth;
+        for (int c = 0; c < 256; ++c) {
+            // A hidden column keeps the width it gets back.
+            if (ColExplicit(v, c)) widths2_[c] = v.widths[c] ? v.widths[c] : v.savedWidths[c];
+            if (!v.widths[c]) hidden2_[c / 8] = static_cast<uint8_t>(hidden2_[c / 8] | (1 << (c % 8)));
+        }
+    }
+
+    // With two windows: side by side (1) when both panes start on the same
+    // row of the window, else one above the other (255); and whether they
+    // scroll together, as a word. A window of one pane has no split record,
+    // and no scrolling record unless its scrolling is linked (a reader
+    // takes both as off).
+    ErrCode Split() {
+        if (two_) {
+            bool sideBySide = layout_.panes[0].firstRow == layout_.panes[1].firstRow;
+            if (ErrCode e = PutByte(kOldRecSplit, sideBySide ? 1 : 255)) return e;
+        } else if (!layout_.scrollTogether) {
+            return kErrOk;
+        }
+        OldBody b;
+        b.U16(layout_.scrollTogether ? 255 : 0);
+        return Put(kOldRecLinkedScroll, b);
+    }
+
+    // A window record: the sheet's cell pointer, top-left cell and titles
+    // in this window, where its pane sits (the family's usual place with
+    // one window), and the sheet's default format and column width.
+    ErrCode Window(uint16_t type, const ViewRecordFields& v, uint8_t defaultWidth, int pane) {
         OldBody b;
         b.Zeros(32);
-        const ViewRecordFields& v = sv_.view;
         auto put = [&](size_t at, int value) {
             uint16_t w = static_cast<uint16_t>(value < 0 ? 0 : value);
             b.b[at] = static_cast<uint8_t>(w);
@@ -193,31 +249,41 @@ private:
         put(20, v.firstTitleColumn - column);
         put(22, v.firstTitleRow - row);
         b.b[4] = static_cast<uint8_t>(SheetAttrDefault(sv_.sheet) & kAttrFormatMask);
-        b.b[6] = sv_.defaultWidth;
-        const uint8_t geometry[][2] = {{8, 8}, {10, 20}, {24, 4}, {26, 4}, {28, 72}};
-        for (const auto& g : geometry) b.b[g[0]] = g[1];
-        return Put(kOldRecWindow, b);
+        b.b[6] = defaultWidth;
+        WindowLayoutPane place;
+        place.attribute = 8;
+        place.rows = 20;
+        place.columns = 72;
+        place.firstColumn = 4;
+        place.firstRow = 4;
+        if (two_) place = layout_.panes[pane];
+        put(8, place.attribute);
+        put(10, place.rows);
+        put(24, place.firstColumn);
+        put(26, place.firstRow);
+        put(28, place.columns);
+        return Put(type, b);
     }
 
-    ErrCode Widths() {
+    ErrCode Widths(uint16_t widthType, uint16_t hiddenType, const uint8_t* widths, const uint8_t* hidden) {
         bool anyHidden = false;
         for (int c = AddrColumn(start_); c <= kMaxColumn; ++c) {
             int fc = c - AddrColumn(start_);
-            if (sv_.hidden[c / 8] & (1 << (c % 8))) anyHidden = true;
-            if (!sv_.widths[c]) continue;
+            if (hidden[c / 8] & (1 << (c % 8))) anyHidden = true;
+            if (!widths[c]) continue;
             OldBody b;
             b.U16(static_cast<uint16_t>(fc));
-            b.U8(sv_.widths[c]);
-            if (ErrCode e = Put(kOldRecColumnWidth, b)) return e;
+            b.U8(widths[c]);
+            if (ErrCode e = Put(widthType, b)) return e;
         }
         if (!anyHidden) return kErrOk;
         OldBody b;
         b.Zeros(32);
         for (int c = AddrColumn(start_); c <= kMaxColumn; ++c) {
             int fc = c - AddrColumn(start_);
-            if (sv_.hidden[c / 8] & (1 << (c % 8))) b.b[static_cast<size_t>(fc / 8)] |= static_cast<uint8_t>(1 << (fc % 8));
+            if (hidden[c / 8] & (1 << (c % 8))) b.b[static_cast<size_t>(fc / 8)] |= static_cast<uint8_t>(1 << (fc % 8));
         }
-        return Put(kOldRecHidden, b);
+        return Put(hiddenType, b);
     }
 
     // Named ranges: 16 bytes of name, the corners, and a flag byte (1 for a
@@ -440,6 +506,13 @@ private:
     bool empty_ = false;
     bool converting_ = false;
     OlderAddins addins_;
+    // The window (Windows()).
+    WindowLayoutRecord layout_;
+    bool two_ = false;
+    ViewRecordFields view2_;
+    uint8_t defaultWidth2_ = 9;
+    uint8_t widths2_[256] = {};
+    uint8_t hidden2_[32] = {};
 };
 
 }  // namespace

@@ -166,6 +166,19 @@ ErrCode WsViewsLoadFinish(WsLoad& load) {
     return kErrOk;
 }
 
+ErrCode WsWindowLayoutTake(FileId file, int firstSheet, int sheets, const WindowLayoutRecord& layout) {
+    uint8_t b[kWindowLayoutBytes];
+    WindowLayoutWrite(layout, b, sizeof b);
+    FileSetBlock40(file, b);
+    // Such a file hides no sheet.
+    FileHiddenSheets none;
+    HWND window = WindowFindByFile(file);
+    if (!window) return FileHiddenSheetsKeep(file, none);
+    FileHiddenSheetsForget(file);
+    ApplyToWindow(window, file, firstSheet, sheets, none);
+    return kErrOk;
+}
+
 void WsViewsShowInWindow(FileId file) {
     HWND window = WindowFindByFile(file);
     int first = 0;
@@ -192,17 +205,16 @@ ErrCode WsViewOptionRecordWrite(WsStreamWriter& out, const WsSave& save) {
     return out.Put(kRecLayoutDefault, b, sizeof b);
 }
 
-ErrCode WsWindowLayoutRecordWrite(WsStreamWriter& out, const WsSave& save) {
-    int sheets = SheetsOf(save);
+WindowLayoutRecord WsWindowLayoutOf(FileId file, int firstSheet, int lastSheet) {
     uint8_t b[kWindowLayoutBytes];
-    FileGetBlock40(save.file, b);
+    FileGetBlock40(file, b);
     WindowLayoutRecord layout;
     // A file read without a layout (or never read) gets one pane on its
     // first sheet.
-    if (!WindowLayoutRead(b, sizeof b, sheets, &layout)) layout = WindowLayoutRecord{};
-    HWND window = WindowFindByFile(save.file);
+    if (!WindowLayoutRead(b, sizeof b, lastSheet - firstSheet + 1, &layout)) layout = WindowLayoutRecord{};
+    HWND window = WindowFindByFile(file);
     if (const WindowDisplayState* s = window ? ViewWindowState(window) : nullptr) {
-        auto inFile = [&](int sheet) { return sheet >= save.firstSheet && sheet <= save.lastSheet; };
+        auto inFile = [&](int sheet) { return sheet >= firstSheet && sheet <= lastSheet; };
         layout.paneCount = static_cast<uint8_t>(std::clamp<int>(s->paneCount, 1, 3));
         layout.scrollTogether = (s->viewFlags & kVfLinkedScroll) != 0;
         layout.flag6 = (s->viewFlags & kVfZoomed) != 0;
@@ -211,13 +223,19 @@ ErrCode WsWindowLayoutRecordWrite(WsStreamWriter& out, const WsSave& save) {
         for (int p = 0; p < kDisplayPanes; ++p) {
             const PaneRecord& pane = s->panes[p];
             WindowLayoutPane& to = layout.panes[p];
-            to.sheet = static_cast<uint16_t>(inFile(pane.sheet) ? pane.sheet - save.firstSheet : 0);
+            to.sheet = static_cast<uint16_t>(inFile(pane.sheet) ? pane.sheet - firstSheet : 0);
             to.rows = Byte(pane.whole.rows);
             to.columns = Byte(pane.whole.columns);
             to.firstColumn = Byte(pane.whole.column);
             to.firstRow = Byte(pane.whole.row);
         }
     }
+    return layout;
+}
+
+ErrCode WsWindowLayoutRecordWrite(WsStreamWriter& out, const WsSave& save) {
+    WindowLayoutRecord layout = WsWindowLayoutOf(save.file, save.firstSheet, save.lastSheet);
+    uint8_t b[kWindowLayoutBytes];
     WindowLayoutWrite(layout, b, sizeof b);
     if (save.extract) {
         // An extract's panes show its own sheets, counted from 0.

@@ -42,6 +42,14 @@ ErrCode WsViewOptionRecordRead(WsLoad& load, const uint8_t* data, uint16_t lengt
 ErrCode WsViewOptionRecordWrite(WsStreamWriter& out, const WsSave& save);
 
 ErrCode WsWindowLayoutRecordWrite(WsStreamWriter& out, const WsSave& save);
+// The layout of the window that shows a file of sheets firstSheet..lastSheet,
+// pane sheets counted from firstSheet: the window's own panes, or without a
+// window the layout the file keeps (one pane on its first sheet when none).
+WindowLayoutRecord WsWindowLayoutOf(FileId file, int firstSheet, int lastSheet);
+// A layout read from a file of the older family: the file keeps it, and
+// the window that shows the file is laid out by it, now or when a window
+// starts to show the file (9218 when it cannot be kept).
+ErrCode WsWindowLayoutTake(FileId file, int firstSheet, int sheets, const WindowLayoutRecord& layout);
 ErrCode WsViewRecordsWrite(WsStreamWriter& out, const WsSave& save);
 // Nothing when no saved sheet is hidden.
 ErrCode WsHiddenSheetsRecordWrite(WsStreamWriter& out, const WsSave& save);

@@ -2,6 +2,7 @@
 // registry, the step loop of task 4, the command and action nodes, key-list
 // modes and the error path.
 #include "frame/modes/engine.h"
+#include "frame/modes/keymenu.h"
 
 #include <cstring>
 
@@ -486,6 +487,7 @@ ErrCode ModeEngineReset() {
     Install(kModeKeyList, KeyListModePrepare, KeyListRun);
     PromptKindsInstall();
     PromptStackReset();
+    KeyMenuReset();
     ModeId base = ModeNamed(kNamedReturnToReady);
     if (base == 0) return kErrMemFull;
     PromptStackBase(base);
@@ -621,6 +623,7 @@ void ModeKeyHooksFill(KeyHooks& hooks) {
 }
 
 void ModeEngineClear() {
+    KeyMenuReset();
     g_e = Engine{};
     ReadyStateWord() = 0;
 }

@@ -160,6 +160,7 @@ enum NamedMode : int {
     kNamedValueKeys,
     kNamedPointKeys,
     kNamedRangeTypeKeys,
+    kNamedKeyMenu,   // the keys of a menu asked for from outside the table
     kNamedCount,
 };
 void ModeNamedSet(NamedMode which, ModeId mode);

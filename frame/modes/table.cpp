@@ -8,6 +8,7 @@
 #include "frame/editline/editkeys.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
+#include "frame/modes/keymenu.h"
 #include "frame/modes/prompts.h"
 #include "frame/modes/services.h"
 #include "frame/panel/panel.h"
@@ -139,6 +140,12 @@ void ModeTableBuild() {
     w.Record(Entry(kKeyListDefault, ModeRoutineAction(RangeTypeKey), 0));
     w.EndList();
 
+    // A menu asked for from outside the table: every key is its.
+    ModeId keyMenu = w.Header(Header(kModeKeyList, ModeRoutineAction(KeyMenuEscape), 0));
+    w.Record(Entry(kKeyListAnyChar, ModeRoutineAction(KeyMenuKey), 0));
+    w.Record(Entry(kKeyListDefault, ModeRoutineAction(KeyMenuKey), 0));
+    w.EndList();
+
     // Goto: the address, pre-filled with the pointer's and replaced by
     // typing; Escape goes back to ready.
     ModeRecord g = Header(kModeText, 0, toReady);
@@ -183,6 +190,7 @@ void ModeTableBuild() {
     ModeNamedSet(kNamedValueKeys, valueKeys);
     ModeNamedSet(kNamedPointKeys, pointKeys);
     ModeNamedSet(kNamedRangeTypeKeys, rangeTypeKeys);
+    ModeNamedSet(kNamedKeyMenu, keyMenu);
     ModeNamedSet(kNamedGoto, gotoPrompt);
     ModeNamedSet(kNamedCalculate, calculate);
     ModeNamedSet(kNamedErrorAck, errorAck);

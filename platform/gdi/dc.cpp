@@ -105,6 +105,9 @@ bool MakeTarget(DC* dc, Target& t) {
     if (t.surface->pixels == nullptr) return false;
     t.palette = LookupAs<Palette>(dc->st.palette, Kind::Palette);
     t.clip = Region(limit);
+    if (dc->type == DCType::Surface) {
+        for (const RECT& r : dc->hidden) t.clip.Subtract(Region(r));
+    }
     if (dc->st.hasClip) {
         Region c = dc->st.clip;
         c.Offset(t.origin.x, t.origin.y);
@@ -163,6 +166,14 @@ void GdiSetSurfaceDCGeometry(HDC hdc, POINT origin, RECT clip) {
     if (dc == nullptr || dc->type != DCType::Surface) return;
     dc->origin = origin;
     dc->limit = clip;
+    dc->hidden.clear();
+}
+
+void GdiSurfaceDCHide(HDC hdc, RECT covered) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr || dc->type != DCType::Surface) return;
+    RECT r = RectIntersect(covered, dc->limit);
+    if (r.right > r.left && r.bottom > r.top) dc->hidden.push_back(r);
 }
 
 BOOL GdiDeleteSurfaceDC(HDC hdc) {

@@ -14,6 +14,10 @@
 // pixel coordinates).
 HDC GdiCreateSurfaceDC(GdiSurface* surface, POINT origin, RECT clip);
 void GdiSetSurfaceDCGeometry(HDC hdc, POINT origin, RECT clip);
+// Takes a surface rectangle that another window covers out of the DC's
+// visible region, which no clip region the DC's owner selects gives back;
+// the next geometry change forgets it.
+void GdiSurfaceDCHide(HDC hdc, RECT covered);
 BOOL GdiDeleteSurfaceDC(HDC hdc);
 // The whole screen, for CreateDC("DISPLAY") and the display's device
 // capabilities (size). May be null (no screen yet: 640x480 is reported).

@@ -109,6 +109,10 @@ struct DC : Object {
     GdiSurface* surface = nullptr;  // surface and display DCs
     POINT origin{};                 // surface coordinates of device (0,0)
     RECT limit{};                   // surface clip of a surface DC
+    // Surface rectangles inside the limit that other windows cover: the
+    // DC's visible region is the limit without them, whatever clip region
+    // its owner selects.
+    std::vector<RECT> hidden;
 };
 
 // Handle table access.

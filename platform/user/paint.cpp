@@ -162,11 +162,10 @@ RECT VisibleClip(const Window* w, bool client) {
     return Intersect(r, RECT{0, 0, ScreenWidth(), ScreenHeight()});
 }
 
-void ExcludeOverlaps(HDC hdc, const Window* w, const RECT& origin) {
-    auto exclude = [&](const RECT& desk) {
-        ExcludeClipRect(hdc, desk.left - origin.left, desk.top - origin.top, desk.right - origin.left,
-                        desk.bottom - origin.top);
-    };
+// Windows above w take their rectangles out of the DC's visible region
+// (not its clip region, which the window's owner may replace).
+void ExcludeOverlaps(HDC hdc, const Window* w) {
+    auto exclude = [&](const RECT& desk) { GdiSurfaceDCHide(hdc, desk); };
     const Window* cur = w;
     while (cur != nullptr && cur->hwnd != Desktop()) {
         const Window* p = W(cur->parent);
@@ -189,6 +188,14 @@ void ExcludeOverlaps(HDC hdc, const Window* w, const RECT& origin) {
     }
 }
 
+// A window that clips its children does not draw where they stand.
+void ExcludeChildren(HDC hdc, const Window* w) {
+    for (HWND c : w->children) {
+        const Window* cw = W(c);
+        if (cw != nullptr && (cw->style & WS_VISIBLE) != 0) GdiSurfaceDCHide(hdc, cw->window);
+    }
+}
+
 HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip) {
     RECT clip = VisibleClip(w, client);
     if (extraClip != nullptr) {
@@ -200,16 +207,8 @@ HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip) {
     if (hdc == 0) {
         return 0;
     }
-    ExcludeOverlaps(hdc, w, base);
-    if (client && (w->style & WS_CLIPCHILDREN) != 0) {
-        for (HWND c : w->children) {
-            Window* cw = W(c);
-            if (cw != nullptr && (cw->style & WS_VISIBLE) != 0) {
-                ExcludeClipRect(hdc, cw->window.left - base.left, cw->window.top - base.top,
-                                cw->window.right - base.left, cw->window.bottom - base.top);
-            }
-        }
-    }
+    ExcludeOverlaps(hdc, w);
+    if (client && (w->style & WS_CLIPCHILDREN) != 0) ExcludeChildren(hdc, w);
     MarkDirtyScreen(clip);
     return hdc;
 }
@@ -246,16 +245,8 @@ HDC ClientDC(Window* w, const RECT* extraClip) {
     } else {
         GdiSetSurfaceDCGeometry(*keep, origin, clip);
     }
-    ExcludeOverlaps(*keep, w, w->client);
-    if ((w->style & WS_CLIPCHILDREN) != 0) {
-        for (HWND c : w->children) {
-            Window* cw = W(c);
-            if (cw != nullptr && (cw->style & WS_VISIBLE) != 0) {
-                ExcludeClipRect(*keep, cw->window.left - w->client.left, cw->window.top - w->client.top,
-                                cw->window.right - w->client.left, cw->window.bottom - w->client.top);
-            }
-        }
-    }
+    ExcludeOverlaps(*keep, w);
+    if ((w->style & WS_CLIPCHILDREN) != 0) ExcludeChildren(*keep, w);
     MarkDirtyScreen(clip);
     Dcs()[*keep] = DcInfo{w->hwnd, true};
     return *keep;

@@ -54,29 +54,7 @@ TEST_F(Budget, LabelsNumbersAndFormulasAreKeptAsTyped) {
 // Numerisk format with the keys.
 TEST_F(Budget, AShareIsShownAsAPercentageFromTheStyleMenu) {
     TypeBudget();
-    Pick('S', 'N');
-    HWND page = GetActiveWindow();
-    ASSERT_NE(page, frame);
-    HWND list = GetDlgItem(page, 101);
-    int percent = -1;
-    for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-        char item[80] = {};
-        SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-        // The percent format: the value times 100, followed by %.
-        if (std::string(item).find("100") != std::string::npos) percent = i;
-    }
-    if (percent < 0) Press(VK_ESCAPE);
-    ASSERT_GE(percent, 0);
-    Alt('F');
-    Press(VK_HOME);
-    Press(VK_DOWN, percent);
-    Alt('D');
-    Type("1");
-    Alt('O');
-    Type("b6");
-    Shot("session_numfmt.png");
-    Press(VK_RETURN);
-    EXPECT_EQ(GetActiveWindow(), frame);
+    PercentFormat("b6", "session_numfmt.png");
     EXPECT_EQ(CellAttrWordGet(testsupport::CellAt("B6")) & 0x7F, 0x31u);
     Shot("session_percent.png");
 }

@@ -94,6 +94,34 @@ struct Session : FileMenu {
         return text;
     }
     void Shot(const std::string& name) { Screenshot(name.c_str()); }
+    // Stil > Numerisk format: the percent format with one decimal for a
+    // typed range, picked from the list with the keys; shot names a
+    // screenshot of the page just before OK.
+    void PercentFormat(const std::string& range, const char* shot = nullptr) {
+        Pick('S', 'N');
+        HWND page = GetActiveWindow();
+        ASSERT_NE(page, frame);
+        HWND list = GetDlgItem(page, 101);
+        int percent = -1;
+        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+            char item[80] = {};
+            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+            // The percent format shows the value times 100.
+            if (std::string(item).find("100") != std::string::npos) percent = i;
+        }
+        if (percent < 0) Press(VK_ESCAPE);
+        ASSERT_GE(percent, 0);
+        Alt('F');
+        Press(VK_HOME);
+        Press(VK_DOWN, percent);
+        Alt('D');
+        Type("1");
+        Alt('O');
+        Type(range);
+        if (shot) Shot(shot);
+        Press(VK_RETURN);
+        EXPECT_EQ(GetActiveWindow(), frame);
+    }
 
 private:
     static void KeyFor(char c, uint16_t* vk, bool* shift) {

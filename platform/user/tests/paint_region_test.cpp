@@ -216,3 +216,40 @@ TEST_F(PaintRegionTest, ChildrenClipTheirSiblingsOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// What covers a window is taken out of its DC's visible region, so neither
+// a child of a lower window nor a clip region its owner selects draws over
+// the sibling above (two overlapping document windows, the lower one
+// repainting its sheet).
+TEST_F(PaintRegionTest, AWindowBelowNeverDrawsOverTheOneAbove) {
+    HWND top = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND lower = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 120, 80, top, 0, 0, nullptr);
+    HWND inner = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 120, 80, lower, 0, 0, nullptr);
+    HWND above = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 60, 40, 120, 50, top, 0, 0,
+                              nullptr);
+    ASSERT_NE(inner, 0);
+    ASSERT_NE(above, 0);
+    UserRunUntilIdle();
+    for (bool ownClip : {false, true}) {
+        SCOPED_TRACE(ownClip);
+        HDC dc = GetDC(inner);
+        if (ownClip) {
+            HRGN all = CreateRectRgn(0, 0, 120, 80);
+            SelectClipRgn(dc, all);
+            DeleteObject(all);
+        }
+        RECT r{0, 0, 120, 80};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(inner, dc);
+        UserFlushScreen();
+        EXPECT_EQ(HeadlessPixel(10, 10), 0x000000u) << "its own uncovered part";
+        EXPECT_NE(HeadlessPixel(80, 60), 0x000000u) << "the window above";
+        InvalidateRect(above, nullptr, TRUE);
+        UserRunUntilIdle();
+    }
+    DestroyWindow(top);
+}
+
+}  // namespace
