@@ -144,27 +144,6 @@ bool IsFreshUntitled(FileId n) {
            !HoldsCells(n);
 }
 
-// The column layout of the older family's single sheet: its default
-// width, the widths it set and its hidden columns, read as the current
-// family's layout records would be.
-void ApplyOlderLayout(int sheet, const OlderLoad& ol) {
-    ColumnLayout v;
-    if (!ColumnLayoutOf(0, sheet, &v)) return;
-    ColRecReadDefault(v, &ol.settings.defaultWidth, 1);
-    uint8_t body[512];
-    size_t n = 0;
-    for (int c = 0; c < 256; ++c) {
-        if (!ol.widths[c]) continue;
-        body[n++] = static_cast<uint8_t>(c);
-        body[n++] = ol.widths[c];
-    }
-    ColRecReadWidths(v, 0, body, n);
-    n = 0;
-    for (int c = 0; c < 256; ++c)
-        if (ol.hidden[c / 8] & (1 << (c % 8))) body[n++] = static_cast<uint8_t>(c);
-    ColRecReadHidden(v, 0, body, n);
-}
-
 // The older family's texts are in the DOS sets: 0x404 in the country's,
 // the later versions in the alternative one.
 int OlderTextFirst(const char* source, char* destination, size_t size, int direction) {
@@ -254,7 +233,7 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         ol->mode = kOldLoadOpen;
         e = LoadOlder(*book.reader, id, key, *ol);
         if (!e) {
-            ApplyOlderLayout(ol->sheet, *ol);
+            OlderColumnsApply(0, ol->sheet, ol->settings.defaultWidth, ol->widths, ol->hidden);
             e = OlderNamesApply(n, ol->sheet, ol->names);
         }
         if (!e && ol->viewRead) e = WsSheetViewFieldsSet(0, ol->sheet, ol->view);
@@ -459,15 +438,7 @@ private:
 // cannot write, the sheet's name or tab colour).
 bool OlderSaveFrom(FileId n, OlderSave& os) {
     os.sheet = FileFirstSheet(n);
-    ColumnLayout v;
-    if (SheetViewExists(0, os.sheet) && ColumnLayoutOf(0, os.sheet, &v)) {
-        os.defaultWidth = *v.defaultWidth;
-        for (int c = 0; c < 256; ++c) {
-            // A hidden column keeps the width it gets back.
-            if (ColExplicit(v, c)) os.widths[c] = v.widths[c] ? v.widths[c] : v.savedWidths[c];
-            if (!v.widths[c]) os.hidden[c / 8] = static_cast<uint8_t>(os.hidden[c / 8] | (1 << (c % 8)));
-        }
-    }
+    if (SheetViewExists(0, os.sheet)) OlderColumnsCollect(0, os.sheet, &os.defaultWidth, os.widths, os.hidden);
     WsSheetViewFieldsGet(0, os.sheet, &os.view);
     bool whole = OlderNamesCollect(n, os.sheet, &os.names);
     return whole && !SheetNameGet(os.sheet) && !SheetTabColor(os.sheet);

@@ -184,6 +184,13 @@ struct OlderLoad {
 // 9502 a combined cell that would leave the sheet, 9218 no memory.
 ErrCode OlderFileRead(RecordSource& src, OlderLoad& load);
 
+// A window's column layout in the family's form (the default width, the
+// widths set, the hidden columns as bits) into a sheet's view table (0 or
+// 1), and back from it (false when that view does not exist; a hidden
+// column keeps the width it gets back).
+void OlderColumnsApply(int table, int sheet, uint8_t defaultWidth, const uint8_t widths[256], const uint8_t hidden[32]);
+bool OlderColumnsCollect(int table, int sheet, uint8_t* defaultWidth, uint8_t widths[256], uint8_t hidden[32]);
+
 // What a save writes: one sheet, from `start` (the file's A1) to `end` (the
 // last used cell when kAddrNone).
 struct OlderSave {

@@ -229,21 +229,7 @@ private:
         if (ErrCode e = WsWindowLayoutTake(file, ld_.sheet, 1, layout)) return e;
         if (!ld_.secondWindow) return kErrOk;
         if (ErrCode e = WsSheetViewFieldsSet(1, ld_.sheet, ld_.view2)) return e;
-        ColumnLayout v;
-        if (!ColumnLayoutOf(1, ld_.sheet, &v)) return kErrOk;
-        ColRecReadDefault(v, &ld_.defaultWidth2, 1);
-        uint8_t body[512];
-        size_t count = 0;
-        for (int c = 0; c < 256; ++c) {
-            if (!ld_.widths2[c]) continue;
-            body[count++] = static_cast<uint8_t>(c);
-            body[count++] = ld_.widths2[c];
-        }
-        ColRecReadWidths(v, 0, body, count);
-        count = 0;
-        for (int c = 0; c < 256; ++c)
-            if (ld_.hidden2[c / 8] & (1 << (c % 8))) body[count++] = static_cast<uint8_t>(c);
-        ColRecReadHidden(v, 0, body, count);
+        OlderColumnsApply(1, ld_.sheet, ld_.defaultWidth2, ld_.widths2, ld_.hidden2);
         return kErrOk;
     }
 
@@ -586,6 +572,24 @@ private:
 };
 
 }  // namespace
+
+void OlderColumnsApply(int table, int sheet, uint8_t defaultWidth, const uint8_t widths[256], const uint8_t hidden[32]) {
+    ColumnLayout v;
+    if (!ColumnLayoutOf(table, sheet, &v)) return;
+    ColRecReadDefault(v, &defaultWidth, 1);
+    uint8_t body[512];
+    size_t n = 0;
+    for (int c = 0; c < 256; ++c) {
+        if (!widths[c]) continue;
+        body[n++] = static_cast<uint8_t>(c);
+        body[n++] = widths[c];
+    }
+    ColRecReadWidths(v, 0, body, n);
+    n = 0;
+    for (int c = 0; c < 256; ++c)
+        if (hidden[c / 8] & (1 << (c % 8))) body[n++] = static_cast<uint8_t>(c);
+    ColRecReadHidden(v, 0, body, n);
+}
 
 ErrCode OlderFileRead(RecordSource& src, OlderLoad& load) {
     if (load.sheet < 0 || load.sheet > kMaxSheet) return kErrBadRef;

@@ -195,18 +195,10 @@ private:
         if (!two_) return;
         if (layout_.flag6) Drop();
         if (!WsSheetViewFieldsGet(1, sv_.sheet, &view2_)) view2_ = sv_.view;
-        ColumnLayout v;
-        if (!ColumnLayoutOf(1, sv_.sheet, &v)) {
+        if (!OlderColumnsCollect(1, sv_.sheet, &defaultWidth2_, widths2_, hidden2_)) {
             defaultWidth2_ = sv_.defaultWidth;
             std::memcpy(widths2_, sv_.widths, sizeof widths2_);
             std::memcpy(hidden2_, sv_.hidden, sizeof hidden2_);
-            return;
-        }
-        defaultWidth2_ = *v.defaultWidth;
-        for (int c = 0; c < 256; ++c) {
-            // A hidden column keeps the width it gets back.
-            if (ColExplicit(v, c)) widths2_[c] = v.widths[c] ? v.widths[c] : v.savedWidths[c];
-            if (!v.widths[c]) hidden2_[c / 8] = static_cast<uint8_t>(hidden2_[c / 8] | (1 << (c % 8)));
         }
     }
 
@@ -516,6 +508,17 @@ private:
 };
 
 }  // namespace
+
+bool OlderColumnsCollect(int table, int sheet, uint8_t* defaultWidth, uint8_t widths[256], uint8_t hidden[32]) {
+    ColumnLayout v;
+    if (!ColumnLayoutOf(table, sheet, &v)) return false;
+    *defaultWidth = *v.defaultWidth;
+    for (int c = 0; c < 256; ++c) {
+        if (ColExplicit(v, c)) widths[c] = v.widths[c] ? v.widths[c] : v.savedWidths[c];
+        if (!v.widths[c]) hidden[c / 8] = static_cast<uint8_t>(hidden[c / 8] | (1 << (c % 8)));
+    }
+    return true;
+}
 
 ErrCode OlderFileWrite(RecordSink& sink, uint16_t version, OlderSave& save) {
     save.warning = 0;

@@ -78,6 +78,20 @@ protected:
         }
     }
 
+    // The body of the first record of a type in an unscrambled file.
+    std::vector<uint8_t> RecordOf(const std::string& rel, uint16_t type) {
+        std::vector<uint8_t> f = Bytes(rel);
+        for (size_t at = 0; at + 4 <= f.size();) {
+            uint16_t t = static_cast<uint16_t>(f[at] | f[at + 1] << 8);
+            size_t n = static_cast<size_t>(f[at + 2] | f[at + 3] << 8);
+            if (at + 4 + n > f.size()) break;
+            auto body = f.begin() + static_cast<std::ptrdiff_t>(at + 4);
+            if (t == type) return std::vector<uint8_t>(body, body + static_cast<std::ptrdiff_t>(n));
+            at += 4 + n;
+        }
+        return {};
+    }
+
     FileId SaveForgetAndReopen(const char* name, uint16_t* warning = nullptr) {
         DocSaveOptions options;
         options.warning = warning;
@@ -128,10 +142,11 @@ TEST_F(OlderWindows, ASplitWindowComesBackAsFromTheCurrentFamily) {
         int column, row;   // the cell pointer where the window is split
         bool linked;
         bool secondActive;
+        uint8_t splitByte;   // what the file says of the split
     } cases[] = {
-        {"one above the other", kSplitAbove, 0, 4, false, false},
-        {"side by side, scrolling together, the second pane active", kSplitSideBySide, 3, 0, true, true},
-        {"one above the other, the second pane active", kSplitAbove, 2, 6, false, true},
+        {"one above the other", kSplitAbove, 0, 4, false, false, 255},
+        {"side by side, scrolling together, the second pane active", kSplitSideBySide, 3, 0, true, true, 1},
+        {"one above the other, the second pane active", kSplitAbove, 2, 3, false, true, 255},
     };
     for (const Case& c : cases) {
         std::vector<std::string> seen[2];
@@ -152,6 +167,7 @@ TEST_F(OlderWindows, ASplitWindowComesBackAsFromTheCurrentFamily) {
             EXPECT_EQ(seen[f], before);
         }
         EXPECT_EQ(seen[1], seen[0]) << c.what << ": the older family as the current one";
+        EXPECT_EQ(RecordOf("SPLIT.CW1", kOldRecSplit), std::vector<uint8_t>{c.splitByte}) << c.what;
     }
 }
 
