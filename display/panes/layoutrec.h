@@ -27,10 +27,20 @@ ErrCode WindowLayoutSave(bool undo);
 // they are copied from the first pane's. A split the window's grid cannot
 // hold gives one pane. 0, or the error of making the views.
 ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond);
-// The layout commands as host services of the add-ins: 86 make a pane
-// active, 87 and 88 linked scrolling on and off, 197 clear, 198 split one
-// above the other, 199 side by side, 200 perspective, 201 the layout kind,
-// 202 whether linked scrolling is on, 224 the command that does nothing.
+// The layout commands as host services of the add-ins, by their service
+// numbers.
+enum PaneService : uint16_t {
+    kServicePaneActivate = 86,
+    kServiceLinkedScrollOn = 87,
+    kServiceLinkedScrollOff = 88,
+    kServiceSplitClear = 197,
+    kServiceSplitAbove = 198,
+    kServiceSplitSideBySide = 199,
+    kServicePerspective = 200,
+    kServiceLayoutKind = 201,
+    kServiceLinkedScrollQuery = 202,
+    kServiceNothing = 224,   // the command-table slot that does nothing
+};
 void PaneHostServicesInstall();
 // Registers the replays of the undo steps above (once, at start-up).
 void PaneLayoutUndoRegister();

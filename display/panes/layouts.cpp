@@ -680,16 +680,16 @@ bool PerspectiveGotoSheet(int sheet) {
 }
 
 void PaneHostServicesInstall() {
-    HostServiceInstall(86, [](const uint16_t* w) -> uint32_t { return static_cast<uint32_t>(PaneActivate(w[0])); }, 1);
-    HostServiceInstall(87, [](const uint16_t*) -> uint32_t { return LinkedScrollOn(); }, 0);
-    HostServiceInstall(88, [](const uint16_t*) -> uint32_t { return LinkedScrollOff(); }, 0);
-    HostServiceInstall(197, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitClear()); }, 0);
-    HostServiceInstall(198, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitHorizontal()); }, 0);
-    HostServiceInstall(199, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitVertical()); }, 0);
-    HostServiceInstall(200, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitPerspective()); }, 0);
-    HostServiceInstall(201, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(PaneLayoutKind()); }, 0);
-    HostServiceInstall(202, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(LinkedScrollQuery()); }, 0);
-    HostServiceInstall(224, [](const uint16_t*) -> uint32_t { return 0; }, 0);
+    HostServiceInstall(kServicePaneActivate, [](const uint16_t* w) -> uint32_t { return static_cast<uint32_t>(PaneActivate(w[0])); }, 1);
+    HostServiceInstall(kServiceLinkedScrollOn, [](const uint16_t*) -> uint32_t { return LinkedScrollOn(); }, 0);
+    HostServiceInstall(kServiceLinkedScrollOff, [](const uint16_t*) -> uint32_t { return LinkedScrollOff(); }, 0);
+    HostServiceInstall(kServiceSplitClear, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitClear()); }, 0);
+    HostServiceInstall(kServiceSplitAbove, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitHorizontal()); }, 0);
+    HostServiceInstall(kServiceSplitSideBySide, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitVertical()); }, 0);
+    HostServiceInstall(kServicePerspective, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(SplitPerspective()); }, 0);
+    HostServiceInstall(kServiceLayoutKind, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(PaneLayoutKind()); }, 0);
+    HostServiceInstall(kServiceLinkedScrollQuery, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(LinkedScrollQuery()); }, 0);
+    HostServiceInstall(kServiceNothing, [](const uint16_t*) -> uint32_t { return 0; }, 0);
 }
 
 ErrCode TitlesFreeze(int kind) {

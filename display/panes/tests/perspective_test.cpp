@@ -244,8 +244,15 @@ TEST_F(PerspectiveTest, AnAddInLaysTheWindowOutThroughTheHostServices) {
         uint32_t answer;
         int kind;
     } steps[] = {
-        {200, 0, 3}, {201, 3, 3}, {200, static_cast<uint32_t>(kLayoutRefused), 3}, {197, 0, 0},
-        {198, 0, 1}, {201, 1, 1}, {197, 0, 0},  {199, 0, 2}, {197, 0, 0},
+        {kServicePerspective, 0, 3},
+        {kServiceLayoutKind, 3, 3},
+        {kServicePerspective, static_cast<uint32_t>(kLayoutRefused), 3},
+        {kServiceSplitClear, 0, 0},
+        {kServiceSplitAbove, 0, 1},
+        {kServiceLayoutKind, 1, 1},
+        {kServiceSplitClear, 0, 0},
+        {kServiceSplitSideBySide, 0, 2},
+        {kServiceSplitClear, 0, 0},
     };
     for (const auto& s : steps) {
         EXPECT_EQ(HostDispatch(s.service, 0, nullptr), s.answer) << s.service;
