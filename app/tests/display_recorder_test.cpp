@@ -10,7 +10,7 @@
 #include <string>
 
 #include "commands/macro/recorder.h"
-#include "commands/tests/macro_fixture.h"
+#include "commands/tests/window_macro_fixture.h"
 #include "display/panes/tests/pane_fixture.h"
 #include "display/state/state.h"
 #include "core/files/openfiles.h"
@@ -20,39 +20,20 @@
 
 namespace {
 
-class DisplayRecorderTest : public macrotest::MacroTest {
+class DisplayRecorderTest : public macrotest::WindowMacroTest {
 protected:
-    static void SetUpTestSuite() { HeadlessResize(1024, 768); }
     void SetUp() override {
-        MacroTest::SetUp();
+        WindowMacroTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        panetest::WindowFillFrame(record_->window);
         ASSERT_EQ(CellStoreText(At(1, 1), "Kvartalstall for alle regioner", '\''), 0);
         Settle();
         RecorderSwitchOn();
     }
-    // No changed file is left for the tests after these to be asked about.
-    void TearDown() override {
-        RecorderSwitchOff();
-        for (int i = 0; i < FileCount(); ++i) FileClearModified(FileNumberAt(i));
-        MacroTest::TearDown();
-    }
-    static std::string Text() { return Transcript().text; }
     static bool Has(const std::string& line) { return Text().find(line) != std::string::npos; }
-    POINT AreaPoint(int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(area_, &p);
-        return p;
-    }
-    static void Drag(POINT from, POINT to) {
-        panetest::MouseDrag(from, to);
-        Settle();
-    }
     static void DoubleClick(POINT p) {
         panetest::MouseDoubleClick(p);
         Settle();
     }
-    static int Width(int column) { return SheetViewOf(0, 0)->widths[column]; }
     // The transcript's lines of a command, as a text macro: zero-terminated
     // lines and an empty one at the end.
     static char* LinesOf(const char* keyword) {

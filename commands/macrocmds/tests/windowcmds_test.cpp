@@ -11,7 +11,7 @@
 #include "commands/macro/transcript.h"
 #include "commands/macrocmds/macrocmds.h"
 #include "commands/props/props.h"
-#include "commands/tests/macro_fixture.h"
+#include "commands/tests/window_macro_fixture.h"
 #include "core/files/openfiles.h"
 #include "display/panes/layouts.h"
 #include "display/panes/tests/pane_fixture.h"
@@ -22,13 +22,11 @@
 
 namespace {
 
-class WindowCommandTest : public macrotest::MacroTest {
+class WindowCommandTest : public macrotest::WindowMacroTest {
 protected:
-    static void SetUpTestSuite() { HeadlessResize(1024, 768); }
     void SetUp() override {
-        MacroTest::SetUp();
+        WindowMacroTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        panetest::WindowFillFrame(record_->window);
         Settle();
         defaultHeight_ = RowHeightGet(0, 0) & 0xFF;
         for (int row = 0; row < kRowsTouched; ++row) rows_[row] = RowRecordGet(0, row);
@@ -45,21 +43,9 @@ protected:
         for (int row = 0; row < kRowsTouched; ++row) {
             RowsHeaderApply(RangeMake(AddrMake(0, row, 0), AddrMake(kMaxColumn, row, 0)), all, rows_[row]);
         }
-        for (int i = 0; i < FileCount(); ++i) FileClearModified(FileNumberAt(i));
-        MacroTest::TearDown();
-    }
-    static std::string Text() { return Transcript().text; }
-    POINT AreaPoint(int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(area_, &p);
-        return p;
-    }
-    static void Drag(POINT from, POINT to) {
-        panetest::MouseDrag(from, to);
-        Settle();
+        WindowMacroTest::TearDown();
     }
     static int Height(int row) { return RowHeightGet(0, row) & 0xFF; }
-    static int Width(int column) { return SheetViewOf(0, 0)->widths[column]; }
     // The whole transcript played back, as its window's play command does
     // with every line selected.
     static void PlayTranscript() {
