@@ -144,12 +144,6 @@ struct AddinWalk {
     FARADDR record = 0;   // the span record the receiver reads
 };
 
-AddinRoutine RoutineOf(const uint16_t* w) {
-    uint64_t routine = 0;
-    for (int i = 0; i < 4; ++i) routine |= static_cast<uint64_t>(w[i]) << (16 * i);
-    return reinterpret_cast<AddinRoutine>(static_cast<uintptr_t>(routine));
-}
-
 CellAddr AddinFinder(CellAddr cell, int last, int first, void* context) {
     auto* walk = static_cast<AddinWalk*>(context);
     uint8_t args[8];
@@ -183,8 +177,8 @@ int32_t AddinReceiver(const RowCellSpan& span, void* context) {
 // receiver (4 words).
 uint32_t SvcRowWalk(const uint16_t* w) {
     AddinWalk walk;
-    walk.finder = RoutineOf(w + 3);
-    walk.receiver = RoutineOf(w + 7);
+    walk.finder = AbiRoutineFromWords(w + 3);
+    walk.receiver = AbiRoutineFromWords(w + 7);
     if (walk.receiver == nullptr) return static_cast<uint32_t>(-1);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kRowSpanBytes);
     if (block == 0) return static_cast<uint32_t>(-1);
