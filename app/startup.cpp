@@ -37,6 +37,7 @@
 #include "display/views.h"
 #include "exchange/exchange.h"
 #include "files/addrs.h"
+#include "commands/glue/filecmds.h"
 #include "commands/glue/menucmds.h"
 #include "frame/frame.h"
 #include "frame/modes/engine.h"
@@ -834,6 +835,23 @@ ErrCode ClearSheetBits() {
     return kErrOk;
 }
 
+// The file named on the command line, or else the start-up file of the
+// default directory, opens once the program runs. A file that does not open
+// has said why; the program goes on without it.
+ErrCode OpenStartFile() {
+    if (g_cmd.embedding != nullptr) {
+        return kErrOk;
+    }
+    if (AppStartFile == nullptr || AppStartFile[0] == 0) {
+        FileOpenAtStartup(nullptr, 0);
+        return kErrOk;
+    }
+    char internal[3 * 256 + 1];
+    TmbcsFromHost(AppStartFile, internal, sizeof internal);
+    FileOpenAtStartup(internal, 0);
+    return kErrOk;
+}
+
 // OLE that does not start is told, not fatal.
 ErrCode StartOle() {
     if (Fault(kStepOle) || OleStart(g_cmd.embedding != nullptr ? 1 : 0) == 0) {
@@ -906,6 +924,7 @@ constexpr StartRow kStartLadder[] = {
     {kStepContainer, StartContainerSession, kErrContainer, nullptr, nullptr, 0},
     {kStepAddinStart, StartAddins, 0, nullptr, AddinsFatal, 0},
     {kNoFault, ClearSheetBits, 0, nullptr, nullptr, kStateRunning},
+    {kNoFault, OpenStartFile, 0, nullptr, nullptr, 0},
     {kNoFault, StartOle, 0, nullptr, nullptr, 0},
     {kNoFault, RequestPrompt, 0, nullptr, nullptr, 0},
 };

@@ -12,6 +12,7 @@
 #include "app/glue.h"
 #include "app/mainwin.h"
 #include "app/startup.h"
+#include "base/bytecode.h"
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 // --- @functions (fnA) ---
@@ -21,9 +22,11 @@
 #include "calc/functions/info_hooks.h"
 #include "calc/functions/lookup_hooks.h"
 #include "calc/functions/text_hooks.h"
+#include "commands/runner/runner.h"
 #include "display/fonts.h"
 #include "model/attrs/rowheights.h"
 #include "model/attrs/services.h"
+#include "model/formula/keywords.h"
 #include "model/names/rangenames.h"
 #include "model/names/sheetnames.h"
 // --- end @functions (fnB) ---
@@ -32,6 +35,8 @@
 #include "core/addin/host.h"
 #include "core/app/mainloop.h"
 #include "frame/keys/dispatch.h"
+#include "frame/menus/items.h"
+#include "frame/modes/addinprompt.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/keymenu.h"
 #include "frame/modes/status.h"
@@ -85,12 +90,18 @@
 #include "files/documents/docprops.h"  // --- files15 ---
 #include "model/views/fileviews.h"  // --- files ---
 #include "commands/props/username.h"  // --- odds ---
+#include "commands/props/values.h"  // --- dialogs ---
 #include "commands/glue/fileimport.h"  // --- text import ---
 #include "files/files.h"
 #include "files/identify.h"
 #include "files/stream/linkread.h"
+#include "files/stream/open.h"
 #include "frame/editline/editline.h"
 #include "frame/keys/hooks.h"
+// --- editline ---
+#include "frame/editline/editkeys.h"
+#include "frame/editline/help.h"
+// --- end editline ---
 // --- menus ---
 #include "commands/glue/menucmds.h"
 #include "commands/glue/triggers.h"
@@ -100,6 +111,9 @@
 #include "commands/macro/interp.h"
 #include "commands/macro/play.h"
 #include "commands/macro/recorder.h"
+#include "commands/macro/pausedargs.h"
+#include "commands/macrocmds/macrocmds.h"
+#include "commands/props/props.h"
 // --- end macros ---
 // --- clipboard ---
 #include "commands/bodies/clipcmds.h"
@@ -676,6 +690,55 @@ int ScannerParseReference(const char* text, int length, int file, uint8_t* range
     return static_cast<int>(cursor - copy);
 }
 // --- end windows ---
+// --- values ---
+// What the text scanners ask of the layers above them: @function names by
+// the keyword table (the answer is the function's place in it, number - 31,
+// which indexes the help topics), macro command topics by the command
+// table, formula text by the value entry's first characters, the decimal
+// point of the international settings, and "<<name>>" parts by the open
+// files' names.
+int ScannerFunctionNumber(const char* name, int length) {
+    if (name == nullptr || length <= 0 || length > 50) return -1;
+    char upper[64];
+    std::memcpy(upper, name, static_cast<size_t>(length));
+    upper[length] = '\0';
+    TmbcsConvertCase(upper, kTmbcsUpperMode, static_cast<int>(sizeof upper));
+    return FunctionKeywordFind(upper, std::strlen(upper));
+}
+uint16_t ScannerMacroHelpTopic(const char* name, int length) {
+    if (name == nullptr || length <= 0) return 0;
+    uint16_t topic = CmdHelpTopicForText(name, static_cast<size_t>(length));
+    return topic == CmdHelpTopicForText("", 0) ? 0 : topic;
+}
+char ScannerDecimalPoint() { return IntlBlockCur.decimal; }
+// A file named by its full path or by its name and extension, either case.
+int ScannerFileOfName(const char* name, int length) {
+    if (name == nullptr || length <= 0 || length >= 260) return -1;
+    struct Search {
+        char text[260];
+        int found = -1;
+    } search;
+    std::memcpy(search.text, name, static_cast<size_t>(length));
+    search.text[length] = '\0';
+    FileForEachUntil(
+        [](FileId n, void* state) {
+            Search* s = static_cast<Search*>(state);
+            const char* path = FileGetPath(n);
+            if (path == nullptr || *path == '\0') return 0;
+            const char* base = path;
+            for (const char* p = path; *p; ++p)
+                if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+            if (TmbcsCompareNoCase(path, s->text) != 0 && TmbcsCompareNoCase(base, s->text) != 0) return 0;
+            s->found = n;
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+// The help topic of each @function: unknown functions keep the general
+// topic, function number n has topic kHelpFunctionFirst + n - 31.
+uint16_t g_functionTopics[kFunctionCount + 1];
+// --- end values ---
 FileWindowHooks g_fileWindows{};
 HWND FileWindowAt(int slot) {
     int i = 0;
@@ -725,6 +788,10 @@ bool ViewAccessMake(int table, int sheet) { return SheetViewOf(table, sheet) != 
 // --- macro14b ---
 StructMacroHooks g_structMacro{};
 // --- end macro14b ---
+// --- macros ---
+MacroCmdHooks g_macroCmds{};
+PropHooks g_propPause{};
+// --- end macros ---
 
 // --- add-ins ---
 // The add-ins' @function bridge sees the value stack by kinds; the value
@@ -1138,6 +1205,11 @@ void AppInstallHooks() {
     // cached copy.
     g_link.refState = RangeNamesLinkState;
     // --- end names ---
+    // --- links ---
+    // An undone change that gave a link back its old file (or none) has
+    // what reads through the link read again.
+    g_link.refChanged = RangeNamesLinkReplayed;
+    // --- end links ---
     LinkSetHooks(g_link);
 
     // Opening files: auto-save and macro state, the pending recalculation,
@@ -1147,6 +1219,11 @@ void AppInstallHooks() {
     g_fileOpen.autoSaveOn = AutoSaveOn;
     g_fileOpen.macroRunning = MacroRuns;
     g_fileOpen.fileHasData = FileHoldsCells;
+    // --- links ---
+    // A file is identified before it opens the way every worksheet file
+    // is: its first record, its password record, its sheets and seal.
+    g_fileOpen.identify = WsFileOpenHeader;
+    // --- end links ---
     FileSetOpenHooks(g_fileOpen);
 
     // The file layer's waits give way while a macro runs.
@@ -1219,13 +1296,37 @@ void AppInstallHooks() {
     g_dialogs.transcriptTakeBack = TranscriptPendingEnd;
     g_dialogs.recordSuspended = [] { return static_cast<int>(MacroRecordSuspended()); };
     // --- end macros ---
+    // --- editline ---
+    // Help asked for in a dialog or on a menu item says it cannot be shown.
+    g_dialogs.helpShow = HelpOpen;
+    // --- end editline ---
     DlgHooksSet(g_dialogs);
     g_keyMap = DlgKeyMapHooks{};
     g_keyMap.undoBegin = UndoBeginCommand;
     g_keyMap.macroResume = MacroResumeAfterPause;
+    // Back at the key map the mouse cursor says ready again: a command that
+    // showed the hourglass leaves no hourglass behind.
+    g_keyMap.cursorReady = [] {
+        if (MouseCursorKind() != kCursorNormal) CursorSetKind(kCursorNormal);
+    };
     DlgKeyMapHooksSet(g_keyMap);
+    // --- macros ---
+    // The macro's operating-system command goes through the program's own
+    // command service; a dialog a paused macro waits on reads the macro's
+    // arguments through the property layer.
+    g_macroCmds = MacroCmdHooks{};
+    g_macroCmds.osCommand = AppShellCommand;
+    MacroCmdHooksSet(g_macroCmds);
+    g_propPause = PropHooks{};
+    g_propPause.pausedCommand = MacroPausedCommand;
+    g_propPause.pausedArgText = [](int n, char* buffer, size_t size) {
+        return MacroPausedArgText(n, buffer, size) != 0 ? 0 : 1;
+    };
+    PropSetHooks(g_propPause);
+    // --- end macros ---
     g_menus = MenuHooks{};
     g_menus.undoUnavailable = UndoUnavailable;
+    g_menus.helpShow = HelpOpen;  // --- editline ---
     // --- clipboard ---
     // The Edit menu's items follow what the selection allows.
     g_menus.linkCaps = LinkSelectionCaps;
@@ -1249,6 +1350,10 @@ void AppInstallHooks() {
     // The control panel's in-cell window sits over the edited cell; the
     // display points at cells while a formula is typed.
     g_panel = PanelServices{EditedCellRect};
+    // --- editline ---
+    // The panel's lists describe their highlighted item in the title bar.
+    g_panel.titleText = TitleBarShowText;
+    // --- end editline ---
     PanelServicesSet(g_panel);
     // --- navigator ---
     // A bitmap button owned by a toolkit object reports its click to it.
@@ -1332,6 +1437,16 @@ void AppInstallHooks() {
         ErrSetHooks(eh);
     }
     // --- end macros ---
+    // --- editline ---
+    // F1 in a key-list mode asks for help (which says it cannot be shown).
+    g_keys.helpForMode = HelpForMode;
+    // F3 in a cell entry: the name of a reference, or the list of names.
+    g_keys.nameKeySwitch = [] {
+        if (!EditKeyTaken(kKeyName)) return 0;
+        EditLineKey(kKeyName);
+        return 1;
+    };
+    // --- end editline ---
     KeyHooksSet(g_keys);
     // --- modes ---
     // The interaction moves the pointer by keys, goes to typed references
@@ -1454,8 +1569,40 @@ void AppInstallHooks() {
     };
     Addins19ServicesInstall();
     // --- prompts ---
-    // The add-in host's key menus run as menus of the interaction engine.
+    // The add-in host's key menus run as menus of the interaction engine,
+    // and so do the prompts add-ins ask for.
     g_addinHooks.menuPrompt = KeyMenuStart;
+    g_addinHooks.promptRequest = PromptRequestFar;
+    g_addinHooks.promptAnswerRelease = PromptAnswerRelease;
+    // Add-ins put items on the frame's menus through services of the frame;
+    // an item whose add-in has gone leaves with it.
+    g_addinHooks.menusChanged = MenuAddedItemsRefresh;
+    MenuItemServicesInstall();
+    MenuAddedItemsInstall();
+    // A key menu shows as many items as the panel's line has room for.
+    {
+        ModeServices modes = ModeServicesGet();
+        modes.promptLineColumns = [] {
+            HWND line = PanelEditWindow();
+            RECT r{};
+            if (line == 0) return 0;
+            GetClientRect(line, &r);
+            HDC dc = GetDC(line);
+            TEXTMETRIC tm{};
+            bool measured = dc != 0 && GetTextMetrics(dc, &tm) && tm.tmAveCharWidth > 0;
+            if (dc != 0) ReleaseDC(line, dc);
+            return measured ? std::max(1, (r.right - r.left - 4) / tm.tmAveCharWidth) : 0;
+        };
+        ModeServicesSet(modes);
+    }
+    {
+        static void (*servicesBefore)() = nullptr;
+        servicesBefore = g_addinHooks.installServices;
+        g_addinHooks.installServices = [] {
+            if (servicesBefore != nullptr) servicesBefore();
+            MenuItemServicesInstall();
+        };
+    }
     // --- end prompts ---
     AddinEntryTableBind(3, AppCountryDriver()->entries, AppCountryDriver()->count);
     {
@@ -1476,6 +1623,17 @@ void AppInstallHooks() {
     g_menus.zoomText = FrameMenuZoomText;
     MenuHooksSet(g_menus);
     // --- end menus ---
+    // --- dialogs ---
+    // A page's list bound to a property is filled again by the dialog value
+    // loader.
+    g_dialogs.listBindingRefill = ListBindingRefill;
+    // A page that opens is filled from its binding table; an error was
+    // reported by the loader, and the page goes by its cancel path.
+    g_dialogs.pageFill = [](uint32_t page, uint16_t* key) -> int16_t {
+        return DlgValuesLoad(page, key) == kErrOk ? 0 : kDlgErrAlreadySet;
+    };
+    DlgHooksSet(g_dialogs);
+    // --- end dialogs ---
     // --- text import ---
     // The macro command that reads a text file into the current file.
     FileImportCommandsInstall();
@@ -1541,6 +1699,17 @@ void AppInstallHooks() {
     g_scanner.parseReference = ScannerParseReference;
     ScannerSetHooks(g_scanner);
     // --- end windows ---
+    // --- values ---
+    g_scanner.functionNumber = ScannerFunctionNumber;
+    g_scanner.macroHelpTopic = ScannerMacroHelpTopic;
+    g_scanner.startsFormula = InputStartsValue;
+    g_scanner.decimalPoint = ScannerDecimalPoint;
+    g_scanner.fileOfName = ScannerFileOfName;
+    ScannerSetHooks(g_scanner);
+    g_functionTopics[0] = kHelpUnknownFunction;
+    for (uint16_t i = 0; i < kFunctionCount; ++i) g_functionTopics[i + 1] = static_cast<uint16_t>(kHelpFunctionFirst + i);
+    ScannerSetHelpTopics(g_functionTopics, kFunctionCount + 1);
+    // --- end values ---
     // --- status bar ---
     // The bar shows the display's indicators, the interaction's mode and,
     // at each key read, overwrite; it reads the macro state for its pace.
@@ -1660,6 +1829,8 @@ std::vector<WiringTable> AppWiringTables() {
         {"EditPointServices", Pointers<EditPointServices>()},
         {"DlgHooks", Pointers<DlgHooks>()},
         {"DlgKeyMapHooks", Pointers<DlgKeyMapHooks>()},
+        {"MacroCmdHooks", Pointers<MacroCmdHooks>()},  // --- macros ---
+        {"PropHooks", Pointers<PropHooks>()},  // --- macros ---
         {"MenuHooks", Pointers<MenuHooks>()},
         {"ClipExchangeHooks", Pointers<ClipExchangeHooks>()},  // --- clipboard ---
         {"AppFrameOps", Pointers<AppFrameOps>()},
@@ -1732,8 +1903,10 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("AddinHostHooks", g_addinHooks, pushString, nullptr),
         WIRING_SLOT("AddinHostHooks", g_addinHooks, pushErr, nullptr),
         WIRING_SLOT("AddinHostHooks", g_addinHooks, statusShow, nullptr),
-        WIRING_SLOT("AddinHostHooks", g_addinHooks, menusChanged, "add-in menus (dialogs/)"),
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, menusChanged, nullptr),   // --- prompts ---
         WIRING_SLOT("AddinHostHooks", g_addinHooks, menuPrompt, nullptr),   // --- prompts ---
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, promptRequest, nullptr),   // --- prompts ---
+        WIRING_SLOT("AddinHostHooks", g_addinHooks, promptAnswerRelease, nullptr),   // --- prompts ---
         WIRING_SLOT("AddinHostHooks", g_addinHooks, rangeFillTexts, nullptr),   // --- add-ins ---
         WIRING_SLOT("AddinHostHooks", g_addinHooks, installServices, nullptr),
         // --- end add-ins ---
@@ -1830,13 +2003,13 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkHooks", g_link, rewriteUnused, kWaitWorksheetFiles),
         WIRING_SLOT("LinkHooks", g_link, refBefore, kWaitWorksheetFiles),
         WIRING_SLOT("LinkHooks", g_link, refState, nullptr),
-        WIRING_SLOT("LinkHooks", g_link, refChanged, kWaitWorksheetFiles),
+        WIRING_SLOT("LinkHooks", g_link, refChanged, nullptr),
         WIRING_SLOT("LinkHooks", g_link, refRefresh, kWaitWorksheetFiles),
         WIRING_SLOT("LinkHooks", g_link, chartLink, kWaitCharts),
         WIRING_SLOT("LinkHooks", g_link, redrawViews, nullptr),
         WIRING_SLOT("LinkHooks", g_link, identify, nullptr),
 
-        WIRING_SLOT("FileOpenHooks", g_fileOpen, identify, kWaitWorksheetFiles),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, identify, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, recalcPending, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, dataExchangeActive, kWaitExchange),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, loadForeignAddin, nullptr),
@@ -1876,14 +2049,14 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FileViewHooks", FileViewHooksGet(), windowOpened, nullptr),
         // --- end files ---
         // --- windows ---
-        WIRING_SLOT("ScannerHooks", g_scanner, functionNumber, "help on the token at the cursor"),
-        WIRING_SLOT("ScannerHooks", g_scanner, macroHelpTopic, "help on the token at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, functionNumber, nullptr),
+        WIRING_SLOT("ScannerHooks", g_scanner, macroHelpTopic, nullptr),
         WIRING_SLOT("ScannerHooks", g_scanner, commandState, "the name key's command state"),
         WIRING_SLOT("ScannerHooks", g_scanner, formulaMode, "help on the token at the cursor"),
-        WIRING_SLOT("ScannerHooks", g_scanner, startsFormula, "help on the token at the cursor"),
-        WIRING_SLOT("ScannerHooks", g_scanner, decimalPoint, "help on the token at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, startsFormula, nullptr),
+        WIRING_SLOT("ScannerHooks", g_scanner, decimalPoint, nullptr),
         WIRING_SLOT("ScannerHooks", g_scanner, parseReference, nullptr),
-        WIRING_SLOT("ScannerHooks", g_scanner, fileOfName, "references into other files at the cursor"),
+        WIRING_SLOT("ScannerHooks", g_scanner, fileOfName, nullptr),
         // --- end windows ---
 
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
@@ -1901,6 +2074,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FindSetHighlight", g_findHighlight, show, nullptr),
         // --- end display ---
         WIRING_SLOT("PanelServices", g_panel, pointerCellRect, nullptr),
+        WIRING_SLOT("PanelServices", g_panel, titleText, nullptr),  // --- editline ---
         WIRING_SLOT("OdpToolkitHooks", g_odp, send, nullptr),  // --- navigator ---
         WIRING_SLOT("EditPointServices", g_point, begin, nullptr),
         WIRING_SLOT("EditPointServices", g_point, keyMove, nullptr),
@@ -1929,7 +2103,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, beep, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, cursorSetKind, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, panelErrorShow, nullptr),  // --- display ---
-        WIRING_SLOT("DlgHooks", g_dialogs, helpShow, kWaitHelp),
+        WIRING_SLOT("DlgHooks", g_dialogs, helpShow, nullptr),  // --- editline ---
         WIRING_SLOT("DlgHooks", g_dialogs, worksheetMethod, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, errorBox, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, entryEvaluate, kWaitFrame),
@@ -1941,7 +2115,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, macroPausedOnObject, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, heldRangeSettle, "pointing held by dialogs (display/)"),
         WIRING_SLOT("DlgHooks", g_dialogs, heldRangeRecord, "pointing held by dialogs (display/)"),
-        WIRING_SLOT("DlgHooks", g_dialogs, listBindingRefill, kWaitCommandGlue),
+        WIRING_SLOT("DlgHooks", g_dialogs, listBindingRefill, nullptr),  // --- dialogs ---
+        WIRING_SLOT("DlgHooks", g_dialogs, pageFill, nullptr),           // --- dialogs ---
         WIRING_SLOT("DlgHooks", g_dialogs, modePropertyText, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, kWaitCharts),
         WIRING_SLOT("DlgHooks", g_dialogs, fontFamilyCharsetText, kWaitFrame),
@@ -1951,7 +2126,12 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, protectedCell, kWaitFrame),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, undoBegin, nullptr),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, macroResume, nullptr),
-        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, cursorReady, kWaitCommandGlue),
+        WIRING_SLOT("DlgKeyMapHooks", g_keyMap, cursorReady, nullptr),
+        // --- macros ---
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, osCommand, nullptr),
+        WIRING_SLOT("PropHooks", g_propPause, pausedCommand, nullptr),
+        WIRING_SLOT("PropHooks", g_propPause, pausedArgText, nullptr),
+        // --- end macros ---
         WIRING_SLOT("MenuHooks", g_menus, words, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, stateBits, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, embeddedHostName, kWaitOle),
@@ -1966,7 +2146,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClipExchangeHooks", g_clip, transferFileSet, nullptr),
         WIRING_SLOT("ClipExchangeHooks", g_clip, copyParts, nullptr),
         // --- end clipboard ---
-        WIRING_SLOT("MenuHooks", g_menus, helpShow, kWaitHelp),
+        WIRING_SLOT("MenuHooks", g_menus, helpShow, nullptr),  // --- editline ---
 
         WIRING_SLOT("ModelViewQueries", view, paneCurrentSheet, nullptr),
         WIRING_SLOT("ModelViewQueries", view, sheetLockedInView, nullptr),
@@ -2050,6 +2230,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ModeServices", ModeServicesGet(), numberParse, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), readyInputLoop, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), macroRunning, nullptr),
+        WIRING_SLOT("ModeServices", ModeServicesGet(), promptLineColumns, nullptr),   // --- prompts ---
         // --- end modes ---
         // --- status bar ---
         WIRING_SLOT("StatusBarHooks", StatusBarHooksGet(), windowKind, kWaitDialogToolkit),
@@ -2099,8 +2280,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), formModeEnter, kWaitModeEngine),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), escapeRun, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), slotRun, nullptr),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), nameKeySwitch, kWaitModeEngine),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), helpForMode, kWaitHelp),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), nameKeySwitch, nullptr),  // --- editline ---
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), helpForMode, nullptr),  // --- editline ---
         WIRING_SLOT("KeyHooks", KeyHooksGet(), chartViewKey, kWaitCharts),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, nullptr),

@@ -92,6 +92,7 @@ constexpr ErrCode kErrAddinServiceBad = 9740;     // no such host service, or no
 constexpr ErrCode kErrAddinWordCount = 9741;      // a service called with the wrong word count
 constexpr ErrCode kErrAddinNesting = 9742;        // add-in calls nested too deeply
 constexpr ErrCode kErrAddinNotInstalled = 9743;   // a library outside the folders add-ins are installed in
+constexpr ErrCode kErrAddinRoutineUnknown = 9744;  // a routine handle that names no registered routine
 constexpr ErrCode kErrAddinSeveral = 11008;       // several add-ins reported errors
 constexpr ErrCode kErrOleStart = 9997;
 // Worksheet files: loading, combining and saving.
@@ -193,3 +194,5 @@ constexpr ErrCode kErrClipboardBusy = 9550;       // the clipboard cannot be ope
 constexpr ErrCode kErrClearPropertyBad = 9551;    // the clear command's property is none of its words
 constexpr ErrCode kErrDestinationNotBlank = 9444;  // cells already stand where a range is to be placed
 constexpr ErrCode kErrNotOnCurrentSheet = 9463;    // the range or object is not on the current sheet
+constexpr ErrCode kErrSortKeyNumber = 9395;         // a sort key beyond the file's keys or above 255
+constexpr ErrCode kErrHelpUnavailable = 9768;     // the help file cannot be shown on this desktop

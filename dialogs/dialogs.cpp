@@ -11,9 +11,11 @@
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/titles/titles.h"
 #include "dialogs/startup/startup.h"
+#include "frame/editline/editline.h"
 #include "frame/frame.h"
 #include "frame/keys/dispatch.h"
 #include "frame/keys/translate.h"
+#include "frame/panel/panel.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/user.h"
@@ -98,6 +100,7 @@ ErrCode DlgFrameBind(HWND frame, HWND mdiClient) {
 
 ErrCode DlgMenuInstall(HMENU menu, HACCEL accel) {
     g_accel = accel;
+    DlgCtx().frameAccel = accel;
     AccelSet(accel);
     // The bindings decide which items of the bar and its popups show.
     TitleBarAttach(g_frame);
@@ -147,6 +150,20 @@ void DlgPaintRequest() { g_paintPending = true; }
 
 int DlgInputFilterCheck(int answer, UINT message, WPARAM wParam, LPARAM lParam) {
     return DlgInputFilterHit(answer, g_frame, message, wParam, lParam);
+}
+
+int DlgInputFilterCheck(HWND window, int answer, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DlgInputFilterHit(answer, window != 0 ? window : g_frame, message, wParam, lParam);
+}
+
+void DlgEntryFilterFollow() {
+    HWND panel = ControlPanelWindow();
+    uint16_t mode = DlgInputFilterMode();
+    if (EditLineActive()) {
+        if (mode == kFilterOff && panel != 0) DlgInputFilterSetMode(kFilterEditLine, panel);
+    } else if (mode == kFilterEditLine) {
+        DlgInputFilterSetMode(kFilterOff, 0);
+    }
 }
 
 int DlgInputFilterSet(int mode, HWND window) {

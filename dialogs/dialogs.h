@@ -34,8 +34,17 @@ int DlgPaintPending();
 void DlgPaintFinish();
 void DlgPaintRequest();
 // WM_NCHITTEST of a main window: the hit code, or HTERROR when refused.
+// Without a window the frame's hit is judged.
 int DlgInputFilterCheck(int answer, UINT message, WPARAM wParam, LPARAM lParam);
+int DlgInputFilterCheck(HWND window, int answer, UINT message, WPARAM wParam, LPARAM lParam);
 int DlgInputFilterSet(int mode, HWND window);
+// The input filter follows the cell entry: while the edit line holds an
+// entry, a click may leave it only where the entry allows (the control
+// panel, the active sheet window, a reference being pointed at), so that
+// menus, other windows and the frame's borders refuse it; with the entry
+// ended the filter is off again. Filters that a dialog or a range field
+// set are left alone.
+void DlgEntryFilterFollow();
 // A control-panel command for the top window's current object.
 LRESULT DlgSend(DlgWindowRecord* record, uint16_t id, UINT message, LPARAM argument);
 LRESULT DlgDefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

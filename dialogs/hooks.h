@@ -71,6 +71,9 @@ struct DlgHooks {
     int16_t (*heldRangeRecord)() = nullptr;
     // Refill list binding `binding` of a page (far).
     void (*listBindingRefill)(uint32_t page, uint8_t binding) = nullptr;
+    // Fill a page (far) that is opening from the program's state; *key
+    // receives a key the page starts with once shown, or 0. 0, or an error.
+    int16_t (*pageFill)(uint32_t page, uint16_t* key) = nullptr;
     // Texts for templates: the window mode's property text, the active chart
     // object's name (null: none), and the keyword texts of a font's
     // pitch-and-family and character set joined by ';' into `out`.

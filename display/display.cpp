@@ -46,6 +46,9 @@ void ViewUpdateNow() {
     if (DlgPaintPending()) {
         DlgPaintFinish();
     }
+    // Entries begun or ended by a macro, a click into the panel or a task
+    // move the input filter here, after the step that changed them.
+    DlgEntryFilterFollow();
     IdleDisplayUpdate();
     ViewUpdateRun();
     ++g_updates;

@@ -7,15 +7,19 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/addin/host.h"
 #include "core/text/tmbcs.h"
+#include "frame/modes/addinprompt.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/keymenu.h"
 #include "frame/modes/prompts.h"
+#include "frame/modes/services.h"
 #include "frame/modes/status.h"
 #include "frame/editline/tests/typing_fixture.h"
 #include "model/cells/entry.h"
+#include "platform/kernel/memory.h"
 #include "platform/screen/testapi.h"
 
 namespace {
@@ -27,9 +31,16 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(AddinAttach("TSTADDIN", kScopeProgram, &entry_), 2);
         ASSERT_NE(entry_, nullptr);
+        // A line of the classic panel's width, whatever the frame's: the
+        // tests of paging set their own.
+        saved_ = ModeServicesGet();
+        ModeServices wide = saved_;
+        wide.promptLineColumns = [] { return 80; };
+        ModeServicesSet(wide);
     }
     void TearDown() override {
         KeyMenuReset();
+        ModeServicesSet(saved_);
         TypingSheetTest::TearDown();
     }
     static std::string PanelLine() {
@@ -43,6 +54,7 @@ protected:
     uint32_t Key() const { return entry_->flags & kEntryKeyMask; }
 
     AddinListEntry* entry_ = nullptr;
+    ModeServices saved_;
 };
 
 TEST_F(KeyMenuTest, TheMenuShowsItsItemsAndTheArrowsMoveTheHighlight) {
@@ -130,6 +142,66 @@ TEST_F(KeyMenuTest, ASecondRequestWhileOneIsPendingIsRefused) {
     EXPECT_EQ(chosen, 1);
 }
 
+// A menu longer than the prompt line: a page of items at a time, '>' when
+// more follow, and the page turns as the highlight leaves it.
+int g_columns = 80;
+
+TEST_F(KeyMenuTest, ALongMenuShowsAPageOfItemsAndTurnsThePageWithTheHighlight) {
+    struct Case {
+        const char* name;
+        int columns;
+        int items;
+        std::vector<uint16_t> keys;
+        const char* line;
+    };
+    const Case cases[] = {
+        // Ten names of nine characters on 80 columns: two blanks would not
+        // fit eight of them, so one blank does, and the 80th column marks more.
+        {"eight of ten", 80, 10, {},
+         "[Element 0] Element 1 Element 2 Element 3 Element 4 Element 5 Element 6 Element 7  >"},
+        {"a narrow line", 30, 8, {}, "[Element 0] Element 1 Element 2  >"},
+        {"right past the page", 30, 8, {VK_RIGHT, VK_RIGHT, VK_RIGHT}, "[Element 3] Element 4 Element 5  >"},
+        {"the last page", 30, 8, {VK_END}, "[Element 7]"},
+        {"back to the first", 30, 8, {VK_END, VK_HOME}, "[Element 0] Element 1 Element 2  >"},
+        {"all fit", 80, 3, {VK_RIGHT}, "Element 0  [Element 1]  Element 2"},
+    };
+    ModeServices saved = ModeServicesGet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_columns = c.columns;
+        ModeServices narrow = saved;
+        narrow.promptLineColumns = [] { return g_columns; };
+        ModeServicesSet(narrow);
+        std::vector<std::string> names;
+        for (int i = 0; i < c.items; ++i) names.push_back("Element " + std::to_string(i));
+        std::vector<const char*> items;
+        for (const std::string& n : names) items.push_back(n.c_str());
+        ASSERT_EQ(KeyMenuStart(items.data(), c.items, [](int) {}), 0);
+        Settle();
+        for (uint16_t k : c.keys) Press(k);
+        EXPECT_EQ(PanelLine(), c.line);
+        Press(VK_ESCAPE);
+        EXPECT_FALSE(KeyMenuPending());
+    }
+    ModeServicesSet(saved);
+}
+
+TEST_F(KeyMenuTest, InTheFramesOwnPanelTheHighlightedItemIsAlwaysOnTheLine) {
+    ModeServicesSet(saved_);   // the panel's own width
+    ASSERT_EQ(AddinMenuProgram(), 0);
+    Settle();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        std::string lit = "[Tillegg " + std::to_string(i + 1) + "]";
+        EXPECT_NE(PanelLine().find(lit), std::string::npos) << PanelLine();
+        if (i == 2) {
+            HeadlessWritePng((std::string(std::getenv("CALCORA_HOME")) + "/../keymenu_paged.png").c_str());
+        }
+        Press(VK_RIGHT);
+    }
+    Press(VK_ESCAPE);
+}
+
 }  // namespace
 
 namespace {
@@ -195,7 +267,16 @@ protected:
         w.Record(ModeRoutineRecord{kRecordHasKey, kKeyListDefault, 0, 0});
         w.EndList();
         w.Patch16(readyAt, ready);
+        // The writable descriptors for the prompts add-ins ask for.
+        ModeId slots[3] = {};
+        for (ModeId& slot : slots) {
+            slot = w.Header(ModeRecord{});
+            for (int i = 0; i < 4; ++i) w.U16(0);
+        }
         ModeTableSet(w.Bytes());
+        ModeNamedSet(kNamedRequestSlot, slots[0]);
+        ModeNamedSet(kNamedInterruptedSlot, slots[1]);
+        ModeNamedSet(kNamedAnswerSlot, slots[2]);
         ModeNamedSet(kNamedReady, ready);
         ModeNamedSet(kNamedReturnToReady, toReady);
         ModeNamedSet(kNamedTextKeys, textKeys);
@@ -238,6 +319,44 @@ TEST_F(KeyMenuOverPromptTest, APromptUnderWayStartsAgainAfterTheMenuIsAnswered) 
         EXPECT_EQ(g_text, "cd") << "the prompt began afresh";
         EXPECT_TRUE(ModeAtReady());
     }
+}
+
+// The answer routine of a request the host makes itself (as an add-in
+// would): keeps the answer's status and text.
+int16_t g_requestStatus = 0;
+std::string g_requestText;
+uint32_t RequestAnswered(const uint8_t* args, uint16_t) {
+    const auto* block = static_cast<const uint8_t*>(FarPtr(AbiGetU32(args)));
+    g_requestStatus = static_cast<int16_t>(AbiGetU16(block));
+    const char* text = static_cast<const char*>(FarPtr(AbiGetU32(block + 8)));
+    g_requestText = AbiGetU16(block) == 0 && text != nullptr ? text : "";
+    return 0;
+}
+
+TEST_F(KeyMenuOverPromptTest, AnAddinsPromptInTheMiddleOfAPromptHandsItBackAfterwards) {
+    HGLOBAL memory = GlobalAlloc(GHND, 64);
+    ASSERT_NE(memory, 0);
+    uint32_t request = GlobalLockFar(memory);
+    auto* r = static_cast<uint8_t*>(FarPtr(request));
+    AbiPutU16(r, kModeText);
+    AbiPutU32(r + 6, AddinRoutineHandle(0, RequestAnswered));
+    Type("g");
+    Type("ab");
+    ASSERT_EQ(PromptRequest(request), 0);
+    Settle();
+    EXPECT_EQ(PromptLatestOfKind(kModeText), ModeNamed(kNamedRequestSlot)) << "the add-in's prompt runs now";
+    Type("xy");
+    Press(VK_RETURN);
+    EXPECT_EQ(g_requestStatus, 0);
+    EXPECT_EQ(g_requestText, "xy");
+    EXPECT_FALSE(ModeAtReady()) << "the interrupted prompt starts again";
+    Type("cd");
+    Press(VK_RETURN);
+    EXPECT_EQ(g_text, "cd");
+    EXPECT_TRUE(ModeAtReady());
+    EXPECT_EQ(PromptCount(), 1);
+    GlobalUnlock(memory);
+    GlobalFree(memory);
 }
 
 TEST_F(KeyMenuOverPromptTest, AMenuAtReadyGoesBackToReady) {

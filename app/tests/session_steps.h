@@ -75,6 +75,32 @@ struct SessionSteps : Session {
     }
     // A radio or check button of a page by its letter, which chooses it.
     void Choose(char letter) { Alt(letter); }
+    // A control of the page that waits, clicked in its middle.
+    void ClickControl(int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(Page(), id), &r);
+        main.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // A popup of the menu bar, a popup inside it, then its item, each by
+    // its underlined letter.
+    void PickNested(char popup, char inner, char item) {
+        main.KeyDown(VK_MENU);
+        main.KeyUp(VK_MENU);
+        for (char c : {popup, inner, item}) {
+            main.PressKey(static_cast<uint16_t>(c), static_cast<uint8_t>(c - 'A' + 'a'));
+        }
+    }
+    // Fil > Lagre som under a name, Fil > Lukk, and Fil > Åpne the file
+    // back by its typed name; no box on the way.
+    void SaveCloseAndOpen(const std::string& name) {
+        SaveAs(name);
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        FileMenuPick('K');
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        ASSERT_EQ(At("A1"), "") << "the window shows an empty file once it is closed";
+        OpenTyped(name + ".cw4");
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    }
     static int SheetCount() {
         int first = 0;
         int last = -1;

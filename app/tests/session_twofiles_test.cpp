@@ -22,7 +22,7 @@ TEST_F(TwoFiles, AClosedFileLeavesAnUntitledWindowWhereAFormulaMayNameIt) {
     FileMenuPick('K');
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     // The title follows at once, before the user presses another key.
-    EXPECT_EQ(Title(), "Untitled");
+    EXPECT_EQ(Title(), "Uten navn");
     EXPECT_EQ(At("A1"), "");
 
     // A reference into a closed file is a range of that file, written back

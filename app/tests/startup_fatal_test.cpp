@@ -182,8 +182,8 @@ TEST_F(StartupTest, EveryFatalStep) {
         EXPECT_EQ(g_rows, RowsFrom(c.state));
         ASSERT_EQ(UserMessageBoxes().size(), 1u);
         const UserMessageBox& box = UserMessageBoxes()[0];
-        // A box without a caption gets the window system's "Error".
-        EXPECT_EQ(box.caption, *c.caption ? c.caption : "Error");
+        // A box without a caption gets the window system's "Feil".
+        EXPECT_EQ(box.caption, *c.caption ? c.caption : "Feil");
         if (c.text != nullptr) {
             EXPECT_EQ(box.text, c.text);
         } else {
@@ -214,7 +214,7 @@ TEST_F(StartupTest, MissingIniFileEndsBeforeAnyWindow) {
     EXPECT_EQ(g_resLibCalls, 0);
     ASSERT_EQ(UserMessageBoxes().size(), 1u);
     EXPECT_EQ(UserMessageBoxes()[0].text, "Cannot load QzrR5.INI file");
-    EXPECT_EQ(UserMessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(UserMessageBoxes()[0].caption, "Feil");
 }
 
 TEST_F(StartupTest, OleFailureIsOnlyAnInformationBox) {

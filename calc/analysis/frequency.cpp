@@ -8,7 +8,12 @@ int FrequencyBinPosition(int n, int (*cmpBin)(void* ctx, int m), void* ctx) {
         if (m <= 0) return 1;
         if (m > n) return n + 1;
         int c = cmpBin(ctx, m);
-        if (c == 0) return m;
+        if (c == 0) {
+            // Repeated bins: the value belongs to the first of them, as no
+            // value lies above a bin and up to an equal one.
+            while (m > 1 && cmpBin(ctx, m - 1) == 0) --m;
+            return m;
+        }
         int old = o;
         if (c < 0) {
             if (o <= 0) return m + 1;

@@ -564,7 +564,9 @@ long double FutureValueEx(FinCalc& f, long double payment, long double r, long d
 long double PaymentEx(FinCalc& f, long double principal, long double r, long double term, int type, long double fv) {
     long double p = type ? PaymentDue(f, principal, r, term) : FinPayment(f, principal, r, term);
     if (fv != 0) {
-        long double correction = f.Div(f.Check(fv * r), 1 - f.Pow(1 + r, term));
+        // Without interest the correction is its limit: the future value
+        // spread evenly over the term.
+        long double correction = r == 0 ? f.Div(-fv, term) : f.Div(f.Check(fv * r), 1 - f.Pow(1 + r, term));
         if (type) correction = f.Div(correction, 1 + r);
         p = f.Check(p - correction);
     }
@@ -733,9 +735,9 @@ long double CumulativeInterest(FinCalc& f, long double principal, long double i,
         f.bad = true;
         return 0;
     }
-    if (i == 0) return 0;
     long double p = PaymentEx(f, principal, i, term, type, fv);
     *payment = p;
+    if (i == 0) return 0;
     long double i1 = type ? 0 : f.Check(i * principal);
     long double b1 = principal - p + i1;
     long double result = start == 1 ? i1 : 0;
@@ -762,7 +764,8 @@ void Cumulative(int n, bool principalPart) {
     FinCalc f;
     long double payment;
     long double interest = CumulativeInterest(f, a[0], a[1], a[2], a[3], end, type, fv, &payment);
-    if (principalPart && a[1] != 0) interest = f.Check(f.Check(payment * (end - a[3] + 1)) - interest);
+    // Without interest every payment repays principal.
+    if (principalPart) interest = f.Check(f.Check(payment * (end - a[3] + 1)) - interest);
     FinFinish(n, f, interest);
 }
 void FnCumInterest(int n) { Cumulative(n, false); }

@@ -38,7 +38,10 @@ bool EachCell(const RangeRecord& r, F fn) {
 bool CellIsEmpty(CellAddr a) { return !g_calcModel.cellRefAt || CellRefIsEmpty(g_calcModel.cellRefAt(a)); }
 
 // Heading match: the heading sits n places down; the cell is pushed, compared
-// in mode 0 and dropped. Numbers match numbers and texts texts.
+// and dropped. Numbers match numbers and texts texts; a heading is found
+// whatever the case of its letters, so texts compare by the collation that
+// ignores case (mode 1, which orders the same as mode 0 for two values of
+// one kind).
 bool HeadingMatches(int headingPos, CellAddr a) {
     uint8_t h = ValTagAt(headingPos);
     if (!(h & kTagNumber) && !IsText(h)) return false;
@@ -47,7 +50,7 @@ bool HeadingMatches(int headingPos, CellAddr a) {
     ValPushCellAt(a);
     uint8_t c = ValTopTag();
     bool same = ((c & kTagNumber) && (h & kTagNumber)) || (IsText(c) && IsText(h));
-    bool match = same && ValCompare(0) == 0;
+    bool match = same && ValCompare(1) == 0;
     ValDrop2();
     return match;
 }

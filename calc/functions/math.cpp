@@ -266,20 +266,28 @@ Real Cosh(Real x) {
     Real e = RExp(x);
     return (e + Real(1) / e) / Real(2);
 }
+// Beyond this magnitude e^-2|x| is lost beside 1 in 64 bits, so tanh and
+// coth are ±1 and sech and csch ±2e^-|x|; taking them so keeps e^|x| from
+// overflowing where the answer is a plain number.
+const Real kHyperbolicFar(40);
 Real Tanh(Real x) {
+    if (RAbs(x) > kHyperbolicFar) return Sign(x);
     Real e = RExp(x);
     Real ie = Real(1) / e;
     return (e - ie) / (e + ie);
 }
 Real Sech(Real x) {
+    if (RAbs(x) > kHyperbolicFar) return Real(2) * RExp(-RAbs(x));
     Real e = RExp(x);
     return Real(2) / (e + Real(1) / e);
 }
 Real Csch(Real x) {
+    if (RAbs(x) > kHyperbolicFar) return Sign(x) * Real(2) * RExp(-RAbs(x));
     Real e = RExp(x);
     return Real(2) / (e - Real(1) / e);
 }
 Real Coth(Real x) {
+    if (RAbs(x) > kHyperbolicFar) return Sign(x);
     Real e = RExp(x);
     Real ie = Real(1) / e;
     return (e + ie) / (e - ie);

@@ -36,7 +36,11 @@ Real InvertTail(Real p, Tail tail) {
         if (t > p) lo = mid;
         else hi = mid;
     }
-    return Real::Bad();
+    // The tails are good to a few parts in 10^7 and may step where their
+    // fraction changes sides (the t tail of 1 degree at 1), so the computed
+    // tail can pass p without coming within the tolerance. The bracket has
+    // closed on that crossing by now: it is the root.
+    return (lo + hi) / Real(2);
 }
 
 }  // namespace

@@ -22,6 +22,3 @@ constexpr uint16_t kActionRegressionShow = 1938;
 constexpr uint16_t kActionParseShow = 1939;
 constexpr uint16_t kActionClear = 1940;
 constexpr uint16_t kActionPasteSpecial = 1941;
-
-// The sort page's key rows.
-constexpr int kSortPageKeys = 3;

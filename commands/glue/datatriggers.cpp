@@ -15,7 +15,9 @@
 #include "commands/glue/triggers.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
+#include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
+#include "dialogs/controls/controls.h"
 #include "display/views.h"
 #include "frame/modes/services.h"
 #include "model/analysis/common.h"
@@ -80,17 +82,10 @@ int Chosen(TriggerControls& c, int first, int count) {
 
 // ---- Sort ---------------------------------------------------------------------------
 
-// Controls: data, then per key row its field and its two order buttons.
+// Controls: data. The keys come into the page's key list from its binding.
 int32_t SortShow(TriggerControls& c) {
     RangeRecord data;
     if (SortGetDataRange(&data)) ShowRange(c, 0, data);
-    for (int k = 0; k < kSortPageKeys; ++k) {
-        RangeRecord key;
-        char order = 0;
-        if (!SortGetKey(k + 1, &key, &order)) continue;
-        ShowRange(c, 1 + 3 * k, key);
-        ShowChoice(c, 2 + 3 * k, 2, order == SortDescendingLetter() ? 1 : 0);
-    }
     return 1;
 }
 
@@ -99,21 +94,32 @@ struct TypedKey {
     bool descending = false;
 };
 
-// Controls: data, then per key row its field and its "descending" button.
-// The key rows filled in become keys 1, 2 ... in their order; the keys the
-// file kept before go, so that what the page shows is what sorts.
+// The keys of the page's key list, in its order: every item with a range
+// and an order word (the new-key line has none, nor a key left empty).
+ErrCode ListedKeys(TriggerControls& c, int list, std::vector<TypedKey>* keys) {
+    char item[600], number[16], range[513], internal[513];
+    for (int i = 0; c.ListText(list, i, item, sizeof item); ++i) {
+        int direction = 0;
+        SortKeyItemSplit(item, number, range, &direction);
+        if (direction < 0) continue;
+        TmbcsFromHost(range, internal, sizeof internal);
+        if (Blank(internal)) continue;
+        TypedKey key;
+        if (ErrCode e = RangeDlgParse(internal, &key.range)) return e;
+        key.descending = direction == 1;
+        keys->push_back(key);
+    }
+    return kErrOk;
+}
+
+// Controls: data, the key list. The keys listed become keys 1, 2 ... in
+// their order; the keys the file kept before go, so that what the page
+// shows is what sorts.
 int32_t SortFromDialog(TriggerControls& c) {
     RangeRecord data;
     ErrCode e = Needed(c, 0, kErrSortNotRange, &data);
     std::vector<TypedKey> keys;
-    for (int k = 0; k < kSortPageKeys && e == kErrOk; ++k) {
-        std::string text = RangeDlgText(c, 1 + 2 * k);
-        if (Blank(text)) continue;
-        TypedKey key;
-        e = RangeDlgParse(text, &key.range);
-        key.descending = RangeDlgValue(c, 2 + 2 * k) != 0;
-        keys.push_back(key);
-    }
+    if (e == kErrOk) e = ListedKeys(c, 1, &keys);
     if (e == kErrOk && keys.empty()) e = kErrSortNotRange;
     if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();

@@ -30,6 +30,12 @@ ErrCode FileOpenDriver(const char* name, char* password, uint16_t mode, FileId* 
 ErrCode FileOpenByDialog(uint16_t dialogMode);
 // The recent-file item with this command id.
 ErrCode FileOpenRecent(uint16_t commandId);
+// The file to open at start-up: the one named on the command line, else
+// the start-up file of the default directory; opened as any file the user
+// names (a password is asked for). Nothing there opens nothing and says
+// nothing; option bit 4 leaves a command-line file that is in use or
+// wants a password closed.
+ErrCode FileOpenAtStartup(const char* commandLineFile, uint16_t startupOptions);
 
 // Fil > Lagre som (6), Lagre kopi som (7): the Save As dialog, then the
 // save of the current file in the type chosen.

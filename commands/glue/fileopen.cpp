@@ -5,6 +5,7 @@
 #include "commands/glue/fileimport.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
+#include "core/files/holds.h"
 #include "dialogs/menus/menus.h"
 #include "display/windows/records.h"
 #include "files/dialogs/filedlg.h"
@@ -47,7 +48,21 @@ ErrCode FileOpenDriver(const char* name, char* password, uint16_t mode, FileId* 
     ErrCode e = OpenByType(name, password, mode, &n);
     if (e != kErrOk || n < 0) return e;
     if (out != nullptr) *out = n;
-    return FileWindowShow(n);
+    // A text file read as a worksheet names no add-ins; a worksheet's
+    // warning belongs to the open that just ended.
+    const ErrCode warning = FileIsTextByName(name) ? kErrOk : DocOpenWarning();
+    e = FileWindowShow(n);
+    // An add-in the file asks for that could not be loaded is said once the
+    // file shows; it is open all the same. (The add-in's failure in words
+    // is the current error text already.)
+    if (warning != kErrOk && mode != kFileCallQuiet && mode != kFileCallQuietAlt) {
+        if (warning == static_cast<ErrCode>(-2)) {
+            ErrShowBox();
+        } else {
+            Report(warning, name, mode);
+        }
+    }
+    return e;
 }
 
 namespace {
@@ -115,4 +130,14 @@ ErrCode FileOpenRecent(uint16_t commandId) {
     std::strncpy(copy, path, sizeof copy - 1);
     copy[sizeof copy - 1] = 0;
     return FileOpenDriver(copy, nullptr, kFileCallInteractive, nullptr);
+}
+
+ErrCode FileOpenAtStartup(const char* commandLineFile, uint16_t startupOptions) {
+    return FileOpenAtStart(commandLineFile, startupOptions, [](const char* name) {
+        // The open's own copy: the driver wipes nothing of the caller's.
+        char copy[kFileSpecBytes];
+        std::strncpy(copy, name, sizeof copy - 1);
+        copy[sizeof copy - 1] = 0;
+        return FileOpenDriver(copy, nullptr, kFileCallInteractive, nullptr);
+    });
 }

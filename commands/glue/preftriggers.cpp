@@ -13,6 +13,7 @@
 #include "commands/glue/rangeglue.h"
 #include "commands/glue/triggers.h"
 #include "commands/props/props.h"
+#include "core/app/config.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
 #include "frame/menus/recent.h"
@@ -150,7 +151,10 @@ int32_t SetupApply(TriggerControls& c) {
         const char* value = RangeDlgValue(c, s.control) != 0 ? "\x01" : "";
         if (ErrCode err = PropApply(s.property, kPropState, value, nullptr, -1)) return RangeDlgShown(err);
     }
-    return RangeDlgShown(ApplyText(kPropAutoSaveMinutes, kPropWindow, minutes));
+    if (ErrCode err = ApplyText(kPropAutoSaveMinutes, kPropWindow, minutes)) return RangeDlgShown(err);
+    // The setup is the user's for every later start: what changed goes to
+    // the settings file at once.
+    return RangeDlgShown(CfgWriteBackChanged());
 }
 
 // The recent-files count (control 0): the items go and come back with

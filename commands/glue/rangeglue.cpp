@@ -75,6 +75,10 @@ int32_t FindReplaceRun(const char* rangeText, const char* search, const char* re
                     : FindCmd(flags, scope, find);
     }
     if (e == kErrOk) return 0;
+    // Told at once, as the other range pages tell theirs: a search that
+    // found nothing, or a replacement the formula compiler refused, must not
+    // look like a search that did its work.
+    ErrReportText(e, nullptr, 0);
     ErrSetCurrent(e, nullptr);
     return e == kErrFindNoMore ? kFindAnswerNothing : kFrameMethodErrorCurrent;
 }

@@ -50,8 +50,8 @@ ErrCode RangeDlgForEachSelected(RangeDlgEachFn fn, void* arg);
 // range text, labels and formulas as chosen (neither counts as both). An
 // empty range text starts no new search: the last one goes on from its
 // match. 0 found, kFindAnswerNothing when nothing more was found,
-// kFrameMethodErrorCurrent for any other failure (the error is made
-// current in both cases).
+// kFrameMethodErrorCurrent for any other failure (the error is shown to
+// the user and made current in both cases).
 int32_t FindReplaceRun(const char* rangeText, const char* search, const char* replacement, bool labels,
                        bool formulas, bool replace, bool replaceAll);
 // Forgets the last match shown once the search had found nothing more (a

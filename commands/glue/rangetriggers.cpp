@@ -13,13 +13,18 @@
 #include "commands/glue/framemethod.h"
 #include "commands/glue/rangeglue.h"
 #include "commands/glue/triggers.h"
+#include "commands/macro/recorder.h"
+#include "calc/analysis/fill.h"
+#include "calc/functions/date_serial.h"
 #include "core/app/errors.h"
+#include "core/app/mainloop.h"
 #include "core/memory/pool.h"
 #include "core/files/holds.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "dialogs/hooks.h"
 #include "display/select/selection.h"
+#include "display/state/hooks.h"
 #include "display/views.h"
 #include "files/stream/scramble.h"
 #include "frame/statusbar/statusbar.h"
@@ -80,12 +85,19 @@ struct WidthJob {
     uint8_t width = 0;
 };
 
+// The width command of the page is recorded as the same lines a drag of a
+// column border records, so that a recorded session plays it back.
+constexpr int kMacroColumnWidthReset = 3927;
+
 ErrCode WidthOf(const RangeRecord& r, void* arg) {
     const WidthJob& job = *static_cast<WidthJob*>(arg);
     if (ErrCode e = Writable(r, kErrFileSealed)) return e;
     int s0 = AddrSheet(r.start), s1 = AddrSheet(r.end);
     int c0 = AddrColumn(r.start), c1 = AddrColumn(r.end);
-    return job.reset ? ColWidthReset(s0, s1, c0, c1) : ColWidthSet(s0, s1, c0, c1, job.width);
+    ErrCode e = job.reset ? ColWidthReset(s0, s1, c0, c1) : ColWidthSet(s0, s1, c0, c1, job.width);
+    if (e == kErrOk && job.reset) MacroRecordLine("{%m %r}", 0, kMacroColumnWidthReset, &r);
+    if (e == kErrOk && !job.reset) MacroRecordLine("{%m %d;%r}", 0, kMacroColumnWidth, static_cast<int>(job.width), &r);
+    return e;
 }
 
 // The characters a cell's entry needs: a label's text, a number or a
@@ -130,6 +142,7 @@ ErrCode FitOf(const RangeRecord& r, void*) {
             if (ErrCode e = ColWidthSet(s, s, col, col, static_cast<uint8_t>(width))) return e;
         }
     }
+    MacroRecordLine("{%m %r}", 0, kMacroColumnsFit, &r);
     return kErrOk;
 }
 
@@ -254,6 +267,27 @@ ErrCode NumberField(const std::string& text, long double* out, uint32_t* formatO
     return kErrOk;
 }
 
+// The kind of a step unit: 0 plain numbers, 1 dates, 2 times of day.
+int FillUnitKind(uint16_t unit) { return FillUnitIsDate(unit) ? 1 : FillUnitIsTime(unit) ? 2 : 0; }
+
+// The stop offered when the step turns to another kind of unit and no stop
+// is typed: the plain default (8191) lies below every date of this
+// century, so a date fill left with it would write nothing at all.
+long double FillProposedStop(uint16_t unit, long double stop) {
+    switch (FillUnitKind(unit)) {
+        case 1: {
+            DosDateRecord today{};
+            DosGetDate(&today);
+            int32_t serial = DateSerialFrom(today.year, today.month, today.day);
+            return serial > 0 ? serial + 8191.0L : stop;
+        }
+        case 2:
+            return 86399.0L / 86400.0L;   // 23:59:59
+        default:
+            return stop;
+    }
+}
+
 // Fyll ut: the range, start, step (a number, or a number and a unit
 // word: "1 uke") and stop. Start and stop may be dates.
 int32_t FillFromDialog(TriggerControls& c) {
@@ -269,6 +303,9 @@ int32_t FillFromDialog(TriggerControls& c) {
     }
     if (e == kErrOk && RangeDlgText(c, 3).find_first_not_of(' ') != std::string::npos) {
         e = NumberField(RangeDlgText(c, 3), &stop);
+    } else if (e == kErrOk) {
+        uint16_t unit = FillGetSettings().unit;
+        if (FillUnitKind(unit) != FillUnitKind(now.unit)) stop = FillProposedStop(unit, stop);
     }
     if (e == kErrOk) {
         UndoBeginCommand();

@@ -10,8 +10,11 @@
 #include "core/app/errors.h"
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
+#include "dialogs/startup/startup.h"
+#include "frame/credits/credits.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
+#include "platform/win.h"
 
 namespace {
 
@@ -60,6 +63,16 @@ bool ArgumentError(ErrCode code) {
 // The message stands, and the macro ends.
 void ErrorShow(ErrCode code, const char* text) {
     if ((code == 0 && text == nullptr) || code == kErrMacroCodeQuiet) return;
+    // The hidden word fails as any unknown keyword does; the credits show
+    // plays instead of the message.
+    if (code == kErrFontNotSet && g_h.hiddenMatched) {
+        g_h.hiddenMatched = false;
+        CmdResult() = code;
+        g_h.lastError = code;
+        CreditsShow(DlgResourceLibrary(), GetActiveWindow());
+        MacroEndForced();
+        return;
+    }
     CmdResult() = code;
     char message[512];
     MacroErrorText(code, sizeof message, message, text);
@@ -75,6 +88,7 @@ void ErrorShow(ErrCode code, const char* text) {
 }
 
 void TrapJump(ErrCode code, const char* text) {
+    g_h.hiddenMatched = false;
     MacroTrap trap = MacroErrorTrap();
     if (trap.message != kAddrNone) {
         char message[201];

@@ -8,15 +8,18 @@
 
 #include "calc/engine/valstack.h"
 #include "commands/macro/helpers.h"
+#include "commands/macro/pausedargs.h"
 #include "commands/macro/recorder.h"
 #include "commands/macrocmds/macrocmds.h"
 #include "commands/runner/argeval.h"
 #include "commands/runner/runner.h"
 #include "core/app/hooks.h"
+#include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
 #include "display/views.h"
 #include "frame/keys/dispatch.h"
 #include "frame/keys/translate.h"
+#include "frame/modes/engine.h"
 #include "model/cells/entry.h"
 #include "model/structure/structchange.h"
 
@@ -342,9 +345,18 @@ void End(int) {
     g_run.cell = kAddrNone;
     g_run.repeat = 0;
     g_run.cellLost = false;
+    g_macroState.pauseObject = nullptr;
+    MacroDialogArgsFree();
     SetLocation();
     RecorderResume();
     Finish();
+    // A macro whose last step was a command, not a key, leaves the
+    // interaction at ready without a key passing through it: the ready word
+    // goes back on so that the next menu command's page opens.
+    if (ModeAtReady()) {
+        ReadyStateWord() = 1;
+        TaskRequest(kTaskPrompt);
+    }
 }
 
 // The return command, or the end of a routine's text.

@@ -83,4 +83,6 @@ void MacroCellCommandsInstall() {
     macrocmds::WindowCommandsInstall();
     macrocmds::SortCommandsInstall();
     macrocmds::FileCommandsInstall();
+    macrocmds::SystemCommandsInstall();
+    macrocmds::DialogCommandsInstall();
 }

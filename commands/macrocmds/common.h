@@ -43,5 +43,9 @@ void AddinCommandsInstall();
 void WindowCommandsInstall();
 void SortCommandsInstall();
 void FileCommandsInstall();
+void SystemCommandsInstall();
+// Last: the dialog commands that have no body of their own run through
+// their dialogs.
+void DialogCommandsInstall();
 
 }  // namespace macrocmds

@@ -9,8 +9,18 @@
 
 #include <cstdint>
 
+#include "core/errcode.h"
+
 // Puts every body of this folder into the command table.
 void MacroCellCommandsInstall();
+
+// What the bodies ask of the application core; app/ installs it. An empty
+// slot answers as a command this program does not have.
+struct MacroCmdHooks {
+    // Runs an operating-system command: 0 or its message.
+    ErrCode (*osCommand)(const char* text) = nullptr;
+};
+void MacroCmdHooksSet(const MacroCmdHooks& hooks);
 
 // A brace command whose keyword is none of the command table's: when an
 // add-in registered a command of that name (upper case), its arguments are

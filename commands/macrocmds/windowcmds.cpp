@@ -13,6 +13,7 @@
 #include "commands/props/props.h"
 #include "display/panes/layouts.h"
 #include "display/state/state.h"
+#include "display/views.h"
 #include "display/windows/sheetwin.h"
 #include "model/attrs/rowheights.h"
 #include "model/views/collayout.h"
@@ -123,6 +124,9 @@ ErrCode SplitPlaceSet(bool above, int value) {
 
 // ---- set information ----
 
+// The setting name whose element index picks the sort key: its range.
+constexpr uint16_t kInfoSortKeyRange = 18;
+
 // Property numbers the window's own routines serve.
 constexpr uint16_t kPropSplitKind = 780;
 constexpr uint16_t kPropSplitRowPixels = 627;
@@ -136,7 +140,8 @@ struct InfoRow {
     InfoProp prop;
 };
 constexpr InfoRow kInfoRows[] = {
-    {0, {0x3002, 0x21C2}},   {2, {0x6000, 0x5331}},   {4, {0x4000, 0x2101}},   {37, {0x2000, 0x0005}},
+    {0, {0x3002, 0x21C2}},   {2, {0x6000, 0x5331}},   {4, {0x4000, 0x2101}},
+    {kInfoSortKeyRange, {0x301C, 475}},               {37, {0x2000, 0x0005}},
     {43, {0x6800, 0x0385}},  {57, {0xA810, 0x0148}},  {61, {0x7900, 0x0641}},  {100, {0x6000, kPropSplitKind}},
     {101, {0x5800, kPropSplitRowPixels}},             {103, {0x5800, kPropSplitColumnPixels}},
     {157, {0x2000, 0x003B}},
@@ -225,6 +230,14 @@ ErrCode CmdInfoSet() {
         buffer[0] = static_cast<char>(value);
         buffer[1] = 0;
         break;
+    case kPropRange:
+        // A range setting takes the range's text, as its dialog field holds it.
+        if (IsRange(1)) {
+            RangeFormatTextIn(Arg(1).range, CellPointerGet(), buffer, sizeof buffer, 0);
+        } else if (Given(1) && Arg(1).text != nullptr) {
+            std::snprintf(buffer, sizeof buffer, "%s", Arg(1).text);
+        }
+        break;
     default:
         if (Given(1) && Arg(1).text != nullptr) std::snprintf(buffer, sizeof buffer, "%s", Arg(1).text);
         break;
@@ -234,7 +247,8 @@ ErrCode CmdInfoSet() {
     if (result < 0) {
         // No setter of the display's own is built for its other settings.
         if (DisplayServes(p)) return kErrFontNotSet;
-        uint16_t status = 0;
+        // A list setting ("NAME[n]") hands its element on in the status word.
+        uint16_t status = Keyword(0, -1) == kInfoSortKeyRange ? static_cast<uint16_t>(CmdInfoElementIndex()) : 0;
         result = PropApply(p.property, p.category, buffer, &status, -1);
     }
     // A setter's warning only sounds; the command still succeeds.

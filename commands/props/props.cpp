@@ -13,17 +13,13 @@ PropHooks g_hooks;
 
 using Handler = ErrCode (*)(const PropCall&);
 
-// A category its handler does not serve yet answers as an unknown number.
-ErrCode NotServed(const PropCall& call) {
-    PropUnknown(call);
-    return kErrOk;
-}
 ErrCode NothingApplied(const PropCall&) { return kErrOk; }
 
-const Handler kRead[9] = {PropReadInfo, NotServed, NotServed, PropReadWindow, PropReadState,
-                          NotServed,    NotServed, PropReadFile, NotServed};
-const Handler kApply[8] = {PropApplyInfo, NothingApplied, NothingApplied, PropApplyWindow,
-                           PropApplyState, NothingApplied, NothingApplied, NothingApplied};
+const Handler kRead[9] = {PropReadInfo,      PropReadRange,      PropReadChartAxis,
+                          PropReadWindow,    PropReadState,      PropReadRangeList,
+                          PropReadObjectList, PropReadFile,      PropReadChartAxis};
+const Handler kApply[8] = {PropApplyInfo,  PropApplyRange, PropApplyFileNumbers, PropApplyWindow,
+                           PropApplyState, NothingApplied, NothingApplied,       NothingApplied};
 
 struct OverrideRow {
     uint16_t property;
@@ -46,7 +42,9 @@ const OverrideRow kOverrides[] = {
 // True when a paused macro's argument answered the read.
 bool ArgOverride(const PropCall& call) {
     uint16_t command = PropPausedCommand();
-    if (command == 0) return false;
+    // A list read's buffer is a list request, which no argument text may
+    // be written over.
+    if (command == 0 || PropCategoryOf(call.selector) == kPropObjectList) return false;
     int n = PropArgNumber(call.property);
     uint16_t number = PropNumber(call.property);
     if (n == 0) {

@@ -15,7 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/addr.h"
 #include "core/errcode.h"
 
 // Message 9231 also answers a number field whose text is no whole number.
@@ -92,8 +94,44 @@ ErrCode PropApplyWindow(const PropCall& call);
 ErrCode PropReadState(const PropCall& call);
 ErrCode PropApplyState(const PropCall& call);
 ErrCode PropReadFile(const PropCall& call);
+ErrCode PropReadRange(const PropCall& call);
+ErrCode PropApplyRange(const PropCall& call);
+ErrCode PropReadChartAxis(const PropCall& call);
+ErrCode PropApplyFileNumbers(const PropCall& call);
+ErrCode PropReadRangeList(const PropCall& call);
+ErrCode PropReadObjectList(const PropCall& call);
+
+// Status bits of a list read (category 0x8000): in, start a list (its
+// buffers cleared), end it (the list freed), keep the current-item text;
+// out, the list was built now, the list is empty.
+constexpr uint16_t kPropListStart = 0x0001;
+constexpr uint16_t kPropListEnd = 0x0008;
+constexpr uint16_t kPropListKeepItem = 0x0010;
+constexpr uint16_t kPropListBuilt = 0x0400;
+constexpr uint16_t kPropListEmpty = 0x0800;
+// In: the buffer is bounded (a selection-list text stops before 513 bytes).
+constexpr uint16_t kPropStatusBounded = 0x0400;
+constexpr size_t kPropListText = 513;
+
+// A category-0x8000 read takes this record in place of the buffer: the
+// list (built on the first read, freed by the end read), the item the
+// last read copied out, and which item the next read copies. It lives only
+// in memory.
+struct PropListRequest {
+    std::vector<std::string>* list = nullptr;
+    char* current = nullptr;      // kPropListText bytes
+    char* name = nullptr;         // nameSize bytes
+    size_t nameSize = 0;
+    char* second = nullptr;       // kPropListText bytes
+    uint16_t item = 0;
+    uint16_t count = 0;
+};
+// Frees the list of a request (the buffers are the caller's).
+void PropListRequestEnd(PropListRequest* request);
 
 // Helpers of the handlers.
+// A range as the range fields show it (at most 512 bytes).
+std::string PropRangeText(const RangeRecord& r);
 void PropPutWord(const PropCall& call, uint16_t value);
 void PropPutText(const PropCall& call, const char* text);
 void PropPutNumber(const PropCall& call, long value);

@@ -394,6 +394,36 @@ ErrCode ArgConvert(ArgSlot& slot, const char* text) {
     return AsWritten(slot, t, text);
 }
 
+// The set-information command's setting names 18 and 19 stand for lists
+// of settings; "NAME[n]" picks element n of the list (1 when no bracket is
+// written). The index must be a signed whole number closed by ']' before
+// a blank, '}' or the end of the text.
+constexpr int kKeywordRunInfo = 82;
+constexpr int kInfoListFirst = 18;
+constexpr int kInfoListSecond = 19;
+constexpr uint16_t kCmdInfoSet = 3900;
+int16_t g_infoElement = 1;
+
+bool ElementIndexCut(std::string* word, int* element, bool* bracketed) {
+    size_t open = word->find('[');
+    if (open == std::string::npos) return true;
+    size_t close = word->find(']', open);
+    size_t stop = word->find_first_of(" }", open);
+    if (close == std::string::npos || (stop != std::string::npos && stop < close)) return false;
+    std::string digits = word->substr(open + 1, close - open - 1);
+    size_t at = digits.empty() || (digits[0] != '-' && digits[0] != '+') ? 0 : 1;
+    if (at == digits.size() || digits.size() - at > 5) return false;
+    for (size_t i = at; i < digits.size(); ++i) {
+        if (digits[i] < '0' || digits[i] > '9') return false;
+    }
+    long v = std::strtol(digits.c_str(), nullptr, 10);
+    if (v < -32768 || v > 32767) return false;
+    *element = static_cast<int>(v);
+    *bracketed = true;
+    word->resize(open);
+    return true;
+}
+
 ErrCode ArgKeyword(ArgSlot& slot, const char* text) {
     std::string word = text;
     if ((slot.type & kArgLiteral) != kArgLiteral) {
@@ -413,10 +443,23 @@ ErrCode ArgKeyword(ArgSlot& slot, const char* text) {
         }
     }
     int list = ArgKeywordList(slot.type);
+    bool elementForm = list == kKeywordRunInfo && g_state.commandId == kCmdInfoSet;
+    int element = 0;
+    bool bracketed = false;
+    if (elementForm) {
+        if (!ElementIndexCut(&word, &element, &bracketed)) return kErrFontNotSet;
+    }
     int index = KeywordRunMatch(word.c_str(), list);
     if (index < 0) {
         if (list == kKeywordRunHidden) HiddenKeywordCheck(word.c_str());
         return kErrFontNotSet;
+    }
+    if (elementForm) {
+        if (index == kInfoListFirst || index == kInfoListSecond) {
+            g_infoElement = static_cast<int16_t>(bracketed ? element : 1);
+        } else if (bracketed) {
+            return kErrFontNotSet;
+        }
     }
     if (list == 0) index %= 2;
     if ((slot.type & kArgOnStack) != 0) {
@@ -432,8 +475,6 @@ ErrCode ArgKeyword(ArgSlot& slot, const char* text) {
 // its first argument needs; the keyword is matched on a copy of that
 // argument, which stays to be converted with the rest. A keyword that
 // names no setting leaves the value a text.
-constexpr uint16_t kCmdInfoSet = 3900;
-
 uint16_t InfoSetValueType() {
     ArgSlot copy = g_args.slots[0];
     if (copy.type == kArgOmitted) return kArgText;
@@ -550,6 +591,7 @@ int CmdRunByNumber(char mode, int number) {
     if ((g_macroState.modeB & kMacroDialogSequence) != 0) required = 0;
     g_state.commandId = static_cast<uint16_t>(number + kCmdIdFirst);
     g_args.count = 0;
+    if (g_state.commandId == kCmdInfoSet) g_infoElement = 1;
     if (mode == ' ') {
         g_result = CmdArgsParse(required, maximum, d);
     } else if (required > 0) {
@@ -687,7 +729,10 @@ ErrCode CommandMenuId(uint16_t id, int16_t* menuId) {
     return kErrOk;
 }
 
+int16_t CmdInfoElementIndex() { return g_infoElement; }
+
 void RunnerReset() {
+    g_infoElement = 1;
     g_args = CommandArgBlock{};
     g_state = CommandState{};
     g_result = 0;

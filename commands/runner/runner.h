@@ -101,4 +101,8 @@ constexpr char kTypeLetterText = 'T';
 // command with descriptor d.
 uint16_t CmdArgTypeOf(const CommandDescriptor& d, int i);
 
+// The element a set-information command's list setting names ("NAME[n]"):
+// 1 when none was written. The property layer reads it for such settings.
+int16_t CmdInfoElementIndex();
+
 void RunnerReset();

@@ -26,11 +26,6 @@ AddinGlobals& G() {
     return g;
 }
 
-uint32_t SlotPrompt(AddinFar) {
-    // The edit line's prompt is not offered to add-ins: nothing to answer.
-    return 0;
-}
-
 // A block that tells the host apart, scrambled so that it is not read as text.
 AddinFar SlotIdentity() {
     AddinGlobals& g = G();
@@ -76,7 +71,7 @@ ErrCode AddinHostSetUp() {
     HostServiceInstall(256, SvcStackSelector, 0);
     HostServiceInstall(320, SvcStackFloor, 0);
     void** s = g.vector.slots;
-    s[kSlotPrompt] = Slot(SlotPrompt);
+    s[kSlotPrompt] = Slot(HostPrompt);
     s[kSlotCallGate] = Slot(AddinCallGate);
     s[kSlotCallbackCancel] = Slot(AddinCallbackCancel);
     s[kSlotYield] = Slot(HostYield);
@@ -170,6 +165,8 @@ void AddinReset() {
         ShimsReset();
         HostFilesReset();
         GateReset();
+        AddinRoutinesReset();
+        AddinPromptWaitReset();
     }
     if (g.vectorSelector != 0) FreeSelectorFor(g.vectorSelector);
     if (g.identity != 0) {

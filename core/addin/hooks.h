@@ -1,10 +1,11 @@
 // What the add-in host needs from the layers above core: the value stack
 // for the @function bridge, the status line for command results, the add-in
-// menus, the edit line's pop-up prompt for the key menus, the cells of a
-// range for name lists, and the host services that those layers bring.
-// app/ fills the table at start-up; an empty slot behaves as if the
-// subsystem were absent (the bridge answers ERR, results are not shown, no
-// key menu waits, a range cannot be filled).
+// menus, the edit line's pop-up prompt for the key menus and the prompts
+// add-ins ask for, the cells of a range for name lists, and the host
+// services that those layers bring. app/ fills the table at start-up; an
+// empty slot behaves as if the subsystem were absent (the bridge answers
+// ERR, results are not shown, no key menu or prompt waits, a range cannot
+// be filled).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,13 @@ struct AddinHostHooks {
     // done gets the chosen item's index, or -1 when it is cancelled. 0 when
     // the menu waits for the user.
     int (*menuPrompt)(const char* const* items, int count, void (*done)(int choice)) = nullptr;
+    // Starts the prompt of an add-in's request record (far address): 0 when
+    // it waits for the user, -1 refused (another is pending, or no such
+    // kind), else the error of its set-up. The answer goes to the routine
+    // whose handle is at +6 of the record.
+    int (*promptRequest)(uint32_t request) = nullptr;
+    // Frees what the last answer block holds.
+    void (*promptAnswerRelease)() = nullptr;
     // Writes the texts into successive cells of the range of a reference
     // node (far address): 0, or 9330 when it cannot be walked.
     ErrCode (*rangeFillTexts)(uint32_t node, const char* const* texts, int count) = nullptr;

@@ -267,6 +267,37 @@ int LciContextTake();
 void LciContextRelease(int n);
 void LciContextSet(int n, AddinRoutine routine, uint16_t word1, uint16_t word2);
 
+// ---- Routine handles (routines.cpp) --------------------------------------------
+// A record's 4-byte routine field holds a handle of this table, never a
+// pointer: the add-in registers its routine (service 704) and stores the
+// handle. The handles of an add-in go when it is unloaded; an unknown or
+// released handle is refused with 9744 and nothing is called.
+constexpr int kServiceRoutineHandle = 704;
+// Registers a routine of the add-in with that id (0: the host's own): its
+// nonzero handle (the same routine keeps its handle), 0 for a null routine.
+uint32_t AddinRoutineHandle(uint16_t owner, AddinRoutine routine);
+AddinRoutine AddinRoutineOf(uint32_t handle, uint16_t* owner);
+// Calls the routine through the gate (the host's own directly): 0, or 9744
+// when the handle names no routine (the routine is not called).
+ErrCode AddinRoutineCall(uint32_t handle, const uint8_t* args, uint16_t bytes, uint32_t* result);
+void AddinRoutineHandlesRelease(uint16_t owner);
+void AddinRoutineHandleRelease(uint32_t handle);
+void AddinRoutinesInstall();
+void AddinRoutinesReset();
+// The handle of the host's own prompt-wait routine (slot 0 of the vector):
+// an answer given to it is released by the add-in, not by the host.
+uint32_t AddinPromptWaitHandle();
+
+// ---- Prompts (prompt.cpp) --------------------------------------------------------------
+// The bytes at a far address when n of them lie within its block (a record
+// an add-in hands over); null otherwise.
+uint8_t* AddinFarBytes(AddinFar far, uint16_t n);
+// The vector's prompt slot: asks and waits (a nested main loop) for the
+// answer; the answer block's far address, 0 when there is none.
+uint32_t HostPrompt(AddinFar record);
+void AddinPromptServicesInstall();
+void AddinPromptWaitReset();
+
 // ---- Files and bound libraries (hostfiles.cpp) --------------------------------
 struct FileSpec;
 void HostFilesInstall();
@@ -291,4 +322,8 @@ void LciEnd();
 void LciRunPending(int index);
 int LciPendingRun();
 void LciCompletionStep();
+// The client add-in the library is running now (its index), -1 none.
+int LciCallingClient();
+// The owner word of a client add-in's routine handles.
+constexpr uint16_t kRoutineOwnerClient = 0x8000;
 void LciIdle(uint16_t commandContext);

@@ -24,6 +24,7 @@ struct LciState {
     AddinFar blockFar = 0;
     bool ready = false;
     int pending = -1;   // the client add-in whose run is not finished
+    int calling = -1;   // the client add-in the library runs now
 };
 
 LciState& L() {
@@ -103,8 +104,20 @@ AddinFar LciHostBlock() { return L().blockFar; }
 uint32_t LciCall(int ordinal, const uint32_t* args, int count) {
     LciState& l = L();
     if (!l.ready || ordinal < 1 || ordinal > kOrdinals || l.ops[ordinal] == nullptr) return kErrAddinClientMissing;
-    return l.ops[ordinal](args, static_cast<uint16_t>(count));
+    // While the library runs one client add-in, that one owns the routines
+    // it registers (they go when it is removed).
+    int index = -1;
+    if ((ordinal == 4 || ordinal == 5) && count >= 1) index = static_cast<int>(args[0]);
+    if ((ordinal == 6 || ordinal == 7) && count >= 3) index = static_cast<int>(args[2]);
+    if (ordinal == 13 && count >= 2) index = static_cast<int>(args[1]);
+    int outer = l.calling;
+    if (index >= 0) l.calling = index;
+    uint32_t r = l.ops[ordinal](args, static_cast<uint16_t>(count));
+    l.calling = outer;
+    return r;
 }
+
+int LciCallingClient() { return L().calling; }
 
 void LciEnd() {
     LciState& l = L();

@@ -286,6 +286,7 @@ int AddinUnloadDriver(uint16_t id, bool callTerminate) {
     if (d == nullptr) return 0;
     Driver gone = *d;
     AddinCallbacksDrop(id);
+    AddinRoutineHandlesRelease(id);
     AddinNamesDropOwner(id, -1);
     AddinRecordUnlink(id);
     auto& ds = M().drivers;
@@ -332,6 +333,7 @@ void AddinEntryFree(AddinListEntry* entry) {
     if (entry->driverId >= 0) AddinUnloadDriver(static_cast<uint16_t>(entry->driverId), true);
     if (entry->clientIndex >= 0) {
         AddinNamesDropOwner(0, entry->clientIndex);
+        AddinRoutineHandlesRelease(static_cast<uint16_t>(kRoutineOwnerClient | (entry->clientIndex & 0x7FFF)));
         uint32_t args[2] = {static_cast<uint32_t>(entry->clientIndex), LciHostBlock()};
         LciCall(14, args, 2);
         // The client library goes with the last client add-in.

@@ -111,6 +111,8 @@ void HostServicesReset() {
     HostServiceInstall(661, SvcIniPut, 6);
     ShimsInstall();
     HostFilesInstall();
+    AddinRoutinesInstall();
+    AddinPromptServicesInstall();
     if (g_addinHooks.installServices != nullptr) g_addinHooks.installServices();
 }
 

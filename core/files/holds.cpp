@@ -332,7 +332,7 @@ ErrCode FileOpenStartup(const char* name) {
 
 ErrCode FileOpenByName(const char* name) { return FileOpenPrepare(0, name); }
 
-ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions) {
+ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions, FileOpenByNameFn open) {
     bool fromCommandLine = commandLineFile && commandLineFile[0];
     FileSpec s;
     ErrCode e = fromCommandLine ? FileFindWithDefaults(commandLineFile, &s, nullptr, false)
@@ -353,7 +353,12 @@ ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions) {
     }
     char text[kFileSpecBytes];
     FileSpecText(text, &s, 0);
-    e = FileOpenStartup(text);
+    if (open) {
+        FilePendingPasswordClear();
+        e = open(text);
+    } else {
+        e = FileOpenStartup(text);
+    }
     if (e == kErrOk && gHooks.startupView) {
         gHooks.startupView();
     }

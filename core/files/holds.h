@@ -77,8 +77,11 @@ void FileSetOpenOptions(bool checkWithCw4, uint16_t translatorExt);
 ErrCode FileOpenPrepare(int mode, const char* name);
 ErrCode FileOpenStartup(const char* name);
 ErrCode FileOpenByName(const char* name);
-// The start-up file: the command-line file (or null), option bit 4.
-ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions);
+// The start-up file: the command-line file (or null), option bit 4. The
+// file is opened by `open` when given (the program's open of a named file,
+// which reads it into its window), else only prepared for the reader.
+using FileOpenByNameFn = ErrCode (*)(const char* name);
+ErrCode FileOpenAtStart(const char* commandLineFile, uint16_t startupOptions, FileOpenByNameFn open = nullptr);
 // After a successful prepare: the header values of the new record
 // (FileOpenNewRecord) from the prepared open: the file's path, the hold
 // taken for the open (the current file handle, which the reader's close

@@ -89,7 +89,14 @@ void ReplayEntry(void* payload, uint16_t size) {
     const uint8_t* rec = static_cast<const uint8_t*>(payload) + 2;
     // Same path, so the same size: only the header words differ.
     if (e && EntrySize(e) == static_cast<uint32_t>(size - 2)) {
+        const bool moved = std::memcmp(e + kOffOpen, rec + kOffOpen, 2) != 0 ||
+                           std::memcmp(e + kOffStatus, rec + kOffStatus, 2) != 0;
         std::memcpy(e, rec, kEntryHeader);
+        // The link reads another file again (or the closed one): what reads
+        // through it reads again.
+        if (moved && gHooks.refChanged) {
+            gHooks.refChanged(LinkIdOf(index));
+        }
     }
 }
 

@@ -18,7 +18,8 @@
 #include "core/errcode.h"
 
 struct ScannerHooks {
-    // The @function number of a name (without "@"), -1 when unknown.
+    // The place of an @function name (without "@") among the functions,
+    // its number - 31; -1 when unknown.
     int (*functionNumber)(const char* name, int length) = nullptr;
     // The help topic of a macro command name (without braces), 0 unknown.
     uint16_t (*macroHelpTopic)(const char* name, int length) = nullptr;
@@ -37,11 +38,15 @@ struct ScannerHooks {
     int (*fileOfName)(const char* name, int length) = nullptr;
 };
 void ScannerSetHooks(const ScannerHooks& hooks);
-// The help topic of each @function, indexed by function number + 1; entry
-// 0 serves unknown functions.
+// The help topic of each @function, indexed by its place + 1; entry 0
+// serves unknown functions.
 void ScannerSetHelpTopics(const uint16_t* table, int count);
 
 constexpr uint16_t kHelpUnknownFunction = 7908;
+// The topics of the @functions follow their numbers: function n has
+// kHelpFunctionFirst + n - 31 (clear of the general, format and message
+// topics below it).
+constexpr uint16_t kHelpFunctionFirst = 8900;
 constexpr uint16_t kHelpCommandState6 = 7901;
 constexpr uint16_t kHelpMacroText = 7902;
 constexpr uint16_t kHelpFormulaText = 7903;

@@ -23,6 +23,7 @@ enum : uint16_t {
     kSlotNameEdit = 27,
     kSlotGroupBox = 32,
     kSlotStaticAlt = 52,
+    kSlotSortKeys = 75,
 };
 
 // Control-object fields the controls add to the core's: the offset of the
@@ -169,3 +170,29 @@ void OdItemHeightChoose(uint8_t kind);
 // WM_MEASUREITEM (list may be 0: not bound yet) or WM_DRAWITEM for the list
 // object; record is the platform's measure or draw record. Answers 1.
 int16_t OdItemPaint(DlgFar list, UINT message, LPARAM record);
+
+// ---- Sort key list -----------------------------------------------------------
+
+// The list of a sort's keys (sortkeys.cpp says how its items and partners go).
+// Behaviour flag 0x100: the worksheet's sort, whose items carry payloads.
+int16_t SortKeyListProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+enum : uint16_t {
+    kSortKeyPayloadGet = 2142,   // item w2's payload into l
+    kSortKeyPayloadSet = 2143,   // item w2's payload from l
+    kSortKeyOperation = 2160,    // w2: 1 show, 2 store unless focused, 3 append new, 4 insert, 5 delete
+    kSortKeyQuery = 2161,        // w1:w2 select the last; else 1 when the new-key line is current
+};
+constexpr uint16_t kSortKeyPayload = 14;
+// The direction words and the new-key line (resource texts).
+constexpr uint16_t kSortKeyDescendingText = 7280;
+constexpr uint16_t kSortKeyAscendingText = 7281;
+constexpr uint16_t kSortKeyNewLineText = 7535;
+// Item index's text: index + 1, the range (internal set) and the direction
+// word in the Windows set, tab-separated, into a 593-byte buffer.
+int16_t SortKeyItemBuild(uint16_t index, const char* rangeText, uint16_t direction, char* out);
+// An item's number (16 bytes), range (513, Windows set) and whether its
+// direction is the descending word. 0, or -1 when there is no such item.
+int16_t SortKeyItemParse(DlgFar list, uint16_t index, char* number, char* range, int* descending);
+// The same from an item's text (Windows set). *direction: 1 descending, 0
+// ascending, -1 when the item has no direction word (the new-key line).
+void SortKeyItemSplit(const char* item, char* number, char* range, int* direction);

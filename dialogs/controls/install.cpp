@@ -12,4 +12,5 @@ void DlgControlsInstall() {
     DlgClassProcSet(kSlotList, ListClassProc);
     DlgClassProcSet(kSlotCombo, ComboClassProc);
     DlgClassProcSet(kSlotGroupBox, GroupBoxProc);
+    DlgClassProcSet(kSlotSortKeys, SortKeyListProc);
 }

@@ -28,6 +28,9 @@ bool SettingUp(DlgFar o) {
     return page != 0 && (DlgRd8(page, kPageRunFlags) & 0x01) != 0;
 }
 bool Multiple(const DlgListRecord* r) { return (r->mode & 0x4) != 0; }
+// The list whose current item a mouse button going down changed, until the
+// button comes up.
+DlgFar g_picked = 0;
 
 void Changed(DlgFar o, DlgListRecord* r, uint16_t update) {
     r->update |= update;
@@ -157,12 +160,27 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return r;
         }
+        case WM_LBUTTONDOWN: {
+            // The list follows the window's pick at once: an idle pass before
+            // the button comes up refreshes the window from the list, which
+            // would otherwise take the click's choice back. The choice is
+            // announced when the button comes up.
+            LRESULT res = CtlCallBase(g_class, o, window, message, wParam, lParam);
+            DlgListRecord* r = ListRecordOf(o);
+            if (r != nullptr && !Multiple(r) && !DropDown(o)) {
+                auto i = static_cast<int16_t>(CallWindowProc(g_class.baseProc, window, LB_GETCURSEL, 0, 0));
+                if (SetCurrent(o, r, i) == 1) g_picked = o;
+            }
+            return res;
+        }
         case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: {
             LRESULT res = CallWindowProc(g_class.baseProc, window, message, wParam, lParam);
             DlgListRecord* r = ListRecordOf(o);
             if (r != nullptr) {
                 int16_t i = static_cast<int16_t>(CallWindowProc(g_class.baseProc, window, LB_GETCURSEL, 0, 0));
-                if (SetCurrent(o, r, i) == 1 || message == WM_LBUTTONDBLCLK) {
+                bool picked = g_picked == o;
+                g_picked = 0;
+                if (SetCurrent(o, r, i) == 1 || picked || message == WM_LBUTTONDBLCLK) {
                     r->mode |= 0x10;
                     UpdateLinkedEdit(o, r);
                     if (DlgRd8(o, kObjTriggerCount) != 0) {

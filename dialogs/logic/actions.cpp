@@ -262,6 +262,12 @@ int16_t DlgOpenPageProc(DlgFar action, HWND, uint16_t message, uint16_t, uint16_
     }
     DlgPageModeApply(page, 0);
     r = Broadcast(page, kDlgMsgCreated, 0, 0);
+    // The command glue fills the page's bound controls and may name a key
+    // to start on once the page is shown.
+    uint16_t key = 0;
+    if (r == 0 && h.pageFill != nullptr) {
+        r = h.pageFill(page, &key);
+    }
     if (r == 0) {
         r = Broadcast(page, kDlgMsgCreated2, 0, 0);
     }
@@ -294,6 +300,9 @@ int16_t DlgOpenPageProc(DlgFar action, HWND, uint16_t message, uint16_t, uint16_
     if (r == 0) {
         DlgMethodCall(w, 12, page, 0);
         DlgWr8(page, kPageRunFlags, static_cast<uint8_t>(DlgRd8(page, kPageRunFlags) & ~0x01));
+        if (key != 0) {
+            DlgFocusStepFrom(start, 0, key);
+        }
         if (DlgModelessCount() > 1) {
             HWND below = static_cast<HWND>(DlgRd16(DlgModelessAt(2), kPageWindow));
             if (below != 0) {

@@ -196,6 +196,7 @@ int16_t DlgMainSetup(HMENU menu, HACCEL accel) {
         SetMenu(c.frame, menu);
     }
     c.frameMenu = menu;
+    c.frameAccel = accel;
     AccelSet(accel);
     c.binding = DlgEmbeddedFind(420);
     // The frame menu's table learns the bar's popups, and that the worksheet

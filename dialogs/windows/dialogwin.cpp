@@ -250,6 +250,12 @@ BOOL DlgDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             // send it round again.
             static bool forwarding = false;
             HWND control = GetDlgItem(dialog, static_cast<int>(wParam));
+            // A drawn item names its own window: two controls of one id
+            // (the drop-down buttons of two fields) each paint themselves.
+            if (message == WM_DRAWITEM && lParam != 0) {
+                HWND item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+                if (item != 0 && IsWindow(item) && GetParent(item) == dialog) control = item;
+            }
             if (control != 0 && !forwarding) {
                 forwarding = true;
                 auto r = static_cast<BOOL>(SendMessage(control, message, wParam, lParam));

@@ -217,6 +217,16 @@ void DlgWindowKindDestroy(DlgWindowKind* kind) {
         DlgMethodHookPop(kind->methodChain.first);
     }
     DlgGrowArrayFree(&kind->returnStack);
+    if (kind->accel != 0) {
+        // The frame's table takes over when the one going is in force.
+        if (AccelCurrent() == kind->accel) {
+            AccelSet(g_ctx.frameAccel);
+        } else if (AccelDepth() > 0 && AccelSuspendedTable() == kind->accel) {
+            AccelReplaceSuspended(g_ctx.frameAccel);
+        }
+        DestroyAcceleratorTable(kind->accel);
+        kind->accel = 0;
+    }
     if (kind->kindId != 401) {
         DlgResourceFreeOwned(kind->tag);
     }
@@ -416,19 +426,13 @@ void DlgKindSwitch(DlgWindowKind* oldKind, DlgWindowKind* newKind) {
     if (oldKind == newKind) {
         return;
     }
-    // A kind with its own table replaces the frame's while it is current; a
-    // kind whose table the library lacks keeps the table in force, and
-    // going back to a kind without one brings the frame's table back.
-    static HACCEL frameAccel = 0;
-    static bool replaced = false;
-    HACCEL accel = newKind->accelId != 0 ? LoadAccelerators(newKind->module, MAKEINTRESOURCE(newKind->accelId)) : 0;
-    if (accel == 0 && newKind->accelId == 0 && replaced) {
-        accel = frameAccel;
-        replaced = false;
-    } else if (accel != 0 && !replaced) {
-        frameAccel = AccelDepth() > 0 ? AccelSuspendedTable() : AccelCurrent();
-        replaced = true;
+    // Each kind translates with its own table, loaded once. A kind whose
+    // table the library lacks uses the frame's, so that the file keys keep
+    // working and no kind goes on with the keys of the one before it.
+    if (newKind->accel == 0 && newKind->accelId != 0) {
+        newKind->accel = LoadAccelerators(newKind->module, MAKEINTRESOURCE(newKind->accelId));
     }
+    HACCEL accel = newKind->accel != 0 ? newKind->accel : g_ctx.frameAccel;
     if (accel != 0) {
         if (AccelDepth() > 0) {
             AccelReplaceSuspended(accel);

@@ -24,6 +24,7 @@ struct DlgWindowKind {
     uint16_t bindingsId = 0;
     uint16_t menuId = 0;
     uint16_t accelId = 0;
+    HACCEL accel = 0;                 // the kind's table, loaded on its first switch
     uint16_t kindId = 0;
     uint16_t extraBindingId = 0;
     uint16_t value1 = 0;
@@ -82,6 +83,7 @@ struct DlgContext {
     uint16_t captionButton = 0, frameX = 0, frameY = 0, borderX = 0, borderY = 0, caption = 0, closeWidth = 0;
     uint32_t pastePending = 0;
     HMENU frameMenu = 0;
+    HACCEL frameAccel = 0;            // the table the frame installed with its menu
     DlgFar commandPageInForce = 0;
     uint16_t embeddedPage = 0, embeddedMenu = 0, embeddedKind = 0, embeddedStatus = 0, embeddedBinding = 0;
     DlgFar binding = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calc/engine/valstack.h"
+#include "core/text/tmbcs.h"
 #include "display/fonts.h"
 #include "display/paint/cellattrs.h"
 #include "display/paint/paintctx.h"
@@ -82,9 +83,31 @@ const FontMetricsCache* FontCacheSelect(int id, int pixelsPer100Points) {
     return g_current;
 }
 
+int ScreenText(const char* text, int n, char* out, int capacity) {
+    if (capacity <= 0) return 0;
+    n = std::max(0, std::min(n, capacity - 1));
+    bool plain = true;
+    // Printable ASCII is the same in both; the two-byte codes start below it.
+    for (int i = 0; i < n && plain; ++i) plain = text[i] >= 0x20 && text[i] < 0x7F;
+    if (plain) {
+        std::memcpy(out, text, static_cast<size_t>(n));
+        out[n] = 0;
+        return n;
+    }
+    char source[kNumTextMax + 1];
+    n = std::min(n, kNumTextMax);
+    std::memcpy(source, text, static_cast<size_t>(n));
+    source[n] = 0;
+    const uint16_t limit = static_cast<uint16_t>(std::min(capacity, 0xFFFF));
+    TmbcsToHost(source, out, limit);
+    return static_cast<int>(std::strlen(out));
+}
+
 int TextWidth(const FontMetricsCache* m, const char* text, int n) {
+    char shown[kNumTextMax + 1];
+    n = ScreenText(text, n, shown, sizeof shown);
     int w = 0;
-    for (int i = 0; i < n; ++i) w += m->widths[static_cast<uint8_t>(text[i])];
+    for (int i = 0; i < n; ++i) w += m->widths[static_cast<uint8_t>(shown[i])];
     return w;
 }
 

@@ -30,6 +30,11 @@ void FontReleaseCurrent();
 // last pass (a class DC is shared), so the next select selects again; the
 // measured metrics stay.
 void FontCacheNewPass();
+// Cell text is kept in the program's own multi-byte form, while the fonts
+// speak the Windows character set: text is converted before it is measured
+// or drawn, or a two-byte character shows as a box and measures as two.
+// Answers the length of the converted text (at most capacity - 1 bytes).
+int ScreenText(const char* text, int n, char* out, int capacity);
 int TextWidth(const FontMetricsCache* m, const char* text, int n);
 
 // Placement kinds.

@@ -58,7 +58,9 @@ void Bar(int palette, int x, int y, int w, int h) { FillSolid(palette, RECT{x, y
 
 void DrawText(const char* text, int n, int x, int baseline, const RECT& clip, COLORREF colour) {
     PaintTextColorSet(colour);
-    ExtTextOut(Paint().dc, x, baseline, ETO_CLIPPED, &clip, text, static_cast<UINT>(n), nullptr);
+    char shown[kNumTextMax + 1];
+    n = ScreenText(text, n, shown, sizeof shown);
+    ExtTextOut(Paint().dc, x, baseline, ETO_CLIPPED, &clip, shown, static_cast<UINT>(n), nullptr);
 }
 
 // ---- the frame ----

@@ -227,6 +227,9 @@ void LayOutColumns(int v) {
 
 void SecondPaneShow() {
     WindowDisplayState& s = DisplayStateLive();
+    // The split flag says the second pane has views of its own: the file
+    // written and the grouped sheets follow it as the panes do.
+    s.split = true;
     s.paneCount = 2;
     s.panes[1].sheet = s.panes[0].sheet;
     s.panes[1].flags = kPaneInUse;
@@ -274,6 +277,7 @@ int ClearRoutine() {
         s.viewFlags &= ~kVfZoomed;
         IndicatorClear(kIndZoom);
     }
+    s.split = false;
     s.paneCount = 1;
     s.activePane = 0;
     for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;

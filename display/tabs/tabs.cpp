@@ -6,6 +6,7 @@
 #include "base/muldiv.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "dialogs/menus/menus.h"
 #include "display/nav/moves.h"
 #include "display/paint/paintctx.h"
@@ -50,10 +51,24 @@ void LabelBandInvert(HDC dc, const RECT& label) {
 int g_renameWide = -1;
 char g_caption[33] = {};
 
+// Sheet names are kept in the program's multi-byte form; the tab font
+// speaks the Windows character set.
+struct TabText {
+    char host[64] = {};
+    explicit TabText(const char* text) { TmbcsToHost(text, host, sizeof host); }
+    int length() const { return static_cast<int>(std::strlen(host)); }
+};
+
 int TextWidth(HDC dc, const char* text) {
+    TabText t(text);
     SIZE size{0, 0};
-    GetTextExtentPoint(dc, text, static_cast<int>(std::strlen(text)), &size);
+    GetTextExtentPoint(dc, t.host, t.length(), &size);
     return size.cx;
+}
+
+void TabTextOut(HDC dc, int x, int y, const char* text) {
+    TabText t(text);
+    TextOut(dc, x, y, t.host, t.length());
 }
 
 // The tab font (8-point Helv) and the metrics that follow from it. Made
@@ -177,7 +192,7 @@ void LabelDraw(HDC dc, const TabStrip& strip, int X, int width, HPEN grey) {
     SelectObject(dc, old);
     SetTextAlign(dc, TA_CENTER);
     SetTextColor(dc, RGB(0, 0, 0));
-    TextOut(dc, (left + X) / 2, top + (bottom - top - k.h) / 2, g_caption, static_cast<int>(std::strlen(g_caption)));
+    TabTextOut(dc, (left + X) / 2, top + (bottom - top - k.h) / 2, g_caption);
 }
 
 void ButtonPlaceDraw(HDC dc, int X, int width) {
@@ -240,7 +255,7 @@ void SheetTabDraw(HDC dc, const TabEntry& e, int x, bool selected, HPEN grey) {
     SheetLabelText(e.sheet, label, sizeof label);
     SetTextAlign(dc, TA_CENTER);
     SetTextColor(dc, TabTextColour(e.sheet));
-    TextOut(dc, x + w / 2, k.T - k.b - k.h - 1, label, static_cast<int>(std::strlen(label)));
+    TabTextOut(dc, x + w / 2, k.T - k.b - k.h - 1, label);
 }
 
 void StripDraw(SheetWindowRecord* r, TabStrip& strip, int index, HDC dc) {
@@ -673,8 +688,10 @@ LRESULT RenameEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void RenameFinish(bool apply) {
     if (g_renameEdit == 0) return;
-    char text[kSheetNameLimit + 2] = {};
-    GetWindowText(g_renameEdit, text, sizeof text);
+    char host[kSheetNameLimit + 2] = {};
+    GetWindowText(g_renameEdit, host, sizeof host);
+    char text[2 * kSheetNameLimit + 4] = {};
+    TmbcsFromHost(host, text, sizeof text);
     HWND edit = g_renameEdit;
     HWND strip = g_renameStrip;
     int sheet = g_renameSheet;
@@ -707,7 +724,8 @@ ErrCode RenameBegin(HWND hwnd, TabStrip* strip, TabEntry* e) {
     int right = std::min(x + e->width - k.p, std::max(0, L));
     if (right != 0) ++right;
     int top = k.T - k.b - k.h;
-    HWND edit = CreateWindow("EDIT", text, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_AUTOHSCROLL, left, top,
+    TabText shown(text);
+    HWND edit = CreateWindow("EDIT", shown.host, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_AUTOHSCROLL, left, top,
                              std::max(right - left, 1), k.h, hwnd, static_cast<HMENU>(kIdRenameEdit),
                              GetWindowWord(hwnd, GWW_HINSTANCE), nullptr);
     if (edit == 0) return kErrMemFull;

@@ -5,6 +5,7 @@
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menus/menus.h"
+#include "dialogs/startup/startup.h"
 #include "display/display.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
@@ -18,6 +19,7 @@
 #include "frame/keys/dispatch.h"
 #include "frame/keys/translate.h"
 #include "frame/modes/engine.h"
+#include "frame/point/editpoint.h"
 #include "model/cells/store.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/module.h"
@@ -59,6 +61,16 @@ bool EntryMayBeLeft() {
     KeyQueuePut(kKeyEnter, 1, 0);
     InteractionRun();
     return !EditLineActive();
+}
+
+// An entry typed in the current window holds it: another worksheet window
+// may not become current until the entry ends (a reference being pointed at
+// may go to another window, and does).
+bool EntryKeepsItsWindow(const SheetWindowRecord* r) {
+    const SheetWindowRecord* current = WindowCurrent();
+    return r->kind == kKindWorksheet && current != nullptr && current != r && current->window != 0 &&
+           IsWindow(current->window) && DlgInputFilterMode() == kFilterEditLine && EditLineActive() &&
+           !EditPointActive();
 }
 
 // Forwards a mouse message of a child to the sheet window's mouse handling.
@@ -243,6 +255,9 @@ void InteractionRun() {
          ++guard) {
         InteractionTask();
     }
+    // An entry that began or ended takes or gives back the mouse before the
+    // next message is read.
+    DlgEntryFilterFollow();
     // A finished entry or a move shows at once; keys typed into an entry
     // repaint only the entry's windows.
     if (!EditLineActive()) ViewUpdateRun();
@@ -622,6 +637,11 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return DefMDIChildProc(hwnd, msg, wParam, lParam);
         }
+        case WM_NCHITTEST:
+            // The window's caption and borders pass the input filter too: an
+            // entry typed in another window keeps them from taking a click.
+            return DlgInputFilterCheck(hwnd, static_cast<int>(DefMDIChildProc(hwnd, msg, wParam, lParam)), msg,
+                                       wParam, lParam);
         case WM_DESTROY:
             if (r) {
                 if (r->destroyRoutine) r->destroyRoutine(r);
@@ -720,6 +740,12 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_MDIACTIVATE:
+            if (r && wParam != 0 && EntryKeepsItsWindow(r)) {
+                // The entry's own window comes back before anything is typed
+                // or stored in this one.
+                PostMessage(GetParent(hwnd), WM_MDIACTIVATE, WindowCurrent()->window, 0);
+                return DefMDIChildProc(hwnd, msg, wParam, lParam);
+            }
             if (r) {
                 bool on = wParam != 0;
                 r->active = on;
@@ -797,7 +823,8 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (msg == WM_NCHITTEST) {
-        return DlgInputFilterCheck(static_cast<int>(DefWindowProc(hwnd, msg, wParam, lParam)), msg, wParam, lParam);
+        return DlgInputFilterCheck(hwnd, static_cast<int>(DefWindowProc(hwnd, msg, wParam, lParam)), msg, wParam,
+                                   lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -854,6 +881,6 @@ LRESULT ScrollBarWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kMsgControlUsable) return 1;
     LRESULT result = g_sysScroll ? CallWindowProc(g_sysScroll, hwnd, msg, wParam, lParam)
                                  : DefWindowProc(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCHITTEST) return DlgInputFilterCheck(static_cast<int>(result), msg, wParam, lParam);
+    if (msg == WM_NCHITTEST) return DlgInputFilterCheck(hwnd, static_cast<int>(result), msg, wParam, lParam);
     return result;
 }

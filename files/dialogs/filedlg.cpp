@@ -19,9 +19,13 @@
 #include "core/files/holds.h"
 #include "core/files/openfiles.h"
 #include "core/files/wsversion.h"
+#include "core/text/tmbcs.h"
 #include "dialogs/startup/startup.h"
 #include "files/stream/open.h"
 #include "files/stream/scramble.h"
+#include "files/dialogs/textoptsdlg.h"
+#include "files/text/textimport.h"
+#include "files/text/textopts.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/commdlg.h"
 #include "platform/win.h"
@@ -143,6 +147,25 @@ void ControlsUpdate(HWND dlg) {
         if (HWND b = GetDlgItem(dlg, kIdCombine)) EnableWindow(b, sheet && FileCount() > 0);
         if (HWND b = GetDlgItem(dlg, kIdTextOptions)) EnableWindow(b, type == 2);
     }
+}
+
+// The text options, over the dialog. With one file chosen and the options
+// still automatic, the separator that file uses is found first, so that
+// the options start from what the file holds.
+void TextOptionsAsk(HWND dlg) {
+    char typed[kFileDlgPathSize] = {}, dir[kFileDlgPathSize] = {};
+    GetDlgItemText(dlg, edt1, typed, sizeof typed);
+    // A bare name lies in the directory the dialog shows.
+    GetDlgItemText(dlg, stc1, dir, sizeof dir);
+    FileSpec spec;
+    bool one = typed[0] != 0 && std::strpbrk(typed, "*? ") == nullptr &&
+               FileSpecParse(&spec, typed, dir, nullptr) == kErrOk;
+    if (one && TextOptionsType(false) == kTextAutomatic) {
+        char name[kFileDlgPathSize] = {};
+        TmbcsFromHost(spec.text, name, sizeof name);
+        TextDelimiterDetect(name);
+    }
+    TextOptionsDialogRun(dlg);
 }
 
 // A save name typed without extension gets the chosen type's.
@@ -350,9 +373,11 @@ UINT CALLBACK_Hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             } else {
                 SetDlgItemText(dlg, kIdRangeField, "");
             }
-        } else if (id == kIdCombine || id == kIdTextOptions) {
-            // Combining and the text options open pages of their own,
-            // which are not built yet.
+        } else if (id == kIdTextOptions) {
+            TextOptionsAsk(dlg);
+            return 1;
+        } else if (id == kIdCombine) {
+            // Combining opens a page of its own, which is not built yet.
             FileDlgMessage(kErrCannotLoad, nullptr);
             return 1;
         }

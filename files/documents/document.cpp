@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "core/addin/host.h"
 #include "core/files/access.h"
 #include "core/files/container.h"
 #include "core/files/filename.h"
@@ -174,11 +175,49 @@ ErrCode LoadOlder(WsStreamReader& reader, const WsIdentity& id, WsPasswordKey& k
     return OlderFileRead(reader, ol);
 }
 
+ErrCode gOpenWarning = kErrOk;
+
+// The add-ins a file names for itself (for its @functions, say) are loaded
+// by their names from where add-ins are installed, the program's folder or
+// the add-in folder: a folder the file gives is dropped, so that no file
+// can make the program run a library from anywhere else. One that cannot
+// be loaded is said once the file is open; the file opens all the same.
+ErrCode FileAddinsLoad(FileId n) {
+    const std::vector<HeldRecord>* held = HeldRecordsOf(n);
+    if (!held) return kErrOk;
+    std::vector<std::string> names;
+    for (const HeldRecord& r : *held) {
+        if (r.type != kRecAddinEntry || r.olderFamily) continue;
+        const char* text = reinterpret_cast<const char*>(r.data.data());
+        std::string name(text, strnlen(text, r.data.size()));
+        const size_t folder = name.find_last_of("/\\:");
+        if (folder != std::string::npos) name.erase(0, folder + 1);
+        if (!name.empty()) names.push_back(name);
+    }
+    ErrCode warning = kErrOk;
+    bool loaded = false;
+    for (const std::string& name : names) {
+        AddinListEntry* entry = nullptr;
+        ErrCode e = AddinAttach(name.c_str(), kScopeFile, &entry);
+        // Each failure in words replaces the one before: the last is told.
+        if (e > 2 && e != kErrAddinAttached) warning = e;
+        loaded |= e <= 2 && entry;
+    }
+    // The values the file kept were computed without the add-in's
+    // functions: they are computed again now that they are there.
+    if (loaded) {
+        FormulaMarkAllDirty();
+        RecalcRequest();
+    }
+    return warning;
+}
+
 }  // namespace
 
 namespace {
 
 ErrCode OpenDo(const char* name, char* password, FileId* out) {
+    gOpenWarning = kErrOk;
     OpenedBook book;
     ErrCode e = book.Open(name, password);
     if (e) return e;
@@ -254,6 +293,7 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
     // need of files that stay closed is read from them.
     LinkUpdateOpenState();
     RangeNamesLinkedRead();
+    gOpenWarning = FileAddinsLoad(n);
     FileClearModified(n);
     *out = n;
     return kErrOk;
@@ -266,6 +306,8 @@ ErrCode DocOpenFile(const char* name, char* password, FileId* out) {
     args.name = name;
     return EventBracketed(kEventFileOpen, &args, [&] { return OpenDo(name, password, out); });
 }
+
+ErrCode DocOpenWarning() { return gOpenWarning; }
 
 ErrCode DocNewFromTemplate(const char* name, FileId* out) {
     char temp[kFileSpecTextMax + 1] = {};
@@ -574,8 +616,10 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
         HeldPasswordSet(n, options.removePassword || !key.hash ? WsPasswordKey{} : key);
         if (!older) HeldSaveCountSet(n, saveCount);
         FileClearModified(n);
-        // Links that name the file (perhaps by its new name) find it open.
+        // Links that named the file by its old name read that file on disk
+        // now; links that name its new name read the open file.
         LinkRefreshFile(n);
+        LinkUpdateOpenState();
     }
     WsSecretWipe(&key, sizeof key);
     if (options.warning) *options.warning = warning;

@@ -42,6 +42,10 @@ struct DocEventArgs {
 // once checked. 0 and *out, 9381 when the file needs a password, 9351 for a
 // wrong one, 9350 when it is open already, or the file's error.
 ErrCode DocOpenFile(const char* name, char* password, FileId* out);
+// What the last successful open could not do without the file failing to
+// open: the message of an add-in the file names that could not be loaded
+// (the add-in's failure in words is the current error text then), or 0.
+ErrCode DocOpenWarning();
 
 struct DocSaveOptions {
     bool backup = false;           // keep the replaced file under the backup extension

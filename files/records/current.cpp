@@ -1,9 +1,11 @@
 // The current family's record handlers and writers.
 #include "files/records/current.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
+#include "core/files/links.h"
 #include "core/files/wsversion.h"
 #include "base/bytecode.h"
 #include "calc/engine/valstack.h"
@@ -14,6 +16,7 @@
 #include "model/attrs/filerecs.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
+#include "model/cells/refnode.h"
 #include "model/cells/store.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
@@ -27,6 +30,44 @@ namespace {
 // file.
 bool HeldTag(uint16_t tag) {
     return tag == 19000 || tag == 19001 || tag == 25001 || (tag >= 10800 && tag <= 10810);
+}
+
+// A formula of an opened file reads only the file's own sheets. A reference
+// past them (a range extract keeps the references that leave its sheets)
+// would land on a sheet of another file: it becomes an error reference, a
+// range an invalid one; true when one was. References through a link keep
+// the linked file's numbering.
+bool OperandsOffSheetsToErrors(uint8_t* code, size_t length, int first, int last) {
+    const uint8_t* end = code + length;
+    auto inside = [first, last](CellAddr a) {
+        int sheet = static_cast<int>(AddrSheet(a));
+        return sheet >= first && sheet <= last;
+    };
+    bool changed = false;
+    uint8_t op = 0;
+    for (const uint8_t* at = FormulaNextOperand(code, end, &op); at != nullptr && op != kOpEnd;
+         at = FormulaNextOperand(at, end, &op)) {
+        uint8_t* p = code + (at - code);
+        if (op == kOpCell && p + 5 <= end && !inside(CodeGetU32(p + 1))) {
+            *p = kOpErrRef;
+            changed = true;
+        }
+        if (op == kOpRange && p + 5 <= end) {
+            FarAddr node = CodeGetU32(p + 1);
+            if (RefNodeKind(node) == kNodeFormulaRange && !LinkIdIsLink(RefNodeFileId(node))) {
+                const uint8_t* n = CellFarPtr(node);
+                if (!inside(CodeGetU32(n + 2)) || !inside(CodeGetU32(n + 6))) {
+                    RefNodeFree(node);
+                    *p = kOpInvalidRef;
+                    CodePutU32(p + 1, 0);
+                    changed = true;
+                }
+            }
+        }
+        at = FormulaTokenEnd(at, end);
+        if (at == nullptr) break;
+    }
+    return changed;
 }
 
 bool IsLabelPrefix(char c) { return c == '\'' || c == '"' || c == '^' || c == '\\' || c == '|'; }
@@ -83,11 +124,12 @@ long double PackedValue(uint16_t w) {
 }
 
 // The value bytes of a formula record: 1 number (*v set), 192 ERR, 208 NA,
-// 224 a text that follows, 0 none.
+// 224 a text that follows, 0 none. A real whose bits are no number (an
+// infinity or a NaN, which only a damaged file holds) is ERR.
 uint8_t FileValueKind(const uint8_t* p, long double* v) {
     if (FormulaValueIsNumber(p)) {
         *v = Real10(p);
-        return 1;
+        return std::isfinite(*v) ? 1 : kFormulaValueErr;
     }
     return p[7];
 }
@@ -165,7 +207,12 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
     }
     case kRecCellNumber: {
         if (length < 14) return kErrLinkNotWorksheet;
-        long double v = Real10(data + 4);
+        long double v = 0;
+        uint8_t kind = FileValueKind(data + 4, &v);
+        if (kind != 1) {
+            uint16_t code = kind == kFormulaValueNa ? kSpecialNa : kSpecialErr;
+            return values ? ValuesEnter(load, a, SpecialRef(code)) : WsCellStoreSpecial(load, a, code);
+        }
         return values ? ValuesEnter(load, a, NumberRef(v)) : WsCellStoreNumber(load, a, v);
     }
     case kRecCellPacked: {
@@ -194,6 +241,9 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
         e = FormulaCodeConvert(data + 14, length - 14u, code, &codeLength, &flags, a,
                                load.mode == kLoadCombine ? 0x10 : 0x08);
         if (e) return e == kErrMemFull ? e : kErrLinkNotWorksheet;
+        const bool rewritten =
+            load.mode == kLoadOpen &&
+            OperandsOffSheetsToErrors(code, codeLength, load.firstSheet, load.firstSheet + load.sheets - 1);
         if (!load.charSet.own && !CodeStringsToProgramSet(load, code, &codeLength)) {
             FormulaCodeRelease(code, codeLength);
             return kErrLinkNotWorksheet;
@@ -206,8 +256,9 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
             } else {
                 FormulaValueSetTag(rec->value, kind);
             }
-            // A value that was current when saved needs no recalculation.
-            if (load.id.storedState && !(rec->flags & (kFormulaVolatile | kFormulaClock)))
+            // A value that was current when saved needs no recalculation
+            // (unless a reference of the formula had to change).
+            if (load.id.storedState && !rewritten && !(rec->flags & (kFormulaVolatile | kFormulaClock)))
                 rec->flags &= static_cast<uint8_t>(~kFormulaDirty);
         }
         return kErrOk;

@@ -17,6 +17,18 @@ constexpr size_t kNameField = 16;
 constexpr uint16_t kNameRecordHead = 26;
 // A memo is cut where the label of a cell would be.
 constexpr size_t kMemoMax = 512;
+// The kind word of a hidden-name record that holds a collection: its
+// ranges as text where another file's reference would be.
+constexpr uint16_t kNameKindCollection = 11;
+
+// A collection's list as this session separates its parts: the file may
+// have been written with the other separator.
+std::string ListInSessionSeparator(std::string list) {
+    const char sep = ArgSeparatorChar();
+    for (char& c : list)
+        if (c == ',' || c == ';') c = sep;
+    return list;
+}
 
 std::string FieldText(const uint8_t* p, size_t size) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
@@ -68,7 +80,9 @@ ErrCode WsHiddenNameRecordApply(WsLoad& load, const uint8_t* data, uint16_t leng
                                   load.file);
     } else {
         std::string reference = LoadField(load, data + kNameField + 2, length - kNameField - 2u, kMemoMax);
-        e = RangeNameExternalNew(text.c_str(), reference.c_str(), load.file);
+        e = CodeGetU16(data) == kNameKindCollection
+                ? RangeNameCollectionCreate(text.c_str(), ListInSessionSeparator(reference).c_str(), load.file)
+                : RangeNameExternalNew(text.c_str(), reference.c_str(), load.file);
     }
     return e == kErrOk || e == kErrMemFull ? e : kErrContainerRead;
 }
@@ -114,6 +128,23 @@ bool Relative(const WsSave& save, CellAddr a, CellAddr* out) {
     return true;
 }
 
+// A collection: {u16 11, name, its ranges as text with the terminator
+// from byte 18}, among the hidden names, which keep texts there.
+int WriteCollection(NameWalk* w, FarAddr name, const std::string& list) {
+    const char* text = RangeNameText(name);
+    size_t n = text ? std::strlen(text) : 0;
+    uint8_t b[kWsRecordMaxLength] = {};
+    if (n == 0 || n >= kNameField || kNameField + 2 + list.size() + 1 > sizeof b) {
+        w->save->warning = kErrSaveDropped;
+        return 0;
+    }
+    CodePutU16(b, kNameKindCollection);
+    std::memcpy(b + 2, text, n);
+    std::memcpy(b + kNameField + 2, list.c_str(), list.size() + 1);
+    w->error = w->out->Put(kRecNameHidden, b, static_cast<uint16_t>(kNameField + 2 + list.size() + 1));
+    return w->error ? 1 : 0;
+}
+
 int WriteName(FarAddr name, void* ctx) {
     auto* w = static_cast<NameWalk*>(ctx);
     uint8_t kind = RangeNameKind(name);
@@ -122,6 +153,8 @@ int WriteName(FarAddr name, void* ctx) {
     // An undefined name without a memo comes back with the first formula
     // that refers to it.
     bool hidden = kind == kNodeNameOther || (kind == kNodeDoubleRef && reference);
+    const std::string list = RangeNameCollectionText(name);
+    if (kind == kNodeCollection && !list.empty()) return WriteCollection(w, name, list);
     if (kind != kNodeName && !(kind == kNodeUndefinedName && note) && !hidden) return 0;
     const char* text = RangeNameText(name);
     size_t n = text ? std::strlen(text) : 0;
@@ -222,6 +255,12 @@ bool OlderNamesCollect(FileId n, int sheet, std::vector<OlderName>* out) {
     RangeNameWalk(n, [](FarAddr name, void* c) {
         auto* x = static_cast<Ctx*>(c);
         uint8_t kind = RangeNameKind(name);
+        // Collections, and the names a file keeps for itself, have no
+        // record in the family: they are left out, and the save says so.
+        if (kind == kNodeCollection || kind == kNodeNameOther || kind == kNodeDoubleRef) {
+            x->whole = false;
+            return 0;
+        }
         if (kind != kNodeName && kind != kNodeUndefinedName) return 0;
         const char* text = RangeNameText(name);
         if (!text || std::strlen(text) >= kOldNameBytes) {

@@ -520,6 +520,13 @@ private:
 
     // The text result of the formula just read.
     ErrCode StringResult(const uint8_t* d, uint16_t n) {
+        // The text follows the cell head of the formula. Earlier builds
+        // wrote the text alone; such a record has no NUL at byte 2 unless
+        // it is a two-character text, three bytes long in all.
+        if (n > kCellHead && d[2] == 0) {
+            d += kCellHead;
+            n = static_cast<uint16_t>(n - kCellHead);
+        }
         const void* nul = n ? std::memchr(d, 0, n) : nullptr;
         if (!nul) return kDamaged;
         size_t len = static_cast<size_t>(static_cast<const uint8_t*>(nul) - d) + 1;

@@ -395,10 +395,9 @@ private:
     ErrCode Label(CellAddr a, uint16_t type, char prefix, const char* text) {
         if (!text) return kErrOk;
         OldBody b;
-        if (type == kOldRecLabel) {
-            Head(b, a);
-            b.U8(static_cast<uint8_t>(prefix ? prefix : '\''));
-        }
+        // A formula's string result carries the cell head of its formula.
+        Head(b, a);
+        if (type == kOldRecLabel) b.U8(static_cast<uint8_t>(prefix ? prefix : '\''));
         size_t room = type == kOldRecLabel ? kOldLabelMax - 1 : kLabelMaxBytes;
         std::string kept(text);
         if (kept.size() > room) {

@@ -109,6 +109,24 @@ ErrCode WsFileOpenIdentify(FileHandle* file, uint16_t expectedKind, WsIdentity* 
     return e;
 }
 
+ErrCode WsFileOpenHeader(FileHandle* file, WsHeader* header) {
+    *header = WsHeader{};
+    WsIdentity id;
+    ErrCode e = WsFileOpenIdentify(file, kWsKindWorksheet, &id);
+    if (e != kErrOk && e != kErrNeedsPassword) return e;
+    // Only the two families read as worksheets; a file the translator
+    // claimed waits for the translator.
+    if (id.reader != kReaderCurrent && id.reader != kReaderOlder) return kErrLinkNotWorksheet;
+    const uint16_t sheets = WsFileBofSheets(id.bof);
+    if (sheets == 0) return kErrLinkNotWorksheet;
+    header->firstSheet = 0;
+    header->lastSheet = static_cast<uint8_t>(sheets - 1);
+    if (id.reader == kReaderCurrent) header->flags = id.bof.flags & (kWsHeaderSealed | kWsHeaderReserved);
+    header->startCell = id.bof.areaStart;
+    header->endCell = id.bof.areaEnd;
+    return e;
+}
+
 ErrCode WsImageIdentify(const uint8_t* data, uint32_t size, uint16_t expectedKind, WsIdentity* out) {
     auto reader = std::make_unique<WsStreamReader>(data, size);
     return Identify(*reader, expectedKind, out);

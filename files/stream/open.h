@@ -10,6 +10,7 @@
 
 #include "core/errcode.h"
 #include "core/files/access.h"
+#include "core/files/holds.h"
 #include "files/identify.h"
 #include "files/stream/scramble.h"
 
@@ -44,7 +45,13 @@ struct WsIdentity {
 // worksheet or a malformed record, 9288 not the kind expected, 9385 neither
 // native nor translatable, 9504 a native file of a later version.
 ErrCode WsFileOpenIdentify(FileHandle* file, uint16_t expectedKind, WsIdentity* out);
-// The same for a file image in memory.
+// The file layer's identification before an open (its slot): a worksheet
+// of either family is identified as above and its first record described
+// for the open: the sheets it brings, whether it is sealed or reserved, its
+// used area. 0, 9381 (the header is filled too), 9287 for a file that is
+// no worksheet of either family, or the identification's error.
+ErrCode WsFileOpenHeader(FileHandle* file, WsHeader* header);
+// The same as WsFileOpenIdentify for a file image in memory.
 ErrCode WsImageIdentify(const uint8_t* data, uint32_t size, uint16_t expectedKind, WsIdentity* out);
 
 // Checks a typed password against the file's check word: 0 with *key

@@ -88,6 +88,15 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
     external[2] = 'X';
     external.push_back('<');
     external.push_back('<');
+    // Collections: a name over ranges written as text (kind word 11).
+    auto collection = [](const char* list) {
+        std::vector<uint8_t> r(18, 0);
+        r[0] = 11;
+        r[2] = 'G';
+        for (const char* p = list; *p; ++p) r.push_back(static_cast<uint8_t>(*p));
+        r.push_back(0);
+        return r;
+    };
     std::vector<uint8_t> hiddenPastRows = longName;
     std::vector<uint8_t> hiddenCut = goodName;
     hiddenCut.resize(22);
@@ -136,6 +145,10 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
         {"a name on a sheet the file does not have", Book({{9, otherSheetName}}), kErrContainerRead},
         {"an external name whose text has no end", Book({{10, external}}), kErrContainerRead},
         {"a hidden name beyond the last row", Book({{10, hiddenPastRows}}), kErrContainerRead},
+        {"a collection of something that is no range", Book({{10, collection("A1,??")}}), kErrContainerRead},
+        {"a collection on a sheet the file does not have", Book({{10, collection("A1,C:A1..C:B2")}}),
+         kErrContainerRead},
+        {"a collection beyond the last row", Book({{10, collection("A1..A9000")}}), kErrContainerRead},
         {"a display option longer than its word", Book({{30, {1, 0, 0}}}), kErrLinkNotWorksheet},
         {"a hidden name without its end corner", Book({{10, hiddenCut}}), kErrLinkNotWorksheet},
         {"a hidden name over a range name of the file", Book({{9, shownName}, {10, hiddenOverShown}}),

@@ -415,6 +415,12 @@ TEST_F(RoundTrip, WhatAFormatCannotHoldIsLeftOutWithAWarning) {
          [] { ASSERT_EQ(RangeNameAssign("SIXTEENLETTERSXX", At(0, 0), At(0, 0), 0), 0); }, true, 1},
         {"a sheet name in the older family", "D:\\NAMED.CW1", [] { ASSERT_EQ(SheetNameSet(0, "Salg"), 0); }, true, 1},
         {"a tab colour in the older family", "D:\\COLOUR.CW1", [] { ASSERT_EQ(SheetTabColorSet(0, 3), 0); }, true, 1},
+        {"a collection in the older family", "D:\\GROUP.CW1",
+         [] { ASSERT_EQ(RangeNameCollectionCreate("GROUP", "A1,B2", FileNumberAt(0)), 0); }, true, 1},
+        {"a hidden name in the older family", "D:\\HIDDEN.CW1",
+         [] { ASSERT_EQ(RangeNameHiddenAssign("KEEPS", At(1, 1), At(1, 1), FileNumberAt(0)), 0); }, true, 1},
+        {"a collection in the current family", "D:\\GROUP.CW4",
+         [] { ASSERT_EQ(RangeNameCollectionCreate("GROUP", "A1,B2", FileNumberAt(0)), 0); }, false, 2},
         {"a name of fifteen bytes in the older family", "D:\\FITS.CW1",
          [] { ASSERT_EQ(RangeNameAssign("FIFTEENLETTERSX", At(0, 0), At(0, 0), 0), 0); }, false, 2},
     };

@@ -53,6 +53,9 @@ bool EditTextSet(EditRecord& r, const char* text);
 // selectFrom..selectTo bytes of it (none when they are equal). False when
 // it does not fit.
 bool EditTextInsert(EditRecord& r, const char* text, uint16_t selectFrom, uint16_t selectTo);
+// Replaces length bytes from start by n bytes of with; the cursor goes
+// after them. False (nothing changed) when the text would not fit.
+bool EditTextReplace(EditRecord& r, uint16_t start, uint16_t length, const char* with, size_t n);
 // Removes the selected bytes; false when none were selected.
 bool EditSelectionErase(EditRecord& r);
 
@@ -139,6 +142,10 @@ int EditRefTokenRewrite(const EditRecord& r, CellAddr base, char* out, size_t si
 // replaced, or a beep where there is none), false for @function names and
 // macro commands.
 bool EditRefTokenEdit(EditRecord& r, CellAddr base);
+// The name key on a reference that ends at the cursor: when exactly one
+// range name of its file covers it, the reference becomes that name (true,
+// also when the name would not fit and only beeped); false otherwise.
+bool EditRefTokenToName(EditRecord& r);
 
 // ---- The mouse while an entry is typed ------------------------------------------
 // A press in the sheet may leave the entry when it points: while pointing,

@@ -57,6 +57,22 @@ bool EditTextInsert(EditRecord& r, const char* text, uint16_t selectFrom, uint16
     return true;
 }
 
+bool EditTextReplace(EditRecord& r, uint16_t start, uint16_t length, const char* with, size_t n) {
+    if (start >= r.length) start = static_cast<uint16_t>(r.length - 1);
+    if (length > r.length - 1 - start) length = static_cast<uint16_t>(r.length - 1 - start);
+    size_t tail = static_cast<size_t>(r.length) - start - length;   // with the terminator
+    if (start + n + tail > r.capacity) return false;
+    char* at = r.text + start;
+    std::memmove(at + n, at + length, tail);
+    std::memcpy(at, with, n);
+    r.length = static_cast<uint16_t>(start + n + tail);
+    r.cursor = static_cast<uint16_t>(start + n);
+    r.selected = 0;
+    r.previousCursor = -1;
+    Changed(r);
+    return true;
+}
+
 bool EditSelectionErase(EditRecord& r) {
     uint16_t n = r.selected;
     r.selected = 0;

@@ -30,7 +30,10 @@ bool EditKeyTaken(EditKey key) {
     if (EditKeyIsCharacter(key)) return key != 0x7F;
     // F4 steps the kind of a pointed reference, or of one typed into a
     // cell entry; otherwise it is not the edit line's.
-    if (key == kKeyAbs) return EditPointActive() || (EditLineActive() && (EditLineRecord().flags & kEditCellEntry));
+    // F3 (names) likewise in a cell entry.
+    if (key == kKeyAbs || key == kKeyName) {
+        return EditPointActive() || (EditLineActive() && (EditLineRecord().flags & kEditCellEntry));
+    }
     for (KeyCode k : kTaken) {
         if (k == key) return true;
     }

@@ -23,19 +23,9 @@ void Beep() {
 // Replaces length bytes at start with the replacement; false (and a beep)
 // when the text would not fit.
 bool Replace(EditRecord& r, int start, int length, const char* with, size_t n) {
-    size_t tail = static_cast<size_t>(r.length) - static_cast<size_t>(start + length);   // with the terminator
-    if (static_cast<size_t>(start) + n + tail > r.capacity) {
-        Beep();
-        return false;
-    }
-    char* at = r.text + start;
-    std::memmove(at + n, at + length, tail);
-    std::memcpy(at, with, n);
-    r.length = static_cast<uint16_t>(static_cast<size_t>(start) + n + tail);
-    r.cursor = static_cast<uint16_t>(static_cast<size_t>(start) + n);
-    r.previousCursor = -1;
-    r.changed = 1;
-    return true;
+    if (EditTextReplace(r, static_cast<uint16_t>(start), static_cast<uint16_t>(length), with, n)) return true;
+    Beep();
+    return false;
 }
 
 // The one range name of the reference's file whose range is exactly the
@@ -112,6 +102,17 @@ int EditRefTokenRewrite(const EditRecord& r, CellAddr base, char* out, size_t si
         out[at + static_cast<size_t>(n)] = '\0';
     }
     return kind;
+}
+
+bool EditRefTokenToName(EditRecord& r) {
+    RefToken t;
+    if (RefTokenAtCursor(r.text, r.cursor, &t) != kRefTokenReference) return false;
+    RangeRecord range = RangeRecordRead(t.range);
+    FarAddr name = OnlyNameOf(range);
+    const char* text = name != 0 ? RangeNameText(name) : nullptr;
+    if (text == nullptr || text[0] == '\0') return false;
+    Replace(r, t.start, t.length, text, std::strlen(text));
+    return true;
 }
 
 bool EditRefTokenEdit(EditRecord& r, CellAddr base) {

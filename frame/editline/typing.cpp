@@ -3,10 +3,14 @@
 // arrow key stores and goes on to move the pointer, Escape cancels. A text
 // the compiler refuses stays, in editing mode, with the cursor where the
 // compiler stopped.
+#include <cctype>
 #include <cstring>
 
+#include "core/text/scanner.h"
 #include "frame/editline/editkeys.h"
+#include "frame/panel/fnlist.h"
 #include "frame/panel/panel.h"  // panel
+#include "frame/panel/panellist.h"
 #include "frame/point/editpoint.h"  // pointing
 #include "platform/user/user.h"
 
@@ -68,6 +72,48 @@ bool PointingMove(EditKey key) {
            key == kKeyPageDown;
 }
 
+// The name key: a reference that one range name covers exactly becomes
+// that name; otherwise the file's names drop down and the one chosen takes
+// the place of the name typed so far or of the reference pointed at, or goes
+// in at the cursor where a reference may follow. Elsewhere (in a label,
+// after a number) there is nothing a name could stand for: a beep.
+void NameKey() {
+    // A label takes no names: they are read only in a formula.
+    if (g_line.text[0] == '\0' || IndicatorFor(g_line.text) == kIndicatorLabel) {
+        if (auto beep = EditPointServicesGet().beep) beep();
+        return;
+    }
+    // Pointing ends; what it wrote stays and is the token looked at.
+    EditPointEnd();
+    RefToken t;
+    int kind = RefTokenAtCursor(g_line.text, g_line.cursor, &t);
+    if (kind == kRefTokenReference && EditRefTokenToName(g_line)) return;
+    if (kind == kRefTokenFunction) {
+        // The "@" and the start of a function's name before the cursor.
+        uint16_t at = g_line.cursor;
+        while (at > 0 && std::isalnum(static_cast<unsigned char>(g_line.text[at - 1]))) --at;
+        if (at > 0 && g_line.text[at - 1] == '@') {
+            --at;
+            FunctionListOpenForEntry(at, static_cast<uint16_t>(g_line.cursor - at));
+            return;
+        }
+    }
+    uint16_t start = g_line.cursor;
+    uint16_t length = 0;
+    const char* token = g_line.text + t.start;
+    bool named = kind == kRefTokenFixed && t.length > 0 &&
+                 (std::isalpha(static_cast<unsigned char>(token[token[0] == '$' ? 1 : 0])) ||
+                  token[token[0] == '$' ? 1 : 0] == '_');
+    if (kind == kRefTokenReference || named) {
+        start = static_cast<uint16_t>(t.start);
+        length = static_cast<uint16_t>(t.length);
+    } else if (!(kind == kRefTokenNone && EditPointAllowed(g_line))) {
+        if (auto beep = EditPointServicesGet().beep) beep();
+        return;
+    }
+    NameListOpenForEntry(start, length);
+}
+
 void Begin(uint16_t flags) {
     EditRecordReset(g_line, kEditCapacityCell, static_cast<uint16_t>(kEditActive | kEditCellEntry | flags));
     g_shownError = 0;
@@ -98,6 +144,11 @@ EditLineAnswer EditLineKey(EditKey key) {
             return EditLineAnswer::Used;
         }
         return EditLineAnswer::NotMine;
+    }
+    if (key == kKeyName) {
+        NameKey();
+        if (g_indicator == kIndicatorPoint) g_indicator = IndicatorFor(g_line.text);
+        return EditLineAnswer::Used;
     }
     // ---- pointing: while a formula is typed, movement keys point ----
     // A reference pointed at takes the place of a selected placeholder.

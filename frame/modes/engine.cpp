@@ -3,6 +3,7 @@
 // modes and the error path.
 #include "frame/modes/engine.h"
 #include "frame/modes/keymenu.h"
+#include "frame/modes/addinprompt.h"
 
 #include <cstring>
 
@@ -62,6 +63,9 @@ struct Engine {
     ModeRecord keyList;
     ModeRoutineRecord keySlots[kKeyListSlots];
     int keySlotCount = 0;
+    uint16_t state = 0;              // the engine state word
+    int32_t (*deliver)() = nullptr;  // the delivery of an add-in's answer
+    ModeRecord slotCommand;          // the writable command node's header
 };
 Engine g_e;
 
@@ -83,8 +87,15 @@ ModeRecord CurrentHeader() {
 void CommandNodePrepare(ModeId mode) {
     CommandNode& c = g_e.command;
     if (g_e.prepared[kModeCommand] == mode) return;
-    size_t at = ModeHeaderParse(mode, true, &c.header);
-    for (int i = 0; i < kCommandArgs; ++i) c.prompts[i] = ModeWord(at + 2 * static_cast<size_t>(i));
+    if (ModeIsWritableSlot(mode)) {
+        // Its header was set at run time; it gathers no arguments.
+        c.header = g_e.slotCommand;
+        c.header.mode = mode;
+        for (uint16_t& p : c.prompts) p = 0;
+    } else {
+        size_t at = ModeHeaderParse(mode, true, &c.header);
+        for (int i = 0; i < kCommandArgs; ++i) c.prompts[i] = ModeWord(at + 2 * static_cast<size_t>(i));
+    }
     c.result = 0;
     g_e.prepared[kModeCommand] = mode;
 }
@@ -165,10 +176,11 @@ void CommandNodeRun() {
         g_e.lastResult = 1;
         return;
     }
-    if (c.result != 1 && !CommandArgsGather()) return;
+    bool delivering = g_e.state == kEngineAnswerReady && g_e.deliver != nullptr;
+    if (!delivering && c.result != 1 && !CommandArgsGather()) return;
     ModeId before = g_e.current;
-    c.result = CommandCallHooked();
-    if (g_e.current == before) g_e.current = c.header.next;
+    c.result = delivering ? g_e.deliver() : CommandCallHooked();
+    if (g_e.current == before && before != ModeNamed(kNamedRequestSlot)) g_e.current = c.header.next;
     CommandResultNext(c.result);
 }
 
@@ -398,6 +410,28 @@ void ModeNamedSet(NamedMode which, ModeId mode) {
 }
 ModeId ModeNamed(NamedMode which) { return which >= 0 && which < kNamedCount ? g_e.named[which] : 0; }
 
+bool ModeIsWritableSlot(ModeId mode) {
+    return mode != 0 && (mode == ModeNamed(kNamedRequestSlot) || mode == ModeNamed(kNamedInterruptedSlot) ||
+                         mode == ModeNamed(kNamedAnswerSlot));
+}
+
+void ModeSlotFlagsWrite(ModeId slot, uint16_t flags) {
+    if (!ModeIsWritableSlot(slot) || !InTable(slot, 2)) return;
+    Put16(g_e.table, slot, flags);
+    // Whatever a kind read there before is stale now.
+    for (ModeId& p : g_e.prepared)
+        if (p == slot) p = 0;
+}
+
+void ModeSlotCommandSet(const ModeRecord& header) {
+    g_e.slotCommand = header;
+    g_e.prepared[kModeCommand] = 0;
+}
+
+uint16_t ModeEngineState() { return g_e.state; }
+void ModeEngineStateSet(uint16_t state) { g_e.state = state; }
+void ModeAnswerDeliverySet(int32_t (*deliver)()) { g_e.deliver = deliver; }
+
 ModeId ModeCurrent() { return g_e.current; }
 void ModeCurrentSet(ModeId mode) { g_e.current = mode; }
 void ModeToReady() { g_e.current = ModeNamed(kNamedReturnToReady); }
@@ -508,6 +542,7 @@ void EditReturnToReady() {
     ModeIndicatorSet(kModeIndReady);
     ReadyStateWord() = 1;
     if (g_e.current == ModeNamed(kNamedReturnToReady) || g_e.current == 0) g_e.current = ModeNamed(kNamedReady);
+    AddinPromptAbandon();
 }
 
 uint16_t ReadyWordGet() { return ReadyStateWord(); }
@@ -624,6 +659,7 @@ void ModeKeyHooksFill(KeyHooks& hooks) {
 
 void ModeEngineClear() {
     KeyMenuReset();
+    AddinPromptReset();
     g_e = Engine{};
     ReadyStateWord() = 0;
 }

@@ -161,10 +161,36 @@ enum NamedMode : int {
     kNamedPointKeys,
     kNamedRangeTypeKeys,
     kNamedKeyMenu,   // the keys of a menu asked for from outside the table
+    // The three writable descriptors at the table's end, filled at run time
+    // for the prompts that add-ins ask for: the prompt itself, the command
+    // node that delivers its answer (and then resumes the prompt it
+    // interrupted), and the answer node.
+    kNamedRequestSlot,
+    kNamedInterruptedSlot,
+    kNamedAnswerSlot,
+    kNamedAddinAck,   // the acknowledgement of an add-in's message
     kNamedCount,
 };
 void ModeNamedSet(NamedMode which, ModeId mode);
 ModeId ModeNamed(NamedMode which);
+
+// Whether the mode is one of the writable descriptors.
+bool ModeIsWritableSlot(ModeId mode);
+// Writes a writable descriptor's flags word (the kind the engine reads).
+void ModeSlotFlagsWrite(ModeId slot, uint16_t flags);
+// A writable command node's header (next, failure and result-2 modes): the
+// engine runs it with no arguments.
+void ModeSlotCommandSet(const ModeRecord& header);
+
+// The engine state word: 5 while an add-in's prompt is set up and runs, 4
+// while its answer waits for delivery, 0 otherwise.
+constexpr uint16_t kEngineAnswerReady = 4;
+constexpr uint16_t kEngineRequestRuns = 5;
+uint16_t ModeEngineState();
+void ModeEngineStateSet(uint16_t state);
+// What a command node runs instead of its routine while an answer waits
+// for delivery (state 4); its result is the node's result.
+void ModeAnswerDeliverySet(int32_t (*deliver)());
 
 ModeId ModeCurrent();
 void ModeCurrentSet(ModeId mode);

@@ -1,6 +1,7 @@
 // Menus asked for from outside the mode table.
 #include "frame/modes/keymenu.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "frame/keys/keycodes.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/prompts.h"
+#include "frame/modes/services.h"
 #include "frame/modes/status.h"
 
 namespace {
@@ -18,22 +20,87 @@ struct KeyMenu {
     bool pending = false;
     std::vector<std::string> items;
     int highlighted = 0;
+    int first = 0;            // the first item on the line
+    int shown = 0;            // how many are on it
     void (*done)(int) = nullptr;
     ModeId interrupted = 0;   // the prompt to go back to; 0 ready
     std::string line;         // what the prompt line shows (it keeps a pointer)
 };
 KeyMenu g_m;
 
-void Show() {
-    g_m.line.clear();
-    for (size_t i = 0; i < g_m.items.size(); ++i) {
-        if (i > 0) g_m.line += "  ";
-        bool lit = static_cast<int>(i) == g_m.highlighted;
-        if (lit) g_m.line += '[';
-        g_m.line += g_m.items[i];
-        if (lit) g_m.line += ']';
+// The prompt line's width in character units (the classic panel's 80
+// when nobody says otherwise).
+int LineColumns() {
+    const ModeServices& s = ModeServicesGet();
+    int n = s.promptLineColumns != nullptr ? s.promptLineColumns() : 0;
+    return n > 0 ? n : kKeyMenuDefaultColumns;
+}
+
+// The first `columns` characters of an item's name.
+std::string Cut(const std::string& name, int columns) {
+    const char* p = name.c_str();
+    for (int i = 0; i < columns && *p != '\0'; ++i) TmbcsSkipChar(p);
+    return std::string(name.c_str(), static_cast<size_t>(p - name.c_str()));
+}
+
+// Lays the items out from the first shown one as the line allows: two
+// blanks between names, one when two do not let them fit, one column kept
+// free at the right for the mark of more items. The names laid out.
+std::vector<std::string> Layout(int width, int* gap) {
+    std::vector<std::string> names;
+    int count = static_cast<int>(g_m.items.size());
+    int sum = 0;
+    *gap = 2;
+    for (int i = g_m.first; i < count; ++i) {
+        int reserved = i == count - 1 ? 0 : 1;
+        std::string name = Cut(g_m.items[static_cast<size_t>(i)], std::max(0, width - reserved));
+        names.push_back(name);
+        sum += TmbcsCharCount(name.c_str()) + *gap;
+        if (sum - *gap <= width) continue;
+        if (*gap == 1) break;
+        *gap = 1;
+        sum -= static_cast<int>(names.size());
+        if (sum - 1 > width) break;
     }
+    return names;
+}
+
+void Show() {
+    int width = LineColumns();
+    int count = static_cast<int>(g_m.items.size());
+    for (int round = 0; round < 2; ++round) {
+        int gap = 2;
+        std::vector<std::string> names = Layout(width, &gap);
+        // Draw: names that would run into the reserved column are left off.
+        g_m.line.clear();
+        int x = 0;
+        int shown = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            int w = TmbcsCharCount(names[i].c_str());
+            int reserved = i + 1 == names.size() ? 0 : 1;
+            if (x + w > width - reserved) break;
+            if (i > 0) g_m.line.append(static_cast<size_t>(gap), ' ');
+            bool lit = g_m.first + static_cast<int>(i) == g_m.highlighted;
+            if (lit) g_m.line += '[';
+            g_m.line += names[i];
+            if (lit) g_m.line += ']';
+            x += w + gap;
+            ++shown;
+        }
+        if (shown == 0) shown = 1;
+        g_m.shown = shown;
+        if (g_m.highlighted < g_m.first + shown || round == 1) break;
+        // The highlighted item is on a later page: show the page that holds it.
+        g_m.first = (g_m.highlighted / shown) * shown;
+    }
+    if (g_m.first + g_m.shown < count) g_m.line += "  >";
     PromptLineSet(0, g_m.line.c_str(), kPromptLineText);
+}
+
+// After the highlight moved: a name off the line becomes the first shown.
+void Moved() {
+    if (g_m.highlighted < g_m.first || g_m.highlighted >= g_m.first + g_m.shown) g_m.first = g_m.highlighted;
+    Show();
 }
 
 // The item whose first letter is the key's, folded to upper case; -1 none.
@@ -91,6 +158,11 @@ int KeyMenuStart(const char* const* items, int count, void (*done)(int)) {
 }
 
 bool KeyMenuPending() { return g_m.pending; }
+
+void KeyMenuShow() {
+    if (g_m.pending) Show();
+}
+
 int KeyMenuHighlighted() { return g_m.pending ? g_m.highlighted : -1; }
 
 void KeyMenuKey() {
@@ -105,19 +177,19 @@ void KeyMenuKey() {
         case kKeyRight:
         case ' ':
             lit = lit < last ? lit + 1 : 0;
-            Show();
+            Moved();
             return;
         case kKeyLeft:
             lit = lit > 0 ? lit - 1 : last;
-            Show();
+            Moved();
             return;
         case kKeyHome:
             lit = 0;
-            Show();
+            Moved();
             return;
         case kKeyEnd:
             lit = last;
-            Show();
+            Moved();
             return;
         case kKeyEnter:
             Finish(lit);

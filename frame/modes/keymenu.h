@@ -10,12 +10,17 @@
 #include <cstdint>
 
 constexpr int kKeyMenuItemsMax = 31;
+// A menu longer than the prompt line shows a page of its items at a time
+// and marks that more follow; the page turns as the highlight leaves it.
+constexpr int kKeyMenuDefaultColumns = 80;
 
 // Starts the menu: 0 when it waits for the user, -1 when another request
 // is pending or there are no items (or too many), and nothing changed.
 // done gets the chosen item's index, or -1 when the menu is cancelled.
 int KeyMenuStart(const char* const* items, int count, void (*done)(int choice));
 bool KeyMenuPending();
+// Shows the pending menu's items on the prompt line again.
+void KeyMenuShow();
 int KeyMenuHighlighted();
 
 // The key list's routines: every key, and Escape.

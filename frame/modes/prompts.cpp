@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/editline/editkeys.h"
+#include "frame/modes/addinprompt.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/status.h"
 #include "frame/panel/panel.h"
@@ -147,17 +148,32 @@ void TextPromptKey() {
 }
 
 void TextPromptCancel() {
-    ModeRecord h;
-    ModeHeaderParse(g_textPrepared, false, &h);
+    // The parsed header: a prompt set up from outside the table has no
+    // header there to read.
     ModeRoutineRecord r;
-    r.routine = h.routine;
-    r.next = h.next;
+    r.routine = g_text.header.routine;
+    r.next = g_text.header.next;
     ModeRecordRun(r);
     if (ModeCurrent() != ModeNamed(kNamedTextKeys)) {
         EditRecord& e = MainEditRecord();
         if (e.masked) std::memset(e.text, 0, sizeof e.text);
     }
 }
+
+void TextPromptSetUp(const ModeRecord& header, const TextPromptSettings& settings, const ModeRoutineRecord& done) {
+    g_text = TextPrompt{};
+    g_text.header = header;
+    g_text.capacity = settings.capacity;
+    if (g_text.capacity == 0 || g_text.capacity > kEditCapacityCell) g_text.capacity = kEditCapacityCell;
+    g_text.init = settings.init;
+    g_text.promptFlags = settings.promptFlags;
+    g_text.editFlags = settings.editFlags;
+    g_text.validate = settings.validate;
+    g_text.done = done;
+    g_textPrepared = header.mode;
+}
+
+void TextPromptStale() { g_textPrepared = 0; }
 
 void PromptStackReset() {
     for (int i = 0; i < g_s.count; ++i) Wipe(g_s.entries[i]);
@@ -266,4 +282,5 @@ void PromptKindsInstall() {
     ModeKindSet(kModeText, ModeKindRoutines{TextPromptPrepare, TextPromptRun});
     ValuePromptKindsInstall();
     RangePromptKindsInstall();
+    AddinPromptInstall();
 }

@@ -90,6 +90,30 @@ void PointEscape();
 void RangeTypeKey();
 void RangeTypeLeave();
 
+// Prompts set up from outside the table (an add-in's request): the kind's
+// parsed record is filled from the settings given, for the descriptor of
+// header.mode, so that the engine finds it prepared. Stale forgets it.
+struct TextPromptSettings {
+    uint16_t capacity = 0;
+    uint32_t init = 0;        // routine numbers of the registry
+    uint8_t promptFlags = 0;
+    uint8_t editFlags = 0;
+    uint32_t validate = 0;
+};
+void TextPromptSetUp(const ModeRecord& header, const TextPromptSettings& settings, const ModeRoutineRecord& done);
+void TextPromptStale();
+struct ValuePromptSettings {
+    uint16_t variable = 0;    // a variable's number (0 none)
+    int16_t minimum = 0;
+    int16_t maximum = 0;
+    uint32_t filter = 0;      // key prompts: a routine number
+    uint16_t keyFlags = 0;
+};
+void ValuePromptSetUp(const ModeRecord& header, const ValuePromptSettings& settings, const ModeRoutineRecord& done);
+void ValuePromptStale();
+void RangePromptSetUp(const ModeRecord& header, uint8_t nameFlags, const ModeRoutineRecord& done);
+void RangePromptStale();
+
 // The kinds of this file into the engine (at its reset), and those of the
 // value and range prompts.
 void PromptKindsInstall();

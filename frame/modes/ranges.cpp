@@ -117,6 +117,27 @@ void Prepare(ModeId mode) {
     g_r.prepared = mode;
 }
 
+// The range the command kept from its last use is offered: its text
+// stands in the edit line, Enter takes it, a typed character replaces it
+// and Escape points instead. False when the prompt keeps none.
+bool OfferKept() {
+    RangeRecord kept;
+    if (g_r.setting[0] == '\0' || !SettingRangeGet(g_r.setting, &kept)) return false;
+    const EditLineServices& s = EditLineServicesGet();
+    CellAddr base = s.pointerCell != nullptr ? s.pointerCell() : kept.start;
+    uint16_t options = kept.start == kept.end ? 0 : kFmtBothCorners;
+    if (AddrSheet(kept.start) != AddrSheet(base)) options |= kFmtSheet;
+    char text[kEditBufferSize] = {};
+    if (RangeFormatTextIn(kept, base, text, kRangeTextCapacity, options) == 0) return false;
+    EditRecord& r = MainEditRecord();
+    EditRecordReset(r, kRangeTextCapacity, static_cast<uint16_t>(kEditActive | kEditPrefilled));
+    EditTextSet(r, text);
+    ModeCurrentSet(ModeNamed(kNamedRangeTypeKeys));
+    ModeIndicatorSet(kModeIndEdit);
+    PanelEditChanged();
+    return true;
+}
+
 void Run() {
     int pushed = PromptPush(g_r.header);
     if (pushed != 0 && pushed != 1) {
@@ -124,6 +145,7 @@ void Run() {
         return;
     }
     if (PromptEntry* e = PromptLatest(kModeRange)) std::memset(e->value, 0, sizeof e->value);
+    if (OfferKept()) return;
     PointStart();
 }
 
@@ -181,6 +203,17 @@ void RangeTypeKey() {
 }
 
 void RangeTypeLeave() { PointStart(); }
+
+void RangePromptSetUp(const ModeRecord& header, uint8_t nameFlags, const ModeRoutineRecord& done) {
+    PointEnd();
+    g_r = RangePrompt{};
+    g_r.header = header;
+    g_r.nameFlags = nameFlags;
+    g_r.done = done;
+    g_r.prepared = header.mode;
+}
+
+void RangePromptStale() { g_r.prepared = 0; }
 
 void RangePromptKindsInstall() {
     g_r = RangePrompt{};

@@ -28,6 +28,8 @@ struct ModeServices {
     // A range text (an address, a range with "..", a range name) read in the
     // cell pointer's sheet: 0, or the error (9305 no reference).
     ErrCode (*rangeParse)(const char* text, RangeRecord* out) = nullptr;
+    // How many characters the prompt line shows (0: the classic 80).
+    int (*promptLineColumns)() = nullptr;
     // The cell pointer's address as reference text.
     void (*pointerText)(char* out, uint16_t size) = nullptr;
     // ---- Worksheet model and calculation ----

@@ -7,6 +7,7 @@
 #include "core/app/hooks.h"
 #include "frame/editline/editkeys.h"
 #include "frame/keys/dispatch.h"
+#include "frame/modes/addinprompt.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/keymenu.h"
 #include "frame/modes/prompts.h"
@@ -181,6 +182,19 @@ void ModeTableBuild() {
     w.EndList();
     w.Patch16(returnNext, ready);
 
+    // An add-in's message waits for any key.
+    ModeId addinAck = w.Header(Header(kModeKeyList, ModeRoutineAction(AddinMessageAck), 0));
+    w.Record(Entry(kKeyListDefault, ModeRoutineAction(AddinMessageAck), 0));
+    w.EndList();
+
+    // The writable descriptors, last: a flags word each (and room behind it,
+    // read as absent fields).
+    ModeId slots[3] = {};
+    for (ModeId& slot : slots) {
+        slot = w.Header(ModeRecord{});
+        for (int i = 0; i < 4; ++i) w.U16(0);
+    }
+
     ModeTableSet(w.Bytes());
     ModeNamedSet(kNamedReady, ready);
     ModeNamedSet(kNamedReturnToReady, toReady);
@@ -194,6 +208,10 @@ void ModeTableBuild() {
     ModeNamedSet(kNamedGoto, gotoPrompt);
     ModeNamedSet(kNamedCalculate, calculate);
     ModeNamedSet(kNamedErrorAck, errorAck);
+    ModeNamedSet(kNamedAddinAck, addinAck);
+    ModeNamedSet(kNamedRequestSlot, slots[0]);
+    ModeNamedSet(kNamedInterruptedSlot, slots[1]);
+    ModeNamedSet(kNamedAnswerSlot, slots[2]);
 }
 
 int CellPointerKeyMove() {

@@ -404,6 +404,20 @@ uint32_t KeyPromptAltText(uint32_t key, uint16_t textBase, uint16_t count) {
     return g_v.nextKey;
 }
 
+void ValuePromptSetUp(const ModeRecord& header, const ValuePromptSettings& settings, const ModeRoutineRecord& done) {
+    g_v = ValuePrompt{};
+    g_v.header = header;
+    g_v.variable = settings.variable;
+    g_v.minimum = settings.minimum;
+    g_v.maximum = settings.maximum;
+    g_v.filter = settings.filter;
+    g_v.keyFlags = settings.keyFlags;
+    g_v.done = done;
+    g_v.prepared = header.mode;
+}
+
+void ValuePromptStale() { g_v.prepared = 0; }
+
 void ValuePromptKindsInstall() {
     g_v.prepared = 0;
     ModeKindSet(kModeNumber, ModeKindRoutines{Prepare, Run});

@@ -151,6 +151,59 @@ void DeleteFaces(OdpButtonRecord* r) {
     r->disabledFace = 0;
 }
 
+// A bitmap of the resource library centred on the button face, with a
+// window-frame line round it; 0 when the bitmap is missing.
+HBITMAP AttachFace(uint16_t id, int width, int height, bool outlined, ErrCode* error) {
+    HBITMAP picture = LoadBitmap(ResourceLibrary(), MAKEINTRESOURCE(id));
+    if (picture == 0) {
+        *error = kErrCannotLoad;
+        return 0;
+    }
+    HBITMAP face = OdpFaceScaled(picture, GetSysColor(COLOR_BTNFACE), width, height);
+    DeleteObject(picture);
+    if (face == 0) {
+        *error = kErrWindowNotCreated;
+        return 0;
+    }
+    if (outlined) {
+        if (HDC dc = CreateCompatibleDC(0)) {
+            HGDIOBJ old = SelectObject(dc, face);
+            RECT rc{0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)};
+            HBRUSH line = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+            FrameRect(dc, &rc, line);
+            DeleteObject(line);
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        }
+    }
+    return face;
+}
+
+// The faces of an attached button at a size; the first error is answered.
+ErrCode AttachFacesBuild(OdpButtonRecord* r, int width, int height) {
+    DeleteFaces(r);
+    r->width = width;
+    r->height = height;
+    r->split = static_cast<uint16_t>(width);
+    ErrCode first = 0;
+    if (width <= 4 || height <= 4) return 0;   // laid out later: no face yet
+    for (uint16_t i = 0; i < r->bitmapCount; ++i) {
+        ErrCode e = 0;
+        if ((r->flags & kOdpFrame3d) != 0) {
+            HBITMAP inner = AttachFace(r->bitmaps[i], width - 4, height - 4, false, &e);
+            if (inner != 0 && 2 * i + 1 < 4) {
+                r->faces[2 * i] = OdpFaceFrame(inner, width, height, true);
+                r->faces[2 * i + 1] = OdpFaceFrame(inner, width, height, false);
+            }
+            if (inner != 0) DeleteObject(inner);
+        } else if (i < 4) {
+            r->faces[i] = AttachFace(r->bitmaps[i], width, height, true, &e);
+        }
+        if (e != 0 && first == 0) first = e;
+    }
+    return first;
+}
+
 OdpToolkitHooks g_toolkit{};
 
 // A window owner is sent the message; a toolkit object is told through the
@@ -209,7 +262,7 @@ HBITMAP ChooseFace(OdpButtonRecord* r, const DRAWITEMSTRUCT& d) {
     }
     if ((r->flags & kOdpSplit) != 0) {
         if (r->checked == 0) return r->faces[1];
-        if (r->checked == 2 && r->faceCount == 4) return r->faces[2];
+        if (r->checked == 2 && r->faceCount >= 3) return r->faces[2];
         return r->faces[0];
     }
     bool down = (d.itemState & ODS_SELECTED) != 0 && (d.itemState & ODS_FOCUS) != 0;
@@ -314,9 +367,16 @@ LRESULT OdpButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_KILLFOCUS:
             if ((r->flags & kOdpFocusFrame) != 0) FocusFrame(hwnd, false);
             break;
-        case WM_SIZE:
-            if ((r->flags & kOdpSplit) != 0) r->split = LOWORD(static_cast<uintptr_t>(lParam));
+        case WM_SIZE: {
+            int w = LOWORD(static_cast<uintptr_t>(lParam));
+            int h = HIWORD(static_cast<uintptr_t>(lParam));
+            if ((r->flags & kOdpSplit) != 0) r->split = static_cast<uint16_t>(w);
+            if (r->bitmapCount != 0 && w > 0 && h > 0 && (w != r->width || h != r->height)) {
+                AttachFacesBuild(r, w, h);
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
             break;
+        }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if (r->enabled == 0) return 0;
@@ -480,6 +540,29 @@ ErrCode OdpButtonCreate(HWND button, const uint16_t* faceLists, uint16_t faceCou
     if (Rec(button) != nullptr) {
         DeleteFaces(Rec(button));
         delete Rec(button);
+    }
+    RecSet(button, r);
+    if (first != 0) FaceError(first);
+    return first;
+}
+
+ErrCode OdpButtonAttach(HWND button, const uint16_t* bitmaps, uint16_t count, HWND ownerWindow, uint32_t flags,
+                        int width, int height) {
+    uint16_t faces = (flags & kOdpFrame3d) != 0 ? static_cast<uint16_t>(2 * count) : count;
+    if (g_baseProc == nullptr || button == 0 || bitmaps == nullptr || count == 0 || faces > 4) {
+        return kErrWindowNotCreated;
+    }
+    auto* r = new OdpButtonRecord;
+    r->ownerWindow = ownerWindow;
+    r->faceCount = faces;
+    r->flags = flags;
+    r->enabled = IsWindowEnabled(button) ? 1 : 0;
+    r->bitmapCount = count;
+    for (uint16_t i = 0; i < count; ++i) r->bitmaps[i] = bitmaps[i];
+    ErrCode first = AttachFacesBuild(r, width, height);
+    if (OdpButtonRecord* old = Rec(button)) {
+        DeleteFaces(old);
+        delete old;
     }
     RecSet(button, r);
     if (first != 0) FaceError(first);

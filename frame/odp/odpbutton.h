@@ -71,6 +71,10 @@ struct OdpButtonRecord {
     uint16_t enabled = 1;
     int width = 0;
     int height = 0;
+    // A button set up from bitmaps rather than face lists keeps their ids,
+    // so that its faces can be built again at a new size.
+    uint16_t bitmaps[4] = {};
+    uint16_t bitmapCount = 0;
 };
 
 // Registers the class once; the control panel does it with its own classes.
@@ -82,6 +86,15 @@ bool OdpButtonRegister(HINSTANCE instance);
 // answered; the button then shows no picture.
 ErrCode OdpButtonCreate(HWND button, const uint16_t* faceLists, uint16_t faceCount, void* owner, HWND ownerWindow,
                         uint32_t flags, int width, int height, uint16_t disabledList);
+// Sets up a button attached to a dialog field from plain bitmaps of the
+// resource library, each centred on the button face: with kOdpFrame3d each
+// bitmap gives a sunken and a raised face (count x 2 faces), else one face
+// inside a window-frame line. A split button's three bitmaps are its upper
+// half pressed, neither pressed and its lower half pressed. The faces are
+// built again when the button's size changes. The owner is a window
+// (kOdpOwnerWindow) or a toolkit object (OdpButtonSetToolkitOwner).
+ErrCode OdpButtonAttach(HWND button, const uint16_t* bitmaps, uint16_t count, HWND ownerWindow, uint32_t flags,
+                        int width, int height);
 void OdpButtonSetOwner(HWND button, void* owner, HWND ownerWindow);
 // The toolkit object (far address) a kOdpToolkitOwned button reports to.
 void OdpButtonSetToolkitOwner(HWND button, uint32_t object);

@@ -454,6 +454,7 @@ void PanelFrame3d(HDC dc, RECT r, bool sunken) {
 }
 
 void PanelServicesSet(const PanelServices& services) { g_panel.services = services; }
+const PanelServices& PanelServicesGet() { return g_panel.services; }
 
 namespace {
 

@@ -35,8 +35,12 @@ struct PanelServices {
     // The pane that shows the cell pointer and the pointer's cell rectangle
     // in it; false when no pane shows it.
     bool (*pointerCellRect)(HWND* pane, RECT* cell);
+    // A text in the frame's title bar (Windows set) while a list item is
+    // highlighted; null gives the title back.
+    void (*titleText)(const char* text) = nullptr;
 };
 void PanelServicesSet(const PanelServices& services);
+const PanelServices& PanelServicesGet();
 
 // Registers a window class of the panel's unless it is registered; false
 // when it cannot be.

@@ -17,10 +17,12 @@
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
 #include "frame/editline/editline.h"
+#include "frame/editline/help.h"
 #include "frame/keys/translate.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/table.h"
 #include "frame/odp/odpbutton.h"
+#include "frame/panel/fnlist.h"
 #include "frame/panel/panel.h"
 #include "frame/point/editpoint.h"
 #include "frame/statusbar/barwin.h"
@@ -39,6 +41,7 @@ constexpr UINT kPanelListPressedElsewhere = 2155;
 
 struct PanelListItem {
     std::string text;       // in the internal set
+    std::string detail;     // the navigator's: the name's range
     AtFuncEntry function;   // the @function list's data
 };
 
@@ -66,13 +69,19 @@ struct PanelListState {
     HFONT font = 0;
     HHOOK hook = 0;
     PendingInsert pending;
+    // Opened by the name key in an entry: a choice replaces these bytes of
+    // the entry (the name typed so far, or the reference pointed at).
+    bool forEntry = false;
+    uint16_t replaceStart = 0;
+    uint16_t replaceLength = 0;
 };
 PanelListState g_list;
 
 void Beep() { MessageBeep(0); }
 
+// The message of the code from the resource texts, in the error box.
 void Report(ErrCode e) {
-    ErrReport(e);
+    ErrSetCurrent(e, nullptr);
     ErrShowBox();
 }
 
@@ -123,11 +132,39 @@ void NavigatorListLoad() {
         if (n.kind != kItemName) continue;
         PanelListItem item;
         item.text = n.text;
+        item.detail = RangeNameItemText(n);
         g_list.items.push_back(item);
     }
     std::sort(g_list.items.begin(), g_list.items.end(), [](const PanelListItem& a, const PanelListItem& b) {
         return strcasecmp(a.text.c_str(), b.text.c_str()) < 0;
     });
+}
+
+// ---- The title bar ---------------------------------------------------------------
+
+// The highlighted item is described in the frame's title bar: a name with
+// its range, an @function with what it does.
+void Describe() {
+    auto title = PanelServicesGet().titleText;
+    if (title == nullptr || g_list.list == 0 || g_list.current >= g_list.items.size()) return;
+    const PanelListItem& item = g_list.items[g_list.current];
+    std::string text;
+    if (g_list.kind == kPanelListNavigator) {
+        text = item.text + " [" + item.detail + "]";
+    } else if (item.function.description != 0 && ResTextExists(item.function.description)) {
+        text = ResTextById(item.function.description);
+    }
+    if (text.empty()) {
+        title(nullptr);
+        return;
+    }
+    char host[512];
+    TmbcsToHost(text.c_str(), host, sizeof host);
+    title(host);
+}
+
+void DescribeNothing() {
+    if (auto title = PanelServicesGet().titleText) title(nullptr);
 }
 
 // ---- Choosing --------------------------------------------------------------------
@@ -136,6 +173,7 @@ void Close() {
     HWND list = g_list.list;
     if (list == 0) return;
     g_list.list = 0;
+    DescribeNothing();
     if (g_list.hook != 0) UnhookWindowsHookEx(g_list.hook);
     g_list.hook = 0;
     // Destroying it shows again what it covered.
@@ -174,7 +212,21 @@ void AtFuncInsert(const AtFuncEntry& f) {
     KeyQueuePut(static_cast<uint8_t>(text[0]), 1, 1);
 }
 
+// The name key's list: the name takes the place of what was typed or
+// pointed before the cursor.
+void NameIntoEntry(const std::string& name) {
+    if (!EditTextReplace(MainEditRecord(), g_list.replaceStart, g_list.replaceLength, name.data(), name.size())) {
+        Beep();
+        return;
+    }
+    PanelEditChanged();
+}
+
 void NavigatorChoose(const std::string& name) {
+    if (g_list.forEntry && EditLineActive()) {
+        NameIntoEntry(name);
+        return;
+    }
     if (EditLineActive()) {
         uint16_t n = static_cast<uint16_t>(name.size());
         InsertIntoEntry(name, n, n);
@@ -196,9 +248,7 @@ void Choose() {
     if (kind == kPanelListNavigator) {
         NavigatorChoose(item.text);
     } else if (index == 0) {
-        // The page with every @function belongs to the dialogs, which are
-        // not reachable from here yet.
-        Beep();
+        FunctionListOpen(g_list.frame);
     } else {
         AtFuncInsert(item.function);
     }
@@ -278,6 +328,19 @@ void SelectItem(int i) {
     g_list.current = static_cast<uint16_t>(i);
     ScrollToCurrent();
     InvalidateRect(g_list.list, nullptr, FALSE);
+    Describe();
+}
+
+// F1: the help topic of the list, or of the highlighted @function. The
+// list closes first, as it does whenever the user works elsewhere.
+void ListHelp() {
+    uint16_t topic = g_list.kind == kPanelListNavigator ? kHelpTopicNavigator : kHelpTopicFunctionList;
+    if (g_list.kind == kPanelListAtFuncs && g_list.current >= 2 && g_list.current < g_list.items.size() &&
+        !IsSeparator(g_list.items[g_list.current])) {
+        topic = HelpTopicOfFunction(g_list.items[g_list.current].text.c_str());
+    }
+    Close();
+    HelpOpen(topic);
 }
 
 // The next item from `from` in a direction that is no separator; `from`
@@ -441,6 +504,9 @@ LRESULT PanelListWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case VK_ESCAPE:
                     Close();
                     return 0;
+                case VK_F1:
+                    ListHelp();
+                    return 0;
                 default:
                     return 0;
             }
@@ -590,6 +656,7 @@ ErrCode Show(HWND frame, uint8_t kind) {
     g_list.hook = SetWindowsHookEx(WH_GETMESSAGE, PanelListMouseHook, 0, 0);
     SetWindowPos(g_list.list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetFocus(g_list.list);
+    Describe();
     return kErrOk;
 }
 
@@ -604,6 +671,7 @@ bool Begin(uint8_t kind, uint16_t button) {
     }
     if (g_list.list != 0) Close();
     g_list.target = TargetWindow(button);
+    g_list.forEntry = false;
     return true;
 }
 
@@ -676,6 +744,38 @@ ErrCode NavigatorOpen(HWND frame) {
     if (e != kErrOk) Report(e);
     return e;
 }
+
+ErrCode NameListOpenForEntry(uint16_t start, uint16_t length) {
+    HWND panel = ControlPanelWindow();
+    HWND frame = panel != 0 ? GetParent(panel) : 0;
+    if (frame == 0) return kErrWindowNotCreated;
+    g_list.closedByOwnButton = false;
+    if (!Begin(kPanelListNavigator, kPanelButtonNavigator)) return kErrOk;
+    NavigatorListLoad();
+    if (g_list.items.empty()) {
+        Beep();
+        return kErrOk;
+    }
+    g_list.forEntry = true;
+    g_list.replaceStart = start;
+    g_list.replaceLength = length;
+    // The first name that starts as the typed part does is highlighted.
+    g_list.current = 0;
+    std::string text = EditLineRecord().text;
+    std::string typed = start < text.size() ? text.substr(start, length) : std::string();
+    if (!typed.empty() && typed[0] == '$') typed.erase(0, 1);
+    for (uint16_t i = 0; i < g_list.items.size() && !typed.empty(); ++i) {
+        if (strncasecmp(g_list.items[i].text.c_str(), typed.c_str(), typed.size()) == 0) {
+            g_list.current = i;
+            break;
+        }
+    }
+    ErrCode e = Show(frame, kPanelListNavigator);
+    if (e != kErrOk) Report(e);
+    return e;
+}
+
+void AtFuncInsertChosen(const AtFuncEntry& f) { AtFuncInsert(f); }
 
 ErrCode AtFuncSelectorOpen(HWND frame, uint16_t show) {
     if (show == 0) {

@@ -6,6 +6,11 @@
 // replaces it). The favourites live in the configuration file, section
 // ATFUNCS, one key "Atfunc<n>" each, counted from 0 without gaps: "SUM, d, a"
 // with the resource texts of the description and of the argument template.
+// The @function list's first item opens the full list (fnlist.h); the
+// navigator's names also drop down for the name key (F3) in an entry. The
+// highlighted item is described in the frame's title bar, and F1 asks for
+// help at the list's topic.
+//
 // At most one list is open; it ends with a choice, Escape, a click outside
 // it or the loss of the focus, and a second press on its own button only
 // closes it.
@@ -45,6 +50,15 @@ bool AtFuncInsertText(const AtFuncEntry& f, bool withAt, char* out, uint16_t siz
 ErrCode NavigatorOpen(HWND frame);
 // The @function button (show 1); show 0 only loads the configured list.
 ErrCode AtFuncSelectorOpen(HWND frame, uint16_t show);
+// The name key in an entry: the navigator's names drop down, and the one
+// chosen replaces the length bytes of the entry from start (the name typed
+// so far, or the reference pointed at; length 0 inserts at start). The
+// first name that begins as those bytes do is highlighted. No names: a beep.
+ErrCode NameListOpenForEntry(uint16_t start, uint16_t length);
+// Inserts an @function into the entry as a choice in the list does ("@",
+// the name, its template with the first argument selected); at ready it
+// starts the entry.
+void AtFuncInsertChosen(const AtFuncEntry& f);
 // Writes a customised list back as the configured favourites: the section
 // is emptied first, and a separator right after a separator is left out.
 // False when the configuration file cannot be written.

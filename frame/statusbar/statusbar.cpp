@@ -12,6 +12,7 @@
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/status.h"
+#include "frame/modes/table.h"
 #include "frame/panel/panel.h"
 #include "frame/statusbar/barwin.h"
 #include "platform/kernel/module.h"
@@ -377,8 +378,26 @@ void PanelsFree() {
     g.built = false;
 }
 
+// The mode words the mode panel shows (indicators 1 to 15).
+constexpr int kModeWordsFirst = 1;
+constexpr int kModeWordsLast = 15;
+
 int WidthOf(const Panel& p) {
-    if (p.rec.sample != 0) return BarTextWidth(LibraryString(p.rec.sample).c_str());
+    if (p.rec.sample != 0) {
+        int width = BarTextWidth(LibraryString(p.rec.sample).c_str());
+        // The mode panel's sample is sized by blanks, which a proportional
+        // font makes narrow: the panel is at least as wide as its longest
+        // word and a blank, so that no word is cut.
+        if (p.rec.form == kPlain && p.rec.kind == kKindMode) {
+            for (int i = kModeWordsFirst; i <= kModeWordsLast; ++i) {
+                const char* word = ResTextById(static_cast<ResTextId>(kTextModeIndicatorBase + i));
+                if (word == nullptr || *word == 0) continue;
+                int w = BarTextWidth((std::string(word) + " ").c_str());
+                if (w > width) width = w;
+            }
+        }
+        return width;
+    }
     if (p.rec.fixedText != 0) return BarTextWidth(ResTextById(p.rec.fixedText));
     return 0;
 }

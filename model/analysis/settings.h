@@ -7,8 +7,9 @@
 // the first letter. What is no range (key orders, the fill's numbers, a
 // table's last kind) stays in each command's per-file state.
 //
-// Names are keyed upper-cased, so numbers 97..122 share their names with
-// the numbers 32 below them.
+// Names are keyed upper-cased, but the marker byte 0x19 and the number
+// after it read as one two-byte character of the program's set, which
+// upper-casing leaves alone: 97..122 keep names apart from 65..90.
 #pragma once
 
 #include <string>

@@ -18,6 +18,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "model/structure/copyformula.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ ErrCode BuildKeys(const SortFileState& st, const RangeRecord& data, std::vector<
 struct ApplyState {
     RangeRecord data;
     int sheet = 0;
+    CopyContext copy;
     std::vector<CellRef> lifted;
 };
 
@@ -128,7 +130,9 @@ ErrCode MoveAttributes(ApplyState* st, const uint16_t* index, int n) {
 
 // Puts the rows of one sheet into the order of the index, a column at a
 // time: the column's cells are lifted out and stored back in their new
-// rows, so formulas keep their own code and follow their cells.
+// rows. A record's formula is re-based by its row shift as a copy would be,
+// so that its relative references still reach the cells of its own record;
+// formulas elsewhere keep pointing at the rows they named.
 ErrCode ApplyRows(void* ctx, const uint16_t* index, int n) {
     auto* st = static_cast<ApplyState*>(ctx);
     bool moved = false;
@@ -144,7 +148,10 @@ ErrCode ApplyRows(void* ctx, const uint16_t* index, int n) {
         for (int k = 0; k < n; ++k) {
             CellRef ref = st->lifted[index[k]];
             if (ref == kCellRefEmpty) continue;
-            if (ErrCode err = CellReplaceRef(AddrMake(c, firstRow + k, st->sheet), ref)) return err;
+            CellAddr to = AddrMake(c, firstRow + k, st->sheet);
+            if (ErrCode err = CellReplaceRef(to, ref)) return err;
+            if (index[k] != k && FormulaRecordAt(to) != 0)
+                if (ErrCode err = FormulaRebaseInPlace(st->copy, to, k - index[k])) return err;
         }
     }
     return MoveAttributes(st, index, n);
@@ -166,6 +173,8 @@ ErrCode Run() {
     int rows = RangeRowCount(data);
     for (int s = AddrSheet(data.start); err == kErrOk && s <= AddrSheet(data.end); ++s) {
         apply.sheet = s;
+        // Within one file the re-basing needs no more than an empty context.
+        if (!CopyContextBegin(s, s, &apply.copy)) apply.copy = CopyContext{};
         SortRowsContext ctx;
         ctx.firstRow = AddrMake(AddrColumn(data.start), AddrRow(data.start), s);
         ctx.keys = keys.data();

@@ -232,7 +232,10 @@ ErrCode ReplaceOne() {
             size_t consumed = 0;
             int r = CellStoreFormulaText(a, text.c_str(), &consumed);
             if (r) {
-                err = r < 0 ? kErrBadRef : static_cast<ErrCode>(r);
+                // The compiler's own answer, a syntax error included: it is
+                // not a bad reference, and the caller tells it as typing the
+                // same text would.
+                err = static_cast<ErrCode>(r);
             } else {
                 std::string after;
                 CellText(a, &after);

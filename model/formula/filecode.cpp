@@ -39,7 +39,11 @@ CellAddr EncodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
     return AddrMake(col, row, sheet);
 }
 
-CellAddr DecodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
+// A file's row is a plain 13-bit number: in the file modes a row word with
+// any of its top three bits set is a damaged record (*bad), not a row to
+// fold onto another one.
+CellAddr DecodeAddr(CellAddr a, CellAddr base, uint8_t mode, bool* bad) {
+    if ((mode & 0x18) && (a & 0xE000u)) *bad = true;
     a &= 0xFFFF1FFFu;
     if (mode & 0x18) {
         a = AddrMake(AddrColumn(a), AddrRow(a), AddrSheet(a) + static_cast<uint32_t>(FirstSheetOfBase(base)));
@@ -296,7 +300,12 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
         switch (op) {
         case kOpCell: {
             uint8_t rel = p[1] & 7;
-            CellAddr a = DecodeAddr(CodeGetU32(p + 2), base, mode);
+            bool bad = false;
+            CellAddr a = DecodeAddr(CodeGetU32(p + 2), base, mode, &bad);
+            if (bad) {
+                c.Fail(kErrLinkNotWorksheet);
+                break;
+            }
             c.Byte(kOpCell);
             c.Dword(AddrWithRelFlags(a, rel));
             break;
@@ -311,8 +320,13 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
             }
             RangeRecord r;
             r.flags = q[0];
-            r.start = DecodeAddr(CodeGetU32(q + 1), base, mode);
-            r.end = DecodeAddr(CodeGetU32(q + 5), base, mode);
+            bool bad = false;
+            r.start = DecodeAddr(CodeGetU32(q + 1), base, mode, &bad);
+            r.end = DecodeAddr(CodeGetU32(q + 5), base, mode, &bad);
+            if (bad) {
+                c.Fail(kErrLinkNotWorksheet);
+                break;
+            }
             // The own form keeps an invalid range's lost corners as row -1.
             bool invalid = mode == 0 && CodeGetU16(q + 1) == 0xFFFF;
             c.RangeNode(RefNodeMake(invalid ? kNodeInvalid : kNodeFormulaRange, r, id));

@@ -27,8 +27,9 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
                           size_t* size, CellAddr base, uint8_t mode);
 
 // File form to memory form (into a buffer of kFormulaCodeBuffer bytes): 0,
-// 9218, 9305, 9497 or 9535. Outside the own form an opcode whose operand is
-// an address in memory (12, 13) is refused with 9535. On failure `out` holds only the end opcode and no
+// 9218, 9287, 9305, 9497 or 9535. Outside the own form an opcode whose
+// operand is an address in memory (12, 13) is refused with 9535; in the file
+// modes a reference whose row word has bits above the 13-bit row is 9287. On failure `out` holds only the end opcode and no
 // range node is left behind.
 ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, size_t* outLength,
                            uint8_t* formulaFlags, CellAddr base, uint8_t mode);

@@ -55,6 +55,7 @@ uint32_t Key(CellAddr a) { return (static_cast<uint32_t>(AddrColumn(a)) << 16) |
 
 struct LinkCacheEntry {
     FileId link = -1;
+    std::string path;   // the file the link named when the copy was made
     Box box;
     uint8_t boxFirstSheet = 0xFF;
     uint8_t boxLastSheet = 0;
@@ -74,6 +75,14 @@ struct Cache {
 Cache gCache;
 
 uint16_t LinkIndex(FileId link) { return LinkIndexOf(link); }
+
+// The path the link names now ("" for a free slot).
+std::string PathOfLink(FileId link) {
+    char text[kFileSpecBytes] = {};
+    if (!LinkIdIsLink(link) || !LinkSlotUsed(LinkIndex(link)) || !LinkPathText(LinkIndex(link), text, sizeof text))
+        return std::string();
+    return text;
+}
 
 void FreeSheetCells(SheetEntry* s) {
     for (auto& [k, ref] : s->cells) {
@@ -112,8 +121,15 @@ LinkCacheEntry* LinkCacheGet(FileId link, bool create, ErrCode* error) {
     if (error) {
         *error = kErrOk;
     }
+    const std::string path = PathOfLink(link);
     for (auto& e : gCache.entries) {
         if (e && e->link == link) {
+            // A link id freed and given to another file: the copy is of the
+            // file the id named before, and goes.
+            if (e->path != path) {
+                LinkCacheFree(e.get());
+                break;
+            }
             return e.get();
         }
     }
@@ -124,6 +140,7 @@ LinkCacheEntry* LinkCacheGet(FileId link, bool create, ErrCode* error) {
         if (!e) {
             e = std::make_unique<LinkCacheEntry>();
             e->link = link;
+            e->path = path;
             return e.get();
         }
     }
@@ -132,6 +149,7 @@ LinkCacheEntry* LinkCacheGet(FileId link, bool create, ErrCode* error) {
     }
     gCache.entries.push_back(std::make_unique<LinkCacheEntry>());
     gCache.entries.back()->link = link;
+    gCache.entries.back()->path = path;
     return gCache.entries.back().get();
 }
 

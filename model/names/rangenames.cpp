@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ constexpr uint32_t kNodeRecordBytes = 12;  // kind, flags, corners, file id
 // A name node that only this layer makes: while it lives, the nodes the
 // table points at are the pools' own (the pools are reset with the model).
 constexpr uint16_t kSentinelMark = 0xA5C3;
+// The existed byte of a name's state record: the name stood for the name of
+// its text in the open file recorded in place of the range.
+constexpr uint8_t kStateStandsFor = 2;
 
 // Caller data of a table entry.
 struct Entry {
@@ -64,6 +68,12 @@ struct State {
     FarAddr sentinel = 0;
     std::vector<FarAddr> index;  // kind-3 names
     bool unsorted = false;
+    // Names that closed linked files give (kind 7): a linked range that one
+    // of them covers exactly is that name, within its own link only.
+    std::vector<FarAddr> linkedIndex;
+    bool linkedUnsorted = false;
+    // The file each link id named when its names were made.
+    std::map<int16_t, std::string> linkPaths;
 };
 
 State& S() {
@@ -86,6 +96,9 @@ void FreeEntries() {
     s.table = nullptr;
     s.index.clear();
     s.unsorted = false;
+    s.linkedIndex.clear();
+    s.linkedUnsorted = false;
+    s.linkPaths.clear();
 }
 
 bool SentinelAlive() {
@@ -214,6 +227,27 @@ void IndexAdd(FarAddr node) {
 void IndexRemove(FarAddr node) {
     State& s = S();
     s.index.erase(std::remove(s.index.begin(), s.index.end(), node), s.index.end());
+    s.linkedIndex.erase(std::remove(s.linkedIndex.begin(), s.linkedIndex.end(), node), s.linkedIndex.end());
+}
+
+// The linked names' index is kept the same way: entries whose name is no
+// longer a linked name are squeezed out before a lookup, and the order is
+// restored only when it was lost.
+void LinkedIndexAdd(FarAddr node) {
+    State& s = S();
+    if (std::find(s.linkedIndex.begin(), s.linkedIndex.end(), node) == s.linkedIndex.end())
+        s.linkedIndex.push_back(node);
+    s.linkedUnsorted = true;
+}
+
+void LinkedIndexPurgeAndSort() {
+    State& s = S();
+    s.linkedIndex.erase(std::remove_if(s.linkedIndex.begin(), s.linkedIndex.end(),
+                                       [](FarAddr n) { return !RefNodeIsNameNode(n) || KindOf(n) != kNodeLinkedName; }),
+                        s.linkedIndex.end());
+    if (!s.linkedUnsorted && std::is_sorted(s.linkedIndex.begin(), s.linkedIndex.end(), IndexLess)) return;
+    std::stable_sort(s.linkedIndex.begin(), s.linkedIndex.end(), IndexLess);
+    s.linkedUnsorted = false;
 }
 
 // ---- undo ----
@@ -232,6 +266,7 @@ ErrCode RecordNodeBytes(FarAddr node) {
 std::string CollectionText(const Entry* e);
 void StandInsFollow(const char* text, int16_t file);
 void StandInsChanged(FarAddr name);
+void NameDependantsChanged(FarAddr name);
 
 ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
     const Entry* entry = node ? EntryOf(node) : nullptr;
@@ -249,6 +284,12 @@ ErrCode RecordNameState(const char* text, int16_t owner, FarAddr node) {
     MemWr32(p.data() + 4, has ? r.start : kAddrNone);
     MemWr32(p.data() + 8, has ? r.end : kAddrNone);
     p[12] = node ? 1 : 0;
+    // A linked file's name standing for the open file's name of its text
+    // keeps which file that was (the range is the open file's to keep).
+    if (node && KindOf(node) == kNodeDoubleRef && TargetIsName(node)) {
+        p[12] = kStateStandsFor;
+        MemWr16(p.data() + 4, static_cast<uint16_t>(RangeNameOwner(RefNodeTarget(node))));
+    }
     std::memcpy(p.data() + 13, text, std::strlen(text) + 1);
     if (reference) std::memcpy(p.data() + 13 + std::strlen(text) + 1, reference, extra);
     return UndoRecordBytes(kUndoNameChanged, p.data(), static_cast<uint16_t>(p.size()));
@@ -641,6 +682,31 @@ const char* RangeNameExternalText(FarAddr name) {
     return e ? e->reference : nullptr;
 }
 
+FarAddr RangeFindLinkedName(int16_t link, const RangeRecord& range) {
+    if (!LinkIdIsLink(link) || !Table()) return 0;
+    RangeRecord r = range;
+    if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
+    const FileId file = LinkEntryOpenFile(LinkIndexOf(link));
+    if (file >= 0) {
+        // The open file's own names, its sheets counted among all files'.
+        const uint32_t first = static_cast<uint32_t>(FileFirstSheet(file));
+        auto shift = [first](CellAddr a) { return AddrMake(AddrColumn(a), AddrRow(a), AddrSheet(a) + first); };
+        r.start = shift(r.start);
+        r.end = shift(r.end);
+        FarAddr name = RangeFindName(r);
+        return name && RangeNameOwner(name) == file ? name : 0;
+    }
+    State& s = S();
+    if (s.linkedIndex.empty()) return 0;
+    LinkedIndexPurgeAndSort();
+    auto it = std::lower_bound(s.linkedIndex.begin(), s.linkedIndex.end(), r,
+                               [](FarAddr n, const RangeRecord& key) { return Compare(IndexRange(n), key) < 0; });
+    // Equal ranges of other links lie among them, in name order.
+    for (; it != s.linkedIndex.end() && Compare(IndexRange(*it), r) == 0; ++it)
+        if (RangeNameOwner(*it) == link) return *it;
+    return 0;
+}
+
 FarAddr RangeFindName(const RangeRecord& range) {
     State& s = S();
     if (!Table() || s.index.empty()) return 0;
@@ -874,7 +940,16 @@ ErrCode SetLinkedRange(FarAddr node, int16_t link, RangeRecord r) {
     SetTargetRange(node, r);
     if (!RefNodeTarget(node)) return kErrMemFull;
     SetKind(node, kNodeLinkedName);
+    LinkedIndexAdd(node);
     return LinkCacheNoteRange(link, r.start, r.end);
+}
+
+// A link's name is about to change with its file's state: its state goes
+// to the undo log first, so that an undone re-link puts it back. Only
+// memory can fail here, and then the change is still made: the name must
+// follow its file either way.
+void RecordLinkName(FarAddr node) {
+    if (UndoIsRecording()) RecordNameState(RangeNameText(node), RangeNameOwner(node), node);
 }
 
 // While the linked file is open, a link's name stands for the open file's
@@ -890,10 +965,12 @@ void StandFor(FarAddr node, int16_t file) {
             NameDependantsChanged(node);
             return;
         }
+        RecordLinkName(node);
         DropTarget(node);
         RefNodeSetTarget(node, named);
         SetKind(node, kNodeDoubleRef);
     } else if (kind != kNodeUndefinedName) {
+        RecordLinkName(node);
         DropTarget(node);
         SetKind(node, kNodeUndefinedName);
     } else {
@@ -909,6 +986,30 @@ std::vector<FarAddr> NamesOf(int16_t owner) {
         return 0;
     }, &names);
     return names;
+}
+
+// The path a link id names now ("" for a free slot).
+std::string LinkPathNow(int16_t link) {
+    char text[kFileSpecBytes] = {};
+    const uint16_t i = LinkIndexOf(link);
+    if (!LinkSlotUsed(i) || !LinkPathText(i, text, sizeof text)) return std::string();
+    return text;
+}
+
+// A link's names are the names of the file it named when they were made:
+// an id freed (no formula used it) and given to another file leaves them
+// behind, so that the other file's names are read afresh.
+void LinkNamesCurrent(int16_t link) {
+    State& s = S();
+    const std::string path = LinkPathNow(link);
+    auto it = s.linkPaths.find(link);
+    if (it == s.linkPaths.end()) {
+        s.linkPaths[link] = path;
+        return;
+    }
+    if (it->second == path) return;
+    it->second = path;
+    for (FarAddr n : NamesOf(link)) RemoveEntry(n);
 }
 
 struct LinkRanges {
@@ -937,6 +1038,7 @@ void LinkedClosed(int16_t link) {
     bool needNames = false;
     for (FarAddr n : NamesOf(link)) {
         if (StandsForName(n)) {
+            RecordLinkName(n);
             FarAddr named = RefNodeTarget(n);
             RangeRecord r;
             RefNodeSetTarget(n, 0);
@@ -1046,6 +1148,7 @@ std::string RangeNameCollectionText(FarAddr name) {
 
 ErrCode RangeNameLinkedUpdate(int16_t link, const char* text, CellAddr start, CellAddr end) {
     if (!LinkIdIsLink(link) || !ValidText(text)) return kErrBadRef;
+    LinkNamesCurrent(link);
     if (std::strlen(text) > kRangeNameMax) return kErrFileTooLong;
     RangeRecord r = RangeMake(start, end);
     RangeOrderCorners(&r);
@@ -1076,6 +1179,7 @@ int RangeNameLinkedParse(const char** cursor, int16_t link, FarAddr* name, bool*
     const size_t n = NameLength(p);
     if (n == 0 || n > kRangeNameMax || !NameCharsValid(p, n)) return 0;
     const std::string text(p, n);
+    LinkNamesCurrent(link);
     const bool open = LinkIdIsOpen(link);
     FarAddr node = RangeNameFind(text.c_str(), link);
     if (!node && !open && readFile) {
@@ -1140,8 +1244,23 @@ void RangeNamesLinkedRead() {
     }
 }
 
+void RangeNamesLinkReplayed(int16_t link) {
+    if (!LinkIdIsLink(link)) return;
+    const bool open = LinkIdIsOpen(link);
+    LinkRanges c{link, open};
+    RefNodeWalkAll(kWalkSkipNames, LinkRangeFollows, &c);
+    for (FarAddr n : NamesOf(link)) NameDependantsChanged(n);
+    RecalcRequest();
+    // Back to the closed file: the cells its names and ranges need are read
+    // when the cache lacks them.
+    if (!open) {
+        if (LinkCacheEntry* entry = LinkCacheGet(link, false)) LinkCacheLoad(entry);
+    }
+}
+
 void RangeNamesLinkState(int16_t link, int state) {
     if (!LinkIdIsLink(link)) return;
+    LinkNamesCurrent(link);
     if (state == 0) LinkedOpened(link);
     else if (state == 1) LinkedClosed(link);
 }
@@ -1241,6 +1360,20 @@ void ApplyChanged(void* payload, uint16_t size) {
         SetKind(node, kind);
         return;
     }
+    if (p[12] == kStateStandsFor) {
+        // Back to standing for the open file's name (when it has it again).
+        IndexRemove(node);
+        DropTarget(node);
+        FarAddr named = RangeNameFind(text, static_cast<int16_t>(MemRd16(p + 4)));
+        if (named && KindOf(named) == kNodeName) {
+            RefNodeSetTarget(node, named);
+            SetKind(node, kNodeDoubleRef);
+        } else {
+            SetKind(node, kNodeUndefinedName);
+        }
+        NameDependantsChanged(node);
+        return;
+    }
     if (r.start == kAddrNone) {
         IndexRemove(node);
         DropTarget(node);
@@ -1252,6 +1385,11 @@ void ApplyChanged(void* payload, uint16_t size) {
     if (kind == kNodeName) IndexAdd(node);
     else IndexRemove(node);
     S().unsorted = true;
+    if (kind == kNodeLinkedName) {
+        LinkedIndexAdd(node);
+        LinkCacheNoteRange(owner, r.start, r.end);
+        NameDependantsChanged(node);
+    }
     RequestRecalc(node);
 }
 

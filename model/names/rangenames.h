@@ -104,10 +104,20 @@ void RangeNamesLinkedRead();
 // link's names and the formulas that read it follow. The link table's
 // state slot.
 void RangeNamesLinkState(int16_t link, int state);
+// An undone change put the link's entry back (another open file, or none):
+// its names came back through their own records; its formulas' ranges and
+// names are read again, from the cache when the file is closed now. The
+// link table's changed-entry slot.
+void RangeNamesLinkReplayed(int16_t link);
 
 // The kind-3 name whose range is exactly this range (ordered corners),
 // first in name order; 0 when none.
 FarAddr RangeFindName(const RangeRecord& r);
+// The same for a range of a linked file, counted in that file's own
+// sheets: while the file is open, the open file's name of the range; while
+// it is closed, the link's own name (kind 7) of the range, kept in a second
+// index of linked names that only answers names of this link.
+FarAddr RangeFindLinkedName(int16_t link, const RangeRecord& r);
 
 const char* RangeNameText(FarAddr name);
 int16_t RangeNameOwner(FarAddr name);

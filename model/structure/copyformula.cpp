@@ -102,7 +102,11 @@ bool CopyContextBegin(int sourceSheet, int targetSheet, CopyContext* out) {
     return true;
 }
 
-ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest) {
+namespace {
+
+// Stores at dest the formula of source with its references moved by
+// (dc, dr, ds); source and dest may be one cell.
+ErrCode StoreRebased(const CopyContext& cx, CellAddr source, CellAddr dest, int dc, int dr, int ds) {
     FarAddr recFar = FormulaRecordAt(source);
     size_t length = 0;
     const uint8_t* code = FormulaCodeAt(source, &length);
@@ -111,9 +115,6 @@ ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest
     if (length > sizeof out) return kErrMemFull;
     std::memcpy(out, code, length);
     const uint8_t flags = FormulaFlagsOf(reinterpret_cast<const FormulaRecord*>(CellFarPtr(recFar)));
-    const int dc = static_cast<int>(AddrColumn(dest)) - static_cast<int>(AddrColumn(source));
-    const int dr = static_cast<int>(AddrRow(dest)) - static_cast<int>(AddrRow(source));
-    const int ds = static_cast<int>(AddrSheet(dest)) - static_cast<int>(AddrSheet(source));
     const uint8_t* end = out + length;
     // On failure the code is cut where it failed, so that only the nodes
     // made so far are given back.
@@ -154,4 +155,42 @@ ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest
     ErrCode err = FormulaCellStore(dest, out, length, flags);
     if (err) FormulaCodeRelease(out, length);
     return err;
+}
+
+}  // namespace
+
+ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest) {
+    const int dc = static_cast<int>(AddrColumn(dest)) - static_cast<int>(AddrColumn(source));
+    const int dr = static_cast<int>(AddrRow(dest)) - static_cast<int>(AddrRow(source));
+    const int ds = static_cast<int>(AddrSheet(dest)) - static_cast<int>(AddrSheet(source));
+    return StoreRebased(cx, source, dest, dc, dr, ds);
+}
+
+ErrCode FormulaRebaseInPlace(const CopyContext& cx, CellAddr at, int rowShift) {
+    FarAddr recFar = FormulaRecordAt(at);
+    size_t length = 0;
+    const uint8_t* code = FormulaCodeAt(at, &length);
+    if (!recFar || !code) return kErrBadRef;
+    // A formula without a relative part reads the same wherever it stands:
+    // it keeps its record and its value.
+    bool relative = false;
+    const uint8_t* end = code + length;
+    for (const uint8_t* p = code; p && p + 5 <= end && *p != kOpEnd && !relative; p = FormulaTokenEnd(p, end)) {
+        if (*p == kOpCell) {
+            relative = AddrRelFlags(CodeGetU32(p + 1)) != 0;
+        } else if (*p == kOpRange) {
+            const uint8_t* n = CellFarPtr(CodeGetU32(p + 1));
+            relative = n != nullptr && (n[1] & 0x3F) != 0;
+        }
+    }
+    if (!relative) return kErrOk;
+    // A number, ERR or NA stays shown until the formula is recalculated
+    // (a text value lives with the old record and goes with it).
+    uint8_t value[sizeof FormulaRecord::value];
+    std::memcpy(value, reinterpret_cast<const FormulaRecord*>(CellFarPtr(recFar))->value, sizeof value);
+    if (ErrCode err = StoreRebased(cx, at, at, 0, rowShift, 0)) return err;
+    if (FormulaValueTag(value) != kFormulaValueText)
+        if (FarAddr now = FormulaRecordAt(at))
+            std::memcpy(reinterpret_cast<FormulaRecord*>(CellFarPtr(now))->value, value, sizeof value);
+    return kErrOk;
 }

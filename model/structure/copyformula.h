@@ -36,3 +36,8 @@ bool CopyContextBegin(int sourceSheet, int targetSheet, CopyContext* out);
 // copies. The range operands get nodes of their own. 0, 9218 (the cell is
 // left as it was), 9305 when source holds no formula.
 ErrCode FormulaCopyRebased(const CopyContext& cx, CellAddr source, CellAddr dest);
+// Re-bases the formula at `at` as if it had been copied there from
+// rowShift rows away: its relative references move by rowShift rows, its
+// absolute ones stay (a sorted record's formula moved with its cells).
+// 0, 9218 (the cell is left as it was), 9305 when `at` holds no formula.
+ErrCode FormulaRebaseInPlace(const CopyContext& cx, CellAddr at, int rowShift);

@@ -7,6 +7,7 @@
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/rowheights.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
@@ -50,11 +51,25 @@ struct Unit {
 };
 
 // The attribute words of the destination's rows, each taken from its
-// source row (a one-column source repeated along the row). Only within one
-// file: the words name styles of the file's own pool.
+// source row (a one-column source repeated along the row). A word names a
+// style of its own file's pool, so into another file each cell's word goes
+// on its own, its style (and the style's font) found or added in the
+// destination file; the number format and the other bits mean the same in
+// every file.
 ErrCode CopyAttributes(const int srcFirst[3], const int ext[3], const int from[3], const int to[3], const int step[3],
                        const int begin[3]) {
-    if (FileOfSheet(srcFirst[2]) != FileOfSheet(from[2])) return kErrOk;
+    if (FileOfSheet(srcFirst[2]) != FileOfSheet(from[2])) {
+        for (int sheet = from[2]; sheet <= to[2]; ++sheet)
+            for (int row = from[0]; row <= to[0]; ++row)
+                for (int column = from[1]; column <= to[1]; ++column) {
+                    int src[3] = {srcFirst[0] + (ext[0] > 1 ? row - from[0] : 0),
+                                  srcFirst[1] + (ext[1] > 1 ? column - from[1] : 0),
+                                  srcFirst[2] + (ext[2] > 1 ? sheet - from[2] : 0)};
+                    int at[3] = {row, column, sheet};
+                    if (ErrCode e = CellAttrCopy(FromAxes(at), FromAxes(src), true)) return e;
+                }
+        return kErrOk;
+    }
     const int width = to[1] - from[1] + 1;
     AttrWord source[256], words[256];
     for (int i2 = 0; i2 <= to[2] - from[2]; ++i2) {

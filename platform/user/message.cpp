@@ -231,7 +231,9 @@ void MouseInput(const ScreenEvent& e) {
                 return;
             }
         }
-        HWND mdiChild = MdiChildOf(hwnd);
+        // A press the window refuses (a modal page over the child answers
+        // HTERROR) must not bring the child forward either.
+        HWND mdiChild = hit != HTERROR ? MdiChildOf(hwnd) : 0;
         if (mdiChild != 0) {
             Window* cw = W(mdiChild);
             Window* client = cw != nullptr ? W(cw->parent) : nullptr;

@@ -63,14 +63,28 @@ std::map<HWND, BoxState*>& Boxes() {
     return m;
 }
 
+// The buttons in the words of the user's system, which speaks Norwegian like
+// the program: the ids and Enter and Escape stay as they are, and a button's
+// underlined letter answers it. Texts are in the Windows character set.
+constexpr const char* kLabelOk = "OK";
+constexpr const char* kLabelCancel = "Avbryt";
+constexpr const char* kLabelAbort = "&Avbryt";
+constexpr const char* kLabelRetry = "&Pr\xF8v igjen";
+constexpr const char* kLabelIgnore = "&Ignorer";
+constexpr const char* kLabelYes = "&Ja";
+constexpr const char* kLabelNo = "&Nei";
+// The caption of a box that is given none.
+constexpr const char* kCaptionError = "Feil";
+
 std::vector<BoxButton> ButtonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {{IDOK, "OK", {}}, {IDCANCEL, "Cancel", {}}};
-        case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort", {}}, {IDRETRY, "&Retry", {}}, {IDIGNORE, "&Ignore", {}}};
-        case MB_YESNOCANCEL: return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}, {IDCANCEL, "Cancel", {}}};
-        case MB_YESNO: return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}};
-        case MB_RETRYCANCEL: return {{IDRETRY, "&Retry", {}}, {IDCANCEL, "Cancel", {}}};
-        default: return {{IDOK, "OK", {}}};
+        case MB_OKCANCEL: return {{IDOK, kLabelOk, {}}, {IDCANCEL, kLabelCancel, {}}};
+        case MB_ABORTRETRYIGNORE:
+            return {{IDABORT, kLabelAbort, {}}, {IDRETRY, kLabelRetry, {}}, {IDIGNORE, kLabelIgnore, {}}};
+        case MB_YESNOCANCEL: return {{IDYES, kLabelYes, {}}, {IDNO, kLabelNo, {}}, {IDCANCEL, kLabelCancel, {}}};
+        case MB_YESNO: return {{IDYES, kLabelYes, {}}, {IDNO, kLabelNo, {}}};
+        case MB_RETRYCANCEL: return {{IDRETRY, kLabelRetry, {}}, {IDCANCEL, kLabelCancel, {}}};
+        default: return {{IDOK, kLabelOk, {}}};
     }
 }
 
@@ -202,7 +216,7 @@ using namespace user;
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::vector<BoxButton> buttons = ButtonsOf(type);
     int def = DefaultIndex(type, buttons.size());
-    const char* cap = caption != nullptr ? caption : "Error";
+    const char* cap = caption != nullptr ? caption : kCaptionError;
     BoxState s;
     s.text = text != nullptr ? text : "";
     s.type = type;
@@ -212,9 +226,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HDC measure = CreateCompatibleDC(0);
     RECT tr{0, 0, std::max(ScreenWidth() * 2 / 3, 200), 0};
     DrawText(measure, s.text.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    // Buttons are as wide as the widest label needs, and never narrower than 72.
+    int buttonW = 72;
+    for (const BoxButton& b : buttons) {
+        RECT lr{0, 0, 0, 0};
+        DrawText(measure, b.label, -1, &lr, DT_CALCRECT | DT_SINGLELINE);
+        buttonW = std::max(buttonW, static_cast<int>(lr.right - lr.left) + 16);
+    }
     DeleteDC(measure);
     int iconSpace = (type & MB_ICONMASK) != 0 ? 48 : 0;
-    int buttonW = 72;
     int buttonH = 24;
     int gap = 12;
     int buttonsW = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * gap;

@@ -315,6 +315,43 @@ def panel_button(ident):
     return draw(name, pressed=state == 'pressed', disabled=state == 'disabled')
 
 
+# The buttons a dialog field carries at its right end. The spin button is
+# cut along its diagonal: an up arrow in the upper-left half, a down arrow in
+# the lower-right half; 265 shows the upper half pressed, 267 neither, 269
+# the lower half pressed (a pressed half is shaded). The drop-down button's
+# arrow over a bar (292, and 294 for the second pair of faces) is drawn
+# inside the raised or sunken frame the button gives it.
+def spin_button(pressed_half):
+    n = 16
+    c = Canvas(n, n, SILVER)
+    for y in range(n):
+        for x in range(n):
+            half = 1 if x + y < n - 1 else (2 if x + y > n - 1 else 0)
+            if half == 0:
+                c.put(x, y, BLACK)
+            elif half == pressed_half:
+                c.put(x, y, GREY)
+    shift = 1 if pressed_half == 1 else 0
+    for i in range(3):                      # up arrow, point at the top
+        c.rect(4 - i + shift, 3 + i + shift, 5 + i + shift, 4 + i + shift, BLACK)
+    shift = 1 if pressed_half == 2 else 0
+    for i in range(3):                      # down arrow, point at the bottom
+        c.rect(9 + i + shift, 9 + i + shift, 14 - i + shift, 10 + i + shift, BLACK)
+    return c
+
+
+def drop_button():
+    c = Canvas(9, 8, SILVER)
+    for i in range(4):
+        c.rect(1 + i, 1 + i, 8 - i, 2 + i, BLACK)
+    c.rect(1, 6, 8, 7, BLACK)
+    return c
+
+
+ATTACHED_BUTTONS = {265: lambda: spin_button(1), 267: lambda: spin_button(0), 269: lambda: spin_button(2),
+                    292: drop_button, 294: drop_button}
+
+
 def main():
     res = HERE
     write_icon(os.path.join(res, 'frame.ico'), frame_icon())
@@ -324,6 +361,8 @@ def main():
         write_bmp(os.path.join(res, name), corner_bitmap(kind))
     for ident in PANEL_BUTTONS:
         write_bmp(os.path.join(res, 'button%d.bmp' % ident), panel_button(ident))
+    for ident, draw in ATTACHED_BUTTONS.items():
+        write_bmp(os.path.join(res, 'button%d.bmp' % ident), draw())
     cur, hot = cursor5()
     write_icon(os.path.join(res, 'pointer5.cur'), cur, cursor=True, hotspot=hot)
     launcher = os.path.join(ROOT, 'launcher', 'images')

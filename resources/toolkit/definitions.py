@@ -131,10 +131,10 @@ def window_kind(ident, name, second, accel, extra, page, value3, keys, targets, 
 
 def worksheet_kind():
     # The worksheet hands every key on: the edit line and the command page
-    # decide what a key starts. It names no accelerators: the frame installs
-    # its own table (407) with the menu, and loading another copy would only
-    # replace it.
-    return window_kind(401, "qzrworksheet", None, 0, 421, 256, 522, [], [], HAND_ON)
+    # decide what a key starts. Its accelerators are 407, the table the frame
+    # installs with the menu: coming back from a tool or the transcript puts
+    # the sheet's keys back.
+    return window_kind(401, "qzrworksheet", None, 407, 421, 256, 522, [], [], HAND_ON)
 
 
 def tool_kind(ident, name, accel, extra, page=256):
@@ -211,6 +211,22 @@ class Page(Def):
     def keys(self, pairs):
         self.w(PAGE_RECORD + 32, self.add_words([k for k, _ in pairs] + [0]))
         self.w(PAGE_RECORD + 34, self.add_words([t for _, t in pairs]))
+
+    def bind(self, entries):
+        """The controls the program fills as the page opens: 14-byte
+        entries {object, option byte, type byte, selector, property, 0, 0}
+        from (name, option, type, selector, property)."""
+        at = self.here()
+        for name, option, type_, selector, prop in entries:
+            self.b.extend(bytes(14))
+            e = len(self.b) - 14
+            self.w(e, self.controls[name])
+            self.byte(e + 2, option)
+            self.byte(e + 3, type_)
+            self.w(e + 4, selector)
+            self.w(e + 6, prop)
+        self.w(PAGE_RECORD + 10, len(entries))
+        self.w(PAGE_RECORD + 12, at)
 
 
 FOCUSABLE = 0x01

@@ -72,14 +72,14 @@ def finish(p, focus, buttons, mnemonics, default="ok"):
 
 
 # A key map target with this bit set is also told it was chosen: the
-# mnemonic of a radio button selects it and that of a check box toggles
-# it, as the letter does in any dialog.
+# mnemonic of a radio button selects it, that of a check box toggles it
+# and that of a push button presses it, as the letter does in any dialog.
 CHOOSE = 0x8000
 
 
 def mnemonic_target(p, name):
     at = p.controls[name]
-    return at | CHOOSE if p.b[at + 1] in (CHECK_BUTTON, CHECK_BOX) else at
+    return at | CHOOSE if p.b[at + 1] in (CHECK_BUTTON, CHECK_BOX, PUSH_BUTTON) else at
 
 
 def field(name, label_id, cls=EDIT):

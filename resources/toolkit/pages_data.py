@@ -11,8 +11,10 @@ that keeps its ranges (sort, what-if, regression, parse) runs a command as
 it opens that shows the ranges of its last use.
 """
 
-from definitions import NAME_EDIT, Page
-from pages import CHECK_BUTTON, CHECK_BOX, buttons, field, finish, radio_group
+from definitions import EDIT, FOCUSABLE, NAME_EDIT, PAGE_RECORD, PRESSED, RETURN_OK, STATIC, Page
+from pages import (CHECK_BUTTON, CHECK_BOX, PAGE_OPENED, TRIGGER_RETURN, buttons, command_action, field, finish,
+                   radio_group)
+from pages_file import CHOSEN
 from pages_format import on_open
 
 # Dialog commands of these pages; sort and parse keep their numbers.
@@ -25,25 +27,105 @@ def choices(names, first_id):
     return [(n, CHECK_BUTTON, first_id + i, 1) for i, n in enumerate(names)]
 
 
-KEYS = 3
+# The sort key list (class slot 75) and what the page's logic sends it:
+# an operation (show the current key in the fields, store the fields into
+# it unless the list has the focus, append the new-key line, insert the
+# fields as a key before it, delete it) and the query whether the new-key
+# line is current (with the select flag: make it current).
+KEY_LIST = 75
+KEY_OPERATION, KEY_QUERY = 2160, 2161
+SHOW, STORE, APPEND, INSERT, DELETE = 1, 2, 3, 4, 5
+SET_TEXT, LB_SETCURSEL = 12, 1031
+# The list's behaviour: the worksheet's keys, its items in the Windows set.
+WORKSHEET_KEYS = 0x0102
+# Actions: send a message to a control (the answer goes into the page's
+# result register), and go on by the result register's value.
+SEND, SWITCH = 57, 62
+SEND_TO_TARGET, TEXT_IN_DEFINITION = 24, 0x1000
+# Bindings: the sort keys as a list (group 0, kind 3) from the list kind
+# of the sort keys; the order buttons as a radio choice of the state
+# property that says a new key ascends.
+SORT_KEYS_KEY = (0x8004, 1293)
+NEW_KEY_ASCENDS = (0x6000, 777)
+
+
+def send(p, target, message, w2=0, text=None):
+    """A send action to `target`; its next word (18) is patched by chain."""
+    fields = [(2, PAGE_RECORD), (4, p.controls[target]), (6, SEND_TO_TARGET), (8, message), (10, w2)]
+    at = p.add_object(SEND, 20, fields)
+    if text is not None:
+        p.w(at + 6, SEND_TO_TARGET | TEXT_IN_DEFINITION)
+        p.w(at + 14, p.add_text(text))
+    return at
+
+
+def chain(p, steps, then):
+    """Send actions run one after the other, then `then`."""
+    for step, following in zip(steps, steps[1:] + [then]):
+        p.w(step + 18, following)
+    return steps[0] if steps else then
+
+
+def when_new_line(p, yes, no):
+    """Asks the key list whether its new-key line is current and goes on
+    at `yes` when it is, else at `no`."""
+    switch = p.add_object(SWITCH, 12, [(2, PAGE_RECORD), (4, no), (6, 1), (8, 1), (10, yes)])
+    return chain(p, [send(p, "keys", KEY_QUERY)], switch)
 
 
 def sort_page():
-    """Sorter (638): the data range and up to three key columns, each
-    ascending or descending; Nullstill forgets the range and the keys."""
-    controls = field("data", 100, NAME_EDIT)
-    keyed = []
-    for k in range(KEYS):
-        controls += field(f"key{k}", 102 + 2 * k, NAME_EDIT) + choices([f"up{k}", f"down{k}"], 110 + 2 * k)
-        keyed += [f"key{k}", f"up{k}", f"down{k}"]
-    p = Page(638, controls + buttons(("reset", 108)))
-    for k in range(KEYS):
-        radio_group(p, [f"up{k}", f"down{k}"], f"up{k}")
-    read = ["data"] + [n for k in range(KEYS) for n in (f"key{k}", f"down{k}")]
-    finish(p, ["data"] + keyed + ["ok", "reset", "cancel"],
-           [("ok", [(SORT, read)]), ("reset", [(SORT_RESET, [])]), ("cancel", None)],
-           [("d", "data"), ("f", "key0"), ("a", "key1"), ("t", "key2"), ("n", "reset")])
-    return on_open(p, "data", SORT_SHOW, ["data"] + keyed)
+    """Sorter (638): the data range and the list of every key, each a range
+    ascending or descending. Choosing a key in the list shows it in the
+    fields below; Legg til stores what the fields say into the chosen key
+    (on the new-key line: a new key), Sett inn puts it in as a key before
+    the chosen one, Slett deletes the chosen key. OK sorts by every key of
+    the list, the fields stored first; Nullstill forgets the range and the
+    keys."""
+    controls = (field("data", 100, NAME_EDIT)
+                + [("keys label", STATIC, 105, 0), ("keys", KEY_LIST, 110, 1),
+                   ("number label", STATIC, 112, 0), ("number", EDIT, 113, 0)]
+                + [("key label", STATIC, 111, 0), ("key", NAME_EDIT, 102, FOCUSABLE)] + choices(["up", "down"], 103)
+                + buttons(("add", 106), ("insert", 107), ("delete", 109), ("reset", 108)))
+    p = Page(638, controls)
+    radio_group(p, ["up", "down"], "up")
+    keys = p.controls["keys"]
+    p.w(keys + 46, WORKSHEET_KEYS)
+    p.w(keys + 52, p.add_words([p.controls[n] for n in ("number", "key", "up", "down")] + [0, 0]))
+    finish(p, ["data", "key", "up", "down", "keys", "add", "insert", "delete", "ok", "reset", "cancel"],
+           [("reset", [(SORT_RESET, [])]), ("cancel", None)],
+           [("d", "data"), ("a", "keys"), ("o", "key"), ("i", "up"), ("f", "down"), ("l", "add"),
+            ("t", "insert"), ("e", "delete"), ("n", "reset")])
+    # OK: the fields stored into the chosen key first (on the new-key line
+    # that makes a new key, and a new-key line follows it), then the sort.
+    sort = command_action(p, [(SORT, ["data", "keys"])], p.end_chain(RETURN_OK))
+    stored = chain(p, [send(p, "keys", KEY_OPERATION, STORE)], sort)
+    added = chain(p, [send(p, "keys", KEY_OPERATION, STORE), send(p, "keys", KEY_OPERATION, APPEND)], sort)
+    p.triggers("ok", [(PRESSED, when_new_line(p, added, stored))])
+    back = p.add_object(TRIGGER_RETURN, 8, [(2, PAGE_RECORD), (6, 1)])
+
+    def show_chosen():
+        # The chosen key in the fields; the new-key line leaves the range
+        # empty for the user to type.
+        cleared = chain(p, [send(p, "key", SET_TEXT, text="")], back)
+        return chain(p, [send(p, "keys", KEY_OPERATION, SHOW)], when_new_line(p, cleared, back))
+
+    def to_new_line():
+        return chain(p, [send(p, "keys", KEY_QUERY, 1)], show_chosen())
+
+    p.triggers("keys", [(CHOSEN, show_chosen())])
+    added = chain(p, [send(p, "keys", KEY_OPERATION, STORE), send(p, "keys", KEY_OPERATION, APPEND)],
+                  to_new_line())
+    p.triggers("add", [(PRESSED, when_new_line(p, added, chain(p, [send(p, "keys", KEY_OPERATION, STORE)], back)))])
+    p.triggers("insert", [(PRESSED, chain(p, [send(p, "keys", KEY_OPERATION, INSERT)], back))])
+    deleted = chain(p, [send(p, "keys", KEY_OPERATION, DELETE)], to_new_line())
+    p.triggers("delete", [(PRESSED, when_new_line(p, back, deleted))])
+    # As the page opens the kept data range is shown; the list, filled from
+    # the kept keys, gets its new-key line, and the first key is chosen.
+    first = chain(p, [send(p, "keys", KEY_OPERATION, APPEND), send(p, "keys", LB_SETCURSEL, 0)], show_chosen())
+    p.triggers("data", [(PAGE_OPENED, command_action(p, [(SORT_SHOW, ["data"])], first))])
+    p.bind([("keys", 0, 0x03) + SORT_KEYS_KEY,
+            ("up", 0x81, 0x01) + NEW_KEY_ASCENDS, ("down", 0x80, 0x01) + NEW_KEY_ASCENDS])
+    return p
 
 
 TRANSPOSE_MODES = ["rows columns", "columns sheets", "rows sheets"]

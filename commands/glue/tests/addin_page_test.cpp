@@ -123,8 +123,7 @@ TEST_F(AddinPage, FjernAlleDetachesEveryAddinAndRecordsItsCommand) {
 
     // With none attached there is nothing to detach: one box says so.
     dialog = OpenPage();
-    Alt('A');
-    Press(VK_SPACE);
+    Alt('A');   // the button's letter presses it
     EXPECT_THAT(ErrorShown(), ::testing::HasSubstr("Ingen tilleggsprogrammer"));
     EXPECT_TRUE(Closed());
 }

@@ -83,9 +83,6 @@ TEST_F(DataTriggers, AFieldTheCommandNeedsIsRefusedWithItsOwnMessage) {
          {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kErrTableNoVariable},
         {"frequency without bins", kActionFrequency, {"a1..a4", ""}, {0, 0}, kErrNotARange},
         {"parse without output", kActionParse, {"a1..a4", "", ""}, {0, 0, 0}, kErrParseNoOutput},
-        {"sort without data", kActionSort, {"", "a1", "", "", "", "", ""}, {0, 0, 0, 0, 0, 0, 0}, kErrSortNotRange},
-        {"sort key outside the data", kActionSort, {"a1..a4", "c1", "", "", "", "", ""}, {0, 0, 0, 0, 0, 0, 0},
-         kErrSortKeyOutside},
         {"transpose without a place", kActionTranspose, {"a1..b1", "", "", "", ""}, {0, 0, 1, 0, 0}, kErrNotARange},
     };
     for (const Case& c : cases) {

@@ -190,7 +190,7 @@ TEST_F(FileMenu, ClosingAChangedFileAsksWhetherToSaveIt) {
     TypeValues();
     ExpectChangedByTyping();
     UserClearMessageBoxes();
-    UserAnswerMessageBoxes({'Y'});
+    UserAnswerMessageBoxes({'J'});
     FileMenuPick('K');
     HWND dlg = Dialog();
     ASSERT_NE(dlg, 0);

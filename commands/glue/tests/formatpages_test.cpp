@@ -432,8 +432,7 @@ TEST_F(FormatPages, ANamedStyleIsMadeFromTheCellAndPutOnARange) {
     Type("uth");
     Alt('B');
     Type("utheving");
-    Alt('D');
-    Type(" ");
+    Alt('D');   // the button's letter presses it
     EXPECT_TRUE(Closed());
 
     dialog = Open(594, "SA");

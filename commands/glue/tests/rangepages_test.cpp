@@ -148,9 +148,7 @@ TEST_F(RangePages, ColumnWidthIsTypedOrFittedByItsButtons) {
     dialog = Open(595, 'S', 'K');
     Alt('O');
     Type("c1");
-    Alt('S');
-    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 104)) << "the letter moves to the button";
-    Type(" ");
+    Alt('S');   // the button's letter presses it
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Width("C1"), standard);
 }

@@ -47,7 +47,7 @@ TEST_F(Files, WhatWasSavedComesBackFromTheRecentFiles) {
     FileMenuPick('K');   // Lukk: saved, nothing is asked
     EXPECT_EQ(Dialog(), 0);
     EXPECT_EQ(At("A1"), "") << "the file went";
-    EXPECT_EQ(Title(), "Untitled");
+    EXPECT_EQ(Title(), "Uten navn");
 
     FileMenuPick('1');
     EXPECT_EQ(Dialog(), 0) << ErrorBoxText();

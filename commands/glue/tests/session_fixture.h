@@ -72,7 +72,11 @@ struct Session : FileMenu {
         ASSERT_NE(menu, 0) << popup;
         int steps = -1;
         for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            if (GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR) continue;
+            // A submenu's state keeps its item count in the high byte, where
+            // MF_SEPARATOR's bit would otherwise be read.
+            UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+            if (state & MF_POPUP) state &= 0xFF;
+            if (state & MF_SEPARATOR) continue;
             ++steps;
             if (GetMenuItemID(menu, i) == id) break;
             ASSERT_LT(i + 1, GetMenuItemCount(menu)) << "no item " << id;

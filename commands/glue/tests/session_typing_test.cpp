@@ -3,7 +3,12 @@
 // the Vis menu's titles and split.
 #include "commands/glue/tests/session_fixture.h"
 
+#include <utility>
+
+#include "display/paint/geometry.h"
+#include "display/services/paneview.h"
 #include "display/state/state.h"
+#include "display/windows/sheetwin.h"
 #include "frame/editline/editline.h"
 #include "frame/modes/status.h"
 
@@ -49,6 +54,50 @@ TEST_F(Typing, F2EditsTheCellAndEscapeGivesItBack) {
     EXPECT_EQ(Line(), "^midt");
     Entry("e");
     EXPECT_EQ(At("A2"), "L^midte");
+}
+
+// The columns a row's text inks, from its cell's left edge to the pane's
+// right: first and last x of a dark pixel (the grid is lighter).
+std::pair<int, int> InkSpan(const char* cell) {
+    PaneGeometry g;
+    EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    CellAddr a = testsupport::CellAt(cell);
+    RECT r{};
+    EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
+    HWND area = WindowCurrent()->children->area;
+    int first = -1, last = -1;
+    for (int x = r.left + 1; x < l.cells.right; ++x) {
+        for (int y = r.top + 2; y < r.bottom - 1; ++y) {
+            POINT p{x, y};
+            ClientToScreen(area, &p);
+            uint32_t px = HeadlessPixel(p.x, p.y);
+            if ((px & 0xFF) < 0x60 && ((px >> 8) & 0xFF) < 0x60 && ((px >> 16) & 0xFF) < 0x60) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(Typing, NorwegianLettersInACellDrawAndMeasureAsTheLettersTheyAre) {
+    // The same words with the three letters and with plain ones in their
+    // place: æ and ø are a little wider than a and o, å is as wide as a.
+    // Drawn as the program's own two-byte codes, each would show as a box
+    // and another glyph, far wider.
+    Entry("Bl\xE5" "b\xE6r og \xF8l", VK_DOWN);
+    Entry("Blabar og ol", VK_DOWN);
+    Shot("session_norwegian.png");
+    auto [left1, right1] = InkSpan("A1");
+    auto [left2, right2] = InkSpan("A2");
+    ASSERT_GT(left1, 0);
+    ASSERT_GT(left2, 0);
+    EXPECT_EQ(left1, left2);
+    EXPECT_GE(right1, right2);
+    EXPECT_LE(right1 - right2, 8) << "A1 inks " << left1 << ".." << right1 << ", A2 " << left2 << ".." << right2;
 }
 
 TEST_F(Typing, ARefusedFormulaStaysInTheEditLineWithItsError) {

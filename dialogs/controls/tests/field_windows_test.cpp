@@ -52,6 +52,9 @@ std::vector<Control> Controls() {
 
 struct FieldWindows : pagefixture::Page {
     void SetUp() override {
+        // The attached buttons' pictures come from the resource library.
+        static const HINSTANCE pictures = LoadLibrary("QZWHEAP.DLL");
+        ASSERT_NE(pictures, 0);
         ASSERT_NO_FATAL_FAILURE(Load(Controls(), kSpin, 230, 100));
         for (COLORREF c : {kRed, kGreen, kBlue}) {
             DlgSend(Object(kColours), 0, LB_ADDSTRING, 0, 0, c);

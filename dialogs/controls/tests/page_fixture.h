@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -164,9 +165,13 @@ struct Page : ::testing::Test {
     HWND dialog = 0;
 
     // Loads the page and creates its objects; Show() then opens the dialog.
-    void Load(std::vector<Control> table, uint16_t focus, int16_t cx, int16_t cy) {
+    // `extend` may add to the definition (a binding table, say) before it
+    // is registered.
+    void Load(std::vector<Control> table, uint16_t focus, int16_t cx, int16_t cy,
+              const std::function<void(Bytes&)>& extend = {}) {
         controls = std::move(table);
         definition = PageDefinition(kPage, controls, focus);
+        if (extend) extend(definition);
         templ = PageTemplate(controls, cx, cy);
         UserReset();
         ASSERT_EQ(MemInit(), kErrOk);

@@ -73,7 +73,7 @@ std::map<uint16_t, std::string> TemplateItems(const Bytes& t) {
 // The window class each control slot binds to.
 const std::map<uint8_t, std::string> kSlotClass = {
     {11, "Viroduvir"}, {12, "Davirid"}, {13, "Gimbutton"}, {14, "Gimbutton"}, {15, "Gimbutton"},
-    {16, "Gimlistbox"}, {17, "Ridirero"}, {27, "Davirid"}, {32, "Gimbutton"},
+    {16, "Gimlistbox"}, {17, "Ridirero"}, {27, "Davirid"}, {32, "Gimbutton"}, {75, "Gimlistbox"},
 };
 
 struct ResourceLibrary : ::testing::Test {
@@ -131,6 +131,8 @@ struct ResourceLibrary : ::testing::Test {
 
     static constexpr uint8_t kCloseClass = 5;
     static constexpr uint8_t kPageCommandClass = 6;
+    static constexpr uint8_t kSendClass = 57;
+    static constexpr uint8_t kSwitchClass = 62;
 
     // A page: its open action, its controls and the items they bind to.
     void CheckPage(const Bytes& p, uint16_t id, bool dialog) const {
@@ -169,6 +171,9 @@ struct ResourceLibrary : ::testing::Test {
                 // A button either closes the page at once or runs the page's
                 // commands first and then closes it; an opening trigger
                 // only runs its commands.
+                // A trigger that talks to a control (the key list's buttons)
+                // runs the page's own logic and closes nothing.
+                if (p[action + 1] == kSendClass || p[action + 1] == kSwitchClass) continue;
                 if (p[action + 1] == kPageCommandClass) {
                     action = W(p, action + 8) & 0x7FFF;
                     ASSERT_LT(action + 2u, p.size());

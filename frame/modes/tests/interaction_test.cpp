@@ -484,6 +484,32 @@ TEST_F(SettingRangePromptTest, TheAnswerIsKeptAsTheCommandsSettingRange) {
     EXPECT_EQ(g_answered.start, AddrMake(1, 6, 0));
 }
 
+TEST_F(SettingRangePromptTest, TheKeptRangeIsOfferedAgainForEnterTypingOrPointing) {
+    Type("r");
+    Type("c2..d5");
+    Press(VK_RETURN);
+    // Enter takes the range kept from the last time.
+    g_answered = RangeRecord{};
+    Type("r");
+    EXPECT_STREQ(EditLineRecord().text, "C2..D5");
+    Press(VK_RETURN);
+    EXPECT_EQ(g_answered.start, AddrMake(2, 1, 0));
+    EXPECT_EQ(g_answered.end, AddrMake(3, 4, 0));
+    // A typed character replaces it.
+    Type("r");
+    Type("b7");
+    EXPECT_STREQ(EditLineRecord().text, "b7");
+    Press(VK_RETURN);
+    EXPECT_EQ(g_answered.start, AddrMake(1, 6, 0));
+    // Escape points at the cell pointer instead.
+    Type("r");
+    Press(VK_ESCAPE);
+    EXPECT_STREQ(ModeIndicatorText(ModeIndicatorGet()), "PEK");
+    Press(VK_RETURN);
+    EXPECT_EQ(g_answered.start, AddrMake(0, 0, 0));
+    EXPECT_EQ(g_escapes, 0);
+}
+
 TEST_F(RangePromptTest, APromptWithoutASettingKeepsNothing) {
     Type("r");
     Type("c2..d5");

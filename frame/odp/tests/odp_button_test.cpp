@@ -3,6 +3,8 @@
 // and where the focus goes after a click.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -296,6 +298,107 @@ TEST_F(OdpButtonTest, AGrayedButtonReportsNothingAndNeverKeepsTheFocus) {
     Press(in, false);
     EXPECT_TRUE(g_reports.empty());
     EXPECT_EQ(GetFocus(), before);
+}
+
+// The buttons a dialog field carries: a spin button whose three pictures are
+// its upper half pressed, neither and its lower half pressed, and a
+// drop-down button whose two pictures each get a sunken and a raised face.
+class AttachedButtonTest : public OdpButtonTest {
+protected:
+    HWND Attached(const std::vector<uint16_t>& bitmaps, uint32_t flags, int size, uint16_t id) {
+        HWND b = CreateWindow(kOdpButtonClass, nullptr, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 0, 0, owner_,
+                              static_cast<HMENU>(id), inst_, nullptr);
+        EXPECT_NE(b, 0);
+        EXPECT_EQ(OdpButtonAttach(b, bitmaps.data(), static_cast<uint16_t>(bitmaps.size()), owner_,
+                                  flags | kOdpOwnerWindow, 0, 0),
+                  kErrOk);
+        // Laid out at the field's height, as the field does it.
+        SetWindowPos(b, HWND_TOP, 10, 10, size, size, SWP_NOACTIVATE);
+        Settle();
+        return b;
+    }
+    // The grey of a pressed half in the shown face, counted in one triangle.
+    static int GreyIn(HWND b, bool upper) {
+        RECT r{};
+        GetWindowRect(b, &r);
+        int n = 0, w = r.right - r.left;
+        for (int y = 2; y < w - 2; ++y) {
+            for (int x = 2; x < w - 2; ++x) {
+                bool inUpper = x + y < w - 3, inLower = x + y > w + 1;
+                if ((upper ? inUpper : inLower) && HeadlessPixel(r.left + x, r.top + y) == 0x808080) ++n;
+            }
+        }
+        return n;
+    }
+};
+
+TEST_F(AttachedButtonTest, ASpinButtonShowsThePressedHalfAndReportsItsKey) {
+    HWND b = Attached({265, 267, 269}, kOdpSplit, 21, 71);
+    const OdpButtonRecord* r = OdpButtonGet(b);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->faceCount, 3);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(r->faces[i], 0) << "face " << i << " built at the laid-out size";
+    EXPECT_EQ(r->width, 21);
+    EXPECT_EQ(FacePixel(r->faces[1], 0, 0), GetSysColor(COLOR_WINDOWFRAME)) << "outlined";
+    UserFlushScreen();
+    EXPECT_EQ(GreyIn(b, true) + GreyIn(b, false), 0) << "neither half pressed";
+
+    const struct {
+        POINT at;
+        bool upper;
+        LPARAM key;
+    } presses[] = {{{4, 4}, true, kOdpKeyUp}, {{16, 16}, false, kOdpKeyDown}};
+    for (const auto& p : presses) {
+        g_reports.clear();
+        Press(OnScreen(b, p.at.x, p.at.y), true);
+        UserFlushScreen();
+        EXPECT_GT(GreyIn(b, p.upper), 20) << "the pressed half is shaded";
+        EXPECT_EQ(GreyIn(b, !p.upper), 0) << "the other half is not";
+        Press(OnScreen(b, p.at.x, p.at.y), false);
+        ASSERT_EQ(g_reports.size(), 1u);
+        EXPECT_EQ(g_reports[0].second, p.key);
+        UserFlushScreen();
+        EXPECT_EQ(GreyIn(b, true) + GreyIn(b, false), 0) << "released";
+    }
+    if (const char* dir = std::getenv("CALCORA_SCREENSHOTS")) {
+        HeadlessWritePng((std::string(dir) + "/odp_spin.png").c_str());
+    }
+}
+
+TEST_F(AttachedButtonTest, ADropDownButtonHasTwoPairsOfFramedFacesAndReportsItsId) {
+    HWND b = Attached({292, 294}, kOdpTwoFace | kOdpFrame3d, 20, 292);
+    const OdpButtonRecord* r = OdpButtonGet(b);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->faceCount, 4);
+    for (int i = 0; i < 4; ++i) ASSERT_NE(r->faces[i], 0) << "face " << i;
+    EXPECT_EQ(FacePixel(r->faces[0], 1, 1), GetSysColor(COLOR_BTNSHADOW)) << "sunken";
+    EXPECT_EQ(FacePixel(r->faces[1], 1, 1), RGB(255, 255, 255)) << "raised";
+    g_reports.clear();
+    POINT mid = OnScreen(b, 10, 10);
+    Press(mid, true);
+    Press(mid, false);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].first, 292u) << "the drop-down button's id";
+
+    // A field laid out again at another height gets faces of that size.
+    SetWindowPos(b, HWND_TOP, 10, 10, 26, 26, SWP_NOACTIVATE);
+    Settle();
+    BITMAP info{};
+    GetObject(r->faces[0], sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 26);
+}
+
+TEST_F(AttachedButtonTest, AMissingPictureIsAnErrorAndLeavesNoFace) {
+    HWND b = CreateWindow(kOdpButtonClass, nullptr, WS_CHILD | BS_OWNERDRAW, 10, 10, 16, 16, owner_,
+                          static_cast<HMENU>(78), inst_, nullptr);
+    const uint16_t missing[1] = {9999};
+    EXPECT_NE(OdpButtonAttach(b, missing, 1, owner_, kOdpOwnerWindow, 16, 16), kErrOk);
+    const OdpButtonRecord* r = OdpButtonGet(b);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->faces[0], 0);
+    const uint16_t five[5] = {265, 267, 269, 292, 294};
+    EXPECT_NE(OdpButtonAttach(b, five, 5, owner_, kOdpOwnerWindow, 16, 16), kErrOk) << "four faces at most";
+    DestroyWindow(b);
 }
 
 }  // namespace

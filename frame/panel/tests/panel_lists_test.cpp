@@ -9,15 +9,21 @@
 #include <string>
 
 #include "core/app/config.h"
+#include "core/app/errors.h"
 #include "frame/editline/editline.h"
+#include "frame/editline/help.h"
 #include "frame/panel/panel.h"
 #include "frame/panel/panellist.h"
-#include "frame/panel/tests/panel_fixture.h"
+#include "frame/panel/tests/panel_lists_fixture.h"
 #include "frame/statusbar/barwin.h"
 #include "model/cells/entry.h"
 #include "model/names/namecmds.h"
 
 namespace {
+
+using testsupport::g_boxes;
+using testsupport::PanelListsHelpTest;
+using testsupport::PanelListsTest;
 
 TEST(AtFuncEntryParseTest, ReadsTheNameAndTheTwoTextIds) {
     struct Case {
@@ -48,81 +54,6 @@ TEST(AtFuncEntryParseTest, ReadsTheNameAndTheTwoTextIds) {
         EXPECT_EQ(e.argument, c.argument);
     }
 }
-
-class PanelListsTest : public testsupport::PanelMouseTest {
-protected:
-    void SetUp() override {
-        PanelMouseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Favourites({"SUM, 4940, 4950", "-", "ROUND, 4944, 4951", "IF, 4945, 4952"});
-    }
-    void TearDown() override {
-        PanelListClose();
-        PanelMouseTest::TearDown();
-    }
-    // The configured favourites, Atfunc0 upwards, in place of the shipped ones.
-    static void Favourites(std::initializer_list<const char*> values) {
-        IniPutString("ATFUNCS", nullptr, nullptr);
-        int n = 0;
-        for (const char* v : values) IniPutString("ATFUNCS", ("Atfunc" + std::to_string(n++)).c_str(), v);
-    }
-    static std::vector<std::string> Items() {
-        std::vector<std::string> items;
-        for (uint16_t i = 0; i < PanelListCount(); ++i) items.push_back(PanelListText(i));
-        return items;
-    }
-    // A click in the middle of the open list's item, found by its text;
-    // items are the same height from the top, separators half of it.
-    void ClickItem(const char* text) {
-        HWND list = PanelListWindow();
-        ASSERT_NE(list, 0) << "no list is open";
-        RECT r = ScreenRect(list);
-        int full = 0;
-        int halves = 0;
-        int at = -1;
-        for (uint16_t i = 0; i < PanelListCount(); ++i) {
-            if (std::strcmp(PanelListText(i), text) == 0) {
-                at = i;
-                break;
-            }
-            (std::strcmp(PanelListText(i), "-") == 0 && PanelListKind() == kPanelListAtFuncs ? halves : full) += 1;
-        }
-        ASSERT_GE(at, 0) << text << " is not listed";
-        int n = PanelListCount();
-        int separators = 0;
-        for (uint16_t i = 0; i < n; ++i)
-            separators += std::strcmp(PanelListText(i), "-") == 0 && PanelListKind() == kPanelListAtFuncs;
-        // The list is as high as its items (with its border) unless it scrolls.
-        int inner = r.bottom - r.top - 2;
-        int h = inner * 2 / (2 * (n - separators) + separators);
-        ClickAt((r.left + r.right) / 2, r.top + 1 + full * h + halves * (h / 2) + h / 2);
-    }
-    static std::string EntryText() { return EditLineRecord().text; }
-    static std::string Selected() {
-        const EditRecord& e = EditLineRecord();
-        return std::string(e.text + e.cursor, e.selected);
-    }
-    static std::string CellText(CellAddr a) {
-        char buffer[600] = {};
-        int n = EditLineServicesGet().cellText(a, buffer, sizeof buffer);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-    }
-    static CellAddr Pointer() { return EditLineServicesGet().pointerCell(); }
-    // A cell's number; -1 for a cell that holds none.
-    static long double Number(CellAddr a) {
-        long double v = -1;
-        return CellNumberAt(a, &v) ? v : -1;
-    }
-    // Escape until the entry is gone (pointing, then the text, then the entry).
-    static void Abandon() {
-        for (int i = 0; i < 4 && EditLineActive(); ++i) Press(VK_ESCAPE);
-        ASSERT_FALSE(EditLineActive());
-    }
-    void Store(const char* text) {
-        Type(text);
-        Press(VK_RETURN);
-    }
-};
 
 TEST_F(PanelListsTest, TheFunctionListShowsTheFullListItemThenTheFavouritesWithTheirSeparators) {
     ClickButton(kPanelButtonFunctions);
@@ -357,6 +288,58 @@ TEST_F(PanelListsTest, TheNavigatorWithoutNamesOpensNothing) {
     EXPECT_EQ(PanelListWindow(), 0);
     Store("3");
     EXPECT_EQ(Number(AddrMake(0, 0, 0)), 3);
+}
+
+
+TEST_F(PanelListsHelpTest, TheHighlightedItemIsDescribedInTheTitleBarUntilTheListCloses) {
+    ASSERT_EQ(RangeNameCreateCmdText("TOTAL", "C5"), kErrOk);
+    std::string title = FrameTitle();
+    ClickButton(kPanelButtonFunctions);
+    ASSERT_NE(PanelListWindow(), 0);
+    EXPECT_EQ(FrameTitle(), "Viser alle @funksjoner med en beskrivelse av hver");
+    Press(VK_DOWN);
+    EXPECT_EQ(FrameTitle(), "Summerer verdiene i en liste");
+    KeepScreenshot("panel_atfuncs_described.png");
+    Press(VK_ESCAPE);
+    EXPECT_EQ(FrameTitle(), title);
+
+    ClickButton(kPanelButtonNavigator);
+    ASSERT_NE(PanelListWindow(), 0);
+    EXPECT_EQ(FrameTitle(), "TOTAL [C5]");
+    RECT cell = CellOnScreen(3, 3);
+    ClickAt((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    EXPECT_EQ(PanelListWindow(), 0);
+    EXPECT_EQ(FrameTitle(), title) << "a click outside left the description";
+}
+
+TEST_F(PanelListsHelpTest, F1InAListSaysOnceThatHelpCannotBeShownAndTheSheetGoesOn) {
+    ASSERT_EQ(RangeNameCreateCmdText("TOTAL", "C5"), kErrOk);
+    for (uint16_t id : {kPanelButtonFunctions, kPanelButtonNavigator}) {
+        SCOPED_TRACE(id);
+        g_boxes.clear();
+        ClickButton(id);
+        ASSERT_NE(PanelListWindow(), 0);
+        Press(VK_F1);
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_NE(g_boxes[0].find("QZRW.HLP"), std::string::npos) << "[" << g_boxes[0] << "]";
+        EXPECT_EQ(PanelListWindow(), 0);
+        EXPECT_EQ(HelpLastTopic(), id == kPanelButtonNavigator ? kHelpTopicNavigator : kHelpTopicFunctionList);
+        Store("5");
+        EXPECT_EQ(Number(AddrMake(0, 0, 0)), 5) << "the keys no longer reach the sheet";
+    }
+}
+
+TEST_F(PanelListsHelpTest, F1AtReadyOrWhileTypingSaysSoOnceAndTheEntryGoesOn) {
+    Press(VK_F1);
+    EXPECT_EQ(g_boxes.size(), 1u);
+    Type("+2*");
+    Press(VK_F1);
+    EXPECT_EQ(g_boxes.size(), 2u);
+    ASSERT_TRUE(EditLineActive());
+    EXPECT_EQ(EntryText(), "+2*");
+    Type("3");
+    Press(VK_RETURN);
+    EXPECT_EQ(Number(AddrMake(0, 0, 0)), 6);
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 #include "model/analysis/common.h"
 #include "model/analysis/sortcmd.h"
 #include "model/analysis/tests/analysis_fixture.h"
+#include "model/formula/decompile.h"
 
 namespace analysis_test {
 namespace {
 
 class SortCommandTest : public AnalysisTest {
 protected:
+    static std::string Text(CellAddr a) {
+        char out[600] = "";
+        CellFormulaText(a, out, sizeof out);
+        return out;
+    }
     static char Asc() { return SortAscendingLetter(); }
     static char Desc() { return SortDescendingLetter(); }
     static void Key(int n, const char* cell, char order) { ASSERT_EQ(SortSetKey(n, R(cell), order), 0); }
@@ -102,17 +108,49 @@ TEST_F(SortCommandTest, EverySheetOfTheRangeIsSortedOnItsOwn) {
     EXPECT_EQ(Column("C:A1", 3), "7|8|9");
 }
 
-TEST_F(SortCommandTest, FormulasMoveWithTheirRowsAndKeepTheirReferences) {
-    Fill("A1", {{"2", "+D1*10"}, {"1", "+D2*10"}});
-    Enter("D1", "5");
-    Enter("D2", "6");
+// A record's formula moves as a copy of it would: relative references
+// shift with the record, absolute ones stay; a formula outside the range
+// keeps naming the rows it named.
+TEST_F(SortCommandTest, FormulasAreReBasedByTheirRecordsShift) {
+    struct Case {
+        const char* name;
+        const char* formulas[3];   // column B of the records 3, 1, 2
+        const char* sorted;        // column B after the sort, as text
+    };
+    const Case cases[] = {
+        {"own record", {"+A1*10", "+A2*10", "+A3*10"}, "+A1*10|+A2*10|+A3*10"},
+        {"outside the range", {"+D1", "+D2", "+D3"}, "+D1|+D2|+D3"},
+        {"absolute", {"+$D$1", "+$D$2", "+A$3"}, "+$D$2|+A$3|+$D$1"},
+        {"the next record", {"+A2", "+A3", "+A4"}, "+A2|+A3|+A4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Fill("A1", {{"3", c.formulas[0]}, {"1", c.formulas[1]}, {"2", c.formulas[2]}});
+        Enter("E1", "+B1");   // outside the range, on the first row
+        Data("A1..B3");
+        Key(1, "A1", Asc());
+        ASSERT_EQ(Command([] { return SortRun(); }), 0);
+        EXPECT_EQ(Column("A1", 3), "1|2|3");
+        std::string texts;
+        for (int i = 0; i < 3; ++i) texts += (i ? "|" : "") + Text(AddrMake(1, i, 0));
+        EXPECT_EQ(texts, c.sorted);
+        EXPECT_EQ(Text(CellAt("E1")), "+B1");
+        ASSERT_EQ(UndoCommand(), 0);
+        texts.clear();
+        for (int i = 0; i < 3; ++i) texts += (i ? "|" : "") + Text(AddrMake(1, i, 0));
+        EXPECT_EQ(texts, std::string(c.formulas[0]) + "|" + c.formulas[1] + "|" + c.formulas[2]);
+    }
+}
+
+TEST_F(SortCommandTest, ReBasedFormulasShowTheirOwnRecordsValues) {
+    Fill("A1", {{"3", "+A1*10"}, {"1", "+A2*10"}, {"2", "+A3*10"}});
     RecalcIfNeeded(true);
-    Data("A1..B2");
+    Data("A1..B3");
     Key(1, "A1", Asc());
     ASSERT_EQ(SortRun(), 0);
     RecalcIfNeeded(true);
-    EXPECT_EQ(Column("A1", 2), "1|2");
-    EXPECT_EQ(Column("B1", 2), "60|50");
+    EXPECT_EQ(Column("B1", 3), "10|20|30");
 }
 
 TEST_F(SortCommandTest, SettingsThatDoNotMakeASort) {
@@ -189,6 +227,30 @@ TEST_F(SortCommandTest, CellFormatsMoveWithTheirRows) {
     EXPECT_EQ(Column("A1", 3), "1|2|3");
     EXPECT_EQ(CellAttrWordGet(CellAt("A1")) & 0x7F, before);
     EXPECT_NE(CellAttrWordGet(CellAt("A2")) & 0x7F, before);
+}
+
+}  // namespace
+}  // namespace analysis_test
+
+namespace analysis_test {
+namespace {
+
+// Setting names are kept upper-cased; every key number must still keep its
+// own range and order, lower-case letters and the letters of the Windows
+// set among them.
+TEST_F(SortCommandTest, EveryKeyNumberKeepsItsOwnSetting) {
+    for (int key = 1; key <= kSortKeysMax; ++key) {
+        RangeRecord r = R("A1");
+        r.start = r.end = AddrMake(key % 200, key, 0);
+        ASSERT_EQ(SortSetKey(key, r, key % 2 ? Asc() : Desc()), 0) << key;
+    }
+    for (int key = 1; key <= kSortKeysMax; ++key) {
+        RangeRecord r;
+        char order = 0;
+        ASSERT_TRUE(SortGetKey(key, &r, &order)) << key;
+        EXPECT_EQ(r.start, AddrMake(key % 200, key, 0)) << key;
+        EXPECT_EQ(order, key % 2 ? Asc() : Desc()) << key;
+    }
 }
 
 }  // namespace

@@ -145,9 +145,13 @@ TEST_F(FindReplace, ReplacementsInFormulasAreRecompiled) {
     ASSERT_EQ(ReplaceCmd(kReplaceAllFlag, &r, "a1", "B1"), kErrOk);
     EXPECT_EQ(Content("C1"), "+B1*2+B1");
     // A replacement that breaks the formula is refused with the compiler's
-    // answer, and the cell keeps its formula.
-    EXPECT_NE(ReplaceCmd(0, &r, "*", "**"), kErrOk);
-    EXPECT_EQ(Content("C1"), "+B1*2+B1");
+    // answer, a syntax error and no bad reference, and the cell keeps its
+    // formula.
+    for (const char* broken : {"**", "*@NOSUCH(", "*(2"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_EQ(ReplaceCmd(0, &r, "*", broken), kFindFormulaSyntax);
+        EXPECT_EQ(Content("C1"), "+B1*2+B1");
+    }
 }
 
 // The recompiled formula reads differently from the text the replacement

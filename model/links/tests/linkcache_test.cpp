@@ -144,3 +144,29 @@ TEST_F(LinkCacheTest, SheetNamesReloadOnceWhenMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link id that was freed and given to another file never reads the copy
+// of the file it named before: the other file's cells are read afresh.
+TEST_F(LinkCacheTest, ALinkIdGivenToAnotherFileReadsThatFile) {
+    LinkCacheEntry* e = nullptr;
+    ASSERT_EQ(LinkCacheMake(link, AddrMake(0, 0, 0), AddrMake(0, 3, 0), &e), 0);
+    ASSERT_EQ(LinkCellRead(link, AddrMake(0, 0, 0)), CellRefMakeImmediate(100));
+
+    ASSERT_EQ(LinkFree(LinkIndexOf(link), false), 0);
+    MakeFile("OTHER.CW4", "worksheet");
+    FileSpec other = Spec("D:\\OTHER.CW4");
+    FileId again = -1;
+    ASSERT_EQ(LinkFindOrAdd(&again, &other), 0);
+    ASSERT_EQ(again, link) << "the freed slot is taken again";
+    EXPECT_EQ(LinkCacheGet(again, false), nullptr);
+    gFileCells[AddrMake(0, 0, 0)] = CellRefMakeImmediate(7);
+    const int reads = gBoxReads;
+    ASSERT_EQ(LinkCacheMake(again, AddrMake(0, 0, 0), AddrMake(0, 3, 0), &e), 0);
+    EXPECT_GT(gBoxReads, reads);
+    EXPECT_EQ(LinkCellRead(again, AddrMake(0, 0, 0)), CellRefMakeImmediate(7));
+    EXPECT_EQ(LinkCacheEntryCount(), 1);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/attrs/attrs.h"
+#include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "model/structure/copymove.h"
 #include "model/structure/structure.h"
@@ -296,6 +297,42 @@ TEST_F(CopyAcrossFilesTest, UndefinedNamesAndDeadRangesAreCopiedAsTheyAre) {
     ASSERT_EQ(RangeNameAssign("LATER", At("D:H9"), At("D:H9"), 0), kErrOk);
     EXPECT_EQ(Num("D:A5"), 42);
     EXPECT_EQ(RangeNameKind(RangeNameFind("LATER", 0)), kNodeUndefinedName);
+}
+
+// A word's number format and flags mean the same in every file; its style
+// is found or added in the target file's own pool, whose indexes differ.
+TEST_F(CopyAcrossFilesTest, FormatsAndStylesGoIntoTheTargetFile) {
+    struct Case {
+        const char* name;
+        ErrCode (*copy)(const RangeRecord&, const RangeRecord&);
+    };
+    const Case cases[] = {{"copy", RangeCopy}, {"copy as values", RangeCopyValues}};
+    const uint8_t shaded[kStyleRecordSize] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t boxed[kStyleRecordSize] = {0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t keepNothing[kStyleRecordSize] = {};
+    ASSERT_EQ(RangeSetStyle(Range("E:H9"), boxed, keepNothing), kErrOk);   // the target's pool differs
+    Enter("A:A1", "46053");
+    Enter("A:A2", "+A1");
+    ASSERT_EQ(RangeSetAttr(Range("A:A1..A:A2"), kAttrFormatMask, 0x25), kErrOk);
+    ASSERT_EQ(RangeSetStyle(Range("A:A1..A:A2"), shaded, keepNothing), kErrOk);
+    const AttrWord word = CellAttrRawGet(At("A:A1"));
+    ASSERT_NE(AttrStyleIndex(word), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Dump();
+        BeginCommand();
+        ASSERT_EQ(c.copy(Range("A:A1..A:A2"), Range("D:B1..D:C1")), kErrOk);
+        for (const char* cell : {"D:B1", "D:B2", "D:C1", "D:C2"}) {
+            const AttrWord got = CellAttrRawGet(At(cell));
+            EXPECT_EQ(got & kAttrFormatPart, word & kAttrFormatPart) << cell;
+            uint8_t style[kStyleRecordSize];
+            AttrWordStyleGet(static_cast<int>(AddrSheet(At(cell))), got, style);
+            EXPECT_EQ(std::string(style, style + kStyleRecordSize), std::string(shaded, shaded + kStyleRecordSize))
+                << cell;
+        }
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_EQ(Dump(), before);
+    }
 }
 
 TEST_F(CopyAcrossFilesTest, AMoveStaysInItsFile) {

@@ -124,7 +124,7 @@ TEST_F(FileDialogTest, TypedNamesPatternsAndDirectoriesLeadToTheChosenFile) {
         {"a new name saves", true, OFN_OVERWRITEPROMPT, "cw4", {Enter("ny")}, TRUE, "D:\\NY.CW4"},
         {"replacing is asked: No stays", true, OFN_OVERWRITEPROMPT, nullptr,
          {Enter("a.txt"), Pressing('N'), Pressing(VK_ESCAPE)}, FALSE, ""},
-        {"replacing is asked: Yes replaces", true, OFN_OVERWRITEPROMPT, nullptr, {Enter("a.txt"), Pressing('Y')}, TRUE,
+        {"replacing is asked: Yes replaces", true, OFN_OVERWRITEPROMPT, nullptr, {Enter("a.txt"), Pressing('J')}, TRUE,
          "D:\\A.TXT"},
         {"a bad name is refused", true, 0, nullptr, {Enter("a+b.txt"), Pressing(VK_RETURN), Pressing(VK_ESCAPE)}, FALSE, ""},
     };

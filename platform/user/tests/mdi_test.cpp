@@ -7,6 +7,8 @@
 namespace {
 
 HWND g_client = 0;
+// A child that refuses the mouse, as one under a modal page does.
+HWND g_refusing = 0;
 
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Log().push_back(Seen{hwnd, msg, wParam, lParam});
@@ -15,6 +17,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT DocProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Log().push_back(Seen{hwnd, msg, wParam, lParam});
+    if (msg == WM_NCHITTEST && hwnd == g_refusing) return HTERROR;
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC hdc = BeginPaint(hwnd, &ps);
@@ -73,6 +76,7 @@ protected:
     void TearDown() override {
         UserTest::TearDown();
         g_client = 0;
+        g_refusing = 0;
         if (lib >= 32) {
             FreeLibrary(lib);
         }
@@ -167,6 +171,33 @@ TEST_F(MdiTest, ChildrenAreListedInTheWindowMenuAndActivatedFromIt) {
     SendMessage(g_client, WM_MDIDESTROY, b, 0);
     EXPECT_EQ(GetMenuItemCount(windowMenu), items);
     EXPECT_EQ(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0), 0);
+}
+
+TEST_F(MdiTest, APressTheChildRefusesLeavesTheActiveChildActive) {
+    HWND a = NewDoc("Ark1");
+    HWND b = NewDoc("Ark2");
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    UserRunUntilIdle();
+    // The cascaded second child leaves a strip of the first one's client
+    // area uncovered at its left.
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    const int x = (ra.left + rb.left) / 2;
+    const int y = rb.top + 40;
+    ASSERT_EQ(WindowFromPoint(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}), a);
+    auto click = [&] {
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, x, y);
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, x, y);
+        UserRunUntilIdle();
+    };
+    g_refusing = a;
+    click();
+    EXPECT_EQ(LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), b);
+    g_refusing = 0;
+    click();
+    EXPECT_EQ(LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), a);
 }
 
 TEST_F(MdiTest, MaximiseCascadeTileAndNext) {

@@ -2,6 +2,11 @@
 // clicks answer them, and a box nobody answers ends as Escape would end it.
 #include "fixture.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "platform/screen/testapi.h"
+
 namespace {
 
 class MessageBoxTest : public UserTest {
@@ -31,8 +36,14 @@ TEST_F(MessageBoxTest, KeysAnswerTheBox) {
         {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
         {MB_OKCANCEL, {VK_TAB, VK_RETURN}, IDCANCEL},
         {MB_OK, {VK_ESCAPE}, IDOK},
-        {MB_YESNO, {VK_ESCAPE, 'Y'}, IDYES},  // Escape means nothing without Cancel
-        {MB_ABORTRETRYIGNORE, {'R'}, IDRETRY},
+        {MB_YESNO, {VK_ESCAPE, 'J'}, IDYES},  // Escape means nothing without Cancel
+        // The underlined letters are those of the Norwegian labels ("&Ja",
+        // "&Nei", "&Avbryt", "&Pr\xF8v igjen", "&Ignorer"); English ones mean nothing.
+        {MB_YESNO, {'Y', 'R', 'N'}, IDNO},
+        {MB_ABORTRETRYIGNORE, {'P'}, IDRETRY},
+        {MB_ABORTRETRYIGNORE, {'A'}, IDABORT},
+        {MB_ABORTRETRYIGNORE, {'I'}, IDIGNORE},
+        {MB_RETRYCANCEL, {'C', 'P'}, IDRETRY},
         {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, {VK_RETURN}, IDIGNORE},
         {MB_RETRYCANCEL | MB_DEFBUTTON3, {VK_RETURN}, IDRETRY},  // no third button: the first
     };
@@ -102,7 +113,7 @@ TEST_F(MessageBoxTest, TheBoxIsAModalWindowAndEveryBoxIsRecorded) {
     EXPECT_EQ(boxes[0].text, "Lagre endringer?");
     EXPECT_EQ(boxes[0].style, MB_YESNOCANCEL | MB_ICONQUESTION);
     EXPECT_EQ(boxes[0].answer, IDNO);
-    EXPECT_EQ(boxes[1].caption, "Error");
+    EXPECT_EQ(boxes[1].caption, "Feil");
     EXPECT_EQ(boxes[1].style & MB_SYSTEMMODAL, MB_SYSTEMMODAL);
     UserClearMessageBoxes();
     EXPECT_TRUE(UserMessageBoxes().empty());
@@ -120,6 +131,26 @@ void ClickSecondButton(HWND box) {
     HeadlessPostMouseMove(pt.x, pt.y);
     HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, pt.x, pt.y);
     HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, pt.x, pt.y);
+}
+
+// Writes the box as it stands, for a person to look at, then answers it
+// with the key.
+UINT g_answerKey = VK_ESCAPE;
+void ShootThenAnswer(HWND box) {
+    if (const char* dir = std::getenv("CALCORA_SCREENSHOTS")) {
+        static int shot = 0;
+        HeadlessWritePng((std::string(dir) + "/msgbox_" + std::to_string(++shot) + ".png").c_str());
+    }
+    PostMessage(box, WM_KEYDOWN, g_answerKey, 1);
+}
+
+TEST_F(MessageBoxTest, BoxesWithTheLongestLabelsAnswerAsOthersDo) {
+    // The widest label ("&Pr\xF8v igjen") widens every button of its box.
+    UserSetModalIdleHook(ShootThenAnswer);
+    g_answerKey = VK_RETURN;
+    EXPECT_EQ(MessageBox(0, "Stasjonen er ikke klar.", "Calcora", MB_ABORTRETRYIGNORE | MB_ICONHAND), IDABORT);
+    g_answerKey = VK_ESCAPE;
+    EXPECT_EQ(MessageBox(0, "Lagre endringer?", "Calcora", MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL);
 }
 
 TEST_F(MessageBoxTest, AClickOnAButtonAnswers) {

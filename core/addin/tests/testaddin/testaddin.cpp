@@ -24,7 +24,8 @@ enum Setting : uint16_t {
     kSetService = 7,       // invoke 15 calls this service
     kSetWordCount = 8,     // with this many of the words that follow
     kSetWord0 = 9,         // 16 words
-    kSetCount = 25,
+    kSetPromptRoutines = 25,   // a prompt request's own routines: 1 init, 2 validate, 4 key filter
+    kSetCount = 26,
 };
 
 // What a test can read.
@@ -51,7 +52,10 @@ enum Probe : uint16_t {
     kProbeOpAnswer = 19,    // what the start service answered
     kProbeServiceAnswer = 20,   // what invoke 15's service answered
     kProbeStored = 21,      // the sum of the numbers TSTORE took off the value stack
-    kProbeCount = 22,
+    kProbeAnswers = 22,     // how many prompt answers came
+    kProbePromptStart = 23, // what the prompt request answered (service 700, or slot 0's result)
+    kProbeRoutineHandle = 24,   // the handle the client add-in's command registered
+    kProbeCount = 25,
 };
 
 struct AddinState {
@@ -72,6 +76,11 @@ constexpr uint16_t kWorkArea = 660;     // 8 bytes for value services
 constexpr uint16_t kIterArea = 680;     // a block-list iterator record, 20 bytes
 constexpr uint16_t kParamArea = 700;    // a started operation's parameter block
 constexpr uint16_t kScratchArea = 1024;  // the tests' own bytes (TSTMEMORY), 1024
+// Inside the scratch area: a prompt request the test writes at its start,
+// the last answer block (22 bytes) and the answered text the add-in copies.
+constexpr uint16_t kAnswerCopy = kScratchArea + 512;
+constexpr uint16_t kAnswerTextCopy = kScratchArea + 600;
+constexpr uint16_t kHostPromptRecord = kScratchArea + 900;
 constexpr uint16_t kMemoryBytes = 2048;
 
 uint8_t* Bytes() { return static_cast<uint8_t*>(FarPtr(g.far)); }
@@ -286,6 +295,90 @@ uint32_t StartOperation() {
     return 0;
 }
 
+// ---- Prompt requests ----------------------------------------------------------------
+
+// The answer routine: keeps the answer block and a text answer.
+uint32_t PromptAnswered(const uint8_t* a, uint16_t bytes) {
+    if (bytes < 4) return 0;
+    const auto* block = static_cast<const uint8_t*>(FarPtr(AbiGetU32(a)));
+    if (block == nullptr) return 0;
+    std::memcpy(Bytes() + kAnswerCopy, block, 22);
+    char* text = reinterpret_cast<char*>(Bytes() + kAnswerTextCopy);
+    text[0] = '\0';
+    if (AbiGetU16(block) == 0 && AbiGetU16(block + 2) == 5) {
+        if (const char* t = static_cast<const char*>(FarPtr(AbiGetU32(block + 8)))) {
+            std::strncpy(text, t, 200);
+            text[200] = '\0';
+        }
+    }
+    ++g.probes[kProbeAnswers];
+    return 0;
+}
+
+// A text prompt's starting text, and its check: "NEI" is refused.
+uint32_t PromptInit(const uint8_t* a, uint16_t) {
+    if (auto* text = static_cast<char*>(FarPtr(AbiGetU32(a)))) std::strcpy(text, "start");
+    return 0;
+}
+
+uint32_t PromptValidate(const uint8_t* a, uint16_t) {
+    const char* text = static_cast<const char*>(FarPtr(AbiGetU32(a)));
+    return text != nullptr && std::strcmp(text, "NEI") == 0 ? 9305 : 0;
+}
+
+// A key prompt's filter: the digits are refused.
+uint32_t PromptKeyFilter(const uint8_t* a, uint16_t) {
+    uint32_t key = AbiGetU32(a);
+    return key >= '0' && key <= '9' ? 1 : 0;
+}
+
+uint32_t RoutineHandle(AddinRoutine r) {
+    auto routine = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r));
+    return Service(704, {static_cast<uint16_t>(routine), static_cast<uint16_t>(routine >> 16),
+                         static_cast<uint16_t>(routine >> 32), static_cast<uint16_t>(routine >> 48)});
+}
+
+// The request the test wrote at the start of the scratch area gets the
+// add-in's routines (as handles) and goes to the host.
+void PromptRoutinesFill() {
+    uint8_t* q = Bytes() + kScratchArea;
+    AbiPutU32(q + 6, RoutineHandle(PromptAnswered));
+    uint16_t kind = AbiGetU16(q) & 0x3F;
+    uint16_t own = g.settings[kSetPromptRoutines];
+    if (kind == 5) {
+        if (own & 1) AbiPutU32(q + 20, RoutineHandle(PromptInit));
+        if (own & 2) AbiPutU32(q + 26, RoutineHandle(PromptValidate));
+    } else if (kind == 12 && (own & 4)) {
+        AbiPutU32(q + 22, RoutineHandle(PromptKeyFilter));
+    }
+}
+
+uint32_t PromptAsk() {
+    PromptRoutinesFill();
+    AddinFar request = g.far + kScratchArea;
+    g.probes[kProbePromptStart] = Service(700, {static_cast<uint16_t>(request), static_cast<uint16_t>(request >> 16)});
+    return 0;
+}
+
+// Through the vector's prompt slot, which waits for the answer.
+uint32_t PromptAskAndWait() {
+    PromptRoutinesFill();
+    uint8_t* record = Bytes() + kHostPromptRecord;
+    std::memset(record, 0, 22);
+    AbiPutU32(record + 4, g.far);
+    AbiPutU32(record + 18, g.far + kScratchArea);
+    using PromptFn = uint32_t (*)(AddinFar);
+    AddinFar answer = SlotAs<PromptFn>(kSlotPrompt)(g.far + kHostPromptRecord);
+    g.probes[kProbePromptStart] = answer;
+    if (answer != 0) {
+        uint8_t args[4];
+        AbiPutU32(args, answer);
+        PromptAnswered(args, sizeof args);
+        Service(281, {});
+    }
+    return 0;
+}
+
 #ifndef TEST_CLIENT_ADDIN
 
 // ---- The driver entries -------------------------------------------------------------------
@@ -355,6 +448,10 @@ uint32_t XdvInvoke(const uint8_t* a, uint16_t) {
             return 0;
         case 14:
             return StartOperation();
+        case 16:
+            return PromptAsk();
+        case 17:
+            return PromptAskAndWait();
         case 15: {
             // The service and words the test set, through the vector.
             auto dispatch = SlotAs<HostDispatchFn>(kSlotDispatchSwitched);
@@ -408,8 +505,11 @@ uint32_t ClientFunction(uint16_t routine, uint16_t count) {
     return 0;
 }
 
+// Its command registers its answer routine, as a client add-in does
+// before it asks for a prompt.
 uint32_t ClientCommand(uint16_t, uint16_t argument) {
     g.probes[kProbeLastCommand] = argument;
+    g.probes[kProbeRoutineHandle] = RoutineHandle(PromptAnswered);
     return 0;
 }
 

@@ -1,0 +1,30 @@
+// The operating-system command: the macro's text goes to the program's
+// own command service, which sets the keyboard aside, lets listeners of
+// the shell event take or refuse it and runs the command interpreter.
+#include "commands/macrocmds/common.h"
+#include "commands/macrocmds/macrocmds.h"
+
+namespace {
+
+MacroCmdHooks g_hooks;
+
+}  // namespace
+
+void MacroCmdHooksSet(const MacroCmdHooks& hooks) { g_hooks = hooks; }
+
+namespace macrocmds {
+namespace {
+
+constexpr uint16_t kCmdSystem = 3714;
+
+ErrCode CmdSystem() {
+    if (g_hooks.osCommand == nullptr) return kErrMacroUnknownCommand;
+    const char* text = Given(0) && Arg(0).text != nullptr ? Arg(0).text : "";
+    return g_hooks.osCommand(text);
+}
+
+}  // namespace
+
+void SystemCommandsInstall() { CmdBodySet(kCmdSystem, CmdSystem); }
+
+}  // namespace macrocmds

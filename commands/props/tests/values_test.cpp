@@ -1,0 +1,182 @@
+// The dialog value loader over a page with a binding table: each control
+// shows the value of its key as its kind says; a key the property layer
+// does not know leaves its control alone; a read-only entry is never
+// written; a range proposed for the page's current control starts the
+// page by stepping on. The values come from a paused macro's arguments,
+// which answer every key that names an argument.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "commands/props/props.h"
+#include "commands/props/values.h"
+#include "dialogs/controls/tests/page_fixture.h"
+#include "frame/keys/keycodes.h"
+
+namespace {
+
+using pagefixture::Control;
+
+constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+
+enum : uint16_t { kText, kCheck, kRadioA, kRadioB, kRadioC, kMask, kList, kUnknown, kReadOnly, kRange, kCount };
+
+std::vector<Control> Controls() {
+    return {
+        {kSlotEdit, 101, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 8, 8, 80, 12},
+        {kSlotCheckBox, 102, "Gimbutton", "&Sjekk", kChild | BS_CHECKBOX | WS_TABSTOP, 8, 24, 80, 10},
+        {kSlotCheckButton, 103, "Gimbutton", "&A", kChild | BS_RADIOBUTTON | WS_GROUP, 8, 36, 40, 10},
+        {kSlotCheckButton, 104, "Gimbutton", "&B", kChild | BS_RADIOBUTTON, 8, 48, 40, 10},
+        {kSlotCheckButton, 105, "Gimbutton", "&C", kChild | BS_RADIOBUTTON, 8, 60, 40, 10},
+        {kSlotCheckBox, 106, "Gimbutton", "&Maske", kChild | BS_CHECKBOX, 8, 72, 80, 10},
+        {kSlotList, 107, "Gimlistbox", "", kChild | WS_BORDER | LBS_NOTIFY, 100, 8, 80, 50},
+        {kSlotEdit, 108, "Davirid", "", kChild | WS_BORDER, 100, 60, 80, 12},
+        {kSlotEdit, 109, "Davirid", "", kChild | WS_BORDER, 100, 74, 80, 12},
+        {kSlotEdit, 110, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 100, 88, 80, 12},
+    };
+}
+
+struct Binding {
+    uint16_t control;
+    uint8_t option;
+    uint8_t type;
+    uint16_t selector;
+    uint16_t property;
+};
+
+// The macro's arguments: argument n's text, or a choice word.
+std::map<int, std::string> g_args;
+
+int ArgText(int n, char* buffer, size_t size) {
+    auto it = g_args.find(n);
+    if (it == g_args.end()) return 1;
+    std::snprintf(buffer, size, "%s", it->second.c_str());
+    return 0;
+}
+uint16_t Paused() { return 3999; }
+
+struct Values : pagefixture::Page {
+    // The fixture's page with the binding table after the objects.
+    void LoadBound(const std::vector<Binding>& bindings, uint16_t focus) {
+        ASSERT_NO_FATAL_FAILURE(Load(Controls(), focus, 200, 110, [&](pagefixture::Bytes& d) {
+            uint16_t table = static_cast<uint16_t>(d.b.size());
+            for (const Binding& b : bindings) {
+                d.Add16(pagefixture::ObjectAt(b.control));
+                d.Add8(b.option);
+                d.Add8(b.type);
+                d.Add16(b.selector);
+                d.Add16(b.property);
+                d.Add16(0);
+                d.Add32(0);
+            }
+            d.W(kPageRecordOffset + kPageBindingCount, static_cast<uint16_t>(bindings.size()));
+            d.W(kPageRecordOffset + kPageBindings, table);
+        }));
+        PropHooks hooks;
+        hooks.pausedCommand = Paused;
+        hooks.pausedArgText = ArgText;
+        PropSetHooks(hooks);
+    }
+    void TearDown() override {
+        PropSetHooks({});
+        g_args.clear();
+        pagefixture::Page::TearDown();
+    }
+
+    std::string TextOf(uint16_t i) {
+        char* out = static_cast<char*>(MemAllocBlock(600));
+        DlgSend(Object(i), 0, 13, 0, 0, MemFarOf(out));
+        std::string s = out;
+        MemFreeBlock(out);
+        return s;
+    }
+    int ValueOf(uint16_t i) { return DlgSend(Object(i), 0, kDlgMsgGetValue, 0, 0, 0); }
+    void SetTextOf(uint16_t i, const char* text) { DlgSend(Object(i), 0, 12, 0, 0, pagefixture::FarText(text)); }
+};
+
+std::string Word(uint16_t w) { return std::string{static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; }
+
+TEST_F(Values, EachControlShowsItsKeysValueAsItsKindSays) {
+    // Property words carry the macro argument that answers them.
+    ASSERT_NO_FATAL_FAILURE(LoadBound(
+        {
+            {kText, 0x04, 0x02, kPropInfo, 0x1000 | 44},
+            {kCheck, 0x01, 0x01, kPropState, 0x2000 | 1029},
+            {kRadioA, 0x80, 0x01, kPropState, 0x3000 | 769},
+            {kRadioB, 0x81, 0x01, kPropState, 0x3000 | 769},
+            {kRadioC, 0x82, 0x01, kPropState, 0x3000 | 769},
+            {kMask, 0x44, 0x01, kPropState, 0x4000 | 1031},
+            {kReadOnly, 0x00, 0x00, kPropInfo, 0x5000 | 41},
+        },
+        kText));
+    g_args = {{1, "Kvartalstall"}, {2, Word(1)}, {3, Word(2)}, {4, Word(0x0C)}, {5, "skrives ikke"}};
+    uint16_t key = 99;
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(TextOf(kText), "Kvartalstall");
+    EXPECT_EQ(ValueOf(kCheck), 1);
+    // Only the button whose option is the value is on.
+    EXPECT_EQ(ValueOf(kRadioA), 0);
+    EXPECT_EQ(ValueOf(kRadioB), 0);
+    EXPECT_EQ(ValueOf(kRadioC), 1);
+    // Option 4 as a mask of the value 0x0C: on.
+    EXPECT_EQ(ValueOf(kMask), 1);
+    EXPECT_EQ(TextOf(kReadOnly), "");
+}
+
+TEST_F(Values, AnUnknownKeyLeavesItsControlAndTheNextEntryStillLoads) {
+    ASSERT_NO_FATAL_FAILURE(LoadBound(
+        {
+            // A file property no handler serves, without a macro argument.
+            {kUnknown, 0, 0x02, kPropFile, 1999},
+            {kText, 0, 0x02, kPropInfo, 0x1000 | 44},
+        },
+        kText));
+    SetTextOf(kUnknown, "som f\xF8r");
+    g_args = {{1, "neste"}};
+    uint16_t key = 0;
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    EXPECT_EQ(TextOf(kUnknown), "som f\xF8r");
+    EXPECT_EQ(TextOf(kText), "neste");
+}
+
+TEST_F(Values, ARangeProposedForTheCurrentControlStepsOnOrEntersAsTheControlAsks) {
+    struct Case {
+        uint16_t focus;
+        uint32_t behaviour;
+        uint16_t key;
+    };
+    for (const Case& c : {Case{kRange, 0, kKeyTab}, Case{kRange, 1, kKeyEnter}, Case{kText, 0, 0}}) {
+        // The primary sort key: none is kept, so the pointer's cell is
+        // proposed.
+        ASSERT_NO_FATAL_FAILURE(LoadBound({{kRange, 0, 0x02, kPropRange, 468}}, c.focus));
+        PropSetHooks({});
+        DlgWr32(Object(kRange), kObjBehaviour, c.behaviour);
+        uint16_t key = 0;
+        ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+        EXPECT_EQ(key, c.key) << c.focus << " " << c.behaviour;
+        EXPECT_NE(TextOf(kRange), "");
+        TearDown();
+        res.clear();
+    }
+}
+
+TEST_F(Values, AListKeyFillsTheListFromTheLayersList) {
+    // The key names a macro argument, but a list is never answered by one:
+    // its buffer is the list request.
+    ASSERT_NO_FATAL_FAILURE(
+        LoadBound({{kList, 0, 0x03, static_cast<uint16_t>(kPropObjectList | 15), 0x1000 | 1304}}, kList));
+    g_args = {{1, "argumentet"}};
+    uint16_t key = 0;
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    // The name-type choice: four texts.
+    EXPECT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 4);
+    // Loaded again, the list holds the same four, not eight.
+    ASSERT_EQ(DlgListRefill(Object(kList)), kErrOk);
+    EXPECT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 4);
+}
+
+}  // namespace

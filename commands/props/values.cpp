@@ -1,0 +1,315 @@
+// The dialog value loader: a page's control bindings read through the
+// property layer and written into the controls.
+#include "commands/props/values.h"
+
+#include <cstring>
+
+#include "commands/macro/pausedargs.h"
+#include "commands/props/props.h"
+#include "core/app/errors.h"
+#include "core/memory/pool.h"
+#include "core/text/tmbcs.h"
+#include "dialogs/defs/defs.h"
+#include "dialogs/hooks.h"
+#include "dialogs/runtime/runtime.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr uint16_t kWorkBytes = 3072;
+
+// Entry fields.
+enum : uint16_t { kEntryObject = 0, kEntryOption = 2, kEntryType = 3, kEntrySelector = 4, kEntryProperty = 6 };
+
+enum : uint8_t {
+    kKindReadOnly = 0,
+    kKindChoice = 1,
+    kKindText = 2,
+    kKindList = 3,
+    kKindWord = 4,
+    kKindComboList = 5,
+    kKindRecord = 6,
+};
+constexpr uint8_t kTypeDisable = 0x10;
+constexpr uint8_t kGroupProperties = 0;
+constexpr uint8_t kGroupNone = 6;
+
+constexpr uint8_t kOptionRadio = 0x80;
+constexpr uint8_t kOptionMask = 0x40;
+
+// Messages the controls take.
+constexpr uint16_t kMsgStale = 2091;
+constexpr uint16_t kMsgSetPair = 2080;
+
+// A control given a range the program proposes is marked; the first
+// flag-word bit also keeps a control out of a later load.
+constexpr uint32_t kFlagMarked = 0x1;
+constexpr uint32_t kBehaviourEnterAfterRange = 0x1;
+constexpr uint8_t kPageFlagNoEnter = 0x02;
+
+constexpr uint16_t kStatusGrowing = 0x0200;
+constexpr size_t kNameBytes1294 = 38;
+
+struct Entry {
+    DlgFar at;
+    DlgFar control;
+    uint8_t option;
+    uint8_t kind;
+    uint8_t group;
+    uint16_t selector;
+    uint16_t property;
+    bool disable;
+};
+
+Entry EntryAt(DlgFar page, uint16_t i) {
+    Entry e{};
+    e.at = DlgAt(page, static_cast<uint16_t>(DlgRd16(page, kPageBindings) + i * kBindingSize));
+    e.control = DlgAt(page, DlgRd16(e.at, kEntryObject));
+    e.option = DlgRd8(e.at, kEntryOption);
+    uint8_t type = DlgRd8(e.at, kEntryType);
+    e.kind = type & 0x0F;
+    e.disable = (type & kTypeDisable) != 0;
+    e.group = static_cast<uint8_t>(type >> 5);
+    e.selector = DlgRd16(e.at, kEntrySelector);
+    e.property = DlgRd16(e.at, kEntryProperty);
+    return e;
+}
+
+bool SameGroup(const Entry& a, const Entry& b) {
+    return (a.option & kOptionRadio) != 0 && (b.option & kOptionRadio) != 0 && a.selector == b.selector &&
+           a.property == b.property && a.group == b.group;
+}
+
+// Pages open over worksheet windows: the worksheet's context.
+constexpr int16_t kContextWorksheet = 0;
+
+bool RangeKind(uint16_t selector) {
+    uint16_t category = PropCategoryOf(selector);
+    return category == kPropRange || category >= kPropRangeList;
+}
+
+// Choice values of the format layer's keys come in another order than the
+// dialogs show them.
+uint16_t FormatLayerChoice(const Entry& e, uint16_t value) {
+    struct Key {
+        uint16_t property;
+        uint16_t selector;
+    };
+    static const Key kKeys[] = {{769, 0x660E}, {770, 0x660F}, {771, 0x6610}, {772, 0x6611}, {773, 0x6613},
+                                {617, 0x5800}, {897, 0x6800}, {898, 0x6800}, {899, 0x6800}};
+    static const uint16_t kMap[8] = {0, 4, 3, 5, 2, 7, 6, 1};
+    for (const Key& k : kKeys) {
+        if (k.property == PropNumber(e.property) && k.selector == e.selector) return value < 8 ? kMap[value] : 0;
+    }
+    return value;
+}
+
+// A list item into the Windows set. Items of several columns are split at
+// tabs, which the internal set does not carry as characters: each column
+// is converted on its own.
+void ItemToHost(const char* item, char* host) {
+    char column[kPropListText];
+    size_t at = 0;
+    host[0] = 0;
+    for (const char* p = item;;) {
+        const char* tab = std::strchr(p, '\t');
+        size_t n = tab != nullptr ? static_cast<size_t>(tab - p) : std::strlen(p);
+        if (n >= sizeof column) n = sizeof column - 1;
+        std::memcpy(column, p, n);
+        column[n] = 0;
+        TmbcsToHost(column, host + at, static_cast<uint16_t>(kPropListText - at));
+        at += std::strlen(host + at);
+        if (tab == nullptr || at + 1 >= kPropListText) break;
+        host[at++] = '\t';
+        host[at] = 0;
+        p = tab + 1;
+    }
+}
+
+class Loader {
+public:
+    Loader(DlgFar page, char* work) : page_(page), work_(work) {}
+
+    // Entry i and, for a radio group, the members that follow it; *next is
+    // the entry after the group.
+    ErrCode Load(uint16_t i, uint16_t count, uint16_t* next, uint16_t* key) {
+        Entry e = EntryAt(page_, i);
+        uint16_t end = i + 1;
+        while (end < count && SameGroup(e, EntryAt(page_, end))) ++end;
+        *next = end;
+        if (e.group == kGroupNone || (DlgRd32(e.control, kObjFlagWord) & kFlagMarked) != 0) return kErrOk;
+        if (e.disable) {
+            DlgSend(e.control, 0, kMsgStale, 0, 0, 0);
+            return kErrOk;
+        }
+        if (e.group != kGroupProperties) {
+            // Program lists, printing lists and the query library give
+            // their values once their subsystems do.
+            return kErrOk;
+        }
+        if (e.kind == kKindList || e.kind == kKindComboList) return LoadList(e);
+        uint16_t status = e.kind == kKindText ? kStatusGrowing : 0;
+        std::memset(work_, 0, kWorkBytes);
+        ErrCode r = PropAccess(e.property, e.selector, work_, kWorkBytes, &status, kContextWorksheet);
+        if (r == kErrCannotLoad) return kErrOk;
+        if (r != kErrOk) return r;
+        if (status == kPropStatusUnknown) return kErrOk;
+        switch (e.kind) {
+            case kKindText:
+                SetText(e.control);
+                if (RangeKind(e.selector) && status == kPropStatusDelivered) MarkRange(e.control, key);
+                return kErrOk;
+            case kKindChoice:
+                SetChoice(e, i, end, Word());
+                return kErrOk;
+            case kKindWord:
+            case kKindRecord:
+                DlgSend(e.control, 0, LB_SETCURSEL, 0, FormatLayerChoice(e, Word()), 0);
+                return kErrOk;
+            default:
+                return kErrOk;   // read only: read, never written
+        }
+    }
+
+private:
+    uint16_t Word() const {
+        return static_cast<uint16_t>(static_cast<uint8_t>(work_[0]) | static_cast<uint8_t>(work_[1]) << 8);
+    }
+
+    void SetText(DlgFar control) {
+        // The controls take the internal-set text in a pair {0, 0, text, length}.
+        uint8_t* pair = reinterpret_cast<uint8_t*>(work_ + kWorkBytes - 16);
+        std::memset(pair, 0, 12);
+        work_[kWorkBytes - 17] = 0;
+        uint32_t text = MemFarOf(work_);
+        auto length = static_cast<uint16_t>(std::strlen(work_));
+        std::memcpy(pair + 6, &text, 4);
+        std::memcpy(pair + 10, &length, 2);
+        uint32_t far = MemFarOf(pair);
+        DlgSend(control, 0, kMsgSetPair, HIWORD(far), LOWORD(far), 0);
+    }
+
+    void SetChoice(const Entry& first, uint16_t from, uint16_t to, uint16_t value) {
+        value = FormatLayerChoice(first, value);
+        for (uint16_t i = from; i < to; ++i) {
+            Entry m = EntryAt(page_, i);
+            uint16_t on = 0;
+            if ((m.option & kOptionRadio) != 0) {
+                on = (m.option & 0x7F) == value ? 1 : 0;
+            } else if ((m.option & kOptionMask) != 0) {
+                on = (m.option & value & 0x3F) != 0 ? 1 : 0;
+            } else {
+                on = value;
+            }
+            DlgSend(m.control, 0, kDlgMsgSetValue, 0, on, 0);
+        }
+    }
+
+    // A range the program proposes: the control is marked, and when it is
+    // the page's current control the page starts by stepping on from it, or
+    // by Enter where the control asks for that.
+    void MarkRange(DlgFar control, uint16_t* key) {
+        DlgWr32(control, kObjFlagWord, DlgRd32(control, kObjFlagWord) | kFlagMarked);
+        if (FarOffset(control) != DlgRd16(page_, kPageFocus)) return;
+        *key = static_cast<uint16_t>((DlgRd32(control, kObjBehaviour) & kBehaviourEnterAfterRange) != 0 ? kKeyEnter : kKeyTab);
+    }
+
+    ErrCode LoadList(const Entry& e) {
+        bool combo = e.kind == kKindComboList;
+        std::memset(work_, 0, kWorkBytes);
+        // Three texts in the work block: the item, the name, the second.
+        PropListRequest request;
+        request.current = work_;
+        request.name = work_ + kPropListText;
+        request.nameSize = PropNumber(e.property) == 1294 ? kNameBytes1294 : kPropListText;
+        request.second = work_ + 2 * kPropListText;
+        uint16_t status = kPropListStart;
+        auto* buffer = reinterpret_cast<char*>(&request);
+        ErrCode r = PropAccess(e.property, e.selector, buffer, sizeof request, &status, kContextWorksheet);
+        if (r != kErrOk || status == kPropStatusUnknown) {
+            PropListRequestEnd(&request);
+            return r == kErrCannotLoad ? kErrOk : r;
+        }
+        DlgSend(e.control, 0, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0, 0);
+        char* host = work_ + 3 * kPropListText;
+        for (uint16_t i = 0; i < request.count && r == kErrOk; ++i) {
+            request.item = i;
+            status = 0;
+            r = PropAccess(e.property, e.selector, buffer, sizeof request, &status, kContextWorksheet);
+            if (r != kErrOk) break;
+            ItemToHost(request.current, host);
+            if (DlgSend(e.control, 0, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, 0, MemFarOf(host)) < 0) r = kErrMemFull;
+        }
+        status = kPropListEnd;
+        PropAccess(e.property, e.selector, buffer, sizeof request, &status, kContextWorksheet);
+        return r;
+    }
+
+    DlgFar page_;
+    char* work_;
+};
+
+ErrCode LoadEntries(DlgFar page, uint16_t from, uint16_t to, uint16_t* key) {
+    uint16_t count = DlgRd16(page, kPageBindingCount);
+    if (to > count) to = count;
+    char* work = static_cast<char*>(MemAllocBlock(kWorkBytes));
+    if (work == nullptr) {
+        ErrReport(kErrMemFull);
+        return kErrMemFull;
+    }
+    Loader loader(page, work);
+    ErrCode r = kErrOk;
+    for (uint16_t i = from; i < to && r == kErrOk;) {
+        uint16_t next = i + 1;
+        r = loader.Load(i, count, &next, key);
+        i = next;
+    }
+    MemFreeBlock(work);
+    if (r != kErrOk) ErrReport(r);
+    return r;
+}
+
+}  // namespace
+
+ErrCode DlgValuesLoad(DlgFar page, uint16_t* key) {
+    uint16_t start = 0;
+    if (page == 0) return kErrOk;
+    ErrCode r = LoadEntries(page, 0, DlgRd16(page, kPageBindingCount), &start);
+    if (r != kErrOk) return r;
+    const DlgHooks& h = DlgHooksGet();
+    if (h.macroPausedPlain != nullptr && h.macroPausedPlain() != 0 &&
+        (DlgRd8(page, kPageFlags) & kPageFlagNoEnter) == 0) {
+        // A macro's arguments reach a dialog only through the page's
+        // bindings. Confirming a page that has none would carry out the
+        // command on what the page shows (the pointer's row, an empty
+        // name) instead of what the macro asked for: the command is
+        // refused instead.
+        if (DlgRd16(page, kPageBindingCount) == 0 && MacroPausedCommand() != 0 && MacroPausedArgPresent(1)) {
+            ErrSetCurrent(kErrMacroUnknownCommand, nullptr);
+            return kErrMacroUnknownCommand;
+        }
+        start = static_cast<uint16_t>(kKeyEnter);
+    }
+    if (key != nullptr) *key = start;
+    return kErrOk;
+}
+
+ErrCode DlgListRefill(DlgFar control) {
+    if (control == 0) return kErrOk;
+    DlgFar page = DlgPageOf(control);
+    uint16_t count = DlgRd16(page, kPageBindingCount);
+    for (uint16_t i = 0; i < count; ++i) {
+        if (EntryAt(page, i).control == control) {
+            uint16_t key = 0;
+            // A control reloaded on its own takes its value again.
+            DlgWr32(control, kObjFlagWord, DlgRd32(control, kObjFlagWord) & ~kFlagMarked);
+            return LoadEntries(page, i, static_cast<uint16_t>(i + 1), &key);
+        }
+    }
+    return kErrOk;
+}
+
+void ListBindingRefill(uint32_t page, uint8_t n) {
+    if (page == 0 || n >= DlgRd16(page, kPageBindingCount)) return;
+    DlgListRefill(EntryAt(page, n).control);
+}

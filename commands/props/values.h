@@ -1,0 +1,36 @@
+// Filling a dialog page's controls from the program's state. A page's
+// definition carries a table of control bindings (its count and offset in
+// the page record); each 14-byte entry names a control, how its value is
+// shown and where the value comes from:
+//
+//   0  u16  offset of the control's object in the definition
+//   2  u8   option: the choice value (bits 0-6); bit 7 a member of a radio
+//           group; bit 6 the value is a bit mask (bits 0-5); 1 alone a
+//           check box showing the value itself
+//   3  u8   type: kind in bits 0-3 (0 read only, 1 choice, 2 text, 3 and 5
+//           list, 4 word, 6 record); bit 4 disable the control instead;
+//           source group in bits 5-7 (0 the property layer, 6 none)
+//   4  u32  the property key: selector word, then property word
+//   8  u16  0
+//   10 u32  0 (the list block while the page is open; the controls keep
+//           their own copies here, so nothing stays)
+//
+// The values are read into one 3,072-byte work block per load and written
+// with the controls' own messages.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+#include "dialogs/object/object.h"
+
+constexpr uint16_t kBindingSize = 14;
+
+// Loads every entry of the page's table, in table order. *key receives a
+// key the page should start with once it is shown (6156 step on, 6162
+// Enter), or 0. An error stops the load; it is reported and answered.
+ErrCode DlgValuesLoad(DlgFar page, uint16_t* key);
+// Reloads the one entry of a control (the first entry naming it).
+ErrCode DlgListRefill(DlgFar control);
+// Reloads entry n of a page's table; failures are reported.
+void ListBindingRefill(uint32_t page, uint8_t n);
