@@ -196,3 +196,4 @@ constexpr ErrCode kErrDestinationNotBlank = 9444;  // cells already stand where 
 constexpr ErrCode kErrNotOnCurrentSheet = 9463;    // the range or object is not on the current sheet
 constexpr ErrCode kErrSortKeyNumber = 9395;         // a sort key beyond the file's keys or above 255
 constexpr ErrCode kErrHelpUnavailable = 9768;     // the help file cannot be shown on this desktop
+constexpr ErrCode kErrFormulaSyntax = 9769;       // a formula text the compiler cannot read

@@ -1,35 +1,19 @@
 // A file keeps how its window was laid out: saved split one above the
 // other, side by side or as a perspective of its sheets, it opens with the
 // panes where they were, in a window that had one pane before.
-#include <gtest/gtest.h>
+#include "app/tests/framed_window_fixture.h"
 
 #include <vector>
 
 #include "display/panes/layouts.h"
-#include "display/panes/tests/pane_fixture.h"
-#include "display/state/state.h"
 #include "display/views.h"
 #include "display/windows/sheetwin.h"
-#include "files/tests/workbook_fixture.h"
-#include "platform/screen/testapi.h"
 
 namespace {
 
 using wstest::At;
 
-class DisplayLayoutFileTest : public wstest::WorkbookTest {
-protected:
-    static void SetUpTestSuite() { HeadlessResize(1024, 768); }
-    void SetUp() override {
-        WorkbookTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        SheetWindowRecord* r = WindowCurrent();
-        ASSERT_NE(r, nullptr);
-        panetest::WindowFillFrame(r->window);
-        wstest::Settle();
-    }
-    static WindowDisplayState& State() { return DisplayStateLive(); }
-};
+using DisplayLayoutFileTest = FramedWindowTest;
 
 TEST_F(DisplayLayoutFileTest, TheWindowOpensWithThePanesWhereTheFileLeftThem) {
     const struct {

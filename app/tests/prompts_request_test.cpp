@@ -154,6 +154,11 @@ TEST_F(PromptRequestTest, EscapeAnswersCancelledForEveryKind) {
         uint32_t before = Answers();
         Request(kind, "Svar:");
         if (kind == kModeInteger) Put16(20, 10);   // a maximum above the minimum
+        if (kind == kModeRange) {
+            // No start corners: pointing starts at the cell pointer.
+            Put32(18, 0xFFFFFFFFu);
+            Put32(22, 0xFFFFFFFFu);
+        }
         ASSERT_EQ(Ask(), 0u);
         Press(VK_ESCAPE);
         ASSERT_EQ(Answers(), before + 1);

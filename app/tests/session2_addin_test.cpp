@@ -92,3 +92,32 @@ TEST_F(AddinSession, AFormulaThatUsedADetachedAddinShowsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// An attached add-in's @function is typed by its own name, like a built-in
+// one, shows as typed, and follows its input; a name no add-in registered
+// stays in the edit line as a mistake.
+TEST_F(AddinSession, AnAddinFunctionIsTypedByItsOwnName) {
+    GoTo("B1");
+    Entry("21");
+    AddinPage();
+    Type("tstaddin");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+
+    GoTo("A1");
+    Entry("@tdouble(B1)+1");
+    EXPECT_EQ(At("A1"), "F@TDOUBLE(B1)+1=43");
+    GoTo("B1");
+    Entry("50");
+    EXPECT_EQ(At("A1"), "F@TDOUBLE(B1)+1=101") << "the formula follows its input";
+
+    GoTo("A2");
+    Entry("@NOSUCHFN(B1)");
+    EXPECT_EQ(At("A2"), "") << "an unknown name is refused";
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+}
+
+}  // namespace

@@ -92,4 +92,18 @@ TEST_F(Editing2, ACellOfAnotherSheetIsEditedAndTheEditUndone) {
     EXPECT_EQ(At("A:A1"), b2 == "N40" ? "F+B:B2*2=80" : "F+B:B2*2=280");
 }
 
+// While a formula is typed, Ctrl+PgUp points into the next sheet and the
+// reference names that sheet: the formula reads the other sheet's cell, not
+// its own.
+TEST_F(Editing2, ACellPointedOnAnotherSheetIsWrittenWithItsSheet) {
+    InsertSheetsAfter(1);
+    Ctrl(VK_PRIOR);
+    Entry("7");
+    Ctrl(VK_NEXT);
+    Type("+");
+    Ctrl(VK_PRIOR);
+    Press(VK_RETURN);
+    EXPECT_EQ(At("A:A1"), "F+B:A1=7");
+}
+
 }  // namespace

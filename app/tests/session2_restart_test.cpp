@@ -3,8 +3,6 @@
 // 120 % zoom) set from the menus, three files saved, the program ended and
 // started again. The new start keeps every setting, shows the
 // two most recent files on the Fil menu and opens one of them.
-#include <memory>
-
 #include "app/tests/session_steps.h"
 #include "core/app/config.h"
 #include "core/files/filename.h"
@@ -20,29 +18,6 @@ struct Restart : SessionSteps {
         Press(VK_END);
         Press(VK_BACK, 12);
         Type(text);
-    }
-    // The frame closed, then a start of the program as a user makes it, the
-    // settings file left as the first run wrote it. (Closing leaves no key
-    // down for the next start, as Alt+F4 would: it ends the program before
-    // Alt comes up.)
-    void QuitAndStartAgain() {
-        Close();
-        ASSERT_TRUE(main.Ended());
-        // A driver runs one program; the second start gets a fresh one.
-        std::destroy_at(&main);
-        std::construct_at(&main);
-        HINSTANCE instance = PreloaderInitProgram(0, nullptr);
-        ASSERT_NE(instance, 0);
-        AppStartupReset();
-        AppStartFaultsClear();
-        AppSetExitHook([](int) {});
-        MainLoopSetWait(ProgramDriver::WaitHook);
-        UserClearMessageBoxes();
-        AppInstallFrameOps();
-        ASSERT_TRUE(main.Start([instance] { return WINMAIN(instance, 0, "", SW_SHOWNORMAL); }));
-        ASSERT_TRUE(main.Running());
-        frame = AppFrameWindow();
-        ASSERT_NE(frame, 0);
     }
     // The recent-file items of the Fil popup, in order.
     std::vector<std::string> RecentItems() {
@@ -89,7 +64,7 @@ TEST_F(Restart, SettingsAndRecentFilesOutliveTheProgram) {
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     ASSERT_EQ(RecentItems().size(), 2u);
 
-    QuitAndStartAgain();
+    StartAgain();
     if (HasFatalFailure()) return;
     Shot("s2_restart_again.png");
 

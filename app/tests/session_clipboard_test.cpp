@@ -149,4 +149,48 @@ TEST_F(ClipSession, ADateCopiedIntoASecondFileKeepsItsFormat) {
     Shot("session_paste_date_second_file.png");
 }
 
+// Lim inn utvalg in a second file pastes there, at that file's pointer,
+// and leaves the first file as it was.
+TEST_F(ClipSession, PasteSpecialInASecondFilePastesThere) {
+    TypeBlock();
+    GoTo("A3");
+    Ctrl('C');
+    const FileId first = FileCurrent();
+    Pick('F', 'N');
+    if (Page() != 0) Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    ASSERT_NE(FileCurrent(), first);
+    GoTo("C3");
+    Pick('R', 'T');
+    ASSERT_NE(Page(), 0);
+    Alt('V');
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    EXPECT_EQ(At("C3"), "N30") << "pasted into the second file";
+    Ctrl(VK_F6);
+    ASSERT_EQ(FileCurrent(), first);
+    EXPECT_EQ(At("C3"), "") << "the first file is left alone";
+}
+
+// Only the formats pasted into another file: the number typed there shows
+// as the copied cell's date.
+TEST_F(ClipSession, FormatsPastedIntoASecondFileShowTheDate) {
+    Entry("31-Jan-2026");
+    const std::string date = Shown("A1");
+    Ctrl('C');
+    Pick('F', 'N');
+    if (Page() != 0) Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    GoTo("B2");
+    Entry("46053");
+    ASSERT_NE(Shown("B2"), date);
+    Pick('R', 'T');
+    ASSERT_NE(Page(), 0);
+    Alt('F');
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    EXPECT_EQ(At("B2"), "N46053") << "the contents stay";
+    EXPECT_EQ(Shown("B2"), date) << "the format came across";
+}
+
 }  // namespace

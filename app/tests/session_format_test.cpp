@@ -5,6 +5,8 @@
 #include "app/tests/session_steps.h"
 
 #include "display/paint/celltext.h"
+#include "model/attrs/fontattrs.h"
+#include "model/attrs/fonttable.h"
 #include "platform/user/testapi.h"
 #include "model/views/collayout.h"
 
@@ -124,6 +126,38 @@ TEST_F(FormatSession, FormatsFontsLinesAndWidthsComeBackAfterASave) {
     size_t differ = 0;
     for (size_t i = 0; i < after.size(); ++i) differ += after[i] != pixels[i] ? 1 : 0;
     EXPECT_EQ(differ, 0u) << "the screen shows the block as before the save";
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U turn their style on and, pressed again, off;
+// Ctrl+N turns all three off.
+TEST_F(FormatSession, TheStyleKeysTurnTheirStyleOnAndOff) {
+    Entry("Overskrift");
+    auto style = [] {
+        CellAddr a = testsupport::CellAt("A1");
+        FmtFontDesc font;
+        CellStyleAccess(a, CellAttrWordGet(a), true, nullptr, &font, nullptr);
+        return font.styleFlags & 0x03;
+    };
+    auto underlined = [] {
+        CellAddr a = testsupport::CellAt("A1");
+        uint8_t record[14] = {};
+        CellStyleAccess(a, CellAttrWordGet(a), true, record, nullptr, nullptr);
+        return (record[1] & 0xE0) != 0;   // the underline style, bits 5-7 of byte 1
+    };
+    ASSERT_EQ(style(), 0);
+    Ctrl('B');
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_EQ(style(), kFontBold);
+    Ctrl('I');
+    EXPECT_EQ(style(), kFontBold | kFontItalic);
+    Ctrl('B');
+    EXPECT_EQ(style(), kFontItalic) << "bold again turns it off";
+    Ctrl('U');
+    EXPECT_TRUE(underlined());
+    Shot("session_style_keys.png");
+    Ctrl('N');
+    EXPECT_EQ(style(), 0);
+    EXPECT_FALSE(underlined());
 }
 
 }  // namespace

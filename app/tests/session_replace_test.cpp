@@ -93,7 +93,7 @@ TEST_F(ReplaceSession, AReplacementThatBreaksAFormulaLeavesItAsItWas) {
     while (Page() != 0) Press(VK_ESCAPE);
     EXPECT_EQ(At("B1"), "F+A1*2=20") << error;
     EXPECT_EQ(At("B2"), "F+A2*2=40");
-    EXPECT_NE(error, "") << "the user is told why nothing was replaced";
+    EXPECT_NE(error.find("Syntaksfeil"), std::string::npos) << "the user is told why nothing was replaced: " << error;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,6 +73,31 @@ struct SessionSteps : Session {
     HWND Page() {
         HWND w = GetActiveWindow();
         return w != frame ? w : 0;
+    }
+    // The program ended by closing its frame (no key is left down for the
+    // next start) and started again as a user starts it, with a command
+    // line; the settings file stays as the first run left it.
+    void StartAgain(const std::string& commandLine = "") {
+        Close();
+        ASSERT_TRUE(main.Ended());
+        // A driver runs one program; the second start gets a fresh one.
+        std::destroy_at(&main);
+        std::construct_at(&main);
+        HINSTANCE instance = PreloaderInitProgram(0, nullptr);
+        ASSERT_NE(instance, 0);
+        AppStartupReset();
+        AppStartFaultsClear();
+        AppSetExitHook([](int) {});
+        MainLoopSetWait(ProgramDriver::WaitHook);
+        UserClearMessageBoxes();
+        AppInstallFrameOps();
+        ASSERT_TRUE(main.Start([instance, commandLine] {
+            return WINMAIN(instance, 0, commandLine.c_str(), SW_SHOWNORMAL);
+        }));
+        ASSERT_TRUE(main.Running());
+        frame = AppFrameWindow();
+        ASSERT_NE(frame, 0);
+        main.RunUntilIdle();
     }
     // A radio or check button of a page by its letter, which chooses it.
     void Choose(char letter) { Alt(letter); }

@@ -2,33 +2,19 @@
 // own; whatever makes or clears the split (the commands, the split box, a
 // file's layout) sets it, so that what reads the flag (grouping the sheets,
 // the file written) treats the panes as the window shows them.
-#include <gtest/gtest.h>
+#include "app/tests/framed_window_fixture.h"
 
 #include "display/panes/layouts.h"
-#include "display/panes/tests/pane_fixture.h"
-#include "display/state/state.h"
 #include "display/views.h"
-#include "model/views/groups.h"
 #include "display/windows/sheetwin.h"
-#include "files/tests/workbook_fixture.h"
-#include "platform/screen/testapi.h"
+#include "model/views/groups.h"
 
 namespace {
 
 using wstest::At;
 
-class ToolkitSplitTest : public wstest::WorkbookTest {
+class ToolkitSplitTest : public FramedWindowTest {
 protected:
-    static void SetUpTestSuite() { HeadlessResize(1024, 768); }
-    void SetUp() override {
-        WorkbookTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        SheetWindowRecord* r = WindowCurrent();
-        ASSERT_NE(r, nullptr);
-        panetest::WindowFillFrame(r->window);
-        wstest::Settle();
-    }
-    static WindowDisplayState& State() { return DisplayStateLive(); }
     static bool Split() { return ViewWindowSplit(ViewActiveSheetWindow()); }
     static int SplitBoxRows() { return WindowSplitAt(true, 10 * WindowCurrent()->children->charHeight, false); }
     static int SplitBoxColumns() { return WindowSplitAt(false, 20 * WindowCurrent()->children->charWidth, false); }

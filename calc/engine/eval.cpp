@@ -129,12 +129,16 @@ void RunDbRange(const uint8_t* operand) {
 }
 
 void RunAddin(const Step& st) {
-    // operand: u16 length, then the data (first word: identifier)
+    // operand: u16 length, then the data: a 16-bit identifier word and the
+    // rest, or, for a call typed or read by its name, the name itself
+    // ("@NAME(") with no identifier.
     const uint8_t* p = st.operand;
     uint16_t length = static_cast<uint16_t>(p[0] | (p[1] << 8));
     const uint8_t* data = p + 2;
-    uint16_t id = length >= 2 ? static_cast<uint16_t>(data[0] | (data[1] << 8)) : 0;
-    if (g_evalHooks.addinCall && g_evalHooks.addinCall(st.argc, id, length >= 2 ? data + 2 : data, length)) return;
+    bool named = length > 0 && data[0] == '@';
+    uint16_t id = !named && length >= 2 ? static_cast<uint16_t>(data[0] | (data[1] << 8)) : 0;
+    const uint8_t* rest = named || length < 2 ? data : data + 2;
+    if (g_evalHooks.addinCall && g_evalHooks.addinCall(st.argc, id, rest, length)) return;
     ValDropNPushErr(st.argc);
 }
 

@@ -1,10 +1,12 @@
 // The frame's menu, accelerator and palette actions.
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands/commands.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/framemethod.h"
 #include "commands/glue/framesheet.h"
+#include "commands/glue/textmacro.h"
 #include "commands/glue/triggers.h"
 #include "commands/macro/interp.h"
 #include "commands/macro/recorder.h"
@@ -19,6 +21,10 @@
 #include "display/select/selection.h"
 #include "display/state/state.h"
 #include "files/dialogs/filedlg.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
+#include "model/attrs/fonttable.h"
+#include "model/recalc/recalc.h"
 #include "platform/win.h"
 
 namespace {
@@ -37,6 +43,71 @@ int32_t Answer(ErrCode e) {
 int32_t NotAvailable() {
     ErrSetCurrent(kErrCannotLoad, nullptr);
     return kFrameMethodErrorCurrent;
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U turn bold, italic and underline of the
+// selection on when they are off and off when they are on; Ctrl+N turns all
+// three off. They run as macro text, so that the recorder keeps them.
+constexpr uint16_t kCmdFontAttribute = 3776;
+constexpr uint16_t kTextBold = 7192, kTextItalic = 7193, kTextUnderline = 7194;
+constexpr uint16_t kTextNo = 7168, kTextYes = 7169;
+// The style of the selection as its first cell (the pointer's) shows it:
+// the font's bold and italic bits, and the cell's underline style.
+struct SelectionStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
+SelectionStyle SelectionStyleNow() {
+    CellAddr a = CellPointerGet();
+    FmtFontDesc font;
+    uint8_t record[14] = {};
+    CellStyleAccess(a, CellAttrWordGet(a), true, record, &font, nullptr);
+    constexpr int kUnderlineByte = 1;         // bits 5-7: the underline style
+    constexpr uint8_t kUnderlineBits = 0xE0;
+    return SelectionStyle{(font.styleFlags & kFontBold) != 0, (font.styleFlags & kFontItalic) != 0,
+                          (record[kUnderlineByte] & kUnderlineBits) != 0};
+}
+
+int32_t AttributeToggleRun(uint16_t action) {
+    FileId current = FileCurrent();
+    if (current >= 0 && FileIsLocked(current)) {
+        ErrSetCurrent(kErrFileSealed, nullptr);
+        return kFrameMethodErrorCurrent;
+    }
+    char* block = nullptr;
+    size_t used = 0, capacity = 0;
+    int rc = 0;
+    const char* one = "{%m \"%i\";%i}";
+    const SelectionStyle style = SelectionStyleNow();
+    switch (action) {
+        case 1751:
+            rc = MacroTextFormat(one, &block, &used, &capacity, kCmdFontAttribute, kTextBold,
+                                 style.bold ? kTextNo : kTextYes);
+            break;
+        case 1752:
+            rc = MacroTextFormat(one, &block, &used, &capacity, kCmdFontAttribute, kTextItalic,
+                                 style.italic ? kTextNo : kTextYes);
+            break;
+        case 1753:
+            rc = MacroTextFormat(one, &block, &used, &capacity, kCmdFontAttribute, kTextUnderline,
+                                 style.underline ? kTextNo : kTextYes);
+            break;
+        default:
+            rc = MacroTextFormat("{%m \"%i\";%i}{%m \"%i\";%i}{%m \"%i\";%i}", &block, &used, &capacity,
+                                 kCmdFontAttribute, kTextBold, kTextNo, kCmdFontAttribute, kTextItalic, kTextNo,
+                                 kCmdFontAttribute, kTextUnderline, kTextNo);
+            break;
+    }
+    if (rc != 0 || block == nullptr || *block == 0) {
+        std::free(block);
+        return rc != 0 ? kErrMemFull : 0;
+    }
+    if (MacroRecordSuspended() == 0) TranscriptAppendLine(block);
+    MacroRunText(block, 0, nullptr, nullptr);
+    RecalcRequest();
+    return 0;
 }
 
 // Window arrangement and the recorder's switches change no data, but must
@@ -150,15 +221,16 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1697:
         case 1702:
         case 1705:
-        case 1751:
-        case 1752:
-        case 1753:
-        case 1756:
         case 1775:
         case 1801:
         case 1804:
         case 1808:
             return NotAvailable();
+        case 1751:
+        case 1752:
+        case 1753:
+        case 1756:
+            return AttributeToggleRun(action);
         // Help for a menu's topic has no viewer yet.
         case 1501:
             return 0;

@@ -52,6 +52,9 @@ ErrCode Writable(const RangeRecord& r, ErrCode refused) {
     return kErrOk;
 }
 
+// SLETT-KOLONNER, then the rows' and the sheets' commands.
+constexpr int kMacroDeleteColumns = 3982;
+
 // Insert (1737) and delete (1738): column, row and sheet choices, the count
 // of new sheets, the range, and "&Etter" (new sheets go behind the range).
 int32_t InsertDeleteFromDialog(uint16_t action, TriggerControls& c) {
@@ -74,6 +77,12 @@ int32_t InsertDeleteFromDialog(uint16_t action, TriggerControls& c) {
         if (e == kErrOk) e = SheetsInsert(after ? last : first, count, after);
     } else {
         e = SheetsDelete(first, last - first + 1);
+    }
+    // A deletion is recorded as the delete command of its kind, the line a
+    // paused macro fills this page from.
+    if (e == kErrOk && !insert) {
+        int kind = RangeDlgValue(c, 0) != 0 ? 0 : RangeDlgValue(c, 1) != 0 ? 1 : 2;
+        MacroRecordLine("{%m %r}", 0, kMacroDeleteColumns + kind, &r);
     }
     return RangeDlgShown(e);
 }
@@ -288,6 +297,8 @@ long double FillProposedStop(uint16_t unit, long double stop) {
     }
 }
 
+constexpr int kMacroFill = 3952;
+
 // Fyll ut: the range, start, step (a number, or a number and a unit
 // word: "1 uke") and stop. Start and stop may be dates.
 int32_t FillFromDialog(TriggerControls& c) {
@@ -303,7 +314,10 @@ int32_t FillFromDialog(TriggerControls& c) {
     }
     if (e == kErrOk && RangeDlgText(c, 3).find_first_not_of(' ') != std::string::npos) {
         e = NumberField(RangeDlgText(c, 3), &stop);
-    } else if (e == kErrOk) {
+    }
+    // The page shows the kept stop; left as it was (or emptied), it gives
+    // way to the stop proposed for a new kind of unit.
+    if (e == kErrOk && stop == now.stop) {
         uint16_t unit = FillGetSettings().unit;
         if (FillUnitKind(unit) != FillUnitKind(now.unit)) stop = FillProposedStop(unit, stop);
     }
@@ -311,6 +325,12 @@ int32_t FillFromDialog(TriggerControls& c) {
         UndoBeginCommand();
         FillSetStartFormat(static_cast<uint8_t>(startFormat & kAttrFormatMask));
         e = FillSetSettings(&r, &start, nullptr, nullptr, &stop, true);
+    }
+    // The fields as typed, so that the line plays back through the same
+    // page: a step with its unit, a start typed as a date.
+    if (e == kErrOk) {
+        MacroRecordLine("{%m %r;\"%s\";\"%s\";\"%s\"}", 0, kMacroFill, &r, RangeDlgText(c, 1).c_str(), step.c_str(),
+                        RangeDlgText(c, 3).c_str());
     }
     return RangeDlgShown(e);
 }

@@ -1,6 +1,7 @@
 // References in macro text: an address, or a range name of the open files.
 #include "commands/macro/interp.h"
 #include "commands/runner/runner.h"
+#include "core/files/openfiles.h"
 #include "display/views.h"
 #include "model/names/rangenames.h"
 
@@ -13,9 +14,13 @@ ErrCode MacroRefParse(const char* text, bool relative, RangeRecord* out) {
     if (text == nullptr || *text == 0) return kErrInputNotShown;
     CellAddr base = relative ? MacroOwnCell() : CellPointerGet();
     int sheet = base != kAddrNone ? AddrSheet(base) : 0;
+    // Sheet letters belong to a file: a reference without one names a
+    // sheet of the file the macro works in, not the first open file's.
+    FileId owner = base != kAddrNone ? FileOfSheet(sheet) : -1;
+    int16_t file = owner >= 0 ? static_cast<int16_t>(owner) : kFileAny;
     const char* cursor = text;
     RangeRecord r;
-    int status = RangeParseText(&cursor, sheet, &r, kFileAny);
+    int status = RangeParseText(&cursor, sheet, &r, file);
     if ((status == kParseRange || status == kParseCell) && *cursor == 0) {
         RangeOrderCorners(&r);
         *out = r;

@@ -57,6 +57,12 @@ const PausedVariant kPausedVariants[] = {
     {1050, {3991}, 1, 0},
 };
 
+// The delete page's columns, rows and sheets choices, and the delete
+// commands of the same order.
+constexpr uint16_t kPropDeleteColumns = 808;
+constexpr uint16_t kPropDeleteSheets = 810;
+constexpr uint16_t kCommandDeleteColumns = 3982;
+
 const PausedVariant* PausedVariantOf(uint16_t property) {
     for (const PausedVariant& v : kPausedVariants) {
         if (v.property == property) return &v;
@@ -114,6 +120,17 @@ ErrCode PropReadState(const PropCall& call) {
     }
     if (const PausedVariant* v = PausedVariantOf(number)) {
         PropPutWord(call, PausedVariantValue(*v));
+        return kErrOk;
+    }
+    if (number >= kPropDeleteColumns && number <= kPropDeleteSheets) {
+        // The delete page's kind: the paused delete command's own; opened
+        // by the user, the page keeps the choice it starts with.
+        uint16_t command = PropPausedCommand();
+        if (command == 0) {
+            PropUnknown(call);
+            return kErrOk;
+        }
+        PropPutWord(call, command == kCommandDeleteColumns + (number - kPropDeleteColumns) ? 1 : 0);
         return kErrOk;
     }
     const IntlBlock& intl = IntlBlockCur;

@@ -83,7 +83,7 @@ constexpr uint16_t kTextPairSize = 12;
 // The buttons an edit carries at its right end. A press reaches the edit's
 // window as kEditButtonPressed: wParam the spin half (1 upper, 2 lower) or
 // kEditDropButtonId, lParam the half's key code (Up or Down) or 0.
-enum : uint16_t { kEditButtonSpin = 3, kEditButtonDrop = 4 };
+enum : uint16_t { kEditButtonSelect = 2, kEditButtonSpin = 3, kEditButtonDrop = 4 };
 constexpr uint16_t kEditDropButtonId = 292;
 constexpr UINT kEditButtonPressed = 2108;
 // Makes a hidden button of the kind as a sibling of the edit window, with

@@ -4,7 +4,8 @@
 // only the view; every key is applied to the model and the view follows.
 // A spinner carries a spin button and a field with a list a drop-down
 // button at its right end; the list opens under the field and closes when
-// a choice is made or the focus goes elsewhere.
+// a choice is made or the focus goes elsewhere. A range field carries a
+// select button: a click selects its whole text and points in the sheet.
 //
 // Every change builds the new text first and swaps it in only when the
 // blocks it needs could be had: a change that fails for memory or limit
@@ -25,11 +26,16 @@
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
+#include "frame/keys/keycodes.h"
 #include "platform/user/user.h"
 
 namespace {
 
 constexpr uint16_t kSharedSize = 512;
+// The select button of a range field (flag word bit 0x10) and what its
+// click reports.
+constexpr uint32_t kFlagSelectButton = 0x10;
+constexpr uint16_t kEditSelectButtonId = 283;
 char g_shared[kSharedSize];
 LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 CtlWindowClass g_class{"Davirid", "edit", 4, EditWndProc};
@@ -458,6 +464,9 @@ void AttachButtons(DlgFar o, DlgEditRecord* r) {
             ButtonsLayout(o, r, true, button);
         }
     };
+    if ((DlgRd32(o, kObjFlagWord) & kFlagSelectButton) != 0 && r->buttonCount == 0) {
+        attach(kEditButtonSelect, static_cast<uint16_t>(id + 50));
+    }
     if ((b == 0x200 || b == 0x400 || b == 0x800) && r->buttonCount == 0) {
         attach(kEditButtonSpin, static_cast<uint16_t>(id + 50));
     }
@@ -581,10 +590,12 @@ LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case kEditButtonPressed:
             // A press of an attached button: the drop-down button toggles the
-            // list, a spin half is the Up or Down key.
+            // list, the select button points, a spin half is the Up or Down key.
             if (o != 0) {
-                return wParam == kEditDropButtonId ? DlgSend(o, window, 2108, 0, kEditDropButtonId, 0)
-                                                   : DlgSend(o, window, 2108, 0, 0, static_cast<uint32_t>(lParam));
+                if (wParam == kEditDropButtonId || wParam == kEditSelectButtonId) {
+                    return DlgSend(o, window, 2108, 0, static_cast<uint16_t>(wParam), 0);
+                }
+                return DlgSend(o, window, 2108, 0, 0, static_cast<uint32_t>(lParam));
             }
             return 0;
         case WM_ENABLE: case WM_SHOWWINDOW:
@@ -928,6 +939,17 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
         case 2108:
             if (MAKELONG(w2, w1) == kEditDropButtonId) {
                 return DropToggle(o, r, true);
+            }
+            if (MAKELONG(w2, w1) == kEditSelectButtonId) {
+                // The whole range is taken, and the sheet's key handling
+                // starts pointing from it.
+                r->anchor = 0;
+                r->caret = r->hostLength;
+                SelToWindow(o, r);
+                DlgKeyToMenu(kKeyPointRange);
+                ReadyStateSet(1);
+                DlgRequestContinue();
+                return 0;
             }
             return ControlKey(o, r, 0, l);
         case 2139: case 2146:

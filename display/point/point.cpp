@@ -9,6 +9,7 @@
 #include "display/views.h"
 #include "display/windows/sheetwin.h"
 #include "frame/keys/keycodes.h"
+#include "frame/modes/prompts.h"
 #include "frame/point/editpoint.h"
 #include "platform/user/user.h"
 
@@ -105,6 +106,10 @@ size_t RangeTextForPoint(char* out, size_t size, const RangeRecord& range, bool 
     RangeRecord r = range;
     RangeOrderCorners(&r);
     uint16_t options = both ? kFmtBothCorners : 0;
+    // A range on another sheet than the target's names its sheet, or the
+    // text would read as the same cells of the target's own sheet.
+    uint8_t sheet = g_target != kAddrNone ? AddrSheet(g_target) : AddrSheet(r.start);
+    if (AddrSheet(r.start) != sheet || AddrSheet(r.end) != sheet) options |= kFmtSheet | kFmtSheetNames;
     return RangeFormatTextIn(r, g_target, out, size, options);
 }
 
@@ -167,16 +172,24 @@ bool PointKeyMove(uint32_t key) {
     return true;
 }
 
+int PointStartOnRange(const RangeRecord& range) {
+    PointTargetCellSet(CellPointerGet());
+    int result = PointStartFromRange(range);
+    if (result < 0) PointTargetCellSet(kAddrNone);
+    if (result > 0) SheetAreaInvalidateActive();
+    return result;
+}
+
 namespace {
 
 int EditBegin() {
-    CellAddr at = CellPointerGet();
-    RangeRecord r = RangeMake(at, at);
-    r.flags = kRefKindAllRelative;
-    PointTargetCellSet(at);
-    int result = PointStartFromRange(r);
-    if (result < 0) PointTargetCellSet(kAddrNone);
-    return result;
+    RangeRecord r;
+    if (!RangePromptStartRange(&r)) {
+        CellAddr at = CellPointerGet();
+        r = RangeMake(at, at);
+        r.flags = kRefKindAllRelative;
+    }
+    return PointStartOnRange(r);
 }
 
 void AnchorOrRotate() {

@@ -64,6 +64,11 @@ size_t RangeTextForPoint(char* out, size_t size, const RangeRecord& range, bool 
 // Starts pointing from a known range: 0 a single cell, 1 an anchored
 // range, -1 when its cell cannot be reached (nothing changes then).
 int PointStartFromRange(const RangeRecord& range);
+// Starts the pointing of an entry or a prompt on a given range: the cell
+// pointer's cell becomes the target (where the pointer returns when
+// pointing ends), the range's first corner the anchor and its second the
+// free corner, shown highlighted. Answers as PointStartFromRange.
+int PointStartOnRange(const RangeRecord& range);
 // Leaves point mode: unanchored, point display off, the pointer back on
 // the target cell.
 void PointViewReset();

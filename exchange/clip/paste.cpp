@@ -7,6 +7,7 @@
 #include "exchange/clip/clip.h"
 #include "exchange/clip/cliptext.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/rowheights.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "model/structure/copymove.h"
@@ -90,8 +91,22 @@ ErrCode CopyPartsTile(const Box& src, const Box& tile, bool contents, bool forma
         RangeEditFinish();
         if (err) return err;
     }
-    // Attribute words name styles of their own file's pool.
-    if (formats && FileOfSheet(src.lo[2]) == FileOfSheet(tile.lo[2])) {
+    // Attribute words name styles of their own file's pool: into another
+    // file each cell's attributes are carried through that file's pool.
+    if (formats && FileOfSheet(src.lo[2]) != FileOfSheet(tile.lo[2])) {
+        for (int sheet = tile.lo[2]; sheet <= tile.hi[2]; ++sheet) {
+            for (int row = tile.lo[0]; row <= tile.hi[0]; ++row) {
+                for (int column = tile.lo[1]; column <= tile.hi[1]; ++column) {
+                    int at[3] = {row, column, sheet};
+                    int from[3];
+                    for (int ax = 0; ax < 3; ++ax) {
+                        from[ax] = Extent(src, ax) > 1 ? src.lo[ax] + at[ax] - tile.lo[ax] : src.lo[ax];
+                    }
+                    if (ErrCode e = CellAttrCopy(AddrOf(at), AddrOf(from), true)) return e;
+                }
+            }
+        }
+    } else if (formats) {
         int width = Extent(tile, 1);
         std::vector<AttrWord> from(static_cast<size_t>(Extent(src, 1))), words(static_cast<size_t>(width));
         for (int sheet = tile.lo[2]; sheet <= tile.hi[2]; ++sheet) {

@@ -45,6 +45,7 @@ constexpr KeyCode kKeyEntryEnd = 0x1845;      // an entry ended by the edit line
 constexpr KeyCode kKeyRefused = 0x1846;       // a key the edit line or composing refused
 constexpr KeyCode kKeyPointAnchor = 0x184D;
 constexpr KeyCode kKeyIgnored = 0x1887;
+constexpr KeyCode kKeyPointRange = 0x1896;    // a range field's select button: point in the sheet
 constexpr KeyCode kKeyCopy = 0x1899;          // Ctrl+C
 constexpr KeyCode kKeyPaste = 0x189A;         // Ctrl+V
 constexpr KeyCode kKeyCut = 0x189B;           // Ctrl+X

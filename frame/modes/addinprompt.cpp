@@ -283,6 +283,8 @@ ErrCode SetUp(uint16_t kind, const uint8_t* r) {
             return kErrOk;
         case kModeRange:
             RangePromptSetUp(h, r[26], AnswerRecord());
+            // Pointing starts on the corners the add-in gives, -1 for none.
+            RangePromptDefaultCornersSet(AbiGetU32(r + 18), AbiGetU32(r + 22));
             return kErrOk;
         default:
             return kErrOk;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/addr.h"
 #include "core/errcode.h"
 #include "frame/modes/engine.h"
 
@@ -112,6 +113,12 @@ struct ValuePromptSettings {
 void ValuePromptSetUp(const ModeRecord& header, const ValuePromptSettings& settings, const ModeRoutineRecord& done);
 void ValuePromptStale();
 void RangePromptSetUp(const ModeRecord& header, uint8_t nameFlags, const ModeRoutineRecord& done);
+// The range a range prompt starts pointing on; false when it starts at the
+// cell pointer.
+bool RangePromptStartRange(RangeRecord* out);
+// An add-in's range request starts on these corners (kAddrNone: none); they
+// stand until the prompt is answered or cancelled.
+void RangePromptDefaultCornersSet(CellAddr start, CellAddr end);
 void RangePromptStale();
 
 // The kinds of this file into the engine (at its reset), and those of the

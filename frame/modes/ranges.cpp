@@ -1,4 +1,8 @@
 // The range prompt: pointing with the cell pointer, or typing the range.
+// Pointing starts on the range the command kept from its last use, or on
+// the corners an add-in asked with, highlighted in the sheet: the arrows
+// move its free corner, Enter takes it, Escape collapses it and a typed
+// character replaces it. Without either it starts at the cell pointer.
 #include <cstring>
 
 #include "frame/editline/editkeys.h"
@@ -13,6 +17,8 @@
 namespace {
 
 constexpr uint16_t kRangeTextCapacity = 97;
+// Name flags bit 2: the prompt asks for one cell, the end follows the start.
+constexpr uint8_t kRangePromptSingleCell = 0x04;
 
 struct RangePrompt {
     ModeRecord header;
@@ -22,6 +28,12 @@ struct RangePrompt {
     ModeRoutineRecord done;
     ModeId prepared = 0;
     bool pointing = false;
+    // Where an add-in wants pointing to start (kAddrNone: nowhere given).
+    CellAddr defaultStart = kAddrNone;
+    CellAddr defaultEnd = kAddrNone;
+    // While the display begins pointing: the range it starts on.
+    bool starting = false;
+    RangeRecord start;
 };
 RangePrompt g_r;
 
@@ -43,20 +55,57 @@ void PointEnd() {
     if (p.end != nullptr) p.end();
 }
 
-// Pointing begins at the cell pointer; a display that cannot point cancels
-// the prompt.
+void DefaultCornersClear() {
+    g_r.defaultStart = kAddrNone;
+    g_r.defaultEnd = kAddrNone;
+}
+
+// The prompt's escape record: the prompt is left as Escape leaves it.
+void EscapeRun() {
+    DefaultCornersClear();
+    ModeRoutineRecord r;
+    r.routine = g_r.header.routine;
+    r.next = g_r.header.next;
+    ModeRecordRun(r);
+}
+
+// The range pointing starts on: the one the command kept from its last
+// use, else the add-in's default corners; false when neither is given and
+// pointing starts at the cell pointer.
+bool StartRangeChoose(RangeRecord* out) {
+    if (g_r.setting[0] != '\0' && SettingRangeGet(g_r.setting, out)) {
+        if (g_r.nameFlags & kRangePromptSingleCell) out->end = out->start;
+        return true;
+    }
+    if (g_r.defaultStart == kAddrNone) return false;
+    CellAddr end = g_r.defaultEnd != kAddrNone ? g_r.defaultEnd : g_r.defaultStart;
+    *out = RangeMake(g_r.defaultStart, end);
+    out->flags = static_cast<uint8_t>((out->flags & 0xC0) | 0x3F);
+    return true;
+}
+
+// Pointing begins on the start range, highlighted in the sheet, or at the
+// cell pointer; a start range the display cannot reach (its sheet gone) is
+// passed over for the cell pointer, and a display that cannot point there
+// either cancels the prompt.
 void PointStart() {
     ModeCurrentSet(ModeNamed(kNamedPointKeys));
     const EditPointServices& p = EditPointServicesGet();
-    if (p.begin == nullptr || p.begin() == -1) {
-        ModeRoutineRecord r;
-        r.routine = g_r.header.routine;
-        r.next = g_r.header.next;
-        ModeRecordRun(r);
+    bool known = StartRangeChoose(&g_r.start);
+    g_r.starting = known;
+    int started = p.begin != nullptr ? p.begin() : -1;
+    g_r.starting = false;
+    if (started == -1 && known && p.begin != nullptr) {
+        known = false;
+        started = p.begin();
+    }
+    if (started == -1) {
+        EscapeRun();
         return;
     }
     g_r.pointing = true;
-    if ((g_r.nameFlags & kRangePromptAnchored) && p.anchored != nullptr && !p.anchored() && p.anchorOrRotate != nullptr)
+    if (!known && (g_r.nameFlags & kRangePromptAnchored) && p.anchored != nullptr && !p.anchored() &&
+        p.anchorOrRotate != nullptr)
         p.anchorOrRotate();
     ModeIndicatorSet(kModeIndPoint);
     ShowPointed();
@@ -79,6 +128,7 @@ void Accept(const char* text) {
         }
     }
     PointEnd();
+    DefaultCornersClear();
     PromptEntry* entry = PromptLatest(kModeRange);
     if (entry != nullptr) {
         RangeRecordWrite(range, entry->value);
@@ -109,33 +159,13 @@ void Prepare(ModeId mode) {
         return;
     }
     size_t at = ModeHeaderParse(mode, true, &g_r.header);
+    DefaultCornersClear();
     uint8_t block[kSettingNameBytes];
     for (size_t i = 0; i < kSettingNameBytes; ++i) block[i] = ModeByte(at + i);
     SettingNameMake(block, g_r.setting);
     g_r.nameFlags = ModeByte(at + 5);
     ModeRoutineRecordRead(at + 6, false, &g_r.done);
     g_r.prepared = mode;
-}
-
-// The range the command kept from its last use is offered: its text
-// stands in the edit line, Enter takes it, a typed character replaces it
-// and Escape points instead. False when the prompt keeps none.
-bool OfferKept() {
-    RangeRecord kept;
-    if (g_r.setting[0] == '\0' || !SettingRangeGet(g_r.setting, &kept)) return false;
-    const EditLineServices& s = EditLineServicesGet();
-    CellAddr base = s.pointerCell != nullptr ? s.pointerCell() : kept.start;
-    uint16_t options = kept.start == kept.end ? 0 : kFmtBothCorners;
-    if (AddrSheet(kept.start) != AddrSheet(base)) options |= kFmtSheet;
-    char text[kEditBufferSize] = {};
-    if (RangeFormatTextIn(kept, base, text, kRangeTextCapacity, options) == 0) return false;
-    EditRecord& r = MainEditRecord();
-    EditRecordReset(r, kRangeTextCapacity, static_cast<uint16_t>(kEditActive | kEditPrefilled));
-    EditTextSet(r, text);
-    ModeCurrentSet(ModeNamed(kNamedRangeTypeKeys));
-    ModeIndicatorSet(kModeIndEdit);
-    PanelEditChanged();
-    return true;
 }
 
 void Run() {
@@ -145,7 +175,6 @@ void Run() {
         return;
     }
     if (PromptEntry* e = PromptLatest(kModeRange)) std::memset(e->value, 0, sizeof e->value);
-    if (OfferKept()) return;
     PointStart();
 }
 
@@ -184,10 +213,7 @@ void PointEscape() {
         return;
     }
     PointEnd();
-    ModeRoutineRecord r;
-    r.routine = g_r.header.routine;
-    r.next = g_r.header.next;
-    ModeRecordRun(r);
+    EscapeRun();
 }
 
 void RangeTypeKey() {
@@ -214,6 +240,17 @@ void RangePromptSetUp(const ModeRecord& header, uint8_t nameFlags, const ModeRou
 }
 
 void RangePromptStale() { g_r.prepared = 0; }
+
+void RangePromptDefaultCornersSet(CellAddr start, CellAddr end) {
+    g_r.defaultStart = start;
+    g_r.defaultEnd = start != kAddrNone ? end : kAddrNone;
+}
+
+bool RangePromptStartRange(RangeRecord* out) {
+    if (!g_r.starting) return false;
+    *out = g_r.start;
+    return true;
+}
 
 void RangePromptKindsInstall() {
     g_r = RangePrompt{};

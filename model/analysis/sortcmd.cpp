@@ -148,8 +148,12 @@ ErrCode ApplyRows(void* ctx, const uint16_t* index, int n) {
         for (int k = 0; k < n; ++k) {
             CellRef ref = st->lifted[index[k]];
             if (ref == kCellRefEmpty) continue;
+            if (ErrCode err = CellReplaceRef(AddrMake(c, firstRow + k, st->sheet), ref)) return err;
+        }
+        // Every cell of the column is back in the store before any formula
+        // is re-based, so that a failure there loses no cell.
+        for (int k = 0; k < n; ++k) {
             CellAddr to = AddrMake(c, firstRow + k, st->sheet);
-            if (ErrCode err = CellReplaceRef(to, ref)) return err;
             if (index[k] != k && FormulaRecordAt(to) != 0)
                 if (ErrCode err = FormulaRebaseInPlace(st->copy, to, k - index[k])) return err;
         }

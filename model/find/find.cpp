@@ -232,10 +232,9 @@ ErrCode ReplaceOne() {
             size_t consumed = 0;
             int r = CellStoreFormulaText(a, text.c_str(), &consumed);
             if (r) {
-                // The compiler's own answer, a syntax error included: it is
-                // not a bad reference, and the caller tells it as typing the
-                // same text would.
-                err = static_cast<ErrCode>(r);
+                // The compiler's own refusal, with a message the user can
+                // act on: a syntax error has no message number of its own.
+                err = r < 0 ? kErrFormulaSyntax : static_cast<ErrCode>(r);
             } else {
                 std::string after;
                 CellText(a, &after);

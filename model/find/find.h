@@ -21,15 +21,11 @@ constexpr uint16_t kReplaceAllFlag = 0x20;
 // Finds the first match in `range` (null: the next match of the last
 // search). 0 when a match was found and shown; 9357 nothing found at all,
 // 9528 no further match, 9356 the range is no usable range, 9218.
-// The compiler's syntax error (-1) as a replacement reports it.
-constexpr ErrCode kFindFormulaSyntax = 0xFFFF;
-
 ErrCode FindCmd(uint16_t flags, const RangeRecord* range, const char* text);
 // With a range: a new search, then the replacement (flag 0x20: all).
 // Without: the replacement text changes and the current match is replaced.
-// 0, or 9284 protected cell, 9355 the text grows past 512 bytes, the
-// compiler's result for a changed formula it refuses (a syntax error is
-// kFindFormulaSyntax; the cell keeps its formula), or the codes of FindCmd.
+// 0, or 9284 protected cell, 9355 the text grows past 512 bytes, a compile
+// error of the changed formula, or the codes of FindCmd.
 ErrCode ReplaceCmd(uint16_t flags, const RangeRecord* range, const char* text, const char* replacement);
 
 ErrCode FindStart(const RangeRecord& range, const char* text);

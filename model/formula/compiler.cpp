@@ -1,10 +1,12 @@
 #include "model/formula/compiler.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
 #include "calc/engine/valstack.h"
+#include "calc/functions/lookup_hooks.h"
 #include "core/text/tmbcs.h"
 #include "core/files/openfiles.h"
 #include "core/files/links.h"
@@ -34,6 +36,14 @@ const uint8_t kBinaryOp[15] = {kOpAdd, kOpSub, kOpMul, kOpDiv, kOpPow, kOpEq, kO
                                kOpGe, kOpLt, kOpGt, kOpAnd, kOpOr, 0, kOpConcat};
 
 constexpr int kStackMax = 50;
+// Add-in @function names are at most 16 characters; at most 12 add-in calls
+// stand open at once (the evaluator's call frames).
+constexpr size_t kAddinNameMax = 16;
+constexpr size_t kAddinCallsOpen = 12;
+// A formula with add-in calls is recalculated with the clock (an add-in's
+// answer may change at any time); the same flag tells the file form that
+// the calls carry their names bare, without an add-in header.
+constexpr uint8_t kFlagAddinBare = kArgClock;
 constexpr size_t kCodeLimit = kFormulaCodeBuffer - 10;
 
 inline bool IsOperatorTok(uint16_t w) { return w <= kTokConcat; }
@@ -56,6 +66,7 @@ struct Compiler {
     int n = 0;
     uint16_t fnNumbers[kStackMax];
     int nFn = 0;
+    std::vector<std::string> addinCalls;  // names of the open add-in calls
     std::vector<FarAddr> nodes;
     std::vector<FarAddr> names;  // undefined names this compilation declared
 
@@ -166,6 +177,7 @@ struct Compiler {
         uint16_t w = stack[n - 2];
         uint8_t op = static_cast<uint8_t>(w & 0xFF);
         uint16_t number = op;
+        if (op == kOpAddinCall) return false;
         if (op == kOpExtended) {
             if (nFn == 0) return false;
             number = fnNumbers[nFn - 1];
@@ -367,8 +379,12 @@ struct Compiler {
 
     bool ReadFunction() {
         ++p;  // "@"
+        const char* at = p;
         int index = FunctionNameLookup(&p);
-        if (index < 0) return Fail(kCompileSyntaxError);  // no add-in @functions are registered
+        if (index < 0) {
+            p = at;
+            return ReadAddinFunction();
+        }
         uint16_t number = static_cast<uint16_t>(31 + index);
         MarkUsed(number);
         if (number >= 166 && number != kOpFunction214) {
@@ -376,6 +392,43 @@ struct Compiler {
             return FormulaOperandPush(kOpExtended);
         }
         return FormulaOperandPush(number);
+    }
+
+    // A name the keyword table does not know may be an add-in's @function
+    // (behind the add-in's "<<name>>" or not): it is called by its name
+    // when the formula runs. A name no add-in registered is a syntax error.
+    bool ReadAddinFunction() {
+        if (p[0] == '<' && p[1] == '<') {
+            const char* close = std::strstr(p + 2, ">>");
+            if (close == nullptr) return Fail(kCompileSyntaxError);
+            p = close + 2;
+        }
+        std::string name;
+        while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '_' ||
+               *p == '.') {
+            if (name.size() >= kAddinNameMax) return Fail(kCompileSyntaxError);
+            name += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p);
+            ++p;
+        }
+        if (name.empty() || g_fnLookupHooks.addinKnown == nullptr || !g_fnLookupHooks.addinKnown(name.c_str())) {
+            return Fail(kCompileSyntaxError);
+        }
+        if (addinCalls.size() >= kAddinCallsOpen) return Fail(kErrFormulaTooLong);
+        addinCalls.push_back(name);
+        return FormulaOperandPush(kOpAddinCall);
+    }
+
+    // The add-in call, its argument count and its data: the name as the
+    // function is written, "(" and a terminating zero.
+    bool EmitAddinCall(int args) {
+        if (addinCalls.empty() || args > 255) return Fail(kCompileSyntaxError);
+        std::string data = "@" + addinCalls.back() + "(";
+        addinCalls.pop_back();
+        flags |= kFlagAddinBare;
+        if (!FormulaEmitByte(kOpAddinCall) || !FormulaEmitByte(static_cast<uint8_t>(args))) return false;
+        if (!FormulaEmitWord(static_cast<uint16_t>(data.size() + 1))) return false;
+        if (!FormulaEmitBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size())) return false;
+        return FormulaEmitByte(0);
     }
 
     void MarkUsed(uint16_t number) {
@@ -428,6 +481,7 @@ struct Compiler {
 
     // Before another argument is added to an open function.
     bool ArgCheck(uint16_t w, int args) {
+        if ((w & 0xFF) == kOpAddinCall) return args <= 255 || Fail(kCompileSyntaxError);
         uint16_t number;
         if (!FunctionNumberOf(w, &number)) return false;
         uint8_t spec = FnArgSpecOf(number);
@@ -439,6 +493,7 @@ struct Compiler {
     }
 
     bool EmitFunction(uint16_t w, int args) {
+        if ((w & 0xFF) == kOpAddinCall) return EmitAddinCall(args);
         uint16_t number;
         if (!FunctionNumberOf(w, &number)) return false;
         uint8_t op = static_cast<uint8_t>(w & 0xFF);

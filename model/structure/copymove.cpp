@@ -1,5 +1,6 @@
 #include "model/structure/copymove.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,24 +53,15 @@ struct Unit {
 
 // The attribute words of the destination's rows, each taken from its
 // source row (a one-column source repeated along the row). A word names a
-// style of its own file's pool, so into another file each cell's word goes
-// on its own, its style (and the style's font) found or added in the
-// destination file; the number format and the other bits mean the same in
+// style of its own file's pool: into another file each distinct word is
+// carried once by the attribute layer, which finds or adds its style (and
+// the style's font) in the destination file, and the rows then take the
+// carried words. The number format and the other bits mean the same in
 // every file.
 ErrCode CopyAttributes(const int srcFirst[3], const int ext[3], const int from[3], const int to[3], const int step[3],
                        const int begin[3]) {
-    if (FileOfSheet(srcFirst[2]) != FileOfSheet(from[2])) {
-        for (int sheet = from[2]; sheet <= to[2]; ++sheet)
-            for (int row = from[0]; row <= to[0]; ++row)
-                for (int column = from[1]; column <= to[1]; ++column) {
-                    int src[3] = {srcFirst[0] + (ext[0] > 1 ? row - from[0] : 0),
-                                  srcFirst[1] + (ext[1] > 1 ? column - from[1] : 0),
-                                  srcFirst[2] + (ext[2] > 1 ? sheet - from[2] : 0)};
-                    int at[3] = {row, column, sheet};
-                    if (ErrCode e = CellAttrCopy(FromAxes(at), FromAxes(src), true)) return e;
-                }
-        return kErrOk;
-    }
+    const bool across = FileOfSheet(srcFirst[2]) != FileOfSheet(from[2]);
+    std::map<AttrWord, AttrWord> carried;   // source word -> its word in the destination file
     const int width = to[1] - from[1] + 1;
     AttrWord source[256], words[256];
     for (int i2 = 0; i2 <= to[2] - from[2]; ++i2) {
@@ -80,7 +72,22 @@ ErrCode CopyAttributes(const int srcFirst[3], const int ext[3], const int from[3
             CellAttrWordsGet(AddrMake(static_cast<uint32_t>(srcFirst[1]), static_cast<uint32_t>(srcRow),
                                       static_cast<uint32_t>(srcSheet)),
                              ext[1], source, 0);
-            for (int c = 0; c < width; ++c) words[c] = source[ext[1] > 1 ? c : 0];
+            for (int c = 0; c < width; ++c) {
+                const int k = ext[1] > 1 ? c : 0;
+                words[c] = source[k];
+                if (!across) continue;
+                auto known = carried.find(source[k]);
+                if (known != carried.end()) {
+                    words[c] = known->second;
+                    continue;
+                }
+                CellAddr at = AddrMake(static_cast<uint32_t>(from[1] + c), static_cast<uint32_t>(row),
+                                       static_cast<uint32_t>(sheet));
+                CellAddr src = AddrMake(static_cast<uint32_t>(srcFirst[1] + k), static_cast<uint32_t>(srcRow),
+                                        static_cast<uint32_t>(srcSheet));
+                if (ErrCode e = CellAttrCopy(at, src, true)) return e;
+                words[c] = carried[source[k]] = CellAttrRawGet(at);
+            }
             ErrCode e = CellAttrWordsSet(AddrMake(static_cast<uint32_t>(from[1]), static_cast<uint32_t>(row),
                                                   static_cast<uint32_t>(sheet)),
                                          width, words, 0);

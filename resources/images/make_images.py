@@ -348,8 +348,23 @@ def drop_button():
     return c
 
 
+# The select button of a range field (283): a small sheet whose upper-left
+# block of cells is selected, drawn inside the button's raised or sunken
+# frame as the drop-down arrow is.
+def select_button():
+    c = Canvas(9, 8, WHITE)
+    c.rect(0, 0, 9, 1, BLACK)
+    c.rect(0, 7, 9, 8, BLACK)
+    c.rect(0, 0, 1, 8, BLACK)
+    c.rect(8, 0, 9, 8, BLACK)
+    c.rect(4, 1, 5, 7, GREY)
+    c.rect(1, 4, 8, 5, GREY)
+    c.rect(1, 1, 5, 5, BLACK)
+    return c
+
+
 ATTACHED_BUTTONS = {265: lambda: spin_button(1), 267: lambda: spin_button(0), 269: lambda: spin_button(2),
-                    292: drop_button, 294: drop_button}
+                    283: select_button, 292: drop_button, 294: drop_button}
 
 
 def main():

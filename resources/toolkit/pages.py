@@ -15,6 +15,17 @@ from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, NAME_EDIT, 
                          KEY_ESCAPE, KEY_BREAK)
 
 CHECK_BUTTON, CHECK_BOX = 14, 15
+# Control bindings: a text control, and the property categories it reads
+# (the named setting ranges, of which 388 is a command's own range, read
+# empty until a macro gives it, and the file's numbers). The top four bits
+# of a property word name the paused macro's argument that answers it.
+TEXT_BINDING = 0x02
+RANGE_PROPS, FILE_NUMBERS = 0x3000, 0x4000
+# A choice control showing the value itself (1 on, 0 off), from the state
+# properties.
+CHOICE_BINDING, CHECK_VALUE = 0x01, 0x01
+STATE_PROPS = 0x6800
+OWN_RANGE_PROP = 388
 PAGE_COMMAND = 6
 # Object state: letters typed into the control are text, not mnemonics.
 NO_MNEMONIC = 0x0080
@@ -120,9 +131,14 @@ def delete_page():
     p = Page(561, kind_choice() + field("range", 102, NAME_EDIT) + buttons())
     radio_group(p, KINDS, "rows")
     # The command reads the range in fifth place; the count it skips.
-    return finish(p, ["range"] + KINDS + ["ok", "cancel"],
-                  [("ok", [(1738, KINDS + ["range", "range"])]), ("cancel", None)],
-                  KIND_LETTERS)
+    finish(p, ["range"] + KINDS + ["ok", "cancel"],
+           [("ok", [(1738, KINDS + ["range", "range"])]), ("cancel", None)],
+           KIND_LETTERS)
+    # A paused delete command gives the range and, by which command it is,
+    # the kind; opened by the user the page starts empty on rows.
+    p.bind([("range", 0, TEXT_BINDING, RANGE_PROPS, OWN_RANGE_PROP | 1 << 12)]
+           + [(kind, CHECK_VALUE, CHOICE_BINDING, STATE_PROPS, 808 + i) for i, kind in enumerate(KINDS)])
+    return p
 
 
 def find_page():
@@ -195,8 +211,17 @@ def fill_page():
     fields = ["range", "start", "step", "stop"]
     p = Page(636, field("range", 100, NAME_EDIT) + field("start", 102) + field("step", 104) + field("stop", 106)
              + buttons())
-    return finish(p, fields + ["ok", "cancel"], [("ok", [(FILL, fields)]), ("cancel", None)],
-                  [("o", "range"), ("s", "start"), ("t", "step"), ("p", "stop")])
+    finish(p, fields + ["ok", "cancel"], [("ok", [(FILL, fields)]), ("cancel", None)],
+           [("o", "range"), ("s", "start"), ("t", "step"), ("p", "stop")])
+    # The file's fill values as the page opens, the range left for the user
+    # to type (or the selection when left empty); a paused fill command
+    # gives all four as its range, start, step and stop.
+    p.bind([(name, 0, TEXT_BINDING, selector, prop | arg << 12)
+            for arg, (name, selector, prop) in enumerate([("range", RANGE_PROPS, OWN_RANGE_PROP),
+                                                          ("start", FILE_NUMBERS, 257),
+                                                          ("step", FILE_NUMBERS, 258),
+                                                          ("stop", FILE_NUMBERS, 259)], 1)])
+    return p
 
 
 def document_info_page():

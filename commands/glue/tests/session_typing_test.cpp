@@ -1,16 +1,19 @@
 // Sessions at the edit line: a cell edited with F2, Backspace and Escape, a
-// formula the program refuses, find and replace from the Rediger menu, and
-// the Vis menu's titles and split.
+// formula the program refuses, find and replace from the Rediger menu, the
+// Vis menu's titles and split, and Norwegian letters in cells and on tabs.
 #include "commands/glue/tests/session_fixture.h"
 
 #include <utility>
 
+#include "core/text/tmbcs.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
+#include "display/tabs/tabs.h"
 #include "display/windows/sheetwin.h"
 #include "frame/editline/editline.h"
 #include "frame/modes/status.h"
+#include "model/names/sheetnames.h"
 
 namespace {
 
@@ -83,7 +86,7 @@ std::pair<int, int> InkSpan(const char* cell) {
     return {first, last};
 }
 
-TEST_F(Typing, NorwegianLettersInACellDrawAndMeasureAsTheLettersTheyAre) {
+TEST_F(Typing, NorwegianLettersInCellsAndOnSheetTabsShowAsTheLettersTheyAre) {
     // The same words with the three letters and with plain ones in their
     // place: æ and ø are a little wider than a and o, å is as wide as a.
     // Drawn as the program's own two-byte codes, each would show as a box
@@ -98,6 +101,25 @@ TEST_F(Typing, NorwegianLettersInACellDrawAndMeasureAsTheLettersTheyAre) {
     EXPECT_EQ(left1, left2);
     EXPECT_GE(right1, right2);
     EXPECT_LE(right1 - right2, 8) << "A1 inks " << left1 << ".." << right1 << ", A2 " << left2 << ".." << right2;
+
+    // A sheet named on its tab keeps the letters in the program's form and
+    // the tab shows them.
+    TabStrip* strip = &WindowCurrent()->children->strips[0];
+    int x = 0;
+    TabEntry* tab = TabEntryFind(strip, 0, &x);
+    ASSERT_NE(tab, nullptr);
+    POINT at{(tab->rect.left + tab->rect.right) / 2, (tab->rect.top + tab->rect.bottom) / 2};
+    ClientToScreen(strip->window, &at);
+    main.Click(at.x, at.y);
+    main.Click(at.x, at.y);
+    Type("\xD8l");
+    Shot("session_norwegian_tab_edit.png");
+    Press(VK_RETURN);
+    char expected[8] = {};
+    TmbcsFromHost("\xD8l", expected, sizeof expected);
+    ASSERT_NE(SheetNameGet(0), nullptr);
+    EXPECT_STREQ(SheetNameGet(0), expected);
+    Shot("session_norwegian_tab.png");
 }
 
 TEST_F(Typing, ARefusedFormulaStaysInTheEditLineWithItsError) {

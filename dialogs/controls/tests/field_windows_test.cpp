@@ -1,8 +1,9 @@
 // What the user sees of owner-drawn lists and of the small windows an edit
 // field carries: colour swatches and dimmed file prefixes painted from the
 // list's own model with the choice highlighted, a spin button whose halves
-// step the value within its limits, and a drop-down list that opens from
-// its field, takes a choice by mouse and closes again.
+// step the value within its limits, a drop-down list that opens from its
+// field, takes a choice by mouse and closes again, and the select button of
+// a range field.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "dialogs/controls/tests/page_fixture.h"
+#include "dialogs/hooks.h"
+#include "dialogs/runtime/runtime.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -312,6 +315,59 @@ TEST_F(FieldWindows, DropDownOpensFromItsFieldTakesAChoiceAndCloses) {
     EXPECT_EQ(Text(kField), "Times");
     EXPECT_FALSE(IsWindowVisible(list));
     EXPECT_EQ(GetFocus(), Item(kField));
+}
+
+// A range field with a select button (flag word 0x10) beside a plain one.
+std::vector<uint32_t> g_keysToSheet;
+
+struct RangeFieldWindows : pagefixture::Page {
+    enum : uint16_t { kRange, kPlain, kOk };
+    void SetUp() override {
+        static const HINSTANCE pictures = LoadLibrary("QZWHEAP.DLL");
+        ASSERT_NE(pictures, 0);
+        ASSERT_NO_FATAL_FAILURE(Load(
+            {
+                {kSlotNameEdit, 31, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 8, 8, 90, 12, 0x10},
+                {kSlotNameEdit, 32, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 8, 26, 90, 12},
+                {kSlotPushButton, IDOK, "Gimbutton", "OK", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 120, 8, 40, 14},
+            },
+            kPlain, 170, 50));
+        g_keysToSheet.clear();
+        DlgHooks hooks{};
+        hooks.keyToPending = [](uint32_t key) { g_keysToSheet.push_back(key); };
+        DlgHooksSet(hooks);
+        ASSERT_NO_FATAL_FAILURE(Show());
+    }
+    void TearDown() override {
+        DlgHooksSet(DlgHooks{});
+        pagefixture::Page::TearDown();
+    }
+};
+
+TEST_F(RangeFieldWindows, TheSelectButtonSelectsTheWholeRangeAndPointsInTheSheet) {
+    HWND button = GetDlgItem(dialog, 31 + 50);
+    ASSERT_NE(button, 0) << "the select button has the field's id + 50";
+    EXPECT_EQ(GetDlgItem(dialog, 32 + 50), 0) << "a field without the flag has none";
+    EXPECT_TRUE(IsWindowVisible(button));
+    RECT field = ScreenRect(Item(kRange));
+    RECT b = ScreenRect(button);
+    EXPECT_GE(b.left, field.right - 1) << "at the field's right end";
+    EXPECT_LE(b.top, field.top);
+
+    DlgSend(Object(kRange), 0, 12, 0, 0, FarText("A1..C5"));
+    DlgSend(Object(kRange), 0, kDlgMsgRefresh, 0, 0, 0);
+    SendMessage(Item(kRange), EM_SETSEL, 0, MAKELONG(2, 2));
+    ReadyStateSet(0);
+    Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    DWORD sel = static_cast<DWORD>(SendMessage(Item(kRange), EM_GETSEL, 0, 0));
+    EXPECT_EQ(LOWORD(sel), 0);
+    EXPECT_EQ(HIWORD(sel), 6) << "the whole text is selected";
+    ASSERT_EQ(g_keysToSheet.size(), 1u);
+    EXPECT_EQ(g_keysToSheet[0], 0x1896u) << "the sheet is asked to point";
+    EXPECT_EQ(DlgRt().readyState, 1);
+    UserFlushScreen();
+    const char* tmp = std::getenv("TMPDIR");
+    HeadlessWritePng((std::string(tmp != nullptr ? tmp : "/tmp") + "/range_select_button.png").c_str());
 }
 
 }  // namespace

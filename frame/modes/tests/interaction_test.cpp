@@ -484,30 +484,86 @@ TEST_F(SettingRangePromptTest, TheAnswerIsKeptAsTheCommandsSettingRange) {
     EXPECT_EQ(g_answered.start, AddrMake(1, 6, 0));
 }
 
-TEST_F(SettingRangePromptTest, TheKeptRangeIsOfferedAgainForEnterTypingOrPointing) {
+TEST_F(SettingRangePromptTest, PointingStartsOnTheKeptRangeForEnterArrowsEscapeOrTyping) {
+    const CellAddr home = AddrMake(0, 0, 0);
     Type("r");
     Type("c2..d5");
     Press(VK_RETURN);
-    // Enter takes the range kept from the last time.
+    // The range kept from the last time is pointed at: highlighted, the
+    // pointer on its free corner, Enter takes it.
     g_answered = RangeRecord{};
     Type("r");
+    EXPECT_STREQ(ModeIndicatorText(ModeIndicatorGet()), "PEK");
     EXPECT_STREQ(EditLineRecord().text, "C2..D5");
+    EXPECT_EQ(CellPointerGet(), AddrMake(3, 4, 0));
     Press(VK_RETURN);
     EXPECT_EQ(g_answered.start, AddrMake(2, 1, 0));
     EXPECT_EQ(g_answered.end, AddrMake(3, 4, 0));
+    EXPECT_EQ(CellPointerGet(), home) << "the pointer comes back";
+    // The arrows extend it from its free corner.
+    Type("r");
+    Press(VK_RIGHT);
+    Press(VK_DOWN);
+    EXPECT_STREQ(EditLineRecord().text, "C2..E6");
+    Press(VK_RETURN);
+    EXPECT_EQ(g_answered.start, AddrMake(2, 1, 0));
+    EXPECT_EQ(g_answered.end, AddrMake(4, 5, 0));
+    // Escape collapses it to one cell; a second Escape leaves the prompt.
+    Type("r");
+    Press(VK_ESCAPE);
+    EXPECT_STREQ(EditLineRecord().text, "C2");
+    EXPECT_FALSE(ModeAtReady());
+    Press(VK_ESCAPE);
+    EXPECT_EQ(g_escapes, 1);
+    EXPECT_TRUE(ModeAtReady());
+    EXPECT_EQ(CellPointerGet(), home);
     // A typed character replaces it.
     Type("r");
     Type("b7");
     EXPECT_STREQ(EditLineRecord().text, "b7");
+    EXPECT_STREQ(ModeIndicatorText(ModeIndicatorGet()), "REDIGER");
     Press(VK_RETURN);
     EXPECT_EQ(g_answered.start, AddrMake(1, 6, 0));
-    // Escape points at the cell pointer instead.
+    EXPECT_EQ(g_answered.end, AddrMake(1, 6, 0));
+    // Escape from typing points at the kept range again.
     Type("r");
+    Type("x");
     Press(VK_ESCAPE);
     EXPECT_STREQ(ModeIndicatorText(ModeIndicatorGet()), "PEK");
+    EXPECT_STREQ(EditLineRecord().text, "B7");
     Press(VK_RETURN);
-    EXPECT_EQ(g_answered.start, AddrMake(0, 0, 0));
-    EXPECT_EQ(g_escapes, 0);
+    EXPECT_EQ(g_answered.start, AddrMake(1, 6, 0));
+    EXPECT_EQ(CellPointerGet(), home);
+}
+
+TEST_F(SettingRangePromptTest, AKeptRangeOnAnotherSheetIsPointedAtThereAndNamesItsSheet) {
+    Type("r");
+    Type("b:c2..b:d5");
+    Press(VK_RETURN);
+    Type("r");
+    EXPECT_STREQ(EditLineRecord().text, "B:C2..B:D5");
+    EXPECT_EQ(CellPointerGet(), AddrMake(3, 4, 1));
+    Press(VK_RETURN);
+    EXPECT_EQ(g_answered.start, AddrMake(2, 1, 1));
+    EXPECT_EQ(g_answered.end, AddrMake(3, 4, 1));
+    EXPECT_EQ(CellPointerGet(), AddrMake(0, 0, 0)) << "back on the first sheet";
+}
+
+TEST_F(SettingRangePromptTest, TheKeptRangeOfferedCanBeSeenInAScreenshot) {
+    Type("r");
+    Type("b2..c4");
+    Press(VK_RETURN);
+    Type("r");
+    const char* home = std::getenv("CALCORA_HOME");
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(HeadlessWritePng((std::string(home) + "/../range_prompt_kept.png").c_str()));
+    // The highlight covers the range: a cell inside it is painted unlike a
+    // cell outside it.
+    RECT inside = CellOnScreen(1, 2);
+    RECT outside = CellOnScreen(4, 2);
+    EXPECT_NE(HeadlessPixel(inside.left + 3, inside.top + 3), HeadlessPixel(outside.left + 3, outside.top + 3));
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
 }
 
 TEST_F(RangePromptTest, APromptWithoutASettingKeepsNothing) {

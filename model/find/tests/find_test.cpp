@@ -144,12 +144,11 @@ TEST_F(FindReplace, ReplacementsInFormulasAreRecompiled) {
     RangeRecord r = Range("C1", "C1");
     ASSERT_EQ(ReplaceCmd(kReplaceAllFlag, &r, "a1", "B1"), kErrOk);
     EXPECT_EQ(Content("C1"), "+B1*2+B1");
-    // A replacement that breaks the formula is refused with the compiler's
-    // answer, a syntax error and no bad reference, and the cell keeps its
-    // formula.
+    // A replacement that breaks the formula is refused, and the cell keeps
+    // its formula.
     for (const char* broken : {"**", "*@NOSUCH(", "*(2"}) {
         SCOPED_TRACE(broken);
-        EXPECT_EQ(ReplaceCmd(0, &r, "*", broken), kFindFormulaSyntax);
+        EXPECT_EQ(ReplaceCmd(0, &r, "*", broken), kErrFormulaSyntax);
         EXPECT_EQ(Content("C1"), "+B1*2+B1");
     }
 }

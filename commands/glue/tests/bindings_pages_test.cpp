@@ -1,0 +1,111 @@
+// The fill and delete pages with the recorder on: each page's OK records
+// the macro line that a paused macro fills the page from, and that line
+// played back on an empty sheet gives the same cells.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "commands/glue/tests/page_fixture.h"
+#include "commands/glue/textmacro.h"
+#include "commands/macro/play.h"
+#include "commands/macro/recorder.h"
+#include "display/views.h"
+#include "model/cells/store.h"
+
+namespace {
+
+struct PageRecording : pagetest::PageTest {
+    using PageTest::Open;
+    void TearDown() override {
+        RecorderSwitchOff();
+        PageTest::TearDown();
+    }
+    // The recorded line that starts with `head`, up to its closing brace.
+    static std::string LineOf(const std::string& head) {
+        const std::string& text = Transcript().text;
+        size_t at = text.find(head);
+        if (at == std::string::npos) return std::string();
+        return text.substr(at, text.find('}', at) + 1 - at);
+    }
+    static void Play(const std::string& line) {
+        std::string all = line + '\0' + '\0';
+        char* block = static_cast<char*>(std::malloc(all.size()));
+        std::memcpy(block, all.data(), all.size());
+        MacroRunText(block, 1, nullptr, nullptr);
+        MacroPlay();
+    }
+};
+
+TEST_F(PageRecording, TheFillPageRecordsALineThatPlaysBackToTheSameCells) {
+    RecorderSwitchOn();
+    HWND dialog = Open(636, "OF");
+    EXPECT_EQ(Text(GetDlgItem(dialog, 101)), "") << "the range is left to the user";
+    EXPECT_EQ(Text(GetDlgItem(dialog, 103)), "0") << "the file's start";
+    EXPECT_EQ(Text(GetDlgItem(dialog, 107)), "8191") << "the file's stop";
+    Type("b2..b5");
+    Press(VK_TAB);
+    Type("5");
+    Press(VK_TAB);
+    Type("20");
+    Press(VK_TAB);
+    Type("50");
+    Screenshot("bindings_fill_page.png");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed());
+    const char* filled[] = {"N5", "N25", "N45", ""};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(At(("B" + std::to_string(i + 2)).c_str()), filled[i]) << i;
+
+    std::string line = LineOf("{FYLL-UT");
+    EXPECT_EQ(line, "{FYLL-UT B2..B5;\"5\";\"20\";\"50\"}") << Transcript().text;
+    RecorderSwitchOff();
+
+    // The same line on an empty sheet, from another place.
+    SheetClear(0);
+    ASSERT_EQ(GotoCell(testsupport::CellAt("D7")), 0);
+    Play(line);
+    Continue();
+    Continue();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(At(("B" + std::to_string(i + 2)).c_str()), filled[i]) << "played back " << i;
+    EXPECT_EQ(DlgModelessCount(), 0);
+}
+
+TEST_F(PageRecording, TheDeletePageRecordsTheDeleteCommandOfItsKind) {
+    for (const char* cell : {"A1", "B1", "C1", "A2", "A3"}) testsupport::Enter(cell, "7");
+    testsupport::Enter("D1", "4");
+    testsupport::Enter("A4", "5");
+    RecorderSwitchOn();
+    HWND dialog = Open(561, "");
+    EXPECT_EQ(SendDlgItemMessage(dialog, 111, BM_GETCHECK, 0, 0), 1) << "rows, as the page starts";
+    Type("b1..c1");
+    Alt('K');
+    Type(" ");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed());
+    Open(561, "");
+    Type("a2..a3");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(At("B1"), "N4");
+    EXPECT_EQ(At("A2"), "N5");
+    std::string columns = LineOf("{SLETT-KOLONNER"), rows = LineOf("{SLETT-RADER");
+    EXPECT_EQ(columns, "{SLETT-KOLONNER B1..C1}") << Transcript().text;
+    EXPECT_EQ(rows, "{SLETT-RADER A2..A3}") << Transcript().text;
+    RecorderSwitchOff();
+
+    SheetClear(0);
+    for (const char* cell : {"A1", "B1", "C1", "A2", "A3"}) testsupport::Enter(cell, "7");
+    testsupport::Enter("D1", "4");
+    testsupport::Enter("A4", "5");
+    Play(columns);
+    Continue();
+    Play(rows);
+    Continue();
+    EXPECT_EQ(At("B1"), "N4") << "played back";
+    EXPECT_EQ(At("A2"), "N5") << "played back";
+    EXPECT_EQ(At("A3"), "");
+    EXPECT_EQ(DlgModelessCount(), 0);
+}
+
+}  // namespace
