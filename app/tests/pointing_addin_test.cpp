@@ -2,7 +2,7 @@
 // the range is highlighted with the pointer on its second corner, the
 // arrows extend it, Enter answers it, and a request without corners points
 // at the cell pointer. Everything the user does is keys.
-#include <gtest/gtest.h>
+#include "app/tests/addin_prompt_fixture.h"
 
 #include <cstring>
 
@@ -22,40 +22,12 @@
 
 namespace {
 
-// The test add-in's probes and invoke words (testaddin.cpp); its scratch
-// area holds the request at 0, the answer block's copy at 512 and the
-// prompt line's text at 400.
-constexpr uint16_t kProbeAnswers = 22;
-constexpr uint16_t kProbePromptStart = 23;
-constexpr uint16_t kInvokeAsk = 16;
-constexpr uint16_t kAnswerCopy = 512;
+// The prompt line's text in the test add-in's scratch area.
 constexpr uint16_t kMessageText = 400;
 constexpr uint16_t kRequestHasMessageText = 0x1000;
 
-class PointingAddinTest : public testsupport::TypingSheetTest {
+class PointingAddinTest : public AddinPromptTest {
 protected:
-    void SetUp() override {
-        TypingSheetTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        lib_ = LoadLibrary("TSTADDIN.DLL");
-        ASSERT_GE(lib_, 32);
-        probe_ = reinterpret_cast<uint32_t (*)(uint16_t)>(GetProcAddress(lib_, "TSTPROBE"));
-        memory_ = reinterpret_cast<uint32_t (*)()>(GetProcAddress(lib_, "TSTMEMORY"));
-        AddinListEntry* entry = nullptr;
-        ASSERT_EQ(AddinAttach("TSTADDIN", kScopeProgram, &entry), 2);
-        ASSERT_NE(entry, nullptr);
-        id_ = static_cast<uint16_t>(entry->driverId);
-        ASSERT_NE(memory_(), 0u);
-        std::memset(Scratch(0), 0, 1024);
-    }
-    void TearDown() override {
-        KeyMenuReset();
-        TypingSheetTest::TearDown();
-        if (lib_ >= 32) FreeLibrary(lib_);
-    }
-
-    uint8_t* Scratch(uint16_t at) { return static_cast<uint8_t*>(FarPtr(memory_() + at)); }
-
     // The add-in asks for a range starting on the corners given (-1 none).
     void AskRange(uint32_t start, uint32_t end) {
         TmbcsFromHost("Område:", reinterpret_cast<char*>(Scratch(kMessageText)), 100);
@@ -67,13 +39,7 @@ protected:
         Settle();
         ASSERT_EQ(probe_(kProbePromptStart), 0u);
     }
-    uint32_t Answers() { return probe_(kProbeAnswers); }
     RangeRecord Answered() { return RangeRecordRead(Scratch(kAnswerCopy + 8) + 4); }
-
-    HINSTANCE lib_ = 0;
-    uint32_t (*probe_)(uint16_t) = nullptr;
-    uint32_t (*memory_)() = nullptr;
-    uint16_t id_ = 0;
 };
 
 TEST_F(PointingAddinTest, PointingStartsOnTheAddinsCornersOrAtThePointer) {

@@ -2,7 +2,7 @@
 // hands its request to the host, the prompt waits in the control panel,
 // the user types, points or presses Escape, and the add-in's answer routine
 // gets the answer block. Everything the user does is keys.
-#include <gtest/gtest.h>
+#include "app/tests/addin_prompt_fixture.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -31,9 +31,6 @@ namespace {
 
 // The test add-in's settings, probes and invoke words (testaddin.cpp).
 constexpr uint16_t kSetPromptRoutines = 25;
-constexpr uint16_t kProbeAnswers = 22;
-constexpr uint16_t kProbePromptStart = 23;
-constexpr uint16_t kInvokeAsk = 16;
 constexpr uint16_t kInvokeAskAndWait = 17;
 // The test add-in's service call (invoke 15 calls the service set with
 // the words set) and its last command's argument.
@@ -43,41 +40,16 @@ constexpr uint16_t kSetWord0 = 9;
 constexpr uint16_t kProbeLastCommand = 5;
 constexpr uint16_t kProbeServiceAnswer = 20;
 constexpr uint16_t kInvokeService = 15;
-// Its scratch area: the request at 0, the answer block's copy at 512 and a
-// text answer's copy at 600.
-constexpr uint16_t kAnswerCopy = 512;
+// Its scratch area: a text answer's copy at 600, the prompt line's text at
+// 400.
 constexpr uint16_t kAnswerTextCopy = 600;
 constexpr uint16_t kMessageText = 400;
 
 constexpr uint16_t kRequestHasMessageText = 0x1000;
 constexpr uint16_t kRequestHasErrorCode = 0x0800;
 
-class PromptRequestTest : public testsupport::TypingSheetTest {
+class PromptRequestTest : public AddinPromptTest {
 protected:
-    void SetUp() override {
-        TypingSheetTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // A reference of the test's own keeps the library (and what it
-        // saw) while the host loads and unloads it.
-        lib_ = LoadLibrary("TSTADDIN.DLL");
-        ASSERT_GE(lib_, 32);
-        set_ = reinterpret_cast<void (*)(uint16_t, uint16_t)>(GetProcAddress(lib_, "TSTSET"));
-        probe_ = reinterpret_cast<uint32_t (*)(uint16_t)>(GetProcAddress(lib_, "TSTPROBE"));
-        memory_ = reinterpret_cast<uint32_t (*)()>(GetProcAddress(lib_, "TSTMEMORY"));
-        AddinListEntry* entry = nullptr;
-        ASSERT_EQ(AddinAttach("TSTADDIN", kScopeProgram, &entry), 2);
-        ASSERT_NE(entry, nullptr);
-        id_ = static_cast<uint16_t>(entry->driverId);
-        ASSERT_NE(memory_(), 0u);
-        std::memset(Scratch(0), 0, 1024);
-    }
-    void TearDown() override {
-        KeyMenuReset();
-        TypingSheetTest::TearDown();
-        if (lib_ >= 32) FreeLibrary(lib_);
-    }
-
-    uint8_t* Scratch(uint16_t at) { return static_cast<uint8_t*>(FarPtr(memory_() + at)); }
     void Put16(uint16_t at, uint16_t v) { AbiPutU16(Scratch(at), v); }
     void Put32(uint16_t at, uint32_t v) { AbiPutU32(Scratch(at), v); }
 
@@ -95,7 +67,6 @@ protected:
         return probe_(kProbePromptStart);
     }
 
-    uint32_t Answers() { return probe_(kProbeAnswers); }
     int16_t Status() { return static_cast<int16_t>(AbiGetU16(Scratch(kAnswerCopy))); }
     uint16_t AnswerType() { return AbiGetU16(Scratch(kAnswerCopy + 2)); }
     const uint8_t* Value() { return Scratch(kAnswerCopy + 8); }
@@ -114,12 +85,6 @@ protected:
         TmbcsToHost(MainEditRecord().text, host, sizeof host);
         return host;
     }
-
-    HINSTANCE lib_ = 0;
-    void (*set_)(uint16_t, uint16_t) = nullptr;
-    uint32_t (*probe_)(uint16_t) = nullptr;
-    uint32_t (*memory_)() = nullptr;
-    uint16_t id_ = 0;
 };
 
 TEST_F(PromptRequestTest, ATextIsTypedOnTheEditLineAndGoesToTheAnswerRoutine) {

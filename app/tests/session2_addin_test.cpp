@@ -32,6 +32,13 @@ struct AddinSession : SessionSteps {
         ASSERT_NE(Page(), 0);
         ASSERT_EQ(Text(Page()), "Tilleggsprogram");
     }
+    // Verktøy > Tilleggsprogram: the add-in attached by its typed name.
+    void Attach(const char* typed) {
+        AddinPage();
+        Type(typed);
+        Press(VK_RETURN);
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
     void Settle() {
         for (int i = 0; i < 50 && g_macroState.running != 0; ++i) main.RunUntilIdle();
     }
@@ -47,10 +54,7 @@ struct AddinSession : SessionSteps {
 TEST_F(AddinSession, AFormulaThatUsedADetachedAddinShowsAnError) {
     GoTo("B1");
     Entry("21");
-    AddinPage();
-    Type("tstaddin");
-    Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Attach("tstaddin");
     ASSERT_EQ(AddinAttachedCount(kScopeProgram), 1);
 
     GoTo("A1");
@@ -82,10 +86,7 @@ TEST_F(AddinSession, AFormulaThatUsedADetachedAddinShowsAnError) {
     EXPECT_EQ(Shown("A1"), "ERR");
     Shot("s2_addin_detached.png");
 
-    AddinPage();
-    Type("tstaddin");
-    Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Attach("tstaddin");
     GoTo("B1");
     Entry("70");
     EXPECT_EQ(At("A1"), "F@ADDINCALL(\"TDOUBLE\",B1)+1=141");
@@ -101,10 +102,7 @@ namespace {
 TEST_F(AddinSession, AnAddinFunctionIsTypedByItsOwnName) {
     GoTo("B1");
     Entry("21");
-    AddinPage();
-    Type("tstaddin");
-    Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Attach("tstaddin");
 
     GoTo("A1");
     Entry("@tdouble(B1)+1");

@@ -20,6 +20,14 @@ struct ClipSession : SessionSteps {
         SessionSteps::TearDown();
         ClipReset();
     }
+    // Fil > Ny: a plain worksheet, which typing then goes into.
+    void NewFile() {
+        const FileId before = FileCurrent();
+        Pick('F', 'N');
+        if (Page() != 0) Press(VK_RETURN);   // the Ny fil page: a plain worksheet
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+        ASSERT_NE(FileCurrent(), before) << "typing goes to the new file";
+    }
     // A1 10, A2 20, A3 their sum; the pointer then selects A1..A3.
     void TypeBlock() {
         Entry("10", VK_DOWN);
@@ -60,10 +68,7 @@ TEST_F(ClipSession, ABlockCopiedIntoASecondFileKeepsItsSumRelative) {
     Ctrl('C');
     const FileId first = FileCurrent();
 
-    Pick('F', 'N');
-    if (Page() != 0) Press(VK_RETURN);   // the Ny fil page: a plain worksheet
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    ASSERT_NE(FileCurrent(), first) << "typing goes to the new file";
+    NewFile();
     GoTo("B2");
     Ctrl('V');
     EXPECT_EQ(At("B2"), "N10");
@@ -136,12 +141,7 @@ TEST_F(ClipSession, ADateCopiedIntoASecondFileKeepsItsFormat) {
     const std::string date = Shown("A1");
     ASSERT_EQ(date.find("46053"), std::string::npos) << "typed as a date: " << date;
     Ctrl('C');
-    const FileId first = FileCurrent();
-
-    Pick('F', 'N');
-    if (Page() != 0) Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    ASSERT_NE(FileCurrent(), first);
+    NewFile();
     GoTo("B2");
     Ctrl('V');
     EXPECT_EQ(At("B2"), "N46053");
@@ -156,10 +156,7 @@ TEST_F(ClipSession, PasteSpecialInASecondFilePastesThere) {
     GoTo("A3");
     Ctrl('C');
     const FileId first = FileCurrent();
-    Pick('F', 'N');
-    if (Page() != 0) Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    ASSERT_NE(FileCurrent(), first);
+    NewFile();
     GoTo("C3");
     Pick('R', 'T');
     ASSERT_NE(Page(), 0);
@@ -178,9 +175,7 @@ TEST_F(ClipSession, FormatsPastedIntoASecondFileShowTheDate) {
     Entry("31-Jan-2026");
     const std::string date = Shown("A1");
     Ctrl('C');
-    Pick('F', 'N');
-    if (Page() != 0) Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    NewFile();
     GoTo("B2");
     Entry("46053");
     ASSERT_NE(Shown("B2"), date);

@@ -13,6 +13,7 @@
 #include "commands/glue/framemethod.h"
 #include "commands/glue/rangeglue.h"
 #include "commands/glue/triggers.h"
+#include "commands/macro/pausedargs.h"
 #include "commands/macro/recorder.h"
 #include "calc/analysis/fill.h"
 #include "calc/functions/date_serial.h"
@@ -54,6 +55,12 @@ ErrCode Writable(const RangeRecord& r, ErrCode refused) {
 
 // SLETT-KOLONNER, then the rows' and the sheets' commands.
 constexpr int kMacroDeleteColumns = 3982;
+// SETT-INN-KOLONNER and -RADER take a range; SETT-INN inserts sheets before
+// or after (the two words of one keyword list), how many, where.
+constexpr int kMacroInsertColumns = 3877;
+constexpr int kMacroInsertRows = 3878;
+constexpr int kMacroInsertSheets = 3981;
+constexpr int kWordBefore = 7174;
 
 // Insert (1737) and delete (1738): column, row and sheet choices, the count
 // of new sheets, the range, and "&Etter" (new sheets go behind the range).
@@ -75,11 +82,17 @@ int32_t InsertDeleteFromDialog(uint16_t action, TriggerControls& c) {
         if (typed.find_first_not_of(' ') != std::string::npos) e = RangeDlgWholeNumber(typed, 1, kMaxNewSheets, &count);
         bool after = RangeDlgValue(c, 5) != 0;
         if (e == kErrOk) e = SheetsInsert(after ? last : first, count, after);
+        if (e == kErrOk) {
+            MacroRecordLine("{%m \"%i\";%d;%r}", 0, kMacroInsertSheets, kWordBefore + (after ? 1 : 0), count, &r);
+        }
     } else {
         e = SheetsDelete(first, last - first + 1);
     }
-    // A deletion is recorded as the delete command of its kind, the line a
-    // paused macro fills this page from.
+    // Each is recorded as its command's line, the line a paused macro fills
+    // this page from (rows and columns inserted by their own commands).
+    if (e == kErrOk && insert && RangeDlgValue(c, 0) + RangeDlgValue(c, 1) != 0) {
+        MacroRecordLine("{%m %r}", 0, RangeDlgValue(c, 0) != 0 ? kMacroInsertColumns : kMacroInsertRows, &r);
+    }
     if (e == kErrOk && !insert) {
         int kind = RangeDlgValue(c, 0) != 0 ? 0 : RangeDlgValue(c, 1) != 0 ? 1 : 2;
         MacroRecordLine("{%m %r}", 0, kMacroDeleteColumns + kind, &r);
@@ -386,10 +399,20 @@ std::string SearchScope(const DialogSearch& d) {
     return text;
 }
 
-// Finn og bytt ut: all sheets, range, find text, formulas, labels; for
-// replace the replacement and "all". A replacement with the fields of the
-// match shown replaces that match.
+// FINN, BYTT-UT and BYTT-UT-ALLE: the text, the scope word, (the
+// replacement,) the range.
+constexpr int kMacroFind = 3986;
+constexpr int kMacroReplace = 3988;
+constexpr int kMacroReplaceAll = 3989;
+
+// Finn og bytt ut: all sheets, range, find text, formulas, labels, the
+// replacement and "all". A replacement with the fields of the match shown
+// replaces that match.
 int32_t FindReplaceFromDialog(bool replace, TriggerControls& c) {
+    // The replace commands pause on this page too; confirmed, it replaces.
+    uint16_t paused = MacroPausedCommand();
+    bool pausedReplace = paused == kMacroReplace || paused == kMacroReplaceAll;
+    replace = replace || pausedReplace;
     DialogSearch d;
     d.going = true;
     d.allSheets = RangeDlgValue(c, 0) != 0;
@@ -398,14 +421,25 @@ int32_t FindReplaceFromDialog(bool replace, TriggerControls& c) {
     d.formulas = RangeDlgValue(c, 3) != 0;
     d.labels = RangeDlgValue(c, 4) != 0;
     std::string with = replace ? RangeDlgText(c, 5) : std::string();
-    bool all = replace && (RangeDlgValue(c, 6) & 1) != 0;
+    bool all = pausedReplace ? paused == kMacroReplaceAll : replace && (RangeDlgValue(c, 6) & 1) != 0;
     DialogSearch& last = LastDialogSearch();
-    std::string scope = last == d ? std::string() : SearchScope(d);
+    // Recorded with where it looked, so that the line plays back alike; the
+    // match found may become the selection.
+    std::string where = SearchScope(d);
+    std::string scope = last == d ? std::string() : where;
     if (replace) UndoBeginCommand();
     int32_t r = FindReplaceRun(scope.c_str(), d.search.c_str(), with.c_str(), d.labels, d.formulas, replace, all);
     d.going = r == 0;
     last = d;
     if (r != 0) return kFrameMethodErrorCurrent;
+    if (RangeRecord at; RangeDlgParse(where, &at) == kErrOk) {
+        if (replace) {
+            MacroRecordLine("{%m \"%s\";;\"%s\";%r}", 0, all ? kMacroReplaceAll : kMacroReplace,
+                            d.search.c_str(), with.c_str(), &at);
+        } else {
+            MacroRecordLine("{%m \"%s\";;%r}", 0, kMacroFind, d.search.c_str(), &at);
+        }
+    }
     SelListClear();
     if (const ModeServices& s = ModeServicesGet(); s.viewUpdate != nullptr) s.viewUpdate();
     return 0;

@@ -25,6 +25,7 @@ constexpr uint16_t kPropPrimaryKey = 468;
 constexpr uint16_t kPropSecondaryKey = 469;
 constexpr uint16_t kPropExtraKey = 470;
 constexpr uint16_t kPropKeyByStatus = 475;
+constexpr uint16_t kPropSearchRange = 471;
 constexpr uint16_t kPropListNoCell = 1602;
 
 // The extra key the sort dialog shows (1 = key 3).
@@ -106,6 +107,12 @@ ErrCode PropReadRange(const PropCall& call) {
     if (PropActionOf(call.selector) != 0) {
         // The chart's data ranges and the format layer's ranges come with
         // their subsystems.
+        PropUnknown(call);
+        return kErrOk;
+    }
+    if (number == kPropSearchRange) {
+        // Where a search looks is only given by a paused macro; the find
+        // page otherwise keeps what its field holds.
         PropUnknown(call);
         return kErrOk;
     }

@@ -57,6 +57,12 @@ const PausedVariant kPausedVariants[] = {
     {1050, {3991}, 1, 0},
 };
 
+// The insert page's columns, rows and sheets choices: the insert command
+// inserts sheets.
+constexpr uint16_t kPropInsertColumns = 804;
+constexpr uint16_t kPropInsertSheets = 806;
+constexpr uint16_t kCommandInsert = 3981;
+
 // The delete page's columns, rows and sheets choices, and the delete
 // commands of the same order.
 constexpr uint16_t kPropDeleteColumns = 808;
@@ -122,6 +128,16 @@ ErrCode PropReadState(const PropCall& call) {
         PropPutWord(call, PausedVariantValue(*v));
         return kErrOk;
     }
+    if (number >= kPropInsertColumns && number <= kPropInsertSheets) {
+        // Opened by the user, the page keeps the choice it starts with.
+        uint16_t command = PropPausedCommand();
+        if (command == 0) {
+            PropUnknown(call);
+            return kErrOk;
+        }
+        PropPutWord(call, number == kPropInsertSheets && command == kCommandInsert ? 1 : 0);
+        return kErrOk;
+    }
     if (number >= kPropDeleteColumns && number <= kPropDeleteSheets) {
         // The delete page's kind: the paused delete command's own; opened
         // by the user, the page keeps the choice it starts with.
@@ -181,9 +197,17 @@ ErrCode PropReadState(const PropCall& call) {
             return kErrOk;
         case 777:
         case 791:
-        case 807:
         case 1038:
             PropPutWord(call, 1);
+            return kErrOk;
+        case 807:
+            // New sheets go after unless the insert command says before;
+            // opened by the user, the page keeps the choice it starts with.
+            if (PropPausedCommand() == 0) {
+                PropUnknown(call);
+            } else {
+                PropPutWord(call, 1);
+            }
             return kErrOk;
         case 781:
             PropPutWord(call, RecalcSettingsGet().automatic != 0 ? 0 : 1);

@@ -145,10 +145,25 @@ struct Decompiler {
         r.end = CodeGetU32(d + 6);
         int16_t file = static_cast<int16_t>(CodeGetU16(d + 10));
         if (r.start == kAddrNone) return InvalidRefText();
-        if ((options & kDecompileNames) && NameableFlags(r.flags) && !LinkIdIsLink(file)) {
+        if ((options & kDecompileNames) && NameableFlags(r.flags)) {
             RangeRecord ordered = r;
             if (!RangeCornersOrdered(ordered.start, ordered.end)) RangeOrderCorners(&ordered);
-            if (FarAddr name = RangeFindName(ordered)) return NameText(name, (r.flags & 0x3F) == 0);
+            if (!LinkIdIsLink(file)) {
+                if (FarAddr name = RangeFindName(ordered)) return NameText(name, (r.flags & 0x3F) == 0);
+            } else if ((r.flags & 0x3F) == 0x3F) {
+                // The linked file's name of the range, behind the prefix its
+                // range text would carry. Only a relative range: a linked
+                // name compiles to a reference to the name, which has no
+                // "$" form, so an absolute range stays as it was typed; so
+                // does one whose name nobody could type.
+                FarAddr name = RangeFindLinkedName(file, ordered);
+                const char* text = name ? RangeNameText(name) : nullptr;
+                if (text && *text && text[0] != 25) {
+                    char prefix[kFilePrefixMax + 8];
+                    char* end = FilePrefixFormat(file, prefix);
+                    return std::string(prefix, static_cast<size_t>(end - prefix)) + text;
+                }
+            }
         }
         // A single cell that was typed as one (a range only because its
         // function takes ranges) is written as one.

@@ -146,8 +146,23 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
                 r.start = CodeGetU32(n + 2);
                 r.end = CodeGetU32(n + 6);
                 char text[400];
-                size_t tl = RangeFormatText(r, base, nodeFile, text, sizeof text, kFmtBothCorners | kFmtNameCorners);
-                w.Byte((r.flags & 0x3F) ? kOpRefName : kOpRefNameAbs);
+                size_t tl = 0;
+                // A relative range the linked file names goes as that name,
+                // as the formula shows it, and is read back as a reference
+                // to the name. An absolute one stays a range: read back, a
+                // linked name would lose its "$".
+                const uint8_t rel = r.flags & 0x3F;
+                const FarAddr name = rel == 0x3F ? RangeFindLinkedName(nodeFile, r) : 0;
+                const char* nameText = name ? RangeNameText(name) : nullptr;
+                if (nameText && *nameText && nameText[0] != 25 && std::strlen(nameText) <= kRangeNameMax) {
+                    char* t = FilePrefixFormat(nodeFile, text);
+                    const size_t nl = std::strlen(nameText);
+                    std::memcpy(t, nameText, nl + 1);
+                    tl = static_cast<size_t>(t - text) + nl;
+                } else {
+                    tl = RangeFormatText(r, base, nodeFile, text, sizeof text, kFmtBothCorners | kFmtNameCorners);
+                }
+                w.Byte(rel ? kOpRefName : kOpRefNameAbs);
                 w.Put(text, tl + 1);
                 break;
             }

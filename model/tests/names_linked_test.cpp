@@ -309,4 +309,102 @@ TEST_F(LinkedNames, TheFileFormCarriesTheLinkedFilesName) {
     EXPECT_EQ(Read("C2", 2), 200 + 201);
 }
 
+// A range of a linked file that the file names is shown by that name,
+// whether it was typed as the name or as the range, and compiles back to
+// the same text; a range the name does not cover exactly stays a range.
+TEST_F(LinkedNames, ARangeTheLinkedFileNamesIsShownByTheName) {
+    // The file's names are read with the first name a formula gives.
+    Enter("C1", "@SUM(<<D:\\SOURCE.CW4>>SALES)");
+    struct Case {
+        const char* typed;
+        const char* shown;
+        long double read;
+    } cases[] = {
+        {"@SUM(<<D:\\SOURCE.CW4>>A1..A3)", "@SUM(<<D:\\SOURCE.CW4>>SALES)", 303},
+        {"@SUM(<<D:\\SOURCE.CW4>>A3..A1)", "@SUM(<<D:\\SOURCE.CW4>>SALES)", 303},
+        {"@SUM(<<D:\\SOURCE.CW4>>B2..B2)", "@SUM(<<D:\\SOURCE.CW4>>RATE)", 201},
+        // A reference to a linked name keeps no "$": an absolute or mixed
+        // range would become another reference behind the name.
+        {"@SUM(<<D:\\SOURCE.CW4>>$A$1..$A$3)", "@SUM(<<D:\\SOURCE.CW4>>$A:$A$1..$A:$A$3)", 303},
+        {"@SUM(<<D:\\SOURCE.CW4>>$A1..A3)", "@SUM(<<D:\\SOURCE.CW4>>A:$A1..A:A3)", 303},
+        {"@SUM(<<D:\\SOURCE.CW4>>A1..A2)", "@SUM(<<D:\\SOURCE.CW4>>A:A1..A:A2)", 201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter("C2", c.typed);
+        EXPECT_EQ(Text("C2"), c.shown);
+        EXPECT_EQ(Read("C2"), c.read);
+        // Without names asked for, the range as it is.
+        char plain[512];
+        CellFormulaDecompile(testsupport::CellAt("C2"), plain, sizeof plain, 0);
+        EXPECT_EQ(std::string(plain).find("SALES"), std::string::npos) << plain;
+        // What is shown compiles to what reads the same cells and shows the
+        // same text.
+        Enter("E1", Text("C2").c_str());
+        EXPECT_EQ(Text("E1"), c.shown);
+        EXPECT_EQ(Read("E1"), c.read);
+    }
+}
+
+TEST_F(LinkedNames, AnOpenLinkedFileNamesTheRangeByItsOwnNameUntilTheNameGoes) {
+    // On disk SALES is A1..A2; the open file's SALES is A1..A3.
+    gDiskNames[0] = {"SALES", AddrMake(0, 0, 0), AddrMake(0, 1, 0)};
+    Enter("C1", "@SUM(<<D:\\SOURCE.CW4>>A1..A3)");
+    EXPECT_EQ(Text("C1"), "@SUM(<<D:\\SOURCE.CW4>>A:A1..A:A3)");
+    FileId n = Open();
+    EXPECT_EQ(Text("C1"), "@SUM(<<D:\\SOURCE.CW4>>SALES)");
+    Enter("C2", "@SUM(<<D:\\SOURCE.CW4>>A1..A2)");
+    EXPECT_EQ(Text("C2"), "@SUM(<<D:\\SOURCE.CW4>>A:A1..A:A2)");
+    // The open file deletes its name: the range is a range again.
+    ASSERT_EQ(RangeNameDelete(RangeNameFind("SALES", n)), kErrOk);
+    EXPECT_EQ(Text("C1"), "@SUM(<<D:\\SOURCE.CW4>>A:A1..A:A3)");
+    EXPECT_EQ(Value("C1"), 1 + 2 + 3);
+    Close(n);
+}
+
+TEST_F(LinkedNames, ARangeLosesTheClosedFilesNameWhenTheNameGoes) {
+    Enter("C1", "+<<D:\\SOURCE.CW4>>RATE");
+    Enter("C2", "@SUM(<<D:\\SOURCE.CW4>>A1..A3)");
+    EXPECT_EQ(Text("C2"), "@SUM(<<D:\\SOURCE.CW4>>SALES)");
+    ASSERT_EQ(RangeNameDelete(RangeNameFind("SALES", link)), kErrOk);
+    EXPECT_EQ(Text("C2"), "@SUM(<<D:\\SOURCE.CW4>>A:A1..A:A3)");
+    EXPECT_EQ(Read("C2"), 303);
+}
+
+// In a worksheet file a linked range that the file names travels as the
+// name, so that read back it follows the name; other linked ranges travel
+// as their text.
+TEST_F(LinkedNames, TheFileFormWritesALinkedRangeAsTheNameThatCoversIt) {
+    Enter("C1", "+<<D:\\SOURCE.CW4>>RATE");
+    struct Case {
+        const char* typed;
+        const char* written;  // the text operand in the file
+        uint8_t op;
+    } cases[] = {
+        {"@SUM(<<D:\\SOURCE.CW4>>A1..A3)", "<<D:\\SOURCE.CW4>>SALES", kOpRefName},
+        {"@SUM(<<D:\\SOURCE.CW4>>$A$1..$A$3)", "<<D:\\SOURCE.CW4>>$A:$A$1..$A:$A$3", kOpRefNameAbs},
+        {"@SUM(<<D:\\SOURCE.CW4>>A1..A2)", "<<D:\\SOURCE.CW4>>A:A1..A:A2", kOpRefName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter("C2", c.typed);
+        size_t length = 0;
+        const uint8_t* code = FormulaCodeAt(testsupport::CellAt("C2"), &length);
+        uint8_t file[512];
+        size_t size = sizeof file;
+        ASSERT_EQ(FormulaCodeToFile(code, length, 0, file, &size, testsupport::CellAt("C2"), 0x24), kErrOk);
+        ASSERT_GT(size, 2u);
+        EXPECT_EQ(file[0], c.op);
+        EXPECT_STREQ(reinterpret_cast<const char*>(file + 1), c.written);
+
+        uint8_t back[kFormulaCodeBuffer];
+        size_t backLength = 0;
+        uint8_t flags = 0;
+        ASSERT_EQ(FormulaCodeConvert(file, size, back, &backLength, &flags, testsupport::CellAt("C3"), 0x22), kErrOk);
+        ASSERT_EQ(FormulaCellStore(testsupport::CellAt("C3"), back, backLength, flags), kErrOk);
+        EXPECT_EQ(Text("C3"), Text("C2"));
+        EXPECT_EQ(Read("C3"), Read("C2"));
+    }
+}
+
 }  // namespace

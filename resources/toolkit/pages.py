@@ -16,15 +16,18 @@ from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, NAME_EDIT, 
 
 CHECK_BUTTON, CHECK_BOX = 14, 15
 # Control bindings: a text control, and the property categories it reads
-# (the named setting ranges, of which 388 is a command's own range, read
-# empty until a macro gives it, and the file's numbers). The top four bits
-# of a property word name the paused macro's argument that answers it.
+# (the program's texts, the named setting ranges, of which 388 is a
+# command's own range, read empty until a macro gives it, and the file's
+# numbers). The top four bits of a property word name the paused macro's
+# argument that answers it.
 TEXT_BINDING = 0x02
-RANGE_PROPS, FILE_NUMBERS = 0x3000, 0x4000
+INFO_PROPS, RANGE_PROPS, FILE_NUMBERS = 0x2000, 0x3000, 0x4000
 # A choice control showing the value itself (1 on, 0 off), from the state
 # properties.
 CHOICE_BINDING, CHECK_VALUE = 0x01, 0x01
 STATE_PROPS = 0x6800
+# The window's and the program's numbers, read as text.
+WINDOW_PROPS = 0x5000
 OWN_RANGE_PROP = 388
 PAGE_COMMAND = 6
 # Object state: letters typed into the control are text, not mnemonics.
@@ -121,9 +124,16 @@ def insert_page():
     p = Page(560, kind_choice() + field("range", 102, NAME_EDIT) + field("count", 104)
              + [("after", CHECK_BOX, 113, FOCUSABLE)] + buttons())
     radio_group(p, KINDS, "rows")
-    return finish(p, ["range"] + KINDS + ["count", "after", "ok", "cancel"],
-                  [("ok", [(1737, KINDS + ["count", "range", "after"])]), ("cancel", None)],
-                  KIND_LETTERS + [("n", "count"), ("e", "after")])
+    finish(p, ["range"] + KINDS + ["count", "after", "ok", "cancel"],
+           [("ok", [(1737, KINDS + ["count", "range", "after"])]), ("cancel", None)],
+           KIND_LETTERS + [("n", "count"), ("e", "after")])
+    # A paused insert command gives sheets: before or after, how many, and
+    # where; opened by the user the page starts empty on rows.
+    p.bind([("range", 0, TEXT_BINDING, RANGE_PROPS, OWN_RANGE_PROP | 3 << 12),
+            ("count", 0, TEXT_BINDING, WINDOW_PROPS, 582),
+            ("after", CHECK_VALUE, CHOICE_BINDING, STATE_PROPS, 807)]
+           + [(kind, CHECK_VALUE, CHOICE_BINDING, STATE_PROPS, 804 + i) for i, kind in enumerate(KINDS)])
+    return p
 
 
 def delete_page():
@@ -147,13 +157,20 @@ def find_page():
     checks = ["all sheets", "formulas", "labels", "replace all"]
     p = Page(562, field("find", 100) + field("replacement", 102) + field("range", 104, NAME_EDIT)
              + [(c, CHECK_BOX, 110 + i, FOCUSABLE) for i, c in enumerate(checks)] + buttons(("replace", 106)))
-    scope = ["all sheets", "range", "find", "formulas", "labels"]
-    return finish(p, ["find", "replacement", "range"] + checks + ["ok", "replace", "cancel"],
-                  [("ok", [(1618, scope)]),
-                   ("replace", [(1619, scope + ["replacement", "replace all"])]),
-                   ("cancel", None)],
-                  [("s", "find"), ("m", "replacement"), ("f", "ok"), ("o", "range"), ("k", "all sheets"),
-                   ("r", "formulas"), ("t", "labels"), ("l", "replace all"), ("b", "replace")])
+    search = ["all sheets", "range", "find", "formulas", "labels", "replacement", "replace all"]
+    # OK finds; confirmed for a paused replace command it replaces.
+    finish(p, ["find", "replacement", "range"] + checks + ["ok", "replace", "cancel"],
+           [("ok", [(1618, search)]),
+            ("replace", [(1619, search)]),
+            ("cancel", None)],
+           [("s", "find"), ("m", "replacement"), ("f", "ok"), ("o", "range"), ("k", "all sheets"),
+            ("r", "formulas"), ("t", "labels"), ("l", "replace all"), ("b", "replace")])
+    # A paused find or replace command gives the text, the replacement and
+    # where to look; opened by the user the page starts as it did.
+    p.bind([("find", 0, TEXT_BINDING, INFO_PROPS, 4 | 1 << 12),
+            ("replacement", 0, TEXT_BINDING, INFO_PROPS, 5),
+            ("range", 0, TEXT_BINDING, RANGE_PROPS, 471)])
+    return p
 
 
 def column_width_page():

@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/glue/tests/page_fixture.h"
 #include "commands/glue/textmacro.h"
 #include "commands/macro/play.h"
 #include "commands/macro/recorder.h"
+#include "core/files/openfiles.h"
 #include "display/views.h"
+#include "model/cells/entry.h"
 #include "model/cells/store.h"
+#include "model/structure/structure.h"
 
 namespace {
 
@@ -105,6 +109,99 @@ TEST_F(PageRecording, TheDeletePageRecordsTheDeleteCommandOfItsKind) {
     EXPECT_EQ(At("B1"), "N4") << "played back";
     EXPECT_EQ(At("A2"), "N5") << "played back";
     EXPECT_EQ(At("A3"), "");
+    EXPECT_EQ(DlgModelessCount(), 0);
+}
+
+// Each sheet of the current file as its A1 label, "" when it has none.
+std::vector<std::string> SheetLabels() {
+    int first = 0, last = 0;
+    FileSheetRange(FileCurrent(), &first, &last);
+    std::vector<std::string> labels;
+    for (int sheet = first; sheet <= last; ++sheet) {
+        const char* text = TextCellAt(AddrMake(0, 0, sheet));
+        labels.push_back(text != nullptr ? text : "");
+    }
+    return labels;
+}
+
+void FreshSheets() {
+    int first = 0, last = 0;
+    FileSheetRange(FileCurrent(), &first, &last);
+    if (last > first) SheetsDelete(first + 1, last - first);
+    SheetClear(first);
+    testsupport::Enter("A1", "'a");
+    testsupport::Enter("A2", "'b");
+}
+
+TEST_F(PageRecording, TheInsertPageRecordsRowsAndSheetsAsTheirCommands) {
+    FreshSheets();
+    RecorderSwitchOn();
+    Open(560, "");
+    Type("a2");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed());
+    HWND dialog = Open(560, "");
+    Type("a1");
+    Alt('A');
+    Type(" ");
+    Alt('N');
+    Type("2");
+    Alt('E');
+    EXPECT_EQ(SendDlgItemMessage(dialog, 113, BM_GETCHECK, 0, 0), 1) << "after";
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed());
+    const std::vector<std::string> made = SheetLabels();
+    EXPECT_EQ(made, (std::vector<std::string>{"a", "", ""}));
+    EXPECT_EQ(At("A3"), "L'b") << "a row went in above";
+    std::string rows = LineOf("{SETT-INN-RADER"), sheets = LineOf("{SETT-INN \"");
+    EXPECT_EQ(rows, "{SETT-INN-RADER A2}") << Transcript().text;
+    EXPECT_EQ(sheets, "{SETT-INN \"Nytt ark\";2;A1}") << Transcript().text;
+    RecorderSwitchOff();
+
+    FreshSheets();
+    Play(rows);
+    Continue();
+    Play(sheets);
+    Continue();
+    Continue();
+    EXPECT_EQ(SheetLabels(), made) << "played back";
+    EXPECT_EQ(At("A3"), "L'b") << "played back";
+    EXPECT_EQ(DlgModelessCount(), 0);
+}
+
+TEST_F(PageRecording, TheReplacePageRecordsALineThatPlaysBackToTheSameCells) {
+    const auto fresh = [] {
+        SheetClear(0);
+        testsupport::Enter("A1", "'abc");
+        testsupport::Enter("A2", "'b");
+        testsupport::Enter("B1", "'b");
+    };
+    fresh();
+    RecorderSwitchOn();
+    HWND dialog = Open(562, "");
+    Type("b");
+    Alt('M');
+    Type("Q");
+    Alt('O');
+    Type("a1..a2");
+    Alt('L');
+    EXPECT_EQ(SendDlgItemMessage(dialog, 113, BM_GETCHECK, 0, 0), 1) << "all";
+    Click(dialog, 106);
+    if (!Closed()) Press(VK_ESCAPE);
+    EXPECT_EQ(At("A1"), "L'aQc");
+    EXPECT_EQ(At("A2"), "L'Q");
+    EXPECT_EQ(At("B1"), "L'b");
+    std::string line = LineOf("{BYTT-UT");
+    EXPECT_EQ(line, "{BYTT-UT-ALLE \"b\";;\"Q\";A1..A2}") << Transcript().text;
+    RecorderSwitchOff();
+
+    fresh();
+    Play(line);
+    Continue();
+    Continue();
+    EXPECT_EQ(At("A1"), "L'aQc") << "played back";
+    EXPECT_EQ(At("A2"), "L'Q") << "played back";
+    EXPECT_EQ(At("B1"), "L'b") << "played back";
     EXPECT_EQ(DlgModelessCount(), 0);
 }
 

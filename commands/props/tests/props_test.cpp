@@ -233,6 +233,33 @@ TEST_F(Props, TheVariantOfASharedDialogFollowsThePausedCommand) {
     g_paused = 0;
 }
 
+// The insert and delete pages' choices come from the paused command; with
+// no macro paused the page keeps the choices it starts with.
+TEST_F(Props, TheInsertAndDeleteChoicesFollowThePausedCommandOnly) {
+    PropSetHooks({[] { return g_paused; }, nullptr});
+    struct Case {
+        uint16_t property;
+        uint16_t paused;
+        int read;   // -1: unknown, the control keeps its value
+    };
+    const Case cases[] = {
+        {804, 3981, 0}, {805, 3981, 0}, {806, 3981, 1}, {807, 3981, 1}, {808, 3982, 1},
+        {809, 3982, 0}, {810, 3984, 1}, {804, 0, -1},   {806, 0, -1},   {807, 0, -1},  {809, 0, -1},
+    };
+    for (const Case& c : cases) {
+        g_paused = c.paused;
+        uint16_t status = 0;
+        uint16_t word = Word(c.property, kPropState, &status);
+        if (c.read < 0) {
+            EXPECT_EQ(status, kPropStatusUnknown) << c.property;
+        } else {
+            EXPECT_NE(status, kPropStatusUnknown) << c.property << " paused " << c.paused;
+            EXPECT_EQ(word, c.read) << c.property << " paused " << c.paused;
+        }
+    }
+    g_paused = 0;
+}
+
 TEST_F(Props, TheFixedDefaultDirectoryReadsEmptyAndAnEmptyTextFixesIt) {
     const std::string started = std::string(PropBuiltInDefaultDir()) + "\\";
     const std::string windows = Text(59, kPropInfo);
