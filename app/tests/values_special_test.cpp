@@ -1,8 +1,7 @@
-// The mathematical and special @functions typed as a user types them:
-// trigonometric and hyperbolic extensions at the edges of their domains,
-// factorials and the gamma family, the error and Bessel functions and the
-// sums over lists. Every expected value comes from the C++ library's own
-// functions, computed here independently of the program.
+// Trigonometric, hyperbolic, gamma, error and Bessel @functions and the
+// sums and products over lists, entered as a user enters them and compared
+// with the C++ library's own functions, so that no expected value comes
+// from the program itself.
 #include <cmath>
 
 #include "app/tests/values_fixture.h"
@@ -63,8 +62,8 @@ TEST_P(ValuesSpecial, HyperbolicFunctionsAndTheirInverses) {
 }
 
 TEST_P(ValuesSpecial, FactorialsGammaAndBeta) {
-    // The log-gamma series the program uses is good to about ten digits;
-    // products up to 32! are exact.
+    // Gamma values carry about ten correct digits; factorials up to 32!
+    // are exact.
     const Case cases[] = {
         {"@FACT(9)", Num(362880)},                    {"@FACT(32)", Num(std::tgamma(33.0L), 1e-18L)},
         {"@FACT(33)", Num(std::tgamma(34.0L), 1e-9L)}, {"@FACT(5.9)", Num(120)},
@@ -101,7 +100,7 @@ TEST_P(ValuesSpecial, ErrorFunction) {
 }
 
 TEST_P(ValuesSpecial, BesselFunctionsOfIntegerOrder) {
-    // The polynomial forms hold about seven digits.
+    // Bessel values carry about seven correct digits.
     const long double t = 2e-7L;
     const Case cases[] = {
         {"@BESSELI(1.5,0)", Num(std::cyl_bessel_i(0.0L, 1.5L), t)},

@@ -321,10 +321,7 @@ int32_t RunKeywordLine(TriggerControls& c, int command, int keyword) {
         std::free(block);
         return RangeDlgShown(kErrMemFull);
     }
-    // The line goes into the transcript as it is run: the run itself
-    // records nothing.
-    if (MacroRecordSuspended() == 0) TranscriptAppendLine(block);
-    MacroRunText(block, 0, nullptr, nullptr);
+    MacroRunTextRecorded(block);
     return 0;
 }
 

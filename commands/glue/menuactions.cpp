@@ -104,8 +104,7 @@ int32_t AttributeToggleRun(uint16_t action) {
         std::free(block);
         return rc != 0 ? kErrMemFull : 0;
     }
-    if (MacroRecordSuspended() == 0) TranscriptAppendLine(block);
-    MacroRunText(block, 0, nullptr, nullptr);
+    MacroRunTextRecorded(block);
     RecalcRequest();
     return 0;
 }

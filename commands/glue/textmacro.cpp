@@ -168,6 +168,11 @@ void MacroRunTextKept(char* text) {
     MacroRunText(text, 1, nullptr, nullptr);
 }
 
+void MacroRunTextRecorded(char* text) {
+    if (text != nullptr && MacroRecordSuspended() == 0) TranscriptAppendLine(text);
+    MacroRunText(text, 0, nullptr, nullptr);
+}
+
 const char* MacroTextListStep(int step, const char** cursor) {
     if (cursor == nullptr || *cursor == nullptr) return nullptr;
     if (step == 1) *cursor += std::strlen(*cursor) + 1;

@@ -23,6 +23,11 @@ using TextMacroEndCallback = int (*)(int code);
 void MacroRunText(char* text, int quiet, TextMacroNameCallback name, TextMacroEndCallback end);
 // The caller keeps the text.
 void MacroRunTextKept(char* text);
+// A macro line the user interface built for a command the user gave runs
+// as MacroRunText does (it owns the text); the transcript keeps the line as
+// it is run, unless recording is suspended, since the run itself records
+// nothing.
+void MacroRunTextRecorded(char* text);
 // Steps through a line list: 0 the current line, 1 the next; null at the end.
 const char* MacroTextListStep(int step, const char** cursor);
 int MacroRunTextDepth();

@@ -13,6 +13,7 @@
 #include "display/state/state.h"
 #include "display/views.h"
 #include "files/records/older.h"
+#include "files/tests/view_text.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/recalc/recalc.h"
 #include "model/views/collayout.h"
@@ -21,15 +22,6 @@
 namespace {
 
 using wstest::At;
-
-std::string ViewText(int table, int sheet) {
-    if (!SheetViewExists(table, sheet)) return "none";
-    const SheetView* v = SheetViewOf(table, sheet);
-    return "pointer " + std::to_string(v->pointerColumn) + ":" + std::to_string(v->pointerRow) + " top-left " +
-           std::to_string(v->leftColumn) + ":" + std::to_string(v->topRow) + " titles " +
-           std::to_string(v->firstTitleColumn) + "+" + std::to_string(v->titleColumns) + " " +
-           std::to_string(v->firstTitleRow) + "+" + std::to_string(v->titleRows);
-}
 
 std::string AreaText(const GridArea& a) {
     return std::to_string(a.column) + "," + std::to_string(a.row) + " " + std::to_string(a.columns) + "x" +

@@ -8,6 +8,7 @@
 
 #include "display/state/state.h"
 #include "display/views.h"
+#include "files/tests/view_text.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/names/rangenames.h"
 #include "model/recalc/recalc.h"
@@ -18,16 +19,6 @@
 namespace {
 
 using wstest::At;
-
-// A sheet's view as text.
-std::string ViewText(int table, int sheet) {
-    if (!SheetViewExists(table, sheet)) return "none";
-    const SheetView* v = SheetViewOf(table, sheet);
-    return "pointer " + std::to_string(v->pointerColumn) + ":" + std::to_string(v->pointerRow) + " top-left " +
-           std::to_string(v->leftColumn) + ":" + std::to_string(v->topRow) + " titles " +
-           std::to_string(v->firstTitleColumn) + "+" + std::to_string(v->titleColumns) + " " +
-           std::to_string(v->firstTitleRow) + "+" + std::to_string(v->titleRows);
-}
 
 void SetView(int table, int sheet, uint16_t row, uint8_t column, uint16_t titleRows, uint8_t titleColumns) {
     SheetView* v = SheetViewOf(table, sheet);

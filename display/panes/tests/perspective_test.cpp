@@ -1,8 +1,8 @@
-// The perspective: three panes stacked one behind the other, each showing
-// the next visible sheet of the window's file, the front one at the bottom.
-// The tab row gives way to them; the pointer's sheet chooses the active
-// pane; moving on past the back pane moves all three; the layout is undone
-// and cleared as the splits are, and a stored record brings it back.
+// Perspective view: three overlapping panes on consecutive visible sheets
+// of the window's file, the first sheet in front. The sheet tabs are hidden
+// while it is on, the pane of the pointer's sheet is the active one, and
+// moving past the last pane moves all three sheets on. Undo, clearing and
+// the layout saved with the file treat it as they treat a split.
 #include <gtest/gtest.h>
 
 #include <cstdint>
