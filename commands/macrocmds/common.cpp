@@ -81,6 +81,7 @@ void MacroCellCommandsInstall() {
     macrocmds::FlowCommandsInstall();
     macrocmds::AddinCommandsInstall();
     macrocmds::WindowCommandsInstall();
+    macrocmds::InfoSetCommandInstall();
     macrocmds::SortCommandsInstall();
     macrocmds::FileCommandsInstall();
     macrocmds::SystemCommandsInstall();

@@ -35,7 +35,14 @@ ErrCode SealedCheck(int sheet);
 using TargetFn = ErrCode (*)(const RangeRecord& r, void* ctx);
 ErrCode ForEachTarget(int rangeArg, TargetFn fn, void* ctx);
 
+// The window's split as the set-information command sets it: the kind by
+// its keyword's position (0 and 4 one pane, 1 above, 2 side by side, 3
+// perspective, 5 unchanged) and the place of a split in pixels.
+ErrCode SplitKindSet(int value);
+ErrCode SplitPlaceSet(bool above, int value);
+
 void CellCommandsInstall();
+void InfoSetCommandInstall();
 void SelectCommandsInstall();
 void FormatCommandsInstall();
 void FlowCommandsInstall();

@@ -1,5 +1,6 @@
-// Two commands that steer the macro itself: going on with a line only
-// when a key command may be typed, and waiting until a moment of the day.
+// Commands that steer the macro itself: going on with a line only when a
+// key command may be typed, waiting until a moment of the day, and marking
+// the screen's updates held while a run of lines changes what it shows.
 #include <cctype>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "commands/macrocmds/common.h"
 #include "core/app/mainloop.h"
 #include "display/display.h"
+#include "display/views.h"
 #include "frame/keys/dispatch.h"
 #include "frame/keys/translate.h"
 #include "platform/user/user.h"
@@ -128,9 +130,27 @@ ErrCode CmdWait() {
     return kErrOk;
 }
 
+// Screen updates held (3678) and resumed (3677). The mark lives in the
+// macro's mode word, which the macro's end clears; resuming repaints every
+// window, so that what changed meanwhile shows at once.
+constexpr uint16_t kMacroScreenHeld = 0x0020;
+
+ErrCode CmdScreenHold() {
+    g_macroState.modeA |= kMacroScreenHeld;
+    return kErrOk;
+}
+
+ErrCode CmdScreenResume() {
+    g_macroState.modeA &= static_cast<uint16_t>(~kMacroScreenHeld);
+    WindowsRepaint(2, 1);
+    return kErrOk;
+}
+
 }  // namespace
 
 void FlowCommandsInstall() {
+    CmdBodySet(3677, CmdScreenResume);
+    CmdBodySet(3678, CmdScreenHold);
     CmdBodySet(3687, CmdWait);
     CmdBodySet(3698, CmdIfKey);
 }

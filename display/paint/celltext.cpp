@@ -9,6 +9,7 @@
 #include "display/paint/cellattrs.h"
 #include "display/paint/paintctx.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fonttable.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
@@ -31,18 +32,26 @@ HFONT g_currentFont = 0;
 HDC g_currentDc = 0;
 const FontMetricsCache* g_current = nullptr;
 
-const FontMetricsCache* MetricsOf(HDC dc, HFONT font) {
+const FontMetricsCache* MetricsOf(HDC dc, HFONT font, int angle) {
     for (int i = 0; i < g_fontCount; ++i) {
         if (g_fonts[i].font == font) return &g_fonts[i].metrics;
     }
     int at = g_fontCount < kCachedFonts ? g_fontCount++ : kCachedFonts - 1;
     CachedFont& c = g_fonts[at];
     c.font = font;
+    c.metrics = FontMetricsCache{};
+    c.metrics.angle = angle;
     TEXTMETRIC tm;
     GetTextMetrics(dc, &tm);
     c.metrics.ascent = tm.tmAscent;
     c.metrics.descent = tm.tmDescent;
     c.metrics.height = tm.tmHeight;
+    c.metrics.internalLeading = tm.tmInternalLeading;
+    OUTLINETEXTMETRIC otm;
+    if (GetOutlineTextMetrics(dc, sizeof otm, &otm) != 0) {
+        c.metrics.underlinePosition = std::max(1, -static_cast<int>(otm.otmsUnderscorePosition));
+        c.metrics.underlineThickness = std::max(1, static_cast<int>(otm.otmsUnderscoreSize));
+    }
     int widths[224];
     if (GetCharWidth(dc, 32, 255, widths)) {
         for (int ch = 32; ch < 256; ++ch) c.metrics.widths[ch] = widths[ch - 32];
@@ -71,14 +80,27 @@ const FontMetricsCache* FontCacheSelect(int id, int pixelsPer100Points) {
         return g_current;
     }
     HFONT font = 0;
-    if (id >= 0) font = FmtFontRealise(id, 0, 0, pixelsPer100Points);
-    if (font == 0) font = FontStock(id == kFontFrame ? kFontFrame : kFontDefault, pixelsPer100Points);
+    int angle = 0;
+    if (id >= 0) {
+        // A font turned in its description is made turned.
+        const FmtFontDesc* d = FmtFontEntry(id < kFontBuiltinCount ? (id & 7) : id);
+        angle = d != nullptr ? ((d->escapement % 3600) + 3600) % 3600 : 0;
+        font = FmtFontRealise(id, 0, angle, pixelsPer100Points);
+        if (font == 0 && angle != 0) {
+            angle = 0;
+            font = FmtFontRealise(id, 0, 0, pixelsPer100Points);
+        }
+    }
+    if (font == 0) {
+        font = FontStock(id == kFontFrame ? kFontFrame : kFontDefault, pixelsPer100Points);
+        angle = 0;
+    }
     if (font != g_currentFont || dc != g_currentDc) SelectObject(dc, font);
     g_currentFont = font;
     g_currentDc = dc;
     g_currentId = id;
     g_currentScale = pixelsPer100Points;
-    g_current = MetricsOf(dc, font);
+    g_current = MetricsOf(dc, font, angle);
     Paint().currentFont = static_cast<uint16_t>(id);
     return g_current;
 }
@@ -109,6 +131,29 @@ int TextWidth(const FontMetricsCache* m, const char* text, int n) {
     int w = 0;
     for (int i = 0; i < n; ++i) w += m->widths[static_cast<uint8_t>(shown[i])];
     return w;
+}
+
+void TextJustifySpacing(const FontMetricsCache* m, const char* shown, int n, int width, int* perSpace, int* perChar,
+                        int* charsLeft) {
+    *perSpace = *perChar = *charsLeft = 0;
+    int spaces = 0, w = 0;
+    for (int i = 0; i < n; ++i) {
+        w += m->widths[static_cast<uint8_t>(shown[i])];
+        spaces += shown[i] == ' ';
+    }
+    int slack = width - w;
+    if (n <= 0 || slack == 0) return;
+    const int space = std::max(1, m->widths[static_cast<uint8_t>(' ')]);
+    if (spaces > 0) {
+        *perSpace = std::clamp(slack / spaces, -space / 2, 4 * space);
+        slack -= *perSpace * spaces;
+    }
+    // What the spaces could not take goes between the characters; a text
+    // too wide only closes its spaces.
+    if (slack > 0 && n > 1) {
+        *perChar = slack / (n - 1);
+        *charsLeft = slack % (n - 1);
+    }
 }
 
 int TextLayoutPrepare(const FontMetricsCache* m, int kind, int x, int width, char* text, int* n, int capacity) {
@@ -176,6 +221,11 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
                 // The default prefix takes the style's alignment.
                 if (prefix == '\'' && hAlign == kAlignRight) out->kind = kTextRightInWidth;
                 if (prefix == '\'' && hAlign == kAlignCentre) out->kind = kTextCentreInWidth;
+                // A justified label that ends a sentence (or in a blank)
+                // stays left-aligned, as the last line of a paragraph does.
+                if (prefix == '\'' && hAlign == kAlignJustify && out->length > 0 &&
+                    std::strchr(":.!?\x14\xF4 ", out->text[out->length - 1]) == nullptr)
+                    out->kind = kTextJustify;
                 break;
         }
         out->runsLeft = out->kind == kTextRightInWidth || out->kind == kTextCentreInWidth;

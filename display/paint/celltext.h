@@ -18,6 +18,10 @@ constexpr int kFontFrame = -2;
 
 struct FontMetricsCache {
     int ascent = 0, descent = 0, height = 0;
+    int internalLeading = 0;   // the room for accents above the capitals
+    int angle = 0;             // tenths of a degree counter-clockwise, 0..3599
+    // The font's own underline: pixels below the baseline and thickness.
+    int underlinePosition = 1, underlineThickness = 1;
     int widths[256] = {};
 };
 
@@ -56,6 +60,12 @@ constexpr int kNumberAir = 4;
 // Numbers that do not fit (kinds 9-11) become asterisks filling the width
 // (text and *n replaced); a repeated label is repeated to fill the width.
 int TextLayoutPrepare(const FontMetricsCache* m, int kind, int x, int width, char* text, int* n, int capacity);
+
+// How a justified text of n shown bytes fills width: extra pixels after
+// each space (at most four spaces' width, at least minus half a space) and
+// after each character but the last, the first charsLeft of them one more.
+void TextJustifySpacing(const FontMetricsCache* m, const char* shown, int n, int width, int* perSpace, int* perChar,
+                        int* charsLeft);
 
 // What a cell shows.
 struct CellText {

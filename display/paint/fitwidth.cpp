@@ -6,6 +6,7 @@
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
 #include "display/paint/paintctx.h"
+#include "display/paint/richtext.h"
 #include "display/state/state.h"
 #include "display/views/windowview.h"
 #include "display/windows/sheetwin.h"
@@ -35,7 +36,14 @@ int ColumnWidestChars(HDC dc, const PaneGeometry& g, int column) {
         // The widest column a number's format is given, so that it comes
         // whole rather than fitted to the column it has now.
         if (!CellTextGet(a, kColWidthMax, d.hAlign, &t)) continue;
-        widest = std::max(widest, TextWidth(m, t.text, t.length));
+        int width = TextWidth(m, t.text, t.length);
+        if (t.label && RichTextHasCodes(t.text, t.length)) {
+            // A label's codes take no room: its runs do, each in its font.
+            RichText rich;
+            RichTextSplit(t.text, t.length, RichTextCellLook(d), &rich);
+            width = RichTextWidth(rich, d, ppp);
+        }
+        widest = std::max(widest, width);
     }
     PaintContextRelease();
     FontReleaseCurrent();

@@ -1,14 +1,19 @@
 #include "display/paint/panepaint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
+#include "base/muldiv.h"
 #include "core/files/openfiles.h"
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
 #include "display/paint/paintctx.h"
+#include "display/paint/richtext.h"
+#include "display/paint/underline.h"
 #include "display/select/selection.h"
 #include "display/services/modelviews.h"
 #include "model/attrs/attrs.h"
@@ -23,6 +28,7 @@ namespace {
 constexpr int kFrameBack = 95;       // C0:C0:C0
 constexpr int kSheetBack = kPaletteWhite;
 constexpr int kTextDefault = kPaletteBlack;
+constexpr int kShadowColour = kPaletteBlack;
 // How far left a label may lie and still run into the pane.
 constexpr int kOverflowReach = 500;
 
@@ -61,6 +67,26 @@ void DrawText(const char* text, int n, int x, int baseline, const RECT& clip, CO
     char shown[kNumTextMax + 1];
     n = ScreenText(text, n, shown, sizeof shown);
     ExtTextOut(Paint().dc, x, baseline, ETO_CLIPPED, &clip, shown, static_cast<UINT>(n), nullptr);
+}
+
+// A justified text spread over width from x; answers the width it takes
+// (from its first character's left to its last one's right).
+int DrawJustified(const char* text, int n, int x, int baseline, int width, const FontMetricsCache* m,
+                  const RECT& clip, COLORREF colour) {
+    PaintTextColorSet(colour);
+    char shown[kNumTextMax + 1];
+    n = ScreenText(text, n, shown, sizeof shown);
+    int perSpace, perChar, charsLeft;
+    TextJustifySpacing(m, shown, n, width, &perSpace, &perChar, &charsLeft);
+    int dx[kNumTextMax + 1];
+    int taken = 0;
+    for (int i = 0; i < n; ++i) {
+        dx[i] = m->widths[static_cast<uint8_t>(shown[i])] + (shown[i] == ' ' ? perSpace : 0);
+        if (i < n - 1) dx[i] += perChar + (i < charsLeft ? 1 : 0);
+        taken += i < n - 1 ? dx[i] : m->widths[static_cast<uint8_t>(shown[i])];
+    }
+    ExtTextOut(Paint().dc, x, baseline, ETO_CLIPPED, &clip, shown, static_cast<UINT>(n), dx);
+    return taken;
 }
 
 // ---- the frame ----
@@ -223,9 +249,90 @@ void CellBorders(const RowWork& w, size_t i, int top, int h, int sheet, int row)
     }
 }
 
-COLORREF TextColour(const CellDisplay& d, const CellText& t) {
-    if (t.negative && d.negativeRed) return PaintColorRgb(kPaletteRed);
-    return PaintColorRgb(d.textColour >= 0 ? d.textColour : kTextDefault);
+// Drop shadows: a cell whose style has the shadow bit casts a shadow half
+// a character to the right and five points down, into its right-hand
+// neighbour, the cell below and the one below right. Each cell paints the
+// part that falls into it, so that a shadow is whole however few of the
+// cells are painted; a cell that has a shadow itself receives none.
+void CellShadows(const PaneGeometry& g, const PaneLayout& l, const RowWork& w, size_t i, int top, int bottom,
+                 int sheet, int row) {
+    constexpr uint8_t kShadowBit = 0x10;   // style byte 6
+    const Slot& s = w.slots[i];
+    if (s.style[6] & kShadowBit) return;
+    // The nearest visible column to the left: mostly the slot before.
+    const uint8_t* left = nullptr;
+    const uint8_t* upperLeft = nullptr;
+    uint8_t leftRecord[kStyleRecordSize] = {}, upperLeftRecord[kStyleRecordSize] = {};
+    if (i > 0 && w.slots[i - 1].w > 0 && w.slots[i - 1].column == s.column - 1) {
+        left = w.slots[i - 1].style;
+        upperLeft = w.above[i];
+    } else {
+        int lc = s.column - 1;
+        while (lc >= 0 && ColWidthPixels(g, lc) == 0) --lc;
+        if (lc >= 0) {
+            CellStyleGet(sheet, row, lc, leftRecord);
+            if (row > 0) CellStyleGet(sheet, row - 1, lc, upperLeftRecord);
+        }
+        left = leftRecord;
+        upperLeft = upperLeftRecord;
+    }
+    bool fromAbove = row > 0 && (w.above[i + 1][6] & kShadowBit);
+    bool fromLeft = (left[6] & kShadowBit) != 0;
+    bool fromCorner = row > 0 && (upperLeft[6] & kShadowBit);
+    if (!fromAbove && !fromLeft && !fromCorner) return;
+    const int sx = (l.charUnit + 1) / 2, sy = MulDivRound(5, l.pixelsPer100Points, 100);
+    const int x = s.x, right = s.x + s.w;
+    if (fromCorner) FillSolid(kShadowColour, RECT{x, top, x + sx, top + sy});
+    if (fromAbove) FillSolid(kShadowColour, RECT{x + sx, top, right, top + sy});
+    if (fromLeft) FillSolid(kShadowColour, RECT{x, top + sy, x + sx, bottom});
+}
+
+// A text in a font and a palette colour with the line of an underline
+// kind. The line runs under the text as far as it is
+// drawn: across the empty neighbours it runs over, never past its clip.
+// A justified text (fill above 0) is spread over fill pixels.
+void TextWithLine(const char* text, int n, int x, int baseline, int fontId, int underline, int colour,
+                 const RECT& clip, int pixelsPer100Points, int fill = 0) {
+    const FontMetricsCache* m = FontCacheSelect(fontId, pixelsPer100Points);
+    int width = 0;
+    if (fill > 0) {
+        width = DrawJustified(text, n, x, baseline, fill, m, clip, PaintColorRgb(colour));
+    } else {
+        DrawText(text, n, x, baseline, clip, PaintColorRgb(colour));
+    }
+    if (underline != 0) {
+        if (fill <= 0) width = TextWidth(m, text, n);
+        int points = FmtFontSize(fontId < kFontBuiltinCount ? (fontId & 7) : fontId);
+        int thickness = TextLineThickness(m, points);
+        TextLineDraw(TextLineOfStyle(underline, TextLineFontSmall(m, thickness)), x, width, baseline, m, thickness,
+                     colour, clip);
+    }
+}
+
+// The box a text turned by its font's angle takes, about its start point
+// on the baseline.
+struct TurnedBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+TurnedBox TextTurnedBox(const FontMetricsCache* m, int width) {
+    const double radians = m->angle * 3.14159265358979323846 / 1800.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double xs[4] = {0.0, double(width), double(width), 0.0};
+    const double ys[4] = {double(-m->ascent), double(-m->ascent), double(m->descent), double(m->descent)};
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        // Counter-clockwise on the screen, whose y runs down.
+        double x = xs[i] * c + ys[i] * s, y = -xs[i] * s + ys[i] * c;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    return TurnedBox{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
+                     static_cast<int>(std::ceil(y1))};
+}
+
+// The palette colour of a cell's text (and of its underline).
+int TextColour(const CellDisplay& d, const CellText& t) {
+    if (t.negative && d.negativeRed) return kPaletteRed;
+    return d.textColour >= 0 ? d.textColour : kTextDefault;
 }
 
 void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT& dirty, RowWork& w) {
@@ -255,22 +362,47 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
         int x;
         int slot;
         const FontMetricsCache* m;
+        CellDisplay display;   // the cell's own, also for a label left of the pane
+        int width = 0;         // of the text as drawn
+        int fill = 0;          // a justified text: the pixels it spreads over
+        TurnedBox turned;      // a turned text's box about its start
+        std::unique_ptr<RichText> rich;   // a label with attribute codes
     };
     std::vector<Placed> placed;
     const int ppp = l.pixelsPer100Points;
     auto place = [&](int column, int x0, int width, int slotIndex, const CellDisplay& d) {
         Placed p;
         p.slot = slotIndex;
+        p.display = d;
         p.m = FontCacheSelect(d.fontId, ppp);
         if (!CellTextGet(AddrMake(column, row, sheet), ColWidthChars(g, column), d.hAlign, &p.text, p.m,
                          width - kNumberAir))
             return;
-        int textWidth = TextWidth(p.m, p.text.text, p.text.length);
+        if (p.text.label && p.m->angle == 0 && RichTextHasCodes(p.text.text, p.text.length)) {
+            p.rich = std::make_unique<RichText>();
+            RichTextSplit(p.text.text, p.text.length, RichTextCellLook(d), p.rich.get());
+        }
+        int textWidth = p.rich ? RichTextWidth(*p.rich, d, ppp) : TextWidth(p.m, p.text.text, p.text.length);
         int left = x0, right = x0 + width;
+        if (p.m->angle != 0) {
+            // A turned text stays in its cell, placed by the box it takes.
+            p.width = TextWidth(p.m, p.text.text, p.text.length);
+            p.turned = TextTurnedBox(p.m, p.width);
+            int box = p.turned.right - p.turned.left, kind = p.text.kind;
+            bool toRight = kind == kTextRightInWidth || kind == kTextNumberRight;
+            bool centred = kind == kTextCentreInWidth || kind == kTextNumberCentre;
+            int boxLeft = toRight ? x0 + width - 2 - box : centred ? x0 + (width - box) / 2 : x0 + 1;
+            p.x = boxLeft - p.turned.left;
+            if (p.text.label && slotIndex >= 0) OverflowNote(AddrMake(column, row, sheet), column, column);
+            p.span = RECT{left, top, right, bottom};
+            placed.push_back(std::move(p));
+            return;
+        }
         if (p.text.label) {
             // Run on over empty neighbours while the text needs the room.
             size_t j = static_cast<size_t>(slotIndex + 1);
-            while (p.text.kind == kTextLeftInWidth && right < x0 + textWidth + 1 && j < n && !w.slots[j].content) {
+            bool runsOn = p.text.kind == kTextLeftInWidth || p.text.kind == kTextJustify;
+            while (runsOn && right < x0 + textWidth + 1 && j < n && !w.slots[j].content) {
                 w.slots[j].covered = true;
                 right += w.slots[j].w;
                 ++j;
@@ -290,12 +422,29 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                 first = w.slots[k - 1].column;
             OverflowNote(AddrMake(column, row, sheet), first, last);
         }
-        int len = p.text.length;
-        p.x = TextLayoutPrepare(p.m, p.text.kind, x0, width, p.text.text, &len, static_cast<int>(sizeof p.text.text));
-        if (p.text.kind == kTextRightInWidth && p.text.label) p.x = x0 + width - 1 - textWidth;
-        p.text.length = len;
+        if (p.rich) {
+            p.x = p.text.kind == kTextRightInWidth    ? x0 + width - 1 - textWidth
+                  : p.text.kind == kTextCentreInWidth ? x0 + (width - textWidth) / 2
+                                                      : x0 + 1;
+            p.width = textWidth;
+        } else {
+            int len = p.text.length;
+            p.x = TextLayoutPrepare(p.m, p.text.kind, x0, width, p.text.text, &len,
+                                    static_cast<int>(sizeof p.text.text));
+            if (p.text.kind == kTextRightInWidth && p.text.label) p.x = x0 + width - 1 - textWidth;
+            // Only asterisks and repeats change the text.
+            p.width = len == p.text.length && p.text.text[0] != '*' ? textWidth : TextWidth(p.m, p.text.text, len);
+            p.text.length = len;
+            if (p.text.kind == kTextJustify) {
+                // From a pixel in to the last pixel before the grid line
+                // of the span's last cell.
+                p.x = x0 + 1;
+                p.fill = right - p.x - 2;
+                p.width = std::max(p.width, p.fill);
+            }
+        }
         p.span = RECT{left, top, right, bottom};
-        placed.push_back(p);
+        placed.push_back(std::move(p));
     };
     // A label left of the pane may run into it.
     if (n > 0 && !w.slots[0].content) {
@@ -316,7 +465,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                     // Extend over the empty slots of the pane.
                     Placed& p = placed.back();
                     size_t j = 0;
-                    int need = p.x + TextWidth(p.m, p.text.text, p.text.length);
+                    int need = p.x + p.width;
                     p.span.right = l.colX[0];
                     while (j < n && !w.slots[j].content && p.span.right < need + 1) {
                         w.slots[j].covered = j > 0;
@@ -378,7 +527,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
     for (Placed& p : placed) {
         RECT textClip;
         if (!Intersect(p.span, clip, &textClip)) continue;
-        const CellDisplay& d = p.slot >= 0 ? w.slots[p.slot].display : CellDisplay{};
+        const CellDisplay& d = p.display;
         const FontMetricsCache* m = FontCacheSelect(d.fontId, ppp);
         int base;
         switch (d.vAlign) {
@@ -386,9 +535,31 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
             case 2: base = top + m->ascent + 1; break;
             default: base = top + h - 1 - m->descent - 1; break;
         }
-        DrawText(p.text.text, p.text.length, p.x, base, textClip, TextColour(d, p.text));
+        int colour = TextColour(d, p.text);
+        if (m->angle != 0) {
+            // A turned text keeps its whole box inside the row.
+            const TurnedBox& b = p.turned;
+            base = d.vAlign == 2   ? top + 1 - b.top
+                   : d.vAlign == 1 ? top + (h - (b.bottom - b.top)) / 2 - b.top
+                                   : top + h - 2 - b.bottom;
+        }
+        if (!p.rich) {
+            TextWithLine(p.text.text, p.text.length, p.x, base, d.fontId, d.underline, colour, textClip, ppp, p.fill);
+            continue;
+        }
+        int x = p.x;
+        for (const TextRun& run : p.rich->runs) {
+            int font = RichTextRunFont(run.look, d);
+            TextWithLine(p.rich->bytes + run.start, run.length, x, base, font, run.look.underline,
+                         run.look.colour >= 0 ? run.look.colour : colour, textClip, ppp);
+            x += TextWidth(FontCacheSelect(font, ppp), p.rich->bytes + run.start, run.length);
+        }
     }
-    // Borders.
+    // Shadows, then borders over them.
+    for (size_t k = 0; k < n; ++k) {
+        if (w.slots[k].w == 0) continue;
+        CellShadows(g, l, w, k, top, bottom, sheet, row);
+    }
     for (size_t k = 0; k < n; ++k) {
         if (w.slots[k].w == 0) continue;
         CellBorders(w, k, top, bottom - top, sheet, row);

@@ -179,7 +179,7 @@ RealFont* Realize(const LOGFONT& lf, int height, int width) {
     std::string key = family + "|" + std::to_string(height) + "|" + std::to_string(width) + "|" +
                       (bold ? "b" : "") + (italic ? "i" : "") + (lf.lfUnderline ? "u" : "") +
                       (lf.lfStrikeOut ? "s" : "") + "|" + lf.lfFaceName + "|" +
-                      std::to_string(lf.lfWeight);
+                      std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfEscapement % 3600);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
 
@@ -401,16 +401,46 @@ bool CopyGlyphs(DC* dc, const Target& t, const RealFont* f, const Run& run, int 
 
 // Writes the run's glyphs (and underlines) with the text colour; the
 // background is the caller's business.
-void PaintRun(DC* dc, const Target& t, const RealFont* f, const Run& run, int baseline) {
+// A font's escapement (tenths of a degree, counter-clockwise): its text is
+// laid out along the baseline as usual and then turned about the point the
+// text was placed at.
+int Escapement(const RealFont* f) { return ((f->lf.lfEscapement % 3600) + 3600) % 3600; }
+
+// The box of a rectangle turned by the angle about the pivot.
+RECT TurnedBox(const RECT& r, double radians, POINT pivot) {
+    double c = std::cos(radians), s = std::sin(radians);
+    double xs[4] = {double(r.left), double(r.right), double(r.right), double(r.left)};
+    double ys[4] = {double(r.top), double(r.top), double(r.bottom), double(r.bottom)};
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        double dx = xs[i] - pivot.x, dy = ys[i] - pivot.y;
+        double x = pivot.x + dx * c + dy * s, y = pivot.y - dx * s + dy * c;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    return RECT{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+}
+
+void PaintRun(DC* dc, const Target& t, const RealFont* f, const Run& run, int baseline, POINT pivot) {
     if (run.chars.empty()) return;
     int left = run.xs.front();
     for (int x : run.xs) left = std::min(left, x);
     int right = run.right;
     for (size_t i = 0; i < run.xs.size(); ++i) right = std::max(right, run.xs[i] + f->widths[run.chars[i]] + f->em);
     RECT bounds{left - f->em, baseline - f->ascent - 2, right + 2, baseline + f->descent + 2};
-    if (g_fastPaths && CopyGlyphs(dc, t, f, run, baseline, bounds)) return;
+    const double radians = Escapement(f) * M_PI / 1800.0;
+    if (radians != 0) {
+        bounds = TurnedBox(bounds, radians, pivot);
+    } else if (g_fastPaths && CopyGlyphs(dc, t, f, run, baseline, bounds)) {
+        return;
+    }
     Mask m;
     bool any = RenderMask(t, bounds, [&](cairo_t* cr) {
+        if (radians != 0) {
+            cairo_translate(cr, pivot.x, pivot.y);
+            cairo_rotate(cr, -radians);
+            cairo_translate(cr, -pivot.x, -pivot.y);
+        }
         std::vector<cairo_glyph_t> gl;
         for (size_t i = 0; i < run.chars.size(); ++i) {
             gl.push_back(cairo_glyph_t{f->glyphs[run.chars[i]], double(run.xs[i]), double(baseline)});
@@ -493,11 +523,13 @@ BOOL TextOutImpl(DC* dc, int x, int y, UINT options, const RECT* rc, const uint8
     }
     run.right = sx;
     int sb = baseline + t.origin.y;
-    if (dc->st.bkMode == OPAQUE) {
+    POINT pivot = ToDevice(dc, x, y);
+    pivot = POINT{pivot.x + t.origin.x, pivot.y + t.origin.y};
+    if (dc->st.bkMode == OPAQUE && Escapement(f) == 0) {
         ApplyRect(t, RECT{left + t.origin.x, sb - f->ascent, run.right, sb + f->descent},
                   PaintOfColor(t, dc->st.bk), R2_COPYPEN);
     }
-    PaintRun(dc, t, f, run, sb);
+    PaintRun(dc, t, f, run, sb, pivot);
     return TRUE;
 }
 
@@ -564,6 +596,27 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
     tm->tmDigitizedAspectX = 96;
     tm->tmDigitizedAspectY = 96;
     return TRUE;
+}
+
+WORD GetOutlineTextMetrics(HDC hdc, UINT size, OUTLINETEXTMETRIC* otm) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr || otm == nullptr || size < sizeof(OUTLINETEXTMETRIC)) return 0;
+    const RealFont* f = RealizeFont(dc);
+    if (f == nullptr || !GetTextMetrics(hdc, &otm->otmTextMetrics)) return 0;
+    auto ly = [&](int v) {
+        POINT a = ToLogical(dc, 0, 0);
+        POINT b = ToLogical(dc, 0, v);
+        return static_cast<int16_t>(std::abs(b.y - a.y));
+    };
+    otm->otmSize = sizeof(OUTLINETEXTMETRIC);
+    otm->otmEMSquare = static_cast<UINT>(f->em);
+    otm->otmAscent = ly(f->ascent);
+    otm->otmDescent = static_cast<int16_t>(-ly(f->descent));
+    otm->otmsStrikeoutSize = static_cast<UINT>(ly(f->ulThick));
+    otm->otmsStrikeoutPosition = ly(f->soPos);
+    otm->otmsUnderscoreSize = ly(f->ulThick);
+    otm->otmsUnderscorePosition = static_cast<int16_t>(-ly(f->ulPos));
+    return static_cast<WORD>(sizeof(OUTLINETEXTMETRIC));
 }
 
 BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
@@ -763,7 +816,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rc, UINT fmt) {
         if (dc->st.bkMode == OPAQUE && w > 0) {
             ApplyRect(t, RECT{x, y, x + w, y + f->height()}, PaintOfColor(t, dc->st.bk), R2_COPYPEN);
         }
-        PaintRun(dc, t, f, run, baseline);
+        PaintRun(dc, t, f, run, baseline, POINT{x, baseline});
         y += lineHeight;
     }
     POINT h0 = ToLogical(dc, 0, 0);

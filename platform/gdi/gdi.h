@@ -317,6 +317,23 @@ struct TEXTMETRIC {
     int16_t tmDigitizedAspectY = 0;
 };
 
+// The outline metrics of a scalable font, as far as the program reads them:
+// where the font's own underline and strike-out lines lie and how thick
+// they are (logical units; the underscore position is negative below the
+// baseline, the strike-out position positive above it). The face names and
+// the classification numbers are not kept.
+struct OUTLINETEXTMETRIC {
+    UINT otmSize = 0;
+    TEXTMETRIC otmTextMetrics;
+    UINT otmEMSquare = 0;
+    int16_t otmAscent = 0;
+    int16_t otmDescent = 0;
+    UINT otmsStrikeoutSize = 0;
+    int16_t otmsStrikeoutPosition = 0;
+    int16_t otmsUnderscoreSize = 0;
+    int16_t otmsUnderscorePosition = 0;
+};
+
 // ---------------------------------------------------------------------------
 // Device contexts.
 HDC CreateCompatibleDC(HDC hdc);  // hdc may be 0 (the display)
@@ -439,6 +456,9 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR face);
 HFONT CreateFontIndirect(const LOGFONT* logFont);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);
+// The size of the record filled (at most size bytes are asked for: the
+// record must be whole), 0 without a DC or font.
+WORD GetOutlineTextMetrics(HDC hdc, UINT size, OUTLINETEXTMETRIC* metrics);
 DWORD GetTextExtent(HDC hdc, LPCSTR text, int count);  // cx | cy << 16
 BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size);
 int GetTextFace(HDC hdc, int count, LPSTR face);

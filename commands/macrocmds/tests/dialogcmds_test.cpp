@@ -258,11 +258,11 @@ TEST_F(DialogCommandTest, TheHiddenWordPlaysTheCreditsInsteadOfTheMessage) {
 namespace {
 
 // A dialog command whose page has no bindings for the macro's arguments is
-// refused rather than confirmed with what the page shows: naming A5..A6
-// must never name the pointer's cell, nor touch the sheet.
+// refused rather than confirmed with what the page shows: a page break
+// asked for must never be confirmed as the page stands, nor touch the sheet.
 TEST_F(DialogCommandTest, ArgumentsAPageCannotTakeRefuseTheCommandAndChangeNothing) {
     for (int r = 0; r < 10; ++r) Enter(0, r, std::to_string(r + 1).c_str());
-    Macro(7, 0, {"{NAVN-LAG \"abc\";A5..A6}", "{LA C1;7}"});
+    Macro(7, 0, {"{SIDESKIFT-RAD JA}", "{LA C1;7}"});
     Name("navn", 7, 0);
     Run("navn");
     for (int i = 0; i < 20; ++i) {
@@ -270,8 +270,6 @@ TEST_F(DialogCommandTest, ArgumentsAPageCannotTakeRefuseTheCommandAndChangeNothi
         Settle();
     }
     for (int r = 0; r < 10; ++r) EXPECT_EQ(Number(0, r), r + 1) << "row " << r + 1;
-    FarAddr named = 0;
-    EXPECT_FALSE(RangeNameFindAnyFile("abc", &named)) << "no name was made";
     EXPECT_EQ(LastBoxText(), "Ukjent makrokommando.");
     EXPECT_TRUE(Empty(2, 0)) << "the macro ended at the refused command";
     EXPECT_EQ(MacroPausedCommand(), 0);

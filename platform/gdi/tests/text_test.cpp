@@ -1,5 +1,6 @@
 // Fonts, metrics, text output and DrawText. Glyph shapes depend on the
 // installed fonts, so the checks count pixels in regions.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -284,6 +285,77 @@ TEST(InformationDCTest, MeasuresButDoesNotDraw) {
     RECT r{0, 0, 0, 0};
     EXPECT_EQ(DrawText(ic, "abc", 3, &r, DT_CALCRECT), tm.tmHeight);
     DeleteDC(ic);
+}
+
+// The outline metrics say where a font's own underline lies: a font made
+// with the underline draws it on exactly those rows, so text drawn without
+// it can be underlined by hand in the same place.
+TEST_F(TextTest, OutlineMetricsPlaceTheFontsOwnUnderline) {
+    for (int height : {-12, -16, -32}) {
+        HFONT plain = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HFONT lined = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(dc_, plain);
+        OUTLINETEXTMETRIC otm;
+        EXPECT_EQ(GetOutlineTextMetrics(dc_, 4, &otm), 0) << "a record too small is refused";
+        ASSERT_EQ(GetOutlineTextMetrics(dc_, sizeof otm, &otm), sizeof otm);
+        EXPECT_EQ(otm.otmTextMetrics.tmHeight, Metrics().tmHeight);
+        EXPECT_GE(otm.otmsUnderscoreSize, 1);
+        EXPECT_LT(otm.otmsUnderscorePosition, 0) << "below the baseline";
+        EXPECT_GT(otm.otmsStrikeoutPosition, 0) << "above the baseline";
+        const int base = 50;
+        SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+        // "-" has no ink below the baseline: only the line is there.
+        SelectObject(dc_, lined);
+        Clear(kWhite);
+        TextOut(dc_, 10, base, "--", 2);
+        for (int y = base + 1; y < kH; ++y) {
+            bool line = y >= base - otm.otmsUnderscorePosition &&
+                        y < base - otm.otmsUnderscorePosition + otm.otmsUnderscoreSize;
+            EXPECT_EQ(CountNot(RECT{0, static_cast<int16_t>(y), kW, static_cast<int16_t>(y + 1)}, kWhite) > 0, line)
+                << "height " << height << ", row " << y - base << " below the baseline";
+        }
+        SelectObject(dc_, old);
+        DeleteObject(plain);
+        DeleteObject(lined);
+    }
+}
+
+// A font's escapement turns its text counter-clockwise about the point it
+// is drawn at: a quarter turn runs the text upwards from the point, half a
+// turn leftwards upside down, three quarters downwards.
+TEST_F(TextTest, EscapementTurnsTheTextAboutItsPoint) {
+    struct Case {
+        int escapement;
+        RECT where;   // the ink lies inside; the point is (60, 40)
+        bool wide;    // wider than tall
+    };
+    const Case cases[] = {
+        {0, RECT{60, 20, kW, 46}, true},
+        {900, RECT{34, 0, 66, 41}, false},
+        {1800, RECT{0, 34, 61, kH}, true},
+        {2700, RECT{54, 39, 86, kH}, false},
+        {3600 + 900, RECT{34, 0, 66, 41}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escapement);
+        HFONT f = CreateFont(-16, 0, c.escapement, c.escapement, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(dc_, f);
+        SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+        Clear(kWhite);
+        TextOut(dc_, 60, 40, "HHHH", 4);
+        RECT ink{kW, kH, 0, 0};
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (GetPixel(dc_, x, y) != kWhite) {
+                    ink.left = std::min<int>(ink.left, x), ink.top = std::min<int>(ink.top, y);
+                    ink.right = std::max<int>(ink.right, x + 1), ink.bottom = std::max<int>(ink.bottom, y + 1);
+                }
+        ASSERT_LT(ink.left, ink.right) << "something is drawn";
+        EXPECT_EQ(CountOutside(c.where), 0) << ink.left << "," << ink.top << " " << ink.right << "," << ink.bottom;
+        EXPECT_EQ(ink.right - ink.left > ink.bottom - ink.top, c.wide);
+        SelectObject(dc_, old);
+        DeleteObject(f);
+    }
 }
 
 }  // namespace
