@@ -17,6 +17,7 @@
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/windows/windows.h"
 #include "display/display.h"
+#include "frame/keys/dispatch.h"
 #include "platform/win.h"
 
 namespace macrocmds {
@@ -62,7 +63,10 @@ void WaitCheck(HWND, UINT, UINT, DWORD) {
                         g_macroState.pauseObject == MacroDialogArgsObject();
     if (!stillWaiting || DlgModelessCount() > g_pause.pagesBefore) return;
     // The toolkit's next step at its key map resumes the macro and gives the
-    // cursor back, as after a dialog.
+    // cursor back, as after a dialog. A macro started by a key plays on its
+    // own turns, outside the engine's step: the engine hands the next step
+    // to the toolkit only from its ready state.
+    ReadyStateWord() = 1;
     DlgRequestContinue();
 }
 

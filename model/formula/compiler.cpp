@@ -296,11 +296,11 @@ struct Compiler {
         // its range (and cached values) while it is closed.
         q = rest;
         FarAddr name = 0;
-        bool declared = false;
-        if (!RangeNameLinkedParse(&q, link, &name, &declared)) return 0;
+        bool declared = false, absolute = false;
+        if (!RangeNameLinkedParse(&q, link, &name, &declared, true, &absolute)) return 0;
         if (declared) names.push_back(name);
         p = q;
-        return EmitNameRef(name);
+        return EmitNameRef(name, absolute);
     }
 
     // A range name of the formula's file; a name not known yet is declared
@@ -313,18 +313,19 @@ struct Compiler {
         int kind = RangeNameParse(&q, fileId, true, &r, &name, &declared);
         if (kind == 0) return 0;
         if (declared) names.push_back(name);
+        const bool absolute = p[*p == '!' ? 1 : 0] == '$';
         p = q;
         if (kind == 1) return EmitCell(r, fileId);
         if (kind == 2) return EmitRange(r, fileId);
-        return EmitNameRef(name);
+        return EmitNameRef(name, absolute);
     }
 
     // The reference to a name is a node of the file's own pool (the
     // relative flags keep it out of the shared ones): it points at the
     // name until the name is defined and it becomes the name's range.
-    int EmitNameRef(FarAddr name) {
+    int EmitNameRef(FarAddr name, bool absolute = false) {
         if (!FormulaCodeRoomCheck(5)) return -1;
-        FarAddr node = FormulaNameRefNode(name, fileId);
+        FarAddr node = FormulaNameRefNode(name, fileId, absolute);
         if (!node) {
             Fail(kErrMemFull);
             return -1;
@@ -711,12 +712,22 @@ int FormulaCompile(const char* text, CellAddr cell, uint8_t* code, CompileResult
     return c.err ? c.err : kCompileSyntaxError;
 }
 
-uint32_t FormulaNameRefNode(uint32_t name, int16_t fileId) {
+uint32_t FormulaNameRefNode(uint32_t name, int16_t fileId, bool absolute) {
     RangeRecord any = RangeMake(AddrMake(0, 0, 0), AddrMake(0, 0, 0));
     FarAddr node = RefNodeForRange(any, fileId);
     if (!node) return 0;
     uint8_t* d = CellFarPtr(node);
     d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeNameRef);
     RefNodeSetTarget(node, name);
+    d[kNameRefMarkByte] = absolute ? kNameRefAbsolute : 0;
     return node;
+}
+
+bool FormulaNameRefIsAbsolute(uint32_t node) {
+    const uint8_t* d = node ? CellFarPtr(node) : nullptr;
+    return d && (d[0] & 0x0F) == kNodeNameRef && d[kNameRefMarkByte] == kNameRefAbsolute;
+}
+
+uint32_t FormulaNameRefCopy(uint32_t original, uint32_t name, int16_t fileId) {
+    return FormulaNameRefNode(name, fileId, FormulaNameRefIsAbsolute(original));
 }

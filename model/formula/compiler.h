@@ -35,7 +35,18 @@ int FunctionNameLookup(const char** cursor);
 // Words of the three logical operators (with their leading "#").
 const char* LogicalOperatorText(int which);  // 0 and, 1 or, 2 not
 
+// A reference to a name (node kind 5) holds its target in bytes 1-4 and
+// its file in bytes 10-11; byte 5 tells whether it was written with "$".
+constexpr size_t kNameRefMarkByte = 5;
+constexpr uint8_t kNameRefAbsolute = 1;
+
 // The reference node a formula holds for a range name not defined yet: it
 // points at the name until the name is defined and becomes its range; 0
-// when memory ran out.
-uint32_t FormulaNameRefNode(uint32_t name, int16_t fileId);
+// when memory ran out. An absolute reference ("$" before the name) keeps
+// its "$" through decompiling, the file form and copies.
+uint32_t FormulaNameRefNode(uint32_t name, int16_t fileId, bool absolute = false);
+// Whether a reference to a name (kind 5) was written with "$".
+bool FormulaNameRefIsAbsolute(uint32_t node);
+// The reference a copy of a formula gets for a name reference of the
+// original: to `name` (the original's or the target file's), "$" kept.
+uint32_t FormulaNameRefCopy(uint32_t original, uint32_t name, int16_t fileId);

@@ -13,6 +13,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/refnode.h"
 #include "model/cells/selection.h"
+#include "model/formula/compiler.h"
 #include "model/formula/keywords.h"
 #include "model/names/rangenames.h"
 #include "model/numbers/numfmt.h"
@@ -131,12 +132,13 @@ struct Decompiler {
             // prefix when it is another file's.
             FarAddr named = kind == kNodeNameRef ? RefNodeTarget(node) : node;
             const char* text = RefNodeName(node);
+            const bool absolute = kind == kNodeNameRef && FormulaNameRefIsAbsolute(node);
             if (named && text && text[0] != 25 && RangeNameOwner(named) != FileOfSheet(AddrSheet(cell))) {
                 char buf[400];
-                size_t n = NameNodeFormatText(node, cell, buf, sizeof buf, 0);
+                size_t n = NameNodeFormatText(node, cell, buf, sizeof buf, absolute ? kFmtAbsolute : 0);
                 return std::string(buf, n);
             }
-            std::string t = NameText(node, false);
+            std::string t = NameText(node, absolute);
             return t.empty() ? InvalidRefText() : t;
         }
         RangeRecord r;
@@ -150,17 +152,16 @@ struct Decompiler {
             if (!RangeCornersOrdered(ordered.start, ordered.end)) RangeOrderCorners(&ordered);
             if (!LinkIdIsLink(file)) {
                 if (FarAddr name = RangeFindName(ordered)) return NameText(name, (r.flags & 0x3F) == 0);
-            } else if ((r.flags & 0x3F) == 0x3F) {
+            } else {
                 // The linked file's name of the range, behind the prefix its
-                // range text would carry. Only a relative range: a linked
-                // name compiles to a reference to the name, which has no
-                // "$" form, so an absolute range stays as it was typed; so
-                // does one whose name nobody could type.
+                // range text would carry, with "$" when the range has no
+                // relative part; a name nobody could type stays a range.
                 FarAddr name = RangeFindLinkedName(file, ordered);
                 const char* text = name ? RangeNameText(name) : nullptr;
                 if (text && *text && text[0] != 25) {
                     char prefix[kFilePrefixMax + 8];
                     char* end = FilePrefixFormat(file, prefix);
+                    if ((r.flags & 0x3F) == 0) *end++ = '$';
                     return std::string(prefix, static_cast<size_t>(end - prefix)) + text;
                 }
             }

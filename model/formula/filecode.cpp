@@ -110,9 +110,11 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
             FarAddr node = CodeGetU32(p + 1);
             uint8_t kind = RefNodeKind(node);
             const uint8_t* n = CellFarPtr(node);
-            // Outside the own form a reference to a name not defined yet
-            // travels as the name's text, declared again when it is read.
-            if (kind == kNodeNameRef && mode != 0) {
+            // A reference to a name travels as the name's text (behind
+            // "$" when it was written so), found or declared again when it
+            // is read. The own form (the undo log's) keeps the node and the
+            // name's owner instead of a file prefix, so that it stays short.
+            if (kind == kNodeNameRef) {
                 const FarAddr named = RefNodeTarget(node);
                 const char* name = named ? RangeNameText(named) : nullptr;
                 if (name != nullptr && *name != 0) {
@@ -120,11 +122,17 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
                     char text[kFilePrefixMax + 8 + 64];
                     char* t = text;
                     const int16_t owner = RangeNameOwner(named);
-                    if (LinkIdIsLink(owner)) t = FilePrefixFormat(owner, t);
+                    if (LinkIdIsLink(owner) && mode != 0) t = FilePrefixFormat(owner, t);
+                    const bool absolute = FormulaNameRefIsAbsolute(node);
+                    if (absolute) *t++ = '$';
                     const size_t n = std::min(std::strlen(name), sizeof text - 1 - static_cast<size_t>(t - text));
                     std::memcpy(t, name, n);
                     t[n] = '\0';
-                    w.Byte(kOpRefName);
+                    w.Byte(absolute ? kOpRefNameAbs : kOpRefName);
+                    if (mode == 0) {
+                        w.Dword(node);
+                        w.Word(static_cast<uint16_t>(owner));
+                    }
                     w.Put(text, static_cast<size_t>(t - text) + n + 1);
                     break;
                 }
@@ -147,15 +155,15 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
                 r.end = CodeGetU32(n + 6);
                 char text[400];
                 size_t tl = 0;
-                // A relative range the linked file names goes as that name,
-                // as the formula shows it, and is read back as a reference
-                // to the name. An absolute one stays a range: read back, a
-                // linked name would lose its "$".
+                // A range the linked file names goes as that name, as the
+                // formula shows it ("$" before an absolute one), and is read
+                // back as a reference to the name.
                 const uint8_t rel = r.flags & 0x3F;
-                const FarAddr name = rel == 0x3F ? RangeFindLinkedName(nodeFile, r) : 0;
+                const FarAddr name = rel == 0x3F || rel == 0 ? RangeFindLinkedName(nodeFile, r) : 0;
                 const char* nameText = name ? RangeNameText(name) : nullptr;
                 if (nameText && *nameText && nameText[0] != 25 && std::strlen(nameText) <= kRangeNameMax) {
                     char* t = FilePrefixFormat(nodeFile, text);
+                    if (rel == 0) *t++ = '$';
                     const size_t nl = std::strlen(nameText);
                     std::memcpy(t, nameText, nl + 1);
                     tl = static_cast<size_t>(t - text) + nl;
@@ -263,7 +271,7 @@ long FileOperandBytes(const uint8_t* p, const uint8_t* end, uint8_t mode) {
     case kOpCell: return 5;
     case kOpRange: return mode == 0 ? 15 : 9;
     case kOpRefName: case kOpRefNameAbs: {
-        const uint8_t* s = p + 1 + (mode == 0 ? 4 : 0);
+        const uint8_t* s = p + 1 + (mode == 0 ? 6 : 0);
         if (s > end) return -1;
         const void* nul = std::memchr(s, 0, static_cast<size_t>(end - s));
         return nul ? static_cast<const uint8_t*>(nul) - p : -1;
@@ -349,7 +357,22 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
         }
         case kOpRefName:
         case kOpRefNameAbs: {
-            const char* text = reinterpret_cast<const char*>(p + 1 + (mode == 0 ? 4 : 0));
+            const char* text = reinterpret_cast<const char*>(p + 1 + (mode == 0 ? 6 : 0));
+            if (mode == 0) {
+                RefNodeRevive(CodeGetU32(p + 1));
+                const auto owner = static_cast<int16_t>(CodeGetU16(p + 5));
+                if (LinkIdIsLink(owner)) {
+                    const char* cur = text;
+                    FarAddr name = 0;
+                    bool absolute = false;
+                    if (!RangeNameLinkedParse(&cur, owner, &name, nullptr, false, &absolute) || *cur) {
+                        c.Fail(kErrBadRef);
+                        break;
+                    }
+                    c.RangeNode(FormulaNameRefNode(name, fileId, absolute));
+                    break;
+                }
+            }
             const char* cur = text;
             // A linked file's range comes with its file prefix; its sheets
             // count within that file.
@@ -377,19 +400,21 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
                 // (its range comes when the file's names are read).
                 cur = start;
                 FarAddr name = 0;
+                bool absolute = false;
                 if (prefix == 0) {
-                    if (!RangeNameLinkedParse(&cur, id, &name, nullptr, false) || *cur) {
+                    if (!RangeNameLinkedParse(&cur, id, &name, nullptr, false, &absolute) || *cur) {
                         c.Fail(kErrBadRef);
                         break;
                     }
-                    c.RangeNode(FormulaNameRefNode(name, fileId));
+                    c.RangeNode(FormulaNameRefNode(name, fileId, absolute));
                     break;
                 }
                 // A range name of the formula's own file: defined by now, or
                 // declared (again) as not defined yet.
+                absolute = cur[*cur == '!' ? 1 : 0] == '$';
                 int kind = prefix == 1 ? RangeNameParse(&cur, id, true, &r, &name) : 0;
                 if (kind == 3 && *cur == 0) {
-                    c.RangeNode(FormulaNameRefNode(name, id));
+                    c.RangeNode(FormulaNameRefNode(name, id, absolute));
                     break;
                 }
                 if ((kind != 1 && kind != 2) || *cur) {

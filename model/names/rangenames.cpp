@@ -13,10 +13,17 @@
 #include "core/memory/farmem.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
+#include "base/bytecode.h"
+#include "model/cells/entry.h"
+#include "model/cells/formularec.h"
+#include "model/cells/rangeiter.h"
 #include "model/cells/refnode.h"
+#include "model/cells/store.h"
+#include "model/formula/compiler.h"
 #include "model/links/linkcache.h"
 #include "model/names/nametable.h"
 #include "model/recalc/recalc.h"
+#include "model/structure/structchange.h"
 
 namespace {
 
@@ -200,16 +207,29 @@ RangeRecord IndexRange(FarAddr node) {
     return r;
 }
 
-bool IndexLess(FarAddr x, FarAddr y) {
+bool RangeLess(FarAddr x, FarAddr y) {
     int c = Compare(IndexRange(x), IndexRange(y));
     if (c) return c < 0;
     return TmbcsCompare(RefNodeName(x), RefNodeName(y)) < 0;
 }
 
+// Whether an entry of the first index stands for a range now. A structure
+// change that deletes a name's range makes it undefined behind the name
+// layer's back, and its undo gives the range back the same way: such an
+// entry stays in the index, after every defined one, until its node is no
+// name any more.
+bool Indexed(FarAddr n) { return RefNodeIsNameNode(n) && KindOf(n) == kNodeName; }
+
+bool IndexLess(FarAddr x, FarAddr y) {
+    const bool ix = Indexed(x), iy = Indexed(y);
+    if (ix != iy) return ix;
+    return ix ? RangeLess(x, y) : x < y;
+}
+
 void IndexPurgeAndSort() {
     State& s = S();
     s.index.erase(std::remove_if(s.index.begin(), s.index.end(),
-                                 [](FarAddr n) { return !RefNodeIsNameNode(n) || KindOf(n) != kNodeName; }),
+                                 [](FarAddr n) { return !RefNodeIsNameNode(n); }),
                   s.index.end());
     // Structure changes move names' ranges in place, behind the index's
     // back; one pass tells whether the order still holds.
@@ -245,8 +265,8 @@ void LinkedIndexPurgeAndSort() {
     s.linkedIndex.erase(std::remove_if(s.linkedIndex.begin(), s.linkedIndex.end(),
                                        [](FarAddr n) { return !RefNodeIsNameNode(n) || KindOf(n) != kNodeLinkedName; }),
                         s.linkedIndex.end());
-    if (!s.linkedUnsorted && std::is_sorted(s.linkedIndex.begin(), s.linkedIndex.end(), IndexLess)) return;
-    std::stable_sort(s.linkedIndex.begin(), s.linkedIndex.end(), IndexLess);
+    if (!s.linkedUnsorted && std::is_sorted(s.linkedIndex.begin(), s.linkedIndex.end(), RangeLess)) return;
+    std::stable_sort(s.linkedIndex.begin(), s.linkedIndex.end(), RangeLess);
     s.linkedUnsorted = false;
 }
 
@@ -459,8 +479,11 @@ int RefToName(void* ctx, FarAddr node, uint8_t kind, int, int) {
         c->error = e;
         return 1;
     }
+    // A range without relative parts was the name written with "$".
+    const bool absolute = (d[1] & 0x3F) == 0;
     d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeNameRef);
     RefNodeSetTarget(node, c->name);
+    d[kNameRefMarkByte] = absolute ? kNameRefAbsolute : 0;
     RefNodeChanged(node);
     return 0;
 }
@@ -494,13 +517,81 @@ int RefToRange(void* ctx, FarAddr node, uint8_t kind, int, int) {
         return 1;
     }
     int16_t file = kind == kNodeNameRef ? static_cast<int16_t>(MemRd16(d + 10)) : c->owner;
+    const bool absolute = FormulaNameRefIsAbsolute(node);
     d[0] = static_cast<uint8_t>((d[0] & 0xF0) | kNodeFormulaRange | kNodeChanged);
-    d[1] = kind == kNodeNameRef ? 0xFF : d[1];
+    if (kind == kNodeNameRef)
+        d[1] = absolute ? static_cast<uint8_t>(kRangeForm | kRangeInOrder) : 0xFF;
     MemWr32(d + 2, c->range.start);
     MemWr32(d + 6, c->range.end);
     MemWr16(d + 10, static_cast<uint16_t>(file));
     RefNodeChanged(node);
     return 0;
+}
+
+// Whether a formula operand is a shared node of the file holding the range.
+bool SharedNodeOf(FarAddr node, int16_t owner, const RangeRecord& range) {
+    const uint8_t* d = node ? CellFarPtr(node) : nullptr;
+    if (!d || (d[0] & 0x0F) != kNodeFormulaRange || !(d[0] & kNodeGlobal)) return false;
+    if (static_cast<int16_t>(MemRd16(d + 10)) != owner) return false;
+    RangeRecord r;
+    r.start = MemRd32(d + 2);
+    r.end = MemRd32(d + 6);
+    if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
+    return r.start == range.start && r.end == range.end;
+}
+
+// A name written with "$" is an absolute range, whose node every formula
+// that names the range so shares: on a redefinition each formula of the
+// file that holds the old range gets a node of the new one, the formula
+// kept for undo first.
+ErrCode SharedRefsFollow(int16_t owner, const RangeRecord& old, const RangeRecord& now) {
+    int first = -1, last = -1;
+    if (owner < 0 || !FileSheetRange(owner, &first, &last)) return kErrOk;
+    struct Found {
+        int16_t owner;
+        RangeRecord old;
+        std::vector<CellAddr> cells;
+    } found{owner, old, {}};
+    RangeForEachStored(AddrMake(0, 0, static_cast<uint32_t>(first)),
+                       AddrMake(kMaxColumn, kMaxRow, static_cast<uint32_t>(last)), kFilterFormulas,
+                       [](void* ctx, CellAddr a, CellRef) {
+                           Found& f = *static_cast<Found*>(ctx);
+                           size_t length = 0;
+                           const uint8_t* code = FormulaCodeAt(a, &length);
+                           const uint8_t* end = code ? code + length : nullptr;
+                           for (const uint8_t* p = code; p && p + 5 <= end && *p != kOpEnd; p = FormulaTokenEnd(p, end)) {
+                               if (*p == kOpRange && SharedNodeOf(CodeGetU32(p + 1), f.owner, f.old)) {
+                                   f.cells.push_back(a);
+                                   break;
+                               }
+                           }
+                           return 0;
+                       },
+                       &found);
+    for (CellAddr a : found.cells) {
+        if (ErrCode e = UndoSaveRangeBegin(RangeMake(a, a), kRangeUndoSave)) return e;
+        auto* rec = reinterpret_cast<FormulaRecord*>(CellFarPtr(FormulaRecordAt(a)));
+        uint8_t* code = rec->code;
+        const uint8_t* end = code + rec->CodeLength();
+        ErrCode err = kErrOk;
+        for (uint8_t* p = code; p && p + 5 <= end && *p != kOpEnd; p = const_cast<uint8_t*>(FormulaTokenEnd(p, end))) {
+            const FarAddr node = CodeGetU32(p + 1);
+            if (*p != kOpRange || !SharedNodeOf(node, owner, old)) continue;
+            RangeRecord r = now;
+            r.flags = CellFarPtr(node)[1];
+            const FarAddr repl = RefNodeForRange(r, owner);
+            if (!repl) {
+                err = kErrMemFull;
+                break;
+            }
+            CodePutU32(p + 1, repl);
+            RefNodeFree(node);
+            RefNodeChanged(repl);
+        }
+        UndoSaveRangeEnd();
+        if (err) return err;
+    }
+    return kErrOk;
 }
 
 ErrCode DefineIn(FarAddr node, const RangeRecord& r, bool wasDefined, const RangeRecord& old) {
@@ -515,6 +606,7 @@ ErrCode DefineIn(FarAddr node, const RangeRecord& r, bool wasDefined, const Rang
     SetKind(node, kNodeName);
     IndexAdd(node);
     RefNodeWalkAll(0, RefToRange, &c);
+    if (!c.error && wasDefined) c.error = SharedRefsFollow(c.owner, old, r);
     RequestRecalc(node);
     return c.error;
 }
@@ -618,6 +710,11 @@ ErrCode RangeNameAssign(const char* text, CellAddr start, CellAddr end, uint8_t 
     if (KindOf(node) == kNodeName && TargetRangeOf(node, &old)) S().unsorted = true;
     e = DefineIn(node, r, wasDefined, old);
     if (e) return e;
+    // A formula names a single cell's name by a cell reference: when the
+    // name moves from one cell to another, those references follow it too.
+    if (wasDefined && old.start == old.end && r.start == r.end && old.start != r.start) {
+        if ((e = CellRefRetarget(old.start, r.start))) return e;
+    }
     StandInsFollow(RangeNameText(node), owner);
     if (out) *out = node;
     return kErrOk;
@@ -713,9 +810,10 @@ FarAddr RangeFindName(const RangeRecord& range) {
     IndexPurgeAndSort();
     RangeRecord r = range;
     if (!RangeCornersOrdered(r.start, r.end)) RangeOrderCorners(&r);
-    auto it = std::lower_bound(s.index.begin(), s.index.end(), r,
-                               [](FarAddr n, const RangeRecord& key) { return Compare(IndexRange(n), key) < 0; });
-    if (it == s.index.end() || Compare(IndexRange(*it), r) != 0) return 0;
+    auto it = std::lower_bound(s.index.begin(), s.index.end(), r, [](FarAddr n, const RangeRecord& key) {
+        return Indexed(n) && Compare(IndexRange(n), key) < 0;
+    });
+    if (it == s.index.end() || !Indexed(*it) || Compare(IndexRange(*it), r) != 0) return 0;
     return *it;
 }
 
@@ -840,7 +938,7 @@ int RangeNameParse(const char** cursor, int16_t owner, bool declare, RangeRecord
     if (n == 0 || n > kRangeNameMax || !NameCharsValid(p, n)) return 0;
     std::string text(p, n);
     FarAddr node = RangeNameFind(text.c_str(), owner);
-    if (!node && declare && !absolute && n <= kRangeNameUserMax) {
+    if (!node && declare && n <= kRangeNameUserMax) {
         node = RangeNameDeclare(text.c_str(), owner);
         if (declared) *declared = node != 0;
     }
@@ -1171,11 +1269,13 @@ ErrCode RangeNameLinkedUpdate(int16_t link, const char* text, CellAddr start, Ce
     return e;
 }
 
-int RangeNameLinkedParse(const char** cursor, int16_t link, FarAddr* name, bool* declared, bool readFile) {
+int RangeNameLinkedParse(const char** cursor, int16_t link, FarAddr* name, bool* declared, bool readFile,
+                         bool* absolute) {
     if (declared) *declared = false;
     if (!LinkIdIsLink(link)) return 0;
     const char* p = *cursor;
-    if (*p == '$') ++p;
+    const bool dollar = *p == '$';
+    if (dollar) ++p;
     const size_t n = NameLength(p);
     if (n == 0 || n > kRangeNameMax || !NameCharsValid(p, n)) return 0;
     const std::string text(p, n);
@@ -1201,6 +1301,7 @@ int RangeNameLinkedParse(const char** cursor, int16_t link, FarAddr* name, bool*
     }
     *name = node;
     *cursor = p + n;
+    if (absolute) *absolute = dollar;
     return 1;
 }
 

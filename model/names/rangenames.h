@@ -81,7 +81,9 @@ std::string RangeNameCollectionText(FarAddr name);
 // file has not given is undefined (kind 10) until the file's names are
 // read. While the file is open it stands for the open file's name of that
 // text (kind 12), so it follows every change there; when the file closes
-// again it keeps the range it had and reads cached values.
+// again it keeps the range it had and reads cached values. A formula that
+// writes the name with "$" (<<OTHER.CW4>>$SALES) refers to the same name;
+// the reference remembers the "$" for its text and the file form.
 //
 // The worksheet reader's step for each name read from a closed linked
 // file: a new name is made, a known one takes the range (its formulas are
@@ -92,9 +94,9 @@ ErrCode RangeNameLinkedUpdate(int16_t link, const char* text, CellAddr start, Ce
 // when not known yet (unless readFile is false: a file being loaded reads
 // its links' names afterwards), else declared undefined (*declared). 0
 // when the text is no name or memory ran out (the cursor stays), else 1
-// with *name.
+// with *name and whether "$" stood before it (*absolute).
 int RangeNameLinkedParse(const char** cursor, int16_t link, FarAddr* name, bool* declared = nullptr,
-                         bool readFile = true);
+                         bool readFile = true, bool* absolute = nullptr);
 // After a file was loaded: what the formulas need of every closed linked
 // file is read from that file: the names they name whose ranges are not
 // known yet, and the cells of their ranges. A file that cannot be read

@@ -56,7 +56,7 @@ FarAddr RangeOperand(const CopyContext& cx, FarAddr node, int dc, int dr, int ds
             const char* text = RangeNameText(name);
             name = text ? RangeNameDeclare(text, cx.target) : 0;
         }
-        return name ? FormulaNameRefNode(name, cx.target) : 0;
+        return name ? FormulaNameRefCopy(node, name, cx.target) : 0;
     }
     RangeRecord r;
     r.flags = n ? n[1] : 0;

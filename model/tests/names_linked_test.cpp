@@ -323,9 +323,8 @@ TEST_F(LinkedNames, ARangeTheLinkedFileNamesIsShownByTheName) {
         {"@SUM(<<D:\\SOURCE.CW4>>A1..A3)", "@SUM(<<D:\\SOURCE.CW4>>SALES)", 303},
         {"@SUM(<<D:\\SOURCE.CW4>>A3..A1)", "@SUM(<<D:\\SOURCE.CW4>>SALES)", 303},
         {"@SUM(<<D:\\SOURCE.CW4>>B2..B2)", "@SUM(<<D:\\SOURCE.CW4>>RATE)", 201},
-        // A reference to a linked name keeps no "$": an absolute or mixed
-        // range would become another reference behind the name.
-        {"@SUM(<<D:\\SOURCE.CW4>>$A$1..$A$3)", "@SUM(<<D:\\SOURCE.CW4>>$A:$A$1..$A:$A$3)", 303},
+        // An absolute range is the name with "$"; a mixed one has no name form.
+        {"@SUM(<<D:\\SOURCE.CW4>>$A$1..$A$3)", "@SUM(<<D:\\SOURCE.CW4>>$SALES)", 303},
         {"@SUM(<<D:\\SOURCE.CW4>>$A1..A3)", "@SUM(<<D:\\SOURCE.CW4>>A:$A1..A:A3)", 303},
         {"@SUM(<<D:\\SOURCE.CW4>>A1..A2)", "@SUM(<<D:\\SOURCE.CW4>>A:A1..A:A2)", 201},
     };
@@ -382,7 +381,8 @@ TEST_F(LinkedNames, TheFileFormWritesALinkedRangeAsTheNameThatCoversIt) {
         uint8_t op;
     } cases[] = {
         {"@SUM(<<D:\\SOURCE.CW4>>A1..A3)", "<<D:\\SOURCE.CW4>>SALES", kOpRefName},
-        {"@SUM(<<D:\\SOURCE.CW4>>$A$1..$A$3)", "<<D:\\SOURCE.CW4>>$A:$A$1..$A:$A$3", kOpRefNameAbs},
+        {"@SUM(<<D:\\SOURCE.CW4>>$A$1..$A$3)", "<<D:\\SOURCE.CW4>>$SALES", kOpRefNameAbs},
+        {"@SUM(<<D:\\SOURCE.CW4>>$A$1..$A$2)", "<<D:\\SOURCE.CW4>>$A:$A$1..$A:$A$2", kOpRefNameAbs},
         {"@SUM(<<D:\\SOURCE.CW4>>A1..A2)", "<<D:\\SOURCE.CW4>>A:A1..A:A2", kOpRefName},
     };
     for (const Case& c : cases) {

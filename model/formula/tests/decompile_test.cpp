@@ -69,7 +69,7 @@ protected:
                 const uint8_t* d = CellFarPtr(node);
                 uint8_t kind = d[0] & 0x0F;
                 s += "[node " + std::to_string(kind) + ":";
-                if (kind == kNodeNameRef) s += RefNodeName(node);
+                if (kind == kNodeNameRef) s += (FormulaNameRefIsAbsolute(node) ? "$" : "") + std::string(RefNodeName(node));
                 else s.append(reinterpret_cast<const char*>(d + 1), 11);
                 s += "]";
             } else {
@@ -170,7 +170,22 @@ TEST_F(Decompile, FilePrefixedReferencesKeepTheirFile) {
     ExpectFixedPoint("+<<OTHER.CW4>>A1", 0);
     ExpectFixedPoint("@SUM(<<OTHER.CW4>>A1..B3)", 0);
     ExpectFixedPoint("+<<OTHER.CW4>>A1 + 2", 0);
+    // Names of the linked file, "$" kept, whether the file gives them or not.
+    for (const char* typed : {"+<<OTHER.CW4>>TOTAL", "+<<OTHER.CW4>>$TOTAL*2", "@SUM(<<OTHER.CW4>>$TOTAL)",
+                              "@SUM(<<OTHER.CW4>>TOTAL,<<OTHER.CW4>>$TOTAL)"}) {
+        ExpectFixedPoint(typed, 0, typed);
+    }
+    FileSpec spec;
+    ASSERT_EQ(FileSpecFromText(&spec, "OTHER.CW4"), 0);
+    FileId link = 0;
+    ASSERT_EQ(LinkFindOrAdd(&link, &spec), 0);
+    ASSERT_EQ(RangeNameLinkedUpdate(link, "RATE", AddrMake(1, 1, 0), AddrMake(1, 1, 0)), kErrOk);
+    ExpectFixedPoint("+<<OTHER.CW4>>$RATE+<<OTHER.CW4>>RATE", kDecompileNames, "+<<OTHER.CW4>>$RATE+<<OTHER.CW4>>RATE");
+    // An absolute range the file names is written as the name with "$"
+    // (which compiles to the reference to the name).
     Bytes code;
+    ASSERT_EQ(Compile("@SUM(<<OTHER.CW4>>$B$2..$B$2)", &code), 0);
+    EXPECT_EQ(Text(code, kDecompileNames), "@SUM(<<OTHER.CW4>>$RATE)");
     ASSERT_EQ(Compile("+<<OTHER.CW4>>A1", &code), 0);
     EXPECT_NE(Text(code).find("<<"), std::string::npos);
     EXPECT_NE(Text(code).find("OTHER.CW4>>"), std::string::npos);
@@ -200,6 +215,12 @@ TEST_F(Decompile, AReferenceToAnOpenFileResolvesOntoItsSheets) {
     EXPECT_NE(text.find("OPEN.CW4>>"), std::string::npos) << text;
     ExpectFixedPoint("+<<C:\\OPEN.CW4>>B:A1*2", 0);
     ExpectFixedPoint("@SUM(<<C:\\OPEN.CW4>>A:A1..B:B2)", 0);
+    // The open file's names, with and without "$".
+    ASSERT_EQ(RangeNameAssign("SALES", AddrMake(0, 0, static_cast<uint32_t>(first)),
+                              AddrMake(0, 2, static_cast<uint32_t>(first)), 0),
+              kErrOk);
+    ExpectFixedPoint("@SUM(<<C:\\OPEN.CW4>>$SALES)", 0, "@SUM(<<C:\\OPEN.CW4>>$SALES)");
+    ExpectFixedPoint("@SUM(<<C:\\OPEN.CW4>>SALES)", 0, "@SUM(<<C:\\OPEN.CW4>>SALES)");
 }
 
 TEST_F(Decompile, ARefusedFormulaLeavesNoUndefinedName) {
@@ -249,6 +270,15 @@ TEST_F(Decompile, UndefinedNamesAreWrittenAsTypedAndFollowTheirDefinition) {
     ASSERT_EQ(RangeNameAssign("COSTS", AddrMake(0, 0, 0), AddrMake(0, 3, 0), 0), kErrOk);
     EXPECT_EQ(Text(code), "@SUM(A1..A4)+A1..A4*2");
     EXPECT_EQ(Text(code, kDecompileNames), "@SUM(COSTS)+COSTS*2");
+    // Written with "$" before it is defined, the name becomes an absolute
+    // reference to its range.
+    Bytes dollar;
+    ASSERT_EQ(Compile("@SUM($RENTS)+RENTS", &dollar), 0);
+    EXPECT_EQ(Text(dollar), "@SUM($RENTS)+RENTS");
+    ExpectFixedPoint("@SUM($RENTS)+RENTS", 0);
+    ASSERT_EQ(RangeNameAssign("RENTS", AddrMake(1, 0, 0), AddrMake(1, 1, 0), 0), kErrOk);
+    EXPECT_EQ(Text(dollar), "@SUM($B$1..$B$2)+B1..B2");
+    EXPECT_EQ(Text(dollar, kDecompileNames), "@SUM($RENTS)+RENTS");
 }
 
 TEST_F(Decompile, EveryFunctionNameOfTheKeywordTable) {

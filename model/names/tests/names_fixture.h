@@ -35,6 +35,18 @@ inline void RegisterUndo() {
     UndoRegisterType(28, ReplayNodeBytes);
 }
 
+// A name's range as text (`options` of the range writer): "none" without
+// the name, "undefined".
+inline std::string NameRangeText(const char* name, int16_t file, uint16_t options = 0) {
+    FarAddr n = RangeNameFind(name, file);
+    if (!n) return "none";
+    RangeRecord r;
+    if (RangeNameRange(n, &r)) return "undefined";
+    char buf[100];
+    RangeFormatText(r, kAddrNone, file, buf, sizeof buf, options);
+    return buf;
+}
+
 class NamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,16 +62,7 @@ protected:
         testsupport::EndUndo();
     }
     static int16_t File() { return FileOfSheet(0); }
-    // A name's range as text: "none" without the name, "undefined".
-    static std::string RangeOf(const char* name) {
-        FarAddr n = RangeNameFind(name, File());
-        if (!n) return "none";
-        RangeRecord r;
-        if (RangeNameRange(n, &r)) return "undefined";
-        char buf[100];
-        RangeFormatText(r, kAddrNone, File(), buf, sizeof buf, 0);
-        return buf;
-    }
+    static std::string RangeOf(const char* name) { return NameRangeText(name, File()); }
 };
 
 }  // namespace names_test
