@@ -13,26 +13,6 @@
 namespace {
 
 struct FormatSession : SessionSteps {
-    // Stil > Numerisk format: a family of the list by its place, the
-    // currency's country when asked, the decimals and the range.
-    void NumberFormat(int family, int country, const char* decimals, const char* range) {
-        Pick('S', 'N');
-        ASSERT_NE(Page(), 0);
-        Press(VK_HOME);
-        Press(VK_DOWN, family);
-        if (country >= 0) {
-            Alt('V');
-            Press(VK_HOME);
-            Press(VK_DOWN, country);
-        }
-        Alt('D');
-        Press(VK_BACK);
-        Type(decimals);
-        Alt('O');
-        Type(range);
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
     static std::string Shown(const char* cell) {
         CellText t;
         return CellTextGet(testsupport::CellAt(cell), 14, 0, &t) ? std::string(t.text, static_cast<size_t>(t.length))
@@ -41,26 +21,6 @@ struct FormatSession : SessionSteps {
     static int Width(int column) {
         ColumnLayout v;
         return ColumnLayoutOf(0, 0, &v) && v.widths != nullptr ? v.widths[column] : -1;
-    }
-    // The pixels of the cells from A1 to C4 as the pane shows them.
-    std::vector<uint32_t> BlockPixels() {
-        PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
-        RECT first{}, last{};
-        EXPECT_TRUE(PaneCellRect(l, 0, 0, &first));
-        EXPECT_TRUE(PaneCellRect(l, 2, 3, &last));
-        POINT a{first.left, first.top}, b{last.right, last.bottom};
-        HWND area = WindowCurrent()->children->area;
-        ClientToScreen(area, &a);
-        ClientToScreen(area, &b);
-        UserFlushScreen();
-        std::vector<uint32_t> out;
-        for (int y = a.y; y < b.y; ++y) {
-            for (int x = a.x; x < b.x; ++x) out.push_back(main.Pixel(x, y));
-        }
-        return out;
     }
 };
 
@@ -108,7 +68,7 @@ TEST_F(FormatSession, FormatsFontsLinesAndWidthsComeBackAfterASave) {
     Press(VK_HOME);
     Press(VK_DOWN, 5);
     const ModelText before = ModelText::Now();
-    const std::vector<uint32_t> pixels = BlockPixels();
+    const std::vector<uint32_t> pixels = BlockPixels(2, 3);
     Shot("session_format_before.png");
 
     SaveCloseAndOpen("stil");
@@ -121,7 +81,7 @@ TEST_F(FormatSession, FormatsFontsLinesAndWidthsComeBackAfterASave) {
     EXPECT_EQ(Width(0), 14);
     EXPECT_EQ(Shown("A1"), "1234.50");
     EXPECT_EQ(Shown("A3"), "25.0%");
-    std::vector<uint32_t> after = BlockPixels();
+    std::vector<uint32_t> after = BlockPixels(2, 3);
     ASSERT_EQ(after.size(), pixels.size()) << "the block is as large on the screen";
     size_t differ = 0;
     for (size_t i = 0; i < after.size(); ++i) differ += after[i] != pixels[i] ? 1 : 0;

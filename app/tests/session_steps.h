@@ -4,6 +4,7 @@
 // session can be compared.
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "display/windows/sheetwin.h"
 #include "model/attrs/attrs.h"
 #include "platform/kernel/module.h"
+#include "platform/user/testapi.h"
 
 // The current file as text: cells, range names, sheets with their column
 // layout, and the attribute words of the corner the sessions work in.
@@ -98,6 +100,66 @@ struct SessionSteps : Session {
         frame = AppFrameWindow();
         ASSERT_NE(frame, 0);
         main.RunUntilIdle();
+    }
+    // The value part of a formula cell as the fixtures spell it ("F...=v"),
+    // or the cell's whole text when it holds no formula.
+    static std::string Value(const char* cell) {
+        std::string s = At(cell);
+        size_t eq = s.rfind('=');
+        return s.empty() || s[0] != 'F' || eq == std::string::npos ? s : s.substr(eq + 1);
+    }
+    // A cell's number, from a number cell or a formula's value.
+    static long double Number(const std::string& cell) {
+        std::string v = Value(cell.c_str());
+        if (!v.empty() && v[0] == 'N') v.erase(0, 1);
+        char* end = nullptr;
+        long double d = std::strtold(v.c_str(), &end);
+        EXPECT_TRUE(end != v.c_str() && *end == 0) << cell << " holds " << At(cell.c_str());
+        return d;
+    }
+    // Stil > Numerisk format: a family of the list by its place, the
+    // currency's country when one is given (not below 0), the decimals
+    // when given, and the range.
+    void NumberFormat(int family, int country, const char* decimals, const std::string& range) {
+        Pick('S', 'N');
+        ASSERT_NE(Page(), 0);
+        Press(VK_HOME);
+        Press(VK_DOWN, family);
+        if (country >= 0) {
+            Alt('V');
+            Press(VK_HOME);
+            Press(VK_DOWN, country);
+        }
+        if (decimals != nullptr) {
+            Alt('D');
+            Press(VK_BACK);
+            Type(decimals);
+        }
+        Alt('O');
+        Type(range);
+        Press(VK_RETURN);
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
+    // The pixels of the cells from A1 to a last column and row as the
+    // first pane shows them.
+    std::vector<uint32_t> BlockPixels(int lastColumn, int lastRow) {
+        PaneGeometry g;
+        EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
+        PaneLayout l;
+        PaneLayoutCompute(g, &l);
+        RECT first{}, last{};
+        EXPECT_TRUE(PaneCellRect(l, 0, 0, &first));
+        EXPECT_TRUE(PaneCellRect(l, lastColumn, lastRow, &last));
+        POINT a{first.left, first.top}, b{last.right, last.bottom};
+        HWND area = WindowCurrent()->children->area;
+        ClientToScreen(area, &a);
+        ClientToScreen(area, &b);
+        UserFlushScreen();
+        std::vector<uint32_t> out;
+        for (int y = a.y; y < b.y; ++y) {
+            for (int x = a.x; x < b.x; ++x) out.push_back(main.Pixel(x, y));
+        }
+        return out;
     }
     // A radio or check button of a page by its letter, which chooses it.
     void Choose(char letter) { Alt(letter); }
