@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "frame/keys/translate.h"
+#include "frame/panel/panel.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
@@ -75,13 +76,20 @@ void AtFunctionListMeasure(MEASUREITEMSTRUCT* item) {
     item->itemHeight = g_atItemHeight;
 }
 
+// Hiding the panel floats it out of the frame, which gives its room back
+// to the sheets; the change is one undo step and is kept for the next run.
+// Without a panel window (no frame yet) only the flag is kept.
 int ControlPanelShow(int how) {
+    if (ControlPanelWindow() != 0) return ControlPanelSetVisible(how != 0, true) ? 1 : 0;
     int previous = g_panelShown ? 1 : 0;
     g_panelShown = how != 0;
     return previous;
 }
 
-int ControlPanelShown() { return g_panelShown ? 1 : 0; }
+int ControlPanelShown() {
+    if (ControlPanelWindow() != 0) return (ControlPanelState() & kPanelUndocked) == 0 ? 1 : 0;
+    return g_panelShown ? 1 : 0;
+}
 
 int ControlPanelText(int n, const char* text) {
     if (n < 0 || n >= kControlPanelTexts) {

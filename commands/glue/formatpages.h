@@ -43,6 +43,13 @@ constexpr uint16_t kActionStylesListFill = 1828;
 constexpr uint16_t kActionSheetDefaults = 1829;
 // Fyll og mønster: background colour, pattern and pattern colour.
 constexpr uint16_t kActionFillApply = 1830;
+// The sheet's zero display from the text of a zero field (1765), and the
+// currency chosen in a currency list: the program's default on the
+// international page (1809) or the current sheet's own on the worksheet
+// defaults page (1810). Each runs the option lines the recorder keeps.
+constexpr uint16_t kActionZeroDisplay = 1765;
+constexpr uint16_t kActionCurrencyProgram = 1809;
+constexpr uint16_t kActionCurrencySheet = 1810;
 
 // The number format families in list order; their texts are the format
 // keywords the number format command takes.

@@ -11,6 +11,7 @@
 #include "commands/glue/formatpages.h"
 #include "commands/glue/rangeglue.h"
 #include "commands/macro/interp.h"
+#include "commands/macro/options.h"
 #include "commands/macro/play.h"
 #include "core/app/errors.h"
 #include "core/files/openfiles.h"
@@ -460,6 +461,30 @@ int32_t MacroRunFromDialog(TriggerControls& c) {
     return 0;
 }
 
+// ---- Standardvalg, Internasjonalt: zero display and currency -----------------
+
+// The option lines run as soon as the page is left; an error of theirs
+// shows as a macro's does.
+int32_t OptionLinesPlayed(ErrCode built) {
+    if (built != kErrOk) return RangeDlgShown(built);
+    MacroPlaySoon();
+    return 0;
+}
+
+// The zero field (0): empty shows zeros blank, "0" as numbers, any other
+// text instead of them.
+int32_t ZeroDisplayFromDialog(TriggerControls& c) {
+    return OptionLinesPlayed(ZeroDisplayRun(RangeDlgText(c, 0, kZeroLabelMax + 1).c_str()));
+}
+
+// The currency list (0): its items are the currencies from number 1 on;
+// with none chosen the currency stays as it is.
+int32_t CurrencyFromDialog(uint16_t action, TriggerControls& c) {
+    int index = c.Count() > 0 ? c.ListIndex(0) : -1;
+    if (index < 0) return 0;
+    return OptionLinesPlayed(CurrencyOptionRun(action == kActionCurrencySheet, index + 1));
+}
+
 }  // namespace
 
 int32_t FrameFormatDialogAction(uint16_t action, TriggerControls& c) {
@@ -509,6 +534,11 @@ int32_t FrameFormatDialogAction(uint16_t action, TriggerControls& c) {
             return SheetDefaults(c);
         case kActionFillApply:
             return FillApply(c);
+        case kActionZeroDisplay:
+            return ZeroDisplayFromDialog(c);
+        case kActionCurrencyProgram:
+        case kActionCurrencySheet:
+            return CurrencyFromDialog(action, c);
         default:
             return kFrameActionUnknown;
     }

@@ -9,6 +9,7 @@
 #include "display/paint/cellattrs.h"
 #include "display/paint/paintctx.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fmtcmds.h"
 #include "model/attrs/fonttable.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
@@ -195,6 +196,40 @@ int TextLayoutPrepare(const FontMetricsCache* m, int kind, int x, int width, cha
     }
 }
 
+namespace {
+
+// A label's text and how its prefix places it in the row.
+bool LabelLayout(const char* text, char prefix, int hAlign, CellText* out) {
+    size_t n = std::min<size_t>(std::strlen(text), kNumTextMax);
+    std::memcpy(out->text, text, n);
+    out->text[n] = 0;
+    out->length = static_cast<int>(n);
+    out->label = true;
+    switch (prefix) {
+        case '"': out->kind = kTextRightInWidth; break;
+        case '^': out->kind = kTextCentreInWidth; break;
+        case '\\': out->kind = kTextRepeat; out->label = false; break;
+        case '\'':
+        case '|':
+        default:
+            out->kind = kTextLeftInWidth;
+            if (prefix != '\'' && prefix != '|') break;
+            // The default prefix takes the style's alignment.
+            if (prefix == '\'' && hAlign == kAlignRight) out->kind = kTextRightInWidth;
+            if (prefix == '\'' && hAlign == kAlignCentre) out->kind = kTextCentreInWidth;
+            // A justified label that ends a sentence (or in a blank)
+            // stays left-aligned, as the last line of a paragraph does.
+            if (prefix == '\'' && hAlign == kAlignJustify && out->length > 0 &&
+                std::strchr(":.!?\x14\xF4 ", out->text[out->length - 1]) == nullptr)
+                out->kind = kTextJustify;
+            break;
+    }
+    out->runsLeft = out->kind == kTextRightInWidth || out->kind == kTextCentreInWidth;
+    return out->length > 0;
+}
+
+}  // namespace
+
 bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const FontMetricsCache* m, int roomPixels) {
     CellRef ref = CellRefGet(a);
     if (CellRefIsEmpty(ref)) return false;
@@ -202,40 +237,19 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
     out->runsLeft = false;
     out->negative = false;
     const char* label = TextCellAt(a);
-    if (label != nullptr) {
-        char prefix = LabelPrefixAt(a);
-        size_t n = std::min<size_t>(std::strlen(label), kNumTextMax);
-        std::memcpy(out->text, label, n);
-        out->text[n] = 0;
-        out->length = static_cast<int>(n);
-        out->label = true;
-        switch (prefix) {
-            case '"': out->kind = kTextRightInWidth; break;
-            case '^': out->kind = kTextCentreInWidth; break;
-            case '\\': out->kind = kTextRepeat; out->label = false; break;
-            case '\'':
-            case '|':
-            default:
-                out->kind = kTextLeftInWidth;
-                if (prefix != '\'' && prefix != '|') break;
-                // The default prefix takes the style's alignment.
-                if (prefix == '\'' && hAlign == kAlignRight) out->kind = kTextRightInWidth;
-                if (prefix == '\'' && hAlign == kAlignCentre) out->kind = kTextCentreInWidth;
-                // A justified label that ends a sentence (or in a blank)
-                // stays left-aligned, as the last line of a paragraph does.
-                if (prefix == '\'' && hAlign == kAlignJustify && out->length > 0 &&
-                    std::strchr(":.!?\x14\xF4 ", out->text[out->length - 1]) == nullptr)
-                    out->kind = kTextJustify;
-                break;
-        }
-        out->runsLeft = out->kind == kTextRightInWidth || out->kind == kTextCentreInWidth;
-        return out->length > 0;
-    }
+    if (label != nullptr) return LabelLayout(label, LabelPrefixAt(a), hAlign, out);
     AttrWord word = 0;
     int currency = 0;
     CellAttrResolve(a, &word, &currency);
     long double v = 0;
-    if (CellNumberAt(a, &v)) out->negative = v < 0;
+    if (CellNumberAt(a, &v)) {
+        out->negative = v < 0;
+        // A sheet that shows its zeros as a label (or as nothing) shows
+        // every zero value so, unless the cell's format hides it anyway.
+        char zero[kZeroLabelMax + 2];
+        if (v == 0 && (word & 0x7F) != kFmtHidden && GlobalZeroLabelGet(AddrSheet(a), zero, sizeof zero) > 0)
+            return LabelLayout(zero + 1, zero[0], hAlign, out);
+    }
     NumCellLayout layout;
     int start = 0, n = 0;
     for (int chars = widthChars > 0 ? widthChars : 1;; --chars) {

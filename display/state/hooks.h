@@ -31,6 +31,10 @@ constexpr int kKeywordSplitAbove = 7312;
 constexpr int kKeywordSplitSideBySide = 7313;
 constexpr int kKeywordSplitPerspective = 7314;
 constexpr int kKeywordSplitNone = 7315;
+// The sheet-tab option and the yes and no it is set to.
+constexpr int kKeywordSheetTabs = 7039;
+constexpr int kKeywordNo = 7172;
+constexpr int kKeywordYes = 7173;
 
 // One recorded line (merge 0) when a recorder is wired in.
 template <typename... Args>

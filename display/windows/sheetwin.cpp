@@ -11,6 +11,7 @@
 #include "display/paint/fixed.h"
 #include "display/panes/layouts.h"
 #include "display/services/paneview.h"
+#include "display/state/hooks.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/views.h"
@@ -861,7 +862,12 @@ LRESULT SplitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN:
             if (GetWindowWord(hwnd, 0) == 3) {
                 SheetWindowRecord* r = RecordOfChild(hwnd);
-                if (r && r->view) TabsShow(!r->view->sheetTabs);
+                if (r && r->view) {
+                    const bool shown = !r->view->sheetTabs;
+                    TabsShow(shown);
+                    DisplayMacroLine("{%m \"%i\";\"%i\"}", kMacroOptionSet, kKeywordSheetTabs,
+                                     shown ? kKeywordYes : kKeywordNo);
+                }
                 return 0;
             }
             break;

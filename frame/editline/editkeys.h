@@ -20,6 +20,12 @@ EditKey EditDeleteChar(EditRecord& r, EditKey key);
 EditKey EditCommandKey(EditRecord& r, EditKey key);
 // Cursor moves of editing mode; false when the key is no move.
 bool EditMoveKey(EditRecord& r, EditKey key);
+// Where the cursor goes on the row above (-1) or below (1) as the panel
+// lays the record's text out: the byte offset, -1 when the text has no
+// rows there to move on (the key is not used), -2 when there is no row in
+// that direction (dropped while editing).
+using EditRowPosition = int (*)(const EditRecord& r, int direction);
+void EditRowPositionSet(EditRowPosition routine);
 
 // One key code for the worksheet window's edit line (a code EditKeyTaken
 // accepts).

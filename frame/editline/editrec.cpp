@@ -1,5 +1,6 @@
 // Editing keys on an edit record. Every change sets the changed flag, which
 // the one who shows the text clears.
+#include <algorithm>
 #include <cstring>
 
 #include "core/text/tmbcs.h"
@@ -132,6 +133,12 @@ EditKey EditDeleteChar(EditRecord& r, EditKey key) {
     return 0;
 }
 
+namespace {
+EditRowPosition g_rowPosition = nullptr;
+}  // namespace
+
+void EditRowPositionSet(EditRowPosition routine) { g_rowPosition = routine; }
+
 bool EditMoveKey(EditRecord& r, EditKey key) {
     r.previousCursor = -1;
     int end = r.length - 1;
@@ -176,9 +183,19 @@ bool EditMoveKey(EditRecord& r, EditKey key) {
         case 0x187E:
             step(1, 5);
             break;
+        case kKeyUp:
+        case kKeyDown:
+        case 0x1871:
+        case 0x1872: {
+            // Up and down need the panel's rows; a one-row edit line has
+            // none, and the key goes on.
+            int at = g_rowPosition != nullptr ? g_rowPosition(r, key == kKeyUp || key == 0x1871 ? -1 : 1) : -1;
+            if (at == -1) return false;
+            if (at == -2) return true;   // no row that way: dropped
+            r.cursor = static_cast<uint16_t>(std::min(at, end));
+            break;
+        }
         default:
-            // Up and down need the panel's line layout; a one-line edit
-            // line has none.
             return false;
     }
     Changed(r);

@@ -11,11 +11,14 @@
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
 #include "frame/editline/editkeys.h"
+#include "frame/editline/editline.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/keymenu.h"
 #include "frame/modes/prompts.h"
 #include "frame/modes/status.h"
+#include "frame/panel/lines.h"
+#include "frame/panel/panel.h"
 #include "platform/kernel/memory.h"
 
 namespace {
@@ -51,7 +54,7 @@ struct AddinPrompt {
     uint16_t answerType = 0;      // the answer's type (the request's kind)
     ModeId interrupted = 0;      // the prompt to go back to (the base: ready)
     ModeId before = 0;           // the mode when the request came
-    std::string line;            // the prompt line's text (it keeps a pointer)
+    int panelLine = -1;          // the panel line pushed for the request's prompt
     std::string busy;            // a message request's text in status slot 0
     // The host's cells that serve as the value prompts' variables.
     long double real = 0;
@@ -134,8 +137,18 @@ void Finish() {
     TextPromptStale();
     ValuePromptStale();
     RangePromptStale();
-    PromptLineSet(0, nullptr, kPromptLineText);
-    if (KeyMenuPending()) KeyMenuShow();
+    // The line under the request's (a menu's, a prompt's) shows again.
+    PanelLinesCutTo(g_p.panelLine);
+    g_p.panelLine = -1;
+    if (KeyMenuPending()) {
+        // A menu takes no typing: the question's text leaves the edit line
+        // (a prompt that was interrupted sets the line up afresh).
+        EditRecord& e = MainEditRecord();
+        if (e.masked) std::memset(e.text, 0, sizeof e.text);
+        EditLineReset();
+        ModeIndicatorSet(kModeIndMenu);
+        PanelEditChanged();
+    }
     ModeRecord node;
     node.flags = kModeCommand;
     node.next = node.failure = node.result2 = g_p.interrupted;
@@ -229,16 +242,23 @@ ModeRecord SlotHeader(uint16_t kind) {
     return h;
 }
 
-void MessageShow(const uint8_t* r) {
+// The request's prompt goes on a panel line of its own, over whatever it
+// interrupted; a panel with every line in use refuses the request.
+ErrCode MessageShow(const uint8_t* r, uint16_t kind) {
     uint16_t flags = AbiGetU16(r);
+    bool editable = kind == kModeText || kind == kModeNumber || kind == kModeInteger || kind == kModeRange;
+    ErrCode e = kErrOk;
     if (flags & kRequestHasMessageId) {
-        PromptLineSet(AbiGetU16(r + 2), nullptr, kPromptLineId);
-        return;
+        e = PanelLinePushId(AbiGetU16(r + 2), 0, 0, kPanelLineToEdge, editable);
+    } else {
+        const char* text = nullptr;
+        if (flags & kRequestHasMessageText) text = static_cast<const char*>(FarPtr(AbiGetU32(r + 2)));
+        std::string line =
+            text != nullptr ? std::string(text, strnlen(text, kTextBufferBytes - 1)) : ResTextById(kTextAskedByAddin);
+        e = PanelLinePushText(line.c_str(), 0, 0, kPanelLineToEdge, editable);
     }
-    const char* text = nullptr;
-    if (flags & kRequestHasMessageText) text = static_cast<const char*>(FarPtr(AbiGetU32(r + 2)));
-    g_p.line = text != nullptr ? std::string(text, strnlen(text, kTextBufferBytes - 1)) : ResTextById(kTextAskedByAddin);
-    PromptLineSet(0, g_p.line.c_str(), kPromptLineText);
+    if (e == kErrOk) g_p.panelLine = PanelLineCurrent();
+    return e;
 }
 
 // Each kind: its settings from the request (the record is long enough).
@@ -359,16 +379,24 @@ int PromptRequest(AddinFar request) {
         g_p.before = ModeNamed(kNamedReturnToReady);
     }
     if (kind == kRequestMessage) {
-        MessageShow(r);
+        if (ErrCode e = MessageShow(r, kind)) {
+            ModeEngineStateSet(0);
+            g_p.answerRoutine = 0;
+            return e;
+        }
         MessageStart(r);
     } else {
-        if (ErrCode e = SetUp(kind, r)) {
+        ErrCode e = SetUp(kind, r);
+        if (e == kErrOk) e = MessageShow(r, kind);
+        if (e != kErrOk) {
+            TextPromptStale();
+            ValuePromptStale();
+            RangePromptStale();
             ModeCurrentSet(g_p.before);
             ModeEngineStateSet(0);
             g_p.answerRoutine = 0;
             return e;
         }
-        MessageShow(r);
         ModeSlotFlagsWrite(slot, kind);
         ModeCurrentSet(slot);
     }
@@ -390,7 +418,8 @@ void AddinPromptAbandon() {
     TextPromptStale();
     ValuePromptStale();
     RangePromptStale();
-    PromptLineSet(0, nullptr, kPromptLineText);
+    PanelLinesCutTo(g_p.panelLine);
+    g_p.panelLine = -1;
     // Nothing is left of the prompt's modes to go on with.
     ModeCurrentSet(ModeNamed(kNamedReady));
     ModeEngineStateSet(kEngineAnswerReady);
@@ -416,6 +445,7 @@ void AddinPromptInstall() {
 }
 
 void AddinPromptReset() {
+    PanelLinesCutTo(g_p.panelLine);
     AnswerTextFree();
     if (g_p.blockSelector != 0) FreeSelectorFor(g_p.blockSelector);
     if (g_p.textSelector != 0) FreeSelectorFor(g_p.textSelector);

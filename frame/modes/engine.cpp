@@ -18,6 +18,7 @@
 #include "frame/modes/services.h"
 #include "frame/modes/status.h"
 #include "frame/modes/table.h"
+#include "frame/panel/lines.h"
 #include "frame/panel/panel.h"
 
 namespace {
@@ -522,6 +523,7 @@ ErrCode ModeEngineReset() {
     PromptKindsInstall();
     PromptStackReset();
     KeyMenuReset();
+    PanelLinesReset();
     ModeId base = ModeNamed(kNamedReturnToReady);
     if (base == 0) return kErrMemFull;
     PromptStackBase(base);

@@ -13,6 +13,7 @@
 #include "frame/modes/prompts.h"
 #include "frame/modes/services.h"
 #include "frame/modes/status.h"
+#include "frame/panel/lines.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ struct KeyMenu {
     int shown = 0;            // how many are on it
     void (*done)(int) = nullptr;
     ModeId interrupted = 0;   // the prompt to go back to; 0 ready
-    std::string line;         // what the prompt line shows (it keeps a pointer)
+    std::string line;         // what the menu's panel line shows (it keeps a pointer)
+    int panelLine = -1;       // the panel line pushed for it
 };
 KeyMenu g_m;
 
@@ -66,6 +68,10 @@ std::vector<std::string> Layout(int width, int* gap) {
 }
 
 void Show() {
+    // A line pushed over the menu's covers it; the menu's record keeps
+    // pointing at the text it shows, so the text stays as it is until the
+    // menu's line is on top again.
+    if (g_m.panelLine < 0 || PanelLineCurrent() != g_m.panelLine) return;
     int width = LineColumns();
     int count = static_cast<int>(g_m.items.size());
     for (int round = 0; round < 2; ++round) {
@@ -94,7 +100,8 @@ void Show() {
         g_m.first = (g_m.highlighted / shown) * shown;
     }
     if (g_m.first + g_m.shown < count) g_m.line += "  >";
-    PromptLineSet(0, g_m.line.c_str(), kPromptLineText);
+    // The menu's own line, over whatever prompt it interrupted.
+    PanelLineSetTextPtr(g_m.line.c_str());
 }
 
 // After the highlight moved: a name off the line becomes the first shown.
@@ -119,7 +126,7 @@ int ItemByLetter(KeyEvent key) {
 void Finish(int choice) {
     void (*done)(int) = g_m.done;
     ModeId back = g_m.interrupted;
-    PromptLineSet(0, nullptr, kPromptLineText);
+    PanelLinesCutTo(g_m.panelLine);
     g_m = KeyMenu{};
     if (back != 0) {
         ModeCurrentSet(back);
@@ -135,7 +142,10 @@ int KeyMenuStart(const char* const* items, int count, void (*done)(int)) {
     if (g_m.pending || items == nullptr || count <= 0 || count > kKeyMenuItemsMax) return -1;
     ModeId keys = ModeNamed(kNamedKeyMenu);
     if (keys == 0) return -1;
+    // A panel with every line in use has no room for the menu's.
+    if (PanelLinePushId(0, 0, 0, kPanelLineToEdge, false) != kErrOk) return -1;
     g_m = KeyMenu{};
+    g_m.panelLine = PanelLineCurrent();
     g_m.pending = true;
     for (int i = 0; i < count; ++i) g_m.items.emplace_back(items[i] != nullptr ? items[i] : "");
     g_m.done = done;
@@ -222,6 +232,6 @@ void KeyMenuEscape() {
 }
 
 void KeyMenuReset() {
-    if (g_m.pending) PromptLineSet(0, nullptr, kPromptLineText);
+    if (g_m.pending) PanelLinesCutTo(g_m.panelLine);
     g_m = KeyMenu{};
 }

@@ -7,6 +7,7 @@
 
 #include "core/app/restext.h"
 #include "frame/modes/engine.h"
+#include "frame/panel/lines.h"
 #include "frame/panel/panel.h"
 
 namespace {
@@ -120,6 +121,16 @@ bool StatusLineText(char* out, size_t size, bool* isMessage) {
             std::snprintf(out, size, "%u", static_cast<unsigned>(s.code));
         } else {
             std::snprintf(out, size, "%s", t != nullptr ? t : "");
+        }
+        return true;
+    }
+    // A line pushed over the prompt line shows until it is popped: its
+    // prompt, and its text unless the edit line shows that.
+    if (const PanelLineRecord* top = PanelLineTop()) {
+        bool editText = (top->flags & kLineEditable) != 0;
+        int n = std::snprintf(out, size, "%s", PanelLinePromptText(*top));
+        if (!editText && top->text != nullptr && n >= 0 && static_cast<size_t>(n) < size) {
+            std::snprintf(out + n, size - static_cast<size_t>(n), "%.*s", static_cast<int>(top->length), top->text);
         }
         return true;
     }

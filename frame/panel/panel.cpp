@@ -8,13 +8,18 @@
 #include <cstring>
 
 #include "base/addr.h"
+#include "core/app/config.h"
+#include "core/app/restext.h"
+#include "core/undo/undo.h"
 #include "core/text/tmbcs.h"
+#include "frame/editline/editkeys.h"
 #include "frame/editline/editline.h"
 #include "frame/keys/keycodes.h"
 #include "frame/keys/translate.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/status.h"
 #include "frame/odp/odpbutton.h"
+#include "frame/panel/lines.h"
 #include "frame/panel/panellist.h"
 #include "model/numbers/numfmt.h"
 
@@ -46,14 +51,23 @@ struct PanelModule {
     bool startedByClick = false;
     bool buttonsShown = false;
     HWND panel = 0;
+    // The floating window an undocked panel lives in, and where it was
+    // last put (frame-client coordinates).
+    HWND popup = 0;
+    POINT popupAt{0, 0};
     HWND edit = 0;
     HWND ice = 0;
     HWND icePane = 0;
     HFONT font = 0;
     int rowHeight = 16;
+    int maxCharWidth = 0;
     int boxWidth = 80;
     int width = 0;
     uint8_t state = kPanelShown;
+    // Rows the edit line shows: a long entry wraps and the line grows
+    // downwards over the sheets, one row at a time, until the entry ends.
+    int rows = 1;
+    uint16_t rowStarts[kPanelWrapMax] = {};
     // The cell line as the display wrote it last, in the Windows character
     // set: the selection's address or name for the box, and the pointer
     // cell's contents, which the edit line shows while no entry runs. The
@@ -76,8 +90,9 @@ RECT ButtonRect(int i) {
     if (i >= 2) left += (i - 1) * (h - 1);
     return RECT{left, kGap, left + h, kGap + h};
 }
-// The mode indicator's box at the right end of the panel.
-int IndicatorWidth() { return g_panel.boxWidth * 3 / 4; }
+// The mode indicator's box at the right end of the panel. The floating
+// panel is too narrow to spare it (the status bar says the mode).
+int IndicatorWidth() { return (g_panel.state & kPanelUndocked) ? 0 : g_panel.boxWidth * 3 / 4; }
 RECT IndicatorRect() {
     RECT b = BoxRect();
     int right = std::max<int>(b.right + IndicatorWidth(), g_panel.width - kGap);
@@ -87,8 +102,11 @@ RECT EditRect() {
     RECT b = BoxRect();
     RECT i = IndicatorRect();
     int left = ButtonRect(3).right + kGap;
-    return RECT{left, kGap, std::max<int>(left, i.left - 2 * kGap), b.bottom};
+    int gap = IndicatorWidth() > 0 ? 2 * kGap : kGap;
+    return RECT{left, kGap, std::max<int>(left, i.left - gap), b.bottom + (g_panel.rows - 1) * g_panel.rowHeight};
 }
+// The panel's height: its one row, and the rows an entry grows by.
+int PanelHeight() { return g_panel.rowHeight + 8 + (g_panel.rows - 1) * g_panel.rowHeight; }
 // A cell entry shows its own indicator (label, value, edit, point); any
 // other step shows the engine's.
 uint16_t ShownIndicator() {
@@ -156,6 +174,110 @@ void EntryDraw(HDC dc, RECT r, bool withCursor) {
     if (withCursor) PatBlt(dc, x + upTo.cx, y, 1, full.cy > 0 ? full.cy : r.bottom - r.top, BLACKNESS);
 }
 
+// The entry over several rows, as the wrap laid it out, with the cursor
+// on its row and a selected placeholder inverted.
+void EntryDrawRows(HDC dc, RECT r) {
+    const EditRecord& e = EditLineRecord();
+    SetBkMode(dc, TRANSPARENT);
+    int last = e.length > 0 ? e.length - 1 : 0;
+    for (int i = 0; i < g_panel.rows; ++i) {
+        int from = g_panel.rowStarts[i];
+        int to = i + 1 < g_panel.rows ? g_panel.rowStarts[i + 1] : last;
+        char part[kEditBufferSize];
+        char host[kEditBufferSize * 2];
+        int y = r.top + 1 + i * g_panel.rowHeight;
+        auto extent = [&](int a, int b) {
+            std::memcpy(part, e.text + a, static_cast<size_t>(b - a));
+            part[b - a] = '\0';
+            TmbcsToHost(part, host, sizeof host);
+            SIZE s{0, 0};
+            GetTextExtentPoint(dc, host, static_cast<int>(std::strlen(host)), &s);
+            return static_cast<int>(s.cx);
+        };
+        extent(from, to);
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOut(dc, r.left + 2, y, host, static_cast<int>(std::strlen(host)));
+        bool caretHere = e.cursor >= from && (e.cursor < to || i + 1 == g_panel.rows);
+        if (!caretHere) continue;
+        int x = r.left + 2 + extent(from, e.cursor);
+        int end = std::min<int>(e.cursor + e.selected, to);
+        if (e.selected != 0 && end > e.cursor) {
+            int w = extent(e.cursor, end);
+            RECT sel{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
+                     static_cast<int16_t>(y + g_panel.rowHeight)};
+            HBRUSH hb = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+            FillRect(dc, &sel, hb);
+            DeleteObject(hb);
+            SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            TextOut(dc, x, y, host, static_cast<int>(std::strlen(host)));
+            SetTextColor(dc, RGB(0, 0, 0));
+        }
+        PatBlt(dc, x, y, 1, g_panel.rowHeight, BLACKNESS);
+    }
+}
+
+// The panel's lines measure in pixels of the panel's font.
+uint16_t LineMeasure(const char* text, uint16_t length) {
+    if (g_panel.edit == 0 || text == nullptr || length == 0) return 0;
+    char part[kEditBufferSize * 2];
+    size_t n = std::min<size_t>(length, sizeof part - 1);
+    std::memcpy(part, text, n);
+    part[n] = '\0';
+    char host[sizeof part * 2];
+    TmbcsToHost(part, host, sizeof host);
+    SIZE s{0, 0};
+    if (HDC dc = GetDC(g_panel.edit)) {
+        HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+        GetTextExtentPoint(dc, host, static_cast<int>(std::strlen(host)), &s);
+        if (old) SelectObject(dc, old);
+        ReleaseDC(g_panel.edit, dc);
+    }
+    return static_cast<uint16_t>(std::clamp<long>(s.cx, 0, 0xFFFF));
+}
+
+// The windowed panel has one line, as wide as its edit line; a text that
+// does not fit scrolls rather than growing the panel.
+void LineMetricsUpdate() {
+    RECT e = EditRect();
+    PanelLineMetrics m;
+    m.unit = static_cast<uint16_t>(std::max<int>(1, LineMeasure("0", 1)));
+    m.width = static_cast<uint16_t>(std::max<int>(m.unit, e.right - e.left - 4));
+    m.measure = LineMeasure;
+    m.canExpand = false;
+    PanelLineMetricsSet(m);
+}
+
+// A line pushed over the prompt line: its prompt, then its text scrolled
+// as the line says, or the entry when the edit line types into it.
+void PushedLineDraw(HDC dc, RECT& r, const PanelLineRecord& line) {
+    PanelLinesDraw();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    int x = r.left + 2;
+    char host[kEditBufferSize * 2];
+    TmbcsToHost(PanelLinePromptText(line), host, sizeof host);
+    SIZE s{0, 0};
+    GetTextExtentPoint(dc, "0", 1, &s);
+    int y = r.top + std::max<int>(0, (r.bottom - r.top - s.cy) / 2);
+    RECT clip{static_cast<int16_t>(x), r.top, static_cast<int16_t>(std::min<int>(r.right, x + line.available)), r.bottom};
+    if (host[0] != '\0') {
+        ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, host, static_cast<UINT>(std::strlen(host)), nullptr);
+        x += line.promptWidth + 4;
+    }
+    r.left = static_cast<int16_t>(std::min<int>(r.right, x - 2));
+    if ((line.flags & kLineEditable) && EditLineActive()) {
+        EntryDraw(dc, r, true);
+        return;
+    }
+    if (line.text == nullptr || line.firstShown >= line.length) return;
+    char part[kEditBufferSize * 2];
+    size_t n = std::min<size_t>(line.length - line.firstShown, sizeof part - 1);
+    std::memcpy(part, line.text + line.firstShown, n);
+    part[n] = '\0';
+    TmbcsToHost(part, host, sizeof host);
+    ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, host, static_cast<UINT>(std::strlen(host)), nullptr);
+}
+
 void ButtonsPlace() {
     for (int i = 0; i < 4; ++i) {
         if (g_panel.buttons[i] == 0) continue;
@@ -163,6 +285,13 @@ void ButtonsPlace() {
         SetWindowPos(g_panel.buttons[i], 0, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
+}
+
+void ChildrenPlace() {
+    ButtonsPlace();
+    RECT e = EditRect();
+    if (g_panel.edit) MoveWindow(g_panel.edit, e.left, e.top, e.right - e.left, e.bottom - e.top, TRUE);
+    LineMetricsUpdate();
 }
 
 // Cancel and confirm show while an entry runs, unless a click into the
@@ -255,6 +384,10 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (old) SelectObject(dc, old);
             PanelFrame3d(dc, EditRect(), true);
             RECT ind = IndicatorRect();
+            if (ind.right <= ind.left) {
+                EndPaint(hwnd, &ps);
+                return 0;
+            }
             PanelFrame3d(dc, ind, true);
             const char* word = ModeIndicatorText(ShownIndicator());
             char hostWord[64];
@@ -274,9 +407,7 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             int cy = HIWORD(static_cast<uintptr_t>(lParam));
             if (cx <= 0 || cy <= 0) return 0;
             g_panel.width = cx;
-            ButtonsPlace();
-            RECT e = EditRect();
-            if (g_panel.edit) MoveWindow(g_panel.edit, e.left, e.top, e.right - e.left, e.bottom - e.top, TRUE);
+            ChildrenPlace();
             return 0;
         }
         default:
@@ -301,7 +432,10 @@ void PaintEntryWindow(HWND hwnd, COLORREF background) {
     char line[256];
     bool message = false;
     bool status = hwnd == g_panel.edit && StatusLineText(line, sizeof line, &message);
-    if (status) {
+    const PanelLineRecord* top = PanelLineTop();
+    if (status && !message && top != nullptr) {
+        PushedLineDraw(dc, r, *top);
+    } else if (status) {
         char host[512];
         TmbcsToHost(line, host, sizeof host);
         SetBkMode(dc, TRANSPARENT);
@@ -312,7 +446,11 @@ void PaintEntryWindow(HWND hwnd, COLORREF background) {
         TextOut(dc, r.left + 2, y, host, static_cast<int>(std::strlen(host)));
         r.left = static_cast<int16_t>(std::min<int>(r.right, r.left + 2 + s.cx + 4));
     }
-    if (EditLineActive() && !message) {
+    if (status && !message && top != nullptr) {
+        // Drawn with its line.
+    } else if (EditLineActive() && !message && hwnd == g_panel.edit && g_panel.rows > 1) {
+        EntryDrawRows(dc, r);
+    } else if (EditLineActive() && !message) {
         EntryDraw(dc, r, true);
     } else if (hwnd == g_panel.edit && !EditLineActive() && !status && g_panel.contents[0] != '\0') {
         SetBkMode(dc, TRANSPARENT);
@@ -349,6 +487,82 @@ LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+constexpr DWORD kPopupStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU;
+constexpr const char* kPanelCfgSection = "CONTROL PANEL";
+constexpr const char* kPanelCfgKey = "cpstate";
+
+LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_MOVE:
+            // Where the user dragged it is where it shows next time.
+            if ((g_panel.state & kPanelUndocked) && g_panel.frame != 0) {
+                RECT r{};
+                GetWindowRect(hwnd, &r);
+                POINT at{r.left, r.top};
+                ScreenToClient(g_panel.frame, &at);
+                g_panel.popupAt = at;
+            }
+            break;
+        case WM_CLOSE:
+            // The panel has no close of its own: docking brings it back.
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The frame lays its children out again (the panel's room at the top
+// comes or goes).
+void FrameRelayout() {
+    if (g_panel.frame == 0 || !IsWindow(g_panel.frame)) return;
+    RECT r{};
+    GetClientRect(g_panel.frame, &r);
+    SendMessage(g_panel.frame, WM_SIZE, IsZoomed(g_panel.frame) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                MAKELPARAM(static_cast<WORD>(r.right), static_cast<WORD>(r.bottom)));
+}
+
+// The floating window holds the panel at the frame's width, at most half
+// the screen wide.
+void PopupSize() {
+    if (g_panel.popup == 0 || g_panel.frame == 0) return;
+    RECT client{};
+    GetClientRect(g_panel.frame, &client);
+    int width = client.right;
+    int half = GetSystemMetrics(SM_CXSCREEN) / 2;
+    if (half > 0) width = std::min(width, half);
+    width = std::max(width, 4 * ButtonSize() + g_panel.boxWidth + 3 * kGap);
+    int height = PanelHeight();
+    RECT outer{0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)};
+    AdjustWindowRect(&outer, kPopupStyle, FALSE);
+    MoveWindow(g_panel.popup, g_panel.popupAt.x, g_panel.popupAt.y, outer.right - outer.left,
+               outer.bottom - outer.top, FALSE);
+    MoveWindow(g_panel.panel, 0, 0, width, height, TRUE);
+}
+
+// An undocked panel shows only while an entry is typed.
+void PopupFollowEntry() {
+    if (!(g_panel.state & kPanelUndocked) || g_panel.popup == 0) return;
+    bool want = EditLineActive();
+    bool displayed = (g_panel.state & kPanelShown) != 0;
+    if (want && !displayed) {
+        g_panel.state |= kPanelShown;
+        PopupSize();
+        // Shown without taking the focus: the keys still go to the sheet.
+        SetWindowPos(g_panel.popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    } else if (!want && displayed) {
+        ShowWindow(g_panel.popup, SW_HIDE);
+        g_panel.state &= static_cast<uint8_t>(~kPanelShown);
+    }
+}
+
+void DockingUndo(void* payload, uint16_t size) {
+    if (size < 1) return;
+    bool show = static_cast<const uint8_t*>(payload)[0] != 0;
+    ControlPanelSetVisible(show, false);
+    IniPutInt(kPanelCfgSection, kPanelCfgKey, show ? 1 : 0);
 }
 
 LRESULT IceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -508,10 +722,49 @@ bool PanelClassRegister(HINSTANCE instance, const char* name, WNDPROC proc, UINT
     return RegisterClass(&wc) != 0;
 }
 
+namespace {
+
+// Up and down while editing a long entry: the cursor goes to the row above
+// or below, as near its place across as the row's characters allow.
+int EntryRowPosition(const EditRecord& r, int direction) {
+    if (&r != &EditLineRecord() || g_panel.rows <= 1) return -1;
+    int last = r.length > 0 ? r.length - 1 : 0;
+    auto rowEnd = [&](int i) { return i + 1 < g_panel.rows ? g_panel.rowStarts[i + 1] : last; };
+    int row = 0;
+    for (int i = 1; i < g_panel.rows; ++i)
+        if (r.cursor >= g_panel.rowStarts[i]) row = i;
+    int to = row + direction;
+    if (to < 0 || to >= g_panel.rows) return -2;
+    uint16_t x = LineMeasure(r.text + g_panel.rowStarts[row], static_cast<uint16_t>(r.cursor - g_panel.rowStarts[row]));
+    int start = g_panel.rowStarts[to];
+    int at = start;
+    // The widest start of the target row that is no wider than x.
+    const char* p = r.text + start;
+    while (p < r.text + rowEnd(to)) {
+        const char* next = p;
+        TmbcsSkipChar(next);
+        if (LineMeasure(r.text + start, static_cast<uint16_t>(next - r.text - start)) > x) break;
+        p = next;
+        at = static_cast<int>(p - r.text);
+    }
+    // A row that breaks within the text keeps its last place for the next
+    // row's start.
+    if (at == rowEnd(to) && to + 1 < g_panel.rows && at > start) {
+        const char* q = r.text + at;
+        TmbcsPrevChar(q, r.text + start);
+        at = static_cast<int>(q - r.text);
+    }
+    return at;
+}
+
+}  // namespace
+
 ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
     if (!PanelClassRegister(instance, kControlPanelClass, PanelProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS) ||
         !PanelClassRegister(instance, kPanelEditClass, PanelEditProc, CS_DBLCLKS) ||
-        !PanelClassRegister(instance, kPanelIceFrameClass, IceFrameProc, CS_DBLCLKS) || !OdpButtonRegister(instance)) {
+        !PanelClassRegister(instance, kPanelIceFrameClass, IceFrameProc, CS_DBLCLKS) ||
+        !PanelClassRegister(instance, kPanelPopupClass, PopupProc, CS_VREDRAW | CS_HREDRAW | CS_NOCLOSE) ||
+        !OdpButtonRegister(instance)) {
         return kErrWindowNotCreated;
     }
     g_panel.frame = frame;
@@ -527,12 +780,16 @@ ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
         TEXTMETRIC tm{};
         GetTextMetrics(dc, &tm);
         if (tm.tmHeight > 0) g_panel.rowHeight = tm.tmHeight;
+        g_panel.maxCharWidth = tm.tmMaxCharWidth;
         SIZE s{0, 0};
         GetTextExtentPoint(dc, "W:W0000.", 8, &s);
         if (s.cx > 0) g_panel.boxWidth = 2 * s.cx + 4;
         if (old) SelectObject(dc, old);
         ReleaseDC(g_panel.panel, dc);
     }
+    g_panel.popup = CreateWindow(kPanelPopupClass, ResTextById(345), kPopupStyle, 0, 0, 0, 0, frame, 0, instance,
+                                 nullptr);
+    EditRowPositionSet(EntryRowPosition);
     g_panel.edit = CreateWindow(kPanelEditClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                                 g_panel.panel, 0, instance, nullptr);
     if (g_panel.edit == 0) {
@@ -560,12 +817,53 @@ ErrCode ControlPanelCreate(HWND frame, HINSTANCE instance) {
         const uint16_t faces[2] = {b.pressed, b.released};
         OdpButtonCreate(w, faces, 2, nullptr, g_panel.panel, b.flags | kOdpOwnerWindow, h, h, b.disabled);
     }
+    // The panel starts where the user left it.
+    if (IniGetInt(kPanelCfgSection, kPanelCfgKey, 1) == 0) ControlPanelSetVisible(false, false);
     return kErrOk;
 }
 
+bool ControlPanelSetVisible(bool show, bool record) {
+    bool docked = (g_panel.state & kPanelUndocked) == 0;
+    if (g_panel.panel == 0 || docked == show) return docked;
+    if (!show) {
+        if (g_panel.popup == 0) return docked;
+        SetParent(g_panel.panel, g_panel.popup);
+        g_panel.state = static_cast<uint8_t>((g_panel.state & ~kPanelShown) | kPanelUndocked);
+        PopupSize();
+        ShowWindow(g_panel.popup, SW_HIDE);
+        // An entry under way keeps its panel in sight.
+        PopupFollowEntry();
+    } else {
+        if (g_panel.popup != 0) ShowWindow(g_panel.popup, SW_HIDE);
+        SetParent(g_panel.panel, g_panel.frame);
+        g_panel.state = static_cast<uint8_t>((g_panel.state & ~kPanelUndocked) | kPanelShown);
+        ShowWindow(g_panel.panel, SW_SHOWNOACTIVATE);
+    }
+    // The mode indicator comes or goes with the dock.
+    ChildrenPlace();
+    InvalidateRect(g_panel.panel, nullptr, TRUE);
+    FrameRelayout();
+    if (record) {
+        const uint8_t previous[2] = {static_cast<uint8_t>(docked ? 1 : 0), 0};
+        UndoRegisterType(kUndoControlPanel, DockingUndo);
+        UndoRecordBytes(kUndoControlPanel, previous, sizeof previous);
+        IniPutInt(kPanelCfgSection, kPanelCfgKey, show ? 1 : 0);
+    }
+    return docked;
+}
+
+HWND ControlPanelPopupWindow() { return g_panel.popup; }
+
 void ControlPanelDestroy() {
+    EditRowPositionSet(nullptr);
     PanelListReset();
     IceClose();
+    if (g_panel.panel != 0) IniPutInt(kPanelCfgSection, kPanelCfgKey, (g_panel.state & kPanelUndocked) ? 0 : 1);
+    if (g_panel.popup != 0 && IsWindow(g_panel.popup)) {
+        // The panel goes with the frame, not with its floating window.
+        if (g_panel.panel != 0 && IsWindow(g_panel.panel)) SetParent(g_panel.panel, g_panel.frame);
+        DestroyWindow(g_panel.popup);
+    }
     if (g_panel.panel != 0 && IsWindow(g_panel.panel)) DestroyWindow(g_panel.panel);
     if (g_panel.font != 0) DeleteObject(g_panel.font);
     PanelServices keep = g_panel.services;
@@ -586,12 +884,68 @@ uint8_t ControlPanelState() { return g_panel.state; }
 
 int ControlPanelPlace(int width) {
     if (g_panel.panel == 0 || (g_panel.state & kPanelUndocked) != 0) return 0;
-    int height = g_panel.rowHeight + 8;
-    MoveWindow(g_panel.panel, 0, 0, width, height, TRUE);
-    return height;
+    // The rows an entry grows by lie over the sheets; they take no room.
+    MoveWindow(g_panel.panel, 0, 0, width, PanelHeight(), TRUE);
+    return g_panel.rowHeight + 8;
 }
 
+namespace {
+
+// The entry's rows at the edit line's width (one while it fits, or while
+// no entry runs); the panel grows or shrinks when their number changes.
+void EntryRowsFit() {
+    const EditRecord& e = EditLineRecord();
+    int rows = 1;
+    g_panel.rowStarts[0] = 0;
+    const PanelLineMetrics& m = PanelLineMetricsGet();
+    bool typed = EditLineActive() && !e.masked && e.length > 1 && g_panel.panel != 0 && m.measure != nullptr;
+    // Most entries fit: the widest character times the bytes says so
+    // without measuring, else one measure does.
+    uint16_t bytes = static_cast<uint16_t>(e.length > 0 ? e.length - 1 : 0);
+    bool surelyFits = g_panel.maxCharWidth > 0 && static_cast<uint32_t>(bytes + 1) * g_panel.maxCharWidth <= m.width;
+    if (typed && !surelyFits && PanelLineTop() == nullptr && m.measure(e.text, bytes) + m.unit > m.width) {
+        // One character's room is kept for the cursor at a row's end; a
+        // row breaks after its last blank, as an edit window wraps words.
+        uint32_t width = m.width > m.unit ? m.width - m.unit : m.width;
+        uint16_t length = static_cast<uint16_t>(e.length - 1);
+        uint16_t at = 0;
+        rows = 0;
+        while (rows < kPanelWrapMax) {
+            g_panel.rowStarts[rows++] = at;
+            uint16_t next[2] = {};
+            if (PanelTextWrap(e.text + at, static_cast<uint16_t>(length - at), width, width, next, 2) < 2) break;
+            uint16_t end = static_cast<uint16_t>(at + next[1]);
+            uint16_t blank = end;
+            auto blankAt = [&](uint16_t i) { return e.text[i] == ' ' && TmbcsCharStart(e.text, e.text + i) == e.text + i; };
+            while (blank > at && !blankAt(static_cast<uint16_t>(blank - 1)) && !blankAt(end)) --blank;
+            at = blank > at ? blank : end;
+        }
+    }
+    if (rows == g_panel.rows) return;
+    g_panel.rows = rows;
+    if (g_panel.state & kPanelUndocked) {
+        PopupSize();
+    } else {
+        RECT r{};
+        GetClientRect(g_panel.panel, &r);
+        MoveWindow(g_panel.panel, 0, 0, r.right, PanelHeight(), TRUE);
+        // Over the sheets, not under them.
+        SetWindowPos(g_panel.panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    ChildrenPlace();
+    InvalidateRect(g_panel.panel, nullptr, TRUE);
+}
+
+}  // namespace
+
+
 void PanelEditChanged() {
+    // A prompt's editable line takes the text being typed into it.
+    const PanelLineRecord* top = PanelLineTop();
+    if (top != nullptr && (top->flags & kLineEditable) && EditLineActive()) {
+        const EditRecord& e = EditLineRecord();
+        PanelLineSetText(e.text, 0, static_cast<int16_t>(e.cursor));
+    }
     if (g_panel.edit == 0) return;
     char shown[kEditBufferSize * 2];
     TmbcsToHost(EditLineActive() ? EditLineRecord().text : "", shown, sizeof shown);
@@ -603,6 +957,9 @@ void PanelEditChanged() {
     InvalidateRect(g_panel.panel, &ind, FALSE);
     if (!EditLineActive()) g_panel.startedByClick = false;
     ConfirmButtonsShow(EditLineActive() && !g_panel.startedByClick);
+    PopupFollowEntry();
+    EntryRowsFit();
+
     // Only a cell entry has the in-cell window; a prompt types on the line.
     // An @function chosen at ready writes its rest once its "@" started
     // the entry (which calls here again).

@@ -1,7 +1,9 @@
 // The control panel: the strip under the frame's menu bar with the
 // selection indicator box (the address of the cell pointer), four bitmap
 // buttons (frame/odp) and the edit line in which an entry shows while it is
-// typed, with its cursor; and the
+// typed, with its cursor (a long entry wraps and the line grows downwards
+// over the sheets until the entry ends). Undocked, the panel floats in a
+// small captioned window that shows only while an entry is typed. And the
 // in-cell edit window that shows the same entry over the pointer's cell,
 // widening to the right with its text. The entry itself lives in the edit
 // line's record (frame/editline); these windows only show it, so a key is
@@ -17,6 +19,7 @@
 constexpr const char* kControlPanelClass = "KorvaneControlClass";
 constexpr const char* kPanelEditClass = "panel_edit";
 constexpr const char* kPanelIceFrameClass = "ZOVPanelICEFrame";
+constexpr const char* kPanelPopupClass = "KorvanePopupControlClass";
 
 // The panel's bitmap buttons (control ids): the navigator list of range
 // names and the @function list drop down from the panel; cancel and confirm
@@ -26,9 +29,13 @@ constexpr uint16_t kPanelButtonFunctions = 805;
 constexpr uint16_t kPanelButtonConfirm = 806;
 constexpr uint16_t kPanelButtonCancel = 807;
 
-// Bits of the control panel's state.
+// Bits of the control panel's state: docked in the frame is shown; an
+// undocked panel lives in a small floating window that is displayed (shown
+// bit) only while an entry is typed.
 constexpr uint8_t kPanelShown = 0x01;
 constexpr uint8_t kPanelUndocked = 0x02;
+// The undo record of a docking change: the previous visibility.
+constexpr uint16_t kUndoControlPanel = 99;
 
 // What the panel needs of the sheet display, installed by the program.
 struct PanelServices {
@@ -58,6 +65,12 @@ HWND PanelButtonWindow(uint16_t id);
 // The in-cell edit window's frame; 0 while no entry is typed.
 HWND PanelIceWindow();
 uint8_t ControlPanelState();
+// Docks the panel in the frame (show) or floats it, hidden until an entry
+// is typed. With record, the change is one undo step and the setting
+// ("cpstate" of [CONTROL PANEL]) is written. The previous visibility.
+bool ControlPanelSetVisible(bool show, bool record);
+// The floating window (0 while none was made).
+HWND ControlPanelPopupWindow();
 // Places the docked panel across the top of the frame's client area of the
 // given width; answers the height it takes (0 when it is not docked).
 int ControlPanelPlace(int width);

@@ -119,7 +119,7 @@ ErrCode GlobalZeroLabelSet(int sheet, const char* text) {
     } else if (!isPrefix(static_cast<uint8_t>(first))) {
         label.insert(0, 1, '"');
     }
-    if (label.size() > 512) label.resize(512);
+    if (label.size() > kZeroLabelMax) label.resize(kZeroLabelMax);
     UndoBeginCommand();
     return Relaid(SheetAttrTextSet(sheet, label.c_str()));
 }
@@ -133,6 +133,12 @@ ErrCode GlobalZeroOff(int sheet) {
 }
 
 int GlobalZeroLabelGet(int sheet, char* out, int size) {
+    // Without a buffer the caller asks only for the label's length.
+    char whole[kZeroLabelMax + 2];
+    if (out == nullptr || size <= 0) {
+        out = whole;
+        size = sizeof whole;
+    }
     if (!SheetAttrTextGet(sheet, out, size)) return 0;
     return static_cast<int>(std::strlen(out));
 }

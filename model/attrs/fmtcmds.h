@@ -4,6 +4,7 @@
 // typed numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/errcode.h"
@@ -45,6 +46,8 @@ ErrCode GlobalLabelPrefixSet(int sheet, char prefix);
 ErrCode GlobalZeroLabelSet(int sheet, const char* text);
 ErrCode GlobalZeroBlank(int sheet);
 ErrCode GlobalZeroOff(int sheet);
+// The zero label's length (0 when none); copied when out is given.
+constexpr size_t kZeroLabelMax = 512;
 int GlobalZeroLabelGet(int sheet, char* out, int size);
 ErrCode GlobalNegativeSet(bool minus);
 ErrCode GlobalCurrencyStringSet(bool prefix, const char* text);

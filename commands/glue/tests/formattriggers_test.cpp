@@ -11,10 +11,14 @@
 #include "commands/glue/tests/fake_controls.h"
 #include "commands/glue/tests/trigger_fixture.h"
 #include "commands/glue/triggers.h"
+#include "commands/macro/play.h"
 #include "display/select/selection.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fmtcmds.h"
 #include "model/attrs/fontattrs.h"
+#include "model/numbers/intl.h"
+#include "model/views/viewquery.h"
 #include "model/names/rangenames.h"
 #include "platform/user/testapi.h"
 #include "testsupport/full_start.h"
@@ -145,6 +149,46 @@ TEST_F(FormatTriggers, TheNamesListShowsTheFilesDefinedNamesOnly) {
     EXPECT_EQ(formats.lists[0][kFormatFamilyFixed], "Fast antall desimaler");
     EXPECT_EQ(formats.texts[1], "2");
     EXPECT_EQ(formats.lists[2][27], "Norge");
+}
+
+// The zero field and the currency lists reach the frame as any trigger
+// does, and set what the option lines they run name.
+TEST_F(FormatTriggers, TheZeroFieldAndTheCurrencyListsSetTheirSettings) {
+    // The lines play once the page is left.
+    auto Played = [] {
+        MacroPlay();
+        wstest::Settle();
+    };
+    const int sheet = ModelPaneCurrentSheet();
+    struct Case {
+        const char* typed;
+        const char* label;   // the sheet's zero label; "" when zeros show as numbers
+    };
+    const Case cases[] = {{"nil", "\"nil"}, {"", "\""}, {"^-", "^-"}, {"0", ""}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        FakeControls zero(1);
+        zero.texts[0] = k.typed;
+        EXPECT_EQ(FrameDialogAction(kActionZeroDisplay, zero), 0);
+        Played();
+        char label[600] = {};
+        GlobalZeroLabelGet(sheet, label, sizeof label);
+        EXPECT_STREQ(label, k.label);
+    }
+
+    FakeControls program(1), sheetOwn(1), none(1);
+    program.chosen[0] = 1;
+    sheetOwn.chosen[0] = 0;
+    EXPECT_EQ(FrameDialogAction(kActionCurrencyProgram, program), 0);
+    Played();
+    EXPECT_EQ(IntlDefaultCurrency(), 2);
+    EXPECT_EQ(FrameDialogAction(kActionCurrencySheet, sheetOwn), 0);
+    Played();
+    EXPECT_EQ(SheetDefaultCurrency(sheet), 1);
+    EXPECT_EQ(FrameDialogAction(kActionCurrencySheet, none), 0);
+    Played();
+    EXPECT_EQ(SheetDefaultCurrency(sheet), 1) << "none chosen: the currency stays";
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 }  // namespace

@@ -12,6 +12,16 @@
 
 namespace testsupport {
 
+// With CALCORA_KEEP_TEST_HOME set, the screen goes to $TMPDIR/<name> for a
+// person to look at.
+inline void PanelKeepScreenshot(const char* name) {
+    const char* keep = std::getenv("CALCORA_KEEP_TEST_HOME");
+    const char* dir = std::getenv("TMPDIR");
+    if (keep == nullptr || dir == nullptr) return;
+    std::string path = std::string(dir) + "/" + name;
+    EXPECT_TRUE(HeadlessWritePng(path.c_str()));
+}
+
 class PanelMouseTest : public TypingSheetTest {
 protected:
     static RECT ScreenRect(HWND w) {
@@ -33,15 +43,7 @@ protected:
         RECT r = Button(id);
         ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
-    // With CALCORA_KEEP_TEST_HOME set, the screen goes to $TMPDIR/<name>
-    // for a person to look at.
-    static void KeepScreenshot(const char* name) {
-        const char* keep = std::getenv("CALCORA_KEEP_TEST_HOME");
-        const char* dir = std::getenv("TMPDIR");
-        if (keep == nullptr || dir == nullptr) return;
-        std::string path = std::string(dir) + "/" + name;
-        EXPECT_TRUE(HeadlessWritePng(path.c_str()));
-    }
+    static void KeepScreenshot(const char* name) { PanelKeepScreenshot(name); }
 };
 
 }  // namespace testsupport

@@ -112,8 +112,10 @@ TEST_F(FmtCmdTest, SheetWideSettings) {
     ASSERT_EQ(GlobalZeroBlank(1), kErrOk);
     GlobalZeroLabelGet(1, buf, sizeof buf);
     EXPECT_STREQ(buf, "\"");
+    EXPECT_EQ(GlobalZeroLabelGet(1, nullptr, 0), 1) << "without a buffer only the length";
     ASSERT_EQ(GlobalZeroOff(1), kErrOk);
     EXPECT_EQ(GlobalZeroLabelGet(1, buf, sizeof buf), 0);
+    EXPECT_EQ(GlobalZeroLabelGet(1, nullptr, 0), 0);
     ASSERT_EQ(GlobalNegativeSet(true), kErrOk);
     EXPECT_EQ(+IntlBlockCur.negative, 1);
     ASSERT_EQ(UndoCommand(), kErrOk);
