@@ -103,6 +103,7 @@
 #include "frame/editline/help.h"
 // --- end editline ---
 // --- menus ---
+#include "commands/glue/menubar.h"
 #include "commands/glue/menucmds.h"
 #include "commands/glue/triggers.h"
 // --- end menus ---
@@ -222,6 +223,7 @@ EditPointServices g_point{};
 DlgHooks g_dialogs{};
 DlgKeyMapHooks g_keyMap{};
 MenuHooks g_menus{};
+MenuPopupHooks g_menuPopups{};  // --- menus ---
 DisplayHooks g_display{};
 AppFrameOps g_frameOps{};
 EditLineServices g_editLine{};
@@ -1622,6 +1624,10 @@ void AppInstallHooks() {
     g_menus.stateBits = FrameMenuStateBits;
     g_menus.zoomText = FrameMenuZoomText;
     MenuHooksSet(g_menus);
+    // Popup ids of the item operations name the standard bar's popups,
+    // whichever popups the bar shows now.
+    g_menuPopups.popupById = MenuBarPopupById;
+    MenuPopupHooksSet(g_menuPopups);
     // --- end menus ---
     // --- dialogs ---
     // A page's list bound to a property is filled again by the dialog value
@@ -1832,6 +1838,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"MacroCmdHooks", Pointers<MacroCmdHooks>()},  // --- macros ---
         {"PropHooks", Pointers<PropHooks>()},  // --- macros ---
         {"MenuHooks", Pointers<MenuHooks>()},
+        {"MenuPopupHooks", Pointers<MenuPopupHooks>()},  // --- menus ---
         {"ClipExchangeHooks", Pointers<ClipExchangeHooks>()},  // --- clipboard ---
         {"AppFrameOps", Pointers<AppFrameOps>()},
         {"FrameHostHooks", Pointers<FrameHostHooks>()},
@@ -2147,6 +2154,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClipExchangeHooks", g_clip, copyParts, nullptr),
         // --- end clipboard ---
         WIRING_SLOT("MenuHooks", g_menus, helpShow, nullptr),  // --- editline ---
+        WIRING_SLOT("MenuPopupHooks", g_menuPopups, popupById, nullptr),     // --- menus ---
 
         WIRING_SLOT("ModelViewQueries", view, paneCurrentSheet, nullptr),
         WIRING_SLOT("ModelViewQueries", view, sheetLockedInView, nullptr),

@@ -197,3 +197,4 @@ constexpr ErrCode kErrNotOnCurrentSheet = 9463;    // the range or object is not
 constexpr ErrCode kErrSortKeyNumber = 9395;         // a sort key beyond the file's keys or above 255
 constexpr ErrCode kErrHelpUnavailable = 9768;     // the help file cannot be shown on this desktop
 constexpr ErrCode kErrFormulaSyntax = 9769;       // a formula text the compiler cannot read
+constexpr ErrCode kErrDragOverlap = 9450;         // whole rows or columns dropped where they overlap themselves

@@ -1,7 +1,9 @@
 // Dialog trigger actions of the data, analysis and clipboard pages: sort,
 // transpose, what-if tables, frequency, matrices, regression and parse run
 // their model command at once (an error is shown and answered as 0, as a
-// dialog command does; the sort records its key and sort lines); clear and
+// dialog command does) and record the macro line that plays it back (the
+// sort its key and sort lines; the labelled what-if table, which no macro
+// command runs, nothing); clear and
 // paste special build their macro line, write it to the transcript and run
 // it as macro text. The pages of the commands that keep their ranges are
 // filled from them as they open.
@@ -14,6 +16,7 @@
 #include "commands/glue/textmacro.h"
 #include "commands/glue/triggers.h"
 #include "commands/macro/recorder.h"
+#include "commands/props/props.h"
 #include "core/app/errors.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
@@ -32,6 +35,41 @@
 #include "model/structure/copymove.h"
 
 namespace {
+
+// --- analysis ---
+// The analysis commands whose lines the pages record; they fill the same
+// pages from their arguments when a macro plays them.
+constexpr int kCmdWhatIfOne = 3954;        // two and three inputs follow
+constexpr int kCmdFrequency = 3957;
+constexpr int kCmdInvert = 3959;
+constexpr int kCmdMultiply = 3960;
+constexpr int kCmdRegression = 3963;
+constexpr int kCmdParse = 3971;
+constexpr int kCmdTranspose = 3875;
+constexpr int kTextTransposeRowsColumns = 7495;   // the two sheet kinds follow
+constexpr int kTextConstantComputed = 7229;   // 7230: the constant is zero
+// The variants of a page that tell a reset command's page from the run's.
+constexpr uint16_t kPropRegressionReset = 789;
+constexpr uint16_t kPropWhatIfReset = 795;
+
+bool PausedVariant(uint16_t property) {
+    char word[8] = {};
+    uint16_t status = 0;
+    if (PropAccess(property, kPropState, word, sizeof word, &status, 0) != kErrOk) return false;
+    return status != kPropStatusUnknown && (static_cast<uint8_t>(word[0]) | static_cast<uint8_t>(word[1]) << 8) == 1;
+}
+
+// The what-if tables' ranges and input cells are forgotten, the labelled
+// table's with them.
+ErrCode WhatIfReset() {
+    const std::string names[] = {kSetTable, kSetTableFormula, AnalysisSettingNumbered(kSetTableInput, 1),
+                                 AnalysisSettingNumbered(kSetTableInput, 2), AnalysisSettingNumbered(kSetTableInput, 3)};
+    for (const std::string& name : names) {
+        if (ErrCode e = AnalysisSettingDrop(name)) return e;
+    }
+    return WhatIfLabeledReset();
+}
+// --- end analysis ---
 
 // Macro commands and keyword texts the pages record or run.
 constexpr int kCmdClear = 3720;
@@ -155,7 +193,12 @@ int32_t TransposeFromDialog(TriggerControls& c) {
     if (e == kErrOk) e = Needed(c, 1, kErrNotARange, &to);
     if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return RangeDlgShown(RangeTranspose(from, to, static_cast<TransposeMode>(Chosen(c, 2, 3))));
+    int mode = Chosen(c, 2, 3);
+    e = RangeTranspose(from, to, static_cast<TransposeMode>(mode));
+    // --- analysis ---
+    if (e == kErrOk) MacroRecordLine("{%m %r;\"%i\";%r}", 0, kCmdTranspose, &to, kTextTransposeRowsColumns + mode, &from);
+    // --- end analysis ---
+    return RangeDlgShown(e);
 }
 
 // Controls: values, bins.
@@ -165,7 +208,11 @@ int32_t FrequencyFromDialog(TriggerControls& c) {
     if (e == kErrOk) e = Needed(c, 1, kErrNotARange, &bins);
     if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return RangeDlgShown(FrequencyRun(values, bins));
+    e = FrequencyRun(values, bins);
+    // --- analysis ---
+    if (e == kErrOk) MacroRecordLine("{%m %r;%r}", 0, kCmdFrequency, &values, &bins);
+    // --- end analysis ---
+    return RangeDlgShown(e);
 }
 
 // Controls: multiply, invert, first, second (multiply only), output.
@@ -177,7 +224,12 @@ int32_t MatrixFromDialog(TriggerControls& c) {
     if (e == kErrOk) e = Needed(c, 4, kErrNotARange, &out);
     if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return RangeDlgShown(invert ? MatrixInvert(a, out) : MatrixMultiply(a, b, out));
+    e = invert ? MatrixInvert(a, out) : MatrixMultiply(a, b, out);
+    // --- analysis ---
+    if (e == kErrOk && invert) MacroRecordLine("{%m %r;%r}", 0, kCmdInvert, &a, &out);
+    if (e == kErrOk && !invert) MacroRecordLine("{%m %r;%r;%r}", 0, kCmdMultiply, &a, &b, &out);
+    // --- end analysis ---
+    return RangeDlgShown(e);
 }
 
 // ---- What-if tables -----------------------------------------------------------------------
@@ -245,6 +297,12 @@ ErrCode WhatIfLabelledFromDialog(TriggerControls& c) {
 }
 
 int32_t WhatIfFromDialog(TriggerControls& c) {
+    // --- analysis ---
+    if (PausedVariant(kPropWhatIfReset)) {
+        UndoBeginCommand();
+        return RangeDlgShown(WhatIfReset());
+    }
+    // --- end analysis ---
     int kind = Chosen(c, 0, kWhatIfKinds) + 1;
     if (kind == 4) return RangeDlgShown(WhatIfLabelledFromDialog(c));
     RangeRecord table, formula, in[3];
@@ -264,6 +322,13 @@ int32_t WhatIfFromDialog(TriggerControls& c) {
             e = WhatIfThree(table, formula, in[0], in[1], in[2]);
             break;
     }
+    // --- analysis ---
+    if (e == kErrOk && kind == 1) MacroRecordLine("{%m %r;%r}", 0, kCmdWhatIfOne, &table, &in[0]);
+    if (e == kErrOk && kind == 2) MacroRecordLine("{%m %r;%r;%r}", 0, kCmdWhatIfOne + 1, &table, &in[0], &in[1]);
+    if (e == kErrOk && kind == 3) {
+        MacroRecordLine("{%m %r;%r;%r;%r;%r}", 0, kCmdWhatIfOne + 2, &table, &formula, &in[0], &in[1], &in[2]);
+    }
+    // --- end analysis ---
     // A table too small to hold a value leaves the sheet as it was.
     return RangeDlgShown(e == kAnalysisNothing ? kErrTableNotRange : e);
 }
@@ -281,13 +346,26 @@ int32_t RegressionShow(TriggerControls& c) {
 }
 
 int32_t RegressionFromDialog(TriggerControls& c) {
+    // --- analysis ---
+    if (PausedVariant(kPropRegressionReset)) {
+        UndoBeginCommand();
+        return RangeDlgShown(RegressionReset());
+    }
+    // --- end analysis ---
     RangeRecord x, y, out;
     ErrCode e = Needed(c, 0, kErrRegressionX, &x);
     if (e == kErrOk) e = Needed(c, 1, kErrRegressionY, &y);
     if (e == kErrOk) e = Needed(c, 2, kErrOutputRange, &out);
     if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return RangeDlgShown(RegressionSet(&x, &y, &out, RangeDlgValue(c, 3) != 0 ? 1 : 0, true));
+    int zero = RangeDlgValue(c, 3) != 0 ? 1 : 0;
+    e = RegressionSet(&x, &y, &out, zero, true);
+    // --- analysis ---
+    if (e == kErrOk) {
+        MacroRecordLine("{%m %r;%r;%r;\"%i\"}", 0, kCmdRegression, &x, &y, &out, kTextConstantComputed + zero);
+    }
+    // --- end analysis ---
+    return RangeDlgShown(e);
 }
 
 // Controls: input, output, make a format line first.
@@ -305,7 +383,11 @@ int32_t ParseFromDialog(TriggerControls& c) {
     if (e == kErrOk) e = Needed(c, 1, kErrParseNoOutput, &out);
     if (e != kErrOk) return RangeDlgShown(e);
     UndoBeginCommand();
-    return RangeDlgShown(ParseSetRanges(&in, &out, RangeDlgValue(c, 2) != 0, true));
+    e = ParseSetRanges(&in, &out, RangeDlgValue(c, 2) != 0, true);
+    // --- analysis ---
+    if (e == kErrOk) MacroRecordLine("{%m %r;%r}", 0, kCmdParse, &in, &out);
+    // --- end analysis ---
+    return RangeDlgShown(e);
 }
 
 // ---- Clear and paste special ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "commands/glue/framemethod.h"
 #include "commands/glue/textmacro.h"
 #include "commands/glue/triggers.h"
+#include "commands/props/values.h"
 #include "core/app/errors.h"
 #include "core/app/restext.h"
 #include "core/memory/pool.h"
@@ -295,6 +296,7 @@ int32_t WorksheetKindMethod(DlgWindowRecord* record, uint16_t method, uint32_t a
         case kMethodPageClosing:
             g_gotoRead = false;
             if (a1 != 0 && a2 != 0 && DlgRd16(a2, 2) == kGotoPageId) GotoPageRead(static_cast<HWND>(a1));
+            DlgValuesFree(a2);   // the lists its controls were filled from
             return 0;   // the page's window goes
         case kMethodCalledPageReturned:
             GotoOnReturn(a1);

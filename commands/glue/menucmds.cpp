@@ -5,6 +5,7 @@
 
 #include "commands/glue/filecmds.h"
 #include "commands/glue/kindmethod.h"
+#include "commands/glue/menubar.h"
 #include "commands/macro/transcriptwin.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
@@ -15,7 +16,6 @@
 namespace {
 
 enum : uint16_t {
-    kCmdOpen = 521,
     kCmdCloseA = 522,
     kCmdSave = 525,
     kCmdSaveHeld = 465,
@@ -36,22 +36,12 @@ bool TranscriptCommand(uint16_t id) {
 HHOOK g_hook = 0;
 HMENU g_recentMenu = 0;
 
-// The File popup of the frame's menu: the one holding Open.
-HMENU FilePopup(HMENU bar) {
-    int n = GetMenuItemCount(bar);
-    for (int i = 0; i < n; ++i) {
-        HMENU sub = GetSubMenu(bar, i);
-        if (sub != 0 && GetMenuState(sub, kCmdOpen, MF_BYCOMMAND) != static_cast<UINT>(-1)) return sub;
-    }
-    return 0;
-}
-
 void RecentEnsure() {
     HWND frame = MenuFrameWindow();
     if (frame == 0) return;
     HMENU bar = GetMenu(frame);
     if (bar == 0 || bar == g_recentMenu) return;
-    HMENU popup = FilePopup(bar);
+    HMENU popup = MenuBarPopupHolding(bar, kMenuCmdOpen);
     if (popup == 0) return;
     g_recentMenu = bar;
     RecentFilesLoad(popup);
@@ -129,6 +119,7 @@ void MenuCommandsRemove() {
     g_hook = 0;
     g_recentMenu = 0;
     KindMethodReset();
+    MenuBarReset();
     RecentFilesMenuRemove(0);
     RecentFilesForget();
 }

@@ -253,6 +253,31 @@ int32_t NameDelete(TriggerControls& c) {
     return RangeDlgShown(RangeNameDeleteCmd(name.c_str()));
 }
 
+// The name page's macro-only variants: names from the labels of a range
+// (its neighbour below, left, right or above each label, as the first set
+// choice of the four says) and every name of the file deleted.
+constexpr uint16_t kActionNameLabels = 1837;
+constexpr uint16_t kActionNameReset = 1836;
+
+int32_t NameLabels(TriggerControls& c) {
+    RangeRecord r;
+    if (ErrCode e = RangeDlgParse(RangeDlgText(c, 0), &r)) return RangeDlgShown(e);
+    uint16_t event = kEventLabelsRight;
+    for (int i = 0; i < 4; ++i) {
+        if (RangeDlgValue(c, 1 + i) != 0) {
+            event = static_cast<uint16_t>(kEventLabelsDown + i);
+            break;
+        }
+    }
+    UndoBeginCommand();
+    return RangeDlgShown(RangeNameLabelsCmd(r, event));
+}
+
+int32_t NameReset() {
+    UndoBeginCommand();
+    return RangeDlgShown(RangeNameResetCmd());
+}
+
 // Områdenavn: the name chosen from the list (list mode) or the range typed
 // into the field goes to the field that asked for it.
 int32_t NamePickReturn(TriggerControls& c) {
@@ -405,6 +430,10 @@ constexpr int kMacroFind = 3986;
 constexpr int kMacroReplace = 3988;
 constexpr int kMacroReplaceAll = 3989;
 
+// The keywords of a search's scope in macro lines.
+constexpr int kScopeWordLabels = 7277;
+constexpr int kScopeWordFormulas = 7278;
+
 // Finn og bytt ut: all sheets, range, find text, formulas, labels, the
 // replacement and "all". A replacement with the fields of the match shown
 // replaces that match.
@@ -433,9 +462,18 @@ int32_t FindReplaceFromDialog(bool replace, TriggerControls& c) {
     last = d;
     if (r != 0) return kFrameMethodErrorCurrent;
     if (RangeRecord at; RangeDlgParse(where, &at) == kErrOk) {
-        if (replace) {
+        // A search in labels only or formulas only names that scope, so the
+        // line plays back over the same cells; both (or neither) leave the
+        // scope empty, which searches both.
+        int word = d.labels == d.formulas ? 0 : d.labels ? kScopeWordLabels : kScopeWordFormulas;
+        if (replace && word != 0) {
+            MacroRecordLine("{%m \"%s\";%i;\"%s\";%r}", 0, all ? kMacroReplaceAll : kMacroReplace,
+                            d.search.c_str(), word, with.c_str(), &at);
+        } else if (replace) {
             MacroRecordLine("{%m \"%s\";;\"%s\";%r}", 0, all ? kMacroReplaceAll : kMacroReplace,
                             d.search.c_str(), with.c_str(), &at);
+        } else if (word != 0) {
+            MacroRecordLine("{%m \"%s\";%i;%r}", 0, kMacroFind, d.search.c_str(), word, &at);
         } else {
             MacroRecordLine("{%m \"%s\";;%r}", 0, kMacroFind, d.search.c_str(), &at);
         }
@@ -553,6 +591,10 @@ int32_t FrameRangeDialogAction(uint16_t action, TriggerControls& c) {
             return NameCreate(c);
         case kActionNameDelete:
             return NameDelete(c);
+        case kActionNameLabels:
+            return NameLabels(c);
+        case kActionNameReset:
+            return NameReset();
         case 1607:
             return NamePickReturn(c);
         case 1618:

@@ -469,6 +469,13 @@ void TranscriptInsertText(int lineFlag, int insert, const char* text) {
         TranscriptAppend(1, joined.c_str());
         return;
     }
+    // With the line flag and no text the command that recorded has finished:
+    // its lines stay and the next recording starts a pending insert of its
+    // own. Only a call without the flag takes the pending lines back.
+    if (lineFlag != 0 && text == nullptr) {
+        t.pendingInsert = -1;
+        return;
+    }
     if (t.pendingInsert < 0) return;
     t.text.erase(static_cast<size_t>(t.pendingInsert));
     t.endPosition = static_cast<uint32_t>(t.pendingInsert);

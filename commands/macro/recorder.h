@@ -78,8 +78,9 @@ void RecordTypedEntryBegins();
 void RecordCountedCommand(uint16_t id, uint16_t count, int merge);
 void RecordAddinLine(uint16_t id, const char* text, int merge);
 // Macro text of the user interface: appended as pending lines (a sequence
-// of zero-terminated lines ended by an empty one unless lineFlag), or, with
-// insert 0 or no text, the pending text taken back.
+// of zero-terminated lines ended by an empty one unless lineFlag). Without
+// a text, lineFlag 1 says the recording command is complete (its lines are
+// kept); otherwise, with insert 0 or no text, the pending text is taken back.
 void TranscriptInsertText(int lineFlag, int insert, const char* text);
 void TranscriptPendingEnd();
 void TranscriptAppendLine(const char* text);

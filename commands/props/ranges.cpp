@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/props/analysis.h"
 #include "commands/props/props.h"
 #include "display/select/selection.h"
 #include "display/views.h"
@@ -110,6 +111,9 @@ ErrCode PropReadRange(const PropCall& call) {
         PropUnknown(call);
         return kErrOk;
     }
+    // --- analysis ---
+    if (AnalysisPropRead(call)) return kErrOk;
+    // --- end analysis ---
     if (number == kPropSearchRange) {
         // Where a search looks is only given by a paused macro; the find
         // page otherwise keeps what its field holds.

@@ -2,6 +2,7 @@
 // A read answers a 16-bit word (a choice index or a flag); an apply takes
 // the choice from the buffer's first byte and does nothing for a choice
 // outside the setting's range.
+#include "commands/props/analysis.h"
 #include "commands/props/props.h"
 #include "commands/macro/interp.h"
 #include "core/app/config.h"
@@ -119,6 +120,9 @@ void MacroFlag(uint16_t flag, bool on) {
 
 ErrCode PropReadState(const PropCall& call) {
     uint16_t number = PropNumber(call.property);
+    // --- analysis ---
+    if (AnalysisPropRead(call)) return kErrOk;
+    // --- end analysis ---
     int row = SettingRowOf(number);
     if (row >= 0) {
         PropPutWord(call, CfgValues.ints[row] != 0 ? 1 : 0);

@@ -2,7 +2,9 @@
 // property layer and written into the controls.
 #include "commands/props/values.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "commands/macro/pausedargs.h"
 #include "commands/props/props.h"
@@ -12,6 +14,10 @@
 #include "dialogs/defs/defs.h"
 #include "dialogs/hooks.h"
 #include "dialogs/runtime/runtime.h"
+#include "dialogs/startup/startup.h"
+#include "frame/frame.h"
+#include "frame/menus/recent.h"
+#include "frame/statusbar/statusbar.h"
 #include "platform/win.h"
 
 namespace {
@@ -19,7 +25,14 @@ namespace {
 constexpr uint16_t kWorkBytes = 3072;
 
 // Entry fields.
-enum : uint16_t { kEntryObject = 0, kEntryOption = 2, kEntryType = 3, kEntrySelector = 4, kEntryProperty = 6 };
+enum : uint16_t {
+    kEntryObject = 0,
+    kEntryOption = 2,
+    kEntryType = 3,
+    kEntrySelector = 4,
+    kEntryProperty = 6,
+    kEntryListBlock = 10,
+};
 
 enum : uint8_t {
     kKindReadOnly = 0,
@@ -32,7 +45,64 @@ enum : uint8_t {
 };
 constexpr uint8_t kTypeDisable = 0x10;
 constexpr uint8_t kGroupProperties = 0;
+constexpr uint8_t kGroupProgram = 2;
 constexpr uint8_t kGroupNone = 6;
+constexpr uint8_t kGroupQuery = 7;
+
+// The program's own values (group 2): the key's selector word says what is
+// shown, its property word which fixed text or list (a string number of
+// the resource library, or a list number).
+enum : uint16_t {
+    kProgramFixed = 0,
+    kProgramRecentFiles = 1,
+    kProgramStatusBar = 2,
+    kProgramControlPanel = 3,
+};
+// A text entry with this option shows the current error's message.
+constexpr uint8_t kOptionErrorText = 8;
+// The query library's keys the property layer answers as words while a
+// macro waits on a command's dialog.
+constexpr uint16_t kQueryWordKey = 0x11;
+
+// The fixed choice lists: resource-library strings, or numbers counted up.
+struct FixedList {
+    uint16_t number;
+    uint16_t count;
+    uint16_t firstString;   // 0: the items are the numbers 0 .. count - 1
+};
+constexpr FixedList kFixedLists[] = {
+    {40, 16, 0},   // decimal places, 0 to 15
+};
+
+// A list control keeps its list request in the entry while the page is
+// open: the request and its three texts.
+struct ListBlock {
+    PropListRequest request;
+    bool property = false;   // the request holds a property list to end
+    char current[kPropListText] = {};
+    char name[kPropListText] = {};
+    char second[kPropListText] = {};
+};
+
+void ListBlockFree(DlgFar entry) {
+    FARADDR far = DlgRd32(entry, kEntryListBlock);
+    if (far == 0) return;
+    DlgWr32(entry, kEntryListBlock, 0);
+    auto* block = static_cast<ListBlock*>(MemNearOf(far));
+    if (block == nullptr) return;
+    if (block->property) PropListRequestEnd(&block->request);
+    block->~ListBlock();
+    MemFreeBlock(block);
+}
+
+ListBlock* ListBlockNew(DlgFar entry) {
+    ListBlockFree(entry);
+    void* memory = MemAllocBlock(sizeof(ListBlock));
+    if (memory == nullptr) return nullptr;
+    auto* block = new (memory) ListBlock;
+    DlgWr32(entry, kEntryListBlock, MemFarOf(block));
+    return block;
+}
 
 constexpr uint8_t kOptionRadio = 0x80;
 constexpr uint8_t kOptionMask = 0x40;
@@ -104,6 +174,16 @@ uint16_t FormatLayerChoice(const Entry& e, uint16_t value) {
     return value;
 }
 
+// --- pages ---
+// The search scope is one word of three (0 labels, 1 formulas, 2 both);
+// the find page shows it as two check boxes, each bound as one bit of it.
+constexpr uint16_t kPropSearchScope = 814;
+uint16_t SearchScopeBits(const Entry& e, uint16_t value) {
+    if (PropNumber(e.property) != kPropSearchScope) return value;
+    return value == 0 ? 0x1 : value == 1 ? 0x2 : 0x3;
+}
+// --- end pages ---
+
 // A list item into the Windows set. Items of several columns are split at
 // tabs, which the internal set does not carry as characters: each column
 // is converted on its own.
@@ -142,9 +222,15 @@ public:
             DlgSend(e.control, 0, kMsgStale, 0, 0, 0);
             return kErrOk;
         }
-        if (e.group != kGroupProperties) {
-            // Program lists, printing lists and the query library give
-            // their values once their subsystems do.
+        if (e.group == kGroupProgram) return LoadProgram(e, i, end);
+        if (e.group == kGroupQuery && MacroPausedCommand() != 0) {
+            // A macro waiting on a command's dialog answers for the query
+            // library through the property layer.
+            if ((e.property & 0x7F) != kQueryWordKey) e.kind = kKindText;
+        } else if (e.group != kGroupProperties) {
+            // The printing lists and the query library give their values
+            // once their subsystems exist: the controls stay as the page has
+            // them.
             return kErrOk;
         }
         if (e.kind == kKindList || e.kind == kKindComboList) return LoadList(e);
@@ -154,24 +240,99 @@ public:
         if (r == kErrCannotLoad) return kErrOk;
         if (r != kErrOk) return r;
         if (status == kPropStatusUnknown) return kErrOk;
-        switch (e.kind) {
-            case kKindText:
-                SetText(e.control);
-                if (RangeKind(e.selector) && status == kPropStatusDelivered) MarkRange(e.control, key);
-                return kErrOk;
-            case kKindChoice:
-                SetChoice(e, i, end, Word());
-                return kErrOk;
-            case kKindWord:
-            case kKindRecord:
-                DlgSend(e.control, 0, LB_SETCURSEL, 0, FormatLayerChoice(e, Word()), 0);
-                return kErrOk;
-            default:
-                return kErrOk;   // read only: read, never written
+        if (e.kind == kKindText && RangeKind(e.selector) && status == kPropStatusDelivered) {
+            SetText(e.control);
+            MarkRange(e.control, key);
+            return kErrOk;
         }
+        Write(e, i, end);
+        return kErrOk;
     }
 
 private:
+    // The value in the work block into the entry's control, as its kind
+    // says.
+    void Write(const Entry& e, uint16_t i, uint16_t end) {
+        switch (e.kind) {
+            case kKindText:
+                SetText(e.control);
+                return;
+            case kKindChoice:
+                SetChoice(e, i, end, Word());
+                return;
+            case kKindWord:
+            case kKindRecord:
+                DlgSend(e.control, 0, LB_SETCURSEL, 0, FormatLayerChoice(e, Word()), 0);
+                return;
+            default:
+                return;   // read only: read, never written
+        }
+    }
+
+    // Fixed texts are strings of the library the page came from.
+    HINSTANCE StringModule() const {
+        auto module = static_cast<HINSTANCE>(DlgRd16(page_, kPageModule));
+        return module != 0 ? module : DlgResourceLibrary();
+    }
+
+    void PutWord(uint16_t value) {
+        std::memset(work_, 0, kWorkBytes);
+        work_[0] = static_cast<char>(value & 0xFF);
+        work_[1] = static_cast<char>(value >> 8);
+    }
+
+    // The program's own values: a fixed text, the recent-files count, the
+    // current error's message, a fixed list, the status bar and control
+    // panel shown. What the program does not have leaves its control.
+    ErrCode LoadProgram(const Entry& e, uint16_t i, uint16_t end) {
+        if (e.kind == kKindList || e.kind == kKindComboList) return LoadFixedList(e);
+        std::memset(work_, 0, kWorkBytes);
+        if (e.kind == kKindText) {
+            if ((e.option & 0x7F) == kOptionErrorText) {
+                std::snprintf(work_, kWorkBytes - 32, "%s", ErrMessageText().c_str());
+            } else if (e.selector == kProgramRecentFiles) {
+                std::snprintf(work_, kWorkBytes, "%d", RecentFilesCount());
+            } else if (e.selector == kProgramFixed) {
+                char host[kPropListText] = {};
+                if (LoadString(StringModule(), e.property, host, sizeof host) <= 0) return kErrOk;
+                TmbcsFromHost(host, work_, static_cast<uint16_t>(kWorkBytes - 32));
+            } else {
+                return kErrOk;
+            }
+            Write(e, i, end);
+            return kErrOk;
+        }
+        switch (e.selector) {
+            case kProgramStatusBar: PutWord(StatusBarIsOn() ? 1 : 0); break;
+            case kProgramControlPanel: PutWord(ControlPanelShown() != 0 ? 1 : 0); break;
+            case kProgramRecentFiles: PutWord(static_cast<uint16_t>(RecentFilesCount())); break;
+            default: return kErrOk;
+        }
+        Write(e, i, end);
+        return kErrOk;
+    }
+
+    ErrCode LoadFixedList(const Entry& e) {
+        const FixedList* list = nullptr;
+        for (const FixedList& l : kFixedLists) {
+            if (e.selector == kProgramFixed && l.number == e.property) list = &l;
+        }
+        if (list == nullptr) return kErrOk;
+        bool combo = e.kind == kKindComboList;
+        DlgSend(e.control, 0, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0, 0);
+        for (uint16_t n = 0; n < list->count; ++n) {
+            if (list->firstString != 0) {
+                if (LoadString(StringModule(), static_cast<UINT>(list->firstString + n), work_, kPropListText) <= 0)
+                    work_[0] = 0;
+            } else {
+                std::snprintf(work_, kPropListText, "%u", n);
+            }
+            if (DlgSend(e.control, 0, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, 0, MemFarOf(work_)) < 0)
+                return kErrMemFull;
+        }
+        return kErrOk;
+    }
+
     uint16_t Word() const {
         return static_cast<uint16_t>(static_cast<uint8_t>(work_[0]) | static_cast<uint8_t>(work_[1]) << 8);
     }
@@ -191,6 +352,7 @@ private:
 
     void SetChoice(const Entry& first, uint16_t from, uint16_t to, uint16_t value) {
         value = FormatLayerChoice(first, value);
+        value = SearchScopeBits(first, value);   // --- pages ---
         for (uint16_t i = from; i < to; ++i) {
             Entry m = EntryAt(page_, i);
             uint16_t on = 0;
@@ -214,24 +376,27 @@ private:
         *key = static_cast<uint16_t>((DlgRd32(control, kObjBehaviour) & kBehaviourEnterAfterRange) != 0 ? kKeyEnter : kKeyTab);
     }
 
+    // The property layer's list into the control. The request stays in
+    // the entry's list block until the page closes.
     ErrCode LoadList(const Entry& e) {
         bool combo = e.kind == kKindComboList;
-        std::memset(work_, 0, kWorkBytes);
-        // Three texts in the work block: the item, the name, the second.
-        PropListRequest request;
-        request.current = work_;
-        request.name = work_ + kPropListText;
+        ListBlock* block = ListBlockNew(e.at);
+        if (block == nullptr) return kErrMemFull;
+        PropListRequest& request = block->request;
+        request.current = block->current;
+        request.name = block->name;
         request.nameSize = PropNumber(e.property) == 1294 ? kNameBytes1294 : kPropListText;
-        request.second = work_ + 2 * kPropListText;
+        request.second = block->second;
+        block->property = true;
         uint16_t status = kPropListStart;
         auto* buffer = reinterpret_cast<char*>(&request);
         ErrCode r = PropAccess(e.property, e.selector, buffer, sizeof request, &status, kContextWorksheet);
         if (r != kErrOk || status == kPropStatusUnknown) {
-            PropListRequestEnd(&request);
+            ListBlockFree(e.at);
             return r == kErrCannotLoad ? kErrOk : r;
         }
         DlgSend(e.control, 0, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0, 0);
-        char* host = work_ + 3 * kPropListText;
+        char* host = work_;
         for (uint16_t i = 0; i < request.count && r == kErrOk; ++i) {
             request.item = i;
             status = 0;
@@ -240,8 +405,6 @@ private:
             ItemToHost(request.current, host);
             if (DlgSend(e.control, 0, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, 0, MemFarOf(host)) < 0) r = kErrMemFull;
         }
-        status = kPropListEnd;
-        PropAccess(e.property, e.selector, buffer, sizeof request, &status, kContextWorksheet);
         return r;
     }
 
@@ -274,6 +437,8 @@ ErrCode LoadEntries(DlgFar page, uint16_t from, uint16_t to, uint16_t* key) {
 ErrCode DlgValuesLoad(DlgFar page, uint16_t* key) {
     uint16_t start = 0;
     if (page == 0) return kErrOk;
+    // Lists of an earlier opening that was never closed go first.
+    DlgValuesFree(page);
     ErrCode r = LoadEntries(page, 0, DlgRd16(page, kPageBindingCount), &start);
     if (r != kErrOk) return r;
     const DlgHooks& h = DlgHooksGet();
@@ -292,6 +457,12 @@ ErrCode DlgValuesLoad(DlgFar page, uint16_t* key) {
     }
     if (key != nullptr) *key = start;
     return kErrOk;
+}
+
+void DlgValuesFree(DlgFar page) {
+    if (page == 0) return;
+    uint16_t count = DlgRd16(page, kPageBindingCount);
+    for (uint16_t i = 0; i < count; ++i) ListBlockFree(EntryAt(page, i).at);
 }
 
 ErrCode DlgListRefill(DlgFar control) {

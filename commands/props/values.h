@@ -9,11 +9,20 @@
 //           check box showing the value itself
 //   3  u8   type: kind in bits 0-3 (0 read only, 1 choice, 2 text, 3 and 5
 //           list, 4 word, 6 record); bit 4 disable the control instead;
-//           source group in bits 5-7 (0 the property layer, 6 none)
+//           source group in bits 5-7 (0 the property layer, 2 the
+//           program's own values, 4 printing, 6 none, 7 the query library)
 //   4  u32  the property key: selector word, then property word
 //   8  u16  0
-//   10 u32  0 (the list block while the page is open; the controls keep
-//           their own copies here, so nothing stays)
+//   10 u32  0 in the definition; while the page is open, the list block of
+//           a property list (its list request and texts), until
+//           DlgValuesFree
+//
+// The program's own values (group 2) are named by the key's selector word:
+// 0 a fixed text (a string of the library the page came from) or a fixed
+// list (by list number), 1 the recent-files count, 2 the status bar shown,
+// 3 the control panel shown; a text entry with option 8 shows the current
+// error's message. Printing and the query library are not there yet: their
+// controls stay as the page has them.
 //
 // The values are read into one 3,072-byte work block per load and written
 // with the controls' own messages.
@@ -30,6 +39,8 @@ constexpr uint16_t kBindingSize = 14;
 // key the page should start with once it is shown (6156 step on, 6162
 // Enter), or 0. An error stops the load; it is reported and answered.
 ErrCode DlgValuesLoad(DlgFar page, uint16_t* key);
+// Frees every list block the page's entries keep; the page is closing.
+void DlgValuesFree(DlgFar page);
 // Reloads the one entry of a control (the first entry naming it).
 ErrCode DlgListRefill(DlgFar control);
 // Reloads entry n of a page's table; failures are reported.

@@ -410,6 +410,12 @@ int16_t CheckClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uin
             }
             return 0;
         case kDlgMsgBind: {
+            // A box the page keeps hidden for its own logic (which command
+            // it serves, say) holds its value without a window.
+            HWND dialog = static_cast<HWND>(DlgRd16(DlgPageOf(o), kPageWindow));
+            if ((DlgStateOf(o) & kStateInitHidden) != 0 && GetDlgItem(dialog, DlgRd16(o, kObjId)) == 0) {
+                return DlgObjectDefault(o, window, message, w1, w2, l);
+            }
             HWND w = Bind(o);
             if (w == 0) {
                 return kCtlNoObject;

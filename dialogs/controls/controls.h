@@ -22,6 +22,7 @@ enum : uint16_t {
     kSlotCombo = 17,
     kSlotNameEdit = 27,
     kSlotGroupBox = 32,
+    kSlotRangeEdit = 50,
     kSlotStaticAlt = 52,
     kSlotSortKeys = 75,
 };
@@ -51,6 +52,11 @@ int16_t CheckButtonProc(DlgFar object, HWND window, uint16_t message, uint16_t w
 int16_t CheckClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
 int16_t GroupBoxProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
 int16_t StaticClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// The range-entry edit (rangeedit.cpp says how it points); every message
+// it does not take goes to the edit.
+int16_t RangeEditClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// True while the field points in the sheet.
+bool RangeEditPointing(DlgFar object);
 
 // ---- Edit --------------------------------------------------------------------
 
@@ -85,6 +91,8 @@ constexpr uint16_t kTextPairSize = 12;
 // kEditDropButtonId, lParam the half's key code (Up or Down) or 0.
 enum : uint16_t { kEditButtonSelect = 2, kEditButtonSpin = 3, kEditButtonDrop = 4 };
 constexpr uint16_t kEditDropButtonId = 292;
+// What a range field's select button reports: its picture's id.
+constexpr uint16_t kEditSelectButtonId = 283;
 constexpr UINT kEditButtonPressed = 2108;
 // Makes a hidden button of the kind as a sibling of the edit window, with
 // control id `id`; 0 when it cannot be made.

@@ -32,10 +32,8 @@
 namespace {
 
 constexpr uint16_t kSharedSize = 512;
-// The select button of a range field (flag word bit 0x10) and what its
-// click reports.
+// The select button of a range field (flag word bit 0x10).
 constexpr uint32_t kFlagSelectButton = 0x10;
-constexpr uint16_t kEditSelectButtonId = 283;
 char g_shared[kSharedSize];
 LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 CtlWindowClass g_class{"Davirid", "edit", 4, EditWndProc};

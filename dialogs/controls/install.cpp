@@ -6,6 +6,7 @@ void DlgControlsInstall() {
     DlgClassProcSet(kSlotStaticAlt, StaticClassProc);
     DlgClassProcSet(kSlotEdit, EditClassProc);
     DlgClassProcSet(kSlotNameEdit, EditClassProc);
+    DlgClassProcSet(kSlotRangeEdit, RangeEditClassProc);
     DlgClassProcSet(kSlotPushButton, PushButtonProc);
     DlgClassProcSet(kSlotCheckButton, CheckButtonProc);
     DlgClassProcSet(kSlotCheckBox, CheckClassProc);

@@ -8,6 +8,7 @@
 #include "dialogs/logic/logic.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/windows/windows.h"
+#include "frame/keys/dispatch.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -57,7 +58,14 @@ void DlgReport(int16_t code) {
 
 void DlgRequestContinue() { TaskRequest(kTaskPrompt); }
 
-void ReadyStateSet(uint16_t value) { g_rt.readyState = value; }
+// The word is the interaction engine's: a toolkit command that completes
+// sets it so that the engine's next pass runs the toolkit's input loop,
+// which shows the page the command asked for. A command run from a macro
+// inside the engine's own step loop depends on it.
+void ReadyStateSet(uint16_t value) {
+    g_rt.readyState = value;
+    ReadyStateWord() = value;
+}
 
 int DlgErrorBox(DlgWindowRecord* record) {
     const DlgHooks& h = DlgHooksGet();

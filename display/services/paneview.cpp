@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/mouse/dragdrop.h"
 #include "display/panes/layouts.h"
 #include "display/paint/fitwidth.h"
 #include "display/paint/panepaint.h"
@@ -617,13 +618,15 @@ int PaneUnder(SheetWindowRecord* r, int x, int y) {
     return -1;
 }
 
-// A point in the cells of the frozen titles of the current pane.
-bool InTitles(int x, int y) {
+// A point in the cells of the frozen titles of a pane.
+bool InTitles(const PaneGeometry& g, int x, int y) {
     PaneLayout l;
-    PaneLayoutCompute(g_geometry, &l);
+    PaneLayoutCompute(g, &l);
     if (!PanePointInCells(l, POINT{x, y})) return false;
-    return (g_geometry.titleColumns > 0 && x < l.scrollLeft) || (g_geometry.titleRows > 0 && y < l.scrollTop);
+    return (g.titleColumns > 0 && x < l.scrollLeft) || (g.titleRows > 0 && y < l.scrollTop);
 }
+
+bool InTitles(int x, int y) { return InTitles(g_geometry, x, y); }
 
 void TrackEnd(SheetWindowRecord* r, int x = 0, int y = 0, bool apply = false) {
     if (g_tracking == Track::kNone) return;
@@ -644,6 +647,15 @@ HCURSOR PaneCursorAt(SheetWindowRecord* r, int x, int y) {
         return SplitCursor(g_tracking == Track::kRowHeight);
     int pane = PaneUnder(r, x, y);
     PaneGeometry g;
+    if (DragDropActive() || (g_tracking == Track::kNone && pane == DisplayStateLive().activePane)) {
+        // The selection's border offers its cells to be dragged.
+        PaneGeometry active;
+        if (PaneGeometryFor(r, DisplayStateLive().activePane, &active) &&
+            (DragDropActive() || !InTitles(active, x, y))) {
+            bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0, shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+            if (HCURSOR c = DragDropCursorAt(active, x, y, ctrl, shift)) return c;
+        }
+    }
     if (pane < 0 || !PaneGeometryFor(r, pane, &g)) return 0;
     PaneLayout l;
     PaneLayoutCompute(g, &l);
@@ -658,6 +670,27 @@ HCURSOR PaneCursorAt(SheetWindowRecord* r, int x, int y) {
 
 void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y) {
     if (!r || r != WindowCurrent()) return;
+    if (DragDropActive()) {
+        // Cells held by their border follow the mouse until the release
+        // drops them (Ctrl at the release copies).
+        PaneGeometrySelectActive();
+        if (msg == WM_LBUTTONUP) {
+            DragDropDrop(g_geometry, x, y, (keys & MK_CONTROL) != 0);
+        } else if (msg == WM_MOUSEMOVE) {
+            if (keys & MK_LBUTTON) {
+                DragDropFollow(g_geometry, x, y);
+                // Held beyond the cells, the pane scrolls on at each tick.
+                g_lastPoint = POINT{x, y};
+                PaneLayout l;
+                PaneLayoutCompute(g_geometry, &l);
+                AutoScroll(r, !PanePointInCells(l, POINT{x, y}));
+            } else {
+                DragDropAbandon();
+            }
+        }
+        if (!DragDropActive()) AutoScroll(r, false);
+        return;
+    }
     if (msg == WM_LBUTTONUP) {
         TrackEnd(r, x, y, true);
         return;
@@ -737,6 +770,22 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
             SheetAreaInvalidateActive();
         }
         return;
+    }
+    if (g_tracking == Track::kNone) {
+        RangeRecord range{};
+        BorderHit hit = SelBorderHit(g_geometry, x, y, &range);
+        if (hit == BorderHit::kBorder && DragDropBegin(r, g_geometry, x, y)) return;
+        if (hit == BorderHit::kCornerHandle && !(keys & (MK_SHIFT | MK_CONTROL))) {
+            // The corner handle keeps the selection and drags its far
+            // corner: the pointer goes to the range's first cell, which
+            // anchors the extension that follows the mouse.
+            if (SelListCount() > 0) SelListSetCurrent(range);
+            GotoCell(range.start);
+            g_tracking = Track::kCells;
+            if (r->children && r->children->area) SetCapture(r->children->area);
+            SheetAreaInvalidateActive();
+            return;
+        }
     }
     CellAddr pointer = CellPointerGet();
     if (keys & MK_SHIFT) {
@@ -884,6 +933,11 @@ int IdleDisplayUpdate() {
 
 void PaneMouseTimer(SheetWindowRecord* r, UINT id) {
     if (id != kTimerAutoScroll) return;
+    if (DragDropActive() && r && r == WindowCurrent()) {
+        PaneGeometrySelectActive();
+        if (!DragDropScrollStep(g_geometry, g_lastPoint.x, g_lastPoint.y)) AutoScroll(r, false);
+        return;
+    }
     if (g_tracking != Track::kCells || !r || r != WindowCurrent()) {
         AutoScroll(r, false);
         return;

@@ -27,11 +27,14 @@ void SheetAreaPaintDefault(SheetWindowRecord* record, HDC dc);
 // press at the border between two column letters or row numbers drags the
 // border: the column's width (in whole characters; narrower than one it is
 // hidden) or the row's height (in points) is set where the button comes
-// up; a double click on a row border fits the row to its entries.
+// up; a double click on a row border fits the row to its entries. A press
+// on the border of the selection drags its cells (display/mouse/dragdrop.h),
+// one on its corner handle drags the selection's far corner.
 void PaneMouseMessage(SheetWindowRecord* record, UINT msg, WPARAM keys, int x, int y);
 // The cursor a point of the sheet area asks for beyond the program's own:
-// the resize lines over a border between column letters or row numbers,
-// the arrow over frozen titles; 0 elsewhere.
+// the drag-and-drop cursors over the selection's border and while cells
+// are dragged, the resize lines over a border between column letters or
+// row numbers, the arrow over frozen titles; 0 elsewhere.
 HCURSOR PaneCursorAt(SheetWindowRecord* record, int x, int y);
 // The sheet area's timer: while a drag is held beyond the cells the pane
 // scrolls on by one row or column at each tick.

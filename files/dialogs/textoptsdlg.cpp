@@ -3,15 +3,19 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/app/config.h"
+#include "core/app/errors.h"
+#include "core/app/mainloop.h"
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/startup/startup.h"
 #include "files/text/textopts.h"
+#include "frame/editline/help.h"
 #include "platform/kernel/resource.h"
 
 namespace {
@@ -52,6 +56,47 @@ struct DialogState {
 };
 constexpr UINT kMsgOpened = WM_USER + 100;
 DialogState* g_state = nullptr;
+HWND g_dialog = 0;
+
+constexpr uint16_t kHelpContext = 467;
+constexpr COLORREF kLightGrey = RGB(192, 192, 192);
+
+// Whether a space separator is fixed (the user chose it). Only fixing calls
+// change the character set, so unfixed options are in the Windows set: a
+// reset moves their type back to automatic and putting the space back
+// restores all there was, while fixed options stay as they are.
+bool SpaceFixed() {
+    TextOptionsReset();
+    if (TextOptionsType(false) == kTextSpace) return true;
+    TextOptionsSetType(nullptr, kTextSpace, false);
+    return false;
+}
+
+// Over the middle of the frame, kept on the screen.
+void PlaceOverFrame(HWND dlg) {
+    HWND frame = AppFrameWindow();
+    if (frame == 0) return;
+    RECT d{}, f{};
+    GetWindowRect(dlg, &d);
+    GetWindowRect(frame, &f);
+    int w = d.right - d.left, h = d.bottom - d.top;
+    int x = std::clamp<int>((f.left + f.right - w) / 2, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
+    int y = std::clamp<int>((f.top + f.bottom - h) / 2, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
+    SetWindowPos(dlg, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// F1 anywhere in the dialog asks it for its help context and opens help on
+// it, as the program's own pages do.
+LRESULT CALLBACK_HelpFilter(int code, WPARAM, LPARAM lParam) {
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code != MSGF_DIALOGBOX || msg == nullptr || g_dialog == 0 || msg->message != WM_KEYDOWN ||
+        msg->wParam != VK_F1)
+        return 0;
+    if (msg->hwnd != g_dialog && !IsChild(g_dialog, msg->hwnd)) return 0;
+    auto topic = static_cast<uint16_t>(SendMessage(g_dialog, kErrHelpQuery, 0, 0));
+    if (topic != 0) HelpOpen(topic);
+    return 1;
+}
 
 // The table entry of a set named in the configuration: its list text and
 // number; false when the table has no such name (or no table is there).
@@ -136,7 +181,15 @@ void Init(HWND dlg) {
         case kTextTab: case kTextAutomatic: Choose(dlg, kIdDelimited, 0); break;
         case kTextComma: Choose(dlg, kIdDelimited, 1); break;
         case kTextSemicolon: Choose(dlg, kIdDelimited, 2); break;
-        case kTextSpace: Choose(dlg, kIdDelimited, 3); break;
+        case kTextSpace:
+            // A space the user did not choose (a macro's import left it)
+            // shows as the file's columns.
+            if (SpaceFixed()) {
+                Choose(dlg, kIdDelimited, 3);
+            } else {
+                Choose(dlg, kIdColumns, -1);
+            }
+            break;
         case kTextColumns: Choose(dlg, kIdColumns, -1); break;
         default: {
             Choose(dlg, kIdDelimited, 4);
@@ -206,6 +259,8 @@ bool Accept(HWND dlg) {
 
 BOOL TextOptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
+        g_dialog = dlg;
+        PlaceOverFrame(dlg);
         Init(dlg);
         g_state->opening = true;
         PostMessage(dlg, kMsgOpened, 0, 0);
@@ -218,6 +273,18 @@ BOOL TextOptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         for (int id : {kIdDelimited, kIdColumns, kIdOneColumn}) {
             if (IsDlgButtonChecked(dlg, id) != 0) SetFocus(GetDlgItem(dlg, id));
         }
+        return TRUE;
+    }
+    if (msg == WM_CTLCOLOR) {
+        // White where text is typed or picked, light grey around it.
+        UINT kind = HIWORD(static_cast<DWORD>(lParam));
+        if (kind == CTLCOLOR_MSGBOX || kind == CTLCOLOR_EDIT || kind == CTLCOLOR_LISTBOX)
+            return static_cast<BOOL>(GetStockObject(WHITE_BRUSH));
+        SetBkColor(static_cast<HDC>(wParam), kLightGrey);
+        return static_cast<BOOL>(GetStockObject(LTGRAY_BRUSH));
+    }
+    if (msg == kErrHelpQuery) {
+        SetWindowLong(dlg, DWL_MSGRESULT, kHelpContext);
         return TRUE;
     }
     if (msg != WM_COMMAND) return FALSE;
@@ -264,10 +331,14 @@ BOOL TextOptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 int TextOptionsDialogRun(HWND owner) {
     DialogState state;
     DialogState* outer = g_state;
+    HWND outerDialog = g_dialog;
     g_state = &state;
+    if (outerDialog == 0) SetWindowsHook(WH_MSGFILTER, CALLBACK_HelpFilter);
     HCURSOR before = SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
     int r = static_cast<int>(DialogBoxParam(DlgResourceLibrary(), "FileTextOptionsDlg", owner, TextOptionsProc, 0));
     SetCursor(before);
     g_state = outer;
+    g_dialog = outerDialog;
+    if (g_dialog == 0) UnhookWindowsHook(WH_MSGFILTER, CALLBACK_HelpFilter);
     return r == 1 ? 1 : 2;
 }

@@ -8,6 +8,9 @@
 // names (keys of resource text 11778 followed by 1, 2, ...), looked up in
 // the resource library's table of character sets (type 400, id 4100:
 // entries {u16 list text, i16 set, name NUL-terminated}, ended by set 0).
+//
+// It opens over the middle of the frame, light grey with white fields and
+// lists, and answers help with its own context (F1 opens help on it).
 #pragma once
 
 #include "platform/win.h"

@@ -32,6 +32,7 @@ struct Items {
     HHOOK hook = 0;
 };
 Items g_items;
+MenuPopupHooks g_popupHooks;
 
 AddedItem* AddedById(uint16_t id) {
     for (AddedItem& a : g_items.added)
@@ -143,10 +144,16 @@ LRESULT CALLBACK_GetMessage(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+void MenuPopupHooksSet(const MenuPopupHooks& hooks) { g_popupHooks = hooks; }
+
 HMENU MenuPopupById(uint16_t popup) {
     HWND frame = AppFrameWindow();
     HMENU bar = frame != 0 ? GetMenu(frame) : 0;
     if (bar == 0 || popup < kFirstPopupId) return 0;
+    if (g_popupHooks.popupById != nullptr) {
+        HMENU menu = g_popupHooks.popupById(popup);
+        return menu != 0 && IsMenu(menu) ? menu : 0;
+    }
     int position = popup - kFirstPopupId + (BarHasChildMenu() ? 1 : 0);
     if (position >= GetMenuItemCount(bar)) return 0;
     return GetSubMenu(bar, position);
@@ -295,6 +302,91 @@ void MenuAddedItemsRefresh() {
 }
 
 int MenuAddedItemCount() { return static_cast<int>(g_items.added.size()); }
+
+void MenuAddedItemForget(uint16_t id) { Forget(id); }
+
+namespace {
+
+// The positions that lead from the menu to the popup through sub-popups;
+// false when the popup is not in its tree.
+bool PathTo(HMENU menu, HMENU popup, std::vector<int>* path, int depth = 0) {
+    if (menu == popup) return true;
+    if (depth > 8) return false;
+    int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub == 0) continue;
+        path->push_back(i);
+        if (PathTo(sub, popup, path, depth + 1)) return true;
+        path->pop_back();
+    }
+    return false;
+}
+
+HMENU AtPath(HMENU menu, const std::vector<int>& path) {
+    for (int i : path) {
+        if (menu == 0) return 0;
+        menu = GetSubMenu(menu, i);
+    }
+    return menu;
+}
+
+}  // namespace
+
+bool MenuContains(HMENU menu, HMENU popup) {
+    std::vector<int> path;
+    return menu != 0 && popup != 0 && PathTo(menu, popup, &path);
+}
+
+void MenuAddedItemsForget(HMENU menu) {
+    std::vector<AddedItem> items = g_items.added;
+    for (const AddedItem& a : items) {
+        if (MenuContains(menu, a.menu)) Forget(a.id);
+    }
+}
+
+void MenuAddedItemsMove(HMENU from, HMENU to) {
+    struct Move {
+        uint16_t id;
+        HMENU target;
+        int position;
+        UINT state;
+        std::string text;
+    };
+    std::vector<Move> moves;
+    std::vector<AddedItem> items = g_items.added;
+    for (const AddedItem& a : items) {
+        std::vector<int> path;
+        if (!PathTo(from, a.menu, &path)) continue;
+        Move m{a.id, AtPath(to, path), -1, 0, {}};
+        for (int i = 0, n = GetMenuItemCount(a.menu); i < n; ++i) {
+            if (GetMenuItemID(a.menu, i) == a.id) m.position = i;
+        }
+        if (m.target == 0 || m.position < 0) {
+            Forget(a.id);
+            continue;
+        }
+        char text[kTextMax] = {};
+        GetMenuString(a.menu, m.position, text, sizeof text, MF_BYPOSITION);
+        m.text = text;
+        m.state = GetMenuState(a.menu, m.position, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+        moves.push_back(m);
+    }
+    // In the order of their places, so that each lands where it stood.
+    std::stable_sort(moves.begin(), moves.end(), [](const Move& x, const Move& y) { return x.position < y.position; });
+    for (const Move& m : moves) {
+        AddedItem* kept = AddedById(m.id);
+        if (kept == nullptr) continue;
+        HMENU old = kept->menu;
+        auto at = static_cast<UINT>(std::min(m.position, GetMenuItemCount(m.target)));
+        if (!InsertMenu(m.target, at, MF_BYPOSITION | MF_STRING | m.state, m.id, m.text.c_str())) {
+            Forget(m.id);
+            continue;
+        }
+        DeleteMenu(old, m.id, MF_BYCOMMAND);
+        kept->menu = m.target;
+    }
+}
 
 void MenuItemServicesInstall() {
     HostServiceInstall(1158, SvcInsert, 9);

@@ -4,11 +4,14 @@
 // add-in's macro command of that name with the item's argument word.
 //
 // Popups are named as the program names them: 500 + n is the n-th popup of
-// the frame's menu bar (500 File, 501 Edit, ...). An item is named by a
-// 32-bit reference: the high word a position (counted from 0) when the low
-// word is not 0, else a command id. A position past the end means the end.
+// the standard menu bar (500 File, 501 Edit, ... 510 Help), wherever the bar
+// in force shows it; a popup it does not show now is none. An item is named
+// by a 32-bit reference: the high word a position (counted from 0) when the
+// low word is not 0, else a command id. A position past the end means the
+// end.
 // Operations answer 0 or -22 (no such popup or item, or the menu refused),
-// -1 when memory runs out, 9744 when the command is no add-in's.
+// -1 when memory runs out, 9744 when the command is no add-in's. When the
+// bar is replaced the added items move to the new one (MenuAddedItemsMove).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,15 @@ constexpr uint8_t kItemSeparator = 0x40;
 
 constexpr uint32_t MenuItemAtPosition(uint16_t position) { return (static_cast<uint32_t>(position) << 16) | 1; }
 constexpr uint32_t MenuItemWithId(uint16_t id) { return static_cast<uint32_t>(id) << 16; }
+
+// How the popups of the frame's bar are found: the menu bindings above this
+// layer know which popup carries which id, whichever popups the bar shows
+// now. Without them a popup id counts the bar's popups from 500.
+struct MenuPopupHooks {
+    // The popup of that id, 0 when none.
+    HMENU (*popupById)(uint16_t id) = nullptr;
+};
+void MenuPopupHooksSet(const MenuPopupHooks& hooks);
 
 // The frame's popup of that id; 0 when there is none.
 HMENU MenuPopupById(uint16_t popup);
@@ -59,6 +71,16 @@ bool MenuAddedItemRun(uint16_t id);
 // Takes off the items of add-ins that are gone.
 void MenuAddedItemsRefresh();
 int MenuAddedItemCount();
+// Forgets the added item of that command id (its menu item went another way).
+void MenuAddedItemForget(uint16_t id);
+// Whether the popup is the menu or one of its sub-popups, at any depth.
+bool MenuContains(HMENU menu, HMENU popup);
+// Forgets the added items on the menu or its sub-popups (it is going).
+void MenuAddedItemsForget(HMENU menu);
+// Carries the added items of one menu bar over to another of the same
+// layout: each goes to the same popup at the same place, with its text and
+// state. Items whose popup the new bar lacks are forgotten.
+void MenuAddedItemsMove(HMENU from, HMENU to);
 
 // The host services through which add-ins change menus, and the hook that
 // takes the choice of an added item off the queue.

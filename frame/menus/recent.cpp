@@ -1,15 +1,13 @@
 // The recent-files list and its items on the File popup.
 #include "frame/menus/recent.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/app/config.h"
+#include "core/text/tmbcs.h"
 #include "platform/win.h"
 
 namespace {
@@ -41,15 +39,19 @@ void ReadList() {
     g_recent.loaded = true;
 }
 
-// "&1 NAME.CW4": the file name in upper case, every "&" doubled.
+// "&1 NAME.CW4": the path in upper case and in the Windows set, its file
+// name alone, every "&" doubled so that it forms no mnemonic.
 std::string ItemText(int i, const char* path) {
-    const char* slash = std::strrchr(path, '\\');
-    std::string name = slash != nullptr ? slash + 1 : path;
+    char upper[kRecentPathSize] = {};
+    std::snprintf(upper, sizeof upper, "%s", path);
+    TmbcsConvertCase(upper, kTmbcsUpperMode, sizeof upper);
+    char host[kRecentPathSize] = {};
+    TmbcsToHost(upper, host, sizeof host);
+    const char* slash = std::strrchr(host, '\\');
     std::string shown;
-    for (char c : name) {
-        char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        shown += u;
-        if (u == '&') shown += '&';
+    for (const char* c = slash != nullptr ? slash + 1 : host; *c != 0; ++c) {
+        shown += *c;
+        if (*c == '&') shown += '&';
     }
     char text[200];
     std::snprintf(text, sizeof text, "&%d %s", i + 1, shown.c_str());
@@ -59,9 +61,9 @@ std::string ItemText(int i, const char* path) {
 }  // namespace
 
 int RecentFilesCount() {
+    // Not set: one more than is kept, which the cap below writes back as 5.
     char text[16] = {};
-    IniGetString(kSection, "recfiles", "", text, sizeof text);
-    if (text[0] == 0) return kRecentFilesMax;   // not set: as many as are kept
+    IniGetString(kSection, "recfiles", "6", text, sizeof text);
     unsigned long n = std::strtoul(text, nullptr, 10);
     if (n > kRecentFilesMax) {
         // A larger count in the file is capped and the cap written back.
@@ -148,7 +150,7 @@ void RecentFileAdd(const char* path) {
     int count = RecentFilesCount();
     int found = -1;
     for (int i = 0; i < kRecentFilesMax && g_recent.entries[i][0] != 0; ++i) {
-        if (strcasecmp(g_recent.entries[i], path) == 0) {
+        if (TmbcsCompareNoCase(g_recent.entries[i], path) == 0) {
             found = i;
             break;
         }

@@ -15,6 +15,10 @@ from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, NAME_EDIT, 
                          KEY_ESCAPE, KEY_BREAK)
 
 CHECK_BUTTON, CHECK_BOX = 14, 15
+# A range field: typed, or pointed in the sheet from its select button
+# (flag word bit 0x10), which stands at the field's right end.
+RANGE_EDIT = 50
+SELECT_BUTTON = 0x10
 # Control bindings: a text control, and the property categories it reads
 # (the program's texts, the named setting ranges, of which 388 is a
 # command's own range, read empty until a macro gives it, and the file's
@@ -26,6 +30,10 @@ INFO_PROPS, RANGE_PROPS, FILE_NUMBERS = 0x2000, 0x3000, 0x4000
 # properties.
 CHOICE_BINDING, CHECK_VALUE = 0x01, 0x01
 STATE_PROPS = 0x6800
+# A check box of a choice bound as one bit of the value: on when the bit
+# is set. The search scope reads as those bits: labels 1, formulas 2.
+MASK_OPTION = 0x40
+SEARCH_SCOPE, SCOPE_LABELS, SCOPE_FORMULAS = 814, 0x01, 0x02
 # The window's and the program's numbers, read as text.
 WINDOW_PROPS = 0x5000
 OWN_RANGE_PROP = 388
@@ -70,8 +78,10 @@ def finish(p, focus, buttons, mnemonics, default="ok"):
     None for Cancel. Fields take their letters as text; elsewhere a letter
     alone moves as Alt with it does."""
     for at in p.controls.values():
-        if p.b[at + 1] in (EDIT, NAME_EDIT):
+        if p.b[at + 1] in (EDIT, NAME_EDIT, RANGE_EDIT):
             p.w(at + 6, NO_MNEMONIC)
+        if p.b[at + 1] == RANGE_EDIT:
+            p.w(at + 42, SELECT_BUTTON)
     p.focus_groups(focus)
     p.initial(focus[0])
     p.default_button(default)
@@ -121,7 +131,7 @@ KIND_LETTERS = [("k", "columns"), ("r", "rows"), ("a", "sheets"), ("o", "range")
 def insert_page():
     """Sett inn (560): columns, rows or sheets at the range; new sheets
     counted, before or after the range's sheet."""
-    p = Page(560, kind_choice() + field("range", 102, NAME_EDIT) + field("count", 104)
+    p = Page(560, kind_choice() + field("range", 102, RANGE_EDIT) + field("count", 104)
              + [("after", CHECK_BOX, 113, FOCUSABLE)] + buttons())
     radio_group(p, KINDS, "rows")
     finish(p, ["range"] + KINDS + ["count", "after", "ok", "cancel"],
@@ -138,7 +148,7 @@ def insert_page():
 
 def delete_page():
     """Slett (561): columns, rows or sheets of the range."""
-    p = Page(561, kind_choice() + field("range", 102, NAME_EDIT) + buttons())
+    p = Page(561, kind_choice() + field("range", 102, RANGE_EDIT) + buttons())
     radio_group(p, KINDS, "rows")
     # The command reads the range in fifth place; the count it skips.
     finish(p, ["range"] + KINDS + ["ok", "cancel"],
@@ -155,7 +165,7 @@ def find_page():
     """Finn og bytt ut (562): the text, its replacement, where to look and
     in what; Finn finds the next match, Bytt ut replaces it (or all)."""
     checks = ["all sheets", "formulas", "labels", "replace all"]
-    p = Page(562, field("find", 100) + field("replacement", 102) + field("range", 104, NAME_EDIT)
+    p = Page(562, field("find", 100) + field("replacement", 102) + field("range", 104, RANGE_EDIT)
              + [(c, CHECK_BOX, 110 + i, FOCUSABLE) for i, c in enumerate(checks)] + buttons(("replace", 106)))
     search = ["all sheets", "range", "find", "formulas", "labels", "replacement", "replace all"]
     # OK finds; confirmed for a paused replace command it replaces.
@@ -165,9 +175,13 @@ def find_page():
             ("cancel", None)],
            [("s", "find"), ("m", "replacement"), ("f", "ok"), ("o", "range"), ("k", "all sheets"),
             ("r", "formulas"), ("t", "labels"), ("l", "replace all"), ("b", "replace")])
-    # A paused find or replace command gives the text, the replacement and
-    # where to look; opened by the user the page starts as it did.
+    # A paused find or replace command gives the text, what to search (its
+    # second argument: labels, formulas or both, one bit of the word for
+    # each box), the replacement and where to look; opened by the user the
+    # page starts as it did.
     p.bind([("find", 0, TEXT_BINDING, INFO_PROPS, 4 | 1 << 12),
+            ("labels", MASK_OPTION | SCOPE_LABELS, CHOICE_BINDING, STATE_PROPS, SEARCH_SCOPE | 2 << 12),
+            ("formulas", MASK_OPTION | SCOPE_FORMULAS, CHOICE_BINDING, STATE_PROPS, SEARCH_SCOPE | 2 << 12),
             ("replacement", 0, TEXT_BINDING, INFO_PROPS, 5),
             ("range", 0, TEXT_BINDING, RANGE_PROPS, 471)])
     return p
@@ -176,7 +190,7 @@ def find_page():
 def column_width_page():
     """Kolonnebredde (595): a width for the columns of the range (the
     selection when left empty), back to the default, or fitted."""
-    p = Page(595, field("width", 100) + field("range", 102, NAME_EDIT) + buttons(("reset", 104), ("fit", 105)))
+    p = Page(595, field("width", 100) + field("range", 102, RANGE_EDIT) + buttons(("reset", 104), ("fit", 105)))
     return finish(p, ["width", "range", "ok", "reset", "fit", "cancel"],
                   [("ok", [(1735, ["width", "range"])]),
                    ("reset", [(1736, ["width", "range"])]),
@@ -189,7 +203,7 @@ def range_only_page(ident, commands, letter=None):
     """A page of one range field whose buttons run a command each on it: OK
     the first, a second button (by its letter) the second."""
     more = [("second", 102)] if len(commands) > 1 else []
-    p = Page(ident, field("range", 100, NAME_EDIT) + buttons(*more))
+    p = Page(ident, field("range", 100, RANGE_EDIT) + buttons(*more))
     pressed = [("ok", [(commands[0], ["range"])])] + [("second", [(commands[1], ["range"])]) for _ in more]
     return finish(p, ["range", "ok"] + [n for n, _ in more] + ["cancel"], pressed + [("cancel", None)],
                   [("o", "range")] + [(letter, "second") for _ in more])
@@ -206,16 +220,86 @@ def protection_page():
     return range_only_page(597, [1733, 1734], "p")
 
 
+# Page logic: a message sent to a control, its answer kept as the page's
+# result, and a switch on that result.
+SEND_MESSAGE, SWITCH = 57, 62
+SEND_TO_TARGET, GET_VALUE = 24, 1024
+# The recorder's form of a template (keywords spelt out) and the action
+# that writes it to the transcript.
+RECORD_FORM, PAGE_RECORD_ACTION = 0x10000 - 3, 7
+# Object state: hidden from the start (a control the page keeps for its
+# logic; it needs no window).
+HIDDEN = 0x4000 | 0x0020
+
+
+def when_checked(p, name, then, otherwise):
+    """Goes on at `then` when the check box is on, else at `otherwise`."""
+    switch = p.add_object(SWITCH, 12, [(2, PAGE_RECORD), (4, otherwise), (6, 1), (8, 1), (10, then)])
+    return p.add_object(SEND_MESSAGE, 20, [(2, PAGE_RECORD), (4, p.controls[name]), (6, SEND_TO_TARGET),
+                                           (8, GET_VALUE), (18, switch)])
+
+
+def recorded(p, template, names, then):
+    """Writes the macro line of the template over the named controls to the
+    transcript while the user records, then goes on at `then` (the command
+    that does the work, whose end tells the recorder the line is complete);
+    a macro's own pass records nothing here."""
+    entry = p.add_words([RECORD_FORM, len(names) << 8, p.add_text_bytes(template),
+                         p.add_words([p.controls[n] for n in names]), 0, 0])
+    return p.add_object(PAGE_RECORD_ACTION, 10, [(2, PAGE_RECORD), (4, 1), (6, entry), (8, then)])
+
+
+# The name commands of macros (keyword ids).
+NAME_CREATE_WORD, NAME_DELETE_WORD = 3966 - 3584, 3967 - 3584
+# The page's hidden check boxes: which name command a paused macro opened
+# it for (create, delete, from labels, reset).
+NAME_VARIANTS = [("variant create", 798), ("variant delete", 792), ("variant labels", 793), ("variant reset", 794)]
+# Naming from labels: the neighbour named is the one below, left, right or
+# above each label, as the command's first argument says (its keyword's
+# position, bound as one hidden choice of four).
+LABEL_DIRECTIONS = ["labels down", "labels left", "labels right", "labels up"]
+LABELS_DIRECTION = 791
+# Dialog commands of the page's macro-only variants.
+NAME_LABELS, NAME_RESET = 1837, 1836
+
+
 def name_page():
     """Navn (641): a range name made for the range (the selection when left
-    empty), or deleted; the file's names are listed."""
-    p = Page(641, field("name", 100) + field("range", 102, NAME_EDIT) + field("names", 105, LIST)
-             + buttons(("delete", 104)))
-    finish(p, ["name", "range", "names", "ok", "delete", "cancel"],
-           [("ok", [(NAME_CREATE, ["name", "range", "names"])]),
-            ("delete", [(NAME_DELETE, ["name", "names"])]),
-            ("cancel", None)],
+    empty), or deleted; the file's names are listed. A macro's name
+    commands open it too: the hidden check boxes say which one, and OK does
+    what that one asks."""
+    p = Page(641, field("name", 100) + field("range", 102, RANGE_EDIT) + field("names", 105, LIST)
+             + buttons(("delete", 104))
+             + [(name, CHECK_BOX, 120 + i, 0) for i, (name, _) in enumerate(NAME_VARIANTS)]
+             + [(name, CHECK_BUTTON, 124 + i, 0) for i, name in enumerate(LABEL_DIRECTIONS)])
+    radio_group(p, LABEL_DIRECTIONS, "labels right")
+    finish(p, ["name", "range", "names", "ok", "delete", "cancel"], [("cancel", None)],
            [("n", "name"), ("o", "range"), ("e", "names"), ("s", "delete")])
+    for name in [n for n, _ in NAME_VARIANTS] + LABEL_DIRECTIONS:
+        p.w(p.controls[name] + 6, HIDDEN)
+    # OK deletes for a paused delete command, else makes the name; Slett
+    # deletes. The user's press is recorded as the line a macro does the
+    # same with (a name picked from the list is not).
+    from definitions import keyword
+    create = recorded(p, b"{" + keyword(NAME_CREATE_WORD) + b" %E;%e}%n", ["name", "range", "name"],
+                      command_action(p, [(NAME_CREATE, ["name", "range", "names"])], p.end_chain(RETURN_OK)))
+    delete = recorded(p, b"{" + keyword(NAME_DELETE_WORD) + b" %E}%n", ["name", "name"],
+                      command_action(p, [(NAME_DELETE, ["name", "names"])], p.end_chain(RETURN_OK)))
+    # The macro-only variants: names from the labels of the range, or every
+    # name of the file deleted.
+    labels = command_action(p, [(NAME_LABELS, ["range"] + LABEL_DIRECTIONS)], p.end_chain(RETURN_OK))
+    reset = command_action(p, [(NAME_RESET, [])], p.end_chain(RETURN_OK))
+    p.triggers("ok", [(PRESSED, when_checked(p, "variant delete", delete,
+                                             when_checked(p, "variant labels", labels,
+                                                          when_checked(p, "variant reset", reset, create))))])
+    p.triggers("delete", [(PRESSED, delete)])
+    # A paused name command gives the name and the range (its first and
+    # second arguments); opened by the user the page proposes the selection.
+    p.bind([("name", 0, TEXT_BINDING, INFO_PROPS, 9),
+            ("range", 0, TEXT_BINDING, RANGE_PROPS, 386)]
+           + [(name, CHECK_VALUE, CHOICE_BINDING, STATE_PROPS, prop) for name, prop in NAME_VARIANTS]
+           + [(name, 0x80 | i, CHOICE_BINDING, STATE_PROPS, LABELS_DIRECTION | 1 << 12)
+              for i, name in enumerate(LABEL_DIRECTIONS)])
     # The file's range names are listed as the page opens; one picked there
     # is the name made or deleted when the name field is left empty.
     import pages_format
@@ -226,7 +310,7 @@ def fill_page():
     """Fyll ut (636): the range filled from a start by a step (a number, or
     a number and a unit) up to a stop."""
     fields = ["range", "start", "step", "stop"]
-    p = Page(636, field("range", 100, NAME_EDIT) + field("start", 102) + field("step", 104) + field("stop", 106)
+    p = Page(636, field("range", 100, RANGE_EDIT) + field("start", 102) + field("step", 104) + field("stop", 106)
              + buttons())
     finish(p, fields + ["ok", "cancel"], [("ok", [(FILL, fields)]), ("cancel", None)],
            [("o", "range"), ("s", "start"), ("t", "step"), ("p", "stop")])

@@ -8,12 +8,14 @@ page with a line that describes it.
 They end, as the range pages do, in a command action whose entries name
 the dialog command and the controls it reads in order. A page of a command
 that keeps its ranges (sort, what-if, regression, parse) runs a command as
-it opens that shows the ranges of its last use.
+it opens that shows the ranges of its last use. The analysis pages are
+bound, so that the macro commands that open them fill them from their
+arguments.
 """
 
 from definitions import EDIT, FOCUSABLE, NAME_EDIT, PAGE_RECORD, PRESSED, RETURN_OK, STATIC, Page
-from pages import (CHECK_BUTTON, CHECK_BOX, PAGE_OPENED, TRIGGER_RETURN, buttons, command_action, field, finish,
-                   radio_group)
+from pages import (CHECK_BUTTON, CHECK_BOX, CHECK_VALUE, CHOICE_BINDING, PAGE_OPENED, RANGE_PROPS, STATE_PROPS,
+                   TEXT_BINDING, TRIGGER_RETURN, buttons, command_action, field, finish, radio_group)
 from pages_file import CHOSEN
 from pages_format import on_open
 
@@ -143,6 +145,25 @@ def transpose_page():
                    ("a", "rows sheets")])
 
 
+# The analysis pages' bindings: a paused macro's arguments fill their
+# fields and choices (which argument answers a field depends on the command
+# that opened the page); opened by the user, the page shows what it kept.
+WHAT_IF_TABLE, WHAT_IF_FORMULA, WHAT_IF_INPUT = 483, 484, 485
+FIRST_RANGE, SECOND_RANGE, OUTPUT_RANGE = 488, 489, 490
+MATRIX_INVERT, WHAT_IF_KIND = 796, 797
+# The regression's constant: computed (0) or zero (1), the file's choice or
+# the macro's fourth argument.
+REGRESSION_ZERO = 770
+
+
+def range_bindings(fields):
+    return [(name, 0, TEXT_BINDING, RANGE_PROPS, prop) for name, prop in fields]
+
+
+def choice_bindings(names, prop):
+    return [(name, 0x80 | i, CHOICE_BINDING, STATE_PROPS, prop) for i, name in enumerate(names)]
+
+
 WHAT_IF_KINDS = ["one", "two", "three", "labelled"]
 WHAT_IF_FIELDS = ["table", "formula", "input1", "input2", "input3"]
 LABELLED_FIELDS = ["down", "across", "sheet", "cells"]
@@ -164,6 +185,9 @@ def what_if_page():
            [("e", "one"), ("o", "two"), ("r", "three"), ("k", "labelled"), ("t", "table"), ("f", "formula"),
             ("i", "input1"), ("n", "input2"), ("d", "input3"), ("v", "down"), ("b", "across"), ("a", "sheet"),
             ("c", "cells")])
+    p.bind(choice_bindings(WHAT_IF_KINDS, WHAT_IF_KIND)
+           + range_bindings([("table", WHAT_IF_TABLE), ("formula", WHAT_IF_FORMULA)]
+                            + [("input%d" % (i + 1), WHAT_IF_INPUT + i) for i in range(3)]))
     return on_open(p, "table", WHAT_IF_SHOW, read)
 
 
@@ -171,9 +195,10 @@ def frequency_page():
     """Fordeling (645): the values of a range counted into the bins of a
     column; the counts go right of the bins."""
     p = Page(645, field("values", 100, NAME_EDIT) + field("bins", 102, NAME_EDIT) + buttons())
-    return finish(p, ["values", "bins", "ok", "cancel"],
-                  [("ok", [(FREQUENCY, ["values", "bins"])]), ("cancel", None)],
-                  [("v", "values"), ("k", "bins")])
+    finish(p, ["values", "bins", "ok", "cancel"], [("ok", [(FREQUENCY, ["values", "bins"])]), ("cancel", None)],
+           [("v", "values"), ("k", "bins")])
+    p.bind(range_bindings([("values", FIRST_RANGE), ("bins", SECOND_RANGE)]))
+    return p
 
 
 def matrix_page():
@@ -183,9 +208,12 @@ def matrix_page():
     p = Page(646, choices(ops, 110) + field("first", 100, NAME_EDIT) + field("second", 102, NAME_EDIT)
              + field("output", 104, NAME_EDIT) + buttons())
     radio_group(p, ops, "multiply")
-    return finish(p, ["first", "second", "output"] + ops + ["ok", "cancel"],
-                  [("ok", [(MATRIX, ops + ["first", "second", "output"])]), ("cancel", None)],
-                  [("m", "multiply"), ("i", "invert"), ("f", "first"), ("a", "second"), ("u", "output")])
+    finish(p, ["first", "second", "output"] + ops + ["ok", "cancel"],
+           [("ok", [(MATRIX, ops + ["first", "second", "output"])]), ("cancel", None)],
+           [("m", "multiply"), ("i", "invert"), ("f", "first"), ("a", "second"), ("u", "output")])
+    p.bind(choice_bindings(ops, MATRIX_INVERT)
+           + range_bindings([("first", FIRST_RANGE), ("second", SECOND_RANGE), ("output", OUTPUT_RANGE)]))
+    return p
 
 
 REGRESSION_FIELDS = ["x", "y", "output", "zero"]
@@ -198,6 +226,8 @@ def regression_page():
              + [("zero", CHECK_BOX, 110, 1)] + buttons())
     finish(p, REGRESSION_FIELDS + ["ok", "cancel"], [("ok", [(REGRESSION, REGRESSION_FIELDS)]), ("cancel", None)],
            [("x", "x"), ("y", "y"), ("u", "output"), ("k", "zero")])
+    p.bind(range_bindings([("x", FIRST_RANGE), ("y", SECOND_RANGE), ("output", OUTPUT_RANGE)])
+           + [("zero", CHECK_VALUE, CHOICE_BINDING, STATE_PROPS, REGRESSION_ZERO | 4 << 12)])
     return on_open(p, "x", REGRESSION_SHOW, REGRESSION_FIELDS)
 
 
@@ -210,6 +240,7 @@ def parse_page():
     finish(p, ["input", "output", "make format", "ok", "cancel"],
            [("ok", [(PARSE, ["input", "output", "make format"])]), ("cancel", None)],
            [("i", "input"), ("u", "output"), ("f", "make format")])
+    p.bind(range_bindings([("input", FIRST_RANGE), ("output", SECOND_RANGE)]))
     return on_open(p, "input", PARSE_SHOW, ["input", "output"])
 
 

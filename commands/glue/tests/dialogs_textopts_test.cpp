@@ -179,4 +179,56 @@ TEST_F(TextOptionsDialog, TheOwnSeparatorKeepsThreeCharactersAndIsNotLeftEmpty) 
     main.PressKey(VK_ESCAPE);
 }
 
+TEST_F(TextOptionsDialog, ASpaceAMacroLeftReadsAsTheFilesColumnsUntilTheUserChoosesIt) {
+    struct Case {
+        bool fixed;   // the space chosen by the user (OK), or left by a macro's import
+        int button;
+        const char* separator;
+    };
+    const Case cases[] = {{false, kColumns, "Tabulator"}, {true, kDelimited, "Mellomrom"}};
+    Write("rom.txt", "a b c\r\n1 2 3\r\n");
+    for (const Case& c : cases) {
+        TextOptionsForget();
+        TextOptionsSetType(nullptr, kTextSpace, c.fixed);
+        HWND dlg = OpenOptions("rom.txt");
+        EXPECT_TRUE(Checked(dlg, c.button)) << c.fixed;
+        EXPECT_EQ(Chosen(dlg, kSeparators), c.separator) << c.fixed;
+        EXPECT_FALSE(Shown(dlg, kOwn));
+        EXPECT_EQ(TextOptionsType(false), kTextSpace) << "looking leaves the options as they were";
+        main.PressKey(VK_ESCAPE);
+        // Cancel gives unfixed options back to detection; fixed ones stay.
+        EXPECT_EQ(TextOptionsType(false), c.fixed ? kTextSpace : kTextAutomatic);
+        main.PressKey(VK_ESCAPE);
+        EXPECT_EQ(Dialog(), 0);
+    }
+}
+
+TEST_F(TextOptionsDialog, SitsOverTheFrameInLightGreyAndAnswersF1WithItsHelp) {
+    Write("x.txt", "a;b\r\n");
+    HWND dlg = OpenOptions("x.txt");
+    RECT d{}, f{};
+    GetWindowRect(dlg, &d);
+    GetWindowRect(frame, &f);
+    EXPECT_NEAR((d.left + d.right) / 2, (f.left + f.right) / 2, 1);
+    EXPECT_NEAR((d.top + d.bottom) / 2, (f.top + f.bottom) / 2, 1);
+    // The face is light grey; the lists and the typed field are white.
+    RECT face{};
+    GetWindowRect(GetDlgItem(dlg, kColumns), &face);
+    EXPECT_EQ(main.Pixel(face.right - 2, face.bottom - 2) & 0xFFFFFF, 0xC0C0C0u);
+    RECT sets{};
+    GetWindowRect(GetDlgItem(dlg, kSets), &sets);
+    EXPECT_EQ(main.Pixel(sets.left + 4, sets.bottom - 3) & 0xFFFFFF, 0xFFFFFFu);
+    main.WritePng(std::string(getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp") + "/dialogs_textopts_face.png");
+
+    EXPECT_EQ(SendMessage(dlg, 2164, 0, 0), 467);
+    main.PressKey(VK_F1);
+    EXPECT_NE(Dialog(), dlg);
+    EXPECT_EQ(ErrorBoxText(), "Hjelpen kan ikke vises: hjelpefilen QZRW.HLP er ikke tilgjengelig.");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), dlg) << "the options wait again";
+    main.PressKey(VK_ESCAPE);
+    main.PressKey(VK_ESCAPE);
+    EXPECT_EQ(Dialog(), 0);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "commands/props/props.h"
+#include "core/app/config.h"
+#include "core/app/errors.h"
 #include "commands/props/values.h"
 #include "dialogs/controls/tests/page_fixture.h"
 #include "frame/keys/keycodes.h"
@@ -81,9 +83,15 @@ struct Values : pagefixture::Page {
         PropSetHooks(hooks);
     }
     void TearDown() override {
+        // The page closes: its lists go with it.
+        if (page != 0) DlgValuesFree(page);
         PropSetHooks({});
         g_args.clear();
         pagefixture::Page::TearDown();
+    }
+    // The list block entry n keeps while the page is open (far), 0 when none.
+    uint32_t ListBlockOf(uint16_t n) const {
+        return DlgRd32(DlgAt(page, static_cast<uint16_t>(DlgRd16(page, kPageBindings) + n * kBindingSize)), 10);
     }
 
     std::string TextOf(uint16_t i) {
@@ -177,6 +185,73 @@ TEST_F(Values, AListKeyFillsTheListFromTheLayersList) {
     // Loaded again, the list holds the same four, not eight.
     ASSERT_EQ(DlgListRefill(Object(kList)), kErrOk);
     EXPECT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 4);
+}
+
+TEST_F(Values, AListKeepsItsRequestWhileThePageIsOpenAndClosingFreesIt) {
+    ASSERT_NO_FATAL_FAILURE(LoadBound({{kText, 0x04, 0x02, kPropInfo, 0x1000 | 44},
+                                       {kList, 0, 0x03, static_cast<uint16_t>(kPropObjectList | 15), 1304}},
+                                      kList));
+    g_args = {{1, "tekst"}};
+    uint16_t key = 0;
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    EXPECT_EQ(ListBlockOf(0), 0u) << "a text keeps no list";
+    uint32_t block = ListBlockOf(1);
+    ASSERT_NE(block, 0u);
+    // Refilled, and the page opened again without closing: one block each
+    // time, the earlier one freed (the sanitizer build sees a leak).
+    ASSERT_EQ(DlgListRefill(Object(kList)), kErrOk);
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    EXPECT_NE(ListBlockOf(1), 0u);
+    DlgValuesFree(page);
+    EXPECT_EQ(ListBlockOf(1), 0u);
+    DlgValuesFree(page);   // a second close finds nothing to free
+    EXPECT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 4) << "the control keeps its items";
+}
+
+TEST_F(Values, TheProgramsOwnValuesFillTheirControlsAndAbsentSourcesLeaveThem) {
+    // String 16 of the program's library: a fixed text.
+    static const uint8_t kStrings[] = {10, 'F', 'a', 's', 't', ' ', 't', 'e', 'k', 's', 't'};
+    res.push_back({nullptr, 6, nullptr, 2, kStrings, sizeof kStrings});
+    constexpr uint8_t kProgramText = 0x42, kProgramChoice = 0x41, kProgramList = 0x43;
+    constexpr uint8_t kPrintingText = 0x82, kQueryText = 0xE2;
+    ASSERT_NO_FATAL_FAILURE(LoadBound(
+        {
+            {kText, 0, kProgramText, 0, 16},
+            {kRange, 8, kProgramText, 0, 0},              // the current error's message
+            {kUnknown, 0, kProgramText, 1, 0},            // the recent-files count
+            {kCheck, 0x01, kProgramChoice, 2, 0},         // the status bar shown
+            {kList, 0, kProgramList, 0, 40},              // decimal places
+            {kReadOnly, 0, kPrintingText, 0x5000, 12},    // printing: not there
+            {kRadioA, 0x80, kProgramChoice, 7, 0},        // nothing the program names
+        },
+        kText));
+    ASSERT_EQ(IniLoad(nullptr), 0);
+    IniPutString("FILES", "recfiles", "3");
+    ErrSetCurrent(9768, nullptr);
+    SetTextOf(kReadOnly, "som f\xF8r");
+    DlgSend(Object(kCheck), 0, kDlgMsgSetValue, 0, 1, 0);
+    DlgSend(Object(kRadioA), 0, kDlgMsgSetValue, 0, 1, 0);
+    uint16_t key = 0;
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    EXPECT_EQ(TextOf(kText), "Fast tekst");
+    EXPECT_EQ(TextOf(kRange), ErrMessageText());
+    EXPECT_NE(TextOf(kRange), "");
+    EXPECT_EQ(TextOf(kUnknown), "3");
+    EXPECT_EQ(ValueOf(kCheck), 0) << "no status bar in this test";
+    ASSERT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 16);
+    EXPECT_EQ(ListBlockOf(4), 0u) << "a fixed list keeps no request";
+    EXPECT_EQ(TextOf(kReadOnly), "som f\xF8r");
+    EXPECT_EQ(ValueOf(kRadioA), 1);
+
+    // The query library's entries, likewise, until a macro waits on a
+    // command's dialog: then the property layer answers for them.
+    TearDown();
+    res.clear();
+    ASSERT_NO_FATAL_FAILURE(LoadBound({{kText, 0x04, kQueryText, kPropInfo, 0x1000 | 44}}, kText));
+    SetTextOf(kText, "som f\xF8r");
+    PropSetHooks({});
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    EXPECT_EQ(TextOf(kText), "som f\xF8r");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ std::map<uint16_t, std::string> TemplateItems(const Bytes& t) {
 // The window class each control slot binds to.
 const std::map<uint8_t, std::string> kSlotClass = {
     {11, "Viroduvir"}, {12, "Davirid"}, {13, "Gimbutton"}, {14, "Gimbutton"}, {15, "Gimbutton"},
-    {16, "Gimlistbox"}, {17, "Ridirero"}, {27, "Davirid"}, {32, "Gimbutton"}, {75, "Gimlistbox"},
+    {16, "Gimlistbox"}, {17, "Ridirero"}, {27, "Davirid"}, {32, "Gimbutton"}, {50, "Davirid"}, {75, "Gimlistbox"},
 };
 
 struct ResourceLibrary : ::testing::Test {
@@ -131,6 +131,9 @@ struct ResourceLibrary : ::testing::Test {
 
     static constexpr uint8_t kCloseClass = 5;
     static constexpr uint8_t kPageCommandClass = 6;
+    static constexpr uint8_t kPageRecordClass = 7;
+    static constexpr uint32_t kStateWord = 6;
+    static constexpr uint16_t kHiddenAtStart = 0x4000;
     static constexpr uint8_t kSendClass = 57;
     static constexpr uint8_t kSwitchClass = 62;
 
@@ -153,12 +156,18 @@ struct ResourceLibrary : ::testing::Test {
             Bytes t = Resource(id, RT_DIALOG);
             ASSERT_FALSE(t.empty()) << "its dialog template";
             items = TemplateItems(t);
-            EXPECT_EQ(items.size(), count);
+            // Controls hidden from the start keep their value without an
+            // item of the template.
+            size_t windowless = 0;
+            for (uint8_t i = 0; i < count; ++i) {
+                if (W(p, 98u + 56u * i + kStateWord) & kHiddenAtStart) ++windowless;
+            }
+            EXPECT_EQ(items.size() + windowless, count);
         }
         for (uint8_t i = 0; i < count; ++i) {
             uint32_t o = 98u + 56u * i;
             EXPECT_EQ(W(p, o + 2), 24) << "control " << int(i);
-            if (dialog) {
+            if (dialog && (W(p, o + kStateWord) & kHiddenAtStart) == 0) {
                 uint16_t item = W(p, o + 4);
                 ASSERT_EQ(items.count(item), 1u) << "control " << int(i) << " binds to item " << item;
                 ASSERT_EQ(kSlotClass.count(p[o + 1]), 1u) << "slot " << int(p[o + 1]);
@@ -174,6 +183,12 @@ struct ResourceLibrary : ::testing::Test {
                 // A trigger that talks to a control (the key list's buttons)
                 // runs the page's own logic and closes nothing.
                 if (p[action + 1] == kSendClass || p[action + 1] == kSwitchClass) continue;
+                // Recording the page's line first goes on to its command.
+                if (p[action + 1] == kPageRecordClass) {
+                    action = W(p, action + 8) & 0x7FFF;
+                    ASSERT_LT(action + 2u, p.size());
+                    if (p[action + 1] == kSendClass || p[action + 1] == kSwitchClass) continue;
+                }
                 if (p[action + 1] == kPageCommandClass) {
                     action = W(p, action + 8) & 0x7FFF;
                     ASSERT_LT(action + 2u, p.size());

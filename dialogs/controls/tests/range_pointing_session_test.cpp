@@ -1,0 +1,141 @@
+// A user names a range by pointing at it: Område > Navn, a name typed, the
+// range field's select button clicked, the range pointed with the arrows
+// while the page stays open, Enter. The name stands for the range pointed
+// at and the cell pointer is back where it was. Typing into the field still
+// works, and Escape while pointing gives back what the field held.
+#include <map>
+#include <string>
+
+#include "app/tests/session_steps.h"
+#include "dialogs/controls/controls.h"
+
+namespace {
+
+constexpr int kRangeField = 103;
+constexpr int kSelectButton = kRangeField + 50;
+
+struct RangePointing : SessionSteps {
+    // A name (in capitals, as the file keeps it) and its range as the model
+    // text spells it (sheet:column:row, from 0); "" without the name.
+    static std::string NameRange(const char* name) {
+        std::map<std::string, std::string> names = ModelText::Now().names;
+        return names.count(name) != 0 ? names[name] : "";
+    }
+    std::string Field() { return Text(GetDlgItem(Page(), kRangeField)); }
+    // Område > Navn with a typed name, the focus in the range field.
+    void OpenNaming(const std::string& name) {
+        Pick('O', 'N');
+        ASSERT_NE(Page(), 0);
+        ASSERT_EQ(Text(Page()), "Navn");
+        Type(name);
+        Alt('O');
+    }
+};
+
+TEST_F(RangePointing, ARangeIsPointedFromTheSelectButtonWhileThePageStaysOpen) {
+    Entry("1", VK_DOWN);
+    Entry("2", VK_DOWN);
+    Entry("3", VK_UP);
+    Press(VK_UP);
+
+    OpenNaming("tall");
+    HWND page = Page();
+    HWND button = GetDlgItem(page, kSelectButton);
+    ASSERT_NE(button, 0) << "the range field carries its select button";
+    EXPECT_TRUE(IsWindowVisible(button));
+    RECT field{}, b{};
+    GetWindowRect(GetDlgItem(page, kRangeField), &field);
+    GetWindowRect(button, &b);
+    EXPECT_GE(b.left, field.right - 1) << "at the field's right end";
+    Shot("pages_name_select_button.png");
+
+    ClickControl(kSelectButton);
+    ASSERT_EQ(Page(), page) << "the page stays open while the user points";
+    EXPECT_EQ(Field(), "A1..A1") << "pointing starts on the cell pointer";
+    Press(VK_DOWN, 2);
+    Press(VK_RIGHT);
+    EXPECT_EQ(Field(), "A1..B3") << "the field follows the range pointed at";
+    EXPECT_TRUE(Pointer("B3")) << "the cell pointer is the free corner";
+    Shot("pages_name_pointing.png");
+
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    EXPECT_EQ(NameRange("TALL"), "0:0:0..0:1:2") << "A1..B3";
+    EXPECT_TRUE(Pointer("A1")) << "the pointer went back";
+
+}
+
+TEST_F(RangePointing, TypingStillWorksAndEscapeGivesBackTheField) {
+    // The field proposes the cell pointer's cell, each time the page opens.
+    GoTo("B7");
+    OpenNaming("del");
+    EXPECT_EQ(Field(), "B7");
+    Press(VK_ESCAPE);
+    ASSERT_EQ(Page(), 0);
+    GoTo("C5");
+    OpenNaming("del");
+    EXPECT_EQ(Field(), "C5");
+    Alt('O');
+    Type("d1..d2");
+    EXPECT_EQ(Field(), "d1..d2");
+
+    // Pointing from the typed range, then Escape: the typed text is back,
+    // the page still open, the pointer where it was.
+    ClickControl(kSelectButton);
+    EXPECT_EQ(Field(), "D1..D2");
+    Press(VK_DOWN);
+    EXPECT_EQ(Field(), "D1..D3");
+    Press(VK_ESCAPE);
+    ASSERT_NE(Page(), 0) << "Escape while pointing does not cancel the page";
+    EXPECT_EQ(Field(), "d1..d2");
+    EXPECT_TRUE(Pointer("C5"));
+
+    // Pointing, then a typed key: it replaces the pointed range.
+    ClickControl(kSelectButton);
+    Type("e4");
+    EXPECT_EQ(Field(), "e4");
+    EXPECT_TRUE(Pointer("C5"));
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    EXPECT_EQ(NameRange("DEL"), "0:4:3..0:4:3") << "E4";
+}
+
+TEST_F(RangePointing, TabLeavesPointingWithTheRangeInTheField) {
+    GoTo("B2");
+    OpenNaming("rad");
+    ClickControl(kSelectButton);
+    Press(VK_RIGHT, 2);
+    EXPECT_EQ(Field(), "B2..D2");
+    Press(VK_TAB);
+    EXPECT_TRUE(Pointer("B2")) << "pointing ended as the focus left";
+    ASSERT_NE(Page(), 0);
+    EXPECT_EQ(Field(), "B2..D2");
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(NameRange("RAD"), "") << "cancelled";
+}
+
+// Finn og bytt ut: the range to search pointed from its select button;
+// the search stays inside it.
+TEST_F(RangePointing, TheFindPageSearchesTheRangePointedAt) {
+    Entry("'x", VK_DOWN);
+    Entry("'b", VK_DOWN);
+    Entry("'b", VK_DOWN);
+    GoTo("A3");
+    PickById('R', 562);
+    ASSERT_NE(Page(), 0);
+    ASSERT_EQ(Text(Page()), "Finn og bytt ut");
+    Type("b");
+    Alt('O');
+    HWND page = Page();
+    ASSERT_NE(GetDlgItem(page, 105 + 50), 0) << "the range field carries its select button";
+    ClickControl(105 + 50);
+    Press(VK_UP, 2);
+    EXPECT_EQ(Text(GetDlgItem(page, 105)), "A1..A3");
+    Shot("pages_find_pointing.png");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    EXPECT_TRUE(Pointer("A2")) << "the first match inside the range pointed at";
+}
+
+}  // namespace
