@@ -13,6 +13,7 @@
 #include "commands/macro/interp.h"
 #include "commands/macro/options.h"
 #include "commands/macro/play.h"
+#include "commands/props/props.h"
 #include "core/app/errors.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
@@ -472,9 +473,14 @@ int32_t OptionLinesPlayed(ErrCode built) {
 }
 
 // The zero field (0): empty shows zeros blank, "0" as numbers, any other
-// text instead of them.
+// text instead of them. The field opens with the setting in force; left as
+// it was, nothing runs, so the page's other changes stay one undo step.
 int32_t ZeroDisplayFromDialog(TriggerControls& c) {
-    return OptionLinesPlayed(ZeroDisplayRun(RangeDlgText(c, 0, kZeroLabelMax + 1).c_str()));
+    constexpr uint16_t kPropZeroText = 1;
+    std::string typed = RangeDlgText(c, 0, kZeroLabelMax + 1);
+    char now[kZeroLabelMax + 1] = {};
+    if (PropAccess(kPropZeroText, kPropInfo, now, sizeof now, nullptr, -1) == kErrOk && typed == now) return 0;
+    return OptionLinesPlayed(ZeroDisplayRun(typed.c_str()));
 }
 
 // The currency list (0): its items are the currencies from number 1 on;

@@ -13,6 +13,7 @@
 #include "commands/glue/rangeglue.h"
 #include "commands/glue/triggers.h"
 #include "commands/props/props.h"
+#include "commands/props/recalc.h"
 #include "core/app/config.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
@@ -28,6 +29,7 @@ constexpr uint16_t kActionSetupShow = 1951;
 constexpr uint16_t kActionSetupApply = 1952;
 constexpr uint16_t kActionDefaultFont = 1791;
 constexpr uint16_t kActionDefaultFontShow = 1953;
+constexpr uint16_t kActionRecalcApply = 1954;
 
 // The view record's controls: six check boxes, the grid colour, the zoom,
 // then one choice button per frame kind in the order of their codes.
@@ -204,6 +206,14 @@ int32_t DefaultFontFromDialog(TriggerControls& c) {
     return RangeDlgShown(StyleDefaultsSave(record));
 }
 
+// Omberegning: the mode (controls 0 automatic, 1 manual), the order (2
+// natural, 3 by columns, 4 by rows) and the iteration count (5); a count
+// out of range is shown and the page stays.
+int32_t RecalcApply(TriggerControls& c) {
+    int order = RangeDlgValue(c, 3) != 0 ? 1 : RangeDlgValue(c, 4) != 0 ? 2 : 0;
+    return RangeDlgShown(RecalcSettingsApply(RangeDlgValue(c, 1) != 0, order, RangeDlgText(c, 5, 8).c_str()));
+}
+
 }  // namespace
 
 int32_t FramePrefsDialogAction(uint16_t action, TriggerControls& c) {
@@ -224,6 +234,8 @@ int32_t FramePrefsDialogAction(uint16_t action, TriggerControls& c) {
             return DefaultFontShow(c);
         case kActionDefaultFont:
             return DefaultFontFromDialog(c);
+        case kActionRecalcApply:
+            return RecalcApply(c);
         default:
             return kFrameActionUnknown;
     }

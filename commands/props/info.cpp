@@ -10,6 +10,8 @@
 #include "core/files/access.h"
 #include "core/files/filename.h"
 #include "core/files/openfiles.h"
+#include "model/attrs/fmtcmds.h"
+#include "model/views/viewquery.h"
 #include "platform/win.h"
 
 namespace {
@@ -80,6 +82,15 @@ ErrCode PropReadInfo(const PropCall& call) {
         return kErrOk;
     }
     switch (number) {
+        case 1: {
+            // The sheet's zero display as its page's field shows it: "0"
+            // when zeros show as numbers, empty when they show blank, else
+            // the text shown in their place.
+            char label[kZeroLabelMax + 1] = {};
+            int length = GlobalZeroLabelGet(ModelPaneCurrentSheet(), label, sizeof label);
+            PropPutText(call, length <= 0 ? "0" : std::strcmp(label, "\"") == 0 ? "" : label);
+            return kErrOk;
+        }
         case 2:
         case 50:
             PropPutText(call, PropDefaultDirFixed() ? "" : FileDefaultDir());

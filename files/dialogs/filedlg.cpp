@@ -330,7 +330,11 @@ UINT FileNameOkCheck(HWND dlg) {
             g_run->further.push_back(std::make_unique<FileDialogRequest>());
             r = g_run->further.back().get();
         }
-        if (!NameOk(dlg, names[i].c_str(), r, several)) {
+        // The dialog speaks the Windows character set; the program's names
+        // are internal text, or "ø" would reach the disk as another letter.
+        char chosen[kFileDlgPathSize] = {};
+        TmbcsFromHost(names[i].c_str(), chosen, sizeof chosen);
+        if (!NameOk(dlg, chosen, r, several)) {
             g_run->further.clear();
             return 1;
         }
@@ -701,7 +705,7 @@ ErrCode FileDlgRun(FileDialogRequest* request, uint16_t mode, HWND owner) {
     char fileTitle[kFileDlgPathSize] = {};
     std::string initialDir = FileDlgStartDir(IsSave(mode));
     if (initialDir.empty()) initialDir = FileDefaultDir();
-    if (mode == kFileDlgSaveNamed || IsSave(mode)) CopyText(file, sizeof file, request->path);
+    if (mode == kFileDlgSaveNamed || IsSave(mode)) TmbcsToHost(request->path, file, sizeof file);
 
     OPENFILENAME ofn;
     ofn.hwndOwner = owner != 0 ? owner : GetActiveWindow();

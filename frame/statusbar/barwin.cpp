@@ -28,7 +28,11 @@ struct Bar {
     int lineHeight = 13;
     BarCallbacks callbacks{};
     std::vector<Panel> panels;
+    bool settlePosted = false;
 };
+
+// Posted to the bar to look again once the message being handled is done.
+constexpr UINT kBarMsgSettle = WM_USER + 1;
 Bar g_bar;
 
 Panel* PanelOf(uint16_t id) {
@@ -117,6 +121,10 @@ LRESULT BarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Paint(hwnd);
             if (g_bar.callbacks.painted != nullptr) g_bar.callbacks.painted();
             return 0;
+        case kBarMsgSettle:
+            g_bar.settlePosted = false;
+            if (g_bar.callbacks.settled != nullptr) g_bar.callbacks.settled();
+            return 0;
         case WM_SIZE:
             Layout();
             InvalidateRect(hwnd, nullptr, FALSE);
@@ -184,6 +192,11 @@ void BarDestroy() {
 }
 
 HWND BarWindow() { return g_bar.window; }
+
+void BarSettleLater() {
+    if (g_bar.window == 0 || g_bar.settlePosted) return;
+    g_bar.settlePosted = PostMessage(g_bar.window, kBarMsgSettle, 0, 0) != 0;
+}
 
 int BarHeight() { return g_bar.lineHeight + 8; }
 

@@ -31,6 +31,8 @@ struct BarCallbacks {
     void (*click)(uint16_t id) = nullptr;
     // The bar has painted (the program may check its place in the frame).
     void (*painted)() = nullptr;
+    // What the program was doing when it asked for BarSettleLater is done.
+    void (*settled)() = nullptr;
 };
 
 // Creates the bar as a child of the frame (hidden until placed); 0 when the
@@ -38,6 +40,9 @@ struct BarCallbacks {
 HWND BarCreate(HWND frame, HINSTANCE instance, const BarCallbacks& callbacks);
 void BarDestroy();
 HWND BarWindow();
+// Calls the settled callback once the messages queued so far have been
+// handled (one call however often it is asked for meanwhile).
+void BarSettleLater();
 // The height the bar wants: its font's line and its frames.
 int BarHeight();
 // Moves the bar (and shows it).

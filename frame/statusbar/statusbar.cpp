@@ -360,6 +360,26 @@ void PanelUpdate(Panel& p, bool force) {
     PanelSend(p);
 }
 
+// The mode and the indicators follow the state at once: their texts cost
+// nothing to make and the bar repaints a panel only when its text changed,
+// so holding them back with the property panels would only show a mode or
+// an indicator that is no longer true (KLAR while an entry is typed, no
+// SIRK after a circle was made) until the next tick.
+void PanelFollow(Panel& p) {
+    if (p.id == 0) return;
+    g.pending &= ~MaskOf(p);
+    PanelSend(p);
+}
+
+// A key or a command has been handled: the mode it leaves (an entry begun
+// or ended) and the indicators show now. The mode panel is served while
+// the in-place editor is open; the indicators keep their text then.
+void PanelsSettle() {
+    if (!g.on || !g.built) return;
+    PanelFollow(P(kStatusPanelMode));
+    if (WindowKind() != 4) PanelFollow(P(kStatusPanelIndicators));
+}
+
 void PanelShow(Panel& p, bool on) {
     if (on) {
         p.flags &= static_cast<uint8_t>(~kFlagHidden);
@@ -500,6 +520,15 @@ void PanelClick(uint16_t id) {
     }
 }
 
+BarCallbacks Callbacks() {
+    BarCallbacks callbacks;
+    callbacks.text = PanelTextGet;
+    callbacks.click = PanelClick;
+    callbacks.painted = FrameFitCheck;
+    callbacks.settled = PanelsSettle;
+    return callbacks;
+}
+
 }  // namespace
 
 void StatusBarHooksSet(const StatusBarHooks& hooks) { g.hooks = hooks; }
@@ -524,11 +553,7 @@ ErrCode StatusBarCreate(HWND frame, HINSTANCE instance) {
     g.on = IniGetInt(kSection, "state", 1) != 0;
     if (!g.on) return kErrOk;
     SettingsRead();
-    BarCallbacks callbacks;
-    callbacks.text = PanelTextGet;
-    callbacks.click = PanelClick;
-    callbacks.painted = FrameFitCheck;
-    if (BarCreate(frame, instance, callbacks) == 0) {
+    if (BarCreate(frame, instance, Callbacks()) == 0) {
         g.on = false;
         return kErrWindowNotCreated;
     }
@@ -552,11 +577,7 @@ void StatusBarShow(bool on, bool persist) {
         UndoRecordBytes(kUndoStatusBar, previous, sizeof previous);
     }
     if (on && !g.on) {
-        BarCallbacks callbacks;
-        callbacks.text = PanelTextGet;
-        callbacks.click = PanelClick;
-    callbacks.painted = FrameFitCheck;
-        if (g.frame == 0 || BarCreate(g.frame, g.instance, callbacks) == 0) return;
+        if (g.frame == 0 || BarCreate(g.frame, g.instance, Callbacks()) == 0) return;
         SettingsRead();
         g.on = true;
         P(kStatusPanelNumberFormat).last = -1;
@@ -584,6 +605,9 @@ void StatusBarClose() {
 }
 
 ErrCode StatusBarRefresh(bool force) {
+    // Called as a key is read or a command begins: what it changes shows
+    // once it is done.
+    if (g.on && g.built) BarSettleLater();
     if (!force && PanelIceWindow() != 0) return kErrOk;
     // A running macro updates the bar less often.
     bool macro = g.hooks.macroRunning != nullptr && g.hooks.macroRunning() != 0;
@@ -620,8 +644,8 @@ ErrCode StatusBarRefresh(bool force) {
     }
     // Recording may start or pause between refreshes.
     RecordingBitTake();
-    if (kind != 4) PanelUpdate(P(kStatusPanelIndicators), false);
-    PanelUpdate(P(kStatusPanelMode), false);
+    if (kind != 4) PanelFollow(P(kStatusPanelIndicators));
+    PanelFollow(P(kStatusPanelMode));
     PanelUpdate(P(kStatusPanelMessage), false);
     g.defer = false;
     return kErrOk;
@@ -634,7 +658,7 @@ void StatusIndicatorNotify(int type, bool on, int force, uint16_t bits) {
         case 605: {
             Panel& p = P(type == 604 ? kStatusPanelCalcText : kStatusPanelRangeText);
             PanelShow(p, on);
-            if (live) PanelUpdate(p, force != 0);
+            if (live) PanelFollow(p);
             return;
         }
         case 606:
@@ -665,7 +689,7 @@ void StatusIndicatorNotify(int type, bool on, int force, uint16_t bits) {
         }
         g.word &= static_cast<uint16_t>(~bits);
     }
-    if (live) PanelUpdate(P(kStatusPanelIndicators), force != 0);
+    if (live) PanelFollow(P(kStatusPanelIndicators));
 }
 
 void StatusModePanelRefresh(bool now) {
@@ -696,6 +720,7 @@ void StatusPanelFlush() {
             if (g.pending & MaskOf(p)) PanelSend(p);
         g.pending = 0;
     }
+    PanelsSettle();
     g.lastImmediate = GetTickCount();
 }
 

@@ -2,9 +2,11 @@
 // shows and when it is sent again. The bar window (barwin.h) paints; this
 // module keeps the indicator word, the mode and message texts, the clock and
 // date texts, the bar's on/off state in the configuration file, and the
-// throttle that keeps a burst of cell-pointer moves from repainting the bar
-// at every step: an update within the hold time of the last one only marks
-// its panel, and the flush timer sends every marked panel at once.
+// throttle that keeps a burst of cell-pointer moves from reading the
+// selection's properties at every step: an update within the hold time of
+// the last one only marks its panel, and the flush timer sends every marked
+// panel at once. The mode and the indicators are not held back: they show
+// each change as it happens.
 #pragma once
 
 #include <cstddef>

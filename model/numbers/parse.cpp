@@ -222,12 +222,17 @@ int CurrencyParseTry(const char* t, int len, int position, int* currency) {
         }
     }
     // The country settings' own currency string is always read, on its side
-    // of the number, as the country's default currency.
+    // of the number: as the default currency when that is its symbol, else
+    // as the first currency whose symbol it is (kroner typed stay kroner
+    // whatever country Windows names), else as the default currency.
     if (best == 0 && IntlBlockCur.currencyLength > 0 && (IntlBlockCur.currencyPrefix ? 0 : 1) == position) {
         int m = MatchSymbol(t, len, IntlBlockCur.currency);
         if (m > 0) {
             best = m;
             *currency = IntlDefaultCurrency();
+            for (int c = 1; c <= kCurrencyCount && MatchSymbol(t, len, CurrencySymbolText(*currency)) != m; ++c) {
+                if (MatchSymbol(t, len, CurrencySymbolText(c)) == m) *currency = c;
+            }
         }
     }
     return best;

@@ -11,8 +11,8 @@ font) runs a command as it opens that fills them, then stands where it was.
 """
 
 from definitions import STATIC, LIST, NAME_EDIT, PAGE_RECORD, Page
-from pages import (CHECK_BUTTON, CHECK_BOX, PAGE_OPENED, TRIGGER_RETURN, buttons, command_action, field,
-                   finish, radio_group)
+from pages import (CHECK_BUTTON, CHECK_BOX, INFO_PROPS, PAGE_OPENED, TEXT_BINDING, TRIGGER_RETURN, buttons,
+                   command_action, field, finish, radio_group)
 
 # Dialog commands of these pages beside the numbered ones.
 FORMAT_APPLY, FORMAT_RESET = 1731, 1732
@@ -25,6 +25,10 @@ COLUMNS_HIDE, SHEETS_HIDE, COLUMNS_SHOW, SHEETS_SHOW = 1861, 1862, 1970, 1971
 ROW_BREAK, COLUMN_BREAK = 1864, 1865
 # The default font of Standardvalg, and our own command that shows it.
 DEFAULT_FONT, DEFAULT_FONT_SHOW = 1791, 1953
+# What a zero shows as, and the sheet's currency, each run as option lines.
+ZERO_DISPLAY, CURRENCY_SHEET = 1765, 1810
+# The sheet's zero display as the field shows it.
+ZERO_TEXT_PROP = 1
 
 
 def on_open(p, control, command, names):
@@ -179,17 +183,22 @@ def named_style_page():
 
 def defaults_page():
     """Standardvalg (600): the format and the column width the sheet's
-    cells have unless they are given their own, and the program's default
-    font (its face and point size)."""
+    cells have unless they are given their own, the program's default
+    font (its face and point size), what a zero shows as, and the sheet's
+    currency."""
     p = Page(600, [("formats label", STATIC, 100, 0), ("formats", LIST, 101, 1)] + field("decimals", 102)
-             + field("width", 104) + field("font", 106) + field("size", 108) + buttons())
-    finish(p, ["formats", "decimals", "width", "font", "size", "ok", "cancel"],
-           [("ok", [(SHEET_DEFAULTS, ["formats", "decimals", "width"]), (DEFAULT_FONT, ["font", "size"])]),
+             + field("width", 104) + field("font", 106) + field("size", 108) + field("zero", 110)
+             + [("currencies label", STATIC, 112, 0), ("currencies", LIST, 113, 1)] + buttons())
+    finish(p, ["formats", "decimals", "width", "font", "size", "zero", "currencies", "ok", "cancel"],
+           [("ok", [(SHEET_DEFAULTS, ["formats", "decimals", "width"]), (DEFAULT_FONT, ["font", "size"]),
+                    (ZERO_DISPLAY, ["zero"]), (CURRENCY_SHEET, ["currencies"])]),
             ("cancel", None)],
-           [("f", "formats"), ("d", "decimals"), ("b", "width"), ("s", "font"), ("t", "size")])
+           [("f", "formats"), ("d", "decimals"), ("b", "width"), ("s", "font"), ("t", "size"), ("n", "zero"),
+            ("v", "currencies")])
+    p.bind([("zero", 0, TEXT_BINDING, INFO_PROPS, ZERO_TEXT_PROP)])
     back = p.add_object(TRIGGER_RETURN, 8, [(2, PAGE_RECORD), (6, 1)])
-    shown = command_action(p, [(FORMAT_LIST_FILL, ["formats", "decimals"]), (DEFAULT_FONT_SHOW, ["font", "size"])],
-                           back)
+    shown = command_action(p, [(FORMAT_LIST_FILL, ["formats", "decimals", "currencies"]),
+                               (DEFAULT_FONT_SHOW, ["font", "size"])], back)
     p.triggers("formats", [(PAGE_OPENED, shown)])
     return p
 

@@ -132,6 +132,7 @@ struct ResourceLibrary : ::testing::Test {
     static constexpr uint8_t kCloseClass = 5;
     static constexpr uint8_t kPageCommandClass = 6;
     static constexpr uint8_t kPageRecordClass = 7;
+    static constexpr uint8_t kCallClass = 37;
     static constexpr uint32_t kStateWord = 6;
     static constexpr uint16_t kHiddenAtStart = 0x4000;
     static constexpr uint8_t kSendClass = 57;
@@ -197,6 +198,16 @@ struct ResourceLibrary : ::testing::Test {
                 EXPECT_EQ(p[action + 1], kCloseClass) << "a trigger closes the page";
                 uint16_t next = W(p, action + 4);
                 ASSERT_LT(next + 2u, p.size());
+                // A page that hands over to another (Brukeroppsett's
+                // Omberegning) calls it once closed; the call's exits return.
+                if (p[next + 1] == kCallClass) {
+                    for (uint32_t exit : {6u, 8u, 10u}) {
+                        uint16_t r = W(p, next + exit);
+                        ASSERT_LT(r + 2u, p.size());
+                        EXPECT_TRUE(p[r + 1] >= 38 && p[r + 1] <= 40) << "the called page returns";
+                    }
+                    continue;
+                }
                 EXPECT_TRUE(p[next + 1] == 38 || p[next + 1] == 39) << "and returns";
             }
         }

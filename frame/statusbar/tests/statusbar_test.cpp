@@ -139,6 +139,25 @@ TEST_F(StatusBarTest, TheModeIndicatorFollowsAFormulaBeingTyped) {
     EXPECT_EQ(Dark(panel), readyInk);
 }
 
+// No tick passes here: the mode and the indicators show each change as it
+// happens, however soon after the last update it comes.
+TEST_F(StatusBarTest, TheModeAndTheIndicatorsFollowTheStateWithoutWaitingForTheTimer) {
+    const std::string ready = ResTextById(4880 + kModeIndReady);
+    const std::string value = ResTextById(4880 + kModeIndValue);
+    const std::string circ = ResTextById(24);
+    Type("+B1");
+    EXPECT_EQ(Shown(kStatusPanelMode), value) << "typing shows the value mode";
+    Press(VK_RIGHT);
+    EXPECT_EQ(Shown(kStatusPanelMode), ready) << "the entry has ended";
+    Type("+A1");
+    Press(VK_RETURN);
+    EXPECT_EQ(Shown(kStatusPanelMode), ready);
+    EXPECT_NE(Shown(kStatusPanelIndicators).find(circ), std::string::npos) << Shown(kStatusPanelIndicators);
+    Type("1");
+    Press(VK_RETURN);
+    EXPECT_EQ(Shown(kStatusPanelIndicators).find(circ), std::string::npos) << Shown(kStatusPanelIndicators);
+}
+
 TEST_F(StatusBarTest, LockKeysShowInTheIndicatorPanelWhileTheyAreOn) {
     struct Case {
         uint16_t vk;
