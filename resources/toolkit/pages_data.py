@@ -13,9 +13,9 @@ bound, so that the macro commands that open them fill them from their
 arguments.
 """
 
-from definitions import EDIT, FOCUSABLE, NAME_EDIT, PAGE_RECORD, PRESSED, RETURN_OK, STATIC, Page
-from pages import (CHECK_BUTTON, CHECK_BOX, CHECK_VALUE, CHOICE_BINDING, PAGE_OPENED, RANGE_PROPS, STATE_PROPS,
-                   TEXT_BINDING, TRIGGER_RETURN, buttons, command_action, field, finish, radio_group)
+from definitions import EDIT, FOCUSABLE, PAGE_RECORD, PRESSED, RETURN_OK, STATIC, Page
+from pages import (CHECK_BUTTON, CHECK_BOX, CHECK_VALUE, CHOICE_BINDING, PAGE_OPENED, RANGE_EDIT, RANGE_PROPS,
+                   STATE_PROPS, TEXT_BINDING, TRIGGER_RETURN, buttons, command_action, field, finish, radio_group)
 from pages_file import CHOSEN
 from pages_format import on_open
 
@@ -83,10 +83,10 @@ def sort_page():
     the chosen one, Slett deletes the chosen key. OK sorts by every key of
     the list, the fields stored first; Nullstill forgets the range and the
     keys."""
-    controls = (field("data", 100, NAME_EDIT)
+    controls = (field("data", 100, RANGE_EDIT)
                 + [("keys label", STATIC, 105, 0), ("keys", KEY_LIST, 110, 1),
                    ("number label", STATIC, 112, 0), ("number", EDIT, 113, 0)]
-                + [("key label", STATIC, 111, 0), ("key", NAME_EDIT, 102, FOCUSABLE)] + choices(["up", "down"], 103)
+                + [("key label", STATIC, 111, 0), ("key", RANGE_EDIT, 102, FOCUSABLE)] + choices(["up", "down"], 103)
                 + buttons(("add", 106), ("insert", 107), ("delete", 109), ("reset", 108)))
     p = Page(638, controls)
     radio_group(p, ["up", "down"], "up")
@@ -136,7 +136,7 @@ TRANSPOSE_MODES = ["rows columns", "columns sheets", "rows sheets"]
 def transpose_page():
     """Transponer (640): a block copied to another place with its rows made
     columns (or its columns or rows made sheets)."""
-    p = Page(640, field("from", 100, NAME_EDIT) + field("to", 102, NAME_EDIT) + choices(TRANSPOSE_MODES, 110)
+    p = Page(640, field("from", 100, RANGE_EDIT) + field("to", 102, RANGE_EDIT) + choices(TRANSPOSE_MODES, 110)
              + buttons())
     radio_group(p, TRANSPOSE_MODES, "rows columns")
     return finish(p, ["from", "to"] + TRANSPOSE_MODES + ["ok", "cancel"],
@@ -176,8 +176,8 @@ def what_if_page():
     the formulas of the formula range and to the variables of the down,
     across and sheet ranges, whose input cells are listed in their order."""
     p = Page(642, choices(WHAT_IF_KINDS, 110)
-             + [c for i, f in enumerate(WHAT_IF_FIELDS) for c in field(f, 100 + 2 * i, NAME_EDIT)]
-             + [c for i, f in enumerate(LABELLED_FIELDS) for c in field(f, 120 + 2 * i, NAME_EDIT)] + buttons())
+             + [c for i, f in enumerate(WHAT_IF_FIELDS) for c in field(f, 100 + 2 * i, RANGE_EDIT)]
+             + [c for i, f in enumerate(LABELLED_FIELDS) for c in field(f, 120 + 2 * i, RANGE_EDIT)] + buttons())
     radio_group(p, WHAT_IF_KINDS, "one")
     read = WHAT_IF_KINDS + WHAT_IF_FIELDS + LABELLED_FIELDS
     finish(p, WHAT_IF_FIELDS + LABELLED_FIELDS + WHAT_IF_KINDS + ["ok", "cancel"],
@@ -194,7 +194,7 @@ def what_if_page():
 def frequency_page():
     """Fordeling (645): the values of a range counted into the bins of a
     column; the counts go right of the bins."""
-    p = Page(645, field("values", 100, NAME_EDIT) + field("bins", 102, NAME_EDIT) + buttons())
+    p = Page(645, field("values", 100, RANGE_EDIT) + field("bins", 102, RANGE_EDIT) + buttons())
     finish(p, ["values", "bins", "ok", "cancel"], [("ok", [(FREQUENCY, ["values", "bins"])]), ("cancel", None)],
            [("v", "values"), ("k", "bins")])
     p.bind(range_bindings([("values", FIRST_RANGE), ("bins", SECOND_RANGE)]))
@@ -205,8 +205,8 @@ def matrix_page():
     """Matrise (646): the product of two ranges, or the inverse of one,
     written at the output range."""
     ops = ["multiply", "invert"]
-    p = Page(646, choices(ops, 110) + field("first", 100, NAME_EDIT) + field("second", 102, NAME_EDIT)
-             + field("output", 104, NAME_EDIT) + buttons())
+    p = Page(646, choices(ops, 110) + field("first", 100, RANGE_EDIT) + field("second", 102, RANGE_EDIT)
+             + field("output", 104, RANGE_EDIT) + buttons())
     radio_group(p, ops, "multiply")
     finish(p, ["first", "second", "output"] + ops + ["ok", "cancel"],
            [("ok", [(MATRIX, ops + ["first", "second", "output"])]), ("cancel", None)],
@@ -222,7 +222,7 @@ REGRESSION_FIELDS = ["x", "y", "output", "zero"]
 def regression_page():
     """Regresjon (647): the X and Y ranges fitted by least squares, the
     results written at the output range; the constant computed or zero."""
-    p = Page(647, field("x", 100, NAME_EDIT) + field("y", 102, NAME_EDIT) + field("output", 104, NAME_EDIT)
+    p = Page(647, field("x", 100, RANGE_EDIT) + field("y", 102, RANGE_EDIT) + field("output", 104, RANGE_EDIT)
              + [("zero", CHECK_BOX, 110, 1)] + buttons())
     finish(p, REGRESSION_FIELDS + ["ok", "cancel"], [("ok", [(REGRESSION, REGRESSION_FIELDS)]), ("cancel", None)],
            [("x", "x"), ("y", "y"), ("u", "output"), ("k", "zero")])
@@ -235,7 +235,7 @@ def parse_page():
     """Analyser syntaks (639): the labels of the input column split into
     fields by their format lines, written at the output range; a format
     line made from the first label first when asked."""
-    p = Page(639, field("input", 100, NAME_EDIT) + field("output", 102, NAME_EDIT)
+    p = Page(639, field("input", 100, RANGE_EDIT) + field("output", 102, RANGE_EDIT)
              + [("make format", CHECK_BOX, 110, 1)] + buttons())
     finish(p, ["input", "output", "make format", "ok", "cancel"],
            [("ok", [(PARSE, ["input", "output", "make format"])]), ("cancel", None)],
@@ -250,7 +250,7 @@ CLEAR_PARTS = ["contents", "formats", "all"]
 def clear_page():
     """Fjern (545): the contents, the formats or both of the range (the
     selection when left empty)."""
-    p = Page(545, field("range", 100, NAME_EDIT) + choices(CLEAR_PARTS, 110) + buttons())
+    p = Page(545, field("range", 100, RANGE_EDIT) + choices(CLEAR_PARTS, 110) + buttons())
     radio_group(p, CLEAR_PARTS, "contents")
     return finish(p, ["range"] + CLEAR_PARTS + ["ok", "cancel"],
                   [("ok", [(CLEAR, ["range"] + CLEAR_PARTS)]), ("cancel", None)],
@@ -263,7 +263,7 @@ PASTE_PARTS = ["all", "contents", "formats", "values"]
 def paste_special_page():
     """Lim inn utvalg (550): what of the clipboard goes to the range (the
     selection when left empty): all, contents, formats or formulas' values."""
-    p = Page(550, field("range", 100, NAME_EDIT) + choices(PASTE_PARTS, 110) + buttons())
+    p = Page(550, field("range", 100, RANGE_EDIT) + choices(PASTE_PARTS, 110) + buttons())
     radio_group(p, PASTE_PARTS, "all")
     return finish(p, ["range"] + PASTE_PARTS + ["ok", "cancel"],
                   [("ok", [(PASTE_SPECIAL, ["range"] + PASTE_PARTS)]), ("cancel", None)],

@@ -10,9 +10,9 @@ whose controls show the program's state (a list of names, the current
 font) runs a command as it opens that fills them, then stands where it was.
 """
 
-from definitions import STATIC, LIST, NAME_EDIT, PAGE_RECORD, Page
-from pages import (CHECK_BUTTON, CHECK_BOX, INFO_PROPS, PAGE_OPENED, TEXT_BINDING, TRIGGER_RETURN, buttons,
-                   command_action, field, finish, radio_group)
+from definitions import STATIC, LIST, PAGE_RECORD, Page
+from pages import (CHECK_BUTTON, CHECK_BOX, INFO_PROPS, PAGE_OPENED, RANGE_EDIT, TEXT_BINDING, TRIGGER_RETURN,
+                   buttons, command_action, field, finish, radio_group)
 
 # Dialog commands of these pages beside the numbered ones.
 FORMAT_APPLY, FORMAT_RESET = 1731, 1732
@@ -46,7 +46,7 @@ def number_format_page():
     Nullstill puts the range back to the sheet's format."""
     p = Page(585, [("formats label", STATIC, 100, 0), ("formats", LIST, 101, 1), ("currencies label", STATIC, 107, 0),
                    ("currencies", LIST, 108, 1)] + field("decimals", 102)
-             + field("range", 104, NAME_EDIT) + [("parens", CHECK_BOX, 110, 1)] + buttons(("reset", 106)))
+             + field("range", 104, RANGE_EDIT) + [("parens", CHECK_BOX, 110, 1)] + buttons(("reset", 106)))
     finish(p, ["formats", "currencies", "decimals", "parens", "range", "ok", "reset", "cancel"],
            [("ok", [(FORMAT_APPLY, ["formats", "decimals", "parens", "range", "currencies"])]),
             ("reset", [(FORMAT_RESET, ["range"])]),
@@ -62,7 +62,7 @@ FONT_FIELDS = ["face", "size", "bold", "italic", "underline"]
 def font_page():
     """Skrift og attributter (586): typeface, point size, bold, italic and
     underline of the range; it opens showing the cell pointer's font."""
-    p = Page(586, field("face", 100) + field("size", 102) + field("range", 104, NAME_EDIT)
+    p = Page(586, field("face", 100) + field("size", 102) + field("range", 104, RANGE_EDIT)
              + [(n, CHECK_BOX, 110 + i, 1) for i, n in enumerate(FONT_FIELDS[2:])] + buttons())
     finish(p, FONT_FIELDS + ["range", "ok", "cancel"],
            [("ok", [(FONT_APPLY, FONT_FIELDS + ["range"])]), ("cancel", None)],
@@ -77,7 +77,7 @@ VERTICAL = ["top", "middle", "bottom"]
 def alignment_page():
     """Justering (591): horizontal and vertical alignment and wrapped text
     of the range."""
-    p = Page(591, field("range", 100, NAME_EDIT) + [("horizontal label", STATIC, 102, 0), ("vertical label", STATIC, 103, 0)]
+    p = Page(591, field("range", 100, RANGE_EDIT) + [("horizontal label", STATIC, 102, 0), ("vertical label", STATIC, 103, 0)]
              + [(n, CHECK_BUTTON, 110 + i, 1) for i, n in enumerate(HORIZONTAL + VERTICAL)]
              + [("wrap", CHECK_BOX, 118, 1)] + buttons())
     radio_group(p, HORIZONTAL, "general")
@@ -94,7 +94,7 @@ EDGES = ["outline", "grid", "left", "right", "top", "bottom", "none"]
 def borders_page():
     """Linjer og farger (587): lines around the range, around every cell of
     it, or on one side of every cell; Ingen takes the lines away first."""
-    p = Page(587, field("range", 100, NAME_EDIT) + [(n, CHECK_BOX, 110 + i, 1) for i, n in enumerate(EDGES)]
+    p = Page(587, field("range", 100, RANGE_EDIT) + [(n, CHECK_BOX, 110 + i, 1) for i, n in enumerate(EDGES)]
              + buttons())
     return finish(p, ["range"] + EDGES + ["ok", "cancel"],
                   [("ok", [(BORDERS_APPLY, EDGES[:6] + ["range", "none"])]), ("cancel", None)],
@@ -109,7 +109,7 @@ def fill_page():
     """Fyll og mønster (589): the background colour, the pattern and its
     colour of the range; a field left empty keeps the cells' own."""
     p = Page(589, [c for i, f in enumerate(FILL_FIELDS) for c in field(f, 100 + 2 * i)]
-             + field("range", 106, NAME_EDIT) + buttons())
+             + field("range", 106, RANGE_EDIT) + buttons())
     return finish(p, FILL_FIELDS + ["range", "ok", "cancel"],
                   [("ok", [(FILL_APPLY, FILL_FIELDS + ["range"])]), ("cancel", None)],
                   [("b", "background"), ("m", "pattern"), ("f", "pattern colour"), ("o", "range")])
@@ -119,7 +119,7 @@ def hide_page():
     """Skjul (598): the columns or the sheets of the range (the selection
     when left empty) hidden (OK), or shown again (Vis)."""
     kinds = ["columns", "sheets"]
-    p = Page(598, field("range", 100, NAME_EDIT) + [(n, CHECK_BUTTON, 110 + i, 1) for i, n in enumerate(kinds)]
+    p = Page(598, field("range", 100, RANGE_EDIT) + [(n, CHECK_BUTTON, 110 + i, 1) for i, n in enumerate(kinds)]
              + buttons(("show", 102)))
     radio_group(p, kinds, "columns")
     return finish(p, ["range"] + kinds + ["ok", "show", "cancel"],
@@ -172,7 +172,7 @@ def named_style_page():
     file's styles put on the range (Bruk)."""
     p = Page(594, field("name", 100) + field("description", 102) + [("styles label", STATIC, 104, 0),
                                                                       ("styles", LIST, 105, 1)]
-             + field("range", 106, NAME_EDIT) + buttons(("define", 108)))
+             + field("range", 106, RANGE_EDIT) + buttons(("define", 108)))
     finish(p, ["name", "description", "styles", "range", "ok", "define", "cancel"],
            [("ok", [(STYLE_APPLY, ["name", "styles", "range"])]),
             ("define", [(STYLE_DEFINE, ["name", "description"])]),
