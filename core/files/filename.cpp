@@ -184,7 +184,7 @@ ErrCode SplitRest(FileSpec* spec, const char* drive, uint16_t dl, const char* re
             el = static_cast<uint16_t>(n + 1);
         }
     }
-    if (checkName && nl > kNameMaxChars) {
+    if (checkName && CharCount(name, nl) > kNameMaxChars) {
         return kErrFileTooLong;
     }
     return Assemble(spec, drive, dl, dir, dirl, name, nl, ext, el);

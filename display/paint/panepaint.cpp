@@ -547,12 +547,12 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
             TextWithLine(p.text.text, p.text.length, p.x, base, d.fontId, d.underline, colour, textClip, ppp, p.fill);
             continue;
         }
-        int x = p.x;
-        for (const TextRun& run : p.rich->runs) {
-            int font = RichTextRunFont(run.look, d);
-            TextWithLine(p.rich->bytes + run.start, run.length, x, base, font, run.look.underline,
-                         run.look.colour >= 0 ? run.look.colour : colour, textClip, ppp);
-            x += TextWidth(FontCacheSelect(font, ppp), p.rich->bytes + run.start, run.length);
+        std::vector<RunPlace> places;
+        RichTextPlace(*p.rich, d, ppp, &places);
+        for (size_t k = 0; k < places.size(); ++k) {
+            const TextRun& run = p.rich->runs[k];
+            TextWithLine(p.rich->bytes + run.start, run.length, p.x + places[k].x, base + places[k].y, places[k].font,
+                         run.look.underline, run.look.colour >= 0 ? run.look.colour : colour, textClip, ppp);
         }
     }
     // Shadows, then borders over them.

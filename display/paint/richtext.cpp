@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
@@ -15,8 +16,36 @@ constexpr unsigned char kCellLook = 31;      // 1, 31: back to the cell's look
 // Bytes 16..23 start the three-byte characters of the multi-byte set.
 bool ThreeByteLead(unsigned char c) { return c >= 16 && c <= 23; }
 
+// What a run about to start takes with it besides its look.
+struct Pending {
+    bool lineStart = false;
+    int linesDown = 0;
+    TextRunLook downLook;
+    bool script = false;   // a sub- or superscript began or ended
+};
+
+// The size in points of the font a look draws in.
+int LookSize(const TextRunLook& look) {
+    int id = look.font > 0 ? look.font - 1 : look.baseFont;
+    return FmtFontSize(id < kFontBuiltinCount ? (id & 7) : id);
+}
+
+// The numbered font (1..8) whose size is nearest two thirds of the size;
+// of two as near, the smaller one; of equal sizes, the lowest number.
+int ScriptFontNumber(int size) {
+    int target = (size * 2 + 1) / 3, best = 0, bestSize = 0;
+    for (int k = 1; k <= 8; ++k) {
+        int s = FmtFontSize(k - 1);
+        int distance = std::abs(s - target), bestDistance = std::abs(bestSize - target);
+        if (best == 0 || distance < bestDistance || (distance == bestDistance && s < target && bestSize > target))
+            best = k, bestSize = s;
+    }
+    return best;
+}
+
 // Parses one item after the code 1, 30; answers the bytes used.
-int SequenceItem(const unsigned char* p, int n, const TextRunLook& cell, TextRunLook* look) {
+int SequenceItem(const unsigned char* p, int n, const TextRunLook& cell, TextRunLook* look, TextRun* scripts,
+                 Pending* pending) {
     int i = 0;
     bool minus = false;
     if (i < n && p[i] == '-') minus = true, ++i;
@@ -35,11 +64,28 @@ int SequenceItem(const unsigned char* p, int n, const TextRunLook& cell, TextRun
         return i;
     }
     switch (c) {
+        case '|':
+        case '!':
+            pending->lineStart = true;
+            if (c == '!') pending->linesDown++, pending->downLook = *look;
+            break;
+        case 'd':
+        case 'u':
+            if (value == 0) {
+                if (scripts->shifts == 0) break;
+                look->font = scripts->shift[--scripts->shifts].before.font;
+                pending->script = true;
+            } else if (scripts->shifts < kScriptDepthMax) {
+                scripts->shift[scripts->shifts++] = ScriptShift{c == 'd' ? value : -value, *look};
+                look->font = ScriptFontNumber(LookSize(*look));
+                pending->script = true;
+            }
+            break;
         case 'b': look->bold = value != 0 || cell.bold; break;
         case 'i': look->italic = value != 0 || cell.italic; break;
         case 'c': look->colour = RichTextColour(value); break;
         case '_': look->underline = std::clamp(value, 0, 7); break;
-        default: break;   // line breaks, sub- and superscript: one line here
+        default: break;
     }
     return i;
 }
@@ -77,9 +123,22 @@ void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* o
     out->runs.clear();
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     TextRunLook look = cell;
+    TextRun scripts;   // the sub- and superscripts in force
+    Pending pending;
     auto put = [&](const unsigned char* bytes, int count) {
         if (out->length + count > kNumTextMax) return;
-        if (out->runs.empty() || !SameLook(out->runs.back().look, look)) out->runs.push_back(TextRun{out->length, 0, look});
+        bool breaks = pending.lineStart || pending.script;
+        if (out->runs.empty() || breaks || !SameLook(out->runs.back().look, look)) {
+            TextRun run = scripts;
+            run.start = out->length;
+            run.length = 0;
+            run.look = look;
+            run.lineStart = pending.lineStart;
+            run.linesDown = pending.linesDown;
+            run.downLook = pending.downLook;
+            out->runs.push_back(run);
+            pending = Pending{};
+        }
         std::copy(bytes, bytes + count, out->bytes + out->length);
         out->length += count;
         out->runs.back().length += count;
@@ -90,8 +149,13 @@ void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* o
         if (p[i] == kCommand && p[i + 1] >= 20 && p[i + 1] <= 31) {
             const unsigned char code = p[i + 1];
             i += 2;
-            if (code == kSequence) i += SequenceItem(p + i, n - i, cell, &look);
-            if (code == kCellLook) look = cell;
+            if (code == kSequence) i += SequenceItem(p + i, n - i, cell, &look, &scripts, &pending);
+            if (code == kCellLook) {
+                // The cell's own look has no sub- or superscript either.
+                pending.script = pending.script || scripts.shifts > 0;
+                scripts.shifts = 0;
+                look = cell;
+            }
             continue;
         }
         put(p + i, size);
@@ -105,6 +169,7 @@ TextRunLook RichTextCellLook(const CellDisplay& d) {
     look.bold = d.bold;
     look.italic = d.italic;
     look.underline = d.underline;
+    look.baseFont = d.fontId;
     return look;
 }
 
@@ -115,11 +180,32 @@ int RichTextRunFont(const TextRunLook& look, const CellDisplay& d) {
            ((look.italic || (base & kFontItalicBit)) ? kFontItalicBit : 0);
 }
 
-int RichTextWidth(const RichText& rich, const CellDisplay& d, int pixelsPer100Points) {
-    int width = 0;
+int RichTextPlace(const RichText& rich, const CellDisplay& d, int pixelsPer100Points, std::vector<RunPlace>* places,
+                  int* lines) {
+    auto lineHeight = [&](const TextRunLook& look) {
+        return FontCacheSelect(RichTextRunFont(look, d), pixelsPer100Points)->height;
+    };
+    if (places != nullptr) places->clear();
+    int x = 0, y = 0, widest = 0, count = 1;
     for (const TextRun& run : rich.runs) {
-        width += TextWidth(FontCacheSelect(RichTextRunFont(run.look, d), pixelsPer100Points), rich.bytes + run.start,
-                           run.length);
+        if (run.lineStart) {
+            widest = std::max(widest, x);
+            x = 0;
+            ++count;
+            y += run.linesDown * lineHeight(run.downLook);
+        }
+        // A whole line per unit would take the text out of its row; a third
+        // keeps a sub- or superscript beside the text it belongs to.
+        int shift = 0;
+        for (int k = 0; k < run.shifts; ++k) shift += run.shift[k].value * lineHeight(run.shift[k].before) / 3;
+        RunPlace place{x, y + shift, RichTextRunFont(run.look, d)};
+        x += TextWidth(FontCacheSelect(place.font, pixelsPer100Points), rich.bytes + run.start, run.length);
+        if (places != nullptr) places->push_back(place);
     }
-    return width;
+    if (lines != nullptr) *lines = count;
+    return std::max(widest, x);
+}
+
+int RichTextWidth(const RichText& rich, const CellDisplay& d, int pixelsPer100Points) {
+    return RichTextPlace(rich, d, pixelsPer100Points, nullptr);
 }

@@ -3,8 +3,11 @@
 // character changes the look of the text after it: bold (b), italic (i),
 // a colour code 2..7 (c), an underline kind (_), one of the numbered fonts
 // (@ the cell's own, A..H fonts 1..8, or the digits' number); the code
-// 1, 31 returns to the cell's own look. The painter draws such a label as
-// runs of one look each, one after the other on the cell's baseline.
+// 1, 31 returns to the cell's own look. A sequence may also break the line
+// (| back to the line start, ! the same and one line down) or lower (d) or
+// raise (u) the text after it by a third of a line per unit in a font about
+// two thirds the size; d or u with the value 0 undoes the last of them. The
+// painter draws such a label as runs of one look each, each at its place.
 #pragma once
 
 #include <vector>
@@ -18,11 +21,34 @@ struct TextRunLook {
     bool bold = false, italic = false;
     int underline = 0;     // the underline kinds of a style, 0..7
     int colour = -1;       // palette index; -1 the cell's own colour
+    int baseFont = 0;      // the cell's font id: a sub- or superscript scales from its size
 };
+
+// A sub- or superscript in force: its depth in units (down positive) and
+// the look before it, whose line height gives the unit and whose font comes
+// back when it ends.
+struct ScriptShift {
+    int value = 0;
+    TextRunLook before;
+};
+constexpr int kScriptDepthMax = 4;
 
 struct TextRun {
     int start = 0, length = 0;   // bytes of RichText::bytes
     TextRunLook look;
+    // Line breaks before the run: back to the line start, and lines down,
+    // each the line height of downLook (the look of the last one).
+    bool lineStart = false;
+    int linesDown = 0;
+    TextRunLook downLook;
+    int shifts = 0;   // sub- and superscripts in force, innermost last
+    ScriptShift shift[kScriptDepthMax];
+};
+
+// Where a run goes: x from the line start, y from the first line's
+// baseline (down positive), and the font it is drawn in.
+struct RunPlace {
+    int x = 0, y = 0, font = 0;
 };
 
 struct RichText {
@@ -33,9 +59,9 @@ struct RichText {
 
 // Whether the text holds a code that changes its look.
 bool RichTextHasCodes(const char* text, int n);
-// Splits the text into runs, starting from the cell's own look. Codes that
-// do not change the look (line breaks, sub- and superscript, the step back)
-// are left out of the text.
+// Splits the text into runs, starting from the cell's own look. The codes
+// themselves (and the step back, which is not drawn) are left out of the
+// text.
 void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* out);
 // The palette index of a colour code of a sequence; -1 outside 2..7.
 int RichTextColour(int code);
@@ -46,5 +72,9 @@ TextRunLook RichTextCellLook(const CellDisplay& d);
 // The font of a run: the cell's own or a numbered font, made bold or
 // italic when the run asks (a font of the layer's table keeps its style).
 int RichTextRunFont(const TextRunLook& look, const CellDisplay& d);
-// The width of all runs, each in its font at the scale.
+// Places the runs, each measured in its font at the scale; answers the
+// width of the widest line and, when asked, the number of lines.
+int RichTextPlace(const RichText& rich, const CellDisplay& d, int pixelsPer100Points, std::vector<RunPlace>* places,
+                  int* lines = nullptr);
+// The width of the widest line of the runs.
 int RichTextWidth(const RichText& rich, const CellDisplay& d, int pixelsPer100Points);

@@ -114,6 +114,11 @@ bool DosUtf8ToOem(const char* utf8, std::string* oem);
 // character has no place in the other set (it becomes "_").
 bool DosAnsiToOem(const char* ansi, std::string* oem);
 bool DosOemToAnsi(const char* oem, std::string* ansi);
+// OEM text in upper or lower case as the current code page folds it (so a
+// name typed "lønn" is the same directory entry as "LØNN"); a letter whose
+// partner has no place in the page, and any other byte, stays as it is.
+std::string DosOemUpper(const std::string& oem);
+std::string DosOemLower(const std::string& oem);
 
 // ---- Drives ----------------------------------------------------------------
 

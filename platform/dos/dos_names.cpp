@@ -262,6 +262,39 @@ bool DosOemToAnsi(const char* oem, std::string* ansi) {
     return ok;
 }
 
+namespace {
+
+// The lower-case partner of a code point FoldCase upper-cases.
+uint32_t LowerCase(uint32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 0x20;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1u;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1u) ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    return c;
+}
+
+template <typename Map>
+std::string MapCase(const std::string& oem, Map map) {
+    std::string out = oem;
+    for (char& ch : out) {
+        uint32_t c = dosi::OemToUnicode(static_cast<uint8_t>(ch));
+        if (c == 0) continue;
+        int b = UnicodeToOem(map(c));
+        if (b > 0) ch = static_cast<char>(b);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DosOemUpper(const std::string& oem) { return MapCase(oem, dosi::FoldCase); }
+
+std::string DosOemLower(const std::string& oem) { return MapCase(oem, LowerCase); }
+
 bool DosIsValid83(const char* name) {
     if (name == nullptr) return false;
     size_t len = std::strlen(name);

@@ -39,13 +39,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(' ');
     size_t b = s.find_last_not_of(' ');
@@ -133,6 +126,11 @@ std::string Ansi(const std::string& oem) {
     return DosOemToAnsi(oem.c_str(), &ansi) ? ansi : oem;
 }
 
+// A DOS name as the dialog shows and answers it: lower case in the DOS
+// code page (so "LØNN" shows as "lønn", not half folded), then in the
+// Windows set.
+std::string Shown(const std::string& oem) { return Ansi(DosOemLower(oem)); }
+
 int MessageFor(HWND dlg, const std::string& text, UINT type) {
     char title[80] = {};
     GetWindowText(dlg, title, sizeof title);
@@ -151,7 +149,7 @@ void FillFiles(HWND dlg, FileDialog& d) {
     std::set<std::string> seen;
     for (const std::string& p : SplitPatterns(d.pattern)) {
         for (const std::string& name : user::DirListEntries(JoinPath(d.dir, p).c_str(), DDL_READWRITE)) {
-            std::string shown = Lower(Ansi(name));
+            std::string shown = Shown(name);
             if (seen.insert(shown).second) {
                 SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
             }
@@ -162,7 +160,7 @@ void FillFiles(HWND dlg, FileDialog& d) {
 }
 
 void FillDirectories(HWND dlg, FileDialog& d) {
-    SetDlgItemText(dlg, stc1, Lower(Ansi(d.dir)).c_str());
+    SetDlgItemText(dlg, stc1, Shown(d.dir).c_str());
     HWND list = GetDlgItem(dlg, lst2);
     if (list == 0) {
         return;
@@ -192,7 +190,7 @@ void FillDirectories(HWND dlg, FileDialog& d) {
     std::string indent = "  ";
     for (const std::string& part : parts) {
         path = JoinPath(path, part);
-        add(indent + Lower(Ansi(part)), path);
+        add(indent + Shown(part), path);
         indent += "  ";
     }
     int current = static_cast<int>(d.dirPaths.size()) - 1;
@@ -204,7 +202,7 @@ void FillDirectories(HWND dlg, FileDialog& d) {
     }
     std::sort(subs.begin(), subs.end());
     for (const std::string& s : subs) {
-        add(indent + Lower(Ansi(s)), JoinPath(d.dir, s));
+        add(indent + Shown(s), JoinPath(d.dir, s));
     }
     SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
 }
@@ -283,7 +281,7 @@ bool ValidName(const std::string& name) {
             return false;
         }
     }
-    return DosIsValid83(Upper(name).c_str());
+    return DosIsValid83(DosOemUpper(name).c_str());
 }
 
 // Puts the answer into the caller's buffers; false (and the needed size in
@@ -345,10 +343,20 @@ void OnOk(HWND dlg, FileDialog& d) {
         return;
     }
     OPENFILENAME* ofn = d.ofn;
+    // The edit holds Windows characters; the drive map and every name below
+    // are DOS names, so the typed text is taken into the DOS code page first.
+    // A character the page cannot hold would change the name the user typed:
+    // refused rather than written under another name.
+    std::string typed;
+    if (!DosAnsiToOem(text.c_str(), &typed)) {
+        MessageFor(dlg, text + "\nUgyldig filnavn.", MB_OK | MB_ICONEXCLAMATION);
+        g_extendedError = 0;
+        return;
+    }
     std::vector<std::string> several = (ofn->Flags & OFN_ALLOWMULTISELECT) != 0 ? SelectedNames(dlg) : std::vector<std::string>();
     if (several.size() >= 2) {
         // "C:\DIR name1 name2 ...": the directory, then the names.
-        std::string answer = Lower(d.dir);
+        std::string answer = Shown(d.dir);
         for (const std::string& n : several) {
             answer += " " + n;
         }
@@ -360,8 +368,8 @@ void OnOk(HWND dlg, FileDialog& d) {
         return;
     }
     // A pattern: list by it.
-    if (HasWildcard(text)) {
-        std::string full = FullPath(d, text);
+    if (HasWildcard(typed)) {
+        std::string full = FullPath(d, typed);
         size_t sep = full.find_last_of('\\');
         std::string dir = full.substr(0, sep == 2 ? 3 : sep);
         if (!IsDirectory(dir)) {
@@ -373,10 +381,10 @@ void OnOk(HWND dlg, FileDialog& d) {
         ShowPattern(dlg, d);
         return;
     }
-    std::string full = FullPath(d, text);
+    std::string full = FullPath(d, typed);
     // A drive or a directory: go there.
-    if ((text.size() == 2 && text[1] == ':') || IsDirectory(full)) {
-        if (!ChangeDir(dlg, d, text.size() == 2 ? full + "\\" : full)) {
+    if ((typed.size() == 2 && typed[1] == ':') || IsDirectory(full)) {
+        if (!ChangeDir(dlg, d, typed.size() == 2 ? full + "\\" : full)) {
             MessageFor(dlg, text + "\nKatalogen finnes ikke.", MB_OK | MB_ICONEXCLAMATION);
         }
         ShowPattern(dlg, d);
@@ -402,23 +410,23 @@ void OnOk(HWND dlg, FileDialog& d) {
         }
         canonicalDir = dir;
     }
-    std::string path = JoinPath(canonicalDir, Upper(name));
+    std::string path = JoinPath(canonicalDir, DosOemUpper(name));
     std::string spelled;
     if (DosCanonicalPath(path.c_str(), &spelled) == DOSERR_OK) {
         path = spelled;  // an existing file as its directory entry spells it
     }
     bool exists = FileExists(path);
     if (!exists && (ofn->Flags & OFN_FILEMUSTEXIST) != 0) {
-        MessageFor(dlg, Lower(path) + "\nFilen finnes ikke.\nKontroller at riktig katalog og filnavn er angitt.",
+        MessageFor(dlg, Shown(path) + "\nFilen finnes ikke.\nKontroller at riktig katalog og filnavn er angitt.",
                    MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (!exists && (ofn->Flags & OFN_CREATEPROMPT) != 0 &&
-        MessageFor(dlg, Lower(path) + "\nFilen finnes ikke.\nVil du opprette den?", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        MessageFor(dlg, Shown(path) + "\nFilen finnes ikke.\nVil du opprette den?", MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
     if (exists && d.save && (ofn->Flags & OFN_OVERWRITEPROMPT) != 0 &&
-        MessageFor(dlg, Lower(path) + " finnes allerede.\nVil du erstatte den?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        MessageFor(dlg, Shown(path) + " finnes allerede.\nVil du erstatte den?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         return;
     }
     UINT offset = static_cast<UINT>(path.find_last_of('\\') + 1);
@@ -430,7 +438,7 @@ void OnOk(HWND dlg, FileDialog& d) {
         ofn->Flags &= ~OFN_EXTENSIONDIFFERENT;
     }
     std::string answer = Ansi(path);
-    bool fits = StoreAnswer(d, answer, offset, extension, Lower(Ansi(path.substr(offset))));
+    bool fits = StoreAnswer(d, answer, offset, extension, Shown(path.substr(offset)));
     if (HookRefuses(dlg, d)) {
         return;
     }

@@ -67,7 +67,9 @@ TEST(CountryDriver, WindowsBoundaryRoundTrip) {
 }
 
 TEST(CountryDriver, DosCodePageFollowsTheCountry) {
-    // 0x9B is ø in the Nordic DOS page and ¢ in the US one; 0x91 is æ in both.
+    // Norway's DOS page is the Nordic one (865), every other country's the
+    // multilingual one (850): 0x9B is ø and 0x91 æ in both, 0xD1 is Ð in
+    // 850 and a box-drawing character in 865.
     {
         TestCountryDriver driver(kNorway);
         ASSERT_TRUE(driver.attached());
@@ -77,6 +79,7 @@ TEST(CountryDriver, DosCodePageFollowsTheCountry) {
         EXPECT_EQ(FromSet(kTmbcsSetDos, "\xC4"), "\x02\xC4");
         EXPECT_EQ(ToSet(kTmbcsSetDos, "\x02\xC4"), "\xC4");
         EXPECT_EQ(ToSet(kTmbcsSetWindows, "\x02\xC4"), "?");
+        EXPECT_EQ(FromSet(kTmbcsSetDos, "\xD1"), "\x02\xD1");
         // 0x66 chooses the third or the fourth table (code page 850).
         CtySetAltDosTable(1);
         EXPECT_EQ(FromSet(kTmbcsSetDosAlt, "\x9B"), "\x01\xF8");
@@ -85,7 +88,8 @@ TEST(CountryDriver, DosCodePageFollowsTheCountry) {
     }
     TestCountryDriver driver(kUs);
     ASSERT_TRUE(driver.attached());
-    EXPECT_EQ(FromSet(kTmbcsSetDos, "\x9B\x91"), "\x01\xA2\x01\xE6");
+    EXPECT_EQ(FromSet(kTmbcsSetDos, "\x9B\x91"), "\x01\xF8\x01\xE6");
+    EXPECT_EQ(FromSet(kTmbcsSetDos, "\xD1"), "\x01\xD0");
 }
 
 TEST(CountryDriver, ClassesAndCase) {

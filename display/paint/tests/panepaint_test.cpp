@@ -11,6 +11,7 @@
 
 #include "calc/engine/fndispatch.h"
 #include "display/fonts.h"
+#include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
 #include "display/paint/fitwidth.h"
 #include "display/paint/geometry.h"
@@ -456,6 +457,14 @@ TEST_F(PanePaintTest, ARangesDropShadowFallsToItsRightAndBelow) {
     }
 }
 
+// A label with codes and the runs it splits into.
+template <class Run>
+struct SplitCase {
+    const char* what;
+    std::string text;
+    std::vector<Run> runs;
+};
+
 // Attribute codes in a label split it into runs of one look; the code
 // 1, 31 returns to the cell's own look.
 TEST(RichTextTest, CodesSplitALabelIntoRunsOfOneLook) {
@@ -465,11 +474,7 @@ TEST(RichTextTest, CodesSplitALabelIntoRunsOfOneLook) {
         bool bold, italic;
         int underline, colour;
     };
-    struct Case {
-        const char* what;
-        std::string text;
-        std::vector<Run> runs;
-    };
+    using Case = SplitCase<Run>;
     const std::string seq = "\x01\x1E", back = "\x01\x1F";
     const Case cases[] = {
         {"plain", "Total", {{"Total", 0, false, false, 0, -1}}},
@@ -483,8 +488,7 @@ TEST(RichTextTest, CodesSplitALabelIntoRunsOfOneLook) {
          {{"A", 0, false, false, 2, -1}, {"B", 0, false, false, 0, -1}}},
         {"numbered fonts by letter and by digits", seq + "BX" + seq + "5@Y" + seq + "@Z",
          {{"X", 2, false, false, 0, -1}, {"Y", 5, false, false, 0, -1}, {"Z", 0, false, false, 0, -1}}},
-        {"a line break and the step back leave no bytes", "A" + seq + "|B\x01\x1B" "C",
-         {{"ABC", 0, false, false, 0, -1}}},
+        {"the step back leaves no bytes", "A" + back + "B\x01\x1B" "C", {{"ABC", 0, false, false, 0, -1}}},
         {"a character of the upper half stays whole", seq + "bA\x01\xE6", {{"A\x01\xE6", 0, true, false, 0, -1}}},
         {"a sequence cut at the end", "A" + seq + "-", {{"A", 0, false, false, 0, -1}}},
     };
@@ -512,6 +516,139 @@ TEST(RichTextTest, CodesSplitALabelIntoRunsOfOneLook) {
     RichTextSplit(text.data(), static_cast<int>(text.size()), bold, &rich);
     ASSERT_EQ(rich.runs.size(), 1u);
     EXPECT_TRUE(rich.runs[0].look.bold);
+}
+
+// Line breaks and sub- and superscripts start a run of their own and say
+// where it goes; a sub- or superscript takes the numbered font nearest two
+// thirds of the size it starts from (below first when two are as near),
+// and the value 0 or the cell's look brings the font before it back.
+TEST_F(PanePaintTest, BreaksAndScriptsStartRunsInTheFontNearestTwoThirds) {
+    struct Run {
+        std::string text;
+        int font;
+        bool lineStart;
+        int linesDown;
+        std::vector<int> shifts;
+    };
+    using Case = SplitCase<Run>;
+    const std::string seq = "\x01\x1E", back = "\x01\x1F";
+    // The numbered fonts 1..8 are 12, 14, 24, 6, 8, 10, 12 and 12 points.
+    const Case cases[] = {
+        {"back to the line start", "A" + seq + "|B", {{"A", 0, false, 0, {}}, {"B", 0, true, 0, {}}}},
+        {"two lines down", "A" + seq + "!" + seq + "!B", {{"A", 0, false, 0, {}}, {"B", 0, true, 2, {}}}},
+        {"a subscript of 12 points in 8, then back", "A" + seq + "dB" + seq + "0dC",
+         {{"A", 0, false, 0, {}}, {"B", 5, false, 0, {1}}, {"C", 0, false, 0, {}}}},
+        {"a superscript two deep, nested in 6, then the cell's look", "A" + seq + "2uB" + seq + "uC" + back + "D",
+         {{"A", 0, false, 0, {}}, {"B", 5, false, 0, {-2}}, {"C", 4, false, 0, {-2, -1}}, {"D", 0, false, 0, {}}}},
+        {"from 24 points to 14", seq + "C" + seq + "dA", {{"A", 2, false, 0, {1}}}},
+        {"from 10 points: 6 and 8 as near, the smaller wins", seq + "F" + seq + "-dA", {{"A", 4, false, 0, {-1}}}},
+        {"a 0 with nothing to end changes nothing", "A" + seq + "0uB", {{"AB", 0, false, 0, {}}}},
+    };
+    CellDisplay cell;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RichText rich;
+        RichTextSplit(c.text.data(), static_cast<int>(c.text.size()), RichTextCellLook(cell), &rich);
+        ASSERT_EQ(rich.runs.size(), c.runs.size());
+        for (size_t k = 0; k < c.runs.size(); ++k) {
+            const TextRun& r = rich.runs[k];
+            EXPECT_EQ(std::string(rich.bytes + r.start, static_cast<size_t>(r.length)), c.runs[k].text);
+            EXPECT_EQ(r.look.font, c.runs[k].font);
+            EXPECT_EQ(r.lineStart, c.runs[k].lineStart);
+            EXPECT_EQ(r.linesDown, c.runs[k].linesDown);
+            std::vector<int> shifts;
+            for (int s = 0; s < r.shifts; ++s) shifts.push_back(r.shift[s].value);
+            EXPECT_EQ(shifts, c.runs[k].shifts);
+        }
+    }
+}
+
+// The runs after a line break or a sub- or superscript are drawn where the
+// codes say: the part after the code is red, so that its ink can be told
+// from the black ink before it. A label with line breaks measures as its
+// widest line.
+TEST_F(UnderlineTest, BreaksAndScriptsMoveTheirRunsInPixels) {
+    struct Box {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+        int Height() const { return bottom - top + 1; }
+    };
+    struct Case {
+        const char* what;
+        const char* code;
+        int row;
+    };
+    const Case cases[] = {
+        {"subscript", "d", 2}, {"superscript", "u", 4}, {"back to the line start", "|", 6}, {"one line down", "!", 8},
+        {"red from the start, where a new line begins", "", 10},
+    };
+    const std::string seq = "\x01\x1E";
+    for (const Case& c : cases) {
+        // A row tall enough for two lines and a script.
+        ASSERT_EQ(RowHeightSet(0, c.row, 40, 30), kErrOk);
+        std::string code = c.code;
+        std::string text = code.empty() ? "'" + seq + "2cHHH" : "'HHHHHH" + seq + "2c" + seq + code + "HHH";
+        ASSERT_EQ(CellEnterTyped(AddrMake(1, c.row, 0), text.c_str()), 0);
+        // The first line at the row's top, so that the lines below it show.
+        uint8_t rec[14] = {}, keep[14] = {};
+        rec[5] = 2;
+        CellAddr a = AddrMake(1, c.row, 0);
+        ASSERT_EQ(RangeSetStyle(RangeMake(a, a), rec, keep), kErrOk);
+    }
+    PaintAll();
+    ASSERT_TRUE(HeadlessWritePng("/tmp/dpaint_breaks.png"));
+    const FontMetricsCache* m = FontCacheSelect(0, 133);
+    const int lineHeight = m->height;
+    uint32_t red = Rgb(kPaletteRed);
+    auto read = [&](int row, Box* black, Box* colour) {
+        RECT cell = Cell(1, row);
+        for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+            for (int x = cell.left; x < cell.left + 200; ++x) {
+                uint32_t p = HeadlessPixel(x, y) & 0xFFFFFF;
+                Box* b = p == red ? colour : IsInk(p) ? black : nullptr;
+                if (b == nullptr) continue;
+                b->left = std::min(b->left, x), b->right = std::max(b->right, x);
+                b->top = std::min(b->top, y - cell.top), b->bottom = std::max(b->bottom, y - cell.top);
+            }
+    };
+    Box start, none;
+    read(10, &none, &start);
+    ASSERT_GE(start.right, 0);
+    for (const Case& c : cases) {
+        std::string code = c.code;
+        if (code.empty()) continue;
+        SCOPED_TRACE(c.what);
+        Box black, colour;
+        read(c.row, &black, &colour);
+        ASSERT_GE(black.right, 0);
+        ASSERT_GE(colour.right, 0);
+        if (code == "d" || code == "u") {
+            EXPECT_GT(colour.left, black.right) << "the script follows the text";
+            EXPECT_LT(colour.Height(), black.Height()) << "in a smaller font";
+            if (code == "d") {
+                EXPECT_GT(colour.bottom, black.bottom) << "a subscript sits lower";
+            } else {
+                EXPECT_LT(colour.top, black.top) << "a superscript sits higher";
+            }
+        } else {
+            // The red run lies where a red text from the start would, a
+            // line lower for "!"; the black text goes on right of it.
+            int down = code == "!" ? lineHeight : 0;
+            EXPECT_EQ(colour.left, start.left);
+            EXPECT_EQ(colour.right, start.right);
+            EXPECT_EQ(colour.top, start.top + down);
+            EXPECT_EQ(colour.bottom, start.bottom + down);
+            EXPECT_GT(black.right, colour.right);
+        }
+    }
+    // Measured: the widest line, not the sum of the lines.
+    CellDisplay d;
+    RichText one, two;
+    std::string wide = "HHHHHH", broken = "HHHH" + seq + "!HHHHHH";
+    RichTextSplit(wide.data(), static_cast<int>(wide.size()), RichTextCellLook(d), &one);
+    RichTextSplit(broken.data(), static_cast<int>(broken.size()), RichTextCellLook(d), &two);
+    int lines = 0;
+    EXPECT_EQ(RichTextPlace(two, d, 133, nullptr, &lines), RichTextWidth(one, d, 133));
+    EXPECT_EQ(lines, 2);
 }
 
 // A label with a colour code draws each run in its own colour, one after

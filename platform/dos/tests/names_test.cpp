@@ -92,6 +92,35 @@ TEST(DosCodePage, ConvertsWithTheChosenPage) {
     EXPECT_EQ(DosGetCodePage(), 850);
 }
 
+// Names are folded in the DOS page itself: the Nordic letters have their
+// partners there, so "lønnæå" and "LØNNÆÅ" are one name whatever the page.
+TEST(DosCodePage, CaseFoldsTheLettersOfThePage) {
+    struct Case {
+        uint16_t page;
+        const char* lower;
+        const char* upper;
+    } cases[] = {
+        {850, "l\x9bnn\x91\x86.cw4", "L\x9dNN\x92\x8f.CW4"},   // ø æ å
+        {865, "l\x9bnn\x91\x86.cw4", "L\x9dNN\x92\x8f.CW4"},
+        {850, "\x87\x82\x81", "\x80\x90\x9a"},                // ç é ü
+        {850, "\xd0\xec", "\xd1\xed"},                          // ð ý, only in 850
+        {437, "\x87\x82\x81", "\x80\x90\x9a"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(DosSetCodePage(c.page), 0);
+        EXPECT_EQ(DosOemUpper(c.lower), c.upper) << c.page << " " << c.lower;
+        EXPECT_EQ(DosOemLower(c.upper), c.lower) << c.page << " " << c.upper;
+    }
+    // A letter whose partner the page lacks stays as it is: 437 has ß and
+    // â but no capital â; 850's dotless i has no capital of its own there.
+    ASSERT_EQ(DosSetCodePage(437), 0);
+    EXPECT_EQ(DosOemUpper("\xe1\x83"), "\xe1\x83");
+    ASSERT_EQ(DosSetCodePage(850), 0);
+    EXPECT_EQ(DosOemUpper("\xd5"), "\xd5");
+    EXPECT_EQ(DosOemLower("\xd5\xb3"), "\xd5\xb3");   // box drawing
+    DosResetState();
+}
+
 TEST(DosDateTime, PackingRoundTrips) {
     struct Case {
         unsigned y, mo, d, h, mi, s;

@@ -8,12 +8,19 @@
 //
 // The country follows WIN.INI [intl] iCountry, read when the program asks
 // for the information block: 47 gives the Norwegian settings, alphabet
-// (... X Y Z Æ Ø Å) and DOS code page 865; anything else the US settings,
-// alphabet and code page 437. The alternative DOS table is code page 850.
+// (... X Y Z Æ Ø Å) and DOS code page 865; anything else the US settings
+// and alphabet with the multilingual DOS code page 850, which holds the
+// Nordic letters too. The alternative DOS table is code page 850.
+//
+// The DOS table is the one the program converts file names with, so the
+// DOS layer is given the same page when the country is read: a name typed
+// "lønn" reaches the drive as the directory entry "LØNN", not as a name
+// the two tables spell differently.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
 
@@ -39,7 +46,6 @@ ConvTable MakeTable(const uint16_t* from, const uint8_t* to, bool ownBytes) {
 }
 
 const ConvTable kWindows = MakeTable(kWinFromHost, kWinToHost, false);
-const ConvTable kTable437 = MakeTable(kDos437FromHost, kDos437ToHost, true);
 const ConvTable kTable865 = MakeTable(kDos865FromHost, kDos865ToHost, true);
 const ConvTable kTable850 = MakeTable(kDos850FromHost, kDos850ToHost, true);
 
@@ -49,6 +55,8 @@ uint16_t g_country = 1;
 uint8_t g_info[48];
 
 bool Norwegian() { return g_country == kNorway; }
+
+uint16_t DosCodePage() { return Norwegian() ? 865 : 850; }
 
 inline uint8_t U(const char* p, int i = 0) { return static_cast<uint8_t>(p[i]); }
 
@@ -220,6 +228,7 @@ namespace {
 
 const uint8_t* CtyInfo() {
     g_country = GetProfileInt("intl", "iCountry", 1) == kNorway ? kNorway : 1;
+    DosSetCodePage(DosCodePage());
     std::memset(g_info, 0, sizeof g_info);
     const char* currency = Norwegian() ? "kr" : "$";
     g_info[4] = Norwegian() ? 2 : 0;        // date form: 31.12.93 or 12/31/93
@@ -237,7 +246,7 @@ const uint8_t* CtyInfo() {
 
 const void* CtyTableA(uint32_t) { return &kWindows; }
 const void* CtyTableB(uint32_t) { return &kWindows; }
-const void* CtyTableC() { return Norwegian() ? &kTable865 : &kTable437; }
+const void* CtyTableC() { return Norwegian() ? &kTable865 : &kTable850; }
 const void* CtyTableD() { return &kTable850; }
 const void* CtyHostTable() { return &kWindows; }
 

@@ -1,6 +1,7 @@
 // The common file dialogs driven as a user drives them: typed names,
 // patterns and directories, the lists, the prompts, the program's hook, and
 // directory listings in list boxes.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -145,6 +146,57 @@ TEST_F(FileDialogTest, TypedNamesPatternsAndDirectoriesLeadToTheChosenFile) {
         }
         EXPECT_EQ(CommDlgExtendedError(), 0u) << c.what;
     }
+    EXPECT_EQ(UserDialogsAbandoned(), 0);
+}
+
+// The field holds Windows characters and the drive holds DOS names: typed
+// Nordic letters are the same letters on disk, in either case, and the
+// answer gives them back in the Windows set.
+TEST_F(FileDialogTest, NorwegianLettersInATypedNameKeepTheirLetters) {
+    ASSERT_EQ(DosSetCodePage(850), DOSERR_OK);
+    std::ofstream(folder + "/\u00C6RF\u00D8.CW4") << "x";
+    struct Case {
+        const char* what;
+        bool save;
+        const char* typed;
+        BOOL result;
+        const char* path;
+    } cases[] = {
+        {"a new name saves in upper case", true, "l\xF8nn\xE6\xE5", TRUE, "D:\\L\xD8NN\xC6\xC5.CW4"},
+        {"an existing name opens typed in lower case", false, "\xE6rf\xF8.cw4", TRUE, "D:\\\xC6RF\xD8.CW4"},
+        {"a character the DOS page lacks is refused", true, "pris\x80", FALSE, ""},
+    };
+    for (const Case& c : cases) {
+        std::memset(file, 0, sizeof file);
+        ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (c.save ? 0 : OFN_FILEMUSTEXIST);
+        ofn.lpstrDefExt = "cw4";
+        g_steps = {Enter(c.typed)};
+        if (!c.result) {
+            g_steps.push_back(Pressing(VK_RETURN));
+            g_steps.push_back(Pressing(VK_ESCAPE));
+        }
+        g_next = 0;
+        BOOL r = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+        EXPECT_EQ(r, c.result) << c.what;
+        EXPECT_EQ(g_next, g_steps.size()) << c.what;
+        EXPECT_EQ(UserDialogsAbandoned(), 0) << c.what;
+        if (c.result) {
+            EXPECT_EQ(std::string(file), c.path) << c.what;
+            EXPECT_EQ(std::string(file + ofn.nFileOffset), std::strrchr(c.path, '\\') + 1) << c.what;
+        } else {
+            ASSERT_FALSE(UserMessageBoxes().empty()) << c.what;
+            EXPECT_NE(UserMessageBoxes().back().text.find("Ugyldig filnavn"), std::string::npos) << c.what;
+        }
+    }
+    // The list shows the directory entry in lower case with its own letters.
+    g_steps = {[](HWND dlg) {
+                   std::vector<std::string> listed = ListTexts(dlg, lst1);
+                   EXPECT_NE(std::find(listed.begin(), listed.end(), "\xE6rf\xF8.cw4"), listed.end());
+                   Press(VK_ESCAPE);
+               }};
+    g_next = 0;
+    ofn.nFilterIndex = 1;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(UserDialogsAbandoned(), 0);
 }
 
