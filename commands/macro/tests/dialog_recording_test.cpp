@@ -10,7 +10,7 @@
 #include "commands/glue/textmacro.h"
 #include "commands/macro/play.h"
 #include "commands/macro/recorder.h"
-#include "commands/macro/tests/name_ranges.h"
+#include "commands/tests/dialog_macro_fixture.h"
 #include "core/files/openfiles.h"
 #include "display/views.h"
 #include "display/views/windowview.h"

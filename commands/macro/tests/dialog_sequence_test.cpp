@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "commands/macro/pausedargs.h"
-#include "commands/macro/tests/name_ranges.h"
-#include "commands/tests/macro_fixture.h"
+#include "commands/tests/dialog_macro_fixture.h"
 #include "core/files/openfiles.h"
 #include "dialogs/windows/windows.h"
 #include "display/display.h"
@@ -17,27 +16,9 @@
 
 namespace {
 
-using macrotest::MacroTest;
 using macrotest::NameRangeText;
 
-class DialogSequenceTest : public MacroTest {
-protected:
-    void TearDown() override {
-        MacroDialogArgsFree();
-        CursorSetKind(1);
-        MacroTest::TearDown();
-    }
-    // Runs the macro at H1 to its end, the pauses of its pages included.
-    void RunToEnd(const std::vector<const char*>& lines) {
-        for (size_t i = 0; i < lines.size(); ++i) Macro(7, static_cast<int>(i), {lines[i]});
-        Name("m", 7, 0);
-        Run("m");
-        for (int i = 0; i < 40; ++i) {
-            HeadlessAdvanceTime(10);
-            Settle();
-        }
-    }
-};
+using DialogSequenceTest = macrotest::DialogMacroTest;
 
 // Every command of the macro runs, in one cell or in cells of their own.
 TEST_F(DialogSequenceTest, AMacroRunsItsDialogCommandsOneAfterAnother) {

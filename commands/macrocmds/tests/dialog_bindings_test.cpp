@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/macro/pausedargs.h"
-#include "commands/tests/macro_fixture.h"
+#include "commands/tests/dialog_macro_fixture.h"
 #include "core/files/openfiles.h"
 #include "dialogs/windows/windows.h"
 #include "display/display.h"
@@ -19,25 +19,9 @@
 
 namespace {
 
-using macrotest::MacroTest;
 
-class DialogBindingsTest : public MacroTest {
+class DialogBindingsTest : public macrotest::DialogMacroTest {
 protected:
-    void TearDown() override {
-        MacroDialogArgsFree();
-        CursorSetKind(1);
-        MacroTest::TearDown();
-    }
-    // Runs the macro at H1 to its end, the pauses of its dialogs included.
-    void RunToEnd(std::initializer_list<const char*> lines) {
-        Macro(7, 0, lines);
-        Name("m", 7, 0);
-        Run("m");
-        for (int i = 0; i < 30; ++i) {
-            HeadlessAdvanceTime(10);
-            Settle();
-        }
-    }
     static std::vector<long double> Column(int column, int rows) {
         std::vector<long double> values;
         for (int r = 0; r < rows; ++r) values.push_back(Empty(column, r) ? -1 : Number(column, r));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/macro/pausedargs.h"
-#include "commands/tests/macro_fixture.h"
+#include "commands/tests/dialog_macro_fixture.h"
 #include "core/files/openfiles.h"
 #include "dialogs/windows/windows.h"
 #include "display/display.h"
@@ -18,35 +18,8 @@
 
 namespace {
 
-using macrotest::MacroTest;
-
-class PageCommandsTest : public MacroTest {
-protected:
-    void TearDown() override {
-        MacroDialogArgsFree();
-        CursorSetKind(1);
-        MacroTest::TearDown();
-    }
-    // Runs the macro at H1 to its end, the pauses of its pages included.
-    void RunToEnd(const std::vector<const char*>& lines) {
-        for (size_t i = 0; i < lines.size(); ++i) Macro(7, static_cast<int>(i), {lines[i]});
-        Name("m", 7, 0);
-        Run("m");
-        for (int i = 0; i < 30; ++i) {
-            HeadlessAdvanceTime(10);
-            Settle();
-        }
-    }
-    // The range a name of the current file stands for, "" without it.
-    static std::string NameRange(const char* name) {
-        FarAddr n = RangeNameFind(name, FileCurrent());
-        RangeRecord r;
-        if (n == 0 || RangeNameRange(n, &r) != kErrOk) return "";
-        char text[64] = {};
-        RangeFormatTextIn(r, kAddrNone, text, sizeof text, 0);
-        return text;
-    }
-};
+using PageCommandsTest = macrotest::DialogMacroTest;
+using macrotest::NameRangeText;
 
 // Before each line the file has one name, "sum" for B2.
 struct NameCase {
@@ -68,7 +41,7 @@ TEST_F(PageCommandsTest, TheNameCommandsMakeAndDeleteNamesAsTheirArgumentsSay) {
         Boxes().clear();
         RunToEnd({c.line, "{LA C1;7}"});
         EXPECT_TRUE(Boxes().empty()) << c.line << ": " << LastBoxText();
-        EXPECT_EQ(NameRange(c.name), c.range) << c.line << ": " << c.name;
+        EXPECT_EQ(NameRangeText(c.name), c.range) << c.line << ": " << c.name;
         EXPECT_EQ(Number(2, 0), 7) << c.line << ": the macro went on";
         EXPECT_EQ(DlgModelessCount(), 0) << c.line << ": the page was confirmed unseen";
     }
@@ -85,8 +58,8 @@ TEST_F(PageCommandsTest, NameCommandsThePageCannotCarryOutAreRefusedAndChangeNot
         Boxes().clear();
         RunToEnd({line, "{LA C1;7}"});
         EXPECT_EQ(Boxes().size(), 1u) << line << ": one message";
-        EXPECT_EQ(NameRange("sum"), "B2") << line;
-        EXPECT_EQ(NameRange("pris"), "") << line;
+        EXPECT_EQ(NameRangeText("sum"), "B2") << line;
+        EXPECT_EQ(NameRangeText("pris"), "") << line;
         EXPECT_TRUE(Empty(2, 0)) << line << ": the macro ended at the refused command";
         EXPECT_EQ(DlgModelessCount(), 0) << line;
     }
