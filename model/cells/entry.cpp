@@ -326,6 +326,10 @@ bool FormulaNeedsValue(const uint8_t* code, size_t length) {
 }  // namespace
 
 ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t formulaFlags) {
+    // The new-formula flag is for this store only, whether it succeeds or not.
+    EntryState& e = E();
+    const bool evaluateNow = e.newFormula;
+    e.newFormula = false;
     if (length == 0 || length > 0x0FFF) return kErrMemFull;
     UndoFlushPending();  // the previous command's records go before this one's
     FarAddr far = CellDataAlloc(kCellTypeFormula, static_cast<uint32_t>(length + kFormulaRecordBytes), AddrSheet(a));
@@ -338,7 +342,6 @@ ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t
     rec->lenBits = static_cast<uint16_t>(length);
     rec->flags = static_cast<uint8_t>(formulaFlags & (kFormulaDirty | kFormulaDbTable | kFormulaClock | kFormulaVolatile));
     std::memcpy(rec->code, code, length);
-    EntryState& e = E();
     bool silent = e.rangeEdit && (e.rangeFlags & (kRangeChangeSilent2 | kRangeChangeSilent8));
     if (!silent || (rec->flags & (kFormulaVolatile | kFormulaClock)) || FormulaNeedsValue(code, length))
         rec->flags |= kFormulaDirty;
@@ -353,11 +356,10 @@ ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t
     RecalcOrderRequest(1);
     RecalcFlagsAdd(kChangeDirty);
     CellChanged(a);
-    if (e.newFormula && !RecalcIsAutomatic()) {
+    if (evaluateNow && !RecalcIsAutomatic()) {
         // Show the new formula's value at once; its dependants wait.
         FormulaEvaluateNow(far);
     }
-    e.newFormula = false;
     return kErrOk;
 }
 
@@ -369,6 +371,9 @@ int CellStoreFormulaText(CellAddr a, const char* text, size_t* consumed) {
         if (consumed) *consumed = res.consumed;
         return r;
     }
+    // A formula entered as text is one the user wants to see: in manual
+    // mode it is evaluated at once.
+    E().newFormula = true;
     ErrCode err = FormulaCellStore(a, code, res.codeLength, res.formulaFlags);
     if (err) FormulaCodeRelease(code, res.codeLength);
     return err;

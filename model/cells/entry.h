@@ -38,7 +38,8 @@ ErrCode CellReplaceRef(CellAddr a, CellRef ref);
 // formula leaves the recalculation chain, its data stays alive. With
 // saveUndo the log keeps a copy first. 0 or 9218.
 ErrCode CellTake(CellAddr a, CellRef* out, bool saveUndo);
-// Compiles and stores: the compiler's result (0, -1, an ErrCode) or 9218.
+// Compiles and stores, as an entered formula (in manual mode it shows its
+// value at once): the compiler's result (0, -1, an ErrCode) or 9218.
 int CellStoreFormulaText(CellAddr a, const char* text, size_t* consumed);
 ErrCode FormulaCellStore(CellAddr a, const uint8_t* code, size_t length, uint8_t formulaFlags);
 ErrCode CellErase(CellAddr a);
@@ -116,5 +117,7 @@ ErrCode RangeClear(const RangeRecord& r);
 void CellEntrySetProtectionTest(bool (*isProtected)(CellAddr a));
 // Temporary store: no reports at all.
 void CellEntrySetTemporary(bool on);
-// A new formula is evaluated at once in manual mode.
+// The next formula stored is evaluated at once in manual mode; that store
+// clears the flag, whether it succeeds or not. Formulas entered as text set
+// it themselves.
 void CellEntrySetNewFormula(bool on);

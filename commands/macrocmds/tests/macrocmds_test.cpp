@@ -150,7 +150,6 @@ TEST_F(MacroCommandTest, RecalculatingARangeMakesItsPassesUntilTheConditionHolds
         CommandsReset();
         ASSERT_EQ(CellErase(At(1, 0)), 0);
         Enter(1, 0, "+B1+1");
-        FormulaEvaluateNow(FormulaRecordAt(At(1, 0)));
         Settle();
         long double before = Number(1, 0);
         ASSERT_EQ(Do(c.line), kErrOk) << LastBoxText();

@@ -18,6 +18,7 @@
 #include "model/cells/refnode.h"
 #include "model/cells/slice.h"
 #include "model/cells/store.h"
+#include "model/formula/compiler.h"
 #include "model/links/linkcache.h"
 #include "model/recalc/recalc.h"
 #include "model/recalc/tests/random_graph.h"
@@ -204,10 +205,29 @@ TEST_F(RecalcTest, NewFormulaInManualModeShowsItsValueAtOnce) {
     RecalcSetAutomatic(false);
     Enter("A1", "4");
     Enter("C1", "+B1+1");
-    CellEntrySetNewFormula(true);
+    EXPECT_EQ(Num("C1"), 1);  // B1 is still empty
     Enter("B1", "+A1*3");
     EXPECT_EQ(Num("B1"), 12);
-    EXPECT_FALSE(HasNumber("C1"));  // its dependant waits
+    EXPECT_EQ(Num("C1"), 1);  // its dependant waits
+    RecalcIfNeeded(true);
+    EXPECT_EQ(Num("C1"), 13);
+}
+
+// A formula stored from code (read from a file, copied) is no entry: in
+// manual mode it waits, even right after a store that failed with the
+// new-formula flag set.
+TEST_F(RecalcTest, OnlyEnteredFormulasAreEvaluatedAtOnce) {
+    RecalcSetAutomatic(false);
+    Enter("A1", "4");
+    uint8_t code[kFormulaCodeBuffer];
+    CompileResult res;
+    ASSERT_EQ(FormulaCompile("+A1*3", CellAt("B1"), code, &res), 0);
+    CellEntrySetNewFormula(true);
+    ASSERT_NE(FormulaCellStore(CellAt("B1"), code, 0, 0), kErrOk);
+    ASSERT_EQ(FormulaCellStore(CellAt("B1"), code, res.codeLength, res.formulaFlags), kErrOk);
+    EXPECT_FALSE(HasNumber("B1"));
+    RecalcIfNeeded(true);
+    EXPECT_EQ(Num("B1"), 12);
 }
 
 TEST_F(RecalcTest, VolatileFormulasRunEveryTime) {
