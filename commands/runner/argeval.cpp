@@ -7,6 +7,7 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "model/formula/compiler.h"
+#include "model/names/rangenames.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ bool PlainNumber(const char* text, long double* v) {
     }
     *v = x;
     return true;
+}
+
+// A word of a macro argument (a keyword such as JA) compiles as a name not
+// defined yet; evaluating it must not leave that name in the file.
+void DropDeclared(const CompileResult& result) {
+    for (uint32_t name : result.declared) RangeNameDropIfUnused(name);
 }
 
 }  // namespace
@@ -40,6 +47,7 @@ ErrCode MacroEvaluate(const char* text, CellAddr base) {
     }
     FormulaEvalAtCell(code, base, result.codeLength);
     FormulaCodeRelease(code, result.codeLength);
+    DropDeclared(result);
     return kErrOk;
 }
 
@@ -50,6 +58,7 @@ bool MacroTextIsExpression(const char* text, CellAddr base) {
     CompileResult result;
     if (FormulaCompile(text, base, code, &result) != 0) return false;
     FormulaCodeRelease(code, result.codeLength);
+    DropDeclared(result);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/app/config.h"
 #include "core/app/restext.h"
+#include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "display/display.h"
 #include "display/nav/pointer.h"
@@ -163,6 +164,13 @@ LRESULT EscapeHook(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(hook, code, wParam, lParam);
 }
 
+// The cursor of held cells says what a release would do now: with Ctrl
+// held it copies. The mouse is captured, so no WM_SETCURSOR comes to ask.
+void ShowHeldCursor() {
+    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    SetCursor(DragDropCursor(ctrl ? DragCursor::kDraggingCopy : DragCursor::kDragging));
+}
+
 // A column (row) as an offset from first, kept within first..last.
 int OffsetIn(int at, int first, int last) { return std::clamp(at, first, last) - first; }
 
@@ -197,8 +205,11 @@ bool TargetConfirmed(const RangeRecord& target, const RangeRecord& source, bool 
     if (!copy && (WholeColumns(source) || WholeRows(source))) return true;
     if (!DragDropPrompts() || !TargetHoldsData(target, source, copy)) return true;
     const char* text = ResTextById(kTextDropOverwrite);
+    // The box shows text in the Windows set, not the program's own form.
+    char shown[512] = {};
+    TmbcsToHost(text ? text : "", shown, sizeof shown);
     HWND owner = GetActiveWindow();
-    return MessageBox(owner, text ? text : "", "Calcora", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return MessageBox(owner, shown, "Calcora", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 // Whole columns (rows) move as columns: room is made for them where they
@@ -335,7 +346,7 @@ bool DragDropBegin(SheetWindowRecord* record, const PaneGeometry& g, int x, int 
     g_drag = d;
     g_drag.hook = SetWindowsHookEx(WH_GETMESSAGE, EscapeHook, 0, 0);
     SetCapture(record->children->area);
-    SetCursor(DragDropCursor(DragCursor::kDragging));
+    ShowHeldCursor();
     OutlineShow(g);
     return true;
 }
@@ -346,6 +357,7 @@ RangeRecord DragDropTarget() { return g_drag.target; }
 
 void DragDropFollow(const PaneGeometry& g, int x, int y) {
     if (!g_drag.active) return;
+    ShowHeldCursor();
     int column = 0, row = 0;
     if (!CellAt(g, x, y, &column, &row)) return;
     RangeRecord target = TargetFor(column, row);

@@ -703,6 +703,7 @@ int FormulaCompile(const char* text, CellAddr cell, uint8_t* code, CompileResult
     if (state == 0) {
         result->codeLength = c.len;
         result->formulaFlags = c.flags;
+        result->declared.assign(c.names.begin(), c.names.end());
         return 0;
     }
     for (FarAddr node : c.nodes) RefNodeFree(node);

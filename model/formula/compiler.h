@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/addr.h"
 #include "base/bytecode.h"
@@ -15,6 +16,9 @@ struct CompileResult {
     size_t codeLength = 0;    // set on success (the note included)
     size_t consumed = 0;      // set on failure: how far the text was read
     uint8_t formulaFlags = 0; // attribute bits 5-6 of the functions used, bit 2 db tables
+    // Undefined names this compilation declared (set on success): code that
+    // is only evaluated and released drops them again.
+    std::vector<uint32_t> declared;
 };
 
 // 0, -1 for a syntax error, or an ErrCode (9218, 9305, 9497, 9535). `code`

@@ -4,7 +4,8 @@
 The files are committed; run this again only to change a picture:
     python3 resources/images/make_images.py
 Pictures are 16-colour (the standard VGA palette) bitmaps, icons and
-cursors in the usual Windows file formats.
+cursors in the usual Windows file formats; the sheet's drag cursors are
+two-colour.
 """
 import os
 import struct
@@ -98,6 +99,30 @@ def write_icon(path, c, cursor=False, hotspot=(0, 0)):
         f.write(struct.pack('<HHH', 0, kind, 1) + entry + img)
 
 
+def write_mono_cursor(path, c, hotspot):
+    """A two-colour cursor: white and black ink, the rest transparent."""
+    row = ((c.w + 31) // 32) * 4
+    bits = bytearray()
+    mask = bytearray()
+    for y in range(c.h - 1, -1, -1):
+        line = bytearray(row)
+        mline = bytearray(row)
+        for x in range(c.w):
+            if c.mask[y][x]:
+                mline[x // 8] |= 0x80 >> (x % 8)
+            elif c.px[y][x] == WHITE:
+                line[x // 8] |= 0x80 >> (x % 8)
+        bits += line
+        mask += mline
+    size = len(bits) + len(mask)
+    head = struct.pack('<IiiHHIIiiII', 40, c.w, c.h * 2, 1, 1, 0, size, 0, 0, 2, 0)
+    pal = struct.pack('<BBBB', 0, 0, 0, 0) + struct.pack('<BBBB', 255, 255, 255, 0)
+    img = head + pal + bytes(bits) + bytes(mask)
+    entry = struct.pack('<BBBBHHII', c.w, c.h, 2, 0, hotspot[0], hotspot[1], len(img), 22)
+    with open(path, 'wb') as f:
+        f.write(struct.pack('<HHH', 0, 2, 1) + entry + img)
+
+
 def grid_icon(accent):
     """A worksheet: white page, grey grid, a coloured header row and column."""
     c = Canvas(32, 32)
@@ -169,6 +194,107 @@ def cursor5():
         for y in range(12, 18):
             c.put(x, y, BLACK)
     return c, (11, 1)
+
+
+# The cursors of the sheet's drag and drop. All are the plain arrow (white
+# with a black edge, hot spot at its tip) with a sign beside its tail: a
+# small box of cells to move, a "+" to copy; while the cells are held the
+# box is dotted, as the outline that follows the mouse is.
+ARROW = ["B           ",
+         "BB          ",
+         "BWB         ",
+         "BWWB        ",
+         "BWWWB       ",
+         "BWWWWB      ",
+         "BWWWWWB     ",
+         "BWWWWWWB    ",
+         "BWWWWWWWB   ",
+         "BWWWWWWWWB  ",
+         "BWWWWWWWWWB ",
+         "BWWWWWWBBBBB",
+         "BWWWBWWB    ",
+         "BWWB BWWB   ",
+         "BWB  BWWB   ",
+         "BB    BWWB  ",
+         "B     BWWB  ",
+         "       BWWB ",
+         "       BWWB ",
+         "        BB  "]
+
+
+def arrow(c):
+    for y, row in enumerate(ARROW):
+        for x, ch in enumerate(row):
+            if ch != ' ':
+                c.put(x, y, BLACK if ch == 'B' else WHITE)
+
+
+def cells_box(c, x0, y0, dotted=False):
+    """A 9 x 9 box of cells, white with a black border (dotted when held)."""
+    c.rect(x0, y0, x0 + 9, y0 + 9, WHITE)
+    for x in range(x0, x0 + 9):
+        for y in (y0, y0 + 8):
+            if not dotted or (x + y) % 2 == 0:
+                c.put(x, y, BLACK)
+    for y in range(y0, y0 + 9):
+        for x in (x0, x0 + 8):
+            if not dotted or (x + y) % 2 == 0:
+                c.put(x, y, BLACK)
+    if not dotted:
+        c.rect(x0 + 4, y0 + 1, x0 + 5, y0 + 8, BLACK)
+        c.rect(x0 + 1, y0 + 4, x0 + 8, y0 + 5, BLACK)
+
+
+def plus(c, x0, y0):
+    """A 7 x 7 "+", black on a white halo."""
+    c.rect(x0 + 2, y0, x0 + 5, y0 + 7, WHITE)
+    c.rect(x0, y0 + 2, x0 + 7, y0 + 5, WHITE)
+    c.rect(x0 + 3, y0 + 1, x0 + 4, y0 + 6, BLACK)
+    c.rect(x0 + 1, y0 + 3, x0 + 6, y0 + 4, BLACK)
+
+
+def drag_cursor(kind):
+    c = Canvas(32, 32)
+    c.clear()
+    arrow(c)
+    if kind == 'move':
+        cells_box(c, 14, 14)
+    elif kind == 'copy':
+        cells_box(c, 14, 14)
+        plus(c, 23, 5)
+    elif kind == 'copy-shift':
+        # Shift as well: a bar beside the box tells the two copies apart.
+        cells_box(c, 14, 14)
+        c.rect(12, 14, 14, 23, BLACK)
+        plus(c, 23, 5)
+    elif kind == 'held':
+        cells_box(c, 14, 14, dotted=True)
+    else:  # held with Ctrl
+        cells_box(c, 14, 14, dotted=True)
+        plus(c, 23, 5)
+    return c, (0, 0)
+
+
+def corner_cursor():
+    """A thin cross, black with a white edge, hot spot at its middle."""
+    c = Canvas(32, 32)
+    c.clear()
+    c.rect(14, 4, 17, 27, WHITE)
+    c.rect(4, 14, 27, 17, WHITE)
+    c.rect(15, 5, 16, 26, BLACK)
+    c.rect(5, 15, 26, 16, BLACK)
+    return c, (15, 15)
+
+
+# cursor id -> drawing; the ids are the ones the sheet asks the library for.
+DRAG_CURSORS = {
+    28: lambda: drag_cursor('move'),
+    51: lambda: drag_cursor('copy'),
+    54: lambda: drag_cursor('copy-shift'),
+    36: lambda: drag_cursor('held'),
+    35: lambda: drag_cursor('held-copy'),
+    49: corner_cursor,
+}
 
 
 def launcher_icon():
@@ -380,6 +506,9 @@ def main():
         write_bmp(os.path.join(res, 'button%d.bmp' % ident), draw())
     cur, hot = cursor5()
     write_icon(os.path.join(res, 'pointer5.cur'), cur, cursor=True, hotspot=hot)
+    for ident, draw in DRAG_CURSORS.items():
+        cur, hot = draw()
+        write_mono_cursor(os.path.join(res, 'cursor%d.cur' % ident), cur, hot)
     launcher = os.path.join(ROOT, 'launcher', 'images')
     os.makedirs(launcher, exist_ok=True)
     write_icon(os.path.join(launcher, 'qzrw.ico'), launcher_icon())

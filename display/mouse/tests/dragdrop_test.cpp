@@ -18,6 +18,7 @@
 #include "display/state/hooks.h"
 #include "display/views.h"
 #include "files/tests/workbook_fixture.h"
+#include "platform/kernel/module.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "testsupport/model_fixture.h"
@@ -308,28 +309,86 @@ TEST_F(DragDropTest, TheBorderTakesAPressOnlyInTheThreePixelsInsideEachEdge) {
     EXPECT_EQ(SelBorderHit(g, cols.left + 1, midY, nullptr), BorderHit::kNone);
 }
 
+// The resource library's cursor of an id (0 when it has none).
+HCURSOR LibraryCursor(int id) {
+    HMODULE lib = GetModuleHandle("QZWHEAP.DLL");
+    return lib ? LoadCursor(lib, MAKEINTRESOURCE(id)) : 0;
+}
+
+TEST_F(DragDropTest, EveryDragCursorIsADrawnImageOfTheResourceLibraryAndNoTwoLookAlike) {
+    struct Case {
+        int id;
+        DragCursor which;
+    };
+    const Case cases[] = {{28, DragCursor::kMove},     {51, DragCursor::kCopy},     {54, DragCursor::kCopyShift},
+                          {49, DragCursor::kCorner},   {36, DragCursor::kDragging}, {35, DragCursor::kDraggingCopy}};
+    std::vector<std::vector<uint32_t>> seen;
+    for (const Case& c : cases) {
+        HCURSOR h = LibraryCursor(c.id);
+        ASSERT_NE(h, 0) << "cursor " << c.id << " is missing from the library";
+        EXPECT_EQ(DragDropCursor(c.which), h) << "cursor " << c.id << ": the drag falls back to a system shape";
+        SetCursor(h);
+        ASSERT_EQ(HeadlessCursorShape(), HEADLESS_CURSOR_IMAGE) << c.id;
+        const ScreenCursorImage& img = HeadlessCursorImage();
+        EXPECT_EQ(img.width, 32) << c.id;
+        EXPECT_EQ(img.height, 32) << c.id;
+        // The hot spot is ink, so the pixel that points can be seen.
+        ASSERT_EQ(img.pixels.size(), 32u * 32u);
+        EXPECT_EQ(img.pixels[static_cast<size_t>(img.hotY * 32 + img.hotX)] >> 24, 0xFFu) << c.id;
+        for (const auto& other : seen) EXPECT_NE(img.pixels, other) << "cursor " << c.id << " looks like another";
+        seen.push_back(img.pixels);
+    }
+}
+
 TEST_F(DragDropTest, TheCursorOverTheBorderSaysWhatAPressWillDo) {
     Select(1, 1, 2, 2);   // B2..C3
     POINT plain = Middle(1, 1);
     POINT corner = InCell(2, 2, -1, -1);
     POINT border = LeftBorder(1, 2);
     Move(plain);
-    uint16_t cellShape = HeadlessCursorShape();
-    Move(border);
-    uint16_t moveShape = HeadlessCursorShape();
-    EXPECT_NE(moveShape, cellShape);
-    Key(VK_CONTROL, true);
-    Move(POINT{border.x, border.y + 1});
-    uint16_t copyShape = HeadlessCursorShape();
-    Key(VK_CONTROL, false);
-    EXPECT_NE(copyShape, moveShape) << "Ctrl offers a copy";
-    Move(corner);
-    uint16_t cornerShape = HeadlessCursorShape();
-    EXPECT_NE(cornerShape, moveShape);
-    EXPECT_NE(cornerShape, cellShape);
+    HCURSOR cellCursor = GetCursor();
+    struct Case {
+        POINT at;
+        bool ctrl, shift;
+        int id;
+    };
+    const Case cases[] = {{border, false, false, 28},
+                          {POINT{border.x, border.y + 1}, true, false, 51},
+                          {POINT{border.x, border.y + 2}, true, true, 54},
+                          {corner, false, false, 49}};
+    for (const Case& c : cases) {
+        if (c.ctrl) Key(VK_CONTROL, true);
+        if (c.shift) Key(VK_SHIFT, true);
+        Move(c.at);
+        EXPECT_EQ(GetCursor(), LibraryCursor(c.id)) << "cursor " << c.id;
+        EXPECT_EQ(HeadlessCursorShape(), HEADLESS_CURSOR_IMAGE) << "cursor " << c.id;
+        if (c.shift) Key(VK_SHIFT, false);
+        if (c.ctrl) Key(VK_CONTROL, false);
+        Move(plain);
+    }
+    EXPECT_EQ(GetCursor(), cellCursor);
     SetConfig("DRAGDROP", 0);
     Move(POINT{border.x, border.y + 2});
-    EXPECT_EQ(HeadlessCursorShape(), cellShape) << "drag and drop off: the border is a cell like any";
+    EXPECT_EQ(GetCursor(), cellCursor) << "drag and drop off: the border is a cell like any";
+}
+
+TEST_F(DragDropTest, WhileTheCellsAreHeldTheDragCursorShowsAndCtrlTurnsItIntoTheCopyOne) {
+    Select(1, 1, 2, 2);   // B2..C3
+    POINT border = LeftBorder(1, 2);
+    Move(border);
+    Button(border, true);
+    ASSERT_TRUE(DragDropActive());
+    Move(Middle(4, 4));
+    EXPECT_EQ(GetCursor(), LibraryCursor(36));
+    Shot("dragdrop-cursor-held.png");
+    Key(VK_CONTROL, true);
+    Move(Middle(4, 5));
+    EXPECT_EQ(GetCursor(), LibraryCursor(35));
+    Key(VK_CONTROL, false);
+    Move(Middle(4, 4));
+    EXPECT_EQ(GetCursor(), LibraryCursor(36));
+    Button(Middle(4, 4), false);
+    EXPECT_NE(GetCursor(), LibraryCursor(36)) << "the drop puts the drag cursor away";
 }
 
 TEST_F(DragDropTest, TheCornerHandleDragsTheSelectionsFarCorner) {
