@@ -79,6 +79,7 @@
 // --- end display ---
 #include "display/panes/layoutrec.h"  // --- display11 ---
 #include "display/services/rowwalk.h"  // --- display11 ---
+#include "display/services/incellgeom.h"  // --- incell ---
 #include "frame/panel/panel.h"
 #include "frame/statusbar/statusbar.h"
 // --- navigator ---
@@ -1356,6 +1357,11 @@ void AppInstallHooks() {
     // The panel's lists describe their highlighted item in the title bar.
     g_panel.titleText = TitleBarShowText;
     // --- end editline ---
+    // --- incell ---
+    // The in-cell window spreads over the pane's columns and shows the
+    // entry in the edited cell's font and colours.
+    g_panel.cellLook = InCellLookGet;
+    // --- end incell ---
     PanelServicesSet(g_panel);
     // --- navigator ---
     // A bitmap button owned by a toolkit object reports its click to it.
@@ -2082,6 +2088,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- end display ---
         WIRING_SLOT("PanelServices", g_panel, pointerCellRect, nullptr),
         WIRING_SLOT("PanelServices", g_panel, titleText, nullptr),  // --- editline ---
+        WIRING_SLOT("PanelServices", g_panel, cellLook, nullptr),  // --- incell ---
         WIRING_SLOT("OdpToolkitHooks", g_odp, send, nullptr),  // --- navigator ---
         WIRING_SLOT("EditPointServices", g_point, begin, nullptr),
         WIRING_SLOT("EditPointServices", g_point, keyMove, nullptr),

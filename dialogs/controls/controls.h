@@ -57,6 +57,11 @@ int16_t StaticClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w
 int16_t RangeEditClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
 // True while the field points in the sheet.
 bool RangeEditPointing(DlgFar object);
+// Whether some field points now, so that the sheet takes the mouse for it.
+bool RangeEditMousePoints();
+// The sheet moved the cell pointer with the mouse while a field points: a
+// press anchors the range at the pointer; the field's text follows.
+void RangeEditMousePointed(bool pressed);
 
 // ---- Edit --------------------------------------------------------------------
 

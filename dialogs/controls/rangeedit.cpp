@@ -8,8 +8,11 @@
 // round the range. Enter and Tab keep the range and go on as they do in the
 // field; Escape gives back the text the field had and stays in it; any
 // other key ends pointing and is typed. Wherever pointing ends, the cell
-// pointer goes back to where it stood. The sheet takes no clicks while a
-// page is up, so a range is pointed with the keys.
+// pointer goes back to where it stood. While a field points the mouse
+// points too: the sheet behind the page takes presses then (the input
+// filter asks it instead of refusing it), a press anchors the range at the
+// cell pressed and a drag takes the free corner along. Otherwise the sheet
+// takes no clicks while a page is up.
 //
 // Only one field points at a time: the one with the focus.
 #include <cstring>
@@ -21,15 +24,20 @@
 #include "dialogs/controls/controls.h"
 #include "dialogs/hooks.h"
 #include "dialogs/runtime/runtime.h"
+#include "dialogs/startup/startup.h"
 #include "frame/keys/keycodes.h"
 #include "frame/modes/services.h"
 #include "frame/point/editpoint.h"
+#include "platform/user/user.h"
 
 namespace {
 
 // The field that points, and the text it had before.
 DlgFar g_pointing = 0;
 std::string g_before;
+// The input filter in force before pointing, given back when it ends.
+uint16_t g_filterBefore = 0;
+HWND g_filterWindow = 0;
 
 bool Pointing(DlgFar o) { return o != 0 && g_pointing == o; }
 
@@ -101,6 +109,9 @@ bool StartPointing(DlgFar o) {
     if (named) GotoCorner(range.end);
     g_pointing = o;
     g_before = before;
+    // Clicks outside the page now go to the window hit when it takes them.
+    g_filterBefore = DlgInputFilterGet(&g_filterWindow);
+    if (g_filterWindow != 0) DlgInputFilterSetMode(kFilterPointing, g_filterWindow);
     FollowPointer(o);
     return true;
 }
@@ -108,6 +119,12 @@ bool StartPointing(DlgFar o) {
 void StopPointing(DlgFar o) {
     if (!Pointing(o)) return;
     g_pointing = 0;
+    // A filter someone else set meanwhile stays; a page gone takes its
+    // filter with it.
+    HWND window = 0;
+    if (DlgInputFilterGet(&window) == kFilterPointing && window == g_filterWindow && IsWindow(window))
+        DlgInputFilterSetMode(g_filterBefore, window);
+    g_filterWindow = 0;
     const EditPointServices& s = EditPointServicesGet();
     if (s.end != nullptr) s.end();
 }
@@ -186,3 +203,16 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
 }
 
 bool RangeEditPointing(DlgFar object) { return Pointing(object); }
+
+bool RangeEditMousePoints() { return g_pointing != 0; }
+
+void RangeEditMousePointed(bool pressed) {
+    if (g_pointing == 0) return;
+    const EditPointServices& s = EditPointServicesGet();
+    if (pressed && s.collapse != nullptr && s.anchorOrRotate != nullptr) {
+        // A press starts a range of its own at the cell pressed.
+        s.collapse();
+        s.anchorOrRotate();
+    }
+    FollowPointer(g_pointing);
+}

@@ -231,7 +231,7 @@ namespace {
 
 // A left-button press is tracked until the button comes up: every move of
 // the mouse to another cell (column, row) extends the selection to it.
-enum class Track { kNone, kCells, kColumns, kRows, kColumnWidth, kRowHeight };
+enum class Track { kNone, kCells, kColumns, kRows, kColumnWidth, kRowHeight, kPoint };
 Track g_tracking = Track::kNone;
 int g_frameAnchor = 0;   // the column or row a frame drag started from
 // A border drag: the column or row resized, the border's pixel, where the
@@ -697,7 +697,9 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
     }
     if (msg == WM_MOUSEMOVE) {
         if (g_tracking == Track::kNone) return;
-        if (!(keys & MK_LBUTTON)) {
+        // A pointing drag whose field stopped pointing under the held
+        // button ends here.
+        if (!(keys & MK_LBUTTON) || g_tracking == Track::kPoint) {
             TrackEnd(r);
             return;
         }
@@ -805,6 +807,46 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
     g_tracking = Track::kCells;
     if (r->children && r->children->area) SetCapture(r->children->area);
     SheetAreaInvalidateActive();
+}
+
+PanePoint PanePointMouse(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y) {
+    if (!r || r != WindowCurrent()) return PanePoint::kNone;
+    if (msg == WM_LBUTTONUP) {
+        if (g_tracking != Track::kPoint) return PanePoint::kNone;
+        g_tracking = Track::kNone;
+        if (r->children && GetCapture() == r->children->area) ReleaseCapture();
+        return PanePoint::kNone;
+    }
+    PaneGeometrySelectActive();
+    CellAddr cell = kAddrNone;
+    if (msg == WM_MOUSEMOVE) {
+        if (g_tracking != Track::kPoint) return PanePoint::kNone;
+        bool outside = false;
+        if (!(keys & MK_LBUTTON)) {
+            g_tracking = Track::kNone;
+            if (r->children && GetCapture() == r->children->area) ReleaseCapture();
+            return PanePoint::kNone;
+        }
+        // Beyond the cells the pointer goes one past the last shown, so
+        // that each move scrolls the pane on.
+        if (!DragCell(x, y, &cell, &outside) || cell == CellPointerGet() || GotoCell(cell) != 0)
+            return PanePoint::kNone;
+        ViewUpdateRun();
+        SheetAreaInvalidateActive();
+        return PanePoint::kMoved;
+    }
+    if (msg != WM_LBUTTONDOWN || g_tracking != Track::kNone) return PanePoint::kNone;
+    int pane = PaneUnder(r, x, y);
+    if (pane >= 0 && pane != DisplayStateLive().activePane) {
+        PaneActivate(pane);
+        PaneGeometrySelectActive();
+    }
+    if (InTitles(x, y) || !CellUnder(x, y, false, &cell) || GotoCell(cell) != 0) return PanePoint::kNone;
+    g_tracking = Track::kPoint;
+    if (r->children && r->children->area) SetCapture(r->children->area);
+    ViewUpdateRun();
+    SheetAreaInvalidateActive();
+    return PanePoint::kPressed;
 }
 
 namespace {

@@ -31,6 +31,12 @@ void SheetAreaPaintDefault(SheetWindowRecord* record, HDC dc);
 // on the border of the selection drags its cells (display/mouse/dragdrop.h),
 // one on its corner handle drags the selection's far corner.
 void PaneMouseMessage(SheetWindowRecord* record, UINT msg, WPARAM keys, int x, int y);
+// A mouse message of the sheet area while a range is pointed for a field
+// of a page: a left press in the cells moves the cell pointer there, and
+// while the button is held the pointer follows the mouse. The selection is
+// left alone; the caller anchors and reads the range pointed at.
+enum class PanePoint { kNone, kPressed, kMoved };
+PanePoint PanePointMouse(SheetWindowRecord* record, UINT msg, WPARAM keys, int x, int y);
 // The cursor a point of the sheet area asks for beyond the program's own:
 // the drag-and-drop cursors over the selection's border and while cells
 // are dragged, the resize lines over a border between column letters or

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app/mainloop.h"
+#include "dialogs/controls/controls.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menus/menus.h"
 #include "dialogs/startup/startup.h"
@@ -77,7 +78,16 @@ bool EntryKeepsItsWindow(const SheetWindowRecord* r) {
 // Forwards a mouse message of a child to the sheet window's mouse handling.
 LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
     SheetWindowRecord* r = RecordOfChild(child);
-    if (r && r->active && GetDlgCtrlID(child) == kIdSheetArea) {
+    if (r && r->active && GetDlgCtrlID(child) == kIdSheetArea && RangeEditMousePoints()) {
+        // A page's range field points: the mouse points its range, and the
+        // selection and the cells stay as they are.
+        PanePoint pointed = PanePointMouse(r, msg, wParam, static_cast<int16_t>(LOWORD(lParam)),
+                                           static_cast<int16_t>(HIWORD(lParam)));
+        if (pointed != PanePoint::kNone) {
+            RangeEditMousePointed(pointed == PanePoint::kPressed);
+            TaskRequest(kTaskScreenUpdate);
+        }
+    } else if (r && r->active && GetDlgCtrlID(child) == kIdSheetArea) {
         if (IsPress(msg) && !EntryMayBeLeft()) {
             // A refused entry stays for correction, the pointer where it is.
             TaskRequest(kTaskScreenUpdate);
@@ -812,7 +822,14 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     if (IsMouse(msg)) return ForwardMouse(hwnd, msg, wParam, lParam);
-    if (msg == kMsgControlUsable) return 1;
+    // A field points in the current window only: another window's cells
+    // take no press meanwhile.
+    if (msg == kMsgControlUsable) return !RangeEditMousePoints() || RecordOfChild(hwnd) == WindowCurrent() ? 1 : 0;
+    // A press the input filter refused, or one that points a page's range
+    // field, leaves the page in front and active: activating the frame
+    // would close it.
+    if (msg == WM_MOUSEACTIVATE && (static_cast<int16_t>(LOWORD(lParam)) == HTERROR || RangeEditMousePoints()))
+        return MA_NOACTIVATE;
     if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
         // Over the cells the cursor says what the program is doing; over a
         // border of the frame it offers to resize.

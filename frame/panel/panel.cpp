@@ -58,6 +58,7 @@ struct PanelModule {
     HWND edit = 0;
     HWND ice = 0;
     HWND icePane = 0;
+    PanelCellLook iceLook{};   // the edited cell's look while the window is open
     HFONT font = 0;
     int rowHeight = 16;
     int maxCharWidth = 0;
@@ -129,7 +130,7 @@ void PointerAddressText(char* out, size_t size) {
 
 // Draws text and the cursor bar in r, scrolled so that the cursor stays in
 // sight. The text is the edit line's, in the Windows character set.
-void EntryDraw(HDC dc, RECT r, bool withCursor) {
+void EntryDraw(HDC dc, RECT r, bool withCursor, COLORREF ink = RGB(0, 0, 0)) {
     const EditRecord& e = EditLineRecord();
     char shown[kEditBufferSize * 2];
     char head[kEditBufferSize];
@@ -152,7 +153,7 @@ void EntryDraw(HDC dc, RECT r, bool withCursor) {
     if (x + upTo.cx > r.right - 2) x = r.right - 2 - upTo.cx;
     int y = r.top + std::max<int>(0, (r.bottom - r.top - full.cy) / 2);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, ink);
     TextOut(dc, x, y, shown, static_cast<int>(std::strlen(shown)));
     if (e.selected != 0 && !e.masked && e.cursor + e.selected < e.length) {
         // The selected placeholder shows inverted.
@@ -169,7 +170,7 @@ void EntryDraw(HDC dc, RECT r, bool withCursor) {
         DeleteObject(hb);
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         TextOut(dc, sel.left, y, hostPicked, static_cast<int>(std::strlen(hostPicked)));
-        SetTextColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, ink);
     }
     if (withCursor) PatBlt(dc, x + upTo.cx, y, 1, full.cy > 0 ? full.cy : r.bottom - r.top, BLACKNESS);
 }
@@ -569,13 +570,39 @@ LRESULT IceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT:
-            PaintEntryWindow(hwnd, RGB(255, 255, 255));
+        case WM_PAINT: {
+            // The entry shows as the cell will show it: its font, its ink on
+            // its fill.
+            const PanelCellLook& look = g_panel.iceLook;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            HBRUSH b = CreateSolidBrush(look.back);
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            HFONT font = look.font != 0 ? look.font : g_panel.font;
+            HGDIOBJ old = font ? SelectObject(dc, font) : 0;
+            if (EditLineActive()) EntryDraw(dc, r, true, look.text);
+            if (old) SelectObject(dc, old);
+            EndPaint(hwnd, &ps);
             return 0;
+        }
         default:
             break;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The window's rectangle in its parent's client area.
+RECT ScreenRectIn(HWND parent, HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    POINT tl{r.left, r.top};
+    POINT br{r.right, r.bottom};
+    ScreenToClient(parent, &tl);
+    ScreenToClient(parent, &br);
+    return RECT{tl.x, tl.y, br.x, br.y};
 }
 
 void IceClose() {
@@ -602,8 +629,10 @@ void IceClose() {
 }
 
 // Opens the in-cell window inside the pointer's cell (within the pointer's
-// box) or fits it to the text: it widens to the right, never past the
-// pane's edge, after which the text scrolls to keep the cursor in sight.
+// box) or fits it to the text. A left-aligned cell's window widens to the
+// right with the text; a right-aligned one over whole columns to its left,
+// a centred one half to the left; never past the pane's cells, after which
+// the text scrolls to keep the cursor in sight.
 void IceFit() {
     HWND pane = 0;
     RECT cell{};
@@ -612,10 +641,18 @@ void IceFit() {
         return;
     }
     if (g_panel.ice != 0 && (g_panel.icePane != pane || !IsWindow(g_panel.ice))) IceClose();
+    PanelCellLook look;
+    bool known = g_panel.services.cellLook != nullptr && g_panel.services.cellLook(pane, &look);
+    if (!known) look = PanelCellLook{};
     RECT inside{cell.left + 2, cell.top + 2, cell.right - 1, cell.bottom - 1};
     int width = inside.right - inside.left;
+    int height = std::max<int>(1, inside.bottom - inside.top);
     if (HDC dc = GetDC(pane)) {
-        HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
+        HFONT font = look.font != 0 ? look.font : g_panel.font;
+        HGDIOBJ old = font ? SelectObject(dc, font) : 0;
+        // A cell font taller than its row still shows whole while typing.
+        TEXTMETRIC tm{};
+        if (GetTextMetrics(dc, &tm)) height = std::max<int>(height, tm.tmHeight);
         char shown[kEditBufferSize * 2];
         TmbcsToHost(EditLineRecord().text, shown, sizeof shown);
         SIZE s{0, 0};
@@ -626,19 +663,25 @@ void IceFit() {
     }
     RECT client{};
     GetClientRect(pane, &client);
-    width = std::max<int>(1, std::min<int>(width, client.right - inside.left));
-    int height = std::max<int>(1, inside.bottom - inside.top);
+    int left = inside.left;
+    if (known && look.align != kIceAlignLeft) {
+        IceSpan span = IceCoverSpan(look, width + (inside.left - cell.left) + (cell.right - inside.right));
+        left = std::max<int>(span.left + 2, look.cells.left);
+        width = std::min<int>(span.right, look.cells.right) - 1 - left;
+    }
+    width = std::max<int>(1, std::min<int>(width, client.right - left));
+    height = std::max<int>(1, std::min<int>(height, client.bottom - inside.top));
+    g_panel.iceLook = look;
     if (g_panel.ice == 0) {
-        g_panel.ice = CreateWindow(kPanelIceFrameClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, inside.left,
+        g_panel.ice = CreateWindow(kPanelIceFrameClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, left,
                                    inside.top, width, height, pane, static_cast<HMENU>(3),
                                    static_cast<HINSTANCE>(GetWindowWord(pane, GWW_HINSTANCE)), nullptr);
         g_panel.icePane = pane;
         return;
     }
-    RECT now{};
-    GetClientRect(g_panel.ice, &now);
-    if (now.right != width) {
-        MoveWindow(g_panel.ice, inside.left, inside.top, width, height, TRUE);
+    RECT now = ScreenRectIn(pane, g_panel.ice);
+    if (now.right - now.left != width || now.left != left) {
+        MoveWindow(g_panel.ice, left, inside.top, width, height, TRUE);
     }
     InvalidateRect(g_panel.ice, nullptr, FALSE);
 }
@@ -665,6 +708,33 @@ void PanelFrame3d(HDC dc, RECT r, bool sunken) {
     PanelLine(dc, r.left - 1, r.top - 1, r.left - 1, r.bottom, tl);
     PanelLine(dc, r.left - 1, r.bottom, r.right + 1, r.bottom, br);
     PanelLine(dc, r.right, r.top - 1, r.right, r.bottom, br);
+}
+
+IceSpan IceCoverSpan(const PanelCellLook& look, int width) {
+    IceSpan span;
+    int n = static_cast<int>(look.columns.size());
+    int s = look.slot;
+    if (s < 0 || s >= n || look.colX.size() < look.columns.size() || look.colWidth.size() < look.columns.size())
+        return span;
+    int own = look.colWidth[s];
+    int beyond = std::max(0, width - own);
+    int leftWant = look.align == kIceAlignRight ? beyond : look.align == kIceAlignCentre ? beyond / 2 : 0;
+    int first = s, taken = 0;
+    // The columns on the left are taken whole, so the window grows by what
+    // they add beyond the share wanted of them.
+    while (taken < leftWant && first > 0) {
+        --first;
+        taken += look.colWidth[first];
+    }
+    int total = std::max(width, own + taken + (beyond - std::min(beyond, leftWant)));
+    int last = first, sum = look.colWidth[first];
+    while (sum < total && last + 1 < n) {
+        ++last;
+        sum += look.colWidth[last];
+    }
+    span.left = look.colX[first];
+    span.right = look.colX[last] + look.colWidth[last];
+    return span;
 }
 
 void PanelServicesSet(const PanelServices& services) { g_panel.services = services; }

@@ -4,13 +4,15 @@
 // typed, with its cursor (a long entry wraps and the line grows downwards
 // over the sheets until the entry ends). Undocked, the panel floats in a
 // small captioned window that shows only while an entry is typed. And the
-// in-cell edit window that shows the same entry over the pointer's cell,
-// widening to the right with its text. The entry itself lives in the edit
-// line's record (frame/editline); these windows only show it, so a key is
-// handled once and both places follow it.
+// in-cell edit window that shows the same entry over the pointer's cell in
+// the cell's font and colours, widening with its text on the side the cell
+// keeps its text to. The entry itself lives in the edit line's record
+// (frame/editline); these windows only show it, so a key is handled once
+// and both places follow it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/addr.h"
 #include "core/errcode.h"
@@ -37,6 +39,23 @@ constexpr uint8_t kPanelUndocked = 0x02;
 // The undo record of a docking change: the previous visibility.
 constexpr uint16_t kUndoControlPanel = 99;
 
+// Where the in-cell window may spread and how the cell shows its text: the
+// pane's visible columns (left to right, titles first, as the pane shows
+// them) and the cell's font and colours. The font is the display's own and
+// stays with it.
+constexpr uint8_t kIceAlignLeft = 0;
+constexpr uint8_t kIceAlignCentre = 2;
+constexpr uint8_t kIceAlignRight = 3;
+struct PanelCellLook {
+    RECT cells{0, 0, 0, 0};   // the pane's cell area
+    int slot = -1;            // the cell's slot among the columns
+    std::vector<int> columns, colX, colWidth;
+    HFONT font = 0;           // 0: the panel's own
+    COLORREF text = RGB(0, 0, 0);
+    COLORREF back = RGB(255, 255, 255);
+    uint8_t align = kIceAlignLeft;
+};
+
 // What the panel needs of the sheet display, installed by the program.
 struct PanelServices {
     // The pane that shows the cell pointer and the pointer's cell rectangle
@@ -45,7 +64,21 @@ struct PanelServices {
     // A text in the frame's title bar (Windows set) while a list item is
     // highlighted; null gives the title back.
     void (*titleText)(const char* text) = nullptr;
+    // The look of the cell the in-cell window opens over, in that pane;
+    // false when the display cannot tell (the window then grows right in
+    // the panel's font).
+    bool (*cellLook)(HWND pane, PanelCellLook* look) = nullptr;
 };
+// The pixels an in-cell window of a width (in the pane's pixels) covers:
+// whole columns. The part beyond the cell's own column goes to the columns
+// on its left for a right-aligned cell, half of it for a centred one, a
+// column at a time and never left of the pane's first column; the rest,
+// and all of it for a left-aligned cell, to the columns on the right.
+struct IceSpan {
+    int left = 0, right = 0;
+};
+IceSpan IceCoverSpan(const PanelCellLook& look, int width);
+
 void PanelServicesSet(const PanelServices& services);
 const PanelServices& PanelServicesGet();
 

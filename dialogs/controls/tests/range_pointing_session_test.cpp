@@ -8,6 +8,8 @@
 
 #include "app/tests/session_steps.h"
 #include "dialogs/controls/controls.h"
+#include "display/select/selection.h"
+#include "platform/screen/testapi.h"
 
 namespace {
 
@@ -139,3 +141,93 @@ TEST_F(RangePointing, TheFindPageSearchesTheRangePointedAt) {
 }
 
 }  // namespace
+
+// The mouse points too, while a field points: a press in the sheet anchors
+// the range at the cell pressed, dragging takes the free corner along with
+// the field's text following, and the release keeps the range for Enter.
+// Without a field pointing, a click on the sheet behind the page is refused.
+struct RangeMousePointing : RangePointing {
+    // The frame and the worksheet window as large as the screen, so that
+    // cells show beside and below the page.
+    void SetUp() override {
+        RangePointing::SetUp();
+        ShowWindow(frame, SW_MAXIMIZE);
+        ShowWindow(WindowCurrent()->window, SW_MAXIMIZE);
+        main.RunUntilIdle();
+    }
+    void Down(const char* cell) {
+        POINT p = CellMiddle(cell);
+        ASSERT_EQ(WindowFromPoint(p), WindowCurrent()->children->area) << cell << " lies under the page";
+        HeadlessPostMouseMove(p.x, p.y);
+        HeadlessPostMouseButton(0, true, p.x, p.y);
+        main.RunUntilIdle();
+    }
+    void MoveTo(const char* cell) {
+        POINT p = CellMiddle(cell);
+        HeadlessPostMouseMove(p.x, p.y);
+        main.RunUntilIdle();
+    }
+    void Up(const char* cell) {
+        POINT p = CellMiddle(cell);
+        HeadlessPostMouseButton(0, false, p.x, p.y);
+        main.RunUntilIdle();
+    }
+};
+
+TEST_F(RangeMousePointing, APressAnchorsAndADragExtendsTheRangeInTheField) {
+    GoTo("A1");
+    OpenNaming("mus");
+    HWND page = Page();
+
+    // Typing in the field: the sheet behind the page takes no click.
+    ClickCell("H5");
+    ASSERT_EQ(Page(), page);
+    EXPECT_EQ(Field(), "A1") << "the field kept what it proposed";
+    EXPECT_TRUE(Pointer("A1"));
+
+    ClickControl(kSelectButton);
+    ASSERT_EQ(Page(), page);
+    Down("G2");
+    ASSERT_EQ(Page(), page) << "the page stays up while the mouse points";
+    EXPECT_EQ(Field(), "G2..G2") << "the press anchors the range at the cell pressed";
+    MoveTo("H3");
+    EXPECT_EQ(Field(), "G2..H3");
+    MoveTo("I4");
+    EXPECT_EQ(Field(), "G2..I4") << "the field follows the drag";
+    Up("I4");
+    EXPECT_EQ(Field(), "G2..I4") << "the release keeps the range";
+    EXPECT_TRUE(Pointer("I4")) << "the pointer is the free corner";
+    Shot("pages_name_mouse_pointing.png");
+
+    // A second press starts a new range; the movement keys go on from it.
+    Down("C18");
+    Up("C18");
+    EXPECT_EQ(Field(), "C18..C18");
+    Press(VK_DOWN);
+    EXPECT_EQ(Field(), "C18..C19");
+
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    EXPECT_EQ(NameRange("MUS"), "0:2:17..0:2:18") << "C18..C19";
+    EXPECT_TRUE(Pointer("A1")) << "the pointer went back";
+    EXPECT_EQ(SelListCount(), 0) << "pointing leaves no selection behind";
+}
+
+TEST_F(RangeMousePointing, OnceTheFieldStopsPointingTheSheetRefusesClicksAgain) {
+    GoTo("A1");
+    OpenNaming("igjen");
+    HWND page = Page();
+    ClickControl(kSelectButton);
+    Down("G2");
+    MoveTo("H2");
+    Up("H2");
+    Press(VK_TAB);
+    ASSERT_EQ(Page(), page);
+    EXPECT_EQ(Field(), "G2..H2");
+    ClickCell("D18");
+    EXPECT_EQ(Page(), page);
+    EXPECT_EQ(Field(), "G2..H2") << "a click after pointing ended changes nothing";
+    EXPECT_TRUE(Pointer("A1"));
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Page(), 0);
+}
