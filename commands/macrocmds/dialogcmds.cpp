@@ -17,7 +17,6 @@
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/windows/windows.h"
 #include "display/display.h"
-#include "frame/keys/dispatch.h"
 #include "platform/win.h"
 
 namespace macrocmds {
@@ -66,7 +65,7 @@ void WaitCheck(HWND, UINT, UINT, DWORD) {
     // cursor back, as after a dialog. A macro started by a key plays on its
     // own turns, outside the engine's step: the engine hands the next step
     // to the toolkit only from its ready state.
-    ReadyStateWord() = 1;
+    ReadyStateSet(1);
     DlgRequestContinue();
 }
 

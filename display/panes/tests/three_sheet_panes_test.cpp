@@ -1,5 +1,5 @@
-// Perspective view: three overlapping panes on consecutive visible sheets
-// of the window's file, the first sheet in front. The sheet tabs are hidden
+// The three-sheet view: three overlapping panes on consecutive visible
+// sheets of the window's file, the first sheet in front. The sheet tabs are hidden
 // while it is on, the pane of the pointer's sheet is the active one, and
 // moving past the last pane moves all three sheets on. Undo, clearing and
 // the layout saved with the file treat it as they treat a split.
@@ -29,7 +29,7 @@
 
 namespace {
 
-class PerspectiveTest : public panetest::PaneWindowTest {
+class ThreeSheetPanesTest : public panetest::PaneWindowTest {
 protected:
     void TearDown() override {
         UndoDiscard(kUndoNotRecording);
@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(PerspectiveTest, ThreeSheetsStandBehindOneAnotherWithoutTheTabRow) {
+TEST_F(ThreeSheetPanesTest, ThreeSheetsStandBehindOneAnotherWithoutTheTabRow) {
     Sheets(4);
     ASSERT_EQ(GotoCell(AddrMake(2, 4, 1)), 0);
     Settle();
@@ -75,7 +75,7 @@ TEST_F(PerspectiveTest, ThreeSheetsStandBehindOneAnotherWithoutTheTabRow) {
 
     ASSERT_EQ(SplitWindow(kSplitPerspective, true), 0);
     Settle();
-    Shot("perspective.png");
+    Shot("three-sheets.png");
     ASSERT_EQ(State().paneCount, 3);
     EXPECT_EQ(PaneLayoutKind(), 3);
     EXPECT_EQ(PaneSheets(), (std::vector<int>{1, 2, 3}));
@@ -133,7 +133,7 @@ TEST_F(PerspectiveTest, ThreeSheetsStandBehindOneAnotherWithoutTheTabRow) {
     EXPECT_EQ(State().gridRows, gridRows);
 }
 
-TEST_F(PerspectiveTest, TheFrontPaneMovesBackSoThatThreeSheetsShowWhereTheFileHasThem) {
+TEST_F(ThreeSheetPanesTest, TheFrontPaneMovesBackSoThatThreeSheetsShowWhereTheFileHasThem) {
     struct Case {
         const char* name;
         int sheets;
@@ -159,11 +159,11 @@ TEST_F(PerspectiveTest, TheFrontPaneMovesBackSoThatThreeSheetsShowWhereTheFileHa
         EXPECT_EQ(PaneSheets(), c.panes);
         EXPECT_EQ(State().activePane, c.active);
         EXPECT_EQ(DisplayPaneSheet(), c.pointer);
-        if (c.sheets == 2) Shot("perspective-two-sheets.png");
+        if (c.sheets == 2) Shot("three-sheets-two-sheets.png");
     }
 }
 
-TEST_F(PerspectiveTest, MovingToASheetBehindActivatesItsPaneAndGoingFurtherMovesAllThree) {
+TEST_F(ThreeSheetPanesTest, MovingToASheetBehindActivatesItsPaneAndGoingFurtherMovesAllThree) {
     Sheets(5);
     ASSERT_EQ(GotoCell(AddrMake(1, 1, 0)), 0);
     ASSERT_EQ(SplitPerspective(), 0);
@@ -193,7 +193,7 @@ TEST_F(PerspectiveTest, MovingToASheetBehindActivatesItsPaneAndGoingFurtherMoves
     }
 }
 
-TEST_F(PerspectiveTest, LinkedPanesShowTheSameCellsOfTheirSheets) {
+TEST_F(ThreeSheetPanesTest, LinkedPanesShowTheSameCellsOfTheirSheets) {
     Sheets(3);
     ASSERT_EQ(GotoCell(AddrMake(0, 0, 0)), 0);
     ASSERT_EQ(SplitPerspective(), 0);
@@ -209,7 +209,7 @@ TEST_F(PerspectiveTest, LinkedPanesShowTheSameCellsOfTheirSheets) {
     }
 }
 
-TEST_F(PerspectiveTest, UndoAndAStoredRecordBringTheLayoutBack) {
+TEST_F(ThreeSheetPanesTest, UndoAndAStoredRecordBringTheLayoutBack) {
     Sheets(3);
     ASSERT_EQ(GotoCell(AddrMake(0, 0, 1)), 0);
     UndoDiscard(kUndoRecording);
@@ -236,7 +236,7 @@ TEST_F(PerspectiveTest, UndoAndAStoredRecordBringTheLayoutBack) {
 }  // namespace
 
 // Add-ins reach the layouts through the host services.
-TEST_F(PerspectiveTest, AnAddInLaysTheWindowOutThroughTheHostServices) {
+TEST_F(ThreeSheetPanesTest, AnAddInLaysTheWindowOutThroughTheHostServices) {
     Sheets(3);
     ASSERT_EQ(GotoCell(AddrMake(3, 11, 0)), 0);
     const struct {

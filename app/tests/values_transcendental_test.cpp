@@ -10,11 +10,11 @@ namespace {
 
 using namespace values;
 
-class ValuesSpecial : public ValuesTest {};
+class ValuesTranscendental : public ValuesTest {};
 
 const long double kPi = std::acos(-1.0L);
 
-TEST_P(ValuesSpecial, TrigonometryAtTheEdgesOfItsDomain) {
+TEST_P(ValuesTranscendental, TrigonometryAtTheEdgesOfItsDomain) {
     const Case cases[] = {
         {"@ACOS(1)", Num(0)},                        {"@ACOS(-1)", Num(kPi)},
         {"@ACOS(1.0000001)", kErr},                  {"@ASIN(-1)", Num(-kPi / 2)},
@@ -36,7 +36,7 @@ TEST_P(ValuesSpecial, TrigonometryAtTheEdgesOfItsDomain) {
     CheckAll(cases);
 }
 
-TEST_P(ValuesSpecial, HyperbolicFunctionsAndTheirInverses) {
+TEST_P(ValuesTranscendental, HyperbolicFunctionsAndTheirInverses) {
     const Case cases[] = {
         {"@SINH(1)", Num(std::sinh(1.0L))},          {"@SINH(-2.5)", Num(std::sinh(-2.5L))},
         {"@COSH(-2)", Num(std::cosh(2.0L))},         {"@TANH(0.5)", Num(std::tanh(0.5L))},
@@ -61,7 +61,7 @@ TEST_P(ValuesSpecial, HyperbolicFunctionsAndTheirInverses) {
     CheckAll(cases);
 }
 
-TEST_P(ValuesSpecial, FactorialsGammaAndBeta) {
+TEST_P(ValuesTranscendental, FactorialsGammaAndBeta) {
     // Gamma values carry about ten correct digits; factorials up to 32!
     // are exact.
     const Case cases[] = {
@@ -88,7 +88,7 @@ TEST_P(ValuesSpecial, FactorialsGammaAndBeta) {
     CheckAll(cases);
 }
 
-TEST_P(ValuesSpecial, ErrorFunction) {
+TEST_P(ValuesTranscendental, ErrorFunction) {
     const Case cases[] = {
         {"@ERF(0.5)", Num(std::erf(0.5L), 1e-6L)},   {"@ERF(2)", Num(std::erf(2.0L), 1e-6L)},
         {"@ERF(-1)", Num(std::erf(-1.0L), 1e-6L)},   {"@ERF(0)", Num(0)},
@@ -99,7 +99,7 @@ TEST_P(ValuesSpecial, ErrorFunction) {
     CheckAll(cases);
 }
 
-TEST_P(ValuesSpecial, BesselFunctionsOfIntegerOrder) {
+TEST_P(ValuesTranscendental, BesselFunctionsOfIntegerOrder) {
     // Bessel values carry about seven correct digits.
     const long double t = 2e-7L;
     const Case cases[] = {
@@ -127,7 +127,7 @@ TEST_P(ValuesSpecial, BesselFunctionsOfIntegerOrder) {
     CheckAll(cases);
 }
 
-TEST_P(ValuesSpecial, SumsAndProductsOverLists) {
+TEST_P(ValuesTranscendental, SumsAndProductsOverLists) {
     // A1..A3: 1, 2, 3; B1..B3: 4, a label, 6; C1..C2 only labels.
     Put("A1", "1");
     Put("A2", "2");
@@ -148,6 +148,6 @@ TEST_P(ValuesSpecial, SumsAndProductsOverLists) {
     CheckAll(cases);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, ValuesSpecial, ::testing::Bool(), EngineName);
+INSTANTIATE_TEST_SUITE_P(BothEngines, ValuesTranscendental, ::testing::Bool(), EngineName);
 
 }  // namespace
