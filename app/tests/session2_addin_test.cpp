@@ -39,9 +39,6 @@ struct AddinSession : SessionSteps {
         Press(VK_RETURN);
         ASSERT_EQ(Page(), 0) << ErrorBoxText();
     }
-    void Settle() {
-        for (int i = 0; i < 50 && g_macroState.running != 0; ++i) main.RunUntilIdle();
-    }
     static std::string Shown(const char* cell) {
         CellText t;
         if (!CellTextGet(testsupport::CellAt(cell), 9, 0, &t)) return "";

@@ -14,7 +14,7 @@ TEST_F(MacroEnd, AMenuPageOpensAfterAMacroWhoseLastStepIsACommand) {
     NameRange("\\d", "h1");
     GoTo("A1");
     Ctrl('D');
-    for (int i = 0; i < 50 && g_macroState.running != 0; ++i) main.RunUntilIdle();
+    Settle();
     ASSERT_EQ(At("B1"), "N5");
     Pick('O', 'N');
     EXPECT_NE(Page(), 0) << "Område > Navn opens its page";

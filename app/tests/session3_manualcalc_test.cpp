@@ -29,9 +29,6 @@ struct ManualEntry : SessionSteps {
     bool CalcShown() {
         return std::string(BarPanelTextGet(StatusPanelIdOf(kStatusPanelIndicators))).find(calc) != std::string::npos;
     }
-    void Settle() {
-        for (int i = 0; i < 50 && g_macroState.running != 0; ++i) main.RunUntilIdle();
-    }
     std::string calc;
 };
 

@@ -10,16 +10,13 @@
 #include "commands/macro/recorder.h"
 #include "commands/macro/transcript.h"
 #include "commands/macro/transcriptwin.h"
+#include "core/app/mainloop.h"
 #include "frame/editline/editline.h"
 #include "model/views/collayout.h"
 
 namespace {
 
 struct MacroSession : SessionSteps {
-    // Lets a macro that is still playing finish.
-    void Settle() {
-        for (int i = 0; i < 50 && g_macroState.running != 0; ++i) main.RunUntilIdle();
-    }
     // The macro's three lines, typed as labels down column H.
     void TypeMacro() {
         GoTo("H1");
@@ -75,6 +72,26 @@ TEST_F(MacroSession, AMacroThatStopsOnAnErrorSaysWhereAndLeavesTheSheetUsable) {
     EXPECT_EQ(At("B1"), "N1") << "the lines before the error ran";
     Entry("7");
     EXPECT_EQ(At("A1"), "N7") << "typing works again";
+}
+
+// On a busy machine every break check of the macro lets the message loop
+// run, and the macro's own next turn comes due inside it: the macro still
+// runs each line once, in order, and its error is shown once.
+TEST_F(MacroSession, AMacroOnABusyMachineRunsEachLineOnce) {
+    GoTo("H1");
+    for (int i = 0; i < 6; ++i) Entry("{LA B1;B1+1}", VK_DOWN);
+    Entry("{FINNESIKKE}");
+    NameRange("\\k", "h1");
+    GoTo("A1");
+    static DWORD busy = 0;
+    MainLoopSetClock([] { return busy += 1000; });
+    Ctrl('K');
+    Settle();
+    MainLoopSetClock(nullptr);
+    EXPECT_EQ(Value("B1"), "N6") << "each {LA} once";
+    EXPECT_NE(ErrorBoxText().find("(A:H7)"), std::string::npos) << ErrorBoxText();
+    while (Page() != 0) Press(VK_RETURN);
+    EXPECT_EQ(g_macroState.running, 0);
 }
 
 TEST_F(MacroSession, RecordedKeystrokesPlayBackFromTheTranscript) {

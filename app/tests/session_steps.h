@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/glue/tests/session_fixture.h"
+#include "commands/macro/interp.h"
 #include "core/files/openfiles.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
@@ -75,6 +76,11 @@ struct SessionSteps : Session {
     HWND Page() {
         HWND w = GetActiveWindow();
         return w != frame ? w : 0;
+    }
+    // Lets a macro that is still playing finish, or stop at the page or box
+    // it shows: a box that waits is left for the test to read and answer.
+    void Settle() {
+        for (int i = 0; i < 50 && g_macroState.running != 0 && Page() == 0; ++i) main.RunUntilIdle();
     }
     // The program ended by closing its frame (no key is left down for the
     // next start) and started again as a user starts it, with a command

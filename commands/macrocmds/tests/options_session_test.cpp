@@ -12,9 +12,6 @@
 namespace {
 
 struct OptionSession : SessionSteps {
-    void Settle() {
-        for (int i = 0; i < 50 && g_macroState.running != 0; ++i) main.RunUntilIdle();
-    }
     static std::string ZeroLabel() {
         char text[600] = {};
         return GlobalZeroLabelGet(ModelPaneCurrentSheet(), text, sizeof text) > 0 ? text : "<none>";
