@@ -1,7 +1,8 @@
-// What a user types that is not plain: a label that starts with a digit, a
-// formula naming a range before the name exists, a number with the decimal
-// comma the country settings ask for, a label longer than any column,
-// Escape half-way through an entry, and F2 edits at both ends of the line.
+// What a user types that is not plain: a label that starts with a digit or
+// is a month's name, a formula naming a range before the name exists, a
+// number with the decimal comma the country settings ask for, a label longer
+// than any column, Escape half-way through an entry, and F2 edits at both
+// ends of the line.
 #include "app/tests/session_steps.h"
 
 #include "frame/editline/editline.h"
@@ -26,6 +27,8 @@ TEST_F(Entries, APrefixKeepsDigitsALabel) {
         {"'+A1", "L'+A1"},
         {"12 ", "N12"},
         {"50%", "N0.5"},
+        {"Jan", "L'Jan"},   // a month's heading stays a label
+        {"des", "L'des"},
     };
     for (const Case& c : cases) {
         Entry(c.typed, VK_DOWN);

@@ -611,7 +611,9 @@ int ParseDatePlain(int len, const char* t) {
         if (!yk) return 0;
         return FinishDate(year, month, d, q + 1 + yk, kFmtMonthYear);
     }
-    if (EndOrBlank(t, len, q)) return FinishDate(y, month, d, q, kFmtMonthYear);
+    // A month name alone is a heading, not a date: only a blank after it
+    // (the default year) makes it one.
+    if (q < len && t[q] == ' ') return FinishDate(y, month, d, q, kFmtMonthYear);
     return 0;
 }
 

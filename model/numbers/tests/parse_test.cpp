@@ -189,7 +189,8 @@ TEST_F(ParseTest, DatesWithEachDateForm) {
         {0, "31-des-93", 9, 34334, 0x72},
         {0, "31-Des-1993", 11, 34334, 0x72},
         {0, "Des-93", 6, 34304, 0x74},
-        {0, "des", 3, 34304, 0x74},
+        {0, "des 93", 3, 34304, 0x74},       // the blank stands for the default year
+        {0, "des", 0, -1, 0},                // a month name alone is a heading
         {0, "12/31/93", 8, 34334, 0x79},
         {0, "12/31", 5, 12.0L / 31, 0x7F},      // a whole simple fraction is no date
         {0, "1/1/100", 7, 36526, 0x79},
