@@ -89,6 +89,15 @@ std::string NameText(FarAddr name, bool absolute) {
     return s + t;
 }
 
+// The name a range is written as. A name that reads as a cell address
+// ("AB12") is never written: typed back, the text would mean the cell and
+// the formula would change its meaning.
+FarAddr WrittenName(const RangeRecord& r) {
+    FarAddr name = RangeFindName(r);
+    const char* t = name ? RangeNameText(name) : nullptr;
+    return t && AddrTextIsCell(t) ? 0 : name;
+}
+
 // Whether a range's relative markers allow a name in its place: all six
 // set (a name as typed) or all clear (a "$" name).
 bool NameableFlags(uint8_t flags) {
@@ -109,7 +118,7 @@ struct Decompiler {
             if (NameableFlags(flags)) {
                 RangeRecord r;
                 r.start = r.end = a;
-                if (FarAddr name = RangeFindName(r)) return NameText(name, rel == 0);
+                if (FarAddr name = WrittenName(r)) return NameText(name, rel == 0);
             }
         }
         char buf[400];
@@ -151,14 +160,14 @@ struct Decompiler {
             RangeRecord ordered = r;
             if (!RangeCornersOrdered(ordered.start, ordered.end)) RangeOrderCorners(&ordered);
             if (!LinkIdIsLink(file)) {
-                if (FarAddr name = RangeFindName(ordered)) return NameText(name, (r.flags & 0x3F) == 0);
+                if (FarAddr name = WrittenName(ordered)) return NameText(name, (r.flags & 0x3F) == 0);
             } else {
                 // The linked file's name of the range, behind the prefix its
                 // range text would carry, with "$" when the range has no
                 // relative part; a name nobody could type stays a range.
                 FarAddr name = RangeFindLinkedName(file, ordered);
                 const char* text = name ? RangeNameText(name) : nullptr;
-                if (text && *text && text[0] != 25) {
+                if (text && *text && text[0] != 25 && !AddrTextIsCell(text)) {
                     char prefix[kFilePrefixMax + 8];
                     char* end = FilePrefixFormat(file, prefix);
                     if ((r.flags & 0x3F) == 0) *end++ = '$';

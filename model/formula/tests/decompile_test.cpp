@@ -239,6 +239,8 @@ TEST_F(Decompile, ARefusedFormulaLeavesNoUndefinedName) {
 TEST_F(Decompile, RangeNamesComeBackWhenAsked) {
     ASSERT_EQ(RangeNameAssign("sales", AddrMake(0, 0, 0), AddrMake(1, 2, 0), 0), kErrOk);
     ASSERT_EQ(RangeNameAssign("rate", AddrMake(3, 0, 0), AddrMake(3, 0, 0), 0), kErrOk);
+    ASSERT_EQ(RangeNameAssign("ab12", AddrMake(4, 0, 0), AddrMake(4, 2, 0), 0), kErrOk);
+    ASSERT_EQ(RangeNameAssign("q1", AddrMake(5, 0, 0), AddrMake(5, 0, 0), 0), kErrOk);
     struct Case {
         const char* typed;
         const char* named;
@@ -251,6 +253,10 @@ TEST_F(Decompile, RangeNamesComeBackWhenAsked) {
         {"+A1..B3", "+SALES", "+A1..B3"},
         // Mixed references are no name's: the name would lose the "$".
         {"+$D1", "+$D1", "+$D1"},
+        // A name that reads as a cell address would mean that cell when
+        // typed back: the range stays a range.
+        {"@SUM(E1..E3)", "@SUM(E1..E3)", "@SUM(E1..E3)"},
+        {"+F1*2", "+F1*2", "+F1*2"},
     };
     for (const auto& c : cases) {
         ExpectFixedPoint(c.typed, kDecompileNames, c.named);
