@@ -32,12 +32,14 @@ TEST_P(ValuesConvert, HexadecimalTextAndColumnLetters) {
 
 TEST_P(ValuesConvert, NorwegianLettersKeepTheirCodes) {
     // The program's character set writes æ, ø and å (and their capitals)
-    // as a lead byte 1 and the letter's Windows code.
+    // as a lead byte 1 and the letter's Windows code; @CODE and @CHAR speak
+    // the national codes the country driver gives, so ø is 248.
     const Case cases[] = {
-        {"@CODE(\"\x01\xE6rlig\")", Num(0x01E6)},     {"@CODE(\"\x01\xF8\")", Num(0x01F8)},
-        {"@CODE(\"\x01\xC5s\")", Num(0x01C5)},        {"@CHAR(485)", Text("\x01\xE5")},
-        {"@CHAR(472)", Text("\x01\xD8")},             {"@CODE(@CHAR(486))", Num(486)},
-        {"@LENGTH(@CHAR(504))", Num(1)},
+        {"@CODE(\"\x01\xE6rlig\")", Num(230)},        {"@CODE(\"\x01\xF8\")", Num(248)},
+        {"@CODE(\"\x01\xC5s\")", Num(197)},           {"@CHAR(229)", Text("\x01\xE5")},
+        {"@CHAR(216)", Text("\x01\xD8")},             {"@CODE(@CHAR(230))", Num(230)},
+        {"@LENGTH(@CHAR(248))", Num(1)},              {"@EXACT(@CHAR(229),\"\x01\xE5\")", Num(1)},
+        {"@CODE(@CHAR(128))", Num(128)},              {"@CHAR(65536)", kErr},
     };
     CheckAll(cases);
 }

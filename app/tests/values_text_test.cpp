@@ -76,8 +76,8 @@ TEST_P(ValuesText, BuildingAndCleaningText) {
         {"@CHAR(0)", kErr},
         {"@CODE(\"A\")", Num(65)},
         {"@CODE(\"\")", kErr},
-        {"@CODE(\"\x01\xC6\")", Num(0x01C6)},
-        {"@CHAR(454)", Text("\x01\xC6")},
+        {"@CODE(\"\x01\xC6\")", Num(198)},
+        {"@CHAR(198)", Text("\x01\xC6")},
         {"@PADTEXT(\"\x01\xC6\",4)", Text("\x01\xC6  ")},  // the width counts bytes
         {"+\"bl\x01\xE5\"&\"b\x01\xE6r\"", Text("bl\x01\xE5" "b\x01\xE6r")},
         {"+\"a\"&5", kErr},

@@ -11,6 +11,7 @@
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 #include "calc/functions/text_hooks.h"
+#include "core/text/country.h"
 #include "core/text/tmbcs.h"
 
 FnTextHooks g_fnTextHooks;
@@ -172,6 +173,17 @@ void FnMid(int n) {
 void FnChar(int n) {
     if (!Fixed(n, 1) || !ValOperandsToNumbers(1)) return;
     long code = Whole(0);
+    // The codes a user knows are the national character set's, which the
+    // country driver holds; without one the program's own codes serve.
+    if (CtyLoaded()) {
+        const char* text = code >= 1 && code <= 0xFFFF ? CtyCodeToText(static_cast<uint16_t>(code)) : nullptr;
+        if (text != nullptr && *text != 0) {
+            Result(1, text, std::strlen(text));
+        } else {
+            ValDropNPushErr(1);
+        }
+        return;
+    }
     char buffer[8] = {};
     if (code >= 1 && code <= 0xFFFFFF) {
         char* p = buffer;
@@ -191,6 +203,15 @@ void FnCode(int n) {
     const char* s = ValStringAt(0);
     if (!*s) {
         ValDropNPushErr(1);
+        return;
+    }
+    if (CtyLoaded()) {
+        uint16_t code = CtyTextToCode(s);
+        if (code == 0) {
+            ValDropNPushErr(1);
+        } else {
+            ResultNumber(1, code);
+        }
         return;
     }
     ResultNumber(1, TmbcsPeekChar(s));
