@@ -80,6 +80,7 @@
 #include "display/panes/layoutrec.h"  // --- display11 ---
 #include "display/services/rowwalk.h"  // --- display11 ---
 #include "display/services/incellgeom.h"  // --- incell ---
+#include "display/services/turnedfit.h"  // --- outline ---
 #include "frame/panel/panel.h"
 #include "frame/statusbar/statusbar.h"
 // --- navigator ---
@@ -1349,6 +1350,12 @@ void AppInstallHooks() {
     ModelViewQueriesSet(g_viewQueries);
     g_rowFit = PrintRowFit();
     ModelRowFitSet(g_rowFit);
+    // --- outline ---
+    // Rows of turned text are fitted by the display, which turns it, after
+    // printing has fitted them to their fonts upright.
+    g_rowFit = TurnedRowFit(g_rowFit);
+    ModelRowFitSet(g_rowFit);
+    // --- end outline ---
 
     // The control panel's in-cell window sits over the edited cell; the
     // display points at cells while a formula is typed.

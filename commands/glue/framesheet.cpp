@@ -7,6 +7,7 @@
 #include "core/errcode.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
+#include "display/services/turnedfit.h"
 #include "display/views.h"
 #include "frame/editline/editline.h"
 #include "frame/modes/engine.h"
@@ -30,6 +31,7 @@ ErrCode PanelEntryStore(const char* text, int16_t* errorPos) {
         return kErrMacroSyntax;
     }
     if (ErrCode e = EntryErrorTake()) return e;
+    RowHeightsRefitForCell(RangeMake(CellPointerGet(), CellPointerGet()));
     CellPointerKeyMove();
     return kErrOk;
 }

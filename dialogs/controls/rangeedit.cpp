@@ -6,13 +6,27 @@
 // text starts at the cell pointer), the movement keys move the pointer and
 // the field's text follows the range pointed at. '.' turns the free corner
 // round the range. Enter and Tab keep the range and go on as they do in the
-// field; Escape gives back the text the field had and stays in it; any
-// other key ends pointing and is typed. Wherever pointing ends, the cell
-// pointer goes back to where it stood. While a field points the mouse
-// points too: the sheet behind the page takes presses then (the input
+// field; any other key ends pointing and is typed. Wherever pointing ends,
+// the cell pointer goes back to where it stood. While a field points the
+// mouse points too: the sheet behind the page takes presses then (the input
 // filter asks it instead of refusing it), a press anchors the range at the
 // cell pressed and a drag takes the free corner along. Otherwise the sheet
 // takes no clicks while a page is up.
+//
+// A field whose behaviour says so takes a list of ranges, separated by the
+// argument separator or ';'. It works on the range under the caret: that
+// one is pointed, the others stay as they are. A separator typed at the end
+// of a range starts the next one, pointed from the cell pointer; Ctrl+Right
+// and Ctrl+Left step from range to range.
+//
+// Escape edits the field before it leaves the page. While pointing, it puts
+// back what the page proposed (a range of a list gets back what it held, a
+// new one goes). Otherwise Escape empties a field that holds text, and in
+// an empty field brings back the page's proposal when the text had come
+// from the page or the sheet; only an empty field the user emptied lets
+// Escape go on to cancel the page. After Escape gives a text back, or when
+// Delete or Backspace empties the field, the field points: the next
+// movement key points in the sheet from there.
 //
 // Only one field points at a time: the one with the focus.
 #include <cstring>
@@ -22,6 +36,7 @@
 #include "core/memory/pool.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/controls/controls.h"
+#include "dialogs/defs/defs.h"
 #include "dialogs/hooks.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
@@ -32,8 +47,24 @@
 
 namespace {
 
-// The field that points, and the text it had before.
+// Bits of the edit record's mode byte this control keeps besides the
+// edit's overtype bit. Clear typing bit: the field points, so a movement
+// key points in the sheet.
+constexpr uint8_t kModeTyping = 0x01;
+// The text came from the page or the sheet, not from the user's typing.
+constexpr uint8_t kModeGiven = 0x08;
+// Behaviour bits of a field that takes a list of ranges.
+constexpr uint32_t kBehaviourList = 0x02 | 0x08;
+constexpr uint16_t kBindingSize = 14;
+constexpr uint32_t kKeyCtrlRight = 0x1890, kKeyCtrlLeft = 0x1891;
+constexpr uint32_t kKeyCtrlShiftRight = 0x1892, kKeyCtrlShiftLeft = 0x1893;
+constexpr uint32_t kKeyShiftTab = 0x1881;
+
+// The field that points; the span of its text that pointing writes (the
+// whole text, or the range of a list pointed at) and what the span held.
 DlgFar g_pointing = 0;
+uint16_t g_spanStart = 0;
+uint16_t g_spanLength = 0;
 std::string g_before;
 // The input filter in force before pointing, given back when it ends.
 uint16_t g_filterBefore = 0;
@@ -41,38 +72,107 @@ HWND g_filterWindow = 0;
 
 bool Pointing(DlgFar o) { return o != 0 && g_pointing == o; }
 
+bool TakesList(DlgFar o) { return (DlgRd32(o, kObjBehaviour) & kBehaviourList) != 0; }
+
 void Beep() {
     const DlgHooks& h = DlgHooksGet();
     if (h.beep != nullptr) h.beep();
 }
 
-void SelectAll(DlgFar o) {
-    DlgEditRecord* r = EditRecordOf(o);
-    if (r == nullptr) return;
-    DlgSend(o, 0, 1025, 0, 0, MAKELONG(0, r->hostLength));
+std::string TextOf(const DlgEditRecord* r) { return std::string(r->host != nullptr ? r->host : "", r->hostLength); }
+
+void ModeSet(DlgFar o, uint8_t bits, bool on) {
+    if (DlgEditRecord* r = EditRecordOf(o)) r->mode = static_cast<uint8_t>(on ? (r->mode | bits) : (r->mode & ~bits));
 }
 
-// The field's text becomes `host` (Windows set), all of it selected. The
-// edit reads a text by far address: it travels in a pool block.
-void ShowText(DlgFar o, const char* host) {
-    size_t n = std::strlen(host);
-    auto* block = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(n + 1)));
+bool ModeHas(DlgFar o, uint8_t bits) {
+    const DlgEditRecord* r = EditRecordOf(o);
+    return r != nullptr && (r->mode & bits) == bits;
+}
+
+void Select(DlgFar o, uint16_t anchor, uint16_t caret) { DlgSend(o, 0, 1025, 0, 0, MAKELONG(anchor, caret)); }
+
+// The field's text becomes `host` (Windows set). The edit reads a text by
+// far address: it travels in a pool block.
+void SetWhole(DlgFar o, const std::string& host) {
+    auto* block = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(host.size() + 1)));
     if (block == nullptr) return;
-    std::memcpy(block, host, n + 1);
+    std::memcpy(block, host.c_str(), host.size() + 1);
     EditClassProc(o, 0, 12, 0, 0, MemFarOf(block));
     MemFreeBlock(block);
-    SelectAll(o);
+    ModeSet(o, kModeGiven, true);
 }
 
-// The range pointed at into the field.
+// ---- Lists of ranges -----------------------------------------------------------
+
+// Whether the character at i separates two ranges of a list: ';' always,
+// the argument separator too, except that with '.' as separator ".." is the
+// range operator.
+bool SeparatorAt(const std::string& t, size_t i) {
+    char c = t[i];
+    if (c == ';') return true;
+    char s = ArgSeparatorChar();
+    if (c != s) return false;
+    if (s != '.') return true;
+    bool before = i > 0 && t[i - 1] == '.';
+    bool after = i + 1 < t.size() && t[i + 1] == '.';
+    return !before && !after;
+}
+
+// The range of a list that holds the position, or ends just before it.
+void ArgAt(const std::string& t, size_t at, uint16_t* start, uint16_t* length) {
+    size_t b = at < t.size() ? at : t.size();
+    while (b > 0 && !SeparatorAt(t, b - 1)) --b;
+    size_t e = at < t.size() ? at : t.size();
+    while (e < t.size() && !SeparatorAt(t, e)) ++e;
+    *start = static_cast<uint16_t>(b);
+    *length = static_cast<uint16_t>(e - b);
+}
+
+// The start of the next range, past the rest of this one and the separators.
+size_t ArgNext(const std::string& t, size_t at) {
+    while (at < t.size() && !SeparatorAt(t, at)) ++at;
+    while (at < t.size() && SeparatorAt(t, at)) ++at;
+    return at;
+}
+
+// The start of this range, or of the one before when standing at a start.
+size_t ArgPrev(const std::string& t, size_t at) {
+    while (at > 0 && SeparatorAt(t, at - 1)) --at;
+    while (at > 0 && !SeparatorAt(t, at - 1)) --at;
+    return at;
+}
+
+// The span pointing works on: the range of a list under the caret (its
+// smaller selection end), else the whole text.
+void SpanOf(DlgFar o, const DlgEditRecord* r, uint16_t* start, uint16_t* length) {
+    if (!TakesList(o)) {
+        *start = 0;
+        *length = r->hostLength;
+        return;
+    }
+    ArgAt(TextOf(r), r->anchor < r->caret ? r->anchor : r->caret, start, length);
+}
+
+// ---- Pointing ------------------------------------------------------------------
+
+// The range pointed at into the field's span, selected.
 void FollowPointer(DlgFar o) {
     const EditPointServices& s = EditPointServicesGet();
-    if (s.text == nullptr) return;
+    DlgEditRecord* r = EditRecordOf(o);
+    if (s.text == nullptr || r == nullptr) return;
     char internal[160] = {};
     s.text(internal, sizeof internal);
     char host[160] = {};
     TmbcsToHost(internal, host, sizeof host);
-    ShowText(o, host);
+    std::string t = TextOf(r);
+    size_t start = g_spanStart <= t.size() ? g_spanStart : t.size();
+    size_t length = start + g_spanLength <= t.size() ? g_spanLength : t.size() - start;
+    std::string pointed = host;
+    SetWhole(o, t.substr(0, start) + pointed + t.substr(start + length));
+    g_spanStart = static_cast<uint16_t>(start);
+    g_spanLength = static_cast<uint16_t>(pointed.size());
+    Select(o, g_spanStart, static_cast<uint16_t>(g_spanStart + g_spanLength));
 }
 
 // Moves the cell pointer to one corner.
@@ -92,7 +192,9 @@ bool StartPointing(DlgFar o) {
         return false;
     }
     if (Pointing(o)) return true;
-    std::string before(r->host != nullptr ? r->host : "", r->hostLength);
+    uint16_t start = 0, length = 0;
+    SpanOf(o, r, &start, &length);
+    std::string before = TextOf(r).substr(start, length);
     RangeRecord range{};
     const ModeServices& m = ModeServicesGet();
     char internal[512] = {};
@@ -108,7 +210,10 @@ bool StartPointing(DlgFar o) {
     s.anchorOrRotate();
     if (named) GotoCorner(range.end);
     g_pointing = o;
+    g_spanStart = start;
+    g_spanLength = length;
     g_before = before;
+    ModeSet(o, kModeTyping, false);
     // Clicks outside the page now go to the window hit when it takes them.
     g_filterBefore = DlgInputFilterGet(&g_filterWindow);
     if (g_filterWindow != 0) DlgInputFilterSetMode(kFilterPointing, g_filterWindow);
@@ -146,6 +251,110 @@ bool IsMovementKey(uint32_t key) {
     }
 }
 
+// ---- The page's proposal -------------------------------------------------------
+
+// The field's text read again from what the page binds it to; false when
+// the page binds it to nothing.
+bool RefillFromPage(DlgFar o) {
+    DlgFar page = DlgPageOf(o);
+    const DlgHooks& h = DlgHooksGet();
+    if (page == 0 || h.listBindingRefill == nullptr) return false;
+    uint16_t count = DlgRd16(page, kPageBindingCount);
+    for (uint16_t i = 0; i < count && i < 256; ++i) {
+        DlgFar entry = DlgAt(page, static_cast<uint16_t>(DlgRd16(page, kPageBindings) + i * kBindingSize));
+        if (DlgRd16(entry, 0) == FarOffset(o)) {
+            h.listBindingRefill(page, static_cast<uint8_t>(i));
+            ModeSet(o, kModeGiven, true);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SelectAll(DlgFar o) {
+    if (const DlgEditRecord* r = EditRecordOf(o)) Select(o, 0, r->hostLength);
+}
+
+// Escape while pointing: the pointer is back where it stood, a single
+// range field shows the page's proposal (the text it had before pointing
+// when the page proposes nothing), a range of a list what it held before,
+// and a range just begun goes with its separator. The field still points.
+void PointingEscape(DlgFar o) {
+    std::string before = g_before;
+    uint16_t start = g_spanStart, length = g_spanLength;
+    StopPointing(o);
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr) return;
+    std::string t = TextOf(r);
+    if (start > t.size()) start = static_cast<uint16_t>(t.size());
+    if (start + length > t.size()) length = static_cast<uint16_t>(t.size() - start);
+    if (!TakesList(o)) {
+        if (!RefillFromPage(o)) SetWhole(o, before);
+        SelectAll(o);
+    } else if (!before.empty()) {
+        SetWhole(o, t.substr(0, start) + before + t.substr(start + length));
+        Select(o, start, static_cast<uint16_t>(start + before.size()));
+    } else {
+        size_t from = start, to = start + length;
+        if (from > 0 && SeparatorAt(t, from - 1)) {
+            --from;
+        } else if (to < t.size() && SeparatorAt(t, to)) {
+            ++to;
+        }
+        SetWhole(o, t.substr(0, from) + t.substr(to));
+        Select(o, static_cast<uint16_t>(from), static_cast<uint16_t>(from));
+    }
+    ModeSet(o, kModeTyping, false);
+}
+
+// A separator typed in a list at the end of a range (or before another
+// separator) starts the next range, pointed from the cell pointer; 1 when
+// the key was taken so.
+int16_t SeparatorTyped(DlgFar o, uint32_t key) {
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr || !TakesList(o) || !KeyIsCharacterCode(key) || (key >> 16) != 0) return 0;
+    char c = static_cast<char>(key & 0xFF);
+    char s = ArgSeparatorChar();
+    if ((c != ';' && c != s) || (c == '.' && s == '.')) return 0;
+    std::string t = TextOf(r);
+    uint16_t at = r->anchor > r->caret ? r->anchor : r->caret;
+    if (at < t.size() && !SeparatorAt(t, at)) return 0;
+    SetWhole(o, t.substr(0, at) + c + t.substr(at));
+    Select(o, static_cast<uint16_t>(at + 1), static_cast<uint16_t>(at + 1));
+    StartPointing(o);
+    return 1;
+}
+
+// Ctrl+Right and Ctrl+Left in a list: on to the next range or back to the
+// previous one; with Shift the selection stretches along.
+int16_t ArgStep(DlgFar o, uint32_t key) {
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr || !TakesList(o)) return 0;
+    std::string t = TextOf(r);
+    bool forward = key == kKeyCtrlRight || key == kKeyCtrlShiftRight;
+    bool stretch = key == kKeyCtrlShiftRight || key == kKeyCtrlShiftLeft;
+    auto to = static_cast<uint16_t>(forward ? ArgNext(t, r->caret) : ArgPrev(t, r->caret));
+    Select(o, stretch ? r->anchor : to, to);
+    return 1;
+}
+
+// Escape while typing: see the file's opening words. 1 when taken.
+int16_t TypingEscape(DlgFar o) {
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr) return 0;
+    if (r->hostLength > 0) {
+        bool given = ModeHas(o, kModeGiven);
+        DlgSend(o, 0, 771, 0, 0, 0);
+        ModeSet(o, kModeGiven, given);
+        ModeSet(o, kModeTyping, true);
+        return 1;
+    }
+    if (!ModeHas(o, kModeGiven) || !RefillFromPage(o) || r->hostLength == 0) return 0;
+    SelectAll(o);
+    ModeSet(o, kModeTyping, false);
+    return 1;
+}
+
 // A key offered while pointing: 1 when pointing used it.
 int16_t PointingKey(DlgFar o, uint32_t key) {
     const EditPointServices& s = EditPointServicesGet();
@@ -159,15 +368,54 @@ int16_t PointingKey(DlgFar o, uint32_t key) {
         return 1;
     }
     if (key == kKeyEscape) {
-        std::string before = g_before;
-        StopPointing(o);
-        ShowText(o, before.c_str());
+        PointingEscape(o);
         return 1;
     }
     // Enter, Tab and typed keys end pointing and go on as the field has
-    // them: the range pointed at stays, selected, so a typed key replaces it.
+    // them: the range pointed at stays, selected, so a typed key replaces
+    // it; in a list a separator goes after it and starts the next range.
     StopPointing(o);
+    ModeSet(o, kModeTyping, true);
+    if (TakesList(o)) {
+        if (DlgEditRecord* r = EditRecordOf(o)) {
+            uint16_t end = r->anchor > r->caret ? r->anchor : r->caret;
+            uint16_t start = r->anchor > r->caret ? r->caret : r->anchor;
+            Select(o, end, end);
+            if (SeparatorTyped(o, key) != 0) return 1;
+            Select(o, start, end);
+        }
+    }
     return 0;
+}
+
+// A key offered while the field does not point in the sheet: 1 when taken.
+int16_t TypingKey(DlgFar o, uint32_t key) {
+    if (key == kKeyPointRange) return StartPointing(o) ? 1 : 0;
+    if (key == kKeyEscape) return TypingEscape(o);
+    // A field that points takes the first movement key to the sheet.
+    if (!ModeHas(o, kModeTyping) && IsMovementKey(key)) {
+        if (!StartPointing(o)) return 0;
+        return PointingKey(o, key);
+    }
+    if (key == kKeyCtrlRight || key == kKeyCtrlLeft || key == kKeyCtrlShiftRight || key == kKeyCtrlShiftLeft)
+        return ArgStep(o, key);
+    if (key == kKeyEnter || key == kKeyTab || key == kKeyShiftTab) return 0;
+    ModeSet(o, kModeTyping, true);
+    return SeparatorTyped(o, key);
+}
+
+// A key the field's edit handles: a text the user changed is the user's;
+// Delete or Backspace that empties the field leaves it pointing.
+int16_t FieldEdits(DlgFar o, HWND window, uint16_t w1, uint16_t w2, uint32_t key) {
+    DlgEditRecord* r = EditRecordOf(o);
+    std::string before = r != nullptr ? TextOf(r) : std::string();
+    int16_t e = EditClassProc(o, window, kDlgMsgKeyUnhandled, w1, w2, key);
+    r = EditRecordOf(o);
+    if (r == nullptr || TextOf(r) == before) return e;
+    ModeSet(o, kModeGiven, false);
+    bool erase = key == kKeyDelete || key == kKeyBackspace;
+    ModeSet(o, kModeTyping, !(erase && r->hostLength == 0));
+    return e;
 }
 
 }  // namespace
@@ -175,16 +423,19 @@ int16_t PointingKey(DlgFar o, uint32_t key) {
 int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
     switch (message) {
         case kDlgMsgNotify:
-            if (w2 == kDlgNotifyKeyOffered) {
-                if (Pointing(o)) return PointingKey(o, l);
-                if (l == kKeyPointRange) return StartPointing(o) ? 1 : 0;
+            if (w2 == kDlgNotifyKeyOffered) return Pointing(o) ? PointingKey(o, l) : TypingKey(o, l);
+            if (w2 == kDlgNotifyFocusAway) {
+                StopPointing(o);
+                ModeSet(o, kModeTyping, true);
             }
-            if (w2 == kDlgNotifyFocusAway) StopPointing(o);
             break;
+        case kDlgMsgKeyUnhandled:
+            return FieldEdits(o, window, w1, w2, l);
         case kEditButtonPressed:
             if (MAKELONG(w2, w1) == kEditSelectButtonId) {
                 // The button's click gives the focus back to the field, and
-                // the sheet shows the field's range.
+                // the sheet shows the field's range (in a list, the range
+                // under the caret).
                 if (StartPointing(o)) DlgRequestContinue();
                 return 0;
             }
@@ -192,10 +443,17 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
         case kDlgMsgFocusLost:
         case kDlgMsgClosed:
             StopPointing(o);
+            ModeSet(o, kModeTyping, true);
             break;
         case kDlgMsgBase3:
             // The field's kind: pointing or typing.
             return Pointing(o) ? 5 : 6;
+        case 12: case 2080: case 2082: case 2088: {
+            // A text the program gives the field.
+            int16_t e = EditClassProc(o, window, message, w1, w2, l);
+            ModeSet(o, kModeGiven, true);
+            return e;
+        }
         default:
             break;
     }

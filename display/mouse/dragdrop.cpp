@@ -4,17 +4,20 @@
 
 #include "core/app/config.h"
 #include "core/app/restext.h"
+#include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "display/display.h"
 #include "display/nav/pointer.h"
 #include "display/paint/panepaint.h"
+#include "display/panes/layouts.h"
 #include "display/select/selection.h"
 #include "display/services/paneview.h"
 #include "display/state/hooks.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
 #include "display/views.h"
+#include "display/windows/records.h"
 #include "model/cells/store.h"
 #include "model/structure/copymove.h"
 #include "model/structure/structure.h"
@@ -37,10 +40,13 @@ constexpr int kOutline = 2;     // the width of the outline that follows the mou
 
 // The cells picked up: where they came from, where the mouse took hold of
 // them (as an offset inside them) and of the pointer, and where the outline
-// stands now.
+// stands now: in a pane of the window they came from, or of another
+// worksheet window the mouse went over.
 struct Drag {
     bool active = false;
     SheetWindowRecord* record = nullptr;
+    SheetWindowRecord* over = nullptr;
+    int overPane = 0;
     RangeRecord source{};
     bool listWasEmpty = true;
     int grabColumn = 0, grabRow = 0;
@@ -99,8 +105,8 @@ RECT Strip(int left, int top, int right, int bottom) {
 }
 
 void OutlineHide() {
-    if (!g_drag.outlineShown || !g_drag.record || !g_drag.record->children) return;
-    HWND area = g_drag.record->children->area;
+    if (!g_drag.outlineShown || !g_drag.over || !g_drag.over->children) return;
+    HWND area = g_drag.over->children->area;
     const RECT& o = g_drag.outline;
     const RECT strips[] = {Strip(o.left, o.top, o.right, o.top + kOutline),
                            Strip(o.left, o.bottom - kOutline, o.right, o.bottom),
@@ -112,10 +118,10 @@ void OutlineHide() {
 }
 
 void OutlineShow(const PaneGeometry& g) {
-    if (!g_drag.record || !g_drag.record->children) return;
+    if (!g_drag.over || !g_drag.over->children) return;
     RECT r{0, 0, 0, 0};
     if (!PaneRangeRect(g, g_drag.target.start, g_drag.target.end, &r)) return;
-    HWND area = g_drag.record->children->area;
+    HWND area = g_drag.over->children->area;
     // What waits to be painted is painted first, under the outline.
     UpdateWindow(area);
     HDC dc = GetDC(area);
@@ -133,16 +139,63 @@ void OutlineShow(const PaneGeometry& g) {
 }
 
 // The source's shape with its grab cell under the given cell, kept on the
-// sheet.
-RangeRecord TargetFor(int column, int row) {
+// sheet, from the given sheet on.
+RangeRecord TargetFor(int column, int row, uint32_t sheet) {
     const RangeRecord& s = g_drag.source;
     int width = AddrColumn(s.end) - AddrColumn(s.start);
     int height = AddrRow(s.end) - AddrRow(s.start);
     int c = std::clamp(column - g_drag.grabColumn, 0, static_cast<int>(kMaxColumn) - width);
     int r = std::clamp(row - g_drag.grabRow, 0, static_cast<int>(kMaxRow) - height);
-    uint32_t s0 = AddrSheet(s.start), s1 = AddrSheet(s.end);
-    return RangeMake(AddrMake(static_cast<uint32_t>(c), static_cast<uint32_t>(r), s0),
+    uint32_t s1 = std::min<uint32_t>(sheet + AddrSheet(s.end) - AddrSheet(s.start), kMaxSheet);
+    return RangeMake(AddrMake(static_cast<uint32_t>(c), static_cast<uint32_t>(r), sheet),
                      AddrMake(static_cast<uint32_t>(c + width), static_cast<uint32_t>(r + height), s1));
+}
+
+// The sheet area of the worksheet window that shows at a point of the
+// screen (the topmost, as windows overlap); its bars and frame are not
+// the area.
+SheetWindowRecord* WindowUnder(POINT screen) {
+    HWND hit = WindowFromPoint(screen);
+    if (hit == 0) return nullptr;
+    for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next) {
+        if (r->kind != kKindWorksheet || !r->children || !r->children->area) continue;
+        if (hit == r->children->area || IsChild(r->children->area, hit)) return r;
+    }
+    return nullptr;
+}
+
+// Whether a point of the source's sheet area lies over the sheet area of
+// another worksheet window; then that window, the pane under the point
+// (its active one when none is), the pane's geometry and the point in
+// that area's coordinates.
+struct Elsewhere {
+    SheetWindowRecord* record = nullptr;
+    int pane = 0;
+    PaneGeometry g;
+    POINT at{0, 0};
+};
+bool OverAnotherWindow(int x, int y, Elsewhere* out) {
+    if (!g_drag.record || !g_drag.record->children) return false;
+    POINT screen{x, y};
+    ClientToScreen(g_drag.record->children->area, &screen);
+    SheetWindowRecord* r = WindowUnder(screen);
+    if (!r || r == g_drag.record) return false;
+    const WindowDisplayState* s = ViewWindowState(r->window);
+    if (!s) return false;
+    POINT at = screen;
+    ScreenToClient(r->children->area, &at);
+    int pane = s->activePane;
+    for (int p = 0; p < s->paneCount && !(s->viewFlags & kVfZoomed); ++p) {
+        PaneGeometry g;
+        if (PaneGeometryFor(r, p, &g) && at.x >= g.pane.left && at.x < g.pane.right && at.y >= g.pane.top &&
+            at.y < g.pane.bottom)
+            pane = p;
+    }
+    if (!PaneGeometryFor(r, pane, &out->g)) return false;
+    out->record = r;
+    out->pane = pane;
+    out->at = at;
+    return true;
 }
 
 void Finish() {
@@ -174,9 +227,10 @@ void ShowHeldCursor() {
 // A column (row) as an offset from first, kept within first..last.
 int OffsetIn(int at, int first, int last) { return std::clamp(at, first, last) - first; }
 
-bool Inside(const RangeRecord& r, int column, int row) {
+bool Inside(const RangeRecord& r, int column, int row, int sheet) {
     return column >= AddrColumn(r.start) && column <= AddrColumn(r.end) && row >= AddrRow(r.start) &&
-           row <= AddrRow(r.end);
+           row <= AddrRow(r.end) && sheet >= static_cast<int>(AddrSheet(r.start)) &&
+           sheet <= static_cast<int>(AddrSheet(r.end));
 }
 
 // Whether a drop would overwrite cells that hold something: the target's
@@ -189,7 +243,7 @@ bool TargetHoldsData(const RangeRecord& target, const RangeRecord& source, bool 
         int lastRow = std::min<int>(AddrRow(target.end), AddrRow(end));
         for (int c = AddrColumn(target.start); c <= lastColumn; ++c) {
             for (int r = AddrRow(target.start); r <= lastRow; ++r) {
-                if (!copy && Inside(source, c, r)) continue;
+                if (!copy && Inside(source, c, r, sheet)) continue;
                 CellAddr a = AddrMake(static_cast<uint32_t>(c), static_cast<uint32_t>(r), static_cast<uint32_t>(sheet));
                 if (!CellRefIsEmpty(CellRefGet(a))) return true;
             }
@@ -215,11 +269,17 @@ bool TargetConfirmed(const RangeRecord& target, const RangeRecord& source, bool 
 // Whole columns (rows) move as columns: room is made for them where they
 // land, the cells move there with everything that points at them, and the
 // columns they leave are taken out, so the sheet closes up behind them.
-// source and target are brought to where they stand afterwards.
+// Into another file references cannot follow: the cells arrive as a copy
+// and the columns they leave stay, emptied. source and target are brought
+// to where they stand afterwards.
 ErrCode MoveDropped(RangeRecord* source, RangeRecord* target) {
     bool columns = WholeColumns(*source), rows = WholeRows(*source);
+    const bool sameSheet = AddrSheet(source->start) == AddrSheet(target->start);
+    const bool sameFile = FileOfSheet(static_cast<int>(AddrSheet(source->start))) ==
+                          FileOfSheet(static_cast<int>(AddrSheet(target->start)));
+    auto move = [&] { return sameFile ? RangeMove(*source, *target) : RangeMoveBetweenFiles(*source, *target); };
     if (!columns && !rows) {
-        ErrCode err = RangeMove(*source, *target);
+        ErrCode err = move();
         if (err == kErrOk) DisplayMacroLine("{%m %r;%r}", kMacroDragMove, source, target);
         return err;
     }
@@ -235,17 +295,19 @@ ErrCode MoveDropped(RangeRecord* source, RangeRecord* target) {
                     : AddrMake(AddrColumn(e), static_cast<uint32_t>(b), AddrSheet(e));
         return RangeMake(s, e);
     };
-    if (first(*target) <= last(*source) && first(*source) <= last(*target)) return kErrDragOverlap;
+    if (sameSheet && first(*target) <= last(*source) && first(*source) <= last(*target)) return kErrDragOverlap;
     int count = last(*source) - first(*source) + 1;
     ErrCode err = columns ? ColumnsInsert(*target) : RowsInsert(*target);
     if (err != kErrOk) return err;
     DisplayMacroLine("{%m %r}", columns ? kMacroColumnsInsert : kMacroRowsInsert, target);
-    if (first(*target) < first(*source)) *source = shifted(*source, count);
-    if ((err = RangeMove(*source, *target)) != kErrOk) return err;
+    // The room made on the source's own sheet pushes it on.
+    if (sameSheet && first(*target) < first(*source)) *source = shifted(*source, count);
+    if ((err = move()) != kErrOk) return err;
     DisplayMacroLine("{%m %r;%r}", kMacroDragMove, source, target);
+    if (!sameFile) return kErrOk;
     if ((err = columns ? ColumnsDelete(*source) : RowsDelete(*source)) != kErrOk) return err;
     DisplayMacroLine("{%m %r}", columns ? kMacroColumnsDelete : kMacroRowsDelete, source);
-    if (first(*source) < first(*target)) *target = shifted(*target, -count);
+    if (sameSheet && first(*source) < first(*target)) *target = shifted(*target, -count);
     return kErrOk;
 }
 
@@ -333,6 +395,8 @@ bool DragDropBegin(SheetWindowRecord* record, const PaneGeometry& g, int x, int 
     Drag d;
     d.active = true;
     d.record = record;
+    d.over = record;
+    d.overPane = DisplayStateLive().activePane;
     d.source = source;
     d.listWasEmpty = SelListCount() == 0;
     // The band lies inside the border's cells, so the cell under the press
@@ -358,17 +422,29 @@ RangeRecord DragDropTarget() { return g_drag.target; }
 void DragDropFollow(const PaneGeometry& g, int x, int y) {
     if (!g_drag.active) return;
     ShowHeldCursor();
+    // Over another worksheet window the outline goes there, on the sheet
+    // its pane shows.
+    Elsewhere other;
+    bool elsewhere = OverAnotherWindow(x, y, &other);
+    const PaneGeometry& into = elsewhere ? other.g : g;
     int column = 0, row = 0;
-    if (!CellAt(g, x, y, &column, &row)) return;
-    RangeRecord target = TargetFor(column, row);
-    if (target.start == g_drag.target.start && g_drag.outlineShown) return;
+    if (!CellAt(into, elsewhere ? other.at.x : x, elsewhere ? other.at.y : y, &column, &row)) return;
+    SheetWindowRecord* window = elsewhere ? other.record : g_drag.record;
+    RangeRecord target =
+        TargetFor(column, row, elsewhere ? static_cast<uint32_t>(into.sheet) : AddrSheet(g_drag.source.start));
+    if (target.start == g_drag.target.start && window == g_drag.over && g_drag.outlineShown) return;
     OutlineHide();
+    g_drag.over = window;
+    g_drag.overPane = elsewhere ? other.pane : DisplayStateLive().activePane;
     g_drag.target = target;
-    OutlineShow(g);
+    OutlineShow(into);
 }
 
 bool DragDropScrollStep(const PaneGeometry& g, int x, int y) {
     if (!g_drag.active) return false;
+    // Over another window's cells the mouse points there: nothing scrolls.
+    Elsewhere other;
+    if (OverAnotherWindow(x, y, &other)) return false;
     PaneLayout l;
     PaneLayoutCompute(g, &l);
     int dc = x >= l.cells.right ? 1 : x < l.scrollLeft ? -1 : 0;
@@ -383,7 +459,9 @@ bool DragDropScrollStep(const PaneGeometry& g, int x, int y) {
     PaneGeometrySelectActive();
     const PaneGeometry& now = PaneGeometryCurrent();
     int column = 0, row = 0;
-    if (CellAt(now, x, y, &column, &row)) g_drag.target = TargetFor(column, row);
+    g_drag.over = g_drag.record;
+    g_drag.overPane = pane;
+    if (CellAt(now, x, y, &column, &row)) g_drag.target = TargetFor(column, row, AddrSheet(g_drag.source.start));
     OutlineShow(now);
     return true;
 }
@@ -402,7 +480,15 @@ ErrCode DragDropDrop(const PaneGeometry& g, int x, int y, bool copy) {
     SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
     // Dropped where they were picked up: a move of no distance, and a copy
     // onto itself, change nothing.
-    if (d.target.start == d.source.start) return kErrOk;
+    const bool elsewhere = d.over && d.over != d.record;
+    if (!elsewhere && d.target.start == d.source.start) return kErrOk;
+    if (elsewhere) {
+        // Dropped on another window, the cells are worked on there: that
+        // window and its pane under the mouse become the active ones, and
+        // what the drop asks or refuses is said there.
+        SheetWindowActivate(d.over, 1);
+        if (d.overPane != DisplayStateLive().activePane) PaneActivate(d.overPane);
+    }
     if (!TargetConfirmed(d.target, d.source, copy)) return kErrOk;
     UndoBeginCommand();
     UndoUnit unit;
@@ -413,15 +499,14 @@ ErrCode DragDropDrop(const PaneGeometry& g, int x, int y, bool copy) {
         SheetAreaInvalidateActive();
         return err;
     }
-    // The selection goes with the cells; the pointer keeps its place in
+    // The selection goes with the cells (a pointer's cell alone carries
+    // none into the window it lands in); the pointer keeps its place in
     // them.
-    if (!d.listWasEmpty) {
-        SelListClear();
-        SelListAppend(d.target);
-    }
+    if (!d.listWasEmpty || elsewhere) SelListClear();
+    if (!d.listWasEmpty) SelListAppend(d.target);
+    uint32_t sheet = elsewhere ? AddrSheet(d.target.start) : static_cast<uint32_t>(g.sheet);
     CellAddr pointer = AddrMake(static_cast<uint32_t>(AddrColumn(d.target.start) + d.pointerColumn),
-                                static_cast<uint32_t>(AddrRow(d.target.start) + d.pointerRow),
-                                static_cast<uint32_t>(g.sheet));
+                                static_cast<uint32_t>(AddrRow(d.target.start) + d.pointerRow), sheet);
     GotoCell(pointer);
     SheetAreaInvalidateActive();
     return kErrOk;

@@ -10,6 +10,12 @@
 // Whole columns or rows move as columns or rows: room is made where they
 // land and the sheet closes up where they were.
 //
+// The cells may be carried out of their window onto another worksheet
+// window, another file's as a rule: the outline follows the mouse there,
+// and the drop makes that window the active one. Into another file a move
+// is a copy that empties the cells it came from (references cannot follow
+// cells out of their file; whole columns or rows leave theirs empty).
+//
 // The move and the copy are the model's own (references follow moved cells,
 // copied formulas are re-based), taken back by one undo, and recorded for
 // the macro recorder. The [config] key DRAGDROP turns the whole thing off;
@@ -50,14 +56,17 @@ HCURSOR DragDropCursorAt(const PaneGeometry& g, int x, int y, bool ctrl, bool sh
 // cells up: true when it did (the mouse is captured until the release).
 bool DragDropBegin(SheetWindowRecord* record, const PaneGeometry& g, int x, int y);
 bool DragDropActive();
-// The mouse moved to a point while the cells are held.
+// The mouse moved to a point (of the sheet area the cells came from) while
+// the cells are held; over another worksheet window's sheet area the
+// outline goes there.
 void DragDropFollow(const PaneGeometry& g, int x, int y);
 // Held beyond the pane's cells, the pane scrolls one row or column toward
 // the mouse and the outline follows; false when the point lies inside the
-// cells (nothing to scroll).
+// cells or over another worksheet window (nothing to scroll).
 bool DragDropScrollStep(const PaneGeometry& g, int x, int y);
 // The release: the cells are moved (copied with Ctrl) to where the outline
-// stands; 0 or the message of the refusal, which the panel shows.
+// stands, in whichever window that is; 0 or the message of the refusal,
+// which the panel shows.
 ErrCode DragDropDrop(const PaneGeometry& g, int x, int y, bool copy);
 // Puts the cells down where they were (Escape, a lost capture).
 void DragDropAbandon();

@@ -1,6 +1,7 @@
 #include "display/paint/celltext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "calc/engine/valstack.h"
@@ -14,6 +15,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
+#include "model/numbers/intl.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -134,6 +136,21 @@ int TextWidth(const FontMetricsCache* m, const char* text, int n) {
     return w;
 }
 
+TurnedBox TextTurnedBox(const FontMetricsCache* m, int width) {
+    const double radians = m->angle * 3.14159265358979323846 / 1800.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double xs[4] = {0.0, double(width), double(width), 0.0};
+    const double ys[4] = {double(-m->ascent), double(-m->ascent), double(m->descent), double(m->descent)};
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        // Counter-clockwise on the screen, whose y runs down.
+        double x = xs[i] * c + ys[i] * s, y = -xs[i] * s + ys[i] * c;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    return TurnedBox{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
+                     static_cast<int>(std::ceil(y1))};
+}
+
 void TextJustifySpacing(const FontMetricsCache* m, const char* shown, int n, int width, int* perSpace, int* perChar,
                         int* charsLeft) {
     *perSpace = *perChar = *charsLeft = 0;
@@ -230,12 +247,31 @@ bool LabelLayout(const char* text, char prefix, int hAlign, CellText* out) {
 
 }  // namespace
 
+int NumberParenRoom(const FontMetricsCache* m, const CellText& t) {
+    if (!t.parenRoom || t.hangsParen || m == nullptr) return 0;
+    return m->widths[static_cast<uint8_t>(')')];
+}
+
+namespace {
+
+// Whether a cell's format shows negative numbers (or every number) in
+// parentheses.
+bool FormatTakesParens(AttrWord word) {
+    const int code = word & 0x7F;
+    const bool money = (code & 0x70) == kFmtCurrency || (code & 0x70) == kFmtComma;
+    return (word & 0x200) != 0 || (money && IntlBlockCur.negative != 1);
+}
+
+}  // namespace
+
 bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const FontMetricsCache* m, int roomPixels) {
     CellRef ref = CellRefGet(a);
     if (CellRefIsEmpty(ref)) return false;
     out->label = false;
     out->runsLeft = false;
     out->negative = false;
+    out->parenRoom = false;
+    out->hangsParen = false;
     const char* label = TextCellAt(a);
     if (label != nullptr) return LabelLayout(label, LabelPrefixAt(a), hAlign, out);
     AttrWord word = 0;
@@ -252,6 +288,9 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
     }
     NumCellLayout layout;
     int start = 0, n = 0;
+    const bool parens = FormatTakesParens(word);
+    // A number without its closing parenthesis leaves the room for one.
+    const int parenRoom = parens && m != nullptr ? m->widths[static_cast<uint8_t>(')')] : 0;
     for (int chars = widthChars > 0 ? widthChars : 1;; --chars) {
         layout = NumCellLayout{};
         layout.word = word;
@@ -267,7 +306,8 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
         while (n > 0 && layout.text[start + n - 1] == ' ') --n;
         // Asterisks stay asterisks; the painter fills the width with them.
         if (m == nullptr || chars <= 1 || n == 0 || layout.text[start] == '*') break;
-        if (TextWidth(m, layout.text + start, n) <= roomPixels) break;
+        const bool closes = layout.text[start + n - 1] == ')';
+        if (TextWidth(m, layout.text + start, n) + (closes ? 0 : parenRoom) <= roomPixels) break;
     }
     std::memcpy(out->text, layout.text + start, static_cast<size_t>(n));
     out->text[n] = 0;
@@ -281,6 +321,8 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
         out->label = true;
     } else {
         out->kind = hAlign == kAlignLeft ? kTextNumberLeft : hAlign == kAlignCentre ? kTextNumberCentre : kTextNumberRight;
+        out->parenRoom = parens;
+        out->hangsParen = n > 0 && out->text[n - 1] == ')';
     }
     return n > 0;
 }

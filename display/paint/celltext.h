@@ -41,6 +41,16 @@ void FontCacheNewPass();
 int ScreenText(const char* text, int n, char* out, int capacity);
 int TextWidth(const FontMetricsCache* m, const char* text, int n);
 
+// The box a text of width pixels turned by its font's angle takes, about
+// its start point on the baseline (y down).
+struct TurnedBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+TurnedBox TextTurnedBox(const FontMetricsCache* m, int width);
+// Pixels a turned text keeps clear of its row's top and of its foot.
+constexpr int kTurnedAirTop = 1;
+constexpr int kTurnedAirFoot = 2;
+
 // Placement kinds.
 constexpr int kTextCentreOnPoint = 1;
 constexpr int kTextRightOnPoint = 2;
@@ -75,7 +85,19 @@ struct CellText {
     bool label = false;    // a label (may run on into empty neighbours)
     bool runsLeft = false; // right-aligned or centred label: may run left
     bool negative = false; // a negative value (shown red when the style asks)
+    // A number whose format shows negatives in parentheses keeps room at its
+    // right for the closing one, so that positive and negative numbers of a
+    // column line up their digits; a number that ends in one hangs it there:
+    // its advance steps back over the parenthesis (as the step-back code of
+    // a label's runs does), past the edge the number is aligned on.
+    bool parenRoom = false;
+    bool hangsParen = false;
 };
+
+// The pixels a number keeps at its right for the closing parenthesis of
+// its format: the width of ')' in its font when the format asks for the
+// room and the number does not hang one there already, else 0.
+int NumberParenRoom(const FontMetricsCache* m, const CellText& t);
 // Fills out for the cell; false when the cell is empty or shows nothing.
 // widthChars is the column's width for the number formats. With the font's
 // metrics, a number whose text is wider than roomPixels is formatted again

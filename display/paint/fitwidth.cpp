@@ -36,7 +36,7 @@ int ColumnWidestChars(HDC dc, const PaneGeometry& g, int column) {
         // The widest column a number's format is given, so that it comes
         // whole rather than fitted to the column it has now.
         if (!CellTextGet(a, kColWidthMax, d.hAlign, &t)) continue;
-        int width = TextWidth(m, t.text, t.length);
+        int width = TextWidth(m, t.text, t.length) + NumberParenRoom(m, t);
         if (t.label && RichTextHasCodes(t.text, t.length)) {
             // A label's codes take no room: its runs do, each in its font.
             RichText rich;

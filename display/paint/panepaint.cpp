@@ -309,26 +309,6 @@ void TextWithLine(const char* text, int n, int x, int baseline, int fontId, int 
     }
 }
 
-// The box a text turned by its font's angle takes, about its start point
-// on the baseline.
-struct TurnedBox {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-TurnedBox TextTurnedBox(const FontMetricsCache* m, int width) {
-    const double radians = m->angle * 3.14159265358979323846 / 1800.0;
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double xs[4] = {0.0, double(width), double(width), 0.0};
-    const double ys[4] = {double(-m->ascent), double(-m->ascent), double(m->descent), double(m->descent)};
-    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-    for (int i = 0; i < 4; ++i) {
-        // Counter-clockwise on the screen, whose y runs down.
-        double x = xs[i] * c + ys[i] * s, y = -xs[i] * s + ys[i] * c;
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-    return TurnedBox{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
-                     static_cast<int>(std::ceil(y1))};
-}
-
 // The palette colour of a cell's text (and of its underline).
 int TextColour(const CellDisplay& d, const CellText& t) {
     if (t.negative && d.negativeRed) return kPaletteRed;
@@ -378,6 +358,9 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
         if (!CellTextGet(AddrMake(column, row, sheet), ColWidthChars(g, column), d.hAlign, &p.text, p.m,
                          width - kNumberAir))
             return;
+        // A closing parenthesis hangs into the room a number of its format
+        // keeps at its right.
+        const int parenRoom = p.text.kind == kTextNumberRight ? NumberParenRoom(p.m, p.text) : 0;
         if (p.text.label && p.m->angle == 0 && RichTextHasCodes(p.text.text, p.text.length)) {
             p.rich = std::make_unique<RichText>();
             RichTextSplit(p.text.text, p.text.length, RichTextCellLook(d), p.rich.get());
@@ -393,7 +376,26 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
             bool centred = kind == kTextCentreInWidth || kind == kTextNumberCentre;
             int boxLeft = toRight ? x0 + width - 2 - box : centred ? x0 + (width - box) / 2 : x0 + 1;
             p.x = boxLeft - p.turned.left;
-            if (p.text.label && slotIndex >= 0) OverflowNote(AddrMake(column, row, sheet), column, column);
+            if (p.text.label && slotIndex >= 0) {
+                // A turned label wider than its cell runs over the empty
+                // neighbours on the side it overflows: a right-aligned one
+                // to the left, a left-aligned one to the right.
+                size_t j = static_cast<size_t>(slotIndex + 1);
+                while (boxLeft + box + 1 > right && j < n && !w.slots[j].content) {
+                    w.slots[j].covered = true;
+                    right += w.slots[j].w;
+                    ++j;
+                }
+                int k = slotIndex - 1;
+                while (boxLeft < left && k >= 0 && !w.slots[k].content) {
+                    w.slots[k + 1].covered = true;
+                    left -= w.slots[k].w;
+                    --k;
+                }
+                int first = k + 1 < slotIndex ? w.slots[k + 1].column : column;
+                int last = static_cast<int>(j) - 1 > slotIndex ? w.slots[j - 1].column : column;
+                OverflowNote(AddrMake(column, row, sheet), first, last);
+            }
             p.span = RECT{left, top, right, bottom};
             placed.push_back(std::move(p));
             return;
@@ -429,7 +431,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
             p.width = textWidth;
         } else {
             int len = p.text.length;
-            p.x = TextLayoutPrepare(p.m, p.text.kind, x0, width, p.text.text, &len,
+            p.x = TextLayoutPrepare(p.m, p.text.kind, x0, width - parenRoom, p.text.text, &len,
                                     static_cast<int>(sizeof p.text.text));
             if (p.text.kind == kTextRightInWidth && p.text.label) p.x = x0 + width - 1 - textWidth;
             // Only asterisks and repeats change the text.
@@ -539,9 +541,9 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
         if (m->angle != 0) {
             // A turned text keeps its whole box inside the row.
             const TurnedBox& b = p.turned;
-            base = d.vAlign == 2   ? top + 1 - b.top
+            base = d.vAlign == 2   ? top + kTurnedAirTop - b.top
                    : d.vAlign == 1 ? top + (h - (b.bottom - b.top)) / 2 - b.top
-                                   : top + h - 2 - b.bottom;
+                                   : top + h - kTurnedAirFoot - b.bottom;
         }
         if (!p.rich) {
             TextWithLine(p.text.text, p.text.length, p.x, base, d.fontId, d.underline, colour, textClip, ppp, p.fill);

@@ -13,6 +13,7 @@ namespace {
 constexpr unsigned char kCommand = 1;        // first byte of a two-byte code
 constexpr unsigned char kSequence = 30;      // 1, 30: an attribute sequence
 constexpr unsigned char kCellLook = 31;      // 1, 31: back to the cell's look
+constexpr unsigned char kStepBack = 27;      // 1, 27: back over the last character
 // Bytes 16..23 start the three-byte characters of the multi-byte set.
 bool ThreeByteLead(unsigned char c) { return c >= 16 && c <= 23; }
 
@@ -22,6 +23,7 @@ struct Pending {
     int linesDown = 0;
     TextRunLook downLook;
     bool script = false;   // a sub- or superscript began or ended
+    int stepsBack = 0;
 };
 
 // The size in points of the font a look draws in.
@@ -90,6 +92,17 @@ int SequenceItem(const unsigned char* p, int n, const TextRunLook& cell, TextRun
     return i;
 }
 
+// Where the last character of n bytes starts (n when there is none).
+int LastCharStart(const char* text, int n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    int last = n;
+    for (int i = 0; i < n;) {
+        last = i;
+        i += ThreeByteLead(p[i]) ? 3 : p[i] < 32 ? 2 : 1;
+    }
+    return last;
+}
+
 bool SameLook(const TextRunLook& a, const TextRunLook& b) {
     return a.font == b.font && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
            a.colour == b.colour;
@@ -109,7 +122,9 @@ bool RichTextHasCodes(const char* text, int n) {
         if (ThreeByteLead(p[i])) {
             i += 3;
         } else if (p[i] < 32) {
-            if (p[i] == kCommand && i + 1 < n && (p[i + 1] == kSequence || p[i + 1] == kCellLook)) return true;
+            if (p[i] == kCommand && i + 1 < n &&
+                (p[i + 1] == kSequence || p[i + 1] == kCellLook || p[i + 1] == kStepBack))
+                return true;
             i += 2;
         } else {
             ++i;
@@ -121,13 +136,14 @@ bool RichTextHasCodes(const char* text, int n) {
 void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* out) {
     out->length = 0;
     out->runs.clear();
+    out->trailingStepsBack = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     TextRunLook look = cell;
     TextRun scripts;   // the sub- and superscripts in force
     Pending pending;
     auto put = [&](const unsigned char* bytes, int count) {
         if (out->length + count > kNumTextMax) return;
-        bool breaks = pending.lineStart || pending.script;
+        bool breaks = pending.lineStart || pending.script || pending.stepsBack > 0;
         if (out->runs.empty() || breaks || !SameLook(out->runs.back().look, look)) {
             TextRun run = scripts;
             run.start = out->length;
@@ -136,6 +152,7 @@ void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* o
             run.lineStart = pending.lineStart;
             run.linesDown = pending.linesDown;
             run.downLook = pending.downLook;
+            run.stepsBack = pending.stepsBack;
             out->runs.push_back(run);
             pending = Pending{};
         }
@@ -150,6 +167,7 @@ void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* o
             const unsigned char code = p[i + 1];
             i += 2;
             if (code == kSequence) i += SequenceItem(p + i, n - i, cell, &look, &scripts, &pending);
+            if (code == kStepBack) pending.stepsBack = std::min(pending.stepsBack + 1, kNumTextMax);
             if (code == kCellLook) {
                 // The cell's own look has no sub- or superscript either.
                 pending.script = pending.script || scripts.shifts > 0;
@@ -162,6 +180,7 @@ void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* o
         i += size;
     }
     out->bytes[out->length] = 0;
+    out->trailingStepsBack = pending.stepsBack;
 }
 
 TextRunLook RichTextCellLook(const CellDisplay& d) {
@@ -187,21 +206,28 @@ int RichTextPlace(const RichText& rich, const CellDisplay& d, int pixelsPer100Po
     };
     if (places != nullptr) places->clear();
     int x = 0, y = 0, widest = 0, count = 1;
+    int lastAdvance = 0;   // of the character last placed on the line
     for (const TextRun& run : rich.runs) {
         if (run.lineStart) {
             widest = std::max(widest, x);
             x = 0;
             ++count;
             y += run.linesDown * lineHeight(run.downLook);
+            lastAdvance = 0;
         }
+        x -= run.stepsBack * lastAdvance;
         // A whole line per unit would take the text out of its row; a third
         // keeps a sub- or superscript beside the text it belongs to.
         int shift = 0;
         for (int k = 0; k < run.shifts; ++k) shift += run.shift[k].value * lineHeight(run.shift[k].before) / 3;
         RunPlace place{x, y + shift, RichTextRunFont(run.look, d)};
-        x += TextWidth(FontCacheSelect(place.font, pixelsPer100Points), rich.bytes + run.start, run.length);
+        const FontMetricsCache* m = FontCacheSelect(place.font, pixelsPer100Points);
+        x += TextWidth(m, rich.bytes + run.start, run.length);
+        int last = LastCharStart(rich.bytes + run.start, run.length);
+        if (last < run.length) lastAdvance = TextWidth(m, rich.bytes + run.start + last, run.length - last);
         if (places != nullptr) places->push_back(place);
     }
+    x -= rich.trailingStepsBack * lastAdvance;
     if (lines != nullptr) *lines = count;
     return std::max(widest, x);
 }

@@ -43,6 +43,9 @@ struct TextRun {
     TextRunLook downLook;
     int shifts = 0;   // sub- and superscripts in force, innermost last
     ScriptShift shift[kScriptDepthMax];
+    // Step-back codes before the run: it starts that many advances of the
+    // character before it further left, over that character.
+    int stepsBack = 0;
 };
 
 // Where a run goes: x from the line start, y from the first line's
@@ -55,13 +58,17 @@ struct RichText {
     char bytes[kNumTextMax + 1] = {};   // the text without its codes
     int length = 0;
     std::vector<TextRun> runs;
+    // Step-back codes after the last run: the text's advance ends that
+    // many advances of its last character sooner, so that the character
+    // hangs past an alignment edge.
+    int trailingStepsBack = 0;
 };
 
 // Whether the text holds a code that changes its look.
 bool RichTextHasCodes(const char* text, int n);
 // Splits the text into runs, starting from the cell's own look. The codes
-// themselves (and the step back, which is not drawn) are left out of the
-// text.
+// themselves are left out of the text; a step-back code (1, 27) starts a
+// new run, placed back over the character before it.
 void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* out);
 // The palette index of a colour code of a sequence; -1 outside 2..7.
 int RichTextColour(int code);

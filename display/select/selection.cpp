@@ -557,6 +557,52 @@ bool RangeInPaneWithFrame(const PaneGeometry& g, const PaneLayout& l, const SelE
 
 }  // namespace
 
+namespace {
+
+RangeRecord g_outlineHeld;
+
+bool Contains(const RangeRecord& outer, const RangeRecord& inner) {
+    return AddrColumn(outer.start) <= AddrColumn(inner.start) && AddrColumn(outer.end) >= AddrColumn(inner.end) &&
+           AddrRow(outer.start) <= AddrRow(inner.start) && AddrRow(outer.end) >= AddrRow(inner.end);
+}
+
+bool Shown(const std::vector<int>& list, int n) { return std::find(list.begin(), list.end(), n) != list.end(); }
+
+// The outline of a range's rectangle r as the pane shows it: a band two
+// pixels wide inside its grid lines. A side where the range runs on
+// beyond what the pane shows has no band: the outline is cut there, not
+// closed.
+void OutlineBand(const PaneLayout& l, const SelEntry& e, const RECT& r, HRGN out, HRGN work) {
+    RangeRecord n = Normalised(e.start, e.end);
+    RECT inner{r.left + 3, r.top + 3, r.right - 2, r.bottom - 2};
+    if (!Shown(l.columns, AddrColumn(n.start))) inner.left = r.left - 1;
+    if (!Shown(l.rows, AddrRow(n.start))) inner.top = r.top - 1;
+    if (!Shown(l.columns, AddrColumn(n.end))) inner.right = r.right + 1;
+    if (!Shown(l.rows, AddrRow(n.end))) inner.bottom = r.bottom + 1;
+    SetRectRgn(out, r.left + 1, r.top + 1, r.right, r.bottom);
+    if (inner.left < inner.right && inner.top < inner.bottom) {
+        SetRectRgn(work, inner.left, inner.top, inner.right, inner.bottom);
+        CombineRgn(out, out, work, RGN_DIFF);
+    }
+}
+
+}  // namespace
+
+void SelOutlineBegin(const RangeRecord* held) {
+    g_outlineHeld = held ? Normalised(held->start, held->end) : RangeRecord{};
+    DisplayStateLive().viewFlags |= kVfOutline;
+    SheetAreaInvalidateActive();
+}
+
+void SelOutlineEnd() {
+    g_outlineHeld = RangeRecord{};
+    if (!(DisplayStateLive().viewFlags & kVfOutline)) return;
+    DisplayStateLive().viewFlags &= ~kVfOutline;
+    SheetAreaInvalidateActive();
+}
+
+bool SelOutlineShown() { return (DisplayStateLive().viewFlags & kVfOutline) != 0; }
+
 void SelHighlightPaint(HDC dc, const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
     WindowView* v = const_cast<WindowView*>(g.view);
     // While an entry points at a range, the block from its anchor to the
@@ -566,9 +612,11 @@ void SelHighlightPaint(HDC dc, const PaneGeometry& g, const PaneLayout& l, const
     if (!pointing && (!v || !v->lastUsed)) return;
     HRGN area = CreateRectRgn(0, 0, 0, 0);
     HRGN one = CreateRectRgn(0, 0, 0, 0);
-    if (area == 0 || one == 0) {
+    HRGN band = CreateRectRgn(0, 0, 0, 0);
+    if (area == 0 || one == 0 || band == 0) {
         if (area) DeleteObject(area);
         if (one) DeleteObject(one);
+        if (band) DeleteObject(band);
         return;
     }
     bool any = false;
@@ -579,6 +627,19 @@ void SelHighlightPaint(HDC dc, const PaneGeometry& g, const PaneLayout& l, const
         pointed.end = AddrMake(static_cast<uint32_t>(g.pointerColumn), static_cast<uint32_t>(g.pointerRow),
                                static_cast<uint32_t>(g.sheet));
         shown.push_back(&pointed);
+    }
+    // A held corner: the block it drags is the current range, drawn as an
+    // outline below; the range as it was at the press stays filled.
+    SelEntry* block = nullptr;
+    SelEntry held;
+    if (SelOutlineShown() && v && v->current && Used(*v->current)) {
+        block = v->current;
+        shown.erase(std::remove(shown.begin(), shown.end(), block), shown.end());
+        if (g_outlineHeld.start != kAddrNone) {
+            held.start = g_outlineHeld.start;
+            held.end = g_outlineHeld.end;
+            shown.push_back(&held);
+        }
     }
     for (SelEntry* e : shown) {
         RECT r;
@@ -594,6 +655,21 @@ void SelHighlightPaint(HDC dc, const PaneGeometry& g, const PaneLayout& l, const
         SetRectRgn(one, cell.left, cell.top, cell.right, cell.bottom);
         CombineRgn(area, area, one, RGN_DIFF);
     }
+    RECT r;
+    if (block && RangeInPaneWithFrame(g, l, *block, &r)) {
+        OutlineBand(l, *block, r, band, one);
+        SetRectRgn(one, l.cells.left, l.cells.top, l.cells.right, l.cells.bottom);
+        CombineRgn(band, band, one, RGN_AND);
+        // A block that grows past the held range only adds its outline
+        // around it; one that equals it, shrinks it or crosses it inverts
+        // its outline over the filled cells, or the outline would vanish
+        // in them.
+        RangeRecord b = Normalised(block->start, block->end);
+        bool grows = g_outlineHeld.start != kAddrNone && Contains(b, g_outlineHeld) &&
+                     !(b.start == g_outlineHeld.start && b.end == g_outlineHeld.end);
+        CombineRgn(area, area, band, grows ? RGN_OR : RGN_XOR);
+        any = true;
+    }
     RECT clip;
     if (any && IntersectRect(&clip, &dirty, &l.pane)) {
         SetRectRgn(one, clip.left, clip.top, clip.right, clip.bottom);
@@ -603,6 +679,7 @@ void SelHighlightPaint(HDC dc, const PaneGeometry& g, const PaneLayout& l, const
         InvertRgn(dc, area);
         RestoreDC(dc, -1);
     }
+    DeleteObject(band);
     DeleteObject(one);
     DeleteObject(area);
 }

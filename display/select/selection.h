@@ -119,6 +119,18 @@ void SelExtendFollow();
 void SelExtendEnd();
 bool SelExtending();
 
+// ---- the outline of a held corner ----
+// While the selection's corner handle is held, the block the mouse drags
+// (the current range) shows as a hollow outline two pixels wide rather
+// than filled, over the selection as it was at the press (held, null when
+// only the pointer's cell was there), which stays filled. Where the block
+// lies over the held range without growing past it, its outline inverts
+// the filled cells back, so that it stays visible. End shows the
+// selection filled again.
+void SelOutlineBegin(const RangeRecord* held);
+void SelOutlineEnd();
+bool SelOutlineShown();
+
 // ---- the highlight ----
 // Inverts, inside dirty, what the selection covers in a pane just painted
 // (all but the pointer's own cell; whole columns and rows with their

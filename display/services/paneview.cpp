@@ -4,6 +4,7 @@
 
 #include "display/mouse/dragdrop.h"
 #include "display/panes/layouts.h"
+#include "display/paint/cellattrs.h"
 #include "display/paint/fitwidth.h"
 #include "display/paint/panepaint.h"
 #include "display/select/selection.h"
@@ -18,7 +19,9 @@
 #include "frame/keys/translate.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
+#include "model/attrs/attrs.h"
 #include "model/attrs/rowheights.h"
+#include "model/attrs/stylepool.h"
 #include "model/views/collayout.h"
 #include "model/views/rowfit.h"
 #include "platform/gdi/gdi.h"
@@ -636,6 +639,8 @@ void TrackEnd(SheetWindowRecord* r, int x = 0, int y = 0, bool apply = false) {
     AutoScroll(r, false);
     if (r->children && GetCapture() == r->children->area) ReleaseCapture();
     if (cells) SelExtendEnd();
+    // The block the held corner dragged is the selection now, filled.
+    SelOutlineEnd();
     SheetAreaInvalidateActive();
 }
 
@@ -777,11 +782,16 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
         RangeRecord range{};
         BorderHit hit = SelBorderHit(g_geometry, x, y, &range);
         if (hit == BorderHit::kBorder && DragDropBegin(r, g_geometry, x, y)) return;
+        SelOutlineEnd();
         if (hit == BorderHit::kCornerHandle && !(keys & (MK_SHIFT | MK_CONTROL))) {
             // The corner handle keeps the selection and drags its far
             // corner: the pointer goes to the range's first cell, which
-            // anchors the extension that follows the mouse.
-            if (SelListCount() > 0) SelListSetCurrent(range);
+            // anchors the extension that follows the mouse. Until the
+            // release the block dragged shows as an outline over the
+            // selection as it was.
+            bool held = SelListCount() > 0;
+            if (held) SelListSetCurrent(range);
+            SelOutlineBegin(held ? &range : nullptr);
             GotoCell(range.start);
             g_tracking = Track::kCells;
             if (r->children && r->children->area) SetCapture(r->children->area);
@@ -876,8 +886,12 @@ void ChangedSpan(int column, int row, int sheet, int lastShown, int* first, int*
     int c = column + 1;
     while (c <= lastShown && CellEmpty(c, row, sheet)) ++c;
     *last = std::max(*last, std::min(c, lastShown));
-    if (prefix == '"' || prefix == '^') {
-        // Right-aligned and centred labels may run left as well.
+    uint8_t style[kStyleRecordSize] = {};
+    if (!empty) CellStyleGet(sheet, row, column, style);
+    const int hAlign = (style[5] >> 2) & 7;
+    if (prefix == '"' || prefix == '^' || (prefix == '\'' && (hAlign == kAlignRight || hAlign == kAlignCentre))) {
+        // Right-aligned and centred labels may run left as well (by their
+        // prefix or by their style).
         c = column - 1;
         while (c > 0 && CellEmpty(c, row, sheet)) --c;
         *first = std::min(*first, std::max(c, 0));

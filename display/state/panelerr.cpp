@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#include "core/app/errors.h"
+#include "core/app/mainloop.h"
+#include "core/app/restext.h"
 #include "display/state/updates.h"
-#include "frame/modes/status.h"
 #include "platform/user/user.h"
 
 namespace {
 
 constexpr ErrCode kPendingText = 1;
+// The code a prepared text is reported under.
+constexpr ErrCode kPreparedText = 2;
 
 struct PanelErrors {
     ErrCode pending = 0;
@@ -35,16 +39,23 @@ void PanelErrorPostText(const char* text) {
 
 ErrCode PanelErrorPending() { return g.pending; }
 
+// The error waits in a box for the user, who takes it away with a key, and
+// the prompt task then carries on where it was.
 ErrCode PanelErrorShow() {
     if (g.showing || g.pending == 0) return 0;
     g.showing = true;
     ErrCode shown = g.pending;
+    char text[sizeof g.text] = {};
+    ErrCode code = shown;
     if (shown == kPendingText) {
-        StatusMessageSet(0, 0, false, g.text);
+        std::memcpy(text, g.text, sizeof text);
+        code = kPreparedText;
     } else {
-        StatusMessageShowCode(shown);
+        ResTextCopy(shown, text, sizeof text);
     }
     PanelErrorPost(0);
+    ErrReportText(code, text[0] != 0 ? text : nullptr, static_cast<uint16_t>(std::strlen(text)));
+    TaskRequestPrompt();
     g.showing = false;
     return shown;
 }

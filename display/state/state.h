@@ -38,6 +38,7 @@ constexpr uint32_t kVfCursorKindCaret = 0x4000;  // set by CursorSetKind for kin
 constexpr uint32_t kVfPointShowHidden = 0x8000;
 constexpr uint32_t kVfUpdatesHeld = 0x80000;     // window updates held: no scroll-bar updates
 constexpr uint32_t kVfRedrawWhole = 0x200000;    // the layout changed: redraw the whole window
+constexpr uint32_t kVfOutline = 0x2000000;       // the selection's corner is held: its block shows as an outline
 // The first window at start-up, and every later one.
 constexpr uint32_t kVfFirstWindow = 0x4086;
 constexpr uint32_t kVfLaterWindow = 0x204086;

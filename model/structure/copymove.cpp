@@ -141,6 +141,20 @@ ErrCode CopyDo(const RangeRecord& source, const RangeRecord& dest, bool values) 
     return unit.Finish(err);
 }
 
+// The cells of an ordered block get the initial word.
+ErrCode AttributesClear(const RangeRecord& s) {
+    const int width = AddrColumn(s.end) - AddrColumn(s.start) + 1;
+    const int rows = AddrRow(s.end) - AddrRow(s.start) + 1;
+    const int sheets = AddrSheet(s.end) - AddrSheet(s.start) + 1;
+    std::vector<AttrWord> initial(static_cast<size_t>(width), kAttrInitial);
+    for (int i2 = 0; i2 < sheets; ++i2)
+        for (int i0 = 0; i0 < rows; ++i0)
+            if (ErrCode e = CellAttrWordsSet(s.start + static_cast<CellAddr>(i0) + (static_cast<CellAddr>(i2) << 16),
+                                             width, initial.data(), 0))
+                return e;
+    return kErrOk;
+}
+
 // The formats go with the moved cells; the cells left behind get the
 // initial word.
 ErrCode MoveAttributes(const RangeRecord& s, CellAddr dstStart) {
@@ -152,12 +166,7 @@ ErrCode MoveAttributes(const RangeRecord& s, CellAddr dstStart) {
         for (int i0 = 0; i0 < rows; ++i0)
             CellAttrWordsGet(s.start + static_cast<CellAddr>(i0) + (static_cast<CellAddr>(i2) << 16), width,
                              &words[(static_cast<size_t>(i2) * rows + i0) * width], 0);
-    std::vector<AttrWord> initial(static_cast<size_t>(width), kAttrInitial);
-    for (int i2 = 0; i2 < sheets; ++i2)
-        for (int i0 = 0; i0 < rows; ++i0)
-            if (ErrCode e = CellAttrWordsSet(s.start + static_cast<CellAddr>(i0) + (static_cast<CellAddr>(i2) << 16),
-                                             width, initial.data(), 0))
-                return e;
+    if (ErrCode e = AttributesClear(s)) return e;
     for (int i2 = 0; i2 < sheets; ++i2)
         for (int i0 = 0; i0 < rows; ++i0)
             if (ErrCode e = CellAttrWordsSet(dstStart + static_cast<CellAddr>(i0) + (static_cast<CellAddr>(i2) << 16),
@@ -313,6 +322,23 @@ ErrCode RangeCopyValues(const RangeRecord& source, const RangeRecord& dest) {
 ErrCode RangeMove(const RangeRecord& source, const RangeRecord& dest) {
     CopyEventArgs args{dest, source, 0};
     return EventBracketed(kEventRangeMove, &args, [&] { return MoveDo(source, dest); });
+}
+
+ErrCode RangeMoveBetweenFiles(const RangeRecord& source, const RangeRecord& dest) {
+    if (!IsPlain(source) || !IsPlain(dest)) return kErrNotARange;
+    RangeRecord s = Normalized(source), d = Normalized(dest);
+    const int sheet = AddrSheet(s.start);
+    if (FileOfSheet(sheet) == FileOfSheet(AddrSheet(d.start))) return RangeMove(source, dest);
+    // The source is emptied as a cut empties it: what may not be cut
+    // stops the move before the copy is made.
+    if (ErrCode e = RangeCheckProtected(s)) return e;
+    if (FileIsLockedOrReserved(FileOfSheet(sheet))) return kErrFileSealed;
+    Unit unit;
+    // From its first cell the destination takes the source's shape.
+    ErrCode err = RangeCopy(s, RangeMake(d.start, d.start));
+    if (!err) err = RangeClear(s);
+    if (!err) err = AttributesClear(s);
+    return unit.Finish(err);
 }
 
 ErrCode RangeTranspose(const RangeRecord& source, const RangeRecord& dest, TransposeMode mode) {

@@ -39,6 +39,15 @@ ErrCode RangeCopyValues(const RangeRecord& source, const RangeRecord& dest);
 // distance changes nothing.
 ErrCode RangeMove(const RangeRecord& source, const RangeRecord& dest);
 
+// A move into another open file. References cannot follow cells out of
+// their file, so the destination (the source's size from its first cell)
+// gets a copy, its formulas re-based as any copy into that file re-bases
+// them, and the source is emptied of its cells and formats as a cut
+// empties it. Within one file it is RangeMove. Refused before anything
+// changes: 9284 protected cells in the source, 9361 a sealed source file,
+// then what RangeCopy refuses.
+ErrCode RangeMoveBetweenFiles(const RangeRecord& source, const RangeRecord& dest);
+
 // Which two axes a transpose exchanges.
 enum TransposeMode : uint16_t {
     kTransposeRowsColumns = 0,

@@ -165,7 +165,9 @@ TEST_F(SortPage, KeysAreAddedChangedAndDeletedInTheListAndOkSortsByAllOfThem) {
     EXPECT_EQ(Field(dialog, kKeyRange), "B1") << "the first key is chosen";
     EXPECT_TRUE(Checked(dialog, kDown));
     Screenshot("dialogs_sort_kept.png");
-    Press(VK_ESCAPE);
+    // Escape in the data range the page proposes empties it and brings it
+    // back; Avbryt leaves the page.
+    Click(dialog, IDCANCEL);
     EXPECT_TRUE(Closed());
 
     Undo();
@@ -199,7 +201,8 @@ TEST_F(SortPage, APageWithoutAKeyIsRefusedAndCancelSortsNothing) {
     Records({{"'b", "2"}, {"'a", "1"}});
     Open(638, "OO");
     Type("a1..b2");
-    Press(VK_ESCAPE);
+    // The first Escape empties the range typed, the second cancels.
+    Press(VK_ESCAPE, 2);
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Column("A1", 2), "L'b|L'a");
 

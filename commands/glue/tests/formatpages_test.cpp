@@ -126,7 +126,8 @@ TEST_F(FormatPages, NumberFormatShowsFixedCurrencyAndPercentAndUndoTakesItBack) 
     Press(VK_HOME);
     Alt('O');
     Type("c1");
-    Press(VK_ESCAPE);
+    // The first Escape empties the range typed, the second cancels.
+    Press(VK_ESCAPE, 2);
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Shown("C1"), "25.0%");
     Undo();

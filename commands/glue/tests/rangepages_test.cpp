@@ -80,7 +80,8 @@ TEST_F(RangePages, DeleteTakesTheChosenColumnsAndEscapeChangesNothing) {
     EXPECT_EQ(Text(dialog), "Slett");
     Screenshot("range_delete_page.png");
     Type("a1");
-    Press(VK_ESCAPE);
+    // The first Escape empties the range typed, the second cancels.
+    Press(VK_ESCAPE, 2);
     EXPECT_TRUE(Closed());
     EXPECT_EQ(At("C1"), "N5");
     EXPECT_TRUE(g_commands.empty());

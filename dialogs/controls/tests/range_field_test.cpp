@@ -1,9 +1,12 @@
 // The range-entry field points in the sheet: its select button starts at
 // the range the field names (or at the cell pointer), the movement keys
 // move the free corner and the text follows the range pointed at, '.' turns
-// the corner, Escape gives back the text the field had, and a typed key
-// ends pointing and is typed. The sheet here is a small stand-in that keeps
-// a pointer, an anchor and the target the pointer returns to.
+// the corner, Escape puts back what the page proposed, and a typed key
+// ends pointing and is typed. Escape while typing empties the field, then
+// brings the proposal back. A field that takes a list of ranges points the
+// range under the caret and starts the next one when a separator is typed.
+// The sheet here is a small stand-in that keeps a pointer, an anchor and
+// the target the pointer returns to.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/addr.h"
 #include "dialogs/controls/tests/page_fixture.h"
 #include "dialogs/hooks.h"
 #include "frame/keys/keycodes.h"
@@ -94,18 +98,41 @@ EditPointServices FakePointing() {
     return s;
 }
 
+// The page's proposal for the range field, read again through the binding.
+DlgFar g_bound = 0;
+const char* g_proposal = "";
+
 struct RangeField : pagefixture::Page {
     enum : uint16_t { kRange, kOther, kOk };
+    // Where the page's one binding entry lies in its definition.
+    size_t bindingAt = 0;
+    virtual uint32_t FieldBehaviour() { return 0; }
     void SetUp() override {
         static const HINSTANCE pictures = LoadLibrary("QZWHEAP.DLL");
         ASSERT_NE(pictures, 0);
         ASSERT_NO_FATAL_FAILURE(Load(
             {
-                {kSlotRangeEdit, 31, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 8, 8, 90, 12, 0x10},
+                {kSlotRangeEdit, 31, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 8, 8, 90, 12, 0x10,
+                 FieldBehaviour()},
                 {kSlotEdit, 32, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 8, 26, 90, 12},
                 {kSlotPushButton, IDOK, "Gimbutton", "OK", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 120, 8, 40, 14},
             },
-            kRange, 170, 50));
+            kRange, 170, 50, [this](pagefixture::Bytes& d) {
+                // One binding entry, naming the range field once it is known.
+                bindingAt = d.b.size();
+                for (uint16_t i = 0; i < 14; ++i) d.Add8(0);
+                d.W(kPageRecordOffset + kPageBindingCount, 1);
+                d.W(kPageRecordOffset + kPageBindings, static_cast<uint16_t>(bindingAt));
+            }));
+        DlgWr16(DlgAt(def, static_cast<uint16_t>(bindingAt)), 0, FarOffset(Object(kRange)));
+        g_bound = Object(kRange);
+        g_proposal = "";
+        DlgHooks hooks{};
+        hooks.listBindingRefill = [](uint32_t, uint8_t binding) {
+            if (binding == 0) DlgSend(g_bound, 0, 12, 0, 0, FarText(g_proposal));
+        };
+        DlgHooksSet(hooks);
+        ArgSeparatorSet(',');
         g_sheet = Sheet{};
         g_sheet.pointer = {3, 9};   // D10
         EditPointServicesSet(FakePointing());
@@ -141,6 +168,17 @@ struct RangeField : pagefixture::Page {
     }
     // A key offered to the field as the toolkit offers it: 1 when taken.
     int16_t Key(uint32_t key) { return DlgSend(Object(kRange), 0, kDlgMsgNotify, 0, kDlgNotifyKeyOffered, key); }
+    // A key as the page's loop hands it on: offered first, then, when the
+    // field did not take it, to the edit.
+    void Press(uint32_t key) {
+        if (Key(key) == 0)
+            DlgSend(Object(kRange), 0, kDlgMsgKeyUnhandled, 0, static_cast<uint16_t>(key & 0xFF), key);
+    }
+    void Type(const char* text) {
+        for (; *text != 0; ++text) Press(static_cast<uint8_t>(*text));
+    }
+    void Caret(uint16_t at) { DlgSend(Object(kRange), 0, 1025, 0, 0, MAKELONG(at, at)); }
+    uint16_t CaretNow() { return EditRecordOf(Object(kRange))->caret; }
 };
 
 struct PointCase {
@@ -174,15 +212,22 @@ TEST_F(RangeField, TheSelectButtonPointsFromTheFieldsRangeAndTheTextFollowsTheKe
     }
 }
 
-TEST_F(RangeField, EscapeGivesBackTheTextAndATypedKeyEndsPointing) {
+TEST_F(RangeField, EscapeWhilePointingPutsBackTheProposalAndATypedKeyEndsPointing) {
+    g_proposal = "A5";
     SetText("B2");
     PressSelect();
     Key(kKeyDown);
     EXPECT_EQ(Text(), "B2..B3");
     EXPECT_EQ(Key(kKeyEscape), 1) << "Escape stays in the field and does not cancel the page";
     EXPECT_FALSE(RangeEditPointing(Object(kRange)));
-    EXPECT_EQ(Text(), "B2");
+    EXPECT_EQ(Text(), "A5") << "what the page proposed, not what was pointed";
     EXPECT_EQ(g_sheet.ends, 1);
+    EXPECT_EQ(CellText(g_sheet.pointer), "D10");
+    // The field still points: a movement key points from the proposal.
+    EXPECT_EQ(Key(kKeyDown), 1);
+    EXPECT_TRUE(RangeEditPointing(Object(kRange)));
+    EXPECT_EQ(Text(), "A5..A6");
+    EXPECT_EQ(Key(kKeyEnter), 0);
 
     // Typing: the pointed range is selected, so the key replaces it.
     PressSelect();
@@ -190,7 +235,64 @@ TEST_F(RangeField, EscapeGivesBackTheTextAndATypedKeyEndsPointing) {
     EXPECT_FALSE(RangeEditPointing(Object(kRange)));
     EXPECT_EQ(Key(kKeyDown), 0) << "while typing the arrows are the field's";
     EXPECT_EQ(CellText(g_sheet.pointer), "D10");
+}
 
+// Escape in a field that does not point: each step is the key's answer (1
+// taken, 0 handed on to the page, which cancels) and the text after it.
+struct EscapeCase {
+    const char* given;      // text the page put in the field
+    const char* typed;      // then typed by the user
+    const char* proposal;   // what the page proposes when asked again
+    std::vector<std::pair<int16_t, const char*>> steps;
+};
+
+TEST_F(RangeField, EscapeWhileTypingEmptiesTheFieldAndThenBringsBackThePagesProposal) {
+    const EscapeCase cases[] = {
+        {"B2", "", "A5", {{1, ""}, {1, "A5"}, {1, ""}}},     // the page's text: emptied, then proposed again
+        {"", "b2", "A5", {{1, ""}, {0, ""}}},                // the user's own text: emptied, then the page goes
+        {"B2", "", "", {{1, ""}, {0, ""}}},                  // nothing to propose: the page goes
+        {"B2", "c", "A5", {{1, ""}, {0, ""}}},               // typed over the page's text: the user's
+    };
+    for (const EscapeCase& c : cases) {
+        g_proposal = c.proposal;
+        SetText(c.given);
+        DlgSend(Object(kRange), 0, 1025, 0, 0, MAKELONG(0, 100));
+        Type(c.typed);
+        int step = 0;
+        for (const auto& [taken, text] : c.steps) {
+            EXPECT_EQ(Key(kKeyEscape), taken) << c.given << "/" << c.typed << " step " << step;
+            EXPECT_EQ(Text(), text) << c.given << "/" << c.typed << " step " << step;
+            ++step;
+        }
+        EXPECT_FALSE(RangeEditPointing(Object(kRange)));
+    }
+}
+
+TEST_F(RangeField, AFieldEmptiedOrProposedAgainPointsWithTheNextMovementKey) {
+    // Proposed again by Escape: the proposal is where pointing starts.
+    g_proposal = "A5";
+    SetText("B2");
+    Key(kKeyEscape);
+    Key(kKeyEscape);
+    ASSERT_EQ(Text(), "A5");
+    EXPECT_EQ(Key(kKeyRight), 1);
+    EXPECT_EQ(Text(), "A5..B5");
+    Key(kKeyEnter);
+
+    // Emptied by Delete: from the cell pointer.
+    SetText("B2");
+    DlgSend(Object(kRange), 0, 1025, 0, 0, MAKELONG(0, 2));
+    Press(kKeyDelete);
+    ASSERT_EQ(Text(), "");
+    EXPECT_EQ(Key(kKeyDown), 1);
+    EXPECT_EQ(Text(), "D10..D11");
+    Key(kKeyEnter);
+
+    // A typed text keeps the arrows for the caret.
+    SetText("");
+    Type("b2");
+    EXPECT_EQ(Key(kKeyLeft), 0);
+    EXPECT_FALSE(RangeEditPointing(Object(kRange)));
 }
 
 TEST_F(RangeField, WithoutTheSheetThePressOnlyBeeps) {
@@ -199,6 +301,83 @@ TEST_F(RangeField, WithoutTheSheetThePressOnlyBeeps) {
     PressSelect();
     EXPECT_FALSE(RangeEditPointing(Object(kRange)));
     EXPECT_EQ(Text(), "B2");
+}
+
+// A field that takes a list of ranges.
+struct ListField : RangeField {
+    uint32_t FieldBehaviour() override { return 0x02; }
+};
+
+struct ListCase {
+    char separator;                  // the argument separator in force
+    const char* text;
+    uint16_t caret;
+    std::vector<uint32_t> keys;      // kKeyPointRange stands for the select button
+    const char* shown;
+};
+
+TEST_F(ListField, PointingWorksOnTheRangeUnderTheCaretAndASeparatorStartsTheNext) {
+    const ListCase cases[] = {
+        {',', "A1..B2", 6, {';'}, "A1..B2;D10..D10"},                     // the next range from the pointer
+        {',', "A1..B2", 6, {',', kKeyDown, kKeyRight}, "A1..B2,D10..E11"},
+        {',', "A1..B2,C3", 8, {kKeyPointRange, kKeyDown}, "A1..B2,C3..C4"},   // the others stay
+        {',', "A1..B2,C3", 1, {kKeyPointRange, kKeyRight}, "A1..C2,C3"},
+        {',', "A1..B2", 0, {kKeyPointRange, kKeyRight, ';'}, "A1..C2;D10..D10"},  // on from pointing
+        {',', "A1..B2", 6, {';', kKeyDown, kKeyEscape}, "A1..B2"},         // a range just begun goes
+        {',', "A1..B2,C3", 8, {kKeyPointRange, kKeyDown, kKeyEscape}, "A1..B2,C3"},  // gets back its text
+        {',', "A1..B2", 2, {';'}, "A1;..B2"},                              // inside a range: just a character
+        {'.', "A1..B2", 6, {'.'}, "A1..B2."},                              // '.' is the range operator's
+        {'.', "A1..B2", 6, {';'}, "A1..B2;D10..D10"},
+        {'.', "A1..B2.C3", 8, {kKeyPointRange, kKeyDown}, "A1..B2.C3..C4"},
+    };
+    for (const ListCase& c : cases) {
+        std::string what = std::string(c.text) + " sep " + c.separator;
+        ArgSeparatorSet(c.separator);
+        g_sheet = Sheet{};
+        g_sheet.pointer = {3, 9};
+        SetText(c.text);
+        Caret(c.caret);
+        for (uint32_t k : c.keys) Press(k);
+        EXPECT_EQ(Text(), c.shown) << what;
+        // Enter ends pointing with the list as it stands.
+        Key(kKeyEnter);
+        EXPECT_FALSE(RangeEditPointing(Object(kRange))) << what;
+        EXPECT_EQ(Text(), c.shown) << what;
+        EXPECT_EQ(CellText(g_sheet.pointer), "D10") << what << ": the pointer went back";
+    }
+}
+
+struct StepCase {
+    char separator;
+    const char* text;
+    uint16_t caret;
+    uint32_t key;
+    uint16_t to;
+};
+
+TEST_F(ListField, CtrlArrowsStepFromRangeToRange) {
+    const StepCase cases[] = {
+        {',', "A1..B2,C3", 1, 0x1890, 7},        // Ctrl+Right: to the next range
+        {'.', "A1..B2.C3", 1, 0x1890, 7},        // over "..", which is no separator
+        {',', "A1..B2,C3", 7, 0x1890, 9},        // from the last: to the end
+        {',', "A1..B2;C3,D4", 8, 0x1891, 7},     // Ctrl+Left: to the start of this range
+        {',', "A1..B2;C3,D4", 7, 0x1891, 0},     // from a start: to the one before
+    };
+    for (const StepCase& c : cases) {
+        ArgSeparatorSet(c.separator);
+        SetText(c.text);
+        Caret(c.caret);
+        EXPECT_EQ(Key(c.key), 1) << c.text;
+        EXPECT_EQ(CaretNow(), c.to) << c.text << " from " << c.caret;
+        EXPECT_EQ(Text(), c.text);
+    }
+    // With Shift the selection stretches over the range stepped across.
+    ArgSeparatorSet(',');
+    SetText("A1..B2,C3");
+    Caret(0);
+    Key(0x1892);
+    EXPECT_EQ(EditRecordOf(Object(kRange))->anchor, 0);
+    EXPECT_EQ(CaretNow(), 7);
 }
 
 }  // namespace

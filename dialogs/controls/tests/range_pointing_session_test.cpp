@@ -2,12 +2,15 @@
 // range field's select button clicked, the range pointed with the arrows
 // while the page stays open, Enter. The name stands for the range pointed
 // at and the cell pointer is back where it was. Typing into the field still
-// works, and Escape while pointing gives back what the field held.
+// works. Escape edits the field before it leaves the page: it empties the
+// field, brings back the page's proposal, and while pointing puts the
+// proposal back.
 #include <map>
 #include <string>
 
 #include "app/tests/session_steps.h"
 #include "dialogs/controls/controls.h"
+#include "base/addr.h"
 #include "display/select/selection.h"
 #include "platform/screen/testapi.h"
 
@@ -67,29 +70,49 @@ TEST_F(RangePointing, ARangeIsPointedFromTheSelectButtonWhileThePageStaysOpen) {
 
 }
 
-TEST_F(RangePointing, TypingStillWorksAndEscapeGivesBackTheField) {
+TEST_F(RangePointing, EscapeEmptiesTheFieldAndBringsBackTheProposalBeforeItLeaves) {
     // The field proposes the cell pointer's cell, each time the page opens.
     GoTo("B7");
     OpenNaming("del");
+    HWND page = Page();
     EXPECT_EQ(Field(), "B7");
     Press(VK_ESCAPE);
-    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(Page(), page) << "Escape in a field that holds a range empties it";
+    EXPECT_EQ(Field(), "");
+    Shot("pages_name_escape_emptied.png");
+    Press(VK_ESCAPE);
+    ASSERT_EQ(Page(), page);
+    EXPECT_EQ(Field(), "B7") << "the second Escape brings the proposal back";
+    // The proposal points: an arrow points in the sheet from it.
+    Press(VK_DOWN);
+    EXPECT_EQ(Field(), "B7..B8");
+    EXPECT_TRUE(Pointer("B8"));
+
+    // A text of the user's own: emptied, and then Escape leaves the page.
+    Type("d1");
+    EXPECT_EQ(Field(), "d1");
+    EXPECT_TRUE(Pointer("B7")) << "typing ended pointing";
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Field(), "");
+    Press(VK_ESCAPE);
+    ASSERT_EQ(Page(), 0) << "an emptied field of the user's lets Escape cancel the page";
+    EXPECT_EQ(NameRange("DEL"), "");
+
     GoTo("C5");
     OpenNaming("del");
     EXPECT_EQ(Field(), "C5");
-    Alt('O');
     Type("d1..d2");
     EXPECT_EQ(Field(), "d1..d2");
 
-    // Pointing from the typed range, then Escape: the typed text is back,
-    // the page still open, the pointer where it was.
+    // Pointing from the typed range, then Escape: the page's proposal is
+    // back, the page still open, the pointer where it was.
     ClickControl(kSelectButton);
     EXPECT_EQ(Field(), "D1..D2");
     Press(VK_DOWN);
     EXPECT_EQ(Field(), "D1..D3");
     Press(VK_ESCAPE);
     ASSERT_NE(Page(), 0) << "Escape while pointing does not cancel the page";
-    EXPECT_EQ(Field(), "d1..d2");
+    EXPECT_EQ(Field(), "C5");
     EXPECT_TRUE(Pointer("C5"));
 
     // Pointing, then a typed key: it replaces the pointed range.
@@ -229,5 +252,64 @@ TEST_F(RangeMousePointing, OnceTheFieldStopsPointingTheSheetRefusesClicksAgain) 
     EXPECT_EQ(Field(), "G2..H2") << "a click after pointing ended changes nothing";
     EXPECT_TRUE(Pointer("A1"));
     Press(VK_ESCAPE);
+    EXPECT_EQ(Page(), 0);
+}
+
+// No page of the program lists ranges in one field yet; the Navn page's
+// range field is made such a field while it is up, to see the list built
+// with keys and the mouse in a real page.
+TEST_F(RangeMousePointing, AFieldOfSeveralRangesAddsEachRangePointedAfterASeparator) {
+    GoTo("A1");
+    OpenNaming("liste");
+    HWND page = Page();
+    HWND item = GetDlgItem(page, kRangeField);
+    auto field = static_cast<DlgFar>(SendMessage(item, kDlgMsgButtonObject, 0, 0));
+    ASSERT_NE(field, 0u);
+    uint32_t behaviour = DlgRd32(field, kObjBehaviour);
+    DlgWr32(field, kObjBehaviour, behaviour | 0x02);
+    char separator = ArgSeparatorChar();
+
+    // The first range with the select button and the arrows.
+    ClickControl(kSelectButton);
+    Press(VK_DOWN, 2);
+    EXPECT_EQ(Field(), "A1..A3");
+    // A separator starts the next, pointed with the mouse.
+    Type(";");
+    EXPECT_EQ(Field(), "A1..A3;A1..A1");
+    Down("G2");
+    MoveTo("H4");
+    Up("H4");
+    EXPECT_EQ(Field(), "A1..A3;G2..H4") << "the first range stays";
+    // And a third from the keys, with the argument separator.
+    Type(std::string(1, separator));
+    Press(VK_RIGHT);
+    std::string three = std::string("A1..A3;G2..H4") + separator + "A1..B1";
+    EXPECT_EQ(Field(), three);
+    Shot("pages_name_range_list.png");
+    // Escape drops the range being pointed, only that one.
+    Press(VK_ESCAPE);
+    ASSERT_EQ(Page(), page);
+    EXPECT_EQ(Field(), "A1..A3;G2..H4");
+    EXPECT_TRUE(Pointer("A1"));
+
+    // The field still points: an arrow points the range under the caret.
+    Press(VK_DOWN);
+    EXPECT_EQ(Field(), "A1..A3;G2..H5");
+    Press(VK_TAB);
+    EXPECT_EQ(Field(), "A1..A3;G2..H5") << "the list is what the page reads";
+
+    // Back in the field: Home puts the caret in the first range, Ctrl+Right
+    // steps to the second, the select button points it.
+    Shift(VK_TAB);
+    Press(VK_HOME);
+    Ctrl(VK_RIGHT);
+    ClickControl(kSelectButton);
+    Press(VK_RIGHT);
+    EXPECT_EQ(Field(), "A1..A3;G2..I5");
+    EXPECT_TRUE(Pointer("I5"));
+    Press(VK_TAB);
+    EXPECT_TRUE(Pointer("A1"));
+    DlgWr32(field, kObjBehaviour, behaviour);
+    ClickControl(IDCANCEL);
     EXPECT_EQ(Page(), 0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "model/attrs/rowheights.h"
 #include "model/attrs/fonttable.h"
 #include "model/cells/entry.h"
+#include "model/numbers/numfmt.h"
 #include "model/cells/modelhooks.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
@@ -488,7 +490,8 @@ TEST(RichTextTest, CodesSplitALabelIntoRunsOfOneLook) {
          {{"A", 0, false, false, 2, -1}, {"B", 0, false, false, 0, -1}}},
         {"numbered fonts by letter and by digits", seq + "BX" + seq + "5@Y" + seq + "@Z",
          {{"X", 2, false, false, 0, -1}, {"Y", 5, false, false, 0, -1}, {"Z", 0, false, false, 0, -1}}},
-        {"the step back leaves no bytes", "A" + back + "B\x01\x1B" "C", {{"ABC", 0, false, false, 0, -1}}},
+        {"the step back leaves no bytes and starts a run", "A" + back + "B\x01\x1B" "C",
+         {{"AB", 0, false, false, 0, -1}, {"C", 0, false, false, 0, -1}}},
         {"a character of the upper half stays whole", seq + "bA\x01\xE6", {{"A\x01\xE6", 0, true, false, 0, -1}}},
         {"a sequence cut at the end", "A" + seq + "-", {{"A", 0, false, false, 0, -1}}},
     };
@@ -507,6 +510,17 @@ TEST(RichTextTest, CodesSplitALabelIntoRunsOfOneLook) {
             EXPECT_EQ(r.look.underline, c.runs[k].underline);
             EXPECT_EQ(r.look.colour, c.runs[k].colour);
         }
+    }
+    // The run after a step back says how often it steps; a step back at
+    // the end belongs to the text.
+    {
+        RichText rich;
+        std::string text = "AB\x01\x1B\x01\x1B" "C\x01\x1B";
+        RichTextSplit(text.data(), static_cast<int>(text.size()), TextRunLook{}, &rich);
+        ASSERT_EQ(rich.runs.size(), 2u);
+        EXPECT_EQ(rich.runs[0].stepsBack, 0);
+        EXPECT_EQ(rich.runs[1].stepsBack, 2);
+        EXPECT_EQ(rich.trailingStepsBack, 1);
     }
     // A bold cell stays bold: a code can only add to its look.
     TextRunLook bold;
@@ -752,6 +766,91 @@ TEST_F(UnderlineTest, ATurnedFontStandsItsTextUpInsideTheCell) {
         }
         EXPECT_EQ(best >= (ink.bottom - ink.top) * 8 / 10, c.underline != 0);
     }
+}
+
+// The step-back code takes the last character's advance back: the run
+// after it starts over that character (here a red B over the last black A),
+// where without the code it would start after it.
+TEST_F(UnderlineTest, AStepBackDrawsTheNextRunOverTheLastCharacter) {
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 1, 0), "'AAA\x01\x1B\x01\x1E" "2cB"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 3, 0), "'AAA\x01\x1E" "2cB"), 0);
+    PaintAll();
+    if (const char* dir = std::getenv("TMPDIR")) HeadlessWritePng((std::string(dir) + "/dpaint_stepback.png").c_str());
+    uint32_t black = Rgb(kPaletteBlack), red = Rgb(kPaletteRed);
+    // The last column of black ink and the first of red ink in a row.
+    auto edges = [&](int row, int* lastBlack, int* firstRed) {
+        RECT cell = Cell(1, row);
+        *lastBlack = -1;
+        *firstRed = 32767;
+        for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+            for (int x = cell.left; x < cell.right + 40; ++x) {
+                uint32_t p = HeadlessPixel(x, y) & 0xFFFFFF;
+                if (p == black) *lastBlack = std::max(*lastBlack, x);
+                if (p == red) *firstRed = std::min(*firstRed, x);
+            }
+    };
+    int backBlack, backRed, plainBlack, plainRed;
+    edges(1, &backBlack, &backRed);
+    edges(3, &plainBlack, &plainRed);
+    ASSERT_GE(backBlack, 0);
+    ASSERT_LT(backRed, 32767);
+    EXPECT_GT(plainRed, plainBlack) << "without the code the B follows the A";
+    EXPECT_LT(backRed, backBlack) << "with it the B lies over the last A";
+    const FontMetricsCache* m = FontCacheSelect(0, 133);
+    EXPECT_NEAR(plainRed - backRed, m->widths[static_cast<uint8_t>('A')], 1) << "one A's advance back";
+}
+
+// A column of money: the format shows negatives in parentheses, and every
+// number keeps room for the closing one at its right. The negative number
+// hangs its parenthesis there, so that its digits end where the positive
+// number's end; a format without parentheses keeps no room.
+TEST_F(UnderlineTest, DigitsOfPositiveAndNegativeMoneyLineUp) {
+    constexpr AttrWord kComma2 = kFmtComma | 2, kFixed2 = kFmtFixed | 2;
+    const struct {
+        int row;
+        const char* typed;
+        AttrWord format;
+        const char* shown;
+    } cells[] = {
+        {1, "1234", kComma2, "1,234.00"},
+        {2, "-1234", kComma2, "(1,234.00)"},
+        {3, "1234", kFixed2, "1234.00"},
+    };
+    widths_[1] = 12;
+    for (const auto& c : cells) {
+        CellAddr a = AddrMake(1, c.row, 0);
+        ASSERT_EQ(CellEnterTyped(a, c.typed), 0);
+        ASSERT_EQ(RangeSetAttr(RangeMake(a, a), 0x7F, c.format), kErrOk);
+        CellText t;
+        ASSERT_TRUE(CellTextGet(a, 12, 0, &t));
+        ASSERT_STREQ(t.text, c.shown);
+    }
+    PaintAll();
+    if (const char* dir = std::getenv("TMPDIR")) HeadlessWritePng((std::string(dir) + "/dpaint_parens.png").c_str());
+    // Ink per pixel column of a cell, from its left edge.
+    auto profile = [&](int row) {
+        RECT cell = Cell(1, row);
+        std::vector<int> ink(static_cast<size_t>(cell.right - cell.left), 0);
+        for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+            for (int x = cell.left; x < cell.right - 1; ++x)
+                ink[static_cast<size_t>(x - cell.left)] += IsInk(HeadlessPixel(x, y));
+        return ink;
+    };
+    auto last = [](const std::vector<int>& ink) {
+        int at = -1;
+        for (size_t x = 0; x < ink.size(); ++x)
+            if (ink[x] > 0) at = static_cast<int>(x);
+        return at;
+    };
+    std::vector<int> positive = profile(1), negative = profile(2), fixed = profile(3);
+    int end = last(positive);
+    ASSERT_GT(end, 12);
+    EXPECT_GT(last(negative), end) << "the parenthesis lies right of the digits";
+    EXPECT_LE(last(negative), static_cast<int>(negative.size()) - 3) << "inside its cell, clear of the grid";
+    for (int x = end - 12; x <= end; ++x)
+        EXPECT_EQ(negative[static_cast<size_t>(x)], positive[static_cast<size_t>(x)]) << "last digits, column " << x;
+    const FontMetricsCache* m = FontCacheSelect(0, 133);
+    EXPECT_EQ(last(fixed), end + m->widths[static_cast<uint8_t>(')')]) << "no room kept without parentheses";
 }
 
 // Fitting a column to a label measures what it shows: its codes take no

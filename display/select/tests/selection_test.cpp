@@ -587,3 +587,91 @@ TEST_F(SelectionTest, TheRightButtonKeepsTheSelectionItLandsOnAndMovesThePointer
 }
 
 }  // namespace
+
+// ---- the held corner ----
+
+class HeldCornerTest : public SelectionTest {
+protected:
+    RECT CellOnScreen(int column, int row) {
+        RECT r{0, 0, 0, 0};
+        EXPECT_TRUE(PaneCellRect(Layout(), column, row, &r));
+        return ToScreen(r);
+    }
+    void Mouse(POINT p, int button) {
+        HeadlessPostMouseMove(p.x, p.y);
+        if (button >= 0) HeadlessPostMouseButton(0, button != 0, p.x, p.y);
+        Settle();
+    }
+    // The selection's corner handle: inside the bottom-right corner of the
+    // cell, within the border's 3-pixel bands.
+    POINT Corner(int column, int row) {
+        RECT r = CellOnScreen(column, row);
+        return POINT{r.right - 2, r.bottom - 2};
+    }
+    // A pixel of the outline's band along the right edge of a cell, and one
+    // well inside the cell beside it: dark where inverted.
+    bool BandDark(int column, int row) {
+        RECT r = CellOnScreen(column, row);
+        return IsDark(HeadlessPixel(r.right - 2, (r.top + r.bottom) / 2));
+    }
+    bool BesideBandDark(int column, int row) {
+        RECT r = CellOnScreen(column, row);
+        return IsDark(HeadlessPixel(r.right - 6, (r.top + r.bottom) / 2));
+    }
+    void Shot(const char* name) {
+        if (const char* dir = std::getenv("TMPDIR")) HeadlessWritePng((std::string(dir) + "/" + name).c_str());
+    }
+};
+
+// Held by its corner handle, the selection keeps its filled cells while the
+// block the mouse drags shows as a hollow outline; the release fills the
+// block, which is the selection now. Dragged back inside the selection, the
+// outline inverts the filled cells it crosses, so that it stays visible.
+TEST_F(HeldCornerTest, TheDraggedBlockShowsAsAnOutlineUntilTheRelease) {
+    Mouse(Centre(1, 1), 1);
+    Mouse(Centre(2, 2), 0);   // B2..C3
+    ASSERT_TRUE(Inverted(2, 1));
+    EXPECT_FALSE(SelOutlineShown());
+
+    Mouse(Corner(2, 2), 1);
+    EXPECT_TRUE(SelOutlineShown()) << "a press on the corner handle";
+    EXPECT_TRUE(Inverted(2, 2)) << "the selection stays filled";
+    EXPECT_FALSE(BandDark(2, 2)) << "its outline shows inverted back over it";
+    Mouse(Centre(4, 5), -1);  // to E6, the button held
+    Shot("held-corner-outline.png");
+    EXPECT_TRUE(SelOutlineShown());
+    EXPECT_TRUE(Inverted(2, 2)) << "the selection as it was stays filled";
+    EXPECT_TRUE(Inverted(2, 1));
+    EXPECT_FALSE(Inverted(3, 4)) << "inside the block: not filled";
+    EXPECT_FALSE(Inverted(4, 5));
+    EXPECT_TRUE(BandDark(4, 5)) << "the block's outline";
+    EXPECT_FALSE(BesideBandDark(4, 5));
+    EXPECT_FALSE(BandDark(5, 5)) << "nothing beyond the block";
+
+    Mouse(Centre(4, 5), 0);
+    EXPECT_FALSE(SelOutlineShown()) << "the release";
+    Shot("held-corner-released.png");
+    RangeRecord r = Current();
+    EXPECT_EQ(r.start, At(1, 1));
+    EXPECT_EQ(r.end, At(4, 5));
+    EXPECT_EQ(CellPointerGet(), At(4, 5));
+    EXPECT_TRUE(Inverted(3, 4)) << "the block is the selection, filled";
+    EXPECT_TRUE(Inverted(3, 5));
+    EXPECT_TRUE(BesideBandDark(3, 5));
+
+    // Back inside: B2..E6 held by its corner and dragged to C3.
+    Mouse(Corner(4, 5), 1);
+    Mouse(Centre(2, 2), -1);
+    Shot("held-corner-inside.png");
+    EXPECT_TRUE(Inverted(4, 5)) << "the selection as it was stays filled";
+    EXPECT_TRUE(Inverted(2, 1));
+    EXPECT_FALSE(BandDark(2, 1)) << "the outline inverts the filled cells back";
+    EXPECT_TRUE(BesideBandDark(2, 1));
+    EXPECT_TRUE(BandDark(3, 1)) << "beside the block the selection is filled";
+    Mouse(Centre(2, 2), 0);
+    r = Current();
+    EXPECT_EQ(r.end, At(2, 2));
+    EXPECT_FALSE(Inverted(4, 5));
+    EXPECT_TRUE(Inverted(1, 2));
+    EXPECT_TRUE(BandDark(2, 1)) << "filled again";
+}

@@ -11,7 +11,6 @@
 #include "display/display.h"
 #include "display/paint/paintctx.h"
 #include "display/select/selection.h"
-#include "frame/modes/status.h"
 #include "model/names/sheetnames.h"
 #include "platform/user/testapi.h"
 #include "display/state/state.h"
@@ -318,12 +317,21 @@ TEST_F(SheetTabsTest, ADoubleClickRenamesTheSheetInPlace) {
         const char* text;
         const char* kept;
     } refused[] = {{"plan", nullptr}, {"A", nullptr}, {"c", nullptr}};
+    // The box that says why is read and answered with Enter.
+    static std::string told;
+    UserSetModalIdleHook([](HWND box) {
+        char text[300] = {};
+        GetDlgItemText(box, 101, text, sizeof text);
+        told = text;
+        PostMessage(box, WM_KEYDOWN, VK_RETURN, 0);
+    });
     for (const auto& c : refused) {
+        told.clear();
         EXPECT_EQ(SheetRename(true, c.text, 2, 0), 0) << c.text;
         EXPECT_EQ(SheetNameGet(2), c.kept) << c.text;
-        EXPECT_EQ(StatusShownCode(), kErrSheetNameTaken) << "the panel says why";
-        StatusMessageRestore();
+        EXPECT_EQ(told, "Et annet ark i filen har allerede dette\r\nnavnet") << "a box says why";
     }
+    UserSetModalIdleHook(nullptr);
     // Escape leaves the name as it was, and the tab its width; an empty
     // name gives the letters back.
     int width = Tab(1).right - Tab(1).left;

@@ -342,4 +342,68 @@ TEST_F(CopyAcrossFilesTest, AMoveStaysInItsFile) {
     EXPECT_EQ(Dump(), before);
 }
 
+// Moved into another file the cells arrive as a copy (a formula re-based
+// into that file, a reference from outside left on the emptied cell) and
+// the source is left empty, formats and all; one undo brings both back.
+TEST_F(CopyAcrossFilesTest, AMoveIntoAnotherFileCopiesAndEmptiesTheSource) {
+    Enter("A:A1", "10");
+    Enter("A:A2", "+A1*2");
+    Enter("A:B1", "+A2+1");
+    ASSERT_EQ(RangeSetAttr(Range("A:A1..A:A2"), kAttrFormatMask, 0x25), kErrOk);
+    const AttrWord formatted = CellAttrRawGet(At("A:A1"));
+    const AttrWord initial = CellAttrRawGet(At("A:Z100"));
+    const std::string before = Dump();
+    BeginCommand();
+    ASSERT_EQ(RangeMoveBetweenFiles(Range("A:A1..A:A2"), Range("E:C3")), kErrOk);
+    EXPECT_EQ(Num("E:C3"), 10);
+    EXPECT_EQ(RefsAt("E:C4"), "E:C3");
+    EXPECT_EQ(Num("E:C4"), 20);
+    EXPECT_EQ(RefsAt("A:A1"), "-");
+    EXPECT_EQ(RefsAt("A:A2"), "-");
+    EXPECT_EQ(Num("A:A2"), -999) << "the source cell is empty";
+    EXPECT_EQ(RefsAt("A:B1"), "A:A2") << "a reference from outside stays in its own file";
+    EXPECT_EQ(Num("A:B1"), 1);
+    EXPECT_EQ(CellAttrRawGet(At("E:C4")) & kAttrFormatPart, formatted & kAttrFormatPart);
+    EXPECT_EQ(CellAttrRawGet(At("A:A2")), initial);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Dump(), before);
+
+    // Within one file it is the move itself: the reference follows.
+    ASSERT_EQ(RangeMoveBetweenFiles(Range("A:A1..A:A2"), Range("B:C3")), kErrOk);
+    EXPECT_EQ(RefsAt("A:B1"), "B:C4");
+}
+
+// What would leave the source half emptied, or the copy nowhere, is
+// refused before anything changes.
+TEST_F(CopyAcrossFilesTest, AMoveIntoAnotherFileIsRefusedWholeOrNotAtAll) {
+    Enter("A:A1", "1");
+    Enter("A:B1", "2");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* source;
+        const char* dest;
+        ErrCode err;
+    } cases[] = {
+        {"a protected source", [] { SheetProtectSet(0, true); FileProtectionSet(0, true); }, "A:A1..A:B1", "D:A1",
+         kErrProtectedCell},
+        {"a sealed source file", [] { FileSetLocked(0, true); }, "A:A1..A:B1", "D:A1", kErrFileSealed},
+        {"a protected destination", [this] { SheetProtectSet(3, true); FileProtectionSet(second, true); },
+         "A:A1..A:B1", "D:A1", kErrProtectedCell},
+        {"past the sheet's last column", [] {}, "A:A1..A:B1", "D:IV1", kErrStylePoolFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const std::string before = Dump();
+        EXPECT_EQ(RangeMoveBetweenFiles(Range(c.source), Range(c.dest)), c.err);
+        EXPECT_EQ(Dump(), before);
+        SheetProtectSet(0, false);
+        SheetProtectSet(3, false);
+        FileProtectionSet(0, false);
+        FileProtectionSet(second, false);
+        FileSetLocked(0, false);
+    }
+}
+
 }  // namespace
