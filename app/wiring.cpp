@@ -340,6 +340,10 @@ uint32_t WatchedAddressFollows(uint32_t address, void*) { return AddrAdjustForMo
 void CellsFollowChange() {
     MacroCellsAdjust();
     if (StructChangeCurrent().mode != kStructSheets) AddinWatchedAddressesAdjust(WatchedAddressFollows, nullptr);
+    // --- lists ---
+    // The cells that macros' menu items start at follow as well.
+    MenuItemAddrAdjust();
+    // --- end lists ---
 }
 // An add-in's routine and its context word for one walk of a file's link
 // ids: the routine gets the context word and the id.
@@ -1646,6 +1650,14 @@ void AppInstallHooks() {
     // A page's list bound to a property is filled again by the dialog value
     // loader.
     g_dialogs.listBindingRefill = ListBindingRefill;
+    // --- lists ---
+    // A list's choice goes to its property, and the lists that follow it are
+    // loaded again.
+    g_dialogs.listValueSet = [](uint32_t control, uint16_t item) -> int16_t {
+        uint16_t status = kListValueLinked;
+        return DlgListValueSet(control, item, 0, nullptr, &status);
+    };
+    // --- end lists ---
     // A page that opens is filled from its binding table; an error was
     // reported by the loader, and the page goes by its cancel path.
     g_dialogs.pageFill = [](uint32_t page, uint16_t* key) -> int16_t {
@@ -2137,6 +2149,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, heldRangeSettle, "pointing held by dialogs (display/)"),
         WIRING_SLOT("DlgHooks", g_dialogs, heldRangeRecord, "pointing held by dialogs (display/)"),
         WIRING_SLOT("DlgHooks", g_dialogs, listBindingRefill, nullptr),  // --- dialogs ---
+        WIRING_SLOT("DlgHooks", g_dialogs, listValueSet, nullptr),       // --- lists ---
         WIRING_SLOT("DlgHooks", g_dialogs, pageFill, nullptr),           // --- dialogs ---
         WIRING_SLOT("DlgHooks", g_dialogs, modePropertyText, kWaitCommandGlue),
         WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, kWaitCharts),

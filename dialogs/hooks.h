@@ -71,6 +71,9 @@ struct DlgHooks {
     int16_t (*heldRangeRecord)() = nullptr;
     // Refill list binding `binding` of a page (far).
     void (*listBindingRefill)(uint32_t page, uint8_t binding) = nullptr;
+    // A list control's choice changed to `item`: the property it is bound
+    // to takes it, and the lists that follow that list are loaded again.
+    int16_t (*listValueSet)(uint32_t control, uint16_t item) = nullptr;
     // Fill a page (far) that is opening from the program's state; *key
     // receives a key the page starts with once shown, or 0. 0, or an error.
     int16_t (*pageFill)(uint32_t page, uint16_t* key) = nullptr;

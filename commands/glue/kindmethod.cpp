@@ -110,6 +110,8 @@ public:
         if (char* work = HostText(text)) DlgSend(o, 0, Combo(o) ? CB_ADDSTRING : LB_ADDSTRING, 0, 0, MemFarOf(work));
     }
 
+    uint32_t ControlObject(int i) const override { return Object(i); }
+
 private:
     DlgFar Object(int i) const { return i >= 0 && i < count_ ? objects_[i] : 0; }
     // The text a control wrote into the work block, cut to the caller's

@@ -1,12 +1,17 @@
 // List fillers: a page's list controls filled from the program's state as
 // the page opens (the range names of the current file, the number format
-// families, the currencies' countries, the file's named styles).
+// families, the currencies' countries, the file's named styles), and a
+// text typed over a bound list chosen in it.
 #include <string>
 #include <vector>
 
 #include "commands/glue/formatpages.h"
+#include "commands/glue/triggers.h"
+#include "commands/props/props.h"
+#include "commands/props/values.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "model/attrs/attrs.h"
 #include "model/names/rangenames.h"
 #include "model/numbers/intl.h"
@@ -70,4 +75,21 @@ int ListFillNamedStyles(TriggerControls& c, int list) {
         ++n;
     }
     return n;
+}
+
+int32_t ListChoiceFromText(TriggerControls& c) {
+    if (c.Count() < 2) return 0;
+    char typed[kPropListText] = {};
+    char text[kPropListText] = {};
+    if (!c.GetText(0, typed, sizeof typed)) return 0;
+    // The control shows the Windows set; the list's items are internal.
+    if (TmbcsFromSetOrCopy(kTmbcsSetWindows, typed, text, sizeof text) == 0) return 0;
+    DlgFar list = c.ControlObject(0);
+    int at = DlgListItemFind(list, text);
+    if (at < 0) return 0;
+    PropListRequest* request = nullptr;
+    uint16_t status = kPropListFormat;
+    if (DlgListValueSet(list, static_cast<uint16_t>(at), 0, &request, &status) != 0 || request == nullptr) return 0;
+    DlgBoundTextSet(c.ControlObject(1), request->second);
+    return 0;
 }

@@ -235,6 +235,8 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             return DocInfoStore(c);
         case 1796:
             return DocInfoRevisionsShow(c);
+        case 1633:
+            return ListChoiceFromText(c);
         case 1805: {
             HWND frame = MenuFrameWindow();
             IniPutString("START UP", "Maximized", frame != 0 && IsZoomed(frame) ? "1" : "0");

@@ -35,6 +35,9 @@ public:
     virtual int ListIndex(int i) = 0;
     virtual bool ListText(int i, int index, char* buffer, size_t size) = 0;
     virtual void ListAdd(int i, const char* text) = 0;
+    // The toolkit's object of control i (far), for what reaches a control
+    // through its page's bindings; 0 when there is none.
+    virtual uint32_t ControlObject(int) const { return 0; }
 };
 
 // The dialog actions of the file, window and new-file dialogs.
@@ -87,6 +90,13 @@ int32_t FramePaletteAction(uint16_t action);
 std::string TemplateListEntry(const char* title, const char* path);
 // The file name of an entry; empty when it holds no run of 100 blanks.
 std::string TemplateNameOfEntry(const char* entry);
+
+// A text typed over a list chosen in it: the first control's text is
+// looked up among the items of the list bound to that control, the list's
+// choice set there, and the second control shows the chosen item's second
+// text (a range name's range). A text that is no item changes nothing.
+// Answers 0: the page stays as it is.
+int32_t ListChoiceFromText(TriggerControls& c);
 
 // The style gallery's choice from its list's answer: the style number, or
 // -1 when nothing is chosen or the answer lies outside the gallery.

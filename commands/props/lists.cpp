@@ -20,6 +20,7 @@
 namespace {
 
 constexpr uint16_t kPropSortKeyList = 1293;
+constexpr uint16_t kPropRangeNameList = 1281;
 constexpr uint8_t kNameKindHidden = 6;
 // The order words of a sort key, descending then ascending.
 constexpr ResTextId kTextDescending = 7280;
@@ -108,6 +109,17 @@ const Fill kFills[27] = {
     nullptr,
 };
 
+// The second text of an item, for the lists whose items stand for
+// something more: a range name's range.
+void FormatItem(uint16_t property, const std::string& item, char* second) {
+    second[0] = 0;
+    if (PropNumber(property) != kPropRangeNameList) return;
+    FarAddr name = RangeNameFind(item.c_str(), static_cast<int16_t>(FileCurrent()));
+    RangeRecord range;
+    if (name == 0 || RangeNameRange(name, &range) != kErrOk) return;
+    std::snprintf(second, kPropListText, "%s", PropRangeText(range).c_str());
+}
+
 void Status(const PropCall& call, uint16_t value) {
     if (call.status != nullptr) *call.status = value;
 }
@@ -159,9 +171,11 @@ ErrCode PropReadObjectList(const PropCall& call) {
     if (request->item >= request->list->size()) {
         return PropNumber(call.property) == kPropSortKeyList ? kErrSortKeyNumber : kErrOk;
     }
+    const std::string& item = (*request->list)[request->item];
     if ((in & kPropListKeepItem) == 0 && request->current != nullptr) {
-        std::snprintf(request->current, kPropListText, "%s", (*request->list)[request->item].c_str());
+        std::snprintf(request->current, kPropListText, "%s", item.c_str());
     }
+    if ((in & kPropListFormat) != 0 && request->second != nullptr) FormatItem(call.property, item, request->second);
     Status(call, kPropStatusDelivered);
     return kErrOk;
 }

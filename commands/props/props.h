@@ -102,9 +102,11 @@ ErrCode PropReadRangeList(const PropCall& call);
 ErrCode PropReadObjectList(const PropCall& call);
 
 // Status bits of a list read (category 0x8000): in, start a list (its
-// buffers cleared), end it (the list freed), keep the current-item text;
-// out, the list was built now, the list is empty.
+// buffers cleared), format the item, end it (the list freed), keep the
+// current-item text; out, the list was built now, the list is empty.
 constexpr uint16_t kPropListStart = 0x0001;
+// In: also give the item's second text (a range name's range).
+constexpr uint16_t kPropListFormat = 0x0002;
 constexpr uint16_t kPropListEnd = 0x0008;
 constexpr uint16_t kPropListKeepItem = 0x0010;
 constexpr uint16_t kPropListBuilt = 0x0400;

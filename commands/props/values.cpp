@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "commands/macro/pausedargs.h"
 #include "commands/props/props.h"
@@ -184,6 +186,20 @@ uint16_t SearchScopeBits(const Entry& e, uint16_t value) {
 }
 // --- end pages ---
 
+// The controls take the internal-set text of a work block in a pair
+// {0, 0, text, length}, kept at the block's end.
+void SendTextPair(DlgFar control, char* work) {
+    uint8_t* pair = reinterpret_cast<uint8_t*>(work + kWorkBytes - 16);
+    std::memset(pair, 0, 12);
+    work[kWorkBytes - 17] = 0;
+    uint32_t text = MemFarOf(work);
+    auto length = static_cast<uint16_t>(std::strlen(work));
+    std::memcpy(pair + 6, &text, 4);
+    std::memcpy(pair + 10, &length, 2);
+    uint32_t far = MemFarOf(pair);
+    DlgSend(control, 0, kMsgSetPair, HIWORD(far), LOWORD(far), 0);
+}
+
 // A list item into the Windows set. Items of several columns are split at
 // tabs, which the internal set does not carry as characters: each column
 // is converted on its own.
@@ -337,18 +353,7 @@ private:
         return static_cast<uint16_t>(static_cast<uint8_t>(work_[0]) | static_cast<uint8_t>(work_[1]) << 8);
     }
 
-    void SetText(DlgFar control) {
-        // The controls take the internal-set text in a pair {0, 0, text, length}.
-        uint8_t* pair = reinterpret_cast<uint8_t*>(work_ + kWorkBytes - 16);
-        std::memset(pair, 0, 12);
-        work_[kWorkBytes - 17] = 0;
-        uint32_t text = MemFarOf(work_);
-        auto length = static_cast<uint16_t>(std::strlen(work_));
-        std::memcpy(pair + 6, &text, 4);
-        std::memcpy(pair + 10, &length, 2);
-        uint32_t far = MemFarOf(pair);
-        DlgSend(control, 0, kMsgSetPair, HIWORD(far), LOWORD(far), 0);
-    }
+    void SetText(DlgFar control) { SendTextPair(control, work_); }
 
     void SetChoice(const Entry& first, uint16_t from, uint16_t to, uint16_t value) {
         value = FormatLayerChoice(first, value);
@@ -483,4 +488,90 @@ ErrCode DlgListRefill(DlgFar control) {
 void ListBindingRefill(uint32_t page, uint8_t n) {
     if (page == 0 || n >= DlgRd16(page, kPageBindingCount)) return;
     DlgListRefill(EntryAt(page, n).control);
+}
+
+namespace {
+
+// Lists whose chosen object comes from another list of their page: they
+// are stale once that list's choice moves.
+bool TakesLinkedChoice(const Entry& e) {
+    uint16_t n = PropNumber(e.property);
+    return (e.kind == kKindList || e.kind == kKindComboList) && e.group == kGroupProperties &&
+           (n == 1306 || n == 1308 || n == 1318);
+}
+
+void LinkedListsReload(DlgFar page, DlgFar chosen) {
+    uint16_t count = DlgRd16(page, kPageBindingCount);
+    for (uint16_t i = 0; i < count; ++i) {
+        Entry e = EntryAt(page, i);
+        if (e.control == chosen || !TakesLinkedChoice(e)) continue;
+        DlgSend(e.control, 0, e.kind == kKindComboList ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0, 0);
+        DlgListRefill(e.control);
+    }
+}
+
+// The list block of a control's list entry, nullptr when none; *entry
+// receives the entry.
+ListBlock* ListEntryBlock(DlgFar control, Entry* entry) {
+    DlgFar page = control != 0 ? DlgPageOf(control) : 0;
+    if (page == 0) return nullptr;
+    uint16_t count = DlgRd16(page, kPageBindingCount);
+    for (uint16_t i = 0; i < count; ++i) {
+        Entry e = EntryAt(page, i);
+        if (e.control != control || (e.kind != kKindList && e.kind != kKindComboList)) continue;
+        *entry = e;
+        auto* block = static_cast<ListBlock*>(MemNearOf(DlgRd32(e.at, kEntryListBlock)));
+        // Only a property list keeps a request to read from.
+        return block != nullptr && block->property ? block : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void DlgBoundTextSet(DlgFar control, const char* text) {
+    if (control == 0 || text == nullptr) return;
+    char* work = static_cast<char*>(MemAllocBlock(kWorkBytes));
+    if (work == nullptr) return;
+    std::memset(work, 0, kWorkBytes);
+    std::snprintf(work, kWorkBytes - 32, "%s", text);
+    SendTextPair(control, work);
+    MemFreeBlock(work);
+}
+
+int DlgListItemFind(DlgFar control, const char* text) {
+    Entry e{};
+    ListBlock* block = ListEntryBlock(control, &e);
+    if (block == nullptr || block->request.list == nullptr || text == nullptr) return -1;
+    const std::vector<std::string>& items = *block->request.list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (TmbcsCompareNoCase(items[i].c_str(), text) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int16_t DlgListValueSet(DlgFar control, uint16_t item, uint32_t key, PropListRequest** request, uint16_t* status) {
+    if (request != nullptr) *request = nullptr;
+    uint16_t in = status != nullptr ? *status : 0;
+    Entry e{};
+    ListBlock* block = ListEntryBlock(control, &e);
+    if (block == nullptr) return -1;
+    if (request != nullptr) *request = &block->request;
+    if (block->request.count == 0) {
+        if (status != nullptr) *status = kPropListEmpty;
+        return 0;
+    }
+    // An item past the list's end would read nothing the caller could tell
+    // from the last one.
+    if (item >= block->request.count) return -1;
+    block->request.item = item;
+    uint16_t property = key != 0 ? HIWORD(key) : e.property;
+    uint16_t selector = key != 0 ? LOWORD(key) : e.selector;
+    uint16_t out = static_cast<uint16_t>(in & ~kListValueLinked);
+    ErrCode r = PropAccess(property, selector, reinterpret_cast<char*>(&block->request), sizeof block->request, &out,
+                           kContextWorksheet);
+    if (status != nullptr) *status = out;
+    if (r != kErrOk) return -1;
+    if ((in & kListValueLinked) != 0) LinkedListsReload(DlgPageOf(control), control);
+    return 0;
 }

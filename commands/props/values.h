@@ -33,6 +33,8 @@
 #include "core/errcode.h"
 #include "dialogs/object/object.h"
 
+struct PropListRequest;
+
 constexpr uint16_t kBindingSize = 14;
 
 // Loads every entry of the page's table, in table order. *key receives a
@@ -45,3 +47,21 @@ void DlgValuesFree(DlgFar page);
 ErrCode DlgListRefill(DlgFar control);
 // Reloads entry n of a page's table; failures are reported.
 void ListBindingRefill(uint32_t page, uint8_t n);
+
+// A list control's choice moved to `item`: the control's list entry (a
+// property list the page keeps while open) reads that item through `key`
+// (the entry's own key when 0: property word high, selector word low).
+// *request receives the entry's list request, whose texts then hold the
+// item. *status goes in as the read's status bits and comes out as the
+// read left it; an empty list is not read and answers kPropListEmpty. With
+// kListValueLinked in, the lists linked to the control are emptied and
+// loaded again from their own entries, as they depend on this choice.
+// 0, or -1 when the control has no list entry or the read failed.
+constexpr uint16_t kListValueLinked = 0x0004;
+int16_t DlgListValueSet(DlgFar control, uint16_t item, uint32_t key, PropListRequest** request, uint16_t* status);
+// The position of a text (internal set, case aside) among the items of
+// the property list bound to a control; -1 when it is none of them or the
+// control has no such list.
+int DlgListItemFind(DlgFar control, const char* text);
+// Puts a text (internal set) into a control as a binding does.
+void DlgBoundTextSet(DlgFar control, const char* text);

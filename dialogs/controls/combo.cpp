@@ -7,6 +7,7 @@
 #include "dialogs/controls/controls.h"
 #include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
+#include "dialogs/hooks.h"
 #include "dialogs/logic/logic.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
@@ -100,6 +101,9 @@ LRESULT ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (r != nullptr && i != r->current) {
                     r->current = i;
                     DlgStateSet(o, kStateBit1);
+                    // The bound property takes the choice before the triggers run.
+                    const DlgHooks& h = DlgHooksGet();
+                    if (h.listValueSet != nullptr && i >= 0) h.listValueSet(o, static_cast<uint16_t>(i));
                     if (DlgRd8(o, kObjTriggerCount) != 0) {
                         TriggerFire(o, kTrigAutomatic);
                     }

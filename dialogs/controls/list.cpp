@@ -10,6 +10,7 @@
 #include "dialogs/controls/controls.h"
 #include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
+#include "dialogs/hooks.h"
 #include "dialogs/logic/logic.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
@@ -83,6 +84,12 @@ void CloseDropDown(DlgFar o) {
         return;
     }
     CtlMoveFocus(edit);
+}
+
+// The bound property takes the choice before the list's triggers run.
+void ValueTake(DlgFar o, int16_t i) {
+    const DlgHooks& h = DlgHooksGet();
+    if (h.listValueSet != nullptr && i >= 0) h.listValueSet(o, static_cast<uint16_t>(i));
 }
 
 int16_t SetCurrent(DlgFar o, DlgListRecord* r, int16_t i) {
@@ -183,6 +190,7 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (SetCurrent(o, r, i) == 1 || picked || message == WM_LBUTTONDBLCLK) {
                     r->mode |= 0x10;
                     UpdateLinkedEdit(o, r);
+                    ValueTake(o, i);
                     if (DlgRd8(o, kObjTriggerCount) != 0) {
                         TriggerFire(o, kTrigAutomatic);
                     }
@@ -246,6 +254,7 @@ int16_t ControlKey(DlgFar o, DlgListRecord* r, uint16_t w2, uint32_t key) {
     if (HWND w = ItemOf(o)) {
         SendMessage(w, LB_SETCURSEL, static_cast<WPARAM>(next), 0);
     }
+    ValueTake(o, static_cast<int16_t>(next));
     if (DlgRd8(o, kObjTriggerCount) != 0) {
         TriggerFire(o, kTrigAutomatic);
     }

@@ -704,7 +704,12 @@ ErrCode FileDlgRun(FileDialogRequest* request, uint16_t mode, HWND owner) {
     char file[kFileDlgPathSize] = {};
     char fileTitle[kFileDlgPathSize] = {};
     std::string initialDir = FileDlgStartDir(IsSave(mode));
-    if (initialDir.empty()) initialDir = FileDefaultDir();
+    // A folder remembered from an earlier run that is gone by now gives way
+    // to the default directory, not to wherever the process happens to be.
+    if (initialDir.empty() || FileDirExists(initialDir.c_str()) != kErrOk) initialDir = FileDefaultDir();
+    // The dialog speaks the Windows character set, as for the file name.
+    char initialHost[kFileDlgPathSize] = {};
+    TmbcsToHost(initialDir.c_str(), initialHost, sizeof initialHost);
     if (mode == kFileDlgSaveNamed || IsSave(mode)) TmbcsToHost(request->path, file, sizeof file);
 
     OPENFILENAME ofn;
@@ -716,7 +721,7 @@ ErrCode FileDlgRun(FileDialogRequest* request, uint16_t mode, HWND owner) {
     ofn.nMaxFile = sizeof file;
     ofn.lpstrFileTitle = fileTitle;
     ofn.nMaxFileTitle = sizeof fileTitle;
-    ofn.lpstrInitialDir = initialDir.c_str();
+    ofn.lpstrInitialDir = initialHost;
     ofn.lpstrTitle = title.c_str();
     ofn.lpfnHook = CALLBACK_Hook;
     ofn.lpTemplateName = row->templateName;

@@ -145,22 +145,8 @@ bool IsFreshUntitled(FileId n) {
            !HoldsCells(n);
 }
 
-// The older family's texts are in the DOS sets: 0x404 in the country's,
-// the later versions in the alternative one.
-int OlderTextFirst(const char* source, char* destination, size_t size, int direction) {
-    return WsFileTextConvert(WsOlderCharSet(kWsVersionOlderFirst), source, destination, size,
-                             static_cast<WsTextDirection>(direction));
-}
-int OlderTextLater(const char* source, char* destination, size_t size, int direction) {
-    return WsFileTextConvert(WsOlderCharSet(kWsVersionOlderLast), source, destination, size,
-                             static_cast<WsTextDirection>(direction));
-}
-OlderTextConvertFn OlderTextOf(uint16_t version) {
-    return version == kWsVersionOlderFirst ? OlderTextFirst : OlderTextLater;
-}
-
 ErrCode LoadOlder(WsStreamReader& reader, const WsIdentity& id, WsPasswordKey& key, OlderLoad& ol) {
-    ol.textConvert = OlderTextOf(id.version);
+    ol.textConvert = WsOlderTextConvert(id.version);
     // The first record (and a password record) are the driver's.
     uint16_t type = 0;
     uint16_t length = 0;
@@ -562,7 +548,7 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
                 os->names.clear();
             }
             os->formulas = options.formulas;
-            os->textConvert = OlderTextOf(version);
+            os->textConvert = WsOlderTextConvert(version);
             if (!range) os->kept = HeldRecordsOf(n);
             OlderPasswordSink sink(*out, &key);
             e = OlderFileWrite(sink, version, *os);

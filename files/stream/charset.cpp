@@ -34,3 +34,22 @@ int WsFileTextConvert(const WsFileCharSet& set, const char* source, char* destin
     return direction == kWsTextRead ? TmbcsFromSet(set.code, source, destination, Limit(size))
                                     : TmbcsToSet(set.code, source, destination, Limit(size));
 }
+
+namespace {
+
+// The older family's texts are in the DOS sets: its first version in the
+// country's, the later ones in the alternative one.
+int OlderTextFirst(const char* source, char* destination, size_t size, int direction) {
+    return WsFileTextConvert(WsOlderCharSet(kWsVersionOlderFirst), source, destination, size,
+                             static_cast<WsTextDirection>(direction));
+}
+int OlderTextLater(const char* source, char* destination, size_t size, int direction) {
+    return WsFileTextConvert(WsOlderCharSet(kWsVersionOlderLast), source, destination, size,
+                             static_cast<WsTextDirection>(direction));
+}
+
+}  // namespace
+
+WsOlderTextFn WsOlderTextConvert(uint16_t version) {
+    return version == kWsVersionOlderFirst ? OlderTextFirst : OlderTextLater;
+}

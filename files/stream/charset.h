@@ -40,3 +40,7 @@ enum WsTextDirection : int {
 // destination is terminated in both cases).
 int WsFileTextConvert(const WsFileCharSet& set, const char* source, char* destination, size_t size,
                       WsTextDirection direction);
+// The converter the older family's reader and writer take for a version's
+// texts (direction as above, as an int).
+using WsOlderTextFn = int (*)(const char* source, char* destination, size_t size, int direction);
+WsOlderTextFn WsOlderTextConvert(uint16_t version);

@@ -1,8 +1,8 @@
 // The worksheet reader as the linked-file cell cache uses it: a closed
-// linked file is identified and the cells of the boxes that formulas need
-// are read from it in values mode. A file that is not a worksheet, or one
-// the reader refuses, answers its error; the cache then holds no cells and
-// says why.
+// linked file of either family is identified and the cells of the boxes
+// that formulas need are read from it in values mode. A file that is not a
+// worksheet, or one the reader refuses, answers its error; the cache then
+// holds no cells and says why.
 #pragma once
 
 #include <cstdint>

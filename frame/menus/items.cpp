@@ -10,6 +10,7 @@
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "frame/modes/status.h"
+#include "model/structure/structchange.h"
 #include "platform/kernel/memory.h"
 #include "platform/win.h"
 
@@ -25,7 +26,12 @@ struct AddedItem {
     std::string command;   // the add-in's macro command
     uint16_t argument = 0;
     uint16_t owner = 0;    // the add-in that added it (0 the program)
+    // An item of a macro's own menus holds the cell its macro starts at
+    // instead of a command.
+    uint8_t action = 0;
+    CellAddr cell = kAddrNone;
 };
+constexpr uint8_t kActionCell = 0x80;
 
 struct Items {
     std::vector<AddedItem> added;
@@ -176,6 +182,28 @@ int MenuPositionResolve(HMENU menu, uint32_t item, uint16_t* position) {
     return kMenuNotFound;
 }
 
+namespace {
+
+// A new item that the program keeps, before `before` of the popup.
+int InsertKept(uint16_t popup, uint32_t before, const char* text, uint8_t flags, AddedItem a, uint16_t* id) {
+    HMENU menu = 0;
+    uint16_t position = 0;
+    if (int r = Resolve(popup, before, &menu, &position)) return Failed(r);
+    uint16_t newId = FreeId();
+    if (newId == 0) return Failed(-1);
+    UINT state = EnableFlags(flags) | ((flags & kItemChecked) ? MF_CHECKED : MF_UNCHECKED);
+    if (!InsertMenu(menu, position, MF_BYPOSITION | MF_STRING | state, newId, text)) return Failed(kMenuNotFound);
+    a.id = newId;
+    a.menu = menu;
+    auto& v = g_items.added;
+    v.insert(std::upper_bound(v.begin(), v.end(), a, [](const AddedItem& x, const AddedItem& y) { return x.id < y.id; }), a);
+    if (id != nullptr) *id = newId;
+    DrawMenuBar(AppFrameWindow());
+    return 0;
+}
+
+}  // namespace
+
 int MenuItemInsert(uint16_t popup, uint32_t before, const char* text, const char* command, uint16_t argument,
                    uint8_t flags, uint16_t owner, uint16_t* id) {
     if (id != nullptr) *id = 0;
@@ -185,21 +213,33 @@ int MenuItemInsert(uint16_t popup, uint32_t before, const char* text, const char
     if (flags & kItemSeparator) return InsertMenu(menu, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr) ? 0 : Failed(kMenuNotFound);
     if (text == nullptr || *text == '\0' || command == nullptr || *command == '\0') return Failed(kMenuNotFound);
     if (AddinCommandFind(command) == nullptr) return Failed(kErrAddinRoutineUnknown);
-    uint16_t newId = FreeId();
-    if (newId == 0) return Failed(-1);
-    UINT state = EnableFlags(flags) | ((flags & kItemChecked) ? MF_CHECKED : MF_UNCHECKED);
-    if (!InsertMenu(menu, position, MF_BYPOSITION | MF_STRING | state, newId, text)) return Failed(kMenuNotFound);
     AddedItem a;
-    a.id = newId;
-    a.menu = menu;
     a.command = command;
     a.argument = argument;
     a.owner = owner;
-    auto& v = g_items.added;
-    v.insert(std::upper_bound(v.begin(), v.end(), a, [](const AddedItem& x, const AddedItem& y) { return x.id < y.id; }), a);
-    if (id != nullptr) *id = newId;
-    DrawMenuBar(AppFrameWindow());
-    return 0;
+    return InsertKept(popup, before, text, flags, a, id);
+}
+
+int MenuItemInsertCell(uint16_t popup, uint32_t before, const char* text, CellAddr cell, uint8_t flags,
+                       uint16_t* id) {
+    if (id != nullptr) *id = 0;
+    if (text == nullptr || *text == '\0' || cell == kAddrNone) return Failed(kMenuNotFound);
+    AddedItem a;
+    a.action = kActionCell;
+    a.cell = cell;
+    return InsertKept(popup, before, text, flags, a, id);
+}
+
+CellAddr MenuItemCellOf(uint16_t id) {
+    const AddedItem* a = AddedById(id);
+    return a != nullptr && (a->action & kActionCell) != 0 ? a->cell : kAddrNone;
+}
+
+void MenuItemAddrAdjust() {
+    for (AddedItem& a : g_items.added) {
+        if ((a.action & kActionCell) == 0 || a.cell == kAddrNone) continue;
+        a.cell = AddrAdjustForMove(a.cell);
+    }
 }
 
 int MenuItemDelete(uint16_t popup, uint32_t item) {
@@ -277,7 +317,8 @@ int MenuItemIdAt(uint16_t popup, uint16_t position) {
 
 bool MenuAddedItemRun(uint16_t id) {
     AddedItem* a = AddedById(id);
-    if (a == nullptr) return false;
+    // A macro's own item is run by the macro's menus, not by an add-in.
+    if (a == nullptr || (a->action & kActionCell) != 0) return false;
     AddinNameEntry* entry = AddinCommandFind(a->command.c_str());
     if (entry == nullptr) {
         // Its add-in is gone: so is the item.
@@ -295,7 +336,7 @@ bool MenuAddedItemRun(uint16_t id) {
 void MenuAddedItemsRefresh() {
     std::vector<AddedItem> items = g_items.added;
     for (const AddedItem& a : items) {
-        if (AddinCommandFind(a.command.c_str()) != nullptr) continue;
+        if ((a.action & kActionCell) != 0 || AddinCommandFind(a.command.c_str()) != nullptr) continue;
         DeleteMenu(a.menu, a.id, MF_BYCOMMAND);
         Forget(a.id);
     }

@@ -1,7 +1,9 @@
 // Items that add-ins put on the program's menus. An add-in adds an item to
 // one of the frame's popups, changes its text and state, and removes it; the
 // program keeps, for each item it added, what choosing it does: it runs the
-// add-in's macro command of that name with the item's argument word.
+// add-in's macro command of that name with the item's argument word. An
+// item of a macro's own menus keeps instead the cell its macro starts at;
+// like a formula's reference, that address moves with the cells.
 //
 // Popups are named as the program names them: 500 + n is the n-th popup of
 // the standard menu bar (500 File, 501 Edit, ... 510 Help), wherever the bar
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/addr.h"
 #include "platform/types.h"
 
 // The command ids of added items: one each while it is on a menu.
@@ -51,6 +54,19 @@ int MenuPositionResolve(HMENU menu, uint32_t item, uint16_t* position);
 // item that runs the add-in command; *id receives its command id.
 int MenuItemInsert(uint16_t popup, uint32_t before, const char* text, const char* command, uint16_t argument,
                    uint8_t flags, uint16_t owner, uint16_t* id);
+// Inserts an item of a macro's own menus, which keeps the cell its macro
+// starts at (the macro's menus run it, not MenuAddedItemRun). The address
+// follows its cell as the cells move (MenuItemAddrAdjust); *id receives
+// the item's command id.
+int MenuItemInsertCell(uint16_t popup, uint32_t before, const char* text, CellAddr cell, uint8_t flags,
+                       uint16_t* id);
+// The cell an added item starts its macro at: kAddrNone when the item
+// holds none, or its cell went away with the rows, columns or sheets that
+// held it.
+CellAddr MenuItemCellOf(uint16_t id);
+// After a block move (the change in hand): each address an added item
+// holds goes where its cell went, as formulas' references do.
+void MenuItemAddrAdjust();
 // Deletes the item; an added one is forgotten.
 int MenuItemDelete(uint16_t popup, uint32_t item);
 // Deletes the item only when the program added it.

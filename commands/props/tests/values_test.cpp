@@ -15,6 +15,7 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "commands/props/values.h"
+#include "model/names/rangenames.h"
 #include "dialogs/controls/tests/page_fixture.h"
 #include "frame/keys/keycodes.h"
 
@@ -24,7 +25,7 @@ using pagefixture::Control;
 
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
-enum : uint16_t { kText, kCheck, kRadioA, kRadioB, kRadioC, kMask, kList, kUnknown, kReadOnly, kRange, kCount };
+enum : uint16_t { kText, kCheck, kRadioA, kRadioB, kRadioC, kMask, kList, kUnknown, kReadOnly, kRange, kList2, kCount };
 
 std::vector<Control> Controls() {
     return {
@@ -38,6 +39,7 @@ std::vector<Control> Controls() {
         {kSlotEdit, 108, "Davirid", "", kChild | WS_BORDER, 100, 60, 80, 12},
         {kSlotEdit, 109, "Davirid", "", kChild | WS_BORDER, 100, 74, 80, 12},
         {kSlotEdit, 110, "Davirid", "", kChild | WS_BORDER | WS_TABSTOP, 100, 88, 80, 12},
+        {kSlotList, 111, "Gimlistbox", "", kChild | WS_BORDER | LBS_NOTIFY, 190, 8, 60, 50},
     };
 }
 
@@ -87,6 +89,7 @@ struct Values : pagefixture::Page {
         if (page != 0) DlgValuesFree(page);
         PropSetHooks({});
         g_args.clear();
+        RangeNamesReset();
         pagefixture::Page::TearDown();
     }
     // The list block entry n keeps while the page is open (far), 0 when none.
@@ -252,6 +255,83 @@ TEST_F(Values, TheProgramsOwnValuesFillTheirControlsAndAbsentSourcesLeaveThem) {
     PropSetHooks({});
     ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
     EXPECT_EQ(TextOf(kText), "som f\xF8r");
+}
+
+// A list's choice moving reads its item through the list's key: the
+// request the page keeps names the item and holds its text, and the range
+// names' list gives the name's range as the item's second text. A control
+// without a property list, or an item past the list's end, is refused.
+TEST_F(Values, AChoiceReadsItsItemThroughTheListsRequest) {
+    constexpr uint16_t kNames = kPropObjectList | 0;
+    ASSERT_NO_FATAL_FAILURE(LoadBound({{kList, 0, 0x03, kNames, 1281}, {kText, 0, 0x02, kPropInfo, 44}}, kList));
+    PropSetHooks({});
+    for (const char* name : {"ALFA", "BETA"}) ASSERT_EQ(RangeNameAssign(name, 0, 0, 0), kErrOk);
+    ASSERT_EQ(DlgValuesLoad(page, nullptr), kErrOk);
+    ASSERT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 2);
+    int beta = DlgListItemFind(Object(kList), "beta");
+    ASSERT_GE(beta, 0);
+    struct Case {
+        uint16_t control;
+        uint16_t item;
+        uint32_t key;
+        uint16_t status;
+        int16_t answer;
+        const char* text;
+        const char* second;
+    };
+    const auto at = static_cast<uint16_t>(beta);
+    const Case cases[] = {
+        {kList, at, 0, 0, 0, "BETA", ""},
+        {kList, at, 0, kPropListFormat, 0, "BETA", "A1"},
+        {kList, at, static_cast<uint32_t>(1281) << 16 | kNames, kPropListFormat, 0, "BETA", "A1"},
+        {kList, 2, 0, 0, -1, nullptr, nullptr},   // the list has two items
+        {kText, 0, 0, 0, -1, nullptr, nullptr},   // a text keeps no list
+    };
+    for (const Case& c : cases) {
+        PropListRequest* request = nullptr;
+        uint16_t status = c.status;
+        EXPECT_EQ(DlgListValueSet(Object(c.control), c.item, c.key, &request, &status), c.answer) << c.item;
+        if (c.text == nullptr) continue;
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->item, c.item);
+        EXPECT_STREQ(request->current, c.text);
+        EXPECT_STREQ(request->second, c.second) << c.status;
+        EXPECT_EQ(status, kPropStatusDelivered);
+    }
+    EXPECT_EQ(DlgListItemFind(Object(kList), "GAMMA"), -1);
+    EXPECT_EQ(DlgListItemFind(Object(kText), "ALFA"), -1);
+}
+
+TEST_F(Values, AnEmptyListIsNotReadAndSaysSo) {
+    // The range names: none in this test.
+    ASSERT_NO_FATAL_FAILURE(LoadBound({{kList, 0, 0x03, kPropObjectList, 1281}}, kList));
+    ASSERT_EQ(DlgValuesLoad(page, nullptr), kErrOk);
+    PropListRequest* request = nullptr;
+    uint16_t status = 0;
+    EXPECT_EQ(DlgListValueSet(Object(kList), 0, 0, &request, &status), 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->count, 0);
+    EXPECT_EQ(status, kPropListEmpty);
+}
+
+// A list whose object comes from another list's choice is emptied and
+// loaded again when that choice moves with the linked form; the plain
+// form leaves it as it is.
+TEST_F(Values, TheLinkedFormReloadsTheListsThatTakeTheChoice) {
+    constexpr uint16_t kNameTypes = kPropObjectList | 15;
+    ASSERT_NO_FATAL_FAILURE(
+        LoadBound({{kList, 0, 0x03, kNameTypes, 1304}, {kList2, 0, 0x03, kPropObjectList, 1308}}, kList));
+    ASSERT_EQ(DlgValuesLoad(page, nullptr), kErrOk);
+    for (uint16_t form : {uint16_t{0}, kListValueLinked}) {
+        DlgSend(Object(kList2), 0, LB_RESETCONTENT, 0, 0, 0);
+        DlgSend(Object(kList2), 0, LB_ADDSTRING, 0, 0, pagefixture::FarText("gammel"));
+        uint16_t status = form;
+        PropListRequest* request = nullptr;
+        ASSERT_EQ(DlgListValueSet(Object(kList), 1, 0, &request, &status), 0);
+        // No names in this test: reloaded, the linked list is empty.
+        EXPECT_EQ(DlgSend(Object(kList2), 0, LB_GETCOUNT, 0, 0, 0), form == 0 ? 1 : 0) << form;
+        EXPECT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 4) << "the chosen list keeps its items";
+    }
 }
 
 }  // namespace
