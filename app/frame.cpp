@@ -17,6 +17,7 @@
 #include "core/text/tmbcs.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/logic/logic.h"
+#include "dialogs/titles/titles.h"
 #include "display/display.h"
 #include "exchange/exchange.h"
 #include "frame/frame.h"
@@ -353,6 +354,16 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return MA_ACTIVATEANDEAT;
             }
             return DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
+        case WM_NCPAINT:
+        case WM_NCACTIVATE:
+            // A text the program shows over the caption is drawn again
+            // whenever the caption is.
+            if (TitleBarTextActive() != 0) {
+                LRESULT r = DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
+                TitleBarShow(TitleBarOnShow());
+                return r;
+            }
+            break;
         case WM_NCHITTEST: {
             LRESULT r = DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
             return DlgInputFilterCheck(static_cast<int>(r), msg, wParam, lParam);

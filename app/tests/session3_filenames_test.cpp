@@ -33,6 +33,7 @@ TEST_F(NorwegianInput, AFileNamedWithNorwegianLettersIsSavedAndOpenedAgain) {
     EXPECT_EQ(ErrorBoxText(), "");
     for (int i = 0; i < 3 && Dialog() != 0; ++i) Press(VK_ESCAPE);
     EXPECT_TRUE(std::filesystem::exists(root / "L\u00D8NN\u00C6\u00C5.CW4")) << Listing();
+    EXPECT_EQ(Caption(WindowCurrent()->window), "L\xD8NN\xC6\xC5.CW4") << "the window's title shows the letters";
     FileMenuPick('K');
     ASSERT_EQ(At("A1"), "");
     OpenTyped("l\xF8nn\xE6\xE5.cw4");

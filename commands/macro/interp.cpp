@@ -8,6 +8,7 @@
 
 #include "calc/engine/valstack.h"
 #include "commands/macro/helpers.h"
+#include "commands/macro/modestep.h"
 #include "commands/macro/pausedargs.h"
 #include "commands/macro/recorder.h"
 #include "commands/macrocmds/macrocmds.h"
@@ -630,7 +631,9 @@ KeyEvent NextKey() {
     }
     if ((g_run.stateFlags & kMacroStepMask) == 1 && g_run.stepPermit == 0 && StepKeyTake() == 0) return 0;
     g_run.stepPermit = 0;
+    InteractionModeSuspend();
     Step(line);
+    InteractionModeResume();
     if ((g_macroState.modeA & kMacroWait) != 0) return 0;
     if (g_run.repeat != 0) {
         --g_run.repeat;
@@ -930,4 +933,5 @@ void MacroInterpReset() {
     while (Top() != nullptr) FramePop();
     g_run = RunState{};
     g_macroState = MacroRunState{};
+    InteractionModeStateReset();
 }

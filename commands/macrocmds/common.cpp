@@ -79,6 +79,7 @@ void MacroCellCommandsInstall() {
     macrocmds::SelectCommandsInstall();
     macrocmds::FormatCommandsInstall();
     macrocmds::FlowCommandsInstall();
+    macrocmds::ModeIndicatorCommandInstall();
     macrocmds::AddinCommandsInstall();
     macrocmds::WindowCommandsInstall();
     macrocmds::InfoSetCommandInstall();

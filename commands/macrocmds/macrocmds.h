@@ -22,6 +22,13 @@ struct MacroCmdHooks {
 };
 void MacroCmdHooksSet(const MacroCmdHooks& hooks);
 
+// The custom mode indicator: a text shown in place of the mode (in the
+// status bar, the control panel's indicator box and over the caption), or
+// the standard indicator back. Each is one undoable change; 0, or 9218
+// when the undo log refused the record (nothing changes then).
+ErrCode ModeTextSet(const char* text);
+ErrCode ModeTextClear();
+
 // A brace command whose keyword is none of the command table's: when an
 // add-in registered a command of that name (upper case), its arguments are
 // parsed onto the value stack and the add-in runs it; mode is the character

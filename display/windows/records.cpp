@@ -7,6 +7,7 @@
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "display/panes/layouts.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
@@ -242,11 +243,12 @@ int SheetWindowTitleGet(SheetWindowRecord* r, char* buffer, int size) {
     return GetWindowText(r->window, buffer, size);
 }
 
+// The title comes in the program's character set; the window shows the
+// Windows set (a file named with ø shows ø, not its two internal bytes).
 int SheetWindowTitleSet(SheetWindowRecord* r, const char* text) {
     if (!r || !text) return 0;
     char converted[513];
-    std::strncpy(converted, text, sizeof converted - 1);
-    converted[sizeof converted - 1] = 0;
+    TmbcsToHost(text, converted, sizeof converted);
     SetWindowText(r->window, converted);
     return 1;
 }
@@ -273,9 +275,11 @@ void SheetWindowTitleFollowFile() {
         if (!FileIsOpenNumber(file)) continue;
         char wanted[256];
         FileTitle(file, wanted, sizeof wanted);
-        char shown[256] = {};
+        char wantedShown[513];
+        TmbcsToHost(wanted, wantedShown, sizeof wantedShown);
+        char shown[513] = {};
         GetWindowText(r->window, shown, sizeof shown);
-        if (std::strcmp(shown, wanted) != 0) SheetWindowTitleSet(r, wanted);
+        if (std::strcmp(shown, wantedShown) != 0) SheetWindowTitleSet(r, wanted);
     }
 }
 

@@ -3,6 +3,7 @@
 // modes and the error path.
 #include "frame/modes/engine.h"
 #include "frame/modes/keymenu.h"
+#include "frame/modes/modetext.h"
 #include "frame/modes/addinprompt.h"
 
 #include <cstring>
@@ -635,6 +636,7 @@ void ModeIndicatorSet(uint16_t indicator) {
 uint16_t ModeIndicatorGet() { return g_e.indicator; }
 
 const char* ModeIndicatorText(uint16_t indicator) {
+    if (const char* custom = ModeCustomText()) return custom;
     if (indicator == 0 || indicator > 15) return "";
     return ResTextById(static_cast<ResTextId>(kTextModeIndicatorBase + indicator));
 }
@@ -664,6 +666,7 @@ void ModeEngineClear() {
     AddinPromptReset();
     g_e = Engine{};
     ReadyStateWord() = 0;
+    ModeCustomTextKeep(nullptr);
 }
 
 // Kept for the table: the routine of the return-to-ready node.

@@ -249,7 +249,8 @@ enum ModeIndicator : uint16_t {
 };
 void ModeIndicatorSet(uint16_t indicator);
 uint16_t ModeIndicatorGet();
-// The indicator's word as the panel shows it (internal set), "" for none.
+// The indicator's word as the panel shows it (internal set), "" for none;
+// a custom mode text (modetext.h) stands in for every indicator.
 const char* ModeIndicatorText(uint16_t indicator);
 
 // The engine's slots of the key dispatch's table (ready test, return to

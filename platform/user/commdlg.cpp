@@ -487,20 +487,24 @@ void OnInit(HWND dlg, FileDialog& d) {
     if (d.dir.size() > 3 && d.dir.back() == '\\') {
         d.dir.pop_back();
     }
-    if (ofn->lpstrInitialDir != nullptr && *ofn->lpstrInitialDir != 0) {
-        std::string dir = CanonicalDir(FullPath(d, ofn->lpstrInitialDir));
+    // The caller names folders in Windows characters; the drive map speaks
+    // the DOS code page (a folder named with ø is found only so).
+    std::string dosDir;
+    if (ofn->lpstrInitialDir != nullptr && *ofn->lpstrInitialDir != 0 && DosAnsiToOem(ofn->lpstrInitialDir, &dosDir)) {
+        std::string dir = CanonicalDir(FullPath(d, dosDir));
         if (!dir.empty()) {
             d.dir = dir;
         }
     }
     size_t sep = initialName.find_last_of("\\:");
-    if (sep != std::string::npos) {
-        std::string full = FullPath(d, initialName);
+    std::string dosName;
+    if (sep != std::string::npos && DosAnsiToOem(initialName.c_str(), &dosName)) {
+        std::string full = FullPath(d, dosName);
         size_t s2 = full.find_last_of('\\');
         std::string dir = CanonicalDir(full.substr(0, s2 == 2 ? 3 : s2));
         if (!dir.empty()) {
             d.dir = dir;
-            initialName = full.substr(s2 + 1);
+            initialName = initialName.substr(sep + 1);
         }
     }
     SendDlgItemMessage(dlg, edt1, EM_LIMITTEXT, 259, 0);

@@ -200,6 +200,37 @@ TEST_F(FileDialogTest, NorwegianLettersInATypedNameKeepTheirLetters) {
     EXPECT_EQ(UserDialogsAbandoned(), 0);
 }
 
+// The caller names the folder to start in with Windows characters: a
+// folder with Norwegian letters is found, by itself or as the folder of the
+// initial name.
+TEST_F(FileDialogTest, AStartFolderWithNorwegianLettersIsFound) {
+    ASSERT_EQ(DosSetCodePage(850), DOSERR_OK);
+    ::mkdir((folder + "/\u00D8KONOMI").c_str(), 0700);
+    std::string current;
+    std::string typed;
+    for (bool byName : {false, true}) {
+        SCOPED_TRACE(byName ? "the initial name's folder" : "the initial folder");
+        g_steps = {[&](HWND dlg) {
+                       char text[100] = {};
+                       GetDlgItemText(dlg, stc1, text, sizeof text);
+                       current = text;
+                       GetDlgItemText(dlg, edt1, text, sizeof text);
+                       typed = text;
+                       Press(VK_ESCAPE);
+                   }};
+        g_next = 0;
+        std::memset(file, 0, sizeof file);
+        ofn.lpstrInitialDir = byName ? nullptr : "D:\\\xD8konomi";
+        if (byName) std::strcpy(file, "D:\\\xD8KONOMI\\budsj\xE6tt.cw4");
+        EXPECT_FALSE(GetSaveFileName(&ofn));
+        EXPECT_EQ(current, "d:\\\xF8konomi");
+        if (byName) {
+            EXPECT_EQ(typed, "budsj\xE6tt.cw4") << "the name keeps its letters";
+        }
+    }
+    ofn.lpstrInitialDir = nullptr;
+}
+
 TEST_F(FileDialogTest, ListsShowTheDirectoryAsDosSeesIt) {
     std::vector<std::string> files, dirs;
     std::string current;
