@@ -35,14 +35,6 @@ struct DragSession : SessionSteps {
         ClientToScreen(WindowCurrent()->children->area, &p);
         return p;
     }
-    void Move(POINT p) {
-        HeadlessPostMouseMove(p.x, p.y);
-        main.RunUntilIdle();
-    }
-    void Button(POINT p, bool down) {
-        HeadlessPostMouseButton(0, down, p.x, p.y);
-        main.RunUntilIdle();
-    }
     // A1..A2 selected with the keys, pressed on A1's left edge and moved
     // in steps to the same place in the cell `to`.
     void PressAndMove(const char* to) {

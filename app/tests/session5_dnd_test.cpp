@@ -79,14 +79,6 @@ struct FileDrag : SessionSteps {
         ClientToScreen(w->children->area, &p);
         return p;
     }
-    void Move(POINT p) {
-        HeadlessPostMouseMove(p.x, p.y);
-        main.RunUntilIdle();
-    }
-    void Button(POINT p, bool down) {
-        HeadlessPostMouseButton(0, down, p.x, p.y);
-        main.RunUntilIdle();
-    }
     // A1..A3 of the first window selected with the keys, pressed on A1's
     // left edge and moved in steps to the same place in a cell of the
     // second window; the button is still held.

@@ -9,22 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/calendar.h"
 #include "app/tests/session_steps.h"
 #include "display/paint/celltext.h"
 
 namespace {
 
-int64_t CivilDays(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // The sheet's day number of a date after February 1900.
-std::string Day(int y, int m, int d) { return "N" + std::to_string(CivilDays(y, m, d) - CivilDays(1899, 12, 30)); }
+std::string Day(int y, int m, int d) { return "N" + std::to_string(calendar::SheetDay(y, m, d)); }
 
 struct FillAndSort : SessionSteps {
     // The screen is compared with the pointer parked outside the block.

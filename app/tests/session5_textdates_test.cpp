@@ -10,25 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/calendar.h"
 #include "app/tests/session_steps.h"
 #include "display/paint/celltext.h"
 
 namespace {
 
-// Days from 1 January 1970 in the proleptic Gregorian calendar.
-int64_t CivilDays(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+using calendar::CivilDays;
 
-// The sheet's day number of a date after February 1900: day 1 is
-// 1 January 1900 and the sheet counts a 29 February 1900, so later days
-// are counted from 30 December 1899.
-int64_t Serial(int y, int m, int d) { return CivilDays(y, m, d) - CivilDays(1899, 12, 30); }
+int64_t Serial(int y, int m, int d) { return calendar::SheetDay(y, m, d); }
 
 // Monday 0 .. Sunday 6, from a known Monday (1 January 2024).
 int64_t WeekdayOf(int y, int m, int d) {

@@ -4,63 +4,14 @@
 // read. Then changed files closed and the program ended with every answer
 // of the save question (Ja, Nei, Avbryt): what each answer keeps on disk
 // and in the program.
-#include "app/tests/session_steps.h"
+#include "app/tests/session_files_steps.h"
 
 #include "display/windows/records.h"
 #include "files/dialogs/filedlg.h"
 
 namespace {
 
-struct Closing : SessionSteps {
-    // The file dialogs start where the last one of this process ended; each
-    // session starts on its own drive D: with nothing remembered.
-    void SetUp() override {
-        SessionSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        FileDlgStartDirSet(false, "D:\\X");
-        FileDlgStartDirSet(true, "D:\\X");
-    }
-    void TearDown() override {
-        FileDlgStartDirSet(false, "");
-        FileDlgStartDirSet(true, "");
-        SessionSteps::TearDown();
-    }
-    static std::string Title() {
-        SheetWindowRecord* r = WindowCurrent();
-        return r != nullptr ? Text(r->window) : "";
-    }
-    static std::string Here(const std::string& key) {
-        std::map<std::string, std::string> cells = Current();
-        auto it = cells.find(key);
-        return it != cells.end() ? it->second : "";
-    }
-    void NewFile() {
-        FileMenuPick('N');
-        ASSERT_NE(Dialog(), 0);
-        Press(VK_RETURN);
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    }
-    // The Vindu entry of a window by its title.
-    void SwitchWindowTo(const std::string& title) {
-        HMENU bar = GetMenu(frame);
-        HMENU menu = 0;
-        for (int i = 0; i < GetMenuItemCount(bar) && menu == 0; ++i) {
-            char text[64] = {};
-            GetMenuString(bar, i, text, sizeof text, MF_BYPOSITION);
-            if (std::string(text) == "V&indu") menu = GetSubMenu(bar, i);
-        }
-        ASSERT_NE(menu, 0);
-        char digit = 0;
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            char text[128] = {};
-            GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
-            std::string t = text;
-            if (t.size() > 3 && t[0] == '&' && t.substr(3) == title) digit = t[1];
-        }
-        ASSERT_NE(digit, 0) << "no window " << title;
-        Pick('I', digit);
-        ASSERT_EQ(Title(), title);
-    }
+struct Closing : FileSessionSteps {
     // The texts of the page's five fields.
     static std::vector<std::string> Fields(HWND page) {
         std::vector<std::string> out;
@@ -253,7 +204,7 @@ TEST_F(Closing, EndingWithSeveralChangedFilesAsksForEach) {
     std::map<std::string, std::string> before;
     for (const char* f : {"A.CW4", "B.CW4", "C.CW4"}) before[f] = Bytes(f);
     for (const char* f : {"A.CW4", "B.CW4", "C.CW4"}) {
-        SwitchWindowTo(f);
+        SwitchTo(f);
         Entry("99");
     }
 

@@ -4,7 +4,7 @@
 // moving to the top; a file opened again by its typed name not listed
 // twice; a listed file deleted meanwhile told as missing while the program
 // goes on; the list kept in the settings when the program ends.
-#include "app/tests/session_steps.h"
+#include "app/tests/session_files_steps.h"
 
 #include "core/app/config.h"
 #include "files/dialogs/filedlg.h"
@@ -12,20 +12,7 @@
 
 namespace {
 
-struct Recent : SessionSteps {
-    // The file dialogs start where the last one of this process ended; each
-    // session starts on its own drive D: with nothing remembered.
-    void SetUp() override {
-        SessionSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        FileDlgStartDirSet(false, "D:\\X");
-        FileDlgStartDirSet(true, "D:\\X");
-    }
-    void TearDown() override {
-        FileDlgStartDirSet(false, "");
-        FileDlgStartDirSet(true, "");
-        SessionSteps::TearDown();
-    }
+struct Recent : FileSessionSteps {
     // The recent-file items of the Fil menu as it shows them.
     std::vector<std::string> Items() {
         HMENU file = GetSubMenu(GetMenu(frame), 0);

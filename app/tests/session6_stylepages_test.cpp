@@ -5,7 +5,7 @@
 // column and the rows fitted to their fonts. Saved, closed and opened again,
 // the attribute words, the widths and heights and the pixels of the block
 // are what they were; through the previous family, all but the fonts.
-#include "app/tests/session_steps.h"
+#include "app/tests/session_files_steps.h"
 
 #include "display/paint/celltext.h"
 #include "display/select/selection.h"
@@ -16,20 +16,7 @@
 
 namespace {
 
-struct StylePages : SessionSteps {
-    // The file dialogs start where the last one of this process ended; each
-    // session starts on its own drive D: with nothing remembered.
-    void SetUp() override {
-        SessionSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        FileDlgStartDirSet(false, "D:\\X");
-        FileDlgStartDirSet(true, "D:\\X");
-    }
-    void TearDown() override {
-        FileDlgStartDirSet(false, "");
-        FileDlgStartDirSet(true, "");
-        SessionSteps::TearDown();
-    }
+struct StylePages : FileSessionSteps {
     void Down(POINT p) {
         HeadlessPostMouseMove(p.x, p.y);
         HeadlessPostMouseButton(0, true, p.x, p.y);

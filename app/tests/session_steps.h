@@ -19,6 +19,7 @@
 #include "display/windows/sheetwin.h"
 #include "model/attrs/attrs.h"
 #include "platform/kernel/module.h"
+#include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 
 // The current file as text: cells, range names, sheets with their column
@@ -166,6 +167,16 @@ struct SessionSteps : Session {
             for (int x = a.x; x < b.x; ++x) out.push_back(main.Pixel(x, y));
         }
         return out;
+    }
+    // The mouse moved to a point of the screen, and its left button pressed
+    // or let go there.
+    void Move(POINT p) {
+        HeadlessPostMouseMove(p.x, p.y);
+        main.RunUntilIdle();
+    }
+    void Button(POINT p, bool down) {
+        HeadlessPostMouseButton(0, down, p.x, p.y);
+        main.RunUntilIdle();
     }
     // A radio or check button of a page by its letter, which chooses it.
     void Choose(char letter) { Alt(letter); }
