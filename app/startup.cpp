@@ -50,6 +50,7 @@
 #include "model/formula/filecode.h"
 #include "model/formula/keywords.h"
 #include "model/formula/startup.h"
+#include "model/links/linkcache.h"
 #include "model/names/nametable.h"
 #include "model/numbers/intl.h"
 #include "model/numbers/nflist.h"
@@ -1063,6 +1064,9 @@ void AppShutdown() {
             ValStackReset(0);
             ModelReset();
             LinkTableReset();
+            // The cached cells of closed links lived in the heap that goes
+            // now: the entries are dropped, not freed.
+            LinkCacheForget();
             MemTerm();
         }
     }

@@ -261,8 +261,11 @@ struct Compiler {
         return 0;
     }
 
-    // A reference with a file prefix: onto the file's own sheets when it is
-    // open, else a range of the link, read from its kept values.
+    // A reference with a file prefix stays a range of the link, counted in
+    // the linked file's own sheets, whether that file is open or not: while
+    // it is open the node resolves onto its sheets, and when it closes the
+    // formula keeps its prefix and reads the link's kept values. Compiled
+    // onto the open file's sheets, it would die with them.
     int ReadPrefixed() {
         const char* q = p;
         FileSpec spec;
@@ -272,24 +275,27 @@ struct Compiler {
         const char* rest = q;
         RangeRecord r;
         int st = ParseRefText(&q, -1, link, &r);
-        bool open = LinkIdIsOpen(link);
         if (st == kParseRange || st == kParseCell) {
             p = q;
-            if (!open) {
-                // Always a range operand, and written back as one; the
-                // cells it needs are read from the file into the link's
-                // cache (a file that cannot be read leaves them empty).
-                r.flags |= kRangeForm;
+            // Always a range operand, and written back as one.
+            r.flags |= kRangeForm;
+            if (LinkIdIsOpen(link)) {
+                // Read from the store; a sheet the open file does not have
+                // is refused. The closing file hands its ranges to the
+                // cache.
+                CellAddr s0 = r.start, s1 = r.end;
+                if (!LinkRangeRebase(&s0, &s1, link)) {
+                    Fail(kCompileSyntaxError);
+                    return -1;
+                }
+            } else {
+                // The cells it needs are read from the file into the
+                // link's cache (a file that cannot be read leaves them
+                // empty).
                 LinkCacheEntry* entry = nullptr;
                 LinkCacheMake(link, r.start, r.end, &entry);
-                return EmitRange(r, link);
             }
-            if (!LinkRangeRebase(&r.start, &r.end, link)) {
-                Fail(kCompileSyntaxError);
-                return -1;
-            }
-            int16_t file = FileOfSheet(AddrSheet(r.start));
-            return st == kParseCell ? EmitCell(r, file) : EmitRange(r, file);
+            return EmitRange(r, link);
         }
         // A name of the prefixed file is the link's name of that text: it
         // stands for the file's own name while the file is open and keeps

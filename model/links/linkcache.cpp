@@ -414,6 +414,11 @@ void LinkCacheFreeAll() {
     gCache.last = nullptr;
 }
 
+void LinkCacheForget() {
+    gCache.entries.clear();
+    gCache.last = nullptr;
+}
+
 bool LinkIdValid(FileId link) { return LinkEntryOpenFile(LinkIndex(link)) != -1; }
 
 int LinkRangeRebase(CellAddr* start, CellAddr* end, FileId link) {

@@ -64,6 +64,9 @@ ErrCode LinkSheetNameSet(LinkCacheEntry* entry, uint8_t sheet, const char* name)
 void LinkCacheRelease(FileId link, bool full);
 void LinkCacheFree(LinkCacheEntry* entry);
 void LinkCacheFreeAll();
+// Drops every entry without freeing its cells: for shutdown, after the heap
+// the cells lived in has gone with the pools.
+void LinkCacheForget();
 
 bool LinkIdValid(FileId link);
 // Converts a range of a link's own sheet numbering into the program-wide

@@ -611,7 +611,7 @@ int UserDialogBoxBytes(HINSTANCE instance, const BYTE* bytes, DWORD size, HWND o
             if (owner != 0 && cur != nullptr && !cur->noIdleMessage && IsWindow(owner) != 0) {
                 SendMessage(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, MAKELPARAM(dlg, 0));
             }
-            CallModalIdleHook(dlg);
+            if (CallModalIdleHook(dlg)) idleWaited = 0;
             continue;
         }
         if (WaitForModalInput(&idleWaited)) {

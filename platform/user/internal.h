@@ -255,8 +255,9 @@ void RegisterDialogClass();
 // on the headless desktop (once per idle spell), then a wait for input.
 // WaitForModalInput answers false when a headless loop has waited long
 // enough in all (*waited, in milliseconds) and must give up: it is then
-// counted as abandoned.
-void CallModalIdleHook(HWND win);
+// counted as abandoned. CallModalIdleHook answers true when a test's hook
+// had its turn, after which the loop counts its waiting afresh.
+bool CallModalIdleHook(HWND win);
 bool WaitForModalInput(uint32_t* waited);
 // Message boxes shown on the headless desktop, recorded for tests: the
 // index of the record, then the answer the box ended with.

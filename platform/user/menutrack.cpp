@@ -988,7 +988,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
             if (IsWindow(owner) != 0) {
                 SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, MAKELPARAM(popupWnd, 0));
             }
-            CallModalIdleHook(owner);
+            if (CallModalIdleHook(owner)) idleWaited = 0;
             continue;
         }
         if (WaitForModalInput(&idleWaited)) {

@@ -3,7 +3,9 @@
 // only the test gives input, and the test is waiting for the loop to end:
 // the loop calls the test's idle hook, waits for timers that are about due,
 // for a short while in all, and then gives up, counting the loop abandoned
-// so that a test never waits for ever.
+// so that a test never waits for ever. The while is counted from the test's
+// last turn: a test that reads a box a few turns after it came up finds it
+// there however slow the machine is.
 #include <algorithm>
 
 #include "platform/screen/screen.h"
@@ -19,10 +21,12 @@ int g_abandoned = 0;
 
 }  // namespace
 
-void CallModalIdleHook(HWND win) {
+bool CallModalIdleHook(HWND win) {
     if (ScreenIsHeadless() && g_modalIdleHook != nullptr) {
         g_modalIdleHook(win);
+        return true;
     }
+    return false;
 }
 
 bool WaitForModalInput(uint32_t* waited) {

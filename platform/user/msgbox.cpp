@@ -282,7 +282,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         if (PeekMessage(&m, 0, 0, 0, PM_REMOVE) == 0) {
             if (!idleSent) {
                 idleSent = true;
-                CallModalIdleHook(box);
+                if (CallModalIdleHook(box)) idleWaited = 0;
             } else if (WaitForModalInput(&idleWaited)) {
                 idleSent = false;
             } else {

@@ -14,6 +14,7 @@
 #include "model/formula/compiler.h"
 #include "model/formula/decompile.h"
 #include "model/formula/keywords.h"
+#include "model/links/linkcache.h"
 #include "model/names/rangenames.h"
 #include "testsupport/model_fixture.h"
 
@@ -28,6 +29,8 @@ protected:
     void SetUp() override {
         testsupport::StartModel();
         LinkTableReset();
+        // Whatever another suite left cached lived in a heap gone since.
+        LinkCacheForget();
         RangeNamesReset();
         ArgSeparatorSet(',');
         // Two sheets, so that references to a second sheet are of this file.
@@ -35,6 +38,7 @@ protected:
     }
     void TearDown() override {
         for (Bytes& c : kept_) FormulaCodeRelease(c.data(), c.size());
+        LinkCacheFreeAll();
         RangeNamesReset();
         ModelReset();
         LinkTableReset();
@@ -191,9 +195,10 @@ TEST_F(Decompile, FilePrefixedReferencesKeepTheirFile) {
     EXPECT_NE(Text(code).find("OTHER.CW4>>"), std::string::npos);
 }
 
-// An open file's sheets are the program's: its cells are read as any other
-// and the text names the file.
-TEST_F(Decompile, AReferenceToAnOpenFileResolvesOntoItsSheets) {
+// A reference to an open file stays a range of its link: while the file is
+// open it resolves onto the file's sheets, and once the file closes it is
+// still the link's, read from the kept values and written with its file.
+TEST_F(Decompile, AReferenceToAnOpenFileStaysALinkThatOutlivesIt) {
     FileId other = -1;
     ASSERT_EQ(FileListAppend(2, "C:\\OPEN.CW4", &other), kErrOk);
     int first = FileFirstSheet(other);
@@ -209,8 +214,25 @@ TEST_F(Decompile, AReferenceToAnOpenFileResolvesOntoItsSheets) {
     ASSERT_TRUE(LinkIdIsOpen(link));
     Bytes code;
     ASSERT_EQ(Compile("+<<C:\\OPEN.CW4>>B:A1*2", &code), 0);
-    ASSERT_EQ(code[0], kOpCell);
-    EXPECT_EQ(AddrStripRelFlags(CodeGetU32(&code[1])), AddrMake(0, 0, static_cast<uint32_t>(first + 1)));
+    ASSERT_EQ(code[0], kOpRange);
+    FarAddr node = CodeGetU32(&code[1]);
+    EXPECT_EQ(RefNodeFileId(node), link);
+    RangeRecord r;
+    ASSERT_EQ(RefNodeToRange(node, &r, kResolveNoLinked), kErrOk);
+    EXPECT_EQ(r.start, AddrMake(0, 0, static_cast<uint32_t>(first + 1)));
+    EXPECT_EQ(r.link, 0) << "read from the store while the file is open";
+    EXPECT_EQ(Compile("+<<C:\\OPEN.CW4>>C:A1", &code), kCompileSyntaxError) << "the open file has two sheets";
+
+    // The file closes: the same node is the link's second sheet, read from
+    // the kept values, and its text still names the file.
+    ASSERT_EQ(LinkSetOpen(LinkIndexOf(link), -1, 0, false), 0);
+    ASSERT_FALSE(LinkIdIsOpen(link));
+    RangeNamesLinkState(link, 1);   // what the link layer tells the model
+    ASSERT_EQ(RefNodeToRange(node, &r, kResolveLoadLinked), kErrOk);
+    EXPECT_EQ(r.start, AddrMake(0, 0, 1));
+    EXPECT_EQ(r.link, link);
+    EXPECT_EQ(Text(code), "+<<C:\\OPEN.CW4>>B:A1..B:A1*2");
+    ASSERT_EQ(LinkSetOpen(LinkIndexOf(link), other, 0, false), 0);
     std::string text = Text(code);
     EXPECT_NE(text.find("OPEN.CW4>>"), std::string::npos) << text;
     ExpectFixedPoint("+<<C:\\OPEN.CW4>>B:A1*2", 0);

@@ -177,4 +177,24 @@ TEST_F(MessageBoxTest, AnsweringKeysChainToTheHookSetBefore) {
     EXPECT_EQ(g_chainedCalls, 1);
 }
 
+// A test that takes its turns without answering (a slow test on a busy
+// machine, reading the screen) finds the box still up: the loop's patience
+// is counted from the test's last turn, not from when the box came up.
+int g_turns = 0;
+void AnswerOnTheTwelfthTurn(HWND box) {
+    if (++g_turns == 12) PostMessage(box, WM_KEYDOWN, 'N', 1);
+}
+
+TEST_F(MessageBoxTest, ABoxWaitsThroughManyTurnsOfTheTest) {
+    g_turns = 0;
+    // A timer keeps the loop waiting about a tenth of a second each turn.
+    UINT timer = SetTimer(0, 0, 100, nullptr);
+    UserSetModalIdleHook(AnswerOnTheTwelfthTurn);
+    const int abandoned = UserDialogsAbandoned();
+    EXPECT_EQ(MessageBox(0, "Lagre endringer?", "Calcora", MB_YESNOCANCEL), IDNO);
+    EXPECT_EQ(g_turns, 12);
+    EXPECT_EQ(UserDialogsAbandoned(), abandoned);
+    KillTimer(0, timer);
+}
+
 }  // namespace
