@@ -1,9 +1,12 @@
 // Files that refer to each other: a file saved and closed, the window then
-// showing an untitled file, and a formula there that names the closed file.
+// showing an untitled file, and a formula there that names the closed file;
+// two windows whose pointers stand on the same cell, each showing its own
+// cell's contents on the edit line.
 #include "app/tests/session_steps.h"
 
 #include "display/windows/sheetwin.h"
 #include "frame/editline/editline.h"
+#include "frame/panel/panel.h"
 
 namespace {
 
@@ -37,6 +40,25 @@ TEST_F(TwoFiles, AClosedFileLeavesAnUntitledWindowWhereAFormulaMayNameIt) {
     Entry("@SUM(<<ANNEN.CW4>>A1..A3)+1");
     EXPECT_EQ(At("B6"), "F@SUM(<<ANNEN.CW4>>A:A1..A:A3)+1=43");
     Shot("session_closed_link.png");
+}
+
+// Switching windows with the pointers on the same address: the edit line
+// shows the contents of the window now in front, not of the one before.
+TEST_F(TwoFiles, TheEditLineShowsTheCellOfTheWindowInFront) {
+    Entry("400");
+    SaveAs("priser");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    FileMenuPick('N');
+    ASSERT_NE(Dialog(), 0);
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    Entry("+2*3");
+    EXPECT_EQ(std::string(PanelContentsShown()), "2*3");
+    Ctrl(VK_F6);
+    ASSERT_EQ(Title(), "PRISER.CW4");
+    EXPECT_EQ(std::string(PanelContentsShown()), "400");
+    Ctrl(VK_F6);
+    EXPECT_EQ(std::string(PanelContentsShown()), "2*3");
 }
 
 }  // namespace

@@ -66,6 +66,14 @@ DlgFar g_pointing = 0;
 uint16_t g_spanStart = 0;
 uint16_t g_spanLength = 0;
 std::string g_before;
+// The text the page or the sheet gave a field that Escape then emptied: a
+// page that binds the field to nothing (its trigger filled it) gets it back
+// from here on the next Escape.
+struct Escaped {
+    DlgFar field = 0;
+    std::string text;
+};
+Escaped g_escaped;
 // The input filter in force before pointing, given back when it ends.
 uint16_t g_filterBefore = 0;
 HWND g_filterWindow = 0;
@@ -344,12 +352,19 @@ int16_t TypingEscape(DlgFar o) {
     if (r == nullptr) return 0;
     if (r->hostLength > 0) {
         bool given = ModeHas(o, kModeGiven);
+        g_escaped = given ? Escaped{o, TextOf(r)} : Escaped{};
         DlgSend(o, 0, 771, 0, 0, 0);
         ModeSet(o, kModeGiven, given);
         ModeSet(o, kModeTyping, true);
         return 1;
     }
-    if (!ModeHas(o, kModeGiven) || !RefillFromPage(o) || r->hostLength == 0) return 0;
+    if (!ModeHas(o, kModeGiven)) return 0;
+    if (!RefillFromPage(o)) {
+        if (g_escaped.field != o || g_escaped.text.empty()) return 0;
+        SetWhole(o, g_escaped.text);
+    }
+    r = EditRecordOf(o);
+    if (r == nullptr || r->hostLength == 0) return 0;
     SelectAll(o);
     ModeSet(o, kModeTyping, false);
     return 1;
@@ -442,6 +457,7 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
             break;
         case kDlgMsgFocusLost:
         case kDlgMsgClosed:
+            if (message == kDlgMsgClosed && g_escaped.field == o) g_escaped = Escaped{};
             StopPointing(o);
             ModeSet(o, kModeTyping, true);
             break;

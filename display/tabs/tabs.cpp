@@ -7,6 +7,7 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
+#include "core/undo/undo.h"
 #include "dialogs/menus/menus.h"
 #include "display/nav/moves.h"
 #include "display/paint/paintctx.h"
@@ -485,6 +486,25 @@ int SheetLabelText(int sheet, char* buffer, int size) {
     return 0;
 }
 
+namespace {
+
+// A digest of the names and tab colours of a file's sheets: the model does
+// not tell the strips when a sheet is renamed or coloured, so they compare.
+uint32_t LabelsDigest(int first, int last) {
+    uint32_t h = 2166136261u;
+    auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+    for (int sheet = first; sheet <= last; ++sheet) {
+        mix(SheetTabColor(sheet));
+        if (const char* name = SheetNameGet(sheet)) {
+            for (const char* c = name; *c; ++c) mix(static_cast<uint8_t>(*c));
+        }
+        mix(0x100);
+    }
+    return h;
+}
+
+}  // namespace
+
 ErrCode TabsMeasure(SheetWindowRecord* r, int index, HDC dc) {
     TabStrip* strip = TabStripOf(r, index);
     if (!strip) return kErrOk;
@@ -498,6 +518,9 @@ ErrCode TabsMeasure(SheetWindowRecord* r, int index, HDC dc) {
         strip->entries.push_back(TabEntry{static_cast<uint8_t>(sheet), kTabKindSheet,
                                           static_cast<uint16_t>(SheetTabWidth(r, sheet, dc)), {}});
     }
+    // The labels just measured are the ones drawn: a name put back later
+    // (an undone rename) differs from them and is measured again.
+    strip->labelsDrawn = LabelsDigest(first, last);
     return kErrOk;
 }
 
@@ -616,25 +639,6 @@ ErrCode TabsNotify(int request, int a, [[maybe_unused]] int b) {
     }
     return answer;
 }
-
-namespace {
-
-// A digest of the names and tab colours of a file's sheets: the model does
-// not tell the strips when a sheet is renamed or coloured, so they compare.
-uint32_t LabelsDigest(int first, int last) {
-    uint32_t h = 2166136261u;
-    auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
-    for (int sheet = first; sheet <= last; ++sheet) {
-        mix(SheetTabColor(sheet));
-        if (const char* name = SheetNameGet(sheet)) {
-            for (const char* c = name; *c; ++c) mix(static_cast<uint8_t>(*c));
-        }
-        mix(0x100);
-    }
-    return h;
-}
-
-}  // namespace
 
 void TabsFollowPanes() {
     for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next) {
@@ -855,13 +859,18 @@ int SheetRename(bool apply, const char* name, int sheet, int options) {
             int found = SheetFindByName(name, file);
             int foundSheet = found < 0 ? -1 : std::max(first, 0) + found;
             bool isLetters = SheetLettersOnly(name);
+            const char* old = SheetNameGet(sheet);
             if ((foundSheet >= 0 && foundSheet != sheet) || (foundSheet == sheet && isLetters)) {
                 err = kErrSheetNameTaken;
-            } else {
+            } else if (!old || std::strcmp(old, name) != 0) {
+                // A rename is a command of its own: Ctrl+Z takes back this
+                // name only, not the renames before it.
+                UndoBeginCommand();
                 err = SheetNameSet(sheet, name);
                 SheetChangedBitSet(sheet);
             }
         } else if (SheetNameGet(sheet)) {
+            UndoBeginCommand();
             err = SheetNameSet(sheet, "");
             SheetChangedBitSet(sheet);
         }

@@ -12,6 +12,7 @@
 #include "display/paint/fixed.h"
 #include "display/panes/layouts.h"
 #include "display/services/paneview.h"
+#include "display/state/cellline.h"
 #include "display/state/hooks.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -587,10 +588,14 @@ void ScrollBarsUpdate() {
 int WindowMakeCurrent(SheetWindowRecord* r) {
     if (!r) return -1;
     if (r->kind != kKindWorksheet) return r->kind;
+    bool changed = g_current != r;
     g_current = r;
     ViewWindowActivate(r->window);
     WindowViewCurrentSet(r->view);
     FileIndicatorsUpdate(ViewWindowFile(r->window));
+    // The cell line shows the cell of the window now in front, though its
+    // pointer may stand on the same address as the one before.
+    if (changed) PanelCellLineWrite();
     return 0;
 }
 

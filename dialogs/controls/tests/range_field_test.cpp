@@ -268,6 +268,29 @@ TEST_F(RangeField, EscapeWhileTypingEmptiesTheFieldAndThenBringsBackThePagesProp
     }
 }
 
+// A page whose trigger fills the field and that binds it to nothing (the
+// sort page's data range): the second Escape gives back the text the page
+// gave, and only a text the user typed lets the page go.
+TEST_F(RangeField, AFieldThePageBindsToNothingGetsBackTheTextThePageGaveIt) {
+    DlgWr16(DlgAt(def, static_cast<uint16_t>(bindingAt)), 0, 0);
+    const EscapeCase cases[] = {
+        {"A1..B4", "", "", {{1, ""}, {1, "A1..B4"}, {1, ""}, {1, "A1..B4"}}},
+        {"A1..B4", "c3", "", {{1, ""}, {0, ""}}},
+        {"", "b2", "", {{1, ""}, {0, ""}}},
+    };
+    for (const EscapeCase& c : cases) {
+        SetText(c.given);
+        DlgSend(Object(kRange), 0, 1025, 0, 0, MAKELONG(0, 100));
+        Type(c.typed);
+        int step = 0;
+        for (const auto& [taken, text] : c.steps) {
+            EXPECT_EQ(Key(kKeyEscape), taken) << c.given << "/" << c.typed << " step " << step;
+            EXPECT_EQ(Text(), text) << c.given << "/" << c.typed << " step " << step;
+            ++step;
+        }
+    }
+}
+
 TEST_F(RangeField, AFieldEmptiedOrProposedAgainPointsWithTheNextMovementKey) {
     // Proposed again by Escape: the proposal is where pointing starts.
     g_proposal = "A5";
