@@ -419,8 +419,10 @@ std::string SearchScope(const DialogSearch& d) {
         CellAddr a = CellPointerGet();
         scope = RangeMake(AddrMake(0, 0, AddrSheet(a)), AddrMake(255, 8191, AddrSheet(a)));
     }
+    // With its sheet part: the text is read again relative to the pointer's
+    // sheet, and all sheets must stay all sheets.
     char text[80] = {};
-    RangeFormatTextIn(scope, kAddrNone, text, sizeof text, 0);
+    RangeFormatTextIn(scope, kAddrNone, text, sizeof text, 1);
     return text;
 }
 

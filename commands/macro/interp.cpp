@@ -81,6 +81,10 @@ struct RunState {
     CellAddr lastCell = kAddrNone;
     uint16_t position = 0;
     bool moved = false;              // a command set a new position during the step
+    // The line a brace command is read from while its body runs: a body
+    // that pushes a frame must save the position past its own arguments,
+    // which only the argument cursor knows by then.
+    const char* commandLine = nullptr;
     MacroTrap trap;
     KeyEvent pendingKey = 0;
     uint16_t repeat = 0;
@@ -572,8 +576,11 @@ void BraceCommand(const std::string& line) {
     }
     if (number >= 0) {
         b.capacity = number == 3707 - kCmdIdFirst ? kArgSlotsWide : kArgSlotsOrdinary;
+        const char* outerLine = g_run.commandLine;
+        g_run.commandLine = line.c_str();
         int taken = CmdRunByNumber(term, number);
         if (taken == 0) taken = CmdRunByNumber(term, number);
+        g_run.commandLine = outerLine;
         afterArgs();
         if (taken == 0) CmdResult() = kErrMacroUnknownCommand;
     } else if (AddinMacroCommandRun(keyword.c_str(), term) != 0) {
@@ -875,6 +882,9 @@ ErrCode CmdFor() {
     if (LoopDone(l)) return kErrOk;
     MacroCallFrame* f = FramePush(kFrameLoop);
     if (f == nullptr) return g_run.pushError;
+    // When the loop is done the line goes on after the command's closing
+    // brace, not after its keyword: its arguments must not be played as keys.
+    if (g_run.commandLine != nullptr) f->savedPosition = static_cast<uint16_t>(CmdArgCursor() - g_run.commandLine);
     f->loop = l;
     MacroSetPosition(l.subroutine, 0);
     return kErrOk;
