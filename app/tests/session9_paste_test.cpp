@@ -199,3 +199,30 @@ TEST_F(PasteSession, FormulasCopiedCutAndTransposedKeepWhatTheirReferencesMean) 
 }
 
 }  // namespace
+
+// Cut in one file and pasted into another: the cells go there, their
+// formula re-based on its new place, and the cut cells are emptied; one
+// Ctrl+Z gives both files back as they were.
+TEST_F(PasteSession, ACutPastedIntoAnotherFileMovesTheCellsThere) {
+    Entry("12", VK_DOWN);
+    Entry("+A1*2");
+    const FileId first = FileCurrent();
+    const std::map<std::string, std::string> before = wstest::Cells(first);
+    Select("A1", 0, 1);
+    Pick('R', 'U');
+    FileMenuPick('N');
+    ASSERT_NE(Dialog(), 0);
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const FileId second = FileCurrent();
+    ASSERT_NE(second, first);
+    GoTo("B2");
+    Pick('R', 'L');
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    EXPECT_EQ(wstest::Cells(second), (std::map<std::string, std::string>{{"0:1:1", "N12"}, {"0:1:2", "F+B2*2=24"}}));
+    EXPECT_TRUE(wstest::Cells(first).empty()) << "the cut cells are emptied";
+    Ctrl('Z');
+    EXPECT_TRUE(wstest::Cells(second).empty());
+    EXPECT_EQ(wstest::Cells(first), before);
+}
+

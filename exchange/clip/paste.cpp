@@ -174,7 +174,10 @@ ErrCode ClipMoveCells(const RangeRecord& source, const RangeRecord& target, uint
     if (to.hi[2] > LastSheetOfFile(to.lo[2])) return kErrCombineTooManySheets;
     *moved = RangeOf(to);
     if ((parts & kClipPartFormats) == kClipPartFormats && (parts & kClipPartContents) != 0) {
-        return RangeMove(source, *moved);
+        // Cut in one file and pasted into another: the other file gets a
+        // copy and the cut cells are emptied, since references cannot
+        // follow cells out of their file.
+        return RangeMoveBetweenFiles(source, *moved);
     }
     // Without the formats (a locked file keeps them) the contents are
     // copied and the cells left behind emptied.
