@@ -198,8 +198,6 @@ TEST_F(PasteSession, FormulasCopiedCutAndTransposedKeepWhatTheirReferencesMean) 
     Shot("session9_paste.png");
 }
 
-}  // namespace
-
 // Cut in one file and pasted into another: the cells go there, their
 // formula re-based on its new place, and the cut cells are emptied; one
 // Ctrl+Z gives both files back as they were.
@@ -226,3 +224,4 @@ TEST_F(PasteSession, ACutPastedIntoAnotherFileMovesTheCellsThere) {
     EXPECT_EQ(wstest::Cells(first), before);
 }
 
+}  // namespace
