@@ -23,18 +23,7 @@ struct DragSession : SessionSteps {
         CfgValues.ints[row] = value;
     }
     // Two pixels inside a cell's left grid line, half way down, on the screen.
-    static POINT LeftEdge(const char* cell) {
-        PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
-        CellAddr a = testsupport::CellAt(cell);
-        RECT r{};
-        EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
-        POINT p{r.left + 2, (r.top + r.bottom) / 2};
-        ClientToScreen(WindowCurrent()->children->area, &p);
-        return p;
-    }
+    static POINT LeftEdge(const char* cell) { return SessionSteps::LeftEdge(WindowCurrent(), cell); }
     // A1..A2 selected with the keys, pressed on A1's left edge and moved
     // in steps to the same place in the cell `to`.
     void PressAndMove(const char* to) {

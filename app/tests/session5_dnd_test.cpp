@@ -65,20 +65,6 @@ struct FileDrag : SessionSteps {
         auto it = cells.find("0:" + std::to_string(AddrColumn(a)) + ":" + std::to_string(AddrRow(a)));
         return it == cells.end() ? "" : it->second;
     }
-    // Two pixels inside the left grid line of a cell of a window's pane,
-    // half way down, on the screen.
-    static POINT LeftEdge(SheetWindowRecord* w, const char* cell) {
-        PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(w, ViewWindowActivePane(w->window), &g));
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
-        CellAddr a = testsupport::CellAt(cell);
-        RECT r{};
-        EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
-        POINT p{r.left + 2, (r.top + r.bottom) / 2};
-        ClientToScreen(w->children->area, &p);
-        return p;
-    }
     // A1..A3 of the first window selected with the keys, pressed on A1's
     // left edge and moved in steps to the same place in a cell of the
     // second window; the button is still held.

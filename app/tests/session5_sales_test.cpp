@@ -41,16 +41,7 @@ struct SalesReport : SessionSteps {
     // A sheet named on its tab: a double click opens the name, the typed
     // text replaces it.
     void NameTab(int sheet, const std::string& name) {
-        TabStrip* strip = &WindowCurrent()->children->strips[0];
-        int x = 0;
-        TabEntry* tab = TabEntryFind(strip, sheet, &x);
-        ASSERT_NE(tab, nullptr);
-        POINT at{(tab->rect.left + tab->rect.right) / 2, (tab->rect.top + tab->rect.bottom) / 2};
-        ClientToScreen(strip->window, &at);
-        main.Click(at.x, at.y);
-        main.Click(at.x, at.y);
-        Type(name);
-        Press(VK_RETURN);
+        TypeTabName(sheet, name);
         char expected[16] = {};
         TmbcsFromHost(name.c_str(), expected, sizeof expected);
         ASSERT_NE(SheetNameGet(sheet), nullptr);

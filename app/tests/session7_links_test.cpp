@@ -5,51 +5,11 @@
 // F9, and follows the price list again when that is opened beside it. And
 // the values a closed link kept do not outlive the program: started again
 // in the same process, a link reads its file afresh.
-#include "app/tests/session_steps.h"
-
-#include "display/windows/records.h"
+#include "app/tests/session_files_steps.h"
 
 namespace {
 
-struct LinkedWhileOpen : SessionSteps {
-    static std::string Title() {
-        SheetWindowRecord* r = WindowCurrent();
-        return r != nullptr ? Text(r->window) : "";
-    }
-    // A cell of the current file ("0:1:0" is B1 of its first sheet).
-    static std::string Here(const std::string& key) {
-        std::map<std::string, std::string> cells = Current();
-        auto it = cells.find(key);
-        return it != cells.end() ? it->second : "";
-    }
-    void NewFile() {
-        FileMenuPick('N');
-        ASSERT_NE(Dialog(), 0);
-        Press(VK_RETURN);
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    }
-    // The Vindu entry of a window by its title.
-    void SwitchTo(const std::string& title) {
-        HMENU bar = GetMenu(frame);
-        HMENU menu = 0;
-        for (int i = 0; i < GetMenuItemCount(bar) && menu == 0; ++i) {
-            char text[64] = {};
-            GetMenuString(bar, i, text, sizeof text, MF_BYPOSITION);
-            if (std::string(text) == "V&indu") menu = GetSubMenu(bar, i);
-        }
-        ASSERT_NE(menu, 0);
-        char digit = 0;
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            char text[128] = {};
-            GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
-            std::string t = text;
-            if (t.size() > 3 && t[0] == '&' && t[1] >= '1' && t[1] <= '9' && t.substr(3) == title) digit = t[1];
-        }
-        ASSERT_NE(digit, 0) << "no window " << title;
-        Pick('I', digit);
-        ASSERT_EQ(Title(), title);
-    }
-};
+struct LinkedWhileOpen : FileSessionSteps {};
 
 TEST_F(LinkedWhileOpen, ALinkTypedWhileItsFileIsOpenOutlivesThatFile) {
     Entry("250");

@@ -66,18 +66,6 @@ struct RoundTrip : SessionSteps {
         std::string v = s.size() > 1 && s[0] == 'F' && eq != std::string::npos ? s.substr(eq + 1) : s.substr(1);
         return std::strtod(v.c_str(), nullptr);
     }
-    static POINT LeftEdge(SheetWindowRecord* w, const char* cell) {
-        PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(w, ViewWindowActivePane(w->window), &g));
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
-        CellAddr a = testsupport::CellAt(cell);
-        RECT r{};
-        EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
-        POINT p{r.left + 2, (r.top + r.bottom) / 2};
-        ClientToScreen(w->children->area, &p);
-        return p;
-    }
     // The block from a cell down over rows selected with the keys in a
     // window, carried by its left edge to a cell of the other and let go,
     // Ctrl held at the release for a copy.

@@ -13,19 +13,7 @@
 namespace {
 
 struct SheetTabs : SessionSteps {
-    // A double click on a sheet's tab, the typed text, Enter.
-    void NameTab(int sheet, const std::string& name) {
-        TabStrip* strip = &WindowCurrent()->children->strips[0];
-        int x = 0;
-        TabEntry* tab = TabEntryFind(strip, sheet, &x);
-        ASSERT_NE(tab, nullptr);
-        POINT at{(tab->rect.left + tab->rect.right) / 2, (tab->rect.top + tab->rect.bottom) / 2};
-        ClientToScreen(strip->window, &at);
-        main.Click(at.x, at.y);
-        main.Click(at.x, at.y);
-        Type(name);
-        Press(VK_RETURN);
-    }
+    void NameTab(int sheet, const std::string& name) { TypeTabName(sheet, name); }
     static int TabWidth(int sheet) {
         TabEntry* tab = TabEntryFind(&WindowCurrent()->children->strips[0], sheet, nullptr);
         return tab != nullptr ? tab->width : -1;

@@ -56,7 +56,7 @@ struct FileSessionSteps : SessionSteps {
             char text[128] = {};
             GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
             std::string t = text;
-            if (t.size() > 3 && t[0] == '&' && t.substr(3) == title) digit = t[1];
+            if (t.size() > 3 && t[0] == '&' && t[1] >= '1' && t[1] <= '9' && t.substr(3) == title) digit = t[1];
         }
         ASSERT_NE(digit, 0) << "no window " << title;
         Pick('I', digit);

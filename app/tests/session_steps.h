@@ -16,6 +16,7 @@
 #include "core/files/openfiles.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
+#include "display/tabs/tabs.h"
 #include "display/windows/sheetwin.h"
 #include "model/attrs/attrs.h"
 #include "platform/kernel/module.h"
@@ -167,6 +168,33 @@ struct SessionSteps : Session {
             for (int x = a.x; x < b.x; ++x) out.push_back(main.Pixel(x, y));
         }
         return out;
+    }
+    // Two pixels inside a cell's left grid line, half way down, on the
+    // screen, in the active pane of a window.
+    static POINT LeftEdge(SheetWindowRecord* w, const char* cell) {
+        PaneGeometry g;
+        EXPECT_TRUE(PaneGeometryFor(w, ViewWindowActivePane(w->window), &g));
+        PaneLayout l;
+        PaneLayoutCompute(g, &l);
+        CellAddr a = testsupport::CellAt(cell);
+        RECT r{};
+        EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
+        POINT p{r.left + 2, (r.top + r.bottom) / 2};
+        ClientToScreen(w->children->area, &p);
+        return p;
+    }
+    // A double click on a sheet's tab, the typed name, Enter.
+    void TypeTabName(int sheet, const std::string& name) {
+        TabStrip* strip = &WindowCurrent()->children->strips[0];
+        int x = 0;
+        TabEntry* tab = TabEntryFind(strip, sheet, &x);
+        ASSERT_NE(tab, nullptr);
+        POINT at{(tab->rect.left + tab->rect.right) / 2, (tab->rect.top + tab->rect.bottom) / 2};
+        ClientToScreen(strip->window, &at);
+        main.Click(at.x, at.y);
+        main.Click(at.x, at.y);
+        Type(name);
+        Press(VK_RETURN);
     }
     // The mouse moved to a point of the screen, and its left button pressed
     // or let go there.
