@@ -12,12 +12,6 @@
 namespace {
 
 struct WindowsSession : SessionSteps {
-    void NewFile() {
-        FileMenuPick('N');
-        ASSERT_NE(Dialog(), 0);
-        Press(VK_RETURN);
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    }
     static RECT Placed(HWND w) {
         RECT r{};
         GetWindowRect(w, &r);

@@ -17,11 +17,6 @@ struct DragSession : SessionSteps {
         if (IsSkipped() || HasFatalFailure()) return;
         SetConfig("DRAGDROPPROMPT", 1);
     }
-    static void SetConfig(const char* key, int value) {
-        int row = CfgRowFind(key);
-        ASSERT_GE(row, 0) << key;
-        CfgValues.ints[row] = value;
-    }
     // Two pixels inside a cell's left grid line, half way down, on the screen.
     static POINT LeftEdge(const char* cell) { return SessionSteps::LeftEdge(WindowCurrent(), cell); }
     // A1..A2 selected with the keys, pressed on A1's left edge and moved

@@ -29,11 +29,6 @@ struct FileDrag : SessionSteps {
         if (IsSkipped() || HasFatalFailure()) return;
         SetConfig("DRAGDROPPROMPT", 1);
     }
-    static void SetConfig(const char* key, int value) {
-        int row = CfgRowFind(key);
-        ASSERT_GE(row, 0) << key;
-        CfgValues.ints[row] = value;
-    }
     // The first file holds 10 and 20 in A1..A2, their sum in A3 and, in
     // B1, a formula on A1; the second file is new and empty. The two
     // windows are tiled side by side and the first is the active one.
@@ -46,10 +41,7 @@ struct FileDrag : SessionSteps {
         Press(VK_HOME);
         first = WindowCurrent();
         firstFile = FileCurrent();
-        FileMenuPick('N');
-        ASSERT_NE(Dialog(), 0);
-        Press(VK_RETURN);
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        NewFile();
         second = WindowCurrent();
         secondFile = FileCurrent();
         ASSERT_NE(first, second);

@@ -36,10 +36,7 @@ struct RoundTrip : SessionSteps {
         Press(VK_HOME);
         first = WindowCurrent();
         firstFile = FileCurrent();
-        FileMenuPick('N');
-        ASSERT_NE(Dialog(), 0);
-        Press(VK_RETURN);
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        NewFile();
         second = WindowCurrent();
         secondFile = FileCurrent();
         ASSERT_NE(firstFile, secondFile);

@@ -208,10 +208,7 @@ TEST_F(PasteSession, ACutPastedIntoAnotherFileMovesTheCellsThere) {
     const std::map<std::string, std::string> before = wstest::Cells(first);
     Select("A1", 0, 1);
     Pick('R', 'U');
-    FileMenuPick('N');
-    ASSERT_NE(Dialog(), 0);
-    Press(VK_RETURN);
-    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    NewFile();
     const FileId second = FileCurrent();
     ASSERT_NE(second, first);
     GoTo("B2");

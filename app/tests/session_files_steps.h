@@ -1,6 +1,6 @@
 // Steps of the sessions that keep several files: the file dialogs start on
 // the session's own drive with nothing remembered, windows are reached by
-// their titles from the Vindu menu, and new files come from Fil > Ny.
+// their titles from the Vindu menu.
 #pragma once
 
 #include <map>
@@ -34,12 +34,6 @@ struct FileSessionSteps : SessionSteps {
         std::map<std::string, std::string> cells = Current();
         auto it = cells.find(key);
         return it != cells.end() ? it->second : "";
-    }
-    void NewFile() {
-        FileMenuPick('N');
-        ASSERT_NE(Dialog(), 0);
-        Press(VK_RETURN);
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     }
     // The Vindu entry of a window by its title.
     void SwitchTo(const std::string& title) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/glue/tests/session_fixture.h"
+#include "core/app/config.h"
 #include "commands/macro/interp.h"
 #include "core/files/openfiles.h"
 #include "display/paint/geometry.h"
@@ -182,6 +183,20 @@ struct SessionSteps : Session {
         POINT p{r.left + 2, (r.top + r.bottom) / 2};
         ClientToScreen(w->children->area, &p);
         return p;
+    }
+    // Fil > Ny: a new file in a window of its own.
+    void NewFile() {
+        FileMenuPick('N');
+        ASSERT_NE(Dialog(), 0);
+        Press(VK_RETURN);
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    }
+    // A number setting of the configuration, as the settings file would
+    // set it.
+    static void SetConfig(const char* key, int value) {
+        int row = CfgRowFind(key);
+        ASSERT_GE(row, 0) << key;
+        CfgValues.ints[row] = value;
     }
     // A double click on a sheet's tab, the typed name, Enter.
     void TypeTabName(int sheet, const std::string& name) {

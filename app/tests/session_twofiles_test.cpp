@@ -48,10 +48,7 @@ TEST_F(TwoFiles, TheEditLineShowsTheCellOfTheWindowInFront) {
     Entry("400");
     SaveAs("priser");
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    FileMenuPick('N');
-    ASSERT_NE(Dialog(), 0);
-    Press(VK_RETURN);
-    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    NewFile();
     Entry("+2*3");
     EXPECT_EQ(std::string(PanelContentsShown()), "2*3");
     Ctrl(VK_F6);
