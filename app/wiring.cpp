@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/glue.h"
+#include "app/hostservices.h"
 #include "app/mainwin.h"
 #include "app/startup.h"
 #include "base/bytecode.h"
@@ -1019,6 +1020,7 @@ void AddinUpperServicesInstall() {
     AddinRangeServicesInstall();
     AddinFrameServicesInstall();
     AddinLinkServicesInstall();  // --- addins ---
+    HostServicesOfTheScreenInstall();  // display, panel, toolkit, entry, status and recorder services
 }
 
 // Names into successive cells of a range, as labels, in the iterator's order.
@@ -1307,11 +1309,22 @@ void AppInstallHooks() {
     // --- editline ---
     // Help asked for in a dialog or on a menu item says it cannot be shown.
     g_dialogs.helpShow = HelpOpen;
+    // F9 in a page's field evaluates its text as the edit line does.
+    g_dialogs.entryEvaluate = [](char* buffer, uint16_t size, uint16_t) -> int {
+        int stopped = 0;
+        return EditEvaluateText(buffer, size, &stopped) > 0 ? 0 : 1;
+    };
     // --- end editline ---
     DlgHooksSet(g_dialogs);
     g_keyMap = DlgKeyMapHooks{};
     g_keyMap.undoBegin = UndoBeginCommand;
-    g_keyMap.macroResume = MacroResumeAfterPause;
+    // A macro a page paused goes on by itself when the page resumes it: a
+    // transcript played from its window has no key loop driving it.
+    g_keyMap.macroResume = [] {
+        const bool paused = !g_macroState.running;
+        MacroResumeAfterPause();
+        if (paused && g_macroState.running) MacroPlaySoon();
+    };
     // Back at the key map the mouse cursor says ready again: a command that
     // showed the hourglass leaves no hourglass behind.
     g_keyMap.cursorReady = [] {
@@ -2139,7 +2152,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, helpShow, nullptr),  // --- editline ---
         WIRING_SLOT("DlgHooks", g_dialogs, worksheetMethod, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, errorBox, kWaitCommandGlue),
-        WIRING_SLOT("DlgHooks", g_dialogs, entryEvaluate, kWaitFrame),
+        WIRING_SLOT("DlgHooks", g_dialogs, entryEvaluate, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, macroRunText, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, transcriptInsert, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, transcriptTakeBack, nullptr),

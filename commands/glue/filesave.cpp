@@ -6,11 +6,13 @@
 
 #include "commands/glue/filecmds.h"
 #include "commands/glue/fileimport.h"
+#include "commands/glue/rangeglue.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
 #include "core/files/access.h"
 #include "core/files/filename.h"
 #include "dialogs/menus/menus.h"
+#include "display/views.h"
 #include "display/windows/records.h"
 #include "files/dialogs/filedlg.h"
 #include "files/documents/document.h"
@@ -53,6 +55,8 @@ int TypeKeyword(int16_t type) {
     }
 }
 
+constexpr uint16_t kCommandExtract = 3894;
+
 void RecordSave(const char* path, int16_t type, int16_t disposition) {
     MacroRecordLine("{%m \"%s\";\"%i\";;\"%i\"}", 0, 3892, path, TypeKeyword(type),
                     disposition == kSaveBackup ? 7396 : 7397);
@@ -66,6 +70,27 @@ ErrCode SaveRequest(FileId n, FileDialogRequest& request, bool copy) {
     if (request.passwordState != 0) options.newPassword = request.password;
     uint16_t warning = 0;
     options.warning = &warning;
+    // Bare merket område: the range alone goes to the other file, in the
+    // family its name asks for; the open file keeps its name and changes.
+    if (request.range[0] != 0) {
+        RangeRecord range{};
+        ErrCode e = RangeDlgParse(request.range, &range);
+        if (e == kErrOk) {
+            RangeRecordNormalize(&range);
+            e = DocExtractRange(range.start, range.end, request.path, options);
+        }
+        WsSecretWipe(request.password, sizeof request.password);
+        if (e != kErrOk) {
+            FileDlgMessage(e, request.path);
+            return e;
+        }
+        char text[160] = {};
+        RangeFormatTextIn(range, CellPointerGet(), text, sizeof text, 0);
+        MacroRecordLine("{%m \"%s\";\"%i\";;\"%i\";%s}", 0, kCommandExtract, request.path, TypeKeyword(request.type),
+                        request.saveDisposition == kSaveBackup ? 7396 : 7397, text);
+        if (warning != 0) FileDlgMessage(warning, request.path);
+        return kErrOk;
+    }
     std::string oldPath = FileGetPath(n);
     bool wasModified = NeedsAsking(n);
     // The comments typed in the dialog go with the file.

@@ -81,6 +81,9 @@ int MenuCommandRun(uint16_t id) {
         case kCmdSave:
         case kCmdSaveHeld:
             FileSaveCurrent();
+            // A file that had no name of its own yet took one in the save
+            // dialog: the title follows it.
+            TaskRequest(kTaskScreenUpdate);
             return 1;
         case kCmdExit:
             // Closing the frame asks about changed files.

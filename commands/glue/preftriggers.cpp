@@ -103,6 +103,12 @@ constexpr uint16_t kPropAutoSaveMinutes = 588;
 constexpr PropBounds kRecentBounds{0, kRecentFilesMax};
 constexpr PropBounds kMinutesBounds{1, 99};
 
+// A number field's refusal as the user reads it: a text that is no whole
+// number is answered as every number field of the pages answers it (below
+// the lowest allowed number), not with the property layer's own message,
+// whose text speaks of the older file format.
+int32_t NumberShown(ErrCode e) { return RangeDlgShown(e == kErrPropNotWholeNumber ? kErrValueBelowMinimum : e); }
+
 uint16_t ReadWord(uint16_t property) {
     char buffer[8] = {};
     PropAccess(property, kPropState, buffer, sizeof buffer, nullptr, -1);
@@ -143,7 +149,7 @@ ErrCode ApplyText(uint16_t property, uint16_t category, const std::string& text)
 int32_t SetupApply(TriggerControls& c) {
     std::string minutes = RangeDlgText(c, kMinutes, 16);
     if (ErrCode e = PropValidate(kPropAutoSaveMinutes, kPropWindow, minutes.c_str(), &kMinutesBounds)) {
-        return RangeDlgShown(e);
+        return NumberShown(e);
     }
     ErrCode e = RangeDlgValue(c, kStartDir) != 0 ? ApplyText(kPropFollowedDir, kPropInfo, "")
                                                  : ApplyText(kPropDefaultDir, kPropInfo, RangeDlgText(c, kDir, 157));
@@ -163,7 +169,7 @@ int32_t SetupApply(TriggerControls& c) {
 // the new count when it changed.
 int32_t RecentCountFromDialog(TriggerControls& c) {
     std::string text = RangeDlgText(c, 0, 10);
-    if (ErrCode e = PropValidate(kPropRecentCount, kPropWindow, text.c_str(), &kRecentBounds)) return RangeDlgShown(e);
+    if (ErrCode e = PropValidate(kPropRecentCount, kPropWindow, text.c_str(), &kRecentBounds)) return NumberShown(e);
     if (std::atoi(text.c_str()) == RecentFilesCount()) return 0;
     return RangeDlgShown(ApplyText(kPropRecentCount, kPropWindow, text));
 }
@@ -211,7 +217,7 @@ int32_t DefaultFontFromDialog(TriggerControls& c) {
 // out of range is shown and the page stays.
 int32_t RecalcApply(TriggerControls& c) {
     int order = RangeDlgValue(c, 3) != 0 ? 1 : RangeDlgValue(c, 4) != 0 ? 2 : 0;
-    return RangeDlgShown(RecalcSettingsApply(RangeDlgValue(c, 1) != 0, order, RangeDlgText(c, 5, 8).c_str()));
+    return NumberShown(RecalcSettingsApply(RangeDlgValue(c, 1) != 0, order, RangeDlgText(c, 5, 8).c_str()));
 }
 
 }  // namespace

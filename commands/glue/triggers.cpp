@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,11 @@ int32_t DocInfoRevisionsShow(TriggerControls& c) {
     return 1;
 }
 
+// The paths of the templates the list was given, by the file name its
+// entries show: a template browsed from a folder of its own is found there,
+// not in the template directory.
+std::vector<std::pair<std::string, std::string>> g_listedTemplates;
+
 // Ny fil: the list's choice made a path in the hidden field.
 int32_t TemplatePathOfChoice(TriggerControls& c) {
     if (c.Count() < 2) return 0;
@@ -143,6 +149,9 @@ int32_t TemplatePathOfChoice(TriggerControls& c) {
         if (c.ListText(1, index, item, sizeof item)) {
             std::string name = TemplateNameOfEntry(item);
             if (!name.empty()) path = TemplateDir() + "\\" + name;
+            for (const auto& [listed, full] : g_listedTemplates) {
+                if (!name.empty() && strcasecmp(listed.c_str(), name.c_str()) == 0) path = full;
+            }
         }
     }
     c.SetText(0, path.c_str());
@@ -151,7 +160,11 @@ int32_t TemplatePathOfChoice(TriggerControls& c) {
 
 void TemplateListAdd(TriggerControls& c, int list, const std::string& path) {
     if (path.empty()) return;
-    c.ListAdd(list, TemplateListEntry(TemplateTitleOf(path.c_str()).c_str(), path.c_str()).c_str());
+    std::string entry = TemplateListEntry(TemplateTitleOf(path.c_str()).c_str(), path.c_str());
+    std::string name = TemplateNameOfEntry(entry.c_str());
+    std::erase_if(g_listedTemplates, [&](const auto& t) { return strcasecmp(t.first.c_str(), name.c_str()) == 0; });
+    g_listedTemplates.emplace_back(name, path);
+    c.ListAdd(list, entry.c_str());
 }
 
 int32_t TemplateListLast(TriggerControls& c) {

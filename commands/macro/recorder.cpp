@@ -13,6 +13,7 @@
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
 #include "frame/editline/keycodes.h"
+#include "model/cells/selection.h"
 
 namespace {
 
@@ -37,12 +38,21 @@ struct Formatted {
     int identity = -1;
 };
 
+// A range is written for the cell the macro will run from, the reference
+// base: a range on another sheet carries its sheet letter and one in
+// another file its file prefix, so that a recorded drop between two files
+// or a copy to another sheet plays back where it happened. A range on the
+// base's own sheet stays bare and plays back on whatever sheet is current.
+// A range over several sheets names the sheet at both corners: a bare end
+// corner would be read on the start's sheet.
 void AppendRange(std::string* out, const RangeRecord* r) {
     if (r == nullptr) return;
     RangeRecord rel = *r;
     rel.flags = static_cast<uint8_t>(kRangeStartRelMask | kRangeEndRelMask | (r->flags & kRangeInOrder));
-    char text[160];
-    RangeFormatTextIn(rel, rel.start, text, sizeof text, 0);
+    uint16_t options = RefPrefixMode(-1) == 1 ? kFmtPrefix : 0;
+    if (AddrSheet(r->start) != AddrSheet(r->end)) options |= kFmtSheet;
+    char text[kFilePrefixMax + 200];
+    RangeFormatTextIn(rel, RefBaseGet(), text, sizeof text, options);
     out->append(text);
 }
 

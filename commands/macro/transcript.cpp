@@ -153,6 +153,8 @@ int TranscriptCommand(uint16_t command) {
         char* block = static_cast<char*>(std::malloc(lines.size()));
         if (block == nullptr) return -1;
         std::memcpy(block, lines.data(), lines.size());
+        // The lines work on the sheet: its window takes the keys they play.
+        if (HWND frame = AppFrameWindow(); frame != 0 && GetActiveWindow() != frame) SetActiveWindow(frame);
         MacroRunText(block, 1, nullptr, nullptr);
         MacroPlay();
         return 0;

@@ -16,6 +16,8 @@
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
 #include "display/views.h"
+#include "frame/editline/editline.h"
+#include "frame/keys/dispatch.h"
 #include "model/formula/keywords.h"
 
 namespace {
@@ -654,6 +656,18 @@ ErrCode CmdKeystroke(int number, uint16_t id) {
         if (count == 0) return kErrOk;
     }
     if (id == 3648 || id == 3649) return kErrMacroKeyRefused;
+    // The selection keys work on the sheet, never inside an entry. With a
+    // count they extend the selection in one move by that many cells: the
+    // same key played again and again would anchor anew at the pointer
+    // each time and leave only the last step selected.
+    const bool selects = (id >= 3651 && id <= 3655) || (id >= 3657 && id <= 3663);
+    if (selects || id == 3656) {
+        if (EditLineActive()) return kErrMacroEditLevel;
+    }
+    if (selects) {
+        MoveRepeatCount() = static_cast<uint32_t>(count);
+        count = 1;
+    }
     KeyCode prefix = 0;
     if (id == 3597 || id == 3636) prefix = 0x1803;
     if (id >= 3627 && id <= 3634) prefix = 0x1822;

@@ -6,6 +6,7 @@
 // action go on as if the glue or the recorder had nothing to do.
 #include "dialogs/commands/commands.h"
 
+#include "core/app/errors.h"
 #include "core/memory/pool.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/hooks.h"
@@ -102,6 +103,12 @@ int16_t RunCommandEntry(DlgWindowRecord* record, DlgFar page, DlgFar entry) {
     MemFreeBlock(objects);
     MemFreeBlock(args);
     RecordingComplete();
+    // A command that failed with its error in the current error record
+    // answers the record's marker: the error is shown, as for a menu
+    // command, rather than the page closing as if it had worked.
+    if (r < 0 && static_cast<uint16_t>(r) == kErrMarker) {
+        ErrShowBox();
+    }
     return 0;
 }
 

@@ -28,21 +28,37 @@
 // Delete or Backspace empties the field, the field points: the next
 // movement key points in the sheet from there.
 //
+// The name key (F3) brings up the page of the file's range names over the
+// page, the range under the caret selected; the name picked there takes
+// its place. A field whose behaviour says so takes the key as Tab instead.
+//
+// When the focus leaves the field its text is committed: pointing ends and
+// the cell pointer is back at its base; a range that covers whole columns
+// is written back in its canonical form (a forced commit writes back any
+// range); any other text stays as typed. A range in another file than the
+// base has the page's single-range fields commit theirs again, forced.
+//
 // Only one field points at a time: the one with the focus.
 #include <cstring>
 #include <string>
 
 #include "base/addr.h"
+#include "core/app/errors.h"
+#include "core/files/openfiles.h"
 #include "core/memory/pool.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/controls/controls.h"
 #include "dialogs/defs/defs.h"
+#include "dialogs/dialogs.h"
 #include "dialogs/hooks.h"
+#include "dialogs/logic/logic.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
+#include "frame/keys/dispatch.h"
 #include "frame/keys/keycodes.h"
 #include "frame/modes/services.h"
 #include "frame/point/editpoint.h"
+#include "model/cells/selection.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -53,8 +69,21 @@ namespace {
 constexpr uint8_t kModeTyping = 0x01;
 // The text came from the page or the sheet, not from the user's typing.
 constexpr uint8_t kModeGiven = 0x08;
-// Behaviour bits of a field that takes a list of ranges.
+// Behaviour bits of a field that takes a list of ranges, and of one whose
+// name key moves on as Tab does.
 constexpr uint32_t kBehaviourList = 0x02 | 0x08;
+constexpr uint8_t kBehaviourNameKeyTabs = 0x04;
+// Which names page the name key shows: the word at offset 48 of the field
+// (0x02 and 0x04 choose the database names, else the range names).
+constexpr uint16_t kObjNamesPage = 48;
+constexpr uint16_t kPageRangeNames = 741, kPageBaseNames = 746, kPageBaseNamesOther = 747;
+// Message of a text handed to the field (the names page's choice), and the
+// one that asks every single-range field of a page to commit again.
+constexpr uint16_t kMsgTextHandedIn = 2088;
+constexpr uint16_t kMsgRecommit = 2165;
+constexpr uint16_t kEventTextChanged = 0x8008;
+// The exit a page returns by when cancelled.
+constexpr uint16_t kReturnCancel = 38;
 constexpr uint16_t kBindingSize = 14;
 constexpr uint32_t kKeyCtrlRight = 0x1890, kKeyCtrlLeft = 0x1891;
 constexpr uint32_t kKeyCtrlShiftRight = 0x1892, kKeyCtrlShiftLeft = 0x1893;
@@ -74,6 +103,12 @@ struct Escaped {
     std::string text;
 };
 Escaped g_escaped;
+// The field that asked for a names page, and that page, until it returns.
+struct Asking {
+    DlgFar field = 0;
+    uint16_t page = 0;
+};
+Asking g_asking;
 // The input filter in force before pointing, given back when it ends.
 uint16_t g_filterBefore = 0;
 HWND g_filterWindow = 0;
@@ -192,6 +227,15 @@ bool GotoCorner(CellAddr corner) {
     return m.gotoText(text) == kErrOk;
 }
 
+// Whether a text of the field (Windows set) names a range, and which.
+bool ReadsAsRange(const std::string& host, RangeRecord* range) {
+    const ModeServices& m = ModeServicesGet();
+    if (m.rangeParse == nullptr || host.find_first_not_of(' ') == std::string::npos) return false;
+    char internal[512] = {};
+    TmbcsFromHost(host.c_str(), internal, sizeof internal);
+    return m.rangeParse(internal, range) == kErrOk && range->start != kAddrNone;
+}
+
 bool StartPointing(DlgFar o) {
     const EditPointServices& s = EditPointServicesGet();
     DlgEditRecord* r = EditRecordOf(o);
@@ -204,11 +248,7 @@ bool StartPointing(DlgFar o) {
     SpanOf(o, r, &start, &length);
     std::string before = TextOf(r).substr(start, length);
     RangeRecord range{};
-    const ModeServices& m = ModeServicesGet();
-    char internal[512] = {};
-    TmbcsFromHost(before.c_str(), internal, sizeof internal);
-    bool named = m.rangeParse != nullptr && before.find_first_not_of(' ') != std::string::npos &&
-                 m.rangeParse(internal, &range) == kErrOk && range.start != kAddrNone;
+    bool named = ReadsAsRange(before, &range);
     if (s.begin() < 0) {
         Beep();
         return false;
@@ -433,16 +473,124 @@ int16_t FieldEdits(DlgFar o, HWND window, uint16_t w1, uint16_t w2, uint32_t key
     return e;
 }
 
+// ---- The names page -------------------------------------------------------------
+
+uint16_t NamesPageOf(DlgFar o) {
+    uint16_t which = DlgRd16(o, kObjNamesPage);
+    return (which & 0x02) != 0 ? kPageBaseNames : (which & 0x04) != 0 ? kPageBaseNamesOther : kPageRangeNames;
+}
+
+// The name key: on as Tab, or the page of names shown for the range under
+// the caret (the whole text of a single range field), which it selects.
+int16_t NameKey(DlgFar o) {
+    if ((DlgRd8(o, kObjBehaviour) & kBehaviourNameKeyTabs) != 0) {
+        StopPointing(o);
+        DlgFocusStep(o, kKeyTab);
+        return 1;
+    }
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr) return 0;
+    uint16_t start = 0, length = 0;
+    SpanOf(o, r, &start, &length);
+    Select(o, start, static_cast<uint16_t>(start + length));
+    uint16_t page = NamesPageOf(o);
+    g_asking = Asking{o, page};
+    if (ErrCode e = DlgShowPage(page)) {
+        g_asking = Asking{};
+        ErrReport(e);
+    }
+    return 1;
+}
+
+// The names page hands its choice to the field that asked through a
+// hidden range field of its own, which stands for that field.
+bool StandsForAskingField(DlgFar o) {
+    return g_asking.field != 0 && o != g_asking.field && (DlgStateOf(o) & kStateInitHidden) != 0 &&
+           DlgRd16(DlgPageOf(o), kPageId) == g_asking.page;
+}
+
+// A text handed in (Windows set, far) takes the place of the selection: the
+// range under the caret the name key selected.
+int16_t TextHandedIn(DlgFar o, uint32_t l) {
+    const char* text = static_cast<const char*>(FarPtr(l));
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr || text == nullptr) return 0;
+    StopPointing(o);
+    uint16_t from = r->anchor < r->caret ? r->anchor : r->caret;
+    int16_t e = EditClassProc(o, 0, 1042, 0, 0, l);
+    r = EditRecordOf(o);
+    if (r != nullptr) Select(o, from, r->caret);
+    ModeSet(o, kModeTyping | kModeGiven, true);
+    DlgSend(o, 0, kDlgMsgRefresh, 0, 0, 0);
+    if (DlgRd8(o, kObjTriggerCount) != 0) TriggerFire(o, kEventTextChanged);
+    return e;
+}
+
+// ---- Committing ------------------------------------------------------------------
+
+// Every single-range field of the page commits its text again, forced.
+void RecommitPage(DlgFar o) {
+    DlgFar page = DlgPageOf(o);
+    if (page == 0) return;
+    DlgBroadcast(DlgAt(page, DlgRd16(page, kPageControls)), DlgRd8(page, kPageControlCount),
+                 static_cast<HWND>(DlgRd16(page, kPageWindow)), kMsgRecommit, 0, 0, 0);
+}
+
+bool InOtherFileThanBase(const RangeRecord& range) {
+    CellAddr base = RefBaseGet();
+    return base != kAddrNone && FileOfSheet(static_cast<int>(AddrSheet(range.start))) !=
+                                    FileOfSheet(static_cast<int>(AddrSheet(base)));
+}
+
+// The field's text (the range under the caret of a list) read as a range:
+// forced, or covering whole columns, it is written back in canonical form
+// relative to the base and selected; any other text stays as it is.
+void Commit(DlgFar o, bool force) {
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr) return;
+    uint16_t start = 0, length = 0;
+    SpanOf(o, r, &start, &length);
+    std::string t = TextOf(r);
+    RangeRecord range{};
+    bool parsed = ReadsAsRange(t.substr(start, length), &range);
+    if (parsed && (force || RangeWholeColumns(&range, true) != 0)) {
+        uint16_t options = SheetLastInUse() > 0 ? kFmtSheet : 0;
+        if (RefPrefixMode(-1) == 1) options |= kFmtPrefix;
+        char internal[256] = {};
+        RangeFormatTextIn(range, RefBaseGet(), internal, sizeof internal, options);
+        char host[256] = {};
+        TmbcsToHost(internal, host, sizeof host);
+        SetWhole(o, t.substr(0, start) + host + t.substr(start + length));
+        Select(o, start, static_cast<uint16_t>(start + std::strlen(host)));
+        DlgSend(o, 0, kDlgMsgRefresh, 0, 0, 0);
+    }
+    if (!force && parsed && InOtherFileThanBase(range)) RecommitPage(o);
+}
+
+// The focus left the field: pointing ends with the pointer back at its
+// base, and the text is committed unless a macro drives the page.
+int16_t FocusLost(DlgFar o, HWND window, uint16_t w1, uint16_t w2, uint32_t l) {
+    bool focused = (DlgStateOf(o) & kStateFocus) != 0;
+    int16_t e = EditClassProc(o, window, kDlgMsgFocusLost, w1, w2, l);
+    StopPointing(o);
+    const DlgHooks& h = DlgHooksGet();
+    bool macro = (h.macroActive != nullptr && h.macroActive() != 0) ||
+                 (h.macroPausedPlain != nullptr && h.macroPausedPlain() != 0);
+    if (focused && !macro) Commit(o, false);
+    // Back in the field, the movement keys are the caret's until the user
+    // points again.
+    ModeSet(o, kModeTyping, true);
+    return e;
+}
+
 }  // namespace
 
 int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
     switch (message) {
         case kDlgMsgNotify:
+            if (w2 == kDlgNotifyKeyOffered && l == kKeyName) return NameKey(o);
             if (w2 == kDlgNotifyKeyOffered) return Pointing(o) ? PointingKey(o, l) : TypingKey(o, l);
-            if (w2 == kDlgNotifyFocusAway) {
-                StopPointing(o);
-                ModeSet(o, kModeTyping, true);
-            }
+            if (w2 == kDlgNotifyFocusAway) StopPointing(o);
             break;
         case kDlgMsgKeyUnhandled:
             return FieldEdits(o, window, w1, w2, l);
@@ -456,15 +604,41 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
             }
             break;
         case kDlgMsgFocusLost:
+            return FocusLost(o, window, w1, w2, l);
         case kDlgMsgClosed:
-            if (message == kDlgMsgClosed && g_escaped.field == o) g_escaped = Escaped{};
+            if (g_escaped.field == o) g_escaped = Escaped{};
+            if (g_asking.field == o) g_asking = Asking{};
             StopPointing(o);
             ModeSet(o, kModeTyping, true);
             break;
+        case kDlgMsgResume:
+            // Back from the names page. The Escape that cancelled it is
+            // also handed on to the menus; the field it returns to must
+            // not take it for its own.
+            if (g_asking.field == o) {
+                g_asking = Asking{};
+                if (w2 == kReturnCancel && KeyPendingSlot() == kKeyEscape) KeyTakePending();
+            }
+            break;
+        case kMsgTextHandedIn:
+            return TextHandedIn(o, l);
+        case kDlgMsgPageToShow:
+            return static_cast<int16_t>(NamesPageOf(o));
+        case kMsgRecommit:
+            if (!TakesList(o)) Commit(o, true);
+            return 0;
         case kDlgMsgBase3:
             // The field's kind: pointing or typing.
             return Pointing(o) ? 5 : 6;
-        case 12: case 2080: case 2082: case 2088: {
+        case 12:
+            if (StandsForAskingField(o)) {
+                // An empty choice (no name picked) leaves the field as it was.
+                const char* text = static_cast<const char*>(FarPtr(l));
+                if (text != nullptr && *text != 0) DlgSend(g_asking.field, 0, kMsgTextHandedIn, 0, 0, l);
+                return 0;
+            }
+            [[fallthrough]];
+        case 2080: case 2082: {
             // A text the program gives the field.
             int16_t e = EditClassProc(o, window, message, w1, w2, l);
             ModeSet(o, kModeGiven, true);

@@ -236,7 +236,10 @@ void MenuBindingsApply(const MenuBindings& table, uint32_t entry, const MenuWord
             submenu = 0;
         }
         int removed = 0;
-        for (uint16_t b = searchStart; b < bound; ++b) {
+        // The search goes on from the last match, and round to the start of
+        // the list: a table need not list its items in the menu's order.
+        for (uint16_t k = 0; k < bound; ++k) {
+            uint16_t b = static_cast<uint16_t>((searchStart + k) % bound);
             uint32_t item = items + b * kItemSize;
             uint16_t bid = table.Word(item);
             uint16_t popup = table.Word(item + 2);

@@ -280,7 +280,7 @@ ErrCode MoveDropped(RangeRecord* source, RangeRecord* target) {
     auto move = [&] { return sameFile ? RangeMove(*source, *target) : RangeMoveBetweenFiles(*source, *target); };
     if (!columns && !rows) {
         ErrCode err = move();
-        if (err == kErrOk) DisplayMacroLine("{%m %r;%r}", kMacroDragMove, source, target);
+        if (err == kErrOk) DisplayMacroLine("{%m %r;%r}", kMacroDragMove, target, source);
         return err;
     }
     auto first = [&](const RangeRecord& r) { return columns ? AddrColumn(r.start) : AddrRow(r.start); };
@@ -303,7 +303,7 @@ ErrCode MoveDropped(RangeRecord* source, RangeRecord* target) {
     // The room made on the source's own sheet pushes it on.
     if (sameSheet && first(*target) < first(*source)) *source = shifted(*source, count);
     if ((err = move()) != kErrOk) return err;
-    DisplayMacroLine("{%m %r;%r}", kMacroDragMove, source, target);
+    DisplayMacroLine("{%m %r;%r}", kMacroDragMove, target, source);
     if (!sameFile) return kErrOk;
     if ((err = columns ? ColumnsDelete(*source) : RowsDelete(*source)) != kErrOk) return err;
     DisplayMacroLine("{%m %r}", columns ? kMacroColumnsDelete : kMacroRowsDelete, source);
@@ -493,7 +493,7 @@ ErrCode DragDropDrop(const PaneGeometry& g, int x, int y, bool copy) {
     UndoBeginCommand();
     UndoUnit unit;
     ErrCode err = copy ? RangeCopy(d.source, d.target) : MoveDropped(&d.source, &d.target);
-    if (err == kErrOk && copy) DisplayMacroLine("{%m %r;%r}", kMacroDragCopy, &d.source, &d.target);
+    if (err == kErrOk && copy) DisplayMacroLine("{%m %r;%r}", kMacroDragCopy, &d.target, &d.source);
     if (unit.Finish(err) != kErrOk) {
         PanelErrorPost(err);
         SheetAreaInvalidateActive();

@@ -35,15 +35,20 @@ HFONT g_currentFont = 0;
 HDC g_currentDc = 0;
 const FontMetricsCache* g_current = nullptr;
 
-const FontMetricsCache* MetricsOf(HDC dc, HFONT font, int angle) {
+const FontMetricsCache* MetricsOf(HDC dc, HFONT font, int angle, bool stacked) {
     for (int i = 0; i < g_fontCount; ++i) {
-        if (g_fonts[i].font == font) return &g_fonts[i].metrics;
+        if (g_fonts[i].font != font) continue;
+        // Stacking belongs to the font number, not to the font made for
+        // it (stacked letters are made upright): each select says it.
+        g_fonts[i].metrics.stacked = stacked;
+        return &g_fonts[i].metrics;
     }
     int at = g_fontCount < kCachedFonts ? g_fontCount++ : kCachedFonts - 1;
     CachedFont& c = g_fonts[at];
     c.font = font;
     c.metrics = FontMetricsCache{};
     c.metrics.angle = angle;
+    c.metrics.stacked = stacked;
     TEXTMETRIC tm;
     GetTextMetrics(dc, &tm);
     c.metrics.ascent = tm.tmAscent;
@@ -64,6 +69,19 @@ const FontMetricsCache* MetricsOf(HDC dc, HFONT font, int angle) {
 
 }  // namespace
 
+FontStand FontStandOf(const FmtFontDesc* d) {
+    enum { kUpright, kStacked, kRising, kFalling, kByAngle };
+    FontStand stand;
+    if (d == nullptr) return stand;
+    switch (d->orientationCode >> 5) {
+        case kStacked: stand.stacked = true; break;
+        case kRising: stand.angle = 900; break;
+        case kFalling: stand.angle = 2700; break;
+        default: stand.angle = ((d->escapement % 3600) + 3600) % 3600; break;
+    }
+    return stand;
+}
+
 void FontCacheNewPass() {
     g_currentDc = 0;
     g_currentId = 9999;
@@ -83,27 +101,26 @@ const FontMetricsCache* FontCacheSelect(int id, int pixelsPer100Points) {
         return g_current;
     }
     HFONT font = 0;
-    int angle = 0;
+    FontStand stand;
     if (id >= 0) {
         // A font turned in its description is made turned.
-        const FmtFontDesc* d = FmtFontEntry(id < kFontBuiltinCount ? (id & 7) : id);
-        angle = d != nullptr ? ((d->escapement % 3600) + 3600) % 3600 : 0;
-        font = FmtFontRealise(id, 0, angle, pixelsPer100Points);
-        if (font == 0 && angle != 0) {
-            angle = 0;
+        stand = FontStandOf(FmtFontEntry(id < kFontBuiltinCount ? (id & 7) : id));
+        font = FmtFontRealise(id, 0, stand.angle, pixelsPer100Points);
+        if (font == 0 && stand.angle != 0) {
+            stand.angle = 0;
             font = FmtFontRealise(id, 0, 0, pixelsPer100Points);
         }
     }
     if (font == 0) {
         font = FontStock(id == kFontFrame ? kFontFrame : kFontDefault, pixelsPer100Points);
-        angle = 0;
+        stand = FontStand{};
     }
     if (font != g_currentFont || dc != g_currentDc) SelectObject(dc, font);
     g_currentFont = font;
     g_currentDc = dc;
     g_currentId = id;
     g_currentScale = pixelsPer100Points;
-    g_current = MetricsOf(dc, font, angle);
+    g_current = MetricsOf(dc, font, stand.angle, stand.stacked);
     Paint().currentFont = static_cast<uint16_t>(id);
     return g_current;
 }
@@ -136,6 +153,18 @@ int TextWidth(const FontMetricsCache* m, const char* text, int n) {
     return w;
 }
 
+int StackedHeight(const FontMetricsCache* m, int n) {
+    return n <= 0 ? 0 : n * m->height - (n - 1) * m->internalLeading;
+}
+
+int StackedWidth(const FontMetricsCache* m, const char* text, int n) {
+    char shown[kNumTextMax + 1];
+    n = ScreenText(text, n, shown, sizeof shown);
+    int widest = 0;
+    for (int i = 0; i < n; ++i) widest = std::max(widest, m->widths[static_cast<uint8_t>(shown[i])]);
+    return widest;
+}
+
 TurnedBox TextTurnedBox(const FontMetricsCache* m, int width) {
     const double radians = m->angle * 3.14159265358979323846 / 1800.0;
     const double c = std::cos(radians), s = std::sin(radians);
@@ -147,8 +176,12 @@ TurnedBox TextTurnedBox(const FontMetricsCache* m, int width) {
         double x = xs[i] * c + ys[i] * s, y = -xs[i] * s + ys[i] * c;
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
-    return TurnedBox{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
-                     static_cast<int>(std::ceil(y1))};
+    // A corner that lands on a whole pixel but for rounding (the sine of a
+    // right angle) stays on it, or a text stood on end would take a pixel
+    // more than it draws.
+    constexpr double kSnap = 1e-6;
+    return TurnedBox{static_cast<int>(std::floor(x0 + kSnap)), static_cast<int>(std::floor(y0 + kSnap)),
+                     static_cast<int>(std::ceil(x1 - kSnap)), static_cast<int>(std::ceil(y1 - kSnap))};
 }
 
 void TextJustifySpacing(const FontMetricsCache* m, const char* shown, int n, int width, int* perSpace, int* perChar,

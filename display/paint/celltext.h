@@ -12,6 +12,8 @@
 #include "model/numbers/numfmt.h"
 #include "platform/types.h"
 
+struct FmtFontDesc;
+
 // Stock font ids.
 constexpr int kFontDefault = -1;
 constexpr int kFontFrame = -2;
@@ -20,10 +22,21 @@ struct FontMetricsCache {
     int ascent = 0, descent = 0, height = 0;
     int internalLeading = 0;   // the room for accents above the capitals
     int angle = 0;             // tenths of a degree counter-clockwise, 0..3599
+    bool stacked = false;      // its letters stand one below the other
     // The font's own underline: pixels below the baseline and thickness.
     int underlinePosition = 1, underlineThickness = 1;
     int widths[256] = {};
 };
+
+// How a font of the layer stands in a cell, from its orientation choice:
+// upright or turned by its own angle, stacked, or stood on end rising (90
+// degrees) or falling (270). The choices that stand it on end or stack it
+// carry no angle of their own.
+struct FontStand {
+    int angle = 0;   // tenths of a degree, 0..3599
+    bool stacked = false;
+};
+FontStand FontStandOf(const FmtFontDesc* d);
 
 // Selects font id (stock ids below 0) for the pane's scale; falls back on
 // the default stock font. Answers the selected font's metrics.
@@ -47,6 +60,12 @@ struct TurnedBox {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 TurnedBox TextTurnedBox(const FontMetricsCache* m, int width);
+// The height of n letters stacked one below the other: each line but the
+// first gives back the font's internal leading, the room above the
+// capitals that the letter above already leaves empty.
+int StackedHeight(const FontMetricsCache* m, int n);
+// The width of the widest of a text's letters: what it takes stacked.
+int StackedWidth(const FontMetricsCache* m, const char* text, int n);
 // Pixels a turned text keeps clear of its row's top and of its foot.
 constexpr int kTurnedAirTop = 1;
 constexpr int kTurnedAirFoot = 2;

@@ -37,7 +37,17 @@ int ColumnWidestChars(HDC dc, const PaneGeometry& g, int column) {
         // whole rather than fitted to the column it has now.
         if (!CellTextGet(a, kColWidthMax, d.hAlign, &t)) continue;
         int width = TextWidth(m, t.text, t.length) + NumberParenRoom(m, t);
-        if (t.label && RichTextHasCodes(t.text, t.length)) {
+        if (m->stacked || m->angle != 0) {
+            // Turned or stacked, a text takes the cell's look throughout
+            // and the room of its widest letter, or of its turned box.
+            if (t.label) t.length = RichTextPlain(t.text, t.length);
+            if (m->stacked) {
+                width = StackedWidth(m, t.text, t.length);
+            } else {
+                const TurnedBox box = TextTurnedBox(m, TextWidth(m, t.text, t.length));
+                width = box.right - box.left;
+            }
+        } else if (t.label && RichTextHasCodes(t.text, t.length)) {
             // A label's codes take no room: its runs do, each in its font.
             RichText rich;
             RichTextSplit(t.text, t.length, RichTextCellLook(d), &rich);

@@ -309,6 +309,22 @@ void TextWithLine(const char* text, int n, int x, int baseline, int fontId, int 
     }
 }
 
+// Letters stacked one below the other, each centred on the column at x,
+// the block placed in the row as its vertical alignment says: at its top,
+// in its middle or standing on its foot.
+void StackedDraw(const char* text, int n, const FontMetricsCache* m, int x, int top, int h, int vAlign,
+                 const RECT& clip, COLORREF colour) {
+    PaintTextColorSet(colour);
+    char shown[kNumTextMax + 1];
+    n = ScreenText(text, n, shown, sizeof shown);
+    const int block = StackedHeight(m, n), step = m->height - m->internalLeading;
+    int y = vAlign == 2 ? top + kTurnedAirTop : vAlign == 1 ? top + (h - block) / 2 : top + h - kTurnedAirFoot - block;
+    for (int i = 0; i < n; ++i, y += step) {
+        const int w = m->widths[static_cast<uint8_t>(shown[i])];
+        ExtTextOut(Paint().dc, x - w / 2, y + m->ascent, ETO_CLIPPED, &clip, shown + i, 1, nullptr);
+    }
+}
+
 // The palette colour of a cell's text (and of its underline).
 int TextColour(const CellDisplay& d, const CellText& t) {
     if (t.negative && d.negativeRed) return kPaletteRed;
@@ -346,6 +362,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
         int width = 0;         // of the text as drawn
         int fill = 0;          // a justified text: the pixels it spreads over
         TurnedBox turned;      // a turned text's box about its start
+        int inkRight = 0;      // where what the text draws ends on the right
         std::unique_ptr<RichText> rich;   // a label with attribute codes
     };
     std::vector<Placed> placed;
@@ -361,12 +378,27 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
         // A closing parenthesis hangs into the room a number of its format
         // keeps at its right.
         const int parenRoom = p.text.kind == kTextNumberRight ? NumberParenRoom(p.m, p.text) : 0;
-        if (p.text.label && p.m->angle == 0 && RichTextHasCodes(p.text.text, p.text.length)) {
-            p.rich = std::make_unique<RichText>();
-            RichTextSplit(p.text.text, p.text.length, RichTextCellLook(d), p.rich.get());
+        const bool upright = p.m->angle == 0 && !p.m->stacked;
+        if (p.text.label && RichTextHasCodes(p.text.text, p.text.length)) {
+            if (upright) {
+                p.rich = std::make_unique<RichText>();
+                RichTextSplit(p.text.text, p.text.length, RichTextCellLook(d), p.rich.get());
+            } else {
+                // Turned or stacked letters take the cell's look throughout.
+                p.text.length = RichTextPlain(p.text.text, p.text.length);
+            }
         }
         int textWidth = p.rich ? RichTextWidth(*p.rich, d, ppp) : TextWidth(p.m, p.text.text, p.text.length);
         int left = x0, right = x0 + width;
+        if (p.m->stacked) {
+            // Stacked letters stay in their cell, each centred on its column.
+            if (p.text.label && slotIndex >= 0) OverflowNote(AddrMake(column, row, sheet), column, column);
+            p.x = x0 + width / 2;
+            p.inkRight = right;
+            p.span = RECT{left, top, right, bottom};
+            placed.push_back(std::move(p));
+            return;
+        }
         if (p.m->angle != 0) {
             // A turned text stays in its cell, placed by the box it takes.
             p.width = TextWidth(p.m, p.text.text, p.text.length);
@@ -376,6 +408,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
             bool centred = kind == kTextCentreInWidth || kind == kTextNumberCentre;
             int boxLeft = toRight ? x0 + width - 2 - box : centred ? x0 + (width - box) / 2 : x0 + 1;
             p.x = boxLeft - p.turned.left;
+            p.inkRight = boxLeft + box;
             if (p.text.label && slotIndex >= 0) {
                 // A turned label wider than its cell runs over the empty
                 // neighbours on the side it overflows: a right-aligned one
@@ -445,6 +478,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                 p.width = std::max(p.width, p.fill);
             }
         }
+        p.inkRight = p.x + p.width;
         p.span = RECT{left, top, right, bottom};
         placed.push_back(std::move(p));
     };
@@ -467,7 +501,7 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                     // Extend over the empty slots of the pane.
                     Placed& p = placed.back();
                     size_t j = 0;
-                    int need = p.x + p.width;
+                    int need = p.inkRight;
                     p.span.right = l.colX[0];
                     while (j < n && !w.slots[j].content && p.span.right < need + 1) {
                         w.slots[j].covered = j > 0;
@@ -538,6 +572,10 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
             default: base = top + h - 1 - m->descent - 1; break;
         }
         int colour = TextColour(d, p.text);
+        if (m->stacked) {
+            StackedDraw(p.text.text, p.text.length, m, p.x, top, h, d.vAlign, textClip, PaintColorRgb(colour));
+            continue;
+        }
         if (m->angle != 0) {
             // A turned text keeps its whole box inside the row.
             const TurnedBox& b = p.turned;

@@ -235,3 +235,12 @@ int RichTextPlace(const RichText& rich, const CellDisplay& d, int pixelsPer100Po
 int RichTextWidth(const RichText& rich, const CellDisplay& d, int pixelsPer100Points) {
     return RichTextPlace(rich, d, pixelsPer100Points, nullptr);
 }
+
+int RichTextPlain(char* text, int n) {
+    if (!RichTextHasCodes(text, n)) return n;
+    RichText plain;
+    RichTextSplit(text, n, TextRunLook{}, &plain);
+    std::copy(plain.bytes, plain.bytes + plain.length, text);
+    text[plain.length] = 0;
+    return plain.length;
+}

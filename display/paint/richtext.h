@@ -70,6 +70,10 @@ bool RichTextHasCodes(const char* text, int n);
 // themselves are left out of the text; a step-back code (1, 27) starts a
 // new run, placed back over the character before it.
 void RichTextSplit(const char* text, int n, const TextRunLook& cell, RichText* out);
+// The text of a label whose look cannot change along it (letters turned
+// or stacked as one): its codes are left out, in place. Answers the
+// length left.
+int RichTextPlain(char* text, int n);
 // The palette index of a colour code of a sequence; -1 outside 2..7.
 int RichTextColour(int code);
 

@@ -8,6 +8,7 @@
 #include "display/paint/celltext.h"
 #include "display/paint/geometry.h"
 #include "display/paint/paintctx.h"
+#include "display/paint/richtext.h"
 #include "display/state/state.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
@@ -47,9 +48,17 @@ int CellTurnedPoints(const PaneGeometry& g, CellAddr a, int pixelsPer100Points) 
     CellDisplayFromStyle(style, &d);
     const FontMetricsCache* m = FontCacheSelect(d.fontId, pixelsPer100Points);
     CellText t;
-    if (m->angle == 0 || !CellTextGet(a, ColWidthChars(g, AddrColumn(a)), d.hAlign, &t)) return 0;
-    TurnedBox box = TextTurnedBox(m, TextWidth(m, t.text, t.length));
-    int pixels = box.bottom - box.top + kTurnedAirTop + kTurnedAirFoot;
+    if ((m->angle == 0 && !m->stacked) || !CellTextGet(a, ColWidthChars(g, AddrColumn(a)), d.hAlign, &t)) return 0;
+    // The painter draws such a label without its codes.
+    if (t.label) t.length = RichTextPlain(t.text, t.length);
+    int pixels = kTurnedAirTop + kTurnedAirFoot;
+    if (m->stacked) {
+        char shown[kNumTextMax + 1];
+        pixels += StackedHeight(m, ScreenText(t.text, t.length, shown, sizeof shown));
+    } else {
+        TurnedBox box = TextTurnedBox(m, TextWidth(m, t.text, t.length));
+        pixels += box.bottom - box.top;
+    }
     // Points that give at least those pixels back.
     return std::min(kHeightMax, (pixels * 100 + pixelsPer100Points - 1) / pixelsPer100Points);
 }
@@ -196,8 +205,8 @@ ErrCode RowHeightsRefitForCell(const RangeRecord& range) {
     const int id = StyleFontId(style);
     const FmtFontDesc* font = FmtFontEntry(id < kFontBuiltinCount ? (id & 7) : id);
     constexpr uint8_t kOwnFit = 0x01;   // style byte 6
-    constexpr int kStacked = 1;         // the orientation choice of stacked letters
-    const bool turned = font && (font->escapement != 0 || (font->orientationCode >> 5) == kStacked);
+    const FontStand stand = FontStandOf(font);
+    const bool turned = stand.angle != 0 || stand.stacked;
     const bool asks = (style[6] & kOwnFit) || turned;
     if (!asks) return kErrOk;
     RangeRecord rows = RangeMake(AddrMake(0, AddrRow(range.start), AddrSheet(range.start)),

@@ -39,17 +39,34 @@ void ReadList() {
     g_recent.loaded = true;
 }
 
+const char* BaseNameOf(const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// Whether another of the first count entries has the same file name in
+// another folder: the items then show their paths, or two would read
+// alike.
+bool NameShared(int i, int count) {
+    for (int j = 0; j < count && g_recent.entries[j][0] != 0; ++j) {
+        if (j != i && TmbcsCompareNoCase(BaseNameOf(g_recent.entries[j]), BaseNameOf(g_recent.entries[i])) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // "&1 NAME.CW4": the path in upper case and in the Windows set, its file
-// name alone, every "&" doubled so that it forms no mnemonic.
-std::string ItemText(int i, const char* path) {
+// name alone (the whole path when wanted), every "&" doubled so that it
+// forms no mnemonic.
+std::string ItemText(int i, const char* path, bool wholePath) {
     char upper[kRecentPathSize] = {};
     std::snprintf(upper, sizeof upper, "%s", path);
     TmbcsConvertCase(upper, kTmbcsUpperMode, sizeof upper);
     char host[kRecentPathSize] = {};
     TmbcsToHost(upper, host, sizeof host);
-    const char* slash = std::strrchr(host, '\\');
     std::string shown;
-    for (const char* c = slash != nullptr ? slash + 1 : host; *c != 0; ++c) {
+    for (const char* c = wholePath ? host : BaseNameOf(host); *c != 0; ++c) {
         shown += *c;
         if (*c == '&') shown += '&';
     }
@@ -98,7 +115,7 @@ int RecentFilesLoad(HMENU filePopup) {
             if (g_recent.separator && !AppendMenu(filePopup, MF_SEPARATOR, 0, nullptr)) return -22;
             g_recent.shown = true;
         }
-        std::string text = ItemText(i, g_recent.entries[i]);
+        std::string text = ItemText(i, g_recent.entries[i], NameShared(i, count));
         if (!AppendMenu(filePopup, MF_STRING, kRecentFirstId + i, text.c_str())) {
             RecentFilesMenuRemove(1);
             return -22;

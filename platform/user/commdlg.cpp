@@ -207,6 +207,33 @@ void FillDirectories(HWND dlg, FileDialog& d) {
     SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
 }
 
+// The directory list's own procedure, kept while the list answers letters.
+LONG g_dirListProc = 0;
+
+// The directory list indents its entries by their depth: a typed letter
+// finds the next entry whose name starts with it, as in any other list.
+LRESULT DirListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CHAR && wParam > ' ') {
+        int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        int from = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+        int want = std::toupper(static_cast<unsigned char>(wParam));
+        for (int k = 1; k <= n; ++k) {
+            int i = ((from < 0 ? -1 : from) + k) % n;
+            char text[260] = {};
+            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            std::string name = Trim(text);
+            if (!name.empty() && std::toupper(static_cast<unsigned char>(name[0])) == want) {
+                SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                SendMessage(GetParent(list), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(list)),
+                            MAKELPARAM(list, LBN_SELCHANGE));
+                break;
+            }
+        }
+        return 0;
+    }
+    return CallWindowProc(g_dirListProc, list, msg, wParam, lParam);
+}
+
 void FillDrives(HWND dlg, const FileDialog& d) {
     HWND combo = GetDlgItem(dlg, cmb2);
     if (combo == 0) {
@@ -336,6 +363,17 @@ void Finish(HWND dlg, FileDialog& d, bool fits) {
 }
 
 void OnOk(HWND dlg, FileDialog& d) {
+    // Enter in the directory list opens the folder picked there, as a
+    // double click does: a user of the keys has no other way into it.
+    HWND dirs = GetDlgItem(dlg, lst2);
+    if (dirs != 0 && GetFocus() == dirs) {
+        int sel = static_cast<int>(SendMessage(dirs, LB_GETCURSEL, 0, 0));
+        if (sel >= 0 && sel < static_cast<int>(d.dirPaths.size())) {
+            ChangeDir(dlg, d, d.dirPaths[static_cast<size_t>(sel)]);
+            ShowPattern(dlg, d);
+        }
+        return;
+    }
     char buffer[260] = {};
     GetDlgItemText(dlg, edt1, buffer, sizeof buffer);
     std::string text = Trim(buffer);
@@ -505,6 +543,14 @@ void OnInit(HWND dlg, FileDialog& d) {
         if (!dir.empty()) {
             d.dir = dir;
             initialName = initialName.substr(sep + 1);
+        }
+    }
+    if (HWND dirs = GetDlgItem(dlg, lst2)) {
+        LONG own = WndProcToken(DirListProc);
+        LONG before = GetWindowLong(dirs, GWL_WNDPROC);
+        if (before != own) {
+            g_dirListProc = before;
+            SetWindowLong(dirs, GWL_WNDPROC, own);
         }
     }
     SendDlgItemMessage(dlg, edt1, EM_LIMITTEXT, 259, 0);

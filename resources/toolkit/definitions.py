@@ -9,7 +9,9 @@
 - 408, the command bindings (kind 1): menu command -> action in 406;
 - 410, 412, 414 and 1600, the other window kinds;
 - 563, the Go To page (kind 2), whose dialog template stands in
-  resources/toolkit.rc.
+  resources/toolkit.rc;
+- the pages of the pages*.py groups, then the dialog templates a group
+  keeps beside its pages (its TEMPLATES), as pages_names.py does.
 
 Every definition starts with the 24-byte header {next, previous, use count,
 kind, entry offset, id, handle, owner, module}; only kind, entry and id are
@@ -457,7 +459,8 @@ def main():
     import pages_prefs
     import pages_addin
     import pages_file
-    groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file]
+    import pages_names
+    groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file, pages_names]
     for group in groups:
         PAGE_COMMANDS.update(group.PAGE_COMMANDS)
     menu, actions = frame_menu()
@@ -472,6 +475,10 @@ def main():
     emit(goto_page(), "Go To")
     for page, what in [p for group in groups for p in group.pages()] + pages.transcript_pages():
         emit(page, what)
+    # Dialog templates that a group keeps beside its pages.
+    for group in groups:
+        for template in getattr(group, "TEMPLATES", []):
+            print(template)
 
 
 if __name__ == "__main__":

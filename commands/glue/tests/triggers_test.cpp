@@ -69,6 +69,17 @@ TEST_F(Triggers, TemplateEntriesHideTheirFileBehindAHundredBlanks) {
     c.chosen[1] = -1;
     EXPECT_EQ(FrameDialogAction(1779, c), 1);
     EXPECT_EQ(c.texts[0], "");
+
+    // A template browsed from a folder of its own is found there.
+    FakeControls browsed(2);
+    browsed.texts = {"", "E:\\ARKIV\\FAKTURA.CT4"};
+    EXPECT_EQ(FrameDialogAction(1794, browsed), 0);
+    ASSERT_EQ(browsed.lists[0].size(), 1u);
+    FakeControls chosen(2);
+    chosen.lists[1] = browsed.lists[0];
+    chosen.chosen[1] = 0;
+    EXPECT_EQ(FrameDialogAction(1779, chosen), 1);
+    EXPECT_EQ(chosen.texts[0], "E:\\ARKIV\\FAKTURA.CT4");
 }
 
 TEST_F(Triggers, WithoutALastTemplateThePlainWorksheetBoxIsSet) {

@@ -5,6 +5,8 @@
 // ends pointing and is typed. Escape while typing empties the field, then
 // brings the proposal back. A field that takes a list of ranges points the
 // range under the caret and starts the next one when a separator is typed.
+// Leaving a field commits its text; the name key selects the range under
+// the caret for the name handed back.
 // The sheet here is a small stand-in that keeps a pointer, an anchor and
 // the target the pointer returns to.
 #include <gtest/gtest.h>
@@ -178,6 +180,9 @@ struct RangeField : pagefixture::Page {
         for (; *text != 0; ++text) Press(static_cast<uint8_t>(*text));
     }
     void Caret(uint16_t at) { DlgSend(Object(kRange), 0, 1025, 0, 0, MAKELONG(at, at)); }
+    // The page's focus comes to the field, and leaves it.
+    void FocusIn() { DlgSend(Object(kRange), 0, kDlgMsgFocusGained, 0, 0, Object(kRange)); }
+    void FocusOut() { DlgSend(Object(kRange), 0, kDlgMsgFocusLost, 0, 0, Object(kRange)); }
     uint16_t CaretNow() { return EditRecordOf(Object(kRange))->caret; }
 };
 
@@ -326,6 +331,77 @@ TEST_F(RangeField, WithoutTheSheetThePressOnlyBeeps) {
     EXPECT_EQ(Text(), "B2");
 }
 
+struct CommitCase {
+    const char* typed;
+    const char* shown;   // the field's text once the focus left it
+};
+
+TEST_F(RangeField, LeavingTheFieldWritesBackWholeColumnsAndLeavesOtherTextsAsTyped) {
+    const CommitCase cases[] = {
+        {"C8192..C1", "C1..C8192"},   // whole columns, turned round
+        {"C99..C1", "C99..C1"},       // not whole columns: as typed
+        {"nonsense", "nonsense"},
+        {"", ""},
+    };
+    for (const CommitCase& c : cases) {
+        SetText("");
+        FocusIn();
+        Type(c.typed);
+        FocusOut();
+        EXPECT_EQ(Text(), c.shown) << c.typed;
+        EXPECT_FALSE(RangeEditPointing(Object(kRange)));
+        // Back in the field the arrows are the caret's again.
+        FocusIn();
+        EXPECT_EQ(Key(kKeyLeft), 0) << c.typed;
+        FocusOut();
+    }
+}
+
+TEST_F(RangeField, LeavingTheFieldWhilePointingKeepsThePointedRangeAndThePointerGoesBack) {
+    SetText("B2");
+    FocusIn();
+    PressSelect();
+    FocusIn();
+    Key(kKeyDown);
+    ASSERT_EQ(Text(), "B2..B3");
+    FocusOut();
+    EXPECT_FALSE(RangeEditPointing(Object(kRange)));
+    EXPECT_EQ(Text(), "B2..B3");
+    EXPECT_EQ(CellText(g_sheet.pointer), "D10");
+    EXPECT_EQ(g_sheet.ends, 1);
+}
+
+TEST_F(RangeField, WhileAMacroDrivesThePageLeavingTheFieldWritesNothingBack) {
+    DlgHooks hooks = DlgHooksGet();
+    hooks.macroActive = [] { return 1; };
+    DlgHooksSet(hooks);
+    SetText("");
+    FocusIn();
+    Type("C8192..C1");
+    FocusOut();
+    EXPECT_EQ(Text(), "C8192..C1");
+}
+
+TEST_F(RangeField, TheFieldsWordSaysWhichNamesPageItAsksFor) {
+    const std::pair<uint16_t, int16_t> cases[] = {{0, 741}, {0x02, 746}, {0x04, 747}, {0x01, 741}};
+    for (const auto& [word, page] : cases) {
+        DlgWr16(Object(kRange), 48, word);
+        EXPECT_EQ(DlgSend(Object(kRange), 0, kDlgMsgPageToShow, 0, 0, 0), page) << word;
+    }
+}
+
+TEST_F(RangeField, WhilePointingTheNameKeyTakesThePointedRangeForTheName) {
+    SetText("B2");
+    PressSelect();
+    Key(kKeyDown);
+    ASSERT_EQ(Text(), "B2..B3");
+    EXPECT_EQ(Key(kKeyName), 1);
+    DlgSend(Object(kRange), 0, 2088, 0, 0, FarText("INNTEKT"));
+    EXPECT_EQ(Text(), "INNTEKT");
+    EXPECT_FALSE(RangeEditPointing(Object(kRange)));
+    EXPECT_EQ(CellText(g_sheet.pointer), "D10");
+}
+
 // A field that takes a list of ranges.
 struct ListField : RangeField {
     uint32_t FieldBehaviour() override { return 0x02; }
@@ -401,6 +477,38 @@ TEST_F(ListField, CtrlArrowsStepFromRangeToRange) {
     Key(0x1892);
     EXPECT_EQ(EditRecordOf(Object(kRange))->anchor, 0);
     EXPECT_EQ(CaretNow(), 7);
+}
+
+// The name key selects the range under the caret (the page of names it
+// asks for does not come up without a program); the name handed back
+// takes that range's place, the others stay.
+TEST_F(ListField, TheNameKeySelectsTheRangeUnderTheCaretAndTheNameHandedBackReplacesIt) {
+    struct NameCase {
+        const char* text;
+        uint16_t caret;
+        const char* after;
+    };
+    const NameCase cases[] = {
+        {"A1..B2,C3,D4", 8, "A1..B2,INNTEKT,D4"},
+        {"A1..B2,C3,D4", 0, "INNTEKT,C3,D4"},
+        {"A1..B2,C3,D4", 12, "A1..B2,C3,INNTEKT"},
+        {"", 0, "INNTEKT"},
+    };
+    for (const NameCase& c : cases) {
+        SetText(c.text);
+        Caret(c.caret);
+        EXPECT_EQ(Key(kKeyName), 1) << c.text;
+        DlgSend(Object(kRange), 0, 2088, 0, 0, FarText("INNTEKT"));
+        EXPECT_EQ(Text(), c.after) << c.text << " at " << c.caret;
+    }
+}
+
+TEST_F(ListField, LeavingTheFieldCommitsOnlyTheRangeUnderTheCaret) {
+    SetText("");
+    FocusIn();
+    Type("B2..A1,C8192..C1");
+    FocusOut();
+    EXPECT_EQ(Text(), "B2..A1,C1..C8192");
 }
 
 }  // namespace

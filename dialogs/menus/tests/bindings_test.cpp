@@ -124,6 +124,18 @@ TEST_F(Menus, ARemovedItemComesBackAtItsPlaceAndAnAbsentBindingIsSkipped) {
     EXPECT_STREQ(text, "item 11");
 }
 
+// A table lists its items in any order: an item the menu shows after a
+// later-listed one is still found.
+TEST_F(Menus, ItemsListedOutOfTheMenusOrderAreEachApplied) {
+    Add({10, 11, 12, 13});
+    MenuBindings t = Table({{13, 0, {{0, kMenuActGray, 0}}},
+                            {11, 0, {{0, kMenuActGray, 0}}},
+                            {12, 0, {{0, kMenuActGray, 0}}},
+                            {10, 0, {{0, kMenuActGray, 0}}}});
+    Apply(t, {0, 0, 0});
+    for (int id : {10, 11, 12, 13}) EXPECT_TRUE(Grayed(id)) << id;
+}
+
 TEST_F(Menus, TheKthSeparatorIsBoundByIdKAndComesBackInTheSecondPass) {
     Add({10, 0, 11, 0, 12});
     MenuBindings t = Table({{2, kMenuItemMayBeAbsent, {{0x0001, kMenuActRestore, 0}, {0, kMenuActRemove, 0}}}});

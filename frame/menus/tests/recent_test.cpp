@@ -59,6 +59,19 @@ TEST_F(RecentFiles, TheListShowsAtTheEndOfTheFilePopupBehindASeparator) {
     EXPECT_EQ(RecentFilesShown(), 0);
 }
 
+// Two files of one name in different folders would read alike: those
+// items show their paths.
+TEST_F(RecentFiles, FilesOfOneNameInTwoFoldersShowTheirPaths) {
+    Keys({"D:\\FAKTURA\\JAN.CW4", "D:\\B.CW4", "d:\\jan.cw4"});
+    ASSERT_EQ(RecentFilesLoad(popup), 0);
+    EXPECT_EQ(Items(), "[A&vslutt][][&1 D:\\FAKTURA\\JAN.CW4][&2 B.CW4][&3 D:\\JAN.CW4]");
+    // Once the other has fallen off the shown items, the name alone.
+    RecentFilesMenuRemove(0);
+    IniPutString("FILES", "recfiles", "2");
+    ASSERT_EQ(RecentFilesLoad(popup), 0);
+    EXPECT_EQ(Items(), "[A&vslutt][][&1 JAN.CW4][&2 B.CW4]");
+}
+
 TEST_F(RecentFiles, AFileAddedGoesToTheTopAndTheFifthFallsOff) {
     struct Case {
         const char* added;

@@ -118,6 +118,22 @@ TEST_F(FileDialogTest, TypedNamesPatternsAndDirectoriesLeadToTheChosenFile) {
         {"into a sub-directory, then a name", false, OFN_FILEMUSTEXIST, nullptr, {Enter("sub"), Enter("inner.cw4")},
          TRUE, "D:\\SUB\\INNER.CW4"},
         {"a pattern lists, then a name", false, 0, nullptr, {Enter("*.txt"), Enter("a.txt")}, TRUE, "D:\\A.TXT"},
+        {"Enter in the directory list opens the folder picked there", false, OFN_FILEMUSTEXIST, nullptr,
+         {[](HWND dlg) {
+              SetFocus(GetDlgItem(dlg, lst2));
+              Press(VK_DOWN);
+              Press(VK_RETURN);
+          },
+          Enter("inner.cw4")},
+         TRUE, "D:\\SUB\\INNER.CW4"},
+        {"a letter typed in the directory list picks the folder it starts", false, OFN_FILEMUSTEXIST, nullptr,
+         {[](HWND dlg) {
+              SetFocus(GetDlgItem(dlg, lst2));
+              Type("s");
+              Press(VK_RETURN);
+          },
+          Enter("inner.cw4")},
+         TRUE, "D:\\SUB\\INNER.CW4"},
         {"a path with its directory", false, 0, nullptr, {Enter("d:\\sub\\inner.cw4")}, TRUE, "D:\\SUB\\INNER.CW4"},
         {"Escape cancels", false, 0, nullptr, {Pressing(VK_ESCAPE)}, FALSE, ""},
         {"a missing file is refused while it must exist", false, OFN_FILEMUSTEXIST, nullptr,

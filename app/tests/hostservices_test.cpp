@@ -1,0 +1,448 @@
+// The screen's host services as an add-in calls them: the program runs as
+// a user started it, the project's test add-in is attached, and every call
+// goes through the add-in's own vector. The tests read what the user sees
+// change: the cell pointer answered where the user put it, the mode moved
+// on, the mouse cursor's kind, an add-in's update handler run in place of
+// the program's, the mode text over the caption and in the control panel,
+// an entry stored as if typed, the window's bars and tabs, the toolkit's
+// windows by their tags, the title and status lines, the recorder, a tab
+// renamed. Texts and records an add-in hands over are read and written
+// only inside its memory.
+#include "app/tests/session_steps.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/hostservices.h"
+#include "commands/macro/recorder.h"
+#include "core/addin/abi.h"
+#include "core/addin/host.h"
+#include "core/addin/tests/addin_fixture.h"
+#include "core/app/restext.h"
+#include "dialogs/titles/titles.h"
+#include "dialogs/windows/windows.h"
+#include "display/display.h"
+#include "display/state/updates.h"
+#include "frame/editline/editline.h"
+#include "frame/modes/modetext.h"
+#include "frame/modes/status.h"
+#include "frame/panel/panel.h"
+#include "frame/statusbar/barwin.h"
+#include "frame/statusbar/statusbar.h"
+#include "platform/kernel/memory.h"
+
+namespace {
+
+// What the add-in's update handlers saw: which of them ran, in order.
+std::vector<int> g_handlerRuns;
+uint32_t HandlerA(const uint8_t*, uint16_t) { g_handlerRuns.push_back(1); return 0; }
+uint32_t HandlerB(const uint8_t*, uint16_t) { g_handlerRuns.push_back(2); return 0; }
+
+struct HostServiceSession : SessionSteps {
+    void SetUp() override {
+        SessionSteps::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(addin.ok()) << "TSTADDIN.DLL is built beside the tests";
+        AddinListEntry* entry = nullptr;
+        // 2: loaded afresh and attached.
+        ASSERT_EQ(AddinAttach("TSTADDIN", kScopeProgram, &entry), 2);
+        ASSERT_NE(entry, nullptr);
+        id = static_cast<uint16_t>(entry->driverId);
+        // The table is set up afresh as the add-in comes; the screen's
+        // services join it as start-up's upper services do.
+        HostServicesOfTheScreenInstall();
+        g_handlerRuns.clear();
+    }
+    void TearDown() override {
+        if (main.Running()) AddinDetachAll(kScopeProgram);
+        HostServicesOfTheScreenReset();
+        SessionSteps::TearDown();
+    }
+    uint32_t Call(uint16_t service, const std::vector<uint16_t>& words = {}) {
+        return addin.CallService(id, service, words);
+    }
+    // A text in the add-in's memory, as the two words of its far address.
+    std::vector<uint16_t> Held(const char* text, uint16_t at = 0) {
+        std::strcpy(reinterpret_cast<char*>(addin.MemoryBytes(at)), text);
+        return Far(addin.Memory() + at);
+    }
+    static std::vector<uint16_t> Far(uint32_t far) {
+        return {static_cast<uint16_t>(far), static_cast<uint16_t>(far >> 16)};
+    }
+    static std::vector<uint16_t> Routine(AddinRoutine r) {
+        auto v = reinterpret_cast<uintptr_t>(r);
+        std::vector<uint16_t> w;
+        for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint16_t>(static_cast<uint64_t>(v) >> (16 * i)));
+        return w;
+    }
+    static std::vector<uint16_t> Join(std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    // The control panel's pixels right of its edit line, where the mode
+    // indicator's box stands.
+    std::vector<uint32_t> IndicatorBoxPixels() {
+        main.RunUntilIdle();
+        HWND edit = PanelEditWindow();
+        RECT e{}, p{};
+        GetWindowRect(edit, &e);
+        GetWindowRect(GetParent(edit), &p);
+        UserFlushScreen();
+        std::vector<uint32_t> out;
+        for (int y = e.top; y < e.bottom; ++y) {
+            for (int x = e.right + 8; x < p.right - 2; ++x) out.push_back(main.Pixel(x, y));
+        }
+        return out;
+    }
+    static std::string ModePanel() { return BarPanelTextGet(StatusPanelIdOf(kStatusPanelMode)); }
+
+    addintest::TestAddin addin{"TSTADDIN"};
+    uint16_t id = 0;
+};
+
+TEST_F(HostServiceSession, TheAddinReadsWhatTheUserDidToTheSheet) {
+    struct Case {
+        const char* what;
+        void (*act)(HostServiceSession*);
+        uint16_t service;
+        std::vector<uint16_t> words;
+        uint32_t answer;
+    };
+    const uint16_t sheet = static_cast<uint16_t>(AddrSheet(CellPointerGet()));
+    const Case cases[] = {
+        {"the cell pointer where the user went", [](HostServiceSession* s) { s->GoTo("C5"); }, 862, {},
+         testsupport::CellAt("C5")},
+        {"one pane: the first is active", [](HostServiceSession*) {}, 85, {}, 0},
+        {"END pressed", [](HostServiceSession* s) { s->Press(VK_END); }, 195, {}, 1},
+        {"END pressed again", [](HostServiceSession* s) { s->Press(VK_END); }, 195, {}, 0},
+        {"no file prefix", [](HostServiceSession*) {}, 196, {}, 0},
+        {"the beep is on", [](HostServiceSession*) {}, 355, {}, 1},
+        {"the sheet on screen is not locked away", [](HostServiceSession*) {}, 118, {sheet}, 0},
+        {"a sheet number beyond the last", [](HostServiceSession*) {}, 118, {300}, 0},
+        {"at rest in the ready mode (the entry object's bit 1)", [](HostServiceSession*) {}, 624, {}, 2},
+        {"the anchor of a range the user points",
+         [](HostServiceSession* s) {
+             s->GoTo("A1");
+             s->Type("+");
+             s->Press(VK_DOWN);
+             s->Type(".");
+             s->Press(VK_DOWN, 2);
+         },
+         884, {}, testsupport::CellAt("A2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act(this);
+        EXPECT_EQ(Call(c.service, c.words), c.answer);
+    }
+    Press(VK_ESCAPE, 3);
+}
+
+TEST_F(HostServiceSession, ThePointerOfTheLowerPaneIsAnsweredOnceTheUserMovesThere) {
+    // The split comes above the pointer's row.
+    Press(VK_DOWN, 3);
+    ASSERT_EQ(Call(198), 0u) << "the window split one pane above the other";
+    ASSERT_EQ(Call(85), 0u);
+    ASSERT_EQ(Call(86, {1}), 0u);
+    EXPECT_EQ(Call(85), 1u);
+    GoTo("D9");
+    EXPECT_EQ(Call(862), testsupport::CellAt("D9"));
+}
+
+TEST_F(HostServiceSession, TheModeMovesOnToItsSuccessorAndBackToReady) {
+    struct Case {
+        uint16_t mode, advanced, reset;
+    };
+    // Pointing (5) goes on to ready (1); a value entry (4) stays; editing
+    // (6) survives a reset.
+    const Case cases[] = {{5, 1, 0}, {4, 3, 0}, {6, 0, 0}, {2, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ViewModeSet(c.mode);
+        EXPECT_EQ(Call(331), 0u);
+        EXPECT_EQ(ViewMode(), c.advanced);
+        ViewModeSet(c.mode);
+        Call(82);
+        EXPECT_EQ(ViewMode(), c.mode == 6 ? 6 : c.reset);
+    }
+    ViewModeSet(0);
+}
+
+TEST_F(HostServiceSession, TheCursorKindAndItsBusyPhases) {
+    uint16_t ready = MouseCursorKind();
+    EXPECT_EQ(Call(228), ready);
+    EXPECT_EQ(Call(234, {5}), ready) << "the previous kind";
+    EXPECT_EQ(Call(228), 5u);
+    EXPECT_EQ(Call(447, {ready}), 5u);
+    EXPECT_EQ(MouseCursorKind(), ready);
+    EXPECT_EQ(GetCursor(), CursorShape()) << "shown at once";
+
+    Call(234, {static_cast<uint16_t>(0x80 | ready)});
+    EXPECT_TRUE(CursorBusy());
+    EXPECT_EQ(GetCursor(), LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
+    Call(234, {static_cast<uint16_t>(0x40 | ready)});
+    EXPECT_FALSE(CursorBusy());
+    // An end with no busy phase open stays at none.
+    Call(234, {static_cast<uint16_t>(0x40 | ready)});
+    EXPECT_EQ(CursorBusyNesting(), 0u);
+}
+
+TEST_F(HostServiceSession, AnAddinsWindowHandlerRunsInsteadOfTheProgramsUntilPopped) {
+    ASSERT_EQ(Call(419, Join({2}, Routine(HandlerA))), 0u);
+    ASSERT_EQ(Call(419, Join({2}, Routine(HandlerB))), 0u);
+    Call(225);
+    EXPECT_EQ(g_handlerRuns, std::vector<int>({2})) << "the last one pushed runs";
+    Call(235, {2});
+    g_handlerRuns.clear();
+    Call(225);
+    EXPECT_EQ(g_handlerRuns, std::vector<int>({1})) << "the one beneath comes back";
+    Call(235, {2});
+    EXPECT_EQ(ViewUpdateHandlerGet(kHandlerWindow), &ViewWindowUpdate);
+
+    // Kind 7 puts the routine in the window slot and empties the others;
+    // popping all three gives back the program's handlers.
+    ASSERT_EQ(Call(419, Join({7}, Routine(HandlerA))), 0u);
+    EXPECT_EQ(ViewUpdateHandlerGet(kHandlerPointer), nullptr);
+    EXPECT_EQ(ViewUpdateHandlerGet(kHandlerPanel), nullptr);
+    g_handlerRuns.clear();
+    Call(225);
+    EXPECT_EQ(g_handlerRuns, std::vector<int>({1}));
+    Call(235, {0x10});
+    EXPECT_EQ(ViewUpdateHandlerGet(kHandlerPointer), &ViewPointerUpdate);
+    EXPECT_EQ(ViewUpdateHandlerGet(kHandlerWindow), &ViewWindowUpdate);
+    EXPECT_EQ(ViewUpdateHandlerGet(kHandlerPanel), &ViewPanelUpdate);
+
+    // The user still sees the sheet follow the keys afterwards.
+    Entry("7");
+    EXPECT_EQ(At("A1"), "N7");
+}
+
+TEST_F(HostServiceSession, AFifthSaveOfOneSlotIsRefusedAndChangesNothing) {
+    for (int i = 0; i < kHandlerStackDepth; ++i) ASSERT_EQ(Call(419, Join({4}, Routine(HandlerA))), 0u) << i;
+    EXPECT_EQ(Call(419, Join({4}, Routine(HandlerB))), static_cast<uint32_t>(kErrMemFull));
+    EXPECT_EQ(ViewUpdateStackDepth(kHandlerPanel), kHandlerStackDepth);
+    Call(225);
+    EXPECT_EQ(g_handlerRuns, std::vector<int>({1})) << "the refused routine never runs";
+    for (int i = 0; i < kHandlerStackDepth; ++i) Call(235, {4});
+    EXPECT_EQ(ViewUpdateHandlerGet(kHandlerPanel), &ViewPanelUpdate);
+}
+
+TEST_F(HostServiceSession, TheModeTextShowsOverTheCaptionAndTheStandardOneComesBack) {
+    const std::vector<uint32_t> ready = IndicatorBoxPixels();
+    ASSERT_FALSE(ready.empty());
+    ASSERT_EQ(Call(1002, Held("REGNER")), 0u);
+    ASSERT_NE(ModeCustomText(), nullptr);
+    EXPECT_STREQ(ModeCustomText(), "REGNER");
+    EXPECT_NE(IndicatorBoxPixels(), ready) << "the control panel's box shows the text at once";
+    EXPECT_EQ(ModePanel(), "REGNER");
+    ASSERT_NE(TitleBarOnShow(), nullptr);
+    EXPECT_STREQ(TitleBarOnShow(), "REGNER") << "over the caption";
+    Shot("hostservices_modetext.png");
+    EXPECT_EQ(Call(349), 0u);
+    EXPECT_EQ(ModeCustomText(), nullptr);
+    EXPECT_NE(ModePanel(), "REGNER");
+    EXPECT_EQ(TitleBarOnShow(), nullptr);
+    EXPECT_EQ(IndicatorBoxPixels(), ready);
+
+    // A far address that names nothing is refused, and the indicator stays.
+    EXPECT_EQ(Call(1002, {0x1234, 0x0005}), static_cast<uint32_t>(kErrAddinServiceBad));
+    EXPECT_EQ(ModeCustomText(), nullptr);
+}
+
+TEST_F(HostServiceSession, AnAddinsTextWithoutItsEndIsReadOnlyToTheEndOfItsBlock) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
+    ASSERT_NE(block, 0);
+    FARADDR far = GlobalLockFar(block);
+    std::memset(FarPtr(far), 'A', 16);
+    EXPECT_EQ(Call(1002, Far(far)), 0u);
+    ASSERT_NE(ModeCustomText(), nullptr);
+    EXPECT_EQ(std::string(ModeCustomText()), std::string(16, 'A'));
+    Call(349);
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+TEST_F(HostServiceSession, ARecordTheHostWritesMustFitInTheAddinsMemory) {
+    // The style record of an attribute word is 14 bytes.
+    struct Case {
+        DWORD block;
+        uint32_t answer;
+    };
+    const Case cases[] = {{10, static_cast<uint32_t>(kErrAddinServiceBad)}, {14, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, c.block);
+        ASSERT_NE(block, 0);
+        FARADDR far = GlobalLockFar(block);
+        std::memset(FarPtr(far), 0xAA, c.block);
+        EXPECT_EQ(Call(439, Join(Join(Far(far), {0, 0}), {0x0001, 0})), c.answer);
+        auto* bytes = static_cast<uint8_t*>(FarPtr(far));
+        bool untouched = std::all_of(bytes, bytes + c.block, [](uint8_t b) { return b == 0xAA; });
+        EXPECT_EQ(untouched, c.answer != 0);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+    // A sheet that no open file holds selects nothing.
+    EXPECT_EQ(Call(364, {200}), 0xFFFFFFFFu);
+    EXPECT_EQ(Call(364, {static_cast<uint16_t>(AddrSheet(CellPointerGet()))}), 0u);
+}
+
+TEST_F(HostServiceSession, AnEntryTheAddinStoresIsClassifiedAsIfTyped) {
+    struct Case {
+        const char* cell;
+        const char* text;
+        uint32_t answer;
+        const char* stored;
+    };
+    // The formula waits for the next recalculation for its value; one that
+    // does not compile is answered -1 and leaves the cell empty.
+    const Case cases[] = {
+        {"B2", "12", 0, "N12"},
+        {"B3", "+B2*2", 0, "F+B2*2=?"},
+        {"B4", "Budsjett", 0, "L'Budsjett"},
+        {"B5", "+B2*", 0xFFFFFFFFu, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint32_t cell = testsupport::CellAt(c.cell);
+        EXPECT_EQ(Call(878, Join(Far(cell), Held(c.text))), c.answer);
+        Call(699);
+        EXPECT_EQ(At(c.cell), c.stored);
+    }
+    Press(VK_F9);
+    EXPECT_EQ(Value("B3"), "24");
+
+    // A cell on a sheet no open file holds, or below the last row, is no
+    // cell: refused, and nothing is kept for it.
+    for (CellAddr cell : {AddrMake(3, 3, 250), AddrMake(3, 8192, AddrSheet(CellPointerGet()))}) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(Call(878, Join(Far(cell), Held("12"))), static_cast<uint32_t>(kErrBadRef));
+        EXPECT_EQ(Call(699), 0u);
+        EXPECT_EQ(wstest::CellText(cell), "");
+    }
+}
+
+TEST_F(HostServiceSession, TheToolkitsWindowsCrossAsTags) {
+    const uint32_t top = Call(602);
+    ASSERT_NE(top, 0u);
+    const std::vector<uint16_t> tag = Far(top);
+    HWND window = static_cast<HWND>(Call(635, tag));
+    EXPECT_TRUE(IsWindow(window));
+    const uint32_t current = Call(633);
+    EXPECT_EQ(current, DlgCtx().current != nullptr ? DlgCtx().current->tag : 0u);
+
+    // Tags and addresses that name nothing are answered with nothing, and
+    // nothing changes: the current window stays, no record is made.
+    const std::vector<uint16_t> none = {0x4321, 0x0765};
+    struct Case {
+        uint16_t service;
+        std::vector<uint16_t> words;
+        uint32_t answer;
+    };
+    const Case cases[] = {
+        {606, none, 0},                                  // a record of no kind
+        {607, none, 0},
+        {608, Join({window}, none), 0},
+        {610, none, 0},
+        {611, none, 0},
+        {612, Join(none, {0, 1}), static_cast<uint32_t>(kErrAddinServiceBad)},
+        {622, Join(Join(tag, {0, 1}), none), static_cast<uint32_t>(kErrAddinServiceBad)},
+        {628, none, 0},
+        {632, none, 0},
+        {634, none, 0},
+        {635, none, 0},
+        {636, Join(none, {window}), 0},
+        {613, Join(Join(none, {window, 0x0400, 0, 0}), {0, 0}), 0},   // no object there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        EXPECT_EQ(Call(c.service, c.words), c.answer);
+    }
+    EXPECT_EQ(Call(633), current);
+    EXPECT_EQ(Call(602), top);
+    EXPECT_EQ(static_cast<HWND>(Call(635, tag)), window);
+}
+
+TEST_F(HostServiceSession, TheAddinHidesAndShowsTheWindowsScrollBarsAndTabs) {
+    SheetWindowRecord* w = WindowCurrent();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->children, nullptr);
+    auto area = [&] {
+        main.RunUntilIdle();
+        RECT r{};
+        GetClientRect(w->children->area, &r);
+        return std::make_pair(r.right - r.left, r.bottom - r.top);
+    };
+    const auto shown = area();
+    // What the sheet area gains: the bars give it width and height, the
+    // tab row only height. Each answer is the state before.
+    struct Case {
+        uint16_t service, show;
+        uint32_t previous;
+        bool wider, taller;
+    };
+    const Case cases[] = {{1124, 0, 1, true, true}, {1124, 0, 0, true, true}, {1124, 1, 0, false, false},
+                          {688, 0, 1, false, true},  {688, 1, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.service << " " << c.show);
+        EXPECT_EQ(Call(c.service, {c.show}), c.previous);
+        const auto now = area();
+        EXPECT_EQ(now.first > shown.first, c.wider);
+        EXPECT_EQ(now.second > shown.second, c.taller);
+        if (c.service == 1124 && c.show == 0) Shot("hostservices_nobars.png");
+    }
+    EXPECT_EQ(area(), shown);
+}
+
+TEST_F(HostServiceSession, ATitleBarTextReplacesTheTitleUntilTheAddinGivesItBack) {
+    std::string title = Text(frame);
+    Call(382, Held("Kopierer ..."));
+    EXPECT_EQ(Text(frame), "Kopierer ...");
+    Call(382, {0, 0});
+    EXPECT_EQ(Text(frame), title);
+}
+
+TEST_F(HostServiceSession, ABusyMessageShowsInTheStatusLineUntilRestored) {
+    EXPECT_EQ(Call(1072, Join(Held("Vent litt"), {1})), 0u);
+    EXPECT_STREQ(reinterpret_cast<char*>(addin.MemoryBytes(0)), "Vent litt") << "the add-in keeps its text";
+    char shown[80] = {};
+    bool isMessage = false;
+    ASSERT_TRUE(StatusLineText(shown, sizeof shown, &isMessage));
+    EXPECT_TRUE(isMessage);
+    EXPECT_STREQ(shown, "Vent litt");
+    Call(314);
+    EXPECT_FALSE(StatusLineText(shown, sizeof shown, &isMessage) && isMessage);
+}
+
+TEST_F(HostServiceSession, TheAddinsLinesGoIntoTheTranscriptUnlessItSuspendedTheRecorder) {
+    TranscriptCreate();
+    RecorderSwitchOn();
+    const std::string line = std::string("{") + ResTextById(3702) + " \"Ferdig\"}";
+    const std::vector<uint16_t> record = Join(Join({3702}, Held("\"Ferdig\"")), {0});
+
+    Call(1196);
+    EXPECT_NE(MacroRecordSuspended() & kRecorderSuspended, 0);
+    Call(686, record);
+    EXPECT_EQ(Transcript().text.find(line), std::string::npos) << "nothing is recorded while suspended";
+    Call(1197);
+    EXPECT_EQ(MacroRecordSuspended() & kRecorderSuspended, 0);
+    Call(686, record);
+    EXPECT_NE(Transcript().text.find(line), std::string::npos) << Transcript().text;
+    RecorderSwitchOff();
+}
+
+TEST_F(HostServiceSession, TheAddinRenamesTheSheetOnScreen) {
+    // A sheet that no open file holds is not renamed.
+    EXPECT_EQ(Call(684, Join(Join({1}, Held("Ukjent")), {300})), 0u);
+    EXPECT_EQ(Call(684, Join(Join({1}, Held("Budsjett")), {0xFFFF})), 1u);
+    std::vector<std::string> sheets = wstest::Sheets(FileCurrent());
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_NE(sheets[0].find("Budsjett"), std::string::npos) << sheets[0];
+    main.RunUntilIdle();
+    Shot("hostservices_renamed.png");
+}
+
+}  // namespace
