@@ -217,12 +217,14 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
     }
     int sheets = id.reader == kReaderOlder ? 1 : WsFileBofSheets(id.bof);
     if (sheets < 1) return kErrLinkNotWorksheet;
-    if (SheetLastInUse() + sheets >= kMaxSheetsInAll) return kErrTooManySheets;
 
     // The untitled empty file of a fresh session gives way to the first
-    // file opened; any other file opens behind the last one.
+    // file opened, and its sheets with it; any other file opens behind the
+    // last one.
     FileId last = FileNumberAt(FileCount() - 1);
     bool replace = FileCount() == 1 && IsFreshUntitled(last);
+    const int inUse = replace ? 0 : SheetLastInUse() + 1;
+    if (inUse + sheets > kMaxSheetsInAll) return kErrTooManySheets;
     FileTemplate t;
     t.path = spec.text;
     FileId n = -1;

@@ -395,10 +395,13 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
         load.stop = true;
         return open ? WsViewsLoadFinish(load) : kErrOk;
     case kRecPassword:
-        // Scrambling starts with the record after this one.
+        // Scrambling starts with the record after this one. Without a key
+        // the open found no password record right behind the first one:
+        // this one stands where none may, and the file is damaged (asking
+        // for a password here could never unscramble what went before).
         load.key.index = 0;
         if (load.key.hash) load.reader->SetKey(&load.key, false);
-        else return kErrNeedsPassword;
+        else return kErrLinkNotWorksheet;
         return kErrOk;
     case kRecRecalc:
         if (!Fixed(length, 6)) return kErrLinkNotWorksheet;

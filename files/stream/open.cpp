@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint16_t kTypeBof = 0;
 constexpr uint16_t kTypePasswordCurrent = 2;
+constexpr uint16_t kPasswordRecordLeast = 14;
 constexpr uint16_t kTypePasswordOlder = 75;
 constexpr uint16_t kCurrentBofLength = 26;
 constexpr uint16_t kVersionOtherNative = 0x8007;
@@ -79,6 +80,9 @@ ErrCode Identify(WsStreamReader& reader, uint16_t expectedKind, WsIdentity* out)
     e = reader.Next(&type, &body, &length, &atEnd);
     if (e == kErrOk) {
         if (WsVersionIsCurrent(version) && type == kTypePasswordCurrent) {
+            // The check word's second byte is data byte 13: a shorter
+            // record asks for a password that nothing could match.
+            if (length < kPasswordRecordLeast) return kErrLinkNotWorksheet;
             id.passwordRecord = true;
             id.checkWord = WsPasswordRecordCheck(body, length);
             result = kErrNeedsPassword;

@@ -5,6 +5,7 @@
 // not know and records the file may leave out.
 #include <gtest/gtest.h>
 
+#include "files/stream/open.h"
 #include "files/tests/fileqa_records.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/names/rangenames.h"
@@ -316,6 +317,75 @@ TEST_F(CurrentFamilyFiles, ANumberRecordThatIsNoNumberOpensAsErr) {
         }
         RecalcIfNeeded(true);
         EXPECT_EQ(wstest::CellText(At(1, 0, FileFirstSheet(n))), "F+A1+1=ERR");
+    }
+}
+
+// A workbook of all 256 sheets opens where the fresh untitled file stands
+// (it gives way, and its sheet with it); beside a file that is kept it
+// cannot, and says so.
+TEST_F(CurrentFamilyFiles, AWorkbookOfEverySheetTakesThePlaceOfTheFreshFile) {
+    fileqa::File f;
+    f.Rec(0, fileqa::CurrentBof(0x1000, 1, 1, 256, kDosSet));
+    f.Rec(24, PackedCell(0, 0, 0, 0x0002));
+    f.Rec(24, PackedCell(0, 0, 255, 0x0004));
+    f.Rec(1);
+    Write("ALL.CW3", f.bytes);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\ALL.CW3", nullptr, &n), 0);
+    EXPECT_EQ(FileCount(), 1);
+    EXPECT_EQ(FileSheetSpan(n), 256);
+    EXPECT_EQ(wstest::CellText(At(0, 0, FileFirstSheet(n) + 255)), "N2");
+
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    Enter(At(0, 0), "7");
+    EXPECT_EQ(DocOpenFile("D:\\ALL.CW3", nullptr, &n), kErrTooManySheets);
+    EXPECT_EQ(FileCount(), 1);
+    EXPECT_EQ(wstest::CellText(At(0, 0)), "N7");
+}
+
+// A writer may put its names after the cells: a formula that reads a name
+// the file defines only further on reads it all the same.
+TEST_F(CurrentFamilyFiles, AFormulaMayReadANameTheFileDefinesLater) {
+    fileqa::File f;
+    f.Rec(0, fileqa::CurrentBof(0x1000, 2, 3, 1, kDosSet));
+    f.Rec(24, PackedCell(0, 0, 0, 0x0004));   // 2
+    f.Rec(24, PackedCell(0, 1, 0, 0x0006));   // 3
+    f.Rec(25, Formula(1, 0, 0, 5, {Data().U8(8).Text("PAR"), Data().U8(80).U8(1)}));
+    f.Rec(25, Formula(1, 1, 0, 2, {Data().U8(8).Text("FORSTE"), Packed(0x0002), Data().U8(17)}));
+    f.Rec(9, Data().U16(0).Field("PAR", 16).Addr(0, 0, 0).Addr(0, 1, 0));
+    f.Rec(9, Data().U16(0).Field("FORSTE", 16).Addr(0, 0, 0).Addr(0, 0, 0));
+    f.Rec(1);
+    Write("LATE.CW3", f.bytes);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\LATE.CW3", nullptr, &n), 0);
+    RecalcIfNeeded(true);
+    const int first = FileFirstSheet(n);
+    EXPECT_EQ(wstest::CellText(At(1, 0, first)), "F@SUM(PAR)=5");
+    EXPECT_EQ(wstest::CellText(At(1, 1, first)), "F+FORSTE*1=2");
+    // A new value inside the named range reaches the formula.
+    Enter(At(0, 0, first), "10");
+    RecalcIfNeeded(true);
+    EXPECT_EQ(wstest::CellText(At(1, 0, first)), "F@SUM(PAR)=13");
+}
+
+// The password record right behind the first record holds the check word
+// in its data bytes 7 and 13: a record too short for them is damaged, not
+// a file to ask a password for.
+TEST(CurrentFamilyIdentity, APasswordRecordTooShortForItsCheckWordIsDamaged) {
+    const struct {
+        uint16_t length;
+        ErrCode result;
+    } cases[] = {{1, kErrLinkNotWorksheet}, {13, kErrLinkNotWorksheet}, {14, kErrNeedsPassword},
+                 {16, kErrNeedsPassword}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        fileqa::File f;
+        f.Rec(0, fileqa::CurrentBof(0x1000, 1, 1, 1, kDosSet));
+        f.Rec(2, Data().Zeros(c.length));
+        f.Rec(1);
+        WsIdentity id;
+        EXPECT_EQ(WsImageIdentify(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), kWsKindWorksheet, &id),
+                  c.result);
     }
 }
 

@@ -308,6 +308,38 @@ TEST_F(OlderFamilyFiles, ADamagedFileIsRefusedWhole) {
     }
 }
 
+// Doubles of the family carry more digits than its numbers had: each is
+// read rounded to 14 significant digits, in a number cell and as a
+// formula's saved value alike.
+TEST_F(OlderFamilyFiles, DoublesAreReadRoundedToFourteenDigits) {
+    const struct {
+        double stored;
+        const char* shown;
+    } cases[] = {
+        {0.1 + 0.2, "N0.3"},
+        {1.0 / 3, "N0.33333333333333"},
+        {2.0 / 3 * 1e6, "N666666.66666667"},
+        {-1234.56789012345678, "N-1234.5678901235"},
+        {1e50 / 7, "N1.4285714285714e+49"},
+        {1e-20 / 3, "N3.3333333333333e-21"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        fileqa::File f;
+        f.Rec(0, Data().U16(0x406));
+        f.Rec(14, Head(kPlain, 0, 0).Double(c.stored));
+        f.Rec(16, Formula(kPlain, 1, 0, c.stored, {Ref(0x80FF, 0x8000)}));
+        f.Rec(1);
+        Write("DIGITS.CW1", f.bytes);
+        FileId n = -1;
+        ASSERT_EQ(DocOpenFile("D:\\DIGITS.CW1", nullptr, &n), 0);
+        const int first = FileFirstSheet(n);
+        EXPECT_EQ(wstest::CellText(At(0, 0, first)), c.shown);
+        EXPECT_EQ(wstest::CellText(At(1, 0, first)), std::string("F+A1=") + (c.shown + 1));
+    }
+}
+
 // A protected sheet: the format byte's top bit protects a cell, and the
 // file's protection record turns protection on.
 TEST_F(OlderFamilyFiles, ProtectionComesFromTheFormatByteAndTheProtectionRecord) {

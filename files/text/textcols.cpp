@@ -381,25 +381,23 @@ std::vector<TextWord> TextLineTokenise(const char* line) {
         cur.start = static_cast<uint16_t>(col);
         cur.flags = 7;
         inWord = true;
-        // A number only when it is the whole word.
-        const char* wordEnd = p;
-        while (*wordEnd) {
-            const char* r = wordEnd;
-            if (IsBlankCode(TmbcsNextChar(r))) break;
-            wordEnd = r;
-        }
-        std::string word(p, static_cast<size_t>(wordEnd - p));
+        // The number scanner reads from here on: a number may hold blanks
+        // (the thousands separator of the country settings), and it is a
+        // number word only when a blank or the line's end follows it.
         uint8_t cls = kTextClassLabel;
-        int used = TextValueScan(false, &cls, word.c_str());
+        int used = TextValueScan(false, &cls, p);
         if (cls == kTextClassNotNumber) cls = kTextClassLabel;
-        if (cls != kTextClassLabel && used > 0 && static_cast<size_t>(used) == word.size()) {
+        const char* numberEnd = used > 0 ? p + used : p;
+        const char* after = numberEnd;
+        bool ended = *numberEnd == 0 || IsBlankCode(TmbcsNextChar(after));
+        if (cls != kTextClassLabel && used > 0 && ended) {
             cur.cls = cls;
             const char* r = p;
-            while (r < wordEnd) {
+            while (r < numberEnd) {
                 last = TmbcsNextChar(r);
                 col += CharColumns(last);
             }
-            p = wordEnd;
+            p = numberEnd;
         } else {
             cur.cls = kTextClassLabel;
             cur.flags |= kWordLabel;

@@ -15,6 +15,10 @@
 
 namespace {
 
+// A record that cannot be what it says is a damaged file, and the user is
+// told so; a plain "file error" would send them looking at the disk.
+constexpr ErrCode kErrDamagedRecord = kErrLinkNotWorksheet;
+
 WsAttrLoad g_load;
 std::map<int, std::vector<WsFont>> g_fonts;
 std::map<int, std::vector<std::vector<uint8_t>>> g_kept;
@@ -117,17 +121,17 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
     int col = 0;
     uint16_t p = 4;
     while (p < len) {
-        if (len - p < 4) return kErrFileGeneric;
+        if (len - p < 4) return kErrDamagedRecord;
         uint32_t item = MemRd32(d + p);
         p += 4;
         int count = 1;
         if (item & 0x80000000u) {
-            if (p >= len) return kErrFileGeneric;
+            if (p >= len) return kErrDamagedRecord;
             count = d[p++] + 1;
         }
         uint32_t w = 0;
-        if (!ReadWord(item & 0x7FFFFFFFu, &w)) return kErrFileGeneric;
-        if (col + count > kColumns) return kErrFileGeneric;
+        if (!ReadWord(item & 0x7FFFFFFFu, &w)) return kErrDamagedRecord;
+        if (col + count > kColumns) return kErrDamagedRecord;
         for (int k = 0; k < count; ++k) words[col++] = w;
     }
     // Files of the two exempt formats keep their currency words as written
@@ -143,12 +147,12 @@ ErrCode ReadRunList(const uint8_t* d, uint16_t len, int sheet, int row) {
 }
 
 ErrCode ReadSheetDefaults(const uint8_t* d, uint16_t len, int sheet) {
-    if (len < 12) return kErrFileGeneric;
+    if (len < 12) return kErrDamagedRecord;
     uint32_t word = 0;
-    if (!ReadWord(MemRd32(d + 4), &word, true)) return kErrFileGeneric;
+    if (!ReadWord(MemRd32(d + 4), &word, true)) return kErrDamagedRecord;
     uint16_t prefix = MemRd16(d + 8);
     uint16_t labelLen = MemRd16(d + 10);
-    if (prefix > 0xFF || labelLen > 513 || labelLen > len - 12) return kErrFileGeneric;
+    if (prefix > 0xFF || labelLen > 513 || labelLen > len - 12) return kErrDamagedRecord;
     // A file in group mode keeps one record for all its sheets: the first
     // sheet defaults read make it.
     int file = FileOfSheet(sheet);
@@ -174,7 +178,7 @@ ErrCode ReadSheetDefaults(const uint8_t* d, uint16_t len, int sheet) {
 }
 
 ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
-    if (len < 4 || (len - 4) % 8 != 0) return kErrFileGeneric;
+    if (len < 4 || (len - 4) % 8 != 0) return kErrDamagedRecord;
     int sheet = 0;
     bool inFile = SheetOfFile(d[2], &sheet);
     struct Entry {
@@ -185,7 +189,7 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
     for (uint16_t p = 4; p < len; p += 8) {
         uint16_t row = MemRd16(d + p);
         uint16_t h = MemRd16(d + p + 2), h2 = MemRd16(d + p + 4);
-        if (row > kMaxRow) return kErrFileGeneric;
+        if (row > kMaxRow) return kErrDamagedRecord;
         RowHeader hd;
         hd.height = h == 0xFFFF ? 0xFFFF : static_cast<uint16_t>(h >> 5);
         if (h2 == 0xFFFF) {
@@ -196,7 +200,7 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
             // A row of the default height (0xFFFF) has its second height as
             // the difference from the file's 0xFFFF.
             int second = h == 0xFFFF ? static_cast<uint16_t>(h - h2) >> 5 : (h >> 5) - (h2 >> 5);
-            if (second < 0) return kErrFileGeneric;
+            if (second < 0) return kErrDamagedRecord;
             hd.height2 = static_cast<uint16_t>(second);
         }
         hd.flags = d[p + 6];
@@ -214,7 +218,7 @@ ErrCode ReadRowHeights(const uint8_t* d, uint16_t len) {
 }
 
 ErrCode ReadSheetStyle(const uint8_t* d, uint16_t len) {
-    if (len < 16) return kErrFileGeneric;
+    if (len < 16) return kErrDamagedRecord;
     int sheet = MemRd16(d + 2);
     // The sheet number is absolute; one outside the file being read would
     // change another file's sheet, so it is ignored.
@@ -228,7 +232,7 @@ ErrCode ReadSheetStyle(const uint8_t* d, uint16_t len) {
 ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
     bool reservedField = g_load.formatVersion >= 7;
     uint16_t header = reservedField ? 12 : 10;
-    if (len < header) return kErrFileGeneric;
+    if (len < header) return kErrDamagedRecord;
     uint16_t pageCount = MemRd16(d + 2);
     uint16_t slots = MemRd16(d + 4);
     uint16_t p = 6;
@@ -237,7 +241,7 @@ ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
     uint16_t page = MemRd16(d + p + 2);
     if (pageCount == 0 || pageCount > kStylePages || slots != kStyleSlots || recordSize != kStyleRecordSize ||
         page >= kStylePages || (len - header) % (1 + kStyleRecordSize) != 0)
-        return kErrFileGeneric;
+        return kErrDamagedRecord;
     g_load.options |= kLoadHasStylePool;
     StylePool* pool = g_load.mode == 1 ? g_combine.pool : FileStylePool(g_load.file);
     // A combine that does not keep styles has no pool to take them.
@@ -252,12 +256,12 @@ ErrCode ReadStylePage(const uint8_t* d, uint16_t len) {
 
 ErrCode ReadFont(const uint8_t* d, uint16_t len) {
     constexpr uint16_t kHeader = 2 + 2 + 17;
-    if (len < kHeader + 1) return kErrFileGeneric;
+    if (len < kHeader + 1) return kErrDamagedRecord;
     const uint8_t* face = d + kHeader;
     const void* end = std::memchr(face, 0, len - kHeader);
-    if (!end) return kErrFileGeneric;
+    if (!end) return kErrDamagedRecord;
     uint16_t index = MemRd16(d + 2);
-    if (index > 0x0FFF) return kErrFileGeneric;
+    if (index > 0x0FFF) return kErrDamagedRecord;
     if (g_load.mode == 1) {
         if (!g_combine.active || g_combine.fonts == nullptr) return kErrOk;
         FmtFontDesc desc = FontFromRecord(d + 4, reinterpret_cast<const char*>(face));
@@ -287,9 +291,9 @@ ErrCode ReadSharedBlocks(const uint8_t* d, uint16_t len) {
     if (len != 7) return kErrOk;   // records of another length are ignored
     int first = d[3], count = d[4], source = d[6];
     int sheet = 0;
-    if (first + count > kBlocksPerSheet || source >= kBlocksPerSheet) return kErrFileGeneric;
+    if (first + count > kBlocksPerSheet || source >= kBlocksPerSheet) return kErrDamagedRecord;
     for (int k = 0; k < count; ++k) {
-        if (first + k == source) return kErrFileGeneric;
+        if (first + k == source) return kErrDamagedRecord;
     }
     if (g_load.mode == 1) {
         // Queued: the rows of these blocks are the source block's rows.
@@ -304,13 +308,13 @@ ErrCode ReadSharedBlocks(const uint8_t* d, uint16_t len) {
 
 ErrCode ReadNamedStyle(const uint8_t* d, uint16_t len) {
     constexpr uint16_t kHeader = 2 + 2 + 4 + 16;
-    if (len < kHeader + 1) return kErrFileGeneric;
+    if (len < kHeader + 1) return kErrDamagedRecord;
     uint16_t n = MemRd16(d + 2);
-    if (n < 1 || n > 16) return kErrFileGeneric;
+    if (n < 1 || n > 16) return kErrDamagedRecord;
     const uint8_t* desc = d + kHeader;
-    if (!std::memchr(desc, 0, len - kHeader)) return kErrFileGeneric;
+    if (!std::memchr(desc, 0, len - kHeader)) return kErrDamagedRecord;
     uint32_t word = 0;
-    if (!ReadWord(MemRd32(d + 4), &word, true)) return kErrFileGeneric;
+    if (!ReadWord(MemRd32(d + 4), &word, true)) return kErrDamagedRecord;
     if (StylesKept() && !CurrencyExempt() && g_load.sheetCount > 0)
         if (ErrCode e = AttrWordCurrencyStyle(g_load.firstSheet, &word)) return e;
     NamedStyle& s = FileNamedStyles(g_load.file)[n - 1];
@@ -369,15 +373,15 @@ ErrCode AttrWordCurrencyStyle(int sheet, uint32_t* word) {
 }
 
 ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
-    if (d == nullptr || len < 4) return kErrFileGeneric;
+    if (d == nullptr || len < 4) return kErrDamagedRecord;
     if (g_load.mode != 0 && g_load.mode != 1) return kErrOk;
     g_load.firstSheet = firstSheet;
     uint8_t kind = d[1];
     uint16_t row = MemRd16(d + 2);
-    if (kind > 2 || row > kMaxRow) return kErrFileGeneric;
+    if (kind > 2 || row > kMaxRow) return kErrDamagedRecord;
     int sheet = 0;
     bool inFile = SheetOfFile(d[0], &sheet);
-    if (kind == 2 && (len < 8 || MemRd16(d + 6) > kMaxRow || d[4] >= g_load.sheetCount)) return kErrFileGeneric;
+    if (kind == 2 && (len < 8 || MemRd16(d + 6) > kMaxRow || d[4] >= g_load.sheetCount)) return kErrDamagedRecord;
     if (g_load.mode == 1) {
         if (!g_combine.active) return kErrOk;
         uint32_t key = static_cast<uint32_t>(d[0]) << 16 | row;
@@ -391,14 +395,14 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
         if (kind == 0) {
             // Checked now, decoded when a target cell asks.
             for (uint16_t p = 4; p < len;) {
-                if (len - p < 4) return kErrFileGeneric;
+                if (len - p < 4) return kErrDamagedRecord;
                 uint32_t item = MemRd32(d + p);
                 p += 4;
                 if (item & 0x80000000u) {
-                    if (p >= len) return kErrFileGeneric;
+                    if (p >= len) return kErrDamagedRecord;
                     ++p;
                 }
-                if (AttrStyleIndex(item & 0x7FFFFFFFu) > 0x0FFF) return kErrFileGeneric;
+                if (AttrStyleIndex(item & 0x7FFFFFFFu) > 0x0FFF) return kErrDamagedRecord;
             }
             g_combine.rows[key] = std::vector<uint8_t>(d, d + len);
         }
@@ -420,7 +424,7 @@ ErrCode WsAttrRecordRead(const uint8_t* d, uint16_t len, int firstSheet) {
 }
 
 ErrCode WsExtRecordRead(const uint8_t* d, uint16_t len) {
-    if (d == nullptr || len < 2) return kErrFileGeneric;
+    if (d == nullptr || len < 2) return kErrDamagedRecord;
     uint16_t sub = MemRd16(d);
     if (g_load.mode == 2 || g_load.mode == 3) return kErrOk;
     bool owned = sub == kExtRowHeights || sub == kExtSheetStyle || sub == kExtStylePage || sub == kExtFont ||

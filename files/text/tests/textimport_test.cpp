@@ -246,6 +246,28 @@ TEST_F(TextImport, ColumnModeScoresAndMergesLayouts) {
     EXPECT_EQ(a.words[1].count, 2);
 }
 
+// A number whose thousands are set apart by a blank, as the country
+// settings may write it, is one word of a column, not two.
+TEST_F(TextImport, ColumnModeKeepsANumberWithBlanksBetweenItsThousandsWhole) {
+    ASSERT_EQ(IntlPunctuationSet(7), 0);   // decimal comma, a blank between thousands
+    const struct {
+        const char* line;
+        std::vector<std::pair<int, int>> words;   // start and width
+    } cases[] = {
+        {"1500   12 500,00", {{0, 4}, {7, 9}}},
+        {"Bank  -3 250,50 x", {{0, 4}, {6, 9}, {16, 1}}},
+        {"12 5", {{0, 2}, {3, 1}}},   // not a thousands group: two numbers
+        {"1 234x", {{0, 1}, {2, 4}}},  // a number must end at a blank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<TextWord> words = TextLineTokenise(c.line);
+        std::vector<std::pair<int, int>> got;
+        for (const TextWord& w : words) got.push_back({w.start, w.width});
+        EXPECT_EQ(got, c.words);
+    }
+}
+
 TEST_F(TextImport, WeightsComeFromTheSettings) {
     ASSERT_NE(IniPutInt("Text Import", "BandBreak", 500), 0);
     ASSERT_NE(IniPutInt("Text Import", "Island", -7), 0);

@@ -290,7 +290,7 @@ TEST_F(FileRecsTest, BadRecordsChangeNothing) {
     };
     for (const Bad& b : bad) {
         ErrCode e = b.type == kRecAttrRow ? Row(b.data) : Ext(b.data);
-        EXPECT_EQ(e, kErrFileGeneric) << b.what;
+        EXPECT_EQ(e, kErrLinkNotWorksheet) << b.what;
         EXPECT_EQ(snapshot(), before) << b.what;
     }
     EXPECT_EQ(WsAttrLoadDone(0), kErrOk);
