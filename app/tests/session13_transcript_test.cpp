@@ -25,4 +25,5 @@ TEST_F(TranscriptPlay, LinesPlayOnAfterAPageCommand) {
     EXPECT_EQ(SheetCount(), 2);
 }
 
+
 }  // namespace

@@ -151,6 +151,9 @@ TEST_F(Budget, AQuarterTypedCopiedFormattedSavedAndOpenedAgain) {
     // Formats: the amounts and sums in kroner, the share a percent, the
     // month columns wide enough for them, the label column dragged wider.
     Ctrl(VK_NEXT);
+    // Sheet A shows where it was left (the go-to put E2 in the corner):
+    // back to its first column, whose border is dragged below.
+    GoTo("A1");
     NumberFormat(1, 27, "2", "a:b2..a:e7");
     NumberFormat(7, -1, "1", "a:b8..a:d8");
     for (const char* cell : {"b1", "c1", "d1"}) ColumnWidth(13, cell);

@@ -230,11 +230,15 @@ void ShiftFrom(int index, int delta) {
         l.files[k]->lastSheet = static_cast<uint16_t>(l.files[k]->lastSheet + delta);
 }
 
-// Sheet shift record (35): {i16 first file index, i16 count to add back}.
-ErrCode RecordShift(int index, int undoDelta) {
-    uint8_t buf[4] = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(undoDelta),
-                      static_cast<uint8_t>(static_cast<uint16_t>(undoDelta) >> 8)};
-    return Recorded(UndoRecordBytes(kUndoFileSheetShift, buf, 4));
+// Sheet shift record (35): {i16 first file index, i16 count to add back,
+// i16 the first sheet that moved}. The sheet goes with it so that undo
+// tells those who keep things per sheet where the shift was, not where the
+// file starts.
+ErrCode RecordShift(int index, int undoDelta, int start) {
+    uint8_t buf[6] = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(undoDelta),
+                      static_cast<uint8_t>(static_cast<uint16_t>(undoDelta) >> 8), static_cast<uint8_t>(start),
+                      static_cast<uint8_t>(start >> 8)};
+    return Recorded(UndoRecordBytes(kUndoFileSheetShift, buf, sizeof buf));
 }
 
 // The sheet set moves with the sheets; then whoever keeps more per sheet is
@@ -324,16 +328,29 @@ ErrCode FileSheetsInsert(FileId n, uint16_t count) {
     return kErrOk;
 }
 
-ErrCode FileShiftSheetsUp(int start, int count) {
+namespace {
+// Grows the file at list index i and every later one by count; the sheets
+// from `start` on move.
+ErrCode ShiftUpAt(int i, int start, int count) {
     if (count <= 0) return kErrOk;
     if (SheetLastInUse() + 1 + count > kMaxSheetsInAll) return kErrTooManySheets;
-    FileId f = FileOfSheet(start);
-    int i = f < 0 ? static_cast<int>(List().files.size()) - 1 : IndexOf(f);
     if (i < 0) return kErrOk;
-    if (ErrCode e = RecordShift(i, -count)) return e;
+    if (ErrCode e = RecordShift(i, -count, start)) return e;
     ShiftFrom(i, count);
     Tell(start, count);
     return kErrOk;
+}
+}  // namespace
+
+ErrCode FileShiftSheetsUp(int start, int count) {
+    FileId f = FileOfSheet(start);
+    return ShiftUpAt(f < 0 ? static_cast<int>(List().files.size()) - 1 : IndexOf(f), start, count);
+}
+
+ErrCode FileSheetsAppend(FileId f, int count) {
+    int i = IndexOf(f);
+    if (i < 0) return kErrOk;
+    return ShiftUpAt(i, List().files[static_cast<size_t>(i)]->lastSheet + 1, count);
 }
 
 ErrCode FileShiftSheetsDown(int start, int count) {
@@ -341,7 +358,7 @@ ErrCode FileShiftSheetsDown(int start, int count) {
     FileId f = FileOfSheet(start);
     int i = f < 0 ? -1 : IndexOf(f);
     if (i < 0) return kErrOk;
-    if (ErrCode e = RecordShift(i, count)) return e;
+    if (ErrCode e = RecordShift(i, count, start)) return e;
     ShiftFrom(i, -count);
     Tell(start, -count);
     return kErrOk;
@@ -1130,11 +1147,11 @@ void ReplayDocProp(void* payload, uint16_t size) {
 
 void ReplayShift(void* payload, uint16_t size) {
     const auto* p = static_cast<const uint8_t*>(payload);
-    if (size < 4) return;
+    if (size < 6) return;
     int index = static_cast<int16_t>(p[0] | (p[1] << 8));
     int delta = static_cast<int16_t>(p[2] | (p[3] << 8));
+    int start = static_cast<int16_t>(p[4] | (p[5] << 8));
     if (index < 0 || index >= FileCount()) return;
-    int start = FirstSheetAt(index);
     ShiftFrom(index, delta);
     Tell(start, delta);
 }

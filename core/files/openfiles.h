@@ -96,6 +96,9 @@ ErrCode FileOpenNewRecord(const FileTemplate& t, FileId w, uint8_t mode, FileId*
 // Room for `count` sheets at `start` (the file holding start and every
 // later file grow); 9499 when more than 256 would exist.
 ErrCode FileShiftSheetsUp(int start, int count);
+// Room for `count` sheets after the last sheet of file f (f and every later
+// file grow); the sheets that move are those after f's last.
+ErrCode FileSheetsAppend(FileId f, int count);
 // The reverse, for `count` sheets removed at start.
 ErrCode FileShiftSheetsDown(int start, int count);
 // Removes a file's sheets and its record (undoable). Every way a record

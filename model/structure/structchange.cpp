@@ -238,12 +238,6 @@ void BlockMoveRead(const uint8_t* p) {
 void ReplayBlockMove(void* payload, uint16_t size) {
     if (size < kBlockMoveBytes) return;
     BlockMoveRead(static_cast<const uint8_t*>(payload));
-    if (g_change.mode == kStructSheets && !g_change.srcEmpty && !g_change.dstEmpty) {
-        // Sheet names and colours go back with their sheets: inserted ones
-        // leave; deleted ones come back empty and their records refill them.
-        if (g_change.dSheet > 0) SheetExtrasShift(AddrSheet(g_change.srcStart), -g_change.dSheet);
-        else SheetExtrasShift(AddrSheet(g_change.dstStart), -g_change.dSheet);
-    }
     StructChangeSwap();
     FormulasAdjust(false);
     StructCellsMove();

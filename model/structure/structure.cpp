@@ -176,18 +176,15 @@ ErrCode SheetsInsertDo(int sheet, int count, bool after) {
     if (SheetLastInUse() + count > kMaxSheet) return kErrTooManySheets;
     const int pos = after ? sheet + 1 : sheet;
     UndoUnit unit;
-    // The open-file list grows the file that holds its start sheet: past
-    // the file's last sheet that is still this file's last sheet.
-    ErrCode err = FileShiftSheetsUp(pos <= fl ? pos : fl, count);
+    // Past the file's last sheet the file still grows, not the next one.
+    ErrCode err = pos <= fl ? FileShiftSheetsUp(pos, count) : FileSheetsAppend(f, count);
     if (!err) err = AttrSheetsInsert(pos, count);
     if (!err) {
         StructChangeSet(SheetsStart(pos), SheetsEnd(kMaxSheet),
                         pos + count <= kMaxSheet ? SheetsStart(pos + count) : kAddrNone, kStructSheets);
         err = StructChangeApply(StructViewShift{});
     }
-    if (unit.Finish(err)) return err;
-    SheetExtrasShift(pos, count);
-    return kErrOk;
+    return unit.Finish(err);
 }
 
 ErrCode SheetsDeleteDo(int first, int count) {
@@ -223,9 +220,7 @@ ErrCode SheetsDeleteDo(int first, int count) {
         err = StructChangeApply(StructViewShift{});
     }
     if (!err) err = FileShiftSheetsDown(first, count);
-    if (unit.Finish(err)) return err;
-    SheetExtrasShift(first, -count);
-    return kErrOk;
+    return unit.Finish(err);
 }
 
 }  // namespace

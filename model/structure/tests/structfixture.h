@@ -37,10 +37,14 @@ protected:
         testsupport::StartModel();
         StylePoolsReset();
         ASSERT_EQ(AttrInit(false), kErrOk);
+        // Sheet names and colours move with their sheets as the program
+        // wires them: told by the open-file list, on the change and its undo.
+        FileListSetSheetShiftHook([](int start, int count) { SheetExtrasShift(start, count); });
         ASSERT_EQ(FileSheetsInsert(0, 2), kErrOk);  // sheets A, B and C
     }
     void TearDown() override {
         UndoDiscard(kUndoNotRecording);
+        FileListSetSheetShiftHook(nullptr);
         AttrTerm();
         StylePoolsReset();
         StructViewHooksSet(StructViewHooks{});
