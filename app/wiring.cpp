@@ -1416,6 +1416,8 @@ void AppInstallHooks() {
     g_editLine.numberScientific = EditNumberScientific;
     // --- modes ---
     g_editLine.evaluateText = EditEvaluateText;
+    // A row that follows its fonts grows to a turned or stacked text typed in.
+    g_editLine.entryStored = [](CellAddr a) { (void)RowHeightsRefitForCell(RangeMake(a, a)); };
     // --- end modes ---
     EditLineServicesSet(g_editLine);
     // ---- end of the edit line services ----
@@ -2249,6 +2251,7 @@ std::vector<WiringSlot> AppWiringSlots() {
 
         // ---- Edit line services ----
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), pointerCell, nullptr),
+        WIRING_SLOT("EditLineServices", EditLineServicesGet(), entryStored, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellProtected, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellFormat, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), sheetDefaultFormat, nullptr),

@@ -6,6 +6,7 @@
 #include "display/nav/moves.h"
 #include "display/nav/viewstate.h"
 #include "display/paint/geometry.h"
+#include "display/point/point.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 
@@ -125,6 +126,8 @@ void PaneLeftColumnSet(int column, int pane) {
     v->flags |= kSvTopLeftMoved | kSvViewChanged;
     PaneVisibleColumnsUpdate(pane);
     if (pane == s.activePane) s.viewFlags &= ~kVfColumnHighlight;
+    // While pointing, the hidden columns of the new window show instead.
+    PointColumnsFollowWindow(pane);
 }
 
 int PanePageRows(int pane) {

@@ -20,14 +20,115 @@ CellAddr g_target = kAddrNone;
 
 uint32_t& Flags() { return DisplayStateLive().viewFlags; }
 
+// A hidden column shown for pointing has its former width back, and its
+// saved-width byte marks it so that it is hidden again when pointing ends.
+constexpr uint8_t kShownForPointing = 0xFF;
+// Hidden columns are shown over the pane's width and this many characters
+// more, so that the pointer can step onto the columns just beyond it.
+constexpr int kShowMargin = 18;
+
+bool ShowsHidden() {
+    uint32_t f = Flags();
+    return (f & kVfPointShowHidden) && !(f & kVfPointHideHidden) && !(f & kVfNarrowColumns);
+}
+
+// Shows the hidden columns of a pane's window: from its left column while
+// the widths, shown ones counted, stay within the pane and the margin.
+void PaneColumnsShow(int pane) {
+    SheetView* v = SheetViewSelectPane(pane);
+    if (v == nullptr || v->hiddenCount == 0) return;
+    const int limit = DisplayStateLive().panes[pane].cellArea.columns + kShowMargin;
+    bool shown = false;
+    int sum = 0;
+    for (int c = v->leftColumn; c < 256; ++c) {
+        uint8_t saved = v->savedWidths[c];
+        bool hidden = v->widths[c] == 0 && saved != 0 && saved != kShownForPointing;
+        int w = hidden ? saved : v->widths[c];
+        if (sum + w > limit) break;
+        sum += w;
+        if (!hidden) continue;
+        v->widths[c] = saved;
+        v->savedWidths[c] = kShownForPointing;
+        shown = true;
+    }
+    if (shown) PaneVisibleColumnsUpdate(pane);
+}
+
+// Hides again every column of a view shown for pointing; true when there
+// was one.
+bool ViewColumnsRehide(SheetView* v) {
+    bool hid = false;
+    for (int c = 0; c < 256; ++c) {
+        if (v->savedWidths[c] != kShownForPointing) continue;
+        v->savedWidths[c] = v->widths[c] != 0 ? v->widths[c] : v->defaultWidth;
+        v->widths[c] = 0;
+        hid = true;
+    }
+    return hid;
+}
+
+// A pane whose left column was hidden again starts at the next visible
+// column on its right.
+void PaneLeftColumnVisible(int pane) {
+    SheetView* v = SheetViewSelectPane(pane);
+    if (v == nullptr) return;
+    int left = v->leftColumn;
+    while (left < 255 && v->widths[left] == 0) ++left;
+    if (left != v->leftColumn) PaneLeftColumnSet(left, pane);
+    PaneVisibleColumnsUpdate(pane);
+}
+
+void PaneColumnsRehide(int pane) {
+    SheetView* v = SheetViewSelectPane(pane);
+    if (v != nullptr && ViewColumnsRehide(v)) PaneLeftColumnVisible(pane);
+}
+
+void PanesColumnsShow() {
+    const WindowDisplayState& s = DisplayStateLive();
+    for (int p = 0; p < s.paneCount && p < kDisplayPanes; ++p) PaneColumnsShow(p);
+    SheetViewSelectActive();
+}
+
+// Every view, not only the panes' own: the pointer may have left a sheet
+// whose columns it showed.
+void PanesColumnsRehide() {
+    bool hid = false;
+    for (int table = 0; table < 2; ++table) {
+        for (int sheet = 0; sheet < 256; ++sheet) {
+            if (!SheetViewExists(table, sheet)) continue;
+            SheetView* v = SheetViewOf(table, sheet);
+            if (v != nullptr && v->hiddenCount != 0 && ViewColumnsRehide(v)) hid = true;
+        }
+    }
+    if (!hid) return;
+    const WindowDisplayState& s = DisplayStateLive();
+    for (int p = 0; p < s.paneCount && p < kDisplayPanes; ++p) PaneLeftColumnVisible(p);
+    SheetViewSelectActive();
+}
+
 }  // namespace
 
 void PointDisplayOn() {
     WindowDisplayState& s = DisplayStateLive();
     s.viewFlags |= kVfPointShowHidden;
+    if (ShowsHidden()) {
+        PanesColumnsShow();
+        SheetAreaInvalidateActive();
+    }
     // Arrows no longer stop at frozen titles.
     s.titleLimitColumn = 0;
     s.titleLimitRow = 0;
+}
+
+void PointColumnsFollowWindow(int pane) {
+    // Hiding again may move the left column, which comes back here.
+    static bool following = false;
+    if (following || !ShowsHidden()) return;
+    following = true;
+    PaneColumnsRehide(pane);
+    PaneColumnsShow(pane);
+    SheetViewSelectActive();
+    following = false;
 }
 
 bool PointDisplayIsOn() { return (Flags() & kVfPointShowHidden) != 0; }
@@ -135,12 +236,14 @@ int PointStartFromRange(const RangeRecord& range) {
         if (GotoCell(range.end) == 0) return 1;
     }
     Flags() &= ~(kVfPointShowHidden | kVfAnchored);
+    PanesColumnsRehide();
     TitleLimitsUpdate();
     return -1;
 }
 
 void PointViewReset() {
     Flags() &= ~(kVfPointShowHidden | kVfAnchored | kVfRotatePhase);
+    PanesColumnsRehide();
     if (g_target != kAddrNone) GotoCell(g_target);
     g_target = kAddrNone;
     TitleLimitsUpdate();

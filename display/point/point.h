@@ -22,8 +22,13 @@ constexpr uint32_t kVfRotatePhase = 0x10000;     // set: the next '.' moves the 
 
 constexpr uint8_t kRefKindAllRelative = 0x3F;
 
-// Point display on: arrows no longer stop at frozen titles.
+// Point display on: arrows no longer stop at frozen titles, and the hidden
+// columns of the panes' windows show with their former widths until
+// pointing ends (PointViewReset hides them again).
 void PointDisplayOn();
+// A pane scrolled sideways while hidden columns show: those of its old
+// window are hidden again and those of the new one shown.
+void PointColumnsFollowWindow(int pane);
 bool PointDisplayIsOn();
 bool PointAnchored();
 // Anchors the range at the cell pointer (the first '.').

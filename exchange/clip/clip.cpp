@@ -294,6 +294,16 @@ ErrCode ClipRequestQueue(const RangeRecord& range, uint16_t operation, uint16_t,
 
 void ClipQueueRun() {
     g.lastError = kErrOk;
+    // A request runs after the screen was brought up to date for the key
+    // that queued it: the screen follows once more. With manual
+    // recalculation nothing else would ask, and a cleared cell would still
+    // show its value.
+    struct ScreenFollows {
+        bool ran = false;
+        ~ScreenFollows() {
+            if (ran) TaskRequest(kTaskScreenUpdate);
+        }
+    } screen;
     while (!g.queue.empty()) {
         // Never in the middle of an entry, a prompt or a menu: the task is
         // asked for again a little later, until the interaction is back at
@@ -304,6 +314,7 @@ void ClipQueueRun() {
         }
         Request q = std::move(g.queue.front());
         g.queue.pop_front();
+        screen.ran = true;
         ErrCode e = Run(q);
         if (e != kErrOk) {
             // The requests behind a failed one were made on its account.

@@ -90,6 +90,9 @@ struct EditLineServices {
     // calculate key): 1 done, 0 empty text, -1 not a value or a formula
     // that does not compile (*errorPos: where the compiler stopped).
     int (*evaluateText)(char* text, uint16_t size, int* errorPos);
+    // After a typed entry was stored in a cell (rows that follow their
+    // fonts fit the new text).
+    void (*entryStored)(CellAddr a);
 };
 void EditLineServicesSet(const EditLineServices& services);
 const EditLineServices& EditLineServicesGet();

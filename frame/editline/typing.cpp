@@ -20,6 +20,17 @@ EditRecord g_line;
 uint16_t g_indicator = kIndicatorReady;
 int g_shownError = 0;
 
+// The number cell an F2 edit began on and the text it was offered as. A
+// number beyond what any typed text can hold (magnitudes past about 1e117,
+// and the tiny ones) is offered in a form the number reader refuses; Enter
+// on that text unchanged must leave the number as it is rather than store
+// the text as a label.
+struct EditedNumber {
+    CellAddr cell = kAddrNone;
+    char text[kEditBufferSize] = {};
+};
+EditedNumber g_editedNumber;
+
 bool IsLabelPrefixChar(char c) { return c == '\'' || c == '"' || c == '^' || c == '\\' || c == '|'; }
 
 // Label entry or value entry, by the first character.
@@ -52,7 +63,16 @@ CellAddr Pointer() {
 // Stores the text at the cell pointer. True when the entry is over; false
 // when the text stays for correction.
 bool Accept() {
-    int r = EntryStore(Pointer(), g_line.text);
+    if (g_editedNumber.cell != kAddrNone && g_editedNumber.cell == Pointer() &&
+        std::strcmp(g_editedNumber.text, g_line.text) == 0) {
+        // The number's own text, unchanged: the cell already holds it.
+        g_editedNumber.cell = kAddrNone;
+        g_shownError = 0;
+        End();
+        return true;
+    }
+    const CellAddr cell = Pointer();
+    int r = EntryStore(cell, g_line.text);
     if (r == -1) {
         g_shownError = -1;
         int at = EntryErrorPosition();
@@ -63,6 +83,9 @@ bool Accept() {
         return false;
     }
     g_shownError = EntryErrorTake();
+    if (g_shownError == 0) {
+        if (auto stored = EditLineServicesGet().entryStored) stored(cell);
+    }
     End();
     return true;
 }
@@ -117,6 +140,7 @@ void NameKey() {
 void Begin(uint16_t flags) {
     EditRecordReset(g_line, kEditCapacityCell, static_cast<uint16_t>(kEditActive | kEditCellEntry | flags));
     g_shownError = 0;
+    g_editedNumber.cell = kAddrNone;
 }
 
 }  // namespace
@@ -141,6 +165,15 @@ EditLineAnswer EditLineKey(EditKey key) {
             Begin(kEditModeEditing);
             EditTextSet(g_line, text);
             g_indicator = kIndicatorEdit;
+            // Only a plain number is its own value: a formula entered again
+            // unchanged is computed again.
+            const EditLineServices& s = EditLineServicesGet();
+            char scientific[kEditBufferSize];
+            if (s.numberScientific != nullptr &&
+                s.numberScientific(Pointer(), scientific, static_cast<int>(sizeof scientific)) > 0) {
+                g_editedNumber.cell = Pointer();
+                std::memcpy(g_editedNumber.text, g_line.text, sizeof g_editedNumber.text);
+            }
             return EditLineAnswer::Used;
         }
         return EditLineAnswer::NotMine;

@@ -21,6 +21,7 @@
 #include "frame/odp/odpbutton.h"
 #include "frame/panel/lines.h"
 #include "frame/panel/panellist.h"
+#include "frame/point/editpoint.h"
 #include "model/numbers/numfmt.h"
 
 namespace {
@@ -76,6 +77,10 @@ struct PanelModule {
     char address[64] = {};
     char contents[kEditBufferSize * 2] = {};
     PanelServices services{};
+    // A click into the line at ready starts editing through a posted F2;
+    // the cursor goes where the click was once the cell's text is loaded.
+    bool clickPending = false;
+    POINT clickAt{0, 0};
 };
 PanelModule g_panel;
 
@@ -215,6 +220,99 @@ void EntryDrawRows(HDC dc, RECT r) {
         }
         PatBlt(dc, x, y, 1, g_panel.rowHeight, BLACKNESS);
     }
+}
+
+// The character boundary of the entry nearest to a point of a window that
+// shows it, laid out as EntryDraw (one row, scrolled to keep the cursor in
+// sight) or EntryDrawRows (the rows of the wrapped line) lays it out.
+uint16_t EntryOffsetAt(HWND hwnd, HFONT font, bool wrapped, POINT at) {
+    const EditRecord& e = EditLineRecord();
+    HDC dc = GetDC(hwnd);
+    if (dc == 0) return e.cursor;
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    HGDIOBJ old = font ? SelectObject(dc, font) : 0;
+    auto width = [&](int from, int to) {
+        char part[kEditBufferSize];
+        char host[kEditBufferSize * 2];
+        std::memcpy(part, e.text + from, static_cast<size_t>(to - from));
+        part[to - from] = '\0';
+        TmbcsToHost(part, host, sizeof host);
+        if (e.masked) {
+            for (char* p = host; *p; ++p) *p = '*';
+        }
+        SIZE s{0, 0};
+        GetTextExtentPoint(dc, host, static_cast<int>(std::strlen(host)), &s);
+        return static_cast<int>(s.cx);
+    };
+    const int end = e.length > 0 ? e.length - 1 : 0;
+    int from = 0;
+    int to = end;
+    int x0 = r.left + 2;
+    if (wrapped && g_panel.rows > 1 && g_panel.rowHeight > 0) {
+        int row = std::clamp((at.y - r.top - 1) / g_panel.rowHeight, 0, g_panel.rows - 1);
+        from = g_panel.rowStarts[row];
+        to = row + 1 < g_panel.rows ? g_panel.rowStarts[row + 1] : end;
+    } else {
+        int upTo = width(0, e.cursor);
+        if (x0 + upTo > r.right - 2) x0 = r.right - 2 - upTo;
+    }
+    int best = from;
+    int bestDistance = -1;
+    for (int i = from; i <= to;) {
+        int d = std::abs(x0 + width(from, i) - at.x);
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+        if (i >= to) break;
+        i += std::max(1, TmbcsCharLenAt(e.text + i));
+    }
+    if (old) SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return static_cast<uint16_t>(std::min(best, end));
+}
+
+// A press of the mouse in a window that shows the entry puts the cursor
+// at the character boundary nearest to it, in both windows. While a
+// reference is pointed, or a prompt's words stand before the text, the
+// press places nothing. True when the cursor moved.
+bool EntryCursorPlace(HWND hwnd, HFONT font, bool wrapped, POINT at) {
+    if (!EditLineActive() || EditPointActive()) return false;
+    char line[256];
+    bool message = false;
+    if (hwnd == g_panel.edit && StatusLineText(line, sizeof line, &message)) return false;
+    EditRecord& e = MainEditRecord();
+    uint16_t offset = EntryOffsetAt(hwnd, font, wrapped, at);
+    if (offset == e.cursor && e.selected == 0) return false;
+    e.previousCursor = static_cast<int16_t>(e.cursor);
+    e.cursor = offset;
+    e.selected = 0;
+    return true;
+}
+
+// A double click selects the word around the cursor: the bytes between
+// the separators on either side of it, which the next typed character
+// replaces. A click on a separator selects nothing.
+void EntryWordSelect() {
+    if (!EditLineActive() || EditPointActive()) return;
+    EditRecord& e = MainEditRecord();
+    auto separator = [](char c) { return c == ArgSeparatorChar() || std::strchr(" ;(){}@&+-*/", c) != nullptr; };
+    const int end = e.length > 0 ? e.length - 1 : 0;
+    int from = std::min<int>(e.cursor, end);
+    int to = from;
+    while (from > 0 && !separator(e.text[from - 1])) --from;
+    while (to < end && !separator(e.text[to])) ++to;
+    e.previousCursor = static_cast<int16_t>(e.cursor);
+    e.cursor = static_cast<uint16_t>(from);
+    e.selected = static_cast<uint16_t>(to - from);
+    PanelEditChanged();
+}
+
+void EntryCursorClick(HWND hwnd, HFONT font, bool wrapped, LPARAM lParam) {
+    POINT at{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
+             static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
+    if (EntryCursorPlace(hwnd, font, wrapped, at)) PanelEditChanged();
 }
 
 // The panel's lines measure in pixels of the panel's font.
@@ -470,12 +568,23 @@ LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_LBUTTONDOWN:
             // A click into the line with no entry running edits the current
-            // cell, as F2 does; the key goes to the window that has the focus
-            // (the sheet), so it takes the same path as a typed F2.
+            // cell, as F2 does, with the cursor where the click was; the key
+            // goes to the window that has the focus (the sheet), so it takes
+            // the same path as a typed F2. During an entry the click moves
+            // the cursor.
             if (!EditLineActive()) {
                 g_panel.startedByClick = true;
+                g_panel.clickPending = true;
+                g_panel.clickAt = POINT{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
+                                        static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
                 if (HWND focus = GetFocus()) PostMessage(focus, WM_KEYDOWN, VK_F2, 1);
+            } else {
+                EntryCursorClick(hwnd, g_panel.font, true, lParam);
             }
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            // The first press placed the cursor.
+            EntryWordSelect();
             return 0;
         case WM_ERASEBKGND:
             return 1;
@@ -568,6 +677,14 @@ void DockingUndo(void* payload, uint16_t size) {
 
 LRESULT IceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_LBUTTONDOWN: {
+            const PanelCellLook& look = g_panel.iceLook;
+            EntryCursorClick(hwnd, look.font != 0 ? look.font : g_panel.font, false, lParam);
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK:
+            EntryWordSelect();
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
@@ -644,7 +761,9 @@ void IceFit() {
     PanelCellLook look;
     bool known = g_panel.services.cellLook != nullptr && g_panel.services.cellLook(pane, &look);
     if (!known) look = PanelCellLook{};
-    RECT inside{cell.left + 2, cell.top + 2, cell.right - 1, cell.bottom - 1};
+    // The window starts just below the cell's top line: the cell's own text
+    // begins on the row under it, and would peek out above a lower window.
+    RECT inside{cell.left + 2, cell.top + 1, cell.right - 1, cell.bottom - 1};
     int width = inside.right - inside.left;
     int height = std::max<int>(1, inside.bottom - inside.top);
     if (HDC dc = GetDC(pane)) {
@@ -1017,6 +1136,18 @@ void PanelEditChanged() {
         PanelLineSetText(e.text, 0, static_cast<int16_t>(e.cursor));
     }
     if (g_panel.edit == 0) return;
+    if (g_panel.clickPending) {
+        // The entry the click started has its text now: the cursor goes
+        // where the line was clicked. The line showed the cell's text from
+        // its start then.
+        g_panel.clickPending = false;
+        if (EditLineActive() && g_panel.startedByClick) {
+            EditRecord& e = MainEditRecord();
+            e.cursor = 0;
+            e.cursor = EntryOffsetAt(g_panel.edit, g_panel.font, false, g_panel.clickAt);
+            e.selected = 0;
+        }
+    }
     char shown[kEditBufferSize * 2];
     TmbcsToHost(EditLineActive() ? EditLineRecord().text : "", shown, sizeof shown);
     SetWindowText(g_panel.edit, shown);

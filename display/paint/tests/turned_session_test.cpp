@@ -345,4 +345,20 @@ TEST_F(TurnedSession, AColumnFitsItsHeadingAsTheHeadingStands) {
     }
 }
 
+// A longer label typed into a turned or stacked cell grows its row.
+TEST_F(TurnedSession, TypingALongerLabelIntoATurnedCellGrowsItsRow) {
+    for (const char* turn : {"{RETNING 2;;A1}", "{RETNING 1;;A1}"}) {
+        SCOPED_TRACE(turn);
+        Press(VK_HOME);
+        Type("Sales");
+        Press(VK_RETURN);
+        Macro(turn);
+        const int shorter = RowHeight(0, 0);
+        Type("Sales over the whole year");
+        Press(VK_RETURN);
+        EXPECT_GT(RowHeight(0, 0), shorter) << "the row grows to hold the longer text";
+        Macro("{RETNING 0;;A1}");
+    }
+}
+
 }  // namespace
