@@ -405,7 +405,8 @@ TEST_F(BroughtWorkbook, AnOlderFileFromTheCommandLineThenSavedInBothFamiliesWith
         Press(VK_DOWN, type);
         Alt('N');
         Type(name);
-        if (password != nullptr) Alt('P');
+        // The box shows whether the file has a password already.
+        if (password != nullptr && IsDlgButtonChecked(dlg, 118) == 0) Alt('P');
         Press(VK_RETURN);
         if (password != nullptr) {
             ASSERT_EQ(Caption(Dialog()), "Angi passord");

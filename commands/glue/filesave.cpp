@@ -16,6 +16,7 @@
 #include "display/windows/records.h"
 #include "files/dialogs/filedlg.h"
 #include "files/documents/document.h"
+#include "files/records/held.h"
 #include "files/stream/scramble.h"
 #include "frame/menus/recent.h"
 #include "platform/win.h"
@@ -67,7 +68,12 @@ ErrCode SaveRequest(FileId n, FileDialogRequest& request, bool copy) {
     if (request.type == kFileTypeText) return FileSaveAsText(request.path, request.range, kFileCallFromDialog);
     DocSaveOptions options;
     options.backup = request.saveDisposition == kSaveBackup;
-    if (request.passwordState != 0) options.newPassword = request.password;
+    // A new password replaces the file's; the box cleared takes it off.
+    if (request.passwordState != 0) {
+        options.newPassword = request.password;
+    } else if (request.passwordBox == 0) {
+        options.removePassword = true;
+    }
     uint16_t warning = 0;
     options.warning = &warning;
     // Bare merket område: the range alone goes to the other file, in the
@@ -97,19 +103,25 @@ ErrCode SaveRequest(FileId n, FileDialogRequest& request, bool copy) {
     if (request.comment[0] != 0 && !copy) {
         if (ErrCode e = FileSetDocProp(n, 0, request.comment)) return e;
     }
+    // A copy takes its password from the dialog; the open file keeps the
+    // one it is saved with.
+    WsPasswordKey heldKey = HeldPasswordGet(n);
     ErrCode e = DocSaveFile(n, request.path, options);
     WsSecretWipe(request.password, sizeof request.password);
     if (e != kErrOk) {
+        WsSecretWipe(&heldKey, sizeof heldKey);
         FileDlgMessage(e, request.path);
         return e;
     }
     if (copy) {
         // A copy leaves the file as it was: its name and its changes.
         FileSetPath(n, oldPath.c_str());
+        HeldPasswordSet(n, heldKey);
         if (wasModified) FileMarkModified(n);
     } else {
         RecentFileAdd(FileGetPath(n));
     }
+    WsSecretWipe(&heldKey, sizeof heldKey);
     RecordSave(request.path, request.type, request.saveDisposition);
     if (warning != 0) FileDlgMessage(warning, request.path);
     return kErrOk;

@@ -93,7 +93,7 @@ struct Switch {
     int control;        // in the apply command's controls
     uint16_t property;
 };
-enum : int { kStartDir, kDir, kBeep, kUndo, kAutoSave, kMinutes, kSkipWelcome, kDragDrop };
+enum : int { kStartDir, kDir, kBeep, kUndo, kAutoSave, kMinutes, kSkipWelcome, kDragDrop, kRecent };
 constexpr Switch kSwitches[] = {{kBeep, 1029}, {kUndo, 1030}, {kAutoSave, 1054}, {kSkipWelcome, 1063},
                                 {kDragDrop, 1057}};
 constexpr uint16_t kPropDefaultDir = 39;
@@ -144,12 +144,29 @@ ErrCode ApplyText(uint16_t property, uint16_t category, const std::string& text)
     return PropApply(property, category, text.c_str(), nullptr, -1);
 }
 
+// The recent-files count as the text typed: the items go and come back
+// with the new count when it changed.
+ErrCode RecentCountApply(const std::string& text) {
+    if (std::atoi(text.c_str()) == RecentFilesCount()) return kErrOk;
+    return ApplyText(kPropRecentCount, kPropWindow, text);
+}
+
 // The directory (the built-in one with the check set, else the one
-// typed), the switches and the minutes between automatic saves.
+// typed), the switches, the minutes between automatic saves and the
+// recent-files count. Both numbers are checked before anything changes,
+// so a refused one leaves the whole setup as it was; the directory goes
+// first, as the one change that can still be refused.
 int32_t SetupApply(TriggerControls& c) {
     std::string minutes = RangeDlgText(c, kMinutes, 16);
     if (ErrCode e = PropValidate(kPropAutoSaveMinutes, kPropWindow, minutes.c_str(), &kMinutesBounds)) {
         return NumberShown(e);
+    }
+    std::string recent = RangeDlgText(c, kRecent, 10);
+    bool hasRecent = c.Count() > kRecent;
+    if (hasRecent) {
+        if (ErrCode e = PropValidate(kPropRecentCount, kPropWindow, recent.c_str(), &kRecentBounds)) {
+            return NumberShown(e);
+        }
     }
     ErrCode e = RangeDlgValue(c, kStartDir) != 0 ? ApplyText(kPropFollowedDir, kPropInfo, "")
                                                  : ApplyText(kPropDefaultDir, kPropInfo, RangeDlgText(c, kDir, 157));
@@ -160,18 +177,20 @@ int32_t SetupApply(TriggerControls& c) {
         if (ErrCode err = PropApply(s.property, kPropState, value, nullptr, -1)) return RangeDlgShown(err);
     }
     if (ErrCode err = ApplyText(kPropAutoSaveMinutes, kPropWindow, minutes)) return RangeDlgShown(err);
+    if (hasRecent) {
+        if (ErrCode err = RecentCountApply(recent)) return RangeDlgShown(err);
+    }
     // The setup is the user's for every later start: what changed goes to
     // the settings file at once.
     return RangeDlgShown(CfgWriteBackChanged());
 }
 
-// The recent-files count (control 0): the items go and come back with
-// the new count when it changed.
+// The recent-files count (control 0) alone.
 int32_t RecentCountFromDialog(TriggerControls& c) {
     std::string text = RangeDlgText(c, 0, 10);
     if (ErrCode e = PropValidate(kPropRecentCount, kPropWindow, text.c_str(), &kRecentBounds)) return NumberShown(e);
     if (std::atoi(text.c_str()) == RecentFilesCount()) return 0;
-    return RangeDlgShown(ApplyText(kPropRecentCount, kPropWindow, text));
+    return RangeDlgShown(RecentCountApply(text));
 }
 
 // ---- Standardvalg: the default font ------------------------------------------

@@ -49,7 +49,10 @@ int16_t Step(DlgFar object) {
         DlgFar target = DlgSiblingStep(object, key);
         if (target != 0 && target != object) {
             int16_t r = DlgMoveFocus(w, CurrentOf(w), target);
-            if (key == kKeyEscape) {
+            // Break leaves every page: it goes on to the one below as well.
+            // Escape leaves only this page; handed on, it would also reach
+            // the page underneath, which would take it as its own.
+            if (key == kKeyBreak) {
                 DlgKeyToMenu(key);
                 return kDlgEventLeave;
             }

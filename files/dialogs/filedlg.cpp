@@ -21,6 +21,7 @@
 #include "core/files/wsversion.h"
 #include "core/text/tmbcs.h"
 #include "dialogs/startup/startup.h"
+#include "files/records/held.h"
 #include "files/stream/open.h"
 #include "files/stream/scramble.h"
 #include "files/dialogs/textoptsdlg.h"
@@ -246,7 +247,8 @@ bool NameOk(HWND dlg, const char* chosen, FileDialogRequest* r, bool several) {
         }
         if (FileSaveOptionsAsk(dlg, r->path, type, &r->saveDisposition) != 0) return false;
         r->passwordState = 0;
-        if (IsDlgButtonChecked(dlg, kIdPassword) != 0) {
+        r->passwordBox = IsDlgButtonChecked(dlg, kIdPassword) != 0 ? 1 : 0;
+        if (r->passwordBox != 0) {
             if (FileSetPasswordAsk(dlg, r->password, sizeof r->password) != 0) return false;
             r->passwordState = 1;
         }
@@ -352,7 +354,16 @@ UINT CALLBACK_Hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_run->dialog = dlg;
         SendDlgItemMessage(dlg, kIdComments, EM_LIMITTEXT, 256, 0);
         ControlsUpdate(dlg);
-        if (IsSave(g_run->mode)) DefaultExtApply(dlg);
+        if (IsSave(g_run->mode)) {
+            DefaultExtApply(dlg);
+            // The box shows whether the file is saved with a password now;
+            // clearing it is how the user takes the password off.
+            HWND box = GetDlgItem(dlg, kIdPassword);
+            FileId n = FileCurrent();
+            if (box != 0 && IsWindowEnabled(box) && FileIsOpenNumber(n) && HeldPasswordGet(n).hash != 0) {
+                CheckDlgButton(dlg, kIdPassword, 1);
+            }
+        }
         // What the name field shows first is replaced by what the user types.
         SendDlgItemMessage(dlg, edt1, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
         return 0;

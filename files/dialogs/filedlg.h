@@ -79,6 +79,7 @@ struct FileDialogRequest {
     int16_t charset = -16;
     int16_t saveDisposition = kSaveNotAsked;
     int16_t passwordState = 0;    // save: 1 when a new password was entered
+    int16_t passwordBox = 0;      // save: 1 when the password box was left set
     int16_t passwordGiven = 0;    // open: 1 when a password was entered
     int16_t reservation = 0;      // open: 1 go on, 8 cancelled
     int16_t count = 0;            // files chosen (first record)

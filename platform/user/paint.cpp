@@ -150,9 +150,17 @@ bool FindPaintWindow(HWND filter, HWND* out) {
 }
 
 RECT VisibleClip(const Window* w, bool client) {
+    // A hidden window, or one inside a hidden window, has no pixels on the
+    // screen: whatever it draws must not show.
+    if ((w->style & WS_VISIBLE) == 0) {
+        return RECT{0, 0, 0, 0};
+    }
     RECT r = client ? w->client : w->window;
     const Window* p = W(w->parent);
     while (p != nullptr) {
+        if (p->hwnd != Desktop() && (p->style & WS_VISIBLE) == 0) {
+            return RECT{0, 0, 0, 0};
+        }
         r = Intersect(r, p->client);
         if (p->hwnd == Desktop()) {
             break;

@@ -160,6 +160,10 @@ class Page(Def):
         self.byte(PAGE_ENTRY + 1, OPEN_PAGE)
         self.w(PAGE_ENTRY + 2, PAGE_RECORD)
         self.controls = {}
+        # Radio groups in the order of their buttons, each with the button
+        # that starts set first in `radio_chosen`.
+        self.radio_groups = []
+        self.radio_chosen = {}
         for i, (name, cls, ident_, flags) in enumerate(controls):
             at = PAGE_CONTROLS + OBJECT_SIZE * i
             self.byte(at, flags)
@@ -175,17 +179,32 @@ class Page(Def):
 
     def focus_groups(self, names):
         """Tab (byte 24 of an object) and Shift+Tab (byte 25) step through
-        the groups in this order, round; other objects belong to none."""
+        the groups in this order, round; other objects belong to none. The
+        buttons of a radio group are one stop: the table names the group's
+        first button, and the step lands on whichever of them is set."""
         for at in self.controls.values():
             self.byte(at + 24, 0xFF)
             self.byte(at + 25, 0xFF)
-        n = len(names)
-        for i, name in enumerate(names):
-            at = self.controls[name]
-            self.byte(at + 24, (i + 1) % n)
-            self.byte(at + 25, (i - 1) % n)
+        stops = []
+        for name in names:
+            group = self.radio_group_of(name)
+            members = group if group is not None else [name]
+            if members[0] not in [s[0] for s in stops]:
+                stops.append(members)
+        n = len(stops)
+        for i, members in enumerate(stops):
+            for name in members:
+                at = self.controls[name]
+                self.byte(at + 24, (i + 1) % n)
+                self.byte(at + 25, (i - 1) % n)
         self.byte(PAGE_RECORD + 22, n)
-        self.w(PAGE_RECORD + 30, self.add_words([self.controls[name] for name in names]))
+        self.w(PAGE_RECORD + 30, self.add_words([self.controls[s[0]] for s in stops]))
+
+    def radio_group_of(self, name):
+        for group in self.radio_groups:
+            if name in group:
+                return group
+        return None
 
     def initial(self, name):
         self.w(PAGE_ENTRY + 4, self.controls[name])

@@ -15,6 +15,8 @@ from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, NAME_EDIT, 
                          KEY_ESCAPE, KEY_BREAK)
 
 CHECK_BUTTON, CHECK_BOX = 14, 15
+# A focus link with this bit set tells the object it was reached.
+LINK_NOTIFY = 0x8000
 # A range field: typed, or pointed in the sheet from its select button
 # (flag word bit 0x10), which stands at the field's right end.
 RANGE_EDIT = 50
@@ -64,12 +66,22 @@ def command_action(p, commands, then):
 
 def radio_group(p, names, chosen):
     """Choosing one of the buttons clears the others: each names the first
-    of the group, which holds the count. `chosen` starts set."""
+    of the group, which holds the count. `chosen` starts set. The arrows
+    walk the group round and choose the button they reach (the links carry
+    the notify flag): Up and Left follow the next link (20) to the button
+    before, Down and Right the previous link (18) to the one after. Tab
+    stops at the group once (see Page.focus_groups)."""
     first = p.controls[names[0]]
     p.byte(first + 11, len(names))
-    for n in names:
-        p.w(p.controls[n] + 12, first)
+    n = len(names)
+    for i, name in enumerate(names):
+        at = p.controls[name]
+        p.w(at + 12, first)
+        p.w(at + 20, p.controls[names[(i - 1) % n]] | LINK_NOTIFY)
+        p.w(at + 18, p.controls[names[(i + 1) % n]] | LINK_NOTIFY)
     p.w(p.controls[chosen] + 26, 1)
+    p.radio_groups.append(list(names))
+    p.radio_chosen[names[0]] = chosen
 
 
 def finish(p, focus, buttons, mnemonics, default="ok"):
@@ -83,7 +95,9 @@ def finish(p, focus, buttons, mnemonics, default="ok"):
         if p.b[at + 1] == RANGE_EDIT:
             p.w(at + 42, SELECT_BUTTON)
     p.focus_groups(focus)
-    p.initial(focus[0])
+    # A page that opens on a radio group opens on its button that is set.
+    group = p.radio_group_of(focus[0])
+    p.initial(p.radio_chosen[group[0]] if group is not None else focus[0])
     p.default_button(default)
     cancel = p.end_chain(RETURN_CANCEL)
     for button, commands in buttons:

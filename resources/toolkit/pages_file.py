@@ -9,6 +9,8 @@ from pages import (CHECK_BOX, PAGE_OPENED, TRIGGER_RETURN, buttons, command_acti
 
 # A list's choice changed (by key or mouse).
 CHOSEN = 1
+# Object state: the control is hidden from the moment the page opens.
+INITIALLY_HIDDEN = 0x4000
 
 # The new-file actions: a new file from the chosen template (or a plain
 # one), the template's comments and name, the path of the list's choice,
@@ -28,6 +30,11 @@ def new_file_page():
     finish(p, ["templates", "plain", "ok", "browse", "cancel"],
            [("ok", [(PATH_OF_CHOICE, ["path", "templates"]), (CREATE, ["path", "plain"])]), ("cancel", None)],
            [("m", "templates"), ("v", "plain"), ("b", "browse")])
+    # The two path fields only carry a path between the page's commands:
+    # the user never sees them.
+    for name in ("path", "browsed"):
+        at = p.controls[name] + 6
+        p.w(at, p.b[at] | p.b[at + 1] << 8 | INITIALLY_HIDDEN)
     # Each step below goes back to where the page stood.
     back = p.add_object(TRIGGER_RETURN, 8, [(2, PAGE_RECORD), (6, 1)])
     shown = command_action(p, [(PATH_OF_CHOICE, ["path", "templates"]), (SHOW_INFO, ["path", "comments", "name"])],

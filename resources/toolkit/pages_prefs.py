@@ -16,8 +16,8 @@ from pages import (CHECK_BUTTON, CHECK_BOX, CHOICE_BINDING, TEXT_BINDING, button
 from pages_format import on_open
 
 # The display preferences into the view defaults; the user setup's default
-# directory and recent-files count.
-VIEW_DEFAULTS_SAVE, DEFAULT_DIR_CHOICE, RECENT_COUNT = 1790, 1798, 1684
+# directory.
+VIEW_DEFAULTS_SAVE, DEFAULT_DIR_CHOICE = 1790, 1798
 # Our own: the pages filled as they open, the user setup's other settings.
 VIEW_DEFAULTS_SHOW, SETUP_SHOW, SETUP_APPLY = 1950, 1951, 1952
 # Our own: the recalculation page's settings applied together.
@@ -58,10 +58,14 @@ def setup_page():
     and drag and drop."""
     p = Page(605, field("dir", 100) + field("recent", 102) + field("minutes", 104)
              + [(n, CHECK_BOX, 110 + i, 1) for i, n in enumerate(SETUP_CHECKS)] + buttons(("recalc", 106)))
-    applied = ["start dir", "dir", "beep", "undo", "autosave", "minutes", "skip welcome", "drag"]
+    # One command checks both numbers before it changes anything and then
+    # applies the whole setup, the recent-files count too: the commands of
+    # OK all run whatever one of them refused, so a count applied on its
+    # own would change while the rest was refused, or the other way round.
+    applied = ["start dir", "dir", "beep", "undo", "autosave", "minutes", "skip welcome", "drag", "recent"]
     finish(p, ["dir", "start dir", "recent"] + SETUP_CHECKS[1:4] + ["minutes"] + SETUP_CHECKS[4:]
            + ["ok", "cancel", "recalc"],
-           [("ok", [(DEFAULT_DIR_CHOICE, ["start dir", "dir"]), (SETUP_APPLY, applied), (RECENT_COUNT, ["recent"])]),
+           [("ok", [(DEFAULT_DIR_CHOICE, ["start dir", "dir"]), (SETUP_APPLY, applied)]),
             ("cancel", None)],
            [("k", "dir"), ("o", "start dir"), ("n", "recent"), ("l", "beep"), ("a", "undo"), ("t", "autosave"),
             ("m", "minutes"), ("h", "skip welcome"), ("d", "drag"), ("b", "recalc")])

@@ -157,11 +157,12 @@ struct ResourceLibrary : ::testing::Test {
             Bytes t = Resource(id, RT_DIALOG);
             ASSERT_FALSE(t.empty()) << "its dialog template";
             items = TemplateItems(t);
-            // Controls hidden from the start keep their value without an
-            // item of the template.
+            // Controls hidden from the start may keep their value without
+            // an item of the template.
             size_t windowless = 0;
             for (uint8_t i = 0; i < count; ++i) {
-                if (W(p, 98u + 56u * i + kStateWord) & kHiddenAtStart) ++windowless;
+                uint32_t o = 98u + 56u * i;
+                if ((W(p, o + kStateWord) & kHiddenAtStart) != 0 && items.count(W(p, o + 4)) == 0) ++windowless;
             }
             EXPECT_EQ(items.size() + windowless, count);
         }

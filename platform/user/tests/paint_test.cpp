@@ -47,6 +47,32 @@ TEST_F(PaintTest, ClippingChildrenKeepsTheirPixels) {
     EXPECT_EQ(HeadlessPixel(20, 20), 0xFFFFFFu);
 }
 
+TEST_F(PaintTest, AHiddenWindowOrOneInsideAHiddenWindowDrawsNothing) {
+    HWND parent = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    HWND hidden = CreateWindow("RecTest", "", WS_CHILD, 10, 10, 50, 50, parent, static_cast<HMENU>(1), 1, nullptr);
+    HWND box = Child(parent, 2, 100, 10, 80, 80);
+    HWND inner = Child(box, 3, 10, 10, 40, 40);
+    UserRunUntilIdle();
+    FillClient(hidden, RGB(255, 0, 0));
+    EXPECT_EQ(HeadlessPixel(20, 20), 0xFFFFFFu) << "a hidden child";
+    ShowWindow(box, SW_HIDE);
+    UserRunUntilIdle();
+    FillClient(inner, RGB(255, 0, 0));
+    EXPECT_EQ(HeadlessPixel(120, 30), 0xFFFFFFu) << "a visible child of a hidden window";
+    HDC dc = GetWindowDC(inner);
+    RECT all{0, 0, 40, 40};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    ReleaseDC(inner, dc);
+    EXPECT_EQ(HeadlessPixel(120, 30), 0xFFFFFFu) << "its whole-window DC too";
+    // Shown again, the same drawing shows.
+    ShowWindow(box, SW_SHOW);
+    UserRunUntilIdle();
+    FillClient(inner, RGB(255, 0, 0));
+    EXPECT_EQ(HeadlessPixel(120, 30), 0xFF0000u);
+}
+
 TEST_F(PaintTest, OwnDCsKeepTheirStateAndUpdateRectsGrow) {
     WNDCLASS wc;
     wc.style = CS_OWNDC;
