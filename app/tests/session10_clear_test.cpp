@@ -7,16 +7,7 @@
 
 namespace {
 
-struct ClearInManual : SheetSteps {
-    void SetUp() override {
-        SheetSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(RecalcSettingsApply(false, 0, "1"), 0);
-    }
-    void TearDown() override {
-        if (main.Running()) RecalcSettingsApply(false, 0, "1");
-        SheetSteps::TearDown();
-    }
+struct ClearInManual : FreshRecalc<SheetSteps> {
 };
 
 TEST_F(ClearInManual, ACellClearedWithDelIsBlankOnTheScreenAndCalcShows) {

@@ -15,20 +15,14 @@
 
 namespace {
 
-constexpr int kManual = 107;
-constexpr int kAutomatic = 106;
+using namespace recalcpage;
 
-struct Indicating : SheetSteps {
+struct Indicating : FreshRecalc<SheetSteps> {
     void SetUp() override {
-        SheetSteps::SetUp();
+        FreshRecalc<SheetSteps>::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(RecalcSettingsApply(false, 0, "1"), 0);
         calc = ResTextById(25);
         ASSERT_FALSE(calc.empty());
-    }
-    void TearDown() override {
-        if (main.Running()) RecalcSettingsApply(false, 0, "1");
-        SheetSteps::TearDown();
     }
     // Verktøy > Brukeroppsett > Omberegning, a choice, OK on both pages.
     void Recalculation(int choice) {

@@ -14,19 +14,6 @@
 #include "frame/menus/recent.h"
 
 struct FileDialogSteps : FileSessionSteps {
-    // The entries of a list box of a dialog, without their indent.
-    static std::vector<std::string> Items(HWND dlg, int id) {
-        std::vector<std::string> out;
-        HWND list = GetDlgItem(dlg, id);
-        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-            char text[260] = {};
-            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            std::string t = text;
-            t.erase(0, t.find_first_not_of(' '));
-            out.push_back(t);
-        }
-        return out;
-    }
     // The entries of a combo box of a dialog.
     static std::vector<std::string> ComboItems(HWND dlg, int id) {
         std::vector<std::string> out;
@@ -38,20 +25,6 @@ struct FileDialogSteps : FileSessionSteps {
         }
         return out;
     }
-    // An entry of a list of the dialog clicked once, or twice (a double
-    // click); false when the list has no such entry.
-    bool ClickItem(HWND dlg, int id, const std::string& text, int clicks) {
-        std::vector<std::string> items = Items(dlg, id);
-        auto at = std::find(items.begin(), items.end(), text);
-        if (at == items.end()) return false;
-        HWND list = GetDlgItem(dlg, id);
-        RECT r{};
-        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at - items.begin()), reinterpret_cast<LPARAM>(&r));
-        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ClientToScreen(list, &p);
-        for (int i = 0; i < clicks; ++i) main.Click(p.x, p.y);
-        return true;
-    }
     // The folder the file dialog shows above its directory list.
     static std::string FolderShown(HWND dlg) {
         char text[160] = {};
@@ -62,19 +35,6 @@ struct FileDialogSteps : FileSessionSteps {
         char text[260] = {};
         GetDlgItemText(dlg, id, text, sizeof text);
         return text;
-    }
-    // The recent-file items of the Fil menu as it shows them.
-    std::vector<std::string> RecentItems() {
-        HMENU file = GetSubMenu(GetMenu(frame), 0);
-        std::vector<std::string> out;
-        for (int i = 0; i < GetMenuItemCount(file); ++i) {
-            UINT id = GetMenuItemID(file, i);
-            if (id < kRecentFirstId || id >= kRecentFirstId + kRecentFilesMax) continue;
-            char text[160] = {};
-            GetMenuString(file, i, text, sizeof text, MF_BYPOSITION);
-            out.push_back(text);
-        }
-        return out;
     }
     // The number of a cell of the current file ("0:3:4" is D5 of its first
     // sheet), from a number cell or a formula's value.

@@ -139,20 +139,6 @@ struct BroughtFileSteps : FileSessionSteps {
         }
         return recs;
     }
-    // The error the user is shown, "" when none: a box (which Enter then
-    // closes) or the control panel's message line (which Escape clears).
-    std::string TakeError() {
-        if (Page() != 0) {
-            std::string text = ErrorBoxText();
-            Press(VK_RETURN);
-            return text;
-        }
-        char text[256] = {};
-        bool message = false;
-        if (!StatusLineText(text, sizeof text, &message) || !message || EditLineErrorShown() == 0) return "";
-        Press(VK_ESCAPE);
-        return text;
-    }
     // The text a cell shows in a column of a given width, without the
     // blanks that align it.
     static std::string Shown(const char* cell, int width = 12) {

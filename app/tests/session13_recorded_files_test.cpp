@@ -97,7 +97,7 @@ TEST_F(RecordedFiles, RangesOnOtherSheetsAndInTheOtherFileKeepTheirPlaceWhenPlay
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     ASSERT_EQ(Width(1, 2), plain) << "the width was not saved";
     GoTo("A:A1");
-    RunTranscript(1, 2);
+    RunTranscript(1, 3);
     EXPECT_EQ(ErrorBoxText(), "") << recorded;
     ClickCell("A5");
     HideTranscript();
@@ -114,7 +114,7 @@ TEST_F(RecordedFiles, RangesOnOtherSheetsAndInTheOtherFileKeepTheirPlaceWhenPlay
     ASSERT_EQ(Title(), "ANDRE.CW4");
     // The drop's own line, played there, puts the block at B2 again and
     // leaves FORSTE as it is.
-    RunTranscript(4, 1);
+    RunTranscript(6, 1);
     EXPECT_EQ(ErrorBoxText(), "") << recorded;
     ClickCell("E2");
     HideTranscript();

@@ -10,24 +10,9 @@
 
 namespace {
 
-constexpr int kAutomatic = 106;
-constexpr int kManual = 107;
-constexpr int kNatural = 104;
-constexpr int kByColumns = 102;
-constexpr int kByRows = 103;
-constexpr int kIterations = 109;
+using namespace recalcpage;
 
-struct Pages : FileDialogSteps {
-    // The recalculation settings outlive a session in this process.
-    void SetUp() override {
-        FileDialogSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(RecalcSettingsApply(false, 0, "1"), 0);
-    }
-    void TearDown() override {
-        if (main.Running()) RecalcSettingsApply(false, 0, "1");
-        FileDialogSteps::TearDown();
-    }
+struct Pages : FreshRecalc<FileDialogSteps> {
     // Verktøy > Brukeroppsett, then its Omberegning button.
     void OpenRecalcPage() {
         Pick('E', 'B');

@@ -11,19 +11,12 @@
 
 namespace {
 
-struct ManualEntry : SessionSteps {
-    // The settings outlive a session in this process: each test ends with
-    // automatic recalculation in natural order, one pass.
+struct ManualEntry : FreshRecalc<SessionSteps> {
     void SetUp() override {
-        SessionSteps::SetUp();
+        FreshRecalc<SessionSteps>::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(RecalcSettingsApply(false, 0, "1"), 0);
         calc = ResTextById(25);
         ASSERT_FALSE(calc.empty());
-    }
-    void TearDown() override {
-        if (main.Running()) RecalcSettingsApply(false, 0, "1");
-        SessionSteps::TearDown();
     }
     void Manual() { ASSERT_EQ(RecalcSettingsApply(true, 0, "1"), 0); }
     bool CalcShown() {

@@ -12,25 +12,9 @@
 
 namespace {
 
-constexpr int kAutomatic = 106;
-constexpr int kManual = 107;
-constexpr int kNatural = 104;
-constexpr int kByColumns = 102;
-constexpr int kByRows = 103;
-constexpr int kIterations = 109;
+using namespace recalcpage;
 
-struct Recalculation : SessionSteps {
-    // The settings outlive a session in this process: each test starts and
-    // ends with automatic recalculation in natural order, one pass.
-    void SetUp() override {
-        SessionSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(RecalcSettingsApply(false, 0, "1"), 0);
-    }
-    void TearDown() override {
-        if (main.Running()) RecalcSettingsApply(false, 0, "1");
-        SessionSteps::TearDown();
-    }
+struct Recalculation : FreshRecalc<SessionSteps> {
     static std::string Indicators() {
         return BarPanelTextGet(StatusPanelIdOf(kStatusPanelIndicators));
     }

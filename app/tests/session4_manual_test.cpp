@@ -8,16 +8,7 @@
 
 namespace {
 
-struct ManualSession : SessionSteps {
-    void SetUp() override {
-        SessionSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(RecalcSettingsApply(false, 0, "1"), 0);
-    }
-    void TearDown() override {
-        if (main.Running()) RecalcSettingsApply(false, 0, "1");
-        SessionSteps::TearDown();
-    }
+struct ManualSession : FreshRecalc<SessionSteps> {
     // Verktøy > Brukeroppsett > Omberegning, a mode by its letter, OK.
     void RecalcMode(char letter) {
         Pick('E', 'B');

@@ -20,32 +20,6 @@ struct ThreeFiles : FileSessionSteps {
         if (IsSkipped() || HasFatalFailure()) return;
         std::filesystem::create_directories(root / "ARBEID");
     }
-    static std::vector<std::string> Items(HWND dlg, int id) {
-        std::vector<std::string> out;
-        HWND list = GetDlgItem(dlg, id);
-        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-            char text[260] = {};
-            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            std::string t = text;
-            t.erase(0, t.find_first_not_of(' '));
-            out.push_back(t);
-        }
-        return out;
-    }
-    // An entry of a list of the dialog clicked, once or twice (a double
-    // click); false when the list has no such entry.
-    bool ClickItem(HWND dlg, int id, const std::string& text, int clicks) {
-        std::vector<std::string> items = Items(dlg, id);
-        auto at = std::find(items.begin(), items.end(), text);
-        if (at == items.end()) return false;
-        HWND list = GetDlgItem(dlg, id);
-        RECT r{};
-        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at - items.begin()), reinterpret_cast<LPARAM>(&r));
-        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ClientToScreen(list, &p);
-        for (int i = 0; i < clicks; ++i) main.Click(p.x, p.y);
-        return true;
-    }
     // A field of the dialog clicked, its text selected as a user would
     // select it to type over it.
     void ClickField(HWND dlg, int id) {

@@ -13,19 +13,6 @@
 namespace {
 
 struct Recent : FileSessionSteps {
-    // The recent-file items of the Fil menu as it shows them.
-    std::vector<std::string> Items() {
-        HMENU file = GetSubMenu(GetMenu(frame), 0);
-        std::vector<std::string> out;
-        for (int i = 0; i < GetMenuItemCount(file); ++i) {
-            UINT id = GetMenuItemID(file, i);
-            if (id < kRecentFirstId || id >= kRecentFirstId + kRecentFilesMax) continue;
-            char text[160] = {};
-            GetMenuString(file, i, text, sizeof text, MF_BYPOSITION);
-            out.push_back(text);
-        }
-        return out;
-    }
     // A number typed into a fresh window, saved under a name typed on the
     // US keyboard (Norwegian letters where that keyboard has them), closed.
     void SaveOne(const std::string& name, int value) {
@@ -48,7 +35,7 @@ TEST_F(Recent, TheListFollowsTheFilesOfTheDay) {
     ASSERT_TRUE(std::filesystem::exists(root / "B\xC3\x98KER.CW4")) << Listing();
     using V = std::vector<std::string>;
     // The most recent first, five at most: the first file fell off.
-    EXPECT_EQ(Items(), (V{"&1 SEKS.CW4", "&2 FEM.CW4", "&3 FIRE.CW4", "&4 B\xD8KER.CW4", "&5 TO.CW4"}));
+    EXPECT_EQ(RecentItems(), (V{"&1 SEKS.CW4", "&2 FEM.CW4", "&3 FIRE.CW4", "&4 B\xD8KER.CW4", "&5 TO.CW4"}));
     main.KeyDown(VK_MENU);   // the popup opened, for the screenshot
     main.KeyUp(VK_MENU);
     main.PressKey('F', 'f');
@@ -59,12 +46,12 @@ TEST_F(Recent, TheListFollowsTheFilesOfTheDay) {
     FileMenuPick('4');
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     EXPECT_EQ(Current().at("0:0:0"), "N3");
-    EXPECT_EQ(Items(), (V{"&1 B\xD8KER.CW4", "&2 SEKS.CW4", "&3 FEM.CW4", "&4 FIRE.CW4", "&5 TO.CW4"}));
+    EXPECT_EQ(RecentItems(), (V{"&1 B\xD8KER.CW4", "&2 SEKS.CW4", "&3 FEM.CW4", "&4 FIRE.CW4", "&5 TO.CW4"}));
 
     // Opened again by its typed name: the entry moves up, never doubled.
     OpenTyped("to");
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    EXPECT_EQ(Items(), (V{"&1 TO.CW4", "&2 B\xD8KER.CW4", "&3 SEKS.CW4", "&4 FEM.CW4", "&5 FIRE.CW4"}));
+    EXPECT_EQ(RecentItems(), (V{"&1 TO.CW4", "&2 B\xD8KER.CW4", "&3 SEKS.CW4", "&4 FEM.CW4", "&5 FIRE.CW4"}));
 
     // A listed file deleted meanwhile: its item says so and opens nothing.
     std::filesystem::remove(root / "FEM.CW4");
@@ -83,7 +70,7 @@ TEST_F(Recent, TheListFollowsTheFilesOfTheDay) {
     // ends, and the next start shows it again.
     UserAnswerMessageBoxes({'N', 'N', 'N'});
     StartAgain();
-    std::vector<std::string> again = Items();
+    std::vector<std::string> again = RecentItems();
     ASSERT_EQ(again.size(), 5u);
     EXPECT_EQ(again[0], "&1 TO.CW4");
     char first[160] = {};

@@ -11,20 +11,6 @@
 namespace {
 
 struct ProtectSession : SessionSteps {
-    // The error the user is shown, "" when none: a box (which Enter then
-    // closes) or the control panel's message line (which Escape clears).
-    std::string TakeError() {
-        if (Page() != 0) {
-            std::string text = ErrorBoxText();
-            Press(VK_RETURN);
-            return text;
-        }
-        char text[256] = {};
-        bool message = false;
-        if (!StatusLineText(text, sizeof text, &message) || !message || EditLineErrorShown() == 0) return "";
-        Press(VK_ESCAPE);
-        return text;
-    }
     void Seal(const char* button) {
         Pick('F', 'B');
         ASSERT_NE(Page(), 0);

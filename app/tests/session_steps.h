@@ -14,11 +14,14 @@
 #include "commands/glue/tests/session_fixture.h"
 #include "core/app/config.h"
 #include "commands/macro/interp.h"
+#include "commands/props/recalc.h"
 #include "core/files/openfiles.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
 #include "display/tabs/tabs.h"
 #include "display/windows/sheetwin.h"
+#include "frame/editline/editline.h"
+#include "frame/modes/status.h"
 #include "model/attrs/attrs.h"
 #include "platform/kernel/module.h"
 #include "platform/screen/testapi.h"
@@ -67,6 +70,20 @@ inline std::ostream& operator<<(std::ostream& out, const ModelText& m) {
 }
 
 struct SessionSteps : Session {
+    // The error the user is shown, "" when none: a box (which Enter then
+    // closes) or the control panel's message line (which Escape clears).
+    std::string TakeError() {
+        if (Page() != 0) {
+            std::string text = ErrorBoxText();
+            Press(VK_RETURN);
+            return text;
+        }
+        char text[256] = {};
+        bool message = false;
+        if (!StatusLineText(text, sizeof text, &message) || !message || EditLineErrorShown() == 0) return "";
+        Press(VK_ESCAPE);
+        return text;
+    }
     // The session started the program as the launcher does, which left this
     // process registered as the launcher; later tests of the same process
     // (one that checks the program refuses to run without the launcher)
@@ -310,3 +327,29 @@ struct SessionSteps : Session {
         EXPECT_EQ(Page(), 0);
     }
 };
+
+// The recalculation settings outlive a session in this process: a session
+// that changes them starts and ends with automatic recalculation in natural
+// order, one pass.
+template <class Steps>
+struct FreshRecalc : Steps {
+    void SetUp() override {
+        Steps::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
+        ASSERT_EQ(RecalcSettingsApply(false, 0, "1"), 0);
+    }
+    void TearDown() override {
+        if (this->main.Running()) RecalcSettingsApply(false, 0, "1");
+        Steps::TearDown();
+    }
+};
+
+// The controls of the Omberegning page.
+namespace recalcpage {
+constexpr int kByColumns = 102;
+constexpr int kByRows = 103;
+constexpr int kNatural = 104;
+constexpr int kAutomatic = 106;
+constexpr int kManual = 107;
+constexpr int kIterations = 109;
+}  // namespace recalcpage

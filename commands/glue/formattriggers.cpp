@@ -13,6 +13,7 @@
 #include "commands/macro/interp.h"
 #include "commands/macro/options.h"
 #include "commands/macro/play.h"
+#include "commands/macro/recorder.h"
 #include "commands/props/props.h"
 #include "core/app/errors.h"
 #include "core/files/openfiles.h"
@@ -77,7 +78,44 @@ constexpr uint8_t kFamilyCodes[kFormatFamilies] = {
 
 bool TakesDecimals(uint8_t code) { return code < 0x50 && (code & 0x0F) == 0; }
 
-ErrCode PendingOf(const RangeRecord& r, void*) { return RangeApplyPendingFormat(r); }
+// The macro commands whose lines play the format and font pages back, one
+// line for each range the page changed, so that a typed range and each
+// range of the selection play back where they were.
+constexpr int kMacroFont = 3762;
+constexpr int kMacroNumberFormatReset = 3922;
+constexpr int kMacroNumberFormat = 3923;
+// The format keywords in the order of the page's families; the countries
+// of the currencies in the order of its currency list; false, then true.
+constexpr int kWordFormatFirst = 7238;
+constexpr int kWordCountryFirst = 14180;
+constexpr int kWordFalse = 7172;
+
+struct NumberFormatLine {
+    int family = 0;
+    int places = 0;
+    bool parentheses = false;
+    int country = -1;   // the currency list's index, -1 the program's default
+};
+
+ErrCode NumberFormatOf(const RangeRecord& r, void* arg) {
+    if (ErrCode e = RangeApplyPendingFormat(r)) return e;
+    const NumberFormatLine& f = *static_cast<const NumberFormatLine*>(arg);
+    const int format = kWordFormatFirst + f.family;
+    const int parentheses = kWordFalse + (f.parentheses ? 1 : 0);
+    if (f.country >= 0) {
+        MacroRecordLine("{%m \"%i\";%d;\"%i\";%r;\"%i\"}", 0, kMacroNumberFormat, format, f.places, parentheses, &r,
+                        kWordCountryFirst + f.country);
+    } else {
+        MacroRecordLine("{%m \"%i\";%d;\"%i\";%r}", 0, kMacroNumberFormat, format, f.places, parentheses, &r);
+    }
+    return kErrOk;
+}
+
+ErrCode NumberFormatResetOf(const RangeRecord& r, void*) {
+    if (ErrCode e = RangeApplyPendingFormat(r)) return e;
+    MacroRecordLine("{%m %r}", 0, kMacroNumberFormatReset, &r);
+    return kErrOk;
+}
 
 // 1731: format family list, decimals, parentheses, range, currency list
 // (the country whose currency a currency format shows: the program's
@@ -86,7 +124,7 @@ ErrCode PendingOf(const RangeRecord& r, void*) { return RangeApplyPendingFormat(
 int32_t NumberFormat(uint16_t action, TriggerControls& c) {
     if (action == 1732) {
         PendingFormatReset();
-        return RangeDlgShown(ForTargets(RangeDlgText(c, 0), PendingOf, nullptr));
+        return RangeDlgShown(ForTargets(RangeDlgText(c, 0), NumberFormatResetOf, nullptr));
     }
     int family = c.Count() > 0 ? c.ListIndex(0) : -1;
     if (family < 0 || family >= kFormatFamilies) return kTriggerFailed;
@@ -96,9 +134,12 @@ int32_t NumberFormat(uint16_t action, TriggerControls& c) {
         if (ErrCode e = RangeDlgWholeNumber(decimals, 0, kDecimalsMax, &places)) return RangeDlgShown(e);
     }
     const uint8_t code = kFamilyCodes[family];
+    NumberFormatLine line;
+    line.family = family;
     g_pendingFormat = PendingFormat{};
     if (code == kFmtCurrency) {
-        PendingCurrencySet(c.Count() > 4 ? c.ListIndex(4) + 1 : 0);
+        line.country = c.Count() > 4 ? c.ListIndex(4) : -1;
+        PendingCurrencySet(line.country + 1);
         if (places < 0) places = g_pendingFormat.defaultDecimals;
     } else {
         PendingFormatSet(code);
@@ -107,8 +148,10 @@ int32_t NumberFormat(uint16_t action, TriggerControls& c) {
     if (TakesDecimals(code)) PendingFormatDecimals(static_cast<uint32_t>(places));
     // Parentheses go with the format, not instead of it.
     g_pendingFormat.mask |= 0x1200;
-    g_pendingFormat.value = static_cast<uint16_t>((g_pendingFormat.value & ~0x200) | (RangeDlgValue(c, 2) != 0 ? 0x200 : 0));
-    return RangeDlgShown(ForTargets(RangeDlgText(c, 3), PendingOf, nullptr));
+    line.parentheses = RangeDlgValue(c, 2) != 0;
+    line.places = places;
+    g_pendingFormat.value = static_cast<uint16_t>((g_pendingFormat.value & ~0x200) | (line.parentheses ? 0x200 : 0));
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 3), NumberFormatOf, &line));
 }
 
 // ---- Skrift og attributter ------------------------------------------------------
@@ -130,12 +173,32 @@ int32_t FontShow(TriggerControls& c) {
     return 1;
 }
 
+// What the font page changes, and the line that plays it back: an empty
+// face or size is an empty argument, which keeps the cells' own.
+struct FontLine {
+    AttrRecordChange change;
+    std::string face;
+    std::string size;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
+ErrCode FontOf(const RangeRecord& r, void* arg) {
+    FontLine& f = *static_cast<FontLine*>(arg);
+    if (ErrCode e = StyleChangeOf(r, &f.change)) return e;
+    MacroRecordLine("{%m \"%s\";%s;\"%i\";\"%i\";\"%i\";%r}", 0, kMacroFont, f.face.c_str(), f.size.c_str(),
+                    kWordFalse + (f.bold ? 1 : 0), kWordFalse + (f.italic ? 1 : 0), kWordFalse + (f.underline ? 1 : 0), &r);
+    return kErrOk;
+}
+
 // Face, size, bold, italic, underline, range. An empty face or size keeps
 // the cells' own.
 int32_t FontApply(TriggerControls& c) {
+    FontLine line;
     std::string face = RangeDlgText(c, 0, 32);
     std::string sizeText = RangeDlgText(c, 1, 16);
-    AttrRecordChange change;
+    AttrRecordChange& change = line.change;
     if (!Blank(sizeText)) {
         int size = 0;
         if (ErrCode e = RangeDlgWholeNumber(sizeText, 1, kPointSizeMax, &size)) return RangeDlgShown(e);
@@ -143,16 +206,21 @@ int32_t FontApply(TriggerControls& c) {
         change.masks.font.lineSize = 0;
         change.values.font.size = static_cast<int16_t>(size);
         change.values.font.lineSize = static_cast<int16_t>(size);
+        line.size = std::to_string(size);
     }
     if (!Blank(face)) {
         std::memset(change.FontMask().face, 0, sizeof change.masks.font.face);
         std::snprintf(change.values.font.face, sizeof change.values.font.face, "%s", face.c_str());
+        line.face = change.values.font.face;
     }
-    change.FontFlag(kFontBold, RangeDlgValue(c, 2) != 0);
-    change.FontFlag(kFontItalic, RangeDlgValue(c, 3) != 0);
+    line.bold = RangeDlgValue(c, 2) != 0;
+    line.italic = RangeDlgValue(c, 3) != 0;
+    line.underline = RangeDlgValue(c, 4) != 0;
+    change.FontFlag(kFontBold, line.bold);
+    change.FontFlag(kFontItalic, line.italic);
     // Cells keep their underline in the style record (style 0, single).
-    change.Style(kStyleUnderlineByte, kStyleUnderlineBits, RangeDlgValue(c, 4) != 0 ? 1 << 5 : 0);
-    return RangeDlgShown(ForTargets(RangeDlgText(c, 5), StyleChangeOf, &change));
+    change.Style(kStyleUnderlineByte, kStyleUnderlineBits, line.underline ? 1 << 5 : 0);
+    return RangeDlgShown(ForTargets(RangeDlgText(c, 5), FontOf, &line));
 }
 
 // ---- Justering ----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "commands/glue/framemethod.h"
 #include "commands/glue/textmacro.h"
 #include "commands/glue/triggers.h"
+#include "commands/macro/recorder.h"
 #include "commands/props/values.h"
 #include "core/app/errors.h"
 #include "core/app/restext.h"
@@ -18,6 +19,7 @@
 #include "dialogs/runtime/runtime.h"
 #include "display/panes/layouts.h"
 #include "display/state/updates.h"
+#include "display/views.h"
 #include "files/stream/scramble.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
@@ -191,6 +193,7 @@ void GotoOnReturn(uint32_t exit) {
     if (!g_gotoRead) return;
     g_gotoRead = false;
     if (exit != kExitOk) return;
+    const CellAddr from = CellPointerGet();
     ErrCode e = GotoRangeText(g_gotoText);
     if (e != kErrOk) {
         // Shown as the interaction shows its errors: in the status line,
@@ -198,6 +201,9 @@ void GotoOnReturn(uint32_t exit) {
         ModeErrorByCode(e);
         return;
     }
+    // Recorded as the cell the pointer went to: played back, a name or a
+    // range lands on the same cell.
+    MacroRecordGoto(from, CellPointerGet());
     ViewUpdateRun();
 }
 

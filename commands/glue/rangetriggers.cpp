@@ -279,13 +279,16 @@ int32_t NameReset() {
 }
 
 // Områdenavn: the name chosen from the list (list mode) or the range typed
-// into the field goes to the field that asked for it.
+// into the field goes to the field that asked for it. With nothing chosen
+// in the list the asking field keeps what it holds: an empty text handed
+// to it would wipe the range the user had there.
 int32_t NamePickReturn(TriggerControls& c) {
     std::string text;
-    if (RangeDlgValue(c, 2) != 0 && c.Count() > 3) {
-        int index = c.ListIndex(3);
+    if (RangeDlgValue(c, 2) != 0) {
+        int index = c.Count() > 3 ? c.ListIndex(3) : -1;
         char item[80] = {};
-        if (index >= 0 && c.ListText(3, index, item, sizeof item)) text = item;
+        if (index < 0 || !c.ListText(3, index, item, sizeof item)) return 1;
+        text = item;
     } else {
         text = RangeDlgText(c, 1, 80);
     }

@@ -44,13 +44,14 @@ struct Formatted {
 // or a copy to another sheet plays back where it happened. A range on the
 // base's own sheet stays bare and plays back on whatever sheet is current.
 // A range over several sheets names the sheet at both corners: a bare end
-// corner would be read on the start's sheet.
-void AppendRange(std::string* out, const RangeRecord* r) {
+// corner would be read on the start's sheet. A place gone to names its
+// sheet always (withSheet).
+void AppendRange(std::string* out, const RangeRecord* r, bool withSheet) {
     if (r == nullptr) return;
     RangeRecord rel = *r;
     rel.flags = static_cast<uint8_t>(kRangeStartRelMask | kRangeEndRelMask | (r->flags & kRangeInOrder));
     uint16_t options = RefPrefixMode(-1) == 1 ? kFmtPrefix : 0;
-    if (AddrSheet(r->start) != AddrSheet(r->end)) options |= kFmtSheet;
+    if (withSheet || AddrSheet(r->start) != AddrSheet(r->end)) options |= kFmtSheet;
     char text[kFilePrefixMax + 200];
     RangeFormatTextIn(rel, RefBaseGet(), text, sizeof text, options);
     out->append(text);
@@ -132,7 +133,8 @@ int Format(const char* format, va_list args, bool recording, Formatted* out) {
             break;
         }
         case 'r':
-            AppendRange(&line, va_arg(args, const RangeRecord*));
+        case 'R':
+            AppendRange(&line, va_arg(args, const RangeRecord*), d == 'R');
             break;
         default:
             return kRecordFormatError;
@@ -327,6 +329,17 @@ void MacroRecordSelection(const RangeRecord& selection, CellAddr pointer) {
     } else {
         MacroRecordLine("{%m %r}", 1, static_cast<int>(kCmdSelect), &selection);
     }
+    g_rec.previousPointer = kAddrNone;
+}
+
+void MacroRecordGoto(CellAddr from, CellAddr to) {
+    if (g_rec.relative) {
+        g_rec.previousPointer = from;
+        MacroRecordSelection(RangeMake(to, to), to);
+        return;
+    }
+    RangeRecord cell = RangeMake(to, to);
+    MacroRecordLine("{%m %R}", 1, static_cast<int>(kCmdSelect), &cell);
     g_rec.previousPointer = kAddrNone;
 }
 

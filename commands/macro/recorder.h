@@ -8,9 +8,10 @@
 // Format directives: %m command id (its keyword; marks the line as that
 // command's), %i and %c a resource text (%c is also the line's identity for
 // merging), %d a decimal, %s a text, %q a null-terminated list of texts
-// each quoted and joined by ';', %r a range. Arguments are passed as int
-// for %m %i %c %d, const char* for %s, const char* const* for %q and
-// const RangeRecord* for %r. A %s or %q text always stays one argument:
+// each quoted and joined by ';', %r a range, %R a range that names its
+// sheet even on the base's own. Arguments are passed as int for %m %i %c
+// %d, const char* for %s, const char* const* for %q and const RangeRecord*
+// for %r and %R. A %s or %q text always stays one argument:
 // its quotes are doubled, and a %s text outside quotes that holds a quote,
 // brace or separator is quoted, so that a name can never start a command.
 #pragma once
@@ -72,6 +73,10 @@ int MacroRecordLine(const char* format, int merge, ...);
 // the text). *block may be null at first; the caller frees it with free().
 int MacroTextFormat(const char* format, char** block, size_t* used, size_t* capacity, ...);
 void MacroRecordSelection(const RangeRecord& selection, CellAddr pointer);
+// The cell pointer sent from one cell to another (Gå til): the cell with
+// its sheet, since a bare cell would play back on whatever sheet is
+// current, or the move when recording is relative.
+void MacroRecordGoto(CellAddr from, CellAddr to);
 // Typed keys (internal-set text of key codes); flag 1 starts a new line.
 void RecordKeys(int flag, const char* keys);
 void RecordTypedEntryBegins();

@@ -128,6 +128,19 @@ TEST_F(RecorderTest, RepeatedActionsMergeIntoOneLine) {
     EXPECT_EQ(Text(), "{NED 3}aa~~\r\n{VELG A4}\r\n{KOLONNEBREDDE 12}\r\n{KOLONNEBREDDE 14}");
 }
 
+// A place gone to names its sheet, so that it plays back there from any
+// sheet; recorded relatively it is the move from where the pointer stood.
+TEST_F(RecorderTest, AGotoRecordsTheCellWithItsSheetOrTheMove) {
+    MacroRecordGoto(At(0, 0), At(2, 4));
+    EXPECT_EQ(Text(), "{VELG A:C5}");
+    TranscriptDestroy();
+    RecorderSwitchOn();
+    RecorderRelativeSet(true);
+    MacroRecordGoto(At(2, 4), At(0, 1));
+    RecorderRelativeSet(false);
+    EXPECT_EQ(Text(), "{VELG-RELATIVT ;;;-2;-3;0}");
+}
+
 TEST_F(RecorderTest, TheFormatLanguageWritesEachDirective) {
     struct Case {
         const char* name;

@@ -329,6 +329,14 @@ TEST_F(RangeTriggers, NamePickHandsTheChosenNameOrTheTypedRangeToTheAskingField)
     typed.texts[1] = "B2..C4";
     EXPECT_EQ(FrameDialogAction(1607, typed), 1);
     EXPECT_EQ(typed.texts[4], "B2..C4");
+
+    // OK in list mode with no name chosen leaves the asking field alone.
+    FakeControls none(5);
+    none.values[2] = 1;
+    none.lists[3] = {"INNTEKT", "UTGIFT"};
+    none.texts[4] = "D1..D3";
+    EXPECT_EQ(FrameDialogAction(1607, none), 1);
+    EXPECT_EQ(none.texts[4], "D1..D3");
 }
 
 TEST_F(RangeTriggers, GoToChecksTheTargetBeforeThePageCloses) {
