@@ -372,7 +372,9 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FrameCommand(hwnd, wParam, lParam);
         case WM_SYSCOMMAND: {
             UINT cmd = wParam & 0xFFF0;
-            if (DlgSysCommandFilter(DlgTopWindow(), cmd) != 0) {
+            // The frame gives no window: its close is the program's exit,
+            // not the close of the window in front.
+            if (DlgSysCommandFilter(nullptr, cmd) != 0) {
                 return 0;
             }
             if (cmd == SC_SIZE) {

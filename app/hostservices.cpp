@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/addr.h"
 #include "commands/glue/framesheet.h"
@@ -36,9 +37,11 @@
 #include "frame/frame.h"
 #include "frame/keys/dispatch.h"
 #include "frame/keys/translate.h"
+#include "frame/modes/engine.h"
 #include "frame/modes/status.h"
 #include "frame/modes/table.h"
 #include "frame/panel/lines.h"
+#include "frame/panel/panel.h"
 #include "model/attrs/fonttable.h"
 #include "platform/kernel/memory.h"
 
@@ -254,6 +257,9 @@ void PanelServicesInstall() {
         StatusChanged();
         return rc;
     }, 0);
+    HostServiceInstall(84, [](const uint16_t*) -> uint32_t { return PanelClear(); }, 0);
+    HostServiceInstall(330, [](const uint16_t*) -> uint32_t { IndicatorsResendAll(); return 0; }, 0);
+    HostServiceInstall(1080, [](const uint16_t* w) -> uint32_t { ModeErrorCurrent(w[0]); return 0; }, 1);
     HostServiceInstall(356, [](const uint16_t*) -> uint32_t { PointDisplayOn(); return 0; }, 0);
     HostServiceInstall(884, [](const uint16_t*) -> uint32_t { return PointAnchorGet(); }, 0);
 }
@@ -351,6 +357,22 @@ void EntryServicesInstall() {
         return I16(EntryStore(cell, text.c_str()));
     }, 4);
     HostServiceInstall(699, [](const uint16_t*) -> uint32_t { return EntryErrorTake(); }, 0);
+    // 879: buffer, cell: the cell's entry text as editing it would start,
+    // and its length. A blank cell leaves the buffer as it was; a text
+    // that does not fit in the add-in's memory is refused and nothing is
+    // written.
+    HostServiceInstall(879, [](const uint16_t* w) -> uint32_t {
+        CellAddr cell = Long(w + 2);
+        if (AddrRow(cell) > kMaxRow || FileOfSheet(AddrSheet(cell)) < 0) return kErrBadRef;
+        char text[kEditBufferSize];
+        if (!CellEntryTextForEdit(cell, text, static_cast<int>(sizeof text))) return kErrBadRef;
+        uint32_t n = static_cast<uint32_t>(std::strlen(text));
+        if (n == 0) return 0;
+        uint8_t* out = FarBytes(Long(w), n + 1);
+        if (out == nullptr) return kErrAddinServiceBad;
+        std::memcpy(out, text, n + 1);
+        return n;
+    }, 4);
     HostServiceInstall(146, [](const uint16_t*) -> uint32_t { KeyFlushPending(); return 0; }, 0);
     HostServiceInstall(272, [](const uint16_t*) -> uint32_t { KeyHoldOn(); return 0; }, 0);
     HostServiceInstall(273, [](const uint16_t*) -> uint32_t { KeyHoldKeyboard(); return 0; }, 0);
@@ -393,6 +415,64 @@ void StatusServicesInstall() {
     }, 3);
 }
 
+// A status slot's own copy of an add-in's text: the add-in's memory is
+// neither kept nor freed by the status line. Null when the text cannot be
+// read or memory is short.
+char* OwnedTextArg(const uint16_t* w) {
+    std::string text;
+    if (!TextArg(w, &text)) return nullptr;
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+// The longest list of texts a panel line takes from an add-in.
+constexpr int kPanelLineTextsMax = 16;
+
+void StatusSlotServicesInstall() {
+    // 1073: code, slot; 315: slot, text. Neither changes the indicator.
+    HostServiceInstall(1073, [](const uint16_t* w) -> uint32_t {
+        if (w[1] < kStatusSlots) StatusErrorShow(w[0], w[1]);
+        return 0;
+    }, 2);
+    HostServiceInstall(315, [](const uint16_t* w) -> uint32_t {
+        if (w[0] >= kStatusSlots) return 0;
+        char* copy = OwnedTextArg(w + 1);
+        if (copy == nullptr) return kErrAddinServiceBad;
+        StatusTextShow(w[0], copy, true);
+        return 0;
+    }, 3);
+    HostServiceInstall(313, [](const uint16_t* w) -> uint32_t { StatusPanelLineSet(w[0]); return 0; }, 1);
+    // 1045: far list of far texts (null-terminated), owner flag. The texts
+    // are read from the add-in's memory and copied; the add-in keeps its
+    // own and frees them itself, whatever the flag says.
+    HostServiceInstall(1045, [](const uint16_t* w) -> uint32_t {
+        AddinFar list = Long(w);
+        if (list == 0) {
+            StatusPanelLineList(nullptr, false);
+            return 0;
+        }
+        std::vector<std::string> texts;
+        for (int i = 0; i < kPanelLineTextsMax; ++i) {
+            // The offset must not run into the next selector.
+            uint32_t offset = (list & 0xFFFF) + 4u * static_cast<uint32_t>(i);
+            if (offset + 4 > 0xFFFF) return kErrAddinServiceBad;
+            const uint8_t* entry = FarBytes(MakeFar(static_cast<uint16_t>(list >> 16), static_cast<uint16_t>(offset)), 4);
+            if (entry == nullptr) return kErrAddinServiceBad;
+            AddinFar far = AbiGetU32(entry);
+            if (far == 0) break;
+            std::string text;
+            if (!FarTextCopy(far, &text)) return kErrAddinServiceBad;
+            texts.push_back(std::move(text));
+        }
+        std::vector<const char*> pointers;
+        for (const std::string& t : texts) pointers.push_back(t.c_str());
+        pointers.push_back(nullptr);
+        StatusPanelLineList(pointers.data(), false);
+        return 0;
+    }, 3);
+}
+
 void MacroServicesInstall() {
     HostServiceInstall(1207, [](const uint16_t*) -> uint32_t { MacroStateRestore(); return 0; }, 0);
     HostServiceInstall(1208, [](const uint16_t*) -> uint32_t { MacroStateSave(); return 0; }, 0);
@@ -415,6 +495,7 @@ void HostServicesOfTheScreenInstall() {
     ToolkitServicesInstall();
     EntryServicesInstall();
     StatusServicesInstall();
+    StatusSlotServicesInstall();
     MacroServicesInstall();
 }
 

@@ -585,9 +585,12 @@ int EditEvaluateText(char* text, uint16_t size, int* errorPos) {
 // A movement key of the interaction: the pointer moves and the window
 // follows it.
 bool ModePointerKeyMove(uint16_t key, uint32_t count) {
+    PanePointerMoveBegin();
     if (!PointerKeyCodeMove(key, count)) return false;
     ViewUpdateRun();
-    SheetAreaInvalidateActive();
+    // Within a pane that did not scroll only the two cells and their frame
+    // letters and numbers are painted again; anything else the whole area.
+    PanePointerMoveShow();
     return true;
 }
 

@@ -5,9 +5,11 @@
 // on, the mouse cursor's kind, an add-in's update handler run in place of
 // the program's, the mode text over the caption and in the control panel,
 // an entry stored as if typed, the window's bars and tabs, the toolkit's
-// windows by their tags, the title and status lines, the recorder, a tab
-// renamed. Texts and records an add-in hands over are read and written
-// only inside its memory.
+// windows by their tags, the title and status lines with the line a message
+// carries, the recorder, a tab renamed, the panel's lines erased, the
+// indicators told again, an error that waits for a key, a cell's entry
+// text. Texts and records an add-in hands over are read and written only
+// inside its memory.
 #include "app/tests/session_steps.h"
 
 #include <algorithm>
@@ -26,11 +28,13 @@
 #include "display/display.h"
 #include "display/state/updates.h"
 #include "frame/editline/editline.h"
+#include "frame/modes/engine.h"
 #include "frame/modes/modetext.h"
 #include "frame/modes/status.h"
 #include "frame/panel/panel.h"
 #include "frame/statusbar/barwin.h"
 #include "frame/statusbar/statusbar.h"
+#include "model/cells/entry.h"
 #include "platform/kernel/memory.h"
 
 namespace {
@@ -98,6 +102,30 @@ struct HostServiceSession : SessionSteps {
         return out;
     }
     static std::string ModePanel() { return BarPanelTextGet(StatusPanelIdOf(kStatusPanelMode)); }
+    // The pixels of a window of the panel as the user sees them.
+    std::vector<uint32_t> WindowPixels(HWND hwnd) {
+        main.RunUntilIdle();
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        UserFlushScreen();
+        std::vector<uint32_t> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) out.push_back(main.Pixel(x, y));
+        return out;
+    }
+    static bool OneColour(const std::vector<uint32_t>& pixels) {
+        return std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == pixels.front(); });
+    }
+    // The message the panel's line shows, "" when it shows none.
+    static std::string Message() {
+        char shown[256] = {};
+        bool isMessage = false;
+        return StatusLineText(shown, sizeof shown, &isMessage) && isMessage ? shown : "";
+    }
+    static std::string Carried() {
+        char line[256] = {};
+        return StatusPanelLineText(line, sizeof line) ? line : "";
+    }
 
     addintest::TestAddin addin{"TSTADDIN"};
     uint16_t id = 0;
@@ -443,6 +471,191 @@ TEST_F(HostServiceSession, TheAddinRenamesTheSheetOnScreen) {
     EXPECT_NE(sheets[0].find("Budsjett"), std::string::npos) << sheets[0];
     main.RunUntilIdle();
     Shot("hostservices_renamed.png");
+}
+
+TEST_F(HostServiceSession, ThePanelsLinesAreErasedUntilTheUserMoves) {
+    Entry("Budsjett");
+    const std::vector<uint32_t> edit = WindowPixels(PanelEditWindow());
+    const std::vector<uint32_t> panel = WindowPixels(ControlPanelWindow());
+    ASSERT_FALSE(OneColour(edit)) << "the line shows the cell's contents";
+
+    EXPECT_EQ(Call(84), 0u);
+    EXPECT_TRUE(OneColour(WindowPixels(PanelEditWindow()))) << "the line is empty";
+    EXPECT_NE(WindowPixels(ControlPanelWindow()), panel) << "the box lost its address";
+    EXPECT_EQ(At("A1"), "L'Budsjett") << "only the screen is erased";
+    Shot("hostservices_panelclear.png");
+
+    // The user's next move shows the lines again, as they were.
+    Press(VK_DOWN);
+    Press(VK_UP);
+    EXPECT_EQ(WindowPixels(PanelEditWindow()), edit);
+    EXPECT_EQ(WindowPixels(ControlPanelWindow()), panel);
+}
+
+TEST_F(HostServiceSession, TheIndicatorsAreToldToTheStatusBarAgain) {
+    Press(VK_END);
+    main.RunUntilIdle();
+    ASSERT_NE(StatusIndicatorWord() & kStatusIndEnd, 0) << "END shows";
+    // The bar lost the indicator behind the program's back (an add-in
+    // redrew it); the program still thinks it is shown.
+    StatusIndicatorNotify(611, false, 0, kStatusIndEnd);
+    main.RunUntilIdle();
+    ASSERT_EQ(StatusIndicatorWord() & kStatusIndEnd, 0);
+
+    // An update alone tells the bar nothing new; after the resend it does.
+    Call(225);
+    main.RunUntilIdle();
+    ASSERT_EQ(StatusIndicatorWord() & kStatusIndEnd, 0);
+    EXPECT_EQ(Call(330), 0u);
+    Call(225);
+    main.RunUntilIdle();
+    EXPECT_NE(StatusIndicatorWord() & kStatusIndEnd, 0) << "END shows again";
+    Press(VK_END);
+    main.RunUntilIdle();
+    EXPECT_EQ(StatusIndicatorWord() & kStatusIndEnd, 0);
+}
+
+TEST_F(HostServiceSession, AnErrorTheAddinRaisesWaitsForAKeyAndTheEntryGoesOn) {
+    // Nothing to show for 0.
+    EXPECT_EQ(Call(1080, {0}), 0u);
+    EXPECT_EQ(Message(), "");
+
+    Type("12");
+    const ModeId typing = ModeCurrent();
+    EXPECT_EQ(Call(1080, {kErrProtectedCell}), 0u);
+    main.RunUntilIdle();
+    EXPECT_EQ(Message(), ResTextById(kErrProtectedCell));
+    EXPECT_EQ(ModeIndicatorGet(), kModeIndError);
+    EXPECT_EQ(ModePanel(), ModeIndicatorText(kModeIndError)) << "the error, not the entry's mode, shows";
+    const std::vector<uint32_t> shown = IndicatorBoxPixels();
+    Shot("hostservices_modeerror.png");
+
+    // The key that takes the message away is not typed into the entry.
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Message(), "");
+    EXPECT_EQ(ModeCurrent(), typing);
+    EXPECT_NE(IndicatorBoxPixels(), shown) << "the entry's mode again";
+    Press(VK_RETURN);
+    EXPECT_EQ(At("A1"), "N12");
+}
+
+TEST_F(HostServiceSession, MessagesInTheStatusSlotsLeaveTheIndicatorAlone) {
+    const uint16_t indicator = ModeIndicatorGet();
+    EXPECT_EQ(Call(1073, {kErrProtectedCell, 2}), 0u);
+    EXPECT_EQ(Message(), ResTextById(kErrProtectedCell));
+    EXPECT_EQ(ModeIndicatorGet(), indicator);
+
+    // The lowest slot shows; the add-in's text is the line's own copy.
+    EXPECT_EQ(Call(315, Join({0}, Held("Kopierer ..."))), 0u);
+    std::strcpy(reinterpret_cast<char*>(addin.MemoryBytes(0)), "Annet");
+    EXPECT_EQ(Message(), "Kopierer ...");
+    EXPECT_EQ(ModeIndicatorGet(), indicator);
+    Call(316, {0});
+    EXPECT_EQ(Message(), ResTextById(kErrProtectedCell)) << "slot 2 shows once slot 0 is cleared";
+    Call(316, {2});
+    EXPECT_EQ(Message(), "");
+
+    // A slot beyond the last and a text that names nothing change nothing.
+    EXPECT_EQ(Call(1073, {kErrProtectedCell, kStatusSlots}), 0u);
+    EXPECT_EQ(Call(315, Join({1}, {0x1234, 0x0005})), static_cast<uint32_t>(kErrAddinServiceBad));
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(HostServiceSession, APanelLineGoesWithTheNextMessageOnly) {
+    EXPECT_EQ(Call(313, {7990}), 0u);
+    EXPECT_EQ(Carried(), "") << "nothing shows before a message";
+    Call(1073, {kErrProtectedCell, 1});
+    EXPECT_EQ(Carried(), ResTextById(7990));
+    Call(316, {1});
+    Call(1073, {kErrProtectedCell, 1});
+    EXPECT_EQ(Carried(), "") << "the next message carries none";
+    Call(316, {1});
+
+    // A list of texts in the add-in's memory: far addresses, then 0.
+    Held("Ja", 0);
+    Held("Nei", 16);
+    uint8_t* list = addin.MemoryBytes(64);
+    AbiPutU32(list, addin.Memory() + 0);
+    AbiPutU32(list + 4, addin.Memory() + 16);
+    AbiPutU32(list + 8, 0);
+    EXPECT_EQ(Call(1045, Join(Far(addin.Memory() + 64), {0})), 0u);
+    Call(1072, Join(Held("Lagre endringene?", 128), {0}));
+    EXPECT_EQ(Carried(), "Ja  Nei");
+    main.RunUntilIdle();
+    Shot("hostservices_panelline.png");
+    Call(314);
+
+    // 0xFFFE takes a pending line back; a list whose end lies beyond the
+    // add-in's block is refused and leaves no line.
+    Call(313, {7990});
+    Call(313, {kStatusPanelLineNone});
+    Call(1073, {kErrProtectedCell, 1});
+    EXPECT_EQ(Carried(), "");
+    Call(316, {1});
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 8);
+    ASSERT_NE(block, 0);
+    FARADDR far = GlobalLockFar(block);
+    AbiPutU32(static_cast<uint8_t*>(FarPtr(far)), addin.Memory());
+    AbiPutU32(static_cast<uint8_t*>(FarPtr(far)) + 4, addin.Memory() + 16);
+    EXPECT_EQ(Call(1045, Join(Far(far), {0})), static_cast<uint32_t>(kErrAddinServiceBad));
+    Call(1073, {kErrProtectedCell, 1});
+    EXPECT_EQ(Carried(), "");
+    Call(316, {1});
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+TEST_F(HostServiceSession, TheAddinReadsACellsEntryTextAsEditingWouldStartIt) {
+    GoTo("B2");
+    Entry("12", VK_DOWN);
+    Entry("'Budsjett", VK_DOWN);
+    Entry("+B2*2", VK_DOWN);
+    // A number a computation left, too wide for General.
+    ASSERT_EQ(CellStoreNumberValue(testsupport::CellAt("B5"), 1e100L), 0);
+    struct Case {
+        const char* cell;
+        const char* text;
+    };
+    // A number too wide for General comes in a form that stores the same
+    // number again, never as asterisks.
+    const Case cases[] = {{"B2", "12"}, {"B3", "'Budsjett"}, {"B4", "+B2*2"}, {"B5", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        std::memset(addin.MemoryBytes(0), 'x', 32);
+        const char* got = reinterpret_cast<char*>(addin.MemoryBytes(0));
+        const uint32_t length = Call(879, Join(Far(addin.Memory()), Far(testsupport::CellAt(c.cell))));
+        EXPECT_EQ(length, std::strlen(got));
+        if (c.text != nullptr) {
+            EXPECT_STREQ(got, c.text);
+        } else {
+            EXPECT_EQ(std::strchr(got, '*'), nullptr) << got;
+        }
+        // Stored back, the add-in's text gives the cell it came from.
+        const std::string before = At(c.cell);
+        Call(878, Join(Far(testsupport::CellAt(c.cell)), Far(addin.Memory())));
+        Call(699);
+        Press(VK_F9);
+        EXPECT_EQ(At(c.cell), before);
+    }
+
+    // A blank cell leaves the buffer alone.
+    std::memset(addin.MemoryBytes(0), 'x', 4);
+    EXPECT_EQ(Call(879, Join(Far(addin.Memory()), Far(testsupport::CellAt("H9")))), 0u);
+    EXPECT_EQ(addin.MemoryBytes(0)[0], 'x');
+
+    // A buffer too small for the text, and cells no open file holds.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+    ASSERT_NE(block, 0);
+    FARADDR far = GlobalLockFar(block);
+    std::memset(FarPtr(far), 0xAA, 4);
+    EXPECT_EQ(Call(879, Join(Far(far), Far(testsupport::CellAt("B3")))), static_cast<uint32_t>(kErrAddinServiceBad));
+    auto* bytes = static_cast<uint8_t*>(FarPtr(far));
+    EXPECT_TRUE(std::all_of(bytes, bytes + 4, [](uint8_t b) { return b == 0xAA; }));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    for (CellAddr cell : {AddrMake(3, 3, 250), AddrMake(3, 8192, AddrSheet(CellPointerGet()))}) {
+        EXPECT_EQ(Call(879, Join(Far(addin.Memory()), Far(cell))), static_cast<uint32_t>(kErrBadRef));
+    }
 }
 
 }  // namespace

@@ -188,6 +188,30 @@ TEST_F(Closing, EachAnswerOfTheSaveQuestionOnClose) {
     EXPECT_EQ(Here("0:0:0"), "N3");
 }
 
+// Ctrl+F4 or the close box of a changed file's window asks as Fil > Lukk
+// does: Avbryt keeps the window and the file, Nei closes both.
+TEST_F(Closing, CtrlF4OrTheCloseBoxAsksAsFilLukkDoes) {
+    Entry("1");
+    SaveAs("to");
+    ASSERT_EQ(Dialog(), 0);
+    Entry("2");
+    UserClearMessageBoxes();
+    UserAnswerMessageBoxes({VK_ESCAPE});
+    Ctrl(VK_F4);
+    ASSERT_EQ(UserMessageBoxes().size(), 1u);
+    EXPECT_EQ(UserMessageBoxes()[0].text, "Vil du lagre endringene i D:\\TO.CW4?");
+    EXPECT_EQ(Title(), "TO.CW4") << "Avbryt keeps the window";
+    EXPECT_EQ(Here("0:0:0"), "N2");
+    // The close box sends the window the same system command.
+    UserClearMessageBoxes();
+    UserAnswerMessageBoxes({'N'});
+    PostMessage(WindowCurrent()->window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    main.RunUntilIdle();
+    EXPECT_EQ(UserMessageBoxes().size(), 1u);
+    EXPECT_EQ(Dialog(), 0);
+    EXPECT_EQ(Title(), "Uten navn");
+}
+
 // Avslutt with three changed files: Avbryt at the second leaves the
 // program running with the first saved and the others changed; Nei to
 // all ends it and writes nothing more.

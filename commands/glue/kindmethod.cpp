@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/glue/framemethod.h"
+#include "commands/glue/menucmds.h"
 #include "commands/glue/textmacro.h"
 #include "commands/glue/triggers.h"
 #include "commands/macro/recorder.h"
@@ -21,6 +22,7 @@
 #include "display/state/updates.h"
 #include "display/views.h"
 #include "files/stream/scramble.h"
+#include "frame/frame.h"
 #include "frame/keys/dispatch.h"
 #include "frame/modes/engine.h"
 #include "frame/modes/table.h"
@@ -36,6 +38,7 @@ enum : uint16_t {
     kMethodCalledPageReturned = 14,
     kMethodPageText = 17,
     kMethodMenuText = 18,
+    kMethodClose = 22,
     kMethodResourceText = 32,
 };
 
@@ -317,6 +320,12 @@ int32_t WorksheetKindMethod(DlgWindowRecord* record, uint16_t method, uint32_t a
         }
         case kMethodResourceText:
             return ResourceText(a1, a2);
+        case kMethodClose:
+            // The window's close box or Ctrl+F4 is Fil > Lukk, which asks
+            // about changes; not while a dialog or an entry is open. The
+            // answer 0 leaves no menu command counted as running after it.
+            if (DlgRt().dialogOpen == 0 && EditLevelIsBase() != 0) MenuCommandRun(kFileCloseCommand);
+            return 0;
         default:
             return 0;
     }

@@ -16,7 +16,7 @@
 namespace {
 
 enum : uint16_t {
-    kCmdCloseA = 522,
+    kCmdCloseA = kFileCloseCommand,
     kCmdSave = 525,
     kCmdSaveHeld = 465,
     kCmdExit = 535,

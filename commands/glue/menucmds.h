@@ -10,6 +10,9 @@
 
 #include "core/errcode.h"
 
+// Fil > Lukk.
+constexpr uint16_t kFileCloseCommand = 522;
+
 // Runs the command of a menu item: 1 when it was one of ours.
 int MenuCommandRun(uint16_t id);
 // Whether a command id is one of ours (none before MenuCommandsInstall).

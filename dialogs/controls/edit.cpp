@@ -44,7 +44,9 @@ enum : uint32_t {
     kKeyShiftRight = 0x1870, kKeyUp = 0x1804, kKeyDown = 0x1805, kKeyIns = 0x1813, kKeyDel = 0x1814,
     kKeyBack = 0x1815, kKeyClear = 0x1845, kKeyF9 = 0x1819, kKeyCopy = 0x1873, kKeyCtrlC = 0x1899,
     kKeyCut = 0x186E, kKeyCtrlX = 0x189B, kKeyPaste = 0x186D, kKeyCtrlV = 0x189A,
-    kKeyAltUp = 0x1C26, kKeyAltDown = 0x1C28,
+    kKeyAltUp = 0x1C26, kKeyAltDown = 0x1C28, kKeyCtrlShiftHome = 0x1877, kKeyCtrlShiftEnd = 0x1878,
+    kKeyShiftUp = 0x1871, kKeyShiftDown = 0x1872, kKeyCtrlReturn = 0x1882, kKeyWordLeft = 0x1891,
+    kKeyWordRight = 0x1890, kKeyShiftWordLeft = 0x1893, kKeyShiftWordRight = 0x1892,
 };
 
 HWND ItemOf(DlgFar o) { return static_cast<HWND>(DlgRd16(o, kObjWindow)); }
@@ -109,6 +111,109 @@ void SelToWindow(DlgFar o, const DlgEditRecord* r) {
     if (w != 0) {
         SendMessage(w, EM_SETSEL, 0, MAKELONG(r->anchor, r->caret));
     }
+}
+
+// The window's selection after the mouse placed the caret or dragged: the
+// anchor stays the end it was (a drag to the left or a Shift+click before
+// the caret keeps it on the right), so Shift+arrows go on from where the
+// mouse stopped.
+void SelFromWindow(DlgFar o, DlgEditRecord* r) {
+    HWND w = ItemOf(o);
+    if (w == 0) {
+        return;
+    }
+    auto sel = static_cast<DWORD>(SendMessage(w, EM_GETSEL, 0, 0));
+    uint16_t start = LOWORD(sel) < r->hostLength ? LOWORD(sel) : r->hostLength;
+    uint16_t end = HIWORD(sel) < r->hostLength ? HIWORD(sel) : r->hostLength;
+    if (start != end && end == r->anchor) {
+        r->caret = start;
+    } else {
+        r->anchor = start;
+        r->caret = end;
+    }
+    if (Overtype(r) && r->anchor == r->caret) {
+        r->anchor = r->caret < r->hostLength ? static_cast<uint16_t>(r->caret + 1) : r->caret;
+        SelToWindow(o, r);
+    }
+}
+
+// Only the space separates words. Left: back over the character before
+// the caret (unless the caret stands on a space), the spaces, then the
+// word, landing on its first character.
+uint16_t WordLeft(const DlgEditRecord* r) {
+    const char* t = r->host != nullptr ? r->host : "";
+    int p = r->caret;
+    if (p == 0) {
+        return 0;
+    }
+    if (!(p < r->hostLength && t[p] == ' ')) {
+        --p;
+    }
+    while (p > 0 && t[p] == ' ') {
+        --p;
+    }
+    bool crossed = false;
+    while (p > 0 && t[p] != ' ') {
+        --p;
+        crossed = true;
+    }
+    if (crossed && t[p] == ' ') {
+        ++p;
+    }
+    return static_cast<uint16_t>(p);
+}
+
+uint16_t WordRight(const DlgEditRecord* r) {
+    const char* t = r->host != nullptr ? r->host : "";
+    uint16_t p = r->caret;
+    while (p < r->hostLength && t[p] != ' ') {
+        ++p;
+    }
+    while (p < r->hostLength && t[p] == ' ') {
+        ++p;
+    }
+    return p;
+}
+
+// Lines of a multi-line field are the window's, wrapped as it shows them.
+struct LineSpan {
+    int start;
+    int length;
+};
+LineSpan LineAt(HWND w, int line) {
+    auto start = static_cast<int>(SendMessage(w, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    return {start, static_cast<int>(SendMessage(w, EM_LINELENGTH, static_cast<WPARAM>(start), 0))};
+}
+
+// The caret on the line above or below, in the same column as far as that
+// line reaches; false on the first or last line (nothing moves).
+bool LineStep(DlgFar o, DlgEditRecord* r, bool down) {
+    HWND w = ItemOf(o);
+    if (w == 0) {
+        return false;
+    }
+    auto line = static_cast<int>(SendMessage(w, EM_LINEFROMCHAR, r->caret, 0));
+    auto count = static_cast<int>(SendMessage(w, EM_GETLINECOUNT, 0, 0));
+    int target = down ? line + 1 : line - 1;
+    if (target < 0 || target >= count) {
+        return false;
+    }
+    int column = r->caret - LineAt(w, line).start;
+    LineSpan to = LineAt(w, target);
+    int at = to.start + (column < to.length ? column : to.length);
+    r->caret = static_cast<uint16_t>(at < r->hostLength ? at : r->hostLength);
+    return true;
+}
+
+// Home and End of a multi-line field: the ends of the caret's line.
+uint16_t LineEnd(DlgFar o, const DlgEditRecord* r, bool end) {
+    HWND w = ItemOf(o);
+    if (w == 0) {
+        return end ? r->hostLength : 0;
+    }
+    LineSpan l = LineAt(w, static_cast<int>(SendMessage(w, EM_LINEFROMCHAR, r->caret, 0)));
+    int at = end ? l.start + l.length : l.start;
+    return static_cast<uint16_t>(at < r->hostLength ? at : r->hostLength);
 }
 
 void RefreshWindow(DlgFar o, DlgEditRecord* r) {
@@ -478,21 +583,49 @@ int16_t ControlKey(DlgFar o, DlgEditRecord* r, uint16_t w2, uint32_t key) {
     bool changed = false;
     uint32_t spin = Behaviour(o) & 0xE00;
     switch (key) {
-        case kKeyHome: r->caret = 0; Collapse(r); break;
-        case kKeyShiftHome: r->caret = 0; break;
+        case kKeyHome: r->caret = multi ? LineEnd(o, r, false) : 0; Collapse(r); break;
+        case kKeyShiftHome: r->caret = multi ? LineEnd(o, r, false) : 0; break;
         case kKeyCtrlHome: r->caret = 0; r->anchor = Overtype(r) && r->hostLength > 0 ? 1 : 0; break;
-        case kKeyEnd: case kKeyCtrlEnd: r->caret = r->hostLength; Collapse(r); break;
-        case kKeyShiftEnd: r->caret = r->hostLength; break;
+        case kKeyEnd: r->caret = multi ? LineEnd(o, r, true) : r->hostLength; Collapse(r); break;
+        case kKeyCtrlEnd: r->caret = r->hostLength; Collapse(r); break;
+        case kKeyShiftEnd: r->caret = multi ? LineEnd(o, r, true) : r->hostLength; break;
         case kKeyLeft: if (r->caret > 0) { --r->caret; } Collapse(r); break;
         case kKeyRight: if (r->caret < r->hostLength) { ++r->caret; } Collapse(r); break;
         case kKeyShiftLeft: if (r->caret > 0) { --r->caret; } break;
         case kKeyShiftRight: if (r->caret < r->hostLength) { ++r->caret; } break;
+        case kKeyCtrlShiftHome: r->caret = 0; break;
+        case kKeyCtrlShiftEnd: r->caret = r->hostLength; break;
+        case kKeyWordLeft: r->caret = WordLeft(r); Collapse(r); break;
+        case kKeyWordRight: r->caret = WordRight(r); Collapse(r); break;
+        case kKeyShiftWordLeft: r->caret = WordLeft(r); break;
+        case kKeyShiftWordRight: r->caret = WordRight(r); break;
         case kKeyUp: case kKeyDown:
             if (spin != 0) {
                 Spin(o, r, key == kKeyUp);
                 return 0;
             }
+            if (multi && LineStep(o, r, key == kKeyDown)) {
+                Collapse(r);
+            }
             break;
+        case kKeyShiftUp: case kKeyShiftDown:
+            if (multi) {
+                LineStep(o, r, key == kKeyShiftDown);
+            }
+            break;
+        case kKeyCtrlReturn:
+            if (multi) {
+                int16_t e = ReplaceSelection(o, r, "\r\n", 2);
+                if (e == kCtlTooLong) {
+                    return Refuse();
+                }
+                if (e != 0) {
+                    return e;
+                }
+                NotifyLinked(o, r);
+                RefreshWindow(o, r);
+            }
+            return 0;
         case kKeyAltUp: case kKeyAltDown:
             if ((Behaviour(o) & 0x1000) != 0) {
                 return DropToggle(o, r, true);
@@ -585,6 +718,18 @@ LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 DlgSend(o, window, kDlgMsgNotify, 0, kDlgNotifyActivated, 0);
             }
             return r;
+        }
+        case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE: {
+            // The mouse places the caret and drags the selection in the
+            // window; the model takes them over, or the next key would act
+            // where the caret stood before the click.
+            LRESULT res = CtlCallBase(g_class, o, window, message, wParam, lParam);
+            bool dragging = message != WM_MOUSEMOVE || (wParam & MK_LBUTTON) != 0;
+            if (DlgEditRecord* r = o != 0 ? EditRecordOf(o) : nullptr; r != nullptr && dragging &&
+                                                                    GetFocus() == window) {
+                SelFromWindow(o, r);
+            }
+            return res;
         }
         case kEditButtonPressed:
             // A press of an attached button: the drop-down button toggles the
@@ -881,6 +1026,10 @@ int16_t EditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
             if (w == 0) {
                 return kCtlNoObject;
             }
+            // The class word is the item's edit style: a page whose item is
+            // multi-line gets the line keys without its definition saying so.
+            DlgWr16(o, kObjClassWord, static_cast<uint16_t>(DlgRd16(o, kObjClassWord) |
+                                                            (GetWindowLong(w, GWL_STYLE) & (ES_MULTILINE | ES_NOHIDESEL))));
             SendMessage(w, EM_LIMITTEXT, r->limit, 0);
             RefreshWindow(o, r);
             AttachButtons(o, r);

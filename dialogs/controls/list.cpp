@@ -15,9 +15,15 @@
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
 #include "dialogs/windows/windows.h"
+#include "frame/keys/keycodes.h"
 #include "platform/user/user.h"
 
 namespace {
+
+// Notice a list sends itself after a double click on an item, and the
+// page's run flag that lets it act once until the page next waits.
+constexpr uint16_t kNoticeDoubleClick = 2;
+constexpr uint8_t kRunDoubleClicked = 0x10;
 
 constexpr uint16_t kWorkSize = 514;
 LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -193,6 +199,10 @@ LRESULT ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     ValueTake(o, i);
                     if (DlgRd8(o, kObjTriggerCount) != 0) {
                         TriggerFire(o, kTrigAutomatic);
+                    }
+                    // A double click on an item takes it as Enter would.
+                    if (message == WM_LBUTTONDBLCLK && i >= 0) {
+                        DlgSend(o, window, kDlgMsgNotify, 0, kNoticeDoubleClick, 0);
                     }
                 }
                 if (DropDown(o) && i >= 0) {
@@ -471,6 +481,17 @@ int16_t ListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint
         case kDlgMsgNotify:
             if (w2 == 7) {
                 UpdateLinkedEdit(o, r);
+                return 0;
+            }
+            if (w2 == kNoticeDoubleClick) {
+                // Once per step: the second click of a double click must
+                // not press the default button twice.
+                DlgFar page = DlgPageOf(o);
+                uint8_t run = DlgRd8(page, kPageRunFlags);
+                if ((run & kRunDoubleClicked) == 0) {
+                    DlgWr8(page, kPageRunFlags, static_cast<uint8_t>(run | kRunDoubleClicked));
+                    return DlgFocusStep(o, kKeyEnter);
+                }
                 return 0;
             }
             if (w2 == kDlgNotifyFocusAway && DropDown(o)) {

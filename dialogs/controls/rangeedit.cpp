@@ -82,8 +82,6 @@ constexpr uint16_t kPageRangeNames = 741, kPageBaseNames = 746, kPageBaseNamesOt
 constexpr uint16_t kMsgTextHandedIn = 2088;
 constexpr uint16_t kMsgRecommit = 2165;
 constexpr uint16_t kEventTextChanged = 0x8008;
-// The exit a page returns by when cancelled.
-constexpr uint16_t kReturnCancel = 38;
 constexpr uint16_t kBindingSize = 14;
 constexpr uint32_t kKeyCtrlRight = 0x1890, kKeyCtrlLeft = 0x1891;
 constexpr uint32_t kKeyCtrlShiftRight = 0x1892, kKeyCtrlShiftLeft = 0x1893;
@@ -612,13 +610,8 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
             ModeSet(o, kModeTyping, true);
             break;
         case kDlgMsgResume:
-            // Back from the names page. The Escape that cancelled it is
-            // also handed on to the menus; the field it returns to must
-            // not take it for its own.
-            if (g_asking.field == o) {
-                g_asking = Asking{};
-                if (w2 == kReturnCancel && KeyPendingSlot() == kKeyEscape) KeyTakePending();
-            }
+            // Back from the names page.
+            if (g_asking.field == o) g_asking = Asking{};
             break;
         case kMsgTextHandedIn:
             return TextHandedIn(o, l);

@@ -200,6 +200,84 @@ void PaneScrollShow(SheetWindowRecord* r, int pane, const PaneGeometry& before) 
     }
 }
 
+namespace {
+
+// The pane as a pointer move found it.
+struct PointerMoveStart {
+    bool known = false;
+    HWND area = 0;
+    int pane = 0;
+    PaneGeometry geometry;
+};
+PointerMoveStart g_pointerMove;
+
+// No block is selected: the selection is the pointer's cell alone (or
+// nothing at all).
+bool SelectionIsOneCell() {
+    if (SelListCount() > 1) return false;
+    RangeRecord sel{};
+    if (SelListCurrent(&sel, true) == 0) return true;
+    return sel.start == sel.end;
+}
+
+// What stays on the screen apart from the pointer: the same sheet, corner,
+// titles, zoom and frame.
+bool SameView(const PaneGeometry& a, const PaneGeometry& b) {
+    return a.sheet == b.sheet && a.leftColumn == b.leftColumn && a.topRow == b.topRow &&
+           a.titleColumns == b.titleColumns && a.titleRows == b.titleRows && a.zoom == b.zoom &&
+           a.frame == b.frame && a.pane.left == b.pane.left && a.pane.top == b.pane.top &&
+           a.pane.right == b.pane.right && a.pane.bottom == b.pane.bottom && a.solidColumn < 0 && b.solidColumn < 0;
+}
+
+// The pointer's cell of a pane with its column letter and row number; the
+// box is drawn over the cell's grid lines, so a few pixels round it go too.
+bool InvalidatePointerCell(HWND area, const PaneGeometry& g) {
+    if (g.pointerColumn < 0 || g.pointerRow < 0) return false;
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    RECT cell{};
+    if (!PaneCellRect(l, g.pointerColumn, g.pointerRow, &cell) || cell.right <= cell.left) return false;
+    constexpr int kBoxSlack = 3;
+    RECT box{cell.left - kBoxSlack, cell.top - kBoxSlack, cell.right + kBoxSlack, cell.bottom + kBoxSlack};
+    InvalidateRect(area, &box, FALSE);
+    RECT letter{cell.left - kBoxSlack, l.pane.top, cell.right + kBoxSlack, l.cells.top};
+    RECT number{l.pane.left, cell.top - kBoxSlack, l.cells.left, cell.bottom + kBoxSlack};
+    InvalidateRect(area, &letter, FALSE);
+    InvalidateRect(area, &number, FALSE);
+    return true;
+}
+
+}  // namespace
+
+void PanePointerMoveBegin() {
+    g_pointerMove = PointerMoveStart{};
+    SheetWindowRecord* r = WindowCurrent();
+    const WindowDisplayState& s = DisplayStateLive();
+    if (r == nullptr || r->children == nullptr || s.paneCount != 1 || !SelectionIsOneCell()) return;
+    if (!PaneGeometryFor(r, s.activePane, &g_pointerMove.geometry)) return;
+    g_pointerMove.known = true;
+    g_pointerMove.area = r->children->area;
+    g_pointerMove.pane = s.activePane;
+}
+
+void PanePointerMoveShow() {
+    const PointerMoveStart start = g_pointerMove;
+    g_pointerMove = PointerMoveStart{};
+    SheetWindowRecord* r = WindowCurrent();
+    PaneGeometry now;
+    const bool narrow = start.known && r != nullptr && r->children != nullptr && r->children->area == start.area &&
+                        DisplayStateLive().paneCount == 1 && DisplayStateLive().activePane == start.pane &&
+                        SelectionIsOneCell() && PaneGeometryFor(r, start.pane, &now) &&
+                        SameView(start.geometry, now);
+    if (!narrow) {
+        SheetAreaInvalidateActive();
+        return;
+    }
+    if (!InvalidatePointerCell(start.area, start.geometry) || !InvalidatePointerCell(start.area, now)) {
+        SheetAreaInvalidateActive();
+    }
+}
+
 void PaneGeometrySelectActive() {
     SheetWindowRecord* r = WindowCurrent();
     PaneGeometry g;

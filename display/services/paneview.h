@@ -53,6 +53,15 @@ void PaneMouseTimer(SheetWindowRecord* record, UINT id);
 // sheet area is invalidated as a whole.
 void PaneScrollShow(SheetWindowRecord* record, int pane, const PaneGeometry& before);
 
+// A key that moves the cell pointer, shown without painting the whole
+// sheet area: Begin notes the active pane as it stands before the move,
+// Show (after the move and the view update) invalidates only the old and
+// the new pointer cell with their column letters and row numbers, when the
+// window has one pane that did not scroll and no block is selected before
+// or after; anything else invalidates the sheet area as a whole.
+void PanePointerMoveBegin();
+void PanePointerMoveShow();
+
 // The current pane's geometry for the conversions below.
 void PaneGeometrySelectActive();
 const PaneGeometry& PaneGeometryCurrent();

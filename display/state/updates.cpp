@@ -335,6 +335,14 @@ void IndicatorsResend() {
     g.requests.bytes[1] |= kReq1IndicatorLine;
 }
 
+void IndicatorsResendAll() {
+    // A panel error waiting for the panel shows at the same update, and a
+    // prepared text's box is never left half shown: the pending code is
+    // cleared before its box comes up, so nothing of it needs handing back
+    // here.
+    IndicatorsResend();
+}
+
 void ViewUpdatesReset() {
     g = Globals{};
     ViewUpdateHandlersInit();

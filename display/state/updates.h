@@ -88,6 +88,9 @@ void RecalcIndicatorsUpdate();
 void FileIndicatorsUpdate(int file);
 void IndicatorLineRefresh();
 void IndicatorsResend();
+// The same for an add-in that redrew the bars itself: every indicator is
+// told to the status bar again at the next panel update.
+void IndicatorsResendAll();
 void EndIndicatorUpdate();
 
 // Everything back as after start-up.

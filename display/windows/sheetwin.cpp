@@ -755,6 +755,15 @@ LRESULT SheetWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_SYSCOMMAND:
+            // Ctrl+F4 and the close box of a worksheet window go through the
+            // toolkit's filter, which closes the file as Fil > Lukk does and
+            // asks about its changes; the window never simply goes.
+            if (r && r->kind == kKindWorksheet && (wParam & 0xFFF0) == SC_CLOSE) {
+                if (DlgWindowRecord* sheet = DlgCtx().currentWorksheet) DlgSysCommandFilter(sheet, SC_CLOSE);
+                return 0;
+            }
+            break;
         case WM_MDIACTIVATE:
             if (r && wParam != 0 && EntryKeepsItsWindow(r)) {
                 // The entry's own window comes back before anything is typed

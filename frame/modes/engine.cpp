@@ -571,6 +571,10 @@ void ModeErrorByCode(ErrCode code) {
     ModeErrorShow(code, g_e.current);
 }
 
+void ModeErrorCurrent(ErrCode code) {
+    if (code != 0) ModeErrorShow(code, g_e.current);
+}
+
 void ModeErrorRaise(ErrCode code, ModeId /*promptId*/, ModeId modeAfter) {
     constexpr ErrCode kErrMemoryLow = 9534;
     if (code != kErrMemFull && code != kErrMemoryLow) {

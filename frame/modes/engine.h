@@ -227,6 +227,9 @@ int32_t LastCommandResult();
 // goes on at the mode after.
 void ModeErrorReport(ErrCode code, uint16_t promptKind);
 void ModeErrorByCode(ErrCode code);
+// Shows a code (0 nothing) and, once the user took it away, goes on in the
+// mode the engine is in now.
+void ModeErrorCurrent(ErrCode code);
 void ModeErrorRaise(ErrCode code, ModeId promptId, ModeId modeAfter);
 void ModeErrorShow(ErrCode code, ModeId modeAfter);
 void ModeErrorAck();

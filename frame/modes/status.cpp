@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/app/restext.h"
 #include "frame/modes/engine.h"
@@ -12,11 +14,19 @@
 
 namespace {
 
+// The line a message carries with it: a message id or a list of texts.
+struct CarriedLine {
+    uint8_t kind = 0;   // 0 none, 1 id, 2 texts
+    uint16_t id = 0;
+    std::vector<std::string> texts;
+};
+
 struct Slot {
     uint8_t kind = 0;   // 0 free, 1 code, 2 text
     ErrCode code = 0;
     const char* text = nullptr;
     bool owned = false;
+    CarriedLine line;
 };
 
 struct StatusState {
@@ -27,6 +37,8 @@ struct StatusState {
     bool promptOwned = false;
     uint16_t savedIndicator = 0;
     bool indicatorSaved = false;
+    // The line the next message carries.
+    CarriedLine pendingLine;
 };
 StatusState g_st;
 
@@ -64,6 +76,11 @@ void StatusMessageSet(int n, ErrCode code, bool owned, const char* text) {
         s.text = text;
         s.owned = owned;
     }
+    // A pending line goes with this message only.
+    if (s.kind != 0 && g_st.pendingLine.kind != 0) {
+        s.line = std::move(g_st.pendingLine);
+        g_st.pendingLine = CarriedLine{};
+    }
     StatusMessageRefresh();
 }
 
@@ -92,6 +109,50 @@ void StatusMessageClear(int n) {
 }
 
 void StatusMessageRefresh() { StatusChanged(); }
+
+void StatusErrorShow(ErrCode code, int n) { StatusMessageSet(n, code, false, nullptr); }
+
+void StatusTextShow(int n, const char* text, bool owned) { StatusMessageSet(n, 0, owned, text); }
+
+void StatusPanelLineSet(uint16_t id) {
+    g_st.pendingLine = CarriedLine{};
+    if (id != kStatusPanelLineNone && id != 0) {
+        g_st.pendingLine.kind = 1;
+        g_st.pendingLine.id = id;
+    }
+}
+
+void StatusPanelLineList(const char* const* texts, bool owned) {
+    g_st.pendingLine = CarriedLine{};
+    if (texts == nullptr) return;
+    for (const char* const* t = texts; *t != nullptr; ++t) {
+        g_st.pendingLine.texts.emplace_back(*t);
+        if (owned) std::free(const_cast<char*>(*t));
+    }
+    if (owned) std::free(const_cast<char**>(texts));
+    if (!g_st.pendingLine.texts.empty()) g_st.pendingLine.kind = 2;
+}
+
+bool StatusPanelLineText(char* out, size_t size) {
+    if (size == 0) return false;
+    out[0] = '\0';
+    for (const Slot& s : g_st.slots) {
+        if (s.kind == 0) continue;
+        if (s.line.kind == 1) {
+            const char* t = ResTextById(static_cast<ResTextId>(s.line.id));
+            std::snprintf(out, size, "%s", t != nullptr ? t : "");
+        } else if (s.line.kind == 2) {
+            std::string joined;
+            for (const std::string& t : s.line.texts) {
+                if (!joined.empty()) joined += "  ";
+                joined += t;
+            }
+            std::snprintf(out, size, "%s", joined.c_str());
+        }
+        return out[0] != '\0';
+    }
+    return false;
+}
 
 void PromptLineSet(uint16_t id, const char* text, uint16_t flags) {
     if (flags & kPromptLineId) {

@@ -24,6 +24,17 @@ void StatusMessageBusy(const char* text, bool owned);
 // Back to the kept indicator, slot 0 cleared.
 void StatusMessageRestore();
 void StatusMessageClear(int n);
+// Slot n gets a code or a text without the error indicator.
+void StatusErrorShow(ErrCode code, int n);
+void StatusTextShow(int n, const char* text, bool owned);
+// The line the next message carries under it: a message id
+// (kStatusPanelLineNone or 0: none) or a null-terminated list of texts,
+// which is copied (owned: the texts and the list are freed here).
+constexpr uint16_t kStatusPanelLineNone = 0xFFFE;
+void StatusPanelLineSet(uint16_t id);
+void StatusPanelLineList(const char* const* texts, bool owned);
+// The line the shown message carries; false when it carries none.
+bool StatusPanelLineText(char* out, size_t size);
 void StatusMessageRefresh();
 // A message id (flag 0x2000) or a text (0x1000; 0x4000 the line owns it);
 // neither keeps the current prompt line. Id 0 clears it.

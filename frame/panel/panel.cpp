@@ -76,6 +76,9 @@ struct PanelModule {
     // box names the pointer itself until the display writes.
     char address[64] = {};
     char contents[kEditBufferSize * 2] = {};
+    // An add-in erased the panel's lines: the box and the edit line stay
+    // empty until something they show changes.
+    bool cleared = false;
     PanelServices services{};
     // A click into the line at ready starts editing through a posted F2;
     // the cursor goes where the click was once the cell's text is loaded.
@@ -116,6 +119,8 @@ int PanelHeight() { return g_panel.rowHeight + 8 + (g_panel.rows - 1) * g_panel.
 // A cell entry shows its own indicator (label, value, edit, point); any
 // other step shows the engine's.
 uint16_t ShownIndicator() {
+    // An error waiting for a key says so, also over an entry.
+    if (ModeIndicatorGet() == kModeIndError) return kModeIndError;
     if (EditLineActive() && (EditLineRecord().flags & kEditCellEntry)) return EditLineIndicator();
     return ModeIndicatorGet();
 }
@@ -470,7 +475,9 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             RECT box = BoxRect();
             PanelFrame3d(dc, box, true);
             char address[sizeof g_panel.address];
-            if (g_panel.address[0] != '\0') {
+            if (g_panel.cleared) {
+                address[0] = '\0';
+            } else if (g_panel.address[0] != '\0') {
                 std::memcpy(address, g_panel.address, sizeof address);
             } else {
                 PointerAddressText(address, sizeof address);
@@ -525,6 +532,10 @@ void PaintEntryWindow(HWND hwnd, COLORREF background) {
     HBRUSH b = CreateSolidBrush(background);
     FillRect(dc, &r, b);
     DeleteObject(b);
+    if (hwnd == g_panel.edit && g_panel.cleared) {
+        EndPaint(hwnd, &ps);
+        return;
+    }
     HGDIOBJ old = g_panel.font ? SelectObject(dc, g_panel.font) : 0;
     // The panel's line says what a prompt asks, or the message that waits
     // for a key, before the text being typed.
@@ -544,6 +555,15 @@ void PaintEntryWindow(HWND hwnd, COLORREF background) {
         int y = r.top + std::max<int>(0, (r.bottom - r.top - s.cy) / 2);
         TextOut(dc, r.left + 2, y, host, static_cast<int>(std::strlen(host)));
         r.left = static_cast<int16_t>(std::min<int>(r.right, r.left + 2 + s.cx + 4));
+        // The line a message carries follows it: the panel has one row.
+        char carried[256];
+        if (message && StatusPanelLineText(carried, sizeof carried)) {
+            TmbcsToHost(carried, host, sizeof host);
+            SetTextColor(dc, RGB(0, 0, 0));
+            GetTextExtentPoint(dc, host, static_cast<int>(std::strlen(host)), &s);
+            TextOut(dc, r.left + 4, y, host, static_cast<int>(std::strlen(host)));
+            r.left = static_cast<int16_t>(std::min<int>(r.right, r.left + 4 + s.cx + 4));
+        }
     }
     if (status && !message && top != nullptr) {
         // Drawn with its line.
@@ -878,7 +898,29 @@ void ReadyContentsText(CellAddr cell, char* out, uint16_t size) {
     TmbcsToHost(text, out, size);
 }
 
+// Something the erased lines show changed: they show again.
+void PanelClearEnd() {
+    if (!g_panel.cleared) return;
+    g_panel.cleared = false;
+    if (g_panel.panel == 0) return;
+    RECT box = BoxRect();
+    InvalidateRect(g_panel.panel, &box, FALSE);
+    InvalidateRect(g_panel.edit, nullptr, FALSE);
+}
+
 }  // namespace
+
+ErrCode PanelClear() {
+    if (g_panel.cleared) return kErrOk;
+    g_panel.cleared = true;
+    if (g_panel.panel == 0) return kErrOk;
+    RECT box = BoxRect();
+    InvalidateRect(g_panel.panel, &box, FALSE);
+    InvalidateRect(g_panel.edit, nullptr, FALSE);
+    return kErrOk;
+}
+
+bool PanelCleared() { return g_panel.cleared; }
 
 const char* PanelAddressShown() { return g_panel.address; }
 const char* PanelContentsShown() { return g_panel.contents; }
@@ -889,11 +931,13 @@ void PanelCellLineShow(const char* address, CellAddr cell) {
     char contents[sizeof g_panel.contents];
     ReadyContentsText(cell, contents, sizeof contents);
     if (std::strcmp(host, g_panel.address) != 0) {
+        PanelClearEnd();
         std::memcpy(g_panel.address, host, sizeof host);
         RECT box = BoxRect();
         if (g_panel.panel != 0) InvalidateRect(g_panel.panel, &box, FALSE);
     }
     if (std::strcmp(contents, g_panel.contents) != 0) {
+        PanelClearEnd();
         std::memcpy(g_panel.contents, contents, sizeof contents);
         if (g_panel.edit != 0 && !EditLineActive()) InvalidateRect(g_panel.edit, nullptr, FALSE);
     }
@@ -1129,6 +1173,7 @@ void EntryRowsFit() {
 
 
 void PanelEditChanged() {
+    PanelClearEnd();
     // A prompt's editable line takes the text being typed into it.
     const PanelLineRecord* top = PanelLineTop();
     if (top != nullptr && (top->flags & kLineEditable) && EditLineActive()) {
@@ -1173,6 +1218,7 @@ void PanelEditChanged() {
 }
 
 void PanelStatusChanged() {
+    PanelClearEnd();
     if (g_panel.panel == 0) return;
     InvalidateRect(g_panel.edit, nullptr, FALSE);
     RECT ind = IndicatorRect();

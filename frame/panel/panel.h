@@ -117,6 +117,11 @@ void PanelStatusChanged();
 // runs. Only what changed is repainted, so it may be written after every
 // move.
 void PanelCellLineShow(const char* address, CellAddr cell);
+// Erases what the panel's lines show (the selection box's text and the
+// edit line) until something they show changes; the state behind them is
+// kept. 0.
+ErrCode PanelClear();
+bool PanelCleared();
 // The cell line as written last, in the Windows character set.
 const char* PanelAddressShown();
 const char* PanelContentsShown();

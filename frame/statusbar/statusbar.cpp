@@ -265,9 +265,10 @@ Panel* PanelById(uint16_t id) {
 }
 
 // While a cell entry is typed its own indicator (value, label, edit) is
-// the mode shown.
+// the mode shown, unless an error waits for the user's key.
 std::string ModeText() {
-    bool entry = EditLineActive() && (EditLineRecord().flags & kEditCellEntry);
+    bool entry = EditLineActive() && (EditLineRecord().flags & kEditCellEntry) &&
+                 ModeIndicatorGet() != kModeIndError;
     const char* t = ModeIndicatorText(entry ? EditLineIndicator() : ModeIndicatorGet());
     return t != nullptr ? t : "";
 }

@@ -263,8 +263,10 @@ def goto_page():
         ("ok", PUSH_BUTTON, 1, FOCUSABLE),
         ("cancel", PUSH_BUTTON, 2, FOCUSABLE),
     ])
-    # Letters typed into the reference are text, not the page's shortcuts.
+    # Letters typed into the reference are text, and in the list they pick a
+    # name, not the page's shortcuts.
     p.w(p.controls["reference"] + 6, 0x0080)
+    p.w(p.controls["names"] + 6, 0x0080)
     p.focus_groups(["reference", "names", "ok", "cancel"])
     p.initial("reference")
     p.default_button("ok")

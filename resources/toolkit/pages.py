@@ -87,10 +87,11 @@ def radio_group(p, names, chosen):
 def finish(p, focus, buttons, mnemonics, default="ok"):
     """Focus order, the default button, Cancel on Escape, mnemonic keys and
     what each button does: a list of (button, commands) where commands is
-    None for Cancel. Fields take their letters as text; elsewhere a letter
-    alone moves as Alt with it does."""
+    None for Cancel. Fields take their letters as text and lists pick their
+    entries by them; elsewhere a letter alone moves as Alt with it does."""
     for at in p.controls.values():
-        if p.b[at + 1] in (EDIT, NAME_EDIT, RANGE_EDIT):
+        # A letter typed in a list picks its entry, as in a field it is text.
+        if p.b[at + 1] in (EDIT, NAME_EDIT, RANGE_EDIT, LIST):
             p.w(at + 6, NO_MNEMONIC)
         if p.b[at + 1] == RANGE_EDIT:
             p.w(at + 42, SELECT_BUTTON)

@@ -114,6 +114,42 @@ TEST_F(Objects, EditTypesDeletesAndOvertypes) {
     DlgSend(e, 0, kDlgMsgClosed, 0, 0, 0);
 }
 
+TEST_F(Objects, CtrlArrowsStepOverWordsAndTheSpacesBetween) {
+    DlgFar e = Make(100, kSlotEdit);
+    const std::string text = "ab  cd e ";
+    for (char c : text) Key(e, static_cast<uint8_t>(c), static_cast<uint8_t>(c));
+    struct Case {
+        uint16_t from;
+        uint32_t key;
+        uint16_t caret;
+        uint16_t anchor;
+    };
+    const uint32_t left = 0x1891, right = 0x1890, shiftLeft = 0x1893, shiftRight = 0x1892;
+    const Case cases[] = {
+        {9, left, 7, 7},        // back over the trailing space to "e"
+        {7, left, 4, 4},        // from a word's start to the one before
+        {5, left, 4, 4},        // from inside a word to its start
+        {3, left, 0, 0},        // standing on a space: over the spaces and "ab"
+        {1, left, 0, 0},
+        {0, left, 0, 0},
+        {0, right, 4, 4},       // over "ab" and both spaces
+        {2, right, 4, 4},       // from a space: over the spaces only
+        {7, right, 9, 9},       // the last word and its space
+        {9, right, 9, 9},
+        {4, shiftRight, 7, 4},  // with Shift the anchor stays
+        {7, shiftLeft, 4, 7},
+    };
+    DlgEditRecord* r = EditRecordOf(e);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << std::hex << c.key);
+        r->anchor = r->caret = c.from;
+        Key(e, c.key);
+        EXPECT_EQ(r->caret, c.caret);
+        EXPECT_EQ(r->anchor, c.anchor);
+    }
+    EXPECT_EQ(Text(e), text) << "moves change no text";
+}
+
 TEST_F(Objects, TypingBeyondTheLimitBeepsAndKeepsTheText) {
     DlgFar e = Make(100, kSlotEdit);
     DlgSend(e, 0, 1045, 0, 3, 0);
