@@ -20,21 +20,6 @@ struct SheetSteps : SessionSteps {
         if (!CellTextGet(testsupport::CellAt(cell), width, 0, &t)) return "";
         return std::string(t.text, static_cast<size_t>(t.length));
     }
-    // A cell's rectangle in the first pane, on the screen; empty when the
-    // pane does not show it.
-    static RECT CellOnScreen(const char* cell) {
-        PaneGeometry g;
-        RECT r{};
-        if (!PaneGeometryFor(WindowCurrent(), 0, &g)) return r;
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
-        CellAddr a = testsupport::CellAt(cell);
-        if (!PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) return RECT{};
-        POINT tl{r.left, r.top}, br{r.right, r.bottom};
-        ClientToScreen(WindowCurrent()->children->area, &tl);
-        ClientToScreen(WindowCurrent()->children->area, &br);
-        return RECT{tl.x, tl.y, br.x, br.y};
-    }
     // The part of the sheet area the scroll bars leave in sight, on the
     // screen.
     static RECT PaneInSight() {

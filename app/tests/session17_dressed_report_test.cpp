@@ -39,21 +39,6 @@ struct DressedReport : SessionSteps {
         Press(VK_RIGHT, 4);
         Press(VK_DOWN, 8);
     }
-    // A cell of the first pane on the screen.
-    static RECT OnScreen(const char* cell) {
-        PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
-        PaneLayout l;
-        PaneLayoutCompute(g, &l);
-        CellAddr a = testsupport::CellAt(cell);
-        RECT r{};
-        EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
-        POINT tl{r.left, r.top}, br{r.right, r.bottom};
-        HWND area = WindowCurrent()->children->area;
-        ClientToScreen(area, &tl);
-        ClientToScreen(area, &br);
-        return RECT{tl.x, tl.y, br.x, br.y};
-    }
     uint32_t Px(int x, int y) {
         UserFlushScreen();
         return main.Pixel(x, y);
@@ -163,8 +148,8 @@ TEST_F(DressedReport, AnOutlineACentredHeadingAndAsterisksShowAsTheUserSetThem) 
         }
         return false;
     };
-    const RECT a1 = OnScreen("A1"), c4 = OnScreen("C4"), b3 = OnScreen("B3"), a5 = OnScreen("A5");
-    const int midX = (OnScreen("B2").left + OnScreen("B2").right) / 2;
+    const RECT a1 = CellOnScreen("A1"), c4 = CellOnScreen("C4"), b3 = CellOnScreen("B3"), a5 = CellOnScreen("A5");
+    const int midX = (CellOnScreen("B2").left + CellOnScreen("B2").right) / 2;
     const int midY = (b3.top + b3.bottom) / 2;
     EXPECT_TRUE(darkAcrossRow(midX, a1.top)) << "top of the table";
     EXPECT_TRUE(darkAcrossRow(midX, c4.bottom)) << "foot of the table";
@@ -176,25 +161,25 @@ TEST_F(DressedReport, AnOutlineACentredHeadingAndAsterisksShowAsTheUserSetThem) 
     EXPECT_FALSE(darkAcrossRow((a5.left + a5.right) / 2, a5.bottom)) << "nothing under A5";
 
     // The centred heading: as much room left of its ink as right of it.
-    const RECT b1 = OnScreen("B1");
+    const RECT b1 = CellOnScreen("B1");
     auto [first, last] = InkColumns(b1);
     ASSERT_GE(first, 0) << "the heading has ink";
     const int leftRoom = first - b1.left, rightRoom = b1.right - 1 - last;
     EXPECT_LE(std::abs(leftRoom - rightRoom), 3) << "left " << leftRoom << " right " << rightRoom;
     // The label of the same row stays at its cell's left.
-    auto [labelFirst, labelLast] = InkColumns(OnScreen("A1"));
+    auto [labelFirst, labelLast] = InkColumns(CellOnScreen("A1"));
     EXPECT_LE(labelFirst - a1.left, 6) << labelLast;
 
     // The total: a row of asterisks filling the column, not a cut number.
     EXPECT_EQ(Value("B6"), "N1234567.5");
-    const RECT b6 = OnScreen("B6");
+    const RECT b6 = CellOnScreen("B6");
     auto [starFirst, starLast] = InkColumns(b6);
     ASSERT_GE(starFirst, 0);
     EXPECT_LT(starFirst - b6.left, (b6.right - b6.left) / 4) << "the asterisks start near the left";
     EXPECT_GT(starLast, b6.right - (b6.right - b6.left) / 4) << "and end near the right";
     ColumnWidth(14, "B6");
     PointerAway();
-    const RECT wide = OnScreen("B6");
+    const RECT wide = CellOnScreen("B6");
     auto [numFirst, numLast] = InkColumns(wide);
     EXPECT_GT(numFirst - wide.left, 6) << "widened, the number stands to the right, not filling the cell";
     EXPECT_GE(numLast, wide.right - 12) << numFirst;
@@ -205,7 +190,7 @@ TEST_F(DressedReport, AnOutlineACentredHeadingAndAsterisksShowAsTheUserSetThem) 
     Press(VK_RIGHT, 2);
     Press(VK_DOWN, 2);
     Type("2150");
-    const RECT c3 = OnScreen("C3");
+    const RECT c3 = CellOnScreen("C3");
     RECT client{};
     HWND area = WindowCurrent()->children->area;
     GetClientRect(area, &client);
@@ -232,14 +217,14 @@ TEST_F(DressedReport, AnOutlineACentredHeadingAndAsterisksShowAsTheUserSetThem) 
     EXPECT_GE(figureLast, c3.right - 10) << figureFirst;
 
     // Zoom in: each column a tenth wider on the screen.
-    const int widthA = OnScreen("A1").right - OnScreen("A1").left;
-    const int widthB = OnScreen("B1").right - OnScreen("B1").left;
+    const int widthA = CellOnScreen("A1").right - CellOnScreen("A1").left;
+    const int widthB = CellOnScreen("B1").right - CellOnScreen("B1").left;
     // The program starts at the zoom its settings give (not always 100 %).
     const int zoom = WindowViewCurrent()->zoom;
     PickById('V', 577);
     ASSERT_EQ(WindowViewCurrent()->zoom, zoom + 10);
-    const int zoomedA = OnScreen("A1").right - OnScreen("A1").left;
-    const int zoomedB = OnScreen("B1").right - OnScreen("B1").left;
+    const int zoomedA = CellOnScreen("A1").right - CellOnScreen("A1").left;
+    const int zoomedB = CellOnScreen("B1").right - CellOnScreen("B1").left;
     // Widths go in whole pixels per character, so a wide column may be off
     // by a few pixels; never by more than a twentieth.
     EXPECT_NEAR(zoomedA, widthA * (zoom + 10.0) / zoom, widthA / 20.0 + 1);
@@ -247,7 +232,7 @@ TEST_F(DressedReport, AnOutlineACentredHeadingAndAsterisksShowAsTheUserSetThem) 
     Shot("s17_report_zoomed.png");
     PickById('V', 578);
     EXPECT_EQ(WindowViewCurrent()->zoom, zoom);
-    EXPECT_EQ(OnScreen("A1").right - OnScreen("A1").left, widthA);
+    EXPECT_EQ(CellOnScreen("A1").right - CellOnScreen("A1").left, widthA);
 }
 
 }  // namespace

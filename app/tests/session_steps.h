@@ -294,16 +294,25 @@ struct SessionSteps : Session {
     }
     // The middle of a cell of the current window's first pane, on the screen.
     static POINT CellMiddle(const char* cell) {
+        const RECT r = CellOnScreen(cell);
+        EXPECT_LT(r.left, r.right) << cell << " is not on the screen";
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // A cell's rectangle in the current window's first pane, on the screen;
+    // empty when the pane does not show it.
+    static RECT CellOnScreen(const char* cell) {
         PaneGeometry g;
-        EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
+        RECT r{};
+        if (!PaneGeometryFor(WindowCurrent(), 0, &g)) return r;
         PaneLayout l;
         PaneLayoutCompute(g, &l);
         CellAddr a = testsupport::CellAt(cell);
-        RECT r{};
-        EXPECT_TRUE(PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) << cell;
-        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ClientToScreen(WindowCurrent()->children->area, &p);
-        return p;
+        if (!PaneCellRect(l, AddrColumn(a), AddrRow(a), &r)) return RECT{};
+        POINT tl{r.left, r.top}, br{r.right, r.bottom};
+        HWND area = WindowCurrent()->children->area;
+        ClientToScreen(area, &tl);
+        ClientToScreen(area, &br);
+        return RECT{tl.x, tl.y, br.x, br.y};
     }
     // A click of the left button into a cell.
     void ClickCell(const char* cell) {

@@ -86,17 +86,20 @@ ErrCode Invert(const RangeRecord& in, const RangeRecord& output) {
     RangeRecord area;
     if (ErrCode err = PrepareOutput(output, n, n, sheets, &area)) return err;
     size_t nn = static_cast<size_t>(n) * n;
-    std::unique_ptr<long double[]> work(new (std::nothrow) long double[nn * sheets + nn]);
+    std::unique_ptr<long double[]> work(new (std::nothrow) long double[nn * sheets * 2]);
     if (!work) return kErrMemFull;
-    for (int s = 0; s < sheets; ++s)
+    long double* inverses = work.get() + nn * sheets;
+    // Every sheet's inverse is found before the output is touched: a
+    // singular matrix then leaves the sheet as it was, even when the output
+    // lies over the matrix itself.
+    for (int s = 0; s < sheets; ++s) {
         if (ErrCode err = ReadMatrix(AddrOffset(a.start, 0, 0, s), n, n, work.get() + nn * s)) return err;
+        if (ErrCode err = MatrixInverse(work.get() + nn * s, n, inverses + nn * s)) return err;
+    }
     if (ErrCode err = OpenOutput(area)) return err;
     ErrCode err = kErrOk;
-    long double* mx = work.get() + nn * sheets;
-    for (int s = 0; err == kErrOk && s < sheets; ++s) {
-        if ((err = MatrixInverse(work.get() + nn * s, n, mx))) break;
-        err = WriteMatrix(AddrOffset(area.start, 0, 0, s), n, n, mx);
-    }
+    for (int s = 0; err == kErrOk && s < sheets; ++s)
+        err = WriteMatrix(AddrOffset(area.start, 0, 0, s), n, n, inverses + nn * s);
     RangeEditFinish();
     return err;
 }

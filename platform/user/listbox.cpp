@@ -487,6 +487,9 @@ void IntegralHeight(HWND hwnd, const List& l) {
         return;
     }
     int h = ClientHeight(hwnd);
+    if (h <= 0) {
+        return;
+    }
     int want = std::max(1, h / l.itemH) * l.itemH;
     if (want != h) {
         RECT wr;
@@ -592,6 +595,9 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Lists().erase(hwnd);
             return DefWindowProc(hwnd, msg, wParam, lParam);
         case WM_SIZE:
+            // A list sized by its owner after it was made keeps to whole
+            // items too; the shrink comes back here once, already whole.
+            IntegralHeight(hwnd, l);
             UpdateScroll(hwnd, l);
             Repaint(hwnd);
             return 0;
@@ -604,6 +610,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SETFONT:
             l.font = static_cast<HFONT>(wParam);
             Metrics(hwnd, l);
+            // Another font gives other item heights.
+            IntegralHeight(hwnd, l);
             UpdateScroll(hwnd, l);
             if (LOWORD(lParam) != 0) {
                 Repaint(hwnd);

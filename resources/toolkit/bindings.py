@@ -52,7 +52,8 @@ T421 = {
     502: [("580 581", "O 0x0200: gray; S 0x0004: gray; else: enable"),
           ("582 583", "S 0x0004: gray; else: enable")],
     503: [("585 586", "S 0x0200: enable; O 0x0200: gray; else: enable"),
-          ("587* 591*", "S 0x0200: restore; O 0x0200: restore disabled; else: restore"),
+          # The worksheet's own fill page stands beside its lines and colours.
+          ("587* 589* 591*", "S 0x0200: restore; O 0x0200: restore disabled; else: restore"),
           ("593 594 596 597 598 761", "O 0x0200: gray; else: enable"),
           ("595*", "O 0x0200: restore disabled; else: restore"),
           ("599", "O 0x0200: gray; S 0x0080: gray; S 0x0004: gray; else: enable"),

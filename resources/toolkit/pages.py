@@ -238,7 +238,9 @@ def protection_page():
 # Page logic: a message sent to a control, its answer kept as the page's
 # result, and a switch on that result.
 SEND_MESSAGE, SWITCH = 57, 62
-SEND_TO_TARGET, GET_VALUE = 24, 1024
+SEND_TO_TARGET, GET_VALUE, SET_LIMIT = 24, 1024, 1045
+# What the file keeps of a document's title, subject, keywords and comments.
+DOC_TEXT_KEPT = 256
 # The recorder's form of a template (keywords spelt out) and the action
 # that writes it to the transcript.
 RECORD_FORM, PAGE_RECORD_ACTION = 0x10000 - 3, 7
@@ -351,6 +353,11 @@ def document_info_page():
     # it stood.
     back = p.add_object(TRIGGER_RETURN, 8, [(2, PAGE_RECORD), (6, 1)])
     shown = command_action(p, [(DOC_INFO_SHOW, fields)], back)
+    # The file keeps no more of these four than DOC_TEXT_KEPT characters:
+    # the fields take no more, so that nothing typed is lost unseen.
+    for name in reversed(fields[:4]):
+        shown = p.add_object(SEND_MESSAGE, 20, [(2, PAGE_RECORD), (4, p.controls[name]), (6, SEND_TO_TARGET),
+                                                (8, SET_LIMIT), (10, DOC_TEXT_KEPT), (18, shown)])
     p.triggers("title", [(PAGE_OPENED, shown)])
     return p
 

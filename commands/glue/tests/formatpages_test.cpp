@@ -257,7 +257,6 @@ TEST_F(FormatPages, AlignmentAndLinesGoOnTheTypedRange) {
     EXPECT_EQ(g_commands, (std::vector<uint16_t>{1818, 1819, 1819}));
 
     // A background and a pattern; the pattern colour left as it was.
-    // The worksheet's Stil menu has no item of its own for it.
     dialog = Open(589, "");
     EXPECT_EQ(Text(dialog), "Fyll og m\xF8nster");
     Type("5");

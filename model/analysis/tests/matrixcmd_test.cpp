@@ -95,13 +95,17 @@ TEST_F(MatrixCommandTest, FailuresAndTheirChecksComeBeforeAnyChange) {
     EXPECT_EQ(MatrixInvert(R("A1..C3"), RangeRecord{}), kErrNotARange);
 }
 
-TEST_F(MatrixCommandTest, SingularMatrixLeavesTheOutputErasedAndUndoBringsItBack) {
+// The singularity is found before the output is touched, so a refused
+// inverse erases nothing: not the cells at the output, and not the matrix
+// itself when the output lies over it.
+TEST_F(MatrixCommandTest, SingularMatrixLeavesTheOutputAsItWas) {
     Put("A1", 2, 2, {1, 2, 2, 4});
     Enter("E1", "'keep");
     EXPECT_EQ(Command([] { return MatrixInvert(R("A1..B2"), R("E1")); }), kErrMatrixSingular);
-    EXPECT_EQ(Show("E1"), "");
-    ASSERT_EQ(UndoCommand(), 0);
     EXPECT_EQ(Show("E1"), "'keep");
+    EXPECT_EQ(Command([] { return MatrixInvert(R("A1..B2"), R("A1")); }), kErrMatrixSingular);
+    EXPECT_EQ(Column("A1", 2), "1|2");
+    EXPECT_EQ(Column("B1", 2), "2|4");
 }
 
 TEST_F(MatrixCommandTest, ProductIsTakenSheetBySheet) {

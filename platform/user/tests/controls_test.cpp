@@ -485,6 +485,39 @@ TEST_F(ControlTest, ListBoxShowsItsScrollBarOnlyWhenItemsOverflow) {
     }
 }
 
+// A list box shows whole lines only: it shrinks to them when made, when
+// its owner sizes it afterwards and when another font changes the line
+// height; with LBS_NOINTEGRALHEIGHT it keeps the height it is given.
+TEST_F(ControlTest, ListBoxKeepsToWholeLinesUnlessItAsksNotTo) {
+    HFONT big = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool whole;
+    };
+    const Case cases[] = {{"whole lines", WS_BORDER, true}, {"no integral height", WS_BORDER | LBS_NOINTEGRALHEIGHT, false}};
+    int id = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND lb = Make("LISTBOX", c.style, id++, 120, 61);
+        auto height = [&] {
+            RECT r;
+            GetClientRect(lb, &r);
+            return r.bottom - r.top;
+        };
+        auto line = [&] { return static_cast<int>(SendMessage(lb, LB_GETITEMHEIGHT, 0, 0)); };
+        const int made = height();
+        EXPECT_EQ(made % line() == 0, c.whole) << made << " for lines of " << line();
+        SetWindowPos(lb, 0, 0, 0, 120, 77, SWP_NOMOVE | SWP_NOZORDER);
+        EXPECT_EQ(height() % line() == 0, c.whole) << "sized: " << height();
+        SendMessage(lb, WM_SETFONT, reinterpret_cast<WPARAM>(big), 0);
+        EXPECT_EQ(height() % line() == 0, c.whole) << "new font: " << height() << " for lines of " << line();
+        EXPECT_GT(height(), 0);
+        DestroyWindow(lb);
+    }
+    DeleteObject(big);
+}
+
 TEST_F(ControlTest, ListBoxSelectsManyItems) {
     HWND multi = Make("LISTBOX", LBS_MULTIPLESEL | LBS_NOTIFY, 22, 120, 100);
     HWND ext = Make("LISTBOX", LBS_EXTENDEDSEL | LBS_NOTIFY, 23, 120, 100);
