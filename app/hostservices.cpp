@@ -209,6 +209,9 @@ void DisplayServicesInstall() {
     HostServiceInstall(433, [](const uint16_t* w) -> uint32_t {
         return static_cast<uint32_t>(PaletteNearestRgb(Long(w)));
     }, 2);
+    HostServiceInstall(434, [](const uint16_t* w) -> uint32_t {
+        return static_cast<uint32_t>(Color16NearestRgb(Long(w)));
+    }, 2);
     HostServiceInstall(1181, [](const uint16_t* w) -> uint32_t { return PaintColorByIndex(w[0]); }, 1);
     HostServiceInstall(1182, [](const uint16_t* w) -> uint32_t { return PaintColorRgb(w[0]); }, 1);
 

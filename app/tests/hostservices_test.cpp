@@ -8,7 +8,7 @@
 // windows by their tags, the title and status lines with the line a message
 // carries, the recorder, a tab renamed, the panel's lines erased, the
 // indicators told again, an error that waits for a key, a cell's entry
-// text. Texts and records an add-in hands over are read and written only
+// text, the nearest of the sixteen colours. Texts and records an add-in hands over are read and written only
 // inside its memory.
 #include "app/tests/session_steps.h"
 
@@ -659,3 +659,28 @@ TEST_F(HostServiceSession, TheAddinReadsACellsEntryTextAsEditingWouldStartIt) {
 }
 
 }  // namespace
+
+TEST_F(HostServiceSession, TheAddinAsksForTheNearestOfTheSixteenColours) {
+    // The sixteen colours as a user of a 16-colour display sees them.
+    struct Case {
+        const char* what;
+        uint8_t r, g, b;
+        uint32_t index4;
+    };
+    const Case cases[] = {
+        {"black itself", 0, 0, 0, 0},
+        {"almost white", 0xF0, 0xFA, 0xFF, 1},
+        {"a red", 0xF0, 0x10, 0x08, 2},
+        {"orange is nearer yellow (126) than red (129)", 0xFF, 0x81, 0x00, 5},
+        {"a dark red", 0x70, 0x00, 0x00, 8},
+        {"a mid grey goes to the dark grey (48) over the light (144)", 0x90, 0x90, 0x90, 15},
+        {"light grey itself", 0xC0, 0xC0, 0xC0, 14},
+        {"halfway between black and dark red: the first wins", 0x40, 0x00, 0x00, 0},
+        {"teal", 0x00, 0x70, 0x78, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t rgb = c.r | (c.g << 8) | (static_cast<uint32_t>(c.b) << 16);
+        EXPECT_EQ(Call(434, Far(rgb)), c.index4);
+    }
+}

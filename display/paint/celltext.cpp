@@ -303,6 +303,7 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
     out->label = false;
     out->runsLeft = false;
     out->negative = false;
+    out->redAsked = false;
     out->parenRoom = false;
     out->hangsParen = false;
     const char* label = TextCellAt(a);
@@ -310,6 +311,7 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
     AttrWord word = 0;
     int currency = 0;
     CellAttrResolve(a, &word, &currency);
+    out->redAsked = (word & kAttrNegative) != 0;
     long double v = 0;
     if (CellNumberAt(a, &v)) {
         out->negative = v < 0;
@@ -347,8 +349,12 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
     out->length = n;
     const char* formulaText = nullptr;
     FarAddr rec = FormulaRecordAt(a);
-    bool textResult = rec != 0 && !CellNumberAt(a, &v) &&
-                      FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(rec)), &formulaText) == 224;
+    const uint8_t valueKind = rec != 0 && !CellNumberAt(a, &v)
+                                  ? FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(rec)), &formulaText)
+                                  : 0;
+    const bool textResult = valueKind == 224;
+    // An error shows in the colour of a negative number.
+    if (valueKind == 192 || valueKind == 208) out->negative = true;
     if (textResult) {
         out->kind = kTextLeftInWidth;
         out->label = true;

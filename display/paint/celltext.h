@@ -103,7 +103,8 @@ struct CellText {
     int kind = 0;          // placement kind
     bool label = false;    // a label (may run on into empty neighbours)
     bool runsLeft = false; // right-aligned or centred label: may run left
-    bool negative = false; // a negative value (shown red when the style asks)
+    bool negative = false; // a negative value or an error (shown red when asked)
+    bool redAsked = false; // the cell's format asks for negatives in red
     // A number whose format shows negatives in parentheses keeps room at its
     // right for the closing one, so that positive and negative numbers of a
     // column line up their digits; a number that ends in one hangs it there:

@@ -602,13 +602,31 @@ COLORREF PaintColorWordRgb(ColorWord colour) {
 int ColorIndex4ToPalette(int index4) { return kColor16Map[index4 & 15]; }
 COLORREF PaintColorByIndex(int index4) { return PaintColorRgb(ColorIndex4ToPalette(index4)); }
 
+namespace {
+int ColourDistance(COLORREF a, COLORREF b) {
+    return std::abs(static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF)) +
+           std::abs(static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF)) +
+           std::abs(static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF));
+}
+}  // namespace
+
+// Both searches keep the first of equally near candidates.
 int PaletteNearestRgb(COLORREF rgb) {
     int best = 1, bestDistance = 1 << 30;
     for (int i = 1; i < 256; ++i) {
-        COLORREF c = PaintColorRgb(i);
-        int d = std::abs(static_cast<int>(c & 0xFF) - static_cast<int>(rgb & 0xFF)) +
-                std::abs(static_cast<int>((c >> 8) & 0xFF) - static_cast<int>((rgb >> 8) & 0xFF)) +
-                std::abs(static_cast<int>((c >> 16) & 0xFF) - static_cast<int>((rgb >> 16) & 0xFF));
+        int d = ColourDistance(PaintColorRgb(i), rgb);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+int Color16NearestRgb(COLORREF rgb) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < 16; ++i) {
+        int d = ColourDistance(PaintColorByIndex(i), rgb);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;

@@ -114,6 +114,7 @@ COLORREF PaintColorWordRgb(ColorWord colour); // dim applied
 COLORREF PaintColorByIndex(int index4);       // a 4-bit colour
 int ColorIndex4ToPalette(int index4);
 int PaletteNearestRgb(COLORREF rgb);          // 1..255
+int Color16NearestRgb(COLORREF rgb);          // a 4-bit colour, 0..15
 int PaletteReduce(int index);
 const COLORREF* DefaultColorTablePtr();
 

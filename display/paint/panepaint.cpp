@@ -327,7 +327,7 @@ void StackedDraw(const char* text, int n, const FontMetricsCache* m, int x, int 
 
 // The palette colour of a cell's text (and of its underline).
 int TextColour(const CellDisplay& d, const CellText& t) {
-    if (t.negative && d.negativeRed) return kPaletteRed;
+    if (t.negative && (d.negativeRed || t.redAsked)) return kPaletteRed;
     return d.textColour >= 0 ? d.textColour : kTextDefault;
 }
 
