@@ -18,22 +18,6 @@
 namespace {
 
 struct AnalysisSession : SessionSteps {
-    void TypeRows(const std::vector<std::vector<std::string>>& rows, const char* from = "A1") {
-        CellAddr a = testsupport::CellAt(from);
-        for (size_t r = 0; r < rows.size(); ++r) {
-            for (size_t c = 0; c < rows[r].size(); ++c) {
-                if (rows[r][c].empty()) continue;
-                GoTo(Cell(AddrColumn(a) + static_cast<uint32_t>(c), AddrRow(a) + static_cast<uint32_t>(r)));
-                Entry(rows[r][c]);
-            }
-        }
-    }
-    static std::string Cell(uint32_t column, uint32_t row) {
-        std::string s;
-        if (column >= 26) s += static_cast<char>('A' + column / 26 - 1);
-        s += static_cast<char>('A' + column % 26);
-        return s + std::to_string(row + 1);
-    }
     // The number a cell holds or shows, relative to a corner on its sheet.
     static long double N(const char* corner, int row, int column) {
         CellAddr a = testsupport::CellAt(corner);
@@ -47,12 +31,28 @@ struct AnalysisSession : SessionSteps {
         long double r = yearly / 12;
         return principal * r / (1 - std::pow(1 + r, -years * 12));
     }
+    // Område > Analyser > Matrise: Inverter ('I') of a matrix, or
+    // Multipliser ('M') of a matrix by a second, into an output corner.
+    void MatrixPage(char operation, const char* matrix, const char* second, const char* output) {
+        PickNested('O', 'Y', 'M');
+        ASSERT_NE(Page(), 0);
+        Choose(operation);
+        Alt('F');
+        Type(matrix);
+        if (second != nullptr) {
+            Alt('A');
+            Type(second);
+        }
+        Alt('U');
+        Type(output);
+        Press(VK_RETURN);
+    }
     // The sheet still takes an entry and recalculates through it.
     void StillUsable(const char* cell) {
         ASSERT_EQ(Page(), 0) << ErrorBoxText();
         GoTo(cell);
         Entry("21");
-        GoTo(Cell(AddrColumn(testsupport::CellAt(cell)) + 1, AddrRow(testsupport::CellAt(cell))));
+        GoTo(CellName(AddrColumn(testsupport::CellAt(cell)) + 1, AddrRow(testsupport::CellAt(cell))));
         Entry(std::string("+") + cell + "*2");
         EXPECT_EQ(N(cell, 0, 1), 42) << "a formula typed after the page";
     }
@@ -157,14 +157,7 @@ TEST_F(AnalysisSession, ASystemSolvedByItsInverseMultipliesBackToTheIdentity) {
     // (by hand: 2+4-3, -1+12+6, 4-4+15).
     const long double a[3][3] = {{2, 1, -1}, {-1, 3, 2}, {4, -1, 5}};
     TypeRows({{"2", "1", "-1", "", "3"}, {"-1", "3", "2", "", "17"}, {"4", "-1", "5", "", "15"}});
-    PickNested('O', 'Y', 'M');
-    ASSERT_NE(Page(), 0);
-    Choose('I');
-    Alt('F');
-    Type("a1..c3");
-    Alt('U');
-    Type("a6");
-    Press(VK_RETURN);
+    MatrixPage('I', "a1..c3", nullptr, "a6");
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     // A·A⁻¹ from the written inverse, multiplied here.
     for (int i = 0; i < 3; ++i) {
@@ -175,30 +168,12 @@ TEST_F(AnalysisSession, ASystemSolvedByItsInverseMultipliesBackToTheIdentity) {
         }
     }
     // The page multiplies the inverse by the right-hand side: the solution.
-    PickNested('O', 'Y', 'M');
-    ASSERT_NE(Page(), 0);
-    Choose('M');
-    Alt('F');
-    Type("a6..c8");
-    Alt('A');
-    Type("e1..e3");
-    Alt('U');
-    Type("e6");
-    Press(VK_RETURN);
+    MatrixPage('M', "a6..c8", "e1..e3", "e6");
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     const long double solution[] = {1, 4, 3};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(static_cast<double>(N("E6", i, 0)), static_cast<double>(solution[i]), 1e-9);
     // And the matrix by its inverse on the page: the identity.
-    PickNested('O', 'Y', 'M');
-    ASSERT_NE(Page(), 0);
-    Choose('M');
-    Alt('F');
-    Type("a1..c3");
-    Alt('A');
-    Type("a6..c8");
-    Alt('U');
-    Type("a11");
-    Press(VK_RETURN);
+    MatrixPage('M', "a1..c3", "a6..c8", "a11");
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -206,16 +181,7 @@ TEST_F(AnalysisSession, ASystemSolvedByItsInverseMultipliesBackToTheIdentity) {
         }
     }
     // A product that does not fit (3 columns by 2 rows) is refused whole.
-    PickNested('O', 'Y', 'M');
-    ASSERT_NE(Page(), 0);
-    Choose('M');
-    Alt('F');
-    Type("a1..c3");
-    Alt('A');
-    Type("a1..c2");
-    Alt('U');
-    Type("g11");
-    Press(VK_RETURN);
+    MatrixPage('M', "a1..c3", "a1..c2", "g11");
     EXPECT_NE(ErrorBoxText(), "") << "a product of unfit shapes says so";
     while (Page() != 0) Press(VK_ESCAPE);
     EXPECT_EQ(At("G11"), "");
@@ -462,16 +428,7 @@ TEST_F(AnalysisSession, FourteenRecordsByAMixedRegionThenAmountDescending) {
 // numbers. Over two sheets, a singular second sheet leaves the first
 // sheet's output unwritten too.
 TEST_F(AnalysisSession, AMatrixInvertedOverItselfKeepsItsNumbersWhenRefused) {
-    auto invert = [&](const char* matrix, const char* output) {
-        PickNested('O', 'Y', 'M');
-        ASSERT_NE(Page(), 0);
-        Choose('I');
-        Alt('F');
-        Type(matrix);
-        Alt('U');
-        Type(output);
-        Press(VK_RETURN);
-    };
+    auto invert = [&](const char* matrix, const char* output) { MatrixPage('I', matrix, nullptr, output); };
     // [[2, 1], [1, 1]] has determinant 1 and the inverse [[1, -1], [-1, 2]].
     TypeRows({{"2", "1"}, {"1", "1"}, {"", ""}, {"1", "2"}, {"2", "4"}});
     invert("a1..b2", "a1");

@@ -14,23 +14,6 @@
 namespace {
 
 struct DataSession : SessionSteps {
-    // Types the rows into the sheet from a corner on, each cell reached
-    // with F5 and its address.
-    void TypeRows(const std::vector<std::vector<std::string>>& rows, const char* from = "A1") {
-        for (size_t r = 0; r < rows.size(); ++r) {
-            CellAddr a = testsupport::CellAt(from);
-            for (size_t c = 0; c < rows[r].size(); ++c) {
-                GoTo(AddrText(AddrColumn(a) + static_cast<uint32_t>(c), AddrRow(a) + static_cast<uint32_t>(r)));
-                Entry(rows[r][c]);
-            }
-        }
-    }
-    static std::string AddrText(uint32_t column, uint32_t row) {
-        std::string s;
-        if (column >= 26) s += static_cast<char>('A' + column / 26 - 1);
-        s += static_cast<char>('A' + column % 26);
-        return s + std::to_string(row + 1);
-    }
     static long double Number(const std::string& cell) {
         long double v = 0;
         EXPECT_TRUE(CellNumberAt(testsupport::CellAt(cell.c_str()), &v)) << cell << " " << At(cell.c_str());
@@ -121,7 +104,7 @@ TEST_F(DataSession, TwoKeysSortTheRecordsBelowTheHeaderRow) {
                                  {"L'Vest", "L'Anne", "N150"}};
     for (int r = 0; r < 7; ++r) {
         for (int c = 0; c < 3; ++c) {
-            std::string cell = AddrText(static_cast<uint32_t>(c), static_cast<uint32_t>(r));
+            std::string cell = CellName(static_cast<uint32_t>(c), static_cast<uint32_t>(r));
             EXPECT_EQ(At(cell.c_str()), expected[r][c]) << cell;
         }
     }
@@ -146,16 +129,16 @@ TEST_F(DataSession, ASortedRecordsFormulaStillReadsItsOwnRecord) {
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     const char* sorted[][2] = {{"N1", "F+A1*10=10"}, {"N2", "F+A2*10=20"}, {"N3", "F+A3*10=30"}};
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(At(AddrText(0, static_cast<uint32_t>(r)).c_str()), sorted[r][0]) << "row " << r + 1;
-        EXPECT_EQ(At(AddrText(1, static_cast<uint32_t>(r)).c_str()), sorted[r][1]) << "row " << r + 1;
+        EXPECT_EQ(At(CellName(0, static_cast<uint32_t>(r)).c_str()), sorted[r][0]) << "row " << r + 1;
+        EXPECT_EQ(At(CellName(1, static_cast<uint32_t>(r)).c_str()), sorted[r][1]) << "row " << r + 1;
     }
     Shot("session_sorted_formulas.png");
 
     Ctrl('Z');
     const char* typed[][2] = {{"N3", "F+A1*10=30"}, {"N1", "F+A2*10=10"}, {"N2", "F+A3*10=20"}};
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(At(AddrText(0, static_cast<uint32_t>(r)).c_str()), typed[r][0]) << "undone, row " << r + 1;
-        EXPECT_EQ(At(AddrText(1, static_cast<uint32_t>(r)).c_str()), typed[r][1]) << "undone, row " << r + 1;
+        EXPECT_EQ(At(CellName(0, static_cast<uint32_t>(r)).c_str()), typed[r][0]) << "undone, row " << r + 1;
+        EXPECT_EQ(At(CellName(1, static_cast<uint32_t>(r)).c_str()), typed[r][1]) << "undone, row " << r + 1;
     }
 }
 

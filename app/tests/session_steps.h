@@ -314,6 +314,25 @@ struct SessionSteps : Session {
         ClientToScreen(area, &br);
         return RECT{tl.x, tl.y, br.x, br.y};
     }
+    // A cell's address text from its column and row, counted from 0.
+    static std::string CellName(uint32_t column, uint32_t row) {
+        std::string s;
+        if (column >= 26) s += static_cast<char>('A' + column / 26 - 1);
+        s += static_cast<char>('A' + column % 26);
+        return s + std::to_string(row + 1);
+    }
+    // Types rows into the sheet from a corner on, each cell reached with F5
+    // and its address; an empty text leaves its cell alone.
+    void TypeRows(const std::vector<std::vector<std::string>>& rows, const char* from = "A1") {
+        CellAddr a = testsupport::CellAt(from);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                if (rows[r][c].empty()) continue;
+                GoTo(CellName(AddrColumn(a) + static_cast<uint32_t>(c), AddrRow(a) + static_cast<uint32_t>(r)));
+                Entry(rows[r][c]);
+            }
+        }
+    }
     // A click of the left button into a cell.
     void ClickCell(const char* cell) {
         POINT p = CellMiddle(cell);
