@@ -18,31 +18,6 @@ namespace {
 constexpr UINT kFillPage = 589;   // Stil > Fyll og mønster
 constexpr UINT kNamePage = 641;   // Område > Navn, also in the quick menu
 
-// The first visible window of a class: among a window's children, or among
-// the top-level windows when the parent is 0 (a pop-up menu's window).
-struct ClassSearch {
-    const char* cls;
-    HWND found;
-};
-BOOL MatchClass(HWND hwnd, LPARAM lParam) {
-    auto* search = reinterpret_cast<ClassSearch*>(lParam);
-    char cls[32] = {};
-    GetClassName(hwnd, cls, sizeof cls);
-    if (std::strcmp(cls, search->cls) == 0 && IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND FindVisible(HWND parent, const char* cls) {
-    ClassSearch search{cls, 0};
-    if (parent != 0) {
-        EnumChildWindows(parent, MatchClass, reinterpret_cast<LPARAM>(&search));
-    } else {
-        EnumWindows(MatchClass, reinterpret_cast<LPARAM>(&search));
-    }
-    return search.found;
-}
 
 struct MenuSession : SessionSteps {
     // The popup of the menu bar whose letter is given.

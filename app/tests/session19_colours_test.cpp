@@ -44,6 +44,26 @@ struct ColourSession : SessionSteps {
         Press(VK_DOWN, 4);
         Press(VK_RIGHT, 3);
     }
+    // A macro of style commands typed down H1, named \k and run by Ctrl+K
+    // with the pointer moved away (or home).
+    void RunStyleMacro(const std::vector<std::string>& lines, bool away = true) {
+        GoTo("H1");
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i + 1 < lines.size()) {
+                Entry(lines[i], VK_DOWN);
+            } else {
+                Entry(lines[i]);
+            }
+        }
+        NameRange("\\k", "H1");
+        if (away) {
+            Away();
+        } else {
+            Press(VK_HOME);
+        }
+        Ctrl('K');
+        Settle();
+    }
     static PaneLayout Layout() {
         PaneGeometry g;
         EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
@@ -107,14 +127,8 @@ TEST_F(ColourSession, ColoursAndAHatchSetByAMacroShowAsThePaletteSaysAndAreKept)
     GoTo("A2");
     Entry("Kost");
 
-    GoTo("H1");
-    Entry("{FARGE-BAKGRUNN 50;A1..B1}{FARGE-TEKST 129;B1}", VK_DOWN);
-    Entry("{MONSTER 9;A3}{FARGE-MONSTER 168;A3}", VK_DOWN);
-    Entry("{FARGER ;;;;JA;B2..B3}{FARGER ;;;;JA;C3}");
-    NameRange("\\k", "H1");
-    Away();
-    Ctrl('K');
-    Settle();
+    RunStyleMacro({"{FARGE-BAKGRUNN 50;A1..B1}{FARGE-TEKST 129;B1}", "{MONSTER 9;A3}{FARGE-MONSTER 168;A3}",
+                   "{FARGER ;;;;JA;B2..B3}{FARGER ;;;;JA;C3}"});
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     ASSERT_EQ(g_macroState.running, 0);
     // The values are the user's: 1234 - 567.
@@ -158,12 +172,7 @@ struct Diagonals {
 // cells' edges, and stay unbroken when the sheet is scrolled by rows and
 // by columns, where part of the screen is moved and part painted afresh.
 TEST_F(ColourSession, AHatchRunsOnUnbrokenAcrossCellsAndThroughScrolling) {
-    GoTo("H1");
-    Entry("{MONSTER 8;A2..F12}{FARGE-MONSTER 168;A2..F12}");
-    NameRange("\\k", "H1");
-    Press(VK_HOME);
-    Ctrl('K');
-    Settle();
+    RunStyleMacro({"{MONSTER 8;A2..F12}{FARGE-MONSTER 168;A2..F12}"}, false);
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
 
     auto check = [&](const char* when, const char* first, const char* last) {
@@ -226,14 +235,8 @@ TEST_F(ColourSession, AHatchRunsOnUnbrokenAcrossCellsAndThroughScrolling) {
 // on top of a cell: drawn on the cells' grid lines in the palette's colours,
 // the dashes in the dash pattern of their style.
 TEST_F(ColourSession, CellLinesShowInTheirColoursAndDashes) {
-    GoTo("H1");
-    Entry("{KANTLINJE OMRISS;JA;B3..C4;2;0}", VK_DOWN);
-    Entry("{KANTLINJE TOPPKANT;JA;E3;4;1}", VK_DOWN);
-    Entry("{KANTLINJE TOPPKANT;JA;E6;4;5}");
-    NameRange("\\k", "H1");
-    Away();
-    Ctrl('K');
-    Settle();
+    RunStyleMacro(
+        {"{KANTLINJE OMRISS;JA;B3..C4;2;0}", "{KANTLINJE TOPPKANT;JA;E3;4;1}", "{KANTLINJE TOPPKANT;JA;E6;4;5}"});
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     Away();
     main.RunUntilIdle();
@@ -294,12 +297,7 @@ TEST_F(ColourSession, CellLinesShowInTheirColoursAndDashes) {
 // four columns of the pattern colour left of four of the background, the
 // tiles counted from the sheet area's corner.
 TEST_F(ColourSession, PatternTilesStandTheRightWayUp) {
-    GoTo("H1");
-    Entry("{FARGER 50;60;129;;;B3}{FARGER 50;61;129;;;C3}");
-    NameRange("\\k", "H1");
-    Away();
-    Ctrl('K');
-    Settle();
+    RunStyleMacro({"{FARGER 50;60;129;;;B3}{FARGER 50;61;129;;;C3}"});
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     Away();
     main.RunUntilIdle();
@@ -332,12 +330,7 @@ TEST_F(ColourSession, PatternTilesStandTheRightWayUp) {
 TEST_F(ColourSession, ALabelRunsOnOverAColouredNeighbour) {
     GoTo("A4");
     Entry("Oversikt over salget i fjor");
-    GoTo("H1");
-    Entry("{FARGE-BAKGRUNN 50;B4}{FARGE-TEKST 168;A4}");
-    NameRange("\\k", "H1");
-    Away();
-    Ctrl('K');
-    Settle();
+    RunStyleMacro({"{FARGE-BAKGRUNN 50;B4}{FARGE-TEKST 168;A4}"});
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     Away();
     Shot("session19_runon.png");
@@ -355,12 +348,7 @@ TEST_F(ColourSession, ALabelRunsOnOverAColouredNeighbour) {
 TEST_F(ColourSession, ACopiedCellTakesItsColoursAlong) {
     GoTo("B1");
     Entry("-42");
-    GoTo("H1");
-    Entry("{FARGE-BAKGRUNN 50;B1}{FARGER ;;;;JA;B1}");
-    NameRange("\\k", "H1");
-    Away();
-    Ctrl('K');
-    Settle();
+    RunStyleMacro({"{FARGE-BAKGRUNN 50;B1}{FARGER ;;;;JA;B1}"});
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     GoTo("B1");
     Ctrl('C');

@@ -198,15 +198,7 @@ TEST_F(AnalysisSession, AFitThroughTheOriginAgainstTheNormalEquations) {
     const double x1[] = {1, 2, 3, 4, 5, 6};
     const double x2[] = {3, 1, 4, 1, 5, 9};
     const double y[] = {7.1, 6.9, 13.2, 10.1, 17.8, 27.3};
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < 6; ++i) {
-        char a[32], b[32], c[32];
-        std::snprintf(a, sizeof a, "%g", x1[i]);
-        std::snprintf(b, sizeof b, "%g", x2[i]);
-        std::snprintf(c, sizeof c, "%g", y[i]);
-        rows.push_back({a, b, c});
-    }
-    TypeRows(rows);
+    TypeRows(NumberRows({x1, x2, y}, 6));
     // Without a constant: [Σx1² Σx1x2; Σx1x2 Σx2²] b = [Σx1y; Σx2y], by
     // Cramer's rule.
     double s11 = 0, s12 = 0, s22 = 0, t1 = 0, t2 = 0;

@@ -146,15 +146,7 @@ TEST_F(DataSession, RegressionOfTwoVariablesAgreesWithLeastSquares) {
     const double x1[] = {1, 2, 3, 4, 5, 6, 7};
     const double x2[] = {2, 1, 4, 3, 6, 5, 9};
     const double y[] = {3.1, 4.2, 7.9, 8.1, 12.2, 11.8, 17.5};
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < 7; ++i) {
-        char a[32], b[32], c[32];
-        std::snprintf(a, sizeof a, "%g", x1[i]);
-        std::snprintf(b, sizeof b, "%g", x2[i]);
-        std::snprintf(c, sizeof c, "%g", y[i]);
-        rows.push_back({a, b, c});
-    }
-    TypeRows(rows);
+    TypeRows(NumberRows({x1, x2, y}, 7));
 
     // The normal equations, solved here by Cramer's rule.
     double s[3][3] = {}, t[3] = {};

@@ -4,6 +4,7 @@
 // session can be compared.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -320,6 +321,18 @@ struct SessionSteps : Session {
         if (column >= 26) s += static_cast<char>('A' + column / 26 - 1);
         s += static_cast<char>('A' + column % 26);
         return s + std::to_string(row + 1);
+    }
+    // Rows of numbers as typed ("%g"), row i holding element i of each column.
+    static std::vector<std::vector<std::string>> NumberRows(const std::vector<const double*>& columns, int count) {
+        std::vector<std::vector<std::string>> rows(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            for (const double* column : columns) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", column[i]);
+                rows[static_cast<size_t>(i)].push_back(text);
+            }
+        }
+        return rows;
     }
     // Types rows into the sheet from a corner on, each cell reached with F5
     // and its address; an empty text leaves its cell alone.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,31 @@ struct RunningProgram : ::testing::Test {
         main.WritePng(std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name);
     }
 };
+
+// The first visible window of a class: among a window's children, or among
+// the top-level windows when the parent is 0 (a pop-up menu's window).
+inline HWND FindVisible(HWND parent, const char* cls) {
+    struct Search {
+        const char* cls;
+        HWND found;
+    } search{cls, 0};
+    WNDENUMPROC match = [](HWND hwnd, LPARAM lParam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        char name[32] = {};
+        GetClassName(hwnd, name, sizeof name);
+        if (std::strcmp(name, s->cls) == 0 && IsWindowVisible(hwnd)) {
+            s->found = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    };
+    if (parent != 0) {
+        EnumChildWindows(parent, match, reinterpret_cast<LPARAM>(&search));
+    } else {
+        EnumWindows(match, reinterpret_cast<LPARAM>(&search));
+    }
+    return search.found;
+}
 
 struct MenuItem {
     std::string text;
