@@ -19,19 +19,6 @@ constexpr UINT kSplit = 582;      // Vis > Del
 constexpr UINT kSplitOff = 583;   // Vis > Opphev deling
 
 struct Navigate : SheetSteps {
-    // Område > Fyll ut over a range from a start by a step.
-    void Fill(const std::string& range, const std::string& start, const std::string& step) {
-        Pick('O', 'F');
-        ASSERT_NE(Page(), 0);
-        Alt('O');
-        Type(range);
-        Alt('T');
-        Type(step);
-        Alt('S');
-        Type(start);
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
     // The pointer stands on the cell, the first pane shows it, and
     // the panel names it.
     void On(const char* cell, const char* address) {

@@ -24,21 +24,6 @@ struct FillAndSort : SessionSteps {
         Press(VK_HOME);
         Press(VK_DOWN, 9);
     }
-    void Fill(const std::string& range, const std::string& start, const std::string& step, const std::string& stop) {
-        Pick('O', 'F');
-        ASSERT_NE(Page(), 0);
-        Alt('O');
-        Type(range);
-        // The step first: its unit decides how the start and stop read.
-        Alt('T');
-        Type(step);
-        Alt('S');
-        Type(start);
-        Alt('P');
-        Type(stop);
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
     // Område > Sorter over a data range by a first key and, when given, a
     // second one descending (on a page that has no keys yet).
     void Sort(const std::string& data, const std::string& first, const std::string& second = "") {

@@ -322,6 +322,26 @@ struct SessionSteps : Session {
         s += static_cast<char>('A' + column % 26);
         return s + std::to_string(row + 1);
     }
+    // Område > Fyll ut over a range from a start by a step, up to a stop
+    // when one is given.
+    void Fill(const std::string& range, const std::string& start, const std::string& step,
+              const std::string& stop = "") {
+        Pick('O', 'F');
+        ASSERT_NE(Page(), 0);
+        Alt('O');
+        Type(range);
+        // The step first: its unit decides how the start and stop read.
+        Alt('T');
+        Type(step);
+        Alt('S');
+        Type(start);
+        if (!stop.empty()) {
+            Alt('P');
+            Type(stop);
+        }
+        Press(VK_RETURN);
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
     // Rows of numbers as typed ("%g"), row i holding element i of each column.
     static std::vector<std::vector<std::string>> NumberRows(const std::vector<const double*>& columns, int count) {
         std::vector<std::vector<std::string>> rows(static_cast<size_t>(count));
