@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/tests/session13_steps.h"
+#include "core/app/mainloop.h"
 #include "frame/editline/editline.h"
 #include "model/views/collayout.h"
 
@@ -100,6 +101,41 @@ TEST_F(FailingMacro, ATrappedFailureShowsNoBoxAndGoesToTheTrap) {
     EXPECT_GT(At("J1").size(), 12u) << "in words";
     Ctrl('Z');
     EXPECT_EQ(ModelText::Now(), before);
+}
+
+// On a loaded machine every poll for Break lets the message loop run, so
+// the timer that starts a key's macro can come while the engine still
+// handles that key. The macro's typed entry must still be stored before
+// its next line runs.
+struct SlowMachine : FailingMacro {
+    static DWORD Tick() { return s_now += 1000; }
+    void SetUp() override {
+        FailingMacro::SetUp();
+        MainLoopSetClock(Tick);
+    }
+    void TearDown() override {
+        MainLoopSetClock(nullptr);
+        FailingMacro::TearDown();
+    }
+    static inline DWORD s_now = 0;
+};
+
+TEST_F(SlowMachine, AMacrosTypedEntryIsStoredBeforeItsNextLineRuns) {
+    Lines("H1", {"{VELG C1}'Rapport~", "{SETT-INN-RADER A1}"});
+    NameRange("\\k", "h1");
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE(run);
+        GoTo("B6");
+        Ctrl('K');
+        Settle();
+        EXPECT_EQ(Page(), 0) << ErrorBoxText();
+        // The entry went into C1 before the row went in above it.
+        EXPECT_EQ(At("C1"), "");
+        EXPECT_EQ(At("C2"), "L'Rapport");
+        Ctrl('Z');
+        EXPECT_EQ(At("C1"), "");
+        EXPECT_EQ(At("C2"), "");
+    }
 }
 
 }  // namespace

@@ -49,12 +49,22 @@ UINT g_playTimer = 0;
 // Steps of one turn: between turns the message loop runs, so that the
 // user's Ctrl+Break reaches a macro that loops.
 constexpr int kPlaySlice = 500;
+constexpr UINT kRetryMs = 1;
 
 // The macro a key started plays once the key's own handling is done: the
 // interaction engine is still busy with that key when the start comes.
 void PlayLater(HWND, UINT, UINT, DWORD) {
     KillTimer(0, g_playTimer);
     g_playTimer = 0;
+    if (ModeEngineBusy()) {
+        // A yield inside that handling (a long recalculation polling for
+        // Break) delivered the timer early: the engine would take none of
+        // the macro's keys now, and they would pile up in the ring while
+        // the macro's commands ran ahead of them. Try again a moment later;
+        // a due-at-once timer would keep the yield's pump busy for ever.
+        g_playTimer = SetTimer(0, 0, kRetryMs, PlayLater);
+        if (g_playTimer != 0) return;
+    }
     if (MacroPlay(kPlaySlice) != 0 && (g_macroState.modeA & kMacroWait) == 0 && (MacroStateFlags() & kMacroStepMask) != 1) {
         MacroPlaySoon();
     }

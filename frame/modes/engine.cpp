@@ -438,6 +438,7 @@ ModeId ModeCurrent() { return g_e.current; }
 void ModeCurrentSet(ModeId mode) { g_e.current = mode; }
 void ModeToReady() { g_e.current = ModeNamed(kNamedReturnToReady); }
 bool ModeAtReady() { return g_e.current != 0 && g_e.current == ModeNamed(kNamedReady); }
+bool ModeEngineBusy() { return g_e.busy; }
 
 void ModeRecordRun(const ModeRoutineRecord& r) {
     if (r.next != 0) g_e.current = r.next;

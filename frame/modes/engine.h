@@ -196,6 +196,9 @@ ModeId ModeCurrent();
 void ModeCurrentSet(ModeId mode);
 void ModeToReady();
 bool ModeAtReady();
+// True while the engine handles a key: a nested call of the task only
+// marks a key as available.
+bool ModeEngineBusy();
 
 // The step loop: runs modes while keys come, no yield is due and the
 // interaction is away from ready. Answers the ready-state word.
