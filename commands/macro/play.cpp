@@ -49,7 +49,6 @@ UINT g_playTimer = 0;
 // Steps of one turn: between turns the message loop runs, so that the
 // user's Ctrl+Break reaches a macro that loops.
 constexpr int kPlaySlice = 500;
-constexpr UINT kRetryMs = 1;
 
 // The macro a key started plays once the key's own handling is done: the
 // interaction engine is still busy with that key when the start comes.
@@ -60,10 +59,10 @@ void PlayLater(HWND, UINT, UINT, DWORD) {
         // A yield inside that handling (a long recalculation polling for
         // Break) delivered the timer early: the engine would take none of
         // the macro's keys now, and they would pile up in the ring while
-        // the macro's commands ran ahead of them. Try again a moment later;
-        // a due-at-once timer would keep the yield's pump busy for ever.
-        g_playTimer = SetTimer(0, 0, kRetryMs, PlayLater);
-        if (g_playTimer != 0) return;
+        // the macro's commands ran ahead of them. The play starts again
+        // once the engine is done with its key.
+        ModeEngineWhenDone(MacroPlaySoon);
+        return;
     }
     if (MacroPlay(kPlaySlice) != 0 && (g_macroState.modeA & kMacroWait) == 0 && (MacroStateFlags() & kMacroStepMask) != 1) {
         MacroPlaySoon();

@@ -50,6 +50,7 @@ struct Engine {
     ModeId named[kNamedCount] = {};
     ModeId current = 0;
     bool busy = false;
+    void (*whenDone)() = nullptr;
     ErrCode pending = kErrOk;
     ErrCode deferred = kErrOk;
     bool errorBreak = false;
@@ -439,6 +440,7 @@ void ModeCurrentSet(ModeId mode) { g_e.current = mode; }
 void ModeToReady() { g_e.current = ModeNamed(kNamedReturnToReady); }
 bool ModeAtReady() { return g_e.current != 0 && g_e.current == ModeNamed(kNamedReady); }
 bool ModeEngineBusy() { return g_e.busy; }
+void ModeEngineWhenDone(void (*done)()) { g_e.whenDone = done; }
 
 void ModeRecordRun(const ModeRoutineRecord& r) {
     if (r.next != 0) g_e.current = r.next;
@@ -513,6 +515,10 @@ void InteractionTask() {
         TaskRequest(kTaskScreenUpdate);
     }
     g_e.busy = false;
+    if (void (*done)() = g_e.whenDone) {
+        g_e.whenDone = nullptr;
+        done();
+    }
 }
 
 ErrCode ModeEngineReset() {

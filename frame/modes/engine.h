@@ -199,6 +199,8 @@ bool ModeAtReady();
 // True while the engine handles a key: a nested call of the task only
 // marks a key as available.
 bool ModeEngineBusy();
+// Runs done once, as the engine finishes the key it handles now.
+void ModeEngineWhenDone(void (*done)());
 
 // The step loop: runs modes while keys come, no yield is due and the
 // interaction is away from ready. Answers the ready-state word.

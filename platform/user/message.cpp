@@ -730,13 +730,16 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
     if (hwnd != 0 && W(hwnd) == nullptr) {
         return 0;
     }
+    // A timer of 0 ms stands for "as soon as the queue is idle": the first
+    // one is due at once, repeats come at least a millisecond apart.
     UINT e = std::max<UINT>(elapse, 1);
     uint32_t now = ScreenTickCount();
+    uint32_t first = now + (elapse == 0 ? 0 : e);
     if (hwnd != 0) {
         for (Timer& t : q.timers) {
             if (t.hwnd == hwnd && t.id == id) {
                 t.elapse = e;
-                t.due = now + e;
+                t.due = first;
                 t.proc = proc;
                 return id != 0 ? id : 1;
             }
@@ -756,7 +759,7 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
     }
     t.id = id;
     t.elapse = e;
-    t.due = now + e;
+    t.due = first;
     t.proc = proc;
     t.firedRound = 0;
     q.timers.push_back(t);

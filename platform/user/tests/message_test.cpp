@@ -164,6 +164,28 @@ TEST_F(MessageTest, TimersFireWhenDueAndStopWhenKilled) {
     EXPECT_EQ(Count(WM_TIMER), 0);
 }
 
+// A timer of 0 ms means "once the queue is idle": it comes in the very next
+// idle round, however little time has passed, and repeats at most once a
+// round.
+TEST_F(MessageTest, AZeroTimerIsDueAtOnceAndRepeatsOncePerRound) {
+    HWND a = Top();
+    UserRunUntilIdle();
+    g_procTicks = 0;
+    UINT zero = SetTimer(0, 0, 0, TimerProc);
+    ASSERT_NE(zero, 0);
+    EXPECT_EQ(SetTimer(a, 7, 0, nullptr), 7);
+    Log().clear();
+    UserRunUntilIdle();
+    EXPECT_EQ(g_procTicks, 1);
+    EXPECT_EQ(Count(WM_TIMER), 1);
+    HeadlessAdvanceTime(5);
+    UserRunUntilIdle();
+    EXPECT_EQ(g_procTicks, 2);
+    EXPECT_EQ(Count(WM_TIMER), 2);
+    KillTimer(0, zero);
+    KillTimer(a, 7);
+}
+
 TEST_F(MessageTest, TheNumberOfTimersIsLimited) {
     HWND a = Top();
     int made = 0;
