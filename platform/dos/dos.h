@@ -234,7 +234,10 @@ bool DosWildMatch(const char* pattern, const char* name);
 bool DosIsValid83(const char* name);
 // The 8.3 name under which a Linux directory entry (UTF-8) is seen: the name
 // itself when it is a valid 8.3 name in the code page, else a short name
-// made of its first letters, a hash of the whole name and "~1".
+// made of its first letters, a hash of the whole name and "~1". That is its
+// name in a folder where no other entry claims the same short name; within a
+// folder, listings and paths number long names that share one "~1", "~2",
+// ... in byte order, so each stays reachable.
 std::string DosShortName(const char* linuxName);
 
 // ---- Date and time -----------------------------------------------------------

@@ -23,6 +23,19 @@ bool FoldUtf8(const std::string& utf8, std::vector<uint32_t>* out);
 bool FoldOem(const std::string& oem, std::vector<uint32_t>* out);
 void AppendUtf8(uint32_t cp, std::string* out);
 
+// The short names of a folder's entries, given as their Linux names ("."
+// and ".." left out), index for index. A name with a valid 8.3 spelling
+// keeps it; long names that share letters, hash and extension are numbered
+// "~1", "~2", ... in byte order, and no alias is spelled like another entry,
+// so each short name reaches its own entry.
+std::vector<std::string> ShortNames(const std::vector<std::string>& names);
+// The Linux names of a folder's entries, "." and ".." left out; 0 or the
+// errno of opening it.
+int ReadFolder(const std::string& dir, std::vector<std::string>* names);
+// The short name of one entry of a folder; one that is not there yet gets
+// the name it would have among the folder's present entries.
+std::string ShortNameIn(const std::string& dir, const std::string& name);
+
 // File attributes of a directory entry as DOS shows them.
 uint8_t AttributesOf(mode_t mode, const std::string& linuxName);
 

@@ -1,9 +1,12 @@
 // Code pages, case folding, 8.3 names, wildcards and DOS dates.
 #include "platform/dos/dos_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
+#include <unordered_set>
 #include <sys/time.h>
 
 namespace {
@@ -313,14 +316,18 @@ bool DosIsValid83(const char* name) {
     return true;
 }
 
-std::string DosShortName(const char* linuxName) {
-    std::string oem;
-    if (DosUtf8ToOem(linuxName, &oem) && DosIsValid83(oem.c_str())) return oem;
+namespace {
 
-    // No 8.3 spelling: a few of its own letters, a hash of the whole name
-    // (so the short name stays the same from one listing to the next) and
-    // the customary "~1".
-    std::string name = linuxName;
+// What the short name of a long name is made of: up to two of its letters,
+// four hex digits of a hash of the whole name (so it stays the same from one
+// listing to the next) and up to three letters of its extension.
+struct AliasBasis {
+    std::string prefix;
+    char hex[4] = {};
+    std::string ext;
+};
+
+AliasBasis BasisOf(const std::string& name) {
     size_t dot = name.rfind('.');
     if (dot == 0 || dot == std::string::npos) dot = name.size();
     auto keep = [](const std::string& part, size_t max) {
@@ -334,18 +341,90 @@ std::string DosShortName(const char* linuxName) {
         }
         return out;
     };
-    std::string prefix = keep(name.substr(0, dot), 2);
-    if (prefix.empty()) prefix.push_back('_');
-    std::string ext = dot < name.size() ? keep(name.substr(dot + 1), 3) : std::string();
+    AliasBasis basis;
+    basis.prefix = keep(name.substr(0, dot), 2);
+    if (basis.prefix.empty()) basis.prefix.push_back('_');
+    if (dot < name.size()) basis.ext = keep(name.substr(dot + 1), 3);
     uint32_t hash = 2166136261u;
     for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out = prefix;
-    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(hash >> shift) & 0xF]);
-    out += "~1";
-    if (!ext.empty()) out += "." + ext;
+    for (int i = 0; i < 4; ++i) basis.hex[i] = kHex[(hash >> (12 - 4 * i)) & 0xF];
+    return basis;
+}
+
+// The alias numbered n ("~n"); a number of more digits takes room from the
+// hex digits first, then from the letters, so the name part stays within 8
+// characters. Empty when even that cannot make room.
+std::string AliasOf(const AliasBasis& basis, unsigned n) {
+    std::string digits = std::to_string(n);
+    if (digits.size() > 7) return std::string();
+    size_t room = 7 - digits.size();  // for letters and hex digits
+    size_t hex = std::min<size_t>(4, room > basis.prefix.size() ? room - basis.prefix.size() : 0);
+    std::string out = basis.prefix.substr(0, room - hex);
+    out.append(basis.hex, hex);
+    out += "~" + digits;
+    if (!basis.ext.empty()) out += "." + basis.ext;
     return out;
 }
+
+// Folded code points as one text, to compare names ignoring case.
+std::string FoldedKey(const std::vector<uint32_t>& folded) {
+    std::string key;
+    for (uint32_t c : folded) dosi::AppendUtf8(c, &key);
+    return key;
+}
+
+}  // namespace
+
+std::string DosShortName(const char* linuxName) {
+    std::string oem;
+    if (DosUtf8ToOem(linuxName, &oem) && DosIsValid83(oem.c_str())) return oem;
+    return AliasOf(BasisOf(linuxName), 1);
+}
+
+namespace dosi {
+
+std::vector<std::string> ShortNames(const std::vector<std::string>& names) {
+    std::vector<std::string> out(names.size());
+    // No alias may be spelled, ignoring case, like any entry of the folder,
+    // or the lookup could not tell them apart.
+    std::unordered_set<std::string> taken;
+    std::vector<size_t> longNames;
+    std::vector<uint32_t> folded;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string oem;
+        if (DosUtf8ToOem(names[i].c_str(), &oem) && DosIsValid83(oem.c_str())) {
+            out[i] = oem;
+        } else {
+            longNames.push_back(i);
+        }
+        if (FoldUtf8(names[i], &folded)) taken.insert(FoldedKey(folded));
+    }
+    // Long names that share a basis are numbered in byte order, so the
+    // numbers depend only on what the folder holds.
+    std::sort(longNames.begin(), longNames.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    std::unordered_map<std::string, unsigned> next;
+    for (size_t i : longNames) {
+        AliasBasis basis = BasisOf(names[i]);
+        unsigned& n = next[basis.prefix + std::string(basis.hex, 4) + "." + basis.ext];
+        if (n == 0) n = 1;
+        for (;; ++n) {
+            std::string alias = AliasOf(basis, n);
+            if (alias.empty()) {
+                out[i] = AliasOf(basis, 1);  // more than ten million alike: no number left
+                break;
+            }
+            if (FoldOem(alias, &folded) && taken.insert(FoldedKey(folded)).second) {
+                out[i] = alias;
+                ++n;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace dosi
 
 namespace {
 

@@ -85,8 +85,9 @@ std::string Join(const std::string& folder, const std::vector<std::string>& comp
 }
 
 // Finds the entry of a directory that a DOS component names: the exact
-// spelling first, then any entry equal to it ignoring case, then an entry
-// whose short name it is. Among several, the first in byte order wins.
+// spelling first, then an entry equal to it ignoring case (the first in
+// byte order when names differ only in case), then the entry whose short
+// name it is.
 bool LookupEntry(const std::string& dir, const std::string& utf8, const std::string& oem, std::string* found) {
     struct stat st {};
     if (lstat(Join(dir, {utf8}, 1).c_str(), &st) == 0) {
@@ -95,23 +96,24 @@ bool LookupEntry(const std::string& dir, const std::string& utf8, const std::str
     }
     std::vector<uint32_t> want, wantOem, have;
     if (!dosi::FoldUtf8(utf8, &want) || !dosi::FoldOem(oem, &wantOem)) return false;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return false;
-    std::string best;
-    bool any = false;
-    while (struct dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        bool match = dosi::FoldUtf8(name, &have) && have == want;
-        if (!match && dosi::FoldOem(DosShortName(name.c_str()), &have)) match = have == wantOem;
-        if (match && (!any || name < best)) {
-            best = name;
-            any = true;
+    std::vector<std::string> names;
+    if (dosi::ReadFolder(dir, &names) != 0) return false;
+    const std::string* best = nullptr;
+    for (const std::string& name : names) {
+        if (dosi::FoldUtf8(name, &have) && have == want && (best == nullptr || name < *best)) best = &name;
+    }
+    if (best == nullptr) {
+        // The short names are worked out only when the name is none of
+        // the long ones, and for the whole folder at once.
+        std::vector<std::string> shortNames = dosi::ShortNames(names);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (dosi::FoldOem(shortNames[i], &have) && have == wantOem && (best == nullptr || names[i] < *best)) {
+                best = &names[i];
+            }
         }
     }
-    closedir(d);
-    if (any) *found = best;
-    return any;
+    if (best != nullptr) *found = *best;
+    return best != nullptr;
 }
 
 bool IsDir(const std::string& path) {
@@ -196,6 +198,27 @@ DosErr Resolve(const char* dosPath, bool allowNewLast, Resolved* out) {
     return DOSERR_OK;
 }
 
+int ReadFolder(const std::string& dir, std::vector<std::string>* names) {
+    names->clear();
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return errno;
+    while (struct dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names->emplace_back(e->d_name);
+    }
+    closedir(d);
+    return 0;
+}
+
+std::string ShortNameIn(const std::string& dir, const std::string& name) {
+    std::string oem;
+    if (DosUtf8ToOem(name.c_str(), &oem) && DosIsValid83(oem.c_str())) return oem;  // no need to read the folder
+    std::vector<std::string> names;
+    if (ReadFolder(dir, &names) != 0) return DosShortName(name.c_str());
+    size_t at = std::find(names.begin(), names.end(), name) - names.begin();
+    if (at == names.size()) names.push_back(name);
+    return ShortNames(names)[at];
+}
+
 bool IsSomeCurrentDir(const std::string& linuxPath) {
     EnsureDrives();
     for (const Drive& d : gDrives) {
@@ -242,9 +265,9 @@ DosErr DosGetCurrentDir(int drive, std::string* dir) {
     if (!DriveMapped(drive)) return DOSERR_INVALID_DRIVE;
     dir->clear();
     const Drive& d = gDrives[drive];
-    for (const std::string& c : d.cwd) {
+    for (size_t i = 0; i < d.cwd.size(); ++i) {
         if (!dir->empty()) dir->push_back('\\');
-        *dir += DosShortName(c.c_str());
+        *dir += dosi::ShortNameIn(Join(d.folder, d.cwd, i), d.cwd[i]);
     }
     return DOSERR_OK;
 }
@@ -334,7 +357,7 @@ bool DosPathFromLinux(const char* linuxPath, std::string* dosPath) {
     out += ":\\";
     for (size_t i = bestDepth; i < comps.size(); ++i) {
         if (i > bestDepth) out.push_back('\\');
-        out += DosShortName(comps[i].c_str());
+        out += dosi::ShortNameIn(Join("/", comps, i), comps[i]);
     }
     *dosPath = out;
     return true;
@@ -354,7 +377,7 @@ DosErr DosCanonicalPath(const char* dosPath, std::string* canonical) {
             if (!DosUtf8ToOem(r.comps[i].c_str(), &oem)) return DOSERR_INVALID_NAME;
             out += oem;
         } else {
-            out += DosShortName(r.comps[i].c_str());
+            out += dosi::ShortNameIn(Join(r.folder, r.comps, i), r.comps[i]);
         }
     }
     *canonical = out;
@@ -498,28 +521,34 @@ DosErr DosFindFirst(const char* pattern, uint8_t attributeMask, DosFindData* fin
     if (err == DOSERR_FILE_NOT_FOUND) err = DOSERR_PATH_NOT_FOUND;
     if (err != DOSERR_OK) return err;
     std::string dir = r.Linux();
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return errno == ENOTDIR ? DOSERR_PATH_NOT_FOUND : dosi::ErrnoToDos(errno);
+    std::vector<std::string> names;
+    int readErr = dosi::ReadFolder(dir, &names);
+    if (readErr != 0) return readErr == ENOTDIR ? DOSERR_PATH_NOT_FOUND : dosi::ErrnoToDos(readErr);
+    std::vector<std::string> shortNames = dosi::ShortNames(names);
+    if (!r.comps.empty()) {  // a drive root has neither
+        for (const char* dot : {".", ".."}) {
+            names.emplace_back(dot);
+            shortNames.emplace_back(dot);
+        }
+    }
     auto entries = std::make_shared<std::vector<DosFindEntry>>();
     const uint8_t hiddenBits = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
-    while (struct dirent* e = readdir(d)) {
-        std::string name = e->d_name;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const std::string& shortName = shortNames[i];
         bool dotEntry = name == "." || name == "..";
-        if (dotEntry && r.comps.empty()) continue;  // a drive root has neither
         struct stat st {};
         if (stat(Join(dir, {name}, 1).c_str(), &st) != 0) continue;
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
         DosFindEntry entry;
         entry.attributes = dotEntry ? DOS_ATTR_DIRECTORY : dosi::AttributesOf(st.st_mode, name);
         if ((entry.attributes & hiddenBits & ~attributeMask) != 0) continue;
-        std::string shortName = dotEntry ? name : DosShortName(name.c_str());
         if (!DosWildMatch(namePart.c_str(), shortName.c_str())) continue;
         std::snprintf(entry.name, sizeof entry.name, "%s", shortName.c_str());
         DosPackUnixTime(st.st_mtim.tv_sec, &entry.date, &entry.time);
         entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
         entries->push_back(entry);
     }
-    closedir(d);
     std::sort(entries->begin(), entries->end(),
               [](const DosFindEntry& a, const DosFindEntry& b) { return std::strcmp(a.name, b.name) < 0; });
     if (entries->empty()) return DOSERR_NO_MORE_FILES;
