@@ -334,15 +334,16 @@ void FnPermut(int n) {
         FnAnswer(2, Real::Bad());
         return;
     }
-    // Exact while the product fits the 64-bit significand.
+    // Counted exactly while the product fits 128 bits, then rounded once,
+    // so a count the 64-bit significand holds comes out to its last digit.
     if (!(k > nn) && nn < Real(9.2e18L)) {
         uint64_t a = static_cast<uint64_t>(nn.v()), b = static_cast<uint64_t>(k.v());
         unsigned __int128 p = 1;
-        const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 64;
+        const unsigned __int128 most = ~static_cast<unsigned __int128>(0);
         bool fits = true;
         for (uint64_t i = 0; i < b && fits; ++i) {
-            p *= a - i;
-            fits = p <= limit;
+            fits = p <= most / (a - i);
+            if (fits) p *= a - i;
         }
         if (fits) {
             FnAnswer(2, Real(static_cast<long double>(p)));

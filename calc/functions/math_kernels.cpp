@@ -206,17 +206,18 @@ Real FnNormalCdfAny(Real z) {
 Real FnBinomial(Real n, Real k) {
     if (n.bad() || k.bad()) return Real::Bad();
     if (k < Real(0) || n < Real(0) || k > n) return Real::Bad();
-    // Exact while every partial count fits the 64-bit significand: the
-    // logarithms lose the last digits of counts that are exact numbers.
+    // Counted exactly while the count fits 128 bits, then rounded once: the
+    // logarithms lose the last digits of counts the 64-bit significand
+    // holds exactly (also those beyond 2^64 that end in binary zeros).
     if (n < Real(9.2e18L)) {
         uint64_t nn = static_cast<uint64_t>(n.v()), kk = static_cast<uint64_t>(k.v());
         if (kk > nn - kk) kk = nn - kk;
         unsigned __int128 c = 1;
-        const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 64;
+        const unsigned __int128 most = ~static_cast<unsigned __int128>(0);
         bool fits = true;
         for (uint64_t i = 0; i < kk && fits; ++i) {
-            c = c * (nn - i) / (i + 1);
-            fits = c <= limit;
+            fits = c <= most / (nn - i);
+            if (fits) c = c * (nn - i) / (i + 1);
         }
         if (fits) return Real(static_cast<long double>(c));
     }

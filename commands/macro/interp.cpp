@@ -606,6 +606,14 @@ void Step(const std::string& line) {
         g_run.pendingKey = kKeyEnter;
     } else if (c == '{') {
         BraceCommand(line);
+        // A clear leaves its work to the clipboard task, which would run
+        // only once the macro yields: a row inserted by a later line would
+        // by then have moved the cells it names, and the wrong ones would
+        // go. The macro's commands take effect in their order.
+        if (CmdResult() == 0 && (g_taskTable.flags[kTaskClipFormats] & kTaskPending) != 0 &&
+            g_taskTable.current != kTaskClipFormats) {
+            TaskRun(kTaskClipFormats);
+        }
     }
     ErrCode err = CmdResult();
     if (err != 0) MacroErrorRaise(err, 1);

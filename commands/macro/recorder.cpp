@@ -480,6 +480,10 @@ void TranscriptInsertText(int lineFlag, int insert, const char* text) {
     TranscriptState& t = Transcript();
     if (insert != 0 && text != nullptr) {
         if (t.pendingInsert < 0) t.pendingInsert = static_cast<int32_t>(t.endPosition);
+        // A menu's or page's lines are an action of their own: the next
+        // selection or key starts afresh instead of merging over them (a
+        // Go To after Ctrl+X would otherwise write its line over the cut).
+        RecorderReset();
         std::string joined;
         if (lineFlag != 0) {
             joined = text;

@@ -227,7 +227,9 @@ std::string GeneralFixed(long double v, int w) {
     uint8_t rec[kDecimalRecordBytes];
     while (!Digits(v, x + 1 - c, c, rec)) {
         ++x;
-        if (x > 99) return {};
+        // Rounding carried into a new digit that the column has no room
+        // for: scientific form takes over.
+        if (x > 99 || x > r) return {};
     }
     std::string d(reinterpret_cast<const char*>(rec + 1) + (kDecimalDigits - c), static_cast<size_t>(c));
     int i = x + 1;   // integer digits

@@ -116,6 +116,19 @@ TEST_F(DialogRecording, MenuCommandsPickedWhileRecordingKeepTheirLines) {
     EXPECT_GT(Zoom(), zoom) << "played back";
 }
 
+// A menu command's line between two presses of the same arrow stays: the
+// second press starts a line of its own rather than counting on from the
+// first and writing over the command.
+TEST_F(DialogRecording, AMenuCommandBetweenTwoMovesKeepsItsLine) {
+    ASSERT_EQ(GotoCell(CellAt("A1")), 0);
+    Type("1");
+    Press(VK_RETURN);
+    Press(VK_DOWN);
+    MenuPick("RK");
+    Press(VK_DOWN);
+    EXPECT_EQ(Recorded(), "1~{NED}\r\n{KOPIER}\r\n{NED}");
+}
+
 // Finn og bytt ut searching labels only: the recorded line names the scope,
 // so played back it passes over a formula that matches as the user's did.
 TEST_F(DialogRecording, AFindInLabelsOnlyRecordsItsScope) {

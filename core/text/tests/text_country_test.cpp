@@ -153,6 +153,9 @@ TEST(CountryDriver, CollationNorwegianAndUs) {
         {1, "abc", "ABC", 0},    // flag 1 ignores case
         {0, "abc", "abd", -1},   {0, "ab", "abc", -1}, {0, "10", "9", -1}, {0, "z", "9", 1},
         {0, "e", "\x01\xE9", -1}, {0, "\x01\xE9", "f", -1},
+        // Letters with accents differ only by case as plain letters do.
+        {1, "\x01\xE5se", "\x01\xC5SE", 0}, {1, "\x01\xE6rlig", "\x01\xC6RLIG", 0},
+        {1, "\x01\xF8l", "\x01\xD8L", 0}, {0, "\x01\xE5se", "\x01\xC5se", -1},
     };
     for (const Case& c : cases) {
         int r = CtyCollate(c.mode, c.a, c.b);

@@ -144,7 +144,9 @@ void Elements(const char* s, std::vector<Element>& out) {
         }
         uint16_t upper = (kClass1252[l] & 0x10) ? 1 : 0;
         uint8_t u = kUpper1252[l];
-        auto accent = static_cast<uint16_t>(l);
+        // The accent weighs the upper-case form: case only shows in the
+        // third weight, which the case-blind comparison leaves out.
+        auto accent = static_cast<uint16_t>(u);
         if (Norwegian()) {
             // Æ Ø Å follow Z; Ä Ö sort with Æ Ø, Ü with Y.
             switch (u) {

@@ -1,0 +1,77 @@
+// Steps of the sessions in which a user types formulas with @functions
+// and reads their results: a column of formulas typed one under the
+// other, a cell's number held against one the test works out, the text a
+// cell shows in a column of a given width, and a format of the Numerisk
+// format page found by its words.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/tests/session_steps.h"
+#include "display/paint/celltext.h"
+
+struct FormulaSteps : SessionSteps {
+    // Each text typed into its own cell down a column from a first cell,
+    // ended with Down; the pointer goes there with F5 only once.
+    void TypeDown(const std::string& first, const std::vector<std::string>& texts) {
+        GoTo(first);
+        for (const std::string& t : texts) Entry(t, VK_DOWN);
+    }
+    // A cell's number against the test's own, within a relative tolerance
+    // (an absolute one for values near 0).
+    static void Near(const std::string& cell, long double want, long double rel = 1e-12) {
+        const std::string v = Value(cell.c_str());
+        if (v == "ERR" || v == "NA" || (!v.empty() && v[0] == '\'')) {
+            ADD_FAILURE() << cell << " holds " << At(cell.c_str()) << ", not " << static_cast<double>(want);
+            return;
+        }
+        const long double got = Number(cell);
+        const long double room = std::fabs(want) > 1 ? std::fabs(want) * rel : rel;
+        EXPECT_LE(std::fabs(got - want), room)
+            << cell << " " << At(cell.c_str()) << " against " << static_cast<double>(want);
+    }
+    // The text a cell shows in a column so many characters wide.
+    static std::string Shown(const std::string& cell, int width = 9) {
+        CellText t;
+        if (!CellTextGet(testsupport::CellAt(cell.c_str()), width, 0, &t)) return "";
+        return std::string(t.text, static_cast<size_t>(t.length));
+    }
+    // A text as a formula's value spells it: the label prefix, and each
+    // Norwegian letter in the program's two-byte form.
+    static std::string Label(const std::string& host) {
+        std::string out = "'";
+        for (char c : host) {
+            if (static_cast<unsigned char>(c) >= 0xC0) out += '\x01';
+            out += c;
+        }
+        return out;
+    }
+    // The place of a format in the Numerisk format page's list, found by
+    // words of its name; the page is left with Escape.
+    int FormatItem(const std::string& word) {
+        Pick('S', 'N');
+        HWND page = Page();
+        EXPECT_NE(page, 0);
+        if (page == 0) return -1;
+        HWND list = GetDlgItem(page, 101);
+        int at = -1;
+        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0) && at < 0; ++i) {
+            char item[80] = {};
+            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+            if (std::string(item).find(word) != std::string::npos) at = i;
+        }
+        Press(VK_ESCAPE);
+        EXPECT_GE(at, 0) << word;
+        return at;
+    }
+};
+
+// Places of the families in the format list.
+namespace formlist {
+constexpr int kFixed = 2;
+constexpr int kScientific = 3;
+constexpr int kComma = 4;
+constexpr int kGeneral = 5;
+}  // namespace formlist
