@@ -695,6 +695,12 @@ void PaneScrollPaint(HDC dc, const PaneGeometry& before, const PaneGeometry& aft
             RECT moved{box.left - 1 + dx, box.top - 1 + dy, box.right + 1 + dx, box.bottom + 1 + dy};
             PanePaint(dc, after, moved);
         }
+        // The box reaches a pixel past its cell: a cell brought back into
+        // view at the strip's edge would otherwise lack that edge.
+        if (after.pointerColumn >= 0 && PaneCellRect(l, after.pointerColumn, after.pointerRow, &box)) {
+            RECT around{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+            PanePaint(dc, after, around);
+        }
     }
     PanePaint(dc, after, strip);
     if (painted != nullptr) *painted = strip;

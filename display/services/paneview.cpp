@@ -640,21 +640,35 @@ void ResizeFollow(SheetWindowRecord* r, int x, int y) {
     ResizeMarkerInvert(r, l);
 }
 
+// Whether the current range already holds the whole block a right press
+// on the frame would select: the quick menu then acts on the selection.
+bool FrameBlockSelected(const RangeRecord& block) {
+    RangeRecord current;
+    if (SelListCurrent(&current) == 0) return false;
+    return AddrSheet(current.start) == AddrSheet(block.start) && AddrRow(current.start) <= AddrRow(block.start) &&
+           AddrRow(current.end) >= AddrRow(block.end) && AddrColumn(current.start) <= AddrColumn(block.start) &&
+           AddrColumn(current.end) >= AddrColumn(block.end);
+}
+
 // A press on the frame: the column letters select columns, the row numbers
 // rows, the corner the whole sheet. Presses near the border between two
-// letters or numbers are left for resizing. False when the press is not
-// on the frame.
-bool FramePress(int x, int y, WPARAM keys) {
+// letters or numbers are left for resizing. The right button selects as
+// the left does (before the quick menu opens), but neither resizes nor
+// drags, and leaves a selection that holds the block as it is. False when
+// the press is not on the frame.
+bool FramePress(int x, int y, WPARAM keys, bool right = false) {
     PaneLayout l;
     PaneLayoutCompute(g_geometry, &l);
     if (l.columns.empty() || l.rows.empty() || !PanePointInPane(l, POINT{x, y})) return false;
     bool inLetters = y < l.cells.top && x >= l.cells.left;
     bool inNumbers = x < l.cells.left && y >= l.cells.top;
     bool inCorner = x < l.cells.left && y < l.cells.top;
-    bool extend = (keys & MK_SHIFT) != 0;
+    bool extend = !right && (keys & MK_SHIFT) != 0;
     if (inCorner) {
+        const RangeRecord all = RangeMake(At(0, 0), At(kSheetColumns - 1, kSheetRows - 1));
+        if (right && FrameBlockSelected(all)) return true;
         SelListClear();
-        SelListAppend(RangeMake(At(0, 0), At(kSheetColumns - 1, kSheetRows - 1)));
+        SelListAppend(all);
         GotoCell(At(g_geometry.leftColumn, g_geometry.topRow));
         return true;
     }
@@ -663,12 +677,13 @@ bool FramePress(int x, int y, WPARAM keys) {
         const PixelRemainders& rem = PixelRemaindersLast();
         if (c >= kSheetColumns) return true;
         if (rem.colInside < 3 || rem.colToEdge < 3) {
-            BorderPress(l, true, x, y);
+            if (!right) BorderPress(l, true, x, y);
             return true;
         }
+        if (right && FrameBlockSelected(RangeMake(At(c, 0), At(c, kSheetRows - 1)))) return true;
         FrameSelect(Track::kColumns, c, extend);
         if (!extend) GotoCell(At(c, g_geometry.topRow));
-        g_tracking = Track::kColumns;
+        if (!right) g_tracking = Track::kColumns;
         return true;
     }
     if (inNumbers) {
@@ -676,12 +691,13 @@ bool FramePress(int x, int y, WPARAM keys) {
         const PixelRemainders& rem = PixelRemaindersLast();
         if (r >= kSheetRows) return true;
         if (rem.rowInside < 2 || rem.rowToEdge < 2) {
-            BorderPress(l, false, x, y);
+            if (!right) BorderPress(l, false, x, y);
             return true;
         }
+        if (right && FrameBlockSelected(RangeMake(At(0, r), At(kSheetColumns - 1, r)))) return true;
         FrameSelect(Track::kRows, r, extend);
         if (!extend) GotoCell(At(g_geometry.leftColumn, r));
-        g_tracking = Track::kRows;
+        if (!right) g_tracking = Track::kRows;
         return true;
     }
     return false;
@@ -826,7 +842,14 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
         // button.
         PaneGeometrySelectActive();
         CellAddr cell = kAddrNone;
-        if (g_tracking != Track::kNone || !CellUnder(x, y, false, &cell)) return;
+        if (g_tracking != Track::kNone) return;
+        if (!CellUnder(x, y, false, &cell)) {
+            if (!InTitles(x, y) && FramePress(x, y, keys, true)) {
+                ViewUpdateRun();
+                SheetAreaInvalidateActive();
+            }
+            return;
+        }
         PaneGeometry g = g_geometry;
         g.view = r->view;
         if (SelHitTest(g, x, y)) return;

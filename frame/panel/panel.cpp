@@ -84,6 +84,10 @@ struct PanelModule {
     // the cursor goes where the click was once the cell's text is loaded.
     bool clickPending = false;
     POINT clickAt{0, 0};
+    // A press in a window that shows the entry, held down: the mouse
+    // drags a selection from where it was pressed.
+    HWND dragWindow = 0;
+    uint16_t dragAnchor = 0;
 };
 PanelModule g_panel;
 
@@ -161,7 +165,10 @@ void EntryDraw(HDC dc, RECT r, bool withCursor, COLORREF ink = RGB(0, 0, 0)) {
     GetTextExtentPoint(dc, before, static_cast<int>(std::strlen(before)), &upTo);
     int x = r.left + 2;
     if (x + upTo.cx > r.right - 2) x = r.right - 2 - upTo.cx;
-    int y = r.top + std::max<int>(0, (r.bottom - r.top - full.cy) / 2);
+    // Text taller than the room keeps its foot, as a cell draws its text
+    // on a low row: the font's leading on top goes, descenders stay.
+    int y = r.top + (r.bottom - r.top - full.cy) / 2;
+    if (full.cy > r.bottom - r.top) y = r.bottom - full.cy;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ink);
     TextOut(dc, x, y, shown, static_cast<int>(std::strlen(shown)));
@@ -282,11 +289,15 @@ uint16_t EntryOffsetAt(HWND hwnd, HFONT font, bool wrapped, POINT at) {
 // at the character boundary nearest to it, in both windows. While a
 // reference is pointed, or a prompt's words stand before the text, the
 // press places nothing. True when the cursor moved.
-bool EntryCursorPlace(HWND hwnd, HFONT font, bool wrapped, POINT at) {
+bool EntryTakesPresses(HWND hwnd) {
     if (!EditLineActive() || EditPointActive()) return false;
     char line[256];
     bool message = false;
-    if (hwnd == g_panel.edit && StatusLineText(line, sizeof line, &message)) return false;
+    return hwnd != g_panel.edit || !StatusLineText(line, sizeof line, &message);
+}
+
+bool EntryCursorPlace(HWND hwnd, HFONT font, bool wrapped, POINT at) {
+    if (!EntryTakesPresses(hwnd)) return false;
     EditRecord& e = MainEditRecord();
     uint16_t offset = EntryOffsetAt(hwnd, font, wrapped, at);
     if (offset == e.cursor && e.selected == 0) return false;
@@ -314,10 +325,48 @@ void EntryWordSelect() {
     PanelEditChanged();
 }
 
+POINT PointOf(LPARAM lParam) {
+    return POINT{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
+                 static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
+}
+
 void EntryCursorClick(HWND hwnd, HFONT font, bool wrapped, LPARAM lParam) {
-    POINT at{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
-             static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
-    if (EntryCursorPlace(hwnd, font, wrapped, at)) PanelEditChanged();
+    if (EntryCursorPlace(hwnd, font, wrapped, PointOf(lParam))) PanelEditChanged();
+    if (!EntryTakesPresses(hwnd) || MainEditRecord().selected != 0) return;
+    // The press may go on into a drag that selects.
+    g_panel.dragWindow = hwnd;
+    g_panel.dragAnchor = MainEditRecord().cursor;
+    SetCapture(hwnd);
+}
+
+// The mouse moved with its button down after a press in the entry: the
+// text between the press and the mouse is selected, as a double click
+// selects a word (the next typed character replaces it).
+void EntryDragTo(HWND hwnd, HFONT font, bool wrapped, LPARAM lParam) {
+    if (g_panel.dragWindow != hwnd || !EntryTakesPresses(hwnd)) return;
+    EditRecord& e = MainEditRecord();
+    const uint16_t at = EntryOffsetAt(hwnd, font, wrapped, PointOf(lParam));
+    const uint16_t from = std::min(at, g_panel.dragAnchor);
+    const uint16_t selected = static_cast<uint16_t>(std::max(at, g_panel.dragAnchor) - from);
+    if (e.cursor == from && e.selected == selected) return;
+    e.previousCursor = static_cast<int16_t>(e.cursor);
+    e.cursor = from;
+    e.selected = selected;
+    PanelEditChanged();
+}
+
+// Over the text of an entry the mouse shows the text pointer of any field;
+// the windows it lies in would give their own.
+bool EntryTextPointer(LPARAM lParam) {
+    if (static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))) != HTCLIENT) return false;
+    SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
+    return true;
+}
+
+void EntryDragEnd(HWND hwnd) {
+    if (g_panel.dragWindow != hwnd) return;
+    g_panel.dragWindow = 0;
+    if (GetCapture() == hwnd) ReleaseCapture();
 }
 
 // The panel's lines measure in pixels of the panel's font.
@@ -602,6 +651,15 @@ LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 EntryCursorClick(hwnd, g_panel.font, true, lParam);
             }
             return 0;
+        case WM_MOUSEMOVE:
+            if (wParam & MK_LBUTTON) EntryDragTo(hwnd, g_panel.font, true, lParam);
+            return 0;
+        case WM_SETCURSOR:
+            if (EntryTextPointer(lParam)) return TRUE;
+            break;
+        case WM_LBUTTONUP:
+            EntryDragEnd(hwnd);
+            return 0;
         case WM_LBUTTONDBLCLK:
             // The first press placed the cursor.
             EntryWordSelect();
@@ -702,6 +760,18 @@ LRESULT IceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EntryCursorClick(hwnd, look.font != 0 ? look.font : g_panel.font, false, lParam);
             return 0;
         }
+        case WM_MOUSEMOVE:
+            if (wParam & MK_LBUTTON) {
+                const PanelCellLook& look = g_panel.iceLook;
+                EntryDragTo(hwnd, look.font != 0 ? look.font : g_panel.font, false, lParam);
+            }
+            return 0;
+        case WM_SETCURSOR:
+            if (EntryTextPointer(lParam)) return TRUE;
+            break;
+        case WM_LBUTTONUP:
+            EntryDragEnd(hwnd);
+            return 0;
         case WM_LBUTTONDBLCLK:
             EntryWordSelect();
             return 0;
@@ -744,6 +814,8 @@ RECT ScreenRectIn(HWND parent, HWND w) {
 
 void IceClose() {
     if (g_panel.ice == 0) return;
+    // A drag begun in the window ends with it.
+    if (g_panel.dragWindow == g_panel.ice) g_panel.dragWindow = 0;
     HWND pane = g_panel.icePane;
     RECT r{};
     if (!IsWindow(g_panel.ice)) {
@@ -789,9 +861,11 @@ void IceFit() {
     if (HDC dc = GetDC(pane)) {
         HFONT font = look.font != 0 ? look.font : g_panel.font;
         HGDIOBJ old = font ? SelectObject(dc, font) : 0;
-        // A cell font taller than its row still shows whole while typing.
+        // A cell font taller than its row still shows whole while typing;
+        // one that fits the row keeps inside the pointer's box, whose
+        // bottom line would otherwise be covered.
         TEXTMETRIC tm{};
-        if (GetTextMetrics(dc, &tm)) height = std::max<int>(height, tm.tmHeight);
+        if (GetTextMetrics(dc, &tm) && tm.tmHeight > cell.bottom - cell.top) height = tm.tmHeight;
         char shown[kEditBufferSize * 2];
         TmbcsToHost(EditLineRecord().text, shown, sizeof shown);
         SIZE s{0, 0};

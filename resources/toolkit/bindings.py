@@ -133,9 +133,10 @@ T440 = {
     432: [("554* 555* 556* 557* 558* 559* 637* 641*", "S 0x0010: remove; S 0x0020: remove; S 0x0040: remove; else: restore"),
           ("560* 561*", "S 0x0010: restore; S 0x0020: restore; S 0x0040: restore; else: remove"),
           ("585* 586* 587* 591*", "S 0x0040: remove; else: restore"),
-          # The third separator only stands above a size item that shows, so
-          # that a plain cell's menu does not end with a separator.
-          ("s3*", "S 0x0010: restore; S 0x0020: restore; S 0x0040: restore; else: remove"),
+          # The third separator only stands between the formats and a size
+          # item, so that a plain cell's menu does not end with a separator
+          # and a whole sheet's shows no two in a row.
+          ("s3*", "S 0x0010: restore; S 0x0020: restore; else: remove"),
           ("595*", "S 0x0020: restore; else: remove"), ("596*", "S 0x0010: restore; else: remove"),
           ("600*", "S 0x0040: restore; else: remove")],
     433: [("538 540 543 546 649 650 651 652 653 654 660 661 662 655 585 586 588 589 590", "else: remove")],

@@ -326,9 +326,12 @@ TEST_F(FormatPages, TheStilItemsOfHidingAndPageBreaksCarryTheirPagesNumbers) {
     ASSERT_NE(stil, 0);
     std::string found;
     for (const MenuItem& item : MenuItems(stil)) {
-        if (item.id == 598 || item.id == 599) found += item.text + "=" + std::to_string(item.id) + " ";
+        // Which letter is underlined is the menu bar's own concern.
+        std::string text = item.text;
+        std::erase(text, '&');
+        if (item.id == 598 || item.id == 599) found += text + "=" + std::to_string(item.id) + " ";
     }
-    EXPECT_EQ(found, "Side&skift=599 S&kjul...=598 ");
+    EXPECT_EQ(found, "Sideskift=599 Skjul...=598 ");
 }
 
 TEST_F(FormatPages, APageBreakLineGoesAboveThePointersRow) {
