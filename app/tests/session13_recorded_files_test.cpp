@@ -57,7 +57,9 @@ struct RecordedFiles : MacroSteps<FileSessionSteps> {
     // Fil > Lukk without saving.
     void CloseUnsaved() {
         UserClearMessageBoxes();
-        UserAnswerMessageBoxes({'N'});
+        // Only a changed file asks; a key left over would answer a box of
+        // a later test.
+        if (FileIsModified(FileCurrent())) UserAnswerMessageBoxes({'N'});
         FileMenuPick('K');
         ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/tests/session21_steps.h"
+#include "display/paint/cellattrs.h"
 #include "frame/editline/editline.h"
 
 namespace {
@@ -257,6 +258,27 @@ TEST_F(Rounding, FormulasTypedInSmallLettersWorkedOnTheLineAndPointed) {
     GoTo("A1");
     Entry("16");
     EXPECT_EQ(Value("B1"), "20");
+}
+
+// A formula's text shows as a typed label does: with its own leading
+// blanks, and placed as the cell's alignment says.
+TEST_F(Rounding, AFormulasTextKeepsItsBlanksAndTheCellsAlignment) {
+    Entry("'  ab", VK_DOWN);
+    Entry("@PADTEXT(\"ab\",6,2)", VK_DOWN);
+    Entry("+\"tekst\"");
+    EXPECT_EQ(Shown("A1"), "  ab");
+    EXPECT_EQ(Shown("A2"), "    ab");
+    const struct {
+        int align;
+        int kind;
+    } cases[] = {{0, kTextLeftInWidth}, {kAlignLeft, kTextLeftInWidth}, {kAlignCentre, kTextCentreInWidth},
+                 {kAlignRight, kTextRightInWidth}};
+    for (const auto& c : cases) {
+        CellText t;
+        ASSERT_TRUE(CellTextGet(testsupport::CellAt("A3"), 9, c.align, &t));
+        EXPECT_EQ(t.kind, c.kind) << c.align;
+        EXPECT_EQ(std::string(t.text, static_cast<size_t>(t.length)), "tekst");
+    }
 }
 
 }  // namespace

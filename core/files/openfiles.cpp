@@ -624,7 +624,10 @@ int FileFindOpenPath(const char* path, FileId* out) {
             return 1;
         }
     }
-    return 0;
+    // Another spelling of an open file's path ("d:\tre.cw4" from a list
+    // that shows names in lower case) names the same file.
+    FileSpec spec;
+    return FileSpecParse(&spec, path, FileDefaultDir(), nullptr) == kErrOk ? FileFindOpen(&spec, out) : 0;
 }
 
 int FileFindOpen(const FileSpec* spec, FileId* out) {

@@ -321,6 +321,12 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
         if (v == 0 && (word & 0x7F) != kFmtHidden && GlobalZeroLabelGet(AddrSheet(a), zero, sizeof zero) > 0)
             return LabelLayout(zero + 1, zero[0], hAlign, out);
     }
+    const char* formulaText = nullptr;
+    FarAddr rec = FormulaRecordAt(a);
+    const uint8_t valueKind = rec != 0 && !CellNumberAt(a, &v)
+                                  ? FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(rec)), &formulaText)
+                                  : 0;
+    const bool textResult = valueKind == 224;
     NumCellLayout layout;
     int start = 0, n = 0;
     const bool parens = FormatTakesParens(word);
@@ -336,8 +342,9 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
         start = layout.start;
         n = layout.length;
         // Leading blanks are the formatter's alignment in characters; the
-        // painter aligns in pixels.
-        while (n > 0 && layout.text[start] == ' ') ++start, --n;
+        // painter aligns in pixels. A formula's text keeps its own blanks,
+        // as a typed label does.
+        while (!textResult && n > 0 && layout.text[start] == ' ') ++start, --n;
         while (n > 0 && layout.text[start + n - 1] == ' ') --n;
         // Asterisks stay asterisks; the painter fills the width with them.
         if (m == nullptr || chars <= 1 || n == 0 || layout.text[start] == '*') break;
@@ -347,17 +354,13 @@ bool CellTextGet(CellAddr a, int widthChars, int hAlign, CellText* out, const Fo
     std::memcpy(out->text, layout.text + start, static_cast<size_t>(n));
     out->text[n] = 0;
     out->length = n;
-    const char* formulaText = nullptr;
-    FarAddr rec = FormulaRecordAt(a);
-    const uint8_t valueKind = rec != 0 && !CellNumberAt(a, &v)
-                                  ? FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(rec)), &formulaText)
-                                  : 0;
-    const bool textResult = valueKind == 224;
     // An error shows in the colour of a negative number.
     if (valueKind == 192 || valueKind == 208) out->negative = true;
     if (textResult) {
-        out->kind = kTextLeftInWidth;
+        // A formula's text takes the cell's alignment as a label does.
+        out->kind = hAlign == kAlignRight ? kTextRightInWidth : hAlign == kAlignCentre ? kTextCentreInWidth : kTextLeftInWidth;
         out->label = true;
+        out->runsLeft = out->kind != kTextLeftInWidth;
     } else {
         out->kind = hAlign == kAlignLeft ? kTextNumberLeft : hAlign == kAlignCentre ? kTextNumberCentre : kTextNumberRight;
         out->parenRoom = parens;

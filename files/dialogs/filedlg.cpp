@@ -185,6 +185,11 @@ void DefaultExtApply(HWND dlg) {
 }
 
 void InfoShow(HWND dlg) {
+    // Several files picked at once cannot be combined together.
+    if (!IsSave(g_run->mode)) {
+        ControlsUpdate(dlg);
+        if (SendDlgItemMessage(dlg, lst1, LB_GETSELCOUNT, 0, 0) > 1) EnableWindow(GetDlgItem(dlg, kIdCombine), FALSE);
+    }
     char name[kFileDlgPathSize] = {};
     char dir[kFileDlgPathSize] = {};
     GetDlgItemText(dlg, edt1, name, sizeof name);

@@ -32,6 +32,7 @@
 #include "model/structure/bracket.h"
 #include "model/structure/structchange.h"
 #include "model/views/collayout.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -225,8 +226,12 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
     bool replace = FileCount() == 1 && IsFreshUntitled(last);
     const int inUse = replace ? 0 : SheetLastInUse() + 1;
     if (inUse + sheets > kMaxSheetsInAll) return kErrTooManySheets;
+    // The file is known by its canonical path, whatever spelling opened it
+    // ("d:\tre.cw4" from a list): that is how it is found open again,
+    // named in links and titled.
     FileTemplate t;
-    t.path = spec.text;
+    FileSpec canon;
+    t.path = spec.text[0] != '~' && FileTruePath(&spec, &canon) == 0 ? canon.text : spec.text;
     FileId n = -1;
     if ((e = FileOpenNewRecord(t, last, replace ? kFileReplace : kFileAfter, &n))) return e;
     if (replace) WindowsRebind(last, n);
@@ -424,6 +429,70 @@ ErrCode Sibling(const FileSpec& target, const char* ext, FileSpec* out) {
 
 bool OnDisk(const FileSpec& spec) { return FileExists(&spec) == 0; }
 
+// A file on disk marked read-only. Renaming it aside would not ask, so a
+// save would put a new file in its place and leave the old one beside it.
+bool ReadOnlyOnDisk(const FileSpec& spec) {
+    FileInfo info{};
+    return FileGetInfo(&spec, &info) == 0 && (info.attributes & DOS_ATTR_READONLY) != 0;
+}
+
+// Whether the target's directory entry has a name other than the one a
+// rename to its DOS path would give: a long name, or one in other letters
+// or case, which the DOS layer shows by its short form. Renaming the new
+// file onto the DOS path would leave the user's file under that short name.
+bool KnownByAnotherName(const FileSpec& target) {
+    char dos[kFileSpecTextMax + 1];
+    if (FileDosPath(&target, dos, sizeof dos)) return false;
+    std::string linuxPath;
+    if (DosResolvePath(dos, &linuxPath) != DOSERR_OK) return false;
+    const char* base = std::strrchr(dos, '\\');
+    base = base ? base + 1 : (dos[0] && dos[1] == ':' ? dos + 2 : dos);
+    std::string given;
+    if (!DosOemToUtf8(base, &given)) return false;
+    return linuxPath.substr(linuxPath.rfind('/') + 1) != given;
+}
+
+// Copies a file's bytes over another, which is made empty first (its entry
+// and name stay). A layer error, or 0.
+uint16_t CopyBytes(const FileSpec& from, const FileSpec& to) {
+    FileHandle in, out;
+    uint16_t le = FileOpenRead(&from, &in, false);
+    if (le) return le;
+    le = FileOpenReplace(&to, &out, false);
+    std::vector<uint8_t> buffer(32768);
+    while (!le) {
+        uint32_t done = 0;
+        le = FileReadDirect(&in, buffer.data(), static_cast<uint32_t>(buffer.size()), &done);
+        if (le == kFileErrShortRead) le = 0;
+        if (le || done == 0) break;
+        le = FileWrite(&out, buffer.data(), done);
+    }
+    FileClose(&in);
+    if (!FileHandleIsClosed(out)) {
+        uint16_t closed = FileClose(&out);
+        if (!le) le = closed;
+    }
+    return le;
+}
+
+// A target known by another name is written over in place: its old bytes
+// go to the backup, or aside until the new ones are all in, and back when
+// they cannot be.
+ErrCode PutInPlaceByCopy(const FileSpec& written, const FileSpec& target, const FileSpec& aside, bool backup) {
+    if (CopyBytes(target, aside)) {
+        FileDelete(&aside);
+        return backup ? kErrFileBackupWrite : kErrSaveTargetUnwritable;
+    }
+    if (CopyBytes(written, target)) {
+        CopyBytes(aside, target);
+        if (!backup) FileDelete(&aside);
+        return kErrSaveTargetUnwritable;
+    }
+    FileDelete(&written);
+    if (!backup) FileDelete(&aside);
+    return kErrOk;
+}
+
 // Puts the written file in place of the target: the old one becomes the
 // backup, or is moved aside until the new one is in place.
 ErrCode PutInPlace(const FileSpec& written, const FileSpec& target, bool backup) {
@@ -431,6 +500,7 @@ ErrCode PutInPlace(const FileSpec& written, const FileSpec& target, bool backup)
     FileSpec aside;
     if (ErrCode e = Sibling(target, backup ? FileText(3354) : "$$~", &aside)) return e;
     if (OnDisk(aside) && FileDelete(&aside)) return backup ? kErrFileBackupWrite : kErrSaveTargetUnwritable;
+    if (KnownByAnotherName(target)) return PutInPlaceByCopy(written, target, aside, backup);
     if (FileRename(&target, &aside)) return backup ? kErrFileBackupWrite : kErrSaveTargetUnwritable;
     if (FileRename(&written, &target)) {
         FileRename(&aside, &target);   // the old file back as it was
@@ -498,6 +568,9 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
     bool older = WsVersionIsOlder(version);
     bool manySheets = range ? AddrSheet(range[0]) != AddrSheet(range[1]) : FileSheetSpan(n) > 1;
     if (!e && older && (manySheets || FileIsLockedOrReserved(n))) e = kErrOlderFormatCannotHold;
+    // A read-only file stays as it is: the user hears what writing to it
+    // would answer, and nothing is written.
+    if (!e && ReadOnlyOnDisk(target)) e = FileErrorToMessage(FileErrorFromDos(DOSERR_ACCESS_DENIED));
     // The key the save writes with; an extract has only the one given.
     WsPasswordKey key;
     bool warnPassword = false;

@@ -63,6 +63,50 @@ TEST_F(Documents, ABackupKeepsThePreviousVersion) {
     EXPECT_NE(Bytes("B.CW4"), first);
 }
 
+// A file marked read-only on disk is not written over by any kind of
+// save: the save answers what writing to it would, the file keeps its
+// bytes and its mark, and nothing is left beside it.
+TEST_F(Documents, AReadOnlyFileIsNeitherReplacedNorMovedAside) {
+    struct Case {
+        const char* what;
+        const char* name;
+        bool backup;
+        bool extract;
+    };
+    const Case cases[] = {
+        {"a save", "RO.CW4", false, false},
+        {"a save keeping a backup", "RO.CW4", true, false},
+        {"a save in the older family", "RO.CW1", false, false},
+        {"an extract", "RO.CW4", false, true},
+    };
+    Enter(At(0, 0), "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string("D:\\") + c.name;
+        ASSERT_EQ(DocSaveFile(OnlyFile(), path.c_str(), {}), 0);
+        const auto before = Bytes(c.name);
+        std::filesystem::permissions(root / c.name, std::filesystem::perms::owner_read);
+        Enter(At(0, 0), "2");
+        FileSetModified(OnlyFile(), true);
+        DocSaveOptions options;
+        options.backup = c.backup;
+        const ErrCode e = c.extract ? DocExtractRange(At(0, 0), At(0, 0), path.c_str(), options)
+                                    : DocSaveFile(OnlyFile(), path.c_str(), options);
+        EXPECT_EQ(e, 9267) << "no access to the file";
+        EXPECT_EQ(Bytes(c.name), before);
+        EXPECT_EQ(std::filesystem::status(root / c.name).permissions() & std::filesystem::perms::owner_write,
+                  std::filesystem::perms::none);
+        std::vector<std::string> left;
+        for (auto& entry : std::filesystem::directory_iterator(root)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{c.name});
+        if (!c.extract) {
+            EXPECT_TRUE(FileIsModified(OnlyFile()));
+        }
+        std::filesystem::permissions(root / c.name, std::filesystem::perms::owner_all);
+        std::filesystem::remove(root / c.name);
+    }
+}
+
 TEST_F(Documents, TheOlderFamilyHoldsOneSheetOnly) {
     ASSERT_EQ(FileSheetsInsert(OnlyFile(), 1), 0);
     Enter(At(0, 0), "1");
@@ -201,6 +245,24 @@ TEST_F(Documents, ClosingAndErasing) {
     EXPECT_EQ(FileCount(), 1);
     EXPECT_TRUE(wstest::Cells(OnlyFile()).empty());
     EXPECT_STREQ(FileGetPath(OnlyFile()), "");
+}
+
+// However its name is spelled, a file opens under its path as the disk
+// spells it, and another spelling finds it open.
+TEST_F(Documents, AFileOpenedByAnySpellingIsKnownByItsOwnPath) {
+    Enter(At(0, 0), "1");
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\SPELT.CW4", {}), 0);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("d:\\spelt.cw4", nullptr, &n), 0);
+    EXPECT_STREQ(FileGetPath(n), "D:\\SPELT.CW4");
+    FileId again = -1;
+    EXPECT_EQ(DocOpenFile("D:\\Spelt.Cw4", nullptr, &again), kErrFileIsOpen);
+    FileId found = -1;
+    EXPECT_EQ(FileFindOpenPath("d:\\spelt.cw4", &found), 1);
+    EXPECT_EQ(found, n);
+    EXPECT_EQ(FileFindOpenPath("d:\\other.cw4", &found), 0);
+    EXPECT_EQ(FileCount(), 1);
 }
 
 TEST_F(Documents, AutomaticNamesTakeTheFirstFreeNumber) {
