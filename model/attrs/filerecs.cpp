@@ -1,5 +1,6 @@
 #include "model/attrs/filerecs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -273,12 +274,12 @@ ErrCode ReadFont(const uint8_t* d, uint16_t len) {
     std::memcpy(f.description, d + 4, sizeof f.description);
     f.face = reinterpret_cast<const char*>(face);
     std::vector<WsFont>& fonts = g_fonts[g_load.file];
-    for (WsFont& x : fonts)
-        if (x.index == index) {
-            x = f;
-            return kErrOk;
-        }
-    fonts.push_back(f);
+    auto same = std::find_if(fonts.begin(), fonts.end(), [&](const WsFont& x) { return x.index == index; });
+    if (same != fonts.end()) {
+        *same = f;   // a number given twice: the later font holds
+    } else {
+        fonts.push_back(f);
+    }
     // The file's font table takes it at its number.
     if (FmtLayer* layer = FmtLayerOfFile(g_load.file)) {
         FmtFontDesc desc = FontFromRecord(d + 4, f.face.c_str());
@@ -345,12 +346,18 @@ ErrCode Emit(WsRecordWriter writer, void* ctx, uint16_t type, const std::vector<
 void WsAttrLoadBegin(const WsAttrLoad& load) {
     g_load = load;
     g_blockRefs.clear();
+    // A file opened has the fonts it reads, none of a file that had its
+    // number before.
+    if (load.mode == 0) g_fonts.erase(load.file);
 }
 WsAttrLoad& WsAttrLoadCurrent() { return g_load; }
 
 std::vector<WsFont>& FileFonts(int file) { return g_fonts[file]; }
 std::vector<std::vector<uint8_t>>& FileKeptRecords(int file) { return g_kept[file]; }
-void WsKeptRecordsFree(int file) { g_kept.erase(file); }
+void WsKeptRecordsFree(int file) {
+    g_kept.erase(file);
+    g_fonts.erase(file);
+}
 
 ErrCode AttrWordCurrencyStyle(int sheet, uint32_t* word) {
     uint32_t w = *word;

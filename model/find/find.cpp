@@ -260,8 +260,25 @@ ErrCode ReplaceAll() {
     return e == kErrFindNoMore ? kErrOk : e;
 }
 
+namespace {
+
+// The range a command searches. Without one it goes on with the last
+// search, unless the user asks for another text: the match in hand (and,
+// after an undo took the stored text back, the text itself) belongs to the
+// old one, so the search starts afresh over the last search's range.
+const RangeRecord* SearchRange(const RangeRecord* range, const char* text, RangeRecord* last) {
+    const FindState& s = St();
+    if (range || !text || !*text || !s.started || TmbcsCompareNoCase(text, Tx().search) == 0) return range;
+    *last = RangeMake(s.it.start, s.it.end);
+    return last;
+}
+
+}  // namespace
+
 ErrCode FindCmd(uint16_t flags, const RangeRecord* range, const char* text) {
     St().scope = ScopeOf(flags);
+    RangeRecord last;
+    range = SearchRange(range, text, &last);
     if (!range) return FindNext();
     return FindStart(*range, text);
 }
@@ -269,6 +286,8 @@ ErrCode FindCmd(uint16_t flags, const RangeRecord* range, const char* text) {
 ErrCode ReplaceCmd(uint16_t flags, const RangeRecord* range, const char* text, const char* replacement) {
     St().scope = ScopeOf(flags);
     if (ErrCode e = StoreText(Tx().replacement, replacement)) return e;
+    RangeRecord last;
+    range = SearchRange(range, text, &last);
     if (range) {
         ErrCode e = FindStart(*range, text);
         if (e) return e;

@@ -160,7 +160,19 @@ struct Decompiler {
             RangeRecord ordered = r;
             if (!RangeCornersOrdered(ordered.start, ordered.end)) RangeOrderCorners(&ordered);
             if (!LinkIdIsLink(file)) {
-                if (FarAddr name = WrittenName(ordered)) return NameText(name, (r.flags & 0x3F) == 0);
+                if (FarAddr name = WrittenName(ordered)) {
+                    const bool absolute = (r.flags & 0x3F) == 0;
+                    // A range of another open file (a "$" name copied across
+                    // files keeps reading its own file) is written behind that
+                    // file's prefix: without it, the text typed back would name
+                    // a name of the formula's own file.
+                    if (RangeNameOwner(name) != FileOfSheet(AddrSheet(cell))) {
+                        char buf[400];
+                        size_t n = NameNodeFormatText(name, cell, buf, sizeof buf, absolute ? kFmtAbsolute : 0);
+                        return std::string(buf, n);
+                    }
+                    return NameText(name, absolute);
+                }
             } else {
                 // The linked file's name of the range, behind the prefix its
                 // range text would carry, with "$" when the range has no

@@ -4,6 +4,8 @@
 
 #include "base/bytecode.h"
 #include "base/cellref.h"
+#include "core/files/filename.h"
+#include "core/files/links.h"
 #include "core/memory/farmem.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
@@ -39,6 +41,25 @@ CellAddr Rebased(const CopyContext& cx, CellAddr a, uint8_t rel, int dc, int dr,
         if (sheet > cx.targetLast) sheet = cx.targetLast;
     }
     return AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+}
+
+// A named range of the source file, for a copy in another file: a range of
+// the link to the source, counted in that file's own sheets, so that the
+// copy keeps its prefix and last values when the source is closed, as a
+// link typed with its prefix does. A source never saved has no name a link
+// could hold: its own range then stands, read while it is open.
+FarAddr SourceNamedRange(const CopyContext& cx, RangeRecord r) {
+    const char* path = FileGetPath(cx.source);
+    FileSpec spec;
+    FileId link = 0;
+    if (path == nullptr || *path == 0 || FileSpecFromText(&spec, path) != kErrOk ||
+        LinkFindOrAdd(&link, &spec) != kErrOk || !LinkIdIsOpen(link)) {
+        return RefNodeForRange(r, cx.source);
+    }
+    const uint32_t first = static_cast<uint32_t>(cx.sourceFirst);
+    r.start = AddrMake(AddrColumn(r.start), AddrRow(r.start), AddrSheet(r.start) - first);
+    r.end = AddrMake(AddrColumn(r.end), AddrRow(r.end), AddrSheet(r.end) - first);
+    return RefNodeForRange(r, link);
 }
 
 // The node a range operand gets in the copy; 0 when out of memory (or, for
@@ -78,7 +99,7 @@ FarAddr RangeOperand(const CopyContext& cx, FarAddr node, int dc, int dr, int ds
         RangeRecordNormalize(&ordered);
         if (RangeFindName(ordered)) {
             r.flags = static_cast<uint8_t>(r.flags | kRangeFormMark);
-            return RefNodeForRange(r, cx.source);
+            return SourceNamedRange(cx, r);
         }
     }
     r.start = Rebased(cx, r.start, relStart, dc, dr, ds);
@@ -133,7 +154,7 @@ ErrCode StoreRebased(const CopyContext& cx, CellAddr source, CellAddr dest, int 
                 // A named cell stays the source file's: a range operand on it.
                 RangeRecord one = RangeMake(a, a);
                 one.flags = kRangeFormMark;
-                FarAddr node = RefNodeForRange(one, cx.source);
+                FarAddr node = SourceNamedRange(cx, one);
                 if (!node) return cut(p);
                 *p = kOpRange;
                 CodePutU32(p + 1, node);

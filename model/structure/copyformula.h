@@ -6,7 +6,9 @@
 // reference of the source file lands on stays inside the target file. A
 // cell or range of the source file that has a range name is what the name
 // stands for, so across files an absolute reference to it keeps pointing
-// into the source file instead of being re-based. A reference to a name
+// into the source file instead of being re-based: through the link to the
+// source when the source has a file name, so that the copy outlives the
+// source's close as a typed link does. A reference to a name
 // not yet defined goes on naming it (across files, the name of that text
 // in the target file), and a reference that died stays dead.
 #pragma once

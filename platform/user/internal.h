@@ -93,6 +93,9 @@ struct Window {
 Window* W(HWND hwnd);       // nullptr for 0, stale or remote handles
 Window* WAny(HWND hwnd);    // also remote proxies
 HWND Desktop();
+// True for a vertical scroll-bar control (of the system class or one made
+// from it).
+bool IsVerticalScrollBarControl(HWND hwnd);
 bool IsTopLevel(const Window* w);
 HWND TopLevelOf(HWND hwnd);
 // The top-level windows alive now, top of the z-order first (what

@@ -182,6 +182,46 @@ HWND MdiChildOf(HWND hwnd) {
     return 0;
 }
 
+// The vertical scroll-bar control among a window's children that the wheel
+// at pt moves: the visible, enabled one beside pt, else the first.
+HWND VerticalBarChild(HWND parent, POINT pt) {
+    HWND first = 0;
+    for (HWND c = GetWindow(parent, GW_CHILD); c != 0; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsVerticalScrollBarControl(c) || !IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
+        RECT r{};
+        GetWindowRect(c, &r);
+        if (pt.y >= r.top && pt.y < r.bottom) return c;
+        if (first == 0) first = c;
+    }
+    return first;
+}
+
+// The 16-bit system has no wheel: a notch scrolls as three clicks on the
+// arrows of the vertical bar that belongs to the window under the mouse
+// (its own bar, or a scroll-bar control beside it) or to the nearest of its
+// parents that has one. A window that takes no input takes no wheel either.
+void WheelInput(const ScreenEvent& e) {
+    if (e.wheel == 0 || MenuActive() || GetCapture() != 0) return;
+    POINT pt{e.x, e.y};
+    for (HWND h = WindowFromPoint(pt); h != 0 && h != Desktop(); h = GetParent(h)) {
+        if (!IsWindowEnabled(h)) return;
+        HWND target = h, bar = 0;
+        if (IsVerticalScrollBarControl(h)) {
+            target = GetParent(h);
+            bar = h;
+        } else if ((GetWindowLong(h, GWL_STYLE) & WS_VSCROLL) == 0) {
+            bar = VerticalBarChild(h, pt);
+            if (bar == 0) continue;
+        }
+        const WPARAM code = e.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;
+        const int lines = 3 * (e.wheel > 0 ? e.wheel : -e.wheel);
+        const LPARAM lParam = MAKELPARAM(0, bar);
+        for (int i = 0; i < lines; ++i) PostMessage(target, WM_VSCROLL, code, lParam);
+        PostMessage(target, WM_VSCROLL, SB_ENDSCROLL, lParam);
+        return;
+    }
+}
+
 void MouseInput(const ScreenEvent& e) {
     Queue& q = Q();
     int x = e.x;
@@ -192,7 +232,8 @@ void MouseInput(const ScreenEvent& e) {
     }
     UINT kind = e.kind == ScreenEventKind::MouseMove ? 0 : e.kind == ScreenEventKind::MouseDown ? 1 : 2;
     if (e.kind == ScreenEventKind::MouseWheel) {
-        return;  // the 16-bit system has no wheel messages
+        WheelInput(e);
+        return;
     }
     if (DragTrackingMouse(kind, x, y)) {
         return;

@@ -492,6 +492,8 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+bool IsVerticalScrollBarControl(HWND hwnd) { return BarOf(hwnd) != nullptr && Vertical(hwnd) && !SizeBox(hwnd); }
+
 }  // namespace user
 
 void UserRegisterScrollBarClass() {

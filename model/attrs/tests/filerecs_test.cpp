@@ -337,6 +337,27 @@ TEST_F(FileRecsTest, FontsGoIntoTheFontTableAndTheUsedOnesAreWritten) {
     EXPECT_EQ(fonts[0], used);
 }
 
+// A file opened under the number of one closed before reads its own fonts
+// into its table, and a number given twice takes the later font.
+TEST_F(FileRecsTest, AFileReadsItsOwnFontsWhateverCameBeforeUnderItsNumber) {
+    ASSERT_EQ(Ext(FontRecord(40, 18, "Arial", kFontBold)), kErrOk);
+    WsKeptRecordsFree(0);   // the file is closed
+    Begin(kLoadHasStylePool);
+    ASSERT_EQ(Ext(FontRecord(40, 9, "Times New Roman")), kErrOk);
+    const FmtFontDesc* d = FmtFontEntryOf(FmtLayerOfFile(0), 40);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->size, 9);
+    EXPECT_EQ(d->styleFlags, 0);
+    EXPECT_STREQ(d->face, "Times New Roman");
+    ASSERT_EQ(FileFonts(0).size(), 1u);
+
+    ASSERT_EQ(Ext(FontRecord(40, 12, "Arial", kFontBold)), kErrOk);
+    d = FmtFontEntryOf(FmtLayerOfFile(0), 40);
+    EXPECT_EQ(d->size, 12);
+    EXPECT_EQ(d->styleFlags, kFontBold);
+    EXPECT_EQ(FileFonts(0).size(), 1u);
+}
+
 TEST_F(FileRecsTest, UnknownRecordsAreWrittenBackUnchanged) {
     std::vector<uint8_t> a = {0x10, 0x27, 9, 8, 7};        // subtype 10000
     std::vector<uint8_t> b = {0xFF, 0xFF};                 // subtype 65535, empty

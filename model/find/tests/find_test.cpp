@@ -189,4 +189,28 @@ TEST_F(FindReplace, UndoTakesAReplacementBack) {
     EXPECT_EQ(FindCurrentMatch().cell, CellAt("A1"));
 }
 
+// After an undo took the search text back with the replacement, the text
+// the user asks for again is what is replaced, everywhere, not only the
+// match the undo left in hand; a text other than the last one starts over
+// the last search's range.
+TEST_F(FindReplace, ATextAskedForAgainAfterAnUndoIsReplacedEverywhere) {
+    Enter("A1", "Ost og ost og OST");
+    Enter("A2", "^ost");
+    Enter("A3", "ost og fisk");
+    RangeRecord r = Range("A1", "A3");
+    UndoBeginCommand();
+    ASSERT_EQ(ReplaceCmd(0, &r, "ost", "brie"), kErrOk);
+    EXPECT_EQ(Content("A1"), "'brie og ost og OST");
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Content("A1"), "'Ost og ost og OST");
+    UndoBeginCommand();
+    ASSERT_EQ(ReplaceCmd(kReplaceAllFlag, nullptr, "ost", "brie"), kErrOk);
+    EXPECT_EQ(Content("A1"), "'brie og brie og brie");
+    EXPECT_EQ(Content("A2"), "^brie");
+    EXPECT_EQ(Content("A3"), "'brie og fisk");
+    ASSERT_EQ(FindCmd(0, nullptr, "fisk"), kErrOk);
+    EXPECT_EQ(FindCurrentMatch().cell, CellAt("A3"));
+    EXPECT_EQ(FindCurrentMatch().offset, 9);
+}
+
 }  // namespace

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/files/links.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
+#include "model/formula/decompile.h"
 #include "model/structure/copymove.h"
 #include "model/structure/structure.h"
 #include "model/structure/tests/structfixture.h"
@@ -404,6 +406,35 @@ TEST_F(CopyAcrossFilesTest, AMoveIntoAnotherFileIsRefusedWholeOrNotAtAll) {
         FileProtectionSet(second, false);
         FileSetLocked(0, false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A named range copied into another file keeps reading the source's cells,
+// and its text says so with the source's file name: typed back, it means the
+// same range, not a name of the target file. A source never saved has no
+// name to give, and its empty prefix still keeps the text from naming a
+// name of the target.
+TEST_F(CopyAcrossFilesTest, ANamedRangeOfTheSourceIsWrittenWithItsFile) {
+    for (const char* path : {"", "D:\\KVARTAL.CW4"}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(FileSetPath(0, path), kErrOk);
+        Enter("A:A5", "20");
+        Enter("A:B6", "22");
+        ASSERT_EQ(RangeNameAssign("BOX", At("A:A5"), At("A:B6"), 0), kErrOk);
+        Enter("A:C4", "@SUM($BOX)");
+        ASSERT_EQ(RangeCopy(Range("A:C4"), Range("D:C4")), kErrOk);
+        EXPECT_EQ(Num("D:C4"), 42);
+        char text[200] = {};
+        CellFormulaDecompile(At("D:C4"), text, sizeof text, kDecompileNames);
+        EXPECT_EQ(std::string(text), std::string("@SUM(<<") + path + ">>$BOX)");
+    }
+    // The link the second copy made must not outlive the test.
+    LinkTableReset();
+    StructChangeUndoRegister();
+    ASSERT_EQ(FileSetPath(0, ""), kErrOk);
 }
 
 }  // namespace
