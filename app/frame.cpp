@@ -48,6 +48,22 @@ void CornerBorder(HDC dc, HBITMAP bmp) {
     SelectObject(dc, old);
 }
 
+// Menu items whose commands belong to parts this program does not have:
+// mail, page set-up and printing, links to other programs' data, the style
+// gallery and the database bridge. Picking one says so rather than nothing.
+bool BelongsToMissingPart(UINT id) {
+    switch (id) {
+        case 530:                                 // Send post
+        case 532: case 533: case 534:             // Sideoppsett, Skriv ut, Skriveroppsett
+        case 566:                                 // Koplinger
+        case 593:                                 // Galleri
+        case 619: case 621: case 622: case 623:   // Database
+        case 624: case 625: case 626:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -158,6 +174,11 @@ LRESULT FrameCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     // The window list of the Window menu belongs to the MDI client.
     if (id >= kFirstMdiChildId && id < kFirstMdiChildId + 100) {
         return DefFrameProc(hwnd, g.fs.mdiClient, WM_COMMAND, wParam, lParam);
+    }
+    if (LOWORD(static_cast<uintptr_t>(lParam)) == 0 && BelongsToMissingPart(id)) {
+        ErrSetCurrent(kErrCannotLoad, nullptr);
+        ErrShowBox();
+        return 0;
     }
     // A command the toolkit binds (a menu item, an accelerator) runs through
     // the toolkit while the interaction rests at ready; in the middle of an

@@ -230,9 +230,11 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1753:
         case 1756:
             return AttributeToggleRun(action);
-        // Help for a menu's topic has no viewer yet.
+        // The Help menu's topics: this desktop has no help viewer, and the
+        // user is told so as the help key tells it.
         case 1501:
-            return 0;
+            ErrSetCurrent(kErrHelpUnavailable, nullptr);
+            return kFrameMethodErrorCurrent;
         default:
             if (action >= 1661 && action <= 1683) return NotAvailable();
             return kFrameActionUnknown;
