@@ -69,4 +69,24 @@ TEST_F(Unavailable, TheAnalysisMenuHasNoItemWithoutACommand) {
     EXPECT_TRUE(found);
 }
 
+// A row put in while the sheet's last row holds something would push it off
+// the sheet: the box says there is no room, and nothing moved.
+TEST_F(Unavailable, ARowInsertThatWouldPushTheLastRowOffSaysThereIsNoRoom) {
+    Entry("1");
+    GoTo("A8192");
+    Entry("last");
+    const ModelText before = ModelText::Now();
+    PickById('R', 560);   // Rediger > Sett inn
+    ASSERT_NE(Page(), 0);
+    Choose('R');
+    Alt('O');
+    Type("A1");
+    Press(VK_RETURN);
+    std::string text = ErrorBoxText();
+    EXPECT_NE(text.find("ikke plass"), std::string::npos) << text;
+    while (Page() != 0) Press(VK_ESCAPE);
+    EXPECT_EQ(ModelText::Now(), before);
+    EXPECT_EQ(At("A8192"), "L'last");
+}
+
 }  // namespace
