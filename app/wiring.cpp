@@ -493,6 +493,15 @@ int EditCellText(CellAddr a, char* buffer, int size) {
     }
     long double v = 0;
     if (CellNumberAt(a, &v)) {
+        // A date or time the sheet formats automatically is edited as it
+        // is shown, its year in full; the fields not shown come back from
+        // the cell when the entry is read.
+        const bool longYear = NumFmtLongYear();
+        NumFmtLongYearSet(true);
+        char dated[kNumTextMax + 1];
+        const int isDate = CellDateEditText(a, dated);
+        NumFmtLongYearSet(longYear);
+        if (isDate) return std::snprintf(buffer, static_cast<size_t>(size), "%s", dated);
         char text[kNumTextMax + 1];
         ValPushLongDouble(v);
         int n = ValueToGeneralText(text);

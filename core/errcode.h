@@ -13,6 +13,11 @@ constexpr ErrCode kErrDbBusy = 9217;
 constexpr ErrCode kErrMemFull = 9218;
 constexpr ErrCode kErrCurrencyNumber = 9219;
 constexpr ErrCode kErrCannotLoad = 9222;
+// A field that takes a whole number given text, a fraction or nothing.
+constexpr ErrCode kErrNotWholeNumber = 9223;
+// A field that takes a number or a date (Fyll ut's start and stop) given
+// text that reads as neither.
+constexpr ErrCode kErrNotNumberOrDate = 9797;
 constexpr ErrCode kErrOlderCannotExpress = 9231;  // a formula the older file family cannot hold
 constexpr ErrCode kErrColumnHidden = 9233;
 constexpr ErrCode kErrContainerRead = 9236;

@@ -197,8 +197,8 @@ TEST_F(MainWinTest, AcceleratorCommandsActAsKeyOrCommand) {
         {776, accel, 0x183A, false, {}},           // the edit line takes Ctrl+S
         {776, accel, 0, false, {525}},             // else File Save
         {776, accel, 0, true, {526}},              // of a server document: Update
-        {777, accel, 0x183A, false, {533}},        // another key: not taken
-        {777, accel, 0, false, {533}},
+        {782, accel, 0x183A, false, {539}},        // another key: not taken
+        {782, accel, 0, false, {539}},
         {776, MAKELPARAM(0, 0), 0, false, {776}},  // a menu command keeps its id
         {539, accel, 0, false, {539}},             // a plain accelerator
     };

@@ -45,7 +45,7 @@ TEST_F(KeyboardSetup, FieldsOutOfRangeAreRefusedAndTheSetupKeptByTheKeys) {
         const char* told;   // words the message must hold
     };
     const Case refused[] = {
-        {'N', "6", "h\xF8yeste"}, {'N', "-1", "laveste"}, {'N', "abc", "laveste"},
+        {'N', "6", "h\xF8yeste"}, {'N', "-1", "laveste"}, {'N', "abc", "helt tall"},
         {'M', "0", "laveste"},    {'M', "100", "h\xF8yeste"},
     };
     for (const Case& c : refused) {
@@ -73,7 +73,7 @@ TEST_F(KeyboardSetup, FieldsOutOfRangeAreRefusedAndTheSetupKeptByTheKeys) {
     Type("mange");
     Press(VK_RETURN);
     std::string told = ErrorBoxText();
-    EXPECT_NE(told.find("laveste"), std::string::npos) << "a text that is no number: " << told;
+    EXPECT_NE(told.find("helt tall"), std::string::npos) << "a text that is no number: " << told;
     for (int i = 0; i < 3 && Page() != 0; ++i) Press(ErrorBoxText().empty() ? VK_ESCAPE : VK_RETURN);
     ASSERT_EQ(Page(), 0);
 

@@ -59,7 +59,7 @@ struct RecordedFiles : MacroSteps<FileSessionSteps> {
         UserClearMessageBoxes();
         // Only a changed file asks; a key left over would answer a box of
         // a later test.
-        if (FileIsModified(FileCurrent())) UserAnswerMessageBoxes({'N'});
+        if (FileHasSheetData(FileCurrent())) UserAnswerMessageBoxes({'N'});
         FileMenuPick('K');
         ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     }

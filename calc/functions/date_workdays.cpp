@@ -52,6 +52,12 @@ bool IsWorkingDay(int32_t serial, uint8_t weekend) {
 
 
 
+// A date argument of these functions is good when its integer part is a
+// day of the range: a time of day on 31 December 2099 is that day.
+bool DayOfValue(Real v, DateParts* out, int32_t* serial = nullptr) {
+    return DateOfValue(v.bad() ? v : RTrunc(v), out, serial);
+}
+
 // ---- weekday ----
 
 void FnWeekday(int n) {
@@ -134,7 +140,7 @@ void FnDateDif(int n) {
     ValDropN(3);
     DateParts sd, ed;
     int32_t s = 0, e = 0, r = 0;
-    if (unit < 0 || !DateOfValue(sv, &sd, &s) || !DateOfValue(ev, &ed, &e)) {
+    if (unit < 0 || !DayOfValue(sv, &sd, &s) || !DayOfValue(ev, &ed, &e)) {
         ValPushErr();
         return;
     }
@@ -153,7 +159,7 @@ void FnDateText(int n) {
     Real v;
     if (!FnOpcodeNumber(n, &v)) return;
     DateParts d;
-    bool ok = DateOfValue(v, &d);
+    bool ok = DayOfValue(v, &d);
     char buffer[kNumberTextLimit] = {};
     int length = ok && g_dateFnHooks.dateToText ? g_dateFnHooks.dateToText(d.year, d.month, d.day, buffer) : 0;
     if (length <= 0) {
@@ -218,7 +224,7 @@ void FnDateInfo(int n) {
     }
     DateParts d;
     int32_t s = 0;
-    if (!DateOfValue(ValRealAt(1), &d, &s)) {
+    if (!DayOfValue(ValRealAt(1), &d, &s)) {
         FnAnswer(2, Real::Bad());
         return;
     }

@@ -178,10 +178,17 @@ void FnDays360(int n) {
     DateParts s, e;
     if (!TwoDates(n, &s, &e)) return;
     int d1 = s.day, d2 = e.day;
-    bool leap = s.year % 4 == 0;
-    bool lastOfFebruary = s.month == 2 && ((d1 == 29 && leap && s.year != 0) || (d1 == 28 && !leap));
-    if (lastOfFebruary || d1 == 31) d1 = 30;
+    auto lastOfFebruary = [](const DateParts& d) {
+        bool leap = d.year % 4 == 0;
+        return d.month == 2 && ((d.day == 29 && leap && d.year != 0) || (d.day == 28 && !leap));
+    };
+    const bool startLast = lastOfFebruary(s);
+    if (startLast || d1 == 31) d1 = 30;
     if (d2 == 31 && d1 == 30) d2 = 30;
+    // From the end of one February to the end of another is whole months:
+    // left at 28 or 29 against the start's 30, a date counted to itself
+    // would come out as -2 days.
+    if (startLast && lastOfFebruary(e)) d2 = 30;
     ValPushLong(Days360(s, e, d1, d2));
 }
 

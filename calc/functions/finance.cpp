@@ -12,28 +12,45 @@
 #include "calc/functions/fin_annuity.h"
 #include "calc/functions/fin_num.h"
 
+namespace {
+
+// Below this size of rate, 1 + r keeps too few of the rate's own digits for
+// the closed forms: at a rate left over from a sum that should have been 0
+// (2E-20 from 1.1-1-0.1) the payment came out as ERR and the present and
+// future values as 0, or a few per cent off for a residue just below 0.
+constexpr long double kTinyRate = 1e-6L;
+
+// (1 + r)^n - 1, kept exact to the last digits for the smallest rates.
+long double GrowthLessOne(FinCalc& f, long double r, long double n) {
+    if (f.bad) return 0;
+    if (std::fabs(r) < kTinyRate) return f.Check(std::expm1l(f.Check(n * std::log1pl(r))));
+    return f.Check(f.Pow(1 + r, n) - 1);
+}
+
+}  // namespace
+
 long double FinPayment(FinCalc& f, long double principal, long double r, long double n) {
     if (r < -1) f.bad = true;
     if (f.bad) return 0;
     if (r == 0) return f.Div(principal, n);
-    long double t = f.Pow(1 + r, -n);
-    return f.Div(f.Check(principal * r), f.Check(1 - t));
+    long double t = GrowthLessOne(f, r, -n);
+    return f.Div(f.Check(principal * r), -t);
 }
 
 long double FinPresentValue(FinCalc& f, long double payment, long double r, long double n) {
     if (r < -1) f.bad = true;
     if (f.bad) return 0;
     if (r == 0) return f.Check(payment * n);
-    long double t = f.Pow(1 + r, -n);
-    return f.Div(f.Check(payment * (1 - t)), r);
+    long double t = GrowthLessOne(f, r, -n);
+    return f.Div(f.Check(payment * -t), r);
 }
 
 long double FinFutureValue(FinCalc& f, long double payment, long double r, long double n) {
     if (r < -1) f.bad = true;
     if (f.bad) return 0;
     if (r == 0) return f.Check(payment * n);
-    long double t = f.Pow(1 + r, n);
-    return f.Div(f.Check(payment * (t - 1)), r);
+    long double t = GrowthLessOne(f, r, n);
+    return f.Div(f.Check(payment * t), r);
 }
 
 long double FinTerm(FinCalc& f, long double payment, long double r, long double fv) {

@@ -11,6 +11,9 @@
 // Style pages: the number format list filled, the font shown as the page
 // opens and applied, alignment, borders.
 constexpr uint16_t kActionFormatListFill = 1815;
+// Numerisk format as it opens: the lists filled as by 1815, and the family
+// of the cell pointer's format chosen, so that OK always has a format to put.
+constexpr uint16_t kActionNumberFormatShow = 1957;
 constexpr uint16_t kActionFontApply = 1816;
 constexpr uint16_t kActionFontShow = 1817;
 constexpr uint16_t kActionAlignApply = 1818;

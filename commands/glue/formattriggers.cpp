@@ -78,6 +78,17 @@ constexpr uint8_t kFamilyCodes[kFormatFamilies] = {
 
 bool TakesDecimals(uint8_t code) { return code < 0x50 && (code & 0x0F) == 0; }
 
+// The family of a cell's format in the list; a cell that keeps the sheet's
+// format shows as many decimals as it needs unless the sheet says more.
+int FamilyOf(uint8_t format) {
+    if (format == kFmtDefault) format = kFmtGeneral;
+    if (format < 0x50) format = static_cast<uint8_t>(format & 0x70);
+    for (int i = 0; i < kFormatFamilies; ++i) {
+        if (kFamilyCodes[i] == format) return i;
+    }
+    return -1;
+}
+
 // The macro commands whose lines play the format and font pages back, one
 // line for each range the page changed, so that a typed range and each
 // range of the selection play back where they were.
@@ -567,10 +578,16 @@ int32_t FrameFormatDialogAction(uint16_t action, TriggerControls& c) {
         case 1732:
             return NumberFormat(action, c);
         case kActionFormatListFill:
+        case kActionNumberFormatShow:
             // Two decimals until the user types others.
             ListFillFormatFamilies(c, 0);
             if (c.Count() > 1) c.SetText(1, "2");
             ListFillCurrencies(c, 2);
+            // Numerisk format opens on the cell pointer's format: with no
+            // family chosen its OK would put no format and say nothing.
+            if (action == kActionNumberFormatShow) {
+                c.ListChoose(0, FamilyOf(static_cast<uint8_t>(CellAttrWordGet(CellPointerGet()) & kAttrFormatMask)));
+            }
             return 1;
         case kActionFontShow:
             return FontShow(c);

@@ -115,6 +115,10 @@ public:
         if (char* work = HostText(text)) DlgSend(o, 0, Combo(o) ? CB_ADDSTRING : LB_ADDSTRING, 0, 0, MemFarOf(work));
     }
 
+    void ListChoose(int i, int index) override {
+        if (DlgFar o = Object(i)) DlgSend(o, 0, Combo(o) ? CB_SETCURSEL : LB_SETCURSEL, 0, static_cast<uint16_t>(index), 0);
+    }
+
     uint32_t ControlObject(int i) const override { return Object(i); }
 
 private:

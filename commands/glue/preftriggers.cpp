@@ -104,10 +104,10 @@ constexpr PropBounds kRecentBounds{0, kRecentFilesMax};
 constexpr PropBounds kMinutesBounds{1, 99};
 
 // A number field's refusal as the user reads it: a text that is no whole
-// number is answered as every number field of the pages answers it (below
-// the lowest allowed number), not with the property layer's own message,
-// whose text speaks of the older file format.
-int32_t NumberShown(ErrCode e) { return RangeDlgShown(e == kErrPropNotWholeNumber ? kErrValueBelowMinimum : e); }
+// number is answered as every number field of the pages answers it, not
+// with the property layer's own message, whose text speaks of the older
+// file format.
+int32_t NumberShown(ErrCode e) { return RangeDlgShown(e == kErrPropNotWholeNumber ? kErrNotWholeNumber : e); }
 
 uint16_t ReadWord(uint16_t property) {
     char buffer[8] = {};

@@ -100,7 +100,8 @@ ErrCode RangeDlgWholeNumber(const std::string& text, int low, int high, int* out
     char* end = nullptr;
     long v = std::strtol(p, &end, 10);
     while (end != nullptr && *end == ' ') ++end;
-    if (end == p || end == nullptr || *end != '\0' || v < low) return kErrValueBelowMinimum;
+    if (end == p || end == nullptr || *end != '\0') return kErrNotWholeNumber;
+    if (v < low) return kErrValueBelowMinimum;
     if (v > high) return kErrValueAboveMaximum;
     *out = static_cast<int>(v);
     return kErrOk;

@@ -37,8 +37,8 @@ ErrCode RangeDlgParse(const std::string& text, RangeRecord* out);
 // Shows an operation's error in the error box, or its change on the screen;
 // answers 0, as a dialog action that reports its own errors does.
 int32_t RangeDlgShown(ErrCode e);
-// A whole number typed into a field, from low to high: 9251 below (or not a
-// number), 9250 above.
+// A whole number typed into a field, from low to high: 9223 when the text is
+// no whole number, 9251 below, 9250 above.
 ErrCode RangeDlgWholeNumber(const std::string& text, int low, int high, int* out);
 
 // Calls fn for every range of the selection (the cell pointer's cell when

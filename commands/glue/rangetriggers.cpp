@@ -306,12 +306,12 @@ ErrCode NumberField(const std::string& text, long double* out, uint32_t* formatO
     int currency = 0;
     const char* p = text.c_str();
     while (*p == ' ') ++p;
-    if (s.numberParse == nullptr || *p == '\0') return kErrValueBelowMinimum;
+    if (s.numberParse == nullptr || *p == '\0') return kErrNotNumberOrDate;
     int used = s.numberParse(p, out, &format, &currency);
-    if (used <= 0) return kErrValueBelowMinimum;
+    if (used <= 0) return kErrNotNumberOrDate;
     for (p += used; *p == ' '; ++p) {
     }
-    if (*p != '\0') return kErrValueBelowMinimum;
+    if (*p != '\0') return kErrNotNumberOrDate;
     // A plain number carries no format of its own.
     if (formatOut != nullptr) *formatOut = (format & 0x70) == 0 ? kFmtDefault : format;
     return kErrOk;

@@ -35,6 +35,8 @@ public:
     virtual int ListIndex(int i) = 0;
     virtual bool ListText(int i, int index, char* buffer, size_t size) = 0;
     virtual void ListAdd(int i, const char* text) = 0;
+    // Chooses an item of a list; a control that cannot choose ignores it.
+    virtual void ListChoose(int, int) {}
     // The toolkit's object of control i (far), for what reaches a control
     // through its page's bindings; 0 when there is none.
     virtual uint32_t ControlObject(int) const { return 0; }

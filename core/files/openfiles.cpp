@@ -338,6 +338,9 @@ ErrCode ShiftUpAt(int i, int start, int count) {
     if (ErrCode e = RecordShift(i, -count, start)) return e;
     ShiftFrom(i, count);
     Tell(start, count);
+    // New sheets are unsaved changes of their file (an open or a new file
+    // clears the mark once it is whole).
+    for (int s = start; s < start + count; ++s) SheetBitSet(s);
     return kErrOk;
 }
 }  // namespace
@@ -359,8 +362,13 @@ ErrCode FileShiftSheetsDown(int start, int count) {
     int i = f < 0 ? -1 : IndexOf(f);
     if (i < 0) return kErrOk;
     if (ErrCode e = RecordShift(i, count, start)) return e;
+    const int first = FirstSheetAt(i);
+    const bool keepsSheets = List().files[static_cast<size_t>(i)]->lastSheet - first + 1 > count;
     ShiftFrom(i, -count);
     Tell(start, -count);
+    // Sheets deleted from a file that keeps others change it; a file that
+    // leaves the list (its every sheet) changes no other file.
+    if (keepsSheets) SheetBitSet(first);
     return kErrOk;
 }
 

@@ -331,6 +331,13 @@ int TextColour(const CellDisplay& d, const CellText& t) {
     return d.textColour >= 0 ? d.textColour : kTextDefault;
 }
 
+// Two slots of a row that are neighbours in the sheet too: the frozen
+// title columns stand beside the scrolled part on the screen only, and a
+// label never runs on across that seam.
+bool Adjacent(const RowWork& w, size_t left, size_t right) {
+    return w.slots[right].column == w.slots[left].column + 1;
+}
+
 void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT& dirty, RowWork& w) {
     int row = l.rows[rs], top = l.rowY[rs], h = l.rowHeight[rs];
     int bottom = std::min(top + h, l.cells.bottom);
@@ -414,13 +421,13 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                 // neighbours on the side it overflows: a right-aligned one
                 // to the left, a left-aligned one to the right.
                 size_t j = static_cast<size_t>(slotIndex + 1);
-                while (boxLeft + box + 1 > right && j < n && !w.slots[j].content) {
+                while (boxLeft + box + 1 > right && j < n && !w.slots[j].content && Adjacent(w, j - 1, j)) {
                     w.slots[j].covered = true;
                     right += w.slots[j].w;
                     ++j;
                 }
                 int k = slotIndex - 1;
-                while (boxLeft < left && k >= 0 && !w.slots[k].content) {
+                while (boxLeft < left && k >= 0 && !w.slots[k].content && Adjacent(w, k, k + 1)) {
                     w.slots[k + 1].covered = true;
                     left -= w.slots[k].w;
                     --k;
@@ -437,13 +444,14 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
             // Run on over empty neighbours while the text needs the room.
             size_t j = static_cast<size_t>(slotIndex + 1);
             bool runsOn = p.text.kind == kTextLeftInWidth || p.text.kind == kTextJustify;
-            while (runsOn && right < x0 + textWidth + 1 && j < n && !w.slots[j].content) {
+            while (runsOn && right < x0 + textWidth + 1 && j < n && !w.slots[j].content && Adjacent(w, j - 1, j)) {
                 w.slots[j].covered = true;
                 right += w.slots[j].w;
                 ++j;
             }
             int k = slotIndex - 1;
-            while (p.text.runsLeft && left > x0 + width - textWidth && k >= 0 && !w.slots[k].content) {
+            while (p.text.runsLeft && left > x0 + width - textWidth && k >= 0 && !w.slots[k].content &&
+                   Adjacent(w, k, k + 1)) {
                 w.slots[k + 1].covered = true;
                 left -= w.slots[k].w;
                 --k;
@@ -482,10 +490,17 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
         p.span = RECT{left, top, right, bottom};
         placed.push_back(std::move(p));
     };
-    // A label left of the pane may run into it.
-    if (n > 0 && !w.slots[0].content) {
+    // A label left of the pane may run into it; with frozen title columns,
+    // a label scrolled away left of the scrolled part runs into that part,
+    // which begins right of the titles' seam.
+    const size_t seam = std::min(static_cast<size_t>(std::max(g.titleColumns, 0)), n);
+    const size_t starts[2] = {0, seam};
+    for (int k = 0; k < (seam > 0 ? 2 : 1); ++k) {
+        const size_t s0 = starts[k];
+        if (s0 >= n || w.slots[s0].content) continue;
+        const int lowest = s0 == 0 ? 0 : w.slots[s0 - 1].column + 1;
         int reach = 0;
-        for (int c = l.columns[0] - 1; c >= 0 && reach < kOverflowReach; --c) {
+        for (int c = l.columns[s0] - 1; c >= lowest && reach < kOverflowReach; --c) {
             int cw = ColWidthPixels(g, c);
             reach += cw;
             if (cw == 0) continue;
@@ -496,20 +511,21 @@ void RowPaint(const PaneGeometry& g, const PaneLayout& l, size_t rs, const RECT&
                 CellStyleGet(sheet, row, c, st);
                 CellDisplay d;
                 CellDisplayFromStyle(st, &d);
-                place(c, l.colX[0] - reach, cw, -1, d);
+                place(c, l.colX[s0] - reach, cw, -1, d);
                 if (!placed.empty() && placed.back().slot == -1) {
                     // Extend over the empty slots of the pane.
                     Placed& p = placed.back();
-                    size_t j = 0;
+                    size_t j = s0;
                     int need = p.inkRight;
-                    p.span.right = l.colX[0];
+                    p.span.left = std::max(p.span.left, l.colX[s0]);
+                    p.span.right = l.colX[s0];
                     while (j < n && !w.slots[j].content && p.span.right < need + 1) {
-                        w.slots[j].covered = j > 0;
+                        w.slots[j].covered = j > s0;
                         p.span.right += w.slots[j].w;
                         ++j;
                     }
-                    if (j > 0) w.slots[0].covered = true;
-                    OverflowNote(a, c, j > 0 ? w.slots[j - 1].column : c);
+                    if (j > 0 && s0 == 0) w.slots[0].covered = true;
+                    OverflowNote(a, c, j > s0 ? w.slots[j - 1].column : c);
                 }
             }
             break;
@@ -677,7 +693,14 @@ void PaneScrollPaint(HDC dc, const PaneGeometry& before, const PaneGeometry& aft
         }
     } else if (sameElse && before.topRow == after.topRow && before.leftColumn != after.leftColumn) {
         int columns = static_cast<int>(l.columns.size()) - after.titleColumns;
-        if (std::abs(after.leftColumn - before.leftColumn) < columns) {
+        // The labels of the title columns run on into the scrolled part
+        // only while it begins at their neighbour: a scroll to or from
+        // there changes what stands at the seam, and the pane is painted
+        // afresh.
+        const int seam = after.firstTitleColumn + after.titleColumns;
+        const bool seamChanges =
+            after.titleColumns > 0 && (before.leftColumn == seam || after.leftColumn == seam);
+        if (std::abs(after.leftColumn - before.leftColumn) < columns && !seamChanges) {
             dx = -ColSpanPixels(after, before.leftColumn, after.leftColumn);
             area = RECT{l.scrollLeft, l.pane.top, l.pane.right, l.pane.bottom};
         }

@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
+#include "display/point/point.h"
 #include "display/panes/layouts.h"
 #include "display/services/paneview.h"
 #include "display/state/cellline.h"
@@ -76,6 +77,43 @@ bool EntryKeepsItsWindow(const SheetWindowRecord* r) {
            !EditPointActive();
 }
 
+// A drag of the left button that points a formula's reference.
+bool g_entryPointDrag = false;
+
+// While a formula typed in the sheet points, the mouse points as the keys
+// do and the selection stays as it is: a press puts the pointer on the
+// cell pressed, one cell; a drag to another cell anchors the range at the
+// cell pressed and the held corner follows the mouse. False when the
+// message is not the pointing's.
+bool EntryPointsByMouse(SheetWindowRecord* r, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const bool press = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
+    if (!g_entryPointDrag && !(press && EditLineActive() && EditPointActive())) return false;
+    const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+    if (press) {
+        PointAnchorCollapse();
+        g_entryPointDrag = PanePointMouse(r, WM_LBUTTONDOWN, wParam, x, y) == PanePoint::kPressed;
+    } else if (msg == WM_MOUSEMOVE) {
+        if (!(wParam & MK_LBUTTON)) {
+            g_entryPointDrag = false;
+        } else if (!PointAnchored()) {
+            // The pointer still stands on the cell pressed.
+            PointAnchorSet();
+        }
+        PanePointMouse(r, msg, wParam, x, y);
+    } else if (msg == WM_LBUTTONUP) {
+        PanePointMouse(r, msg, wParam, x, y);
+        g_entryPointDrag = false;
+        // Let go where it was pressed: one cell, not a range of one.
+        if (PointAnchored() && PointAnchorGet() == CellPointerGet()) PointAnchorCollapse();
+    } else {
+        return false;
+    }
+    EditLinePointFollow();
+    SheetAreaInvalidateActive();
+    TaskRequest(kTaskScreenUpdate);
+    return true;
+}
+
 // Forwards a mouse message of a child to the sheet window's mouse handling.
 LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
     SheetWindowRecord* r = RecordOfChild(child);
@@ -92,6 +130,10 @@ LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (IsPress(msg) && !EntryMayBeLeft()) {
             // A refused entry stays for correction, the pointer where it is.
             TaskRequest(kTaskScreenUpdate);
+            DefWindowProc(child, msg, wParam, lParam);
+            return 1;
+        }
+        if (EntryPointsByMouse(r, msg, wParam, lParam)) {
             DefWindowProc(child, msg, wParam, lParam);
             return 1;
         }

@@ -16,6 +16,7 @@
 #include "core/files/wsversion.h"
 #include "display/state/state.h"
 #include "display/views.h"
+#include "files/dialogs/filedlg.h"
 #include "files/documents/docprops.h"
 #include "files/records/views.h"
 #include "files/records/current.h"
@@ -696,8 +697,15 @@ ErrCode DocSaveFile(FileId n, const char* name, const DocSaveOptions& options) {
     args.file = n;
     args.name = path.c_str();
     args.kind = options.backup ? 1 : 0;
-    ErrCode e = EventBracketed(kEventFileSave, &args, [&] { return SaveOrExtract(n, name, options, nullptr); });
+    // A caller that takes no warning still has a user who must hear that
+    // the file went without something: Fil > Lagre, the save before a
+    // close, the save-all and the macros' saves.
+    DocSaveOptions told = options;
+    uint16_t warning = 0;
+    if (!told.warning) told.warning = &warning;
+    ErrCode e = EventBracketed(kEventFileSave, &args, [&] { return SaveOrExtract(n, name, told, nullptr); });
     if (options.newPassword) WsSecretWipe(options.newPassword, std::strlen(options.newPassword));
+    if (e == kErrOk && warning != 0) FileDlgMessage(warning, FileGetPath(n));
     return e;
 }
 

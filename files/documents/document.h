@@ -55,8 +55,9 @@ struct DocSaveOptions {
     uint16_t* warning = nullptr;   // receives 9539 when the format left something out
 };
 // Saves file n under name (null: its own name). The version follows the
-// extension. 0 when the file is saved (a warning goes to options.warning),
-// or an error with the file on disk untouched.
+// extension. 0 when the file is saved (a warning goes to options.warning;
+// without one it is told to the user at once), or an error with the file
+// on disk untouched.
 ErrCode DocSaveFile(FileId n, const char* name, const DocSaveOptions& options);
 
 // Writes the range start..end (of one file) to another file named `name`:

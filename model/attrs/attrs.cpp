@@ -142,8 +142,12 @@ RowAttrRecord* RowRec(int sheet, int row) {
 }
 
 // The sheet's own record (copied from the shared default when needed).
+// Every change of a sheet's attributes, defaults or row heights asks for
+// it first: the sheet's file then holds unsaved changes, so that closing
+// it asks before a format, a line or a height is lost.
 ErrCode OwnSheet(int sheet, SheetAttrRecord** out) {
     SheetAttrRecord* s = g.SheetAttrTable[sheet];
+    SheetBitSet(sheet);
     if (s && s != g.DefaultSheetAttrRecord) {
         *out = s;
         return kErrOk;

@@ -87,6 +87,7 @@ void ApplyName(void* payload, uint16_t size) {
     if (sheet >= kSheets) return;
     PutName(sheet, reinterpret_cast<const char*>(p + 2));
     SheetChangedBitSet(sheet);
+    SheetBitSet(sheet);   // the file has a change to save
 }
 
 void ApplyColour(void* payload, uint16_t size) {
@@ -96,6 +97,7 @@ void ApplyColour(void* payload, uint16_t size) {
     if (sheet >= kSheets) return;
     PutColour(sheet, static_cast<uint16_t>(p[2] | (p[3] << 8)));
     SheetChangedBitSet(sheet);
+    SheetBitSet(sheet);   // the file has a change to save
 }
 
 ErrCode RecordName(int sheet) {
@@ -142,6 +144,7 @@ ErrCode SheetNameSet(int sheet, const char* text) {
     if (ErrCode e = RecordName(sheet)) return e;
     PutName(sheet, text);
     SheetChangedBitSet(sheet);
+    SheetBitSet(sheet);   // the file has a change to save
     return kErrOk;
 }
 
@@ -190,6 +193,7 @@ ErrCode SheetTabColorSet(int sheet, uint16_t colour) {
     if (ErrCode e = RecordColour(sheet)) return e;
     PutColour(sheet, colour);
     SheetChangedBitSet(sheet);
+    SheetBitSet(sheet);   // the file has a change to save
     return kErrOk;
 }
 

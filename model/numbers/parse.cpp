@@ -418,14 +418,21 @@ int TryTime(const char* t, int len, const std::string& p, bool am, bool pm, doub
     if (!k) return 0;
     pos += k;
     *withSeconds = false;
+    // A time without seconds in a pattern of three characters is written
+    // with the seconds' mark after the minutes ("23t59m"): read back the
+    // same way, it ends there.
+    bool shortForm = false;
     if (p.size() >= 2 && pos < len && t[pos] == p[1]) {
         int k2 = Field(t, len, pos + 1, &s);
         if (k2) {
             pos += 1 + k2;
             *withSeconds = true;
+        } else if (p.size() == 3) {
+            ++pos;
+            shortForm = true;
         }
     }
-    if (p.size() >= 3) {
+    if (p.size() >= 3 && !shortForm) {
         if (p[2] == ' ') {
             while (pos < len && t[pos] == ' ') ++pos;
             std::string rest = p.substr(3);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "core/undo/undo.h"
 #include "model/views/viewundo.h"
@@ -19,6 +20,9 @@ bool LayoutOf(int table, int sheet, ColumnLayout* out) {
 }
 
 void Changed(int first, int last) {
+    // Widths and hidden columns are kept in the file: a change to them is
+    // one to save.
+    for (int s = first; s <= last; ++s) SheetBitSet(s);
     if (g_hooks.changed) g_hooks.changed(first, last);
 }
 

@@ -148,20 +148,22 @@ HMENU BuildSystemMenu(Window* w) {
     if (Menu* sm = M(m)) {
         sm->sysOwner = w->hwnd;
     }
-    AppendMenu(m, MF_STRING, SC_RESTORE, "&Restore");
-    AppendMenu(m, MF_STRING, SC_MOVE, "&Move");
-    AppendMenu(m, MF_STRING, SC_SIZE, "&Size");
-    AppendMenu(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
-    AppendMenu(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+    // The texts of the Norwegian window system the program runs on, in
+    // code page 1252 as every menu text: each item has a letter of its own.
+    AppendMenu(m, MF_STRING, SC_RESTORE, "&Gjenopprett");
+    AppendMenu(m, MF_STRING, SC_MOVE, "&Flytt");
+    AppendMenu(m, MF_STRING, SC_SIZE, "&St\xF8rrelse");
+    AppendMenu(m, MF_STRING, SC_MINIMIZE, "Mi&nimer");
+    AppendMenu(m, MF_STRING, SC_MAXIMIZE, "Ma&ksimer");
     AppendMenu(m, MF_SEPARATOR, 0, nullptr);
     if (w->mdiChild) {
-        AppendMenu(m, MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
+        AppendMenu(m, MF_STRING, SC_CLOSE, "&Lukk\tCtrl+F4");
         AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-        AppendMenu(m, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+        AppendMenu(m, MF_STRING, SC_NEXTWINDOW, "Nes&te\tCtrl+F6");
     } else {
-        AppendMenu(m, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+        AppendMenu(m, MF_STRING, SC_CLOSE, "&Lukk\tAlt+F4");
         AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-        AppendMenu(m, MF_STRING, SC_TASKLIST, "S&witch To...\tCtrl+Esc");
+        AppendMenu(m, MF_STRING, SC_TASKLIST, "&Bytt til...\tCtrl+Esc");
     }
     return m;
 }

@@ -16,6 +16,9 @@ from pages import (CHECK_BUTTON, CHECK_BOX, INFO_PROPS, PAGE_OPENED, RANGE_EDIT,
 
 # Dialog commands of these pages beside the numbered ones.
 FORMAT_APPLY, FORMAT_RESET = 1731, 1732
+# Numerisk format's own opening: the lists filled and the cell pointer's
+# format family chosen in the list.
+NUMBER_FORMAT_SHOW = 1957
 FORMAT_LIST_FILL, FONT_APPLY, FONT_SHOW, ALIGN_APPLY, BORDERS_APPLY = 1815, 1816, 1817, 1818, 1819
 TITLES_FREEZE, WINDOW_SPLIT, MACRO_RUN, NAMES_FILL = 1822, 1823, 1824, 1825
 STYLE_DEFINE, STYLE_APPLY, STYLES_FILL, SHEET_DEFAULTS, FILL_APPLY = 1826, 1827, 1828, 1829, 1830
@@ -53,7 +56,7 @@ def number_format_page():
             ("cancel", None)],
            [("f", "formats"), ("v", "currencies"), ("d", "decimals"), ("p", "parens"), ("o", "range"),
             ("n", "reset")])
-    return on_open(p, "formats", FORMAT_LIST_FILL, ["formats", "decimals", "currencies"])
+    return on_open(p, "formats", NUMBER_FORMAT_SHOW, ["formats", "decimals", "currencies"])
 
 
 FONT_FIELDS = ["face", "size", "bold", "italic", "underline"]

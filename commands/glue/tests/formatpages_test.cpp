@@ -119,7 +119,7 @@ TEST_F(FormatPages, NumberFormatShowsFixedCurrencyAndPercentAndUndoTakesItBack) 
         EXPECT_TRUE(Closed());
         EXPECT_NE(Shown(k.cell).find(k.shows), std::string::npos) << k.cell << " shows " << Shown(k.cell);
     }
-    EXPECT_EQ(g_commands, (std::vector<uint16_t>{1815, 1731, 1815, 1731, 1815, 1731, 1815, 1731}));
+    EXPECT_EQ(g_commands, (std::vector<uint16_t>{1957, 1731, 1957, 1731, 1957, 1731, 1957, 1731}));
 
     // Escape leaves the cell as it is; undo puts the percent back to General.
     dialog = Open(585, "SN");
@@ -448,7 +448,7 @@ TEST_F(FormatPages, ANamedStyleIsMadeFromTheCellAndPutOnARange) {
     Press(VK_RETURN);
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Shown("B3"), "7.00") << "the range takes the style";
-    EXPECT_EQ(g_commands, (std::vector<uint16_t>{1815, 1731, 1828, 1826, 1828, 1827}));
+    EXPECT_EQ(g_commands, (std::vector<uint16_t>{1957, 1731, 1828, 1826, 1828, 1827}));
 }
 
 TEST_F(FormatPages, SheetDefaultsGiveTheFormatAndWidthOfCellsWithoutTheirOwn) {

@@ -46,6 +46,7 @@ struct PrefsPages : pagetest::PageTest {
 
 const std::string kAbove = "Verdien er st\xF8rre enn det h\xF8yeste tillatte tallet.";
 const std::string kBelow = "Verdien er mindre enn det laveste tillatte tallet.";
+const std::string kNotWhole = "Verdien er ikke et helt tall.";
 
 TEST_F(PrefsPages, DisplayPreferencesAreKeptAndPutOnTheCurrentWindow) {
     HWND dialog = Open(584, "VK");
@@ -90,7 +91,7 @@ TEST_F(PrefsPages, ANumberOutOfRangeIsToldAndNothingIsKept) {
         const char* typed;
         const std::string& told;
     } cases[] = {
-        {'Z', "401", kAbove}, {'Z', "24", kBelow}, {'Z', "abc", kBelow}, {'F', "256", kAbove},
+        {'Z', "401", kAbove}, {'Z', "24", kBelow}, {'Z', "abc", kNotWhole}, {'F', "256", kAbove},
     };
     const int zoom = ViewKey("screen_ratio");
     const int colour = ViewKey("grid_color");

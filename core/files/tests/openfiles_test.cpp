@@ -293,7 +293,8 @@ TEST_F(OpenFilesUndo, MarkModifiedSetsTheWordUndoablyAndOnlyForOpenFiles) {
 }
 
 // Sheets entering and leaving the numbering carry the sheet set along:
-// the bits of later sheets move with them, the bits of new sheets are clear.
+// the bits of later sheets move with them, new sheets are changes of the
+// file they enter, and a file that leaves marks no other.
 TEST_F(OpenFilesUndo, SheetShiftsMoveTheSheetSet) {
     FileId a = -1, b = -1;
     ASSERT_EQ(FileListAppend(3, "A.CW4", &a), 0);  // 1-3
@@ -304,8 +305,17 @@ TEST_F(OpenFilesUndo, SheetShiftsMoveTheSheetSet) {
     UndoBeginCommand();
     ASSERT_EQ(FileShiftSheetsUp(2, 2), kErrOk);    // A 1-5, B 6-7
     EXPECT_TRUE(SheetBitsAny(1, 1));
-    EXPECT_FALSE(SheetBitsAny(2, 4));
+    EXPECT_TRUE(SheetBitsAny(2, 1)) << "the new sheets are unsaved changes of A";
+    EXPECT_TRUE(SheetBitsAny(3, 1));
+    EXPECT_FALSE(SheetBitsAny(4, 2));
     EXPECT_TRUE(SheetBitsAny(6, 1));
+    SheetBitsClear(0, 256);
+    UndoBeginCommand();
+    ASSERT_EQ(FileShiftSheetsDown(2, 2), kErrOk);  // A 1-3, B 4-5
+    EXPECT_TRUE(SheetBitsAny(1, 3)) << "sheets deleted from A change A";
+    EXPECT_FALSE(SheetBitsAny(4, 2));
+    SheetBitsClear(0, 256);
+    SheetBitSet(4);
     UndoBeginCommand();
     ASSERT_EQ(FileRemove(a), kErrOk);              // B 1-2
     EXPECT_TRUE(SheetBitsAny(1, 1));

@@ -249,7 +249,8 @@ TEST_F(ParseTest, TimesInTwelveHourAndInternationalForms) {
         {1, "23.59.59", 8, frac(23, 59, 59), 0x7B},
         {3, "23t59m59s", 9, frac(23, 59, 59), 0x7B},
         {3, "7t05m00s", 8, frac(7, 5, 0), 0x7B},
-        {3, "7t05m", 1, 7, 0x7F},                // the suffix is part of the pattern
+        {3, "7t05m", 5, frac(7, 5, 0), 0x7C},    // as the short form writes it
+        {3, "7t05", 1, 7, 0x7F},                 // the minutes' mark is part of the pattern
     };
     for (const Case& c : cases) {
         ASSERT_EQ(IntlTimeFormSet(c.form), kErrOk);

@@ -92,7 +92,7 @@ TEST_F(KeyboardMoveTest, ChosenFromTheSystemMenuAndEndedByAClick) {
     AltKey(VK_SPACE);
     UserRunUntilIdle();
     ASSERT_TRUE(UserMenuActive());
-    Key('M');  // &Move
+    Key('F');  // &Flytt
     UserRunUntilIdle();
     EXPECT_FALSE(UserMenuActive());
     ASSERT_NE(Last(WM_SYSCOMMAND), nullptr);

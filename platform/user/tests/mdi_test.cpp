@@ -370,7 +370,7 @@ TEST_F(MdiTest, AltMinusOpensTheDocumentsSystemMenu) {
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init->hwnd, a);
     EXPECT_EQ(init->wParam, GetSystemMenu(a, FALSE));
-    Key('X');  // Ma&ximize
+    Key('K');  // Ma&ksimer
     UserRunUntilIdle();
     EXPECT_FALSE(UserMenuActive());
     ASSERT_TRUE(IsZoomed(a));
@@ -386,7 +386,7 @@ TEST_F(MdiTest, AltMinusOpensTheDocumentsSystemMenu) {
     EXPECT_EQ(popup->wParam, sys);
     EXPECT_EQ(GetMenuState(sys, SC_MOVE, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
     EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, 0u);
-    Key('R');  // &Restore
+    Key('G');  // &Gjenopprett
     UserRunUntilIdle();
     EXPECT_FALSE(UserMenuActive());
     EXPECT_FALSE(IsZoomed(a));
@@ -450,7 +450,7 @@ TEST_F(MdiTest, DocumentMovedFromItsSystemMenuByKeyboard) {
     HeadlessPostKey(VK_MENU, false);
     UserRunUntilIdle();
     ASSERT_TRUE(UserMenuActive());
-    Key('M');  // &Move
+    Key('F');  // &Flytt
     UserRunUntilIdle();
     Key(VK_RIGHT);
     Key(VK_DOWN);

@@ -117,11 +117,46 @@ TEST_F(MenuTest, AltSpaceOpensTheSystemMenu) {
     AltKey(VK_SPACE);
     UserRunUntilIdle();
     ASSERT_TRUE(UserMenuActive());
-    Key('N');  // Mi&nimize
+    Key('N');  // Mi&nimer
     UserRunUntilIdle();
     EXPECT_FALSE(UserMenuActive());
     EXPECT_TRUE(IsIconic(frame));
     EXPECT_EQ(Last(WM_SYSCOMMAND)->wParam, SC_MINIMIZE);
+}
+
+// The window system is a Norwegian one: its system menu reads as the
+// program's own menus do, each item by a letter of its own.
+TEST_F(MenuTest, TheSystemMenuReadsNorwegianAndEachItemHasItsLetter) {
+    HMENU sys = GetSystemMenu(frame, FALSE);
+    ASSERT_NE(sys, 0);
+    struct Case {
+        UINT command;
+        const char* text;
+        WORD key;
+    };
+    const Case cases[] = {
+        {SC_RESTORE, "&Gjenopprett", 'G'}, {SC_MOVE, "&Flytt", 'F'},     {SC_SIZE, "&St\xF8rrelse", 'S'},
+        {SC_MINIMIZE, "Mi&nimer", 'N'},    {SC_MAXIMIZE, "Ma&ksimer", 'K'}, {SC_CLOSE, "&Lukk\tAlt+F4", 'L'},
+        {SC_TASKLIST, "&Bytt til...\tCtrl+Esc", 'B'},
+    };
+    for (const Case& c : cases) {
+        char text[64] = {};
+        GetMenuString(sys, c.command, text, sizeof text, MF_BYCOMMAND);
+        EXPECT_STREQ(text, c.text);
+    }
+    // Maximize by its letter, then Restore by its own.
+    for (const Case* c : {&cases[4], &cases[0]}) {
+        SCOPED_TRACE(c->text);
+        AltKey(VK_SPACE);
+        UserRunUntilIdle();
+        ASSERT_TRUE(UserMenuActive());
+        Key(c->key);
+        UserRunUntilIdle();
+        EXPECT_FALSE(UserMenuActive());
+        ASSERT_NE(Last(WM_SYSCOMMAND), nullptr);
+        EXPECT_EQ(Last(WM_SYSCOMMAND)->wParam, c->command);
+    }
+    EXPECT_FALSE(IsZoomed(frame));
 }
 
 TEST_F(MenuTest, ClickingTheBarOpensAndAnItemChooses) {
