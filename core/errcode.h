@@ -15,6 +15,8 @@ constexpr ErrCode kErrCurrencyNumber = 9219;
 constexpr ErrCode kErrCannotLoad = 9222;
 // A field that takes a whole number given text, a fraction or nothing.
 constexpr ErrCode kErrNotWholeNumber = 9223;
+// A prompt or field that takes a number given text that reads as none.
+constexpr ErrCode kErrNotNumber = 9224;
 // A field that takes a number or a date (Fyll ut's start and stop) given
 // text that reads as neither.
 constexpr ErrCode kErrNotNumberOrDate = 9797;

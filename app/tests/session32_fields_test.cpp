@@ -17,6 +17,7 @@ using namespace editsteps;
 const char kNotWhole[] = "Verdien er ikke et helt tall.";
 const char kBelow[] = "Verdien er mindre enn det laveste tillatte tallet.";
 const char kNotNumber[] = "Verdien er verken et tall eller en dato.";
+const char kNoNumber[] = "Verdien er ikke et tall.";
 const char kAbove[] = "Verdien er st\xF8rre enn det h\xF8yeste tillatte tallet.";
 
 struct FieldsSession : EditingSession {
@@ -88,6 +89,7 @@ TEST_F(FieldsSession, AWholeNumberFieldGivenTextOrAFractionSaysSoAndChangesNothi
         {"Sett inn ark, none", 'R', 0, kInsert, 'N', "0", nullptr, kBelow},
         {"Fyll ut, start in words", 'O', 'F', 0, 'S', "fem", "d1..d3", kNotNumber},
         {"Fyll ut, a letter after the start", 'O', 'F', 0, 'S', "5x", "d1..d3", kNotNumber},
+        {"Fyll ut, a step that is no number", 'O', 'F', 0, 'T', "x", "d1..d3", kNoNumber},
     };
     const ModelText before = ModelText::Now();
     for (const Case& c : cases) {

@@ -351,7 +351,7 @@ int32_t FillFromDialog(TriggerControls& c) {
     if (e == kErrOk) e = NumberField(RangeDlgText(c, 1), &start, &startFormat);
     std::string step = RangeDlgText(c, 2);
     if (e == kErrOk && step.find_first_not_of(' ') != std::string::npos && FillStepFromText(step.c_str()) != 0) {
-        e = kErrValueBelowMinimum;
+        e = kErrNotNumber;
     }
     if (e == kErrOk && RangeDlgText(c, 3).find_first_not_of(' ') != std::string::npos) {
         e = NumberField(RangeDlgText(c, 3), &stop);

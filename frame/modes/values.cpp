@@ -230,7 +230,7 @@ void NumberAccept(const char* text) {
             void* args[2] = {const_cast<char*>(text), &v};
             int32_t c = convert != nullptr ? convert(args, 2) : -1;
             if (c != 0) {
-                Refuse(c == -1 ? kErrOlderCannotExpress : static_cast<ErrCode>(c));
+                Refuse(c == -1 ? kErrNotNumber : static_cast<ErrCode>(c));
                 return;
             }
         }
@@ -288,14 +288,16 @@ void IntegerAccept(const char* text) {
     uint32_t format = 0;
     int currency = 0;
     ErrCode code = kErrOk;
+    // The box names what is wrong with the text: no number at all, or a
+    // number with a fraction.
     if (!WholeNumber(text, &v, &format, &currency)) {
-        code = kErrOlderCannotExpress;
+        code = kErrNotNumber;
     } else if (v > g_v.maximum) {
         code = kErrValueAboveMaximum;
     } else if (v < g_v.minimum) {
         code = kErrValueBelowMinimum;
     } else if (v != static_cast<long double>(static_cast<int16_t>(v))) {
-        code = kErrOlderCannotExpress;
+        code = kErrNotWholeNumber;
     }
     if (code != kErrOk) {
         Refuse(g_v.errorCode != 0 ? g_v.errorCode : code);

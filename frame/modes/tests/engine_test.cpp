@@ -439,7 +439,7 @@ TEST_F(ModeEngineTest, ANumberPromptOffersItsVariableAndATypedNumberReplacesIt) 
     Type("abc");
     Keys({kKeyEnter});
     Run();
-    EXPECT_NE(StatusShownCode(), 0);
+    EXPECT_EQ(StatusShownCode(), kErrNotNumber);
     EXPECT_EQ(g_number, 7.25L);
     Keys({kKeyEscape, kKeyEscape});
     Run();
@@ -464,6 +464,17 @@ TEST_F(ModeEngineTest, AnIntegerPromptStepsWithinItsLimitsAndRefusesTypedValuesO
     Keys({kKeyEscape});   // acknowledged: the prompt goes on with the typed text
     Run();
     EXPECT_STREQ(MainEditRecord().text, "9");
+    // Text, and a number with a fraction, are each named for what they are.
+    for (const auto& [typed, code] : {std::pair{"to", kErrNotNumber}, std::pair{"2.5", kErrNotWholeNumber}}) {
+        Keys({kKeyBackspace});
+        Type(typed);
+        Keys({kKeyEnter});
+        Run();
+        EXPECT_EQ(StatusShownCode(), code) << typed;
+        Keys({kKeyEscape});
+        Run();
+        for (size_t i = 1; i < std::strlen(typed); ++i) Keys({kKeyBackspace});
+    }
     Keys({kKeyBackspace});
     Type("2");
     Keys({kKeyEnter});
