@@ -64,16 +64,6 @@ struct Workbook : FileDialogSteps {
         if (Dialog() != 0 && Caption(Dialog()) == "Fillagringsvalg") Alt('B');
         ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     }
-    // Stil > Skjul over a range: columns, or sheets.
-    void Hide(const std::string& range, bool sheets) {
-        PickById('S', 598);
-        ASSERT_NE(Page(), 0);
-        Alt('O');
-        Type(range);
-        if (sheets) Choose('A');
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
     static int Width(int sheet, int column) {
         ColumnLayout v;
         return ColumnLayoutOf(0, FileFirstSheet(FileCurrent()) + sheet, &v) ? v.widths[column] : -1;

@@ -54,35 +54,6 @@ struct ScreenSession : SessionSteps {
             if (popup) ExpectOwnLetters(GetSubMenu(menu, i), path + " > " + text);
         }
     }
-    // The frame's pixels as they stand.
-    std::vector<uint32_t> FramePixels() {
-        UserFlushScreen();
-        RECT r{};
-        GetWindowRect(frame, &r);
-        std::vector<uint32_t> out;
-        for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x) out.push_back(main.Pixel(x, y));
-        }
-        return out;
-    }
-    // How many pixels of the frame a repaint of every window changes: none
-    // when what the screen shows is what the program would draw afresh.
-    int StalePixels() {
-        const std::vector<uint32_t> shown = FramePixels();
-        InvalidateRect(frame, nullptr, TRUE);
-        EnumChildWindows(
-            frame,
-            [](HWND w, LPARAM) -> BOOL {
-                InvalidateRect(w, nullptr, TRUE);
-                return TRUE;
-            },
-            0);
-        main.RunUntilIdle();
-        const std::vector<uint32_t> fresh = FramePixels();
-        int n = 0;
-        for (size_t i = 0; i < shown.size(); ++i) n += shown[i] != fresh[i];
-        return n;
-    }
 };
 
 TEST_F(ScreenSession, EveryMenuItemAnswersToItsOwnLetter) {

@@ -57,16 +57,6 @@ struct DressedFileSteps : FileDialogSteps {
         Press(VK_RETURN);
         ASSERT_EQ(Page(), 0) << ErrorBoxText();
     }
-    // Stil > Skjul over a typed range: columns, or sheets.
-    void Hide(const std::string& range, bool sheets) {
-        PickById('S', 598);
-        ASSERT_NE(Page(), 0);
-        Alt('O');
-        Type(range);
-        if (sheets) Choose('A');
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
     // Vis > Frys titler at the pointer: rows, columns or both by letter.
     void FreezeTitles(char which) {
         Pick('V', 'F');

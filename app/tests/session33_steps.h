@@ -23,34 +23,6 @@ struct ScreenSteps : SessionSteps {
         }
         return n;
     }
-    // How many pixels of the frame a repaint of every window changes: none
-    // when what the screen shows is what the program would draw afresh.
-    int StalePixels() {
-        auto shown = [this] {
-            UserFlushScreen();
-            RECT r{};
-            GetWindowRect(frame, &r);
-            std::vector<uint32_t> out;
-            for (int y = r.top; y < r.bottom; ++y) {
-                for (int x = r.left; x < r.right; ++x) out.push_back(main.Pixel(x, y));
-            }
-            return out;
-        };
-        const std::vector<uint32_t> before = shown();
-        InvalidateRect(frame, nullptr, TRUE);
-        EnumChildWindows(
-            frame,
-            [](HWND w, LPARAM) -> BOOL {
-                InvalidateRect(w, nullptr, TRUE);
-                return TRUE;
-            },
-            0);
-        main.RunUntilIdle();
-        const std::vector<uint32_t> fresh = shown();
-        int n = 0;
-        for (size_t i = 0; i < before.size() && i < fresh.size(); ++i) n += before[i] != fresh[i];
-        return n;
-    }
     static PaneGeometry Pane(int pane = 0) {
         PaneGeometry g;
         EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), pane, &g)) << pane;

@@ -239,6 +239,45 @@ struct SessionSteps : Session {
         HeadlessPostMouseButton(0, down, p.x, p.y);
         main.RunUntilIdle();
     }
+    // Stil > Skjul over a typed range: columns, or sheets.
+    void Hide(const std::string& range, bool sheets) {
+        PickById('S', 598);
+        ASSERT_NE(Page(), 0);
+        Alt('O');
+        Type(range);
+        if (sheets) Choose('A');
+        Press(VK_RETURN);
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
+    // The frame's pixels as they stand.
+    std::vector<uint32_t> FramePixels() {
+        UserFlushScreen();
+        RECT r{};
+        GetWindowRect(frame, &r);
+        std::vector<uint32_t> out;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) out.push_back(main.Pixel(x, y));
+        }
+        return out;
+    }
+    // How many pixels of the frame a repaint of every window changes: none
+    // when what the screen shows is what the program would draw afresh.
+    int StalePixels() {
+        const std::vector<uint32_t> shown = FramePixels();
+        InvalidateRect(frame, nullptr, TRUE);
+        EnumChildWindows(
+            frame,
+            [](HWND w, LPARAM) -> BOOL {
+                InvalidateRect(w, nullptr, TRUE);
+                return TRUE;
+            },
+            0);
+        main.RunUntilIdle();
+        const std::vector<uint32_t> fresh = FramePixels();
+        int n = 0;
+        for (size_t i = 0; i < shown.size(); ++i) n += shown[i] != fresh[i];
+        return n;
+    }
     // A radio or check button of a page by its letter, which chooses it.
     void Choose(char letter) { Alt(letter); }
     // A control of the page that waits, clicked in its middle.
