@@ -334,7 +334,10 @@ int TextColour(const CellDisplay& d, const CellText& t) {
 // Two slots of a row that are neighbours in the sheet too: the frozen
 // title columns stand beside the scrolled part on the screen only, and a
 // label never runs on across that seam.
+// A label whose own cell lies left of the pane (no slot of its own) is
+// placed against the pane's first slot, whose neighbour it is.
 bool Adjacent(const RowWork& w, size_t left, size_t right) {
+    if (left >= w.slots.size()) return true;
     return w.slots[right].column == w.slots[left].column + 1;
 }
 
