@@ -49,6 +49,19 @@ struct FileDialogSteps : FileSessionSteps {
         EXPECT_TRUE(end != v.c_str() && *end == 0) << key << " holds " << s;
         return d;
     }
+    // Fil > Lagre som, the type picked from its list by its place (0 the
+    // current family, 1 the same without its container part, 2 the older
+    // family), and the name typed; what the dialog answers is left up.
+    void SaveAsType(const std::string& name, int type) {
+        FileMenuPick('M');
+        ASSERT_NE(Dialog(), 0);
+        Alt('T');
+        Press(VK_HOME);
+        Press(VK_DOWN, type);
+        Alt('N');
+        Type(name);
+        Press(VK_RETURN);
+    }
     // The recent file of that name picked from the Fil menu by its digit.
     void PickRecent(const std::string& name) {
         std::vector<std::string> items = RecentItems();

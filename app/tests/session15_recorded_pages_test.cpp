@@ -13,31 +13,13 @@ namespace {
 
 struct RecordedPages : MacroSteps<SessionSteps> {
     // A cell's face, size and bold and italic bits as its style gives them.
-    static std::string Font(const char* cell) {
+    static std::string FontOf(const char* cell) {
         CellAddr a = testsupport::CellAt(cell);
         FmtFontDesc font;
         uint8_t record[kStyleRecordSize] = {};
         CellStyleAccess(a, CellAttrWordGet(a), true, record, &font, nullptr);
         return std::string(font.face) + " " + std::to_string(font.size) +
                ((font.styleFlags & kFontBold) != 0 ? " fet" : "") + ((font.styleFlags & kFontItalic) != 0 ? " kursiv" : "");
-    }
-    // Stil > Skrift og attributter over the pointer's cell: a face, a size
-    // and bold.
-    void BoldFont(const char* face, const char* size) {
-        Pick('S', 'S');
-        HWND page = Page();
-        ASSERT_NE(page, 0);
-        ASSERT_EQ(Text(page), "Skrift og attributter");
-        SetFocus(GetDlgItem(page, 101));
-        SetDlgItemText(page, 101, "");
-        Type(face);
-        Alt('T');
-        SetDlgItemText(page, 103, "");
-        Type(size);
-        Choose('F');
-        Shot("session15_font_page.png");
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
     }
 };
 
@@ -79,7 +61,7 @@ TEST_F(RecordedPages, GotoNumberFormatsAndAFontPlayBackOnANewFile) {
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     EXPECT_NE(CellAttrWordGet(testsupport::CellAt("E6")), percent) << "Nullstill changed E6";
     GoTo("C3");
-    ASSERT_NO_FATAL_FAILURE(BoldFont("Times New Roman", "14"));
+    ASSERT_NO_FATAL_FAILURE(Font("Times New Roman", "14", true, false, "session15_font_page.png"));
     // A place on a new second sheet, and back.
     InsertSheetsAfter(1);
     GoTo("B:D2");
@@ -96,9 +78,9 @@ TEST_F(RecordedPages, GotoNumberFormatsAndAFontPlayBackOnANewFile) {
     EXPECT_NE(recorded.find("{TALLFORMAT \"Fast antall desimaler\";3;\"SANN\";E8}"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("{TALLFORMAT-NULLSTILL E6}"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("{SKRIFT \"Times New Roman\";14;\"SANN\";\"USANN\";\"USANN\";C3}"), std::string::npos) << recorded;
-    EXPECT_EQ(Font("C3"), "Times New Roman 14 fet");
+    EXPECT_EQ(FontOf("C3"), "Times New Roman 14 fet");
     const ModelText made = ModelText::Now();
-    const std::string font = Font("C3");
+    const std::string font = FontOf("C3");
 
     NewFile();
     RunTranscript();
@@ -107,8 +89,8 @@ TEST_F(RecordedPages, GotoNumberFormatsAndAFontPlayBackOnANewFile) {
     HideTranscript();
     Shot("session15_recorded_pages_played.png");
     EXPECT_EQ(ModelText::Now(), made) << recorded;
-    EXPECT_EQ(Font("C3"), font) << recorded;
-    EXPECT_EQ(Font("E6"), Font("A1")) << "only C3 took the font";
+    EXPECT_EQ(FontOf("C3"), font) << recorded;
+    EXPECT_EQ(FontOf("E6"), FontOf("A1")) << "only C3 took the font";
 }
 
 }  // namespace

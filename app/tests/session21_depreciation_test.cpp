@@ -204,19 +204,7 @@ TEST_F(Depreciation, AVanWrittenDownFiveWaysOverItsLife) {
         {"@VDB(1000,100,5,0,5,2,2)", NAN},     // no-switch neither 0 nor 1
         {"@SLN(1000,100,0)", NAN},             // division by a life of 0
     };
-    GoTo("G1");
-    for (const Case& c : cases) Entry(c.formula, VK_DOWN);
-    int row = 1;
-    for (const Case& c : cases) {
-        const std::string cell = "G" + std::to_string(row++);
-        SCOPED_TRACE(c.formula);
-        if (std::isnan(static_cast<double>(c.value))) {
-            EXPECT_EQ(Value(cell.c_str()), "ERR");
-            EXPECT_EQ(Shown(cell), "ERR");
-        } else {
-            Near(cell, c.value);
-        }
-    }
+    WorkedDown("G", cases, true, [](const std::string&) { return 1e-12L; });
     EXPECT_DOUBLE_EQ(static_cast<double>(Vdb(1000, 0, 5, 4, 5, 2, true)), 129.6) << "the test's own reckoning";
 }
 
@@ -256,19 +244,8 @@ TEST_F(Depreciation, SavingsPlansTermsAndCashFlowsAtTheirEdges) {
         {"@IRR(0.1,K1..K1)", NAN},               // one cash flow
         {"@IRR(0.1,I1..I3)", NAN},               // nothing paid out
     };
-    GoTo("A1");
-    for (const Case& c : cases) Entry(c.formula, VK_DOWN);
-    int row = 1;
-    for (const Case& c : cases) {
-        const std::string cell = "A" + std::to_string(row++);
-        SCOPED_TRACE(c.formula);
-        if (std::isnan(static_cast<double>(c.value))) {
-            EXPECT_EQ(Value(cell.c_str()), "ERR");
-        } else {
-            // The rate of return stops within its tolerance.
-            Near(cell, c.value, std::string(c.formula).rfind("@IRR", 0) == 0 ? 1e-7L : 1e-12L);
-        }
-    }
+    // The rate of return stops within its tolerance.
+    WorkedDown("A", cases, false, [](const std::string& f) { return f.rfind("@IRR", 0) == 0 ? 1e-7L : 1e-12L; });
 
     // The rates and terms in the fixed format with four decimals.
     ColumnWidth(12, "a1");

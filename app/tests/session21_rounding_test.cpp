@@ -90,20 +90,7 @@ TEST_F(Rounding, HalvesNegativesRemaindersAndExactCounts) {
         {"@PERMUT(20,10)", static_cast<long double>(permut)},
         {"@PERMUT(30,15)", static_cast<long double>(permutWide)},
     };
-    std::vector<std::string> formulas;
-    for (const Case& c : cases) formulas.push_back(c.formula);
-    TypeDown("A1", formulas);
-    int row = 1;
-    for (const Case& c : cases) {
-        const std::string cell = "A" + std::to_string(row++);
-        SCOPED_TRACE(c.formula);
-        if (std::isnan(static_cast<double>(c.value))) {
-            EXPECT_EQ(Value(cell.c_str()), "ERR");
-            EXPECT_EQ(Shown(cell), "ERR");
-        } else {
-            Near(cell, c.value, 1e-18L);
-        }
-    }
+    WorkedDown("A", cases, true, [](const std::string&) { return 1e-18L; });
     // Counts that fit the number's 64 bits come out to the last digit.
     EXPECT_EQ(Number("A40"), static_cast<long double>(fact20));
     EXPECT_EQ(Number("A42"), static_cast<long double>(choose));

@@ -180,18 +180,7 @@ TEST_F(Shifts, ARotaCalendarOverMonthEndsLeapYearsAndHolidays) {
         {"@DAYS360(" + D(2023, 2, 28) + "," + D(2023, 3, 31) + ")", 30},
         {"@D360(" + D(2023, 2, 28) + "," + D(2023, 3, 31) + ")", 32},
     };
-    GoTo("A1");
-    for (const Case& c : cases) Entry(c.formula, VK_DOWN);
-    int row = 1;
-    for (const Case& c : cases) {
-        const std::string cell = "A" + std::to_string(row++);
-        SCOPED_TRACE(c.formula);
-        if (std::isnan(static_cast<double>(c.value))) {
-            EXPECT_EQ(Value(cell.c_str()), "ERR");
-        } else {
-            Near(cell, c.value, 0);
-        }
-    }
+    WorkedDown("A", cases, false, [](const std::string&) { return 0.0L; });
 
     // The working days of a Christmas fortnight, with the holidays typed
     // under a heading (the heading is no holiday).

@@ -32,6 +32,30 @@ struct FormulaSteps : SessionSteps {
         EXPECT_LE(std::fabs(got - want), room)
             << cell << " " << At(cell.c_str()) << " against " << static_cast<double>(want);
     }
+    // Formulas typed down a column from its first row, each held against
+    // the value the test works out for it within the tolerance rel gives
+    // for its formula; a value of NAN means the cell holds ERR (and, with
+    // errShown, shows it).
+    template <typename Cases, typename Rel>
+    void WorkedDown(const std::string& column, const Cases& cases, bool errShown, Rel rel) {
+        std::vector<std::string> formulas;
+        for (const auto& c : cases) formulas.emplace_back(c.formula);
+        TypeDown(column + "1", formulas);
+        int row = 1;
+        for (const auto& c : cases) {
+            const std::string cell = column + std::to_string(row++);
+            const std::string formula(c.formula);
+            SCOPED_TRACE(formula);
+            if (std::isnan(static_cast<double>(c.value))) {
+                EXPECT_EQ(Value(cell.c_str()), "ERR");
+                if (errShown) {
+                    EXPECT_EQ(Shown(cell), "ERR");
+                }
+            } else {
+                Near(cell, c.value, rel(formula));
+            }
+        }
+    }
     // The text a cell shows in a column so many characters wide.
     static std::string Shown(const std::string& cell, int width = 9) {
         CellText t;

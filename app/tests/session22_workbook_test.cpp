@@ -50,17 +50,9 @@ long double Sales() {
 constexpr int kSalesSheet = 0, kCostSheet = 1, kResultSheet = 2;
 
 struct Workbook : FileDialogSteps {
-    // Fil > Lagre som, the type picked from its list by its place (0 the
-    // current family, 1 the same without its container part).
+    // Fil > Lagre som by type, its options page answered: nothing is left up.
     void SaveAsType(const std::string& name, int type) {
-        FileMenuPick('M');
-        ASSERT_NE(Dialog(), 0);
-        Alt('T');
-        Press(VK_HOME);
-        Press(VK_DOWN, type);
-        Alt('N');
-        Type(name);
-        Press(VK_RETURN);
+        FileDialogSteps::SaveAsType(name, type);
         if (Dialog() != 0 && Caption(Dialog()) == "Fillagringsvalg") Alt('B');
         ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     }

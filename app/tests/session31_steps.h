@@ -20,24 +20,6 @@ struct DressedFileSteps : FileDialogSteps {
         for (int i = 0; i < right; ++i) Shift(VK_RIGHT);
         for (int i = 0; i < down; ++i) Shift(VK_DOWN);
     }
-    // Stil > Skrift og attributter over the selected block: a face, a size,
-    // and bold and italic when asked.
-    void Font(const char* face, const char* size, bool bold, bool italic) {
-        Pick('S', 'S');
-        HWND page = Page();
-        ASSERT_NE(page, 0);
-        ASSERT_EQ(Text(page), "Skrift og attributter");
-        SetFocus(GetDlgItem(page, 101));
-        SetDlgItemText(page, 101, "");
-        Type(face);
-        Alt('T');
-        SetDlgItemText(page, 103, "");
-        Type(size);
-        if (bold) Choose('F');
-        if (italic) Choose('K');
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
     // Stil > Linjer og farger over the selected block: lines all round.
     void LinesAllRound() {
         Pick('S', 'L');
@@ -72,19 +54,6 @@ struct DressedFileSteps : FileDialogSteps {
         Choose(how);
         Press(VK_RETURN);
         ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
-    // Fil > Lagre som, the type picked from its list by its place (0 the
-    // current family, 1 the same without its container part, 2 the older
-    // family), and the name typed.
-    void SaveAsType(const std::string& name, int type) {
-        FileMenuPick('M');
-        ASSERT_NE(Dialog(), 0);
-        Alt('T');
-        Press(VK_HOME);
-        Press(VK_DOWN, type);
-        Alt('N');
-        Type(name);
-        Press(VK_RETURN);
     }
 
     static int Width(int sheet, int column) {

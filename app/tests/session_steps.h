@@ -239,6 +239,26 @@ struct SessionSteps : Session {
         HeadlessPostMouseButton(0, down, p.x, p.y);
         main.RunUntilIdle();
     }
+    // Stil > Skrift og attributter over the selection: a face, a size, and
+    // bold and italic when asked; the filled page is taken as a picture
+    // when a name is given.
+    void Font(const char* face, const char* size, bool bold, bool italic, const char* shot = nullptr) {
+        Pick('S', 'S');
+        HWND page = Page();
+        ASSERT_NE(page, 0);
+        ASSERT_EQ(Text(page), "Skrift og attributter");
+        SetFocus(GetDlgItem(page, 101));
+        SetDlgItemText(page, 101, "");
+        Type(face);
+        Alt('T');
+        SetDlgItemText(page, 103, "");
+        Type(size);
+        if (bold) Choose('F');
+        if (italic) Choose('K');
+        if (shot != nullptr) Shot(shot);
+        Press(VK_RETURN);
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
     // Stil > Skjul over a typed range: columns, or sheets.
     void Hide(const std::string& range, bool sheets) {
         PickById('S', 598);
