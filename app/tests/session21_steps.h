@@ -1,8 +1,7 @@
 // Steps of the sessions in which a user types formulas with @functions
 // and reads their results: a column of formulas typed one under the
 // other, a cell's number held against one the test works out, the text a
-// cell shows in a column of a given width, and a format of the Numerisk
-// format page found by its words.
+// cell shows in a column of a given width.
 #pragma once
 
 #include <cmath>
@@ -71,24 +70,6 @@ struct FormulaSteps : SessionSteps {
             out += c;
         }
         return out;
-    }
-    // The place of a format in the Numerisk format page's list, found by
-    // words of its name; the page is left with Escape.
-    int FormatItem(const std::string& word) {
-        Pick('S', 'N');
-        HWND page = Page();
-        EXPECT_NE(page, 0);
-        if (page == 0) return -1;
-        HWND list = GetDlgItem(page, 101);
-        int at = -1;
-        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0) && at < 0; ++i) {
-            char item[80] = {};
-            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-            if (std::string(item).find(word) != std::string::npos) at = i;
-        }
-        Press(VK_ESCAPE);
-        EXPECT_GE(at, 0) << word;
-        return at;
     }
 };
 

@@ -124,7 +124,7 @@ TEST_F(EstimateSession, AnEstimateReshapedStepByStepAndEachStepTakenBack) {
     // A line inserted in the middle: the name grows over it, the total
     // (which shows the name, since it sums the same cells) and the shares
     // take it in.
-    Structure(kInsert, 'R', "A3");
+    StructureTried(kInsert, 'R', "A3");
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     EXPECT_EQ(ModelText::Now().names.at("LINJER"), "0:3:0..0:3:5");
     EXPECT_EQ(Formula("D8"), "@SUM(LINJER)");
@@ -134,7 +134,7 @@ TEST_F(EstimateSession, AnEstimateReshapedStepByStepAndEachStepTakenBack) {
     EXPECT_EQ(At("A3"), "");
     EXPECT_DOUBLE_EQ(Num("E6"), 5 * 39 / total);
     UndoTo(spread, "the row insert");
-    Structure(kInsert, 'R', "A3");
+    StructureTried(kInsert, 'R', "A3");
 
     // The new line typed and its formulas copied from the line above.
     const Line added = {"Sandpapir", 10, 12.5};
@@ -194,7 +194,7 @@ TEST_F(EstimateSession, AnEstimateReshapedStepByStepAndEachStepTakenBack) {
 
     // The quantities' column deleted: every formula that read a quantity
     // shows ERR, and what read only prices keeps its value.
-    Structure(kDelete, 'K', "B1");
+    StructureTried(kDelete, 'K', "B1");
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     EXPECT_EQ(At("B1"), "N89.5") << "the prices moved left";
     EXPECT_EQ(Formula("C1"), "+ERR*B1");
@@ -215,7 +215,7 @@ TEST_F(EstimateSession, AnEstimateReshapedStepByStepAndEachStepTakenBack) {
     const ModelText withSecond = ModelText::Now();
     Press(VK_HOME);
     const std::vector<uint32_t> pixels = BlockPixels(5, 8);
-    Structure(kDelete, 'R', "A1..A6");
+    StructureTried(kDelete, 'R', "A1..A6");
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     EXPECT_EQ(At("D1"), "") << "the second total moved up from D9";
     EXPECT_EQ(Value("D3"), "ERR") << At("D3");

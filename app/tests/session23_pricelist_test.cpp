@@ -153,12 +153,7 @@ TEST_F(PriceListSession, APriceListNamedStretchedMovedAndCopiedOverItself) {
     NewFile();
     ASSERT_NE(FileCurrent(), list);
     GoTo("A1");
-    Pick('R', 'T');
-    ASSERT_NE(Page(), 0);
-    ASSERT_EQ(Text(Page()), "Lim inn utvalg");
-    Alt('V');
-    Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    ASSERT_NO_FATAL_FAILURE(PasteOnly('V'));
     std::map<std::string, std::string> values = wstest::Cells(FileCurrent());
     ASSERT_EQ(values.size(), goods.size());
     for (size_t i = 0; i < goods.size(); ++i) {

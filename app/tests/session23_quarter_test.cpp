@@ -88,7 +88,7 @@ TEST_F(QuarterSession, MonthsOnSheetsReshapedAndEveryStepTakenBack) {
     UndoTo(spread, "the sheet put in between");
 
     // January's sheet deleted.
-    Structure(kDelete, 'A', "A:A1");
+    StructureTried(kDelete, 'A', "A:A1");
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     ASSERT_EQ(SheetCount(), 2);
     EXPECT_EQ(Formula("B:A1"), "+ERR+A:A1");
@@ -194,11 +194,11 @@ TEST_F(QuarterSession, ChangesThatWouldPushCellsOffTheSheetAreRefusedWhole) {
     const ModelText before = ModelText::Now();
     const std::string pastTheEdge = "Filen ville g\xE5 forbi kolonne IV eller rad 8192.";
 
-    Structure(kInsert, 'K', "A1");
+    StructureTried(kInsert, 'K', "A1");
     EXPECT_EQ(TakeError(), pastTheEdge) << "a column put in before the last column's cell";
     EXPECT_EQ(ModelText::Now(), before);
 
-    Structure(kInsert, 'R', "A1");
+    StructureTried(kInsert, 'R', "A1");
     EXPECT_NE(TakeError(), "") << "a row put in above the last row's cell";
     EXPECT_EQ(ModelText::Now(), before);
 

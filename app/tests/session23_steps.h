@@ -31,15 +31,14 @@ struct EditingSession : SessionSteps {
         SessionSteps::TearDown();
         ClipReset();
     }
-    // Rediger > Sett inn or Slett: the kind by its letter (Rad, Kolonne,
-    // Ark) and a typed range.
-    void Structure(UINT item, char kind, const std::string& range) {
-        PickById('R', item);
+    // Rediger > Lim inn utvalg at the pointer, the kind by its letter.
+    void PasteOnly(char kind) {
+        Pick('R', 'T');
         ASSERT_NE(Page(), 0);
-        Choose(kind);
-        Alt('O');
-        Type(range);
+        ASSERT_EQ(Text(Page()), "Lim inn utvalg");
+        Alt(kind);
         Press(VK_RETURN);
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
     }
     // A block selected from its first cell with Shift and the arrows.
     void Select(const std::string& first, int right, int down) {

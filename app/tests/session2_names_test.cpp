@@ -12,16 +12,6 @@ constexpr UINT kInsert = 560;   // Rediger > Sett inn
 constexpr UINT kDelete = 561;   // Rediger > Slett
 
 struct NamesSession : SessionSteps {
-    // Rediger > Sett inn or Slett: the kind by its letter and a typed range.
-    void Structure(UINT item, char kind, const std::string& range) {
-        PickById('R', item);
-        ASSERT_NE(Page(), 0);
-        Choose(kind);
-        Alt('O');
-        Type(range);
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
     // Ctrl+Z, and the model must be what it was.
     void UndoTo(const ModelText& before, const char* step) {
         Ctrl('Z');

@@ -47,17 +47,6 @@ struct SalesReport : SessionSteps {
         ASSERT_NE(SheetNameGet(sheet), nullptr);
         EXPECT_STREQ(SheetNameGet(sheet), expected);
     }
-    // Rediger > Sett inn or Slett: rows or columns (by the page's letter)
-    // through a typed range.
-    void Structure(UINT item, char kind, const std::string& range) {
-        PickById('R', item);
-        ASSERT_NE(Page(), 0);
-        Choose(kind);
-        Alt('O');
-        Type(range);
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
 };
 
 TEST_F(SalesReport, ThreeRegionsTotalledThroughTheSheetsAndReshaped) {

@@ -7,36 +7,13 @@
 // formulas. Every value is worked out by the test from the numbers typed.
 #include <string>
 
-#include "app/tests/session_steps.h"
+#include "app/tests/session23_steps.h"
 #include "display/paint/celltext.h"
 #include "exchange/clip/clip.h"
 
 namespace {
 
-struct PasteSession : SessionSteps {
-    // The clipboard is the process's own: what one session copied must not
-    // be there for the next.
-    void SetUp() override {
-        SessionSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ClipReset();
-    }
-    void TearDown() override {
-        SessionSteps::TearDown();
-        ClipReset();
-    }
-    static std::string Shown(const std::string& cell, int width) {
-        CellText t;
-        if (!CellTextGet(testsupport::CellAt(cell.c_str()), width, 0, &t)) return "";
-        return std::string(t.text, static_cast<size_t>(t.length));
-    }
-    static double Num(const std::string& cell) { return static_cast<double>(Number(cell)); }
-    // A block selected from its first cell with Shift and the arrows.
-    void Select(const std::string& first, int right, int down) {
-        GoTo(first);
-        for (int i = 0; i < right; ++i) Shift(VK_RIGHT);
-        for (int i = 0; i < down; ++i) Shift(VK_DOWN);
-    }
+struct PasteSession : EditingSession {
     // A block dragged over with the left button, from one cell to another
     // of the sheet the window shows.
     void Drag(const char* from, const char* to) {
@@ -46,15 +23,6 @@ struct PasteSession : SessionSteps {
         Button(a, true);
         Move(b);
         Button(b, false);
-    }
-    // Rediger > Lim inn utvalg at the pointer, the kind by its letter.
-    void PasteOnly(char kind) {
-        Pick('R', 'T');
-        ASSERT_NE(Page(), 0);
-        ASSERT_EQ(Text(Page()), "Lim inn utvalg");
-        Alt(kind);
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
     }
 };
 

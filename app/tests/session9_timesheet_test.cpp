@@ -47,37 +47,6 @@ struct Timesheet : SessionSteps {
         Entry("+C" + r + "-B" + r + "-@TIME(0,30,0)", VK_RIGHT);
         Entry("@HOUR(D" + r + ")+@MINUTE(D" + r + ")/60");
     }
-    // Rediger > Sett inn or Slett: rows, columns or sheets (by the page's
-    // letter) through a typed range; after, for sheets, ticks Etter.
-    void Structure(UINT item, char kind, const std::string& range, bool after = false) {
-        PickById('R', item);
-        ASSERT_NE(Page(), 0);
-        Choose(kind);
-        Alt('O');
-        Type(range);
-        if (after) Choose('E');
-        Press(VK_RETURN);
-        ASSERT_EQ(Page(), 0) << ErrorBoxText();
-    }
-    // The index of a number format's item whose text holds a word.
-    int FormatItem(const std::string& word) {
-        Pick('S', 'N');
-        HWND page = Page();
-        EXPECT_NE(page, 0);
-        if (page == 0) return -1;
-        HWND list = GetDlgItem(page, 101);
-        int at = -1;
-        std::string all;
-        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-            char item[80] = {};
-            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-            all += std::string(item) + "|";
-            if (at < 0 && std::string(item).find(word) != std::string::npos) at = i;
-        }
-        Press(VK_ESCAPE);
-        EXPECT_GE(at, 0) << all;
-        return at;
-    }
 };
 
 const char* kDays[5] = {"Mandag", "Tirsdag", "Onsdag", "Torsdag", "Fredag"};

@@ -2,7 +2,7 @@
 // with Ctrl+C into a second file and onto a second sheet, a formula pasted
 // with its relative references moved along, a cut and paste that the sum
 // follows, and the values of a formula pasted with Rediger > Lim inn utvalg.
-#include "app/tests/session_steps.h"
+#include "app/tests/session23_steps.h"
 
 #include "display/paint/celltext.h"
 #include "display/windows/sheetwin.h"
@@ -10,16 +10,7 @@
 
 namespace {
 
-struct ClipSession : SessionSteps {
-    void SetUp() override {
-        SessionSteps::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ClipReset();
-    }
-    void TearDown() override {
-        SessionSteps::TearDown();
-        ClipReset();
-    }
+struct ClipSession : EditingSession {
     // Fil > Ny: a plain worksheet, which typing then goes into.
     void NewFile() {
         const FileId before = FileCurrent();
@@ -122,12 +113,7 @@ TEST_F(ClipSession, PasteSpecialBringsTheSumsValueOnly) {
     GoTo("A3");
     Ctrl('C');
     GoTo("C1");
-    Pick('R', 'T');
-    ASSERT_NE(Page(), 0);
-    ASSERT_EQ(Text(Page()), "Lim inn utvalg");
-    Alt('V');
-    Press(VK_RETURN);
-    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    ASSERT_NO_FATAL_FAILURE(PasteOnly('V'));
     EXPECT_EQ(At("C1"), "N30") << "the value, not the formula";
     GoTo("A1");
     Entry("5");

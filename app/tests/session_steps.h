@@ -239,6 +239,43 @@ struct SessionSteps : Session {
         HeadlessPostMouseButton(0, down, p.x, p.y);
         main.RunUntilIdle();
     }
+    // Rediger > Sett inn or Slett (by its id): the kind by its letter (Rad,
+    // Kolonne, Ark), a typed range, and for sheets Etter when after; what
+    // the page answers is left up.
+    void StructureTried(UINT item, char kind, const std::string& range, bool after = false) {
+        PickById('R', item);
+        ASSERT_NE(Page(), 0);
+        Choose(kind);
+        Alt('O');
+        Type(range);
+        if (after) Choose('E');
+        Press(VK_RETURN);
+    }
+    // The same, and nothing may be left up.
+    void Structure(UINT item, char kind, const std::string& range, bool after = false) {
+        ASSERT_NO_FATAL_FAILURE(StructureTried(item, kind, range, after));
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
+    // The place of a format in the Numerisk format page's list, found by
+    // words of its name; the page is left with Escape.
+    int FormatItem(const std::string& word) {
+        Pick('S', 'N');
+        HWND page = Page();
+        EXPECT_NE(page, 0);
+        if (page == 0) return -1;
+        HWND list = GetDlgItem(page, 101);
+        int at = -1;
+        std::string all;
+        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+            char item[80] = {};
+            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+            all += std::string(item) + "|";
+            if (at < 0 && std::string(item).find(word) != std::string::npos) at = i;
+        }
+        Press(VK_ESCAPE);
+        EXPECT_GE(at, 0) << word << " in " << all;
+        return at;
+    }
     // Stil > Skrift og attributter over the selection: a face, a size, and
     // bold and italic when asked; the filled page is taken as a picture
     // when a name is given.
