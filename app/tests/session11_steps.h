@@ -62,6 +62,16 @@ struct FileDialogSteps : FileSessionSteps {
         Type(name);
         Press(VK_RETURN);
     }
+    // PRISER.CW4, a price file whose MOMS cell holds the VAT rate 0.25,
+    // saved and closed.
+    void SavePriceFile() {
+        TypeRows({{"'Moms", "0.25"}});
+        NameRange("MOMS", "B1");
+        SaveAs("priser");
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        FileMenuPick('K');
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    }
     // The recent file of that name picked from the Fil menu by its digit.
     void PickRecent(const std::string& name) {
         std::vector<std::string> items = RecentItems();

@@ -284,12 +284,7 @@ struct Workbook : FileDialogSteps {
 TEST_F(Workbook, SavedInTheCurrentFamilyBothWaysClosedAndOpenedAgainKeepsWhatWasTyped) {
     // The price file first, saved and closed: the workbook is the one
     // file open.
-    TypeRows({{"'Moms", "0.25"}});
-    NameRange("MOMS", "B1");
-    SaveAs("priser");
-    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    FileMenuPick('K');
-    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    ASSERT_NO_FATAL_FAILURE(SavePriceFile());
     TypeWorkbook();
     ExpectWorkbook("as typed");
     Shot("s22_workbook_typed.png");

@@ -19,12 +19,7 @@ namespace {
 struct DressedBudget : DressedFileSteps {
     void TypeBudget() {
         // The price file the budget reads its VAT rate from, closed.
-        TypeRows({{"'Moms", "0.25"}});
-        NameRange("MOMS", "B1");
-        SaveAs("priser");
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-        FileMenuPick('K');
-        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        ASSERT_NO_FATAL_FAILURE(SavePriceFile());
 
         InsertSheetsAfter(1);
         TypeTabName(0, "Budsjett");
