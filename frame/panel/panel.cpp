@@ -644,8 +644,7 @@ LRESULT PanelEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!EditLineActive()) {
                 g_panel.startedByClick = true;
                 g_panel.clickPending = true;
-                g_panel.clickAt = POINT{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
-                                        static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
+                g_panel.clickAt = PointOf(lParam);
                 if (HWND focus = GetFocus()) PostMessage(focus, WM_KEYDOWN, VK_F2, 1);
             } else {
                 EntryCursorClick(hwnd, g_panel.font, true, lParam);
