@@ -28,6 +28,10 @@
 #include "core/memory/farmem.h"
 #include "core/memory/scratch.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kSegReserve = 0x10000;
@@ -122,10 +126,26 @@ inline uint8_t* QuickPtr(uint32_t link) {
 
 // --- address space ----------------------------------------------------------
 
+// The leak checker scans only memory it allocated itself, so a segment in use
+// is announced to it as a root region: objects whose only pointer sits in a
+// pooled block are then neither hidden leaks nor reported as leaks. A spare
+// reservation is withdrawn, so stale pointers in it hide nothing.
+inline void LeakScanAdd([[maybe_unused]] uint8_t* base) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_register_root_region(base, kSegReserve);
+#endif
+}
+inline void LeakScanRemove([[maybe_unused]] uint8_t* base) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(base, kSegReserve);
+#endif
+}
+
 uint8_t* ReserveSegment() {
     if (!g.spareReservations.empty()) {
         uint8_t* p = g.spareReservations.back();
         g.spareReservations.pop_back();
+        LeakScanAdd(p);
         return p;
     }
     size_t len = 2 * kSegReserve;
@@ -142,10 +162,12 @@ uint8_t* ReserveSegment() {
     if (end > aligned + kSegReserve) {
         munmap(reinterpret_cast<void*>(aligned + kSegReserve), end - (aligned + kSegReserve));
     }
+    LeakScanAdd(reinterpret_cast<uint8_t*>(aligned));
     return reinterpret_cast<uint8_t*>(aligned);
 }
 
 void UnreserveSegment(uint8_t* base) {
+    LeakScanRemove(base);
     if (g.spareReservations.size() < kReservationCache) {
         g.spareReservations.push_back(base);
     } else {
