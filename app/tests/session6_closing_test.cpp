@@ -255,7 +255,8 @@ TEST_F(Closing, EndingWithSeveralChangedFilesAsksForEach) {
     MainLoopSetWait(nullptr);
 }
 
-// Avslutt with an untitled changed file: Ja asks for a name; Avbryt in that
+// Avslutt with an untitled changed file: the question names it "Uten navn",
+// as its window does; Ja asks for a name; Avbryt in that
 // dialog keeps the program and the changes, a name saves and ends it.
 TEST_F(Closing, EndingWithAnUntitledFileAsksForItsName) {
     Entry("5");
@@ -264,6 +265,8 @@ TEST_F(Closing, EndingWithAnUntitledFileAsksForItsName) {
         UserClearMessageBoxes();
         UserAnswerMessageBoxes({'J'});
         FileMenuPick('V');
+        ASSERT_EQ(UserMessageBoxes().size(), 1u);
+        EXPECT_EQ(UserMessageBoxes()[0].text, "Vil du lagre endringene i Uten navn?") << "named as its window is";
         HWND dlg = Dialog();
         ASSERT_NE(dlg, 0);
         EXPECT_EQ(Caption(dlg), "Lagre som");

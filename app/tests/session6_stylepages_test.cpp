@@ -40,9 +40,9 @@ struct StylePages : FileSessionSteps {
         ASSERT_EQ(sel.start, testsupport::CellAt(from));
         ASSERT_EQ(sel.end, testsupport::CellAt(to));
     }
-    // A Stil item by its letter; the page it opens, whose empty range field
-    // stands for the selected block.
-    HWND Open(char item, const char* caption, int rangeId) {
+    // A Stil item by its letter; the page it opens, whose range field
+    // proposes the selected block or, left empty, stands for it.
+    HWND Open(char item, const char* caption, int rangeId, const char* proposed = "") {
         Pick('S', item);
         HWND page = Page();
         EXPECT_NE(page, 0) << caption;
@@ -50,7 +50,7 @@ struct StylePages : FileSessionSteps {
         EXPECT_EQ(Text(page), caption);
         char text[80] = {};
         GetDlgItemText(page, rangeId, text, sizeof text);
-        EXPECT_EQ(std::string(text), "") << caption;
+        EXPECT_EQ(std::string(text), proposed) << caption;
         return page;
     }
     // The entry of a list of the page whose text holds a piece; -1 when none.
@@ -106,7 +106,7 @@ TEST_F(StylePages, APriceListStyledFromTheStilPagesSurvivesBothFamilies) {
     Press(VK_HOME);
     // Prices in the comma form with two decimals.
     Select("B2", "B4");
-    HWND page = Open('N', "Numerisk format", 105);
+    HWND page = Open('N', "Numerisk format", 105, "B2..B4");
     ASSERT_NE(page, 0);
     int comma = ListIndex(page, 101, "Tusenskille og");
     ASSERT_GE(comma, 0);

@@ -1,11 +1,10 @@
 // Pages with a range field, driven by a user who never touches the mouse:
 // a block selected with Shift and the arrows, the page opened with Alt and
 // the underlined letters, the range field reached by its own letter. A
-// field that proposes the selection (Område > Navn, and Område > Sorter with
-// the range it sorted last) is emptied by Escape with the page left up, and
-// a second Escape brings the proposal back; on the other pages an
-// empty field stands for the selection (Stil > Numerisk format, Rediger >
-// Finn og bytt ut). Tab and Shift+Tab step out of the field and back; Enter
+// field that proposes the selection (Område > Navn, Stil > Numerisk format,
+// and Område > Sorter with the range it sorted last) is emptied by Escape
+// with the page left up, and a second Escape brings the proposal back; on
+// Rediger > Finn og bytt ut an empty field stands for the selection. Tab and Shift+Tab step out of the field and back; Enter
 // (or the page's letter for its button) does the work on the block only.
 #include "app/tests/session_steps.h"
 
@@ -104,7 +103,7 @@ TEST_F(KeyboardPages, RangeFieldsByTheirLettersEscapeTwiceTabAndEnter) {
              }
              EXPECT_EQ(At("A5"), "L'Kari") << "the row below the block stays";
          }},
-        {"Numerisk format", 'S', 585, 'O', 105, false, nullptr,
+        {"Numerisk format", 'S', 585, 'O', 105, true, nullptr,
          [](KeyboardPages* t) {
              t->Alt('F');   // the list: Fast
              t->Press(VK_HOME);

@@ -26,6 +26,7 @@ TEST_F(DataSession, AMonthlyFillKeepsTheMonthEndsAndShowsDates) {
     Pick('O', 'F');
     ASSERT_NE(Page(), 0);
     ASSERT_EQ(Text(Page()), "Fyll ut");
+    Alt('O');
     Type("a1..a6");
     Press(VK_TAB);
     Type("31-Jan-2026");

@@ -1,6 +1,7 @@
 // A keyboard-only walk through the menus: every top-level popup opened
 // with Alt and its letter, every item of it reached with the arrow keys and
-// Enter; a page that opens is looked at and left with Escape, a message box
+// Enter; a page that opens is looked at and left with Escape (Ctrl+Break
+// where a proposed range keeps Escape for itself), a message box
 // with Enter. Nothing may end the program, leave a page behind, show a
 // format placeholder, or leave the sheet without its keys.
 #include "app/tests/session_steps.h"
@@ -131,7 +132,10 @@ TEST_F(MenuWalk, EveryItemOfEveryMenuOpensAndClosesByTheKeys) {
             } else {
                 Press(ErrorBoxText().empty() ? VK_ESCAPE : VK_RETURN);
             }
-            if (Page() == w) Press(VK_ESCAPE);
+            // A range field that holds a proposal keeps Escape for itself
+            // (it empties the field, then brings the proposal back): the
+            // page is left with Ctrl+Break then.
+            if (Page() == w) Press(VK_CANCEL);
         }
         EXPECT_EQ(Page(), 0) << "left behind: " << AllTexts(Page());
         while (Page() != 0) {

@@ -21,6 +21,7 @@
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "dialogs/controls/controls.h"
+#include "display/select/selection.h"
 #include "display/views.h"
 #include "frame/modes/services.h"
 #include "model/analysis/common.h"
@@ -120,10 +121,15 @@ int Chosen(TriggerControls& c, int first, int count) {
 
 // ---- Sort ---------------------------------------------------------------------------
 
-// Controls: data. The keys come into the page's key list from its binding.
+// Controls: data. The kept data range, else the selection (or the cell
+// pointer's cell), as the other range pages propose it. The keys come into
+// the page's key list from its binding.
 int32_t SortShow(TriggerControls& c) {
     RangeRecord data;
-    if (SortGetDataRange(&data)) ShowRange(c, 0, data);
+    if (!SortGetDataRange(&data) || !RangeIsSet(data)) {
+        if (SelListCurrent(&data, true) != 1) data = RangeMake(CellPointerGet(), CellPointerGet());
+    }
+    ShowRange(c, 0, data);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "commands/glue/rangeglue.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
+#include "core/app/restext.h"
 #include "core/files/access.h"
 #include "core/files/filename.h"
 #include "dialogs/menus/menus.h"
@@ -133,7 +134,10 @@ int AskSave(FileId n) {
     char text[240];
     char name[kFileDlgPathSize] = {};
     FileNameText(n, name, 0, false, sizeof name);
-    std::snprintf(text, sizeof text, "Vil du lagre endringene i %s?", *name ? name : (*path ? path : "filen"));
+    // A file that never had a name is asked about by the name its window
+    // shows.
+    const char* shown = *name ? name : (*path ? path : ResTextById(kTextDefaultTitle));
+    std::snprintf(text, sizeof text, "Vil du lagre endringene i %s?", shown);
     return MessageBox(MenuFrameWindow(), text, "Calcora", MB_YESNOCANCEL | MB_ICONQUESTION);
 }
 

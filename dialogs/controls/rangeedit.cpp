@@ -632,9 +632,11 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
             }
             [[fallthrough]];
         case 2080: case 2082: {
-            // A text the program gives the field.
+            // A text the program gives the field. A whole text it proposes
+            // is selected, so that what the user types takes its place.
             int16_t e = EditClassProc(o, window, message, w1, w2, l);
             ModeSet(o, kModeGiven, true);
+            if (message != 2082) SelectAll(o);
             return e;
         }
         default:

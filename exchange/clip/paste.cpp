@@ -34,32 +34,6 @@ int Extent(const Box& b, int ax) { return b.hi[ax] - b.lo[ax] + 1; }
 // The last sheet of the file that holds a sheet (-1 when none holds it).
 int LastSheetOfFile(int sheet) { return FileLastSheetIndex(FileOfSheet(sheet)); }
 
-// The tiles of a block that a source of extents n repeats over: along an
-// axis where the source is one deep the worksheet copy repeats it itself,
-// so a tile spans the block there.
-template <typename Fn>
-ErrCode ForEachTile(const Box& block, const int n[3], Fn fn) {
-    int step[3], count[3];
-    for (int ax = 0; ax < 3; ++ax) {
-        step[ax] = n[ax] > 1 ? n[ax] : Extent(block, ax);
-        count[ax] = Extent(block, ax) / step[ax];
-    }
-    for (int s = 0; s < count[2]; ++s) {
-        for (int c = 0; c < count[1]; ++c) {
-            for (int r = 0; r < count[0]; ++r) {
-                int idx[3] = {r, c, s};
-                Box tile;
-                for (int ax = 0; ax < 3; ++ax) {
-                    tile.lo[ax] = block.lo[ax] + idx[ax] * step[ax];
-                    tile.hi[ax] = tile.lo[ax] + step[ax] - 1;
-                }
-                if (ErrCode e = fn(tile)) return e;
-            }
-        }
-    }
-    return kErrOk;
-}
-
 // Contents (as formulas or as values) and attribute words of the source
 // over one tile, without the other: the worksheet copy always takes both.
 ErrCode CopyPartsTile(const Box& src, const Box& tile, bool contents, bool formats, bool values) {
@@ -140,11 +114,9 @@ ErrCode ClipPasteBlock(const RangeRecord& target, int rows, int columns, int she
                        RangeRecord* block) {
     Box t = BoxOf(target);
     const int n[3] = {rows, columns, sheets};
-    bool single = t.lo[0] == t.hi[0] && t.lo[1] == t.hi[1] && t.lo[2] == t.hi[2];
     Box b = t;
     for (int ax = 0; ax < 3; ++ax) {
-        int ext = Extent(t, ax);
-        int use = !selectionGiven || single || ext < n[ax] || ext % n[ax] != 0 ? n[ax] : ext;
+        int use = selectionGiven && n[ax] == 1 ? Extent(t, ax) : n[ax];
         b.hi[ax] = b.lo[ax] + use - 1;
         if (b.hi[ax] > kAxisMax[ax]) return ax == 2 ? kErrCombineTooManySheets : kErrStylePoolFull;
     }
@@ -159,7 +131,7 @@ ErrCode ClipCopyCells(const RangeRecord& source, const RangeRecord& target, uint
     RangeRecord blockRange;
     if (ErrCode e = ClipPasteBlock(target, n[0], n[1], n[2], selectionGiven, &blockRange)) return e;
     UndoUnit unit;
-    return unit.Finish(ForEachTile(BoxOf(blockRange), n, [&](const Box& tile) { return CopyTile(src, tile, parts); }));
+    return unit.Finish(CopyTile(src, BoxOf(blockRange), parts));
 }
 
 ErrCode ClipMoveCells(const RangeRecord& source, const RangeRecord& target, uint16_t parts, RangeRecord* moved) {

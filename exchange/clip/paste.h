@@ -11,9 +11,10 @@
 #include "core/errcode.h"
 
 // The block a paste of rows x columns x sheets fills at the ordered
-// target: from its first cell the source's size, or, for a target the
-// user selected, the whole target along each axis it fills a whole number
-// of times (the source repeats there). 9478 past the sheet's edge.
+// target, by the worksheet copy's rule: from the target's first cell the
+// source's size along each axis where the source is deeper than one; where
+// it is one deep, the whole of a target the user selected (the source row,
+// column or sheet repeats along it). 9478 past the sheet's edge.
 ErrCode ClipPasteBlock(const RangeRecord& target, int rows, int columns, int sheets, bool selectionGiven,
                        RangeRecord* block);
 // Copies the parts of the source over the paste block at the target.

@@ -39,6 +39,10 @@ SEARCH_SCOPE, SCOPE_LABELS, SCOPE_FORMULAS = 814, 0x01, 0x02
 # The window's and the program's numbers, read as text.
 WINDOW_PROPS = 0x5000
 OWN_RANGE_PROP = 388
+# The selection (or the cell pointer's cell), and the width the selected
+# columns share.
+SELECTION_PROP = 386
+COMMON_WIDTH_PROP = 579
 PAGE_COMMAND = 6
 # Object state: letters typed into the control are text, not mnemonics.
 NO_MNEMONIC = 0x0080
@@ -153,8 +157,8 @@ def insert_page():
            [("ok", [(1737, KINDS + ["count", "range", "after"])]), ("cancel", None)],
            KIND_LETTERS + [("n", "count"), ("e", "after")])
     # A paused insert command gives sheets: before or after, how many, and
-    # where; opened by the user the page starts empty on rows.
-    p.bind([("range", 0, TEXT_BINDING, RANGE_PROPS, OWN_RANGE_PROP | 3 << 12),
+    # where; opened by the user the page starts on rows at the selection.
+    p.bind([("range", 0, TEXT_BINDING, RANGE_PROPS, SELECTION_PROP | 3 << 12),
             ("count", 0, TEXT_BINDING, WINDOW_PROPS, 582),
             ("after", CHECK_VALUE, CHOICE_BINDING, STATE_PROPS, 807)]
            + [(kind, CHECK_VALUE, CHOICE_BINDING, STATE_PROPS, 804 + i) for i, kind in enumerate(KINDS)])
@@ -206,12 +210,15 @@ def column_width_page():
     """Kolonnebredde (595): a width for the columns of the range (the
     selection when left empty), back to the default, or fitted."""
     p = Page(595, field("width", 100) + field("range", 102, RANGE_EDIT) + buttons(("reset", 104), ("fit", 105)))
-    return finish(p, ["width", "range", "ok", "reset", "fit", "cancel"],
-                  [("ok", [(1735, ["width", "range"])]),
-                   ("reset", [(1736, ["width", "range"])]),
-                   ("fit", [(1695, ["range"])]),
-                   ("cancel", None)],
-                  [("b", "width"), ("o", "range"), ("s", "reset"), ("t", "fit")])
+    finish(p, ["width", "range", "ok", "reset", "fit", "cancel"],
+           [("ok", [(1735, ["width", "range"])]),
+            ("reset", [(1736, ["width", "range"])]),
+            ("fit", [(1695, ["range"])]),
+            ("cancel", None)],
+           [("b", "width"), ("o", "range"), ("s", "reset"), ("t", "fit")])
+    # The width the selected columns share (empty where they differ).
+    p.bind([("width", 0, TEXT_BINDING, WINDOW_PROPS, COMMON_WIDTH_PROP)])
+    return p
 
 
 def range_only_page(ident, commands, letter=None):
@@ -331,11 +338,10 @@ def fill_page():
              + buttons())
     finish(p, fields + ["ok", "cancel"], [("ok", [(FILL, fields)]), ("cancel", None)],
            [("o", "range"), ("s", "start"), ("t", "step"), ("p", "stop")])
-    # The file's fill values as the page opens, the range left for the user
-    # to type (or the selection when left empty); a paused fill command
-    # gives all four as its range, start, step and stop.
+    # The file's fill values and the selection as the page opens; a paused
+    # fill command gives all four as its range, start, step and stop.
     p.bind([(name, 0, TEXT_BINDING, selector, prop | arg << 12)
-            for arg, (name, selector, prop) in enumerate([("range", RANGE_PROPS, OWN_RANGE_PROP),
+            for arg, (name, selector, prop) in enumerate([("range", RANGE_PROPS, SELECTION_PROP),
                                                           ("start", FILE_NUMBERS, 257),
                                                           ("step", FILE_NUMBERS, 258),
                                                           ("stop", FILE_NUMBERS, 259)], 1)])

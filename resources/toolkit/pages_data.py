@@ -121,7 +121,8 @@ def sort_page():
     p.triggers("insert", [(PRESSED, chain(p, [send(p, "keys", KEY_OPERATION, INSERT)], back))])
     deleted = chain(p, [send(p, "keys", KEY_OPERATION, DELETE)], to_new_line())
     p.triggers("delete", [(PRESSED, when_new_line(p, back, deleted))])
-    # As the page opens the kept data range is shown; the list, filled from
+    # As the page opens the kept data range is shown (else the selection,
+    # selected for the user to type over); the list, filled from
     # the kept keys, gets its new-key line, and the first key is chosen.
     first = chain(p, [send(p, "keys", KEY_OPERATION, APPEND), send(p, "keys", LB_SETCURSEL, 0)], show_chosen())
     p.triggers("data", [(PAGE_OPENED, command_action(p, [(SORT_SHOW, ["data"])], first))])

@@ -11,8 +11,8 @@ font) runs a command as it opens that fills them, then stands where it was.
 """
 
 from definitions import STATIC, LIST, PAGE_RECORD, Page
-from pages import (CHECK_BUTTON, CHECK_BOX, INFO_PROPS, PAGE_OPENED, RANGE_EDIT, TEXT_BINDING, TRIGGER_RETURN,
-                   buttons, command_action, field, finish, radio_group)
+from pages import (CHECK_BUTTON, CHECK_BOX, INFO_PROPS, PAGE_OPENED, RANGE_EDIT, RANGE_PROPS, SELECTION_PROP,
+                   TEXT_BINDING, TRIGGER_RETURN, buttons, command_action, field, finish, radio_group)
 
 # Dialog commands of these pages beside the numbered ones.
 FORMAT_APPLY, FORMAT_RESET = 1731, 1732
@@ -56,6 +56,7 @@ def number_format_page():
             ("cancel", None)],
            [("f", "formats"), ("v", "currencies"), ("d", "decimals"), ("p", "parens"), ("o", "range"),
             ("n", "reset")])
+    p.bind([("range", 0, TEXT_BINDING, RANGE_PROPS, SELECTION_PROP)])
     return on_open(p, "formats", NUMBER_FORMAT_SHOW, ["formats", "decimals", "currencies"])
 
 

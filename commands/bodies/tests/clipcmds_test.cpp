@@ -176,7 +176,8 @@ TEST_F(ClipboardTest, APasteIntoALargerSelectionRepeatsTheSource) {
     } cases[] = {
         {"{KOPIER A1}", "{LIM-INN C1..D3}", 2, {1, 1, 1}},
         {"{KOPIER A1}", "{LIM-INN C1..D3}", 3, {1, 1, 1}},
-        {"{KOPIER A1..A2}", "{LIM-INN E1..E4}", 4, {1, 2, 1, 2}},
+        // Two rows deep: the copy keeps its size, as the worksheet copy does.
+        {"{KOPIER A1..A2}", "{LIM-INN E1..E4}", 4, {1, 2, -1, -1}},
         {"{KOPIER A1..A2}", "{LIM-INN F1..F3}", 5, {1, 2, -1}},
     };
     for (const Case& c : cases) {
@@ -196,8 +197,12 @@ TEST_F(ClipboardTest, APasteIntoALargerSelectionRepeatsTheSource) {
     ASSERT_EQ(SelListAppend(RangeMake(At(6, 0), At(7, 3))), 1);
     ASSERT_EQ(Do("{LIM-INN}"), kErrOk);
     SelListClear();
-    EXPECT_EQ(Number(7, 2), 1);
-    EXPECT_EQ(Number(7, 3), 2);
+    // One column repeated over both, two rows deep as the copy is.
+    EXPECT_EQ(Number(6, 0), 1);
+    EXPECT_EQ(Number(7, 0), 1);
+    EXPECT_EQ(Number(7, 1), 2);
+    EXPECT_TRUE(Empty(7, 2));
+    EXPECT_TRUE(Empty(7, 3));
 }
 
 TEST_F(ClipboardTest, UndoTakesAPasteAndAClearBack) {

@@ -45,9 +45,11 @@ struct PageRecording : pagetest::PageTest {
 TEST_F(PageRecording, TheFillPageRecordsALineThatPlaysBackToTheSameCells) {
     RecorderSwitchOn();
     HWND dialog = Open(636, "OF");
-    EXPECT_EQ(Text(GetDlgItem(dialog, 101)), "") << "the range is left to the user";
+    EXPECT_EQ(Text(GetDlgItem(dialog, 101)), "A1") << "the cell pointer's cell is proposed";
     EXPECT_EQ(Text(GetDlgItem(dialog, 103)), "0") << "the file's start";
     EXPECT_EQ(Text(GetDlgItem(dialog, 107)), "8191") << "the file's stop";
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 103)) << "on from the proposed range";
+    Alt('O');
     Type("b2..b5");
     Press(VK_TAB);
     Type("5");
@@ -137,10 +139,12 @@ TEST_F(PageRecording, TheInsertPageRecordsRowsAndSheetsAsTheirCommands) {
     FreshSheets();
     RecorderSwitchOn();
     Open(560, "");
+    Alt('O');
     Type("a2");
     Press(VK_RETURN);
     ASSERT_TRUE(Closed());
     HWND dialog = Open(560, "");
+    Alt('O');
     Type("a1");
     Alt('A');
     Type(" ");

@@ -273,6 +273,7 @@ TEST_F(Menus, APageCommandReadsItsControlsThroughTheToolkit) {
     HWND dlg = Dialog();
     ASSERT_NE(dlg, 0);
     EXPECT_EQ(Caption(dlg), "Sett inn");
+    Alt('O');
     Type("a1..a2");
     main.PressKey(VK_RETURN);
     EXPECT_EQ(Dialog(), 0);

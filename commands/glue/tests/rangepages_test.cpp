@@ -51,9 +51,13 @@ TEST_F(RangePages, InsertPutsRowsAtTheTypedRangeOrSheetsBehindIt) {
     testsupport::Enter("B2", "'maal");
     HWND dialog = Open(560, 'R', 'S');
     EXPECT_EQ(Text(dialog), "Sett inn");
-    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 103)) << "the range field first";
+    // The range field proposes the cell pointer's cell and the page steps
+    // on from it to the choice.
+    EXPECT_EQ(Text(GetDlgItem(dialog, 103)), "A1");
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 111)) << "on from the proposed range";
     EXPECT_EQ(SendDlgItemMessage(dialog, 111, BM_GETCHECK, 0, 0), 1) << "rows are chosen to start with";
     Screenshot("range_insert_page.png");
+    Alt('O');
     Type("a1..a2");
     Press(VK_RETURN);
     EXPECT_TRUE(Closed());
@@ -228,6 +232,9 @@ TEST_F(RangePages, ANorwegianLetterInANameIsListedInTheWindowsSet) {
 TEST_F(RangePages, FillWritesTheSeriesTypedIntoItsFields) {
     HWND dialog = Open(636, 'O', 'F');
     EXPECT_EQ(Text(dialog), "Fyll ut");
+    // On from the proposed range to the start; the range typed back there.
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 103));
+    Alt('O');
     Type("d1..d3");
     Press(VK_TAB);
     Type("100");
