@@ -546,3 +546,41 @@ TEST_F(PoolTest, GlobalWrappers) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+namespace {
+
+constexpr uintptr_t kHide = 0x5A5A5A5A5A5A5A5Au;
+
+// Out of line, so that no copy of the pointer stays in the test's own frame.
+[[gnu::noinline]] void PlaceObject(void** slot) { *slot = new std::vector<int>(100, 7); }
+[[gnu::noinline]] uintptr_t TakeObjectHidden(void** slot) {
+    uintptr_t hidden = reinterpret_cast<uintptr_t>(*slot) ^ kHide;
+    *slot = nullptr;
+    return hidden;
+}
+
+// The leak checker must see pointers kept in pooled blocks: an object whose
+// only pointer sits in a pool is alive, and becomes a leak once that pointer
+// is gone.
+TEST_F(PoolTest, TheLeakCheckerSeesPointersKeptOnlyInPooledBlocks) {
+    MemPoolWord pool = PoolCreate(0, 0, "roots");
+    void* block = PoolAllocSized(pool, 2 * sizeof(void*), 1);
+    ASSERT_NE(block, nullptr);
+    // Blocks are only word aligned; the checker reads pointer-aligned slots.
+    auto at = (reinterpret_cast<uintptr_t>(block) + alignof(void*) - 1) & ~(uintptr_t{alignof(void*)} - 1);
+    auto* slot = reinterpret_cast<void**>(at);
+    PlaceObject(slot);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "held only by a pooled block";
+    // Kept where the checker cannot read it as a pointer, the object is a leak.
+    volatile uintptr_t hidden = TakeObjectHidden(slot);
+    EXPECT_NE(__lsan_do_recoverable_leak_check(), 0) << "the pooled pointer is gone";
+    delete reinterpret_cast<std::vector<int>*>(hidden ^ kHide);
+    PoolFreeSized(block);
+    PoolDestroy(pool);
+}
+
+}  // namespace
+#endif
