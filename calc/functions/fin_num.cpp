@@ -2,10 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "calc/functions/math_real.h"
+#include "calc/functions/stat_walk.h"
 
 namespace {
 
@@ -61,19 +64,66 @@ void FinFinish(int n, const FinCalc& f, long double v) {
     else ValPushLongDouble(v + 0.0L);  // no negative zero
 }
 
-bool FinRangeValues(ValPayload ref, std::vector<long double>* out, uint8_t* status) {
+namespace {
+
+struct RangeWalk {
+    const RangeRecord* range;
+    FinCellFn fn;
+    void* ctx;
+    uint8_t status;
+};
+
+int FinCell(void* ctx, CellAddr addr, uint8_t tag, long double value) {
+    auto* w = static_cast<RangeWalk*>(ctx);
+    if (tag == kTagErr) {
+        w->status |= 3;
+        return 1;  // ERR wins whatever follows
+    }
+    if (tag == kTagNa) w->status |= 1;
+    else if ((tag & kTagNumber) && value != 0) w->fn(w->ctx, RangeIndexOf(*w->range, addr), value);
+    return 0;
+}
+
+void KeepFlow(void* ctx, uint32_t index, long double value) {
+    auto* flows = static_cast<FinFlows*>(ctx);
+    if (flows->status & 4) return;
+    if (!flows->Add(index, value)) flows->status |= 4;
+}
+
+}  // namespace
+
+bool FinWalkRange(ValPayload ref, FinCellFn fn, void* ctx, uint32_t* cells, uint8_t* status) {
     *status = 0;
+    *cells = 0;
     RangeRecord r;
     if (ValRefToRange(ref, &r) != kErrOk) return false;
-    for (unsigned sh = AddrSheet(r.start); sh <= AddrSheet(r.end); ++sh)
-        for (unsigned c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c)
-            for (unsigned row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
-                ValPushCellAt(AddrMake(c, row, sh));
-                uint8_t tag = ValTopTag();
-                if (tag == kTagErr) *status |= 3;
-                else if (tag == kTagNa) *status |= 1;
-                out->push_back((tag & kTagNumber) ? ValNumberAt(0) : 0);
-                ValDrop();
-            }
+    *cells = RangeCellCount(r);
+    RangeWalk walk{&r, fn, ctx, 0};
+    if (!WalkStoredCells(r, FinCell, &walk)) walk.status |= 3;  // a cell that cannot be read
+    *status = walk.status;
     return true;
+}
+
+FinFlows::~FinFlows() { std::free(items_); }
+
+bool FinFlows::Add(uint32_t index, long double value) {
+    if (size_ == capacity_) {
+        size_t grown = capacity_ ? capacity_ * 2 : 64;
+        if (grown > SIZE_MAX / sizeof(FinFlow)) return false;
+        void* moved = std::realloc(items_, grown * sizeof(FinFlow));
+        if (!moved) return false;
+        items_ = static_cast<FinFlow*>(moved);
+        capacity_ = grown;
+    }
+    items_[size_++] = FinFlow{index, value};
+    return true;
+}
+
+bool FinRangeFlows(ValPayload ref, FinFlows* out) {
+    out->Clear();
+    uint8_t status = 0;
+    if (!FinWalkRange(ref, KeepFlow, out, &out->cells, &status)) return false;
+    bool full = out->status & 4;
+    out->status = status;
+    return !full;
 }

@@ -5,21 +5,35 @@
 
 namespace {
 
-struct CellVisit {
+struct StoredVisit {
+    StoredCellFn fn;
+    void* ctx;
+    bool unreadable = false;
+};
+
+int VisitStored(void* ctx, CellAddr addr, CellRef ref) {
+    auto* v = static_cast<StoredVisit*>(ctx);
+    if (CellRefIsEmpty(ref)) return 0;
+    int depth = ValDepth();
+    ValPushCellRef(ref);
+    if (ValDepth() != depth + 1) {
+        v->unreadable = true;
+        return 1;
+    }
+    uint8_t tag = ValTopTag();
+    long double value = ValNumberAt(0);
+    ValDrop();
+    return v->fn(v->ctx, addr, tag, value);
+}
+
+struct ValueVisit {
     ValueVisitFn fn;
     void* ctx;
 };
 
-int VisitStored(void* ctx, CellAddr addr, CellRef ref) {
+int VisitValue(void* ctx, CellAddr addr, uint8_t tag, long double value) {
     (void)addr;
-    auto* v = static_cast<CellVisit*>(ctx);
-    if (CellRefIsEmpty(ref)) return 0;
-    int depth = ValDepth();
-    ValPushCellRef(ref);
-    if (ValDepth() != depth + 1) return 1;
-    uint8_t tag = ValTopTag();
-    long double value = ValNumberAt(0);
-    ValDrop();
+    auto* v = static_cast<ValueVisit*>(ctx);
     v->fn(v->ctx, tag, value);
     return 0;
 }
@@ -42,6 +56,15 @@ CellAddr RangeCellAt(const RangeRecord& r, uint32_t i) {
     return AddrMake(AddrColumn(r.start) + col, AddrRow(r.start) + row, AddrSheet(r.start) + sheet);
 }
 
+uint32_t RangeIndexOf(const RangeRecord& r, CellAddr a) {
+    uint32_t rows = AddrRow(r.end) - AddrRow(r.start) + 1u;
+    uint32_t cols = AddrColumn(r.end) - AddrColumn(r.start) + 1u;
+    uint32_t sheet = AddrSheet(a) - AddrSheet(r.start);
+    uint32_t col = AddrColumn(a) - AddrColumn(r.start);
+    uint32_t row = AddrRow(a) - AddrRow(r.start);
+    return (sheet * cols + col) * rows + row;
+}
+
 void CellValue(CellAddr a, uint8_t* tag, long double* value) {
     *tag = kTagBlank;
     *value = 0;
@@ -59,6 +82,21 @@ void CellValue(CellAddr a, uint8_t* tag, long double* value) {
     ValDrop();
 }
 
+bool WalkStoredCells(const RangeRecord& r, StoredCellFn fn, void* ctx) {
+    StoredVisit visit{fn, ctx};
+    if (g_calcModel.forEachStored) {
+        g_calcModel.forEachStored(r, VisitStored, &visit);
+        return !visit.unreadable;
+    }
+    if (!g_calcModel.cellRefAt) return true;
+    uint32_t count = RangeCellCount(r);
+    for (uint32_t i = 0; i < count; ++i) {
+        CellAddr a = RangeCellAt(r, i);
+        if (VisitStored(&visit, a, ValCellRefIn(r, a))) break;
+    }
+    return !visit.unreadable;
+}
+
 bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx) {
     uint8_t tag = ValTagAt(pos);
     if (tag != kTagRef) {
@@ -67,17 +105,8 @@ bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx) {
     }
     RangeRecord r;
     if (ValRefToRange(ValPayloadAt(pos), &r) != kErrOk) return false;
-    CellVisit visit{fn, ctx};
-    if (g_calcModel.forEachStored) {
-        g_calcModel.forEachStored(r, VisitStored, &visit);
-        return true;
-    }
-    if (!g_calcModel.cellRefAt) return true;
-    uint32_t count = RangeCellCount(r);
-    for (uint32_t i = 0; i < count; ++i) {
-        CellAddr a = RangeCellAt(r, i);
-        if (VisitStored(&visit, a, ValCellRefIn(r, a))) break;
-    }
+    ValueVisit visit{fn, ctx};
+    WalkStoredCells(r, VisitValue, &visit);
     return true;
 }
 

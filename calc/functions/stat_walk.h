@@ -17,10 +17,20 @@ using ValueVisitFn = void (*)(void* ctx, uint8_t tag, long double value);
 // stored cells only. False when a reference does not resolve.
 bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx);
 
+// One stored cell of a range: its address, tag (from-cell flag removed)
+// and number slot. A nonzero answer stops the walk.
+using StoredCellFn = int (*)(void* ctx, CellAddr addr, uint8_t tag, long double value);
+// Visits the stored cells of a range in range order, through the model's
+// walk of stored cells where it has one, so blanks cost nothing. False when
+// a cell could not be read (the walk stops there).
+bool WalkStoredCells(const RangeRecord& r, StoredCellFn fn, void* ctx);
+
 // Number of cells of a range (rows x columns x sheets).
 uint32_t RangeCellCount(const RangeRecord& r);
 // The cell at index i of a range in range order.
 CellAddr RangeCellAt(const RangeRecord& r, uint32_t i);
+// The place of a cell of a range in range order (RangeCellAt's inverse).
+uint32_t RangeIndexOf(const RangeRecord& r, CellAddr a);
 // The tag and number of one cell (blank for an empty cell).
 void CellValue(CellAddr a, uint8_t* tag, long double* value);
 
