@@ -26,6 +26,22 @@ int VisitStored(void* ctx, CellAddr addr, CellRef ref) {
     return v->fn(v->ctx, addr, tag, value);
 }
 
+struct RunVisit {
+    StoredVisit* visit;
+    const RangeRecord* range;
+};
+
+// A column stretch of stored words; a stretch stays in one column, so the
+// cells' addresses follow from the first.
+int VisitRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
+    auto* v = static_cast<RunVisit*>(ctx);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (CellRefIsEmpty(words[i])) continue;
+        if (int answer = VisitStored(v->visit, first + i, words[i])) return answer;
+    }
+    return 0;
+}
+
 struct ValueVisit {
     ValueVisitFn fn;
     void* ctx;
@@ -84,6 +100,13 @@ void CellValue(CellAddr a, uint8_t* tag, long double* value) {
 
 bool WalkStoredCells(const RangeRecord& r, StoredCellFn fn, void* ctx) {
     StoredVisit visit{fn, ctx};
+    // The stretches of stored words are the model's quickest walk; a linked
+    // file's cached cells come one at a time.
+    if (r.link == 0 && g_calcModel.forEachRun) {
+        RunVisit run{&visit, &r};
+        g_calcModel.forEachRun(r, VisitRun, &run);
+        return !visit.unreadable;
+    }
     if (g_calcModel.forEachStored) {
         g_calcModel.forEachStored(r, VisitStored, &visit);
         return !visit.unreadable;
