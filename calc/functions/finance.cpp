@@ -89,6 +89,11 @@ struct NpvSum {
     long double sum = 0;
 };
 
+inline bool NormalOrZero(long double v) {
+    long double m = fabsl(v);
+    return v == 0 || (m >= LDBL_MIN && m <= LDBL_MAX);
+}
+
 void NpvAdd(void* ctx, uint32_t index, long double v) {
     auto& s = *static_cast<NpvSum*>(ctx);
     FinCalc& f = *s.f;
@@ -104,7 +109,11 @@ void NpvAdd(void* ctx, uint32_t index, long double v) {
     s.place = want;
     if (s.discount != 0 && fabsl(s.discount) < LDBL_MIN) s.discount = 0;  // vanished
     if (s.discount == 0 || f.bad) return;
-    s.sum = f.Check(s.sum + f.Check(v * s.discount));
+    // The checks of FinCalc::Check, in line: this runs for every filled cell.
+    long double term = v * s.discount;
+    long double sum = s.sum + term;
+    if (!NormalOrZero(term) || !NormalOrZero(sum)) f.bad = true;
+    s.sum = sum;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Walking the values of @function arguments.
 #include "calc/functions/stat_walk.h"
 
+#include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 
 namespace {
@@ -32,12 +33,24 @@ struct RunVisit {
 };
 
 // A column stretch of stored words; a stretch stays in one column, so the
-// cells' addresses follow from the first.
+// cells' addresses follow from the first. With the processor engine a
+// number held in the word itself is read from it, as the stack would read
+// it, without a trip over the stack.
 int VisitRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
     auto* v = static_cast<RunVisit*>(ctx);
+    const bool processor = NumEngineMode() == kNumEngineProcessor;
     for (uint32_t i = 0; i < count; ++i) {
-        if (CellRefIsEmpty(words[i])) continue;
-        if (int answer = VisitStored(v->visit, first + i, words[i])) return answer;
+        CellRef ref = words[i];
+        if (CellRefIsEmpty(ref)) continue;
+        int answer;
+        if (processor && CellRefIsCompact(ref)) {
+            answer = v->visit->fn(v->visit->ctx, first + i, kTagNumber, CellRefCompactValue(ref));
+        } else if (processor && CellRefIsImmediate(ref)) {
+            answer = v->visit->fn(v->visit->ctx, first + i, kTagNumber, NumPackedToLd(CellRefPacked(ref)));
+        } else {
+            answer = VisitStored(v->visit, first + i, ref);
+        }
+        if (answer) return answer;
     }
     return 0;
 }
