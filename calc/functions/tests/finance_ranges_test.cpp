@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "calc/functions/tests/finance_engines.h"
@@ -197,6 +198,52 @@ TEST_F(FinanceRangesTest, AnErrOrNaCellFarDownAWholeWorkbookIsTheResult) {
     WalkStoredOnly();
     ExpectResult(EvalBothEngines(Code().Num(0.1L).Range(all).Fn(86, 2).End()), kErrResult);
     EXPECT_LT(g_reads, 1000u);
+}
+
+// A range of a closed linked file reads the file's cached cells, not the
+// cells at the same addresses of the current file.
+std::map<CellAddr, CellRef> g_linked;
+ErrCode (*g_plainNodeToRange)(uint32_t, RangeRecord*) = nullptr;
+constexpr uint32_t kLinkedNode = 0x7F000000;
+
+TEST_F(FinanceRangesTest, ARangeOfALinkedFileReadsThatFilesCells) {
+    for (int r = 0; r < 3; ++r) Number(At(0, r), 1);
+    g_linked.clear();
+    const std::vector<long double> flows = {-100, 60, 60};
+    for (int r = 0; r < 3; ++r) {
+        uint8_t b[10];
+        X80ToBytes(X80FromLd(flows[r]), b);
+        g_linked[At(0, r)] = cells.AddData(kCellTypeNumber, b, 10);
+    }
+    g_calcModel.linkCellRefAt = [](int16_t link, CellAddr a) -> CellRef {
+        auto it = g_linked.find(a);
+        return link == 1 && it != g_linked.end() ? it->second : kCellRefEmpty;
+    };
+    g_plainNodeToRange = g_calcModel.nodeToRange;
+    g_calcModel.nodeToRange = [](uint32_t far, RangeRecord* out) -> ErrCode {
+        if (far != kLinkedNode) return g_plainNodeToRange(far, out);
+        *out = RangeMake(At(0, 0), At(0, 2));
+        out->link = 1;
+        return kErrOk;
+    };
+    // -100 x^2 + 60 x + 60 = 0
+    const long double irr = (60 + sqrtl(3600 + 24000)) / 200 - 1;
+    for (bool storedOnly : {false, true}) {
+        SCOPED_TRACE(storedOnly ? "stored cells only" : "every cell read");
+        if (storedOnly) {
+            // the model walks a linked file's cached cells one at a time
+            g_calcModel.forEachStored = [](const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), void* ctx) {
+                for (auto& [a, ref] : g_linked)
+                    if (r.link == 1)
+                        if (int answer = fn(ctx, a, ref)) return answer;
+                return 0;
+            };
+        }
+        ExpectResult(EvalBothEngines(Code().Num(0.1L).Range(kLinkedNode).Fn(86, 2).End()), Near(Npv(flows, 0.1L)));
+        ExpectResult(EvalBothEngines(Code().Num(0.1L).Range(kLinkedNode).Fn(89, 2).End()), Near(irr, 1e-9L));
+        ExpectResult(EvalBothEngines(Code().Range(kLinkedNode).Num(0.1L).Num(0.12L).Ext(227, 3).End()),
+                     Near(Mirr(flows, 0.1L, 0.12L)));
+    }
 }
 
 }  // namespace
