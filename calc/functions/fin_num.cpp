@@ -66,40 +66,61 @@ void FinFinish(int n, const FinCalc& f, long double v) {
 
 namespace {
 
+// Values are handed on in stretches of at most this many cells.
+constexpr uint32_t kFinChunk = 256;
+
 struct RangeWalk {
     const RangeRecord* range;
-    FinCellFn fn;
+    FinRunFn fn;
     void* ctx;
     uint8_t status;
 };
 
-int FinCell(void* ctx, CellAddr addr, uint8_t tag, long double value) {
+int FinRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
     auto* w = static_cast<RangeWalk*>(ctx);
-    if (tag == kTagErr) {
-        w->status |= 3;
-        return 1;  // ERR wins whatever follows
+    uint32_t base = RangeIndexOf(*w->range, first);
+    long double values[kFinChunk];
+    for (uint32_t done = 0; done < count; done += kFinChunk) {
+        uint32_t n = count - done < kFinChunk ? count - done : kFinChunk;
+        for (uint32_t i = 0; i < n; ++i) {
+            CellRef ref = words[done + i];
+            values[i] = 0;
+            if (CellRefIsEmpty(ref)) continue;
+            uint8_t tag;
+            long double v;
+            if (!StoredWordValue(ref, &tag, &v) || tag == kTagErr) {
+                w->status |= 3;  // ERR wins whatever follows
+                return 1;
+            }
+            if (tag == kTagNa) w->status |= 1;
+            else if (tag & kTagNumber) values[i] = v;
+        }
+        w->fn(w->ctx, base + done, values, n);
     }
-    if (tag == kTagNa) w->status |= 1;
-    else if ((tag & kTagNumber) && value != 0) w->fn(w->ctx, RangeIndexOf(*w->range, addr), value);
     return 0;
 }
 
-void KeepFlow(void* ctx, uint32_t index, long double value) {
+void KeepFlows(void* ctx, uint32_t first, const long double* values, uint32_t count) {
     auto* flows = static_cast<FinFlows*>(ctx);
     if (flows->status & 4) return;
-    if (!flows->Add(index, value)) flows->status |= 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (values[i] != 0 && !flows->Add(first + i, values[i])) {
+            flows->status |= 4;
+            return;
+        }
+    }
 }
 
 }  // namespace
 
-bool FinWalkRange(ValPayload ref, FinCellFn fn, void* ctx, uint32_t* cells, uint8_t* status) {
+bool FinWalkRange(ValPayload ref, FinRunFn fn, void* ctx, uint32_t* cells, uint8_t* status) {
     *status = 0;
     *cells = 0;
     RangeRecord r;
     if (ValRefToRange(ref, &r) != kErrOk) return false;
     *cells = RangeCellCount(r);
     RangeWalk walk{&r, fn, ctx, 0};
-    if (!WalkStoredCells(r, FinCell, &walk)) walk.status |= 3;  // a cell that cannot be read
+    WalkStoredRuns(r, FinRun, &walk);
     *status = walk.status;
     return true;
 }
@@ -122,7 +143,7 @@ bool FinFlows::Add(uint32_t index, long double value) {
 bool FinRangeFlows(ValPayload ref, FinFlows* out) {
     out->Clear();
     uint8_t status = 0;
-    if (!FinWalkRange(ref, KeepFlow, out, &out->cells, &status)) return false;
+    if (!FinWalkRange(ref, KeepFlows, out, &out->cells, &status)) return false;
     bool full = out->status & 4;
     out->status = status;
     return !full;

@@ -57,13 +57,16 @@ void FinNumeric(int n) {
 // counting, labels, strings and blanks as 0. Only the stored cells are read,
 // so a range of a whole workbook costs what its filled cells cost.
 
-// One cell of nonzero value: its place in the range (0 for the first cell).
-using FinCellFn = void (*)(void* ctx, uint32_t index, long double value);
-// Visits the nonzero values of the range's cells in order. *cells is the
-// number of cells of the range, blanks included; *status ends 3 when an ERR
-// cell was seen (the walk stops there), 1 when only NA cells were, else 0.
-// False when the reference does not resolve.
-bool FinWalkRange(ValPayload ref, FinCellFn fn, void* ctx, uint32_t* cells, uint8_t* status);
+// A stretch of cells of one column, in range order: the place of the
+// first in the range (0 for the range's first cell) and every cell's value
+// (labels, strings, blanks and NA as 0). Cells of the range that hold
+// nothing fall between stretches.
+using FinRunFn = void (*)(void* ctx, uint32_t first, const long double* values, uint32_t count);
+// Hands the range's stored cells on by stretches. *cells is the number of
+// cells of the range, blanks included; *status ends 3 when an ERR cell was
+// seen (the walk stops there), 1 when only NA cells were, else 0. False
+// when the reference does not resolve.
+bool FinWalkRange(ValPayload ref, FinRunFn fn, void* ctx, uint32_t* cells, uint8_t* status);
 
 struct FinFlow {
     uint32_t index;

@@ -89,31 +89,35 @@ struct NpvSum {
     long double sum = 0;
 };
 
-inline bool NormalOrZero(long double v) {
-    long double m = fabsl(v);
-    return v == 0 || (m >= LDBL_MIN && m <= LDBL_MAX);
-}
-
-void NpvAdd(void* ctx, uint32_t index, long double v) {
+// The running values stay in registers through a stretch: this runs for
+// every filled cell. An overflow stays in the sum as an infinity or NaN,
+// which the result's own check turns into ERR.
+void NpvAdd(void* ctx, uint32_t first, const long double* values, uint32_t count) {
     auto& s = *static_cast<NpvSum*>(ctx);
     FinCalc& f = *s.f;
-    if (f.bad) return;
-    uint64_t want = uint64_t{index} + 1;
-    if (want == s.place + 1 && want % kDiscountRefresh != 0) {
-        s.discount *= s.inverse;
-    } else if (static_cast<long double>(want) * s.log2x > kDiscountBits) {
-        s.discount = 0;
-    } else {
-        s.discount = f.Pow(s.x, -static_cast<long double>(want));
+    long double discount = s.discount, sum = s.sum;
+    uint64_t place = s.place;
+    for (uint32_t i = 0; i < count && !f.bad; ++i) {
+        long double v = values[i];
+        uint64_t want = uint64_t{first} + i + 1;
+        // A zero next to the last place keeps the chain of discounts going;
+        // any other zero moves nothing.
+        if (v == 0 && want != place + 1) continue;
+        if (want == place + 1 && want % kDiscountRefresh != 0) {
+            discount *= s.inverse;
+        } else if (static_cast<long double>(want) * s.log2x > kDiscountBits) {
+            discount = 0;
+        } else {
+            discount = f.Pow(s.x, -static_cast<long double>(want));
+        }
+        place = want;
+        if (discount != 0 && fabsl(discount) < LDBL_MIN) discount = 0;  // vanished
+        if (discount == 0 || v == 0) continue;
+        sum += v * discount;
     }
-    s.place = want;
-    if (s.discount != 0 && fabsl(s.discount) < LDBL_MIN) s.discount = 0;  // vanished
-    if (s.discount == 0 || f.bad) return;
-    // The checks of FinCalc::Check, in line: this runs for every filled cell.
-    long double term = v * s.discount;
-    long double sum = s.sum + term;
-    if (!NormalOrZero(term) || !NormalOrZero(sum)) f.bad = true;
+    s.discount = discount;
     s.sum = sum;
+    s.place = place;
 }
 
 }  // namespace
@@ -128,7 +132,7 @@ long double FinNetPresentValue(FinCalc& f, long double r, ValPayload range, uint
         return 0;
     }
     if (*status) return 0;
-    return s.sum;
+    return f.Check(s.sum);
 }
 
 namespace {

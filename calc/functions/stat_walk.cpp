@@ -12,47 +12,31 @@ struct StoredVisit {
     bool unreadable = false;
 };
 
-int VisitStored(void* ctx, CellAddr addr, CellRef ref) {
-    auto* v = static_cast<StoredVisit*>(ctx);
-    if (CellRefIsEmpty(ref)) return 0;
-    int depth = ValDepth();
-    ValPushCellRef(ref);
-    if (ValDepth() != depth + 1) {
-        v->unreadable = true;
-        return 1;
-    }
-    uint8_t tag = ValTopTag();
-    long double value = ValNumberAt(0);
-    ValDrop();
-    return v->fn(v->ctx, addr, tag, value);
-}
-
-struct RunVisit {
-    StoredVisit* visit;
-    const RangeRecord* range;
-};
-
 // A column stretch of stored words; a stretch stays in one column, so the
-// cells' addresses follow from the first. With the processor engine a
-// number held in the word itself is read from it, as the stack would read
-// it, without a trip over the stack.
+// cells' addresses follow from the first.
 int VisitRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
-    auto* v = static_cast<RunVisit*>(ctx);
-    const bool processor = NumEngineMode() == kNumEngineProcessor;
+    auto* v = static_cast<StoredVisit*>(ctx);
     for (uint32_t i = 0; i < count; ++i) {
-        CellRef ref = words[i];
-        if (CellRefIsEmpty(ref)) continue;
-        int answer;
-        if (processor && CellRefIsCompact(ref)) {
-            answer = v->visit->fn(v->visit->ctx, first + i, kTagNumber, CellRefCompactValue(ref));
-        } else if (processor && CellRefIsImmediate(ref)) {
-            answer = v->visit->fn(v->visit->ctx, first + i, kTagNumber, NumPackedToLd(CellRefPacked(ref)));
-        } else {
-            answer = VisitStored(v->visit, first + i, ref);
+        if (CellRefIsEmpty(words[i])) continue;
+        uint8_t tag;
+        long double value;
+        if (!StoredWordValue(words[i], &tag, &value)) {
+            v->unreadable = true;
+            return 1;
         }
-        if (answer) return answer;
+        if (int answer = v->fn(v->ctx, first + i, tag, value)) return answer;
     }
     return 0;
+}
+
+struct OneCellRuns {
+    StoredRunFn fn;
+    void* ctx;
+};
+
+int OneCellRun(void* ctx, CellAddr addr, CellRef ref) {
+    auto* v = static_cast<OneCellRuns*>(ctx);
+    return v->fn(v->ctx, addr, &ref, 1);
 }
 
 struct ValueVisit {
@@ -111,25 +95,41 @@ void CellValue(CellAddr a, uint8_t* tag, long double* value) {
     ValDrop();
 }
 
-bool WalkStoredCells(const RangeRecord& r, StoredCellFn fn, void* ctx) {
-    StoredVisit visit{fn, ctx};
+bool StoredWordValueSlow(CellRef ref, uint8_t* tag, long double* value) {
+    int depth = ValDepth();
+    ValPushCellRef(ref);
+    if (ValDepth() != depth + 1) return false;
+    *tag = ValTopTag();
+    *value = ValNumberAt(0);
+    ValDrop();
+    return true;
+}
+
+void WalkStoredRuns(const RangeRecord& r, StoredRunFn fn, void* ctx) {
     // The stretches of stored words are the model's quickest walk; a linked
     // file's cached cells come one at a time.
     if (r.link == 0 && g_calcModel.forEachRun) {
-        RunVisit run{&visit, &r};
-        g_calcModel.forEachRun(r, VisitRun, &run);
-        return !visit.unreadable;
+        g_calcModel.forEachRun(r, fn, ctx);
+        return;
     }
+    OneCellRuns one{fn, ctx};
     if (g_calcModel.forEachStored) {
-        g_calcModel.forEachStored(r, VisitStored, &visit);
-        return !visit.unreadable;
+        g_calcModel.forEachStored(r, OneCellRun, &one);
+        return;
     }
-    if (!g_calcModel.cellRefAt) return true;
+    if (!g_calcModel.cellRefAt) return;
     uint32_t count = RangeCellCount(r);
     for (uint32_t i = 0; i < count; ++i) {
         CellAddr a = RangeCellAt(r, i);
-        if (VisitStored(&visit, a, ValCellRefIn(r, a))) break;
+        CellRef ref = ValCellRefIn(r, a);
+        if (CellRefIsEmpty(ref)) continue;
+        if (fn(ctx, a, &ref, 1)) return;
     }
+}
+
+bool WalkStoredCells(const RangeRecord& r, StoredCellFn fn, void* ctx) {
+    StoredVisit visit{fn, ctx};
+    WalkStoredRuns(r, VisitRun, &visit);
     return !visit.unreadable;
 }
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "base/addr.h"
+#include "base/cellref.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
 
 // One value seen: its tag (from-cell flag removed) and its number slot.
 using ValueVisitFn = void (*)(void* ctx, uint8_t tag, long double value);
@@ -16,6 +19,35 @@ using ValueVisitFn = void (*)(void* ctx, uint8_t tag, long double value);
 // Visits the values of the argument pos places down; references walk their
 // stored cells only. False when a reference does not resolve.
 bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx);
+
+// A stored word's value as the stack reads it: its tag (from-cell flag
+// removed) and number slot. With the processor engine a number held in the
+// word itself is read from it without a trip over the stack. False when the
+// cell cannot be read (a full stack).
+bool StoredWordValueSlow(CellRef ref, uint8_t* tag, long double* value);
+inline bool StoredWordValue(CellRef ref, uint8_t* tag, long double* value) {
+    if (NumEngineMode() == kNumEngineProcessor) {
+        if (CellRefIsCompact(ref)) {
+            *tag = kTagNumber;
+            *value = CellRefCompactValue(ref);
+            return true;
+        }
+        if (CellRefIsImmediate(ref)) {
+            *tag = kTagNumber;
+            *value = NumPackedToLd(CellRefPacked(ref));
+            return true;
+        }
+    }
+    return StoredWordValueSlow(ref, tag, value);
+}
+
+// A column stretch of a range's stored words in range order, empty words
+// among them; the cells' addresses follow from the first. A nonzero answer
+// stops the walk.
+using StoredRunFn = int (*)(void* ctx, CellAddr first, const CellRef* words, uint32_t count);
+// Visits a range by such stretches: the model's own where it keeps them,
+// else each stored cell as a stretch of one.
+void WalkStoredRuns(const RangeRecord& r, StoredRunFn fn, void* ctx);
 
 // One stored cell of a range: its address, tag (from-cell flag removed)
 // and number slot. A nonzero answer stops the walk.
