@@ -84,11 +84,15 @@ int FinRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
         uint32_t n = count - done < kFinChunk ? count - done : kFinChunk;
         for (uint32_t i = 0; i < n; ++i) {
             CellRef ref = words[done + i];
+            if (WordHoldsNumber(ref)) {
+                values[i] = WordNumber(ref);  // the commonest cell, kept out of memory
+                continue;
+            }
             values[i] = 0;
             if (CellRefIsEmpty(ref)) continue;
             uint8_t tag;
             long double v;
-            if (!StoredWordValue(ref, &tag, &v) || tag == kTagErr) {
+            if (!StoredWordValueSlow(ref, &tag, &v) || tag == kTagErr) {
                 w->status |= 3;  // ERR wins whatever follows
                 return 1;
             }

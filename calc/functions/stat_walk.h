@@ -25,18 +25,18 @@ bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx);
 // word itself is read from it without a trip over the stack. False when the
 // cell cannot be read (a full stack).
 bool StoredWordValueSlow(CellRef ref, uint8_t* tag, long double* value);
+inline bool WordHoldsNumber(CellRef ref) {
+    return NumEngineMode() == kNumEngineProcessor && (CellRefIsCompact(ref) || CellRefIsImmediate(ref));
+}
+// The number of a word that holds one (WordHoldsNumber).
+inline long double WordNumber(CellRef ref) {
+    return CellRefIsCompact(ref) ? CellRefCompactValue(ref) : NumPackedToLd(CellRefPacked(ref));
+}
 inline bool StoredWordValue(CellRef ref, uint8_t* tag, long double* value) {
-    if (NumEngineMode() == kNumEngineProcessor) {
-        if (CellRefIsCompact(ref)) {
-            *tag = kTagNumber;
-            *value = CellRefCompactValue(ref);
-            return true;
-        }
-        if (CellRefIsImmediate(ref)) {
-            *tag = kTagNumber;
-            *value = NumPackedToLd(CellRefPacked(ref));
-            return true;
-        }
+    if (WordHoldsNumber(ref)) {
+        *tag = kTagNumber;
+        *value = WordNumber(ref);
+        return true;
     }
     return StoredWordValueSlow(ref, tag, value);
 }
