@@ -1,7 +1,9 @@
 // Evaluations per second of a sheet of 100,000 formulas that mix the
 // financial, date, text and statistical @functions, each family reading the
 // inputs of its own row. The mix is the table of templates below: a new
-// family is one more line there.
+// family is one more line there. Then the cash-flow functions over a whole
+// sheet beside @SUM over the same range: both must cost what the filled
+// cells cost, not what the range holds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -106,6 +108,49 @@ void BM_FunctionMix(benchmark::State& state) {
     ModelReset();
 }
 BENCHMARK(BM_FunctionMix)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A whole sheet, A1..IV8192, read by one formula on the next sheet. The
+// sheet holds a few values, or a full column of them among blanks.
+const char* const kWholeSheet[] = {
+    "@SUM(A:A1..A:IV8192)",
+    "@NPV(0.1,A:A1..A:IV8192)",
+    "@IRR(0.1,A:A1..A:IV8192)",
+    "@MIRR(A:A1..A:IV8192,0.1,0.12)",
+    // a list function that reads each cell by the general step, as these do
+    "@STD(A:A1..A:IV8192)",
+};
+
+void BM_WholeSheetRange(benchmark::State& state) {
+    testsupport::StartModel();
+    RecalcSetAutomatic(false);
+    RecalcSetOrder(kRecalcNatural);
+    RecalcSetIterations(1);
+    bool fullColumn = state.range(1) != 0;
+    if (fullColumn) {
+        for (uint32_t r = 0; r < 8192; ++r) CellStoreNumberValue(AddrMake(3, r, 0), r % 2 ? 150 : -100);
+    } else {
+        const long double few[] = {-1000, 300, 400, 400, 300};
+        for (uint32_t r = 0; r < 5; ++r) CellStoreNumberValue(AddrMake(0, r, 0), few[r]);
+        CellStoreNumberValue(AddrMake(255, 8191, 0), 10);
+    }
+    const char* formula = kWholeSheet[state.range(0)];
+    state.SetLabel(std::string(formula) + (fullColumn ? ", a full column" : ", a few values"));
+    if (CellEnterTyped(AddrMake(0, 0, 1), formula) != 0) {
+        state.SkipWithError("the formula does not compile");
+        ModelReset();
+        return;
+    }
+    RecalcIfNeeded(true);
+    for (auto _ : state) {
+        FormulaMarkAllDirty();
+        RecalcIfNeeded(true);
+    }
+    ModelReset();
+}
+BENCHMARK(BM_WholeSheetRange)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgNames({"function", "full_column"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -52,8 +52,50 @@ void FinNumeric(int n) {
     FinFinish(N, f, v);
 }
 
-// Values of the cells of a range in range order (down each column, then the
-// next column, then the next sheet), every cell counting: labels, strings
-// and blanks as 0. *status ends 3 when an ERR cell was seen, 1 when only NA
-// cells were, else 0. False when the reference does not resolve.
-bool FinRangeValues(ValPayload ref, std::vector<long double>* out, uint8_t* status);
+// The cells of a range as the cash-flow functions see them: in range order
+// (down each column, then the next column, then the next sheet), every cell
+// counting, labels, strings and blanks as 0. Only the stored cells are read,
+// so a range of a whole workbook costs what its filled cells cost.
+
+// A stretch of cells of one column, in range order: the place of the
+// first in the range (0 for the range's first cell) and every cell's value
+// (labels, strings, blanks and NA as 0). Cells of the range that hold
+// nothing fall between stretches.
+using FinRunFn = void (*)(void* ctx, uint32_t first, const long double* values, uint32_t count);
+// Hands the range's stored cells on by stretches. *cells is the number of
+// cells of the range, blanks included; *status ends 3 when an ERR cell was
+// seen (the walk stops there), 1 when only NA cells were, else 0. False
+// when the reference does not resolve.
+bool FinWalkRange(ValPayload ref, FinRunFn fn, void* ctx, uint32_t* cells, uint8_t* status);
+
+struct FinFlow {
+    uint32_t index;
+    long double value;
+};
+// The nonzero values of a range kept for functions that pass over them more
+// than once; memory grows with the filled cells, not with the range.
+class FinFlows {
+public:
+    FinFlows() = default;
+    FinFlows(const FinFlows&) = delete;
+    FinFlows& operator=(const FinFlows&) = delete;
+    ~FinFlows();
+    // False when memory runs out.
+    bool Add(uint32_t index, long double value);
+    const FinFlow* begin() const { return items_; }
+    const FinFlow* end() const { return items_ + size_; }
+    size_t size() const { return size_; }
+    const FinFlow& operator[](size_t i) const { return items_[i]; }
+    void Clear() { size_ = 0; }
+
+    uint32_t cells = 0;  // of the range, blanks included
+    uint8_t status = 0;  // as FinWalkRange
+
+private:
+    FinFlow* items_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+// Reads the range into out. False when the reference does not resolve or
+// its values do not fit in memory; either is ERR for the caller.
+bool FinRangeFlows(ValPayload ref, FinFlows* out);

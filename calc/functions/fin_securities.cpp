@@ -771,6 +771,20 @@ void Cumulative(int n, bool principalPart) {
 void FnCumInterest(int n) { Cumulative(n, false); }
 void FnCumPrincipal(int n) { Cumulative(n, true); }
 
+// v carried over g zero cells: v x^g, one cell at a time as every other
+// cell when g is 1.
+long double Carried(FinCalc& f, long double v, long double x, uint32_t g) {
+    if (g == 0 || v == 0 || f.bad) return v;
+    if (g == 1) return f.Check(v * x + 0);
+    return f.Check(v * f.Pow(x, static_cast<long double>(g)));
+}
+// v discounted over g zero cells: v / x^g.
+long double Discounted(FinCalc& f, long double v, long double x, uint32_t g) {
+    if (g == 0 || v == 0 || f.bad) return v;
+    if (g == 1) return f.Div(v + 0, x);
+    return f.Div(v, f.Pow(x, static_cast<long double>(g)));
+}
+
 // Modified internal rate of return.
 void Mirr(int n, bool typed) {
     int want = typed ? 4 : 3;
@@ -792,24 +806,37 @@ void Mirr(int n, bool typed) {
         FnBadArgExit();
         return;
     }
-    std::vector<long double> values;
-    uint8_t status = 0;
-    if (!FinRangeValues(range, &values, &status) || finance <= -1 || reinvest <= -1) {
+    FinFlows flows;
+    if (!FinRangeFlows(range, &flows) || finance <= -1 || reinvest <= -1) {
         ValDropNPushErr(n);
         return;
     }
-    if (status) {
+    if (flows.status) {
         ValDropN(n);
-        if (status & 2) ValPushErr();
+        if (flows.status & 2) ValPushErr();
         else ValPushNa();
         return;
     }
     long double pos = 0, neg = 0;
     long double fx = 1 + finance, rx = 1 + reinvest;
-    size_t count = values.size();
-    for (long double v : values) pos = f.Check(pos * rx + (v >= 0 ? v : 0));
+    uint32_t count = flows.cells;
+    // Horner over every cell; a run of zero cells is one power.
+    uint32_t next = 0;
+    for (const FinFlow& c : flows) {
+        pos = Carried(f, pos, rx, c.index - next);
+        pos = f.Check(pos * rx + (c.value >= 0 ? c.value : 0));
+        next = c.index + 1;
+    }
+    pos = Carried(f, pos, rx, count - next);
     // Horner from the last value: neg = sum v_i / fx^i (i from 1, or 0 for type 1)
-    for (size_t i = count; i-- > 0;) neg = f.Div(neg + (values[i] < 0 ? values[i] : 0), fx);
+    next = count;
+    for (size_t i = flows.size(); i-- > 0;) {
+        const FinFlow& c = flows[i];
+        neg = Discounted(f, neg, fx, next - c.index - 1);
+        neg = f.Div(neg + (c.value < 0 ? c.value : 0), fx);
+        next = c.index;
+    }
+    neg = Discounted(f, neg, fx, next);
     if (type == 1) neg = f.Check(neg * fx);
     long double m = type ? static_cast<long double>(count) - 1 : static_cast<long double>(count);
     long double v = f.Check(f.Pow(f.Div(pos, -neg), f.Div(1, m)) - 1);

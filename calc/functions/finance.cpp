@@ -3,6 +3,7 @@
 // value and internal rate of return. Each is a fixed sequence of engine
 // operations (fin_num.h), so an overflow, a division by zero or the
 // logarithm of a non-positive number is ERR without a check of its own.
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -65,18 +66,73 @@ long double FinCompoundTerm(FinCalc& f, long double r, long double fv, long doub
     return f.Div(a, b);
 }
 
+namespace {
+
+// Past this many halvings a discount factor is below the smallest normal
+// number: the terms from there on add nothing to the sum.
+constexpr long double kDiscountBits = 16380;
+// A run of neighbouring cells takes its discount from the one before;
+// every so many places it is taken afresh so roundings do not pile up.
+constexpr uint32_t kDiscountRefresh = 4096;
+
+// The sum of v_i / x^i over the range's nonzero values, i counted from 1
+// at the range's first cell. Blanks only move the place of what follows, so
+// they cost nothing; the discount of a place far down a large range is
+// taken as one power rather than a product of every place before it.
+struct NpvSum {
+    FinCalc* f;
+    long double x;
+    long double inverse;
+    long double log2x;
+    long double discount = 1;  // x^-place
+    uint64_t place = 0;
+    long double sum = 0;
+};
+
+// The running values stay in registers through a stretch: this runs for
+// every filled cell. An overflow stays in the sum as an infinity or NaN,
+// which the result's own check turns into ERR.
+void NpvAdd(void* ctx, uint32_t first, const long double* values, uint32_t count) {
+    auto& s = *static_cast<NpvSum*>(ctx);
+    FinCalc& f = *s.f;
+    long double discount = s.discount, sum = s.sum;
+    uint64_t place = s.place;
+    for (uint32_t i = 0; i < count && !f.bad; ++i) {
+        long double v = values[i];
+        uint64_t want = uint64_t{first} + i + 1;
+        // A zero next to the last place keeps the chain of discounts going;
+        // any other zero moves nothing.
+        if (v == 0 && want != place + 1) continue;
+        if (want == place + 1 && want % kDiscountRefresh != 0) {
+            discount *= s.inverse;
+        } else if (static_cast<long double>(want) * s.log2x > kDiscountBits) {
+            discount = 0;
+        } else {
+            discount = f.Pow(s.x, -static_cast<long double>(want));
+        }
+        place = want;
+        if (discount != 0 && fabsl(discount) < LDBL_MIN) discount = 0;  // vanished
+        if (discount == 0 || v == 0) continue;
+        sum += v * discount;
+    }
+    s.discount = discount;
+    s.sum = sum;
+    s.place = place;
+}
+
+}  // namespace
+
 long double FinNetPresentValue(FinCalc& f, long double r, ValPayload range, uint8_t* status) {
-    std::vector<long double> values;
-    if (!FinRangeValues(range, &values, status)) {
+    long double x = 1 + r;
+    if (x <= 0) f.bad = true;
+    NpvSum s{&f, x, f.bad ? 0 : f.Div(1, x), f.bad ? 0 : log2l(x)};
+    uint32_t cells = 0;
+    if (!FinWalkRange(range, NpvAdd, &s, &cells, status)) {
         *status = 3;
         return 0;
     }
     if (*status) return 0;
-    long double x = 1 + r;
-    if (x <= 0) f.bad = true;
-    long double a = 0;
-    for (long double v : values) a = f.Check((a + v) * x);
-    return f.Div(a, f.Pow(x, static_cast<long double>(values.size() + 1)));
+    return f.Check(s.sum);
 }
 
 namespace {
@@ -211,6 +267,23 @@ void FnNpv(int n) {
     FinFinish(2, f, v);
 }
 
+// g zero cash flows through Horner's rule for the polynomial and its
+// derivative: p x^g and dp x^g + g p x^(g-1), one cell at a time as every
+// other cell when g is 1.
+void HornerZeros(FinCalc& f, long double x, uint32_t g, long double* p, long double* dp) {
+    if (g == 0 || (*p == 0 && *dp == 0) || f.bad) return;
+    if (g == 1) {
+        *dp = f.Check(*dp * x + *p);
+        *p = f.Check(*p * x + 0);
+        return;
+    }
+    long double n = g;
+    long double xg1 = f.Pow(x, n - 1);
+    long double xg = f.Check(xg1 * x);
+    *dp = f.Check(f.Check(*dp * xg) + f.Check(f.Check(n * *p) * xg1));
+    *p = f.Check(*p * xg);
+}
+
 // Internal rate of return: Newton on x = 1 + r over the cash-flow polynomial.
 void FnIrr(int n) {
     if (n != 2) {
@@ -233,13 +306,12 @@ void FnIrr(int n) {
         return;
     }
     long double guess = (guessTag & kTagNumber) ? ValNumberAt(1) : 0;
-    std::vector<long double> flows;
-    uint8_t status = 0;
-    if (!FinRangeValues(ValPayloadAt(0), &flows, &status) || status & 2 || flows.size() < 2) {
+    FinFlows flows;
+    if (!FinRangeFlows(ValPayloadAt(0), &flows) || flows.status & 2 || flows.cells < 2) {
         ValDropNPushErr(2);
         return;
     }
-    if (status) {
+    if (flows.status) {
         ValDropN(2);
         ValPushNa();
         return;
@@ -250,10 +322,15 @@ void FnIrr(int n) {
     if (x < tolerance) x = 0.01L;
     for (int iteration = 0; iteration < 20; ++iteration) {
         long double p = 0, dp = 0;
-        for (long double c : flows) {
+        // Horner over every cell; a run of zero cells is one step.
+        uint32_t next = 0;
+        for (const FinFlow& c : flows) {
+            HornerZeros(f, x, c.index - next, &p, &dp);
             dp = f.Check(dp * x + p);
-            p = f.Check(p * x + c);
+            p = f.Check(p * x + c.value);
+            next = c.index + 1;
         }
+        HornerZeros(f, x, flows.cells - next, &p, &dp);
         long double step = f.Div(p, dp);
         if (f.bad) break;
         x -= step;

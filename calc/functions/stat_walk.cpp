@@ -1,25 +1,52 @@
 // Walking the values of @function arguments.
 #include "calc/functions/stat_walk.h"
 
+#include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 
 namespace {
 
-struct CellVisit {
+struct StoredVisit {
+    StoredCellFn fn;
+    void* ctx;
+    bool unreadable = false;
+};
+
+// A column stretch of stored words; a stretch stays in one column, so the
+// cells' addresses follow from the first.
+int VisitRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
+    auto* v = static_cast<StoredVisit*>(ctx);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (CellRefIsEmpty(words[i])) continue;
+        uint8_t tag;
+        long double value;
+        if (!StoredWordValue(words[i], &tag, &value)) {
+            v->unreadable = true;
+            return 1;
+        }
+        if (int answer = v->fn(v->ctx, first + i, tag, value)) return answer;
+    }
+    return 0;
+}
+
+struct OneCellRuns {
+    StoredRunFn fn;
+    void* ctx;
+};
+
+int OneCellRun(void* ctx, CellAddr addr, CellRef ref) {
+    auto* v = static_cast<OneCellRuns*>(ctx);
+    return v->fn(v->ctx, addr, &ref, 1);
+}
+
+struct ValueVisit {
     ValueVisitFn fn;
     void* ctx;
 };
 
-int VisitStored(void* ctx, CellAddr addr, CellRef ref) {
+int VisitValue(void* ctx, CellAddr addr, uint8_t tag, long double value) {
     (void)addr;
-    auto* v = static_cast<CellVisit*>(ctx);
-    if (CellRefIsEmpty(ref)) return 0;
-    int depth = ValDepth();
-    ValPushCellRef(ref);
-    if (ValDepth() != depth + 1) return 1;
-    uint8_t tag = ValTopTag();
-    long double value = ValNumberAt(0);
-    ValDrop();
+    auto* v = static_cast<ValueVisit*>(ctx);
     v->fn(v->ctx, tag, value);
     return 0;
 }
@@ -42,6 +69,15 @@ CellAddr RangeCellAt(const RangeRecord& r, uint32_t i) {
     return AddrMake(AddrColumn(r.start) + col, AddrRow(r.start) + row, AddrSheet(r.start) + sheet);
 }
 
+uint32_t RangeIndexOf(const RangeRecord& r, CellAddr a) {
+    uint32_t rows = AddrRow(r.end) - AddrRow(r.start) + 1u;
+    uint32_t cols = AddrColumn(r.end) - AddrColumn(r.start) + 1u;
+    uint32_t sheet = AddrSheet(a) - AddrSheet(r.start);
+    uint32_t col = AddrColumn(a) - AddrColumn(r.start);
+    uint32_t row = AddrRow(a) - AddrRow(r.start);
+    return (sheet * cols + col) * rows + row;
+}
+
 void CellValue(CellAddr a, uint8_t* tag, long double* value) {
     *tag = kTagBlank;
     *value = 0;
@@ -59,6 +95,44 @@ void CellValue(CellAddr a, uint8_t* tag, long double* value) {
     ValDrop();
 }
 
+bool StoredWordValueSlow(CellRef ref, uint8_t* tag, long double* value) {
+    int depth = ValDepth();
+    ValPushCellRef(ref);
+    if (ValDepth() != depth + 1) return false;
+    *tag = ValTopTag();
+    *value = ValNumberAt(0);
+    ValDrop();
+    return true;
+}
+
+void WalkStoredRuns(const RangeRecord& r, StoredRunFn fn, void* ctx) {
+    // The stretches of stored words are the model's quickest walk; a linked
+    // file's cached cells come one at a time.
+    if (r.link == 0 && g_calcModel.forEachRun) {
+        g_calcModel.forEachRun(r, fn, ctx);
+        return;
+    }
+    OneCellRuns one{fn, ctx};
+    if (g_calcModel.forEachStored) {
+        g_calcModel.forEachStored(r, OneCellRun, &one);
+        return;
+    }
+    if (!g_calcModel.cellRefAt) return;
+    uint32_t count = RangeCellCount(r);
+    for (uint32_t i = 0; i < count; ++i) {
+        CellAddr a = RangeCellAt(r, i);
+        CellRef ref = ValCellRefIn(r, a);
+        if (CellRefIsEmpty(ref)) continue;
+        if (fn(ctx, a, &ref, 1)) return;
+    }
+}
+
+bool WalkStoredCells(const RangeRecord& r, StoredCellFn fn, void* ctx) {
+    StoredVisit visit{fn, ctx};
+    WalkStoredRuns(r, VisitRun, &visit);
+    return !visit.unreadable;
+}
+
 bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx) {
     uint8_t tag = ValTagAt(pos);
     if (tag != kTagRef) {
@@ -67,17 +141,8 @@ bool WalkArgValues(int pos, ValueVisitFn fn, void* ctx) {
     }
     RangeRecord r;
     if (ValRefToRange(ValPayloadAt(pos), &r) != kErrOk) return false;
-    CellVisit visit{fn, ctx};
-    if (g_calcModel.forEachStored) {
-        g_calcModel.forEachStored(r, VisitStored, &visit);
-        return true;
-    }
-    if (!g_calcModel.cellRefAt) return true;
-    uint32_t count = RangeCellCount(r);
-    for (uint32_t i = 0; i < count; ++i) {
-        CellAddr a = RangeCellAt(r, i);
-        if (VisitStored(&visit, a, ValCellRefIn(r, a))) break;
-    }
+    ValueVisit visit{fn, ctx};
+    WalkStoredCells(r, VisitValue, &visit);
     return true;
 }
 
