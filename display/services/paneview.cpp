@@ -981,6 +981,18 @@ void ChangedSpan(int column, int row, int sheet, int lastShown, int* first, int*
         *first = std::min(*first, f);
         *last = std::max(*last, l);
     }
+    // A label to the left that ran over this cell is cut by an entry here
+    // (or runs on when the cell was emptied): the columns it covered
+    // beyond this one change too.
+    int left = column - 1;
+    while (left >= 0 && CellEmpty(left, row, sheet)) --left;
+    if (left >= 0 &&
+        PaneOverflowLast(AddrMake(static_cast<uint32_t>(left), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet)),
+                         &f, &l) &&
+        l >= column) {
+        *first = std::min(*first, f);
+        *last = std::max(*last, l);
+    }
     char prefix = LabelPrefixAt(a);
     bool empty = CellEmpty(column, row, sheet);
     if (!empty && prefix == 0) return;
