@@ -1,11 +1,33 @@
-// What the sheet window shows after entries change cells: the text, the
-// pointer and the lit letters and numbers as a whole repaint would draw them.
+// The screen after a macro: the user types a macro into cells, names its
+// first cell \A with Område > Navn and runs it with Ctrl+A. The macro
+// stores values with {LA}, moves the pointer with {GATIL} or the arrow
+// keywords and types an entry where the pointer went; the sheet window
+// then shows the cells and the pointer as they stand, with no Home or Gå
+// til needed to bring the screen up to date. Typed by hand or by the
+// macro, an entry beside a long label clears all the label covered.
 #include <string>
 #include <vector>
 
 #include "app/tests/session_steps.h"
 
 namespace {
+
+struct Cell {
+    const char* at;
+    const char* holds;
+};
+
+struct MacroRun {
+    const char* what;
+    std::vector<std::string> lines;   // typed down from G1
+    const char* pointer;              // where the macro leaves the pointer
+    std::vector<Cell> cells;
+    std::vector<const char*> inked;   // cells that must show text
+    std::vector<const char*> blank;   // cells that must show none
+    const char* away;                 // a cell in neither the pointer's column nor its row
+};
+
+void PrintTo(const MacroRun& run, std::ostream* out) { *out << run.what; }
 
 // What a user reads off the sheet area: text in a cell, the pointer's box,
 // the lit column letter and row number.
@@ -57,10 +79,62 @@ struct ScreenChecks : SessionSteps {
     }
 };
 
+struct MacroScreen : ScreenChecks, testing::WithParamInterface<MacroRun> {};
 struct TypedScreen : ScreenChecks {};
 
-// An entry beside a label that ran over two cells cuts it, and the second
-// cell it covered is cleared too.
+TEST_P(MacroScreen, TheSheetShowsWhatTheMacroStoredAndWhereItLeftThePointer) {
+    const MacroRun& run = GetParam();
+    GoTo("G1");
+    for (const std::string& line : run.lines) Entry(line, VK_DOWN);
+    NameRange("\\a", "g1");
+    GoTo("G1");
+    Ctrl('A');
+    Settle();
+    ASSERT_EQ(ErrorBoxText(), "");
+    for (const Cell& c : run.cells) EXPECT_EQ(At(c.at), c.holds) << c.at;
+    ASSERT_TRUE(Pointer(run.pointer));
+    EXPECT_FALSE(EditLineActive());
+    UserFlushScreen();
+    Shot(std::string("macroscreen_") + run.what + ".png");
+
+    for (const char* cell : run.inked) EXPECT_GT(Ink(cell), 0) << cell << " is drawn empty";
+    for (const char* cell : run.blank) EXPECT_EQ(Ink(cell), 0) << cell << " is drawn with text";
+    EXPECT_TRUE(Boxed(run.pointer)) << "the box stands on " << run.pointer;
+    EXPECT_FALSE(Boxed(run.away));
+    EXPECT_NE(ColumnHeading(run.pointer), ColumnHeading(run.away)) << "the pointer's column letter is lit";
+    EXPECT_NE(RowHeading(run.pointer), RowHeading(run.away)) << "the pointer's row number is lit";
+    EXPECT_EQ(StalePixels(), 0) << "the screen is what a whole repaint draws";
+}
+
+const MacroRun kRuns[] = {
+    // Gå til puts the cell it goes to at the window's top-left corner.
+    {"goto",
+     {"{LA H1,42}", "{GATIL}H3~", "Hallo~", "{LA H2,H1*2}"},
+     "H3",
+     {{"H1", "N42"}, {"H2", "N84"}, {"H3", "L'Hallo"}},
+     {"H3"},
+     {"I3", "H5"},
+     "I4"},
+    // The arrow keywords leave the corner where it was.
+    {"arrows",
+     {"{LA H1,42}", "{NED 2}{HOYRE}Hallo~", "{LA H2,H1*2}"},
+     "H3",
+     {{"H1", "N42"}, {"H2", "N84"}, {"H3", "L'Hallo"}},
+     {"G1", "H1", "H2", "H3"},
+     {"I3", "J5"},
+     "G1"},
+    // Gå til the corner's own cell: only the pointer moves on the screen.
+    {"goto_corner",
+     {"{HOYRE}{NED}{GATIL}G1~", "{LA H1,42}"},
+     "G1",
+     {{"H1", "N42"}},
+     {"G1", "H1"},
+     {"I1", "I3"},   // G1's text ran on to I1 until {LA} filled H1
+     "H2"},
+};
+
+// Typed by hand the same way: an entry beside a label that ran over two
+// cells cuts it, and the second cell it covered is cleared too.
 TEST_F(TypedScreen, AnEntryBesideALongLabelClearsAllTheLabelCovered) {
     GoTo("B2");
     Entry("A label that runs over two more cells");
@@ -70,5 +144,8 @@ TEST_F(TypedScreen, AnEntryBesideALongLabelClearsAllTheLabelCovered) {
     EXPECT_EQ(Ink("D2"), 0);
     EXPECT_EQ(StalePixels(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, MacroScreen, testing::ValuesIn(kRuns),
+                         [](const testing::TestParamInfo<MacroRun>& info) { return std::string(info.param.what); });
 
 }  // namespace
