@@ -154,12 +154,44 @@ bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
     return true;
 }
 
+namespace {
+
+// The active pane of the current window as the screen was last made to
+// show it: painted whole, scrolled by moving its pixels, or invalidated
+// around a pointer move. The window update compares it with the pane as it
+// stands, so that a move nobody showed (a macro's Go To, a command body
+// that sets the pointer or the corner) reaches the screen all the same.
+struct PaneShown {
+    bool known = false;
+    HWND area = 0;
+    int pane = 0;
+    PaneGeometry geometry;
+};
+PaneShown g_shown;
+
+// Notes what the current window's active pane shows now; another window
+// leaves the note alone.
+void ShownNote(SheetWindowRecord* r) {
+    if (r == nullptr || r != WindowCurrent()) return;
+    g_shown = PaneShown{};
+    if (r->children == nullptr || r->children->area == 0) return;
+    const int pane = DisplayStateLive().activePane;
+    if (!PaneGeometryFor(r, pane, &g_shown.geometry)) return;
+    g_shown.known = true;
+    g_shown.area = r->children->area;
+    g_shown.pane = pane;
+}
+
+}  // namespace
+
 void SheetAreaPaintDefault(SheetWindowRecord* r, HDC dc) {
     if (!r || !dc) return;
     RECT dirty = r->update;
-    if (static_cast<int16_t>(dirty.left) == -1 || dirty.right <= dirty.left) {
-        GetClientRect(r->children ? r->children->area : r->window, &dirty);
-    }
+    RECT client{};
+    GetClientRect(r->children ? r->children->area : r->window, &client);
+    if (static_cast<int16_t>(dirty.left) == -1 || dirty.right <= dirty.left) dirty = client;
+    const bool whole = dirty.left <= client.left && dirty.top <= client.top && dirty.right >= client.right &&
+                       dirty.bottom >= client.bottom;
     const WindowDisplayState* s = ViewWindowState(r->window);
     int panes = s ? s->paneCount : 0;
     bool zoomed = s && (s->viewFlags & kVfZoomed);
@@ -175,6 +207,7 @@ void SheetAreaPaintDefault(SheetWindowRecord* r, HDC dc) {
             v->flags &= static_cast<uint8_t>(~kSvRepaintWhole);
         }
     }
+    if (whole) ShownNote(r);
 }
 
 void PaneScrollShow(SheetWindowRecord* r, int pane, const PaneGeometry& before) {
@@ -198,6 +231,7 @@ void PaneScrollShow(SheetWindowRecord* r, int pane, const PaneGeometry& before) 
         v->paintedLeft = v->leftColumn;
         v->paintedTop = v->topRow;
     }
+    ShownNote(r);
 }
 
 namespace {
@@ -227,6 +261,13 @@ bool SameView(const PaneGeometry& a, const PaneGeometry& b) {
            a.titleColumns == b.titleColumns && a.titleRows == b.titleRows && a.zoom == b.zoom &&
            a.frame == b.frame && a.pane.left == b.pane.left && a.pane.top == b.pane.top &&
            a.pane.right == b.pane.right && a.pane.bottom == b.pane.bottom && a.solidColumn < 0 && b.solidColumn < 0;
+}
+
+// The same geometry without a whole row or column selected.
+PaneGeometry Unsolid(PaneGeometry g) {
+    g.solidColumn = -1;
+    g.solidRow = -1;
+    return g;
 }
 
 // The pointer's cell of a pane with its column letter and row number; the
@@ -269,11 +310,25 @@ void PanePointerMoveShow() {
                         DisplayStateLive().paneCount == 1 && DisplayStateLive().activePane == start.pane &&
                         SelectionIsOneCell() && PaneGeometryFor(r, start.pane, &now) &&
                         SameView(start.geometry, now);
-    if (!narrow) {
+    if (!narrow || !InvalidatePointerCell(start.area, start.geometry) || !InvalidatePointerCell(start.area, now)) {
         SheetAreaInvalidateActive();
-        return;
     }
-    if (!InvalidatePointerCell(start.area, start.geometry) || !InvalidatePointerCell(start.area, now)) {
+    ShownNote(r);
+}
+
+void PaneShownFollow() {
+    const PaneShown before = g_shown;
+    SheetWindowRecord* r = WindowCurrent();
+    ShownNote(r);
+    // Another window or pane came to the front: its own activation painted it.
+    if (!before.known || !g_shown.known || before.area != g_shown.area || before.pane != g_shown.pane) return;
+    const PaneGeometry& a = before.geometry;
+    const PaneGeometry& b = g_shown.geometry;
+    const bool samePointer = a.pointerColumn == b.pointerColumn && a.pointerRow == b.pointerRow;
+    const bool sameSolid = a.solidColumn == b.solidColumn && a.solidRow == b.solidRow;
+    if (samePointer && sameSolid && SameView(Unsolid(a), Unsolid(b))) return;
+    const bool narrow = SameView(a, b) && DisplayStateLive().paneCount == 1 && SelectionIsOneCell();
+    if (!narrow || !InvalidatePointerCell(before.area, a) || !InvalidatePointerCell(before.area, b)) {
         SheetAreaInvalidateActive();
     }
 }
@@ -978,6 +1033,17 @@ void ChangedSpan(int column, int row, int sheet, int lastShown, int* first, int*
     *last = column;
     int f = 0, l = 0;
     if (PaneOverflowLast(a, &f, &l)) {
+        *first = std::min(*first, f);
+        *last = std::max(*last, l);
+    }
+    // A label to the left that ran over this cell is cut by an entry here
+    // (or runs on when the cell was emptied): the columns it covered
+    // beyond this one change too.
+    int left = column - 1;
+    while (left >= 0 && CellEmpty(left, row, sheet)) --left;
+    const CellAddr label =
+        AddrMake(static_cast<uint32_t>(std::max(left, 0)), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+    if (left >= 0 && PaneOverflowLast(label, &f, &l) && l >= column) {
         *first = std::min(*first, f);
         *last = std::max(*last, l);
     }

@@ -61,6 +61,12 @@ void PaneScrollShow(SheetWindowRecord* record, int pane, const PaneGeometry& bef
 // or after; anything else invalidates the sheet area as a whole.
 void PanePointerMoveBegin();
 void PanePointerMoveShow();
+// The window update's side of the same: whatever moved the pointer or the
+// pane's corner since the screen last showed the active pane (a jump by
+// Go To, a macro's keys, a command that sets the pointer) is invalidated
+// as a key's move would be: the two pointer cells with their letters and
+// numbers when the pane kept its corner, else the whole sheet area.
+void PaneShownFollow();
 
 // The current pane's geometry for the conversions below.
 void PaneGeometrySelectActive();

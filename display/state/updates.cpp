@@ -5,6 +5,7 @@
 #include "core/files/openfiles.h"
 #include "display/display.h"
 #include "display/nav/pointer.h"
+#include "display/services/paneview.h"
 #include "display/state/cellline.h"
 #include "display/state/panelerr.h"
 #include "display/state/hooks.h"
@@ -212,6 +213,8 @@ void ViewWindowUpdate() {
         g.requests.bytes[1] &= static_cast<uint8_t>(~kReq1Redraw);
         SheetAreaInvalidateActive();
     }
+    // A move that no one showed on its way shows now.
+    PaneShownFollow();
 }
 
 void ViewPanelUpdate() {

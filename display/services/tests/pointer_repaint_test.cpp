@@ -122,4 +122,39 @@ TEST_F(PointerRepaintTest, AOneCellSelectionLeftByAClickMovesOnWithoutStains) {
     }
 }
 
+// A command or a macro that sets the pointer or the corner without a key's
+// move (Go To, a body that jumps) is shown by the next view update: the
+// two pointer cells when the corner stayed, the whole area when it moved,
+// nothing when nothing moved.
+TEST_F(PointerRepaintTest, APointerOrCornerSetWithoutAKeyShowsAtTheNextViewUpdate) {
+    struct Case {
+        const char* what;
+        void (*set)();
+        int least;
+        int most;
+    };
+    const Case cases[] = {
+        {"nothing moved", [] {}, 0, 0},
+        {"the pointer jumps within the pane", [] { ASSERT_EQ(GotoCell(AddrMake(2, 3, 0)), 0); }, 1, 29},
+        {"Go To puts a cell at the corner",
+         [] { ASSERT_EQ(ViewStateRestore(RangeMake(AddrMake(4, 9, 0), AddrMake(4, 9, 0))), 0); }, 100, 100},
+        {"the pointer jumps back to A1 and the corner with it",
+         [] { ASSERT_EQ(ViewStateRestore(RangeMake(AddrMake(0, 0, 0), AddrMake(0, 0, 0))), 0); }, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settle();
+        c.set();
+        ViewUpdateRun();
+        const int pending = PendingPercent();
+        EXPECT_GE(pending, c.least);
+        EXPECT_LE(pending, c.most);
+        Settle();
+        const std::vector<uint32_t> shown = AreaPixels();
+        InvalidateRect(area_, nullptr, FALSE);
+        Settle();
+        EXPECT_TRUE(shown == AreaPixels()) << "the screen is as a whole repaint leaves it";
+    }
+}
+
 }  // namespace
