@@ -269,4 +269,38 @@ TEST_F(CharSets, AFileInCharacterSet1OpensWithItsLetters) {
     }
 }
 
+// A label that grows past a cell's room on its way into the program's set
+// is kept as far as it fits, in whole letters, and the open tells so.
+TEST_F(CharSets, ALabelTooLongOnceConvertedIsKeptCutAndTold) {
+    std::vector<uint8_t> bof = wstest::Bof(0x1000, 1, 2, 1);
+    bof[16] = 200;
+    std::vector<uint8_t> f;
+    Record(f, 0, bof);
+    for (int row = 0; row < 2; ++row) {
+        std::vector<uint8_t> cell;
+        Put32(cell, AddrMake(0, static_cast<uint32_t>(row), 0));
+        // Each æ takes two bytes in the program: 300 of them do not fit.
+        const std::string label = row == 0 ? "'" + std::string(300, '\xE6') : "'kort";
+        auto t = Text(label);
+        cell.insert(cell.end(), t.begin(), t.end());
+        Record(f, 22, cell);
+    }
+    Record(f, 1, {});
+    Write("LONG.CW3", f);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\LONG.CW3", nullptr, &n), 0);
+    EXPECT_EQ(DocOpenWarning(), kErrTextTooLong);
+    const std::string kept = wstest::CellText(At(0, 0, FileFirstSheet(n)));
+    std::string letters;
+    for (int i = 0; i < 255; ++i) letters += "\x01\x91";
+    EXPECT_EQ(kept, "L'" + letters);
+    EXPECT_EQ(wstest::CellText(At(0, 1, FileFirstSheet(n))), "L'kort");
+
+    // A file whose labels fit opens without a word.
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    Write("SHORT.CW3", CurrentBook(200, "Bl\xE5" "b\xE6r", "S\xC6R", "Bl\xE5"));
+    ASSERT_EQ(DocOpenFile("D:\\SHORT.CW3", nullptr, &n), 0);
+    EXPECT_EQ(DocOpenWarning(), kErrOk);
+}
+
 }  // namespace
