@@ -62,7 +62,7 @@ TEST_F(KeyedBudget, AHouseholdBudgetIsTypedPointedAndCheckedCellByCell) {
         EXPECT_EQ(Number(c), row.febValue);
         ++r;
     }
-    EXPECT_EQ(At("A3"), "L'L\x01\xF8nn") << "kept as its two-byte character";
+    EXPECT_EQ(At("A3"), "L'L\x01\x9Bnn") << "kept as its two-byte character";
     EXPECT_TRUE(Pointer("D6")) << "each Right moved one cell on";
 
     // The saving rate as a percent and the day the rent is paid as a date.

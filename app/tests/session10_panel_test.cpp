@@ -192,7 +192,7 @@ TEST_F(PanelSession, AnOrderLineTypedWithThePanelAndTheMouse) {
     EXPECT_EQ(Cursor(), 0) << "a click at the in-cell window's left edge";
     Type("Gule ");
     Press(VK_RETURN);
-    EXPECT_EQ(At("A3"), "L'Gule P\x01\xE6rer");
+    EXPECT_EQ(At("A3"), "L'Gule P\x01\x91rer");
 
     // A double click selects the word clicked on, and typing replaces it.
     GoTo("A4");

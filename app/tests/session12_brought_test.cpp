@@ -149,8 +149,8 @@ TEST_F(BroughtWorkbook, ThreeSheetsFromElsewhereOpenComputeTakeEntriesAndSaveWha
 
     // What came in: labels in the program's letters, numbers, formulas as
     // the program writes them.
-    EXPECT_EQ(At("A:A3"), "L'Bl\x01\xE5" "b\x01\xE6r");
-    EXPECT_EQ(At("A:A4"), "L'Sm\x01\xE5kaker");
+    EXPECT_EQ(At("A:A3"), "L'Bl\x01\x86" "b\x01\x91r");
+    EXPECT_EQ(At("A:A4"), "L'Sm\x01\x86kaker");
     EXPECT_EQ(At("A:B1"), "L\"Antall");
     EXPECT_EQ(At("C:A4"), "L'Maks linje");
     EXPECT_EQ(At("A:B2"), "N12");
@@ -168,7 +168,7 @@ TEST_F(BroughtWorkbook, ThreeSheetsFromElsewhereOpenComputeTakeEntriesAndSaveWha
     ExpectNumber("C:B3", jan / 3);
     ExpectNumber("C:B4", Line(kJanuary[1]));
     EXPECT_EQ(Value("C:B5"), "'stor");
-    EXPECT_EQ(Value("C:B6"), "'KAFFE bl\x01\xE5");
+    EXPECT_EQ(Value("C:B6"), "'KAFFE bl\x01\x86");
     ExpectNumber("C:B7", 2 * 49.9L);
     auto formula = [](const char* cell) {
         std::string s = At(cell);
@@ -246,7 +246,7 @@ TEST_F(BroughtWorkbook, ThreeSheetsFromElsewhereOpenComputeTakeEntriesAndSaveWha
     EXPECT_EQ(cell(24, 1, 1, 0), Data().Addr(1, 1, 0).U16(PackedInteger(15)).b) << "the typed quantity";
     // Written in the program's own set, which the first record names.
     EXPECT_NE(recs.front().data[16], kDosSet);
-    EXPECT_EQ(cell(22, 0, 2, 0), Data().Addr(0, 2, 0).Text("'Bl\x01\xE5" "b\x01\xE6r").b);
+    EXPECT_EQ(cell(22, 0, 2, 0), Data().Addr(0, 2, 0).Text("'Bl\x01\x86" "b\x01\x91r").b);
     auto d2 = cell(25, 3, 1, 0);
     ASSERT_GE(d2.size(), 14u);
     EXPECT_EQ(Real10At(d2, 4), Line(changed[0]));
@@ -264,7 +264,7 @@ TEST_F(BroughtWorkbook, ThreeSheetsFromElsewhereOpenComputeTakeEntriesAndSaveWha
     EXPECT_EQ(Real10At(b7, 4), 110);
     std::string link(b7.begin() + 14, b7.end());
     EXPECT_NE(link.find("<<PRISER.CW3>>"), std::string::npos) << "the link keeps its file";
-    EXPECT_EQ(cell(26, 1, 5, 2), Data().Addr(1, 5, 2).Text("KAFFE bl\x01\xE5").b);
+    EXPECT_EQ(cell(26, 1, 5, 2), Data().Addr(1, 5, 2).Text("KAFFE bl\x01\x86").b);
     bool name = false, wide = false, hidden = false, open = false, colour = false;
     std::vector<std::string> sheetNames(3);
     for (const auto& r : recs) {
@@ -372,8 +372,8 @@ TEST_F(BroughtWorkbook, AnOlderFileFromTheCommandLineThenSavedInBothFamiliesWith
         EXPECT_EQ(Value("A:C6"), sum > 100 ? "'dyrt" : "'billig");
     };
     check();
-    EXPECT_EQ(At("A:A2"), "L'Bl\x01\xE5" "b\x01\xE6r");
-    EXPECT_EQ(At("A:A4"), "L'S\x01\xE5pe");
+    EXPECT_EQ(At("A:A2"), "L'Bl\x01\x86" "b\x01\x91r");
+    EXPECT_EQ(At("A:A4"), "L'S\x01\x86pe");
     EXPECT_EQ(At("A:C2").substr(0, At("A:C2").rfind('=')), "F+B2*1.25");
     EXPECT_EQ(At("A:C5").substr(0, At("A:C5").rfind('=')), "F@SUM($C$2..$C$4)");
     EXPECT_EQ(wstest::Names(FileCurrent())["PRISER"], "0:1:1..0:1:3");
@@ -537,7 +537,7 @@ TEST_F(BroughtWorkbook, AWorkbookOfEverySheetOpensAgainFromTheCommandLine) {
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     EXPECT_EQ(FileCount(), 1);
     EXPECT_EQ(SheetCount(), 256);
-    EXPECT_EQ(Here("0:0:0"), "L'f\x01\xF8rste");
+    EXPECT_EQ(Here("0:0:0"), "L'f\x01\x9Brste");
     EXPECT_EQ(Here("255:0:0"), "N256");
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "files/text/textopts.h"
+#include "core/text/tmbcs.h"
 #include "model/numbers/intl.h"
 
 namespace {
@@ -88,12 +89,9 @@ const Item kItems[] = {
 };
 // A Windows-set text in the program's letters.
 std::string Internal(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (static_cast<uint8_t>(c) >= 0xC0) out += '\x01';
-        out += c;
-    }
-    return out;
+    char internal[600];
+    EXPECT_EQ(TmbcsFromHost(s.c_str(), internal, sizeof internal), 1);
+    return internal;
 }
 std::string Unquoted(const std::string& s) { return s.size() >= 2 && s[0] == '"' ? s.substr(1, s.size() - 2) : s; }
 
@@ -122,10 +120,10 @@ TEST_F(NorwegianText, ACommaSeparatedListAndAColumnReportOpenWithTheirLettersAnd
     WriteText("kasse.txt", till);
     OpenText("kasse.txt", 2, true);
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    EXPECT_EQ(Here("0:0:1"), "L'Br\x01\xF8" "d");
-    EXPECT_EQ(Here("0:0:2"), "L'\x01\xD8l");
-    EXPECT_EQ(Here("0:0:3"), "L'Bl\x01\xE5" "b\x01\xE6r");
-    EXPECT_EQ(Here("0:0:4"), "L'\x01\xC5pen pakke");
+    EXPECT_EQ(Here("0:0:1"), "L'Br\x01\x9B" "d");
+    EXPECT_EQ(Here("0:0:2"), "L'\x01\x9Dl");
+    EXPECT_EQ(Here("0:0:3"), "L'Bl\x01\x86" "b\x01\x91r");
+    EXPECT_EQ(Here("0:0:4"), "L'\x01\x8Fpen pakke");
     EXPECT_EQ(Here("0:1:2"), "N24");
     FileMenuPick('K');
     if (Dialog() != 0) Press('N');
@@ -198,7 +196,7 @@ TEST_F(NorwegianText, ARangeOfTheListSavedAloneInBothFamilies) {
     ASSERT_FALSE(Bytes("GAMMEL.CW1").empty()) << Listing();
     ASSERT_FALSE(Bytes("VERDIER.CW3").empty()) << Listing();
     EXPECT_EQ(FileCount(), 1) << "the list stays the file in hand";
-    EXPECT_EQ(At("A4"), "L'Bl\x01\xE5" "b\x01\xE6r") << "nothing of the list is lost";
+    EXPECT_EQ(At("A4"), "L'Bl\x01\x86" "b\x01\x91r") << "nothing of the list is lost";
 
     // The current family, with the formula and with its value alone.
     auto read = [this](const char* file) {

@@ -308,7 +308,7 @@ TEST_F(AnalysisSession, ImportedLinesParsedByAFormatLineMadeFromTheFirst) {
     EXPECT_EQ(N("D2", 0, 0), 12.5L);
     EXPECT_EQ(N("E2", 0, 0), DateSerial(2026, 1, 31));
     EXPECT_EQ(N("E3", 0, 0), DateSerial(2026, 2, 15));
-    EXPECT_EQ(At("C3"), "L'P\x01\xE6rer");
+    EXPECT_EQ(At("C3"), "L'P\x01\x91rer");
     EXPECT_EQ(N("D3", 0, 0), 8);
     EXPECT_EQ(At("D4"), "L'abc") << "no number: kept as text";
     EXPECT_EQ(N("E4", 0, 0), DateSerial(2026, 3, 1));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tests/session_steps.h"
+#include "core/text/tmbcs.h"
 #include "display/paint/celltext.h"
 
 struct FormulaSteps : SessionSteps {
@@ -64,12 +65,9 @@ struct FormulaSteps : SessionSteps {
     // A text as a formula's value spells it: the label prefix, and each
     // Norwegian letter in the program's two-byte form.
     static std::string Label(const std::string& host) {
-        std::string out = "'";
-        for (char c : host) {
-            if (static_cast<unsigned char>(c) >= 0xC0) out += '\x01';
-            out += c;
-        }
-        return out;
+        char internal[600];
+        EXPECT_EQ(TmbcsFromHost(host.c_str(), internal, sizeof internal), 1);
+        return std::string("'") + internal;
     }
 };
 

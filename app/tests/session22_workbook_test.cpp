@@ -15,6 +15,7 @@
 
 #include "app/tests/session11_steps.h"
 #include "app/tests/session12_steps.h"
+#include "core/text/tmbcs.h"
 #include "display/views.h"
 #include "model/views/collayout.h"
 
@@ -31,12 +32,9 @@ struct Goods {
 const Goods kGoods[] = {{"Mel", 8, 21.4L}, {"Sm\xF8r", 15, 54.9L}, {"Ost", 4, 119.5L}};
 // The program keeps a Norwegian letter as two bytes, the first 1.
 std::string Kept(const std::string& typed) {
-    std::string out;
-    for (char c : typed) {
-        if (static_cast<unsigned char>(c) >= 0x80) out += '\x01';
-        out += c;
-    }
-    return out;
+    char internal[600];
+    EXPECT_EQ(TmbcsFromHost(typed.c_str(), internal, sizeof internal), 1);
+    return internal;
 }
 constexpr long double kRent = 450, kWages = 600.5L, kVat = 0.25L;
 

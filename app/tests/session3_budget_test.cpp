@@ -74,7 +74,7 @@ TEST_F(Budget, AQuarterTypedCopiedFormattedSavedAndOpenedAgain) {
     Row("3", "Husleie", "-12,000", "-12,000", "-12,000");
     Row("4", "Mat", "-5,234.75", "-4,987.30", "-5,410");
     Row("5", "Str\xF8m", "-1,890.40", "-1,620", "-980.55");
-    EXPECT_EQ(At("A2"), "L'L\x01\xF8nn") << "a Norwegian letter is kept as its two-byte character";
+    EXPECT_EQ(At("A2"), "L'L\x01\x9Bnn") << "a Norwegian letter is kept as its two-byte character";
     EXPECT_EQ(At("D2"), "N43750.5");
     EXPECT_EQ(At("C4"), "N-4987.3");
 

@@ -43,7 +43,7 @@ struct Shopping : SessionSteps {
 
 TEST_F(Shopping, StatisticsLookupsAndTextOverTypedNorwegianGoods) {
     TypeList();
-    EXPECT_EQ(At("A4"), "L'\x01\xF8l");
+    EXPECT_EQ(At("A4"), "L'\x01\x9Bl");
     EXPECT_EQ(At("B4"), "L'utsolgt");
     EXPECT_EQ(At("B6"), "") << "nothing typed";
 
@@ -79,14 +79,14 @@ TEST_F(Shopping, StatisticsLookupsAndTextOverTypedNorwegianGoods) {
     EXPECT_EQ(Number("E12"), 89);
     EXPECT_EQ(Number("E13"), 3) << "five rows below the heading";
     EXPECT_EQ(Number("E14"), 89) << "column 1, row 4 of the list";
-    EXPECT_EQ(Value("E15"), "'\x01\xF8l");
+    EXPECT_EQ(Value("E15"), "'\x01\x9Bl");
     EXPECT_EQ(Number("E16"), 5);
-    EXPECT_EQ(Value("E17"), "'BR\x01\xD8" "D");
-    EXPECT_EQ(Value("E18"), "'\x01\xC5kerb\x01\xE6r");
-    EXPECT_EQ(Value("E19"), "'\x01\xE6r");
+    EXPECT_EQ(Value("E17"), "'BR\x01\x9D" "D");
+    EXPECT_EQ(Value("E18"), "'\x01\x8Fkerb\x01\x91r");
+    EXPECT_EQ(Value("E19"), "'\x01\x91r");
     EXPECT_EQ(Value("E20"), "'ker");
     EXPECT_EQ(Number("E21"), 7) << "each Norwegian letter is one character";
-    EXPECT_EQ(Value("E22"), "'br\x01\xE6" "d");
+    EXPECT_EQ(Value("E22"), "'br\x01\x91" "d");
     EXPECT_EQ(Value("E23"), "ERR") << "no such goods";
     GoTo("A1");
     Shot("session3_lookup_list.png");

@@ -142,7 +142,7 @@ TEST_F(SortRecords, ByOneKeyBlanksComeFirstThenLabelsThenNumbers) {
     Step("sort_amount", [&] { Sort("a1..c7", "c1"); },
          [&] {
              EXPECT_EQ(Column('A', 7), (std::vector<std::string>{"L'Ola", "L'Per", "L'Jon", "L'Anne", "L'Lise",
-                                                                 "L'Kari", "L'\x01\xC5se"}));
+                                                                 "L'Kari", "L'\x01\x8Fse"}));
              EXPECT_EQ(Column('C', 7), (std::vector<std::string>{"", "L'ukjent", "N-20", "N150", "N150.5", "N300",
                                                                  "N600"}));
              EXPECT_DOUBLE_EQ(static_cast<double>(Number("E1")), kTotal);
@@ -155,7 +155,7 @@ TEST_F(SortRecords, ByTwoKeysTheSecondDescendingPutsBlanksLast) {
     Step("sort_two_keys", [&] { Sort("a1..c7", "b1", "c1"); },
          [&] {
              EXPECT_EQ(Column('A', 7), (std::vector<std::string>{"L'Anne", "L'Kari", "L'Jon", "L'Per",
-                                                                 "L'\x01\xC5se", "L'Ola", "L'Lise"}));
+                                                                 "L'\x01\x8Fse", "L'Ola", "L'Lise"}));
              EXPECT_DOUBLE_EQ(static_cast<double>(Number("E1")), kTotal);
          });
 }

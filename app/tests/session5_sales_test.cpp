@@ -116,13 +116,13 @@ TEST_F(SalesReport, ThreeRegionsTotalledThroughTheSheetsAndReshaped) {
     EXPECT_DOUBLE_EQ(static_cast<double>(Number("A:H6")), rounded);
     // The sheets go by their names in the formula as shown.
     const std::string total = At("A:F12");
-    EXPECT_NE(total.find("S\x01\xF8r:C10"), std::string::npos) << total;
+    EXPECT_NE(total.find("S\x01\x9Br:C10"), std::string::npos) << total;
     // The names typed in either case, the Norwegian letter too, read the
     // same sheets.
     GoTo("A:J1");
     Entry("@SUM(nord:B2..S\xD8R:C10)");
     EXPECT_EQ(Value("A:J1"), Value("A:F12")) << At("A:J1");
-    EXPECT_EQ(At("A:J1").rfind("F@SUM(B2..S\x01\xF8r:C10)=", 0), 0u) << At("A:J1");
+    EXPECT_EQ(At("A:J1").rfind("F@SUM(B2..S\x01\x9Br:C10)=", 0), 0u) << At("A:J1");
     GoTo("A:J2");
     Entry("+vest:b2*2");
     EXPECT_DOUBLE_EQ(static_cast<double>(Number("A:J2")), 2 * Sold(1, 0, 0));

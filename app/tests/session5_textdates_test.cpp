@@ -12,6 +12,7 @@
 
 #include "app/tests/calendar.h"
 #include "app/tests/session_steps.h"
+#include "core/text/tmbcs.h"
 #include "display/paint/celltext.h"
 
 namespace {
@@ -35,13 +36,9 @@ struct TextAndDates : SessionSteps {
     // A text as a formula's value spells it: the label prefix, and each
     // Norwegian letter in the program's two-byte form.
     static std::string Text(const std::string& host) {
-        std::string out = "'";
-        for (char c : host) {
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u >= 0xC0) out += '\x01';
-            out += c;
-        }
-        return out;
+        char internal[600];
+        EXPECT_EQ(TmbcsFromHost(host.c_str(), internal, sizeof internal), 1);
+        return std::string("'") + internal;
     }
 };
 
@@ -52,7 +49,7 @@ TEST_F(TextAndDates, TextFunctionsTreatEachNorwegianLetterAsOneLetter) {
     Entry("'  \xC6RLIG   talt  ", VK_DOWN);
     Entry("\xD8l", VK_DOWN);
     Entry("\xE6rlig \xC5SE \xF8yvind", VK_DOWN);
-    EXPECT_EQ(At("A1"), "L'bl\x01\xE5" "b\x01\xE6rsyltet\x01\xF8y");
+    EXPECT_EQ(At("A1"), "L'bl\x01\x86" "b\x01\x91rsyltet\x01\x9By");
 
     struct Case {
         const char* formula;

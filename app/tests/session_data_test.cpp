@@ -98,7 +98,7 @@ TEST_F(DataSession, TwoKeysSortTheRecordsBelowTheHeaderRow) {
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     // The header stays; by department ascending, then sales descending.
     // (The cell keeps the letter in the program's multi-byte form.)
-    static const char kSouth[] = "L'S\x01\xF8r";
+    static const char kSouth[] = "L'S\x01\x9Br";
     const char* expected[][3] = {{"L'Avdeling", "L'Navn", "L'Salg"}, {"L'Nord", "L'Per", "N450"},
                                  {"L'Nord", "L'Kari", "N300"},       {"L'Nord", "L'Jon", "N300"},
                                  {kSouth, "L'Lise", "N600"},         {kSouth, "L'Ola", "N150"},

@@ -35,10 +35,10 @@ TEST_P(ValuesConvert, NorwegianLettersKeepTheirCodes) {
     // as a lead byte 1 and the letter's Windows code; @CODE and @CHAR speak
     // the national codes the country driver gives, so ø is 248.
     const Case cases[] = {
-        {"@CODE(\"\x01\xE6rlig\")", Num(230)},        {"@CODE(\"\x01\xF8\")", Num(248)},
-        {"@CODE(\"\x01\xC5s\")", Num(197)},           {"@CHAR(229)", Text("\x01\xE5")},
-        {"@CHAR(216)", Text("\x01\xD8")},             {"@CODE(@CHAR(230))", Num(230)},
-        {"@LENGTH(@CHAR(248))", Num(1)},              {"@EXACT(@CHAR(229),\"\x01\xE5\")", Num(1)},
+        {"@CODE(\"\x01\x91rlig\")", Num(230)},        {"@CODE(\"\x01\x9B\")", Num(248)},
+        {"@CODE(\"\x01\x8Fs\")", Num(197)},           {"@CHAR(229)", Text("\x01\x86")},
+        {"@CHAR(216)", Text("\x01\x9D")},             {"@CODE(@CHAR(230))", Num(230)},
+        {"@LENGTH(@CHAR(248))", Num(1)},              {"@EXACT(@CHAR(229),\"\x01\x86\")", Num(1)},
         {"@CODE(@CHAR(128))", Num(128)},              {"@CHAR(65536)", kErr},
     };
     CheckAll(cases);

@@ -218,7 +218,7 @@ TEST_P(ValuesDates, DateInformation) {
         {"@DATEINFO(@DATE(2001,1,1),14)", kErr},
         {"@DATEINFO(@DATE(2024,3,5),4)", Num(10)},
         // Names come in the form a user types them in: a Saturday's is lørdag.
-        {"@EXACT(@DATEINFO(@DATE(2024,3,9),1),\"l\x01\xF8rdag\")", Num(1)},
+        {"@EXACT(@DATEINFO(@DATE(2024,3,9),1),\"l\x01\x9Brdag\")", Num(1)},
         {"@LENGTH(@DATEINFO(@DATE(2024,3,10),1))", Num(6)},
         {"@DATEINFO(@DATE(2001,1,1),0)", kErr},
     };

@@ -95,8 +95,8 @@ TEST_P(ValuesScreen, CurrenciesTakeTheirSymbolOnTheirSide) {
         {"1234.5", 28, 2, "kr1,234.50"},      // Norwegian krone, before the number
         {"1234.5", 39, 2, "1,234.50kr"},      // Swedish krona, after it
         {"-1234.5", 39, 2, "-1,234.50kr"},
-        {"1234567.891", 22, 0, "\x01\xA5" "1,234,568"},   // yen
-        {"0.005", 6, 2, "\x01\xA3" "0.01"},               // pound, half away from zero
+        {"1234567.891", 22, 0, "\x01\xBE" "1,234,568"},   // yen
+        {"0.005", 6, 2, "\x01\x9C" "0.01"},               // pound, half away from zero
         {"999.996", 14, 2, "1,000.00DM"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

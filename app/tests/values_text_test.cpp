@@ -13,19 +13,19 @@ class ValuesText : public ValuesTest {};
 
 TEST_P(ValuesText, NorwegianLettersChangeCase) {
     const Case cases[] = {
-        {"@UPPER(\"bl\x01\xE5" "b\x01\xE6r og \x01\xF8l\")", Text("BL\x01\xC5" "B\x01\xC6R OG \x01\xD8L")},
-        {"@LOWER(\"BL\x01\xC5" "B\x01\xC6R OG \x01\xD8L\")", Text("bl\x01\xE5" "b\x01\xE6r og \x01\xF8l")},
-        {"@PROPER(\"\x01\xE6rlig \x01\xF8L \x01\xE5S\")", Text("\x01\xC6rlig \x01\xD8l \x01\xC5s")},
+        {"@UPPER(\"bl\x01\x86" "b\x01\x91r og \x01\x9Bl\")", Text("BL\x01\x8F" "B\x01\x92R OG \x01\x9DL")},
+        {"@LOWER(\"BL\x01\x8F" "B\x01\x92R OG \x01\x9DL\")", Text("bl\x01\x86" "b\x01\x91r og \x01\x9Bl")},
+        {"@PROPER(\"\x01\x91rlig \x01\x9BL \x01\x86S\")", Text("\x01\x92rlig \x01\x9Dl \x01\x8Fs")},
         {"@PROPER(\"hello WORLD\")", Text("Hello World")},
         {"@PROPER(\"o'neil-smith\")", Text("O'Neil-Smith")},
-        {"@LENGTH(\"\x01\xC6\x01\xD8\x01\xC5\")", Num(3)},
+        {"@LENGTH(\"\x01\x92\x01\x9D\x01\x8F\")", Num(3)},
         {"@LENGTH(\"\x01\x41" "bc\")", Num(3)},
         {"@LENGTH(\"\")", Num(0)},
-        {"@EXACT(\"\x01\xC5\",\"\x01\xE5\")", Num(0)},
-        {"@EXACT(\"\x01\xC5s\",\"\x01\xC5s\")", Num(1)},
-        {"@LEFT(\"\x01\xC5sane\",2)", Text("\x01\xC5s")},
-        {"@RIGHT(\"Troms\x01\xF8\",2)", Text("s\x01\xF8")},
-        {"@MID(\"Bl\x01\xE5" "b\x01\xE6r\",2,3)", Text("\x01\xE5" "b\x01\xE6")},
+        {"@EXACT(\"\x01\x8F\",\"\x01\x86\")", Num(0)},
+        {"@EXACT(\"\x01\x8Fs\",\"\x01\x8Fs\")", Num(1)},
+        {"@LEFT(\"\x01\x8Fsane\",2)", Text("\x01\x8Fs")},
+        {"@RIGHT(\"Troms\x01\x9B\",2)", Text("s\x01\x9B")},
+        {"@MID(\"Bl\x01\x86" "b\x01\x91r\",2,3)", Text("\x01\x86" "b\x01\x91")},
     };
     CheckAll(cases);
 }
@@ -48,8 +48,8 @@ TEST_P(ValuesText, PositionsCountCharactersNotBytes) {
         {"@FIND(\"b\",\"abcb\",2)", Num(3)},
         {"@FIND(\"B\",\"abcb\",0)", kErr},
         {"@FIND(\"b\",\"abcb\",-1)", kErr},
-        {"@FIND(\"\x01\xF8\",\"Troms\x01\xF8\",0)", Num(5)},
-        {"@REPLACE(\"abcdef\",1,2,\"\x01\xC6\x01\xD8\x01\xC5\")", Text("a\x01\xC6\x01\xD8\x01\xC5" "def")},
+        {"@FIND(\"\x01\x9B\",\"Troms\x01\x9B\",0)", Num(5)},
+        {"@REPLACE(\"abcdef\",1,2,\"\x01\x92\x01\x9D\x01\x8F\")", Text("a\x01\x92\x01\x9D\x01\x8F" "def")},
         {"@REPLACE(\"abc\",3,0,\"d\")", Text("abcd")},
         {"@REPLACE(\"abc\",-1,0,\"d\")", kErr},
     };
@@ -61,7 +61,7 @@ TEST_P(ValuesText, BuildingAndCleaningText) {
         {"@REPEAT(\"ab\",3)", Text("ababab")},
         {"@REPEAT(\"ab\",0)", Text("")},
         {"@REPEAT(\"ab\",-1)", kErr},
-        {"@LENGTH(@REPEAT(\"\x01\xC6\",300))", Num(256)},   // cut at 512 bytes, between characters
+        {"@LENGTH(@REPEAT(\"\x01\x92\",300))", Num(256)},   // cut at 512 bytes, between characters
         {"@LENGTH(@REPEAT(\"x\",300)&@REPEAT(\"y\",211))", Num(511)},
         {"+@REPEAT(\"x\",300)&@REPEAT(\"y\",212)", kErr},      // a joined text holds 511 bytes at most
         {"@TRIM(\"  a   b  \")", Text("a b")},
@@ -76,10 +76,10 @@ TEST_P(ValuesText, BuildingAndCleaningText) {
         {"@CHAR(0)", kErr},
         {"@CODE(\"A\")", Num(65)},
         {"@CODE(\"\")", kErr},
-        {"@CODE(\"\x01\xC6\")", Num(198)},
-        {"@CHAR(198)", Text("\x01\xC6")},
-        {"@PADTEXT(\"\x01\xC6\",4)", Text("\x01\xC6  ")},  // the width counts bytes
-        {"+\"bl\x01\xE5\"&\"b\x01\xE6r\"", Text("bl\x01\xE5" "b\x01\xE6r")},
+        {"@CODE(\"\x01\x92\")", Num(198)},
+        {"@CHAR(198)", Text("\x01\x92")},
+        {"@PADTEXT(\"\x01\x92\",4)", Text("\x01\x92  ")},  // the width counts bytes
+        {"+\"bl\x01\x86\"&\"b\x01\x91r\"", Text("bl\x01\x86" "b\x01\x91r")},
         {"+\"a\"&5", kErr},
         {"@UPPER(5)", kErr},
         {"@LENGTH(@NA)", kNa},

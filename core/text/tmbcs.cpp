@@ -602,6 +602,19 @@ int TmbcsToHost(const char* source, char* dest, uint16_t limit) {
     return TmbcsToHostVia(source, dest, limit, CtyHostTable());
 }
 
+uint8_t TmbcsHostByteOf(TmbcsCode code) {
+    if (code == 0) {
+        return 0;
+    }
+    char in[4] = {};
+    EncodeCode(code, in, TmbcsCodeLen(code));
+    char out[8] = {};
+    if (TmbcsToHost(in, out, sizeof out) == 0 || out[1] != 0) {
+        return 0;
+    }
+    return B(out);
+}
+
 int TmbcsFromSet(uint8_t set, const char* source, char* dest, uint16_t limit) {
     if (!CtyLoaded()) {
         return PlainCopy(source, dest, limit);
@@ -625,14 +638,14 @@ int TmbcsToSet(uint8_t set, const char* source, char* dest, uint16_t limit) {
 }
 
 int TmbcsToSetOrCopy(uint8_t set, const char* source, char* dest, uint16_t limit) {
-    if (source == nullptr || TmbcsNativeSet() == 1) {
+    if (source == nullptr || set == TmbcsNativeSet()) {
         return PlainCopy(source, dest, limit);
     }
     return TmbcsToSet(set, source, dest, limit);
 }
 
 int TmbcsFromSetOrCopy(uint8_t set, const char* source, char* dest, uint16_t limit) {
-    if (source == nullptr || TmbcsNativeSet() == 1) {
+    if (source == nullptr || set == TmbcsNativeSet()) {
         return PlainCopy(source, dest, limit);
     }
     return TmbcsFromSet(set, source, dest, limit);

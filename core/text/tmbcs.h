@@ -111,8 +111,14 @@ int TmbcsFromHost(const char* source, char* dest, uint16_t limit);
 int TmbcsToHost(const char* source, char* dest, uint16_t limit);
 int TmbcsFromHostVia(const char* source, char* dest, uint16_t limit, const void* table);
 int TmbcsToHostVia(const char* source, char* dest, uint16_t limit, const void* table);
+// The Windows-set byte of one character code (0 when it has none), for the
+// places that hold a single typed character.
+uint8_t TmbcsHostByteOf(TmbcsCode code);
 int TmbcsFromSet(uint8_t set, const char* source, char* dest, uint16_t limit);
 int TmbcsToSet(uint8_t set, const char* source, char* dest, uint16_t limit);
+// As TmbcsToSet and TmbcsFromSet, but a text of the program's own set is
+// copied. Only that set: group 1 is not the Windows set, so a Windows text
+// copied as it is would read as other letters.
 int TmbcsToSetOrCopy(uint8_t set, const char* source, char* dest, uint16_t limit);
 int TmbcsFromSetOrCopy(uint8_t set, const char* source, char* dest, uint16_t limit);
 TmbcsCode TmbcsCodeFromSet(TmbcsCode code, uint8_t set);

@@ -677,9 +677,12 @@ int16_t ControlKey(DlgFar o, DlgEditRecord* r, uint16_t w2, uint32_t key) {
         }
         default:
             if ((key >> 16) != 0 || key < 0x1801) {
-                char c = (key >> 16) != 0 ? static_cast<char>(0x7F) : static_cast<char>(w2 & 0xFF);
-                if (c == 0) {
-                    c = static_cast<char>(key & 0xFF);
+                char c = static_cast<char>(0x7F);
+                if ((key >> 16) == 0) {
+                    // The Windows character that came with the key, else
+                    // the key's own code through the country's table: its
+                    // low byte is no Windows character.
+                    c = static_cast<char>(w2 != 0 && w2 != key ? w2 & 0xFF : TmbcsHostByteOf(key));
                 }
                 if (Overtype(r) && r->anchor == r->caret && r->caret < r->hostLength) {
                     r->anchor = static_cast<uint16_t>(r->caret + 1);

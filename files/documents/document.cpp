@@ -240,6 +240,7 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         DropFile(n);
         return e;
     }
+    ErrCode textCut = kErrOk;
     if (id.reader == kReaderCurrent) {
         WsLoad load = book.Load(kLoadOpen);
         load.file = n;
@@ -252,6 +253,7 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         attr.options = kLoadHasStylePool;
         WsAttrLoadBegin(attr);
         e = WsFileReadBody(load);
+        textCut = load.textCut;
         if (!e) e = WsAttrLoadDone(n);
         // The properties count the saves the first record counted, unless
         // the file's own properties say otherwise.
@@ -288,6 +290,7 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
     LinkUpdateOpenState();
     RangeNamesLinkedRead();
     gOpenWarning = FileAddinsLoad(n);
+    if (!gOpenWarning) gOpenWarning = textCut;
     FileClearModified(n);
     *out = n;
     return kErrOk;

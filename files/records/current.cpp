@@ -197,8 +197,10 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
     }
     case kRecCellLabel: {
         char converted[kLabelMaxBytes + 1];
-        const char* text = WsLoadText(load, data, length, 4, converted, sizeof converted);
+        bool cut = false;
+        const char* text = WsLoadText(load, data, length, 4, converted, sizeof converted, &cut);
         if (!text) return kErrLinkNotWorksheet;
+        if (cut) load.textCut = kErrTextTooLong;
         char prefix = IsLabelPrefix(text[0]) ? text[0] : '\'';
         const char* body = IsLabelPrefix(text[0]) ? text + 1 : text;
         if (values) return ValuesEnter(load, a, LabelRef(body, prefix));
@@ -272,8 +274,10 @@ ErrCode ReadStringResult(WsLoad& load, const uint8_t* data, uint16_t length) {
     if (load.mode == kLoadFindName) return kErrOk;
     if (length < 5) return kErrLinkNotWorksheet;
     char converted[kLabelMaxBytes + 1];
-    const char* text = WsLoadText(load, data, length, 4, converted, sizeof converted);
+    bool cut = false;
+    const char* text = WsLoadText(load, data, length, 4, converted, sizeof converted, &cut);
     if (!text) return kErrLinkNotWorksheet;
+    if (cut) load.textCut = kErrTextTooLong;
     ErrCode e = kErrOk;
     CellAddr a = WsAddrTranslateCell(load, CodeGetU32(data), &e);
     if (e || a == kAddrNone) return e;

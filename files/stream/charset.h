@@ -8,6 +8,9 @@
 //
 // A file that names the program's own set (or the 0 that earlier builds of
 // this program wrote) needs no conversion: its texts are used in place.
+// That set is 1: its code group 1 is code page 850, as in the files of
+// other programs that name set 1, whose letters (after 0x01 or as lone
+// bytes) are therefore the program's own.
 #pragma once
 
 #include <cstddef>

@@ -29,11 +29,12 @@ bool InBox(CellAddr a, CellAddr start, CellAddr end) {
 WsLoad* WsLoadCurrent() { return g_current; }
 
 const char* WsLoadText(const WsLoad& load, const uint8_t* data, uint16_t length, uint16_t at, char* buffer,
-                       size_t size) {
+                       size_t size, bool* cut) {
+    if (cut) *cut = false;
     if (length <= at || !std::memchr(data + at, 0, length - at)) return nullptr;
     const char* text = reinterpret_cast<const char*>(data + at);
     if (load.charSet.own) return text;
-    WsFileTextConvert(load.charSet, text, buffer, size, kWsTextRead);
+    if (WsFileTextConvert(load.charSet, text, buffer, size, kWsTextRead) == 0 && cut) *cut = true;
     return buffer;
 }
 

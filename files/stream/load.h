@@ -92,6 +92,9 @@ struct WsLoad {
     ErrCode pending = kErrOk;
     bool endSeen = false;
     uint32_t records = 0;
+    // 9355 once a label grew past the room of a cell in the program's set
+    // and was kept cut: the open tells it, the cell is not lost.
+    ErrCode textCut = kErrOk;
 };
 
 // Runs the loop from the reader's position (the first record included) to
@@ -110,10 +113,11 @@ ErrCode WsCellStoreSpecial(WsLoad& load, CellAddr a, uint16_t code);
 
 // A NUL-terminated text of a record from byte `at`, in the program's set:
 // the record's own bytes when the file keeps the program's set, else the
-// text converted into buffer (cut to size bytes with the terminator).
-// Null when the record holds no terminated text there.
+// text converted into buffer (cut to size bytes with the terminator, on a
+// whole character; *cut then says so). Null when the record holds no
+// terminated text there.
 const char* WsLoadText(const WsLoad& load, const uint8_t* data, uint16_t length, uint16_t at, char* buffer,
-                       size_t size);
+                       size_t size, bool* cut = nullptr);
 
 // The load in progress (null between loads): formula references read from
 // a file pass its translation.

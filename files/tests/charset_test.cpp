@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "files/tests/workbook_fixture.h"
+#include "core/text/tmbcs.h"
 #include "model/names/sheetnames.h"
 
 namespace {
@@ -18,8 +21,8 @@ using wstest::Record;
 // "Blåbær", and the name "SÆR", as the program keeps them: the Windows
 // characters å, æ and Æ are two-byte characters. The three have the same
 // bytes in every DOS page a country may choose.
-const std::string kBerry = "Bl\x01\xE5" "b\x01\xE6r";
-const std::string kName = "S\x01\xC6R";
+const std::string kBerry = "Bl\x01\x86" "b\x01\x91r";
+const std::string kName = "S\x01\x92R";
 
 std::vector<uint8_t> Text(const std::string& s) {
     std::vector<uint8_t> b(s.begin(), s.end());
@@ -124,7 +127,7 @@ TEST_F(CharSets, TextsOfAFileInAnotherSetArriveInTheProgramsSet) {
         if (c.sheetName) {
             EXPECT_EQ(wstest::CellText(At(1, 0, FileFirstSheet(n))).substr(0, kBerry.size() + 4), "F+\"" + kBerry + "\"");
             const char* sheet = SheetNameGet(FileFirstSheet(n));
-            EXPECT_EQ(std::string(sheet ? sheet : ""), "Bl\x01\xE5");
+            EXPECT_EQ(std::string(sheet ? sheet : ""), "Bl\x01\x86");
         }
     }
 }
@@ -150,7 +153,7 @@ TEST_F(CharSets, AnExternalNameIsWrittenBackInTheProgramsSet) {
     std::vector<uint8_t> want(18, 0);
     want[0] = 1;
     std::copy(kName.begin(), kName.end(), want.begin() + 2);
-    t = Text("<<R\x01\xC6" "D.CW4>>A1");
+    t = Text("<<R\x01\x92" "D.CW4>>A1");
     want.insert(want.end(), t.begin(), t.end());
     std::vector<uint8_t> rec;
     Record(rec, 10, want);
@@ -174,6 +177,130 @@ TEST_F(CharSets, TheOlderFamilyIsWrittenInItsDosSet) {
     bytes = Bytes("BERRY.CW3");
     std::vector<uint8_t> own(kBerry.begin(), kBerry.end());
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), own.begin(), own.end()), bytes.end());
+}
+
+// A cell's label as the desktop shows it: in the Windows set.
+std::string Shown(CellAddr a) {
+    std::string text = wstest::CellText(a);
+    if (text.rfind("L'", 0) != 0) return "(not a label: " + text + ")";
+    char host[256];
+    EXPECT_EQ(TmbcsToHost(text.c_str() + 2, host, sizeof host), 1);
+    return host;
+}
+
+// Reads a saved file's label records as another program does: the byte
+// after each 0x01 is a character of code page 850. One label a line, in
+// UTF-8, each with its prefix.
+std::string LabelsReadElsewhere(const std::filesystem::path& file) {
+    const std::string script =
+        "import struct,sys\n"
+        "d=open(sys.argv[1],\"rb\").read()\n"
+        "i=0\n"
+        "while i+4<=len(d):\n"
+        "  t,n=struct.unpack_from(\"<HH\",d,i)\n"
+        "  b=d[i+4:i+4+n]\n"
+        "  i+=4+n\n"
+        "  if t==22:\n"
+        "    s=b[4:b.index(0,4)]\n"
+        "    o=\"\"\n"
+        "    k=0\n"
+        "    while k<len(s):\n"
+        "      if s[k]==1:\n"
+        "        o+=bytes([s[k+1]]).decode(\"cp850\")\n"
+        "        k+=2\n"
+        "      else:\n"
+        "        o+=bytes([s[k]]).decode(\"ascii\")\n"
+        "        k+=1\n"
+        "    print(o)\n";
+    const std::string command = "python3 -c '" + script + "' '" + file.string() + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(CharSets, SavedLettersReadAsCodePage850Elsewhere) {
+    // Typed in the Windows set, as the keyboard gives them.
+    const char* typed[] = {"'P\xE6rer", "'Bel\xF8p", "'Bl\xE5" "b\xE6r"};
+    for (int row = 0; row < 3; ++row) {
+        char internal[64];
+        ASSERT_EQ(TmbcsFromHost(typed[row], internal, sizeof internal), 1);
+        Enter(At(0, row), internal);
+    }
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\NORSK.CW3", {}), 0);
+    EXPECT_EQ(LabelsReadElsewhere(root / "NORSK.CW3"), "'Pærer\n'Beløp\n'Blåbær\n");
+
+    FileId n = SaveAndReopen("D:\\NORSK.CW3");
+    ASSERT_GE(n, 0);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ("'" + Shown(At(0, row, FileFirstSheet(n))), typed[row]);
+}
+
+// Files of other programs in character set 1 keep the letters of code
+// page 850 after 0x01, or as lone bytes; both open as those letters.
+TEST_F(CharSets, AFileInCharacterSet1OpensWithItsLetters) {
+    struct Case {
+        const char* what;
+        std::string label;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"after 0x01", "P\x01\x91rer Bl\x01\x86" "b\x01\x91r", "S\x01\x92R"},
+        {"as lone bytes", "P\x91rer Bl\x86" "b\x91r", "S\x92R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        Write("SET1.CW3", CurrentBook(1, c.label, c.name, "Bel\x01\x9Bp"));
+        FileId n = -1;
+        ASSERT_EQ(DocOpenFile("D:\\SET1.CW3", nullptr, &n), 0);
+        EXPECT_EQ(Shown(At(0, 0, FileFirstSheet(n))), "P\xE6rer Bl\xE5" "b\xE6r");
+        auto names = wstest::Names(n);
+        ASSERT_EQ(names.size(), 1u);
+        char host[16];
+        ASSERT_EQ(TmbcsToHost(names.begin()->first.c_str(), host, sizeof host), 1);
+        EXPECT_STREQ(host, "S\xC6R");
+        const char* sheet = SheetNameGet(FileFirstSheet(n));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(TmbcsToHost(sheet, host, sizeof host), 1);
+        EXPECT_STREQ(host, "Bel\xF8p");
+    }
+}
+
+// A label that grows past a cell's room on its way into the program's set
+// is kept as far as it fits, in whole letters, and the open tells so.
+TEST_F(CharSets, ALabelTooLongOnceConvertedIsKeptCutAndTold) {
+    std::vector<uint8_t> bof = wstest::Bof(0x1000, 1, 2, 1);
+    bof[16] = 200;
+    std::vector<uint8_t> f;
+    Record(f, 0, bof);
+    for (int row = 0; row < 2; ++row) {
+        std::vector<uint8_t> cell;
+        Put32(cell, AddrMake(0, static_cast<uint32_t>(row), 0));
+        // Each æ takes two bytes in the program: 300 of them do not fit.
+        const std::string label = row == 0 ? "'" + std::string(300, '\xE6') : "'kort";
+        auto t = Text(label);
+        cell.insert(cell.end(), t.begin(), t.end());
+        Record(f, 22, cell);
+    }
+    Record(f, 1, {});
+    Write("LONG.CW3", f);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\LONG.CW3", nullptr, &n), 0);
+    EXPECT_EQ(DocOpenWarning(), kErrTextTooLong);
+    const std::string kept = wstest::CellText(At(0, 0, FileFirstSheet(n)));
+    std::string letters;
+    for (int i = 0; i < 255; ++i) letters += "\x01\x91";
+    EXPECT_EQ(kept, "L'" + letters);
+    EXPECT_EQ(wstest::CellText(At(0, 1, FileFirstSheet(n))), "L'kort");
+
+    // A file whose labels fit opens without a word.
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    Write("SHORT.CW3", CurrentBook(200, "Bl\xE5" "b\xE6r", "S\xC6R", "Bl\xE5"));
+    ASSERT_EQ(DocOpenFile("D:\\SHORT.CW3", nullptr, &n), 0);
+    EXPECT_EQ(DocOpenWarning(), kErrOk);
 }
 
 }  // namespace

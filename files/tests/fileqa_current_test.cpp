@@ -21,8 +21,8 @@ using wstest::At;
 // characters.
 constexpr uint8_t kDosSet = 102;
 const std::string kFileBlaa = "Bl\x86";
-const std::string kBlaa = "Bl\x01\xE5";
-const std::string kAe = "\x01\xE6";
+const std::string kBlaa = "Bl\x01\x86";
+const std::string kAe = "\x01\x91";
 
 // Formula tokens of the file form.
 Data Cell(uint8_t flags, int column, int row, int sheet = 0) { return Data().U8(1).U8(flags).Addr(column, row, sheet); }
@@ -149,7 +149,7 @@ TEST_F(CurrentFamilyFiles, EveryStoredFormOpensWithItsValue) {
         {"0:3:3", "F@IF(A1>0,\"ja\",\"nei\")='ja"},
         {"0:3:4", "F-(A1+A2)=-9"},
         {"0:3:5", "F@CHOOSE(1,\"x\",\"" + kAe + "\")='" + kAe},
-        {"0:3:6", "F+\"Bl\"&\"\x01\xE5\"='" + kBlaa},
+        {"0:3:6", "F+\"Bl\"&\"\x01\x86\"='" + kBlaa},
         {"0:3:7", "F@PI=3.14159265358979"},
         {"0:3:8", "F0.1+A1=1.1"},
         {"0:3:9", "F@SUM(TOTAL)=12"},

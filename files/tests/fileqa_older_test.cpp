@@ -80,7 +80,7 @@ std::vector<uint8_t> OlderBook(uint16_t version) {
 class OlderFamilyFiles : public wstest::WorkbookTest {};
 
 TEST_F(OlderFamilyFiles, EveryVersionOpensWithItsValuesFormulasAndNames) {
-    const std::string blaa = "Bl\x01\xE5";
+    const std::string blaa = "Bl\x01\x86";
     struct Case {
         const char* at;
         std::string shown;
@@ -99,7 +99,7 @@ TEST_F(OlderFamilyFiles, EveryVersionOpensWithItsValuesFormulasAndNames) {
         {"0:2:2", "F+$A$4/1000=1000000000000"},
         {"0:2:3", "F@IF(A1>4,\"ja\",\"nei\")='ja"},
         {"0:2:4", "F-(A1+A2)=-5.1"},
-        {"0:2:5", "F+\"Bl\"&\"\x01\xE5\"='" + blaa},
+        {"0:2:5", "F+\"Bl\"&\"\x01\x86\"='" + blaa},
     };
     for (uint16_t version : {0x404, 0x405, 0x406}) {
         SCOPED_TRACE(version);
@@ -366,11 +366,11 @@ TEST_F(OlderFamilyFiles, CombiningCopiesAndAddsAtTheTarget) {
     RecalcIfNeeded(true);
     auto cells = wstest::Cells(OnlyFile(), 15);
     EXPECT_EQ(cells["0:4:0"], "N5");
-    EXPECT_EQ(cells["0:4:4"], "L'Bl\x01\xE5");
+    EXPECT_EQ(cells["0:4:4"], "L'Bl\x01\x86");
     EXPECT_EQ(cells["0:6:0"], "F+E1*2=10");
     EXPECT_EQ(cells["0:6:1"], "F@SUM(E1..E3)=2.6");
     EXPECT_EQ(cells["0:6:2"], "F+$E$4/1000=1000000000000");
-    EXPECT_EQ(cells["0:6:5"], "F+\"Bl\"&\"\x01\xE5\"='Bl\x01\xE5");
+    EXPECT_EQ(cells["0:6:5"], "F+\"Bl\"&\"\x01\x86\"='Bl\x01\x86");
 
     ASSERT_EQ(WorksheetEraseAll(), 0);
     Enter(At(4, 0), "100");

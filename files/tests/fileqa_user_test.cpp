@@ -56,7 +56,7 @@ TEST_F(OpeningMadeFiles, FilApneShowsWhatTheFileHolds) {
 
     OpenTyped("laget.cw3");
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
-    EXPECT_EQ(Cell(0, 0), "L'Bl\x01\xE5" "b\x01\xE6r");
+    EXPECT_EQ(Cell(0, 0), "L'Bl\x01\x86" "b\x01\x91r");
     EXPECT_EQ(Cell(1, 0), "N42");
     EXPECT_EQ(Cell(0, 0, 1), "F+$A:B1*2+$A:B2=84.5");
     Shot("fileqa_opened_current.png");

@@ -191,7 +191,7 @@ TEST_F(RoundTrip, OneSheetBooksComeBackInTheOlderFamily) {
             ASSERT_EQ(CellStoreText(At(0, 5), std::string(200, 'x').c_str(), '\''), 0);
             // The family keeps its texts in the DOS set: letters it has come
             // back, characters it lacks could not.
-            ASSERT_EQ(CellStoreText(At(0, 4), "Bl\x01\xE5" "b\x01\xE6r \x01\xC6", '\''), 0);
+            ASSERT_EQ(CellStoreText(At(0, 4), "Bl\x01\x86" "b\x01\x91r \x01\x92", '\''), 0);
         }
         if (book.fill == Names) {
             // The family has no undefined names: such a formula cannot be saved

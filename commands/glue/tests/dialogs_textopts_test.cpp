@@ -138,7 +138,7 @@ TEST_F(TextOptionsDialog, OneColumnAndTheDosSetAreHowTheNextFileIsRead) {
     EXPECT_EQ(TextOptionsCharSet(false), kTextSetDos);
     OpenOk();
     EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
-    EXPECT_EQ(Current(), (std::map<std::string, std::string>{{"0:0:0", "L'P\x01\xE6rer;7;9"}}));
+    EXPECT_EQ(Current(), (std::map<std::string, std::string>{{"0:0:0", "L'P\x01\x91rer;7;9"}}));
 }
 
 TEST_F(TextOptionsDialog, CancelLeavesTheOptionsToFindTheSeparatorThemselves) {

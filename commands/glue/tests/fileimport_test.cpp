@@ -79,7 +79,7 @@ TEST_F(TextFiles, TheOpenDialogOpensATextFilePickedWithTheTextType) {
     EXPECT_EQ(Current(), (std::map<std::string, std::string>{
                              {"0:0:0", "L'Vare"}, {"0:1:0", "L'Pris"}, {"0:2:0", "L'Land"},
                              {"0:0:1", "L'Epler"}, {"0:1:1", "N12.5"}, {"0:2:1", "L'NO"},
-                             {"0:0:2", "L'P\x01\xE6rer"}, {"0:1:2", "N7"}, {"0:2:2", "L'SE"}}));
+                             {"0:0:2", "L'P\x01\x91rer"}, {"0:1:2", "N7"}, {"0:2:2", "L'SE"}}));
     // The worksheet made from the text has a name of its own: a save does
     // not write a worksheet over the text file.
     EXPECT_NE(std::string(FileGetPath(FileCurrent())).find("FILE0001"), std::string::npos) << FileGetPath(FileCurrent());

@@ -221,9 +221,9 @@ TEST_F(MenuBar, TheRecentFilesFollowTheirCountAndAGoneFileSaysSo) {
 
     // A name in the program's set ("sær", æ two bytes there) shows in the
     // Windows set, in upper case; an "&" in it is doubled.
-    RecentFileAdd("D:\\s\x01\xE6r&b.cw4");
+    RecentFileAdd("D:\\s\x01\x91r&b.cw4");
     EXPECT_EQ(recent(), "[&1 S\xC6R&&B.CW4][&2 HER.CW4][&3 BORTE.CW4]");
-    RecentFileAdd("D:\\S\x01\xC6R&B.CW4");
+    RecentFileAdd("D:\\S\x01\x92R&B.CW4");
     EXPECT_EQ(recent(), "[&1 S\xC6R&&B.CW4][&2 HER.CW4][&3 BORTE.CW4]") << "the same file in other case";
     RecentFileAdd("D:\\HER.CW4");
     EXPECT_EQ(recent(), "[&1 HER.CW4][&2 S\xC6R&&B.CW4][&3 BORTE.CW4]");

@@ -167,7 +167,7 @@ TEST_F(Typing, FindGoesToTheMatchAndReplaceAllChangesEveryLabel) {
     Type(" ");
     EXPECT_EQ(Page(), 0);
     EXPECT_EQ(At("A1"), "L'plomme");
-    EXPECT_EQ(At("A2"), "L'p\x01\xE6re");
+    EXPECT_EQ(At("A2"), "L'p\x01\x91re");
     EXPECT_EQ(At("A3"), "L'plommekake");
 }
 

@@ -72,7 +72,7 @@ TEST(ResText, RoundTripPlainAndCompressed) {
         const Case cases[] = {
             {0, "first"},
             {255, "last of page 0"},
-            {256, "Trykk p\x01\xE5 F1 for \x01\xE5 f\x01\xE5 hjelp."},
+            {256, "Trykk p\x01\x86 F1 for \x01\x86 f\x01\x86 hjelp."},
             {300, ""},
             {9218, "Ikke nok minne."},   // text 2 of page 36
             {9300, "tab\there\\ \x10\x01\x02 end"},
@@ -183,7 +183,7 @@ TEST(ResText, SourceErrors) {
     std::vector<RiText> texts;
     std::string error;
     ASSERT_TRUE(RiParseSource("1 \xE2\x82\xAC\r\n", texts, error)) << error;
-    EXPECT_EQ(texts[0].text, "\x01\x80");   // the euro sign of code page 1252
+    EXPECT_EQ(texts[0].text, "\x03\x80");   // the euro sign of code page 1252
 }
 
 TEST(ResText, PendingOneShotText) {

@@ -492,7 +492,7 @@ TEST(RichTextTest, CodesSplitALabelIntoRunsOfOneLook) {
          {{"X", 2, false, false, 0, -1}, {"Y", 5, false, false, 0, -1}, {"Z", 0, false, false, 0, -1}}},
         {"the step back leaves no bytes and starts a run", "A" + back + "B\x01\x1B" "C",
          {{"AB", 0, false, false, 0, -1}, {"C", 0, false, false, 0, -1}}},
-        {"a character of the upper half stays whole", seq + "bA\x01\xE6", {{"A\x01\xE6", 0, true, false, 0, -1}}},
+        {"a character of the upper half stays whole", seq + "bA\x01\x91", {{"A\x01\x91", 0, true, false, 0, -1}}},
         {"a sequence cut at the end", "A" + seq + "-", {{"A", 0, false, false, 0, -1}}},
     };
     for (const Case& c : cases) {

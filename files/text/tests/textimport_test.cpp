@@ -282,7 +282,7 @@ TEST_F(TextImport, ARangeWrittenAsTextReadsBackTheSame) {
     int sheet = static_cast<int>(AddrSheet(a1));
     Enter(AddrMake(0, 0, sheet), "'Navn");
     Enter(AddrMake(1, 0, sheet), "'Sum");
-    Enter(AddrMake(0, 1, sheet), "'bl\x01\xE5");
+    Enter(AddrMake(0, 1, sheet), "'bl\x01\x86");
     Enter(AddrMake(1, 1, sheet), "12.5");
     Enter(AddrMake(2, 1, sheet), "+B2*2");
     Enter(AddrMake(1, 3, sheet), "-7");
@@ -293,7 +293,7 @@ TEST_F(TextImport, ARangeWrittenAsTextReadsBackTheSame) {
     EXPECT_EQ(bytes, "Navn\tSum\r\nbl\xE5\t12.5\t25\r\n\r\n\t-7\r\n");
     ASSERT_EQ(WorksheetEraseAll(), 0);
     ASSERT_EQ(TextImportFile("D:\\out.txt", FirstCell(), true), 0);
-    EXPECT_EQ(Current(), (Cells{{"0:0:0", "L'Navn"}, {"0:1:0", "L'Sum"}, {"0:0:1", "L'bl\x01\xE5"}, {"0:1:1", "N12.5"},
+    EXPECT_EQ(Current(), (Cells{{"0:0:0", "L'Navn"}, {"0:1:0", "L'Sum"}, {"0:0:1", "L'bl\x01\x86"}, {"0:1:1", "N12.5"},
                                 {"0:2:1", "N25"}, {"0:1:3", "N-7"}}));
 }
 

@@ -223,7 +223,7 @@ TEST_F(KeyTranslate, NorwegianLettersTypedInCodePage1252BecomeInternalCharacters
     const struct {
         uint8_t windows;
         KeyEvent internal;
-    } cases[] = {{0xE6, 0x01E6}, {0xF8, 0x01F8}, {0xE5, 0x01E5}, {0xC6, 0x01C6}, {0xD8, 0x01D8}, {0xC5, 0x01C5},
+    } cases[] = {{0xE6, 0x0191}, {0xF8, 0x019B}, {0xE5, 0x0186}, {0xC6, 0x0192}, {0xD8, 0x019D}, {0xC5, 0x018F},
                  {'a', 'a'}};
     for (const auto& c : cases) {
         Char(c.windows);

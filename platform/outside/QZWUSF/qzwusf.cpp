@@ -1,10 +1,19 @@
 // The country driver QZWUSF.DLL: character classes, case, collation and the
 // conversion tables of the program's multi-byte set (TMBCS).
 //
-// In TMBCS the Windows characters 0x80-0xFF (code page 1252) are two-byte
-// characters 0x01 nn (codes 0x0180-0x01FF); a control byte c of another set
-// is 0x1F c; a DOS character without a Windows form keeps its own byte under
-// the prefix 0x02. The driver has no lead bytes.
+// In TMBCS code group 1 is the multilingual DOS page 850: the page's
+// character nn (0x80-0xFF) is the two-byte character 0x01 nn, and a lone
+// byte nn stands for the same character. Worksheet files of other programs
+// keep their letters so, and files written here must read the same there.
+// The Windows characters (code page 1252) that page 850 lacks (the euro,
+// typographic quotes and dashes, Š, Œ, Ž, Ÿ ...) are 0x03 nn with their
+// Windows byte; a control byte c of another set is 0x1F c; a character of
+// the country's DOS page that neither holds keeps its own byte under the
+// prefix 0x02. The driver has no lead bytes.
+//
+// Classes, case and collation are kept by Windows character: a code is
+// looked up through its Windows byte, and a result goes back through the
+// Windows table, so that they answer as they would for the typed letter.
 //
 // The country follows WIN.INI [intl] iCountry, read when the program asks
 // for the information block: 47 gives the Norwegian settings, alphabet
@@ -30,24 +39,47 @@ namespace {
 
 // A conversion table: the internal code of each byte of the other set (so
 // the table starts with 256 u16 entries), then the byte of the other set of
-// each Windows character (0 when it has none).
+// each character 0x80-0xFF of groups 1 and 3 (0 when it has none).
 struct ConvTable {
     uint16_t fromHost[256];
-    uint8_t toHost[256];
+    uint8_t toHost1[128];
+    uint8_t toHost3[128];
     bool ownBytes;   // characters 0x02 nn are this set's own bytes
 };
 
-ConvTable MakeTable(const uint16_t* from, const uint8_t* to, bool ownBytes) {
+ConvTable MakeTable(const uint16_t* from, const uint8_t* to1, const uint8_t* to3, bool ownBytes) {
     ConvTable t{};
     t.ownBytes = ownBytes;
     std::memcpy(t.fromHost, from, sizeof t.fromHost);
-    std::memcpy(t.toHost, to, sizeof t.toHost);
+    std::memcpy(t.toHost1, to1, sizeof t.toHost1);
+    std::memcpy(t.toHost3, to3, sizeof t.toHost3);
     return t;
 }
 
-const ConvTable kWindows = MakeTable(kWinFromHost, kWinToHost, false);
-const ConvTable kTable865 = MakeTable(kDos865FromHost, kDos865ToHost, true);
-const ConvTable kTable850 = MakeTable(kDos850FromHost, kDos850ToHost, true);
+const ConvTable kWindows = MakeTable(kWinFromHost, kWinToHost1, kWinToHost3, false);
+const ConvTable kTable865 = MakeTable(kDos865FromHost, kDos865ToHost1, kDos865ToHost3, true);
+const ConvTable kTable850 = MakeTable(kDos850FromHost, kDos850ToHost1, kDos850ToHost3, true);
+
+constexpr uint8_t kGroupPage850 = 0x01;
+constexpr uint8_t kGroupWindows = 0x03;
+
+// The byte of the table's set for a code of group 1 (or its lone-byte
+// form) or group 3; 0 when the code is of neither or the set lacks it.
+uint8_t SetByteOf(const ConvTable& t, uint32_t code) {
+    if (code >= 0x80 && code <= 0xFF) {
+        return t.toHost1[code - 0x80];
+    }
+    if ((code & 0xFF) < 0x80 || code > 0xFFFF) {
+        return 0;
+    }
+    if ((code >> 8) == kGroupPage850) {
+        return t.toHost1[(code & 0xFF) - 0x80];
+    }
+    if ((code >> 8) == kGroupWindows) {
+        return t.toHost3[(code & 0xFF) - 0x80];
+    }
+    return 0;
+}
 
 constexpr uint16_t kNorway = 47;
 
@@ -91,18 +123,28 @@ uint32_t Decode(const char* p, int* len) {
     return c;
 }
 
-// The Windows character of a code, or -1.
+// The Windows byte (0x80-0xFF) of a code, or -1 when it has none.
 int Latin(uint32_t code) {
-    if (code >= 0x80 && code <= 0xFF) {
-        return static_cast<int>(code);
-    }
-    if ((code >> 8) == 0x01 && (code & 0xFF) >= 0x80) {
-        return static_cast<int>(code & 0xFF);
-    }
-    return -1;
+    uint8_t w = SetByteOf(kWindows, code);
+    return w >= 0x80 ? static_cast<int>(w) : -1;
 }
 
-uint32_t SameForm(uint32_t code, int latin) { return code <= 0xFF ? static_cast<uint32_t>(latin) : 0x0100u | latin; }
+// The code of the Windows character `latin`, in the form of `code`: a code
+// given as a lone byte answers a lone byte when the result is of group 1.
+uint32_t SameForm(uint32_t code, int latin) {
+    uint32_t r = kWinFromHost[latin & 0xFF];
+    if (code <= 0xFF && (r >> 8) == kGroupPage850) {
+        return r & 0xFF;
+    }
+    return r;
+}
+
+// The one-byte form of a Windows character: its group-1 byte, else its
+// two-byte code (which the program takes as having no one-byte form).
+uint32_t OneByteForm(int latin) {
+    uint32_t r = kWinFromHost[latin & 0xFF];
+    return (r >> 8) == kGroupPage850 ? r & 0xFF : r;
+}
 
 // Collation elements: primary (letters after digits and signs), secondary
 // (accents), tertiary (case: lower before upper).
@@ -295,7 +337,7 @@ uint16_t CtyFoldCase(uint16_t code, uint16_t mode) {
     }
     switch (mode) {
     case 9:   // upper case for comparisons: a single byte
-        return l == 0xA0 ? 0x20 : kUpper1252[l];
+        return static_cast<uint16_t>(l == 0xA0 ? 0x20 : OneByteForm(kUpper1252[l]));
     case 4:   // the letter without its accent
         return kBase1252[l] < 0x80 ? kBase1252[l] : code;
     case 8: {
@@ -359,12 +401,11 @@ const char* CtyCodeToText(uint16_t code) {
         text[0] = static_cast<char>(code);
         return text;
     }
-    int l = Latin(code);
-    if (l < 0 || (kClass1252[l] == 0 && l != 0xA0)) {
+    // The code is a Windows character's (@CHAR(248) is ø).
+    if (code < 0x80 || code > 0xFF || (kClass1252[code] == 0 && code != 0xA0)) {
         return nullptr;
     }
-    text[0] = 0x01;
-    text[1] = static_cast<char>(l);
+    PutCode(text, kWinFromHost[code]);
     return text;
 }
 
@@ -430,11 +471,11 @@ uint16_t CtyToHost(const void* table, const char* source, char* dest, uint16_t l
             return 1;
         }
         uint8_t out;
-        int l = Latin(code);
+        uint8_t mapped = SetByteOf(*t, code);
         if (code < 0x80) {
             out = static_cast<uint8_t>(code);
-        } else if (l >= 0) {
-            out = t->toHost[l] ? t->toHost[l] : '?';
+        } else if (mapped != 0) {
+            out = mapped;
         } else if (((code >> 8) == 0x02 && t->ownBytes) || ((code >> 8) == 0x1F && (code & 0xFF) < 0x20 && (code & 0xFF) != 0)) {
             out = static_cast<uint8_t>(code & 0xFF);
         } else {
