@@ -247,6 +247,20 @@ HWND CreateChild(Window* client, const MDICREATESTRUCT* mcs) {
 
 }  // namespace
 
+void MdiChildHidden(Window* child) {
+    Window* client = W(child->parent);
+    if (client == nullptr || client->mdi == nullptr || client->mdi->active != child->hwnd) {
+        return;
+    }
+    for (HWND h : client->children) {
+        Window* c = W(h);
+        if (h != child->hwnd && c != nullptr && c->mdiChild && (c->style & WS_VISIBLE) != 0) {
+            ActivateChild(client, h);
+            return;
+        }
+    }
+}
+
 void MdiChildDestroyed(Window* child) {
     Window* client = W(child->parent);
     if (client == nullptr || client->mdi == nullptr) {
