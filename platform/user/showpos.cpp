@@ -148,6 +148,19 @@ void Place(Window* w, const RECT& desk, UINT sizeKind) {
 
 HWND FocusWindow() { return g_focus; }
 
+void RestoreUnshown(Window* w) {
+    if ((w->style & WS_MAXIMIZE) == 0) {
+        return;
+    }
+    w->style &= ~WS_MAXIMIZE;
+    Window* p = W(w->parent);
+    if (p == nullptr) {
+        return;
+    }
+    RECT n = w->normalValid ? w->normal : Offset(w->window, -p->client.left, -p->client.top);
+    Place(w, Offset(n, p->client.left, p->client.top), SIZE_RESTORED);
+}
+
 void OnWindowGone(HWND hwnd) {
     if (g_capture == hwnd) {
         g_capture = 0;

@@ -224,6 +224,31 @@ TEST_F(MdiTest, HidingTheActiveChildHandsActivationAndKeyboardToTheOneBelow) {
     }
 }
 
+TEST_F(MdiTest, AMaximisedChildHiddenStaysHiddenAndLeavesTheNextOneMaximised) {
+    HWND a = NewDoc("A");
+    HWND b = NewDoc("B");
+    SendMessage(g_client, WM_MDIRESTORE, b, 0);
+    RECT normal{};
+    GetWindowRect(b, &normal);
+    SendMessage(g_client, WM_MDIMAXIMIZE, b, 0);
+    UserRunUntilIdle();
+    ASSERT_TRUE(IsZoomed(b));
+    ShowWindow(b, SW_HIDE);
+    UserRunUntilIdle();
+    EXPECT_FALSE(IsWindowVisible(b));
+    EXPECT_EQ(LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), a);
+    EXPECT_TRUE(IsZoomed(a));
+    EXPECT_FALSE(IsZoomed(b));
+    EXPECT_EQ(GetFocus(), a);
+    // Shown again, it has the place it had before it was maximised.
+    ShowWindow(b, SW_SHOWNA);
+    RECT shown{};
+    GetWindowRect(b, &shown);
+    EXPECT_EQ(shown.left, normal.left);
+    EXPECT_EQ(shown.right, normal.right);
+    EXPECT_EQ(shown.bottom, normal.bottom);
+}
+
 TEST_F(MdiTest, MaximiseCascadeTileAndNext) {
     HWND a = NewDoc("A");
     HWND b = NewDoc("B");
