@@ -190,10 +190,32 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallWindowProc(g_w.editProc, hwnd, msg, wParam, lParam);
 }
 
+// The window is a document window among the sheets when the frame has
+// its MDI client, so that a click in it or in a sheet moves the keyboard
+// there and the frame's menu bar stays the one of the window in front.
+bool IsDocumentWindow(HWND hwnd) {
+    HWND mdi = AppMdiClientWindow();
+    return mdi != 0 && GetParent(hwnd) == mdi;
+}
+
+LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsDocumentWindow(hwnd)) return DefMDIChildProc(hwnd, msg, wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+HWND ActiveDocument(HWND mdi) {
+    return static_cast<HWND>(LOWORD(static_cast<uintptr_t>(SendMessage(mdi, WM_MDIGETACTIVE, 0, 0))));
+}
+
 LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SIZE:
         if (g_w.control != 0) MoveWindow(g_w.control, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return DefaultProc(hwnd, msg, wParam, lParam);
+    case WM_SETFOCUS:
+        // The keyboard given to the window goes on to its text.
+        DefaultProc(hwnd, msg, wParam, lParam);
+        if (g_w.control != 0 && IsWindow(g_w.control)) SetFocus(g_w.control);
         return 0;
     case WM_COMMAND:
         if (lParam == 0) return TranscriptMenuCommand(LOWORD(wParam)) == 0 ? 0 : 1;
@@ -208,7 +230,7 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return DefaultProc(hwnd, msg, wParam, lParam);
 }
 
 bool Register() {
@@ -327,16 +349,36 @@ HWND TranscriptShow(int code) {
     if (g_w.window == 0 && code == kTranscriptShowCreate) {
         if (!Register()) return 0;
         // Two fifths of the frame's width, a third of its height, at two
-        // thirds of the way down.
+        // thirds of the way down: among the sheets when the frame has its
+        // MDI client, else a window of its own.
         RECT area{0, 0, 640, 480};
         HWND frame = AppFrameWindow();
-        if (frame != 0) GetClientRect(frame, &area);
+        HWND mdi = AppMdiClientWindow();
+        if (mdi != 0) GetClientRect(mdi, &area);
+        else if (frame != 0) GetClientRect(frame, &area);
         int width = (area.right - area.left) * 2 / 5;
         int height = (area.bottom - area.top) / 3;
+        int top = area.top + (area.bottom - area.top) * 2 / 3;
         char title[80];
         ResTextCopy(kTextTranscriptTitle, title, sizeof title);
-        g_w.window = CreateWindow(kTranscriptWindowClass, title, WS_OVERLAPPEDWINDOW, area.left,
-                                  area.top + (area.bottom - area.top) * 2 / 3, width, height, frame, 0, 0, nullptr);
+        // The sheet in front keeps the keyboard (and the recorder goes on
+        // writing) until the user clicks into the transcript.
+        HWND before = mdi != 0 ? ActiveDocument(mdi) : 0;
+        if (mdi != 0) {
+            MDICREATESTRUCT mcs{};
+            mcs.szClass = kTranscriptWindowClass;
+            mcs.szTitle = title;
+            mcs.x = area.left;
+            mcs.y = top;
+            mcs.cx = width;
+            mcs.cy = height;
+            g_w.window = static_cast<HWND>(LOWORD(static_cast<uintptr_t>(
+                SendMessage(mdi, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)))));
+            if (g_w.window != 0 && before != 0) SendMessage(mdi, WM_MDIACTIVATE, before, 0);
+        } else {
+            g_w.window = CreateWindow(kTranscriptWindowClass, title, WS_OVERLAPPEDWINDOW, area.left, top, width,
+                                      height, frame, 0, 0, nullptr);
+        }
         if (g_w.window == 0) return 0;
         DlgWindowKind* kind = KeyEditorKind();
         if (kind != nullptr) {
@@ -352,8 +394,17 @@ HWND TranscriptShow(int code) {
         ShowText();
         uint32_t end = Transcript().endPosition;
         SendMessage(g_w.control, EM_SETSEL, 0, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(end), static_cast<WORD>(end))));
+        // With no sheet to stay in front, the window had the keyboard
+        // before its text was there.
+        if (GetFocus() == g_w.window) SetFocus(g_w.control);
     }
-    if (g_w.window != 0) ShowWindow(g_w.window, SW_SHOW);
+    if (g_w.window == 0) return 0;
+    if (IsDocumentWindow(g_w.window)) {
+        ShowWindow(g_w.window, SW_SHOWNA);
+        SetWindowPos(g_w.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else {
+        ShowWindow(g_w.window, SW_SHOW);
+    }
     return g_w.window;
 }
 

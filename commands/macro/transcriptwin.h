@@ -2,9 +2,12 @@
 // class ZovTranscript (the standard edit control, superclassed), where the
 // user sees and edits what the recorder wrote. The control shows the
 // transcript's text; while it has the focus the recorder is suspended, and
-// when it loses the focus its text becomes the transcript. Where the toolkit
-// runs, the window is one of the key editor's kind, and the one object of
-// that kind's page makes the control and takes the window's commands.
+// when it loses the focus its text becomes the transcript. It is a document
+// window among the sheets: shown, it leaves the sheet in front with the
+// keyboard; a click into it brings it in front with its own menu bar. Where
+// the toolkit runs, the window is one of the key editor's kind, and the one
+// object of that kind's page makes the control and takes the window's
+// commands.
 #pragma once
 
 #include <cstdint>

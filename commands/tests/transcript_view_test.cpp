@@ -83,6 +83,18 @@ struct TranscriptView : macrotest::MacroTest {
         s.resize(s.size() - 1);
         return s;
     }
+    // A click on the caption of the sheet's window, which brings it in
+    // front with the keyboard.
+    static void ClickTheSheet() {
+        HWND sheet = 0;
+        for (HWND c = GetWindow(AppMdiClientWindow(), GW_CHILD); c != 0 && sheet == 0; c = GetWindow(c, GW_HWNDNEXT)) {
+            char name[40] = {};
+            GetClassName(c, name, sizeof name);
+            if (std::string(name) == "QzrWSheet") sheet = c;
+        }
+        ASSERT_NE(sheet, 0);
+        ClickIn(sheet);
+    }
     static uint16_t CurrentKind() {
         DlgWindowRecord* w = DlgCtx().current;
         return w != nullptr && w->kind != nullptr ? w->kind->kindId : 0;
@@ -111,7 +123,7 @@ TEST_F(TranscriptView, OpenedFromTheMenuItShowsEditsAndPlaysBackWhatWasRecorded)
 
     // Leaving it brings the worksheet back; the edited text is the
     // transcript, and playing it back stores the edited entry.
-    SetFocus(AppFrameWindow());
+    ClickTheSheet();
     Settle();
     EXPECT_EQ(CurrentKind(), 401);
     EXPECT_EQ(Transcript().text, "34~") << "typing in the transcript was not recorded";
@@ -144,7 +156,7 @@ TEST_F(TranscriptView, TheRightButtonOpensItsQuickMenuAndTheWorksheetKeepsItsKey
     for (UINT own : {539u, 542u, 547u, 549u, 675u}) EXPECT_EQ(ids.count(own), 1u) << own;
     for (UINT sheet : {538u, 540u, 554u}) EXPECT_EQ(ids.count(sheet), 0u) << sheet;
     EXPECT_TRUE(g_commands.empty()) << "Escape closed it without a command";
-    SetFocus(AppFrameWindow());
+    ClickTheSheet();
     Settle();
     EXPECT_EQ(CurrentKind(), 401);
     EXPECT_EQ(AccelCurrent(), sheetKeys) << "the frame's accelerators are back";

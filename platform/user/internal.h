@@ -195,6 +195,12 @@ void DragStart(HWND hwnd, int x, int y);
 // MDI.
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void MdiChildDestroyed(Window* child);
+// An MDI child that was hidden while active hands the activation to the
+// topmost child still shown (none: it stays the active one).
+void MdiChildHidden(Window* child);
+// A hidden window loses its maximised state and takes back the place it
+// had before, without being shown.
+void RestoreUnshown(Window* w);
 // Brings the frame's menu bar and title up to date with the maximised child.
 void MdiSyncMaximized(HWND client);
 void RegisterSystemClasses();

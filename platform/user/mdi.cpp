@@ -87,10 +87,16 @@ void ActivateChild(Window* client, HWND child) {
             if (!IsZoomed(child)) {
                 ShowWindow(child, SW_SHOWMAXIMIZED);
             }
-            if (W(old) != nullptr && IsZoomed(old)) {
-                ShowWindow(old, SW_SHOWNOACTIVATE);
-                if (Window* ow = W(old)) {
-                    ow->style &= ~WS_MAXIMIZE;
+            Window* ow = W(old);
+            if (ow != nullptr && IsZoomed(old)) {
+                if ((ow->style & WS_VISIBLE) == 0) {
+                    // One that was hidden while in front stays hidden.
+                    RestoreUnshown(ow);
+                } else {
+                    ShowWindow(old, SW_SHOWNOACTIVATE);
+                    if (Window* again = W(old)) {
+                        again->style &= ~WS_MAXIMIZE;
+                    }
                 }
             }
         }
@@ -246,6 +252,20 @@ HWND CreateChild(Window* client, const MDICREATESTRUCT* mcs) {
 }
 
 }  // namespace
+
+void MdiChildHidden(Window* child) {
+    Window* client = W(child->parent);
+    if (client == nullptr || client->mdi == nullptr || client->mdi->active != child->hwnd) {
+        return;
+    }
+    for (HWND h : client->children) {
+        Window* c = W(h);
+        if (h != child->hwnd && c != nullptr && c->mdiChild && (c->style & WS_VISIBLE) != 0) {
+            ActivateChild(client, h);
+            return;
+        }
+    }
+}
 
 void MdiChildDestroyed(Window* child) {
     Window* client = W(child->parent);

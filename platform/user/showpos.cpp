@@ -148,6 +148,19 @@ void Place(Window* w, const RECT& desk, UINT sizeKind) {
 
 HWND FocusWindow() { return g_focus; }
 
+void RestoreUnshown(Window* w) {
+    if ((w->style & WS_MAXIMIZE) == 0) {
+        return;
+    }
+    w->style &= ~WS_MAXIMIZE;
+    Window* p = W(w->parent);
+    if (p == nullptr) {
+        return;
+    }
+    RECT n = w->normalValid ? w->normal : Offset(w->window, -p->client.left, -p->client.top);
+    Place(w, Offset(n, p->client.left, p->client.top), SIZE_RESTORED);
+}
+
 void OnWindowGone(HWND hwnd) {
     if (g_capture == hwnd) {
         g_capture = 0;
@@ -270,6 +283,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             }
             w->style &= ~WS_VISIBLE;
             InvalidateDesktopRect(w->window);
+            if (w->mdiChild) {
+                // Another document comes forward first, so that the
+                // keyboard goes on to it rather than back into this one.
+                MdiChildHidden(w);
+                w = W(hwnd);
+                if (w == nullptr) {
+                    return TRUE;
+                }
+            }
             if (g_focus == hwnd || IsChild(hwnd, g_focus)) {
                 HWND p = (w->style & WS_CHILD) != 0 ? w->parent : 0;
                 SetFocus(p);
@@ -279,13 +301,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 ActivateWindow(next, WA_ACTIVE);
                 if (next == 0) {
                     g_active = 0;
-                }
-            }
-            if (w->mdiChild) {
-                // The MDI client picks another active child.
-                Window* client = W(w->parent);
-                if (client != nullptr && client->mdi != nullptr && client->mdi->active == hwnd) {
-                    SendMessage(client->hwnd, WM_MDINEXT, hwnd, 0);
                 }
             }
             return TRUE;

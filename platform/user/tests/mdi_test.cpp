@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "platform/kernel/module.h"
@@ -198,6 +199,54 @@ TEST_F(MdiTest, APressTheChildRefusesLeavesTheActiveChildActive) {
     g_refusing = 0;
     click();
     EXPECT_EQ(LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), a);
+}
+
+TEST_F(MdiTest, HidingTheActiveChildHandsActivationAndKeyboardToTheOneBelow) {
+    struct Case {
+        const char* what;
+        int children;
+    };
+    const Case cases[] = {{"one other child", 2}, {"two others", 3}};
+    for (const Case& c : cases) {
+        std::vector<HWND> docs;
+        for (int i = 0; i < c.children; ++i) docs.push_back(NewDoc("Ark"));
+        UserRunUntilIdle();
+        HWND top = docs.back();
+        HWND below = docs[docs.size() - 2];
+        ASSERT_EQ(LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), top) << c.what;
+        ASSERT_EQ(GetFocus(), top) << c.what;
+        ShowWindow(top, SW_HIDE);
+        UserRunUntilIdle();
+        EXPECT_EQ(LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), below) << c.what;
+        EXPECT_EQ(GetFocus(), below) << c.what;
+        for (HWND d : docs) SendMessage(g_client, WM_MDIDESTROY, d, 0);
+        UserRunUntilIdle();
+    }
+}
+
+TEST_F(MdiTest, AMaximisedChildHiddenStaysHiddenAndLeavesTheNextOneMaximised) {
+    HWND a = NewDoc("A");
+    HWND b = NewDoc("B");
+    SendMessage(g_client, WM_MDIRESTORE, b, 0);
+    RECT normal{};
+    GetWindowRect(b, &normal);
+    SendMessage(g_client, WM_MDIMAXIMIZE, b, 0);
+    UserRunUntilIdle();
+    ASSERT_TRUE(IsZoomed(b));
+    ShowWindow(b, SW_HIDE);
+    UserRunUntilIdle();
+    EXPECT_FALSE(IsWindowVisible(b));
+    EXPECT_EQ(LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), a);
+    EXPECT_TRUE(IsZoomed(a));
+    EXPECT_FALSE(IsZoomed(b));
+    EXPECT_EQ(GetFocus(), a);
+    // Shown again, it has the place it had before it was maximised.
+    ShowWindow(b, SW_SHOWNA);
+    RECT shown{};
+    GetWindowRect(b, &shown);
+    EXPECT_EQ(shown.left, normal.left);
+    EXPECT_EQ(shown.right, normal.right);
+    EXPECT_EQ(shown.bottom, normal.bottom);
 }
 
 TEST_F(MdiTest, MaximiseCascadeTileAndNext) {
