@@ -2,6 +2,8 @@
 // link's cached cells; where linked kinds are refused they say so.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "calc/engine/valstack.h"
 #include "core/files/links.h"
 #include "core/files/tests/access_fixture.h"
@@ -10,6 +12,7 @@
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
 #include "model/links/linkcache.h"
+#include "model/recalc/recalc.h"
 #include "testsupport/model_fixture.h"
 
 namespace {
@@ -116,6 +119,34 @@ TEST_F(LinkedOperands, ValuesPushedFromTheLink) {
     EXPECT_EQ(values, 10);
     EXPECT_EQ(sum, 1045);  // 100..109
     EXPECT_EQ(ValDepth(), 0);
+}
+
+// The list functions over a closed linked file count and add the cells its
+// copy holds, however far the range reaches; the program's own cells at
+// the same places take no part.
+TEST_F(LinkedOperands, ListFunctionsReadTheLinksCells) {
+    struct Case {
+        const char* typed;
+        long double value;
+    };
+    const Case cases[] = {
+        {"@COUNT(<<SOURCE.CW4>>A:A1..C:IV8192)", 10},
+        {"@SUM(<<SOURCE.CW4>>A:A1..C:IV8192)", 1045},
+        {"@COUNT(<<SOURCE.CW4>>A:A3..A:A4)", 2},
+        {"@SUM(<<SOURCE.CW4>>A:A3..B:A4)", 102 + 103},
+        {"@COUNT(<<SOURCE.CW4>>B:A1..C:IV8192)", 0},
+        {"@MAX(<<SOURCE.CW4>>A:A1..C:IV8192)", 109},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CellAddr at = AddrMake(5, static_cast<uint32_t>(i), 0);
+        ASSERT_EQ(CellEnterTyped(at, cases[i].typed), 0) << cases[i].typed;
+    }
+    RecalcIfNeeded(true);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        long double v = -1;
+        EXPECT_TRUE(CellNumberAt(AddrMake(5, static_cast<uint32_t>(i), 0), &v)) << cases[i].typed;
+        EXPECT_EQ(v, cases[i].value) << cases[i].typed;
+    }
 }
 
 }  // namespace
