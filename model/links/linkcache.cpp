@@ -530,6 +530,38 @@ int LinkForEachStored(FileId link, CellAddr start, CellAddr end, int (*fn)(void*
     return 0;
 }
 
+CellAddr LinkCellNextStored(const LinkCacheEntry* entry, CellAddr from, CellAddr start, CellAddr end) {
+    if (!entry || from == kAddrNone || start == kAddrNone || end == kAddrNone) {
+        return kAddrNone;
+    }
+    const unsigned c0 = AddrColumn(start), c1 = AddrColumn(end);
+    const unsigned r0 = AddrRow(start), r1 = AddrRow(end);
+    unsigned column = AddrColumn(from), row = AddrRow(from);
+    for (unsigned s = AddrSheet(from); s <= AddrSheet(end) && s < entry->sheets.size(); ++s, column = c0, row = r0) {
+        const auto& cells = entry->sheets[s]->cells;
+        while (column <= c1) {
+            auto it = cells.lower_bound(Key(AddrMake(column, row, s)));
+            if (it == cells.end()) {
+                break;
+            }
+            const unsigned c = it->first >> 16, r = it->first & 0xFFFF;
+            if (c > c1) {
+                break;
+            }
+            if (c == column) {
+                if (r <= r1) {
+                    return AddrMake(c, r, s);
+                }
+                ++column;   // past this column's stretch
+            } else {
+                column = c;   // the next column that holds cells, from its stretch's top
+            }
+            row = r0;
+        }
+    }
+    return kAddrNone;
+}
+
 FileId LinkCacheLinkId(const LinkCacheEntry* entry) { return entry ? entry->link : -1; }
 
 void LinkCacheBox(const LinkCacheEntry* entry, CellAddr* start, CellAddr* end) {

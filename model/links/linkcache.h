@@ -85,6 +85,11 @@ CellRef LinkCellRead(FileId link, CellAddr a);
 int LinkForEachStored(FileId link, CellAddr start, CellAddr end, int (*fn)(void* ctx, CellAddr a, CellRef ref),
                       void* ctx);
 
+// The first cell the cached copy holds at or after `from` in the order of
+// the range start..end (corners in order): sheet by sheet, column by column,
+// row by row. kAddrNone when there is none.
+CellAddr LinkCellNextStored(const LinkCacheEntry* entry, CellAddr from, CellAddr start, CellAddr end);
+
 // Entry fields for the callers and tests.
 FileId LinkCacheLinkId(const LinkCacheEntry* entry);
 void LinkCacheBox(const LinkCacheEntry* entry, CellAddr* start, CellAddr* end);

@@ -103,6 +103,44 @@ TEST_F(LinkedOperands, ReadFromTheCachedCopy) {
     EXPECT_EQ(SumOf(RefNodeForRange(Rows(0, 2), 0)), 1);
 }
 
+// An iterator that wants stored cells goes from one cell of the copy to
+// the next, in range order, over a range as wide as the file.
+TEST_F(LinkedOperands, StoredCellsOfTheCopyAreIteratedInOrder) {
+    const CellAddr wideEnd = AddrMake(255, 8191, 0);
+    struct Case {
+        CellAddr start;
+        CellAddr end;
+        int cells;
+        long double sum;
+    };
+    const Case cases[] = {
+        {AddrMake(0, 0, 0), wideEnd, 10, 1045},
+        {AddrMake(0, 4, 0), wideEnd, 6, 1045 - 100 - 101 - 102 - 103},
+        {AddrMake(0, 9, 0), AddrMake(0, 9, 0), 1, 109},
+        {AddrMake(1, 0, 0), wideEnd, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << ".." << c.end);
+        RangeRecord r = RangeMake(c.start, c.end);
+        FarAddr node = RefNodeForRange(r, link);
+        RangeIter it;
+        ASSERT_TRUE(RangeIterInit(node, kFilterStored, 1, &it));
+        int cells = 0;
+        long double sum = 0;
+        CellAddr last = kAddrNone;
+        while (RangeIterNext(&it)) {
+            sum += ValPopLongDouble();
+            if (last != kAddrNone) {
+                EXPECT_GT(AddrRow(it.current), AddrRow(last));
+            }
+            last = it.current;
+            ++cells;
+        }
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(sum, c.sum);
+    }
+}
+
 TEST_F(LinkedOperands, ValuesPushedFromTheLink) {
     long double sum = 0;
     int values = 0;
