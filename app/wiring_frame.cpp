@@ -28,43 +28,11 @@ bool EditedCellRect(HWND* pane, RECT* cell) {
 // pointer, the cell's formats, the number parser of the international
 // settings and the model's stores.
 
-int EditParseValue(const char* text, int length, CellAddr context, uint32_t* format, int* currency) {
-    DateContextCellSet(context);
-    TextValueRequest r;
-    r.text = text;
-    r.length = length;
-    int used = TextToValue(&r);
-    DateContextCellSet(kAddrNone);
-    *format = r.entryFormat;
-    *currency = NumParseCurrency();
-    return used;
-}
-
-uint8_t EditCellFormat(CellAddr a) {
-    AttrWord w = 0;
-    CellAttrResolve(a, &w, nullptr);
-    return static_cast<uint8_t>(w & kAttrFormatMask);
-}
-
 int EditFormulaStore(CellAddr a, const char* text, int* errorPos) {
     size_t consumed = 0;
     int r = CellStoreFormulaText(a, text, &consumed);
     *errorPos = static_cast<int>(consumed);
     return r;
-}
-
-// A label typed without a prefix takes the one of the cell's alignment
-// (left, right, centred), else the sheet's.
-char EditLabelPrefix(CellAddr a) {
-    AttrWord w = CellAttrWordGet(a);
-    const uint8_t* style = nullptr;
-    if (AttrStyleIndex(w) != 0) StylePtrsExpand(static_cast<int>(AddrSheet(a)), &w, &style, 1);
-    switch (style != nullptr ? (style[5] >> 2) & 7 : 0) {
-        case 1: return '\'';
-        case 2: return '"';
-        case 3: return '^';
-        default: return SheetLabelPrefix(static_cast<int>(AddrSheet(a)));
-    }
 }
 
 // A label with its prefix, a number in General text, a formula as the
@@ -245,19 +213,19 @@ void WirePanelAndEditLine() {
     g_editLine = EditLineServices{};
     g_editLine.pointerCell = CellPointerGet;
     g_editLine.cellProtected = CellCheckProtected;
-    g_editLine.cellFormat = EditCellFormat;
+    g_editLine.cellFormat = CellEntryFormat;
     g_editLine.sheetDefaultFormat = [](CellAddr a) {
         return static_cast<uint8_t>(SheetAttrDefault(AddrSheet(a)) & kAttrFormatMask);
     };
     g_editLine.startsValue = InputStartsValue;
     g_editLine.specialWord = InputStartsCurrencyOrMonth;
-    g_editLine.parseValue = EditParseValue;
+    g_editLine.parseValue = CellEntryParseValue;
     g_editLine.parsedDrop = ValDrop;
     g_editLine.parsedStore = CellStoreNumber;
     g_editLine.formatApply = [](CellAddr a, uint32_t format, int currency) { return CellAutoFormat(currency, format, a); };
     g_editLine.formulaStore = EditFormulaStore;
     g_editLine.labelStore = CellStoreText;
-    g_editLine.labelPrefix = EditLabelPrefix;
+    g_editLine.labelPrefix = CellEntryLabelPrefix;
     g_editLine.cellText = EditCellText;
     g_editLine.numberScientific = EditNumberScientific;
     // --- modes ---

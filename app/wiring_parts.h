@@ -44,6 +44,7 @@
 #include "frame/modes/keymenu.h"
 #include "frame/modes/status.h"
 #include "model/cells/entry.h"
+#include "model/cells/typedentry.h"
 #include "model/names/rangenames.h"
 #include "model/cells/rangeiter.h"
 #include "platform/kernel/memory.h"

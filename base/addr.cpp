@@ -41,10 +41,19 @@ int RowParse(const char** cursor, uint8_t* flags) {
     return static_cast<int>(v - 1);
 }
 
+// The open file a file id stands for: the file itself, or the open file of
+// a link; -1 when none.
+FileId OpenFileOf(int16_t fileId) {
+    if (fileId >= 0) return fileId;
+    if (!LinkIdIsLink(fileId) || !LinkIdIsOpen(fileId)) return -1;
+    return LinkEntryOpenFile(LinkIndexOf(fileId));
+}
+
 void ContextFor(ParseContext* ctx, int16_t fileId) {
     ctx->overflow = false;
     int first = 0, last = 255;
-    if (fileId >= 0 && FileSheetRange(fileId, &first, &last)) {
+    const FileId open = OpenFileOf(fileId);
+    if (open >= 0 && FileSheetRange(open, &first, &last)) {
         ctx->firstSheet = first;
         ctx->lastSheet = last;
     } else {
@@ -290,13 +299,19 @@ int AddrParseText(int defaultSheet, int16_t fileId, CellAddr* out, uint8_t* relF
 
 int RangeParseText(const char** cursor, int defaultSheet, RangeRecord* out, int16_t fileId) {
     ParseContext ctx;
-    bool anyFile = defaultSheet == -1 || fileId == kFileAny || (fileId < 0 && fileId != -1);
+    // Sheet letters count within the file the text names: an open linked
+    // file's letters are its own sheets, as an open file's are; a closed
+    // link, or any file, has its own numbering from 0.
+    const bool link = LinkIdIsLink(fileId);
+    bool anyFile = defaultSheet == -1 || fileId == kFileAny || (link && OpenFileOf(fileId) < 0) ||
+                   (fileId < 0 && !link && fileId != -1);
     if (anyFile) {
         ctx.firstSheet = 0;
         ctx.lastSheet = 255;
         defaultSheet = 0;
     } else {
         ContextFor(&ctx, fileId);
+        if (link) defaultSheet = ctx.firstSheet;
     }
     const char* p = *cursor;
     bool bang = false;

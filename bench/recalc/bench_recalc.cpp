@@ -1,12 +1,26 @@
 // Speed and memory of the worksheet engine: full natural-order recalculation,
-// a long dependency chain, column sums, and bytes per stored cell.
+// a long dependency chain, column sums, bytes per stored cell, and a count
+// over a closed linked file.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "core/files/access.h"
+#include "core/files/filename.h"
+#include "core/files/links.h"
 #include "core/files/openfiles.h"
+#include "core/memory/pool.h"
+#include "model/links/linkcache.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testapi.h"
 #include "model/cells/cellheap.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
@@ -192,6 +206,69 @@ void BM_BytesPerCell(benchmark::State& state) {
     state.counters["formula_bytes"] = formulas;
 }
 BENCHMARK(BM_BytesPerCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A closed linked file of 29 cells, read through a range that spans three
+// whole sheets: @COUNT walks the cells its cached copy holds, not every
+// position of the range.
+ErrCode LinkedBox(FileHandle*, LinkCacheEntry* entry, uint8_t sheet, CellAddr start, CellAddr end) {
+    for (uint32_t i = 0; i < 29; ++i) {
+        const CellAddr a = AddrMake(i % 4, i / 4, i % 3);
+        if (AddrSheet(a) != sheet || AddrColumn(a) < AddrColumn(start) || AddrColumn(a) > AddrColumn(end) ||
+            AddrRow(a) < AddrRow(start) || AddrRow(a) > AddrRow(end))
+            continue;
+        if (ErrCode e = LinkCellEnter(a, entry, CellRefMakeImmediate(static_cast<uint16_t>(i + 1)))) return e;
+    }
+    return kErrOk;
+}
+
+void BM_LinkedRangeCount(benchmark::State& state) {
+    if (!MemIsInitialised() && MemInit() != kErrOk) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    const char* home = std::getenv("CALCORA_HOME");
+    const std::filesystem::path root = std::filesystem::path(home ? home : "/tmp") /
+                                       ("bench-links-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "LNK.CW4") << "worksheet";
+    DosCloseAll();
+    DosResetState();
+    if (DosMapDrive(3, root.c_str()) != 0 || DosSetCurrentDrive(3) != 0) {
+        state.SkipWithError("no drive D:");
+        return;
+    }
+    FileNameMode = kFileNameModeDos;
+    FileSetLayerHooks(FileLayerHooks{});
+    EngineUp();
+    FileNamesInit();
+    FileSetDefaultDir("D:\\", 78);
+    LinkTableReset();
+    LinkCacheFreeAll();
+    LinkCacheReader reader;
+    reader.readBox = LinkedBox;
+    LinkCacheSetReader(reader);
+    const CellAddr at = AddrMake(0, 0, 0);
+    if (CellEnterTyped(at, "@COUNT(<<LNK.CW4>>A:A1..C:IV8192)") != 0) {
+        state.SkipWithError("the formula does not compile");
+        return;
+    }
+    RecalcIfNeeded(true);
+    for (auto _ : state) {
+        FormulaMarkAllDirty();
+        RecalcIfNeeded(true);
+    }
+    long double counted = 0;
+    CellNumberAt(at, &counted);
+    state.counters["counted"] = static_cast<double>(counted);   // 29
+    LinkCacheFreeAll();
+    LinkTableReset();
+    LinkCacheSetReader(LinkCacheReader{});
+    ModelReset();
+    DosCloseAll();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+BENCHMARK(BM_LinkedRangeCount)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
 

@@ -422,42 +422,6 @@ ErrCode CellEnterEntry(CellAddr a) {
     return CellErase(a);
 }
 
-int CellEnterTyped(CellAddr a, const char* typed, size_t* errorPos) {
-    char c = typed[0];
-    if (c == '\'' || c == '"' || c == '^' || c == '\\' || c == '|') return CellStoreText(a, typed + 1, c);
-    if (c == '\0') return CellStoreText(a, "", '\'');
-    // A plain number.
-    const char* p = typed;
-    if (*p == '-' || *p == '+') ++p;
-    const char* digits = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (*p == '.') {
-        ++p;
-        while (*p >= '0' && *p <= '9') ++p;
-    }
-    bool number = p > digits && !(p == digits + 1 && *digits == '.');
-    if (number && (*p == 'E' || *p == 'e')) {
-        const char* q = p + 1;
-        if (*q == '+' || *q == '-') ++q;
-        if (*q >= '0' && *q <= '9') {
-            while (*q >= '0' && *q <= '9') ++q;
-            p = q;
-        }
-    }
-    if (number && *p == '\0') {
-        long double v = std::strtold(typed, nullptr);
-        return CellStoreNumberValue(a, v);
-    }
-    if (c == '+' || c == '-' || c == '=' || c == '@' || c == '(' || c == '#' || c == '$' || c == '.' ||
-        (c >= '0' && c <= '9')) {
-        size_t consumed = 0;
-        int r = CellStoreFormulaText(a, typed, &consumed);
-        if (r && errorPos) *errorPos = consumed;
-        return r;
-    }
-    return CellStoreText(a, typed, '\'');
-}
-
 const char* TextCellAt(CellAddr a) {
     uint8_t* d = nullptr;
     uint8_t t = CellRefTypeData(CellRefGet(a), &d);

@@ -47,10 +47,13 @@ ErrCode CellErase(CellAddr a);
 // back its range nodes.
 void CellDataRelease(CellRef ref);
 
-// Classifies typed text as a label, a number or a formula and stores it:
-// "123" a number, "'text" a label with its prefix, "+A1*2" and "@SUM(..)"
-// formulas; other text becomes a label with the default prefix "'".
-// Formula errors come back as the compiler's result.
+// Classifies typed text as the edit line does and stores it: a label when
+// its first character is a label prefix or starts no value (a currency or
+// month name may still start one), a number (format and currency applied)
+// when the number reader takes the whole text but trailing blanks, else a
+// formula. 0 or an ErrCode; -1 when the text neither reads as a number nor
+// compiles (*errorPos: where the compiler stopped). Defined beside the
+// reader it shares with the edit line (typedentry.cpp).
 int CellEnterTyped(CellAddr a, const char* typed, size_t* errorPos = nullptr);
 
 // Read side helpers.

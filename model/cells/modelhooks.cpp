@@ -23,16 +23,8 @@ ErrCode NodeToRange(uint32_t node, RangeRecord* out) { return RefNodeToRange(nod
 void NodeRelease(uint32_t) {}
 int ForEachStored(const RangeRecord& r, int (*fn)(void*, CellAddr, CellRef), void* ctx) {
     if (r.link == 0) return RangeForEachStored(r.start, r.end, kFilterStored, fn, ctx);
-    // A closed linked file's cached cells, in range order.
-    for (unsigned sh = AddrSheet(r.start); sh <= AddrSheet(r.end); ++sh)
-        for (unsigned c = AddrColumn(r.start); c <= AddrColumn(r.end); ++c)
-            for (unsigned row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
-                CellAddr a = AddrMake(c, row, sh);
-                CellRef ref = LinkCellRead(r.link, a);
-                if (CellRefIsEmpty(ref)) continue;
-                if (int answer = fn(ctx, a, ref)) return answer;
-            }
-    return 0;
+    // A linked file's stored cells, in range order.
+    return LinkForEachStored(r.link, r.start, r.end, fn, ctx);
 }
 int ForEachRun(const RangeRecord& r, CellRunFn fn, void* ctx) {
     // Callers walk a linked file's cells through ForEachStored.

@@ -43,8 +43,21 @@ LinkCacheEntry* LinkOf(const RangeIter* it) { return static_cast<LinkCacheEntry*
 
 CellAddr After(const RangeIter* it, CellAddr a);
 
-// The cached copy of a closed linked file is walked cell by cell.
+// The cached copy of a closed linked file is walked cell by cell; filters
+// that want stored cells go from one cell the copy holds to the next.
 bool SeekLinked(RangeIter* it, CellAddr from) {
+    if (Filtered(it)) {
+        for (CellAddr a = LinkCellNextStored(LinkOf(it), from, it->start, it->end); a != kAddrNone;) {
+            if (RefMatches(LinkCellRefAt(LinkOf(it), a), it->filter)) {
+                it->current = a;
+                return true;
+            }
+            const CellAddr next = After(it, a);
+            a = next == kAddrNone ? kAddrNone : LinkCellNextStored(LinkOf(it), next, it->start, it->end);
+        }
+        it->current = kAddrNone;
+        return false;
+    }
     for (CellAddr a = from; a != kAddrNone; a = After(it, a)) {
         if (RefMatches(LinkCellRefAt(LinkOf(it), a), it->filter)) {
             it->current = a;

@@ -230,6 +230,13 @@ ErrCode LinkCacheLoad(LinkCacheEntry* entry) {
         return kErrMemFull;
     }
     uint16_t index = LinkIndex(entry->link);
+    // A link that was found to hold no live file (not found, not a
+    // worksheet) has nothing to read: its message is the result, until a
+    // refresh of the link finds the file again.
+    if (ErrCode status = LinkEntryStatus(index)) {
+        entry->result = status;
+        return status;
+    }
     uint16_t flags = LinkEntryFlags(index);
     bool cells = (flags & kLinkLoadCells) != 0;
     bool names = (flags & (kLinkLoadNames | kLinkLoadNamesGrown)) != 0;
@@ -446,6 +453,113 @@ CellRef LinkCellRead(FileId link, CellAddr a) {
         return CellRefGet((a & 0xFF00FFFFu) | (static_cast<uint32_t>(first + AddrSheet(a)) << 16));
     }
     return LinkCellRefAt(LinkCacheGet(link, false), a);
+}
+
+namespace {
+
+// The store's cells of an open linked file, handed on with the addresses
+// of the link's numbering.
+struct OpenWalk {
+    int (*fn)(void* ctx, CellAddr a, CellRef ref);
+    void* ctx;
+    uint32_t firstSheet;
+};
+
+int OpenWalkCell(void* ctx, CellAddr a, CellRef ref) {
+    const OpenWalk& w = *static_cast<OpenWalk*>(ctx);
+    const uint32_t sheet = AddrSheet(a) - w.firstSheet;
+    return w.fn(w.ctx, (a & 0xFF00FFFFu) | (sheet << 16), ref);
+}
+
+}  // namespace
+
+int LinkForEachStored(FileId link, CellAddr start, CellAddr end, int (*fn)(void* ctx, CellAddr a, CellRef ref),
+                      void* ctx) {
+    if (start == kAddrNone || end == kAddrNone) {
+        return 0;
+    }
+    const unsigned s0 = AddrSheet(start), s1 = AddrSheet(end);
+    const unsigned c0 = AddrColumn(start), c1 = AddrColumn(end);
+    const unsigned r0 = AddrRow(start), r1 = AddrRow(end);
+    if (s0 > s1 || c0 > c1 || r0 > r1) {
+        return 0;
+    }
+    FileId open = LinkEntryOpenFile(LinkIndex(link));
+    if (open >= 0 && FileIsOpenNumber(open)) {
+        const int first = FileFirstSheet(open);
+        const int last = FileLastSheetIndex(open);
+        if (first < 0 || first + static_cast<int>(s0) > last) {
+            return 0;
+        }
+        // Sheets past the file's last hold nothing of it.
+        const unsigned lastOwn = static_cast<unsigned>(last - first);
+        OpenWalk w{fn, ctx, static_cast<uint32_t>(first)};
+        return RangeForEachStored(AddrMake(c0, r0, first + s0), AddrMake(c1, r1, first + std::min(s1, lastOwn)),
+                                  kFilterStored, OpenWalkCell, &w);
+    }
+    const LinkCacheEntry* entry = LinkCacheGet(link, false);
+    if (!entry) {
+        return 0;
+    }
+    for (unsigned s = s0; s <= s1 && s < entry->sheets.size(); ++s) {
+        const auto& cells = entry->sheets[s]->cells;
+        // Keys run column by column and down each column: one search per
+        // column, then the stored cells of its stretch in order.
+        for (auto it = cells.lower_bound(Key(AddrMake(c0, r0, s))); it != cells.end();) {
+            const unsigned column = it->first >> 16, row = it->first & 0xFFFF;
+            if (column > c1) {
+                break;
+            }
+            if (row < r0) {
+                it = cells.lower_bound(Key(AddrMake(column, r0, s)));
+                continue;
+            }
+            if (row > r1) {
+                if (column == 0xFF) {
+                    break;
+                }
+                it = cells.lower_bound(Key(AddrMake(column + 1, r0, s)));
+                continue;
+            }
+            if (int answer = fn(ctx, AddrMake(column, row, s), it->second)) {
+                return answer;
+            }
+            ++it;
+        }
+    }
+    return 0;
+}
+
+CellAddr LinkCellNextStored(const LinkCacheEntry* entry, CellAddr from, CellAddr start, CellAddr end) {
+    if (!entry || from == kAddrNone || start == kAddrNone || end == kAddrNone) {
+        return kAddrNone;
+    }
+    const unsigned c0 = AddrColumn(start), c1 = AddrColumn(end);
+    const unsigned r0 = AddrRow(start), r1 = AddrRow(end);
+    unsigned column = AddrColumn(from), row = AddrRow(from);
+    for (unsigned s = AddrSheet(from); s <= AddrSheet(end) && s < entry->sheets.size(); ++s, column = c0, row = r0) {
+        const auto& cells = entry->sheets[s]->cells;
+        while (column <= c1) {
+            auto it = cells.lower_bound(Key(AddrMake(column, row, s)));
+            if (it == cells.end()) {
+                break;
+            }
+            const unsigned c = it->first >> 16, r = it->first & 0xFFFF;
+            if (c > c1) {
+                break;
+            }
+            if (c == column) {
+                if (r <= r1) {
+                    return AddrMake(c, r, s);
+                }
+                ++column;   // past this column's stretch
+            } else {
+                column = c;   // the next column that holds cells, from its stretch's top
+            }
+            row = r0;
+        }
+    }
+    return kAddrNone;
 }
 
 FileId LinkCacheLinkId(const LinkCacheEntry* entry) { return entry ? entry->link : -1; }

@@ -77,6 +77,19 @@ int LinkRangeRebase(CellAddr* start, CellAddr* end, FileId link);
 // the cache (empty when the cell was never loaded).
 CellRef LinkCellRead(FileId link, CellAddr a);
 
+// Every stored cell of a range of a linked file (corners in order, in the
+// link's own numbering), sheet by sheet, column by column, row by row: the
+// store's cells while the file is open, else the cached ones. The range is
+// resolved once, and only stored cells are visited. fn answers 0 to go on;
+// the walk answers 0 or fn's first other answer.
+int LinkForEachStored(FileId link, CellAddr start, CellAddr end, int (*fn)(void* ctx, CellAddr a, CellRef ref),
+                      void* ctx);
+
+// The first cell the cached copy holds at or after `from` in the order of
+// the range start..end (corners in order): sheet by sheet, column by column,
+// row by row. kAddrNone when there is none.
+CellAddr LinkCellNextStored(const LinkCacheEntry* entry, CellAddr from, CellAddr start, CellAddr end);
+
 // Entry fields for the callers and tests.
 FileId LinkCacheLinkId(const LinkCacheEntry* entry);
 void LinkCacheBox(const LinkCacheEntry* entry, CellAddr* start, CellAddr* end);

@@ -978,7 +978,8 @@ std::string CollectionText(const Entry* e) {
 // file. 0, 9305 (a part that is no range, or none), 9218.
 ErrCode ParseParts(const char* list, int16_t owner, std::vector<FarAddr>* out) {
     const char sep = ArgSeparatorChar();
-    const int first = owner >= 0 && FileIsOpenNumber(owner) ? FileFirstSheet(owner) : 0;
+    // A linked file's parts are kept in its own sheet numbering, open or not.
+    const int first = owner >= 0 && FileIsOpenNumber(owner) ? FileFirstSheet(owner) : LinkIdIsLink(owner) ? -1 : 0;
     auto fail = [&](ErrCode e) {
         for (FarAddr n : *out) RefNodeFree(n);
         out->clear();

@@ -11,6 +11,7 @@
 #include "model/cells/formularec.h"
 #include "model/cells/refnode.h"
 #include "model/formula/compiler.h"
+#include "model/links/linkcache.h"
 #include "model/names/rangenames.h"
 #include "model/recalc/recalc.h"
 
@@ -27,7 +28,8 @@ bool InSource(const CopyContext& cx, CellAddr a) {
 // An address moved for the copy: relative parts by the copy's offset
 // (rows wrap at 8192, columns and sheets at 256); an absolute sheet of the
 // source file by the distance between the files. A sheet of the source
-// file ends up inside the target file.
+// file, or one reached by moving, ends up inside the target file, within
+// one file too: a sheet past the file's last would be another file's.
 CellAddr Rebased(const CopyContext& cx, CellAddr a, uint8_t rel, int dc, int dr, int ds) {
     int column = static_cast<int>(AddrColumn(a)), row = static_cast<int>(AddrRow(a) & 0x1FFF);
     int sheet = static_cast<int>(AddrSheet(a));
@@ -36,11 +38,21 @@ CellAddr Rebased(const CopyContext& cx, CellAddr a, uint8_t rel, int dc, int dr,
     if (rel & kRelRow) row = (row + dr) & 0x1FFF;
     if (rel & kRelSheet) sheet = (sheet + ds) & 0xFF;
     else if (ours) sheet += cx.sheetOffset;
-    if (cx.Across() && (ours || (rel & kRelSheet))) {
+    if (ours || (rel & kRelSheet)) {
         if (sheet < cx.targetFirst) sheet = cx.targetFirst;
         if (sheet > cx.targetLast) sheet = cx.targetLast;
     }
     return AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+}
+
+// The sheets a linked file has, counted in its own numbering: the open
+// file's, else what its first record said; 256 when nothing is known.
+int LinkSheetsKnown(FileId link) {
+    int last = 0;
+    const int first = LinkSheetRange(link, &last);
+    if (LinkIdIsOpen(link) && last >= first) return last - first + 1;
+    const uint16_t counted = LinkEntrySheetCount(LinkIndexOf(link));
+    return counted > 0 && counted <= 256 ? counted : 256;
 }
 
 // A named range of the source file, for a copy in another file: a range of
@@ -87,9 +99,12 @@ FarAddr RangeOperand(const CopyContext& cx, FarAddr node, int dc, int dr, int ds
     int16_t id = kind == kNodeFormulaRange ? static_cast<int16_t>(MemRd16(n + 10)) : cx.source;
     const uint8_t relStart = r.flags & 7, relEnd = (r.flags >> 3) & 7;
     if (id < 0) {
-        // A linked file's range stays in that file; only its relative parts move.
+        // A linked file's range stays in that file; only its relative parts
+        // move, and stay within the file's sheets where they are known.
         CopyContext link = cx;
         link.sourceFirst = link.sourceLast = -1;
+        link.targetFirst = 0;
+        link.targetLast = LinkSheetsKnown(id) - 1;
         r.start = Rebased(link, r.start, relStart, dc, dr, ds);
         r.end = Rebased(link, r.end, relEnd, dc, dr, ds);
         return RefNodeForRange(r, id);

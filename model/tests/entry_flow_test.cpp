@@ -58,6 +58,56 @@ TEST(EntryFlow, TypedEntriesRecalculate) {
     ModelReset();
 }
 
+// Typed text is read by the program's own number reader, as the edit line
+// reads it: what it takes whole (blanks after it allowed) is a number;
+// other text that starts a value is a formula, or a label when it is none.
+TEST(EntryFlow, TypedTextIsClassifiedAsTheEditLineDoes) {
+    testsupport::StartModel();
+    const CellAddr a = testsupport::CellAt("A1");
+    struct Case {
+        const char* typed;
+        int kind;            // kCellNumber, kCellLabel or kCellFormula
+        long double number;  // the number stored (numbers only)
+        const char* label;   // the text stored (labels only)
+    };
+    const Case cases[] = {
+        {"12", kCellNumber, 12, nullptr},
+        {"12 ", kCellNumber, 12, nullptr},
+        {"12   ", kCellNumber, 12, nullptr},
+        {"50%", kCellNumber, 0.5L, nullptr},
+        {"1,000", kCellNumber, 1000, nullptr},
+        {".25", kCellNumber, 0.25L, nullptr},
+        {"1e3", kCellNumber, 1000, nullptr},
+        {"1+2", kCellFormula, 0, nullptr},
+        {"+A2*2", kCellFormula, 0, nullptr},
+        {"@SUM(A2..A3)", kCellFormula, 0, nullptr},
+        {"hello", kCellLabel, 0, "hello"},
+        {"'12", kCellLabel, 0, "12"},
+        {"^mid", kCellLabel, 0, "mid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(CellEnterTyped(a, c.typed), 0);
+        EXPECT_EQ(CellKind(CellRefGet(a)), c.kind);
+        if (c.kind == kCellNumber) {
+            long double got = -1;
+            EXPECT_TRUE(CellNumberAt(a, &got));
+            EXPECT_EQ(got, c.number);
+        }
+        if (c.label) {
+            EXPECT_STREQ(TextCellAt(a), c.label);
+        }
+    }
+    // A currency sign in front is a number or a label, never refused.
+    ASSERT_EQ(CellEnterTyped(a, "$5"), 0);
+    const int kind = CellKind(CellRefGet(a));
+    EXPECT_TRUE(kind == kCellNumber || kind == kCellLabel) << kind;
+    // Trailing text after a number that is no formula is refused.
+    size_t pos = 0;
+    EXPECT_EQ(CellEnterTyped(a, "12 apples", &pos), -1);
+    ModelReset();
+}
+
 }  // namespace
 
 namespace {

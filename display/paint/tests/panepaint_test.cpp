@@ -335,10 +335,10 @@ TEST_F(UnderlineTest, EachKindIsDrawnUnderTheTextInItsColour) {
         {"ABC", 1, 3, false, 1, false},     // centred by the style
         {"1234", 1, 0, false, 1, false},    // a number, right-aligned
         {"1234", 1, 1, false, 1, false},    // a number aligned left by the style
-        {"-45", 1, 0, true, 1, false},      // red with its number
+        {"(45)", 1, 0, true, 1, false},     // red with its number (typed in the parentheses style)
         {"ABC", 2, 0, false, 2, false},
         {"ABC", 3, 0, false, 2, false},
-        {"-45", 7, 0, true, 2, false},
+        {"(45)", 7, 0, true, 2, false},
         {"ABC", 4, 0, false, 0, true},      // a box round the text
         {"ABC", 0, 0, false, 0, false},
         {"ABC", 2, 0, false, 1, false, 3},   // 6 points: no room for two lines
@@ -813,7 +813,7 @@ TEST_F(UnderlineTest, DigitsOfPositiveAndNegativeMoneyLineUp) {
         const char* shown;
     } cells[] = {
         {1, "1234", kComma2, "1,234.00"},
-        {2, "-1234", kComma2, "(1,234.00)"},
+        {2, "(1234)", kComma2, "(1,234.00)"},   // typed in the parentheses style
         {3, "1234", kFixed2, "1234.00"},
     };
     widths_[1] = 12;

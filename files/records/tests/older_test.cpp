@@ -161,10 +161,10 @@ protected:
 TEST_F(OlderFileTest, ASheetSavedAndReadBackIsTheSameSheet) {
     Enter("A1", "3");
     Enter("A2", "3.5");
-    Enter("A3", "-2.25");
+    ASSERT_EQ(CellStoreNumberValue(CellAt("A3"), -2.25L), 0);
     Enter("A4", "0.1");
     Enter("A5", "123456789012");
-    Enter("A6", "-1E+100");
+    ASSERT_EQ(CellStoreNumberValue(CellAt("A6"), -1E+100L), 0);   // more than typing reads
     ASSERT_EQ(CellStoreSpecial(CellAt("A7"), kSpecialErr), 0);
     ASSERT_EQ(CellStoreSpecial(CellAt("A8"), kSpecialNa), 0);
     Enter("B1", "'left");

@@ -2,6 +2,8 @@
 // link's cached cells; where linked kinds are refused they say so.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "calc/engine/valstack.h"
 #include "core/files/links.h"
 #include "core/files/tests/access_fixture.h"
@@ -10,6 +12,7 @@
 #include "model/cells/refnode.h"
 #include "model/cells/store.h"
 #include "model/links/linkcache.h"
+#include "model/recalc/recalc.h"
 #include "testsupport/model_fixture.h"
 
 namespace {
@@ -100,6 +103,44 @@ TEST_F(LinkedOperands, ReadFromTheCachedCopy) {
     EXPECT_EQ(SumOf(RefNodeForRange(Rows(0, 2), 0)), 1);
 }
 
+// An iterator that wants stored cells goes from one cell of the copy to
+// the next, in range order, over a range as wide as the file.
+TEST_F(LinkedOperands, StoredCellsOfTheCopyAreIteratedInOrder) {
+    const CellAddr wideEnd = AddrMake(255, 8191, 0);
+    struct Case {
+        CellAddr start;
+        CellAddr end;
+        int cells;
+        long double sum;
+    };
+    const Case cases[] = {
+        {AddrMake(0, 0, 0), wideEnd, 10, 1045},
+        {AddrMake(0, 4, 0), wideEnd, 6, 1045 - 100 - 101 - 102 - 103},
+        {AddrMake(0, 9, 0), AddrMake(0, 9, 0), 1, 109},
+        {AddrMake(1, 0, 0), wideEnd, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << ".." << c.end);
+        RangeRecord r = RangeMake(c.start, c.end);
+        FarAddr node = RefNodeForRange(r, link);
+        RangeIter it;
+        ASSERT_TRUE(RangeIterInit(node, kFilterStored, 1, &it));
+        int cells = 0;
+        long double sum = 0;
+        CellAddr last = kAddrNone;
+        while (RangeIterNext(&it)) {
+            sum += ValPopLongDouble();
+            if (last != kAddrNone) {
+                EXPECT_GT(AddrRow(it.current), AddrRow(last));
+            }
+            last = it.current;
+            ++cells;
+        }
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(sum, c.sum);
+    }
+}
+
 TEST_F(LinkedOperands, ValuesPushedFromTheLink) {
     long double sum = 0;
     int values = 0;
@@ -116,6 +157,34 @@ TEST_F(LinkedOperands, ValuesPushedFromTheLink) {
     EXPECT_EQ(values, 10);
     EXPECT_EQ(sum, 1045);  // 100..109
     EXPECT_EQ(ValDepth(), 0);
+}
+
+// The list functions over a closed linked file count and add the cells its
+// copy holds, however far the range reaches; the program's own cells at
+// the same places take no part.
+TEST_F(LinkedOperands, ListFunctionsReadTheLinksCells) {
+    struct Case {
+        const char* typed;
+        long double value;
+    };
+    const Case cases[] = {
+        {"@COUNT(<<SOURCE.CW4>>A:A1..C:IV8192)", 10},
+        {"@SUM(<<SOURCE.CW4>>A:A1..C:IV8192)", 1045},
+        {"@COUNT(<<SOURCE.CW4>>A:A3..A:A4)", 2},
+        {"@SUM(<<SOURCE.CW4>>A:A3..B:A4)", 102 + 103},
+        {"@COUNT(<<SOURCE.CW4>>B:A1..C:IV8192)", 0},
+        {"@MAX(<<SOURCE.CW4>>A:A1..C:IV8192)", 109},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CellAddr at = AddrMake(5, static_cast<uint32_t>(i), 0);
+        ASSERT_EQ(CellEnterTyped(at, cases[i].typed), 0) << cases[i].typed;
+    }
+    RecalcIfNeeded(true);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        long double v = -1;
+        EXPECT_TRUE(CellNumberAt(AddrMake(5, static_cast<uint32_t>(i), 0), &v)) << cases[i].typed;
+        EXPECT_EQ(v, cases[i].value) << cases[i].typed;
+    }
 }
 
 }  // namespace

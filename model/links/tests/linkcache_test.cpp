@@ -1,4 +1,6 @@
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/files/links.h"
 #include "core/files/tests/access_fixture.h"
@@ -167,6 +169,126 @@ TEST_F(LinkCacheTest, ALinkIdGivenToAnotherFileReadsThatFile) {
     EXPECT_GT(gBoxReads, reads);
     EXPECT_EQ(LinkCellRead(again, AddrMake(0, 0, 0)), CellRefMakeImmediate(7));
     EXPECT_EQ(LinkCacheEntryCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A worksheet here starts with "WS" and its version word, low byte first.
+bool IdentifyFake(const uint8_t* bytes, uint32_t size, uint16_t* version, uint16_t* sheets) {
+    if (size < 4 || bytes[0] != 'W' || bytes[1] != 'S') return false;
+    *version = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+    *sheets = 1;
+    return true;
+}
+
+// A file that reading the link's header found to be no worksheet is not
+// read: its cache gives the header's message, not an empty copy claiming
+// success.
+TEST_F(LinkCacheTest, AFileTheLinkFoundNoWorksheetGivesItsMessage) {
+    LinkHooks hooks;
+    hooks.identify = IdentifyFake;
+    LinkSetHooks(hooks);
+    struct Case {
+        const char* name;
+        std::string content;
+        ErrCode want;
+    };
+    const Case cases[] = {
+        {"TEKST.TXT", "Navn;Pris\r\nMel;21,4\r\n", kErrLinkNotWorksheet},
+        {"UKJENT.CW4", std::string("WS\x00\x03", 4), kErrLinkNotWorksheet},   // a version of no family
+        {"ELDRE.CW1", std::string("WS\x06\x04", 4), kErrOk},                  // the older family
+        {"NYERE.CW4", std::string("WS\x00\x10", 4), kErrOk},                  // the current family
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFile(c.name, c.content);
+        FileSpec s = Spec((std::string("D:\\") + c.name).c_str());
+        FileId id = -1;
+        ASSERT_EQ(LinkFindOrAdd(&id, &s), 0);
+        ASSERT_EQ(LinkRefreshEntry(LinkIndexOf(id)), 0);
+        ASSERT_EQ(LinkEntryStatus(LinkIndexOf(id)), c.want);
+        const int reads = gBoxReads;
+        LinkCacheEntry* e = nullptr;
+        EXPECT_EQ(LinkCacheMake(id, AddrMake(0, 0, 0), AddrMake(0, 3, 0), &e), c.want);
+        EXPECT_EQ(gBoxReads > reads, c.want == kErrOk) << "read only when it is a worksheet";
+        // Asked again, the answer is the same.
+        EXPECT_EQ(LinkCacheMake(id, AddrMake(0, 0, 0), AddrMake(0, 3, 0), &e), c.want);
+    }
+    LinkSetHooks(LinkHooks{});
+}
+
+struct Counted {
+    int cells = 0;
+    long double sum = 0;
+    std::vector<CellAddr> order;
+};
+
+int CountCell(void* ctx, CellAddr a, CellRef ref) {
+    auto& c = *static_cast<Counted*>(ctx);
+    ++c.cells;
+    c.order.push_back(a);
+    c.sum += static_cast<long double>(CellRefPacked(ref));
+    return 0;
+}
+
+// A range of a closed linked file is walked over the cells its copy holds,
+// in range order, whatever the size of the range; an open file's over the
+// store's cells of its own sheets.
+TEST_F(LinkCacheTest, ARangeWalksOnlyTheStoredCellsOfTheLink) {
+    gFileCells[AddrMake(255, 8191, 2)] = CellRefMakeImmediate(9);
+    gFileCells[AddrMake(3, 0, 1)] = CellRefMakeImmediate(5);
+    LinkCacheEntry* e = nullptr;
+    ASSERT_EQ(LinkCacheMake(link, AddrMake(0, 0, 0), AddrMake(255, 8191, 2), &e), 0);
+    struct Case {
+        CellAddr start;
+        CellAddr end;
+        int cells;
+        long double sum;
+    };
+    const Case cases[] = {
+        {AddrMake(0, 0, 0), AddrMake(255, 8191, 2), 42, 2190 + 4190 + 5 + 9},
+        {AddrMake(0, 0, 0), AddrMake(0, 19, 0), 20, 2190},
+        {AddrMake(0, 5, 0), AddrMake(1, 6, 0), 4, 105 + 106 + 205 + 206},   // inside the columns
+        {AddrMake(3, 0, 0), AddrMake(3, 0, 1), 1, 5},
+        {AddrMake(0, 20, 0), AddrMake(2, 8191, 0), 0, 0},                  // below the cells
+        {AddrMake(255, 8191, 2), AddrMake(255, 8191, 2), 1, 9},           // the very last cell
+        {AddrMake(0, 0, 3), AddrMake(255, 8191, 7), 0, 0},                 // sheets the copy lacks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << ".." << c.end);
+        Counted got;
+        EXPECT_EQ(LinkForEachStored(link, c.start, c.end, CountCell, &got), 0);
+        EXPECT_EQ(got.cells, c.cells);
+        EXPECT_EQ(got.sum, c.sum);
+        for (size_t i = 1; i < got.order.size(); ++i) {
+            const CellAddr p = got.order[i - 1], q = got.order[i];
+            const auto key = [](CellAddr a) { return (AddrSheet(a) << 24) | (AddrColumn(a) << 16) | AddrRow(a); };
+            EXPECT_LT(key(p), key(q)) << "in range order";
+        }
+    }
+    // A walk stops at the first nonzero answer.
+    int seen = 0;
+    EXPECT_EQ(LinkForEachStored(link, AddrMake(0, 0, 0), AddrMake(255, 8191, 2),
+                                [](void* ctx, CellAddr, CellRef) { return ++*static_cast<int*>(ctx) == 3 ? 7 : 0; },
+                                &seen),
+              7);
+    EXPECT_EQ(seen, 3);
+
+    // Open, the link's sheets are the open file's, read from the store.
+    FileId n = -1;
+    ASSERT_EQ(FileListAppend(2, "D:\\SOURCE.CW4", &n), 0);
+    ASSERT_EQ(LinkUpdateOpenState(), 0);
+    const uint32_t first = static_cast<uint32_t>(FileFirstSheet(n));
+    ASSERT_EQ(CellRefSet(AddrMake(4, 4, first + 1), CellRefMakeImmediate(11)), 0);
+    ASSERT_EQ(CellRefSet(AddrMake(4, 5, first + 1), CellRefMakeImmediate(12)), 0);
+    Counted open;
+    EXPECT_EQ(LinkForEachStored(link, AddrMake(0, 0, 0), AddrMake(255, 8191, 5), CountCell, &open), 0);
+    EXPECT_EQ(open.cells, 2);
+    EXPECT_EQ(open.sum, 23);
+    ASSERT_EQ(open.order.size(), 2u);
+    EXPECT_EQ(open.order[0], AddrMake(4, 4, 1)) << "addresses in the link's own numbering";
 }
 
 }  // namespace

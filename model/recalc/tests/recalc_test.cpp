@@ -966,7 +966,9 @@ TEST_F(RecalcTest, ReadersComeAfterEverythingTheyRead) {
     EXPECT_EQ(Num("D1"), 5);
     for (int v : {2, 10, -3}) {
         uint64_t before = RecalcEvaluationCount();
-        Enter("A1", std::to_string(v).c_str());
+        // Stored as a number whatever the negative style ("-3" may be read
+        // as a formula).
+        ASSERT_EQ(CellStoreNumberValue(CellAt("A1"), v), 0);
         RecalcIfNeeded(false);
         EXPECT_EQ(Num("B1"), 2 * v);
         EXPECT_EQ(Num("C1"), 2 * v + 1);

@@ -62,6 +62,21 @@ TEST_F(CopyMoveTest, CopiedFormulasAreRebasedOnTheirNewPlace) {
     });
 }
 
+// A relative sheet moved past the file's last sheet stays on that last
+// sheet: the sheets after it belong to no file or to another one.
+TEST_F(CopyMoveTest, ASheetMovedPastTheLastSheetStaysInTheFile) {
+    Enter("A:B2", "+C:A1");
+    Enter("A:B3", "@SUM(B:A1..C:B2)");
+    Enter("B:B2", "+B:A1");
+    ExpectCopies({
+        {"A:B2", "B:D5", {{"B:D5", "C:C4"}}},
+        {"A:B2", "C:D5", {{"C:D5", "C:C4"}}},
+        {"A:B3", "B:B3", {{"B:B3", "C:A1..C:B2"}}},
+        {"B:B2", "C:B2", {{"C:B2", "C:A1"}}},
+        {"B:B2", "A:B2", {{"A:B2", "A:A1"}}},
+    });
+}
+
 TEST_F(CopyMoveTest, TheSourceRepeatsOnlyAlongAnAxisWhereItIsOneDeep) {
     Enter("A1", "1");
     Enter("A2", "2");
