@@ -18,6 +18,8 @@
 
 #include "platform/ipc/ipc.h"
 #include "platform/kernel/atom.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/system.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/win.h"
@@ -336,7 +338,12 @@ TEST_F(PreloaderTest, SecondStartsFileOpensInTheRunningProgramWhichComesToTheFro
     ShowWindow(frame, SW_MINIMIZE);
     ASSERT_TRUE(main.WaitFrame(IPC_WINDOW_ICONIC, IPC_WINDOW_ICONIC));
 
-    EXPECT_EQ(PreloaderMain(instance_, dos.c_str(), SW_SHOWNORMAL), 0);
+    // The second start as a shell gives it the file: by its Linux name.
+    char name[] = "QZRW";
+    char* argv[] = {name, host.data(), nullptr};
+    HINSTANCE second = PreloaderInitProgram(2, argv);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(PreloaderMain(second, KrnCommandLine(), SW_SHOWNORMAL), 0);
     ASSERT_NE(PreloaderGetState().handedAtom, 0);
     EXPECT_EQ(PreloaderGetState().handedPath, dos);
     EXPECT_TRUE(main.WaitFrame(IPC_WINDOW_ICONIC | IPC_WINDOW_ACTIVE | IPC_WINDOW_VISIBLE,
