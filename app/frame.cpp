@@ -201,21 +201,24 @@ LRESULT HandOver(WPARAM wParam) {
     if (atom == 0) {
         return 0;
     }
-    LRESULT answer = 0;
-    if (FrameProgramReady()) {
-        // Read one byte more than a path may have: a longer name is refused
-        // rather than opened cut short.
-        char name[256];
-        UINT n = GlobalGetAtomName(atom, name, sizeof name);
-        if (n > 0 && n <= static_cast<UINT>(kHandOverMaxPath)) {
-            char internal[3 * kHandOverMaxPath + 1];
-            TmbcsFromHost(name, internal, sizeof internal);
-            WsFileOpen(internal);
-            answer = 1;
-        }
+    if (!FrameProgramReady()) {
+        GlobalDeleteAtom(atom);
+        return 0;
     }
+    // Read one byte more than a path may have: a longer name is refused
+    // rather than opened cut short.
+    char name[256];
+    UINT n = GlobalGetAtomName(atom, name, sizeof name);
+    // The atom goes before the open, which may wait on a box for as long
+    // as the user likes.
     GlobalDeleteAtom(atom);
-    return answer;
+    if (n == 0 || n > static_cast<UINT>(kHandOverMaxPath)) {
+        return 0;
+    }
+    char internal[3 * kHandOverMaxPath + 1];
+    TmbcsFromHost(name, internal, sizeof internal);
+    WsFileOpen(internal);
+    return 1;
 }
 
 LRESULT QueryEndSession(HWND hwnd) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "commands/glue/filecmds.h"
+#include "core/files/filename.h"
 #include "commands/glue/textmacro.h"
 #include "commands/macro/bodies.h"
 #include "commands/macro/helpers.h"
@@ -107,7 +109,12 @@ int UnsavedFilesCheck() { return 0; }
 
 ErrCode WsFileOpen(const char* path) {
     g_lastOpen = path != nullptr ? path : "";
-    return kErrOk;
+    if (g_lastOpen.empty()) return kErrOk;
+    // The open's own copy: the driver may rewrite the name it is given.
+    char copy[kFileSpecBytes];
+    std::strncpy(copy, g_lastOpen.c_str(), sizeof copy - 1);
+    copy[sizeof copy - 1] = 0;
+    return FileOpenDriver(copy, nullptr, kFileCallInteractive, nullptr);
 }
 
 const char* WsFileOpenLastPath() { return g_lastOpen.c_str(); }

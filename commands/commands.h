@@ -1,7 +1,7 @@
 // Commands and macros: the macro interpreter's run-state words and the
 // services start-up, the frame and the frame glue call. The interpreter
-// itself is in commands/macro/interp.h; the operating system command and the
-// worksheet open have their least forms.
+// itself is in commands/macro/interp.h; the operating system command has its
+// least form.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +57,9 @@ int MacroRecalcWanted();
 ErrCode ShellCommandRun(const char* command, uint32_t* state);
 // Whether files have unsaved changes (the end of a session).
 int UnsavedFilesCheck();
-// Opens a worksheet file as a user open. Until worksheet files are built
-// the open only notes the path.
+// Opens a worksheet file as a user open (the hand-over of a later start):
+// the file shows in its window, and a file that does not open says why in
+// the box File Open shows. The last path asked for is kept.
 ErrCode WsFileOpen(const char* path);
 const char* WsFileOpenLastPath();
 

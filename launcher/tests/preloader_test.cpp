@@ -9,11 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/ipc/ipc.h"
+#include "platform/kernel/atom.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/system.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
 #include "platform/win.h"
@@ -174,14 +180,18 @@ TEST_F(PreloaderTest, MainProgramFromAnotherPlaceIsNotUsed) {
 // the launcher's module), for the second start of the launcher.
 class RunningMain {
 public:
-    RunningMain() {
+    explicit RunningMain(std::vector<std::string> args = {}) {
         std::string path = std::string(KrnProgramDir()) + "/MAINQZRW";
         if (access(path.c_str(), X_OK) != 0 ||
             access((std::string(KrnProgramDir()) + "/QZWHEAP.DLL").c_str(), R_OK) != 0) {
             return;
         }
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        std::vector<char*> argv{path.data()};
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
         }
     }
@@ -200,6 +210,21 @@ public:
         waitpid(pid_, nullptr, 0);
     }
     bool Spawned() const { return pid_ > 0; }
+    // Closes the frame as the user does; the exit code (-1 when the
+    // program did not end in time).
+    int Close() {
+        IpcPost(frame_, WM_CLOSE, 0, 0);
+        for (int waited = 0; waited < 20000; waited += 10) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+    const IpcRemoteWindow& Frame() const { return frame_; }
     // Waits until the frame window is registered and its published state
     // satisfies want (bits of IPC_WINDOW_ICONIC under mask).
     bool WaitFrame(uint16_t mask = 0, uint16_t want = 0) {
@@ -273,6 +298,68 @@ TEST_F(PreloaderTest, SecondStartHandsOverToTheRunningProgram) {
         }
         EXPECT_TRUE(main.WaitFrame(IPC_WINDOW_ICONIC, c.iconicAfter ? IPC_WINDOW_ICONIC : 0)) << c.cmdLine;
     }
+}
+
+// The least worksheet file: its first record, one number cell (3 in A1)
+// and the end record, little-endian {type, length, data}.
+void WriteLeastWorksheet(const std::string& hostPath) {
+    const uint8_t bytes[] = {
+        0, 0, 26, 0,                                   // first record, 26 bytes
+        0x00, 0x10, 4, 0,                              // version, kind 4
+        0, 0, 0, 0, 0, 0, 0, 0,                        // used area A1..A1
+        0, 0, 32, 0,                                   // save count, format stamp
+        102, 0, 0, 0, 0, 0, 0, 0, 0, 0,                // character set, flags, converter
+        24, 0, 6, 0, 0, 0, 0, 0, 0x06, 0x00,           // packed number 3 at A1
+        1, 0, 0, 0,                                    // end
+    };
+    std::ofstream(hostPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// The settings file the main program writes as it ends.
+std::string SettingsText() {
+    std::ifstream in(KrnWindowsDirHost() + "/QzrR5.INI");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(PreloaderTest, SecondStartsFileOpensInTheRunningProgramWhichComesToTheFront) {
+    std::string host = std::string(std::getenv("CALCORA_HOME")) + "/ANDRE.CW4";
+    WriteLeastWorksheet(host);
+    std::string dos;
+    ASSERT_TRUE(KrnHostToDos(host.c_str(), &dos));
+    std::remove((KrnWindowsDirHost() + "/QzrR5.INI").c_str());
+
+    RunningMain main({"-q"});
+    if (!main.Spawned()) {
+        GTEST_SKIP() << "MAINQZRW is not built";
+    }
+    ASSERT_TRUE(main.WaitFrame());
+    HWND frame = FindWindow(kMainFrameClass, nullptr);
+    ASSERT_NE(frame, 0);
+    ShowWindow(frame, SW_MINIMIZE);
+    ASSERT_TRUE(main.WaitFrame(IPC_WINDOW_ICONIC, IPC_WINDOW_ICONIC));
+
+    // The second start as a shell gives it the file: by its Linux name.
+    char name[] = "QZRW";
+    char* argv[] = {name, host.data(), nullptr};
+    HINSTANCE second = PreloaderInitProgram(2, argv);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(PreloaderMain(second, KrnCommandLine(), SW_SHOWNORMAL), 0);
+    ASSERT_NE(PreloaderGetState().handedAtom, 0);
+    EXPECT_EQ(PreloaderGetState().handedPath, dos);
+    EXPECT_TRUE(main.WaitFrame(IPC_WINDOW_ICONIC | IPC_WINDOW_ACTIVE | IPC_WINDOW_VISIBLE,
+                               IPC_WINDOW_ACTIVE | IPC_WINDOW_VISIBLE))
+        << "restored, in front";
+    bool atomGone = false;
+    for (int waited = 0; waited < 20000 && !(atomGone = GlobalFindAtom(dos.c_str()) == 0); waited += 10) {
+        usleep(10000);
+    }
+    EXPECT_TRUE(atomGone) << "the running program deletes the atom";
+    EXPECT_TRUE(UserMessageBoxes().empty());
+    // The program keeps the files it opened in its list of recent files,
+    // which it writes to its settings as it ends.
+    EXPECT_EQ(main.Close(), 0);
+    std::string settings = SettingsText();
+    EXPECT_NE(settings.find("LastOpen1=" + dos), std::string::npos) << settings;
 }
 
 TEST(PreloaderArguments, FileArgumentSkipsSwitchesAndTheirValues) {

@@ -48,6 +48,8 @@ int IpcPost(const IpcRemoteWindow& window, uint16_t msg, uint16_t wParam, uint32
 constexpr uint16_t IPC_WINDOW_VISIBLE = 0x0001;
 constexpr uint16_t IPC_WINDOW_ICONIC = 0x0002;
 constexpr uint16_t IPC_WINDOW_ZOOMED = 0x0004;
+// The process's active window: the one in front, holding the keyboard.
+constexpr uint16_t IPC_WINDOW_ACTIVE = 0x0008;
 // Publishes the state of one of this process's registered windows (the
 // entry is rewritten only when it changes).
 int IpcSetWindowState(uint16_t hwnd, uint16_t state);

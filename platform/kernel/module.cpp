@@ -296,11 +296,17 @@ HINSTANCE KrnInitProgram(const char* name, int argc, char** argv, const KrnExpor
         return 0;
     }
     g_commandLine.clear();
+    // The words come from a Linux shell: file names in them are Linux paths,
+    // relative ones to the shell's working folder.
+    std::string cwd;
+    if (getcwd(buf.data(), buf.size()) != nullptr) {
+        cwd = buf.data();
+    }
     for (int i = 1; i < argc && argv != nullptr; ++i) {
         if (i > 1) {
             g_commandLine += ' ';
         }
-        std::string a = argv[i] != nullptr ? argv[i] : "";
+        std::string a = KrnArgumentFromHost(argv[i] != nullptr ? argv[i] : "", cwd);
         bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
         g_commandLine += quote ? "\"" + a + "\"" : a;
     }

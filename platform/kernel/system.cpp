@@ -377,6 +377,31 @@ bool KrnHostToDos(const char* hostPath, std::string* dosPath) {
     return true;
 }
 
+std::string KrnArgumentFromHost(const std::string& word, const std::string& cwd) {
+    if (word.empty() || word[0] == '-' || word.find('\\') != std::string::npos ||
+        (word.size() >= 2 && word[1] == ':')) {
+        return word;
+    }
+    std::string host;
+    size_t slash = word.find('/');
+    if (word[0] == '/') {
+        if (word.find('/', 1) == std::string::npos) {
+            return word;  // a switch written DOS-fashion
+        }
+        host = word;
+    } else if (cwd.empty() || cwd[0] != '/') {
+        return word;
+    } else {
+        host = StripSlash(cwd) + "/" + word;
+        struct stat st{};
+        if (slash == std::string::npos && lstat(host.c_str(), &st) != 0) {
+            return word;  // no entry here: a value, or a name the program looks up itself
+        }
+    }
+    std::string dos;
+    return KrnHostToDos(host.c_str(), &dos) ? dos : word;
+}
+
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
     std::string dos;
     if (!KrnHostToDos(KrnWindowsDirHost().c_str(), &dos)) {

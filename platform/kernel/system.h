@@ -40,6 +40,14 @@ void KrnSetPathMapping(KrnDosToHostFn toHost, KrnHostToDosFn toDos);
 // path; every existing component is matched case-insensitively.
 bool KrnPathToHost(const char* path, const char* baseDir, std::string* hostPath);
 bool KrnHostToDos(const char* hostPath, std::string* dosPath);
+// A word of a Linux command line as the program reads it: a word that names
+// a Linux path becomes that path's DOS form through the drive mapping, so
+// "/home/u/a.cw4" reads as "C:\A.CW4" when the home folder is C:. A path
+// is a word with a "/" in it (one that begins with "/" needs a second "/",
+// or "/l" would be one), or a bare name of an entry of the working folder;
+// relative paths are relative to that folder (cwd, a Linux path). Switches,
+// DOS paths and other words stay as they are.
+std::string KrnArgumentFromHost(const std::string& word, const std::string& cwd);
 
 // The Windows directory: CALCORA_HOME if set, else $XDG_CONFIG_HOME/calcora
 // (else ~/.config/calcora), as a DOS path. Answers the length (without NUL),

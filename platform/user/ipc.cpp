@@ -69,6 +69,9 @@ uint16_t StateBits(const Window* w) {
     if ((w->style & WS_MAXIMIZE) != 0) {
         s |= IPC_WINDOW_ZOOMED;
     }
+    if (w->hwnd == GetActiveWindow()) {
+        s |= IPC_WINDOW_ACTIVE;
+    }
     return s;
 }
 

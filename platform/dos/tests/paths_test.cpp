@@ -277,4 +277,38 @@ TEST_F(PathTest, KernelCallsUseTheDriveMap) {
     EXPECT_EQ(dos, "D:\\Data");
 }
 
+TEST_F(PathTest, CommandLineWordsFromLinuxReadAsDosPaths) {
+    MakeFile("Data/Budget for 2024.cw4");
+    MakeFile("Data/budsjett.cw4");
+    std::string r = root.string();
+    std::string data = r + "/Data";
+    std::string longShort = "D:\\Data\\" + DosShortName("Budget for 2024.cw4");
+    struct Case {
+        std::string word;
+        std::string cwd;
+        std::string read;
+    } cases[] = {
+        {r + "/Data/budsjett.cw4", "/", "D:\\Data\\budsjett.cw4"},
+        {r + "/Data/Budget for 2024.cw4", "/", longShort},
+        {r + "/Data/MANGLER.CW4", "/", "D:\\Data\\MANGLER.CW4"},      // missing: still its DOS path
+        {"../Data/budsjett.cw4", r + "/Data", "D:\\Data\\budsjett.cw4"},  // relative to the working folder
+        {"Data/budsjett.cw4", r, "D:\\Data\\budsjett.cw4"},
+        {"./Budget for 2024.cw4", data, longShort},
+        {"budsjett.cw4", data, "D:\\Data\\budsjett.cw4"},            // a bare name found here
+        {"Budget for 2024.cw4", data, longShort},
+        {"MANGLER.CW4", data, "MANGLER.CW4"},                           // a bare name found nowhere
+        {"/usr/lib/x.cw4", data, "Z:\\usr\\lib\\x.cw4"},
+        {"/l", data, "/l"},                                             // switches stay switches
+        {"/Embedding", data, "/Embedding"},
+        {"-d", data, "-d"},
+        {"-wC:/A.CW4", data, "-wC:/A.CW4"},
+        {"C:\\A\\B.CW4", data, "C:\\A\\B.CW4"},                    // DOS paths as they are
+        {"D:A.CW4", data, "D:A.CW4"},
+        {"", data, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KrnArgumentFromHost(c.word, c.cwd), c.read) << c.word << " in " << c.cwd;
+    }
+}
+
 }  // namespace
