@@ -171,8 +171,13 @@ public:
     // The layout set, and the X and XTest libraries at hand; the reason
     // when not.
     std::string UseNorwegianLayout() {
+        // A server just started may still turn the first client away.
         std::string cmd = "setxkbmap -display " + display_ + " no";
-        if (std::system(cmd.c_str()) != 0) return "setxkbmap failed";
+        int tries = 0;
+        while (std::system(cmd.c_str()) != 0) {
+            if (++tries == 10) return "setxkbmap failed";
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         void* x11 = dlopen("libX11.so.6", RTLD_NOW);
         void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
         if (x11 == nullptr || xtst == nullptr) return "libX11 or libXtst missing";
