@@ -71,6 +71,18 @@ void HeadlessPressKey(uint16_t vk, uint8_t ch) {
     HeadlessPostKey(vk, false, 0);
 }
 
+void HeadlessPressAltGrKey(uint16_t vk, uint8_t ch) {
+    HeadlessPostKey(0x12, true);  // VK_MENU
+    ScreenEvent e;
+    e.kind = ScreenEventKind::KeyDown;
+    e.vk = vk;
+    e.ch = ch;
+    e.altGr = true;
+    Post(e);
+    HeadlessPostKey(vk, false);
+    HeadlessPostKey(0x12, false);
+}
+
 void HeadlessPostChar(uint8_t ch) {
     ScreenEvent e;
     e.kind = ScreenEventKind::Char;

@@ -32,6 +32,7 @@ struct ScreenEvent {
     uint16_t scan = 0;    // scan code (keys)
     uint8_t ch = 0;       // code-page-1252 character the key gives, 0 if none
     bool repeat = false;  // key held down
+    bool altGr = false;   // ch is what the layout gives the key with AltGr (Right Alt) held
     int x = 0;            // desktop coordinates (mouse)
     int y = 0;
     uint8_t button = 0;   // ScreenButton

@@ -18,6 +18,11 @@ SDL_Texture* g_texture = nullptr;
 int g_texW = 0;
 int g_texH = 0;
 SDL_Cursor* g_cursor = nullptr;
+// The key of the newest key-down queued, and the modifiers held with it:
+// the text input that follows may be that key's character.
+SDL_Keycode g_downSym = 0;
+Uint16 g_downMod = 0;
+bool g_downQueued = false;  // false when the newest key-down had no virtual key
 
 uint16_t VkOf(SDL_Keycode k, SDL_Scancode sc) {
     if (k >= 'a' && k <= 'z') {
@@ -179,6 +184,25 @@ uint8_t ControlChar(uint16_t vk, uint16_t mod) {
     return 0;
 }
 
+// Lowercase of a code-page-1252 letter (the keys' own symbols are lowercase).
+uint32_t Lower1252(uint8_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        return c + 32u;
+    }
+    return c;
+}
+
+// Whether the layout made ch from the key because AltGr was held: Right
+// Alt (or the mode switch) down without Ctrl or Left Alt, and a character
+// other than the key's own. A layout whose Right Alt is a plain Alt gives
+// the key's own character, and Alt+key stays a menu or command key.
+bool MadeWithAltGr(uint8_t ch) {
+    if ((g_downMod & (KMOD_RALT | KMOD_MODE)) == 0 || (g_downMod & (KMOD_CTRL | KMOD_LALT)) != 0) {
+        return false;
+    }
+    return g_downSym <= 0 || g_downSym >= 0x100 || Lower1252(ch) != static_cast<uint32_t>(g_downSym);
+}
+
 void Pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev) != 0) {
@@ -200,6 +224,9 @@ void Pump() {
             case SDL_KEYUP: {
                 uint16_t vk = VkOf(ev.key.keysym.sym, ev.key.keysym.scancode);
                 if (vk == 0) {
+                    if (ev.type == SDL_KEYDOWN) {
+                        g_downQueued = false;
+                    }
                     break;
                 }
                 e.kind = ev.type == SDL_KEYDOWN ? ScreenEventKind::KeyDown : ScreenEventKind::KeyUp;
@@ -208,6 +235,9 @@ void Pump() {
                 e.repeat = ev.key.repeat != 0;
                 if (ev.type == SDL_KEYDOWN) {
                     e.ch = ControlChar(vk, ev.key.keysym.mod);
+                    g_downSym = ev.key.keysym.sym;
+                    g_downMod = ev.key.keysym.mod;
+                    g_downQueued = true;
                 }
                 ScreenQueueEvent(e);
                 break;
@@ -220,8 +250,12 @@ void Pump() {
                         continue;
                     }
                     ScreenEvent* last = ScreenLastQueuedEvent();
-                    if (last != nullptr && last->kind == ScreenEventKind::KeyDown && last->ch == 0) {
+                    // Only the key just pressed brings it; text after a key
+                    // without a virtual key (an input method's, a compose
+                    // sequence's) is a character of its own.
+                    if (g_downQueued && last != nullptr && last->kind == ScreenEventKind::KeyDown && last->ch == 0) {
                         last->ch = ch;  // the character of the key just pressed
+                        last->altGr = MadeWithAltGr(ch);
                         continue;
                     }
                     ScreenEvent c;

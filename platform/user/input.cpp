@@ -17,6 +17,8 @@ void ResetKeyboardState() {
     KeyboardState& q = Kbd();
     std::memset(q.keys, 0, sizeof q.keys);
     std::memset(q.asyncKeys, 0, sizeof q.asyncKeys);
+    q.altTyped = false;
+    q.pendingChars.clear();
 }
 
 
@@ -36,7 +38,26 @@ void SetKeyDown(uint16_t vk, bool down, bool async) {
 
 bool KeyIsDown(uint16_t vk) { return (Kbd().keys[vk & 0xFF] & 0x80) != 0; }
 
-void RememberKeyChar(uint16_t vk, uint8_t ch) { Kbd().keyChar[vk & 0xFF] = ch; }
+void RememberKeyChar(uint16_t vk, uint8_t ch) {
+    auto& pending = Kbd().pendingChars;
+    if (pending.size() >= 64) {
+        pending.pop_front();  // key-downs never taken (their window went)
+    }
+    pending.emplace_back(static_cast<uint16_t>(vk & 0xFF), ch);
+}
+
+void KeyDownTaken(uint16_t vk) {
+    KeyboardState& q = Kbd();
+    vk &= 0xFF;
+    q.keyChar[vk] = 0;
+    for (auto it = q.pendingChars.begin(); it != q.pendingChars.end(); ++it) {
+        if (it->first == vk) {
+            q.keyChar[vk] = it->second;
+            q.pendingChars.erase(it);
+            return;
+        }
+    }
+}
 
 uint8_t TakeKeyChar(uint16_t vk) { return Kbd().keyChar[vk & 0xFF]; }
 

@@ -1,6 +1,7 @@
 // Internal state of the window manager, shared by its source files.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -209,14 +210,21 @@ void RegisterSystemClasses();
 struct KeyboardState {
     BYTE keys[256] = {};       // as the messages taken so far show them
     BYTE asyncKeys[256] = {};  // as the input that has arrived shows them
-    uint8_t keyChar[256] = {};
+    uint8_t keyChar[256] = {};  // the character of each key's key-down taken last
+    // The characters of key-downs queued but not yet taken, oldest first:
+    // input may be queued well ahead of the program reading it.
+    std::deque<std::pair<uint16_t, uint8_t>> pendingChars;
+    bool altTyped = false;     // the Alt held down has typed an AltGr character
 };
 KeyboardState& Kbd();
 void ResetKeyboardState();  // keys up and untoggled
 void SetKeyDown(uint16_t vk, bool down, bool async);
 bool KeyIsDown(uint16_t vk);
 uint8_t CharOfKey(uint16_t vk, bool shift, bool ctrl, bool caps);
+// A key-down message queued with the character the desktop gave it; the
+// character becomes the key's own when that message is taken.
 void RememberKeyChar(uint16_t vk, uint8_t ch);
+void KeyDownTaken(uint16_t vk);
 uint8_t TakeKeyChar(uint16_t vk);
 uint8_t Upper1252(uint8_t c);
 // The mnemonic character of a label ("&x"), upper case; "&&" stands for a

@@ -95,22 +95,50 @@ LPARAM KeyLParam(uint16_t scan, bool alt, bool wasDown, bool up) {
     return static_cast<LPARAM>(static_cast<int32_t>(v));
 }
 
+void CharInput(const ScreenEvent& e);
+
+// A printable character the layout gives a key with AltGr: the backend
+// says so, or the key came with Ctrl and Alt held (as Windows sees AltGr).
+bool IsAltGrChar(const ScreenEvent& e, bool alt, bool ctrl) {
+    if (e.ch < 0x20 || e.ch == 0x7F) {
+        return false;
+    }
+    return e.altGr || (alt && ctrl);
+}
+
 void KeyInput(const ScreenEvent& e) {
     bool down = e.kind == ScreenEventKind::KeyDown;
     uint16_t vk = e.vk & 0xFF;
     bool wasDown = (Kbd().asyncKeys[vk] & 0x80) != 0;
     SetKeyDown(vk, down, true);
-    if (down) {
-        RememberKeyChar(vk, e.ch);
-    }
     bool alt = (Kbd().asyncKeys[VK_MENU] & 0x80) != 0;
     bool ctrl = (Kbd().asyncKeys[VK_CONTROL] & 0x80) != 0;
     UINT msg = down ? WM_KEYDOWN : WM_KEYUP;
     if ((alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU)) {
         msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
     }
+    if (vk == VK_MENU) {
+        // An Alt that typed a character comes up as a plain key, so that
+        // no window takes its release for the menu bar's key.
+        if (!down && Kbd().altTyped) {
+            msg = WM_KEYUP;
+        }
+        if (!wasDown || !down) {
+            Kbd().altTyped = false;
+        }
+    }
     if (DragTrackingKey(msg, vk)) {
         SetKeyDown(vk, down, false);
+        return;
+    }
+    if (down && IsAltGrChar(e, alt, ctrl)) {
+        // The layout's character for AltGr+key (Ctrl+Alt+key) is typed
+        // text: the key-down is no Ctrl+Alt or Alt command.
+        SetKeyDown(vk, true, false);
+        Kbd().altTyped = Kbd().altTyped || alt;
+        ScreenEvent c = e;
+        c.kind = ScreenEventKind::Char;
+        CharInput(c);
         return;
     }
     if (MenuActive()) {
@@ -136,6 +164,9 @@ void KeyInput(const ScreenEvent& e) {
         } else if (msg == WM_KEYUP) {
             msg = WM_SYSKEYUP;
         }
+    }
+    if (down) {
+        RememberKeyChar(vk, e.ch);
     }
     Enqueue(target, msg, vk, KeyLParam(e.scan, alt, wasDown && down, !down), e.time, ScreenMousePos());
 }
@@ -510,6 +541,7 @@ void Retrieved(MSG* msg, bool removed) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
                 SetKeyDown(msg->wParam, true, false);
+                KeyDownTaken(static_cast<uint16_t>(msg->wParam));
                 break;
             case WM_KEYUP:
             case WM_SYSKEYUP:

@@ -105,6 +105,116 @@ TEST_F(MessageTest, TranslateMessageMakesCharacters) {
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
 }
 
+// Each key-down keeps the character the desktop gave it, also when more
+// input is taken in before the program reads the first: a capital brought
+// on a key without Shift is not turned into the key's own small letter.
+TEST_F(MessageTest, KeysQueuedAheadKeepTheirOwnCharacters) {
+    HWND a = Top();
+    UserRunUntilIdle();
+    SetFocus(a);
+    struct Case {
+        const char* what;
+        uint8_t first, second;    // given by the desktop, 0 for none
+        WPARAM firstChar, secondChar;
+    } cases[] = {
+        {"two capitals", 0xC5, 0xC9, 0xC5, 0xC9},
+        {"a capital, then the key alone", 0xC5, 0, 0xC5, 'a'},
+        {"the key alone, then a capital", 0, 'Q', 'a', 'Q'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log().clear();
+        HeadlessPostKey('A', true, c.first);
+        HeadlessPostKey('A', false);
+        HeadlessPostKey('A', true, c.second);
+        HeadlessPostKey('A', false);
+        GetInputState();
+        UserRunUntilIdle();
+        std::vector<WPARAM> chars;
+        for (const Seen& s : Log()) {
+            if (s.msg == WM_CHAR) chars.push_back(s.wParam);
+        }
+        EXPECT_EQ(chars, (std::vector<WPARAM>{c.firstChar, c.secondChar}));
+    }
+}
+
+// A key the layout turns into a character with AltGr gives that character
+// as typed text: no key-down that a window would read as an Alt or Ctrl+Alt
+// command, no menu letter, and the Alt it used opens no menu when it comes
+// up. Right Alt with a key's own character stays an Alt key.
+TEST_F(MessageTest, AltGrCharactersArriveAsTypedText) {
+    HWND a = Top();
+    UserRunUntilIdle();
+    SetFocus(a);
+    struct Case {
+        const char* what;
+        void (*press)();
+        UINT msg;          // the character's message, 0 for none
+        WPARAM expected;
+        bool keyMenu;      // the menu bar was asked for
+    } cases[] = {
+        {"right alt", [] { HeadlessPressAltGrKey('2', '@'); }, WM_CHAR, '@', false},
+        {"right alt, euro", [] { HeadlessPressAltGrKey('E', 0x80); }, WM_CHAR, 0x80, false},
+        {"ctrl+alt",
+         [] {
+             HeadlessPostKey(VK_CONTROL, true);
+             HeadlessPostKey(VK_MENU, true);
+             HeadlessPostKey('7', true, '{');
+             HeadlessPostKey('7', false);
+             HeadlessPostKey(VK_MENU, false);
+             HeadlessPostKey(VK_CONTROL, false);
+         },
+         WM_CHAR, '{', false},
+        {"alt and the key's own letter",
+         [] {
+             HeadlessPostKey(VK_MENU, true);
+             HeadlessPostKey('F', true, 'f');
+             HeadlessPostKey('F', false);
+             HeadlessPostKey(VK_MENU, false);
+         },
+         WM_SYSCHAR, 'f', false},
+        {"alt alone",
+         [] {
+             HeadlessPostKey(VK_MENU, true);
+             HeadlessPostKey(VK_MENU, false);
+         },
+         0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log().clear();
+        c.press();
+        // All of it taken in before any of it is handled, as when input
+        // comes faster than the program reads it.
+        GetInputState();
+        UserRunUntilIdle();
+        bool keyMenu = false;
+        int commandKeys = 0;
+        for (const Seen& s : Log()) {
+            if (s.msg == WM_SYSCOMMAND && (s.wParam & 0xFFF0) == SC_KEYMENU && s.lParam == 0) keyMenu = true;
+            if ((s.msg == WM_KEYDOWN || s.msg == WM_SYSKEYDOWN) && s.wParam != VK_MENU && s.wParam != VK_CONTROL) {
+                ++commandKeys;
+            }
+        }
+        EXPECT_EQ(keyMenu, c.keyMenu);
+        if (c.msg == WM_CHAR) {
+            EXPECT_EQ(commandKeys, 0) << "the key-down is the character alone";
+            EXPECT_EQ(Count(WM_SYSCHAR), 0);
+            EXPECT_EQ(Count(WM_CHAR), 1);
+        }
+        if (c.msg != 0) {
+            const Seen* ch = Last(c.msg);
+            ASSERT_NE(ch, nullptr);
+            EXPECT_EQ(ch->wParam, c.expected);
+        }
+        EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);
+        // A menu the case opened is closed before the next.
+        HeadlessPostKey(VK_ESCAPE, true);
+        HeadlessPostKey(VK_ESCAPE, false);
+        UserRunUntilIdle();
+    }
+}
+
 TEST_F(MessageTest, KeyStateFollowsTheMessagesTaken) {
     HWND a = Top();
     UserRunUntilIdle();
