@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/tests/session10_steps.h"
+#include "core/text/tmbcs.h"
 #include "platform/screen/screen.h"
 
 namespace {
@@ -25,12 +26,9 @@ enum class AltGrForm { RightAlt, CtrlAlt };
 // Letters beyond ASCII as the edit line and the cells keep them (a lead
 // byte before each).
 std::string Kept(const std::string& cp1252) {
-    std::string out;
-    for (char c : cp1252) {
-        if (static_cast<unsigned char>(c) >= 0x80) out += '\x01';
-        out += c;
-    }
-    return out;
+    char internal[256] = {};
+    TmbcsFromSet(kTmbcsSetWindows, cp1252.c_str(), internal, sizeof internal);
+    return internal;
 }
 
 struct NorwegianKeys : SheetSteps {
