@@ -288,6 +288,16 @@ bool InvalidatePointerCell(HWND area, const PaneGeometry& g) {
     return true;
 }
 
+// Where the pointer stood in an earlier look at the same view, measured with
+// the present geometry: the earlier one's width table may have gone with a
+// file closed since.
+PaneGeometry PointerWas(const PaneGeometry& before, const PaneGeometry& now) {
+    PaneGeometry g = now;
+    g.pointerColumn = before.pointerColumn;
+    g.pointerRow = before.pointerRow;
+    return g;
+}
+
 }  // namespace
 
 void PanePointerMoveBegin() {
@@ -310,7 +320,8 @@ void PanePointerMoveShow() {
                         DisplayStateLive().paneCount == 1 && DisplayStateLive().activePane == start.pane &&
                         SelectionIsOneCell() && PaneGeometryFor(r, start.pane, &now) &&
                         SameView(start.geometry, now);
-    if (!narrow || !InvalidatePointerCell(start.area, start.geometry) || !InvalidatePointerCell(start.area, now)) {
+    if (!narrow || !InvalidatePointerCell(start.area, PointerWas(start.geometry, now)) ||
+        !InvalidatePointerCell(start.area, now)) {
         SheetAreaInvalidateActive();
     }
     ShownNote(r);
@@ -328,7 +339,7 @@ void PaneShownFollow() {
     const bool sameSolid = a.solidColumn == b.solidColumn && a.solidRow == b.solidRow;
     if (samePointer && sameSolid && SameView(Unsolid(a), Unsolid(b))) return;
     const bool narrow = SameView(a, b) && DisplayStateLive().paneCount == 1 && SelectionIsOneCell();
-    if (!narrow || !InvalidatePointerCell(before.area, a) || !InvalidatePointerCell(before.area, b)) {
+    if (!narrow || !InvalidatePointerCell(before.area, PointerWas(a, b)) || !InvalidatePointerCell(before.area, b)) {
         SheetAreaInvalidateActive();
     }
 }
