@@ -234,7 +234,7 @@ TEST(IconDecode, DamagedBytesAreRefused) {
         {"three bits per pixel", false, [](std::vector<BYTE>& b) { Put16(b, 14, 3); }},
         {"compressed", false, [](std::vector<BYTE>& b) { Put32(b, 16, 1); }},
         {"more colours than the depth has", false, [](std::vector<BYTE>& b) { Put32(b, 32, 17); }},
-        {"mask cut short", false, [](std::vector<BYTE>& b) { b.resize(b.size() - 1); }},
+        {"mask cut short", false, [](std::vector<BYTE>& b) { b.pop_back(); }},
         {"bits cut short", false, [](std::vector<BYTE>& b) { b.resize(40 + 64 + 10); }},
         {"hot spot outside", true, [](std::vector<BYTE>& b) { Put16(b, 0, 8); }},
     };
