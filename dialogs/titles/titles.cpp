@@ -19,6 +19,7 @@ struct TitleBar {
     const char* stored[2] = {};
     char buffer[2][kTitleTextMax + 4] = {};
     char transient[kTitleTextMax + 4] = {};
+    char shown[kTitleTextMax + 4] = {};   // a caller's text kept while it shows
 };
 
 TitleBar g;
@@ -47,6 +48,14 @@ void TitleBarArea(int width, RECT* area) {
 int TitleBarShow(const char* text) {
     if (text == nullptr) {
         text = g.stored[1] != nullptr ? g.stored[1] : g.stored[0];
+    }
+    // The caption is drawn again long after the caller's text (a menu
+    // item's prompt in a local buffer) has gone, so a text of the caller's
+    // own is kept here.
+    if (text != nullptr && text != g.buffer[0] && text != g.buffer[1] && text != g.transient && text != g.shown) {
+        std::strncpy(g.shown, text, kTitleTextMax);
+        g.shown[kTitleTextMax] = '\0';
+        text = g.shown;
     }
     if (g.frame == 0 || !IsWindow(g.frame)) {
         g.onShow = text;
