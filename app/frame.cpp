@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/mainwin.h"
 #include "app/mainwin_internal.h"
@@ -20,6 +21,7 @@
 #include "dialogs/titles/titles.h"
 #include "display/display.h"
 #include "exchange/exchange.h"
+#include "files/dialogs/filedlg.h"
 #include "frame/frame.h"
 #include "frame/panel/panel.h"  // panel
 #include "frame/statusbar/statusbar.h"
@@ -219,6 +221,47 @@ LRESULT HandOver(WPARAM wParam) {
     TmbcsFromHost(name, internal, sizeof internal);
     WsFileOpen(internal);
     return 1;
+}
+
+// The bytes a dropped file's name may have, its NUL with it.
+constexpr UINT kDroppedNameBytes = 158;
+
+// Dropped files open as File Open opens them, taken from the last to the
+// first. A name that does not fit, or that the Windows set cannot spell (it
+// has "?" where it could not), is that file's error; the others still open.
+LRESULT DroppedFilesOpen(HDROP drop) {
+    if (!FrameProgramReady()) {
+        DragFinish(drop);
+        return 0;
+    }
+    HCURSOR before = SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
+    ShowCursor(TRUE);
+    LRESULT opened = 0;
+    UINT count = DragQueryFile(drop, 0xFFFF, nullptr, 0);
+    for (UINT i = count; i-- > 0;) {
+        UINT length = DragQueryFile(drop, i, nullptr, 0);
+        std::string name(length, '\0');
+        DragQueryFile(drop, i, name.data(), static_cast<UINT>(length + 1));
+        std::string internal(3 * static_cast<size_t>(length) + 1, '\0');
+        TmbcsFromHost(name.c_str(), internal.data(), static_cast<uint16_t>(std::min<size_t>(internal.size(), 0xFFFF)));
+        internal.resize(std::strlen(internal.c_str()));
+        if (length == 0) {
+            // nothing to open
+        } else if (length >= kDroppedNameBytes) {
+            FileDlgMessage(kErrFileTooLong, internal.c_str());
+        } else if (name.find_first_of("?*") != std::string::npos) {
+            FileDlgMessage(kErrFileBadPath, internal.c_str());
+        } else if (WsFileOpen(internal.c_str()) == kErrOk) {
+            opened = 1;
+        }
+        TaskRequestPrompt();
+    }
+    ShowCursor(FALSE);
+    if (before != 0) {
+        SetCursor(before);
+    }
+    DragFinish(drop);
+    return opened;
 }
 
 LRESULT QueryEndSession(HWND hwnd) {
@@ -430,8 +473,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             DlgMenuState(msg, wParam, lParam);
             return DefFrameProc(hwnd, fs.mdiClient, msg, wParam, lParam);
         case WM_DROPFILES:
-            DroppedFilesOpen(wParam);
-            return 0;
+            return DroppedFilesOpen(static_cast<HDROP>(wParam));
         case WM_RENDERFORMAT:
             ClipRenderFormat(wParam);
             return 0;

@@ -23,7 +23,6 @@ const char* ClipFormatName(int which) { return which == 0 || which == 1 ? g_form
 
 void ClipFormatTask() { ClipQueueRun(); }
 void ClipRenderFormat(UINT) {}
-void DroppedFilesOpen(HANDLE) {}
 void DdeSettingsMessage(WPARAM, LPARAM) {}
 int OleStart(uint16_t) { return 1; }
 void DragDropRevokeAll() {}

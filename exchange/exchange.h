@@ -18,7 +18,6 @@ const char* ClipFormatName(int which);   // 0 or 1
 // Task 3: the queued clipboard transfers and clears.
 void ClipFormatTask();
 void ClipRenderFormat(UINT format);
-void DroppedFilesOpen(HANDLE drop);
 void DdeSettingsMessage(WPARAM wParam, LPARAM lParam);
 // OLE 1 server registration and OLE 2 start; 0 on failure.
 int OleStart(uint16_t flags);

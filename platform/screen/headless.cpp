@@ -127,6 +127,10 @@ void HeadlessPostClose() {
     Post(e);
 }
 
+void HeadlessPostDrop(const std::vector<std::string>& paths, int x, int y) {
+    ScreenQueueDrop(paths, x, y);
+}
+
 uint32_t HeadlessPixel(int x, int y) {
     GdiSurface* s = ScreenSurface();
     if (x < 0 || y < 0 || x >= s->width || y >= s->height) {

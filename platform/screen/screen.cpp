@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/screen/backend.h"
@@ -29,6 +31,12 @@ Desktop& D() {
     static Desktop d;
     return d;
 }
+
+// The paths of drops whose events are not yet taken. A drop nobody takes
+// (the queue was cleared) must not keep its paths for the rest of the run.
+constexpr size_t kDropsKept = 32;
+std::map<uint32_t, std::vector<std::string>> g_drops;
+uint32_t g_nextDrop = 0;
 
 uint64_t MonotonicMs() {
     timespec ts{};
@@ -119,6 +127,7 @@ void ScreenClose() {
     d.backend->close();
     d.open = false;
     d.events.clear();
+    g_drops.clear();
     d.pixels.clear();
     d.surface = GdiSurface{};
 }
@@ -369,4 +378,35 @@ uint8_t ScreenUtf8ToCp1252(const char** s) {
         }
     }
     return 0;
+}
+
+void ScreenQueueDrop(const std::vector<std::string>& paths, int x, int y) {
+    if (paths.empty()) {
+        return;
+    }
+    if (++g_nextDrop == 0) {
+        g_nextDrop = 1;
+    }
+    while (g_drops.size() >= kDropsKept) {
+        g_drops.erase(g_drops.begin());
+    }
+    g_drops[g_nextDrop] = paths;
+    ScreenEvent e;
+    e.kind = ScreenEventKind::Drop;
+    e.x = x;
+    e.y = y;
+    e.drop = g_nextDrop;
+    ScreenQueueEvent(e);
+}
+
+bool ScreenTakeDrop(uint32_t drop, std::vector<std::string>* paths) {
+    auto it = g_drops.find(drop);
+    if (it == g_drops.end()) {
+        return false;
+    }
+    if (paths != nullptr) {
+        *paths = std::move(it->second);
+    }
+    g_drops.erase(it);
+    return true;
 }

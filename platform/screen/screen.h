@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -22,6 +23,7 @@ enum class ScreenEventKind : uint8_t {
     MouseWheel,
     Resize,       // the desktop has a new size (the surface already has it)
     Close,        // the user closed the desktop's window
+    Drop,         // files were dropped at (x, y); drop names them for ScreenTakeDrop
 };
 
 enum ScreenButton : uint8_t { SCREEN_BUTTON_LEFT = 0, SCREEN_BUTTON_RIGHT = 1, SCREEN_BUTTON_MIDDLE = 2 };
@@ -38,6 +40,7 @@ struct ScreenEvent {
     uint8_t button = 0;   // ScreenButton
     int wheel = 0;        // wheel steps, positive away from the user
     uint32_t time = 0;    // ScreenTickCount at arrival
+    uint32_t drop = 0;    // the number of a drop's paths (Drop)
 };
 
 // Opens the desktop (once per process); width or height 0 takes the
@@ -99,3 +102,9 @@ int ScreenCp1252ToUtf8(const char* in, char* out, int outSize);
 // Decodes one UTF-8 character at s (advancing it); 0 when it has no
 // code-page-1252 form.
 uint8_t ScreenUtf8ToCp1252(const char** s);
+
+// Files dropped on the desktop: one drop's Linux paths (UTF-8), in the order
+// they came, at a point in desktop coordinates. The paths wait until the
+// Drop event's number takes them; a number is taken once.
+void ScreenQueueDrop(const std::vector<std::string>& paths, int x, int y);
+bool ScreenTakeDrop(uint32_t drop, std::vector<std::string>* paths);

@@ -203,6 +203,24 @@ bool MadeWithAltGr(uint8_t ch) {
     return g_downSym <= 0 || g_downSym >= 0x100 || Lower1252(ch) != static_cast<uint32_t>(g_downSym);
 }
 
+// The paths of the drop under way: SDL brings one event for each file
+// between the drop's begin and complete.
+std::vector<std::string> g_dropPaths;
+bool g_dropOpen = false;
+
+// Where the pointer is over the window now: during a drag from another
+// program SDL's own mouse state is not kept up to date.
+void DropPoint(int* x, int* y) {
+    int gx = 0;
+    int gy = 0;
+    int wx = 0;
+    int wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(g_window, &wx, &wy);
+    *x = gx - wx;
+    *y = gy - wy;
+}
+
 void Pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev) != 0) {
@@ -288,6 +306,36 @@ void Pump() {
                 e.x = mx;
                 e.y = my;
                 ScreenQueueEvent(e);
+                break;
+            }
+            case SDL_DROPBEGIN:
+                g_dropPaths.clear();
+                g_dropOpen = true;
+                break;
+            case SDL_DROPFILE: {
+                if (ev.drop.file != nullptr) {
+                    g_dropPaths.emplace_back(ev.drop.file);
+                    SDL_free(ev.drop.file);
+                }
+                if (!g_dropOpen) {  // a drop that came without a begin holds this one file
+                    int x = 0;
+                    int y = 0;
+                    DropPoint(&x, &y);
+                    ScreenQueueDrop(g_dropPaths, x, y);
+                    g_dropPaths.clear();
+                }
+                break;
+            }
+            case SDL_DROPTEXT:
+                SDL_free(ev.drop.file);
+                break;
+            case SDL_DROPCOMPLETE: {
+                int x = 0;
+                int y = 0;
+                DropPoint(&x, &y);
+                ScreenQueueDrop(g_dropPaths, x, y);
+                g_dropPaths.clear();
+                g_dropOpen = false;
                 break;
             }
             default:

@@ -21,6 +21,8 @@ void HeadlessPostMouseButton(uint8_t button, bool down, int x, int y);
 void HeadlessPostWheel(int steps, int x, int y);
 void HeadlessResize(int width, int height);
 void HeadlessPostClose();
+// Files dropped from the file manager: Linux paths at a desktop point.
+void HeadlessPostDrop(const std::vector<std::string>& paths, int x, int y);
 
 // 0x00RRGGBB of a desktop pixel; 0xFFFFFFFF outside the desktop.
 uint32_t HeadlessPixel(int x, int y);

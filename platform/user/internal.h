@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/kernel/handles.h"
+#include "platform/screen/screen.h"
 #include "platform/user/user.h"
 
 namespace user {
@@ -302,6 +303,10 @@ HWND ProxyFor(int32_t pid, uint16_t remoteHwnd);
 void ResetWindows();
 void FreeGraveyard();
 void DesktopResized(int width, int height);
+// Files dropped on the desktop become WM_DROPFILES for the window under the
+// point that accepts them.
+void DropInput(const ScreenEvent& e);
+void ResetDrops();
 HWND FocusWindow();
 
 void ResetFocusState();

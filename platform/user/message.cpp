@@ -389,6 +389,9 @@ bool ConvertOneScreenEvent() {
             case ScreenEventKind::Resize:
                 DesktopResized(e.x, e.y);
                 break;
+            case ScreenEventKind::Drop:
+                DropInput(e);
+                break;
             case ScreenEventKind::Close: {
                 HWND target = GetActiveWindow();
                 if (target == 0) {

@@ -134,6 +134,7 @@ void UserReset() {
     ResetQueue();
     ResetFocusState();
     ResetCursors();
+    ResetDrops();
     ResetNetConnections();
     UserClearMessageBoxes();
     BoxKeys().clear();

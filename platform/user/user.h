@@ -894,6 +894,17 @@ UINT MapVirtualKey(UINT code, UINT mapType);
 // ---------------------------------------------------------------------------
 // Files dropped on a window.
 void DragAcceptFiles(HWND hwnd, BOOL accept);
+using HDROP = HANDLE;
+// The files of a drop that WM_DROPFILES brought (wParam), as DOS paths in the
+// Windows set through the drive mapping. Index 0xFFFF answers the count;
+// with no buffer, the length a name needs (without its NUL); else the bytes
+// copied, the name cut to size - 1. 0 for a finished or unknown drop. A
+// Linux name that has no DOS form gives "?" for what it lacks.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// Where the drop fell, in the target window's client coordinates; TRUE when
+// inside its client area.
+BOOL DragQueryPoint(HDROP drop, POINT* pt);
+void DragFinish(HDROP drop);
 
 // ---------------------------------------------------------------------------
 // Dialogs.
