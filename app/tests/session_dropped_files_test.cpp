@@ -127,4 +127,32 @@ TEST_F(DroppedFiles, EachDroppedFileOpensAndOneThatCannotSaysWhy) {
     Shot("dropped_files.png");
 }
 
+TEST_F(DroppedFiles, ADropWhileADialogWaitsOpensNothing) {
+    Entry("42", VK_DOWN);
+    SaveAs("kilde");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::filesystem::path saved = root / "KILDE.CW4";
+    const std::filesystem::path other = root / "ANNEN.CW4";
+    std::filesystem::copy_file(saved, other);
+    FileMenuPick('M');
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    RECT r{};
+    GetWindowRect(frame, &r);
+    const int before = FileCount();
+    for (POINT p : {POINT{r.left + 10, r.bottom - 30}, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}}) {
+        HeadlessPostDrop({other.string()}, p.x, p.y);
+        main.RunUntilIdle();
+        EXPECT_EQ(Dialog(), dlg);
+        EXPECT_EQ(FileCount(), before);
+    }
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Dialog(), 0);
+    // Once the dialog is gone the same drop opens the file.
+    HeadlessPostDrop({other.string()}, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    main.RunUntilIdle();
+    EXPECT_EQ(FileCount(), before + 1);
+    EXPECT_EQ(BaseName(Upper(FileGetPath(FileCurrent()))), "ANNEN.CW4");
+}
+
 }  // namespace
