@@ -52,43 +52,12 @@ struct TranscriptMenus : MacroSteps<SessionSteps> {
         Shift(VK_END);
         main.KeyUp(VK_CONTROL);
     }
-    HMENU BarPopup(char letter) {
-        HMENU bar = GetMenu(frame);
-        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
-            char text[80] = {};
-            GetMenuString(bar, i, text, sizeof text, MF_BYPOSITION);
-            const char* amp = std::strchr(text, '&');
-            if (amp != nullptr && (amp[1] & ~0x20) == letter) return GetSubMenu(bar, i);
-        }
-        return 0;
-    }
     // Alt and the letter of the bar's popup; the popup shown, 0 when none.
     HWND OpenByKeys(char letter) {
         main.KeyDown(VK_MENU);
         main.KeyUp(VK_MENU);
         main.PressKey(static_cast<uint16_t>(letter), static_cast<uint8_t>(letter | 0x20));
         return UserMenuActive() ? FindVisible(0, "#32768") : 0;
-    }
-    // The rectangle of an item of an open popup menu on the screen: one line
-    // of the menu font each, a separator eight pixels.
-    static RECT ItemRect(HWND popupWindow, HMENU menu, UINT id) {
-        RECT pr{};
-        GetWindowRect(popupWindow, &pr);
-        HDC dc = CreateCompatibleDC(0);
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        DeleteDC(dc);
-        const int line = std::max<int>(tm.tmHeight + 2, GetSystemMetrics(SM_CYMENU) - 2);
-        int y = pr.top + 1;
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            UINT state = GetMenuState(menu, i, MF_BYPOSITION);
-            if (state & MF_POPUP) state &= 0xFF;
-            const int h = (state & MF_SEPARATOR) != 0 ? 8 : line;
-            if (GetMenuItemID(menu, i) == id) return RECT{pr.left + 1, y, pr.right - 1, y + h};
-            y += h;
-        }
-        ADD_FAILURE() << "no item " << id;
-        return RECT{};
     }
     // Lines played from the transcript run to their end.
     void Played() {

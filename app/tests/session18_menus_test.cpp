@@ -20,42 +20,6 @@ constexpr UINT kNamePage = 641;   // Område > Navn, also in the quick menu
 
 
 struct MenuSession : SessionSteps {
-    // The popup of the menu bar whose letter is given.
-    HMENU BarPopup(char letter, int* position) {
-        HMENU bar = GetMenu(frame);
-        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
-            char text[80] = {};
-            GetMenuString(bar, i, text, sizeof text, MF_BYPOSITION);
-            const char* amp = std::strchr(text, '&');
-            if (amp != nullptr && (amp[1] & ~0x20) == letter) {
-                *position = i;
-                return GetSubMenu(bar, i);
-            }
-        }
-        return 0;
-    }
-    // The rectangle of an item of an open popup menu on the screen, as the
-    // menu lays its items out: one line of the menu font each, a separator
-    // eight pixels.
-    static RECT ItemRect(HWND popupWindow, HMENU menu, UINT id) {
-        RECT pr{};
-        GetWindowRect(popupWindow, &pr);
-        HDC dc = CreateCompatibleDC(0);
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        DeleteDC(dc);
-        const int line = std::max<int>(tm.tmHeight + 2, GetSystemMetrics(SM_CYMENU) - 2);
-        int y = pr.top + 1;
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            UINT state = GetMenuState(menu, i, MF_BYPOSITION);
-            if (state & MF_POPUP) state &= 0xFF;
-            const int h = (state & MF_SEPARATOR) != 0 ? 8 : line;
-            if (GetMenuItemID(menu, i) == id) return RECT{pr.left + 1, y, pr.right - 1, y + h};
-            y += h;
-        }
-        ADD_FAILURE() << "no item " << id;
-        return RECT{};
-    }
     // Stil > Fyll og mønster waits: a background, a pattern, a range; OK.
     void FillBackgroundAndPattern(const char* range) {
         HWND page = Page();
