@@ -170,11 +170,12 @@ public:
     // The layout set, and the X and XTest libraries at hand; the reason
     // when not.
     std::string UseNorwegianLayout() {
-        // A server just started may still turn the first client away.
-        std::string cmd = "setxkbmap -display " + display_ + " no";
+        // A server just started may still turn the first client away, for
+        // longer while the machine is busy with other tests.
+        std::string cmd = "setxkbmap -display " + display_ + " no 2>/dev/null";
         int tries = 0;
         while (std::system(cmd.c_str()) != 0) {
-            if (++tries == 10) return "setxkbmap failed";
+            if (++tries == 75) return "setxkbmap failed";
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         void* x11 = dlopen("libX11.so.6", RTLD_NOW);
