@@ -20,12 +20,23 @@ struct ScreenBackend {
     void (*setCursorImage)(const ScreenCursorImage& image);
     // Brings the backend's window to the front of the Linux desktop.
     void (*raise)();
+    void (*show)(bool show);
+    // Asks for the state; the answer comes as a State event.
+    void (*setState)(ScreenWindowState state);
+    // The window's left and top on the display.
+    POINT (*position)();
+    // Moves and sizes the window; a new size comes as ScreenResizeSurface.
+    void (*move)(int x, int y, int width, int height);
+    void (*setMinSize)(int width, int height);
+    void (*setIcon)(int width, int height, const uint32_t* argb);
 };
 
 const ScreenBackend* ScreenHeadlessBackend();
 const ScreenBackend* ScreenSdlBackend();  // nullptr when built without SDL
 
 void ScreenQueueEvent(const ScreenEvent& e);
+// Queues a State event (the window manager changed the window's state).
+void ScreenQueueState(ScreenWindowState state);
 // Gives the surface a new size (keeping what fits) and queues a Resize event.
 void ScreenResizeSurface(int width, int height);
 

@@ -15,6 +15,8 @@ struct HeadlessState {
     std::string title;
     uint16_t cursorShape = 0;
     ScreenCursorImage cursorImage;
+    HeadlessWindowAsked asked;
+    POINT position{};
 };
 
 HeadlessState& H() {
@@ -45,8 +47,28 @@ void SetTitle(const char*) {}
 void SetCursor(uint16_t) {}
 void SetCursorImage(const ScreenCursorImage&) {}
 void Raise() {}
+void Show(bool) {}
 
-const ScreenBackend kHeadless{"headless", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage, Raise};
+// The headless window manager does at once what it is asked.
+void SetState(ScreenWindowState state) {
+    if (state != ScreenWindowStateNow()) {
+        ScreenQueueState(state);
+    }
+}
+
+POINT Position() { return H().position; }
+
+void Move(int x, int y, int width, int height) {
+    H().position = POINT{x, y};
+    ScreenResizeSurface(width, height);
+}
+
+void SetMinSize(int, int) {}
+void SetIcon(int, int, const uint32_t*) {}
+
+const ScreenBackend kHeadless{"headless", Open,     Close, Present,  Pump,       Wait,   SetTitle,
+                              SetCursor,  SetCursorImage, Raise, Show, SetState, Position, Move,
+                              SetMinSize, SetIcon};
 
 void Post(ScreenEvent e) {
     ScreenOpen();
@@ -127,6 +149,11 @@ void HeadlessPostClose() {
     Post(e);
 }
 
+void HeadlessPostWindowState(ScreenWindowState state) {
+    ScreenOpen();
+    ScreenQueueState(state);
+}
+
 void HeadlessPostDrop(const std::vector<std::string>& paths, int x, int y) {
     ScreenQueueDrop(paths, x, y);
 }
@@ -166,6 +193,11 @@ bool HeadlessWritePng(const char* path) {
 }
 
 std::string HeadlessTitle() { return H().title; }
+
+// What the program asked of the Linux window is kept for every backend.
+HeadlessWindowAsked& ScreenAsked();
+HeadlessWindowAsked& ScreenAsked() { return H().asked; }
+const HeadlessWindowAsked& HeadlessWindow() { return H().asked; }
 
 namespace {
 int g_raises = 0;

@@ -25,6 +25,8 @@ struct Desktop {
     std::deque<ScreenEvent> events;
     POINT mouse{};
     uint64_t clockStart = 0;
+    bool shown = false;
+    ScreenWindowState state = ScreenWindowState::Normal;
 };
 
 Desktop& D() {
@@ -102,8 +104,9 @@ bool ScreenOpen(int width, int height) {
     int w = width;
     int h = height;
     if (w <= 0 || h <= 0) {
-        w = backend != nullptr ? 800 : 640;
-        h = backend != nullptr ? 600 : 480;
+        // 0 x 0 lets the SDL backend take 3/4 of the display's usable area.
+        w = backend != nullptr ? 0 : 640;
+        h = backend != nullptr ? 0 : 480;
         ParseSize(&w, &h);
     }
     if (backend != nullptr && !backend->open(&w, &h)) {
@@ -126,6 +129,8 @@ void ScreenClose() {
     }
     d.backend->close();
     d.open = false;
+    d.shown = false;
+    d.state = ScreenWindowState::Normal;
     d.events.clear();
     g_drops.clear();
     d.pixels.clear();
@@ -170,6 +175,9 @@ void ScreenQueueEvent(const ScreenEvent& e) {
         ev.time = ScreenTickCount();
     }
     switch (ev.kind) {
+        case ScreenEventKind::State:
+            d.state = ev.state;
+            break;
         case ScreenEventKind::MouseMove:
         case ScreenEventKind::MouseDown:
         case ScreenEventKind::MouseUp:
@@ -277,6 +285,73 @@ void ScreenRaise() {
     ScreenOpen();
     ScreenRememberRaise();
     D().backend->raise();
+}
+
+void ScreenQueueState(ScreenWindowState state) {
+    ScreenEvent e;
+    e.kind = ScreenEventKind::State;
+    e.state = state;
+    ScreenQueueEvent(e);
+}
+
+HeadlessWindowAsked& ScreenAsked();
+
+void ScreenShowWindow(bool show) {
+    ScreenOpen();
+    Desktop& d = D();
+    ScreenAsked().shown = show;
+    if (d.shown != show) {
+        d.shown = show;
+        d.backend->show(show);
+    }
+}
+
+bool ScreenWindowShown() { return D().open && D().shown; }
+
+void ScreenSetWindowState(ScreenWindowState state) {
+    ScreenOpen();
+    HeadlessWindowAsked& a = ScreenAsked();
+    ++a.stateRequests;
+    a.requested = state;
+    D().backend->setState(state);
+}
+
+ScreenWindowState ScreenWindowStateNow() { return D().state; }
+
+RECT ScreenWindowPlacement() {
+    ScreenOpen();
+    POINT p = D().backend->position();
+    return RECT{p.x, p.y, p.x + D().surface.width, p.y + D().surface.height};
+}
+
+void ScreenMoveWindow(int x, int y, int width, int height) {
+    ScreenOpen();
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+        return;
+    }
+    ScreenAsked().position = POINT{x, y};
+    D().backend->move(x, y, width, height);
+}
+
+void ScreenSetMinSize(int width, int height) {
+    ScreenOpen();
+    HeadlessWindowAsked& a = ScreenAsked();
+    a.minWidth = std::max(width, 0);
+    a.minHeight = std::max(height, 0);
+    D().backend->setMinSize(a.minWidth, a.minHeight);
+}
+
+void ScreenSetIcon(int width, int height, const std::vector<uint32_t>& argb) {
+    ScreenOpen();
+    if (width <= 0 || height <= 0 || width > 256 || height > 256 ||
+        argb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        return;
+    }
+    HeadlessWindowAsked& a = ScreenAsked();
+    a.iconWidth = width;
+    a.iconHeight = height;
+    a.icon = argb;
+    D().backend->setIcon(width, height, argb.data());
 }
 
 void ScreenRememberCursorShape(uint16_t idc);

@@ -24,7 +24,11 @@ enum class ScreenEventKind : uint8_t {
     Resize,       // the desktop has a new size (the surface already has it)
     Close,        // the user closed the desktop's window
     Drop,         // files were dropped at (x, y); drop names them for ScreenTakeDrop
+    State,        // the Linux window was minimised, maximised or restored (state)
 };
+
+// What the window manager shows of the Linux window.
+enum class ScreenWindowState : uint8_t { Normal, Minimized, Maximized };
 
 enum ScreenButton : uint8_t { SCREEN_BUTTON_LEFT = 0, SCREEN_BUTTON_RIGHT = 1, SCREEN_BUTTON_MIDDLE = 2 };
 
@@ -41,11 +45,13 @@ struct ScreenEvent {
     int wheel = 0;        // wheel steps, positive away from the user
     uint32_t time = 0;    // ScreenTickCount at arrival
     uint32_t drop = 0;    // the number of a drop's paths (Drop)
+    ScreenWindowState state = ScreenWindowState::Normal;  // State
 };
 
 // Opens the desktop (once per process); width or height 0 takes the
-// backend's default (CALCORA_SCREEN_SIZE="WxH" overrides it). Every other
-// call opens the desktop on first use.
+// backend's default (CALCORA_SCREEN_SIZE="WxH" overrides it): for the SDL
+// backend 3/4 of the display's usable area. Every other call opens the
+// desktop on first use. The Linux window is created hidden.
 bool ScreenOpen(int width = 0, int height = 0);
 void ScreenClose();
 bool ScreenIsOpen();
@@ -76,6 +82,27 @@ uint32_t ScreenTickCount();
 // The Linux window's title follows the active top-level window (text in
 // code page 1252).
 void ScreenSetTitle(const char* text);
+
+// The Linux window behind the desktop. It stays hidden until shown, so a
+// process that never shows a window shows nothing on the Linux desktop.
+void ScreenShowWindow(bool show);
+bool ScreenWindowShown();
+// Asks the window manager to minimise, maximise or restore the window; a
+// State event follows when it did.
+void ScreenSetWindowState(ScreenWindowState state);
+// The state the last State event brought (Normal before any).
+ScreenWindowState ScreenWindowStateNow();
+// The Linux window's place on the Linux display: its left and top; its size
+// is the desktop's.
+RECT ScreenWindowPlacement();
+// Moves the Linux window to (x, y) of the display and sizes it; a Resize
+// event follows when the size changed.
+void ScreenMoveWindow(int x, int y, int width, int height);
+// The smallest size the window manager may give the window.
+void ScreenSetMinSize(int width, int height);
+// The window's icon: width x height pixels, row by row from the top, each
+// 0xAARRGGBB (the backend keeps a copy).
+void ScreenSetIcon(int width, int height, const std::vector<uint32_t>& argb);
 
 // Brings the desktop's Linux window to the front (restoring it when it is
 // minimised): another process of ours activated one of our windows.

@@ -99,8 +99,18 @@ bool Open(int* width, int* height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
-    g_window = SDL_CreateWindow("Calcora", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, *width, *height,
-                                SDL_WINDOW_RESIZABLE);
+    if (*width <= 0 || *height <= 0) {
+        SDL_Rect usable{0, 0, 1024, 768};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w < 320 || usable.h < 240) {
+            usable = SDL_Rect{0, 0, 1024, 768};
+        }
+        *width = usable.w * 3 / 4;
+        *height = usable.h * 3 / 4;
+    }
+    // Hidden until the program shows its window: a start that shows no
+    // window (an embedding start) leaves nothing on the Linux desktop.
+    g_window = SDL_CreateWindow("Calcora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, *width, *height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (g_window == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -233,6 +243,12 @@ void Pump() {
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     ScreenResizeSurface(ev.window.data1, ev.window.data2);
+                } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    ScreenQueueState(ScreenWindowState::Minimized);
+                } else if (ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    ScreenQueueState(ScreenWindowState::Maximized);
+                } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    ScreenQueueState(ScreenWindowState::Normal);
                 } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
                     GdiSurface* s = ScreenSurface();
                     Present(*s, RECT{0, 0, s->width, s->height});
@@ -442,7 +458,67 @@ void Raise() {
     }
 }
 
-const ScreenBackend kSdl{"sdl", Open, Close, Present, Pump, Wait, SetTitle, SetCursor, SetCursorImage, Raise};
+void Show(bool show) {
+    if (g_window == nullptr) {
+        return;
+    }
+    if (show) {
+        SDL_ShowWindow(g_window);
+    } else {
+        SDL_HideWindow(g_window);
+    }
+}
+
+void SetState(ScreenWindowState state) {
+    if (g_window == nullptr) {
+        return;
+    }
+    switch (state) {
+        case ScreenWindowState::Minimized: SDL_MinimizeWindow(g_window); break;
+        case ScreenWindowState::Maximized: SDL_MaximizeWindow(g_window); break;
+        case ScreenWindowState::Normal: SDL_RestoreWindow(g_window); break;
+    }
+}
+
+POINT Position() {
+    int x = 0;
+    int y = 0;
+    if (g_window != nullptr) {
+        SDL_GetWindowPosition(g_window, &x, &y);
+    }
+    return POINT{x, y};
+}
+
+void Move(int x, int y, int width, int height) {
+    if (g_window == nullptr) {
+        return;
+    }
+    SDL_SetWindowPosition(g_window, x, y);
+    SDL_SetWindowSize(g_window, width, height);
+}
+
+void SetMinSize(int width, int height) {
+    if (g_window != nullptr) {
+        SDL_SetWindowMinimumSize(g_window, std::max(width, 1), std::max(height, 1));
+    }
+}
+
+void SetIcon(int width, int height, const uint32_t* argb) {
+    if (g_window == nullptr) {
+        return;
+    }
+    std::vector<uint32_t> pixels(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(g_window, surface);  // SDL copies the pixels
+        SDL_FreeSurface(surface);
+    }
+}
+
+const ScreenBackend kSdl{"sdl",     Open,           Close, Present, Pump,     Wait,     SetTitle,
+                         SetCursor, SetCursorImage, Raise, Show,    SetState, Position, Move,
+                         SetMinSize, SetIcon};
 
 }  // namespace
 

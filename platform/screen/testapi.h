@@ -21,6 +21,9 @@ void HeadlessPostMouseButton(uint8_t button, bool down, int x, int y);
 void HeadlessPostWheel(int steps, int x, int y);
 void HeadlessResize(int width, int height);
 void HeadlessPostClose();
+// The user minimised, maximised or restored the Linux window with the
+// window manager's buttons.
+void HeadlessPostWindowState(ScreenWindowState state);
 // Files dropped from the file manager: Linux paths at a desktop point.
 void HeadlessPostDrop(const std::vector<std::string>& paths, int x, int y);
 
@@ -34,6 +37,21 @@ void HeadlessAdvanceTime(uint32_t ms);
 
 // How often ScreenRaise was called (for every backend).
 int HeadlessRaiseCount();
+
+// What the program last asked of the Linux window (every backend): shown,
+// minimum size, icon, and the place and state it asked for.
+struct HeadlessWindowAsked {
+    bool shown = false;
+    int minWidth = 0;
+    int minHeight = 0;
+    int iconWidth = 0;
+    int iconHeight = 0;
+    std::vector<uint32_t> icon;
+    POINT position{};
+    int stateRequests = 0;  // ScreenSetWindowState calls
+    ScreenWindowState requested = ScreenWindowState::Normal;
+};
+const HeadlessWindowAsked& HeadlessWindow();
 
 // The last text given to ScreenSetTitle.
 std::string HeadlessTitle();

@@ -392,6 +392,8 @@ bool ConvertOneScreenEvent() {
             case ScreenEventKind::Drop:
                 DropInput(e);
                 break;
+            case ScreenEventKind::State:
+                break;  // the bound window follows it
             case ScreenEventKind::Close: {
                 HWND target = GetActiveWindow();
                 if (target == 0) {

@@ -372,6 +372,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         }
         w->style |= WS_VISIBLE;
         InvalidateWindowArea(w, true);
+        if (top && !ScreenWindowShown()) {
+            ScreenShowWindow(true);  // the Linux window appears with the first window shown
+        }
     }
     if (activate && top && (w->style & WS_DISABLED) == 0) {
         ActivateWindow(hwnd, WA_ACTIVE);
