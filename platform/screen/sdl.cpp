@@ -5,6 +5,7 @@
 
 #ifdef CALCORA_HAVE_SDL
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -23,6 +24,125 @@ SDL_Cursor* g_cursor = nullptr;
 SDL_Keycode g_downSym = 0;
 Uint16 g_downMod = 0;
 bool g_downQueued = false;  // false when the newest key-down had no virtual key
+bool g_shown = false;       // the program showed the window (and has not hidden it since)
+
+// SDL's own minimise, maximise and restore events do not say what the
+// window manager shows: an unmap (the program's own hide among them) comes
+// as a minimise, a maximised window that is minimised is reported maximised
+// again, a restore comes between, and what the program asked for itself
+// comes as no event at all. On X the state is read where the window manager
+// keeps it, the window's properties, whenever they or the mapping change.
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(CALCORA_HAVE_X11)
+struct WmProperties {
+    Display* display = nullptr;
+    ::Window window = 0;
+    Atom netState = 0;
+    Atom hidden = 0;
+    Atom maxVert = 0;
+    Atom maxHorz = 0;
+    Atom wmState = 0;
+};
+WmProperties g_wm;
+
+void FindWmProperties() {
+    g_wm = WmProperties{};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(g_window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    g_wm.display = info.info.x11.display;
+    g_wm.window = info.info.x11.window;
+    g_wm.netState = XInternAtom(g_wm.display, "_NET_WM_STATE", False);
+    g_wm.hidden = XInternAtom(g_wm.display, "_NET_WM_STATE_HIDDEN", False);
+    g_wm.maxVert = XInternAtom(g_wm.display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    g_wm.maxHorz = XInternAtom(g_wm.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    g_wm.wmState = XInternAtom(g_wm.display, "WM_STATE", False);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool KnowsWmProperties() { return g_wm.display != nullptr; }
+
+// Whether an X event may have changed what the window manager shows.
+bool ChangesWmState(const SDL_SysWMmsg* msg) {
+    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || g_wm.display == nullptr) {
+        return false;
+    }
+    const XEvent& xe = msg->msg.x11.event;
+    switch (xe.type) {
+        case PropertyNotify:
+            return xe.xproperty.window == g_wm.window &&
+                   (xe.xproperty.atom == g_wm.netState || xe.xproperty.atom == g_wm.wmState);
+        case MapNotify: return xe.xmap.window == g_wm.window;
+        case UnmapNotify: return xe.xunmap.window == g_wm.window;
+        default: return false;
+    }
+}
+
+ScreenWindowState WmState() {
+    bool hidden = false;
+    bool maxVert = false;
+    bool maxHorz = false;
+    bool iconic = false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(g_wm.display, g_wm.window, g_wm.netState, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);  // format 32 comes as longs
+        for (unsigned long i = 0; i < count; ++i) {
+            hidden = hidden || atoms[i] == g_wm.hidden;
+            maxVert = maxVert || atoms[i] == g_wm.maxVert;
+            maxHorz = maxHorz || atoms[i] == g_wm.maxHorz;
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+        data = nullptr;
+    }
+    if (XGetWindowProperty(g_wm.display, g_wm.window, g_wm.wmState, 0, 2, False, g_wm.wmState, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && type == g_wm.wmState && format == 32 && count >= 1) {
+        iconic = reinterpret_cast<const long*>(data)[0] == 3;  // IconicState
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    if (hidden || iconic) {
+        return ScreenWindowState::Minimized;
+    }
+    return maxVert && maxHorz ? ScreenWindowState::Maximized : ScreenWindowState::Normal;
+}
+#else
+void FindWmProperties() {}
+bool KnowsWmProperties() { return false; }
+bool ChangesWmState(const SDL_SysWMmsg*) { return false; }
+ScreenWindowState WmState() { return ScreenWindowState::Normal; }
+#endif
+
+// Elsewhere SDL's flags, taken after all its events of the moment.
+ScreenWindowState FlagState() {
+    Uint32 flags = SDL_GetWindowFlags(g_window);
+    if ((flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
+        return ScreenWindowState::Minimized;
+    }
+    return (flags & SDL_WINDOW_MAXIMIZED) != 0 ? ScreenWindowState::Maximized : ScreenWindowState::Normal;
+}
+
+// Queues a State event when what the window manager shows differs from
+// what was last reported. A window the program hid is not minimised.
+void ReportState() {
+    if (g_window == nullptr || !g_shown) {
+        return;
+    }
+    ScreenWindowState now = KnowsWmProperties() ? WmState() : FlagState();
+    if (now != ScreenWindowStateNow()) {
+        ScreenQueueState(now);
+    }
+}
 
 uint16_t VkOf(SDL_Keycode k, SDL_Scancode sc) {
     if (k >= 'a' && k <= 'z') {
@@ -96,6 +216,10 @@ uint16_t VkOf(SDL_Keycode k, SDL_Scancode sc) {
 }
 
 bool Open(int* width, int* height) {
+    // Closing the window is the program's question (it may ask to save,
+    // or refuse while a dialog is open): the window manager's close comes
+    // as the window's close event alone, never as a quit of SDL's.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
@@ -124,6 +248,8 @@ bool Open(int* width, int* height) {
     }
     SDL_GetWindowSize(g_window, width, height);
     SDL_StartTextInput();
+    g_shown = false;
+    FindWmProperties();
     return true;
 }
 
@@ -233,25 +359,41 @@ void DropPoint(int* x, int* y) {
 
 void Pump() {
     SDL_Event ev;
+    bool stateMayChange = false;
     while (SDL_PollEvent(&ev) != 0) {
         ScreenEvent e;
         switch (ev.type) {
-            case SDL_QUIT:
+            case SDL_QUIT:  // a quit signal to the process: the user's close as well
                 e.kind = ScreenEventKind::Close;
                 ScreenQueueEvent(e);
                 break;
+            case SDL_SYSWMEVENT:
+                stateMayChange = stateMayChange || ChangesWmState(ev.syswm.msg);
+                break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    ScreenResizeSurface(ev.window.data1, ev.window.data2);
-                } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                    ScreenQueueState(ScreenWindowState::Minimized);
-                } else if (ev.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
-                    ScreenQueueState(ScreenWindowState::Maximized);
-                } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED) {
-                    ScreenQueueState(ScreenWindowState::Normal);
-                } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    GdiSurface* s = ScreenSurface();
-                    Present(*s, RECT{0, 0, s->width, s->height});
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        e.kind = ScreenEventKind::Close;
+                        ScreenQueueEvent(e);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        ScreenResizeSurface(ev.window.data1, ev.window.data2);
+                        stateMayChange = true;
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        stateMayChange = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED: {
+                        GdiSurface* s = ScreenSurface();
+                        Present(*s, RECT{0, 0, s->width, s->height});
+                        break;
+                    }
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -358,6 +500,9 @@ void Pump() {
                 break;
         }
     }
+    if (stateMayChange) {
+        ReportState();  // once all of the moment's events are in
+    }
 }
 
 bool Wait(int timeoutMs, int extraFd) {
@@ -462,6 +607,7 @@ void Show(bool show) {
     if (g_window == nullptr) {
         return;
     }
+    g_shown = show;
     if (show) {
         SDL_ShowWindow(g_window);
     } else {
