@@ -116,11 +116,68 @@ ScreenWindowState WmState() {
     }
     return maxVert && maxHorz ? ScreenWindowState::Maximized : ScreenWindowState::Normal;
 }
+
+// SDL decides from its own flags whether a minimise, maximise or restore
+// is needed, and they are wrong after the window manager changed the state
+// (a maximised window the user minimised counts as maximised, so a
+// maximise does nothing): on X the window manager is asked directly.
+void AskNetState(bool add) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = g_wm.window;
+    e.xclient.message_type = g_wm.netState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    e.xclient.data.l[1] = static_cast<long>(g_wm.maxVert);
+    e.xclient.data.l[2] = static_cast<long>(g_wm.maxHorz);
+    e.xclient.data.l[3] = 1;  // asked by an application
+    XSendEvent(g_wm.display, DefaultRootWindow(g_wm.display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// Mapping an iconic window brings it back in the state it had.
+void Deiconify() {
+    if (WmState() == ScreenWindowState::Minimized) {
+        XMapRaised(g_wm.display, g_wm.window);
+    }
+}
+
+bool AskWmState(ScreenWindowState state) {
+    if (g_wm.display == nullptr || !g_shown) {
+        return false;  // a window not yet shown: SDL sets its properties for the first map
+    }
+    switch (state) {
+        case ScreenWindowState::Minimized:
+            XIconifyWindow(g_wm.display, g_wm.window, DefaultScreen(g_wm.display));
+            break;
+        case ScreenWindowState::Maximized:
+            Deiconify();
+            AskNetState(true);
+            break;
+        case ScreenWindowState::Normal:
+            Deiconify();
+            AskNetState(false);
+            break;
+    }
+    XFlush(g_wm.display);
+    return true;
+}
+
+bool RaiseIconic() {
+    if (g_wm.display == nullptr || !g_shown) {
+        return false;
+    }
+    Deiconify();
+    XFlush(g_wm.display);
+    return true;
+}
 #else
 void FindWmProperties() {}
 bool KnowsWmProperties() { return false; }
 bool ChangesWmState(const SDL_SysWMmsg*) { return false; }
 ScreenWindowState WmState() { return ScreenWindowState::Normal; }
+bool AskWmState(ScreenWindowState) { return false; }
+bool RaiseIconic() { return false; }
 #endif
 
 // Elsewhere SDL's flags, taken after all its events of the moment.
@@ -596,7 +653,7 @@ void SetCursorImage(const ScreenCursorImage& image) {
 
 void Raise() {
     if (g_window != nullptr) {
-        if ((SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0) {
+        if (!RaiseIconic() && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0) {
             SDL_RestoreWindow(g_window);
         }
         SDL_RaiseWindow(g_window);
@@ -616,7 +673,7 @@ void Show(bool show) {
 }
 
 void SetState(ScreenWindowState state) {
-    if (g_window == nullptr) {
+    if (g_window == nullptr || AskWmState(state)) {
         return;
     }
     switch (state) {

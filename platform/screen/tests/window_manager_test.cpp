@@ -226,6 +226,66 @@ TEST_F(SdlWindowManager, WhatTheProgramAsksOfTheWindowComesBackAsItsState) {
     }
 }
 
+// The program and the user take turns on the window's state; what the
+// program asks is done whatever the user did before.
+TEST_F(SdlWindowManager, ProgramAndWindowManagerTakeTurns) {
+    Show();
+    const std::string maximise = "wmctrl -i -r " + Id() + " -b add,maximized_vert,maximized_horz";
+    const std::string minimise = "xdotool windowminimize " + Id();
+    enum class By { User, Program, Raise };
+    struct Step {
+        By by;
+        ScreenWindowState state;  // what the program asks, and what follows
+        const char* what;
+    } steps[] = {
+        {By::User, ScreenWindowState::Maximized, "the user maximises"},
+        {By::User, ScreenWindowState::Minimized, "the user minimises the maximised window"},
+        {By::Program, ScreenWindowState::Maximized, "the program maximises it again"},
+        {By::User, ScreenWindowState::Minimized, "the user minimises"},
+        {By::Program, ScreenWindowState::Normal, "the program restores it"},
+        {By::User, ScreenWindowState::Minimized, "the user minimises"},
+        {By::Raise, ScreenWindowState::Normal, "another process of ours raises it"},
+        {By::Program, ScreenWindowState::Maximized, "the program maximises"},
+        {By::User, ScreenWindowState::Minimized, "the user minimises"},
+        {By::Raise, ScreenWindowState::Maximized, "raised, it comes back maximised"},
+        {By::Program, ScreenWindowState::Minimized, "the program minimises"},
+        {By::Program, ScreenWindowState::Minimized, "and again"},
+        {By::Program, ScreenWindowState::Maximized, "the program maximises"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        seen.clear();
+        switch (step.by) {
+            case By::User: Do(step.state == ScreenWindowState::Maximized ? maximise : minimise); break;
+            case By::Program: ScreenSetWindowState(step.state); break;
+            case By::Raise: ScreenRaise(); break;
+        }
+        Pump([&] { return ScreenWindowStateNow() == step.state; });
+        Settle();
+        EXPECT_EQ(Name(ScreenWindowStateNow()), Name(step.state)) << Seen();
+        std::string wm = WindowManagerDisplay::Output("xprop -id " + Id() + " _NET_WM_STATE WM_STATE");
+        bool maximised = wm.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+                         wm.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+        bool iconic = wm.find("Iconic") != std::string::npos;
+        EXPECT_EQ(iconic, step.state == ScreenWindowState::Minimized) << wm;
+        if (step.state != ScreenWindowState::Minimized) {
+            EXPECT_EQ(maximised, step.state == ScreenWindowState::Maximized) << wm;
+        }
+    }
+}
+
+// [START UP] Maximized=1: asked before the window is first shown.
+TEST_F(SdlWindowManager, AWindowMaximisedBeforeItIsShownAppearsMaximised) {
+    ScreenSetWindowState(ScreenWindowState::Maximized);
+    ScreenShowWindow(true);
+    EXPECT_TRUE(Pump([&] { return ScreenWindowStateNow() == ScreenWindowState::Maximized; })) << Seen();
+    Settle();
+    EXPECT_EQ(Name(ScreenWindowStateNow()), "Maximized") << Seen();
+    std::string wm = WindowManagerDisplay::Output("xprop -id " + Id() + " _NET_WM_STATE");
+    EXPECT_NE(wm.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << wm;
+    EXPECT_GT(ScreenWidth(), 1200) << "the desktop has the display's width";
+}
+
 TEST_F(SdlWindowManager, HidingTheWindowIsNoMinimise) {
     Show();
     ScreenShowWindow(false);
