@@ -133,14 +133,16 @@ public:
         return true;
     }
 
-    // True when the test already ran in a process of its own (the caller
-    // skips); sets up the leak checker's options for that process.
-    static bool RunInOwnProcess(const char* flag) {
+    // True when the test ran in a process of its own (the caller then
+    // skips, after checking *passed); sets up the leak checker's options
+    // for that process. Always for a test that starts the program, which
+    // runs once per process.
+    static bool RunInOwnProcess(const char* flag, bool* passed, bool always = false) {
         bool leakChecked = false;
 #if defined(__SANITIZE_ADDRESS__)
         leakChecked = true;
 #endif
-        if (std::getenv(flag) != nullptr || (!leakChecked && !ScreenIsOpen())) return false;
+        if (std::getenv(flag) != nullptr || (!always && !leakChecked && !ScreenIsOpen())) return false;
         const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
         std::string filter = std::string("--gtest_filter=") + t->test_suite_name() + "." + t->name();
         std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
@@ -152,10 +154,8 @@ public:
             _exit(127);
         }
         int status = 0;
-        EXPECT_GT(child, 0);
         if (child > 0) waitpid(child, &status, 0);
-        EXPECT_TRUE(child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the test in a process of its own failed";
+        *passed = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         return true;
     }
 

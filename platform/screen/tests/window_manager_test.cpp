@@ -42,8 +42,10 @@ struct SdlWindowManager : testing::Test {
     void SetUp() override {
         std::string missing = WindowManagerDisplay::MissingTools();
         if (!missing.empty()) GTEST_SKIP() << "missing on this machine: " << missing;
-        if (WindowManagerDisplay::RunInOwnProcess("CALCORA_XWM_OWN_PROCESS")) {
-            GTEST_SKIP() << "ran in a process of its own";
+        bool passed = false;
+        if (WindowManagerDisplay::RunInOwnProcess("CALCORA_XWM_OWN_PROCESS", &passed)) {
+            ASSERT_TRUE(passed) << "the test in a process of its own failed";
+            GTEST_SKIP() << "passed in a process of its own";
         }
         std::string why = x.Start();
         ASSERT_EQ(why, "");
