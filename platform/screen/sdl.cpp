@@ -62,6 +62,7 @@ void FindWmProperties() {
 }
 
 bool KnowsWmProperties() { return g_wm.display != nullptr; }
+void ForgetWmProperties() { g_wm = WmProperties{}; }
 
 // Whether an X event may have changed what the window manager shows.
 bool ChangesWmState(const SDL_SysWMmsg* msg) {
@@ -174,6 +175,7 @@ bool RaiseIconic() {
 #else
 void FindWmProperties() {}
 bool KnowsWmProperties() { return false; }
+void ForgetWmProperties() {}
 bool ChangesWmState(const SDL_SysWMmsg*) { return false; }
 ScreenWindowState WmState() { return ScreenWindowState::Normal; }
 bool AskWmState(ScreenWindowState) { return false; }
@@ -311,6 +313,8 @@ bool Open(int* width, int* height) {
 }
 
 void Close() {
+    ForgetWmProperties();  // the connection goes with SDL's video
+    g_shown = false;
     if (g_cursor != nullptr) {
         SDL_FreeCursor(g_cursor);
         g_cursor = nullptr;
