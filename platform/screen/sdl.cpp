@@ -7,6 +7,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(CALCORA_HAVE_X11)
+#include <X11/Xutil.h>
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -25,6 +28,8 @@ SDL_Keycode g_downSym = 0;
 Uint16 g_downMod = 0;
 bool g_downQueued = false;  // false when the newest key-down had no virtual key
 bool g_shown = false;       // the program showed the window (and has not hidden it since)
+bool g_firstIconic = false; // the window is to be first mapped as an icon
+bool g_iconicHintLeft = false;  // and its hint still says so for a later map
 
 // SDL's own minimise, maximise and restore events do not say what the
 // window manager shows: an unmap (the program's own hide among them) comes
@@ -62,7 +67,11 @@ void FindWmProperties() {
 }
 
 bool KnowsWmProperties() { return g_wm.display != nullptr; }
-void ForgetWmProperties() { g_wm = WmProperties{}; }
+void ForgetWmProperties() {
+    g_wm = WmProperties{};
+    g_firstIconic = false;
+    g_iconicHintLeft = false;
+}
 
 // Whether an X event may have changed what the window manager shows.
 bool ChangesWmState(const SDL_SysWMmsg* msg) {
@@ -143,9 +152,63 @@ void Deiconify() {
     }
 }
 
+// The state a window not yet shown is first mapped in: an icon, or a
+// normal window (which SDL's maximise then marks in its properties).
+void FirstMapIconic(bool iconic) {
+    XWMHints* hints = XGetWMHints(g_wm.display, g_wm.window);
+    XWMHints fresh{};
+    XWMHints* h = hints != nullptr ? hints : &fresh;
+    h->flags |= StateHint;
+    h->initial_state = iconic ? IconicState : NormalState;
+    XSetWMHints(g_wm.display, g_wm.window, h);
+    if (hints != nullptr) {
+        XFree(hints);
+    }
+    g_firstIconic = iconic;
+}
+
+// Once the window manager has shown the window as an icon, a later show
+// (after a hide) is a normal one again.
+void ForgetIconicHint() {
+    if (g_iconicHintLeft) {
+        g_iconicHintLeft = false;
+        FirstMapIconic(false);
+    }
+}
+
+// SDL's show waits until the window is mapped, which a window shown as an
+// icon never is, and its hide does nothing to a window it never saw shown:
+// those are done here.
+bool ShowByX(bool show) {
+    if (g_wm.display == nullptr) {
+        return false;
+    }
+    if (show && g_firstIconic) {
+        g_firstIconic = false;
+        g_iconicHintLeft = true;
+        XMapWindow(g_wm.display, g_wm.window);
+        XFlush(g_wm.display);
+        return true;
+    }
+    if (!show && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_SHOWN) == 0) {
+        ForgetIconicHint();
+        XWithdrawWindow(g_wm.display, g_wm.window, DefaultScreen(g_wm.display));
+        XFlush(g_wm.display);
+        return true;
+    }
+    return false;
+}
+
 bool AskWmState(ScreenWindowState state) {
-    if (g_wm.display == nullptr || !g_shown) {
-        return false;  // a window not yet shown: SDL sets its properties for the first map
+    if (g_wm.display == nullptr) {
+        return false;
+    }
+    if (!g_shown) {
+        // The window manager reads how to show a window when it is first
+        // mapped; asking it to iconify a window it does not yet manage does
+        // nothing.
+        FirstMapIconic(state == ScreenWindowState::Minimized);
+        return state == ScreenWindowState::Minimized;
     }
     switch (state) {
         case ScreenWindowState::Minimized:
@@ -179,6 +242,8 @@ void ForgetWmProperties() {}
 bool ChangesWmState(const SDL_SysWMmsg*) { return false; }
 ScreenWindowState WmState() { return ScreenWindowState::Normal; }
 bool AskWmState(ScreenWindowState) { return false; }
+bool ShowByX(bool) { return false; }
+void ForgetIconicHint() {}
 bool RaiseIconic() { return false; }
 #endif
 
@@ -198,6 +263,9 @@ void ReportState() {
         return;
     }
     ScreenWindowState now = KnowsWmProperties() ? WmState() : FlagState();
+    if (now == ScreenWindowState::Minimized) {
+        ForgetIconicHint();
+    }
     if (now != ScreenWindowStateNow()) {
         ScreenQueueState(now);
     }
@@ -669,6 +737,9 @@ void Show(bool show) {
         return;
     }
     g_shown = show;
+    if (ShowByX(show)) {
+        return;
+    }
     if (show) {
         SDL_ShowWindow(g_window);
     } else {

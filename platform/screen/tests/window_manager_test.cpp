@@ -288,6 +288,39 @@ TEST_F(SdlWindowManager, AWindowMaximisedBeforeItIsShownAppearsMaximised) {
     EXPECT_GT(ScreenWidth(), 1200) << "the desktop has the display's width";
 }
 
+// A minimised start: the window is first mapped as an icon.
+TEST_F(SdlWindowManager, AWindowMinimisedBeforeItIsShownAppearsMinimised) {
+    ScreenSetWindowState(ScreenWindowState::Minimized);
+    ScreenShowWindow(true);
+    EXPECT_TRUE(Pump([&] { return ScreenWindowStateNow() == ScreenWindowState::Minimized; })) << Seen();
+    Settle();
+    EXPECT_EQ(Name(ScreenWindowStateNow()), "Minimized") << Seen();
+    std::string wm = WindowManagerDisplay::Output("xprop -id " + Id() + " WM_STATE");
+    EXPECT_NE(wm.find("Iconic"), std::string::npos) << wm;
+    // Brought back, it is a normal window.
+    seen.clear();
+    Do("wmctrl -i -a " + Id());
+    EXPECT_TRUE(Pump([&] { return ScreenWindowStateNow() == ScreenWindowState::Normal; })) << Seen();
+    EXPECT_EQ(WindowManagerDisplay::MapState(window), "IsViewable");
+}
+
+// Hidden while it is still the icon it was first shown as, it goes; shown
+// again, it is a normal window.
+TEST_F(SdlWindowManager, AWindowHiddenWhileFirstShownAsAnIconGoesAndComesBackNormal) {
+    ScreenSetWindowState(ScreenWindowState::Minimized);
+    ScreenShowWindow(true);
+    EXPECT_TRUE(Pump([&] { return ScreenWindowStateNow() == ScreenWindowState::Minimized; })) << Seen();
+    ScreenShowWindow(false);
+    EXPECT_TRUE(Pump([&] {
+        return WindowManagerDisplay::Output("xprop -id " + Id() + " WM_STATE").find("Iconic") == std::string::npos;
+    })) << WindowManagerDisplay::Output("xprop -id " + Id() + " WM_STATE");
+    ScreenShowWindow(true);
+    EXPECT_TRUE(Pump([&] { return WindowManagerDisplay::MapState(window) == "IsViewable"; }))
+        << WindowManagerDisplay::Output("xprop -id " + Id() + " WM_STATE");
+    Settle();
+    EXPECT_EQ(Name(ScreenWindowStateNow()), "Normal") << Seen();
+}
+
 TEST_F(SdlWindowManager, HidingTheWindowIsNoMinimise) {
     Show();
     ScreenShowWindow(false);
