@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/screen/audio.h"
 #include "platform/screen/backend.h"
 #include "platform/screen/screen.h"
 #include "platform/user/internal.h"
@@ -608,9 +609,12 @@ namespace {
 int g_beeps = 0;
 }  // namespace
 
-// There is no sound device: a beep is counted, so that a refusal that
-// beeps can be seen.
-void MessageBeep(UINT) { ++g_beeps; }
+// A beep sounds on the audio device without waiting for it, and is counted
+// either way, so that a refusal that beeps can be seen where nothing sounds.
+void MessageBeep(UINT) {
+    ++g_beeps;
+    AudioBeep();
+}
 
 int UserBeepCount() { return g_beeps; }
 
