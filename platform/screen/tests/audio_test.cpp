@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -87,6 +88,7 @@ void LetItPlay() {
 // The disk driver writes what the device plays to a file, silence included.
 std::string UseDiskDriver() {
     std::string out = Folder() + "/played.raw";
+    std::remove(out.c_str());  // what an earlier case played
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     return out;
