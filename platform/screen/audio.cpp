@@ -204,6 +204,11 @@ bool AudioBeep() {
         return false;
     }
     uint32_t length = cvt.needed != 0 ? static_cast<uint32_t>(cvt.len_cvt) : static_cast<uint32_t>(cvt.len);
+    // Refusals can come faster than beeps sound (a key held down): while a
+    // whole beep is still waiting its turn, another would only sound late.
+    if (SDL_GetQueuedAudioSize(d.id) >= length) {
+        return true;
+    }
     return Queue(buffer.data(), length);
 #else
     return false;

@@ -134,7 +134,10 @@ TEST(Audio, AnAsynchronousPlayAndABeepReturnWhileTheyStillPlay) {
         EXPECT_GT(AudioQueuedBytes(), 0u);
         AudioClose();
         EXPECT_TRUE(AudioBeep());
-        EXPECT_GT(AudioQueuedBytes(), 0u);
+        uint32_t beep = AudioQueuedBytes();
+        EXPECT_GT(beep, 0u);
+        for (int i = 0; i < 20; ++i) EXPECT_TRUE(AudioBeep());
+        EXPECT_LE(AudioQueuedBytes(), 2 * beep) << "beeps faster than they sound do not pile up";
         LetItPlay();
         AudioClose();
         std::string played = ReadAll(out);
