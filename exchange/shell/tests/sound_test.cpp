@@ -22,6 +22,7 @@
 #include "exchange/shell/sound.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/module.h"
+#include "platform/outside/MMSYSTEM/mmsystem.h"
 #include "platform/screen/audio.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
@@ -177,6 +178,35 @@ TEST(Sound, AFileThatCannotPlayGivesZeroAndNoSoundDeviceGivesOne) {
             std::string name = MacroName(Folder() + "/" + c.file);
             ASSERT_FALSE(name.empty());
             EXPECT_EQ(SoundPlayFile(name.c_str()), c.result);
+            AudioClose();
+        });
+    }
+}
+
+TEST(Sound, TheLibraryWaitsForASynchronousSoundOnly) {
+    struct Case {
+        UINT flags;
+        bool stillPlaying;
+    } cases[] = {
+        {SND_SYNC | SND_NODEFAULT, false},
+        {SND_SYNC, false},
+        {SND_ASYNC | SND_NODEFAULT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        InChild([&] {
+            UseDiskDriver();
+            std::string wav = WriteWav("ding.wav", Samples());
+            std::string oem;
+            std::string ansi;
+            ASSERT_TRUE(DosPathFromLinux(wav.c_str(), &oem) && DosOemToAnsi(oem.c_str(), &ansi));
+            HINSTANCE library = LoadLibrary("mmsystem.dll");
+            ASSERT_GE(library, 32);
+            auto play = reinterpret_cast<SndPlaySoundFn>(GetProcAddress(library, "sndPlaySound"));
+            ASSERT_NE(play, nullptr);
+            EXPECT_EQ(play(ansi.c_str(), c.flags), TRUE);
+            EXPECT_EQ(AudioQueuedBytes() > 0, c.stillPlaying);
+            EXPECT_EQ(play(nullptr, c.flags), FALSE);
             AudioClose();
         });
     }
