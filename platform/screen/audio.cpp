@@ -43,6 +43,7 @@ bool Audible() {
 struct Device {
     bool tried = false;  // SDL's audio was started (or failed to start)
     bool up = false;
+    bool none = false;   // no device would open: asking again could only stall
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
 };
@@ -78,7 +79,7 @@ bool SameFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
 // in the format asked for.
 bool OpenFor(const SDL_AudioSpec& want) {
     Device& d = Dev();
-    if (!StartAudio()) {
+    if (!StartAudio() || d.none) {
         return false;
     }
     if (d.id != 0 && SameFormat(d.spec, want)) {
@@ -97,6 +98,7 @@ bool OpenFor(const SDL_AudioSpec& want) {
     SDL_AudioSpec have{};
     d.id = SDL_OpenAudioDevice(nullptr, 0, &ask, &have, 0);
     if (d.id == 0) {
+        d.none = true;
         return false;
     }
     d.spec = ask;
