@@ -24,6 +24,7 @@
 #include "commands/tests/macro_fixture.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
+#include "display/display.h"
 #include "exchange/shell/windows.h"
 #include "files/documents/document.h"
 #include "platform/dos/dos.h"
@@ -170,9 +171,31 @@ TEST_F(WindowCommandTest, ACommandLineOf157BytesIsStartedAndOneOf158IsRefused) {
     }
 }
 
+TEST_F(WindowCommandTest, WithoutAShowStateAProgramStartsMinimisedWithoutTakingTheFocus) {
+    struct Case {
+        const char* show;   // the argument as written
+        int expected;       // the show command the program was handed
+    } cases[] = {{"", SW_SHOWMINNOACTIVE}, {";1", SW_SHOWNORMAL}, {";3", SW_SHOWMAXIMIZED}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.show);
+        std::filesystem::path report = root_ / ("shown" + std::to_string(++n) + ".txt");
+        ASSERT_EQ(Do(("{START-PROGRAM \"winpeer " + report.string() + " Vist\"" + c.show + "}").c_str()), 0)
+            << LastBoxText();
+        pid_t pid = ReadyPid(report);
+        ASSERT_NE(pid, 0) << "not started";
+        strays_.push_back(pid);
+        EXPECT_TRUE(WaitForLine(report, "show " + std::to_string(c.expected)));
+    }
+}
+
 TEST_F(WindowCommandTest, AProgramOutsideTheProgramDirectoryIsNotFound) {
+    const uint16_t busy = CursorBusyNesting();
     EXPECT_EQ(Do("{START-PROGRAM \"C:\\TOOLS\\FINNESIKKE.EXE\"}"), kErrAppNotFound);
     EXPECT_EQ(Do("{START-PROGRAM \"/bin/true\"}"), kErrAppNotFound);
+    // The busy phase of the launch ends on the way out of a failure too.
+    EXPECT_EQ(CursorBusyNesting(), busy);
+    EXPECT_FALSE(CursorBusy());
 }
 
 TEST_F(WindowCommandTest, ALaunchWithTheTitleOfARunningProgramOnlyActivatesIt) {

@@ -1,8 +1,9 @@
 // A second program of the user's for the window service tests: it
 // registers one top-level window with the title it is given, as another
-// copy of the program would, and writes to its report file what the other
-// processes ask of that window ("ready <pid>", "activate", "syscommand
-// <code>"). It ends on SIGTERM, or after a minute at the latest.
+// copy of the program would, and writes to its report file the show
+// command it was started with ("show <n>", when WinExec gave one) and what
+// the other processes ask of that window ("ready <pid>", "activate",
+// "syscommand <code>"). It ends on SIGTERM, or after a minute at the latest.
 //
 //   winpeer REPORT-FILE TITLE [iconic]
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -47,6 +49,11 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     g_report = argv[1];
     signal(SIGTERM, [](int) { g_stop = 1; });
+    if (const char* show = std::getenv("CALCORA_SHOW")) {
+        char line[32];
+        std::snprintf(line, sizeof line, "show %d", std::atoi(show));
+        Report(line);
+    }
     if (IpcStart("WINPEER") != 0) return 3;
     IpcSetSink(OnMessage);
     IpcSetActivateSink(OnActivate);
