@@ -405,6 +405,26 @@ TEST_F(WindowCommandTest, ASheetWindowIsPickedByTitlePathOrTheUntitledName) {
     }
 }
 
+TEST_F(WindowCommandTest, AFurtherWindowsMarkInTheTitleIsNotPartOfTheName) {
+    std::filesystem::create_directories(root_ / "C");
+    ASSERT_EQ(Do("{FIL-NY \"D:\\C\\ANNET.CW4\"}"), 0) << LastBoxText();
+    HWND annet = WindowFindByFile(FileCurrent());
+    ASSERT_NE(annet, 0);
+    ASSERT_EQ(Do("{VINDU-VELG \"\"}"), 0) << LastBoxText();
+    ASSERT_EQ(CurrentPath(), "");
+    for (const char* name : {"annet", "ANNET.CW4"}) {
+        SCOPED_TRACE(name);
+        // The title is read as the macro runs, before the idle update names
+        // the window after its file again.
+        SetWindowText(annet, "ANNET.CW4:2");
+        EXPECT_EQ(Do(("{VINDU-VELG \"" + std::string(name) + "\"}").c_str()), 0) << LastBoxText();
+        EXPECT_NE(CurrentPath().find("ANNET.CW4"), std::string::npos) << CurrentPath();
+        ASSERT_EQ(Do("{VINDU-VELG \"\"}"), 0) << LastBoxText();
+    }
+    SetWindowText(annet, "ANNET.CW4:2");
+    EXPECT_EQ(Do("{VINDU-VELG \"ANNET.CW4:2\"}"), kErrWindowNameUnknown);
+}
+
 TEST_F(WindowCommandTest, APaneBeyondTheWindowsPanesGoesBackToThePreviousFile) {
     std::filesystem::create_directories(root_ / "C");
     ASSERT_EQ(Do("{FIL-NY \"D:\\C\\ANNET.CW4\"}"), 0) << LastBoxText();
