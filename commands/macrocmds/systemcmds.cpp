@@ -11,6 +11,7 @@ MacroCmdHooks g_hooks;
 }  // namespace
 
 void MacroCmdHooksSet(const MacroCmdHooks& hooks) { g_hooks = hooks; }
+const MacroCmdHooks& MacroCmdHooksGet() { return g_hooks; }
 
 namespace macrocmds {
 namespace {

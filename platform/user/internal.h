@@ -265,6 +265,12 @@ void IpcBroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 bool IpcRemoteState(const Window* w, uint16_t* state);
 // Asks the proxy's process to bring its window to the front.
 bool IpcActivateRemote(const Window* w);
+// Proxies of the top-level windows of the user's other processes, in the
+// order their registry lists them.
+std::vector<HWND> IpcRemoteTopLevels();
+// The title a proxy's window registered, as GetWindowText answers it; -1
+// when that window is gone.
+int IpcRemoteTitle(const Window* w, char* buffer, int size);
 
 // Dialogs and controls.
 void RegisterControlClasses();
