@@ -1,6 +1,7 @@
 // The wiring of the macro commands and the property layer's paused
 // macro arguments, and the text import command.
 #include "app/wiring_parts.h"
+#include "exchange/shell/sound.h"
 #include "exchange/shell/windows.h"
 
 namespace wiring {
@@ -17,6 +18,7 @@ void WireMacroCommands() {
     g_macroCmds.windowSetState = WindowSetState;
     g_macroCmds.windowMoveSize = WindowMoveSize;
     g_macroCmds.windowActivate = WindowActivate;
+    g_macroCmds.soundPlay = SoundPlayFile;
     MacroCmdHooksSet(g_macroCmds);
     g_propPause = PropHooks{};
     g_propPause.pausedCommand = MacroPausedCommand;

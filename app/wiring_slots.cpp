@@ -386,6 +386,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowSetState, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowMoveSize, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowActivate, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, soundPlay, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedCommand, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedArgText, nullptr),
         // --- end macros ---

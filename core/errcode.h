@@ -200,6 +200,7 @@ constexpr ErrCode kErrClipEmpty = 9549;           // the clipboard holds nothing
 constexpr ErrCode kErrClipboardBusy = 9550;       // the clipboard cannot be opened
 constexpr ErrCode kErrClearPropertyBad = 9551;    // the clear command's property is none of its words
 constexpr ErrCode kErrAppNotFound = 9552;         // no program of that name to start, or no window of that title
+constexpr ErrCode kErrSoundNotPlayed = 9459;       // the sound file could not be played
 constexpr ErrCode kErrAppStartRefused = 9553;     // the program could not be started for another reason
 constexpr ErrCode kErrWindowNotReady = 9581;      // no sheet window can be activated, or no such window state
 constexpr ErrCode kErrWindowNameUnknown = 9582;   // no sheet window, or more than one, has the name

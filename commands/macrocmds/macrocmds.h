@@ -24,6 +24,8 @@ struct MacroCmdHooks {
     ErrCode (*windowSetState)(int main, uint16_t state) = nullptr;
     ErrCode (*windowMoveSize)(int main, uint32_t position, uint32_t size) = nullptr;
     ErrCode (*windowActivate)(const char* name, int file) = nullptr;
+    // Plays a sound file: nonzero when played (exchange/shell/sound.h).
+    int (*soundPlay)(const char* name) = nullptr;
 };
 // The table as installed (the application and window commands read it).
 const MacroCmdHooks& MacroCmdHooksGet();
