@@ -3,6 +3,8 @@
 //   krnchild register NAME   registers as program NAME and waits for stdin EOF
 //   krnchild find NAME       prints 1 when GetModuleHandle(NAME) answers
 //   krnchild write FILE TEXT writes TEXT and its arguments into FILE
+//   krnchild regset KEY TEXT sets the value of KEY in the registration database
+//   krnchild regget KEY      prints the value of KEY, or "error N"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +45,20 @@ int main(int argc, char** argv) {
         }
         std::fprintf(f, "\nshow=%u\n", KrnStartShow());
         std::fclose(f);
+        return 0;
+    }
+    if (cmd == "regset" && argc >= 4) {
+        return static_cast<int>(RegSetValue(HKEY_CLASSES_ROOT, argv[2], REG_SZ, argv[3], 0));
+    }
+    if (cmd == "regget") {
+        char buf[256];
+        LONG size = sizeof buf;
+        LONG rc = RegQueryValue(HKEY_CLASSES_ROOT, argv[2], buf, &size);
+        if (rc != ERROR_SUCCESS) {
+            std::printf("error %d\n", static_cast<int>(rc));
+        } else {
+            std::printf("%s\n", buf);
+        }
         return 0;
     }
     return 2;
