@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -206,4 +207,21 @@ TEST_F(Registry, ProcessesSeeEachOthersChanges) {
     EXPECT_EQ(RunChild({"regget", "mine"}), "2\n");
     EXPECT_EQ(RunChild({"regget", "Theirs\\Sub"}), "fra den andre\n");
     EXPECT_EQ(RunChild({"regget", "Nobody"}), "error 2\n");
+}
+
+TEST_F(Registry, AWriteThatFailsLeavesTheFileAsItWas) {
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Keep", REG_SZ, "kept", 0), ERROR_SUCCESS);
+    const std::string before = ReadDb();
+    // The other process may write files only a little longer than this one.
+    std::string answer = RunChild({"regbig", "Big", std::to_string(before.size() + 16)});
+    EXPECT_EQ(answer, std::to_string(ERROR_CANTWRITE) + "\n");
+    EXPECT_EQ(ReadDb(), before);
+    EXPECT_EQ(Value("Keep"), "kept");
+    EXPECT_EQ(Value("Big"), "error 2");
+    // Nothing of the failed write is left beside it.
+    int others = 0;
+    for (const auto& e : std::filesystem::directory_iterator(KrnWindowsDirHost())) {
+        others += e.path().filename().string().rfind("REG.DAT.", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(others, 0);
 }
