@@ -178,6 +178,12 @@ TEST(CountrySettings, EachGroupFollowsItsOwnCategory) {
     EnvVar lp("LOCPATH", locpath.empty() ? nullptr : locpath.c_str());
     EnvVar all("LC_ALL", nullptr);
     EnvVar lang("LANG", "C.UTF-8");
+    // Whatever the machine sets for the other categories is set aside.
+    EnvVar time("LC_TIME", nullptr);
+    EnvVar money("LC_MONETARY", nullptr);
+    EnvVar tel("LC_TELEPHONE", nullptr);
+    EnvVar addr("LC_ADDRESS", nullptr);
+    EnvVar meas("LC_MEASUREMENT", nullptr);
     EnvVar numeric("LC_NUMERIC", "de_DE.UTF-8");
     auto values = SeededIntl("numeric-only");
     std::map<std::string, std::string> expected =
