@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/user/help.h"
 
 // ---------------------------------------------------------------------------
 // Window styles.
