@@ -278,6 +278,15 @@ TEST_F(MainWinTest, InitialShowFollowsMaximizedSetting) {
         EXPECT_EQ(Fs().minimisedAtStart != 0, c.iconic);
         EXPECT_FALSE(IsWindowVisible(Fs().panel));
         EXPECT_FALSE(IsWindowVisible(Fs().client));
+        // The frame is the Linux window: it shows as the frame does, and in
+        // the state the frame starts in.
+        EXPECT_EQ(HeadlessWindow().shown, c.visible) << c.cmdShow;
+        const ScreenWindowState state = c.zoomed   ? ScreenWindowState::Maximized
+                                        : c.iconic ? ScreenWindowState::Minimized
+                                                   : ScreenWindowState::Normal;
+        if (c.visible) {
+            EXPECT_EQ(ScreenWindowStateNow(), state) << c.cmdShow;
+        }
     }
 }
 
