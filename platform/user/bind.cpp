@@ -3,6 +3,7 @@
 // does to the Linux window (size, minimise, maximise, restore, close) is
 // done to it, as what the program does to it is asked of the Linux window.
 #include <algorithm>
+#include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/screen/screen.h"
@@ -14,6 +15,8 @@ namespace {
 
 struct Binding {
     HWND hwnd = 0;
+    bool captionText = false;  // the title shows the program's caption text
+    std::string text;
     bool placing = false;
     // A box bound alone takes the Linux window to its own size; the size
     // before comes back when it goes.
@@ -153,6 +156,14 @@ bool NcHasCaption(const Window* w) { return !IsBound(w) && HasCaption(w->style);
 
 bool BoundPlacing() { return B().placing; }
 
+const char* BoundTitle() {
+    Window* w = W(BoundWindow());
+    if (w == nullptr) {
+        return nullptr;
+    }
+    return B().captionText ? B().text.c_str() : w->title.c_str();
+}
+
 void BindOnShow(Window* w) {
     // While nothing is on the Linux desktop, the first window with a
     // caption is what the user must see: the frame, or a box shown alone
@@ -184,7 +195,7 @@ void BindOnShow(Window* w) {
     if (w == nullptr) {
         return;
     }
-    ScreenSetTitle(w->title.c_str());
+    UpdateScreenTitle();
     GiveIcon(w);
     GiveMinSize(hwnd);
 }
@@ -301,3 +312,17 @@ void ResetBinding() {
 }
 
 }  // namespace user
+
+using namespace user;
+
+BOOL UserShowCaptionText(HWND hwnd, const char* text) {
+    Window* w = W(hwnd);
+    if (w == nullptr || !IsBound(w)) {
+        return FALSE;
+    }
+    Binding& b = B();
+    b.captionText = text != nullptr;
+    b.text = text != nullptr ? text : "";
+    UpdateScreenTitle();
+    return TRUE;
+}

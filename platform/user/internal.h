@@ -139,6 +139,9 @@ bool BoundShowState(Window* w, int cmd);
 UINT BoundSetWindowPos(Window* w, int x, int y, int cx, int cy, UINT flags);
 // True while the binding itself places the bound window.
 bool BoundPlacing();
+// The Linux window's title: the bound window's, or the text the program
+// shows over its caption; nullptr when nothing is bound.
+const char* BoundTitle();
 void BoundFollowDesktop(int width, int height);
 void BoundFollowState(ScreenWindowState state);
 // The user closed the Linux window; false when no window is bound.

@@ -182,10 +182,11 @@ void OnWindowGone(HWND hwnd) {
 
 void UpdateScreenTitle() {
     // The Linux window is the bound window: its title is that window's.
-    Window* w = W(BoundWindow());
-    if (w == nullptr) {
-        w = W(g_active);
+    if (const char* bound = BoundTitle()) {
+        ScreenSetTitle(bound);
+        return;
     }
+    Window* w = W(g_active);
     ScreenSetTitle(w != nullptr ? w->title.c_str() : "");
 }
 
