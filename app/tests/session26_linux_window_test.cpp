@@ -3,6 +3,7 @@
 // no caption of its own; the window manager's size, minimise, maximise,
 // restore and close act on the frame, and a start for embedding shows no
 // window at all.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ TEST_F(LinuxWindowSession, TheFrameIsTheLinuxWindowAndFollowsItsSize) {
     EXPECT_EQ(HeadlessTitle(), Text(frame));
     EXPECT_EQ(HeadlessWindow().iconWidth, 32);
     EXPECT_EQ(HeadlessWindow().iconHeight, 32);
+    int opaque = 0;
+    for (uint32_t px : HeadlessWindow().icon) opaque += (px >> 24) == 0xFF ? 1 : 0;
+    EXPECT_GT(opaque, 32 * 32 / 4) << "the class icon is drawn into it";
     EXPECT_GT(HeadlessWindow().minWidth, 0);
     EXPECT_GT(HeadlessWindow().minHeight, 0);
     ExpectFrameFillsTheWindow("s26_start.png");
@@ -81,6 +85,37 @@ TEST_F(LinuxWindowSession, TheFrameIsTheLinuxWindowAndFollowsItsSize) {
     // Typing goes on in the laid-out sheet.
     Entry("42");
     EXPECT_EQ(At("A1"), "N42");
+}
+
+TEST_F(LinuxWindowSession, AMenuItemsPromptIsTheWindowsTitleAndLeavesTheBarAlone) {
+    const std::string title = HeadlessTitle();
+    ASSERT_EQ(title, Text(frame));
+    UserFlushScreen();
+    const RECT bar = MenuBarOnScreen(frame);
+    auto barPixels = [&] {
+        std::vector<uint32_t> out;
+        for (int y = bar.top; y < bar.bottom; ++y) {
+            for (int x = 0; x < bar.right; ++x) out.push_back(main.Pixel(x, y) & 0xFFFFFF);
+        }
+        return out;
+    };
+    // Alt, R: Rediger opens with its first item's prompt, which the frame
+    // used to draw over its caption.
+    main.KeyDown(VK_MENU);
+    main.KeyUp(VK_MENU);
+    main.PressKey('R', 'r');
+    ASSERT_TRUE(UserMenuActive());
+    UserFlushScreen();
+    EXPECT_EQ(HeadlessTitle().rfind("Angre", 0), 0u) << HeadlessTitle();
+    EXPECT_EQ(Text(frame), title) << "the frame's own title stays";
+    // The bar keeps its items: white and black only, the open item inverted.
+    int grey = 0;
+    for (uint32_t px : barPixels()) grey += px == 0x808080 || px == 0x404040 ? 1 : 0;
+    EXPECT_EQ(grey, 0) << "no prompt drawn over the menu bar";
+    Shot("s26_prompt.png");
+    Press(VK_ESCAPE, 2);
+    EXPECT_FALSE(UserMenuActive());
+    EXPECT_EQ(HeadlessTitle(), title);
 }
 
 TEST_F(LinuxWindowSession, TheWindowManagersStatesAreTheFramesStates) {
@@ -179,6 +214,8 @@ TEST_F(LinuxWindowSession, ClosingTheWindowWhileADialogWaitsChangesNothing) {
     EXPECT_GE(dr.top, 0);
     EXPECT_LE(dr.right, ScreenWidth());
     EXPECT_LE(dr.bottom, ScreenHeight());
+    EXPECT_LE(std::abs(dr.left + dr.right - ScreenWidth()), 1);
+    EXPECT_LE(std::abs(dr.top + dr.bottom - ScreenHeight()), 1);
     Press(VK_ESCAPE);
     EXPECT_EQ(Dialog(), 0);
     EXPECT_EQ(At("A1"), "N7");
