@@ -84,6 +84,17 @@ TEST_F(BindTest, TheLinuxCloseIsTheSystemCloseAndWaitsForAModalOwner) {
     ASSERT_NE(sc, nullptr);
     EXPECT_EQ(sc->wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
     EXPECT_FALSE(IsWindow(top)) << "the default close destroys it";
+
+    // With its system menu open, the menu closes first and the close goes on.
+    top = Top("Ramme");
+    ASSERT_NE(top, 0);
+    AltKey(VK_SPACE);
+    UserRunUntilIdle();
+    ASSERT_TRUE(UserMenuActive());
+    HeadlessPostClose();
+    UserRunUntilIdle();
+    EXPECT_FALSE(UserMenuActive());
+    EXPECT_FALSE(IsWindow(top));
 }
 
 }  // namespace
