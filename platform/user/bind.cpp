@@ -229,7 +229,7 @@ bool BoundShowState(Window* w, int cmd) {
     return true;
 }
 
-UINT BoundSetWindowPos(Window* w, int x, int y, int cx, int cy, UINT flags) {
+UINT BoundSetWindowPos(int x, int y, int cx, int cy, UINT flags) {
     if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) {
         return flags;
     }
@@ -239,7 +239,6 @@ UINT BoundSetWindowPos(Window* w, int x, int y, int cx, int cy, UINT flags) {
     int ncx = (flags & SWP_NOSIZE) != 0 ? ScreenWidth() : cx;
     int ncy = (flags & SWP_NOSIZE) != 0 ? ScreenHeight() : cy;
     if (nx != at.left || ny != at.top || ncx != ScreenWidth() || ncy != ScreenHeight()) {
-        HWND hwnd = w->hwnd;
         ScreenMoveWindow(nx, ny, ncx, ncy);
         // A backend that sized the desktop at once is followed at once; the
         // Resize event that comes later finds it done.
@@ -247,7 +246,6 @@ UINT BoundSetWindowPos(Window* w, int x, int y, int cx, int cy, UINT flags) {
         if (d != nullptr && (d->window.right != ScreenWidth() || d->window.bottom != ScreenHeight())) {
             DesktopResized(ScreenWidth(), ScreenHeight());
         }
-        (void)hwnd;
     }
     return flags | SWP_NOMOVE | SWP_NOSIZE;
 }

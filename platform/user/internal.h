@@ -136,7 +136,7 @@ void BindOnShow(Window* w);
 bool BoundShowState(Window* w, int cmd);
 // A move or size of the bound window by the program goes to the Linux
 // window; answers the flags left for SetWindowPos to apply itself.
-UINT BoundSetWindowPos(Window* w, int x, int y, int cx, int cy, UINT flags);
+UINT BoundSetWindowPos(int x, int y, int cx, int cy, UINT flags);
 // True while the binding itself places the bound window.
 bool BoundPlacing();
 // The Linux window's title: the bound window's, or the text the program

@@ -419,7 +419,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (IsBound(w) && !BoundPlacing()) {
         // The bound window always covers the desktop: a move or a size is
         // the Linux window's, and the desktop's new size comes back to it.
-        flags = BoundSetWindowPos(w, x, y, cx, cy, flags);
+        flags = BoundSetWindowPos(x, y, cx, cy, flags);
         w = W(hwnd);
         if (w == nullptr) {
             return FALSE;
