@@ -314,7 +314,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HasCaption(w->style) && Visible(w)) {
                 PaintNonClient(w);
             }
-            if (hwnd == GetActiveWindow()) {
+            if (hwnd == GetActiveWindow() || IsBound(w)) {
                 UpdateScreenTitle();
             }
             if (IsTopLevel(w)) {
@@ -426,7 +426,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     MenuStartMouse(hwnd, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
                     return 0;
                 case SC_MOVE:
-                    if ((w->style & WS_MAXIMIZE) != 0) {
+                    if ((w->style & WS_MAXIMIZE) != 0 || IsBound(w)) {
                         return 0;
                     }
                     if ((wParam & 0x0F) != 0) {
@@ -436,7 +436,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     }
                     return 0;
                 case SC_SIZE:
-                    if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0 || (w->style & WS_THICKFRAME) == 0) {
+                    if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0 || (w->style & WS_THICKFRAME) == 0 || IsBound(w)) {
                         return 0;
                     }
                     if ((wParam & 0x0F) != 0) {

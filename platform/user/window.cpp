@@ -425,6 +425,7 @@ void FreeTree(HWND hwnd) {
         FreeTree(c);
     }
     OnWindowGone(hwnd);
+    BoundGone(hwnd);
     KillTimersOf(hwnd);
     RemoveMessagesFor(hwnd);
     MenuWindowGone(hwnd);
@@ -1040,11 +1041,12 @@ void DesktopResized(int width, int height) {
     std::vector<HWND> tops = d->children;
     for (HWND h : tops) {
         Window* w = W(h);
-        if (w != nullptr && (w->style & WS_MAXIMIZE) != 0) {
+        if (w != nullptr && (w->style & WS_MAXIMIZE) != 0 && !IsBound(w)) {
             int f = FrameWidth(w->style, w->exStyle);
             SetWindowPos(h, 0, -f, -f, width + 2 * f, height + 2 * f, SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+    BoundFollowDesktop(width, height);
     InvalidateDesktopRect(d->window);
 }
 
