@@ -1,6 +1,8 @@
 // The wiring of the macro commands and the property layer's paused
 // macro arguments, and the text import command.
 #include "app/wiring_parts.h"
+#include "exchange/shell/sound.h"
+#include "exchange/shell/windows.h"
 
 namespace wiring {
 
@@ -11,6 +13,12 @@ void WireMacroCommands() {
     // arguments through the property layer.
     g_macroCmds = MacroCmdHooks{};
     g_macroCmds.osCommand = AppShellCommand;
+    // Starting and switching programs and windows is data exchange's.
+    g_macroCmds.appLaunch = AppLaunch;
+    g_macroCmds.windowSetState = WindowSetState;
+    g_macroCmds.windowMoveSize = WindowMoveSize;
+    g_macroCmds.windowActivate = WindowActivate;
+    g_macroCmds.soundPlay = SoundPlayFile;
     MacroCmdHooksSet(g_macroCmds);
     g_propPause = PropHooks{};
     g_propPause.pausedCommand = MacroPausedCommand;

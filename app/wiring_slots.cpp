@@ -382,6 +382,11 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, cursorReady, nullptr),
         // --- macros ---
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, osCommand, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, appLaunch, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowSetState, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowMoveSize, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowActivate, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, soundPlay, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedCommand, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedArgText, nullptr),
         // --- end macros ---

@@ -3,6 +3,8 @@
 
 #include "core/app/restext.h"
 #include "exchange/clip/clip.h"
+#include "exchange/shell/help.h"
+#include "exchange/shell/registry.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ uint16_t* FormatIdMask() { return &g_formatMask; }
 intptr_t HelpService(const void* record) {
     ++g_helpCalls;
     g_helpRecord = record;
-    return 0;
+    return HelpCall(static_cast<const HelpRequest*>(record));
 }
 
 uint32_t HelpServiceCalls() { return g_helpCalls; }
@@ -57,6 +59,8 @@ void ExchangeReset() {
     ClipReset();
     g_helpCalls = 0;
     g_helpRecord = nullptr;
+    HelpReset();
+    RegClassReset();
     g_formatNames[0][0] = 0;
     g_formatNames[1][0] = 0;
     g_formatMask = 0;

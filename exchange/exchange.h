@@ -33,8 +33,8 @@ void DeferredNotifyDeliver();
 // Format ids: (bit + 1) x 2048 from a 16-bit mask; 0 when all are taken.
 uint16_t FormatIdAlloc();
 uint16_t* FormatIdMask();
-// Help (shell service 109) for a help request record. Until help is built
-// the request is only noted.
+// Help (shell service 109) for a help request record (a HelpRequest, see
+// exchange/shell/help.h): the help engine's answer. Each request is noted.
 intptr_t HelpService(const void* record);
 uint32_t HelpServiceCalls();
 const void* HelpServiceLastRecord();

@@ -12,7 +12,8 @@ namespace testsupport {
 
 // Makes the folder under TMPDIR (or /tmp) with the given name prefix, sets
 // CALCORA_HOME and CALCORA_RUNTIME_DIR to its two sub-folders, and answers
-// the folder ("" when it cannot be made).
+// the folder ("" when it cannot be made). The locale is pinned as well: the
+// WIN.INI seeded there takes its country settings from it.
 inline std::string TempHomeMake(const char* prefix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
@@ -27,6 +28,7 @@ inline std::string TempHomeMake(const char* prefix) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("CALCORA_HOME", home.c_str(), 1);
     setenv("CALCORA_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     return dir;
 }
 

@@ -1,6 +1,7 @@
 // Entry point of every test executable: each run gets a fresh "Windows
 // directory" and runtime folder, so no test reads or writes the user's own
-// settings, and tests draw on the headless screen unless told otherwise.
+// settings, tests draw on the headless screen unless told otherwise, and
+// none reaches the machine's sound.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("CALCORA_SCREEN", "headless", 0);
+    // Not even the sessions on a private X server reach the machine's sound:
+    // SDL's audio has no driver of that name, so there is no device, unless
+    // a test asks for one (the disk driver).
+    setenv("SDL_AUDIODRIVER", "none", 0);
 
     testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();

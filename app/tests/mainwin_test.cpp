@@ -278,6 +278,15 @@ TEST_F(MainWinTest, InitialShowFollowsMaximizedSetting) {
         EXPECT_EQ(Fs().minimisedAtStart != 0, c.iconic);
         EXPECT_FALSE(IsWindowVisible(Fs().panel));
         EXPECT_FALSE(IsWindowVisible(Fs().client));
+        // The frame is the Linux window: it shows as the frame does, and in
+        // the state the frame starts in.
+        EXPECT_EQ(HeadlessWindow().shown, c.visible) << c.cmdShow;
+        const ScreenWindowState state = c.zoomed   ? ScreenWindowState::Maximized
+                                        : c.iconic ? ScreenWindowState::Minimized
+                                                   : ScreenWindowState::Normal;
+        if (c.visible) {
+            EXPECT_EQ(ScreenWindowStateNow(), state) << c.cmdShow;
+        }
     }
 }
 
@@ -733,17 +742,22 @@ TEST_F(LoadedFrameTest, SystemMenuMovesAndSizesAreRecorded) {
     MoveWindow(frame_, 12, 22, 400, 300, TRUE);
     EXPECT_TRUE(g_recorded.empty());
 
+    // The frame is the Linux window: a move places that window on the
+    // Linux display and leaves the frame over the whole desktop, so there
+    // is no move of the frame to record; a size is the frame's too.
     g_recording = true;
     fs.recordMove = 1;
     SetWindowPos(frame_, 0, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(ScreenWindowPlacement().left, 40);
+    EXPECT_EQ(ScreenWindowPlacement().top, 50);
+    fs.recordMove = 0;
     fs.recordSize = 1;
     SetWindowPos(frame_, 0, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER);
-    ASSERT_EQ(g_recorded.size(), 2u);
-    EXPECT_EQ(g_recorded[0], "{" + kw + " 40;50}");
-    EXPECT_EQ(g_recorded[1], "{" + kw + " ;;320;240}");
+    ASSERT_EQ(g_recorded.size(), 1u);
+    EXPECT_EQ(g_recorded[0], "{" + kw + " ;;320;240}");
     // One system-menu command records once.
-    SetWindowPos(frame_, 0, 60, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    EXPECT_EQ(g_recorded.size(), 2u);
+    SetWindowPos(frame_, 0, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(g_recorded.size(), 1u);
 }
 
 // A size through the system menu that also moves the frame (its top or

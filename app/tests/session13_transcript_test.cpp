@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "testsupport/menubar.h"
 #include "app/tests/session13_steps.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
@@ -92,9 +93,7 @@ TEST_F(TranscriptMenus, AClickOnTranskriptThenOnUtforPlaysTheSelection) {
     GetWindowRect(popup, &pr);
     Press(VK_ESCAPE, 2);
     ASSERT_FALSE(UserMenuActive());
-    RECT wr{};
-    GetWindowRect(frame, &wr);
-    const int barY = wr.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 5;
+    const int barY = MenuBarPointOnScreen(frame, 0).y;
     main.Click(pr.left + 10, barY);
     ASSERT_TRUE(UserMenuActive());
     popup = FindVisible(0, "#32768");

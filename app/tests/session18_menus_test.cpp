@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "testsupport/menubar.h"
 #include "app/tests/session_steps.h"
 #include "core/files/openfiles.h"
 #include "model/attrs/fontattrs.h"
@@ -55,9 +56,7 @@ TEST_F(MenuSession, TheWorksheetStyleMenuOpensTheFillPageByKeysAndByMouse) {
     int stil = -1;
     HMENU menu = BarPopup('S', &stil);
     ASSERT_NE(menu, 0);
-    RECT wr{};
-    GetWindowRect(frame, &wr);
-    const int barY = wr.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 5;
+    const int barY = MenuBarPointOnScreen(frame, 0).y;
     // Where Stil stands on the bar: its popup opens under it.
     main.KeyDown(VK_MENU);
     main.KeyUp(VK_MENU);

@@ -16,6 +16,7 @@
 #include "dialogs/dialogs.h"
 #include "display/display.h"
 #include "exchange/exchange.h"
+#include "exchange/shell/help.h"
 #include "frame/frame.h"
 #include "platform/user/testapi.h"
 #include "platform/win.h"
@@ -102,7 +103,7 @@ TEST_F(ShellServiceTest, ToolkitPaintingTraceHelpAndControlPanel) {
     EXPECT_STREQ(TraceWindowLine(), "");
 
     // 109: help with the request record.
-    int record = 0;
+    HelpRequest record{nullptr, HELP_QUIT, 0};
     ShellService(109, reinterpret_cast<intptr_t>(&record), 0);
     EXPECT_EQ(HelpServiceCalls(), 1u);
     EXPECT_EQ(HelpServiceLastRecord(), &record);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "testsupport/menubar.h"
 #include "app/tests/session_steps.h"
 #include "commands/macro/transcriptwin.h"
 #include "dialogs/dialogs.h"
@@ -34,10 +35,7 @@ struct ToolkitInput : SessionSteps {
     HWND transcript = 0;
     // The middle of the frame's menu bar item at x pixels from its left.
     POINT MenuBarPoint(int x) {
-        RECT fr{};
-        GetWindowRect(frame, &fr);
-        int f = GetSystemMetrics(SM_CXFRAME);
-        return POINT{fr.left + f + x, fr.top + f + GetSystemMetrics(SM_CYCAPTION) - 1 + GetSystemMetrics(SM_CYMENU) / 2};
+        return MenuBarPointOnScreen(frame, x);
     }
     void ShotIfAsked(const char* name) {
         if (const char* dir = std::getenv("CALCORA_SCREENSHOTS")) {

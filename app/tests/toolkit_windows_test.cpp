@@ -52,12 +52,12 @@ TEST_F(CascadedWindows, EachNewWindowStepsDownAndRightUntilItWouldBeTooSmall) {
 }
 
 TEST_F(CascadedWindows, AClientAreaWithNoRoomForASecondStepPutsEachAtTheFirst) {
-    // A frame five eighths of the screen high: a window placed one step in
-    // is already lower than half the screen, so every new window starts the
-    // cascade again.
+    // A low frame (the Linux window three eighths of the old desktop high):
+    // a window placed one step in is already lower than half the screen, so
+    // every new window starts the cascade again.
     const int c = GetSystemMetrics(SM_CYCAPTION);
     ShowWindow(frame, SW_RESTORE);
-    MoveWindow(frame, 0, 0, GetSystemMetrics(SM_CXSCREEN) * 3 / 4, GetSystemMetrics(SM_CYSCREEN) * 5 / 8, TRUE);
+    MoveWindow(frame, 0, 0, GetSystemMetrics(SM_CXSCREEN) * 3 / 4, GetSystemMetrics(SM_CYSCREEN) * 3 / 8, TRUE);
     main.RunUntilIdle();
     RECT client{};
     GetClientRect(GetParent(WindowCurrent()->window), &client);

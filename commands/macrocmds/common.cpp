@@ -82,6 +82,7 @@ void MacroCellCommandsInstall() {
     macrocmds::ModeIndicatorCommandInstall();
     macrocmds::AddinCommandsInstall();
     macrocmds::WindowCommandsInstall();
+    macrocmds::AppWindowCommandsInstall();
     macrocmds::InfoSetCommandInstall();
     macrocmds::SortCommandsInstall();
     macrocmds::FileCommandsInstall();

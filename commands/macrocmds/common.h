@@ -51,6 +51,7 @@ void WindowCommandsInstall();
 void SortCommandsInstall();
 void FileCommandsInstall();
 void SystemCommandsInstall();
+void AppWindowCommandsInstall();
 void ModeIndicatorCommandInstall();
 // Last: the dialog commands that have no body of their own run through
 // their dialogs.

@@ -19,7 +19,16 @@ void MacroCellCommandsInstall();
 struct MacroCmdHooks {
     // Runs an operating-system command: 0 or its message.
     ErrCode (*osCommand)(const char* text) = nullptr;
+    // The window services of data exchange (exchange/shell/windows.h).
+    ErrCode (*appLaunch)(const char* commandLine, int minimized, int show, const char* title) = nullptr;
+    ErrCode (*windowSetState)(int main, uint16_t state) = nullptr;
+    ErrCode (*windowMoveSize)(int main, uint32_t position, uint32_t size) = nullptr;
+    ErrCode (*windowActivate)(const char* name, int file) = nullptr;
+    // Plays a sound file: nonzero when played (exchange/shell/sound.h).
+    int (*soundPlay)(const char* name) = nullptr;
 };
+// The table as installed (the application and window commands read it).
+const MacroCmdHooks& MacroCmdHooksGet();
 void MacroCmdHooksSet(const MacroCmdHooks& hooks);
 
 // The custom mode indicator: a text shown in place of the mode (in the

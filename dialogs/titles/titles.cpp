@@ -61,6 +61,12 @@ int TitleBarShow(const char* text) {
         g.onShow = text;
         return 0;
     }
+    // A frame whose caption the window manager draws shows the text as its
+    // window's title.
+    if (UserShowCaptionText(g.frame, text) != FALSE) {
+        g.onShow = text;
+        return 0;
+    }
     if (text == nullptr) {
         if (g.onShow != nullptr) {
             g.onShow = nullptr;

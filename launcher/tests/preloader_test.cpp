@@ -161,12 +161,50 @@ TEST_F(PreloaderTest, FailedStartIsReportedWithItsNumber) {
     EXPECT_EQ(FindWindow(kPreloaderClass, nullptr), 0);
 }
 
+// What the Linux window was while the launcher's box waited.
+struct BoxWindowSeen {
+    bool seen = false;
+    bool shown = false;
+    int width = 0, height = 0;
+    RECT box{};
+    RECT client{};
+};
+BoxWindowSeen g_boxWindow;
+
 TEST_F(PreloaderTest, MainProgramFromAnotherPlaceIsNotUsed) {
     // This process now carries a "MAINQZRW" module whose file is not the
     // launcher's directory + MAINQZRW.EXE: another copy, refused.
     HINSTANCE other = KrnInitProgram("MAINQZRW", 0, nullptr, nullptr, 0, CalcoraResources, CalcoraResourceCount);
     ASSERT_NE(other, 0);
+    const int desktopWidth = ScreenWidth();
+    const int desktopHeight = ScreenHeight();
+    g_boxWindow = BoxWindowSeen{};
+    UserModalIdleHook before = UserSetModalIdleHook([](HWND box) {
+        if (g_boxWindow.seen) return;
+        g_boxWindow.seen = true;
+        g_boxWindow.shown = HeadlessWindow().shown;
+        g_boxWindow.width = ScreenWidth();
+        g_boxWindow.height = ScreenHeight();
+        GetWindowRect(box, &g_boxWindow.box);
+        GetClientRect(box, &g_boxWindow.client);
+        HeadlessPressKey(VK_RETURN);
+    });
     EXPECT_EQ(PreloaderMain(other, "A.CW4", SW_SHOWNORMAL), 0);
+    UserSetModalIdleHook(before);
+    // The box alone is the Linux window, of the box's own size, and the
+    // window goes with it.
+    ASSERT_TRUE(g_boxWindow.seen);
+    EXPECT_TRUE(g_boxWindow.shown);
+    EXPECT_EQ(g_boxWindow.box.left, 0);
+    EXPECT_EQ(g_boxWindow.box.top, 0);
+    EXPECT_EQ(g_boxWindow.box.right, g_boxWindow.width);
+    EXPECT_EQ(g_boxWindow.box.bottom, g_boxWindow.height);
+    EXPECT_EQ(g_boxWindow.client.right, g_boxWindow.width);
+    EXPECT_LT(g_boxWindow.width, desktopWidth);
+    EXPECT_LT(g_boxWindow.height, desktopHeight);
+    EXPECT_FALSE(HeadlessWindow().shown);
+    EXPECT_EQ(ScreenWidth(), desktopWidth);
+    EXPECT_EQ(ScreenHeight(), desktopHeight);
     EXPECT_TRUE(PreloaderGetState().foundRunning);
     EXPECT_EQ(PreloaderGetState().handedAtom, 0);
     EXPECT_TRUE(g_execLine.empty());

@@ -421,6 +421,34 @@ bool IpcFindWindow(const char* className, const char* title, IpcRemoteWindow* ou
     return false;
 }
 
+void IpcEnumWindows(IpcWindowVisitor visitor, void* context) {
+    if (visitor == nullptr) return;
+    for (const Entry& e : OtherProcesses()) {
+        for (const Window& w : e.windows) {
+            if (!visitor(IpcRemoteWindow{e.pid, w.hwnd}, w.className.c_str(), w.title.c_str(), context)) return;
+        }
+    }
+}
+
+int IpcWindowTitle(const IpcRemoteWindow& window, char* buffer, int size) {
+    if (buffer != nullptr && size > 0) buffer[0] = 0;
+    if (window.pid <= 0 || window.pid == getpid()) return -1;
+    std::string dir = g.dir.empty() ? RuntimeDir() + "/ipc" : g.dir;
+    Entry e;
+    e.pid = window.pid;
+    if (!ReadEntry(RegistryPath(dir, window.pid), &e) || StartTimeOf(e.pid) != e.startTime) return -1;
+    for (const Window& w : e.windows) {
+        if (w.hwnd != window.hwnd) continue;
+        if (buffer != nullptr && size > 0) {
+            size_t n = std::min(w.title.size(), static_cast<size_t>(size - 1));
+            std::memcpy(buffer, w.title.data(), n);
+            buffer[n] = 0;
+        }
+        return static_cast<int>(std::min(w.title.size(), static_cast<size_t>(0x7FFF)));
+    }
+    return -1;
+}
+
 int IpcPost(const IpcRemoteWindow& window, uint16_t msg, uint16_t wParam, uint32_t lParam) {
     if (!Started()) {
         int err = IpcStart(g.program.c_str());

@@ -42,6 +42,16 @@ struct IpcRemoteWindow {
 // manager's own business) by class name and, unless title is null, title;
 // both are compared ignoring case. The oldest registration wins.
 bool IpcFindWindow(const char* className, const char* title, IpcRemoteWindow* out);
+// Visits the registered top-level windows of the user's other processes,
+// the oldest process first and each one's windows in the order they were
+// registered, until the visitor answers false.
+using IpcWindowVisitor = bool (*)(const IpcRemoteWindow& window, const char* className, const char* title,
+                                  void* context);
+void IpcEnumWindows(IpcWindowVisitor visitor, void* context);
+// The registered title of a window of another process, cut to size - 1
+// bytes and terminated; the whole title's length, or -1 (and an empty
+// buffer) when that process or window is gone.
+int IpcWindowTitle(const IpcRemoteWindow& window, char* buffer, int size);
 int IpcPost(const IpcRemoteWindow& window, uint16_t msg, uint16_t wParam, uint32_t lParam);
 
 // The state of a registered window as the user's other processes see it.

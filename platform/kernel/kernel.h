@@ -7,5 +7,6 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/resource.h"
 #include "platform/kernel/system.h"

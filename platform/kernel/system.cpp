@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/kernel/intl.h"
 #include "platform/kernel/profile.h"
 
 extern char** environ;
@@ -132,29 +133,7 @@ const char* kWinIni =
     "\r\n"
     "[devices]\r\n"
     "PDF Printer=PDF,SPOOL:\r\n"
-    "\r\n"
-    "[intl]\r\n"
-    "sCountry=United States\r\n"
-    "iCountry=1\r\n"
-    "sLanguage=enu\r\n"
-    "sDecimal=.\r\n"
-    "sThousand=,\r\n"
-    "sCurrency=$\r\n"
-    "iCurrDigits=2\r\n"
-    "iCurrency=0\r\n"
-    "iNegCurr=0\r\n"
-    "iDigits=2\r\n"
-    "sList=,\r\n"
-    "sShortDate=M/d/yy\r\n"
-    "sLongDate=dddd, MMMM dd, yyyy\r\n"
-    "iDate=0\r\n"
-    "iTime=0\r\n"
-    "s1159=AM\r\n"
-    "s2359=PM\r\n"
-    "sTime=:\r\n"
-    "iTLZero=0\r\n"
-    "iLZero=0\r\n"
-    "iMeasure=1\r\n";
+    "\r\n";
 
 void SeedWinIni(const std::string& dir) {
     std::string path = dir + "/WIN.INI";
@@ -166,9 +145,19 @@ void SeedWinIni(const std::string& dir) {
     if (fd < 0) {
         return;
     }
-    size_t len = std::strlen(kWinIni);
-    ssize_t n = write(fd, kWinIni, len);
-    (void)n;
+    // The country settings are the user's, as the locale tells them.
+    std::string text = std::string(kWinIni) + KrnIntlSection();
+    size_t off = 0;
+    while (off < text.size()) {
+        ssize_t n = write(fd, text.data() + off, text.size() - off);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        off += static_cast<size_t>(n);
+    }
     close(fd);
 }
 

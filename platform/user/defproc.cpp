@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/screen/audio.h"
 #include "platform/screen/backend.h"
 #include "platform/screen/screen.h"
 #include "platform/user/internal.h"
@@ -313,7 +314,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HasCaption(w->style) && Visible(w)) {
                 PaintNonClient(w);
             }
-            if (hwnd == GetActiveWindow()) {
+            if (hwnd == GetActiveWindow() || IsBound(w)) {
                 UpdateScreenTitle();
             }
             if (IsTopLevel(w)) {
@@ -425,7 +426,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     MenuStartMouse(hwnd, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
                     return 0;
                 case SC_MOVE:
-                    if ((w->style & WS_MAXIMIZE) != 0) {
+                    if ((w->style & WS_MAXIMIZE) != 0 || IsBound(w)) {
                         return 0;
                     }
                     if ((wParam & 0x0F) != 0) {
@@ -435,7 +436,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     }
                     return 0;
                 case SC_SIZE:
-                    if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0 || (w->style & WS_THICKFRAME) == 0) {
+                    if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0 || (w->style & WS_THICKFRAME) == 0 || IsBound(w)) {
                         return 0;
                     }
                     if ((wParam & 0x0F) != 0) {
@@ -608,9 +609,12 @@ namespace {
 int g_beeps = 0;
 }  // namespace
 
-// There is no sound device: a beep is counted, so that a refusal that
-// beeps can be seen.
-void MessageBeep(UINT) { ++g_beeps; }
+// A beep sounds on the audio device without waiting for it, and is counted
+// either way, so that a refusal that beeps can be seen where nothing sounds.
+void MessageBeep(UINT) {
+    ++g_beeps;
+    AudioBeep();
+}
 
 int UserBeepCount() { return g_beeps; }
 

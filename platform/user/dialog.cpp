@@ -438,7 +438,12 @@ HWND UserCreateDialogBytes(HINSTANCE instance, const BYTE* bytes, DWORD size, HW
     int wh = wr.bottom - wr.top;
     POINT at{client.left, client.top};
     if (!child) {
-        if (owner != 0 && (t.style & DS_ABSALIGN) == 0) {
+        if (BoundWindow() != 0) {
+            // The frame is the whole Linux window: a dialog stands in the
+            // middle of it, where the user looks.
+            at.x = (ScreenWidth() - ww) / 2;
+            at.y = (ScreenHeight() - wh) / 2;
+        } else if (owner != 0 && (t.style & DS_ABSALIGN) == 0) {
             ClientToScreen(owner, &at);
         }
         // Keep the whole dialog on the desktop.

@@ -121,6 +121,35 @@ RECT MenuBarRect(const Window* w);  // desktop coordinates, empty if none
 void RecalcClient(Window* w);       // by WM_NCCALCSIZE
 void OffsetTree(Window* w, int dx, int dy);
 
+// The desktop's bound window: the first top-level window with a caption
+// shown fills the Linux window; the window manager draws its caption, frame
+// and boxes, and its state, size and closing are the Linux window's.
+HWND BoundWindow();
+bool IsBound(const Window* w);
+// Its non-client metrics: no frame and no caption of our own.
+int NcFrameWidth(const Window* w);
+bool NcHasCaption(const Window* w);
+// A top-level window is about to be shown: the first fitting one binds.
+void BindOnShow(Window* w);
+// ShowWindow's change of state of the bound window, asked of the Linux
+// window; false when cmd is not a change of state.
+bool BoundShowState(Window* w, int cmd);
+// A move or size of the bound window by the program goes to the Linux
+// window; answers the flags left for SetWindowPos to apply itself.
+UINT BoundSetWindowPos(int x, int y, int cx, int cy, UINT flags);
+// True while the binding itself places the bound window.
+bool BoundPlacing();
+// The Linux window's title: the bound window's, or the text the program
+// shows over its caption; nullptr when nothing is bound.
+const char* BoundTitle();
+void BoundFollowDesktop(int width, int height);
+void BoundFollowState(ScreenWindowState state);
+// The user closed the Linux window; false when no window is bound.
+bool BoundClose();
+void BoundHidden(Window* w);
+void BoundGone(HWND hwnd);
+void ResetBinding();
+
 // Painting.
 void InvalidateDesktopRect(const RECT& r);  // everything under r
 void InvalidateWindowArea(Window* w, bool nc);
@@ -265,6 +294,12 @@ void IpcBroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 bool IpcRemoteState(const Window* w, uint16_t* state);
 // Asks the proxy's process to bring its window to the front.
 bool IpcActivateRemote(const Window* w);
+// Proxies of the top-level windows of the user's other processes, in the
+// order their registry lists them.
+std::vector<HWND> IpcRemoteTopLevels();
+// The title a proxy's window registered, as GetWindowText answers it; -1
+// when that window is gone.
+int IpcRemoteTitle(const Window* w, char* buffer, int size);
 
 // Dialogs and controls.
 void RegisterControlClasses();

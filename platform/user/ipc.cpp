@@ -199,6 +199,30 @@ bool IpcActivateRemote(const Window* w) {
     return g_started && IpcActivate(IpcRemoteWindow{w->remotePid, w->remoteHwnd}) == 0;
 }
 
+std::vector<HWND> IpcRemoteTopLevels() {
+    std::vector<HWND> out;
+    IpcInit();
+    if (!g_started) {
+        return out;
+    }
+    std::vector<IpcRemoteWindow> found;
+    IpcEnumWindows([](const IpcRemoteWindow& rw, const char*, const char*, void* c) {
+        static_cast<std::vector<IpcRemoteWindow>*>(c)->push_back(rw);
+        return true;
+    }, &found);
+    for (const IpcRemoteWindow& rw : found) {
+        if (HWND h = ProxyFor(rw.pid, rw.hwnd)) {
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+int IpcRemoteTitle(const Window* w, char* buffer, int size) {
+    IpcInit();
+    return IpcWindowTitle(IpcRemoteWindow{w->remotePid, w->remoteHwnd}, buffer, size);
+}
+
 UINT GlobalAtomFor(LPCSTR name) { return GlobalAddAtom(name); }
 
 }  // namespace user

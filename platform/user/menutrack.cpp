@@ -425,8 +425,11 @@ void UpdateSystemMenuStates(Window* w, HMENU sys) {
     bool zoomed = (w->style & WS_MAXIMIZE) != 0;
     bool iconic = (w->style & WS_MINIMIZE) != 0;
     EnableMenuItem(sys, SC_RESTORE, MF_BYCOMMAND | ((zoomed || iconic) ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(sys, SC_MOVE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
-    EnableMenuItem(sys, SC_SIZE, MF_BYCOMMAND | ((zoomed || iconic || (w->style & WS_THICKFRAME) == 0) ? MF_GRAYED : MF_ENABLED));
+    // The bound window is moved and sized by the window manager, not inside the desktop.
+    bool bound = IsBound(w);
+    EnableMenuItem(sys, SC_MOVE, MF_BYCOMMAND | ((zoomed || bound) ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(sys, SC_SIZE,
+                   MF_BYCOMMAND | ((zoomed || iconic || bound || (w->style & WS_THICKFRAME) == 0) ? MF_GRAYED : MF_ENABLED));
     EnableMenuItem(sys, SC_MINIMIZE, MF_BYCOMMAND | ((iconic || (w->style & WS_MINIMIZEBOX) == 0) ? MF_GRAYED : MF_ENABLED));
     EnableMenuItem(sys, SC_MAXIMIZE, MF_BYCOMMAND | ((zoomed || (w->style & WS_MAXIMIZEBOX) == 0) ? MF_GRAYED : MF_ENABLED));
 }
@@ -555,7 +558,7 @@ int MenuBarRows(const Window* w, int windowWidth) {
     if (m == nullptr) {
         return 1;
     }
-    int f = FrameWidth(w->style, w->exStyle);
+    int f = NcFrameWidth(w);
     return BarLayoutIn(m, std::max(windowWidth - 2 * f, 1), nullptr);
 }
 

@@ -393,8 +393,13 @@ bool ConvertOneScreenEvent() {
                 DropInput(e);
                 break;
             case ScreenEventKind::State:
-                break;  // the bound window follows it
+                BoundFollowState(e.state);
+                break;
             case ScreenEventKind::Close: {
+                // Closing the Linux window is closing the window it shows.
+                if (BoundClose()) {
+                    break;
+                }
                 HWND target = GetActiveWindow();
                 if (target == 0) {
                     target = GetTopWindow(0);

@@ -122,14 +122,16 @@ int FrameWidth(DWORD style, DWORD exStyle) {
 }
 
 bool HasMenuBar(const Window* w) {
-    return w != nullptr && (w->style & WS_CHILD) == 0 && w->menu != 0 && (w->style & WS_MINIMIZE) == 0;
+    // The bound window keeps its layout while the Linux window is minimised.
+    return w != nullptr && (w->style & WS_CHILD) == 0 && w->menu != 0 &&
+           ((w->style & WS_MINIMIZE) == 0 || IsBound(w));
 }
 
 RECT CaptionRect(const Window* w) {
-    if (!HasCaption(w->style) || (w->style & WS_MINIMIZE) != 0) {
+    if (!NcHasCaption(w) || (w->style & WS_MINIMIZE) != 0) {
         return RECT{};
     }
-    int f = FrameWidth(w->style, w->exStyle);
+    int f = NcFrameWidth(w);
     int h = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     return RECT{w->window.left + f, w->window.top + f, w->window.right - f, w->window.top + f + h - 1};
 }
@@ -138,9 +140,9 @@ RECT MenuBarRect(const Window* w) {
     if (!HasMenuBar(w)) {
         return RECT{};
     }
-    int f = FrameWidth(w->style, w->exStyle);
+    int f = NcFrameWidth(w);
     int top = w->window.top + f;
-    if (HasCaption(w->style)) {
+    if (NcHasCaption(w)) {
         top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     }
     int rows = w->menuRows > 0 ? w->menuRows : MenuBarRows(w, w->window.right - w->window.left);
@@ -149,16 +151,16 @@ RECT MenuBarRect(const Window* w) {
 
 // The client area the default handling of WM_NCCALCSIZE gives.
 RECT DefaultClient(const Window* w, const RECT& win) {
-    if ((w->style & WS_MINIMIZE) != 0) {
+    if ((w->style & WS_MINIMIZE) != 0 && !IsBound(w)) {
         return RECT{win.left, win.top, win.left, win.top};
     }
     RECT r = win;
-    int f = FrameWidth(w->style, w->exStyle);
+    int f = NcFrameWidth(w);
     r.left += f;
     r.right -= f;
     r.top += f;
     r.bottom -= f;
-    if (HasCaption(w->style)) {
+    if (NcHasCaption(w)) {
         r.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     }
     if (HasMenuBar(w)) {
@@ -211,15 +213,15 @@ int HitTest(const Window* w, int x, int y) {
     if (!Contains(w->window, x, y)) {
         return HTNOWHERE;
     }
-    if ((w->style & WS_MINIMIZE) != 0) {
+    if ((w->style & WS_MINIMIZE) != 0 && !IsBound(w)) {
         return HTCAPTION;
     }
     if (Contains(w->client, x, y)) {
         return HTCLIENT;
     }
-    int f = FrameWidth(w->style, w->exStyle);
+    int f = NcFrameWidth(w);
     const RECT& r = w->window;
-    if ((w->style & WS_THICKFRAME) != 0 && (w->style & WS_MAXIMIZE) == 0) {
+    if ((w->style & WS_THICKFRAME) != 0 && (w->style & WS_MAXIMIZE) == 0 && f > 0) {
         int corner = GetSystemMetrics(SM_CXSIZE);
         bool left = x < r.left + f;
         bool right = x >= r.right - f;
@@ -398,7 +400,7 @@ void PaintNonClient(Window* w) {
     auto local = [&](const RECT& r) { return Offset(r, -w->window.left, -w->window.top); };
     bool active = w->activeFrame;
     COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
-    if ((w->style & WS_MINIMIZE) != 0) {
+    if ((w->style & WS_MINIMIZE) != 0 && !IsBound(w)) {
         if (w->cls->icon != 0) {
             // The class icon over the parent's background.
             Window* p = W(w->parent);
@@ -421,7 +423,7 @@ void PaintNonClient(Window* w) {
         GdiDeleteSurfaceDC(hdc);
         return;
     }
-    int f = FrameWidth(w->style, w->exStyle);
+    int f = NcFrameWidth(w);
     if (f > 0) {
         FrameLine(hdc, win, frame);
         if (f > 1) {

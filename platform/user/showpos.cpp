@@ -181,6 +181,11 @@ void OnWindowGone(HWND hwnd) {
 }
 
 void UpdateScreenTitle() {
+    // The Linux window is the bound window: its title is that window's.
+    if (const char* bound = BoundTitle()) {
+        ScreenSetTitle(bound);
+        return;
+    }
     Window* w = W(g_active);
     ScreenSetTitle(w != nullptr ? w->title.c_str() : "");
 }
@@ -271,6 +276,22 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
     bool top = IsTopLevel(w);
     bool activate = false;
+    if (!wasVisible && top && cmd != SW_HIDE) {
+        BindOnShow(w);
+        w = W(hwnd);
+        if (w == nullptr) {
+            return FALSE;
+        }
+    }
+    if (IsBound(w) && BoundShowState(w, cmd)) {
+        // The Linux window is what minimises, maximises and restores.
+        w = W(hwnd);
+        if (w == nullptr) {
+            return wasVisible;
+        }
+        activate = cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE;
+        cmd = activate ? SW_SHOW : SW_SHOWNA;
+    }
     switch (cmd) {
         case SW_HIDE: {
             if (!wasVisible) {
@@ -283,6 +304,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             }
             w->style &= ~WS_VISIBLE;
             InvalidateDesktopRect(w->window);
+            BoundHidden(w);
             if (w->mdiChild) {
                 // Another document comes forward first, so that the
                 // keyboard goes on to it rather than back into this one.
@@ -372,8 +394,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         }
         w->style |= WS_VISIBLE;
         InvalidateWindowArea(w, true);
-        if (top && !ScreenWindowShown()) {
-            ScreenShowWindow(true);  // the Linux window appears with the first window shown
+        if (IsBound(w)) {
+            ScreenShowWindow(true);  // the Linux window appears with its window
         }
     }
     if (activate && top && (w->style & WS_DISABLED) == 0) {
@@ -394,6 +416,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     bool internal = (flags & 0x8000) != 0;  // placement by ShowWindow: it sends WM_SIZE itself
     flags &= 0x03FF;
+    if (IsBound(w) && !BoundPlacing()) {
+        // The bound window always covers the desktop: a move or a size is
+        // the Linux window's, and the desktop's new size comes back to it.
+        flags = BoundSetWindowPos(x, y, cx, cy, flags);
+        w = W(hwnd);
+        if (w == nullptr) {
+            return FALSE;
+        }
+    }
     Window* p = W(w->parent);
     int ox = p->client.left;
     int oy = p->client.top;

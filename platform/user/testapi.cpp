@@ -128,6 +128,7 @@ bool UserMenuActive() { return MenuActive(); }
 
 void UserReset() {
     MenuCancel();
+    ResetBinding();
     ResetWindows();
     ResetMenus();
     ResetAccels();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/user/help.h"
 
 // ---------------------------------------------------------------------------
 // Window styles.
@@ -405,6 +406,11 @@ BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
+// A text the program shows over a window's caption for a while (nullptr
+// ends it). The window that is the Linux window has no caption of ours: the
+// text shows as the Linux window's title instead, and TRUE is answered;
+// FALSE for every other window, whose caption the caller draws on.
+BOOL UserShowCaptionText(HWND hwnd, const char* text);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);  // answers whether it was disabled
 BOOL IsChild(HWND parent, HWND hwnd);

@@ -425,6 +425,7 @@ void FreeTree(HWND hwnd) {
         FreeTree(c);
     }
     OnWindowGone(hwnd);
+    BoundGone(hwnd);
     KillTimersOf(hwnd);
     RemoveMessagesFor(hwnd);
     MenuWindowGone(hwnd);
@@ -683,13 +684,21 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
     return EnumTree(parent, proc, lParam) ? TRUE : FALSE;
 }
 
+// This process's top-level windows in z-order, then those the user's
+// other processes of the program registered (through proxies), so that a
+// program can find and bring forward a window of another of its copies.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     if (proc == nullptr) {
         return FALSE;
     }
-    std::vector<HWND> tops = W(Desktop())->children;
+    std::vector<HWND> tops = TopLevelWindows();
     for (HWND h : tops) {
         if (W(h) != nullptr && proc(h, lParam) == 0) {
+            return FALSE;
+        }
+    }
+    for (HWND h : IpcRemoteTopLevels()) {
+        if (WAny(h) != nullptr && proc(h, lParam) == 0) {
             return FALSE;
         }
     }
@@ -719,12 +728,15 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
 }
 
 namespace user {
+// Only this process's windows: the window manager's own walks (painting,
+// palettes, message boxes) never reach into other processes.
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> tops;
-    EnumWindows([](HWND h, LPARAM l) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&tops));
+    for (HWND h : W(Desktop())->children) {
+        if (W(h) != nullptr) {
+            tops.push_back(h);
+        }
+    }
     return tops;
 }
 
@@ -781,7 +793,13 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
     }
     buffer[0] = 0;
     if (W(hwnd) == nullptr) {
-        return 0;
+        Window* remote = WAny(hwnd);
+        if (remote == nullptr || !remote->remote) {
+            return 0;
+        }
+        // A longer title is cut to the buffer, never written past it.
+        int whole = IpcRemoteTitle(remote, buffer, size);
+        return whole < 0 ? 0 : std::min(whole, size - 1);
     }
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(std::min(size, 0xFFFF)),
                                         reinterpret_cast<LPARAM>(buffer)));
@@ -789,7 +807,9 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
 
 int GetWindowTextLength(HWND hwnd) {
     if (W(hwnd) == nullptr) {
-        return 0;
+        Window* remote = WAny(hwnd);
+        int whole = (remote != nullptr && remote->remote) ? IpcRemoteTitle(remote, nullptr, 0) : 0;
+        return whole < 0 ? 0 : whole;
     }
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
@@ -1021,11 +1041,12 @@ void DesktopResized(int width, int height) {
     std::vector<HWND> tops = d->children;
     for (HWND h : tops) {
         Window* w = W(h);
-        if (w != nullptr && (w->style & WS_MAXIMIZE) != 0) {
+        if (w != nullptr && (w->style & WS_MAXIMIZE) != 0 && !IsBound(w)) {
             int f = FrameWidth(w->style, w->exStyle);
             SetWindowPos(h, 0, -f, -f, width + 2 * f, height + 2 * f, SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+    BoundFollowDesktop(width, height);
     InvalidateDesktopRect(d->window);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/menubar.h"
 #include "commands/glue/kindmethod.h"
 #include "commands/glue/tests/menu_fixture.h"
 #include "commands/macro/recorder.h"
@@ -126,11 +127,8 @@ TEST_F(Menus, AnItemIsPickedWithTheMouseToo) {
     TypeValues();
     // A click on Fil opens the bar; the pointer moves on to Rediger, whose
     // first item is Angre.
-    RECT wr{};
-    GetWindowRect(frame, &wr);
-    int y = wr.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER) +
-            GetSystemMetrics(SM_CYMENU) / 2;
-    int x = wr.left + GetSystemMetrics(SM_CXFRAME) + 12;
+    int y = MenuBarPointOnScreen(frame, 0).y;
+    int x = MenuBarPointOnScreen(frame, 12).x;
     HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, x, y);
     HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, x, y);
     main.RunUntilIdle();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/menubar.h"
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
@@ -219,11 +220,8 @@ TEST_F(InteractionTest, GotoFromTheEditMenuWithTheMouse) {
         x += w;
     }
     ASSERT_NE(edit, 0) << "a popup of the bar holds Go To";
-    RECT wr{};
-    GetWindowRect(frame, &wr);
-    int f = GetSystemMetrics(SM_CXFRAME);
-    int barTop = wr.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
-    int barX = wr.left + f + barItem;
+    int barTop = MenuBarOnScreen(frame).top;
+    int barX = MenuBarOnScreen(frame).left + barItem;
     Click(barX, barTop + GetSystemMetrics(SM_CYMENU) / 2);
     ASSERT_TRUE(UserMenuActive());
     // The popup holds the items that apply once it is open.

@@ -187,7 +187,12 @@ TEST_F(PanelRowsTest, UpAndDownWhileEditingMoveTheCursorBetweenTheRows) {
     EXPECT_TRUE(EditLineActive());
     Press(VK_DOWN);
     EXPECT_GT(e.cursor, 0);
-    EXPECT_LT(e.cursor, above + 1) << "the next row down, near the left";
+    // The next row down, near the left: where the rows break depends on the
+    // panel's width, so it is found by going up again to the very start.
+    const uint16_t below = e.cursor;
+    EXPECT_LT(below, length);
+    Press(VK_UP);
+    EXPECT_EQ(e.cursor, 0) << "the next row down was entered near the left (" << below << ")";
     Press(VK_ESCAPE);
     Press(VK_ESCAPE);
     // A short entry has one row: Up ends it and moves the pointer.

@@ -32,6 +32,7 @@ std::string Name(HDROP drop, UINT index, UINT size = 260) {
 }
 
 TEST_F(DropTest, TheWindowThatAcceptsFilesGetsTheDropsNamesAndPoint) {
+    BindAside();  // the window tested keeps its own frame and caption
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "calcora_drop_test";
     std::filesystem::create_directories(dir);
     const std::filesystem::path first = dir / "første fil.cw4";

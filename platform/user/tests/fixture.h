@@ -63,6 +63,30 @@ inline const Seen* Last(UINT msg) {
     return nullptr;
 }
 
+inline LRESULT AsideProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The first window with a caption shown is the Linux window and fills the
+// desktop without a frame of its own. A window that is shown once and
+// hidden again takes that place, so the test's own top-level windows keep
+// their frames, captions and places on the desktop.
+inline HWND BindAside() {
+    WNDCLASS wc;
+    if (!GetClassInfo(1, "BindAside", &wc)) {
+        WNDCLASS fresh;
+        fresh.lpfnWndProc = AsideProc;
+        fresh.hInstance = 1;
+        fresh.lpszClassName = "BindAside";
+        RegisterClass(&fresh);
+    }
+    HWND host = CreateWindow("BindAside", "Host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 1, nullptr);
+    ShowWindow(host, SW_SHOWNA);
+    ShowWindow(host, SW_HIDE);
+    Log().clear();
+    return host;
+}
+
 class UserTest : public testing::Test {
 protected:
     void SetUp() override {

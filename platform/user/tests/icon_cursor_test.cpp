@@ -29,6 +29,7 @@ uint32_t At(const ScreenCursorImage& img, int x, int y) {
 }
 
 TEST_F(IconCursorTest, ResourceCursorIsDecodedAndShownAsTheClassCursor) {
+    BindAside();  // the window tested keeps its own frame and caption
     HCURSOR hand = LoadCursor(lib, MAKEINTRESOURCE(20));
     ASSERT_NE(hand, 0);
     EXPECT_EQ(LoadCursor(lib, "#20"), hand);  // one cursor per resource
@@ -104,6 +105,7 @@ TEST_F(IconCursorTest, DrawIconDrawsTheImageNearestToThirtyTwoSquare) {
 }
 
 TEST_F(IconCursorTest, MinimisedWindowShowsItsClassIcon) {
+    BindAside();  // the window tested keeps its own frame and caption
     WNDCLASS wc;
     wc.lpfnWndProc = DefWindowProc;
     wc.hInstance = 1;

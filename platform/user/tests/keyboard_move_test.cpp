@@ -17,6 +17,7 @@ struct Delta {
 // Moving and sizing from the system menu: arrow keys move in steps of 8
 // pixels, Enter keeps the result, Escape puts the window back.
 TEST_F(KeyboardMoveTest, ArrowKeysMoveOrSizeUntilEnterOrEscape) {
+    BindAside();  // the window tested keeps its own frame and caption
     struct Case {
         const char* what;
         UINT command;
@@ -65,6 +66,7 @@ TEST_F(KeyboardMoveTest, ArrowKeysMoveOrSizeUntilEnterOrEscape) {
 }
 
 TEST_F(KeyboardMoveTest, SizingStopsAtTheSmallestTrackingSize) {
+    BindAside();  // the window tested keeps its own frame and caption
     HWND w = Top("Liten", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
     UserRunUntilIdle();
     SendMessage(w, WM_SYSCOMMAND, SC_SIZE, 0);
@@ -87,6 +89,7 @@ TEST_F(KeyboardMoveTest, SizingStopsAtTheSmallestTrackingSize) {
 }
 
 TEST_F(KeyboardMoveTest, ChosenFromTheSystemMenuAndEndedByAClick) {
+    BindAside();  // the window tested keeps its own frame and caption
     HWND w = Top("Meny", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
     UserRunUntilIdle();
     AltKey(VK_SPACE);

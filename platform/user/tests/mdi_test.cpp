@@ -105,19 +105,18 @@ TEST_F(MdiTest, FrameWithMenuBarAndClientPaintsInTheOldManner) {
     UserRunUntilIdle();
     RECT fr;
     GetWindowRect(frame, &fr);
-    int f = GetSystemMetrics(SM_CXFRAME);
-    // The active caption is navy, with white text centred in it.
+    // The frame is the Linux window: it covers the desktop, and the window
+    // manager draws its caption and border, so no navy caption and no grey
+    // border of ours are on the screen.
+    EXPECT_EQ(fr.left, 0);
+    EXPECT_EQ(fr.top, 0);
+    EXPECT_EQ(fr.right, ScreenWidth());
+    EXPECT_EQ(fr.bottom, ScreenHeight());
     uint32_t navy = 0x000080;
-    RECT caption{fr.left + f + 20, fr.top + f, fr.right - f - 40, fr.top + f + 18};
-    EXPECT_GT(HeadlessCountPixels(caption, navy), (caption.right - caption.left) * 10);
-    EXPECT_GT(HeadlessCountPixels(caption, 0xFFFFFF), 10);
-    // Frame border grey, outer line black; the system-menu box is grey.
-    EXPECT_EQ(HeadlessPixel(fr.left, fr.top + 50), 0x000000u);
-    EXPECT_EQ(HeadlessPixel(fr.left + 1, fr.top + 50), 0xC0C0C0u);
-    EXPECT_EQ(HeadlessPixel(fr.left + f + 2, fr.top + f + 2), 0xC0C0C0u);
-    // The menu bar: white with black text.
-    int barTop = fr.top + f + GetSystemMetrics(SM_CYCAPTION) - 1;
-    RECT bar{fr.left + f, barTop, fr.left + f + 100, barTop + GetSystemMetrics(SM_CYMENU)};
+    EXPECT_EQ(HeadlessCountPixels(RECT{0, 0, fr.right, GetSystemMetrics(SM_CYMENU)}, navy), 0);
+    // The menu bar on the first rows: white with black text.
+    RECT bar{0, 0, 100, GetSystemMetrics(SM_CYMENU)};
+    EXPECT_EQ(HeadlessPixel(2, 2), 0xFFFFFFu);
     EXPECT_GT(HeadlessCountPixels(bar, 0xFFFFFF), 500);
     EXPECT_GT(HeadlessCountPixels(bar, 0x000000), 10);
     // The child paints a red box and text in its client area.
@@ -341,12 +340,14 @@ std::string Title(HWND hwnd) {
 }
 
 // The frame's menu bar in desktop coordinates.
+// The bar lies across the client area's width, just above it.
 RECT BarRect(HWND frame) {
-    RECT fr;
-    GetWindowRect(frame, &fr);
-    int f = GetSystemMetrics(SM_CXFRAME);
-    int top = fr.top + f + GetSystemMetrics(SM_CYCAPTION) - 1;
-    return RECT{fr.left + f, top, fr.right - f, top + GetSystemMetrics(SM_CYMENU)};
+    RECT cr;
+    GetClientRect(frame, &cr);
+    POINT o{0, 0};
+    ClientToScreen(frame, &o);
+    int top = o.y - 1 - GetSystemMetrics(SM_CYMENU);
+    return RECT{o.x, top, o.x + cr.right, top + GetSystemMetrics(SM_CYMENU)};
 }
 
 TEST_F(MdiTest, MaximisedChildLendsTheFrameItsBoxRestoreButtonAndName) {

@@ -162,7 +162,10 @@ TEST_F(MenuTest, TheSystemMenuReadsNorwegianAndEachItemHasItsLetter) {
 TEST_F(MenuTest, ClickingTheBarOpensAndAnItemChooses) {
     RECT wr;
     GetWindowRect(frame, &wr);
-    int y = wr.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 5;
+    // The bar lies just above the client area.
+    POINT client{0, 0};
+    ClientToScreen(frame, &client);
+    int y = client.y - 1 - GetSystemMetrics(SM_CYMENU) / 2;
     HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, wr.left + 12, y);
     HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, wr.left + 12, y);
     UserRunUntilIdle();

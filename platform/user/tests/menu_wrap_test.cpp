@@ -22,6 +22,7 @@ protected:
             AppendMenu(bar, MF_POPUP, p, names[i]);
             popups.push_back(p);
         }
+        BindAside();  // the frame tested keeps its own frame and caption
         frame = CreateWindow("RecTest", "Ramme", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 600, 200, 0, bar, 1,
                              nullptr);
         ASSERT_NE(frame, 0);

@@ -157,6 +157,7 @@ TEST_F(WindowTest, TreeQueriesFollowParentsOwnersAndStacking) {
 }
 
 TEST_F(WindowTest, GeometryAndCoordinateMapping) {
+    BindAside();  // the window tested keeps its own frame and caption
     HWND top = Top("G", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 300, 200);
     RECT wr;
     GetWindowRect(top, &wr);
@@ -191,6 +192,7 @@ TEST_F(WindowTest, GeometryAndCoordinateMapping) {
 }
 
 TEST_F(WindowTest, ShowWindowMinimisesMaximisesAndRestores) {
+    BindAside();  // the window tested keeps its own frame and caption
     HWND top = Top("S", WS_OVERLAPPEDWINDOW, 40, 30, 300, 200);
     EXPECT_FALSE(IsWindowVisible(top));
     EXPECT_FALSE(ShowWindow(top, SW_SHOWNORMAL));
@@ -233,6 +235,7 @@ TEST_F(WindowTest, TextGoesThroughTheWindowProcedure) {
 }
 
 TEST_F(WindowTest, ActivationAndFocusNotifyBothSides) {
+    BindAside();  // the window tested keeps its own frame and caption
     HWND a = Top("A");
     HWND b = Top("B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100);
     EXPECT_EQ(GetActiveWindow(), b);
@@ -317,6 +320,7 @@ TEST_F(WindowTest, DoubleClicksNeedTheClassStyle) {
 }
 
 TEST_F(WindowTest, CaptionDragMovesTheWindow) {
+    BindAside();  // the window tested keeps its own frame and caption
     HWND a = Top("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200, 150);
     HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, 150, 58);
     HeadlessPostMouseMove(170, 88);
