@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "app/tests/session_steps.h"
+#include "launcher/preloader.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/testapi.h"
 #include "testsupport/window_manager.h"
@@ -192,6 +195,66 @@ TEST_F(WindowManagerSession, TheWindowManagersCloseAsksToSaveAChangedFile) {
     EXPECT_NE(WindowManagerDisplay::MapState(window), "IsViewable");
     AppSetExitHook(nullptr);
     MainLoopSetWait(nullptr);
+}
+
+// The launcher started while another copy of the main program is loaded
+// shows only its box: the Linux window is the box, of the box's size.
+TEST(WindowManagerLauncher, TheLaunchersLoneBoxIsALinuxWindowOfItsOwnSize) {
+    std::string missing = WindowManagerDisplay::MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "missing on this machine: " << missing;
+    bool passed = false;
+    if (WindowManagerDisplay::RunInOwnProcess("CALCORA_XWM_OWN_PROCESS", &passed, true)) {
+        ASSERT_TRUE(passed) << "the test in a process of its own failed";
+        GTEST_SKIP() << "passed in a process of its own";
+    }
+    WindowManagerDisplay x;
+    ASSERT_EQ(x.Start(), "");
+    setenv("CALCORA_SCREEN", "sdl", 1);
+    unsetenv("CALCORA_SCREEN_SIZE");
+    UserReset();
+    HINSTANCE launcher = PreloaderInitProgram(0, nullptr);
+    ASSERT_NE(launcher, 0);
+    ASSERT_STREQ(ScreenBackendName(), "sdl");
+    const int desktopWidth = ScreenWidth();
+    const int desktopHeight = ScreenHeight();
+    // A "MAINQZRW" module whose file is not the launcher's: another copy.
+    HINSTANCE other = KrnInitProgram("MAINQZRW", 0, nullptr, nullptr, 0, CalcoraResources, CalcoraResourceCount);
+    ASSERT_NE(other, 0);
+
+    // The box waits in its own loop for the desktop's keyboard: the helper
+    // measures the Linux window from the X side and presses Enter.
+    std::string geometry;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    std::thread helper([&] {
+        unsigned long w = 0;
+        WindowManagerDisplay::WaitFor([&] { return (w = WindowManagerDisplay::OwnWindow(true)) != 0; }, 10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        geometry = WindowManagerDisplay::Output("xwininfo -id " + std::to_string(w));
+        surfaceWidth = ScreenWidth();
+        surfaceHeight = ScreenHeight();
+        const char* tmp = std::getenv("TMPDIR");
+        HeadlessWritePng((std::string(tmp != nullptr ? tmp : "/tmp") + "/xwm_launcher_box.png").c_str());
+        WindowManagerDisplay::Ok("xdotool key Return");
+    });
+    EXPECT_EQ(PreloaderMain(other, "A.CW4", SW_SHOWNORMAL), 0);
+    helper.join();
+    ASSERT_NE(geometry, "") << "no window of this process was shown";
+    auto field = [&](const char* name) {
+        size_t at = geometry.find(name);
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(name));
+    };
+    EXPECT_EQ(field("Width: "), surfaceWidth) << geometry;
+    EXPECT_EQ(field("Height: "), surfaceHeight) << geometry;
+    EXPECT_LT(surfaceWidth, desktopWidth / 2) << "the box's size, not the desktop's";
+    EXPECT_LT(surfaceHeight, desktopHeight / 2);
+    EXPECT_GT(surfaceWidth, 100);
+    EXPECT_EQ(WindowManagerDisplay::OwnWindow(true), 0u) << "the window goes with the box";
+    UserReset();
+    ScreenClose();
+    x.Stop();
+    unsetenv("DISPLAY");
+    setenv("CALCORA_SCREEN", "headless", 1);
 }
 
 }  // namespace
