@@ -4,6 +4,7 @@
 // a size the window manager gives is the frame's, maximising, minimising
 // and bringing it back are the frame's states, and the window manager's
 // close asks to save as Fil Avslutt does.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,46 @@
 #include "testsupport/window_manager.h"
 
 namespace {
+
+// A message box waits in a loop of its own for the desktop's keyboard, and
+// the test waits for the program to come back from it: a helper watches
+// the middle of the desktop for the box's caption, keeps a picture of it
+// and answers it with a key pressed on the X server.
+class BoxAnswer {
+public:
+    BoxAnswer(const char* key, const char* shot) {
+        helper_ = std::thread([this, key, shot] {
+            for (int i = 0; i < 200 && !stop_; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const int w = ScreenWidth();
+                const int h = ScreenHeight();
+                if (HeadlessCountPixels(RECT{w / 4, h / 2 - 50, w * 3 / 4, h / 2 + 50}, 0x000080) < 200) continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));  // painted in full
+                if (shot != nullptr) {
+                    const char* tmp = std::getenv("TMPDIR");
+                    HeadlessWritePng((std::string(tmp != nullptr ? tmp : "/tmp") + "/" + shot).c_str());
+                }
+                WindowManagerDisplay::Ok(std::string("xdotool key ") + key);
+                answered_ = true;
+                return;
+            }
+        });
+    }
+    BoxAnswer(const BoxAnswer&) = delete;
+    BoxAnswer& operator=(const BoxAnswer&) = delete;
+    ~BoxAnswer() { Stop(); }
+    // Whether a box was answered.
+    bool Stop() {
+        stop_ = true;
+        if (helper_.joinable()) helper_.join();
+        return answered_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> answered_{false};
+    std::thread helper_;
+};
 
 struct WindowManagerSession : SessionSteps {
     WindowManagerDisplay x;
@@ -60,12 +101,9 @@ struct WindowManagerSession : SessionSteps {
         }
         // Closing asks whether to keep what was typed; the box waits for the
         // keyboard of the desktop: No.
-        std::thread no([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            WindowManagerDisplay::Ok("xdotool key n");
-        });
+        BoxAnswer no("n", nullptr);
         SessionSteps::TearDown();
-        no.join();
+        no.Stop();
         // The desktop goes before its X server; later tests of this process
         // get the headless one.
         ScreenClose();
@@ -161,36 +199,21 @@ TEST_F(WindowManagerSession, TheWindowManagersStatesAreTheFramesStates) {
     EXPECT_EQ(Rect(frame).right, ScreenWidth()) << "the frame keeps covering the window";
 }
 
-// The box waits in a message loop of its own for the desktop's keyboard:
-// a helper answers it from the X side once it is up, and leaves a picture
-// of it.
-void AnswerLater(const char* key, const char* shot, std::thread* helper) {
-    *helper = std::thread([key, shot] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (shot != nullptr) {
-            const char* tmp = std::getenv("TMPDIR");
-            HeadlessWritePng((std::string(tmp != nullptr ? tmp : "/tmp") + "/" + shot).c_str());
-        }
-        WindowManagerDisplay::Ok(std::string("xdotool key ") + key);
-    });
-}
-
 TEST_F(WindowManagerSession, TheWindowManagersCloseAsksToSaveAChangedFile) {
     Entry("5");
     // Avbryt (Escape) keeps the program, its window and what was typed.
-    std::thread helper;
-    AnswerLater("Escape", "xwm_close_question.png", &helper);
+    BoxAnswer cancel("Escape", "xwm_close_question.png");
     Do("wmctrl -i -c " + Id());
     main.RunUntil([] { return false; }, 2500);
-    helper.join();
-    EXPECT_TRUE(main.Running()) << "the question was asked, and Avbryt keeps the program";
+    EXPECT_TRUE(cancel.Stop()) << "the close asked";
+    EXPECT_TRUE(main.Running()) << "Avbryt keeps the program";
     EXPECT_EQ(WindowManagerDisplay::MapState(window), "IsViewable") << "and its window";
     EXPECT_EQ(At("A1"), "N5");
     // Nei ends it, and its window goes.
-    AnswerLater("n", nullptr, &helper);
+    BoxAnswer no("n", nullptr);
     Do("wmctrl -i -c " + Id());
     main.RunUntil([&] { return main.Ended(); }, 10000);
-    helper.join();
+    EXPECT_TRUE(no.Stop()) << "the close asked again";
     EXPECT_TRUE(main.Ended());
     EXPECT_NE(WindowManagerDisplay::MapState(window), "IsViewable");
     AppSetExitHook(nullptr);
