@@ -28,8 +28,6 @@ SDL_Keycode g_downSym = 0;
 Uint16 g_downMod = 0;
 bool g_downQueued = false;  // false when the newest key-down had no virtual key
 bool g_shown = false;       // the program showed the window (and has not hidden it since)
-bool g_firstIconic = false; // the window is to be first mapped as an icon
-bool g_iconicHintLeft = false;  // and its hint still says so for a later map
 
 // SDL's own minimise, maximise and restore events do not say what the
 // window manager shows: an unmap (the program's own hide among them) comes
@@ -48,6 +46,8 @@ struct WmProperties {
     Atom wmState = 0;
 };
 WmProperties g_wm;
+bool g_firstIconic = false;     // the window is to be first mapped as an icon
+bool g_iconicHintLeft = false;  // and its hint still says so for a later map
 
 void FindWmProperties() {
     g_wm = WmProperties{};
