@@ -173,6 +173,8 @@ ErrCode WindowMoveSize(int main, uint32_t position, uint32_t size) {
     if (IsIconic(window) || IsZoomed(window)) ShowWindow(window, SW_RESTORE);
     RECT r{};
     GetWindowRect(window, &r);
+    // The frame that is the Linux window keeps the Linux window's place.
+    UserLinuxWindowRect(window, &r);
     if ((GetWindowLong(window, GWL_STYLE) & WS_CHILD) != 0) {
         POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
         MapWindowPoints(0, GetParent(window), corners, 2);

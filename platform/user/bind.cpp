@@ -313,6 +313,14 @@ void ResetBinding() {
 
 using namespace user;
 
+BOOL UserLinuxWindowRect(HWND hwnd, RECT* rect) {
+    if (hwnd == 0 || hwnd != BoundWindow() || rect == nullptr) {
+        return FALSE;
+    }
+    *rect = ScreenWindowPlacement();
+    return TRUE;
+}
+
 BOOL UserShowCaptionText(HWND hwnd, const char* text) {
     Window* w = W(hwnd);
     if (w == nullptr || !IsBound(w)) {

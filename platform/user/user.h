@@ -411,6 +411,10 @@ BOOL IsZoomed(HWND hwnd);
 // text shows as the Linux window's title instead, and TRUE is answered;
 // FALSE for every other window, whose caption the caller draws on.
 BOOL UserShowCaptionText(HWND hwnd, const char* text);
+// Where the window that is the Linux window stands on the Linux display
+// (its own rectangle is the whole desktop): TRUE with the rectangle for
+// that window, FALSE for every other.
+BOOL UserLinuxWindowRect(HWND hwnd, RECT* rect);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);  // answers whether it was disabled
 BOOL IsChild(HWND parent, HWND hwnd);

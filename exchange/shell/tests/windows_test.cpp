@@ -127,11 +127,12 @@ protected:
     static HWND ActiveSheet() {
         return static_cast<HWND>(LOWORD(SendMessage(AppMdiClientWindow(), WM_MDIGETACTIVE, 0, 0)));
     }
-    // A window's rectangle in its parent's client coordinates (the screen's
-    // for the frame).
+    // A window's rectangle in its parent's client coordinates (the Linux
+    // window's place on the display for the frame).
     static RECT Placed(HWND w) {
         RECT r{};
         GetWindowRect(w, &r);
+        UserLinuxWindowRect(w, &r);  // the frame: where the Linux window stands
         if ((GetWindowLong(w, GWL_STYLE) & WS_CHILD) != 0) {
             POINT p[2] = {{r.left, r.top}, {r.right, r.bottom}};
             MapWindowPoints(0, GetParent(w), p, 2);
