@@ -136,34 +136,16 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    // False when Xvfb cannot be started.
+    // False when Xvfb cannot be started. Servers that pick the first free
+    // number race each other for it when tests start together (the loser
+    // announces the number and ends), so this one asks for a number of its
+    // own, and the next when that one is taken.
     bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The server ends with the test, even one that crashed, and
-            // keeps nothing of the test's output open.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                   "800x600x24", static_cast<char*>(nullptr));
-            _exit(127);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            int number = 900 + static_cast<int>((static_cast<unsigned>(getpid()) * 7u + attempt * 131u) % 600u);
+            if (StartOn(number)) return true;
         }
-        close(fds[1]);
-        if (pid_ < 0) return false;
-        char buf[16] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n <= 0) return false;
-        display_ = ":" + std::string(buf, static_cast<size_t>(n));
-        while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
-        return true;
+        return false;
     }
     const std::string& Display() const { return display_; }
 
@@ -239,6 +221,44 @@ public:
     }
 
 private:
+    bool StartOn(int number) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::string display = ":" + std::to_string(number);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server ends with the test, even one that crashed, and
+            // keeps nothing of the test's output open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return false;
+        }
+        // The server writes its number once it takes clients; a number in
+        // use ends it before that.
+        char buf[16] = {};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (n <= 0) {
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return false;
+        }
+        display_ = display;
+        return true;
+    }
+
     // Keys a few milliseconds apart, as fingers press them: SDL takes a
     // release and a press of one moment for the key held down.
     void Press(unsigned key, bool down) {

@@ -65,6 +65,9 @@ private:
 struct WindowManagerSession : SessionSteps {
     WindowManagerDisplay x;
     unsigned long window = 0;
+    // The test ran, and passed, in a process of its own: it counts as
+    // passed here, and its body has nothing left to do.
+    bool elsewhere = false;
 
     void SetUp() override {
         std::string missing = WindowManagerDisplay::MissingTools();
@@ -72,7 +75,8 @@ struct WindowManagerSession : SessionSteps {
         bool passed = false;
         if (WindowManagerDisplay::RunInOwnProcess("CALCORA_XWM_OWN_PROCESS", &passed, true)) {
             ASSERT_TRUE(passed) << "the test in a process of its own failed";
-            GTEST_SKIP() << "passed in a process of its own";
+            elsewhere = true;
+            return;
         }
         std::string why = x.Start();
         ASSERT_EQ(why, "");
@@ -131,6 +135,7 @@ struct WindowManagerSession : SessionSteps {
 };
 
 TEST_F(WindowManagerSession, TheWindowHasTheFramesTitleAndIcon) {
+    if (elsewhere) return;
     char utf8[512];
     ScreenCp1252ToUtf8(Text(frame).c_str(), utf8, sizeof utf8);
     ASSERT_NE(utf8[0], 0);
@@ -148,6 +153,7 @@ TEST_F(WindowManagerSession, TheWindowHasTheFramesTitleAndIcon) {
 }
 
 TEST_F(WindowManagerSession, TheFrameTakesTheSizeTheWindowManagerGives) {
+    if (elsewhere) return;
     struct Size {
         int width, height;
     };
@@ -173,6 +179,7 @@ TEST_F(WindowManagerSession, TheFrameTakesTheSizeTheWindowManagerGives) {
 }
 
 TEST_F(WindowManagerSession, TheWindowManagersStatesAreTheFramesStates) {
+    if (elsewhere) return;
     Do("wmctrl -i -r " + Id() + " -b add,maximized_vert,maximized_horz");
     EXPECT_TRUE(main.RunUntil([&] { return IsZoomed(frame) != 0; }, 10000)) << "maximised";
     main.RunUntilIdle();
@@ -200,6 +207,7 @@ TEST_F(WindowManagerSession, TheWindowManagersStatesAreTheFramesStates) {
 }
 
 TEST_F(WindowManagerSession, TheWindowManagersCloseAsksToSaveAChangedFile) {
+    if (elsewhere) return;
     Entry("5");
     // Avbryt (Escape) keeps the program, its window and what was typed.
     BoxAnswer cancel("Escape", "xwm_close_question.png");
@@ -228,7 +236,7 @@ TEST(WindowManagerLauncher, TheLaunchersLoneBoxIsALinuxWindowOfItsOwnSize) {
     bool passed = false;
     if (WindowManagerDisplay::RunInOwnProcess("CALCORA_XWM_OWN_PROCESS", &passed, true)) {
         ASSERT_TRUE(passed) << "the test in a process of its own failed";
-        GTEST_SKIP() << "passed in a process of its own";
+        return;
     }
     WindowManagerDisplay x;
     ASSERT_EQ(x.Start(), "");
