@@ -433,6 +433,16 @@ void CopyCut(const std::string& text, LPSTR out, size_t size) {
     out[n] = '\0';
 }
 
+// Brings the keys up to date with REG.DAT and finds the full path of a
+// key and subkey: ERROR_SUCCESS, the file's fault, or the path's error.
+LONG Ready(State& s, HKEY key, LPCSTR subKey, std::string* path) {
+    Refresh(s);
+    if (s.fault != ERROR_SUCCESS) {
+        return s.fault;
+    }
+    return FullPath(s, key, subKey, path);
+}
+
 }  // namespace
 
 LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result) {
@@ -441,12 +451,8 @@ LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result) {
     }
     State& s = S();
     std::lock_guard<std::mutex> g(s.mu);
-    Refresh(s);
-    if (s.fault != ERROR_SUCCESS) {
-        return s.fault;
-    }
     std::string path;
-    LONG rc = FullPath(s, key, subKey, &path);
+    LONG rc = Ready(s, key, subKey, &path);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
@@ -463,12 +469,8 @@ LONG RegCreateKey(HKEY key, LPCSTR subKey, PHKEY result) {
     }
     State& s = S();
     std::lock_guard<std::mutex> g(s.mu);
-    Refresh(s);
-    if (s.fault != ERROR_SUCCESS) {
-        return s.fault;
-    }
     std::string path;
-    LONG rc = FullPath(s, key, subKey, &path);
+    LONG rc = Ready(s, key, subKey, &path);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
@@ -505,12 +507,8 @@ LONG RegCloseKey(HKEY key) {
 LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
     State& s = S();
     std::lock_guard<std::mutex> g(s.mu);
-    Refresh(s);
-    if (s.fault != ERROR_SUCCESS) {
-        return s.fault;
-    }
     std::string path;
-    LONG rc = FullPath(s, key, subKey, &path);
+    LONG rc = Ready(s, key, subKey, &path);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
@@ -548,12 +546,8 @@ LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size) {
     }
     State& s = S();
     std::lock_guard<std::mutex> g(s.mu);
-    Refresh(s);
-    if (s.fault != ERROR_SUCCESS) {
-        return s.fault;
-    }
     std::string path;
-    LONG rc = FullPath(s, key, subKey, &path);
+    LONG rc = Ready(s, key, subKey, &path);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
@@ -577,12 +571,8 @@ LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG* size) {
     }
     State& s = S();
     std::lock_guard<std::mutex> g(s.mu);
-    Refresh(s);
-    if (s.fault != ERROR_SUCCESS) {
-        return s.fault;
-    }
     std::string path;
-    LONG rc = FullPath(s, key, subKey, &path);
+    LONG rc = Ready(s, key, subKey, &path);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
