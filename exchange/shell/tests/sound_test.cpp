@@ -26,19 +26,11 @@
 #include "platform/screen/audio.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
+#include "testsupport/wav_file.h"
 
 namespace {
 
 std::string Folder() { return std::getenv("CALCORA_HOME"); }
-
-void Put16(std::string* s, uint32_t v) {
-    s->push_back(static_cast<char>(v & 0xFF));
-    s->push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string* s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
 
 // 0.25 s of 16-bit mono samples at 8000 Hz, none of whose bytes is silence.
 std::string Samples() {
@@ -47,23 +39,11 @@ std::string Samples() {
     return data;
 }
 
-// Writes a PCM WAV file of the samples under a Linux name; answers its path.
+// Writes a PCM WAV file of the samples (8000 Hz, 16-bit mono) under a
+// Linux name; answers its path.
 std::string WriteWav(const std::string& name, const std::string& data) {
-    std::string f = "RIFF";
-    Put32(&f, 36 + static_cast<uint32_t>(data.size()));
-    f += "WAVEfmt ";
-    Put32(&f, 16);
-    Put16(&f, 1);      // PCM
-    Put16(&f, 1);      // mono
-    Put32(&f, 8000);
-    Put32(&f, 16000);  // bytes a second
-    Put16(&f, 2);
-    Put16(&f, 16);
-    f += "data";
-    Put32(&f, static_cast<uint32_t>(data.size()));
-    f += data;
     std::string path = Folder() + "/" + name;
-    std::ofstream(path, std::ios::binary) << f;
+    testsupport::WriteFile(path, testsupport::WavBytes(8000, 1, 16, data));
     return path;
 }
 
@@ -77,10 +57,7 @@ std::string MacroName(const std::string& linuxPath) {
     return TmbcsFromHost(ansi.c_str(), internal, sizeof internal) == 1 ? internal : "";
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadAll;
 
 // The disk driver's file of what the device played.
 std::string UseDiskDriver() {
@@ -109,17 +86,7 @@ testing::AssertionResult Played(const std::string& played, const std::string& da
     return testing::AssertionSuccess();
 }
 
-// Runs the case in a child; its failures are printed there and fail here.
-void InChild(const std::function<void()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
+using testsupport::InChild;
 
 TEST(Sound, ASoundFilePlaysItsSamplesAndReturnsWhenPlayed) {
     struct Case {

@@ -18,38 +18,17 @@
 
 #include "platform/screen/audio.h"
 #include "platform/screen/screen.h"
+#include "testsupport/wav_file.h"
 
 namespace {
 
 std::string Folder() { return std::getenv("CALCORA_HOME"); }
 
-void Put16(std::string* s, uint32_t v) {
-    s->push_back(static_cast<char>(v & 0xFF));
-    s->push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string* s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
 // A PCM WAV file of the given data.
 std::string WriteWav(const std::string& name, uint32_t rate, uint16_t channels, uint16_t bits,
                      const std::string& data) {
-    std::string f = "RIFF";
-    Put32(&f, 36 + static_cast<uint32_t>(data.size()));
-    f += "WAVEfmt ";
-    Put32(&f, 16);
-    Put16(&f, 1);
-    Put16(&f, channels);
-    Put32(&f, rate);
-    Put32(&f, rate * channels * bits / 8);
-    Put16(&f, static_cast<uint16_t>(channels * bits / 8));
-    Put16(&f, bits);
-    f += "data";
-    Put32(&f, static_cast<uint32_t>(data.size()));
-    f += data;
     std::string path = Folder() + "/" + name;
-    std::ofstream(path, std::ios::binary) << f;
+    testsupport::WriteFile(path, testsupport::WavBytes(rate, channels, bits, data));
     return path;
 }
 
@@ -61,22 +40,8 @@ std::string Sound(size_t bytes) {
     return data;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the case in a child; its failures are printed there and fail here.
-void InChild(const std::function<void()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
+using testsupport::InChild;
+using testsupport::ReadAll;
 
 // Lets the device take what is queued and write its last buffer (bounded,
 // so a device that stops fails the case instead of hanging it).
