@@ -105,6 +105,14 @@ void HeadlessPressAltGrKey(uint16_t vk, uint8_t ch) {
     HeadlessPostKey(0x12, false);
 }
 
+void HeadlessPostFocusLostKeyUp(uint16_t vk) {
+    ScreenEvent e;
+    e.kind = ScreenEventKind::KeyUp;
+    e.vk = vk;
+    e.focusLost = true;
+    Post(e);
+}
+
 void HeadlessPostChar(uint8_t ch) {
     ScreenEvent e;
     e.kind = ScreenEventKind::Char;

@@ -39,6 +39,7 @@ struct ScreenEvent {
     uint8_t ch = 0;       // code-page-1252 character the key gives, 0 if none
     bool repeat = false;  // key held down
     bool altGr = false;   // ch is what the layout gives the key with AltGr (Right Alt) held
+    bool focusLost = false;  // a key-up because the window lost the keyboard, not a release
     int x = 0;            // desktop coordinates (mouse)
     int y = 0;
     uint8_t button = 0;   // ScreenButton

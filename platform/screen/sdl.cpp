@@ -27,6 +27,8 @@ SDL_Cursor* g_cursor = nullptr;
 SDL_Keycode g_downSym = 0;
 Uint16 g_downMod = 0;
 bool g_downQueued = false;  // false when the newest key-down had no virtual key
+// Another client took the keyboard since the newest key-down.
+bool g_keysTaken = false;
 bool g_shown = false;       // the program showed the window (and has not hidden it since)
 
 // SDL's own minimise, maximise and restore events do not say what the
@@ -87,6 +89,17 @@ bool ChangesWmState(const SDL_SysWMmsg* msg) {
         case UnmapNotify: return xe.xunmap.window == g_wm.window;
         default: return false;
     }
+}
+
+// Whether an X event says that another client (the window manager, for
+// Alt+Tab or Alt+Space) took the keyboard while keys were held: what SDL
+// then reports released was never released here.
+bool TakesKeyboard(const SDL_SysWMmsg* msg) {
+    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || g_wm.display == nullptr) {
+        return false;
+    }
+    const XEvent& xe = msg->msg.x11.event;
+    return xe.type == FocusOut && xe.xfocus.mode == NotifyGrab && xe.xfocus.window == g_wm.window;
 }
 
 ScreenWindowState WmState() {
@@ -240,6 +253,7 @@ void FindWmProperties() {}
 bool KnowsWmProperties() { return false; }
 void ForgetWmProperties() {}
 bool ChangesWmState(const SDL_SysWMmsg*) { return false; }
+bool TakesKeyboard(const SDL_SysWMmsg*) { return false; }
 ScreenWindowState WmState() { return ScreenWindowState::Normal; }
 bool AskWmState(ScreenWindowState) { return false; }
 bool ShowByX(bool) { return false; }
@@ -498,6 +512,7 @@ void Pump() {
                 break;
             case SDL_SYSWMEVENT:
                 stateMayChange = stateMayChange || ChangesWmState(ev.syswm.msg);
+                g_keysTaken = g_keysTaken || TakesKeyboard(ev.syswm.msg);
                 break;
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
@@ -543,6 +558,15 @@ void Pump() {
                     g_downSym = ev.key.keysym.sym;
                     g_downMod = ev.key.keysym.mod;
                     g_downQueued = true;
+                } else if (g_keysTaken || SDL_GetKeyboardFocus() != g_window) {
+                    // The keyboard was taken from the window while the key
+                    // was held (the window manager's Alt+Tab or Alt+Space,
+                    // or the window lost the focus): no key was released
+                    // here.
+                    e.focusLost = true;
+                }
+                if (ev.type == SDL_KEYDOWN) {
+                    g_keysTaken = false;
                 }
                 ScreenQueueEvent(e);
                 break;

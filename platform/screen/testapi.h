@@ -13,6 +13,9 @@ void HeadlessPostKey(uint16_t vk, bool down, uint8_t ch = 0, uint16_t scan = 0);
 // Down and up of one key.
 void HeadlessPressKey(uint16_t vk, uint8_t ch = 0);
 void HeadlessPostChar(uint8_t ch);
+// A held key let go because the Linux window lost the keyboard to the
+// window manager (Alt+Tab), not released by the user.
+void HeadlessPostFocusLostKeyUp(uint16_t vk);
 // AltGr+key as the Linux desktop brings it: Right Alt (VK_MENU) goes down,
 // the key gives the layout's character ch for AltGr, both come up.
 void HeadlessPressAltGrKey(uint16_t vk, uint8_t ch);

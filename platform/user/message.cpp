@@ -118,9 +118,10 @@ void KeyInput(const ScreenEvent& e) {
         msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
     }
     if (vk == VK_MENU) {
-        // An Alt that typed a character comes up as a plain key, so that
-        // no window takes its release for the menu bar's key.
-        if (!down && Kbd().altTyped) {
+        // An Alt that typed a character, or that the window manager took
+        // from us, comes up as a plain key, so that no window takes its
+        // release for the menu bar's key.
+        if (!down && (Kbd().altTyped || e.focusLost)) {
             msg = WM_KEYUP;
         }
         if (!wasDown || !down) {

@@ -141,7 +141,8 @@ TEST_F(MessageTest, KeysQueuedAheadKeepTheirOwnCharacters) {
 // A key the layout turns into a character with AltGr gives that character
 // as typed text: no key-down that a window would read as an Alt or Ctrl+Alt
 // command, no menu letter, and the Alt it used opens no menu when it comes
-// up. Right Alt with a key's own character stays an Alt key.
+// up. Right Alt with a key's own character stays an Alt key. An Alt the
+// window manager took for its own keys (Alt+Tab) opens no menu either.
 TEST_F(MessageTest, AltGrCharactersArriveAsTypedText) {
     HWND a = Top();
     UserRunUntilIdle();
@@ -179,6 +180,12 @@ TEST_F(MessageTest, AltGrCharactersArriveAsTypedText) {
              HeadlessPostKey(VK_MENU, false);
          },
          0, 0, true},
+        {"alt taken by the window manager (Alt+Tab)",
+         [] {
+             HeadlessPostKey(VK_MENU, true);
+             HeadlessPostFocusLostKeyUp(VK_MENU);
+         },
+         0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
