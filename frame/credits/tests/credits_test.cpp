@@ -103,9 +103,7 @@ void Text(uint16_t id, const std::vector<std::string>& lines, bool scrambled) {
 // The show the resource library carries (its script beside the show's
 // code), read as the resource compiler reads it: blocks of 16-bit words.
 bool LoadShippedShow() {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind("/tests/")) + "/show.rc";
-    std::ifstream in(path);
+    std::ifstream in(CALCORA_CREDITS_DIR "/show.rc");
     if (!in) return false;
     g_res.clear();
     std::string line;
