@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/testapi.h"
 #include "app/wiring.h"
+#include "display/views.h"
 #include "platform/kernel/system.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/testapi.h"
@@ -62,6 +63,25 @@ private:
 inline int FullStart() {
     static StartArguments start;
     return start.Start({});
+}
+
+// Runs the main loop until it is idle again (the start's idle hook ends it).
+inline void SettleMainLoop() {
+    AppLoopExit = 0;
+    AppMainLoop();
+}
+
+// A full start for a benchmark, the main loop ending whenever it is idle:
+// false, said on stderr, when the program directory lacks its libraries or
+// the start failed.
+inline bool BenchFullStart() {
+    if (!HaveProgramFiles()) {
+        std::fprintf(stderr, "the program directory lacks its libraries\n");
+        return false;
+    }
+    FullStartPrepare([](int) {}, [] { AppLoopExit = 1; });
+    ViewWindowsReset();
+    return FullStart() == 0;
 }
 
 inline void FullStartEnd() {

@@ -24,21 +24,12 @@ namespace {
 constexpr int kColumns = 60;  // more than 1920 pixels of columns
 constexpr int kRows = 120;    // more than 1080 pixels of rows
 
-void Settle() {
-    AppLoopExit = 0;
-    AppMainLoop();
-}
+void Settle() { testsupport::SettleMainLoop(); }
 
 // A full start with the frame filling the desktop and every cell of the
 // sheet's visible area holding a number.
 bool StartFilled() {
-    if (!testsupport::HaveProgramFiles()) {
-        std::fprintf(stderr, "the program directory lacks its libraries\n");
-        return false;
-    }
-    testsupport::FullStartPrepare([](int) {}, [] { AppLoopExit = 1; });
-    ViewWindowsReset();
-    if (testsupport::FullStart() != 0) return false;
+    if (!testsupport::BenchFullStart()) return false;
     HWND frame = AppFrameWindow();
     if (frame == 0) return false;
     ShowWindow(frame, SW_SHOWMAXIMIZED);

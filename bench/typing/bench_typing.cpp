@@ -26,10 +26,7 @@ namespace {
 constexpr int kColumns = 250;
 constexpr int kRows = 400;   // 250 x 400 = 100,000 cells
 
-void Settle() {
-    AppLoopExit = 0;
-    AppMainLoop();
-}
+void Settle() { testsupport::SettleMainLoop(); }
 
 void Type(uint16_t vk, uint8_t ch = 0) {
     HeadlessPressKey(vk, ch);
@@ -39,13 +36,7 @@ void Type(uint16_t vk, uint8_t ch = 0) {
 // A full start with every cell of A1..IP400 holding a number, the pointer
 // on B2.
 bool StartFilled() {
-    if (!testsupport::HaveProgramFiles()) {
-        std::fprintf(stderr, "the program directory lacks its libraries\n");
-        return false;
-    }
-    testsupport::FullStartPrepare([](int) {}, [] { AppLoopExit = 1; });
-    ViewWindowsReset();
-    if (testsupport::FullStart() != 0) return false;
+    if (!testsupport::BenchFullStart()) return false;
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c)
             if (CellStoreNumberValue(AddrMake(c, r, 0), (r + 1) * 1000.25L + c) != 0) return false;
