@@ -22,7 +22,7 @@ void CopyFace(char* out, const char* in) {
 // ---- measuring, and the font of a cell ----
 
 int FmtFontMeasure(FmtFontMeasureRequest* request) {
-    FmtLayer* layer = FmtLayerCurrent();
+    FmtLayerRecord* layer = FmtLayerCurrent();
     if (request == nullptr || layer == nullptr) return 0;
     int n = request->fontId;
     const FmtFontDesc* d = nullptr;
@@ -85,7 +85,7 @@ uint16_t StyleFontId(int sheet, int row, int column) {
 }  // namespace
 
 uint16_t CellFontFlags(int column, int row) {
-    FmtLayer* layer = FmtLayerCurrent();
+    FmtLayerRecord* layer = FmtLayerCurrent();
     int sheet = FmtCurrentSheet();
     if (layer == nullptr || sheet < 0) return 0;
     if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn) return 0;
@@ -101,7 +101,7 @@ int CellFontMetric(CellAddr cell, int selector) {
     if (cell == kAddrNone) return 0;
     int sheet = AddrSheet(cell);
     FileId file = FileOfSheet(sheet);
-    FmtLayer* layer = file >= 0 ? FmtLayerOfFile(file) : nullptr;
+    FmtLayerRecord* layer = file >= 0 ? FmtLayerOfFile(file) : nullptr;
     if (layer == nullptr) return 0;
     const FmtFontDesc* d = FmtFontEntryOf(layer, StyleFontId(sheet, AddrRow(cell), AddrColumn(cell)));
     if (d == nullptr) return 0;
@@ -141,7 +141,7 @@ HFONT MakeFont(const FmtFontDesc& d, bool bold, bool italic, int angle, int pixe
 }  // namespace
 
 HFONT FmtFontRealise(int fontId, int style, int angle, int pixelsPer100Points) {
-    FmtLayer* layer = FmtLayerCurrent();
+    FmtLayerRecord* layer = FmtLayerCurrent();
     if (layer == nullptr || fontId < 0) return 0;
     const FmtFontDesc* d = nullptr;
     bool bold = (style & 1) != 0, italic = (style & 2) != 0;

@@ -57,7 +57,7 @@ protected:
         EndUndo();
     }
 
-    FmtLayer* layer_ = nullptr;
+    FmtLayerRecord* layer_ = nullptr;
     FileId second_ = -1;
 };
 

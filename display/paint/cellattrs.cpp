@@ -106,7 +106,7 @@ void CellDisplayFromStyle(const uint8_t* s, CellDisplay* out) {
 }
 
 uint32_t CellAttrWord(const uint8_t* s) {
-    FmtLayer* layer = FmtLayerCurrent();
+    FmtLayerRecord* layer = FmtLayerCurrent();
     if (layer == nullptr || FmtFontCapacity(layer) <= 0) return 0;
     uint16_t w0 = Word(s, 0);
     int code = w0 & 0x0FFF;

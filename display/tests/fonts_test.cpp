@@ -97,7 +97,7 @@ TEST_F(FontsTest, CellFontFlagsComeFromBuiltinNumbersOrTheTable) {
 TEST_F(FontsTest, CellFontMetricReadsTheFontOfTheCellsFile) {
     FmtFontDesc d = FontDesc(18);
     d.orientationCode = static_cast<uint8_t>((4 << 5) | (3 << 2) | 3);
-    FmtLayer* second = FmtLayerOfFile(second_);
+    FmtLayerRecord* second = FmtLayerOfFile(second_);
     ASSERT_EQ(FmtFontSetAt(second, 40, &d), 40);
     ASSERT_NO_FATAL_FAILURE(SetCellFont(0, 0, 2, 40));
     CellAddr cell = AddrMake(0, 0, 2);

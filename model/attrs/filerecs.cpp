@@ -43,7 +43,7 @@ struct Combine {
     StylePool* pool = nullptr;
     // The source's fonts: its style records name fonts by the source's own
     // numbers, which mean other fonts (or nothing) in the target.
-    FmtLayer* fonts = nullptr;
+    FmtLayerRecord* fonts = nullptr;
     // Source font number -> target font number, by target file, so that a
     // large combine searches the target's table once per font.
     std::map<uint32_t, uint16_t> fontMap;
@@ -281,7 +281,7 @@ ErrCode ReadFont(const uint8_t* d, uint16_t len) {
         fonts.push_back(f);
     }
     // The file's font table takes it at its number.
-    if (FmtLayer* layer = FmtLayerOfFile(g_load.file)) {
+    if (FmtLayerRecord* layer = FmtLayerOfFile(g_load.file)) {
         FmtFontDesc desc = FontFromRecord(d + 4, f.face.c_str());
         if (FmtFontSetAt(layer, index, &desc) < 0) return kErrMemFull;
     }
@@ -543,7 +543,7 @@ ErrCode CombineFontTranslate(int targetSheet, uint8_t* rec) {
         StyleFontIdSet(rec, known->second);
         return kErrOk;
     }
-    FmtLayer* target = file >= 0 ? FmtLayerOfFile(file) : nullptr;
+    FmtLayerRecord* target = file >= 0 ? FmtLayerOfFile(file) : nullptr;
     if (target == nullptr) return kErrMemFull;
     int n = 0;
     if (ErrCode e = FmtFontCopy(g_combine.fonts, id, target, &n)) return e;
@@ -592,7 +592,7 @@ ErrCode RowFormatBytesSet(uint32_t address, const uint8_t* bytes, int n) {
 
 ErrCode WsAttrRecordsWrite(int file, bool keepStyles, WsRecordWriter writer, void* ctx) {
     if (keepStyles) {
-        FmtLayer* layer = FmtLayerOfFile(file);
+        FmtLayerRecord* layer = FmtLayerOfFile(file);
         StylePool* pool = FileStylePool(file);
         // Marks: the style records and fonts the cells use.
         if (layer && FileFontLayerSelect(file)) FmtFontMarksClear();

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "core/files/openfiles.h"
+#include "model/attrs/layer.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
 
 constexpr int kSlotsStep = 64;
-constexpr int kRealFontMax = 32;
-constexpr int kNumberedWords = 32;
 constexpr uint8_t kMarkBit = 0x80;
 
 // Default fonts of a new table, in the order of the numbered fonts 1-8.
@@ -25,24 +24,7 @@ constexpr uint8_t kDefaultFamilies[8] = {0, 0, 0, 1, 1, 1, 1, 3};
 // The face each family code stands for when a description names none.
 constexpr const char* kFamilyFaces[4] = {"Arial", "Times New Roman", "Courier New", "Symbol"};
 
-struct FontSlot {
-    FmtFontDesc* desc = nullptr;
-    uint8_t mark = 0;   // bit 7 the mark, bits 0-6 the hash
-};
-
 }  // namespace
-
-struct FmtLayer {
-    int file = -1;
-    std::unique_ptr<FontSlot[]> slots;
-    uint16_t capacity = 0;
-    uint16_t numbered[kNumberedWords] = {};
-    // Descriptions live as long as the layer's table: slots only point at
-    // them, so aliases never free a block twice.
-    std::vector<std::unique_ptr<FmtFontDesc>> owned;
-    RealFontEntry* real[kRealFontMax] = {};
-    uint16_t realCount = 0;
-};
 
 namespace {
 
@@ -54,7 +36,7 @@ struct SaveFaceRecord {
 };
 
 struct State {
-    FmtLayer* current = nullptr;
+    FmtLayerRecord* current = nullptr;
     int currentSheet = -1;
     std::unique_ptr<SaveFaceRecord[]> saveFaces;
     uint16_t saveFaceCount = 0;
@@ -68,11 +50,11 @@ State& S() {
     return *s;
 }
 
-bool SlotInRange(const FmtLayer* layer, int n) {
+bool SlotInRange(const FmtLayerRecord* layer, int n) {
     return layer != nullptr && layer->slots != nullptr && n >= 0 && n < layer->capacity;
 }
 
-FmtFontDesc* NewDesc(FmtLayer* layer) {
+FmtFontDesc* NewDesc(FmtLayerRecord* layer) {
     std::unique_ptr<FmtFontDesc> d(new (std::nothrow) FmtFontDesc);
     if (!d) return nullptr;
     FmtFontDesc* raw = d.get();
@@ -87,12 +69,12 @@ int VariantBits(const FmtFontDesc* d) {
     return (IsBold(d) ? kFontBoldBit : 0) | (IsItalic(d) ? kFontItalicBit : 0);
 }
 
-void CopyToVariants(FmtLayer* layer, int base) {
+void CopyToVariants(FmtLayerRecord* layer, int base) {
     for (int v = base + 8; v < kFontBuiltinCount; v += 8) layer->slots[v] = layer->slots[base];
 }
 
 // True when a slot outside the variant group of `n` points at the block.
-bool BlockSharedOutside(const FmtLayer* layer, int n, const FmtFontDesc* block) {
+bool BlockSharedOutside(const FmtLayerRecord* layer, int n, const FmtFontDesc* block) {
     for (int i = 0; i < layer->capacity; ++i) {
         bool sameGroup = n < kFontBuiltinCount ? (i < kFontBuiltinCount && (i & 7) == (n & 7)) : i == n;
         if (!sameGroup && layer->slots[i].desc == block) return true;
@@ -106,7 +88,7 @@ void DeleteRealFont(RealFontEntry* e) {
     delete e;
 }
 
-void InvalidateIn(FmtLayer* layer, uint16_t fontId) {
+void InvalidateIn(FmtLayerRecord* layer, uint16_t fontId) {
     if (layer == nullptr) return;
     for (RealFontEntry* e : layer->real) {
         if (e == nullptr || e->fontId != fontId) continue;
@@ -135,7 +117,7 @@ void CopyFace(char* out, const char* in) {
 
 // Stores a description into slot n (found free or reused) and builds the
 // result number; -1 when memory fails.
-int StoreAt(FmtLayer* layer, int n, const FmtFontDesc* d, uint8_t key) {
+int StoreAt(FmtLayerRecord* layer, int n, const FmtFontDesc* d, uint8_t key) {
     int slot = n < kFontBuiltinCount ? (n & 7) : n;
     FmtFontDesc* block = layer->slots[slot].desc;
     // A block another font number shares (the first default font's copy at
@@ -155,12 +137,12 @@ int StoreAt(FmtLayer* layer, int n, const FmtFontDesc* d, uint8_t key) {
     return slot;
 }
 
-int FindIn(FmtLayer* layer, const FmtFontDesc* d, int flag) {
+int FindIn(FmtLayerRecord* layer, const FmtFontDesc* d, int flag) {
     if (layer == nullptr || d == nullptr || layer->slots == nullptr) return -1;
     uint8_t key = static_cast<uint8_t>(FmtFontHash(d) | kMarkBit);
     int firstFree = -1;
     for (int n = flag == 1 ? 0 : kFontBuiltinCount; n < layer->capacity; ++n) {
-        const FontSlot& s = layer->slots[n];
+        const FmtFontSlot& s = layer->slots[n];
         if (s.desc == nullptr) {
             if (firstFree < 0) firstFree = n;
             continue;
@@ -180,7 +162,7 @@ int FindIn(FmtLayer* layer, const FmtFontDesc* d, int flag) {
     return result;
 }
 
-void FreeTable(FmtLayer* layer) {
+void FreeTable(FmtLayerRecord* layer) {
     layer->slots.reset();
     layer->capacity = 0;
     layer->owned.clear();
@@ -194,7 +176,7 @@ namespace {
 
 // The release of a layer with its file's record.
 void LayerRelease(void* data) {
-    auto* layer = static_cast<FmtLayer*>(data);
+    auto* layer = static_cast<FmtLayerRecord*>(data);
     auto& s = S();
     if (s.current == layer) {
         s.current = nullptr;
@@ -207,11 +189,11 @@ void LayerRelease(void* data) {
 
 }  // namespace
 
-FmtLayer* FmtLayerOfFile(int file) {
+FmtLayerRecord* FmtLayerOfFile(int file) {
     if (file < 0 || file > INT16_MAX || !FileIsOpenNumber(static_cast<FileId>(file))) return nullptr;
     FileId n = static_cast<FileId>(file);
-    if (void* kept = FileExtGet(n, kFileExtFontLayer)) return static_cast<FmtLayer*>(kept);
-    std::unique_ptr<FmtLayer> layer(new (std::nothrow) FmtLayer);
+    if (void* kept = FileExtGet(n, kFileExtFontLayer)) return static_cast<FmtLayerRecord*>(kept);
+    std::unique_ptr<FmtLayerRecord> layer(new (std::nothrow) FmtLayerRecord);
     if (!layer) return nullptr;
     layer->file = file;
     if (FmtLayerFontsInit(layer.get()) != 0) {
@@ -219,7 +201,7 @@ FmtLayer* FmtLayerOfFile(int file) {
         return nullptr;
     }
     FileExtReleaseSet(kFileExtFontLayer, LayerRelease);
-    FmtLayer* raw = layer.release();
+    FmtLayerRecord* raw = layer.release();
     FileExtSet(n, kFileExtFontLayer, raw);
     return raw;
 }
@@ -240,8 +222,8 @@ void FmtLayersFreeAll() {
     s.currentSheet = -1;
 }
 
-FmtLayer* FmtLayerNewDetached() {
-    std::unique_ptr<FmtLayer> layer(new (std::nothrow) FmtLayer);
+FmtLayerRecord* FmtLayerNewDetached() {
+    std::unique_ptr<FmtLayerRecord> layer(new (std::nothrow) FmtLayerRecord);
     if (!layer) return nullptr;
     if (FmtLayerFontsInit(layer.get()) != 0) {
         RealFontListFree(layer.get());
@@ -251,20 +233,20 @@ FmtLayer* FmtLayerNewDetached() {
     return layer.release();
 }
 
-void FmtLayerDeleteDetached(FmtLayer* layer) {
+void FmtLayerDeleteDetached(FmtLayerRecord* layer) {
     // A file's layer goes with its open-file record, never from here.
     if (layer == nullptr || layer->file >= 0) return;
     LayerRelease(layer);
 }
 
-FmtLayer* FmtLayerCurrent() { return S().current; }
+FmtLayerRecord* FmtLayerCurrent() { return S().current; }
 
 int FmtSheetSelect(int sheet) {
     auto& s = S();
-    FmtLayer* before = s.current;
+    FmtLayerRecord* before = s.current;
     int beforeSheet = s.currentSheet;
     FileId file = (sheet >= 0 && sheet <= kMaxSheet) ? FileOfSheet(sheet) : static_cast<FileId>(-1);
-    FmtLayer* layer = file >= 0 ? FmtLayerOfFile(file) : nullptr;
+    FmtLayerRecord* layer = file >= 0 ? FmtLayerOfFile(file) : nullptr;
     s.current = layer;
     s.currentSheet = layer != nullptr ? sheet : -1;
     return (s.currentSheet != beforeSheet || s.current != before) ? 1 : 0;
@@ -284,7 +266,7 @@ uint8_t FmtFontHash(const FmtFontDesc* d) {
 
 int FmtFontFind(const FmtFontDesc* d, int flag) { return FindIn(S().current, d, flag); }
 
-int FmtFontSetAt(FmtLayer* layer, int n, const FmtFontDesc* d) {
+int FmtFontSetAt(FmtLayerRecord* layer, int n, const FmtFontDesc* d) {
     if (n < 0 || layer == nullptr || d == nullptr || layer->slots == nullptr) return -1;
     if (n >= layer->capacity && FmtFontTableGrow(layer, n) < 0) return -1;
     uint8_t key = static_cast<uint8_t>(FmtFontHash(d) | kMarkBit);
@@ -296,7 +278,7 @@ int FmtFontSetAt(FmtLayer* layer, int n, const FmtFontDesc* d) {
 
 int FmtFontSet(int n, const FmtFontDesc* d) { return FmtFontSetAt(S().current, n, d); }
 
-ErrCode FmtFontCopy(FmtLayer* source, int n, FmtLayer* target, int* outIndex) {
+ErrCode FmtFontCopy(FmtLayerRecord* source, int n, FmtLayerRecord* target, int* outIndex) {
     if (source == nullptr || target == nullptr) return kErrFontLayerMissing;
     const FmtFontDesc* from = FmtFontEntryOf(source, n);
     // A number that names no font in the source has nothing to copy.
@@ -314,7 +296,7 @@ ErrCode FmtFontCopy(FmtLayer* source, int n, FmtLayer* target, int* outIndex) {
     return kErrOk;
 }
 
-FmtFontDesc* FmtFontEntryOf(FmtLayer* layer, int n) {
+FmtFontDesc* FmtFontEntryOf(FmtLayerRecord* layer, int n) {
     if (!SlotInRange(layer, n)) return nullptr;
     return layer->slots[n].desc;
 }
@@ -353,25 +335,25 @@ void FmtFontSetFamily(int n, int v) {
 }
 
 void FmtFontRehash(int n) {
-    FmtLayer* layer = S().current;
+    FmtLayerRecord* layer = S().current;
     if (!SlotInRange(layer, n) || layer->slots[n].desc == nullptr) return;
-    FontSlot& s = layer->slots[n];
+    FmtFontSlot& s = layer->slots[n];
     s.mark = static_cast<uint8_t>((s.mark & kMarkBit) | FmtFontHash(s.desc));
     if (n < 8) CopyToVariants(layer, n);
 }
 
 void FmtFontMarkUsed(int n) {
-    FmtLayer* layer = S().current;
+    FmtLayerRecord* layer = S().current;
     if (SlotInRange(layer, n)) layer->slots[n].mark |= kMarkBit;
 }
 
 void FmtFontMarksClear() {
-    FmtLayer* layer = S().current;
+    FmtLayerRecord* layer = S().current;
     if (layer == nullptr || layer->slots == nullptr) return;
     for (int i = 0; i < layer->capacity; ++i) layer->slots[i].mark &= static_cast<uint8_t>(~kMarkBit);
 }
 
-int FmtFontNextMarked(FmtLayer* layer, int n) {
+int FmtFontNextMarked(FmtLayerRecord* layer, int n) {
     if (layer == nullptr || layer->slots == nullptr) return -1;
     for (int i = n < -1 ? 0 : n + 1; i < layer->capacity; ++i) {
         if (layer->slots[i].mark & kMarkBit) return i;
@@ -379,17 +361,17 @@ int FmtFontNextMarked(FmtLayer* layer, int n) {
     return -1;
 }
 
-void FmtFontDefaultAlias(FmtLayer* layer, int n) {
+void FmtFontDefaultAlias(FmtLayerRecord* layer, int n) {
     if (!SlotInRange(layer, n) || layer->slots[n].desc == nullptr) return;
-    FontSlot from = layer->slots[n];
+    FmtFontSlot from = layer->slots[n];
     for (int v = 0; v < kFontBuiltinCount; v += 8) layer->slots[v] = from;
 }
 
-int FmtFontTableGrow(FmtLayer* layer, int wanted) {
+int FmtFontTableGrow(FmtLayerRecord* layer, int wanted) {
     if (layer == nullptr || wanted < 0 || wanted >= kFontTableMax) return -1;
     int capacity = ((wanted + kSlotsStep) / kSlotsStep) * kSlotsStep;
     if (capacity > kFontTableMax) return -1;
-    std::unique_ptr<FontSlot[]> bigger(new (std::nothrow) FontSlot[capacity]);
+    std::unique_ptr<FmtFontSlot[]> bigger(new (std::nothrow) FmtFontSlot[capacity]);
     if (!bigger) return -1;
     int keep = layer->capacity < capacity ? layer->capacity : capacity;
     for (int i = 0; i < keep && layer->slots; ++i) bigger[i] = layer->slots[i];
@@ -398,17 +380,17 @@ int FmtFontTableGrow(FmtLayer* layer, int wanted) {
     return capacity;
 }
 
-int FmtFontCapacity(FmtLayer* layer) { return layer != nullptr && layer->slots ? layer->capacity : 0; }
+int FmtFontCapacity(FmtLayerRecord* layer) { return layer != nullptr && layer->slots ? layer->capacity : 0; }
 
-int FmtNumberedFont(FmtLayer* layer, int index) {
+int FmtNumberedFont(FmtLayerRecord* layer, int index) {
     if (layer == nullptr || index < 0 || index >= 8 || layer->numbered[index] == 0xFFFF) return -1;
     return layer->numbered[index];
 }
 
-int FmtFontTableCreate(FmtLayer* layer) {
+int FmtFontTableCreate(FmtLayerRecord* layer) {
     if (layer == nullptr) return 0;
     FreeTable(layer);
-    layer->slots.reset(new (std::nothrow) FontSlot[kSlotsStep]);
+    layer->slots.reset(new (std::nothrow) FmtFontSlot[kSlotsStep]);
     if (!layer->slots) return 0;
     layer->capacity = kSlotsStep;
     for (uint16_t& w : layer->numbered) w = 0xFFFF;
@@ -424,7 +406,7 @@ int FmtFontTableCreate(FmtLayer* layer) {
     return 1;
 }
 
-int FmtLayerFontsInit(FmtLayer* layer) {
+int FmtLayerFontsInit(FmtLayerRecord* layer) {
     if (layer == nullptr) return -1;
     // A fresh layer has no realised fonts; a layer set up again gives its
     // old ones back rather than forgetting them.
@@ -432,7 +414,7 @@ int FmtLayerFontsInit(FmtLayer* layer) {
     return FmtFontTableCreate(layer) ? 0 : -1;
 }
 
-void FmtLayerFontsFree(FmtLayer* layer) {
+void FmtLayerFontsFree(FmtLayerRecord* layer) {
     if (layer == nullptr || !layer->slots) return;
     FreeTable(layer);
 }
@@ -483,7 +465,7 @@ const char* FmtFontEffectiveFace(const FmtFontDesc* d) {
 
 RealFontEntry* RealFontFind(uint16_t fontId, uint8_t attributes, int16_t escapement, int16_t orientation,
                             int16_t height, uint8_t deviceKind, const char* face) {
-    FmtLayer* layer = S().current;
+    FmtLayerRecord* layer = S().current;
     if (layer == nullptr) return nullptr;
     bool byFace = fontId == 0 || fontId == 8 || fontId == 16 || fontId == 24;
     const char* wantFace = face != nullptr ? face : "";
@@ -504,7 +486,7 @@ RealFontEntry* RealFontFind(uint16_t fontId, uint8_t attributes, int16_t escapem
 
 int RealFontAdd(RealFontEntry* entry) {
     if (entry == nullptr) return 0;
-    FmtLayer* layer = S().current;
+    FmtLayerRecord* layer = S().current;
     if (layer == nullptr) {
         // Nowhere to keep it: it is given back at once.
         DeleteRealFont(entry);
@@ -524,13 +506,13 @@ void RealFontInvalidate(uint16_t fontId) { InvalidateIn(S().current, fontId); }
 
 void RealFontInvalidateDefault() { RealFontInvalidate(0); }
 
-void RealFontListReset(FmtLayer* layer) {
+void RealFontListReset(FmtLayerRecord* layer) {
     if (layer == nullptr) return;
     for (RealFontEntry*& e : layer->real) e = nullptr;
     layer->realCount = 0;
 }
 
-void RealFontListFree(FmtLayer* layer) {
+void RealFontListFree(FmtLayerRecord* layer) {
     if (layer == nullptr) return;
     for (RealFontEntry*& e : layer->real) {
         DeleteRealFont(e);
@@ -542,7 +524,7 @@ void RealFontListFree(FmtLayer* layer) {
 // ---- the eight save faces ----
 
 int SaveFaceTableBuild() {
-    FmtLayer* layer = S().current;
+    FmtLayerRecord* layer = S().current;
     auto& s = S();
     if (layer == nullptr || !layer->slots) return 0;
     if (!s.saveFaces) {

@@ -62,21 +62,21 @@ struct RealFontEntry {
     char face[32] = {};
 };
 
-struct FmtLayer;
+struct FmtLayerRecord;
 
 // ---- layers ----
 // The format layer of an open file, made on first use (null when the file
 // is not open or memory fails); freed with the file.
-FmtLayer* FmtLayerOfFile(int file);
+FmtLayerRecord* FmtLayerOfFile(int file);
 void FmtLayerFree(int file);
 void FmtLayersFreeAll();
 // A layer that belongs to no file (the fonts of a file being combined into
 // another): its default table is built, and it lives until
 // FmtLayerDeleteDetached. Null when memory fails. Deleting the current layer
 // leaves no current layer; a file's layer is never deleted this way.
-FmtLayer* FmtLayerNewDetached();
-void FmtLayerDeleteDetached(FmtLayer* layer);
-FmtLayer* FmtLayerCurrent();
+FmtLayerRecord* FmtLayerNewDetached();
+void FmtLayerDeleteDetached(FmtLayerRecord* layer);
+FmtLayerRecord* FmtLayerCurrent();
 // Makes the sheet's file's layer the current layer; answers 1 when the
 // current format-layer sheet changed. A sheet no file holds leaves no
 // current layer.
@@ -89,14 +89,14 @@ uint8_t FmtFontHash(const FmtFontDesc* d);
 // flag 1), adding it when absent; built-in numbers carry the bold and
 // italic bits. -1 without layer or when the table cannot grow.
 int FmtFontFind(const FmtFontDesc* d, int flag);
-int FmtFontSetAt(FmtLayer* layer, int n, const FmtFontDesc* d);
+int FmtFontSetAt(FmtLayerRecord* layer, int n, const FmtFontDesc* d);
 int FmtFontSet(int n, const FmtFontDesc* d);
 // Copies slot n of one layer into another (found or added there, marked).
 // 9587 when a layer is missing or slot n holds no font; 9586 when the
 // target table is full, 9218 when memory fails.
-ErrCode FmtFontCopy(FmtLayer* source, int n, FmtLayer* target, int* outIndex);
+ErrCode FmtFontCopy(FmtLayerRecord* source, int n, FmtLayerRecord* target, int* outIndex);
 FmtFontDesc* FmtFontEntry(int n);
-FmtFontDesc* FmtFontEntryOf(FmtLayer* layer, int n);
+FmtFontDesc* FmtFontEntryOf(FmtLayerRecord* layer, int n);
 int FmtFontSize(int n);
 int FmtFontSize2(int n);
 int FmtFontFamily(int n);
@@ -107,15 +107,15 @@ void FmtFontSetFamily(int n, int v);
 void FmtFontRehash(int n);
 void FmtFontMarkUsed(int n);
 void FmtFontMarksClear();
-int FmtFontNextMarked(FmtLayer* layer, int n);
-void FmtFontDefaultAlias(FmtLayer* layer, int n);
-int FmtFontTableCreate(FmtLayer* layer);
-int FmtFontTableGrow(FmtLayer* layer, int wanted);
-int FmtFontCapacity(FmtLayer* layer);
+int FmtFontNextMarked(FmtLayerRecord* layer, int n);
+void FmtFontDefaultAlias(FmtLayerRecord* layer, int n);
+int FmtFontTableCreate(FmtLayerRecord* layer);
+int FmtFontTableGrow(FmtLayerRecord* layer, int wanted);
+int FmtFontCapacity(FmtLayerRecord* layer);
 // Slot index of the numbered font 1-8 (index 0-7); -1 when not set.
-int FmtNumberedFont(FmtLayer* layer, int index);
-int FmtLayerFontsInit(FmtLayer* layer);
-void FmtLayerFontsFree(FmtLayer* layer);
+int FmtNumberedFont(FmtLayerRecord* layer, int index);
+int FmtLayerFontsInit(FmtLayerRecord* layer);
+void FmtLayerFontsFree(FmtLayerRecord* layer);
 int FmtFontForSize(int size, int bold, uint8_t colour);
 int FmtFontBold12();
 void FmtFontDescSans(FmtFontDesc* d);
@@ -135,8 +135,8 @@ RealFontEntry* RealFontFind(uint16_t fontId, uint8_t attributes, int16_t escapem
 int RealFontAdd(RealFontEntry* entry);
 void RealFontInvalidate(uint16_t fontId);
 void RealFontInvalidateDefault();
-void RealFontListReset(FmtLayer* layer);
-void RealFontListFree(FmtLayer* layer);
+void RealFontListReset(FmtLayerRecord* layer);
+void RealFontListFree(FmtLayerRecord* layer);
 
 // ---- the eight faces of the classic companion format ----
 int SaveFaceTableBuild();

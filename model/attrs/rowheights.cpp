@@ -62,8 +62,8 @@ ErrCode CarryStyle(int fromSheet, int toSheet, AttrWord* w) {
     // back to the sheet's default font.
     uint16_t font = StyleFontId(rec);
     if (font >= kFontBuiltinCount) {
-        FmtLayer* from = FmtLayerOfFile(FileOfSheet(fromSheet));
-        FmtLayer* to = FmtLayerOfFile(FileOfSheet(toSheet));
+        FmtLayerRecord* from = FmtLayerOfFile(FileOfSheet(fromSheet));
+        FmtLayerRecord* to = FmtLayerOfFile(FileOfSheet(toSheet));
         if (from == nullptr || FmtFontEntryOf(from, font) == nullptr) {
             StyleFontIdSet(rec, 0);
         } else {

@@ -407,7 +407,7 @@ TEST_F(FileRecsTest, CombiningCopiesWordsAndStylesIntoTheTarget) {
 TEST_F(FileRecsTest, CombinedStylesNameTheSourcesFontsInTheTarget) {
     // The target: font 40 is a 9-point serif; an 18-point bold Arial was
     // read from the target's own file at 45.
-    FmtLayer* target = FmtLayerOfFile(0);
+    FmtLayerRecord* target = FmtLayerOfFile(0);
     ASSERT_NE(target, nullptr);
     FmtFontDesc serif9;
     serif9.size = serif9.lineSize = 9;

@@ -32,7 +32,7 @@ FmtFontDesc DefaultDesc(int n) {
 // the current format-layer sheet.
 class FontTableTest : public testsupport::FontTableFixture {
 protected:
-    static bool Marked(FmtLayer* layer, int n) { return FmtFontNextMarked(layer, n - 1) == n; }
+    static bool Marked(FmtLayerRecord* layer, int n) { return FmtFontNextMarked(layer, n - 1) == n; }
 
     void SetCellFont(int column, int row, int sheet, uint16_t fontId) {
         uint8_t rec[kStyleRecordSize] = {};
@@ -74,7 +74,7 @@ TEST_F(FontTableTest, LayersFollowTheSelectedSheetsFile) {
     EXPECT_EQ(FmtSheetSelect(1), 1);   // same file, other sheet
     EXPECT_EQ(FmtLayerCurrent(), layer_);
     EXPECT_EQ(FmtSheetSelect(2), 1);
-    FmtLayer* other = FmtLayerCurrent();
+    FmtLayerRecord* other = FmtLayerCurrent();
     EXPECT_NE(other, nullptr);
     EXPECT_NE(other, layer_);
     EXPECT_EQ(FmtLayerOfFile(second_), other);
@@ -227,7 +227,7 @@ TEST_F(FontTableTest, TableGrowsBy64UpTo4096Slots) {
     EXPECT_EQ(FmtFontSetAt(layer_, kFontTableMax, &more), -1);
     EXPECT_EQ(FmtFontTableGrow(layer_, kFontTableMax), -1);
     // Copying into the full table reports a full table.
-    FmtLayer* other = FmtLayerOfFile(second_);
+    FmtLayerRecord* other = FmtLayerOfFile(second_);
     FmtFontDesc fresh = FontDesc(9001);
     ASSERT_EQ(FmtFontSetAt(other, 40, &fresh), 40);
     int out = -1;
@@ -243,7 +243,7 @@ TEST_F(FontTableTest, SetAtBeyondTheTableGrowsIt) {
 }
 
 TEST_F(FontTableTest, CopyFindsOrAddsInTheTargetLayer) {
-    FmtLayer* target = FmtLayerOfFile(second_);
+    FmtLayerRecord* target = FmtLayerOfFile(second_);
     ASSERT_NE(target, nullptr);
     FmtFontDesc d = FontDesc(9, 2, "Courier New");
     ASSERT_EQ(FmtFontFind(&d, 0), 33);
@@ -460,7 +460,7 @@ TEST_F(FontTableTest, SaveFacesWhenAllEightAreUsed) {
 // A file's fonts live with its record: an undone close brings them back,
 // and a file opened later under a number used before starts afresh.
 TEST_F(FontTableTest, FontsLiveAndDieWithTheFilesRecord) {
-    FmtLayer* second = FmtLayerOfFile(second_);
+    FmtLayerRecord* second = FmtLayerOfFile(second_);
     ASSERT_NE(second, nullptr);
     FmtFontDesc d = FontDesc(17, 1, "Courier");
     ASSERT_EQ(FmtFontSetAt(second, 40, &d), 40);
@@ -476,7 +476,7 @@ TEST_F(FontTableTest, FontsLiveAndDieWithTheFilesRecord) {
 
     ASSERT_EQ(FmtFontSetAt(layer_, 41, &d), 41);
     FileListReset();
-    FmtLayer* fresh = FmtLayerOfFile(0);
+    FmtLayerRecord* fresh = FmtLayerOfFile(0);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(FmtFontEntryOf(fresh, 41), nullptr);
     EXPECT_EQ(FmtLayerCurrent(), nullptr);
@@ -485,7 +485,7 @@ TEST_F(FontTableTest, FontsLiveAndDieWithTheFilesRecord) {
 namespace {
 
 TEST_F(FontTableTest, DetachedLayersBelongToNoFile) {
-    FmtLayer* detached = FmtLayerNewDetached();
+    FmtLayerRecord* detached = FmtLayerNewDetached();
     ASSERT_NE(detached, nullptr);
     // The default table, as a file's layer has it.
     EXPECT_EQ(FmtFontCapacity(detached), 64);
