@@ -32,6 +32,7 @@ DlgKeyMapHooks g_keyMap{};
 MenuHooks g_menus{};
 MenuPopupHooks g_menuPopups{};
 DisplayHooks g_display{};
+FmtModuleServices g_fmtModule{};
 AppFrameOps g_frameOps{};
 EditLineServices g_editLine{};
 KeyHooks g_keys{};
@@ -94,6 +95,7 @@ void AppInstallHooks() {
     WireDocumentFiles();
     WireScanner();
     WireStatusBar();
+    WireFormatModule();
 }
 
 void AppWireErrorBox(bool on) {

@@ -27,6 +27,7 @@
 #include "calc/functions/text_hooks.h"
 #include "commands/runner/runner.h"
 #include "display/fonts.h"
+#include "display/layer/fmtmodule.h"
 #include "model/attrs/rowheights.h"
 #include "model/attrs/services.h"
 #include "model/formula/keywords.h"
@@ -230,6 +231,7 @@ extern DlgKeyMapHooks g_keyMap;
 extern MenuHooks g_menus;
 extern MenuPopupHooks g_menuPopups;
 extern DisplayHooks g_display;
+extern FmtModuleServices g_fmtModule;
 extern AppFrameOps g_frameOps;
 extern EditLineServices g_editLine;
 extern KeyHooks g_keys;
@@ -287,5 +289,6 @@ void WireToolkitKeys();
 void WireDocumentFiles();
 void WireScanner();
 void WireStatusBar();
+void WireFormatModule();
 
 }  // namespace wiring

@@ -32,6 +32,7 @@ constexpr const char* kWaitHelp = "help (frame/)";
 constexpr const char* kWaitModeEngine = "interaction mode engine (frame/modes)";
 constexpr const char* kWaitEditRecords = "edit records of the mode engine (frame/modes)";
 constexpr const char* kWaitPromptLine = "prompt line (display/)";
+constexpr const char* kWaitFormatModule = "formatting module (print/)";
 constexpr const char* kWaitNone = "none: the built-in answer is the program's";
 
 }  // namespace
@@ -70,6 +71,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"ModelViewQueries", Pointers<ModelViewQueries>()},
         {"ModelRowFit", Pointers<ModelRowFit>()},
         {"DisplayHooks", Pointers<DisplayHooks>()},
+        {"FmtModuleServices", Pointers<FmtModuleServices>()},
         // --- display ---
         {"RangeInputHooks", Pointers<RangeInputHooks>()},
         {"FindSetHighlight", Pointers<FindHighlightHook>()},
@@ -310,6 +312,25 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ScannerHooks", g_scanner, fileOfName, nullptr),
         // --- end windows ---
 
+        // --- fmtmodule ---
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, allocUndo, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, copyUndo, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, undoSaveBytes, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, undoRecord, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, setPtrUndo, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, strCopyIfDiffers, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, text, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, textFileLoaded, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeApply, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, rangePrompt, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, hostRequest, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, journalWrite, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printerList, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadByte, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadWord, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, fileRead, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, fileSkip, kWaitFormatModule),
+        // --- end fmtmodule ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         // --- display ---

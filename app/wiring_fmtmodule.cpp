@@ -1,0 +1,13 @@
+// The wiring of the formatting module: what the display asks of it.
+#include "app/wiring_parts.h"
+
+#include "print/fmtmodule.h"
+
+namespace wiring {
+
+void WireFormatModule() {
+    g_fmtModule = PrintFmtServices();
+    FmtModuleServicesSet(g_fmtModule);
+}
+
+}  // namespace wiring
