@@ -330,6 +330,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadWord, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileRead, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileSkip, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, classicGraphicAdd, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
         // --- end fmtmodule ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---

@@ -79,3 +79,13 @@ int FmtFileRead(uint8_t* buffer, int n) { return g_services.fileRead ? g_service
 void FmtFileSkip(int n) {
     if (g_services.fileSkip) g_services.fileSkip(n);
 }
+
+int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& range) {
+    return g_services.classicGraphicAdd ? g_services.classicGraphicAdd(name, path, range) : 1;
+}
+
+void FmtRepaginateAll() {
+    if (g_services.repaginateAll) g_services.repaginateAll();
+}
+
+int FmtJobRunning() { return g_services.jobRunning ? g_services.jobRunning() : 0; }

@@ -67,6 +67,15 @@ struct FmtModuleServices {
     // ---- classic menus and commands ----
 
     // ---- classic records and host services ----
+    // Makes a graphic on the current format-layer sheet that shows the
+    // picture file at path over range (none: not placed), with its drawn
+    // companion; nonzero when none was made (nothing is left behind).
+    int (*classicGraphicAdd)(const char* name, const char* path, const RangeRect& range) = nullptr;
+    // The page breaks of every sheet are worked out again.
+    void (*repaginateAll)() = nullptr;
+    // Whether the module's print job runs (bit 0 of byte 10 of its job
+    // record).
+    int (*jobRunning)() = nullptr;
 };
 void FmtModuleServicesSet(const FmtModuleServices& services);
 const FmtModuleServices& FmtModuleServicesGet();
@@ -89,3 +98,6 @@ int FmtFileReadByte();
 int FmtFileReadWord();
 int FmtFileRead(uint8_t* buffer, int n);
 void FmtFileSkip(int n);
+int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& range);   // 1: none made
+void FmtRepaginateAll();
+int FmtJobRunning();   // 0 when no job runs

@@ -1,0 +1,51 @@
+#include "display/records/standins.h"
+
+#include <map>
+#include <utility>
+#include <memory>
+
+#include "core/files/openfiles.h"
+#include "model/attrs/layer.h"
+
+namespace {
+
+uint8_t g_busy = 0;
+uint8_t g_option2 = 0;
+// One print range record per layer, owned here until the layer link keeps
+// its own.
+std::map<const FmtLayerRecord*, std::unique_ptr<RangeRecord>> g_printRanges;
+
+}  // namespace
+
+uint8_t& StandinLayerBusyFlags() { return g_busy; }
+uint8_t& StandinDisplayOption2() { return g_option2; }
+
+void StandinRangeTidy(RangeRect* r) {
+    if (r == nullptr || RangeRectIsNone(*r)) return;
+    if (r->startRow > kMaxRow || r->endRow > kMaxRow) {
+        *r = RangeRect{};
+        return;
+    }
+    int sheet = FmtCurrentSheet();
+    FileId file = sheet >= 0 ? FileOfSheet(sheet) : -1;
+    int first = 0, last = 0;
+    if (file >= 0 && FileSheetRange(file, &first, &last)) {
+        auto hold = [&](uint8_t s) { return static_cast<uint8_t>(s < first ? first : s > last ? last : s); };
+        r->startSheet = hold(r->startSheet);
+        r->endSheet = hold(r->endSheet);
+    }
+    if (r->startColumn > r->endColumn) std::swap(r->startColumn, r->endColumn);
+    if (r->startSheet > r->endSheet) std::swap(r->startSheet, r->endSheet);
+    if (r->startRow > r->endRow) std::swap(r->startRow, r->endRow);
+}
+
+void StandinPrintRangesSetOne(FmtLayerRecord* layer, const RangeRect& r) {
+    if (layer == nullptr) return;
+    for (RangeRecord*& slot : layer->printRanges) slot = nullptr;
+    auto& kept = g_printRanges[layer];
+    if (!kept) kept = std::make_unique<RangeRecord>();
+    *kept = RangeRecordFromRect(r);
+    layer->printRanges[0] = kept.get();
+}
+
+void StandinTextConvert(char*, int) {}

@@ -1,0 +1,26 @@
+// Temporary: the few services of the layer link, the property setter and the
+// companion readers that the classic record reader and the host services
+// call before those pieces are joined here. Each is the least that keeps the
+// callers right; the names say they are stand-ins so that they are replaced,
+// not kept.
+#pragma once
+
+#include <cstdint>
+
+#include "base/addr.h"
+
+struct FmtLayerRecord;
+
+// The layer busy flags: bit 0 around file operations, bit 6 while layer
+// data are being read.
+uint8_t& StandinLayerBusyFlags();
+// The second display option byte that the renderer reads.
+uint8_t& StandinDisplayOption2();
+// A range read from a file, made sane: a range with a corner outside the
+// sheet is none; sheets are held to the file of the current format-layer
+// sheet; corners are put in order.
+void StandinRangeTidy(RangeRect* r);
+// The layer's print range list becomes the one range given.
+void StandinPrintRangesSetOne(FmtLayerRecord* layer, const RangeRect& r);
+// Texts of files written with the older character set, in place.
+void StandinTextConvert(char* text, int bytes);
