@@ -96,6 +96,7 @@ void AppInstallHooks() {
     WireScanner();
     WireStatusBar();
     WireFormatModule();
+    WireFormatHost();
 }
 
 void AppWireErrorBox(bool on) {

@@ -333,6 +333,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, classicGraphicAdd, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, answerRelease, nullptr),
         // --- end fmtmodule ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---

@@ -89,3 +89,7 @@ void FmtRepaginateAll() {
 }
 
 int FmtJobRunning() { return g_services.jobRunning ? g_services.jobRunning() : 0; }
+
+void FmtPromptAnswerRelease() {
+    if (g_services.answerRelease) g_services.answerRelease();
+}

@@ -76,6 +76,8 @@ struct FmtModuleServices {
     // Whether the module's print job runs (bit 0 of byte 10 of its job
     // record).
     int (*jobRunning)() = nullptr;
+    // Frees what the host's last prompt answer holds, once it is read.
+    void (*answerRelease)() = nullptr;
 };
 void FmtModuleServicesSet(const FmtModuleServices& services);
 const FmtModuleServices& FmtModuleServicesGet();
@@ -101,3 +103,4 @@ void FmtFileSkip(int n);
 int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& range);   // 1: none made
 void FmtRepaginateAll();
 int FmtJobRunning();   // 0 when no job runs
+void FmtPromptAnswerRelease();

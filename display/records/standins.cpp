@@ -10,6 +10,7 @@
 namespace {
 
 uint8_t g_busy = 0;
+uint8_t g_option1 = 0;
 uint8_t g_option2 = 0;
 // One print range record per layer, owned here until the layer link keeps
 // its own.
@@ -18,6 +19,7 @@ std::map<const FmtLayerRecord*, std::unique_ptr<RangeRecord>> g_printRanges;
 }  // namespace
 
 uint8_t& StandinLayerBusyFlags() { return g_busy; }
+uint8_t& StandinDisplayOption1() { return g_option1; }
 uint8_t& StandinDisplayOption2() { return g_option2; }
 
 void StandinRangeTidy(RangeRect* r) {

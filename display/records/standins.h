@@ -14,7 +14,8 @@ struct FmtLayerRecord;
 // The layer busy flags: bit 0 around file operations, bit 6 while layer
 // data are being read.
 uint8_t& StandinLayerBusyFlags();
-// The second display option byte that the renderer reads.
+// The first and second display option bytes that the renderer reads.
+uint8_t& StandinDisplayOption1();
 uint8_t& StandinDisplayOption2();
 // A range read from a file, made sane: a range with a corner outside the
 // sheet is none; sheets are held to the file of the current format-layer

@@ -1,0 +1,31 @@
+// The wiring of the formatting module's host services: the answers of its
+// prompts are released by the prompt layer that gave them, and the host
+// service table carries the entry that the module's shutdown calls.
+#include "app/wiring_parts.h"
+
+#include "frame/modes/addinprompt.h"
+
+namespace wiring {
+
+namespace {
+
+void FmtHostServicesInstall() {
+    // 1151: nothing to do at the module's shutdown; 0.
+    HostServiceInstall(1151, [](const uint16_t*) -> uint32_t { return 0; }, 0);
+}
+
+}  // namespace
+
+void WireFormatHost() {
+    g_fmtModule.answerRelease = PromptAnswerRelease;
+    FmtModuleServicesSet(g_fmtModule);
+    static void (*servicesBefore)() = nullptr;
+    servicesBefore = g_addinHooks.installServices;
+    g_addinHooks.installServices = [] {
+        if (servicesBefore != nullptr) servicesBefore();
+        FmtHostServicesInstall();
+    };
+    FmtHostServicesInstall();
+}
+
+}  // namespace wiring

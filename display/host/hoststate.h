@@ -1,0 +1,61 @@
+// What the display keeps for the formatting module while its classic menus
+// run: the module talks to the program as an add-in would, so the host
+// record it was started with, the screen size it was told, the keys it left
+// for the next read and the flags its prompts and menus raise live here,
+// program-wide, from its display start until its menus end.
+#pragma once
+
+#include <cstdint>
+
+#include "core/addin/abi.h"
+#include "core/errcode.h"
+
+struct FmtHostState {
+    HostServiceVector* host = nullptr;   // given at the display start
+    uint16_t addinId = 0;                // the module's add-in id (0: not registered)
+    uint8_t menusEnabled = 0;            // the classic menus are enabled
+    uint8_t menuActive = 0;              // the classic main menu runs
+    uint8_t pendingKey = 0;              // a key for the next read; 0 none
+    uint16_t pointPending = 0;           // a key has started pointing
+    uint16_t nestedPrompts = 0;          // range prompts since the menu key
+    uint16_t screenWidth = 80;           // the classic screen, in characters
+    uint16_t screenHeight = 25;
+    uint16_t lastKey = 0;                // the last key the menu filter saw
+    uint16_t callbackHigh = 0;           // the high word of the last callback value
+    uint8_t keyReading = 0;              // a panel key is being read
+    uint8_t keyCancelled = 0;            // the last key prompt was cancelled
+    uint8_t notice = 0;                  // the module's notice flag
+    uint16_t glueWord = 0;               // the module's glue word
+    int16_t helpTopic = -1;              // the help topic of the running menu
+    // The module's two callbacks: the pending mouse routine and the one
+    // FmtHostCallback hands the high word to.
+    int (*mouseRoutine)() = nullptr;
+    int (*callback)(uint16_t value) = nullptr;
+};
+FmtHostState& FmtHost();
+// Back to the state before any display start.
+void FmtHostReset();
+
+// The display side of the module starts: the host record and the classic
+// screen's size are kept and the classic menus are enabled. 0.
+int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight);
+
+// ---- the busy bit and the notice ----
+int FmtBusyClear();
+int FmtBusyBitSet(int flag);   // the previous bit
+void FmtNoticeSet();
+void FmtNoticeClear();
+
+// ---- small hooks ----
+// While the classic menu runs: out := its help topic. 0.
+int FmtHelpTopicQuery(int16_t* out);
+// Keeps the value's high word; with a low word of 0 hands it to the
+// module's callback when one is set and answers 1, else 0.
+int FmtHostCallback(uint16_t, uint16_t, uint32_t value);
+// The cell pointer of the active pane and the sheet of the current view.
+int PointerColumn();
+int PointerRow();
+int PointerSheet();
+// Waits in the program's message loop while the module's print job runs;
+// ends when none runs, or when the program is ending.
+void HostWaitLoop();

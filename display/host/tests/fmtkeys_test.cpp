@@ -1,0 +1,188 @@
+// The formatting module's keys: the classic key table, its queue and the
+// filters that feed the key path from it.
+#include "display/host/fmtkeys.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/app/mainloop.h"
+#include "display/host/hoststate.h"
+
+namespace {
+
+class FmtKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FmtKeyQueueClear();
+        FmtHostReset();
+        TaskTableReset();
+    }
+    void TearDown() override {
+        FmtKeyQueueClear();
+        FmtHostReset();
+        TaskTableReset();
+    }
+    static std::vector<uint16_t> Queue() {
+        std::vector<uint16_t> keys;
+        for (int i = 0; i < FmtKeyQueueCount(); ++i) keys.push_back(FmtKeyQueueAt(i));
+        return keys;
+    }
+};
+
+TEST_F(FmtKeysTest, ClassicKeysTranslateThroughTheControlKeyTable) {
+    const uint16_t table[32] = {0,  4,  5,  6,  7,  27, 3,  16, 24, 23, 22, 18, 17, 21, 29,  20,
+                                1,  25, 13, 11, 10, 8,  9,  26, 30, 31, 19, 0,  118, 14, 15, 121};
+    for (uint16_t code = 0; code < 32; ++code) {
+        if (code == 27) continue;
+        EXPECT_EQ(FmtKeyTranslate(code), 0x1800 + table[code]) << code;
+    }
+    struct Case {
+        uint16_t key, want;
+    } cases[] = {{27, '/'}, {256, 6276}, {5, 0x1800 + 27}, {65, 65}, {32, 32}, {255, 255}, {257, 257}, {0x1817, 0x1817}};
+    for (const Case& c : cases) EXPECT_EQ(FmtKeyTranslate(c.key), c.want) << c.key;
+}
+
+TEST_F(FmtKeysTest, TheQueueHoldsThirtyTwoKeysAndDropsTheRest) {
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(FmtKeyQueueAppend(static_cast<uint16_t>('a' + i % 26)), 'a' + i % 26);
+    EXPECT_EQ(FmtKeyQueueAppend('z'), 0) << "the thirty-third is dropped";
+    EXPECT_EQ(FmtKeyQueueCount(), 32);
+    FmtKeyQueuePushFront('!');
+    EXPECT_EQ(FmtKeyQueueAt(0), 'a') << "a full queue takes nothing at the front either";
+    EXPECT_EQ(FmtKeyQueueAt(31), 'a' + 31 % 26);
+    EXPECT_NE(g_taskTable.flags[kTaskPrompt] & (kTaskPending | kTaskReady), 0) << "a push asks for the prompt task";
+}
+
+TEST_F(FmtKeysTest, AFrontPushGoesBeforeTheQueuedKeysAndTheFilterTakesTheFront) {
+    FmtKeyQueueAppend('a');
+    FmtKeyQueueAppend(27);
+    FmtKeyQueuePushFront(kFmtKeyEnter);
+    EXPECT_EQ(Queue(), (std::vector<uint16_t>{kFmtKeyEnter, 'a', '/'}));
+
+    FmtKeyRecord out;
+    out.high = 7;
+    EXPECT_EQ(FmtKeyFilterQueue(&out, 1), 0) << "not while the flag is set";
+    EXPECT_EQ(FmtKeyFilterQueue(&out, 0), 1);
+    EXPECT_EQ(out.key, kFmtKeyEnter);
+    EXPECT_EQ(out.high, 0);
+    EXPECT_EQ(Queue(), (std::vector<uint16_t>{'a', '/'}));
+    EXPECT_EQ(FmtKeyFilterQueue(&out, 0), 1);
+    EXPECT_EQ(FmtKeyFilterQueue(&out, 0), 1);
+    EXPECT_EQ(FmtKeyFilterQueue(&out, 0), 0);
+}
+
+TEST_F(FmtKeysTest, RepeatedMovementKeysTakeTwoCodesWhenThereIsRoom) {
+    FmtKeyQueueRepeat(3, 5);
+    EXPECT_EQ(Queue(), (std::vector<uint16_t>{0x1B06, 0x1B05}));
+
+    FmtKeyQueueClear();
+    for (int i = 0; i < 31; ++i) FmtKeyQueueAppend('x');
+    FmtKeyQueueRepeat(3, 5);
+    EXPECT_EQ(FmtKeyQueueCount(), 32);
+    EXPECT_EQ(FmtKeyQueueAt(31), FmtKeyTranslate(3)) << "one key when only one fits";
+}
+
+TEST_F(FmtKeysTest, AScrollDistanceBecomesColumnKeysThenRowKeys) {
+    struct Case {
+        int columns, rows;
+        std::vector<uint16_t> keys;
+    } cases[] = {
+        {-1, 0, {FmtKeyTranslate(3)}},
+        {1, 0, {FmtKeyTranslate(4)}},
+        {0, -1, {FmtKeyTranslate(1)}},
+        {-4, 3, {0x1B06, 0x1B04, 0x1B05, 0x1B03}},
+        {2, -2, {0x1B07, 0x1B02, 0x1B04, 0x1B02}},
+        {0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        FmtKeyQueueClear();
+        ScrollToKeys(c.columns, c.rows);
+        EXPECT_EQ(Queue(), c.keys) << c.columns << "," << c.rows;
+    }
+}
+
+TEST_F(FmtKeysTest, ThePendingKeyIsReadOnceTranslated) {
+    FmtKeyRecord out;
+    EXPECT_EQ(FmtKeyFilterPending(&out, 0), 0);
+    FmtHost().pendingKey = 11;
+    EXPECT_EQ(FmtKeyFilterPending(&out, 1), 0);
+    EXPECT_EQ(FmtKeyFilterPending(&out, 0), 1);
+    EXPECT_EQ(out.key, 0x1812);
+    EXPECT_EQ(FmtHost().pendingKey, 0);
+}
+
+TEST_F(FmtKeysTest, TheRemapFilterChangesOnlyKeysWithAZeroHighWord) {
+    struct Case {
+        uint16_t key, high;
+        int flag;
+        uint16_t want;
+    } cases[] = {
+        {0x101, 0, 1, 0x11E}, {0x10E, 0, 1, 0x11F}, {0x101, 0, 0, 0x101},
+        {0x101, 3, 1, 0x101}, {'a', 0, 1, 'a'},
+    };
+    for (const Case& c : cases) {
+        FmtKeyRecord r{c.key, c.high};
+        FmtKeyFilterRemap(&r, c.flag);
+        EXPECT_EQ(r.key, c.want) << c.key << " " << c.high << " " << c.flag;
+    }
+    FmtKeyRecord r{0x105, 0};
+    FmtKeyFilterRemap(&r, 1);
+    EXPECT_EQ(r.key, 0x11E);
+    EXPECT_EQ(Queue(), (std::vector<uint16_t>{'0'}));
+
+    // Help in a menu without a help topic of its own is refused.
+    FmtHost().menuActive = 1;
+    FmtKeyRecord help{kFmtKeyHelp, 0};
+    FmtKeyFilterRemap(&help, 0);
+    EXPECT_EQ(help.key, 0);
+    FmtHost().helpTopic = 12;
+    help.key = kFmtKeyHelp;
+    FmtKeyFilterRemap(&help, 0);
+    EXPECT_EQ(help.key, kFmtKeyHelp);
+}
+
+uint16_t g_invoked = 0;
+uint16_t InvokeSix(uint16_t id) {
+    g_invoked = id;
+    return 0;
+}
+
+TEST_F(FmtKeysTest, TheMenuKeyOpensTheMainMenuOnceAndResetsTheNestedPrompts) {
+    int runs = FmtMainMenuRuns();
+    FmtHost().nestedPrompts = 3;
+    struct Case {
+        uint16_t key, high;
+        int flag, result;
+    } cases[] = {{'a', 0, 0, 0}, {':', 1, 0, 0}, {':', 0, 1, 0}, {':', 0, 0, 1}, {kFmtKeyMenu, 0, 0, 1}};
+    for (const Case& c : cases) {
+        FmtKeyRecord k{c.key, c.high};
+        EXPECT_EQ(FmtKeyFilterMenu(&k, c.flag), c.result) << c.key;
+        EXPECT_EQ(FmtHost().lastKey, c.key);
+    }
+    EXPECT_EQ(FmtMainMenuRuns(), runs + 2);
+    EXPECT_EQ(FmtHost().nestedPrompts, 0);
+
+    // Registered with the host, the module is invoked by its add-in id.
+    HostServiceVector vector{};
+    vector.slots[kSlotInvokeSix] = reinterpret_cast<void*>(InvokeSix);
+    FmtDisplayStart(&vector, 80, 25);
+    FmtHost().addinId = 42;
+    FmtKeyRecord k{':', 0};
+    EXPECT_EQ(FmtKeyFilterMenu(&k, 0), 1);
+    EXPECT_EQ(g_invoked, 42);
+    EXPECT_EQ(FmtMainMenuRuns(), runs + 2);
+}
+
+TEST_F(FmtKeysTest, AKeyBeingReadForThePanelIsKnown) {
+    static int seen = -1;
+    seen = -1;
+    uint16_t key = PanelKeyRead([]() -> uint16_t {
+        seen = FmtKeyReadingQuery(0);
+        return 'q';
+    });
+    EXPECT_EQ(key, 'q');
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(FmtKeyReadingQuery(0), 0);
+}
+
+}  // namespace
