@@ -324,7 +324,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeApply, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangePrompt, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, hostRequest, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, journalWrite, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, journalWrite, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerList, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadByte, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadWord, kWaitFormatModule),
@@ -334,6 +334,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, answerRelease, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, pageBegin, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, pageNext, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, pageEnd, nullptr),
         // --- end fmtmodule ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---

@@ -3,6 +3,7 @@
 
 #include "core/app/mainloop.h"
 #include "dialogs/dialogs.h"
+#include "display/device/device.h"
 #include "display/services/paneview.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -31,6 +32,8 @@ ErrCode ViewInit() {
     s.panes[0].flags = kPaneInUse;
     s.activePane = 0;
     s.viewFlags |= kVfFirstWindow;
+    // The drawing device draws on the screen from start-up on.
+    if (DeviceStartup() != kErrOk) return kErrMemFull;
     return SheetViewSelectIn(0, 0) ? kErrOk : kErrMemFull;
 }
 

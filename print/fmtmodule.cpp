@@ -1,10 +1,16 @@
 #include "print/fmtmodule.h"
 
+#include "print/journal.h"
+
 FmtModuleServices PrintFmtServices() {
     FmtModuleServices s;
     // --- undo and memory ---
     // --- end undo and memory ---
     // --- device and journal ---
+    s.journalWrite = JournalMemWrite;
+    s.pageBegin = JournalPageBegin;
+    s.pageNext = JournalPageNext;
+    s.pageEnd = JournalPageEnd;
     // --- end device and journal ---
     // --- layer link and drawn objects ---
     // --- end layer link and drawn objects ---

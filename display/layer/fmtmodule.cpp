@@ -69,6 +69,10 @@ ErrCode JournalWrite(int opcode, uint16_t bytes, const uint8_t* args) {
     return g_services.journalWrite ? g_services.journalWrite(opcode, bytes, args) : kErrOk;
 }
 
+int PrintPageBegin(const int16_t* metrics) { return g_services.pageBegin ? g_services.pageBegin(metrics) : 0; }
+int PrintPageNext() { return g_services.pageNext ? g_services.pageNext() : 0; }
+int PrintPageEnd() { return g_services.pageEnd ? g_services.pageEnd() : 0; }
+
 int PrinterList(char* buffer, int size) {
     return g_services.printerList ? g_services.printerList(buffer, size) : -1;
 }

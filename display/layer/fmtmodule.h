@@ -48,6 +48,11 @@ struct FmtModuleServices {
 
     // ---- device and journal ----
     ErrCode (*journalWrite)(int opcode, uint16_t bytes, const uint8_t* args) = nullptr;
+    // The print engine's page routines behind the device's page slots; the
+    // end answers the job's stop status (-2 to -4) or 0.
+    int (*pageBegin)(const int16_t* metrics) = nullptr;
+    int (*pageNext)() = nullptr;
+    int (*pageEnd)() = nullptr;
 
     // ---- printers ----
     // The installed printers as zero-terminated names; bytes used, 0 when
@@ -95,6 +100,9 @@ ErrCode FmtRangeApply(uint16_t code, const RangeRect& range);
 int FmtRangePrompt();
 const uint8_t* FmtHostRequest(const uint8_t* block);
 ErrCode JournalWrite(int opcode, uint16_t bytes, const uint8_t* args);
+int PrintPageBegin(const int16_t* metrics);   // 0 without a print engine
+int PrintPageNext();
+int PrintPageEnd();
 int PrinterList(char* buffer, int size);
 int FmtFileReadByte();
 int FmtFileReadWord();

@@ -108,6 +108,18 @@ constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr int ALTERNATE = 1;
 constexpr int WINDING = 2;
 
+// Stretching modes; the scans a shrinking stretch drops are always deleted
+// here (the colour-on-colour result), whichever mode is set.
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int STRETCH_ANDSCANS = 1;
+constexpr int STRETCH_ORSCANS = 2;
+constexpr int STRETCH_DELETESCANS = 3;
+
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+
 constexpr int MM_TEXT = 1;
 constexpr int MM_LOMETRIC = 2;
 constexpr int MM_HIMETRIC = 3;
@@ -394,6 +406,9 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count);
 // Regions and clipping.
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
+// The pixels whose centres a polygon covers (ALTERNATE or WINDING); 0 for
+// fewer than 3 points or a bad fill mode.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 void SetRectRgn(HRGN rgn, int left, int top, int right, int bottom);
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 int OffsetRgn(HRGN rgn, int dx, int dy);
@@ -428,6 +443,45 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int srcWidth, int srcHeight, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+int SetStretchBltMode(HDC hdc, int mode);   // the previous mode, 0 without a DC
+int GetStretchBltMode(HDC hdc);
+
+// A device-independent bitmap in memory: the header, then the colour table.
+struct BITMAPINFOHEADER {
+    DWORD biSize = 40;
+    LONG biWidth = 0;
+    LONG biHeight = 0;
+    WORD biPlanes = 1;
+    WORD biBitCount = 0;
+    DWORD biCompression = 0;
+    DWORD biSizeImage = 0;
+    LONG biXPelsPerMeter = 0;
+    LONG biYPelsPerMeter = 0;
+    DWORD biClrUsed = 0;
+    DWORD biClrImportant = 0;
+};
+struct RGBQUAD {
+    BYTE rgbBlue = 0;
+    BYTE rgbGreen = 0;
+    BYTE rgbRed = 0;
+    BYTE rgbReserved = 0;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+// The colour-table entries of a DIB header (0 for deep bitmaps without a
+// table) and the bytes of its bits, rows padded to 4 bytes; -1 for a header
+// that describes no bitmap this layer draws.
+int DibColorCount(const BITMAPINFOHEADER* header);
+LONG DibBitsBytes(const BITMAPINFOHEADER* header);
+// Copies the rectangle (xSrc, ySrc, srcWidth, srcHeight) of the DIB, ySrc
+// counted from the bottom row as Windows counts it, stretched into the
+// destination rectangle; the number of scan lines drawn, 0 on failure. The
+// caller vouches that the colour table and the bits are whole.
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop);
 COLORREF GetPixel(HDC hdc, int x, int y);  // CLR_INVALID outside the clip
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;

@@ -84,6 +84,7 @@ struct DCState {
     int bkMode = OPAQUE;
     int rop2 = R2_COPYPEN;
     int polyFill = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
     UINT textAlign = 0;
     int charExtra = 0;
     int mapMode = MM_TEXT;
