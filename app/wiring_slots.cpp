@@ -313,12 +313,12 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- end windows ---
 
         // --- fmtmodule ---
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, allocUndo, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, copyUndo, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, undoSaveBytes, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, undoRecord, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, setPtrUndo, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, strCopyIfDiffers, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, allocUndo, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, copyUndo, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, undoSaveBytes, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, undoRecord, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, setPtrUndo, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, strCopyIfDiffers, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, text, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, textFileLoaded, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeApply, kWaitFormatModule),
@@ -337,6 +337,10 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, pageBegin, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, pageNext, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, pageEnd, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, blockFree, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, undoRecordData, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, fontUndoRecord, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, ptrTableFree, nullptr),
         // --- end fmtmodule ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---

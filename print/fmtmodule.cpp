@@ -1,10 +1,21 @@
 #include "print/fmtmodule.h"
 
 #include "print/journal.h"
+#include "print/fmtundo.h"
 
 FmtModuleServices PrintFmtServices() {
     FmtModuleServices s;
     // --- undo and memory ---
+    s.allocUndo = FmtAllocUndoBlock;
+    s.copyUndo = FmtCopyUndoBytes;
+    s.undoSaveBytes = FmtUndoSaveBytesAt;
+    s.undoRecord = FmtUndoRecordRaw;
+    s.setPtrUndo = FmtSetPtrUndoField;
+    s.strCopyIfDiffers = FmtStrCopyIfDiffersField;
+    s.blockFree = FmtBlockGiveBack;
+    s.undoRecordData = FmtUndoRecordViewData;
+    s.fontUndoRecord = FmtFontUndoRecordFont;
+    s.ptrTableFree = FmtPtrTableFreeAll;
     // --- end undo and memory ---
     // --- device and journal ---
     s.journalWrite = JournalMemWrite;

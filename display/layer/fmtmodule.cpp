@@ -48,6 +48,29 @@ ErrCode FmtStrCopyIfDiffers(char* field, size_t fieldBytes, const char* text) {
     return kErrOk;
 }
 
+void FmtBlockFree(void* block) {
+    if (g_services.blockFree) g_services.blockFree(block);
+    else std::free(block);
+}
+
+ErrCode FmtUndoRecordData(int file, uint16_t offset, uint16_t count, const uint8_t* bytes) {
+    return g_services.undoRecordData ? g_services.undoRecordData(file, offset, count, bytes) : kErrOk;
+}
+
+ErrCode FmtFontUndoRecord(int n) { return g_services.fontUndoRecord ? g_services.fontUndoRecord(n) : kErrOk; }
+
+void FmtPtrTableFree(void** table) {
+    if (g_services.ptrTableFree) {
+        g_services.ptrTableFree(table);
+        return;
+    }
+    if (table == nullptr) return;
+    for (int i = 0; i < 256; ++i) {
+        std::free(table[i]);
+        table[i] = nullptr;
+    }
+}
+
 const char* FmtText(int id) {
     const char* t = g_services.text ? g_services.text(id) : nullptr;
     return t != nullptr ? t : "";

@@ -30,6 +30,15 @@ struct FmtModuleServices {
     // Copies a text into a field of fieldBytes, saving the old text for
     // undo when they differ; the text is cut to fit the field.
     ErrCode (*strCopyIfDiffers)(char* field, size_t fieldBytes, const char* text) = nullptr;
+    // Gives back a block of allocUndo (kept until the undo log lets go).
+    void (*blockFree)(void* block) = nullptr;
+    // Records the old bytes of the view fields (record offsets) of the
+    // window that shows file, so that an undo puts them back.
+    ErrCode (*undoRecordData)(int file, uint16_t offset, uint16_t count, const uint8_t* bytes) = nullptr;
+    // Saves numbered font n (0-7) of the current layer before a change.
+    ErrCode (*fontUndoRecord)(int n) = nullptr;
+    // Frees every set entry of a 256-entry pointer table with undo.
+    void (*ptrTableFree)(void** table) = nullptr;
 
     // ---- texts of the module's own text file ----
     const char* (*text)(int id) = nullptr;
@@ -94,6 +103,10 @@ ErrCode FmtUndoSaveBytes(void* address, uint32_t n);
 ErrCode FmtUndoRecord(const uint8_t* record, uint16_t length);
 void* FmtSetPtrUndo(void** field, void* value);
 ErrCode FmtStrCopyIfDiffers(char* field, size_t fieldBytes, const char* text);
+void FmtBlockFree(void* block);
+ErrCode FmtUndoRecordData(int file, uint16_t offset, uint16_t count, const uint8_t* bytes);
+ErrCode FmtFontUndoRecord(int n);
+void FmtPtrTableFree(void** table);
 const char* FmtText(int id);   // "" when the module has no such text
 int FmtTextFileLoaded();
 ErrCode FmtRangeApply(uint16_t code, const RangeRect& range);

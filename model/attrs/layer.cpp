@@ -93,4 +93,6 @@ void SheetLayerSet(int sheet, SheetLayerRecord* record) {
     if (sheet >= 0 && sheet < 256) g_sheetLayers[sheet] = record;
 }
 
+SheetLayerRecord** SheetLayerTable() { return g_sheetLayers; }
+
 FmtPageLayout* FmtPageLayoutWorking() { return &g_workingPage; }

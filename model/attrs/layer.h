@@ -116,6 +116,8 @@ struct SheetLayerRecord {
 // The program-wide table of sheet layer records (null: none).
 SheetLayerRecord* SheetLayerGet(int sheet);
 void SheetLayerSet(int sheet, SheetLayerRecord* record);
+// The table itself (256 entries), for stores that undo must take back.
+SheetLayerRecord** SheetLayerTable();
 
 // The program-wide working copy of the current layer's page layout, which
 // the print and display code read and change; changes reach the layer
