@@ -5,7 +5,10 @@
 // program-wide, from its display start until its menus end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/addr.h"
 
 #include "core/addin/abi.h"
 #include "core/errcode.h"
@@ -31,6 +34,12 @@ struct FmtHostState {
     // FmtHostCallback hands the high word to.
     int (*mouseRoutine)() = nullptr;
     int (*callback)(uint16_t value) = nullptr;
+    // What the pointing filter asks of the layers around it; an empty slot
+    // answers 0 (no input mode, the key starts nothing, nothing edited).
+    int (*inputMode)() = nullptr;            // the pane's input mode
+    int (*formatDisplayFlags)() = nullptr;   // bit 5: pointing keys end the entry
+    int (*keyStartsPointing)(uint16_t key) = nullptr;
+    int (*entryEditing)() = nullptr;         // an entry is being edited
 };
 FmtHostState& FmtHost();
 // Back to the state before any display start.
@@ -45,6 +54,20 @@ int FmtBusyClear();
 int FmtBusyBitSet(int flag);   // the previous bit
 void FmtNoticeSet();
 void FmtNoticeClear();
+
+// ---- answers of the selection and ranges ----
+// Unless b is set or nothing is selected: *out := the current selection's
+// corners, and with a nonzero a (and a glue word of 0) the pending key
+// becomes 11 (Enter); 1. Else 0.
+int SelectionAsAnswer(RangeRect* out, int b, int a);
+void SelectionClearHook();
+// The range's formats back to the sheet's: 0, or 9218 when they could not be
+// reset.
+ErrCode RangeFormatReset(const RangeRecord& range);
+// The range as the panel writes it: sheet letters, ':', column letters and
+// row number of its start and, when its end differs, ".." and the end.
+// Answers the length (out is terminated, cut to size).
+size_t PanelRangeTextFormat(const RangeRect& range, char* out, size_t size);
 
 // ---- small hooks ----
 // While the classic menu runs: out := its help topic. 0.

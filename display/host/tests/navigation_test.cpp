@@ -2,6 +2,7 @@
 // the module's waiting for its print job.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,47 @@ TEST_F(CellRefTextTest, ABackslashAndAnAddressStandForWhatTheCellShows) {
     FmtSheetSelect(1);
     EXPECT_EQ(std::string(CellRefTextResolve("\\A:B2")), "12.50");
     EXPECT_EQ(FmtCurrentSheet(), 1) << "the format-layer sheet is selected again";
+}
+
+// ---- ranges as the panel writes them, and reset ----
+
+TEST_F(CellRefTextTest, RangesAreWrittenWithSheetLettersOfTheirFile) {
+    struct Case {
+        RangeRect r;
+        const char* want;
+    } cases[] = {
+        {{1, 0, 1, 1, 0, 1}, "A:B2"},
+        {{1, 0, 1, 3, 1, 9}, "A:B2..B:D10"},
+        {{0, 2, 0, 0, 2, 0}, "A:A1"},   // the first sheet of the second file
+    };
+    char out[32];
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelRangeTextFormat(c.r, out, sizeof out), std::strlen(c.want));
+        EXPECT_STREQ(out, c.want);
+    }
+    char small[5];
+    EXPECT_EQ(PanelRangeTextFormat(cases[1].r, small, sizeof small), 4u);
+    EXPECT_STREQ(small, "A:B2");
+}
+
+uint16_t g_resetCode = 0;
+ErrCode ResetApply(uint16_t code, const RangeRect&) {
+    g_resetCode = code;
+    return code == 0xFFFF ? kErrOk : 9999;
+}
+ErrCode ResetFails(uint16_t, const RangeRect&) { return 9999; }
+
+TEST_F(CellRefTextTest, AFormatResetAppliesCodeMinusOneAndReportsAFailureAsMemory) {
+    FmtModuleServices s;
+    s.rangeApply = ResetApply;
+    FmtModuleServicesSet(s);
+    RangeRecord r = RangeMake(AddrMake(0, 0, 0), AddrMake(2, 2, 0));
+    EXPECT_EQ(RangeFormatReset(r), kErrOk);
+    EXPECT_EQ(g_resetCode, 0xFFFF);
+    s.rangeApply = ResetFails;
+    FmtModuleServicesSet(s);
+    EXPECT_EQ(RangeFormatReset(r), kErrMemFull);
+    FmtModuleServicesSet(FmtModuleServices{});
 }
 
 // ---- waiting for the print job ----
