@@ -40,6 +40,9 @@ struct FmtHostState {
     int (*formatDisplayFlags)() = nullptr;   // bit 5: pointing keys end the entry
     int (*keyStartsPointing)(uint16_t key) = nullptr;
     int (*entryEditing)() = nullptr;         // an entry is being edited
+    // A command sequence of the frame's command glue runs (empty: one runs,
+    // so a range prompt never clears the selection on its own).
+    int (*commandSequenceRunning)() = nullptr;
 };
 FmtHostState& FmtHost();
 // Back to the state before any display start.

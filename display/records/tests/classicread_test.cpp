@@ -16,6 +16,7 @@
 #include "display/layer/fmtmodule.h"
 #include "display/paint/cellattrs.h"
 #include "display/records/standins.h"
+#include "display/views/windowview.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
 #include "model/views/collayout.h"
@@ -168,6 +169,17 @@ TEST_F(ClassicReadTest, ThePrintRangeRepaginatesOnlyWhenTheEndRecordCloses) {
 
     EXPECT_EQ(Read("print_range_no_end", kClassicPage), 0);
     EXPECT_EQ(g_repaginations, 1);
+}
+
+TEST_F(ClassicReadTest, ACompanionFileSetsTheViewZoomAndALibraryDoesNot) {
+    WindowView view;
+    WindowViewCurrentSet(&view);
+    EXPECT_EQ(Read("font_serif_line40", kClassicFonts), 0);
+    EXPECT_EQ(view.zoom, 100);
+    EXPECT_EQ(Read("font_serif_line40", kClassicAll), 0);
+    EXPECT_EQ(view.zoom, kClassicZoom);
+    EXPECT_EQ(ClassicFormatVersion(), kClassicFormatVersion);
+    WindowViewCurrentSet(nullptr);
 }
 
 TEST_F(ClassicReadTest, RecordsOfKindsNotSelectedAreSkippedByTheirLength) {
