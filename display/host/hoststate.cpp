@@ -24,8 +24,17 @@ int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t scre
     g_state.host = host;
     if (screenWidth != 0) g_state.screenWidth = screenWidth;
     if (screenHeight != 0) g_state.screenHeight = screenHeight;
+    g_state.promptAreaRoutine = IdleDisplayUpdate;
     g_state.menusEnabled = 1;
     return 0;
+}
+
+int PendingRoutineRun() {
+    int bit = (StandinDisplayOption1() >> 1) & 1;
+    if (!(bit == 0 && g_state.promptAreaRoutine == IdleDisplayUpdate) && g_state.promptAreaRoutine != nullptr) {
+        g_state.promptAreaRoutine();
+    }
+    return bit;
 }
 
 int FmtBusyClear() {

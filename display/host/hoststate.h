@@ -34,6 +34,9 @@ struct FmtHostState {
     // FmtHostCallback hands the high word to.
     int (*mouseRoutine)() = nullptr;
     int (*callback)(uint16_t value) = nullptr;
+    // What the panel's repaint runs in the prompt area (the display start
+    // makes it the idle display update).
+    int (*promptAreaRoutine)() = nullptr;
     // What the pointing filter asks of the layers around it; an empty slot
     // answers 0 (no input mode, the key starts nothing, nothing edited).
     int (*inputMode)() = nullptr;            // the pane's input mode
@@ -51,6 +54,10 @@ void FmtHostReset();
 // The display side of the module starts: the host record and the classic
 // screen's size are kept and the classic menus are enabled. 0.
 int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight);
+
+// The pending prompt-area routine, unless it is the idle display update
+// and bit 1 of the display option byte is clear. Answers that bit.
+int PendingRoutineRun();
 
 // ---- the busy bit and the notice ----
 int FmtBusyClear();

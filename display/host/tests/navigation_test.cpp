@@ -12,6 +12,8 @@
 #include "display/host/hoststate.h"
 #include "display/host/panequeries.h"
 #include "display/layer/fmtmodule.h"
+#include "display/records/standins.h"
+#include "display/services/paneview.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
@@ -130,6 +132,29 @@ TEST_F(CellRefTextTest, AFormatResetAppliesCodeMinusOneAndReportsAFailureAsMemor
     FmtModuleServicesSet(s);
     EXPECT_EQ(RangeFormatReset(r), kErrMemFull);
     FmtModuleServicesSet(FmtModuleServices{});
+}
+
+// ---- the prompt area's routine ----
+
+int g_areaRuns = 0;
+int AreaRoutine() { return ++g_areaRuns; }
+
+TEST(PendingRoutineTest, TheIdleUpdateRunsOnlyWhenTheOptionAsksForIt) {
+    FmtHostReset();
+    HostServiceVector vector{};
+    FmtDisplayStart(&vector, 80, 25);
+    EXPECT_EQ(FmtHost().promptAreaRoutine, IdleDisplayUpdate);
+    EXPECT_EQ(FmtHost().menusEnabled, 1);
+    EXPECT_EQ(PendingRoutineRun(), 0);
+    FmtHost().promptAreaRoutine = AreaRoutine;
+    g_areaRuns = 0;
+    EXPECT_EQ(PendingRoutineRun(), 0);
+    EXPECT_EQ(g_areaRuns, 1) << "another routine runs whatever the option";
+    StandinDisplayOption1() = 0x02;
+    EXPECT_EQ(PendingRoutineRun(), 1);
+    EXPECT_EQ(g_areaRuns, 2);
+    StandinDisplayOption1() = 0;
+    FmtHostReset();
 }
 
 // ---- waiting for the print job ----
