@@ -5,6 +5,8 @@
 #include "core/app/mainloop.h"
 #include "display/host/hoststate.h"
 #include "display/state/panelerr.h"
+#include "display/state/state.h"
+#include "display/views/windowview.h"
 
 namespace {
 
@@ -115,6 +117,55 @@ int FmtKeyFilterRemap(FmtKeyRecord* record, int flag) {
             break;
     }
     return 0;
+}
+
+namespace {
+
+bool IsPointingKey(uint16_t k) {
+    return (k >= 0x1869 && k <= 0x186C) || (k >= 0x186F && k <= 0x1872) || (k >= 0x1877 && k <= 0x187A) ||
+           (k >= 0x187D && k <= 0x1880) || (k >= 0x1892 && k <= 0x1895);
+}
+
+int Ask(int (*query)()) { return query != nullptr ? query() : 0; }
+
+}  // namespace
+
+void FmtKeyFilterPoint(FmtKeyRecord* record) {
+    if (record == nullptr || record->high != 0) return;
+    FmtHostState& s = FmtHost();
+    uint16_t key = record->key;
+    int mode = Ask(s.inputMode);
+    uint8_t highByte = static_cast<uint8_t>(key >> 8);
+    bool menuKey = key == '/' || key == kFmtKeyMenu || key == ':' || key == 0x1884 || highByte == 0x1B || highByte == 0x1C;
+    if (menuKey && mode == 5 && (Ask(s.formatDisplayFlags) & 0x20)) {
+        // The entry ends first; the key then opens its menu.
+        FmtKeyQueuePushFront(key);
+        key = kFmtKeyEnter;
+    } else if (IsPointingKey(key) && s.pointPending == 0 && s.keyStartsPointing != nullptr &&
+               s.keyStartsPointing(key) != 0) {
+        if (mode == 1) {
+            if (Ask(s.entryEditing)) FmtKeyQueuePushFront(kFmtKeyEnter);
+            FmtKeyQueuePushFront(key);
+            const WindowView* view = WindowViewCurrent();
+            key = view != nullptr && view->current != nullptr ? kFmtKeyMenu : kFmtKeyPointStart;
+        } else if (mode >= 4 && mode <= 6) {
+            if (!(DisplayStateLive().viewFlags & (0x800 | 0x1000))) {
+                FmtKeyQueuePushFront(key);
+                key = kFmtKeyPointStart;
+            }
+        }
+        s.pointPending = 1;
+    } else if (s.pointPending != 0) {
+        if (key == kFmtKeyEnter) {
+            s.pointPending = 0;
+        } else if (key != kFmtKeyPointStart && key != kFmtKeyMenu) {
+            FmtKeyQueueAppend(key);
+            key = kFmtKeyEnter;
+            s.pointPending = 0;
+        }
+    }
+    record->key = key;
+    record->high = (key & 0x8000) ? 0xFFFF : 0;
 }
 
 int FmtKeyFilterMenu(const FmtKeyRecord* key, int flag) {

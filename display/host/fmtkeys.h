@@ -43,6 +43,10 @@ struct FmtKeyRecord {
 int FmtKeyFilterQueue(FmtKeyRecord* out, int flag);
 int FmtKeyFilterPending(FmtKeyRecord* out, int flag);
 int FmtKeyFilterRemap(FmtKeyRecord* record, int flag);
+// Pointing keys in the middle of an entry or a menu: the key is put back on
+// the queue and a key that starts (or ends) the pointing is taken instead.
+// The record receives the resulting key, its high word the sign.
+void FmtKeyFilterPoint(FmtKeyRecord* record);
 // ':' or the menu key (flag 0, high word 0) opens the module's main menu;
 // 1 when it did.
 int FmtKeyFilterMenu(const FmtKeyRecord* key, int flag);

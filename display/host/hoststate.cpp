@@ -1,11 +1,15 @@
 #include "display/host/hoststate.h"
 
 #include "core/app/mainloop.h"
+#include "core/files/openfiles.h"
 #include "display/layer/fmtmodule.h"
 #include "display/paint/geometry.h"
 #include "display/records/standins.h"
 #include "display/services/paneview.h"
+#include "display/select/selection.h"
 #include "platform/user/user.h"
+
+#include <cstring>
 
 namespace {
 
@@ -20,8 +24,17 @@ int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t scre
     g_state.host = host;
     if (screenWidth != 0) g_state.screenWidth = screenWidth;
     if (screenHeight != 0) g_state.screenHeight = screenHeight;
+    g_state.promptAreaRoutine = IdleDisplayUpdate;
     g_state.menusEnabled = 1;
     return 0;
+}
+
+int PendingRoutineRun() {
+    int bit = (StandinDisplayOption1() >> 1) & 1;
+    if (!(bit == 0 && g_state.promptAreaRoutine == IdleDisplayUpdate) && g_state.promptAreaRoutine != nullptr) {
+        g_state.promptAreaRoutine();
+    }
+    return bit;
 }
 
 int FmtBusyClear() {
@@ -78,4 +91,52 @@ void HostWaitLoop() {
         if (FmtJobRunning() == 0 || AppLoopExit == 1) return;
         WaitMessage();
     }
+}
+
+int SelectionAsAnswer(RangeRect* out, int b, int a) {
+    if (b != 0 || out == nullptr) return 0;
+    uint8_t corners[8];
+    SelCurrentCorners(corners);
+    RangeRect r;
+    r.startColumn = corners[0];
+    r.startSheet = corners[1];
+    r.startRow = static_cast<uint16_t>(corners[2] | (corners[3] << 8));
+    r.endColumn = corners[4];
+    r.endSheet = corners[5];
+    r.endRow = static_cast<uint16_t>(corners[6] | (corners[7] << 8));
+    if (r.startRow == 0xFFFF || RangeRectIsNone(r)) return 0;
+    *out = r;
+    if (g_state.glueWord == 0 && a != 0) g_state.pendingKey = 11;
+    return 1;
+}
+
+void SelectionClearHook() { SelListClear(); }
+
+ErrCode RangeFormatReset(const RangeRecord& range) {
+    if (range.start == kAddrNone || range.end == kAddrNone) return kErrMemFull;
+    return FmtRangeApply(0xFFFF, RangeRectFromRecord(range)) == kErrOk ? kErrOk : kErrMemFull;
+}
+
+size_t PanelRangeTextFormat(const RangeRect& range, char* out, size_t size) {
+    if (out == nullptr || size == 0) return 0;
+    char text[64];
+    char* p = text;
+    auto corner = [&p](uint8_t column, uint8_t sheet, uint16_t row) {
+        // Sheets are lettered within their file.
+        int first = FileFirstSheetOfSheet(sheet);
+        p = SheetLettersPut(p, static_cast<uint32_t>(first >= 0 && first <= sheet ? sheet - first : sheet), true);
+        p = ColumnLettersPut(p, column);
+        p = TextPutUnsigned(p, static_cast<uint32_t>(row) + 1);
+    };
+    corner(range.startColumn, range.startSheet, range.startRow);
+    if (range.endColumn != range.startColumn || range.endSheet != range.startSheet || range.endRow != range.startRow) {
+        *p++ = '.';
+        *p++ = '.';
+        corner(range.endColumn, range.endSheet, range.endRow);
+    }
+    size_t n = static_cast<size_t>(p - text);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, text, n);
+    out[n] = 0;
+    return n;
 }

@@ -5,7 +5,10 @@
 // program-wide, from its display start until its menus end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/addr.h"
 
 #include "core/addin/abi.h"
 #include "core/errcode.h"
@@ -31,6 +34,18 @@ struct FmtHostState {
     // FmtHostCallback hands the high word to.
     int (*mouseRoutine)() = nullptr;
     int (*callback)(uint16_t value) = nullptr;
+    // What the panel's repaint runs in the prompt area (the display start
+    // makes it the idle display update).
+    int (*promptAreaRoutine)() = nullptr;
+    // What the pointing filter asks of the layers around it; an empty slot
+    // answers 0 (no input mode, the key starts nothing, nothing edited).
+    int (*inputMode)() = nullptr;            // the pane's input mode
+    int (*formatDisplayFlags)() = nullptr;   // bit 5: pointing keys end the entry
+    int (*keyStartsPointing)(uint16_t key) = nullptr;
+    int (*entryEditing)() = nullptr;         // an entry is being edited
+    // A command sequence of the frame's command glue runs (empty: one runs,
+    // so a range prompt never clears the selection on its own).
+    int (*commandSequenceRunning)() = nullptr;
 };
 FmtHostState& FmtHost();
 // Back to the state before any display start.
@@ -40,11 +55,29 @@ void FmtHostReset();
 // screen's size are kept and the classic menus are enabled. 0.
 int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight);
 
+// The pending prompt-area routine, unless it is the idle display update
+// and bit 1 of the display option byte is clear. Answers that bit.
+int PendingRoutineRun();
+
 // ---- the busy bit and the notice ----
 int FmtBusyClear();
 int FmtBusyBitSet(int flag);   // the previous bit
 void FmtNoticeSet();
 void FmtNoticeClear();
+
+// ---- answers of the selection and ranges ----
+// Unless b is set or nothing is selected: *out := the current selection's
+// corners, and with a nonzero a (and a glue word of 0) the pending key
+// becomes 11 (Enter); 1. Else 0.
+int SelectionAsAnswer(RangeRect* out, int b, int a);
+void SelectionClearHook();
+// The range's formats back to the sheet's: 0, or 9218 when they could not be
+// reset.
+ErrCode RangeFormatReset(const RangeRecord& range);
+// The range as the panel writes it: sheet letters, ':', column letters and
+// row number of its start and, when its end differs, ".." and the end.
+// Answers the length (out is terminated, cut to size).
+size_t PanelRangeTextFormat(const RangeRect& range, char* out, size_t size);
 
 // ---- small hooks ----
 // While the classic menu runs: out := its help topic. 0.

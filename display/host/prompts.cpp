@@ -165,6 +165,11 @@ int FmtRequestSelection(uint16_t defaultMode, uint16_t options, const char* prom
     uint8_t block[kFmtRequestBytes];
     RequestHead(block, kFmtRequestRange, promptFar.Far());
     ++s.nestedPrompts;
+    // A prompt inside another one starts from no selection, unless a
+    // command sequence chose it.
+    if (s.nestedPrompts > 1 && s.commandSequenceRunning != nullptr && s.commandSequenceRunning() == 0) {
+        SelectionClearHook();
+    }
     CellAddr start = kAddrNone, end = kAddrNone;
     uint8_t offer = 0;
     if (range->start != kAddrNone) {

@@ -173,6 +173,69 @@ TEST_F(FmtKeysTest, TheMenuKeyOpensTheMainMenuOnceAndResetsTheNestedPrompts) {
     EXPECT_EQ(FmtMainMenuRuns(), runs + 2);
 }
 
+int g_mode = 0;
+int g_flags = 0;
+int g_editing = 0;
+int Mode() { return g_mode; }
+int Flags() { return g_flags; }
+int Editing() { return g_editing; }
+int StartsPointing(uint16_t) { return 1; }
+
+TEST_F(FmtKeysTest, APointingKeyInAnEntryEndsItAndStartsPointing) {
+    FmtHostState& s = FmtHost();
+    s.inputMode = Mode;
+    s.formatDisplayFlags = Flags;
+    s.entryEditing = Editing;
+    s.keyStartsPointing = StartsPointing;
+    constexpr uint16_t kPointKey = 0x186A;
+
+    // Editing an entry: Enter ends it, the key comes back, pointing starts.
+    g_mode = 1;
+    g_editing = 1;
+    FmtKeyRecord r{kPointKey, 0};
+    FmtKeyFilterPoint(&r);
+    EXPECT_EQ(r.key, kFmtKeyPointStart) << "no current selection entry";
+    EXPECT_EQ(Queue(), (std::vector<uint16_t>{kPointKey, kFmtKeyEnter}));
+    EXPECT_EQ(s.pointPending, 1);
+
+    // While pointing is pending another key is put back after Enter.
+    FmtKeyQueueClear();
+    r = FmtKeyRecord{'a', 0};
+    FmtKeyFilterPoint(&r);
+    EXPECT_EQ(r.key, kFmtKeyEnter);
+    EXPECT_EQ(Queue(), (std::vector<uint16_t>{'a'}));
+    EXPECT_EQ(s.pointPending, 0);
+
+    // Menu keys in input mode 5 with the flag end the entry first.
+    FmtKeyQueueClear();
+    g_mode = 5;
+    g_flags = 0x20;
+    r = FmtKeyRecord{':', 0};
+    FmtKeyFilterPoint(&r);
+    EXPECT_EQ(r.key, kFmtKeyEnter);
+    EXPECT_EQ(Queue(), (std::vector<uint16_t>{':'}));
+    g_flags = 0;
+    r = FmtKeyRecord{':', 0};
+    FmtKeyFilterPoint(&r);
+    EXPECT_EQ(r.key, ':');
+
+    // Other modes and keys with a high word pass.
+    FmtKeyQueueClear();
+    g_mode = 2;
+    r = FmtKeyRecord{kPointKey, 0};
+    FmtKeyFilterPoint(&r);
+    EXPECT_EQ(r.key, kPointKey);
+    EXPECT_EQ(s.pointPending, 1);
+    r = FmtKeyRecord{kFmtKeyEnter, 0};
+    FmtKeyFilterPoint(&r);
+    EXPECT_EQ(s.pointPending, 0);
+    r = FmtKeyRecord{kPointKey, 1};
+    FmtKeyFilterPoint(&r);
+    EXPECT_EQ(r.key, kPointKey);
+    EXPECT_EQ(r.high, 1);
+    EXPECT_TRUE(Queue().empty());
+}
+
 TEST_F(FmtKeysTest, AKeyBeingReadForThePanelIsKnown) {
     static int seen = -1;
     seen = -1;

@@ -2,6 +2,7 @@
 // the module's waiting for its print job.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "display/host/hoststate.h"
 #include "display/host/panequeries.h"
 #include "display/layer/fmtmodule.h"
+#include "display/records/standins.h"
+#include "display/services/paneview.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
@@ -88,6 +91,70 @@ TEST_F(CellRefTextTest, ABackslashAndAnAddressStandForWhatTheCellShows) {
     FmtSheetSelect(1);
     EXPECT_EQ(std::string(CellRefTextResolve("\\A:B2")), "12.50");
     EXPECT_EQ(FmtCurrentSheet(), 1) << "the format-layer sheet is selected again";
+}
+
+// ---- ranges as the panel writes them, and reset ----
+
+TEST_F(CellRefTextTest, RangesAreWrittenWithSheetLettersOfTheirFile) {
+    struct Case {
+        RangeRect r;
+        const char* want;
+    } cases[] = {
+        {{1, 0, 1, 1, 0, 1}, "A:B2"},
+        {{1, 0, 1, 3, 1, 9}, "A:B2..B:D10"},
+        {{0, 2, 0, 0, 2, 0}, "A:A1"},   // the first sheet of the second file
+    };
+    char out[32];
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelRangeTextFormat(c.r, out, sizeof out), std::strlen(c.want));
+        EXPECT_STREQ(out, c.want);
+    }
+    char small[5];
+    EXPECT_EQ(PanelRangeTextFormat(cases[1].r, small, sizeof small), 4u);
+    EXPECT_STREQ(small, "A:B2");
+}
+
+uint16_t g_resetCode = 0;
+ErrCode ResetApply(uint16_t code, const RangeRect&) {
+    g_resetCode = code;
+    return code == 0xFFFF ? kErrOk : 9999;
+}
+ErrCode ResetFails(uint16_t, const RangeRect&) { return 9999; }
+
+TEST_F(CellRefTextTest, AFormatResetAppliesCodeMinusOneAndReportsAFailureAsMemory) {
+    FmtModuleServices s;
+    s.rangeApply = ResetApply;
+    FmtModuleServicesSet(s);
+    RangeRecord r = RangeMake(AddrMake(0, 0, 0), AddrMake(2, 2, 0));
+    EXPECT_EQ(RangeFormatReset(r), kErrOk);
+    EXPECT_EQ(g_resetCode, 0xFFFF);
+    s.rangeApply = ResetFails;
+    FmtModuleServicesSet(s);
+    EXPECT_EQ(RangeFormatReset(r), kErrMemFull);
+    FmtModuleServicesSet(FmtModuleServices{});
+}
+
+// ---- the prompt area's routine ----
+
+int g_areaRuns = 0;
+int AreaRoutine() { return ++g_areaRuns; }
+
+TEST(PendingRoutineTest, TheIdleUpdateRunsOnlyWhenTheOptionAsksForIt) {
+    FmtHostReset();
+    HostServiceVector vector{};
+    FmtDisplayStart(&vector, 80, 25);
+    EXPECT_EQ(FmtHost().promptAreaRoutine, IdleDisplayUpdate);
+    EXPECT_EQ(FmtHost().menusEnabled, 1);
+    EXPECT_EQ(PendingRoutineRun(), 0);
+    FmtHost().promptAreaRoutine = AreaRoutine;
+    g_areaRuns = 0;
+    EXPECT_EQ(PendingRoutineRun(), 0);
+    EXPECT_EQ(g_areaRuns, 1) << "another routine runs whatever the option";
+    StandinDisplayOption1() = 0x02;
+    EXPECT_EQ(PendingRoutineRun(), 1);
+    EXPECT_EQ(g_areaRuns, 2);
+    StandinDisplayOption1() = 0;
+    FmtHostReset();
 }
 
 // ---- waiting for the print job ----

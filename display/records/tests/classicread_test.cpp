@@ -16,6 +16,7 @@
 #include "display/layer/fmtmodule.h"
 #include "display/paint/cellattrs.h"
 #include "display/records/standins.h"
+#include "display/views/windowview.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
 #include "model/views/collayout.h"
@@ -70,15 +71,26 @@ bool LayoutOf(int table, int sheet, ColumnLayout* out) {
     return true;
 }
 
-std::filesystem::path StreamFolder() {
-    static std::filesystem::path folder;
-    if (folder.empty()) {
-        std::string dir = testsupport::TempHomeMake("classic");
-        folder = std::filesystem::path(dir) / "streams";
-        std::string command = std::string("python3 '") + CLASSIC_STREAMS_SCRIPT + "' '" + folder.string() + "'";
-        if (std::system(command.c_str()) != 0) folder.clear();
+// The streams are written once per run into a temporary folder, which
+// goes with the run.
+struct StreamFiles {
+    std::filesystem::path root, folder;
+    StreamFiles() {
+        root = testsupport::TempHomeMake("classic");
+        if (root.empty()) return;
+        std::filesystem::path streams = root / "streams";
+        std::string command = std::string("python3 '") + CLASSIC_STREAMS_SCRIPT + "' '" + streams.string() + "'";
+        if (std::system(command.c_str()) == 0) folder = streams;
     }
-    return folder;
+    ~StreamFiles() {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+};
+
+const std::filesystem::path& StreamFolder() {
+    static StreamFiles files;
+    return files.folder;
 }
 
 std::vector<uint8_t> StreamBytes(const std::string& name) {
@@ -168,6 +180,17 @@ TEST_F(ClassicReadTest, ThePrintRangeRepaginatesOnlyWhenTheEndRecordCloses) {
 
     EXPECT_EQ(Read("print_range_no_end", kClassicPage), 0);
     EXPECT_EQ(g_repaginations, 1);
+}
+
+TEST_F(ClassicReadTest, ACompanionFileSetsTheViewZoomAndALibraryDoesNot) {
+    WindowView view;
+    WindowViewCurrentSet(&view);
+    EXPECT_EQ(Read("font_serif_line40", kClassicFonts), 0);
+    EXPECT_EQ(view.zoom, 100);
+    EXPECT_EQ(Read("font_serif_line40", kClassicAll), 0);
+    EXPECT_EQ(view.zoom, kClassicZoom);
+    EXPECT_EQ(ClassicFormatVersion(), kClassicFormatVersion);
+    WindowViewCurrentSet(nullptr);
 }
 
 TEST_F(ClassicReadTest, RecordsOfKindsNotSelectedAreSkippedByTheirLength) {
@@ -383,6 +406,23 @@ TEST_F(ClassicReadTest, PrintOptionsAddFlagsAndScaleWithinTheirLength) {
     EXPECT_EQ(Read("print_options_padded", kClassicAll), 0);
     EXPECT_EQ(Page(FmtPage::kScale), 60);
     EXPECT_EQ(Font(2)->familyCode, 1);
+}
+
+TEST_F(ClassicReadTest, RecordsOfAFixedLengthAreMalformedWithAnyOther) {
+    struct Case {
+        const char* stream;
+        int selection, result;
+    } cases[] = {
+        {"print_range_7", kClassicPage, 1},
+        {"print_range_7", kClassicFonts, 0},   // not selected: skipped by its length
+        {"page_breaks_63", kClassicPage, 1},
+        {"widths_short", kClassicCells, 1},
+        {"font_short", kClassicFonts, 1},
+        {"font_sizes_bad_length", kClassicFonts, 1},
+        {"page_odd_bytes", kClassicPage, 0},   // record 27 of one byte read, of two skipped
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read(c.stream, c.selection), c.result) << c.stream << " " << c.selection;
+    EXPECT_EQ(Page(FmtPage::kScale), 90) << "the record after both record 27s";
 }
 
 // ---- graphics ----
