@@ -39,7 +39,10 @@ int32_t Sat32(int64_t v) {
 int16_t Sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // 16.16 value times an integer, rounded half up to an integer.
-int RoundFix(int64_t v) { return static_cast<int>(std::clamp<int64_t>((v + 0x8000) >> 16, INT32_MIN, INT32_MAX)); }
+inline int RoundFix(int64_t v) {
+    int64_t r = (v + 0x8000) >> 16;
+    return static_cast<int>(r < INT32_MIN ? INT32_MIN : r > INT32_MAX ? INT32_MAX : r);
+}
 
 void PointNone(int*, int*) {}
 void PointTranslate(int* x, int* y) {
@@ -60,9 +63,11 @@ void PointSwap(int* x, int* y) {
 }
 void PointGeneral(int* x, int* y) {
     const DevTransform& t = g_dev.g.t;
-    int ox = *x;
-    *x = RoundFix(int64_t{t.a} * ox + int64_t{t.b} * *y + t.tx);
-    *y = RoundFix(int64_t{t.c} * ox + int64_t{t.d} * *y + t.ty);
+    int64_t ox = *x, oy = *y;
+    int nx = RoundFix(t.a * ox + t.b * oy + t.tx);
+    int ny = RoundFix(t.c * ox + t.d * oy + t.ty);
+    *x = nx;
+    *y = ny;
 }
 void PointTextOrigin(int* x, int* y) {
     *x += g_dev.textOriginX;
@@ -219,6 +224,12 @@ const DeviceLayerHooks& DeviceHooks() { return g_hooks; }
 
 void DevPointMap(int* x, int* y) {
     uint8_t k = g_dev.g.t.kind;
+    // The general transform is the common case of turned drawings: kept
+    // here without the call through the table.
+    if (k == kDevKindGeneral) {
+        PointGeneral(x, y);
+        return;
+    }
     kPointRoutines[k < 7 ? k : uint8_t{kDevKindGeneral}](x, y);
 }
 

@@ -178,6 +178,9 @@ int GfxDeviceSelect(int which, int screenFirst);
 int GfxDeviceAux();
 int GfxDeviceOpen(const char* name1, const char* name2, const char* name3);
 int GfxDeviceControl(int character, const char* name, int flag);
+// The record's first word is the kind: 1 answers 0, 3 runs the control
+// (a character word, then a native name pointer, null for none), 4 opens
+// the device, 5 installs the auxiliary routines; other kinds answer 0.
 int GfxDeviceRequest(const uint8_t* record);
 void DeviceHooksInstall();
 

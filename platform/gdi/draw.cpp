@@ -33,10 +33,9 @@ bool RenderMask(const Target& t, RECT bounds, const std::function<void(cairo_t*)
     cairo_destroy(cr);
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
-    m.a.resize(static_cast<size_t>(m.w) * m.h);
-    for (int y = 0; y < m.h; ++y) {
-        std::copy_n(buf.data() + static_cast<size_t>(y) * stride, m.w, m.a.data() + static_cast<size_t>(y) * m.w);
-    }
+    // The mask keeps cairo's rows as they are.
+    m.stride = stride;
+    m.a = std::move(buf);
     return true;
 }
 
@@ -44,7 +43,7 @@ namespace {
 
 // Removes from a the pixels set in b (same geometry).
 void MaskSubtract(Mask& a, const Mask& b) {
-    if (a.x0 != b.x0 || a.y0 != b.y0 || a.w != b.w || a.h != b.h) return;
+    if (a.x0 != b.x0 || a.y0 != b.y0 || a.w != b.w || a.h != b.h || a.stride != b.stride) return;
     for (size_t i = 0; i < a.a.size(); ++i) {
         if (b.a[i] >= 128) a.a[i] = 0;
     }

@@ -208,6 +208,7 @@ struct Mask {
     int y0 = 0;
     int w = 0;
     int h = 0;
+    int stride = 0;  // bytes from one row of a to the next
     std::vector<uint8_t> a;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -149,16 +152,42 @@ void ApplyRect(const Target& t, const RECT& r, const Paint& p, int rop2) {
 void ApplyMask(const Target& t, const Mask& m, const Paint& p, int rop2) {
     if (p.none || m.w <= 0 || m.h <= 0) return;
     RECT box{m.x0, m.y0, m.x0 + m.w, m.y0 + m.h};
-    size_t stride = static_cast<size_t>(m.w);
+    size_t stride = static_cast<size_t>(m.stride > 0 ? m.stride : m.w);
     for (const RECT& c : t.clip.Rects()) {
         RECT i = RectIntersect(c, box);
         for (int y = i.top; y < i.bottom; ++y) {
             uint32_t* row = t.surface->pixels + static_cast<size_t>(y) * t.surface->stride;
             const uint8_t* mrow = m.a.data() + static_cast<size_t>(y - m.y0) * stride;
             if (!p.patterned && rop2 == R2_COPYPEN && g_fastPaths) {
+                // Sixteen pixels at a time: the mask bytes widen into
+                // pixel masks that pick the colour or keep the pixel.
                 uint32_t col = p.solid & kRgb;
-                for (int x = i.left; x < i.right; ++x) {
-                    if (mrow[x - m.x0] >= 128) row[x] = col;
+                const uint8_t* mr = mrow - m.x0;
+                int x = i.left;
+#if defined(__SSE2__)
+                const __m128i colour = _mm_set1_epi32(static_cast<int>(col));
+                const __m128i zero = _mm_setzero_si128();
+                for (; x + 16 <= i.right; x += 16) {
+                    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mr + x));
+                    __m128i set8 = _mm_cmplt_epi8(bytes, zero);   // bytes of 128 and more
+                    int bits = _mm_movemask_epi8(set8);
+                    if (bits == 0) continue;
+                    if (bits == 0xFFFF) {
+                        for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4 * k), colour);
+                        continue;
+                    }
+                    __m128i lo16 = _mm_unpacklo_epi8(set8, set8), hi16 = _mm_unpackhi_epi8(set8, set8);
+                    __m128i sel[4] = {_mm_unpacklo_epi16(lo16, lo16), _mm_unpackhi_epi16(lo16, lo16),
+                                      _mm_unpacklo_epi16(hi16, hi16), _mm_unpackhi_epi16(hi16, hi16)};
+                    for (int k = 0; k < 4; ++k) {
+                        auto* at = reinterpret_cast<__m128i*>(row + x + 4 * k);
+                        __m128i old = _mm_loadu_si128(at);
+                        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(sel[k], colour), _mm_andnot_si128(sel[k], old)));
+                    }
+                }
+#endif
+                for (; x < i.right; ++x) {
+                    if (mr[x] >= 128) row[x] = col;
                 }
                 continue;
             }

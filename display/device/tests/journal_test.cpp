@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,7 @@ void KnownSequence() {
 }
 
 TEST_F(DeviceJournal, AKnownSequenceIsRecordedAsThePythonReaderDecodesIt) {
+    if (std::system("python3 -c 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
     KnownSequence();
     std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "device_journal.bin";
     std::ofstream(file, std::ios::binary)
