@@ -96,6 +96,7 @@ void AppInstallHooks() {
     WireScanner();
     WireStatusBar();
     WireFormatModule();
+    WireClassicMenus();
 }
 
 void AppWireErrorBox(bool on) {

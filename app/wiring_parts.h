@@ -26,6 +26,7 @@
 #include "calc/functions/lookup_hooks.h"
 #include "calc/functions/text_hooks.h"
 #include "commands/runner/runner.h"
+#include "display/classic/hooks.h"
 #include "display/fonts.h"
 #include "display/layer/fmtmodule.h"
 #include "model/attrs/rowheights.h"
@@ -290,5 +291,6 @@ void WireDocumentFiles();
 void WireScanner();
 void WireStatusBar();
 void WireFormatModule();
+void WireClassicMenus();
 
 }  // namespace wiring

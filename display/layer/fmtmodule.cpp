@@ -79,3 +79,45 @@ int FmtFileRead(uint8_t* buffer, int n) { return g_services.fileRead ? g_service
 void FmtFileSkip(int n) {
     if (g_services.fileSkip) g_services.fileSkip(n);
 }
+
+// ---- classic menus and commands ----
+
+RangeRect* FmtFormatRange() {
+    static RangeRect own;
+    return g_services.formatRange ? g_services.formatRange() : &own;
+}
+
+int FmtPendingAnswers() { return g_services.pendingAnswers ? g_services.pendingAnswers() : 0; }
+
+void FmtPendingAnswersClear() {
+    if (g_services.pendingAnswersClear) g_services.pendingAnswersClear();
+}
+
+uint8_t FmtFormatMode() { return g_services.formatMode ? g_services.formatMode() : 0; }
+
+int FmtRangeFormatCommand(uint16_t code) {
+    if (g_services.rangeFormatCommand) return g_services.rangeFormatCommand(code);
+    // Without the module's own command: prompt and apply, range by range.
+    do {
+        if (FmtRangePrompt() != 0) return -2;
+        ErrCode r = FmtRangeApply(code, *FmtFormatRange());
+        if (r != kErrOk) return r;
+    } while (FmtPendingAnswers() != 0);
+    return 0;
+}
+
+int FmtRangeCommandWith(uint16_t code, uint32_t (*perCell)(uint32_t)) {
+    return g_services.rangeCommandWith ? g_services.rangeCommandWith(code, perCell) : -2;
+}
+
+void FmtRectInvalidate(const RangeRect& range) {
+    if (g_services.rectInvalidate) g_services.rectInvalidate(range);
+}
+
+ErrCode FmtPanelBox(int firstLine, int width, int lines) {
+    return g_services.panelBox ? g_services.panelBox(firstLine, width, lines) : kErrOk;
+}
+
+void FmtRepaginateAll() {
+    if (g_services.repaginateAll) g_services.repaginateAll();
+}

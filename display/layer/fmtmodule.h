@@ -65,6 +65,25 @@ struct FmtModuleServices {
     // ---- format properties ----
 
     // ---- classic menus and commands ----
+    // The formatting range that the range prompt fills and the commands
+    // apply their codes to.
+    RangeRect* (*formatRange)() = nullptr;
+    // Ranges still waiting in the answer of a multi-range prompt.
+    int (*pendingAnswers)() = nullptr;
+    void (*pendingAnswersClear)() = nullptr;
+    // The formatting mode byte (2 leaves drop shadows alone).
+    uint8_t (*formatMode)() = nullptr;
+    // Prompts for ranges and applies the code to each; -2 when cancelled.
+    int (*rangeFormatCommand)(uint16_t code) = nullptr;
+    // The same, with a routine that rewrites every cell's display
+    // attribute word instead of the code.
+    int (*rangeCommandWith)(uint16_t code, uint32_t (*perCell)(uint32_t)) = nullptr;
+    // Marks a rectangle of cells for repainting.
+    void (*rectInvalidate)(const RangeRect& range) = nullptr;
+    // Draws the box of a list on the panel's lower lines; 0 or 9218.
+    ErrCode (*panelBox)(int firstLine, int width, int lines) = nullptr;
+    // Recomputes the pages of every file.
+    void (*repaginateAll)() = nullptr;
 
     // ---- classic records and host services ----
 };
@@ -89,3 +108,13 @@ int FmtFileReadByte();
 int FmtFileReadWord();
 int FmtFileRead(uint8_t* buffer, int n);
 void FmtFileSkip(int n);
+// ---- classic menus and commands ----
+RangeRect* FmtFormatRange();
+int FmtPendingAnswers();
+void FmtPendingAnswersClear();
+uint8_t FmtFormatMode();
+int FmtRangeFormatCommand(uint16_t code);
+int FmtRangeCommandWith(uint16_t code, uint32_t (*perCell)(uint32_t));
+void FmtRectInvalidate(const RangeRect& range);
+ErrCode FmtPanelBox(int firstLine, int width, int lines);
+void FmtRepaginateAll();

@@ -1,0 +1,58 @@
+// Small services the formatting and print modules ask of the display: the
+// panel form of keys and the pushing of keys for the classic menus and
+// prompts, the prompt-area refresh mark, short texts, predicates on range
+// rectangles and a few display marks.
+//
+// Panel key form: characters as they are (a code 0x01nn with a high-half
+// byte comes back as that byte alone), the special keys 0x1800-0x1827
+// folded to one-byte codes through a 40-entry table; a special key past
+// the table gives 0.
+#pragma once
+
+#include <cstdint>
+
+#include "base/addr.h"
+#include "frame/keys/keycodes.h"
+#include "platform/types.h"
+
+// ---- keys ----
+KeyEvent KeyReadTranslated();
+// The translation alone, without reading (0 for a code refused).
+KeyEvent KeyTranslatePanel(KeyEvent key);
+uint16_t& KeyTypeAheadCount();
+uint16_t KeyLastPushed();
+uint8_t& KeyProgramQueued();
+void KeyQueuePush(uint16_t key);
+void KeyQueuePushMarked(uint16_t key);
+void KeyQueueRepeat(uint16_t key, uint16_t count);
+// The formatting module's key queue the pushes feed (its reader belongs
+// to the module's key filters): the keys in order.
+int FmtKeyQueueCount();
+uint16_t FmtKeyQueueTake();   // 0 when empty
+
+// ---- texts ----
+char* IntToText(int32_t value, char* out);
+char* ShortToText(int16_t value, char* out);
+// '$' when relative is 0, then the sheet's letters within its file.
+char* SheetLettersText(int sheet, char* out, int relative);
+
+// ---- prompt marks ----
+uint8_t& PromptRefreshMarkByte();
+int16_t PromptRefreshMark();
+int16_t PromptRefreshRerun(uintptr_t = 0);
+
+// ---- ranges ----
+int RangeRecordEmpty(const RangeRect& r);
+int RangeRecordsOverlap(const RangeRect& a, const RangeRect& b);
+int RangeOperandWholeKind(const RangeRecord& r);
+int16_t ClampShort(int16_t v, int16_t low, int16_t high);
+// point: x in the high word, y in the low word.
+int PointInRect(uint32_t point, const RECT& rect);
+
+// ---- display marks ----
+void LayoutChangedMark();
+void LayoutChangedSet();
+void PanelCellLineReset();
+
+// Tests: back to the start.
+void DisplayGlueReset();
