@@ -9,6 +9,8 @@
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "core/files/openfiles.h"
+#include "core/undo/undo.h"
+#include "display/classic/commands.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ struct GlueState {
     uint8_t refreshMark = 0;
     uint16_t queue[kQueueMax] = {};
     int queued = 0;
+    int cellWidth = 8;
+    int cellHeight = 8;
 };
 GlueState g;
 
@@ -125,6 +129,28 @@ int16_t PromptRefreshRerun(uintptr_t) {
 }
 
 int RangeRecordEmpty(const RangeRect& r) { return r.startRow == 0xFFFF || r.endRow == 0xFFFF ? 1 : 0; }
+
+int RangeSheetsInFile(const RangeRect& r) {
+    if (RangeRecordEmpty(r) != 0) return 0;
+    FileId file = FileCurrent();
+    int first = file >= 0 ? FileFirstSheet(file) : -1;
+    if (first < 0 || r.endSheet < first) return 0;
+    return r.startSheet < first + FileSheetSpan(file) ? 1 : 0;
+}
+
+RangeRecord RangeFromRecord(const RangeRect& r) {
+    return RangeMake(AddrMake(r.startColumn, r.startRow, r.startSheet), AddrMake(r.endColumn, r.endRow, r.endSheet));
+}
+
+int FmtUndoWanted() { return ClassicMenusEnabled() && UndoIsRecording() ? 1 : 0; }
+void FmtUndoDiscard() { UndoStopRecording(1); }
+
+int CharCellWidth() { return g.cellWidth; }
+int CharCellHeight() { return g.cellHeight; }
+void CharCellSet(int width, int height) {
+    g.cellWidth = width;
+    g.cellHeight = height;
+}
 
 int RangeRecordsOverlap(const RangeRect& a, const RangeRect& b) {
     auto meets = [](int a0, int a1, int b0, int b1) { return a0 <= b1 && b0 <= a1; };

@@ -43,11 +43,25 @@ int16_t PromptRefreshRerun(uintptr_t = 0);
 
 // ---- ranges ----
 int RangeRecordEmpty(const RangeRect& r);
+// 1 when some sheet of the range lies in the current file.
+int RangeSheetsInFile(const RangeRect& r);
+RangeRecord RangeFromRecord(const RangeRect& r);
 int RangeRecordsOverlap(const RangeRect& a, const RangeRect& b);
 int RangeOperandWholeKind(const RangeRecord& r);
 int16_t ClampShort(int16_t v, int16_t low, int16_t high);
 // point: x in the high word, y in the low word.
 int PointInRect(uint32_t point, const RECT& rect);
+
+// ---- undo of the formatting layer ----
+// Whether the format layer's changes are recorded for undo: only while the
+// classic menus are on and the undo log records.
+int FmtUndoWanted();
+void FmtUndoDiscard();
+
+// ---- the character cell (8 by 8 until the device metrics set it) ----
+int CharCellWidth();
+int CharCellHeight();
+void CharCellSet(int width, int height);
 
 // ---- display marks ----
 void LayoutChangedMark();

@@ -13,6 +13,7 @@
 #include "app/mainwin.h"
 #include "commands/glue/tests/session_fixture.h"
 #include "display/classic/commands.h"
+#include "display/classic/hooks.h"
 #include "display/classic/menus.h"
 #include "display/layer/fmtmodule.h"
 #include "frame/editline/editline.h"
@@ -39,12 +40,24 @@ const std::map<int, std::string>& Texts() {
         {2600, "Skrift"}, {2601, "Velg en av de \xE5tte skriftene"},
         {2602, "Linjer"}, {2603, "Rammer rundt omr\xE5" "det"},
         {2604, "Farger"}, {2605, "Bytt tekst- og bakgrunnsfarge"},
+        {2620, "Enkel"},  {2621, "Enkle linjer rundt omr\xE5" "det"},
+        {2622, "Dobbel"}, {2623, "Doble linjer"},
+        {2624, "Tykk"},   {2625, "Tykke linjer"},
+        {2626, "Skygge"}, {2627, "Linjer og skygge"},
+        {2628, "Ingen"},  {2629, "Fjern linjene"},
+        {2561, "Kopier"}, {2562, "Kopier formatene til et annet omr\xE5" "de"},
+        {2563, "Flytt"},  {2564, "Flytt formatene"},
+        {4404, "Formatene har ikke plass der"},
     };
     return texts;
 }
 
 std::vector<Applied> g_applied;
 RangeRect g_range;
+RangeRect g_answer{1, 0, 1, 3, 0, 3};   // B2..D4
+std::vector<RangeRect> g_picks;
+int g_copies = 0;
+uint32_t g_cellWord = 0;
 
 class ClassicSession : public Session {
 protected:
@@ -59,8 +72,16 @@ protected:
         };
         s.formatRange = [] { return &g_range; };
         // B2..D4 is the answer the prompt gives.
+        g_answer = RangeRect{1, 0, 1, 3, 0, 3};
         s.rangePrompt = []() -> int {
-            g_range = RangeRect{1, 0, 1, 3, 0, 3};
+            g_range = g_answer;
+            return 0;
+        };
+        // One cell whose display word the per-cell routine rewrites.
+        s.rangeCommandWith = [](uint16_t code, uint32_t (*perCell)(uint32_t)) -> int {
+            g_range = g_answer;
+            g_applied.push_back({code, g_range});
+            g_cellWord = perCell(g_cellWord);
             return 0;
         };
         s.rangeApply = [](uint16_t code, const RangeRect& r) -> ErrCode {
@@ -68,8 +89,22 @@ protected:
             return kErrOk;
         };
         FmtModuleServicesSet(s);
+        g_copies = 0;
+        ClassicMenuHooks h = ClassicMenuHooksGet();
+        h.requestSelection = [](int, int, const char*, RangeRect* r) -> int {
+            if (g_picks.empty()) return -1;
+            *r = g_picks.front();
+            g_picks.erase(g_picks.begin());
+            return 0;
+        };
+        h.formatsCopy = [](const RangeRecord&, const RangeRecord&, int) -> ErrCode {
+            ++g_copies;
+            return kErrOk;
+        };
+        ClassicMenuHooksSet(h);
     }
     void TearDown() override {
+        ClassicMenuHooksSet(ClassicMenuHooks{});
         if (main.Running()) Press(VK_ESCAPE, 4);
         Session::TearDown();
         ClassicMenusReset();
@@ -144,6 +179,66 @@ TEST_F(ClassicSession, F6InTheFontMenuShowsTheFontListAndAFontGoesToTheAnsweredR
     const RangeRect b2d4{1, 0, 1, 3, 0, 3};
     EXPECT_EQ(std::memcmp(&g_applied[0].range, &b2d4, sizeof b2d4), 0);
     EXPECT_EQ(Line(1), "") << "the command ended the menus";
+}
+
+TEST_F(ClassicSession, LinesOutlineTheAnsweredRangeSideBySide) {
+    g_answer = RangeRect{1, 0, 4, 3, 0, 8};   // B5..D9
+    Type(":");
+    Press(VK_RIGHT);
+    Press(VK_RETURN);   // Format
+    Type("L");          // Linjer
+    EXPECT_EQ(Line(1), "Enkel  Dobbel  Tykk  Skygge  Ingen");
+    Keep("classic_lines_menu.png");
+    Type("E");          // Enkel
+    ASSERT_EQ(g_applied.size(), 4u);
+    const struct {
+        uint16_t code;
+        RangeRect range;
+    } want[] = {
+        {0xC201, {1, 0, 4, 1, 0, 8}},
+        {0xD201, {3, 0, 4, 3, 0, 8}},
+        {0xE201, {1, 0, 4, 3, 0, 4}},
+        {0xF201, {1, 0, 8, 3, 0, 8}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_applied[i].code, want[i].code) << i;
+        EXPECT_EQ(std::memcmp(&g_applied[i].range, &want[i].range, sizeof want[i].range), 0) << i;
+    }
+}
+
+TEST_F(ClassicSession, TheColourSwapTurnsText3OnBackground0IntoText7OnBackground3) {
+    g_cellWord = (3u << 8) | (0u << 16);
+    Type(":");
+    Press(VK_RIGHT);
+    Press(VK_RETURN);   // Format
+    Type("F");          // Farger
+    ASSERT_EQ(g_applied.size(), 1u);
+    EXPECT_EQ(g_applied[0].code, 0);
+    EXPECT_EQ((g_cellWord >> 8) & 7, 7u);
+    EXPECT_EQ((g_cellWord >> 16) & 7, 3u);
+}
+
+TEST_F(ClassicSession, CopyingFormatsOfThreeColumnsToColumn254SaysTheyDoNotFit) {
+    g_picks = {RangeRect{0, 0, 0, 2, 0, 0}, RangeRect{254, 0, 0, 254, 0, 0}};
+    Type(":");
+    Press(VK_END);
+    Press(VK_LEFT, 3);  // Spesial
+    Press(VK_RETURN);
+    EXPECT_EQ(Line(1), "Kopier  Flytt");
+    Keep("classic_special_menu.png");
+    Type("K");
+    EXPECT_EQ(g_copies, 0);
+    EXPECT_EQ(ErrorBoxText(), "Formatene har ikke plass der");
+    Keep("classic_copy_no_room.png");
+    Press(VK_RETURN);
+
+    g_picks = {RangeRect{0, 0, 0, 2, 0, 0}, RangeRect{253, 0, 0, 253, 0, 0}};
+    Type(":");
+    Press(VK_END);
+    Press(VK_LEFT, 3);
+    Press(VK_RETURN);
+    Type("K");
+    EXPECT_EQ(g_copies, 1) << "from column 253 three columns fit";
 }
 
 }  // namespace
