@@ -372,6 +372,13 @@ int16_t ClassicMainMenuRun() {
 }
 
 void ClassicMenusEnable(bool on) { g.enabled = on; }
+
+void ClassicMenusEnd() {
+    if (!g.enabled) return;
+    g.fontListShown = false;
+    LayoutChangedMark();
+    g.active = false;
+}
 bool ClassicMenusEnabled() { return g.enabled; }
 bool ClassicMenuActive() { return g.active; }
 

@@ -63,6 +63,9 @@ uint16_t NamedStyleMenuTexts(uint16_t any);
 // are off.
 int16_t ClassicMainMenuRun();
 void ClassicMenusEnable(bool on);
+// The classic menus stop: the font list is no longer redrawn, the window
+// is marked for a new layout and no main menu counts as active.
+void ClassicMenusEnd();
 bool ClassicMenusEnabled();
 bool ClassicMenuActive();
 

@@ -7,6 +7,7 @@
 #include "display/classic/commands.h"
 #include "display/classic/glue.h"
 #include "display/classic/hooks.h"
+#include "display/display.h"
 #include "display/layer/fmtmodule.h"
 #include "display/state/panelerr.h"
 #include "frame/panel/classicgrid.h"
@@ -284,6 +285,8 @@ int16_t ClassicMenuRun(ClassicMenuItem* menu) {
     g_run.current = 0;
     ++g_run.nesting;
     int16_t result = kMenuLeft;
+    bool cursorSaved = false;
+    uint16_t savedCursor = 1;
     for (bool again = true; again;) {
         again = false;
         g_run.menu = menu;
@@ -293,6 +296,11 @@ int16_t ClassicMenuRun(ClassicMenuItem* menu) {
         for (;;) {
             PanelTextFinish();
             PanelBufReset();
+            const uint16_t previous = CursorSetKind(3);
+            if (!cursorSaved) {
+                savedCursor = previous;
+                cursorSaved = true;
+            }
             MenuLinesDraw();
             uint16_t key = PanelKeyReadNow();
             const int last = g_run.count - 1;
@@ -331,6 +339,7 @@ int16_t ClassicMenuRun(ClassicMenuItem* menu) {
         }
         result = r == kMenuClosed ? kMenuLeft : r;
     }
+    if (cursorSaved) CursorSetKind(savedCursor & 0x0F);
     const uint16_t nesting = static_cast<uint16_t>(g_run.nesting - 1);
     g_run = saved;
     g_run.nesting = nesting;

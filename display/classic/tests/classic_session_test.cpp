@@ -18,6 +18,7 @@
 #include "display/layer/fmtmodule.h"
 #include "frame/editline/editline.h"
 #include "frame/panel/classicgrid.h"
+#include "model/attrs/attrs.h"
 
 namespace {
 
@@ -239,6 +240,24 @@ TEST_F(ClassicSession, CopyingFormatsOfThreeColumnsToColumn254SaysTheyDoNotFit) 
     Press(VK_RETURN);
     Type("K");
     EXPECT_EQ(g_copies, 1) << "from column 253 three columns fit";
+}
+
+TEST_F(ClassicSession, ANamedStyleGoesOntoTheAnsweredRangeAndCtrlZTakesItBack) {
+    const CellAddr b2 = AddrMake(1, 1, 0);
+    const CellAddr d4 = AddrMake(3, 3, 0);
+    const AttrWord before = CellAttrWordGet(b2);
+    Type(":");
+    Press(VK_END);
+    Press(VK_LEFT);     // Stiler
+    Press(VK_RETURN);
+    Press(VK_RIGHT, 2);
+    Press(VK_RETURN);   // named style 3
+    EXPECT_EQ(AttrStyleIndex(CellAttrWordGet(b2)), 3);
+    EXPECT_EQ(AttrStyleIndex(CellAttrWordGet(d4)), 3);
+    EXPECT_EQ(AttrStyleIndex(CellAttrWordGet(AddrMake(4, 3, 0))), 0) << "E4 is outside";
+    Ctrl('Z');
+    EXPECT_EQ(CellAttrWordGet(b2), before);
+    EXPECT_EQ(AttrStyleIndex(CellAttrWordGet(d4)), 0);
 }
 
 }  // namespace

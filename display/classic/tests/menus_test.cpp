@@ -258,6 +258,12 @@ TEST(DisplayGlue, TextsAndRangePredicates) {
     EXPECT_STREQ(IntToText(-120, out), "-120");
     EXPECT_STREQ(IntToText(0, out), "0");
     EXPECT_STREQ(ShortToText(-32768, out), "-32768");
+    // Sheets of no open file count from sheet A.
+    const struct {
+        int sheet, relative;
+        const char* text;
+    } letters[] = {{0, 1, "A"}, {25, 1, "Z"}, {26, 0, "$AA"}, {27, 1, "AB"}, {255, 0, "$IV"}};
+    for (const auto& l : letters) EXPECT_STREQ(SheetLettersText(l.sheet, out, l.relative), l.text) << l.sheet;
     EXPECT_EQ(RangeRecordsOverlap(classictest::Rect(1, 1, 3, 3), classictest::Rect(3, 3, 5, 5)), 1);
     EXPECT_EQ(RangeRecordsOverlap(classictest::Rect(1, 1, 3, 3), classictest::Rect(4, 1, 5, 5)), 0);
     RangeRect none;
