@@ -5,6 +5,8 @@
 #include "app/wiring_parts.h"
 
 #include "app/mainwin.h"
+#include "core/app/mainloop.h"
+#include "frame/keys/translate.h"
 #include "display/classic/commands.h"
 #include "display/classic/hooks.h"
 #include "frame/modes/table.h"
@@ -42,6 +44,8 @@ int ClassicKey(KeyEvent) {
     ClassicWindowShow(1);
     ClassicMainMenuRun();
     if (!shown) ClassicWindowShow(0);
+    // Keys typed after the menus ended are the interaction's again.
+    if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "display/classic/hooks.h"
 #include "display/layer/fmtmodule.h"
 #include "display/state/panelerr.h"
+#include "display/state/updates.h"
 #include "frame/panel/classicgrid.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/layer.h"
@@ -187,6 +188,7 @@ void FontMenuKey(int, uint16_t key, ClassicMenuItem*) {
 void FontListShow() {
     FontPanelExpand();
     g.fontListShown = true;
+    if ((ViewRequests().bytes[0] & 0x01) != 0) return;
     PromptRefreshMark();
     FontListDraw();
     PromptRefreshMarkByte() = 0;

@@ -30,11 +30,10 @@ KeyEvent WaitForKey() {
             DispatchMessage(&msg);
             continue;
         }
-        uint16_t exitBefore = AppLoopExit;
+        // A loop told to end has nothing more to wait for.
+        if (AppLoopExit != 0) return kKeyEscape;
         MainLoopWait();
-        if (AppLoopExit != 0 && exitBefore == 0 && KeyPendingTest() == 0) {
-            return kKeyEscape;
-        }
+        if (AppLoopExit != 0 && KeyPendingTest() == 0) return kKeyEscape;
     }
 }
 

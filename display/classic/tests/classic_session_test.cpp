@@ -155,6 +155,9 @@ TEST_F(ClassicSession, ColonShowsTheMainMenuAndItsHelpLineInTheClassicPanel) {
     EXPECT_FALSE(EditLineActive()) << "':' started no entry";
     Type("7");
     EXPECT_TRUE(EditLineActive()) << "the sheet takes keys again";
+    Type(":");
+    EXPECT_FALSE(IsWindowVisible(Panel())) << "inside an entry ':' is text";
+    EXPECT_EQ(Line(1), "");
     Press(VK_ESCAPE);
 }
 
