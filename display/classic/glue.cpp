@@ -8,6 +8,8 @@
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
+#include "display/services/paneview.h"
+#include "model/attrs/attrs.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "display/classic/commands.h"
@@ -32,6 +34,7 @@ struct GlueState {
     int queued = 0;
     int cellWidth = 8;
     int cellHeight = 8;
+    DisplayColourBytes colours;
 };
 GlueState g;
 
@@ -177,6 +180,38 @@ int PointInRect(uint32_t point, const RECT& rect) {
     int x = static_cast<int16_t>(point >> 16);
     int y = static_cast<int16_t>(point & 0xFFFF);
     return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom ? 1 : 0;
+}
+
+ErrCode RangeProtectionCheck(const RangeRect& r) { return RangeCheckProtected(RangeFromRecord(r)); }
+
+ErrCode ViewUpdateHandlerPushForced(int kind) {
+    uint32_t& flags = DisplayStateLive().viewFlags;
+    uint8_t& request = ViewRequests().bytes[1];
+    const uint32_t held = flags & kVfUpdatesHeld;
+    const uint8_t frozen = request & kReq1Frozen;
+    flags &= ~kVfUpdatesHeld;
+    request &= static_cast<uint8_t>(~kReq1Frozen);
+    const ViewUpdateHandler idle = [] { IdleDisplayUpdate(); };
+    ErrCode r = ViewUpdateHandlerPush(kind, kind == kHandlerAll ? nullptr : idle);
+    DisplayStateLive().viewFlags |= held;
+    ViewRequests().bytes[1] |= frozen;
+    return r;
+}
+
+void ViewUpdatesCatchUp() {
+    ViewUpdateHandlerPushForced(kHandlerAll);
+    ViewUpdateHandlersPop(kHandlerAll);
+}
+
+DisplayColourBytes& DisplayColours() { return g.colours; }
+
+void DisplayColoursUpdate(bool hasColour, bool monochrome) {
+    DisplayColourBytes& c = g.colours;
+    if (c.defaultBackground == 255 && c.defaultText == 255) c.defaultText = 15;
+    if (c.defaultBackground == c.defaultText) c.defaultText = 255;
+    c.frameText = 15;
+    if (!hasColour || monochrome) c.frameText = 255;
+    if (c.frameBackground == c.frameText) c.frameText ^= 0xF0;
 }
 
 void LayoutChangedMark() {

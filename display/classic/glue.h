@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "base/addr.h"
+#include "core/errcode.h"
 #include "frame/keys/keycodes.h"
 #include "platform/types.h"
 
@@ -62,6 +63,30 @@ void FmtUndoDiscard();
 int CharCellWidth();
 int CharCellHeight();
 void CharCellSet(int width, int height);
+
+// Whether a range of cells is protected: 0 or the model's error.
+ErrCode RangeProtectionCheck(const RangeRect& r);
+
+// ---- update handlers ----
+// Pushes the handlers of a kind with the idle display update as routine
+// (none for kind 7) even while updates are held or frozen; the two freeze
+// bits are as before afterwards.
+ErrCode ViewUpdateHandlerPushForced(int kind);
+// Pushes and pops all three kinds, so that each restored handler runs.
+void ViewUpdatesCatchUp();
+
+// ---- the program's display colours (palette indices, 255 none) ----
+struct DisplayColourBytes {
+    uint8_t defaultBackground = 255;
+    uint8_t defaultText = 255;
+    uint8_t frameBackground = 255;
+    uint8_t frameText = 15;
+};
+DisplayColourBytes& DisplayColours();
+// Makes the colours consistent for the output: text and background never
+// the same, no frame text colour on a display without colour or a
+// monochrome output.
+void DisplayColoursUpdate(bool hasColour, bool monochrome);
 
 // ---- display marks ----
 void LayoutChangedMark();

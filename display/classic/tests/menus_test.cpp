@@ -276,6 +276,30 @@ TEST(DisplayGlue, TextsAndRangePredicates) {
     EXPECT_EQ(PointInRect((31u << 16) | 40u, r), 0);
 }
 
+TEST(DisplayGlue, DisplayColoursNeverShowTextInTheBackgroundsColour) {
+    struct Case {
+        uint8_t back, text, frameBack;
+        bool colour, mono;
+        uint8_t wantText, wantFrameText;
+    } cases[] = {
+        {255, 255, 255, true, false, 15, 15},    // none set: text 15
+        {15, 15, 0, true, false, 255, 15},       // equal: text none
+        {1, 2, 15, true, false, 2, 0xFF},        // frame text as its background: flipped
+        {1, 2, 0, false, false, 2, 255},         // no colour: no frame text
+        {1, 2, 255, true, true, 2, 0x0F},        // monochrome: 255 meets the background, flipped
+    };
+    for (const Case& c : cases) {
+        DisplayGlueReset();
+        DisplayColours().defaultBackground = c.back;
+        DisplayColours().defaultText = c.text;
+        DisplayColours().frameBackground = c.frameBack;
+        DisplayColoursUpdate(c.colour, c.mono);
+        EXPECT_EQ(DisplayColours().defaultText, c.wantText) << int(c.back) << "/" << int(c.text);
+        EXPECT_EQ(DisplayColours().frameText, c.wantFrameText) << int(c.frameBack);
+    }
+    DisplayGlueReset();
+}
+
 TEST(DisplayGlue, RepeatedKeysAreTypeAheadThatEachReadUsesUp) {
     DisplayGlueReset();
     static int left = 0;
