@@ -27,6 +27,7 @@
 #include "calc/functions/text_hooks.h"
 #include "commands/runner/runner.h"
 #include "display/classic/hooks.h"
+#include "frame/panel/classicgrid.h"
 #include "display/fonts.h"
 #include "display/layer/fmtmodule.h"
 #include "model/attrs/rowheights.h"

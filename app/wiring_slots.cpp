@@ -73,6 +73,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"DisplayHooks", Pointers<DisplayHooks>()},
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
         {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
+        {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
         // --- display ---
         {"RangeInputHooks", Pointers<RangeInputHooks>()},
         {"FindSetHighlight", Pointers<FindHighlightHook>()},
@@ -356,6 +357,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), undoReplay, kWaitFormatModule),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), requestSelection, "formatting-module host services (display/host)"),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), styleDefine, "named styles (display/props)"),
+        WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), cells, nullptr),
+        WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), changed, nullptr),
+        WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), shell, nullptr),
         // --- end classic ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
