@@ -341,6 +341,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rectInvalidate, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, panelBox, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, kWaitFormatModule),
         // --- end fmtmodule ---
         // --- classic ---
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),
@@ -357,6 +360,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), undoReplay, kWaitFormatModule),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), requestSelection, "formatting-module host services (display/host)"),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), styleDefine, "named styles (display/props)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), selectedObjectKind, "drawn-object lists (display/objects)"),
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), cells, nullptr),
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), changed, nullptr),
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), shell, nullptr),

@@ -40,6 +40,9 @@ struct ClassicMenuHooks {
     int (*requestSelection)(int defaultMode, int options, const char* prompt, RangeRect* range) = nullptr;
     // Defines named style n (1-8) from a cell.
     int16_t (*styleDefine)(int n) = nullptr;
+    // The kind of the current sheet's selected drawn object (1 or 2 a
+    // single chart), 0 when none.
+    int (*selectedObjectKind)() = nullptr;
 };
 void ClassicMenuHooksSet(const ClassicMenuHooks& hooks);
 const ClassicMenuHooks& ClassicMenuHooksGet();

@@ -11,6 +11,7 @@
 #include "display/layer/fmtmodule.h"
 #include "display/state/panelerr.h"
 #include "frame/panel/classicgrid.h"
+#include "model/attrs/layer.h"
 
 namespace {
 
@@ -381,6 +382,29 @@ int16_t PanelAreaRefreshEntry(uintptr_t) {
     const ClassicMenuHooks& h = ClassicMenuHooksGet();
     if (h.panelAreaRefresh != nullptr) h.panelAreaRefresh();
     return 0;
+}
+
+int16_t GraphicsOutputRun(int kind, uint32_t value, uint16_t c, uint16_t d) {
+    switch (kind) {
+        case 1: return FmtPicturePlay(value, c, d);
+        case 2: return FmtCgmPlay(value, c, d);
+        case 3: {
+            const uint8_t* options = FmtPageLayoutWorking()->bytes + FmtPage::kOptions;
+            const uint8_t first = options[0];
+            const uint8_t second = options[1];
+            // Under a glue sequence the selection counts only when the
+            // layout asks for it.
+            const bool consult = InGlueCommand() == 0 || (second & 3) == 3;
+            const ClassicMenuHooks& h = ClassicMenuHooksGet();
+            const int selected = consult && h.selectedObjectKind != nullptr ? h.selectedObjectKind() : 0;
+            if (selected == 1 || selected == 2) {
+                const uint16_t variant = (first & 0x40) != 0 ? 6 : ((first & 0x20) != 0 ? 7 : 5);
+                return FmtPrintJobRun(c, 95, 2, 15, variant);
+            }
+            return FmtPrintJobRun(c, (first & 0x10) != 0 ? 15 : 127, 1, 0, 0);
+        }
+        default: return 0;
+    }
 }
 
 ClassicMenuItem* ClassicMainMenu() {

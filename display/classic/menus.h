@@ -107,6 +107,11 @@ int16_t FmtFileRequestEntry(uintptr_t argument);
 int16_t FmtLayerRequestEntry(uintptr_t argument);
 int16_t PanelAreaRefreshEntry(uintptr_t argument);
 
+// Graphics output for the worksheet files and the drawings: kind 1 plays
+// a picture, 2 a CGM graphic, 3 prints the selected chart or the page as
+// the page layout's first two option bytes say; other kinds 0.
+int16_t GraphicsOutputRun(int kind, uint32_t value, uint16_t c, uint16_t d);
+
 // The display's main classic menu and its submenu.
 ClassicMenuItem* ClassicMainMenu();
 ClassicMenuItem* ClassicMainSubmenu();

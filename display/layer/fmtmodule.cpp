@@ -121,3 +121,15 @@ ErrCode FmtPanelBox(int firstLine, int width, int lines) {
 void FmtRepaginateAll() {
     if (g_services.repaginateAll) g_services.repaginateAll();
 }
+
+int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d) {
+    return g_services.picturePlay ? g_services.picturePlay(value, c, d) : 0;
+}
+
+int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d) {
+    return g_services.cgmPlay ? g_services.cgmPlay(value, c, d) : 0;
+}
+
+int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant) {
+    return g_services.printJobRun ? g_services.printJobRun(c, attribute, count, extra, variant) : 0;
+}

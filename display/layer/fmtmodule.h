@@ -84,6 +84,10 @@ struct FmtModuleServices {
     ErrCode (*panelBox)(int firstLine, int width, int lines) = nullptr;
     // Recomputes the pages of every file.
     void (*repaginateAll)() = nullptr;
+    // Plays a picture or a CGM graphic; runs a print job.
+    int16_t (*picturePlay)(uint32_t value, uint16_t c, uint16_t d) = nullptr;
+    int16_t (*cgmPlay)(uint32_t value, uint16_t c, uint16_t d) = nullptr;
+    int16_t (*printJobRun)(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant) = nullptr;
 
     // ---- classic records and host services ----
 };
@@ -118,3 +122,6 @@ int FmtRangeCommandWith(uint16_t code, uint32_t (*perCell)(uint32_t));
 void FmtRectInvalidate(const RangeRect& range);
 ErrCode FmtPanelBox(int firstLine, int width, int lines);
 void FmtRepaginateAll();
+int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d);   // 0 without the module
+int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d);
+int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant);

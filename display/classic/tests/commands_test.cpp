@@ -2,6 +2,7 @@
 // formatting module, the font list under the numbered-font menu, the colour
 // swap, and copying formats where the target does not fit.
 #include "display/classic/tests/classic_fixture.h"
+#include "model/attrs/layer.h"
 
 namespace {
 
@@ -176,6 +177,48 @@ TEST_F(ClassicTest, TheRequestRoutineRunsTheFormattingCommandWithItsCode) {
     const uintptr_t unknown[] = {99, 0};
     EXPECT_EQ(FmtMenuRequest(unknown, 2), 0);
     EXPECT_EQ(FmtMenuRequest(words, 1 - 1), 0);
+}
+
+TEST_F(ClassicTest, PrintingTheGraphicsTakesTheSelectedChartOrThePageAsTheLayoutSays) {
+    static int selected = 0;
+    static std::vector<uint16_t> job;
+    ClassicMenuHooks h = ClassicMenuHooksGet();
+    h.selectedObjectKind = [] { return selected; };
+    ClassicMenuHooksSet(h);
+    FmtModuleServices s = FmtModuleServicesGet();
+    s.printJobRun = [](uint16_t c, uint16_t a, uint16_t n, uint16_t e, uint16_t v) -> int16_t {
+        job = {c, a, n, e, v};
+        return 0;
+    };
+    FmtModuleServicesSet(s);
+    uint8_t* options = FmtPageLayoutWorking()->bytes + FmtPage::kOptions;
+    const uint8_t saved[2] = {options[0], options[1]};
+    struct Case {
+        int selected, glue;
+        uint8_t first, second;
+        std::vector<uint16_t> job;
+    } cases[] = {
+        {1, 0, 0x40, 0, {9, 95, 2, 15, 6}},
+        {2, 0, 0x20, 0, {9, 95, 2, 15, 7}},
+        {1, 0, 0x00, 0, {9, 95, 2, 15, 5}},
+        {0, 0, 0x10, 0, {9, 15, 1, 0, 0}},
+        {0, 0, 0x00, 0, {9, 127, 1, 0, 0}},
+        {3, 0, 0x40, 0, {9, 127, 1, 0, 0}},     // a drawn object that is no chart
+        {1, 1, 0x10, 0x01, {9, 15, 1, 0, 0}},   // a glue sequence leaves the selection alone
+        {1, 1, 0x40, 0x03, {9, 95, 2, 15, 6}},  // unless both low bits ask for it
+    };
+    for (const Case& c : cases) {
+        selected = c.selected;
+        world.glue = c.glue;
+        options[0] = c.first;
+        options[1] = c.second;
+        job.clear();
+        EXPECT_EQ(GraphicsOutputRun(3, 0, 9, 0), 0);
+        EXPECT_EQ(job, c.job) << c.selected << " " << int(c.first);
+    }
+    options[0] = saved[0];
+    options[1] = saved[1];
+    EXPECT_EQ(GraphicsOutputRun(4, 0, 9, 0), 0);
 }
 
 }  // namespace
