@@ -306,6 +306,10 @@ int16_t ClassicMenuRun(ClassicMenuItem* menu) {
             uint16_t key = PanelKeyReadNow();
             const int last = g_run.count - 1;
             if (key == kPanelEscape) break;
+            if (last < 0) {   // a menu without items has nothing to choose
+                BeepDefault();
+                continue;
+            }
             if (key == kPanelSpace || key == kPanelRight) {
                 g_run.current = g_run.current >= last ? 0 : g_run.current + 1;
             } else if (key == kPanelLeft || key == kPanelBackspace) {

@@ -97,6 +97,10 @@ TEST_F(MenuRun, EscapeLeavesAndAnUnknownKeyBeepsButTheSlashDoesNot) {
     EXPECT_EQ(BeepCount(), beeps + 2);
     EXPECT_EQ(ClassicMenuRun(nullptr), kMenuLeft);
     EXPECT_EQ(BeepCount(), beeps + 3);
+    ClassicMenuItem empty[] = {{nullptr, 0, nullptr, 0, nullptr, 0, nullptr}};
+    Keys({kKeyEnter, kKeyRight, kKeyEscape});
+    EXPECT_EQ(ClassicMenuRun(empty), kMenuLeft);
+    EXPECT_EQ(BeepCount(), beeps + 5);
 }
 
 TEST_F(MenuRun, AHandlerGoingBackShowsTheMenuAgainAndClosingLeavesIt) {
