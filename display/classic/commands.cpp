@@ -195,7 +195,6 @@ void FontListShow() {
 }
 
 void FontListHide() {
-    if (!g.fontListShown) return;
     g.fontListShown = false;
     LayoutChangedSet();
     FontPanelCollapse();

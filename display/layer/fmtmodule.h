@@ -68,7 +68,8 @@ struct FmtModuleServices {
     // The formatting range that the range prompt fills and the commands
     // apply their codes to.
     RangeRect* (*formatRange)() = nullptr;
-    // Ranges still waiting in the answer of a multi-range prompt.
+    // Ranges still waiting in the answer of a multi-range prompt; the
+    // clear releases them (a command that stops takes no more).
     int (*pendingAnswers)() = nullptr;
     void (*pendingAnswersClear)() = nullptr;
     // The formatting mode byte (2 leaves drop shadows alone).

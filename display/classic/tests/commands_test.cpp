@@ -130,7 +130,7 @@ TEST_F(FontMenu, F6ShowsTheFontListOnTheEnlargedPanelAndHidesItAgain) {
     EXPECT_EQ(world.lines, 3);
 }
 
-TEST_F(FontMenu, LeavingTheRangePromptShowsTheListAgainWhenItWasShown) {
+TEST_F(FontMenu, LeavingTheRangePromptShowsTheListAgain) {
     Keys({0x180D, '3', kKeyEscape});
     FontMenuRun(NumberedFontMenu());
     // Shown by F6, hidden for the prompt, shown again when it was left.
