@@ -34,7 +34,7 @@ void GridResize(int cx, int cy) {
     fs.gridLines = static_cast<int16_t>(lines);
     size_t bytes = static_cast<size_t>(cols) * static_cast<size_t>(lines);
     if (bytes > 0) {
-        fs.grid = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        fs.grid = static_cast<uint16_t*>(std::calloc(bytes, sizeof(uint16_t)));
         if (fs.grid == nullptr) {
             fs.gridCols = 0;
             fs.gridLines = 0;
@@ -113,14 +113,29 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
             SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+            // Runs of equal attribute: a highlighted cell (attribute 7)
+            // shows light on dark.
+            const COLORREF ink = GetTextColor(dc);
+            const COLORREF paper = GetBkColor(dc);
             for (int line = 0; line < fs.gridLines && fs.grid != nullptr; ++line) {
                 char text[512];
                 int n = fs.gridCols < static_cast<int>(sizeof text) ? fs.gridCols : static_cast<int>(sizeof text);
+                const uint16_t* row = fs.grid + static_cast<size_t>(line) * fs.gridCols;
                 for (int i = 0; i < n; ++i) {
-                    uint8_t c = fs.grid[line * fs.gridCols + i];
+                    uint8_t c = static_cast<uint8_t>(row[i]);
                     text[i] = static_cast<char>(c == 0 ? ' ' : c);
                 }
-                TextOut(dc, 0, line * fs.cellCy, text, n);
+                for (int start = 0; start < n;) {
+                    bool lit = (row[start] >> 8) == 0x07;
+                    int end = start + 1;
+                    while (end < n && ((row[end] >> 8) == 0x07) == lit) ++end;
+                    SetTextColor(dc, lit ? paper : ink);
+                    SetBkColor(dc, lit ? ink : paper);
+                    TextOut(dc, start * fs.cellCx, line * fs.cellCy, text + start, end - start);
+                    start = end;
+                }
+                SetTextColor(dc, ink);
+                SetBkColor(dc, paper);
             }
             EndPaint(hwnd, &ps);
             if (fs.gridLines > 3) {

@@ -103,7 +103,7 @@ struct FrameState {
     HCURSOR arrow;
     int16_t cellCx, cellCy;    // character cell of the control-panel font
     int16_t gridCols, gridLines;
-    uint8_t* grid;             // gridCols * gridLines bytes
+    uint16_t* grid;            // gridCols * gridLines cells: character | attribute << 8
     uint16_t minimisedAtStart;
     uint16_t active;           // AppIsActive
     FrameLayerMode layer;

@@ -97,6 +97,7 @@ void AppInstallHooks() {
     WireStatusBar();
     WireFormatModule();
     WireFormatHost();
+    WireClassicMenus();
 }
 
 void AppWireErrorBox(bool on) {

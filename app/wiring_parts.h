@@ -26,6 +26,8 @@
 #include "calc/functions/lookup_hooks.h"
 #include "calc/functions/text_hooks.h"
 #include "commands/runner/runner.h"
+#include "display/classic/hooks.h"
+#include "frame/panel/classicgrid.h"
 #include "display/fonts.h"
 #include "display/layer/fmtmodule.h"
 #include "model/attrs/rowheights.h"
@@ -291,5 +293,6 @@ void WireScanner();
 void WireStatusBar();
 void WireFormatModule();
 void WireFormatHost();
+void WireClassicMenus();
 
 }  // namespace wiring

@@ -72,6 +72,8 @@ std::vector<WiringTable> AppWiringTables() {
         {"ModelRowFit", Pointers<ModelRowFit>()},
         {"DisplayHooks", Pointers<DisplayHooks>()},
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
+        {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
+        {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
         // --- display ---
         {"RangeInputHooks", Pointers<RangeInputHooks>()},
         {"FindSetHighlight", Pointers<FindHighlightHook>()},
@@ -341,7 +343,39 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, undoRecordData, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fontUndoRecord, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, ptrTableFree, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, formatRange, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, pendingAnswers, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, pendingAnswersClear, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, formatMode, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeFormatCommand, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeCommandWith, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, rectInvalidate, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, panelBox, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, kWaitFormatModule),
         // --- end fmtmodule ---
+        // --- classic ---
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), drawMenuRequest, kWaitCharts),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), panelAreaRefresh, kWaitWorksheetFiles),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), inGlueCommand, kWaitCommandGlue),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), deviceRequest, "drawing device vector (display/device)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), deviceReset, "drawing device vector (display/device)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileRequest, "format-layer link (display/layer)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), layerRequest, "format-layer link (display/layer)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), promptKey, "formatting-module host services (display/host): keys wait in a nested loop meanwhile"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), formatsCopy, "format copy of the worksheet model (model/)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), sheetsFrom, kWaitWorksheetFiles),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), undoReplay, kWaitFormatModule),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), requestSelection, "formatting-module host services (display/host)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), styleDefine, "named styles (display/props)"),
+        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), selectedObjectKind, "drawn-object lists (display/objects)"),
+        WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), cells, nullptr),
+        WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), changed, nullptr),
+        WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), shell, nullptr),
+        // --- end classic ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         // --- display ---

@@ -238,6 +238,14 @@ void AppSetCurrentAccel(HACCEL accel) { g_accel = accel; }
 
 void MainLoopSetClock(DWORD (*tick)()) { g_tick = tick; }
 void MainLoopSetWait(void (*wait)()) { g_wait = wait; }
+
+void MainLoopWait() {
+    if (g_wait) {
+        g_wait();
+    } else {
+        WaitMessage();
+    }
+}
 void MainLoopSetHooks(const MainLoopHooks& hooks) { g_hooks = hooks; }
 
 int AppPumpMessage(UINT first, UINT last) {

@@ -101,6 +101,8 @@ int AppYield(int rateLimited, int runTasks);
 void MainLoopSetClock(DWORD (*tick)());
 // How the loop waits when nothing is to be done (WaitMessage when null).
 void MainLoopSetWait(void (*wait)());
+// Waits as the loop does when it has nothing to do (nested loops call it).
+void MainLoopWait();
 
 // The clock (task 14) and what it reads.
 struct DosTimeRecord { uint8_t hour, minute, second; };

@@ -109,6 +109,42 @@ void FmtFileSkip(int n) {
 
 int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& range) {
     return g_services.classicGraphicAdd ? g_services.classicGraphicAdd(name, path, range) : 1;
+// ---- classic menus and commands ----
+
+RangeRect* FmtFormatRange() {
+    static RangeRect own;
+    return g_services.formatRange ? g_services.formatRange() : &own;
+}
+
+int FmtPendingAnswers() { return g_services.pendingAnswers ? g_services.pendingAnswers() : 0; }
+
+void FmtPendingAnswersClear() {
+    if (g_services.pendingAnswersClear) g_services.pendingAnswersClear();
+}
+
+uint8_t FmtFormatMode() { return g_services.formatMode ? g_services.formatMode() : 0; }
+
+int FmtRangeFormatCommand(uint16_t code) {
+    if (g_services.rangeFormatCommand) return g_services.rangeFormatCommand(code);
+    // Without the module's own command: prompt and apply, range by range.
+    do {
+        if (FmtRangePrompt() != 0) return -2;
+        ErrCode r = FmtRangeApply(code, *FmtFormatRange());
+        if (r != kErrOk) return r;
+    } while (FmtPendingAnswers() != 0);
+    return 0;
+}
+
+int FmtRangeCommandWith(uint16_t code, uint32_t (*perCell)(uint32_t)) {
+    return g_services.rangeCommandWith ? g_services.rangeCommandWith(code, perCell) : -2;
+}
+
+void FmtRectInvalidate(const RangeRect& range) {
+    if (g_services.rectInvalidate) g_services.rectInvalidate(range);
+}
+
+ErrCode FmtPanelBox(int firstLine, int width, int lines) {
+    return g_services.panelBox ? g_services.panelBox(firstLine, width, lines) : kErrOk;
 }
 
 void FmtRepaginateAll() {
@@ -119,4 +155,14 @@ int FmtJobRunning() { return g_services.jobRunning ? g_services.jobRunning() : 0
 
 void FmtPromptAnswerRelease() {
     if (g_services.answerRelease) g_services.answerRelease();
+int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d) {
+    return g_services.picturePlay ? g_services.picturePlay(value, c, d) : 0;
+}
+
+int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d) {
+    return g_services.cgmPlay ? g_services.cgmPlay(value, c, d) : 0;
+}
+
+int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant) {
+    return g_services.printJobRun ? g_services.printJobRun(c, attribute, count, extra, variant) : 0;
 }

@@ -79,6 +79,30 @@ struct FmtModuleServices {
     // ---- format properties ----
 
     // ---- classic menus and commands ----
+    // The formatting range that the range prompt fills and the commands
+    // apply their codes to.
+    RangeRect* (*formatRange)() = nullptr;
+    // Ranges still waiting in the answer of a multi-range prompt; the
+    // clear releases them (a command that stops takes no more).
+    int (*pendingAnswers)() = nullptr;
+    void (*pendingAnswersClear)() = nullptr;
+    // The formatting mode byte (2 leaves drop shadows alone).
+    uint8_t (*formatMode)() = nullptr;
+    // Prompts for ranges and applies the code to each; -2 when cancelled.
+    int (*rangeFormatCommand)(uint16_t code) = nullptr;
+    // The same, with a routine that rewrites every cell's display
+    // attribute word instead of the code.
+    int (*rangeCommandWith)(uint16_t code, uint32_t (*perCell)(uint32_t)) = nullptr;
+    // Marks a rectangle of cells for repainting.
+    void (*rectInvalidate)(const RangeRect& range) = nullptr;
+    // Draws the box of a list on the panel's lower lines; 0 or 9218.
+    ErrCode (*panelBox)(int firstLine, int width, int lines) = nullptr;
+    // Recomputes the pages of every file.
+    void (*repaginateAll)() = nullptr;
+    // Plays a picture or a CGM graphic; runs a print job.
+    int16_t (*picturePlay)(uint32_t value, uint16_t c, uint16_t d) = nullptr;
+    int16_t (*cgmPlay)(uint32_t value, uint16_t c, uint16_t d) = nullptr;
+    int16_t (*printJobRun)(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant) = nullptr;
 
     // ---- classic records and host services ----
     // Makes a graphic on the current format-layer sheet that shows the
@@ -125,3 +149,16 @@ int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& ra
 void FmtRepaginateAll();
 int FmtJobRunning();   // 0 when no job runs
 void FmtPromptAnswerRelease();
+// ---- classic menus and commands ----
+RangeRect* FmtFormatRange();
+int FmtPendingAnswers();
+void FmtPendingAnswersClear();
+uint8_t FmtFormatMode();
+int FmtRangeFormatCommand(uint16_t code);
+int FmtRangeCommandWith(uint16_t code, uint32_t (*perCell)(uint32_t));
+void FmtRectInvalidate(const RangeRect& range);
+ErrCode FmtPanelBox(int firstLine, int width, int lines);
+void FmtRepaginateAll();
+int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d);   // 0 without the module
+int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d);
+int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant);

@@ -68,6 +68,25 @@ void CellEntryEscape() { CellEntryKeyOf(kKeyEscape); }
 
 void MoveKey() { CellPointerKeyMove(); }
 
+int (*g_classicMenuKey)(KeyEvent key) = nullptr;
+
+void ClassicMenuKey() {
+    KeyEvent key = CurrentKeyEvent();
+    if (EventBeforeBit(kEventCellEntryStart)) {
+        uint32_t args = key;
+        if (EventNotify(kEventCellEntryStart, &args) == 1) {
+            ToReadyNext();
+            return;
+        }
+    }
+    if (g_classicMenuKey != nullptr && g_classicMenuKey(key) == 1) {
+        ToReadyNext();
+        return;
+    }
+    ModeCurrentSet(ModeNamed(kNamedCellEntry));
+    CellEntryKeyOf(key);
+}
+
 void ReadyEscape() {
     HighlightClear();
     ToReadyNext();
@@ -177,6 +196,7 @@ void ModeTableBuild() {
     w.Record(Entry(kKeyEdit, ModeRoutineAction(CellEntryKey), cellEntry));
     w.Record(Entry(kKeyGoto, 0, gotoPrompt));
     w.Record(Entry(kKeyCalc, 0, calculate));
+    w.Record(Entry(':', ModeRoutineAction(ClassicMenuKey), 0));
     w.Record(Entry(kKeyListAnyChar, ModeRoutineAction(CellEntryKey), cellEntry));
     w.Record(Entry(kKeyListDefault, 0, 0));
     w.EndList();
@@ -213,6 +233,8 @@ void ModeTableBuild() {
     ModeNamedSet(kNamedInterruptedSlot, slots[1]);
     ModeNamedSet(kNamedAnswerSlot, slots[2]);
 }
+
+void ClassicMenuKeySet(int (*routine)(KeyEvent key)) { g_classicMenuKey = routine; }
 
 int CellPointerKeyMove() {
     uint16_t key = static_cast<uint16_t>(CurrentKeyEvent());

@@ -8,6 +8,7 @@
 
 #include "core/app/restext.h"
 #include "core/errcode.h"
+#include "frame/keys/keycodes.h"
 
 constexpr ResTextId kTextModeIndicatorBase = 4880;   // + the indicator
 constexpr ResTextId kTextGotoPrompt = 4900;
@@ -26,3 +27,9 @@ constexpr uint16_t kEventGoto = 264;
 ErrCode GotoRangeText(const char* text);
 // Drops the range highlight.
 int HighlightClear();
+// The classic menu key of the ready mode (':'): the listener of the cell
+// entry start takes it first (answering 1 runs the classic menus); else
+// the routine installed here, which answers 1 when it ran them; else ':'
+// starts a typed entry as any character does.
+constexpr uint16_t kEventCellEntryStart = 345;
+void ClassicMenuKeySet(int (*routine)(KeyEvent key));

@@ -1,0 +1,64 @@
+// The wiring of the classic panel and the classic formatting menus: the
+// panel window's character grid behind the panel lines, the shell services
+// that show and size the window, and ':' of the ready mode, which runs the
+// display's main classic menu with the panel window shown.
+#include "app/wiring_parts.h"
+
+#include "app/mainwin.h"
+#include "core/app/mainloop.h"
+#include "frame/keys/translate.h"
+#include "display/classic/commands.h"
+#include "display/classic/hooks.h"
+#include "frame/modes/table.h"
+#include "frame/panel/classicgrid.h"
+#include "platform/win.h"
+
+namespace wiring {
+
+namespace {
+
+uint16_t* GridCells(int* columns, int* lines) {
+    FrameState* fs = FrameStateGet();
+    if (fs == nullptr || fs->grid == nullptr) return nullptr;
+    *columns = fs->gridCols;
+    *lines = fs->gridLines;
+    return fs->grid;
+}
+
+void GridChanged(int first, int count) {
+    FrameState* fs = FrameStateGet();
+    if (fs == nullptr || fs->panel == 0) return;
+    int cy = fs->cellCy > 0 ? fs->cellCy : 16;
+    RECT r{0, first * cy, 32767, (first + count) * cy};
+    InvalidateRect(fs->panel, &r, TRUE);
+}
+
+intptr_t Shell(int n, intptr_t a, intptr_t b) { return ShellService(n, a, b); }
+
+// Until the formatting module's key filter takes ':', the key runs the
+// main classic menu here.
+int ClassicKey(KeyEvent) {
+    if (!ClassicMenusEnabled()) return 0;
+    FrameState* fs = FrameStateGet();
+    const bool shown = fs != nullptr && fs->panel != 0 && IsWindowVisible(fs->panel);
+    ClassicWindowShow(1);
+    ClassicMainMenuRun();
+    if (!shown) ClassicWindowShow(0);
+    // Keys typed after the menus ended are the interaction's again.
+    if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
+    return 1;
+}
+
+}  // namespace
+
+void WireClassicMenus() {
+    ClassicGridHooks grid;
+    grid.cells = GridCells;
+    grid.changed = GridChanged;
+    grid.shell = Shell;
+    ClassicGridHooksSet(grid);
+    ClassicMenuKeySet(ClassicKey);
+    ClassicMenusEnable(true);
+}
+
+}  // namespace wiring

@@ -1,0 +1,6 @@
+# The classic menu sessions start the whole program in-process and type
+# into it as a user does.
+if(TARGET display_classic_tests)
+  target_link_libraries(display_classic_tests PRIVATE calcora_driver launcher app)
+  add_dependencies(display_classic_tests QZWHEAP)
+endif()

@@ -1,0 +1,132 @@
+#include "frame/panel/classicgrid.h"
+
+#include <cstring>
+
+namespace {
+
+struct GridState {
+    ClassicGridHooks hooks;
+    uint8_t glue = 0;
+    int column = 0;
+    int line = 0;
+    uint16_t attribute = 0;
+};
+GridState g;
+
+uint16_t* Cells(int* columns, int* lines) {
+    *columns = 0;
+    *lines = 0;
+    if (g.hooks.cells == nullptr) return nullptr;
+    uint16_t* cells = g.hooks.cells(columns, lines);
+    if (cells == nullptr || *columns <= 0 || *lines <= 0) {
+        *columns = 0;
+        *lines = 0;
+        return nullptr;
+    }
+    return cells;
+}
+
+void Changed(int first, int count) {
+    if (g.hooks.changed != nullptr && count > 0) g.hooks.changed(first, count);
+}
+
+}  // namespace
+
+void ClassicGridHooksSet(const ClassicGridHooks& hooks) { g.hooks = hooks; }
+const ClassicGridHooks& ClassicGridHooksGet() { return g.hooks; }
+
+int ClassicScreenWidth() { return kClassicScreenWidth; }
+
+void PanelLineWrite(int line, const uint16_t* cells, int count) {
+    int columns = 0;
+    int lines = 0;
+    uint16_t* grid = Cells(&columns, &lines);
+    if (grid == nullptr || cells == nullptr || line < 0 || line >= lines || count <= 0) return;
+    if (count > columns) count = columns;
+    uint16_t* row = grid + static_cast<size_t>(line) * columns;
+    std::memcpy(row, cells, static_cast<size_t>(count) * sizeof(uint16_t));
+    for (int i = count; i < columns; ++i) row[i] = 0;
+    Changed(line, 1);
+}
+
+bool PanelTopLinesEnabled() { return g.hooks.cells != nullptr; }
+
+bool PanelLowerLinesEnabled() {
+    int columns = 0;
+    int lines = 0;
+    return Cells(&columns, &lines) != nullptr && lines > kClassicPanelLines;
+}
+
+void PanelGlueFlagSet(uint8_t on) { g.glue = on; }
+uint8_t PanelGlueFlag() { return g.glue; }
+
+void PanelLineErase(int first, int count) {
+    int columns = 0;
+    int lines = 0;
+    uint16_t* grid = Cells(&columns, &lines);
+    if (grid == nullptr || count <= 0) return;
+    for (int line = first < 0 ? 0 : first; line < first + count && line < lines; ++line) {
+        bool allowed = line < kClassicPanelLines ? (PanelTopLinesEnabled() && g.glue == 0) : PanelLowerLinesEnabled();
+        if (!allowed) continue;
+        std::memset(grid + static_cast<size_t>(line) * columns, 0, static_cast<size_t>(columns) * sizeof(uint16_t));
+        Changed(line, 1);
+    }
+}
+
+void PanelTextGoto(int column, int line) {
+    g.column = column;
+    g.line = line;
+}
+
+void PanelTextAttributeSet(uint16_t attribute) { g.attribute = attribute; }
+
+void PanelTextWrite(const char* text) {
+    int columns = 0;
+    int lines = 0;
+    uint16_t* grid = Cells(&columns, &lines);
+    if (text == nullptr) return;
+    size_t n = std::strlen(text);
+    if (grid != nullptr && g.line >= 0 && g.line < lines) {
+        uint16_t* row = grid + static_cast<size_t>(g.line) * columns;
+        for (size_t i = 0; i < n; ++i) {
+            int at = g.column + static_cast<int>(i);
+            if (at >= 0 && at < columns) row[at] = static_cast<uint16_t>(g.attribute | static_cast<uint8_t>(text[i]));
+        }
+        Changed(g.line, 1);
+    }
+    g.column += static_cast<int>(n);
+}
+
+void PanelTextFinish() {}
+
+int PanelLineRead(int line, uint16_t* out, int n) {
+    int columns = 0;
+    int lines = 0;
+    uint16_t* grid = Cells(&columns, &lines);
+    if (grid == nullptr || out == nullptr || line < 0 || line >= lines) return 0;
+    if (n > columns) n = columns;
+    std::memcpy(out, grid + static_cast<size_t>(line) * columns, static_cast<size_t>(n) * sizeof(uint16_t));
+    return n;
+}
+
+int PanelLineText(int line, char* out, int size) {
+    if (out == nullptr || size <= 0) return 0;
+    uint16_t cells[512];
+    int n = PanelLineRead(line, cells, size - 1 < 512 ? size - 1 : 512);
+    for (int i = 0; i < n; ++i) {
+        uint8_t c = static_cast<uint8_t>(cells[i]);
+        out[i] = static_cast<char>(c == 0 ? ' ' : c);
+    }
+    out[n] = 0;
+    return n;
+}
+
+void ClassicWindowShow(int show) {
+    if (g.hooks.shell != nullptr) g.hooks.shell(2, show != 0 ? 1 : 0, 0);
+}
+
+void ClassicWindowSize(int kind, int lines) {
+    if (g.hooks.shell != nullptr) g.hooks.shell(3, kind, lines);
+}
+
+void ClassicGridReset() { g = GridState{}; }
