@@ -351,7 +351,6 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeCommandWith, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rectInvalidate, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, panelBox, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, kWaitFormatModule),

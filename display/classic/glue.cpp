@@ -1,9 +1,12 @@
 #include "display/classic/glue.h"
 
+#include "display/host/fmtkeys.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "display/classic/hooks.h"
+#include "display/host/fmtkeys.h"
 #include "display/classic/keywait.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
@@ -23,15 +26,11 @@ constexpr uint8_t kPanelKeys[40] = {
     0,  0,  0,  0,  31, 28, 29, 30,                                  // 20-27
 };
 
-constexpr int kQueueMax = 32;
-
 struct GlueState {
     uint16_t typeAhead = 0;
     uint16_t lastPushed = 0;
     uint8_t programQueued = 0;
     uint8_t refreshMark = 0;
-    uint16_t queue[kQueueMax] = {};
-    int queued = 0;
     int cellWidth = 8;
     int cellHeight = 8;
     DisplayColourBytes colours;
@@ -73,7 +72,7 @@ uint8_t& KeyProgramQueued() { return g.programQueued; }
 
 void KeyQueuePush(uint16_t key) {
     g.lastPushed = key;
-    if (g.queued < kQueueMax) g.queue[g.queued++] = key;
+    FmtKeyQueueAppend(key);
 }
 
 void KeyQueuePushMarked(uint16_t key) {
@@ -85,16 +84,6 @@ void KeyQueueRepeat(uint16_t key, uint16_t count) {
     g.typeAhead = count;
     for (uint16_t i = 0; i < count; ++i) KeyQueuePush(key);
     g.programQueued = 1;
-}
-
-int FmtKeyQueueCount() { return g.queued; }
-
-uint16_t FmtKeyQueueTake() {
-    if (g.queued == 0) return 0;
-    uint16_t key = g.queue[0];
-    std::memmove(g.queue, g.queue + 1, static_cast<size_t>(g.queued - 1) * sizeof g.queue[0]);
-    --g.queued;
-    return key;
 }
 
 char* IntToText(int32_t value, char* out) {
@@ -223,4 +212,7 @@ void LayoutChangedSet() { DisplayStateLive().viewFlags |= kVfLayoutChanged; }
 
 void PanelCellLineReset() { DisplayStateLive().viewFlags &= ~kVfCellLineShown; }
 
-void DisplayGlueReset() { g = GlueState{}; }
+void DisplayGlueReset() {
+    g = GlueState{};
+    FmtKeyQueueClear();
+}

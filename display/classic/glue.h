@@ -26,10 +26,6 @@ uint8_t& KeyProgramQueued();
 void KeyQueuePush(uint16_t key);
 void KeyQueuePushMarked(uint16_t key);
 void KeyQueueRepeat(uint16_t key, uint16_t count);
-// The formatting module's key queue the pushes feed (its reader belongs
-// to the module's key filters): the keys in order.
-int FmtKeyQueueCount();
-uint16_t FmtKeyQueueTake();   // 0 when empty
 
 // ---- texts ----
 char* IntToText(int32_t value, char* out);

@@ -109,6 +109,8 @@ void FmtFileSkip(int n) {
 
 int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& range) {
     return g_services.classicGraphicAdd ? g_services.classicGraphicAdd(name, path, range) : 1;
+}
+
 // ---- classic menus and commands ----
 
 RangeRect* FmtFormatRange() {
@@ -155,6 +157,8 @@ int FmtJobRunning() { return g_services.jobRunning ? g_services.jobRunning() : 0
 
 void FmtPromptAnswerRelease() {
     if (g_services.answerRelease) g_services.answerRelease();
+}
+
 int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d) {
     return g_services.picturePlay ? g_services.picturePlay(value, c, d) : 0;
 }

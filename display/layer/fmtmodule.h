@@ -109,8 +109,6 @@ struct FmtModuleServices {
     // picture file at path over range (none: not placed), with its drawn
     // companion; nonzero when none was made (nothing is left behind).
     int (*classicGraphicAdd)(const char* name, const char* path, const RangeRect& range) = nullptr;
-    // The page breaks of every sheet are worked out again.
-    void (*repaginateAll)() = nullptr;
     // Whether the module's print job runs (bit 0 of byte 10 of its job
     // record).
     int (*jobRunning)() = nullptr;
@@ -158,7 +156,6 @@ int FmtRangeFormatCommand(uint16_t code);
 int FmtRangeCommandWith(uint16_t code, uint32_t (*perCell)(uint32_t));
 void FmtRectInvalidate(const RangeRect& range);
 ErrCode FmtPanelBox(int firstLine, int width, int lines);
-void FmtRepaginateAll();
 int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d);   // 0 without the module
 int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d);
 int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant);

@@ -3,6 +3,7 @@
 // menu again, the two-line layout, the run without display of a glue
 // sequence, and what the panel lines show.
 #include "display/classic/tests/classic_fixture.h"
+#include "display/host/fmtkeys.h"
 
 namespace {
 
