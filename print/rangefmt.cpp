@@ -1,0 +1,93 @@
+#include "print/rangefmt.h"
+
+#include "display/layer/fmtmodule.h"
+#include "display/views.h"
+#include "model/attrs/fontattrs.h"
+#include "model/views/viewquery.h"
+
+namespace {
+
+constexpr ErrCode kErrValueRefused = 9324;
+
+RangeRect g_range;
+int g_pending = 0;
+
+// Style record fields the codes change.
+constexpr int kFontWord = 0;     // bits 0-11 of the first word
+constexpr int kShadowByte = 6;   // bit 4
+constexpr uint8_t kShadowBit = 0x10;
+constexpr int kBottomByte = 9;   // bits 2-5
+constexpr int kTopRightByte = 10;   // low nibble top, high nibble right
+constexpr int kLeftByte = 11;    // low nibble
+
+bool Empty(const RangeRect& r) {
+    return RangeRectIsNone(r) || r.startColumn > r.endColumn || r.startRow > r.endRow || r.startSheet > r.endSheet;
+}
+
+}  // namespace
+
+RangeRect& FmtFormattingRange() { return g_range; }
+int& FmtPendingAnswers() { return g_pending; }
+
+ErrCode FmtRangeApplyCode(uint16_t code, const RangeRect& range) {
+    uint8_t kind = static_cast<uint8_t>(code >> 8);
+    uint8_t value = static_cast<uint8_t>(code);
+    AttrRecordChange c;
+    switch (kind) {
+    case 0x03:
+        if (value > 7) return kErrValueRefused;
+        c.Style(kFontWord, 0xFF, value);
+        c.Style(kFontWord + 1, 0x0F, 0);
+        break;
+    case 0xA9:
+        if (value > 1) return kErrValueRefused;
+        c.Style(kShadowByte, kShadowBit, value ? kShadowBit : 0);
+        break;
+    case 0xC2:
+    case 0xD2:
+    case 0xE2:
+    case 0xF2:
+        if (value > 3) return kErrValueRefused;
+        if (kind == 0xC2) c.Style(kLeftByte, 0x0F, value);
+        else if (kind == 0xD2) c.Style(kTopRightByte, 0xF0, static_cast<uint8_t>(value << 4));
+        else if (kind == 0xE2) c.Style(kTopRightByte, 0x0F, value);
+        else c.Style(kBottomByte, 0x3C, static_cast<uint8_t>(value << 2));
+        break;
+    default:
+        return kErrValueRefused;
+    }
+    if (Empty(range)) return kErrOk;
+    RangeRecord r = RangeRecordFromRect(range);
+    if (ErrCode e = RangeAttrRecordsSet(r, c.masks, c.values, 1)) return e;
+    WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+    return kErrOk;
+}
+
+int FmtRangePromptRun() {
+    if (g_pending > 0) --g_pending;
+    // Request 6: the range prompt, its default the formatting range.
+    uint8_t block[40] = {};
+    block[0] = 6;
+    const uint8_t* answer = FmtHostRequest(block);
+    if (answer == nullptr || (answer[0] | answer[1] << 8) != 0) return 1;
+    RangeRect r;
+    r.startRow = static_cast<uint16_t>(answer[12] | answer[13] << 8);
+    r.startSheet = answer[14];
+    r.startColumn = answer[15];
+    r.endRow = static_cast<uint16_t>(answer[16] | answer[17] << 8);
+    r.endSheet = answer[18];
+    r.endColumn = answer[19];
+    g_range = r;
+    return 0;
+}
+
+int FmtRangeFormatRun(uint16_t code) {
+    do {
+        if (FmtRangePrompt() != 0) return -2;
+        if (ErrCode e = FmtRangeApply(code, g_range)) {
+            g_pending = 0;
+            return e;
+        }
+    } while (g_pending > 0);
+    return 0;
+}
