@@ -323,7 +323,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, textFileLoaded, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeApply, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangePrompt, nullptr),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, hostRequest, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, hostRequest, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, journalWrite, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerList, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadByte, nullptr),

@@ -5,6 +5,7 @@
 #include "print/fmtundo.h"
 #include "print/formats.h"
 #include "print/graphics.h"
+#include "print/hostchannel.h"
 #include "print/printers.h"
 #include "print/rangefmt.h"
 
@@ -36,6 +37,7 @@ FmtModuleServices PrintFmtServices() {
     s.formatsLoad = FmtFormatsLoadRun;
     s.rangeApply = FmtRangeApplyCode;
     s.rangePrompt = FmtRangePromptRun;
+    s.hostRequest = FmtHostRequestRun;
     s.rangeFormatCommand = FmtRangeFormatRun;
     s.rangeAllSheets = FmtRangeWidenToFile;
     s.fileGroupMode = FmtSheetFileGrouped;

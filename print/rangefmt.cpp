@@ -4,6 +4,7 @@
 #include "display/views.h"
 #include "model/attrs/fontattrs.h"
 #include "model/views/viewquery.h"
+#include "print/hostchannel.h"
 
 namespace {
 
@@ -65,9 +66,17 @@ ErrCode FmtRangeApplyCode(uint16_t code, const RangeRect& range) {
 
 int FmtRangePromptRun() {
     if (g_pending > 0) --g_pending;
-    // Request 6: the range prompt, its default the formatting range.
-    uint8_t block[40] = {};
-    block[0] = 6;
+    // The range prompt, its default the formatting range.
+    uint8_t block[kFmtHostRequestBytes] = {};
+    block[0] = kFmtHostRange;
+    block[18] = static_cast<uint8_t>(g_range.startRow);
+    block[19] = static_cast<uint8_t>(g_range.startRow >> 8);
+    block[20] = g_range.startSheet;
+    block[21] = g_range.startColumn;
+    block[22] = static_cast<uint8_t>(g_range.endRow);
+    block[23] = static_cast<uint8_t>(g_range.endRow >> 8);
+    block[24] = g_range.endSheet;
+    block[25] = g_range.endColumn;
     const uint8_t* answer = FmtHostRequest(block);
     if (answer == nullptr || (answer[0] | answer[1] << 8) != 0) return 1;
     RangeRect r;
