@@ -340,6 +340,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, graphicDelete, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, formatsLoad, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeFormatCommand, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeCommandWith, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rangeAllSheets, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileGroupMode, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerSelect, nullptr),

@@ -39,6 +39,7 @@ FmtModuleServices PrintFmtServices() {
     s.rangePrompt = FmtRangePromptRun;
     s.hostRequest = FmtHostRequestRun;
     s.rangeFormatCommand = FmtRangeFormatRun;
+    s.rangeCommandWith = FmtRangeCommandWithRun;
     s.rangeAllSheets = FmtRangeWidenToFile;
     s.fileGroupMode = FmtSheetFileGrouped;
     s.printerList = PrinterNames;

@@ -1,6 +1,7 @@
 #include "print/rangefmt.h"
 
 #include "display/layer/fmtmodule.h"
+#include "display/paint/cellattrs.h"
 #include "display/views.h"
 #include "model/attrs/fontattrs.h"
 #include "model/views/viewquery.h"
@@ -94,6 +95,42 @@ int FmtRangeFormatRun(uint16_t code) {
     do {
         if (FmtRangePrompt() != 0) return -2;
         if (ErrCode e = FmtRangeApply(code, g_range)) {
+            g_pending = 0;
+            return e;
+        }
+    } while (g_pending > 0);
+    return 0;
+}
+
+ErrCode FmtRangeRewriteCells(const RangeRect& range, FmtCellRewrite rewrite) {
+    if (rewrite == nullptr || Empty(range)) return kErrOk;
+    const uint8_t keepNothing[kStyleRecordSize] = {};
+    for (int sheet = range.startSheet; sheet <= range.endSheet; ++sheet) {
+        for (int row = range.startRow; row <= range.endRow; ++row) {
+            for (int column = range.startColumn; column <= range.endColumn; ++column) {
+                uint8_t style[kStyleRecordSize] = {};
+                CellStyleGet(sheet, row, column, style);
+                uint32_t word = CellAttrWord(style);
+                uint32_t rewritten = rewrite(word);
+                if (rewritten == word) continue;
+                uint8_t next[kStyleRecordSize] = {};
+                FmtAttrsForCell(next, nullptr, rewritten);
+                CellAddr at = AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row),
+                                       static_cast<uint32_t>(sheet));
+                if (ErrCode e = RangeSetStyle(RangeMake(at, at), next, keepNothing)) return e;
+            }
+        }
+    }
+    WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+    return kErrOk;
+}
+
+int FmtRangeCommandWithRun(uint16_t code, FmtCellRewrite rewrite) {
+    if (code != 0 || rewrite == nullptr) return FmtRangeFormatRun(code);
+    do {
+        if (FmtRangePrompt() != 0) return -2;
+        FmtSheetSelect(g_range.startSheet);
+        if (ErrCode e = FmtRangeRewriteCells(g_range, rewrite)) {
             g_pending = 0;
             return e;
         }

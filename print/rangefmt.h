@@ -22,6 +22,11 @@ int& FmtPendingAnswers();
 ErrCode FmtRangeApplyCode(uint16_t code, const RangeRect& range);
 // A per-cell rewrite of the display attribute word, for code 0.
 using FmtCellRewrite = uint32_t (*)(uint32_t word);
+// Every cell of the range whose display attribute word the routine changes
+// takes the style the new word stands for. 0, or the setter's error.
+ErrCode FmtRangeRewriteCells(const RangeRect& range, FmtCellRewrite rewrite);
+// As FmtRangeFormatRun; with code 0 the routine rewrites each cell.
+int FmtRangeCommandWithRun(uint16_t code, FmtCellRewrite rewrite);
 // Prompts for the formatting range: the host's range prompt (request 6)
 // with the cell pointer's range as its default. Nonzero when cancelled.
 int FmtRangePromptRun();

@@ -66,6 +66,9 @@ struct FmtModuleServices {
     int (*rangePrompt)() = nullptr;
     // Prompts for ranges and applies the code to each; -2 when cancelled.
     int (*rangeFormatCommand)(uint16_t code) = nullptr;
+    // The same; with code 0 the routine rewrites each cell's display
+    // attribute word instead.
+    int (*rangeCommandWith)(uint16_t code, uint32_t (*rewrite)(uint32_t word)) = nullptr;
     // Widens a range's sheets to its whole file when the file is in group mode.
     void (*rangeAllSheets)(RangeRect* range) = nullptr;
     int (*fileGroupMode)(int sheet) = nullptr;
@@ -126,6 +129,7 @@ void* FmtGraphicCreate(const char* name, int unique);
 int FmtGraphicDelete(void* graphic, int flags);
 int FmtFormatsLoad(int flag, int mode);
 int FmtRangeFormatCommand(uint16_t code);
+int FmtRangeCommandWith(uint16_t code, uint32_t (*rewrite)(uint32_t word));
 void FmtRangeAllSheets(RangeRect* range);
 int FmtFileGroupMode(int sheet);
 int PrinterSelect(const char* name);

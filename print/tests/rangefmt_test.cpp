@@ -97,9 +97,28 @@ TEST_F(RangeFormatTest, CodesOutsideTheTableAndEmptyRangesChangeNothing) {
     EXPECT_EQ(Font(3, 4), 0);
 }
 
+TEST_F(RangeFormatTest, APerCellRewriteChangesTheCellsItRewritesAndIsUndone) {
+    FmtSheetSelect(0);
+    // The word's shadow bit set: the style's shadow comes with it.
+    ASSERT_EQ(FmtRangeRewriteCells(Rect(1, 4, 3, 8), [](uint32_t w) { return w | (1u << 21); }), kErrOk);
+    EXPECT_EQ(Style(1, 4, 6) & 0x10, 0x10);
+    EXPECT_EQ(Style(3, 8, 6) & 0x10, 0x10);
+    EXPECT_EQ(Style(4, 8, 6) & 0x10, 0);
+    EXPECT_EQ(Style(1, 9, 6) & 0x10, 0);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(Style(1, 4, 6) & 0x10, 0);
+    // A rewrite that changes nothing writes nothing.
+    UndoBeginCommand();
+    FmtSheetSelect(0);
+    void* head = UndoHead();
+    ASSERT_EQ(FmtRangeRewriteCells(Rect(1, 4, 3, 8), [](uint32_t w) { return w; }), kErrOk);
+    EXPECT_EQ(UndoHead(), head);
+}
+
 TEST_F(RangeFormatTest, ACancelledRangePromptAppliesNothing) {
     // No host prompt answers: the command is cancelled.
     EXPECT_EQ(FmtRangeFormatCommand(0x0301), -2);
+    EXPECT_EQ(FmtRangeCommandWith(0, [](uint32_t w) { return w | (1u << 21); }), -2);
     EXPECT_EQ(Font(0, 0), 0);
 }
 
