@@ -1,5 +1,7 @@
 #include "base/muldiv.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 int MulDivRound(int a, int b, int c) {
@@ -14,4 +16,10 @@ int MulDivRound(int a, int b, int c) {
     if (magnitude % divisor > divisor / 2) ++quotient;
     if (quotient > kLimit) quotient = kLimit;
     return static_cast<int>(negative ? -quotient : quotient);
+}
+
+int IntHypot(int x, int y) {
+    long double length = std::sqrt(static_cast<long double>(x) * x + static_cast<long double>(y) * y);
+    if (length >= static_cast<long double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(length + 0.5L);
 }

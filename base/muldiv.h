@@ -6,3 +6,7 @@
 #pragma once
 
 int MulDivRound(int a, int b, int c);
+
+// The length of the vector (x, y) rounded to the nearest integer, held to
+// the int range.
+int IntHypot(int x, int y);

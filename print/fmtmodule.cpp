@@ -1,7 +1,20 @@
 #include "print/fmtmodule.h"
 
 #include "print/journal.h"
+#include "print/fmthelpers.h"
+#include "print/fmtstream.h"
 #include "print/fmtundo.h"
+#include "print/formats.h"
+#include "print/graphics.h"
+#include "print/hostchannel.h"
+#include "print/printers.h"
+#include "print/rangefmt.h"
+
+namespace {
+
+void* GraphicCreate(const char* name, int unique) { return FmtGraphicNew(name, unique); }
+
+}  // namespace
 
 FmtModuleServices PrintFmtServices() {
     FmtModuleServices s;
@@ -16,6 +29,27 @@ FmtModuleServices PrintFmtServices() {
     s.undoRecordData = FmtUndoRecordViewData;
     s.fontUndoRecord = FmtFontUndoRecordFont;
     s.ptrTableFree = FmtPtrTableFreeAll;
+    s.text = FmtTextById;
+    s.textFileLoaded = FmtTextsLoaded;
+    s.measureParse = FmtLengthParse;
+    s.measureText = FmtLengthText;
+    s.graphicCreate = GraphicCreate;
+    s.graphicDelete = FmtGraphicRemove;
+    s.formatsLoad = FmtFormatsLoadRun;
+    s.rangeApply = FmtRangeApplyCode;
+    s.rangePrompt = FmtRangePromptRun;
+    s.hostRequest = FmtHostRequestRun;
+    s.rangeFormatCommand = FmtRangeFormatRun;
+    s.rangeCommandWith = FmtRangeCommandWithRun;
+    s.rangeAllSheets = FmtRangeWidenToFile;
+    s.fileGroupMode = FmtSheetFileGrouped;
+    s.printerList = PrinterNames;
+    s.printerSelect = PrinterSelectByName;
+    s.printerSettingGet = PrinterSettingText;
+    s.fileReadByte = FmtStreamReadByte;
+    s.fileReadWord = FmtStreamReadWord;
+    s.fileRead = FmtStreamRead;
+    s.fileSkip = FmtStreamSkip;
     // --- end undo and memory ---
     // --- device and journal ---
     s.journalWrite = JournalMemWrite;

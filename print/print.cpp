@@ -2,6 +2,7 @@
 #include "print/print.h"
 
 #include "core/app/restext.h"
+#include "print/fmthelpers.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ void FormatModuleTexts() {
 }
 
 bool FormatModuleHasTexts() { return g_texts != nullptr; }
+
+const char* FmtTextById(int id) {
+    if (g_texts == nullptr || id < 0 || id > 0xFFFF) return "";
+    return ResTextByIdIn(static_cast<ResTextId>(id), g_texts);
+}
+
+int FmtTextsLoaded() { return g_texts != nullptr ? 1 : 0; }
 
 void QueryEngineEnd() { g_queryEngine = 255; }
 

@@ -78,6 +78,49 @@ const char* FmtText(int id) {
 
 int FmtTextFileLoaded() { return g_services.textFileLoaded ? g_services.textFileLoaded() : 0; }
 
+const char* FmtTextRef(const char* text, int id) { return text != nullptr ? text : FmtText(id); }
+
+int FmtMeasureParse(const char* text, bool metric) {
+    return g_services.measureParse ? g_services.measureParse(text, metric) : -1;
+}
+
+char* FmtMeasureText(int thousandths, char* out, bool metric) {
+    if (g_services.measureText) return g_services.measureText(thousandths, out, metric);
+    if (out != nullptr) out[0] = 0;
+    return out;
+}
+
+void* FmtGraphicCreate(const char* name, int unique) {
+    return g_services.graphicCreate ? g_services.graphicCreate(name, unique) : nullptr;
+}
+
+int FmtGraphicDelete(void* graphic, int flags) {
+    return g_services.graphicDelete ? g_services.graphicDelete(graphic, flags) : 0;
+}
+
+int FmtFormatsLoad(int flag, int mode) { return g_services.formatsLoad ? g_services.formatsLoad(flag, mode) : 0; }
+
+int FmtRangeFormatCommand(uint16_t code) {
+    return g_services.rangeFormatCommand ? g_services.rangeFormatCommand(code) : -2;
+}
+
+int FmtRangeCommandWith(uint16_t code, uint32_t (*rewrite)(uint32_t word)) {
+    return g_services.rangeCommandWith ? g_services.rangeCommandWith(code, rewrite) : -2;
+}
+
+void FmtRangeAllSheets(RangeRect* range) {
+    if (g_services.rangeAllSheets) g_services.rangeAllSheets(range);
+}
+
+int FmtFileGroupMode(int sheet) { return g_services.fileGroupMode ? g_services.fileGroupMode(sheet) : 0; }
+
+int PrinterSelect(const char* name) { return g_services.printerSelect ? g_services.printerSelect(name) : 0; }
+
+int PrinterSettingGet(int request, char* out, int size) {
+    if (out != nullptr && size > 0) out[0] = 0;
+    return g_services.printerSettingGet ? g_services.printerSettingGet(request, out, size) : -1;
+}
+
 ErrCode FmtRangeApply(uint16_t code, const RangeRect& range) {
     return g_services.rangeApply ? g_services.rangeApply(code, range) : kErrOk;
 }

@@ -44,11 +44,34 @@ struct FmtModuleServices {
     const char* (*text)(int id) = nullptr;
     int (*textFileLoaded)() = nullptr;
 
+    // ---- lengths, as typed and shown (thousandths of an inch) ----
+    // -1 when the text is not a length; the unit by default inches, or
+    // centimetres when metric.
+    int (*measureParse)(const char* text, bool metric) = nullptr;
+    char* (*measureText)(int thousandths, char* out, bool metric) = nullptr;   // out: 16 bytes
+
+    // ---- graphics and libraries ----
+    // A named graphic on the current format-layer sheet; null when none can be made.
+    void* (*graphicCreate)(const char* name, int unique) = nullptr;
+    // Flag 1 unlinks it from its file's list, flag 2 releases its parts.
+    int (*graphicDelete)(void* graphic, int flags) = nullptr;
+    // Resets (mode 0) or loads (mode 1) the numbered fonts (flag 1) or the
+    // page layout (flag 0): 0, -2 when cancelled, 1 after an error message.
+    int (*formatsLoad)(int flag, int mode) = nullptr;
+
     // ---- ranges ----
     // Applies a formatting attribute code (high byte kind, low byte value).
     ErrCode (*rangeApply)(uint16_t code, const RangeRect& range) = nullptr;
     // Prompts for the formatting range; nonzero when cancelled.
     int (*rangePrompt)() = nullptr;
+    // Prompts for ranges and applies the code to each; -2 when cancelled.
+    int (*rangeFormatCommand)(uint16_t code) = nullptr;
+    // The same; with code 0 the routine rewrites each cell's display
+    // attribute word instead.
+    int (*rangeCommandWith)(uint16_t code, uint32_t (*rewrite)(uint32_t word)) = nullptr;
+    // Widens a range's sheets to its whole file when the file is in group mode.
+    void (*rangeAllSheets)(RangeRect* range) = nullptr;
+    int (*fileGroupMode)(int sheet) = nullptr;
 
     // ---- the host channel ----
     // Passes a request block to the host's prompt routine; the answer
@@ -67,6 +90,11 @@ struct FmtModuleServices {
     // The installed printers as zero-terminated names; bytes used, 0 when
     // memory is exhausted, -1 when none is installed.
     int (*printerList)(char* buffer, int size) = nullptr;
+    // Makes the named printer current (empty: the default); 0 when it cannot be.
+    int (*printerSelect)(const char* name) = nullptr;
+    // The current printer's setting for a request word as text; its length,
+    // -1 when there is none.
+    int (*printerSettingGet)(int request, char* out, int size) = nullptr;
 
     // ---- the format stream being read ----
     int (*fileReadByte)() = nullptr;           // -1 at the end
@@ -131,6 +159,19 @@ ErrCode FmtFontUndoRecord(int n);
 void FmtPtrTableFree(void** table);
 const char* FmtText(int id);   // "" when the module has no such text
 int FmtTextFileLoaded();
+// A text the caller holds, or else the module's text of that id.
+const char* FmtTextRef(const char* text, int id);
+int FmtMeasureParse(const char* text, bool metric);
+char* FmtMeasureText(int thousandths, char* out, bool metric);
+void* FmtGraphicCreate(const char* name, int unique);
+int FmtGraphicDelete(void* graphic, int flags);
+int FmtFormatsLoad(int flag, int mode);
+int FmtRangeFormatCommand(uint16_t code);
+int FmtRangeCommandWith(uint16_t code, uint32_t (*rewrite)(uint32_t word));
+void FmtRangeAllSheets(RangeRect* range);
+int FmtFileGroupMode(int sheet);
+int PrinterSelect(const char* name);
+int PrinterSettingGet(int request, char* out, int size);
 ErrCode FmtRangeApply(uint16_t code, const RangeRect& range);
 int FmtRangePrompt();
 const uint8_t* FmtHostRequest(const uint8_t* block);

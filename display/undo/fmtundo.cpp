@@ -7,6 +7,7 @@
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "core/undo/undo.h"
+#include "display/layer/fmtmodule.h"
 #include "display/views.h"
 #include "display/windows/records.h"
 #include "model/attrs/fonttable.h"
@@ -373,7 +374,7 @@ int FmtUndoReplay(const uint8_t* record, uint16_t length) {
             if (length >= 3 && g_hooks.zoomApply) g_hooks.zoomApply(MemRd16(record + 1));
             break;
         case FmtUndoTag::kGraphic:
-            if (length >= 9 && g_hooks.graphicDelete) g_hooks.graphicDelete(const_cast<void*>(RdPtr(record + 1)));
+            if (length >= 9) FmtGraphicDelete(const_cast<void*>(RdPtr(record + 1)), 1);
             break;
         case FmtUndoTag::kBlock: ReplayBlock(record, length); break;
         case FmtUndoTag::kColours:

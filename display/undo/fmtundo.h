@@ -111,7 +111,6 @@ struct FmtUndoReplayHooks {
     void (*blockChainFree)() = nullptr;             // the module's work blocks and the sheets' reset
     void (*objectRemove)(void* header, void* object) = nullptr;
     void (*drawRefresh)() = nullptr;                // the current sheet's drawn objects
-    void (*graphicDelete)(void* graphic) = nullptr;
 };
 void FmtUndoReplayHooksSet(const FmtUndoReplayHooks& hooks);
 const FmtUndoReplayHooks& FmtUndoReplayHooksGet();

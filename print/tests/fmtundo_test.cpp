@@ -222,22 +222,20 @@ TEST_F(FmtUndoTest, TagsThatReachOtherAreasCallThem) {
     hooks.coloursUpdate = [] { calls.push_back(11); };
     hooks.blockChainFree = [] { calls.push_back(12); };
     hooks.drawRefresh = [] { calls.push_back(15); };
-    hooks.graphicDelete = [](void*) { calls.push_back(9); };
     hooks.objectRemove = [](void*, void*) { calls.push_back(14); };
     hooks.layerReset = [] { calls.push_back(5); };
     FmtUndoReplayHooksSet(hooks);
     uint8_t zoom[3] = {FmtUndoTag::kZoom, 50, 0};
-    uint8_t graphic[9] = {FmtUndoTag::kGraphic};
     uint8_t object[17] = {FmtUndoTag::kObject};
     uint8_t layer[11] = {FmtUndoTag::kLayer, static_cast<uint8_t>(second_), 0};
     MemWrPtr(layer + 3, FmtLayerOfFile(second_));
     const std::vector<std::vector<uint8_t>> records = {
         {zoom, zoom + 3}, {FmtUndoTag::kColours}, {FmtUndoTag::kBlockChain}, {FmtUndoTag::kDrawRefresh},
-        {graphic, graphic + 9}, {object, object + 17}, {layer, layer + 11}, {FmtUndoTag::kNothing}, {3}, {4}, {13},
+        {object, object + 17}, {layer, layer + 11}, {FmtUndoTag::kNothing}, {3}, {4}, {13},
     };
     for (const auto& r : records) ASSERT_EQ(FmtUndoRecordRaw(r.data(), static_cast<uint16_t>(r.size())), kErrOk);
     Undo();
-    EXPECT_EQ(calls, (std::vector<int>{5, 14, 9, 15, 12, 11, 850}));   // newest first
+    EXPECT_EQ(calls, (std::vector<int>{5, 14, 15, 12, 11, 850}));   // newest first
 }
 
 TEST_F(FmtUndoTest, ByteRecordsWriteOnlyIntoWhatIsStillThere) {
