@@ -42,6 +42,9 @@ FmtModuleServices PrintFmtServices() {
     s.rangeFormatCommand = FmtRangeFormatRun;
     s.rangeCommandWith = FmtRangeCommandWithRun;
     s.rangeAllSheets = FmtRangeWidenToFile;
+    s.formatRange = []() -> RangeRect* { return &FmtFormattingRange(); };
+    s.pendingAnswers = []() -> int { return FmtPendingAnswerCount(); };
+    s.pendingAnswersClear = []() { FmtPendingAnswerCount() = 0; };
     s.fileGroupMode = FmtSheetFileGrouped;
     s.printerList = PrinterNames;
     s.printerSelect = PrinterSelectByName;

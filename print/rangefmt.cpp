@@ -29,7 +29,7 @@ bool Empty(const RangeRect& r) {
 }  // namespace
 
 RangeRect& FmtFormattingRange() { return g_range; }
-int& FmtPendingAnswers() { return g_pending; }
+int& FmtPendingAnswerCount() { return g_pending; }
 
 ErrCode FmtRangeApplyCode(uint16_t code, const RangeRect& range) {
     uint8_t kind = static_cast<uint8_t>(code >> 8);

@@ -15,7 +15,7 @@
 // The program-wide formatting range.
 RangeRect& FmtFormattingRange();
 // The number of further ranges a prompt answer still holds.
-int& FmtPendingAnswers();
+int& FmtPendingAnswerCount();
 
 // 0, nothing for an empty range, 9324 for a code that is not one of the
 // above; the setters' errors otherwise.

@@ -100,14 +100,6 @@ int FmtGraphicDelete(void* graphic, int flags) {
 
 int FmtFormatsLoad(int flag, int mode) { return g_services.formatsLoad ? g_services.formatsLoad(flag, mode) : 0; }
 
-int FmtRangeFormatCommand(uint16_t code) {
-    return g_services.rangeFormatCommand ? g_services.rangeFormatCommand(code) : -2;
-}
-
-int FmtRangeCommandWith(uint16_t code, uint32_t (*rewrite)(uint32_t word)) {
-    return g_services.rangeCommandWith ? g_services.rangeCommandWith(code, rewrite) : -2;
-}
-
 void FmtRangeAllSheets(RangeRect* range) {
     if (g_services.rangeAllSheets) g_services.rangeAllSheets(range);
 }

@@ -116,11 +116,6 @@ struct FmtModuleServices {
     void (*pendingAnswersClear)() = nullptr;
     // The formatting mode byte (2 leaves drop shadows alone).
     uint8_t (*formatMode)() = nullptr;
-    // Prompts for ranges and applies the code to each; -2 when cancelled.
-    int (*rangeFormatCommand)(uint16_t code) = nullptr;
-    // The same, with a routine that rewrites every cell's display
-    // attribute word instead of the code.
-    int (*rangeCommandWith)(uint16_t code, uint32_t (*perCell)(uint32_t)) = nullptr;
     // Marks a rectangle of cells for repainting.
     void (*rectInvalidate)(const RangeRect& range) = nullptr;
     // Draws the box of a list on the panel's lower lines; 0 or 9218.
@@ -193,8 +188,6 @@ RangeRect* FmtFormatRange();
 int FmtPendingAnswers();
 void FmtPendingAnswersClear();
 uint8_t FmtFormatMode();
-int FmtRangeFormatCommand(uint16_t code);
-int FmtRangeCommandWith(uint16_t code, uint32_t (*perCell)(uint32_t));
 void FmtRectInvalidate(const RangeRect& range);
 ErrCode FmtPanelBox(int firstLine, int width, int lines);
 int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d);   // 0 without the module
