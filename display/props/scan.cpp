@@ -1,0 +1,128 @@
+// The selection scan: one walk over every selected range that stops at the
+// first cell whose asked property differs from the first cell's. Cells are
+// taken run by run (rows sharing one attribute record, columns sharing one
+// word), so a whole sheet of equal cells costs one comparison per run.
+#include <cstring>
+
+#include "display/props/props.h"
+#include "display/select/selection.h"
+#include "display/views.h"
+#include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
+#include "model/attrs/stylepool.h"
+#include "core/files/openfiles.h"
+
+void NamedStyleResolve(AttrWord* word) {
+    if (word == nullptr) return;
+    uint16_t n = AttrStyleIndex(*word);
+    if (n < 1 || n > kFmtStyleCount) return;
+    const FmtLayerRecord* layer = FmtLayerCurrent();
+    if (layer == nullptr) return;
+    *word = layer->styleWords[n - 1];
+}
+
+AttrWord FmtCellWord(CellAddr cell) {
+    AttrWord w = CellAttrRawGet(cell);
+    uint16_t n = AttrStyleIndex(w);
+    if (n >= 1 && n <= kFmtStyleCount) w = FmtStyleWord(FileOfSheet(AddrSheet(cell)), n);
+    return w;
+}
+
+void FmtWordStyle(int sheet, AttrWord resolved, uint8_t out14[14]) { AttrWordStyleGet(sheet, resolved, out14); }
+
+namespace {
+
+const FmtFontDesc* FontOf(const uint8_t* style) {
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    if (layer == nullptr) return nullptr;
+    int n = (style[0] | style[1] << 8) & 0x0FFF;
+    if (n >= FmtFontCapacity(layer)) return nullptr;
+    return FmtFontEntryOf(layer, n);
+}
+
+// One word's value, with the last word remembered: runs of equal words
+// in a row cost nothing more.
+struct Walk {
+    FmtScanState* state;
+    AttrWord lastRaw = 0;
+    bool haveLast = false;
+    bool lastDiffers = false;
+
+    bool Differs(int sheet, AttrWord raw) {
+        if (haveLast && raw == lastRaw) return lastDiffers;
+        AttrWord w = raw;
+        uint16_t n = AttrStyleIndex(w);
+        if (n >= 1 && n <= kFmtStyleCount) w = FmtStyleWord(FileOfSheet(sheet), n);
+        uint8_t style[14];
+        AttrWordStyleGet(sheet, w, style);
+        int32_t v = state->compare(w, style, FontOf(style));
+        lastRaw = raw;
+        haveLast = true;
+        lastDiffers = v != state->first;
+        return lastDiffers;
+    }
+};
+
+int RunVisit(void* ctx, int sheet, int firstColumn, int columns, uint32_t rows) {
+    auto* walk = static_cast<Walk*>(ctx);
+    AttrWord words[256];
+    if (columns > 256) columns = 256;
+    CellAttrRunGet(AddrMake(firstColumn, rows & 0xFFFF, sheet), columns, words);
+    for (int i = 0; i < columns; ++i) {
+        if (walk->Differs(sheet, words[i])) {
+            walk->state->mixed = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+RangeRecord FmtScanRange(bool* multiple) {
+    RangeRecord r;
+    bool fromList = SelListCurrent(&r, true) != 0;
+    if (!fromList) {
+        CellAddr at = CellPointerGet();
+        r = RangeMake(at, at);
+    }
+    if (multiple != nullptr) *multiple = fromList;
+    return r;
+}
+
+void FmtSelScanInit(const RangeRecord& range, FmtScanState* state, FmtScanValue compare) {
+    state->sheet = AddrSheet(range.start);
+    FmtSheetSelect(state->sheet);
+    state->word = FmtCellWord(range.start);
+    AttrWordStyleGet(state->sheet, state->word, state->style);
+    state->font = FontOf(state->style);
+    state->mixed = false;
+    state->compare = compare;
+    state->first = compare != nullptr ? compare(state->word, state->style, state->font) : 0;
+}
+
+uintptr_t FmtSelScan(int kind, FmtScanState* state, FmtScanValue compare) {
+    bool multiple = false;
+    RangeRecord first = FmtScanRange(&multiple);
+    FmtSelScanInit(first, state, compare);
+    Walk walk{state};
+    if (compare != nullptr) {
+        if (!multiple) {
+            RunVisit(&walk, AddrSheet(first.start), AddrColumn(first.start), 1, AddrRow(first.start));
+        } else {
+            RangeRecord r;
+            SelIter it;
+            for (int more = SelListNext(true, &r, &it, true); more != 0 && !state->mixed;
+                 more = SelListNext(false, &r, &it, true)) {
+                RangeForEachAttrRun(r, RunVisit, &walk, true);
+            }
+        }
+    }
+    // The font layer follows the first range's sheet again.
+    FmtSheetSelect(state->sheet);
+    switch (kind) {
+        case 0: return state->mixed ? 0 : reinterpret_cast<uintptr_t>(state->style);
+        case 1: return state->mixed ? 0 : reinterpret_cast<uintptr_t>(state->font);
+        default: return state->mixed ? static_cast<uintptr_t>(-1) : state->word;
+    }
+}

@@ -1,0 +1,58 @@
+// Setting properties by the codes FmtPropertyAccess reads, and the small
+// readers and shared values the two sides use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/errcode.h"
+
+class FmtOut;
+
+// Texts of the formatting module: a name meaning "no name", a description
+// meaning "none", the description the default style carries.
+constexpr int kFmtTextNoDescription = 3379;
+constexpr int kFmtTextUnnamed = 3380;
+constexpr int kFmtTextDefaultDescription = 7514;
+
+// Step flags a code collects; they run at the end in this order.
+constexpr uint8_t kFmtStepRedraw = 0x01;
+constexpr uint8_t kFmtStepMark = 0x02;
+constexpr uint8_t kFmtStepRepaginate = 0x04;
+
+// Sets a property from value (as the code reads it: a text, a word, a
+// byte, a double, a range record). For the codes that take the value
+// itself, value is the number cast to a pointer. 0, or 9218, 9250, 9251,
+// 9323, 9324 (a value not accepted, a style number outside 1-16, a text
+// longer than its field), 9617, 9621; a failing code changes nothing.
+ErrCode FmtPropertySet(uint32_t request, const void* value);
+// The steps the last FmtPropertySet ran (tests and the repaint glue).
+uint8_t FmtPropertyLastSteps();
+
+// A margin text checked before it is set (codes 321-324; others 0): 9231
+// unparseable, 9251 negative, 9250 above 32000 thousandths of an inch.
+ErrCode MarginTextCheck(uint32_t request, const char* text);
+// "n-description" for every named style 1-16.
+ErrCode StyleDescriptionList(std::vector<std::string>* list);
+// The first style (0-15) whose description is the default style's text; 0
+// when none.
+int StyleDescriptionIndex();
+
+// ---- shared with the reader ----
+// A length in thousandths of an inch as text with its unit, and back.
+void FmtMarginText(uint16_t thousandths, char* out, size_t size);
+// 0 and the length, or 9231 when the text is no length.
+ErrCode FmtMarginParse(const char* text, long* thousandths);
+uint32_t FmtMarginOffset(int n);   // margin 1-4 in the page layout
+bool FmtMetricMode();
+void FmtMetricModeSet(bool on);
+// The display flag byte (0) and the display option bytes 1-3.
+uint8_t FmtDisplayOption(int n);
+const char* FmtCompanionPattern();
+const char* FmtLibraryPattern(int n);   // 0 text 3435, 1 text 3434
+ErrCode FmtPrinterCurrentName(FmtOut& out);
+// Forgets the printer chosen by name, the display options and the patterns
+// (tests).
+void FmtPropertiesReset();
