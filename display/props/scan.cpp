@@ -40,26 +40,33 @@ const FmtFontDesc* FontOf(const uint8_t* style) {
     return FmtFontEntryOf(layer, n);
 }
 
-// One word's value, with the last word remembered: runs of equal words
-// in a row cost nothing more.
+// One word's value, with the words met so far remembered in a small
+// table: a sheet uses few distinct words, so most cells cost a lookup.
 struct Walk {
+    static constexpr int kCache = 64;
     FmtScanState* state;
-    AttrWord lastRaw = 0;
-    bool haveLast = false;
-    bool lastDiffers = false;
+    AttrWord keys[kCache] = {};
+    bool known[kCache] = {};
+    bool differs[kCache] = {};
+    int sheet = -1;   // words of another sheet's file may name other styles
 
-    bool Differs(int sheet, AttrWord raw) {
-        if (haveLast && raw == lastRaw) return lastDiffers;
+    bool Differs(int at, AttrWord raw) {
+        if (at != sheet) {
+            std::memset(known, 0, sizeof known);
+            sheet = at;
+        }
+        int slot = static_cast<int>((raw * 2654435761u) >> 26) & (kCache - 1);
+        if (known[slot] && keys[slot] == raw) return differs[slot];
         AttrWord w = raw;
         uint16_t n = AttrStyleIndex(w);
         if (n >= 1 && n <= kFmtStyleCount) w = FmtStyleWord(FileOfSheet(sheet), n);
         uint8_t style[14];
         AttrWordStyleGet(sheet, w, style);
         int32_t v = state->compare(w, style, FontOf(style));
-        lastRaw = raw;
-        haveLast = true;
-        lastDiffers = v != state->first;
-        return lastDiffers;
+        keys[slot] = raw;
+        known[slot] = true;
+        differs[slot] = v != state->first;
+        return differs[slot];
     }
 };
 
