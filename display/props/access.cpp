@@ -11,6 +11,7 @@
 #include "display/views/windowview.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "platform/win.h"
 
 int PropsStandInDrawSelPropertyGet(int, int, void*) { return 1; }
 int PropsStandInSelectedObjectKind(int) { return 0; }
@@ -134,6 +135,9 @@ ErrCode FmtLayerCodeAnswer(uint32_t request, FmtOut& out, uint16_t target) {
             const FmtFontDesc* f = SlotFont(0);
             return out.Word(f != nullptr ? f->size : 12);
         }
+        case 627: case 628: return out.Word(static_cast<uint16_t>(FmtSplitAvailable(code == 627)));
+        case 629: return out.Word(static_cast<uint16_t>(GetSystemMetrics(SM_CYSCREEN)));
+        case 630: return out.Word(static_cast<uint16_t>(GetSystemMetrics(SM_CXSCREEN)));
         case 821: {
             int kind = 0;
             switch (Option(layer, 2) & 3) {

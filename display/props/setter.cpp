@@ -108,16 +108,26 @@ ErrCode FitBits(FmtLayerRecord* layer, uint8_t bits, bool scale100) {
     return scale100 ? StorePageWord(layer, FmtPage::kScale, 100, true) : kErrOk;
 }
 
+}  // namespace
+
+int FmtSplitAvailable(bool above) {
+    HWND child = MdiActiveChild();
+    if (child == 0) return 0;
+    RECT rc{};
+    GetClientRect(child, &rc);
+    if (above) return (rc.bottom - rc.top) - GetSystemMetrics(SM_CYHSCROLL) - GetSystemMetrics(SM_CYBORDER);
+    return (rc.right - rc.left) - GetSystemMetrics(SM_CXVSCROLL) - GetSystemMetrics(SM_CXBORDER);
+}
+
+namespace {
+
 // The split positions of the active window, in pixels of the window.
 ErrCode SplitByPixels(bool above, uint16_t value) {
     if (PaneLayoutKind() != (above ? kSplitAbove : kSplitSideBySide)) return kErrOk;
-    HWND child = MdiActiveChild();
-    if (child == 0) return kErrOk;
-    RECT rc{};
-    GetClientRect(child, &rc);
+    if (MdiActiveChild() == 0) return kErrOk;
     const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const int available = FmtSplitAvailable(above);
     if (above) {
-        int available = (rc.bottom - rc.top) - GetSystemMetrics(SM_CYHSCROLL) - GetSystemMetrics(SM_CYBORDER);
         if (value > available) return kErrValueAboveMaximum;
         WindowView* view = WindowViewCurrent();
         int tabs = view != nullptr && view->sheetTabs != 0 ? TabStripHeight() : 0;
@@ -125,7 +135,6 @@ ErrCode SplitByPixels(bool above, uint16_t value) {
         WindowSplitAt(true, value - caption - tabs, true);
     } else {
         int border = GetSystemMetrics(SM_CXBORDER);
-        int available = (rc.right - rc.left) - GetSystemMetrics(SM_CXVSCROLL) - border;
         if (value > available) return kErrValueAboveMaximum;
         if (border + 5 * CharCell(false) > value) return kErrValueBelowMinimum;
         WindowSplitAt(false, value - border, true);

@@ -53,6 +53,9 @@ uint8_t FmtDisplayOption(int n);
 const char* FmtCompanionPattern();
 const char* FmtLibraryPattern(int n);   // 0 text 3435, 1 text 3434
 ErrCode FmtPrinterCurrentName(FmtOut& out);
+// The pixels of the active window a split by 627 (one above the other) or
+// 628 (side by side) may reach; 0 without a window.
+int FmtSplitAvailable(bool above);
 // Forgets the printer chosen by name, the display options and the patterns
 // (tests).
 void FmtPropertiesReset();

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "display/layer/fmtmodule.h"
+#include "display/nav/moves.h"
+#include "display/panes/layouts.h"
+#include "display/state/state.h"
 #include "display/props/namedstyles.h"
 #include "display/props/props.h"
 #include "display/props/setter.h"
@@ -264,6 +267,21 @@ TEST_F(Setter, MarginTextsAreCheckedAgainstTheirLimits) {
     ASSERT_EQ(FmtPropertySet(FmtLayerRequest(321), &inches), kErrOk);
     EXPECT_EQ(FmtPageWord(Layer().page, FmtPage::kMarginLeft), 250);
     EXPECT_EQ(Text(321), "0.25in");
+}
+
+TEST_F(Setter, ASplitReachesTheAvailableHeightAndNotOnePixelMore) {
+    PointerSetKeepWindow(AddrMake(0, 10, 0));
+    ASSERT_EQ(SplitHorizontal(), 0);
+    Settle();
+    ASSERT_EQ(PaneLayoutKind(), kSplitAbove);
+    const uint16_t available = Word(627);
+    ASSERT_GT(available, 100);
+    EXPECT_EQ(SetWord(627, 1), kErrValueBelowMinimum) << "above the caption, a row and the tabs";
+    const uint16_t across = Word(628);
+    EXPECT_EQ(SetWord(628, static_cast<uint16_t>(across + 1)), kErrOk) << "the other layout is left alone";
+    EXPECT_EQ(SetWord(627, static_cast<uint16_t>(available + 1)), kErrValueAboveMaximum);
+    EXPECT_EQ(PaneLayoutKind(), kSplitAbove);
+    EXPECT_EQ(SetWord(627, available), kErrOk);
 }
 
 }  // namespace
