@@ -20,6 +20,7 @@
 #include "core/undo/undo.h"
 #include "display/panes/layouts.h"
 #include "display/props/namedstyles.h"
+#include "display/props/props.h"
 #include "display/views.h"
 #include "frame/modes/services.h"
 #include "model/analysis/justify.h"
@@ -168,20 +169,24 @@ int32_t NumberFormat(uint16_t action, TriggerControls& c) {
 
 // ---- Skrift og attributter ------------------------------------------------------
 
-// The cell pointer's font as the page opens: face, size, bold, italic,
-// underline.
+// The selection's font as the page opens: face, size, bold, italic,
+// underline, each read over every selected cell; what the cells do not
+// share stays empty (a box unchecked).
 int32_t FontShow(TriggerControls& c) {
-    uint8_t record[kStyleRecordSize] = {};
-    FmtFontDesc font;
-    int sizes[2] = {};
-    CellStyleAccess(CellPointerGet(), 0, true, record, &font, sizes);
-    c.SetText(0, font.face);
+    char face[64] = {};
+    FmtPropertyAccess(FmtCellRequest(65), face, sizeof face, kFmtTargetCells);
+    c.SetText(0, face);
+    auto word = [](uint16_t code) {
+        uint8_t out[2] = {0xFF, 0xFF};
+        FmtPropertyAccess(FmtCellRequest(code), out, sizeof out, kFmtTargetCells);
+        return static_cast<int16_t>(out[0] | out[1] << 8);
+    };
     char size[16] = {};
-    if (font.size > 0) std::snprintf(size, sizeof size, "%d", font.size);
+    int points = word(529);
+    if (points > 0) std::snprintf(size, sizeof size, "%d", points);
     c.SetText(1, size);
-    c.SetValue(2, (font.styleFlags & kFontBold) != 0 ? 1 : 0);
-    c.SetValue(3, (font.styleFlags & kFontItalic) != 0 ? 1 : 0);
-    c.SetValue(4, (record[kStyleUnderlineByte] & kStyleUnderlineBits) != 0 ? 1 : 0);
+    const uint16_t flags[3] = {801, 802, 803};
+    for (int i = 0; i < 3; ++i) c.SetValue(2 + i, word(flags[i]) == 1 ? 1 : 0);
     return 1;
 }
 
