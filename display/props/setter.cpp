@@ -438,6 +438,22 @@ ErrCode FmtPropertySet(uint32_t request, const void* value) {
 
 uint8_t FmtPropertyLastSteps() { return g.lastSteps; }
 
+size_t FmtPropertyValueBytes(uint16_t code) {
+    if ((code >= 80 && code <= 103) || (code >= 135 && code <= 158) || code == 129 || code == 130 ||
+        (code >= 161 && code <= 164) || (code >= 329 && code <= 333) || (code >= 1473 && code <= 1475))
+        return kFmtValueText;
+    if ((code >= 321 && code <= 324) || code == 633) return 8;
+    if (code == 449 || code == 450) return kFmtValueRange;
+    if (code == 609 || code == 610 || code == 611 || code == 614 || (code >= 616 && code <= 621) ||
+        (code >= 897 && code <= 899))
+        return 0;
+    if ((code >= 325 && code <= 328) || code == 334 || code == 335 || code == 612 || code == 613 || code == 622 ||
+        (code >= 626 && code <= 628) || code == 632 || code == 901 || code == 1153 || code == 1154 || code == 1166 ||
+        code == 1168)
+        return 2;
+    return 1;
+}
+
 ErrCode MarginTextCheck(uint32_t request, const char* text) {
     uint16_t code = FmtRequestCode(request);
     if (code < 321 || code > 324) return kErrOk;

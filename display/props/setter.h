@@ -28,6 +28,12 @@ constexpr uint8_t kFmtStepRepaginate = 0x04;
 // 9323, 9324 (a value not accepted, a style number outside 1-16, a text
 // longer than its field), 9617, 9621; a failing code changes nothing.
 ErrCode FmtPropertySet(uint32_t request, const void* value);
+// What the value of a code is, for callers that copy it from elsewhere (an
+// add-in's memory): 0 the number itself, kFmtValueText a zero-terminated
+// text, kFmtValueRange a 10-byte range record, else that many bytes.
+constexpr size_t kFmtValueText = 0xFFFF;
+constexpr size_t kFmtValueRange = 0xFFFE;
+size_t FmtPropertyValueBytes(uint16_t code);
 // The steps the last FmtPropertySet ran (tests and the repaint glue).
 uint8_t FmtPropertyLastSteps();
 
