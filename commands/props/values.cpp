@@ -336,10 +336,15 @@ private:
     // A format property: texts as they are, numbers as their digits in a
     // text field; a mixed answer (-1) leaves a text field empty.
     ErrCode LoadFormat(const Entry& e, uint16_t i, uint16_t end) {
+        // A code the layer does not answer writes nothing: the control
+        // stays as the page has it.
+        constexpr uint8_t kUnwritten = 0xA5;
         std::memset(work_, 0, kWorkBytes);
+        work_[0] = work_[1] = static_cast<char>(kUnwritten);
         const uint32_t request = static_cast<uint32_t>(e.property) << 16 | e.selector;
         ErrCode r = FmtPropertyAccess(request, work_, kWorkBytes - 32, 0);
         if (r != kErrOk) return r == kErrFontNotSet ? kErrOk : r;
+        if (static_cast<uint8_t>(work_[0]) == kUnwritten && static_cast<uint8_t>(work_[1]) == kUnwritten) return kErrOk;
         if (e.kind == kKindText && !FormatCodeIsText(FmtRequestCode(request))) {
             auto value = static_cast<int16_t>(Word());
             std::memset(work_, 0, kWorkBytes);

@@ -50,7 +50,7 @@ ErrCode FmtObjectCodeAnswer(uint16_t code, FmtOut& out) {
         // The drawing layer answers a font number for the text codes.
         const FmtFontDesc* f = SlotFont(answer);
         switch (code) {
-            case 65: return f != nullptr ? out.Text(FmtFontEffectiveFace(f)) : kErrOk;
+            case 65: return f != nullptr ? out.Text(FmtFaceOf(f).c_str()) : kErrOk;
             case 529: return out.Word(f != nullptr ? f->size : 0xFFFF);
             case 867: return out.Word(answer != 0 ? 1 : 0);
             case 868: return out.Word(answer != 0 ? answer - 1 : 0);
@@ -103,7 +103,7 @@ ErrCode FmtLayerCodeAnswer(uint32_t request, FmtOut& out, uint16_t target) {
         case 130: return out.Text(layer->footer);
         case 161: {
             const FmtFontDesc* f = SlotFont(0);
-            return out.Text(f != nullptr ? FmtFontEffectiveFace(f) : "");
+            return out.Text(f != nullptr ? FmtFaceOf(f).c_str() : "");
         }
         case 164: return FmtPrinterCurrentName(out);
         case 321: case 322: case 323: case 324: {

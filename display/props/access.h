@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "model/attrs/fonttable.h"
 
 #include "display/props/props.h"
 
@@ -40,6 +43,11 @@ private:
     uint8_t* out_;
     size_t size_;
 };
+
+// A font's own face name (a description may fill all 32 bytes).
+inline std::string FmtFaceOf(const FmtFontDesc* f) {
+    return f != nullptr ? std::string(f->face, strnlen(f->face, sizeof f->face)) : std::string();
+}
 
 ErrCode FmtCellCodeAnswer(uint16_t code, FmtOut& out);
 ErrCode FmtObjectCodeAnswer(uint16_t code, FmtOut& out);

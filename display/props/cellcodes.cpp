@@ -174,7 +174,7 @@ ErrCode FmtCellCodeAnswer(uint16_t code, FmtOut& out) {
         } else {
             FmtSelScanInit(range, &state, nullptr);
         }
-        return out.Text(state.font != nullptr ? FmtFontEffectiveFace(state.font) : "");
+        return out.Text(state.font != nullptr ? FmtFaceOf(state.font).c_str() : "");
     }
     if (code == 867 || code == 868 || code == 869) {
         // Range frames belong to the drawing layer, which draws none yet:

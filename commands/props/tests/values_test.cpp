@@ -227,7 +227,7 @@ TEST_F(Values, TheProgramsOwnValuesFillTheirControlsAndAbsentSourcesLeaveThem) {
             {kUnknown, 0, kProgramText, 1, 0},            // the recent-files count
             {kCheck, 0x01, kProgramChoice, 2, 0},         // the status bar shown
             {kList, 0, kProgramList, 0, 40},              // decimal places
-            {kReadOnly, 0, kPrintingText, 0x5000, 12},    // printing: not there
+            {kReadOnly, 0, kPrintingText, 0x5000, 12},    // a layer code with no answer
             {kRadioA, 0x80, kProgramChoice, 7, 0},        // nothing the program names
         },
         kText));
