@@ -11,6 +11,8 @@
 #include "display/views/windowview.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "model/names/sheetnames.h"
+#include "display/state/state.h"
 #include "platform/win.h"
 
 int PropsStandInDrawSelPropertyGet(int, int, void*) { return 1; }
@@ -138,6 +140,11 @@ ErrCode FmtLayerCodeAnswer(uint32_t request, FmtOut& out, uint16_t target) {
         case 627: case 628: return out.Word(static_cast<uint16_t>(FmtSplitAvailable(code == 627)));
         case 629: return out.Word(static_cast<uint16_t>(GetSystemMetrics(SM_CYSCREEN)));
         case 630: return out.Word(static_cast<uint16_t>(GetSystemMetrics(SM_CXSCREEN)));
+        case 634: {
+            int sheet = DisplayPaneSheet();
+            uint16_t colour = sheet >= 0 ? SheetTabColor(sheet) : 0;
+            return out.Word(colour != 0 ? colour - 1 : 95);
+        }
         case 821: {
             int kind = 0;
             switch (Option(layer, 2) & 3) {

@@ -21,12 +21,9 @@ void NamedStyleResolve(AttrWord* word) {
     *word = layer->styleWords[n - 1];
 }
 
-AttrWord FmtCellWord(CellAddr cell) {
-    AttrWord w = CellAttrRawGet(cell);
-    uint16_t n = AttrStyleIndex(w);
-    if (n >= 1 && n <= kFmtStyleCount) w = FmtStyleWord(FileOfSheet(AddrSheet(cell)), n);
-    return w;
-}
+// Named styles resolved, and a word with the sheet's default number format
+// takes the default's format bits.
+AttrWord FmtCellWord(CellAddr cell) { return AttrWordResolveAt(AddrSheet(cell), CellAttrRawGet(cell)); }
 
 void FmtWordStyle(int sheet, AttrWord resolved, uint8_t out14[14]) { AttrWordStyleGet(sheet, resolved, out14); }
 
@@ -57,9 +54,7 @@ struct Walk {
         }
         int slot = static_cast<int>((raw * 2654435761u) >> 26) & (kCache - 1);
         if (known[slot] && keys[slot] == raw) return differs[slot];
-        AttrWord w = raw;
-        uint16_t n = AttrStyleIndex(w);
-        if (n >= 1 && n <= kFmtStyleCount) w = FmtStyleWord(FileOfSheet(sheet), n);
+        AttrWord w = AttrWordResolveAt(sheet, raw);
         uint8_t style[14];
         AttrWordStyleGet(sheet, w, style);
         int32_t v = state->compare(w, style, FontOf(style));

@@ -26,6 +26,7 @@
 #include "display/windows/sheetwin.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "model/names/sheetnames.h"
 #include "platform/win.h"
 
 namespace {
@@ -364,11 +365,26 @@ ErrCode Apply(uint32_t request, const void* value, uint8_t* steps) {
             *steps |= kFmtStepMark | (code == 1153 ? kFmtStepRepaginate : 0);
             return StoreByte(&FlagByte(layer), WordAt(value) == 1 ? flags | bit : flags & ~bit, true);
         }
-        case 1159: case 1160: case 1163: {
-            if (view == nullptr) return kErrOk;
-            uint8_t* field = code == 1159 ? &view->scrollBars : code == 1160 ? &view->sheetTabs : &view->drawings;
+        case 1159: case 1160: {
+            bool show = *static_cast<const uint8_t*>(value) != 0;
             *steps |= kFmtStepMark;
-            return StoreByte(field, *static_cast<const uint8_t*>(value) != 0 ? 1 : 0, false);
+            if (code == 1159) ScrollBarsShow(show);
+            else TabsShow(show);
+            return kErrOk;
+        }
+        case 1163: {
+            if (view == nullptr) return kErrOk;
+            *steps |= kFmtStepMark;
+            return StoreByte(&view->drawings, *static_cast<const uint8_t*>(value) != 0 ? 1 : 0, false);
+        }
+        case 634: {
+            int sheet = DisplayPaneSheet();
+            uint8_t colour = *static_cast<const uint8_t*>(value);
+            if (sheet < 0) return kErrOk;
+            if (colour >= 0xFF) return kErrFontNotSet;
+            if (ErrCode e = SheetTabColorSet(sheet, static_cast<uint16_t>(colour + 1))) return e;
+            TabsNotify(0x1000, sheet, 0);
+            return kErrOk;
         }
         case 1161: case 1162: {
             if (view == nullptr) return kErrOk;

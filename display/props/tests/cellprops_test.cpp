@@ -204,6 +204,26 @@ TEST_F(CellProps, ACustomAngleOfZeroAndASingleCellsFrameFlag) {
     EXPECT_EQ(v, 2) << "a single cell without selection";
 }
 
+TEST_F(CellProps, TheNegativeBitOfACellOnTheSheetsDefaultFormatIsTheDefaults) {
+    ASSERT_EQ(SheetDefaultSet(0, kAttrNegative, kAttrNegative), kErrOk);
+    ASSERT_EQ(CellAttrSet(At(3, 3), kAttrInitial), kErrOk);   // the sheet's default format
+    ASSERT_EQ(CellAttrSet(At(3, 4), 0x82), kErrOk);           // a format of its own
+    const struct {
+        int row;
+        int16_t answer;
+    } cases[] = {{3, 1}, {4, 0}};
+    for (const auto& c : cases) {
+        PointerSetKeepWindow(At(3, c.row));
+        int16_t v = -5;
+        ASSERT_EQ(Ask(849, &v), kErrOk);
+        EXPECT_EQ(v, c.answer) << c.row;
+    }
+    Select({RangeMake(At(3, 3), At(3, 4))});
+    int16_t v = 0;
+    ASSERT_EQ(Ask(849, &v), kErrOk);
+    EXPECT_EQ(v, 2) << "mixed";
+}
+
 TEST_F(CellProps, DrawnObjectCodesAnswerNotApplicableWithoutADrawingLayer) {
     const struct {
         uint16_t code;

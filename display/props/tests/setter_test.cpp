@@ -245,6 +245,13 @@ TEST_F(Setter, StyleNamesTakeThePrefixAndReadBackWithIt) {
     EXPECT_EQ(p, Layer().styleDescriptions[4]);
 }
 
+TEST_F(Setter, TheTabColourOfTheActiveSheet) {
+    EXPECT_EQ(Word(634), 95) << "no colour of its own";
+    uint8_t colour = 5;
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(634), &colour), kErrOk);
+    EXPECT_EQ(Word(634), 5);
+}
+
 TEST_F(Setter, APrinterIsFoundByNameWhateverItsCase) {
     EXPECT_EQ(Text(164), "Generic / Text Only");
     ASSERT_EQ(FmtPropertySet(FmtLayerRequest(164), "pdf printer"), kErrOk);
