@@ -12,7 +12,9 @@
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 #include "model/names/sheetnames.h"
+#include "display/select/selection.h"
 #include "display/state/state.h"
+#include "display/views.h"
 #include "platform/win.h"
 
 int PropsStandInDrawSelPropertyGet(int, int, void*) { return 1; }
@@ -127,6 +129,22 @@ ErrCode FmtLayerCodeAnswer(uint32_t request, FmtOut& out, uint16_t target) {
         case 611: return out.Word(layer->pageNumbers[1]);
         case 612: return out.Word(layer->pageNumbers[2]);
         case 613: return out.Word(FmtPageWord(page, FmtPage::kScale));
+        case 614: case 907: {
+            FmtRowTrackers t;
+            RangeRecord r;
+            SelIter it;
+            bool any = false;
+            for (int more = SelListNext(true, &r, &it, true); more != 0; more = SelListNext(false, &r, &it, true)) {
+                any = true;
+                RowHeightsCommon(r.end, r.start, &t);
+            }
+            if (!any) {
+                CellAddr at = CellPointerGet();
+                RowHeightsCommon(at, at, &t);
+            }
+            if (code == 614) return out.Word(static_cast<uint16_t>(t.height));
+            return out.Word(static_cast<uint16_t>(t.automatic == -1 ? -1 : t.automatic == 1 ? 0 : 1));
+        }
         case 616: return viewByte(&WindowView::frameStyle);
         case 617: case 625: return viewByte(&WindowView::gridColour);
         case 618: return viewByte(&WindowView::viewBits);

@@ -26,6 +26,7 @@
 #include "display/windows/sheetwin.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "model/attrs/rowheights.h"
 #include "model/names/sheetnames.h"
 #include "platform/win.h"
 
@@ -251,6 +252,19 @@ ErrCode Apply(uint32_t request, const void* value, uint8_t* steps) {
         case 613:
             *steps |= kFmtStepMark | kFmtStepRepaginate;
             return StorePageWord(layer, FmtPage::kScale, WordAt(value), true);
+        case 614: {
+            uintptr_t v = Itself(value);
+            if (v > 0xFFFF) return kErrFontNotSet;
+            bool multiple = false;
+            RangeRecord r = FmtScanRange(&multiple);
+            CellAddr at = AddrMake(0, AddrRow(r.start), AddrSheet(r.start));
+            RowHeaderMasks masks;
+            masks.flags = 0x02;
+            RowHeader values;
+            // Bit 15 of the height word stands for row flag 2 clear.
+            values.flags = (v & 0x8000) != 0 ? 0 : 0x02;
+            return RowsHeaderApply(RangeMake(at, at), masks, values);
+        }
         case 615: case 629: case 630: case 631: case 902: case 903: case 904: case 905: case 907:
         case 1155: case 1156: case 1157: case 1158: case 1167:
             return kErrOk;
@@ -497,6 +511,21 @@ int StyleDescriptionIndex() {
     for (int n = 0; n < kFmtStyleCount; ++n)
         if (TmbcsCompareNoCase(layer->styleDescriptions[n], wanted) == 0) return n;
     return 0;
+}
+
+void RowHeightsCommon(CellAddr end, CellAddr start, FmtRowTrackers* t) {
+    auto track = [](int* tracker, int value) {
+        if (*tracker == -2) *tracker = value;
+        else if (*tracker != value) *tracker = -1;
+    };
+    for (int sheet = AddrSheet(start); sheet <= AddrSheet(end); ++sheet) {
+        for (int row = AddrRow(start); row <= AddrRow(end) && row <= kMaxRow; ++row) {
+            uint16_t w = RowHeightGet(sheet, row);
+            track(&t->height, w & 0xFF);
+            track(&t->automatic, (w >> 15) & 1);
+            if (t->height == -1 && t->automatic == -1) return;
+        }
+    }
 }
 
 void FmtMarginText(uint16_t thousandths, char* out, size_t size) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/addr.h"
 #include "core/errcode.h"
 
 class FmtOut;
@@ -45,6 +46,16 @@ ErrCode StyleDescriptionList(std::vector<std::string>* list);
 // The first style (0-15) whose description is the default style's text; 0
 // when none.
 int StyleDescriptionIndex();
+
+// The height and the automatic flag the rows of sheets start..end and rows
+// start..end share. The trackers go in as -2 (nothing seen yet) or as an
+// earlier walk left them; each takes the first row's value and becomes -1
+// at the first row that differs. The walk stops once both are -1.
+struct FmtRowTrackers {
+    int height = -2;      // the low byte of the height word
+    int automatic = -2;   // bit 15 of the height word: set for a height given
+};
+void RowHeightsCommon(CellAddr end, CellAddr start, FmtRowTrackers* trackers);
 
 // ---- shared with the reader ----
 // A length in thousandths of an inch as text with its unit, and back.

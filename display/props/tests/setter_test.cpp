@@ -17,7 +17,9 @@
 #include "display/props/props.h"
 #include "display/props/setter.h"
 #include "display/views/windowview.h"
+#include "display/select/selection.h"
 #include "model/attrs/layer.h"
+#include "model/attrs/rowheights.h"
 #include "testsupport/sheet_fixture.h"
 
 namespace {
@@ -243,6 +245,33 @@ TEST_F(Setter, StyleNamesTakeThePrefixAndReadBackWithIt) {
     void* p = nullptr;
     ASSERT_EQ(FmtPropertyAccess(FmtLayerRequest(100, 5), &p, sizeof p, 0), kErrOk);
     EXPECT_EQ(p, Layer().styleDescriptions[4]);
+}
+
+TEST_F(Setter, RowHeightsOfTheSelectionAreCommonOrMixed) {
+    auto rows = [](int first, int last) { return RangeMake(AddrMake(0, first, 0), AddrMake(3, last, 0)); };
+    ASSERT_EQ(RowsHeightSet(rows(2, 3), 20), kErrOk);
+    ASSERT_EQ(RowsHeightSet(rows(4, 4), 30), kErrOk);
+    const struct {
+        int first, last;
+        uint16_t height;
+    } cases[] = {{2, 3, 20}, {2, 4, 0xFFFF}, {7, 9, static_cast<uint16_t>(RowHeightGet(0, 7) & 0xFF)}, {3, 7, 0xFFFF}};
+    for (const auto& c : cases) {
+        SelListClear();
+        ASSERT_EQ(SelListAppend(rows(c.first, c.last)), 1);
+        EXPECT_EQ(Word(614), c.height) << c.first << ".." << c.last;
+        EXPECT_EQ(Word(907), 1) << "heights given by the rows' fonts";
+    }
+    // The selection's first row takes a height of its own, then goes back.
+    SelListClear();
+    ASSERT_EQ(SelListAppend(rows(2, 3)), 1);
+    ASSERT_EQ(SetItself(614, 0x8000), kErrOk);
+    EXPECT_EQ(Word(907), 0xFFFF) << "row 2 set, row 3 automatic";
+    SelListClear();
+    ASSERT_EQ(SelListAppend(rows(2, 2)), 1);
+    EXPECT_EQ(Word(907), 0);
+    ASSERT_EQ(SetItself(614, 0), kErrOk);
+    EXPECT_EQ(Word(907), 1);
+    SelListClear();
 }
 
 TEST_F(Setter, TheTabColourOfTheActiveSheet) {
