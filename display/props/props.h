@@ -73,6 +73,18 @@ void FmtSelScanInit(const RangeRecord& range, FmtScanState* state, FmtScanValue 
 // an address or the word), or 0, 0, -1 when mixed; the state keeps them.
 uintptr_t FmtSelScan(int kind, FmtScanState* state, FmtScanValue compare);
 
+// The three scans by what they answer: the common style record, font and
+// attribute word (null, null, -1 when the cells differ), and the second
+// walk for the alignment.
+const uint8_t* FmtSelStyleScan(FmtScanState* state, FmtScanValue compare);
+const FmtFontDesc* FmtSelFontScan(FmtScanState* state, FmtScanValue compare);
+AttrWord FmtSelAttrScan(FmtScanState* state, FmtScanValue compare);
+const uint8_t* FmtSelAlignScan(FmtScanState* state);
+
+// A cell's text angle from its font: the escapement in degrees (flag 0) or
+// the orientation code (flag nonzero); 0 when the font slot is free.
+int CellTextAngleGet(CellAddr cell, int codeFlag);
+
 // The word of named style n replaces a word naming it (1-16); other words
 // stay.
 void NamedStyleResolve(AttrWord* word);

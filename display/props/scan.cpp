@@ -128,3 +128,31 @@ uintptr_t FmtSelScan(int kind, FmtScanState* state, FmtScanValue compare) {
         default: return state->mixed ? static_cast<uintptr_t>(-1) : state->word;
     }
 }
+
+const uint8_t* FmtSelStyleScan(FmtScanState* state, FmtScanValue compare) {
+    return reinterpret_cast<const uint8_t*>(FmtSelScan(0, state, compare));
+}
+
+const FmtFontDesc* FmtSelFontScan(FmtScanState* state, FmtScanValue compare) {
+    return reinterpret_cast<const FmtFontDesc*>(FmtSelScan(1, state, compare));
+}
+
+AttrWord FmtSelAttrScan(FmtScanState* state, FmtScanValue compare) {
+    uintptr_t w = FmtSelScan(2, state, compare);
+    return w == static_cast<uintptr_t>(-1) ? 0xFFFFFFFFu : static_cast<AttrWord>(w);
+}
+
+namespace {
+int32_t AlignmentBits(AttrWord, const uint8_t* style, const FmtFontDesc*) { return (style[5] >> 2) & 7; }
+}  // namespace
+
+const uint8_t* FmtSelAlignScan(FmtScanState* state) { return FmtSelStyleScan(state, AlignmentBits); }
+
+int CellTextAngleGet(CellAddr cell, int codeFlag) {
+    FmtSheetSelect(AddrSheet(cell));
+    uint8_t style[14];
+    AttrWordStyleGet(AddrSheet(cell), FmtCellWord(cell), style);
+    const FmtFontDesc* f = FontOf(style);
+    if (f == nullptr) return 0;
+    return codeFlag == 0 ? f->escapement / 10 : f->orientationCode >> 5;
+}

@@ -460,8 +460,11 @@ ErrCode FmtPropertySet(uint32_t request, const void* value) {
     ErrCode e = Apply(request, value, &steps);
     if (e != kErrOk) return e;
     g.lastSteps = steps;
+    // The sheet-changed mark and the repagination belong to printing, which
+    // reads the steps; the redraw is the display's own.
     if ((steps & kFmtStepRedraw) != 0) {
         WindowsRepaint(2, 1);
+        TaskRequestUnlessMacro(0);
     }
     return kErrOk;
 }

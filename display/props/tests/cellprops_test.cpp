@@ -202,6 +202,8 @@ TEST_F(CellProps, ACustomAngleOfZeroAndASingleCellsFrameFlag) {
     EXPECT_EQ(v, 45);
     ASSERT_EQ(Ask(855, &v), kErrOk);
     EXPECT_EQ(v, 2) << "a single cell without selection";
+    EXPECT_EQ(CellTextAngleGet(At(2, 2), 1), 4);
+    EXPECT_EQ(CellTextAngleGet(At(2, 2), 0), 0);
 }
 
 TEST_F(CellProps, TheNegativeBitOfACellOnTheSheetsDefaultFormatIsTheDefaults) {

@@ -274,6 +274,18 @@ TEST_F(Setter, RowHeightsOfTheSelectionAreCommonOrMixed) {
     SelListClear();
 }
 
+TEST_F(Setter, TheDefaultFontsFaceAndSize) {
+    ASSERT_EQ(SetWord(626, 14), kErrOk);
+    EXPECT_EQ(Word(626), 14);
+    EXPECT_EQ(FmtPropertyLastSteps(), kFmtStepRedraw);
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(161), "Courier New"), kErrOk);
+    EXPECT_EQ(Text(161), "Courier New");
+    EXPECT_EQ(SetWord(626, 0), kErrFontNotSet);
+    EXPECT_EQ(FmtPropertySet(FmtLayerRequest(161), std::string(32, 'f').c_str()), kErrFontNotSet);
+    EXPECT_EQ(Word(626), 14);
+    EXPECT_EQ(Text(161), "Courier New");
+}
+
 TEST_F(Setter, TheTabColourOfTheActiveSheet) {
     EXPECT_EQ(Word(634), 95) << "no colour of its own";
     uint8_t colour = 5;
