@@ -49,8 +49,10 @@ struct Walk {
 
     bool Differs(int at, AttrWord raw) {
         if (at != sheet) {
+            // The sheet's file's fonts answer for its cells.
             std::memset(known, 0, sizeof known);
             sheet = at;
+            FmtSheetSelect(at);
         }
         int slot = static_cast<int>((raw * 2654435761u) >> 26) & (kCache - 1);
         if (known[slot] && keys[slot] == raw) return differs[slot];
