@@ -293,6 +293,21 @@ TEST_F(Setter, TheTabColourOfTheActiveSheet) {
     EXPECT_EQ(Word(634), 5);
 }
 
+TEST_F(Setter, TheDefaultStylesDescriptionIsFoundWhateverItsCase) {
+    FmtModuleServices s = FmtModuleServicesGet();
+    s.text = [](int id) -> const char* { return id == kFmtTextDefaultDescription ? "Standard" : nullptr; };
+    FmtModuleServicesSet(s);
+    EXPECT_EQ(Word(905), 0) << "none matches";
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(91, 4), "Tall"), kErrOk);
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(94, 7), "STANDARD"), kErrOk);
+    EXPECT_EQ(Word(905), 6);
+    std::vector<std::string> list;
+    ASSERT_EQ(StyleDescriptionList(&list), kErrOk);
+    ASSERT_EQ(list.size(), 16u);
+    EXPECT_EQ(list[3], "4-Tall");
+    EXPECT_EQ(list[15], "16-");
+}
+
 TEST_F(Setter, APrinterIsFoundByNameWhateverItsCase) {
     EXPECT_EQ(Text(164), "Generic / Text Only");
     ASSERT_EQ(FmtPropertySet(FmtLayerRequest(164), "pdf printer"), kErrOk);
