@@ -27,6 +27,8 @@
 #include "display/paint/geometry.h"
 #include "display/paint/paintctx.h"
 #include "display/point/point.h"
+#include "display/props/props.h"
+#include "display/props/setter.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -214,6 +216,28 @@ void DisplayServicesInstall() {
     }, 2);
     HostServiceInstall(1181, [](const uint16_t* w) -> uint32_t { return PaintColorByIndex(w[0]); }, 1);
     HostServiceInstall(1182, [](const uint16_t* w) -> uint32_t { return PaintColorRgb(w[0]); }, 1);
+
+    // Format properties set by code: the value is read from the add-in's
+    // memory no further than the code's value reaches.
+    HostServiceInstall(627, [](const uint16_t* w) -> uint32_t {
+        const uint32_t request = Long(w);
+        const AddinFar far = Long(w + 2);
+        const size_t bytes = FmtPropertyValueBytes(FmtRequestCode(request));
+        if (bytes == 0) return FmtPropertySet(request, reinterpret_cast<const void*>(static_cast<uintptr_t>(far & 0xFFFF)));
+        if (bytes == kFmtValueText) {
+            std::string text;
+            if (!FarTextCopy(far, &text)) return kErrAddinServiceBad;
+            return FmtPropertySet(request, text.c_str());
+        }
+        if (bytes == kFmtValueRange) {
+            const uint8_t* record = FarBytes(far, kRangeRecordBytes);
+            if (record == nullptr) return kErrAddinServiceBad;
+            RangeRecord range = RangeRecordRead(record);
+            return FmtPropertySet(request, &range);
+        }
+        const uint8_t* value = FarBytes(far, static_cast<uint32_t>(bytes));
+        return value != nullptr ? FmtPropertySet(request, value) : kErrAddinServiceBad;
+    }, 4);
 
     // Cell display attributes of the format-layer sheet.
     HostServiceInstall(361, [](const uint16_t*) -> uint32_t { return 0; }, kServiceAnyWords);

@@ -211,3 +211,5 @@ constexpr ErrCode kErrSortKeyNumber = 9395;         // a sort key beyond the fil
 constexpr ErrCode kErrHelpUnavailable = 9768;     // the help file cannot be shown on this desktop
 constexpr ErrCode kErrFormulaSyntax = 9769;       // a formula text the compiler cannot read
 constexpr ErrCode kErrDragOverlap = 9450;         // whole rows or columns dropped where they overlap themselves
+constexpr ErrCode kErrPrinterNotFound = 9617;     // no installed printer has the name
+constexpr ErrCode kErrPrinterUnusable = 9621;     // the printer is installed but cannot be used

@@ -19,6 +19,8 @@
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "display/panes/layouts.h"
+#include "display/props/namedstyles.h"
+#include "display/props/props.h"
 #include "display/views.h"
 #include "frame/modes/services.h"
 #include "model/analysis/justify.h"
@@ -167,20 +169,24 @@ int32_t NumberFormat(uint16_t action, TriggerControls& c) {
 
 // ---- Skrift og attributter ------------------------------------------------------
 
-// The cell pointer's font as the page opens: face, size, bold, italic,
-// underline.
+// The selection's font as the page opens: face, size, bold, italic,
+// underline, each read over every selected cell; what the cells do not
+// share stays empty (a box unchecked).
 int32_t FontShow(TriggerControls& c) {
-    uint8_t record[kStyleRecordSize] = {};
-    FmtFontDesc font;
-    int sizes[2] = {};
-    CellStyleAccess(CellPointerGet(), 0, true, record, &font, sizes);
-    c.SetText(0, font.face);
+    char face[64] = {};
+    FmtPropertyAccess(FmtCellRequest(65), face, sizeof face, kFmtTargetCells);
+    c.SetText(0, face);
+    auto word = [](uint16_t code) {
+        uint8_t out[2] = {0xFF, 0xFF};
+        FmtPropertyAccess(FmtCellRequest(code), out, sizeof out, kFmtTargetCells);
+        return static_cast<int16_t>(out[0] | out[1] << 8);
+    };
     char size[16] = {};
-    if (font.size > 0) std::snprintf(size, sizeof size, "%d", font.size);
+    int points = word(529);
+    if (points > 0) std::snprintf(size, sizeof size, "%d", points);
     c.SetText(1, size);
-    c.SetValue(2, (font.styleFlags & kFontBold) != 0 ? 1 : 0);
-    c.SetValue(3, (font.styleFlags & kFontItalic) != 0 ? 1 : 0);
-    c.SetValue(4, (record[kStyleUnderlineByte] & kStyleUnderlineBits) != 0 ? 1 : 0);
+    const uint16_t flags[3] = {801, 802, 803};
+    for (int i = 0; i < 3; ++i) c.SetValue(2 + i, word(flags[i]) == 1 ? 1 : 0);
     return 1;
 }
 
@@ -392,31 +398,25 @@ ErrCode NamedStyleOf(const RangeRecord& r, void* arg) {
     return RangeSetAttrEx(r, kAttrStyleMask | kAttrStyleSet, AttrWithStyle(0, index), 1);
 }
 
-// Name (at most 8 characters) and description: the style takes the look
+// Name (at most 7 characters) and description: the style takes the look
 // of the cell pointer's cell, which then follows the style. A name in use
-// is redefined; a new one takes the first free place.
+// is redefined; a new one takes the first free place. One undo takes it all
+// back.
 int32_t StyleDefine(TriggerControls& c) {
     std::string name = Trimmed(RangeDlgText(c, 0, 64));
     if (name.empty()) return kTriggerFailed;
-    if (name.size() > sizeof(NamedStyle{}.name) - 1) return RangeDlgShown(kErrValueAboveMaximum);
+    if (name.size() > kFmtStyleNameLength) return RangeDlgShown(kErrValueAboveMaximum);
     const FileId file = FileCurrent();
     if (file < 0) return RangeDlgShown(kErrFileSealed);
-    NamedStyle* styles = FileNamedStyles(file);
     uint16_t index = NamedStyleIndex(name);
     for (int i = 1; index == 0 && i <= kNamedStyles; ++i) {
         if (NamedStyleNameAt(i).empty()) index = static_cast<uint16_t>(i);
     }
     if (index == 0) return RangeDlgShown(kErrStylePoolFull);
     CellAddr at = CellPointerGet();
-    AttrWord word = CellAttrWordGet(at);
-    uint16_t own = AttrStyleIndex(word);
-    if (own >= 1 && own <= kNamedStyles) word = styles[own - 1].word;
-    NamedStyle& s = styles[index - 1];
-    std::snprintf(s.name, sizeof s.name, "%s", name.c_str());
-    std::snprintf(s.description, sizeof s.description, "%s", RangeDlgText(c, 1, sizeof s.description).c_str());
-    s.word = word;
+    std::string description = RangeDlgText(c, 1, kFmtStyleDescriptionLength + 1);
     UndoBeginCommand();
-    return RangeDlgShown(NamedStyleOf(RangeMake(at, at), &index));
+    return RangeDlgShown(NamedStyleDefine(name.c_str(), description.c_str(), index, RangeMake(at, at), false));
 }
 
 // The style named in the field (0), else the one picked from the list (1),

@@ -13,6 +13,7 @@
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/layer.h"
 #include "model/names/rangenames.h"
 #include "model/numbers/intl.h"
 
@@ -59,7 +60,7 @@ int ListFillCurrencies(TriggerControls& c, int list) {
 std::string NamedStyleNameAt(int index) {
     const FileId file = FileCurrent();
     if (file < 0 || index < 1 || index > kNamedStyles) return std::string();
-    std::string name = FileNamedStyles(file)[index - 1].name;
+    std::string name = FmtStyleBareName(FmtLayerOfFile(file), index);
     size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     return name.substr(first, name.find_last_not_of(' ') - first + 1);

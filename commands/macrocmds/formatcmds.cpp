@@ -13,6 +13,7 @@
 #include "core/files/openfiles.h"
 #include "display/paint/fitwidth.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/attrs/fontattrs.h"
 #include "model/numbers/intl.h"
@@ -399,10 +400,11 @@ ErrCode NamedStyleApply(const RangeRecord& r, void* ctx) {
 ErrCode CmdNamedStyle() {
     const char* name = Arg(0).text != nullptr ? Arg(0).text : "";
     const FileId file = FileCurrent();
-    const NamedStyle* styles = file >= 0 ? FileNamedStyles(file) : nullptr;
+    const FmtLayerRecord* layer = file >= 0 ? FmtLayerOfFile(file) : nullptr;
     uint16_t index = 0;
-    for (uint16_t i = 0; styles != nullptr && i < 16; ++i) {
-        if (styles[i].name[0] != 0 && std::strcmp(styles[i].name, name) == 0) {
+    for (uint16_t i = 0; layer != nullptr && i < kFmtStyleCount; ++i) {
+        const char* bare = FmtStyleBareName(layer, i + 1);
+        if (bare[0] != 0 && std::strcmp(bare, name) == 0) {
             index = static_cast<uint16_t>(i + 1);
             break;
         }

@@ -17,6 +17,7 @@
 #include "dialogs/hooks.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/startup/startup.h"
+#include "display/props/props.h"
 #include "frame/frame.h"
 #include "frame/menus/recent.h"
 #include "frame/statusbar/statusbar.h"
@@ -48,6 +49,9 @@ enum : uint8_t {
 constexpr uint8_t kTypeDisable = 0x10;
 constexpr uint8_t kGroupProperties = 0;
 constexpr uint8_t kGroupProgram = 2;
+// The format layer: the key is a format property request, property word
+// high, selector word low.
+constexpr uint8_t kGroupFormat = 4;
 constexpr uint8_t kGroupNone = 6;
 constexpr uint8_t kGroupQuery = 7;
 
@@ -239,6 +243,7 @@ public:
             return kErrOk;
         }
         if (e.group == kGroupProgram) return LoadProgram(e, i, end);
+        if (e.group == kGroupFormat) return LoadFormat(e, i, end);
         if (e.group == kGroupQuery && MacroPausedCommand() != 0) {
             // A macro waiting on a command's dialog answers for the query
             // library through the property layer.
@@ -326,6 +331,33 @@ private:
         }
         Write(e, i, end);
         return kErrOk;
+    }
+
+    // A format property: texts as they are, numbers as their digits in a
+    // text field; a mixed answer (-1) leaves a text field empty.
+    ErrCode LoadFormat(const Entry& e, uint16_t i, uint16_t end) {
+        // A code the layer does not answer writes nothing: the control
+        // stays as the page has it.
+        constexpr uint8_t kUnwritten = 0xA5;
+        std::memset(work_, 0, kWorkBytes);
+        work_[0] = work_[1] = static_cast<char>(kUnwritten);
+        const uint32_t request = static_cast<uint32_t>(e.property) << 16 | e.selector;
+        ErrCode r = FmtPropertyAccess(request, work_, kWorkBytes - 32, 0);
+        if (r != kErrOk) return r == kErrFontNotSet ? kErrOk : r;
+        if (static_cast<uint8_t>(work_[0]) == kUnwritten && static_cast<uint8_t>(work_[1]) == kUnwritten) return kErrOk;
+        if (e.kind == kKindText && !FormatCodeIsText(FmtRequestCode(request))) {
+            auto value = static_cast<int16_t>(Word());
+            std::memset(work_, 0, kWorkBytes);
+            if (value != -1) std::snprintf(work_, kWorkBytes, "%d", value);
+        }
+        Write(e, i, end);
+        return kErrOk;
+    }
+
+    static bool FormatCodeIsText(uint16_t code) {
+        return code == 65 || code == 66 || code == 67 || code == 68 || (code >= 80 && code <= 95) ||
+               (code >= 135 && code <= 150) || code == 129 || code == 130 || (code >= 161 && code <= 164) ||
+               (code >= 321 && code <= 324) || (code >= 1473 && code <= 1475);
     }
 
     ErrCode LoadFixedList(const Entry& e) {

@@ -12,6 +12,7 @@
 #include "core/undo/undo.h"
 #include "model/attrs/attrtables.h"
 #include "model/attrs/fontattrs.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/store.h"
 #include "model/numbers/intl.h"
@@ -540,17 +541,11 @@ ErrCode CellAttrWordsSet(CellAddr a, int n, const AttrWord* words, int direction
     return kErrOk;
 }
 
-NamedStyle* FileNamedStyles(int file) {
-    std::vector<NamedStyle>& v = g.named[file];
-    if (v.empty()) v.assign(16, NamedStyle{});
-    return v.data();
-}
-
 AttrWord CellAttrWordGet(CellAddr a) {
     AttrWord w = CellAttrRawGet(a);
     uint16_t idx = AttrStyleIndex(w);
     if (idx >= 1 && idx <= 16) {
-        AttrWord s = FileNamedStyles(FileOfSheet(AddrSheet(a)))[idx - 1].word;
+        AttrWord s = FmtStyleWord(FileOfSheet(AddrSheet(a)), idx);
         w = (s & (kAttrFormatPart | kAttrMarker)) | (w & 0x7FFFC000u);
     }
     return w;
@@ -558,7 +553,7 @@ AttrWord CellAttrWordGet(CellAddr a) {
 
 AttrWord AttrWordResolveAt(int sheet, AttrWord w) {
     uint16_t idx = AttrStyleIndex(w);
-    if (idx >= 1 && idx <= 16) w = FileNamedStyles(FileOfSheet(sheet))[idx - 1].word;
+    if (idx >= 1 && idx <= 16) w = FmtStyleWord(FileOfSheet(sheet), idx);
     if ((w & kAttrFormatMask) == 0x7F) w = (w & 0xFFFF0000u) | (w & 0xFF80u) | (SheetAttrDefault(sheet) & 0x037Fu);
     return w;
 }
@@ -570,7 +565,7 @@ uint32_t CellAttrResolve(CellAddr a, AttrWord* word, int* currency) {
     // names one, else the cell's own.
     AttrWord own = raw;
     if (AttrStyleIndex(raw) >= 1 && AttrStyleIndex(raw) <= 16)
-        own = FileNamedStyles(FileOfSheet(sheet))[AttrStyleIndex(raw) - 1].word;
+        own = FmtStyleWord(FileOfSheet(sheet), AttrStyleIndex(raw));
     AttrWord w = AttrWordResolveAt(sheet, raw);
     if (word) *word = w;
     uint32_t type = (w & 0x7F) < 0x70 ? (w & 0x70) : (w & 0x7F);

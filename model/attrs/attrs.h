@@ -233,10 +233,3 @@ ErrCode AttrRewriteStyle(void* ctx, int sheet, AttrWord* words, int firstColumn,
 void AttrSweep();
 void AttrMemoryCompact();
 
-// Named styles of a file: name (8), description (37), word.
-struct NamedStyle {
-    char name[9];
-    char description[38];
-    AttrWord word;
-};
-NamedStyle* FileNamedStyles(int file);   // 16 entries

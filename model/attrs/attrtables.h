@@ -67,7 +67,6 @@ struct State {
     int waiting = 0;
     int currentSheet = 0;           // the sheet whose record is current
     std::map<int, bool> protectedFiles;
-    std::map<int, std::vector<NamedStyle>> named;
 };
 extern State g;
 

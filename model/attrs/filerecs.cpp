@@ -11,6 +11,7 @@
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/stylepool.h"
 #include "model/numbers/intl.h"
 
@@ -318,13 +319,20 @@ ErrCode ReadNamedStyle(const uint8_t* d, uint16_t len) {
     if (!ReadWord(MemRd32(d + 4), &word, true)) return kErrDamagedRecord;
     if (StylesKept() && !CurrencyExempt() && g_load.sheetCount > 0)
         if (ErrCode e = AttrWordCurrencyStyle(g_load.firstSheet, &word)) return e;
-    NamedStyle& s = FileNamedStyles(g_load.file)[n - 1];
-    std::memset(&s, 0, sizeof s);
+    FmtLayerRecord* layer = FmtLayerOfFile(g_load.file);
+    if (layer == nullptr) return kErrMemFull;
+    // The record keeps up to 16 bytes of name; the layer's field holds "n:"
+    // and seven characters of it.
+    char bare[kFmtStyleNameBytes - 2] = {};
     size_t nl = strnlen(reinterpret_cast<const char*>(d + 8), 16);
-    std::memcpy(s.name, d + 8, nl > 8 ? 8 : nl);
+    std::memcpy(bare, d + 8, nl > sizeof bare - 1 ? sizeof bare - 1 : nl);
+    if (bare[0] != 0) FmtStyleNameCompose(n, bare, layer->styleNames[n - 1]);
+    else std::memset(layer->styleNames[n - 1], 0, kFmtStyleNameBytes);
+    char* description = layer->styleDescriptions[n - 1];
+    std::memset(description, 0, kFmtStyleDescriptionBytes);
     size_t dl = std::strlen(reinterpret_cast<const char*>(desc));
-    std::memcpy(s.description, desc, dl > 37 ? 37 : dl);
-    s.word = word;
+    std::memcpy(description, desc, dl > kFmtStyleDescriptionBytes - 1 ? kFmtStyleDescriptionBytes - 1 : dl);
+    layer->styleWords[n - 1] = word;
     return kErrOk;
 }
 
@@ -674,19 +682,21 @@ ErrCode WsAttrRecordsWrite(int file, bool keepStyles, WsRecordWriter writer, voi
                 if (ErrCode e = Emit(writer, ctx, kRecExtended, b)) return e;
             }
         }
-        NamedStyle* named = FileNamedStyles(file);
+        const FmtLayerRecord* styles = layer;
         bool any = false;
-        for (int n = 0; n < 16; ++n) any |= named[n].word != 0;
-        for (int n = 0; any && n < 16; ++n) {
+        for (int n = 0; styles != nullptr && n < kFmtStyleCount; ++n) any |= styles->styleWords[n] != 0;
+        for (int n = 0; any && n < kFmtStyleCount; ++n) {
             std::vector<uint8_t> b;
             Put16(b, kExtNamedStyle);
             Put16(b, static_cast<uint16_t>(n + 1));
-            Put32(b, named[n].word);
+            Put32(b, styles->styleWords[n]);
             uint8_t name[16] = {};
-            std::memcpy(name, named[n].name, strnlen(named[n].name, 8));
+            const char* bare = FmtStyleBareName(styles, n + 1);
+            std::memcpy(name, bare, strnlen(bare, kFmtStyleNameBytes - 3));
             b.insert(b.end(), name, name + 16);
-            size_t dl = strnlen(named[n].description, 37);
-            b.insert(b.end(), named[n].description, named[n].description + dl);
+            const char* described = styles->styleDescriptions[n];
+            size_t dl = strnlen(described, kFmtStyleDescriptionBytes - 1);
+            b.insert(b.end(), described, described + dl);
             b.push_back(0);
             if (ErrCode e = Emit(writer, ctx, kRecExtended, b)) return e;
         }

@@ -85,6 +85,24 @@ const char* FmtStyleBareName(const FmtLayerRecord* layer, int n) {
     return colon != nullptr ? colon + 1 : field;
 }
 
+AttrWord FmtStyleWord(int file, int n) {
+    if (n < 1 || n > kFmtStyleCount) return 0;
+    const FmtLayerRecord* layer = FmtLayerOfFile(file);
+    return layer != nullptr ? layer->styleWords[n - 1] : 0;
+}
+
+ErrCode FmtStyleNameCompose(int n, const char* bare, char out[kFmtStyleNameBytes]) {
+    if (n < 1 || n > kFmtStyleCount) return kErrFontNotSet;
+    if (bare == nullptr) bare = "";
+    size_t length = std::strlen(bare);
+    if (length > kFmtStyleNameBytes - 3) return kErrFontNotSet;
+    std::memset(out, 0, kFmtStyleNameBytes);
+    out[0] = static_cast<char>('1' + n - 1);
+    out[1] = ':';
+    std::memcpy(out + 2, bare, length);
+    return kErrOk;
+}
+
 SheetLayerRecord* SheetLayerGet(int sheet) {
     return sheet >= 0 && sheet < 256 ? g_sheetLayers[sheet] : nullptr;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/addr.h"
+#include "core/errcode.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 
@@ -53,7 +54,7 @@ void FmtPageWordPut(FmtPageLayout* layout, uint32_t offset, uint16_t value);
 // ---- the layer record ----
 constexpr int kFmtTextBytes = 241;            // header and footer, with the terminator
 constexpr int kFmtStyleCount = 16;
-constexpr int kFmtStyleNameBytes = 9;         // "n:" and at most 7 characters of the name, terminated
+constexpr int kFmtStyleNameBytes = 10;        // "n:", at most 7 characters of the name and the terminator
 constexpr int kFmtStyleDescriptionBytes = 38; // at most 37 characters, terminated
 constexpr int kFmtPrintRangeSlots = 256;      // at most 255 in use, ended by a null
 constexpr int kFmtPageNumberWords = 5;
@@ -106,6 +107,13 @@ struct FmtLayerRecord {
 // The name text of named style n (1-16) without its "n:" prefix; "" when n
 // is outside 1-16 or the layer is null.
 const char* FmtStyleBareName(const FmtLayerRecord* layer, int n);
+// The stored word of named style n (1-16) of a file's layer; 0 when n is
+// outside 1-16 or the file has no layer.
+AttrWord FmtStyleWord(int file, int n);
+// The name field of named style n from a bare name: "n:" and the name. The
+// bare name must fit (at most 7 characters); 9324 and nothing changed else.
+// With undo the old field is saved first (through the caller's copier).
+ErrCode FmtStyleNameCompose(int n, const char* bare, char out[kFmtStyleNameBytes]);
 
 // ---- per-sheet layer records ----
 struct SheetObjectHeader;

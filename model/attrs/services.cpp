@@ -9,6 +9,7 @@
 #include "core/undo/undo.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/attrs/fontattrs.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/stylepool.h"
 #include "model/cells/entry.h"
 #include "model/numbers/intl.h"
@@ -250,8 +251,8 @@ int CellNamedStyleGet(CellAddr a, char* description, int size) {
     uint16_t idx = AttrStyleIndex(CellAttrRawGet(a));
     if (idx < 1 || idx > 16) return -1;
     if (description && size > 0) {
-        const NamedStyle& s = FileNamedStyles(FileOfSheet(AddrSheet(a)))[idx - 1];
-        std::strncpy(description, s.description, static_cast<size_t>(size - 1));
+        const FmtLayerRecord* layer = FmtLayerOfFile(FileOfSheet(AddrSheet(a)));
+        std::strncpy(description, layer != nullptr ? layer->styleDescriptions[idx - 1] : "", static_cast<size_t>(size - 1));
         description[size - 1] = 0;
     }
     return idx - 1;

@@ -3,6 +3,7 @@
 // and what they did to the worksheet; undo takes a page's change back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "dialogs/windows/windows.h"
 #include "display/nav/pointer.h"
 #include "display/paint/celltext.h"
+#include "display/props/props.h"
+#include "display/select/selection.h"
 #include "display/state/state.h"
 #include "display/views.h"
 #include "display/views/windowview.h"
@@ -217,6 +220,34 @@ TEST_F(FormatPages, FontPageShowsThePointersFontAndSetsBoldItalicUnderline) {
     s = StyleOf("A1");
     EXPECT_NE(s.font.styleFlags & kFontBold, 0);
     EXPECT_EQ(s.font.styleFlags & kFontItalic, 0);
+}
+
+TEST_F(FormatPages, FontPageOnCellsOfOneFontInTwoColoursShowsFaceAndSize) {
+    FmtSheetSelect(0);
+    uint8_t keepNone[kStyleRecordSize] = {};
+    for (int i = 0; i < 2; ++i) {
+        FmtFontDesc d;
+        d.size = 16;
+        d.colourFlags = 1;
+        d.textColour = static_cast<uint8_t>(i == 0 ? 3 : 9);
+        d.styleFlags = kFontItalic;
+        std::strcpy(d.face, "Courier New");
+        uint8_t record[kStyleRecordSize] = {};
+        record[0] = static_cast<uint8_t>(FmtFontFind(&d, 0));
+        CellAddr at = CellAt(i == 0 ? "B2" : "B3");
+        ASSERT_EQ(RangeSetStyle(RangeMake(at, at), record, keepNone), kErrOk);
+    }
+    ASSERT_EQ(SelListAppend(RangeMake(CellAt("B2"), CellAt("B3"))), 1);
+    HWND dialog = Open(586, "SS");
+    EXPECT_EQ(Text(GetDlgItem(dialog, 101)), "Courier New");
+    EXPECT_EQ(Text(GetDlgItem(dialog, 103)), "16");
+    EXPECT_EQ(SendDlgItemMessage(dialog, 111, BM_GETCHECK, 0, 0), 1) << "both italic";
+    uint8_t colour[2] = {};
+    ASSERT_EQ(FmtPropertyAccess(FmtCellRequest(805), colour, sizeof colour, kFmtTargetCells), kErrOk);
+    EXPECT_EQ(static_cast<int16_t>(colour[0] | colour[1] << 8), -1) << "the colour is mixed";
+    Screenshot("format_font_page_mixed.png");
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(Closed());
 }
 
 TEST_F(FormatPages, AlignmentAndLinesGoOnTheTypedRange) {

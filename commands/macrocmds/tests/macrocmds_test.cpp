@@ -22,6 +22,7 @@
 #include "display/paint/cellattrs.h"
 #include "display/select/selection.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/fontattrs.h"
 #include "model/cells/entry.h"
 #include "model/names/sheetnames.h"
@@ -380,17 +381,15 @@ TEST_F(MacroCommandTest, BordersGoOnTheEdgesTheirKeywordNames) {
 }
 
 TEST_F(MacroCommandTest, ANamedStyleGoesIntoTheCellsWordByName) {
-    NamedStyle* styles = FileNamedStyles(FileOfSheet(0));
-    ASSERT_NE(styles, nullptr);
-    const NamedStyle saved = styles[2];
-    std::strcpy(styles[2].name, "Sum");
-    styles[2].word = kAttrInitial;
+    FmtLayerRecord* layer = FmtLayerOfFile(FileOfSheet(0));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(FmtStyleNameCompose(3, "Sum", layer->styleNames[2]), kErrOk);
+    layer->styleWords[2] = kAttrInitial;
     EXPECT_EQ(Do("{STIL \"Sum\";B2..B3}"), kErrOk) << LastBoxText();
     EXPECT_EQ(AttrStyleIndex(CellAttrRawGet(At(1, 2))), 3);
     EXPECT_EQ(AttrStyleIndex(CellAttrRawGet(At(1, 3))), 0);
     // Names are told apart by case.
     EXPECT_EQ(Do("{STIL \"sum\";B5}"), kErrFontNotSet);
-    styles[2] = saved;
 }
 
 TEST_F(MacroCommandTest, NumberFormatsAndProtectionGoToTheAttributeWord) {

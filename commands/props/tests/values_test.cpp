@@ -15,6 +15,9 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "commands/props/values.h"
+#include "display/props/props.h"
+#include "display/props/setter.h"
+#include "model/attrs/fonttable.h"
 #include "model/names/rangenames.h"
 #include "dialogs/controls/tests/page_fixture.h"
 #include "frame/keys/keycodes.h"
@@ -224,7 +227,7 @@ TEST_F(Values, TheProgramsOwnValuesFillTheirControlsAndAbsentSourcesLeaveThem) {
             {kUnknown, 0, kProgramText, 1, 0},            // the recent-files count
             {kCheck, 0x01, kProgramChoice, 2, 0},         // the status bar shown
             {kList, 0, kProgramList, 0, 40},              // decimal places
-            {kReadOnly, 0, kPrintingText, 0x5000, 12},    // printing: not there
+            {kReadOnly, 0, kPrintingText, 0x5000, 12},    // a layer code with no answer
             {kRadioA, 0x80, kProgramChoice, 7, 0},        // nothing the program names
         },
         kText));
@@ -332,6 +335,37 @@ TEST_F(Values, TheLinkedFormReloadsTheListsThatTakeTheChoice) {
         EXPECT_EQ(DlgSend(Object(kList2), 0, LB_GETCOUNT, 0, 0, 0), form == 0 ? 1 : 0) << form;
         EXPECT_EQ(DlgSend(Object(kList), 0, LB_GETCOUNT, 0, 0, 0), 4) << "the chosen list keeps its items";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Values, FormatLayerBindingsShowTheLayersValues) {
+    FmtSheetSelect(0);
+    ASSERT_NE(FmtLayerCurrent(), nullptr);
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(129), "Budsjett 2027"), kErrOk);
+    const uint8_t kind = 3;   // print range kind 3 reads as the third button
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(821), &kind), kErrOk);
+    constexpr uint8_t kFormatText = 0x80 | 0x02, kFormatChoice = 0x80 | 0x01;
+    ASSERT_NO_FATAL_FAILURE(LoadBound(
+        {
+            {kText, 0x00, kFormatText, 0x5000, 129},
+            {kRadioA, 0x80, kFormatChoice, 0x5000, 821},
+            {kRadioB, 0x81, kFormatChoice, 0x5000, 821},
+            {kRadioC, 0x82, kFormatChoice, 0x5000, 821},
+            {kRange, 0x00, kFormatText, 0x4A00, 529},
+        },
+        kText));
+    uint16_t key = 0;
+    ASSERT_EQ(DlgValuesLoad(page, &key), kErrOk);
+    EXPECT_EQ(TextOf(kText), "Budsjett 2027");
+    EXPECT_EQ(ValueOf(kRadioA), 0);
+    EXPECT_EQ(ValueOf(kRadioB), 0);
+    EXPECT_EQ(ValueOf(kRadioC), 1);
+    char size[8] = {};
+    std::snprintf(size, sizeof size, "%d", FmtFontEntry(0)->size);
+    EXPECT_EQ(TextOf(kRange), size) << "the cell pointer's point size";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/attrs/layer.h"
 #include "model/attrs/tests/attrtest.h"
 
 namespace {
@@ -178,8 +179,7 @@ TEST_F(AttrsTest, AWholeColumnChangesBlockByBlock) {
 }
 
 TEST_F(AttrsTest, NamedStylesAndTheSheetDefaultResolve) {
-    NamedStyle* named = FileNamedStyles(0);
-    named[4].word = 0x80000044u | 0x200;
+    FmtLayerOfFile(0)->styleWords[4] = 0x80000044u | 0x200;
     AttrWord cell = AttrWithStyle(0x03, 5) | 0x80;
     ASSERT_EQ(CellAttrSet(AddrMake(0, 0, 0), cell), kErrOk);
     AttrWord merged = CellAttrWordGet(AddrMake(0, 0, 0));
@@ -344,7 +344,7 @@ TEST_F(AttrsTest, TheEventCanStopASetting) {
 TEST_F(AttrsTest, ANamedStyleWithTheDefaultFormatTakesTheSheetsCurrency) {
     ASSERT_EQ(SheetDefaultSet(1, 0x7F, 0x22), kErrOk);
     ASSERT_EQ(SheetDefaultCurrency(1), kCurrencyUs);
-    FileNamedStyles(0)[2].word = 0x7F;   // named style 3: "use the sheet default"
+    FmtLayerOfFile(0)->styleWords[2] = 0x7F;   // named style 3: "use the sheet default"
     // The cell's own format bits are not 0x7F: the named style's decide.
     CellAddr a = AddrMake(4, 4, 1);
     ASSERT_EQ(CellAttrSet(a, AttrWithStyle(0x05, 3)), kErrOk);
@@ -355,7 +355,7 @@ TEST_F(AttrsTest, ANamedStyleWithTheDefaultFormatTakesTheSheetsCurrency) {
     EXPECT_EQ(type & 0xFF, 0x20u);
     EXPECT_EQ(currency, kCurrencyUs);
     // A named style with a format of its own keeps the cell without one.
-    FileNamedStyles(0)[2].word = 0x21;
+    FmtLayerOfFile(0)->styleWords[2] = 0x21;
     currency = -1;
     CellAttrResolve(a, &w, &currency);
     EXPECT_EQ(w & 0x7F, 0x21u);

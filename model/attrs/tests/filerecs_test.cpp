@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/attrs/layer.h"
 #include "model/attrs/filerecs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/tests/attrtest.h"
@@ -92,10 +93,10 @@ TEST_F(FileRecsTest, WrittenRecordsReadBackByteForByte) {
     ASSERT_EQ(SheetDefaultSet(2, 0xFFFFFFFF, 0x1F2), kErrOk);
     ASSERT_EQ(SheetLabelPrefixSet(2, '^'), kErrOk);
     ASSERT_EQ(SheetAttrTextSet(2, "\"zero"), kErrOk);
-    NamedStyle* named = FileNamedStyles(0);
-    std::strcpy(named[2].name, "Tittel");
-    std::strcpy(named[2].description, "Store bokstaver");
-    named[2].word = 0x0371;
+    FmtLayerRecord* layer = FmtLayerOfFile(0);
+    ASSERT_EQ(FmtStyleNameCompose(3, "Tittel", layer->styleNames[2]), kErrOk);
+    std::strcpy(layer->styleDescriptions[2], "Store bokstaver");
+    layer->styleWords[2] = 0x0371;
     WsFont font;
     font.index = 33;
     font.description[0] = 12;
@@ -119,7 +120,7 @@ TEST_F(FileRecsTest, WrittenRecordsReadBackByteForByte) {
     EXPECT_EQ(CellAttrRawGet(AddrMake(9, 99, 0)), 0xC2u);
     EXPECT_EQ(CellAttrRawGet(AddrMake(200, 8191, 3)), 0x1234u);
     EXPECT_EQ(AttrRowHeader(AttrRowRecord(1, 40)), h);
-    EXPECT_STREQ(FileNamedStyles(0)[2].name, "Tittel");
+    EXPECT_STREQ(FmtLayerOfFile(0)->styleNames[2], "3:Tittel");
     uint8_t got[kStyleRecordSize];
     CellStyleGet(0, 3, 2, got);
     EXPECT_EQ(std::memcmp(got, style, kStyleRecordSize), 0);
@@ -201,7 +202,7 @@ TEST_F(FileRecsTest, ExtendedRecords) {
     EXPECT_EQ(CellAttrRawGet(AddrMake(0, 4 * 64 + 3, 0)), 0x05u);
     EXPECT_EQ(CellAttrRawGet(AddrMake(0, 5 * 64 + 3, 0)), 0x05u);
     EXPECT_EQ(CellAttrRawGet(AddrMake(0, 6 * 64 + 3, 0)), kAttrInitial);
-    // A named style's name keeps eight characters.
+    // A named style keeps seven characters of its name.
     std::vector<uint8_t> ns;
     Add16(ns, kExtNamedStyle);
     Add16(ns, 16);
@@ -211,8 +212,9 @@ TEST_F(FileRecsTest, ExtendedRecords) {
     ns.push_back('d');
     ns.push_back(0);
     ASSERT_EQ(Ext(ns), kErrOk);
-    EXPECT_STREQ(FileNamedStyles(0)[15].name, "ABCDEFGH");
-    EXPECT_STREQ(FileNamedStyles(0)[15].description, "d");
+    // The layer keeps seven characters of a longer name, after "n:".
+    EXPECT_STREQ(FmtStyleBareName(FmtLayerOfFile(0), 16), "ABCDEFG");
+    EXPECT_STREQ(FmtLayerOfFile(0)->styleDescriptions[15], "d");
     // A sheet default style for a sheet outside the file changes nothing.
     std::vector<uint8_t> ss;
     Add16(ss, kExtSheetStyle);
@@ -235,7 +237,7 @@ TEST_F(FileRecsTest, BadRecordsChangeNothing) {
                 RowHeader h = AttrRowHeader(AttrRowRecord(sh, row));
                 s.push_back(h.height << 16 | h.height2);
             }
-        for (int n = 0; n < 16; ++n) s.push_back(FileNamedStyles(0)[n].word);
+        for (int n = 0; n < 16; ++n) s.push_back(FmtLayerOfFile(0)->styleWords[n]);
         s.push_back(static_cast<uint32_t>(FileFonts(0).size()));
         s.push_back(StyleSlotInUse(FileStylePool(0), 0x0311));
         return s;
@@ -552,8 +554,8 @@ TEST_F(FileRecsTest, HeadersAndWholeWordsReadBackAsWritten) {
     AttrWord w[kColumns];
     for (AttrWord& x : w) x = kAttrInitial;
     for (int i = 0; i < 4; ++i) ASSERT_EQ(RowAttrWordsSet(0, 10 + i, w, headers[i]), kErrOk);
-    FileNamedStyles(0)[0].word = 0x80000044;
-    std::strcpy(FileNamedStyles(0)[0].name, "A");
+    FmtLayerOfFile(0)->styleWords[0] = 0x80000044;
+    ASSERT_EQ(FmtStyleNameCompose(1, "A", FmtLayerOfFile(0)->styleNames[0]), kErrOk);
     ASSERT_EQ(SheetDefaultSet(1, 0xFFFFFFFFu, 0x80000071), kErrOk);
     std::vector<Rec> first = WriteAll();
 
@@ -564,7 +566,7 @@ TEST_F(FileRecsTest, HeadersAndWholeWordsReadBackAsWritten) {
     Begin(0);
     ASSERT_EQ(ReadAll(first), kErrOk);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(AttrRowHeader(AttrRowRecord(0, 10 + i)), headers[i]) << i;
-    EXPECT_EQ(FileNamedStyles(0)[0].word, 0x80000044u);
+    EXPECT_EQ(FmtLayerOfFile(0)->styleWords[0], 0x80000044u);
     EXPECT_EQ(SheetAttrDefault(1), 0x80000071u);
     EXPECT_EQ(WriteAll(), first);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/attrs/layer.h"
 #include "model/attrs/fmtcmds.h"
 #include "model/attrs/services.h"
 #include "model/attrs/tests/attrtest.h"
@@ -214,9 +215,10 @@ TEST_F(ServicesTest, RowsCompareAndCopyForSorting) {
 }
 
 TEST_F(ServicesTest, NamedStylesAndDescriptions) {
-    NamedStyle* named = FileNamedStyles(0);
-    std::strcpy(named[1].description, "Overskrift");
-    named[1].word = 0x31;
+    FmtLayerRecord* layer = FmtLayerOfFile(0);
+    ASSERT_NE(layer, nullptr);
+    std::strcpy(layer->styleDescriptions[1], "Overskrift");
+    layer->styleWords[1] = 0x31;
     ASSERT_EQ(CellAttrSet(AddrMake(0, 0, 0), AttrWithStyle(0xFF, 2)), kErrOk);
     char desc[40];
     EXPECT_EQ(CellNamedStyleGet(AddrMake(0, 0, 0), desc, sizeof desc), 1);
