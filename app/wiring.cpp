@@ -96,6 +96,7 @@ void AppInstallHooks() {
     WireScanner();
     WireStatusBar();
     WireFormatModule();
+    WireFormatLayer();
 }
 
 void AppWireErrorBox(bool on) {

@@ -290,5 +290,6 @@ void WireDocumentFiles();
 void WireScanner();
 void WireStatusBar();
 void WireFormatModule();
+void WireFormatLayer();
 
 }  // namespace wiring

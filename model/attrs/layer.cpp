@@ -93,4 +93,14 @@ void SheetLayerSet(int sheet, SheetLayerRecord* record) {
     if (sheet >= 0 && sheet < 256) g_sheetLayers[sheet] = record;
 }
 
+SheetLayerRecord** SheetLayerTable() { return g_sheetLayers; }
+
+void FmtLayerPrintRangesFree(FmtLayerRecord* layer) {
+    if (layer == nullptr) return;
+    for (RangeRecord*& r : layer->printRanges) {
+        delete r;
+        r = nullptr;
+    }
+}
+
 FmtPageLayout* FmtPageLayoutWorking() { return &g_workingPage; }

@@ -106,6 +106,9 @@ struct FmtLayerRecord {
 // The name text of named style n (1-16) without its "n:" prefix; "" when n
 // is outside 1-16 or the layer is null.
 const char* FmtStyleBareName(const FmtLayerRecord* layer, int n);
+// The print range list's records belong to the layer (made with new): they
+// go with it.
+void FmtLayerPrintRangesFree(FmtLayerRecord* layer);
 
 // ---- per-sheet layer records ----
 struct SheetObjectHeader;
@@ -116,6 +119,9 @@ struct SheetLayerRecord {
 // The program-wide table of sheet layer records (null: none).
 SheetLayerRecord* SheetLayerGet(int sheet);
 void SheetLayerSet(int sheet, SheetLayerRecord* record);
+// The table itself (256 entries), for the layer link that moves and
+// records it as a whole.
+SheetLayerRecord** SheetLayerTable();
 
 // The program-wide working copy of the current layer's page layout, which
 // the print and display code read and change; changes reach the layer
