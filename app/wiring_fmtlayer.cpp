@@ -98,8 +98,17 @@ uint16_t FmtLayerListener(EventHookCall* call) {
 }  // namespace
 
 void WireFormatLayer() {
+    // A start finds no sheet records of an earlier run; the sheets of the
+    // files open by now get fresh ones.
     FmtLinkReset();
     FmtLayerLinkRegister();
+    FmtSheetLayersFreeAll();
+    for (int i = 0; i < FileCount(); ++i) {
+        int first = 0;
+        int last = -1;
+        FileId f = FileNumberAt(i);
+        if (FileSheetRange(f, &first, &last)) FmtSheetLayersCreate(first, last - first + 1, FmtLayerOfFile(f));
+    }
     EventProgramHookSet(FmtLayerListener);
     for (uint16_t e : {kEventFileOpen, kEventFileClose, kEventSheetsInsert, kEventSheetsDelete})
         EventProgramBitsOn(e, kEventBitAfter | kEventBitBefore);
