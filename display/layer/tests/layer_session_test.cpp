@@ -128,10 +128,26 @@ TEST_F(LayerSession, ANewFileGetsItsLayerAndClosingItGivesItsSheetsUp) {
     FileId added = FileNumberAt(FileCount() - 1);
     const int sheet = FileFirstSheet(added);
     ASSERT_GT(sheet, 0);
-    EXPECT_NE(SheetLayerGet(sheet), nullptr);
-    ASSERT_EQ(DocCloseFile(added), kErrOk);
+    SheetLayerRecord* record = SheetLayerGet(sheet);
+    EXPECT_NE(record, nullptr);
+    FmtLayerRecord* layer = FmtLayerOfFile(added);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(FmtPageWord(layer->page, FmtPage::kMarginLeft), 500);
+    for (int i = 0; i < kFmtStyleCount; ++i) {
+        EXPECT_EQ(std::string(FmtStyleBareName(layer, i + 1)), "Stil") << "style " << i + 1;
+        EXPECT_EQ(layer->styleWords[i], 255u);
+    }
+
+    // Fil > Lukk on the new file.
+    ASSERT_EQ(FileCurrent(), added);
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    ASSERT_EQ(FileCount(), before);
     EXPECT_EQ(SheetLayerGet(sheet), nullptr) << "the closed file's sheet record goes";
     EXPECT_NE(SheetLayerGet(0), nullptr);
+    Ctrl('Z');
+    ASSERT_EQ(FileCount(), before + 1) << "the close is taken back";
+    EXPECT_EQ(SheetLayerGet(sheet), record) << "with the very record its sheet had";
 }
 
 }  // namespace

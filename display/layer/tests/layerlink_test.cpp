@@ -86,6 +86,7 @@ TEST_F(LayerTest, ANewFilesLayerHasTheDefaultPageLayoutAndSixteenResetStyles) {
     for (int i = 0; i < kFmtStyleCount; ++i) {
         std::string expected = std::string(1, static_cast<char>('1' + i)) + ":Stil";
         EXPECT_EQ(std::string(layer->styleNames[i]), expected) << "style " << i + 1;
+        EXPECT_STREQ(FmtStyleBareName(layer, i + 1), "Stil") << "style " << i + 1;
         EXPECT_STREQ(layer->styleDescriptions[i], "Uten beskrivelse");
         EXPECT_EQ(layer->styleWords[i], 255u);
     }
