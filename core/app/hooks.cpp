@@ -45,7 +45,8 @@ uint16_t CallListener(uint16_t e, uint16_t phase, uint16_t result, const void* a
     if (g_hooks.proc == nullptr || !PhaseBit(EventHookBits, e, phase)) {
         return phase == 0 ? 0 : result;
     }
-    return Call(g_hooks.proc, e, phase, result, args);
+    uint16_t answer = Call(g_hooks.proc, e, phase, result, args);
+    return phase == 0 ? answer : EventCombine(answer, result, 1);
 }
 
 bool AnyBitSet() {

@@ -507,11 +507,10 @@ ErrCode FmtSheetLayersCreate(int first, int count, FmtLayerRecord* layer) {
     if (first < 0 || first > 255) return kErrOk;
     ErrCode e = CreateRecords(first, count);
     if (g_link.attachFix) FmtSheetsShiftFix(first, count);
-    if (layer == nullptr) {
-        // The style defaults of new sheets are the views' (nothing more to
-        // give them here); the evaluator forgets the sheets it had marked.
-        SheetBitsClear(first, count);
-    }
+    // A null layer would also give each new sheet the views' style
+    // defaults and clear it in the evaluator's sheet set; the views give a
+    // new sheet its defaults themselves here.
+    (void)layer;
     return e;
 }
 

@@ -18,6 +18,7 @@ struct ObjectState {
     DrawUpdateRect pending[2];
     DrawUpdateRect unionRect;
     uint8_t trackMode = 8;
+    DrawObject* marker = nullptr;
 };
 
 ObjectState& O() {
@@ -175,6 +176,49 @@ DrawObject* DrawObjectFind(uint8_t kind, uint16_t number) {
     }
     return nullptr;
 }
+
+int RangeMarkerCreate(const RangeRecord& range, uint16_t word, bool clear) {
+    const int sheet = AddrSheet(range.start);
+    if (range.start == kAddrNone || SheetObjectList(sheet) == nullptr) return 0;
+    FmtUndoSuppressed quiet;
+    const int previous = FmtCurrentSheet();
+    FmtSheetSelect(sheet);
+    DrawObject* o = DrawObjectNew(106);
+    if (o == nullptr) {
+        FmtSheetSelect(previous);
+        return 0;
+    }
+    o->kind = kDrawKindRangeMarker;
+    o->place = range;
+    o->word = word;
+    o->number = O().serial++;
+    o->sheet = static_cast<uint8_t>(sheet);
+    o->flags = 1;
+    o->subtype = 15;
+    DrawObjectInsert(o, clear ? 1 : 0);
+    O().marker = o;
+    FmtSheetSelect(previous);
+    return o->number;
+}
+
+int RangeMarkerDelete(uint16_t number) {
+    O().marker = nullptr;
+    for (int s = 0; s < 256; ++s) {
+        SheetObjectHeader* h = SheetObjectList(s);
+        if (h == nullptr) continue;
+        for (DrawObject** at = &h->first; *at != nullptr; at = &(*at)->next) {
+            DrawObject* o = *at;
+            if (o->kind != kDrawKindRangeMarker || o->number != number) continue;
+            *at = o->next;
+            o->next = nullptr;
+            DrawObjectFree(o);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+DrawObject* RangeMarkerCurrent() { return O().marker; }
 
 uint16_t DrawObjectSerial() { return O().serial; }
 void DrawObjectSerialSet(uint16_t value) { O().serial = value; }

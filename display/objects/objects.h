@@ -30,6 +30,9 @@ struct DrawObject {
     // A chart's link: kind, and the chart it names (empty: none).
     uint8_t chartLinkKind = 0;
     char chartName[16] = {};
+    // A range marker: the range it lies over and its owner's word.
+    RangeRecord place;
+    uint16_t word = 0;
 };
 
 constexpr uint8_t kDrawKindShape = 2;
@@ -75,6 +78,16 @@ int DrawObjectNewNumber(DrawObject* object);
 int DrawObjectMatches(const DrawObject* object, uint8_t subtype, uint16_t number);
 // The object of kind 9 or 10 carrying that number in any sheet's list.
 DrawObject* DrawObjectFind(uint8_t kind, uint16_t number);
+
+// A range marker (kind 10, subtype 15) over the range, on the list of the
+// range's sheet, numbered from the serial and remembered as the current
+// marker; with the clear flag its state bit 0 is set. Not recorded for
+// undo. Its number, 0 when the sheet has no list or memory fails.
+int RangeMarkerCreate(const RangeRecord& range, uint16_t word, bool clear);
+// Removes the marker of that number from its list: 0, or -1 when no
+// kind-10 object has it.
+int RangeMarkerDelete(uint16_t number);
+DrawObject* RangeMarkerCurrent();
 
 // The program-wide serial that numbers charts and range markers.
 uint16_t DrawObjectSerial();

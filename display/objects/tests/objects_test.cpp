@@ -152,6 +152,28 @@ TEST_F(ObjectsTest, ShowingAndHidingTheFilesDrawingsIsUndoable) {
     for (int s = 0; s <= 2; ++s) EXPECT_FALSE(SheetObjectList(s)->flags & kObjHeaderHidden) << s;
 }
 
+TEST_F(ObjectsTest, ARangeMarkerTakesTheSerialAndGoesByItsNumber) {
+    DrawObjectSerialSet(20);
+    RangeRecord r;
+    r.start = AddrMake(1, 2, 2);
+    r.end = AddrMake(3, 4, 2);
+    EXPECT_EQ(RangeMarkerCreate(r, 7, true), 20);
+    DrawObject* m = DrawObjectFind(kDrawKindRangeMarker, 20);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m, RangeMarkerCurrent());
+    EXPECT_EQ(m->subtype, 15);
+    EXPECT_EQ(m->sheet, 2);
+    EXPECT_EQ(m->word, 7);
+    EXPECT_EQ(m->state & 1, 1);
+    EXPECT_EQ(SheetObjectList(2)->first, m);
+    EXPECT_EQ(RangeMarkerDelete(21), -1);
+    EXPECT_EQ(RangeMarkerDelete(20), 0);
+    EXPECT_EQ(RangeMarkerCurrent(), nullptr);
+    EXPECT_EQ(SheetObjectList(2)->first, nullptr);
+    r.start = r.end = AddrMake(0, 0, 9);
+    EXPECT_EQ(RangeMarkerCreate(r, 0, false), 0) << "a sheet without a list";
+}
+
 TEST(ObjectSourcePrefixTest, NeedsBothMarks) {
     const struct {
         const char* source;
