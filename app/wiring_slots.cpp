@@ -330,6 +330,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadWord, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileRead, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileSkip, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printBreakKind, kWaitFormatModule),
         // --- end fmtmodule ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---

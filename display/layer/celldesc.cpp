@@ -72,6 +72,16 @@ int PanelCellFormatText(CellAddr cell, char* out, int size) {
     PanelFormatLine line;
     const uint16_t height = RowHeightGet(sheet, row);
     if (height & 0x8000) Item(&line, 3348, std::to_string(height & 0xFF));
+    // The page reference of a break needs the print module's page data;
+    // the mark itself is written.
+    switch (FmtPrintBreakKind(cell)) {
+    case 1:
+    case 5: Item(&line, 3349); break;
+    case 2:
+    case 3:
+    case 6: Item(&line, 3350); break;
+    default: break;
+    }
 
     uint8_t st[14] = {};
     CellStyleGet(sheet, row, column, st);

@@ -79,3 +79,5 @@ int FmtFileRead(uint8_t* buffer, int n) { return g_services.fileRead ? g_service
 void FmtFileSkip(int n) {
     if (g_services.fileSkip) g_services.fileSkip(n);
 }
+
+int FmtPrintBreakKind(CellAddr cell) { return g_services.printBreakKind ? g_services.printBreakKind(cell) : 0; }

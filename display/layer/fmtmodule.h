@@ -61,6 +61,9 @@ struct FmtModuleServices {
     void (*fileSkip)(int n) = nullptr;
 
     // ---- layer link and drawn objects ----
+    // The page-break kind 1-6 at a cell from the print module's two break
+    // lists (0: none).
+    int (*printBreakKind)(CellAddr cell) = nullptr;
 
     // ---- format properties ----
 
@@ -89,3 +92,4 @@ int FmtFileReadByte();
 int FmtFileReadWord();
 int FmtFileRead(uint8_t* buffer, int n);
 void FmtFileSkip(int n);
+int FmtPrintBreakKind(CellAddr cell);   // 0 without the print module

@@ -116,6 +116,18 @@ TEST_F(CellDescriptionTest, NamesEachFormattingOfTheCell) {
     }
 }
 
+TEST_F(CellDescriptionTest, PageBreakMarksByKind) {
+    FmtModuleServices s = layertest::RecordingModule();
+    s.printBreakKind = [](CellAddr a) { return static_cast<int>(AddrColumn(a)) + 1; };
+    FmtModuleServicesSet(s);
+    const char* expected[] = {"{T3349} ", "{T3350} ", "{T3350} ", "", "{T3349} ", "{T3350} "};
+    for (int kind = 1; kind <= 6; ++kind) {
+        char out[100];
+        PanelCellFormatText(AddrMake(static_cast<uint32_t>(kind - 1), 0, 0), out, sizeof out);
+        EXPECT_STREQ(out, expected[kind - 1]) << "kind " << kind;
+    }
+}
+
 TEST_F(CellDescriptionTest, ALongDescriptionEndsInDots) {
     uint8_t st[14] = {};
     st[6] = 0x1F;
