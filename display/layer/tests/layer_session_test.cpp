@@ -11,6 +11,7 @@
 #include "display/layer/layerlink.h"
 #include "display/layer/tests/layer_fixture.h"
 #include "files/documents/document.h"
+#include "model/views/groups.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 
@@ -88,6 +89,21 @@ TEST_F(LayerSession, SheetsGetTheirLayerRecordsAndGiveThemBack) {
     EXPECT_EQ(SheetLayerGet(1), b) << "undo brings B's own record back";
     EXPECT_EQ(SheetLayerGet(2), c);
     EXPECT_EQ(Breaks(0), "4 ");
+}
+
+TEST_F(LayerSession, AGroupSharesThePointersSheetsBreaksAndGivesThemToNewSheets) {
+    InsertSheetsAfter(1);
+    GoTo("A:A1");
+    ASSERT_EQ(FmtPageBreakSet(0, 3, true), kErrOk);
+    ASSERT_EQ(SheetsGroup(), kErrOk);
+    EXPECT_EQ(Breaks(1), "3 ") << "grouping spreads the pointer's sheet's breaks";
+    InsertSheetsAfter(1);
+    ASSERT_EQ(FileSheetSpan(FileCurrent()), 3);
+    EXPECT_EQ(Breaks(1), "3 ") << "the new sheet takes its neighbour's";
+    EXPECT_EQ(Breaks(2), "3 ");
+    Ctrl('Z');
+    EXPECT_EQ(FileSheetSpan(FileCurrent()), 2);
+    EXPECT_EQ(Breaks(1), "3 ");
 }
 
 TEST_F(LayerSession, ColumnsMoveThePageBreaksAndThePrintRange) {
