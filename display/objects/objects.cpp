@@ -1,5 +1,6 @@
 #include "display/objects/objects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "display/state/panelerr.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "model/cells/store.h"
 
 namespace {
 
@@ -252,8 +254,49 @@ int SheetSelectedObjectKind(int sheet) {
 void SheetObjectsChanged(SheetObjectHeader* header, uint8_t flags) {
     if (header == nullptr) return;
     header->flags |= kObjHeaderChanged;
-    (void)flags;
+    if (flags & 1) {
+        RangeRect whole;
+        whole.startColumn = 0;
+        whole.startRow = 0;
+        whole.endColumn = kMaxColumn;
+        whole.endRow = kMaxRow;
+        whole.startSheet = whole.endSheet = header->sheet;
+        RangeMarkChanged(whole);
+    }
 }
+
+void RangeMarkChanged(const RangeRect& r) {
+    if (r.startRow == 0xFFFF || r.startSheet > r.endSheet) return;
+    ChangedMapMarkRange(AddrMake(r.startColumn, r.startRow, r.startSheet), AddrMake(r.endColumn, r.endRow, r.endSheet));
+}
+
+int RangeExtendByObjects(CellAddr cell, RangeRecord* range, int mode) {
+    if (mode != 0 && mode != 10) return mode - 10;
+    if (range == nullptr) return 0;
+    int first = AddrSheet(cell);
+    int last = first;
+    if (mode == 10) {
+        FmtSheetSelect(first);
+        FmtFileSheetRange(&first, &last);
+    }
+    uint32_t column = AddrColumn(range->end);
+    uint32_t row = AddrRow(range->end);
+    uint32_t sheet = AddrSheet(range->end);
+    for (int s = first; s <= last; ++s) {
+        SheetObjectHeader* h = SheetObjectList(s);
+        if (h == nullptr || (h->flags & kObjHeaderHidden)) continue;
+        for (const DrawObject* o = h->first; o != nullptr; o = o->next) {
+            if (o->place.end == kAddrNone) continue;
+            column = std::max<uint32_t>(column, AddrColumn(o->place.end));
+            row = std::max<uint32_t>(row, AddrRow(o->place.end));
+            sheet = std::max<uint32_t>(sheet, static_cast<uint32_t>(s));
+        }
+    }
+    range->end = AddrMake(column, row, sheet);
+    return 0;
+}
+
+int DrawObjectIsActive(const DrawObject* object) { return object != nullptr && object == O().marker ? 1 : 0; }
 
 int DrawingsShowToggle(bool hide) {
     int first = 0;

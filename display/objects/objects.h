@@ -108,6 +108,15 @@ void ObjectChartHooksSet(const ObjectChartHooks& hooks);
 // Sets the header's changed bit; flags bit 0 also marks the whole sheet
 // changed.
 void SheetObjectsChanged(SheetObjectHeader* header, uint8_t flags);
+// Marks the sheets of the range changed for the repaint.
+void RangeMarkChanged(const RangeRect& range);
+// Extends the range's end column, row and sheet over the objects of the
+// cell's sheet (mode 0) or of every sheet of the current file (mode 10);
+// a sheet whose drawings are hidden adds nothing. Other modes answer
+// mode - 10, else 0.
+int RangeExtendByObjects(CellAddr cell, RangeRecord* range, int mode);
+// 1 for the current range marker.
+int DrawObjectIsActive(const DrawObject* object);
 // Shows (false) or hides (true) the drawings of every sheet of the current
 // file; answers !hide.
 int DrawingsShowToggle(bool hide);

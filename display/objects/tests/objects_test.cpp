@@ -161,6 +161,7 @@ TEST_F(ObjectsTest, ARangeMarkerTakesTheSerialAndGoesByItsNumber) {
     DrawObject* m = DrawObjectFind(kDrawKindRangeMarker, 20);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m, RangeMarkerCurrent());
+    EXPECT_EQ(DrawObjectIsActive(m), 1);
     EXPECT_EQ(m->subtype, 15);
     EXPECT_EQ(m->sheet, 2);
     EXPECT_EQ(m->word, 7);
@@ -172,6 +173,30 @@ TEST_F(ObjectsTest, ARangeMarkerTakesTheSerialAndGoesByItsNumber) {
     EXPECT_EQ(SheetObjectList(2)->first, nullptr);
     r.start = r.end = AddrMake(0, 0, 9);
     EXPECT_EQ(RangeMarkerCreate(r, 0, false), 0) << "a sheet without a list";
+}
+
+TEST_F(ObjectsTest, ARangeGrowsOverTheObjectsOfItsSheetOrFile) {
+    auto placed = [](int sheet, int column, int row) {
+        DrawObject* o = Place(sheet, kDrawKindShape, 1);
+        o->place.start = AddrMake(0, 0, static_cast<uint32_t>(sheet));
+        o->place.end = AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+    };
+    placed(0, 4, 9);
+    placed(1, 2, 30);
+    placed(2, 7, 3);
+    SheetObjectList(2)->flags |= kObjHeaderHidden;
+    auto extended = [](int mode) {
+        RangeRecord r;
+        r.start = AddrMake(0, 0, 0);
+        r.end = AddrMake(1, 1, 0);
+        EXPECT_EQ(RangeExtendByObjects(AddrMake(0, 0, 0), &r, mode), 0);
+        return std::to_string(AddrColumn(r.end)) + "," + std::to_string(AddrRow(r.end)) + "@" +
+               std::to_string(AddrSheet(r.end));
+    };
+    EXPECT_EQ(extended(0), "4,9@0") << "the cell's sheet";
+    EXPECT_EQ(extended(10), "4,30@1") << "the file's sheets, the hidden one passed over";
+    RangeRecord r;
+    EXPECT_EQ(RangeExtendByObjects(0, &r, 13), 3);
 }
 
 TEST(ObjectSourcePrefixTest, NeedsBothMarks) {
