@@ -98,6 +98,7 @@ void AppInstallHooks() {
     WireFormatModule();
     WireFormatHost();
     WireClassicMenus();
+    WireFormatLayer();
 }
 
 void AppWireErrorBox(bool on) {

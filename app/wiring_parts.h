@@ -294,5 +294,6 @@ void WireStatusBar();
 void WireFormatModule();
 void WireFormatHost();
 void WireClassicMenus();
+void WireFormatLayer();
 
 }  // namespace wiring

@@ -374,6 +374,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileGroupMode, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerSelect, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerSettingGet, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printBreakKind, kWaitFormatModule),
         // --- end fmtmodule ---
         // --- classic ---
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),
@@ -539,7 +540,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("CellStoreSetCompactionHooks", g_compaction, requestTask, nullptr),
         WIRING_SLOT("CellStoreSetCompactionHooks", g_compaction, macroRunning, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, currentSheet, nullptr),
-        WIRING_SLOT("FileListSet...Hook", g_fileList, dataInit, "per-file data of windows and attributes (display/, model/)"),
+        WIRING_SLOT("FileListSet...Hook", g_fileList, dataInit, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, sheetShift, nullptr),
         WIRING_SLOT("FileListSet...Hook", g_fileList, tearDown, nullptr),
 

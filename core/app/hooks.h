@@ -71,5 +71,15 @@ void EventAuxWordSet(uint16_t w, uint16_t value);
 // Routine of tasks 5 and 13: the idle tick, event 0 before.
 void EventIdleTask();
 
-// Drops the listener and clears every bit (start-up and tests).
+// Drops the listener and clears every bit (start-up and tests), the
+// program's own listener's too.
 void EventHooksReset();
+
+// The program's own listener: a part of the program that must follow some
+// events whatever add-ins listen to (the display's format layer follows
+// files and sheets as they come and go). It has bits of its own and is
+// called before the add-ins' listener for the phases it switched on; a
+// nonzero before answer of it is the answer, and its after answer becomes
+// the result the add-ins' listener is handed.
+void EventProgramHookSet(EventHookProc proc);
+uint16_t EventProgramBitsOn(uint16_t e, uint16_t bits);

@@ -60,7 +60,6 @@ struct OpenFileRecord {
     uint16_t word174 = 0;
     uint8_t passwordKey[16] = {};
     uint32_t container[2] = {};
-    std::vector<uint8_t> formatBlock = std::vector<uint8_t>(kFileFormatBlockBytes);
     uint32_t long2839 = 0;
     uint16_t word2907 = 0;
     bool hasSecondPath = false;
@@ -1021,11 +1020,6 @@ const char* FileGetSecondPath(FileId n) {
     return r && r->hasSecondPath ? r->secondPath.c_str() : nullptr;
 }
 
-uint8_t* FileGetFormatBlock(FileId n) {
-    OpenFileRecord* r = FileRecordByNumber(n);
-    return r ? r->formatBlock.data() : nullptr;
-}
-
 DocPropsBlock* FileGetDocProps(FileId n) {
     OpenFileRecord* r = FileRecordByNumber(n);
     return r ? &r->docProps : nullptr;
@@ -1105,7 +1099,6 @@ void FileListSetCurrentSheetHook(int (*hook)()) { List().currentSheetHook = hook
 ErrCode FileDataInit(FileId n) {
     OpenFileRecord* r = FileRecordByNumber(n);
     if (!r) return kErrOk;
-    std::fill(r->formatBlock.begin(), r->formatBlock.end(), uint8_t{0});
     return List().dataInitHook ? List().dataInitHook(n) : kErrOk;
 }
 

@@ -151,8 +151,8 @@ bool SheetBitsAny(int first, int count);
 void SheetBitsShift(int count, int position);
 
 // Initialises what the other subsystems keep for a new file (windows, cell
-// store, attributes, sheet names: the hook they install) and zeroes its
-// format block; 0, or the hook's error (9218 when memory fails).
+// store, attributes, sheet names, the format layer: the hook they
+// install); 0, or the hook's error (9218 when memory fails).
 ErrCode FileDataInit(FileId n);
 void FileListSetDataInitHook(ErrCode (*hook)(FileId n));
 
@@ -228,9 +228,6 @@ void FileSetWord2907(FileId n, uint16_t v);
 // The copy of the path that a database file (extension "GS4") keeps;
 // null for any other file and for a file not open.
 const char* FileGetSecondPath(FileId n);
-// The file's format and style block (2,627 bytes); null when not open.
-uint8_t* FileGetFormatBlock(FileId n);
-constexpr uint32_t kFileFormatBlockBytes = 2627;
 
 // ---- document properties ----
 // Text kinds: 0 comments, 1 title, 2 subject, 3 keywords, 4 revision

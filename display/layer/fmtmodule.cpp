@@ -205,3 +205,4 @@ int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d) {
 int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant) {
     return g_services.printJobRun ? g_services.printJobRun(c, attribute, count, extra, variant) : 0;
 }
+int FmtPrintBreakKind(CellAddr cell) { return g_services.printBreakKind ? g_services.printBreakKind(cell) : 0; }

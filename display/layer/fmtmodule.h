@@ -103,6 +103,9 @@ struct FmtModuleServices {
     void (*fileSkip)(int n) = nullptr;
 
     // ---- layer link and drawn objects ----
+    // The page-break kind 1-6 at a cell from the print module's two break
+    // lists (0: none).
+    int (*printBreakKind)(CellAddr cell) = nullptr;
 
     // ---- format properties ----
 
@@ -193,3 +196,4 @@ ErrCode FmtPanelBox(int firstLine, int width, int lines);
 int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d);   // 0 without the module
 int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d);
 int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant);
+int FmtPrintBreakKind(CellAddr cell);   // 0 without the print module

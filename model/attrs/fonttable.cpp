@@ -184,6 +184,7 @@ void LayerRelease(void* data) {
     }
     RealFontListFree(layer);
     FmtLayerFontsFree(layer);
+    FmtLayerPrintRangesFree(layer);
     delete layer;
 }
 

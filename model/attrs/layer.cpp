@@ -80,9 +80,10 @@ void FmtPageWordPut(FmtPageLayout* layout, uint32_t offset, uint16_t value) {
 
 const char* FmtStyleBareName(const FmtLayerRecord* layer, int n) {
     if (layer == nullptr || n < 1 || n > kFmtStyleCount) return "";
+    // The prefix is two characters: '1' + index and ':' (style 10 begins
+    // "::", so the name is not found by looking for the colon).
     const char* field = layer->styleNames[n - 1];
-    const char* colon = static_cast<const char*>(std::memchr(field, ':', kFmtStyleNameBytes));
-    return colon != nullptr ? colon + 1 : field;
+    return field[0] != 0 && field[1] == ':' ? field + 2 : field;
 }
 
 AttrWord FmtStyleWord(int file, int n) {
@@ -112,5 +113,13 @@ void SheetLayerSet(int sheet, SheetLayerRecord* record) {
 }
 
 SheetLayerRecord** SheetLayerTable() { return g_sheetLayers; }
+
+void FmtLayerPrintRangesFree(FmtLayerRecord* layer) {
+    if (layer == nullptr) return;
+    for (RangeRecord*& r : layer->printRanges) {
+        delete r;
+        r = nullptr;
+    }
+}
 
 FmtPageLayout* FmtPageLayoutWorking() { return &g_workingPage; }

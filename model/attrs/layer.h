@@ -114,6 +114,9 @@ AttrWord FmtStyleWord(int file, int n);
 // bare name must fit (at most 7 characters); 9324 and nothing changed else.
 // With undo the old field is saved first (through the caller's copier).
 ErrCode FmtStyleNameCompose(int n, const char* bare, char out[kFmtStyleNameBytes]);
+// The print range list's records belong to the layer (made with new): they
+// go with it.
+void FmtLayerPrintRangesFree(FmtLayerRecord* layer);
 
 // ---- per-sheet layer records ----
 struct SheetObjectHeader;
@@ -124,7 +127,8 @@ struct SheetLayerRecord {
 // The program-wide table of sheet layer records (null: none).
 SheetLayerRecord* SheetLayerGet(int sheet);
 void SheetLayerSet(int sheet, SheetLayerRecord* record);
-// The table itself (256 entries), for stores that undo must take back.
+// The table itself (256 entries), for stores that undo must take back
+// and the layer link that moves it as a whole.
 SheetLayerRecord** SheetLayerTable();
 
 // The program-wide working copy of the current layer's page layout, which

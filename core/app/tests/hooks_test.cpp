@@ -158,3 +158,52 @@ TEST_F(HooksTest, AuxiliaryWords) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Call> g_program;
+uint16_t g_programAnswer = 0;
+
+uint16_t ProgramListener(EventHookCall* call) {
+    g_program.push_back({call->record->event, call->record->phase, call->record->result, call->args});
+    return g_programAnswer;
+}
+
+TEST_F(HooksTest, TheProgramsOwnListenerHearsItsEventsBesideTheAddins) {
+    g_program.clear();
+    g_programAnswer = 0;
+    EventProgramHookSet(ProgramListener);
+    EventProgramBitsOn(145, kEventBitBefore | kEventBitAfter);
+    EXPECT_TRUE(EventBeforeBit(145));
+    EXPECT_EQ(EventBitsWord(145 / 8), 0) << "the add-ins' bits stay their own";
+    EXPECT_EQ(EventNotify(145), 0);
+    EXPECT_EQ(EventNotifyPost(145, 0), 0);
+    ASSERT_EQ(g_program.size(), 2u) << "heard with no add-in listening";
+    EXPECT_EQ(g_program[1].phase, 1);
+
+    // With an add-in listening too, both hear it, the program first.
+    g_program.clear();
+    g_calls.clear();
+    EventHookSet(Listener);
+    EventBitsOn(145, kEventBitAfter);
+    EXPECT_EQ(EventNotify(145), 0);
+    EXPECT_EQ(g_calls.size(), 0u) << "the add-in asked for the after phase only";
+    g_programAnswer = 9218;
+    EXPECT_EQ(EventNotifyPost(145, 0), 9218);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].result, 9218) << "the add-in is handed the program's answer";
+
+    // A before answer of the program's ends the operation; the add-ins'
+    // bits going leave the program's listener in place.
+    g_programAnswer = 1;
+    EXPECT_EQ(EventNotify(145), 1);
+    EventHookSet(nullptr);
+    g_program.clear();
+    g_programAnswer = 0;
+    EXPECT_EQ(EventNotify(145), 0);
+    EXPECT_EQ(g_program.size(), 1u);
+    EventProgramHookSet(nullptr);
+    EXPECT_FALSE(EventBeforeBit(145));
+}
+
+}  // namespace

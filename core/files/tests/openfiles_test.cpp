@@ -226,8 +226,6 @@ TEST_F(OpenFilesUndo, ResetValues) {
     EXPECT_EQ(v[0], 0);
     EXPECT_EQ(v[1], 1);
     EXPECT_EQ(v[2], 8191);
-    ASSERT_NE(FileGetFormatBlock(0), nullptr);
-    EXPECT_EQ(FileGetFormatBlock(5), nullptr);
 }
 
 TEST_F(OpenFilesUndo, ANewSessionCanBeTakenBack) {

@@ -1,0 +1,358 @@
+#include "display/objects/objects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/files/openfiles.h"
+#include "display/layer/fmtmodule.h"
+#include "display/layer/layerlink.h"
+#include "display/state/panelerr.h"
+#include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
+#include "model/cells/store.h"
+
+namespace {
+
+struct ObjectState {
+    uint16_t serial = 1;
+    ObjectChartHooks charts;
+    DrawUpdateRect pending[2];
+    DrawUpdateRect unionRect;
+    uint8_t trackMode = 8;
+    DrawObject* marker = nullptr;
+};
+
+ObjectState& O() {
+    static ObjectState s;
+    return s;
+}
+
+// The undo record of a new object: the list it went into and the object,
+// so that an undo takes it out again.
+constexpr uint8_t kUndoTagObjectNew = 14;
+
+void PutPtr(uint8_t* p, const void* v) {
+    uint64_t x = reinterpret_cast<uintptr_t>(v);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+}  // namespace
+
+SheetObjectHeader* SheetObjectList(int sheet) {
+    SheetLayerRecord* r = SheetLayerGet(sheet);
+    return r != nullptr ? r->objects : nullptr;
+}
+
+SheetObjectHeader* SheetObjectHeaderNew(int sheet) {
+    if (sheet < 0 || sheet > 255) return nullptr;
+    auto* h = new (std::nothrow) SheetObjectHeader;
+    if (h == nullptr) return nullptr;
+    h->sheet = static_cast<uint8_t>(sheet);
+    return h;
+}
+
+void DrawObjectFree(DrawObject* object) {
+    while (object != nullptr) {
+        DrawObject* next = object->next;
+        DrawObjectFree(object->members);
+        delete object;
+        object = next;
+    }
+}
+
+void SheetObjectHeaderFree(SheetObjectHeader* header) {
+    if (header == nullptr) return;
+    DrawObjectFree(header->first);
+    delete header;
+}
+
+DrawObject* DrawObjectNew(uint16_t size) {
+    auto* o = new (std::nothrow) DrawObject;
+    if (o == nullptr) {
+        PanelErrorPost(kErrMemFull);
+        return nullptr;
+    }
+    o->size = size;
+    o->flags = 0x80;
+    const uint8_t defaults[6] = {255, 1, 0, 255, 15, 2};
+    std::memcpy(o->defaults, defaults, sizeof defaults);
+    // A drawing style: cleared, with words 1 and 7 set to 1.
+    o->style[2] = 1;
+    o->style[14] = 1;
+    SheetLayerRecord* r = SheetLayerGet(FmtCurrentSheet());
+    uint8_t record[1 + 8 + 8];
+    record[0] = kUndoTagObjectNew;
+    PutPtr(record + 1, r != nullptr ? r->objects : nullptr);
+    PutPtr(record + 9, o);
+    FmtUndoRecord(record, sizeof record);
+    return o;
+}
+
+int DrawObjectLink(DrawObject* object, uint8_t subtype, uint8_t flags) {
+    if (object == nullptr) return 0;
+    int sheet = FmtCurrentSheet();
+    object->sheet = static_cast<uint8_t>(sheet < 0 ? 0 : sheet);
+    object->flags = object->kind == kDrawKindText || (object->kind == kDrawKindChart && object->chartLinkKind >= 5 &&
+                                                      object->chartLinkKind <= 7)
+                        ? 2
+                        : 1;
+    object->subtype = subtype;
+    // Without a drawing layer its own numbering (flags bit 1) is ours too.
+    (void)flags;
+    int n = DrawObjectNewNumber(object);
+    if (subtype != 15) {
+        if (SheetObjectHeader* h = SheetObjectList(sheet)) SheetObjectsChanged(h, 0);
+    }
+    return n;
+}
+
+ErrCode DrawObjectInsert(DrawObject* object, uint8_t state) {
+    if (object == nullptr) return kErrOk;
+    SheetObjectHeader* h = SheetObjectList(FmtCurrentSheet());
+    if (h == nullptr) return kErrMemFull;
+    object->state |= state;
+    DrawObject** at = &h->first;
+    while (*at != nullptr) at = &(*at)->next;
+    *at = object;
+    object->next = nullptr;
+    return kErrOk;
+}
+
+int DrawObjectMatches(const DrawObject* object, uint8_t subtype, uint16_t number) {
+    if (object == nullptr) return 0;
+    if (object->subtype == subtype && object->number == number) return 1;
+    if (object->kind == kDrawKindGroup && object->closed == 0) {
+        for (const DrawObject* m = object->members; m != nullptr; m = m->next)
+            if (DrawObjectMatches(m, subtype, number)) return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// Whether any object of the sheet's list uses the number for the subtype.
+bool SheetUses(const SheetObjectHeader* h, const DrawObject* self, uint8_t subtype, uint16_t number) {
+    for (const DrawObject* o = h->first; o != nullptr; o = o->next)
+        if (o != self && DrawObjectMatches(o, subtype, number)) return true;
+    return false;
+}
+
+}  // namespace
+
+int DrawObjectNewNumber(DrawObject* object) {
+    if (object == nullptr) return 0;
+    if (object->kind == kDrawKindChart) {
+        object->number = O().serial++;
+        return object->number;
+    }
+    object->number = 0;
+    int first = 0;
+    int last = -1;
+    FmtFileSheetRange(&first, &last);
+    const int previous = FmtCurrentSheet();
+    uint16_t n = 1;
+    bool used = true;
+    while (used && n != 0) {
+        used = false;
+        for (int s = first; s <= last && !used; ++s) {
+            // A sheet without a list holds no number: it is passed over, so
+            // that the objects of the sheets after it still count.
+            FmtSheetSelect(s);
+            SheetObjectHeader* h = FmtCurrentSheet() == s ? SheetObjectList(s) : nullptr;
+            if (h != nullptr && SheetUses(h, object, object->subtype, n)) used = true;
+        }
+        if (used) ++n;
+    }
+    FmtSheetSelect(previous);
+    object->number = n;
+    return n;
+}
+
+DrawObject* DrawObjectFind(uint8_t kind, uint16_t number) {
+    for (int s = 0; s < 256; ++s) {
+        SheetObjectHeader* h = SheetObjectList(s);
+        if (h == nullptr) continue;
+        for (DrawObject* o = h->first; o != nullptr; o = o->next)
+            if (o->kind == kind && o->number == number) return o;
+    }
+    return nullptr;
+}
+
+int RangeMarkerCreate(const RangeRecord& range, uint16_t word, bool clear) {
+    const int sheet = AddrSheet(range.start);
+    if (range.start == kAddrNone || SheetObjectList(sheet) == nullptr) return 0;
+    FmtUndoSuppressed quiet;
+    const int previous = FmtCurrentSheet();
+    FmtSheetSelect(sheet);
+    DrawObject* o = DrawObjectNew(106);
+    if (o == nullptr) {
+        FmtSheetSelect(previous);
+        return 0;
+    }
+    o->kind = kDrawKindRangeMarker;
+    o->place = range;
+    o->word = word;
+    o->number = O().serial++;
+    o->sheet = static_cast<uint8_t>(sheet);
+    o->flags = 1;
+    o->subtype = 15;
+    DrawObjectInsert(o, clear ? 1 : 0);
+    O().marker = o;
+    FmtSheetSelect(previous);
+    return o->number;
+}
+
+int RangeMarkerDelete(uint16_t number) {
+    O().marker = nullptr;
+    for (int s = 0; s < 256; ++s) {
+        SheetObjectHeader* h = SheetObjectList(s);
+        if (h == nullptr) continue;
+        for (DrawObject** at = &h->first; *at != nullptr; at = &(*at)->next) {
+            DrawObject* o = *at;
+            if (o->kind != kDrawKindRangeMarker || o->number != number) continue;
+            *at = o->next;
+            o->next = nullptr;
+            DrawObjectFree(o);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+DrawObject* RangeMarkerCurrent() { return O().marker; }
+
+uint16_t DrawObjectSerial() { return O().serial; }
+void DrawObjectSerialSet(uint16_t value) { O().serial = value; }
+
+void ObjectChartHooksSet(const ObjectChartHooks& hooks) { O().charts = hooks; }
+
+int SheetSelectedObjectKind(int sheet) {
+    FileId f = FileOfSheet(sheet);
+    if (f < 0 || FileIsLocked(f)) return 0;
+    const ObjectChartHooks& hooks = O().charts;
+    if (hooks.sheetHidden != nullptr && hooks.sheetHidden(sheet)) return 0;
+    SheetObjectHeader* h = SheetObjectList(sheet);
+    if (h == nullptr || (h->flags & kObjHeaderHidden) != 0) return 0;
+    const DrawObject* one = nullptr;
+    int selected = 0;
+    for (const DrawObject* o = h->first; o != nullptr; o = o->next) {
+        if ((o->state & 1) == 0) continue;
+        one = o;
+        if (++selected >= 2) return 2;
+    }
+    if (one == nullptr) return 0;
+    if (one->kind == kDrawKindChart) {
+        bool named = one->chartName[0] != 0 && hooks.exists != nullptr && hooks.exists(one->chartName);
+        bool special = named && hooks.special != nullptr && hooks.special(one->chartName);
+        return one->chartLinkKind <= 1 && named && !special ? 1 : 2;
+    }
+    if (one->kind == 9) return one->subtype;
+    return 2;
+}
+
+void SheetObjectsChanged(SheetObjectHeader* header, uint8_t flags) {
+    if (header == nullptr) return;
+    header->flags |= kObjHeaderChanged;
+    if (flags & 1) {
+        RangeRect whole;
+        whole.startColumn = 0;
+        whole.startRow = 0;
+        whole.endColumn = kMaxColumn;
+        whole.endRow = kMaxRow;
+        whole.startSheet = whole.endSheet = header->sheet;
+        RangeMarkChanged(whole);
+    }
+}
+
+void RangeMarkChanged(const RangeRect& r) {
+    if (r.startRow == 0xFFFF || r.startSheet > r.endSheet) return;
+    ChangedMapMarkRange(AddrMake(r.startColumn, r.startRow, r.startSheet), AddrMake(r.endColumn, r.endRow, r.endSheet));
+}
+
+int RangeExtendByObjects(CellAddr cell, RangeRecord* range, int mode) {
+    if (mode != 0 && mode != 10) return mode - 10;
+    if (range == nullptr) return 0;
+    int first = AddrSheet(cell);
+    int last = first;
+    if (mode == 10) {
+        FmtSheetSelect(first);
+        FmtFileSheetRange(&first, &last);
+    }
+    uint32_t column = AddrColumn(range->end);
+    uint32_t row = AddrRow(range->end);
+    uint32_t sheet = AddrSheet(range->end);
+    for (int s = first; s <= last; ++s) {
+        SheetObjectHeader* h = SheetObjectList(s);
+        if (h == nullptr || (h->flags & kObjHeaderHidden)) continue;
+        for (const DrawObject* o = h->first; o != nullptr; o = o->next) {
+            if (o->place.end == kAddrNone) continue;
+            column = std::max<uint32_t>(column, AddrColumn(o->place.end));
+            row = std::max<uint32_t>(row, AddrRow(o->place.end));
+            sheet = std::max<uint32_t>(sheet, static_cast<uint32_t>(s));
+        }
+    }
+    range->end = AddrMake(column, row, sheet);
+    return 0;
+}
+
+int DrawObjectIsActive(const DrawObject* object) { return object != nullptr && object == O().marker ? 1 : 0; }
+
+int DrawingsShowToggle(bool hide) {
+    int first = 0;
+    int last = -1;
+    FmtFileSheetRange(&first, &last);
+    for (int s = first; s <= last; ++s) {
+        SheetObjectHeader* h = SheetObjectList(s);
+        if (h == nullptr) continue;
+        bool hidden = (h->flags & kObjHeaderHidden) != 0;
+        if (hidden == hide) continue;
+        FmtUndoSaveBytes(&h->flags, 1);
+        h->flags ^= kObjHeaderHidden;
+    }
+    return hide ? 0 : 1;
+}
+
+bool ObjectSourceFilePrefix(const char* source, char* out, int size) {
+    if (source == nullptr || source[0] != '<' || source[1] != '<') return false;
+    const char* end = std::strstr(source + 2, ">>");
+    if (end == nullptr) return false;
+    int n = static_cast<int>(end - (source + 2));
+    if (out != nullptr && size > 0) {
+        if (n > size - 1) n = size - 1;
+        std::memcpy(out, source + 2, static_cast<size_t>(n));
+        out[n] = 0;
+    }
+    return true;
+}
+
+bool DrawUpdateRectIsEmpty(const DrawUpdateRect& r) { return r.left == -1; }
+
+void DrawUpdateRectsSet(const DrawUpdateRect& first, const DrawUpdateRect& second) {
+    O().pending[0] = first;
+    O().pending[1] = second;
+}
+
+DrawUpdateRect DrawUpdateRectUnion() {
+    const DrawUpdateRect& a = O().pending[0];
+    const DrawUpdateRect& b = O().pending[1];
+    if (DrawUpdateRectIsEmpty(a)) return b;
+    if (DrawUpdateRectIsEmpty(b)) return a;
+    DrawUpdateRect u;
+    u.left = a.left < b.left ? a.left : b.left;
+    u.top = a.top < b.top ? a.top : b.top;
+    u.right = a.right > b.right ? a.right : b.right;
+    u.bottom = a.bottom > b.bottom ? a.bottom : b.bottom;
+    O().unionRect = u;
+    return u;
+}
+
+int DrawTrackReset() {
+    O().trackMode = 8;
+    O().pending[0] = DrawUpdateRect{};
+    O().pending[1] = DrawUpdateRect{};
+    O().unionRect = DrawUpdateRect{};
+    return -1;
+}
+
+uint8_t DrawTrackMode() { return O().trackMode; }
