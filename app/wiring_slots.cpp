@@ -539,6 +539,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyNotify, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCanStartMacro, kWaitDialogToolkit),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), hostKeyRead, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), hostKeyFilter, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroRunning, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeA, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyFor, nullptr),

@@ -185,6 +185,23 @@ int FmtKeyFilterMenu(const FmtKeyRecord* key, int flag) {
     return 1;
 }
 
+uint16_t FmtKeyPathRead(uint32_t* slot) {
+    if (slot == nullptr) return 0;
+    FmtKeyRecord record;
+    if (FmtKeyFilterQueue(&record, 0) == 0 && FmtKeyFilterPending(&record, 0) == 0) return 0;
+    *slot = record.key | (static_cast<uint32_t>(record.high) << 16);
+    return 1;
+}
+
+void FmtKeyPathFilter(uint32_t* key) {
+    if (key == nullptr || *key == 0 || FmtHost().menusEnabled == 0) return;
+    FmtKeyRecord record{static_cast<uint16_t>(*key & 0xFFFF), static_cast<uint16_t>(*key >> 16)};
+    if (record.high != 0) return;
+    FmtKeyFilterRemap(&record, 1);
+    if (record.key != 0) FmtKeyFilterPoint(&record);
+    *key = record.key | (static_cast<uint32_t>(record.high) << 16);
+}
+
 int FmtMainMenuEntry() {
     // Temporary until the classic menus run here: the request is counted.
     ++g_menuRuns;
