@@ -22,6 +22,15 @@ uint8_t& StandinLayerBusyFlags() { return g_busy; }
 uint8_t& StandinDisplayOption1() { return g_option1; }
 uint8_t& StandinDisplayOption2() { return g_option2; }
 
+int& StandinCharCellWidth() {
+    static int width = 8;
+    return width;
+}
+int& StandinCharCellHeight() {
+    static int height = 8;
+    return height;
+}
+
 void StandinRangeTidy(RangeRect* r) {
     if (r == nullptr || RangeRectIsNone(*r)) return;
     if (r->startRow > kMaxRow || r->endRow > kMaxRow) {

@@ -17,6 +17,10 @@ uint8_t& StandinLayerBusyFlags();
 // The first and second display option bytes that the renderer reads.
 uint8_t& StandinDisplayOption1();
 uint8_t& StandinDisplayOption2();
+// The display's character cell in pixels (8 by 8 until the device metrics
+// set it).
+int& StandinCharCellWidth();
+int& StandinCharCellHeight();
 // A range read from a file, made sane: a range with a corner outside the
 // sheet is none; sheets are held to the file of the current format-layer
 // sheet; corners are put in order.
