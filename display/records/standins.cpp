@@ -26,6 +26,10 @@ int& StandinCharCellWidth() {
     static int width = 8;
     return width;
 }
+uint8_t& StandinPromptRefreshMark() {
+    static uint8_t mark = 0;
+    return mark;
+}
 int& StandinCharCellHeight() {
     static int height = 8;
     return height;

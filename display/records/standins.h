@@ -21,6 +21,9 @@ uint8_t& StandinDisplayOption2();
 // set it).
 int& StandinCharCellWidth();
 int& StandinCharCellHeight();
+// The prompt-area refresh mark: 255 asks the module's prompt area to be
+// drawn again.
+uint8_t& StandinPromptRefreshMark();
 // A range read from a file, made sane: a range with a corner outside the
 // sheet is none; sheets are held to the file of the current format-layer
 // sheet; corners are put in order.
