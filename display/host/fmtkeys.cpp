@@ -134,7 +134,7 @@ void FmtKeyFilterPoint(FmtKeyRecord* record) {
     if (record == nullptr || record->high != 0) return;
     FmtHostState& s = FmtHost();
     uint16_t key = record->key;
-    int mode = Ask(s.inputMode);
+    int mode = FmtInputMode();
     uint8_t highByte = static_cast<uint8_t>(key >> 8);
     bool menuKey = key == '/' || key == kFmtKeyMenu || key == ':' || key == 0x1884 || highByte == 0x1B || highByte == 0x1C;
     if (menuKey && mode == 5 && (Ask(s.formatDisplayFlags) & 0x20)) {

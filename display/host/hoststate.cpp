@@ -2,6 +2,7 @@
 
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
+#include "display/display.h"
 #include "display/layer/fmtmodule.h"
 #include "display/paint/geometry.h"
 #include "display/records/standins.h"
@@ -19,6 +20,12 @@ FmtHostState g_state;
 
 FmtHostState& FmtHost() { return g_state; }
 void FmtHostReset() { g_state = FmtHostState{}; }
+
+int FmtInputMode() {
+    if (g_state.inputMode != nullptr) return g_state.inputMode();
+    int kind = MouseCursorKind() & 0xFF;
+    return kind < 14 ? kind : -1;
+}
 
 int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight) {
     g_state.host = host;

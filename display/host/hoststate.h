@@ -30,9 +30,8 @@ struct FmtHostState {
     uint8_t notice = 0;                  // the module's notice flag
     uint16_t glueWord = 0;               // the module's glue word
     int16_t helpTopic = -1;              // the help topic of the running menu
-    // The module's two callbacks: the pending mouse routine and the one
-    // FmtHostCallback hands the high word to.
-    int (*mouseRoutine)() = nullptr;
+    // The module's callback FmtHostCallback hands the high word to (its
+    // mouse routine is the mouse pump's, display/host/mousepump.h).
     int (*callback)(uint16_t value) = nullptr;
     // What the panel's repaint runs in the prompt area (the display start
     // makes it the idle display update).
@@ -46,10 +45,15 @@ struct FmtHostState {
     // A command sequence of the frame's command glue runs (empty: one runs,
     // so a range prompt never clears the selection on its own).
     int (*commandSequenceRunning)() = nullptr;
+    // A macro runs (empty: none).
+    int (*macroRunning)() = nullptr;
 };
 FmtHostState& FmtHost();
 // Back to the state before any display start.
 void FmtHostReset();
+// The pane's input mode: the inputMode slot's answer when it is set, else
+// the mouse-cursor kind below 14, else -1.
+int FmtInputMode();
 
 // The display side of the module starts: the host record and the classic
 // screen's size are kept and the classic menus are enabled. 0.

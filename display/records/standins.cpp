@@ -26,6 +26,14 @@ int& StandinCharCellWidth() {
     static int width = 8;
     return width;
 }
+uint16_t& StandinKeyTypeAheadCount() {
+    static uint16_t count = 0;
+    return count;
+}
+uint8_t& StandinKeyProgramQueued() {
+    static uint8_t queued = 0;
+    return queued;
+}
 uint8_t& StandinPromptRefreshMark() {
     static uint8_t mark = 0;
     return mark;
