@@ -4,6 +4,7 @@
 #include "app/wiring_parts.h"
 
 #include "display/host/fmtkeys.h"
+#include "display/host/hoststate.h"
 #include "frame/keys/hooks.h"
 #include "frame/modes/addinprompt.h"
 
@@ -34,6 +35,8 @@ void WireFormatHost() {
     keys.hostKeyRead = FmtKeyPathRead;
     keys.hostKeyFilter = FmtKeyPathFilter;
     KeyHooksSet(keys);
+    // A mouse event waits while a macro runs outside a command sequence.
+    FmtHost().macroRunning = MacroIsRunning;
 }
 
 }  // namespace wiring

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app/mainloop.h"
+#include "display/host/calls.h"
 #include "display/host/hoststate.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
@@ -203,8 +204,10 @@ void FmtKeyPathFilter(uint32_t* key) {
 }
 
 int FmtMainMenuEntry() {
-    // Temporary until the classic menus run here: the request is counted.
+    // The request is counted; the classic main menu runs when it is joined.
     ++g_menuRuns;
+    const FmtHostCalls& calls = FmtHostCallsGet();
+    if (calls.classicMainMenuRun != nullptr) calls.classicMainMenuRun();
     return 0;
 }
 

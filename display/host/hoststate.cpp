@@ -3,6 +3,7 @@
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "display/display.h"
+#include "display/host/calls.h"
 #include "display/layer/fmtmodule.h"
 #include "display/paint/geometry.h"
 #include "display/records/standins.h"
@@ -33,6 +34,22 @@ int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t scre
     if (screenHeight != 0) g_state.screenHeight = screenHeight;
     g_state.promptAreaRoutine = IdleDisplayUpdate;
     g_state.menusEnabled = 1;
+    return 0;
+}
+
+int PendingPromptRun() {
+    const FmtHostCalls& calls = FmtHostCallsGet();
+    if (calls.classicMenuNesting != nullptr && calls.classicMenuNesting() > 0 && calls.menuLinesDraw != nullptr) {
+        calls.menuLinesDraw();
+    }
+    int (*routine)() = g_state.promptAreaRoutine;
+    if (routine != nullptr && routine != IdleDisplayUpdate) {
+        uint8_t& mark = StandinPromptRefreshMark();
+        uint8_t before = mark;
+        mark = 255;
+        routine();
+        mark = before;
+    }
     return 0;
 }
 

@@ -59,6 +59,10 @@ int FmtInputMode();
 // screen's size are kept and the classic menus are enabled. 0.
 int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight);
 
+// The panel's repaint: the classic menu lines while the classic menus run,
+// then the pending prompt-area routine (not the idle display update) with
+// the prompt area marked for drawing; the mark is as before afterwards. 0.
+int PendingPromptRun();
 // The pending prompt-area routine, unless it is the idle display update
 // and bit 1 of the display option byte is clear. Answers that bit.
 int PendingRoutineRun();

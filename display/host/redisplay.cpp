@@ -15,14 +15,10 @@
 
 namespace {
 
-FmtHostCalls g_calls;
-
 // Error of a text list that found no memory for its block.
 constexpr ErrCode kTextListNoMemory = 9605;
 
 }  // namespace
-
-FmtHostCalls& FmtHostCallsGet() { return g_calls; }
 
 void DisplayRedrawLater() {
     DisplayStateLive().viewFlags |= kVfRedrawWhole;
@@ -31,30 +27,30 @@ void DisplayRedrawLater() {
 
 int FmtRedisplayAll() {
     DisplayRedrawLater();
-    if (g_calls.extentsLater != nullptr) g_calls.extentsLater();
-    if (g_calls.extentsNow != nullptr) g_calls.extentsNow();
+    if (FmtHostCallsGet().extentsLater != nullptr) FmtHostCallsGet().extentsLater();
+    if (FmtHostCallsGet().extentsNow != nullptr) FmtHostCallsGet().extentsNow();
     StandinPromptRefreshMark() = 255;
-    if (g_calls.drawObjRefreshSheets != nullptr) g_calls.drawObjRefreshSheets(1);
-    if (g_calls.drawLayerRefreshCurrent != nullptr) g_calls.drawLayerRefreshCurrent(1);
+    if (FmtHostCallsGet().drawObjRefreshSheets != nullptr) FmtHostCallsGet().drawObjRefreshSheets(1);
+    if (FmtHostCallsGet().drawLayerRefreshCurrent != nullptr) FmtHostCallsGet().drawLayerRefreshCurrent(1);
     return 0;
 }
 
 void FileLinksRefresh() {
-    if (g_calls.drawObjRefreshLinks == nullptr) return;
+    if (FmtHostCallsGet().drawObjRefreshLinks == nullptr) return;
     if (WindowCurrent() != nullptr) {
         PaneGeometrySelectActive();
         FileId file = FileOfSheet(PaneGeometryCurrent().sheet);
         if (file >= 0) {
-            g_calls.drawObjRefreshLinks(3, file, FileGetPath(file));
+            FmtHostCallsGet().drawObjRefreshLinks(3, file, FileGetPath(file));
             return;
         }
     }
-    g_calls.drawObjRefreshLinks(3, FileCurrent(), nullptr);
+    FmtHostCallsGet().drawObjRefreshLinks(3, FileCurrent(), nullptr);
 }
 
 int ScreenClearAll() {
-    if (g_calls.screenSelect != nullptr) g_calls.screenSelect();
-    if (g_calls.screenRectangle != nullptr) g_calls.screenRectangle(0, 0, 4095, 4095, 1);
+    if (FmtHostCallsGet().screenSelect != nullptr) FmtHostCallsGet().screenSelect();
+    if (FmtHostCallsGet().screenRectangle != nullptr) FmtHostCallsGet().screenRectangle(0, 0, 4095, 4095, 1);
     return 0;
 }
 
@@ -77,7 +73,7 @@ int TextListSend(const FmtTextListRequest& request) {
         return 0;
     }
     std::memcpy(block, request.texts, used);
-    auto receiver = g_calls.textListReceiver[request.kind == 0 ? 0 : 1];
+    auto receiver = FmtHostCallsGet().textListReceiver[request.kind == 0 ? 0 : 1];
     int result = 0;
     if (receiver != nullptr) {
         result = receiver(block, used);

@@ -1,33 +1,15 @@
 // The formatting module's requests to redraw: the whole display after it
 // changed the look of cells, the drawn objects linked to a file, the screen
-// cleared, and its text lists handed on to the commands. Some of what these
-// call lives in the drawing layer and the drawing device, which are joined
-// to the display through the table below; an empty slot is skipped.
+// cleared, and its text lists handed on to the commands. What these call
+// in the drawing layer and the drawing device comes through the table of
+// display/host/calls.h.
 #pragma once
 
 #include <cstdint>
 
 #include "core/errcode.h"
+#include "display/host/calls.h"
 
-struct FmtHostCalls {
-    // The format layer's extent refresh: mark, and recompute when marked.
-    void (*extentsLater)() = nullptr;
-    void (*extentsNow)() = nullptr;
-    // The drawing layer: drawn objects placed anew on every sheet, the
-    // current layer refreshed, and the links of a kind for a file.
-    void (*drawObjRefreshSheets)(int flag) = nullptr;
-    void (*drawLayerRefreshCurrent)(int flag) = nullptr;
-    void (*drawObjRefreshLinks)(int kind, int file, const char* name) = nullptr;
-    // The drawing device: the program's screen object selected, then one
-    // rectangle drawn with a fill mode.
-    void (*screenSelect)() = nullptr;
-    void (*screenRectangle)(int left, int top, int right, int bottom, int fill) = nullptr;
-    // The two receivers of text lists in the commands module, by the
-    // request's kind byte (0 the first, any other the second); each takes
-    // the block it is given and answers the request's result.
-    int (*textListReceiver[2])(char* block, uint32_t bytes) = {nullptr, nullptr};
-};
-FmtHostCalls& FmtHostCallsGet();
 
 // The whole display redrawn later, the extents recomputed, the prompt area
 // marked for drawing and the drawn objects placed anew: the answer of the

@@ -157,4 +157,27 @@ TEST_F(HostHooksTest, ThePanelTextHookPassesCallsOnAndGoesOnceAndBack) {
     EXPECT_EQ(PanelTextHookEntry(1, 2, 3), 0u);
 }
 
+TEST_F(HostHooksTest, ThePanelRepaintDrawsTheMenuLinesOnlyWhileMenusRunAndThenThePromptArea) {
+    static int nesting = 0;
+    static uint8_t markSeen = 0;
+    FmtHostCalls& c = FmtHostCallsGet();
+    c.classicMenuNesting = [] { return nesting; };
+    c.menuLinesDraw = [] { g_calls.push_back("lines"); };
+    FmtDisplayStart(nullptr, 80, 25);   // the idle update is not run here
+    EXPECT_EQ(PendingPromptRun(), 0);
+    EXPECT_TRUE(g_calls.empty());
+    nesting = 1;
+    FmtHost().promptAreaRoutine = [] {
+        markSeen = StandinPromptRefreshMark();
+        g_calls.push_back("area");
+        return 0;
+    };
+    StandinPromptRefreshMark() = 7;
+    EXPECT_EQ(PendingPromptRun(), 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"lines", "area"}));
+    EXPECT_EQ(markSeen, 255);
+    EXPECT_EQ(StandinPromptRefreshMark(), 7);
+    nesting = 0;
+}
+
 }  // namespace
