@@ -28,5 +28,14 @@ struct FmtHostCalls {
     int (*classicMenuNesting)() = nullptr;
     void (*menuLinesDraw)() = nullptr;
     int (*classicMainMenuRun)() = nullptr;
+    // The display start: the display's own start-up (0, or 1-3 for the
+    // failure whose text is shown), the drawing layer prepared, the format
+    // layer's request with an event, the further start step of the display
+    // and the catching up of the restored update handlers.
+    int (*displayStartup)() = nullptr;
+    void (*drawLayerPrepare)() = nullptr;
+    int (*layerRequest)(int request, int event) = nullptr;
+    void (*displayStartStep)() = nullptr;
+    void (*viewUpdatesCatchUp)() = nullptr;
 };
 FmtHostCalls& FmtHostCallsGet();

@@ -56,8 +56,13 @@ void FmtHostReset();
 int FmtInputMode();
 
 // The display side of the module starts: the host record and the classic
-// screen's size are kept and the classic menus are enabled. 0.
+// screen's size are kept, the display and the format layer are started and,
+// when both succeed, the classic menus are enabled. A failure leaves the
+// menus off and its text (formatting texts 4356, 4401, 4413) as the
+// start-up message. 0.
 int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight);
+// The start-up message the display start left ("" none).
+const char* FmtStartupMessage();
 
 // The panel's repaint: the classic menu lines while the classic menus run,
 // then the pending prompt-area routine (not the idle display update) with

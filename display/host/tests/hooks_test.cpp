@@ -10,6 +10,7 @@
 #include "display/host/hoststate.h"
 #include "display/host/panelhook.h"
 #include "display/host/redisplay.h"
+#include "display/layer/fmtmodule.h"
 #include "display/records/standins.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
@@ -178,6 +179,49 @@ TEST_F(HostHooksTest, ThePanelRepaintDrawsTheMenuLinesOnlyWhileMenusRunAndThenTh
     EXPECT_EQ(markSeen, 255);
     EXPECT_EQ(StandinPromptRefreshMark(), 7);
     nesting = 0;
+}
+
+TEST_F(HostHooksTest, AFailedDisplayStartLeavesTheMenusOffAndItsTextForTheStartUp) {
+    FmtModuleServices m;
+    m.text = [](int id) -> const char* {
+        static std::string t;
+        t = "tekst " + std::to_string(id);
+        return t.c_str();
+    };
+    FmtModuleServicesSet(m);
+    static int display = 0;
+    static int layer = 0;
+    FmtHostCalls& c = FmtHostCallsGet();
+    c.displayStartup = [] { return display; };
+    c.layerRequest = [](int request, int event) {
+        g_calls.push_back("request " + std::to_string(request) + " " + std::to_string(event));
+        return layer;
+    };
+    c.viewUpdatesCatchUp = [] { g_calls.push_back("catch up"); };
+    struct Case {
+        int display, layer;
+        uint8_t enabled;
+        std::string message;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, 0, 1, "", {"request 4 0", "catch up"}},
+        {0, 5, 0, "tekst 4356", {"request 4 0", "catch up"}},
+        {1, 0, 0, "tekst 4356", {"catch up"}},
+        {2, 0, 0, "tekst 4401", {"catch up"}},
+        {3, 0, 0, "tekst 4413", {"catch up"}},
+        {4, 0, 0, "", {"catch up"}},
+    };
+    for (const Case& t : cases) {
+        FmtHostReset();
+        g_calls.clear();
+        display = t.display;
+        layer = t.layer;
+        EXPECT_EQ(FmtDisplayStart(nullptr, 80, 25), 0);
+        EXPECT_EQ(FmtHost().menusEnabled, t.enabled) << t.display << " " << t.layer;
+        EXPECT_EQ(std::string(FmtStartupMessage()), t.message) << t.display << " " << t.layer;
+        EXPECT_EQ(g_calls, t.calls) << t.display << " " << t.layer;
+    }
+    FmtModuleServicesSet(FmtModuleServices{});
 }
 
 }  // namespace
