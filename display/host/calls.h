@@ -21,8 +21,10 @@ struct FmtHostCalls {
     void (*screenRectangle)(int left, int top, int right, int bottom, int fill) = nullptr;
     // The two receivers of text lists in the commands module, by the
     // request's kind byte (0 the first, any other the second); each takes
-    // the block it is given and answers the request's result.
-    int (*textListReceiver[2])(char* block, uint32_t bytes) = {nullptr, nullptr};
+    // the block it is given (its own to delete[]) and answers the request's
+    // result.
+    int (*textListFirst)(char* block, uint32_t bytes) = nullptr;
+    int (*textListSecond)(char* block, uint32_t bytes) = nullptr;
     // The classic menus: their nesting count, the drawing of their lines
     // and the main menu.
     int (*classicMenuNesting)() = nullptr;

@@ -73,7 +73,7 @@ int TextListSend(const FmtTextListRequest& request) {
         return 0;
     }
     std::memcpy(block, request.texts, used);
-    auto receiver = FmtHostCallsGet().textListReceiver[request.kind == 0 ? 0 : 1];
+    auto receiver = request.kind == 0 ? FmtHostCallsGet().textListFirst : FmtHostCallsGet().textListSecond;
     int result = 0;
     if (receiver != nullptr) {
         result = receiver(block, used);

@@ -80,13 +80,13 @@ TEST_F(HostHooksTest, FileLinksWithoutAWindowAreThoseOfTheCurrentFileWithoutANam
 
 TEST_F(HostHooksTest, TextListsAreJoinedForTheReceiverOfTheirKind) {
     FmtHostCalls& c = FmtHostCallsGet();
-    c.textListReceiver[0] = [](char* block, uint32_t bytes) {
+    c.textListFirst = [](char* block, uint32_t bytes) {
         g_kind = 0;
         g_block.assign(block, bytes);
         delete[] block;
         return 7;
     };
-    c.textListReceiver[1] = [](char* block, uint32_t bytes) {
+    c.textListSecond = [](char* block, uint32_t bytes) {
         g_kind = 1;
         g_block.assign(block, bytes);
         delete[] block;
