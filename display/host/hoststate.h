@@ -47,6 +47,8 @@ struct FmtHostState {
     int (*commandSequenceRunning)() = nullptr;
     // A macro runs (empty: none).
     int (*macroRunning)() = nullptr;
+    // A modal state of the frame holds the mouse (empty: none).
+    int (*modalActive)() = nullptr;
 };
 FmtHostState& FmtHost();
 // Back to the state before any display start.

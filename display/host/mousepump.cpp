@@ -1,7 +1,6 @@
 #include "display/host/mousepump.h"
 
 #include "core/app/mainloop.h"
-#include "dialogs/dialogs.h"
 #include "display/host/fmtkeys.h"
 #include "display/host/hoststate.h"
 #include "display/records/standins.h"
@@ -54,14 +53,15 @@ int MouseEventPump() {
     if (FmtHost().pendingKey == kPendingEnter) return 0;
     g_tracking.dragSteps = 0;
     int mode = FmtInputMode();
-    if (DlgModalActive() != 0) return 0;
+    if (FmtHost().modalActive != nullptr && FmtHost().modalActive() != 0) return 0;
     if (g_tracking.deferredRepaint != 0) {
         g_tracking.deferredRepaint = 0;
         TaskRequest(kTaskScreenUpdate);
     }
     uint16_t event = PendingInputTake(0);
     uint32_t pointer = CellPointerGet();
-    bool moved = pointer != g_tracking.pointerSeen;
+    // The first pump only notes where the pointer stands.
+    bool moved = g_tracking.pointerSeen != kPointerUnseen && pointer != g_tracking.pointerSeen;
     g_tracking.pointerSeen = pointer;
     if (g_routine == nullptr) return 0;
     if (event == kInputEventNone) {

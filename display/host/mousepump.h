@@ -12,6 +12,8 @@ constexpr uint16_t kInputEventNone = 0x4000;
 constexpr uint16_t kKeyMousePolled = 6282;
 // Tracking flag: a classic panel key read polls.
 constexpr uint16_t kTrackPanelPoll = 0x80;
+// The cell pointer not seen by a pump yet.
+constexpr uint32_t kPointerUnseen = 0xFFFFFFFF;
 
 struct MouseTracking {
     uint16_t flags = 0;
@@ -22,7 +24,7 @@ struct MouseTracking {
     uint8_t deferredRepaint = 0;           // a repaint waits for the update task
     uint16_t dragSteps = 0;
     uint16_t displayMode = 0;              // the display's mode word
-    uint32_t pointerSeen = 0xFFFFFFFF;     // the cell pointer at the last pump
+    uint32_t pointerSeen = kPointerUnseen; // the cell pointer at the last pump
 };
 MouseTracking& MouseTrackingGet();
 

@@ -5,6 +5,7 @@
 
 #include "display/host/fmtkeys.h"
 #include "display/host/hoststate.h"
+#include "display/host/mousepump.h"
 #include "display/host/panequeries.h"
 #include "display/records/standins.h"
 #include "display/views.h"
@@ -72,6 +73,41 @@ TEST_F(HostSessionTest, ThePointersPlaceIsAnsweredInCharacterCells) {
     ASSERT_EQ(PointerOffsetInPane(0, 0, &dc, &dr), 1);
     EXPECT_EQ(dc, -5);
     EXPECT_EQ(dr, -10);
+}
+
+TEST_F(HostSessionTest, APointerMovedUnderAStillMouseIsFollowedOnceAsTheLastEvent) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    static int calls = 0;
+    static uint16_t seen = 0;
+    calls = 0;
+    FmtMouseRoutineSet([](uint16_t event, uint16_t, int, int, int) {
+        ++calls;
+        seen = event;
+        return 0;
+    });
+    FmtHost().inputMode = [] { return 1; };
+    PaneLayout l = Layout();
+    MouseTracking& t = MouseTrackingGet();
+    t = MouseTracking{};
+    t.x = l.cells.left + 2;
+    t.y = l.cells.top + 2;
+    t.lastEvent = 0x0001;
+    t.displayMode = 3;
+    MouseEventPump();   // notes where the pointer stands
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(GotoCell(AddrMake(2, 3, 0)), 0);
+    MouseEventPump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, 0x0001);
+    MouseEventPump();
+    EXPECT_EQ(calls, 1) << "the pointer did not move again";
+    // Outside the pane nothing is followed.
+    t.x = -50;
+    ASSERT_EQ(GotoCell(AddrMake(4, 3, 0)), 0);
+    MouseEventPump();
+    EXPECT_EQ(calls, 1);
+    FmtMouseRoutineSet(nullptr);
+    t = MouseTracking{};
 }
 
 }  // namespace
