@@ -3,6 +3,9 @@
 // service table carries the entry that the module's shutdown calls.
 #include "app/wiring_parts.h"
 
+#include "display/host/fmtkeys.h"
+#include "display/host/hoststate.h"
+#include "frame/keys/hooks.h"
 #include "frame/modes/addinprompt.h"
 
 namespace wiring {
@@ -26,6 +29,14 @@ void WireFormatHost() {
         FmtHostServicesInstall();
     };
     FmtHostServicesInstall();
+    // The module's keys come before the keyboard's, and the keys read are
+    // passed through its filters once its display has started.
+    KeyHooks keys = KeyHooksGet();
+    keys.hostKeyRead = FmtKeyPathRead;
+    keys.hostKeyFilter = FmtKeyPathFilter;
+    KeyHooksSet(keys);
+    // A mouse event waits while a macro runs outside a command sequence.
+    FmtHost().macroRunning = MacroIsRunning;
 }
 
 }  // namespace wiring

@@ -2,6 +2,8 @@
 // pointers, and every slot as installed or waiting for its subsystem.
 #include "app/wiring_parts.h"
 
+#include "display/host/calls.h"
+
 namespace {
 
 using AnyFn = void (*)();
@@ -33,6 +35,10 @@ constexpr const char* kWaitModeEngine = "interaction mode engine (frame/modes)";
 constexpr const char* kWaitEditRecords = "edit records of the mode engine (frame/modes)";
 constexpr const char* kWaitPromptLine = "prompt line (display/)";
 constexpr const char* kWaitFormatModule = "formatting module (print/)";
+constexpr const char* kWaitFmtLayer = "format-layer link (display/layer)";
+constexpr const char* kWaitDrawingLayer = "drawing layer (display/objects)";
+constexpr const char* kWaitFmtDevice = "drawing device and display start-up (display/device)";
+constexpr const char* kWaitClassicMenus = "classic menus (display/classic)";
 constexpr const char* kWaitNone = "none: the built-in answer is the program's";
 
 }  // namespace
@@ -74,6 +80,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
         {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
         {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
+        {"FmtHostCalls", Pointers<FmtHostCalls>()},  // --- fmthost ---
         // --- display ---
         {"RangeInputHooks", Pointers<RangeInputHooks>()},
         {"FindSetHighlight", Pointers<FindHighlightHook>()},
@@ -396,6 +403,25 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), changed, nullptr),
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), shell, nullptr),
         // --- end classic ---
+        // --- fmthost ---
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), extentsLater, kWaitFmtLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), extentsNow, kWaitFmtLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawObjRefreshSheets, kWaitDrawingLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawLayerRefreshCurrent, kWaitDrawingLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawObjRefreshLinks, kWaitDrawingLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), screenSelect, kWaitFmtDevice),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), screenRectangle, kWaitFmtDevice),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), textListFirst, kWaitCommandGlue),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), textListSecond, kWaitCommandGlue),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), classicMenuNesting, kWaitClassicMenus),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), menuLinesDraw, kWaitClassicMenus),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), classicMainMenuRun, kWaitClassicMenus),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), displayStartup, kWaitFmtDevice),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawLayerPrepare, kWaitDrawingLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), layerRequest, kWaitFmtLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), displayStartStep, kWaitFmtDevice),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), viewUpdatesCatchUp, kWaitClassicMenus),
+        // --- end fmthost ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         // --- display ---
@@ -600,6 +626,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyNotify, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCanStartMacro, kWaitDialogToolkit),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), hostKeyRead, nullptr),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), hostKeyFilter, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroRunning, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeA, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroKeyFor, nullptr),

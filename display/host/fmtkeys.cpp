@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app/mainloop.h"
+#include "display/host/calls.h"
 #include "display/host/hoststate.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
@@ -134,7 +135,7 @@ void FmtKeyFilterPoint(FmtKeyRecord* record) {
     if (record == nullptr || record->high != 0) return;
     FmtHostState& s = FmtHost();
     uint16_t key = record->key;
-    int mode = Ask(s.inputMode);
+    int mode = FmtInputMode();
     uint8_t highByte = static_cast<uint8_t>(key >> 8);
     bool menuKey = key == '/' || key == kFmtKeyMenu || key == ':' || key == 0x1884 || highByte == 0x1B || highByte == 0x1C;
     if (menuKey && mode == 5 && (Ask(s.formatDisplayFlags) & 0x20)) {
@@ -185,9 +186,28 @@ int FmtKeyFilterMenu(const FmtKeyRecord* key, int flag) {
     return 1;
 }
 
+uint16_t FmtKeyPathRead(uint32_t* slot) {
+    if (slot == nullptr) return 0;
+    FmtKeyRecord record;
+    if (FmtKeyFilterQueue(&record, 0) == 0 && FmtKeyFilterPending(&record, 0) == 0) return 0;
+    *slot = record.key | (static_cast<uint32_t>(record.high) << 16);
+    return 1;
+}
+
+void FmtKeyPathFilter(uint32_t* key) {
+    if (key == nullptr || *key == 0 || FmtHost().menusEnabled == 0) return;
+    FmtKeyRecord record{static_cast<uint16_t>(*key & 0xFFFF), static_cast<uint16_t>(*key >> 16)};
+    if (record.high != 0) return;
+    FmtKeyFilterRemap(&record, 1);
+    if (record.key != 0) FmtKeyFilterPoint(&record);
+    *key = record.key | (static_cast<uint32_t>(record.high) << 16);
+}
+
 int FmtMainMenuEntry() {
-    // Temporary until the classic menus run here: the request is counted.
+    // The request is counted; the classic main menu runs when it is joined.
     ++g_menuRuns;
+    const FmtHostCalls& calls = FmtHostCallsGet();
+    if (calls.classicMainMenuRun != nullptr) calls.classicMainMenuRun();
     return 0;
 }
 

@@ -51,6 +51,15 @@ void FmtKeyFilterPoint(FmtKeyRecord* record);
 // 1 when it did.
 int FmtKeyFilterMenu(const FmtKeyRecord* key, int flag);
 
+// ---- in the program's key path ----
+// Before a raw key read (and for the repeat count of a movement key): the
+// front of the queue, else the pending key, into *slot; 1 when one came.
+uint16_t FmtKeyPathRead(uint32_t* slot);
+// A key just read, while the classic menus are enabled: the help key of a
+// menu without help, the module's character remaps and the pointing keys
+// typed into an entry or a menu (FmtKeyFilterRemap, FmtKeyFilterPoint).
+void FmtKeyPathFilter(uint32_t* key);
+
 // ---- the main menu ----
 // Runs the classic main menu. 0.
 int FmtMainMenuEntry();

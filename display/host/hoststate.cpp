@@ -2,6 +2,8 @@
 
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
+#include "display/display.h"
+#include "display/host/calls.h"
 #include "display/layer/fmtmodule.h"
 #include "display/paint/geometry.h"
 #include "display/records/standins.h"
@@ -14,18 +16,73 @@
 namespace {
 
 FmtHostState g_state;
+char g_startupMessage[256] = "";
+
+// The formatting module's texts of a failed display start.
+constexpr int kTextDisplayFailed = 4356;
+constexpr int kTextDisplayFailed2 = 4401;
+constexpr int kTextDisplayFailed3 = 4413;
 
 }  // namespace
 
 FmtHostState& FmtHost() { return g_state; }
-void FmtHostReset() { g_state = FmtHostState{}; }
+void FmtHostReset() {
+    g_state = FmtHostState{};
+    g_startupMessage[0] = 0;
+}
+
+int FmtInputMode() {
+    if (g_state.inputMode != nullptr) return g_state.inputMode();
+    int kind = MouseCursorKind() & 0xFF;
+    return kind < 14 ? kind : -1;
+}
+
+const char* FmtStartupMessage() { return g_startupMessage; }
 
 int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight) {
     g_state.host = host;
     if (screenWidth != 0) g_state.screenWidth = screenWidth;
     if (screenHeight != 0) g_state.screenHeight = screenHeight;
     g_state.promptAreaRoutine = IdleDisplayUpdate;
-    g_state.menusEnabled = 1;
+    g_startupMessage[0] = 0;
+    const FmtHostCalls& calls = FmtHostCallsGet();
+    int text = 0;
+    int started = calls.displayStartup != nullptr ? calls.displayStartup() : 0;
+    if (started == 1) text = kTextDisplayFailed;
+    if (started == 2) text = kTextDisplayFailed2;
+    if (started == 3) text = kTextDisplayFailed3;
+    if (started == 0) {
+        if (calls.drawLayerPrepare != nullptr) calls.drawLayerPrepare();
+        int layer = calls.layerRequest != nullptr ? calls.layerRequest(4, 0) : 0;
+        if (layer != 0) {
+            text = kTextDisplayFailed;
+        } else {
+            g_state.menusEnabled = 1;
+            PaneGeometrySelectActive();
+            if (calls.displayStartStep != nullptr) calls.displayStartStep();
+        }
+    }
+    if (calls.viewUpdatesCatchUp != nullptr) calls.viewUpdatesCatchUp();
+    if (text != 0) {
+        std::strncpy(g_startupMessage, FmtText(text), sizeof g_startupMessage - 1);
+        g_startupMessage[sizeof g_startupMessage - 1] = 0;
+    }
+    return 0;
+}
+
+int PendingPromptRun() {
+    const FmtHostCalls& calls = FmtHostCallsGet();
+    if (calls.classicMenuNesting != nullptr && calls.classicMenuNesting() > 0 && calls.menuLinesDraw != nullptr) {
+        calls.menuLinesDraw();
+    }
+    int (*routine)() = g_state.promptAreaRoutine;
+    if (routine != nullptr && routine != IdleDisplayUpdate) {
+        uint8_t& mark = StandinPromptRefreshMark();
+        uint8_t before = mark;
+        mark = 255;
+        routine();
+        mark = before;
+    }
     return 0;
 }
 

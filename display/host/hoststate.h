@@ -30,9 +30,8 @@ struct FmtHostState {
     uint8_t notice = 0;                  // the module's notice flag
     uint16_t glueWord = 0;               // the module's glue word
     int16_t helpTopic = -1;              // the help topic of the running menu
-    // The module's two callbacks: the pending mouse routine and the one
-    // FmtHostCallback hands the high word to.
-    int (*mouseRoutine)() = nullptr;
+    // The module's callback FmtHostCallback hands the high word to (its
+    // mouse routine is the mouse pump's, display/host/mousepump.h).
     int (*callback)(uint16_t value) = nullptr;
     // What the panel's repaint runs in the prompt area (the display start
     // makes it the idle display update).
@@ -46,15 +45,31 @@ struct FmtHostState {
     // A command sequence of the frame's command glue runs (empty: one runs,
     // so a range prompt never clears the selection on its own).
     int (*commandSequenceRunning)() = nullptr;
+    // A macro runs (empty: none).
+    int (*macroRunning)() = nullptr;
+    // A modal state of the frame holds the mouse (empty: none).
+    int (*modalActive)() = nullptr;
 };
 FmtHostState& FmtHost();
 // Back to the state before any display start.
 void FmtHostReset();
+// The pane's input mode: the inputMode slot's answer when it is set, else
+// the mouse-cursor kind below 14, else -1.
+int FmtInputMode();
 
 // The display side of the module starts: the host record and the classic
-// screen's size are kept and the classic menus are enabled. 0.
+// screen's size are kept, the display and the format layer are started and,
+// when both succeed, the classic menus are enabled. A failure leaves the
+// menus off and its text (formatting texts 4356, 4401, 4413) as the
+// start-up message. 0.
 int FmtDisplayStart(HostServiceVector* host, uint16_t screenWidth, uint16_t screenHeight);
+// The start-up message the display start left ("" none).
+const char* FmtStartupMessage();
 
+// The panel's repaint: the classic menu lines while the classic menus run,
+// then the pending prompt-area routine (not the idle display update) with
+// the prompt area marked for drawing; the mark is as before afterwards. 0.
+int PendingPromptRun();
 // The pending prompt-area routine, unless it is the idle display update
 // and bit 1 of the display option byte is clear. Answers that bit.
 int PendingRoutineRun();

@@ -1,6 +1,10 @@
 #include "display/host/panequeries.h"
 
+#include "display/host/hoststate.h"
+#include "display/records/standins.h"
 #include "display/services/paneview.h"
+#include "display/windows/sheetwin.h"
+#include "model/attrs/fonttable.h"
 
 namespace {
 
@@ -57,5 +61,58 @@ int PointerAtTopLeft(int flag, int* out) {
     PaneColumnsLayout(&g, g.pointerColumn);
     PaneRowsLayout(&g, g.pointerRow);
     *out = g.pointerColumn == g.leftColumn && g.pointerRow == g.topRow ? 1 : 0;
+    return 1;
+}
+
+namespace {
+
+// The active pane scrolled to show its pointer, and its layout.
+PaneGeometry PointerShown(bool columns, bool rows, PaneLayout* layout) {
+    PaneGeometrySelectActive();
+    PaneGeometry g = PaneGeometryCurrent();
+    if (columns && g.pointerColumn >= 0) PaneColumnsLayout(&g, g.pointerColumn);
+    if (rows && g.pointerRow >= 0) PaneRowsLayout(&g, g.pointerRow);
+    PaneLayoutCompute(g, layout);
+    return g;
+}
+
+int CellOr8(int size) { return size > 0 ? size : 8; }
+
+}  // namespace
+
+int PointerRowLines(int flag, int* out) {
+    if (flag != 0 || out == nullptr) return 0;
+    PaneLayout l;
+    PaneGeometry g = PointerShown(false, true, &l);
+    int slot = PaneRowSlot(l, g.pointerRow);
+    int top = slot >= 0 ? l.rowY[static_cast<size_t>(slot)] : l.cells.top;
+    int lines = (top - l.cells.top) / CellOr8(StandinCharCellHeight()) - 1;
+    *out = lines < 1 ? 1 : lines;
+    return 1;
+}
+
+int PointerColumnChars(int flag, int* out) {
+    if (flag != 0 || out == nullptr) return 0;
+    PaneLayout l;
+    PaneGeometry g = PointerShown(true, false, &l);
+    int slot = PaneColumnSlot(l, g.pointerColumn);
+    int left = slot >= 0 ? l.colX[static_cast<size_t>(slot)] : l.cells.left;
+    int chars = (left - l.cells.left) / CellOr8(StandinCharCellWidth()) - 4;
+    int high = FmtHost().screenWidth - 9;
+    *out = Clamp(chars, 1, high < 1 ? 1 : high);
+    return 1;
+}
+
+int PointerOffsetInPane(int pane, int flag, int* outColumn, int* outRow) {
+    if (FmtHost().addinId == 0 || flag != 0 || outColumn == nullptr || outRow == nullptr) return 0;
+    SheetWindowRecord* r = WindowCurrent();
+    PaneGeometry g;
+    if (r == nullptr || !PaneGeometryFor(r, pane, &g)) return 0;
+    int previous = FmtCurrentSheet();
+    if (g.pointerColumn >= 0) PaneColumnsLayout(&g, g.pointerColumn);
+    if (g.pointerRow >= 0) PaneRowsLayout(&g, g.pointerRow);
+    *outColumn = g.leftColumn - g.pointerColumn;
+    *outRow = g.topRow - g.pointerRow;
+    if (previous >= 0) FmtSheetSelect(previous);
     return 1;
 }

@@ -22,3 +22,15 @@ int PagePixelRows(int flag, int direction, int* outTop, int* outPointerRow);
 // 1 in *out when the pointer is at the pane's left column and top row, once
 // the pane is scrolled to show it.
 int PointerAtTopLeft(int flag, int* out);
+
+// The pointer's place in character cells, for the module's classic prompts
+// placed beside it: the lines above the pointer row, less one, at least 1;
+// and the characters left of the pointer column, less 4, held to
+// 1 .. screen width - 9. Both first scroll the pane to show the pointer.
+int PointerRowLines(int flag, int* out);
+int PointerColumnChars(int flag, int* out);
+// How far the pane's top-left cell lies from its pointer (left column -
+// pointer column, top row - pointer row) once the pane of the current
+// window is scrolled to show it; 0 while the module is not registered with
+// the host, when flag is set or without a current window.
+int PointerOffsetInPane(int pane, int flag, int* outColumn, int* outRow);

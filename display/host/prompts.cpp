@@ -5,6 +5,7 @@
 
 #include "core/addin/abi.h"
 #include "core/addin/host.h"
+#include "core/app/hooks.h"
 #include "core/app/errors.h"
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
@@ -15,6 +16,9 @@
 #include "model/attrs/attrs.h"
 
 namespace {
+
+// The prompt layer's event around dropping the selection's highlight.
+constexpr uint16_t kEventHighlightClear = 576;
 
 constexpr size_t kAnswerTextMax = 512;
 
@@ -168,7 +172,11 @@ int FmtRequestSelection(uint16_t defaultMode, uint16_t options, const char* prom
     // A prompt inside another one starts from no selection, unless a
     // command sequence chose it.
     if (s.nestedPrompts > 1 && s.commandSequenceRunning != nullptr && s.commandSequenceRunning() == 0) {
-        SelectionClearHook();
+        // As the prompt layer drops a highlight: a listener of the event
+        // may do it instead.
+        uint16_t answer = EventBeforeBit(kEventHighlightClear) ? EventNotify(kEventHighlightClear) : 0;
+        if (answer != 1) SelectionClearHook();
+        if (EventAfterBit(kEventHighlightClear)) EventNotifyPost(kEventHighlightClear, 0);
     }
     CellAddr start = kAddrNone, end = kAddrNone;
     uint8_t offer = 0;

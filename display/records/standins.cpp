@@ -22,6 +22,27 @@ uint8_t& StandinLayerBusyFlags() { return g_busy; }
 uint8_t& StandinDisplayOption1() { return g_option1; }
 uint8_t& StandinDisplayOption2() { return g_option2; }
 
+int& StandinCharCellWidth() {
+    static int width = 8;
+    return width;
+}
+uint16_t& StandinKeyTypeAheadCount() {
+    static uint16_t count = 0;
+    return count;
+}
+uint8_t& StandinKeyProgramQueued() {
+    static uint8_t queued = 0;
+    return queued;
+}
+uint8_t& StandinPromptRefreshMark() {
+    static uint8_t mark = 0;
+    return mark;
+}
+int& StandinCharCellHeight() {
+    static int height = 8;
+    return height;
+}
+
 void StandinRangeTidy(RangeRect* r) {
     if (r == nullptr || RangeRectIsNone(*r)) return;
     if (r->startRow > kMaxRow || r->endRow > kMaxRow) {

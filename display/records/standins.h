@@ -17,6 +17,17 @@ uint8_t& StandinLayerBusyFlags();
 // The first and second display option bytes that the renderer reads.
 uint8_t& StandinDisplayOption1();
 uint8_t& StandinDisplayOption2();
+// The display's character cell in pixels (8 by 8 until the device metrics
+// set it).
+int& StandinCharCellWidth();
+int& StandinCharCellHeight();
+// The prompt-area refresh mark: 255 asks the module's prompt area to be
+// drawn again.
+uint8_t& StandinPromptRefreshMark();
+// The keys still queued ahead by a repeated key push, and the flag that
+// the program (not the user) queued the last keys.
+uint16_t& StandinKeyTypeAheadCount();
+uint8_t& StandinKeyProgramQueued();
 // A range read from a file, made sane: a range with a corner outside the
 // sheet is none; sheets are held to the file of the current format-layer
 // sheet; corners are put in order.

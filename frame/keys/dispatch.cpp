@@ -158,6 +158,9 @@ KeyEvent KeyReadRaw(KeySourceRecord* record) {
         Select(r);
         KeyReadEventArgs args{&g_d.pending, r->hookB, r->hookA};
         uint16_t answer = Before(kEventKeyReadRaw, args);
+        if (answer != 1 && g_hooks.hostKeyRead != nullptr) {
+            answer = g_hooks.hostKeyRead(&g_d.pending);
+        }
         if (answer != 1 && g_hooks.toolkitKeyRead != nullptr) {
             answer = g_hooks.toolkitKeyRead(&g_d.pending);
         }
@@ -166,13 +169,18 @@ KeyEvent KeyReadRaw(KeySourceRecord* record) {
             // repeat count for the movement.
             if (((g_d.pending >> 8) & 0x1B) == 0x1B) {
                 KeyReadEventArgs count{&g_d.moveRepeat, r->hookB, r->hookA};
-                if (Before(kEventKeyReadRaw, count) == 1) {
+                uint16_t counted = Before(kEventKeyReadRaw, count);
+                if (counted != 1 && g_hooks.hostKeyRead != nullptr) counted = g_hooks.hostKeyRead(&g_d.moveRepeat);
+                if (counted == 1) {
                     g_d.moveRepeat &= ~(0x1Bu << 8);
                 }
                 g_d.pending = 0x1800 | (g_d.pending & 0xFF);
             }
         } else {
             g_d.pending = KeyQueueRead(r);
+        }
+        if (g_d.pending != 0 && g_hooks.hostKeyFilter != nullptr) {
+            g_hooks.hostKeyFilter(&g_d.pending);
         }
         if (g_d.pending != 0) {
             After(kEventKeyReadRawAfter, args);

@@ -43,6 +43,13 @@ struct KeyHooks {
     int (*toolkitCtrlMacrosTaken)() = nullptr;
     int (*toolkitCanStartMacro)() = nullptr;
 
+    // ---- Formatting module's key filters (sheet display) ----
+    // Before a raw read, also asked for the repeat count of a movement key:
+    // 1 when it put a key of its own queue in *slot.
+    uint16_t (*hostKeyRead)(KeyEvent* slot) = nullptr;
+    // A key just read (from the ring or a hook): it may change *key.
+    void (*hostKeyFilter)(KeyEvent* key) = nullptr;
+
     // ---- Macro run time ----
     int (*macroRunning)() = nullptr;              // runs and is not suspended
     uint16_t (*macroModeA)() = nullptr;           // mode word A (0x0008: suspended)

@@ -248,4 +248,47 @@ TEST_F(FmtKeysTest, AKeyBeingReadForThePanelIsKnown) {
     EXPECT_EQ(FmtKeyReadingQuery(0), 0);
 }
 
+TEST_F(FmtKeysTest, TheKeyPathTakesTheQueueThenThePendingKeyAndFiltersOnlyAfterTheDisplayStart) {
+    uint32_t slot = 0;
+    EXPECT_EQ(FmtKeyPathRead(&slot), 0);
+    FmtKeyQueueAppend('a');
+    FmtHost().pendingKey = 5;
+    EXPECT_EQ(FmtKeyPathRead(&slot), 1);
+    EXPECT_EQ(slot, uint32_t{'a'});
+    EXPECT_EQ(FmtKeyPathRead(&slot), 1);
+    EXPECT_EQ(slot, uint32_t{0x1800 + 27});
+    EXPECT_EQ(FmtKeyPathRead(&slot), 0);
+
+    // Before the display start the keys read pass unchanged.
+    uint32_t key = 0x105;
+    FmtKeyPathFilter(&key);
+    EXPECT_EQ(key, 0x105u);
+    EXPECT_EQ(FmtKeyQueueCount(), 0);
+
+    FmtDisplayStart(nullptr, 80, 25);
+    struct Case {
+        uint32_t in;
+        uint32_t out;
+        std::vector<uint16_t> queued;
+    } cases[] = {
+        {0x101, 0x11E, {}},
+        {0x105, 0x11E, {'0'}},
+        {0x10E, 0x11F, {}},
+        {'q', 'q', {}},
+        {0x10101, 0x10101, {}},   // a high word: left alone
+    };
+    for (const Case& c : cases) {
+        FmtKeyQueueClear();
+        key = c.in;
+        FmtKeyPathFilter(&key);
+        EXPECT_EQ(key, c.out) << c.in;
+        EXPECT_EQ(Queue(), c.queued) << c.in;
+    }
+    // The help key of a menu without help is used up.
+    FmtHost().menuActive = 1;
+    key = kFmtKeyHelp;
+    FmtKeyPathFilter(&key);
+    EXPECT_EQ(key, 0u);
+}
+
 }  // namespace

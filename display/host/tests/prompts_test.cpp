@@ -11,6 +11,7 @@
 
 #include "core/addin/abi.h"
 #include "core/addin/host.h"
+#include "core/app/hooks.h"
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"
@@ -243,6 +244,38 @@ TEST_F(FmtPromptsTest, AnsweredRangesAreCheckedForTheFileItsLockAndProtection) {
     g_host.status = -1;
     RangeRecord r = RangeEmpty();
     EXPECT_EQ(FmtRequestSelection(0, 0, "Område:", &r), -1) << "cancelled";
+}
+
+TEST_F(FmtPromptsTest, APromptInsideAnotherRaisesTheHighlightClearEventOutsideACommandSequence) {
+    static int raised = 0;
+    static bool sequence = false;
+    raised = 0;
+    EventHooksReset();
+    EventHookSet([](EventHookCall* call) -> uint16_t {
+        if (call->record->event == 576 && call->record->phase == 0) ++raised;
+        return 0;
+    });
+    EventBitsOn(576, kEventBitBefore);
+    FmtHost().commandSequenceRunning = [] { return sequence ? 1 : 0; };
+    g_host.start = AddrMake(1, 1, 0);
+    g_host.end = AddrMake(1, 1, 0);
+    RangeRecord r = RangeMake(AddrMake(1, 1, 0), AddrMake(1, 1, 0));
+    struct Step {
+        bool sequence;
+        int raisedAfter;
+    } steps[] = {
+        {false, 0},   // the first prompt keeps the selection
+        {false, 1},   // a second one starts from none
+        {true, 1},    // a command sequence chose the selection
+        {false, 2},
+    };
+    for (const Step& step : steps) {
+        sequence = step.sequence;
+        RangeRecord given = r;
+        EXPECT_EQ(FmtRequestSelection(256, 0, "Område:", &given), 0);
+        EXPECT_EQ(raised, step.raisedAfter);
+    }
+    EventHooksReset();
 }
 
 }  // namespace

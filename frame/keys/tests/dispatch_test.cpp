@@ -167,6 +167,36 @@ TEST_F(KeyDispatch, AHookOfTheRawReadCanSupplyTheKey) {
     EXPECT_EQ(KeyTakePending(), KeyEvent{'q'});
 }
 
+// The formatting module's filters: its own queued keys come before the
+// ring's, a movement key takes its repeat count from the same queue, and
+// every key read passes its filter, which may change it.
+std::vector<KeyEvent> g_hostQueue;
+
+TEST_F(KeyDispatch, TheFormattingModulesKeysComeFirstAndEveryKeyPassesItsFilter) {
+    KeyHooks h = KeyHooksGet();
+    h.hostKeyRead = [](KeyEvent* slot) -> uint16_t {
+        if (g_hostQueue.empty()) return 0;
+        *slot = g_hostQueue.front();
+        g_hostQueue.erase(g_hostQueue.begin());
+        return 1;
+    };
+    h.hostKeyFilter = [](KeyEvent* key) {
+        if (*key == 'x') *key = 'y';
+    };
+    KeyHooksSet(h);
+    g_hostQueue = {'m', 0x1B04, 0x1B05};
+    KeyQueuePut('x', 1, 0);
+    EXPECT_EQ(KeyTakePending(), KeyEvent{'m'});
+    // A movement key with its count: the key as a movement key, the count
+    // without the movement bits.
+    MoveRepeatCount() = 0;
+    EXPECT_EQ(KeyTakePending(), KeyEvent{0x1804});
+    EXPECT_EQ(MoveRepeatCount() & 0xFFFF, 5u);
+    EXPECT_TRUE(g_hostQueue.empty());
+    EXPECT_EQ(KeyTakePending(), KeyEvent{'y'});
+    EXPECT_EQ(KeyTakePending(), 0u);
+}
+
 TEST_F(KeyDispatch, CtrlLettersStartTheirMacroAndAreAlwaysUsedUp) {
     struct Case {
         const char* name;
