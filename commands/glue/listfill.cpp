@@ -12,6 +12,8 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
+#include "display/layer/fmtmodule.h"
+#include "display/props/setter.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/layer.h"
 #include "model/names/rangenames.h"
@@ -60,7 +62,13 @@ int ListFillCurrencies(TriggerControls& c, int list) {
 std::string NamedStyleNameAt(int index) {
     const FileId file = FileCurrent();
     if (file < 0 || index < 1 || index > kNamedStyles) return std::string();
-    std::string name = FmtStyleBareName(FmtLayerOfFile(file), index);
+    const FmtLayerRecord* layer = FmtLayerOfFile(file);
+    std::string name = FmtStyleBareName(layer, index);
+    // A style a new file was given and nobody defined keeps the reset name
+    // and the plain word: it is not offered.
+    if (layer != nullptr && name == FmtText(kFmtTextUnnamed) && layer->styleWords[index - 1] == kAttrInitial) {
+        return std::string();
+    }
     size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     return name.substr(first, name.find_last_not_of(' ') - first + 1);

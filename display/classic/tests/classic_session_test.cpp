@@ -89,6 +89,8 @@ protected:
             g_applied.push_back({code, r});
             return kErrOk;
         };
+        // The commands prompt and apply through the two stand-ins above.
+        s.rangeFormatCommand = nullptr;
         FmtModuleServicesSet(s);
         g_copies = 0;
         ClassicMenuHooks h = ClassicMenuHooksGet();

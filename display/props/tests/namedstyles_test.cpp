@@ -73,6 +73,8 @@ TEST_F(NamedStyles, StyleThreeFromACellUsingStyleFive) {
     ASSERT_EQ(FmtStyleNameCompose(5, "Valuta", layer.styleNames[4]), kErrOk);
     ASSERT_EQ(CellAttrSet(B2(), AttrWithStyle(0x71, 5)), kErrOk);
     const AttrWord cellBefore = CellAttrRawGet(B2());
+    const std::string nameBefore = layer.styleNames[2];
+    const AttrWord wordBefore = layer.styleWords[2];
     UndoBeginCommand();
     ASSERT_EQ(NamedStyleDefine("Penger", "Kroner og øre", 3, RangeMake(B2(), B2()), false), kErrOk);
     EXPECT_STREQ(layer.styleNames[2], "3:Penger");
@@ -87,8 +89,8 @@ TEST_F(NamedStyles, StyleThreeFromACellUsingStyleFive) {
     EXPECT_STREQ(layer.styleNames[4], "5:Valuta");
     Undo();
     EXPECT_EQ(CellAttrRawGet(B2()), cellBefore);
-    EXPECT_STREQ(layer.styleNames[2], "");
-    EXPECT_EQ(layer.styleWords[2], 0u);
+    EXPECT_EQ(layer.styleNames[2], nameBefore);
+    EXPECT_EQ(layer.styleWords[2], wordBefore);
 }
 
 TEST_F(NamedStyles, APlainStyleLeavesTheCellAlone) {
@@ -103,6 +105,8 @@ TEST_F(NamedStyles, RefusedArgumentsChangeNothing) {
     FmtSheetSelect(0);
     FmtLayerRecord& layer = *FmtLayerCurrent();
     ASSERT_EQ(CellAttrSet(B2(), 0x12), kErrOk);
+    const std::string nameBefore = layer.styleNames[1];
+    const AttrWord wordBefore = layer.styleWords[1];
     const std::string longDescription(38, 'd');
     const struct {
         const char* name;
@@ -113,8 +117,8 @@ TEST_F(NamedStyles, RefusedArgumentsChangeNothing) {
         EXPECT_EQ(NamedStyleDefine(c.name, c.description, c.n, RangeMake(B2(), B2()), false), kErrFontNotSet)
             << c.name << " " << c.n;
         EXPECT_EQ(CellAttrRawGet(B2()), 0x12u);
-        EXPECT_STREQ(layer.styleNames[1], "");
-        EXPECT_EQ(layer.styleWords[1], 0u);
+        EXPECT_EQ(layer.styleNames[1], nameBefore);
+        EXPECT_EQ(layer.styleWords[1], wordBefore);
     }
     EXPECT_TRUE(g_journal.empty());
     // 37 characters fit.
@@ -178,8 +182,9 @@ TEST_F(NamedStyles, TheClassicCommandPromptsForCellNameAndDescription) {
     // A cancelled cell prompt answers -2 and makes nothing.
     s.hostRequest = [](const uint8_t*) -> const uint8_t* { return nullptr; };
     FmtModuleServicesSet(s);
+    const std::string fiveBefore = layer.styleNames[4];
     EXPECT_EQ(NamedStyleDefineCommand(5), -2);
-    EXPECT_STREQ(layer.styleNames[4], "");
+    EXPECT_EQ(layer.styleNames[4], fiveBefore);
     if (g_prompts.text != nullptr) MemFreeBlock(g_prompts.text);
 }
 

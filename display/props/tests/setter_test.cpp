@@ -305,7 +305,7 @@ TEST_F(Setter, TheDefaultStylesDescriptionIsFoundWhateverItsCase) {
     ASSERT_EQ(StyleDescriptionList(&list), kErrOk);
     ASSERT_EQ(list.size(), 16u);
     EXPECT_EQ(list[3], "4-Tall");
-    EXPECT_EQ(list[15], "16-");
+    EXPECT_EQ(list[15], "16-" + std::string(FmtLayerCurrent()->styleDescriptions[15])) << "a new file's own description";
 }
 
 TEST_F(Setter, APrinterIsFoundByNameWhateverItsCase) {
