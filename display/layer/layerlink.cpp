@@ -577,6 +577,12 @@ void FmtLayerRangesClear() {
     FmtPageLayout* working = FmtPageLayoutWorking();
     std::memset(working->bytes + FmtPage::kPrintRange, 0xFF, 8);
     FmtCopyUndo(layer->page.bytes + FmtPage::kPrintRange, working->bytes + FmtPage::kPrintRange, 4);
+    FmtPrintRangesClear();
+}
+
+void FmtPrintRangesClear() {
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    if (layer == nullptr) return;
     void** table = reinterpret_cast<void**>(layer->printRanges);
     if (table[0] != nullptr) {
         TableSnapshot(kTablePrintRanges, table);

@@ -204,6 +204,8 @@ ErrCode FmtLayerClearAll();
 // A new print range at the end of the current layer's list (at most 255);
 // 0 when refused or out of memory, else 1.
 int FmtPrintRangeAdd(const RangeRect& range);
+// The current layer's print range list emptied (undoably).
+void FmtPrintRangesClear();
 int FmtPrintRangeCount(const FmtLayerRecord* layer);
 
 // Every sheet's layer record freed at once, nothing recorded (shut-down

@@ -5,6 +5,7 @@
 #include "base/addr.h"
 #include "base/muldiv.h"
 #include "display/layer/fmtmodule.h"
+#include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
 #include "display/records/standins.h"
 #include "display/views/windowview.h"
@@ -230,7 +231,8 @@ int PrintRangeRecord(ReadState& s, Body& b, int length) {
     StandinRangeTidy(&r);
     FmtPageRangePut(working, FmtPage::kPrintRange, r);
     FmtPageRangePut(&s.layer->page, FmtPage::kPrintRange, r);
-    StandinPrintRangesSetOne(s.layer, r);
+    FmtPrintRangesClear();
+    FmtPrintRangeAdd(r);
     s.printRange = true;
     return 0;
 }

@@ -14,7 +14,6 @@ uint8_t g_option1 = 0;
 uint8_t g_option2 = 0;
 // One print range record per layer, owned here until the layer link keeps
 // its own.
-std::map<const FmtLayerRecord*, std::unique_ptr<RangeRecord>> g_printRanges;
 
 }  // namespace
 
@@ -60,15 +59,6 @@ void StandinRangeTidy(RangeRect* r) {
     if (r->startColumn > r->endColumn) std::swap(r->startColumn, r->endColumn);
     if (r->startSheet > r->endSheet) std::swap(r->startSheet, r->endSheet);
     if (r->startRow > r->endRow) std::swap(r->startRow, r->endRow);
-}
-
-void StandinPrintRangesSetOne(FmtLayerRecord* layer, const RangeRect& r) {
-    if (layer == nullptr) return;
-    for (RangeRecord*& slot : layer->printRanges) slot = nullptr;
-    auto& kept = g_printRanges[layer];
-    if (!kept) kept = std::make_unique<RangeRecord>();
-    *kept = RangeRecordFromRect(r);
-    layer->printRanges[0] = kept.get();
 }
 
 void StandinTextConvert(char*, int) {}

@@ -32,7 +32,5 @@ uint8_t& StandinKeyProgramQueued();
 // sheet is none; sheets are held to the file of the current format-layer
 // sheet; corners are put in order.
 void StandinRangeTidy(RangeRect* r);
-// The layer's print range list becomes the one range given.
-void StandinPrintRangesSetOne(FmtLayerRecord* layer, const RangeRect& r);
 // Texts of files written with the older character set, in place.
 void StandinTextConvert(char* text, int bytes);
