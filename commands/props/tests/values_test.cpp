@@ -18,6 +18,7 @@
 #include "display/props/props.h"
 #include "display/props/setter.h"
 #include "model/attrs/fonttable.h"
+#include "model/attrs/stylepool.h"
 #include "model/names/rangenames.h"
 #include "dialogs/controls/tests/page_fixture.h"
 #include "frame/keys/keycodes.h"
@@ -93,6 +94,8 @@ struct Values : pagefixture::Page {
         PropSetHooks({});
         g_args.clear();
         RangeNamesReset();
+        // The format bindings read styles, which give the file a style pool.
+        StylePoolsReset();
         pagefixture::Page::TearDown();
     }
     // The list block entry n keeps while the page is open (far), 0 when none.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/layer/fmtmodule.h"
+#include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
 #include "display/records/standins.h"
 #include "display/views/windowview.h"
@@ -103,6 +104,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FontTableFixture::SetUp());
         ASSERT_FALSE(StreamFolder().empty()) << "the stream writer did not run";
+        // The layer's print ranges, given back when the undo log lets go.
+        FmtLayerLinkRegister();
         FmtModuleServices s;
         s.fileReadByte = StreamByte;
         s.fileReadWord = StreamWord;
