@@ -16,6 +16,9 @@
 #include "display/layer/fmtmodule.h"
 #include "display/paint/cellattrs.h"
 #include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
+#include "display/windows/sheetwin.h"
 #include "display/views/windowview.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
@@ -176,7 +179,7 @@ TEST_F(ClassicReadTest, ThePrintRangeRepaginatesOnlyWhenTheEndRecordCloses) {
     ASSERT_NE(layer_->printRanges[0], nullptr);
     EXPECT_EQ(layer_->printRanges[0]->start, AddrMake(1, 2, 0));
     EXPECT_EQ(layer_->printRanges[1], nullptr);
-    EXPECT_EQ(StandinLayerBusyFlags() & 0x40, 0) << "the reading bit is cleared on return";
+    EXPECT_EQ(FmtLink().busy & 0x40, 0) << "the reading bit is cleared on return";
 
     EXPECT_EQ(Read("print_range_no_end", kClassicPage), 0);
     EXPECT_EQ(g_repaginations, 1);
@@ -471,7 +474,7 @@ TEST_F(ClassicReadTest, DamagedStreamsEndWithAClearAnswer) {
         EXPECT_TRUE(r == 0 || r == 1);
         for (int n = 0; n < 8; ++n) EXPECT_EQ(Font(n)->face[31], 0);
         EXPECT_EQ(layer_->header[kFmtTextBytes - 1], 0);
-        EXPECT_EQ(StandinLayerBusyFlags() & 0x40, 0);
+        EXPECT_EQ(FmtLink().busy & 0x40, 0);
     }
     // A stream cut inside a selected record's body is malformed.
     size_t cut = 3 + 8 + 3 + 2;   // inside the face name record's text
