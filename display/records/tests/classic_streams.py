@@ -101,6 +101,8 @@ def cases():
     c["page_layout_padded"] = page_layout(850, 1100, 9, margins, 0, 0, b"\0" * 8, b"Head", b"Foot",
                                           pad=b"\x02\x08\x00junk") + font(2, 0, 3, 48, 40) + END
     c["page_layout_short"] = rec(10, b"\0" * 20) + END
+    # A font library: a serif font 1 of 12 points and font 3 a face of its own.
+    c["font_library"] = font(1, 0, 3, 48, 40) + rec(25, struct.pack("<H", 3) + b"Garamond\0") + END
     c["face_name"] = font(0, 0, 1, 40, 40) + rec(25, struct.pack("<H", 3) + b"Garamond\0") + END
     c["face_name_cut"] = font(0, 0, 1, 40, 40) + rec(25, struct.pack("<H", 3) + b"Gara") + \
         font(2, 0, 3, 48, 40) + END
