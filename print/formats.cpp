@@ -47,16 +47,23 @@ const char* PatternExtension(const char* pattern) {
     return dot != nullptr ? dot + 1 : "";
 }
 
+// The message is the module's own text, which the program's texts lack.
+void LibraryUnreadable() {
+    const char* text = FmtText(kErrLibraryUnreadable);
+    ErrReportText(kErrLibraryUnreadable, text, static_cast<uint16_t>(std::strlen(text)));
+}
+
 // Reads a library the user names into the current layer.
 int LibraryLoad(int flag) {
     char name[kLibraryNameBytes] = {};
     const char* prompt = FmtText(flag != 0 ? kTextFontLibraryPrompt : kTextLayoutLibraryPrompt);
     const char* extension = PatternExtension(FmtLibraryPattern(flag != 0 ? 0 : 1));
     if (FmtPromptFileName(prompt, 0, name, sizeof name, extension) == nullptr) return -2;
+    // A name without a folder is in the program's default folder.
     FileSpec spec;
     FileHandle file;
-    if (FileSpecFromText(&spec, name) != kErrOk || FileOpenRead(&spec, &file, false) != 0) {
-        ErrReportText(kErrLibraryUnreadable, nullptr, 0);
+    if (FileSpecParse(&spec, name, FileDefaultDir(), nullptr) != kErrOk || FileOpenRead(&spec, &file, false) != 0) {
+        LibraryUnreadable();
         return 1;
     }
     FmtStreamUseFile(&file);
@@ -67,7 +74,7 @@ int LibraryLoad(int flag) {
     // brought in step either way.
     LayerFontRefreshAll();
     if (read == 1) {
-        ErrReportText(kErrLibraryUnreadable, nullptr, 0);
+        LibraryUnreadable();
         return 1;
     }
     return 0;

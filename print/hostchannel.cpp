@@ -121,3 +121,8 @@ const uint8_t* FmtHostRequestRun(const uint8_t* block) {
     if (!answered) return nullptr;
     return g_answer;
 }
+
+void FmtHostChannelEnd() {
+    if (g_text != nullptr) MemFree(g_text, kFmtHostTextMax + 1);
+    g_text = nullptr;
+}

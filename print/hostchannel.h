@@ -31,3 +31,6 @@ constexpr uint16_t kFmtHostTextMax = 512;
 // range prompt cancelled, a request this channel does not run, or no prompt
 // could start); a cancelled key prompt answers its status.
 const uint8_t* FmtHostRequestRun(const uint8_t* block);
+// The module ends: the answered text's block goes back to the pool before
+// the pool itself does.
+void FmtHostChannelEnd();

@@ -5,6 +5,7 @@
 #include "core/app/restext.h"
 #include "display/host/hoststate.h"
 #include "print/fmthelpers.h"
+#include "print/hostchannel.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ ErrCode FormatModuleStart() {
 }
 
 void FormatModuleEnd() {
+    FmtHostChannelEnd();
     if (g_texts != nullptr) {
         ResTextFreeOther(g_texts);
         g_texts = nullptr;

@@ -159,7 +159,7 @@ int FontRecord(ReadState& s, Body& b, int length) {
     if (length != 8) return 1;
     int n = b.Word();
     FmtFontDesc* d = n >= 0 && n < kFontCount ? FmtFontEntryOf(s.layer, n) : nullptr;
-    if (d != nullptr) FmtUndoSaveBytes(d, sizeof *d);
+    if (d != nullptr) FmtFontUndoRecord(n);
     b.Skip(2);
     int attrs = b.Byte();
     int style = b.Byte();
@@ -347,6 +347,8 @@ int FaceNameRecord(ReadState& s, Body& b) {
     if (b.IsShort()) return 1;
     FmtFontDesc* d = n < kFontCount ? FmtFontEntryOf(s.layer, n) : nullptr;
     if (d == nullptr) return 0;
+    // A face read without its font's record 2 comes back with undo too.
+    FmtFontUndoRecord(n);
     d->familyCode = 255;
     std::memset(d->face, 0, sizeof d->face);
     b.Text(d->face, 0, sizeof d->face - 1);
@@ -374,6 +376,7 @@ int FontSizesRecord(ReadState& s, Body& b, int length) {
     if (b.IsShort()) return 1;
     FmtFontDesc* d = n < kFontCount ? FmtFontEntryOf(s.layer, n) : nullptr;
     if (d != nullptr) {
+        FmtFontUndoRecord(n);
         d->size = static_cast<int16_t>(MulDivRound(size, 10, 40));
         d->lineSize = static_cast<int16_t>(MulDivRound(line, 10, 40));
     }
