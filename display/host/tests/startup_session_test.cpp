@@ -2,7 +2,9 @@
 // then see every key typed, and what is typed into cells is as it was.
 #include <gtest/gtest.h>
 
+#include "commands/macro/play.h"
 #include "display/host/fmtkeys.h"
+#include "display/host/redisplay.h"
 #include "display/host/hoststate.h"
 #include "model/cells/entry.h"
 #include "platform/screen/testapi.h"
@@ -48,6 +50,31 @@ TEST_F(HostStartupTest, TheModulesDisplayIsStartedAndTypingIntoCellsWorksAsBefor
     EXPECT_EQ(FmtKeyQueueCount(), 0);
     ASSERT_TRUE(CellNumberAt(AddrMake(0, 1, 0), &v));
     EXPECT_EQ(v, 7.0L);
+}
+
+TEST_F(HostStartupTest, ATextListRunsAsACommandSequenceOfEitherKind) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    struct Case {
+        uint8_t kind;
+        const char* list;
+        size_t bytes;
+        long double value;
+    } cases[] = {
+        {0, "51~\0\0", 5, 51.0L},
+        {1, "52~\0\0", 5, 52.0L},
+    };
+    for (const Case& c : cases) {
+        FmtTextListRequest request;
+        request.kind = c.kind;
+        request.texts = c.list;
+        request.bytes = static_cast<uint32_t>(c.bytes);
+        TextListSend(request);
+        MacroPlay();
+        Settle();
+        long double v = 0;
+        ASSERT_TRUE(CellNumberAt(AddrMake(0, 0, 0), &v)) << int{c.kind};
+        EXPECT_EQ(v, c.value) << int{c.kind};
+    }
 }
 
 }  // namespace
