@@ -1,6 +1,7 @@
 #include "display/records/classicread.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/addr.h"
 #include "base/muldiv.h"
@@ -107,9 +108,23 @@ struct ReadState {
     uint8_t fontAttrs[kFontCount] = {};
 };
 
+// A range read from a file is made sane before anything keeps it: a corner
+// past the last row makes it none, and its corners are put in order.
+void RangeSane(RangeRect* r) {
+    if (RangeRectIsNone(*r)) return;
+    if (r->startRow > kMaxRow || r->endRow > kMaxRow) {
+        FmtRangeEmpty(r);
+        return;
+    }
+    if (r->startColumn > r->endColumn) std::swap(r->startColumn, r->endColumn);
+    if (r->startSheet > r->endSheet) std::swap(r->startSheet, r->endSheet);
+    if (r->startRow > r->endRow) std::swap(r->startRow, r->endRow);
+}
+
 // A range read from the stream, held to the span being loaded and placed
 // on its sheets; a range that names none is made empty.
 void RangeTidy(RangeRect* r) {
+    RangeSane(r);
     FmtRangeClampToFile(r);
     FmtRangeValidate(r);
 }
@@ -263,6 +278,7 @@ int GraphicRecord(Body& b, int length) {
     RangeRect r = b.Range();
     if (b.IsShort()) return 1;
     if (r.startColumn == 255) r = RangeRect{};
+    RangeSane(&r);
     FmtRangeValidate(&r);
     const char* name = path;
     for (const char* p = path; *p != 0; ++p) {

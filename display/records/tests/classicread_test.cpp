@@ -185,6 +185,21 @@ TEST_F(ClassicReadTest, ThePrintRangeRepaginatesOnlyWhenTheEndRecordCloses) {
     EXPECT_EQ(g_repaginations, 1);
 }
 
+TEST_F(ClassicReadTest, APrintRangePastTheLastRowIsNoneAndReversedCornersArePutInOrder) {
+    EXPECT_EQ(Read("print_range_rows_past", kClassicPage), 0);
+    EXPECT_TRUE(RangeRectIsNone(FmtPageRangeGet(layer_->page, FmtPage::kPrintRange)));
+    if (layer_->printRanges[0] != nullptr) {
+        EXPECT_LE(AddrRow(layer_->printRanges[0]->end), kMaxRow);
+    }
+
+    EXPECT_EQ(Read("print_range_reversed", kClassicPage), 0);
+    RangeRect r = FmtPageRangeGet(layer_->page, FmtPage::kPrintRange);
+    EXPECT_EQ(r.startColumn, 1);
+    EXPECT_EQ(r.startRow, 2);
+    EXPECT_EQ(r.endColumn, 4);
+    EXPECT_EQ(r.endRow, 9);
+}
+
 TEST_F(ClassicReadTest, ACompanionFileSetsTheViewZoomAndALibraryDoesNot) {
     WindowView view;
     WindowViewCurrentSet(&view);
