@@ -14,6 +14,9 @@ namespace {
 // The add-in request record and the vector record that points at it.
 constexpr uint16_t kRequestKindText = 5;
 constexpr uint16_t kRequestKindRange = 6;
+constexpr uint16_t kRequestKindKey = 12;
+constexpr uint16_t kKeyFlagsAt = 26;
+constexpr int16_t kKeyCancelled = -2;
 constexpr uint16_t kRequestFarText = 0x1000;
 constexpr uint16_t kRequestDataAt = 18;
 constexpr uint16_t kRequestRecordBytes = 32;
@@ -56,13 +59,17 @@ struct Pooled {
 const uint8_t* FmtHostRequestRun(const uint8_t* block) {
     if (block == nullptr) return nullptr;
     uint16_t code = MemRd16(block);
-    if (code != kFmtHostRange && code != kFmtHostText) return nullptr;
+    if (code != kFmtHostRange && code != kFmtHostText && code != kFmtHostFileName && code != kFmtHostKey) {
+        return nullptr;
+    }
     Pooled request(kRequestRecordBytes);
     Pooled vector(kVectorRecordBytes);
     if (request.p == nullptr || vector.p == nullptr) return nullptr;
     uint32_t text = MemRd32(block + 10);
-    uint16_t flags = code == kFmtHostRange ? kRequestKindRange : kRequestKindText;
-    if (text != 0) {
+    // A file name is asked for as a text: the module appends its default
+    // extension to a name typed without one.
+    uint16_t flags = code == kFmtHostRange ? kRequestKindRange : code == kFmtHostKey ? kRequestKindKey : kRequestKindText;
+    if (text != 0 && code != kFmtHostKey) {
         flags |= kRequestFarText;
         MemWr32(request.p + 2, text);
     }
@@ -72,8 +79,11 @@ const uint8_t* FmtHostRequestRun(const uint8_t* block) {
         MemWr32(data, Corner(block + 18));
         MemWr32(data + 4, Corner(block + 22));
         data[8] = block[26];
+    } else if (code == kFmtHostKey) {
+        // No starting key and no key filter: the key flags alone.
+        MemWr16(request.p + kKeyFlagsAt, MemRd16(block + kKeyFlagsAt));
     } else {
-        uint16_t max = MemRd16(block + 18);
+        uint16_t max = code == kFmtHostText ? MemRd16(block + 18) : 0;
         MemWr16(data, max == 0 || max > kFmtHostTextMax ? kFmtHostTextMax : max);
     }
     MemWr32(vector.p + kVectorRequestAt, MemFarOf(request.p));
@@ -82,7 +92,16 @@ const uint8_t* FmtHostRequestRun(const uint8_t* block) {
     if (answer == nullptr) return nullptr;
     std::memset(g_answer, 0, sizeof g_answer);
     bool answered = MemRd16(answer) == 0;
-    if (answered && code == kFmtHostRange) {
+    if (code == kFmtHostKey) {
+        // A key prompt always answers: the key, or the cancelled status
+        // with no key.
+        if (answered) {
+            MemWr32(g_answer + kAnswerValueAt, MemRd32(answer + kAnswerValueAt));
+        } else {
+            MemWr16(g_answer, static_cast<uint16_t>(kKeyCancelled));
+        }
+        answered = true;
+    } else if (answered && code == kFmtHostRange) {
         RangeRecord r = RangeRecordRead(answer + kAnswerRangeAt);
         PutCorner(g_answer + kAnswerRangeAt, r.start);
         PutCorner(g_answer + kAnswerRangeAt + 4, r.end);
@@ -93,7 +112,7 @@ const uint8_t* FmtHostRequestRun(const uint8_t* block) {
             answered = false;
         } else {
             size_t n = t != nullptr ? strnlen(t, kFmtHostTextMax) : 0;
-            std::memcpy(g_text, t, n);
+            if (n > 0) std::memcpy(g_text, t, n);
             g_text[n] = 0;
             MemWr32(g_answer + kAnswerValueAt, MemFarOf(g_text));
         }
@@ -101,4 +120,9 @@ const uint8_t* FmtHostRequestRun(const uint8_t* block) {
     if (g_addinHooks.promptAnswerRelease != nullptr) g_addinHooks.promptAnswerRelease();
     if (!answered) return nullptr;
     return g_answer;
+}
+
+void FmtHostChannelEnd() {
+    if (g_text != nullptr) MemFree(g_text, kFmtHostTextMax + 1);
+    g_text = nullptr;
 }

@@ -1,8 +1,11 @@
 // Printing and formatting-module entry points.
 #include "print/print.h"
 
+#include "core/addin/host.h"
 #include "core/app/restext.h"
+#include "display/host/hoststate.h"
 #include "print/fmthelpers.h"
+#include "print/hostchannel.h"
 
 namespace {
 
@@ -13,9 +16,16 @@ uint8_t g_queryEngine = 255;
 
 int PrintSettingsStart() { return 0; }
 
-ErrCode FormatModuleStart() { return kErrOk; }
+// The module's display starts with the program: from here on its key
+// filters see the keys typed and its mouse pump runs. A display that cannot
+// start leaves the classic menus off and its text as the start-up message.
+ErrCode FormatModuleStart() {
+    FmtDisplayStart(&HostVector(), 80, 25);
+    return kErrOk;
+}
 
 void FormatModuleEnd() {
+    FmtHostChannelEnd();
     if (g_texts != nullptr) {
         ResTextFreeOther(g_texts);
         g_texts = nullptr;

@@ -21,7 +21,7 @@ struct FmtHostCalls {
     void (*screenRectangle)(int left, int top, int right, int bottom, int fill) = nullptr;
     // The two receivers of text lists in the commands module, by the
     // request's kind byte (0 the first, any other the second); each takes
-    // the block it is given (its own to delete[]) and answers the request's
+    // the block it is given (malloc'd, its own to free()) and answers the request's
     // result.
     int (*textListFirst)(char* block, uint32_t bytes) = nullptr;
     int (*textListSecond)(char* block, uint32_t bytes) = nullptr;

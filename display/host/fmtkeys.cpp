@@ -19,7 +19,6 @@ struct KeyQueue {
     uint16_t count = 0;
 };
 KeyQueue g_queue;
-int g_menuRuns = 0;
 
 }  // namespace
 
@@ -204,14 +203,10 @@ void FmtKeyPathFilter(uint32_t* key) {
 }
 
 int FmtMainMenuEntry() {
-    // The request is counted; the classic main menu runs when it is joined.
-    ++g_menuRuns;
     const FmtHostCalls& calls = FmtHostCallsGet();
     if (calls.classicMainMenuRun != nullptr) calls.classicMainMenuRun();
     return 0;
 }
-
-int FmtMainMenuRuns() { return g_menuRuns; }
 
 uint16_t PanelKeyRead(uint16_t (*read)()) {
     FmtHostState& s = FmtHost();

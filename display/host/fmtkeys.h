@@ -63,9 +63,6 @@ void FmtKeyPathFilter(uint32_t* key);
 // ---- the main menu ----
 // Runs the classic main menu. 0.
 int FmtMainMenuEntry();
-// How often the main menu was asked for (the classic menus count it until
-// they run here).
-int FmtMainMenuRuns();
 
 // A key read for the panel: the reading flag is set meanwhile.
 uint16_t PanelKeyRead(uint16_t (*read)());

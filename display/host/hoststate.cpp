@@ -7,6 +7,8 @@
 #include "display/layer/fmtmodule.h"
 #include "display/paint/geometry.h"
 #include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
 #include "display/services/paneview.h"
 #include "display/select/selection.h"
 #include "platform/user/user.h"
@@ -77,7 +79,7 @@ int PendingPromptRun() {
     }
     int (*routine)() = g_state.promptAreaRoutine;
     if (routine != nullptr && routine != IdleDisplayUpdate) {
-        uint8_t& mark = StandinPromptRefreshMark();
+        uint8_t& mark = PromptRefreshMarkByte();
         uint8_t before = mark;
         mark = 255;
         routine();
@@ -95,12 +97,12 @@ int PendingRoutineRun() {
 }
 
 int FmtBusyClear() {
-    StandinLayerBusyFlags() &= static_cast<uint8_t>(~1);
+    FmtLink().busy &= static_cast<uint8_t>(~kFmtBusyFileOp);
     return 0;
 }
 
 int FmtBusyBitSet(int flag) {
-    uint8_t& busy = StandinLayerBusyFlags();
+    uint8_t& busy = FmtLink().busy;
     int previous = busy & 1;
     busy = static_cast<uint8_t>((busy & ~1) | (flag != 0 ? 1 : 0));
     return previous;

@@ -3,7 +3,8 @@
 #include "core/app/mainloop.h"
 #include "display/host/fmtkeys.h"
 #include "display/host/hoststate.h"
-#include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
 #include "display/services/paneview.h"
 #include "display/views.h"
 
@@ -44,8 +45,8 @@ uint16_t PendingInputTake(int force) {
 int MouseEventPump() {
     // The mouse moves the user's attention: the keys typed ahead are no
     // longer ahead, and the program's own queued keys are past.
-    StandinKeyTypeAheadCount() = 0;
-    StandinKeyProgramQueued() = 0;
+    KeyTypeAheadCount() = 0;
+    KeyProgramQueued() = 0;
     if (g_tracking.flags & kTrackPanelPoll) {
         FmtKeyQueueAppend(kKeyMousePolled);
         return 0;

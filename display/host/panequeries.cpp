@@ -1,7 +1,6 @@
 #include "display/host/panequeries.h"
 
 #include "display/host/hoststate.h"
-#include "display/records/standins.h"
 #include "display/services/paneview.h"
 #include "display/windows/sheetwin.h"
 #include "model/attrs/fonttable.h"
@@ -76,7 +75,13 @@ PaneGeometry PointerShown(bool columns, bool rows, PaneLayout* layout) {
     return g;
 }
 
-int CellOr8(int size) { return size > 0 ? size : 8; }
+// The character cell of the current window's sheet area, in pixels (8 by
+// 16 when there is no window).
+int CharCell(bool height) {
+    SheetWindowRecord* r = WindowCurrent();
+    int size = r == nullptr || r->children == nullptr ? 0 : height ? r->children->charHeight : r->children->charWidth;
+    return size > 0 ? size : height ? 16 : 8;
+}
 
 }  // namespace
 
@@ -86,7 +91,7 @@ int PointerRowLines(int flag, int* out) {
     PaneGeometry g = PointerShown(false, true, &l);
     int slot = PaneRowSlot(l, g.pointerRow);
     int top = slot >= 0 ? l.rowY[static_cast<size_t>(slot)] : l.cells.top;
-    int lines = (top - l.cells.top) / CellOr8(StandinCharCellHeight()) - 1;
+    int lines = (top - l.cells.top) / CharCell(true) - 1;
     *out = lines < 1 ? 1 : lines;
     return 1;
 }
@@ -97,7 +102,7 @@ int PointerColumnChars(int flag, int* out) {
     PaneGeometry g = PointerShown(true, false, &l);
     int slot = PaneColumnSlot(l, g.pointerColumn);
     int left = slot >= 0 ? l.colX[static_cast<size_t>(slot)] : l.cells.left;
-    int chars = (left - l.cells.left) / CellOr8(StandinCharCellWidth()) - 4;
+    int chars = (left - l.cells.left) / CharCell(false) - 4;
     int high = FmtHost().screenWidth - 9;
     *out = Clamp(chars, 1, high < 1 ? 1 : high);
     return 1;

@@ -1,13 +1,14 @@
 #include "display/host/redisplay.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "display/display.h"
 #include "display/host/hoststate.h"
-#include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
 #include "display/services/paneview.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
@@ -29,7 +30,7 @@ int FmtRedisplayAll() {
     DisplayRedrawLater();
     if (FmtHostCallsGet().extentsLater != nullptr) FmtHostCallsGet().extentsLater();
     if (FmtHostCallsGet().extentsNow != nullptr) FmtHostCallsGet().extentsNow();
-    StandinPromptRefreshMark() = 255;
+    PromptRefreshMarkByte() = 255;
     if (FmtHostCallsGet().drawObjRefreshSheets != nullptr) FmtHostCallsGet().drawObjRefreshSheets(1);
     if (FmtHostCallsGet().drawLayerRefreshCurrent != nullptr) FmtHostCallsGet().drawLayerRefreshCurrent(1);
     return 0;
@@ -66,7 +67,7 @@ int TextListSend(const FmtTextListRequest& request) {
         if (length == 0) break;
         if (used >= request.bytes) return 0;
     }
-    char* block = new (std::nothrow) char[used];
+    char* block = static_cast<char*>(std::malloc(used));
     if (block == nullptr) {
         PanelErrorPost(kTextListNoMemory);
         TaskRequest(kTaskScreenUpdate);
@@ -78,7 +79,7 @@ int TextListSend(const FmtTextListRequest& request) {
     if (receiver != nullptr) {
         result = receiver(block, used);
     } else {
-        delete[] block;
+        std::free(block);
     }
     CursorSetKind(65);
     CursorSetKind(129);
@@ -87,7 +88,7 @@ int TextListSend(const FmtTextListRequest& request) {
 }
 
 uint16_t CursorSetShapeBusy() {
-    uint8_t old = StandinLayerBusyFlags();
+    uint8_t old = FmtLink().busy;
     int bit = FmtBusyBitSet(1);
     uint16_t previous = CursorSetKind(0);
     FmtBusyBitSet(bit);

@@ -1,6 +1,7 @@
 #include "display/records/classicread.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/addr.h"
 #include "base/muldiv.h"
@@ -8,6 +9,7 @@
 #include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
 #include "display/records/standins.h"
+#include "display/records/textconvert.h"
 #include "display/views/windowview.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
@@ -18,12 +20,9 @@
 
 namespace {
 
-constexpr uint8_t kBusyReading = 0x40;
 constexpr int kFontCount = 8;
 constexpr int kGraphicNameField = 65;
 constexpr int kPageFixedBytes = 39;   // record 10 before its two texts
-
-uint16_t g_version = 0;
 
 // ---- one record's body, never read past its length ----
 class Body {
@@ -109,6 +108,27 @@ struct ReadState {
     uint8_t fontAttrs[kFontCount] = {};
 };
 
+// A range read from a file is made sane before anything keeps it: a corner
+// past the last row makes it none, and its corners are put in order.
+void RangeSane(RangeRect* r) {
+    if (RangeRectIsNone(*r)) return;
+    if (r->startRow > kMaxRow || r->endRow > kMaxRow) {
+        FmtRangeEmpty(r);
+        return;
+    }
+    if (r->startColumn > r->endColumn) std::swap(r->startColumn, r->endColumn);
+    if (r->startSheet > r->endSheet) std::swap(r->startSheet, r->endSheet);
+    if (r->startRow > r->endRow) std::swap(r->startRow, r->endRow);
+}
+
+// A range read from the stream, held to the span being loaded and placed
+// on its sheets; a range that names none is made empty.
+void RangeTidy(RangeRect* r) {
+    RangeSane(r);
+    FmtRangeClampToFile(r);
+    FmtRangeValidate(r);
+}
+
 bool Selected(const ReadState& s, int bit) { return (s.selection & bit) != 0; }
 
 uint8_t FamilyOfStyle(int code) {
@@ -154,7 +174,7 @@ int FontRecord(ReadState& s, Body& b, int length) {
     if (length != 8) return 1;
     int n = b.Word();
     FmtFontDesc* d = n >= 0 && n < kFontCount ? FmtFontEntryOf(s.layer, n) : nullptr;
-    if (d != nullptr) FmtUndoSaveBytes(d, sizeof *d);
+    if (d != nullptr) FmtFontUndoRecord(n);
     b.Skip(2);
     int attrs = b.Byte();
     int style = b.Byte();
@@ -228,7 +248,7 @@ int PrintRangeRecord(ReadState& s, Body& b, int length) {
     RangeRect r = b.Range();
     if (b.IsShort()) return 1;
     FmtPageLayout* working = FmtPageLayoutWorking();
-    StandinRangeTidy(&r);
+    RangeTidy(&r);
     FmtPageRangePut(working, FmtPage::kPrintRange, r);
     FmtPageRangePut(&s.layer->page, FmtPage::kPrintRange, r);
     FmtPrintRangesClear();
@@ -258,7 +278,8 @@ int GraphicRecord(Body& b, int length) {
     RangeRect r = b.Range();
     if (b.IsShort()) return 1;
     if (r.startColumn == 255) r = RangeRect{};
-    StandinRangeTidy(&r);
+    RangeSane(&r);
+    FmtRangeValidate(&r);
     const char* name = path;
     for (const char* p = path; *p != 0; ++p) {
         if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
@@ -317,8 +338,8 @@ int PageLayoutRecord(ReadState& s, Body& b, int length) {
     } else {
         layoutFlags = static_cast<uint8_t>((layoutFlags & ~0x02) | ((flags & 1) << 1));
     }
-    StandinRangeTidy(&rows);
-    StandinRangeTidy(&columns);
+    RangeTidy(&rows);
+    RangeTidy(&columns);
     FmtPageRangePut(&page, FmtPage::kBorderRows, rows);
     FmtPageRangePut(&page, FmtPage::kBorderColumns, columns);
 
@@ -328,7 +349,7 @@ int PageLayoutRecord(ReadState& s, Body& b, int length) {
         std::memset(text, 0, kFmtTextBytes);
         b.Text(text, 0, kFmtTextBytes - 1);
         text[kFmtTextBytes - 1] = 0;
-        if (s.selection == kClassicAll) StandinTextConvert(text, kFmtTextBytes);
+        if (s.selection == kClassicAll) FmtTextConvert(text, kFmtTextBytes);
     }
     layoutFlags &= 0x1F;
     FmtPageWordPut(&page, FmtPage::kScale, 100);
@@ -342,6 +363,8 @@ int FaceNameRecord(ReadState& s, Body& b) {
     if (b.IsShort()) return 1;
     FmtFontDesc* d = n < kFontCount ? FmtFontEntryOf(s.layer, n) : nullptr;
     if (d == nullptr) return 0;
+    // A face read without its font's record 2 comes back with undo too.
+    FmtFontUndoRecord(n);
     d->familyCode = 255;
     std::memset(d->face, 0, sizeof d->face);
     b.Text(d->face, 0, sizeof d->face - 1);
@@ -369,6 +392,7 @@ int FontSizesRecord(ReadState& s, Body& b, int length) {
     if (b.IsShort()) return 1;
     FmtFontDesc* d = n < kFontCount ? FmtFontEntryOf(s.layer, n) : nullptr;
     if (d != nullptr) {
+        FmtFontUndoRecord(n);
         d->size = static_cast<int16_t>(MulDivRound(size, 10, 40));
         d->lineSize = static_cast<int16_t>(MulDivRound(line, 10, 40));
     }
@@ -449,7 +473,7 @@ bool Header(int* type, int* length) {
 
 }  // namespace
 
-uint16_t ClassicFormatVersion() { return g_version; }
+uint16_t ClassicFormatVersion() { return FmtLink().companionVersion; }
 
 int FmtFileReadText(char* dest, int field, int limit) {
     int consumed = 0;
@@ -468,7 +492,7 @@ int FmtFileReadText(char* dest, int field, int limit) {
 }
 
 int FmtClassicRead(int selection) {
-    g_version = kClassicFormatVersion;
+    FmtLink().companionVersion = kClassicFormatVersion;
     int type = 0, length = 0;
     if (!Header(&type, &length)) return 1;
     if (type != 1 && type != 2 && type != 10) return 1;
@@ -481,8 +505,8 @@ int FmtClassicRead(int selection) {
         WindowView* view = WindowViewCurrent();
         if (view != nullptr) view->zoom = kClassicZoom;
     }
-    uint8_t& busy = StandinLayerBusyFlags();
-    busy |= kBusyReading;
+    uint8_t& busy = FmtLink().busy;
+    busy |= kFmtBusyReading;
     int result = 0;
     for (;;) {
         if (type == -2) {
@@ -497,6 +521,6 @@ int FmtClassicRead(int selection) {
         if (r == 2) break;
         if (!Header(&type, &length)) break;
     }
-    busy &= static_cast<uint8_t>(~kBusyReading);
+    busy &= static_cast<uint8_t>(~kFmtBusyReading);
     return result;
 }

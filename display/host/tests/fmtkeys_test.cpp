@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app/mainloop.h"
+#include "display/host/calls.h"
 #include "display/host/hoststate.h"
 
 namespace {
@@ -14,15 +15,18 @@ namespace {
 class FmtKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        saved_ = FmtHostCallsGet();
         FmtKeyQueueClear();
         FmtHostReset();
         TaskTableReset();
     }
     void TearDown() override {
+        FmtHostCallsGet() = saved_;
         FmtKeyQueueClear();
         FmtHostReset();
         TaskTableReset();
     }
+    FmtHostCalls saved_;
     static std::vector<uint16_t> Queue() {
         std::vector<uint16_t> keys;
         for (int i = 0; i < FmtKeyQueueCount(); ++i) keys.push_back(FmtKeyQueueAt(i));
@@ -147,8 +151,12 @@ uint16_t InvokeSix(uint16_t id) {
     return 0;
 }
 
+int g_menuRuns = 0;
+
 TEST_F(FmtKeysTest, TheMenuKeyOpensTheMainMenuOnceAndResetsTheNestedPrompts) {
-    int runs = FmtMainMenuRuns();
+    g_menuRuns = 0;
+    FmtHostCallsGet().classicMainMenuRun = [] { return ++g_menuRuns; };
+    const int runs = 0;
     FmtHost().nestedPrompts = 3;
     struct Case {
         uint16_t key, high;
@@ -159,7 +167,7 @@ TEST_F(FmtKeysTest, TheMenuKeyOpensTheMainMenuOnceAndResetsTheNestedPrompts) {
         EXPECT_EQ(FmtKeyFilterMenu(&k, c.flag), c.result) << c.key;
         EXPECT_EQ(FmtHost().lastKey, c.key);
     }
-    EXPECT_EQ(FmtMainMenuRuns(), runs + 2);
+    EXPECT_EQ(g_menuRuns, runs + 2);
     EXPECT_EQ(FmtHost().nestedPrompts, 0);
 
     // Registered with the host, the module is invoked by its add-in id.
@@ -170,7 +178,7 @@ TEST_F(FmtKeysTest, TheMenuKeyOpensTheMainMenuOnceAndResetsTheNestedPrompts) {
     FmtKeyRecord k{':', 0};
     EXPECT_EQ(FmtKeyFilterMenu(&k, 0), 1);
     EXPECT_EQ(g_invoked, 42);
-    EXPECT_EQ(FmtMainMenuRuns(), runs + 2);
+    EXPECT_EQ(g_menuRuns, runs + 2);
 }
 
 int g_mode = 0;

@@ -1,5 +1,6 @@
 // The small hooks of the host services: the redraw requests, the text
 // lists handed to the commands, the busy cursor and the panel text hook.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,9 @@
 #include "display/host/redisplay.h"
 #include "display/layer/fmtmodule.h"
 #include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
+#include "display/windows/sheetwin.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
 
@@ -34,8 +38,8 @@ protected:
         PanelTextHookRemove();
         PanelTextInterfaceSet(nullptr);
         StandinDisplayOption1() = 0;
-        StandinPromptRefreshMark() = 0;
-        StandinLayerBusyFlags() = 0;
+        PromptRefreshMarkByte() = 0;
+        FmtLink().busy = 0;
         g_calls.clear();
         g_block.clear();
         g_kind = -1;
@@ -52,7 +56,7 @@ TEST_F(HostHooksTest, RedisplayAllMarksTheWholeDisplayAndCallsTheDrawingLayer) {
     EXPECT_EQ(FmtRedisplayAll(), 0);
     EXPECT_TRUE(DisplayStateLive().viewFlags & kVfRedrawWhole);
     EXPECT_TRUE(g_taskTable.flags[kTaskScreenUpdate] & (kTaskPending | kTaskReady));
-    EXPECT_EQ(StandinPromptRefreshMark(), 255);
+    EXPECT_EQ(PromptRefreshMarkByte(), 255);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"later", "now", "sheets 1", "layer 1"}));
     // With nothing joined, only the display's own marks.
     FmtHostCallsGet() = FmtHostCalls{};
@@ -83,13 +87,13 @@ TEST_F(HostHooksTest, TextListsAreJoinedForTheReceiverOfTheirKind) {
     c.textListFirst = [](char* block, uint32_t bytes) {
         g_kind = 0;
         g_block.assign(block, bytes);
-        delete[] block;
+        std::free(block);
         return 7;
     };
     c.textListSecond = [](char* block, uint32_t bytes) {
         g_kind = 1;
         g_block.assign(block, bytes);
-        delete[] block;
+        std::free(block);
         return 8;
     };
     static const char list[] = "ab\0cde\0\0tail";
@@ -122,15 +126,15 @@ TEST_F(HostHooksTest, TextListsAreJoinedForTheReceiverOfTheirKind) {
 }
 
 TEST_F(HostHooksTest, TheBusyBitIsSetOnlyWhileTheCursorShapeChanges) {
-    StandinLayerBusyFlags() = 0x40;
+    FmtLink().busy = 0x40;
     CursorSetKind(3);
     uint16_t answer = CursorSetShapeBusy();
     EXPECT_EQ(answer & 0xFF, 0x40);
     EXPECT_EQ(answer >> 8, 3);
-    EXPECT_EQ(StandinLayerBusyFlags(), 0x40);
-    StandinLayerBusyFlags() = 0x41;
+    EXPECT_EQ(FmtLink().busy, 0x40);
+    FmtLink().busy = 0x41;
     EXPECT_EQ(CursorSetShapeBusy() & 0xFF, 0x41);
-    EXPECT_EQ(StandinLayerBusyFlags(), 0x41);
+    EXPECT_EQ(FmtLink().busy, 0x41);
 }
 
 uint32_t Second(uint32_t a, uint32_t b, uint8_t c) {
@@ -169,15 +173,15 @@ TEST_F(HostHooksTest, ThePanelRepaintDrawsTheMenuLinesOnlyWhileMenusRunAndThenTh
     EXPECT_TRUE(g_calls.empty());
     nesting = 1;
     FmtHost().promptAreaRoutine = [] {
-        markSeen = StandinPromptRefreshMark();
+        markSeen = PromptRefreshMarkByte();
         g_calls.push_back("area");
         return 0;
     };
-    StandinPromptRefreshMark() = 7;
+    PromptRefreshMarkByte() = 7;
     EXPECT_EQ(PendingPromptRun(), 0);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"lines", "area"}));
     EXPECT_EQ(markSeen, 255);
-    EXPECT_EQ(StandinPromptRefreshMark(), 7);
+    EXPECT_EQ(PromptRefreshMarkByte(), 7);
     nesting = 0;
 }
 

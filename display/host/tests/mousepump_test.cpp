@@ -9,7 +9,9 @@
 #include "core/app/mainloop.h"
 #include "display/host/fmtkeys.h"
 #include "display/host/hoststate.h"
-#include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
+#include "display/windows/sheetwin.h"
 
 namespace {
 
@@ -35,8 +37,8 @@ protected:
         TaskTableReset();
         MouseTrackingGet() = MouseTracking{};
         FmtMouseRoutineSet(nullptr);
-        StandinKeyTypeAheadCount() = 0;
-        StandinKeyProgramQueued() = 0;
+        KeyTypeAheadCount() = 0;
+        KeyProgramQueued() = 0;
         g_calls.clear();
     }
 };
@@ -49,13 +51,13 @@ TEST_F(MousePumpTest, APendingEventGoesToTheModulesRoutineOnce) {
     t.word = 0x20;
     t.x = 30;
     t.y = 40;
-    StandinKeyTypeAheadCount() = 3;
-    StandinKeyProgramQueued() = 1;
+    KeyTypeAheadCount() = 3;
+    KeyProgramQueued() = 1;
     EXPECT_EQ(MouseEventPump(), 0);
     EXPECT_EQ(g_calls, (std::vector<Call>{{0x0001, 0x20, 4, 30, 40}}));
     EXPECT_EQ(t.pendingEvent, kInputEventNone);
-    EXPECT_EQ(StandinKeyTypeAheadCount(), 0);
-    EXPECT_EQ(StandinKeyProgramQueued(), 0);
+    EXPECT_EQ(KeyTypeAheadCount(), 0);
+    EXPECT_EQ(KeyProgramQueued(), 0);
     MouseEventPump();
     EXPECT_EQ(g_calls.size(), 1u) << "no second call without a new event";
 }

@@ -7,7 +7,9 @@
 #include "display/host/hoststate.h"
 #include "display/host/mousepump.h"
 #include "display/host/panequeries.h"
-#include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
+#include "display/windows/sheetwin.h"
 #include "display/views.h"
 #include "model/cells/entry.h"
 #include "testsupport/sheet_fixture.h"
@@ -60,8 +62,8 @@ TEST_F(HostSessionTest, ThePointersPlaceIsAnsweredInCharacterCells) {
     ASSERT_GE(column, 0);
     ASSERT_EQ(PointerRowLines(0, &lines), 1);
     ASSERT_EQ(PointerColumnChars(0, &chars), 1);
-    EXPECT_EQ(lines, (l.rowY[static_cast<size_t>(row)] - l.cells.top) / StandinCharCellHeight() - 1);
-    EXPECT_EQ(chars, (l.colX[static_cast<size_t>(column)] - l.cells.left) / StandinCharCellWidth() - 4);
+    EXPECT_EQ(lines, (l.rowY[static_cast<size_t>(row)] - l.cells.top) / WindowCurrent()->children->charHeight - 1);
+    EXPECT_EQ(chars, (l.colX[static_cast<size_t>(column)] - l.cells.left) / WindowCurrent()->children->charWidth - 4);
     EXPECT_GT(lines, 1);
     EXPECT_GT(chars, 1);
 

@@ -101,6 +101,8 @@ def cases():
     c["page_layout_padded"] = page_layout(850, 1100, 9, margins, 0, 0, b"\0" * 8, b"Head", b"Foot",
                                           pad=b"\x02\x08\x00junk") + font(2, 0, 3, 48, 40) + END
     c["page_layout_short"] = rec(10, b"\0" * 20) + END
+    # A font library: a serif font 1 of 12 points and font 3 a face of its own.
+    c["font_library"] = font(1, 0, 3, 48, 40) + rec(25, struct.pack("<H", 3) + b"Garamond\0") + END
     c["face_name"] = font(0, 0, 1, 40, 40) + rec(25, struct.pack("<H", 3) + b"Garamond\0") + END
     c["face_name_cut"] = font(0, 0, 1, 40, 40) + rec(25, struct.pack("<H", 3) + b"Gara") + \
         font(2, 0, 3, 48, 40) + END
@@ -112,6 +114,8 @@ def cases():
         rec(26, struct.pack("<BH", 0x41, 60) + b"\x02\x00") + font(2, 0, 3, 48, 40) + END
     c["page_odd_bytes"] = page_layout(850, 1100, 9, margins, 0, 0, b"\0" * 8, b"", b"") + \
         rec(27, b"\x05") + rec(27, b"\x01\x02") + rec(26, struct.pack("<BH", 0, 90)) + END
+    c["print_range_rows_past"] = font(0, 0, 1, 40, 40) + rec(6, rng(1, 0, 2, 4, 0, 9000)) + END
+    c["print_range_reversed"] = font(0, 0, 1, 40, 40) + rec(6, rng(4, 0, 9, 1, 0, 2)) + END
     c["print_range_7"] = font(0, 0, 1, 40, 40) + rec(6, rng(1, 0, 2, 4, 0, 9)[:7]) + END
     c["page_breaks_63"] = font(0, 0, 1, 40, 40) + rec(8, bytes(63)) + END
     c["font_sizes"] = font(0, 0, 1, 40, 40) + rec(28, struct.pack("<HHH", 3, 72, 96)) + END

@@ -17,6 +17,9 @@
 #include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
 #include "display/records/standins.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
+#include "display/windows/sheetwin.h"
 #include "display/views/windowview.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
@@ -179,10 +182,25 @@ TEST_F(ClassicReadTest, ThePrintRangeRepaginatesOnlyWhenTheEndRecordCloses) {
     ASSERT_NE(layer_->printRanges[0], nullptr);
     EXPECT_EQ(layer_->printRanges[0]->start, AddrMake(1, 2, 0));
     EXPECT_EQ(layer_->printRanges[1], nullptr);
-    EXPECT_EQ(StandinLayerBusyFlags() & 0x40, 0) << "the reading bit is cleared on return";
+    EXPECT_EQ(FmtLink().busy & 0x40, 0) << "the reading bit is cleared on return";
 
     EXPECT_EQ(Read("print_range_no_end", kClassicPage), 0);
     EXPECT_EQ(g_repaginations, 1);
+}
+
+TEST_F(ClassicReadTest, APrintRangePastTheLastRowIsNoneAndReversedCornersArePutInOrder) {
+    EXPECT_EQ(Read("print_range_rows_past", kClassicPage), 0);
+    EXPECT_TRUE(RangeRectIsNone(FmtPageRangeGet(layer_->page, FmtPage::kPrintRange)));
+    if (layer_->printRanges[0] != nullptr) {
+        EXPECT_LE(AddrRow(layer_->printRanges[0]->end), kMaxRow);
+    }
+
+    EXPECT_EQ(Read("print_range_reversed", kClassicPage), 0);
+    RangeRect r = FmtPageRangeGet(layer_->page, FmtPage::kPrintRange);
+    EXPECT_EQ(r.startColumn, 1);
+    EXPECT_EQ(r.startRow, 2);
+    EXPECT_EQ(r.endColumn, 4);
+    EXPECT_EQ(r.endRow, 9);
 }
 
 TEST_F(ClassicReadTest, ACompanionFileSetsTheViewZoomAndALibraryDoesNot) {
@@ -474,7 +492,7 @@ TEST_F(ClassicReadTest, DamagedStreamsEndWithAClearAnswer) {
         EXPECT_TRUE(r == 0 || r == 1);
         for (int n = 0; n < 8; ++n) EXPECT_EQ(Font(n)->face[31], 0);
         EXPECT_EQ(layer_->header[kFmtTextBytes - 1], 0);
-        EXPECT_EQ(StandinLayerBusyFlags() & 0x40, 0);
+        EXPECT_EQ(FmtLink().busy & 0x40, 0);
     }
     // A stream cut inside a selected record's body is malformed.
     size_t cut = 3 + 8 + 3 + 2;   // inside the face name record's text
