@@ -10,16 +10,12 @@
 namespace {
 
 uint8_t g_busy = 0;
-uint8_t g_option1 = 0;
-uint8_t g_option2 = 0;
 // One print range record per layer, owned here until the layer link keeps
 // its own.
 
 }  // namespace
 
 uint8_t& StandinLayerBusyFlags() { return g_busy; }
-uint8_t& StandinDisplayOption1() { return g_option1; }
-uint8_t& StandinDisplayOption2() { return g_option2; }
 
 int& StandinCharCellWidth() {
     static int width = 8;

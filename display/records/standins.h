@@ -14,9 +14,6 @@ struct FmtLayerRecord;
 // The layer busy flags: bit 0 around file operations, bit 6 while layer
 // data are being read.
 uint8_t& StandinLayerBusyFlags();
-// The first and second display option bytes that the renderer reads.
-uint8_t& StandinDisplayOption1();
-uint8_t& StandinDisplayOption2();
 // The display's character cell in pixels (8 by 8 until the device metrics
 // set it).
 int& StandinCharCellWidth();

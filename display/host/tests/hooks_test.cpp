@@ -14,6 +14,7 @@
 #include "display/records/standins.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
+#include "display/props/setter.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         DisplayReset();
         PanelTextHookRemove();
         PanelTextInterfaceSet(nullptr);
-        StandinDisplayOption1() = 0;
+        FmtDisplayOptionByte(1) = 0;
         StandinPromptRefreshMark() = 0;
         StandinLayerBusyFlags() = 0;
         g_calls.clear();
@@ -145,9 +146,9 @@ TEST_F(HostHooksTest, ThePanelTextHookPassesCallsOnAndGoesOnceAndBack) {
     PanelTextInterfaceSet(&table);
     PanelTextTableNotify(&other);   // not the panel's table
     EXPECT_EQ(table.routines[1], Second);
-    EXPECT_EQ(StandinDisplayOption1() & 0x04, 0);
+    EXPECT_EQ(FmtDisplayOptionByte(1) & 0x04, 0);
     PanelTextTableNotify(&table);
-    EXPECT_EQ(StandinDisplayOption1() & 0x04, 0x04);
+    EXPECT_EQ(FmtDisplayOptionByte(1) & 0x04, 0x04);
     EXPECT_EQ(table.routines[1], PanelTextHookEntry);
     // A second announcement keeps the routine it replaced the first time.
     PanelTextTableNotify(&table);

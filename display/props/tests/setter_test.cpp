@@ -20,6 +20,7 @@
 #include "display/select/selection.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
+#include "platform/kernel/profile.h"
 #include "testsupport/sheet_fixture.h"
 
 namespace {
@@ -54,12 +55,6 @@ void PlayBack() {
     for (auto it = Journal().rbegin(); it != Journal().rend(); ++it) std::memcpy(it->at, it->old.data(), it->old.size());
     Journal().clear();
 }
-int Printers(char* buffer, int size) {
-    static const char kList[] = "Generic / Text Only\0PDF Printer\0";
-    if (size < static_cast<int>(sizeof kList)) return 0;
-    std::memcpy(buffer, kList, sizeof kList);
-    return static_cast<int>(sizeof kList);
-}
 
 class Setter : public testsupport::SheetWindowTest {
 protected:
@@ -70,7 +65,6 @@ protected:
         s.copyUndo = CopyUndo;
         s.undoSaveBytes = SaveBytes;
         s.strCopyIfDiffers = StrCopy;
-        s.printerList = Printers;
         FmtModuleServicesSet(s);
         Journal().clear();
         FmtPropertiesReset();
@@ -308,12 +302,29 @@ TEST_F(Setter, TheDefaultStylesDescriptionIsFoundWhateverItsCase) {
     EXPECT_EQ(list[15], "16-" + std::string(FmtLayerCurrent()->styleDescriptions[15])) << "a new file's own description";
 }
 
-TEST_F(Setter, APrinterIsFoundByNameWhateverItsCase) {
+// The printers are the module's: WIN.INI [devices] lists them and the
+// default one is [windows] device=.
+TEST_F(Setter, APrinterIsFoundByNameWhateverItsCaseAndAnswersItsSettings) {
+    ASSERT_TRUE(WriteProfileString("devices", "Generic / Text Only", "TTY,FILE:"));
+    ASSERT_EQ(PrinterSelect(""), 1);
+    EXPECT_EQ(Text(164), "PDF Printer") << "the default printer";
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(164), "generic / TEXT only"), kErrOk);
     EXPECT_EQ(Text(164), "Generic / Text Only");
+    EXPECT_EQ(Text(159), "Generic / Text Only");
+    EXPECT_EQ(Text(902), "TTY,FILE:");
     ASSERT_EQ(FmtPropertySet(FmtLayerRequest(164), "pdf printer"), kErrOk);
     EXPECT_EQ(Text(164), "PDF Printer");
     EXPECT_EQ(FmtPropertySet(FmtLayerRequest(164), "Fax"), kErrPrinterNotFound);
     EXPECT_EQ(Text(164), "PDF Printer");
+    // The module keeps no paper or bin lists: their names are empty, and
+    // naming one changes nothing.
+    EXPECT_EQ(Text(162), "");
+    EXPECT_EQ(Text(163), "");
+    const FmtPageLayout before = Layer().page;
+    EXPECT_EQ(FmtPropertySet(FmtLayerRequest(162), "A4"), kErrOk);
+    EXPECT_EQ(std::memcmp(Layer().page.bytes, before.bytes, sizeof before.bytes), 0);
+    WriteProfileString("devices", "Generic / Text Only", nullptr);
+    PrinterSelect("");
 }
 
 TEST_F(Setter, MarginTextsAreCheckedAgainstTheirLimits) {
