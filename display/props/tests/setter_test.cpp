@@ -11,6 +11,7 @@
 
 #include "display/layer/fmtmodule.h"
 #include "display/nav/moves.h"
+#include "display/objects/objects.h"
 #include "display/panes/layouts.h"
 #include "display/state/state.h"
 #include "display/props/namedstyles.h"
@@ -20,6 +21,7 @@
 #include "display/select/selection.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
+#include "model/cells/store.h"
 #include "platform/kernel/profile.h"
 #include "testsupport/sheet_fixture.h"
 
@@ -165,6 +167,56 @@ TEST_F(Setter, FitToPageWithoutAChartClearsTheBitsAndTheScale) {
         ASSERT_EQ(FmtPropertySet(FmtLayerRequest(900), &k.set), kErrOk);
         EXPECT_EQ(Word(900), k.read) << int(k.set);
     }
+}
+
+// With drawn objects selected on the active sheet the fit codes go to the
+// option byte the drawing layer reads, and the page layout stays as it was.
+TEST_F(Setter, FitToPageWithObjectsSelectedSetsTheObjectBits) {
+    FmtSheetSelect(DisplayPaneSheet());
+    SheetLayerRecord* sheet = SheetLayerGet(DisplayPaneSheet());
+    ASSERT_NE(sheet, nullptr);
+    const bool hadList = sheet->objects != nullptr;
+    if (!hadList) sheet->objects = SheetObjectHeaderNew(DisplayPaneSheet());
+    ASSERT_EQ(sheet->objects->first, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        DrawObject* o = DrawObjectNew(106);
+        ASSERT_NE(o, nullptr);
+        o->kind = kDrawKindShape;
+        DrawObjectLink(o, 3, 0);
+        ASSERT_EQ(DrawObjectInsert(o, 1), kErrOk);
+    }
+    ASSERT_EQ(SheetSelectedObjectKind(DisplayPaneSheet()), 2);
+    EXPECT_EQ(Word(900), 2);
+    EXPECT_EQ(Word(908), 5);
+    const uint8_t flags = Layer().page.bytes[FmtPage::kFlags];
+    const struct {
+        uint8_t set;
+        uint8_t bits;
+    } cases[] = {{1, 0x40}, {4, 0x40}, {2, 0x20}, {3, 0x20}, {5, 0x20}, {0, 0x00}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(FmtPropertySet(FmtLayerRequest(900), &c.set), kErrOk);
+        EXPECT_EQ(Layer().page.bytes[FmtPage::kOptions] & 0x60, c.bits) << int(c.set);
+        EXPECT_EQ(Layer().page.bytes[FmtPage::kFlags], flags) << int(c.set);
+    }
+    DrawObjectFree(sheet->objects->first);
+    sheet->objects->first = nullptr;
+    if (!hadList) {
+        SheetObjectHeaderFree(sheet->objects);
+        sheet->objects = nullptr;
+    }
+}
+
+// The mark step puts the format-layer sheet into the model's changed-sheet
+// set; a code without it leaves the set alone.
+TEST_F(Setter, CodesWithTheMarkStepMarkTheSheetChanged) {
+    const int sheet = FmtCurrentSheet();
+    ASSERT_GE(sheet, 0);
+    SheetChangedBitsClear();
+    ASSERT_EQ(SetItself(609, 3), kErrOk);
+    EXPECT_FALSE(SheetChangedBitTest(sheet)) << "609 has no steps";
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(129), "Topp"), kErrOk);
+    EXPECT_EQ(FmtPropertyLastSteps(), kFmtStepMark | kFmtStepRepaginate);
+    EXPECT_TRUE(SheetChangedBitTest(sheet));
 }
 
 TEST_F(Setter, ViewCodesAndTheirRefusals) {
