@@ -14,6 +14,8 @@
 
 #include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
+#include "display/classic/glue.h"
+#include "display/host/redisplay.h"
 #include "display/layer/celldesc.h"
 #include "display/layer/fmtmodule.h"
 #include "display/objects/objects.h"
@@ -489,7 +491,9 @@ ErrCode FmtPropertySet(uint32_t request, const void* value) {
     if (e != kErrOk) return e;
     g.lastSteps = steps;
     if ((steps & kFmtStepRedraw) != 0) {
+        PromptRefreshMark();
         WindowsRepaint(2, 1);
+        DisplayRedrawLater();
         TaskRequestUnlessMacro(0);
     }
     if ((steps & kFmtStepMark) != 0) FmtSheetChangedMark();

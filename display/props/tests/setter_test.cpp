@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "display/classic/glue.h"
+#include "display/layer/celldesc.h"
 #include "display/layer/fmtmodule.h"
 #include "display/nav/moves.h"
 #include "display/objects/objects.h"
@@ -321,11 +323,16 @@ TEST_F(Setter, RowHeightsOfTheSelectionAreCommonOrMixed) {
 }
 
 TEST_F(Setter, TheDefaultFontsFaceAndSize) {
+    PromptRefreshMarkByte() = 0;
+    DisplayStateLive().viewFlags &= ~kVfRedrawWhole;
     ASSERT_EQ(SetWord(626, 14), kErrOk);
     EXPECT_EQ(Word(626), 14);
     EXPECT_EQ(FmtPropertyLastSteps(), kFmtStepRedraw);
+    EXPECT_EQ(PromptRefreshMarkByte(), 255) << "the redraw step marks the prompt area";
+    EXPECT_NE(DisplayStateLive().viewFlags & kVfRedrawWhole, 0) << "and the whole display";
     ASSERT_EQ(FmtPropertySet(FmtLayerRequest(161), "Courier New"), kErrOk);
     EXPECT_EQ(Text(161), "Courier New");
+    EXPECT_EQ(std::string(LayerFontName(0)), "Courier New 14") << "the standard font name follows";
     EXPECT_EQ(SetWord(626, 0), kErrFontNotSet);
     EXPECT_EQ(FmtPropertySet(FmtLayerRequest(161), std::string(32, 'f').c_str()), kErrFontNotSet);
     EXPECT_EQ(Word(626), 14);
