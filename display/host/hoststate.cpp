@@ -6,11 +6,11 @@
 #include "display/host/calls.h"
 #include "display/layer/fmtmodule.h"
 #include "display/paint/geometry.h"
-#include "display/records/standins.h"
 #include "display/classic/glue.h"
 #include "display/layer/layerlink.h"
 #include "display/services/paneview.h"
 #include "display/select/selection.h"
+#include "display/props/setter.h"
 #include "platform/user/user.h"
 
 #include <cstring>
@@ -89,7 +89,7 @@ int PendingPromptRun() {
 }
 
 int PendingRoutineRun() {
-    int bit = (StandinDisplayOption1() >> 1) & 1;
+    int bit = (FmtDisplayOptionByte(1) >> 1) & 1;
     if (!(bit == 0 && g_state.promptAreaRoutine == IdleDisplayUpdate) && g_state.promptAreaRoutine != nullptr) {
         g_state.promptAreaRoutine();
     }

@@ -1,6 +1,6 @@
 #include "display/host/panelhook.h"
 
-#include "display/records/standins.h"
+#include "display/props/setter.h"
 
 namespace {
 
@@ -34,6 +34,6 @@ uint32_t PanelTextHookEntry(uint32_t a, uint32_t b, uint8_t c) {
 
 void PanelTextTableNotify(const void* table) {
     if (table == nullptr || table != g_interface) return;
-    StandinDisplayOption1() |= 0x04;
+    FmtDisplayOptionByte(1) |= 0x04;
     PanelTextHookInstall();
 }

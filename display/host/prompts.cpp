@@ -12,7 +12,7 @@
 #include "core/memory/pool.h"
 #include "display/host/hoststate.h"
 #include "display/layer/fmtmodule.h"
-#include "display/records/standins.h"
+#include "display/props/setter.h"
 #include "model/attrs/attrs.h"
 
 namespace {
@@ -152,7 +152,7 @@ char* FmtPromptText(int useDefault, uint16_t maxLength, const char* prompt, char
 uint16_t FmtPromptKey() {
     uint8_t block[kFmtRequestBytes];
     RequestHead(block, kFmtRequestKey, 0);
-    AbiPutU16(block + FmtRequest::kKeyFlags, (StandinDisplayOption1() & 0x10) ? 111 : 103);
+    AbiPutU16(block + FmtRequest::kKeyFlags, (FmtDisplayOptionByte(1) & 0x10) ? 111 : 103);
     AnswerHold hold{FmtHostRequest(block)};
     FmtHostState& s = FmtHost();
     s.keyCancelled = 0;

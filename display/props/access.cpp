@@ -6,6 +6,7 @@
 #include "calc/engine/valstack.h"
 #include "core/text/tmbcs.h"
 #include "display/layer/fmtmodule.h"
+#include "display/objects/objects.h"
 #include "display/props/access.h"
 #include "display/props/setter.h"
 #include "display/views/windowview.h"
@@ -17,8 +18,7 @@
 #include "display/views.h"
 #include "platform/win.h"
 
-int PropsStandInDrawSelPropertyGet(int, int, void*) { return 1; }
-int PropsStandInSelectedObjectKind(int) { return 0; }
+int DrawSelPropertyGet(int, int, void*) { return 1; }
 
 namespace {
 
@@ -47,7 +47,7 @@ ErrCode FmtObjectCodeAnswer(uint16_t code, FmtOut& out) {
     for (const Map& m : kMap) {
         if (m.code != code) continue;
         uint16_t answer = 0;
-        if (PropsStandInDrawSelPropertyGet(m.group, m.item, &answer) != 0) {
+        if (DrawSelPropertyGet(m.group, m.item, &answer) != 0) {
             if (code == 65) return out.Text("");
             return out.Word(static_cast<uint16_t>(m.refused));
         }
@@ -109,7 +109,16 @@ ErrCode FmtLayerCodeAnswer(uint32_t request, FmtOut& out, uint16_t target) {
             const FmtFontDesc* f = SlotFont(0);
             return out.Text(f != nullptr ? FmtFaceOf(f).c_str() : "");
         }
+        case 159: case 902: case 162: case 163: return FmtPrinterSettingText(code, out);
         case 164: return FmtPrinterCurrentName(out);
+        case 333: {
+            // A quality level the printer names is pushed as its text; a
+            // printer that says nothing about quality answers 0.
+            char text[64] = {};
+            if (PrinterSettingGet(333, text, sizeof text) > 0) ValPushString(text);
+            else ValPushZero();
+            return kErrOk;
+        }
         case 321: case 322: case 323: case 324: {
             char text[32];
             FmtMarginText(FmtPageWord(page, FmtMarginOffset(code - 320)), text, sizeof text);
@@ -177,8 +186,8 @@ ErrCode FmtLayerCodeAnswer(uint32_t request, FmtOut& out, uint16_t target) {
         case 897: case 898: case 899: return out.Word(FmtDisplayOption(code - 896));
         case 1060: return out.Word(FmtDisplayOption(2) == 0x81 ? 1 : 0);
         case 900: case 908: {
-            int kind = PropsStandInSelectedObjectKind(FmtCurrentSheet());
-            if (kind == 2) return out.Word(code == 900 ? 2 : 5);
+            int kind = SheetSelectedObjectKind(DisplayPaneSheet());
+            if (kind == 1 || kind == 2) return out.Word(code == 900 ? 2 : 5);
             uint8_t flags = Flags(layer);
             uint16_t v = 0;
             if (flags < 32) v = FmtPageWord(page, FmtPage::kScale) != 100 ? 4 : 0;

@@ -54,7 +54,6 @@ ErrCode FmtObjectCodeAnswer(uint16_t code, FmtOut& out);
 ErrCode FmtLayerCodeAnswer(uint32_t request, FmtOut& out, uint16_t target);
 
 // The drawing layer's answer for the selected drawn objects; nonzero means
-// mixed or not applicable. No drawn object answers yet.
-int PropsStandInDrawSelPropertyGet(int group, int item, void* out);
-// The kind of the drawn object selected on a sheet (0 none).
-int PropsStandInSelectedObjectKind(int sheet);
+// mixed or not applicable. Charts and the drawing layer are not part of the
+// program, so this least form answers "not applicable" for every item.
+int DrawSelPropertyGet(int group, int item, void* out);

@@ -5,8 +5,8 @@
 
 #include "core/app/errors.h"
 #include "core/files/openfiles.h"
-#include "core/memory/pool.h"
 #include "dialogs/runtime/runtime.h"
+#include "display/host/prompts.h"
 #include "display/layer/fmtmodule.h"
 #include "display/props/props.h"
 #include "display/props/setter.h"
@@ -63,91 +63,15 @@ ErrCode NamedStyleDefine(const char* name, const char* description, int n, const
     return kErrOk;
 }
 
-// ---- the prompts of the classic command ----
-// Until the host side's prompt routines are joined here, the command builds
-// their request blocks itself: code, answer, four spare bytes, the prompt's
-// far address, 1 and 0, the prompt width, then the request's own fields.
 namespace {
 
-constexpr uint16_t kRequestText = 5;
-constexpr uint16_t kRequestRange = 6;
-constexpr uint16_t kPromptWidth = 80;
-constexpr int kBlockBytes = 40;
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, static_cast<uint16_t>(v));
-    Put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16; }
-
-// A copy of a text in a pooled block, so that it has a far address.
-struct FarText {
-    explicit FarText(const char* text) {
-        size_t n = std::strlen(text);
-        block = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(n + 1)));
-        if (block != nullptr) std::memcpy(block, text, n + 1);
-    }
-    ~FarText() {
-        if (block != nullptr) MemFreeBlock(block);
-    }
-    uint32_t Far() const { return block != nullptr ? MemFarOf(block) : 0; }
-    char* block = nullptr;
-};
-
-void Header(uint8_t* b, uint16_t code, const FarText& prompt) {
-    std::memset(b, 0, kBlockBytes);
-    Put16(b, code);
-    Put32(b + 10, prompt.Far());
-    b[14] = 1;
-    b[15] = 0;
-    Put16(b + 16, kPromptWidth);
-}
-
-// The answered text (at most max characters) into out; false when cancelled.
-bool PromptText(int promptId, int max, char* out, size_t size) {
-    FarText prompt(FmtText(promptId));
-    FarText preset(out);
-    uint8_t b[kBlockBytes];
-    Header(b, kRequestText, prompt);
-    Put16(b + 18, static_cast<uint16_t>(max));
-    Put32(b + 20, preset.Far());   // the default the completion offers
-    b[24] = 0;
-    b[25] = 5;
-    const uint8_t* answer = FmtHostRequest(b);
-    if (answer == nullptr || Get16(answer) != 0) return false;
-    const char* text = static_cast<const char*>(MemNearOf(Get32(answer + 8)));
-    if (text == nullptr) text = "";
-    size_t n = strnlen(text, static_cast<size_t>(max) + 1);
-    // A reply longer than the field is cut to it.
-    if (n > static_cast<size_t>(max)) n = static_cast<size_t>(max);
-    if (n >= size) n = size - 1;
-    std::memcpy(out, text, n);
-    out[n] = 0;
-    return true;
-}
-
-bool PromptCell(RangeRecord* cell) {
-    FarText prompt(FmtText(kFmtTextStyleCellPrompt));
-    uint8_t b[kBlockBytes];
-    Header(b, kRequestRange, prompt);
-    CellAddr at = CellPointerGet();
-    Put16(b + 18, AddrRow(at));
-    b[20] = AddrSheet(at);
-    b[21] = AddrColumn(at);
-    Put16(b + 22, AddrRow(at));
-    b[24] = AddrSheet(at);
-    b[25] = AddrColumn(at);
-    b[26] = 0;
-    const uint8_t* answer = FmtHostRequest(b);
-    if (answer == nullptr || Get16(answer) != 0) return false;
-    const uint8_t* c = answer + 12;
-    *cell = RangeMake(AddrMake(c[3], Get16(c), c[2]), AddrMake(c[7], Get16(c + 4), c[6]));
-    return true;
+// A reply a command sequence gives for an answer that cannot be typed: the
+// pair 27, 1 stands for the "unnamed" text and 27, 2 for "no description".
+void ReplaceSequenceReply(char* reply, size_t bytes) {
+    int id = 0;
+    if (reply[0] == 27 && reply[1] == 1 && reply[2] == 0) id = kFmtTextStyleUnnamedReply;
+    else if (reply[0] == 27 && reply[1] == 2 && reply[2] == 0) id = kFmtTextNoDescription;
+    if (id != 0) std::snprintf(reply, bytes, "%s", FmtText(id));
 }
 
 }  // namespace
@@ -155,8 +79,9 @@ bool PromptCell(RangeRecord* cell) {
 int NamedStyleDefineCommand(int n) {
     FmtLayerRecord* layer = FmtLayerCurrent();
     if (layer == nullptr || n < 1 || n > kFmtStyleCount) return kErrFontNotSet;
-    RangeRecord cell;
-    if (!PromptCell(&cell)) return -2;
+    CellAddr at = CellPointerGet();
+    RangeRecord cell = RangeMake(at, at);
+    if (FmtRequestSelection(1, 0, FmtText(kFmtTextStyleCellPrompt), &cell) != 0) return -2;
     if (CellCheckProtected(cell.start) != kErrOk && FileProtectionOn(FileOfSheet(AddrSheet(cell.start)))) {
         ReportRefused();
         return 0;
@@ -165,12 +90,16 @@ int NamedStyleDefineCommand(int n) {
     char description[kFmtStyleDescriptionLength + 1] = {};
     for (;;) {
         std::snprintf(name, sizeof name, "%s", FmtStyleBareName(layer, n));
-        if (!PromptText(kFmtTextStyleNamePrompt, kFmtStyleNameLength, name, sizeof name)) return 0;
+        if (FmtPromptText(1, kFmtStyleNameLength, FmtText(kFmtTextStyleNamePrompt), name) == nullptr) return 0;
+        ReplaceSequenceReply(name, sizeof name);
         const char* current = layer->styleDescriptions[n - 1];
         std::snprintf(description, sizeof description, "%s",
                       std::strcmp(current, FmtText(kFmtTextNoDescription)) == 0 ? "" : current);
-        if (PromptText(kFmtTextStyleDescriptionPrompt, kFmtStyleDescriptionLength, description, sizeof description))
+        if (FmtPromptText(1, kFmtStyleDescriptionLength, FmtText(kFmtTextStyleDescriptionPrompt), description) !=
+            nullptr) {
+            ReplaceSequenceReply(description, sizeof description);
             break;
+        }
     }
     return NamedStyleDefine(name, description, n, cell, false);
 }

@@ -14,7 +14,11 @@
 
 #include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
+#include "display/classic/glue.h"
+#include "display/host/redisplay.h"
+#include "display/layer/celldesc.h"
 #include "display/layer/fmtmodule.h"
+#include "display/objects/objects.h"
 #include "display/panes/layouts.h"
 #include "display/props/access.h"
 #include "display/props/props.h"
@@ -27,6 +31,7 @@
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
+#include "model/cells/store.h"
 #include "model/names/sheetnames.h"
 #include "platform/win.h"
 
@@ -38,12 +43,13 @@ struct Options {
     char companion[4] = "FM?";
     bool libraryOwn[2] = {false, false};
     char library[2][64] = {};
-    int printer = -1;                     // the entry chosen by name, -1 the first
     uint8_t lastSteps = 0;
 };
 Options g;
 
 constexpr size_t kPrinterListBytes = 3072;
+// The printer setting that names the current printer.
+constexpr int kPrinterSettingName = 159;
 
 // The character cell of the active window's sheet area.
 int CharCell(bool height) {
@@ -112,6 +118,20 @@ ErrCode FitBits(FmtLayerRecord* layer, uint8_t bits, bool scale100) {
 
 }  // namespace
 
+void FmtSheetChangedMark() {
+    int sheet = FmtCurrentSheet();
+    if (sheet >= 0) SheetChangedBitSet(sheet);
+}
+
+void RepaginateFinish() {
+    FmtRepaginateAll();
+    WindowView* view = WindowViewCurrent();
+    if (view != nullptr && (view->viewBits & kViewPageBreaks) != 0) {
+        WindowsRepaint(2, 1);
+        TaskRequestUnlessMacro(0);
+    }
+}
+
 int FmtSplitAvailable(bool above) {
     HWND child = MdiActiveChild();
     if (child == 0) return 0;
@@ -151,15 +171,12 @@ ErrCode PrinterByName(const char* name) {
     if (used == 0) return kErrMemFull;
     if (used < 0) return kErrPrinterNotFound;
     if (used > static_cast<int>(list.size())) used = static_cast<int>(list.size());
-    int index = 0;
-    for (int at = 0; at < used && list[at] != 0; ++index) {
+    for (int at = 0; at < used && list[at] != 0;) {
         const char* entry = list.data() + at;
         size_t n = strnlen(entry, static_cast<size_t>(used - at));
         if (n == static_cast<size_t>(used - at)) break;   // an entry the buffer cut
-        if (TmbcsCompareNoCase(entry, name != nullptr ? name : "") == 0) {
-            g.printer = index;
-            return kErrOk;
-        }
+        if (TmbcsCompareNoCase(entry, name != nullptr ? name : "") == 0)
+            return PrinterSelect(entry) != 0 ? kErrOk : kErrPrinterUnusable;
         at += static_cast<int>(n) + 1;
     }
     return kErrPrinterNotFound;
@@ -183,7 +200,10 @@ ErrCode SetDefaultFont(const char* face, int size) {
         std::memcpy(d.face, face, std::strlen(face));
     }
     if (size > 0) d.size = static_cast<int16_t>(size);
-    return FmtFontSet(0, &d) < 0 ? kErrMemFull : kErrOk;
+    if (FmtFontSet(0, &d) < 0) return kErrMemFull;
+    // The standard font name 0 follows the default font.
+    LayerFontNameSet(0, FmtFaceOf(FmtFontEntryOf(layer, 0)).c_str());
+    return kErrOk;
 }
 
 // One code; *steps collects what must run afterwards.
@@ -213,6 +233,15 @@ ErrCode Apply(uint32_t request, const void* value, uint8_t* steps) {
         case 161:
             *steps |= kFmtStepRedraw;
             return SetDefaultFont(text, 0);
+        case 162: case 163: case 333: {
+            // Paper, bin and quality are chosen among the names the printer
+            // offers; the module offers only the current one, so naming it
+            // changes nothing and any other name is not one it has.
+            char current[256] = {};
+            bool same = PrinterSettingGet(code, current, sizeof current) >= 0 && TmbcsCompareNoCase(current, text) == 0;
+            if (same) return kErrOk;
+            return code == 333 ? kErrFontNotSet : kErrOk;
+        }
         case 164: return PrinterByName(text);
         case 321: case 322: case 323: case 324: {
             double v = 0;
@@ -320,7 +349,8 @@ ErrCode Apply(uint32_t request, const void* value, uint8_t* steps) {
         case 900: case 908: {
             uint8_t v = *static_cast<const uint8_t*>(value);
             *steps |= kFmtStepMark | kFmtStepRepaginate;
-            if (PropsStandInSelectedObjectKind(FmtCurrentSheet()) != 0) {
+            int kind = SheetSelectedObjectKind(DisplayPaneSheet());
+            if (kind == 1 || kind == 2) {
                 uint8_t o = static_cast<uint8_t>(OptionByte(layer, 1) & ~0x60);
                 if (v == 1 || v == 4) o |= 0x40;
                 if (v == 2 || v == 3 || v == 5) o |= 0x20;
@@ -460,12 +490,14 @@ ErrCode FmtPropertySet(uint32_t request, const void* value) {
     ErrCode e = Apply(request, value, &steps);
     if (e != kErrOk) return e;
     g.lastSteps = steps;
-    // The sheet-changed mark and the repagination belong to printing, which
-    // reads the steps; the redraw is the display's own.
     if ((steps & kFmtStepRedraw) != 0) {
+        PromptRefreshMark();
         WindowsRepaint(2, 1);
+        DisplayRedrawLater();
         TaskRequestUnlessMacro(0);
     }
+    if ((steps & kFmtStepMark) != 0) FmtSheetChangedMark();
+    if ((steps & kFmtStepRepaginate) != 0) RepaginateFinish();
     return kErrOk;
 }
 
@@ -532,24 +564,22 @@ void RowHeightsCommon(CellAddr end, CellAddr start, FmtRowTrackers* t) {
 }
 
 void FmtMarginText(uint16_t thousandths, char* out, size_t size) {
-    if (g.metric) std::snprintf(out, size, "%.1fmm", thousandths * 0.0254);
-    else std::snprintf(out, size, "%.3gin", thousandths / 1000.0);
+    if (out == nullptr || size == 0) return;
+    char text[16] = {};
+    FmtMeasureText(thousandths, text, g.metric);
+    text[sizeof text - 1] = 0;
+    std::snprintf(out, size, "%s", text);
 }
 
 ErrCode FmtMarginParse(const char* text, long* thousandths) {
     if (text == nullptr) return kErrOlderCannotExpress;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || !std::isfinite(v)) return kErrOlderCannotExpress;
-    while (*end == ' ') ++end;
-    double factor = g.metric ? 1000.0 / 25.4 : 1000.0;
-    if (std::strcmp(end, "in") == 0 || std::strcmp(end, "\"") == 0) factor = 1000.0;
-    else if (std::strcmp(end, "mm") == 0) factor = 1000.0 / 25.4;
-    else if (std::strcmp(end, "cm") == 0) factor = 10000.0 / 25.4;
-    else if (*end != 0) return kErrOlderCannotExpress;
-    double t = std::round(v * factor);
-    if (t < -1e9 || t > 1e9) return kErrOlderCannotExpress;
-    *thousandths = static_cast<long>(t);
+    // The module reads lengths without a sign; a minus in front still makes
+    // a length, one the checks refuse as negative.
+    while (*text == ' ') ++text;
+    const bool negative = *text == '-';
+    int v = FmtMeasureParse(negative ? text + 1 : text, g.metric);
+    if (v < 0) return kErrOlderCannotExpress;
+    *thousandths = negative ? -static_cast<long>(v) : v;
     return kErrOk;
 }
 
@@ -557,6 +587,11 @@ uint32_t FmtMarginOffset(int n) { return FmtPage::kMarginLeft + 2 * static_cast<
 bool FmtMetricMode() { return g.metric; }
 void FmtMetricModeSet(bool on) { g.metric = on; }
 uint8_t FmtDisplayOption(int n) { return n >= 0 && n <= 3 ? g.display[n] : 0; }
+uint8_t& FmtDisplayOptionByte(int n) {
+    static uint8_t spare;
+    spare = 0;
+    return n >= 0 && n <= 3 ? g.display[n] : spare;
+}
 const char* FmtCompanionPattern() { return g.companion; }
 
 const char* FmtLibraryPattern(int n) {
@@ -570,13 +605,15 @@ ErrCode FmtPrinterCurrentName(FmtOut& out) {
     std::vector<char> list(kPrinterListBytes, 0);
     int used = PrinterList(list.data(), static_cast<int>(list.size()));
     if (used <= 0) return kErrMemFull;
-    if (used > static_cast<int>(list.size())) used = static_cast<int>(list.size());
-    list.back() = 0;
-    int want = g.printer < 0 ? 0 : g.printer;
-    int at = 0;
-    for (int i = 0; i < want && at < used; ++i) at += static_cast<int>(std::strlen(list.data() + at)) + 1;
-    if (at >= used) return kErrMemFull;
-    return out.Text(list.data() + at);
+    char name[kPrinterListBytes] = {};
+    if (PrinterSettingGet(kPrinterSettingName, name, sizeof name) < 0) return kErrMemFull;
+    return out.Text(name);
+}
+
+ErrCode FmtPrinterSettingText(uint16_t request, FmtOut& out) {
+    char text[256] = {};
+    if (PrinterSettingGet(request, text, sizeof text) < 0) text[0] = 0;
+    return out.Text(text);
 }
 
 void FmtPropertiesReset() { g = Options{}; }

@@ -37,6 +37,12 @@ constexpr size_t kFmtValueRange = 0xFFFE;
 size_t FmtPropertyValueBytes(uint16_t code);
 // The steps the last FmtPropertySet ran (tests and the repaint glue).
 uint8_t FmtPropertyLastSteps();
+// The mark step: the current format-layer sheet goes into the model's
+// changed-sheet set (nothing without a current sheet).
+void FmtSheetChangedMark();
+// The repaginate step: the module recounts the pages, and a window that
+// shows page breaks is redrawn.
+void RepaginateFinish();
 
 // A margin text checked before it is set (codes 321-324; others 0): 9231
 // unparseable, 9251 negative, 9250 above 32000 thousandths of an inch.
@@ -65,11 +71,17 @@ ErrCode FmtMarginParse(const char* text, long* thousandths);
 uint32_t FmtMarginOffset(int n);   // margin 1-4 in the page layout
 bool FmtMetricMode();
 void FmtMetricModeSet(bool on);
-// The display flag byte (0) and the display option bytes 1-3.
+// The display flag byte (0) and the display option bytes 1-3 (codes
+// 897-899); the byte itself for the routines that keep single bits of it
+// (a number outside 0-3 reaches a spare byte).
 uint8_t FmtDisplayOption(int n);
+uint8_t& FmtDisplayOptionByte(int n);
 const char* FmtCompanionPattern();
 const char* FmtLibraryPattern(int n);   // 0 text 3435, 1 text 3434
 ErrCode FmtPrinterCurrentName(FmtOut& out);
+// The current printer's setting for a request word as text, empty when the
+// printer has none.
+ErrCode FmtPrinterSettingText(uint16_t request, FmtOut& out);
 // The pixels of the active window a split by 627 (one above the other) or
 // 628 (side by side) may reach; 0 without a window.
 int FmtSplitAvailable(bool above);

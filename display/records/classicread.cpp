@@ -8,9 +8,9 @@
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
-#include "display/records/standins.h"
 #include "display/records/textconvert.h"
 #include "display/views/windowview.h"
+#include "display/props/setter.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
@@ -145,7 +145,7 @@ uint32_t AttrWordOfFormat(const ReadState& s, uint16_t f) {
     int colour = (f >> 5) & 7;
     if (colour == 7) {
         w |= 1u << 15;
-        StandinDisplayOption2() = 255;
+        FmtDisplayOptionByte(2) = 255;
     } else {
         w |= static_cast<uint32_t>(kColour[colour]) << 8;
     }

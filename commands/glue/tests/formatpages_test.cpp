@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/files/openfiles.h"
+#include "core/undo/undo.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/logic/logic.h"
@@ -20,6 +21,7 @@
 #include "display/nav/pointer.h"
 #include "display/paint/celltext.h"
 #include "display/props/props.h"
+#include "display/props/setter.h"
 #include "display/select/selection.h"
 #include "display/state/state.h"
 #include "display/views.h"
@@ -27,6 +29,7 @@
 #include "core/app/config.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
+#include "model/attrs/layer.h"
 #include "model/cells/entry.h"
 #include "model/names/rangenames.h"
 #include "model/structure/structure.h"
@@ -480,6 +483,74 @@ TEST_F(FormatPages, ANamedStyleIsMadeFromTheCellAndPutOnARange) {
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Shown("B3"), "7.00") << "the range takes the style";
     EXPECT_EQ(g_commands, (std::vector<uint16_t>{1957, 1731, 1828, 1826, 1828, 1827}));
+}
+
+// The style page's definition goes through the formatting module's own
+// undo: one Ctrl+Z takes back the cell's word and the style's name,
+// description and word together.
+TEST_F(FormatPages, CtrlZTakesANamedStylesDefinitionBackWithTheCell) {
+    testsupport::Enter("A1", "1234.5");
+    Open(585, "SN");
+    Press(VK_HOME);
+    Press(VK_DOWN, 2);
+    Press(VK_RETURN);
+    ASSERT_EQ(Shown("A1"), "1234.50");
+    FmtSheetSelect(0);
+    FmtLayerRecord& layer = *FmtLayerCurrent();
+    const AttrWord cellBefore = CellAttrRawGet(CellAt("A1"));
+    const std::string nameBefore = layer.styleNames[0];
+    const std::string descriptionBefore = layer.styleDescriptions[0];
+    const AttrWord wordBefore = layer.styleWords[0];
+
+    Open(594, "SA");
+    Type("uth");
+    Alt('B');
+    Type("utheving");
+    Alt('D');
+    ASSERT_TRUE(Closed());
+    ASSERT_STREQ(layer.styleNames[0], "1:uth");
+    ASSERT_STREQ(layer.styleDescriptions[0], "utheving");
+    ASSERT_EQ(AttrStyleIndex(CellAttrRawGet(CellAt("A1"))), 1);
+
+    main.KeyDown(VK_CONTROL);
+    main.PressKey('Z');
+    main.KeyUp(VK_CONTROL);
+    Continue();
+    EXPECT_EQ(CellAttrRawGet(CellAt("A1")), cellBefore);
+    EXPECT_EQ(layer.styleNames[0], nameBefore);
+    EXPECT_EQ(layer.styleDescriptions[0], descriptionBefore);
+    EXPECT_EQ(layer.styleWords[0], wordBefore);
+    EXPECT_EQ(Shown("A1"), "1234.50") << "the cell's own format is back";
+}
+
+// Page properties set by code as one command (the program has no page
+// set-up page of its own yet) are saved by the formatting module, and one
+// Ctrl+Z puts the header, a margin, the scale and the orientation back.
+TEST_F(FormatPages, CtrlZPutsPagePropertiesSetByCodeBack) {
+    FmtSheetSelect(0);
+    FmtLayerRecord& layer = *FmtLayerCurrent();
+    const std::string headerBefore = layer.header;
+    const FmtPageLayout pageBefore = layer.page;
+    UndoBeginCommand();
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(129), "Side #"), kErrOk);
+    const uint8_t margin[2] = {0xE8, 0x03};   // 1000 thousandths
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(325), margin), kErrOk);
+    const uint8_t scale[2] = {75, 0};
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(613), scale), kErrOk);
+    const uint8_t landscape[2] = {1, 0};
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(901), landscape), kErrOk);
+    ASSERT_STREQ(layer.header, "Side #");
+    ASSERT_EQ(FmtPageWord(layer.page, FmtPage::kMarginLeft), 1000);
+    ASSERT_EQ(FmtPageWord(layer.page, FmtPage::kScale), 75);
+    Continue();
+
+    main.KeyDown(VK_CONTROL);
+    main.PressKey('Z');
+    main.KeyUp(VK_CONTROL);
+    Continue();
+    EXPECT_EQ(layer.header, headerBefore);
+    for (uint32_t at = 0; at < kFmtPageLayoutBytes; ++at)
+        EXPECT_EQ(layer.page.bytes[at], pageBefore.bytes[at]) << "page layout byte " << at;
 }
 
 TEST_F(FormatPages, SheetDefaultsGiveTheFormatAndWidthOfCellsWithoutTheirOwn) {

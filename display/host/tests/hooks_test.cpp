@@ -12,12 +12,12 @@
 #include "display/host/panelhook.h"
 #include "display/host/redisplay.h"
 #include "display/layer/fmtmodule.h"
-#include "display/records/standins.h"
 #include "display/classic/glue.h"
 #include "display/layer/layerlink.h"
 #include "display/windows/sheetwin.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
+#include "display/props/setter.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
         DisplayReset();
         PanelTextHookRemove();
         PanelTextInterfaceSet(nullptr);
-        StandinDisplayOption1() = 0;
+        FmtDisplayOptionByte(1) = 0;
         PromptRefreshMarkByte() = 0;
         FmtLink().busy = 0;
         g_calls.clear();
@@ -149,9 +149,9 @@ TEST_F(HostHooksTest, ThePanelTextHookPassesCallsOnAndGoesOnceAndBack) {
     PanelTextInterfaceSet(&table);
     PanelTextTableNotify(&other);   // not the panel's table
     EXPECT_EQ(table.routines[1], Second);
-    EXPECT_EQ(StandinDisplayOption1() & 0x04, 0);
+    EXPECT_EQ(FmtDisplayOptionByte(1) & 0x04, 0);
     PanelTextTableNotify(&table);
-    EXPECT_EQ(StandinDisplayOption1() & 0x04, 0x04);
+    EXPECT_EQ(FmtDisplayOptionByte(1) & 0x04, 0x04);
     EXPECT_EQ(table.routines[1], PanelTextHookEntry);
     // A second announcement keeps the routine it replaced the first time.
     PanelTextTableNotify(&table);

@@ -12,8 +12,8 @@
 #include "display/host/hoststate.h"
 #include "display/host/panequeries.h"
 #include "display/layer/fmtmodule.h"
-#include "display/records/standins.h"
 #include "display/services/paneview.h"
+#include "display/props/setter.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
@@ -150,10 +150,10 @@ TEST(PendingRoutineTest, TheIdleUpdateRunsOnlyWhenTheOptionAsksForIt) {
     g_areaRuns = 0;
     EXPECT_EQ(PendingRoutineRun(), 0);
     EXPECT_EQ(g_areaRuns, 1) << "another routine runs whatever the option";
-    StandinDisplayOption1() = 0x02;
+    FmtDisplayOptionByte(1) = 0x02;
     EXPECT_EQ(PendingRoutineRun(), 1);
     EXPECT_EQ(g_areaRuns, 2);
-    StandinDisplayOption1() = 0;
+    FmtDisplayOptionByte(1) = 0;
     FmtHostReset();
 }
 

@@ -17,7 +17,7 @@
 #include "core/memory/pool.h"
 #include "display/host/hoststate.h"
 #include "display/layer/fmtmodule.h"
-#include "display/records/standins.h"
+#include "display/props/setter.h"
 #include "model/attrs/attrs.h"
 #include "testsupport/font_fixture.h"
 
@@ -178,12 +178,12 @@ TEST_F(FmtPromptsTest, AKeyPromptAnswersTheKeyAndWhetherItWasCancelled) {
     EXPECT_EQ(Word(FmtRequest::kCode), kFmtRequestKey);
     EXPECT_EQ(Long(FmtRequest::kPrompt), 0u);
     EXPECT_EQ(Word(FmtRequest::kKeyFlags), 103);
-    StandinDisplayOption1() = 0x10;
+    FmtDisplayOptionByte(1) = 0x10;
     g_host.status = kFmtAnswerKeyCancelled;
     FmtPromptKey();
     EXPECT_EQ(FmtHost().keyCancelled, 1);
     EXPECT_EQ(Word(FmtRequest::kKeyFlags), 111);
-    StandinDisplayOption1() = 0;
+    FmtDisplayOptionByte(1) = 0;
 }
 
 TEST_F(FmtPromptsTest, TheRangePromptOffersTheGivenRangeThePointerOrNothing) {

@@ -13,6 +13,7 @@
 #include "display/layer/fmtmodule.h"
 #include "display/props/namedstyles.h"
 #include "display/props/props.h"
+#include "display/props/setter.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/layer.h"
 #include "testsupport/sheet_fixture.h"
@@ -179,6 +180,14 @@ TEST_F(NamedStyles, TheClassicCommandPromptsForCellNameAndDescription) {
     EXPECT_STREQ(layer.styleNames[3], "4:Tabell");
     EXPECT_EQ(std::string(layer.styleDescriptions[3]), std::string(37, 'x'));
     EXPECT_EQ(AttrStyleIndex(CellAttrRawGet(B2())), 4);
+    // A command sequence answers the untypable pairs 27,1 and 27,2 for the
+    // module's "unnamed" name and "no description".
+    g_prompts = Prompts{};
+    g_prompts.replies = {"\x1b\x01", "\x1b\x02"};
+    ASSERT_EQ(NamedStyleDefineCommand(6), 0);
+    EXPECT_STREQ(FmtStyleBareName(&layer, 6), FmtText(kFmtTextStyleUnnamedReply));
+    EXPECT_STREQ(layer.styleDescriptions[5], FmtText(kFmtTextNoDescription));
+    EXPECT_NE(std::string(FmtText(kFmtTextNoDescription)), "");
     // A cancelled cell prompt answers -2 and makes nothing.
     s.hostRequest = [](const uint8_t*) -> const uint8_t* { return nullptr; };
     FmtModuleServicesSet(s);

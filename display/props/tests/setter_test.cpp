@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "display/classic/glue.h"
+#include "display/layer/celldesc.h"
 #include "display/layer/fmtmodule.h"
 #include "display/nav/moves.h"
+#include "display/objects/objects.h"
 #include "display/panes/layouts.h"
 #include "display/state/state.h"
 #include "display/props/namedstyles.h"
@@ -20,6 +23,8 @@
 #include "display/select/selection.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
+#include "model/cells/store.h"
+#include "platform/kernel/profile.h"
 #include "testsupport/sheet_fixture.h"
 
 namespace {
@@ -54,12 +59,6 @@ void PlayBack() {
     for (auto it = Journal().rbegin(); it != Journal().rend(); ++it) std::memcpy(it->at, it->old.data(), it->old.size());
     Journal().clear();
 }
-int Printers(char* buffer, int size) {
-    static const char kList[] = "Generic / Text Only\0PDF Printer\0";
-    if (size < static_cast<int>(sizeof kList)) return 0;
-    std::memcpy(buffer, kList, sizeof kList);
-    return static_cast<int>(sizeof kList);
-}
 
 class Setter : public testsupport::SheetWindowTest {
 protected:
@@ -70,7 +69,6 @@ protected:
         s.copyUndo = CopyUndo;
         s.undoSaveBytes = SaveBytes;
         s.strCopyIfDiffers = StrCopy;
-        s.printerList = Printers;
         FmtModuleServicesSet(s);
         Journal().clear();
         FmtPropertiesReset();
@@ -171,6 +169,56 @@ TEST_F(Setter, FitToPageWithoutAChartClearsTheBitsAndTheScale) {
         ASSERT_EQ(FmtPropertySet(FmtLayerRequest(900), &k.set), kErrOk);
         EXPECT_EQ(Word(900), k.read) << int(k.set);
     }
+}
+
+// With drawn objects selected on the active sheet the fit codes go to the
+// option byte the drawing layer reads, and the page layout stays as it was.
+TEST_F(Setter, FitToPageWithObjectsSelectedSetsTheObjectBits) {
+    FmtSheetSelect(DisplayPaneSheet());
+    SheetLayerRecord* sheet = SheetLayerGet(DisplayPaneSheet());
+    ASSERT_NE(sheet, nullptr);
+    const bool hadList = sheet->objects != nullptr;
+    if (!hadList) sheet->objects = SheetObjectHeaderNew(DisplayPaneSheet());
+    ASSERT_EQ(sheet->objects->first, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        DrawObject* o = DrawObjectNew(106);
+        ASSERT_NE(o, nullptr);
+        o->kind = kDrawKindShape;
+        DrawObjectLink(o, 3, 0);
+        ASSERT_EQ(DrawObjectInsert(o, 1), kErrOk);
+    }
+    ASSERT_EQ(SheetSelectedObjectKind(DisplayPaneSheet()), 2);
+    EXPECT_EQ(Word(900), 2);
+    EXPECT_EQ(Word(908), 5);
+    const uint8_t flags = Layer().page.bytes[FmtPage::kFlags];
+    const struct {
+        uint8_t set;
+        uint8_t bits;
+    } cases[] = {{1, 0x40}, {4, 0x40}, {2, 0x20}, {3, 0x20}, {5, 0x20}, {0, 0x00}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(FmtPropertySet(FmtLayerRequest(900), &c.set), kErrOk);
+        EXPECT_EQ(Layer().page.bytes[FmtPage::kOptions] & 0x60, c.bits) << int(c.set);
+        EXPECT_EQ(Layer().page.bytes[FmtPage::kFlags], flags) << int(c.set);
+    }
+    DrawObjectFree(sheet->objects->first);
+    sheet->objects->first = nullptr;
+    if (!hadList) {
+        SheetObjectHeaderFree(sheet->objects);
+        sheet->objects = nullptr;
+    }
+}
+
+// The mark step puts the format-layer sheet into the model's changed-sheet
+// set; a code without it leaves the set alone.
+TEST_F(Setter, CodesWithTheMarkStepMarkTheSheetChanged) {
+    const int sheet = FmtCurrentSheet();
+    ASSERT_GE(sheet, 0);
+    SheetChangedBitsClear();
+    ASSERT_EQ(SetItself(609, 3), kErrOk);
+    EXPECT_FALSE(SheetChangedBitTest(sheet)) << "609 has no steps";
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(129), "Topp"), kErrOk);
+    EXPECT_EQ(FmtPropertyLastSteps(), kFmtStepMark | kFmtStepRepaginate);
+    EXPECT_TRUE(SheetChangedBitTest(sheet));
 }
 
 TEST_F(Setter, ViewCodesAndTheirRefusals) {
@@ -275,11 +323,16 @@ TEST_F(Setter, RowHeightsOfTheSelectionAreCommonOrMixed) {
 }
 
 TEST_F(Setter, TheDefaultFontsFaceAndSize) {
+    PromptRefreshMarkByte() = 0;
+    DisplayStateLive().viewFlags &= ~kVfRedrawWhole;
     ASSERT_EQ(SetWord(626, 14), kErrOk);
     EXPECT_EQ(Word(626), 14);
     EXPECT_EQ(FmtPropertyLastSteps(), kFmtStepRedraw);
+    EXPECT_EQ(PromptRefreshMarkByte(), 255) << "the redraw step marks the prompt area";
+    EXPECT_NE(DisplayStateLive().viewFlags & kVfRedrawWhole, 0) << "and the whole display";
     ASSERT_EQ(FmtPropertySet(FmtLayerRequest(161), "Courier New"), kErrOk);
     EXPECT_EQ(Text(161), "Courier New");
+    EXPECT_EQ(std::string(LayerFontName(0)), "Courier New 14") << "the standard font name follows";
     EXPECT_EQ(SetWord(626, 0), kErrFontNotSet);
     EXPECT_EQ(FmtPropertySet(FmtLayerRequest(161), std::string(32, 'f').c_str()), kErrFontNotSet);
     EXPECT_EQ(Word(626), 14);
@@ -308,12 +361,29 @@ TEST_F(Setter, TheDefaultStylesDescriptionIsFoundWhateverItsCase) {
     EXPECT_EQ(list[15], "16-" + std::string(FmtLayerCurrent()->styleDescriptions[15])) << "a new file's own description";
 }
 
-TEST_F(Setter, APrinterIsFoundByNameWhateverItsCase) {
+// The printers are the module's: WIN.INI [devices] lists them and the
+// default one is [windows] device=.
+TEST_F(Setter, APrinterIsFoundByNameWhateverItsCaseAndAnswersItsSettings) {
+    ASSERT_TRUE(WriteProfileString("devices", "Generic / Text Only", "TTY,FILE:"));
+    ASSERT_EQ(PrinterSelect(""), 1);
+    EXPECT_EQ(Text(164), "PDF Printer") << "the default printer";
+    ASSERT_EQ(FmtPropertySet(FmtLayerRequest(164), "generic / TEXT only"), kErrOk);
     EXPECT_EQ(Text(164), "Generic / Text Only");
+    EXPECT_EQ(Text(159), "Generic / Text Only");
+    EXPECT_EQ(Text(902), "TTY,FILE:");
     ASSERT_EQ(FmtPropertySet(FmtLayerRequest(164), "pdf printer"), kErrOk);
     EXPECT_EQ(Text(164), "PDF Printer");
     EXPECT_EQ(FmtPropertySet(FmtLayerRequest(164), "Fax"), kErrPrinterNotFound);
     EXPECT_EQ(Text(164), "PDF Printer");
+    // The module keeps no paper or bin lists: their names are empty, and
+    // naming one changes nothing.
+    EXPECT_EQ(Text(162), "");
+    EXPECT_EQ(Text(163), "");
+    const FmtPageLayout before = Layer().page;
+    EXPECT_EQ(FmtPropertySet(FmtLayerRequest(162), "A4"), kErrOk);
+    EXPECT_EQ(std::memcmp(Layer().page.bytes, before.bytes, sizeof before.bytes), 0);
+    WriteProfileString("devices", "Generic / Text Only", nullptr);
+    PrinterSelect("");
 }
 
 TEST_F(Setter, MarginTextsAreCheckedAgainstTheirLimits) {

@@ -16,11 +16,11 @@
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
-#include "display/records/standins.h"
 #include "display/classic/glue.h"
 #include "display/layer/layerlink.h"
 #include "display/windows/sheetwin.h"
 #include "display/views/windowview.h"
+#include "display/props/setter.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
 #include "model/views/collayout.h"
@@ -310,7 +310,7 @@ TEST_F(ClassicReadTest, ARunStillOpenAtARowEntryIsClosedOnTheNewRow) {
 }
 
 TEST_F(ClassicReadTest, ColourCodesAndBordersMapOntoTheDisplayWord) {
-    StandinDisplayOption2() = 0;
+    FmtDisplayOptionByte(2) = 0;
     EXPECT_EQ(Read("cells_colours", kClassicAll), 0);
     const uint32_t want[9] = {0, 4u << 8, 2u << 8, 1u << 8, 3u << 8, 5u << 8, 6u << 8, 1u << 15,
                               (1u << 24) | (1u << 26) | (1u << 28)};
@@ -319,7 +319,7 @@ TEST_F(ClassicReadTest, ColourCodesAndBordersMapOntoTheDisplayWord) {
         EXPECT_EQ(CellStyle(c, 8), StyleOf(want[c])) << c;
         EXPECT_NE(CellStyle(c, 8), StyleOf(0)) << c;
     }
-    EXPECT_EQ(StandinDisplayOption2(), 255) << "colour code 7";
+    EXPECT_EQ(FmtDisplayOptionByte(2), 255) << "colour code 7";
 }
 
 TEST_F(ClassicReadTest, MalformedCellRecordsAnswerOneAndAColumnLeftOfTheRunAppliesNothing) {
