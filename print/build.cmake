@@ -1,2 +1,8 @@
 # The formatting module's own texts, in the program directory.
 calcora_ri(FMTLAYER.RI SOURCES ${PROJECT_SOURCE_DIR}/resources/text/fmtlayer.txt COMPRESS)
+# The library tests write their library files with the record reader's
+# stream writer.
+if(TARGET print_tests)
+  target_compile_definitions(print_tests PRIVATE
+    CLASSIC_STREAMS_SCRIPT="${PROJECT_SOURCE_DIR}/display/records/tests/classic_streams.py")
+endif()

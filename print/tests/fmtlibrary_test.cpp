@@ -24,8 +24,7 @@
 namespace {
 
 // The record reader's stream writer, beside its tests.
-const std::filesystem::path kStreamsScript =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "display/records/tests/classic_streams.py";
+const std::filesystem::path kStreamsScript = CLASSIC_STREAMS_SCRIPT;
 
 class FmtLibraryTest : public wstest::WorkbookTest {
 protected:
