@@ -1,7 +1,8 @@
 // The wiring of the classic panel and the classic formatting menus: the
 // panel window's character grid behind the panel lines, the shell services
-// that show and size the window, and ':' of the ready mode, which runs the
-// display's main classic menu with the panel window shown.
+// that show and size the window, and ':' of the ready mode, which the
+// formatting module's menu key filter takes to run the main classic menu
+// with the panel window shown.
 #include "app/wiring_parts.h"
 
 #include "app/mainwin.h"
@@ -9,6 +10,8 @@
 #include "frame/keys/translate.h"
 #include "display/classic/commands.h"
 #include "display/classic/hooks.h"
+#include "display/host/calls.h"
+#include "display/host/fmtkeys.h"
 #include "frame/modes/table.h"
 #include "frame/panel/classicgrid.h"
 #include "platform/win.h"
@@ -35,15 +38,20 @@ void GridChanged(int first, int count) {
 
 intptr_t Shell(int n, intptr_t a, intptr_t b) { return ShellService(n, a, b); }
 
-// Until the formatting module's key filter takes ':', the key runs the
-// main classic menu here.
-int ClassicKey(KeyEvent) {
+// ':' goes to the formatting module's menu key filter, which runs the main
+// classic menu; the panel window is shown meanwhile.
+int ClassicKey(KeyEvent key) {
     if (!ClassicMenusEnabled()) return 0;
     FrameState* fs = FrameStateGet();
     const bool shown = fs != nullptr && fs->panel != 0 && IsWindowVisible(fs->panel);
     ClassicWindowShow(1);
-    ClassicMainMenuRun();
+    const FmtKeyRecord record{static_cast<uint16_t>(key), 0};
+    const bool taken = FmtKeyFilterMenu(&record, 0) == 1;
+    // Until the host's table names the main menu, the filter's entry runs
+    // nothing: the menu runs here.
+    if (taken && FmtHostCallsGet().classicMainMenuRun == nullptr) ClassicMainMenuRun();
     if (!shown) ClassicWindowShow(0);
+    if (!taken) return 0;
     // Keys typed after the menus ended are the interaction's again.
     if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
     return 1;

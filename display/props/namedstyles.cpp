@@ -7,6 +7,7 @@
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"
 #include "dialogs/runtime/runtime.h"
+#include "display/classic/commands.h"
 #include "display/layer/fmtmodule.h"
 #include "display/props/props.h"
 #include "display/props/setter.h"
@@ -59,6 +60,7 @@ ErrCode NamedStyleDefine(const char* name, const char* description, int n, const
     if (layer->styleWords[n - 1] != attr) {
         if (ErrCode e = FmtCopyUndo(&layer->styleWords[n - 1], &attr, sizeof attr)) return e;
     }
+    NamedStyleMenuTexts(0);
     WindowsRepaint(2, 1);
     return kErrOk;
 }
