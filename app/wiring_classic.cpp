@@ -12,6 +12,7 @@
 #include "display/classic/hooks.h"
 #include "display/host/calls.h"
 #include "display/host/fmtkeys.h"
+#include "frame/modes/engine.h"
 #include "frame/modes/table.h"
 #include "frame/panel/classicgrid.h"
 #include "platform/win.h"
@@ -39,21 +40,26 @@ void GridChanged(int first, int count) {
 intptr_t Shell(int n, intptr_t a, intptr_t b) { return ShellService(n, a, b); }
 
 // ':' goes to the formatting module's menu key filter, which runs the main
-// classic menu; the panel window is shown meanwhile.
-int ClassicKey(KeyEvent key) {
-    if (!ClassicMenusEnabled()) return 0;
+// classic menu; the panel window is shown meanwhile. The menu runs once the
+// interaction has finished with the key, so that the prompts it asks for
+// take their keys as every prompt does.
+void ClassicMenuRunNow() {
     FrameState* fs = FrameStateGet();
     const bool shown = fs != nullptr && fs->panel != 0 && IsWindowVisible(fs->panel);
     ClassicWindowShow(1);
-    const FmtKeyRecord record{static_cast<uint16_t>(key), 0};
+    const FmtKeyRecord record{':', 0};
     const bool taken = FmtKeyFilterMenu(&record, 0) == 1;
     // Until the host's table names the main menu, the filter's entry runs
     // nothing: the menu runs here.
     if (taken && FmtHostCallsGet().classicMainMenuRun == nullptr) ClassicMainMenuRun();
     if (!shown) ClassicWindowShow(0);
-    if (!taken) return 0;
     // Keys typed after the menus ended are the interaction's again.
     if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
+}
+
+int ClassicKey(KeyEvent) {
+    if (!ClassicMenusEnabled()) return 0;
+    ModeEngineWhenDone(ClassicMenuRunNow);
     return 1;
 }
 

@@ -29,6 +29,13 @@ KeyEvent WaitForKey() {
                 continue;
             }
             TranslateMessage(&msg);
+            // Keys go into the ring for the menu, not to the windows, whose
+            // key handling would give them to the interaction.
+            if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
+                KeyMsgTranslate(static_cast<uint16_t>(msg.message), static_cast<uint16_t>(msg.wParam),
+                                static_cast<uint32_t>(msg.lParam), 0);
+                continue;
+            }
             DispatchMessage(&msg);
             continue;
         }
