@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "commands/glue/tests/session_fixture.h"
 #include "core/memory/farmem.h"
 #include "core/undo/undo.h"
 #include "display/classic/commands.h"
+#include "display/classic/glue.h"
+#include "display/layer/layerlink.h"
+#include "display/views/windowview.h"
 #include "display/classic/menus.h"
 #include "display/layer/fmtmodule.h"
 #include "display/objects/objects.h"
@@ -172,6 +176,75 @@ TEST_F(ClassicModuleSession, UndoTakesANewDrawnObjectOutOfItsSheetsListAgain) {
     EXPECT_EQ(list->first, nullptr) << "the object's record took it out";
     EXPECT_NE(list->flags & kObjHeaderChanged, 0) << "and marked the list changed";
     EXPECT_EQ(FmtCurrentSheet(), -1);
+}
+
+// The module's records of view and display changes, replayed through the
+// program's undo log: each reaches the routine of its area.
+TEST_F(ClassicModuleSession, TheZoomColourAndWorkBlockRecordsReachTheirRoutinesOnUndo) {
+    WindowView* view = WindowViewCurrent();
+    ASSERT_NE(view, nullptr);
+    const uint16_t zoom = view->zoom;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> record;
+        void (*before)();
+        bool (*after)(uint16_t zoomBefore);
+    } cases[] = {
+        {"zoom 150", {FmtUndoTag::kZoom, 150, 0}, nullptr,
+         [](uint16_t) { return WindowViewCurrent()->zoom == 150; }},
+        {"zoom requests 1 and 2 change nothing", {FmtUndoTag::kZoom, 2, 0}, nullptr,
+         [](uint16_t z) { return WindowViewCurrent()->zoom == z; }},
+        {"a zoom past 400 changes nothing", {FmtUndoTag::kZoom, 0x91, 0x01}, nullptr,
+         [](uint16_t z) { return WindowViewCurrent()->zoom == z; }},
+        {"display colours made consistent",
+         {FmtUndoTag::kColours},
+         [] {
+             DisplayColours().defaultBackground = 4;
+             DisplayColours().defaultText = 4;
+         },
+         [](uint16_t) { return DisplayColours().defaultText == 255; }},
+        {"the module's work blocks freed",
+         {FmtUndoTag::kBlockChain},
+         [] { FmtBlockChainPush(std::calloc(1, 16)); },
+         [](uint16_t) { return *FmtBlockChainHead() == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint16_t zoomBefore = WindowViewCurrent()->zoom;
+        UndoBeginCommand();
+        if (c.before != nullptr) c.before();
+        ASSERT_EQ(FmtUndoRecord(c.record.data(), static_cast<uint16_t>(c.record.size())), kErrOk);
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        EXPECT_TRUE(c.after(zoomBefore));
+    }
+    view = WindowViewCurrent();
+    view->zoom = zoom;
+}
+
+TEST_F(ClassicModuleSession, ReattachingTheOpenFilesRecordsNothingForUndo) {
+    UndoBeginCommand();
+    auto records = [] {
+        int n = 0;
+        for (void* r = UndoHead(); r != nullptr; r = UndoRecordNext(r)) ++n;
+        return n;
+    };
+    const int before = records();
+    const int16_t state = UndoState();
+    ASSERT_EQ(FmtLayerEvents(kFmtEventReattach, FmtDocArgs{}), 0);
+    EXPECT_EQ(records(), before);
+    EXPECT_EQ(UndoState(), state) << "the log records again as before";
+    EXPECT_FALSE(FmtUndoSuppressed());
+    {
+        FmtUndoSuppression quiet;
+        EXPECT_TRUE(FmtUndoSuppressed());
+        EXPECT_EQ(UndoState(), kUndoNotRecording);
+        {
+            FmtUndoSuppression nested;
+        }
+        EXPECT_TRUE(FmtUndoSuppressed()) << "the outer bracket still holds";
+    }
+    EXPECT_FALSE(FmtUndoSuppressed());
+    EXPECT_EQ(UndoState(), state);
 }
 
 }  // namespace
