@@ -134,6 +134,7 @@ TEST_F(ClassicModuleSession, ANamedStyleDefinedAndUsedByTheMenusIsUndoneByCtrlZ)
     EXPECT_STREQ(layer->styleNames[2], "3:Titler");
     EXPECT_STREQ(layer->styleDescriptions[2], "Store titler");
     EXPECT_EQ(AttrStyleIndex(CellAttrWordGet(a1)), 3) << "the cell now uses the style";
+    EXPECT_STREQ(MenuItemText(NamedStyleMenu(), 2), "3:Titler") << "the menu's texts follow the definition";
     Ctrl('Z');
     EXPECT_EQ(std::string(layer->styleNames[2]), oldName) << "the module's record of the name undone";
     EXPECT_EQ(AttrStyleIndex(CellAttrWordGet(a1)), 0);
