@@ -1,7 +1,8 @@
 // The wiring of the classic panel and the classic formatting menus: the
 // panel window's character grid behind the panel lines, the shell services
-// that show and size the window, and ':' of the ready mode, which runs the
-// display's main classic menu with the panel window shown.
+// that show and size the window, and ':' of the ready mode, which the
+// formatting module's menu key filter takes to run the main classic menu
+// with the panel window shown.
 #include "app/wiring_parts.h"
 
 #include "app/mainwin.h"
@@ -9,6 +10,9 @@
 #include "frame/keys/translate.h"
 #include "display/classic/commands.h"
 #include "display/classic/hooks.h"
+#include "display/host/calls.h"
+#include "display/host/fmtkeys.h"
+#include "frame/modes/engine.h"
 #include "frame/modes/table.h"
 #include "frame/panel/classicgrid.h"
 #include "platform/win.h"
@@ -35,17 +39,24 @@ void GridChanged(int first, int count) {
 
 intptr_t Shell(int n, intptr_t a, intptr_t b) { return ShellService(n, a, b); }
 
-// Until the formatting module's key filter takes ':', the key runs the
-// main classic menu here.
-int ClassicKey(KeyEvent) {
-    if (!ClassicMenusEnabled()) return 0;
+// ':' goes to the formatting module's menu key filter, which runs the main
+// classic menu; the panel window is shown meanwhile. The menu runs once the
+// interaction has finished with the key, so that the prompts it asks for
+// take their keys as every prompt does.
+void ClassicMenuRunNow() {
     FrameState* fs = FrameStateGet();
     const bool shown = fs != nullptr && fs->panel != 0 && IsWindowVisible(fs->panel);
     ClassicWindowShow(1);
-    ClassicMainMenuRun();
+    const FmtKeyRecord record{':', 0};
+    FmtKeyFilterMenu(&record, 0);
     if (!shown) ClassicWindowShow(0);
     // Keys typed after the menus ended are the interaction's again.
     if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
+}
+
+int ClassicKey(KeyEvent) {
+    if (!ClassicMenusEnabled()) return 0;
+    ModeEngineWhenDone(ClassicMenuRunNow);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "app/wiring_parts.h"
 
 #include "display/host/calls.h"
+#include "display/undo/fmtundo.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
         {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
         {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
+        {"FmtUndoReplayHooks", Pointers<FmtUndoReplayHooks>()},
         {"FmtHostCalls", Pointers<FmtHostCalls>()},  // --- fmthost ---
         // --- display ---
         {"RangeInputHooks", Pointers<RangeInputHooks>()},
@@ -381,16 +383,18 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), deviceReset, "drawing device vector (display/device)"),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileRequest, "format-layer link (display/layer)"),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), layerRequest, "format-layer link (display/layer)"),
-        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), promptKey, "formatting-module host services (display/host): keys wait in a nested loop meanwhile"),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), formatsCopy, "format copy of the worksheet model (model/)"),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), sheetsFrom, kWaitWorksheetFiles),
-        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), undoReplay, kWaitFormatModule),
-        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), requestSelection, "formatting-module host services (display/host)"),
-        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), styleDefine, "named styles (display/props)"),
-        WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), selectedObjectKind, "drawn-object lists (display/objects)"),
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), cells, nullptr),
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), changed, nullptr),
         WIRING_SLOT("ClassicGridHooks", ClassicGridHooksGet(), shell, nullptr),
+        WIRING_SLOT("FmtUndoReplayHooks", FmtUndoReplayHooksGet(), fontRefresh, nullptr),
+        WIRING_SLOT("FmtUndoReplayHooks", FmtUndoReplayHooksGet(), layerReset, nullptr),
+        WIRING_SLOT("FmtUndoReplayHooks", FmtUndoReplayHooksGet(), zoomApply, nullptr),
+        WIRING_SLOT("FmtUndoReplayHooks", FmtUndoReplayHooksGet(), coloursUpdate, nullptr),
+        WIRING_SLOT("FmtUndoReplayHooks", FmtUndoReplayHooksGet(), blockChainFree, nullptr),
+        WIRING_SLOT("FmtUndoReplayHooks", FmtUndoReplayHooksGet(), objectRemove, nullptr),
+        WIRING_SLOT("FmtUndoReplayHooks", FmtUndoReplayHooksGet(), drawRefresh, nullptr),
         // --- end classic ---
         // --- fmthost ---
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), extentsLater, kWaitFmtLayer),

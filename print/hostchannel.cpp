@@ -96,7 +96,11 @@ const uint8_t* FmtHostRequestRun(const uint8_t* block) {
         // A key prompt always answers: the key, or the cancelled status
         // with no key.
         if (answered) {
-            MemWr32(g_answer + kAnswerValueAt, MemRd32(answer + kAnswerValueAt));
+            // A prompt ended by Enter leaves the key field empty: the key
+            // that ended it stands after the status.
+            uint32_t k = MemRd32(answer + kAnswerValueAt);
+            if (k == 0) k = MemRd32(answer + 4);
+            MemWr32(g_answer + kAnswerValueAt, k);
         } else {
             MemWr16(g_answer, static_cast<uint16_t>(kKeyCancelled));
         }

@@ -7,7 +7,14 @@
 #include "core/files/openfiles.h"
 #include "display/classic/glue.h"
 #include "display/classic/hooks.h"
+#include "display/host/calls.h"
+#include "display/host/prompts.h"
+#include "display/layer/celldesc.h"
 #include "display/layer/fmtmodule.h"
+#include "display/layer/layerlink.h"
+#include "display/props/namedstyles.h"
+#include "display/undo/fmtundo.h"
+#include "display/views.h"
 #include "display/state/panelerr.h"
 #include "display/state/updates.h"
 #include "frame/panel/classicgrid.h"
@@ -16,7 +23,6 @@
 
 namespace {
 
-constexpr int kFontNameBytes = 38;
 constexpr int kStyleNameBytes = 9;
 constexpr int kStyleDescriptionBytes = 38;
 
@@ -25,7 +31,6 @@ struct CommandState {
     bool fontListShown = false;
     bool enabled = false;
     bool active = false;
-    char fontNames[8][kFontNameBytes] = {};
     char styleNames[8][kStyleNameBytes] = {};
     char styleDescriptions[8][kStyleDescriptionBytes] = {};
 };
@@ -34,41 +39,28 @@ CommandState g;
 void ShowFmtError(int textId) { PanelErrorPostText(FmtText(textId)); }
 
 // The numbered fonts' names as the font list and the font menu's help
-// show them: the face, a blank and the size.
-void FontNamesFill() {
-    FmtLayerRecord* layer = FmtLayerCurrent();
-    for (int n = 0; n < 8; ++n) {
-        g.fontNames[n][0] = 0;
-        int slot = layer != nullptr ? FmtNumberedFont(layer, n) : -1;
-        const FmtFontDesc* d = slot >= 0 ? FmtFontEntryOf(layer, slot) : nullptr;
-        if (d != nullptr) std::snprintf(g.fontNames[n], kFontNameBytes, "%s %d", FmtFontEffectiveFace(d), d->size);
-    }
-}
+// show them (the face, a blank and the size) are the layer's own buffers
+// (the items' help texts point at them), brought up to date from the
+// current layer's fonts.
+void FontNamesFill() { LayerFontNamesAll(); }
 
 int16_t FontItem(uintptr_t n) { return FontMenuItem(static_cast<int>(n)); }
 int16_t FontMenuEntry(uintptr_t menu) { return FontMenuRun(reinterpret_cast<ClassicMenuItem*>(menu)); }
 int16_t OutlineEntry(uintptr_t style) { return OutlineCommand(static_cast<uint16_t>(style)); }
 int16_t ColourSwapEntry(uintptr_t) { return ColourSwapCommand(); }
-int16_t StyleDefineEntry(uintptr_t n) {
-    const ClassicMenuHooks& h = ClassicMenuHooksGet();
-    if (h.styleDefine == nullptr) {
-        BeepDefault();
-        return kMenuLeft;
-    }
-    return h.styleDefine(static_cast<int>(n));
-}
+int16_t StyleDefineEntry(uintptr_t n) { return static_cast<int16_t>(NamedStyleDefineCommand(static_cast<int>(n))); }
 
 const char* const kFontDigits[8] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 
 ClassicMenuItem g_fontMenu[] = {
-    {kFontDigits[0], 0, g.fontNames[0], 0, FontItem, 0, nullptr},
-    {kFontDigits[1], 0, g.fontNames[1], 0, FontItem, 1, nullptr},
-    {kFontDigits[2], 0, g.fontNames[2], 0, FontItem, 2, nullptr},
-    {kFontDigits[3], 0, g.fontNames[3], 0, FontItem, 3, nullptr},
-    {kFontDigits[4], 0, g.fontNames[4], 0, FontItem, 4, nullptr},
-    {kFontDigits[5], 0, g.fontNames[5], 0, FontItem, 5, nullptr},
-    {kFontDigits[6], 0, g.fontNames[6], 0, FontItem, 6, nullptr},
-    {kFontDigits[7], 0, g.fontNames[7], 0, FontItem, 7, nullptr},
+    {kFontDigits[0], 0, LayerFontName(0), 0, FontItem, 0, nullptr},
+    {kFontDigits[1], 0, LayerFontName(1), 0, FontItem, 1, nullptr},
+    {kFontDigits[2], 0, LayerFontName(2), 0, FontItem, 2, nullptr},
+    {kFontDigits[3], 0, LayerFontName(3), 0, FontItem, 3, nullptr},
+    {kFontDigits[4], 0, LayerFontName(4), 0, FontItem, 4, nullptr},
+    {kFontDigits[5], 0, LayerFontName(5), 0, FontItem, 5, nullptr},
+    {kFontDigits[6], 0, LayerFontName(6), 0, FontItem, 6, nullptr},
+    {kFontDigits[7], 0, LayerFontName(7), 0, FontItem, 7, nullptr},
     {nullptr, 0, nullptr, 0, nullptr, 7951, FontMenuKey},
 };
 
@@ -146,11 +138,15 @@ int16_t FmtMenuRequest(const uintptr_t* words, int count) {
             return ClassicMenuRun(g_formatMenu);
         case 6: return FormatsCopyCommand(0);
         case 7: return FormatsCopyCommand(1);
-        case 13: {
-            const ClassicMenuHooks& h = ClassicMenuHooksGet();
-            if (count > 2 && h.undoReplay != nullptr) h.undoReplay(reinterpret_cast<const uint8_t*>(words[2]), w1);
+        case 9:
+            if (FmtHostCallsGet().extentsLater != nullptr) FmtHostCallsGet().extentsLater();
             return 0;
-        }
+        case 13:
+            if (count > 2) FmtUndoReplay(reinterpret_cast<const uint8_t*>(words[2]), w1);
+            return 0;
+        case 16:
+            if (count > 3) FmtPageBreaksSpread(static_cast<int>(words[2]), static_cast<int>(words[3]), w1);
+            return 0;
         default: return 0;
     }
 }
@@ -210,7 +206,7 @@ int16_t FontListDraw() {
     FontNamesFill();
     for (int n = 1; n <= 8; ++n) {
         char line[64];
-        std::snprintf(line, sizeof line, "%d:  %s", n, g.fontNames[n - 1]);
+        std::snprintf(line, sizeof line, "%d:  %s", n, LayerFontName(n - 1));
         PanelTextGoto(2, 3 + n);
         PanelTextWrite(line);
     }
@@ -329,25 +325,27 @@ int16_t FormatsCopyCommand(int move) {
     const ClassicMenuHooks& h = ClassicMenuHooksGet();
     const char* sourcePrompt = FmtText(move != 0 ? kTextMoveSource : kTextCopySource);
     const char* targetPrompt = FmtText(move != 0 ? kTextMoveTarget : kTextCopyTarget);
-    const int options = move != 0 ? 4 : 6;
-    if (h.requestSelection == nullptr) return kMenuLeft;
-    RangeRect source;
-    RangeRect target;
-    if (h.requestSelection(255, options, sourcePrompt, &source) != 0) return kMenuLeft;
-    if (h.requestSelection(0, options, targetPrompt, &target) != 0) {
-        if (h.requestSelection(-1, options, sourcePrompt, &source) != 0) return kMenuLeft;
-        if (h.requestSelection(0, options, targetPrompt, &target) != 0) return kMenuLeft;
+    const uint16_t options = move != 0 ? 4 : 6;
+    // The prompts offer the cell pointer, and the source answered before
+    // when the target is asked for again.
+    const CellAddr pointer = CellPointerGet();
+    RangeRecord source = RangeMake(pointer, pointer);
+    RangeRecord target = source;
+    if (FmtRequestSelection(255, options, sourcePrompt, &source) != 0) return kMenuLeft;
+    if (FmtRequestSelection(0, options, targetPrompt, &target) != 0) {
+        if (FmtRequestSelection(0xFFFF, options, sourcePrompt, &source) != 0) return kMenuLeft;
+        target = RangeMake(pointer, pointer);
+        if (FmtRequestSelection(0, options, targetPrompt, &target) != 0) return kMenuLeft;
     }
-    const int columns = source.endColumn - source.startColumn;
-    const int rows = source.endRow - source.startRow;
-    const int sheets = source.endSheet - source.startSheet + 1;
-    const int roomSheets = h.sheetsFrom != nullptr ? h.sheetsFrom(target.startSheet) : sheets;
-    if (target.startColumn + columns > kMaxColumn || target.startRow + rows > kMaxRow || roomSheets < sheets) {
+    const int columns = static_cast<int>(AddrColumn(source.end)) - static_cast<int>(AddrColumn(source.start));
+    const int rows = static_cast<int>(AddrRow(source.end)) - static_cast<int>(AddrRow(source.start));
+    const int sheets = static_cast<int>(AddrSheet(source.end)) - static_cast<int>(AddrSheet(source.start)) + 1;
+    const int roomSheets = h.sheetsFrom != nullptr ? h.sheetsFrom(AddrSheet(target.start)) : sheets;
+    if (static_cast<int>(AddrColumn(target.start)) + columns > kMaxColumn ||
+        static_cast<int>(AddrRow(target.start)) + rows > kMaxRow || roomSheets < sheets) {
         ShowFmtError(kTextFmtNoRoom);
     } else {
-        ErrCode r = h.formatsCopy != nullptr
-                        ? h.formatsCopy(RangeRecordFromRect(source), RangeRecordFromRect(target), move)
-                        : kErrOk;
+        ErrCode r = h.formatsCopy != nullptr ? h.formatsCopy(source, target, move) : kErrOk;
         if (r != kErrOk) FmtCommandFailed();
     }
     return PromptRefreshMark();
@@ -390,7 +388,10 @@ ClassicMenuItem* FormatMenu() {
 ClassicMenuItem* LinesMenu() { return g_linesMenu; }
 ClassicMenuItem* NumberedFontMenu() { return g_fontMenu; }
 ClassicMenuItem* NamedStyleMenu() { return g_styleMenu; }
-const char* FontNameBuffer(int n) { return n >= 0 && n < 8 ? g.fontNames[n] : ""; }
+const char* FontNameBuffer(int n) {
+    const char* name = LayerFontName(n);
+    return name != nullptr ? name : "";
+}
 
 void ClassicCommandsReset() {
     g = CommandState{};

@@ -3,6 +3,7 @@
 #include "display/host/fmtkeys.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/classic/hooks.h"
@@ -15,6 +16,11 @@
 #include "model/attrs/attrs.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "display/host/prompts.h"
+#include "display/layer/fmtmodule.h"
+#include "display/paint/paintctx.h"
+#include "display/views.h"
+#include "display/views/windowview.h"
 #include "display/classic/commands.h"
 
 namespace {
@@ -201,6 +207,24 @@ void DisplayColoursUpdate(bool hasColour, bool monochrome) {
     c.frameText = 15;
     if (!hasColour || monochrome) c.frameText = 255;
     if (c.frameBackground == c.frameText) c.frameText ^= 0xF0;
+}
+
+void DisplayColoursUpdate() { DisplayColoursUpdate(true, Paint().monochrome != 0); }
+
+int ZoomApply(uint16_t request) {
+    if (request == 1 || request == 2) return 0;
+    int zoom = request;
+    if (request == 3) {
+        char answer[4] = {};
+        if (FmtPromptText(0, 3, FmtText(kFmtTextZoomPrompt), answer) == nullptr) return -2;
+        zoom = std::atoi(answer);
+    }
+    if (zoom < kZoomLeast || zoom > kZoomMost) return -1;
+    WindowView* view = WindowViewCurrent();
+    if (view == nullptr || view->zoom == zoom) return 0;
+    view->zoom = static_cast<uint16_t>(zoom);
+    WindowRelayout();
+    return 0;
 }
 
 void LayoutChangedMark() {

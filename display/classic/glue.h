@@ -83,6 +83,18 @@ DisplayColourBytes& DisplayColours();
 // the same, no frame text colour on a display without colour or a
 // monochrome output.
 void DisplayColoursUpdate(bool hasColour, bool monochrome);
+// The same for the screen as the paint context last found it.
+void DisplayColoursUpdate();
+
+// ---- zoom ----
+// A zoom request of the formatting module: 1 and 2 do nothing, 3 asks for
+// a zoom of 25 to 400 percent (-2 when cancelled), any other value in that
+// range becomes the current view's zoom and the window is laid out again.
+// 0, or -1 for a zoom outside the range (nothing changed).
+constexpr int kZoomLeast = 25;
+constexpr int kZoomMost = 400;
+constexpr int kFmtTextZoomPrompt = 3684;
+int ZoomApply(uint16_t request);
 
 // ---- display marks ----
 void LayoutChangedMark();

@@ -2,8 +2,7 @@
 // display (worksheet files, drawings, the command glue, the model's format
 // copy) and of display areas that are still to come. The program's wiring
 // installs them; an empty slot does the least: a request answers 0 and
-// changes nothing, the glue is not running, keys are read from the
-// keyboard in a nested message loop.
+// changes nothing, the glue is not running.
 #pragma once
 
 #include <cstdint>
@@ -25,24 +24,11 @@ struct ClassicMenuHooks {
     void (*deviceReset)() = nullptr;
     int16_t (*fileRequest)(const uint16_t* words) = nullptr;
     int16_t (*layerRequest)(const uint16_t* words) = nullptr;
-    // The next key event from the formatting module's key prompt.
-    KeyEvent (*promptKey)() = nullptr;
     // Copies the formats of a range onto another (clearing the source's
     // when moving); 0 or an error.
     ErrCode (*formatsCopy)(const RangeRecord& source, const RangeRecord& target, int move) = nullptr;
     // The sheets from this one to its file's last.
     int (*sheetsFrom)(int sheet) = nullptr;
-    // Undo of the formatting records: replays one.
-    int (*undoReplay)(const uint8_t* record, uint16_t length) = nullptr;
-    // The formatting module's range prompt with a default (255 the cell
-    // pointer, 0 the pointer offered, -1 the range given): 0, or -1 when
-    // cancelled.
-    int (*requestSelection)(int defaultMode, int options, const char* prompt, RangeRect* range) = nullptr;
-    // Defines named style n (1-8) from a cell.
-    int16_t (*styleDefine)(int n) = nullptr;
-    // The kind of the current sheet's selected drawn object (1 or 2 a
-    // single chart), 0 when none.
-    int (*selectedObjectKind)() = nullptr;
 };
 void ClassicMenuHooksSet(const ClassicMenuHooks& hooks);
 const ClassicMenuHooks& ClassicMenuHooksGet();

@@ -2,6 +2,8 @@
 
 #include "core/app/mainloop.h"
 #include "display/classic/hooks.h"
+#include "display/host/hoststate.h"
+#include "display/host/prompts.h"
 #include "frame/keys/translate.h"
 #include "platform/win.h"
 
@@ -27,6 +29,13 @@ KeyEvent WaitForKey() {
                 continue;
             }
             TranslateMessage(&msg);
+            // Keys go into the ring for the menu, not to the windows, whose
+            // key handling would give them to the interaction.
+            if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
+                KeyMsgTranslate(static_cast<uint16_t>(msg.message), static_cast<uint16_t>(msg.wParam),
+                                static_cast<uint32_t>(msg.lParam), 0);
+                continue;
+            }
             DispatchMessage(&msg);
             continue;
         }
@@ -44,4 +53,10 @@ const ClassicMenuHooks& ClassicMenuHooksGet() { return g_hooks; }
 
 int InGlueCommand() { return g_hooks.inGlueCommand != nullptr ? g_hooks.inGlueCommand() : 0; }
 
-KeyEvent ClassicPromptKey() { return g_hooks.promptKey != nullptr ? g_hooks.promptKey() : WaitForKey(); }
+KeyEvent ClassicPromptKey() {
+    const uint16_t key = FmtPromptKey();
+    if (key != 0) return key;
+    if (FmtHost().keyCancelled != 0) return kKeyEscape;
+    // A host channel without a key prompt answers nothing at all.
+    return WaitForKey();
+}

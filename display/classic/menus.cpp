@@ -9,6 +9,8 @@
 #include "display/classic/hooks.h"
 #include "display/display.h"
 #include "display/layer/fmtmodule.h"
+#include "display/objects/objects.h"
+#include "display/views.h"
 #include "display/state/panelerr.h"
 #include "frame/panel/classicgrid.h"
 #include "model/attrs/layer.h"
@@ -399,8 +401,7 @@ int16_t GraphicsOutputRun(int kind, uint32_t value, uint16_t c, uint16_t d) {
             // Under a glue sequence the selection counts only when the
             // layout asks for it.
             const bool consult = InGlueCommand() == 0 || (second & 3) == 3;
-            const ClassicMenuHooks& h = ClassicMenuHooksGet();
-            const int selected = consult && h.selectedObjectKind != nullptr ? h.selectedObjectKind() : 0;
+            const int selected = consult ? SheetSelectedObjectKind(AddrSheet(CellPointerGet())) : 0;
             if (selected == 1 || selected == 2) {
                 const uint16_t variant = (first & 0x40) != 0 ? 6 : ((first & 0x20) != 0 ? 7 : 5);
                 return FmtPrintJobRun(c, 95, 2, 15, variant);

@@ -11,6 +11,7 @@
 #include "display/layer/fmtmodule.h"
 #include "display/objects/objects.h"
 #include "display/select/selection.h"
+#include "display/undo/fmtundo.h"
 #include "display/views.h"
 #include "model/attrs/fonttable.h"
 
@@ -262,18 +263,6 @@ void FmtLayerLinkRegister() {
     UndoRegisterRelease(kReleasePrintRange, ReleasePrintRange);
 }
 
-FmtUndoSuppressed::FmtUndoSuppressed() : savedState_(UndoState()) {
-    ++g_link.undoSuppressed;
-    if (savedState_ > kUndoNotRecording) UndoSetState(kUndoNotRecording);
-}
-
-FmtUndoSuppressed::~FmtUndoSuppressed() {
-    --g_link.undoSuppressed;
-    if (savedState_ > kUndoNotRecording) UndoSetState(savedState_);
-}
-
-bool FmtUndoIsSuppressed() { return g_link.undoSuppressed > 0; }
-
 // ---- request dispatchers ----
 
 int FmtLayerRequest(const FmtRequestBlock& b) {
@@ -366,7 +355,7 @@ void FmtCompanionNameOf(const char* name, uint16_t type, bool plain, char* out, 
 int FmtLayerEvents(uint16_t event, const FmtDocArgs& args) {
     switch (event) {
     case kFmtEventReattach: {
-        FmtUndoSuppressed quiet;
+        FmtUndoSuppression quiet;
         for (int i = 0; i < FileCount(); ++i) {
             FileId f = FileNumberAt(i);
             int first = 0;
@@ -902,7 +891,7 @@ ErrCode FmtFileDataInit(FileId n) {
     if (e == kErrOk && FmtTextFileLoaded()) {
         // A new layer has nothing to take back: its defaults are not
         // recorded for undo.
-        FmtUndoSuppressed quiet;
+        FmtUndoSuppression quiet;
         e = FmtLayerInit(layer);
     }
     FmtSheetSelect(previous);

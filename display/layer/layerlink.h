@@ -44,7 +44,6 @@ struct FmtLinkState {
     int scanBound = kFmtSheetScanBound;
     RangeRect pending;             // the range of a pending row or column change
     RangeRect target;              // and the sheet it applies to
-    int undoSuppressed = 0;        // nesting of FmtUndoSuppressed
     bool containerStream = false;  // format data come from the worksheet's container
     FileId opFile = -1;            // the file current when a file operation began
     uint16_t companionVersion = 0; // the version of the companion data being read
@@ -57,19 +56,6 @@ void FmtLinkReset();
 // once at start-up (tests call it after UndoInit).
 void FmtLayerLinkRegister();
 
-// While one lives, formatting changes are not recorded for undo (attach,
-// replay, start-up, shut-down).
-class FmtUndoSuppressed {
-public:
-    FmtUndoSuppressed();
-    ~FmtUndoSuppressed();
-    FmtUndoSuppressed(const FmtUndoSuppressed&) = delete;
-    FmtUndoSuppressed& operator=(const FmtUndoSuppressed&) = delete;
-
-private:
-    int16_t savedState_;
-};
-bool FmtUndoIsSuppressed();
 
 // ---- request dispatchers ----
 // {kind, w1, w2, w3}; kind 4 also hands the event's arguments on.

@@ -5,9 +5,11 @@
 #include <new>
 
 #include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
 #include "display/state/panelerr.h"
+#include "display/undo/fmtundo.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 #include "model/cells/store.h"
@@ -26,15 +28,6 @@ struct ObjectState {
 ObjectState& O() {
     static ObjectState s;
     return s;
-}
-
-// The undo record of a new object: the list it went into and the object,
-// so that an undo takes it out again.
-constexpr uint8_t kUndoTagObjectNew = 14;
-
-void PutPtr(uint8_t* p, const void* v) {
-    uint64_t x = reinterpret_cast<uintptr_t>(v);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(x >> (8 * i));
 }
 
 }  // namespace
@@ -81,10 +74,12 @@ DrawObject* DrawObjectNew(uint16_t size) {
     o->style[2] = 1;
     o->style[14] = 1;
     SheetLayerRecord* r = SheetLayerGet(FmtCurrentSheet());
-    uint8_t record[1 + 8 + 8];
-    record[0] = kUndoTagObjectNew;
-    PutPtr(record + 1, r != nullptr ? r->objects : nullptr);
-    PutPtr(record + 9, o);
+    // The undo record of a new object: the list it goes into and the
+    // object, so that an undo takes it out again.
+    uint8_t record[kFmtUndoObjectBytes];
+    record[0] = FmtUndoTag::kObject;
+    MemWrPtr(record + 1, r != nullptr ? r->objects : nullptr);
+    MemWrPtr(record + 9, o);
     FmtUndoRecord(record, sizeof record);
     return o;
 }
@@ -182,7 +177,7 @@ DrawObject* DrawObjectFind(uint8_t kind, uint16_t number) {
 int RangeMarkerCreate(const RangeRecord& range, uint16_t word, bool clear) {
     const int sheet = AddrSheet(range.start);
     if (range.start == kAddrNone || SheetObjectList(sheet) == nullptr) return 0;
-    FmtUndoSuppressed quiet;
+    FmtUndoSuppression quiet;
     const int previous = FmtCurrentSheet();
     FmtSheetSelect(sheet);
     DrawObject* o = DrawObjectNew(106);
@@ -216,6 +211,20 @@ int RangeMarkerDelete(uint16_t number) {
             DrawObjectFree(o);
             return 0;
         }
+    }
+    return -1;
+}
+
+int DrawObjDelete(SheetObjectHeader* header, const void* object) {
+    if (header == nullptr || object == nullptr) return -1;
+    for (DrawObject** at = &header->first; *at != nullptr; at = &(*at)->next) {
+        DrawObject* o = *at;
+        if (o != object) continue;
+        if (o == O().marker) O().marker = nullptr;
+        *at = o->next;
+        o->next = nullptr;
+        DrawObjectFree(o);
+        return 0;
     }
     return -1;
 }

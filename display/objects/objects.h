@@ -88,6 +88,9 @@ int RangeMarkerCreate(const RangeRecord& range, uint16_t word, bool clear);
 // kind-10 object has it.
 int RangeMarkerDelete(uint16_t number);
 DrawObject* RangeMarkerCurrent();
+// Takes the object out of the list's top level and frees it: 0, or -1 (and
+// nothing touched) when the object is not in that list.
+int DrawObjDelete(SheetObjectHeader* header, const void* object);
 
 // The program-wide serial that numbers charts and range markers.
 uint16_t DrawObjectSerial();

@@ -6,6 +6,7 @@
 #include "core/app/errors.h"
 #include "core/files/openfiles.h"
 #include "dialogs/runtime/runtime.h"
+#include "display/classic/commands.h"
 #include "display/host/prompts.h"
 #include "display/layer/fmtmodule.h"
 #include "display/props/props.h"
@@ -59,6 +60,7 @@ ErrCode NamedStyleDefine(const char* name, const char* description, int n, const
     if (layer->styleWords[n - 1] != attr) {
         if (ErrCode e = FmtCopyUndo(&layer->styleWords[n - 1], &attr, sizeof attr)) return e;
     }
+    NamedStyleMenuTexts(0);
     WindowsRepaint(2, 1);
     return kErrOk;
 }

@@ -8,6 +8,7 @@
 #include "core/memory/farmem.h"
 #include "core/undo/undo.h"
 #include "display/layer/fmtmodule.h"
+#include "display/objects/objects.h"
 #include "display/views.h"
 #include "display/windows/records.h"
 #include "model/attrs/fonttable.h"
@@ -193,6 +194,20 @@ void ReplayBlock(const uint8_t* r, uint16_t length) {
     std::free(const_cast<void*>(block));
 }
 
+// Only a list that is still one of a sheet's is handed on: a sheet deleted
+// or a file closed since took its list, and every object in it, along.
+void ReplayObject(const uint8_t* r, uint16_t length) {
+    if (length < kFmtUndoObjectBytes || g_hooks.objectRemove == nullptr) return;
+    const void* header = RdPtr(r + 1);
+    if (header == nullptr) return;
+    for (int s = 0; s < 256; ++s) {
+        if (SheetObjectList(s) == header) {
+            g_hooks.objectRemove(const_cast<void*>(header), const_cast<void*>(RdPtr(r + 9)));
+            return;
+        }
+    }
+}
+
 void ReplayView(const uint8_t* r, uint16_t length) {
     if (length < kFmtUndoViewHeader) return;
     int file = static_cast<int16_t>(MemRd16(r + 1));
@@ -201,6 +216,33 @@ void ReplayView(const uint8_t* r, uint16_t length) {
     if (length != kFmtUndoViewHeader + count) return;
     WindowView* view = FmtFileWindowView(file);
     if (view != nullptr) FmtViewBytesPut(view, offset, count, r + kFmtUndoViewHeader);
+}
+
+void ReplayTag(const uint8_t* record, uint16_t length) {
+    switch (record[0]) {
+    case FmtUndoTag::kFont: ReplayFont(record, length); break;
+    case FmtUndoTag::kBytes: ReplayBytes(record, length); break;
+    case FmtUndoTag::kLayer: ReplayLayer(record, length); break;
+    case FmtUndoTag::kZoom:
+        if (length >= 3 && g_hooks.zoomApply) g_hooks.zoomApply(MemRd16(record + 1));
+        break;
+    case FmtUndoTag::kGraphic:
+        if (length >= 9) FmtGraphicDelete(const_cast<void*>(RdPtr(record + 1)), 1);
+        break;
+    case FmtUndoTag::kBlock: ReplayBlock(record, length); break;
+    case FmtUndoTag::kColours:
+        if (g_hooks.coloursUpdate) g_hooks.coloursUpdate();
+        break;
+    case FmtUndoTag::kBlockChain:
+        if (g_hooks.blockChainFree) g_hooks.blockChainFree();
+        break;
+    case FmtUndoTag::kObject: ReplayObject(record, length); break;
+    case FmtUndoTag::kDrawRefresh:
+        if (g_hooks.drawRefresh) g_hooks.drawRefresh();
+        break;
+    case FmtUndoTag::kView: ReplayView(record, length); break;
+    default: break;   // 3, 4, 6, 7, 13 and unknown tags change nothing
+    }
 }
 
 }  // namespace
@@ -212,6 +254,16 @@ bool FmtUndoSuppressed() { return g_suppressed > 0; }
 void FmtUndoSuppress(bool on) {
     if (on) ++g_suppressed;
     else if (g_suppressed > 0) --g_suppressed;
+}
+
+FmtUndoSuppression::FmtUndoSuppression() : savedState_(UndoState()) {
+    FmtUndoSuppress(true);
+    if (savedState_ > kUndoNotRecording) UndoSetState(kUndoNotRecording);
+}
+
+FmtUndoSuppression::~FmtUndoSuppression() {
+    if (savedState_ > kUndoNotRecording) UndoSetState(savedState_);
+    FmtUndoSuppress(false);
 }
 
 // ---- live blocks ----
@@ -364,37 +416,10 @@ void FmtUndoReplayHooksSet(const FmtUndoReplayHooks& hooks) { g_hooks = hooks; }
 const FmtUndoReplayHooks& FmtUndoReplayHooksGet() { return g_hooks; }
 
 int FmtUndoReplay(const uint8_t* record, uint16_t length) {
-    FmtUndoSuppress(true);
-    if (record != nullptr && length > 0) {
-        switch (record[0]) {
-        case FmtUndoTag::kFont: ReplayFont(record, length); break;
-        case FmtUndoTag::kBytes: ReplayBytes(record, length); break;
-        case FmtUndoTag::kLayer: ReplayLayer(record, length); break;
-        case FmtUndoTag::kZoom:
-            if (length >= 3 && g_hooks.zoomApply) g_hooks.zoomApply(MemRd16(record + 1));
-            break;
-        case FmtUndoTag::kGraphic:
-            if (length >= 9) FmtGraphicDelete(const_cast<void*>(RdPtr(record + 1)), 1);
-            break;
-        case FmtUndoTag::kBlock: ReplayBlock(record, length); break;
-        case FmtUndoTag::kColours:
-            if (g_hooks.coloursUpdate) g_hooks.coloursUpdate();
-            break;
-        case FmtUndoTag::kBlockChain:
-            if (g_hooks.blockChainFree) g_hooks.blockChainFree();
-            break;
-        case FmtUndoTag::kObject:
-            if (length >= 17 && g_hooks.objectRemove)
-                g_hooks.objectRemove(const_cast<void*>(RdPtr(record + 1)), const_cast<void*>(RdPtr(record + 9)));
-            break;
-        case FmtUndoTag::kDrawRefresh:
-            if (g_hooks.drawRefresh) g_hooks.drawRefresh();
-            break;
-        case FmtUndoTag::kView: ReplayView(record, length); break;
-        default: break;   // 3, 4, 6, 7, 13 and unknown tags change nothing
-        }
+    {
+        FmtUndoSuppression quiet;
+        if (record != nullptr && length > 0) ReplayTag(record, length);
     }
-    FmtUndoSuppress(false);
     return FmtSheetSelect(-1);
 }
 

@@ -48,6 +48,8 @@ constexpr uint8_t kView = 16;
 }  // namespace FmtUndoTag
 
 constexpr uint16_t kFmtUndoFontBytes = 43;
+// Tag 14: the tag, the list's header and the object, each a native pointer.
+constexpr uint16_t kFmtUndoObjectBytes = 17;
 constexpr uint16_t kFmtUndoFaceBytes = 33;
 constexpr uint16_t kFmtUndoBytesHeader = 16;
 constexpr uint16_t kFmtUndoViewHeader = 7;
@@ -60,6 +62,20 @@ constexpr int16_t kUndoReleaseFmtBlock = -61;
 // start-up and shut-down. Nested settings count.
 bool FmtUndoSuppressed();
 void FmtUndoSuppress(bool on);
+
+// The suppression as a bracket: while one lives the flag is set and the
+// program's undo log records nothing either (it records again afterwards
+// if it did before).
+class FmtUndoSuppression {
+public:
+    FmtUndoSuppression();
+    ~FmtUndoSuppression();
+    FmtUndoSuppression(const FmtUndoSuppression&) = delete;
+    FmtUndoSuppression& operator=(const FmtUndoSuppression&) = delete;
+
+private:
+    int16_t savedState_;
+};
 
 // ---- the register of live blocks ----
 void FmtUndoBlockAdd(void* block, uint32_t size);
@@ -109,6 +125,8 @@ struct FmtUndoReplayHooks {
     void (*zoomApply)(uint16_t request) = nullptr;
     void (*coloursUpdate)() = nullptr;              // the display colours
     void (*blockChainFree)() = nullptr;             // the module's work blocks and the sheets' reset
+    // A drawn object out of a live list: the header is one of a sheet's
+    // lists when it is called.
     void (*objectRemove)(void* header, void* object) = nullptr;
     void (*drawRefresh)() = nullptr;                // the current sheet's drawn objects
 };

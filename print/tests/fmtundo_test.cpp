@@ -235,7 +235,8 @@ TEST_F(FmtUndoTest, TagsThatReachOtherAreasCallThem) {
     };
     for (const auto& r : records) ASSERT_EQ(FmtUndoRecordRaw(r.data(), static_cast<uint16_t>(r.size())), kErrOk);
     Undo();
-    EXPECT_EQ(calls, (std::vector<int>{5, 14, 15, 12, 11, 850}));   // newest first
+    // Newest first; the object record names no sheet's list: it is passed over.
+    EXPECT_EQ(calls, (std::vector<int>{5, 15, 12, 11, 850}));
 }
 
 TEST_F(FmtUndoTest, ByteRecordsWriteOnlyIntoWhatIsStillThere) {

@@ -15,6 +15,8 @@
 #include "display/classic/glue.h"
 #include "display/classic/hooks.h"
 #include "display/classic/menus.h"
+#include "core/memory/farmem.h"
+#include "display/host/prompts.h"
 #include "display/layer/fmtmodule.h"
 #include "display/state/panelerr.h"
 #include "frame/panel/classicgrid.h"
@@ -38,6 +40,35 @@ struct World {
     RangeRect formatRange;
 };
 inline World* w = nullptr;
+
+// The keys the formatting module's key prompt answers: the script's by
+// default, a test's own routine when it sets one.
+inline KeyEvent (*keySource)() = nullptr;
+inline KeyEvent ScriptKey() {
+    if (w->keys.empty()) return kKeyEscape;
+    KeyEvent k = w->keys.front();
+    w->keys.pop_front();
+    return k;
+}
+// The module's host channel: a key request answers the next key, a range
+// request the next of the ranges a test gives here; others nothing.
+inline std::vector<RangeRecord> picks;
+inline const uint8_t* HostAnswer(const uint8_t* block) {
+    static uint8_t answer[FmtAnswer::kBytes];
+    std::memset(answer, 0, sizeof answer);
+    switch (MemRd16(block)) {
+    case kFmtRequestKey:
+        MemWr32(answer + FmtAnswer::kValue, keySource != nullptr ? keySource() : ScriptKey());
+        return answer;
+    case kFmtRequestRange:
+        if (picks.empty()) return nullptr;
+        MemWr32(answer + FmtAnswer::kRangeStart, picks.front().start);
+        MemWr32(answer + FmtAnswer::kRangeEnd, picks.front().end);
+        picks.erase(picks.begin());
+        return answer;
+    default: return nullptr;
+    }
+}
 
 inline RangeRect Rect(int c0, int r0, int c1, int r1, int sheet = 0) {
     RangeRect r;
@@ -70,16 +101,13 @@ protected:
             return 0;
         };
         ClassicGridHooksSet(g);
+        keySource = nullptr;
+        picks.clear();
         ClassicMenuHooks h;
-        h.promptKey = []() -> KeyEvent {
-            if (w->keys.empty()) return kKeyEscape;
-            KeyEvent k = w->keys.front();
-            w->keys.pop_front();
-            return k;
-        };
         h.inGlueCommand = [] { return w->glue; };
         ClassicMenuHooksSet(h);
         FmtModuleServices s;
+        s.hostRequest = HostAnswer;
         s.text = [](int id) -> const char* {
             auto it = w->texts.find(id);
             return it != w->texts.end() ? it->second.c_str() : nullptr;
@@ -100,6 +128,7 @@ protected:
     void TearDown() override {
         FmtModuleServicesSet(FmtModuleServices{});
         ClassicMenuHooksSet(ClassicMenuHooks{});
+        keySource = nullptr;
         ClassicGridReset();
         ClassicMenusReset();
         ClassicCommandsReset();

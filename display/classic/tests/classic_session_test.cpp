@@ -15,6 +15,8 @@
 #include "display/classic/commands.h"
 #include "display/classic/hooks.h"
 #include "display/classic/menus.h"
+#include "core/memory/farmem.h"
+#include "display/host/prompts.h"
 #include "display/layer/fmtmodule.h"
 #include "frame/editline/editline.h"
 #include "frame/panel/classicgrid.h"
@@ -57,6 +59,7 @@ std::vector<Applied> g_applied;
 RangeRect g_range;
 RangeRect g_answer{1, 0, 1, 3, 0, 3};   // B2..D4
 std::vector<RangeRect> g_picks;
+const uint8_t* (*g_hostRequest)(const uint8_t*) = nullptr;
 int g_copies = 0;
 uint32_t g_cellWord = 0;
 
@@ -91,15 +94,23 @@ protected:
         };
         // The commands prompt and apply through the two stand-ins above.
         s.rangeFormatCommand = nullptr;
+        // The copy's range prompts answer the picks; other requests go to
+        // the module's own channel.
+        g_hostRequest = s.hostRequest;
+        s.hostRequest = [](const uint8_t* block) -> const uint8_t* {
+            if (MemRd16(block) != kFmtRequestRange) return g_hostRequest != nullptr ? g_hostRequest(block) : nullptr;
+            static uint8_t answer[FmtAnswer::kBytes];
+            std::memset(answer, 0, sizeof answer);
+            if (g_picks.empty()) return nullptr;
+            const RangeRecord r = RangeRecordFromRect(g_picks.front());
+            g_picks.erase(g_picks.begin());
+            MemWr32(answer + FmtAnswer::kRangeStart, r.start);
+            MemWr32(answer + FmtAnswer::kRangeEnd, r.end);
+            return answer;
+        };
         FmtModuleServicesSet(s);
         g_copies = 0;
         ClassicMenuHooks h = ClassicMenuHooksGet();
-        h.requestSelection = [](int, int, const char*, RangeRect* r) -> int {
-            if (g_picks.empty()) return -1;
-            *r = g_picks.front();
-            g_picks.erase(g_picks.begin());
-            return 0;
-        };
         h.formatsCopy = [](const RangeRecord&, const RangeRecord&, int) -> ErrCode {
             ++g_copies;
             return kErrOk;

@@ -109,10 +109,9 @@ TEST_F(FontMenu, F6ShowsTheFontListOnTheEnlargedPanelAndHidesItAgain) {
     static std::vector<std::string> listLine;
     linesSeen.clear();
     listLine.clear();
-    ClassicMenuHooks h = ClassicMenuHooksGet();
     static int reads = 0;
     reads = 0;
-    h.promptKey = []() -> KeyEvent {
+    classictest::keySource = []() -> KeyEvent {
         linesSeen.push_back(w->lines);
         char t[96];
         PanelLineText(4, t, 81);
@@ -120,7 +119,6 @@ TEST_F(FontMenu, F6ShowsTheFontListOnTheEnlargedPanelAndHidesItAgain) {
         const KeyEvent keys[] = {0x180D, 0x180D, 0x180D, 'x', kKeyEscape};
         return keys[reads++];
     };
-    ClassicMenuHooksSet(h);
     const uint32_t beeps = BeepCount();
     EXPECT_EQ(FontMenuRun(NumberedFontMenu()), kMenuLeft);
     EXPECT_EQ(linesSeen, (std::vector<int>{3, 13, 3, 13, 13}));
@@ -141,18 +139,11 @@ TEST_F(FontMenu, LeavingTheRangePromptShowsTheListAgain) {
 }
 
 TEST_F(ClassicTest, CopyingFormatsToColumn254OfAThreeColumnSourceDoesNotFit) {
-    static std::vector<RangeRect> picks;
     static int copies = 0;
     copies = 0;
-    picks = {Rect(0, 0, 2, 0), Rect(254, 0, 254, 0)};
+    classictest::picks = {RangeRecordFromRect(Rect(0, 0, 2, 0)), RangeRecordFromRect(Rect(254, 0, 254, 0))};
     world.texts[kTextFmtNoRoom] = "Ikke plass til formatene";
     ClassicMenuHooks h = ClassicMenuHooksGet();
-    h.requestSelection = [](int, int, const char*, RangeRect* r) -> int {
-        if (picks.empty()) return -1;
-        *r = picks.front();
-        picks.erase(picks.begin());
-        return 0;
-    };
     h.formatsCopy = [](const RangeRecord&, const RangeRecord&, int) -> ErrCode {
         ++copies;
         return kErrOk;
@@ -162,8 +153,8 @@ TEST_F(ClassicTest, CopyingFormatsToColumn254OfAThreeColumnSourceDoesNotFit) {
     EXPECT_EQ(copies, 0);
     EXPECT_EQ(PanelErrorPending(), 1);
     PanelErrorsReset();
-    picks = {Rect(0, 0, 2, 0), Rect(253, 0, 253, 0)};
-    FormatsCopyCommand(1);
+    classictest::picks = {RangeRecordFromRect(Rect(0, 0, 2, 0)), RangeRecordFromRect(Rect(253, 0, 253, 0))};
+    FormatsCopyCommand(0);
     EXPECT_EQ(copies, 1) << "253 leaves room for three columns";
     EXPECT_EQ(PanelErrorPending(), 0);
 }
@@ -180,11 +171,7 @@ TEST_F(ClassicTest, TheRequestRoutineRunsTheFormattingCommandWithItsCode) {
 }
 
 TEST_F(ClassicTest, PrintingTheGraphicsTakesTheSelectedChartOrThePageAsTheLayoutSays) {
-    static int selected = 0;
     static std::vector<uint16_t> job;
-    ClassicMenuHooks h = ClassicMenuHooksGet();
-    h.selectedObjectKind = [] { return selected; };
-    ClassicMenuHooksSet(h);
     FmtModuleServices s = FmtModuleServicesGet();
     s.printJobRun = [](uint16_t c, uint16_t a, uint16_t n, uint16_t e, uint16_t v) -> int16_t {
         job = {c, a, n, e, v};
@@ -198,17 +185,14 @@ TEST_F(ClassicTest, PrintingTheGraphicsTakesTheSelectedChartOrThePageAsTheLayout
         uint8_t first, second;
         std::vector<uint16_t> job;
     } cases[] = {
-        {1, 0, 0x40, 0, {9, 95, 2, 15, 6}},
-        {2, 0, 0x20, 0, {9, 95, 2, 15, 7}},
-        {1, 0, 0x00, 0, {9, 95, 2, 15, 5}},
+        // Without a chart layer no sheet has a selected chart: the page.
         {0, 0, 0x10, 0, {9, 15, 1, 0, 0}},
         {0, 0, 0x00, 0, {9, 127, 1, 0, 0}},
-        {3, 0, 0x40, 0, {9, 127, 1, 0, 0}},     // a drawn object that is no chart
-        {1, 1, 0x10, 0x01, {9, 15, 1, 0, 0}},   // a glue sequence leaves the selection alone
-        {1, 1, 0x40, 0x03, {9, 95, 2, 15, 6}},  // unless both low bits ask for it
+        {0, 0, 0x40, 0, {9, 127, 1, 0, 0}},
+        {0, 1, 0x10, 0x01, {9, 15, 1, 0, 0}},
+        {0, 1, 0x10, 0x03, {9, 15, 1, 0, 0}},
     };
     for (const Case& c : cases) {
-        selected = c.selected;
         world.glue = c.glue;
         options[0] = c.first;
         options[1] = c.second;

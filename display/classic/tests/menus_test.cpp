@@ -139,14 +139,13 @@ TEST_F(MenuRun, EscapeInASubmenuShowsTheParentAgainWithItsHighlight) {
 TEST_F(MenuRun, TheMenuLineHighlightsTheCurrentItemAndTheHelpLineFollowsIt) {
     uint16_t snapshot[80] = {};
     std::string help;
-    ClassicMenuHooks h = ClassicMenuHooksGet();
     static uint16_t* snap = nullptr;
     static std::string* helpOut = nullptr;
     static int reads = 0;
     snap = snapshot;
     helpOut = &help;
     reads = 0;
-    h.promptKey = []() -> KeyEvent {
+    classictest::keySource = []() -> KeyEvent {
         if (++reads == 2) {
             PanelLineRead(1, snap, 80);
             char t[96];
@@ -156,7 +155,6 @@ TEST_F(MenuRun, TheMenuLineHighlightsTheCurrentItemAndTheHelpLineFollowsIt) {
         }
         return kKeyRight;
     };
-    ClassicMenuHooksSet(h);
     ClassicMenuRun(g_menu);
     std::string line;
     for (uint16_t c : snapshot) line += static_cast<char>(c & 0xFF);
@@ -184,8 +182,7 @@ TEST_F(MenuRun, AMenuWiderThanThePanelTakesTwoLinesSplitAtHalfItsItems) {
     std::string first;
     std::string second;
     static std::string* out[2] = {&first, &second};
-    ClassicMenuHooks h = ClassicMenuHooksGet();
-    h.promptKey = []() -> KeyEvent {
+    classictest::keySource = []() -> KeyEvent {
         char t[96];
         PanelLineText(0, t, 81);
         *out[0] = t;
@@ -193,7 +190,6 @@ TEST_F(MenuRun, AMenuWiderThanThePanelTakesTwoLinesSplitAtHalfItsItems) {
         *out[1] = t;
         return 'L';
     };
-    ClassicMenuHooksSet(h);
     EXPECT_EQ(ClassicMenuRun(g_wide), 11);
     EXPECT_EQ(MenuRunner().breakIndex, -1) << "put back after the run";
     EXPECT_EQ(first.substr(0, 60), "A-------  B-------  C-------  D-------  E-------  F-------  ");
@@ -308,9 +304,10 @@ TEST(DisplayGlue, DisplayColoursNeverShowTextInTheBackgroundsColour) {
 TEST(DisplayGlue, RepeatedKeysAreTypeAheadThatEachReadUsesUp) {
     DisplayGlueReset();
     static int left = 0;
-    ClassicMenuHooks h;
-    h.promptKey = []() -> KeyEvent { return left-- > 0 ? 0x1807 : kKeyEscape; };
-    ClassicMenuHooksSet(h);
+    classictest::keySource = []() -> KeyEvent { return left-- > 0 ? 0x1807 : kKeyEscape; };
+    FmtModuleServices s;
+    s.hostRequest = classictest::HostAnswer;
+    FmtModuleServicesSet(s);
     KeyQueueRepeat(0x1807, 3);
     EXPECT_EQ(KeyTypeAheadCount(), 3);
     EXPECT_EQ(FmtKeyQueueCount(), 3);
@@ -318,7 +315,8 @@ TEST(DisplayGlue, RepeatedKeysAreTypeAheadThatEachReadUsesUp) {
     left = 3;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(KeyReadTranslated(), 4u);
     EXPECT_EQ(KeyTypeAheadCount(), 0);
-    ClassicMenuHooksSet(ClassicMenuHooks{});
+    FmtModuleServicesSet(FmtModuleServices{});
+    classictest::keySource = nullptr;
     DisplayGlueReset();
 }
 
