@@ -168,7 +168,12 @@ void PanelBufAttributeSet(uint16_t attribute) { g_buf.attribute = attribute; }
 
 void PanelBufAppendText(const char* text) {
     if (text == nullptr) return;
-    for (const char* p = text; *p != 0 && g_buf.used < kPanelBufTextCells; ++p) {
+    // The panel shows the Windows set, one character a cell; the texts are
+    // the program's own, where a letter such as "ø" takes two bytes.
+    char shown[kPanelBufTextCells + 1];
+    if (TmbcsToSetOrCopy(kTmbcsSetWindows, text, shown, sizeof shown) < 0) shown[0] = 0;
+    shown[kPanelBufTextCells] = 0;
+    for (const char* p = shown; *p != 0 && g_buf.used < kPanelBufTextCells; ++p) {
         g_buf.cells[g_buf.used++] = static_cast<uint16_t>(g_buf.attribute | static_cast<uint8_t>(*p));
     }
     g_buf.cells[g_buf.used] = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text/tmbcs.h"
+
 namespace {
 
 struct GridState {
@@ -85,6 +87,11 @@ void PanelTextWrite(const char* text) {
     int lines = 0;
     uint16_t* grid = Cells(&columns, &lines);
     if (text == nullptr) return;
+    // One character a cell, in the Windows set the panel is drawn with.
+    char shown[512];
+    if (TmbcsToSetOrCopy(kTmbcsSetWindows, text, shown, sizeof shown) < 0) shown[0] = 0;
+    shown[sizeof shown - 1] = 0;
+    text = shown;
     size_t n = std::strlen(text);
     if (grid != nullptr && g.line >= 0 && g.line < lines) {
         uint16_t* row = grid + static_cast<size_t>(g.line) * columns;

@@ -16,6 +16,7 @@
 #include "display/classic/hooks.h"
 #include "display/classic/menus.h"
 #include "core/memory/farmem.h"
+#include "core/text/tmbcs.h"
 #include "display/host/prompts.h"
 #include "display/layer/fmtmodule.h"
 #include "frame/editline/editline.h"
@@ -71,8 +72,18 @@ protected:
         g_applied.clear();
         FmtModuleServices s = FmtModuleServicesGet();
         s.text = [](int id) -> const char* {
+            // The module's texts are the program's own set; these are
+            // written in the Windows set the panel shows.
+            static std::map<int, std::string> own;
             auto it = Texts().find(id);
-            return it != Texts().end() ? it->second.c_str() : nullptr;
+            if (it == Texts().end()) return nullptr;
+            std::string& kept = own[id];
+            if (kept.empty()) {
+                char buffer[256];
+                if (TmbcsFromSetOrCopy(kTmbcsSetWindows, it->second.c_str(), buffer, sizeof buffer) < 0) buffer[0] = 0;
+                kept = buffer;
+            }
+            return kept.c_str();
         };
         s.formatRange = [] { return &g_range; };
         // B2..D4 is the answer the prompt gives.
