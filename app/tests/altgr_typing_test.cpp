@@ -153,11 +153,11 @@ public:
     // when not.
     std::string UseNorwegianLayout() {
         // A server just started may still turn the first client away, for
-        // longer while the machine is busy with other tests.
+        // longer while the machine is busy with other tests (up to 50 s).
         std::string cmd = "setxkbmap -display " + display_ + " no 2>/dev/null";
         int tries = 0;
         while (std::system(cmd.c_str()) != 0) {
-            if (++tries == 75) return "setxkbmap failed";
+            if (++tries == 250) return "setxkbmap failed";
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         void* x11 = dlopen("libX11.so.6", RTLD_NOW);
