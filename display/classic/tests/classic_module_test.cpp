@@ -1,7 +1,7 @@
 // ':' on the running program with the formatting module's own range prompt
 // and undo: the range is typed at the prompt, the module applies and
-// records, Ctrl+Z takes it back through the program's undo log. Only the
-// menu texts the module's text file does not hold yet are given here.
+// records, Ctrl+Z takes it back through the program's undo log. The menus
+// show the module's own texts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,32 +29,8 @@
 
 namespace {
 
-const char* (*g_moduleText)(int id) = nullptr;
-
-const std::map<int, std::string>& MissingTexts() {
-    static const std::map<int, std::string> texts = {
-        {2569, "Definer"}, {2570, "Lag en navngitt stil av en celle"},
-        {2600, "Skrift"},  {2601, "Velg en av de \xE5tte skriftene"},
-        {2602, "Linjer"},  {2603, "Rammer rundt omr\xE5" "det"},
-        {2604, "Farger"},  {2605, "Bytt tekst- og bakgrunnsfarge"},
-    };
-    return texts;
-}
-
 class ClassicModuleSession : public Session {
 protected:
-    void SetUp() override {
-        Session::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        FmtModuleServices s = FmtModuleServicesGet();
-        g_moduleText = s.text;
-        s.text = [](int id) -> const char* {
-            auto it = MissingTexts().find(id);
-            if (it != MissingTexts().end()) return it->second.c_str();
-            return g_moduleText != nullptr ? g_moduleText(id) : nullptr;
-        };
-        FmtModuleServicesSet(s);
-    }
     void TearDown() override {
         if (main.Running()) Press(VK_ESCAPE, 4);
         Session::TearDown();
@@ -103,6 +79,34 @@ TEST_F(ClassicModuleSession, FontTwoOverATypedRangeIsAppliedByTheModuleAndUndone
     Ctrl('Z');
     for (int row = 1; row <= 3; ++row)
         for (int column = 1; column <= 3; ++column) EXPECT_EQ(Font(column, row), 0) << column << "," << row;
+}
+
+TEST_F(ClassicModuleSession, AnOutlineOverATypedRangeIsDrawnByTheModuleAndUndone) {
+    auto style = [](int column, int row) {
+        std::vector<uint8_t> s(kStyleRecordSize);
+        CellStyleGet(0, row, column, s.data());
+        return s;
+    };
+    std::vector<std::vector<uint8_t>> before;
+    for (int row = 3; row <= 9; ++row)
+        for (int column = 0; column <= 4; ++column) before.push_back(style(column, row));
+    Type(":");
+    Press(VK_RIGHT);
+    Press(VK_RETURN);   // Format
+    Type("L");          // Linjer
+    ASSERT_EQ(Line(1).substr(0, 5), "Enkel") << Line(1);
+    Type("E");          // Enkel: the module's range prompt
+    Type("B5..D9");
+    Press(VK_RETURN);
+    // The range's edge cells carry lines, the cells around it none.
+    EXPECT_NE(style(1, 4), before[1 * 5 + 1]) << "B5, a corner";
+    EXPECT_NE(style(2, 8), before[5 * 5 + 2]) << "C9, the bottom edge";
+    EXPECT_EQ(style(0, 3), before[0]) << "A4, outside";
+    EXPECT_EQ(style(4, 9), before[6 * 5 + 4]) << "E10, outside";
+    Ctrl('Z');
+    size_t i = 0;
+    for (int row = 3; row <= 9; ++row)
+        for (int column = 0; column <= 4; ++column) EXPECT_EQ(style(column, row), before[i++]) << column << "," << row;
 }
 
 TEST_F(ClassicModuleSession, ANamedStyleDefinedAndUsedByTheMenusIsUndoneByCtrlZ) {
