@@ -4,8 +4,6 @@
 // show the module's own texts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <vector>
 #include <string>
@@ -44,14 +42,6 @@ protected:
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     }
-    void Keep(const std::string& name) {
-        Shot(name);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string from = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
-        std::filesystem::create_directories("/work/shots/classic");
-        std::error_code ec;
-        std::filesystem::copy_file(from, "/work/shots/classic/" + name, std::filesystem::copy_options::overwrite_existing, ec);
-    }
     static int Font(int column, int row) {
         uint8_t s[kStyleRecordSize] = {};
         CellStyleGet(0, row, column, s);
@@ -67,7 +57,7 @@ TEST_F(ClassicModuleSession, FontTwoOverATypedRangeIsAppliedByTheModuleAndUndone
     ASSERT_EQ(Line(1), "1  2  3  4  5  6  7  8");
     Type("2");          // font 2: the module's range prompt
     Type("B2..D4");
-    Keep("classic_font_range_prompt.png");
+    Shot("classic_font_range_prompt.png");
     Press(VK_RETURN);
     for (int row = 0; row <= 4; ++row) {
         for (int column = 0; column <= 4; ++column) {
@@ -150,7 +140,7 @@ TEST_F(ClassicModuleSession, ANamedStyleDefinedAndUsedByTheMenusIsUndoneByCtrlZ)
     Press(VK_LEFT);
     Press(VK_RETURN);
     EXPECT_NE(Line(1).find("3:Titler"), std::string::npos) << Line(1);
-    Keep("classic_named_styles.png");
+    Shot("classic_named_styles.png");
     Press(VK_RIGHT, 2);
     Press(VK_RETURN);
     Type("B2..D4");

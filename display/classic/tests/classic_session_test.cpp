@@ -143,14 +143,6 @@ protected:
         return s;
     }
     static HWND Panel() { return FrameStateGet()->panel; }
-    void Keep(const std::string& name) {
-        Shot(name);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string from = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
-        std::filesystem::create_directories("/work/shots/classic");
-        std::error_code ec;
-        std::filesystem::copy_file(from, "/work/shots/classic/" + name, std::filesystem::copy_options::overwrite_existing, ec);
-    }
 };
 
 TEST_F(ClassicSession, ColonShowsTheMainMenuAndItsHelpLineInTheClassicPanel) {
@@ -163,7 +155,7 @@ TEST_F(ClassicSession, ColonShowsTheMainMenuAndItsHelpLineInTheClassicPanel) {
     PanelLineRead(1, cells, 8);
     EXPECT_EQ(cells[0], kCellHighlight | 'F') << "the first item is highlighted";
     EXPECT_EQ(cells[5], 'F') << "the second is not";
-    Keep("classic_main_menu.png");
+    Shot("classic_main_menu.png");
 
     Press(VK_RIGHT);
     PanelLineRead(1, cells, 8);
@@ -198,7 +190,7 @@ TEST_F(ClassicSession, F6InTheFontMenuShowsTheFontListAndAFontGoesToTheAnsweredR
     EXPECT_TRUE(FontListShown());
     EXPECT_EQ(Line(4).substr(0, 6), "  1:  ");
     EXPECT_EQ(Line(1), "1  2  3  4  5  6  7  8") << "the menu is still shown";
-    Keep("classic_font_list.png");
+    Shot("classic_font_list.png");
     Press(VK_F6);
     EXPECT_FALSE(FontListShown());
     Type("2");
@@ -216,7 +208,7 @@ TEST_F(ClassicSession, LinesOutlineTheAnsweredRangeSideBySide) {
     Press(VK_RETURN);   // Format
     Type("L");          // Linjer
     EXPECT_EQ(Line(1), "Enkel  Dobbel  Tykk  Skygge  Ingen");
-    Keep("classic_lines_menu.png");
+    Shot("classic_lines_menu.png");
     Type("E");          // Enkel
     ASSERT_EQ(g_applied.size(), 4u);
     const struct {
@@ -253,11 +245,11 @@ TEST_F(ClassicSession, CopyingFormatsOfThreeColumnsToColumn254SaysTheyDoNotFit) 
     Press(VK_LEFT, 3);  // Spesial
     Press(VK_RETURN);
     EXPECT_EQ(Line(1), "Kopier  Flytt");
-    Keep("classic_special_menu.png");
+    Shot("classic_special_menu.png");
     Type("K");
     EXPECT_EQ(g_copies, 0);
     EXPECT_EQ(ErrorBoxText(), "Formatene har ikke plass der");
-    Keep("classic_copy_no_room.png");
+    Shot("classic_copy_no_room.png");
     Press(VK_RETURN);
 
     g_picks = {RangeRect{0, 0, 0, 2, 0, 0}, RangeRect{253, 0, 0, 253, 0, 0}};
