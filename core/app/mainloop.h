@@ -136,7 +136,7 @@ struct MainLoopHooks {
     uint16_t (*cursorBusy)();              // answers what cursorRestore takes
     void (*cursorRestore)(uint16_t saved);
     ErrCode (*saveAll)();                  // every changed file, auto-save mode
-    // The save dialog naming an untitled file for an auto-save (the file spec
+    // The save dialog naming an untitled file for an auto-save (the FileSpec
     // in and out): 0 when the user chose a name. Without it the auto-save
     // counts as cancelled.
     int (*autoSaveNameDialog)(FileSpec* spec);

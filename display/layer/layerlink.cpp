@@ -378,7 +378,7 @@ int FmtLayerEvents(uint16_t event, const FmtDocArgs& args) {
     case kFmtEventAttachPlain: {
         const char* name = args.spec != nullptr ? args.spec->text : "";
         bool plain = event == kFmtEventAttachPlain || event == kFmtEventAttachPlainFix;
-        // The companion name is derived in a copy: the file spec is the open
+        // The companion name is derived in a copy: the FileSpec handed in is the open
         // file's own name, by which it is found below.
         FmtCompanionNameOf(name, args.fileType, plain, g_link.loadName, sizeof g_link.loadName);
         g_link.hasLoadName = g_link.loadName[0] != 0;

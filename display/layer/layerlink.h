@@ -74,7 +74,7 @@ int FmtLayerRequest(const FmtRequestBlock& block);
 struct FmtFileRequestBlock {
     uint16_t kind = 0;
     FileId file = -1;
-    const FileSpec* spec = nullptr;   // kind 5: the file's spec
+    const FileSpec* spec = nullptr;   // kind 5: the file's FileSpec
     uint16_t fileType = 0;
     uint16_t flag = 0;
     uint16_t words[3] = {};
