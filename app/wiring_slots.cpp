@@ -3,6 +3,7 @@
 #include "app/wiring_parts.h"
 
 #include "display/host/calls.h"
+#include "display/layer/layerlink.h"
 #include "display/undo/fmtundo.h"
 
 namespace {
@@ -80,6 +81,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"DisplayHooks", Pointers<DisplayHooks>()},
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
         {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
+        {"FmtCompanionHooks", Pointers<FmtCompanionHooks>()},  // --- companion ---
         {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
         {"FmtUndoReplayHooks", Pointers<FmtUndoReplayHooks>()},
         {"FmtHostCalls", Pointers<FmtHostCalls>()},  // --- fmthost ---
@@ -374,6 +376,16 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, answerRelease, nullptr),
         // --- end fmtmodule ---
+        // --- companion ---
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), load, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), save, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), check, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), rowsColsChanged, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsRemoved, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsDeleted, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsInserted, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), clearAll, kWaitWorksheetFiles),
+        // --- end companion ---
         // --- classic ---
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), drawMenuRequest, kWaitCharts),

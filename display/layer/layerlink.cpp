@@ -257,6 +257,13 @@ void FmtLinkReset() {
     FmtBlockChainFree();
 }
 
+namespace {
+FmtCompanionHooks g_companionHooks;
+}  // namespace
+
+void FmtCompanionHooksSet(const FmtCompanionHooks& hooks) { g_companionHooks = hooks; }
+const FmtCompanionHooks& FmtCompanionHooksGet() { return g_companionHooks; }
+
 void FmtLayerLinkRegister() {
     UndoRegisterType(kUndoFmtTable, ReplayTable);
     UndoRegisterRelease(kReleaseSheetLayer, ReleaseSheetLayer);

@@ -172,8 +172,34 @@ void FileOpBegin(uint16_t event);
 int FileOpEnd(uint16_t event, bool sameFileCheck, const FmtDocArgs& args, int result);
 int FileSaveFormats(const FileSpec* spec, int first, int last, bool skip);
 
-// ---- the least of the worksheet files' services on the layer ----
-// What the files issue completes; here they keep the layer sound.
+// ---- the worksheet files' services on the layer ----
+// The format companion files and the shift of the layer's ranges after
+// inserting and deleting belong to the worksheet files, which sit above the
+// display; they fill this table at start-up. While a slot is empty the
+// routine below it keeps the layer sound on its own.
+struct FmtCompanionHooks {
+    // The companion of the worksheet being loaded (or an explicit one,
+    // name != 0) read into the layer; flags select the record groups.
+    int (*load)(uint32_t name, uint16_t flags) = nullptr;
+    // The companion of the worksheet spec written (name: an explicit
+    // companion name, or null): 0, 1, 9610 or -1.
+    int (*save)(const FileSpec* spec, const char* name) = nullptr;
+    // Phase 2 of the companion event: the worksheet's companion checked
+    // (flag 0) or deleted (flag 1).
+    int (*check)(const FileSpec* spec, uint16_t fileType, uint16_t flag) = nullptr;
+    // The rows or columns of the pending change moved (operation 4, 8, 64
+    // or 128); moveFlag when cells were taken out and put back.
+    ErrCode (*rowsColsChanged)(uint16_t moveFlag, uint16_t operation) = nullptr;
+    // Sheets leaving: with flag their last layer data go too.
+    ErrCode (*sheetsRemoved)(int first, int count, uint16_t flag) = nullptr;
+    ErrCode (*sheetsDeleted)(int first, int count) = nullptr;
+    // Sheets inserted (count > 0) at first: the stored references follow.
+    ErrCode (*sheetsInserted)(int first, int count) = nullptr;
+    ErrCode (*clearAll)() = nullptr;
+};
+void FmtCompanionHooksSet(const FmtCompanionHooks& hooks);
+const FmtCompanionHooks& FmtCompanionHooksGet();
+
 int FmtCompanionLoad(uint32_t name, uint16_t selection);
 // Removes the layer records of count sheets from first (the later ones move
 // down) and shifts the stored sheet references; with the file flag the
