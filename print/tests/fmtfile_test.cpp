@@ -105,6 +105,13 @@ TEST_F(FmtFileTest, AFullBufferIsWrittenOnlyWhenTheNextByteComesOrAtClose) {
     ASSERT_EQ(FmtFileOpen("BUDGET.FMT", kFmtOpenCreate), 0);
     EXPECT_EQ(FmtFileClose(), 0);
     EXPECT_EQ(SizeOnDisk("BUDGET.FMT"), 0u);
+
+    // A file still open when the next opens keeps what was written to it.
+    ASSERT_EQ(FmtFileOpen("FIRST.FMT", kFmtOpenCreate), 0);
+    FmtFileWriteText("a");
+    ASSERT_EQ(FmtFileOpen("SECOND.FMT", kFmtOpenCreate), 0);
+    EXPECT_EQ(ReadFile("FIRST.FMT"), std::string("a", 2));
+    EXPECT_EQ(FmtFileClose(), 0);
 }
 
 TEST_F(FmtFileTest, OpensThatFailSayOneAndKeepTheError) {
