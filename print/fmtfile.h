@@ -18,29 +18,40 @@ constexpr int kFmtOpenWrite = 1;    // an existing file, for writing
 constexpr int kFmtOpenRead = 64;    // an existing file, for reading
 
 // Where the bytes of the next open go. Set by the worksheet files before
-// FmtFileOpen and cleared by FmtFileClose.
+// FmtFileOpen, which takes it (failing or not): the open after goes to a
+// file unless chosen again.
 enum class FmtFileSink : uint8_t {
     kFile,        // the path given to FmtFileOpen
     kContainer,   // the open container value, from offset 0 on
-    kMemoryImage, // reading: the memory image of the file being loaded
+    kMemoryImage, // the active memory image (of the file being loaded)
     kStream,      // the shared memory stream (journal memory), both ways
 };
+// The container value must be open (its bytes are read and written from
+// offset 0 on), or a memory image active (the current file handle then
+// reads and writes it), before FmtFileOpen; the shared stream is the
+// journal memory, read from its start.
 void FmtFileUse(FmtFileSink sink);
 FmtFileSink FmtFileSinkInUse();
+// The shared stream's state: 1 once the stream is chosen, 255 after a
+// read came short or a write failed; it stays until the stream is chosen
+// again, so the caller sees it after the close.
+int FmtFileStreamState();
 
-// 0, or 1 when the open failed (the system's error is kept). A path that
-// would not fit the 157 bytes of a converted name is refused, never cut.
+// 0, or 1 when the open failed (the file layer's error is kept). A path
+// whose Windows-set form with its terminator would not fit 157 bytes is
+// refused, never cut. An open while another is open closes that one.
 int FmtFileOpen(const char* path, int mode);
 // Flushes when writing, closes the file unless a container, memory image
 // or stream was in use, and answers the write-error flag (1 when any write
-// came short, else 0). The sink goes back to kFile.
+// since the open came short or the file's close failed, else 0).
 int FmtFileClose();
 void FmtFileRewind();
 int FmtFileFlush();
 int FmtFileRefill();
 bool FmtFileIsOpen();
 bool FmtFileWriting();
-// The last system error of a primitive (errno), 0 when none.
+// The file layer's error of the last failure since the open (a layer
+// error for FileErrorToMessage), 0 when none.
 int FmtFileLastError();
 
 // ---- reading ----
@@ -57,6 +68,9 @@ void FmtFileWrite(const void* bytes, int n);
 void FmtFileWriteText(const char* text);
 
 // ---- system primitives (each answers -1 and keeps the error on failure) ----
+// Over the program's file layer: names without a folder are in the
+// default folder; access 0 reads (sharing), 1 and 2 write an existing file
+// exclusively; a create replaces what is there.
 int FmtDosCreate(const char* path, int attributes);
 int FmtDosOpen(const char* path, int access);
 int FmtDosClose(int handle);
@@ -73,15 +87,19 @@ bool FmtFileExists(const char* path);
 struct FmtCodeTable {
     const void* slots[239] = {};
     bool used[239] = {};
-    uint8_t limit = 0;      // how many slots a find scans past code 16, minus one
+    uint8_t limit = 0;      // the highest slot in use: a find scans limit + 1 slots
     uint8_t flags = 0;      // bit 0: overflow
 };
 constexpr uint8_t kFmtCodeOverflow = 0x01;
-// 255 when the table is missing or full (the overflow bit is then set).
+// The first free slot from code 16 on; 255 when the table is missing,
+// marked overflowing, or full (the overflow bit is then set). A value is
+// taken out by clearing its used flag, then FmtCodeTableCheck.
 int FmtCodeAdd(const void* value, FmtCodeTable* table);
 // 0 for null, 1..8 for the reserved values, 16..254 when held, else 255.
 int FmtCodeFind(const void* value, const FmtCodeTable* table);
 int FmtCodeFindValue(uint32_t value, const FmtCodeTable* table);
+// Sets the limit to the highest slot in use and the overflow bit when no
+// slot is free.
 void FmtCodeTableCheck(FmtCodeTable* table);
 
 // ---- names ----
@@ -91,7 +109,8 @@ void FmtCodeTableCheck(FmtCodeTable* table);
 int FmtWorksheetReadOnly(const char* companion, bool checkOpen);
 // 9289 when FmtWorksheetReadOnly answers 1, else 0.
 int FmtCompanionCheck(const char* companion, bool checkOpen);
-// Adds the extension when the name has none (out has size bytes).
+// Adds the extension when the name has none (out has size bytes); a name
+// that would not fit gives "".
 void FmtFileAddExtension(const char* name, const char* extension, char* out, int size);
 // The extension of a name with its dot ("" when none).
 const char* FmtFileExtension(const char* name);

@@ -2,7 +2,7 @@
 
 #include "print/journal.h"
 #include "print/fmthelpers.h"
-#include "print/fmtstream.h"
+#include "print/fmtfile.h"
 #include "print/fmtundo.h"
 #include "print/formats.h"
 #include "print/graphics.h"
@@ -49,10 +49,10 @@ FmtModuleServices PrintFmtServices() {
     s.printerList = PrinterNames;
     s.printerSelect = PrinterSelectByName;
     s.printerSettingGet = PrinterSettingText;
-    s.fileReadByte = FmtStreamReadByte;
-    s.fileReadWord = FmtStreamReadWord;
-    s.fileRead = FmtStreamRead;
-    s.fileSkip = FmtStreamSkip;
+    s.fileReadByte = FmtFileReadByte;
+    s.fileReadWord = FmtFileReadWord;
+    s.fileRead = [](uint8_t* buffer, int n) { return FmtFileRead(buffer, n); };
+    s.fileSkip = FmtFileSkip;
     // --- end undo and memory ---
     // --- device and journal ---
     s.journalWrite = JournalMemWrite;

@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "core/app/errors.h"
-#include "core/files/access.h"
-#include "core/files/filename.h"
 #include "display/host/prompts.h"
 #include "display/layer/celldesc.h"
 #include "display/layer/fmtmodule.h"
@@ -12,7 +10,7 @@
 #include "display/records/classicread.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
-#include "print/fmtstream.h"
+#include "print/fmtfile.h"
 #include "print/fmtundo.h"
 
 namespace {
@@ -60,16 +58,12 @@ int LibraryLoad(int flag) {
     const char* extension = PatternExtension(FmtLibraryPattern(flag != 0 ? 0 : 1));
     if (FmtPromptFileName(prompt, 0, name, sizeof name, extension) == nullptr) return -2;
     // A name without a folder is in the program's default folder.
-    FileSpec spec;
-    FileHandle file;
-    if (FileSpecParse(&spec, name, FileDefaultDir(), nullptr) != kErrOk || FileOpenRead(&spec, &file, false) != 0) {
+    if (FmtFileOpen(name, kFmtOpenRead) != 0) {
         LibraryUnreadable();
         return 1;
     }
-    FmtStreamUseFile(&file);
     int read = FmtClassicRead(flag != 0 ? kClassicFonts : kClassicPage);
-    FmtStreamEnd();
-    FileClose(&file);
+    FmtFileClose();
     // What was read before a damaged record stays, so the fonts are
     // brought in step either way.
     LayerFontRefreshAll();

@@ -8,6 +8,7 @@ namespace {
 uint8_t* g_bytes = nullptr;
 size_t g_size = 0;
 size_t g_capacity = 0;
+size_t g_read = 0;
 int g_pages = 0;
 
 bool Reserve(size_t more) {
@@ -35,6 +36,26 @@ ErrCode JournalMemWrite(int opcode, uint16_t bytes, const uint8_t* args) {
     return kErrOk;
 }
 
+ErrCode JournalMemAppend(const void* bytes, size_t n) {
+    if (n == 0) return kErrOk;
+    if (bytes == nullptr) return kErrMemFull;
+    if (!Reserve(n)) return kErrMemFull;
+    std::memcpy(g_bytes + g_size, bytes, n);
+    g_size += n;
+    return kErrOk;
+}
+
+int JournalMemRead(void* buffer, int n) {
+    if (buffer == nullptr || n <= 0 || g_read >= g_size) return 0;
+    size_t take = g_size - g_read;
+    if (take > static_cast<size_t>(n)) take = static_cast<size_t>(n);
+    std::memcpy(buffer, g_bytes + g_read, take);
+    g_read += take;
+    return static_cast<int>(take);
+}
+
+void JournalMemRewind() { g_read = 0; }
+
 const uint8_t* JournalBytes() { return g_bytes; }
 size_t JournalSize() { return g_size; }
 
@@ -42,6 +63,7 @@ void JournalClear() {
     std::free(g_bytes);
     g_bytes = nullptr;
     g_size = g_capacity = 0;
+    g_read = 0;
     g_pages = 0;
 }
 

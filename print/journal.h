@@ -15,6 +15,12 @@
 // left as it was). An opcode that is no byte is not recorded.
 ErrCode JournalMemWrite(int opcode, uint16_t bytes, const uint8_t* args);
 const uint8_t* JournalBytes();
+// The same memory as a plain byte stream, for drawn objects copied and
+// pasted: bytes appended as they are, and read back from a read position
+// that a rewind puts at the start. A read answers the count it could give.
+ErrCode JournalMemAppend(const void* bytes, size_t n);
+int JournalMemRead(void* buffer, int n);
+void JournalMemRewind();
 size_t JournalSize();
 void JournalClear();
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -154,10 +155,14 @@ public:
     std::string UseNorwegianLayout() {
         // A server just started may still turn the first client away, for
         // longer while the machine is busy with other tests (up to 50 s).
-        std::string cmd = "setxkbmap -display " + display_ + " no 2>/dev/null";
+        std::string cmd = "setxkbmap -display " + display_ + " no 2>&1";
         int tries = 0;
-        while (std::system(cmd.c_str()) != 0) {
-            if (++tries == 250) return "setxkbmap failed";
+        std::string said;
+        while (!RunQuiet(cmd, &said)) {
+            // What the tool said the last time tells a busy server from a
+            // broken one (the server compiles the layout into a temporary
+            // file, which a full disk refuses).
+            if (++tries == 250) return "setxkbmap failed: " + said;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         void* x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -221,6 +226,16 @@ public:
     }
 
 private:
+    static bool RunQuiet(const std::string& cmd, std::string* said) {
+        said->clear();
+        FILE* p = popen(cmd.c_str(), "r");
+        if (p == nullptr) return false;
+        char buf[256];
+        while (fgets(buf, sizeof buf, p) != nullptr) {
+            if (said->size() < 2000) *said += buf;
+        }
+        return pclose(p) == 0;
+    }
     bool StartOn(int number) {
         int fds[2];
         if (pipe(fds) != 0) return false;

@@ -135,10 +135,10 @@ int PrinterList(char* buffer, int size) {
     return g_services.printerList ? g_services.printerList(buffer, size) : -1;
 }
 
-int FmtFileReadByte() { return g_services.fileReadByte ? g_services.fileReadByte() : -1; }
-int FmtFileReadWord() { return g_services.fileReadWord ? g_services.fileReadWord() : -1; }
-int FmtFileRead(uint8_t* buffer, int n) { return g_services.fileRead ? g_services.fileRead(buffer, n) : 0; }
-void FmtFileSkip(int n) {
+int FmtModuleReadByte() { return g_services.fileReadByte ? g_services.fileReadByte() : -1; }
+int FmtModuleReadWord() { return g_services.fileReadWord ? g_services.fileReadWord() : -1; }
+int FmtModuleRead(uint8_t* buffer, int n) { return g_services.fileRead ? g_services.fileRead(buffer, n) : 0; }
+void FmtModuleSkip(int n) {
     if (g_services.fileSkip) g_services.fileSkip(n);
 }
 

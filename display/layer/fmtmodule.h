@@ -178,10 +178,10 @@ int PrintPageBegin(const int16_t* metrics);   // 0 without a print engine
 int PrintPageNext();
 int PrintPageEnd();
 int PrinterList(char* buffer, int size);
-int FmtFileReadByte();
-int FmtFileReadWord();
-int FmtFileRead(uint8_t* buffer, int n);
-void FmtFileSkip(int n);
+int FmtModuleReadByte();
+int FmtModuleReadWord();
+int FmtModuleRead(uint8_t* buffer, int n);
+void FmtModuleSkip(int n);
 int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& range);   // 1: none made
 void FmtRepaginateAll();
 int FmtJobRunning();   // 0 when no job runs

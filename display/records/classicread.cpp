@@ -34,7 +34,7 @@ public:
             short_ = true;
             return -1;
         }
-        int b = FmtFileReadByte();
+        int b = FmtModuleReadByte();
         if (b < 0) {
             short_ = true;
             left_ = 0;
@@ -84,7 +84,7 @@ public:
     }
     void Skip(int n) {
         if (n > left_) n = left_;
-        if (n > 0) FmtFileSkip(n);
+        if (n > 0) FmtModuleSkip(n);
         left_ -= n;
     }
     void SkipRest() { Skip(left_); }
@@ -459,10 +459,10 @@ int Record(ReadState& s, int type, int length) {
 // The header of the next record: false at the end of the stream; a header
 // cut short is answered as type -2.
 bool Header(int* type, int* length) {
-    *type = FmtFileReadByte();
+    *type = FmtModuleReadByte();
     if (*type < 0) return false;
-    int lo = FmtFileReadByte();
-    int hi = FmtFileReadByte();
+    int lo = FmtModuleReadByte();
+    int hi = FmtModuleReadByte();
     if (lo < 0 || hi < 0) {
         *type = -2;
         return true;
@@ -478,14 +478,14 @@ uint16_t ClassicFormatVersion() { return FmtLink().companionVersion; }
 int FmtFileReadText(char* dest, int field, int limit) {
     int consumed = 0;
     for (;;) {
-        int b = FmtFileReadByte();
+        int b = FmtModuleReadByte();
         if (b < 0) break;
         ++consumed;
         if (consumed <= limit && dest != nullptr) dest[consumed - 1] = static_cast<char>(b);
         if (b == 0) break;
     }
     if (consumed < field) {
-        FmtFileSkip(field - consumed);
+        FmtModuleSkip(field - consumed);
         return field;
     }
     return consumed;

@@ -7,7 +7,7 @@
 // the page layout with its header and footer.
 //
 // The bytes come through the formatting module's reading primitives
-// (FmtFileReadByte and its kin), over whatever stream the caller opened.
+// (FmtModuleReadByte and its kin), over whatever stream the caller opened.
 // Every record is read within its own length, so a damaged stream ends
 // with a clear answer and never reads one record's bytes as the next one's.
 #pragma once

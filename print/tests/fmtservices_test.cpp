@@ -1,19 +1,13 @@
 // The formatting module's small services: its texts as the built program
-// loads them, scaling, lengths, the format stream over a memory image and
-// a file, and the printers WIN.INI lists.
+// loads them, scaling, lengths, and the printers WIN.INI lists.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/files/access.h"
-#include "core/files/filename.h"
 #include "platform/kernel/profile.h"
-#include "platform/kernel/system.h"
 #include "print/fmthelpers.h"
-#include "print/fmtstream.h"
 #include "print/print.h"
 #include "print/printers.h"
 #include "testsupport/memory_fixture.h"
@@ -92,54 +86,6 @@ TEST(FmtLengthTest, LengthsAreReadInTheirUnitsAndShownWithOne) {
     EXPECT_STREQ(FmtColumnLetters(255, letters), "IV");
     EXPECT_STREQ(FmtColumnLetters(256, letters), "");
     EXPECT_STREQ(FmtColumnLetters(-1, letters), "");
-}
-
-// The same reads over a memory image and a file.
-void ReadTheStream(const char* what) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(FmtStreamReadByte(), 0x1C);
-    EXPECT_EQ(FmtStreamReadWord(), 0x0306);
-    uint8_t buf[8] = {};
-    EXPECT_EQ(FmtStreamRead(buf, 2), 2);
-    EXPECT_EQ(buf[0], 0xAA);
-    EXPECT_EQ(buf[1], 0xBB);
-    FmtStreamSkip(1);
-    EXPECT_EQ(FmtStreamRead(buf, 8), 2);   // only what is there
-    EXPECT_EQ(buf[0], 0xDD);
-    EXPECT_EQ(buf[1], 0xEE);
-    EXPECT_EQ(FmtStreamReadByte(), -1);
-    EXPECT_EQ(FmtStreamReadWord(), -1);
-    FmtStreamSkip(100);
-    EXPECT_EQ(FmtStreamRead(buf, 4), 0);
-}
-
-TEST(FmtStreamTest, ReadsStopAtTheEndOfAMemoryImageOrAFile) {
-    const uint8_t bytes[] = {0x1C, 0x06, 0x03, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
-    FmtStreamUseMemory(bytes, sizeof bytes);
-    ReadTheStream("memory");
-    // A word cut by the end answers the end.
-    FmtStreamUseMemory(bytes, 2);
-    EXPECT_EQ(FmtStreamReadByte(), 0x1C);
-    EXPECT_EQ(FmtStreamReadWord(), -1);
-
-    ASSERT_NO_FATAL_FAILURE(testsupport::StartMemory());
-    std::string path = KrnWindowsDirHost() + "/STREAM.FMC";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    std::string dos;
-    ASSERT_TRUE(KrnHostToDos(path.c_str(), &dos));
-    FileSpec spec;
-    ASSERT_EQ(FileSpecFromText(&spec, dos.c_str()), kErrOk);
-    FileHandle h;
-    ASSERT_EQ(FileOpenRead(&spec, &h, false), 0);
-    FmtStreamUseFile(&h);
-    ReadTheStream("file");
-    FileClose(&h);
-    FmtStreamEnd();
-    EXPECT_EQ(FmtStreamReadByte(), -1);
-    testsupport::EndMemory();
 }
 
 TEST(PrinterListTest, ThePrintersComeFromTheDevicesOfWinIni) {
