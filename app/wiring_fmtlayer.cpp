@@ -8,6 +8,7 @@
 #include "core/app/hooks.h"
 #include "core/files/filename.h"
 #include "display/layer/layerlink.h"
+#include "files/companion/records.h"
 #include "files/documents/document.h"
 #include "model/structure/structure.h"
 #include "model/views/groups.h"
@@ -18,6 +19,7 @@ namespace {
 
 // The span of the file being closed, taken before it goes.
 struct Closing {
+    FileId file = -1;
     int first = -1;
     int count = 0;
 };
@@ -49,10 +51,12 @@ uint16_t FmtLayerListener(EventHookCall* call) {
             g_closing = Closing{};
             int first = 0;
             int last = -1;
-            if (a != nullptr && FileSheetRange(a->file, &first, &last)) g_closing = Closing{first, last - first + 1};
+            if (a != nullptr && FileSheetRange(a->file, &first, &last)) g_closing = Closing{a->file, first, last - first + 1};
             return 0;
         }
         if (g_closing.first < 0) return r->result;
+        // The companion records held for the file go with it.
+        if (r->result == 0) FmtHeldDrop(g_closing.file);
         FmtDocArgs args;
         args.words[0] = static_cast<uint32_t>(g_closing.first);
         args.words[2] = static_cast<uint32_t>(g_closing.count);

@@ -7,7 +7,9 @@
 //
 // Every body is read whole and checked before any cell changes, so a
 // damaged record changes nothing.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -57,12 +59,26 @@ CodeCache& CacheFor(int sheet) {
     return g_cache;
 }
 
+uint32_t CodeIn(CodeCache& cache, int sheet, AttrWord word) {
+    uint16_t idx = AttrStyleIndex(word);
+    if (idx <= 16) idx = 0;
+    if (!cache.known[idx]) {
+        uint8_t style[kStyleRecordSize];
+        AttrWordStyleGet(sheet, word, style);
+        cache.codes[idx] = CellAttrWord(style);
+        cache.known[idx] = 1;
+    }
+    return cache.codes[idx];
+}
+
 // The table of the sheet form being read: the codes of indexes 1..count.
 struct AttrTable {
     uint32_t codes[kAttrTableMax] = {};
     int count = 0;
 };
 AttrTable g_readTable;
+// The row records of one block of the current form, framed.
+std::vector<uint8_t> g_blockRows;
 
 bool ReadBody(int length, std::vector<uint8_t>* body) {
     body->resize(static_cast<size_t>(length));
@@ -79,9 +95,14 @@ int RowRuns(int sheet, const AttrWord* words, uint32_t* codes, int* counts) {
     bool styled = false;
     for (int c = 0; c < kColumns && !styled; ++c) styled = WordHasStyle(words[c]);
     if (!styled) return 0;
+    CodeCache& cache = CacheFor(sheet);
     int runs = 0;
     for (int c = 0; c < kColumns; ++c) {
-        uint32_t code = CodeOfWord(sheet, words[c]);
+        if (runs > 0 && AttrStyleIndex(words[c]) == AttrStyleIndex(words[c - 1])) {
+            ++counts[runs - 1];
+            continue;
+        }
+        uint32_t code = CodeIn(cache, sheet, words[c]);
         if (runs > 0 && codes[runs - 1] == code) {
             ++counts[runs - 1];
         } else {
@@ -93,8 +114,9 @@ int RowRuns(int sheet, const AttrWord* words, uint32_t* codes, int* counts) {
     return runs;
 }
 
-// The runs of a row of a sheet, with the row record of the row before as a
-// shortcut: rows that share a record share their runs.
+// The runs of the rows of a sheet. Rows with equal words share one row
+// record, so the runs are made once per record (nothing changes the cells
+// while a companion is written).
 struct RowWalk {
     int sheet = -1;
     const RowAttrRecord* last = nullptr;
@@ -102,19 +124,51 @@ struct RowWalk {
     uint32_t codes[kColumns] = {};
     int counts[kColumns] = {};
     AttrWord words[kColumns] = {};
+    struct Made {
+        int runs;
+        std::vector<uint32_t> codes;
+        std::vector<int> counts;
+    };
+    std::unordered_map<const RowAttrRecord*, Made> made;
 
     int Runs(int row) {
         const RowAttrRecord* record = AttrRowRecord(sheet, row);
         if (record == AttrEmptyRowRecord()) return 0;
-        if (record != last || record == nullptr) {
-            RowHeader header;
-            RowAttrExpand(sheet, row, words, &header);
-            runs = RowRuns(sheet, words, codes, counts);
-            last = record;
+        if (record == last && record != nullptr) return runs;
+        last = record;
+        auto found = made.find(record);
+        if (found != made.end() && record != nullptr) {
+            runs = found->second.runs;
+            std::copy(found->second.codes.begin(), found->second.codes.end(), codes);
+            std::copy(found->second.counts.begin(), found->second.counts.end(), counts);
+            return runs;
         }
+        RowHeader header;
+        RowAttrExpand(sheet, row, words, &header);
+        runs = RowRuns(sheet, words, codes, counts);
+        if (record != nullptr)
+            made[record] = Made{runs, std::vector<uint32_t>(codes, codes + runs), std::vector<int>(counts, counts + runs)};
         return runs;
     }
 };
+
+// Rows read into cells without attributes of their own that are given the
+// same runs end up with one row record: it is made once and shared. Kept
+// for one sheet of one load, and forgotten when a row is read twice (its
+// first record may then go).
+struct RowsRead {
+    int sheet = -1;
+    std::vector<uint8_t> seen = std::vector<uint8_t>(kMaxRow + 1, 0);
+    std::unordered_map<std::string, const RowAttrRecord*> made;
+
+    void Sheet(int s) {
+        if (s == sheet) return;
+        sheet = s;
+        std::fill(seen.begin(), seen.end(), 0);
+        made.clear();
+    }
+};
+RowsRead g_rowsRead;
 
 // The table of the sheet form: the codes of the styled rows in the order
 // met, at most 255; code 0 is the default and takes no entry.
@@ -154,18 +208,7 @@ void WriteRecord(int type, const std::vector<uint8_t>& body) {
     if (!body.empty()) FmtFileWrite(body.data(), static_cast<int>(body.size()));
 }
 
-uint32_t CodeOfWord(int sheet, AttrWord word) {
-    CodeCache& cache = CacheFor(sheet);
-    uint16_t idx = AttrStyleIndex(word);
-    if (idx <= 16) idx = 0;
-    if (!cache.known[idx]) {
-        uint8_t style[kStyleRecordSize];
-        AttrWordStyleGet(sheet, word, style);
-        cache.codes[idx] = CellAttrWord(style);
-        cache.known[idx] = 1;
-    }
-    return cache.codes[idx];
-}
+uint32_t CodeOfWord(int sheet, AttrWord word) { return CodeIn(CacheFor(sheet), sheet, word); }
 
 bool IndexOfCode(int sheet, uint32_t code, uint16_t* index) {
     *index = 0;
@@ -189,13 +232,22 @@ bool ApplyCodeRuns(int sheet, int row, const uint32_t* codes, const int* counts,
     AttrWord words[kColumns];
     RowHeader header;
     RowAttrExpand(sheet, row, words, &header);
+    CodeCache& cache = CacheFor(sheet);
     bool changed = false;
     int column = 0;
     for (int i = 0; i < runs; ++i) {
         uint16_t index = 0;
         bool resolved = false;
+        // Neighbours with one style index get one answer.
+        int lastStyle = -1;
+        bool lastKept = false;
         for (int c = column; c < column + counts[i]; ++c) {
-            if (CodeOfWord(sheet, words[c]) == codes[i]) continue;
+            int style = AttrStyleIndex(words[c]);
+            if (style != lastStyle) {
+                lastStyle = style;
+                lastKept = CodeIn(cache, sheet, words[c]) == codes[i];
+            }
+            if (lastKept) continue;
             if (!resolved) {
                 if (!IndexOfCode(sheet, codes[i], &index)) return false;
                 resolved = true;
@@ -210,6 +262,7 @@ bool ApplyCodeRuns(int sheet, int row, const uint32_t* codes, const int* counts,
 
 void CodesReset() {
     g_cache = CodeCache{};
+    g_rowsRead.Sheet(-1);
     g_readTable = AttrTable{};
 }
 
@@ -265,7 +318,17 @@ int FmtReadAttrRow(int length, int) {
     int sheet = FmtIo().sheet;
     FmtSheetSelect(sheet);
     if (FmtCurrentSheet() != sheet) return 0;
-    return ApplyCodeRuns(sheet, row, codes, counts, runs) ? 0 : kErrMemFull;
+    RowsRead& read = g_rowsRead;
+    read.Sheet(sheet);
+    if (read.seen[static_cast<size_t>(row)]) read.made.clear();
+    read.seen[static_cast<size_t>(row)] = 1;
+    if (AttrRowRecord(sheet, row) != AttrEmptyRowRecord()) return ApplyCodeRuns(sheet, row, codes, counts, runs) ? 0 : kErrMemFull;
+    std::string key(reinterpret_cast<const char*>(body.data()) + 4, static_cast<size_t>(length - 4));
+    auto found = read.made.find(key);
+    if (found != read.made.end()) return AttrRowRecordStore(sheet, row, found->second) == kErrOk ? 0 : kErrMemFull;
+    if (!ApplyCodeRuns(sheet, row, codes, counts, runs)) return kErrMemFull;
+    read.made.emplace(std::move(key), AttrRowRecord(sheet, row));
+    return 0;
 }
 
 int FmtWriteSheetAttrs(int, int) {
@@ -296,34 +359,31 @@ int FmtWriteSheetAttrs(int, int) {
         walk = RowWalk{};
         walk.sheet = sheet;
         for (int block = 0; block < kRowBlocks; ++block) {
-            int runs[kRowBlockRows];
+            // The hint comes first and counts the block's runs: the rows'
+            // records are made before any is written.
             int total = 0;
-            bool any = false;
-            for (int r = 0; r < kRowBlockRows; ++r) {
-                runs[r] = walk.Runs(block * kRowBlockRows + r);
-                total += runs[r];
-                any = any || runs[r] > 0;
-            }
-            if (!any) continue;
-            std::vector<uint8_t> hint;
-            Put16(&hint, static_cast<uint32_t>(block));
-            Put16(&hint, total < 21 ? 92u : static_cast<uint32_t>(108 + 16 * ((total - 21) / 8)));
-            WriteRecord(196, hint);
-            // The walk keeps the runs of the last row only: walk again.
-            walk.last = nullptr;
+            std::vector<uint8_t>& rows = g_blockRows;
+            rows.clear();
             for (int r = 0; r < kRowBlockRows; ++r) {
                 int row = block * kRowBlockRows + r;
                 int n = walk.Runs(row);
                 if (n == 0) continue;
-                body.clear();
-                Put16(&body, static_cast<uint32_t>(row));
-                Put16(&body, RowHeightGet(sheet, row));
+                total += n;
+                Put16(&rows, 197);
+                Put16(&rows, static_cast<uint32_t>(4 + 5 * n));
+                Put16(&rows, static_cast<uint32_t>(row));
+                Put16(&rows, RowHeightGet(sheet, row));
                 for (int i = 0; i < n; ++i) {
-                    Put32(&body, walk.codes[i]);
-                    body.push_back(static_cast<uint8_t>(walk.counts[i] - 1));
+                    Put32(&rows, walk.codes[i]);
+                    rows.push_back(static_cast<uint8_t>(walk.counts[i] - 1));
                 }
-                WriteRecord(197, body);
             }
+            if (total == 0) continue;
+            std::vector<uint8_t> hint;
+            Put16(&hint, static_cast<uint32_t>(block));
+            Put16(&hint, total < 21 ? 92u : static_cast<uint32_t>(108 + 16 * ((total - 21) / 8)));
+            WriteRecord(196, hint);
+            FmtFileWrite(rows.data(), static_cast<int>(rows.size()));
         }
     }
     return 0;
