@@ -2,8 +2,8 @@
 // runs of styles whose bounds move from row to row (64 layouts, so rows
 // next to each other never share their record): the time to write them as
 // a companion's rows and the time to read them back into a worksheet
-// without styles, each on its own. Goals: writing under 50 ms, reading
-// under 100 ms.
+// without styles, each on its own, and once more into cells that kept them.
+// Goals: writing under 50 ms, reading under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -132,6 +132,7 @@ void BM_CompanionCells(benchmark::State& state) {
     }
     double write = 0;
     double read = 0;
+    double reread = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         if (!WriteCompanion()) {
@@ -151,10 +152,20 @@ void BM_CompanionCells(benchmark::State& state) {
             break;
         }
         read += Seconds(t1);
+
+        // Reopening a worksheet whose cells kept their styles: every run
+        // is found to be there already.
+        auto t2 = std::chrono::steady_clock::now();
+        if (!ReadCompanion()) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        reread += Seconds(t2);
     }
     double runs = static_cast<double>(state.iterations());
     state.counters["write_ms"] = 1000.0 * write / runs;
     state.counters["read_ms"] = 1000.0 * read / runs;
+    state.counters["reread_ms"] = 1000.0 * reread / runs;
     std::error_code ec;
     state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(std::filesystem::path(folder) / "d" / "BIG.FC3", ec)) / 1024.0;
     std::filesystem::remove_all(folder, ec);

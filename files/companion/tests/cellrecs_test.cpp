@@ -245,6 +245,21 @@ Bytes TwoCodes() {
     return t;
 }
 
+TEST_F(CompanionRecordsTest, RowsGivenEqualRunsShareOneRecordAndARowReadTwiceKeepsTheLast) {
+    Bytes rows = Cat({Record(195, {0, 0}), Record(197, Row(3, {{kRed, 9}})), Record(197, Row(4, {{kRed, 9}})),
+                      Record(197, Row(3, {{kYellow, 9}})), Record(197, Row(5, {{kRed, 9}})),
+                      Record(197, Row(6, {{kYellow, 9}}))});
+    WriteBytes("TWICE.FC3", Cat({Header(kFmtKindCurrent, 1), rows, EndRecord()}));
+    ASSERT_EQ(Read("TWICE.FC3", kFmtKindCurrent), 0);
+    EXPECT_EQ(CodeAt(0, 3, 9), kYellow);
+    EXPECT_EQ(CodeAt(0, 4, 9), kRed);
+    EXPECT_EQ(CodeAt(0, 5, 0), kRed);
+    EXPECT_EQ(CodeAt(0, 6, 0), kYellow);
+    EXPECT_EQ(CodeAt(0, 6, 10), CodeAt(0, 1, 0));
+    EXPECT_EQ(AttrRowRecord(0, 4), AttrRowRecord(0, 5));
+    EXPECT_EQ(AttrRowRecord(0, 3), AttrRowRecord(0, 6));
+}
+
 struct DamagedCase {
     const char* what;
     int kind;
