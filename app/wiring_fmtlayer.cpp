@@ -5,6 +5,8 @@
 // starts with.
 #include "app/wiring_parts.h"
 
+#include <vector>
+
 #include "core/app/hooks.h"
 #include "core/files/filename.h"
 #include "display/layer/layerlink.h"
@@ -24,6 +26,8 @@ struct Closing {
     int count = 0;
 };
 Closing g_closing;
+// The files open when everything is erased (closing the last file too).
+std::vector<FileId> g_erasing;
 
 uint16_t AfterResult(const EventRecord* r, int answer) {
     if (r->result != 0) return r->result;
@@ -64,8 +68,16 @@ uint16_t FmtLayerListener(EventHookCall* call) {
         return AfterResult(r, DisplayDocEvent(kFmtEventFileClosed, phase, skip, args));
     }
     case kEventEraseAll:
-        return phase == 0 ? static_cast<uint16_t>(DisplayDocEvent(kFmtEventClearAll, 0, 0, FmtDocArgs{}))
-                          : AfterResult(r, DisplayDocEvent(kFmtEventClearAll, phase, skip, FmtDocArgs{}));
+        if (phase == 0) {
+            g_erasing.clear();
+            for (int i = 0; i < FileCount(); ++i) g_erasing.push_back(FileNumberAt(i));
+            return static_cast<uint16_t>(DisplayDocEvent(kFmtEventClearAll, 0, 0, FmtDocArgs{}));
+        }
+        if (r->result == 0) {
+            for (FileId f : g_erasing) FmtHeldDrop(f);
+        }
+        g_erasing.clear();
+        return AfterResult(r, DisplayDocEvent(kFmtEventClearAll, phase, skip, FmtDocArgs{}));
     case kEventSheetsInsert:
     case kEventSheetsDelete: {
         if (phase == 0) return 0;
