@@ -80,6 +80,13 @@ AttrTable g_readTable;
 // The row records of one block of the current form, framed.
 std::vector<uint8_t> g_blockRows;
 
+// Selects a sheet of the file being read; false for any other.
+bool SheetOfFile(int sheet) {
+    if (sheet < FmtIo().first || sheet > FmtIo().last) return false;
+    FmtSheetSelect(sheet);
+    return FmtCurrentSheet() == sheet;
+}
+
 bool ReadBody(int length, std::vector<uint8_t>* body) {
     body->resize(static_cast<size_t>(length));
     return length == 0 || FmtFileRead(body->data(), length) == length;
@@ -316,8 +323,7 @@ int FmtReadAttrRow(int length, int) {
         if (column > kColumns) return kFmtDamaged;
     }
     int sheet = FmtIo().sheet;
-    FmtSheetSelect(sheet);
-    if (FmtCurrentSheet() != sheet) return 0;
+    if (!SheetOfFile(sheet)) return 0;
     RowsRead& read = g_rowsRead;
     read.Sheet(sheet);
     if (read.seen[static_cast<size_t>(row)]) read.made.clear();
@@ -426,8 +432,7 @@ int FmtReadAttrBlock(int length, int) {
         }
     }
     int sheet = FmtIo().sheet;
-    FmtSheetSelect(sheet);
-    if (FmtCurrentSheet() != sheet) return 0;
+    if (!SheetOfFile(sheet)) return 0;
     p = body.data() + kBlockHeadBytes;
     uint32_t codes[kColumns];
     int counts[kColumns];
