@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/companion/records.h"
 #include "model/attrs/attrs.h"
 
 namespace fmtcells {
@@ -27,6 +28,13 @@ inline void Put16(std::vector<uint8_t>* out, uint32_t v) {
 inline void Put32(std::vector<uint8_t>* out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
+}
+
+// A damaged companion: marked on the companion being read, and the answer
+// that stops the load.
+inline int Damaged() {
+    FmtIo().damaged = true;
+    return kFmtDamaged;
 }
 
 // Writes one whole record {u16 type, u16 length, body}.

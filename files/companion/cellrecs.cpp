@@ -286,7 +286,7 @@ void FmtRecordsBegin() {
 
 int FmtReadSheetStart(int length, int) {
     std::vector<uint8_t> body;
-    if (!ReadBody(length, &body)) return kFmtDamaged;
+    if (!ReadBody(length, &body)) return Damaged();
     if (length < 2) return 0;
     int sheet = FmtIo().first + Get16(body.data());
     if (sheet > FmtIo().last) sheet = FmtIo().last;
@@ -300,17 +300,17 @@ int FmtReadSheetStart(int length, int) {
 }
 
 int FmtReadRowHint(int length, int) {
-    if (length != 0 && length != 4) return kFmtDamaged;
+    if (length != 0 && length != 4) return Damaged();
     FmtFileSkip(length);
     return 0;
 }
 
 int FmtReadAttrRow(int length, int) {
-    if (length < 4 || length > kAttrRowMaxBytes || (length - 4) % 5 != 0) return kFmtDamaged;
+    if (length < 4 || length > kAttrRowMaxBytes || (length - 4) % 5 != 0) return Damaged();
     std::vector<uint8_t> body;
-    if (!ReadBody(length, &body)) return kFmtDamaged;
+    if (!ReadBody(length, &body)) return Damaged();
     int row = Get16(body.data());
-    if (row > kMaxRow) return kFmtDamaged;
+    if (row > kMaxRow) return Damaged();
     uint32_t codes[kColumns];
     int counts[kColumns];
     int runs = (length - 4) / 5;
@@ -320,7 +320,7 @@ int FmtReadAttrRow(int length, int) {
         codes[i] = Get32(run);
         counts[i] = run[4] + 1;
         column += counts[i];
-        if (column > kColumns) return kFmtDamaged;
+        if (column > kColumns) return Damaged();
     }
     int sheet = FmtIo().sheet;
     if (!SheetOfFile(sheet)) return 0;
@@ -400,11 +400,10 @@ int FmtWriteSheetAttrs(int, int) {
 int FmtReadAttrTable(int length, int) {
     if (length > kAttrTableMaxBytes || length % 4 != 0) {
         FmtFileSkip(length);
-        FmtIo().damaged = true;
-        return kFmtDamaged;
+        return Damaged();
     }
     std::vector<uint8_t> body;
-    if (!ReadBody(length, &body)) return kFmtDamaged;
+    if (!ReadBody(length, &body)) return Damaged();
     int used = FmtIo().flags == kFmtGroupStyles && length > kAttrTableStylesOnlyBytes ? kAttrTableStylesOnlyBytes : length;
     g_readTable = AttrTable{};
     g_readTable.count = used / 4;
@@ -413,22 +412,22 @@ int FmtReadAttrTable(int length, int) {
 }
 
 int FmtReadAttrBlock(int length, int) {
-    if (length < kBlockHeadBytes) return kFmtDamaged;
+    if (length < kBlockHeadBytes) return Damaged();
     std::vector<uint8_t> body;
-    if (!ReadBody(length, &body)) return kFmtDamaged;
+    if (!ReadBody(length, &body)) return Damaged();
     int block = Get16(body.data());
-    if (block >= kRowBlocks) return kFmtDamaged;
+    if (block >= kRowBlocks) return Damaged();
     const uint8_t* pairCounts = body.data() + 4 + 2 * kRowBlockRows;
     int pairs = 0;
     for (int r = 0; r < kRowBlockRows; ++r) pairs += pairCounts[r];
-    if (kBlockHeadBytes + 2 * pairs > length) return kFmtDamaged;
+    if (kBlockHeadBytes + 2 * pairs > length) return Damaged();
     // Check every row before one cell changes.
     const uint8_t* p = body.data() + kBlockHeadBytes;
     for (int r = 0; r < kRowBlockRows; ++r) {
         int column = 0;
         for (int i = 0; i < pairCounts[r]; ++i, p += 2) {
             column += p[0] + 1;
-            if (column > kColumns || p[1] > g_readTable.count) return kFmtDamaged;
+            if (column > kColumns || p[1] > g_readTable.count) return Damaged();
         }
     }
     int sheet = FmtIo().sheet;

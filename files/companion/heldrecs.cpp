@@ -13,6 +13,7 @@
 
 namespace {
 
+using fmtcells::Damaged;
 using fmtcells::Get16;
 using fmtcells::WriteRecord;
 
@@ -86,22 +87,22 @@ bool PictureFits(const GraphicRead& g) {
 }
 
 int ReadElement(std::vector<uint8_t>&& body) {
-    if (body.size() < 4) return kFmtDamaged;
+    if (body.size() < 4) return Damaged();
     int kind = Get16(body.data() + FmtHeldAt::kElementKind);
     int size = Get16(body.data() + FmtHeldAt::kElementSize);
     int unwritten = kind == kFmtElementWide ? FmtHeldAt::kElementUnwrittenWide : FmtHeldAt::kElementUnwritten;
-    if (static_cast<int>(body.size()) != size - unwritten) return kFmtDamaged;
+    if (static_cast<int>(body.size()) != size - unwritten) return Damaged();
     GraphicRead& g = g_read.graphic;
-    if (!g.open) return kFmtDamaged;
+    if (!g.open) return Damaged();
     if (kind == kFmtElementChunk) {
         int chunk = size - FmtHeldAt::kChunkHead;
-        if (chunk < 0) return kFmtDamaged;
+        if (chunk < 0) return Damaged();
         const uint8_t* data = body.data() + (FmtHeldAt::kChunkHead - FmtHeldAt::kElementUnwritten);
         bool incomplete = g.received < g.size;
         g.received += static_cast<uint64_t>(chunk);
-        if (g.received > g.size) return kFmtDamaged;
+        if (g.received > g.size) return Damaged();
         for (int i = 0; i < chunk && g.headBytes < FmtHeldAt::kBitmapBytes; ++i) g.head[g.headBytes++] = data[i];
-        if (incomplete && g.received == g.size && !PictureFits(g)) return kFmtDamaged;
+        if (incomplete && g.received == g.size && !PictureFits(g)) return Damaged();
     }
     Hold(191, g.family, std::move(body));
     return 0;
@@ -112,9 +113,9 @@ int ReadElement(std::vector<uint8_t>&& body) {
 int ReadFollowing(int expected) {
     int type = FmtFileReadWord();
     int length = FmtFileReadWord();
-    if (type != expected || length < 0) return kFmtDamaged;
+    if (type != expected || length < 0) return Damaged();
     std::vector<uint8_t> body;
-    if (!ReadBody(length, &body)) return kFmtDamaged;
+    if (!ReadBody(length, &body)) return Damaged();
     if (expected == 183) return StartGraphic(std::move(body), FmtHeldFamily::kDrawings);
     Hold(expected, FmtHeldFamily::kDrawings, std::move(body));
     return 0;
@@ -156,11 +157,11 @@ void FmtHeldDrop(FileId file) { g_held.erase(file); }
 
 int FmtReadHeld(int length, int type) {
     std::vector<uint8_t> body;
-    if (length < 0 || !ReadBody(length, &body)) return kFmtDamaged;
+    if (length < 0 || !ReadBody(length, &body)) return Damaged();
     if (FamilyOf(type) != FmtHeldFamily::kGraphics) g_read.graphic.open = false;
     switch (type) {
     case 182:
-        if (length < 2 || Get16(body.data()) > kFmtPrinterFontMax) return kFmtDamaged;
+        if (length < 2 || Get16(body.data()) > kFmtPrinterFontMax) return Damaged();
         if (length <= kPrinterFontMaxBytes) Hold(type, FmtHeldFamily::kPrinterFonts, std::move(body));
         return 0;
     case 183:
@@ -172,9 +173,9 @@ int FmtReadHeld(int length, int type) {
         Hold(type, g_read.graphic.open ? g_read.graphic.family : FmtHeldFamily::kGraphics, std::move(body));
         return 0;
     case 193:
-        return length == 0 ? 0 : kFmtDamaged;
+        return length == 0 ? 0 : Damaged();
     case 201: {
-        if (length < 1) return kFmtDamaged;
+        if (length < 1) return Damaged();
         int sheet = FmtIo().first + body[0];
         g_read.drawSheet = sheet > FmtIo().last ? FmtIo().last : sheet;
         return 0;

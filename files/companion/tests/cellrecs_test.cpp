@@ -295,6 +295,7 @@ TEST_F(CompanionRecordsTest, DamagedCellRecordsMakeADamagedCompanionAndChangeNoC
         Style(0, 1, 0, 255, kGreenTop);
         WriteBytes("DAMAGED.FC3", Cat({Header(c.kind, c.kind == kFmtKindCurrent ? 1 : 0), c.records, EndRecord()}));
         EXPECT_EQ(Read("DAMAGED.FC3", c.kind), kFmtDamaged);
+        EXPECT_TRUE(FmtIo().damaged);
         for (int row : {0, 1}) {
             EXPECT_EQ(CodeAt(0, row, 0), kGreenTop);
             EXPECT_EQ(CodeAt(0, row, 255), kGreenTop);

@@ -185,6 +185,7 @@ TEST_F(CompanionRecordsTest, DamagedHeldRecordsMakeADamagedCompanion) {
         SCOPED_TRACE(c.what);
         WriteBytes("DAMAGED.FC3", Cat({Header(kFmtKindCurrent, 1), c.records, EndRecord()}));
         EXPECT_EQ(Read("DAMAGED.FC3", kFmtKindCurrent, 0xFFFF, c.container), kFmtDamaged);
+        EXPECT_TRUE(FmtIo().damaged);
     }
 }
 
@@ -203,6 +204,7 @@ TEST_F(CompanionRecordsTest, BitmapsThatAddUpAndPackedBitmapsInAContainerAreHeld
         SCOPED_TRACE(c.what);
         WriteBytes("HELD.FC3", Cat({Header(kFmtKindCurrent, 1), c.records, EndRecord()}));
         EXPECT_EQ(Read("HELD.FC3", kFmtKindCurrent, 0xFFFF, c.container), 0);
+        EXPECT_FALSE(FmtIo().damaged);
     }
 }
 
