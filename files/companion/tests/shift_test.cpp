@@ -339,6 +339,33 @@ TEST_F(ShiftTest, InsertedSheetsMoveTheLaterOnesUpAndStartEmpty) {
     EXPECT_EQ(List(second_), "0,0..3,3@2-2 ");
 }
 
+TEST_F(ShiftTest, AGroupsMembersTakeItsNewSheet) {
+    DrawObject* group = Object(Rect(0, 0, 4, 4, 2), kDrawKindGroup);
+    DrawObject* member = DrawObjectNew(81);
+    ASSERT_NE(member, nullptr);
+    member->sheet = 2;
+    group->members = member;
+    Command();
+    ASSERT_EQ(FileShiftSheetsDown(1, 1), kErrOk);
+    EXPECT_EQ(DisplayDocEvent(kFmtEventSheetsDeleted, 1, 0, Words(1, 1)), 0);
+    EXPECT_EQ(group->sheet, 1);
+    EXPECT_EQ(member->sheet, 1);
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    EXPECT_EQ(group->sheet, 2);
+    EXPECT_EQ(member->sheet, 2);
+}
+
+TEST_F(ShiftTest, ClearingAllGivesEveryOpenFilesSheetsFreshRecordsAndForgetsThePendingChange) {
+    Object(Rect(0, 0, 1, 1, 1));
+    FmtEditArgs args;
+    args.range = Rows(0, 1, 1);
+    DisplayEditEvent(kFmtEventRowsInserted, 0, 0, args);
+    EXPECT_EQ(DisplayDocEvent(kFmtEventClearAll, 1, 0, FmtDocArgs{}), 0);
+    for (int s = 0; s <= 2; ++s) EXPECT_NE(SheetLayerGet(s), nullptr) << s;
+    EXPECT_EQ(Objects(1), "") << "a fresh record";
+    EXPECT_EQ(FmtLink().pending.startRow, 0xFFFF);
+}
+
 TEST(ShiftRangeTest, SheetRangesLoseDeletedSheetsAndKeepTheRest) {
     const struct {
         int first;
