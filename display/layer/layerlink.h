@@ -188,13 +188,17 @@ struct FmtCompanionHooks {
     // (flag 0) or deleted (flag 1).
     int (*check)(const FileSpec* spec, uint16_t fileType, uint16_t flag) = nullptr;
     // The rows or columns of the pending change moved (operation 4, 8, 64
-    // or 128); moveFlag when cells were taken out and put back.
+    // or 128); moveFlag when only the range's own cells moved.
     ErrCode (*rowsColsChanged)(uint16_t moveFlag, uint16_t operation) = nullptr;
-    // Sheets leaving: with flag their last layer data go too.
+    // Sheets leaving: their records taken out (FmtSheetLayersRemove) and
+    // the later sheets' ranges and objects moved down; flag: a whole file's.
     ErrCode (*sheetsRemoved)(int first, int count, uint16_t flag) = nullptr;
+    // Sheets whose records are gone already: the references move down.
     ErrCode (*sheetsDeleted)(int first, int count) = nullptr;
-    // Sheets inserted (count > 0) at first: the stored references follow.
+    // Sheets inserted (count > 0) at first, their records made: the stored
+    // references follow.
     ErrCode (*sheetsInserted)(int first, int count) = nullptr;
+    // Every record anew (FmtSheetLayersClear) and the layers' cached state.
     ErrCode (*clearAll)() = nullptr;
 };
 void FmtCompanionHooksSet(const FmtCompanionHooks& hooks);
