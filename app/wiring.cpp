@@ -99,6 +99,7 @@ void AppInstallHooks() {
     WireFormatHost();
     WireClassicMenus();
     WireFormatLayer();
+    WireLayerShift();  // --- shift ---
 }
 
 void AppWireErrorBox(bool on) {

@@ -130,12 +130,15 @@ TEST_F(NorwegianKeys, CapitalsThatComeAsTextKeepTheirCase) {
 // that the real SDL desktop reads them as from a keyboard.
 class NorwegianXServer {
 public:
-    ~NorwegianXServer() {
+    ~NorwegianXServer() { Stop(); }
+    void Stop() {
         if (x_ != nullptr) close_(x_);
+        x_ = nullptr;
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
     // False when Xvfb cannot be started. Servers that pick the first free
     // number race each other for it when tests start together (the loser
@@ -163,6 +166,12 @@ public:
             // broken one (the server compiles the layout into a temporary
             // file, which a full disk refuses).
             if (++tries == 250) return "setxkbmap failed: " + said;
+            // A server that announced its number may still end before its
+            // first client when many start at once: no use waiting for it.
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return "the server ended: " + said;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         void* x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -328,8 +337,12 @@ struct SdlNorwegianKeys : SheetSteps {
             RunAlone();
             return;
         }
-        if (!x.Start()) GTEST_SKIP() << "no Xvfb";
-        std::string why = x.UseNorwegianLayout();
+        std::string why = "no Xvfb";
+        for (int server = 0; server < 3 && !why.empty(); ++server) {
+            if (!x.Start()) GTEST_SKIP() << "no Xvfb";
+            why = x.UseNorwegianLayout();
+            if (!why.empty()) x.Stop();
+        }
         ASSERT_EQ(why, "");
         setenv("DISPLAY", x.Display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
