@@ -346,16 +346,12 @@ int FmtWriteSheetAttrs(int, int) {
         if (FmtCurrentSheet() != sheet) continue;
         const SheetLayerRecord* layer = SheetLayerGet(sheet);
         bool breaks = false;
-        bool early = false;
         if (layer != nullptr) {
-            for (int i = 0; i < 32; ++i) {
-                if (layer->pageBreaks[i] != 0) {
-                    breaks = true;
-                    if (i < 31) early = true;
-                }
-            }
+            for (int i = 0; i < 32; ++i) breaks = breaks || layer->pageBreaks[i] != 0;
         }
-        if (io.container && !early) continue;
+        // Inside a container the record only carries the page breaks, all
+        // of them: a break among the last eight columns is one too.
+        if (io.container && !breaks) continue;
         std::vector<uint8_t> body;
         Put16(&body, static_cast<uint32_t>(sheet - io.first));
         if (breaks) body.insert(body.end(), layer->pageBreaks, layer->pageBreaks + 32);

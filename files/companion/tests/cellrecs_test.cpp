@@ -120,16 +120,19 @@ TEST_F(CompanionRecordsTest, TheHintOfARowBlockGrowsWithItsRuns) {
     EXPECT_EQ(CompanionReaderVerdict(HostPath("HINTS.FC3")), "");
 }
 
-TEST_F(CompanionRecordsTest, InsideAContainerOnlySheetsWithEarlyPageBreaksAreWrittenAndNoRows) {
+TEST_F(CompanionRecordsTest, InsideAContainerOnlySheetsWithPageBreaksAreWrittenAndNoRows) {
     Style(0, 5, 0, 255, kRed);
     SheetLayerGet(0)->pageBreaks[31] = 0x80;   // column 255 alone
     SheetLayerGet(1)->pageBreaks[0] = 0x02;
     ASSERT_EQ(Write("INSIDE.FC3", kFmtKindCurrent, kCurrentWriters, true), 0);
     RecordList all = RecordsOf(ReadBytes("INSIDE.FC3"));
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].first, 195);
-    EXPECT_EQ(all[0].second[0], 1);
-    EXPECT_EQ(all[0].second.size(), 34u);
+    ASSERT_EQ(all.size(), 2u);
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].first, 195);
+        EXPECT_EQ(all[i].second[0], i);
+        EXPECT_EQ(all[i].second.size(), 34u);
+    }
+    EXPECT_EQ(all[0].second[2 + 31], 0x80) << "a break among the last eight columns is kept";
 }
 
 TEST_F(CompanionRecordsTest, AStyledCellWhoseStylePacksToItsCodeKeepsItsStyle) {
