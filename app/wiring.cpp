@@ -99,6 +99,7 @@ void AppInstallHooks() {
     WireFormatHost();
     WireClassicMenus();
     WireFormatLayer();
+    WireExchangeLinks();
 }
 
 void AppWireErrorBox(bool on) {
