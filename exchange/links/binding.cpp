@@ -66,6 +66,9 @@ ErrCode Hold(LinkBinding* b) {
     if (ErrCode e = RangeNameHiddenAssign(LinkBindingName(b->linkId).c_str(), r.start, r.end,
                                           static_cast<int16_t>(b->file), &node))
         return e;
+    // A name just made is marked changed; the item is sent when it begins
+    // anyway, so the watch starts from the cells as they are.
+    RefNodeMarkChanged(node, false);
     b->givenAsName = false;
     b->node = node;
     b->range = r;
@@ -142,6 +145,7 @@ ErrCode LinkRebind(LinkBinding* b) {
         if (ErrCode e = RangeNameHiddenAssign(LinkBindingName(b->linkId).c_str(), r.start, r.end,
                                               static_cast<int16_t>(b->file), &node))
             return e;
+        RefNodeMarkChanged(node, false);
         b->node = node;
     }
     b->watch = RangeWatchAdd(ValueChanged, b->linkId, b, b->node, false);
