@@ -36,7 +36,6 @@ std::vector<std::unique_ptr<LinkConv>>& Convs() {
 
 // Each open file with links carries a mark of its own in its record; the
 // mark goes with the record, and the file's links with it.
-constexpr int kFileExtLinks = 3;
 struct FileMark {
     uint32_t key;
 };
