@@ -91,4 +91,30 @@ TEST_F(RichText, AHiddenMiddleColumnHasNeitherBoundaryNorCell) {
     EXPECT_NE(doc.find("a\\cell \r\n\\ql \\cf0 c\\cell "), std::string::npos) << doc;
 }
 
+TEST_F(RichText, LinesAllRoundGiveEveryCellItsFourBorders) {
+    TypeRows({{"1", "2"}, {"3", "4"}}, "A1");
+    SelectFrom("A1", 1, 1);
+    LinesAllRound();
+    std::string doc = Document("A1", "B2");
+    // Thin black lines on each edge, before each cell's boundary.
+    const std::string edges =
+        "\\clbrdrl\\brdrs\\brdrw15\\brdrcf0 \\clbrdrt\\brdrs\\brdrw15\\brdrcf0 "
+        "\\clbrdrr\\brdrs\\brdrw15\\brdrcf0 \\clbrdrb\\brdrs\\brdrw15\\brdrcf0 ";
+    const std::string row = "\\trowd \\trgaph30\\trleft-30\\trrh294 " + edges + "\\cellx1296" + edges + "\\cellx2592";
+    size_t first = doc.find(row);
+    ASSERT_NE(first, std::string::npos) << doc;
+    EXPECT_NE(doc.find(row, first + 1), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\\qr{\\f0 \\fs24 \\cf0 4\\cell }"), std::string::npos) << doc;
+}
+
+TEST_F(RichText, AWideRangeIsScaledToThePage) {
+    TypeRows({{"'a"}}, "A1");
+    // Thirty columns of nine characters: 270 characters on 31680 twips,
+    // 117 twips a character.
+    std::string doc;
+    ASSERT_EQ(RtfRangeWrite(RangeMake(AddrMake(0, 0, 0), AddrMake(29, 1, 0)), &doc), kErrOk);
+    EXPECT_NE(doc.find("\\trrh294 \\cellx1053\\cellx2106\\"), std::string::npos) << doc.substr(0, 600);
+    EXPECT_NE(doc.find("\\cellx31590\\pard"), std::string::npos) << doc.substr(0, 600);
+}
+
 }  // namespace
