@@ -1,6 +1,8 @@
 // The wiring of data exchange's links: their undo replays and the file
-// records they keep, and the macro commands' link command.
+// records they keep, the link @function, and the macro commands' link
+// command.
 #include "app/wiring_parts.h"
+#include "calc/functions/lookup_hooks.h"
 #include "exchange/links/links.h"
 
 namespace wiring {
@@ -8,6 +10,7 @@ namespace wiring {
 void WireExchangeLinks() {
     // --- links ---
     LinksInit();
+    g_fnLinkHooks.linkData = LinkDataFunction;
     g_macroCmds.linkCreate = LinkCommandCreate;
     MacroCmdHooksSet(g_macroCmds);
     // --- end links ---

@@ -192,7 +192,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, nameNode, nullptr),
         WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinKnown, nullptr),
         WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinCall, nullptr),
-        WIRING_SLOT("FnLinkHooks", g_fnLinkHooks, linkData, kWaitExchange),
+        WIRING_SLOT("FnLinkHooks", g_fnLinkHooks, linkData, nullptr),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, cellPointer, nullptr),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, attrWord, nullptr),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, formatText, nullptr),

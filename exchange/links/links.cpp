@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "calc/engine/valstack.h"
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
@@ -233,6 +234,24 @@ ErrCode ItemDelete(LinkConv* conv, LinkItem* item, bool undo) {
     }
     ConvFreeIfEmpty(conv);
     return kErrOk;
+}
+
+ErrCode TargetSet(LinkItem* item, uint16_t pasteFlags, bool writeFormula);
+
+// Gives an item its target over the range (a hidden name of its file).
+ErrCode TargetAssign(LinkItem* item, FileId file, const RangeRecord& given, bool writeFormula) {
+    if (item->flags & kLinkTargetSet) return kErrLinkTargetTaken;
+    RangeRecord target = given;
+    RangeOrderCorners(&target);
+    for (LinkItem* other : LinksOfFile(file)) {
+        RangeRecord r;
+        if (other != item && (other->flags & kLinkTargetSet) && LinkTargetRange(*other, &r) && RangesMeet(r, target))
+            return kErrLinkTargetTaken;
+    }
+    if (ErrCode e = RangeCheckProtected(target)) return e;
+    if (ErrCode e = RangeNameHiddenAssign(LinkHiddenName(item->id, 'D').c_str(), target.start, target.end, Owner(file)))
+        return e;
+    return TargetSet(item, kLinkPasteContents, writeFormula);
 }
 
 // Makes the item's hidden name its target.
@@ -475,18 +494,7 @@ ErrCode LinkCreate(const std::string& givenName, const std::string& application,
 ErrCode LinkTargetAssign(const std::string& name, FileId file, const RangeRecord& given, bool writeFormula) {
     LinkItem* item = LinkFindItem(name, file);
     if (item == nullptr) return kErrLinkNameBad;
-    if (item->flags & kLinkTargetSet) return kErrLinkTargetTaken;
-    RangeRecord target = given;
-    RangeOrderCorners(&target);
-    for (LinkItem* other : LinksOfFile(file)) {
-        RangeRecord r;
-        if (other != item && (other->flags & kLinkTargetSet) && LinkTargetRange(*other, &r) && RangesMeet(r, target))
-            return kErrLinkTargetTaken;
-    }
-    if (ErrCode e = RangeCheckProtected(target)) return e;
-    if (ErrCode e = RangeNameHiddenAssign(LinkHiddenName(item->id, 'D').c_str(), target.start, target.end, Owner(file)))
-        return e;
-    return TargetSet(item, kLinkPasteContents, writeFormula);
+    return TargetAssign(item, file, given, writeFormula);
 }
 
 ErrCode LinkTargetRemoveByName(const std::string& name, FileId file) {
@@ -611,4 +619,85 @@ ErrCode LinkCommandCreate(const RangeRecord& target, const char* application, co
     if (picture) return kErrClipFormatUnknown;
     return LinkCreateAt("", application ? application : "", topic ? topic : "", item ? item : "",
                         format ? format : "", target, true, nullptr);
+}
+
+ErrCode LinkFromFormula(const std::string& application, const std::string& topic, const std::string& itemText,
+                        const std::string* format, CellAddr cell, int rows, int columns, int sheets,
+                        LinkItem** out, bool* existing) {
+    *existing = false;
+    FileId file = -1;
+    if (!FileOfSheetOut(AddrSheet(cell), &file)) return kErrNotARange;
+    LinkConv* conv = nullptr;
+    LinkItem* found = nullptr;
+    for (LinkItem* i : LinksOfFile(file)) {
+        RangeRecord r;
+        if ((i->flags & kLinkTargetSet) && LinkTargetRange(*i, &r) && AddrInRange(cell, r.start, r.end)) {
+            found = i;
+            LinkItemById(i->id, file, &conv);
+            break;
+        }
+    }
+    std::string app = ToWindows(application, kLinkTopicMax), top = ToWindows(topic, kLinkTopicMax);
+    std::string it = ToWindows(itemText, kLinkTopicMax);
+    if (found != nullptr && SameText(conv->application, app) && SameText(conv->topic, top) &&
+        SameText(found->item, it) &&
+        (format == nullptr || SameText(found->format, IsTextFormat(*format) ? Text(kTextFormatText, "Tekst") : *format))) {
+        if (LinkItemUpdate(found) != kErrOk) found->captured.clear();
+        *existing = true;
+        *out = found;
+        return kErrOk;
+    }
+    std::string name;
+    if (found != nullptr) {
+        name = found->name;
+        if (ErrCode e = ItemDelete(conv, found, true)) return e;
+    }
+    LinkItem* item = nullptr;
+    if (ErrCode e = LinkCreate(name, application, topic, itemText, format != nullptr ? *format : "", file, nullptr,
+                               &item))
+        return e;
+    bool explicitTarget = rows * columns * sheets > 1;
+    if (explicitTarget) item->flags |= kLinkPasteAsItStands;
+    CellAddr end = AddrMake(AddrColumn(cell) + static_cast<uint32_t>(columns - 1),
+                            AddrRow(cell) + static_cast<uint32_t>(rows - 1),
+                            AddrSheet(cell) + static_cast<uint32_t>(sheets - 1));
+    if (!AddrValid(AddrColumn(cell) + columns - 1u, AddrRow(cell) + rows - 1u, AddrSheet(cell) + sheets - 1u))
+        return kErrStylePoolFull;
+    // The cell holds its formula already.
+    if (ErrCode e = TargetAssign(item, file, RangeMake(cell, end), false)) return e;
+    *out = item;
+    return kErrOk;
+}
+
+void LinkDataFunction(int n, CellAddr at) {
+    auto text = [n](int k, std::string* out) {
+        if (!(ValTagAt(n - 1 - k) & kTagStringMask)) return false;
+        *out = ValStringAt(n - 1 - k);
+        return true;
+    };
+    auto whole = [n](int k, int* out) {
+        if (ValTagAt(n - 1 - k) != kTagNumber) return false;
+        long double v = ValNumberAt(n - 1 - k);
+        if (v < 1 || v > 8192 || v != static_cast<int>(v)) return false;
+        *out = static_cast<int>(v);
+        return true;
+    };
+    std::string application, topic, item, format;
+    int dims[3] = {1, 1, 1};
+    bool ok = n >= 3 && n != 5 && n != 6 && n <= 7 && text(0, &application) && text(1, &topic) && text(2, &item);
+    if (ok && n >= 4) ok = text(3, &format);
+    for (int k = 0; ok && n == 7 && k < 3; ++k) ok = whole(4 + k, &dims[k]);
+    LinkItem* link = nullptr;
+    bool existing = false;
+    if (ok) {
+        ok = LinkFromFormula(application, topic, item, n >= 4 ? &format : nullptr, at, dims[0], dims[1], dims[2],
+                             &link, &existing) == kErrOk;
+    }
+    if (!ok) {
+        ValDropNPushErr(n);
+        return;
+    }
+    ValDropN(n);
+    if (link->captured.empty()) ValPushNa();
+    else ValPushString(link->captured.c_str());
 }

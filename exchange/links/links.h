@@ -113,6 +113,19 @@ ErrCode LinkCreateAt(const std::string& name, const std::string& application, co
 // The open file whose sheet holds the item's target (-1 when it is not open).
 FileId LinkItemFile(const LinkItem& item);
 
+// A link formula was evaluated in a cell: the link of the cell's file whose
+// target holds the cell stays when it names the same item (and format,
+// when one is given) and is asked for its value; otherwise it goes (its
+// name passes on) and a link is made over the cell, or over the block of
+// the formula's dimensions from it. *existing tells which.
+ErrCode LinkFromFormula(const std::string& application, const std::string& topic, const std::string& item,
+                        const std::string* format, CellAddr cell, int rows, int columns, int sheets,
+                        LinkItem** out, bool* existing);
+// The link @function: its n arguments on the value stack (application,
+// topic, item[, format[, rows, columns, sheets]]) give way to the text last
+// received, or NA while none was; ERR for arguments that name no link.
+void LinkDataFunction(int n, CellAddr at);
+
 // Look-ups (command conversations are skipped).
 LinkItem* LinkFindItem(const std::string& name, FileId file, LinkConv** conv = nullptr);
 LinkItem* LinkItemById(uint16_t id, FileId file, LinkConv** conv = nullptr);

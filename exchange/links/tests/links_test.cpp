@@ -233,4 +233,36 @@ TEST_F(LinkSession, TheLinkCommandMakesALinkOverItsTarget) {
               kErrLinkTargetTaken);
 }
 
+TEST_F(LinkSession, ALinkFormulaTypedIntoACellMakesItsLink) {
+    GoTo("B2");
+    Entry("@LINKDATA(\"Tabell\",\"Budsjett\",\"R1C1\")");
+    // No partner answers yet: the cell shows NA, and the link is there.
+    EXPECT_EQ(At("B2"), "F@LINKDATA(\"Tabell\",\"Budsjett\",\"R1C1\")=NA");
+    EXPECT_EQ(Names(), std::vector<std::string>{"1:Kopling1"});
+    RangeRecord target;
+    LinkItem* item = LinkFindItem("Kopling1", File());
+    ASSERT_TRUE(item != nullptr && LinkTargetRange(*item, &target));
+    EXPECT_EQ(target.start, testsupport::CellAt("B2"));
+    EXPECT_EQ(target.end, testsupport::CellAt("B2"));
+    // Recalculation keeps the link; a formula for another item replaces it
+    // under the same name, over the block its dimensions give.
+    Press(VK_F9);
+    EXPECT_EQ(Names(), std::vector<std::string>{"1:Kopling1"});
+    GoTo("B2");
+    Entry("@LINKDATA(\"Tabell\",\"Budsjett\",\"R1C1:R2C3\",\"Tekst\",2,3,1)");
+    EXPECT_EQ(Names(), std::vector<std::string>{"1:Kopling1"});
+    item = LinkFindItem("Kopling1", File());
+    ASSERT_TRUE(item != nullptr && LinkTargetRange(*item, &target));
+    EXPECT_EQ(item->item, "R1C1:R2C3");
+    EXPECT_EQ(target.end, testsupport::CellAt("D3"));
+    Ctrl('Z');
+    item = LinkFindItem("Kopling1", File());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->item, "R1C1") << "undo of the entry brings the first link back";
+    // A formula that cannot name a link shows ERR.
+    GoTo("F1");
+    Entry("@LINKDATA(\"calcora\",\"Budsjett\",\"R1C1\")");
+    EXPECT_EQ(At("F1"), "F@LINKDATA(\"calcora\",\"Budsjett\",\"R1C1\")=ERR");
+}
+
 }  // namespace
