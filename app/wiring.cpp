@@ -100,6 +100,7 @@ void AppInstallHooks() {
     WireClassicMenus();
     WireFormatLayer();
     WireLayerShift();  // --- shift ---
+    WireExchangeLinks();
 }
 
 void AppWireErrorBox(bool on) {

@@ -296,5 +296,6 @@ void WireFormatHost();
 void WireClassicMenus();
 void WireFormatLayer();
 void WireLayerShift();  // --- shift ---
+void WireExchangeLinks();
 
 }  // namespace wiring
