@@ -101,6 +101,7 @@ struct XState {
 
 XState g;
 XErrorHandler g_previousErrors = nullptr;
+XIOErrorHandler g_previousIoErrors = nullptr;
 bool g_exitHooked = false;
 
 Atom A(AtomId id) { return g.atoms[id]; }
@@ -110,6 +111,16 @@ int OnXError(Display* display, XErrorEvent* e) {
         return 0;  // a requestor that went away meanwhile: its transfer ends
     }
     return g_previousErrors != nullptr ? g_previousErrors(display, e) : 0;
+}
+
+// A server that goes away leaves the clipboard in memory; the process goes
+// on (the handler returns, and the exit handler ends nothing).
+int OnIoError(Display* display) {
+    if (display == g.display) {
+        g.dead = true;
+        return 0;
+    }
+    return g_previousIoErrors != nullptr ? g_previousIoErrors(display) : 0;
 }
 
 void OnIoExit(Display*, void*) { g.dead = true; }
@@ -609,6 +620,7 @@ bool XselActive() {
     XSetIOErrorExitHandler(d, OnIoExit, nullptr);
     if (g_previousErrors == nullptr) {
         g_previousErrors = XSetErrorHandler(OnXError);
+        g_previousIoErrors = XSetIOErrorHandler(OnIoError);
     }
     XInternAtoms(d, const_cast<char**>(kAtomNames), kAtomCount, False, g.atoms);
     g.window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);

@@ -4,10 +4,7 @@
 // copies comes in as the program's text, large data goes in pieces, a copy
 // elsewhere empties ours, and a clipboard manager keeps what was rendered
 // once the program is gone.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,166 +19,17 @@
 #include "platform/kernel/memory.h"
 #include "platform/user/clipconvert.h"
 #include "platform/user/tests/clipboard_manager.h"
+#include "testsupport/private_x.h"
 
 using namespace user;
+using namespace testsupport;
 
 namespace {
 
-// A private X server on a display number of its own; the next number when
-// that one is taken (servers started together race for free numbers).
-class PrivateXServer {
-public:
-    ~PrivateXServer() { Stop(); }
-    bool Start() {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            int number = 1500 + static_cast<int>((static_cast<unsigned>(getpid()) * 7u + attempt * 131u) % 600u);
-            if (StartOn(number)) return true;
-        }
-        return false;
-    }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    bool StartOn(int number) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string display = ":" + std::to_string(number);
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "320x240x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return false;
-        }
-        char buf[16] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n <= 0) {
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-            return false;
-        }
-        display_ = display;
-        return true;
-    }
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-bool HaveTool(const char* name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// What a tool wrote, and whether it ended well; the program's messages are
-// handled while it runs, as the program's loop would.
-struct ToolRun {
-    bool ok = false;
-    std::string out;
-};
-
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "", bool readOutput = true) {
-    ToolRun r;
-    int in[2];
-    int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        if (readOutput) {
-            dup2(out[1], 1);
-        } else {
-            // A tool that stays behind (xclip serving what it took) keeps no
-            // pipe of ours open.
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-        }
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 2);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    // The input is written while the loop runs: a large one fills the pipe.
-    size_t written = 0;
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    bool inOpen = true;
-    bool outOpen = true;
-    int status = -1;
-    bool ended = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        UserRunUntilIdle();
-        if (inOpen) {
-            while (written < input.size()) {
-                ssize_t n = write(in[1], input.data() + written, input.size() - written);
-                if (n <= 0) break;
-                written += static_cast<size_t>(n);
-            }
-            if (written == input.size()) {
-                close(in[1]);
-                inOpen = false;
-            }
-        }
-        if (outOpen) {
-            pollfd p{out[0], POLLIN, 0};
-            poll(&p, 1, 5);
-            char buf[65536];
-            for (;;) {
-                ssize_t n = read(out[0], buf, sizeof buf);
-                if (n > 0) {
-                    r.out.append(buf, static_cast<size_t>(n));
-                    continue;
-                }
-                if (n == 0) outOpen = false;
-                break;
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        if (ended && !outOpen) break;
-        if (ended && !readOutput) break;
-    }
-    if (inOpen) close(in[1]);
-    close(out[0]);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    r.ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
+void Pump() { UserRunUntilIdle(); }
 
 ToolRun XclipOut(const char* target) {
-    return RunTool({"xclip", "-o", "-selection", "clipboard", "-t", target});
+    return RunTool({"xclip", "-o", "-selection", "clipboard", "-t", target}, Pump);
 }
 
 // xclip takes the clipboard once it has gone to the background: the copy
@@ -189,7 +37,7 @@ ToolRun XclipOut(const char* target) {
 bool XclipIn(const std::string& data, const char* target = "UTF8_STRING") {
     const char* display = std::getenv("DISPLAY");
     unsigned long before = ClipboardOwnerNow(display);
-    if (!RunTool({"xclip", "-i", "-selection", "clipboard", "-t", target}, data, false).ok) return false;
+    if (!RunTool({"xclip", "-i", "-selection", "clipboard", "-t", target}, Pump, data, false).ok) return false;
     for (int i = 0; i < 500; ++i) {
         unsigned long now = ClipboardOwnerNow(display);
         if (now != 0 && now != before) return true;
@@ -481,6 +329,18 @@ TEST_F(XClipboardTest, DesktopDataBeyondTheLimitsOrBrokenGivesNoFormat) {
     std::string huge(kDesktopDataMaxBytes + 16, 'x');
     ASSERT_TRUE(XclipIn(huge));
     EXPECT_EQ(TextOnClipboard(), "(none)");
+}
+
+TEST_F(XClipboardTest, AServerThatGoesAwayLeavesTheClipboardInMemory) {
+    CopyCells("1\r\n");
+    x.Stop();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << "what the program holds stays";
+    ASSERT_TRUE(OpenClipboard(win));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, Block(std::string("2\0", 2)));
+    CloseClipboard();
+    UserRunUntilIdle();
+    EXPECT_EQ(TextOnClipboard(), "2");
 }
 
 #ifdef CALCORA_HAVE_X11
