@@ -315,8 +315,8 @@ BOOL CloseClipboard() {
             c.fromDesktop = false;
         }
         if (XselActive()) {
-            c.desktopChanged = false;  // what we put there is newer
             XselPublish(!c.formats.empty());
+            c.desktopChanged = false;  // what we put there is newer
         }
         NotifyViewer();
     }

@@ -85,7 +85,8 @@ struct XState {
     Display* display = nullptr;
     ::Window window = 0;
     Atom atoms[kAtomCount] = {};
-    bool failed = false;   // a connection was tried and refused
+    bool failed = false;   // a connection was tried and refused (tried again a while later)
+    std::chrono::steady_clock::time_point failedAt;
     bool dead = false;     // the server went away
     bool fixes = false;
     int fixesEvent = 0;
@@ -607,12 +608,18 @@ bool XselActive() {
     if (g.display != nullptr) {
         return true;
     }
-    if (g.failed || !Wanted()) {
+    if (g.failed && Clock::now() - g.failedAt < std::chrono::seconds(1)) {
         return false;
     }
+    if (!Wanted()) {
+        return false;
+    }
+    // A busy server may turn a client away for a while: the clipboard is
+    // kept in memory meanwhile, and the display asked again later.
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) {
         g.failed = true;
+        g.failedAt = Clock::now();
         return false;
     }
     g = XState{};
@@ -821,14 +828,10 @@ bool XselHandOver() {
             done = e.xselection.property != None;
             break;
         }
-        // Pieces still going out are finished.
-        while (!g.transfers.empty()) {
+        // Pieces still going out are finished while the manager reads them.
+        while (done && !g.transfers.empty() && XselConnected() && Clock::now() < deadline) {
             XFlush(g.display);
-            bool got = WaitFor([](const XEvent&) { return false; }, &e, Clock::now() + std::chrono::milliseconds(50));
-            (void)got;
-            if (!XselConnected() || Clock::now() > deadline) {
-                break;
-            }
+            WaitFor([](const XEvent&) { return false; }, &e, Clock::now() + std::chrono::milliseconds(50));
         }
     }
     g.handingOver = false;

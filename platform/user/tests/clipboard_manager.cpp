@@ -105,3 +105,38 @@ unsigned long ClipboardOwnerNow(const char* displayName) {
     return 0;
 #endif
 }
+
+void RunSilentOwner(const char* displayName, int readyFd) {
+#ifdef CALCORA_HAVE_X11
+    Display* d = XOpenDisplay(displayName);
+    if (d == nullptr) _exit(2);
+    ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    Atom targets = XInternAtom(d, "TARGETS", False);
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    XSync(d, False);
+    (void)!write(readyFd, "r", 1);
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type != SelectionRequest || e.xselectionrequest.target != targets) continue;
+        XSelectionRequestEvent r = e.xselectionrequest;
+        long list[2] = {static_cast<long>(targets), static_cast<long>(utf8)};
+        XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(list), 2);
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = r.property;
+        XSendEvent(d, r.requestor, False, 0, &reply);
+        XFlush(d);
+    }
+#else
+    (void)displayName;
+    (void)readyFd;
+#endif
+}

@@ -5,5 +5,7 @@
 #pragma once
 
 void RunClipboardManager(const char* display, int readyFd);
+// An owner that lists text among its targets but never gives it.
+void RunSilentOwner(const char* display, int readyFd);
 // The window that owns the display's clipboard now (0 when none).
 unsigned long ClipboardOwnerNow(const char* display);

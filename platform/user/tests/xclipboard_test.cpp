@@ -158,7 +158,7 @@ std::vector<std::string> Lines(const std::string& s) {
 TEST_F(XClipboardTest, TargetsListTheFormatsDelayedOnesIncludedWithoutRenderingThem) {
     CopyCells("1\t2\r\n");
     ToolRun r = XclipOut("TARGETS");
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok) << r.out;
     std::vector<std::string> targets = Lines(r.out);
     for (const char* want : {"TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT", "STRING",
                              "text/tab-separated-values", "text/rtf", "application/x-calcora-Cw3"}) {
@@ -182,7 +182,7 @@ TEST_F(XClipboardTest, EachTextTargetGivesTheRenderedTextInItsForm) {
     };
     for (const Case& c : cases) {
         ToolRun r = XclipOut(c.target);
-        EXPECT_TRUE(r.ok) << c.target;
+        EXPECT_TRUE(r.ok) << c.target << ": " << r.err;
         EXPECT_EQ(r.out, c.want) << c.target;
     }
     EXPECT_EQ(owner.rendered, std::vector<UINT>{CF_TEXT}) << "rendered once, when first asked";
@@ -318,17 +318,18 @@ TEST_F(XClipboardTest, DesktopDataBeyondTheLimitsOrBrokenGivesNoFormat) {
     EXPECT_EQ(TextOnClipboard(CF_DIB), "(none)");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
 
-    // A picture wider than the limit, known from its header alone.
-    std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
-    png += std::string("\x00\x00\x4E\x20\x00\x00\x00\x01\x08\x02\x00\x00\x00", 13);  // 20000 x 1
-    png += std::string(16, '\0');
+    // A picture wider than the limit.
+    HBITMAP wide = CreateBitmap(kDesktopPictureMaxSide + 1, 1, 1, 24, nullptr);
+    std::string png;
+    ASSERT_TRUE(ClipBitmapToPng(wide, &png));
+    DeleteObject(wide);
     ASSERT_TRUE(XclipIn(png, "image/png"));
-    EXPECT_EQ(TextOnClipboard(CF_DIB), "(none)");
+    EXPECT_TRUE(TextOnClipboard(CF_DIB) == "(none)");
 
     // Text over 64 MB.
     std::string huge(kDesktopDataMaxBytes + 16, 'x');
     ASSERT_TRUE(XclipIn(huge));
-    EXPECT_EQ(TextOnClipboard(), "(none)");
+    EXPECT_TRUE(TextOnClipboard() == "(none)");
 }
 
 TEST_F(XClipboardTest, AServerThatGoesAwayLeavesTheClipboardInMemory) {
@@ -343,21 +344,41 @@ TEST_F(XClipboardTest, AServerThatGoesAwayLeavesTheClipboardInMemory) {
     EXPECT_EQ(TextOnClipboard(), "2");
 }
 
-#ifdef CALCORA_HAVE_X11
-TEST_F(XClipboardTest, TheClipboardManagerKeepsWhatWasRenderedAfterTheProgramIsGone) {
-    EXPECT_FALSE(UserClipboardHandOver()) << "nothing is ours yet";
+// Another program started in a process of its own; it has run once it
+// says so.
+pid_t StartProcess(void (*run)(const char*, int), const std::string& display) {
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t manager = fork();
-    if (manager == 0) {
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
         close(ready[0]);
-        RunClipboardManager(x.Display().c_str(), ready[1]);
+        run(display.c_str(), ready[1]);
         _exit(0);
     }
     close(ready[1]);
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    if (read(ready[0], &c, 1) != 1) pid = -1;
     close(ready[0]);
+    return pid;
+}
+
+#ifdef CALCORA_HAVE_X11
+TEST_F(XClipboardTest, AnOwnerThatNeverAnswersIsWaitedForAWhileOnly) {
+    pid_t silent = StartProcess(RunSilentOwner, x.Display());
+    ASSERT_GT(silent, 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(TextOnClipboard(), "(none)");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "the wait ended";
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "what did not come is no longer offered";
+    kill(silent, SIGKILL);
+    waitpid(silent, nullptr, 0);
+}
+
+TEST_F(XClipboardTest, TheClipboardManagerKeepsWhatWasRenderedAfterTheProgramIsGone) {
+    EXPECT_FALSE(UserClipboardHandOver()) << "nothing is ours yet";
+    pid_t manager = StartProcess(RunClipboardManager, x.Display());
+    ASSERT_GT(manager, 0);
 
     CopyCells("Sum\t\xE6\xF8\xE5\r\n");
     // The program's end renders the text; the rich text is left as it was.
