@@ -845,10 +845,10 @@ void XselDisconnect() {
                 XSetSelectionOwner(g.display, A(aClipboard), None, g.ownedSince);
             }
             XDestroyWindow(g.display, g.window);
-            XCloseDisplay(g.display);
         }
-        // A connection the server dropped is left as it is: Xlib has
-        // given it up.
+        // A connection the server dropped is only freed: Xlib asks nothing
+        // more of it.
+        XCloseDisplay(g.display);
     }
     g = XState{};
 }

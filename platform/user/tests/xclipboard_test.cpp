@@ -310,6 +310,18 @@ TEST_F(XClipboardTest, PicturesGoOutAndComeInAsPng) {
     ASSERT_TRUE(XclipIn(r.out, "image/png"));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_EQ(TextOnClipboard(CF_DIB), dib);
+
+    // A bitmap object goes out alike: blue, red.
+    HBITMAP bitmap = CreateBitmap(2, 1, 1, 24, "\xFF\x00\x00\x00\x00\xFF");
+    ASSERT_TRUE(OpenClipboard(win));
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, bitmap);
+    CloseClipboard();
+    r = XclipOut("image/png");
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(ClipPngToDib(r.out, &back));
+    EXPECT_EQ(back.substr(40), std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00", 8));
+    DeleteObject(bitmap);
 }
 
 TEST_F(XClipboardTest, DesktopDataBeyondTheLimitsOrBrokenGivesNoFormat) {
