@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +127,14 @@ int OnIoError(Display* display) {
 
 void OnIoExit(Display*, void*) { g.dead = true; }
 
-void HandOverAtExit() { XselHandOver(); }
+// The process's end hands over; a forked child ending shares the parent's
+// connection and leaves it alone.
+pid_t g_connectedBy = 0;
+void HandOverAtExit() {
+    if (getpid() == g_connectedBy) {
+        XselHandOver();
+    }
+}
 
 bool Wanted() {
     const char* mode = std::getenv("CALCORA_CLIPBOARD");
@@ -624,6 +632,7 @@ bool XselActive() {
     }
     g = XState{};
     g.display = d;
+    g_connectedBy = getpid();
     XSetIOErrorExitHandler(d, OnIoExit, nullptr);
     if (g_previousErrors == nullptr) {
         g_previousErrors = XSetErrorHandler(OnXError);

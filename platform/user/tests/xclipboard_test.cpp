@@ -411,6 +411,30 @@ TEST_F(XClipboardTest, TheClipboardManagerKeepsWhatWasRenderedAfterTheProgramIsG
     kill(manager, SIGKILL);
     waitpid(manager, nullptr, 0);
 }
+
+TEST_F(XClipboardTest, AProcessThatEndsHandsItsCopyOverByItself) {
+    pid_t manager = StartProcess(RunClipboardManager, x.Display());
+    ASSERT_GT(manager, 0);
+    pid_t program = fork();
+    if (program == 0) {
+        // A process of its own, with a connection of its own, that copies
+        // and ends.
+        HWND own = CreateWindow("ClipOwner", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 1, nullptr);
+        if (!OpenClipboard(own)) _exit(2);
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, Block(std::string("ferdig\r\n\0", 9)));
+        CloseClipboard();
+        std::exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ToolRun r = XclipOut("UTF8_STRING");
+    EXPECT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(r.out, "ferdig\n");
+    kill(manager, SIGKILL);
+    waitpid(manager, nullptr, 0);
+}
 #endif
 
 }  // namespace
