@@ -13,8 +13,9 @@ struct ScreenBackend {
     void (*present)(const GdiSurface& surface, const RECT& dirty);
     // Moves pending native input into the desktop's queue (ScreenQueueEvent).
     void (*pump)();
-    // Waits up to timeoutMs for native input or extraFd.
-    bool (*wait)(int timeoutMs, int extraFd);
+    // Waits up to timeoutMs for native input or any of the descriptors
+    // (those below 0 left out).
+    bool (*wait)(int timeoutMs, const int* fds, int count);
     void (*setTitle)(const char* utf8);
     void (*setCursor)(uint16_t idc);
     void (*setCursorImage)(const ScreenCursorImage& image);
@@ -44,6 +45,6 @@ void ScreenResizeSurface(int width, int height);
 // the character its text input brings).
 ScreenEvent* ScreenLastQueuedEvent();
 
-// The desktop clipboard's text in UTF-8 (the SDL backend; false elsewhere).
-bool ScreenSdlSetClipboardText(const char* utf8);
-bool ScreenSdlGetClipboardText(std::string* utf8);
+// Polls the descriptors (those below 0 left out) for input, up to timeoutMs
+// (-1 without limit); false when none is given or none became readable.
+bool ScreenPollFds(const int* fds, int count, int timeoutMs);

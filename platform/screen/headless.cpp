@@ -29,10 +29,11 @@ void Close() {}
 void Present(const GdiSurface&, const RECT&) {}
 void Pump() {}
 
-bool Wait(int timeoutMs, int extraFd) {
-    if (extraFd >= 0) {
-        pollfd p{extraFd, POLLIN, 0};
-        return poll(&p, 1, timeoutMs) > 0;
+bool Wait(int timeoutMs, const int* fds, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (fds[i] >= 0) {
+            return ScreenPollFds(fds, count, timeoutMs);
+        }
     }
     if (timeoutMs > 0) {
         usleep(static_cast<useconds_t>(timeoutMs) * 1000u);

@@ -243,13 +243,26 @@ bool ScreenPollEvent(ScreenEvent* out) {
     return true;
 }
 
-bool ScreenWait(int timeoutMs, int extraFd) {
+bool ScreenPollFds(const int* fds, int count, int timeoutMs) {
+    pollfd p[4] = {};
+    nfds_t n = 0;
+    for (int i = 0; i < count && n < 4; ++i) {
+        if (fds[i] >= 0) {
+            p[n++] = pollfd{fds[i], POLLIN, 0};
+        }
+    }
+    return n > 0 && poll(p, n, timeoutMs) > 0;
+}
+
+bool ScreenWait(int timeoutMs, int extraFd) { return ScreenWaitFds(timeoutMs, &extraFd, 1); }
+
+bool ScreenWaitFds(int timeoutMs, const int* fds, int count) {
     ScreenOpen();
     Desktop& d = D();
     if (ScreenHasEvent()) {
         return true;
     }
-    bool ready = d.backend->wait(timeoutMs, extraFd);
+    bool ready = d.backend->wait(timeoutMs, fds, count);
     return ready || ScreenHasEvent();
 }
 

@@ -74,6 +74,8 @@ bool ScreenPollEvent(ScreenEvent* out);
 bool ScreenPeekEvent(ScreenEvent* out);
 bool ScreenHasEvent();
 bool ScreenWait(int timeoutMs, int extraFd = -1);
+// As ScreenWait, for any of count descriptors (those below 0 are left out).
+bool ScreenWaitFds(int timeoutMs, const int* fds, int count);
 POINT ScreenMousePos();
 
 // Milliseconds since the process's desktop clock started. Tests may move

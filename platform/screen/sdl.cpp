@@ -658,7 +658,7 @@ void Pump() {
     }
 }
 
-bool Wait(int timeoutMs, int extraFd) {
+bool Wait(int timeoutMs, const int* fds, int count) {
     // SDL cannot wait on a descriptor of ours: look at both in short steps.
     int waited = 0;
     for (;;) {
@@ -672,9 +672,12 @@ bool Wait(int timeoutMs, int extraFd) {
                 return false;
             }
         }
-        if (extraFd >= 0) {
-            pollfd p{extraFd, POLLIN, 0};
-            if (poll(&p, 1, step) > 0) {
+        bool any = false;
+        for (int i = 0; i < count; ++i) {
+            any = any || fds[i] >= 0;
+        }
+        if (any) {
+            if (ScreenPollFds(fds, count, step)) {
                 return true;
             }
         } else {
@@ -826,30 +829,8 @@ const ScreenBackend kSdl{"sdl",     Open,           Close, Present, Pump,     Wa
 
 const ScreenBackend* ScreenSdlBackend() { return &kSdl; }
 
-// The window manager's clipboard meets the Linux desktop's here: CF_TEXT
-// goes out and comes in as UTF-8 (the window manager converts it).
-bool ScreenSdlSetClipboardText(const char* utf8) {
-    return g_window != nullptr && utf8 != nullptr && SDL_SetClipboardText(utf8) == 0;
-}
-
-bool ScreenSdlGetClipboardText(std::string* utf8) {
-    if (g_window == nullptr || utf8 == nullptr || SDL_HasClipboardText() == SDL_FALSE) {
-        return false;
-    }
-    char* text = SDL_GetClipboardText();
-    if (text == nullptr) {
-        return false;
-    }
-    *utf8 = text;
-    SDL_free(text);
-    return true;
-}
-
 #else
 
 const ScreenBackend* ScreenSdlBackend() { return nullptr; }
-
-bool ScreenSdlSetClipboardText(const char*) { return false; }
-bool ScreenSdlGetClipboardText(std::string*) { return false; }
 
 #endif

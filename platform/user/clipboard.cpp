@@ -5,11 +5,11 @@
 // owner (WM_DESTROYCLIPBOARD); closing it after a change tells the first
 // viewer of the chain (WM_DRAWCLIPBOARD), which passes it on.
 //
-// On the SDL screen CF_TEXT is also the Linux desktop's clipboard text:
-// what the program puts there goes out as UTF-8 with "\n" line ends when
-// the clipboard is closed, and text another program put on the desktop
-// comes in as CF_TEXT (code page 1252, "\r\n") the next time the program
-// looks. The headless screen keeps the clipboard in memory only.
+// On an X display (xselection.h) it is also the display's clipboard: what
+// the program puts here is offered to other programs when the clipboard is
+// closed, and what another program copies replaces it, its formats known
+// at once and their data fetched when asked for. Elsewhere it is kept in
+// memory only.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -18,11 +18,11 @@
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/memory.h"
-#include "platform/screen/backend.h"
 #include "platform/screen/screen.h"
 #include "platform/user/controlkit.h"
 #include "platform/user/internal.h"
 #include "platform/user/testapi.h"
+#include "platform/user/xselection.h"
 
 namespace user {
 
@@ -37,17 +37,18 @@ struct Clipboard {
     bool rendering = false;
     std::vector<std::pair<UINT, HANDLE>> formats;
     std::vector<std::string> names;  // registered formats from 0xC000
-    std::string desktopText;         // the desktop's text as last seen or set (UTF-8)
+    // On an X display: the formats are another program's, fetched when
+    // asked for (fromDesktop); which ones is read once after each change
+    // (desktopKnown); a change waits to be taken in (desktopChanged).
+    bool connected = false;
+    bool fromDesktop = false;
+    bool desktopKnown = false;
+    bool desktopChanged = false;
 };
 
 Clipboard& CB() {
     static Clipboard c;
     return c;
-}
-
-bool OnSdl() {
-    const char* name = ScreenBackendName();
-    return name != nullptr && std::strcmp(name, "sdl") == 0;
 }
 
 void FreeData(UINT format, HANDLE h) {
@@ -143,6 +144,20 @@ HANDLE Render(UINT format) {
         }
         return 0;
     }
+    if (f->second == 0 && c.fromDesktop) {
+        HANDLE h = XselFetch(format);
+        f = Find(format);
+        if (f == nullptr) {
+            return 0;
+        }
+        if (h == 0) {
+            // What does not come, or does not decode, is no longer offered.
+            c.formats.erase(c.formats.begin() + (f - c.formats.data()));
+            return 0;
+        }
+        f->second = h;
+        return h;
+    }
     if (f->second == 0 && c.owner != 0 && IsWindow(c.owner) != 0 && !c.rendering) {
         c.rendering = true;
         SendMessage(c.owner, WM_RENDERFORMAT, static_cast<WPARAM>(format), 0);
@@ -152,77 +167,95 @@ HANDLE Render(UINT format) {
     return f != nullptr ? f->second : 0;
 }
 
-std::string ToDesktop(const std::string& cp1252) {
-    std::string lf;
-    for (size_t i = 0; i < cp1252.size(); ++i) {
-        if (cp1252[i] == '\r' && i + 1 < cp1252.size() && cp1252[i + 1] == '\n') {
-            continue;
-        }
-        lf.push_back(cp1252[i]);
-    }
-    std::string out(lf.size() * 3 + 1, '\0');
-    int n = ScreenCp1252ToUtf8(lf.c_str(), out.data(), static_cast<int>(out.size()));
-    out.resize(static_cast<size_t>(std::max(n, 0)));
-    return out;
-}
-
-std::string FromDesktop(const std::string& utf8) {
-    std::string out;
-    const char* p = utf8.c_str();
-    while (*p != 0) {
-        uint8_t ch = ScreenUtf8ToCp1252(&p);
-        if (ch == '\n' && (out.empty() || out.back() != '\r')) {
-            out.push_back('\r');
-        }
-        if (ch != 0) {
-            out.push_back(static_cast<char>(ch));
-        } else {
-            out.push_back('?');  // a character code page 1252 lacks
-        }
-    }
-    return out;
-}
-
-// Text another program put on the desktop's clipboard becomes ours.
-void SyncFromDesktop() {
+// A change of the display's clipboard is taken in between the program's
+// uses of ours: never while it is open or a format is being rendered.
+void ApplyDesktopChange() {
     Clipboard& c = CB();
-    if (c.open || !OnSdl()) {
+    if (!c.desktopChanged || c.open || c.rendering) {
         return;
     }
-    std::string utf8;
-    if (!ScreenSdlGetClipboardText(&utf8) || utf8.empty() || utf8 == c.desktopText) {
-        return;
-    }
-    c.desktopText = utf8;
+    c.desktopChanged = false;
     HWND old = c.owner;
     DropAll();
     c.owner = 0;
+    c.fromDesktop = true;
+    c.desktopKnown = false;
     if (old != 0 && IsWindow(old) != 0) {
         SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
-    }
-    HANDLE h = TextHandle(FromDesktop(utf8));
-    if (h != 0) {
-        c.formats.emplace_back(CF_TEXT, h);
     }
     NotifyViewer();
 }
 
-void PushToDesktop() {
+// What another program put on the display's clipboard becomes ours: its
+// formats at once, their data when they are asked for.
+void SyncFromDesktop() {
     Clipboard& c = CB();
-    if (!OnSdl() || Find(CF_TEXT) == nullptr) {
+    if (c.open || c.rendering || !XselActive()) {
         return;
     }
-    HANDLE h = Render(CF_TEXT);
-    if (h == 0) {
-        return;
+    if (!c.connected) {
+        c.connected = true;
+        if (c.formats.empty()) {
+            c.fromDesktop = true;
+            c.desktopKnown = false;
+        }
     }
-    std::string utf8 = ToDesktop(HandleText(h));
-    if (ScreenSdlSetClipboardText(utf8.c_str())) {
-        c.desktopText = utf8;
+    // A copy another program made a moment ago is known before we answer.
+    XselPump(true);
+    ApplyDesktopChange();
+    if (c.fromDesktop && !c.desktopKnown) {
+        c.desktopKnown = true;
+        std::vector<UINT> offered;
+        XselOffered(&offered);
+        DropAll();
+        for (UINT f : offered) {
+            c.formats.emplace_back(f, 0);
+        }
     }
 }
 
 }  // namespace
+
+std::vector<UINT> ClipboardFormatsHeld(bool renderedOnly) {
+    std::vector<UINT> out;
+    Clipboard& c = CB();
+    if (c.fromDesktop) {
+        return out;
+    }
+    for (const auto& f : c.formats) {
+        if (!renderedOnly || f.second != 0) {
+            out.push_back(f.first);
+        }
+    }
+    return out;
+}
+
+HANDLE ClipboardDataFor(UINT format, bool mayRender) {
+    Clipboard& c = CB();
+    if (c.fromDesktop) {
+        return 0;
+    }
+    if (mayRender) {
+        return Render(format);
+    }
+    if (auto* f = Find(format)) {
+        return f->second;
+    }
+    UINT other = format == CF_TEXT ? CF_OEMTEXT : format == CF_OEMTEXT ? CF_TEXT : 0;
+    auto* o = other != 0 ? Find(other) : nullptr;
+    return o != nullptr && o->second != 0 ? RenderConverted(format) : 0;
+}
+
+void ClipboardDesktopChanged() { CB().desktopChanged = true; }
+
+int ClipboardFd() { return XselFd(); }
+
+void ClipboardPumpNow() {
+    if (XselConnected()) {
+        XselPump();
+        ApplyDesktopChange();
+    }
+}
 
 bool ClipboardPutText(HWND owner, const std::string& text) {
     if (OpenClipboard(owner) == 0) {
@@ -273,9 +306,21 @@ BOOL CloseClipboard() {
     c.openBy = 0;
     if (c.changed) {
         c.changed = false;
-        PushToDesktop();
+        if (c.fromDesktop) {
+            // Formats of another program that were never fetched go: the
+            // clipboard is ours now.
+            c.formats.erase(std::remove_if(c.formats.begin(), c.formats.end(),
+                                           [](const std::pair<UINT, HANDLE>& f) { return f.second == 0; }),
+                            c.formats.end());
+            c.fromDesktop = false;
+        }
+        if (XselActive()) {
+            XselPublish(!c.formats.empty());
+            c.desktopChanged = false;  // what we put there is newer
+        }
         NotifyViewer();
     }
+    ApplyDesktopChange();
     return TRUE;
 }
 
@@ -290,6 +335,7 @@ BOOL EmptyClipboard() {
     }
     DropAll();
     c.owner = c.openBy;
+    c.fromDesktop = false;
     c.changed = true;
     return TRUE;
 }
@@ -409,8 +455,11 @@ BOOL ChangeClipboardChain(HWND remove, HWND next) {
     return FALSE;
 }
 
+BOOL UserClipboardHandOver() { return XselHandOver() ? TRUE : FALSE; }
+
 void UserResetClipboard() {
     Clipboard& c = CB();
+    XselDisconnect();
     DropAll();
     std::vector<std::string> names;  // registered numbers stay what they were
     names.swap(c.names);

@@ -285,6 +285,13 @@ void DrawTextIn(HDC hdc, const char* text, RECT r, UINT format, COLORREF color);
 void IpcInit();
 int IpcFd();
 void IpcPumpNow();
+// The display's clipboard: its connection for the message wait, and what
+// arrived on it.
+int ClipboardFd();
+void ClipboardPumpNow();
+// Waits for input, a message of another process or the display's clipboard
+// (up to timeoutMs, -1 without limit).
+void WaitForInput(int timeoutMs);
 void IpcRegisterTopLevel(Window* w);
 void IpcUnregisterTopLevel(Window* w);
 bool IpcFindRemote(LPCSTR cls, LPCSTR title, HWND* out);

@@ -507,6 +507,7 @@ namespace {
 bool Fetch(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
     Queue& q = Q();
     IpcPumpNow();
+    ClipboardPumpNow();
     for (;;) {
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
             if (Matches(*it, hwnd, first, last)) {
@@ -621,7 +622,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         FlushScreen();
-        ScreenWait(NextTimerWait(), IpcFd());
+        WaitForInput(NextTimerWait());
     }
 }
 
@@ -631,7 +632,12 @@ void WaitMessage() {
         return;
     }
     FlushScreen();
-    ScreenWait(NextTimerWait(), IpcFd());
+    WaitForInput(NextTimerWait());
+}
+
+void user::WaitForInput(int timeoutMs) {
+    const int fds[2] = {IpcFd(), ClipboardFd()};
+    ScreenWaitFds(timeoutMs, fds, 2);
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

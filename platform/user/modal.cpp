@@ -38,7 +38,7 @@ bool WaitForModalInput(uint32_t* waited) {
     constexpr uint32_t kHeadlessPatienceMs = 1000;
     if (wait >= 0 && wait <= 250 && *waited + static_cast<uint32_t>(wait) <= kHeadlessPatienceMs) {
         uint32_t before = ScreenTickCount();
-        ScreenWait(wait, IpcFd());
+        WaitForInput(wait);
         *waited += std::max<uint32_t>(ScreenTickCount() - before, 1);
         return true;
     }

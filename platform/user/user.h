@@ -1329,8 +1329,9 @@ struct DELETEITEMSTRUCT {
 // ---------------------------------------------------------------------------
 // The clipboard. Data are global memory handles that pass to the clipboard
 // with SetClipboardData (0 there: rendered on request by WM_RENDERFORMAT to
-// the owner). CF_TEXT is code page 1252 ending in a NUL; on the SDL screen
-// it is also the desktop's clipboard text (UTF-8 there).
+// the owner). CF_TEXT is code page 1252 ending in a NUL. On an X display
+// the clipboard is the display's too: other programs see its formats and
+// ours see theirs.
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_METAFILEPICT = 3;
@@ -1363,6 +1364,11 @@ HWND GetOpenClipboardWindow();
 HWND SetClipboardViewer(HWND hwnd);
 HWND GetClipboardViewer();
 BOOL ChangeClipboardChain(HWND remove, HWND next);
+// At the program's end: what the clipboard holds already rendered goes to
+// the display's clipboard manager, which keeps it after the process is
+// gone; FALSE when there is no manager, the clipboard is not ours or it is
+// kept in memory only. The process's exit does it too when it was not done.
+BOOL UserClipboardHandOver();
 
 // ---------------------------------------------------------------------------
 // Painting with regions, scrolling and palettes (the drawing side of the
