@@ -7,6 +7,7 @@
 
 #include "base/cellref.h"
 #include "calc/engine/valstack.h"
+#include "core/app/config.h"
 #include "core/text/tmbcs.h"
 #include "exchange/clip/paste.h"
 #include "model/attrs/attrs.h"
@@ -19,6 +20,7 @@
 namespace {
 
 std::string g_transferFile;
+int g_stripLeadingBlanks = -1;   // not read yet
 
 // A cell's text as the cell shows it, in the program's character set:
 // labels without their prefix, numbers and formula results in the cell's
@@ -108,8 +110,14 @@ ErrCode ClipRangeText(const RangeRecord& r, std::string* out) {
             for (int column = AddrColumn(r.start); column <= AddrColumn(r.end); ++column) {
                 if (column != AddrColumn(r.start) && widths && layout.widths[column] == 0) continue;
                 if (column != AddrColumn(r.start)) out->push_back('\t');
-                out->append(ToWindows(CellText(AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row),
-                                                        static_cast<uint32_t>(sheet)))));
+                std::string text = ToWindows(CellText(
+                    AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet))));
+                // A separator inside a cell's text would shift the
+                // receiver's rows and columns: it goes as a blank.
+                for (char& c : text) {
+                    if (c == '\t' || c == '\r' || c == '\n' || c == '\f') c = ' ';
+                }
+                out->append(text);
             }
             out->append("\r\n");
         }
@@ -204,6 +212,12 @@ uint64_t ClipRangeFingerprint(const RangeRecord& r) {
     }
     return ctx.hash;
 }
+
+bool ClipStripLeadingBlanks() {
+    if (g_stripLeadingBlanks < 0) g_stripLeadingBlanks = IniGetInt("Clipboard", "StripLeadingBlanks", 0) != 0 ? 1 : 0;
+    return g_stripLeadingBlanks != 0;
+}
+void ClipStripLeadingBlanksReset() { g_stripLeadingBlanks = -1; }
 
 void ClipTransferFileSet(const char* dosPath) { g_transferFile = dosPath != nullptr ? dosPath : ""; }
 std::string ClipTransferFileName() { return g_transferFile; }

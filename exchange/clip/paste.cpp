@@ -191,7 +191,11 @@ ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16
             size_t r = static_cast<size_t>(row - b.lo[0]) % static_cast<size_t>(rows);
             for (int column = b.lo[1]; column <= b.hi[1] && !err; ++column) {
                 size_t c = static_cast<size_t>(column - b.lo[1]) % static_cast<size_t>(columns);
-                const std::string field = r < grid.size() && c < grid[r].size() ? grid[r][c] : std::string();
+                std::string field = r < grid.size() && c < grid[r].size() ? grid[r][c] : std::string();
+                if (ClipStripLeadingBlanks()) {
+                    size_t first = field.find_first_not_of(' ');
+                    field.erase(0, first == std::string::npos ? field.size() : first);
+                }
                 int at[3] = {row, column, sheet};
                 CellAddr a = AddrOf(at);
                 if (field.empty()) {

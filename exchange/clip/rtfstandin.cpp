@@ -1,0 +1,3 @@
+#include "exchange/clip/rtfstandin.h"
+
+ErrCode RtfRangeWriteStandIn(const RangeRecord&, std::string*) { return kErrClipCopyRefused; }
