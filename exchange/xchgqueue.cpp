@@ -64,7 +64,7 @@ void XchgHandlerSet(uint16_t kind, XchgHandler handler) {
 }
 
 void XchgQueueRun() {
-    g.lastError = kErrOk;
+    if (g.first != nullptr) g.lastError = kErrOk;
     // A request runs after the screen was brought up to date for the key
     // that queued it: the screen follows once more. With manual
     // recalculation nothing else would ask, and a cleared cell would still

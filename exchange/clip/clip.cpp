@@ -318,7 +318,7 @@ std::string Descriptor(UINT format, uint16_t copyType, const RangeRecord& range,
     if (format != ClipFmtOwnerLink()) {
         if (!display) d.push_back('\0');
         char item[kDescriptorMax] = {};
-        if (g.source.name != 0) RefNodeNameToRangeText(g.source.name, static_cast<int16_t>(file), item, sizeof item);
+        RangeFormatText(range, kAddrNone, static_cast<int16_t>(file), item, sizeof item, kFmtSheet);
         d += Windows(item);
     }
     if (!display) d.push_back('\0');
@@ -622,7 +622,7 @@ ErrCode ClipTransferQueue(const RangeRecord& target, uint16_t mode, uint16_t par
         if (mode == kClipModePaste) {
             if (CountClipboardFormats() == 0) return kErrClipEmpty;
             RangeRecord s;
-            if (!LiveSource(&s) && !IsClipboardFormatAvailable(CF_TEXT)) {
+            if (!LiveSource(&s) && !IsClipboardFormatAvailable(CF_TEXT) && !IsClipboardFormatAvailable(ClipFmtNative())) {
                 return AnyAcceptFormat() ? kErrClipFormatUnknown : kErrClipEmpty;
             }
             RangeRecord block;

@@ -110,14 +110,14 @@ ErrCode ClipRangeText(const RangeRecord& r, std::string* out) {
             for (int column = AddrColumn(r.start); column <= AddrColumn(r.end); ++column) {
                 if (column != AddrColumn(r.start) && widths && layout.widths[column] == 0) continue;
                 if (column != AddrColumn(r.start)) out->push_back('\t');
-                std::string text = ToWindows(CellText(
-                    AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet))));
+                std::string text = CellText(
+                    AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet)));
                 // A separator inside a cell's text would shift the
                 // receiver's rows and columns: it goes as a blank.
                 for (char& c : text) {
                     if (c == '\t' || c == '\r' || c == '\n' || c == '\f') c = ' ';
                 }
-                out->append(text);
+                out->append(ToWindows(text));
             }
             out->append("\r\n");
         }
