@@ -35,7 +35,6 @@ constexpr ResTextId kTextAppOle = 4057;
 constexpr ResTextId kTextAppLink = 4064;
 constexpr ResTextId kTextUnnamedTopic = 3387;
 constexpr size_t kDescriptorMax = 512;
-constexpr char kSourceName[] = "\x19" "CBCOPY";
 
 // The live bits of the source record: the copy or cut can still be pasted
 // from its cells.
@@ -45,7 +44,8 @@ constexpr uint16_t kSourceTrimmed = 0x10;
 
 struct ClipSourceRecord {
     uint16_t mode = 0;   // 1 copy, 2 cut, 0 none
-    FarAddr name = 0;    // the hidden name over the source range
+    FarAddr name = 0;    // unused while the source is kept as a range (see SourceSet)
+    RangeRecord range{};
     uint16_t rows = 0, columns = 0, sheets = 0;
     uint16_t objectKind = 0;
     int file = -1;
@@ -209,12 +209,13 @@ void BuiltInFill() {
 
 // ---- the source of the last copy ---------------------------------------------------------
 
+bool SourceRangeOf(RangeRecord* out);
+
 int DropLiveOnChange(void*, uint16_t) {
     // The watch also calls after a recalculation that touched nothing of
     // the source; only a change of what the cells hold counts.
     RangeRecord r;
-    if (g.source.name == 0 || RangeNameRange(g.source.name, &r) != kErrOk ||
-        ClipRangeFingerprint(Ordered(r)) != g.source.fingerprint) {
+    if (g.source.mode == 0 || !SourceRangeOf(&r) || ClipRangeFingerprint(r) != g.source.fingerprint) {
         g.source.flags = static_cast<uint16_t>(g.source.flags & ~(kLiveCopy | kLiveCut));
         if (g.source.watch != nullptr) {
             RangeWatchFree(g.source.watch);
@@ -225,21 +226,17 @@ int DropLiveOnChange(void*, uint16_t) {
 }
 
 // Whether the hidden name of the source is still there, and its range.
-bool SourceRange(RangeRecord* out) {
-    if (g.source.name == 0 || g.source.file < 0) return false;
-    FarAddr node = RangeNameFind(kSourceName, static_cast<int16_t>(g.source.file));
-    if (node != g.source.name) return false;
-    RangeRecord r;
-    if (RangeNameRange(node, &r) != kErrOk) return false;
-    *out = Ordered(r);
+bool SourceRangeOf(RangeRecord* out) {
+    if (g.source.mode == 0 || g.source.file < 0) return false;
+    if (FileOfSheet(AddrSheet(g.source.range.start)) != g.source.file) return false;
+    *out = g.source.range;
     return true;
 }
+bool SourceRange(RangeRecord* out) { return SourceRangeOf(out); }
 
 void SourceForget(uint16_t objectKind) {
     UndoSuspended quiet;
     if (g.source.watch != nullptr) RangeWatchFree(g.source.watch);
-    RangeRecord r;
-    if (SourceRange(&r)) RangeNameDelete(g.source.name);
     uint16_t trimmed = static_cast<uint16_t>(g.source.flags & kSourceTrimmed);
     g.source = ClipSourceRecord{};
     g.source.flags = trimmed;
@@ -250,19 +247,17 @@ ErrCode SourceSet(const RangeRecord& range, uint16_t copyType) {
     SourceForget(0);
     int file = FileOfSheet(AddrSheet(range.start));
     if (file < 0) return kErrOk;
-    UndoSuspended quiet;
-    FarAddr node = 0;
-    if (ErrCode e = RangeNameHiddenAssign(kSourceName, range.start, range.end, static_cast<int16_t>(file), &node)) {
-        return e;
-    }
+    // The source is kept as its range: a hidden name of the file would be
+    // one more name in the file's own lists, written with it and outside
+    // the undo of the commands around the copy.
     g.source.mode = copyType;
-    g.source.name = node;
+    g.source.range = range;
     g.source.file = file;
     g.source.rows = static_cast<uint16_t>(AddrRow(range.end) - AddrRow(range.start) + 1);
     g.source.columns = static_cast<uint16_t>(AddrColumn(range.end) - AddrColumn(range.start) + 1);
     g.source.sheets = static_cast<uint16_t>(AddrSheet(range.end) - AddrSheet(range.start) + 1);
     g.source.fingerprint = ClipRangeFingerprint(range);
-    g.source.watch = RangeWatchAdd(DropLiveOnChange, 0, nullptr, node, false);
+    g.source.watch = RangeWatchAdd(DropLiveOnChange, 0, nullptr, 0, false);
     if (g.source.watch == nullptr) {
         SourceForget(0);
         return kErrMemFull;
