@@ -57,8 +57,15 @@ std::string CellText(CellAddr a) {
 
 // The Windows character set of a text, and back. The conversions take at
 // most 64 KB at a time, far more than a cell holds.
+bool Ascii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string ToWindows(const std::string& text) {
-    if (text.empty()) return text;
+    if (text.empty() || Ascii(text)) return text;
     std::string out(text.size() * 2 + 1, '\0');
     TmbcsToHost(text.c_str(), out.data(), static_cast<uint16_t>(out.size() < 0xFFFF ? out.size() : 0xFFFF));
     out.resize(std::strlen(out.c_str()));
@@ -66,7 +73,7 @@ std::string ToWindows(const std::string& text) {
 }
 
 std::string FromWindows(const std::string& text) {
-    if (text.empty()) return text;
+    if (text.empty() || Ascii(text)) return text;
     std::string out(text.size() * 3 + 1, '\0');
     TmbcsFromHost(text.c_str(), out.data(), static_cast<uint16_t>(out.size() < 0xFFFF ? out.size() : 0xFFFF));
     out.resize(std::strlen(out.c_str()));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "exchange/clip/clip.h"
@@ -10,6 +11,7 @@
 #include "model/attrs/rowheights.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
+#include "model/numbers/parse.h"
 #include "model/structure/copymove.h"
 
 namespace {
@@ -108,6 +110,19 @@ ErrCode CopyTile(const Box& src, const Box& tile, uint16_t parts) {
     return CopyPartsTile(src, tile, contents, formats, values);
 }
 
+// Whether the field reads as a number up to its end or to blanks only; the
+// number is then on the value stack.
+bool PlainNumber(const std::string& field) {
+    int length = static_cast<int>(field.size());
+    int used = TextParseNumber(length, field.c_str());
+    if (used <= 0) return false;
+    int whole = used;
+    while (whole < length && field[static_cast<size_t>(whole)] == ' ') ++whole;
+    if (whole == length) return true;
+    ValDrop();
+    return false;
+}
+
 }  // namespace
 
 ErrCode ClipPasteBlock(const RangeRecord& target, int rows, int columns, int sheets, bool selectionGiven,
@@ -200,6 +215,9 @@ ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16
                 CellAddr a = AddrOf(at);
                 if (field.empty()) {
                     err = CellErase(a);
+                } else if (PlainNumber(field)) {
+                    // A field that reads whole as a number is that number.
+                    err = CellStoreNumber(a);
                 } else if (CellEnterTyped(a, field.c_str()) != 0) {
                     // What does not compile as a formula arrives as a label.
                     err = CellStoreText(a, field.c_str(), '\'');
