@@ -709,7 +709,25 @@ void ClipRenderDelayed(UINT format) {
     if (SetClipboardData(format, context.result) == 0) GlobalFree(context.result);
 }
 
+namespace {
+
+// Before the source of the clipboard's data goes away: only its text stays,
+// rendered now, and the block that pointed at the cells goes.
+void RenderNow(int file) {
+    if (!OwnClipboard() || (file != -1 && file != g.source.file)) return;
+    std::string text;
+    bool haveText = ClipboardText(&text);
+    if (!OpenClipboard(Owner())) return;
+    EmptyClipboard();
+    if (haveText) PutAtOnce(CF_TEXT, std::string(text.c_str(), text.size() + 1));
+    CloseClipboard();
+    g.native = 0;
+}
+
+}  // namespace
+
 void ClipSourceFileClosed(int file) {
+    RenderNow(file);
     // The text on the clipboard outlives the file; the cells do not.
     if (file == -1 || file == g.source.file) {
         SourceForget(static_cast<uint16_t>(-1));

@@ -15,6 +15,8 @@
 #include "exchange/clip/clip.h"
 #include "exchange/clip/cliptext.h"
 #include "exchange/clipformats.h"
+#include "exchange/exchange.h"
+#include "model/attrs/attrs.h"
 #include "exchange/xchgqueue.h"
 #include "model/cells/entry.h"
 #include "platform/kernel/memory.h"
@@ -272,6 +274,68 @@ TEST_F(ClipFormatsTest, TheRequestBehindAFailedOneRunsAtTheNextTurn) {
     ClipQueueRun();   // the task's next turn
     EXPECT_TRUE(Empty(0, 0)) << "the clear ran after the failed request";
     EXPECT_TRUE(XchgQueueIsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The Edit menu's bits for the selection: a protected selection can only be
+// copied; paste and its special form once the clipboard holds anything the
+// program takes; references for the program's own live copy; a link for
+// another program's link data.
+TEST_F(ClipFormatsTest, TheEditBitsFollowTheSelectionAndTheClipboard) {
+    Enter(0, 0, "1");
+    Settle();
+    const uint16_t link = ClipFmtLinkText();
+    struct Case {
+        const char* what;
+        void (*arrange)(uint16_t link);
+        bool protect;
+        uint16_t caps;
+    } cases[] = {
+        {"an empty clipboard", [](uint16_t) {}, false, kCapCut | kCapCopy | kCapClear},
+        {"another program's text", [](uint16_t) { ClipboardPut(CF_TEXT, "x", 2); }, false,
+         kCapCut | kCapCopy | kCapClear | kCapPaste | kCapPasteSpecialCells},
+        {"another program's link text",
+         [](uint16_t id) {
+             ClipboardPut(CF_TEXT, "x", 2);
+             HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 8);
+             std::memcpy(GlobalLock(h), "A\0B\0C\0\0", 8);
+             GlobalUnlock(h);
+             ASSERT_TRUE(OpenClipboard(0));
+             SetClipboardData(id, h);
+             CloseClipboard();
+         },
+         false, kCapCut | kCapCopy | kCapClear | kCapPaste | kCapPasteSpecialCells | kCapPasteLinkForeign},
+        {"only a format the program does not take", [](uint16_t) { ClipboardPut(CF_TIFF, "x", 2); }, false,
+         kCapCut | kCapCopy | kCapClear},
+        {"the program's own copy", [](uint16_t) { ASSERT_EQ(Do("{KOPIER A1}"), kErrOk); }, false,
+         kCapCut | kCapCopy | kCapClear | kCapPaste | kCapPasteSpecialCells | kCapPasteRefs},
+        {"the program's own cut", [](uint16_t) { ASSERT_EQ(Do("{KLIPP-UT A1}"), kErrOk); }, false,
+         kCapCut | kCapCopy | kCapClear | kCapPaste | kCapPasteSpecialCells},
+        {"a protected selection", [](uint16_t) { ClipboardPut(CF_TEXT, "x", 2); }, true, kCapCopy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipReset();
+        ClipboardClear();
+        c.arrange(link);
+        ASSERT_EQ(SheetProtectSet(0, c.protect), kErrOk);
+        EXPECT_EQ(LinkSelectionCaps(), c.caps);
+        ASSERT_EQ(SheetProtectSet(0, false), kErrOk);
+    }
+}
+
+// Closing the file of a copy leaves only its text on the clipboard.
+TEST_F(ClipFormatsTest, ACopyOutlivesItsFileAsText) {
+    Enter(0, 0, "4");
+    Settle();
+    ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
+    XchgFileClose(FileOfSheet(0));
+    EXPECT_EQ(ClipboardFormats(), std::vector<UINT>{CF_TEXT});
+    EXPECT_EQ(ClipboardString(CF_TEXT), std::string("4\r\n\0", 4));
+    EXPECT_FALSE(ClipOwnCopyLive());
 }
 
 }  // namespace
