@@ -14,7 +14,7 @@
 #include "exchange/clip/cliptext.h"
 #include "exchange/clip/native.h"
 #include "exchange/clip/paste.h"
-#include "exchange/clip/rtfstandin.h"
+#include "exchange/clip/standins.h"
 #include "exchange/exchange.h"
 #include "exchange/clipformats.h"
 #include "exchange/xchgqueue.h"
@@ -744,4 +744,29 @@ void ClipReset() {
     g.appState = 0;
     ClipTransferFileSet(nullptr);
     ClipStripLeadingBlanksReset();
+}
+
+ErrCode ClipPasteLink(const RangeRecord& target) {
+    EnsureStarted();
+    RangeRecord source;
+    if (ClipSourceIsLiveCopy() && LiveSource(&source)) {
+        // A single cell stands for the block the copy fills from it.
+        RangeRecord t = Ordered(target);
+        if (t.start == t.end) {
+            RangeRecord block;
+            if (ErrCode e = ClipPasteBlock(t, g.source.rows, g.source.columns, g.source.sheets, false, &block)) {
+                return e;
+            }
+            t = block;
+        }
+        return ClipPasteRefs(t, source, false);
+    }
+    std::string app, topic, item;
+    uint16_t formats[2] = {ClipFmtLinkText(), ClipFmtObjectLink()};
+    for (uint16_t format : formats) {
+        if (ClipLinkDescriptorRead(&app, &topic, &item, format) == kErrOk) {
+            return LinkFormulaPasteStandIn(Ordered(target), app, topic, item);
+        }
+    }
+    return kErrClipPasteRefused;
 }

@@ -69,3 +69,7 @@ ErrCode ClipLinkDescriptorRead(std::string* app, std::string* topic, std::string
 // The file's cells can no longer be pasted as cells (-1: any file's).
 void ClipSourceFileClosed(int file);
 void ClipReset();
+
+// Paste Link at the target: the program's own live copy as references to
+// its cells; another program's link data as a link formula (not yet: 9554).
+ErrCode ClipPasteLink(const RangeRecord& target);

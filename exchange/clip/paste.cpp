@@ -250,3 +250,30 @@ ErrCode ClipClearRange(const RangeRecord& r, uint16_t operation) {
     }
     return unit.Finish(kErrOk);
 }
+
+ErrCode ClipPasteRefs(const RangeRecord& target, const RangeRecord& source, bool asQuery) {
+    Box t = BoxOf(target);
+    Box src = BoxOf(source);
+    int sourceFile = FileOfSheet(src.lo[2]);
+    bool otherFile = sourceFile != FileOfSheet(t.lo[2]);
+    UndoUnit unit;
+    ErrCode err = kErrOk;
+    for (int ds = 0; ds < Extent(t, 2) && ds < Extent(src, 2) && !err; ++ds) {
+        for (int dc = 0; dc < Extent(t, 1) && dc < Extent(src, 1) && !err; ++dc) {
+            for (int dr = 0; dr < Extent(t, 0) && dr < Extent(src, 0) && !err; ++dr) {
+                int from[3] = {src.lo[0] + dr, src.lo[1] + dc, src.lo[2] + ds};
+                int at[3] = {t.lo[0] + dr, t.lo[1] + dc, t.lo[2] + ds};
+                uint16_t options = 0;
+                if (from[2] != at[2]) options |= kFmtSheet;
+                if (otherFile) options |= kFmtPrefix | kFmtSheet;
+                char text[kFilePrefixMax + 64] = {};
+                text[0] = asQuery ? '?' : '+';
+                RangeFormatText(RangeMake(AddrOf(from), AddrOf(from)), kAddrNone, static_cast<int16_t>(sourceFile),
+                                text + 1, sizeof text - 1, options);
+                int r = CellEnterTyped(AddrOf(at), text);
+                if (r != 0) err = r < 0 ? kErrClipPasteRefused : static_cast<ErrCode>(r);
+            }
+        }
+    }
+    return unit.Finish(err);
+}

@@ -339,3 +339,28 @@ TEST_F(ClipFormatsTest, ACopyOutlivesItsFileAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClipFormatsTest, PasteLinkOfTheProgramsOwnCopyEntersReferences) {
+    Enter(0, 0, "1");
+    Enter(1, 0, "2");
+    Enter(0, 1, "3");
+    Settle();
+    ASSERT_EQ(Do("{KOPIER A1..B2}"), kErrOk);
+    ASSERT_EQ(ClipPasteLink(RangeMake(At(3, 3), At(3, 3))), kErrOk);
+    Settle();
+    EXPECT_EQ(Number(3, 3), 1);
+    EXPECT_EQ(Number(4, 3), 2);
+    EXPECT_EQ(Number(3, 4), 3);
+    EXPECT_NE(FormulaRecordAt(At(4, 3)), 0u) << "a formula, not a value";
+    Enter(1, 0, "20");
+    Settle();
+    EXPECT_EQ(Number(4, 3), 20) << "the reference follows its source";
+
+    // Another program's link data needs the link client.
+    ClipboardPut(ClipFmtLinkText(), "App\0Topic\0Item\0\0", 17);
+    EXPECT_EQ(ClipPasteLink(RangeMake(At(6, 6), At(6, 6))), kErrLinkNoClient);
+}
+
+}  // namespace
