@@ -8,7 +8,6 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
-#include "core/undo/undo.h"
 #include "display/select/selection.h"
 #include "display/views.h"
 #include "exchange/clip/cliptext.h"
@@ -21,8 +20,6 @@
 #include "frame/frame.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
-#include "model/cells/selection.h"
-#include "model/names/rangenames.h"
 #include "model/recalc/watch.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/user.h"
@@ -44,7 +41,6 @@ constexpr uint16_t kSourceTrimmed = 0x10;
 
 struct ClipSourceRecord {
     uint16_t mode = 0;   // 1 copy, 2 cut, 0 none
-    FarAddr name = 0;    // unused while the source is kept as a range (see SourceSet)
     RangeRecord range{};
     uint16_t rows = 0, columns = 0, sheets = 0;
     uint16_t objectKind = 0;
@@ -57,13 +53,11 @@ struct ClipSourceRecord {
 struct ClipState {
     ClipSourceRecord source;
     HGLOBAL native = 0;        // the native block of the last copy, as the clipboard holds it
-    uint16_t appState = 0;
     bool pastePending = false;
     bool registered = false;
 };
 ClipState g;
 
-constexpr uint16_t kAppPastePending = 0x20;
 
 RangeRecord Ordered(const RangeRecord& r) {
     RangeRecord n = r;
@@ -77,16 +71,6 @@ bool Locked(const RangeRecord& r) {
 }
 
 HWND Owner() { return AppFrameWindow(); }
-
-// Undo records nothing of what the clipboard keeps for itself.
-struct UndoSuspended {
-    int16_t state;
-    UndoSuspended() : state(UndoState()) {
-        UndoFlushPending();
-        UndoSetState(0);
-    }
-    ~UndoSuspended() { UndoSetState(state); }
-};
 
 HGLOBAL BlockOf(const void* data, size_t n) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(n == 0 ? 1 : n));
@@ -235,7 +219,6 @@ bool SourceRangeOf(RangeRecord* out) {
 bool SourceRange(RangeRecord* out) { return SourceRangeOf(out); }
 
 void SourceForget(uint16_t objectKind) {
-    UndoSuspended quiet;
     if (g.source.watch != nullptr) RangeWatchFree(g.source.watch);
     uint16_t trimmed = static_cast<uint16_t>(g.source.flags & kSourceTrimmed);
     g.source = ClipSourceRecord{};
@@ -397,10 +380,7 @@ ErrCode RunCopy(XchgRequest& q) {
     RangeRecord source = ClipCopyRangeTrim(Ordered(q.range));
     bool trimmed = source.end != Ordered(q.range).end;
     if (ErrCode e = PutFormats(source, q.copyType, q.chunkMask)) return e;
-    {
-        UndoSuspended quiet;
-        if (ErrCode e = SourceSet(source, q.copyType)) return e;
-    }
+    if (ErrCode e = SourceSet(source, q.copyType)) return e;
     if (trimmed) g.source.flags |= kSourceTrimmed;
     g.pastePending = true;
     return kErrOk;
@@ -449,7 +429,6 @@ ErrCode RunPaste(XchgRequest& q) {
                 if (e == kErrOk) {
                     // What was cut now stands at its new place: a further
                     // paste copies it from there.
-                    UndoSuspended quiet;
                     SourceSet(moved, 1);
                 }
                 return e;
@@ -741,7 +720,6 @@ void ClipReset() {
     g.source = ClipSourceRecord{};
     g.native = 0;
     g.pastePending = false;
-    g.appState = 0;
     ClipTransferFileSet(nullptr);
     ClipStripLeadingBlanksReset();
 }

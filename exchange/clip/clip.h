@@ -5,11 +5,10 @@
 // A copy puts the program's native block first (its source chunk says
 // where the cells came from), the OLE formats and link descriptors of a
 // named file, the registry's offered formats (the text rendered at once,
-// others on request) and a display text last. The copied range keeps a
-// hidden name of its file, so it follows rows and columns inserted before
-// it, and a watch drops the copy's live state when its cells change. While
-// the clipboard holds the program's own block and the source is live, a
-// paste inside the program copies the cells themselves (formulas re-based,
+// others on request) and a display text last. The copied range is kept
+// with a fingerprint of its cells, and a range watch drops the copy's live
+// state when they change. While the clipboard holds the program's own
+// block and the source is live, a paste inside the program copies the cells themselves (formulas re-based,
 // attributes carried); a cut pasted so moves them, and references follow.
 // Otherwise a paste reads the best format of the accept list, the text as
 // typed entries.

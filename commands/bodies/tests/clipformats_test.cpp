@@ -17,6 +17,7 @@
 #include "exchange/clipformats.h"
 #include "exchange/exchange.h"
 #include "model/attrs/attrs.h"
+#include "model/structure/structure.h"
 #include "exchange/xchgqueue.h"
 #include "model/cells/entry.h"
 #include "platform/kernel/memory.h"
@@ -361,6 +362,41 @@ TEST_F(ClipFormatsTest, PasteLinkOfTheProgramsOwnCopyEntersReferences) {
     // Another program's link data needs the link client.
     ClipboardPut(ClipFmtLinkText(), "App\0Topic\0Item\0\0", 17);
     EXPECT_EQ(ClipPasteLink(RangeMake(At(6, 6), At(6, 6))), kErrLinkNoClient);
+}
+
+}  // namespace
+
+namespace {
+
+// A macro's copy and then paste: the paste finds the copy on the
+// clipboard, whichever of them the queue runs when.
+TEST_F(ClipFormatsTest, AMacrosCopyThenPastePastesTheCopy) {
+    Enter(0, 0, "5");
+    Settle();
+    ClipboardPut(CF_TEXT, "old", 4);
+    ASSERT_EQ(Do("{KOPIER A1}{LIM-INN C1}"), kErrOk);
+    EXPECT_EQ(Number(2, 0), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The text of a range: tabs between the cells of a row, CR LF after each
+// row, a form feed and CR LF between sheets.
+TEST_F(ClipFormatsTest, TheTextOfARangeGoesRowByRowAndSheetBySheet) {
+    ASSERT_EQ(SheetsInsert(0, 1, true), kErrOk);
+    Enter(0, 0, "1");
+    Enter(1, 0, "2");
+    Enter(0, 1, "3");
+    Enter(1, 1, "4");
+    ASSERT_EQ(CellStoreText(AddrMake(0, 0, 1), "b", '\''), kErrOk);
+    Settle();
+    std::string text;
+    ASSERT_EQ(ClipRangeText(RangeMake(At(0, 0), At(1, 1)), &text), kErrOk);
+    EXPECT_EQ(text, "1\t2\r\n3\t4\r\n");
+    ASSERT_EQ(ClipRangeText(RangeMake(At(0, 0), AddrMake(0, 0, 1)), &text), kErrOk);
+    EXPECT_EQ(text, "1\r\n\f\r\nb\r\n");
 }
 
 }  // namespace
