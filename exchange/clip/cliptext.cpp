@@ -26,12 +26,15 @@ int g_stripLeadingBlanks = -1;   // not read yet
 // labels without their prefix, numbers and formula results in the cell's
 // number format, nothing for a hidden one.
 std::string CellText(CellAddr a) {
-    if (CellRefIsEmpty(CellRefGet(a))) return std::string();
+    CellRef ref = CellRefGet(a);
+    if (CellRefIsEmpty(ref)) return std::string();
     AttrWord word = 0;
     int currency = 0;
     CellAttrResolve(a, &word, &currency);
     if ((word & kAttrFormatMask) == kFmtHidden) return std::string();
-    if (const char* label = TextCellAt(a)) return label;
+    uint8_t* data = nullptr;
+    uint8_t type = CellRefTypeData(ref, &data);
+    if (type == kCellTypeLabel || type == kCellTypeLabelAlt) return reinterpret_cast<const char*>(data + 1);
     int depth = ValDepth();
     ValPushCellAt(a);
     std::string text;
@@ -108,6 +111,13 @@ RangeRecord ClipCopyRangeTrim(const RangeRecord& r) {
 
 ErrCode ClipRangeText(const RangeRecord& r, std::string* out) {
     out->clear();
+    // About what a short number takes, so that the text is not copied over
+    // and over as it grows.
+    size_t cells = static_cast<size_t>(AddrRow(r.end) - AddrRow(r.start) + 1) *
+                   static_cast<size_t>(AddrColumn(r.end) - AddrColumn(r.start) + 1) *
+                   static_cast<size_t>(AddrSheet(r.end) - AddrSheet(r.start) + 1);
+    constexpr size_t kReserveMax = size_t{64} << 20;
+    out->reserve(cells < kReserveMax / 8 ? cells * 8 : kReserveMax);
     for (int sheet = AddrSheet(r.start); sheet <= AddrSheet(r.end); ++sheet) {
         if (sheet != AddrSheet(r.start)) out->append("\f\r\n");
         // Hidden columns after the first are left out, as the user sees them.
