@@ -376,9 +376,32 @@ ErrCode PutFormats(const RangeRecord& source, uint16_t copyType, uint32_t mask) 
 
 ErrCode RunPrepare(XchgRequest& q) { return ClipClearRange(Ordered(q.range), q.operation); }
 
+// A copy under one named format other than the native one: that format
+// rendered now and the display text, and no source the program pastes from.
+ErrCode PutOneFormat(const RangeRecord& source, uint16_t copyType, uint16_t formatId) {
+    ClipFormatRecord* r = ClipFormatFind(formatId, kClipKindOffer);
+    if (r == nullptr || r->render == nullptr) return kErrClipFormatUnknown;
+    if (!OpenClipboard(Owner())) return kErrClipboardBusy;
+    EmptyClipboard();
+    SourceForget(0);
+    g.native = 0;
+    ClipRenderContext context;
+    context.source = source;
+    ErrCode e = r->render(context, formatId);
+    if (e == kErrOk && SetClipboardData(formatId, context.result) == 0) {
+        GlobalFree(context.result);
+        e = kErrClipboardBusy;
+    }
+    bool unnamed = false;
+    if (e == kErrOk) PutAtOnce(CF_DSPTEXT, Descriptor(CF_DSPTEXT, copyType, source, &unnamed));
+    CloseClipboard();
+    return e;
+}
+
 ErrCode RunCopy(XchgRequest& q) {
     RangeRecord source = ClipCopyRangeTrim(Ordered(q.range));
     bool trimmed = source.end != Ordered(q.range).end;
+    if (q.formatId != 0 && q.formatId != ClipFmtNative()) return PutOneFormat(source, q.copyType, q.formatId);
     if (ErrCode e = PutFormats(source, q.copyType, q.chunkMask)) return e;
     if (ErrCode e = SourceSet(source, q.copyType)) return e;
     if (trimmed) g.source.flags |= kSourceTrimmed;
@@ -415,8 +438,14 @@ ErrCode PasteFormat(uint16_t format, XchgRequest& q) {
 
 ErrCode RunPaste(XchgRequest& q) {
     RangeRecord dest = Ordered(q.range);
-    uint16_t format = 0;
-    if (ErrCode e = BestAcceptFormat(&format)) return e;
+    uint16_t format = q.formatId;
+    if (format != 0) {
+        // A named format: that one, or nothing.
+        if (CountClipboardFormats() == 0) return kErrClipEmpty;
+        if (!IsClipboardFormatAvailable(format)) return kErrClipFormatUnknown;
+    } else if (ErrCode e = BestAcceptFormat(&format)) {
+        return e;
+    }
     if (format == ClipFmtNative()) {
         std::vector<uint8_t> block;
         if (!ClipboardBytes(format, &block)) return kErrClipboardBusy;
@@ -566,8 +595,8 @@ ErrCode ClipTransferQueue(const RangeRecord& target, uint16_t mode, uint16_t par
     if (format != nullptr && *format != 0 && !fileForm) {
         uint16_t kind = mode == kClipModeCopy ? kClipKindOffer : kClipKindAccept;
         if (ErrCode e = ClipFormatByName(format, &formatId, kind)) return e;
-        // Only the text goes under a named format yet.
-        if (formatId != CF_TEXT) return kErrClipFormatUnknown;
+        // Only the text and the native block go under a named format yet.
+        if (formatId != CF_TEXT && formatId != ClipFmtNative()) return kErrClipFormatUnknown;
     }
     RangeRecord range = Ordered(target);
     std::string file;

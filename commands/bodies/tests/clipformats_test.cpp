@@ -400,3 +400,27 @@ TEST_F(ClipFormatsTest, TheTextOfARangeGoesRowByRowAndSheetBySheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copy and paste under the text format by name: a copy puts only the text
+// (and its display text), a paste takes the text even of the program's own
+// copy, so a formula arrives as what it showed.
+TEST_F(ClipFormatsTest, TheTextFormatByNameCopiesAndPastesOnlyText) {
+    Enter(0, 0, "+2*3");
+    Settle();
+    ASSERT_EQ(Do("{KOPIER A1;\"Tekst\"}"), kErrOk);
+    EXPECT_EQ(ClipLastRunError(), kErrOk);
+    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{CF_TEXT, CF_DSPTEXT}));
+    EXPECT_FALSE(ClipOwnCopyLive());
+
+    ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
+    ASSERT_TRUE(ClipOwnCopyLive());
+    ASSERT_EQ(Do("{LIM-INN C1;\"tekst\"}"), kErrOk);
+    EXPECT_EQ(ClipLastRunError(), kErrOk);
+    EXPECT_EQ(Number(2, 0), 6);
+    EXPECT_EQ(FormulaRecordAt(At(2, 0)), 0u) << "the text, not the formula";
+    EXPECT_EQ(Do("{LIM-INN C1;\"Bitmap\"}"), kErrClipFormatUnknown);
+}
+
+}  // namespace
