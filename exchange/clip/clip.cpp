@@ -15,6 +15,7 @@
 #include "exchange/clip/paste.h"
 #include "exchange/clip/standins.h"
 #include "exchange/exchange.h"
+#include "exchange/shell/registry.h"
 #include "exchange/clipformats.h"
 #include "exchange/xchgqueue.h"
 #include "frame/frame.h"
@@ -31,6 +32,7 @@ constexpr ResTextId kTextDisplayCut = 4056;
 constexpr ResTextId kTextAppOle = 4057;
 constexpr ResTextId kTextAppLink = 4064;
 constexpr ResTextId kTextUnnamedTopic = 3387;
+constexpr ResTextId kTextObjectEntry = 10014;
 constexpr size_t kDescriptorMax = 512;
 
 // The live bits of the source record: the copy or cut can still be pasted
@@ -777,3 +779,40 @@ ErrCode ClipPasteLink(const RangeRecord& target) {
     }
     return kErrClipPasteRefused;
 }
+
+ErrCode ClipBestFormatName(std::string* out) {
+    EnsureStarted();
+    uint16_t format = 0;
+    if (ErrCode e = BestAcceptFormat(&format)) return e;
+    if (format == ClipFmtNative() && !IsClipboardFormatAvailable(CF_TEXT)) {
+        *out = "Picture";
+        return kErrOk;
+    }
+    *out = ClipFormatShownName(ClipFormatFind(format, kClipKindAccept));
+    return kErrOk;
+}
+
+namespace {
+bool g_specialHasLink = false;
+}  // namespace
+
+ErrCode ClipPasteSpecialList(std::vector<std::string>* list) {
+    EnsureStarted();
+    list->clear();
+    g_specialHasLink = false;
+    std::string app, topic, item;
+    if (IsClipboardFormatAvailable(ClipFmtOleNative()) &&
+        ClipLinkDescriptorRead(&app, &topic, &item, ClipFmtOwnerLink()) == kErrOk) {
+        char shown[81] = {};
+        if (RegValueRead(app.c_str(), shown, sizeof shown) > 0) {
+            list->push_back(std::string(shown) + " " + ResTextById(kTextObjectEntry));
+            g_specialHasLink = true;
+        }
+    }
+    for (ClipFormatRecord* r = ClipFormatListHead(kClipKindAccept); r != nullptr; r = r->next) {
+        if (r->formatId != 0 && IsClipboardFormatAvailable(r->formatId)) list->push_back(ClipFormatShownName(r));
+    }
+    return kErrOk;
+}
+
+bool ClipPasteSpecialHasLink() { return g_specialHasLink; }

@@ -22,6 +22,7 @@
 #include "platform/types.h"
 
 #include <string>
+#include <vector>
 
 // What the target (null: the window's selection) allows.
 uint16_t LinkTargetCaps(const RangeRecord* target);
@@ -72,3 +73,15 @@ void ClipReset();
 // Paste Link at the target: the program's own live copy as references to
 // its cells; another program's link data as a link formula (not yet: 9554).
 ErrCode ClipPasteLink(const RangeRecord& target);
+
+// The shown name of the format a plain paste would take: 9549 an empty
+// clipboard, 9548 none the program takes. The native block without text
+// beside it shows as a picture.
+ErrCode ClipBestFormatName(std::string* out);
+// The entries of the Paste Special list: another program's object first
+// (its readable class name and "objekt") when its OLE data and descriptor
+// are there, then the shown name of each format the program takes that the
+// clipboard holds, by priority.
+ErrCode ClipPasteSpecialList(std::vector<std::string>* list);
+// Whether the last list began with the object entry.
+bool ClipPasteSpecialHasLink();

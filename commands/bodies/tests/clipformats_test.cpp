@@ -424,3 +424,32 @@ TEST_F(ClipFormatsTest, TheTextFormatByNameCopiesAndPastesOnlyText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClipFormatsTest, PasteSpecialListsTheFormatsOnTheClipboardByPriority) {
+    std::vector<std::string> list;
+    std::string best;
+    EXPECT_EQ(ClipBestFormatName(&best), kErrClipEmpty);
+    ClipboardPut(CF_TIFF, "x", 2);
+    EXPECT_EQ(ClipBestFormatName(&best), kErrClipFormatUnknown);
+    ASSERT_EQ(ClipPasteSpecialList(&list), kErrOk);
+    EXPECT_TRUE(list.empty());
+
+    ClipboardPut(CF_TEXT, "x", 2);
+    ASSERT_EQ(ClipBestFormatName(&best), kErrOk);
+    EXPECT_EQ(best, "Tekst");
+    ASSERT_EQ(ClipPasteSpecialList(&list), kErrOk);
+    EXPECT_EQ(list, std::vector<std::string>{"Tekst"});
+
+    Enter(0, 0, "1");
+    Settle();
+    ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
+    ASSERT_EQ(ClipBestFormatName(&best), kErrOk);
+    EXPECT_EQ(best, "Calcora-celler med formler");
+    ASSERT_EQ(ClipPasteSpecialList(&list), kErrOk);
+    EXPECT_EQ(list, (std::vector<std::string>{"Calcora-celler med formler", "Tekst"}));
+    EXPECT_FALSE(ClipPasteSpecialHasLink());
+}
+
+}  // namespace
