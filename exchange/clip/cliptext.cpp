@@ -25,37 +25,44 @@ int g_stripLeadingBlanks = -1;   // not read yet
 // A cell's text as the cell shows it, in the program's character set:
 // labels without their prefix, numbers and formula results in the cell's
 // number format, nothing for a hidden one.
-std::string CellText(CellAddr a) {
+// Appends a cell's text as the cell shows it, in the program's character
+// set: labels without their prefix, numbers and formula results in the
+// cell's number format, nothing for a hidden one. The layout record is the
+// caller's, so that its buffer is not cleared for every cell.
+void CellTextAppend(CellAddr a, NumCellLayout* layout, std::string* out) {
     CellRef ref = CellRefGet(a);
-    if (CellRefIsEmpty(ref)) return std::string();
+    if (CellRefIsEmpty(ref)) return;
     AttrWord word = 0;
     int currency = 0;
     CellAttrResolve(a, &word, &currency);
-    if ((word & kAttrFormatMask) == kFmtHidden) return std::string();
+    if ((word & kAttrFormatMask) == kFmtHidden) return;
     uint8_t* data = nullptr;
     uint8_t type = CellRefTypeData(ref, &data);
-    if (type == kCellTypeLabel || type == kCellTypeLabelAlt) return reinterpret_cast<const char*>(data + 1);
+    if (type == kCellTypeLabel || type == kCellTypeLabelAlt) {
+        out->append(reinterpret_cast<const char*>(data + 1));
+        return;
+    }
     int depth = ValDepth();
     ValPushCellAt(a);
-    std::string text;
     if (ValDepth() > depth && (ValTopTag() & (kTagErr | kTagNa)) == 0) {
         // Wide enough that no number turns into asterisks.
-        NumCellLayout layout;
-        layout.word = word;
-        layout.currency = currency;
-        layout.width = kNumTextMax / 4;
-        ValueToCellLayout(&layout);
-        text.assign(layout.text + layout.start, static_cast<size_t>(layout.length));
-        size_t first = text.find_first_not_of(' ');
-        size_t last = text.find_last_not_of(' ');
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        layout->word = word;
+        layout->currency = currency;
+        layout->width = kNumTextMax / 4;
+        layout->start = layout->length = 0;
+        ValueToCellLayout(layout);
+        const char* p = layout->text + layout->start;
+        const char* end = p + layout->length;
+        while (p < end && *p == ' ') ++p;
+        while (end > p && end[-1] == ' ') --end;
+        out->append(p, end);
     } else if (ValDepth() > depth) {
-        char buffer[kNumTextMax + 1] = {};
+        char buffer[kNumTextMax + 1];
+        buffer[0] = 0;
         ValueToGeneralText(buffer);
-        text = buffer;
+        out->append(buffer);
     }
     while (ValDepth() > depth) ValDrop();
-    return text;
 }
 
 // The Windows character set of a text, and back. The conversions take at
@@ -118,23 +125,30 @@ ErrCode ClipRangeText(const RangeRecord& r, std::string* out) {
                    static_cast<size_t>(AddrSheet(r.end) - AddrSheet(r.start) + 1);
     constexpr size_t kReserveMax = size_t{64} << 20;
     out->reserve(cells < kReserveMax / 8 ? cells * 8 : kReserveMax);
+    NumCellLayout layout;
+    std::string cell;
     for (int sheet = AddrSheet(r.start); sheet <= AddrSheet(r.end); ++sheet) {
         if (sheet != AddrSheet(r.start)) out->append("\f\r\n");
         // Hidden columns after the first are left out, as the user sees them.
-        ColumnLayout layout;
-        bool widths = ColumnLayoutOf(0, sheet, &layout) && layout.widths != nullptr;
+        ColumnLayout columns;
+        bool widths = ColumnLayoutOf(0, sheet, &columns) && columns.widths != nullptr;
         for (int row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
             for (int column = AddrColumn(r.start); column <= AddrColumn(r.end); ++column) {
-                if (column != AddrColumn(r.start) && widths && layout.widths[column] == 0) continue;
+                if (column != AddrColumn(r.start) && widths && columns.widths[column] == 0) continue;
                 if (column != AddrColumn(r.start)) out->push_back('\t');
-                std::string text = CellText(
-                    AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet)));
                 // A separator inside a cell's text would shift the
                 // receiver's rows and columns: it goes as a blank.
-                for (char& c : text) {
+                cell.clear();
+                CellTextAppend(
+                    AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet)),
+                    &layout, &cell);
+                bool ascii = true;
+                for (char& c : cell) {
                     if (c == '\t' || c == '\r' || c == '\n' || c == '\f') c = ' ';
+                    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
                 }
-                out->append(ToWindows(text));
+                if (ascii) out->append(cell);
+                else out->append(ToWindows(cell));
             }
             out->append("\r\n");
         }
