@@ -39,7 +39,11 @@ void WireSelectionDisplay() {
     SelCollectionSetHooks(g_selCollection);
     {
         ModeServices modes = ModeServicesGet();
-        modes.highlightDrop = DisplayHighlightDrop;
+        // Escape in ready mode also ends a copy that Enter would paste.
+        modes.highlightDrop = [] {
+            if (static_cast<uint16_t>(CurrentKeyEvent()) == kKeyEscape) ClipPastePendingSet(false);
+            return DisplayHighlightDrop();
+        };
         ModeServicesSet(modes);
     }
     g_findHighlight = FindHighlightHook{FindMatchShow};

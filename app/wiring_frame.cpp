@@ -108,6 +108,12 @@ int EditNumberScientific(CellAddr a, char* buffer, int size) {
 // A movement key of the interaction: the pointer moves and the window
 // follows it.
 bool ModePointerKeyMove(uint16_t key, uint32_t count) {
+    // Enter after a copy or cut pastes it at the pointer, and ends it.
+    if (key == kKeyEnter && ClipPastePending()) {
+        ClipPastePendingSet(false);
+        PostMessage(AppFrameWindow(), WM_COMMAND, 543, 0);
+        return true;
+    }
     PanePointerMoveBegin();
     if (!PointerKeyCodeMove(key, count)) return false;
     ViewUpdateRun();

@@ -199,6 +199,7 @@ constexpr ErrCode kErrClipFormatUnknown = 9548;   // the clipboard format name i
 constexpr ErrCode kErrClipEmpty = 9549;           // the clipboard holds nothing to paste
 constexpr ErrCode kErrClipboardBusy = 9550;       // the clipboard cannot be opened
 constexpr ErrCode kErrClearPropertyBad = 9551;    // the clear command's property is none of its words
+constexpr ErrCode kErrLinkDescriptor = 9555;     // no link descriptor of another program on the clipboard
 constexpr ErrCode kErrAppNotFound = 9552;         // no program of that name to start, or no window of that title
 constexpr ErrCode kErrSoundNotPlayed = 9459;       // the sound file could not be played
 constexpr ErrCode kErrAppStartRefused = 9553;     // the program could not be started for another reason

@@ -3,6 +3,7 @@
 
 #include "core/app/restext.h"
 #include "exchange/clip/clip.h"
+#include "exchange/clipformats.h"
 #include "exchange/shell/help.h"
 #include "exchange/shell/registry.h"
 
@@ -18,13 +19,13 @@ const void* g_helpRecord = nullptr;
 ErrCode ClipStart() {
     ResTextCopy(kTextClipFormat1, g_formatNames[0], sizeof g_formatNames[0]);
     ResTextCopy(kTextClipFormat2, g_formatNames[1], sizeof g_formatNames[1]);
-    return kErrOk;
+    return ClipFormatsStart();
 }
 
 const char* ClipFormatName(int which) { return which == 0 || which == 1 ? g_formatNames[which] : ""; }
 
 void ClipFormatTask() { ClipQueueRun(); }
-void ClipRenderFormat(UINT) {}
+void ClipRenderFormat(UINT format) { ClipRenderDelayed(format); }
 void DdeSettingsMessage(WPARAM, LPARAM) {}
 int OleStart(uint16_t) { return 1; }
 void DragDropRevokeAll() {}
@@ -57,6 +58,7 @@ const void* HelpServiceLastRecord() { return g_helpRecord; }
 
 void ExchangeReset() {
     ClipReset();
+    ClipFormatsReset();
     g_helpCalls = 0;
     g_helpRecord = nullptr;
     HelpReset();

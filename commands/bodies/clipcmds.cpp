@@ -10,6 +10,7 @@
 #include "core/text/tmbcs.h"
 #include "display/select/selection.h"
 #include "display/views.h"
+#include "model/attrs/attrs.h"
 #include "model/structure/copymove.h"
 
 namespace {
@@ -61,6 +62,11 @@ ErrCode ClipTransfer(Transfer kind) {
     uint16_t caps = Caps(rangeGiven ? &target : nullptr);
     bool fileForm = format != nullptr && TmbcsCompareNoCase(format, ResTextById(kTextClipFileFormat)) == 0;
     if (fileForm) caps |= kCapCopy | kCapPaste;
+    // Protected cells allow only a copy; a command is told which cell is
+    // protected rather than that nothing can be done.
+    if (kind != Transfer::Copy && !fileForm) {
+        if (ErrCode e = RangeCheckProtected(Ordered(target))) return e;
+    }
     uint16_t mode = kClipModeCopy, parts = 0x0007, second = 0x0000;
     switch (kind) {
     case Transfer::Copy:
@@ -102,7 +108,7 @@ ErrCode CmdPasteSpecial() {
     int fromSelection = 1;
     bool rangeGiven = RangeArg(0);
     RangeRecord target = rangeGiven ? Arg(0).range : CommandSelectionTarget(&fromSelection);
-    if ((Caps(rangeGiven ? &target : nullptr) & (kCapPasteSpecialText | kCapPasteSpecialCells)) == 0) {
+    if ((Caps(rangeGiven ? &target : nullptr) & kCapPasteSpecial) == 0) {
         return kErrClipPasteRefused;
     }
     static const uint16_t kParts[5][2] = {
@@ -125,6 +131,11 @@ ErrCode CmdPasteSpecial() {
 ErrCode ClearWith(uint16_t operation) {
     bool rangeGiven = RangeArg(0);
     RangeRecord given = rangeGiven ? Arg(0).range : RangeRecord{};
+    if (operation != kClearNothing && (operation & kClearContents) != 0) {
+        for (const RangeRecord& r : rangeGiven ? std::vector<RangeRecord>{given} : SelectionRanges()) {
+            if (ErrCode e = RangeCheckProtected(Ordered(r))) return e;
+        }
+    }
     if ((Caps(rangeGiven ? &given : nullptr) & kCapClear) == 0) return kErrClipCutRefused;
     if (operation == kClearNothing) return kErrOk;
     if (g_hooks.requestQueue == nullptr) return kErrClipCutRefused;

@@ -31,10 +31,13 @@ constexpr uint16_t kCapCut = 0x0001;
 constexpr uint16_t kCapCopy = 0x0002;
 constexpr uint16_t kCapPaste = 0x0004;
 constexpr uint16_t kCapClear = 0x0008;
+constexpr uint16_t kCapPasteLinkForeign = 0x0010;   // another program's link data
+constexpr uint16_t kCapPasteRefs = 0x0020;          // a live copy of the program's own, as references
 constexpr uint16_t kCapPasteLink = 0x0030;
-constexpr uint16_t kCapPasteSpecialText = 0x0040;
-constexpr uint16_t kCapPasteSpecialCells = 0x0080;
+constexpr uint16_t kCapPasteSpecialCells = 0x0040;
+constexpr uint16_t kCapPasteSpecialQuery = 0x0080;
 constexpr uint16_t kCapPasteSpecialObject = 0x0100;
+constexpr uint16_t kCapPasteSpecial = 0x01C0;
 constexpr uint16_t kCapInsertObject = 0x0200;
 
 // The format name that sends a copy or paste through a file.

@@ -2,14 +2,16 @@
 // ranges, queued by the commands and carried out later by task 3 of the
 // scheduler, so that a transfer never cuts into a half-done command.
 //
-// A copy puts the range on the system clipboard as text (cells separated
-// by tabs, rows ended by CR LF, in the Windows character set) and keeps a
-// record of its own: the source range, a marker format on the clipboard
-// that says the text is ours, and a fingerprint of the source cells. While
-// the marker is there and the source still matches its fingerprint, a
-// paste inside the program copies the cells themselves (formulas re-based,
+// A copy puts the program's native block first (its source chunk says
+// where the cells came from), the OLE formats and link descriptors of a
+// named file, the registry's offered formats (the text rendered at once,
+// others on request) and a display text last. The copied range is kept
+// with a fingerprint of its cells, and a range watch drops the copy's live
+// state when they change. While the clipboard holds the program's own
+// block and the source is live, a paste inside the program copies the cells themselves (formulas re-based,
 // attributes carried); a cut pasted so moves them, and references follow.
-// Otherwise a paste reads the clipboard text as typed entries.
+// Otherwise a paste reads the best format of the accept list, the text as
+// typed entries.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,10 @@
 #include "base/addr.h"
 #include "commands/bodies/clipcmds.h"   // modes, parts, capabilities
 #include "core/errcode.h"
+#include "platform/types.h"
+
+#include <string>
+#include <vector>
 
 // What the target (null: the window's selection) allows.
 uint16_t LinkTargetCaps(const RangeRecord* target);
@@ -43,6 +49,39 @@ ErrCode ClipLastRunError();
 
 // The program's own copy is on the clipboard and its source unchanged.
 bool ClipOwnCopyLive();
+// The same for a copy (not a cut).
+bool ClipSourceIsLiveCopy();
+// Set by a copy or cut; while it is set, Enter pastes.
+bool ClipPastePending();
+void ClipPastePendingSet(bool on);
+// The format registry's built-in records and the request handlers.
+ErrCode ClipFormatsStart();
+// Renders a delayed format on request.
+void ClipRenderDelayed(UINT format);
+// A link descriptor: application, topic and item, each ended by a NUL
+// within the data. 9555 when one has no end.
+ErrCode ClipLinkDescriptorParse(const uint8_t* data, uint32_t size, std::string* app, std::string* topic,
+                                std::string* item);
+// The descriptor of the format on the clipboard, put by another program:
+// 9555 when the clipboard is the program's own, lacks the format or the
+// descriptor is malformed; 2 for an OLE descriptor of the program itself.
+ErrCode ClipLinkDescriptorRead(std::string* app, std::string* topic, std::string* item, uint16_t format);
 // The file's cells can no longer be pasted as cells (-1: any file's).
 void ClipSourceFileClosed(int file);
 void ClipReset();
+
+// Paste Link at the target: the program's own live copy as references to
+// its cells; another program's link data as a link formula (not yet: 9554).
+ErrCode ClipPasteLink(const RangeRecord& target);
+
+// The shown name of the format a plain paste would take: 9549 an empty
+// clipboard, 9548 none the program takes. The native block without text
+// beside it shows as a picture.
+ErrCode ClipBestFormatName(std::string* out);
+// The entries of the Paste Special list: another program's object first
+// (its readable class name and "objekt") when its OLE data and descriptor
+// are there, then the shown name of each format the program takes that the
+// clipboard holds, by priority.
+ErrCode ClipPasteSpecialList(std::vector<std::string>* list);
+// Whether the last list began with the object entry.
+bool ClipPasteSpecialHasLink();

@@ -7,6 +7,7 @@
 
 #include "base/cellref.h"
 #include "calc/engine/valstack.h"
+#include "core/app/config.h"
 #include "core/text/tmbcs.h"
 #include "exchange/clip/paste.h"
 #include "model/attrs/attrs.h"
@@ -19,44 +20,62 @@
 namespace {
 
 std::string g_transferFile;
+int g_stripLeadingBlanks = -1;   // not read yet
 
 // A cell's text as the cell shows it, in the program's character set:
 // labels without their prefix, numbers and formula results in the cell's
 // number format, nothing for a hidden one.
-std::string CellText(CellAddr a) {
-    if (CellRefIsEmpty(CellRefGet(a))) return std::string();
+// Appends a cell's text as the cell shows it, in the program's character
+// set: labels without their prefix, numbers and formula results in the
+// cell's number format, nothing for a hidden one. The layout record is the
+// caller's, so that its buffer is not cleared for every cell.
+void CellTextAppend(CellAddr a, NumCellLayout* layout, std::string* out) {
+    CellRef ref = CellRefGet(a);
+    if (CellRefIsEmpty(ref)) return;
     AttrWord word = 0;
     int currency = 0;
     CellAttrResolve(a, &word, &currency);
-    if ((word & kAttrFormatMask) == kFmtHidden) return std::string();
-    if (const char* label = TextCellAt(a)) return label;
+    if ((word & kAttrFormatMask) == kFmtHidden) return;
+    uint8_t* data = nullptr;
+    uint8_t type = CellRefTypeData(ref, &data);
+    if (type == kCellTypeLabel || type == kCellTypeLabelAlt) {
+        out->append(reinterpret_cast<const char*>(data + 1));
+        return;
+    }
     int depth = ValDepth();
     ValPushCellAt(a);
-    std::string text;
     if (ValDepth() > depth && (ValTopTag() & (kTagErr | kTagNa)) == 0) {
         // Wide enough that no number turns into asterisks.
-        NumCellLayout layout;
-        layout.word = word;
-        layout.currency = currency;
-        layout.width = kNumTextMax / 4;
-        ValueToCellLayout(&layout);
-        text.assign(layout.text + layout.start, static_cast<size_t>(layout.length));
-        size_t first = text.find_first_not_of(' ');
-        size_t last = text.find_last_not_of(' ');
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        layout->word = word;
+        layout->currency = currency;
+        layout->width = kNumTextMax / 4;
+        layout->start = layout->length = 0;
+        ValueToCellLayout(layout);
+        const char* p = layout->text + layout->start;
+        const char* end = p + layout->length;
+        while (p < end && *p == ' ') ++p;
+        while (end > p && end[-1] == ' ') --end;
+        out->append(p, end);
     } else if (ValDepth() > depth) {
-        char buffer[kNumTextMax + 1] = {};
+        char buffer[kNumTextMax + 1];
+        buffer[0] = 0;
         ValueToGeneralText(buffer);
-        text = buffer;
+        out->append(buffer);
     }
     while (ValDepth() > depth) ValDrop();
-    return text;
 }
 
 // The Windows character set of a text, and back. The conversions take at
 // most 64 KB at a time, far more than a cell holds.
+bool Ascii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string ToWindows(const std::string& text) {
-    if (text.empty()) return text;
+    if (text.empty() || Ascii(text)) return text;
     std::string out(text.size() * 2 + 1, '\0');
     TmbcsToHost(text.c_str(), out.data(), static_cast<uint16_t>(out.size() < 0xFFFF ? out.size() : 0xFFFF));
     out.resize(std::strlen(out.c_str()));
@@ -64,7 +83,7 @@ std::string ToWindows(const std::string& text) {
 }
 
 std::string FromWindows(const std::string& text) {
-    if (text.empty()) return text;
+    if (text.empty() || Ascii(text)) return text;
     std::string out(text.size() * 3 + 1, '\0');
     TmbcsFromHost(text.c_str(), out.data(), static_cast<uint16_t>(out.size() < 0xFFFF ? out.size() : 0xFFFF));
     out.resize(std::strlen(out.c_str()));
@@ -99,17 +118,37 @@ RangeRecord ClipCopyRangeTrim(const RangeRecord& r) {
 
 ErrCode ClipRangeText(const RangeRecord& r, std::string* out) {
     out->clear();
+    // About what a short number takes, so that the text is not copied over
+    // and over as it grows.
+    size_t cells = static_cast<size_t>(AddrRow(r.end) - AddrRow(r.start) + 1) *
+                   static_cast<size_t>(AddrColumn(r.end) - AddrColumn(r.start) + 1) *
+                   static_cast<size_t>(AddrSheet(r.end) - AddrSheet(r.start) + 1);
+    constexpr size_t kReserveMax = size_t{64} << 20;
+    out->reserve(cells < kReserveMax / 8 ? cells * 8 : kReserveMax);
+    NumCellLayout layout;
+    std::string cell;
     for (int sheet = AddrSheet(r.start); sheet <= AddrSheet(r.end); ++sheet) {
         if (sheet != AddrSheet(r.start)) out->append("\f\r\n");
         // Hidden columns after the first are left out, as the user sees them.
-        ColumnLayout layout;
-        bool widths = ColumnLayoutOf(0, sheet, &layout) && layout.widths != nullptr;
+        ColumnLayout columns;
+        bool widths = ColumnLayoutOf(0, sheet, &columns) && columns.widths != nullptr;
         for (int row = AddrRow(r.start); row <= AddrRow(r.end); ++row) {
             for (int column = AddrColumn(r.start); column <= AddrColumn(r.end); ++column) {
-                if (column != AddrColumn(r.start) && widths && layout.widths[column] == 0) continue;
+                if (column != AddrColumn(r.start) && widths && columns.widths[column] == 0) continue;
                 if (column != AddrColumn(r.start)) out->push_back('\t');
-                out->append(ToWindows(CellText(AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row),
-                                                        static_cast<uint32_t>(sheet)))));
+                // A separator inside a cell's text would shift the
+                // receiver's rows and columns: it goes as a blank.
+                cell.clear();
+                CellTextAppend(
+                    AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet)),
+                    &layout, &cell);
+                bool ascii = true;
+                for (char& c : cell) {
+                    if (c == '\t' || c == '\r' || c == '\n' || c == '\f') c = ' ';
+                    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+                }
+                if (ascii) out->append(cell);
+                else out->append(ToWindows(cell));
             }
             out->append("\r\n");
         }
@@ -204,6 +243,12 @@ uint64_t ClipRangeFingerprint(const RangeRecord& r) {
     }
     return ctx.hash;
 }
+
+bool ClipStripLeadingBlanks() {
+    if (g_stripLeadingBlanks < 0) g_stripLeadingBlanks = IniGetInt("Clipboard", "StripLeadingBlanks", 0) != 0 ? 1 : 0;
+    return g_stripLeadingBlanks != 0;
+}
+void ClipStripLeadingBlanksReset() { g_stripLeadingBlanks = -1; }
 
 void ClipTransferFileSet(const char* dosPath) { g_transferFile = dosPath != nullptr ? dosPath : ""; }
 std::string ClipTransferFileName() { return g_transferFile; }

@@ -30,6 +30,11 @@ void ClipTextExtent(const std::string& text, int* rows, int* columns, int* sheet
 // attribute words, but not the computed values of formulas.
 uint64_t ClipRangeFingerprint(const RangeRecord& ordered);
 
+// [Clipboard] StripLeadingBlanks: leading blanks of each pasted field are
+// dropped before it is read (read once, at the first paste).
+bool ClipStripLeadingBlanks();
+void ClipStripLeadingBlanksReset();
+
 // The file of the transfer through a file (set by the command that asks
 // for it; "" when none).
 void ClipTransferFileSet(const char* dosPath);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "exchange/clip/clip.h"
@@ -10,6 +11,7 @@
 #include "model/attrs/rowheights.h"
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
+#include "model/numbers/parse.h"
 #include "model/structure/copymove.h"
 
 namespace {
@@ -108,6 +110,19 @@ ErrCode CopyTile(const Box& src, const Box& tile, uint16_t parts) {
     return CopyPartsTile(src, tile, contents, formats, values);
 }
 
+// Whether the field reads as a number up to its end or to blanks only; the
+// number is then on the value stack.
+bool PlainNumber(const std::string& field) {
+    int length = static_cast<int>(field.size());
+    int used = TextParseNumber(length, field.c_str());
+    if (used <= 0) return false;
+    int whole = used;
+    while (whole < length && field[static_cast<size_t>(whole)] == ' ') ++whole;
+    if (whole == length) return true;
+    ValDrop();
+    return false;
+}
+
 }  // namespace
 
 ErrCode ClipPasteBlock(const RangeRecord& target, int rows, int columns, int sheets, bool selectionGiven,
@@ -191,11 +206,18 @@ ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16
             size_t r = static_cast<size_t>(row - b.lo[0]) % static_cast<size_t>(rows);
             for (int column = b.lo[1]; column <= b.hi[1] && !err; ++column) {
                 size_t c = static_cast<size_t>(column - b.lo[1]) % static_cast<size_t>(columns);
-                const std::string field = r < grid.size() && c < grid[r].size() ? grid[r][c] : std::string();
+                std::string field = r < grid.size() && c < grid[r].size() ? grid[r][c] : std::string();
+                if (ClipStripLeadingBlanks()) {
+                    size_t first = field.find_first_not_of(' ');
+                    field.erase(0, first == std::string::npos ? field.size() : first);
+                }
                 int at[3] = {row, column, sheet};
                 CellAddr a = AddrOf(at);
                 if (field.empty()) {
                     err = CellErase(a);
+                } else if (PlainNumber(field)) {
+                    // A field that reads whole as a number is that number.
+                    err = CellStoreNumber(a);
                 } else if (CellEnterTyped(a, field.c_str()) != 0) {
                     // What does not compile as a formula arrives as a label.
                     err = CellStoreText(a, field.c_str(), '\'');
@@ -227,4 +249,31 @@ ErrCode ClipClearRange(const RangeRecord& r, uint16_t operation) {
         }
     }
     return unit.Finish(kErrOk);
+}
+
+ErrCode ClipPasteRefs(const RangeRecord& target, const RangeRecord& source, bool asQuery) {
+    Box t = BoxOf(target);
+    Box src = BoxOf(source);
+    int sourceFile = FileOfSheet(src.lo[2]);
+    bool otherFile = sourceFile != FileOfSheet(t.lo[2]);
+    UndoUnit unit;
+    ErrCode err = kErrOk;
+    for (int ds = 0; ds < Extent(t, 2) && ds < Extent(src, 2) && !err; ++ds) {
+        for (int dc = 0; dc < Extent(t, 1) && dc < Extent(src, 1) && !err; ++dc) {
+            for (int dr = 0; dr < Extent(t, 0) && dr < Extent(src, 0) && !err; ++dr) {
+                int from[3] = {src.lo[0] + dr, src.lo[1] + dc, src.lo[2] + ds};
+                int at[3] = {t.lo[0] + dr, t.lo[1] + dc, t.lo[2] + ds};
+                uint16_t options = 0;
+                if (from[2] != at[2]) options |= kFmtSheet;
+                if (otherFile) options |= kFmtPrefix | kFmtSheet;
+                char text[kFilePrefixMax + 64] = {};
+                text[0] = asQuery ? '?' : '+';
+                RangeFormatText(RangeMake(AddrOf(from), AddrOf(from)), kAddrNone, static_cast<int16_t>(sourceFile),
+                                text + 1, sizeof text - 1, options);
+                int r = CellEnterTyped(AddrOf(at), text);
+                if (r != 0) err = r < 0 ? kErrClipPasteRefused : static_cast<ErrCode>(r);
+            }
+        }
+    }
+    return unit.Finish(err);
 }

@@ -25,3 +25,7 @@ ErrCode ClipMoveCells(const RangeRecord& source, const RangeRecord& target, uint
 ErrCode ClipPasteText(const std::string& text, const RangeRecord& target, uint16_t parts, bool selectionGiven);
 // Clears contents (operation bit 1) and formats (bits 2 and 4) of a range.
 ErrCode ClipClearRange(const RangeRecord& ordered, uint16_t operation);
+// Fills the target, cell by cell over the smaller of its and the source's
+// size, with formulas that refer to the corresponding source cells ("+" and
+// the address; "?" in place of "+" with asQuery).
+ErrCode ClipPasteRefs(const RangeRecord& target, const RangeRecord& source, bool asQuery);

@@ -426,22 +426,24 @@ TEST_F(ClipboardTest, TheFileFormatCopiesIntoAFileAndPastesFromIt) {
 }
 
 // What the Edit menu's items follow: paste only with something to paste,
-// the cells' own paste special only for the program's own copy, and no
-// copy or cut of several ranges at once.
+// paste special for cell data once anything can be pasted, paste link as
+// references only for the program's own live copy, and no copy or cut of
+// several ranges at once.
 TEST_F(ClipboardTest, TheSelectionsCapabilitiesFollowTheClipboard) {
     Enter(0, 0, "1");
     Settle();
+    constexpr uint16_t kPasteBits = kCapPaste | kCapPasteSpecial | kCapPasteLink;
     uint16_t caps = LinkSelectionCaps();
     EXPECT_EQ(caps & (kCapCut | kCapCopy | kCapClear), kCapCut | kCapCopy | kCapClear);
-    EXPECT_EQ(caps & (kCapPaste | kCapPasteSpecialText | kCapPasteSpecialCells), 0);
+    EXPECT_EQ(caps & kPasteBits, 0);
 
     ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
     caps = LinkSelectionCaps();
-    EXPECT_EQ(caps & (kCapPaste | kCapPasteSpecialCells), kCapPaste | kCapPasteSpecialCells);
+    EXPECT_EQ(caps & kPasteBits, kCapPaste | kCapPasteSpecialCells | kCapPasteRefs);
 
     ClipboardPutForeign("x");
     caps = LinkSelectionCaps();
-    EXPECT_EQ(caps & (kCapPaste | kCapPasteSpecialText | kCapPasteSpecialCells), kCapPaste | kCapPasteSpecialText);
+    EXPECT_EQ(caps & kPasteBits, kCapPaste | kCapPasteSpecialCells);
 
     ASSERT_EQ(SelListAppend(RangeMake(At(0, 0), At(1, 1))), 1);
     ASSERT_EQ(SelListAppend(RangeMake(At(3, 3), At(4, 4))), 1);
