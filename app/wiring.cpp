@@ -99,6 +99,7 @@ void AppInstallHooks() {
     WireFormatHost();
     WireClassicMenus();
     WireFormatLayer();
+    WireCompanionFiles();
 }
 
 void AppWireErrorBox(bool on) {

@@ -295,5 +295,6 @@ void WireFormatModule();
 void WireFormatHost();
 void WireClassicMenus();
 void WireFormatLayer();
+void WireCompanionFiles();
 
 }  // namespace wiring
