@@ -162,7 +162,7 @@ bool FmtCompanionName(const char* worksheet, char* out, int size) {
 
 int FmtCompanionKindOfName(const char* companion) {
     if (SameExt(companion, ".FMC")) return kFmtKindClassic;
-    if (SameExt(companion, ".FMT") || SameExt(companion, ".FMS") || SameExt(companion, ".FMB")) return kFmtKindSheet;
+    if (SameExt(companion, ".FMT") || SameExt(companion, ".FMS")) return kFmtKindSheet;
     return kFmtKindCurrent;
 }
 

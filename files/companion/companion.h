@@ -45,8 +45,8 @@ constexpr int kFmtNameBytes = 158;          // a companion path and its terminat
 // ".FMB", ".CS1" → ".FMS", any other extension (or none) → ".FC3". False
 // when the worksheet has no name or the result would not fit.
 bool FmtCompanionName(const char* worksheet, char* out, int size);
-// The kind a companion name is of: 2 for ".FMC", 1 for ".FMT" and ".FMS"
-// (and ".FMB"), else 0.
+// The kind a companion name is of: 2 for ".FMC", 1 for ".FMT" and ".FMS",
+// else 0.
 int FmtCompanionKindOfName(const char* companion);
 
 // The "FC3 Property" value of the open container: mode 7 opens it for
