@@ -5,6 +5,7 @@
 
 #include "display/layer/layerlink.h"
 // --- companion ---
+#include "core/addin/hooks.h"
 #include "core/addin/host.h"
 #include "files/companion/companion.h"
 #include "platform/kernel/memory.h"
@@ -15,6 +16,25 @@
 namespace wiring {
 
 // --- companion ---
+namespace {
+
+// 1115: the next record of the open companion for an add-in that reads
+// one: (far answer, group flags).
+void CompanionServicesInstall() {
+    HostServiceInstall(1115, [](const uint16_t* w) -> uint32_t {
+        int answer = 0;
+        const int r = FmtCompanionReadOne(&answer, w[2]);
+        auto* out = static_cast<uint8_t*>(FarPtr(static_cast<uint32_t>(w[0]) | (static_cast<uint32_t>(w[1]) << 16)));
+        if (out != nullptr) {
+            out[0] = static_cast<uint8_t>(answer);
+            out[1] = static_cast<uint8_t>(answer >> 8);
+        }
+        return static_cast<uint32_t>(static_cast<uint16_t>(r));
+    }, 3);
+}
+
+}  // namespace
+
 void WireCompanionFiles() {
     // A worksheet's presentation is read with it, written with it, and
     // checked or deleted with it.
@@ -23,15 +43,13 @@ void WireCompanionFiles() {
     hooks.save = FmtCompanionSaveSlot;
     hooks.check = FmtCompanionCheckSlot;
     FmtCompanionHooksSet(hooks);
-    // 1115: the next record of the open companion for an add-in that reads
-    // one: (far answer, group flags).
-    HostServiceInstall(1115, [](const uint16_t* w) -> uint32_t {
-        int answer = 0;
-        const int r = FmtCompanionReadOne(&answer, w[2]);
-        auto* out = static_cast<int16_t*>(FarPtr(static_cast<uint32_t>(w[0]) | (static_cast<uint32_t>(w[1]) << 16)));
-        if (out != nullptr) *out = static_cast<int16_t>(answer);
-        return static_cast<uint32_t>(static_cast<uint16_t>(r));
-    }, 3);
+    static void (*servicesBefore)() = nullptr;
+    servicesBefore = g_addinHooks.installServices;
+    g_addinHooks.installServices = [] {
+        if (servicesBefore != nullptr) servicesBefore();
+        CompanionServicesInstall();
+    };
+    CompanionServicesInstall();
 }
 // --- end companion ---
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/resource.h>
 
+#include "core/addin/host.h"
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
 #include "display/props/setter.h"
@@ -16,6 +17,8 @@
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "platform/kernel/memory.h"
+#include "print/fmtfile.h"
 #include "model/structure/structure.h"
 
 namespace {
@@ -308,6 +311,77 @@ TEST_F(CompanionFiles, HandMadeCompanionsLoadAsTheirHeadersSay) {
     std::filesystem::remove(root / "BUDGET.FC3");
     EXPECT_EQ(FmtCompanionLoadFile(n, nullptr, kFmtLoadAll), 1) << "no companion is no error to report";
     EXPECT_EQ(FmtCompanionLoadFile(n, "D:\\NONE.FC3", kFmtLoadAll), 1);
+}
+
+TEST_F(CompanionFiles, RecordsOutOfTheirBoundsArePassedOverAndTheRestIsRead) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    Present(n);
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", {}), 0);
+    const FmtLayerRecord* layer = FmtLayerOfFile(n);
+    const std::vector<uint8_t> page(layer->page.bytes, layer->page.bytes + 79);
+    auto file = [](std::initializer_list<std::pair<int, std::vector<uint8_t>>> records) {
+        std::vector<uint8_t> b;
+        Rec(b, 0, Words({0x8006}));
+        for (const auto& [type, body] : records) Rec(b, type, body);
+        Rec(b, 1, {});
+        return b;
+    };
+    std::vector<uint8_t> longFace{1};
+    for (int i = 0; i < 40; ++i) longFace.push_back('Q');
+    longFace.push_back(0);
+    std::vector<uint8_t> range{1, 0, 4, 0, 2, 0, 7, 0};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string face0, face1;
+        bool pageKept;
+        int ranges;
+    } cases[] = {
+        {"a layout block of 78 bytes", file({{185, std::vector<uint8_t>(78, 0)}}), "Arial", "Times New Roman", true, 1},
+        {"a face longer than its record holds", file({{174, longFace}}), "Arial", "Times New Roman", true, 1},
+        {"a font index past the eighth", file({{174, {8, 'Q', 0}}}), "Arial", "Times New Roman", true, 1},
+        {"the short face names", file({{174, {0, 'T', 'M', 'S', 0}}, {174, {1, 'H', 'L', 'V', 0}}}), "Times New Roman",
+         "Arial", true, 1},
+        {"a type without a row", file({{999, {1, 2, 3}}, {140, {1}}}), "Arial", "Times New Roman", true, 1},
+        {"a further print range", file({{198, range}}), "Arial", "Times New Roman", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Present(n);
+        Write("BUDGET.FC3", c.bytes);
+        EXPECT_EQ(FmtCompanionLoadFile(n, nullptr, kFmtLoadAll), 0);
+        EXPECT_STREQ(FmtFontEntryOf(FmtLayerOfFile(n), 0)->face, c.face0.c_str());
+        EXPECT_STREQ(FmtFontEntryOf(FmtLayerOfFile(n), 1)->face, c.face1.c_str());
+        EXPECT_EQ(std::vector<uint8_t>(layer->page.bytes, layer->page.bytes + 79) == page, c.pageKept);
+        EXPECT_EQ(FmtPrintRangeCount(layer), c.ranges);
+    }
+}
+
+TEST_F(CompanionFiles, AnAddInReadsTheOpenCompanionOneRecordAtATime) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    FmtSheetSelect(FileFirstSheet(n));
+    std::vector<uint8_t> b;
+    Rec(b, 186, Text("Side 9"));
+    Rec(b, 999, {1, 2, 3});
+    Rec(b, 1, {});
+    Write("RECORDS.FC3", b);
+    FmtIo().kind = kFmtKindCurrent;
+    FmtFileUse(FmtFileSink::kFile);
+    ASSERT_EQ(FmtFileOpen("D:\\RECORDS.FC3", kFmtOpenRead), 0);
+    // Host service 1115: a far answer word, then the groups.
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2);
+    ASSERT_NE(h, 0);
+    const FARADDR far = GlobalLockFar(h);
+    const uint16_t words[3] = {FarOffset(far), FarSelector(far), kFmtGroupPage};
+    EXPECT_EQ(HostDispatch(1115, 3, words), 0u);
+    EXPECT_STREQ(FmtLayerOfFile(n)->header, "Side 9");
+    EXPECT_EQ(HostDispatch(1115, 3, words), 0u) << "passed over";
+    EXPECT_EQ(HostDispatch(1115, 3, words), 1u) << "the end";
+    FmtFileClose();
+    GlobalUnlock(h);
+    GlobalFree(h);
 }
 
 TEST_F(CompanionFiles, AnOlderFileWithoutItsCompanionReadsTheClassicOne) {
