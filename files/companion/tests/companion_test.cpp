@@ -257,6 +257,26 @@ TEST_F(CompanionFiles, AOneSheetOlderFilesCompanionNamesTheStandardFacesShortAnd
     EXPECT_FALSE(FmtPageBreakAt(FileFirstSheet(m), 4));
 }
 
+TEST_F(CompanionFiles, SheetsInACompanionAreTheWorksheetsOwnWhereverItOpens) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    Present(n);
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", {}), 0);
+    const std::vector<uint8_t> saved = Bytes("BUDGET.FC3");
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    // Another file first: the budget opens on the program's second sheet.
+    Enter(At(0, 0), "first");
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\FIRST.CW3", {}), 0);
+    FileId m = -1;
+    ASSERT_EQ(DocOpenFile("D:\\BUDGET.CW3", nullptr, &m), 0);
+    ASSERT_EQ(FileFirstSheet(m), 1);
+    const RangeRect print = FmtPageRangeGet(FmtLayerOfFile(m)->page, FmtPage::kPrintRange);
+    EXPECT_EQ(print.startSheet, 1);
+    EXPECT_EQ(print.endSheet, 1);
+    ASSERT_EQ(DocSaveFile(m, "D:\\BUDGET.CW3", {}), 0);
+    EXPECT_EQ(Bytes("BUDGET.FC3"), saved);
+}
+
 // ---- the edge cases of loading and saving ----
 
 TEST_F(CompanionFiles, AKindOfOneSheetIsRefusedForAWorksheetOfMore) {
