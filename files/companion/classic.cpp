@@ -17,6 +17,9 @@
 #include "files/companion/records.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "model/attrs/rowheights.h"
+#include "model/views/collayout.h"
+#include "display/paint/cellattrs.h"
 #include "print/fmtfile.h"
 
 namespace {
@@ -29,12 +32,12 @@ constexpr int kGroupRange = 0x04;
 constexpr int kTextBytesMax = 240;
 constexpr int kSizeMax = 63;
 constexpr int kPaperNone = 15;
-constexpr int kTextFontFile = 3432;
-constexpr int kTextPageFile = 3433;
-constexpr int kTextFontDefault = 3434;
-constexpr int kTextPageDefault = 3435;
-constexpr int kTextFontPrompt = 3685;
-constexpr int kTextPagePrompt = 3686;
+constexpr int kTextLayoutFile = 3432;
+constexpr int kTextFontsFile = 3433;
+constexpr int kTextLayoutDefault = 3434;
+constexpr int kTextFontsDefault = 3435;
+constexpr int kTextLayoutPrompt = 3685;
+constexpr int kTextFontsPrompt = 3686;
 
 // Paper sizes by the code the file gives them (thousandths of an inch).
 constexpr uint16_t kPaper[7][2] = {{8500, 11000}, {8500, 14000}, {8500, 11000}, {8268, 11693},
@@ -198,6 +201,71 @@ void PageBreaks(Out& o) {
     o.Record(8);
 }
 
+// The classic cell format word of a display attribute word (the reader's
+// decoding run backwards).
+uint16_t FormatOfWord(uint32_t w) {
+    static const uint8_t kColourCode[7] = {0, 3, 2, 4, 1, 5, 6};   // display colour -> file code
+    uint16_t f = static_cast<uint16_t>(w & 0x0F);
+    if (w & (1u << 5)) f |= 0x10;
+    if (w & (1u << 15)) {
+        f |= 7 << 5;
+    } else {
+        const uint32_t colour = (w >> 8) & 7;
+        f |= static_cast<uint16_t>((colour < 7 ? kColourCode[colour] : 0) << 5);
+    }
+    if (w & (1u << 24)) f |= 0x100;
+    if (w & (1u << 26)) f |= 0x200;
+    if (w & (1u << 28)) f |= 0x400;
+    if ((w >> 30) == 3) {
+        f |= 0x1000;
+    } else if (w & (1u << 30)) {
+        f |= 0x800;
+    }
+    f |= static_cast<uint16_t>(((w >> 19) & 3) << 14);
+    return f;
+}
+
+// One record per row that holds formats: the row's height, then each run
+// of equal formats from its first column.
+void CellFormats(Out& o) {
+    const int sheet = FmtIo().first;
+    for (int row = 0; row <= kMaxRow; ++row) {
+        uint32_t words[256];
+        bool any = false;
+        for (int c = 0; c < 256; ++c) {
+            words[c] = CellAttrWordAt(c, row);
+            any = any || words[c] != 0;
+        }
+        if (!any) continue;
+        const uint16_t height = RowHeightGet(sheet, row);
+        o.Word(0x8000 | row | ((height & 0x4000) ? 0x2000 : 0));
+        o.Word((height & 0xFF) | ((height & 0x8000) ? 0x8000 : 0));
+        for (int c = 0; c < 256; ++c) {
+            if (c > 0 && words[c] == words[c - 1]) continue;
+            o.Word(c);
+            o.Word(FormatOfWord(words[c]));
+        }
+        o.Record(4);
+    }
+}
+
+// Each column's width in hundredths of a character; the set bit marks the
+// columns whose width was given.
+void ColumnWidths(Out& o) {
+    ColumnLayout v;
+    const bool known = ColumnLayoutOf(0, FmtIo().first, &v);
+    for (int c = 0; c < 256; ++c) {
+        int width = known && v.defaultWidth != nullptr ? *v.defaultWidth : 9;
+        bool given = false;
+        if (known && ColExplicit(v, c) && v.widths[c] != 0) {
+            width = v.widths[c];
+            given = true;
+        }
+        o.Word((given ? 0x8000 : 0) | std::min(width * 100, 0x7FFF));
+    }
+    o.Record(5);
+}
+
 }  // namespace
 
 int FmtClassicWrite(const char* name, int groups) {
@@ -218,7 +286,11 @@ int FmtClassicWrite(const char* name, int groups) {
         o.Range(FmtPageRangeGet(layer->page, FmtPage::kPrintRange), relative);
         o.Record(6);
     }
-    if (full) PageBreaks(o);
+    if (full) {
+        PageBreaks(o);
+        ColumnWidths(o);
+        CellFormats(o);
+    }
     o.Record(0);
     if (FmtFileClose() != 0) {
         FileSpec spec;
@@ -233,12 +305,12 @@ int FmtClassicSave(const char* name) { return FmtClassicWrite(name, kFull); }
 int FmtFormatFileCommand(bool secondKind, int mode, int option) {
     char name[kFmtNameBytes] = {};
     if (mode == 0) {
-        const char* t = FmtText(secondKind ? kTextPageFile : kTextFontFile);
+        const char* t = FmtText(secondKind ? kTextFontsFile : kTextLayoutFile);
         if (std::strlen(t) + 1 > sizeof name) return 1;
         std::strcpy(name, t);
     } else {
-        const char* prompt = FmtText(secondKind ? kTextPagePrompt : kTextFontPrompt);
-        const char* def = FmtText(secondKind ? kTextPageDefault : kTextFontDefault);
+        const char* prompt = FmtText(secondKind ? kTextFontsPrompt : kTextLayoutPrompt);
+        const char* def = FmtText(secondKind ? kTextFontsDefault : kTextLayoutDefault);
         if (FmtPromptFileName(prompt, 0, name, sizeof name, def) == nullptr) return -3;
         if (name[0] == 0) return -2;
     }

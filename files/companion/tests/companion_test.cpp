@@ -534,6 +534,58 @@ TEST_F(CompanionFiles, ErasingAWorksheetErasesItsCompanion) {
 
 // ---- the classic format file ----
 
+TEST_F(CompanionFiles, AClassicCompanionKeepsTheLayoutTheBreaksAndTheWidthsOfItsSheet) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    Present(n);
+    const int sheet = FileFirstSheet(n);
+    ASSERT_EQ(FmtPageBreakSet(sheet, 5, true), 0);
+    ColumnLayout v;
+    ASSERT_TRUE(ColumnLayoutOf(0, sheet, &v));
+    ASSERT_EQ(ColWidthSet(sheet, sheet, 2, 2, 17), 0);
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW1", {}), 0);
+    std::filesystem::remove(root / "BUDGET.FMT");
+    ASSERT_EQ(FmtCompanionSaveFile(n, nullptr, "D:\\BUDGET.FMC"), 0);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId m = -1;
+    ASSERT_EQ(DocOpenFile("D:\\BUDGET.CW1", nullptr, &m), 0);
+    const FmtLayerRecord* layer = FmtLayerOfFile(m);
+    EXPECT_STREQ(layer->header, "Side #");
+    EXPECT_STREQ(layer->footer, "Budsjett");
+    EXPECT_EQ(FmtPageWord(layer->page, FmtPage::kMarginLeft), 750);
+    EXPECT_EQ(FmtPageWord(layer->page, FmtPage::kMarginBottom), 550);
+    EXPECT_TRUE(FmtPageBreakAt(FileFirstSheet(m), 5));
+    ASSERT_TRUE(ColumnLayoutOf(0, FileFirstSheet(m), &v));
+    EXPECT_EQ(v.widths[2], 17);
+    EXPECT_EQ(FmtFontEntryOf(const_cast<FmtLayerRecord*>(layer), 3)->size, 13);
+}
+
+
+TEST_F(CompanionFiles, TheFormatFileCommandWritesOneGroupUnderItsDefaultName) {
+    Enter(At(0, 0), "a");
+    FmtSheetSelect(FileFirstSheet(OnlyFile()));
+    // The record types of a classic file, in order.
+    auto types = [&](const std::string& name) {
+        std::vector<int> out;
+        std::vector<uint8_t> b = Bytes(name);
+        for (size_t at = 0; at + 3 <= b.size();) {
+            out.push_back(b[at]);
+            if (b[at] == 0) break;
+            at += 3 + static_cast<size_t>(b[at + 1] | b[at + 2] << 8);
+        }
+        return out;
+    };
+    EXPECT_EQ(FmtFormatFileCommand(false, 0, 2), 0);
+    EXPECT_FALSE(Exists("STANDARD.AL3")) << "a check writes nothing";
+    EXPECT_EQ(FmtFormatFileCommand(false, 0, 0), 0);
+    EXPECT_EQ(types("STANDARD.AL3"), (std::vector<int>{10, 26, 27, 0}));
+    EXPECT_EQ(FmtFormatFileCommand(true, 0, 0), 0);
+    const std::vector<int> fonts = types("STANDARD.AF3");
+    ASSERT_FALSE(fonts.empty());
+    EXPECT_EQ(fonts.back(), 0);
+    for (size_t i = 0; i + 1 < fonts.size(); ++i) EXPECT_TRUE(fonts[i] == 2 || fonts[i] == 25 || fonts[i] == 28);
+}
+
 TEST_F(CompanionFiles, AClassicFontRecordOfNoSecondSizeTakesThePointSize) {
     FileId n = OnlyFile();
     Enter(At(0, 0), "a");
