@@ -100,6 +100,7 @@ void AppInstallHooks() {
     WireClassicMenus();
     WireFormatLayer();
     WireCompanionFiles();
+    WireLayerShift();  // --- shift ---
 }
 
 void AppWireErrorBox(bool on) {

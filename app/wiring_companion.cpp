@@ -11,6 +11,7 @@
 #include "platform/kernel/memory.h"
 // --- end companion ---
 // --- shift ---
+#include "files/companion/shift.h"
 // --- end shift ---
 
 namespace wiring {
@@ -54,6 +55,18 @@ void WireCompanionFiles() {
 // --- end companion ---
 
 // --- shift ---
+void WireLayerShift() {
+    // The layer's ranges, page breaks and drawn objects follow inserted and
+    // deleted rows, columns and sheets, undoably.
+    FmtShiftUndoRegister();
+    FmtCompanionHooks hooks = FmtCompanionHooksGet();
+    hooks.rowsColsChanged = FmtRowsColsChanged;
+    hooks.sheetsRemoved = FmtSheetsRemoved;
+    hooks.sheetsDeleted = FmtSheetsDeleted;
+    hooks.sheetsInserted = FmtSheetsInserted;
+    hooks.clearAll = FmtLayerClearAll;
+    FmtCompanionHooksSet(hooks);
+}
 // --- end shift ---
 
 }  // namespace wiring

@@ -5,9 +5,12 @@
 // starts with.
 #include "app/wiring_parts.h"
 
+#include <vector>
+
 #include "core/app/hooks.h"
 #include "core/files/filename.h"
 #include "display/layer/layerlink.h"
+#include "files/companion/records.h"
 #include "files/documents/document.h"
 #include "model/structure/structure.h"
 #include "model/views/groups.h"
@@ -18,10 +21,13 @@ namespace {
 
 // The span of the file being closed, taken before it goes.
 struct Closing {
+    FileId file = -1;
     int first = -1;
     int count = 0;
 };
 Closing g_closing;
+// The files open when everything is erased (closing the last file too).
+std::vector<FileId> g_erasing;
 
 uint16_t AfterResult(const EventRecord* r, int answer) {
     if (r->result != 0) return r->result;
@@ -49,10 +55,12 @@ uint16_t FmtLayerListener(EventHookCall* call) {
             g_closing = Closing{};
             int first = 0;
             int last = -1;
-            if (a != nullptr && FileSheetRange(a->file, &first, &last)) g_closing = Closing{first, last - first + 1};
+            if (a != nullptr && FileSheetRange(a->file, &first, &last)) g_closing = Closing{a->file, first, last - first + 1};
             return 0;
         }
         if (g_closing.first < 0) return r->result;
+        // The companion records held for the file go with it.
+        if (r->result == 0) FmtHeldDrop(g_closing.file);
         FmtDocArgs args;
         args.words[0] = static_cast<uint32_t>(g_closing.first);
         args.words[2] = static_cast<uint32_t>(g_closing.count);
@@ -60,8 +68,16 @@ uint16_t FmtLayerListener(EventHookCall* call) {
         return AfterResult(r, DisplayDocEvent(kFmtEventFileClosed, phase, skip, args));
     }
     case kEventEraseAll:
-        return phase == 0 ? static_cast<uint16_t>(DisplayDocEvent(kFmtEventClearAll, 0, 0, FmtDocArgs{}))
-                          : AfterResult(r, DisplayDocEvent(kFmtEventClearAll, phase, skip, FmtDocArgs{}));
+        if (phase == 0) {
+            g_erasing.clear();
+            for (int i = 0; i < FileCount(); ++i) g_erasing.push_back(FileNumberAt(i));
+            return static_cast<uint16_t>(DisplayDocEvent(kFmtEventClearAll, 0, 0, FmtDocArgs{}));
+        }
+        if (r->result == 0) {
+            for (FileId f : g_erasing) FmtHeldDrop(f);
+        }
+        g_erasing.clear();
+        return AfterResult(r, DisplayDocEvent(kFmtEventClearAll, phase, skip, FmtDocArgs{}));
     case kEventSheetsInsert:
     case kEventSheetsDelete: {
         if (phase == 0) return 0;

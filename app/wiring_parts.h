@@ -296,5 +296,6 @@ void WireFormatHost();
 void WireClassicMenus();
 void WireFormatLayer();
 void WireCompanionFiles();
+void WireLayerShift();  // --- shift ---
 
 }  // namespace wiring

@@ -380,11 +380,11 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), load, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), save, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), check, nullptr),
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), rowsColsChanged, kWaitWorksheetFiles),
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsRemoved, kWaitWorksheetFiles),
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsDeleted, kWaitWorksheetFiles),
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsInserted, kWaitWorksheetFiles),
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), clearAll, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), rowsColsChanged, nullptr),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsRemoved, nullptr),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsDeleted, nullptr),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsInserted, nullptr),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), clearAll, nullptr),
         // --- end companion ---
         // --- classic ---
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),

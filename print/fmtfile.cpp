@@ -153,10 +153,11 @@ FmtFileSink FmtFileSinkInUse() { return g_fmt.open ? g_fmt.source : g_fmt.sink; 
 int FmtFileStreamState() { return g_fmt.streamState; }
 
 int FmtFileOpen(const char* path, int mode) {
-    // One format file at a time: a file left open is closed, not leaked.
-    if (g_fmt.open && g_fmt.source == FmtFileSink::kFile && g_fmt.handle >= 0) FmtDosClose(g_fmt.handle);
-    g_fmt.open = false;
-    g_fmt.handle = -1;
+    // One format file at a time: a file left open is closed (its bytes
+    // written), not leaked.
+    FmtFileSink sink = g_fmt.sink;
+    FmtFileClose();
+    g_fmt.sink = sink;
     g_fmt.at = g_fmt.end = 0;
     g_fmt.offset = 0;
     g_fmt.writeError = false;

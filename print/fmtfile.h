@@ -18,15 +18,18 @@ constexpr int kFmtOpenWrite = 1;    // an existing file, for writing
 constexpr int kFmtOpenRead = 64;    // an existing file, for reading
 
 // Where the bytes of the next open go. Set by the worksheet files before
-// FmtFileOpen and cleared by FmtFileClose.
+// FmtFileOpen, which takes it (failing or not): the open after goes to a
+// file unless chosen again.
 enum class FmtFileSink : uint8_t {
     kFile,        // the path given to FmtFileOpen
     kContainer,   // the open container value, from offset 0 on
-    kMemoryImage, // reading: the memory image of the file being loaded
+    kMemoryImage, // the active memory image (of the file being loaded)
     kStream,      // the shared memory stream (journal memory), both ways
 };
-// The container value must be open, and a memory image active (the
-// current file handle then reads and writes it), before FmtFileOpen.
+// The container value must be open (its bytes are read and written from
+// offset 0 on), or a memory image active (the current file handle then
+// reads and writes it), before FmtFileOpen; the shared stream is the
+// journal memory, read from its start.
 void FmtFileUse(FmtFileSink sink);
 FmtFileSink FmtFileSinkInUse();
 // The shared stream's state: 1 once the stream is chosen, 255 after a
@@ -40,7 +43,7 @@ int FmtFileStreamState();
 int FmtFileOpen(const char* path, int mode);
 // Flushes when writing, closes the file unless a container, memory image
 // or stream was in use, and answers the write-error flag (1 when any write
-// came short, else 0). The sink goes back to kFile.
+// since the open came short or the file's close failed, else 0).
 int FmtFileClose();
 void FmtFileRewind();
 int FmtFileFlush();

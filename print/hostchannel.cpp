@@ -69,7 +69,11 @@ const uint8_t* FmtHostRequestRun(const uint8_t* block) {
     // A file name is asked for as a text: the module appends its default
     // extension to a name typed without one.
     uint16_t flags = code == kFmtHostRange ? kRequestKindRange : code == kFmtHostKey ? kRequestKindKey : kRequestKindText;
-    if (text != 0 && code != kFmtHostKey) {
+    // A key prompt of the classic menus has its prompt in the panel: the
+    // edit line stays empty rather than saying an add-in waits.
+    Pooled none(1);
+    if (code == kFmtHostKey && none.p != nullptr) text = MemFarOf(none.p);
+    if (text != 0) {
         flags |= kRequestFarText;
         MemWr32(request.p + 2, text);
     }

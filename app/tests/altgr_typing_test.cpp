@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -129,12 +130,15 @@ TEST_F(NorwegianKeys, CapitalsThatComeAsTextKeepTheirCase) {
 // that the real SDL desktop reads them as from a keyboard.
 class NorwegianXServer {
 public:
-    ~NorwegianXServer() {
+    ~NorwegianXServer() { Stop(); }
+    void Stop() {
         if (x_ != nullptr) close_(x_);
+        x_ = nullptr;
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
     // False when Xvfb cannot be started. Servers that pick the first free
     // number race each other for it when tests start together (the loser
@@ -154,10 +158,20 @@ public:
     std::string UseNorwegianLayout() {
         // A server just started may still turn the first client away, for
         // longer while the machine is busy with other tests (up to 50 s).
-        std::string cmd = "setxkbmap -display " + display_ + " no 2>/dev/null";
+        std::string cmd = "setxkbmap -display " + display_ + " no 2>&1";
         int tries = 0;
-        while (std::system(cmd.c_str()) != 0) {
-            if (++tries == 250) return "setxkbmap failed";
+        std::string said;
+        while (!RunQuiet(cmd, &said)) {
+            // What the tool said the last time tells a busy server from a
+            // broken one (the server compiles the layout into a temporary
+            // file, which a full disk refuses).
+            if (++tries == 250) return "setxkbmap failed: " + said;
+            // A server that announced its number may still end before its
+            // first client when many start at once: no use waiting for it.
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return "the server ended: " + said;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         void* x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -221,6 +235,16 @@ public:
     }
 
 private:
+    static bool RunQuiet(const std::string& cmd, std::string* said) {
+        said->clear();
+        FILE* p = popen(cmd.c_str(), "r");
+        if (p == nullptr) return false;
+        char buf[256];
+        while (fgets(buf, sizeof buf, p) != nullptr) {
+            if (said->size() < 2000) *said += buf;
+        }
+        return pclose(p) == 0;
+    }
     bool StartOn(int number) {
         int fds[2];
         if (pipe(fds) != 0) return false;
@@ -313,8 +337,12 @@ struct SdlNorwegianKeys : SheetSteps {
             RunAlone();
             return;
         }
-        if (!x.Start()) GTEST_SKIP() << "no Xvfb";
-        std::string why = x.UseNorwegianLayout();
+        std::string why = "no Xvfb";
+        for (int server = 0; server < 3 && !why.empty(); ++server) {
+            if (!x.Start()) GTEST_SKIP() << "no Xvfb";
+            why = x.UseNorwegianLayout();
+            if (!why.empty()) x.Stop();
+        }
         ASSERT_EQ(why, "");
         setenv("DISPLAY", x.Display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");

@@ -123,66 +123,6 @@ RangeRect WholeSheets(int s0, int s1) {
     return r;
 }
 
-// A coordinate after count rows or columns were inserted (count > 0) or
-// removed (count < 0) at `at`; the end of a range moves back before a
-// removed span that held it.
-int Moved(int v, int at, int count, int max, bool end) {
-    if (v < at) return v;
-    if (count > 0) return std::min(v + count, max);
-    int removed = -count;
-    if (v >= at + removed) return v - removed;
-    return end ? at - 1 : at;
-}
-
-// Moves the sheets of a range for sheets inserted or removed; false when
-// the range lay wholly on removed sheets.
-bool SheetsMoved(int* s0, int* s1, int at, int count) {
-    int a = Moved(*s0, at, count, kMaxSheet, false);
-    int b = Moved(*s1, at, count, kMaxSheet, true);
-    if (b < a) return false;
-    *s0 = a;
-    *s1 = b;
-    return true;
-}
-
-// ---- the layer's stored ranges ----
-
-// Calls fn on each stored range of a layer (the page layout's three and
-// the print range list's), writing back with undo what fn changed.
-template <typename Fn>
-void ForEachLayerRange(FmtLayerRecord* layer, Fn fn) {
-    if (layer == nullptr) return;
-    for (uint32_t off : {FmtPage::kPrintRange, FmtPage::kBorderRows, FmtPage::kBorderColumns}) {
-        RangeRect r = FmtPageRangeGet(layer->page, off);
-        if (RectEmpty(r)) continue;
-        RangeRect before = r;
-        if (!fn(&r)) FmtRangeEmpty(&r);
-        if (std::memcmp(&before, &r, sizeof r) == 0) continue;
-        uint8_t bytes[8];
-        FmtPageLayout tmp = layer->page;
-        FmtPageRangePut(&tmp, off, r);
-        std::memcpy(bytes, tmp.bytes + off, 8);
-        FmtCopyUndo(layer->page.bytes + off, bytes, 8);
-    }
-    for (RangeRecord* e : layer->printRanges) {
-        if (e == nullptr) break;
-        RangeRect r = RangeRectFromRecord(*e);
-        RangeRect before = r;
-        if (!fn(&r)) continue;
-        if (std::memcmp(&before, &r, sizeof r) == 0) continue;
-        RangeRecord moved = RangeRecordFromRect(r);
-        moved.kind = e->kind;
-        moved.flags = e->flags;
-        moved.link = e->link;
-        FmtCopyUndo(e, &moved, sizeof moved);
-    }
-}
-
-FmtLayerRecord* LayerOfSheet(int sheet) {
-    FileId f = FileOfSheet(sheet);
-    return f >= 0 ? FmtLayerOfFile(f) : nullptr;
-}
-
 // The sheets of a file in group mode change together.
 void WidenToGroup(int* s0, int* s1) {
     FileId f = FileOfSheet(*s0);
@@ -291,7 +231,7 @@ int FmtLayerRequest(const FmtRequestBlock& b) {
         return FmtLayerEvents(b.w1, b.args != nullptr ? *b.args : none);
     }
     case 5:
-        return FmtRowsColsChanged(b.w1, b.w2);
+        return FmtLayerRowsColsChanged(b.w1, b.w2);
     default:
         return 0;
     }
@@ -406,11 +346,11 @@ int FmtLayerEvents(uint16_t event, const FmtDocArgs& args) {
         int first = static_cast<int>(args.words[0] & 0xFFFF);
         int count = static_cast<int>(args.words[2] & 0xFFFF);
         if (first > 0) return FmtSheetsRemove(first, count, true);
-        if (count >= 256 || count < 0 || SheetLayerGet(count) == nullptr) return FmtLayerClearAll();
+        if (count >= 256 || count < 0 || SheetLayerGet(count) == nullptr) return FmtLayerEventClearAll();
         return FmtSheetsRemove(0, count, true);
     }
     case kFmtEventClearAll:
-        return FmtLayerClearAll();
+        return FmtLayerEventClearAll();
     case kFmtEventSheetsInserted: {
         int first = static_cast<int>(args.words[0] & 0xFFFF);
         int count = static_cast<int>(args.words[1] & 0xFFFF);
@@ -777,87 +717,17 @@ int FmtCompanionLoad(uint32_t name, uint16_t selection) {
     return g_companionHooks.load(name, selection);
 }
 
-ErrCode FmtSheetsRemove(int first, int count, bool file) {
-    (void)file;
+ErrCode FmtSheetLayersRemove(int first, int count) {
     if (first < 0 || first > 255 || count <= 0) return kErrOk;
     count = std::min(count, 256 - first);
     void** t = SheetTable();
     if (ErrCode e = TableSnapshot(kTableSheets, t)) return e;
     for (int s = first; s < first + count; ++s) ReleaseLater(kTableSheets, t[s]);
     for (int s = first; s <= 255; ++s) t[s] = s + count <= 255 ? t[s + count] : nullptr;
-    return FmtSheetsShiftFix(first, -count);
-}
-
-ErrCode FmtSheetsShiftFix(int first, int count) {
-    if (count == 0) return kErrOk;
-    for (int i = 0; i < FileCount(); ++i) {
-        FmtLayerRecord* layer = FmtLayerOfFile(FileNumberAt(i));
-        ForEachLayerRange(layer, [&](RangeRect* r) {
-            int s0 = r->startSheet;
-            int s1 = r->endSheet;
-            if (!SheetsMoved(&s0, &s1, first, count)) return false;
-            r->startSheet = static_cast<uint8_t>(s0);
-            r->endSheet = static_cast<uint8_t>(s1);
-            return true;
-        });
-    }
     return kErrOk;
 }
 
-ErrCode FmtRowsColsChanged(uint16_t code, uint16_t within) {
-    // A change within a range moves cells of its rows or columns only: the
-    // page breaks and print ranges stay.
-    if (within != 0) return kErrOk;
-    const RangeRect& p = g_link.pending;
-    if (RectEmpty(p)) return kErrOk;
-    bool columns = code == 8 || code == 128;
-    bool insert = code == 8 || code == 4;
-    if (!columns && code != 4 && code != 64) return kErrOk;
-    int at = columns ? p.startColumn : p.startRow;
-    int n = columns ? p.endColumn - p.startColumn + 1 : p.endRow - p.startRow + 1;
-    if (n <= 0) return kErrOk;
-    int count = insert ? n : -n;
-    int s0 = p.startSheet;
-    int s1 = p.endSheet;
-    WidenToGroup(&s0, &s1);
-    if (columns) {
-        for (int s = s0; s <= s1; ++s) {
-            SheetLayerRecord* r = SheetLayerGet(s);
-            if (r == nullptr) continue;
-            uint8_t bits[32] = {};
-            for (int c = 0; c <= 255; ++c) {
-                if (!((r->pageBreaks[c >> 3] >> (c & 7)) & 1)) continue;
-                if (!insert && c >= at && c < at + n) continue;
-                int moved = c < at ? c : c + count;
-                if (moved < 0 || moved > 255) continue;
-                bits[moved >> 3] |= static_cast<uint8_t>(1 << (moved & 7));
-            }
-            CopyBreaks(s, bits);
-        }
-    }
-    FmtLayerRecord* layer = LayerOfSheet(s0);
-    const int max = columns ? kMaxColumn : kMaxRow;
-    ForEachLayerRange(layer, [&](RangeRect* r) {
-        if (r->endSheet < s0 || r->startSheet > s1) return true;
-        if (columns) {
-            int a = Moved(r->startColumn, at, count, max, false);
-            int b = Moved(r->endColumn, at, count, max, true);
-            if (b < a) return false;
-            r->startColumn = static_cast<uint8_t>(a);
-            r->endColumn = static_cast<uint8_t>(b);
-        } else {
-            int a = Moved(r->startRow, at, count, max, false);
-            int b = Moved(r->endRow, at, count, max, true);
-            if (b < a) return false;
-            r->startRow = static_cast<uint16_t>(a);
-            r->endRow = static_cast<uint16_t>(b);
-        }
-        return true;
-    });
-    return kErrOk;
-}
-
-ErrCode FmtLayerClearAll() {
+ErrCode FmtSheetLayersClear() {
     void** t = SheetTable();
     if (ErrCode e = TableSnapshot(kTableSheets, t)) return e;
     for (int s = 0; s <= 255; ++s) {
@@ -865,6 +735,29 @@ ErrCode FmtLayerClearAll() {
         t[s] = nullptr;
     }
     return CreateRecords(0, 1);
+}
+
+// The layer's ranges, page breaks and drawn objects follow the cells
+// through the worksheet files; without them only the records follow.
+ErrCode FmtSheetsRemove(int first, int count, bool file) {
+    if (g_companionHooks.sheetsRemoved != nullptr) return g_companionHooks.sheetsRemoved(first, count, file ? 1 : 0);
+    return FmtSheetLayersRemove(first, count);
+}
+
+ErrCode FmtSheetsShiftFix(int first, int count) {
+    if (count > 0 && g_companionHooks.sheetsInserted != nullptr) return g_companionHooks.sheetsInserted(first, count);
+    if (count < 0 && g_companionHooks.sheetsDeleted != nullptr) return g_companionHooks.sheetsDeleted(first, -count);
+    return kErrOk;
+}
+
+ErrCode FmtLayerRowsColsChanged(uint16_t code, uint16_t within) {
+    if (g_companionHooks.rowsColsChanged == nullptr) return kErrOk;
+    return g_companionHooks.rowsColsChanged(within, code);
+}
+
+ErrCode FmtLayerEventClearAll() {
+    if (g_companionHooks.clearAll != nullptr) return g_companionHooks.clearAll();
+    return FmtSheetLayersClear();
 }
 
 int FmtPrintRangeAdd(const RangeRect& range) {
@@ -881,6 +774,17 @@ int FmtPrintRangeAdd(const RangeRect& range) {
     }
     layer->printRanges[n] = r;
     return 1;
+}
+
+ErrCode FmtPrintRangeRemove(FmtLayerRecord* layer, int index) {
+    if (layer == nullptr || index < 0 || index >= kFmtPrintRangeSlots || layer->printRanges[index] == nullptr)
+        return kErrOk;
+    void** table = reinterpret_cast<void**>(layer->printRanges);
+    if (ErrCode e = TableSnapshot(kTablePrintRanges, table)) return e;
+    ReleaseLater(kTablePrintRanges, table[index]);
+    for (int i = index; i < kFmtPrintRangeSlots - 1; ++i) table[i] = table[i + 1];
+    table[kFmtPrintRangeSlots - 1] = nullptr;
+    return kErrOk;
 }
 
 int FmtPrintRangeCount(const FmtLayerRecord* layer) {

@@ -188,36 +188,50 @@ struct FmtCompanionHooks {
     // (flag 0) or deleted (flag 1).
     int (*check)(const FileSpec* spec, uint16_t fileType, uint16_t flag) = nullptr;
     // The rows or columns of the pending change moved (operation 4, 8, 64
-    // or 128); moveFlag when cells were taken out and put back.
+    // or 128); moveFlag when only the range's own cells moved.
     ErrCode (*rowsColsChanged)(uint16_t moveFlag, uint16_t operation) = nullptr;
-    // Sheets leaving: with flag their last layer data go too.
+    // Sheets leaving: their records taken out (FmtSheetLayersRemove) and
+    // the later sheets' ranges and objects moved down; flag: a whole file's.
     ErrCode (*sheetsRemoved)(int first, int count, uint16_t flag) = nullptr;
+    // Sheets whose records are gone already: the references move down.
     ErrCode (*sheetsDeleted)(int first, int count) = nullptr;
-    // Sheets inserted (count > 0) at first: the stored references follow.
+    // Sheets inserted (count > 0) at first, their records made: the stored
+    // references follow.
     ErrCode (*sheetsInserted)(int first, int count) = nullptr;
+    // Every record anew (FmtSheetLayersClear) and the layers' cached state.
     ErrCode (*clearAll)() = nullptr;
 };
 void FmtCompanionHooksSet(const FmtCompanionHooks& hooks);
 const FmtCompanionHooks& FmtCompanionHooksGet();
 
 int FmtCompanionLoad(uint32_t name, uint16_t selection);
-// Removes the layer records of count sheets from first (the later ones move
-// down) and shifts the stored sheet references; with the file flag the
-// sheets were a whole file's.
+// Sheets leaving: their layer records go (the later ones move down), and
+// through the worksheet files the layer's ranges and drawn objects follow;
+// with the file flag the sheets were a whole file's.
 ErrCode FmtSheetsRemove(int first, int count, bool file);
-// Shifts the layers' stored sheet references for count sheets inserted
-// (count > 0) or removed (count < 0) at first.
+// Through the worksheet files, the layers' stored sheet references follow
+// count sheets inserted (count > 0) or removed (count < 0) at first.
 ErrCode FmtSheetsShiftFix(int first, int count);
-// The pending row or column change (code 4 or 8 inserted, 64 or 128
-// deleted) made to the page breaks and print ranges of its sheets.
-ErrCode FmtRowsColsChanged(uint16_t code, uint16_t within);
-// Every sheet's layer record freed, one fresh record for sheet 0.
-ErrCode FmtLayerClearAll();
+// Through the worksheet files, the layer follows the pending row or column
+// change (code 4 or 8 inserted, 64 or 128 deleted; within: only the
+// range's own cells moved).
+ErrCode FmtLayerRowsColsChanged(uint16_t code, uint16_t within);
+// Through the worksheet files, every layer starts afresh; without them
+// only the sheet records do.
+ErrCode FmtLayerEventClearAll();
+// The layer-table side of the above, each recorded for undo: the records
+// of count sheets from first taken out (the later ones move down), and
+// every record freed with one fresh record for sheet 0.
+ErrCode FmtSheetLayersRemove(int first, int count);
+ErrCode FmtSheetLayersClear();
 // A new print range at the end of the current layer's list (at most 255);
 // 0 when refused or out of memory, else 1.
 int FmtPrintRangeAdd(const RangeRect& range);
 // The current layer's print range list emptied (undoably).
 void FmtPrintRangesClear();
+// Entry index of the layer's print range list taken out (undoably), the
+// later ones closing up.
+ErrCode FmtPrintRangeRemove(FmtLayerRecord* layer, int index);
 int FmtPrintRangeCount(const FmtLayerRecord* layer);
 
 // Every sheet's layer record freed at once, nothing recorded (shut-down

@@ -229,6 +229,62 @@ int DrawObjDelete(SheetObjectHeader* header, const void* object) {
     return -1;
 }
 
+int DrawObjectUnlink(SheetObjectHeader* header, DrawObject* object) {
+    if (header == nullptr || object == nullptr) return -1;
+    int place = 0;
+    for (DrawObject** at = &header->first; *at != nullptr; at = &(*at)->next, ++place) {
+        if (*at != object) continue;
+        if (object == O().marker) O().marker = nullptr;
+        *at = object->next;
+        object->next = nullptr;
+        return place;
+    }
+    return -1;
+}
+
+void DrawObjectRelink(SheetObjectHeader* header, DrawObject* object, int place) {
+    if (header == nullptr || object == nullptr) return;
+    DrawObject** at = &header->first;
+    for (int i = 0; i < place && *at != nullptr; ++i) at = &(*at)->next;
+    object->next = *at;
+    *at = object;
+}
+
+namespace {
+
+bool InChain(const DrawObject* o, const DrawObject* object) {
+    for (; o != nullptr; o = o->next)
+        if (o == object || (o->kind == kDrawKindGroup && InChain(o->members, object))) return true;
+    return false;
+}
+
+}  // namespace
+
+bool DrawObjectInList(const SheetObjectHeader* header, const DrawObject* object) {
+    return header != nullptr && object != nullptr && InChain(header->first, object);
+}
+
+bool SheetObjectListIsLive(const SheetObjectHeader* header) {
+    if (header == nullptr) return false;
+    for (int s = 0; s < 256; ++s)
+        if (SheetObjectList(s) == header) return true;
+    return false;
+}
+
+RangeRect DrawObjectCellRange(const DrawObject* object) {
+    RangeRect r;
+    if (object == nullptr) return r;
+    // The layer reads a placement from 4 bytes into its block: the
+    // anchoring, then its sheet.
+    uint8_t placement[4 + kDrawAnchorBytes + 1] = {};
+    std::memcpy(placement + 4, object->anchor, kDrawAnchorBytes);
+    placement[4 + kDrawAnchorBytes] = object->sheet;
+    // Only the mode's low bits say how the corners follow the cells.
+    placement[4 + DrawAnchor::kMode] = (object->anchor[DrawAnchor::kMode] & 0x80) ? 0 : (object->anchor[DrawAnchor::kMode] & 3);
+    FmtLayerRangeDescribe(placement, &r);
+    return r;
+}
+
 DrawObject* RangeMarkerCurrent() { return O().marker; }
 
 uint16_t DrawObjectSerial() { return O().serial; }

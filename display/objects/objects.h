@@ -33,7 +33,23 @@ struct DrawObject {
     // A range marker: the range it lies over and its owner's word.
     RangeRecord place;
     uint16_t word = 0;
+    // The cell anchoring, as the companion files keep it (19 bytes): u16
+    // first row, u8 first column, i16 and i16 the first corner's offsets in
+    // its cell, u16 second row, u8 second column, i16 and i16 its offsets,
+    // u16 width, u16 height, u8 mode (bits 0-1: 1 both corners follow the
+    // cells, 2 the first only; bit 7 the anchors are stale). Its sheet is
+    // `sheet`.
+    uint8_t anchor[19] = {};
 };
+constexpr uint32_t kDrawAnchorBytes = 19;
+namespace DrawAnchor {
+constexpr uint32_t kFirstRow = 0;
+constexpr uint32_t kFirstColumn = 2;
+constexpr uint32_t kSecondRow = 7;
+constexpr uint32_t kSecondColumn = 9;
+constexpr uint32_t kMode = 18;
+}  // namespace DrawAnchor
+constexpr uint8_t kDrawAnchorBoth = 1;
 
 constexpr uint8_t kDrawKindShape = 2;
 constexpr uint8_t kDrawKindGroup = 4;
@@ -91,6 +107,22 @@ DrawObject* RangeMarkerCurrent();
 // Takes the object out of the list's top level and frees it: 0, or -1 (and
 // nothing touched) when the object is not in that list.
 int DrawObjDelete(SheetObjectHeader* header, const void* object);
+// Takes the object out of the list's top level without freeing it (it is no
+// longer the current range marker); its place in the list (0 first), or -1
+// when it is not there.
+int DrawObjectUnlink(SheetObjectHeader* header, DrawObject* object);
+// Puts an object taken out back at that place (at the end when the list is
+// shorter now).
+void DrawObjectRelink(SheetObjectHeader* header, DrawObject* object, int place);
+// Whether the object is in the list, at its top level or in a group.
+bool DrawObjectInList(const SheetObjectHeader* header, const DrawObject* object);
+// Whether the header is one of the sheets' lists now.
+bool SheetObjectListIsLive(const SheetObjectHeader* header);
+// The cells the object covers, from its anchoring: the first cell, and for
+// an object whose corners both follow the cells the second corner's cell
+// (the one before it where the corner lies on its edge), never before the
+// first; both sheets are the object's.
+RangeRect DrawObjectCellRange(const DrawObject* object);
 
 // The program-wide serial that numbers charts and range markers.
 uint16_t DrawObjectSerial();

@@ -262,6 +262,7 @@ int FmtCompanionLoadFile(FileId file, const char* name, uint16_t flags) {
     // What a worksheet brings with it is no change of the user's to undo.
     std::optional<FmtUndoSuppression> quiet;
     if (!explicitName) quiet.emplace();
+    const bool wasModified = FileIsModified(file);
     IoBegin(file, kind, false);
     FmtIo().container = container;
     int result = 0;
@@ -299,6 +300,8 @@ int FmtCompanionLoadFile(FileId file, const char* name, uint16_t flags) {
     if (result != 0 && !explicitName) {
         result = result == kFmtTextSheetsBeyond ? kErrCompanionSheets : kErrCompanionDamaged;
     }
+    // A worksheet just opened is as it was on disk, its presentation too.
+    if (!explicitName && !wasModified) FileClearModified(file);
     LayerRefresh();
     return result;
 }

@@ -65,3 +65,10 @@ int FmtReadHeld(int length, int type);
 int FmtWriteHeld(int length, int type);
 // What is held for the file is dropped (the file closes or is reloaded).
 void FmtHeldDrop(FileId file);
+// Before a body is read or written: what the cell records remember of the
+// last companion (its attribute table, the codes of styles) is forgotten
+// and, when reading, what is held for the file in the groups asked for is
+// dropped, as the companion's records replace it. FmtWriteHeld writes the
+// held printer fonts at type 182, the graphics with their elements at 183
+// and the drawn objects with their sheet starts at 201.
+void FmtRecordsBegin();

@@ -2,15 +2,11 @@
 // loads them, scaling, lengths, and the printers WIN.INI lists.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/files/access.h"
-#include "core/files/filename.h"
 #include "platform/kernel/profile.h"
-#include "platform/kernel/system.h"
 #include "print/fmthelpers.h"
 #include "print/print.h"
 #include "print/printers.h"

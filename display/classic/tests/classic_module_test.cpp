@@ -21,6 +21,7 @@
 #include "display/props/namedstyles.h"
 #include "display/undo/fmtundo.h"
 #include "frame/panel/classicgrid.h"
+#include "frame/panel/lines.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/layer.h"
@@ -69,6 +70,17 @@ TEST_F(ClassicModuleSession, FontTwoOverATypedRangeIsAppliedByTheModuleAndUndone
     Ctrl('Z');
     for (int row = 1; row <= 3; ++row)
         for (int column = 1; column <= 3; ++column) EXPECT_EQ(Font(column, row), 0) << column << "," << row;
+}
+
+TEST_F(ClassicModuleSession, TheMenusKeyPromptLeavesTheEditLineEmpty) {
+    // The menus ask for their keys through the module's key prompt; the
+    // panel shows the menu, and the edit line has nothing to say.
+    Type(":");
+    const PanelLineRecord* top = PanelLineTop();
+    ASSERT_NE(top, nullptr);
+    const char* prompt = PanelLinePromptText(*top);
+    EXPECT_STREQ(prompt != nullptr ? prompt : "", "");
+    EXPECT_NE(Line(1), "");
 }
 
 TEST_F(ClassicModuleSession, AnOutlineOverATypedRangeIsDrawnByTheModuleAndUndone) {

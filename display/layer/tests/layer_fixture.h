@@ -60,6 +60,9 @@ protected:
         if (HasFatalFailure()) return;
         FmtLinkReset();
         FmtLayerLinkRegister();
+        // The layer on its own, as it is without the worksheet files.
+        hooks_ = FmtCompanionHooksGet();
+        FmtCompanionHooksSet(FmtCompanionHooks{});
         FmtModuleServicesSet(RecordingModule());
         ASSERT_EQ(FmtFileDataInit(0), kErrOk);
         ASSERT_EQ(FmtFileDataInit(second_), kErrOk);
@@ -68,9 +71,11 @@ protected:
         UndoDiscard(kUndoNotRecording);
         FmtSheetLayersFreeAll();
         FmtModuleServicesSet(FmtModuleServices{});
+        FmtCompanionHooksSet(hooks_);
         FmtLinkReset();
         FontTableFixture::TearDown();
     }
+    FmtCompanionHooks hooks_;
     // One command: its changes form one unit that Undo takes back.
     static void Command() {
         UndoEnable();

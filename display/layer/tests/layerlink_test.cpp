@@ -1,7 +1,8 @@
 // The format layer following its files and sheets: the defaults of a new
-// file, the records sheets get and lose as they come and go, page breaks
-// and print ranges moving with inserted and deleted rows and columns, and
-// undo putting back the very records a change took away.
+// file, the records sheets get and lose as they come and go, and undo
+// putting back the very records a change took away. (The ranges, breaks
+// and drawn objects that follow the cells are the worksheet files' and are
+// tested with them.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,20 +29,6 @@ FmtDocArgs Words(uint32_t a, uint32_t b = 0, uint32_t c = 0) {
     return args;
 }
 
-RangeRecord Columns(int sheet, int first, int last) {
-    RangeRecord r;
-    r.start = AddrMake(static_cast<uint32_t>(first), 0, static_cast<uint32_t>(sheet));
-    r.end = AddrMake(static_cast<uint32_t>(last), kMaxRow, static_cast<uint32_t>(sheet));
-    return r;
-}
-
-RangeRecord Rows(int sheet, int first, int last) {
-    RangeRecord r;
-    r.start = AddrMake(0, static_cast<uint32_t>(first), static_cast<uint32_t>(sheet));
-    r.end = AddrMake(kMaxColumn, static_cast<uint32_t>(last), static_cast<uint32_t>(sheet));
-    return r;
-}
-
 RangeRect Rect(int c0, int r0, int c1, int r1, int sheet) {
     RangeRect r;
     r.startColumn = static_cast<uint8_t>(c0);
@@ -62,15 +49,6 @@ std::string Breaks(int sheet) {
     for (int c = 0; c <= 255; ++c)
         if (FmtPageBreakAt(sheet, c)) out += std::to_string(c) + " ";
     return out;
-}
-
-// Both phases of a row or column event, as the structure commands raise
-// them around the change.
-void EditEvent(uint16_t event, const RangeRecord& range) {
-    FmtEditArgs args;
-    args.range = range;
-    ASSERT_EQ(DisplayEditEvent(event, 0, 0, args), 0);
-    ASSERT_EQ(DisplayEditEvent(event, 1, 0, args), 0);
 }
 
 TEST_F(LayerTest, ANewFilesLayerHasTheDefaultPageLayoutAndSixteenResetStyles) {
@@ -207,69 +185,6 @@ TEST_F(LayerTest, ClosingFilesFreesTheirSheetsRecords) {
             EXPECT_EQ(SheetLayerGet(0), sheet2) << "the later file's record moves down";
         }
     }
-}
-
-TEST_F(LayerTest, RowsAndColumnsMovePageBreaksAndPrintRanges) {
-    const struct {
-        const char* what;
-        uint16_t event;
-        RangeRecord range;
-        const char* breaks;
-        const char* printRange;
-    } cases[] = {
-        {"two columns inserted at C", kFmtEventColumnsInserted, Columns(0, 2, 3), "1 4 7 ", "1,1..7,10@0-0"},
-        {"columns C and D deleted", kFmtEventColumnsDeleted, Columns(0, 2, 3), "1 3 ", "1,1..3,10@0-0"},
-        {"column B deleted", kFmtEventColumnsDeleted, Columns(0, 1, 1), "1 4 ", "1,1..4,10@0-0"},
-        {"three rows inserted at 5", kFmtEventRowsInserted, Rows(0, 4, 6), "1 2 5 ", "1,1..5,13@0-0"},
-        {"rows 2-4 deleted", kFmtEventRowsDeleted, Rows(0, 1, 3), "1 2 5 ", "1,1..5,7@0-0"},
-        {"columns of another file", kFmtEventColumnsInserted, Columns(2, 0, 0), "1 2 5 ", "1,1..5,10@0-0"},
-    };
-    FmtLayerRecord* layer = FmtLayerOfFile(0);
-    ASSERT_NE(layer, nullptr);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (int col = 0; col <= 255; ++col) ASSERT_EQ(FmtPageBreakSet(0, col, col == 1 || col == 2 || col == 5), kErrOk);
-        FmtPageRangePut(&layer->page, FmtPage::kPrintRange, Rect(1, 1, 5, 10, 0));
-        Command();
-        EditEvent(c.event, c.range);
-        EXPECT_EQ(Breaks(0), c.breaks);
-        EXPECT_EQ(RectText(FmtPageRangeGet(layer->page, FmtPage::kPrintRange)), c.printRange);
-        ASSERT_EQ(UndoCommand(), kErrOk);
-        EXPECT_EQ(Breaks(0), "1 2 5 ") << "undo puts the breaks back";
-        EXPECT_EQ(RectText(FmtPageRangeGet(layer->page, FmtPage::kPrintRange)), "1,1..5,10@0-0");
-    }
-}
-
-TEST_F(LayerTest, AChangeWithinARangeLeavesBreaksAlone) {
-    ASSERT_EQ(FmtPageBreakSet(0, 4, true), kErrOk);
-    FmtEditArgs args;
-    args.range = Columns(0, 1, 1);
-    args.word = 1;
-    DisplayEditEvent(kFmtEventColumnsInserted, 0, 0, args);
-    DisplayEditEvent(kFmtEventColumnsInserted, 1, 0, args);
-    EXPECT_EQ(Breaks(0), "4 ");
-}
-
-TEST_F(LayerTest, AFailedChangeAndSuspendedEventsMoveNothing) {
-    ASSERT_EQ(FmtPageBreakSet(0, 4, true), kErrOk);
-    FmtEditArgs args;
-    args.range = Columns(0, 1, 1);
-    DisplayEditEvent(kFmtEventColumnsInserted, 0, 0, args);
-    EXPECT_EQ(DisplayEditEvent(kFmtEventColumnsInserted, 1, 1, args), 0);
-    EXPECT_EQ(Breaks(0), "4 ") << "skipped";
-    FmtEditEventsSuspend(true);
-    DisplayEditEvent(kFmtEventColumnsInserted, 1, 0, args);
-    FmtEditEventsSuspend(false);
-    EXPECT_EQ(Breaks(0), "4 ") << "suspended";
-}
-
-TEST_F(LayerTest, SheetsRemovedBeforeAFileShiftItsPrintRanges) {
-    FmtLayerRecord* layer = FmtLayerOfFile(second_);
-    FmtPageRangePut(&layer->page, FmtPage::kPrintRange, Rect(0, 0, 3, 3, 2));
-    FmtPageRangePut(&layer->page, FmtPage::kBorderRows, Rect(0, 0, 0, 0, 1));
-    EXPECT_EQ(FmtSheetsRemove(1, 1, false), kErrOk);
-    EXPECT_EQ(RectText(FmtPageRangeGet(layer->page, FmtPage::kPrintRange)), "0,0..3,3@1-1");
-    EXPECT_EQ(FmtPageRangeGet(layer->page, FmtPage::kBorderRows).startRow, 0xFFFF) << "a range on the removed sheet goes";
 }
 
 TEST_F(LayerTest, ClearingTheRangesFreesThePrintRangeListAndUndoBringsItBack) {
