@@ -14,6 +14,7 @@
 #include "files/companion/companion.h"
 #include "files/companion/layerrecs.h"
 #include "files/companion/records.h"
+#include "files/companion/tests/companion_records.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
@@ -25,6 +26,7 @@ namespace {
 
 using wstest::At;
 using wstest::Put16;
+using companiontest::CompanionReaderVerdict;
 
 class CompanionFiles : public wstest::WorkbookTest {
 protected:
@@ -185,6 +187,7 @@ TEST_F(CompanionFiles, AWorkbooksCompanionIsTheBytesOfItsLayer) {
     Rec(want, 188, std::vector<uint8_t>(32, 0));
     Rec(want, 1, {});
     EXPECT_EQ(WithoutCellRecords(Bytes("BUDGET.FC3"), 30), want);
+    EXPECT_EQ(CompanionReaderVerdict((root / "BUDGET.FC3").string()), "");
 
     // Read back, the layer is as it was.
     ASSERT_EQ(WorksheetEraseAll(), 0);
@@ -243,6 +246,7 @@ TEST_F(CompanionFiles, AOneSheetOlderFilesCompanionNamesTheStandardFacesShortAnd
     Rec(want, 188, std::vector<uint8_t>(32, 0));
     Rec(want, 1, {});
     EXPECT_EQ(WithoutCellRecords(Bytes("BUDGET.FMT"), header0), want);
+    EXPECT_EQ(CompanionReaderVerdict((root / "BUDGET.FMT").string()), "");
 
     ASSERT_EQ(WorksheetEraseAll(), 0);
     FileId m = -1;
@@ -275,6 +279,7 @@ TEST_F(CompanionFiles, SheetsInACompanionAreTheWorksheetsOwnWhereverItOpens) {
     EXPECT_EQ(print.endSheet, 1);
     ASSERT_EQ(DocSaveFile(m, "D:\\BUDGET.CW3", {}), 0);
     EXPECT_EQ(Bytes("BUDGET.FC3"), saved);
+    EXPECT_EQ(CompanionReaderVerdict((root / "BUDGET.FC3").string()), "");
 }
 
 // ---- the edge cases of loading and saving ----
