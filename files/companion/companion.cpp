@@ -150,7 +150,7 @@ bool FmtCompanionName(const char* worksheet, char* out, int size) {
     out[0] = 0;
     if (worksheet == nullptr || *worksheet == 0 || !CopyName(worksheet, out, size)) return false;
     const char* ext = ".FC3";
-    if (SameExt(worksheet, ".CW1")) ext = ".FMT";
+    if (SameExt(worksheet, ".CW1") || SameExt(worksheet, ".CWS")) ext = ".FMT";
     else if (SameExt(worksheet, ".BAK")) ext = ".FMB";
     else if (SameExt(worksheet, ".CS1")) ext = ".FMS";
     if (!FmtFileSetExtension(out, size, ext) || std::strlen(out) >= kFmtNameBytes) {

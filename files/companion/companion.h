@@ -41,7 +41,7 @@ constexpr int kFmtHeaderCurrentBytes = 26;
 
 constexpr int kFmtNameBytes = 158;          // a companion path and its terminator
 
-// The companion name of a worksheet path: ".CW1" → ".FMT", ".BAK" →
+// The companion name of a worksheet path: ".CW1" and ".CWS" → ".FMT", ".BAK" →
 // ".FMB", ".CS1" → ".FMS", any other extension (or none) → ".FC3". False
 // when the worksheet has no name or the result would not fit.
 bool FmtCompanionName(const char* worksheet, char* out, int size);

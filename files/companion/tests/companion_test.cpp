@@ -146,7 +146,7 @@ TEST(CompanionNames, EachWorksheetNameHasItsCompanion) {
         {"D:\\BUDGET.CW1", "D:\\BUDGET.FMT"}, {"D:\\BUDGET.BAK", "D:\\BUDGET.FMB"},
         {"D:\\BUDGET.CS1", "D:\\BUDGET.FMS"}, {"D:\\BUDGET.CW3", "D:\\BUDGET.FC3"},
         {"D:\\BUDGET.CW4", "D:\\BUDGET.FC3"}, {"D:\\BUDGET", "D:\\BUDGET.FC3"},
-        {"D:\\budget.cw1", "D:\\budget.FMT"}, {"D:\\A.B\\BUDGET", "D:\\A.B\\BUDGET.FC3"},
+        {"D:\\BUDGET.CWS", "D:\\BUDGET.FMT"}, {"D:\\budget.cw1", "D:\\budget.FMT"}, {"D:\\A.B\\BUDGET", "D:\\A.B\\BUDGET.FC3"},
     };
     for (const Case& c : cases) {
         char out[kFmtNameBytes];
