@@ -101,6 +101,7 @@ void AppInstallHooks() {
     WireFormatLayer();
     WireCompanionFiles();
     WireLayerShift();  // --- shift ---
+    WireExchangeLinks();
 }
 
 void AppWireErrorBox(bool on) {

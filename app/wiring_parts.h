@@ -297,5 +297,6 @@ void WireClassicMenus();
 void WireFormatLayer();
 void WireCompanionFiles();
 void WireLayerShift();  // --- shift ---
+void WireExchangeLinks();
 
 }  // namespace wiring

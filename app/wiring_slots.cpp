@@ -5,6 +5,7 @@
 #include "display/host/calls.h"
 #include "display/layer/layerlink.h"
 #include "display/undo/fmtundo.h"
+#include "files/records/held.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"SheetViewHooks", Pointers<SheetViewHooks>()},
         // --- end structure and views (struct) ---
         {"ScannerHooks", Pointers<ScannerHooks>()},   // --- windows ---
+        {"LinkRecordHooks", Pointers<LinkRecordHooks>()},   // --- links ---
     };
 }
 
@@ -190,7 +192,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, nameNode, nullptr),
         WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinKnown, nullptr),
         WIRING_SLOT("FnLookupHooks", g_fnLookupHooks, addinCall, nullptr),
-        WIRING_SLOT("FnLinkHooks", g_fnLinkHooks, linkData, kWaitExchange),
+        WIRING_SLOT("FnLinkHooks", g_fnLinkHooks, linkData, nullptr),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, cellPointer, nullptr),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, attrWord, nullptr),
         WIRING_SLOT("FnInfoHooks", g_fnInfoHooks, formatText, nullptr),
@@ -504,6 +506,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowMoveSize, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowActivate, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, soundPlay, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, linkCreate, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedCommand, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedArgText, nullptr),
         // --- end macros ---
@@ -691,5 +694,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ViewAccessHooks", g_viewAccess, viewMake, nullptr),
         WIRING_SLOT("ViewAccessHooks", g_viewAccess, viewFree, nullptr),
         // --- end model17 ---
+        WIRING_SLOT("LinkRecordHooks", LinkRecordHooksGet(), read, nullptr),   // --- links ---
+        WIRING_SLOT("LinkRecordHooks", LinkRecordHooksGet(), write, nullptr),
     };
 }

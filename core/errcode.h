@@ -202,6 +202,12 @@ constexpr ErrCode kErrClearPropertyBad = 9551;    // the clear command's propert
 constexpr ErrCode kErrAppNotFound = 9552;         // no program of that name to start, or no window of that title
 constexpr ErrCode kErrSoundNotPlayed = 9459;       // the sound file could not be played
 constexpr ErrCode kErrAppStartRefused = 9553;     // the program could not be started for another reason
+// Links to items of other programs.
+constexpr ErrCode kErrDdeNoServer = 9554;         // no program answered for the link's application and topic
+constexpr ErrCode kErrLinkPartnerBad = 9556;      // an application, topic or item that a link cannot name
+constexpr ErrCode kErrLinkNameBad = 9561;         // a link name unknown, taken, or longer than 15 characters
+constexpr ErrCode kErrLinkTargetTaken = 9580;     // the link has a target, or the range meets another link's
+constexpr ErrCode kErrLinkNoTarget = 9589;        // the link has no target to remove
 constexpr ErrCode kErrWindowNotReady = 9581;      // no sheet window can be activated, or no such window state
 constexpr ErrCode kErrWindowNameUnknown = 9582;   // no sheet window, or more than one, has the name
 constexpr ErrCode kErrWindowTranscript = 9457;    // the transcript window is not chosen by name

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/addr.h"
 #include "core/errcode.h"
 
 // Puts every body of this folder into the command table.
@@ -26,10 +27,20 @@ struct MacroCmdHooks {
     ErrCode (*windowActivate)(const char* name, int file) = nullptr;
     // Plays a sound file: nonzero when played (exchange/shell/sound.h).
     int (*soundPlay)(const char* name) = nullptr;
+    // A link at a target to an item of another program (exchange/links).
+    ErrCode (*linkCreate)(const RangeRecord& target, const char* application, const char* topic, const char* item,
+                          const char* format, bool picture) = nullptr;
 };
 // The table as installed (the application and window commands read it).
 const MacroCmdHooks& MacroCmdHooksGet();
 void MacroCmdHooksSet(const MacroCmdHooks& hooks);
+
+// The link command (its flags word 528): a link at the target range to
+// application, topic and item in the named format, a picture link when
+// asked. 9556, 9561, 9548 and the link's other refusals.
+constexpr uint16_t kLinkCommandFlags = 528;
+ErrCode LinkCommandRun(uint16_t flags, const RangeRecord& target, const char* application, const char* topic,
+                       const char* item, const char* format, bool picture);
 
 // The custom mode indicator: a text shown in place of the mode (in the
 // status bar, the control panel's indicator box and over the caption), or

@@ -19,6 +19,9 @@ constexpr int kFileExtWorksheetRecords = 2;
 // What the file's window shows besides the sheets' own views, kept while
 // no window shows the file (model/views/fileviews.h).
 constexpr int kFileExtViewState = 1;
+// The mark of a file's links to other programs (exchange/links), so that
+// they go with the file's record.
+constexpr int kFileExtLinks = 3;
 
 constexpr int kMaxSheetsInAll = 256;
 

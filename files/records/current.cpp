@@ -381,6 +381,8 @@ ErrCode ReadExtension(WsLoad& load, const uint8_t* data, uint16_t length) {
     uint16_t tag = CodeGetU16(data);
     if (tag == kExtTagSheetName || tag == kExtTagTabColour) return WsSheetExtRecordApply(load, data, length);
     if (load.mode != kLoadOpen) return kErrOk;
+    if ((tag == kExtTagLinkItem || tag == kExtTagLinkTarget) && LinkRecordHooksGet().read)
+        return LinkRecordHooksGet().read(load.file, data, length);
     if (HeldTag(tag)) return HeldRecordAdd(load.file, kRecExtension, data, length);
     return WsExtRecordRead(data, length);
 }
@@ -528,13 +530,22 @@ struct Writer {
     }
     ErrCode HeldExtensions(bool print) {
         const std::vector<HeldRecord>* held = HeldRecordsOf(save.file);
-        if (!held) return kErrOk;
-        for (const HeldRecord& r : *held) {
-            if (r.type != kRecExtension || r.olderFamily) continue;
-            uint16_t tag = HeldRecordTag(r);
-            if ((tag >= 10800 && tag <= 10810) != print) continue;
-            if (ErrCode e = Put(r.type, r.data.data(), static_cast<uint16_t>(r.data.size()))) return e;
+        // The links write what the file has now in place of what it brought.
+        const LinkRecordHooks& links = LinkRecordHooksGet();
+        if (held) {
+            for (const HeldRecord& r : *held) {
+                if (r.type != kRecExtension || r.olderFamily) continue;
+                uint16_t tag = HeldRecordTag(r);
+                if ((tag >= 10800 && tag <= 10810) != print) continue;
+                if (links.write && (tag == kExtTagLinkItem || tag == kExtTagLinkTarget)) continue;
+                if (ErrCode e = Put(r.type, r.data.data(), static_cast<uint16_t>(r.data.size()))) return e;
+            }
         }
+        if (print || !links.write) return kErrOk;
+        std::vector<std::vector<uint8_t>> records;
+        if (ErrCode e = links.write(save.file, &records)) return e;
+        for (const std::vector<uint8_t>& r : records)
+            if (ErrCode e = Put(kRecExtension, r.data(), static_cast<uint16_t>(r.size()))) return e;
         return kErrOk;
     }
 };

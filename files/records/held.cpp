@@ -35,7 +35,12 @@ HeldList* ListOf(FileId n, bool create) {
     return kept ? &kept->records : nullptr;
 }
 
+LinkRecordHooks g_linkRecords;
+
 }  // namespace
+
+void LinkRecordHooksSet(const LinkRecordHooks& hooks) { g_linkRecords = hooks; }
+const LinkRecordHooks& LinkRecordHooksGet() { return g_linkRecords; }
 
 const std::vector<HeldRecord>* HeldRecordsOf(FileId n) { return ListOf(n, false); }
 

@@ -34,6 +34,20 @@ void HeldRecordsDrop(FileId n);
 // For type 27: the tag word at data offset 0 (0 when the record is shorter).
 uint16_t HeldRecordTag(const HeldRecord& r);
 
+// The link records of data exchange (tags 19000 and 19001 of type 27).
+// With the slots filled, the records an opened file brings go to the links
+// instead of being held, and a save writes the links the file has now.
+constexpr uint16_t kExtTagLinkItem = 19000;
+constexpr uint16_t kExtTagLinkTarget = 19001;
+struct LinkRecordHooks {
+    // One record's data (its tag word first) at the open of file n.
+    ErrCode (*read)(FileId n, const uint8_t* data, uint16_t length) = nullptr;
+    // The file's records, each as its data with the tag word first.
+    ErrCode (*write)(FileId n, std::vector<std::vector<uint8_t>>* out) = nullptr;
+};
+void LinkRecordHooksSet(const LinkRecordHooks& hooks);
+const LinkRecordHooks& LinkRecordHooksGet();
+
 // The save counter of the file's first record: how often the file was
 // saved in the current family. A save writes it one higher.
 uint16_t HeldSaveCount(FileId n);
