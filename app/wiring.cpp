@@ -99,6 +99,7 @@ void AppInstallHooks() {
     WireFormatHost();
     WireClassicMenus();
     WireFormatLayer();
+    WireCompanionFiles();
     WireLayerShift();  // --- shift ---
     WireExchangeLinks();
 }

@@ -295,6 +295,7 @@ void WireFormatModule();
 void WireFormatHost();
 void WireClassicMenus();
 void WireFormatLayer();
+void WireCompanionFiles();
 void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 

@@ -379,9 +379,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, answerRelease, nullptr),
         // --- end fmtmodule ---
         // --- companion ---
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), load, kWaitWorksheetFiles),
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), save, kWaitWorksheetFiles),
-        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), check, kWaitWorksheetFiles),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), load, nullptr),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), save, nullptr),
+        WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), check, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), rowsColsChanged, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsRemoved, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsDeleted, nullptr),

@@ -927,6 +927,8 @@ ErrCode CopyStream(FileHandle* from, const FileSpec* to) {
         }
     }
     FileCloseForce(&out);
+    // A backup that stopped half way is no backup: it goes.
+    if (result) FileDelete(to);
     return result;
 }
 
@@ -942,6 +944,18 @@ bool SpecIsOpen(const FileSpec* spec) {
 }
 
 }  // namespace
+
+ErrCode FileCompanionBackup(const FileSpec* companion) {
+    FileHandle in;
+    if (FileOpenRead(companion, &in, false) != 0) {
+        return kErrOk;
+    }
+    FileSpec backup;
+    FileSpecCopy(&backup, companion);
+    ErrCode e = FileSpecSetExt(&backup, nullptr, "FMB", true) ? kErrFileBackupWrite : CopyStream(&in, &backup);
+    FileCloseForce(&in);
+    return e;
+}
 
 ErrCode FileMakeBackup(const FileSpec* spec, FileHandle* h) {
     FileSpec backup;
@@ -974,14 +988,7 @@ ErrCode FileMakeBackup(const FileSpec* spec, FileHandle* h) {
         FileSpec src;
         FileSpecCopy(&src, spec);
         FileSpecSetExt(&src, nullptr, companion, true);
-        FileHandle in;
-        if (FileOpenRead(&src, &in, false) == 0) {
-            FileSpec dst;
-            FileSpecCopy(&dst, spec);
-            FileSpecSetExt(&dst, nullptr, "FMB", true);
-            e = CopyStream(&in, &dst);
-            FileCloseForce(&in);
-        }
+        e = FileCompanionBackup(&src);
     }
     return e;
 }

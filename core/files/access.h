@@ -117,7 +117,13 @@ ErrCode FileResolveByKind(const FileSpec* spec, int kind, FileSpec* out);
 
 // Automatic and temporary names, backups.
 ErrCode FileMakeTemp(FileSpec* spec, FileHandle* h, int kind);
+// The worksheet's backup; a ".CW1" or ".CW3" also has its companion
+// (".FMT", ".FC3") backed up by FileCompanionBackup.
 ErrCode FileMakeBackup(const FileSpec* spec, FileHandle* h);
+// A format companion copied to the same name with extension ".FMB" in
+// 1,024-byte blocks: 0, also when there is no companion to copy; the
+// backup error when the copy cannot be made (a partial copy is deleted).
+ErrCode FileCompanionBackup(const FileSpec* companion);
 
 // ---- What the layer asks of the rest of the program ----
 // Each may be null; then the built-in answer is used (no break, no key,

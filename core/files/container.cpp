@@ -58,6 +58,7 @@ struct State {
     uint32_t position = 0;
     uint16_t lastError = 0;
     bool writing = false;
+    bool forWriting = false;   // the open container is a new one being written
     bool keptList = false;
     ExtendedObject* kept = nullptr;
     int16_t dbRequest = -1;
@@ -283,6 +284,7 @@ ErrCode ContainerOpen(bool reading, const FileSpec* spec) {
     }
     Forget();
     g.container = c;
+    g.forWriting = !reading;
     if (spec) {
         FileSpecCopy(&g.spec, spec);
     } else {
@@ -294,6 +296,7 @@ ErrCode ContainerOpen(bool reading, const FileSpec* spec) {
 bool ContainerIsOpen() { return g.container != nullptr; }
 uint16_t ContainerLastError() { return g.lastError; }
 bool ContainerWriteInProgress() { return g.writing; }
+bool ContainerOpenForWriting() { return g.container != nullptr && g.forWriting; }
 
 ErrCode ContainerUseValue(bool reading, const char* property) {
     if (!g.container) {

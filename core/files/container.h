@@ -27,6 +27,8 @@ void ContainerSessionEnd();
 // spec names the file the container belongs to. 0, or 9236 / 9237.
 ErrCode ContainerOpen(bool reading, const FileSpec* spec);
 bool ContainerIsOpen();
+// 1 while the open container is a new one being written.
+bool ContainerOpenForWriting();
 // The container's last error (a layer error: 0, 7, 8 or 35).
 uint16_t ContainerLastError();
 

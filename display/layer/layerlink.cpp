@@ -239,14 +239,18 @@ int FmtLayerRequest(const FmtRequestBlock& b) {
 
 int FmtFileRequest(const FmtFileRequestBlock& b) {
     switch (b.kind) {
-    case 5:
-        if (b.flag == 0) {
-            FmtDocArgs a;
-            a.spec = b.spec;
-            a.fileType = b.fileType;
-            return FmtCompanionEvent(2, a);
-        }
-        return 0;
+    case 1:
+        return g_companionHooks.save != nullptr ? g_companionHooks.save(b.spec, nullptr) : 0;
+    case 4:
+        // The companion written under the name the request was given.
+        return g_companionHooks.save != nullptr ? g_companionHooks.save(b.spec, g_link.loadName) : 0;
+    case 5: {
+        FmtDocArgs a;
+        a.spec = b.spec;
+        a.fileType = b.fileType;
+        a.words[0] = b.flag;
+        return FmtCompanionEvent(2, a);
+    }
     default:
         // Saving and writing companions and libraries, and the module's
         // shut-down, are the worksheet files' and the module's.
@@ -277,10 +281,9 @@ int DisplayDocEvent(uint16_t event, uint16_t phase, uint16_t skip, const FmtDocA
 
 int FmtCompanionEvent(uint16_t phase, const FmtDocArgs& args) {
     // Deleting and checking companion files is the worksheet files' work;
-    // the least of it answers that nothing stands in the way.
-    (void)phase;
-    (void)args;
-    return 0;
+    // without them nothing stands in the way.
+    if (phase != 2 || g_companionHooks.check == nullptr) return 0;
+    return g_companionHooks.check(args.spec, args.fileType, static_cast<uint16_t>(args.words[0] & 0xFFFF));
 }
 
 void FmtCompanionNameOf(const char* name, uint16_t type, bool plain, char* out, int size) {
@@ -698,6 +701,7 @@ int FileSaveFormats(const FileSpec* spec, int first, int last, bool skip) {
     g_link.hasLoadName = g_link.loadName[0] != 0;
     FmtFileRequestBlock b;
     b.kind = 1;
+    b.spec = spec;
     int r = FmtFileRequest(b);
     g_link.containerStream = false;
     g_link.scanBound = kFmtSheetScanBound;
@@ -707,11 +711,10 @@ int FileSaveFormats(const FileSpec* spec, int first, int last, bool skip) {
 // ---- the least of the worksheet files' services ----
 
 int FmtCompanionLoad(uint32_t name, uint16_t selection) {
-    // The companion readers belong to the worksheet files; a file without
-    // companion data keeps the defaults its layer was given.
-    (void)name;
-    (void)selection;
-    return 0;
+    // The companion readers belong to the worksheet files; without them a
+    // file keeps the defaults its layer was given.
+    if (g_companionHooks.load == nullptr) return 0;
+    return g_companionHooks.load(name, selection);
 }
 
 ErrCode FmtSheetLayersRemove(int first, int count) {

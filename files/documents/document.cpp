@@ -16,6 +16,8 @@
 #include "core/files/wsversion.h"
 #include "display/state/state.h"
 #include "display/views.h"
+#include "files/companion/companion.h"
+#include "files/companion/records.h"
 #include "files/dialogs/filedlg.h"
 #include "files/documents/docprops.h"
 #include "files/records/views.h"
@@ -497,6 +499,23 @@ ErrCode PutInPlaceByCopy(const FileSpec& written, const FileSpec& target, const 
     return kErrOk;
 }
 
+// The presentation the file's format layer keeps, written where the
+// file's family keeps it: the container being written, or a companion file
+// beside the file. A failure is told as a warning: the cells are saved.
+ErrCode CompanionSave(FileId n, const FileSpec& target, uint16_t* warning) {
+    const int r = FmtCompanionSaveFile(n, &target, nullptr);
+    if (FmtIo().warning != 0 && *warning == 0) *warning = FmtIo().warning;
+    if (ContainerIsOpen()) return r > 1 ? static_cast<ErrCode>(r) : kErrOk;
+    if (r > 1) *warning = static_cast<uint16_t>(r);
+    return kErrOk;
+}
+
+void CompanionBackup(const FileSpec& target, uint16_t* warning) {
+    char companion[kFmtNameBytes];
+    if (FmtCompanionName(target.text, companion, sizeof companion) && FmtCompanionBackup(companion) != 0)
+        *warning = kErrFileBackupWrite;
+}
+
 // Puts the written file in place of the target: the old one becomes the
 // backup, or is moved aside until the new one is in place.
 ErrCode PutInPlace(const FileSpec& written, const FileSpec& target, bool backup) {
@@ -649,9 +668,11 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
         }
         if (!e) e = out->Flush();
         if (!e && version == kWsVersionCurrentOther) {
-            // The properties part follows the records in a container.
+            // The properties part follows the records in a container, and
+            // the presentation the format layer keeps follows them.
             e = ContainerOpen(false, &written);
             if (!e) e = DocInfoWrite(n, version, &warning);
+            if (!e && !range) e = CompanionSave(n, target, &warning);
         } else if (!e) {
             e = DocInfoWrite(n, version, &warning);
         }
@@ -675,6 +696,12 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
         return e;
     }
     if (range) restoreProps();
+    // The companion beside the file is written once the file is in place:
+    // a save that failed leaves the old one as it was.
+    if (!range && version != kWsVersionCurrentOther) {
+        if (options.backup) CompanionBackup(target, &warning);
+        CompanionSave(n, target, &warning);
+    }
     // Only a whole save of the file changes its record.
     if (!range) {
         if (FileGetPath(n) != std::string_view(target.text)) FileSetPath(n, target.text);

@@ -72,12 +72,13 @@ TEST_F(Documents, AReadOnlyFileIsNeitherReplacedNorMovedAside) {
         const char* name;
         bool backup;
         bool extract;
+        const char* companion;   // what the first save wrote beside the file
     };
     const Case cases[] = {
-        {"a save", "RO.CW4", false, false},
-        {"a save keeping a backup", "RO.CW4", true, false},
-        {"a save in the older family", "RO.CW1", false, false},
-        {"an extract", "RO.CW4", false, true},
+        {"a save", "RO.CW4", false, false, nullptr},
+        {"a save keeping a backup", "RO.CW4", true, false, nullptr},
+        {"a save in the older family", "RO.CW1", false, false, "RO.FMT"},
+        {"an extract", "RO.CW4", false, true, nullptr},
     };
     Enter(At(0, 0), "1");
     for (const Case& c : cases) {
@@ -98,12 +99,16 @@ TEST_F(Documents, AReadOnlyFileIsNeitherReplacedNorMovedAside) {
                   std::filesystem::perms::none);
         std::vector<std::string> left;
         for (auto& entry : std::filesystem::directory_iterator(root)) left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{c.name});
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected{c.name};
+        if (c.companion) expected.push_back(c.companion);
+        EXPECT_EQ(left, expected);
         if (!c.extract) {
             EXPECT_TRUE(FileIsModified(OnlyFile()));
         }
         std::filesystem::permissions(root / c.name, std::filesystem::perms::owner_all);
         std::filesystem::remove(root / c.name);
+        if (c.companion) std::filesystem::remove(root / c.companion);
     }
 }
 
