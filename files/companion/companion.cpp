@@ -215,6 +215,9 @@ int FmtCompanionReadBody(uint16_t flags) {
         return kFmtDamaged;
     io.version = static_cast<uint16_t>(version);
     FmtLink().companionVersion = io.version;
+    // What an earlier read left (its attribute table, the records held for
+    // the groups read again) does not carry into this one.
+    FmtRecordsBegin();
     for (;;) {
         const int type = FmtFileReadWord();
         const int len = FmtFileReadWord();
@@ -320,6 +323,7 @@ int FmtCompanionWriteBody(const char* name, uint16_t version) {
     }
     FmtFileUse(io.container ? FmtFileSink::kContainer : FmtFileSink::kFile);
     if (FmtFileOpen(written, kFmtOpenCreate) != 0) return 1;
+    FmtRecordsBegin();
     WriteHeader(version);
     for (int type = kFmtFirstType; type < kFmtEndType; ++type) {
         const FmtWriteRow* row = FmtWriteRowOf(type);

@@ -426,6 +426,36 @@ TEST_F(CompanionFiles, AnOlderFileWithoutItsCompanionReadsTheClassicOne) {
     EXPECT_EQ(d->familyCode, 1);
 }
 
+TEST_F(CompanionFiles, ACompanionReadAgainKeepsOneCopyOfWhatItHolds) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", {}), 0);
+    // A printer font record the program keeps unread, added by hand.
+    std::vector<uint8_t> file = Bytes("BUDGET.FC3");
+    ASSERT_GE(file.size(), 4u);
+    file.resize(file.size() - 4);   // the end record
+    std::vector<uint8_t> font{2, 0, 'P', 'C', 'L', '0', '0', '1'};
+    auto face = Text("Skriver");
+    font.insert(font.end(), face.begin(), face.end());
+    Rec(file, 182, font);
+    Rec(file, 1, {});
+    Write("BUDGET.FC3", file);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId m = -1;
+    ASSERT_EQ(DocOpenFile("D:\\BUDGET.CW3", nullptr, &m), 0);
+    ASSERT_EQ(FmtCompanionLoadFile(m, nullptr, 0xFFFF), 0) << "read a second time";
+    ASSERT_EQ(DocSaveFile(m, "D:\\BUDGET.CW3", {}), 0);
+    std::vector<uint8_t> saved = Bytes("BUDGET.FC3");
+    int fonts = 0;
+    for (size_t at = 30; at + 4 <= saved.size();) {
+        int type = saved[at] | saved[at + 1] << 8;
+        size_t length = saved[at + 2] | saved[at + 3] << 8;
+        if (type == 182) ++fonts;
+        at += 4 + length;
+    }
+    EXPECT_EQ(fonts, 1);
+}
+
 TEST_F(CompanionFiles, AContainerWithoutItsFormatValueOpensWithoutFormats) {
     Enter(At(0, 0), "a");
     Enter(At(1, 1), "b");
