@@ -260,3 +260,57 @@ TEST(PrinterTest, TheTextPrinterPassesBytesThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrinterTest, PostScriptPagesRenderWithTheTextOfThePdfPrinter) {
+    std::string ps = KrnWindowsDirHost() + "/UT.PS";
+    HDC dc = CreateDC("PS", "PostScript Printer", ps.c_str(), nullptr);
+    ASSERT_NE(dc, 0);
+    ASSERT_GT(Escape(dc, STARTDOC, 8, "Ark (1)\\", nullptr), 0);
+    for (int p = 1; p <= 2; ++p) {
+        DrawPage(dc, p);
+        HFONT bold = CreateFont(-60, 0, 0, 0, FW_BOLD, 1, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
+        HGDIOBJ old = SelectObject(dc, bold);
+        const char nordic[] = "Bl\xe5" "b\xe6r og \xf8l (\x80 5)";  // code page 1252
+        TextOut(dc, 300, 1000, nordic, static_cast<int>(std::strlen(nordic)));
+        SelectObject(dc, old);
+        DeleteObject(bold);
+        DRAWPATRECT r;
+        r.ptPosition = POINT{300, 1200};
+        r.ptSize = POINT{600, 10};
+        r.wStyle = 2;
+        r.wPattern = 30;
+        EXPECT_EQ(Escape(dc, DRAWPATTERNRECT, sizeof r, reinterpret_cast<LPCSTR>(&r), nullptr), 1);
+        // Pass-through code draws in the DC's own coordinates.
+        const char code[] = "\x22\x00" "0 setgray 300 1400 600 20 rectfill";
+        EXPECT_GT(Escape(dc, PASSTHROUGH, sizeof code - 1, code, nullptr), 0);
+        Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+    }
+    ASSERT_EQ(Escape(dc, ENDDOC, 0, nullptr, nullptr), 1);
+    DeleteDC(dc);
+    std::string text = ReadFile(ps);
+    EXPECT_EQ(text.substr(0, 14), "%!PS-Adobe-3.0");
+    EXPECT_NE(text.find("%%Pages: 2"), std::string::npos);
+    EXPECT_NE(text.find("%%Page: 2 2"), std::string::npos);
+    EXPECT_NE(text.find("/Times-BoldItalic"), std::string::npos);
+    EXPECT_EQ(Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + ps + "' 2>&1; echo rc=$?"), "rc=0\n");
+    std::string pdf = KrnWindowsDirHost() + "/UT.PDF";
+    Shell("ps2pdf '" + ps + "' '" + pdf + "'");
+    EXPECT_EQ(PdfInfo(pdf, "Pages:"), "2");
+    std::string got = Shell("pdftotext -layout '" + pdf + "' -");
+    for (const char* s : {"Side 1", "Side 2", "Salg 1234,50", "Blåbær og øl (€ 5)"}) EXPECT_NE(got.find(s), std::string::npos) << s << "\n" << got;
+    // The pass-through bar lies where the DC put it: 4.67 inches from the
+    // top of the page, 1 inch from the left.
+    std::string pgm = Shell("pdftoppm -r 30 -f 1 -l 1 -gray '" + pdf + "'");
+    int w = 0;
+    int h = 0;
+    int header = 0;
+    ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d 255%n", &w, &h, &header), 2);
+    auto grey = [&](int x, int y) { return static_cast<uint8_t>(pgm[static_cast<size_t>(header + 1 + y * w + x)]); };
+    EXPECT_LT(grey(60, 141), 64) << "the bar, at 30 pixels to the inch";
+    EXPECT_GT(grey(60, 137), 192) << "paper above it";
+    EXPECT_GT(grey(20, 141), 192) << "paper left of it";
+}
+
+}  // namespace
