@@ -144,3 +144,48 @@ bool GdiSyncCupsDevices();
 // "Dokument" when nothing is left, then "-N" and the extension; N is the
 // first number for which no file exists there.
 std::string GdiSpoolFileName(const char* document, const char* extension);
+
+// ---------------------------------------------------------------------------
+// The driver entries of the printer drivers (PDF.DRV and PS.DRV answer them
+// for their own driver name). A device keeps its settings in WIN.INI, in
+// the section "device,port" (or in the profile file named).
+constexpr WORD DM_UPDATE = 1;
+constexpr WORD DM_COPY = 2;
+constexpr WORD DM_PROMPT = 4;
+constexpr WORD DM_MODIFY = 8;
+constexpr WORD DM_OUT_DEFAULT = DM_UPDATE;
+constexpr WORD DM_OUT_BUFFER = DM_COPY;
+constexpr WORD DM_IN_PROMPT = DM_PROMPT;
+constexpr WORD DM_IN_BUFFER = DM_MODIFY;
+
+constexpr WORD DC_FIELDS = 1;
+constexpr WORD DC_PAPERS = 2;
+constexpr WORD DC_PAPERSIZE = 3;
+constexpr WORD DC_MINEXTENT = 4;
+constexpr WORD DC_MAXEXTENT = 5;
+constexpr WORD DC_BINS = 6;
+constexpr WORD DC_DUPLEX = 7;
+constexpr WORD DC_SIZE = 8;
+constexpr WORD DC_EXTRA = 9;
+constexpr WORD DC_VERSION = 10;
+constexpr WORD DC_DRIVER = 11;
+constexpr WORD DC_BINNAMES = 12;
+constexpr WORD DC_ENUMRESOLUTIONS = 13;
+constexpr WORD DC_PAPERNAMES = 16;
+constexpr WORD DC_ORIENTATION = 17;
+constexpr WORD DC_COPIES = 18;
+
+// The set-up dialog a driver shows for DM_PROMPT: edits the mode, answers
+// IDOK (1) or IDCANCEL (2).
+using GdiDriverDialogFn = int (*)(HWND owner, const char* device, DEVMODE* mode);
+
+// EXTDEVICEMODE: with mode 0 the size of the driver's device mode; else
+// the stored settings, changed by `in` (DM_MODIFY) and by the dialog
+// (DM_PROMPT), copied to `out` (DM_COPY) and stored (DM_UPDATE). IDOK,
+// IDCANCEL, or -1 for bad arguments.
+int GdiDriverExtDeviceMode(const char* driver, GdiDriverDialogFn dialog, HWND owner, DEVMODE* out,
+                           LPCSTR device, LPCSTR port, const DEVMODE* in, LPCSTR profile, WORD mode);
+// DEVICECAPABILITIES: the count of entries written to out (out may be
+// null to ask for the count), -1 for an index the driver does not answer.
+DWORD GdiDriverDeviceCapabilities(const char* driver, LPCSTR device, LPCSTR port, WORD index, LPSTR out,
+                                  const DEVMODE* mode);
