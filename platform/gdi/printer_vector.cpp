@@ -58,8 +58,11 @@ public:
         if (t.count == 0) return;
         int row = std::max(0, (t.baseline - 1) / 50);
         std::string& line = rows_[row];
+        // The printer's own characters are all one width: the run goes
+        // on from the column of its first.
+        size_t first = static_cast<size_t>(std::max(0, (t.xs[0] + 15) / 30));
         for (size_t i = 0; i < t.count; ++i) {
-            size_t col = static_cast<size_t>(std::max(0, (t.xs[i] + 15) / 30));
+            size_t col = first + i;
             if (col > 1000) break;
             if (line.size() <= col) line.resize(col + 1, ' ');
             line[col] = static_cast<char>(t.chars[i]);

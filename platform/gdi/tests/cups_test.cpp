@@ -151,6 +151,20 @@ TEST_F(CupsTest, AJobArrivesAsPdfTitledWithTheDocument) {
     EXPECT_EQ(data.substr(0, 5), "%PDF-");
 }
 
+TEST_F(CupsTest, ATextJobArrivesAsItsText) {
+    HDC dc = CreateDC("WINGEN", "Laser_2_etg", "CUPS:Laser_2_etg", nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 5, "Liste", nullptr), 0);
+    const char raw[] = "\x0e\x00Linje 1\r\nSlutt";
+    EXPECT_EQ(Escape(dc, PASSTHROUGH, sizeof raw - 1, raw, nullptr), 14);
+    EXPECT_EQ(Escape(dc, ENDDOC, 0, nullptr, nullptr), 1);
+    DeleteDC(dc);
+    std::string title;
+    std::string data;
+    ASSERT_TRUE(Captured(title, data)) << ReadFile(dir_ + "/log/error_log");
+    EXPECT_EQ(title, "Liste");
+    EXPECT_EQ(data, "Linje 1\r\nSlutt");
+}
+
 TEST_F(CupsTest, AQueueThatIsNotThereFailsTheJobAndNoShellSeesItsName) {
     std::string marker = dir_ + "/out/shell-ran";
     std::string queue = "CUPS:x;touch " + marker;

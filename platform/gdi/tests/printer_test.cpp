@@ -82,8 +82,11 @@ int PrintPages(HDC dc, const char* doc, int pages, bool busyPages = false) {
         if (busyPages) {
             for (int i = 0; i < 600; ++i) SetPixel(dc, 100 + i, 3000, RGB(0, 0, 0));
         }
-        Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+        // As the print job does: a page end that reports the job cancelled
+        // is the last one, and the document is ended.
+        bool last = Escape(dc, NEWFRAME, 0, nullptr, nullptr) < 0;
         g_pagesDone = p;
+        if (last) break;
     }
     return Escape(dc, ENDDOC, 0, nullptr, nullptr);
 }
@@ -169,11 +172,11 @@ TEST(PrinterTest, ACancelledJobKeepsItsEndedPagesInTheSpoolButLeavesAFileAsItWas
     HDC dc = CreateDC("PDF", "PDF Printer", "SPOOL:", nullptr);
     g_cancelAtPage = 3;
     Escape(dc, SETABORTPROC, 0, reinterpret_cast<LPCSTR>(&CancelAtPage), nullptr);
-    PrintPages(dc, "Avbrutt", 5, true);
+    EXPECT_EQ(PrintPages(dc, "Avbrutt", 5, true), 1);
     DeleteDC(dc);
     std::string spooled = SpoolDir() + "/Avbrutt-1.pdf";
     ASSERT_TRUE(Exists(spooled));
-    EXPECT_EQ(PdfInfo(spooled, "Pages:"), "5") << "the program ends its pages; the job keeps them";
+    EXPECT_EQ(PdfInfo(spooled, "Pages:"), "3");
 
     std::string file = KrnWindowsDirHost() + "/UTSKRIFT.PDF";
     { std::ofstream(file) << "gammel"; }
@@ -311,6 +314,85 @@ TEST(PrinterTest, PostScriptPagesRenderWithTheTextOfThePdfPrinter) {
     EXPECT_LT(grey(60, 141), 64) << "the bar, at 30 pixels to the inch";
     EXPECT_GT(grey(60, 137), 192) << "paper above it";
     EXPECT_GT(grey(20, 141), 192) << "paper left of it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrinterTest, TheTextPrinterLaysTextOnLinesAndEndsPagesWithAFormFeed) {
+    std::string file = KrnWindowsDirHost() + "/LINJER.PRN";
+    HDC dc = CreateDC("WINGEN", "Tekstskriver", file.c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 3, "Ark", nullptr), 0);
+    // 10 characters and 6 lines to the inch.
+    TextOut(dc, 0, 0, "Navn", 4);
+    TextOut(dc, 300, 0, "Sum", 3);
+    TextOut(dc, 0, 100, "Ola", 3);
+    Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+    TextOut(dc, 60, 0, "Side 2", 6);
+    Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+    EXPECT_EQ(Escape(dc, ENDDOC, 0, nullptr, nullptr), 1);
+    DeleteDC(dc);
+    EXPECT_EQ(ReadFile(file), "Navn      Sum\r\n\r\nOla\r\n\f  Side 2\r\n\f");
+}
+
+TEST(PrinterTest, BitmapsBlittedToThePageShowInIt) {
+    std::string file = KrnWindowsDirHost() + "/BILDE.PDF";
+    HDC dc = CreateDC("PDF", "PDF Printer", file.c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 3, "Ark", nullptr), 0);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 10, 10);
+    HGDIOBJ old = SelectObject(mem, bm);
+    RECT all{0, 0, 10, 10};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(mem, &all, red);
+    EXPECT_TRUE(StretchBlt(dc, 300, 300, 300, 300, mem, 0, 0, 10, 10, SRCCOPY));
+    // Painting the paper black and white by raster operation.
+    EXPECT_TRUE(PatBlt(dc, 900, 300, 300, 300, BLACKNESS));
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteObject(red);
+    DeleteDC(mem);
+    Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+    ASSERT_EQ(Escape(dc, ENDDOC, 0, nullptr, nullptr), 1);
+    DeleteDC(dc);
+    std::string ppm = Shell("pdftoppm -r 30 '" + file + "'");
+    int w = 0;
+    int h = 0;
+    int header = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d 255%n", &w, &h, &header), 2);
+    // Colours as the renderer gives them back, to a step or two.
+    auto px = [&](int x, int y) {
+        size_t at = static_cast<size_t>(header + 1 + (y * w + x) * 3);
+        auto q = [&](size_t i) { return static_cast<uint8_t>(ppm[at + i]) >= 128 ? 'x' : '.'; };
+        return std::string{q(0), q(1), q(2)};
+    };
+    EXPECT_EQ(px(45, 45), "x..");
+    EXPECT_EQ(px(105, 45), "...");
+    EXPECT_EQ(px(75, 45), "xxx");
+}
+
+TEST(PrinterTest, PrinterFontNamesMeasureLikeTheirFamilies) {
+    HDC ic = CreateIC("PDF", "PDF Printer", "SPOOL:", nullptr);
+    struct Case {
+        const char* face;
+        const char* family;
+    } cases[] = {{"Arial MT", "Arial"}, {"Helvetica", "Arial"}, {"TimesNewRomanPS", "Times New Roman"}, {"Times", "Times New Roman"}};
+    auto width = [&](const char* face) {
+        HFONT f = CreateFont(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FF_DONTCARE, face);
+        HGDIOBJ old = SelectObject(ic, f);
+        SIZE s{};
+        GetTextExtentPoint(ic, "Regnskap 1994", 13, &s);
+        SelectObject(ic, old);
+        DeleteObject(f);
+        return s.cx;
+    };
+    EXPECT_NE(width("Arial"), width("Times New Roman"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        EXPECT_EQ(width(c.face), width(c.family));
+    }
+    DeleteDC(ic);
 }
 
 }  // namespace
