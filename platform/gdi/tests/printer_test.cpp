@@ -241,6 +241,12 @@ TEST(PrinterTest, EscapesAnswerAsTheDriverSupportsThem) {
     EXPECT_EQ(Escape(ic, GETPHYSPAGESIZE, 0, nullptr, &size), 1);
     EXPECT_EQ(size.x, 2480);
     EXPECT_EQ(size.y, 3508);
+    // The fixed mapping modes measure at the printer's resolution.
+    SetMapMode(ic, MM_LOENGLISH);
+    POINT inch{100, -100};
+    LPtoDP(ic, &inch, 1);
+    EXPECT_EQ(inch.x, 300);
+    EXPECT_EQ(inch.y, 300);
     // An IC measures; it prints nothing.
     EXPECT_LT(Escape(ic, STARTDOC, 3, "Ark", nullptr), 0);
     DeleteDC(ic);

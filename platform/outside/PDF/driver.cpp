@@ -85,11 +85,11 @@ std::vector<uint8_t> SetupTemplate() {
     w.Item(8, 28, 184, 36, -1, BS_GROUPBOX, kButton, "Retning");
     w.Item(16, 40, 80, 10, kPortrait, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&St\xe5" "ende");
     w.Item(100, 40, 80, 10, kLandscape, BS_AUTORADIOBUTTON, kButton, "&Liggende");
-    w.Item(8, 72, 70, 10, -1, 0, kStatic, "S&kalering (%):");
-    w.Item(84, 70, 40, 12, kScale, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
+    w.Item(8, 72, 80, 10, -1, 0, kStatic, "S&kalering (%):");
+    w.Item(90, 70, 40, 12, kScale, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
     w.Item(8, 90, 70, 10, -1, 0, kStatic, "&Bredde (mm):");
-    w.Item(84, 88, 40, 12, kWidth, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kEdit, "");
-    w.Item(130, 90, 30, 10, -1, 0, kStatic, "&H\xf8yde:");
+    w.Item(90, 88, 36, 12, kWidth, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kEdit, "");
+    w.Item(132, 90, 28, 10, -1, 0, kStatic, "&H\xf8yde:");
     w.Item(160, 88, 32, 12, kHeight, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kEdit, "");
     w.Item(88, 110, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
     w.Item(142, 110, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, kButton, "Avbryt");
