@@ -402,3 +402,40 @@ TEST(PrinterTest, PrinterFontNamesMeasureLikeTheirFamilies) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rules of a sheet's grid go to the page as whole rectangles, one per
+// line or dash, however long they are.
+TEST(PrinterTest, ThinLinesReachThePageAsRectanglesNotPixels) {
+    struct Case {
+        int style;
+        int fills;
+    } cases[] = {{PS_SOLID, 2}, {PS_DASH, 2 * ((1800 + 23) / 24)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        std::string file = KrnWindowsDirHost() + "/LINJER.PS";
+        HDC dc = CreateDC("PS", "PostScript Printer", file.c_str(), nullptr);
+        ASSERT_GT(Escape(dc, STARTDOC, 3, "Ark", nullptr), 0);
+        HPEN pen = CreatePen(c.style, 0, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(dc, pen);
+        SetBkMode(dc, TRANSPARENT);
+        MoveTo(dc, 300, 500);
+        LineTo(dc, 2100, 500);
+        MoveTo(dc, 300, 600);
+        LineTo(dc, 300, 2400);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+        ASSERT_EQ(Escape(dc, ENDDOC, 0, nullptr, nullptr), 1);
+        DeleteDC(dc);
+        std::string ps = ReadFile(file);
+        int fills = 0;
+        for (size_t at = ps.find(" rectfill\n"); at != std::string::npos; at = ps.find(" rectfill\n", at + 1)) ++fills;
+        EXPECT_EQ(fills, c.fills);
+        const char* first = c.style == PS_SOLID ? "300 500 1800 1 rectfill" : "300 500 18 1 rectfill";
+        EXPECT_NE(ps.find(first), std::string::npos);
+    }
+}
+
+}  // namespace
