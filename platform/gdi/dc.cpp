@@ -82,6 +82,10 @@ bool MakeTarget(DC* dc, Target& t) {
     RECT limit{};
     switch (dc->type) {
         case DCType::Info: return false;
+        case DCType::Printer:
+            if (!PrinterTarget(dc, t)) return false;
+            limit = RECT{0, 0, t.surface->width, t.surface->height};
+            break;
         case DCType::Memory: {
             Bitmap* bm = LookupAs<Bitmap>(dc->st.bitmap, Kind::Bitmap);
             if (bm == nullptr) return false;
@@ -102,7 +106,7 @@ bool MakeTarget(DC* dc, Target& t) {
             t.origin = dc->origin;
             break;
     }
-    if (t.surface->pixels == nullptr) return false;
+    if (t.surface->pixels == nullptr && t.vector == nullptr) return false;
     t.palette = LookupAs<Palette>(dc->st.palette, Kind::Palette);
     t.clip = Region(limit);
     if (dc->type == DCType::Surface) {
@@ -195,22 +199,37 @@ HDC CreateCompatibleDC(HDC hdc) {
     return NewDC(DCType::Memory);
 }
 
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData) {
     const char* name = driver != nullptr ? driver : device;
-    if (name == nullptr || strcasecmp(name, "DISPLAY") != 0) return 0;
+    if (name == nullptr) return 0;
+    if (strcasecmp(name, "DISPLAY") != 0) {
+        return GdiCreatePrinterDC(driver, device, output, static_cast<const DEVMODE*>(initData), false);
+    }
     return NewDC(DCType::Display);
 }
 
-HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData) {
     const char* name = driver != nullptr ? driver : device;
-    if (name == nullptr || strcasecmp(name, "DISPLAY") != 0) return 0;
+    if (name == nullptr) return 0;
+    if (strcasecmp(name, "DISPLAY") != 0) {
+        return GdiCreatePrinterDC(driver, device, output, static_cast<const DEVMODE*>(initData), true);
+    }
     return NewDC(DCType::Info);
 }
+
+namespace gdi {
+HDC NewPrinterDC(bool info, PrinterDev* dev) {
+    HDC h = NewDC(info ? DCType::Info : DCType::Printer);
+    if (DC* dc = DCOf(h)) dc->printer = dev;
+    return h;
+}
+}  // namespace gdi
 
 BOOL DeleteDC(HDC hdc) {
     DC* dc = gdi::DCOf(hdc);
     // Window DCs belong to the window manager.
     if (dc == nullptr || dc->type == DCType::Surface) return FALSE;
+    PrinterFree(dc);
     ReleaseDCReferences(dc);
     return RemoveObject(hdc) ? TRUE : FALSE;
 }
@@ -244,6 +263,7 @@ BOOL RestoreDC(HDC hdc, int level) {
 int GetDeviceCaps(HDC hdc, int index) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    if (dc->printer != nullptr) return PrinterDeviceCaps(dc, index);
     int w = 640;
     int h = 480;
     bool mono = false;
@@ -441,8 +461,9 @@ int SetMapMode(HDC hdc, int mode) {
         dc->st.winExt = SIZE{1, 1};
         dc->st.vpExt = SIZE{1, 1};
     } else if (upi != 0) {
+        int dpi = dc->printer != nullptr ? PrinterDeviceCaps(dc, LOGPIXELSY) : kScreenDpi;
         dc->st.winExt = SIZE{upi, upi};
-        dc->st.vpExt = SIZE{kScreenDpi, -kScreenDpi};
+        dc->st.vpExt = SIZE{dpi, -dpi};
     } else if (old != MM_ISOTROPIC && old != MM_ANISOTROPIC) {
         // Isotropic and anisotropic start from the previous scale.
         FixIsotropic(dc->st);
@@ -547,7 +568,10 @@ Region VisibleDevice(DC* dc) {
         if (dc->st.hasClip) return dc->st.clip;
         int w = 640;
         int h = 480;
-        if (GdiSurface* s = ScreenSurface()) {
+        if (dc->printer != nullptr) {
+            w = PrinterDeviceCaps(dc, HORZRES);
+            h = PrinterDeviceCaps(dc, VERTRES);
+        } else if (GdiSurface* s = ScreenSurface()) {
             w = s->width;
             h = s->height;
         }

@@ -102,6 +102,35 @@ void ThinLine(const DC* dc, const Target& t, POINT a, POINT b, const Pen* pen) {
     int64_t i1 = dir > 0 ? hi - start : start - lo;
     i0 = std::max<int64_t>(i0, 0);
     i1 = std::min<int64_t>(i1, n - 1);
+    // On a printer page the pixels of a run along one row or column go out
+    // as one rectangle: a rule across the page is one fill, not thousands.
+    RECT run{};
+    const Paint* runPaint = nullptr;
+    auto flush = [&]() {
+        if (runPaint != nullptr) ApplyRect(t, run, *runPaint, rop);
+        runPaint = nullptr;
+    };
+    auto put = [&](int x, int y, const Paint& p) {
+        if (t.vector == nullptr) {
+            ApplyPixel(t, x, y, p, rop);
+            return;
+        }
+        if (runPaint == &p) {
+            if (y == run.top && y + 1 == run.bottom && (x == run.right || x + 1 == run.left)) {
+                run.left = std::min(run.left, x);
+                run.right = std::max(run.right, x + 1);
+                return;
+            }
+            if (x == run.left && x + 1 == run.right && (y == run.bottom || y + 1 == run.top)) {
+                run.top = std::min(run.top, y);
+                run.bottom = std::max(run.bottom, y + 1);
+                return;
+            }
+        }
+        flush();
+        run = RECT{x, y, x + 1, y + 1};
+        runPaint = &p;
+    };
     for (int64_t i = i0; i <= i1; ++i) {
         int64_t minor = xMajor ? (2 * i * dyA + dxA) / (2 * dxA) : (2 * i * dxA + dyA) / (2 * dyA);
         int x = static_cast<int>(xMajor ? a.x + sx * i : a.x + sx * minor);
@@ -114,11 +143,14 @@ void ThinLine(const DC* dc, const Target& t, POINT a, POINT b, const Pen* pen) {
             on = seg % 2 == 0;
         }
         if (on) {
-            ApplyPixel(t, x, y, fore, rop);
+            put(x, y, fore);
         } else if (dc->st.bkMode == OPAQUE) {
-            ApplyPixel(t, x, y, back, rop);
+            put(x, y, back);
+        } else {
+            flush();
         }
     }
+    flush();
 }
 
 RECT PointsBox(const std::vector<POINT>& pts, int grow) {

@@ -18,6 +18,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/printer_internal.h"
 
 namespace gdi {
 
@@ -102,7 +103,9 @@ std::string MapFamily(const LOGFONT& lf) {
         {"helvetica", "Liberation Sans"},
         {"ms sans serif", "Liberation Sans"},
         {"system", "Liberation Sans"},
+        {"arial mt", "Liberation Sans"},
         {"times new roman", "Liberation Serif"},
+        {"timesnewromanps", "Liberation Serif"},
         {"tms rmn", "Liberation Serif"},
         {"times", "Liberation Serif"},
         {"ms serif", "Liberation Serif"},
@@ -429,6 +432,32 @@ void PaintRun(DC* dc, const Target& t, const RealFont* f, const Run& run, int ba
     for (size_t i = 0; i < run.xs.size(); ++i) right = std::max(right, run.xs[i] + f->widths[run.chars[i]] + f->em);
     RECT bounds{left - f->em, baseline - f->ascent - 2, right + 2, baseline + f->descent + 2};
     const double radians = Escapement(f) * M_PI / 1800.0;
+    if (t.vector != nullptr) {
+        VectorText v;
+        v.lf = &f->lf;
+        v.em = f->em;
+        v.chars = run.chars.data();
+        v.xs = run.xs.data();
+        v.glyphs = f->glyphs;
+        v.font = f->sf;
+        v.count = run.chars.size();
+        v.baseline = baseline;
+        v.radians = radians;
+        v.pivot = pivot;
+        v.rgb = PaintOfColor(t, dc->st.text).solid & 0x00FFFFFF;
+        auto line = [&](int x0, int x1, int y, int thick) {
+            if (x1 > x0) v.lines.push_back(RECT{x0, y, x1, y + thick});
+        };
+        if (f->lf.lfUnderline) line(left, run.right, baseline + f->ulPos, f->ulThick);
+        if (f->lf.lfStrikeOut) line(left, run.right, baseline - f->soPos, f->ulThick);
+        for (size_t i = 0; i < run.chars.size(); ++i) {
+            if (run.underline.size() > i && run.underline[i]) {
+                line(run.xs[i], run.xs[i] + f->widths[run.chars[i]], baseline + f->ulPos, f->ulThick);
+            }
+        }
+        t.vector->Text(t.clip, v);
+        return;
+    }
     if (radians != 0) {
         bounds = TurnedBox(bounds, radians, pivot);
     } else if (g_fastPaths && CopyGlyphs(dc, t, f, run, baseline, bounds)) {

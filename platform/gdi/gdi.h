@@ -568,3 +568,6 @@ void GdiResetSystemPalette();
 // source that could not be seen, goes to `update` (device units) and its
 // box to `updateRect` (logical units); either may be null.
 BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
+
+// Printers.
+#include "platform/gdi/printer.h"

@@ -13,6 +13,8 @@ struct _cairo;
 
 namespace gdi {
 
+struct VectorSink;
+
 enum class Kind : uint8_t { Pen, Brush, Font, Bitmap, Region, Palette, DC };
 
 struct Object {
@@ -100,7 +102,10 @@ struct DCState {
     Region clip;  // device units, relative to the DC's origin
 };
 
-enum class DCType : uint8_t { Surface, Memory, Info, Display };
+// A printer DC draws onto its device's pages; a printer IC only measures.
+enum class DCType : uint8_t { Surface, Memory, Info, Display, Printer };
+
+struct PrinterDev;
 
 struct DC : Object {
     DC() : Object(Kind::DC) {}
@@ -114,6 +119,8 @@ struct DC : Object {
     // DC's visible region is the limit without them, whatever clip region
     // its owner selects.
     std::vector<RECT> hidden;
+    // Printer DCs and ICs: the device behind them (owned by the DC).
+    PrinterDev* printer = nullptr;
 };
 
 // Handle table access.
@@ -137,6 +144,9 @@ struct Target {
     POINT origin{};
     Region clip;  // surface coordinates, already limited to the surface
     const Palette* palette = nullptr;  // resolves palette-relative colours
+    // Set for a printer page: shapes, fills and text go to this cairo
+    // context as vector output instead of the (pixel-less) surface.
+    struct VectorSink* vector = nullptr;
 };
 bool MakeTarget(DC* dc, Target& t);
 
@@ -226,6 +236,15 @@ struct RealFont;
 const RealFont* RealizeFont(const DC* dc);
 
 void ReleaseDCReferences(DC* dc);
+
+// Printer devices (printer.cpp).
+// Fills the target of a printer DC whose page is open; counts the drawing
+// call for the abort procedure. False while no page can take drawing.
+bool PrinterTarget(DC* dc, Target& t);
+void PrinterFree(DC* dc);
+// The answer of GetDeviceCaps for a printer DC or IC.
+int PrinterDeviceCaps(const DC* dc, int index);
+
 // Frees those of the handles that were deleted while selected and are no
 // longer held by any DC.
 void ReapDeleted(const std::vector<HGDIOBJ>& handles);

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/printer_internal.h"
 
 namespace gdi {
 
@@ -121,6 +122,10 @@ Paint PaintOfBrush(const DC* dc, const Target& t, HBRUSH h, bool forceOpaque) {
 
 void ApplyPixel(const Target& t, int x, int y, const Paint& p, int rop2) {
     if (p.none || !t.clip.Contains(x, y)) return;
+    if (t.vector != nullptr) {
+        VectorRect(t, RECT{x, y, x + 1, y + 1}, p, rop2);
+        return;
+    }
     uint32_t c;
     if (!p.At(x, y, c)) return;
     uint32_t& d = t.surface->pixels[static_cast<size_t>(y) * t.surface->stride + x];
@@ -129,6 +134,10 @@ void ApplyPixel(const Target& t, int x, int y, const Paint& p, int rop2) {
 
 void ApplyRect(const Target& t, const RECT& r, const Paint& p, int rop2) {
     if (p.none) return;
+    if (t.vector != nullptr) {
+        VectorRect(t, r, p, rop2);
+        return;
+    }
     for (const RECT& c : t.clip.Rects()) {
         RECT i = RectIntersect(c, r);
         if (!p.patterned && rop2 == R2_COPYPEN) {
@@ -151,6 +160,10 @@ void ApplyRect(const Target& t, const RECT& r, const Paint& p, int rop2) {
 
 void ApplyMask(const Target& t, const Mask& m, const Paint& p, int rop2) {
     if (p.none || m.w <= 0 || m.h <= 0) return;
+    if (t.vector != nullptr) {
+        VectorMask(t, m, p, rop2);
+        return;
+    }
     RECT box{m.x0, m.y0, m.x0 + m.w, m.y0 + m.h};
     size_t stride = static_cast<size_t>(m.stride > 0 ? m.stride : m.w);
     for (const RECT& c : t.clip.Rects()) {
@@ -342,7 +355,8 @@ constexpr uint32_t kOutside = 0xFF000000;
 bool FetchSource(DC* src, const Target& dst, DC* dstDC, int sx, int sy, int w, int h,
                  BltSource& out) {
     Target st;
-    if (!MakeTarget(src, st)) return false;
+    // A printer page keeps no pixels to copy from.
+    if (!MakeTarget(src, st) || st.vector != nullptr) return false;
     out.w = w;
     out.h = h;
     out.px.assign(static_cast<size_t>(w) * h, kOutside);
@@ -394,12 +408,47 @@ void FillRows(const Target& t, const RECT& r, uint32_t pat, uint8_t rop) {
     }
 }
 
+// A block transfer onto a printer page: the colours the operation gives on
+// white paper, as a fill when every pixel gets the same one.
+void VectorBlt(const Target& t, const RECT& r, const BltSource* src, const Paint& pat, uint8_t rop) {
+    RECT b = RectIntersect(r, t.clip.Box());
+    if (RectEmpty(b)) return;
+    if (rop == 0xAA) return;  // the destination as it is
+    if (src == nullptr && !pat.patterned) {
+        Paint p;
+        p.none = false;
+        p.solid = ApplyRop3(rop, pat.none ? 0 : pat.solid, 0, kRgb) & kRgb;
+        VectorRect(t, r, p, R2_COPYPEN);
+        return;
+    }
+    int w = b.right - b.left;
+    int h = b.bottom - b.top;
+    std::vector<uint32_t> img(static_cast<size_t>(w) * h, 0);
+    for (int yy = b.top; yy < b.bottom; ++yy) {
+        for (int xx = b.left; xx < b.right; ++xx) {
+            uint32_t s = 0;
+            if (src != nullptr) {
+                s = src->px[static_cast<size_t>(yy - r.top) * src->w + (xx - r.left)];
+                if (s == kOutside) continue;
+            }
+            uint32_t p = 0;
+            if (!pat.none) pat.At(xx, yy, p);
+            img[static_cast<size_t>(yy - b.top) * w + (xx - b.left)] = 0xFF000000u | (ApplyRop3(rop, p, s, kRgb) & kRgb);
+        }
+    }
+    t.vector->Image(t.clip, b.left, b.top, w, h, img.data());
+}
+
 // Applies rop over the device rectangle (x, y, w, h) with an optional source.
 void Blt(DC* dc, const Target& t, int x, int y, int w, int h, const BltSource* src, uint8_t rop) {
     Paint pat = RopUsesPattern(rop) ? PaintOfBrush(dc, t, dc->st.brush, true) : Paint{};
     // An operation that needs a pattern does nothing with the null brush.
     if (RopUsesPattern(rop) && pat.none) return;
     RECT r{x + t.origin.x, y + t.origin.y, x + t.origin.x + w, y + t.origin.y + h};
+    if (t.vector != nullptr) {
+        VectorBlt(t, r, src, pat, rop);
+        return;
+    }
     if (src == nullptr && !pat.patterned && g_fastPaths) {
         FillRows(t, r, pat.none ? 0 : pat.solid, rop);
         return;
@@ -458,7 +507,7 @@ void CopyRow(uint32_t* to, const uint32_t* from, size_t n) {
 // crosses: copying one rectangle could spoil the source of the next).
 bool CopyBlock(DC* src, const Target& t, int x, int y, int w, int h, int sx, int sy) {
     Target st;
-    if (!MakeTarget(src, st) || st.mono != t.mono) return false;
+    if (!MakeTarget(src, st) || st.mono != t.mono || st.vector != nullptr || t.vector != nullptr) return false;
     const GdiSurface* ss = st.surface;
     const GdiSurface* ds = t.surface;
     const uint32_t* sBegin = ss->pixels;
@@ -700,7 +749,7 @@ namespace {
 uint32_t* ClippedPixel(HDC hdc, int x, int y, Target& t) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return nullptr;
-    if (!MakeTarget(dc, t)) return nullptr;
+    if (!MakeTarget(dc, t) || t.vector != nullptr) return nullptr;
     POINT p = ToDevice(dc, x, y);
     int sx = p.x + t.origin.x;
     int sy = p.y + t.origin.y;

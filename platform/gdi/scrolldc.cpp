@@ -10,7 +10,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
     Target t;
-    if (!MakeTarget(dc, t)) return FALSE;
+    if (!MakeTarget(dc, t) || t.vector != nullptr) return FALSE;
     // Device units from here on, relative to the DC's origin.
     Region vis = t.clip;
     vis.Offset(-t.origin.x, -t.origin.y);

@@ -133,6 +133,7 @@ const char* kWinIni =
     "\r\n"
     "[devices]\r\n"
     "PDF Printer=PDF,SPOOL:\r\n"
+    "PostScript Printer=PS,SPOOL:\r\n"
     "\r\n";
 
 void SeedWinIni(const std::string& dir) {

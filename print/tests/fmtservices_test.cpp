@@ -94,7 +94,7 @@ TEST(PrinterListTest, ThePrintersComeFromTheDevicesOfWinIni) {
     int used = PrinterNames(list, sizeof list);
     std::vector<std::string> names;
     for (int i = 0; i < used; i += static_cast<int>(std::strlen(list + i)) + 1) names.emplace_back(list + i);
-    EXPECT_EQ(names, (std::vector<std::string>{"PDF Printer", "Laser 4"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"PDF Printer", "PostScript Printer", "Laser 4"}));
     EXPECT_EQ(PrinterNames(list, 14), 12);   // whole names only
     EXPECT_EQ(PrinterNames(list, 5), 0);
 
