@@ -65,7 +65,8 @@ TEST_F(ClipFormatsSession, ACopyPutsItsFormatsInOrderAndTheTextOfWhatTheCellsSho
     const std::string date = Shown("B2", 14);
     const std::string money = Shown("A3", 14);
     Ctrl('C');
-    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), CF_TEXT, CF_DSPTEXT}))
+    EXPECT_EQ(ClipboardFormats(),
+              (std::vector<UINT>{ClipFmtNative(), RegisterClipboardFormat("Rich Text Format"), CF_TEXT, CF_DSPTEXT}))
         << "an unnamed file offers no links";
     EXPECT_EQ(ClipboardText(), "12\tmidt\r\n24\t" + date + "\r\n" + money + "\t\r\n");
 
