@@ -400,6 +400,13 @@ TEST_F(ClipFormatsTest, PasteLinkOfAnotherProgramsLinkDataMakesALinkFormula) {
     EXPECT_EQ(ItemsOf("App", "Topic").size(), 2u);
     EXPECT_TRUE(LinkFormulaIs(At(8, 1)));
 
+    // Another item over a cell a link holds: refused, and no link is left
+    // behind without its target.
+    ClipboardPut(ClipFmtLinkText(), "Other\0Topic\0R2C2\0\0", 19);
+    EXPECT_EQ(ClipPasteLink(RangeMake(At(6, 6), At(6, 6))), kErrLinkTargetTaken);
+    EXPECT_TRUE(ItemsOf("Other", "Topic").empty());
+    EXPECT_EQ(LinksOfFile(FileOfSheet(0)).size(), 2u);
+
     // A double quote cannot stand in a link formula: no link is made.
     ClipboardPut(ClipFmtLinkText(), "Q\"t\0Topic\0Item\0\0", 17);
     EXPECT_EQ(ClipPasteLink(RangeMake(At(12, 1), At(12, 1))), kErrLinkPartnerBad);
