@@ -249,6 +249,9 @@ ErrCode StartContainerSession() { return ContainerSessionStart() ? kErrOk : kErr
 
 // Ladder rows.
 void RowRunning() {
+    // A live copy leaves its text behind before anything it came from goes,
+    // so that what the desktop keeps of it after the end is that text.
+    XchgFileClose(-1);
     for (int i = FileCount() - 1; i >= 0; --i) {
         XchgFileClose(FileNumberAt(i));
     }

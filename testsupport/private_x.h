@@ -124,8 +124,11 @@ inline void ReadSome(int fd, std::string* into, bool* open) {
 
 // readOutput false: the tool's output is not waited for (a tool that stays
 // behind, as xclip serving what it took, keeps no output of ours open).
+// A tool that has not ended within limit is stopped, and its error output
+// says so.
 inline ToolRun RunToolOnce(const std::vector<std::string>& args, const std::function<void()>& pump,
-                           const std::string& input, bool readOutput) {
+                           const std::string& input, bool readOutput,
+                           std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     ToolRun r;
     int in[2];
     int out[2];
@@ -161,7 +164,7 @@ inline ToolRun RunToolOnce(const std::vector<std::string>& args, const std::func
     bool errOpen = true;
     int status = -1;
     bool ended = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         pump();
         if (inOpen) {
@@ -190,18 +193,28 @@ inline ToolRun RunToolOnce(const std::vector<std::string>& args, const std::func
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+        r.err += "[" + args[0] + " did not end within " + std::to_string(limit.count()) + " ms and was stopped]";
     }
     r.ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
 
 // A server just started, or busy with other tests, may turn a client away
-// for a while: the tool is run again until it is let in.
+// for a while: the tool is run again until it is let in, all the runs
+// within one limit together.
 inline ToolRun RunTool(const std::vector<std::string>& args, const std::function<void()>& pump,
-                       const std::string& input = "", bool readOutput = true) {
+                       const std::string& input = "", bool readOutput = true,
+                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     ToolRun r;
+    auto deadline = std::chrono::steady_clock::now() + limit;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        r = RunToolOnce(args, pump, input, readOutput);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            r.ok = false;
+            r.err += "[" + args[0] + " was not let in within " + std::to_string(limit.count()) + " ms]";
+            break;
+        }
+        r = RunToolOnce(args, pump, input, readOutput, left);
         if (r.ok || r.err.find("Can't open display") == std::string::npos) break;
         for (int i = 0; i < 10; ++i) {
             pump();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exchange/clip/clip.h"
+#include "app/startup.h"
 #include "exchange/clipformats.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/user.h"
@@ -65,7 +66,8 @@ TEST_F(ClipFormatsSession, ACopyPutsItsFormatsInOrderAndTheTextOfWhatTheCellsSho
     const std::string date = Shown("B2", 14);
     const std::string money = Shown("A3", 14);
     Ctrl('C');
-    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), CF_TEXT, CF_DSPTEXT}))
+    EXPECT_EQ(ClipboardFormats(),
+              (std::vector<UINT>{ClipFmtNative(), RegisterClipboardFormat("Rich Text Format"), CF_TEXT, CF_DSPTEXT}))
         << "an unnamed file offers no links";
     EXPECT_EQ(ClipboardText(), "12\tmidt\r\n24\t" + date + "\r\n" + money + "\t\r\n");
 
@@ -128,6 +130,24 @@ TEST_F(ClipFormatsSession, PasteSpecialTakesAnotherProgramsText) {
     ASSERT_EQ(Page(), 0) << ErrorBoxText();
     EXPECT_EQ(Cell("B2"), "N3");
     EXPECT_EQ(Cell("C2"), "L'fire");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's end leaves only the text of a live copy on the clipboard,
+// rendered, for the desktop to keep once the program is gone.
+TEST_F(ClipFormatsSession, TheProgramsEndLeavesTheTextOfALiveCopy) {
+    TypeCells();
+    const std::string date = Shown("B2", 14);
+    const std::string money = Shown("A3", 14);
+    Ctrl('C');
+    ASSERT_TRUE(ClipOwnCopyLive());
+    AppShutdown();
+    EXPECT_EQ(ClipboardFormats(), std::vector<UINT>{CF_TEXT});
+    EXPECT_EQ(ClipboardText(), "12\tmidt\r\n24\t" + date + "\r\n" + money + "\t\r\n");
+    EXPECT_FALSE(ClipOwnCopyLive());
 }
 
 }  // namespace

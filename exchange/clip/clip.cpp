@@ -1,5 +1,6 @@
 #include "exchange/clip/clip.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@
 #include "exchange/clip/cliptext.h"
 #include "exchange/clip/native.h"
 #include "exchange/clip/paste.h"
-#include "exchange/clip/standins.h"
 #include "exchange/exchange.h"
+#include "exchange/links/links.h"
+#include "exchange/rtf/rtf.h"
 #include "exchange/shell/registry.h"
 #include "exchange/clipformats.h"
 #include "exchange/xchgqueue.h"
@@ -131,7 +133,7 @@ ErrCode RenderText(ClipRenderContext& context, UINT) {
 
 ErrCode RenderRichText(ClipRenderContext& context, UINT) {
     std::string rtf;
-    if (ErrCode e = RtfRangeWriteStandIn(ClipCopyRangeTrim(Ordered(context.source)), &rtf)) return e;
+    if (ErrCode e = RtfRangeWrite(ClipCopyRangeTrim(Ordered(context.source)), &rtf)) return e;
     context.result = BlockOf(rtf.c_str(), rtf.size() + 1);
     return context.result != 0 ? kErrOk : kErrMemFull;
 }
@@ -172,7 +174,9 @@ void BuiltInFill() {
     ClipFormatRecord* b = g_builtIn;
     b[0] = rec("Text", 70, CF_TEXT, 9984, 0, 0, 0, nullptr);
     b[0].render = RenderText;
-    b[1] = rec("Rich Text Format", 80, 0, 10025, 0, 1, 0, nullptr);
+    // The document of a large range takes its time: it is written only
+    // when a reader asks for it.
+    b[1] = rec("Rich Text Format", 80, 0, 10025, 0, 1, kClipFlagDelayed, nullptr);
     b[1].render = RenderRichText;
     b[2] = rec("Picture", 50, CF_METAFILEPICT, 10028, 0, 0, 5, g_chunksPicture);
     b[3] = rec("Bitmap", 30, CF_BITMAP, 10029, 0, 0, 5, g_chunksPicture);
@@ -755,6 +759,44 @@ void ClipReset() {
     ClipStripLeadingBlanksReset();
 }
 
+namespace {
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    return true;
+}
+
+// Another program's link data: a link over the target whose first cell
+// holds the link formula. A link of the target's file that already names
+// the item over this very range stays and is asked for its value again,
+// instead of a second link meeting its target.
+ErrCode PasteForeignLink(const RangeRecord& target, const std::string& app, const std::string& topic,
+                         const std::string& item) {
+    int file = FileOfSheet(AddrSheet(target.start));
+    if (file < 0) return kErrNotARange;
+    if (LinkConv* conv = LinkConvFind(app, topic, false)) {
+        for (auto& it : conv->items) {
+            RangeRecord held;
+            if (LinkItemFile(*it) != static_cast<FileId>(file) || !SameNoCase(it->item, item) ||
+                !LinkTargetRange(*it, &held)) {
+                continue;
+            }
+            if (Ordered(held).start == target.start && Ordered(held).end == target.end) {
+                LinkItemUpdate(it.get());
+                return kErrOk;
+            }
+        }
+    }
+    // A range the user chose takes later data as it stands.
+    return LinkCreateAt("", app, topic, item, "", target, target.start != target.end, nullptr);
+}
+
+}  // namespace
+
 ErrCode ClipPasteLink(const RangeRecord& target) {
     EnsureStarted();
     RangeRecord source;
@@ -774,7 +816,7 @@ ErrCode ClipPasteLink(const RangeRecord& target) {
     uint16_t formats[2] = {ClipFmtLinkText(), ClipFmtObjectLink()};
     for (uint16_t format : formats) {
         if (ClipLinkDescriptorRead(&app, &topic, &item, format) == kErrOk) {
-            return LinkFormulaPasteStandIn(Ordered(target), app, topic, item);
+            return PasteForeignLink(Ordered(target), app, topic, item);
         }
     }
     return kErrClipPasteRefused;

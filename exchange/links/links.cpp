@@ -238,17 +238,24 @@ ErrCode ItemDelete(LinkConv* conv, LinkItem* item, bool undo) {
 
 ErrCode TargetSet(LinkItem* item, uint16_t pasteFlags, bool writeFormula);
 
-// Gives an item its target over the range (a hidden name of its file).
-ErrCode TargetAssign(LinkItem* item, FileId file, const RangeRecord& given, bool writeFormula) {
-    if (item->flags & kLinkTargetSet) return kErrLinkTargetTaken;
-    RangeRecord target = given;
-    RangeOrderCorners(&target);
+// Whether the range may become a target of the file beside the item (null:
+// a link not made yet): it meets no other link's target and no protected
+// cell.
+ErrCode TargetFree(const LinkItem* item, FileId file, const RangeRecord& target) {
     for (LinkItem* other : LinksOfFile(file)) {
         RangeRecord r;
         if (other != item && (other->flags & kLinkTargetSet) && LinkTargetRange(*other, &r) && RangesMeet(r, target))
             return kErrLinkTargetTaken;
     }
-    if (ErrCode e = RangeCheckProtected(target)) return e;
+    return RangeCheckProtected(target);
+}
+
+// Gives an item its target over the range (a hidden name of its file).
+ErrCode TargetAssign(LinkItem* item, FileId file, const RangeRecord& given, bool writeFormula) {
+    if (item->flags & kLinkTargetSet) return kErrLinkTargetTaken;
+    RangeRecord target = given;
+    RangeOrderCorners(&target);
+    if (ErrCode e = TargetFree(item, file, target)) return e;
     if (ErrCode e = RangeNameHiddenAssign(LinkHiddenName(item->id, 'D').c_str(), target.start, target.end, Owner(file)))
         return e;
     return TargetSet(item, kLinkPasteContents, writeFormula);
@@ -516,6 +523,11 @@ ErrCode LinkCreateAt(const std::string& name, const std::string& application, co
                      bool explicitTarget, LinkItem** out) {
     FileId file = -1;
     if (!FileOfSheetOut(AddrSheet(target.start), &file)) return kErrNotARange;
+    // A target that cannot be had refuses the link before it is made: a
+    // link left without its target would be kept and saved for nothing.
+    RangeRecord ordered = target;
+    RangeOrderCorners(&ordered);
+    if (ErrCode e = TargetFree(nullptr, file, ordered)) return e;
     LinkItem* item = nullptr;
     if (ErrCode e = LinkCreate(name, application, topic, itemText, format, file, nullptr, &item)) return e;
     if (explicitTarget) item->flags |= kLinkPasteAsItStands;

@@ -16,10 +16,12 @@
 #include "exchange/clip/cliptext.h"
 #include "exchange/clipformats.h"
 #include "exchange/exchange.h"
+#include "exchange/links/links.h"
 #include "model/attrs/attrs.h"
 #include "model/structure/structure.h"
 #include "exchange/xchgqueue.h"
 #include "model/cells/entry.h"
+#include "model/formula/decompile.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/user.h"
 
@@ -63,6 +65,8 @@ std::string ClipboardString(UINT format) {
     CloseClipboard();
     return s;
 }
+
+UINT Rtf() { return RegisterClipboardFormat("Rich Text Format"); }
 
 std::vector<std::string> Names(uint16_t kind) {
     std::vector<std::string> names;
@@ -187,7 +191,7 @@ TEST_F(ClipFormatsTest, ACopyOfAnUnnamedFilePutsNoLinkFormats) {
     Enter(1, 0, "to");
     Settle();
     ASSERT_EQ(Do("{KOPIER A1..B1}"), kErrOk);
-    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), CF_TEXT, CF_DSPTEXT}));
+    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), Rtf(), CF_TEXT, CF_DSPTEXT}));
     std::string display = ClipboardString(CF_DSPTEXT);
     EXPECT_EQ(display.substr(0, display.find('\0')), "Kopiert fra Calcora Uten navnA:A1..A:B1");
 }
@@ -197,8 +201,8 @@ TEST_F(ClipFormatsTest, ACopyOfANamedFileOffersItsLinks) {
     Settle();
     ASSERT_EQ(FileSetPath(static_cast<FileId>(FileOfSheet(0)), "C:\\DATA\\BOK.WK4"), kErrOk);
     ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
-    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), ClipFmtOleNative(), ClipFmtOwnerLink(), CF_TEXT,
-                                                     ClipFmtLinkText(), ClipFmtObjectLink(), CF_DSPTEXT}));
+    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), ClipFmtOleNative(), ClipFmtOwnerLink(), Rtf(),
+                                                     CF_TEXT, ClipFmtLinkText(), ClipFmtObjectLink(), CF_DSPTEXT}));
     EXPECT_EQ(ClipboardString(ClipFmtOleNative()), "") << "delayed, and nothing renders it yet";
     EXPECT_EQ(ClipboardString(ClipFmtLinkText()), std::string("Calcora\0C:\\DATA\\BOK.WK4\0A:A1\0\0", 30));
     EXPECT_EQ(ClipboardString(ClipFmtOwnerLink()), std::string("Calcora\0C:\\DATA\\BOK.WK4\0\0", 25));
@@ -359,9 +363,55 @@ TEST_F(ClipFormatsTest, PasteLinkOfTheProgramsOwnCopyEntersReferences) {
     Settle();
     EXPECT_EQ(Number(4, 3), 20) << "the reference follows its source";
 
-    // Another program's link data needs the link client.
-    ClipboardPut(ClipFmtLinkText(), "App\0Topic\0Item\0\0", 17);
-    EXPECT_EQ(ClipPasteLink(RangeMake(At(6, 6), At(6, 6))), kErrDdeNoServer);
+}
+
+std::vector<LinkItem*> ItemsOf(const char* app, const char* topic) {
+    std::vector<LinkItem*> items;
+    if (LinkConv* conv = LinkConvFind(app, topic, false))
+        for (auto& i : conv->items) items.push_back(i.get());
+    return items;
+}
+
+// Another program's link data makes a link over the target, its formula in
+// the target's first cell; pasting it again over the same cell keeps the
+// one link.
+TEST_F(ClipFormatsTest, PasteLinkOfAnotherProgramsLinkDataMakesALinkFormula) {
+    LinksReset();
+    ClipboardPut(ClipFmtLinkText(), "App\0Topic\0R1C1\0\0", 17);
+    ASSERT_EQ(ClipPasteLink(RangeMake(At(6, 6), At(6, 6))), kErrOk);
+    Settle();
+    std::vector<LinkItem*> items = ItemsOf("App", "Topic");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->item, "R1C1");
+    EXPECT_TRUE(LinkFormulaIs(At(6, 6)));
+    char formula[600] = {};
+    CellFormulaDecompile(At(6, 6), formula, sizeof formula, 0);
+    EXPECT_EQ(std::string(formula), "@LINKDATA(\"App\",\"Topic\",\"R1C1\")");
+    RangeRecord held;
+    ASSERT_TRUE(LinkTargetRange(*items[0], &held));
+    EXPECT_EQ(held.start, At(6, 6));
+    EXPECT_EQ(LinkFindItem(items[0]->name, FileOfSheet(0)), items[0]);
+
+    ASSERT_EQ(ClipPasteLink(RangeMake(At(6, 6), At(6, 6))), kErrOk);
+    EXPECT_EQ(ItemsOf("App", "Topic").size(), 1u) << "the same item over the same cell stays one link";
+
+    // A range the user chose: one link over it, the formula in its first cell.
+    ASSERT_EQ(ClipPasteLink(RangeMake(At(8, 1), At(9, 2))), kErrOk);
+    EXPECT_EQ(ItemsOf("App", "Topic").size(), 2u);
+    EXPECT_TRUE(LinkFormulaIs(At(8, 1)));
+
+    // Another item over a cell a link holds: refused, and no link is left
+    // behind without its target.
+    ClipboardPut(ClipFmtLinkText(), "Other\0Topic\0R2C2\0\0", 19);
+    EXPECT_EQ(ClipPasteLink(RangeMake(At(6, 6), At(6, 6))), kErrLinkTargetTaken);
+    EXPECT_TRUE(ItemsOf("Other", "Topic").empty());
+    EXPECT_EQ(LinksOfFile(FileOfSheet(0)).size(), 2u);
+
+    // A double quote cannot stand in a link formula: no link is made.
+    ClipboardPut(ClipFmtLinkText(), "Q\"t\0Topic\0Item\0\0", 17);
+    EXPECT_EQ(ClipPasteLink(RangeMake(At(12, 1), At(12, 1))), kErrLinkPartnerBad);
+    EXPECT_TRUE(ItemsOf("Q\"t", "Topic").empty());
+    LinksReset();
 }
 
 }  // namespace

@@ -5,11 +5,36 @@
 #ifdef CALCORA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The owner's answer for one target, waited for a few seconds at most: an
+// owner that went away meanwhile never answers, and the manager must not
+// hang on it. Other events stay queued.
+constexpr int kAnswerWaitMs = 5000;
+
+bool AnswerFor(Display* d, ::Window w, Atom target, XEvent* out) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    for (;;) {
+        while (XCheckTypedWindowEvent(d, w, SelectionNotify, out)) {
+            if (out->xselection.target == target) return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left.count()));
+    }
+}
+
+}  // namespace
 
 // A small clipboard manager in a process of its own: it takes the targets a
 // program asks it to save (SAVE_TARGETS), then owns the clipboard and gives
@@ -53,8 +78,13 @@ void RunClipboardManager(const char* displayName, int readyFd) {
             for (Atom t : want) {
                 XConvertSelection(d, clipboard, t, prop, w, CurrentTime);
                 XEvent n;
-                do XNextEvent(d, &n);
-                while (n.type != SelectionNotify);
+                if (!AnswerFor(d, w, t, &n)) {
+                    char* name = XGetAtomName(d, t);
+                    std::fprintf(stderr, "clipboard manager: the owner gave no answer for %s within %d ms\n",
+                                 name != nullptr ? name : "?", kAnswerWaitMs);
+                    if (name != nullptr) XFree(name);
+                    break;
+                }
                 if (n.xselection.property == None) continue;
                 XGetWindowProperty(d, w, prop, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
                                    &raw);
@@ -63,9 +93,11 @@ void RunClipboardManager(const char* displayName, int readyFd) {
                 if (type == incr) _exit(3);  // not asked for here
                 kept.emplace_back(t, data);
             }
-            reply.xselection.property = r.property;
+            // Nothing kept is a refusal: the program learns that its data
+            // did not stay.
+            reply.xselection.property = kept.empty() ? None : r.property;
             XSendEvent(d, r.requestor, False, 0, &reply);
-            XSetSelectionOwner(d, clipboard, w, CurrentTime);
+            if (!kept.empty()) XSetSelectionOwner(d, clipboard, w, CurrentTime);
             XSync(d, False);
             continue;
         }

@@ -28,8 +28,8 @@ namespace {
 
 void Pump() { UserRunUntilIdle(); }
 
-ToolRun XclipOut(const char* target) {
-    return RunTool({"xclip", "-o", "-selection", "clipboard", "-t", target}, Pump);
+ToolRun XclipOut(const char* target, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return RunTool({"xclip", "-o", "-selection", "clipboard", "-t", target}, Pump, "", true, limit);
 }
 
 // xclip takes the clipboard once it has gone to the background: the copy
@@ -363,13 +363,25 @@ pid_t StartProcess(void (*run)(const char*, int), const std::string& display) {
     if (pipe(ready) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
+        // It ends with the test, even one that crashed or gave up on it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(ready[0]);
         run(display.c_str(), ready[1]);
         _exit(0);
     }
     close(ready[1]);
+    if (pid < 0) {
+        close(ready[0]);
+        return -1;
+    }
+    // A server too busy to let it in within a while fails the test here.
+    pollfd p{ready[0], POLLIN, 0};
     char c = 0;
-    if (read(ready[0], &c, 1) != 1) pid = -1;
+    if (poll(&p, 1, 20000) != 1 || read(ready[0], &c, 1) != 1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
     close(ready[0]);
     return pid;
 }
@@ -387,10 +399,21 @@ TEST_F(XClipboardTest, AnOwnerThatNeverAnswersIsWaitedForAWhileOnly) {
     waitpid(silent, nullptr, 0);
 }
 
+// A process of the test's, stopped when the test ends however it ends.
+struct Helper {
+    pid_t pid;
+    ~Helper() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 TEST_F(XClipboardTest, TheClipboardManagerKeepsWhatWasRenderedAfterTheProgramIsGone) {
     EXPECT_FALSE(UserClipboardHandOver()) << "nothing is ours yet";
-    pid_t manager = StartProcess(RunClipboardManager, x.Display());
-    ASSERT_GT(manager, 0);
+    Helper manager{StartProcess(RunClipboardManager, x.Display())};
+    ASSERT_GT(manager.pid, 0) << "the clipboard manager was not let in to the display";
 
     CopyCells("Sum\t\xE6\xF8\xE5\r\n");
     // The program's end renders the text; the rich text is left as it was.
@@ -398,18 +421,24 @@ TEST_F(XClipboardTest, TheClipboardManagerKeepsWhatWasRenderedAfterTheProgramIsG
     GetClipboardData(CF_TEXT);
     CloseClipboard();
     owner.rendered.clear();
-    EXPECT_TRUE(UserClipboardHandOver());
+    ASSERT_TRUE(UserClipboardHandOver()) << "the manager did not take the text in time";
     EXPECT_TRUE(owner.rendered.empty()) << "nothing is rendered at the hand-over";
     DestroyWindow(win);
     UserResetClipboard();  // the program's connection is gone
 
-    ToolRun r = XclipOut("UTF8_STRING");
-    EXPECT_TRUE(r.ok);
+    // Once it kept the data the manager owns the clipboard.
+    bool owned = false;
+    for (int i = 0; i < 500 && !owned; ++i) {
+        owned = ClipboardOwnerNow(x.Display().c_str()) != 0;
+        if (!owned) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(owned) << "the manager kept nothing and owns no clipboard";
+    ToolRun r = XclipOut("UTF8_STRING", std::chrono::seconds(15));
+    EXPECT_TRUE(r.ok) << r.err;
     EXPECT_EQ(r.out, "Sum\t\xC3\xA6\xC3\xB8\xC3\xA5\n");
-    ToolRun targets = XclipOut("TARGETS");
+    ToolRun targets = XclipOut("TARGETS", std::chrono::seconds(15));
+    EXPECT_TRUE(targets.ok) << targets.err;
     EXPECT_EQ(targets.out.find("text/rtf"), std::string::npos) << "what was never rendered is not kept";
-    kill(manager, SIGKILL);
-    waitpid(manager, nullptr, 0);
 }
 
 TEST_F(XClipboardTest, AProcessThatEndsHandsItsCopyOverByItself) {
