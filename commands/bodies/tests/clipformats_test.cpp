@@ -164,7 +164,7 @@ TEST_F(ClipFormatsTest, FormatsAreFoundByNameOrShownNameInAnyCase) {
 TEST_F(ClipFormatsTest, SixteenPrivateChunkIdsAreAllThereIs) {
     static ClipFormatRecord records[11];
     static uint16_t ids[11][2];
-    static char names[11][8];
+    static char names[11][16];
     for (int i = 0; i < 11; ++i) {
         std::snprintf(names[i], sizeof names[i], "Add%d", i);
         records[i] = ClipFormatRecord{};
