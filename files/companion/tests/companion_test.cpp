@@ -18,6 +18,7 @@
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "model/attrs/rowheights.h"
 #include "platform/kernel/memory.h"
 #include "print/fmtfile.h"
 #include "model/structure/structure.h"
@@ -595,6 +596,24 @@ TEST_F(CompanionFiles, AClassicCompanionKeepsTheLayoutTheBreaksAndTheWidthsOfIts
     EXPECT_EQ(FmtFontEntryOf(const_cast<FmtLayerRecord*>(layer), 3)->size, 13);
 }
 
+TEST_F(CompanionFiles, AClassicCompanionKeepsTheHeightOfARowWithoutFormats) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    // The worksheet goes first: its companion alone holds the height.
+    ASSERT_EQ(DocSaveFile(n, "D:\\TALL.CW1", {}), 0);
+    std::filesystem::remove(root / "TALL.FMT");
+    const int sheet = FileFirstSheet(n);
+    const uint16_t standard = RowHeightGet(sheet, 4);
+    ASSERT_EQ(RowHeightSet(sheet, 4, 30, 0), 0);
+    ASSERT_EQ(RowHeightGet(sheet, 4) & 0xFF, 30);
+    FmtSheetSelect(sheet);
+    ASSERT_EQ(FmtCompanionSaveFile(n, nullptr, "D:\\TALL.FMC"), 0);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId m = -1;
+    ASSERT_EQ(DocOpenFile("D:\\TALL.CW1", nullptr, &m), 0);
+    EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 4) & 0xFF, 30);
+    EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 5), standard) << "a row of the standard height stays so";
+}
 
 TEST_F(CompanionFiles, TheFormatFileCommandWritesOneGroupUnderItsDefaultName) {
     Enter(At(0, 0), "a");
