@@ -11,6 +11,7 @@
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
 #include "display/props/setter.h"
+#include "display/views/windowview.h"
 #include "files/companion/companion.h"
 #include "files/companion/layerrecs.h"
 #include "files/companion/records.h"
@@ -260,6 +261,45 @@ TEST_F(CompanionFiles, AOneSheetOlderFilesCompanionNamesTheStandardFacesShortAnd
     EXPECT_EQ(std::string(layer->header), std::string(100, 'x'));
     EXPECT_TRUE(FmtPageBreakAt(FileFirstSheet(m), 3));
     EXPECT_FALSE(FmtPageBreakAt(FileFirstSheet(m), 4));
+}
+
+TEST_F(CompanionFiles, TheShortFaceNamesFollowTheFontMappingOfTheStartUp) {
+    struct Case {
+        int mode;
+        const char* face;
+        const char* written;
+    } cases[] = {
+        {0, "Arial", "HLV"}, {0, "Times New Roman", "TMS"}, {0, "Helv", "Helv"},
+        {1, "Helv", "HLV"},  {1, "Tms Rmn", "TMS"},         {1, "Arial", "Arial"},
+        {1, "Symbol", "SYMB"},
+    };
+    // The face of font 0 as the companion names it.
+    auto writtenFace = [&](const std::vector<uint8_t>& file) {
+        for (size_t at = 0; at + 4 <= file.size();) {
+            const int type = file[at] | file[at + 1] << 8;
+            const size_t length = file[at + 2] | file[at + 3] << 8;
+            if (type == 174 && length >= 2 && file[at + 4] == 0) return std::string(reinterpret_cast<const char*>(&file[at + 5]));
+            at += 4 + length;
+        }
+        return std::string("(none)");
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FontMapModeSet(c.mode);
+        FileId n = OnlyFile();
+        Enter(At(0, 0), "a");
+        FmtSheetSelect(FileFirstSheet(n));
+        FmtFontDesc* d = FmtFontEntryOf(FmtLayerOfFile(n), 0);
+        std::memset(d->face, 0, sizeof d->face);
+        std::strcpy(d->face, c.face);
+        ASSERT_EQ(DocSaveFile(n, "D:\\FACES.CW1", {}), 0);
+        EXPECT_EQ(writtenFace(Bytes("FACES.FMT")), c.written) << c.mode << " " << c.face;
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId m = -1;
+        ASSERT_EQ(DocOpenFile("D:\\FACES.CW1", nullptr, &m), 0);
+        EXPECT_STREQ(FmtFontEntryOf(FmtLayerOfFile(m), 0)->face, c.face) << c.mode << " " << c.written;
+    }
+    FontMapModeSet(0);
 }
 
 TEST_F(CompanionFiles, SheetsInACompanionAreTheWorksheetsOwnWhereverItOpens) {
