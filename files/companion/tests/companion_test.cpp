@@ -584,6 +584,45 @@ TEST_F(CompanionFiles, ASaveWithBackupBacksTheCompanionUpToo) {
     EXPECT_FALSE(Exists("NONE.FMB"));
 }
 
+TEST_F(CompanionFiles, TheBackupSettingBacksTheCompanionUpWhoeverSavesIt) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    Present(n);
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", {}), 0);
+    const std::vector<uint8_t> old = Bytes("BUDGET.FC3");
+    std::strcpy(FmtLayerOfFile(n)->header, "new");
+    // The format layer's own save of the companion.
+    FmtCompanionBackupSettingSet(kFmtSaveBackup);
+    FileSpec spec;
+    ASSERT_EQ(FileSpecFromText(&spec, "D:\\BUDGET.CW3"), 0);
+    FmtFileRequestBlock b;
+    b.kind = 1;
+    b.spec = &spec;
+    const int answer = FmtFileRequest(b);
+    FmtCompanionBackupSettingSet(0);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(Bytes("BUDGET.FMB"), old);
+    EXPECT_NE(Bytes("BUDGET.FC3"), old);
+}
+
+TEST_F(CompanionFiles, ACompanionWhoseBackupFailsIsNotReplaced) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    Present(n);
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", {}), 0);
+    const std::vector<uint8_t> old = Bytes("BUDGET.FC3");
+    std::strcpy(FmtLayerOfFile(n)->header, "new");
+    std::filesystem::create_directory(root / "BUDGET.FMB");
+    uint16_t warning = 0;
+    DocSaveOptions o;
+    o.backup = true;
+    o.warning = &warning;
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", o), 0) << "the cells are saved";
+    EXPECT_EQ(warning, kErrCompanionWrite);
+    EXPECT_EQ(Bytes("BUDGET.FC3"), old);
+    EXPECT_EQ(FmtCompanionBackupSetting(), 0) << "the setting lasts as long as the save";
+}
+
 TEST_F(CompanionFiles, ErasingAWorksheetErasesItsCompanion) {
     Write("BUDGET.FC3", {1});
     Write("OLD.FMT", {1});
