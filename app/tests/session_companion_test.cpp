@@ -4,13 +4,18 @@
 // file opened again shows the same cells, the same presentation and, from
 // the container, the same view. The presentation travels in the companion
 // each family keeps: inside the container, beside the file as ".FC3", or as
-// ".FMT" beside the older file.
+// ".FMT" beside the older file. A workbook whose cells take named styles
+// on both sheets comes back from the current family with every cell's
+// style and every named style as it was.
 #include "app/tests/session_steps.h"
 
+#include <array>
 #include <filesystem>
 
 #include "display/layer/layerlink.h"
 #include "display/views/windowview.h"
+#include "files/companion/tests/companion_records.h"
+#include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 
@@ -29,6 +34,53 @@ std::string LayerText() {
         s += " font " + std::to_string(d->size) + "/" + std::to_string(d->lineSize) + " " + d->face;
     }
     for (const AttrWord w : layer->styleWords) s += " style " + std::to_string(w != 0);
+    return s;
+}
+
+std::string StyleBytes(const uint8_t rec[14]) {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += " " + std::to_string(rec[i]);
+    return s;
+}
+
+// The style every cell of the current file's corner shows, sheet by sheet,
+// and the file's named styles: each one's name, description and the style
+// it stands for.
+std::string StylesText() {
+    const FileId n = FileCurrent();
+    int first = 0;
+    int last = -1;
+    FileSheetRange(n, &first, &last);
+    const FmtLayerRecord* layer = FmtLayerOfFile(n);
+    if (layer == nullptr) return "no layer";
+    std::string s;
+    for (int sheet = first; sheet <= last; ++sheet) {
+        for (int row = 0; row < 10; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                // A cell of a named style shows the style the name stands for.
+                const int index = AttrStyleIndex(CellAttrWordGet(AddrMake(column, row, sheet)));
+                uint8_t rec[14] = {};
+                std::string named;
+                if (index >= 1 && index <= kFmtStyleCount) {
+                    AttrWordStyleGet(first, layer->styleWords[index - 1], rec);
+                    named = " named " + std::to_string(index);
+                } else {
+                    CellStyleGet(sheet, row, column, rec);
+                }
+                const std::string bytes = StyleBytes(rec);
+                if (!named.empty() || bytes != StyleBytes(std::array<uint8_t, 14>{}.data())) {
+                    s += std::to_string(sheet - first) + ":" + std::to_string(column) + ":" + std::to_string(row) + named +
+                         bytes + "\n";
+                }
+            }
+        }
+    }
+    for (int i = 0; i < kFmtStyleCount; ++i) {
+        if (layer->styleNames[i][0] == 0 && layer->styleWords[i] == 0) continue;
+        uint8_t rec[14] = {};
+        AttrWordStyleGet(first, layer->styleWords[i], rec);
+        s += std::string("style '") + layer->styleNames[i] + "' '" + layer->styleDescriptions[i] + "'" + StyleBytes(rec) + "\n";
+    }
     return s;
 }
 
@@ -55,6 +107,29 @@ struct CompanionSession : SessionSteps {
         HWND page = Page();
         ASSERT_NE(page, 0);
         if ((SendDlgItemMessage(page, 110, BM_GETCHECK, 0, 0) == 1) != on) Choose('R');
+        Press(VK_RETURN);
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
+    // Stil > Navngitt stil: a style of the cell pointer's cell defined
+    // under a name and a description.
+    void DefineStyle(const char* name, const char* description) {
+        PickById('S', 594);
+        ASSERT_NE(Page(), 0);
+        Type(name);
+        Alt('B');
+        Type(description);
+        Alt('D');
+        ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    }
+    // The same page: the style at a place of its list put on a typed range.
+    void ApplyStyle(int place, const std::string& range) {
+        PickById('S', 594);
+        ASSERT_NE(Page(), 0);
+        Alt('S');
+        Press(VK_HOME);
+        Press(VK_DOWN, place);
+        Alt('O');
+        Type(range);
         Press(VK_RETURN);
         ASSERT_EQ(Page(), 0) << ErrorBoxText();
     }
@@ -140,6 +215,73 @@ TEST_F(CompanionSession, ADressedBudgetComesBackDressedFromEveryFamily) {
     EXPECT_EQ(wstest::Cells(FileCurrent()), cells);
     EXPECT_EQ(LayerText(), noteLayer);
     Shot("companion_note_reopened.png");
+    for (const char* companion : {"BUDSJETT.FC3", "NOTAT.FMT"})
+        EXPECT_EQ(companiontest::CompanionReaderVerdict((root / companion).string()), "") << companion;
+}
+
+TEST_F(CompanionSession, AStyledWorkbookOfTheCurrentFamilyReopensUnchanged) {
+    Entry("Region", VK_RIGHT);
+    Entry("Salg");
+    GoTo("A2");
+    Entry("Nord", VK_RIGHT);
+    Entry("1200");
+    InsertSheetsAfter(1);
+    ASSERT_EQ(SheetCount(), 2);
+    Ctrl(VK_PRIOR);
+    Entry("Kostnad", VK_RIGHT);
+    Entry("Sum");
+    GoTo("B:A2");
+    Entry("Husleie", VK_RIGHT);
+    Entry("800");
+    Ctrl(VK_NEXT);
+    Ctrl(VK_HOME);
+    ASSERT_EQ(At("A1"), "L'Region");
+
+    // The heading bold and larger, made the style "overskr"; the figures
+    // outlined, made the style "ramme".
+    Select("A1", "B1");
+    Font("Arial", "14", true, false);
+    GoTo("A1");
+    DefineStyle("overskr", "overskrift");
+    Select("A2", "B2");
+    PickById('S', 587);
+    ASSERT_NE(Page(), 0);
+    Choose('M');
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    GoTo("A2");
+    DefineStyle("ramme", "tall med ramme");
+    // A fill of its own under them, of a colour the classic codes lack.
+    GoTo("A3");
+    Entry("Sum");
+    PickById('S', 589);
+    ASSERT_NE(Page(), 0);
+    Type("45");
+    Alt('M');
+    Type("3");
+    Alt('O');
+    Type("A3..B3");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    // The second sheet takes both by name.
+    ApplyStyle(0, "B:A1..B:B1");
+    ApplyStyle(1, "B:A2..B:B2");
+    Press(VK_HOME);
+
+    const ModelText model = ModelText::Now();
+    const std::string styles = StylesText();
+    ASSERT_NE(styles.find("style '1:overskr' 'overskrift'"), std::string::npos) << styles;
+    ASSERT_NE(styles.find("style '2:ramme'"), std::string::npos) << styles;
+    ASSERT_NE(styles.find("1:0:0 named 1"), std::string::npos) << "the second sheet is styled: " << styles;
+    ASSERT_NE(styles.find("0:1:2 0 0 0 45 13"), std::string::npos) << "the fill: " << styles;
+
+    SaveCloseOpen("stiler.cw3", "stiler.cw3");
+    ASSERT_TRUE(std::filesystem::exists(root / "STILER.FC3")) << Listing();
+    EXPECT_EQ(ModelText::Now(), model);
+    EXPECT_EQ(StylesText(), styles);
+    GoTo("B:A1");
+    Shot("companion_styles_reopened.png");
+    EXPECT_EQ(companiontest::CompanionReaderVerdict((root / "STILER.FC3").string()), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr const char* kStyleSection = "STYLE DEFAULTS";
 
 WindowView* g_current = nullptr;
 StyleDefaults g_style;
+int g_fontMapMode = 0;
 
 // Scroll-bar and tab switches of the active window, set by the window code.
 void (*g_switches)(bool scrollBars, bool tabs) = nullptr;
@@ -164,4 +165,7 @@ ErrCode StyleDefaultsSave(const uint8_t record[35]) {
 }
 
 const StyleDefaults& StyleDefaultsGet() { return g_style; }
+
+int FontMapMode() { return g_fontMapMode; }
+void FontMapModeSet(int mode) { g_fontMapMode = mode; }
 

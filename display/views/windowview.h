@@ -100,3 +100,10 @@ ErrCode StyleDefaultsLoad();
 ErrCode StyleDefaultsSave(const uint8_t record[35]);
 const StyleDefaults& StyleDefaultsGet();
 
+// ---- font mapping ----
+// The font-mapping mode of the start-up: 0 none, 1 PostScript face names
+// become TrueType ones, 2 the reverse. It picks which pair of the standard
+// face texts the program takes for its sans-serif and serif faces.
+int FontMapMode();
+void FontMapModeSet(int mode);
+

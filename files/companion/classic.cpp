@@ -225,8 +225,9 @@ uint16_t FormatOfWord(uint32_t w) {
     return f;
 }
 
-// One record per row that holds formats: the row's height, then each run
-// of equal formats from its first column.
+// One record per row that holds formats or a height of its own: the row's
+// height, then each run of equal formats from its first column. A row of
+// its own height without formats is the height alone.
 void CellFormats(Out& o) {
     const int sheet = FmtIo().first;
     for (int row = 0; row <= kMaxRow; ++row) {
@@ -236,10 +237,15 @@ void CellFormats(Out& o) {
             words[c] = CellAttrWordAt(c, row);
             any = any || words[c] != 0;
         }
-        if (!any) continue;
+        const bool ownHeight = RowRecordGet(sheet, row).height != RowHeader{}.height;
+        if (!any && !ownHeight) continue;
         const uint16_t height = RowHeightGet(sheet, row);
         o.Word(0x8000 | row | ((height & 0x4000) ? 0x2000 : 0));
         o.Word((height & 0xFF) | ((height & 0x8000) ? 0x8000 : 0));
+        if (!any) {
+            o.Record(4);
+            continue;
+        }
         for (int c = 0; c < 256; ++c) {
             if (c > 0 && words[c] == words[c - 1]) continue;
             o.Word(c);

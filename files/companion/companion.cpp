@@ -351,6 +351,13 @@ int FmtCompanionWriteBody(const char* name, uint16_t version) {
     return 0;
 }
 
+namespace {
+int g_backupSetting = 0;
+}  // namespace
+
+void FmtCompanionBackupSettingSet(int kind) { g_backupSetting = kind; }
+int FmtCompanionBackupSetting() { return g_backupSetting; }
+
 int FmtCompanionSaveFile(FileId file, const FileSpec* spec, const char* name) {
     char companion[kFmtNameBytes];
     const char* worksheet = spec != nullptr ? spec->text : FileGetPath(file);
@@ -379,6 +386,9 @@ int FmtCompanionSaveFile(FileId file, const FileSpec* spec, const char* name) {
         MessageOneSheet();
         return -1;
     }
+    // The old companion is kept before anything replaces it; without its
+    // backup it stays as it is.
+    if (!container && g_backupSetting == kFmtSaveBackup && FmtCompanionBackup(companion) != 0) return kErrCompanionWrite;
     IoBegin(file, sheetKind ? kFmtKindSheet : kFmtKindCurrent, true);
     FmtIo().container = container;
     if (container && FmtContainerProperty(kFmtPropertyMake) != 0) return kErrCompanionWrite;

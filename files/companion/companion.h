@@ -74,6 +74,13 @@ int FmtCompanionReadBody(uint16_t flags);
 int FmtCompanionReadOne(int* out, uint16_t flags);
 
 // ---- saving ----
+// The formatting module's backup setting: the kind of the worksheet save a
+// companion save goes with. Under kFmtSaveBackup the companion on disk is
+// copied to its ".FMB" before it is replaced; inside a container the
+// worksheet's own backup holds it.
+constexpr int kFmtSaveBackup = 2;
+void FmtCompanionBackupSettingSet(int kind);
+int FmtCompanionBackupSetting();
 // The companion of open file `file` as the worksheet spec (null: the
 // file's own path) will have it; name: an explicit companion name or null.
 // 0, 1 (no companion name), 9610 (failure) or -1 (a kind that holds one

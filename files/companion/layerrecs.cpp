@@ -27,6 +27,8 @@ constexpr int kNamedStylesKept = 8;
 constexpr int kPrintRangesWritten = 254;
 constexpr int kTextFaceSans = 3447;
 constexpr int kTextFaceSerif = 3448;
+constexpr int kTextFaceSansMapped = 3444;
+constexpr int kTextFaceSerifMapped = 3445;
 constexpr int kTextFaceSymbol = 3429;
 
 uint16_t Rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -212,18 +214,25 @@ uint8_t* FmtGlobalSettingWord() { return g_globalWord; }
 
 // ---- fonts ----
 
+namespace {
+// The standard faces the short names stand for follow the font mapping the
+// program started with.
+int FaceSansText() { return FontMapMode() == 1 ? kTextFaceSansMapped : kTextFaceSans; }
+int FaceSerifText() { return FontMapMode() == 1 ? kTextFaceSerifMapped : kTextFaceSerif; }
+}  // namespace
+
 const char* FmtFaceToFile(const char* face) {
     if (face == nullptr || *face == 0) return face;
-    if (const char* t = FmtText(kTextFaceSans); *t && strcasecmp(face, t) == 0) return "HLV";
-    if (const char* t = FmtText(kTextFaceSerif); *t && strcasecmp(face, t) == 0) return "TMS";
+    if (const char* t = FmtText(FaceSansText()); *t && strcasecmp(face, t) == 0) return "HLV";
+    if (const char* t = FmtText(FaceSerifText()); *t && strcasecmp(face, t) == 0) return "TMS";
     if (const char* t = FmtText(kTextFaceSymbol); *t && strcasecmp(face, t) == 0) return "SYMB";
     return face;
 }
 
 const char* FmtFaceFromFile(const char* face) {
     if (face == nullptr) return face;
-    const int id = std::strcmp(face, "HLV") == 0    ? kTextFaceSans
-                   : std::strcmp(face, "TMS") == 0  ? kTextFaceSerif
+    const int id = std::strcmp(face, "HLV") == 0    ? FaceSansText()
+                   : std::strcmp(face, "TMS") == 0  ? FaceSerifText()
                    : std::strcmp(face, "SYMB") == 0 ? kTextFaceSymbol
                                                     : 0;
     if (id == 0 || *FmtText(id) == 0) return face;

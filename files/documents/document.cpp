@@ -510,12 +510,6 @@ ErrCode CompanionSave(FileId n, const FileSpec& target, uint16_t* warning) {
     return kErrOk;
 }
 
-void CompanionBackup(const FileSpec& target, uint16_t* warning) {
-    char companion[kFmtNameBytes];
-    if (FmtCompanionName(target.text, companion, sizeof companion) && FmtCompanionBackup(companion) != 0)
-        *warning = kErrFileBackupWrite;
-}
-
 // Puts the written file in place of the target: the old one becomes the
 // backup, or is moved aside until the new one is in place.
 ErrCode PutInPlace(const FileSpec& written, const FileSpec& target, bool backup) {
@@ -699,8 +693,11 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
     // The companion beside the file is written once the file is in place:
     // a save that failed leaves the old one as it was.
     if (!range && version != kWsVersionCurrentOther) {
-        if (options.backup) CompanionBackup(target, &warning);
+        // A save with backup keeps the old companion too; the companion's
+        // save makes that copy, and writes nothing when it cannot.
+        FmtCompanionBackupSettingSet(options.backup ? kFmtSaveBackup : 0);
         CompanionSave(n, target, &warning);
+        FmtCompanionBackupSettingSet(0);
     }
     // Only a whole save of the file changes its record.
     if (!range) {

@@ -11,6 +11,7 @@
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
 #include "display/props/setter.h"
+#include "display/views/windowview.h"
 #include "files/companion/companion.h"
 #include "files/companion/layerrecs.h"
 #include "files/companion/records.h"
@@ -18,6 +19,7 @@
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "model/attrs/rowheights.h"
 #include "platform/kernel/memory.h"
 #include "print/fmtfile.h"
 #include "model/structure/structure.h"
@@ -259,6 +261,45 @@ TEST_F(CompanionFiles, AOneSheetOlderFilesCompanionNamesTheStandardFacesShortAnd
     EXPECT_EQ(std::string(layer->header), std::string(100, 'x'));
     EXPECT_TRUE(FmtPageBreakAt(FileFirstSheet(m), 3));
     EXPECT_FALSE(FmtPageBreakAt(FileFirstSheet(m), 4));
+}
+
+TEST_F(CompanionFiles, TheShortFaceNamesFollowTheFontMappingOfTheStartUp) {
+    struct Case {
+        int mode;
+        const char* face;
+        const char* written;
+    } cases[] = {
+        {0, "Arial", "HLV"}, {0, "Times New Roman", "TMS"}, {0, "Helv", "Helv"},
+        {1, "Helv", "HLV"},  {1, "Tms Rmn", "TMS"},         {1, "Arial", "Arial"},
+        {1, "Symbol", "SYMB"},
+    };
+    // The face of font 0 as the companion names it.
+    auto writtenFace = [&](const std::vector<uint8_t>& file) {
+        for (size_t at = 0; at + 4 <= file.size();) {
+            const int type = file[at] | file[at + 1] << 8;
+            const size_t length = file[at + 2] | file[at + 3] << 8;
+            if (type == 174 && length >= 2 && file[at + 4] == 0) return std::string(reinterpret_cast<const char*>(&file[at + 5]));
+            at += 4 + length;
+        }
+        return std::string("(none)");
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FontMapModeSet(c.mode);
+        FileId n = OnlyFile();
+        Enter(At(0, 0), "a");
+        FmtSheetSelect(FileFirstSheet(n));
+        FmtFontDesc* d = FmtFontEntryOf(FmtLayerOfFile(n), 0);
+        std::memset(d->face, 0, sizeof d->face);
+        std::strcpy(d->face, c.face);
+        ASSERT_EQ(DocSaveFile(n, "D:\\FACES.CW1", {}), 0);
+        EXPECT_EQ(writtenFace(Bytes("FACES.FMT")), c.written) << c.mode << " " << c.face;
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId m = -1;
+        ASSERT_EQ(DocOpenFile("D:\\FACES.CW1", nullptr, &m), 0);
+        EXPECT_STREQ(FmtFontEntryOf(FmtLayerOfFile(m), 0)->face, c.face) << c.mode << " " << c.written;
+    }
+    FontMapModeSet(0);
 }
 
 TEST_F(CompanionFiles, SheetsInACompanionAreTheWorksheetsOwnWhereverItOpens) {
@@ -543,6 +584,45 @@ TEST_F(CompanionFiles, ASaveWithBackupBacksTheCompanionUpToo) {
     EXPECT_FALSE(Exists("NONE.FMB"));
 }
 
+TEST_F(CompanionFiles, TheBackupSettingBacksTheCompanionUpWhoeverSavesIt) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    Present(n);
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", {}), 0);
+    const std::vector<uint8_t> old = Bytes("BUDGET.FC3");
+    std::strcpy(FmtLayerOfFile(n)->header, "new");
+    // The format layer's own save of the companion.
+    FmtCompanionBackupSettingSet(kFmtSaveBackup);
+    FileSpec spec;
+    ASSERT_EQ(FileSpecFromText(&spec, "D:\\BUDGET.CW3"), 0);
+    FmtFileRequestBlock b;
+    b.kind = 1;
+    b.spec = &spec;
+    const int answer = FmtFileRequest(b);
+    FmtCompanionBackupSettingSet(0);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(Bytes("BUDGET.FMB"), old);
+    EXPECT_NE(Bytes("BUDGET.FC3"), old);
+}
+
+TEST_F(CompanionFiles, ACompanionWhoseBackupFailsIsNotReplaced) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    Present(n);
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", {}), 0);
+    const std::vector<uint8_t> old = Bytes("BUDGET.FC3");
+    std::strcpy(FmtLayerOfFile(n)->header, "new");
+    std::filesystem::create_directory(root / "BUDGET.FMB");
+    uint16_t warning = 0;
+    DocSaveOptions o;
+    o.backup = true;
+    o.warning = &warning;
+    ASSERT_EQ(DocSaveFile(n, "D:\\BUDGET.CW3", o), 0) << "the cells are saved";
+    EXPECT_EQ(warning, kErrCompanionWrite);
+    EXPECT_EQ(Bytes("BUDGET.FC3"), old);
+    EXPECT_EQ(FmtCompanionBackupSetting(), 0) << "the setting lasts as long as the save";
+}
+
 TEST_F(CompanionFiles, ErasingAWorksheetErasesItsCompanion) {
     Write("BUDGET.FC3", {1});
     Write("OLD.FMT", {1});
@@ -595,6 +675,24 @@ TEST_F(CompanionFiles, AClassicCompanionKeepsTheLayoutTheBreaksAndTheWidthsOfIts
     EXPECT_EQ(FmtFontEntryOf(const_cast<FmtLayerRecord*>(layer), 3)->size, 13);
 }
 
+TEST_F(CompanionFiles, AClassicCompanionKeepsTheHeightOfARowWithoutFormats) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    // The worksheet goes first: its companion alone holds the height.
+    ASSERT_EQ(DocSaveFile(n, "D:\\TALL.CW1", {}), 0);
+    std::filesystem::remove(root / "TALL.FMT");
+    const int sheet = FileFirstSheet(n);
+    const uint16_t standard = RowHeightGet(sheet, 4);
+    ASSERT_EQ(RowHeightSet(sheet, 4, 30, 0), 0);
+    ASSERT_EQ(RowHeightGet(sheet, 4) & 0xFF, 30);
+    FmtSheetSelect(sheet);
+    ASSERT_EQ(FmtCompanionSaveFile(n, nullptr, "D:\\TALL.FMC"), 0);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId m = -1;
+    ASSERT_EQ(DocOpenFile("D:\\TALL.CW1", nullptr, &m), 0);
+    EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 4) & 0xFF, 30);
+    EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 5), standard) << "a row of the standard height stays so";
+}
 
 TEST_F(CompanionFiles, TheFormatFileCommandWritesOneGroupUnderItsDefaultName) {
     Enter(At(0, 0), "a");
