@@ -432,6 +432,14 @@ int FmtReadAttrBlock(int length, int) {
     uint32_t codes[kColumns];
     int counts[kColumns];
     for (int r = 0; r < kRowBlockRows; ++r) {
+        // The block's height words: a row whose height differs from the one
+        // it has takes it.
+        const int row = block * kRowBlockRows + r;
+        const uint16_t height = static_cast<uint16_t>(Get16(body.data() + 4 + 2 * r));
+        if ((height & 0xFF) != 0 && height != RowHeightGet(sheet, row) &&
+            RowHeightSet(sheet, row, height, 0) != kErrOk) {
+            return kErrMemFull;
+        }
         int n = pairCounts[r];
         for (int i = 0; i < n; ++i, p += 2) {
             counts[i] = p[0] + 1;
@@ -501,6 +509,11 @@ int FmtWriteAttrBlocks(int, int) {
                 ++count;
             }
             pairCounts[r] = static_cast<uint8_t>(count);
+        }
+        // A block of rows that only have heights of their own is written
+        // too: the older worksheet keeps no row heights, this is their place.
+        for (int r = 0; r < kRowBlockRows && !any; ++r) {
+            any = RowRecordGet(sheet, block * kRowBlockRows + r).height != RowHeader{}.height;
         }
         if (!any) continue;
         body.clear();

@@ -694,6 +694,24 @@ TEST_F(CompanionFiles, AClassicCompanionKeepsTheHeightOfARowWithoutFormats) {
     EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 5), standard) << "a row of the standard height stays so";
 }
 
+TEST_F(CompanionFiles, AnOlderFileKeepsTheHeightsOfItsRowsInItsCompanion) {
+    FileId n = OnlyFile();
+    Enter(At(0, 0), "a");
+    const int sheet = FileFirstSheet(n);
+    const uint16_t standard = RowHeightGet(sheet, 40);
+    ASSERT_EQ(RowHeightSet(sheet, 4, 30, 0), 0);    // no formats in its row
+    ASSERT_EQ(RowHeightSet(sheet, 0, 22, 0), 0);    // the row of a label
+    ASSERT_EQ(DocSaveFile(n, "D:\\TALL.CW1", {}), 0);
+    ASSERT_TRUE(Exists("TALL.FMT"));
+    EXPECT_EQ(CompanionReaderVerdict((root / "TALL.FMT").string()), "");
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId m = -1;
+    ASSERT_EQ(DocOpenFile("D:\\TALL.CW1", nullptr, &m), 0);
+    EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 4) & 0xFF, 30);
+    EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 0) & 0xFF, 22);
+    EXPECT_EQ(RowHeightGet(FileFirstSheet(m), 40), standard) << "a row of the standard height stays so";
+}
+
 TEST_F(CompanionFiles, TheFormatFileCommandWritesOneGroupUnderItsDefaultName) {
     Enter(At(0, 0), "a");
     FmtSheetSelect(FileFirstSheet(OnlyFile()));
