@@ -16,6 +16,7 @@
 #include "display/views/windowview.h"
 #include "files/companion/tests/companion_records.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 
@@ -275,7 +276,16 @@ TEST_F(CompanionSession, AStyledWorkbookOfTheCurrentFamilyReopensUnchanged) {
     ASSERT_NE(styles.find("1:0:0 named 1"), std::string::npos) << "the second sheet is styled: " << styles;
     ASSERT_NE(styles.find("0:1:2 0 0 0 45 13"), std::string::npos) << "the fill: " << styles;
 
+    // A cell that names a style looks as the style does: its font is the
+    // heading's, not the sheet's default.
+    auto headingFont = [] {
+        uint8_t rec[kStyleRecordSize] = {};
+        CellStyleGet(1, 0, 0, rec);
+        return StyleFontId(rec);
+    };
+    EXPECT_NE(headingFont(), 0);
     SaveCloseOpen("stiler.cw3", "stiler.cw3");
+    EXPECT_NE(headingFont(), 0);
     ASSERT_TRUE(std::filesystem::exists(root / "STILER.FC3")) << Listing();
     EXPECT_EQ(ModelText::Now(), model);
     EXPECT_EQ(StylesText(), styles);

@@ -10,6 +10,7 @@
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/attrtables.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/stylepool.h"
@@ -135,6 +136,9 @@ ErrCode RangeSetStyle(const RangeRecord& r, const uint8_t* record, const uint8_t
 void AttrWordStyleGet(int sheet, AttrWord w, uint8_t* out) {
     std::memset(out, 0, kStyleRecordSize);
     uint16_t idx = AttrStyleIndex(w);
+    // A cell that names a named style looks as the style's own word says;
+    // a named style never names another.
+    if (idx >= 1 && idx <= 16) idx = AttrStyleIndex(FmtStyleWord(FileOfSheet(sheet), idx));
     if (idx >= 1 && idx <= 16) idx = 0;
     const uint8_t* p = StyleRecordPtr(SheetStylePool(sheet), idx);
     if (p) std::memcpy(out, p, kStyleRecordSize);
