@@ -453,6 +453,11 @@ TEST_F(XClipboardTest, AProcessThatEndsHandsItsCopyOverByItself) {
         EmptyClipboard();
         SetClipboardData(CF_TEXT, Block(std::string("ferdig\r\n\0", 9)));
         CloseClipboard();
+        // Its windows go as a program's do before it ends (the one made
+        // before the fork too, which this process holds a copy of); the
+        // clipboard's data stay until the end hands them over.
+        DestroyWindow(own);
+        DestroyWindow(win);
         std::exit(0);
     }
     int status = -1;
