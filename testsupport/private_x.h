@@ -27,14 +27,19 @@ public:
     // False when Xvfb cannot be started. Servers of tests that run together
     // race for numbers: each process tries numbers of its own, and a
     // number is not used twice in a process.
-    bool Start() {
+    bool Start(const char* screen = "320x240x24") {
         static unsigned started = 0;
         for (int attempt = 0; attempt < 8; ++attempt) {
             unsigned step = started++;
             int number = 1500 + static_cast<int>((static_cast<unsigned>(getpid()) * 7u + step * 131u) % 600u);
-            if (StartOn(number)) return true;
+            if (StartOn(number, screen)) return true;
         }
         return false;
+    }
+    // False once the server has ended.
+    bool Running() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        return pid_ > 0;
     }
     void Stop() {
         if (pid_ > 0) {
@@ -48,7 +53,7 @@ public:
 private:
     // The server is known to run once a client is let in; one that ends
     // meanwhile found its number taken.
-    bool StartOn(int number) {
+    bool StartOn(int number, const char* screen) {
         std::string display = ":" + std::to_string(number);
         pid_ = fork();
         if (pid_ == 0) {
@@ -59,7 +64,7 @@ private:
             dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "320x240x24",
+            execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", screen,
                    static_cast<char*>(nullptr));
             _exit(127);
         }

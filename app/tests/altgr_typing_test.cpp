@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "app/tests/session10_steps.h"
 #include "core/text/tmbcs.h"
 #include "platform/screen/screen.h"
+#include "testsupport/private_x.h"
 
 namespace {
 
@@ -134,31 +134,18 @@ public:
     void Stop() {
         if (x_ != nullptr) close_(x_);
         x_ = nullptr;
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
+        server_.Stop();
     }
-    // False when Xvfb cannot be started. Servers that pick the first free
-    // number race each other for it when tests start together (the loser
-    // announces the number and ends), so this one asks for a number of its
-    // own, and the next when that one is taken.
-    bool Start() {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            int number = 900 + static_cast<int>((static_cast<unsigned>(getpid()) * 7u + attempt * 131u) % 600u);
-            if (StartOn(number)) return true;
-        }
-        return false;
-    }
-    const std::string& Display() const { return display_; }
+    // False when Xvfb cannot be started.
+    bool Start() { return server_.Start("800x600x24"); }
+    const std::string& Display() const { return server_.Display(); }
 
     // The layout set, and the X and XTest libraries at hand; the reason
     // when not.
     std::string UseNorwegianLayout() {
         // A server just started may still turn the first client away, for
         // longer while the machine is busy with other tests (up to 50 s).
-        std::string cmd = "setxkbmap -display " + display_ + " no 2>&1";
+        std::string cmd = "setxkbmap -display " + Display() + " no 2>&1";
         int tries = 0;
         std::string said;
         while (!RunQuiet(cmd, &said)) {
@@ -168,10 +155,7 @@ public:
             if (++tries == 250) return "setxkbmap failed: " + said;
             // A server that announced its number may still end before its
             // first client when many start at once: no use waiting for it.
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return "the server ended: " + said;
-            }
+            if (!server_.Running()) return "the server ended: " + said;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         void* x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -190,8 +174,8 @@ public:
             keysym_ == nullptr || remap_ == nullptr || fake_ == nullptr) {
             return "an X function is missing";
         }
-        x_ = open_(display_.c_str());
-        if (x_ == nullptr) return "no connection to " + display_;
+        x_ = open_(Display().c_str());
+        if (x_ == nullptr) return "no connection to " + Display();
         if (keysym_(x_, keycode_(x_, '2'), 0, 2) != '@') return "the layout has no @ on AltGr+2";
         return "";
     }
@@ -245,44 +229,6 @@ private:
         }
         return pclose(p) == 0;
     }
-    bool StartOn(int number) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string display = ":" + std::to_string(number);
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The server ends with the test, even one that crashed, and
-            // keeps nothing of the test's output open.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return false;
-        }
-        // The server writes its number once it takes clients; a number in
-        // use ends it before that.
-        char buf[16] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n <= 0) {
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-            return false;
-        }
-        display_ = display;
-        return true;
-    }
-
     // Keys a few milliseconds apart, as fingers press them: SDL takes a
     // release and a press of one moment for the key held down.
     void Press(unsigned key, bool down) {
@@ -292,8 +238,7 @@ private:
     }
 
     static constexpr int kSpareKey = 247;  // a key the layout leaves empty
-    pid_t pid_ = -1;
-    std::string display_;
+    testsupport::PrivateXServer server_;
     void* x_ = nullptr;
     void* (*open_)(const char*) = nullptr;
     int (*close_)(void*) = nullptr;
