@@ -87,3 +87,13 @@ int PrinterSettingText(int request, char* out, int size) {
     out[n] = 0;
     return static_cast<int>(n);
 }
+
+// ---- least forms until printer device management lands ----
+HDC PrinterCreateDC(const FmtPageLayout*, const char*) { return 0; }
+HDC PrinterInfoContext(const FmtPageLayout*) { return 0; }
+int PrinterDCDelete(HDC) { return 1; }
+int PageMetricsFromDevice(HDC, FmtPageLayout*, bool* changed) {
+    if (changed != nullptr) *changed = false;
+    return 0;
+}
+bool PrinterCopiesByDriver() { return false; }

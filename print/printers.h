@@ -17,3 +17,19 @@ const char* PrinterCurrentName();
 // and port as [devices] gives them. The text's length, -1 for another word
 // or without printer.
 int PrinterSettingText(int request, char* out, int size);
+
+// ---- devices and contexts of the current printer ----
+#include "model/attrs/layer.h"
+#include "platform/types.h"
+
+// The printer DC for the page set-up on the port (null: the printer's own
+// port, else a print-file name); 0 after reporting 9615.
+HDC PrinterCreateDC(const FmtPageLayout* page, const char* port);
+// An information context for the page set-up (null: the job's); 0 when none.
+HDC PrinterInfoContext(const FmtPageLayout* page);
+int PrinterDCDelete(HDC dc);
+// Paper size and printable area of the context into the page set-up; 1,
+// 0 when the device cannot tell. Sets *changed when the set-up changed.
+int PageMetricsFromDevice(HDC dc, FmtPageLayout* page, bool* changed);
+// True when the driver makes the copies itself.
+bool PrinterCopiesByDriver();

@@ -1,0 +1,99 @@
+// The print job: the one walk that turns the current format layer's page
+// set-up and print ranges into pages on the current drawing device, for the
+// printer, a print file, the preview window or a picture. One job runs at a
+// time; its state is the program-wide record below, which the page
+// renderer, the preview and the page breaks read while it runs.
+#pragma once
+
+#include <cstdint>
+
+#include "model/attrs/layer.h"
+#include "platform/types.h"
+
+enum PrintDestination : int16_t {
+    kPrintToPreview = -1,
+    kPrintToPrinter = 0,
+    kPrintToFile = 1,
+    kPrintToPicture = 2,
+};
+
+// The answers of PrintJobRun.
+constexpr int16_t kPrintJobPrinted = 3;     // printer job ended (also cancelled by the user)
+constexpr int16_t kPrintJobFiled = 2;       // print-file job ended
+constexpr int16_t kPrintJobPicture = 0;     // picture rendered, or the preview refused
+constexpr int16_t kPrintJobCancelled = -2;  // cancelled, nothing to print, preview closed
+constexpr int16_t kPrintJobFailed = -3;     // stopped by an error (already reported)
+
+// Where the last horizontal, left and right line segment of each column
+// ends and what was last drawn there, so that the lines of neighbouring
+// cells join into one stroke. Cleared for each block.
+struct PrintLineState {
+    int16_t hEnd[257];
+    int16_t leftEnd[257];
+    int16_t rightEnd[257];
+    uint8_t style[257];
+    uint8_t colour[257];
+    uint8_t style2[257];
+};
+
+struct PreviewState;   // the preview's own block (preview.h)
+
+struct PrintJobState {
+    bool running = false;
+    int16_t destination = kPrintToPrinter;
+    uint8_t optionBits = 0;
+    int16_t subject = 1;        // 1 the print ranges, 2 the selected chart
+    int16_t chartMode = 0;
+    // Working copies of the layer's page set-up and page numbers
+    // {first to print, last to print, number of the first page, copies, spare}.
+    FmtPageLayout page;
+    uint16_t pageNumbers[kFmtPageNumberWords] = {1, 9999, 1, 1, 0};
+    int16_t zoom = 0;           // ScaleByZoom's factor
+    int16_t availWidth = 0;     // 1/80 inch
+    int16_t availHeight = 0;    // 1/72 inch
+    // Page counting in 32 bits: pages across x down may pass 32,767.
+    int32_t currentPage = 0;
+    int32_t firstOutput = 1;
+    int32_t lastRender = 9999;
+    int32_t pagesToOutput = 0;
+    int rangeIndex = 0;
+    int band = 0;
+    int moreBands = 0;
+    int pageState = -1;         // -1 no page open, else the next row's position
+    int hOffset = 0;
+    PrintLineState* lineState[2] = {};
+    int16_t gridColour = 0;
+    int headerSheet = -1;       // the sheet the header and footer are drawn for
+    int16_t lineHeight = 0;     // the default font's line height (1/72 inch)
+    int16_t frameRowHeight = 0; // the worksheet frame's row height
+    HDC dc = 0;                 // printer or print-file context
+    HDC ic = 0;                 // information context of the preview
+    int16_t printerKind = 0;
+    char outputName[260] = {};  // print-file name
+    PreviewState* preview = nullptr;
+    int16_t cancelled = 0;
+};
+PrintJobState& PrintJob();
+
+// destination, option bits, subject, neutral set-up mask, chart mode: see
+// the kPrintJob answers. Errors are reported before it returns.
+int16_t PrintJobRun(int destination, int optionBits, int subject, int neutralMask, int chartMode);
+// True while a job runs; the job is not re-entered.
+bool PrintJobRunning();
+
+// A width in characters of the default font in 1/80 inch.
+int ScaleByZoom(int value);
+// True when first page to output <= current page <= last page to render.
+bool PageInRange();
+// The device's units for the page: 1/80 inch across, 1/72 inch down.
+void PrintUnitsSet();
+// Band n of the current range: first column and the column where the next
+// band begins (both the last column + 1 when it does not exist); width in
+// characters with the title columns when asked. 1 when bands follow.
+int ColumnBandFind(int n, int* first, int* last, int* width);
+int ColumnBandWidthMax(int n, int* width);
+int PageBegin(int pageState, int sheet, int row, int hOffset);
+// -1 closed normally or nothing open, 1 cancelled by the device.
+int PageEnd(int pageState, int hOffset);
+// Draws a header or footer text at y; answers the position under it.
+int HeaderFooterDraw(const char* text, int y);
