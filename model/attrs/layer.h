@@ -38,6 +38,20 @@ constexpr uint32_t kOptions = 69;        // six option bytes, 69-74; 75 is unuse
 constexpr uint32_t kOptionCount = 6;
 constexpr uint32_t kScale = 76;          // u16, per cent
 constexpr uint32_t kPaperCode = 78;      // u8, the paper size last chosen
+// The bits of the page set-up, each named once. The flags byte is the
+// frame option byte of printing.
+constexpr uint8_t kFlagGrid = 0x02;       // print grid lines
+constexpr uint8_t kFlagFrame = 0x04;      // print the worksheet frame (letters and numbers)
+constexpr uint8_t kFlagLandscape = 0x10;  // width and height swapped
+// Option byte 1 is the print-option byte, option byte 2 the print-what byte.
+constexpr uint32_t kPrintOptionByte = kOptions;
+constexpr uint8_t kPrintOptionPlain = 0x10;   // options 0x0F instead of 0x7F for print ranges
+constexpr uint8_t kPrintOptionChartFit = 0x20;   // chart mode 7, largest proportional size
+constexpr uint8_t kPrintOptionChartFill = 0x40;  // chart mode 6, fill the printable area
+constexpr uint32_t kPrintWhatByte = kOptions + 1;
+constexpr uint8_t kPrintWhatMask = 0x03;      // 1 or 2 the used area, 3 the selected chart
+constexpr uint8_t kPrintCentreAcross = 0x04;
+constexpr uint8_t kPrintCentreDown = 0x08;
 }  // namespace FmtPage
 
 struct FmtPageLayout {
