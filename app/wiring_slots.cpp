@@ -364,6 +364,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileRead, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileSkip, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printBreakKind, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, deviceFont, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, formatRange, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, pendingAnswers, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, pendingAnswersClear, nullptr),

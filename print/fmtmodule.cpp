@@ -4,6 +4,7 @@
 #include "print/fmthelpers.h"
 #include "print/fmtfile.h"
 #include "print/fmtundo.h"
+#include "print/fontmap.h"
 #include "print/formats.h"
 #include "print/graphics.h"
 #include "print/hostchannel.h"
@@ -60,6 +61,9 @@ FmtModuleServices PrintFmtServices() {
     s.pageNext = JournalPageNext;
     s.pageEnd = JournalPageEnd;
     // --- end device and journal ---
+    // --- pfonts ---
+    s.deviceFont = FmtDeviceFont;
+    // --- end pfonts ---
     // --- layer link and drawn objects ---
     // --- end layer link and drawn objects ---
     // --- format properties ---

@@ -172,7 +172,11 @@ int DevText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
     angle = (angle + 3600) % 3600;
     int height = std::abs(DeviceVectorLength(0, d.g.textHeight));
     if (height < 1) height = 1;
-    HFONT font = FmtFontRealise(a.font, a.style, angle, MulDivRound(height, 100, 12));
+    // A printer or the preview's page has fonts of its own size: the page's
+    // units down are points, so the font scales with the device.
+    int per100Inches = std::abs(DeviceVectorLength(0, 7200));
+    HFONT font = FmtPrintFont(dc, a.font, a.style, angle, per100Inches == 7200 ? 0 : per100Inches);
+    if (font == 0) font = FmtFontRealise(a.font, a.style, angle, MulDivRound(height, 100, 12));
     HFONT made = 0;
     if (font == 0) {
         made = CreateFont(-height, 0, angle, angle, (a.style & 1) ? 700 : 400, (a.style & 2) ? 1 : 0, 0, 0, 0, 0, 0,

@@ -206,3 +206,7 @@ int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t 
     return g_services.printJobRun ? g_services.printJobRun(c, attribute, count, extra, variant) : 0;
 }
 int FmtPrintBreakKind(CellAddr cell) { return g_services.printBreakKind ? g_services.printBreakKind(cell) : 0; }
+
+HFONT FmtPrintFont(HDC dc, int fontId, int style, int angle, int pixelsPer100Inches) {
+    return g_services.deviceFont ? g_services.deviceFont(dc, fontId, style, angle, pixelsPer100Inches) : 0;
+}

@@ -13,6 +13,7 @@
 
 #include "base/addr.h"
 #include "core/errcode.h"
+#include "platform/types.h"
 
 struct FmtModuleServices {
     // ---- undo and memory ----
@@ -101,6 +102,13 @@ struct FmtModuleServices {
     int (*fileReadWord)() = nullptr;           // -1 at the end
     int (*fileRead)(uint8_t* buffer, int n) = nullptr;   // bytes read
     void (*fileSkip)(int n) = nullptr;
+
+    // ---- fonts of printed and previewed text ----
+    // The font the device's text slot draws with on a printer DC or while
+    // the preview draws: font number, style bits, angle in tenths of a
+    // degree, the device's pixels for 7,200 page units down (0: no scale).
+    // 0 for other drawing: the display's own fonts serve.
+    HFONT (*deviceFont)(HDC dc, int fontId, int style, int angle, int pixelsPer100Inches) = nullptr;
 
     // ---- layer link and drawn objects ----
     // The page-break kind 1-6 at a cell from the print module's two break
@@ -197,3 +205,4 @@ int16_t FmtPicturePlay(uint32_t value, uint16_t c, uint16_t d);   // 0 without t
 int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d);
 int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant);
 int FmtPrintBreakKind(CellAddr cell);   // 0 without the print module
+HFONT FmtPrintFont(HDC dc, int fontId, int style, int angle, int pixelsPer100Inches);   // 0 without the module
