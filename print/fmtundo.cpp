@@ -2,18 +2,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "core/undo/undo.h"
+#include "display/state/panelerr.h"
 #include "display/undo/fmtundo.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "print/fmthelpers.h"
 
 namespace {
 
 constexpr ErrCode kErrValueRefused = 9324;
+constexpr uint16_t kChunkReserve = 5;
+uint16_t g_bufferSize = kFmtUndoBufferDefault;
 
 bool Recording() { return UndoIsRecording() && !FmtUndoSuppressed(); }
 
@@ -30,6 +35,7 @@ ErrCode Append(const uint8_t* record, size_t length, int file) {
     if (length == 0 || length > 0xFFFF - kUndoRecordHeader) return kErrMemFull;
     ErrCode e = UndoRecordBytes(kUndoFmtLayer, record, static_cast<uint16_t>(length));
     if (e == kErrOk) MarkChanged(file);
+    else if (e != kErrUndoNotRecording) PanelErrorPostText(FmtTextById(kFmtTextUndoLost));
     return e;
 }
 
@@ -67,24 +73,71 @@ void FmtBlockGiveBack(void* block) {
     std::free(block);
 }
 
+void FmtUndoBufferSizeSet(uint16_t bytes) { g_bufferSize = bytes; }
+uint16_t FmtUndoBufferSize() { return g_bufferSize; }
+
 ErrCode FmtUndoSaveBytesAt(void* address, uint32_t n) {
-    if (address == nullptr || n == 0 || !Recording()) return kErrOk;
+    if (address == nullptr || n == 0 || !Recording() || g_bufferSize <= kChunkReserve) return kErrOk;
     FmtUndoPlace place;
     if (!FmtUndoPlaceOf(address, n, &place)) return kErrUndoNotRecording;
-    if (n > 0xFFFF - kUndoRecordHeader - kFmtUndoBytesHeader) return kErrMemFull;
-    std::vector<uint8_t> r(kFmtUndoBytesHeader + n);
-    r[0] = FmtUndoTag::kBytes;
-    r[1] = place.kind;
-    MemWr16(&r[2], place.key);
-    MemWrPtr(&r[4], place.identity);
-    MemWr32(&r[12], place.offset);
-    std::memcpy(&r[kFmtUndoBytesHeader], address, n);
-    return Append(r.data(), r.size(), FileOfPlace(place));
+    const uint32_t chunk = g_bufferSize - kChunkReserve;
+    ErrCode e = kErrOk;
+    for (uint32_t done = 0; done < n; done += chunk) {
+        uint32_t part = n - done < chunk ? n - done : chunk;
+        std::vector<uint8_t> r(kFmtUndoBytesHeader + part);
+        r[0] = FmtUndoTag::kBytes;
+        r[1] = place.kind;
+        MemWr16(&r[2], place.key);
+        MemWrPtr(&r[4], place.identity);
+        MemWr32(&r[12], place.offset + done);
+        std::memcpy(&r[kFmtUndoBytesHeader], static_cast<const uint8_t*>(address) + done, part);
+        e = Append(r.data(), r.size(), FileOfPlace(place));
+        if (e != kErrOk) return e;
+    }
+    return e;
 }
 
 ErrCode FmtUndoRecordRaw(const uint8_t* record, uint16_t length) {
     if (record == nullptr || length == 0 || !Recording()) return kErrOk;
     return Append(record, length, -1);
+}
+
+ErrCode FmtUndoRecordTag(uint8_t* buffer, uint8_t tag, uint16_t length) {
+    if (buffer == nullptr || length == 0) return kErrOk;
+    buffer[0] = tag;
+    return FmtUndoRecordRaw(buffer, length);
+}
+
+void FmtFreeUndo(void* block) {
+    if (block == nullptr || FmtUndoBlockSize(block) == 0) return;
+    FmtBlockGiveBack(block);
+    MarkChanged(-1);
+}
+
+void* FmtBlockFreeNext(void* block, void* next) {
+    FmtFreeUndo(block);
+    return next;
+}
+
+void FmtPtrFieldFree(void** field) {
+    if (field == nullptr || *field == nullptr) return;
+    void* block = *field;
+    FmtSetPtrUndoField(field, nullptr);
+    if (*field == nullptr) FmtFreeUndo(block);
+}
+
+void FmtChainFree(void** head) {
+    if (head == nullptr || *head == nullptr) return;
+    void* block = *head;
+    FmtSetPtrUndoField(head, nullptr);
+    if (*head != nullptr) return;   // unrecorded, so kept
+    // A freed block may stay until the log lets go of it, so a chain that
+    // loops back ends at the first block seen again.
+    std::set<void*> seen;
+    while (block != nullptr && FmtUndoBlockSize(block) >= sizeof(void*) && seen.insert(block).second) {
+        void* next = MemRdPtr(static_cast<const uint8_t*>(block));
+        block = FmtBlockFreeNext(block, next);
+    }
 }
 
 ErrCode FmtCopyUndoBytes(void* dest, const void* src, uint32_t n) {

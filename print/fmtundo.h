@@ -14,6 +14,15 @@
 
 #include "core/errcode.h"
 
+// The module's undo buffer: a byte record holds at most its size less 5
+// bytes, so longer saves go as several records. A size of 0 saves nothing.
+constexpr uint16_t kFmtUndoBufferDefault = 512;
+void FmtUndoBufferSizeSet(uint16_t bytes);
+uint16_t FmtUndoBufferSize();
+// The text of the message that tells the user undo was lost: a failed
+// append reports it and answers the append's error.
+constexpr int kFmtTextUndoLost = 4400;
+
 // Zeroed block the layer may keep; an undo frees it again. Null when
 // memory is exhausted (or the allocation could not be recorded).
 void* FmtAllocUndoBlock(uint32_t bytes);
@@ -22,6 +31,18 @@ void* FmtAllocUndoBlock(uint32_t bytes);
 void FmtBlockGiveBack(void* block);
 ErrCode FmtUndoSaveBytesAt(void* address, uint32_t n);
 ErrCode FmtUndoRecordRaw(const uint8_t* record, uint16_t length);
+// Puts the tag into the buffer's first byte and records the buffer.
+ErrCode FmtUndoRecordTag(uint8_t* buffer, uint8_t tag, uint16_t length);
+// Frees a block of FmtAllocUndoBlock and marks the layer changed (at once
+// while nothing records, else when the undo log lets go of it).
+void FmtFreeUndo(void* block);
+// FmtFreeUndo for a block, answering next, so that chains can be walked.
+void* FmtBlockFreeNext(void* block, void* next);
+// Frees the block a field points to and clears the field with undo.
+void FmtPtrFieldFree(void** field);
+// Frees a chain of blocks linked through their first pointer whose head is
+// *head, clearing the head first (with undo).
+void FmtChainFree(void** head);
 ErrCode FmtCopyUndoBytes(void* dest, const void* src, uint32_t n);
 void* FmtSetPtrUndoField(void** field, void* value);
 ErrCode FmtStrCopyIfDiffersField(char* field, size_t fieldBytes, const char* text);

@@ -12,7 +12,10 @@
 #include "core/undo/undo.h"
 #include "display/undo/fmtundo.h"
 #include "model/attrs/layer.h"
+#include "print/fmthelpers.h"
 #include "print/fmtundo.h"
+#include "print/print.h"
+#include "display/state/panelerr.h"
 #include "testsupport/font_fixture.h"
 
 namespace {
@@ -329,6 +332,107 @@ TEST_F(FmtUndoTest, AViewRecordForAFileNoWindowShowsChangesNothing) {
     Undo();   // no window: skipped
     uint8_t wrongLength[kFmtUndoViewHeader + 1] = {FmtUndoTag::kView, 0, 0, 100, 0, 2, 0};
     FmtUndoReplay(wrongLength, sizeof wrongLength);
+}
+
+TEST_F(FmtUndoTest, LongSavesGoInChunksOfTheBufferLessFiveAndComeBackWhole) {
+    auto* block = static_cast<uint8_t*>(FmtAllocUndoBlock(1000));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 1000; ++i) block[i] = static_cast<uint8_t>(i * 7);
+    UndoDiscard(kUndoRecording);
+    UndoBeginCommand();
+    const struct {
+        uint16_t buffer;
+        std::vector<uint32_t> chunks;   // newest first, as the log holds them
+    } cases[] = {
+        {256, {247, 251, 251, 251}},
+        {1005, {1000}},
+        {1004, {1, 999}},
+        {5, {}},
+        {0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        FmtUndoBufferSizeSet(c.buffer);
+        void* before = UndoHead();
+        ASSERT_EQ(FmtUndoSaveBytesAt(block, 1000), kErrOk);
+        std::vector<uint32_t> got;
+        for (void* r = UndoHead(); r != before; r = UndoRecordNext(r)) got.push_back(UndoRecordSize(r) - kFmtUndoBytesHeader);
+        EXPECT_EQ(got, c.chunks);
+        UndoDiscard(kUndoRecording);
+        UndoBeginCommand();
+    }
+    FmtUndoBufferSizeSet(256);
+    ASSERT_EQ(FmtUndoSaveBytesAt(block, 1000), kErrOk);
+    std::memset(block, 0xEE, 1000);
+    FmtUndoBufferSizeSet(kFmtUndoBufferDefault);
+    Undo();
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(block[i], static_cast<uint8_t>(i * 7)) << i;
+    // Nothing for no address or no bytes.
+    void* head = UndoHead();
+    EXPECT_EQ(FmtUndoSaveBytesAt(nullptr, 10), kErrOk);
+    EXPECT_EQ(FmtUndoSaveBytesAt(block, 0), kErrOk);
+    EXPECT_EQ(UndoHead(), head);
+}
+
+TEST_F(FmtUndoTest, AnUndoRecordTheLogCannotTakeTellsTheUserUndoIsLost) {
+    FormatModuleTexts();
+    EXPECT_STRNE(FmtTextById(kFmtTextUndoLost), "");
+    PanelErrorsReset();
+    uint8_t record[40] = {};
+    MemTestSetLimit(1);
+    EXPECT_EQ(FmtUndoRecordTag(record, FmtUndoTag::kNothing, sizeof record), kErrMemFull);
+    MemTestSetLimit(0);
+    EXPECT_EQ(record[0], FmtUndoTag::kNothing);
+    EXPECT_EQ(PanelErrorPending(), 1) << "the module's text waits for the panel";
+    PanelErrorsReset();
+    // A log that does not record is no loss.
+    UndoSetState(kUndoNotRecording);
+    EXPECT_EQ(FmtUndoRecordTag(record, FmtUndoTag::kNothing, sizeof record), kErrOk);
+    UndoSetState(kUndoRecording);
+    EXPECT_EQ(PanelErrorPending(), 0);
+    FormatModuleEnd();
+}
+
+TEST_F(FmtUndoTest, FreedFieldsAndChainsComeBackWithUndo) {
+    // A chain of three blocks linked through their first pointer.
+    void* c = FmtAllocUndoBlock(24);
+    void* b = FmtAllocUndoBlock(24);
+    void* a = FmtAllocUndoBlock(24);
+    MemWrPtr(b, c);
+    MemWrPtr(a, b);
+    void* single = FmtAllocUndoBlock(8);
+    UndoDiscard(kUndoRecording);
+    UndoBeginCommand();
+    void** head = reinterpret_cast<void**>(&layer_->printRanges[3]);
+    void** field = reinterpret_cast<void**>(&layer_->printRanges[4]);
+    *head = a;
+    *field = single;
+    FmtChainFree(head);
+    FmtPtrFieldFree(field);
+    EXPECT_EQ(*head, nullptr);
+    EXPECT_EQ(*field, nullptr);
+    Undo();
+    EXPECT_EQ(*head, a);
+    EXPECT_EQ(MemRdPtr(a), b);
+    EXPECT_EQ(MemRdPtr(b), c);
+    EXPECT_EQ(*field, single);
+
+    // Freed for good once the log lets go; a chain that loops ends.
+    MemWrPtr(c, a);
+    FmtChainFree(head);
+    FmtPtrFieldFree(field);
+    UndoDiscard(kUndoRecording);
+    for (void* p : {a, b, c, single}) EXPECT_EQ(FmtUndoBlockSize(p), 0u);
+    UndoBeginCommand();
+
+    // Without recording the free is at once; the walk answers the next.
+    UndoSetState(kUndoNotRecording);
+    void* d = FmtAllocUndoBlock(8);
+    int next = 0;
+    EXPECT_EQ(FmtBlockFreeNext(d, &next), &next);
+    EXPECT_EQ(FmtUndoBlockSize(d), 0u);
+    EXPECT_EQ(FmtBlockFreeNext(nullptr, &next), &next);
+    UndoSetState(kUndoRecording);
 }
 
 }  // namespace
