@@ -1,7 +1,12 @@
 // The graphics of a file: named records on a sheet, kept in the circular
 // list whose head is in the file's format layer, newest last. A graphic's
 // creation is undone by deleting it; a deletion by linking it back (the
-// block stays until the undo log lets go of it).
+// block, its sub-blocks and the handle it shows stay until the undo log
+// lets go of them).
+//
+// Names are at most 15 characters, upper-cased, so that a name typed in
+// any case finds its graphic. Each graphic has a chain of sub-blocks linked
+// through their first pointer, the placement block first.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +14,37 @@
 #include "model/attrs/layer.h"
 
 constexpr int kFmtGraphicPathBytes = 66;
+constexpr int kFmtGraphicNameBytes = 16;   // 15 characters and the terminator
 constexpr uint16_t kFmtGraphicColourDefault = 15;
+constexpr uint32_t kFmtPlacementBytes = 70;
+constexpr uint32_t kFmtStyleBytes = 30;
+constexpr int kFmtDrawDefaultsBytes = 32;
+constexpr uint16_t kFmtGraphicRangeKind = 15;
+
+// The kinds under which a graphic's handle is released.
+namespace FmtValueType {
+constexpr uint16_t kMetafile = 5;
+constexpr uint16_t kGlobal = 6;
+constexpr uint16_t kGlobalLocked = 7;
+constexpr uint16_t kEmbedded = 16;
+}  // namespace FmtValueType
+
+struct DrawObject;
 
 struct FmtGraphic {
     FmtGraphicLink link;   // first: the list holds links
+    DrawObject* object = nullptr;   // the drawn object that shows it
+    char name[kFmtGraphicNameBytes] = {};
+    uint8_t kind = 1;
+    uint16_t valueType = 0;
+    uint8_t flags = 0x02;
+    void* blocks = nullptr;         // the placement block, then further sub-blocks
+    uint16_t scaleX = 100, scaleY = 100;
+    uint8_t drawDefaults[kFmtDrawDefaultsBytes] = {};
+    uint16_t rangeKind = kFmtGraphicRangeKind;
+    uint16_t sheetWord = 0;
+    uint16_t serial = 0;
+    uint16_t handle = 0;            // what it shows; 0 none
     int file = -1;
     int sheet = -1;
     char path[kFmtGraphicPathBytes] = {};
@@ -21,12 +53,37 @@ struct FmtGraphic {
     void* companion = nullptr;   // the drawn companion, when there is one
 };
 
+// The 30-byte drawing style of a new placement: zero, its second and eighth
+// words 1.
+void FmtStyleInit(uint8_t* style);
+
 // On the current format-layer sheet, at the end of its file's list; null
-// without a current sheet, when memory fails, or (unique) when the file has
-// a graphic of that name already.
-FmtGraphic* FmtGraphicNew(const char* name, int unique);
-// Flag 1 unlinks it from its file's list; flag 2 releases its parts. 9324
+// without a current sheet, when memory fails (error word -1), or with flag
+// bit 0 when the file has a graphic of that name already (error word 1).
+FmtGraphic* FmtGraphicNew(const char* name, int flags);
+// 1 for a name clash, -1 for no memory, 0 after a graphic was made.
+int FmtGraphicError();
+// Upper-cases the name cut to 15 characters in place; answers it when no
+// graphic of the current file has it, else null.
+char* FmtGraphicNameCheck(char* name);
+// Flag 1 unlinks it from its file's list; flag 2 releases its parts. Its
+// drawn object is taken out of its sheet's list; its sub-blocks, its
+// handle and its block go (when undo records, once the log lets go). 9324
 // for what is not a live graphic.
 int FmtGraphicRemove(void* graphic, int flags);
 // The n-th graphic of a file's list (0 first), null past the end.
 FmtGraphic* FmtGraphicAt(int file, int n);
+// Walking the current file's list: the first entry, the one after an
+// entry, and the end test (null or the list's head).
+void* FmtGraphicFirst();
+void* FmtGraphicNext(const void* entry);
+bool FmtGraphicListEnd(const void* entry);
+// Releases a drawn object's value by its type: 6 and 7 a global memory
+// handle (5 metafiles and 16 embedded objects have no handles here).
+void FmtObjectPayloadFree(uint16_t valueType, uint16_t handle);
+// Registers the deferred release of graphics' handles.
+void FmtGraphicsRegister();
+// Removes a drawn object from a sheet's list: a chart that a graphic shows
+// goes with its graphic (flags 3); any other object is taken out of the
+// list's top level and freed. -1 when the object is in neither.
+int FmtDrawLinkDelete(void* header, void* object);
