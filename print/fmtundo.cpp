@@ -148,6 +148,11 @@ ErrCode FmtCopyUndoBytes(void* dest, const void* src, uint32_t n) {
     return kErrOk;
 }
 
+ErrCode FmtMemCopyIfDiffers(void* dest, const void* src, uint32_t n) {
+    if (dest == nullptr || src == nullptr || n == 0 || std::memcmp(dest, src, n) == 0) return kErrOk;
+    return FmtCopyUndoBytes(dest, src, n);
+}
+
 void* FmtSetPtrUndoField(void** field, void* value) {
     if (field == nullptr) return value;
     if (*field != value) {

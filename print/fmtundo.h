@@ -44,6 +44,8 @@ void FmtPtrFieldFree(void** field);
 // *head, clearing the head first (with undo).
 void FmtChainFree(void** head);
 ErrCode FmtCopyUndoBytes(void* dest, const void* src, uint32_t n);
+// FmtCopyUndoBytes only when the n bytes differ: equal bytes record nothing.
+ErrCode FmtMemCopyIfDiffers(void* dest, const void* src, uint32_t n);
 void* FmtSetPtrUndoField(void** field, void* value);
 ErrCode FmtStrCopyIfDiffersField(char* field, size_t fieldBytes, const char* text);
 // A record that restores count bytes of the view of the window showing

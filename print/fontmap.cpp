@@ -76,6 +76,7 @@ void EntryFree(FontCacheEntry* e) {
 // ---- [FontMapping] ----
 struct Mapping {
     bool loaded = false;
+    bool tried = false;   // read once, found or not
     std::vector<char> keys;
     std::vector<char> values;
     int ttMode = 0;
@@ -502,6 +503,7 @@ int FmtFontSizeList(const char*, int16_t* sizes, int max) {
 
 int FmtFontMappingLoad() {
     if (g_map.loaded) return 1;
+    g_map.tried = true;
     std::vector<char> keys, values;
     if (!ReadGrowing("FontMapping", nullptr, &keys) || keys.size() <= 2) return 0;
     for (size_t at = 0; at < keys.size() && keys[at] != '\0';) {
@@ -523,7 +525,9 @@ void FmtFontMappingFree() {
 }
 
 const char* FmtFontMapName(const char* face) {
-    if (face == nullptr || !g_map.loaded) return face;
+    if (face == nullptr) return face;
+    if (!g_map.tried) FmtFontMappingLoad();
+    if (!g_map.loaded) return face;
     size_t k = 0, v = 0;
     while (k < g_map.keys.size() && g_map.keys[k] != '\0' && v < g_map.values.size()) {
         const char* key = &g_map.keys[k];

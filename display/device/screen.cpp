@@ -174,8 +174,8 @@ int DevText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
     if (height < 1) height = 1;
     // A printer or the preview's page has fonts of its own size: the page's
     // units down are points, so the font scales with the device.
-    int per100Inches = std::abs(DeviceVectorLength(0, 7200));
-    HFONT font = FmtPrintFont(dc, a.font, a.style, angle, per100Inches == 7200 ? 0 : per100Inches);
+    int per100Inches = d.g.t.kind > kDevKindUnit ? std::abs(DeviceVectorLength(0, 7200)) : 0;
+    HFONT font = FmtPrintFont(dc, a.font, a.style, angle, per100Inches);
     if (font == 0) font = FmtFontRealise(a.font, a.style, angle, MulDivRound(height, 100, 12));
     HFONT made = 0;
     if (font == 0) {

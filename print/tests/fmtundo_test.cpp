@@ -435,4 +435,16 @@ TEST_F(FmtUndoTest, FreedFieldsAndChainsComeBackWithUndo) {
     UndoSetState(kUndoRecording);
 }
 
+TEST_F(FmtUndoTest, EqualBytesCopiedOverRecordNothing) {
+    std::strcpy(layer_->footer, "Side #");
+    void* head = UndoHead();
+    ASSERT_EQ(FmtMemCopyIfDiffers(layer_->footer, "Side #", 7), kErrOk);
+    EXPECT_EQ(UndoHead(), head);
+    ASSERT_EQ(FmtMemCopyIfDiffers(layer_->footer, "Side @", 7), kErrOk);
+    EXPECT_NE(UndoHead(), head);
+    EXPECT_STREQ(layer_->footer, "Side @");
+    Undo();
+    EXPECT_STREQ(layer_->footer, "Side #");
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/kernel/system.h"
 #include "print/fmtmodule.h"
 #include "print/fontmap.h"
+#include "print/printjob.h"
 #include "testsupport/font_fixture.h"
 
 namespace {
@@ -372,6 +373,65 @@ TEST_F(FontMapTest, TextDrawnThroughTheDeviceOnAPdfPageHasEachFontsFaceAndSize) 
     EXPECT_NEAR(topB, 144, 3);
     EXPECT_NEAR(heightA, 10 * 1.15, 1.5);
     EXPECT_NEAR(heightB, 20 * 1.15, 3);
+}
+
+// The preview draws the printer's page on the screen at its own scale: its
+// text takes fonts of the preview's page, other screen text the display's.
+TEST_F(FontMapTest, ThePreviewsTextIsMadeForThePageAtThePreviewsScale) {
+    SetNumbered(1, FontDesc(20, 1, "Times New Roman"));
+    HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 300);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ASSERT_EQ(DeviceStatePush(), kErrOk);
+    GfxDeviceSelect(1, 1);
+    DeviceRecord r;
+    r.dc = dc;
+    r.width = 400;
+    r.height = 300;
+    ASSERT_EQ(DeviceAltSelect(r), kErrOk);
+    GfxDevice().scale(DevPt(75, 75), 80, 72);   // a quarter of the 300-unit page
+    DevTextAttrs attrs;
+    attrs.font = 1;
+
+    GfxDevice().text(DevPt(10, 10), &attrs, "Skjerm");
+    EXPECT_EQ(FmtFontCacheCount(FmtFontTarget::kPreviewPage), 0) << "no preview runs";
+    PrintJobState& job = PrintJob();
+    job.running = true;
+    job.destination = kPrintToPreview;
+    GfxDevice().text(DevPt(10, 10), &attrs, "Forh\xe5ndsvisning");
+    GfxDevice().text(DevPt(10, 40), &attrs, "Igjen");
+    job.running = false;
+    job.destination = kPrintToPrinter;
+    ASSERT_EQ(FmtFontCacheCount(FmtFontTarget::kPreviewPage), 1) << "made once";
+    const FontCacheEntry* e = FmtFontMake(1, 0, 20 * 750 / 72, 0, FmtFontTarget::kPreviewPage, dc);
+    EXPECT_EQ(FmtFontCacheCount(FmtFontTarget::kPreviewPage), 1) << "20 points at 75 per inch is the one made";
+    EXPECT_EQ(FontOf(e->font).lfHeight, -21);
+    ASSERT_EQ(DeviceStatePop(), kErrOk);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteDC(screen);
+}
+
+TEST_F(FontMapTest, ASampleIsDrawnAtEightySevenPointsPerInchAndPutsTheZoomBack) {
+    FmtZoomSet(100);
+    HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    RECT rect{0, 0, 120, 40};
+    FmtSampleDcBegin(dc, rect);
+    EXPECT_TRUE(FmtSampleDrawing());
+    EXPECT_EQ(FmtZoom(), 87 * ScreenDpi() / 72);
+    FmtSampleDcEnd(dc);
+    EXPECT_FALSE(FmtSampleDrawing());
+    EXPECT_EQ(FmtZoom(), 100);
+    FmtSampleDcEnd(dc);   // a second end changes nothing
+    EXPECT_EQ(FmtZoom(), 100);
+    DeleteDC(dc);
+    DeleteDC(screen);
+    EXPECT_TRUE(FmtFontStock(-1)->stock);
+    EXPECT_GT(FmtFontStock(-2)->height, 0);
+    EXPECT_NE(FmtFontStock(-1), FmtFontStock(-2));
 }
 
 }  // namespace
