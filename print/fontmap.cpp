@@ -532,7 +532,8 @@ const char* FmtFontMapName(const char* face) {
     while (k < g_map.keys.size() && g_map.keys[k] != '\0' && v < g_map.values.size()) {
         const char* key = &g_map.keys[k];
         const char* value = &g_map.values[v];
-        if (Same(key, face)) return value;
+        // An empty value maps nothing: the face stays as it is.
+        if (Same(key, face)) return value[0] != '\0' ? value : face;
         k += std::strlen(key) + 1;
         v += std::strlen(value) + 1;
     }

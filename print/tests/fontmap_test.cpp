@@ -184,6 +184,7 @@ TEST_F(FontMapTest, TheUsersFontMappingComesBeforeAnyOtherRule) {
     EXPECT_STREQ(FmtFontMapName("Helvetica"), "Helvetica");
     WritePrivateProfileString("FontMapping", "Helvetica", "Arial", kCfgIniName);
     WritePrivateProfileString("FontMapping", "Garamond", "Times New Roman", kCfgIniName);
+    WritePrivateProfileString("FontMapping", "Tom", "", kCfgIniName);
     // Enough keys that the reading block has to grow past 512 bytes.
     for (int i = 0; i < 40; ++i) {
         std::string key = "Et ganske langt skriftnavn " + std::to_string(i);
@@ -196,6 +197,8 @@ TEST_F(FontMapTest, TheUsersFontMappingComesBeforeAnyOtherRule) {
     EXPECT_STREQ(FmtFontMapName("Et ganske langt skriftnavn 39"), "Erstatning 39");
     EXPECT_STREQ(FmtFontMapName("helvetica"), "helvetica") << "keys compare exactly";
     EXPECT_STREQ(FmtFontMapName("Courier"), "Courier");
+    EXPECT_STREQ(FmtFontMapName("Tom"), "Tom") << "an empty value maps nothing";
+    EXPECT_STREQ(FmtFontMapName("Et ganske langt skriftnavn 0"), "Erstatning 0") << "and keeps the order after it";
 
     FmtFontDesc d = FontDesc(10, 0xFF, "Helvetica");
     EXPECT_STREQ(FmtFontFaceFor(&d, FmtFontTarget::kScreen, 0, 0, nullptr), "Arial");
@@ -341,6 +344,13 @@ TEST_F(FontMapTest, TextDrawnThroughTheDeviceOnAPdfPageHasEachFontsFaceAndSize) 
     GfxDevice().text(DevPt(80, 144), &attrs, "Budsjett i Times");
     attrs.font = 0 | kFontBoldBit;
     GfxDevice().text(DevPt(80, 216), &attrs, "Fet sum");
+    // The printers' names of the two families are drawn in those families.
+    const char* printerFaces[] = {"Arial MT", "TimesNewRomanPS", "Helvetica", "Times"};
+    for (int i = 0; i < 4; ++i) {
+        SetNumbered(2 + i, FontDesc(12, 0xFF, printerFaces[i]));
+        attrs.font = static_cast<int16_t>(2 + i);
+        GfxDevice().text(DevPt(80, 288 + 24 * i), &attrs, printerFaces[i]);
+    }
     ASSERT_EQ(DeviceStatePop(), kErrOk);
     EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
     EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
@@ -350,8 +360,13 @@ TEST_F(FontMapTest, TextDrawnThroughTheDeviceOnAPdfPageHasEachFontsFaceAndSize) 
     EXPECT_NE(fonts.find("+LiberationSans "), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("+LiberationSerif "), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("+LiberationSans-Bold "), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
+    int faces = 0;
+    for (size_t at = fonts.find('+'); at != std::string::npos; at = fonts.find('+', at + 1)) ++faces;
+    EXPECT_EQ(faces, 3) << fonts;
     std::string text = Shell("pdftotext -layout '" + path + "' -");
-    for (const char* s : {"Salg i Arial", "Budsjett i Times", "Fet sum"}) EXPECT_NE(text.find(s), std::string::npos) << s;
+    for (const char* s : {"Salg i Arial", "Budsjett i Times", "Fet sum", "Arial MT", "TimesNewRomanPS", "Helvetica"})
+        EXPECT_NE(text.find(s), std::string::npos) << s;
 
     // The words' boxes: 10 and 20 points, one and two inches down.
     std::string boxes = Shell("pdftotext -bbox '" + path + "' -");
