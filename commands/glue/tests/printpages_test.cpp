@@ -45,7 +45,14 @@ struct PrintPages : pagetest::PageTest {
         Alt(letter);
         Press(VK_END);
         Press(VK_BACK, 12);
-        Type(text);
+        for (char ch : text) {
+            if (ch == '-') {
+                main.PressKey(VK_OEM_MINUS, '-');
+                Continue();
+            } else {
+                Type(std::string(1, ch));
+            }
+        }
     }
     static FmtLayerRecord& Layer() { return *FmtLayerCurrent(); }
     static uint16_t Word(uint32_t offset) { return FmtPageWord(Layer().page, offset); }
@@ -93,6 +100,208 @@ TEST_F(PrintPages, PageSetupPutsHeaderFooterAndMarginsAndUndoTakesThemBack) {
     EXPECT_STREQ(Layer().footer, "");
     EXPECT_EQ(Word(FmtPage::kMarginTop), 500);
     EXPECT_EQ(Word(FmtPage::kMarginLeft), 500);
+}
+
+TEST_F(PrintPages, WhatPrintsTitlesCentringOrientationAndFitGoInAndComeBackWithUndo) {
+    HWND dialog = Open(532, "FD");
+    Check('U');   // grid
+    Check('M');   // frame
+    Check('G');   // drawn objects, on to start with, go off
+    Check('E');   // centred across
+    Check('I');   // landscape
+    Retype('R', "a1..a2");
+    Alt('P');
+    Press(VK_DOWN, 4);   // scaled
+    Retype('L', "50");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    const uint8_t flags = Byte(FmtPage::kFlags);
+    EXPECT_NE(flags & FmtPage::kFlagGrid, 0);
+    EXPECT_NE(flags & FmtPage::kFlagFrame, 0);
+    EXPECT_NE(flags & FmtPage::kFlagLandscape, 0);
+    EXPECT_EQ(flags & 0xE0, 0) << "scaled, not fitted";
+    EXPECT_NE(Byte(FmtPage::kPrintOptionByte) & FmtPage::kPrintOptionPlain, 0);
+    EXPECT_EQ(Byte(FmtPage::kPrintWhatByte) & (FmtPage::kPrintCentreAcross | FmtPage::kPrintCentreDown),
+              FmtPage::kPrintCentreAcross);
+    EXPECT_EQ(Word(FmtPage::kPageWidth), 11000);
+    EXPECT_EQ(Word(FmtPage::kPageHeight), 8500);
+    EXPECT_EQ(Word(FmtPage::kScale), 50);
+    RangeRect rows = FmtPageRangeGet(Layer().page, FmtPage::kBorderRows);
+    EXPECT_EQ(rows.startRow, 0);
+    EXPECT_EQ(rows.endRow, 1);
+    EXPECT_EQ(rows.startColumn, 0);
+    EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderColumns).startRow, 0xFFFF);
+
+    // Opened again the page shows what it set.
+    dialog = Open(532, "FD");
+    EXPECT_TRUE(Checked(dialog, 130));
+    EXPECT_TRUE(Checked(dialog, 131));
+    EXPECT_FALSE(Checked(dialog, 132));
+    EXPECT_TRUE(Checked(dialog, 133));
+    EXPECT_FALSE(Checked(dialog, 134));
+    EXPECT_TRUE(Checked(dialog, 137));
+    EXPECT_FALSE(Checked(dialog, 136));
+    EXPECT_EQ(SendDlgItemMessage(dialog, 139, LB_GETCURSEL, 0, 0), 4);
+    EXPECT_EQ(Field(dialog, 141), "50");
+    EXPECT_NE(Field(dialog, 129), "");
+    EXPECT_EQ(Field(dialog, 127), "");
+    Screenshot("print_page_setup_again.png");
+    Press(VK_ESCAPE);
+
+    Undo();
+    EXPECT_EQ(Byte(FmtPage::kFlags) & (FmtPage::kFlagGrid | FmtPage::kFlagFrame | FmtPage::kFlagLandscape), 0);
+    EXPECT_EQ(Byte(FmtPage::kPrintOptionByte) & FmtPage::kPrintOptionPlain, 0);
+    EXPECT_EQ(Byte(FmtPage::kPrintWhatByte) & FmtPage::kPrintCentreAcross, 0);
+    EXPECT_EQ(Word(FmtPage::kPageWidth), 8500);
+    EXPECT_EQ(Word(FmtPage::kScale), 100);
+    EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderRows).startRow, 0xFFFF);
+}
+
+TEST_F(PrintPages, TitlesLeftEmptyAreGivenUpAndAFitToOnePageKeepsActualScale) {
+    Open(532, "FD");
+    Retype('K', "b1..b3");
+    Retype('R', "a1");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderColumns).startColumn, 1);
+    EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderRows).startRow, 0);
+
+    Open(532, "FD");
+    Retype('K', "");
+    Alt('P');
+    Press(VK_DOWN);   // all on one page
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderColumns).startRow, 0xFFFF);
+    EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderRows).startRow, 0) << "the rows stay";
+    EXPECT_EQ(Byte(FmtPage::kFlags) & 0xE0, 0xE0);
+    EXPECT_EQ(Word(FmtPage::kScale), 100);
+
+    // Undo gives the title columns back.
+    Undo();
+    EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderColumns).startColumn, 1);
+}
+
+TEST_F(PrintPages, AMarginScaleOrTitleThatCannotBeIsToldAndNothingChanges) {
+    struct Case {
+        char field;
+        const char* typed;
+        const char* told;
+    } cases[] = {
+        {'O', "abc", "Verdien er ikke et tall."},
+        {'N', "-1in", "Verdien er mindre enn det laveste tillatte tallet."},
+        {'V', "40in", "Verdien er st\xF8rre enn det h\xF8yeste tillatte tallet."},
+        {'L', "0", "Verdien er mindre enn det laveste tillatte tallet."},
+        {'R', "a1..", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.field) + " " + c.typed);
+        Open(532, "FD");
+        Type("lost");
+        if (c.field == 'L') {
+            Alt('P');
+            Press(VK_DOWN, 4);
+        }
+        Retype(c.field, c.typed);
+        Press(VK_RETURN);
+        std::string told = ErrorText();
+        if (*c.told != 0) {
+            EXPECT_EQ(told, c.told);
+        } else {
+            EXPECT_NE(told, "");
+        }
+        Press(VK_RETURN);
+        EXPECT_TRUE(Closed());
+        EXPECT_STREQ(Layer().header, "");
+        EXPECT_EQ(Word(FmtPage::kMarginTop), 500);
+        EXPECT_EQ(Word(FmtPage::kMarginBottom), 550);
+        EXPECT_EQ(Word(FmtPage::kMarginLeft), 500);
+        EXPECT_EQ(Word(FmtPage::kScale), 100);
+    }
+}
+
+TEST(PrintHeaderParts, TheCentreAndRightAreJoinedOnlyWhenThereIsSomethingAfterTheBar) {
+    struct Case {
+        const char* left;
+        const char* centre;
+        const char* right;
+        const char* joined;
+    } cases[] = {
+        {"", "", "", ""},
+        {"Side #", "", "", "Side #"},
+        {"a", "b", "", "a|b"},
+        {"a", "", "c", "a||c"},
+        {"", "", "^", "||^"},
+        {"Side #", "@", "^", "Side #|@|^"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PrintPartsJoined(c.left, c.centre, c.right), c.joined);
+}
+
+// The printer page over the platform's printers.
+struct PrinterPage : PrintPages {
+    static std::string Current() {
+        char name[256] = {};
+        PrinterSettingGet(159, name, sizeof name);
+        return name;
+    }
+    static int Index(HWND dialog, const char* name) {
+        return static_cast<int>(SendDlgItemMessage(dialog, 102, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(name)));
+    }
+    // Moves the list's choice to the printer by the arrow keys.
+    void Choose(HWND dialog, const char* name) {
+        Alt('S');
+        int at = static_cast<int>(SendDlgItemMessage(dialog, 102, LB_GETCURSEL, 0, 0));
+        int want = Index(dialog, name);
+        ASSERT_GE(want, 0) << name;
+        if (at < 0) {
+            Press(VK_HOME);
+            at = 0;
+        }
+        Press(want > at ? VK_DOWN : VK_UP, want > at ? want - at : at - want);
+    }
+};
+
+TEST_F(PrinterPage, OkMakesThePrinterChosenCurrentAndCancelLeavesIt) {
+    const std::string before = Current();
+    ASSERT_EQ(before, "PDF Printer");
+    HWND dialog = Open(534, "FR");
+    EXPECT_EQ(Text(dialog), "Skriveroppsett");
+    EXPECT_GE(Index(dialog, "PDF Printer"), 0);
+    EXPECT_GE(Index(dialog, "PostScript Printer"), 0);
+    EXPECT_EQ(SendDlgItemMessage(dialog, 102, LB_GETCURSEL, 0, 0), Index(dialog, "PDF Printer"));
+    Choose(dialog, "PostScript Printer");
+    Screenshot("print_printers.png");
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(Current(), before);
+
+    dialog = Open(534, "FR");
+    Choose(dialog, "PostScript Printer");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    EXPECT_EQ(Current(), "PostScript Printer");
+
+    // Opened again it shows the current one chosen.
+    dialog = Open(534, "FR");
+    EXPECT_EQ(SendDlgItemMessage(dialog, 102, LB_GETCURSEL, 0, 0), Index(dialog, "PostScript Printer"));
+    Press(VK_ESCAPE);
+}
+
+TEST_F(PrinterPage, OppsettShowsTheDriversSetupOverThePageWhichTakesNoInputMeanwhile) {
+    HWND dialog = Open(534, "FR");
+    Alt('O');
+    HWND setup = GetActiveWindow();
+    ASSERT_NE(setup, dialog) << "the driver's dialog is up";
+    EXPECT_EQ(Text(setup), "Skriveroppsett");
+    EXPECT_FALSE(IsWindowEnabled(dialog));
+    Screenshot("print_driver_setup.png");
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+    EXPECT_FALSE(Closed()) << "the printer page stays";
+    EXPECT_EQ(GetParent(GetFocus()), dialog);
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(Closed());
 }
 
 // The job's entry replaced by one that keeps its arguments.
@@ -144,6 +353,49 @@ TEST_F(PrintRuns, OkPrintsTheRangeTypedWithItsPagesAndCopies) {
     EXPECT_EQ(ErrorText(), "");
 }
 
+TEST_F(PrintRuns, TheSelectionPrintsInPlaceOfThePrintRangesWhichStay) {
+    Open(533, "FS");
+    Retype('O', "a1..a2");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    // B2..C4 selected from the keyboard.
+    Press(VK_RIGHT);
+    Press(VK_DOWN);
+    main.KeyDown(VK_SHIFT);
+    Press(VK_RIGHT);
+    Press(VK_DOWN, 2);
+    main.KeyUp(VK_SHIFT);
+    Open(533, "FS");
+    Check('M');
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    ASSERT_EQ(g_jobs.size(), 2u);
+    ASSERT_EQ(g_jobs[1].ranges.size(), 1u);
+    EXPECT_EQ(RangeText(g_jobs[1].ranges[0]), "1,1..2,3");
+    ASSERT_NE(Layer().printRanges[0], nullptr);
+    EXPECT_EQ(RangeText(*Layer().printRanges[0]), "0,0..0,1");
+    EXPECT_EQ(Layer().printRanges[1], nullptr);
+}
+
+TEST_F(PrintRuns, PagesOrCopiesOutOfRangeAreToldAndNothingPrints) {
+    struct Case {
+        char field;
+        const char* typed;
+    } cases[] = {{'F', "0"}, {'T', "10000"}, {'K', "0"}, {'K', "x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.field) + " " + c.typed);
+        Open(533, "FS");
+        Retype(c.field, c.typed);
+        Press(VK_RETURN);
+        EXPECT_NE(ErrorText(), "");
+        Press(VK_RETURN);
+        EXPECT_TRUE(Closed());
+    }
+    EXPECT_TRUE(g_jobs.empty());
+    EXPECT_EQ(Layer().pageNumbers[0], 1);
+    EXPECT_EQ(Layer().pageNumbers[3], 1);
+}
+
 TEST_F(PrintRuns, ToAFileAndThePreviewAreTheJobsOtherDestinations) {
     Open(533, "FS");
     Check('I');
@@ -155,6 +407,15 @@ TEST_F(PrintRuns, ToAFileAndThePreviewAreTheJobsOtherDestinations) {
     ASSERT_EQ(g_jobs.size(), 2u);
     EXPECT_EQ(g_jobs[0].destination, 1) << "a print file";
     EXPECT_EQ(g_jobs[1].destination, 0xFFFF) << "the preview";
+}
+
+// Without a print engine the job's least form answers that nothing was
+// printed; the page still closes and says nothing.
+TEST_F(PrintPages, OkWithTheJobsLeastFormClosesThePage) {
+    Open(533, "FS");
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(ErrorText(), "");
 }
 
 }  // namespace
