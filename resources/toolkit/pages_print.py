@@ -11,8 +11,8 @@ one by one would change while the rest was refused.
 """
 
 from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, LIST, PAGE_RECORD, PRESSED, RETURN_OK)
-from pages import (CHECK_BOX, CHECK_BUTTON, RANGE_EDIT, PAGE_OPENED, TRIGGER_RETURN, command_action, finish,
-                   radio_group)
+from pages import (CHECK_BOX, CHECK_BUTTON, RANGE_EDIT, PAGE_OPENED, TRIGGER_RETURN, SEND_MESSAGE, SEND_TO_TARGET,
+                   SET_LIMIT, command_action, finish, radio_group)
 
 # The printer set-up's undo guard, the insert buttons of the header and
 # footer fields, and the printer driver's own set-up.
@@ -30,6 +30,7 @@ TEXT_FIELD_FOCUSED = 1987
 FOCUS_GAINED = 2
 BEHAVIOUR_HIGH, TELLS_FOCUS = 49, 0x01
 
+TEXT_LIMIT = 240
 TEXT_FIELDS = ["header left", "header centre", "header right", "footer left", "footer centre", "footer right"]
 INSERTS = ["insert backslash", "insert page", "insert file", "insert date", "insert time"]
 # The margins in the order the page set-up's margin command numbers them.
@@ -87,6 +88,11 @@ def page_setup_page():
         p.triggers(name, [(PRESSED, command_action(p, [(HEADER_INSERT, [name] + TEXT_FIELDS)], back(p)))])
     focused = {name: command_action(p, [(TEXT_FIELD_FOCUSED, [name])], back(p)) for name in TEXT_FIELDS}
     shown = command_action(p, [(PAGE_SETUP_SHOW, PAGE_SETUP)], back(p))
+    # A header or footer part takes no more than the layout keeps of the
+    # whole text.
+    for name in reversed(TEXT_FIELDS):
+        shown = p.add_object(SEND_MESSAGE, 20, [(2, PAGE_RECORD), (4, p.controls[name]), (6, SEND_TO_TARGET),
+                                                (8, SET_LIMIT), (10, TEXT_LIMIT), (18, shown)])
     for name in TEXT_FIELDS:
         p.byte(p.controls[name] + BEHAVIOUR_HIGH, TELLS_FOCUS)
         pairs = [(FOCUS_GAINED, focused[name])]

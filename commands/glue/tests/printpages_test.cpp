@@ -11,6 +11,7 @@
 
 #include "commands/glue/tests/page_fixture.h"
 #include "commands/glue/triggers.h"
+#include "commands/macro/recorder.h"
 #include "display/layer/fmtmodule.h"
 #include "model/attrs/layer.h"
 #include "platform/win.h"
@@ -218,6 +219,39 @@ TEST_F(PrintPages, AMarginScaleOrTitleThatCannotBeIsToldAndNothingChanges) {
         EXPECT_EQ(Word(FmtPage::kMarginLeft), 500);
         EXPECT_EQ(Word(FmtPage::kScale), 100);
     }
+}
+
+TEST_F(PrintPages, ThePageSetupIsRecordedAsTheOptionLinesThatSetIt) {
+    TranscriptCreate();
+    RecorderSwitchOn();
+    Open(532, "FD");
+    Type("side 1");
+    Retype('O', "1in");
+    Check('U');
+    Check('D');
+    Retype('R', "a1");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    RecorderSwitchOff();
+    const std::string recorded = TranscriptExists() ? Transcript().text : std::string();
+    for (const char* line : {"{INFO-SETT \"TOPPTEKST-VENSTRE\";\"side 1\"}", "{INFO-SETT \"MARG-TOPP\";\"1in\"}",
+                             "{INFO-SETT \"UTSKRIFT-RUTENETT\";SANN}", "{INFO-SETT \"UTSKRIFT-RAMME\";USANN}",
+                             "{INFO-SETT \"SENTRERING\";\"LODDRETT\"}", "{INFO-SETT \"TITTELRADER\";\"a1\"}",
+                             "{INFO-SETT \"UTEN-TITLER\";\"KOLONNER\"}",
+                             "{INFO-SETT \"TILPASS-SIDER\";\"FAKTISK-STORRELSE\"}"}) {
+        EXPECT_NE(recorded.find(line), std::string::npos) << line << "\n" << recorded;
+    }
+}
+
+// A header or footer part takes no more than the layout keeps.
+TEST_F(PrintPages, AHeaderPartTakesNoMoreThanTheLayoutKeeps) {
+    HWND dialog = Open(532, "FD");
+    for (int i = 0; i < 245; ++i) main.PressKey('X', 'x');
+    Continue();
+    EXPECT_EQ(GetWindowTextLength(GetDlgItem(dialog, 104)), 240);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    EXPECT_EQ(std::strlen(Layer().header), 240u);
 }
 
 TEST(PrintHeaderParts, TheCentreAndRightAreJoinedOnlyWhenThereIsSomethingAfterTheBar) {
