@@ -24,8 +24,10 @@
 #include "display/classic/menus.h"
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
+#include "display/objects/objects.h"
 #include "display/props/props.h"
 #include "display/props/setter.h"
+#include "display/state/state.h"
 #include "model/attrs/layer.h"
 #include "platform/win.h"
 
@@ -40,6 +42,7 @@ constexpr uint16_t kActionPrinterGuard = 1771;
 constexpr uint16_t kActionPrintTitles = 1787;
 constexpr uint16_t kActionCentring = 1788;
 constexpr uint16_t kActionPrinterSetup = 1599;
+constexpr uint16_t kActionSelectedObjectKind = 1730;
 constexpr uint16_t kActionPageSetupShow = 1980;
 constexpr uint16_t kActionPageSetupApply = 1981;
 constexpr uint16_t kActionPrintShow = 1982;
@@ -664,6 +667,10 @@ int32_t FramePrintDialogAction(uint16_t action, TriggerControls& c) {
             return PrinterSetup(c);
         case kActionPrinterGuard:
             return PrinterGuard();
+        case kActionSelectedObjectKind:
+            // What the print and preview pages print: a selected chart or
+            // the print ranges.
+            return SheetSelectedObjectKind(DisplayPaneSheet());
         default:
             return kFrameActionUnknown;
     }

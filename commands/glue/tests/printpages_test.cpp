@@ -158,6 +158,32 @@ TEST_F(PrintPages, WhatPrintsTitlesCentringOrientationAndFitGoInAndComeBackWithU
     EXPECT_EQ(FmtPageRangeGet(Layer().page, FmtPage::kBorderRows).startRow, 0xFFFF);
 }
 
+TEST_F(PrintPages, APaperChosenSizesThePageTheWayRoundItStands) {
+    HWND dialog = Open(532, "FD");
+    const int a4 = static_cast<int>(SendDlgItemMessage(dialog, 143, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                       reinterpret_cast<LPARAM>("A4")));
+    const int letter = static_cast<int>(SendDlgItemMessage(dialog, 143, LB_GETCURSEL, 0, 0));
+    ASSERT_GE(a4, 0);
+    EXPECT_EQ(letter, static_cast<int>(SendDlgItemMessage(dialog, 143, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                           reinterpret_cast<LPARAM>("Letter"))));
+    Check('I');
+    Alt('A');
+    Press(a4 > letter ? VK_DOWN : VK_UP, a4 > letter ? a4 - letter : letter - a4);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    EXPECT_EQ(Word(FmtPage::kPageWidth), 11693) << "297 mm across";
+    EXPECT_EQ(Word(FmtPage::kPageHeight), 8268);
+
+    dialog = Open(532, "FD");
+    EXPECT_EQ(SendDlgItemMessage(dialog, 143, LB_GETCURSEL, 0, 0), a4);
+    Press(VK_ESCAPE);
+
+    Undo();
+    EXPECT_EQ(Word(FmtPage::kPageWidth), 8500);
+    EXPECT_EQ(Word(FmtPage::kPageHeight), 11000);
+    EXPECT_EQ(Byte(FmtPage::kFlags) & FmtPage::kFlagLandscape, 0);
+}
+
 TEST_F(PrintPages, TitlesLeftEmptyAreGivenUpAndAFitToOnePageKeepsActualScale) {
     Open(532, "FD");
     Retype('K', "b1..b3");
