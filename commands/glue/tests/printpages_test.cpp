@@ -456,6 +456,18 @@ TEST_F(PrintRuns, PagesOrCopiesOutOfRangeAreToldAndNothingPrints) {
     EXPECT_EQ(Layer().pageNumbers[3], 1);
 }
 
+TEST_F(PrintRuns, CtrlPOpensThePrintPage) {
+    main.KeyDown(VK_CONTROL);
+    main.PressKey('P', 0);
+    main.KeyUp(VK_CONTROL);
+    Continue();
+    EXPECT_NE(PageWindow(533), 0);
+    ASSERT_EQ(DlgModelessCount(), 1);
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(g_jobs.size(), 1u);
+}
+
 TEST_F(PrintRuns, ToAFileAndThePreviewAreTheJobsOtherDestinations) {
     Open(533, "FS");
     Check('I');
