@@ -18,6 +18,7 @@
 #include "commands/glue/triggers.h"
 #include "commands/macro/recorder.h"
 #include "commands/props/props.h"
+#include "core/app/restext.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "dialogs/object/object.h"
@@ -123,8 +124,9 @@ enum : int {
 // The print page's.
 enum : int { kPrintRanges, kPrintRange, kPrintSelection, kPrintFrom, kPrintTo, kPrintCopies, kPrintToFile };
 
-const char* const kFitNames[kFitChoices] = {"Faktisk st\xF8rrelse", "Alt p\xE5 \xE9n side", "Kolonner p\xE5 \xE9n side",
-                                            "Rader p\xE5 \xE9n side", "Skalert"};
+// The fit choices' texts: actual size, all on one page, columns on one
+// page, rows on one page, scaled.
+constexpr uint16_t kFitNames = 11790;
 
 // The header or footer field the insert buttons write into.
 HWND g_textField = 0;
@@ -149,7 +151,7 @@ void RecordText(int option, const char* text) { MacroRecordLine("{%m \"%i\";\"%s
 void RecordWord(int option, int word) { MacroRecordLine("{%m \"%i\";\"%i\"}", 0, kCmdInfoSet, option, word); }
 void RecordYesNo(int option, bool on) { MacroRecordLine("{%m \"%i\";%i}", 0, kCmdInfoSet, option, on ? kWordYes : kWordNo); }
 
-// A list entry written in the Windows set (the fit choices, the papers).
+// A list entry written in the Windows set (the papers).
 void ListAddWindows(TriggerControls& c, int i, const char* text) {
     char internal[3 * 64 + 1] = {};
     TmbcsFromSetOrCopy(kTmbcsSetWindows, text, internal, sizeof internal);
@@ -379,7 +381,7 @@ int32_t PageSetupShow(TriggerControls& c) {
     const uint8_t flags = layer->page.bytes[FmtPage::kFlags];
     const uint8_t option = layer->page.bytes[FmtPage::kPrintOptionByte];
     const uint8_t what = layer->page.bytes[FmtPage::kPrintWhatByte];
-    for (int i = 0; i < kFitChoices; ++i) ListAddWindows(c, kFit, kFitNames[i]);
+    for (int i = 0; i < kFitChoices; ++i) c.ListAdd(kFit, ResTextById(static_cast<ResTextId>(kFitNames + i)));
     const uint16_t scale = FmtPageWord(layer->page, FmtPage::kScale);
     int fit = 0;
     switch (flags & 0xE0) {
