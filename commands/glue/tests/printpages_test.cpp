@@ -297,8 +297,17 @@ TEST(PrintHeaderParts, TheCentreAndRightAreJoinedOnlyWhenThereIsSomethingAfterTh
     for (const Case& c : cases) EXPECT_EQ(PrintPartsJoined(c.left, c.centre, c.right), c.joined);
 }
 
-// The printer page over the platform's printers.
+// The printer page over the platform's printers; each test starts and
+// ends with the default printer current.
 struct PrinterPage : PrintPages {
+    void SetUp() override {
+        PrintPages::SetUp();
+        PrinterSelect("");
+    }
+    void TearDown() override {
+        PrinterSelect("");
+        PrintPages::TearDown();
+    }
     static std::string Current() {
         char name[256] = {};
         PrinterSettingGet(159, name, sizeof name);
@@ -345,7 +354,12 @@ TEST_F(PrinterPage, OkMakesThePrinterChosenCurrentAndCancelLeavesIt) {
     // Opened again it shows the current one chosen.
     dialog = Open(534, "FR");
     EXPECT_EQ(SendDlgItemMessage(dialog, 102, LB_GETCURSEL, 0, 0), Index(dialog, "PostScript Printer"));
-    Press(VK_ESCAPE);
+    // With no printer chosen OK leaves the current one.
+    SendDlgItemMessage(dialog, 102, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    Press(VK_RETURN);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(Current(), "PostScript Printer");
 }
 
 TEST_F(PrinterPage, OppsettShowsTheDriversSetupOverThePageWhichTakesNoInputMeanwhile) {
