@@ -51,12 +51,11 @@ void CornerBorder(HDC dc, HBITMAP bmp) {
 }
 
 // Menu items whose commands belong to parts this program does not have:
-// mail, page set-up and printing, links to other programs' data, the style
-// gallery and the database bridge. Picking one says so rather than nothing.
+// mail, links to other programs' data, the style gallery and the database
+// bridge. Picking one says so rather than nothing.
 bool BelongsToMissingPart(UINT id) {
     switch (id) {
         case 530:                                 // Send post
-        case 532: case 533: case 534:             // Sideoppsett, Skriv ut, Skriveroppsett
         case 566:                                 // Koplinger
         case 593:                                 // Galleri
         case 619: case 621: case 622: case 623:   // Database

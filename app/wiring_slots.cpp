@@ -359,6 +359,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerList, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerSelect, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printerSettingGet, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printerSetup, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadByte, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileReadWord, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, fileRead, nullptr),

@@ -1,5 +1,5 @@
 // Menu items whose commands belong to parts the program lacks (mail,
-// printing, links to other programs' data, the style gallery, the database
+// links to other programs' data, the style gallery, the database
 // bridge, the help viewer) answer with a box when a user picks them, as
 // the menu's other such items do, instead of doing nothing.
 #include "app/tests/session_steps.h"
@@ -21,9 +21,6 @@ TEST_F(Unavailable, EachItemOfAMissingPartSaysSoAndTheSheetGoesOn) {
     const char* const kHelp = "Hjelpen kan ikke vises";
     const Case cases[] = {
         {"Fil > Send post", 'F', 0, 'O', kLibrary},
-        {"Fil > Sideoppsett", 'F', 0, 'D', kLibrary},
-        {"Fil > Skriv ut", 'F', 0, 'S', kLibrary},
-        {"Fil > Skriveroppsett", 'F', 0, 'R', kLibrary},
         {"Rediger > Koplinger", 'R', 0, 'I', kLibrary},
         {"Stil > Galleri", 'S', 0, 'G', kLibrary},
         {"Verktøy > Database > Finn poster", 'E', 'A', 'F', kLibrary},

@@ -274,6 +274,7 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             if (int32_t r = FramePrefsDialogAction(action, c); r != kFrameActionUnknown) return r;
             if (int32_t r = FrameAddinDialogAction(action, c); r != kFrameActionUnknown) return r;
             if (int32_t r = FrameNewFileDialogAction(action, c); r != kFrameActionUnknown) return r;
+            if (int32_t r = FramePrintDialogAction(action, c); r != kFrameActionUnknown) return r;
             return FrameRangeDialogAction(action, c);
     }
 }

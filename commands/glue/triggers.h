@@ -60,6 +60,13 @@ int32_t FramePrefsDialogAction(uint16_t action, TriggerControls& controls);
 int32_t FrameAddinDialogAction(uint16_t action, TriggerControls& controls);
 // The dialog actions of the new-file page; kFrameActionUnknown otherwise.
 int32_t FrameNewFileDialogAction(uint16_t action, TriggerControls& controls);
+// The dialog actions of the page set-up, print and printer set-up pages;
+// kFrameActionUnknown otherwise.
+int32_t FramePrintDialogAction(uint16_t action, TriggerControls& controls);
+// A header or footer from its left, centre and right parts: the left, then
+// a bar and the centre when the centre or the right is set, then a bar and
+// the right when it is set.
+std::string PrintPartsJoined(const std::string& left, const std::string& centre, const std::string& right);
 // The menu and accelerator actions; menuId is the bound item. An action
 // number the frame does not know answers kFrameActionUnknown.
 constexpr int32_t kFrameActionUnknown = INT32_MIN;

@@ -135,6 +135,10 @@ int PrinterList(char* buffer, int size) {
     return g_services.printerList ? g_services.printerList(buffer, size) : -1;
 }
 
+int PrinterDriverSetup(const char* name, uint16_t owner) {
+    return g_services.printerSetup ? g_services.printerSetup(name, owner) : 0;
+}
+
 int FmtModuleReadByte() { return g_services.fileReadByte ? g_services.fileReadByte() : -1; }
 int FmtModuleReadWord() { return g_services.fileReadWord ? g_services.fileReadWord() : -1; }
 int FmtModuleRead(uint8_t* buffer, int n) { return g_services.fileRead ? g_services.fileRead(buffer, n) : 0; }

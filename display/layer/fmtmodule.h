@@ -96,6 +96,10 @@ struct FmtModuleServices {
     // The current printer's setting for a request word as text; its length,
     // -1 when there is none.
     int (*printerSettingGet)(int request, char* out, int size) = nullptr;
+    // Shows the named printer's driver set-up over the owner window (the
+    // driver keeps what is chosen); 1 after OK, 0 when it was cancelled or
+    // the printer has no set-up.
+    int (*printerSetup)(const char* name, uint16_t owner) = nullptr;
 
     // ---- the format stream being read ----
     int (*fileReadByte)() = nullptr;           // -1 at the end
@@ -186,6 +190,7 @@ int PrintPageBegin(const int16_t* metrics);   // 0 without a print engine
 int PrintPageNext();
 int PrintPageEnd();
 int PrinterList(char* buffer, int size);
+int PrinterDriverSetup(const char* name, uint16_t owner);   // 0 without the module
 int FmtModuleReadByte();
 int FmtModuleReadWord();
 int FmtModuleRead(uint8_t* buffer, int n);

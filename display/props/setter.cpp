@@ -453,7 +453,22 @@ ErrCode Apply(uint32_t request, const void* value, uint8_t* steps) {
         case 1166:
             *steps |= kFmtStepMark | kFmtStepRepaginate;
             return WordAt(value) == 1 ? FitBits(layer, 0xE0, false) : FitBits(layer, 0x00, true);
-        case 1170: return kErrOk;
+        case 1170: {
+            // The title columns (nonzero) or the title rows (zero) given up:
+            // the range the layout keeps for none.
+            RangeRect none;
+            none.startColumn = 255;
+            none.startSheet = 0;
+            none.endColumn = 0;
+            none.endSheet = 0;
+            none.endRow = 0;
+            FmtPageLayout copy = layer->page;
+            const uint32_t at = *static_cast<const uint8_t*>(value) != 0 ? FmtPage::kBorderColumns : FmtPage::kBorderRows;
+            FmtPageRangePut(&copy, at, none);
+            if (std::memcmp(copy.bytes + at, layer->page.bytes + at, 8) == 0) return kErrOk;
+            *steps |= kFmtStepMark | kFmtStepRepaginate;
+            return FmtCopyUndo(layer->page.bytes + at, copy.bytes + at, 8);
+        }
         case 1171: case 1172: {
             uint8_t bit = code == 1171 ? 0x04 : 0x08;
             uint8_t o = OptionByte(layer, 2);
@@ -483,7 +498,7 @@ ErrCode FmtPropertySet(uint32_t request, const void* value) {
                   (code >= 897 && code <= 899) || code == 329 || code == 330 || code == 331 || code == 332;
     if (value == nullptr && !itself) {
         bool takesNothing = code == 615 || (code >= 629 && code <= 631) || (code >= 902 && code <= 905) ||
-                            code == 907 || (code >= 1155 && code <= 1158) || code == 1167 || code == 1170;
+                            code == 907 || (code >= 1155 && code <= 1158) || code == 1167;
         return takesNothing ? kErrOk : kErrFontNotSet;
     }
     if (code >= 329 && code <= 332 && value == nullptr) return kErrFontNotSet;

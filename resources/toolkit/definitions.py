@@ -481,7 +481,8 @@ def main():
     import pages_addin
     import pages_file
     import pages_names
-    groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file, pages_names]
+    import pages_print
+    groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file, pages_names, pages_print]
     for group in groups:
         PAGE_COMMANDS.update(group.PAGE_COMMANDS)
     menu, actions = frame_menu()
