@@ -57,7 +57,7 @@ void QueueRedraw() {
 
 // The paint context and the device on the window's DC, in window pixels.
 void DeviceOnWindow() {
-    if (g.window == 0) return;
+    if (g.window == 0 || !IsWindow(g.window)) return;
     if (g.dc == 0) g.dc = GetDC(g.window);
     PaintContextBind(g.dc, 0);
     int w = 0, h = 0;
@@ -140,6 +140,7 @@ void Layout(PreviewState* s) {
 // the device mapped so that the job's available size fills the printable
 // area.
 void BlankPageDraw(PreviewState* s) {
+    if (g.window == 0) return;
     DeviceOnWindow();
     const PreviewPageRect& p = s->page;
     if (s->mode <= kPreviewWhole) {
@@ -760,6 +761,16 @@ LRESULT PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case WM_SIZE:
             if (!g.laying) PreviewFrameCallback(2);
+            break;
+        case WM_DESTROY:
+            // The frame goes away under the preview: the job is asked to
+            // stop, and nothing more is drawn into the window.
+            if (s != nullptr) s->closeRequested = true;
+            PreviewFrameCallback(2);
+            if (g.dc != 0) ReleaseDC(window, g.dc);
+            if (Paint().dc == g.dc) PaintContextRelease();
+            g.dc = 0;
+            g.window = 0;
             break;
         default:
             break;

@@ -403,6 +403,36 @@ TEST_F(PreviewTest, TheSecondScreenOfFourPagesOfAFivePageDocumentShowsPageFiveAl
     EXPECT_EQ(job.drawn, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+TEST_F(PreviewTest, TheCursorIsAMagnifierOverThePagesAndTheArrowElsewhere) {
+    HMODULE lib = GetModuleHandle("QZWHEAP.DLL");
+    ASSERT_NE(lib, 0);
+    const HCURSOR in = LoadCursor(lib, MAKEINTRESOURCE(52)), out = LoadCursor(lib, MAKEINTRESOURCE(53));
+    const HCURSOR arrow = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
+    ASSERT_NE(in, 0);
+    ASSERT_NE(out, 0);
+    struct Case {
+        int mode;
+        bool over;
+        HCURSOR expected;
+    };
+    const Case cases[] = {
+        {0, true, in}, {1, true, in}, {2, true, out}, {-3, true, in}, {2, false, arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PreviewState* s = Opened(3, c.mode, 1);
+        POINT p = SlotMiddle(0, 0);
+        if (!c.over) p = POINT{2, 2};   // the menu bar
+        HeadlessPostMouseMove(p.x, p.y);
+        wstest::Settle();
+        PrintCursorSet();
+        EXPECT_EQ(GetCursor(), c.expected);
+        PreviewClose();
+        PreviewStateFree(s);
+        PrintJob().preview = nullptr;
+    }
+}
+
 TEST_F(PreviewTest, TheSheetIconEndsTheJobButKeepsThePreviewFrame) {
     static std::function<void()> turn;
     bool queued = false;
