@@ -471,6 +471,8 @@ int PreviewBeginPage(const int16_t* metrics) {
         s->firstTime = false;
         s->redrawRequested = true;
     }
+    // A redraw is under way: an exposure from now on asks for another.
+    g.redrawQueued = false;
     DeviceOnWindow();
     Layout(s);
     if (s->slot == 0 && (s->redrawRequested || s->barsChanged || MultiPage(s))) {
@@ -566,7 +568,7 @@ int PreviewCommand(uint16_t code) {
             ModeSet(s, s->mode == kPreviewFour ? kPreviewNine : kPreviewFour);
             return Restart(s, true);
         case kPreviewIconPrevious:
-            if (s->screenFirst + s->slot <= s->firstOutput) return kPreviewKeepWaiting;
+            if (s->screenFirst <= s->firstOutput) return kPreviewKeepWaiting;
             if (Zoomed(s)) {
                 --s->screenFirst;
                 BlankPageDraw(s);

@@ -4,6 +4,7 @@
 // back after Escape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -142,7 +143,8 @@ protected:
         s->firstTime = false;
         const int16_t metrics[2] = {kAvailWidth, kAvailHeight};
         PreviewBeginPage(metrics);
-        // The grid is full as far as the test goes: slot 22 waits.
+        // The screen is drawn to its last page: slot 22 waits.
+        s->slot = static_cast<int16_t>(std::min(PreviewPagesPerScreen(mode), pages - first + 1) - 1);
         s->screenComplete = true;
         return s;
     }
@@ -208,6 +210,8 @@ TEST_F(PreviewTest, EachKeyIconAndClickDoesWhatItsViewModeAsks) {
         {"the sheet icon ends the job and keeps the frame", 3, 0, 1, kQueued, kPreviewIconSheet, 0, -4, 0, 1},
         {"the close icon ends the preview", 3, 0, 1, kQueued, kPreviewIconClose, 0, 12, 0, 1},
         {"the previous-page icon", 3, -1, 3, kQueued, kPreviewIconPrevious, 0, -2, -1, 2},
+        {"the previous-page icon on the first screen changes nothing", 4, -2, 1, kQueued, kPreviewIconPrevious, 0,
+         12, -2, 1},
         {"a click on the third of four shows it whole", 4, -2, 1, kClickSlot, 2, 0, -2, 0, 3},
         {"a click on the second of two shows it whole", 3, -1, 2, kClickSlot, 1, 0, -2, 0, 3},
         {"a click beside the last page of a screen does nothing", 5, -2, 5, kClickSlot, 1, 0, 12, -2, 5},
