@@ -38,6 +38,10 @@ struct PreviewWindowState {
     int lastCommand = 0;
     // The available size of the pass, which the page's mapping uses.
     int16_t availWidth = 1, availHeight = 1;
+    // The block's print colours as the paint context takes them; used
+    // once the table holds colours (its white entry 15 is white).
+    COLORREF colours[256] = {};
+    bool coloursSet = false;
 };
 PreviewWindowState g;
 
@@ -60,6 +64,7 @@ void DeviceOnWindow() {
     if (g.window == 0 || !IsWindow(g.window)) return;
     if (g.dc == 0) g.dc = GetDC(g.window);
     PaintContextBind(g.dc, 0);
+    if (g.coloursSet) Paint().colours = g.colours;
     int w = 0, h = 0;
     WindowSize(&w, &h);
     Paint().window = g.window;
@@ -307,6 +312,13 @@ PreviewState* PreviewStateNew() {
     if (s == nullptr) return nullptr;
     const uint8_t* table = PrintColourTable();
     if (table != nullptr) std::memcpy(s->colours, table, sizeof s->colours);
+    // The page shows the colours the printer prints.
+    const uint8_t* white = s->colours + 15 * 4;
+    g.coloursSet = white[0] == 255 && white[1] == 255 && white[2] == 255;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* c = s->colours + i * 4;
+        g.colours[i] = static_cast<COLORREF>(c[0] | c[1] << 8 | c[2] << 16);
+    }
     return s;
 }
 
@@ -731,10 +743,8 @@ LRESULT PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                 }
                 return 0;
             }
-            // The thumb's position comes in the high word of wParam or
-            // the low word of lParam, as the bar sends it.
-            int position = HIWORD(static_cast<uintptr_t>(wParam));
-            if (position == 0) position = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
+            // The thumb's position comes in the low word of lParam.
+            const int position = LOWORD(static_cast<uintptr_t>(lParam));
             if (ScrollMessage(s, message == WM_VSCROLL, code, position)) g_scrollMoved = true;
             return 0;
         }

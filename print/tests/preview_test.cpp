@@ -275,6 +275,55 @@ TEST_F(PreviewTest, AZoomedPageScrollsWithinItsRangeAndComesBackCentred) {
     EXPECT_FALSE(s->hBar);
 }
 
+TEST_F(PreviewTest, TheBarsThumbAndTheWheelTurnTheWholePagesOver) {
+    struct Case {
+        const char* what;
+        int first;
+        std::function<void()> input;
+        int result;
+        int firstAfter;
+    };
+    const Case cases[] = {
+        {"the thumb dragged to page 4", 1,
+         [] {
+             PostMessage(PreviewWindow(), WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(4, 0));
+             PostMessage(PreviewWindow(), WM_VSCROLL, SB_ENDSCROLL, 0);
+         },
+         -2, 4},
+        {"the thumb past the last page", 2,
+         [] {
+             PostMessage(PreviewWindow(), WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(40, 0));
+             PostMessage(PreviewWindow(), WM_VSCROLL, SB_ENDSCROLL, 0);
+         },
+         -2, 5},
+        {"the thumb left where it was", 3,
+         [] {
+             PostMessage(PreviewWindow(), WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(3, 0));
+             PostMessage(PreviewWindow(), WM_VSCROLL, SB_ENDSCROLL, 0);
+         },
+         12, 3},
+        {"the wheel turned down a notch", 1,
+         [] {
+             const POINT p = SlotMiddle(0, 0);
+             HeadlessPostWheel(-1, p.x, p.y);
+         },
+         -2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewState* s = Opened(5, kPreviewWhole, c.first);
+        ASSERT_TRUE(s->vBar);
+        c.input();
+        EXPECT_EQ(PreviewEndPage(), c.result);
+        EXPECT_EQ(s->screenFirst, c.firstAfter);
+        PreviewClose();
+        PreviewStateFree(s);
+        PrintJob().preview = nullptr;
+        FmtKeyQueueClear();
+        wstest::Settle();
+    }
+}
+
 TEST_F(PreviewTest, TheWholePageKeepsThePapersShapeAndItsMarginsInsideTheWindow) {
     struct Case {
         const char* what;
