@@ -792,7 +792,12 @@ LRESULT PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 int PreviewOpen() {
-    if (g.open) return 1;
+    // A job that follows one ended with -4 finds the frame still open.
+    if (g.open) {
+        if (g.window == 0) return 0;
+        PreviewSlotsInstall();
+        return 1;
+    }
     if (g.hooks.enter == nullptr) return 0;
     const char* title = FmtText(kTextPreviewTitle);
     HWND window = g.hooks.enter(title != nullptr && *title != 0 ? title : nullptr);

@@ -10,6 +10,21 @@
 // tells the job whether to lay the pages out again. The view (mode, pages
 // shown, offsets of a zoomed page) lives in the state block the job makes
 // for its run; the first page shown is the first page the job draws.
+//
+// What the job does for the preview: it makes the block (PreviewStateNew)
+// and keeps it in PrintJob().preview, with firstOutput and pagesToOutput
+// set before its first pass; PreviewOpen enters the frame's layer mode and
+// installs the slots (again for a job that follows one ended with -4). In
+// each pass it calls slot 21 with its available size, then lays its pages
+// out, drawing and ending with slot 22 only those from PreviewPageShown()
+// on. Slot 22's answers -5, -4, -3, -2, 7, 12 and 21 stop the page loop;
+// the others go on with the next page, which the preview has already
+// given a blank page. When the pages run out in a multi-page view before
+// slot 22 stopped the loop, it calls PreviewScreenDone and slot 22 once
+// more. Slot 23 then says -3 (the pages again, without slot 21), -2 (a
+// new pass, after PreviewPageAdjust), -4 (end, the frame kept: no
+// PreviewClose) or 0 (end: PreviewClose). The preview never moves the
+// device's mapping back: the job's own translations are undone by itself.
 #pragma once
 
 #include <cstdint>

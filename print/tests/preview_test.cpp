@@ -486,7 +486,7 @@ TEST_F(PreviewTest, TheCursorIsAMagnifierOverThePagesAndTheArrowElsewhere) {
     }
 }
 
-TEST_F(PreviewTest, TheSheetIconEndsTheJobButKeepsThePreviewFrame) {
+TEST_F(PreviewTest, TheSheetIconEndsTheJobButKeepsThePreviewFrameForTheNextJob) {
     static std::function<void()> turn;
     bool queued = false;
     turn = [&] {
@@ -507,7 +507,24 @@ TEST_F(PreviewTest, TheSheetIconEndsTheJobButKeepsThePreviewFrame) {
     // Escape twice waits for the program after the job.
     EXPECT_EQ(FmtKeyQueueCount(), 2);
     FmtKeyQueueClear();
-    PreviewClose();
+    // The job's end gave the device its own routines back; the next job
+    // takes the open frame up and ends with Escape.
+    GfxDeviceSelect(1, 0);
+    queued = false;
+    turn = [&] {
+        if (queued) {
+            AppLoopExit = 1;
+            return;
+        }
+        queued = true;
+        HeadlessPressKey(VK_ESCAPE, 27);
+    };
+    MainLoopSetWait([] { turn(); });
+    PreviewJob again(2);
+    EXPECT_EQ(again.Run(), 0);
+    MainLoopSetWait(wstest::StopWhenIdle);
+    EXPECT_EQ(again.drawn, (std::vector<int>{1}));
+    EXPECT_FALSE(PreviewIsOpen());
     EXPECT_TRUE(IsWindowVisible(Fs().mdiClient));
 }
 
