@@ -324,6 +324,24 @@ TEST_F(PreviewTest, TheBarsThumbAndTheWheelTurnTheWholePagesOver) {
     }
 }
 
+TEST_F(PreviewTest, APreviewInAResizedFrameIsDrawnAnewToItsNewSize) {
+    PreviewState* s = Opened(3, kPreviewWhole, 1);
+    RECT before{};
+    GetClientRect(PreviewWindow(), &before);
+    RECT frame{};
+    GetWindowRect(Fs().frame, &frame);
+    MoveWindow(Fs().frame, frame.left, frame.top, (frame.right - frame.left) * 3 / 2, (frame.bottom - frame.top) * 3 / 2,
+               TRUE);
+    RECT after{};
+    GetClientRect(PreviewWindow(), &after);
+    EXPECT_GT(after.right, before.right);
+    EXPECT_GT(after.bottom, before.bottom);
+    EXPECT_EQ(PreviewEndPage(), -2);
+    const int16_t metrics[2] = {kAvailWidth, kAvailHeight};
+    PreviewBeginPage(metrics);
+    EXPECT_EQ(s->page.height, after.bottom - after.bottom / 16);
+}
+
 TEST_F(PreviewTest, TheWholePageKeepsThePapersShapeAndItsMarginsInsideTheWindow) {
     struct Case {
         const char* what;
