@@ -795,6 +795,10 @@ int PreviewOpen() {
     // A job that follows one ended with -4 finds the frame still open.
     if (g.open) {
         if (g.window == 0) return 0;
+        // The new block starts without bars; the window is made to agree.
+        g.laying = true;
+        ShowScrollBar(g.window, SB_BOTH, FALSE);
+        g.laying = false;
         PreviewSlotsInstall();
         return 1;
     }
