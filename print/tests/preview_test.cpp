@@ -340,6 +340,7 @@ TEST_F(PreviewTest, APreviewInAResizedFrameIsDrawnAnewToItsNewSize) {
     const int16_t metrics[2] = {kAvailWidth, kAvailHeight};
     PreviewBeginPage(metrics);
     EXPECT_EQ(s->page.height, after.bottom - after.bottom / 16);
+    MoveWindow(Fs().frame, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
 }
 
 TEST_F(PreviewTest, TheWholePageKeepsThePapersShapeAndItsMarginsInsideTheWindow) {
