@@ -357,6 +357,10 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 int cy = HIWORD(static_cast<uintptr_t>(lParam));
                 int top = ControlPanelPlace(cx);
                 if (top > 0 && fs.mdiClient != 0) MoveWindow(fs.mdiClient, 0, top, cx, std::max(0, cy - top), TRUE);
+                // The layer window (the print preview) covers where the sheets are.
+                if (fs.layer.active != 0 && fs.client != 0) {
+                    MoveWindow(fs.client, 0, std::max(0, top), cx, std::max(0, cy - std::max(0, top)), TRUE);
+                }
                 return done;
             }
             // ---- end panel ----

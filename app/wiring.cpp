@@ -102,6 +102,7 @@ void AppInstallHooks() {
     WireCompanionFiles();
     WireLayerShift();  // --- shift ---
     WireExchangeLinks();
+    WirePrintPreview();  // --- pview ---
 }
 
 void AppWireErrorBox(bool on) {

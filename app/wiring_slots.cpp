@@ -6,6 +6,7 @@
 #include "display/layer/layerlink.h"
 #include "display/undo/fmtundo.h"
 #include "files/records/held.h"
+#include "print/preview.h"  // --- pview ---
 
 namespace {
 
@@ -111,6 +112,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"CellStoreSetCompactionHooks", Pointers<CompactionHooks>()},
         {"FileListSet...Hook", Pointers<FileListHooks>()},
         {"EditLineServices", Pointers<EditLineServices>()},
+        {"PreviewFrameHooks", Pointers<PreviewFrameHooks>()},  // --- pview ---
         {"KeyHooks", Pointers<KeyHooks>()},
         // --- modes ---
         {"ModeServices", Pointers<ModeServices>()},
@@ -597,6 +599,12 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), labelPrefix, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), cellText, nullptr),
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), numberScientific, nullptr),
+        // --- pview ---
+        // The print preview enters the frame's layer mode with its title and
+        // draws in the layer window; it leaves the mode when it ends.
+        WIRING_SLOT("PreviewFrameHooks", PreviewFrameHooksGet(), enter, nullptr),
+        WIRING_SLOT("PreviewFrameHooks", PreviewFrameHooksGet(), leave, nullptr),
+        // --- end pview ---
         // --- modes ---
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), evaluateText, nullptr),
         WIRING_SLOT("ModeServices", ModeServicesGet(), pointerKeyMove, nullptr),

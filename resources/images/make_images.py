@@ -286,6 +286,29 @@ def corner_cursor():
     return c, (15, 15)
 
 
+def magnifier_cursor(sign):
+    """A magnifying glass, white lens with a black rim and handle, a "+" or
+    a "-" in the lens; hot spot at the lens's middle."""
+    c = Canvas(32, 32)
+    c.clear()
+    cx, cy, r = 9, 9, 7
+    for y in range(cy - r - 1, cy + r + 2):
+        for x in range(cx - r - 1, cx + r + 2):
+            d = (x - cx) ** 2 + (y - cy) ** 2
+            if d <= (r - 1) ** 2:
+                c.put(x, y, WHITE)
+            elif d <= (r + 1) ** 2:
+                c.put(x, y, BLACK)
+    for i in range(7):
+        for w in range(3):
+            c.put(cx + 5 + i + w, cy + 6 + i, BLACK)
+            c.put(cx + 6 + i, cy + 5 + i + w, BLACK)
+    c.rect(cx - 3, cy, cx + 4, cy + 1, BLACK)
+    if sign == '+':
+        c.rect(cx, cy - 3, cx + 1, cy + 4, BLACK)
+    return c, (cx, cy)
+
+
 # cursor id -> drawing; the ids are the ones the sheet asks the library for.
 DRAG_CURSORS = {
     28: lambda: drag_cursor('move'),
@@ -294,6 +317,10 @@ DRAG_CURSORS = {
     36: lambda: drag_cursor('held'),
     35: lambda: drag_cursor('held-copy'),
     49: corner_cursor,
+    # The print preview's window: a click zooms in (52), or back out to the
+    # whole page from the most zoomed view (53).
+    52: lambda: magnifier_cursor('+'),
+    53: lambda: magnifier_cursor('-'),
 }
 
 
