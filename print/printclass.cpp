@@ -7,8 +7,10 @@
 
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "display/device/device.h"
 #include "display/layer/fmtmodule.h"
+#include "print/fmthelpers.h"
 #include "display/paint/paintctx.h"
 #include "model/attrs/fonttable.h"
 #include "platform/gdi/gdi.h"
@@ -94,7 +96,7 @@ BOOL PrintAbortDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
         case WM_INITDIALOG: {
             char name[kPrinterStringBytes] = {};
-            std::snprintf(name, sizeof name, "%s", PrinterStringCurrent());
+            TmbcsToHost(PrinterStringCurrent(), name, sizeof name);
             SetDlgItemText(dlg, kPrinterControl, name);
             return TRUE;
         }
@@ -144,10 +146,15 @@ int PrinterStartDoc(HDC dc) {
     FileId file = sheet >= 0 ? FileOfSheet(sheet) : FileCurrent();
     const char* path = file >= 0 ? FileGetPath(file) : "";
     if (path == nullptr || *path == 0) {
-        path = FmtText(kTextUntitled);
-        if (path == nullptr || *path == 0) path = kUntitledDefault;
+        const char* untitled = FmtTextById(kTextUntitled);
+        if (untitled != nullptr && *untitled != 0) {
+            TmbcsToHost(untitled, name, sizeof name);
+        } else {
+            std::snprintf(name, sizeof name, "%s", kUntitledDefault);
+        }
+    } else {
+        std::snprintf(name, sizeof name, "%s", path);
     }
-    std::snprintf(name, sizeof name, "%s", path);
     return Escape(dc, STARTDOC, static_cast<int>(std::strlen(name)), name, nullptr);
 }
 

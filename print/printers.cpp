@@ -11,8 +11,10 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
+#include "core/text/tmbcs.h"
 #include "display/classic/menus.h"
 #include "display/layer/fmtmodule.h"
+#include "print/fmthelpers.h"
 #include "platform/dos/dos.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/module.h"
@@ -31,7 +33,7 @@ constexpr int kTextKeep = 3406;
 constexpr int kTextKeepHelp = 3407;
 // Printer strings must stay readable without the module's texts.
 constexpr const char* kConnectDefault = " p\xe5 ";
-constexpr const char* kNoPortDefault = "Ingen";
+constexpr const char* kNoPortDefault = "INGEN";
 constexpr int kRequestName = 159;
 constexpr int kRequestPort = 902;
 constexpr int kKeysStep = 512;
@@ -86,18 +88,30 @@ std::vector<char> g_list;   // u16 byte count, the strings, one more NUL
 bool g_copiesByDriver = false;
 char g_setupName[kPrinterStringBytes] = {};   // the printer FmtPrinterSetup measured against
 
-const char* Connect() {
-    const char* t = FmtText(kTextConnect);
-    return t != nullptr && *t != 0 ? t : kConnectDefault;
+// Printer strings are texts of the program's own set, as the module's
+// texts are; WIN.INI and the driver speak the Windows set.
+std::string FromWindows(const char* text) {
+    char out[kPrinterStringBytes * 2] = {};
+    TmbcsFromHost(text != nullptr ? text : "", out, sizeof out);
+    return out;
 }
 
-const char* NoPort() {
-    const char* t = FmtText(kTextNoPort);
-    return t != nullptr && *t != 0 ? t : kNoPortDefault;
+std::string ToWindows(const char* text) {
+    char out[kPrinterStringBytes * 2] = {};
+    TmbcsToHost(text != nullptr ? text : "", out, sizeof out);
+    return out;
 }
+
+std::string TextOr(int id, const char* windowsDefault) {
+    const char* t = FmtTextById(id);
+    return t != nullptr && *t != 0 ? std::string(t) : FromWindows(windowsDefault);
+}
+
+std::string Connect() { return TextOr(kTextConnect, kConnectDefault); }
+std::string NoPort() { return TextOr(kTextNoPort, kNoPortDefault); }
 
 void Report(ErrCode code) {
-    const char* text = FmtText(code);
+    const char* text = FmtTextById(code);
     if (text != nullptr && *text != 0) {
         ErrReportText(code, text, static_cast<uint16_t>(std::strlen(text)));
     } else {
@@ -109,9 +123,9 @@ void CopyText(char* out, size_t size, const char* text) {
     std::snprintf(out, size, "%s", text != nullptr ? text : "");
 }
 
-// device + connecting word + port, when it fits a printer string.
+// device + connecting word + port (Windows set), when it fits a printer string.
 bool ComposeString(const char* device, const char* port, char out[kPrinterStringBytes]) {
-    std::string s = std::string(device) + Connect() + port;
+    std::string s = FromWindows(device) + Connect() + FromWindows(port);
     if (s.size() >= static_cast<size_t>(kPrinterStringBytes)) return false;
     std::memcpy(out, s.c_str(), s.size() + 1);
     return true;
@@ -338,6 +352,19 @@ void PrinterRelease() {
     ListsForget();
 }
 
+void PrinterForget() {
+    PrinterRelease();
+    DevModeFree(nullptr);
+    g_p.setupMode = 0;
+    g_p.setupEntry = nullptr;
+    g_p.current[0] = g_p.saved[0] = g_p.overridePort[0] = 0;
+    g_setupName[0] = 0;
+    g_list.clear();
+    g_listStale = true;
+    g_winIniChanged = false;
+    g_copiesByDriver = false;
+}
+
 int PrinterSelectString(const char* name) {
     char wanted[kPrinterStringBytes + 1] = {};
     if (name != nullptr && *name != 0) {
@@ -355,10 +382,11 @@ int PrinterSelectString(const char* name) {
     bool found = false;
     if (wanted[0] != 0) {
         PrinterStringSplit(wanted, device, port);
+        CopyText(device, sizeof device, ToWindows(device).c_str());
+        CopyText(port, sizeof port, ToWindows(port).c_str());
         std::string value = DeviceValue(device);
         if (!value.empty()) {
             std::string drv = Trimmed(value.substr(0, value.find(',')));
-            if (!PlainDriverName(drv.c_str()) && drv.size() >= static_cast<size_t>(kPrinterDriverBytes)) return -1;
             CopyText(driver, sizeof driver, drv.c_str());
             found = true;
         }
@@ -390,7 +418,7 @@ int PrinterSelectString(const char* name) {
 
 int PrinterPortEntries(const char* device, char* buffer, int size) {
     if (device == nullptr || buffer == nullptr) return 0;
-    if (size <= static_cast<int>(std::strlen(device) + std::strlen(Connect()))) return 0;
+    if (size <= static_cast<int>(std::strlen(device) + Connect().size())) return 0;
     std::string value = DeviceValue(device);
     if (value.empty()) {
         if (size >= 2) {
@@ -402,7 +430,7 @@ int PrinterPortEntries(const char* device, char* buffer, int size) {
     std::vector<std::string> ports;
     size_t comma = value.find(',');
     if (comma == std::string::npos) {
-        ports.emplace_back(NoPort());
+        ports.emplace_back(ToWindows(NoPort().c_str()));
     } else {
         std::string rest = value.substr(comma + 1);
         size_t start = 0;
@@ -413,11 +441,11 @@ int PrinterPortEntries(const char* device, char* buffer, int size) {
             if (next == std::string::npos) break;
             start = next + 1;
         }
-        if (ports.empty()) ports.emplace_back(NoPort());
+        if (ports.empty()) ports.emplace_back(ToWindows(NoPort().c_str()));
     }
     int used = 0;
     for (const std::string& p : ports) {
-        std::string entry = std::string(device) + Connect() + p;
+        std::string entry = FromWindows(device) + Connect() + FromWindows(p.c_str());
         int need = static_cast<int>(entry.size()) + 1;
         if (used + need > size) return 0;
         std::memcpy(buffer + used, entry.c_str(), static_cast<size_t>(need));
@@ -575,7 +603,7 @@ int PrinterRevalidate() {
     for (const char* e = entries.data(); e < entries.data() + n && *e != 0; e += std::strlen(e) + 1) {
         const char* space = std::strrchr(e, ' ');
         const char* port = space != nullptr ? space + 1 : e;
-        if (std::strcmp(port, g_p.port) == 0) return 1;
+        if (ToWindows(port) == g_p.port) return 1;
         last = e;
     }
     if (last == nullptr) {

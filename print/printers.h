@@ -108,6 +108,9 @@ void PrinterEscapesApply(HDC dc, const FmtPageLayout* page);
 // Releases the printer: the cached context, the driver, the names, the
 // lists and the chosen bin and quality (also at exit).
 void PrinterRelease();
+// Forgets the chosen printer altogether: released, no device mode, no
+// printer string, the list to be built again.
+void PrinterForget();
 
 // The page set-up's paper number: the negated Windows paper number, 0 none.
 int PagePaperNumber(const FmtPageLayout& page);
