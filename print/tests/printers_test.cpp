@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app/config.h"
+#include "display/classic/tests/classic_fixture.h"
 #include "display/paint/paintctx.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/printer.h"
@@ -501,6 +502,60 @@ TEST_F(PrinterCupsTest, ACupsQueueJoinsThePrinterList) {
     EXPECT_STREQ(PrinterPortName(), "CUPS:Laser_2_etg");
     PrinterForget();
     WriteProfileString("devices", "Laser_2_etg", nullptr);
+}
+
+}  // namespace
+
+// ---- the overwrite question ----
+
+namespace {
+
+class OverwriteMenuTest : public classictest::ClassicTest {
+protected:
+    void SetUp() override {
+        ClassicTest::SetUp();
+        world.texts = {{3404, "Avbryt"}, {3405, "La filen v\x01\x86re"}, {3406, "Overskriv"}, {3407, "Erstatt filen"}};
+        path_ = std::string(std::getenv("CALCORA_HOME")) + "/UTSKRIFT.PDF";
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("%PDF-", f);
+        std::fclose(f);
+    }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        ClassicTest::TearDown();
+    }
+    // The program names files in DOS form: Z: is the root.
+    std::string DosPath() const {
+        std::string d = "Z:" + path_;
+        for (char& ch : d) ch = ch == '/' ? '\\' : ch;
+        return d;
+    }
+    std::string path_;
+};
+
+TEST_F(OverwriteMenuTest, AnExistingFileAsksAndTheAnswerStopsOrOverwrites) {
+    struct Case {
+        std::initializer_list<KeyEvent> keys;
+        int answer;
+    } cases[] = {
+        {{'a'}, -3},                  // Avbryt: stop
+        {{'o'}, 0},                   // Overskriv: go on
+        {{kKeyRight, kKeyEnter}, 0},
+        {{kKeyEscape}, kMenuLeft},    // ask for the name again
+    };
+    for (const Case& c : cases) {
+        world.keys.clear();
+        for (KeyEvent k : c.keys) world.keys.push_back(k);
+        EXPECT_EQ(FmtFileOverwriteMenu(DosPath().c_str()), c.answer);
+    }
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "asking leaves the file as it was";
+    std::fclose(f);
+    world.keys.clear();
+    world.keys.push_back('a');
+    EXPECT_EQ(FmtFileOverwriteMenu((DosPath() + "X").c_str()), 0) << "a file that is not there: no question";
+    EXPECT_EQ(world.keys.size(), 1u);
 }
 
 }  // namespace
