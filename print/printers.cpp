@@ -1202,3 +1202,68 @@ int FmtFileOverwriteMenu(const char* path) {
     DosClose(handle);
     return static_cast<int16_t>(ClassicMenuRun(g_overwriteMenu));
 }
+
+// ---- samples ----
+namespace {
+
+struct GdiSelection {
+    HDC dc;
+    HGDIOBJ pen, brush;
+    GdiSelection(HDC d, HPEN p, HBRUSH b) : dc(d), pen(SelectObject(d, p)), brush(SelectObject(d, b)) {}
+    ~GdiSelection() {
+        DeleteObject(SelectObject(dc, pen));
+        DeleteObject(SelectObject(dc, brush));
+    }
+};
+
+void ArrowHead(HDC dc, int tipX, int y, int direction, int size) {
+    POINT pts[3] = {{tipX, y}, {tipX + direction * size, y - size / 2}, {tipX + direction * size, y + size / 2}};
+    Polygon(dc, pts, 3);
+}
+
+}  // namespace
+
+void FmtDrawShapeSample(HDC dc, const RECT& rect, const FmtShapeSample& sample, POINT* from, POINT* to) {
+    int inset = sample.filled ? 15 : 5;
+    RECT r{rect.left + inset, rect.top + inset, rect.right - inset, rect.bottom - inset};
+    if (dc == 0 || r.right <= r.left || r.bottom <= r.top) return;
+    int width = sample.lineWidth > 0 ? sample.lineWidth : 1;
+    GdiSelection sel(dc, CreatePen(sample.lineStyle, width, sample.line), CreateSolidBrush(sample.filled ? sample.fill : sample.line));
+    if (sample.filled || sample.box) {
+        if (!sample.filled) SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        return;
+    }
+    int y = (r.top + r.bottom) / 2;
+    int x1 = r.left;
+    int x2 = r.right;
+    int head = width + 5;
+    if (sample.arrows & 1) {
+        ArrowHead(dc, x1, y, 1, head);
+        x1 += head;
+    }
+    if (sample.arrows & 2) {
+        ArrowHead(dc, x2, y, -1, head);
+        x2 -= head;
+    }
+    MoveTo(dc, x1, y);
+    LineTo(dc, x2, y);
+    if (from != nullptr) *from = POINT{x1, y};
+    if (to != nullptr) *to = POINT{x2, y};
+}
+
+void FmtDrawLineSample(HDC dc, const RECT& rect, COLORREF line, int lineStyle, COLORREF marker, bool withLine) {
+    RECT r{rect.left + 5, rect.top + 5, rect.right - 5, rect.bottom - 5};
+    if (dc == 0 || r.right <= r.left || r.bottom <= r.top) return;
+    GdiSelection sel(dc, CreatePen(lineStyle, 1, line), CreateSolidBrush(marker));
+    int y = (r.top + r.bottom) / 2;
+    int x = (r.left + r.right) / 2;
+    if (withLine) {
+        MoveTo(dc, r.left, y);
+        LineTo(dc, r.right, y);
+    }
+    RECT m{x - 2, y - 2, x + 2, y + 2};
+    HBRUSH b = CreateSolidBrush(marker);
+    FillRect(dc, &m, b);
+    DeleteObject(b);
+}

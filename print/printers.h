@@ -146,3 +146,24 @@ void PrinterPortRestore();
 // Asks before a print or format file overwrites an existing file: -3 stop,
 // 0 overwrite (also when the file does not exist).
 int FmtFileOverwriteMenu(const char* path);
+
+// ---- samples of shapes and lines for owner-drawn controls ----
+// Drawn on the control's DC with the drawing layer itself until drawn
+// objects can draw their own samples.
+struct FmtShapeSample {
+    COLORREF line = 0;
+    COLORREF fill = 0xFFFFFF;
+    int lineStyle = 0;   // PS_ style
+    int lineWidth = 1;
+    bool box = false;    // a box rather than a line
+    int arrows = 0;      // 1 at the left end, 2 at the right end, 3 both
+    bool filled = false;
+};
+// The rectangle shrunk by 5 (15 with the fill flag): a box over all of it,
+// or a line across its middle moved in by the line width + 5 at each end
+// that bears an arrow. The line's ends (device units) in *from and *to.
+void FmtDrawShapeSample(HDC dc, const RECT& rect, const FmtShapeSample& sample, POINT* from = nullptr,
+                        POINT* to = nullptr);
+// A line across the middle of the rectangle shrunk by 5 with a 4 x 4 marker
+// at its centre, or only the marker.
+void FmtDrawLineSample(HDC dc, const RECT& rect, COLORREF line, int lineStyle, COLORREF marker, bool withLine);

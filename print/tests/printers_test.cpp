@@ -559,3 +559,61 @@ TEST_F(OverwriteMenuTest, AnExistingFileAsksAndTheAnswerStopsOrOverwrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- samples ----
+
+struct SampleCanvas {
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(120, 40, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SampleCanvas() {
+        RECT all{0, 0, 120, 40};
+        HBRUSH white = CreateSolidBrush(0xFFFFFF);
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+    }
+    ~SampleCanvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    bool Ink(int x, int y) const { return (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF; }
+};
+
+TEST(SampleTest, ArrowsShortenTheSampleLineByTheLineWidthAndFiveAtEachEnd) {
+    struct Case {
+        int arrows;
+        int from, to;   // where the line runs, in the rectangle 0-120 shrunk by 5
+    } cases[] = {{0, 5, 115}, {1, 13, 115}, {2, 5, 107}, {3, 13, 107}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrows);
+        SampleCanvas canvas;
+        FmtShapeSample s;
+        s.lineWidth = 3;
+        s.arrows = c.arrows;
+        POINT a{}, b{};
+        FmtDrawShapeSample(canvas.dc, RECT{0, 0, 120, 40}, s, &a, &b);
+        EXPECT_EQ(a.x, c.from);
+        EXPECT_EQ(b.x, c.to);
+        EXPECT_TRUE(canvas.Ink(60, 20));
+        EXPECT_FALSE(canvas.Ink(2, 20)) << "nothing outside the shrunk rectangle";
+    }
+}
+
+TEST(SampleTest, AFilledBoxKeepsFifteenFromTheEdgeAndTheLineSampleHasItsMarker) {
+    SampleCanvas canvas;
+    FmtShapeSample s;
+    s.filled = true;
+    s.fill = 0x0000FF;
+    FmtDrawShapeSample(canvas.dc, RECT{0, 0, 120, 40}, s);
+    EXPECT_FALSE(canvas.Ink(10, 20));
+    EXPECT_TRUE(canvas.Ink(60, 20));
+    SampleCanvas marker;
+    FmtDrawLineSample(marker.dc, RECT{0, 0, 120, 40}, 0, PS_SOLID, 0x00FF00, false);
+    EXPECT_TRUE(marker.Ink(60, 20));
+    EXPECT_FALSE(marker.Ink(20, 20)) << "only the marker";
+}
+
+}  // namespace
