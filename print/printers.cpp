@@ -386,8 +386,14 @@ int PrinterSelectString(const char* name) {
         CopyText(port, sizeof port, ToWindows(port).c_str());
         std::string value = DeviceValue(device);
         if (!value.empty()) {
-            std::string drv = Trimmed(value.substr(0, value.find(',')));
+            size_t comma = value.find(',');
+            std::string drv = Trimmed(value.substr(0, comma));
             CopyText(driver, sizeof driver, drv.c_str());
+            // A bare device name prints on the device's first port.
+            if (port[0] == 0 && comma != std::string::npos) {
+                std::string rest = value.substr(comma + 1);
+                CopyText(port, sizeof port, Trimmed(rest.substr(0, rest.find(','))).c_str());
+            }
             found = true;
         }
     }
@@ -731,7 +737,9 @@ HINSTANCE PrinterDriverBind(const char* portOverride, bool report) {
         }
     }
     if (portOverride != nullptr && *portOverride != 0) {
-        std::memcpy(g_p.overridePort, g_p.port, sizeof g_p.port);
+        // A second job on another port before the first closed keeps the
+        // printer's own port to go back to.
+        if (g_p.overridePort[0] == 0) std::memcpy(g_p.overridePort, g_p.port, sizeof g_p.port);
         CopyText(g_p.port, sizeof g_p.port, portOverride);
     }
     if (FARPROC ext = GetProcAddress(g_module, "EXTDEVICEMODE")) {
@@ -997,6 +1005,11 @@ void PageOrientationRead(HDC dc, FmtPageLayout* page) {
     PageMetricsFromDevice(dc, page, nullptr);
 }
 
+void PageMetricsRefresh() {
+    FmtPageLayout* page = JobPage();
+    if (HDC ic = PrinterInfoContext(page)) PageMetricsFromDevice(ic, page, nullptr);
+}
+
 void PrinterEscapesApply(HDC dc, const FmtPageLayout* page) {
     if (dc == 0 || page == nullptr) return;
     uint8_t orient[16] = {};
@@ -1194,6 +1207,8 @@ ClassicMenuItem g_overwriteMenu[] = {
 };
 
 }  // namespace
+
+int FmtMenuRunText(ClassicMenuItem* menu) { return ClassicMenuRun(menu) == kMenuLeaveClassic ? -3 : -2; }
 
 int FmtFileOverwriteMenu(const char* path) {
     if (path == nullptr || *path == 0) return 0;

@@ -104,6 +104,8 @@ void DevModePaperFromSize(DEVMODE* block, const FmtPageLayout* page);
 int PageMetricsFromDevice(HDC dc, FmtPageLayout* page, bool* changed);
 void PageSetupFromDevMode(FmtPageLayout* page);
 void PageOrientationRead(HDC dc, FmtPageLayout* page);
+// The job's page set-up measured again against the printer.
+void PageMetricsRefresh();
 void PrinterEscapesApply(HDC dc, const FmtPageLayout* page);
 // Releases the printer: the cached context, the driver, the names, the
 // lists and the chosen bin and quality (also at exit).
@@ -146,6 +148,9 @@ void PrinterPortRestore();
 // Asks before a print or format file overwrites an existing file: -3 stop,
 // 0 overwrite (also when the file does not exist).
 int FmtFileOverwriteMenu(const char* path);
+// Runs a classic menu: -3 when it answered -3, else -2.
+struct ClassicMenuItem;
+int FmtMenuRunText(ClassicMenuItem* menu);
 
 // ---- samples of shapes and lines for owner-drawn controls ----
 // Drawn on the control's DC with the drawing layer itself until drawn

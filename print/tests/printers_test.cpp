@@ -92,6 +92,7 @@ TEST_F(PrinterTest, ThePrinterComesFromTheStoredStringOrTheDefaultEntry) {
         {"a default entry without commas", "", "Laser", -1, ""},
         {"a default entry with one comma", "", "Laser,TESTPRN", -1, ""},
         {"no default entry", "", "", 0, ""},
+        {"a bare device name prints on its first port", "Laser", "", 1, Connect("Laser", "LPT1:")},
         {"a device and port too long for a printer string", longDevice + " i LPT1:", "", -1, ""},
         {"a driver name too long for its field", "", "Laser,ABCDEFGHIJKLMNOP,LPT1:", -1, ""},
         {"a stored value of 14 characters is a name like any other", Connect("Farg", "COM1:"), "Laser,TESTPRN,LPT1:", 1,
@@ -283,6 +284,31 @@ TEST_F(PrinterTest, ThePaperOfTheContextFillsThePageSetUpAndTheDeviceModeScaleCo
         DeleteDC(ic);
     }
     EXPECT_EQ(PageMetricsFromDevice(0, &PrintJob().page, nullptr), 0);
+}
+
+TEST_F(PrinterTest, PapersBinsAndQualityAreChosenByTheDriversNames) {
+    ASSERT_EQ(PrinterSelectString(Connect("Laser", "LPT1:").c_str()), 1);
+    ASSERT_NE(PrinterInfoContext(&PrintJob().page), 0);
+    char name[128] = {};
+    PaperNameGet(name);
+    EXPECT_STREQ(name, "Letter") << "the new file's letter paper";
+    EXPECT_EQ(PaperSelectByName("A4"), 1);
+    PaperNameGet(name);
+    EXPECT_STREQ(name, "A4");
+    EXPECT_EQ(PageWord(FmtPage::kPageWidth), 8266);
+    EXPECT_EQ(PagePaperNumber(PrintJob().page), -DMPAPER_A4);
+    EXPECT_EQ(PaperSelectByName("Papyrus"), 0);
+    EXPECT_EQ(PageWord(FmtPage::kPageWidth), 8266) << "an unknown name changes nothing";
+
+    EXPECT_EQ(BinSelectByName("Automatisk"), 1);
+    char bin[48] = {};
+    BinNameGet(bin);
+    EXPECT_STREQ(bin, "Automatisk");
+    EXPECT_EQ(BinSelectByName("Skuff 9"), 0);
+
+    EXPECT_EQ(PrintQualitySet(-5), 0) << "below the driver's draft quality";
+    EXPECT_EQ(PrintQualitySet(-2), 1);
+    EXPECT_EQ(PrintQualitySet(-2), 0) << "already chosen";
 }
 
 TEST_F(PrinterTest, CopiesAboveTheDriversMaximumAreLeftToTheProgram) {
