@@ -626,6 +626,8 @@ int PrinterRevalidate() {
 
 // ---- the older interface ----
 int PrinterNames(char* buffer, int size) {
+    // Building the list brings [devices] up to date with the CUPS queues.
+    if (g_listStale) PrinterListBuild();
     std::vector<std::string> names = DeviceKeys(nullptr);
     if (names.empty()) return -1;
     if (buffer == nullptr || size <= 0) return 0;

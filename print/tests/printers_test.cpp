@@ -20,6 +20,7 @@
 #include "platform/gdi/tests/private_cupsd.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/system.h"
 #include "platform/user/testapi.h"
 #include "platform/user/user.h"
 #include "print/print.h"
@@ -139,6 +140,14 @@ TEST_F(PrinterTest, DriversLoadOnlyByPlainNameFromTheProgramDirectory) {
         EXPECT_EQ(PrinterDriverLoad(driver), 0);
         ASSERT_EQ(PrinterSelectString(Connect("Laser", "LPT1:").c_str()), 1);
         EXPECT_EQ(PrinterDriverBind(nullptr, false), 0);
+    }
+    // Even the driver itself, named by its path, is not loaded.
+    std::string path = std::string(KrnProgramDir()) + "/TESTPRN";
+    std::string dosPath = "Z:" + path;
+    for (char& ch : dosPath) ch = ch == '/' ? '\\' : ch;
+    for (const std::string& named : {path, dosPath}) {
+        SCOPED_TRACE(named);
+        EXPECT_EQ(PrinterDriverLoad(named.c_str()), 0);
     }
     EXPECT_NE(PrinterDriverLoad("TESTPRN"), 0);
 }
