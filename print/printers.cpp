@@ -8,12 +8,15 @@
 #include <strings.h>
 #include <vector>
 
+#include "calc/engine/valstack.h"
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/text/tmbcs.h"
 #include "display/classic/menus.h"
 #include "display/layer/fmtmodule.h"
+#include "model/numbers/intl.h"
+#include "model/numbers/numfmt.h"
 #include "print/fmthelpers.h"
 #include "platform/dos/dos.h"
 #include "platform/gdi/gdi.h"
@@ -1209,6 +1212,22 @@ ClassicMenuItem g_overwriteMenu[] = {
 };
 
 }  // namespace
+
+char* FmtNowText(char* buffer) {
+    if (buffer == nullptr) return buffer;
+    buffer[0] = 0;
+    DosDateRecord date{};
+    DosTimeRecord time{};
+    DosGetDate(&date);
+    DosGetTime(&time);
+    int32_t serial = 0;
+    if (DateSerialOf(date.year, date.month, date.day, &serial) != 0) return buffer;
+    long double fraction = (time.hour * 3600.0L + time.minute * 60.0L + time.second) / 86400.0L;
+    ValPushLongDouble(static_cast<long double>(serial) + fraction);
+    int n = NumberFormatText(nullptr, 80, buffer, true, 0, kFmtDateIntlLong);
+    buffer[n > 0 && n <= 80 ? n : 0] = 0;
+    return buffer;
+}
 
 int FmtMenuRunText(ClassicMenuItem* menu) { return ClassicMenuRun(menu) == kMenuLeaveClassic ? -3 : -2; }
 

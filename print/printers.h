@@ -148,6 +148,9 @@ void PrinterPortRestore();
 // Asks before a print or format file overwrites an existing file: -3 stop,
 // 0 overwrite (also when the file does not exist).
 int FmtFileOverwriteMenu(const char* path);
+// The current date (and time) as the text a header's or footer's date
+// shows: the long international date; buffer of at least 81 bytes.
+char* FmtNowText(char* buffer);
 // Runs a classic menu: -3 when it answered -3, else -2.
 struct ClassicMenuItem;
 int FmtMenuRunText(ClassicMenuItem* menu);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app/config.h"
+#include "core/app/mainloop.h"
 #include "display/classic/tests/classic_fixture.h"
 #include "display/paint/paintctx.h"
 #include "platform/gdi/gdi.h"
@@ -649,6 +650,21 @@ TEST(SampleTest, AFilledBoxKeepsFifteenFromTheEdgeAndTheLineSampleHasItsMarker) 
     FmtDrawLineSample(marker.dc, RECT{0, 0, 120, 40}, 0, PS_SOLID, 0x00FF00, false);
     EXPECT_TRUE(marker.Ink(60, 20));
     EXPECT_FALSE(marker.Ink(20, 20)) << "only the marker";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NowTextTest, TheHeadersDateIsTodaysInTheLongInternationalForm) {
+    DosDateRecord today{};
+    DosGetDate(&today);
+    char text[81];
+    FmtNowText(text);
+    std::string t = text;
+    ASSERT_FALSE(t.empty());
+    EXPECT_NE(t.find(std::to_string(today.day)), std::string::npos) << t;
+    EXPECT_EQ(t.find('*'), std::string::npos) << "the date fits: " << t;
 }
 
 }  // namespace
