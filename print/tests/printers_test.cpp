@@ -668,3 +668,74 @@ TEST(NowTextTest, TheHeadersDateIsTodaysInTheLongInternationalForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the printer's own fills and rules ----
+
+class PrinterRuleTest : public PrinterTest {
+protected:
+    // Draws on a PostScript page printed to a file and answers the file.
+    std::string PrintPage(void (*draw)()) {
+        std::string path = std::string(std::getenv("CALCORA_HOME")) + "/REGLER.PS";
+        std::string dos = "Z:" + path;
+        for (char& ch : dos) ch = ch == '/' ? '\\' : ch;
+        HDC dc = CreateDC("PS", "PostScript Printer", dos.c_str(), nullptr);
+        EXPECT_NE(dc, 0);
+        EXPECT_GT(Escape(dc, STARTDOC, 6, "Regler", nullptr), 0);
+        PaintContextBind(dc, kDevicePrinting);
+        PaintClipRequest(0, 0, 32767, 32767);
+        draw();
+        Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+        PaintContextRelease();
+        Escape(dc, ENDDOC, 0, nullptr, nullptr);
+        DeleteDC(dc);
+        std::string text;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buf[4096];
+            size_t n = 0;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+            std::fclose(f);
+        }
+        std::remove(path.c_str());
+        return text;
+    }
+};
+
+TEST_F(PrinterRuleTest, BlackAndGreyFillsAndStraightRulesGoToThePrinterAsPatternRectangles) {
+    std::string page = PrintPage([] {
+        DrawAttrs& a = PaintAttrs();
+        a.pattern = kPatternSolid;
+        a.fillColour = kPaletteBlack;
+        PrinterFillRect(100, 200, 50, 30);
+        a.pattern = 28;   // 30 per cent grey on white
+        a.fillBackground = kPaletteWhite;
+        PrinterFillRect(300, 200, 40, 20);
+        a.lineColour = kPaletteBlack;
+        a.lineStyle = 1;
+        a.lineWidth = 0;
+        PrinterLineRule(10, 500, 60, 500);
+    });
+    EXPECT_NE(page.find("setgray 100 200 50 30 rectfill"), std::string::npos) << page;
+    EXPECT_NE(page.find("0.7 setgray 300 200 40 20 rectfill"), std::string::npos);
+    EXPECT_NE(page.find("setgray 10 500 51 1 rectfill"), std::string::npos);
+}
+
+TEST_F(PrinterRuleTest, UnderAClipOrInColourTheContextDrawsThemItself) {
+    std::string page = PrintPage([] {
+        DrawAttrs& a = PaintAttrs();
+        a.pattern = kPatternSolid;
+        a.fillColour = kPaletteRed;
+        PrinterFillRect(100, 200, 50, 30);
+        a.fillColour = kPaletteBlack;
+        PaintClipRequest(0, 0, 1000, 1000);
+        PrinterFillRect(300, 200, 40, 20);
+        a.lineColour = kPaletteBlack;
+        PrinterLineRule(10, 500, 60, 520);   // not straight
+    });
+    EXPECT_EQ(page.find("setgray"), std::string::npos) << "no pattern rectangle";
+    EXPECT_NE(page.find("100 200 50 30 rectfill"), std::string::npos) << "drawn all the same";
+    EXPECT_NE(page.find("300 200 40 20 rectfill"), std::string::npos);
+}
+
+}  // namespace
