@@ -202,10 +202,9 @@ void PrintPageFrameSetup(HDC dc) {
     int resY = GetDeviceCaps(dc, LOGPIXELSY);
     if (resX <= 0 || resY <= 0) return;
     auto word = [&page](uint32_t o) { return static_cast<int16_t>(FmtPageWord(page, o)); };
-    bool landscape = (page.bytes[FmtPage::kFlags] & FmtPage::kFlagLandscape) != 0;
+    // The page size is kept as the page is turned.
     int pw = word(FmtPage::kPageWidth);
     int ph = word(FmtPage::kPageHeight);
-    (void)landscape;   // the page size is already as turned
     int left = ScaleMulDiv(word(FmtPage::kMarginLeft), static_cast<int16_t>(resX), 1000);
     int right = ScaleMulDiv(word(FmtPage::kMarginRight), static_cast<int16_t>(resX), 1000);
     int top = ScaleMulDiv(word(FmtPage::kMarginTop), static_cast<int16_t>(resY), 1000);

@@ -705,6 +705,8 @@ protected:
 TEST_F(PrinterRuleTest, BlackAndGreyFillsAndStraightRulesGoToThePrinterAsPatternRectangles) {
     std::string page = PrintPage([] {
         DrawAttrs& a = PaintAttrs();
+        a = DrawAttrs{};
+        a.fillBackground = kPaletteWhite;
         a.pattern = kPatternSolid;
         a.fillColour = kPaletteBlack;
         PrinterFillRect(100, 200, 50, 30);
@@ -724,6 +726,8 @@ TEST_F(PrinterRuleTest, BlackAndGreyFillsAndStraightRulesGoToThePrinterAsPattern
 TEST_F(PrinterRuleTest, UnderAClipOrInColourTheContextDrawsThemItself) {
     std::string page = PrintPage([] {
         DrawAttrs& a = PaintAttrs();
+        a = DrawAttrs{};
+        a.fillBackground = kPaletteWhite;
         a.pattern = kPatternSolid;
         a.fillColour = kPaletteRed;
         PrinterFillRect(100, 200, 50, 30);
