@@ -115,6 +115,19 @@ BOOL PrintAbortDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 BOOL PrintAbortProc(HDC, int) {
+    // The dialog's own keys first (Esc and Enter are its Avbryt), then the
+    // loop's system messages; posted task requests wait for the job's end.
+    MSG msg;
+    while (g_abortDialog != 0 && PeekMessage(&msg, 0, 0, WM_USER - 1, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (!IsDialogMessage(g_abortDialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
     AppYield(0, 0);
     return g_cancelled ? FALSE : TRUE;
 }

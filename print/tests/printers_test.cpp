@@ -480,44 +480,55 @@ protected:
 };
 
 TEST_F(PrintJobAbortTest, AvbrytWhilePageThreeIsDrawnGivesAThreePageDocument) {
-    std::vector<std::string> before = SpoolPdfs();
-    ASSERT_EQ(PrinterSelectString(Connect("PDF Printer", "SPOOL:").c_str()), 1);
-    HDC dc = PrinterCreateDC(&PrintJob().page, nullptr);
-    ASSERT_NE(dc, 0);
-    PrintJob().dc = dc;
-    ASSERT_EQ(PrintAbortDialogOpen(dc), 0);
-    HWND dialog = PrintAbortDialog();
-    ASSERT_NE(dialog, 0);
-    char shown[kPrinterStringBytes] = {};
-    GetDlgItemText(dialog, 30, shown, sizeof shown);
-    EXPECT_EQ(std::string(shown), Connect("PDF Printer", "SPOOL:"));
-    ASSERT_GT(PrinterStartDoc(dc), 0);
-    int pages = 0;
-    int last = 0;
-    for (int page = 1; page <= 6; ++page) {
-        TextOut(dc, 300, 300, "Side", 4);
-        // The button's click, as the dialog gets it.
-        if (page == 3) PostMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
-        last = PrinterNewFrame();
-        ++pages;
-        if (last < 0) break;
+    struct Case {
+        const char* how;
+        void (*cancel)(HWND dialog);
+    } cases[] = {
+        {"a click on Avbryt",
+         [](HWND d) { PostMessage(d, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(d, IDCANCEL), BN_CLICKED)); }},
+        {"Esc in the dialog", [](HWND d) { PostMessage(GetDlgItem(d, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::vector<std::string> before = SpoolPdfs();
+        ASSERT_EQ(PrinterSelectString(Connect("PDF Printer", "SPOOL:").c_str()), 1);
+        HDC dc = PrinterCreateDC(&PrintJob().page, nullptr);
+        ASSERT_NE(dc, 0);
+        PrintJob().dc = dc;
+        ASSERT_EQ(PrintAbortDialogOpen(dc), 0);
+        HWND dialog = PrintAbortDialog();
+        ASSERT_NE(dialog, 0);
+        char shown[kPrinterStringBytes] = {};
+        GetDlgItemText(dialog, 30, shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), Connect("PDF Printer", "SPOOL:"));
+        ASSERT_GT(PrinterStartDoc(dc), 0);
+        int pages = 0;
+        int last = 0;
+        for (int page = 1; page <= 6; ++page) {
+            TextOut(dc, 300, 300, "Side", 4);
+            if (page == 3) c.cancel(dialog);
+            last = PrinterNewFrame();
+            ++pages;
+            if (last < 0) break;
+        }
+        EXPECT_EQ(last, -1);
+        EXPECT_EQ(pages, 3);
+        EXPECT_TRUE(PrintCancelled());
+        EXPECT_EQ(PrintAbortDialog(), 0) << "Avbryt closed the dialog";
+        EXPECT_FALSE(IsWindow(dialog));
+        PrinterEndDoc(dc);
+        PrinterJobClose(dc);
+        PrintJob().dc = 0;
+        std::vector<std::string> after = SpoolPdfs();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::string made;
+        for (const std::string& f : after) {
+            bool old = false;
+            for (const std::string& b : before) old = old || b == f;
+            if (!old) made = f;
+        }
+        EXPECT_EQ(PdfPages(made), 3);
     }
-    EXPECT_EQ(last, -1);
-    EXPECT_EQ(pages, 3);
-    EXPECT_TRUE(PrintCancelled());
-    EXPECT_EQ(PrintAbortDialog(), 0) << "Avbryt closed the dialog";
-    PrinterEndDoc(dc);
-    PrinterJobClose(dc);
-    PrintJob().dc = 0;
-    std::vector<std::string> after = SpoolPdfs();
-    ASSERT_EQ(after.size(), before.size() + 1);
-    std::string made;
-    for (const std::string& f : after) {
-        bool old = false;
-        for (const std::string& b : before) old = old || b == f;
-        if (!old) made = f;
-    }
-    EXPECT_EQ(PdfPages(made), 3);
 }
 
 // ---- CUPS queues ----
