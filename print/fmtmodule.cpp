@@ -7,6 +7,7 @@
 #include "print/formats.h"
 #include "print/graphics.h"
 #include "print/hostchannel.h"
+#include "print/printclass.h"
 #include "print/printers.h"
 #include "print/rangefmt.h"
 
@@ -68,5 +69,8 @@ FmtModuleServices PrintFmtServices() {
     // --- end classic menus and commands ---
     // --- classic records and host services ---
     // --- end classic records and host services ---
+    // --- pdev ---
+    s.printPaintRequest = PrintPaintRequest;
+    // --- end pdev ---
     return s;
 }

@@ -36,6 +36,7 @@ bool g_cancelled = false;
 HWND g_abortDialog = 0;
 bool g_pageEnded = false;
 bool g_repaintPending = false;
+bool g_jobOpen = false;
 
 const char* ModeDevice() {
     const DEVMODE* m = DevModeCurrent();
@@ -145,6 +146,7 @@ int PrintAbortDialogOpen(HDC dc) {
         if (frame != 0) EnableWindow(frame, TRUE);
         return -1;
     }
+    g_jobOpen = true;
     return 0;
 }
 
@@ -194,6 +196,8 @@ void PrinterJobClose(HDC dc) {
     PrinterPortRestore();
     if (Paint().dc == dc && dc != 0) PaintContextRelease();
     PrinterDCDelete(dc);
+    g_jobOpen = false;
+    PrintRepaintPending();
 }
 
 int PrinterEpsPrinting(HDC dc, bool on) {
@@ -321,6 +325,14 @@ void PrintPaintWhite(HWND window) {
     EndPaint(window, &ps);
     g_repaintPending = true;
 }
+
+int PrintPaintRequest(HWND window) {
+    if (!g_jobOpen || window == 0) return 0;
+    PrintPaintWhite(window);
+    return 1;
+}
+
+bool PrinterJobOpen() { return g_jobOpen; }
 
 void PrintRepaintPending() {
     if (!g_repaintPending) return;

@@ -60,5 +60,10 @@ void PrinterLineRule(int x1, int y1, int x2, int y2);
 bool PrintClipRect(int x1, int y1, int x2, int y2, int* x, int* y, int* width, int* height);
 // A paint request while printing: the window's update area goes white.
 void PrintPaintWhite(HWND window);
+// A sheet area's paint request: answered white (1) while a job's pages go
+// to the printer, else 0.
+int PrintPaintRequest(HWND window);
+// Whether a printer job is between its abort dialog and its close.
+bool PrinterJobOpen();
 // After printing: the main window and the sheet windows paint once again.
 void PrintRepaintPending();

@@ -501,6 +501,8 @@ TEST_F(PrintJobAbortTest, AvbrytWhilePageThreeIsDrawnGivesAThreePageDocument) {
         char shown[kPrinterStringBytes] = {};
         GetDlgItemText(dialog, 30, shown, sizeof shown);
         EXPECT_EQ(std::string(shown), Connect("PDF Printer", "SPOOL:"));
+        HWND area = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, 0, 0, 0, nullptr);
+        EXPECT_EQ(PrintPaintRequest(area), 1) << "while the job prints a sheet area is only blanked";
         ASSERT_GT(PrinterStartDoc(dc), 0);
         int pages = 0;
         int last = 0;
@@ -519,6 +521,8 @@ TEST_F(PrintJobAbortTest, AvbrytWhilePageThreeIsDrawnGivesAThreePageDocument) {
         PrinterEndDoc(dc);
         PrinterJobClose(dc);
         PrintJob().dc = 0;
+        EXPECT_EQ(PrintPaintRequest(area), 0) << "after it paints as always";
+        DestroyWindow(area);
         std::vector<std::string> after = SpoolPdfs();
         ASSERT_EQ(after.size(), before.size() + 1);
         std::string made;
