@@ -381,6 +381,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, classicGraphicAdd, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, answerRelease, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printPaintRequest, nullptr),
         // --- end fmtmodule ---
         // --- companion ---
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), load, nullptr),

@@ -6,3 +6,9 @@ if(TARGET print_tests)
   target_compile_definitions(print_tests PRIVATE
     CLASSIC_STREAMS_SCRIPT="${PROJECT_SOURCE_DIR}/display/records/tests/classic_streams.py")
 endif()
+# The printer tests load the drivers by name and talk to a private CUPS
+# scheduler.
+if(TARGET print_tests)
+  add_dependencies(print_tests PDF PS TESTPRN)
+  target_link_libraries(print_tests PRIVATE ${CUPS_LIBRARY})
+endif()

@@ -1,9 +1,5 @@
 #include "print/fmtmodule.h"
 
-#include <string>
-
-#include "platform/win.h"
-
 #include "print/journal.h"
 #include "print/fmthelpers.h"
 #include "print/fmtfile.h"
@@ -12,43 +8,13 @@
 #include "print/formats.h"
 #include "print/graphics.h"
 #include "print/hostchannel.h"
+#include "print/printclass.h"
 #include "print/printers.h"
 #include "print/rangefmt.h"
 
 namespace {
 
 void* GraphicCreate(const char* name, int unique) { return FmtGraphicNew(name, unique); }
-
-// --- pdlg ---
-// The driver's own set-up for a printer of [devices] ("driver,port"): the
-// driver loads by its plain name from the program directory and shows its
-// dialog over the stored settings, which it updates. A driver that cannot
-// load or has no set-up entry leaves everything as it was.
-int PrinterDriverSetupRun(const char* name, uint16_t owner) {
-    if (name == nullptr || *name == 0) return 0;
-    char entry[256] = {};
-    GetProfileString("devices", name, "", entry, sizeof entry);
-    std::string driver(entry);
-    size_t comma = driver.find(',');
-    if (comma == std::string::npos || comma == 0) return 0;
-    std::string port = driver.substr(comma + 1);
-    driver.resize(comma);
-    if (driver.find_first_of("/\\:.") != std::string::npos || port.empty()) return 0;
-    port = port.substr(0, port.find(','));
-    HINSTANCE lib = LoadLibrary((driver + ".DRV").c_str());
-    if (lib < 32) return 0;
-    using ExtDeviceModeFn = int (*)(HWND, HINSTANCE, DEVMODE*, LPSTR, LPSTR, DEVMODE*, LPSTR, WORD);
-    auto setup = reinterpret_cast<ExtDeviceModeFn>(GetProcAddress(lib, "EXTDEVICEMODE"));
-    int answer = 0;
-    if (setup != nullptr) {
-        std::string device(name);
-        answer = setup(static_cast<HWND>(owner), lib, nullptr, device.data(), port.data(), nullptr, nullptr,
-                       DM_PROMPT | DM_UPDATE) == IDOK ? 1 : 0;
-    }
-    FreeLibrary(lib);
-    return answer;
-}
-// --- end pdlg ---
 
 }  // namespace
 
@@ -108,7 +74,10 @@ FmtModuleServices PrintFmtServices() {
     // --- classic records and host services ---
     // --- end classic records and host services ---
     // --- pdlg ---
-    s.printerSetup = PrinterDriverSetupRun;
+    s.printerSetup = [](const char* name, uint16_t) { return PrinterSetupDialog(name); };
     // --- end pdlg ---
+    // --- pdev ---
+    s.printPaintRequest = PrintPaintRequest;
+    // --- end pdev ---
     return s;
 }

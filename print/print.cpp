@@ -6,6 +6,7 @@
 #include "display/host/hoststate.h"
 #include "print/fmthelpers.h"
 #include "print/hostchannel.h"
+#include "print/printers.h"
 
 namespace {
 
@@ -53,4 +54,5 @@ void QueryEngineEnd() { g_queryEngine = 255; }
 
 uint8_t QueryEngineState() { return g_queryEngine; }
 
-void PrinterIniChanged(intptr_t) {}
+// WM_WININICHANGE names the section that changed (null: all of them).
+void PrinterIniChanged(intptr_t lParam) { PrinterWinIniChanged(reinterpret_cast<const char*>(lParam)); }

@@ -194,6 +194,10 @@ void FmtRepaginateAll() {
 
 int FmtJobRunning() { return g_services.jobRunning ? g_services.jobRunning() : 0; }
 
+int FmtPrintPaintRequest(HWND window) {
+    return g_services.printPaintRequest ? g_services.printPaintRequest(window) : 0;
+}
+
 void FmtPromptAnswerRelease() {
     if (g_services.answerRelease) g_services.answerRelease();
 }

@@ -152,6 +152,12 @@ struct FmtModuleServices {
     int (*jobRunning)() = nullptr;
     // Frees what the host's last prompt answer holds, once it is read.
     void (*answerRelease)() = nullptr;
+
+    // ---- printer devices ----
+    // A sheet area's paint request while a job prints on the printer: 1
+    // when the printer answered it (the area goes white and is painted
+    // again once the job ends), 0 to paint as always.
+    int (*printPaintRequest)(HWND window) = nullptr;
 };
 void FmtModuleServicesSet(const FmtModuleServices& services);
 const FmtModuleServices& FmtModuleServicesGet();
@@ -198,6 +204,7 @@ void FmtModuleSkip(int n);
 int FmtClassicGraphicAdd(const char* name, const char* path, const RangeRect& range);   // 1: none made
 void FmtRepaginateAll();
 int FmtJobRunning();   // 0 when no job runs
+int FmtPrintPaintRequest(HWND window);   // 0: paint as always
 void FmtPromptAnswerRelease();
 // ---- classic menus and commands ----
 RangeRect* FmtFormatRange();

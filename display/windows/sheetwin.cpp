@@ -8,6 +8,7 @@
 #include "dialogs/menus/menus.h"
 #include "dialogs/startup/startup.h"
 #include "display/display.h"
+#include "display/layer/fmtmodule.h"
 #include "display/paint/geometry.h"
 #include "display/paint/fixed.h"
 #include "display/point/point.h"
@@ -843,6 +844,8 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PaneMouseTimer(RecordOfChild(hwnd), static_cast<UINT>(wParam));
         return 0;
     }
+    // While pages go to the printer the paint context is the printer's.
+    if (msg == WM_PAINT && FmtPrintPaintRequest(hwnd) != 0) return 0;
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);

@@ -52,6 +52,10 @@ constexpr uint32_t kPrintWhatByte = kOptions + 1;
 constexpr uint8_t kPrintWhatMask = 0x03;      // 1 or 2 the used area, 3 the selected chart
 constexpr uint8_t kPrintCentreAcross = 0x04;
 constexpr uint8_t kPrintCentreDown = 0x08;
+// Option byte 3 holds the paper feed of a PostScript printer: 0 the
+// driver's own, 2 the manual feed it names, 7 the manual feed of its older form.
+constexpr uint32_t kFeedModeByte = kOptions + 2;
+constexpr uint8_t kFeedModeMask = 0x07;
 }  // namespace FmtPage
 
 struct FmtPageLayout {

@@ -17,6 +17,7 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/printer.h"
 #include "platform/gdi/printer_internal.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/system.h"
 
@@ -301,17 +302,22 @@ HDC GdiCreatePrinterDC(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODE*
     size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.resize(dot);
     PrinterKindOfDriver kind;
+    GdiDriverControlFn control = nullptr;
     if (strcasecmp(name.c_str(), "PDF") == 0) {
         kind = PrinterKindOfDriver::Pdf;
     } else if (strcasecmp(name.c_str(), "PS") == 0) {
         kind = PrinterKindOfDriver::Ps;
     } else if (strcasecmp(name.c_str(), "WINGEN") == 0) {
         kind = PrinterKindOfDriver::Text;
+    } else if (HMODULE module = GetModuleHandle((name + ".DRV").c_str());
+               module != 0 && (control = reinterpret_cast<GdiDriverControlFn>(GetProcAddress(module, "CONTROL")))) {
+        kind = PrinterKindOfDriver::Pdf;
     } else {
         return 0;
     }
     auto* dev = new PrinterDev;
     dev->kind = kind;
+    dev->control = control;
     dev->device = device != nullptr ? device : "";
     dev->port = port != nullptr ? port : "SPOOL:";
     if (mode != nullptr) dev->mode = *mode;
@@ -383,6 +389,10 @@ uint16_t Get16(const void* p) {
 int Escape(HDC hdc, int escape, int count, LPCSTR in, void* out) {
     PrinterDev* p = DevOf(hdc, false);
     if (p == nullptr) return 0;
+    if (p->control != nullptr) {
+        int answer = p->control(p->device.c_str(), escape, count, in, out);
+        if (answer != kGdiControlPass) return answer;
+    }
     DC* dc = gdi::DCOf(hdc);
     bool printing = dc->type == DCType::Printer;
     switch (escape) {

@@ -127,8 +127,15 @@ const std::vector<GdiPaper>& GdiPapers();
 constexpr int16_t kGdiUserPaperMin = 254;
 constexpr int16_t kGdiUserPaperMax = 4318;
 
-// The printer DC or IC of a driver ("PDF", "PS", "WINGEN"; a file name's
-// extension is ignored) on a port; 0 for another driver.
+// A driver module of another name that the program has loaded may stand on
+// the PDF device: its CONTROL entry is offered each escape first and
+// answers kGdiControlPass for those it leaves to the device.
+using GdiDriverControlFn = int (*)(const char* device, int escape, int count, LPCSTR in, void* out);
+constexpr int kGdiControlPass = -32768;
+
+// The printer DC or IC of a driver ("PDF", "PS", "WINGEN", or a loaded
+// driver module with a CONTROL entry; a file name's extension is ignored)
+// on a port; 0 for another driver.
 HDC GdiCreatePrinterDC(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODE* mode, bool info);
 
 // The CUPS queues as [devices] lines ("queue", "PDF,CUPS:queue"); empty

@@ -60,6 +60,7 @@ struct PrinterDev {
     int copies = 1;
     HDC self = 0;
     ABORTPROC abort = nullptr;
+    GdiDriverControlFn control = nullptr;  // the escapes of a driver module of its own
     bool inDoc = false;
     bool cancelled = false;
     int pages = 0;
