@@ -21,7 +21,6 @@
 namespace {
 
 constexpr ErrCode kErrValueRefused = 9324;
-constexpr int kPrinterPostScript = 3;
 // Each target keeps this many fonts; the oldest goes first.
 constexpr size_t kCacheMax = 48;
 constexpr int kMinSizeTenths = 30;
