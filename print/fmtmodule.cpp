@@ -3,6 +3,7 @@
 #include "print/journal.h"
 #include "print/fmthelpers.h"
 #include "print/fmtfile.h"
+#include "print/breaks.h"
 #include "print/fmtundo.h"
 #include "print/formats.h"
 #include "print/graphics.h"
@@ -68,5 +69,10 @@ FmtModuleServices PrintFmtServices() {
     // --- end classic menus and commands ---
     // --- classic records and host services ---
     // --- end classic records and host services ---
+    // --- pbreaks ---
+    s.printBreakKind = PrintBreakKind;
+    s.pageBreaksWalk = PrintPageBreaksWalk;
+    s.repaginateAll = PrintRepaginateAll;
+    // --- end pbreaks ---
     return s;
 }

@@ -206,3 +206,7 @@ int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t 
     return g_services.printJobRun ? g_services.printJobRun(c, attribute, count, extra, variant) : 0;
 }
 int FmtPrintBreakKind(CellAddr cell) { return g_services.printBreakKind ? g_services.printBreakKind(cell) : 0; }
+void FmtPageBreaksWalk(int sheet, int firstRow, int lastRow, int firstColumn, int lastColumn,
+                       void (*line)(void* context, bool vertical, int position, int first, int last), void* context) {
+    if (g_services.pageBreaksWalk) g_services.pageBreaksWalk(sheet, firstRow, lastRow, firstColumn, lastColumn, line, context);
+}
