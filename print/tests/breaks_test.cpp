@@ -7,6 +7,7 @@
 // across (600/80 inch, 10 columns) at actual size.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "core/files/openfiles.h"
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
+#include "display/views/windowview.h"
+#include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
@@ -185,12 +188,37 @@ TEST_F(PageBreaks, MarginsThatLeaveNoRoomGiveNoBreaks) {
 }
 
 TEST_F(PageBreaks, WithoutAPrintAreaOnlyForcedBreaksAreKept) {
-    FmtPageBreakSet(0, 4, true);
-    FmtRepaginateAll();
+    ASSERT_EQ(FmtColumnBreakSet(4), kErrOk);
+    EXPECT_EQ(Entries(FmtColumnBreaks()), "") << "a set break waits for the next pagination";
+    ASSERT_EQ(FmtColumnBreakSet(-1), kErrOk);
     EXPECT_EQ(Entries(FmtColumnBreaks()), "4:1:0");
     EXPECT_EQ(Entries(FmtRowBreaks()), "");
     EXPECT_EQ(layer_->pagesDown, 0);
     EXPECT_EQ(FmtPageTotal(file_), 0);
+}
+
+TEST_F(PageBreaks, AHeaderAndAFooterEachKeepThreeDefaultRowsOfThePage) {
+    const int reserve = 3 * (SheetDefaultRowHeight(0) & 0xFF);
+    Areas({{0, 0, 9, 199}});
+    const struct {
+        const char* header;
+        const char* footer;
+        int firstBreak;
+    } cases[] = {
+        {"", "", 60},
+        {"Side #", "", (720 - reserve) / 12},
+        {"", "@", (720 - reserve) / 12},
+        {"Side #", "@", (720 - 2 * reserve) / 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + "|" + c.footer);
+        std::snprintf(layer_->header, sizeof layer_->header, "%s", c.header);
+        std::snprintf(layer_->footer, sizeof layer_->footer, "%s", c.footer);
+        FmtRepaginateAll();
+        const FmtPageBreak* second = FmtRowBreaks()->head != nullptr ? FmtRowBreaks()->head->next : nullptr;
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->position, c.firstBreak);
+    }
 }
 
 TEST_F(PageBreaks, PagesAcrossTimesDownAreCountedIn32Bits) {
@@ -255,6 +283,15 @@ TEST_F(PageBreaks, TheSheetShowsTheBreaksAsDashedLines) {
     auto [vdark, vlight] = along(c5, true);
     EXPECT_GT(vdark, 2) << "the band of columns C and D begins at C";
     EXPECT_GT(vlight, 2);
+
+    // A view that does not show page breaks draws none.
+    WindowView* view = WindowViewCurrent();
+    ASSERT_NE(view, nullptr);
+    view->viewBits = static_cast<uint8_t>(view->viewBits & ~kViewPageBreaks);
+    InvalidateRect(area_, nullptr, TRUE);
+    Settle();
+    EXPECT_EQ(along(b15, false).first, 0);
+    EXPECT_EQ(along(c5, true).first, 0);
 }
 
 }  // namespace
