@@ -21,6 +21,7 @@
 #include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
 #include "model/cells/entry.h"
+#include "model/structure/structure.h"
 #include "print/breaks.h"
 #include "testsupport/sheet_fixture.h"
 
@@ -69,10 +70,10 @@ protected:
         }
     }
     // The entries of sheet 0 in a list: "position:kind:page" each.
-    static std::string Entries(const FmtBreakList* list) {
+    static std::string Entries(const FmtBreakList* list, int sheet = 0) {
         std::string out;
         for (const FmtPageBreak* e = list->head; e != nullptr; e = e->next) {
-            if (e->sheet != 0) continue;
+            if (e->sheet != sheet) continue;
             if (!out.empty()) out += " ";
             out += std::to_string(e->position) + ":" + std::to_string(e->kind) + ":" + std::to_string(e->page);
         }
@@ -219,6 +220,22 @@ TEST_F(PageBreaks, AHeaderAndAFooterEachKeepThreeDefaultRowsOfThePage) {
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(second->position, c.firstBreak);
     }
+}
+
+TEST_F(PageBreaks, AnAreaOverTwoSheetsGoesOnOnThePageWhereTheFirstSheetEnds) {
+    ASSERT_EQ(SheetsInsert(0, 1, true), kErrOk);
+    Settle();
+    ASSERT_EQ(FileOfSheet(1), file_);
+    ASSERT_NE(SheetLayerGet(1), nullptr);
+    ASSERT_EQ(RowsHeightSet(RangeMake(At(0, 0, 1), At(kMaxColumn, 99, 1)), 12), kErrOk);
+    layer_->printRanges[0] = new RangeRecord(RangeMake(At(0, 0, 0), At(9, 39, 1)));
+    FmtRepaginateAll();
+    EXPECT_EQ(Entries(FmtRowBreaks(), 0), "0:0:0 40:2:0");
+    EXPECT_EQ(Entries(FmtRowBreaks(), 1), "0:2:0 20:0:1 40:0:2");
+    EXPECT_EQ(Entries(FmtColumnBreaks(), 1), "0:0:0 10:0:1");
+    EXPECT_EQ(layer_->pagesDown, 2);
+    EXPECT_FALSE(PrintRowBreakBefore(1, 0, 0)) << "the second sheet starts no page of its own";
+    EXPECT_TRUE(PrintRowBreakBefore(1, 20, 0));
 }
 
 TEST_F(PageBreaks, PagesAcrossTimesDownAreCountedIn32Bits) {
