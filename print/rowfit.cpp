@@ -221,13 +221,17 @@ ErrCode FmtRowHeightFlagsSet(int row, uint16_t bits, uint16_t mask) {
     const int sheet = FmtCurrentSheet();
     if (sheet < 0 || row < 0 || row > kMaxRow) return kErrNotARange;
     const uint16_t old = RowHeightGet(sheet, row);
+    const int leading = (old & 0xFF) - RowHeightSecond();
     const uint16_t word = static_cast<uint16_t>(bits | (old & ~mask));
     if (word == old) return kErrOk;
     RowHeaderMasks m;
     RowHeader v;
     if (mask & 0xFF) {
+        // A new height keeps the row's leading.
         m.height = 0xFFFF;
+        m.height2 = 0xFFFF;
         v.height = word & 0xFF;
+        v.height2 = static_cast<uint16_t>(std::max(0, static_cast<int>(v.height) - leading));
     }
     m.flags = RecordFlags(static_cast<uint16_t>(mask & 0xF000)) ^ RecordFlags(0);
     if (mask & 0x8000) m.flags |= kRowAutomatic;
