@@ -170,6 +170,21 @@ std::bitset<256> g_layoutRequests;
 std::bitset<256> g_widthChanged;
 
 bool SheetOk(int sheet) { return sheet >= 0 && sheet <= kMaxSheet; }
+
+// Holds the display's automatic redraw back while it lives; a caller's own
+// hold outlasts it.
+class RedrawHeld {
+public:
+    RedrawHeld() : held_((ViewFlags() & kViewFlagSuspend) != 0) { ViewModeSuspend(); }
+    ~RedrawHeld() {
+        if (!held_) ViewModeResume();
+    }
+    RedrawHeld(const RedrawHeld&) = delete;
+    RedrawHeld& operator=(const RedrawHeld&) = delete;
+
+private:
+    bool held_;
+};
 bool ColumnOk(int column) { return column >= 0 && column <= kMaxColumn; }
 
 }  // namespace
@@ -338,7 +353,7 @@ ErrCode FmtFitColumnWidths(const RangeRecord& range, bool visibleOnly) {
     if (range.start == kAddrNone || range.end == kAddrNone) return kErrNotARange;
     CellAddr s = range.start, e = range.end;
     AddrOrderCorners(&s, &e);
-    ViewModeSuspend();
+    RedrawHeld held;
     ErrCode result = kErrOk;
     for (int sheet = AddrSheet(s); sheet <= static_cast<int>(AddrSheet(e)) && !result; ++sheet) {
         FileId file = FileOfSheet(sheet);
@@ -357,7 +372,6 @@ ErrCode FmtFitColumnWidths(const RangeRecord& range, bool visibleOnly) {
             if (!result) FmtColumnWidthChangedSet(c);
         }
     }
-    ViewModeResume();
     return result;
 }
 
@@ -378,9 +392,11 @@ template <typename Change>
 ErrCode ColumnCommand(int column, Change change) {
     const int sheet = FmtCurrentSheet();
     if (sheet < 0 || !ColumnOk(column)) return kErrNotARange;
-    ViewModeSuspend();
-    ErrCode e = change(sheet, column);
-    ViewModeResume();
+    ErrCode e;
+    {
+        RedrawHeld held;
+        e = change(sheet, column);
+    }
     if (!e) FmtColumnWidthChangedSet(column);
     return e;
 }
@@ -390,10 +406,9 @@ template <typename Each>
 ErrCode ForEachSelected(Each each) {
     RangeRecord r;
     SelIter it;
-    ViewModeSuspend();
+    RedrawHeld held;
     ErrCode e = kErrOk;
     for (int more = SelListNext(true, &r, &it, true); more && !e; more = SelListNext(false, &r, &it, true)) e = each(r);
-    ViewModeResume();
     return e;
 }
 

@@ -125,6 +125,13 @@ TEST_F(RowsAndColumns, TheClassicColumnCommandsSetHideAndShowAColumn) {
         EXPECT_EQ(Width(2), s.expect);
     }
     EXPECT_TRUE(FmtColumnWidthChangedTest(2));
+    // A caller that holds the redraw back keeps it held.
+    ViewModeSuspend();
+    ASSERT_EQ(FmtColumnWidthSet(2, 11), kErrOk);
+    EXPECT_NE(ViewFlags() & kViewFlagSuspend, 0);
+    ViewModeResume();
+    ASSERT_EQ(FmtColumnWidthSet(2, 10), kErrOk);
+    EXPECT_EQ(ViewFlags() & kViewFlagSuspend, 0);
     EXPECT_EQ(FmtColumnWidthSet(2, 241), kErrNumberOutOfRange);
     EXPECT_EQ(FmtColumnWidthSet(256, 10), kErrNotARange);
 }
