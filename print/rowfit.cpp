@@ -316,7 +316,9 @@ int CellWidth(CellAddr a, const PaneGeometry& g, int ppp) {
         charWidth = std::max(charWidth, 1);
         return (t.length + (((word >> 8) & 2) != 0 ? 0 : 1)) * charWidth;
     }
-    return TextWidth(m, t.text, t.length);
+    // The painter starts a label a pixel in and keeps a number's air on
+    // both sides: a fitted column shows its widest entry whole.
+    return TextWidth(m, t.text, t.length) + kNumberAir;
 }
 
 }  // namespace
@@ -343,10 +345,8 @@ int FmtColumnContentWidth(int sheet, int column, int firstRow, int lastRow) {
     ReleaseDC(r->children->area, dc);
     FmtSheetSelect(previous);
     if (widest <= 0) return -1;
-    // The painter starts a label a pixel in and keeps a number's air on both
-    // sides: a fitted column shows its widest entry whole.
     const int unit = PaneCharUnit(g);
-    return (widest + kNumberAir + unit - 1) / unit;
+    return (widest + unit - 1) / unit;
 }
 
 ErrCode FmtFitColumnWidths(const RangeRecord& range, bool visibleOnly) {
