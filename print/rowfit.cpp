@@ -295,7 +295,10 @@ bool MeasureGeometry(int sheet, PaneGeometry* g) {
 // The width in pixels a cell's entry needs; -1 when it is not counted.
 int CellWidth(CellAddr a, const PaneGeometry& g, int ppp) {
     if (CellRefIsEmpty(CellRefGet(a))) return -1;
-    const AttrWord word = CellAttrWordGet(a);
+    // A cell in the sheet's default format counts in that format.
+    AttrWord word = 0;
+    int currency = 0;
+    CellAttrResolve(a, &word, &currency);
     if ((word & kAttrFormatMask) == kFormatHidden) return -1;
     uint8_t style[14] = {};
     CellStyleGet(static_cast<int>(AddrSheet(a)), static_cast<int>(AddrRow(a)), static_cast<int>(AddrColumn(a)), style);

@@ -10,6 +10,7 @@
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/rowheights.h"
+#include "model/attrs/stylepool.h"
 #include "model/cells/entry.h"
 #include "print/rowfit.h"
 #include "testsupport/sheet_fixture.h"
@@ -106,6 +107,38 @@ TEST_F(RowsAndColumns, ColumnsWithoutCountedEntriesKeepTheirWidth) {
     ASSERT_EQ(FmtFitColumnWidths(RangeMake(At(3, 0), At(4, kMaxRow)), false), kErrOk);
     EXPECT_EQ(Width(3), 9);
     EXPECT_EQ(Width(4), 9);
+}
+
+TEST_F(RowsAndColumns, RightAlignedAndCentredEntriesOfTheDefaultFormatsCountInCharacters) {
+    uint8_t style[kStyleRecordSize] = {};
+    style[5] = static_cast<uint8_t>(2 << 2);   // right
+    uint16_t right = 0;
+    ASSERT_EQ(StylePoolAdd(SheetStylePool(0), style, &right), kErrOk);
+    style[5] = static_cast<uint8_t>(3 << 2);   // centred
+    uint16_t centred = 0;
+    ASSERT_EQ(StylePoolAdd(SheetStylePool(0), style, &centred), kErrOk);
+    const struct {
+        const char* typed;
+        uint16_t style;
+        int chars;   // the length and one for the sign's place
+    } cases[] = {
+        {"'Tolv tegn her", right, 14},
+        {"12345", right, 6},
+        {"'Midten", centred, 7},
+    };
+    int row = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const CellAddr a = At(6, row);
+        ASSERT_EQ(CellEnterTyped(a, c.typed), 0);
+        AttrWord resolved = 0;
+        int currency = 0;
+        CellAttrResolve(a, &resolved, &currency);
+        ASSERT_TRUE((resolved & kAttrFormatMask) == 0x71 || (resolved & kAttrFormatMask) == 0x7E);
+        ASSERT_EQ(CellAttrSet(a, AttrWithStyle(CellAttrWordGet(a), c.style)), kErrOk);
+        EXPECT_EQ(FmtColumnContentWidth(0, 6, row, row), c.chars);
+        ++row;
+    }
 }
 
 TEST_F(RowsAndColumns, TheClassicColumnCommandsSetHideAndShowAColumn) {
