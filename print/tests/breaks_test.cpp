@@ -128,6 +128,8 @@ TEST_F(PageBreaks, PagesOfPrintAreasAtTheirScaleAndCompression) {
          "0:0:0 3:1:0 3:0:1 10:0:2", 1, 2, 100},
         {"two areas that fit share one page", {{0, 0, 9, 19}, {0, 30, 9, 49}}, 100, 0, 8500, -1, -1, 0, {},
          "0:0:0 20:2:0 30:2:0 50:0:1", "0:0:0 0:0:0 10:0:1 10:0:1", 1, 1, 100},
+        {"a later area that does not fit starts the next page", {{0, 0, 9, 59}, {0, 70, 9, 79}}, 100, 0, 8500, -1, -1,
+         0, {}, "0:0:0 60:2:0 70:0:1 80:0:2", "0:0:0 0:0:0 10:0:1 10:0:1", 2, 1, 100},
         {"'|' rows: hidden ones take no room, '|::' starts a page", {{0, 0, 9, 99}}, 100, 0, 8500, -1, -1, 0,
          {"5=|hidden", "30=|::"}, "0:0:0 30:0:1 91:0:2 100:0:3", "0:0:0 10:0:1", 3, 1, 100},
         {"the frame takes five characters across", {{0, 0, 19, 39}}, 100, FmtPage::kFlagFrame, 8500, -1, -1, 0, {},
