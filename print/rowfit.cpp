@@ -35,6 +35,21 @@ constexpr uint8_t kRowStyleFlag = 4;     // a style of the row asks for it
 constexpr uint8_t kRowMarked = 0x20;     // the display fits the row itself
 constexpr uint16_t kHeightDefault = 0xFFFF;
 
+// Holds the display's automatic redraw back while it lives; a caller's own
+// hold outlasts it.
+class RedrawHeld {
+public:
+    RedrawHeld() : held_((ViewFlags() & kViewFlagSuspend) != 0) { ViewModeSuspend(); }
+    ~RedrawHeld() {
+        if (!held_) ViewModeResume();
+    }
+    RedrawHeld(const RedrawHeld&) = delete;
+    RedrawHeld& operator=(const RedrawHeld&) = delete;
+
+private:
+    bool held_;
+};
+
 // True when every cell of the row is drawn in the sheet's default font and
 // none of their styles is one the display fits itself.
 bool RowUsesDefaultFont(int sheet, const AttrWord* words) {
@@ -101,6 +116,7 @@ ErrCode FmtFitRowHeights(const RangeRecord& range, int flags, int mode) {
         FileId file = FileOfSheet(sh);
         if (file >= 0 && FileIsLocked(file)) return kErrFileSealed;
     }
+    RedrawHeld held;
     for (int sh = AddrSheet(s); sh <= AddrSheet(e); ++sh) {
         if (FileOfSheet(sh) < 0 || SheetUsesDefaultRecord(sh)) continue;
         // Rows that shared one record before the fit share its result: the
@@ -171,20 +187,6 @@ std::bitset<256> g_widthChanged;
 
 bool SheetOk(int sheet) { return sheet >= 0 && sheet <= kMaxSheet; }
 
-// Holds the display's automatic redraw back while it lives; a caller's own
-// hold outlasts it.
-class RedrawHeld {
-public:
-    RedrawHeld() : held_((ViewFlags() & kViewFlagSuspend) != 0) { ViewModeSuspend(); }
-    ~RedrawHeld() {
-        if (!held_) ViewModeResume();
-    }
-    RedrawHeld(const RedrawHeld&) = delete;
-    RedrawHeld& operator=(const RedrawHeld&) = delete;
-
-private:
-    bool held_;
-};
 bool ColumnOk(int column) { return column >= 0 && column <= kMaxColumn; }
 
 }  // namespace
