@@ -66,6 +66,7 @@ void FmtPageBreakAreaSet(int index);
 ErrCode FmtRepaginateSheet(int file);
 // Frees both lists, adds every sheet's forced breaks and paginates every
 // file; the first error of a file (its breaks stay empty).
+// (The display reaches it as FmtRepaginateAll through the module services.)
 ErrCode FmtPaginateAll();
 // -1 repaginates everything; a column 0-255 sets its forced break on the
 // current format-layer sheet (with undo).
@@ -74,7 +75,7 @@ ErrCode FmtColumnBreakSet(int column);
 int32_t FmtPageTotal(int file);
 
 // What the display and the print job ask.
-// The display's break kind 1-6 of a cell (FmtPageBreakAt).
+// The display's break mark of a cell (FmtPageBreakMark).
 int PrintBreakKind(CellAddr cell);
 // A page or forced break before the row (in the span of the column), or
 // before the column (in the span of the row). Area breaks do not start pages:

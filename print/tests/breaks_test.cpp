@@ -92,7 +92,7 @@ struct PaginationCase {
     std::vector<Area> areas;
     int scale;
     uint8_t flags;         // frame and compression bits
-    int paperWidth;
+    int sideMargins;       // left and right, thousandths of an inch
     int forcedRow, forcedColumn, firstRowHeight;   // -1 / 0: none
     const char* labels[2];                          // typed into column A: "row=text"
     const char* rows;
@@ -102,45 +102,45 @@ struct PaginationCase {
 
 TEST_F(PageBreaks, PagesOfPrintAreasAtTheirScaleAndCompression) {
     const PaginationCase cases[] = {
-        {"ten columns and a hundred rows: two pages down", {{0, 0, 9, 99}}, 100, 0, 8500, -1, -1, 0, {},
+        {"ten columns and a hundred rows: two pages down", {{0, 0, 9, 99}}, 100, 0, 475, -1, -1, 0, {},
          "0:0:0 60:0:1 100:0:2", "0:0:0 10:0:1", 2, 1, 100},
-        {"twenty columns: two pages across", {{0, 0, 19, 99}}, 100, 0, 8500, -1, -1, 0, {},
+        {"twenty columns: two pages across", {{0, 0, 19, 99}}, 100, 0, 475, -1, -1, 0, {},
          "0:0:0 60:0:1 100:0:2", "0:0:0 10:0:1 20:0:2", 2, 2, 100},
-        {"scale 50 doubles the page both ways", {{0, 0, 19, 299}}, 50, 0, 8500, -1, -1, 0, {},
+        {"scale 50 doubles the page both ways", {{0, 0, 19, 299}}, 50, 0, 475, -1, -1, 0, {},
          "0:0:0 120:0:1 240:0:2 300:0:3", "0:0:0 20:0:1", 3, 1, 50},
-        {"compression by width: twice as wide as the page gives 50", {{0, 0, 19, 29}}, 100, Compression(4), 8500, -1,
+        {"compression by width: twice as wide as the page gives 50", {{0, 0, 19, 29}}, 100, Compression(4), 475, -1,
          -1, 0, {}, "0:0:0 30:0:1", "0:0:0 20:0:1", 1, 1, 50},
-        {"compression by height breaks again at the scale found", {{0, 0, 9, 239}}, 100, Compression(2), 8500, -1, -1,
+        {"compression by height breaks again at the scale found", {{0, 0, 9, 239}}, 100, Compression(2), 475, -1, -1,
          0, {}, "0:0:0 240:0:1", "0:0:0 10:0:1", 1, 1, 25},
-        {"a scale above 100 is stored as 100", {{0, 0, 0, 9}}, 100, Compression(4), 8500, -1, -1, 0, {},
+        {"a scale above 100 is stored as 100", {{0, 0, 0, 9}}, 100, Compression(4), 475, -1, -1, 0, {},
          "0:0:0 10:0:1", "0:0:0 1:0:1", 1, 1, 100},
-        {"a scale below 15 is stored as 15", {{0, 0, 0, 4}}, 100, Compression(4), 1100, -1, -1, 0, {},
+        {"a scale below 15 is stored as 15", {{0, 0, 0, 4}}, 100, Compression(4), 4175, -1, -1, 0, {},
          "0:0:0 5:0:1", "0:0:0 1:0:1", 1, 1, 15},
-        {"an odd mode keeps the breaks found at 15", {{0, 0, 9, 299}}, 100, Compression(1), 8500, -1, -1, 0, {},
+        {"an odd mode keeps the breaks found at 15", {{0, 0, 9, 299}}, 100, Compression(1), 475, -1, -1, 0, {},
          "0:0:0 300:0:1", "0:0:0 10:0:1", 1, 1, 20},
-        {"mode 3 keeps the smallest scale and its breaks", {{0, 0, 9, 299}}, 100, Compression(3), 8500, -1, -1, 0, {},
+        {"mode 3 keeps the smallest scale and its breaks", {{0, 0, 9, 299}}, 100, Compression(3), 475, -1, -1, 0, {},
          "0:0:0 300:0:1", "0:0:0 10:0:1", 1, 1, 15},
-        {"mode 6 takes the tighter of height and width", {{0, 0, 19, 29}}, 100, Compression(6), 8500, -1, -1, 0, {},
+        {"mode 6 takes the tighter of height and width", {{0, 0, 19, 29}}, 100, Compression(6), 475, -1, -1, 0, {},
          "0:0:0 30:0:1", "0:0:0 20:0:1", 1, 1, 50},
-        {"a forced row break starts a page although the row fits", {{0, 0, 9, 29}}, 100, 0, 8500, 10, -1, 0, {},
+        {"a forced row break starts a page although the row fits", {{0, 0, 9, 29}}, 100, 0, 475, 10, -1, 0, {},
          "0:0:0 10:1:0 10:0:1 30:0:2", "0:0:0 10:0:1", 2, 1, 100},
-        {"a forced column break starts a band", {{0, 0, 9, 29}}, 100, 0, 8500, -1, 3, 0, {}, "0:0:0 30:0:1",
+        {"a forced column break starts a band", {{0, 0, 9, 29}}, 100, 0, 475, -1, 3, 0, {}, "0:0:0 30:0:1",
          "0:0:0 3:1:0 3:0:1 10:0:2", 1, 2, 100},
-        {"two areas that fit share one page", {{0, 0, 9, 19}, {0, 30, 9, 49}}, 100, 0, 8500, -1, -1, 0, {},
+        {"two areas that fit share one page", {{0, 0, 9, 19}, {0, 30, 9, 49}}, 100, 0, 475, -1, -1, 0, {},
          "0:0:0 20:2:0 30:2:0 50:0:1", "0:0:0 0:0:0 10:0:1 10:0:1", 1, 1, 100},
-        {"a later area that does not fit starts the next page", {{0, 0, 9, 59}, {0, 70, 9, 79}}, 100, 0, 8500, -1, -1,
+        {"a later area that does not fit starts the next page", {{0, 0, 9, 59}, {0, 70, 9, 79}}, 100, 0, 475, -1, -1,
          0, {}, "0:0:0 60:2:0 70:0:1 80:0:2", "0:0:0 0:0:0 10:0:1 10:0:1", 2, 1, 100},
-        {"'|' rows: hidden ones take no room, '|::' starts a page", {{0, 0, 9, 99}}, 100, 0, 8500, -1, -1, 0,
+        {"'|' rows: hidden ones take no room, '|::' starts a page", {{0, 0, 9, 99}}, 100, 0, 475, -1, -1, 0,
          {"5=|hidden", "30=|::"}, "0:0:0 30:0:1 91:0:2 100:0:3", "0:0:0 10:0:1", 3, 1, 100},
-        {"the frame takes five characters across", {{0, 0, 19, 39}}, 100, FmtPage::kFlagFrame, 8500, -1, -1, 0, {},
+        {"the frame takes five characters across", {{0, 0, 19, 39}}, 100, FmtPage::kFlagFrame, 475, -1, -1, 0, {},
          "0:0:0 40:0:1", "0:0:0 9:0:1 18:0:2 20:0:3", 1, 3, 100},
-        {"the first row never starts a page, even when taller than the page", {{0, 0, 0, 19}}, 400, 0, 8500, -1, -1,
+        {"the first row never starts a page, even when taller than the page", {{0, 0, 0, 19}}, 400, 0, 475, -1, -1,
          200, {}, "0:0:0 1:0:1 16:0:2 20:0:3", "0:0:0 1:0:1", 3, 1, 400},
     };
     for (const PaginationCase& c : cases) {
         SCOPED_TRACE(c.what);
         Areas(c.areas);
-        Paper(c.paperWidth, 11000, 475, 475, 500, 450);
+        Paper(8500, 11000, c.sideMargins, c.sideMargins, 500, 450);
         FmtPageWordPut(&layer_->page, FmtPage::kScale, static_cast<uint16_t>(c.scale));
         layer_->page.bytes[FmtPage::kFlags] = c.flags;
         RowsHeightWordSet(RangeMake(At(0, 0), At(kMaxColumn, 99)), 12);
