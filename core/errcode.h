@@ -219,4 +219,5 @@ constexpr ErrCode kErrHelpUnavailable = 9768;     // the help file cannot be sho
 constexpr ErrCode kErrFormulaSyntax = 9769;       // a formula text the compiler cannot read
 constexpr ErrCode kErrDragOverlap = 9450;         // whole rows or columns dropped where they overlap themselves
 constexpr ErrCode kErrPrinterNotFound = 9617;     // no installed printer has the name
+constexpr ErrCode kErrNothingPrintable = 9620;    // the margins leave no room on the paper
 constexpr ErrCode kErrPrinterUnusable = 9621;     // the printer is installed but cannot be used

@@ -3,6 +3,7 @@
 #include "print/journal.h"
 #include "print/fmthelpers.h"
 #include "print/fmtfile.h"
+#include "print/breaks.h"
 #include "print/fmtundo.h"
 #include "print/fontmap.h"
 #include "print/formats.h"
@@ -79,5 +80,10 @@ FmtModuleServices PrintFmtServices() {
     // --- pdev ---
     s.printPaintRequest = PrintPaintRequest;
     // --- end pdev ---
+    // --- pbreaks ---
+    s.printBreakKind = PrintBreakKind;
+    s.pageBreaksWalk = PrintPageBreaksWalk;
+    s.repaginateAll = PrintRepaginateAll;
+    // --- end pbreaks ---
     return s;
 }

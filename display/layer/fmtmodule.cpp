@@ -218,3 +218,8 @@ int FmtPrintBreakKind(CellAddr cell) { return g_services.printBreakKind ? g_serv
 HFONT FmtPrintFont(HDC dc, int fontId, int style, int angle, int pixelsPer100Inches) {
     return g_services.deviceFont ? g_services.deviceFont(dc, fontId, style, angle, pixelsPer100Inches) : 0;
 }
+
+void FmtPageBreaksWalk(int sheet, int firstRow, int lastRow, int firstColumn, int lastColumn,
+                       void (*line)(void* context, bool vertical, int position, int first, int last), void* context) {
+    if (g_services.pageBreaksWalk) g_services.pageBreaksWalk(sheet, firstRow, lastRow, firstColumn, lastColumn, line, context);
+}

@@ -118,6 +118,12 @@ struct FmtModuleServices {
     // The page-break kind 1-6 at a cell from the print module's two break
     // lists (0: none).
     int (*printBreakKind)(CellAddr cell) = nullptr;
+    // Hands each page break of a sheet inside a window of rows and columns
+    // to line: vertical for a column break, its row or column and its span
+    // clipped to the window.
+    void (*pageBreaksWalk)(int sheet, int firstRow, int lastRow, int firstColumn, int lastColumn,
+                           void (*line)(void* context, bool vertical, int position, int first, int last),
+                           void* context) = nullptr;
 
     // ---- format properties ----
 
@@ -218,3 +224,6 @@ int16_t FmtCgmPlay(uint32_t value, uint16_t c, uint16_t d);
 int16_t FmtPrintJobRun(uint16_t c, uint16_t attribute, uint16_t count, uint16_t extra, uint16_t variant);
 int FmtPrintBreakKind(CellAddr cell);   // 0 without the print module
 HFONT FmtPrintFont(HDC dc, int fontId, int style, int angle, int pixelsPer100Inches);   // 0 without the module
+// Nothing without the print module.
+void FmtPageBreaksWalk(int sheet, int firstRow, int lastRow, int firstColumn, int lastColumn,
+                       void (*line)(void* context, bool vertical, int position, int first, int last), void* context);

@@ -37,6 +37,7 @@ struct PaneGeometry {
     bool frame = true;            // column letters and row numbers shown
     bool grid = true;
     int gridColour = 95;          // palette index
+    bool pageBreaks = false;      // the print's page breaks shown as dashed lines
     int defaultFormat = 0x71;
     // Column widths in characters (0 hidden); null: every column 9 wide.
     const uint8_t* widths = nullptr;

@@ -14,6 +14,7 @@
 #include "display/paint/paintctx.h"
 #include "display/paint/richtext.h"
 #include "display/paint/underline.h"
+#include "display/layer/fmtmodule.h"
 #include "display/select/selection.h"
 #include "display/services/modelviews.h"
 #include "model/attrs/attrs.h"
@@ -638,6 +639,53 @@ void PointerBoxPaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dir
     Bar(kPaletteBlack, x + w - 1, y, 2, h + 1);
 }
 
+// Page breaks: dashes of 4 pixels with gaps of 4, along the top of the
+// row or the left of the column that starts a page, over the break's span.
+constexpr int kBreakColour = kPaletteBlack;
+constexpr int kBreakDash = 4;
+
+struct BreakPaint {
+    const PaneLayout* l;
+    RECT clip;
+};
+
+void DashedBar(const RECT& clip, bool vertical, int at, int from, int to) {
+    for (int p = from; p < to; p += 2 * kBreakDash) {
+        int end = std::min(p + kBreakDash, to);
+        RECT dash = vertical ? RECT{at, p, at + 1, end} : RECT{p, at, end, at + 1};
+        RECT r;
+        if (Intersect(dash, clip, &r)) FillSolid(kBreakColour, r);
+    }
+}
+
+void BreakLine(void* context, bool vertical, int position, int first, int last) {
+    const auto* b = static_cast<const BreakPaint*>(context);
+    const PaneLayout& l = *b->l;
+    // The line lies on the edge where the page begins; the span runs over
+    // the visible slots of its rows or columns.
+    const std::vector<int>& at = vertical ? l.columns : l.rows;
+    const std::vector<int>& atPos = vertical ? l.colX : l.rowY;
+    const std::vector<int>& along = vertical ? l.rows : l.columns;
+    const std::vector<int>& alongPos = vertical ? l.rowY : l.colX;
+    const std::vector<int>& alongSize = vertical ? l.rowHeight : l.colWidth;
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (at[i] != position) continue;
+        for (size_t k = 0; k < along.size(); ++k) {
+            if (along[k] < first || along[k] > last || alongSize[k] == 0) continue;
+            DashedBar(b->clip, vertical, atPos[i], alongPos[k], alongPos[k] + alongSize[k]);
+        }
+    }
+}
+
+void PageBreaksPaint(const PaneGeometry& g, const PaneLayout& l, const RECT& dirty) {
+    if (!g.pageBreaks || l.rows.empty() || l.columns.empty()) return;
+    auto [r0, r1] = std::minmax_element(l.rows.begin(), l.rows.end());
+    auto [c0, c1] = std::minmax_element(l.columns.begin(), l.columns.end());
+    BreakPaint b{&l, dirty};
+    PaintClipRequest(dirty.left, dirty.top, dirty.right, dirty.bottom);
+    FmtPageBreaksWalk(g.sheet, *r0, *r1, *c0, *c1, BreakLine, &b);
+}
+
 RowWork g_work;
 
 }  // namespace
@@ -665,6 +713,7 @@ void PanePaint(HDC dc, const PaneGeometry& g, const RECT& dirty) {
             FillSolid(kSheetBack, RECT{cellsDirty.left, end, cellsDirty.right, cellsDirty.bottom});
         }
         FindMatchPaint(dc, g, l, cellsDirty);
+        PageBreaksPaint(g, l, cellsDirty);
     }
     // Whole rows and columns are shown inverted over their frame too.
     SelHighlightPaint(dc, g, l, area);

@@ -140,6 +140,7 @@ bool PaneGeometryFor(SheetWindowRecord* r, int pane, PaneGeometry* out) {
         g.frame = r->view->frameStyle != kFrameNone;
         g.grid = (r->view->viewBits & kViewGrid) != 0;
         g.gridColour = r->view->gridColour;
+        g.pageBreaks = (r->view->viewBits & kViewPageBreaks) != 0;
     }
     g.widths = v->widths;
     g.view = r->view;

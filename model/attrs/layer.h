@@ -43,6 +43,11 @@ constexpr uint32_t kPaperCode = 78;      // u8, the paper size last chosen
 constexpr uint8_t kFlagGrid = 0x02;       // print grid lines
 constexpr uint8_t kFlagFrame = 0x04;      // print the worksheet frame (letters and numbers)
 constexpr uint8_t kFlagLandscape = 0x10;  // width and height swapped
+// Bits 5-7: how pagination compresses the print to fit (0 not at all; 1,
+// 6, 7 by the tighter of height and width, 2 by height, 4 by width, 3 and 5
+// keep the breaks found at the smallest scale).
+constexpr uint8_t kFlagCompressionMask = 0xE0;
+constexpr int kFlagCompressionShift = 5;
 // Option byte 1 is the print-option byte, option byte 2 the print-what byte.
 constexpr uint32_t kPrintOptionByte = kOptions;
 constexpr uint8_t kPrintOptionPlain = 0x10;   // options 0x0F instead of 0x7F for print ranges
