@@ -8,6 +8,7 @@
 #include "print/graphics.h"
 #include "print/hostchannel.h"
 #include "print/printers.h"
+#include "print/printjob.h"
 #include "print/rangefmt.h"
 
 namespace {
@@ -68,5 +69,11 @@ FmtModuleServices PrintFmtServices() {
     // --- end classic menus and commands ---
     // --- classic records and host services ---
     // --- end classic records and host services ---
+    // --- pjob ---
+    s.printJobRun = [](uint16_t destination, uint16_t options, uint16_t subject, uint16_t mask,
+                       uint16_t chartMode) -> int16_t {
+        return PrintJobRun(static_cast<int16_t>(destination), options, subject, mask, chartMode);
+    };
+    // --- end pjob ---
     return s;
 }
