@@ -83,6 +83,7 @@ void ReportPending(int code) {
     if (code == 0) return;
     if (code >= 9000) {
         ErrReport(code);
+        ErrShowBox();
     } else {
         FmtMessage(code);
     }
@@ -101,7 +102,7 @@ bool g_directCancel = false;
 HDC DirectCreateDC(const FmtPageLayout* page, const char* port) {
     const char* name = PrinterCurrentName();
     if (*name == 0) {
-        ErrReport(kMsgNoPrinter);
+        ReportPending(kMsgNoPrinter);
         return 0;
     }
     char value[256] = {};
@@ -122,7 +123,7 @@ HDC DirectCreateDC(const FmtPageLayout* page, const char* port) {
         mode.dmOrientation = DMORIENT_PORTRAIT;
     }
     HDC dc = GdiCreatePrinterDC(driver.c_str(), name, port != nullptr ? port : ownPort.c_str(), &mode, false);
-    if (dc == 0) ErrReport(kMsgNoPrinter);
+    if (dc == 0) ReportPending(kMsgNoPrinter);
     g_directDC = dc;
     g_directCancel = false;
     return dc;
