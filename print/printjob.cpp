@@ -376,7 +376,7 @@ int FileNameAsk(char* out, size_t size) {
             return -2;
         }
         FileSpec spec;
-        if (FileSpecParse(&spec, answer, nullptr, nullptr) != kErrOk || FileSpecText(out, &spec, 0) == 0) {
+        if (FileSpecParse(&spec, answer, FileDefaultDir(), nullptr) != kErrOk || FileSpecText(out, &spec, 0) == 0) {
             std::snprintf(out, size, "%s", answer);
         }
         int answerMenu = FileOverwriteMenu(out);

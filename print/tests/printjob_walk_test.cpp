@@ -285,3 +285,75 @@ TEST_F(PrintWalkTest, AJobIsNotStartedWhileAnotherRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+class PrintFileTest : public PrintWalkTest {
+protected:
+    static void Type(const char* text) {
+        for (const char* p = text; *p; ++p) {
+            uint8_t c = static_cast<uint8_t>(*p);
+            HeadlessPressKey(std::isalnum(c) ? static_cast<uint16_t>(std::toupper(c)) : 0xBE, c);
+        }
+    }
+    static void Key(uint16_t vk, char c = 0) { HeadlessPressKey(vk, static_cast<uint8_t>(c)); }
+    std::string Text(const std::string& rel) {
+        std::vector<uint8_t> b = Bytes(rel);
+        return std::string(b.begin(), b.end());
+    }
+};
+
+TEST_F(PrintFileTest, TheNamedFileIsWrittenAndAnExistingOneOnlyWhenTheUserReplacesIt) {
+    Range(0, 0, 0, 4, 2);
+    Breaks({1, 2, 3, 4}, 5);
+    enum Choice { kNone, kLeave, kReplace };
+    const struct {
+        const char* what;
+        bool there;
+        Choice choice;
+        int cancelAfter;
+        int16_t status;
+        bool written;       // the file holds the new document
+        int abortDocs;
+    } cases[] = {
+        {"a new file", false, kNone, -1, kPrintJobFiled, true, 0},
+        {"an existing file left alone", true, kLeave, -1, kPrintJobCancelled, false, 0},
+        {"an existing file replaced", true, kReplace, -1, kPrintJobFiled, true, 0},
+        {"a replacing job cancelled", true, kReplace, 2, kPrintJobFiled, false, 1},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(root / "UT.PDF");
+        if (c.there) Write("UT.PDF", {'g', 'a', 'm', 'm', 'e', 'l'});
+        g_rec = Recorder{};
+        g_rec.cancelAfter = c.cancelAfter;
+        Type("UT.PDF");
+        Key(VK_RETURN, '\r');
+        if (c.choice == kLeave) Key(VK_RETURN, '\r');
+        if (c.choice == kReplace) {
+            Key(VK_RIGHT);
+            Key(VK_RETURN, '\r');
+        }
+        EXPECT_EQ(PrintJobRun(kPrintToFile, 0x7F, 1, 0, 0), c.status) << c.what;
+        wstest::Settle();
+        ASSERT_TRUE(Exists("UT.PDF")) << c.what;
+        const std::string text = Text("UT.PDF");
+        if (c.written) {
+            EXPECT_EQ(text.substr(0, 5), "%PDF-") << c.what;
+        } else {
+            EXPECT_EQ(text, "gammel") << c.what;
+        }
+        EXPECT_EQ(g_rec.abortDocs, c.abortDocs) << c.what;
+        EXPECT_FALSE(Exists("UT.PDF.~part")) << c.what;
+    }
+}
+
+TEST_F(PrintFileTest, AnEmptyNameEndsTheJobQuietly) {
+    Range(0, 0, 0, 2, 2);
+    Breaks({}, 1);
+    Key(VK_RETURN, '\r');
+    EXPECT_EQ(PrintJobRun(kPrintToFile, 0x7F, 1, 0, 0), kPrintJobCancelled);
+    EXPECT_EQ(g_rec.startDocs, 0);
+    EXPECT_TRUE(g_shown.empty());
+}
+
+}  // namespace
