@@ -160,9 +160,9 @@ void DirectJobClose(HDC dc) { DirectDelete(dc); }
 void DirectPageFrame(HDC) {}
 
 constexpr PrintJobDevice kDirectDevice = {
-    DirectCreateDC, PrinterInfoContext, DirectDelete,   DirectMetrics,  DirectCopies,
-    DirectAbortOpen, DirectCancelled,   DirectStartDoc, DirectNewFrame, DirectEndDoc,
-    DirectAbortDoc, DirectJobClose,     DirectPageFrame,
+    DirectCreateDC,  PrinterInfoContext, DirectDelete,   DirectMetrics,  DirectCopies,
+    DirectAbortOpen, DirectCancelled,    DirectStartDoc, DirectNewFrame, DirectEndDoc,
+    DirectAbortDoc,  DirectJobClose,     DirectPageFrame, PaintRectFill, PaintLineXY,
 };
 // ---- end of the temporary direct path ----
 
@@ -171,7 +171,7 @@ int PrinterAbortDoc(HDC dc) { return AbortDoc(dc); }
 constexpr PrintJobDevice kPrinterDevice = {
     PrinterCreateDC,      PrinterInfoContext, PrinterDCDelete, PageMetricsFromDevice, PrinterCopiesByDriver,
     PrintAbortDialogOpen, PrintCancelled,     PrinterStartDoc, PrinterNewFrame,       PrinterEndDoc,
-    PrinterAbortDoc,      PrinterJobClose,    PrintPageFrameSetup,
+    PrinterAbortDoc,      PrinterJobClose,    PrintPageFrameSetup, PrinterFillRect,       PrinterLineRule,
 };
 
 PrintJobDevice g_device = kDirectDevice;
@@ -988,8 +988,9 @@ int Run::Pass() {
             const int16_t words[6] = {static_cast<int16_t>(f), d->size, d->lineSize, d->styleFlags, 0, 0};
             GfxDevice().noOp(words);
         }
+        // The view's grid colour; its light grey prints black.
         j.gridColour = kPaletteGrid;
-        if (IsPrinting(destination)) j.gridColour = 255;
+        if (IsPrinting(destination) && j.gridColour == kPaletteGrid) j.gridColour = kPaletteBlack;
         for (;;) {   // the copies
             int r = Pages();
             if (r < 0) return -1;
@@ -1051,7 +1052,19 @@ int16_t Run::Go() {
         slot0Saved = layer->printRanges[0];
         layer->printRanges[0] = &ownRange;
         slot0Own = true;
-    } else if (destination != kPrintToPicture) {
+    } else if (destination == kPrintToPicture) {
+        const RangeRect& p = j.pictureRange;
+        if (!RangeRectIsNone(p)) {
+            ownRange.start = AddrMake(p.startColumn, p.startRow, p.startSheet);
+            ownRange.end = AddrMake(p.endColumn, p.endRow, p.startSheet);
+            slot1 = layer->printRanges[1];
+            layer->printRanges[1] = nullptr;
+            slot1Taken = true;
+            slot0Saved = layer->printRanges[0];
+            layer->printRanges[0] = &ownRange;
+            slot0Own = true;
+        }
+    } else {
         PrintObjectExtents(optionBits);
     }
     // 5. Something to print.
@@ -1185,8 +1198,8 @@ int16_t Run::Go() {
         d.pageBegin = [](const int16_t*) { return 0; };
         d.pageNext = []() { return g_device.newFrame(); };
         d.pageEnd = []() { return 0; };
-        GfxAux().rectFill = PrinterFillRect;
-        GfxAux().line = PrinterLineRule;
+        GfxAux().rectFill = g_device.fillRect;
+        GfxAux().line = g_device.lineRule;
         int started = g_device.abortOpen(j.dc);
         if (started >= 0) started = g_device.startDoc(j.dc);
         if (started < 0) {

@@ -85,6 +85,10 @@ struct PrintJobState {
     bool hTranslated = false;   // PageBegin moved the device across
     bool recordingPicture = false;  // a picture recorded into memory: no header or footer
     bool neutral = false;       // PrintNeutralSetup holds the set-up
+    // The range a picture of cells is recorded from (the range-picture
+    // service sets it before a job for destination 2); none: the print
+    // ranges.
+    RangeRect pictureRange;
     char* headerBuffer = nullptr;   // kPrintHeaderBufferBytes
     // The renderer the walk hands each block to (PrintBlockRender); a test
     // stands a recorder in its place.
@@ -165,6 +169,9 @@ struct PrintJobDevice {
     int (*abortDoc)(HDC dc);
     void (*jobClose)(HDC dc);
     void (*pageFrameSetup)(HDC dc);
+    // The fill and line hooks of the paint context while printing.
+    void (*fillRect)(int x, int y, int width, int height);
+    void (*lineRule)(int x1, int y1, int x2, int y2);
 };
 const PrintJobDevice& PrintJobDeviceGet();
 void PrintJobDeviceSet(const PrintJobDevice& device);

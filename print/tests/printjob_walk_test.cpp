@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/screen/testapi.h"
 #include "platform/win.h"
 #include "print/breaks.h"
+#include "display/device/device.h"
 #include "print/printjob.h"
 
 namespace {
@@ -354,6 +356,83 @@ TEST_F(PrintFileTest, AnEmptyNameEndsTheJobQuietly) {
     EXPECT_EQ(PrintJobRun(kPrintToFile, 0x7F, 1, 0, 0), kPrintJobCancelled);
     EXPECT_EQ(g_rec.startDocs, 0);
     EXPECT_TRUE(g_shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintWalkTest, TheUsedAreaModePrintsOnlyTheFilledPartAndPutsTheRangeBack) {
+    Range(0, 0, 0, 7, 29);    // A1..H30 around A1..F14
+    Breaks({}, 1);
+    layer->page.bytes[FmtPage::kPrintWhatByte] = 1;
+    EXPECT_EQ(PrintJobRun(kPrintToPrinter, 0x7F, 1, 0, 0), kPrintJobPrinted);
+    ASSERT_EQ(g_rec.blocks.size(), 1u);
+    EXPECT_EQ(g_rec.blocks[0].firstRow, 0);
+    EXPECT_EQ(g_rec.blocks[0].endRow, 14);
+    EXPECT_EQ(g_rec.blocks[0].firstColumn, 0);
+    EXPECT_EQ(g_rec.blocks[0].nextBand, 6);
+    ASSERT_NE(layer->printRanges[0], nullptr);
+    EXPECT_EQ(layer->printRanges[0]->end, wstest::At(7, 29));
+    EXPECT_EQ(layer->printRanges[1], nullptr);
+}
+
+TEST_F(PrintWalkTest, TheNeutralSetUpPrintsWithoutTitlesAndFrameAndLeavesTheLayersSetUpAsItWas) {
+    Range(0, 0, 2, 3, 6);
+    Breaks({}, 1);
+    RangeRect titles;
+    titles.startColumn = 0;
+    titles.startSheet = 0;
+    titles.startRow = 0;
+    titles.endColumn = 3;
+    titles.endSheet = 0;
+    titles.endRow = 0;
+    FmtPageRangePut(&layer->page, FmtPage::kBorderRows, titles);
+    layer->page.bytes[FmtPage::kFlags] |= FmtPage::kFlagFrame;
+    FmtPageWordPut(&layer->page, FmtPage::kScale, 50);
+    const FmtPageLayout before = layer->page;
+    static bool titlesSeen;
+    static int scaleSeen;
+    titlesSeen = true;
+    scaleSeen = 0;
+    PrintJob().render = [](int, int, int pageState, int, int, int, int) {
+        const RangeRect t = FmtPageRangeGet(PrintJob().page, FmtPage::kBorderRows);
+        titlesSeen = t.startRow != 0xFFFF;
+        scaleSeen = FmtPageWord(PrintJob().page, FmtPage::kScale);
+        return pageState;
+    };
+    EXPECT_EQ(PrintJobRun(kPrintToPrinter, 0x7F, 1, 15, 0), kPrintJobPrinted);
+    EXPECT_FALSE(titlesSeen);
+    EXPECT_EQ(scaleSeen, 100);
+    EXPECT_EQ(std::memcmp(layer->page.bytes, before.bytes, kFmtPageLayoutBytes), 0);
+    EXPECT_EQ(std::memcmp(FmtPageLayoutWorking()->bytes, before.bytes, kFmtPageLayoutBytes), 0);
+}
+
+TEST_F(PrintWalkTest, APictureOfARangeWalksThatRangeAlone) {
+    Range(0, 0, 0, 5, 13);
+    Range(1, 0, 0, 5, 13);
+    Breaks({}, 1);
+    RangeRect p;
+    p.startColumn = 1;
+    p.startSheet = 0;
+    p.startRow = 3;
+    p.endColumn = 2;
+    p.endSheet = 0;
+    p.endRow = 5;
+    PrintJob().pictureRange = p;
+    static int pagesEnded;
+    pagesEnded = 0;
+    GfxDeviceVector saved = GfxDevice();
+    GfxDevice().pageNext = [] { return ++pagesEnded, 0; };
+    EXPECT_EQ(PrintJobRun(kPrintToPicture, 0x7F, 1, 0, 0), kPrintJobPicture);
+    GfxDevice() = saved;
+    PrintJob().pictureRange = RangeRect{};
+    ASSERT_EQ(g_rec.blocks.size(), 1u);
+    EXPECT_EQ(g_rec.blocks[0], (Block{0, 0, 0, 3, 6, 1, 3, 1}));
+    EXPECT_EQ(pagesEnded, 1);
+    EXPECT_EQ(g_rec.startDocs, 0);
+    EXPECT_NE(layer->printRanges[1], nullptr);
+    EXPECT_EQ(layer->printRanges[0]->start, wstest::At(0, 0));
 }
 
 }  // namespace
