@@ -354,6 +354,7 @@ TEST_F(PrintFileTest, AnEmptyNameEndsTheJobQuietly) {
     Breaks({}, 1);
     Key(VK_RETURN, '\r');
     EXPECT_EQ(PrintJobRun(kPrintToFile, 0x7F, 1, 0, 0), kPrintJobCancelled);
+    wstest::Settle();
     EXPECT_EQ(g_rec.startDocs, 0);
     EXPECT_TRUE(g_shown.empty());
 }
