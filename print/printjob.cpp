@@ -973,7 +973,6 @@ int Run::Pages() {
 // preview's answer (-4 closed).
 int Run::Pass() {
     PrintJobState& j = PrintJob();
-    FmtLayerRecord* layer = Layer();
     for (;;) {
         if (destination == kPrintToPreview) PreviewScrollRanges();
         int16_t metrics[2] = {j.availWidth, j.availHeight};
@@ -1006,7 +1005,6 @@ int Run::Pass() {
             if (IsPrinting(destination) && ++j.copiesMade < j.copies) continue;
             return 0;
         }
-        (void)layer;
     }
 }
 
@@ -1246,7 +1244,9 @@ int16_t Run::Go() {
         status = destination == kPrintToPrinter ? kPrintJobPrinted : kPrintJobFiled;
     } else if (destination == kPrintToPreview) {
         PreviewClose();
-        status = r == -4 ? kPrintJobCancelled : kPrintJobCancelled;
+        // Closed by the user (-4) or ended: either way no status to report.
+        (void)r;
+        status = kPrintJobCancelled;
     }
     return Finish(status);
 }

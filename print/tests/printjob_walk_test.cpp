@@ -19,6 +19,8 @@
 #include "platform/win.h"
 #include "print/breaks.h"
 #include "display/device/device.h"
+#include "display/paint/geometry.h"
+#include "display/views.h"
 #include "print/printjob.h"
 
 namespace {
@@ -434,6 +436,32 @@ TEST_F(PrintWalkTest, APictureOfARangeWalksThatRangeAlone) {
     EXPECT_EQ(g_rec.startDocs, 0);
     EXPECT_NE(layer->printRanges[1], nullptr);
     EXPECT_EQ(layer->printRanges[0]->start, wstest::At(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintWalkTest, CentringPlacesTheRowsInTheMiddleOfThePageAndTheBandAcrossIt) {
+    Range(0, 0, 0, 3, 4);     // A1..D5
+    Breaks({}, 1);
+    layer->page.bytes[FmtPage::kPrintWhatByte] |= FmtPage::kPrintCentreAcross | FmtPage::kPrintCentreDown;
+    static int firstState;
+    static int offset;
+    firstState = offset = -99;
+    PrintJob().render = [](int, int, int pageState, int, int, int, int) {
+        firstState = pageState;
+        offset = PrintJob().hOffset;
+        return pageState;
+    };
+    EXPECT_EQ(PrintJobRun(kPrintToPrinter, 0x7F, 1, 0, 0), kPrintJobPrinted);
+    int rows = 0;
+    for (int r = 0; r < 5; ++r) rows += RowHeight(0, r);
+    int across = 0, down = 0;
+    ASSERT_EQ(PrintAvailableSize(layer->page, &across, &down), kErrOk);
+    EXPECT_EQ(firstState, (down - rows) / 2);
+    EXPECT_EQ(offset, (across - ScaleByZoom(ColWidthSum(0, 0, 4))) >> 1);
+    EXPECT_GT(offset, 0);
 }
 
 }  // namespace
