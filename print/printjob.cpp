@@ -624,7 +624,8 @@ std::string CellTextOf(const char* reference, int sheet) {
     CellAddr a = kAddrNone;
     const char* cursor = reference;
     FileId file = FileOfSheet(sheet);
-    if (AddrParseText(sheet, static_cast<int16_t>(file), &a, nullptr, &cursor) != 0) return "";
+    uint8_t relative = 0;
+    if (AddrParseText(sheet, static_cast<int16_t>(file), &a, &relative, &cursor) != kParseCell) return "";
     CellRef ref = CellRefGet(a);
     uint8_t* data = nullptr;
     uint8_t type = CellRefTypeData(ref, &data);

@@ -159,6 +159,31 @@ TEST_F(PrintPdfTest, EveryPageOfTheLetterSizedPdfCarriesItsNumberTheDateAndTheFi
                                std::filesystem::copy_options::overwrite_existing, ec);
 }
 
+TEST_F(PrintPdfTest, AHeaderThatNamesACellPrintsItsTextAndTheFooterSitsAtTheFoot) {
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    ASSERT_NE(layer, nullptr);
+    std::snprintf(layer->header, sizeof layer->header, "%s", "\\B3");
+    std::snprintf(layer->footer, sizeof layer->footer, "%s", "|Slutt '# #");
+    std::error_code ec;
+    std::filesystem::remove_all(spool, ec);
+    ASSERT_EQ(GraphicsOutputRun(3, 0, kPrintToPrinter, 0), kPrintJobPrinted);
+    wstest::Settle();
+    pdf.clear();
+    for (const auto& e : std::filesystem::directory_iterator(spool, ec)) {
+        if (e.path().extension() == ".pdf") pdf = e.path().string();
+    }
+    ASSERT_FALSE(pdf.empty());
+    const std::vector<std::string> pages = PageTexts();
+    ASSERT_FALSE(pages.empty());
+    const std::string& first = pages[0];
+    const size_t header = first.find("Vare 2");
+    const size_t footer = first.find("Slutt # 1");
+    ASSERT_NE(header, std::string::npos) << first.substr(0, 300);
+    ASSERT_NE(footer, std::string::npos) << first.substr(0, 300);
+    EXPECT_LT(header, footer);
+    EXPECT_EQ(first.find("Side"), std::string::npos);
+}
+
 TEST_F(PrintPdfTest, TheCellsPrintInOrderUnderTheTitlesOnEveryPage) {
     const std::vector<std::string> pages = PageTexts();
     ASSERT_FALSE(pages.empty());
