@@ -306,10 +306,8 @@ int16_t Run::Finish(int16_t status) {
         g_device.dcDelete(j.dc);
         j.dc = 0;
     }
-    if (j.ic != 0) {
-        DeleteDC(j.ic);
-        j.ic = 0;
-    }
+    // The information context is the printer module's to keep.
+    j.ic = 0;
     j.previewCommand = 0;
     if (layer != nullptr) {
         *FmtPageLayoutWorking() = layer->page;
@@ -1153,7 +1151,13 @@ int16_t Run::Go() {
         PageCopy();
         PrintSinglePageNumbers(optionBits);
     }
-    if (destination == kPrintToPreview) j.printerKind = static_cast<int16_t>(PrinterKind(j.ic));
+    if (destination == kPrintToPreview) {
+        j.printerKind = static_cast<int16_t>(PrinterKind(j.ic));
+        // The preview lays pages out in the printer's own resolution.
+        j.resX = static_cast<int16_t>(std::max(1, GetDeviceCaps(j.ic, LOGPIXELSX)));
+        j.resY = static_cast<int16_t>(std::max(1, GetDeviceCaps(j.ic, LOGPIXELSY)));
+        j.originX = j.originY = 0;
+    }
     if (subject == 2) FmtPageWordPut(&j.page, FmtPage::kScale, 100);
     // 14. Page counting and the sizes.
     j.zoom = static_cast<int16_t>(ScaleMulDiv(5120, DefaultFontSize(), 120));
