@@ -465,3 +465,25 @@ TEST_F(PrintWalkTest, CentringPlacesTheRowsInTheMiddleOfThePageAndTheBandAcrossI
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintFileTest, LeavingTheOverwriteMenuAsksForTheNameAgain) {
+    Range(0, 0, 0, 2, 2);
+    Breaks({}, 1);
+    Write("UT.PDF", {'g', 'a', 'm', 'm', 'e', 'l'});
+    std::filesystem::remove(root / "NY.PDF");
+    Type("UT.PDF");
+    Key(VK_RETURN, '\r');
+    Key(VK_ESCAPE, 27);
+    Type("NY.PDF");
+    Key(VK_RETURN, '\r');
+    EXPECT_EQ(PrintJobRun(kPrintToFile, 0x7F, 1, 0, 0), kPrintJobFiled);
+    wstest::Settle();
+    EXPECT_EQ(Text("UT.PDF"), "gammel");
+    ASSERT_TRUE(Exists("NY.PDF"));
+    EXPECT_EQ(Text("NY.PDF").substr(0, 5), "%PDF-");
+    EXPECT_EQ(std::string(PrintJob().outputName), "D:\\NY.PDF");
+}
+
+}  // namespace
