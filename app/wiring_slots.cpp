@@ -378,7 +378,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, classicGraphicAdd, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, answerRelease, nullptr),

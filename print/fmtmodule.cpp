@@ -11,6 +11,7 @@
 #include "print/hostchannel.h"
 #include "print/printclass.h"
 #include "print/printers.h"
+#include "print/printjob.h"
 #include "print/rangefmt.h"
 
 namespace {
@@ -85,5 +86,11 @@ FmtModuleServices PrintFmtServices() {
     s.pageBreaksWalk = PrintPageBreaksWalk;
     s.repaginateAll = PrintRepaginateAll;
     // --- end pbreaks ---
+    // --- pjob ---
+    s.printJobRun = [](uint16_t destination, uint16_t options, uint16_t subject, uint16_t mask,
+                       uint16_t chartMode) -> int16_t {
+        return PrintJobRun(static_cast<int16_t>(destination), options, subject, mask, chartMode);
+    };
+    // --- end pjob ---
     return s;
 }

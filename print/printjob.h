@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/errcode.h"
 #include "model/attrs/layer.h"
 #include "platform/types.h"
 
@@ -72,7 +73,30 @@ struct PrintJobState {
     char outputName[260] = {};  // print-file name
     PreviewState* preview = nullptr;
     int16_t cancelled = 0;
+    // Device pixels per inch and the page's top-left corner in pixels,
+    // which PrintUnitsSet maps the page units onto.
+    int16_t resX = 300, resY = 300;
+    int16_t originX = 0, originY = 0;
+    int copiesMade = 0;
+    int copies = 1;
+    int16_t previewCommand = 0;
+    int32_t firstShown = 1;     // first page the preview shows
+    int16_t pictureWidth = 0, pictureHeight = 0;
+    bool hTranslated = false;   // PageBegin moved the device across
+    bool recordingPicture = false;  // a picture recorded into memory: no header or footer
+    bool neutral = false;       // PrintNeutralSetup holds the set-up
+    // The range a picture of cells is recorded from (the range-picture
+    // service sets it before a job for destination 2); none: the print
+    // ranges.
+    RangeRect pictureRange;
+    char* headerBuffer = nullptr;   // kPrintHeaderBufferBytes
+    // The renderer the walk hands each block to (PrintBlockRender); a test
+    // stands a recorder in its place.
+    int (*render)(int optionBits, int subject, int pageState, int firstRow, int firstColumn, int endRow,
+                  int nextBandColumn) = nullptr;
 };
+constexpr int kPrintHeaderBufferBytes = 550;
+constexpr int kPrintHeaderTextMax = 512;
 PrintJobState& PrintJob();
 
 // destination, option bits, subject, neutral set-up mask, chart mode: see
@@ -97,3 +121,59 @@ int PageBegin(int pageState, int sheet, int row, int hOffset);
 int PageEnd(int pageState, int hOffset);
 // Draws a header or footer text at y; answers the position under it.
 int HeaderFooterDraw(const char* text, int y);
+// One part of a header or footer (up to the next '|' or the end) expanded
+// into out (at most kPrintHeaderTextMax bytes and a terminator): '#' the
+// page number, '@' today's date, '+' the time, '^' the file name of the
+// header's sheet; an apostrophe makes the next of # ' + @ ^ literal; a byte
+// below 32 keeps the byte after it (16-23 the two after it). Answers where
+// the part ends in text (at its '|' or its terminator).
+const char* HeaderPartExpand(const char* text, char* out);
+// Draws the expanded part at y: alignment 0 left, 1 centre, 2 right.
+void HeaderFooterExpand(const char* part, int y, int alignment);
+
+// With option 0x10 and not 0x20 only the page numbered with the first-page
+// number is printed.
+void PrintSinglePageNumbers(int optionBits);
+// The used part of each sheet of print range 0 as new ranges of the list;
+// answers the range that was taken out of slot 0, null when none was.
+RangeRecord* PrintUsedAreaRanges(int optionBits);
+// Last row and column the drawn objects of each sheet reach (-1: none).
+void PrintObjectExtents(int optionBits);
+int PrintNeutralSetup(int destination);
+void PrintNeutralRestore();
+// 0, or 4424 when the current sheet has no selected chart.
+int SelectedObjectsRange(int kind);
+
+// The available size of a page set-up at its scale: 1/80 inch across and
+// 1/72 inch down, signed. 9620 when the margins pass the paper by more
+// than 100 thousandths or leave nothing to print; 0 otherwise.
+ErrCode PrintAvailableSize(const FmtPageLayout& page, int* width, int* height);
+// Pages to output: across x down, less the pages numbered before the first
+// one output, at most last - first output + 1 (32 bits; never negative).
+int32_t PrintPagesToOutput(int32_t across, int32_t down, int32_t firstNumber, int32_t firstOutput,
+                           int32_t lastToPrint);
+
+// What the job asks of the printer: the routines of printers.h and
+// printclass.h. Tests put their own in to watch the walk.
+struct PrintJobDevice {
+    HDC (*createDC)(const FmtPageLayout* page, const char* port);
+    HDC (*infoContext)(const FmtPageLayout* page);
+    int (*dcDelete)(HDC dc);
+    int (*metrics)(HDC dc, FmtPageLayout* page, bool* changed);
+    bool (*copiesByDriver)();
+    int (*abortOpen)(HDC dc);
+    bool (*cancelled)();
+    int (*startDoc)(HDC dc);
+    int (*newFrame)();
+    int (*endDoc)(HDC dc);
+    int (*abortDoc)(HDC dc);
+    void (*jobClose)(HDC dc);
+    void (*pageFrameSetup)(HDC dc);
+    // The fill and line hooks of the paint context while printing.
+    void (*fillRect)(int x, int y, int width, int height);
+    void (*lineRule)(int x1, int y1, int x2, int y2);
+};
+const PrintJobDevice& PrintJobDeviceGet();
+void PrintJobDeviceSet(const PrintJobDevice& device);
+// The routines of the printer module.
+const PrintJobDevice& PrintJobDevicePrinter();

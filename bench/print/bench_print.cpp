@@ -1,0 +1,117 @@
+// Printing speed of the running program on the headless screen: 10,000
+// rows of 8 numbered columns with grid lines, 8,192 rows on the first
+// sheet and 1,808 on the second, each sheet's rows a print range, printed
+// to the PDF printer through the print job. The figure is pages per
+// second: the pages the job ended over the time of the whole job (the
+// document started, drawn, ended and written).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/app/mainloop.h"
+#include "display/views.h"
+#include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
+#include "model/cells/entry.h"
+#include "model/structure/structure.h"
+#include "platform/screen/testapi.h"
+#include "print/breaks.h"
+#include "print/printjob.h"
+#include "testsupport/full_start.h"
+#include "testsupport/temp_home.h"
+
+namespace {
+
+constexpr int kColumns = 8;
+constexpr int kFirstSheetRows = 8192;
+constexpr int kSecondSheetRows = 1808;
+
+int g_pages = 0;
+PrintJobDevice g_real{};
+
+bool Fill(int sheet, int rows) {
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            if (CellStoreNumberValue(AddrMake(c, r, sheet), (r + 1) * 100.25L + c) != 0) return false;
+    return true;
+}
+
+RangeRecord* Rows(int sheet, int rows) {
+    auto* r = new RangeRecord;
+    r->start = AddrMake(0, 0, sheet);
+    r->end = AddrMake(kColumns - 1, rows - 1, sheet);
+    return r;
+}
+
+bool StartFilled() {
+    if (!testsupport::BenchFullStart()) return false;
+    if (SheetsInsert(0, 1, true) != 0) return false;
+    if (!Fill(0, kFirstSheetRows) || !Fill(1, kSecondSheetRows)) return false;
+    FmtSheetSelect(0);
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    if (layer == nullptr) return false;
+    layer->printRanges[0] = Rows(0, kFirstSheetRows);
+    layer->printRanges[1] = Rows(1, kSecondSheetRows);
+    layer->page.bytes[FmtPage::kFlags] |= FmtPage::kFlagGrid;
+    PrintRepaginateAll();
+    if (layer->pagesDown == 0) {
+        layer->pagesDown = 1;
+        layer->pagesAcross = 1;
+    }
+    // The printer's own routines, counting the pages they end.
+    g_real = PrintJobDeviceGet();
+    PrintJobDevice counting = g_real;
+    counting.newFrame = [] {
+        ++g_pages;
+        return g_real.newFrame();
+    };
+    PrintJobDeviceSet(counting);
+    testsupport::SettleMainLoop();
+    return true;
+}
+
+void BM_TableToPdf(benchmark::State& state) {
+    const std::filesystem::path spool = std::filesystem::path(std::getenv("CALCORA_HOME")) / "SPOOL";
+    int64_t pages = 0;
+    for (auto _ : state) {
+        g_pages = 0;
+        if (PrintJobRun(kPrintToPrinter, 0x7F, 1, 0, 0) != kPrintJobPrinted) {
+            state.SkipWithError("the job did not print");
+            break;
+        }
+        pages += g_pages;
+        state.PauseTiming();
+        std::error_code ec;
+        std::filesystem::remove_all(spool, ec);
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kAvgIterations);
+    state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TableToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = testsupport::TempHomeMake("calcora-bench");
+    if (dir.empty()) return 2;
+    setenv("CALCORA_SCREEN", "headless", 1);
+
+    benchmark::Initialize(&argc, argv);
+    int rc = 1;
+    if (StartFilled()) {
+        benchmark::RunSpecifiedBenchmarks();
+        rc = 0;
+    }
+    ViewWindowsReset();
+    testsupport::FullStartEnd();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
+}
