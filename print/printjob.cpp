@@ -327,7 +327,11 @@ int ScaleByZoom(int value) { return ScaleMulDiv(value, PrintJob().zoom, 64); }
 
 bool PageInRange() {
     const PrintJobState& j = PrintJob();
-    return j.firstOutput <= j.currentPage && j.currentPage <= j.lastRender;
+    // The preview draws from the first page it shows; those before it are
+    // only laid out.
+    int32_t first = j.firstOutput;
+    if (j.destination == kPrintToPreview && j.preview != nullptr) first = std::max(first, PreviewPageShown());
+    return first <= j.currentPage && j.currentPage <= j.lastRender;
 }
 
 void PrintUnitsSet() {
@@ -500,6 +504,20 @@ int PageBegin(int pageState, int sheet, int row, int hOffset) {
     return y;
 }
 
+// The preview keeps the first page it shows itself; the job only stops
+// its page loop on the commands that leave the screen as it is.
+static void PreviewCommandTake(int r) {
+    PrintJobState& j = PrintJob();
+    j.previewCommand = static_cast<int16_t>(r);
+    if (r == -5) j.previewCommand = -2;
+    if (r == 21) j.previewCommand = -3;
+    switch (r) {
+        case -5: case -3: case -2: case -1: case 7: case 12: case 21: j.currentPage = j.lastRender + 1; break;
+        default: break;
+    }
+    if (r < 0 || r == 7 || r == 12 || r == 21) j.previewStopped = true;
+}
+
 int PageEnd(int pageState, int hOffset) {
     PrintJobState& j = PrintJob();
     if (pageState == -1 || !PageInRange()) return -1;
@@ -514,20 +532,7 @@ int PageEnd(int pageState, int hOffset) {
     if (j.destination != kPrintToPreview) return r < 0 ? 1 : -1;
     // The preview's command decides what comes next.
     j.previewCommand = static_cast<int16_t>(r);
-    switch (r) {
-        case -5: j.previewCommand = -2; break;
-        case -3:
-        case -2: j.firstShown = j.currentPage; break;
-        case 21:
-            j.firstShown = j.currentPage - 1;
-            j.previewCommand = -3;
-            break;
-        default: break;
-    }
-    switch (r) {
-        case -5: case -3: case -2: case -1: case 7: case 12: case 21: j.currentPage = j.lastRender + 1; break;
-        default: break;
-    }
+    PreviewCommandTake(r);
     return -1;
 }
 
@@ -916,8 +921,16 @@ int Run::Pass() {
         j.gridColour = kPaletteGrid;
         if (IsPrinting(destination) && j.gridColour == kPaletteGrid) j.gridColour = kPaletteBlack;
         for (;;) {   // the copies
+            j.previewStopped = false;
             int r = Pages();
             if (r < 0) return -1;
+            // A screen of several pages that the pages did not fill waits
+            // for the user's command here.
+            if (destination == kPrintToPreview && !j.previewStopped && j.preview != nullptr &&
+                j.preview->mode < 0) {
+                PreviewScreenDone();
+                PreviewCommandTake(GfxDevice().pageNext());
+            }
             int finish = GfxDevice().pageEnd();
             if (destination == kPrintToPreview) {
                 if (finish == -3) continue;
@@ -1174,8 +1187,9 @@ int16_t Run::Go() {
         j.dc = 0;
         status = destination == kPrintToPrinter ? kPrintJobPrinted : kPrintJobFiled;
     } else if (destination == kPrintToPreview) {
+        // Back to the sheet (-4) closes the preview too: there is no print
+        // panel here to go back to with the preview kept.
         PreviewClose();
-        // Closed by the user (-4) or ended: either way no status to report.
         (void)r;
         status = kPrintJobCancelled;
     }

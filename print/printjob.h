@@ -80,6 +80,7 @@ struct PrintJobState {
     int copiesMade = 0;
     int copies = 1;
     int16_t previewCommand = 0;
+    bool previewStopped = false;  // slot 22 stopped the page loop
     int32_t firstShown = 1;     // first page the preview shows
     int16_t pictureWidth = 0, pictureHeight = 0;
     bool hTranslated = false;   // PageBegin moved the device across

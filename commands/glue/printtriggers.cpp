@@ -462,6 +462,11 @@ int32_t PrintShow(TriggerControls& c) {
     const FmtLayerRecord* layer = FmtLayerCurrent();
     if (layer == nullptr) return 1;
     c.SetText(kPrintRange, layer->printRanges[0] != nullptr ? PropRangeText(*layer->printRanges[0]).c_str() : "");
+    // A file without print ranges prints what is selected.
+    if (layer->printRanges[0] == nullptr) {
+        c.SetValue(kPrintRanges, 0);
+        c.SetValue(kPrintSelection, 1);
+    }
     SetNumber(c, kPrintFrom, layer->pageNumbers[0]);
     SetNumber(c, kPrintTo, layer->pageNumbers[1]);
     SetNumber(c, kPrintCopies, layer->pageNumbers[3]);

@@ -497,7 +497,7 @@ TEST_F(PrintRuns, ToAFileAndThePreviewAreTheJobsOtherDestinations) {
 
 // Without a print engine the job's least form answers that nothing was
 // printed; the page still closes and says nothing.
-TEST_F(PrintPages, OkWithTheJobsLeastFormClosesThePage) {
+TEST_F(PrintPages, WithoutPrintRangesTheSelectionIsOfferedAndPrints) {
     Open(533, "FS");
     Press(VK_RETURN);
     EXPECT_TRUE(Closed());
