@@ -124,7 +124,7 @@ protected:
         Paint().pageHeight = kH;
         PrintJobState& j = PrintJob();
         FmtPageLayoutDefault(&j.page);
-        j.zoom = static_cast<int16_t>(ScaleMulDiv(5120, 10, 120));
+        j.zoom = static_cast<int16_t>(ScaleMulDiv(5120, FmtFontSize(0), 120));
         j.destination = kPrintToPrinter;
         j.currentPage = 1;
         j.firstOutput = 1;
@@ -526,6 +526,145 @@ TEST_F(RenderTest, NothingIsDrawnForAPageOutOfRange) {
     PrintJob().firstOutput = 2;
     EXPECT_EQ(Record(0, 1, 0, 1), 0);
     EXPECT_TRUE(g_rec.texts.empty());
+}
+
+// ---- on real devices ----
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// A ruled, filled and labelled table on a page: the same cases a user
+// prints, drawn by the screen routines.
+class RenderDeviceTest : public RenderTest {
+protected:
+    void Table() {
+        Look head;
+        head.bottom = 3, head.fill = 18;
+        Look box;
+        box.left = box.right = box.top = box.bottom = 1;
+        Enter(At(0, 0), "'Region");
+        Enter(At(1, 0), "\"Salg");
+        Enter(At(2, 0), "\"Kostnad");
+        const char* names[] = {"'Nord", "'Vest", "'Midt"};
+        for (int r = 1; r <= 3; ++r) {
+            Enter(At(0, r), names[r - 1]);
+            Enter(At(1, r), std::to_string(1000 * r + 250).c_str());
+            Enter(At(2, r), ("+B" + std::to_string(r + 1) + "*0.4").c_str());
+        }
+        Enter(At(0, 5), "'Denne merknaden er lengre enn cellen");
+        Style(0, 1, 2, 3, box);
+        Style(0, 0, 2, 0, head);
+        Flags(FmtPage::kFlagFrame);
+        wstest::Settle();
+        FmtSheetSelect(sheet_);
+    }
+};
+
+TEST_F(RenderDeviceTest, APageOfCellsHasItsBarsFillsAndTextsInPixels) {
+    Table();
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    RECT all{0, 0, kW, kH};
+    FillRect(dc_, &all, white);
+    DeleteObject(white);
+    ASSERT_EQ(PaintContextBind(dc_, 0), kErrOk);
+    Paint().pageWidth = kW;
+    Paint().pageHeight = kH;
+    GfxDeviceScreen();
+    GfxDeviceAux();
+    GfxDevice().reset();
+    PrintJob().dc = dc_;
+    PrintBlockRender(0x7F, 1, 0, 0, 0, 6, 3);
+    SelectClipRgn(dc_, 0);
+    Paint().applied = RECT{-1, -1, -1, -1};
+    // Page units to pixels as the block was drawn.
+    auto pixel = [](int x, int y) {
+        DevPointMap(&x, &y);
+        return POINT{x, y};
+    };
+    auto at = [&](int x, int y) {
+        POINT p = pixel(x, y);
+        return GetPixel(dc_, p.x, p.y);
+    };
+    const int frame = ScaleByZoom(5), w = ScaleByZoom(9), h = RowHeight(sheet_, 0);
+    const int top = SheetDefaultRowHeight(sheet_);   // the letters' row
+    EXPECT_EQ(at(frame + w + w / 2, top + h), RGB(0, 0, 0)) << "the thick bar under the heading";
+    EXPECT_EQ(at(frame + w + w / 2, top + h + 1), RGB(0, 0, 0));
+    EXPECT_EQ(at(frame + w, top + h + h / 2), RGB(0, 0, 0)) << "the rule between A2 and B2";
+    EXPECT_EQ(at(frame + w - 3, top + 3), PaintColorRgb(18)) << "the heading's fill";
+    EXPECT_EQ(at(frame + w + 3, top + 2 * h + h / 2), RGB(255, 255, 255)) << "no fill in the body";
+    // The long note runs over B and C, which are empty in its row.
+    POINT from = pixel(frame + w, top + 5 * h), to = pixel(frame + 3 * w, top + 6 * h);
+    int ink = 0;
+    for (int y = from.y; y < to.y; ++y)
+        for (int x = from.x; x < to.x; ++x) ink += GetPixel(dc_, x, y) != RGB(255, 255, 255);
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(RenderDeviceTest, APdfPageHasTheCellsInOrder) {
+    Table();
+    std::string out = (root / "render.pdf").string();
+    HDC dc = CreateDC("PDF", "PDF Printer", out.c_str(), nullptr);
+    ASSERT_NE(dc, 0);
+    DOCINFO doc;
+    doc.lpszDocName = "Render";
+    ASSERT_GT(StartDoc(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DeviceRecord page;
+    page.dc = dc;
+    page.width = static_cast<int16_t>(GetDeviceCaps(dc, HORZRES));
+    page.height = static_cast<int16_t>(GetDeviceCaps(dc, VERTRES));
+    page.third = 300;
+    ASSERT_EQ(DevicePrinterSelect(page), kErrOk);
+    GfxDeviceScreen();
+    GfxDeviceAux();
+    PrintJob().dc = dc;
+    // The page's units as the job sets them: 1/80 inch across and 1/72
+    // inch down, from half an inch in.
+    GfxDevice().identity(0);
+    GfxDevice().translate(150, 150);
+    GfxDevice().scale(DevPt(300, 300), 80, 72);
+    PrintBlockRender(0x7F, 1, 0, 0, 0, 6, 3);
+    EndPage(dc);
+    EndDoc(dc);
+    PaintContextBind(dc_, 0);
+    DeleteDC(dc);
+    std::string text = Shell("pdftotext -layout '" + out + "' -");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 6u) << text;
+    auto words = [](const std::string& line) {
+        std::istringstream w(line);
+        std::vector<std::string> out;
+        for (std::string s; w >> s;) out.push_back(s);
+        return out;
+    };
+    EXPECT_EQ(words(lines[0]), (std::vector<std::string>{"A", "B", "C"})) << text;
+    EXPECT_EQ(words(lines[1]), (std::vector<std::string>{"1", "Region", "Salg", "Kostnad"})) << text;
+    EXPECT_EQ(words(lines[2]), (std::vector<std::string>{"2", "Nord", "1250", "500"})) << text;
+    EXPECT_EQ(words(lines[4]), (std::vector<std::string>{"4", "Midt", "3250", "1300"})) << text;
+    EXPECT_NE(text.find("Denne merknaden er lengre enn cellen"), std::string::npos) << text;
+    std::string png = (root / "render").string();
+    Shell("pdftoppm -png -r 100 -singlefile '" + out + "' '" + png + "'");
+    EXPECT_TRUE(std::filesystem::exists(png + ".png"));
+    if (const char* shots = std::getenv("CALCORA_SHOTS")) {
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+        std::filesystem::copy_file(png + ".png", std::filesystem::path(shots) / "render_pdf.png",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(out, std::filesystem::path(shots) / "render.pdf",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
 }
 
 // ---- colours ----
