@@ -770,7 +770,83 @@ int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, i
 
 // ---- charts ----
 
-void ChartPagePlace(int, int, int) {}
+namespace {
+
+// The selected chart of the sheet, null when none is.
+const DrawObject* SelectedChart(int sheet) {
+    SheetObjectHeader* list = SheetObjectList(sheet);
+    if (list == nullptr) return nullptr;
+    for (const DrawObject* o = list->first; o != nullptr; o = o->next) {
+        if (o->kind == kDrawKindChart && (o->state & 1)) return o;
+    }
+    return nullptr;
+}
+
+int ColumnsSpan(int sheet, int first, int end) {
+    int x = 0;
+    for (int c = first; c < end && c < kColumns; ++c) x += ColumnUnits(sheet, c);
+    return x;
+}
+
+int RowsSpan(int sheet, int first, int end) {
+    int y = 0;
+    for (int r = first; r < end && r <= kMaxRow; ++r) y += RowHeight(sheet, r);
+    return y;
+}
+
+int16_t Fit16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, 1, 32767)); }
+
+}  // namespace
+
+void ChartPagePlace(int chartMode, int optionBits, int destination) {
+    const PrintJobState& job = PrintJob();
+    const bool picture = destination == kPrintToPicture;
+    const FmtLayerRecord* layer = FmtLayerCurrent();
+    int header = 0, footer = 0;
+    if (!picture && layer != nullptr) {
+        if (layer->header[0] != 0) header = 3 * job.lineHeight;
+        if (layer->footer[0] != 0) footer = 3 * job.lineHeight;
+    }
+    const int sheet = std::max(0, FmtCurrentSheet());
+    const DrawObject* chart = (optionBits & kPrintOptObjects) ? SelectedChart(sheet) : nullptr;
+    if (chart == nullptr) return;
+    GfxDeviceVector& dev = GfxDevice();
+    dev.translate(0, header);
+    // The chart's place: the cells its anchors cover.
+    RangeRect r = DrawObjectCellRange(chart);
+    const int x0 = ColumnsSpan(sheet, 0, r.startColumn), y0 = RowsSpan(sheet, 0, r.startRow);
+    const int width = ColumnsSpan(sheet, r.startColumn, r.endColumn + 1);
+    const int height = RowsSpan(sheet, r.startRow, r.endRow + 1);
+    if (width <= 0 || height <= 0) return;
+    // Sizes in thousandths of an inch.
+    const FmtPageLayout& page = Page();
+    const int64_t chartW = int64_t{width} * 1000 / 80, chartH = int64_t{height} * 1000 / 72;
+    const int64_t availW = int64_t{FmtPageWord(page, FmtPage::kPageWidth)} - FmtPageWord(page, FmtPage::kMarginLeft) -
+                           FmtPageWord(page, FmtPage::kMarginRight) - 4;
+    const int64_t availH = int64_t{FmtPageWord(page, FmtPage::kPageHeight)} - FmtPageWord(page, FmtPage::kMarginTop) -
+                           FmtPageWord(page, FmtPage::kMarginBottom) - int64_t{header + footer} * 1000 / 72;
+    auto halfAcross = [](int64_t spare) { return spare > 0 ? static_cast<int>(spare / 2 * 80 / 1000) : 0; };
+    auto halfDown = [](int64_t spare) { return spare > 0 ? static_cast<int>(spare / 2 * 72 / 1000) : 0; };
+    switch (chartMode) {
+        case 5: dev.translate(halfAcross(availW - chartW), halfDown(availH - chartH)); break;
+        case 6:
+            if (availW > 0 && availH > 0)
+                dev.scale(DevPt(Fit16(availW), Fit16(availH)), Fit16(chartW), Fit16(chartH));
+            break;
+        case 7: {
+            if (availW <= 0 || availH <= 0) break;
+            // The smaller of the two ratios for both, the other way centred.
+            const bool byWidth = availW * chartH <= availH * chartW;
+            const int64_t n = byWidth ? availW : availH, d = byWidth ? chartW : chartH;
+            if (byWidth) dev.translate(0, halfDown(availH - chartH * n / d));
+            else dev.translate(halfAcross(availW - chartW * n / d), 0);
+            dev.scale(DevPt(Fit16(n), Fit16(n)), Fit16(d), Fit16(d));
+            break;
+        }
+        default: break;
+    }
+    dev.translate(-x0, -y0);
+}
 
 // ---- colours ----
 

@@ -17,6 +17,7 @@
 
 #include "display/device/device.h"
 #include "display/device/screen.h"
+#include "display/objects/objects.h"
 #include "display/paint/geometry.h"
 #include "display/paint/paintctx.h"
 #include "files/tests/workbook_fixture.h"
@@ -526,6 +527,66 @@ TEST_F(RenderTest, NothingIsDrawnForAPageOutOfRange) {
     PrintJob().firstOutput = 2;
     EXPECT_EQ(Record(0, 1, 0, 1), 0);
     EXPECT_TRUE(g_rec.texts.empty());
+}
+
+// ---- charts ----
+
+TEST_F(RenderTest, AChartFitsThePageKeepingItsProportionsCentredTheOtherWay) {
+    FmtSheetSelect(sheet_);
+    DrawObject* chart = DrawObjectNew(106);
+    ASSERT_NE(chart, nullptr);
+    chart->kind = kDrawKindChart;
+    chart->anchor[DrawAnchor::kSecondRow] = 20;
+    chart->anchor[DrawAnchor::kSecondColumn] = 2;
+    chart->anchor[DrawAnchor::kMode] = kDrawAnchorBoth;
+    DrawObjectLink(chart, 1, 0);
+    ASSERT_EQ(DrawObjectInsert(chart, 1), kErrOk);
+    RangeRect cells = DrawObjectCellRange(chart);
+    int width = 0, height = 0;
+    for (int c = cells.startColumn; c <= cells.endColumn; ++c) width += ScaleByZoom(9);
+    for (int r = cells.startRow; r <= cells.endRow; ++r) height += RowHeight(sheet_, r);
+    ASSERT_GT(height * 80, width * 72) << "a chart taller than wide";
+    // A wide page: 11 x 8.5 inches, half-inch margins.
+    FmtPageLayout& page = PrintJob().page;
+    const int words[][2] = {{FmtPage::kPageWidth, 11000}, {FmtPage::kPageHeight, 8500}, {FmtPage::kMarginLeft, 500},
+                            {FmtPage::kMarginRight, 500}, {FmtPage::kMarginTop, 500}, {FmtPage::kMarginBottom, 500}};
+    for (const auto& w : words) FmtPageWordPut(&page, static_cast<uint32_t>(w[0]), static_cast<uint16_t>(w[1]));
+    struct Case {
+        int mode;
+        bool fills, proportional, centredAcross;
+    } cases[] = {{7, true, true, true}, {6, true, false, false}, {5, false, true, true}};
+    for (const Case& c : cases) {
+        GfxDevice().identity(0);
+        ChartPagePlace(c.mode, 0x5F, kPrintToPrinter);
+        int left = 0, top = 0, right = width, bottom = height;
+        // The chart's own place on the sheet, mapped onto the page.
+        int x0 = 0, y0 = 0;
+        for (int col = 0; col < cells.startColumn; ++col) x0 += ScaleByZoom(9);
+        for (int r = 0; r < cells.startRow; ++r) y0 += RowHeight(sheet_, r);
+        left += x0, right += x0, top += y0, bottom += y0;
+        DevPointMap(&left, &top);
+        DevPointMap(&right, &bottom);
+        const int availW = (11000 - 1000 - 4) * 80 / 1000, availH = (8500 - 1000) * 72 / 1000;
+        if (c.fills) {
+            EXPECT_NEAR(bottom - top, availH, 2) << c.mode;
+        }
+        if (c.mode == 6) {
+            EXPECT_NEAR(right - left, availW, 2);
+        }
+        if (c.proportional) {
+            EXPECT_EQ(Dev().g.t.a, Dev().g.t.d) << c.mode;
+        }
+        if (c.centredAcross) {
+            EXPECT_NEAR(left + right, availW, 2) << c.mode;
+        }
+        if (c.mode == 5) {
+            EXPECT_EQ(right - left, width);
+        }
+    }
+    GfxDevice().identity(0);
+    ChartPagePlace(7, 0x0F, kPrintToPrinter);   // without the drawn-object bit nothing is placed
+    EXPECT_EQ(Dev().g.t.a, kFixOne);
+    EXPECT_EQ(Dev().g.t.tx, 0);
 }
 
 // ---- on real devices ----
