@@ -8,6 +8,8 @@
 #include "base/cellref.h"
 #include "base/muldiv.h"
 #include "display/device/device.h"
+#include "display/device/journaltable.h"
+#include "display/layer/fmtmodule.h"
 #include "display/objects/objects.h"
 #include "display/paint/cellattrs.h"
 #include "display/paint/celltext.h"
@@ -719,11 +721,16 @@ int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, i
     if (!PageInRange()) return pageState;
     PrintJobState& job = PrintJob();
     PrintUnitsSet();
-    GfxDevice().textHeight(kTextHeight);
     Block& b = g_block;
+    b.picture = job.destination == kPrintToPicture;
+    if (b.picture && Dev().printState == 2) {
+        // The journal's reader knows where one block ends and the next begins.
+        const uint8_t separator[2] = {0x00, 0x80};
+        JournalWrite(kJrPathBegin, sizeof separator, separator);
+    }
+    GfxDevice().textHeight(kTextHeight);
     b.sheet = std::max(0, FmtCurrentSheet());
     b.optionBits = optionBits;
-    b.picture = job.destination == kPrintToPicture;
     b.frame = (PageFlags() & FmtPage::kFlagFrame) != 0;
     b.grid = (PageFlags() & FmtPage::kFlagGrid) != 0;
     b.gridColour = job.gridColour != 0 ? job.gridColour : kPaletteBlack;

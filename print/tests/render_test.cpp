@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/device/device.h"
+#include "display/device/journaltable.h"
 #include "display/device/screen.h"
 #include "display/objects/objects.h"
 #include "display/paint/geometry.h"
@@ -26,6 +27,7 @@
 #include "model/views/collayout.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/printer.h"
+#include "print/journal.h"
 #include "print/printjob.h"
 #include "print/render.h"
 #include "print/scale.h"
@@ -520,6 +522,26 @@ TEST_F(RenderTest, APictureStopsAddingRowsBelowItsLimit) {
     // A printer page takes them all.
     PrintJob().destination = kPrintToPrinter;
     EXPECT_EQ(Record(0, 1000, 0, 2), 1000 * h);
+}
+
+TEST_F(RenderTest, APictureJournalGetsABlockSeparator) {
+    Enter(At(0, 0), "'x");
+    wstest::Settle();
+    FmtSheetSelect(sheet_);
+    PrintJob().destination = kPrintToPicture;
+    GfxDeviceSelect(0, 1);
+    JournalClear();
+    PrintBlockRender(0x50, 1, 0, 0, 0, 1, 1);
+    GfxDeviceScreen();
+    const uint8_t* j = JournalBytes();
+    bool found = false;
+    for (size_t at = 0; at + 3 <= JournalSize();) {
+        int op = j[at], n = j[at + 1] | (j[at + 2] << 8);
+        if (op == kJrPathBegin && n == 2 && j[at + 3] == 0x00 && j[at + 4] == 0x80) found = true;
+        at += 3u + static_cast<size_t>(n);
+    }
+    EXPECT_TRUE(found);
+    JournalClear();
 }
 
 TEST_F(RenderTest, NothingIsDrawnForAPageOutOfRange) {
