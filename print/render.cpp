@@ -16,6 +16,7 @@
 #include "display/paint/geometry.h"
 #include "display/paint/paintctx.h"
 #include "display/paint/richtext.h"
+#include "display/paint/underline.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
@@ -339,6 +340,20 @@ int TextColourOf(const CellDisplay& d, const CellText& t) {
     return c == 0 ? kPaletteWhite : c;
 }
 
+// The device draws no underline of its own: the style's line goes under
+// the text as far as the text reaches, one unit or two below its baseline.
+void TextUnderline(const CellDisplay& d, const FontMetricsCache* m, const char* text, int x, int align, int base,
+                   int colour) {
+    TextLine kind = TextLineOfStyle(d.underline, false);
+    if (kind == TextLine::kNone) return;
+    const int width = Across(TextWidth(m, text, static_cast<int>(std::strlen(text))));
+    const int left = (align & TA_CENTER) == TA_CENTER ? x - width / 2 : (align & TA_RIGHT) ? x - width : x;
+    const int under = base + std::max(1, Down(m->underlinePosition));
+    const int type = PrintLineType(kPrintLineSingle, 1, colour);
+    PrintHLine(left, under, left + width, type);
+    if (kind == TextLine::kDouble) PrintHLine(left, under + 2, left + width, type);
+}
+
 // The text of the cell at column, whose own cell begins at cellX and is w
 // wide; it may be drawn over [spanLeft, spanRight).
 void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int y, int h) {
@@ -413,6 +428,7 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
     }
     dev.clipSet(spanLeft, y, spanRight, y + h);
     TextDraw(x, base, d.fontId, colour, align, spanRight - spanLeft, t.text);
+    TextUnderline(d, m, t.text, x, align, base, colour);
     dev.clipApply();
 }
 

@@ -96,6 +96,7 @@ struct Look {
     int leftColour = 0, rightColour = 0, topColour = 0, bottomColour = 0;   // 4-bit colours
     int fill = -1, patternColour = -1, pattern = 0;
     bool shadow = false;
+    int underline = 0;
 };
 
 void StyleOf(const Look& k, uint8_t* s) {
@@ -104,6 +105,7 @@ void StyleOf(const Look& k, uint8_t* s) {
     if (k.fill >= 0) s[3] = static_cast<uint8_t>(k.fill), s[4] |= 1;
     s[4] |= static_cast<uint8_t>(k.pattern << 2);
     if (k.shadow) s[6] |= 0x10;
+    s[1] = static_cast<uint8_t>(k.underline << 5);
     uint16_t w6 = static_cast<uint16_t>(s[6] | ((k.topColour & 0x1F) << 10) | ((k.bottomColour & 0x1F) << 5));
     uint16_t w8 = static_cast<uint16_t>(((k.leftColour & 0x1F) << 5) | (k.rightColour & 0x1F) | ((k.bottom & 0x0F) << 10));
     s[6] = static_cast<uint8_t>(w6), s[7] = static_cast<uint8_t>(w6 >> 8);
@@ -423,6 +425,10 @@ TEST_F(RenderTest, ARowWhoseFirstCellBeginsWithABarIsNotPrinted) {
     int y = Record(0, 3, 0, 3);
     EXPECT_EQ(TextOf("not for paper"), nullptr);
     EXPECT_EQ(TextOf("hidden too"), nullptr);
+    // The print range's first column decides, also for a band right of it.
+    FmtPageRangePut(&PrintJob().page, FmtPage::kPrintRange, RangeRect{0, 0, 0, 3, 0, 2});
+    Record(0, 3, 1, 3);
+    EXPECT_EQ(TextOf("hidden too"), nullptr);
     const TextCall* first = TextOf("first");
     const TextCall* third = TextOf("third");
     ASSERT_NE(first, nullptr);
@@ -462,6 +468,51 @@ TEST_F(RenderTest, TextsArePlacedByTheirPrefixAndValuesByTheirFormat) {
     EXPECT_FALSE(stars.text.empty());
     EXPECT_EQ(stars.text.find_first_not_of('*'), std::string::npos) << stars.text;
     EXPECT_EQ(stars.align, TA_CENTER | TA_BASELINE);
+}
+
+TEST_F(RenderTest, UnderlinesRunUnderTheTextAndNegativesTakeTheirColour) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int underline;
+        bool negativeRed;
+        int lines, colour;
+    } cases[] = {
+        {"'plain", "plain", 0, false, 0, kPaletteBlack},
+        {"'under", "under", 1, false, 1, kPaletteBlack},
+        {"\"twice", "twice", 2, false, 2, kPaletteBlack},
+        {"-5", "-5", 0, true, 0, kPaletteRed},
+        {"-5", "-5", 0, false, 0, kPaletteBlack},
+    };
+    for (const Case& c : cases) {
+        Enter(At(1, 1), c.typed);
+        Look k;
+        k.underline = c.underline;
+        Style(1, 1, 1, 1, k);
+        AttrWord word = c.negativeRed ? kAttrNegative : 0;
+        ASSERT_EQ(RangeSetAttr(RangeMake(At(1, 1), At(1, 1)), kAttrNegative, word), kErrOk);
+        Record(1, 2, 0, 3);
+        const TextCall* t = TextOf(c.shown);
+        ASSERT_NE(t, nullptr) << c.typed;
+        EXPECT_EQ(t->colour, c.colour) << c.typed;
+        ASSERT_EQ(static_cast<int>(g_rec.lines.size()), c.lines) << c.typed;
+        for (const LineCall& l : g_rec.lines) {
+            EXPECT_GT(l.y1, t->y) << c.typed;
+            EXPECT_GT(l.x2 - l.x1, 5) << c.typed;
+            EXPECT_LE(l.x2, t->align == (TA_RIGHT | TA_BASELINE) ? t->x : 2 * ScaleByZoom(9)) << c.typed;
+        }
+    }
+}
+
+TEST_F(RenderTest, HiddenColumnsTakeNoRoom) {
+    Enter(At(0, 0), "'A");
+    Enter(At(1, 0), "'B");
+    Enter(At(2, 0), "'C");
+    ASSERT_EQ(ColHide(sheet_, sheet_, 1, 1), kErrOk);
+    Record(0, 1, 0, 3);
+    EXPECT_EQ(TextOf("B"), nullptr);
+    ASSERT_NE(TextOf("C"), nullptr);
+    EXPECT_EQ(TextOf("C")->x, ScaleByZoom(9) + 2);
 }
 
 TEST_F(RenderTest, TheFramePrintsColumnLettersAndRowNumbers) {
