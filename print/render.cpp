@@ -74,12 +74,14 @@ struct Block {
 };
 Block g_block;
 
-// The row being drawn: its styles, the rows above and below, which cells
+// The row being drawn: its styles and those of the row above (each edge
+// between two rows is decided when the lower one is drawn), which cells
 // have content, and the run of columns in progress.
 struct Row {
     int row = -1, y = 0, h = 0;
     bool closing = false;
-    Style above[kColumns], own[kColumns], below[kColumns];
+    Style above[kColumns], own[kColumns];
+    int loaded = -1, loadedSheet = -1;   // the row and sheet whose styles are in own
     bool content[kColumns] = {};
     // The run: title columns or the band.
     int runFirst = 0, runLast = 0;
@@ -527,6 +529,7 @@ void ContentLoad(int row) {
 
 void BlockBegin(int y, bool titleArea) {
     g_block.open = true;
+    g_row.loaded = -1;
     g_block.top = y;
     g_block.titleArea = titleArea;
     g_block.lines.clear();
@@ -676,9 +679,16 @@ int PrintRowRender(int row, int y, int firstColumn, int endColumn, int firstBloc
     g_row.y = y;
     g_row.h = h;
     g_row.closing = closing;
-    StylesLoad(g_row.above, row - 1, row > firstBlockRow && row - 1 <= lastBlockRow);
+    // The row above is mostly the one drawn last: its styles are kept.
+    const bool aboveInside = row > firstBlockRow && row - 1 <= lastBlockRow;
+    if (aboveInside && g_row.loaded == row - 1 && g_row.loadedSheet == sheet) {
+        std::memcpy(g_row.above, g_row.own, sizeof g_row.above);
+    } else {
+        StylesLoad(g_row.above, row - 1, aboveInside);
+    }
     StylesLoad(g_row.own, row, !closing);
-    StylesLoad(g_row.below, row + 1, row + 1 <= lastBlockRow);
+    g_row.loaded = closing ? -1 : row;
+    g_row.loadedSheet = sheet;
     ContentLoad(closing ? kMaxRow + 1 : row);
     if (g_block.frame && !closing) RowNumberDraw(row, y, h);
     for (int pass = 0; pass < 2; ++pass) {
