@@ -23,6 +23,7 @@
 #include "display/paint/paintctx.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/layer.h"
+#include "model/attrs/rowheights.h"
 #include "model/attrs/stylepool.h"
 #include "model/views/collayout.h"
 #include "platform/gdi/gdi.h"
@@ -55,6 +56,8 @@ struct Recording {
     int fore = 0, back = 0, pattern = 0, lineColour = 0, pen = 1;
     int curX = 0, curY = 0;
     RECT clip{-32768, -32768, 32767, 32767};
+    int turns = 0;               // text matrices set other than upright
+    int baselineX = 0, baselineY = 0;   // the last one's baseline direction
 };
 Recording g_rec;
 
@@ -86,6 +89,11 @@ GfxDeviceVector RecordingTable() {
     v.lineStyle = [](int s) { return g_rec.pen = s, 0; };
     v.clipSet = [](int l, int t, int r, int b) { return g_rec.clip = RECT{l, t, r, b}, 0; };
     v.clipApply = [] { return g_rec.clip = RECT{-32768, -32768, 32767, 32767}, 0; };
+    v.textMatrix = [](int h, int x1, int y1, int x2, int y2) {
+        ++g_rec.turns;
+        g_rec.baselineX = x1, g_rec.baselineY = y1;
+        return DevTextMatrix(h, x1, y1, x2, y2);
+    };
     return v;
 }
 
@@ -502,6 +510,33 @@ TEST_F(RenderTest, UnderlinesRunUnderTheTextAndNegativesTakeTheirColour) {
             EXPECT_LE(l.x2, t->align == (TA_RIGHT | TA_BASELINE) ? t->x : 2 * ScaleByZoom(9)) << c.typed;
         }
     }
+}
+
+TEST_F(RenderTest, ATurnedFontTurnsTheTextAndKeepsItInItsCell) {
+    FmtSheetSelect(sheet_);
+    const FmtFontDesc* base = FmtFontEntry(0);
+    ASSERT_NE(base, nullptr);
+    FmtFontDesc turned = *base;
+    turned.escapement = turned.orientation = 900;
+    turned.orientationCode = static_cast<uint8_t>(4 << 5);   // by its own angle
+    ASSERT_GE(FmtFontSet(40, &turned), 0);
+    Enter(At(1, 1), "'Opp");
+    uint8_t s[kStyleRecordSize] = {}, keep[kStyleRecordSize] = {};
+    s[0] = 40;
+    ASSERT_EQ(RangeSetStyle(RangeMake(At(1, 1), At(1, 1)), s, keep), kErrOk);
+    ASSERT_EQ(RowHeightSet(sheet_, 1, 60, 50), kErrOk);
+    int y = Record(1, 2, 0, 3);
+    const TextCall* t = TextOf("Opp");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(g_rec.turns, 1);
+    EXPECT_EQ(g_rec.baselineX, 0);    // straight up the page
+    EXPECT_LT(g_rec.baselineY, 0);
+    const int w = ScaleByZoom(9);
+    EXPECT_GT(t->x, w);               // inside B
+    EXPECT_LT(t->x, 2 * w);
+    EXPECT_LE(t->y, y);               // standing on the row's foot
+    EXPECT_GT(t->y, y - 10);
+    EXPECT_EQ(Dev().g.textDir[0], 4096);   // upright again after it
 }
 
 TEST_F(RenderTest, HiddenColumnsTakeNoRoom) {
