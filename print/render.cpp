@@ -71,6 +71,10 @@ struct Block {
     int top = 0;                           // where its rows begin
     int cellsX = 0;                        // where the cells begin (after the frame)
     std::vector<Segment> lines;            // finished strokes, drawn at the block's end
+    // The page rectangles of the areas drawn (by area kind 1, 2, 4, 8).
+    struct Area {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    } areas[9];
 };
 Block g_block;
 
@@ -130,6 +134,18 @@ int ColumnUnits(int sheet, int column) {
     return chars == 0 ? 0 : ScaleByZoom(chars);
 }
 int FrameWidth() { return ScaleByZoom(kFrameChars); }
+
+int ColumnsSpan(int sheet, int first, int end) {
+    int x = 0;
+    for (int c = first; c < end && c < kColumns; ++c) x += ColumnUnits(sheet, c);
+    return x;
+}
+
+int RowsSpan(int sheet, int first, int end) {
+    int y = 0;
+    for (int r = first; r < end && r <= kMaxRow; ++r) y += RowHeight(sheet, r);
+    return y;
+}
 
 bool TitleColumnsOf(int* first, int* last) {
     RangeRect r = FmtPageRangeGet(Page(), FmtPage::kBorderColumns);
@@ -726,11 +742,15 @@ int PrintFrameColumnRow(int firstColumn, int lastColumn, int y) {
     return h;
 }
 
-void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow, int, int subject, int) {
+void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow, int areaKind, int subject, int) {
     SheetObjectHeader* list = SheetObjectList(g_block.sheet);
     if (list == nullptr || (list->flags & kObjHeaderHidden)) return;
     GfxDeviceVector& dev = GfxDevice();
-    if (subject == 1) dev.save();
+    if (subject == 1) {
+        dev.save();
+        const Block::Area& a = g_block.areas[std::clamp(areaKind, 0, 8)];
+        dev.clipSet(a.left, a.top, a.right, a.bottom);
+    }
     for (DrawObject* o = list->first; o != nullptr; o = o->next) {
         RangeRect r = DrawObjectCellRange(o);
         if (r.startColumn > lastColumn || r.endColumn < firstColumn || r.startRow > lastRow || r.endRow < firstRow)
@@ -772,17 +792,24 @@ int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, i
     int y = pageState < 0 ? 0 : pageState;
     if (b.frame && subject == 1) y += PrintFrameColumnRow(b.bandFirst, b.bandEnd - 1, y);
     const bool titleObjects = (optionBits & kPrintOptTitleGrid) != 0;
+    int bandX = b.cellsX;
+    if (b.titleFirst >= 0) bandX += ColumnsSpan(b.sheet, b.titleFirst, b.titleLast + 1);
+    const int bandRight = bandX + ColumnsSpan(b.sheet, b.bandFirst, b.bandEnd);
     int tr0, tr1;
     if (!b.picture && subject == 1 && TitleRowsOf(&tr0, &tr1)) {
         BlockBegin(y, true);
+        const int top = y;
         for (int r = tr0; r <= tr1; ++r) y += PrintRowRender(r, y, b.bandFirst, b.bandEnd, tr0, tr1);
         PrintRowRender(tr1 + 1, y, b.bandFirst, b.bandEnd, tr0, tr1);
+        b.areas[kPrintAreaTitleRows] = Block::Area{bandX, top, bandRight, y};
+        b.areas[kPrintAreaCorner] = Block::Area{b.cellsX, top, bandX, y};
         if (b.titleFirst >= 0 && !titleObjects)
             PrintAreaObjects(b.titleFirst, tr0, b.titleLast, tr1, kPrintAreaCorner, subject, optionBits);
         if (titleObjects)
             PrintAreaObjects(b.bandFirst, tr0, b.bandEnd - 1, tr1, kPrintAreaTitleRows, subject, optionBits);
     }
     int last = std::min(endRow, kMaxRow + 1) - 1;
+    const int bodyTop = y;
     if (subject == 1 && firstRow <= last) {
         BlockBegin(y, false);
         for (int r = firstRow; r <= last; ++r) {
@@ -794,6 +821,8 @@ int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, i
         }
         PrintRowRender(last + 1, y, b.bandFirst, b.bandEnd, firstRow, last);
     }
+    b.areas[kPrintAreaBody] = Block::Area{bandX, bodyTop, bandRight, y};
+    b.areas[kPrintAreaTitleColumns] = Block::Area{b.cellsX, bodyTop, bandX, y};
     if (b.titleFirst >= 0 && subject == 1 && !titleObjects)
         PrintAreaObjects(b.titleFirst, firstRow, b.titleLast, last, kPrintAreaTitleColumns, subject, optionBits);
     if (subject == 2 || titleObjects)
@@ -813,18 +842,6 @@ const DrawObject* SelectedChart(int sheet) {
         if (o->kind == kDrawKindChart && (o->state & 1)) return o;
     }
     return nullptr;
-}
-
-int ColumnsSpan(int sheet, int first, int end) {
-    int x = 0;
-    for (int c = first; c < end && c < kColumns; ++c) x += ColumnUnits(sheet, c);
-    return x;
-}
-
-int RowsSpan(int sheet, int first, int end) {
-    int y = 0;
-    for (int r = first; r < end && r <= kMaxRow; ++r) y += RowHeight(sheet, r);
-    return y;
 }
 
 int16_t Fit16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, 1, 32767)); }

@@ -56,6 +56,7 @@ struct Recording {
     int fore = 0, back = 0, pattern = 0, lineColour = 0, pen = 1;
     int curX = 0, curY = 0;
     RECT clip{-32768, -32768, 32767, 32767};
+    std::vector<std::pair<const void*, RECT>> objects;   // each drawn object and its clip
     int turns = 0;               // text matrices set other than upright
     int baselineX = 0, baselineY = 0;   // the last one's baseline direction
 };
@@ -89,6 +90,12 @@ GfxDeviceVector RecordingTable() {
     v.lineStyle = [](int s) { return g_rec.pen = s, 0; };
     v.clipSet = [](int l, int t, int r, int b) { return g_rec.clip = RECT{l, t, r, b}, 0; };
     v.clipApply = [] { return g_rec.clip = RECT{-32768, -32768, 32767, 32767}, 0; };
+    v.objectPicture = [](void* o, const int16_t*) {
+        g_rec.objects.push_back({o, g_rec.clip});
+        return 0;
+    };
+    v.save = [] { return 0; };
+    v.restore = [] { return 0; };
     v.textMatrix = [](int h, int x1, int y1, int x2, int y2) {
         ++g_rec.turns;
         g_rec.baselineX = x1, g_rec.baselineY = y1;
@@ -537,6 +544,32 @@ TEST_F(RenderTest, ATurnedFontTurnsTheTextAndKeepsItInItsCell) {
     EXPECT_LE(t->y, y);               // standing on the row's foot
     EXPECT_GT(t->y, y - 10);
     EXPECT_EQ(Dev().g.textDir[0], 4096);   // upright again after it
+}
+
+TEST_F(RenderTest, DrawnObjectsOverTheBodyAreDrawnInsideItsClip) {
+    FmtSheetSelect(sheet_);
+    auto place = [](int column, int row) {
+        DrawObject* o = DrawObjectNew(106);
+        o->kind = kDrawKindShape;
+        o->anchor[DrawAnchor::kFirstRow] = static_cast<uint8_t>(row);
+        o->anchor[DrawAnchor::kFirstColumn] = static_cast<uint8_t>(column);
+        o->anchor[DrawAnchor::kSecondRow] = static_cast<uint8_t>(row + 1);
+        o->anchor[DrawAnchor::kSecondColumn] = static_cast<uint8_t>(column + 1);
+        o->anchor[DrawAnchor::kMode] = kDrawAnchorBoth;
+        DrawObjectLink(o, 1, 0);
+        EXPECT_EQ(DrawObjectInsert(o, 0), kErrOk);
+        return o;
+    };
+    DrawObject* inside = place(1, 1);
+    place(6, 1);   // right of the band
+    int y = Record(0, 4, 0, 3);
+    ASSERT_EQ(g_rec.objects.size(), 1u);
+    EXPECT_EQ(g_rec.objects[0].first, inside);
+    const RECT& clip = g_rec.objects[0].second;
+    EXPECT_EQ(clip.left, 0);
+    EXPECT_EQ(clip.top, 0);
+    EXPECT_EQ(clip.right, 3 * ScaleByZoom(9));
+    EXPECT_EQ(clip.bottom, y);
 }
 
 TEST_F(RenderTest, HiddenColumnsTakeNoRoom) {
