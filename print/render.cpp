@@ -94,8 +94,18 @@ struct Row {
     int prevColumn = -1;   // the last visible column drawn in the run
     int runX = 0;          // where the run begins
     HLine pending;
+    // By line-state table: where each column edge of the run stands, and
+    // whether a text of this row runs over it.
+    int16_t edgeX[2][kColumns + 1] = {};
+    bool covered[2][kColumns + 1] = {};
+    int edges[2] = {};   // the last edge's index
 };
 Row g_row;
+
+// The grid's lines down the block, one per column edge and table: where
+// the one growing began (kNoLine: none). A text running over an edge
+// breaks its line for that row.
+int16_t g_gridFrom[2][kColumns + 1];
 
 PrintLineState g_fallbackTables[2];
 
@@ -266,6 +276,40 @@ void GridLine(int x1, int y1, int x2, int y2) {
     d.lineStyle(1);
     d.moveTo(DevPt(x1, y1));
     d.lineTo(DevPt(x2, y2));
+}
+
+// The grid's edges of the run, after its row's texts: an edge a text
+// runs over ends its line above the row; any other keeps or starts one.
+void GridEdgesAfterTexts(int y) {
+    const int t = g_row.table;
+    for (int i = 0; i <= g_row.edges[t]; ++i) {
+        int16_t& from = g_gridFrom[t][i];
+        if (g_row.covered[t][i]) {
+            if (from != kNoLine && from < y) GridLine(g_row.edgeX[t][i], from, g_row.edgeX[t][i], y);
+            from = kNoLine;
+        } else if (from == kNoLine) {
+            from = Clamp16(y);
+        }
+        g_row.covered[t][i] = false;
+    }
+}
+
+// The grid's edges at the block's end.
+void GridEdgesClose(int y) {
+    const int t = g_row.table;
+    for (int i = 0; i <= g_row.edges[t]; ++i) {
+        int16_t& from = g_gridFrom[t][i];
+        if (from != kNoLine && from < y) GridLine(g_row.edgeX[t][i], from, g_row.edgeX[t][i], y);
+        from = kNoLine;
+    }
+}
+
+// Marks the run's column edges inside a text's span as run over.
+void TextCovers(int left, int right) {
+    const int t = g_row.table;
+    for (int i = 0; i <= g_row.edges[t]; ++i) {
+        if (g_row.edgeX[t][i] > left && g_row.edgeX[t][i] < right) g_row.covered[t][i] = true;
+    }
 }
 
 bool GridHere() {
@@ -514,7 +558,10 @@ void OverflowFromLeft(int y, int h) {
             if (g_row.content[k]) break;
             right += cw;
         }
-        if (right > g_row.runX) CellTextDraw(c, g_row.runX - offset, ScaleByZoom(chars), g_row.runX, right, y, h);
+        if (right > g_row.runX) {
+            CellTextDraw(c, g_row.runX - offset, ScaleByZoom(chars), g_row.runX, right, y, h);
+            TextCovers(g_row.runX, right);
+        }
         return;
     }
 }
@@ -551,6 +598,8 @@ void BlockBegin(int y, bool titleArea) {
     g_block.lines.clear();
     TableClear(Table(0));
     TableClear(Table(1));
+    std::fill(&g_gridFrom[0][0], &g_gridFrom[0][0] + 2 * (kColumns + 1), int16_t{kNoLine});
+    std::memset(g_row.covered, 0, sizeof g_row.covered);
 }
 
 // The block's end: the lines still growing, then every border kept for the
@@ -647,13 +696,17 @@ int PrintCellRender(int pass, int row, int column, int x, int y, int rowHeight, 
     const uint8_t* prev = g_row.prevColumn >= 0 ? g_row.own[g_row.prevColumn] : kNoStyle;
     if (column > lastColumn || column >= kColumns) {
         // The closing call of the run: its right edge and the row's lines.
+        if (g_row.slot <= kColumns) g_row.edgeX[g_row.table][g_row.slot] = Clamp16(x);
+        if (pass == 0) g_row.edges[g_row.table] = std::min(g_row.slot, kColumns);
         if (pass == 0) {
             VAdd(g_row.slot, x, y, y + rowHeight, EdgeResolve(kNoStyle, kEdgeLeft, prev, kEdgeRight));
             HFlush();
             if (GridHere()) {
                 GridLine(g_row.runX, y, x, y);
-                if (closingRow) GridLine(x, g_block.top, x, y);
+                if (closingRow) GridEdgesClose(y);
             }
+        } else if (!closingRow && GridHere()) {
+            GridEdgesAfterTexts(y);
         }
         return x;
     }
@@ -667,12 +720,13 @@ int PrintCellRender(int pass, int row, int column, int x, int y, int rowHeight, 
         }
         HAdd(x, x + w, y, EdgeResolve(own, kEdgeTop, g_row.above[column], kEdgeBottom));
         VAdd(g_row.slot, x, y, y + rowHeight, EdgeResolve(own, kEdgeLeft, prev, kEdgeRight));
-        if (closingRow && GridHere()) GridLine(x, g_block.top, x, y);
+        if (g_row.slot <= kColumns) g_row.edgeX[g_row.table][g_row.slot] = Clamp16(x);
     } else if (!closingRow && g_row.content[column]) {
         int left = x, right = x + w;
         if (IsLabel(column)) LabelSpan(column, x, w, &left, &right);
         left = std::max(left, g_row.runX);
         CellTextDraw(column, x, w, left, right, y, rowHeight);
+        TextCovers(left, right);
     }
     g_row.prevColumn = column;
     ++g_row.slot;

@@ -344,6 +344,30 @@ TEST_F(RenderTest, GridLinesRunTheWholeBandAndBlock) {
     EXPECT_EQ(down, 3);     // two columns' left edges and the right edge
 }
 
+TEST_F(RenderTest, TheGridLeavesOutTheEdgesATextRunsOver) {
+    Flags(FmtPage::kFlagGrid);
+    Enter(At(0, 1), "'A label that runs over two more columns");
+    Enter(At(3, 1), "'D");
+    int y = Record(0, 3, 0, 4);
+    int h = y / 3;
+    struct Want {
+        int column;
+        std::vector<std::pair<int, int>> spans;
+    } wants[] = {
+        {0, {{0, y}}},
+        {1, {{0, h}, {2 * h, y}}},
+        {2, {{0, h}, {2 * h, y}}},
+        {3, {{0, y}}},
+        {4, {{0, y}}},
+    };
+    for (const Want& w : wants) {
+        std::vector<std::pair<int, int>> got;
+        for (const LineCall& l : LinesAt(true, ColumnX(w.column))) got.push_back({l.y1, l.y2});
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, w.spans) << w.column;
+    }
+}
+
 // ---- fills and shadows ----
 
 TEST_F(RenderTest, AFillIsDrawnOnlyWhereItShows) {
