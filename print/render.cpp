@@ -304,7 +304,6 @@ void GridEdgesClose(int y) {
     }
 }
 
-// Marks the run's column edges inside a text's span as run over.
 void TextCovers(int left, int right) {
     const int t = g_row.table;
     for (int i = 0; i <= g_row.edges[t]; ++i) {
@@ -416,8 +415,12 @@ void TextUnderline(const CellDisplay& d, const FontMetricsCache* m, const char* 
     if (kind == TextLine::kDouble) PrintHLine(left, under + 2, left + width, type);
 }
 
+// Marks the run's column edges a drawn text reaches over as run over.
+void TextCovers(int left, int right);
+
 // The text of the cell at column, whose own cell begins at cellX and is w
-// wide; it may be drawn over [spanLeft, spanRight).
+// wide; it may be drawn over [spanLeft, spanRight). The column edges its
+// letters reach over are marked for the grid.
 void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int y, int h) {
     CellAddr a = AddrMake(column, g_row.row, g_block.sheet);
     uint8_t style[kStyleRecordSize];
@@ -455,6 +458,7 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
         TextDraw(x, base, d.fontId, colour, align, spanRight - spanLeft, t.text);
         dev.textHeight(kTextHeight);
         dev.clipApply();
+        TextCovers(std::max(spanLeft, boxLeft), std::min(spanRight, boxLeft + boxW));
         return;
     }
     const int room = w - 2 * kTextAir;
@@ -492,6 +496,9 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
     TextDraw(x, base, d.fontId, colour, align, spanRight - spanLeft, t.text);
     TextUnderline(d, m, t.text, x, align, base, colour);
     dev.clipApply();
+    const int width = Across(TextWidth(m, t.text, static_cast<int>(std::strlen(t.text))));
+    const int left = (align & TA_CENTER) == TA_CENTER ? x - width / 2 : (align & TA_RIGHT) ? x - width : x;
+    TextCovers(std::max(spanLeft, left), std::min(spanRight, left + width + 1));
 }
 
 bool IsLabel(int column) { return TextCellAt(AddrMake(column, g_row.row, g_block.sheet)) != nullptr; }
@@ -558,10 +565,7 @@ void OverflowFromLeft(int y, int h) {
             if (g_row.content[k]) break;
             right += cw;
         }
-        if (right > g_row.runX) {
-            CellTextDraw(c, g_row.runX - offset, ScaleByZoom(chars), g_row.runX, right, y, h);
-            TextCovers(g_row.runX, right);
-        }
+        if (right > g_row.runX) CellTextDraw(c, g_row.runX - offset, ScaleByZoom(chars), g_row.runX, right, y, h);
         return;
     }
 }
@@ -726,7 +730,6 @@ int PrintCellRender(int pass, int row, int column, int x, int y, int rowHeight, 
         if (IsLabel(column)) LabelSpan(column, x, w, &left, &right);
         left = std::max(left, g_row.runX);
         CellTextDraw(column, x, w, left, right, y, rowHeight);
-        TextCovers(left, right);
     }
     g_row.prevColumn = column;
     ++g_row.slot;
