@@ -349,7 +349,7 @@ TEST_F(RenderTest, TheGridLeavesOutTheEdgesATextRunsOver) {
     Enter(At(0, 1), "'A label that runs over two more columns");
     Enter(At(3, 1), "'D");
     Enter(At(0, 2), "'kort");   // a short one keeps its neighbours' edges
-    Enter(At(4, 2), "\"right");
+    Enter(At(3, 2), "\"right");
     int y = Record(0, 3, 0, 4);
     int h = y / 3;
     struct Want {
