@@ -82,7 +82,7 @@ Block g_block;
 // between two rows is decided when the lower one is drawn), which cells
 // have content, and the run of columns in progress.
 struct Row {
-    int row = -1, y = 0, h = 0;
+    int row = -1;
     bool closing = false;
     Style above[kColumns], own[kColumns];
     int loaded = -1, loadedSheet = -1;   // the row and sheet whose styles are in own
@@ -749,8 +749,6 @@ int PrintRowRender(int row, int y, int firstColumn, int endColumn, int firstBloc
         if (h == 0) return 0;
     }
     g_row.row = row;
-    g_row.y = y;
-    g_row.h = h;
     g_row.closing = closing;
     // The row above is mostly the one drawn last: its styles are kept.
     const bool aboveInside = row > firstBlockRow && row - 1 <= lastBlockRow;
