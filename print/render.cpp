@@ -960,6 +960,8 @@ namespace {
 struct ColourTables {
     uint8_t colour[256 * 4];
     uint8_t grey[256 * 4];
+    uint32_t colourRefs[256];
+    uint32_t greyRefs[256];
 };
 
 // The printer's tints where the screen's would print too dark or too pale.
@@ -994,6 +996,8 @@ const ColourTables& Tables() {
             uint8_t grey = static_cast<uint8_t>((3 * e[0] + 6 * e[1] + e[2]) / 10);
             x.grey[i * 4] = x.grey[i * 4 + 1] = x.grey[i * 4 + 2] = grey;
             x.grey[i * 4 + 3] = 2;
+            x.colourRefs[i] = PALETTERGB(e[0], e[1], e[2]);
+            x.greyRefs[i] = PALETTERGB(grey, grey, grey);
         }
         return x;
     }();
@@ -1004,3 +1008,5 @@ const ColourTables& Tables() {
 
 const uint8_t* PrintColourTable() { return Tables().colour; }
 const uint8_t* PrintGreyTable() { return Tables().grey; }
+const uint32_t* PrintColourRefs() { return Tables().colourRefs; }
+const uint32_t* PrintGreyRefs() { return Tables().greyRefs; }

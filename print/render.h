@@ -67,3 +67,7 @@ void ChartPagePlace(int chartMode, int optionBits, int destination);
 // The print colour tables: 256 entries of red, green, blue and the byte 2.
 const uint8_t* PrintColourTable();
 const uint8_t* PrintGreyTable();
+// The same colours as palette-relative COLORREFs, the form of the paint
+// context's colour table while printing or previewing.
+const uint32_t* PrintColourRefs();
+const uint32_t* PrintGreyRefs();

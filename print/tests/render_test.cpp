@@ -921,6 +921,8 @@ TEST(PrintColours, TheTablesHoldThePrinterTintsAndTheirGreys) {
         EXPECT_EQ(q[0], (3 * e[0] + 6 * e[1] + e[2]) / 10) << i;
         EXPECT_EQ(q[1], q[0]);
         EXPECT_EQ(q[2], q[0]);
+        EXPECT_EQ(PrintColourRefs()[i], PALETTERGB(e[0], e[1], e[2])) << i;
+        EXPECT_EQ(PrintGreyRefs()[i], PALETTERGB(q[0], q[0], q[0])) << i;
     }
 }
 
