@@ -377,14 +377,18 @@ const FontMetricsCache* Measure(int fontId) { return FontCacheSelect(fontId, kMe
 int Across(int pixels) { return MulDivRound(pixels, 1, kMeasureX); }
 int Down(int pixels) { return MulDivRound(pixels, 1, kMeasureY); }
 
+// The device takes text in the Windows character set, as the fonts do:
+// the program's own multi-byte text is converted first.
 void TextDraw(int x, int y, int font, int colour, int align, int width, const char* text) {
+    char shown[kNumTextMax + 1];
+    ScreenText(text, static_cast<int>(std::strlen(text)), shown, sizeof shown);
     DevTextAttrs a;
     a.font = static_cast<int16_t>(font);
     a.style = 0;   // the font number carries its own weight and slant
     a.colour = static_cast<int16_t>(colour);
     a.align = static_cast<int16_t>(align);
     a.width = Clamp16(width);
-    GfxDevice().text(DevPt(x, y), &a, text);
+    GfxDevice().text(DevPt(x, y), &a, shown);
 }
 
 int Baseline(const FontMetricsCache* m, int vAlign, int y, int h) {
@@ -437,7 +441,28 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
     int x = cellX + kTextAir, align = TA_LEFT | TA_BASELINE;
     int base = Baseline(m, d.vAlign, y, h);
     GfxDeviceVector& dev = GfxDevice();
-    if (m->angle != 0 && !m->stacked) {
+    if (m->stacked) {
+        // Letters one below the other, each centred on the cell, the block
+        // of them placed in the row as its vertical alignment says.
+        const int step = Down(m->height - m->internalLeading);
+        char shown[kNumTextMax + 1];
+        const int n = ScreenText(t.text, t.length, shown, sizeof shown);
+        const int block = Down(StackedHeight(m, n));
+        int top = d.vAlign == 2 ? y + 1 : d.vAlign == 1 ? y + (h - block) / 2 : y + h - 2 - block;
+        dev.clipSet(spanLeft, y, spanRight, y + h);
+        for (int i = 0; i < n; ++i, top += step) {
+            const char one[2] = {shown[i], 0};
+            DevTextAttrs attrs;
+            attrs.font = static_cast<int16_t>(d.fontId);
+            attrs.colour = static_cast<int16_t>(colour);
+            attrs.align = TA_CENTER | TA_BASELINE;
+            attrs.width = Clamp16(w);
+            dev.text(DevPt(cellX + w / 2, top + Down(m->ascent)), &attrs, one);
+        }
+        dev.clipApply();
+        return;
+    }
+    if (m->angle != 0) {
         // A turned text stays whole in its cell, placed by the box it takes.
         TurnedBox b = TextTurnedBox(m, tw);
         int boxW = Across(b.right - b.left), boxH = Down(b.bottom - b.top);

@@ -19,6 +19,7 @@
 #include "display/device/journaltable.h"
 #include "display/device/screen.h"
 #include "display/objects/objects.h"
+#include "display/paint/celltext.h"
 #include "display/paint/geometry.h"
 #include "display/paint/paintctx.h"
 #include "files/tests/workbook_fixture.h"
@@ -596,6 +597,42 @@ TEST_F(RenderTest, DrawnObjectsOverTheBodyAreDrawnInsideItsClip) {
     EXPECT_EQ(clip.top, 0);
     EXPECT_EQ(clip.right, 3 * ScaleByZoom(9));
     EXPECT_EQ(clip.bottom, y);
+}
+
+TEST_F(RenderTest, AStackedFontPrintsItsLettersOneBelowTheOther) {
+    FmtSheetSelect(sheet_);
+    FmtFontDesc stacked = *FmtFontEntry(0);
+    stacked.orientationCode = static_cast<uint8_t>(1 << 5);
+    ASSERT_GE(FmtFontSet(41, &stacked), 0);
+    Enter(At(1, 1), "'ABC");
+    uint8_t s[kStyleRecordSize] = {}, keep[kStyleRecordSize] = {};
+    s[0] = 41;
+    ASSERT_EQ(RangeSetStyle(RangeMake(At(1, 1), At(1, 1)), s, keep), kErrOk);
+    ASSERT_EQ(RowHeightSet(sheet_, 1, 60, 50), kErrOk);
+    int y = Record(1, 2, 0, 3);
+    const TextCall* a = TextOf("A");
+    const TextCall* b = TextOf("B");
+    const TextCall* c = TextOf("C");
+    ASSERT_TRUE(a && b && c);
+    const int w = ScaleByZoom(9);
+    for (const TextCall* t : {a, b, c}) {
+        EXPECT_EQ(t->x, w + w / 2);
+        EXPECT_EQ(t->align, TA_CENTER | TA_BASELINE);
+        EXPECT_LE(t->y, y);
+    }
+    EXPECT_GT(b->y, a->y);
+    EXPECT_EQ(c->y - b->y, b->y - a->y);
+}
+
+TEST_F(RenderTest, TextReachesTheDeviceInTheFontsCharacterSet) {
+    const char label[] = "Pris \x01\x91 og bl\xe5";   // a two-byte character of the program's own set
+    ASSERT_EQ(CellStoreText(At(0, 0), label, '\''), kErrOk);
+    Record(0, 1, 0, 3);
+    ASSERT_EQ(g_rec.texts.size(), 1u);
+    char want[64];
+    int n = ScreenText(label, static_cast<int>(std::strlen(label)), want, sizeof want);
+    EXPECT_EQ(g_rec.texts[0].text, std::string(want, static_cast<size_t>(n)));
+    EXPECT_EQ(g_rec.texts[0].text.find('\x01'), std::string::npos);
 }
 
 TEST_F(RenderTest, HiddenColumnsTakeNoRoom) {
