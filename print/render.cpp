@@ -422,6 +422,32 @@ void TextUnderline(const CellDisplay& d, const FontMetricsCache* m, const char* 
 // Marks the run's column edges a drawn text reaches over as run over.
 void TextCovers(int left, int right);
 
+// A label whose codes change its look: each run in its own font and
+// colour at its place, the whole placed in the cell as the label is.
+void RichLabelDraw(const CellText& t, const CellDisplay& d, int base, int cellX, int w, int spanLeft, int spanRight,
+                   int y, int h, int colour) {
+    RichText rich;
+    RichTextSplit(t.text, t.length, RichTextCellLook(d), &rich);
+    std::vector<RunPlace> places;
+    const int width = Across(RichTextPlace(rich, d, kMeasureScale, &places));
+    const int x = t.kind == kTextRightInWidth    ? cellX + w - kTextAir - width
+                  : t.kind == kTextCentreInWidth ? cellX + (w - width) / 2
+                                                 : cellX + kTextAir;
+    GfxDeviceVector& dev = GfxDevice();
+    dev.clipSet(spanLeft, y, spanRight, y + h);
+    for (size_t k = 0; k < rich.runs.size() && k < places.size(); ++k) {
+        const TextRun& run = rich.runs[k];
+        char piece[kNumTextMax + 1];
+        const int n = std::clamp(run.length, 0, kNumTextMax);
+        std::memcpy(piece, rich.bytes + run.start, static_cast<size_t>(n));
+        piece[n] = 0;
+        TextDraw(x + Across(places[k].x), base + Down(places[k].y), places[k].font,
+                 run.look.colour >= 0 ? run.look.colour : colour, TA_LEFT | TA_BASELINE, spanRight - spanLeft, piece);
+    }
+    dev.clipApply();
+    TextCovers(std::max(spanLeft, x), std::min(spanRight, x + width + 1));
+}
+
 // The text of the cell at column, whose own cell begins at cellX and is w
 // wide; it may be drawn over [spanLeft, spanRight). The column edges its
 // letters reach over are marked for the grid.
@@ -434,9 +460,17 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
     const FontMetricsCache* m = Measure(d.fontId);
     CellText t;
     if (!CellTextGet(a, ColumnChars(g_block.sheet, column), d.hAlign, &t, m, (w - 2 * kTextAir) * kMeasureX)) return;
-    if (t.label && RichTextHasCodes(t.text, t.length)) t.length = RichTextPlain(t.text, t.length);
-    t.text[t.length] = 0;
     const int colour = TextColourOf(d, t);
+    const bool upright = m->angle == 0 && !m->stacked;
+    if (t.label && RichTextHasCodes(t.text, t.length)) {
+        if (upright && (t.kind == kTextLeftInWidth || t.kind == kTextRightInWidth || t.kind == kTextCentreInWidth)) {
+            RichLabelDraw(t, d, Baseline(m, d.vAlign, y, h), cellX, w, spanLeft, spanRight, y, h, colour);
+            return;
+        }
+        // Turned or stacked letters take the cell's look throughout.
+        t.length = RichTextPlain(t.text, t.length);
+    }
+    t.text[t.length] = 0;
     int tw = TextWidth(m, t.text, t.length);
     int x = cellX + kTextAir, align = TA_LEFT | TA_BASELINE;
     int base = Baseline(m, d.vAlign, y, h);

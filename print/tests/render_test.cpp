@@ -43,6 +43,7 @@ struct TextCall {
     std::string text;
     int colour, align;
     RECT clip;   // page units
+    int font;
 };
 struct LineCall {
     int x1, y1, x2, y2, colour, pen;
@@ -66,7 +67,7 @@ Recording g_rec;
 GfxDeviceVector RecordingTable() {
     GfxDeviceVector v = GfxScreenTable();
     v.text = [](uint32_t p, const DevTextAttrs* a, const char* t) {
-        g_rec.texts.push_back(TextCall{DevPtX(p), DevPtY(p), t, a->colour, a->align, g_rec.clip});
+        g_rec.texts.push_back(TextCall{DevPtX(p), DevPtY(p), t, a->colour, a->align, g_rec.clip, a->font});
         return 0;
     };
     v.moveTo = [](uint32_t p) {
@@ -633,6 +634,21 @@ TEST_F(RenderTest, TextReachesTheDeviceInTheFontsCharacterSet) {
     int n = ScreenText(label, static_cast<int>(std::strlen(label)), want, sizeof want);
     EXPECT_EQ(g_rec.texts[0].text, std::string(want, static_cast<size_t>(n)));
     EXPECT_EQ(g_rec.texts[0].text.find('\x01'), std::string::npos);
+}
+
+TEST_F(RenderTest, ALabelsCodesPrintEachRunInItsOwnLook) {
+    const char label[] = "Fast \x01\x1E" "bfet\x01\x1F slutt";
+    ASSERT_EQ(CellStoreText(At(0, 0), label, '\''), kErrOk);
+    Record(0, 1, 0, 3);
+    std::vector<std::string> runs;
+    for (const TextCall& t : g_rec.texts) runs.push_back(t.text);
+    ASSERT_EQ(runs, (std::vector<std::string>{"Fast ", "fet", " slutt"}));
+    EXPECT_EQ(g_rec.texts[0].x, 2);
+    EXPECT_LT(g_rec.texts[0].x, g_rec.texts[1].x);
+    EXPECT_LT(g_rec.texts[1].x, g_rec.texts[2].x);
+    EXPECT_EQ(g_rec.texts[0].y, g_rec.texts[2].y);
+    EXPECT_NE(g_rec.texts[1].font, g_rec.texts[0].font);   // the bold run
+    EXPECT_EQ(g_rec.texts[2].font, g_rec.texts[0].font);
 }
 
 TEST_F(RenderTest, HiddenColumnsTakeNoRoom) {
