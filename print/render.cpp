@@ -448,6 +448,42 @@ void RichLabelDraw(const CellText& t, const CellDisplay& d, int base, int cellX,
     TextCovers(std::max(spanLeft, x), std::min(spanRight, x + width + 1));
 }
 
+// A justified label spread from x to right: its words at their places,
+// the room left over shared out between them. False when it has no blank
+// to spread at (it is then drawn as it stands).
+bool JustifiedDraw(const CellText& t, const CellDisplay& d, const FontMetricsCache* m, int x, int right, int base,
+                   int y, int h, int spanLeft, int spanRight, int colour) {
+    char shown[kNumTextMax + 1];
+    const int n = ScreenText(t.text, t.length, shown, sizeof shown);
+    if (std::memchr(shown, ' ', static_cast<size_t>(n)) == nullptr || right <= x) return false;
+    int perSpace, perChar, charsLeft;
+    TextJustifySpacing(m, shown, n, (right - x) * kMeasureX, &perSpace, &perChar, &charsLeft);
+    GfxDeviceVector& dev = GfxDevice();
+    dev.clipSet(spanLeft, y, spanRight, y + h);
+    int at = 0;   // measuring pixels from x
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && shown[j] != ' ') ++j;
+        if (j > i) {
+            char word[kNumTextMax + 1];
+            std::memcpy(word, shown + i, static_cast<size_t>(j - i));
+            word[j - i] = 0;
+            DevTextAttrs a;
+            a.font = static_cast<int16_t>(d.fontId);
+            a.colour = static_cast<int16_t>(colour);
+            a.align = TA_LEFT | TA_BASELINE;
+            a.width = Clamp16(spanRight - spanLeft);
+            dev.text(DevPt(x + Across(at), base), &a, word);
+            for (int k = i; k < j; ++k) at += m->widths[static_cast<uint8_t>(shown[k])];
+        }
+        for (; j < n && shown[j] == ' '; ++j) at += m->widths[static_cast<uint8_t>(' ')] + perSpace;
+        i = j;
+    }
+    dev.clipApply();
+    TextCovers(std::max(spanLeft, x), std::min(spanRight, x + Across(at) + 1));
+    return true;
+}
+
 // The text of the cell at column, whose own cell begins at cellX and is w
 // wide; it may be drawn over [spanLeft, spanRight). The column edges its
 // letters reach over are marked for the grid.
@@ -540,6 +576,17 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
             break;
         }
         default: break;
+    }
+    if (t.kind == kTextJustify) {
+        // Spread to the end of the last cell the text needs, as the sheet does.
+        int end = cellX + w;
+        const int need = x + Across(tw) + 1;
+        for (int i = 0; i <= g_row.edges[g_row.table] && end < need; ++i) {
+            const int e = g_row.edgeX[g_row.table][i];
+            if (e > end) end = e;
+        }
+        end = std::min(end, spanRight);
+        if (JustifiedDraw(t, d, m, x, end - kTextAir, base, y, h, spanLeft, spanRight, colour)) return;
     }
     bool number = t.kind == kTextNumberRight || t.kind == kTextNumberLeft || t.kind == kTextNumberCentre;
     if (number && (tw > room * kMeasureX || t.text[0] == '*')) {

@@ -114,6 +114,7 @@ struct Look {
     int fill = -1, patternColour = -1, pattern = 0;
     bool shadow = false;
     int underline = 0;
+    int hAlign = 0;   // label alignment: 1 left, 2 right, 3 centre, 5 justified
 };
 
 void StyleOf(const Look& k, uint8_t* s) {
@@ -123,6 +124,7 @@ void StyleOf(const Look& k, uint8_t* s) {
     s[4] |= static_cast<uint8_t>(k.pattern << 2);
     if (k.shadow) s[6] |= 0x10;
     s[1] = static_cast<uint8_t>(k.underline << 5);
+    s[5] = static_cast<uint8_t>(k.hAlign << 2);
     uint16_t w6 = static_cast<uint16_t>(s[6] | ((k.topColour & 0x1F) << 10) | ((k.bottomColour & 0x1F) << 5));
     uint16_t w8 = static_cast<uint16_t>(((k.leftColour & 0x1F) << 5) | (k.rightColour & 0x1F) | ((k.bottom & 0x0F) << 10));
     s[6] = static_cast<uint8_t>(w6), s[7] = static_cast<uint8_t>(w6 >> 8);
@@ -649,6 +651,28 @@ TEST_F(RenderTest, ALabelsCodesPrintEachRunInItsOwnLook) {
     EXPECT_EQ(g_rec.texts[0].y, g_rec.texts[2].y);
     EXPECT_NE(g_rec.texts[1].font, g_rec.texts[0].font);   // the bold run
     EXPECT_EQ(g_rec.texts[2].font, g_rec.texts[0].font);
+}
+
+TEST_F(RenderTest, AJustifiedLabelSpreadsItsWordsOverTheCellsItNeeds) {
+    Look justified;
+    justified.hAlign = 5;
+    Style(0, 0, 0, 1, justified);
+    Enter(At(0, 0), "'Ord som spres");
+    Enter(At(0, 1), "'Ender med punktum.");
+    Enter(At(3, 0), "'D");
+    Record(0, 2, 0, 4);
+    std::vector<const TextCall*> words;
+    for (const TextCall& t : g_rec.texts)
+        if (t.y == g_rec.texts[0].y) words.push_back(&t);
+    ASSERT_EQ(words.size(), 4u);   // three words and D
+    EXPECT_EQ(words[0]->text, "Ord");
+    EXPECT_EQ(words[0]->x, 2);
+    for (size_t i = 1; i < 3; ++i) EXPECT_GT(words[i]->x, words[i - 1]->x);
+    EXPECT_EQ(words[2]->text, "spres");
+    // Spread over the two cells it needs, not up to D.
+    EXPECT_GT(words[2]->x, ScaleByZoom(9));
+    EXPECT_LT(words[2]->x, 2 * ScaleByZoom(9) - 10);
+    EXPECT_NE(TextOf("Ender med punktum."), nullptr) << "the end of a sentence stays as it stands";
 }
 
 TEST_F(RenderTest, HiddenColumnsTakeNoRoom) {
