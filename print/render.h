@@ -2,17 +2,72 @@
 // the open page of the current drawing device (frame, title rows and
 // columns, fills, borders, shadows, grid lines, texts and the drawn objects
 // over each area), in 1/80 inch across and 1/72 inch down.
+//
+// Everything goes through the device vector, so a printer page, the
+// preview and a picture's journal get the same calls. Lines of neighbouring
+// cells are joined into long strokes: a horizontal segment grows along the
+// row while style and colour stay, a vertical one grows down the rows in
+// the job's line-state table. The finished strokes are kept until the
+// block ends and drawn after the grid lines, so that a border is never
+// covered by the grid.
 #pragma once
 
 #include <cstdint>
+
+// Option bits of the job that the renderer reads.
+constexpr int kPrintOptTitleGrid = 0x70;    // any: grid and objects over the title areas
+constexpr int kPrintOptObjects = 0x10;
+constexpr int kPrintOptObjectsStored = 0x20;
+
+// Page areas, each drawn with its own clip and drawn-object pass.
+constexpr int kPrintAreaTitleRows = 1;
+constexpr int kPrintAreaCorner = 2;
+constexpr int kPrintAreaBody = 4;
+constexpr int kPrintAreaTitleColumns = 8;
+
+// A picture adds no rows below this position.
+constexpr int kPrintPictureLimit = 8161;
+
+// Line types of PrintHLine and PrintVLine: the kind in the low two bits,
+// the pen style (0-7) in bits 4-6, the palette colour in bits 8-15.
+constexpr int kPrintLineSingle = 1;
+constexpr int kPrintLineDouble = 2;
+constexpr int kPrintLineBar = 3;
+constexpr int PrintLineType(int kind, int penStyle, int colour) {
+    return (kind & 3) | ((penStyle & 7) << 4) | ((colour & 0xFF) << 8);
+}
 
 // Rows [firstRow, endRow) of the band [firstColumn, nextBandColumn) on the
 // open page; answers the new page state (unchanged when the page is not
 // in range).
 int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, int firstColumn, int endRow,
                      int nextBandColumn);
+// One row at vertical position y over the columns [firstColumn,
+// endColumn) (after the title columns); answers the height it took, 0 for
+// a row that is not printed. A row after lastBlockRow is the closing call
+// that ends the block's lines.
+int PrintRowRender(int row, int y, int firstColumn, int endColumn, int firstBlockRow, int lastBlockRow);
+// One cell of the current row: pass 0 lines, fills and shadows, pass 1
+// text. Answers the next horizontal position. A column at or after
+// lastColumn + 1 is the closing call of the run.
+int PrintCellRender(int pass, int row, int column, int x, int y, int rowHeight, int firstColumn, int lastColumn,
+                    int lastBlockRow);
+void PrintHLine(int x, int y, int end, int type);
+void PrintVLine(int x, int y, int end, int type);
+// Clips to an area and draws the drawn objects over its cells, then puts
+// the paint clip back.
+void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow, int areaKind, int subject,
+                      int optionBits);
+// The column letters of [firstColumn, lastColumn] at y; answers the
+// height of the frame row.
+int PrintFrameColumnRow(int firstColumn, int lastColumn, int y);
+
 // Places the chart of the current sheet on the page (modes 5, 6, 7).
 void ChartPagePlace(int chartMode, int optionBits, int destination);
 // The print colour tables: 256 entries of red, green, blue and the byte 2.
 const uint8_t* PrintColourTable();
 const uint8_t* PrintGreyTable();
+// The same colours as palette-relative COLORREFs, the form of the paint
+// context's colour table while printing or previewing.
+const uint32_t* PrintColourRefs();
+const uint32_t* PrintGreyRefs();
