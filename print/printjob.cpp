@@ -29,6 +29,7 @@
 #include "display/device/device.h"
 #include "display/host/prompts.h"
 #include "display/layer/layerlink.h"
+#include "display/paint/celltext.h"
 #include "display/paint/geometry.h"
 #include "display/paint/paintctx.h"
 #include "display/views.h"
@@ -343,7 +344,15 @@ void PrintUnitsSet() {
     if (scale <= 0) scale = 100;
     d.translate(j.originX, j.originY);
     // 1/80 inch across and 1/72 inch down, made larger or smaller by the scale.
-    int sx = ScaleMulDiv(j.resX, scale, 100), sy = ScaleMulDiv(j.resY, scale, 100);
+    // A device the job has not measured yet answers its own resolution.
+    int rx = j.resX, ry = j.resY;
+    if ((rx <= 0 || ry <= 0) && j.dc != 0) {
+        rx = GetDeviceCaps(j.dc, LOGPIXELSX);
+        ry = GetDeviceCaps(j.dc, LOGPIXELSY);
+    }
+    if (rx <= 0) rx = 96;
+    if (ry <= 0) ry = 96;
+    int sx = ScaleMulDiv(rx, scale, 100), sy = ScaleMulDiv(ry, scale, 100);
     d.scale(DevPt(sx, sy), 80, 72);
 }
 
@@ -477,6 +486,9 @@ int PageRowsHeight(int sheet, int row) {
 int PageBegin(int pageState, int sheet, int row, int hOffset) {
     PrintJobState& j = PrintJob();
     if (pageState != -1) return pageState;
+    // Each new page binds the printer's paint context afresh: it prints in
+    // the printer's tints, not the screen's.
+    if (IsPrinting(j.destination) && Paint().dc == j.dc) Paint().colours = PrintColourRefs();
     const bool centreDown = (Byte(FmtPage::kPrintWhatByte) & FmtPage::kPrintCentreDown) != 0;
     const bool centreAcross = (Byte(FmtPage::kPrintWhatByte) & FmtPage::kPrintCentreAcross) != 0;
     FmtLayerRecord* layer = Layer();
@@ -638,8 +650,11 @@ void HeaderFooterExpand(const char* part, int y, int alignment) {
             break;
         default: a.align = static_cast<int16_t>(TA_LEFT | TA_BASELINE); break;
     }
+    // The device draws the Windows character set, the texts are the program's.
+    char shown[2 * 512 + 1] = {};
+    ScreenText(part, static_cast<int>(std::strlen(part)), shown, sizeof shown);
     GfxDevice().textHeight(DefaultFontSize());
-    GfxDevice().text(DevPt(x, y + j.frameRowHeight), &a, part);
+    GfxDevice().text(DevPt(x, y + j.frameRowHeight), &a, shown);
 }
 
 int HeaderFooterDraw(const char* text, int y) {

@@ -462,11 +462,6 @@ int32_t PrintShow(TriggerControls& c) {
     const FmtLayerRecord* layer = FmtLayerCurrent();
     if (layer == nullptr) return 1;
     c.SetText(kPrintRange, layer->printRanges[0] != nullptr ? PropRangeText(*layer->printRanges[0]).c_str() : "");
-    // A file without print ranges prints what is selected.
-    if (layer->printRanges[0] == nullptr) {
-        c.SetValue(kPrintRanges, 0);
-        c.SetValue(kPrintSelection, 1);
-    }
     SetNumber(c, kPrintFrom, layer->pageNumbers[0]);
     SetNumber(c, kPrintTo, layer->pageNumbers[1]);
     SetNumber(c, kPrintCopies, layer->pageNumbers[3]);
@@ -534,7 +529,9 @@ int32_t PrintRun(TriggerControls& c, int destination) {
     if (!Blank(text)) {
         if (ErrCode e = RangeDlgWholeNumber(text, 1, kCopiesLast, &copies)) return RangeDlgShown(e);
     }
-    const bool selection = RangeDlgValue(c, kPrintSelection) != 0;
+    // Without print ranges and without a range typed, what is selected prints.
+    const bool selection = RangeDlgValue(c, kPrintSelection) != 0 ||
+                           (layer->printRanges[0] == nullptr && Blank(RangeDlgText(c, kPrintRange, kTitleField)));
     if (!selection) {
         std::string range = RangeDlgText(c, kPrintRange, kTitleField);
         if (!Blank(range)) {

@@ -886,6 +886,9 @@ TEST_F(RenderDeviceTest, APageOfCellsHasItsBarsFillsAndTextsInPixels) {
     GfxDeviceAux();
     GfxDevice().reset();
     PrintJob().dc = dc_;
+    // A device of 80 by 72 pixels an inch: one pixel for each page unit.
+    PrintJob().resX = 80;
+    PrintJob().resY = 72;
     PrintBlockRender(0x7F, 1, 0, 0, 0, 6, 3);
     SelectClipRgn(dc_, 0);
     Paint().applied = RECT{-1, -1, -1, -1};
