@@ -111,12 +111,9 @@ protected:
         FmtPageRangePut(&layer->page, FmtPage::kBorderRows, titles);
         std::snprintf(layer->header, sizeof layer->header, "%s", "Side #|@|^");
         PrintRepaginateAll();
-        if (layer->pagesDown == 0) {
-            // Pagination counts no pages yet: one page across, as many
-            // down as the row breaks make.
-            layer->pagesAcross = 1;
-            layer->pagesDown = static_cast<uint16_t>(ExpectedPages());
-        }
+        ASSERT_EQ(layer->pagesAcross, 1);
+        ASSERT_EQ(layer->pagesDown, ExpectedPages());
+        ASSERT_GT(layer->pagesDown, 1);
         ASSERT_EQ(GraphicsOutputRun(3, 0, kPrintToPrinter, 0), kPrintJobPrinted);
         wstest::Settle();
         for (const auto& e : std::filesystem::directory_iterator(spool, ec)) {
