@@ -6,6 +6,7 @@
 #include "display/host/hoststate.h"
 #include "print/fmthelpers.h"
 #include "print/hostchannel.h"
+#include "print/settings.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ uint8_t g_queryEngine = 255;
 
 }  // namespace
 
-int PrintSettingsStart() { return 0; }
+int PrintSettingsStart() { return PrintSettingsStartup() != kErrOk ? 1 : 0; }
 
 // The module's display starts with the program: from here on its key
 // filters see the keys typed and its mouse pump runs. A display that cannot

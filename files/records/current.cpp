@@ -22,6 +22,7 @@
 #include "model/formula/filecode.h"
 #include "model/recalc/recalc.h"
 #include "model/views/collayout.h"
+#include "print/settings.h"
 
 namespace {
 
@@ -389,12 +390,31 @@ ErrCode ReadExtension(WsLoad& load, const uint8_t* data, uint16_t length) {
 
 bool Fixed(uint16_t length, uint16_t want) { return length >= want; }
 
+// The print settings of the file being opened: a block record selects the
+// block that the text records after it fill.
+PrintLoadState g_printLoad;
+
+ErrCode ReadPrint(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
+    if (g_printLoad.file != load.file) {
+        g_printLoad = PrintLoadState{};
+        g_printLoad.file = load.file;
+    }
+    if (load.mode != kLoadOpen) {
+        // Other loads only judge the records.
+        if (type == kRecPrintA) return length < kPrintBlockBytes || data[0] == 0 ? kErrLinkNotWorksheet : kErrOk;
+        return length < 3 || data[1] >= kPrintTexts ? kErrLinkNotWorksheet : kErrOk;
+    }
+    return type == kRecPrintA ? PrintSettingsReadBlock(g_printLoad, data, length)
+                              : PrintSettingsReadText(g_printLoad, data, length);
+}
+
 }  // namespace
 
 ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
     bool open = load.mode == kLoadOpen;
     switch (type) {
     case kRecBof:
+        g_printLoad = PrintLoadState{};
         return kErrOk;
     case kRecEof:
         load.endSeen = true;
@@ -497,9 +517,10 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
         return ReadCellHints(load, data, length);
     case kRecLayoutDefault:
         return WsViewOptionRecordRead(load, data, length);
-    case kRecSettingSlots:
     case kRecPrintA:
     case kRecPrintB:
+        return ReadPrint(load, type, data, length);
+    case kRecSettingSlots:
     case kRecChart:
     case kRecChartText:
     case kRecAddinEntry:
@@ -549,6 +570,10 @@ struct Writer {
         return kErrOk;
     }
 };
+
+ErrCode PrintSink(void* context, uint16_t type, const uint8_t* data, uint16_t length) {
+    return static_cast<Writer*>(context)->Put(type, data, length);
+}
 
 CellAddr Relative(const WsSave& s, CellAddr a) {
     return AddrMake(static_cast<uint32_t>(AddrColumn(a) - AddrColumn(s.origin)),
@@ -854,7 +879,7 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e && whole) e = w.Held(kRecSettingSlots);
     if (!e && whole) e = WriteLock(w);
     if (!e) e = WriteNumbers(w);
-    if (!e && whole) e = w.Held(kRecPrintA, kRecPrintB);
+    if (!e && whole) e = PrintSettingsWriteAll(save.file, PrintSink, &w);
     if (!e && whole) e = w.HeldExtensions(true);
     if (!e && whole) e = w.Held(kRecChart, kRecChartText);
     if (!e) e = WsSheetExtRecordsWrite(out, save);
