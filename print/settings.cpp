@@ -248,6 +248,7 @@ ErrCode HeaderTextSet(const char* text, int slot) {
                 cut += len;
             }
             ref.resize(cut);
+            while (!ref.empty() && ref.back() == ' ') ref.pop_back();
         }
         const char* cursor = ref.c_str();
         RangeRecord r;
