@@ -446,7 +446,8 @@ ErrCode PageEnd() {
         g_job.pendingSpacing = 0;
     }
     g_out.pageEject();
-    g_job.page = static_cast<int16_t>(g_job.page + 1);
+    // Page numbers stay in 16 bits: the last one is kept, never wrapped.
+    g_job.page = std::min(g_job.page + 1, 32767);
     g_job.position = 0;
     return kErrOk;
 }
@@ -898,6 +899,9 @@ ErrCode TextPrintOpen() {
     if (!g_job.open) {
         if (ErrCode e = PrintOutSelect()) return e;
         g_job.destination = g_job.chosen;
+        // A file begins at its first line; the paper in a printer stays
+        // where the last job left it.
+        if (g_job.destination != kTextToPrinter) g_job.position = 0;
         if (ErrCode e = g_out.start()) {
             g_out.release();
             return e;
