@@ -828,6 +828,12 @@ std::string PrintSlotName(int slot, uint8_t owner) {
     return HiddenNameBuild(owner, n, letter) + "P";
 }
 
+bool PrintSlotNameIs(const char* text) {
+    if (!text || text[0] != '\x19' || std::strlen(text) != 5 || text[1] == 0) return false;
+    if (std::strcmp(text + 2, kPrintRangeSetting + 2) == 0) return true;
+    return text[4] == 'P' && std::strchr("PQSTR", text[2]) != nullptr;
+}
+
 // ---- named settings ----
 
 std::vector<std::string> NamedPrintNames(FileId file) {

@@ -153,6 +153,8 @@ ErrCode PrintDefaultSetLineFeed(uint8_t choice);
 // The hidden name of a slot under an owner byte.
 std::string PrintSlotName(int slot, uint8_t owner);
 std::string HiddenNameBuild(uint8_t owner, int n, uint8_t letter);
+// Whether a range name's text is one of these.
+bool PrintSlotNameIs(const char* text);
 
 // Named settings of the owner file.
 ErrCode NamedPrintSave(const char* name);

@@ -408,4 +408,64 @@ TEST_F(PrintSettingsTest, TheOlderFormatKeepsWhatItCanAndWarnsOfTheRest) {
     EXPECT_EQ(warning, kErrSaveDropped);
 }
 
+TEST_F(PrintSettingsTest, AnOlderFamilyFileBringsItsPrintRecordsAndASaveInItWarnsOfWhatItCannotKeep) {
+    std::vector<uint8_t> f;
+    Record(f, 0, {0x06, 0x04});
+    std::vector<uint8_t> range;
+    for (uint16_t w : {1, 2, 3, 9}) Put16(range, w);
+    std::vector<uint8_t> margins;
+    for (uint16_t w : {5, 70, 60, 3, 4}) Put16(margins, w);
+    std::vector<uint8_t> titles;
+    for (uint16_t w : {0, 0, 255, 0, 0xFFFF, 0, 0xFFFF, 0}) Put16(titles, w);
+    Record(f, 26, range);
+    Record(f, 38, {'S', 'i', 'd', 'e', ' ', '#', 0});
+    Record(f, 37, {'B', 'u', 'n', 'n', 0});
+    Record(f, 39, {'\\', '0', '2', '7', 0});
+    Record(f, 40, margins);
+    Record(f, 42, titles);
+    Record(f, 48, {0xFF});
+    Record(f, 1, {});
+    Write("OLD.CW1", f);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\OLD.CW1", nullptr, &n), 0);
+    ASSERT_EQ(PrintSelectFile(n), kErrOk);
+    const PrintSettings& b = Block();
+    EXPECT_EQ(b.texts[kPtHeader], "Side #");
+    EXPECT_EQ(b.texts[kPtFooter], "Bunn");
+    EXPECT_EQ(b.texts[kPtSetup], "\\027");
+    const uint16_t want[4] = {5, 70, 3, 4};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(b.words[i], want[i]) << i;
+    EXPECT_EQ(b.pageLength, 60);
+    EXPECT_EQ(b.flags[kPfFormatted], 0);
+    RangeRecord r;
+    ASSERT_TRUE(PrintSlotRange(0, &r));
+    EXPECT_EQ(r.start, At(1, 2, FileFirstSheet(n)));
+    EXPECT_EQ(r.end, At(3, 9, FileFirstSheet(n)));
+    EXPECT_TRUE(PrintSlotRange(kPsBorderRows, nullptr));
+    EXPECT_FALSE(PrintSlotRange(kPsBorderColumns, nullptr));
+
+    // What it brought goes back as it came.
+    uint16_t warning = 0;
+    DocSaveOptions options;
+    options.warning = &warning;
+    ASSERT_EQ(DocSaveFile(n, "D:\\AGAIN.CW1", options), 0);
+    EXPECT_NE(warning, kErrSaveDropped) << "nothing of the print settings is lost";
+    EXPECT_EQ(Records("AGAIN.CW1", 26), std::vector<std::vector<uint8_t>>{range});
+    EXPECT_EQ(Records("AGAIN.CW1", 40), std::vector<std::vector<uint8_t>>{margins});
+    EXPECT_EQ(Records("AGAIN.CW1", 42), std::vector<std::vector<uint8_t>>{titles});
+    // A bottom margin past what the family holds is clamped, with the warning.
+    Margin(kPwBottom, 40);
+    ASSERT_EQ(DocSaveFile(n, "D:\\AGAIN.CW1", options), 0);
+    EXPECT_EQ(warning, kErrSaveDropped);
+    std::vector<std::vector<uint8_t>> m = Records("AGAIN.CW1", 40);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][8], 32);
+    // So is a named setting.
+    Margin(kPwBottom, 4);
+    ASSERT_EQ(NamedPrintSave("NAVN"), kErrOk);
+    warning = 0;
+    ASSERT_EQ(DocSaveFile(n, "D:\\AGAIN.CW1", options), 0);
+    EXPECT_EQ(warning, kErrSaveDropped);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/addin/host.h"
 #include "core/app/config.h"
 #include "core/text/tmbcs.h"
 #include "files/tests/workbook_fixture.h"
@@ -342,6 +343,26 @@ TEST_F(TextPrintTest, AFileNeverGetsHalfACharacter) {
     ASSERT_GT(std::strlen(one), 0u);
     ASSERT_EQ(line.size() % std::strlen(one), 0u);
     for (size_t i = 0; i < line.size(); i += std::strlen(one)) EXPECT_EQ(line.substr(i, std::strlen(one)), one) << i;
+}
+
+TEST_F(TextPrintTest, AddInsCheckRunAndEndTheJobThroughHostServices) {
+    EXPECT_EQ(HostDispatch(157, 0, nullptr), kErrTextNothing);
+    Rows(Labels(2));
+    TextPrintChoose(kTextToFile, "D:\\HOST.PRN");
+    EXPECT_EQ(HostDispatch(157, 0, nullptr), 0u);
+    EXPECT_EQ(HostDispatch(158, 0, nullptr), 0u);
+    EXPECT_TRUE(TextPrintIsOpen());
+    // A destination check after another destination was chosen ends the job.
+    TextPrintChoose(kTextToPrinter, "");
+    EXPECT_EQ(HostDispatch(159, 0, nullptr), 0u);
+    EXPECT_EQ(TextPrintDestinationCheck(), 2);
+    EXPECT_FALSE(TextPrintIsOpen());
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(Bytes("HOST.PRN").data()), Bytes("HOST.PRN").size()).find("L2"),
+              std::string::npos);
+    TextPrintChoose(kTextToFile, "D:\\HOST.PRN");
+    EXPECT_EQ(HostDispatch(158, 0, nullptr), 0u);
+    EXPECT_EQ(HostDispatch(169, 0, nullptr), 0u);
+    EXPECT_FALSE(TextPrintIsOpen());
 }
 
 }  // namespace
