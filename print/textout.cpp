@@ -304,13 +304,12 @@ bool HasHeaderOrFooter(const PrintSettings& b, FileId file) {
            PrintSlotRangeIn(b, file, kPsHeaderCell, nullptr) || PrintSlotRangeIn(b, file, kPsFooterCell, nullptr);
 }
 
+// A device whose end of line keeps failing is given up on after a few
+// tries instead of being asked for ever.
 ErrCode EndOfLine() {
-    ErrCode e = kErrOk;
-    for (int i = 0; i < kEndOfLineTries; ++i) {
-        e = g_out.endOfLine();
-        if (e == kErrOk) return kErrOk;
-    }
-    return e ? e : kErrTextDevice;
+    for (int i = 0; i < kEndOfLineTries; ++i)
+        if (g_out.endOfLine() == kErrOk) return kErrOk;
+    return kErrTextDevice;
 }
 
 ErrCode VerticalMove(int n) {
@@ -740,7 +739,7 @@ ErrCode Ranges() {
 
 }  // namespace
 
-const PrintOutVector& PrintOut() { return g_out; }
+PrintOutVector& PrintOut() { return g_out; }
 
 void TextDeviceWriteObserve(void (*observer)(uint8_t, int)) { g_observer = observer; }
 

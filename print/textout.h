@@ -47,7 +47,8 @@ struct PrintOutVector {
     ErrCode (*end)() = nullptr;
     void (*setMode)() = nullptr;
 };
-const PrintOutVector& PrintOut();
+// The vector of the open job (another device may take a slot).
+PrintOutVector& PrintOut();
 
 // Destinations.
 constexpr int kTextToPrinter = 0;

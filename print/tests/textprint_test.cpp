@@ -242,6 +242,22 @@ TEST_F(TextPrintTest, BlanksAndLineFeedsGoOutInRunsOf64And66) {
     PrintOut().release();
 }
 
+int g_endOfLineCalls = 0;
+
+TEST_F(TextPrintTest, ADeviceThatKeepsRefusingTheEndOfALineIsGivenUpOn) {
+    Rows(Labels(2));
+    TextPrintChoose(kTextToFile, "D:\\STUCK.PRN");
+    ASSERT_EQ(TextPrintOpen(), kErrOk);
+    g_endOfLineCalls = 0;
+    PrintOut().endOfLine = [] {
+        ++g_endOfLineCalls;
+        return kErrTextDiskFull;
+    };
+    EXPECT_EQ(TextLineAdvance(), kErrTextDevice);
+    EXPECT_GT(g_endOfLineCalls, 1) << "it is tried again";
+    EXPECT_LT(g_endOfLineCalls, 10) << "but not for ever";
+}
+
 TEST_F(TextPrintTest, SetupStringsReachThePrinterAsBytes) {
     std::string port = TextPrinter();
     Rows({"Tekst"});
