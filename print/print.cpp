@@ -7,6 +7,7 @@
 #include "print/fmthelpers.h"
 #include "print/hostchannel.h"
 #include "print/settings.h"
+#include "print/textout.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ ErrCode FormatModuleStart() {
 }
 
 void FormatModuleEnd() {
+    // A text print job still open at the end is ended, so that what it
+    // printed reaches its file or port.
+    TextPrintDestinationCheck();
+    TextPrintClose();
     FmtHostChannelEnd();
     if (g_texts != nullptr) {
         ResTextFreeOther(g_texts);

@@ -2,7 +2,9 @@
 #include "files/records/current.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 #include "core/files/links.h"
@@ -403,6 +405,32 @@ ErrCode ReadPrint(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t len
         // Other loads only judge the records.
         if (type == kRecPrintA) return length < kPrintBlockBytes || data[0] == 0 ? kErrLinkNotWorksheet : kErrOk;
         return length < 3 || data[1] >= kPrintTexts ? kErrLinkNotWorksheet : kErrOk;
+    }
+    if (load.charSet.own) {
+        return type == kRecPrintA ? PrintSettingsReadBlock(g_printLoad, data, length)
+                                  : PrintSettingsReadText(g_printLoad, data, length);
+    }
+    // A file of another character set: the setting's name and the texts in
+    // the program's set, the rest of the record as it is.
+    std::vector<uint8_t> record(data, data + length);
+    if (type == kRecPrintA && length >= kPrintBlockBytes) {
+        uint8_t field[17] = {};
+        std::memcpy(field, data + 1, 16);
+        char converted[4 * 16];
+        const char* name = WsLoadText(load, field, sizeof field, 0, converted, sizeof converted);
+        std::memset(record.data() + 1, 0, 16);
+        if (name) std::memcpy(record.data() + 1, name, std::min<size_t>(std::strlen(name), 15));
+        return PrintSettingsReadBlock(g_printLoad, record.data(), length);
+    }
+    if (type == kRecPrintB && length >= 3) {
+        std::vector<char> converted(3 * kPrintTextMax + 1);
+        const char* text = WsLoadText(load, data, length, 2, converted.data(), converted.size());
+        if (!text) return kErrLinkNotWorksheet;
+        size_t n = std::min(std::strlen(text), kPrintTextMax);
+        record.resize(2);
+        record.insert(record.end(), text, text + n);
+        record.push_back(0);
+        return PrintSettingsReadText(g_printLoad, record.data(), static_cast<uint16_t>(record.size()));
     }
     return type == kRecPrintA ? PrintSettingsReadBlock(g_printLoad, data, length)
                               : PrintSettingsReadText(g_printLoad, data, length);

@@ -408,6 +408,24 @@ TEST_F(PrintSettingsTest, TheOlderFormatKeepsWhatItCanAndWarnsOfTheRest) {
     EXPECT_EQ(warning, kErrSaveDropped);
 }
 
+TEST_F(PrintSettingsTest, TextsAndNamesOfAFileInTheWindowsSetArriveInTheProgramsSet) {
+    uint8_t flags[21] = {0, 1};
+    const uint16_t words[6] = {4, 76, 2, 2, 66, 76};
+    std::vector<uint8_t> bof = Bof(0x1000, 4, 10, 1);
+    bof[16] = 200;
+    std::vector<uint8_t> f;
+    Record(f, 0, bof);
+    Record(f, 15, BlockBytes(1, "", flags, words, 66));
+    Record(f, 16, TextBytes(1, 0, "Bl\xE5" "b\xE6r"));
+    Record(f, 15, BlockBytes(2, "S\xC6R", flags, words, 66));
+    Record(f, 1, {});
+    Write("WIN.CW3", f);
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\WIN.CW3", nullptr, &n), 0);
+    EXPECT_EQ(PrintSettingsOf(n)->texts[kPtHeader], "Bl\x01\x86" "b\x01\x91r");
+    EXPECT_EQ(NamedPrintNames(n), std::vector<std::string>{"S\x01\x92R"});
+}
+
 TEST_F(PrintSettingsTest, AnOlderFamilyFileBringsItsPrintRecordsAndASaveInItWarnsOfWhatItCannotKeep) {
     std::vector<uint8_t> f;
     Record(f, 0, {0x06, 0x04});

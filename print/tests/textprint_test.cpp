@@ -17,6 +17,7 @@
 #include "files/tests/workbook_fixture.h"
 #include "model/cells/entry.h"
 #include "platform/kernel/profile.h"
+#include "print/print.h"
 #include "print/printers.h"
 #include "print/settings.h"
 #include "print/textout.h"
@@ -379,6 +380,17 @@ TEST_F(TextPrintTest, AddInsCheckRunAndEndTheJobThroughHostServices) {
     EXPECT_EQ(HostDispatch(158, 0, nullptr), 0u);
     EXPECT_EQ(HostDispatch(169, 0, nullptr), 0u);
     EXPECT_FALSE(TextPrintIsOpen());
+}
+
+TEST_F(TextPrintTest, AJobStillOpenWhenTheProgramEndsReachesItsFile) {
+    Rows(Labels(2));
+    TextPrintChoose(kTextToFile, "D:\\LEFT.PRN");
+    ASSERT_EQ(TextPrintRun(), kErrOk);
+    ASSERT_TRUE(TextPrintIsOpen());
+    FormatModuleEnd();
+    EXPECT_FALSE(TextPrintIsOpen());
+    std::vector<uint8_t> b = Bytes("LEFT.PRN");
+    EXPECT_NE(std::string(b.begin(), b.end()).find("    L2\r\n"), std::string::npos);
 }
 
 }  // namespace
