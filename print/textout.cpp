@@ -294,6 +294,7 @@ struct Job {
     int page = 1;
     int pendingSpacing = 0;
     bool printedOnPage = false;
+    int owedBlanks = 0;       // the rest of the cells before, written before the next text
 };
 Job g_job;
 
@@ -594,9 +595,14 @@ ErrCode CellsLine(int sheet, int row, int from, int last, int* room, int* lastPr
             }
             bool lastColumn = column + span - 1 >= last;
             int shownColumns = g_out.measure(static_cast<int>(shown.size()), shown.c_str());
-            if (!(lastColumn && !border && IsBlank(shown.c_str(), static_cast<int>(shown.size())))) {
+            if (shown.empty() || (lastColumn && !border && IsBlank(shown.c_str(), static_cast<int>(shown.size())))) {
+                g_job.owedBlanks += need;
+            } else {
+                if (g_job.owedBlanks > 0)
+                    if (ErrCode e = g_out.blanks(g_job.owedBlanks)) return e;
+                g_job.owedBlanks = 0;
                 int wrote = g_out.textOut(static_cast<int>(shown.size()), shown.c_str(), 0, need);
-                if (wrote < need && !lastColumn) g_out.blanks(need - wrote);
+                g_job.owedBlanks = std::max(0, need - wrote);
             }
             (void)shownColumns;
         }
@@ -613,6 +619,7 @@ ErrCode RangeLine(int sheet, int row, const RangeRecord& r, const Pass& pass, in
     if (ErrCode e = PageBegin()) return e;
     PrintSettings* b = PrintCurrent();
     FileId file = PrintOwnerFile();
+    g_job.owedBlanks = 0;
     int room = g_job.right - g_job.left;
     if (!frame && ErrCode(g_out.blanks(g_job.left))) return kErrTextDevice;
     if (frame) room -= kFrameColumns;

@@ -187,6 +187,37 @@ TEST_F(TextPrintTest, PagesToAFileFollowTheLayoutModel) {
     }
 }
 
+TEST_F(TextPrintTest, WideRangesPrintEveryFirstPassThenTheSecondPassesOnANewPage) {
+    // Two ranges of 20 columns of 9 characters: 8 columns fill a line of 72.
+    for (int row : {0, 1, 9})
+        for (int c = 0; c < 20; ++c)
+            Enter(At(c, row, Sheet()), ("'c" + std::to_string(c) + "r" + std::to_string(row)).c_str());
+    ASSERT_EQ(PrintSlotFromRect(0, RangeMake(At(0, 0, Sheet()), At(19, 1, Sheet()))), kErrOk);
+    ASSERT_EQ(PrintSlotFromRect(1, RangeMake(At(0, 9, Sheet()), At(19, 9, Sheet()))), kErrOk);
+    TextPrintChoose(kTextToFile, "D:\\WIDE.PRN");
+    ASSERT_EQ(TextPrintRun(), kErrOk);
+    ASSERT_EQ(TextPrintClose(), kErrOk);
+    std::vector<uint8_t> b = Bytes("WIDE.PRN");
+    std::string got(b.begin(), b.end());
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; (next = got.find("\r\n", at)) != std::string::npos; at = next + 2)
+        lines.push_back(got.substr(at, next - at));
+    auto lineOf = [&](const std::string& cell) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if ((" " + lines[i] + " ").find(" " + cell + " ") != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    // 2 margin lines, the kept header area's 3, then the cells.
+    EXPECT_EQ(lineOf("c0r0"), 5);
+    EXPECT_EQ(lineOf("c7r0"), 5) << "eight columns on a line";
+    EXPECT_EQ(lineOf("c0r9"), 7) << "the second range's first pass follows on the page";
+    EXPECT_EQ(lineOf("c8r0"), 66 + 5) << "the second passes begin a new page";
+    EXPECT_EQ(lineOf("c8r9"), 66 + 7);
+    EXPECT_EQ(lineOf("c16r1"), 2 * 66 + 6);
+    EXPECT_EQ(lineOf("c19r9"), 2 * 66 + 7);
+    EXPECT_EQ(lines[5], "    c0r0     c1r0     c2r0     c3r0     c4r0     c5r0     c6r0     c7r0");
+}
+
 TEST_F(TextPrintTest, ARunGoesOnOnTheOpenPageAndTheAlignMarkStartsAgain) {
     Rows(Labels(3));
     Layout l{4, 76, 2, 2, 20, "Side #", "", 0, 1, true};
