@@ -619,7 +619,7 @@ ErrCode RangeLine(int sheet, int row, const RangeRecord& r, const Pass& pass, in
     if (ErrCode e = PageBegin()) return e;
     PrintSettings* b = PrintCurrent();
     FileId file = PrintOwnerFile();
-    g_job.owedBlanks = 0;
+    if (!frame) g_job.owedBlanks = 0;
     int room = g_job.right - g_job.left;
     if (!frame && ErrCode(g_out.blanks(g_job.left))) return kErrTextDevice;
     if (frame) room -= kFrameColumns;
@@ -637,9 +637,45 @@ ErrCode RangeLine(int sheet, int row, const RangeRecord& r, const Pass& pass, in
 ErrCode FrameNumber(int row) {
     if (ErrCode e = g_out.blanks(g_job.left)) return e;
     char number[16];
-    std::snprintf(number, sizeof number, "%-5d", (row + 1) % 100000);
-    g_out.textOut(kFrameColumns, number, 0, kFrameColumns);
+    int n = std::snprintf(number, sizeof number, "%d", (row + 1) % 100000);
+    g_out.textOut(n, number, 0, kFrameColumns);
+    g_job.owedBlanks = kFrameColumns - n;
     return kErrOk;
+}
+
+// The worksheet frame's line: the sheet's letters in the frame's columns,
+// then each border column's and each of the pass's columns' letters
+// centred over it, as far as the line holds them.
+ErrCode FrameLine(int sheetIndex, const RangeRecord& r, const Pass& pass) {
+    if (ErrCode e = g_out.blanks(g_job.left)) return e;
+    char letters[16];
+    char* end = ColumnLettersPut(letters, static_cast<uint32_t>(sheetIndex));
+    *end = 0;
+    g_out.textOut(static_cast<int>(end - letters), letters, 0, kFrameColumns);
+    g_job.owedBlanks = kFrameColumns - std::min(kFrameColumns, static_cast<int>(end - letters));
+    int room = g_job.right - g_job.left - kFrameColumns;
+    auto columns = [&](int first, int last) -> ErrCode {
+        for (int c = first; c <= last && room > 0; ++c) {
+            int width = ColWidthSum(static_cast<int>(AddrSheet(r.start)), c, 1);
+            if (width > room && c != first) break;
+            width = std::min(width, room);
+            end = ColumnLettersPut(letters, static_cast<uint32_t>(c));
+            *end = 0;
+            int n = static_cast<int>(end - letters);
+            int pad = std::max(0, (width - n) / 2);
+            if (width > 0) {
+                if (ErrCode e = g_out.blanks(g_job.owedBlanks + pad)) return e;
+                int wrote = g_out.textOut(n, letters, 0, width - pad);
+                g_job.owedBlanks = std::max(0, width - pad - wrote);
+            }
+            room -= width;
+        }
+        return kErrOk;
+    };
+    RangeRecord borders;
+    if (PrintSlotRangeIn(*PrintCurrent(), PrintOwnerFile(), kPsBorderColumns, &borders))
+        if (ErrCode e = columns(static_cast<int>(AddrColumn(borders.start)), static_cast<int>(AddrColumn(borders.end)))) return e;
+    return columns(pass.firstColumn, static_cast<int>(AddrColumn(r.end)));
 }
 
 ErrCode RangePass(const RangeRecord& r, Pass* pass) {
@@ -689,10 +725,7 @@ ErrCode RangePass(const RangeRecord& r, Pass* pass) {
             if (top || g_job.position == BodyStart()) {
                 top = false;
                 if (frame) {
-                    if (ErrCode e = g_out.blanks(g_job.left)) return e;
-                    char letter[16];
-                    std::snprintf(letter, sizeof letter, "%-5c", 'A' + (sheet - FileFirstSheet(file)) % 26);
-                    g_out.textOut(kFrameColumns, letter, 0, kFrameColumns);
+                    if (ErrCode e = FrameLine(sheet - FileFirstSheet(file), r, *pass)) return e;
                     if (ErrCode e = LineDown()) return e;
                     if (ErrCode e = PageBegin()) return e;
                 }

@@ -218,6 +218,39 @@ TEST_F(TextPrintTest, WideRangesPrintEveryFirstPassThenTheSecondPassesOnANewPage
     EXPECT_EQ(lines[5], "    c0r0     c1r0     c2r0     c3r0     c4r0     c5r0     c6r0     c7r0");
 }
 
+TEST_F(TextPrintTest, TheWorksheetFrameAndBorderRowsHeadEveryPage) {
+    Enter(At(0, 0, Sheet()), "'Navn");
+    Enter(At(1, 0, Sheet()), "'Sum");
+    for (int row = 1; row <= 30; ++row) {
+        Enter(At(0, row, Sheet()), ("'n" + std::to_string(row)).c_str());
+        Enter(At(1, row, Sheet()), std::to_string(row * 10).c_str());
+    }
+    ASSERT_EQ(PrintSlotFromRect(0, RangeMake(At(0, 1, Sheet()), At(1, 30, Sheet()))), kErrOk);
+    ASSERT_EQ(PrintSlotFromRect(kPsBorderRows, RangeMake(At(0, 0, Sheet()), At(255, 0, Sheet()))), kErrOk);
+    PrintPending().choice = 2;
+    ASSERT_EQ(PrintChoiceOption(kPfFrame, 2), kErrOk);
+    PrintPending().word = 20;
+    ASSERT_EQ(PrintSetPageWord(), kErrOk);
+    TextPrintChoose(kTextToFile, "D:\\FRAME.PRN");
+    ASSERT_EQ(TextPrintRun(), kErrOk);
+    ASSERT_EQ(TextPrintClose(), kErrOk);
+    std::vector<uint8_t> b = Bytes("FRAME.PRN");
+    std::string got(b.begin(), b.end());
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; (next = got.find("\r\n", at)) != std::string::npos; at = next + 2)
+        lines.push_back(got.substr(at, next - at));
+    ASSERT_GT(lines.size(), 30u);
+    // Page length 20: 2 + 3 margin and header lines, 10 lines of cells.
+    const char* frame = "    A        A        B";
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(lines[20 * page + 5], frame);
+        EXPECT_EQ(lines[20 * page + 6], "    1    Navn     Sum");
+    }
+    EXPECT_EQ(lines[7], "    2    n1              10");
+    EXPECT_EQ(lines[20 + 7], "    10   n9              90") << "the second page goes on with the rows";
+}
+
 TEST_F(TextPrintTest, ARunGoesOnOnTheOpenPageAndTheAlignMarkStartsAgain) {
     Rows(Labels(3));
     Layout l{4, 76, 2, 2, 20, "Side #", "", 0, 1, true};
