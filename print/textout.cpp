@@ -15,6 +15,9 @@
 #include "display/state/updates.h"
 #include "display/views.h"
 #include "model/cells/entry.h"
+#include "model/cells/formularec.h"
+#include "model/cells/refnode.h"
+#include "model/formula/decompile.h"
 #include "model/cells/store.h"
 #include "model/numbers/numfmt.h"
 #include "model/recalc/recalc.h"
@@ -38,6 +41,7 @@ constexpr int kFilePiece = 126;
 constexpr int kEndOfLineTries = 4;
 constexpr int kFrameColumns = 5;
 constexpr int kContentsWidth = 1000;
+constexpr int kContentsTextMax = 512;
 constexpr uint16_t kEventPrintPrinter = 72;
 constexpr uint16_t kEventPrintFile = 65;
 constexpr uint16_t kEventPrintEncoded = 64;
@@ -678,6 +682,32 @@ ErrCode FrameLine(int sheetIndex, const RangeRecord& r, const Pass& pass) {
     return columns(pass.firstColumn, static_cast<int>(AddrColumn(r.end)));
 }
 
+// What a cell holds, as its line of the cell-contents print shows it: a
+// label with its prefix, a formula's text, a number as the sheet shows it
+// in General; false for an empty cell.
+bool ContentsText(CellAddr a, std::string* out) {
+    if (const char* label = TextCellAt(a)) {
+        *out = std::string(1, LabelPrefixAt(a)) + label;
+        return true;
+    }
+    CellRef ref = CellRefGet(a);
+    if (CellRefIsEmpty(ref)) return false;
+    uint8_t* data = nullptr;
+    if (CellRefTypeData(ref, &data) == kCellTypeFormula && data) {
+        const auto* rec = reinterpret_cast<const FormulaRecord*>(data);
+        char text[kContentsTextMax];
+        FormulaDecompileText(rec->code, rec->CodeLength(), a, text, sizeof text, kDecompileNames);
+        *out = text;
+        return true;
+    }
+    CellText t;
+    if (!CellTextGet(a, 40, 0, &t)) return false;
+    size_t first = 0;
+    while (first < static_cast<size_t>(t.length) && t.text[first] == ' ') ++first;
+    *out = std::string(t.text + first, static_cast<size_t>(t.length) - first);
+    return true;
+}
+
 ErrCode RangePass(const RangeRecord& r, Pass* pass) {
     PrintSettings* b = PrintCurrent();
     FileId file = PrintOwnerFile();
@@ -695,15 +725,13 @@ ErrCode RangePass(const RangeRecord& r, Pass* pass) {
                 // Each non-empty cell on a line of its own.
                 for (int c = static_cast<int>(AddrColumn(r.start)); c <= static_cast<int>(AddrColumn(r.end)); ++c) {
                     CellAddr ca = AddrMake(static_cast<uint32_t>(c), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
-                    CellText t;
-                    if (!CellTextGet(ca, 512, 0, &t)) continue;
+                    std::string contents;
+                    if (!ContentsText(ca, &contents)) continue;
                     if (ErrCode e = PageBegin()) return e;
                     if (ErrCode e = g_out.blanks(g_job.left)) return e;
-                    char line[40];
                     char addr[20];
-                    AddrFormatText(ca, 0, ca, addr, sizeof addr, kFmtSheet);
-                    std::snprintf(line, sizeof line, "%s: ", addr);
-                    std::string s = std::string(line) + std::string(t.text, static_cast<size_t>(t.length));
+                    AddrFormatText(ca, 0xFF, ca, addr, sizeof addr, kFmtSheet);
+                    std::string s = std::string(addr) + ": " + contents;
                     g_out.textOut(static_cast<int>(s.size()), s.c_str(), 0, kContentsWidth);
                     if (ErrCode e = LineDown()) return e;
                 }

@@ -251,6 +251,25 @@ TEST_F(TextPrintTest, TheWorksheetFrameAndBorderRowsHeadEveryPage) {
     EXPECT_EQ(lines[20 + 7], "    10   n9              90") << "the second page goes on with the rows";
 }
 
+TEST_F(TextPrintTest, CellContentsPrintEachNonEmptyCellOnALineOfItsOwn) {
+    Enter(At(0, 0, Sheet()), "'Pris");
+    Enter(At(2, 0, Sheet()), "12.5");
+    Enter(At(1, 1, Sheet()), "+C1*2");
+    ASSERT_EQ(PrintSlotFromRect(0, RangeMake(At(0, 0, Sheet()), At(2, 1, Sheet()))), kErrOk);
+    ASSERT_EQ(PrintChoiceFourWay(1), kErrOk);
+    TextPrintChoose(kTextToFile, "D:\\CONT.PRN");
+    ASSERT_EQ(TextPrintRun(), kErrOk);
+    ASSERT_EQ(TextPrintClose(), kErrOk);
+    std::vector<uint8_t> b = Bytes("CONT.PRN");
+    std::string got(b.begin(), b.end());
+    size_t a = got.find("A:A1: 'Pris\r\n");
+    size_t c = got.find("A:C1: 12.5\r\n");
+    size_t f = got.find("A:B2: +C1*2\r\n");
+    EXPECT_NE(a, std::string::npos) << got;
+    EXPECT_LT(a, c);
+    EXPECT_LT(c, f);
+}
+
 TEST_F(TextPrintTest, ARunGoesOnOnTheOpenPageAndTheAlignMarkStartsAgain) {
     Rows(Labels(3));
     Layout l{4, 76, 2, 2, 20, "Side #", "", 0, 1, true};
