@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/config.h"
 #include "core/undo/undo.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/names/rangenames.h"
@@ -204,6 +205,26 @@ TEST_F(PrintSettingsTest, ADefaultMarginSetToItsOwnValueStillReachesEveryFile) {
     Undo();
     EXPECT_EQ(PrintDefaultsGet().pageLength, 66);
     EXPECT_EQ(PrintSettingsOf(OnlyFile())->pageLength, 66);
+}
+
+TEST_F(PrintSettingsTest, TheDefaultsAreTheConfigurationsPrintKeys) {
+    ASSERT_EQ(PrintDefaultSetMargin(kPwRight, 70), kErrOk);
+    PrintPending().choice = 0;
+    ASSERT_EQ(PrintDefaultSetText("\\027"), kErrOk);
+    ASSERT_EQ(CfgWriteBackChanged(), kErrOk);
+    EXPECT_EQ(IniGetInt("config", "RIGHT_MARGIN", 0), 70);
+    char setup[32] = {};
+    IniGetString("config", "SETUP_STRING", "", setup, sizeof setup);
+    EXPECT_STREQ(setup, "\\027");
+    EXPECT_EQ(Block().texts[kPtSetup], "\\027") << "every open file takes the new default";
+    // A value read from the file becomes the default.
+    IniPutString("config", "PAGE_LENGTH", "72");
+    ASSERT_EQ(CfgTableSync(1), 1);
+    EXPECT_EQ(PrintDefaultsGet().pageLength, 72);
+    // The next test's program starts from the usual keys.
+    IniPutString("config", "PAGE_LENGTH", "66");
+    IniPutString("config", "RIGHT_MARGIN", "76");
+    IniPutString("config", "SETUP_STRING", "");
 }
 
 TEST_F(PrintSettingsTest, NamedSettingsKeepAndGiveBackAWholeBlock) {
