@@ -91,7 +91,19 @@ FileData* DataOf(FileId file, bool create) {
     return d;
 }
 
+// The block still belongs to an open file: a closed file takes its blocks
+// with it, and the setters go on with the current file's.
+bool Held(const PrintSettings* b) {
+    FileData* d = static_cast<FileData*>(FileExtGet(g_ownerFile, kFileExtPrintSettings));
+    if (!d) return false;
+    if (b == &d->own) return true;
+    for (const NamedPrint& n : d->named)
+        if (b == &n.block) return true;
+    return false;
+}
+
 PrintSettings* Current() {
+    if (g_current != nullptr && !Held(g_current)) g_current = nullptr;
     if (g_current == nullptr) {
         FileId f = FileIsOpenNumber(g_ownerFile) ? g_ownerFile : FileCurrent();
         if (f < 0) f = 0;
@@ -305,9 +317,7 @@ ErrCode WithFile(FileId file, Fn fn) {
 
 ErrCode ApplyToAll(ErrCode (*fn)()) {
     std::vector<FileId> files;
-    for (FileId f = FileNextNumber(-1); f >= 0; f = FileNextNumber(f)) files.push_back(f);
-    if (files.empty())
-        for (int i = 0; i < FileCount(); ++i) files.push_back(FileNumberAt(i));
+    for (int i = 0; i < FileCount(); ++i) files.push_back(FileNumberAt(i));
     uint8_t mode = PrintOwnerMode;
     PrintOwnerMode = 2;
     ErrCode e = kErrOk;

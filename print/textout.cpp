@@ -1062,8 +1062,15 @@ ErrCode TextAdvanceCommand(int choice) {
 void TextPrintHostServicesInstall() {
     // 156: the next start begins a new page numbered 1.
     HostServiceInstall(156, [](const uint16_t*) -> uint32_t { return TextPrintAlign(); }, 0);
-    HostServiceInstall(157, [](const uint16_t*) -> uint32_t { return TextPrintCheck(); }, 0);
-    HostServiceInstall(158, [](const uint16_t*) -> uint32_t { return TextPrintNotify(); }, 0);
+    // The settings are those of the file the add-in works in.
+    HostServiceInstall(157, [](const uint16_t*) -> uint32_t {
+        if (ErrCode e = PrintSelectFile(FileCurrent() < 0 ? 0 : FileCurrent())) return e;
+        return TextPrintCheck();
+    }, 0);
+    HostServiceInstall(158, [](const uint16_t*) -> uint32_t {
+        if (ErrCode e = PrintSelectFile(FileCurrent() < 0 ? 0 : FileCurrent())) return e;
+        return TextPrintNotify();
+    }, 0);
     HostServiceInstall(159, [](const uint16_t*) -> uint32_t {
         TextPrintDestinationCheckRequest();
         return 0;

@@ -73,6 +73,14 @@ TEST_F(PrintSettingsTest, ANewFileTakesTheDefaults) {
     EXPECT_EQ(b.pageLength, 66);
 }
 
+TEST_F(PrintSettingsTest, AClosedFileTakesItsBlockAndTheSettersGoOnWithTheOpenFile) {
+    ASSERT_EQ(PrintSetFlag(kPfFrame, 1), kErrOk);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    ASSERT_EQ(PrintSetFlag(kPfWhat, 2), kErrOk);
+    EXPECT_EQ(PrintSettingsOf(OnlyFile())->flags[kPfWhat], 2);
+    EXPECT_EQ(PrintSettingsOf(OnlyFile())->flags[kPfFrame], 0) << "a new file's block";
+}
+
 TEST_F(PrintSettingsTest, EachChangeComesBackWithUndo) {
     struct Case {
         const char* what;
