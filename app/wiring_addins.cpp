@@ -257,6 +257,7 @@ void AddinUpperServicesInstall() {
     AddinFrameServicesInstall();
     AddinLinkServicesInstall();  // --- addins ---
     HostServicesOfTheScreenInstall();  // display, panel, toolkit, entry, status and recorder services
+    TextPrintHostServicesInstall();  // --- pclassic --- 156-159, 169: classic text printing
 }
 
 // Names into successive cells of a range, as labels, in the iterator's order.

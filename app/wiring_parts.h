@@ -175,6 +175,7 @@
 #include "model/views/viewquery.h"
 #include "platform/user/user.h"
 #include "print/print.h"
+#include "print/textout.h"  // --- pclassic ---
 
 namespace wiring {
 

@@ -7,6 +7,8 @@
 #include "print/fmthelpers.h"
 #include "print/hostchannel.h"
 #include "print/printers.h"
+#include "print/settings.h"
+#include "print/textout.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ uint8_t g_queryEngine = 255;
 
 }  // namespace
 
-int PrintSettingsStart() { return 0; }
+int PrintSettingsStart() { return PrintSettingsStartup() != kErrOk ? 1 : 0; }
 
 // The module's display starts with the program: from here on its key
 // filters see the keys typed and its mouse pump runs. A display that cannot
@@ -26,6 +28,10 @@ ErrCode FormatModuleStart() {
 }
 
 void FormatModuleEnd() {
+    // A text print job still open at the end is ended, so that what it
+    // printed reaches its file or port.
+    TextPrintDestinationCheck();
+    TextPrintClose();
     FmtHostChannelEnd();
     if (g_texts != nullptr) {
         ResTextFreeOther(g_texts);

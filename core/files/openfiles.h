@@ -12,7 +12,7 @@
 
 using FileId = int16_t;
 
-constexpr int kFileExtSlots = 4;
+constexpr int kFileExtSlots = 5;
 constexpr int kFileExtFontLayer = 0;
 // The worksheet file layer's per-file data (records it keeps for a save).
 constexpr int kFileExtWorksheetRecords = 2;
@@ -22,6 +22,8 @@ constexpr int kFileExtViewState = 1;
 // The mark of a file's links to other programs (exchange/links), so that
 // they go with the file's record.
 constexpr int kFileExtLinks = 3;
+// The file's classic print settings and its named print settings.
+constexpr int kFileExtPrintSettings = 4;
 
 constexpr int kMaxSheetsInAll = 256;
 

@@ -276,7 +276,9 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         if (!e && ol->viewRead) e = WsSheetViewFieldsSet(0, ol->sheet, ol->view);
         for (size_t i = 0; !e && i < ol->kept.size(); ++i) {
             const HeldRecord& r = ol->kept[i];
-            e = HeldRecordAdd(n, r.type, r.data.data(), static_cast<uint16_t>(r.data.size()), true);
+            bool taken = false;
+            e = HeldOlderPrintRead(n, r, WsOlderTextConvert(id.version), &taken);
+            if (!e && !taken) e = HeldRecordAdd(n, r.type, r.data.data(), static_cast<uint16_t>(r.data.size()), true);
         }
         if (!e && ol->whatIfWord >= 0) e = FileSetWord128(n, static_cast<uint16_t>(ol->whatIfWord));
         if (!e && ol->queryWord >= 0) e = FileSetWord78(n, static_cast<uint16_t>(ol->queryWord));
@@ -641,10 +643,15 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
             }
             os->formulas = options.formulas;
             os->textConvert = WsOlderTextConvert(version);
-            if (!range) os->kept = HeldRecordsOf(n);
+            uint16_t printWarning = 0;
+            if (!range) {
+                os->kept = HeldRecordsOf(n);
+                os->print = HeldOlderPrintRecords(n, os->textConvert, &printWarning);
+            }
             OlderPasswordSink sink(*out, &key);
             e = OlderFileWrite(sink, version, *os);
             if (os->warning) warning = os->warning;
+            if (printWarning) warning = printWarning;
             if (!range && !whole) warning = kErrSaveDropped;
         } else {
             auto save = std::make_unique<WsSave>();

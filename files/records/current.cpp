@@ -2,7 +2,9 @@
 #include "files/records/current.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 #include "core/files/links.h"
@@ -22,6 +24,7 @@
 #include "model/formula/filecode.h"
 #include "model/recalc/recalc.h"
 #include "model/views/collayout.h"
+#include "print/settings.h"
 
 namespace {
 
@@ -389,12 +392,57 @@ ErrCode ReadExtension(WsLoad& load, const uint8_t* data, uint16_t length) {
 
 bool Fixed(uint16_t length, uint16_t want) { return length >= want; }
 
+// The print settings of the file being opened: a block record selects the
+// block that the text records after it fill.
+PrintLoadState g_printLoad;
+
+ErrCode ReadPrint(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
+    if (g_printLoad.file != load.file) {
+        g_printLoad = PrintLoadState{};
+        g_printLoad.file = load.file;
+    }
+    if (load.mode != kLoadOpen) {
+        // Other loads only judge the records.
+        if (type == kRecPrintA) return length < kPrintBlockBytes || data[0] == 0 ? kErrLinkNotWorksheet : kErrOk;
+        return length < 3 || data[1] >= kPrintTexts ? kErrLinkNotWorksheet : kErrOk;
+    }
+    if (load.charSet.own) {
+        return type == kRecPrintA ? PrintSettingsReadBlock(g_printLoad, data, length)
+                                  : PrintSettingsReadText(g_printLoad, data, length);
+    }
+    // A file of another character set: the setting's name and the texts in
+    // the program's set, the rest of the record as it is.
+    std::vector<uint8_t> record(data, data + length);
+    if (type == kRecPrintA && length >= kPrintBlockBytes) {
+        uint8_t field[17] = {};
+        std::memcpy(field, data + 1, 16);
+        char converted[4 * 16];
+        const char* name = WsLoadText(load, field, sizeof field, 0, converted, sizeof converted);
+        std::memset(record.data() + 1, 0, 16);
+        if (name) std::memcpy(record.data() + 1, name, std::min<size_t>(std::strlen(name), 15));
+        return PrintSettingsReadBlock(g_printLoad, record.data(), length);
+    }
+    if (type == kRecPrintB && length >= 3) {
+        std::vector<char> converted(3 * kPrintTextMax + 1);
+        const char* text = WsLoadText(load, data, length, 2, converted.data(), converted.size());
+        if (!text) return kErrLinkNotWorksheet;
+        size_t n = std::min(std::strlen(text), kPrintTextMax);
+        record.resize(2);
+        record.insert(record.end(), text, text + n);
+        record.push_back(0);
+        return PrintSettingsReadText(g_printLoad, record.data(), static_cast<uint16_t>(record.size()));
+    }
+    return type == kRecPrintA ? PrintSettingsReadBlock(g_printLoad, data, length)
+                              : PrintSettingsReadText(g_printLoad, data, length);
+}
+
 }  // namespace
 
 ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t length) {
     bool open = load.mode == kLoadOpen;
     switch (type) {
     case kRecBof:
+        g_printLoad = PrintLoadState{};
         return kErrOk;
     case kRecEof:
         load.endSeen = true;
@@ -497,9 +545,10 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
         return ReadCellHints(load, data, length);
     case kRecLayoutDefault:
         return WsViewOptionRecordRead(load, data, length);
-    case kRecSettingSlots:
     case kRecPrintA:
     case kRecPrintB:
+        return ReadPrint(load, type, data, length);
+    case kRecSettingSlots:
     case kRecChart:
     case kRecChartText:
     case kRecAddinEntry:
@@ -549,6 +598,10 @@ struct Writer {
         return kErrOk;
     }
 };
+
+ErrCode PrintSink(void* context, uint16_t type, const uint8_t* data, uint16_t length) {
+    return static_cast<Writer*>(context)->Put(type, data, length);
+}
 
 CellAddr Relative(const WsSave& s, CellAddr a) {
     return AddrMake(static_cast<uint32_t>(AddrColumn(a) - AddrColumn(s.origin)),
@@ -854,7 +907,7 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e && whole) e = w.Held(kRecSettingSlots);
     if (!e && whole) e = WriteLock(w);
     if (!e) e = WriteNumbers(w);
-    if (!e && whole) e = w.Held(kRecPrintA, kRecPrintB);
+    if (!e && whole) e = PrintSettingsWriteAll(save.file, PrintSink, &w);
     if (!e && whole) e = w.HeldExtensions(true);
     if (!e && whole) e = w.Held(kRecChart, kRecChartText);
     if (!e) e = WsSheetExtRecordsWrite(out, save);

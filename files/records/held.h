@@ -5,6 +5,7 @@
 // it came from; a save writes it back into the same file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,16 @@ struct LinkRecordHooks {
 };
 void LinkRecordHooksSet(const LinkRecordHooks& hooks);
 const LinkRecordHooks& LinkRecordHooksGet();
+
+// The print settings in the older family's records (the print range, the
+// unformatted flag, header, footer, set-up text, margins and titles): an
+// open gives them to the file's print settings (*taken set) instead of
+// holding them; a save makes them from the settings, with 9539 in *warning
+// when the settings hold more than the family keeps. Texts pass through
+// the family's converter (direction 0 reads, 1 writes; null copies).
+using HeldTextConvertFn = int (*)(const char* source, char* destination, size_t size, int direction);
+ErrCode HeldOlderPrintRead(FileId n, const HeldRecord& r, HeldTextConvertFn convert, bool* taken);
+std::vector<HeldRecord> HeldOlderPrintRecords(FileId n, HeldTextConvertFn convert, uint16_t* warning);
 
 // The save counter of the file's first record: how often the file was
 // saved in the current family. A save writes it one higher.

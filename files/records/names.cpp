@@ -8,6 +8,7 @@
 #include "base/bytecode.h"
 #include "model/cells/refnode.h"
 #include "model/names/rangenames.h"
+#include "print/settings.h"
 #include "model/names/sheetnames.h"
 
 namespace {
@@ -255,6 +256,8 @@ bool OlderNamesCollect(FileId n, int sheet, std::vector<OlderName>* out) {
     RangeNameWalk(n, [](FarAddr name, void* c) {
         auto* x = static_cast<Ctx*>(c);
         uint8_t kind = RangeNameKind(name);
+        // The print settings' names go in the family's print records.
+        if (PrintSlotNameIs(RangeNameText(name))) return 0;
         // Collections, and the names a file keeps for itself, have no
         // record in the family: they are left out, and the save says so.
         if (kind == kNodeCollection || kind == kNodeNameOther || kind == kNodeDoubleRef) {

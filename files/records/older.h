@@ -211,6 +211,7 @@ struct OlderSave {
     // behind it are the ones the stream scrambles.
     uint16_t passwordCheck = 0;
     const std::vector<HeldRecord>* kept = nullptr;  // written back where olderFamily
+    std::vector<HeldRecord> print;       // the print settings' records, before the kept ones
     uint16_t warning = 0;                // out: 9539 when something was dropped
 };
 
