@@ -124,8 +124,8 @@ protected:
     }
     // A printer of the generic driver whose port is a file of the test.
     std::string TextPrinter() {
-        std::string port = (root / "PORT.PRN").string();
-        WriteProfileString("devices", "Tekstskriver", ("WINGEN," + port).c_str());
+        // A short name: a printer's device and port together are at most 80 bytes.
+        WriteProfileString("devices", "Tekstskriver", "WINGEN,D:\\PORT.PRN");
         EXPECT_EQ(PrinterSelectByName("Tekstskriver"), 1);
         TextPrintChoose(kTextToPrinter, "");
         return "PORT.PRN";
