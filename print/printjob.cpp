@@ -338,6 +338,9 @@ bool PageInRange() {
 void PrintUnitsSet() {
     PrintJobState& j = PrintJob();
     GfxDeviceVector& d = GfxDevice();
+    // The preview has mapped the page's printable area onto its window
+    // (or onto the page's place in its grid): the job's units are that.
+    if (j.destination == kPrintToPreview && j.preview != nullptr) return;
     d.identity(0);
     if (j.destination == kPrintToPicture) return;
     int scale = Word(FmtPage::kScale);
@@ -1113,7 +1116,9 @@ int16_t Run::Go() {
         j.originX = j.originY = 0;
     }
     if (subject == 2) FmtPageWordPut(&j.page, FmtPage::kScale, 100);
-    // 14. Page counting and the sizes.
+    // 14. Page counting and the sizes: the breaks follow the set-up and
+    // the cells as they are now.
+    if (destination != kPrintToPicture) PrintRepaginateAll();
     j.zoom = static_cast<int16_t>(ScaleMulDiv(5120, DefaultFontSize(), 120));
     if (SizeAndPages() != 0) {
         pending = kMsgMargins;

@@ -29,6 +29,7 @@
 #include "display/props/props.h"
 #include "display/props/setter.h"
 #include "display/state/state.h"
+#include "frame/modes/engine.h"
 #include "model/attrs/layer.h"
 #include "platform/win.h"
 
@@ -512,6 +513,26 @@ ErrCode PrintRangeFromText(FmtLayerRecord* layer, const std::string& text) {
     return FmtCopyUndo(layer->page.bytes + FmtPage::kPrintRange, copy.bytes + FmtPage::kPrintRange, 8);
 }
 
+struct PendingPrint {
+    bool due = false;
+    bool selection = false;
+    uint16_t destination = 0;
+};
+PendingPrint g_pendingPrint;
+
+void PendingPrintRun() {
+    const PendingPrint p = g_pendingPrint;
+    g_pendingPrint = PendingPrint{};
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    if (!p.due || layer == nullptr) return;
+    if (p.selection) {
+        SelectionAsRanges stand(layer);
+        GraphicsOutputRun(3, 0, p.destination, 0);
+    } else {
+        GraphicsOutputRun(3, 0, p.destination, 0);
+    }
+}
+
 // The destination: the preview (-1), the printer (0) or a print file (1).
 int32_t PrintRun(TriggerControls& c, int destination) {
     FmtLayerRecord* layer = FmtLayerCurrent();
@@ -546,12 +567,11 @@ int32_t PrintRun(TriggerControls& c, int destination) {
     if (HWND field = WindowOf(c, kPrintFrom)) {
         if (HWND page = GetParent(field)) ShowWindow(page, SW_HIDE);
     }
-    if (selection) {
-        SelectionAsRanges stand(layer);
-        GraphicsOutputRun(3, 0, static_cast<uint16_t>(destination), 0);
-    } else {
-        GraphicsOutputRun(3, 0, static_cast<uint16_t>(destination), 0);
-    }
+    // The job runs once the interaction has finished with the page's key or
+    // click: the preview and the print-file name take their keys as every
+    // prompt does, which they cannot while the page's action still runs.
+    g_pendingPrint = PendingPrint{true, selection, static_cast<uint16_t>(destination)};
+    ModeEngineWhenDone(PendingPrintRun);
     return 0;
 }
 
