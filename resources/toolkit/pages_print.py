@@ -148,7 +148,8 @@ PAGES = [
     (printer_page, "Skriveroppsett"),
 ]
 
-PAGE_COMMANDS = {532: 532, 533: 533, 534: 534}
+# Forhåndsvisning opens Skriv ut, whose Forhåndsvis button shows the pages.
+PAGE_COMMANDS = {531: 533, 532: 532, 533: 533, 534: 534}
 
 
 def pages():
