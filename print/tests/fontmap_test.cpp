@@ -26,21 +26,13 @@
 #include "print/fontmap.h"
 #include "print/printjob.h"
 #include "testsupport/font_fixture.h"
+#include "testsupport/shell_output.h"
 
 namespace {
 
 using testsupport::FontDesc;
 
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& command) { return testsupport::ShellOutput(command); }
 
 LOGFONT FontOf(HFONT font) {
     LOGFONT lf;

@@ -24,21 +24,13 @@
 #include "platform/win.h"
 #include "print/breaks.h"
 #include "print/printjob.h"
+#include "testsupport/shell_output.h"
 
 namespace {
 
 constexpr int kRows = 300;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& command) { return testsupport::ShellOutput(command); }
 
 std::vector<std::string> Pages(const std::string& text) {
     std::vector<std::string> pages;

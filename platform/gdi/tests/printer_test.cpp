@@ -13,19 +13,11 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/system.h"
+#include "testsupport/shell_output.h"
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& command) { return testsupport::ShellOutput(command); }
 
 bool Exists(const std::string& path) {
     struct stat st {};
