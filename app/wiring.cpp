@@ -102,6 +102,7 @@ void AppInstallHooks() {
     WireCompanionFiles();
     WireLayerShift();  // --- shift ---
     WireExchangeLinks();
+    WireDatabase();
 }
 
 void AppWireErrorBox(bool on) {

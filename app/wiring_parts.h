@@ -298,5 +298,6 @@ void WireFormatLayer();
 void WireCompanionFiles();
 void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
+void WireDatabase();
 
 }  // namespace wiring
