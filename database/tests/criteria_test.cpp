@@ -158,6 +158,8 @@ TEST_F(Criteria, DatesCompareAsDaysAndDaySixtyIsRefused) {
 
 TEST_F(Criteria, FormulasReadTheCurrentRecordOrOneFurtherOn) {
     Put("K1", "50");
+    Put("K3", "Region");
+    Put("K4", "North");
     const Case cases[] = {
         {"the first data row is the current record", {{"x"}, {"+C2>100"}},
          [](const Rec&, int row) { return Formula("+C{r}>100", row); }},
@@ -174,6 +176,8 @@ TEST_F(Criteria, FormulasReadTheCurrentRecordOrOneFurtherOn) {
         {"NA selects", {{"x"}, {"@IF(D2>5,@NA,0)"}}, [](const Rec& x, int) { return std::atoi(x.qty) > 5; }},
         {"ERR does not", {{"x"}, {"@IF(D2>5,@ERR,1)"}}, [](const Rec& x, int) { return std::atoi(x.qty) <= 5; }},
         {"text does not", {{"x"}, {"@IF(D2>5,\"yes\",0)"}}, [](const Rec&, int) { return false; }},
+        {"a database @function inside a criteria formula", {{"x"}, {"+C2>@DAVG($A$1..$E$13,\"Amount\",$K$3..$K$4)"}},
+         [](const Rec&, int row) { return Formula("+C{r}>@DAVG($A$1..$E$13,\"Amount\",$K$3..$K$4)", row); }},
         {"a formula beside a label condition", {{"x", "Region"}, {"+D2>2", "South"}},
          [](const Rec& x, int) { return std::atoi(x.qty) > 2 && Str(x.region) == "South"; }},
     };
