@@ -47,15 +47,9 @@ int TokenArity(const uint8_t* p, const uint8_t* end) {
     return -1;
 }
 
-struct Token {
-    size_t at;
-    size_t length;
-    size_t exprStart;  // offset where the expression this token ends begins
-};
+}  // namespace
 
-// The tokens of code up to its end token, each with the start of the
-// expression it completes; false for bad code.
-bool Tokens(const uint8_t* code, size_t length, std::vector<Token>* out) {
+bool DbCodeTokens(const uint8_t* code, size_t length, std::vector<DbCodeToken>* out) {
     const uint8_t* p = code;
     const uint8_t* end = code + length;
     std::vector<size_t> starts;
@@ -75,6 +69,8 @@ bool Tokens(const uint8_t* code, size_t length, std::vector<Token>* out) {
     }
     return true;
 }
+
+namespace {
 
 void SetParents(CriteriaNode* root) {
     std::vector<CriteriaNode*> todo{root};
@@ -142,8 +138,8 @@ ErrCode DbCompileCriteria(const uint8_t* code, size_t length, const std::vector<
 }
 
 ErrCode DbCriteriaSplit(DbPool* pool, const uint8_t* code, size_t length, CriteriaNode** tree, uint8_t kind) {
-    std::vector<Token> tokens;
-    if (!Tokens(code, length, &tokens) || tokens.empty()) return kErrDbNotAllowed;
+    std::vector<DbCodeToken> tokens;
+    if (!DbCodeTokens(code, length, &tokens) || tokens.empty()) return kErrDbNotAllowed;
     size_t last = tokens.size() - 1;
     while (last > 0 && code[tokens[last].at] == kOpUPlus) --last;
     uint8_t op = code[tokens[last].at];
@@ -247,6 +243,25 @@ ErrCode CriteriaProgramBuild(const CriteriaNode* tree, std::vector<CriteriaStep>
         }
     }
     return kErrOk;
+}
+
+bool DbIsDatabaseFunction(uint8_t op) {
+    return (op >= 91 && op <= 97) || op == 127 || op == 128 || op == 133 || op == 134;
+}
+
+void DbCriteriaArguments(const uint8_t* code, size_t length, std::vector<std::pair<size_t, size_t>>* spans) {
+    spans->clear();
+    std::vector<DbCodeToken> tokens;
+    if (!DbCodeTokens(code, length, &tokens)) return;
+    for (size_t k = 1; k < tokens.size(); ++k) {
+        if (!DbIsDatabaseFunction(code[tokens[k].at])) continue;
+        const DbCodeToken& last = tokens[k - 1];
+        uint8_t first = code[last.exprStart];
+        bool single = last.exprStart == last.at;
+        if (single && (first == kOpRange || first == kOpCell || first == kOpRefName || first == kOpRefNameAbs))
+            continue;  // a criteria range
+        spans->push_back({last.exprStart, last.at + last.length});
+    }
 }
 
 Cursor* CriteriaRunningCursor() { return g_running; }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/addr.h"
@@ -53,6 +54,20 @@ ErrCode DbCompileCriteria(const uint8_t* code, size_t length, const std::vector<
 // Splits compiled code at its top-level AND and OR into leaves joined to
 // *tree by `kind`.
 ErrCode DbCriteriaSplit(DbPool* pool, const uint8_t* code, size_t length, CriteriaNode** tree, uint8_t kind);
+
+// A token of compiled code and the start of the expression it completes.
+struct DbCodeToken {
+    size_t at;
+    size_t length;
+    size_t exprStart;
+};
+// The tokens up to the end token; false for code that is not well formed.
+bool DbCodeTokens(const uint8_t* code, size_t length, std::vector<DbCodeToken>* out);
+bool DbIsDatabaseFunction(uint8_t op);
+// The spans (begin, end) of the criteria arguments of the database
+// @functions in a formula whose criteria is an expression, not a range, in
+// the order they run.
+void DbCriteriaArguments(const uint8_t* code, size_t length, std::vector<std::pair<size_t, size_t>>* spans);
 
 // The steps of the tree's leaves in left-to-right order with their
 // successors; 9483 beyond kCriteriaStepsMax.

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "base/bytecode.h"
+#include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
+#include "model/cells/entry.h"
 #include "database/criteria/tree.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
@@ -16,6 +18,42 @@ namespace {
 std::unique_ptr<DbPool> g_pool;
 int g_nesting = 0;
 int g_passes = 0;
+
+// The criteria code of the database @function now running at each depth,
+// when its criteria is a condition written among its arguments.
+constexpr int kDepths = 16;
+std::vector<uint8_t> g_valueCriteria[kDepths];
+// Which of a formula's condition criteria comes next: the @functions of a
+// formula run in the order of its code, one after the other.
+CellAddr g_ordinalCell = kAddrNone;
+size_t g_ordinal = 0;
+
+// The slot of the database @function running now (its depth counts from 1).
+int CurrentSlot() {
+    int d = EvalDbDepthRaise();
+    EvalDbDepthLower();
+    return d - 2;
+}
+
+// The code of the criteria argument of the database @function starting now
+// in the current cell's formula.
+bool ValueCriteriaCode(std::vector<uint8_t>* out) {
+    CellAddr cell = EvalCurrentCell();
+    size_t length = 0;
+    const uint8_t* code = FormulaCodeAt(cell, &length);
+    if (!code) return false;
+    std::vector<std::pair<size_t, size_t>> spans;
+    DbCriteriaArguments(code, length, &spans);
+    if (spans.empty()) return false;
+    if (cell != g_ordinalCell || g_ordinal >= spans.size()) {
+        g_ordinalCell = cell;
+        g_ordinal = 0;
+    }
+    const auto& span = spans[g_ordinal++];
+    out->assign(code + span.first, code + span.second);
+    out->push_back(kOpEnd);
+    return true;
+}
 
 struct PoolUse {
     PoolUse() {
@@ -48,6 +86,12 @@ ErrCode Build(const DbFnQuery& q, std::vector<TableObject*>* tables, CriteriaNod
         tables->push_back(t);
     }
     *criteria = nullptr;
+    if (!q.formula.empty()) {
+        std::vector<uint8_t> code;
+        ErrCode rc = DbCompileCriteria(q.formula.data(), q.formula.size(), *tables, &code);
+        if (rc != kErrOk) return rc;
+        return DbCriteriaSplit(g_pool.get(), code.data(), code.size(), criteria, kNodeAnd);
+    }
     if (!q.hasCriteria) return kErrOk;
     return DbCriteriaFromRange(g_pool.get(), *tables, q.criteria, criteria);
 }
@@ -98,7 +142,13 @@ ErrCode DbFnArgsRead(int n, int above, DbFnQuery* out) {
     int at = above;
     if (n >= 3) {
         out->hasCriteria = true;
-        ErrCode rc = ReadRange(at, &out->criteria);
+        uint8_t tag = ValTagAt(at);
+        if ((tag & kTagNumber) || (tag & kTagStringMask)) {
+            int slot = CurrentSlot();
+            if (slot < 0 || slot >= kDepths || g_valueCriteria[slot].empty()) return kErrDbCriteria;
+            out->formula = g_valueCriteria[slot];
+        }
+        ErrCode rc = out->formula.empty() ? ReadRange(at, &out->criteria) : kErrOk;
         if (rc != kErrOk) return rc == kErrDbSeveralSheets ? kErrDbCriteriaRange : kErrDbCriteria;
         ++at;
     }
@@ -156,7 +206,15 @@ ErrCode DbFnSelect(const DbFnQuery& q, const char* fieldName, std::vector<std::s
     });
 }
 
-uint8_t DbFnArgsCheck(int n, int) {
+uint8_t DbFnArgsCheck(int n, int depth) {
+    // The depth counts from 1 for the outermost call.
+    int slot = depth - 1;
+    if (slot >= 0 && slot < kDepths) {
+        g_valueCriteria[slot].clear();
+        uint8_t tag = n >= 3 ? ValTagAt(0) : 0;
+        if (((tag & kTagNumber) || (tag & kTagStringMask)) && !ValueCriteriaCode(&g_valueCriteria[slot]))
+            return kTagErr;
+    }
     DbFnQuery q;
     return DbFnArgsRead(n, 0, &q) == kErrOk ? kTagRef : kTagErr;
 }

@@ -18,6 +18,9 @@ struct DbFnQuery {
     std::vector<RangeRecord> inputs;
     bool hasCriteria = false;
     RangeRecord criteria;
+    // A criteria written as a condition among the arguments: its code,
+    // read per record (empty: the criteria range).
+    std::vector<uint8_t> formula;
 };
 
 // Arguments on the value stack, `above` entries above them (the running

@@ -193,6 +193,35 @@ TEST_F(Criteria, FormulasReadTheCurrentRecordOrOneFurtherOn) {
     }
 }
 
+// A condition written as the @function's criteria argument is read per
+// record, as a criteria formula in a range is.
+TEST_F(Criteria, AConditionAmongTheArgumentsIsReadPerRecord) {
+    const struct {
+        const char* criteria;
+        const char* each;
+    } cases[] = {
+        {"C2>100", "+C{r}>100"},
+        {"C2>10#AND#D2<5", "+C{r}>10#AND#D{r}<5"},
+        {"(D2<2#OR#B2=\"South\")", "+D{r}<2#OR#B{r}=\"South\""},
+        {"D3>D2", "+D{n}>D{r}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.criteria);
+        auto [sum, count] = Expected([&](const Rec&, int row) { return Formula(c.each, row); });
+        EXPECT_EQ(Eval(std::string("@DSUM(A1..E13,\"Amount\",") + c.criteria + ")"), sum);
+        EXPECT_EQ(Eval(std::string("@DCOUNT(A1..E13,\"Amount\",") + c.criteria + ")"), count);
+    }
+    // Two in one formula, each with its own condition, twice over.
+    auto [high, n1] = Expected([](const Rec&, int row) { return Formula("+C{r}>100", row); });
+    auto [few, n2] = Expected([](const Rec&, int row) { return Formula("+D{r}<3", row); });
+    const std::string both = "@DSUM(A1..E13,\"Amount\",C2>100)-@DSUM(A1..E13,\"Amount\",D2<3)";
+    const long double want = std::strtold(high.c_str() + 2, nullptr) - std::strtold(few.c_str() + 2, nullptr);
+    ASSERT_NE(want, 0);
+    EXPECT_EQ(Eval(both, "K20"), Num(want));
+    EXPECT_EQ(Eval(both, "K20"), Num(want)) << "entered again";
+    EXPECT_EQ(Eval("+K20+1", "K21"), Num(want + 1));
+}
+
 TEST_F(Criteria, BadArgumentsAnswerErrWithTheirReason) {
     Put("G1", "Region");
     Put("G2", "North");
