@@ -266,25 +266,43 @@ void DbCriteriaArguments(const uint8_t* code, size_t length, std::vector<std::pa
 
 Cursor* CriteriaRunningCursor() { return g_running; }
 
+namespace {
+
+// A formula leaf over the current record: its field tokens become the
+// cells of the record, then the evaluator runs it. A number other than 0
+// and NA select; text, blank and ERR do not, nor a field beyond the sheet.
+bool RunFormulaLeaf(Cursor* c, CriteriaStep& s) {
+    for (const auto& [at, field] : s.patches) {
+        CellAddr a = CursorFieldCell(c, field);
+        if (a == kAddrNone) return false;
+        s.work[at] = kOpCell;
+        CodePutU32(&s.work[at + 1], a);
+    }
+    Cursor* saved = g_running;
+    g_running = c;
+    uint16_t savedRow = EvalDbRecordRow();
+    EvalSetDbRecordRow(static_cast<uint16_t>(c->record));
+    FormulaEval(s.work.data(), s.work.size());
+    EvalSetDbRecordRow(savedRow);
+    g_running = saved;
+    uint8_t tag = ValTopTag();
+    bool yes = tag == kTagNa || ((tag & kTagNumber) && ValNumberAt(0) != 0);
+    ValDrop();
+    return yes;
+}
+
+}  // namespace
+
 bool CriteriaProgramRun(Cursor* c) {
     if (c->program.empty()) return true;
     int step = 0;
     for (;;) {
-        const CriteriaStep& s = c->program[static_cast<size_t>(step)];
+        CriteriaStep& s = c->program[static_cast<size_t>(step)];
         bool yes;
         if (s.cond.simple) {
             yes = DbConditionTest(s.cond, c->values[static_cast<size_t>(s.cond.value)]);
         } else {
-            Cursor* saved = g_running;
-            g_running = c;
-            uint16_t savedRow = EvalDbRecordRow();
-            EvalSetDbRecordRow(static_cast<uint16_t>(c->record));
-            FormulaEval(s.leaf->code.data(), s.leaf->code.size());
-            EvalSetDbRecordRow(savedRow);
-            g_running = saved;
-            uint8_t tag = ValTopTag();
-            yes = tag == kTagNa || ((tag & kTagNumber) && ValNumberAt(0) != 0);
-            ValDrop();
+            yes = RunFormulaLeaf(c, s);
         }
         int next = yes ? s.onTrue : s.onFalse;
         if (next < 0) return yes;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/bytecode.h"
 #include "calc/engine/valstack.h"
 #include "core/text/tmbcs.h"
 #include "database/criteria/tree.h"
@@ -171,17 +172,32 @@ ErrCode CursorOpen(DbPool* pool, std::vector<TableObject*> tables, std::vector<D
     if (rc != kErrOk) return rc;
     rc = CriteriaProgramBuild(criteria, &c->program);
     if (rc != kErrOk) return rc;
-    // Each leaf's field gets a value of the record (the criteria's first).
+    auto fieldOf = [&](uint32_t id) -> FieldEntry* {
+        for (TableObject* t : c->tables)
+            for (auto& e : t->fields)
+                if (e->id == id) return e.get();
+        return nullptr;
+    };
+    // Each leaf's field gets a value of the record (the criteria's first);
+    // a formula leaf learns where its field tokens are.
     for (CriteriaStep& s : c->program) {
-        if (!s.cond.simple) continue;
+        if (!s.cond.simple) {
+            s.work = s.leaf->code;
+            std::vector<DbCodeToken> tokens;
+            if (!DbCodeTokens(s.work.data(), s.work.size(), &tokens)) return kErrDbNotAllowed;
+            for (const DbCodeToken& t : tokens) {
+                if (s.work[t.at] != kOpDbField) continue;
+                const FieldEntry* f = fieldOf(CodeGetU32(&s.work[t.at + 1]));
+                if (!f) return kErrDbNotAllowed;
+                s.patches.push_back({t.at, f});
+            }
+            continue;
+        }
         int index = -1;
         for (size_t i = 0; i < c->values.size(); ++i)
             if (c->values[i].field && c->values[i].field->id == s.cond.fieldId) index = static_cast<int>(i);
         if (index < 0) {
-            FieldEntry* f = nullptr;
-            for (TableObject* t : c->tables)
-                for (auto& e : t->fields)
-                    if (e->id == s.cond.fieldId) f = e.get();
+            FieldEntry* f = fieldOf(s.cond.fieldId);
             if (!f) return kErrDbNotAllowed;
             DbFieldValue v;
             v.field = f;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/addr.h"
@@ -29,6 +30,11 @@ struct CriteriaStep {
     DbCondition cond;
     int onTrue = -1;
     int onFalse = -1;
+    // A formula leaf runs from a copy whose field tokens become, record by
+    // record, the cells they read (a cell token has the field token's
+    // length).
+    std::vector<uint8_t> work;
+    std::vector<std::pair<size_t, const FieldEntry*>> patches;
 };
 
 // Capability flags of a class.
