@@ -10,6 +10,10 @@
 #include "database/criteria/tree.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/entry.h"
+#include "model/cells/store.h"
+#include "model/names/rangenames.h"
 
 namespace {
 
@@ -94,7 +98,118 @@ ErrCode SheetEnd(Cursor* c) {
 }
 
 ErrCode SheetDeleteCurrent(Cursor*) { return kErrDbNotSupported; }
-ErrCode SheetNotYet(Cursor*) { return kErrDbNotSupported; }
+
+bool Matches(Cursor* c);
+
+CellAddr CellOf(const Cursor* c, int column, int record) {
+    return AddrMake(AddrColumn(c->start) + column, AddrRow(c->start) + record, AddrSheet(c->start));
+}
+
+// The record's output values into a row of the range: labels, numbers,
+// ERR and NA through the cell store, with the attribute word of the cell a
+// value came from.
+ErrCode WriteRow(Cursor* c, int record) {
+    if (record < 0) return kErrDbNoCurrent;
+    for (const DbFieldValue& v : c->values) {
+        if (!(v.flags & kFieldOutput) || !v.field) continue;
+        CellAddr a = CellOf(c, v.field->column, record);
+        ErrCode rc = kErrOk;
+        switch (v.kind) {
+            case kDbNumber: rc = CellStoreNumberValue(a, v.number); break;
+            case kDbLabel:
+            case kDbString: rc = CellStoreText(a, v.text ? v.text : "", '\''); break;
+            case kDbErr: rc = CellStoreSpecial(a, 192); break;
+            case kDbNa: rc = CellStoreSpecial(a, 208); break;
+            default: rc = CellErase(a); break;
+        }
+        if (rc == kErrOk && v.source != kAddrNone && v.source != a) rc = CellAttrSet(a, CellAttrWordGet(v.source));
+        if (rc != kErrOk) return rc;
+    }
+    return kErrOk;
+}
+
+ErrCode SheetWriteCurrent(Cursor* c) { return WriteRow(c, c->record); }
+
+// The range's rows below the header from `first` to `last` (relative).
+RangeRecord Rows(const Cursor* c, int first, int last) {
+    int width = AddrColumn(c->range.end) - AddrColumn(c->range.start);
+    return RangeMake(CellOf(c, 0, first), CellOf(c, width, last));
+}
+
+ErrCode SheetAppend(Cursor* c) {
+    if (c->isOutput) {
+        if (c->written >= c->last) return kErrDbOutputFull;
+        ErrCode rc = WriteRow(c, c->written + 1);
+        if (rc == kErrOk) ++c->written;
+        return rc;
+    }
+    // A record added below the table: the row must be free in the table's
+    // columns, or what stands there would be overwritten.
+    const int row = c->last + 1;
+    if (AddrRow(c->start) + row > kMaxRow) return kErrDbNoRoom;
+    int width = AddrColumn(c->range.end) - AddrColumn(c->range.start);
+    for (int col = 0; col <= width; ++col)
+        if (CellRefGet(CellOf(c, col, row)) != kCellRefEmpty) return kErrDbNoRoom;
+    ErrCode rc = RangeCheckProtected(Rows(c, row, row));
+    if (rc != kErrOk) return rc;
+    TableObject* t = c->tables.front();
+    FarAddr name = t->name.empty() ? 0 : RangeFindName(t->range);
+    if (name != 0) {
+        rc = RangeNameResize(name, 1, 0);
+        if (rc != kErrOk) return rc;
+    }
+    rc = WriteRow(c, row);
+    if (rc != kErrOk) {
+        if (name != 0) RangeNameResize(name, -1, 0);
+        return rc;
+    }
+    ++c->last;
+    c->written = c->last;
+    c->range.end = CellOf(c, width, c->last);
+    t->range = c->range;
+    return kErrOk;
+}
+
+// Removes the matching records: the kept rows move up over them in order,
+// the rows freed at the end are erased and a named range shrinks by as many
+// rows. Protected cells anywhere in the records stop it before any row
+// moves.
+ErrCode SheetDeleteMatching(Cursor* c) {
+    c->deleted = 0;
+    if (c->last < 1) return kErrOk;
+    ErrCode rc = RangeCheckProtected(Rows(c, 1, c->last));
+    if (rc != kErrOk) return rc;
+    std::vector<bool> keep(static_cast<size_t>(c->last) + 1, true);
+    for (int r = 1; r <= c->last; ++r) {
+        c->record = r;
+        keep[static_cast<size_t>(r)] = !Matches(c);
+    }
+    const int width = AddrColumn(c->range.end) - AddrColumn(c->range.start);
+    int to = 1;
+    for (int r = 1; r <= c->last; ++r) {
+        if (!keep[static_cast<size_t>(r)]) continue;
+        if (to != r) {
+            for (int col = 0; col <= width; ++col) {
+                CellAddr from = CellOf(c, col, r), dest = CellOf(c, col, to);
+                rc = CellRefGet(from) == kCellRefEmpty ? CellErase(dest) : CellMoveRef(from, dest);
+                if (rc != kErrOk) return rc;
+            }
+        }
+        ++to;
+    }
+    for (int r = to; r <= c->last; ++r)
+        for (int col = 0; col <= width; ++col) {
+            rc = CellErase(CellOf(c, col, r));
+            if (rc != kErrOk) return rc;
+        }
+    c->deleted = c->last - to + 1;
+    TableObject* t = c->tables.front();
+    if (c->deleted > 0 && !t->name.empty()) {
+        if (FarAddr name = RangeFindName(t->range)) RangeNameResize(name, -c->deleted, 0);
+    }
+    c->record = 0;
+    return kErrOk;
+}
 
 // Whether the current record passes: the criteria's fields, the test, the
 // rest of the fields.
@@ -159,8 +274,8 @@ void SheetDestroy(Cursor* c) {
 ErrCode SheetSeekMethod(Cursor* c, int n) { return SheetSeek(c, n); }
 
 const TabMethods kSheetMethods = {
-    SheetEnd,       SheetDeleteCurrent, SheetNotYet,     SheetNextMatch, SheetNotYet,
-    SheetBegin,     SheetNotYet,        SheetSeekMethod, SheetMove,      SheetNextMatch,
+    SheetEnd,       SheetDeleteCurrent, SheetDeleteMatching, SheetNextMatch, SheetAppend,
+    SheetBegin,     SheetWriteCurrent,  SheetSeekMethod,     SheetMove,      SheetNextMatch,
     SheetWriteMode, SheetDestroy,
 };
 

@@ -109,6 +109,7 @@ struct Cursor {
     int record = -1;  // 0 is the header row; -1 before a pass
     int last = 0;     // the last data row
     int written = 0;
+    int deleted = 0;  // records the last TabDeleteMatching removed
     CellAddr start = kAddrNone;
     // The fetch order: the criteria's fields, then the test, then the rest.
     std::vector<int> fetchCriteria;

@@ -1,0 +1,186 @@
+// The sheet table class: field lookup, moving a cursor, and the methods that
+// write records — appending below a table and removing the records that
+// match — on a customer list the test types.
+#include "database/criteria/tree.h"
+#include "database/tables/pool.h"
+#include "database/tables/table.h"
+#include "database/tests/query_fixture.h"
+#include "model/names/rangenames.h"
+
+namespace {
+
+using dbtest::QueryTest;
+
+struct SheetTable : QueryTest {
+    DbPool pool;
+    TableObject* table = nullptr;
+
+    // A1..C9: Name, Town, Sum; eight customers.
+    void SetUp() override {
+        QueryTest::SetUp();
+        if (IsSkipped()) return;
+        const char* rows[][3] = {
+            {"Name", "Town", "Sum"}, {"Aase", "Bergen", "10"}, {"Bjorn", "Oslo", "20"}, {"Cato", "Oslo", "30"},
+            {"Dag", "Bodo", "40"},   {"Eli", "Bergen", "50"},  {"Finn", "Molde", "60"}, {"Gro", "Oslo", "70"},
+            {"Hege", "Alta", "80"},
+        };
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 3; ++c) PutAt(c, r, rows[r][c]);
+    }
+    void Open(const char* range) { ASSERT_EQ(TableObjectNew(&pool, Range(range), &table), 0); }
+    // A cursor over the table with criteria from a range (none when null)
+    // and the values of the named fields, begun.
+    Cursor* Begin(const char* criteria, std::vector<const char*> fields = {}) {
+        CriteriaNode* tree = nullptr;
+        if (criteria) {
+            EXPECT_EQ(DbCriteriaFromRange(&pool, {table}, Range(criteria), &tree), 0);
+        }
+        std::vector<DbFieldValue> values;
+        for (const char* name : fields) {
+            DbFieldValue v;
+            EXPECT_EQ(FieldFind(name, {table}, &v.field), 0) << name;
+            v.flags = kFieldOutput;
+            values.push_back(v);
+        }
+        Cursor* c = nullptr;
+        EXPECT_EQ(CursorOpen(&pool, {table}, values, tree, &c), 0);
+        if (!c) return nullptr;
+        EXPECT_EQ(table->cls->open(c), 0);
+        EXPECT_EQ(c->methods->begin(c), 0);
+        return c;
+    }
+    static std::string Column(const char* column, int first, int last) {
+        std::string s;
+        for (int r = first; r <= last; ++r) s += ValueAt((std::string(column) + std::to_string(r)).c_str()) + " ";
+        return s;
+    }
+    static std::string NameRange(const char* name) {
+        FarAddr n = 0;
+        if (!RangeNameLookup(name, 0, &n) && !RangeNameFindAnyFile(name, &n)) return "none";
+        RangeRecord r;
+        if (RangeNameRange(n, &r) != 0) return "bad";
+        return std::to_string(AddrColumn(r.start)) + ":" + std::to_string(AddrRow(r.start)) + ".." +
+               std::to_string(AddrColumn(r.end)) + ":" + std::to_string(AddrRow(r.end));
+    }
+    void TearDown() override {
+        CursorsCloseAbove(nullptr);
+        QueryTest::TearDown();
+    }
+};
+
+TEST_F(SheetTable, FieldsAreFoundByNameWhateverTheCaseAndByTableName) {
+    ASSERT_EQ(RangeNameAssign("CUSTOMERS", At("A1"), At("C9"), 0), 0);
+    Open("A1..C9");
+    EXPECT_EQ(table->name, "CUSTOMERS");
+    for (const char* name : {"Town", "town", "Customers.Town", "CUSTOMERS,Town"}) {
+        FieldEntry* f = nullptr;
+        EXPECT_EQ(FieldFind(name, {table}, &f), 0) << name;
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->column, 1) << name;
+    }
+    FieldEntry* f = nullptr;
+    EXPECT_EQ(FieldFind("Street", {table}, &f), kErrDbFieldNotFound);
+    std::string text;
+    Put("D1", "5");
+    TableObject* wide = nullptr;
+    ASSERT_EQ(TableObjectNew(&pool, Range("A1..D9"), &wide), 0);
+    EXPECT_EQ(wide->cls->fieldName(wide, 3, &text), kErrDbFieldNotFound) << "a number heading";
+    EXPECT_EQ(wide->cls->fieldName(wide, 4, &text), kErrDbFieldNotFound) << "beyond the range";
+    EXPECT_EQ(wide->cls->fieldName(wide, 1, &text), 0);
+    EXPECT_EQ(text, "Town");
+
+    TableObject* other = nullptr;
+    ASSERT_EQ(TableObjectNew(&pool, Range("A1..B9"), &other), 0);
+    EXPECT_EQ(FieldFind("Name", {table, other}, &f), kErrDbAmbiguousField);
+}
+
+TEST_F(SheetTable, AMoveThatFindsTooFewMatchesLeavesTheRecordWhereItWas) {
+    Open("A1..C9");
+    Put("G1", "Town");
+    Put("G2", "Oslo");
+    Cursor* c = Begin("G1..G2");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->methods->seek(c, 5), 0);
+    EXPECT_EQ(c->methods->move(c, -3), kErrDbNoRecord) << "only Bjorn and Cato before Eli";
+    EXPECT_EQ(c->record, 5);
+    EXPECT_EQ(c->methods->move(c, -2), 0);
+    EXPECT_EQ(c->record, 2);
+    EXPECT_EQ(c->methods->move(c, 2), 0);
+    EXPECT_EQ(c->record, 7);
+    EXPECT_EQ(c->methods->move(c, 1), kErrDbNoRecord);
+    EXPECT_EQ(c->record, 7);
+    EXPECT_EQ(c->methods->deleteCurrent(c), kErrDbNotSupported);
+}
+
+TEST_F(SheetTable, AppendingGrowsTheNamedTableByARowEachTime) {
+    ASSERT_EQ(RangeNameAssign("KUNDER", At("A1"), At("C9"), 0), 0);
+    Open("A1..C9");
+    Cursor* c = Begin(nullptr, {"Name", "Sum"});
+    ASSERT_NE(c, nullptr);
+    const char* names[] = {"Ivar", "Jens"};
+    for (int i = 0; i < 2; ++i) {
+        c->values[0].kind = kDbLabel;
+        c->values[0].text = names[i];
+        c->values[1].kind = kDbNumber;
+        c->values[1].number = 90 + 10 * i;
+        ASSERT_EQ(c->methods->append(c), 0);
+    }
+    EXPECT_EQ(Column("A", 10, 11), "s:Ivar s:Jens ");
+    EXPECT_EQ(Column("C", 10, 11), "n:90 n:100 ");
+    EXPECT_EQ(NameRange("KUNDER"), "0:0..2:10");
+}
+
+TEST_F(SheetTable, AppendingOverCellsBelowTheTableIsRefusedBeforeAnythingIsWritten) {
+    ASSERT_EQ(RangeNameAssign("KUNDER", At("A1"), At("C9"), 0), 0);
+    Put("B10", "notes");
+    Open("A1..C9");
+    Cursor* c = Begin(nullptr, {"Name", "Sum"});
+    ASSERT_NE(c, nullptr);
+    c->values[0].kind = kDbLabel;
+    c->values[0].text = "Ivar";
+    c->values[1].kind = kDbNumber;
+    c->values[1].number = 90;
+    EXPECT_EQ(c->methods->append(c), kErrDbNoRoom);
+    EXPECT_EQ(Column("A", 10, 10) + Column("B", 10, 10) + Column("C", 10, 10), " s:notes  ");
+    EXPECT_EQ(NameRange("KUNDER"), "0:0..2:8");
+    EXPECT_EQ(c->last, 8);
+}
+
+TEST_F(SheetTable, DeletingMatchesClosesTheGapsAndShrinksTheName) {
+    ASSERT_EQ(RangeNameAssign("KUNDER", At("A1"), At("C9"), 0), 0);
+    Open("A1..C9");
+    // Records 1, 2 and 6 match: Sum < 25, or the town Molde.
+    Put("G1", "Sum");
+    Put("H1", "Town");
+    Put("G2", "<25");
+    Put("H3", "Molde");
+    Cursor* c = Begin("G1..H3");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->methods->deleteMatching(c), 0);
+    EXPECT_EQ(c->deleted, 3);
+    EXPECT_EQ(Column("A", 2, 9), "s:Cato s:Dag s:Eli s:Gro s:Hege    ");
+    EXPECT_EQ(Column("C", 2, 9), "n:30 n:40 n:50 n:70 n:80    ");
+    EXPECT_EQ(NameRange("KUNDER"), "0:0..2:5");
+}
+
+TEST_F(SheetTable, DeletingMeetsAProtectedCellBeforeItMovesAnyRow) {
+    Open("A1..C9");
+    Put("G1", "Town");
+    Put("G2", "Oslo");
+    // Every cell of the table may change but the last record's sum.
+    for (int r = 0; r < 9; ++r)
+        for (int col = 0; col < 3; ++col) {
+            CellAddr a = AddrMake(col, r, 0);
+            ASSERT_EQ(CellAttrSet(a, CellAttrWordGet(a) & ~kAttrProtected), 0);
+        }
+    ASSERT_EQ(CellAttrSet(At("C9"), CellAttrWordGet(At("C9")) | kAttrProtected), 0);
+    ASSERT_EQ(SheetProtectSet(0, true), 0);
+    const std::string before = Column("A", 2, 9) + Column("C", 2, 9);
+    Cursor* c = Begin("G1..G2");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->methods->deleteMatching(c), kErrProtectedCell);
+    EXPECT_EQ(Column("A", 2, 9) + Column("C", 2, 9), before);
+    SheetProtectSet(0, false);
+}
+
+}  // namespace
