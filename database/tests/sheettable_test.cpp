@@ -1,6 +1,7 @@
 // The sheet table class: field lookup, moving a cursor, and the methods that
 // write records — appending below a table and removing the records that
 // match — on a customer list the test types.
+#include "database/criteria/fieldvalue.h"
 #include "database/criteria/tree.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
@@ -181,6 +182,42 @@ TEST_F(SheetTable, DeletingMeetsAProtectedCellBeforeItMovesAnyRow) {
     EXPECT_EQ(c->methods->deleteMatching(c), kErrProtectedCell);
     EXPECT_EQ(Column("A", 2, 9) + Column("C", 2, 9), before);
     SheetProtectSet(0, false);
+}
+
+// A condition given as a field and a text keeps the text as its constant,
+// quotes and all: a value that holds a quote selects only the records that
+// hold it too, never every record.
+TEST_F(SheetTable, TextConditionsKeepQuotesInTheirValue) {
+    Put("A4", "'Ca\"to");
+    Open("A1..C9");
+    const struct {
+        const char* value;
+        int found;
+    } cases[] = {
+        {"x\" #OR# \"1", 0},
+        {"\"", 0},
+        {"Ca\"to", 1},
+        {"B*", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<uint8_t> code;
+        ASSERT_EQ(DbTextToCondition("Name", kDbString, c.value, {table}, &code), 0);
+        CriteriaNode* leaf = pool.NewNode();
+        leaf->kind = kNodeLeaf;
+        leaf->code = code;
+        Cursor* cur = nullptr;
+        ASSERT_EQ(CursorOpen(&pool, {table}, {}, leaf, &cur), 0);
+        ASSERT_EQ(table->cls->open(cur), 0);
+        ASSERT_EQ(cur->methods->begin(cur), 0);
+        int found = 0;
+        while (cur->methods->nextMatch(cur) == 0) ++found;
+        EXPECT_EQ(found, c.found);
+        cur->methods->end(cur);
+        cur->methods->destroy(cur);
+    }
+    std::vector<uint8_t> code;
+    EXPECT_EQ(DbTextToCondition("Street", kDbString, "x", {table}, &code), kErrDbFieldNotFound);
 }
 
 }  // namespace
