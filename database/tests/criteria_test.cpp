@@ -4,6 +4,7 @@
 // answer with the records the case itself says match.
 #include <functional>
 
+#include "core/files/openfiles.h"
 #include "database/tests/query_fixture.h"
 
 namespace {
@@ -249,6 +250,27 @@ TEST_F(Criteria, BadArgumentsAnswerErrWithTheirReason) {
         EXPECT_EQ(DbFnSelect(q, c.field, &values), c.code);
         EXPECT_EQ(Eval(std::string("@DSUM(") + c.input + ",\"" + c.field + "\"," + c.criteria + ")"), "ERR");
     }
+    // A criteria range over two sheets, and a table over two sheets.
+    ASSERT_EQ(FileSheetsInsert(FileCurrent(), 1), 0);
+    EXPECT_EQ(Eval("@DSUM(A1..E13,\"Amount\",A:G1..B:G2)"), "ERR");
+    EXPECT_EQ(Eval("@DSUM(A:A1..B:E13,\"Amount\",G1..G2)"), "ERR");
+    EXPECT_EQ(Eval("@DSUM(A1..E13,\"Amount\",G1..G2)"), Num(120 + 15 + 33)) << "the same on one sheet";
+}
+
+// A criteria program holds at most 1,322 conditions, what one block of the
+// pool takes.
+TEST_F(Criteria, CriteriaBeyondTheLargestProgramAnswerErr) {
+    Put("G1", "Region");
+    for (int r = 1; r <= 1322; ++r) PutAt(6, r, r == 1 ? "North" : "Nowhere");
+    EXPECT_EQ(Eval("@DSUM(A1..E13,\"Amount\",G1..G1323)"), Num(120 + 15 + 33));
+    PutAt(6, 1323, "Nowhere");
+    EXPECT_EQ(Eval("@DSUM(A1..E13,\"Amount\",G1..G1324)"), "ERR");
+    DbFnQuery q;
+    q.inputs = {Range("A1..E13")};
+    q.hasCriteria = true;
+    q.criteria = Range("G1..G1324");
+    std::vector<std::string> values;
+    EXPECT_EQ(DbFnSelect(q, "Amount", &values), kErrDbCriteriaTooBig);
 }
 
 TEST_F(Criteria, FieldsByPositionNameAndCell) {

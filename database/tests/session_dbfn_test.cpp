@@ -97,6 +97,8 @@ TEST_F(SalesList, DatabaseFunctionsAnswerFromTheMatchingOrdersAndFollowEdits) {
         Entry(formulas[i]);
     }
     CheckAnswers("Vest", 200);
+    GoTo("A1");
+    GoTo("F1");
     Shot("session_dbfn_sales.png");
 
     // One order of the west moves above the lowest amount.
