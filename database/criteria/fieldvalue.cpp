@@ -360,3 +360,49 @@ bool DbConditionTest(const DbCondition& c, const DbFieldValue& v) {
     }
     return c.negate ? !yes : yes;
 }
+
+bool DbFieldEqual(const std::vector<DbFieldValue>& a, size_t n, const std::vector<DbFieldValue>& b) {
+    if (n >= a.size() || n >= b.size()) return false;
+    const DbFieldValue& x = a[n];
+    const DbFieldValue& y = b[n];
+    const bool data = (x.flags & 0x01) && !(x.flags & 0x04) && x.flags < 8;
+    if (!data) return x.flags == y.flags;
+    if (x.kind != y.kind) return false;
+    if (x.kind == kDbNumber) return x.number == y.number;
+    if (!IsText(x.kind)) return true;
+    ValPushStrConst(x.text ? x.text : "");
+    ValPushStrConst(y.text ? y.text : "");
+    int c = ValCompare(0);
+    ValDrop2();
+    return c == 0;
+}
+
+bool DbRecordsEqual(const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!DbFieldEqual(a, i, b)) return false;
+    return true;
+}
+
+int DbRecordsFirstDiff(const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b,
+                       const std::vector<size_t>& keys) {
+    for (size_t k : keys)
+        if (!DbFieldEqual(a, k, b)) return static_cast<int>(k);
+    return -1;
+}
+
+void DbFieldCopy(const DbFieldValue& from, DbFieldValue* to) {
+    *to = from;
+    if (from.text) {
+        to->owned = from.text;
+        to->text = to->owned.c_str();
+    } else {
+        to->owned.clear();
+    }
+}
+
+void DbFieldListCopy(const std::vector<DbFieldValue>& from, std::vector<DbFieldValue>* to) {
+    to->clear();
+    to->resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i) DbFieldCopy(from[i], &(*to)[i]);
+}

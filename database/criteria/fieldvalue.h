@@ -89,5 +89,22 @@ bool DbConditionTest(const DbCondition& c, const DbFieldValue& v);
 // character); letters as they are.
 bool DbPatternMatch(const char* pattern, const char* text);
 
+// ---- records of field values ----
+// Field n of two records: a marked data field (flag 0x01, not computed, no
+// aggregate) is equal when the kinds are equal and numbers and texts
+// compare equal in the one value comparison that also orders sort keys
+// (mode 0: letters as they are, in collation order); any other field when
+// the flag bytes are equal.
+bool DbFieldEqual(const std::vector<DbFieldValue>& a, size_t n, const std::vector<DbFieldValue>& b);
+bool DbRecordsEqual(const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b);
+// The first of the key fields (in the keys' order) on which two records
+// differ, -1 when none.
+int DbRecordsFirstDiff(const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b,
+                       const std::vector<size_t>& keys);
+// A copy that holds its own text, so that it outlives the record it was
+// read from.
+void DbFieldCopy(const DbFieldValue& from, DbFieldValue* to);
+void DbFieldListCopy(const std::vector<DbFieldValue>& from, std::vector<DbFieldValue>* to);
+
 // True when the low seven bits of a format code are a date or time format.
 bool DbFormatIsDate(uint32_t format);
