@@ -37,6 +37,9 @@ struct DbFieldValue {
     std::string owned;
     uint8_t flags = 0;
     CellAddr source = kAddrNone;
+    // The column of the output range the value is written to, counted from
+    // the range's first; -1: the field's own column.
+    int16_t column = -1;
 };
 
 // Opcodes of condition code besides the formula language's own.

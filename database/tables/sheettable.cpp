@@ -80,6 +80,45 @@ ErrCode SheetFieldName(TableObject* t, int position, std::string* out) {
 
 uint16_t SheetCaps() { return kSheetCaps; }
 
+ErrCode SheetFieldsBuild(TableObject* output, const std::vector<TableObject*>& inputs,
+                         std::vector<DbFieldValue>* list, bool* unmatched) {
+    list->clear();
+    *unmatched = false;
+    const RangeRecord& r = output->range;
+    const int columns = AddrColumn(r.end) - AddrColumn(r.start) + 1;
+    for (int col = 0; col < columns; ++col) {
+        CellAddr head = AddrMake(AddrColumn(r.start) + col, AddrRow(r.start), AddrSheet(r.start));
+        size_t length = 0;
+        // Computed and aggregate columns are not related here yet.
+        if (FormulaCodeAt(head, &length)) return kErrDbNotSupported;
+        std::string label;
+        if (!HeaderLabel(output, col, &label)) {
+            *unmatched = true;
+            continue;
+        }
+        FieldEntry* f = nullptr;
+        ErrCode rc = FieldFind(label.c_str(), inputs, &f);
+        if (rc == kErrDbFieldNotFound) {
+            *unmatched = true;
+            continue;
+        }
+        if (rc != kErrOk) return rc;
+        bool used = false;
+        for (const DbFieldValue& v : *list) used = used || v.field == f;
+        if (used) {
+            *unmatched = true;
+            continue;
+        }
+        f->flags |= kFieldOutput;
+        DbFieldValue v;
+        v.field = f;
+        v.flags = kFieldOutput;
+        v.column = static_cast<int16_t>(col);
+        list->push_back(v);
+    }
+    return list->empty() ? kErrDbNoFields : kErrOk;
+}
+
 ErrCode SheetOpen(Cursor* c) {
     c->fetchCriteria.clear();
     c->fetchRest.clear();
@@ -112,7 +151,7 @@ ErrCode WriteRow(Cursor* c, int record) {
     if (record < 0) return kErrDbNoCurrent;
     for (const DbFieldValue& v : c->values) {
         if (!(v.flags & kFieldOutput) || !v.field) continue;
-        CellAddr a = CellOf(c, v.field->column, record);
+        CellAddr a = CellOf(c, v.column >= 0 ? v.column : v.field->column, record);
         ErrCode rc = kErrOk;
         switch (v.kind) {
             case kDbNumber: rc = CellStoreNumberValue(a, v.number); break;
@@ -282,5 +321,5 @@ const TabMethods kSheetMethods = {
 }  // namespace
 
 const TableClass kSheetTableClass = {
-    SheetCreate, SheetFieldFind, SheetFieldName, SheetCaps, SheetOpen, &kSheetMethods,
+    SheetCreate, SheetFieldFind, SheetFieldName, SheetCaps, SheetFieldsBuild, SheetOpen, &kSheetMethods,
 };

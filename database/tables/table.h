@@ -46,7 +46,7 @@ constexpr uint16_t kCapFilters = 0x1000;
 constexpr uint16_t kCapOrders = 0x2000;
 constexpr uint16_t kCapGroups = 0x4000;
 constexpr uint16_t kCapTable = 0x8000;
-constexpr uint16_t kSheetCaps = 0x8098;
+constexpr uint16_t kSheetCaps = kCapTable | kCapDeleteMatching | kCapReplace | kCapInsert;
 
 // Field flags.
 constexpr uint8_t kFieldOutput = 0x01;
@@ -75,6 +75,12 @@ struct TableClass {
     ErrCode (*fieldFind)(TableObject* t, uint32_t id, const char* name, FieldEntry** out);
     ErrCode (*fieldName)(TableObject* t, int position, std::string* out);
     uint16_t (*caps)();
+    // Relates an output table's header row to the input tables: each label
+    // naming an input field gives a value written to that column. A label
+    // that names no field or one already used, and a number or blank
+    // heading, set *unmatched; no field at all is 9312.
+    ErrCode (*fieldsBuild)(TableObject* output, const std::vector<TableObject*>& inputs,
+                           std::vector<DbFieldValue>* list, bool* unmatched);
     ErrCode (*open)(Cursor* c);
     const TabMethods* methods;
 };

@@ -184,6 +184,37 @@ TEST_F(SheetTable, DeletingMeetsAProtectedCellBeforeItMovesAnyRow) {
     SheetProtectSet(0, false);
 }
 
+TEST_F(SheetTable, AnOutputHeaderRowNamesTheFieldsItReceives) {
+    Open("A1..C9");
+    const struct {
+        const char* name;
+        std::vector<const char*> heads;
+        ErrCode code;
+        std::vector<std::pair<int, int>> columns;  // (output column, field column)
+        bool unmatched;
+    } cases[] = {
+        {"labels in another order", {"Sum", "name"}, 0, {{0, 2}, {1, 0}}, false},
+        {"a label no field bears", {"Town", "Colour", "Sum"}, 0, {{0, 1}, {2, 2}}, true},
+        {"a field named twice", {"Town", "TOWN"}, 0, {{0, 1}}, true},
+        {"a number heading", {"5", "Name"}, 0, {{1, 0}}, true},
+        {"no field at all", {"Colour", ""}, kErrDbNoFields, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Erase("J1..M1");
+        for (size_t i = 0; i < c.heads.size(); ++i) PutAt(9 + static_cast<int>(i), 0, c.heads[i]);
+        TableObject* out = nullptr;
+        ASSERT_EQ(TableObjectNew(&pool, RangeMake(At("J1"), AddrMake(9 + c.heads.size() - 1, 4, 0)), &out), 0);
+        std::vector<DbFieldValue> list;
+        bool unmatched = false;
+        EXPECT_EQ(out->cls->fieldsBuild(out, {table}, &list, &unmatched), c.code);
+        EXPECT_EQ(unmatched, c.unmatched);
+        std::vector<std::pair<int, int>> got;
+        for (const DbFieldValue& v : list) got.push_back({v.column, v.field->column});
+        EXPECT_EQ(got, c.columns);
+    }
+}
+
 // A condition given as a field and a text keeps the text as its constant,
 // quotes and all: a value that holds a quote selects only the records that
 // hold it too, never every record.
