@@ -131,8 +131,18 @@ ErrCode SheetOpen(Cursor* c) {
 
 // ---- cursor methods ----
 
+// An output's rows below the last one written are emptied: what an
+// earlier output left there does not stay beside the new records.
 ErrCode SheetEnd(Cursor* c) {
     c->inPass = false;
+    if (!c->isOutput || c->written >= c->last) return kErrOk;
+    const int width = AddrColumn(c->range.end) - AddrColumn(c->range.start);
+    for (int r = c->written + 1; r <= c->last; ++r)
+        for (int col = 0; col <= width; ++col) {
+            CellAddr a = AddrMake(AddrColumn(c->start) + col, AddrRow(c->start) + r, AddrSheet(c->start));
+            ErrCode rc = CellErase(a);
+            if (rc != kErrOk) return rc;
+        }
     return kErrOk;
 }
 
@@ -272,7 +282,14 @@ ErrCode SheetNextMatch(Cursor* c) {
 ErrCode SheetBegin(Cursor* c) {
     c->inPass = true;
     c->record = 0;
-    c->last = AddrRow(c->range.end) - AddrRow(c->range.start);
+    const int rows = AddrRow(c->range.end) - AddrRow(c->range.start);
+    if (c->isOutput) {
+        // An output range of its header row alone runs to the sheet's end.
+        c->last = rows == 0 ? kMaxRow - AddrRow(c->range.start) : rows;
+        c->written = 0;
+        return kErrOk;
+    }
+    c->last = rows;
     c->written = c->last;
     return kErrOk;
 }

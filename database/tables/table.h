@@ -110,6 +110,8 @@ struct Cursor {
     CriteriaNode* criteria = nullptr;
     std::vector<CriteriaStep> program;  // empty: every record matches
     const TabMethods* methods = nullptr;
+    // An output range receives records from its first data row on (set
+    // before TabBegin); any other cursor reads records and appends below.
     bool isOutput = false;
     RangeRecord range;
     int record = -1;  // 0 is the header row; -1 before a pass

@@ -215,6 +215,63 @@ TEST_F(SheetTable, AnOutputHeaderRowNamesTheFieldsItReceives) {
     }
 }
 
+TEST_F(SheetTable, AnOutputRangeTakesOneRecordPerRowBelowItsHeader) {
+    Open("A1..C9");
+    const struct {
+        const char* name;
+        const char* range;
+        int takes;
+    } cases[] = {
+        {"five rows take four records", "J1..K5", 4},
+        {"the header alone runs to the sheet's end", "J1..K1", kMaxRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("J1", "Name");
+        Put("K1", "Sum");
+        Put("J6", "below");
+        TableObject* out = nullptr;
+        ASSERT_EQ(TableObjectNew(&pool, Range(c.range), &out), 0);
+        std::vector<DbFieldValue> list;
+        bool unmatched = false;
+        ASSERT_EQ(out->cls->fieldsBuild(out, {table}, &list, &unmatched), 0);
+        Cursor* w = nullptr;
+        ASSERT_EQ(CursorOpen(&pool, {out}, list, nullptr, &w), 0);
+        w->isOutput = true;
+        ASSERT_EQ(out->cls->open(w), 0);
+        ASSERT_EQ(w->methods->begin(w), 0);
+        w->values[0].kind = kDbLabel;
+        w->values[0].text = "x";
+        w->values[1].kind = kDbNumber;
+        int written = 0;
+        ErrCode rc = 0;
+        while ((rc = w->methods->append(w)) == 0) w->values[1].number = ++written;
+        EXPECT_EQ(rc, kErrDbOutputFull);
+        EXPECT_EQ(written, c.takes);
+        EXPECT_EQ(w->methods->end(w), 0);
+        w->methods->destroy(w);
+        EXPECT_EQ(ValueAt("K3"), "n:1");
+        Erase("J1..K8192");
+    }
+    // Fewer records than rows: the rows left over are emptied.
+    Put("J1", "Name");
+    Put("J4", "old");
+    TableObject* out = nullptr;
+    ASSERT_EQ(TableObjectNew(&pool, Range("J1..J5"), &out), 0);
+    std::vector<DbFieldValue> list;
+    bool unmatched = false;
+    ASSERT_EQ(out->cls->fieldsBuild(out, {table}, &list, &unmatched), 0);
+    Cursor* w = nullptr;
+    ASSERT_EQ(CursorOpen(&pool, {out}, list, nullptr, &w), 0);
+    w->isOutput = true;
+    ASSERT_EQ(w->methods->begin(w), 0);
+    w->values[0].kind = kDbLabel;
+    w->values[0].text = "new";
+    ASSERT_EQ(w->methods->append(w), 0);
+    ASSERT_EQ(w->methods->end(w), 0);
+    EXPECT_EQ(ValueAt("J2") + "|" + ValueAt("J4"), "s:new|");
+}
+
 // A condition given as a field and a text keeps the text as its constant,
 // quotes and all: a value that holds a quote selects only the records that
 // hold it too, never every record.
