@@ -231,6 +231,7 @@ constexpr ErrCode kErrDbNoCurrent = 9276;         // the table has no current re
 constexpr ErrCode kErrDbCriteriaRange = 9300;     // a criteria range of one row or over several sheets
 constexpr ErrCode kErrDbNoFields = 9312;          // an output row that names no field
 constexpr ErrCode kErrDbNoRoom = 9339;            // cells below the table stand where records would go
+constexpr ErrCode kErrDbNoFieldInCondition = 9396;  // a criteria formula that reads no field
 constexpr ErrCode kErrDbSeveralSheets = 9397;     // a table over several sheets
 constexpr ErrCode kErrDbNotAllowed = 9402;        // a reference, function or field that criteria cannot use
 constexpr ErrCode kErrDbDay60 = 9404;             // a date criterion on 29 February 1900

@@ -167,6 +167,10 @@ ErrCode DbCriteriaSplit(DbPool* pool, const uint8_t* code, size_t length, Criter
     } else if (op == kCondNa && tokens.size() == 1) {
         made = nullptr;  // @NA alone gives no condition
     } else {
+        // A condition that reads no field would select all records or none.
+        bool field = false;
+        for (const DbCodeToken& t : tokens) field = field || code[t.at] == kOpDbField || code[t.at] == kOpDbRange;
+        if (!field) return kErrDbNoFieldInCondition;
         made = Leaf(pool, code, tokens.back().at + tokens.back().length);
     }
     *tree = DbCriteriaJoin(pool, *tree, made, kind);

@@ -174,6 +174,7 @@ TEST_F(Criteria, FormulasReadTheCurrentRecordOrOneFurtherOn) {
          [](const Rec&, int row) { return Formula("+C{r}>10#AND#D{r}<5", row); }},
         {"#OR# in parentheses splits too", {{"x"}, {"(+D2<2#OR#D2>8)"}},
          [](const Rec&, int row) { return Formula("+D{r}<2#OR#D{r}>8", row); }},
+        {"@NA alone gives no condition", {{"x"}, {"@NA"}}, [](const Rec&, int) { return true; }},
         {"NA selects", {{"x"}, {"@IF(D2>5,@NA,0)"}}, [](const Rec& x, int) { return std::atoi(x.qty) > 5; }},
         {"ERR does not", {{"x"}, {"@IF(D2>5,@ERR,1)"}}, [](const Rec& x, int) { return std::atoi(x.qty) <= 5; }},
         {"text does not", {{"x"}, {"@IF(D2>5,\"yes\",0)"}}, [](const Rec&, int) { return false; }},
@@ -228,6 +229,8 @@ TEST_F(Criteria, BadArgumentsAnswerErrWithTheirReason) {
     Put("G2", "North");
     Put("H1", "'Name");
     Put("I1", "'NAME");
+    Put("J1", "x");
+    Put("J2", "+K1>10");
     const struct {
         const char* name;
         const char* input;
@@ -239,6 +242,7 @@ TEST_F(Criteria, BadArgumentsAnswerErrWithTheirReason) {
         {"a field no table bears", "A1..E13", "Price", "G1..G2", kErrDbFieldNotFound},
         {"two fields of one name", "H1..I2", "Name", "G1..G2", kErrDbFieldName},
         {"a blank field name", "A1..F13", "Amount", "G1..G2", kErrDbFieldName},
+        {"a criteria formula that reads no field", "A1..E13", "Amount", "J1..J2", kErrDbNoFieldInCondition},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
