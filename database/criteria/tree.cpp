@@ -11,6 +11,7 @@
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 #include "model/cells/entry.h"
+#include "model/cells/refnode.h"
 
 namespace {
 
@@ -123,6 +124,21 @@ ErrCode DbCompileCriteria(const uint8_t* code, size_t length, const std::vector<
             } else {
                 // A cell outside the tables, or named absolutely: its value now.
                 DbCellToConstant(out, a);
+            }
+        } else if ((*p == kOpRange || *p == kOpRefName || *p == kOpRefNameAbs) && RefNodeName(CodeGetU32(p + 1))) {
+            // A name reads the field it names; a name of nothing else is
+            // an unknown field.
+            FarAddr node = CodeGetU32(p + 1);
+            FieldEntry* f = nullptr;
+            ErrCode rc = FieldFind(RefNodeName(node), tables, &f);
+            if (rc == kErrOk) {
+                DbPutFieldToken(out, f->id);
+                f->flags |= kFieldCriteria;
+            } else if (RangeRecord r; RefNodeToRange(node, &r) != kErrOk) {
+                out->clear();
+                return rc;
+            } else {
+                out->insert(out->end(), p, next);
             }
         } else {
             out->insert(out->end(), p, next);

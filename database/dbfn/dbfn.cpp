@@ -142,8 +142,7 @@ ErrCode DbFnArgsRead(int n, int above, DbFnQuery* out) {
     int at = above;
     if (n >= 3) {
         out->hasCriteria = true;
-        uint8_t tag = ValTagAt(at);
-        if ((tag & kTagNumber) || (tag & kTagStringMask)) {
+        if (ValTagAt(at) != kTagRef) {
             int slot = CurrentSlot();
             if (slot < 0 || slot >= kDepths || g_valueCriteria[slot].empty()) return kErrDbCriteria;
             out->formula = g_valueCriteria[slot];
@@ -211,9 +210,9 @@ uint8_t DbFnArgsCheck(int n, int depth) {
     int slot = depth - 1;
     if (slot >= 0 && slot < kDepths) {
         g_valueCriteria[slot].clear();
-        uint8_t tag = n >= 3 ? ValTagAt(0) : 0;
-        if (((tag & kTagNumber) || (tag & kTagStringMask)) && !ValueCriteriaCode(&g_valueCriteria[slot]))
-            return kTagErr;
+        // Anything but a reference is a condition evaluated once by the
+        // evaluator; its code is read again per record.
+        if (n >= 3 && ValTagAt(0) != kTagRef && !ValueCriteriaCode(&g_valueCriteria[slot])) return kTagErr;
     }
     DbFnQuery q;
     return DbFnArgsRead(n, 0, &q) == kErrOk ? kTagRef : kTagErr;

@@ -174,6 +174,8 @@ TEST_F(Criteria, FormulasReadTheCurrentRecordOrOneFurtherOn) {
          [](const Rec&, int row) { return Formula("+C{r}>10#AND#D{r}<5", row); }},
         {"#OR# in parentheses splits too", {{"x"}, {"(+D2<2#OR#D2>8)"}},
          [](const Rec&, int row) { return Formula("+D{r}<2#OR#D{r}>8", row); }},
+        {"a field by its name", {{"x"}, {"+Amount>100#AND#qty<5"}},
+         [](const Rec&, int row) { return Formula("+C{r}>100#AND#D{r}<5", row); }},
         {"@NA alone gives no condition", {{"x"}, {"@NA"}}, [](const Rec&, int) { return true; }},
         {"NA selects", {{"x"}, {"@IF(D2>5,@NA,0)"}}, [](const Rec& x, int) { return std::atoi(x.qty) > 5; }},
         {"ERR does not", {{"x"}, {"@IF(D2>5,@ERR,1)"}}, [](const Rec& x, int) { return std::atoi(x.qty) <= 5; }},
@@ -206,6 +208,8 @@ TEST_F(Criteria, AConditionAmongTheArgumentsIsReadPerRecord) {
         {"C2>10#AND#D2<5", "+C{r}>10#AND#D{r}<5"},
         {"(D2<2#OR#B2=\"South\")", "+D{r}<2#OR#B{r}=\"South\""},
         {"D3>D2", "+D{n}>D{r}"},
+        {"Amount>100", "+C{r}>100"},
+        {"Region=\"South\"#OR#Qty=3", "+B{r}=\"South\"#OR#D{r}=3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.criteria);
@@ -231,6 +235,8 @@ TEST_F(Criteria, BadArgumentsAnswerErrWithTheirReason) {
     Put("I1", "'NAME");
     Put("J1", "x");
     Put("J2", "+K1>10");
+    Put("L1", "x");
+    Put("L2", "+Colour>1");
     const struct {
         const char* name;
         const char* input;
@@ -243,6 +249,7 @@ TEST_F(Criteria, BadArgumentsAnswerErrWithTheirReason) {
         {"two fields of one name", "H1..I2", "Name", "G1..G2", kErrDbFieldName},
         {"a blank field name", "A1..F13", "Amount", "G1..G2", kErrDbFieldName},
         {"a criteria formula that reads no field", "A1..E13", "Amount", "J1..J2", kErrDbNoFieldInCondition},
+        {"a criteria formula naming no field", "A1..E13", "Amount", "L1..L2", kErrDbFieldNotFound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
