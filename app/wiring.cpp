@@ -102,7 +102,8 @@ void AppInstallHooks() {
     WireCompanionFiles();
     WireLayerShift();  // --- shift ---
     WireExchangeLinks();
-    WirePrintPreview();  // --- pview ---
+    WirePrintPreview();
+    WireDatabase();
 }
 
 void AppWireErrorBox(bool on) {

@@ -299,6 +299,7 @@ void WireFormatLayer();
 void WireCompanionFiles();
 void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
-void WirePrintPreview();  // --- pview ---
+void WirePrintPreview();
+void WireDatabase();
 
 }  // namespace wiring

@@ -158,10 +158,10 @@ std::vector<WiringSlot> AppWiringSlots() {
 
         WIRING_SLOT("EvalHooks", g_evalHooks, recalcIfNeeded, nullptr),
         WIRING_SLOT("EvalHooks", g_evalHooks, addinCall, nullptr),
-        WIRING_SLOT("EvalHooks", g_evalHooks, dbFieldCell, kWaitDatabase),
-        WIRING_SLOT("EvalHooks", g_evalHooks, dbRange, kWaitDatabase),
-        WIRING_SLOT("EvalHooks", g_evalHooks, dbArgsCheck, kWaitDatabase),
-        WIRING_SLOT("EvalHooks", g_evalHooks, dbDeliver, kWaitDatabase),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbFieldCell, nullptr),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbRange, nullptr),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbArgsCheck, nullptr),
+        WIRING_SLOT("EvalHooks", g_evalHooks, dbDeliver, nullptr),
         WIRING_SLOT("EvalHooks", g_evalHooks, addinRunnable, nullptr),
         WIRING_SLOT("EvalHooks", g_evalHooks, addinFunctionKnown, nullptr),
         // --- add-ins ---

@@ -644,7 +644,10 @@ void FnDbAverage(int n) { DbSumLike(n, true); }
 void FnDbCount(int n) {
     if (!DbScreen(n)) return;
     DbState d{Acc::Count};
+    // Every delivery finds its arguments under one running value.
+    ValPushZero();
     int delivered = DbDeliver(n, d);
+    ValDrop();
     EvalDbDepthLower();
     ValDropN(n);
     if (delivered < 0) ValPushErr();
@@ -724,7 +727,9 @@ void FnDbCountNumbers(int n) {
     }
     if (!DbScreen(n)) return;
     DbState d{Acc::Count};
+    ValPushZero();
     int delivered = DbDeliver(n, d);
+    ValDrop();
     EvalDbDepthLower();
     ValDropN(n);
     if (delivered < 0) ValPushErr();

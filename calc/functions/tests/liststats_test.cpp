@@ -327,7 +327,7 @@ TEST_F(DatabaseTest, EveryDeliverySeesItsArguments) {
     const struct {
         uint8_t op;
         long double expect;
-    } cases[] = {{91, 12}, {92, 3}, {96, 3.5L}, {133, 14.0L / 3}};
+    } cases[] = {{91, 12}, {92, 3}, {93, 4}, {96, 3.5L}, {133, 14.0L / 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op);
         EvalResult r = EvalCode(Db(c.op));

@@ -1,0 +1,68 @@
+// @DSUM over a sheet's largest table: 8,191 records of eight fields (a
+// header row and every other row of the sheet), with criteria on two
+// fields: a region label and a lowest amount. Goal: one @DSUM in 2 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+#include "base/addr.h"
+#include "calc/engine/eval.h"
+#include "calc/engine/valstack.h"
+#include "database/dbfn/dbfn.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/entry.h"
+#include "testsupport/model_fixture.h"
+
+namespace {
+
+constexpr int kRecords = 8191;
+constexpr int kFields = 8;
+
+void FillTable() {
+    const char* regions[] = {"Nord", "Vest", "Sor", "Ost", "Midt"};
+    std::mt19937 rng(20261220);
+    char head[16];
+    for (int c = 0; c < kFields; ++c) {
+        std::snprintf(head, sizeof head, "F%d", c);
+        CellStoreText(AddrMake(c, 0, 0), head, '\'');
+    }
+    for (int r = 1; r <= kRecords; ++r) {
+        CellStoreText(AddrMake(0, r, 0), regions[rng() % 5], '\'');
+        for (int c = 1; c < kFields; ++c) CellStoreNumberValue(AddrMake(c, r, 0), static_cast<long double>(rng() % 1000));
+    }
+    CellStoreText(AddrMake(10, 0, 0), "F0", '\'');
+    CellStoreText(AddrMake(11, 0, 0), "F1", '\'');
+    CellStoreText(AddrMake(10, 1, 0), "Vest", '\'');
+    CellStoreText(AddrMake(11, 1, 0), ">=500", '\'');
+}
+
+void BM_DsumFullTableTwoFieldCriteria(benchmark::State& state) {
+    testsupport::StartModel();
+    AttrInit(false);
+    g_evalHooks.dbArgsCheck = DbFnArgsCheck;
+    g_evalHooks.dbDeliver = DbFnDeliver;
+    g_evalHooks.dbFieldCell = DbFnFieldCell;
+    g_evalHooks.dbRange = DbFnRange;
+    FillTable();
+    const CellAddr cell = AddrMake(20, 0, 0);
+    if (CellEnterTyped(cell, "@DSUM(A1..H8192,\"F7\",K1..L2)") != 0) {
+        state.SkipWithError("the formula was refused");
+        return;
+    }
+    size_t length = 0;
+    const uint8_t* code = FormulaCodeAt(cell, &length);
+    long double sum = 0;
+    for (auto _ : state) {
+        FormulaEval(code, length);
+        sum = ValNumberAt(0);
+        ValStackReset(0);
+    }
+    state.counters["records"] = kRecords;
+    state.counters["sum"] = static_cast<double>(sum);
+}
+BENCHMARK(BM_DsumFullTableTwoFieldCriteria)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
