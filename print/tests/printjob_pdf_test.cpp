@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,9 +122,37 @@ protected:
     std::vector<std::string> PageTexts() { return Pages(Shell("pdftotext -layout '" + pdf + "' -")); }
 };
 
+// The blank-separated words of a text.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Where the words follow one another in order from position from on ("*"
+// stands for any word), or -1.
+long WordsAt(const std::vector<std::string>& words, const std::vector<std::string>& want, size_t from = 0) {
+    for (size_t i = from; i + want.size() <= words.size(); ++i) {
+        size_t k = 0;
+        while (k < want.size() && (want[k] == "*" || words[i + k] == want[k])) ++k;
+        if (k == want.size()) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+// True when one line of the text holds the words in order.
+bool LineHas(const std::string& text, const std::vector<std::string>& want) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (WordsAt(Words(line), want) >= 0) return true;
+    }
+    return false;
+}
+
 TEST_F(PrintPdfTest, EveryPageOfTheLetterSizedPdfCarriesItsNumberTheDateAndTheFileName) {
     const std::string info = Shell("pdfinfo '" + pdf + "'");
-    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(ExpectedPages()) + "\n"))) << info;
+    EXPECT_TRUE(LineHas(info, {"Pages:", std::to_string(ExpectedPages())})) << info;
     EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -135,9 +163,8 @@ TEST_F(PrintPdfTest, EveryPageOfTheLetterSizedPdfCarriesItsNumberTheDateAndTheFi
     ASSERT_EQ(static_cast<int>(pages.size()), ExpectedPages());
     for (size_t i = 0; i < pages.size(); ++i) {
         // The header's three parts on one line: left, centre, right.
-        std::regex line("Side " + std::to_string(i + 1) + " +" + std::regex_replace(date, std::regex("[.]"), "[.]") +
-                        " +TABELL\\.CW3");
-        EXPECT_TRUE(std::regex_search(pages[i], line)) << "page " << i + 1 << ":\n" << pages[i].substr(0, 400);
+        EXPECT_TRUE(LineHas(pages[i], {"Side", std::to_string(i + 1), date, "TABELL.CW3"}))
+            << "page " << i + 1 << ":\n" << pages[i].substr(0, 400);
     }
     // Page 1 as an image, kept for a look.
     const std::string png = (root / "page1").string();
@@ -181,16 +208,15 @@ TEST_F(PrintPdfTest, TheCellsPrintInOrderUnderTheTitlesOnEveryPage) {
     }
     int next = 1;
     for (size_t i = 0; i < pages.size(); ++i) {
-        EXPECT_TRUE(std::regex_search(pages[i], std::regex("Nr +Vare +Pris +Dobbelt"))) << "page " << i + 1;
+        EXPECT_TRUE(LineHas(pages[i], {"Nr", "Vare", "Pris", "Dobbelt"})) << "page " << i + 1;
         // Each row's number, label and the formula's value, in row order.
+        const std::vector<std::string> words = Words(pages[i]);
         size_t at = 0;
         for (;; ++next) {
-            std::regex row("\\b" + std::to_string(next) + " +Vare " + std::to_string(next) + " +[0-9.,]+ +" +
-                           std::to_string(next * 6 + 1) + "\\b");
-            std::smatch m;
-            std::string rest = pages[i].substr(at);
-            if (!std::regex_search(rest, m, row)) break;
-            at += static_cast<size_t>(m.position(0) + m.length(0));
+            const std::string n = std::to_string(next);
+            const long found = WordsAt(words, {n, "Vare", n, "*", std::to_string(next * 6 + 1)}, at);
+            if (found < 0) break;
+            at = static_cast<size_t>(found) + 5;
         }
     }
     EXPECT_EQ(next, kRows);
