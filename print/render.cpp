@@ -85,6 +85,9 @@ struct Row {
     int row = -1;
     bool closing = false;
     Style above[kColumns], own[kColumns];
+    // The cells beside the band in this row: the sheet shows the lines they
+    // draw along its edges, so the page does too.
+    Style beforeBand, afterBand;
     int loaded = -1, loadedSheet = -1;   // the row and sheet whose styles are in own
     bool content[kColumns] = {};
     // The run: title columns or the band.
@@ -693,6 +696,16 @@ void StylesLoad(Style* out, int row, bool inside) {
     }
 }
 
+// The style of a cell beside the band; none for the closing row, whose
+// cells draw no side lines, and none off the sheet.
+void NeighbourLoad(Style out, int row, int column, bool closing) {
+    if (closing || column < 0 || column >= kColumns || row < 0 || row > kMaxRow) {
+        std::memcpy(out, kNoStyle, kStyleRecordSize);
+        return;
+    }
+    CellStyleGet(g_block.sheet, row, column, out);
+}
+
 void ContentLoad(int row) {
     for (int c = 0; c < kColumns; ++c) {
         g_row.content[c] =
@@ -803,13 +816,20 @@ int PrintCellRender(int pass, int row, int column, int x, int y, int rowHeight, 
             OverflowFromLeft(y, rowHeight);
     }
     const bool closingRow = row > lastBlockRow;
-    const uint8_t* prev = g_row.prevColumn >= 0 ? g_row.own[g_row.prevColumn] : kNoStyle;
+    // The band's first cell meets the cell before it in the sheet; a title
+    // column run and the closing row meet nothing.
+    const bool band = g_row.table == 0 && !closingRow;
+    const uint8_t* prev = closingRow                ? kNoStyle
+                          : g_row.prevColumn >= 0 ? g_row.own[g_row.prevColumn]
+                          : band                  ? g_row.beforeBand
+                                                  : kNoStyle;
     if (column > lastColumn || column >= kColumns) {
         // The closing call of the run: its right edge and the row's lines.
         if (g_row.slot <= kColumns) g_row.edgeX[g_row.table][g_row.slot] = Clamp16(x);
         if (pass == 0) g_row.edges[g_row.table] = std::min(g_row.slot, kColumns);
         if (pass == 0) {
-            VAdd(g_row.slot, x, y, y + rowHeight, EdgeResolve(kNoStyle, kEdgeLeft, prev, kEdgeRight));
+            VAdd(g_row.slot, x, y, y + rowHeight,
+                 EdgeResolve(band ? g_row.afterBand : kNoStyle, kEdgeLeft, prev, kEdgeRight));
             HFlush();
             if (GridHere()) {
                 GridLine(g_row.runX, y, x, y);
@@ -828,7 +848,7 @@ int PrintCellRender(int pass, int row, int column, int x, int y, int rowHeight, 
             CellFill(own, x, y, w, rowHeight);
             CellShadows(column, x, y, w, rowHeight);
         }
-        HAdd(x, x + w, y, EdgeResolve(own, kEdgeTop, g_row.above[column], kEdgeBottom));
+        HAdd(x, x + w, y, EdgeResolve(g_row.own[column], kEdgeTop, g_row.above[column], kEdgeBottom));
         VAdd(g_row.slot, x, y, y + rowHeight, EdgeResolve(own, kEdgeLeft, prev, kEdgeRight));
         if (g_row.slot <= kColumns) g_row.edgeX[g_row.table][g_row.slot] = Clamp16(x);
     } else if (!closingRow && g_row.content[column]) {
@@ -857,13 +877,22 @@ int PrintRowRender(int row, int y, int firstColumn, int endColumn, int firstBloc
     g_row.row = row;
     g_row.closing = closing;
     // The row above is mostly the one drawn last: its styles are kept.
+    // The sheet draws the line between a row and the one above it however
+    // far it has scrolled, so the body's first row on a page meets the row
+    // above it in the sheet; the title rows stand above rows that are not
+    // theirs, and take none.
     const bool aboveInside = row > firstBlockRow && row - 1 <= lastBlockRow;
+    const bool aboveOutside = !aboveInside && !g_block.titleArea && row > 0;
     if (aboveInside && g_row.loaded == row - 1 && g_row.loadedSheet == sheet) {
         std::memcpy(g_row.above, g_row.own, sizeof g_row.above);
     } else {
-        StylesLoad(g_row.above, row - 1, aboveInside);
+        StylesLoad(g_row.above, row - 1, aboveInside || aboveOutside);
     }
-    StylesLoad(g_row.own, row, !closing);
+    // The closing row is not drawn, but its top lines are the last row's
+    // foot as the sheet shows it.
+    StylesLoad(g_row.own, row, !closing || !g_block.titleArea);
+    NeighbourLoad(g_row.beforeBand, row, firstColumn - 1, closing);
+    NeighbourLoad(g_row.afterBand, row, endColumn, closing);
     g_row.loaded = closing ? -1 : row;
     g_row.loadedSheet = sheet;
     ContentLoad(closing ? kMaxRow + 1 : row);
