@@ -29,6 +29,7 @@
 #include "print/printers.h"
 #include "print/printjob.h"
 #include "print/fmthelpers.h"
+#include "testsupport/shell_output.h"
 
 namespace {
 // The printer string as the program shows it: its own texts' set.
@@ -455,12 +456,10 @@ std::vector<std::string> SpoolPdfs() {
 }
 
 int PdfPages(const std::string& path) {
-    std::string cmd = "pdfinfo '" + path + "' 2>/dev/null | sed -n 's/^Pages: *//p'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return -1;
+    const std::string out =
+        testsupport::ShellOutput("pdfinfo '" + path + "' 2>/dev/null | sed -n 's/^Pages: *//p'");
     int pages = -1;
-    if (std::fscanf(p, "%d", &pages) != 1) pages = -1;
-    pclose(p);
+    if (std::sscanf(out.c_str(), "%d", &pages) != 1) pages = -1;
     return pages;
 }
 

@@ -73,7 +73,7 @@ protected:
             Enter(wstest::At(2, r), (std::to_string(r * 3) + ".5").c_str());
             Enter(wstest::At(3, r), ("+C" + std::to_string(r + 1) + "*2").c_str());
         }
-        // A line under the titles and around the first rows.
+        // A line under the titles, and lines on the left of the first rows.
         UndoBeginCommand();
         Type("A1..D1");
         HeadlessPressKey(VK_RETURN, '\r');

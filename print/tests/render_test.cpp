@@ -33,6 +33,7 @@
 #include "print/printjob.h"
 #include "print/render.h"
 #include "print/scale.h"
+#include "testsupport/shell_output.h"
 
 namespace {
 
@@ -835,16 +836,7 @@ TEST_F(RenderTest, AChartFitsThePageKeepingItsProportionsCentredTheOtherWay) {
 
 // ---- on real devices ----
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& command) { return testsupport::ShellOutput(command); }
 
 // A ruled, filled and labelled table on a page: the same cases a user
 // prints, drawn by the screen routines.

@@ -21,6 +21,7 @@
 #include "print/printers.h"
 #include "print/settings.h"
 #include "print/textout.h"
+#include "testsupport/shell_output.h"
 
 namespace {
 
@@ -58,13 +59,7 @@ std::string Model(const Layout& l, const std::vector<std::string>& rows) {
     std::fwrite(job.data(), 1, job.size(), f);
     std::fclose(f);
     std::string command = std::string("python3 '") + TEXTPRINT_MODEL_SCRIPT + "' < '" + input + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
+    return testsupport::ShellOutput(command);
 }
 
 int Lines(const std::string& text) {
