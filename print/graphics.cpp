@@ -230,7 +230,8 @@ void FmtGraphicsRegister() { UndoRegisterRelease(kUndoReleaseFmtHandle, ReleaseH
 int FmtDrawLinkDelete(void* header, void* object) {
     auto* list = static_cast<SheetObjectHeader*>(header);
     auto* o = static_cast<DrawObject*>(object);
-    if (list == nullptr || o == nullptr) return -1;
+    // An object that is no longer in the list may be gone: nothing of it is read.
+    if (list == nullptr || o == nullptr || !DrawObjectInList(list, o)) return -1;
     if (o->kind == kDrawKindChart) {
         FmtLayerRecord* layer = FmtLayerCurrent();
         if (layer != nullptr) {

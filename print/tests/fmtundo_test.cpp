@@ -372,6 +372,7 @@ TEST_F(FmtUndoTest, LongSavesGoInChunksOfTheBufferLessFiveAndComeBackWhole) {
     EXPECT_EQ(FmtUndoSaveBytesAt(nullptr, 10), kErrOk);
     EXPECT_EQ(FmtUndoSaveBytesAt(block, 0), kErrOk);
     EXPECT_EQ(UndoHead(), head);
+    FmtBlockGiveBack(block);
 }
 
 TEST_F(FmtUndoTest, AnUndoRecordTheLogCannotTakeTellsTheUserUndoIsLost) {

@@ -32,6 +32,14 @@ protected:
         FmtSheetSelect(0);
     }
     void TearDown() override {
+        // The graphics a test left go with the file, as a file's close takes them.
+        for (int sheet = 0; sheet < 8; ++sheet) {
+            FmtSheetSelect(sheet);
+            if (FmtLayerCurrent() == nullptr) continue;
+            for (void* g = FmtGraphicFirst(); g != nullptr; g = FmtGraphicFirst()) {
+                if (FmtGraphicRemove(g, 3) != kErrOk) break;
+            }
+        }
         FmtModuleServicesSet(FmtModuleServices{});
         FontTableFixture::TearDown();
     }

@@ -177,6 +177,7 @@ protected:
         FmtSheetSelect(0);
         FmtLayerRecord* layer = FmtLayerCurrent();
         if (layer == nullptr) return false;
+        delete layer->printRanges[0];   // the layer's own, made with new
         auto* range = new RangeRecord;
         range->start = wstest::At(first[0] - 'A', first[1] - '1');
         range->end = wstest::At(last[0] - 'A', last[1] - '1');
