@@ -1,8 +1,7 @@
 // The print preview on the headless screen: one whole page, and a screen of
 // nine, from the first slot-21 call to the command that follows the screen.
-// Each page is drawn as the page renderer draws a dense one: 50 rows of 8
-// cells, each with its fill, its grid lines and its text, through the
-// drawing device in the job's units. The goals: a whole page under 30 ms,
+// Each page is the page renderer's: 50 rows of 8 numbered cells with grid
+// lines, through the drawing device in the job's units. The goals: a whole page under 30 ms,
 // nine pages under 150 ms.
 #include <benchmark/benchmark.h>
 
@@ -14,9 +13,13 @@
 #include "display/classic/glue.h"
 #include "display/device/device.h"
 #include "display/views.h"
+#include "model/cells/entry.h"
+#include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 #include "print/preview.h"
 #include "print/printjob.h"
+#include "print/render.h"
+#include "print/scale.h"
 #include "testsupport/full_start.h"
 #include "testsupport/temp_home.h"
 
@@ -26,41 +29,39 @@ constexpr int16_t kAvailWidth = 600;
 constexpr int16_t kAvailHeight = 572;
 constexpr int kRows = 50;
 constexpr int kColumns = 8;
+constexpr int kPages = 9;   // the sheet holds nine pages of rows
 
-void DensePage(int page) {
-    GfxDeviceVector& d = GfxDevice();
-    const int cw = kAvailWidth / kColumns, rh = kAvailHeight / (kRows + 2);
-    d.textHeight(9);
-    DevTextAttrs a;
-    a.colour = 255;
-    char text[32];
-    for (int r = 0; r < kRows; ++r) {
-        const int y = (r + 1) * rh;
-        if (r % 2 == 0) {
-            d.fillColour(31);
-            d.fillPattern(1);
-            d.rectangle(DevPt(0, y), DevPt(kAvailWidth, y + rh), 0);
-        }
-        d.lineColour(95);
-        d.moveTo(DevPt(0, y));
-        d.lineTo(DevPt(kAvailWidth, y));
+// The sheet's 50 rows of each page: 8 numbered cells a row, every other
+// row filled, drawn by the page renderer with grid lines.
+bool FillSheet() {
+    for (int r = 0; r < kPages * kRows; ++r) {
         for (int c = 0; c < kColumns; ++c) {
-            std::snprintf(text, sizeof text, "%d.%d", page * 1000 + r, c * 25);
-            d.text(DevPt(c * cw + 2, y + rh - 2), &a, text);
+            if (CellStoreNumberValue(AddrMake(c, r, 0), (r + 1) * 1000.25L + c * 25) != 0) return false;
         }
     }
-    for (int c = 0; c <= kColumns; ++c) {
-        d.moveTo(DevPt(c * cw, rh));
-        d.lineTo(DevPt(c * cw, (kRows + 1) * rh));
-    }
+    testsupport::SettleMainLoop();
+    return true;
+}
+
+void RenderedPage(int page) {
+    PrintJobState& j = PrintJob();
+    j.currentPage = page;
+    const int first = ((page - 1) % kPages) * kRows;
+    PrintBlockRender(0x7F, 1, 0, first, 0, first + kRows, kColumns);
 }
 
 bool Open(int mode) {
     PrintJobState& j = PrintJob();
     FmtPageLayoutDefault(&j.page);
+    j.page.bytes[FmtPage::kFlags] |= FmtPage::kFlagGrid;
+    j.destination = kPrintToPreview;
+    j.zoom = static_cast<int16_t>(ScaleMulDiv(5120, 12, 120));
+    j.availWidth = kAvailWidth;
+    j.availHeight = kAvailHeight;
     j.firstOutput = 1;
     j.pagesToOutput = 20;
     j.lastRender = 20;
+    FmtSheetSelect(0);
     j.preview = PreviewStateNew();
     if (j.preview == nullptr || PreviewOpen() == 0) return false;
     j.preview->mode = static_cast<int16_t>(mode);
@@ -80,7 +81,7 @@ int Screen() {
     int drawn = 0;
     for (;;) {
         GfxDevice().pageBegin(metrics);
-        DensePage(PreviewPageShown());
+        RenderedPage(PreviewPageShown());
         ++drawn;
         if (GfxDevice().pageNext() != kPreviewNextOnScreen) break;
     }
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     setenv("CALCORA_SCREEN", "headless", 1);
     benchmark::Initialize(&argc, argv);
     int rc = 1;
-    if (testsupport::BenchFullStart()) {
+    if (testsupport::BenchFullStart() && FillSheet()) {
         testsupport::SettleMainLoop();
         benchmark::RunSpecifiedBenchmarks();
         rc = 0;
