@@ -43,6 +43,7 @@ constexpr int kShadowWidth = 5;
 constexpr int kTextAir = 2;           // between a text and its cell's side
 constexpr int kDefaultWidthChars = 9;
 constexpr int kNoLine = -32768;
+constexpr int kBarWidthChars = 240;   // the widest column, and the widest bar
 
 using Style = uint8_t[kStyleRecordSize];
 const Style kNoStyle = {};
@@ -425,6 +426,30 @@ void TextUnderline(const CellDisplay& d, const FontMetricsCache* m, const char* 
 // Marks the run's column edges a drawn text reaches over as run over.
 void TextCovers(int left, int right);
 
+// The characters a value is formatted for. The +/- bar takes the widest
+// text a cell holds; General and the formats that show values as General
+// count the column in characters of the default font, so a smaller font
+// shows more digits and a larger one fewer. *bar is set for the bar.
+int ValueWidthChars(CellAddr a, int columnChars, int fontId, bool* bar) {
+    *bar = false;
+    if (TextCellAt(a) != nullptr) return columnChars;
+    AttrWord word = 0;
+    int currency = 0;
+    CellAttrResolve(a, &word, &currency);
+    switch (word & 0x7F) {
+        case kFmtPlusMinus: *bar = true; return kBarWidthChars;
+        case kFmtGeneral:
+        case kFmtText:
+        case kFmtLabel:
+        case kFmtAutomatic: {
+            const int own = FmtFontSize(fontId), base = FmtFontSize(0);
+            if (own <= 0 || base <= 0) return columnChars;
+            return std::clamp(MulDivRound(columnChars, base, own), 1, kBarWidthChars);
+        }
+        default: return columnChars;
+    }
+}
+
 // A label whose codes change its look: each run in its own font and
 // colour at its place, the whole placed in the cell as the label is.
 void RichLabelDraw(const CellText& t, const CellDisplay& d, int base, int cellX, int w, int spanLeft, int spanRight,
@@ -498,7 +523,12 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
     CellDisplayFromStyle(style, &d);
     const FontMetricsCache* m = Measure(d.fontId);
     CellText t;
-    if (!CellTextGet(a, ColumnChars(g_block.sheet, column), d.hAlign, &t, m, (w - 2 * kTextAir) * kMeasureX)) return;
+    bool bar = false;
+    const int chars = ValueWidthChars(a, ColumnChars(g_block.sheet, column), d.fontId, &bar);
+    // The +/- bar is laid out whole from the cell's left; a bar wider than
+    // the cell still turns into asterisks there.
+    if (!CellTextGet(a, chars, d.hAlign, &t, bar ? nullptr : m, (w - 2 * kTextAir) * kMeasureX)) return;
+    if (bar && !t.label && t.kind != kTextRepeat) t.kind = kTextNumberLeft;
     const int colour = TextColourOf(d, t);
     const bool upright = m->angle == 0 && !m->stacked;
     if (t.label && RichTextHasCodes(t.text, t.length)) {
@@ -612,6 +642,15 @@ void CellTextDraw(int column, int cellX, int w, int spanLeft, int spanRight, int
 
 bool IsLabel(int column) { return TextCellAt(AddrMake(column, g_row.row, g_block.sheet)) != nullptr; }
 
+// Whether the font of the row's cell at column is turned.
+bool TurnedAt(int sheet, int column) {
+    uint8_t style[kStyleRecordSize];
+    CellStyleGet(sheet, g_row.row, column, style);
+    CellDisplay d;
+    CellDisplayFromStyle(style, &d);
+    return Measure(d.fontId)->angle != 0;
+}
+
 // The span a label's text may take: over the empty visible cells after it
 // in the run, and for a right-aligned or centred one before it too.
 void LabelSpan(int column, int cellX, int w, int* left, int* right) {
@@ -625,11 +664,14 @@ void LabelSpan(int column, int cellX, int w, int* left, int* right) {
     char prefix = LabelPrefixAt(AddrMake(column, g_row.row, sheet));
     // A repeated label fills its own cell only.
     if (prefix == '\\' && !d.runOn) return;
+    // A turned label runs on past cells whose texts are turned too: its
+    // letters climb over theirs, not into them.
+    const bool turned = Measure(d.fontId)->angle != 0;
     int x = cellX + w;
     for (int c = column + 1; c <= g_row.runLast; ++c) {
         int cw = ColumnUnits(sheet, c);
         if (cw == 0) continue;
-        if (g_row.content[c]) break;
+        if (g_row.content[c] && !(turned && TurnedAt(sheet, c))) break;
         x += cw;
     }
     *right = x;

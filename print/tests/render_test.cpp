@@ -577,6 +577,116 @@ TEST_F(RenderTest, ATurnedFontTurnsTheTextAndKeepsItInItsCell) {
     EXPECT_EQ(Dev().g.textDir[0], 4096);   // upright again after it
 }
 
+TEST_F(RenderTest, ATurnedLabelRunsOnPastTurnedTextsUpToAnUprightOne) {
+    FmtSheetSelect(sheet_);
+    const FmtFontDesc* base = FmtFontEntry(0);
+    ASSERT_NE(base, nullptr);
+    FmtFontDesc turned = *base;
+    turned.escapement = turned.orientation = 450;
+    turned.orientationCode = static_cast<uint8_t>(4 << 5);   // by its own angle
+    ASSERT_GE(FmtFontSet(40, &turned), 0);
+    ASSERT_EQ(RowHeightSet(sheet_, 0, 80, 60), kErrOk);
+    struct Case {
+        const char* name;
+        bool labelTurned;
+        const char* neighbour;   // typed into D, null: D stays empty
+        bool neighbourTurned;
+        int clipRight;           // in columns
+    } cases[] = {
+        {"turned, nothing after it", true, nullptr, false, 5},
+        {"turned, an upright label in D", true, "'upright", false, 3},
+        {"turned, an upright value in D", true, "7", false, 3},
+        {"turned, a turned label in D", true, "'turned", true, 5},
+        {"turned, a turned value in D", true, "7", true, 5},
+        {"upright, a turned label in D", false, "'turned", true, 3},
+    };
+    const int w = ScaleByZoom(9);
+    for (const Case& c : cases) {
+        for (int col = 0; col < 5; ++col) EXPECT_EQ(CellErase(At(col, 0)), kErrOk);
+        uint8_t s[kStyleRecordSize] = {}, keep[kStyleRecordSize] = {};
+        ASSERT_EQ(RangeSetStyle(RangeMake(At(0, 0), At(4, 0)), s, keep), kErrOk);
+        s[0] = 40;
+        if (c.labelTurned) {
+            ASSERT_EQ(RangeSetStyle(RangeMake(At(1, 0), At(1, 0)), s, keep), kErrOk);
+        }
+        if (c.neighbourTurned) {
+            ASSERT_EQ(RangeSetStyle(RangeMake(At(3, 0), At(3, 0)), s, keep), kErrOk);
+        }
+        Enter(At(1, 0), "'A label that climbs far to the right");
+        if (c.neighbour != nullptr) Enter(At(3, 0), c.neighbour);
+        Record(0, 1, 0, 5);
+        const TextCall* t = TextOf("A label that climbs far to the right");
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->clip.left, w) << c.name;
+        EXPECT_EQ(t->clip.right, c.clipRight * w) << c.name;
+    }
+}
+
+TEST_F(RenderTest, ValuesAreFormattedForTheirCellsWidthByTheirFormat) {
+    FmtSheetSelect(sheet_);
+    const FmtFontDesc* base = FmtFontEntry(0);
+    ASSERT_NE(base, nullptr);
+    FmtFontDesc small = *base;
+    small.size = static_cast<int16_t>(base->size / 2);
+    small.lineSize = 0;
+    ASSERT_GE(FmtFontSet(41, &small), 0);
+    const int w = ScaleByZoom(9);
+    struct Case {
+        const char* typed;
+        uint8_t format;
+        bool smallFont;
+        const char* shown;   // null: longer than the same value in the default font
+        int x, align;        // for a shown text
+    } cases[] = {
+        // The +/- bar is laid out from the cell's left.
+        {"5", kFmtPlusMinus, false, "+++++", w + 2, TA_LEFT | TA_BASELINE},
+        {"-3", kFmtPlusMinus, false, "---", w + 2, TA_LEFT | TA_BASELINE},
+        {"0", kFmtPlusMinus, false, ".", w + 2, TA_LEFT | TA_BASELINE},
+        {"30", kFmtPlusMinus, false, "*", 0, 0},   // wider than the cell: asterisks over it
+        // General and its kin count the column in the default font's
+        // characters: a smaller font holds more digits.
+        {"0.1234567890123456", kFmtGeneral, true, nullptr, 0, 0},
+        {"0.1234567890123456", kFmtAutomatic, true, nullptr, 0, 0},
+        {"0.1234567890123456", kFmtText, true, nullptr, 0, 0},
+        {"0.1234567890123456", kFmtLabel, true, nullptr, 0, 0},
+        // Other formats keep their decimals whatever the font.
+        {"0.1234567890123456", kFmtFixed | 2, true, "0.12", 2 * w - 2, TA_RIGHT | TA_BASELINE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " format " + std::to_string(c.format));
+        // Typed under the default format, so that the Label format cannot
+        // turn the number into a label.
+        ASSERT_EQ(RangeSetAttr(RangeMake(At(1, 0), At(1, 0)), kAttrFormatMask, kFmtDefault), kErrOk);
+        Enter(At(1, 0), c.typed);
+        ASSERT_EQ(RangeSetAttr(RangeMake(At(1, 0), At(1, 0)), kAttrFormatMask, c.format), kErrOk);
+        uint8_t s[kStyleRecordSize] = {}, keep[kStyleRecordSize] = {};
+        ASSERT_EQ(RangeSetStyle(RangeMake(At(1, 0), At(1, 0)), s, keep), kErrOk);
+        Record(0, 1, 0, 3);
+        ASSERT_EQ(g_rec.texts.size(), 1u);
+        const std::string plain = g_rec.texts[0].text;
+        if (c.smallFont) {
+            s[0] = 41;
+            ASSERT_EQ(RangeSetStyle(RangeMake(At(1, 0), At(1, 0)), s, keep), kErrOk);
+            Record(0, 1, 0, 3);
+            ASSERT_EQ(g_rec.texts.size(), 1u);
+        }
+        const TextCall& t = g_rec.texts[0];
+        if (c.shown == nullptr) {
+            EXPECT_GT(t.text.size(), plain.size()) << t.text << " against " << plain;
+            EXPECT_EQ(t.text.find('*'), std::string::npos) << t.text;
+            continue;
+        }
+        if (std::string(c.shown) == "*") {
+            EXPECT_FALSE(t.text.empty());
+            EXPECT_EQ(t.text.find_first_not_of('*'), std::string::npos) << t.text;
+            continue;
+        }
+        EXPECT_EQ(t.text, c.shown);
+        EXPECT_EQ(t.x, c.x);
+        EXPECT_EQ(t.align, c.align);
+    }
+}
+
 TEST_F(RenderTest, DrawnObjectsOverTheBodyAreDrawnInsideItsClip) {
     FmtSheetSelect(sheet_);
     auto place = [](int column, int row) {
