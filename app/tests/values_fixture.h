@@ -18,6 +18,7 @@
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "testsupport/cell_value.h"
 #include "testsupport/full_start.h"
 #include "testsupport/model_fixture.h"
 
@@ -59,31 +60,7 @@ protected:
     static void Put(const char* cell, const char* typed) { testsupport::Enter(cell, typed); }
 
     // The value a cell holds: "n:<number>", "s:<text>", "ERR", "NA", "" blank.
-    static std::string ValueAt(const char* cell) {
-        CellAddr a = testsupport::CellAt(cell);
-        CellRef r = CellRefGet(a);
-        switch (CellKind(r)) {
-        case kCellBlank: return "";
-        case kCellLabel: return std::string("s:") + TextCellAt(a);
-        case kCellErr: return "ERR";
-        case kCellNa: return "NA";
-        case kCellFormula: {
-            const char* text = nullptr;
-            uint8_t kind = FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(r)), &text);
-            if (kind == 224) return std::string("s:") + (text ? text : "");
-            if (kind == 192) return "ERR";
-            if (kind == 208) return "NA";
-            if (kind != 1) return "?";
-            break;
-        }
-        default: break;
-        }
-        long double v = 0;
-        if (!CellNumberAt(a, &v)) return "?";
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "n:%.17Lg", v);
-        return buf;
-    }
+    static std::string ValueAt(const char* cell) { return testsupport::CellValueText(testsupport::CellAt(cell), 17); }
 
     // Types a formula into a cell of its own, recalculates and answers
     // the value it ends with.

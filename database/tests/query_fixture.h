@@ -18,6 +18,7 @@
 #include "model/cells/formularec.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "testsupport/cell_value.h"
 #include "testsupport/full_start.h"
 #include "testsupport/model_fixture.h"
 
@@ -67,30 +68,7 @@ protected:
     }
 
     // The value a cell holds: "n:<number>", "s:<text>", "ERR", "NA", "".
-    static std::string ValueAt(CellAddr a) {
-        CellRef r = CellRefGet(a);
-        switch (CellKind(r)) {
-            case kCellBlank: return "";
-            case kCellLabel: return std::string("s:") + TextCellAt(a);
-            case kCellErr: return "ERR";
-            case kCellNa: return "NA";
-            case kCellFormula: {
-                const char* text = nullptr;
-                uint8_t kind = FormulaValueKind(reinterpret_cast<const FormulaRecord*>(CellFarPtr(r)), &text);
-                if (kind == 224) return std::string("s:") + (text ? text : "");
-                if (kind == 192) return "ERR";
-                if (kind == 208) return "NA";
-                if (kind != 1) return "?";
-                break;
-            }
-            default: break;
-        }
-        long double v = 0;
-        if (!CellNumberAt(a, &v)) return "?";
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "n:%.15Lg", v);
-        return buf;
-    }
+    static std::string ValueAt(CellAddr a) { return testsupport::CellValueText(a, 15); }
     static std::string ValueAt(const char* cell) { return ValueAt(At(cell)); }
     // A formula typed into a cell of its own, the sheet recalculated.
     static std::string Eval(const std::string& formula, const char* cell = "IV8000") {
