@@ -40,7 +40,6 @@
 #include "model/recalc/recalc.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/printer.h"
-#include "platform/kernel/profile.h"
 #include "platform/kernel/system.h"
 #include "print/breaks.h"
 #include "print/fmthelpers.h"
