@@ -44,7 +44,7 @@ uint16_t g_promptFlags = 0;
 uint16_t g_promptWord = 0;
 uint32_t g_promptValue = 0;
 uint16_t g_queryContext = 0;
-uint8_t* g_chartCurrent = nullptr;
+uint8_t*& g_chartCurrent = *ChartCurrentAddr();
 uint16_t g_chartRefreshFlag = 0;
 FileId g_currentFile = -1;
 uint32_t g_currentPrintSettings = 0;
@@ -156,7 +156,6 @@ uint8_t* ChartDefaultsPtr() { return g_chartDefaults; }
 // ---- Chart records of files -------------------------------------------------------
 
 uint8_t* ChartCurrentGet() { return g_chartCurrent; }
-void ChartCurrentSet(uint8_t* record) { g_chartCurrent = record; }
 
 ErrCode ChartRecordNew(FileId file) {
     if (!FileIsOpenNumber(file)) {
@@ -293,7 +292,6 @@ FrameState* FrameStatePtr() { return FrameStateGet(); }
 void** SlotTableAddr() { return MemSlotTableAddr(); }
 uint8_t* GfxDeviceBlockAddr(int which) { return GfxDeviceBlock(which); }
 uint16_t* ChartRefreshFlagAddr() { return &g_chartRefreshFlag; }
-uint8_t** ChartCurrentAddr() { return &g_chartCurrent; }
 
 // ---- The automatic macro ---------------------------------------------------------
 

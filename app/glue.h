@@ -46,7 +46,6 @@ uint8_t* ChartDefaultsPtr();
 // ---- Chart records of files ------------------------------------------------
 // The current chart record, the one every chart setter acts on (null: none).
 uint8_t* ChartCurrentGet();
-void ChartCurrentSet(uint8_t* record);
 // A new working chart for an open file: 486 zeroed bytes of pooled memory
 // (owner tag 39), kind 1, the file's number, the chart defaults; it becomes
 // the current chart, the file's working chart and the file's view becomes
@@ -87,7 +86,6 @@ FrameState* FrameStatePtr();
 void** SlotTableAddr();
 uint8_t* GfxDeviceBlockAddr(int which);   // 0 or 1
 uint16_t* ChartRefreshFlagAddr();
-uint8_t** ChartCurrentAddr();
 
 // The automatic macro of a file just opened.
 extern uint16_t AutoexecSkipOnce;   // one-shot skip of the file layer

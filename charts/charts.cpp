@@ -20,36 +20,6 @@ void ChartListRelease(void*) {}
 void ChartBuilderStart(void*) {}
 int ChartBuilderStep() { return 0; }
 
-void ChartRecordInit(uint8_t* record) {
-    if (record == nullptr) {
-        return;
-    }
-    uint8_t kind = record[kChartOffKind];
-    uint8_t kept[kChartKeptBytes];
-    std::memcpy(kept, record + kChartOffFileId, sizeof kept);
-    uint8_t id[2] = {record[kChartOffId], record[kChartOffId + 1]};
-
-    std::memset(record, 0, kChartRecordBytes);
-    for (int i = 0; i < 6; ++i) {
-        record[kChartOffSeriesAxis + i] = 1;
-    }
-    const uint8_t placement[4] = {1, 2, 4, 1};
-    std::memcpy(record + kChartOffPlacement, placement, sizeof placement);
-    for (int i = 0; i < 3; ++i) {
-        record[kChartOffAxisFlags + i] = kChartDefaultAxisFlags;
-        record[kChartOffNumberFormat + 4 * i] = kChartDefaultNumberFormat;
-    }
-    MemWr16(record + kChartOffWords, 1);
-    for (int i = 1; i <= 3; ++i) {
-        MemWr16(record + kChartOffWords + 2 * i, kChartDefaultAxisWord);
-    }
-
-    record[kChartOffKind] = kind;
-    std::memcpy(record + kChartOffFileId, kept, sizeof kept);
-    record[kChartOffId] = id[0];
-    record[kChartOffId + 1] = id[1];
-}
-
 void ChartNameOf(const uint8_t*, char name[kChartNameBytes]) { std::memset(name, 0, kChartNameBytes); }
 
 int ChartNamedForEach(int, int (*)(uint8_t*, void*), void*) { return 0; }

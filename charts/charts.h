@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "charts/model/record.h"
 #include "core/errcode.h"
 
 // Chart start-up: hooks, the default chart name, the [chart] defaults.
@@ -18,29 +19,6 @@ void ChartListRelease(void* list);
 void ChartBuilderStart(void* argument);
 int ChartBuilderStep();
 
-// ---- The chart record ---------------------------------------------------------
-// 486 bytes, little-endian, packed, kept in pooled memory (owner tag 39) and
-// read and written at these offsets.
-constexpr uint32_t kChartRecordBytes = 486;
-constexpr uint8_t kTagChart = 39;
-constexpr uint32_t kChartOffSeriesAxis = 43;     // 6 bytes
-constexpr uint32_t kChartOffPlacement = 71;      // 4 bytes
-constexpr uint32_t kChartOffAxisFlags = 75;      // 3 bytes
-constexpr uint32_t kChartOffNumberFormat = 263;  // 3 x u32
-constexpr uint32_t kChartOffWords = 275;         // 9 x u16
-constexpr uint32_t kChartOffId = 283;            // chart word 4
-constexpr uint32_t kChartOffKind = 331;          // name key: 1 a file's working chart
-constexpr uint32_t kChartOffFileId = 332;        // u16
-constexpr uint32_t kChartKeptBytes = 8;          // 332-339: file id, watch count and list
-constexpr uint8_t kChartKindWorking = 1;
-constexpr uint8_t kChartDefaultNumberFormat = 0x71;
-constexpr uint16_t kChartDefaultAxisWord = 14;
-constexpr uint8_t kChartDefaultAxisFlags = 0x10;
-constexpr int kChartNameBytes = 16;              // 15 characters and the zero
-
-// The defaults of a new chart; the kind byte, bytes 332-339 and the chart id
-// are kept.
-void ChartRecordInit(uint8_t* record);
 // The name of a named chart (16 bytes, zero-padded); all zero for a chart
 // the chart table does not hold.
 void ChartNameOf(const uint8_t* record, char name[kChartNameBytes]);
