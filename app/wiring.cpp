@@ -104,6 +104,7 @@ void AppInstallHooks() {
     WireExchangeLinks();
     WirePrintPreview();
     WireDatabase();
+    WireChartFiles();
 }
 
 void AppWireErrorBox(bool on) {

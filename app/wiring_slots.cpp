@@ -5,6 +5,7 @@
 #include "display/host/calls.h"
 #include "display/layer/layerlink.h"
 #include "display/undo/fmtundo.h"
+#include "files/records/charthooks.h"
 #include "files/records/held.h"
 #include "print/preview.h"  // --- pview ---
 
@@ -131,6 +132,7 @@ std::vector<WiringTable> AppWiringTables() {
         // --- end structure and views (struct) ---
         {"ScannerHooks", Pointers<ScannerHooks>()},   // --- windows ---
         {"LinkRecordHooks", Pointers<LinkRecordHooks>()},   // --- links ---
+        {"ChartFileHooks", Pointers<ChartFileHooks>()},
     };
 }
 
@@ -708,5 +710,9 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- end model17 ---
         WIRING_SLOT("LinkRecordHooks", LinkRecordHooksGet(), read, nullptr),   // --- links ---
         WIRING_SLOT("LinkRecordHooks", LinkRecordHooksGet(), write, nullptr),
+        WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), read, nullptr),
+        WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), write, nullptr),
+        WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), olderRead, nullptr),
+        WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), olderWrite, nullptr),
     };
 }

@@ -21,6 +21,7 @@
 #include "files/dialogs/filedlg.h"
 #include "files/documents/docprops.h"
 #include "files/records/views.h"
+#include "files/records/charthooks.h"
 #include "files/records/current.h"
 #include "files/records/held.h"
 #include "files/records/names.h"
@@ -278,6 +279,7 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
             const HeldRecord& r = ol->kept[i];
             bool taken = false;
             e = HeldOlderPrintRead(n, r, WsOlderTextConvert(id.version), &taken);
+            if (!e && !taken) e = ChartOlderRecordTake(n, ol->sheet, r, WsOlderTextConvert(id.version), &taken);
             if (!e && !taken) e = HeldRecordAdd(n, r.type, r.data.data(), static_cast<uint16_t>(r.data.size()), true);
         }
         if (!e && ol->whatIfWord >= 0) e = FileSetWord128(n, static_cast<uint16_t>(ol->whatIfWord));
@@ -647,9 +649,10 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
             if (!range) {
                 os->kept = HeldRecordsOf(n);
                 os->print = HeldOlderPrintRecords(n, os->textConvert, &printWarning);
+                e = ChartOlderRecords(n, os->sheet, os->textConvert, &os->charts, &printWarning);
             }
             OlderPasswordSink sink(*out, &key);
-            e = OlderFileWrite(sink, version, *os);
+            if (!e) e = OlderFileWrite(sink, version, *os);
             if (os->warning) warning = os->warning;
             if (printWarning) warning = printWarning;
             if (!range && !whole) warning = kErrSaveDropped;

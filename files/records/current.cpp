@@ -12,6 +12,7 @@
 #include "base/bytecode.h"
 #include "calc/engine/valstack.h"
 #include "display/state/state.h"
+#include "files/records/charthooks.h"
 #include "files/records/held.h"
 #include "files/records/names.h"
 #include "files/records/views.h"
@@ -386,6 +387,8 @@ ErrCode ReadExtension(WsLoad& load, const uint8_t* data, uint16_t length) {
     if (load.mode != kLoadOpen) return kErrOk;
     if ((tag == kExtTagLinkItem || tag == kExtTagLinkTarget) && LinkRecordHooksGet().read)
         return LinkRecordHooksGet().read(load.file, data, length);
+    if (ChartExtTag(tag) && ChartFileHooksGet().read)
+        return ChartFileHooksGet().read(load.file, load.charSet, kRecExtension, data, length);
     if (HeldTag(tag)) return HeldRecordAdd(load.file, kRecExtension, data, length);
     return WsExtRecordRead(data, length);
 }
@@ -548,9 +551,11 @@ ErrCode WsRecDispatchCur(WsLoad& load, uint16_t type, const uint8_t* data, uint1
     case kRecPrintA:
     case kRecPrintB:
         return ReadPrint(load, type, data, length);
-    case kRecSettingSlots:
     case kRecChart:
     case kRecChartText:
+        if (open && ChartFileHooksGet().read) return ChartFileHooksGet().read(load.file, load.charSet, type, data, length);
+        return open ? HeldRecordAdd(load.file, type, data, length) : kErrOk;
+    case kRecSettingSlots:
     case kRecAddinEntry:
         // Records of subsystems not built yet: held and written back.
         return open ? HeldRecordAdd(load.file, type, data, length) : kErrOk;
@@ -598,6 +603,16 @@ struct Writer {
         return kErrOk;
     }
 };
+
+// The charts write what the file has now; without them the records the
+// file brought go back.
+ErrCode WriteCharts(Writer& w) {
+    const ChartFileHooks& charts = ChartFileHooksGet();
+    if (!charts.write) return w.Held(kRecChart, kRecChartText);
+    return charts.write(w.save.file, [](void* context, uint16_t type, const uint8_t* body, uint16_t length) {
+        return static_cast<Writer*>(context)->Put(type, body, length);
+    }, &w);
+}
 
 ErrCode PrintSink(void* context, uint16_t type, const uint8_t* data, uint16_t length) {
     return static_cast<Writer*>(context)->Put(type, data, length);
@@ -909,7 +924,7 @@ ErrCode WsCurWriteAll(WsStreamWriter& out, WsSave& save) {
     if (!e) e = WriteNumbers(w);
     if (!e && whole) e = PrintSettingsWriteAll(save.file, PrintSink, &w);
     if (!e && whole) e = w.HeldExtensions(true);
-    if (!e && whole) e = w.Held(kRecChart, kRecChartText);
+    if (!e && whole) e = WriteCharts(w);
     if (!e) e = WsSheetExtRecordsWrite(out, save);
     if (!e && whole) e = w.HeldExtensions(false);
     if (!e && whole) e = WsAttrRecordsWrite(save.file, true, AttrSink, &w);

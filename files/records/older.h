@@ -212,6 +212,7 @@ struct OlderSave {
     uint16_t passwordCheck = 0;
     const std::vector<HeldRecord>* kept = nullptr;  // written back where olderFamily
     std::vector<HeldRecord> print;       // the print settings' records, before the kept ones
+    std::vector<HeldRecord> charts;      // the graph records, after the print settings'
     uint16_t warning = 0;                // out: 9539 when something was dropped
 };
 

@@ -313,8 +313,9 @@ private:
     }
 
     ErrCode Kept() {
-        for (const HeldRecord& r : sv_.print)
-            if (ErrCode e = sink_.Put(r.type, r.data.data(), static_cast<uint16_t>(r.data.size()))) return e;
+        for (const std::vector<HeldRecord>* made : {&sv_.print, &sv_.charts})
+            for (const HeldRecord& r : *made)
+                if (ErrCode e = sink_.Put(r.type, r.data.data(), static_cast<uint16_t>(r.data.size()))) return e;
         if (!sv_.kept) return kErrOk;
         for (const HeldRecord& r : *sv_.kept) {
             if (!r.olderFamily) continue;

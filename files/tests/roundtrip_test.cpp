@@ -445,17 +445,18 @@ TEST_F(RoundTrip, WhatAFormatCannotHoldIsLeftOutWithAWarning) {
 }
 
 TEST_F(RoundTrip, RecordsOfSubsystemsNotBuiltComeBackUnchanged) {
-    // A hand-made file with a range name, a chart and its text, a print
-    // setting, a sheet name and an unknown future record type: the name and
-    // the sheet name pass through the model, the rest is held.
+    // A hand-made file with a range name, a setting-slots record and the one
+    // after it, a sheet name, an extension record no subsystem reads and an
+    // unknown future record type: the name and the sheet name pass through
+    // the model, the rest is held.
     std::vector<uint8_t> f;
     wstest::Record(f, 0, wstest::Bof(0x1000, 2, 2, 1));
     std::vector<uint8_t> name = {0, 0, 'T', 'O', 'T', 'A', 'L', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     wstest::Put32(name, AddrMake(0, 0, 0));
     wstest::Put32(name, AddrMake(1, 1, 0));
     wstest::Record(f, 9, name);
-    wstest::Record(f, 17, {1, 2, 3, 4, 5});
-    wstest::Record(f, 18, {9, 8, 7});
+    wstest::Record(f, 12, {1, 2, 3, 4, 5});
+    wstest::Record(f, 12, {9, 8, 7});
     std::vector<uint8_t> sheetName;
     wstest::Put16(sheetName, 14000);
     wstest::Put16(sheetName, 0);
@@ -463,7 +464,7 @@ TEST_F(RoundTrip, RecordsOfSubsystemsNotBuiltComeBackUnchanged) {
     sheetName.push_back(0);
     wstest::Record(f, 27, sheetName);
     std::vector<uint8_t> print;
-    wstest::Put16(print, 10801);
+    wstest::Put16(print, 10808);
     for (int i = 0; i < 16; ++i) print.push_back(static_cast<uint8_t>(i));
     wstest::Record(f, 27, print);
     std::vector<uint8_t> cell;
@@ -481,14 +482,14 @@ TEST_F(RoundTrip, RecordsOfSubsystemsNotBuiltComeBackUnchanged) {
     EXPECT_TRUE(has(9, name));
     EXPECT_TRUE(has(27, sheetName));
     EXPECT_TRUE(has(27, print));
-    std::vector<uint8_t> chartPair;
-    wstest::Record(chartPair, 17, {1, 2, 3, 4, 5});
-    wstest::Record(chartPair, 18, {9, 8, 7});
-    EXPECT_NE(std::search(out.begin(), out.end(), chartPair.begin(), chartPair.end()), out.end())
-        << "a chart text stays behind its chart";
+    std::vector<uint8_t> heldPair;
+    wstest::Record(heldPair, 12, {1, 2, 3, 4, 5});
+    wstest::Record(heldPair, 12, {9, 8, 7});
+    EXPECT_NE(std::search(out.begin(), out.end(), heldPair.begin(), heldPair.end()), out.end())
+        << "held records keep their order";
 }
 
-// An older-family file's print, graph and command settings come back with
+// An older-family file's print and command settings come back with
 // a save in its family; a save in the current family, whose record types
 // mean other things, leaves them out and says so.
 TEST_F(RoundTrip, SettingsOfTheOlderFamilyComeBackInTheirFamilyOnly) {
@@ -497,10 +498,10 @@ TEST_F(RoundTrip, SettingsOfTheOlderFamilyComeBackInTheirFamilyOnly) {
     std::vector<uint8_t> printRange;
     for (uint16_t w : {0, 0, 3, 9}) wstest::Put16(printRange, w);
     std::vector<uint8_t> footer = {'S', 'i', 'd', 'e', ' ', '#', 0};
-    std::vector<uint8_t> graph(40, 0x21);
+    std::vector<uint8_t> parse(40, 0x21);
     wstest::Record(f, 26, printRange);
     wstest::Record(f, 38, footer);
-    wstest::Record(f, 45, graph);
+    wstest::Record(f, 105, parse);
     wstest::Record(f, 107, {1, 0});
     std::vector<uint8_t> query(25, 0xFF);
     query[24] = 3;
@@ -524,7 +525,7 @@ TEST_F(RoundTrip, SettingsOfTheOlderFamilyComeBackInTheirFamilyOnly) {
     auto has = HasRecord;
     EXPECT_TRUE(has(out, 26, printRange));
     EXPECT_TRUE(has(out, 38, footer));
-    EXPECT_TRUE(has(out, 45, graph));
+    EXPECT_TRUE(has(out, 105, parse));
     EXPECT_TRUE(has(out, 107, {1, 0}));
     EXPECT_TRUE(has(out, 25, query));
 
@@ -535,7 +536,7 @@ TEST_F(RoundTrip, SettingsOfTheOlderFamilyComeBackInTheirFamilyOnly) {
     EXPECT_EQ(warning, kErrSaveDropped);
     out = Bytes("AGAIN.CW3");
     EXPECT_FALSE(has(out, 26, printRange)) << "type 26 is a string result here";
-    EXPECT_FALSE(has(out, 45, graph));
+    EXPECT_FALSE(has(out, 105, parse));
     EXPECT_TRUE(has(out, 33, {3})) << "the query word goes on in its own record";
     // Saved in its family again, the file still has them.
     ASSERT_EQ(DocSaveFile(n, "D:\\AGAIN.CW1", {}), 0);
