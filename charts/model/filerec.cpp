@@ -176,14 +176,6 @@ ErrCode WriteKeyed(const uint8_t* chart, uint16_t tag, uint32_t countOffset, uin
 
 // ---- reading ----
 
-// A pooled copy of a text that the chart keeps (owner tag 39).
-char* PooledText(const char* text) {
-    size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(PoolAlloc(kPoolGeneral, static_cast<uint32_t>(length + 1), kTagChart));
-    if (copy != nullptr) std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 // A block the chart owns, made zeroed when missing (without undo: a chart
 // being read has nothing to go back to).
 ErrCode BlockEnsure(uint8_t* chart, uint32_t offset, uint32_t bytes, uint8_t** out) {
@@ -308,6 +300,14 @@ uint8_t* ExtChart(FileId file, uint8_t key, uint16_t id) {
 
 }  // namespace
 
+char* ChartPooledText(const char* text) {
+    size_t length = std::strlen(text);
+    if (length + 1 > kPoolMaxBlock) return nullptr;
+    auto* copy = static_cast<char*>(PoolAlloc(kPoolGeneral, static_cast<uint32_t>(length + 1), kTagChart));
+    if (copy != nullptr) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
 uint8_t* ChartWorkingOf(FileId file, bool create) {
     if (!FileIsOpenNumber(file)) return nullptr;
     auto* chart = static_cast<uint8_t*>(MemNearOf(FileGetLong120(file)));
@@ -409,8 +409,10 @@ ErrCode ChartTextRecordRead(const WsFileCharSet& set, const uint8_t* body, uint3
     if (body[1] >= kChartTexts || g_reading.chart == nullptr) return kErrOk;
     char text[kChartTextRecordMax];
     WsFileTextConvert(set, reinterpret_cast<const char*>(body + 2), text, sizeof text, kWsTextRead);
-    CurrentChartScope scope(g_reading.chart);
-    return ChartTextSet(body[1], text);
+    char* copy = ChartPooledText(text);
+    if (copy == nullptr) return kErrMemFull;
+    ChartPtrSet(g_reading.chart, kChartOffTexts + 4u * body[1], copy);
+    return kErrOk;
 }
 
 ErrCode ChartExtRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* record, uint32_t length) {
@@ -462,7 +464,7 @@ ErrCode ChartExtRecordRead(FileId file, const WsFileCharSet& set, const uint8_t*
         } else if (tag == kChartExtSeriesFont) {
             MemWr16(entry + kSeriesOffFont, MemRd16(d + 2));
         } else {
-            char* copy = PooledText(legend);
+            char* copy = ChartPooledText(legend);
             if (copy == nullptr) return kErrMemFull;
             MemWr32(entry + kSeriesOffLegend, MemFarOf(copy));
         }

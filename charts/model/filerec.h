@@ -65,3 +65,6 @@ ErrCode ChartLoadFinish(FileId file);
 // The working chart of an open file, made with the defaults when it has
 // none yet (null when the file is not open or memory ran out).
 uint8_t* ChartWorkingOf(FileId file, bool create);
+// A pooled copy of a text for a chart being read (owner tag 39, freed as
+// any pooled string); null when memory ran out.
+char* ChartPooledText(const char* text);

@@ -138,7 +138,10 @@ ErrCode TextRead(FileId file, uint8_t* chart, int n, const char* field) {
         if (name != nullptr && RefParseAndResolve(field + 1, file, &r, 0) == kErrOk)
             return RangeNameHiddenAssign(name, r.start, r.end, file);
     }
-    return ChartTextSet(n, field);
+    char* copy = ChartPooledText(field);
+    if (copy == nullptr) return kErrMemFull;
+    ChartPtrSet(chart, kChartOffTexts + 4u * static_cast<uint32_t>(n), copy);
+    return kErrOk;
 }
 
 // The text a field gets: the text itself, or a reference to the cells of
