@@ -10,7 +10,7 @@ namespace {
 
 ErrCode ChartFileRead(FileId n, const WsFileCharSet& set, uint16_t type, const uint8_t* data, uint16_t length) {
     if (type == kChartRecDefinition) return ChartRecordRead(n, set, data, length);
-    if (type == kChartRecText) return ChartTextRecordRead(set, data, length);
+    if (type == kChartRecText) return ChartTextRecordRead(n, set, data, length);
     return ChartExtRecordRead(n, set, data, length);
 }
 

@@ -34,12 +34,19 @@ constexpr SeriesByte kSeriesBytes[] = {
 // clipboard's record buffer takes.
 constexpr uint32_t kKeyedPerRecord = 64;
 
-// The chart the texts and extension records after a definition fill.
+// The chart the texts after a definition or an extension record fill,
+// kept by the key and id that find it again: a load that ends in an error
+// may leave it behind, and the chart may be gone by the next one.
 struct Reading {
     FileId file = -1;
-    uint8_t* chart = nullptr;
+    uint8_t key = 0;
+    uint16_t id = 0;
 };
 Reading g_reading;
+
+Reading ReadingOf(FileId file, const uint8_t* chart) {
+    return Reading{file, chart[kChartOffKind], MemRd16(chart + kChartOffId)};
+}
 
 // Saves the current chart and restores it on every way out.
 class CurrentChartScope {
@@ -298,6 +305,12 @@ uint8_t* ExtChart(FileId file, uint8_t key, uint16_t id) {
     return chart;
 }
 
+// The chart being read, when it is still there.
+uint8_t* ReadingChart(FileId file) {
+    if (g_reading.file < 0 || g_reading.file != file) return nullptr;
+    return ExtChart(file, g_reading.key, g_reading.id);
+}
+
 }  // namespace
 
 char* ChartPooledText(const char* text) {
@@ -373,7 +386,6 @@ ErrCode ChartRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* bo
         if (e) return e;
         if (chart == nullptr) return kErrOk;   // no chart table to hold it
     }
-    g_reading = Reading{file, chart};
     CurrentChartScope scope(chart);
 
     ChartRecordInit(chart);
@@ -381,6 +393,7 @@ ErrCode ChartRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* bo
     MemWr16(chart + kChartOffFileId, static_cast<uint16_t>(file));
     chart[kChartOffKind] = body[0];
     std::memcpy(chart, body + 17, 71);
+    g_reading = ReadingOf(file, chart);
     // The couplings rebuild the axis flags from what was just read; a
     // failure there leaves the flags as read.
     for (int code : {kChartOffManualScale, kChartOffManualScale + 1, kChartOffManualScale + 2,
@@ -404,14 +417,15 @@ ErrCode ChartRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* bo
     return kErrOk;
 }
 
-ErrCode ChartTextRecordRead(const WsFileCharSet& set, const uint8_t* body, uint32_t length) {
+ErrCode ChartTextRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* body, uint32_t length) {
     if (body == nullptr || length < 3 || !Terminated(body + 2, length - 2)) return kErrLinkNotWorksheet;
-    if (body[1] >= kChartTexts || g_reading.chart == nullptr) return kErrOk;
+    uint8_t* chart = ReadingChart(file);
+    if (body[1] >= kChartTexts || chart == nullptr) return kErrOk;
     char text[kChartTextRecordMax];
     WsFileTextConvert(set, reinterpret_cast<const char*>(body + 2), text, sizeof text, kWsTextRead);
     char* copy = ChartPooledText(text);
     if (copy == nullptr) return kErrMemFull;
-    ChartPtrSet(g_reading.chart, kChartOffTexts + 4u * body[1], copy);
+    ChartPtrSet(chart, kChartOffTexts + 4u * body[1], copy);
     return kErrOk;
 }
 
@@ -423,7 +437,7 @@ ErrCode ChartExtRecordRead(FileId file, const WsFileCharSet& set, const uint8_t*
     if (!ExtShapeSound(tag, d, n)) return kErrLinkNotWorksheet;
     uint8_t* chart = ExtChart(file, record[2], MemRd16(record + 4));
     if (chart == nullptr) return kErrOk;
-    g_reading = Reading{file, chart};
+    g_reading = ReadingOf(file, chart);
     CurrentChartScope scope(chart);
 
     switch (tag) {

@@ -56,7 +56,7 @@ ErrCode ChartRecordWrite(bool withName, const uint8_t* chart, void* context, Cha
 // Reading into file `file`; texts come in the set `set`. The definition
 // makes its chart the one the texts and extension records after it fill.
 ErrCode ChartRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* body, uint32_t length);
-ErrCode ChartTextRecordRead(const WsFileCharSet& set, const uint8_t* body, uint32_t length);
+ErrCode ChartTextRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* body, uint32_t length);
 // One extension record, its tag word first.
 ErrCode ChartExtRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* record, uint32_t length);
 // The end of a file's load: nothing is left to link.

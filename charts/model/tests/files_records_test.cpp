@@ -70,7 +70,7 @@ protected:
     // Reads records as an open hands them over.
     ErrCode Read(const Rec& r) {
         if (r.type == kChartRecDefinition) return ChartRecordRead(file, own, r.body.data(), static_cast<uint32_t>(r.body.size()));
-        if (r.type == kChartRecText) return ChartTextRecordRead(own, r.body.data(), static_cast<uint32_t>(r.body.size()));
+        if (r.type == kChartRecText) return ChartTextRecordRead(file, own, r.body.data(), static_cast<uint32_t>(r.body.size()));
         return ChartExtRecordRead(file, own, r.body.data(), static_cast<uint32_t>(r.body.size()));
     }
 };
@@ -198,6 +198,12 @@ TEST_F(ChartFileRecords, RecordsThatNameNothingOrSayLittleChangeWhatTheyMust) {
     std::vector<uint8_t> older = Le().Head(10805, 1, 0).Zeros(92).b;
     ASSERT_EQ(Read(Rec{27, older}), kErrOk);
     EXPECT_EQ(charttest::Hex(styles, kChartStyleBlockBytes), std::string(2 * 92, '0') + std::string(12, 'E'));
+
+    // A text after its chart has gone (a load that failed before it, another
+    // file) finds no chart to go to.
+    FileSetLong120(file, 0);
+    EXPECT_EQ(Read(Rec{18, Le().U8(1).U8(3).Text("stray").b}), kErrOk);
+    EXPECT_EQ(ChartTextGet(chart, 3), nullptr);
 }
 
 // Every damaged record is refused before any of it is applied: the chart is
