@@ -347,7 +347,9 @@ TEST_F(SetterTest, SeriesAddTakesTheRecordBytesOfItsSeries) {
         const uint8_t* e = ChartSeriesFind(chart, 4);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e, ChartPtrGet(chart, kChartOffSeriesList));   // the order they were added in
-        const uint8_t expected4[24] = {0, 0, 0, 0, 4, 0, 0, 0, 2, 1, 3,
+        // The data labels take the font of new series' texts (element 5).
+        uint16_t font = ChartTextFontGet(chart, 5);
+        const uint8_t expected4[24] = {0, 0, 0, 0, 4, 0, uint8_t(font), uint8_t(font >> 8), 2, 1, 3,
                                        kChartSeriesPalette[4], 1, 0, 5,
                                        0xFF, 1, 0, 0x0F, kChartSeriesPalette[4], kChartSeriesPatterns[1],
                                        0x21, 5, 2};
