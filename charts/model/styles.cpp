@@ -2,6 +2,7 @@
 #include "charts/model/styles.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "charts/model/journal.h"
 #include "charts/model/rangenames.h"
@@ -579,4 +580,233 @@ ErrCode ChartPartStyleSet(int part, int index, const uint8_t* mask10, const uint
     }
     ChartChanged();
     return e;
+}
+
+namespace {
+
+// A line of a title or footnote box exists when it has a text or a cell.
+bool LineExists(const uint8_t* chart, int text) {
+    return ChartTextGet(chart, text) != nullptr || ChartSlotNode(kChartSlotTextCells + text) != 0;
+}
+
+bool FontAttributeEqual(const FmtFontDesc* a, const FmtFontDesc* b, int attribute) {
+    switch (attribute) {
+    case 0:
+        return std::strncmp(a->face, b->face, sizeof a->face) == 0;
+    case 1:
+        return a->size == b->size;
+    case 2:
+        return (a->styleFlags & 3) == (b->styleFlags & 3);
+    case 3:
+        return (a->styleFlags & 1) == (b->styleFlags & 1);
+    case 4:
+        return (a->styleFlags & 2) == (b->styleFlags & 2);
+    case 5:
+        return (a->styleFlags & 4) == (b->styleFlags & 4);
+    case 6:
+        return a->underlineKind == b->underlineKind;
+    case 7:
+        return a->textColour == b->textColour;
+    case 8:
+        return a->orientationCode == b->orientationCode;
+    default:
+        return true;
+    }
+}
+
+// A text made empty together with the cell it was taken from.
+ErrCode TextEmpty(int text) {
+    if (ErrCode e = ChartTextSet(text, nullptr)) {
+        return e;
+    }
+    return ChartSlotClear(kChartSlotTextCells + text);
+}
+
+ErrCode SlotsClear(std::initializer_list<int> slots) {
+    for (int slot : slots) {
+        if (ErrCode e = ChartSlotClear(slot)) {
+            return e;
+        }
+    }
+    return kErrOk;
+}
+
+constexpr int kSlotLabelsSplit = 55;
+constexpr int kSlotGroupSplit = 56;
+
+}  // namespace
+
+ErrCode ChartPartFontSet(int part, int index, const uint8_t* mask49, const uint8_t* value49) {
+    uint8_t* chart = ChartCurrent();
+    if (chart == nullptr || mask49 == nullptr || value49 == nullptr) {
+        return kErrOk;
+    }
+    if (part == 23 || part == 25) {
+        for (int line = 0; line < 2; ++line) {
+            if (ErrCode e = ChartPartFontSet(part + 1, line, mask49, value49)) {
+                return e;
+            }
+        }
+        return kErrOk;
+    }
+    int element = ChartPartTextElement(part, index);
+    if (element < 0) {
+        return kErrOk;
+    }
+    const FmtFontDesc* from = FmtFontEntry(ChartTextFontGet(chart, element));
+    if (from == nullptr) {
+        return kErrMemFull;
+    }
+    uint8_t bytes[kChartFontDescBytes];
+    std::memcpy(bytes, from, sizeof bytes);
+    for (uint32_t i = 0; i < kChartFontDescBytes; ++i) {
+        bytes[i] = static_cast<uint8_t>((bytes[i] & mask49[i]) | value49[i]);
+    }
+    FmtFontDesc d;
+    std::memcpy(&d, bytes, sizeof d);
+    int found = FmtFontFind(&d, 0);
+    if (found < 0) {
+        return kErrMemFull;
+    }
+    ChartChanged();
+    return ChartTextFontSet(chart, element, static_cast<uint16_t>(found));
+}
+
+int ChartPartFontQuery(int part, int index, int attribute, uint16_t* out) {
+    const uint8_t* chart = ChartCurrent();
+    if (chart == nullptr) {
+        return 0;
+    }
+    uint16_t font = 0;
+    int answer = 0;
+    int element = ChartPartTextElement(part, index);
+    if (element >= 0) {
+        font = ChartTextFontGet(chart, element);
+        answer = 1;
+    } else if (part == 23 || part == 25) {
+        int first = part == 23 ? 12 : 14;
+        uint16_t a = ChartTextFontGet(chart, first);
+        uint16_t b = ChartTextFontGet(chart, first + 1);
+        answer = 1;
+        if (!LineExists(chart, first)) {
+            font = b;
+        } else {
+            font = a;
+            if (LineExists(chart, first + 1) && a != b) {
+                const FmtFontDesc* da = FmtFontEntry(a);
+                const FmtFontDesc* db = FmtFontEntry(b);
+                if (da != nullptr && db != nullptr && !FontAttributeEqual(da, db, attribute)) {
+                    answer = -1;
+                }
+            }
+        }
+    }
+    if (answer != 0 && out != nullptr) {
+        *out = font;
+    }
+    return answer;
+}
+
+ErrCode ChartPartDelete(int part, int index) {
+    uint8_t* chart = ChartCurrent();
+    if (chart == nullptr) {
+        return kErrOk;
+    }
+    bool pie = ChartType(chart) == kChartPie;
+    switch (part) {
+    case kChartPartSeries:
+    case kChartPartSeriesAlt: {
+        if (index < 0 || index >= kChartMaxSeries) {
+            return kErrNumberOutOfRange;
+        }
+        if (ChartSeriesFind(chart, index) != nullptr) {
+            if (ErrCode e = ChartSeriesRemove(chart, index)) {
+                return e;
+            }
+            if (ErrCode e = ChartSlotClear(kSlotLabelsSplit)) {
+                return e;
+            }
+        }
+        int attributes = index < kChartRecordSeries ? 2 : 5;
+        for (int b = 0; b < attributes; ++b) {
+            if (ErrCode e = ChartSlotClear(ChartSlotOf(index, b))) {
+                return e;
+            }
+        }
+        ChartChanged();
+        return kErrOk;
+    }
+    case kChartPartDataLabels: {
+        if (index < 0 || index >= kChartMaxSeries) {
+            return kErrNumberOutOfRange;
+        }
+        ErrCode e = pie ? ChartOptionSet(0x78, 0) : SlotsClear({ChartSlotOf(index, 1), kSlotLabelsSplit});
+        if (e == kErrOk) {
+            ChartChanged();
+        }
+        return e;
+    }
+    case 9:
+        if (ErrCode e = ChartSlotClear(kChartSlotX)) {
+            return e;
+        }
+        ChartChanged();
+        return kErrOk;
+    case 23:
+    case 25: {
+        int first = part == 23 ? 12 : 14;
+        if (ErrCode e = TextEmpty(first)) {
+            return e;
+        }
+        return TextEmpty(first + 1);
+    }
+    case 24:
+        return TextEmpty(index == 0 ? 12 : 13);
+    case 26:
+        return TextEmpty(index == 0 ? 14 : 15);
+    case 27:
+    case 29: {
+        if (pie && ChartOptionTest(0x20) == 0) {
+            if (ErrCode e = ChartSlotClear(kChartSlotX)) {
+                return e;
+            }
+        }
+        for (int text = 0; text < kChartRecordSeries; ++text) {
+            if (ErrCode e = TextEmpty(text)) {
+                return e;
+            }
+        }
+        for (int s = kChartRecordSeries; s < kChartMaxSeries; ++s) {
+            if (ErrCode e = ChartSlotClear(ChartSlotOf(s, 4))) {
+                return e;
+            }
+            uint8_t* entry = ChartSeriesFind(chart, s);
+            char* legend = entry != nullptr ? reinterpret_cast<char*>(ChartPtrGet(entry, kSeriesOffLegend)) : nullptr;
+            if (legend == nullptr) {
+                continue;
+            }
+            if (ErrCode e = ChartJournalBytes(entry + kSeriesOffLegend, 4)) {
+                return e;
+            }
+            // Undo puts the pointer back: the text goes with the log.
+            if (ErrCode e = UndoDeferFree(legend, static_cast<uint32_t>(std::strlen(legend)) + 1)) {
+                return e;
+            }
+            ChartPtrSet(entry, kSeriesOffLegend, nullptr);
+        }
+        return ChartSlotClear(kSlotGroupSplit);
+    }
+    case 30:
+    case 31:
+        if (index < 0 || index >= kChartAxes) {
+            return kErrNumberOutOfRange;
+        }
+        return TextEmpty((part == 30 ? 9 : 6) + index);
+    case 41:
+        return ChartAxisFlagSet(index, kChartAxisMajorGrid, 0);
+    case 42:
+        return ChartAxisFlagSet(index, kChartAxisMinorGrid, 0);
+    default:
+        return kErrOk;
+    }
 }

@@ -50,3 +50,16 @@ int ChartPartStyleQuery(int part, int index, int position, uint8_t* buffer10);
 // Each stored byte b of the part at buffer position i becomes
 // (b AND mask[i]) OR value[i].
 ErrCode ChartPartStyleSet(int part, int index, const uint8_t* mask10, const uint8_t* value10);
+// The same on the 49 bytes of the font description of a part's text; the
+// title box (23) and the footnote box (25) change both of their lines.
+constexpr uint32_t kChartFontDescBytes = 49;
+ErrCode ChartPartFontSet(int part, int index, const uint8_t* mask49, const uint8_t* value49);
+// 1 with the font number in out; 0 when the part has no text; -1 when the
+// two lines of a title or footnote box differ in the attribute asked (0 face,
+// 1 size, 2 bold and italic, 3 bold, 4 italic, 5 the third attribute bit,
+// 6 byte 13, 7 colour, 8 byte 8).
+int ChartPartFontQuery(int part, int index, int attribute, uint16_t* out);
+// Removes a part from the chart: a series, its data labels, the category
+// labels, titles, footnotes, the legend, axis titles, scale indicators or
+// grid lines; any other part is left alone.
+ErrCode ChartPartDelete(int part, int index);

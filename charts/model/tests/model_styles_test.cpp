@@ -254,4 +254,87 @@ TEST_F(StylesTest, TheFrameStyleIsCopiedToTheAxisLines) {
     EXPECT_EQ(ChartPartTextElement(30, 3), -1);
 }
 
+TEST_F(StylesTest, TheTitleBoxFontIsBothTitleLines) {
+    ASSERT_EQ(ChartTextFontsEnsure(chart), kErrOk);
+    ASSERT_EQ(ChartTextSet(12, "Title"), kErrOk);
+    ASSERT_EQ(ChartTextSet(13, "Second line"), kErrOk);
+    uint16_t font = 0;
+    // Different sizes from the start: 18 and 10 points.
+    EXPECT_EQ(ChartPartFontQuery(23, 0, 1, &font), -1);
+    EXPECT_EQ(font, ChartTextFontGet(chart, 12));
+    EXPECT_EQ(ChartPartFontQuery(23, 0, 0, &font), 1);   // the same face
+    ChangeAndUndo([&] {
+        uint8_t mask[kChartFontDescBytes];
+        uint8_t value[kChartFontDescBytes] = {};
+        std::memset(mask, 0xFF, sizeof mask);
+        mask[0] = mask[1] = 0;
+        value[0] = 14;   // point size 14
+        ASSERT_EQ(ChartPartFontSet(23, 0, mask, value), kErrOk);
+        EXPECT_EQ(FontOf(12)->size, 14);
+        EXPECT_EQ(FontOf(13)->size, 14);
+        EXPECT_EQ(ChartPartFontQuery(23, 0, 1, &font), 1);
+    });
+    // Without a first line the box answers with the second line's font.
+    ASSERT_EQ(ChartTextSet(12, nullptr), kErrOk);
+    EXPECT_EQ(ChartPartFontQuery(23, 0, 1, &font), 1);
+    EXPECT_EQ(font, ChartTextFontGet(chart, 13));
+    // A part without a text.
+    EXPECT_EQ(ChartPartFontQuery(10, 0, 1, &font), 0);
+}
+
+TEST_F(StylesTest, DeletedPartsComeBackWithUndo) {
+    ASSERT_EQ(ChartSeriesAdd(chart, 1), kErrOk);
+    ASSERT_EQ(ChartSeriesAdd(chart, 8), kErrOk);
+    for (int text : {1, 9, 12, 13, 14, 15, 6}) {
+        ASSERT_EQ(ChartTextSet(text, "text"), kErrOk);
+    }
+    char* legend = static_cast<char*>(PoolAlloc(kPoolGeneral, 7, kTagString));
+    std::memcpy(legend, "Series", 7);
+    ChartPtrSet(ChartSeriesFind(chart, 8), kSeriesOffLegend, legend);
+    chart[kChartOffAxisFlags + 1] = 0xD0;
+    struct Case {
+        const char* what;
+        int part;
+        int index;
+        void (*check)(const uint8_t* chart);
+    };
+    const Case cases[] = {
+        {"a series", 0, 1, [](const uint8_t* c) { EXPECT_EQ(ChartSeriesFind(c, 1), nullptr); }},
+        {"title line 1", 24, 0,
+         [](const uint8_t* c) {
+             EXPECT_EQ(ChartTextGet(c, 12), nullptr);
+             EXPECT_NE(ChartTextGet(c, 13), nullptr);
+         }},
+        {"the footnote box", 25, 0,
+         [](const uint8_t* c) {
+             EXPECT_EQ(ChartTextGet(c, 14), nullptr);
+             EXPECT_EQ(ChartTextGet(c, 15), nullptr);
+         }},
+        {"the legend", 27, 0,
+         [](const uint8_t* c) {
+             EXPECT_EQ(ChartTextGet(c, 1), nullptr);
+             EXPECT_EQ(ChartPtrGet(ChartSeriesFind(c, 8), kSeriesOffLegend), nullptr);
+         }},
+        {"the X axis title", 30, 0, [](const uint8_t* c) { EXPECT_EQ(ChartTextGet(c, 9), nullptr); }},
+        {"the X scale indicator", 31, 0, [](const uint8_t* c) { EXPECT_EQ(ChartTextGet(c, 6), nullptr); }},
+        {"the Y major grid", 41, 1, [](const uint8_t* c) { EXPECT_EQ(c[kChartOffAxisFlags + 1], 0x90); }},
+        {"the Y minor grid", 42, 1, [](const uint8_t* c) { EXPECT_EQ(c[kChartOffAxisFlags + 1], 0x50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangeAndUndo([&] {
+            ASSERT_EQ(ChartPartDelete(c.part, c.index), kErrOk);
+            c.check(chart);
+        });
+    }
+    EXPECT_STREQ(reinterpret_cast<const char*>(ChartPtrGet(ChartSeriesFind(chart, 8), kSeriesOffLegend)), "Series");
+    // Parts that cannot be deleted, and indexes outside their parts.
+    ChartImage before = Image(chart);
+    EXPECT_EQ(ChartPartDelete(10, 0), kErrOk);
+    EXPECT_EQ(ChartPartDelete(0, 23), kErrNumberOutOfRange);
+    EXPECT_EQ(ChartPartDelete(30, 3), kErrNumberOutOfRange);
+    EXPECT_EQ(ChartPartDelete(41, 3), kErrNumberOutOfRange);
+    EXPECT_EQ(Image(chart), before);
+}
+
 }  // namespace
