@@ -27,6 +27,37 @@ TEST_F(RecordTest, DefaultsKeepKindFileWatchesAndId) {
     EXPECT_EQ(r[340], 0);                    // the series count is not kept
 }
 
+TEST_F(RecordTest, SeriesSlotsAndStyleKinds) {
+    struct Slot {
+        int series, attribute, slot;
+    };
+    const Slot slots[] = {{0, 0, 25}, {5, 1, 37}, {2, 2, 5}, {3, 3, 13}, {4, 4, 42}, {1, 5, 17},
+                          {6, 0, 66}, {22, 4, 150}, {23, 0, kChartSlotX}, {30, 0, kChartSlotX}};
+    for (const Slot& s : slots) {
+        EXPECT_EQ(ChartSlotOf(s.series, s.attribute), s.slot) << s.series << "/" << s.attribute;
+    }
+    // No series yet: nothing is found, and a data label has font 0.
+    for (int s = 0; s < kChartMaxSeries; ++s) {
+        EXPECT_EQ(ChartSeriesFind(chart, s), nullptr);
+    }
+    EXPECT_EQ(ChartTextFontGet(chart, 20), 0);
+    struct Kind {
+        uint8_t type;
+        int format, series, kind;
+    };
+    const Kind kinds[] = {
+        {kChartLine, 0, 0, 0},  {kChartLine, kSeriesFormatArea, 0, 1}, {kChartBar, 0, 3, 2},
+        {kChartMixed, 0, 2, 2}, {kChartMixed, 0, 3, 0},                  {kChartHLCO, kSeriesFormatArea, 3, 0},
+        {kChartHLCO, 0, 4, 2},  {kChartHLCOVariant, 0, 2, 2},           {kChartHLCOVariant, 0, 1, 0},
+        {kChartPie, kSeriesFormatArea, 0, 1},
+    };
+    for (const Kind& k : kinds) {
+        chart[kChartOffType] = k.type;
+        EXPECT_EQ(ChartSeriesStyleKind(chart, k.format, k.series), k.kind)
+            << "type " << int(k.type) << " series " << k.series;
+    }
+}
+
 TEST_F(RecordTest, EachOpenFileHasItsOwnWorkingChart) {
     FileListReset();
     FileId second = -1;

@@ -272,6 +272,13 @@ TEST_F(SetterTest, WordsRealsFormatsAndTextsComeBackWithUndo) {
         EXPECT_EQ(ChartWordGet(chart, 0), 3);
         ASSERT_EQ(ChartRealSet(4, real), kErrOk);
         EXPECT_EQ(MemCompare(chart + kChartOffManualHigh + 10, real, 10), 0);
+        // The manual high bound of Y is read once its flag is on.
+        uint8_t out[10] = {};
+        EXPECT_EQ(ChartAxisManualGet(1, kChartAxisManualHigh, out), 0);
+        ASSERT_EQ(ChartAxisFlagSet(1, kChartAxisManualHigh, 1), kErrOk);
+        EXPECT_EQ(ChartAxisManualGet(1, kChartAxisManualHigh, out), 1);
+        EXPECT_EQ(MemCompare(out, real, 10), 0);
+        EXPECT_EQ(ChartAxisManualGet(1, kChartAxisManualHigh | kChartAxisManualLow, nullptr), 1);
         ASSERT_EQ(ChartTextSet(12, "Sales"), kErrOk);
         EXPECT_STREQ(ChartTextGet(chart, 12), "Sales");
     });
