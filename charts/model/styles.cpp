@@ -151,15 +151,20 @@ ErrCode ChartTextFontsEnsure(uint8_t* chart) {
         if ((e = BlockCreate(chart, kChartOffTextFonts, kChartTextFontsBytes, &block)) != kErrOk) {
             return e;
         }
+        // Every text starts from font 0 of the file's first sheet, at its
+        // group's size; the format layer the caller had is current again
+        // afterwards.
+        int formatSheet = FmtCurrentSheet();
         FmtSheetSelect(FileFirstSheet(FileCurrent()));
         ChartPtrSet(chart, kChartOffTextFonts, block);
         ChartCurrentSet(chart);
-        // Every text starts from font 0 of the file's first sheet, at its
-        // group's size.
         for (int g = 0; g < kChartTextGroups && e == kErrOk; ++g) {
             ChartCells().index = static_cast<uint16_t>(g);
             ChartCells().choice = chart[kChartOffTextSize + g];
             e = ChartTextGroupSize();
+        }
+        if (formatSheet >= 0) {
+            FmtSheetSelect(formatSheet);
         }
         if (e != kErrOk) {
             BlockDrop(chart, kChartOffTextFonts, kChartTextFontsBytes);
