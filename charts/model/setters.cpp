@@ -559,7 +559,7 @@ ErrCode ChartKeyedStyleEnsure(int key, uint8_t* out6) {
         }
         return kErrOk;
     }
-    // The new entry takes the style the slices have now.
+    // A new slice entry starts from the first series' style.
     uint8_t style[10] = {};
     if (ChartPartStyleGet(0, 0, style) == 0) {
         return kErrMemFull;
