@@ -104,6 +104,7 @@ void AppInstallHooks() {
     WireExchangeLinks();
     WirePrintPreview();
     WireDatabase();
+    WireChartNames();
 }
 
 void AppWireErrorBox(bool on) {

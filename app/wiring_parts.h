@@ -301,5 +301,6 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireChartNames();
 
 }  // namespace wiring
