@@ -314,6 +314,14 @@ int ChartNameCheck(const char* text) {
     return other && name[0] == 0 ? 2 : 0;
 }
 
+ErrCode ChartNameExists(const char* text) {
+    int check = ChartNameCheck(text);
+    if (check != 0 || InGlueCommand()) {
+        return static_cast<ErrCode>(check);
+    }
+    return ChartNameLookup(text, nullptr);
+}
+
 void ChartNameGet(const uint8_t* chart, char name[16]) {
     std::memset(name, 0, kChartNameBytes);
     if (chart == nullptr || chart[kChartOffKind] == kChartKindWorking || g_table == nullptr) {

@@ -29,6 +29,8 @@ ErrCode ChartNameLookup(const char* text, uint8_t** out);
 ErrCode ChartNameLookupIn(FileId file, const char* text, uint8_t** out);
 // 0, 2 for a bare file prefix naming another file, or the parse error.
 int ChartNameCheck(const char* text);
+// ChartNameCheck, then (outside a command sequence of the glue) the lookup.
+ErrCode ChartNameExists(const char* text);
 // The name of a chart the table holds (16 bytes, zero-padded; all zero for
 // a working chart or a chart the table does not hold).
 void ChartNameGet(const uint8_t* chart, char name[16]);

@@ -68,6 +68,17 @@ TEST_F(ChartTable, LookupsFindTheChartOfTheNamedFileOnly) {
     EXPECT_EQ(ChartNameFile(), 0);
     EXPECT_EQ(ChartNameLookup("Costs", &found), kErrChartAbsent);
     EXPECT_EQ(found, nullptr);
+
+    // A chart of the table answers its name, any other record none.
+    char name[16];
+    ChartNameOf(here, name);
+    EXPECT_STREQ(name, "SALES");
+    ChartNameOf(working, name);
+    EXPECT_STREQ(name, "");
+    uint8_t loose[kChartRecordBytes] = {};
+    loose[kChartOffKind] = 2;
+    ChartNameOf(loose, name);
+    EXPECT_STREQ(name, "");
 }
 
 TEST_F(ChartTable, CreatingUnderAnExistingNameGivesTheChartUnchanged) {
