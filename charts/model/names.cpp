@@ -3,8 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "calc/engine/valstack.h"
+#include "base/addr.h"
 #include "charts/model/journal.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
@@ -36,6 +37,7 @@ constexpr uint8_t kTagText = 2;
 constexpr char kPrefixOpen[] = "<<";
 constexpr char kPrefixClose[] = ">>";
 constexpr int kIdLimit = 65536;
+constexpr char kChartRefMark = '*';
 
 NameTable* g_table = nullptr;
 FileId g_nameFile = 0;
@@ -320,6 +322,46 @@ ErrCode ChartNameExists(const char* text) {
         return static_cast<ErrCode>(check);
     }
     return ChartNameLookup(text, nullptr);
+}
+
+ErrCode ChartRefFromName(uint32_t node, uint8_t** out) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    const char* text = node != 0 ? RangeNameText(node) : nullptr;
+    if (text == nullptr || text[0] != kChartRefMark) {
+        return kErrBadRef;
+    }
+    return ChartNameLookupIn(RangeNameOwner(node), text + 1, out);
+}
+
+ErrCode ChartRefParse(const char** cursor, uint32_t* node) {
+    const char* p = *cursor;
+    // A reference into an unknown file cannot name a chart.
+    if (StartsWithNoCase(p, kPrefixOpen) && p[std::strlen(kPrefixOpen)] == '?') {
+        return kErrBadRef;
+    }
+    if (*p != kChartRefMark) {
+        return kErrBadRef;
+    }
+    const char separator = ArgSeparatorChar();
+    const char* end = p + 1;
+    while (*end != 0 && *end != separator) {
+        int n = TmbcsCharLenAt(end);
+        end += n > 0 ? n : 1;
+    }
+    std::string text(p, end);
+    if (ChartNameLookup(text.c_str() + 1, nullptr) != kErrOk) {
+        return kErrChartAbsent;
+    }
+    if (*node == 0) {
+        *node = RangeNameDeclare(text.c_str(), FileCurrent());
+        if (*node == 0) {
+            return kErrMemFull;
+        }
+    }
+    *cursor = end;
+    return kErrOk;
 }
 
 void ChartNameGet(const uint8_t* chart, char name[16]) {

@@ -31,6 +31,15 @@ ErrCode ChartNameLookupIn(FileId file, const char* text, uint8_t** out);
 int ChartNameCheck(const char* text);
 // ChartNameCheck, then (outside a command sequence of the glue) the lookup.
 ErrCode ChartNameExists(const char* text);
+// References to charts are written "*name" (print ranges, the edit line).
+// The chart a range-name node's text names, in the node's file: 9305 when
+// the text does not start with "*", 9318 when no such chart exists.
+ErrCode ChartRefFromName(uint32_t node, uint8_t** out);
+// Reads "*name" at the cursor for the edit line: the name must be of an
+// existing chart; without a node yet, an undefined range name of the text
+// is declared for it. The cursor moves up to an argument separator that
+// follows, else to the end of the text.
+ErrCode ChartRefParse(const char** cursor, uint32_t* node);
 // The name of a chart the table holds (16 bytes, zero-padded; all zero for
 // a working chart or a chart the table does not hold).
 void ChartNameGet(const uint8_t* chart, char name[16]);

@@ -81,6 +81,43 @@ TEST_F(ChartTable, LookupsFindTheChartOfTheNamedFileOnly) {
     EXPECT_STREQ(name, "");
 }
 
+TEST_F(ChartTable, StarredReferencesNameExistingCharts) {
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("Plan", &plan), kErrOk);
+    const std::string separated = std::string("*Plan") + ArgSeparatorChar() + "A1";
+    struct RefCase {
+        const char* text;
+        ErrCode error;
+        size_t consumed;
+    } cases[] = {
+        {"*Plan", kErrOk, 5},
+        {separated.c_str(), kErrOk, 5},
+        {"*plan", kErrOk, 5},
+        {"Plan", kErrBadRef, 0},
+        {"*Costs", kErrChartAbsent, 0},
+        {"<<?>>*Plan", kErrBadRef, 0},
+    };
+    for (const RefCase& c : cases) {
+        const char* cursor = c.text;
+        uint32_t node = 0;
+        EXPECT_EQ(ChartRefParse(&cursor, &node), c.error) << c.text;
+        EXPECT_EQ(static_cast<size_t>(cursor - c.text), c.consumed) << c.text;
+        if (c.error != kErrOk) {
+            EXPECT_EQ(node, 0u) << c.text;
+            continue;
+        }
+        // The declared name leads back to the chart.
+        ASSERT_NE(node, 0u) << c.text;
+        uint8_t* found = nullptr;
+        EXPECT_EQ(ChartRefFromName(node, &found), kErrOk) << c.text;
+        EXPECT_EQ(found, plan) << c.text;
+    }
+    uint32_t plain = RangeNameDeclare("PLAN", 0);
+    uint8_t* found = working;
+    EXPECT_EQ(ChartRefFromName(plain, &found), kErrBadRef);
+    EXPECT_EQ(found, nullptr);
+}
+
 TEST_F(ChartTable, CreatingUnderAnExistingNameGivesTheChartUnchanged) {
     uint8_t* chart = nullptr;
     ASSERT_EQ(ChartNameFindOrCreate("Sales", &chart), kErrOk);
