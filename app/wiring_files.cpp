@@ -82,9 +82,10 @@ void MarkShiftedSheets(int start, int count) {
 
 // A file leaving the list takes its range names with it.
 // A closing file's charts go first, with their hidden names; then its
-// other names.
+// other names. The working chart stays with the file's record, which the
+// undo of a close brings back.
 void FileTornDown(FileId n) {
-    ChartWorkingDelete(n);
+    ChartWorkingDelete(n, false);
     RangeNamesFileClosed(static_cast<int16_t>(n));
 }
 

@@ -821,7 +821,7 @@ ErrCode ChartTableRelease(NameTable** table) {
     return kErrOk;
 }
 
-ErrCode ChartWorkingDelete(FileId file) {
+ErrCode ChartWorkingDelete(FileId file, bool detach) {
     uint8_t* working = WorkingChartOf(file);
     if (working != nullptr && ChartCurrent() == working) {
         ChartCurrentSet(nullptr);
@@ -844,7 +844,7 @@ ErrCode ChartWorkingDelete(FileId file) {
         if (e == kErrOk) {
             e = Journalled(UndoDeferFree(working, kChartRecordBytes));
         }
-        if (e == kErrOk) {
+        if (e == kErrOk && detach) {
             FileSetLong120(file, 0);
         }
     }

@@ -58,7 +58,10 @@ ErrCode ChartSaveAs(const char* name);
 ErrCode ChartUseNamed(const char* name);
 ErrCode ChartDeleteNamed(const char* name);
 ErrCode ChartDeleteAll();
-ErrCode ChartWorkingDelete(FileId file);
+// A file closes: its charts go. The working chart is detached from the
+// file's record unless the record itself leaves the open files (and comes
+// back whole with an undone close).
+ErrCode ChartWorkingDelete(FileId file, bool detach = true);
 // Nonzero when the lock test is on and the file is locked against changes.
 int ChartFileLocked(FileId file);
 ErrCode ChartTableInsert(NameTable** table, const char* name, uint16_t size, uint8_t** out, FileId file);

@@ -239,5 +239,24 @@ TEST_F(ChartTable, AClosingFileTakesItsChartsAndTheTableGoesWithTheLast) {
     EXPECT_EQ(ChartNameLookup("Kept", &chart), kErrOk);
 }
 
+// Closing a file as the file commands do: its record leaves the list and
+// the undo of the close brings it back with its working chart and ranges.
+TEST_F(ChartTable, AnUndoneCloseGivesTheFileItsWorkingChartBack) {
+    FileListUndoRegister();
+    FileListSetTearDownHook([](FileId n) { ChartWorkingDelete(n, false); });
+    FileId second = OpenFile("B.CW4");
+    uint8_t* secondWorking = NewWorkingChart(second);
+    Define(25, secondWorking, "D:A1..D:A3");
+    BeginCommand();
+    ASSERT_EQ(FileRemove(second), kErrOk);
+    EXPECT_FALSE(FileIsOpenNumber(second));
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    FileListSetTearDownHook(nullptr);
+
+    ASSERT_TRUE(FileIsOpenNumber(second));
+    EXPECT_EQ(FileGetLong120(second), MemFarOf(secondWorking));
+    EXPECT_EQ(SlotRange(25, secondWorking), "3:0,0..0,2");
+}
+
 }  // namespace
 }  // namespace chartnames
