@@ -380,10 +380,15 @@ int ChartForEach(ChartRoutine routine, void* ctx) {
 
 namespace {
 
+struct RewatchMode {
+    bool full;
+    bool refreshAll;
+};
+
 int Rewatch(uint8_t* chart, void* ctx) {
-    int full = *static_cast<int*>(ctx);
+    const auto* mode = static_cast<const RewatchMode*>(ctx);
     uint16_t before = WatchCount(chart);
-    if (full) {
+    if (mode->full) {
         FileId file = ChartFileOf(chart);
         for (int slot = 0; slot < kChartWatchedSlots; ++slot) {
             uint32_t node = ChartRangeNode(slot, file, chart);
@@ -393,7 +398,7 @@ int Rewatch(uint8_t* chart, void* ctx) {
             }
         }
     }
-    if (!full || WatchCount(chart) != before) {
+    if (mode->refreshAll || WatchCount(chart) != before) {
         ChartRefresh(chart);
     }
     return 0;
@@ -406,7 +411,10 @@ int Unwatch(uint8_t* chart, void*) {
 
 }  // namespace
 
-void ChartRewatchAll(int full) { ChartForEach(Rewatch, &full); }
+void ChartRewatchAll(int full) {
+    RewatchMode mode{full != 0, full == 0};
+    ChartForEach(Rewatch, &mode);
+}
 
 void ChartUnwatchEverything() { ChartForEach(Unwatch, nullptr); }
 
@@ -446,4 +454,9 @@ ErrCode ChartRangeNameDropped(uint32_t node, int* slot, uint8_t** chart) {
     return ChartUnwatch(s, found);
 }
 
-void ChartLinkChanged(FileId, bool) { ChartRewatchAll(1); }
+// What another file's ranges show may differ now: every chart is redrawn,
+// with the watches its names allow.
+void ChartLinkChanged(FileId, bool) {
+    RewatchMode mode{true, true};
+    ChartForEach(Rewatch, &mode);
+}

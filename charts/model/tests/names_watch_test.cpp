@@ -1,6 +1,7 @@
 // Range watches of charts: which slots are watched, that the names follow
 // inserted rows, and that a change in a watched range announces the chart.
 #include "charts/model/tests/names_fixture.h"
+#include "core/files/links.h"
 #include "model/cells/store.h"
 #include "model/structure/structure.h"
 
@@ -123,6 +124,24 @@ TEST_F(ChartWatches, RewatchingFollowsTheNamesThatExist) {
     ChartUnwatchEverything();
     EXPECT_EQ(MemRd16(working + kChartOffWatchCount), 0);
     EXPECT_EQ(RangeWatchCount(), 0);
+}
+
+TEST_F(ChartWatches, RewatchingRedrawsChartsWhoseWatchesChangedOrAllWhenAsked) {
+    uint8_t* named = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("Sales", &named), kErrOk);
+    Define(25, named, "A1..A5");
+    uint32_t start = ChartGraphicsRefreshCount(0);
+    ChartRewatchAll(1);
+    EXPECT_EQ(ChartGraphicsRefreshCount(0), start);
+    ASSERT_EQ(RangeNameHiddenAssign(ChartRangeName(26, named), At("B1"), At("B5"), 0), kErrOk);
+    ChartRewatchAll(1);
+    EXPECT_EQ(ChartGraphicsRefreshCount(0), start + 1);
+    ChartRewatchAll(0);
+    EXPECT_EQ(ChartGraphicsRefreshCount(0), start + 2);
+    // A linked file that opened or closed: every chart is drawn again.
+    ChartLinkChanged(LinkIdOf(0), false);
+    EXPECT_EQ(ChartGraphicsRefreshCount(0), start + 3);
+    EXPECT_EQ(MemRd16(named + kChartOffWatchCount), 2);
 }
 
 TEST_F(ChartWatches, EveryChartOfEveryFileIsVisitedWithItsFileAsNameFile) {
