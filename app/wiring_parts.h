@@ -301,6 +301,8 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireChartModel();
+void WireChartNames();
 void WireChartFiles();
 
 }  // namespace wiring
