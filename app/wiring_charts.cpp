@@ -63,6 +63,11 @@ ErrCode ChartOlderRead(FileId n, int sheet, uint16_t type, const uint8_t* data, 
     return GraphRecordReadNamed(n, sheet, data, length, convert);
 }
 
+bool ChartOwnsName(const char* text) {
+    int key = 0, slot = 0, id = 0;
+    return text != nullptr && ChartRangeNameDecode(text, &key, &slot, &id) == 1;
+}
+
 }  // namespace
 
 void WireChartFiles() {
@@ -71,6 +76,7 @@ void WireChartFiles() {
     hooks.write = ChartFileWrite;
     hooks.olderRead = ChartOlderRead;
     hooks.olderWrite = GraphRecordsWrite;
+    hooks.ownsName = ChartOwnsName;
     ChartFileHooksSet(hooks);
 }
 

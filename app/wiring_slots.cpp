@@ -714,5 +714,6 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), write, nullptr),
         WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), olderRead, nullptr),
         WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), olderWrite, nullptr),
+        WIRING_SLOT("ChartFileHooks", ChartFileHooksGet(), ownsName, nullptr),
     };
 }

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "calc/engine/numeric.h"
-#include "charts/charts.h"
 #include "charts/model/names.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
 #include "charts/model/styles.h"
+#include "charts/model/working.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "model/numbers/intl.h"
@@ -81,7 +81,7 @@ ErrCode WriteDefinition(bool withName, const uint8_t* chart, void* context, Char
     b[0] = withName ? chart[kChartOffKind] : kChartKindWorking;
     if (withName) {
         char name[kChartNameBytes];
-        ChartNameOf(chart, name);
+        ChartNameGet(chart, name);
         std::memcpy(b + 1, name, kChartNameBytes - 1);
     }
     std::memcpy(b + 17, chart, 71);
@@ -297,7 +297,7 @@ bool ExtShapeSound(uint16_t tag, const uint8_t* d, uint32_t n) {
 
 // The chart an extension record names in the file being read.
 uint8_t* ExtChart(FileId file, uint8_t key, uint16_t id) {
-    if (key == kChartKindWorking) return ChartWorkingOf(file, false);
+    if (key == kChartKindWorking) return ChartWorkingOf(file);
     FileId saved = ChartNameFile();
     ChartNameFileSet(file);
     uint8_t* chart = ChartFindByKey(key, id);
@@ -321,18 +321,13 @@ char* ChartPooledText(const char* text) {
     return copy;
 }
 
-uint8_t* ChartWorkingOf(FileId file, bool create) {
-    if (!FileIsOpenNumber(file)) return nullptr;
-    auto* chart = static_cast<uint8_t*>(MemNearOf(FileGetLong120(file)));
-    if (chart != nullptr || !create) return chart;
-    chart = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
-    if (chart == nullptr) return nullptr;
-    std::memset(chart, 0, kChartRecordBytes);
-    chart[kChartOffKind] = kChartKindWorking;
-    MemWr16(chart + kChartOffFileId, static_cast<uint16_t>(file));
-    ChartRecordInit(chart);
-    FileSetLong120(file, MemFarOf(chart));
-    return chart;
+uint8_t* ChartWorkingEnsure(FileId file) {
+    if (uint8_t* chart = ChartWorkingOf(file)) return chart;
+    // Making it would also make it current; a load leaves that alone.
+    uint8_t* current = ChartCurrent();
+    ErrCode e = ChartWorkingNew(file);
+    ChartCurrentSet(current);
+    return e == kErrOk ? ChartWorkingOf(file) : nullptr;
 }
 
 ErrCode ChartRecordWrite(bool withName, const uint8_t* chart, void* context, ChartRecordWriter writer) {
@@ -353,7 +348,7 @@ ErrCode ChartRecordWrite(bool withName, const uint8_t* chart, void* context, Cha
 }
 
 ErrCode ChartRecordsWrite(FileId file, void* context, ChartRecordWriter writer) {
-    uint8_t* working = ChartWorkingOf(file, false);
+    uint8_t* working = ChartWorkingOf(file);
     if (ErrCode e = ChartRecordWrite(false, working, context, writer)) return e;
     struct Walk {
         uint8_t* working;
@@ -372,7 +367,7 @@ ErrCode ChartRecordRead(FileId file, const WsFileCharSet& set, const uint8_t* bo
     if (body == nullptr || length < kChartDefinitionBytes) return kErrLinkNotWorksheet;
     uint8_t* chart = nullptr;
     if (body[0] == kChartKindWorking) {
-        chart = ChartWorkingOf(file, true);
+        chart = ChartWorkingEnsure(file);
         if (chart == nullptr) return kErrMemFull;
     } else {
         char raw[kChartNameBytes] = {};

@@ -63,8 +63,9 @@ ErrCode ChartExtRecordRead(FileId file, const WsFileCharSet& set, const uint8_t*
 ErrCode ChartLoadFinish(FileId file);
 
 // The working chart of an open file, made with the defaults when it has
-// none yet (null when the file is not open or memory ran out).
-uint8_t* ChartWorkingOf(FileId file, bool create);
+// none yet (null when the file is not open or memory ran out); the current
+// chart stays.
+uint8_t* ChartWorkingEnsure(FileId file);
 // A pooled copy of a text for a chart being read (owner tag 39, freed as
 // any pooled string); null when memory ran out.
 char* ChartPooledText(const char* text);

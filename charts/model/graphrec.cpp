@@ -7,21 +7,18 @@
 #include "base/addr.h"
 #include "calc/engine/real80.h"
 #include "calc/engine/valstack.h"
-#include "charts/charts.h"
 #include "charts/model/filerec.h"
 #include "charts/model/names.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
+#include "charts/model/working.h"
 #include "core/memory/farmem.h"
 #include "model/cells/rangeiter.h"
 #include "model/names/rangenames.h"
 #include "model/numbers/intl.h"
 
 namespace {
-
-// The chart table has no key left for another chart.
-constexpr ErrCode kErrChartNoKeyLeft = 9411;
 
 constexpr uint32_t kOffRanges = 0;
 constexpr uint32_t kOffClassicType = 104;
@@ -292,7 +289,7 @@ ErrCode GraphRecordRead(FileId file, int sheet, uint8_t* chart, const uint8_t* b
 ErrCode GraphRecordReadCurrent(FileId file, int sheet, const uint8_t* data, uint32_t length, GraphTextFn convert) {
     if (data == nullptr || length < kGraphBodyBytes) return kErrLinkNotWorksheet;
     if (!FileIsOpenNumber(file)) return kErrOk;
-    uint8_t* chart = ChartWorkingOf(file, true);
+    uint8_t* chart = ChartWorkingEnsure(file);
     if (chart == nullptr) return kErrMemFull;
     ChartRecordInit(chart);
     return GraphRecordRead(file, sheet, chart, data, length, length, convert);
@@ -310,7 +307,7 @@ ErrCode GraphRecordReadNamed(FileId file, int sheet, const uint8_t* data, uint32
     uint8_t* chart = nullptr;
     ErrCode e = ChartNameFindOrCreate(name, &chart);
     ChartNameFileSet(saved);
-    if (e == kErrChartNoKeyLeft) return kErrOk;
+    if (e == kErrChartKeysFull) return kErrOk;
     if (e) return e;
     if (chart == nullptr) return kErrOk;
     ChartRecordInit(chart);
@@ -385,7 +382,7 @@ void GraphRecordWrite(FileId file, int sheet, const uint8_t* chart, GraphTextFn 
 
 ErrCode GraphRecordsWrite(FileId file, int sheet, GraphTextFn convert, GraphRecordPutFn put, void* context,
                           uint16_t* warning) {
-    uint8_t* working = ChartWorkingOf(file, false);
+    uint8_t* working = ChartWorkingOf(file);
     uint8_t body[kGraphBodyExtBytes];
     bool lost = false;
     if (working != nullptr) {
@@ -407,7 +404,7 @@ ErrCode GraphRecordsWrite(FileId file, int sheet, GraphTextFn convert, GraphReco
         if (chart == w->working || chart[kChartOffKind] == kChartKindWorking) return 0;
         uint8_t record[kGraphNameBytes + kGraphBodyExtBytes] = {};
         char name[kChartNameBytes];
-        ChartNameOf(chart, name);
+        ChartNameGet(chart, name);
         name[kChartNameBytes - 1] = 0;
         char converted[2 * kGraphNameBytes] = {};
         Text(w->convert, name, converted, sizeof converted, 1);

@@ -43,6 +43,9 @@ struct ChartFileHooks {
     // when a chart holds more than they keep.
     ErrCode (*olderWrite)(FileId n, int sheet, ChartOlderTextFn convert, ChartRecordPutFn put, void* context,
                           uint16_t* warning) = nullptr;
+    // Whether a hidden range name is one of a chart's ranges: the older
+    // family keeps those in the graph records, not as names.
+    bool (*ownsName)(const char* text) = nullptr;
 };
 void ChartFileHooksSet(const ChartFileHooks& hooks);
 const ChartFileHooks& ChartFileHooksGet();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/bytecode.h"
+#include "files/records/charthooks.h"
 #include "model/cells/refnode.h"
 #include "model/names/rangenames.h"
 #include "print/settings.h"
@@ -258,6 +259,9 @@ bool OlderNamesCollect(FileId n, int sheet, std::vector<OlderName>* out) {
         uint8_t kind = RangeNameKind(name);
         // The print settings' names go in the family's print records.
         if (PrintSlotNameIs(RangeNameText(name))) return 0;
+        // A chart's ranges go in its graph records.
+        const ChartFileHooks& charts = ChartFileHooksGet();
+        if (kind == kNodeNameOther && charts.ownsName && charts.ownsName(RangeNameText(name))) return 0;
         // Collections, and the names a file keeps for itself, have no
         // record in the family: they are left out, and the save says so.
         if (kind == kNodeCollection || kind == kNodeNameOther || kind == kNodeDoubleRef) {

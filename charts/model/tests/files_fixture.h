@@ -13,9 +13,11 @@
 
 #include "calc/engine/real80.h"
 #include "charts/model/filerec.h"
+#include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
+#include "files/tests/workbook_fixture.h"
 #include "model/numbers/intl.h"
 
 namespace charttest {
@@ -122,5 +124,15 @@ inline void Fill(uint8_t* chart, uint8_t type) {
     ChartPtrSet(chart, kChartOffKeyedStyles, keyedStyles);
     MemWr16(chart + kChartOffKeyedStylesCount, 2);
 }
+
+// The whole program with a folder of worksheet files; the charts' range
+// watches, which outlive a program's run, go with it.
+class ChartFilesTest : public wstest::WorkbookTest {
+protected:
+    void TearDown() override {
+        ChartUnwatchEverything();
+        wstest::WorkbookTest::TearDown();
+    }
+};
 
 }  // namespace charttest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "charts/model/graphrec.h"
+#include "charts/model/working.h"
 #include "charts/model/tests/files_fixture.h"
 #include "files/tests/workbook_fixture.h"
 
@@ -56,15 +57,15 @@ struct Body {
     }
 };
 
-class ChartGraphRecords : public wstest::WorkbookTest {
+class ChartGraphRecords : public charttest::ChartFilesTest {
 protected:
     FileId file = -1;
     uint8_t* chart = nullptr;
     void SetUp() override {
-        wstest::WorkbookTest::SetUp();
+        charttest::ChartFilesTest::SetUp();
         if (IsSkipped()) return;
         file = OnlyFile();
-        chart = ChartWorkingOf(file, true);
+        chart = ChartWorkingEnsure(file);
         ASSERT_NE(chart, nullptr);
     }
     ErrCode ReadBody(const std::vector<uint8_t>& body, uint32_t framed) {
@@ -83,7 +84,7 @@ TEST_F(ChartGraphRecords, WhatAGraphRecordKeepsComesBackFromAnOlderFile) {
     for (uint8_t type : {kChartLine, kChartBar, kChartXY, kChartStackedBar, kChartPie}) {
         SCOPED_TRACE(int(type));
         Enter(wstest::At(0, 0), "5");
-        chart = ChartWorkingOf(OnlyFile(), true);
+        chart = ChartWorkingEnsure(OnlyFile());
         FillClassic(chart, type);
         auto before = Describe(chart);
         uint16_t warning = 0;
@@ -91,7 +92,7 @@ TEST_F(ChartGraphRecords, WhatAGraphRecordKeepsComesBackFromAnOlderFile) {
         options.warning = &warning;
         FileId n = SaveAndReopen("D:\\GRAPH.CW1", nullptr, options);
         EXPECT_EQ(warning, 0);
-        EXPECT_EQ(Describe(ChartWorkingOf(n, false)), before);
+        EXPECT_EQ(Describe(ChartWorkingOf(n)), before);
         EXPECT_EQ(wstest::CellText(wstest::At(0, 0)), "N5");
     }
 }
@@ -119,7 +120,7 @@ TEST_F(ChartGraphRecords, ASaveThatLeavesSettingsOutWarns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        chart = ChartWorkingOf(OnlyFile(), true);
+        chart = ChartWorkingEnsure(OnlyFile());
         FillClassic(chart, kChartBar);
         c.change(chart);
         uint16_t warning = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "charts/model/filerec.h"
+#include "charts/model/rangenames.h"
+#include "charts/model/working.h"
 #include "charts/model/tests/files_fixture.h"
 #include "files/stream/stream.h"
 #include "files/tests/workbook_fixture.h"
@@ -49,18 +51,24 @@ struct Le {
     Le& Head(int tag, int key, int id) { return U16(tag).U8(key).U8(0).U16(id); }
 };
 
-class ChartFileRecords : public wstest::WorkbookTest {
+class ChartFileRecords : public charttest::ChartFilesTest {
 protected:
     FileId file = -1;
     uint8_t* chart = nullptr;
     WsFileCharSet own;
 
     void SetUp() override {
-        wstest::WorkbookTest::SetUp();
+        charttest::ChartFilesTest::SetUp();
         if (IsSkipped()) return;
         file = OnlyFile();
-        chart = ChartWorkingOf(file, true);
+        chart = ChartWorkingEnsure(file);
         ASSERT_NE(chart, nullptr);
+    }
+    // The file loses its working chart, so that records read make a new one
+    // (the old one stays in memory for the test to look at).
+    void DropWorking() {
+        if (uint8_t* old = ChartWorkingOf(file)) ChartUnwatchAll(old);
+        FileSetLong120(file, 0);
     }
     std::vector<Rec> RecordsOf(const uint8_t* c, bool withName = false) {
         std::vector<Rec> out;
@@ -133,7 +141,7 @@ TEST_F(ChartFileRecords, EveryChartTypeComesBackThroughAMemoryStream) {
             ASSERT_EQ(out.Put(1, nullptr, 0), kErrOk);
             ASSERT_EQ(out.Flush(), kErrOk);
         }
-        FileSetLong120(file, 0);
+        DropWorking();
         WsStreamReader in(image.data(), static_cast<uint32_t>(image.size()));
         for (;;) {
             uint16_t t = 0, n = 0;
@@ -143,7 +151,7 @@ TEST_F(ChartFileRecords, EveryChartTypeComesBackThroughAMemoryStream) {
             if (atEnd || t == 1) break;
             ASSERT_EQ(Read(Rec{t, std::vector<uint8_t>(body, body + n)}), kErrOk) << t;
         }
-        chart = ChartWorkingOf(file, false);
+        chart = ChartWorkingOf(file);
         EXPECT_EQ(Describe(chart), before);
     }
 }
@@ -166,21 +174,21 @@ TEST_F(ChartFileRecords, TheFullChartTypeComesFromTheExtensionRecord) {
         SCOPED_TRACE(testing::Message() << int(c.type) << " " << c.withMain);
         charttest::Fill(chart, c.type);
         std::vector<Rec> records = RecordsOf(chart);
-        FileSetLong120(file, 0);
+        DropWorking();
         for (const Rec& r : records) {
             if (!c.withMain && r.type == 27 && MemRd16(r.body.data()) == 10800) continue;
             ASSERT_EQ(Read(r), kErrOk);
         }
-        EXPECT_EQ(ChartWorkingOf(file, false)[kChartOffType], c.read);
+        EXPECT_EQ(ChartWorkingOf(file)[kChartOffType], c.read);
     }
 }
 
 TEST_F(ChartFileRecords, RecordsThatNameNothingOrSayLittleChangeWhatTheyMust) {
     charttest::Fill(chart, kChartBar);
     std::vector<Rec> records = RecordsOf(chart);
-    FileSetLong120(file, 0);
+    DropWorking();
     for (const Rec& r : records) ASSERT_EQ(Read(r), kErrOk);
-    chart = ChartWorkingOf(file, false);
+    chart = ChartWorkingOf(file);
     uint8_t* styles = ChartPtrGet(chart, kChartOffStyleBlock);
     ASSERT_NE(styles, nullptr);
     auto before = Describe(chart);
@@ -201,7 +209,7 @@ TEST_F(ChartFileRecords, RecordsThatNameNothingOrSayLittleChangeWhatTheyMust) {
 
     // A text after its chart has gone (a load that failed before it, another
     // file) finds no chart to go to.
-    FileSetLong120(file, 0);
+    DropWorking();
     EXPECT_EQ(Read(Rec{18, Le().U8(1).U8(3).Text("stray").b}), kErrOk);
     EXPECT_EQ(ChartTextGet(chart, 3), nullptr);
 }
@@ -234,7 +242,7 @@ TEST_F(ChartFileRecords, DamagedRecordsAreFileErrorsThatChangeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Read(c.record), kErrLinkNotWorksheet);
-        EXPECT_EQ(Describe(ChartWorkingOf(file, false)), before);
+        EXPECT_EQ(Describe(ChartWorkingOf(file)), before);
     }
     EXPECT_EQ(Read(Rec{27, Le().Head(10806, 1, 0x0207).U16(1).U16(2).b}), kErrOk);
     EXPECT_EQ(MemRd16(chart + kChartOffKeyedValuesCount), 71);
@@ -250,14 +258,14 @@ TEST_F(ChartFileRecords, AWorkingChartIsSavedAndOpenedAgainInBothForms) {
     for (const SavedForm& f : forms) {
         SCOPED_TRACE(f.name);
         Enter(wstest::At(0, 0), "12");
-        chart = ChartWorkingOf(OnlyFile(), true);
+        chart = ChartWorkingEnsure(OnlyFile());
         charttest::Fill(chart, kChartStackedBar);
         auto before = Describe(chart);
         FileId n = SaveAndReopen(f.name);
         ASSERT_GE(n, 0);
         auto bytes = Bytes(std::string(f.name).substr(3));
         ASSERT_GE(bytes.size(), 2u);
-        EXPECT_EQ(Describe(ChartWorkingOf(n, false)), before);
+        EXPECT_EQ(Describe(ChartWorkingOf(n)), before);
         EXPECT_EQ(wstest::CellText(wstest::At(0, 0)), "N12");
     }
 }
@@ -272,11 +280,11 @@ TEST_F(ChartFileRecords, AFileWithADamagedChartIsRefusedAndTheProgramGoesOn) {
     EXPECT_EQ(DocOpenFile("D:\\BROKEN.CW3", nullptr, &n), kErrLinkNotWorksheet);
 
     Enter(wstest::At(1, 1), "7");
-    chart = ChartWorkingOf(OnlyFile(), true);
+    chart = ChartWorkingEnsure(OnlyFile());
     charttest::Fill(chart, kChartPie);
     auto before = Describe(chart);
     n = SaveAndReopen("D:\\AFTER.CW3");
-    EXPECT_EQ(Describe(ChartWorkingOf(n, false)), before);
+    EXPECT_EQ(Describe(ChartWorkingOf(n)), before);
     EXPECT_EQ(wstest::CellText(wstest::At(1, 1)), "N7");
 }
 
