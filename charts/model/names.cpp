@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/addr.h"
 #include "charts/model/journal.h"
@@ -797,6 +798,21 @@ ErrCode ChartDeleteAll() {
         }
         return ChartTableRelease(&g_table);
     });
+}
+
+ErrCode ChartNamesList(std::vector<RangeNameItem>* list) {
+    ChartNamedWalk(
+        FileCurrent(),
+        [](uint8_t* chart, void* ctx) {
+            RangeNameItem item;
+            item.text = NameEntryText(chart);
+            item.kind = kItemChart;
+            item.file = ChartFileOf(chart);
+            static_cast<std::vector<RangeNameItem>*>(ctx)->push_back(std::move(item));
+            return 0;
+        },
+        list);
+    return kErrOk;
 }
 
 ErrCode ChartTableRelease(NameTable** table) {

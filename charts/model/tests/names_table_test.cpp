@@ -129,6 +129,23 @@ TEST_F(ChartTable, CreatingUnderAnExistingNameGivesTheChartUnchanged) {
     EXPECT_EQ(Bytes(chart), before);
 }
 
+TEST_F(ChartTable, TheNameListShowsTheChartsOfTheCurrentFileInNameOrder) {
+    uint8_t* chart = nullptr;
+    for (const char* name : {"Plan", "Budsjett", "Salg"}) {
+        ASSERT_EQ(ChartNameFindOrCreate(name, &chart), kErrOk);
+    }
+    ChartNameFileSet(OpenFile("B.CW4"));
+    ASSERT_EQ(ChartNameFindOrCreate("Annet", &chart), kErrOk);
+    std::vector<RangeNameItem> list;
+    ASSERT_EQ(ChartNamesList(&list), kErrOk);
+    std::vector<std::string> names;
+    for (const RangeNameItem& item : list) {
+        EXPECT_EQ(item.kind, kItemChart);
+        names.push_back(item.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"BUDSJETT", "PLAN", "SALG"}));
+}
+
 TEST_F(ChartTable, KeysRunOutIntoIdsOfKeyZero) {
     char name[16];
     for (int i = 0; i < kChartKeys; ++i) {
