@@ -1,6 +1,7 @@
 // The chart table: names with a file prefix, keys and ids, unique names,
 // creation, deletion and the charts of a file that closes.
 #include "charts/model/tests/names_fixture.h"
+#include "core/app/hooks.h"
 #include "core/app/restext.h"
 
 namespace chartnames {
@@ -254,6 +255,50 @@ TEST_F(ChartTable, AClosingFileTakesItsChartsAndTheTableGoesWithTheLast) {
     ASSERT_EQ(ChartWorkingDelete(third), kErrOk);
     EXPECT_NE(ChartNameTable(), nullptr);
     EXPECT_EQ(ChartNameLookup("Kept", &chart), kErrOk);
+}
+
+// The chart menu's commands ask the event listener first: 1 skips the
+// command (which then reports success), another answer is the result.
+uint16_t g_answer = 0;
+uint16_t g_asked = 0;
+uint16_t AnswerEvents(EventHookCall* call) {
+    if (call->record->phase == 0) {
+        g_asked = call->record->event;
+        return g_answer;
+    }
+    return call->record->result;
+}
+
+TEST_F(ChartTable, TheChartCommandsAskTheEventListenerFirst) {
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("Plan", &plan), kErrOk);
+    EventHookSet(AnswerEvents);
+    struct Command {
+        uint16_t event;
+        ErrCode (*run)();
+    } const commands[] = {
+        {585, [] { return ChartDeleteAll(); }},
+        {600, [] { return ChartUseNamed("Plan"); }},
+        {601, [] { return ChartSaveAs("Copy"); }},
+        {602, [] { return ChartDeleteNamed("Plan"); }},
+    };
+    // (The listener goes when its last bit goes off.)
+    for (const Command& c : commands) {
+        EventBitsOn(c.event, kEventBitBefore | kEventBitAfter);
+    }
+    for (const Command& c : commands) {
+        for (uint16_t answer : {uint16_t{1}, uint16_t{9305}}) {
+            g_answer = answer;
+            g_asked = 0;
+            EXPECT_EQ(c.run(), answer == 1 ? kErrOk : answer) << c.event;
+            EXPECT_EQ(g_asked, c.event);
+        }
+    }
+    EventHooksReset();
+    // Nothing was done.
+    uint8_t* found = nullptr;
+    EXPECT_EQ(ChartNameLookup("Plan", &found), kErrOk);
+    EXPECT_EQ(ChartNameLookup("Copy", &found), kErrChartAbsent);
 }
 
 // Closing a file as the file commands do: its record leaves the list and
