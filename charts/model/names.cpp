@@ -8,6 +8,7 @@
 
 #include "base/addr.h"
 #include "charts/model/journal.h"
+#include "commands/macrocmds/common.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
@@ -39,6 +40,7 @@ constexpr char kPrefixOpen[] = "<<";
 constexpr char kPrefixClose[] = ">>";
 constexpr int kIdLimit = 65536;
 constexpr char kChartRefMark = '*';
+constexpr int kChartSlotSelection = 59;
 
 NameTable* g_table = nullptr;
 FileId g_nameFile = 0;
@@ -530,7 +532,10 @@ ErrCode ChartCreateFromSelection(const char* name, int, int) {
     }
     ChartRecordInit(chart);
     chart[kChartOffOptionBits] |= 0x62;
-    return kErrOk;
+    // The chart's working range: the selection's first range or the cell
+    // pointer.
+    RangeRecord range = macrocmds::SelectionOrPointer();
+    return ChartSlotDefine(kChartSlotSelection, chart, range.start, range.end);
 }
 
 int ChartFileLocked(FileId file) { return !g_lockTestOff && FileIsLocked(file) ? 1 : 0; }

@@ -119,6 +119,23 @@ TEST_F(ChartTable, StarredReferencesNameExistingCharts) {
     EXPECT_EQ(found, nullptr);
 }
 
+TEST_F(ChartTable, AChartMadeFromTheSelectionTakesTheCellPointerAsItsWorkingRange) {
+    ASSERT_EQ(ChartCreateFromSelection("Plan", 0, 0), kErrOk);
+    EXPECT_EQ(ChartCurrent(), working);
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameLookup("Plan", &plan), kErrOk);
+    EXPECT_EQ(plan[kChartOffOptionBits] & 0x62, 0x62);
+    EXPECT_EQ(plan[kChartOffKind], 2);
+    EXPECT_EQ(SlotRange(59, plan), "0:0,0..0,0");
+    EXPECT_EQ(ChartWatched(59, plan), 0);
+
+    EXPECT_EQ(ChartCreateFromSelection("PLAN", 0, 0), kErrChartNameUsed);
+    const std::string base = ResTextById(3391);
+    ASSERT_EQ(ChartCreateFromSelection("", 0, 0), kErrOk);
+    EXPECT_EQ(ChartNameLookup((base + "1").c_str(), &plan), kErrOk);
+    EXPECT_EQ(ChartCreateFromSelection("ABCDEFGHIJKLMNOP", 0, 0), kErrFileTooLong);
+}
+
 TEST_F(ChartTable, CreatingUnderAnExistingNameGivesTheChartUnchanged) {
     uint8_t* chart = nullptr;
     ASSERT_EQ(ChartNameFindOrCreate("Sales", &chart), kErrOk);
