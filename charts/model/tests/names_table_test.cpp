@@ -50,6 +50,21 @@ TEST_F(ChartTable, NamesParseWithAndWithoutAFilePrefix) {
     }
 }
 
+// A bare file prefix selects the file the names that follow are of.
+TEST_F(ChartTable, ACheckedPrefixSelectsTheFileOfLaterNames) {
+    FileId second = OpenFile("B.CW4");
+    uint8_t* there = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("<<B.CW4>>Sales", &there), kErrOk);
+    EXPECT_EQ(ChartNameCheck("Sales"), 0);
+    EXPECT_EQ(ChartNameFile(), 0);
+    EXPECT_EQ(ChartNameExists("Sales"), kErrChartAbsent);
+    EXPECT_EQ(ChartNameCheck("<<B.CW4>>"), 2);
+    EXPECT_EQ(ChartNameFile(), second);
+    EXPECT_EQ(ChartNameExists("Sales"), kErrOk);
+    EXPECT_EQ(ChartNameCheck("<<NOTOPEN.CW4>>"), kErrFileBadPath);
+    EXPECT_EQ(ChartNameFile(), second);
+}
+
 TEST_F(ChartTable, LookupsFindTheChartOfTheNamedFileOnly) {
     FileId second = OpenFile("B.CW4");
     uint8_t* here = nullptr;
