@@ -122,6 +122,17 @@ int HexValue(char c) {
     return -1;
 }
 
+// The sub-record that undoes a watch change, marked as the chart's. The
+// log answers 9491 while it does not record (during a replay too): there
+// is nothing to keep then.
+ErrCode Journal(uint8_t* chart, const uint8_t op[2]) {
+    ErrCode e = UndoRecordBytes(kUndoChart, op, 2);
+    if (e == kErrOk) {
+        e = ChartJournalField(chart, 0, 0);
+    }
+    return e == kErrUndoNotRecording ? kErrOk : e;
+}
+
 uint8_t* WorkingChartOf(FileId file) { return static_cast<uint8_t*>(MemNearOf(FileGetLong120(file))); }
 
 }  // namespace
@@ -292,10 +303,7 @@ ErrCode ChartWatch(int slot, uint8_t* chart) {
     MemWr32(entry, MemFarOf(handle));
     MemWr16(entry + 4, static_cast<uint16_t>(slot));
     const uint8_t op[2] = {kOpUnwatch, static_cast<uint8_t>(slot)};
-    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op)) {
-        return e;
-    }
-    return ChartJournalField(chart, 0, 0);
+    return Journal(chart, op);
 }
 
 ErrCode ChartUnwatch(int slot, uint8_t* chart) {
@@ -318,10 +326,7 @@ ErrCode ChartUnwatch(int slot, uint8_t* chart) {
         MemWr16(chart + kChartOffWatchCount, static_cast<uint16_t>(count - 1));
     }
     const uint8_t op[2] = {kOpWatch, static_cast<uint8_t>(slot)};
-    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op)) {
-        return e;
-    }
-    return ChartJournalField(chart, 0, 0);
+    return Journal(chart, op);
 }
 
 void ChartWatchAll(uint8_t* chart) {
