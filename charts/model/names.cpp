@@ -850,6 +850,10 @@ ErrCode ChartWorkingDelete(FileId file, bool detach) {
         ChartUnwatchAll(working);
     }
     e = DeleteAllOf(file);
+    // Deleting the current named chart made the working chart current.
+    if (working != nullptr && ChartCurrent() == working) {
+        ChartCurrentSet(nullptr);
+    }
     if (e == kErrOk && working != nullptr) {
         uint8_t record[7] = {kChartUndoWorkingDelete};
         MemWr16(record + 1, static_cast<uint16_t>(file));

@@ -333,6 +333,17 @@ TEST_F(ChartTable, TheChartCommandsAskTheEventListenerFirst) {
     EXPECT_EQ(ChartNameLookup("Copy", &found), kErrChartAbsent);
 }
 
+// The file of the current sheet closes while one of its named charts is
+// current: no chart of it stays current.
+TEST_F(ChartTable, NoChartOfAClosedFileStaysCurrent) {
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("Plan", &plan), kErrOk);
+    ChartCurrentSet(plan);
+    ASSERT_EQ(ChartWorkingDelete(0), kErrOk);
+    EXPECT_EQ(ChartCurrent(), nullptr);
+    EXPECT_EQ(FileGetLong120(0), 0u);
+}
+
 // Closing a file as the file commands do: its record leaves the list and
 // the undo of the close brings it back with its working chart and ranges.
 TEST_F(ChartTable, AnUndoneCloseGivesTheFileItsWorkingChartBack) {
