@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "charts/model/journal.h"
-#include "charts/model/names.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
+#include "charts/model/names.h"
+#include "model/names/nametable.h"
 #include "testsupport/memory_fixture.h"
 
 namespace charttest {
@@ -85,17 +86,17 @@ protected:
         return r;
     }
 
-    // A named chart of file 0 in the chart table (the first gets the name
-    // key 2), with the defaults of a new chart; its creation is not undone.
-    static uint8_t* NewNamed(const char* name) {
+    // A named chart of the chart table, with the defaults of a new chart.
+    uint8_t* NewNamed(const char* name) {
+        // Made before the test's commands: an undo in the test never takes
+        // the chart's creation back.
         uint8_t* r = nullptr;
         int16_t state = UndoState();
         UndoSetState(kUndoNotRecording);
-        ChartNameFileSet(0);
-        if (ChartNameFindOrCreate(name, &r) == kErrOk && r != nullptr) {
-            ChartRecordInit(r);
-        }
+        ErrCode e = ChartNameFindOrCreate(name, &r);
         UndoSetState(state);
+        if (e != kErrOk || r == nullptr) return nullptr;
+        ChartRecordInit(r);
         return r;
     }
 
