@@ -14,6 +14,7 @@
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
 #include "charts/model/names.h"
+#include "core/files/openfiles.h"
 #include "model/names/nametable.h"
 #include "testsupport/memory_fixture.h"
 
@@ -91,6 +92,8 @@ protected:
         // Made before the test's commands: an undo in the test never takes
         // the chart's creation back.
         uint8_t* r = nullptr;
+        // Undo finds a named chart in the current file.
+        ChartNameFileSet(FileCurrent());
         int16_t state = UndoState();
         UndoSetState(kUndoNotRecording);
         ErrCode e = ChartNameFindOrCreate(name, &r);
