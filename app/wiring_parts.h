@@ -253,6 +253,7 @@ extern StructViewHooks g_structViews;
 extern ColumnLayoutHooks g_columnLayout;
 extern SheetViewHooks g_sheetViews;
 extern StructLinkHooks g_structLinks;
+extern StructSheetNameHooks g_sheetNames;
 extern ScannerHooks g_scanner;
 extern uint16_t g_functionTopics[kFunctionCount + 1];
 extern FileWindowHooks g_fileWindows;
@@ -301,5 +302,6 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireFillByExample();
 
 }  // namespace wiring

@@ -122,6 +122,7 @@ std::vector<WiringTable> AppWiringTables() {
         // --- end status bar ---
         // --- structure and views (struct) ---
         {"StructViewHooks", Pointers<StructViewHooks>()},
+        {"StructSheetNameHooks", Pointers<StructSheetNameHooks>()},
         {"StructLinkHooks", Pointers<StructLinkHooks>()},   // --- model17 ---
         {"StructMacroHooks", Pointers<StructMacroHooks>()},   // --- macro14b ---
         {"FileWindowHooks", Pointers<FileWindowHooks>()},   // --- model17 ---
@@ -437,6 +438,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- end fmthost ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), fillDragExtend, nullptr),
         // --- display ---
         WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
         WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),
@@ -513,6 +515,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowActivate, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, soundPlay, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, linkCreate, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, fillByExample, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedCommand, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedArgText, nullptr),
         // --- end macros ---
@@ -680,6 +683,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, nullptr),
         // --- structure and views (struct) ---
+        WIRING_SLOT("StructSheetNameHooks", g_sheetNames, seriesFill, nullptr),
         WIRING_SLOT("StructViewHooks", g_structViews, columnsShift, nullptr),
         WIRING_SLOT("StructViewHooks", g_structViews, sheetHidden, nullptr),
         WIRING_SLOT("ColumnLayoutHooks", g_columnLayout, layoutOf, nullptr),
