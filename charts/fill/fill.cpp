@@ -119,12 +119,21 @@ bool LineHolds(FillPattern* p, const std::vector<CellAddr>& line) {
     return true;
 }
 
+// A lone cell dragged up or left counts down: its own step is the one
+// that leads down the sheet.
+void Backward(FillPattern* p) {
+    p->step = -p->step;
+    p->stepValue = -p->stepValue;
+}
+
 // One line of the source continued into its target, both in the order the
 // drag runs (from the far side of the block towards the gained cells).
-ErrCode FillDragLine(const std::vector<CellAddr>& line, const std::vector<CellAddr>& target, bool locked) {
+ErrCode FillDragLine(const std::vector<CellAddr>& line, const std::vector<CellAddr>& target, bool locked,
+                     bool backward) {
     FillPattern p;
     bool fillable = false;
     if (ErrCode e = FillClassify(&p, line[0], &fillable)) return e;
+    if (backward && line.size() == 1) Backward(&p);
     bool holds = fillable && LineHolds(&p, line);
     if (fillable && !holds && p.kind == kFillKindQuarter) {
         // Quarters that step out of 1..4 are a text with a number.
@@ -304,7 +313,7 @@ ErrCode FillDragExtend(const RangeRecord& sourceIn, CellAddr corner) {
             int along = backward ? -1 - j : length + j;
             target[static_cast<size_t>(j)] = rows ? At(left + i, top + along, sheet) : At(left + along, top + i, sheet);
         }
-        if (ErrCode e = FillDragLine(line, target, locked)) return unit.Finish(e);
+        if (ErrCode e = FillDragLine(line, target, locked, backward)) return unit.Finish(e);
     }
     if (!locked)
         if (ErrCode e = ModelFitRowHeights(gained, 0, 1)) return unit.Finish(e);
