@@ -42,6 +42,16 @@ TEST_F(FillTest, EachLineOfADraggedBlockGoesOnInTheDirectionOfTheDrag) {
     }
 }
 
+TEST_F(FillTest, MonthEndsDraggedRightGoOnByMonthsAndStopAt2099) {
+    Date("A1", 2020, 1, 31);
+    Date("B1", 2020, 2, 29);
+    Date("A2", 2099, 10, 31);
+    Date("B2", 2099, 11, 30);
+    ASSERT_EQ(FillDragExtend(R("A1..B2"), CellAt("E2")), kErrOk);
+    EXPECT_EQ(Cells("C1..E1"), "31.3.2020|30.4.2020|31.5.2020");
+    EXPECT_EQ(Cells("C2..E2"), "31.12.2099||") << "the calendar ends with 2099";
+}
+
 TEST_F(FillTest, ADragOverProtectedCellsChangesNothing) {
     Enter("A1", "Jan");
     ASSERT_EQ(SheetProtectSet(0, true), kErrOk);
