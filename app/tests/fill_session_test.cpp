@@ -65,6 +65,13 @@ TEST_F(FillSession, TheCornerHandleDraggedDownContinuesTheBlockAndDraggedBackEra
     EXPECT_EQ(Selection().start, testsupport::CellAt("A1"));
     EXPECT_EQ(Selection().end, testsupport::CellAt("B4")) << "the block filled is the selection";
     Shot("fill_example_dragged.png");
+    // Pressed and let go without a move, the handle changes nothing.
+    main.AdvanceTime(1000, 250);
+    Move(Corner("B4"));
+    Button(Corner("B4"), true);
+    Button(Corner("B4"), false);
+    EXPECT_EQ(Column("A1", 5), "L'Q3|L'Q4|L'Q1|L'Q2|");
+    EXPECT_EQ(Selection().end, testsupport::CellAt("B4"));
     ASSERT_NO_FATAL_FAILURE(Drag(Corner("B4"), CellMiddle("B2")));
     EXPECT_EQ(Column("A1", 4), "L'Q3|L'Q4||");
     EXPECT_EQ(Column("B1", 4), "N1|N2||");

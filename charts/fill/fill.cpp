@@ -26,10 +26,13 @@ RangeRecord Ordered(const RangeRecord& in) {
     return r;
 }
 
-int Rows(const RangeRecord& r) { return AddrRow(r.end) - AddrRow(r.start) + 1; }
 int Columns(const RangeRecord& r) { return AddrColumn(r.end) - AddrColumn(r.start) + 1; }
 int Sheets(const RangeRecord& r) { return AddrSheet(r.end) - AddrSheet(r.start) + 1; }
 bool OneCell(const RangeRecord& r) { return r.start == r.end; }
+
+CellAddr At(int column, int row, int sheet) {
+    return AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
+}
 
 bool Locked(CellAddr a) {
     FileId f = FileOfSheet(AddrSheet(a));
@@ -169,10 +172,6 @@ ErrCode FillDragLine(const std::vector<CellAddr>& line, const std::vector<CellAd
     return kErrOk;
 }
 
-CellAddr At(int column, int row, int sheet) {
-    return AddrMake(static_cast<uint32_t>(column), static_cast<uint32_t>(row), static_cast<uint32_t>(sheet));
-}
-
 ErrCode EraseReleased(const RangeRecord& r, bool locked) {
     if (ErrCode e = RangeCheckProtected(r)) return e;
     if (ErrCode e = RangeClear(r)) return e;
@@ -180,10 +179,21 @@ ErrCode EraseReleased(const RangeRecord& r, bool locked) {
     return FormatsOver(r, kAttrInitial, [](CellAddr) { return false; });
 }
 
+// The block becomes the selection, anchored at the corner away from the
+// pointer, which stays where the mouse let go when that lies in it.
 void SelectBlock(const RangeRecord& block) {
     SelListClear();
-    GotoCell(block.start);
-    if (!OneCell(block)) SelListAppend(RangeMake(block.start, block.end));
+    CellAddr pointer = CellPointerGet();
+    if (!AddrInRange(pointer, block.start, block.end)) {
+        GotoCell(block.end);
+        pointer = block.end;
+    }
+    if (OneCell(block)) return;
+    const int c = AddrColumn(pointer), r = AddrRow(pointer);
+    const int left = AddrColumn(block.start), right = AddrColumn(block.end);
+    const int top = AddrRow(block.start), bottom = AddrRow(block.end);
+    CellAddr anchor = At(c - left >= right - c ? left : right, r - top >= bottom - r ? top : bottom, AddrSheet(block.start));
+    SelListAppend(RangeMake(anchor, pointer));
 }
 
 std::string CutName(const std::string& name) {
@@ -239,9 +249,8 @@ ErrCode FillRange(const RangeRecord& in, bool skipSecond) {
 
 ErrCode FillCommand(const RangeRecord* range) {
     UndoUnit unit;
-    if (range != nullptr && range->start != kAddrNone && range->end != kAddrNone) {
+    if (range != nullptr && range->start != kAddrNone && range->end != kAddrNone && !OneCell(Ordered(*range))) {
         RangeRecord r = Ordered(*range);
-        if (OneCell(r)) return kErrOk;
         if (ErrCode e = RangeCheckProtected(r)) return e;
         return unit.Finish(FillRange(r, false));
     }
@@ -266,58 +275,61 @@ ErrCode FillDragExtend(const RangeRecord& sourceIn, CellAddr corner) {
     const int top = AddrRow(s.start), bottom = AddrRow(s.end), left = AddrColumn(s.start), right = AddrColumn(s.end);
     const int sheet = AddrSheet(s.start);
     const int row = AddrRow(corner), column = AddrColumn(corner);
-    const int down = row > bottom ? row - bottom : 0, up = row < top ? top - row : 0;
-    const int toRight = column > right ? column - right : 0, toLeft = column < left ? left - column : 0;
+    // The new extent: past the block's first row or column the drag grows
+    // it up or left, else it runs from the block's first cell to the mouse.
+    const int newTop = std::min(row, top), newBottom = row < top ? bottom : row;
+    const int newLeft = std::min(column, left), newRight = column < left ? right : column;
+    if (newTop == top && newBottom == bottom && newLeft == left && newRight == right) return kErrOk;
     const bool locked = Locked(s.start);
+    // What is given up and what is gained, each checked before anything
+    // changes.
+    const int keptBottom = std::min(bottom, newBottom), keptRight = std::min(right, newRight);
+    std::vector<RangeRecord> released, gained;
+    if (newBottom < bottom) released.push_back(RangeMake(At(left, newBottom + 1, sheet), s.end));
+    if (newRight < right) released.push_back(RangeMake(At(newRight + 1, top, sheet), At(right, keptBottom, sheet)));
+    if (newBottom > bottom) gained.push_back(RangeMake(At(left, bottom + 1, sheet), At(keptRight, newBottom, sheet)));
+    if (newTop < top) gained.push_back(RangeMake(At(left, newTop, sheet), At(keptRight, top - 1, sheet)));
+    if (newRight > right) gained.push_back(RangeMake(At(right + 1, newTop, sheet), At(newRight, newBottom, sheet)));
+    if (newLeft < left) gained.push_back(RangeMake(At(newLeft, newTop, sheet), At(left - 1, newBottom, sheet)));
+    for (const RangeRecord& r : released)
+        if (ErrCode e = RangeCheckProtected(r)) return e;
+    for (const RangeRecord& r : gained)
+        if (ErrCode e = RangeCheckProtected(r)) return e;
     UndoUnit unit;
-    if (down + up + toRight + toLeft == 0) {
-        // Dragged back into the block: the cells it leaves are erased.
-        RangeRecord kept = RangeMake(s.start, At(column, row, sheet));
-        if (kept.end == s.end) return kErrOk;
-        if (row < bottom) {
-            if (ErrCode e = EraseReleased(RangeMake(At(left, row + 1, sheet), s.end), locked)) return unit.Finish(e);
+    for (const RangeRecord& r : released)
+        if (ErrCode e = EraseReleased(r, locked)) return unit.Finish(e);
+    // The block's columns go on up or down first; then its rows, as tall
+    // as they have become, left or right.
+    int t = top, b = keptBottom, l = left, r = keptRight;
+    auto lines = [&](bool rows, bool backward, int gain) -> ErrCode {
+        const int count = rows ? r - l + 1 : b - t + 1;
+        const int length = rows ? b - t + 1 : r - l + 1;
+        std::vector<CellAddr> line(static_cast<size_t>(length)), target(static_cast<size_t>(gain));
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < length; ++j) {
+                int k = backward ? length - 1 - j : j;
+                line[static_cast<size_t>(j)] = rows ? At(l + i, t + k, sheet) : At(l + k, t + i, sheet);
+            }
+            for (int j = 0; j < gain; ++j) {
+                int k = backward ? -1 - j : length + j;
+                target[static_cast<size_t>(j)] = rows ? At(l + i, t + k, sheet) : At(l + k, t + i, sheet);
+            }
+            if (ErrCode e = FillDragLine(line, target, locked, backward)) return e;
         }
-        if (column < right) {
-            if (ErrCode e = EraseReleased(RangeMake(At(column + 1, top, sheet), At(right, row, sheet)), locked))
-                return unit.Finish(e);
-        }
-        SelectBlock(kept);
-        return unit.Finish(kErrOk);
-    }
-    // One direction: the one the mouse went furthest in, rows first.
-    const bool rows = std::max(down, up) >= std::max(toRight, toLeft);
-    RangeRecord gained, block;
-    if (rows) {
-        gained = down ? RangeMake(At(left, bottom + 1, sheet), At(right, row, sheet))
-                      : RangeMake(At(left, row, sheet), At(right, top - 1, sheet));
-        block = down ? RangeMake(s.start, At(right, row, sheet)) : RangeMake(At(left, row, sheet), s.end);
-    } else {
-        gained = toRight ? RangeMake(At(right + 1, top, sheet), At(column, bottom, sheet))
-                         : RangeMake(At(column, top, sheet), At(left - 1, bottom, sheet));
-        block = toRight ? RangeMake(s.start, At(column, bottom, sheet)) : RangeMake(At(column, top, sheet), s.end);
-    }
-    if (ErrCode e = RangeCheckProtected(gained)) return e;
-    // Each column (rows gained) or row (columns gained), in the order the
-    // drag runs: from the far side of the block to the gained cells.
-    const int lines = rows ? Columns(s) : Rows(s);
-    const int length = rows ? Rows(s) : Columns(s);
-    const int gain = rows ? std::max(down, up) : std::max(toRight, toLeft);
-    const bool backward = rows ? up > 0 : toLeft > 0;
-    std::vector<CellAddr> line(static_cast<size_t>(length)), target(static_cast<size_t>(gain));
-    for (int i = 0; i < lines; ++i) {
-        for (int j = 0; j < length; ++j) {
-            int step = backward ? length - 1 - j : j;
-            line[static_cast<size_t>(j)] = rows ? At(left + i, top + step, sheet) : At(left + step, top + i, sheet);
-        }
-        for (int j = 0; j < gain; ++j) {
-            int along = backward ? -1 - j : length + j;
-            target[static_cast<size_t>(j)] = rows ? At(left + i, top + along, sheet) : At(left + along, top + i, sheet);
-        }
-        if (ErrCode e = FillDragLine(line, target, locked, backward)) return unit.Finish(e);
-    }
-    if (!locked)
-        if (ErrCode e = ModelFitRowHeights(gained, 0, 1)) return unit.Finish(e);
-    SelectBlock(Ordered(block));
+        return kErrOk;
+    };
+    ErrCode err = kErrOk;
+    if (!err && newBottom > b) err = lines(true, false, newBottom - b);
+    if (!err && newTop < t) err = lines(true, true, t - newTop);
+    t = newTop;
+    b = std::max(b, newBottom);
+    if (!err && newRight > r) err = lines(false, false, newRight - r);
+    if (!err && newLeft < l) err = lines(false, true, l - newLeft);
+    if (!err && !locked)
+        for (const RangeRecord& g : gained)
+            if (!err) err = ModelFitRowHeights(g, 0, 1);
+    if (err) return unit.Finish(err);
+    SelectBlock(RangeMake(At(newLeft, newTop, sheet), At(newRight, newBottom, sheet)));
     return unit.Finish(kErrOk);
 }
 

@@ -11,8 +11,9 @@
 #include "charts/fill/pattern.h"
 #include "core/errcode.h"
 
-// The menu command: the range given (of more than one cell), or else each
-// range of the selection of more than one cell, in the selection's order.
+// The menu command: the range given when it has more than one cell, or
+// else each range of the selection of more than one cell, in the
+// selection's order.
 // Every range is checked for protection before anything is written; the
 // first error ends the command. One undo takes it all back.
 ErrCode FillCommand(const RangeRecord* range);

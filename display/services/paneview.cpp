@@ -811,8 +811,13 @@ void TrackEnd(SheetWindowRecord* r, int x = 0, int y = 0, bool apply = false) {
     g_cornerSource = RangeRecord{};
     if (cells && apply && source.start != kAddrNone) {
         if (auto fill = DisplayHooksGet().fillDragExtend) {
+            // The far corner is where the block's extension ends; a press
+            // let go without a move leaves it where it was.
+            CellAddr anchor = kAddrNone, corner = kAddrNone;
+            SelCurrentPair(&anchor, &corner);
+            if (corner == kAddrNone) corner = CellPointerGet();
             UndoBeginCommand();
-            if (ErrCode e = fill(source, CellPointerGet())) PanelErrorPost(e);
+            if (ErrCode e = fill(source, corner)) PanelErrorPost(e);
         }
     }
     SheetAreaInvalidateActive();

@@ -29,7 +29,12 @@ TEST_F(FillTest, EachLineOfADraggedBlockGoesOnInTheDirectionOfTheDrag) {
          "A1..A7", "1|2|4|1|2|4|1"},
         {"a plain label is repeated", {{"A1", "Hei"}}, "A1", "C1", "A1..C1", "'Hei|'Hei|'Hei"},
         {"quarters past 4 count on", {{"A1", "Q3"}, {"A2", "Q5"}}, "A1..A2", "A4", "A1..A4", "'Q3|'Q5|'Q7|'Q9"},
-        {"the mouse further down than right", {{"A1", "1"}}, "A1", "B5", "A1..B5", "1|2|3|4|5|||||"},
+        // Down and right: the columns first, then the rows (here a number
+        // and a month, no sequence, so repeated).
+        {"down and right", {{"A1", "1"}, {"B1", "Jan"}}, "A1..B1", "C3",
+         "A1..C3", "1|2|3|'Jan|'Feb|'Mar|1|2|3"},
+        {"right and back in", {{"A1", "1"}, {"A2", "2"}, {"B1", "x"}, {"B2", "y"}}, "A1..B2", "C1",
+         "A1..C2", "1||'x||1|"},
         {"dragged back", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}, {"B1", "x"}, {"B3", "y"}}, "A1..B3", "A2",
          "A1..B3", "1|2||||"},
     };
