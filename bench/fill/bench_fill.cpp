@@ -5,6 +5,8 @@
 // corner is dragged eight columns to the right, so that each row goes on
 // by months, keeping the month ends, into 10 columns.
 //
+// Month names: the same drag over rows of two month names.
+//
 // Text numbers: "Item 1" in the first cell of 10 columns of 8,192 rows,
 // filled by example down the columns and on across them.
 #include <benchmark/benchmark.h>
@@ -55,6 +57,28 @@ void BM_FillMonthDatesAlongRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows * (kColumns - 2));
 }
 BENCHMARK(BM_FillMonthDatesAlongRows)->Unit(benchmark::kMillisecond);
+
+// The same drag over month names: each row's line is a label, read
+// against the custom lists and the name lists.
+void BM_FillMonthNamesAlongRows(benchmark::State& state) {
+    Start();
+    const RangeRecord source = RangeMake(AddrMake(0, 0, 0), AddrMake(1, kRows - 1, 0));
+    const CellAddr corner = AddrMake(kColumns - 1, kRows - 1, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ModelReset();
+        AttrTerm();
+        AttrInit(false);
+        for (int r = 0; r < kRows; ++r) {
+            CellStoreText(AddrMake(0, r, 0), ResTextById(static_cast<ResTextId>(1792 + r % 12)), '\'');
+            CellStoreText(AddrMake(1, r, 0), ResTextById(static_cast<ResTextId>(1792 + (r + 1) % 12)), '\'');
+        }
+        state.ResumeTiming();
+        if (FillDragExtend(source, corner) != kErrOk) state.SkipWithError("the fill failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * (kColumns - 2));
+}
+BENCHMARK(BM_FillMonthNamesAlongRows)->Unit(benchmark::kMillisecond);
 
 void BM_FillTextNumbersDownColumns(benchmark::State& state) {
     Start();

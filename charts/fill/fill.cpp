@@ -248,6 +248,7 @@ ErrCode FillRange(const RangeRecord& in, bool skipSecond) {
 }
 
 ErrCode FillCommand(const RangeRecord* range) {
+    FillListsHold lists;
     UndoUnit unit;
     if (range != nullptr && range->start != kAddrNone && range->end != kAddrNone && !OneCell(Ordered(*range))) {
         RangeRecord r = Ordered(*range);
@@ -281,6 +282,7 @@ ErrCode FillDragExtend(const RangeRecord& sourceIn, CellAddr corner) {
     const int newLeft = std::min(column, left), newRight = column < left ? right : column;
     if (newTop == top && newBottom == bottom && newLeft == left && newRight == right) return kErrOk;
     const bool locked = Locked(s.start);
+    FillListsHold lists;
     // What is given up and what is gained, each checked before anything
     // changes.
     const int keptBottom = std::min(bottom, newBottom), keptRight = std::min(right, newRight);

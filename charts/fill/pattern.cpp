@@ -125,38 +125,65 @@ std::string WithoutLabelPrefix(const std::string& item) {
     return !item.empty() && IsLabelPrefix(item[0]) ? item.substr(1) : item;
 }
 
-ErrCode CustomList(FillPattern* p, const std::string& core, bool* found) {
-    *found = false;
+// The lists of the file, in the order of their sections.
+struct CustomListData {
+    std::vector<std::string> items;
+    bool keepCase = false;
+};
+
+std::vector<CustomListData> ReadLists() {
+    std::vector<CustomListData> lists;
     std::string file = FillListFileName();
     std::vector<char> names(8192, 0);
     int used = GetPrivateProfileString(nullptr, nullptr, "", names.data(), static_cast<int>(names.size()), file.c_str());
-    if (used <= 0) return kErrOk;
+    if (used <= 0) return lists;
     std::vector<std::string> sections;
     for (const char* s = names.data(); *s; s += std::strlen(s) + 1) sections.emplace_back(s);
     const std::string sectionStem = TextOf(kTextListSection), keyStem = TextOf(kTextListKey);
-    if (sectionStem.empty() || keyStem.empty()) return kErrOk;
+    if (sectionStem.empty() || keyStem.empty()) return lists;
     for (int n = 1; n <= kCustomLists; ++n) {
         std::string section = sectionStem + std::to_string(n);
         bool present = false;
         for (const std::string& s : sections) present = present || EqualNoCase(s, section);
         if (!present) continue;
-        std::vector<std::string> items;
-        int index = -1;
+        CustomListData list;
         for (int k = 1; k <= kCustomItems; ++k) {
             std::string value;
             if (!ProfileValue(section, keyStem + std::to_string(k), file, &value)) break;
-            if (index < 0 && WithoutLabelPrefix(value) == core) index = k - 1;
-            items.push_back(std::move(value));
+            list.items.push_back(std::move(value));
         }
+        std::string caseValue;
+        list.keepCase = ProfileValue(section, TextOf(kTextListCaseKey), file, &caseValue) &&
+                        EqualNoCase(caseValue, TextOf(kTextListCaseKeep));
+        if (!list.items.empty()) lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
+// While a fill holds them the lists are read once.
+int g_listHolds = 0;
+bool g_listsRead = false;
+std::vector<CustomListData> g_lists;
+
+const std::vector<CustomListData>& Lists() {
+    if (g_listHolds > 0 && g_listsRead) return g_lists;
+    g_lists = ReadLists();
+    g_listsRead = g_listHolds > 0;
+    return g_lists;
+}
+
+ErrCode CustomList(FillPattern* p, const std::string& core, bool* found) {
+    *found = false;
+    for (const CustomListData& list : Lists()) {
+        int index = -1;
+        for (size_t k = 0; k < list.items.size() && index < 0; ++k)
+            if (WithoutLabelPrefix(list.items[k]) == core) index = static_cast<int>(k);
         if (index < 0) continue;
         p->kind = kFillKindCustom;
-        p->items = std::move(items);
+        p->items = list.items;
         p->startIndex = p->currentIndex = index;
         p->step = 1;
-        std::string caseValue;
-        if (ProfileValue(section, TextOf(kTextListCaseKey), file, &caseValue) &&
-            EqualNoCase(caseValue, TextOf(kTextListCaseKeep)))
-            p->caseMode = kFillCaseKeep;
+        if (list.keepCase) p->caseMode = kFillCaseKeep;
         *found = true;
         return kErrOk;
     }
@@ -332,6 +359,14 @@ bool NumberAt(CellAddr a, long double* v) {
 }
 
 }  // namespace
+
+FillListsHold::FillListsHold() { ++g_listHolds; }
+FillListsHold::~FillListsHold() {
+    if (--g_listHolds == 0) {
+        g_listsRead = false;
+        g_lists.clear();
+    }
+}
 
 uint8_t FillFormatClassOf(uint8_t format) {
     switch (format) {

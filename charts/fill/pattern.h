@@ -97,3 +97,11 @@ int FillDaysInMonth(int year, int month);
 
 // The custom lists' file (a bare name: the user's configuration folder).
 std::string FillListFileName();
+// While one is alive the custom lists are read from their file once and
+// kept: a fill holds one over all the lines and ranges it writes.
+struct FillListsHold {
+    FillListsHold();
+    ~FillListsHold();
+    FillListsHold(const FillListsHold&) = delete;
+    FillListsHold& operator=(const FillListsHold&) = delete;
+};
