@@ -344,6 +344,8 @@ ErrCode FillSheetNames(const char* name, int first, int count, bool after) {
         // After the sheet the names go on from it; before it they lead up
         // to it.
         int64_t k = after ? i + 1 : i - count;
+        // Before a text's number there are no numbers below 0 to name by.
+        if (p.kind == kFillKindTextNumber && p.startIndex + k < 0) continue;
         long double unused = 0;
         std::string text;
         bool isText = false;

@@ -99,6 +99,7 @@ TEST_F(FillTest, InsertedSheetsContinueTheNameOfTheSheetBesideThem) {
         {"Avdeling 9", true, "Avdeling 9|Avdeling 10|Avdeling 11|Avdeling 12"},
         // Cut to what a sheet name holds (the å takes two of its fifteen).
         {"Regnskapsår 98", true, "Regnskapsår 98|Regnskapsår 99|Regnskapsår 10|Regnskapsår 10"},
+        {"Avdeling 1", false, "-|-|Avdeling 0|Avdeling 1"},
         {"Budsjett", true, "Budsjett|-|-|-"},
     };
     for (const auto& c : cases) {
