@@ -105,6 +105,8 @@ void AppInstallHooks() {
     WireExchangeLinks();
     WirePrintPreview();
     WireDatabase();
+    WireChartModel();
+    WireChartNames();
     WireFillByExample();
 }
 
