@@ -95,8 +95,8 @@ ErrCode FormatsOver(const RangeRecord& target, AttrWord word, Keep keep) {
     return kErrOk;
 }
 
-// The cells of the block that are not the start's to be copied: each
-// gets the first cell, as it is (formats too unless the file is locked).
+// No sequence: every cell of the block takes the first cell as it is, with
+// its formats unless the file is locked against them.
 ErrCode CopyFirstOver(const RangeRecord& target, bool formats) {
     CellAddr first = target.start;
     if (formats) return RangeCopy(RangeMake(first, first), target);
