@@ -104,6 +104,7 @@ void AppInstallHooks() {
     WireExchangeLinks();
     WirePrintPreview();
     WireDatabase();
+    WireChartDialogs();
 }
 
 void AppWireErrorBox(bool on) {

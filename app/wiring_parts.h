@@ -260,6 +260,7 @@ extern ViewAccessHooks g_viewAccess;
 extern StructMacroHooks g_structMacro;
 extern MacroCmdHooks g_macroCmds;
 extern PropHooks g_propPause;
+extern PropChartHooks g_propChart;
 
 // Routines that more than one group hands out.
 void RecalcIfAutomatic();
@@ -301,5 +302,6 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireChartDialogs();
 
 }  // namespace wiring

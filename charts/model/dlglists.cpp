@@ -457,3 +457,30 @@ void ChartListRangeApply(BlkList* list, uint16_t index) {
     if (kind == kChartItemX || ChartType(chart) == kChartPie) return;   // their names carry no legend
     ItemText(item, ItemName(chart, kind, true), LegendShown(chart, kind - kChartItemSeries));
 }
+
+bool ChartScaleValue(int n, uint8_t flag, uint8_t* real10) {
+    const uint8_t* chart = ChartCurrent();
+    if (chart == nullptr || n < 0 || n >= 4 * kChartAxes || real10 == nullptr) return false;
+    int axis = n % kChartAxes;
+    bool own = flag != 0 && (chart[kChartOffAxisFlags + axis] & flag) != 0;
+    uint32_t at = own ? kChartOffManualLow + kChartAxes * kChartRealBytes * (n / kChartAxes) + kChartRealBytes * axis
+                      : kChartOffComputedScale + kChartRealBytes * n;
+    std::memcpy(real10, chart + at, kChartRealBytes);
+    return true;
+}
+
+ErrCode ChartListOfKind(int kind, BlkList* list) {
+    switch (kind) {
+        case 2: return ChartListNames(list);
+        case 8: return ChartListColourValues(list);
+        case 9: return ChartListLegends(list);
+        case 10: return ChartListDataLabels(list);
+        case 11: return ChartListRanges(list);
+        default: return kErrOk;
+    }
+}
+
+int ChartCurrentType() {
+    const uint8_t* chart = ChartCurrent();
+    return chart != nullptr ? ChartType(chart) : -1;
+}

@@ -85,3 +85,12 @@ uint16_t ChartListIndexOfCurrent(BlkList* list);
 uint8_t* ChartListItem(BlkList* list, uint16_t index);
 uint16_t ChartItemWord(const uint8_t* item, uint16_t offset);
 void ChartItemWordSet(uint8_t* item, uint16_t offset, uint16_t value);
+
+// What the property layer reads of the current chart: scale value n
+// (0-11) as 10 bytes, the chart's own when its axis has the flag set, else
+// the computed one (false: no current chart); the list of a property list
+// kind (2 names, 8 colour values, 9 legends, 10 data labels, 11 ranges);
+// the chart's type (-1: none).
+bool ChartScaleValue(int n, uint8_t flag, uint8_t* real10);
+ErrCode ChartListOfKind(int kind, BlkList* list);
+int ChartCurrentType();
