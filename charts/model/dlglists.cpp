@@ -169,15 +169,6 @@ const char* PieXText() { return ResTextById(ChartOptionTest(kOptionPieLegends) ?
 
 }  // namespace
 
-uint16_t ChartItemWord(const uint8_t* item, uint16_t offset) {
-    return static_cast<uint16_t>(item[offset] | item[offset + 1] << 8);
-}
-
-void ChartItemWordSet(uint8_t* item, uint16_t offset, uint16_t value) {
-    item[offset] = static_cast<uint8_t>(value & 0xFF);
-    item[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 uint8_t* ChartListItem(BlkList* list, uint16_t index) {
     if (list == nullptr || index >= BlkListCount(-1, list)) return nullptr;
     BlkListIter it{};

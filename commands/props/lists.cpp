@@ -125,9 +125,9 @@ ErrCode ChartItems(int kind, PropListRequest* request, Items* items) {
     uint16_t textBytes = kind == kChartNamesKind ? kChartNameText : kChartItemText;
     BlkListIter it{};
     BlkListIterInit(-1, &it, list);
-    BlkListIterFirst(&it);
     for (uint16_t i = 0; i < BlkListCount(-1, list); ++i) {
-        const char* item = static_cast<const char*>(i == 0 ? BlkListIterCurrent(&it) : BlkListIterNext(&it));
+        BlkListIterSeek(&it, i);
+        const char* item = static_cast<const char*>(BlkListIterCurrent(&it));
         if (item == nullptr) break;
         items->push_back(std::string(item, strnlen(item, textBytes)));
     }
