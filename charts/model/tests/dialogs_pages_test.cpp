@@ -32,6 +32,8 @@ struct ChartPages : SessionSteps {
     }
     void TearDown() override {
         RunnerHooksSet(RunnerHooks{});
+        RecorderSwitchOff();
+        TranscriptDestroy();
         ChartCurrentSet(nullptr);
         PoolFree(chart_, kChartRecordBytes);
         SessionSteps::TearDown();
@@ -53,6 +55,21 @@ struct ChartPages : SessionSteps {
         return out;
     }
 
+    // The lines the pages recorded since the transcript was started.
+    static std::string Recorded() { return TranscriptExists() ? Transcript().text : std::string(); }
+    void Record() {
+        TranscriptDestroy();
+        TranscriptCreate();
+        RecorderSwitchOn();
+    }
+    int Chosen(int id) { return static_cast<int>(SendDlgItemMessage(Page(), id, LB_GETCURSEL, 0, 0)); }
+    std::string Field(int id) { return Text(GetDlgItem(Page(), id)); }
+    void Retype(int id, const std::string& text) {
+        SetDlgItemText(Page(), id, "");
+        SetFocus(GetDlgItem(Page(), id));
+        Type(text);
+    }
+
     uint8_t* chart_ = nullptr;
 };
 
@@ -64,6 +81,59 @@ TEST_F(ChartPages, TheFourPagesShowTheChartsSeries) {
         Press(VK_ESCAPE);
         EXPECT_EQ(Page(), 0);
     }
+}
+
+// A range typed for a series is checked when the user moves on; one that is
+// no range keeps the page on its series. OK records a line for each series
+// whose range changed, and the lines run.
+TEST_F(ChartPages, TheRangesPageChecksEachRangeAndRecordsTheSeriesThatChanged) {
+    Record();
+    Open(650);
+    EXPECT_EQ(Items(101).size(), 24u) << "the X range and series A to W";
+    Press(VK_DOWN);
+    ASSERT_EQ(Chosen(101), 1);
+    Alt('O');
+    Type("B2..B6");
+    Alt('S');
+    Press(VK_DOWN);
+    EXPECT_EQ(Chosen(101), 2);
+    EXPECT_EQ(ChartDialogCurrentSeries(), 2);
+
+    Alt('O');
+    Type("B2..");
+    Alt('S');
+    Press(VK_DOWN);
+    std::string error = TakeError();
+    EXPECT_FALSE(error.empty()) << "a text that is no range is refused";
+    EXPECT_EQ(Chosen(101), 2) << "the list stays on the series whose range is wrong";
+    EXPECT_EQ(ChartDialogCurrentSeries(), 2);
+    Shot("chart_page_650_wrong_range.png");
+
+    Retype(103, "C2..C6");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Settle();
+    EXPECT_EQ(Recorded(), "{DIAGRAM-SERIE \"A\";B2..B6;\"Linje\";\"NEI\"}\r\n"
+                          "{DIAGRAM-SERIE \"B\";C2..C6;\"Linje\";\"NEI\"}");
+}
+
+// OK checks the range still in the field: a wrong one keeps the page open
+// and records nothing.
+TEST_F(ChartPages, OkChecksTheRangeStillInTheField) {
+    Record();
+    Open(650);
+    Press(VK_DOWN);
+    Alt('O');
+    Type("ZZZ9..");
+    Press(VK_RETURN);
+    EXPECT_FALSE(TakeError().empty());
+    ASSERT_NE(Page(), 0) << "the page stays";
+    EXPECT_EQ(Chosen(101), 1);
+    Retype(103, "D4..D9");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Settle();
+    EXPECT_EQ(Recorded(), "{DIAGRAM-SERIE \"A\";D4..D9;\"Linje\";\"NEI\"}");
 }
 
 }  // namespace
