@@ -136,4 +136,22 @@ TEST_F(ChartPages, OkChecksTheRangeStillInTheField) {
     EXPECT_EQ(Recorded(), "{DIAGRAM-SERIE \"A\";D4..D9;\"Linje\";\"NEI\"}");
 }
 
+// A legend typed with a quote, a semicolon and a brace is recorded as one
+// quoted argument, and the line plays back without ending early.
+TEST_F(ChartPages, ALegendWithAQuoteAndASemicolonStaysOneArgument) {
+    Record();
+    Open(652);
+    std::vector<std::string> items = Items(101);
+    ASSERT_FALSE(items.empty());
+    Press(VK_END);
+    Alt('T');
+    Type("Salg \"nord\"; 2024}");
+    Shot("chart_page_652_legend.png");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Settle();
+    EXPECT_EQ(Recorded(), "{DIAGRAM-FORKLARING \"ALLE\";\"Salg \"\"nord\"\"; 2024}\";\"UENDRET\"}");
+    EXPECT_EQ(TakeError(), "") << "the line ran to its end";
+}
+
 }  // namespace
