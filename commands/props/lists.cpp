@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/props/chartitems.h"
 #include "commands/props/props.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
@@ -109,8 +110,6 @@ ErrCode ScaleTypes(Items* items) {
 // The chart kinds keep their items as records of a block list; the texts
 // are the records' first bytes.
 constexpr int kChartNamesKind = 2;
-constexpr uint16_t kChartItemText = 80;
-constexpr uint16_t kChartNameText = 23;
 
 ErrCode ChartItems(int kind, PropListRequest* request, Items* items) {
     const PropChartHooks& h = PropChartHooksGet();
@@ -122,7 +121,7 @@ ErrCode ChartItems(int kind, PropListRequest* request, Items* items) {
         BlkListDestroy(list, -1);
         return e;
     }
-    uint16_t textBytes = kind == kChartNamesKind ? kChartNameText : kChartItemText;
+    uint16_t textBytes = kind == kChartNamesKind ? kChartNameItemOffChart : kChartItemTextBytes;
     BlkListIter it{};
     BlkListIterInit(-1, &it, list);
     for (uint16_t i = 0; i < BlkListCount(-1, list); ++i) {
@@ -173,11 +172,11 @@ void Clear(char* text, size_t size) {
 
 uint16_t PropListItemSize(int kind) {
     switch (kind) {
-        case 2: return 27;
-        case 8: return 504;
-        case 9: return 599;
-        case 10: return 295;
-        case 11: return 299;
+        case 2: return kChartListNamesBytes;
+        case 8: return kChartListColoursBytes;
+        case 9: return kChartListLegendsBytes;
+        case 10: return kChartListLabelsBytes;
+        case 11: return kChartListRangesBytes;
         default: return 0;
     }
 }

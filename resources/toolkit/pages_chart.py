@@ -211,7 +211,7 @@ TEMPLATES = [
         f'CONTROL "&Plassering:", 104, {LABEL}, 124, 90, 60, 8',
         f'CONTROL "", 105, {CHOICE}, 124, 100, 60, 60'],
         "Data labels: each series' label range and where its labels stand."),
-    template(659, "Fargeverdier", 130, series_template() + [
+    template(659, "Fargeverdier", 146, series_template() + [
         f'CONTROL "&Fargeverdier:", 102, {LABEL}, 8, 90, 160, 8',
         f'CONTROL "", 103, {FIELD}, 8, 100, 160, 12',
         f'CONTROL "&Mønsterverdier:", 104, {LABEL}, 8, 114, 160, 8',
