@@ -215,6 +215,7 @@ public:
         ++count_;
         return true;
     }
+    bool Empty() const { return count_ == 0; }
     int32_t Run() {
         if (count_ == 0) return 0;
         if (block_ == nullptr || used_ + 1 > capacity_) return kAnswerNoMemory;
@@ -421,7 +422,7 @@ int32_t Legend(TriggerControls& c) {
                 uint8_t* item = d.Item(i);
                 if (ChartItemWord(item, kChartItemOffLegendChanged) != 0 && !line(item)) return kAnswerNoMemory;
             }
-            if (g_manualLegend != 0 && !lines.Add("{%m \"%i\";%s;\"%i\";%s}", kWordLegend,
+            if (lines.Empty() && g_manualLegend != 0 && !lines.Add("{%m \"%i\";%s;\"%i\";%s}", kWordLegend,
                                                   ChartItemWord(tail, kChartItemOffKind), "", placement, "")) {
                 return kAnswerNoMemory;
             }

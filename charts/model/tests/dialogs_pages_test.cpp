@@ -8,6 +8,8 @@
 #include "charts/model/record.h"
 #include "commands/glue/chartdlgs.h"
 #include "commands/macro/recorder.h"
+#include "commands/glue/textmacro.h"
+#include "commands/macro/play.h"
 #include "commands/runner/runner.h"
 #include "core/memory/pool.h"
 
@@ -61,6 +63,18 @@ struct ChartPages : SessionSteps {
         TranscriptDestroy();
         TranscriptCreate();
         RecorderSwitchOn();
+    }
+    // A macro line run as the chart window runs it; its error.
+    ErrCode MacroLine(const char* line) {
+        std::string all = std::string(line) + '\0' + '\0';
+        char* block = static_cast<char*>(std::malloc(all.size()));
+        std::memcpy(block, all.data(), all.size());
+        MacroRunText(block, 0, nullptr, nullptr);
+        MacroPlay();
+        ErrCode result = CmdResult();
+        Settle();
+        main.RunUntilIdle();
+        return result;
     }
     int Chosen(int id) { return static_cast<int>(SendDlgItemMessage(Page(), id, LB_GETCURSEL, 0, 0)); }
     std::string Field(int id) { return Text(GetDlgItem(Page(), id)); }
@@ -152,6 +166,45 @@ TEST_F(ChartPages, ALegendWithAQuoteAndASemicolonStaysOneArgument) {
     Settle();
     EXPECT_EQ(Recorded(), "{DIAGRAM-FORKLARING \"ALLE\";\"Salg \"\"nord\"\"; 2024}\";\"UENDRET\"}");
     EXPECT_EQ(TakeError(), "") << "the line ran to its end";
+}
+
+// The item for all series takes one range and a placement for every
+// series; its line comes first and plays back onto every series.
+TEST_F(ChartPages, TheDataLabelsOfAllSeriesTakeOneRangeAndOnePlacement) {
+    Record();
+    Open(653);
+    Press(VK_END);
+    Alt('O');
+    Type("B2..D");
+    Press(VK_RETURN);
+    EXPECT_FALSE(TakeError().empty()) << "OK checks the range first";
+    ASSERT_NE(Page(), 0);
+    Retype(103, "B2..D6");
+    Alt('P');
+    Press(VK_DOWN);
+    Shot("chart_page_653_all.png");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Settle();
+    EXPECT_EQ(Recorded(), "{DATAETIKETTER \"ALLE\";B2..D6;\"Venstre\"}");
+    EXPECT_EQ(TakeError(), "");
+    for (int n = 0; n < kChartRecordSeries; ++n) EXPECT_EQ(chart_[kChartOffLabelPlacement + n], 3) << n;
+}
+
+// Colour values typed for a series whose pattern values stay as they were
+// record the colour line alone.
+TEST_F(ChartPages, OnlyTheColourValuesTypedAreRecorded) {
+    ASSERT_EQ(MacroLine("{DIAGRAM-SERIE \"A\";B2..B6}"), 0);
+    Record();
+    Open(659);
+    ASSERT_EQ(Items(101).size(), 1u) << "series A, the one with a range";
+    Alt('F');
+    Type("C2..C6");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Settle();
+    EXPECT_EQ(Recorded(), "{SERIE-FARGER \"A\";C2..C6}");
+    EXPECT_EQ(chart_[kChartOffSeriesColour], 255);
 }
 
 }  // namespace
