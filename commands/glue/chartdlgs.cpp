@@ -508,8 +508,9 @@ int32_t Ranges(Dialog& d) {
             }
             return 15;
         case 7: {
-            ChartItemWordSet(s, kChartItemOffRangesChanged, 1);
-            bool typedEmpty = d.Text(kRange, kChartItemRangeBytes).empty();
+            std::string typed = d.Text(kRange, kChartItemRangeBytes);
+            if (typed != Field(s, kChartItemOffField)) ChartItemWordSet(s, kChartItemOffRangesChanged, 1);
+            bool typedEmpty = typed.empty();
             showSecond();
             graySecond(typedEmpty);
             offerMixed();

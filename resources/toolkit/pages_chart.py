@@ -19,6 +19,12 @@ from pages_data import chain, send
 from pages_file import CHOSEN
 
 COMBO = 17
+# A check box toggled (the event a list's new choice fires too), a radio
+# button set.
+TOGGLED, SET = 1, 4
+# A field that has just lost the focus; the behaviour bit that makes it fire.
+FOCUS_LOST = 3
+BEHAVIOUR_HIGH, TELLS_FOCUS = 49, 0x01
 COLOURS, LABELS, LEGEND, RANGES = 1723, 1724, 1725, 1726
 LB_SETCURSEL = 1031
 # The series lists (list kinds 8-11) and the fixed choices (12 and 14),
@@ -141,9 +147,9 @@ def legend_page():
     stay = back(p)
     p.triggers("series", [(PAGE_OPENED, opened(p, LEGEND, named, stay)),
                           (CHOSEN, steps(p, [(LEGEND, named, s) for s in (2, 3, 1)], stay))])
-    p.triggers("cell", [(PRESSED, steps(p, [(LEGEND, named, 2), (LEGEND, named, 4)], stay))])
+    p.triggers("cell", [(TOGGLED, steps(p, [(LEGEND, named, 2), (LEGEND, named, 4)], stay))])
     for place in ("right", "below"):
-        p.triggers(place, [(PRESSED, steps(p, [(LEGEND, named, 5)], stay))])
+        p.triggers(place, [(SET, steps(p, [(LEGEND, named, 5)], stay))])
     placed = ["right", "below", "cell", "series"]
     p.triggers("ok", [(PRESSED, steps(p, [(LEGEND, named, 2), (LEGEND, named + ["ok"], 3), (LEGEND, placed, 6)],
                                        p.end_chain(RETURN_OK)))])
@@ -166,7 +172,11 @@ def ranges_page():
     shown = steps(p, [(RANGES, named, 1)], stay)
     p.triggers("series", [(PAGE_OPENED, opened(p, RANGES, named, stay)),
                           (CHOSEN, steps(p, [(RANGES, named, 8)], unless(p, 18, stay, shown)))])
-    p.triggers("second", [(PRESSED, steps(p, [(RANGES, named, 3)], stay))])
+    # Leaving the range field offers the second axis and the mixed types
+    # for the range typed.
+    p.byte(p.controls["range"] + BEHAVIOUR_HIGH, TELLS_FOCUS)
+    p.triggers("range", [(FOCUS_LOST, steps(p, [(RANGES, named, 7)], stay))])
+    p.triggers("second", [(TOGGLED, steps(p, [(RANGES, named, 3)], stay))])
     p.triggers("mixed", [(CHOSEN, steps(p, [(RANGES, named, 5)], stay))])
     lines = steps(p, [(RANGES, named, 9)], p.end_chain(RETURN_OK))
     p.triggers("ok", [(PRESSED, steps(p, [(RANGES, named + ["ok"], 8)], unless(p, 18, stay, lines)))])

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "app/tests/session_steps.h"
+#include "charts/model/rangenames.h"
 #include "charts/model/record.h"
+#include "commands/props/props.h"
+#include "model/names/rangenames.h"
 #include "commands/glue/chartdlgs.h"
 #include "commands/macro/recorder.h"
 #include "commands/glue/textmacro.h"
@@ -75,6 +78,13 @@ struct ChartPages : SessionSteps {
         Settle();
         main.RunUntilIdle();
         return result;
+    }
+    // The range a slot of the current chart holds, as the fields show it.
+    static std::string SlotText(int slot) {
+        uint32_t node = ChartSlotNode(slot);
+        RangeRecord r;
+        if (node == 0 || RangeNameRange(node, &r) != kErrOk) return "";
+        return PropRangeText(r);
     }
     int Chosen(int id) { return static_cast<int>(SendDlgItemMessage(Page(), id, LB_GETCURSEL, 0, 0)); }
     std::string Field(int id) { return Text(GetDlgItem(Page(), id)); }
@@ -205,6 +215,47 @@ TEST_F(ChartPages, OnlyTheColourValuesTypedAreRecorded) {
     Settle();
     EXPECT_EQ(Recorded(), "{SERIE-FARGER \"A\";C2..C6}");
     EXPECT_EQ(chart_[kChartOffSeriesColour], 255);
+}
+
+// What the ranges page recorded, played back on a fresh chart, makes the
+// chart the page made.
+TEST_F(ChartPages, TheRecordedRangesPlayBackToTheSameChart) {
+    Record();
+    Open(650);
+    Press(VK_DOWN);
+    Alt('O');
+    Type("B2..B6");
+    Alt('S');
+    Press(VK_DOWN);
+    Alt('O');
+    Type("C2..C6");
+    Press(VK_TAB);
+    Alt('Y');
+    Shot("chart_page_650_second_axis.png");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Settle();
+    const std::string lines = Recorded();
+    EXPECT_EQ(lines, "{DIAGRAM-SERIE \"A\";B2..B6;\"Linje\";\"NEI\"}\r\n"
+                     "{DIAGRAM-SERIE \"B\";C2..C6;\"Linje\";\"JA\"}");
+    EXPECT_EQ(SlotText(ChartSlotOf(0, 0)), "B2..B6");
+    EXPECT_EQ(SlotText(ChartSlotOf(1, 0)), "C2..C6");
+    EXPECT_EQ(chart_[kChartOffSeriesAxis + 1], 2) << "series B on the second Y axis";
+    std::vector<uint8_t> made(chart_, chart_ + kChartRecordBytes);
+
+    // The same lines on a fresh chart.
+    RecorderSwitchOff();
+    ASSERT_EQ(MacroLine("{DIAGRAM-SERIE-SLETT \"A\"}{DIAGRAM-SERIE-SLETT \"B\"}"), 0);
+    EXPECT_EQ(SlotText(ChartSlotOf(0, 0)), "");
+    std::string text = lines;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n")) text.replace(at, 2, "");
+    ASSERT_EQ(MacroLine(text.c_str()), 0);
+    EXPECT_EQ(SlotText(ChartSlotOf(0, 0)), "B2..B6");
+    EXPECT_EQ(SlotText(ChartSlotOf(1, 0)), "C2..C6");
+    EXPECT_EQ(std::vector<uint8_t>(chart_ + kChartOffSeriesAxis, chart_ + kChartOffSeriesAxis + kChartRecordSeries),
+              std::vector<uint8_t>(made.begin() + kChartOffSeriesAxis,
+                                   made.begin() + kChartOffSeriesAxis + kChartRecordSeries));
+    EXPECT_EQ(chart_[kChartOffSeriesCount], made[kChartOffSeriesCount]);
 }
 
 }  // namespace
