@@ -302,6 +302,8 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireChartModel();
+void WireChartNames();
 void WireChartDialogs();
 
 }  // namespace wiring

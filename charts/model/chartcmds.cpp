@@ -131,13 +131,8 @@ ErrCode RangeFromArg(int k, int slot) {
     const ArgSlot& a = Arg(k);
     // A reference relative to the macro's cell has no place in a chart.
     if ((a.type & kArgRelative) == kArgRelative) return kErrInputNotShown;
-    uint8_t* chart = Chart();
-    if (ErrCode e = ChartSlotClear(slot)) return e;
-    const char* name = ChartRangeName(slot, chart);
-    if (name == nullptr || a.range.start == kAddrNone) return kErrOk;
-    uint16_t file = static_cast<uint16_t>(chart[kChartOffFileId] | chart[kChartOffFileId + 1] << 8);
-    if (ErrCode e = RangeNameHiddenAssign(name, a.range.start, a.range.end, static_cast<int16_t>(file))) return e;
-    return ChartWatch(slot, chart);
+    if (a.range.start == kAddrNone) return ChartSlotClear(slot);
+    return ChartSlotDefine(slot, Chart(), a.range.start, a.range.end);
 }
 
 // Chart text n from a text argument or, bound to its cell, a cell argument.
@@ -288,10 +283,7 @@ ErrCode RenameCmd() {
         uint32_t node = ChartSlotNode(slot);
         RangeRecord r;
         if (node == 0 || RangeNameRange(node, &r) != kErrOk) continue;
-        const char* name = ChartRangeName(slot, renamed);
-        if (name == nullptr) continue;
-        uint16_t file = static_cast<uint16_t>(old[kChartOffFileId] | old[kChartOffFileId + 1] << 8);
-        if (ErrCode e = RangeNameHiddenAssign(name, r.start, r.end, static_cast<int16_t>(file))) {
+        if (ErrCode e = ChartSlotDefine(slot, renamed, r.start, r.end)) {
             ChartCurrentSet(saved);
             return e;
         }
@@ -411,15 +403,11 @@ ErrCode PieExplosionCmd() {
 }
 
 ErrCode PieLabelsCmd() {
-    struct Flag {
-        uint8_t bit;
-        bool inverted;
-    };
-    static const Flag kFlags[4] = {{kPieValues, false}, {kPiePercent, true}, {kPieX, true}, {kPieC, true}};
+    // The option setter stores the percentage, X and C bits inverted.
+    static const uint8_t kFlags[4] = {kPieValues, kPiePercent, kPieX, kPieC};
     for (int i = 0; i < 4; ++i) {
         if (!Given(i)) continue;
-        bool on = Yes(i) != kFlags[i].inverted;
-        if (ErrCode e = ChartOptionSet(kFlags[i].bit, on)) return e;
+        if (ErrCode e = ChartOptionSet(kFlags[i], Yes(i))) return e;
     }
     return kErrOk;
 }

@@ -9,6 +9,7 @@
 
 #include "calc/engine/valstack.h"
 #include "charts/charts.h"
+#include "charts/model/names.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
@@ -308,17 +309,17 @@ struct NamesCtx {
 int CollectChart(uint8_t* chart, void* ctx) {
     auto* c = static_cast<NamesCtx*>(ctx);
     char name[kChartNameBytes] = {};
-    ChartNameOf(chart, name);
-    if (name[0] == 0) return 1;   // the working chart has no name
+    ChartNameGet(chart, name);
+    if (name[0] == 0) return 0;   // the working chart has no name
     uint8_t* item = Append(c->list);
     if (item == nullptr) {
         c->error = kErrMemFull;
-        return 0;
+        return 1;
     }
     PutText(item, kChartNameItemOffChart, name);
     uint32_t far = MemFarOf(chart);
     for (int i = 0; i < 4; ++i) item[kChartNameItemOffChart + i] = static_cast<uint8_t>(far >> (8 * i));
-    return 1;
+    return 0;
 }
 
 }  // namespace
@@ -327,7 +328,7 @@ ErrCode ChartListNames(BlkList* list) {
     if (list == nullptr) return kErrMemFull;
     Empty(list);
     NamesCtx ctx{list, kErrOk};
-    ChartForEachInFile(FileCurrent(), CollectChart, &ctx);
+    ChartNamedWalk(FileCurrent(), CollectChart, &ctx);
     return ctx.error;
 }
 

@@ -6,6 +6,7 @@
 
 #include "charts/model/chartcmds.h"
 #include "charts/model/record.h"
+#include "charts/model/tests/dialogs_fixture.h"
 #include "commands/tests/macro_fixture.h"
 #include "core/app/config.h"
 #include "core/files/openfiles.h"
@@ -19,13 +20,8 @@ struct ChartCommands : MacroTest {
     void SetUp() override {
         MacroTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        chart_ = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
+        chart_ = chartdlgtest::WorkingChart();
         ASSERT_NE(chart_, nullptr);
-        std::memset(chart_, 0, kChartRecordBytes);
-        chart_[kChartOffKind] = kChartKindWorking;
-        chart_[kChartOffFileId] = static_cast<uint8_t>(FileCurrent());
-        ChartRecordInit(chart_);
-        ChartCurrentSet(chart_);
         RunnerHooks h;
         h.windowKind = [] { return 1; };   // the chart window is active
         RunnerHooksSet(h);
@@ -33,7 +29,6 @@ struct ChartCommands : MacroTest {
     void TearDown() override {
         RunnerHooksSet(RunnerHooks{});
         ChartCurrentSet(nullptr);
-        PoolFree(chart_, kChartRecordBytes);
         MacroTest::TearDown();
     }
     uint8_t Byte(uint32_t offset) const { return chart_[offset]; }
@@ -55,8 +50,8 @@ TEST(ChartTypePlanTest, EachTypeAndSubtypeGivesItsStyleStackingFrameAndSeriesTyp
         {0, 4, 0, 0, 0, 2, false},    // f = 2: step 1 -> 2
         {0, 1, 0, 1, 0, 0, false},    // odd subtype stacks
         {1, 1, 0, 0, 0, 4, false},    // bar: D, never stacked
-        {2, 2, 6, 0, 0, 0, false},    // XY with subtype 2 has style 6
-        {5, 1, 10, 0, 0, 0, false},   // HLCO with subtype 1 has style 10
+        {2, 2, 6, 0, 0, 0, false},    // a bar with subtype 2 has style 6
+        {5, 1, 10, 0, 0, 0, false},   // subtype 1 gives style 10
         {10, 1, 1, 0, 2, 0, false},   // keeps style 1, frame mode 2
         {10, 2, 1, 1, 1, 0, false},   // style 1, stacked, frame mode 1
         {13, 0, 1, 0, 0, 0, true},    // horizontal, never stacked
@@ -78,8 +73,10 @@ TEST(ChartTypePlanTest, EachTypeAndSubtypeGivesItsStyleStackingFrameAndSeriesTyp
 }
 
 TEST_F(ChartCommands, TheTypeCommandSetsStyleOrientationAndValueTables) {
-    EXPECT_EQ(Do("{DIAGRAM-TYPE \"XY\";2}"), 0);
-    EXPECT_EQ(Byte(kChartOffType), 6);
+    EXPECT_EQ(Do("{DIAGRAM-TYPE \"Stolpe\";2}"), 0);
+    EXPECT_EQ(Byte(kChartOffType), 6) << "a bar with subtype 2 has style 6";
+    EXPECT_EQ(Do("{DIAGRAM-TYPE \"XY\"}"), 0);
+    EXPECT_EQ(Byte(kChartOffType), kChartXY);
     EXPECT_EQ(Do("{DIAGRAM-TYPE \"Linje\";0;\"VANNRETT\";\"JA\"}"), 0);
     EXPECT_EQ(Byte(kChartOffType), 0);
     EXPECT_EQ(Byte(kChartOffOrientation), 1);

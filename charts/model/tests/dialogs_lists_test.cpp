@@ -7,6 +7,7 @@
 
 #include "charts/model/dlglists.h"
 #include "charts/model/record.h"
+#include "charts/model/tests/dialogs_fixture.h"
 #include "commands/tests/macro_fixture.h"
 #include "core/files/openfiles.h"
 #include "core/memory/pool.h"
@@ -19,13 +20,8 @@ struct ChartLists : MacroTest {
     void SetUp() override {
         MacroTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        chart_ = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
+        chart_ = chartdlgtest::WorkingChart();
         ASSERT_NE(chart_, nullptr);
-        std::memset(chart_, 0, kChartRecordBytes);
-        chart_[kChartOffKind] = kChartKindWorking;
-        chart_[kChartOffFileId] = static_cast<uint8_t>(FileCurrent());
-        ChartRecordInit(chart_);
-        ChartCurrentSet(chart_);
         RunnerHooks h;
         h.windowKind = [] { return 1; };
         RunnerHooksSet(h);
@@ -36,7 +32,6 @@ struct ChartLists : MacroTest {
         if (list_ != nullptr) BlkListDestroy(list_, -1);
         RunnerHooksSet(RunnerHooks{});
         ChartCurrentSet(nullptr);
-        PoolFree(chart_, kChartRecordBytes);
         MacroTest::TearDown();
     }
     // The kinds of the list's items.

@@ -7,6 +7,7 @@
 #include "app/tests/session_steps.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
+#include "charts/model/tests/dialogs_fixture.h"
 #include "commands/props/props.h"
 #include "model/names/rangenames.h"
 #include "commands/glue/chartdlgs.h"
@@ -22,13 +23,8 @@ struct ChartPages : SessionSteps {
     void SetUp() override {
         SessionSteps::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        chart_ = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
+        chart_ = chartdlgtest::WorkingChart();
         ASSERT_NE(chart_, nullptr);
-        std::memset(chart_, 0, kChartRecordBytes);
-        chart_[kChartOffKind] = kChartKindWorking;
-        chart_[kChartOffFileId] = static_cast<uint8_t>(FileCurrent());
-        ChartRecordInit(chart_);
-        ChartCurrentSet(chart_);
         // The chart commands run where a chart window is active.
         RunnerHooks h;
         h.windowKind = [] { return 1; };
@@ -40,7 +36,6 @@ struct ChartPages : SessionSteps {
         RecorderSwitchOff();
         TranscriptDestroy();
         ChartCurrentSet(nullptr);
-        PoolFree(chart_, kChartRecordBytes);
         SessionSteps::TearDown();
     }
     // A chart page opened as its menu item opens it.

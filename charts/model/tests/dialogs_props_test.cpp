@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "charts/model/record.h"
+#include "charts/model/tests/dialogs_fixture.h"
 #include "commands/props/props.h"
 #include "commands/tests/macro_fixture.h"
 #include "core/app/restext.h"
@@ -20,15 +21,11 @@ struct ChartProps : MacroTest {
     void SetUp() override {
         MacroTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        chart_ = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
+        chart_ = chartdlgtest::WorkingChart();
         ASSERT_NE(chart_, nullptr);
-        std::memset(chart_, 0, kChartRecordBytes);
-        ChartRecordInit(chart_);
-        ChartCurrentSet(chart_);
     }
     void TearDown() override {
         ChartCurrentSet(nullptr);
-        PoolFree(chart_, kChartRecordBytes);
         MacroTest::TearDown();
     }
     void Real(uint32_t offset, long double v) { std::memcpy(chart_ + offset, &v, kChartRealBytes); }
