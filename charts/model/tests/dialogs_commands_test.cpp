@@ -5,6 +5,8 @@
 #include <string>
 
 #include "charts/model/chartcmds.h"
+#include "charts/model/names.h"
+#include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/tests/dialogs_fixture.h"
 #include "commands/tests/macro_fixture.h"
@@ -191,6 +193,36 @@ TEST_F(ChartCommands, ThePreferredChartRoundTripsAndAnUnknownTypeLeavesTheDefaul
     }
     ASSERT_NE(IniPutString("chart", "type", "gantt"), 0);
     EXPECT_EQ(ChartPreferredLoad().type, 21) << "the keyword is matched whatever its case";
+}
+
+TEST_F(ChartCommands, DeletingASeriesWithoutAnEntryStillRemovesItsRanges) {
+    ASSERT_EQ(ChartSlotDefine(ChartSlotOf(1, 0), chart_, AddrMake(2, 1, 0), AddrMake(2, 5, 0)), 0);
+    ASSERT_EQ(ChartSlotDefine(ChartSlotOf(1, 1), chart_, AddrMake(3, 1, 0), AddrMake(3, 5, 0)), 0);
+    ASSERT_EQ(ChartSeriesFind(chart_, 1), nullptr);
+    EXPECT_EQ(Do("{DIAGRAM-SERIE-SLETT \"B\"}"), 0);
+    EXPECT_EQ(ChartSlotNode(ChartSlotOf(1, 0)), 0u);
+    EXPECT_EQ(ChartSlotNode(ChartSlotOf(1, 1)), 0u);
+}
+
+TEST_F(ChartCommands, ARenameKeepsTheChartAndItsRangesUnderTheNewName) {
+    ChartNameFileSet(FileCurrent());
+    uint8_t* named = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("SALG", &named), 0);
+    ASSERT_NE(named, nullptr);
+    ASSERT_EQ(ChartSlotDefine(ChartSlotOf(0, 0), named, AddrMake(1, 1, 0), AddrMake(1, 5, 0)), 0);
+    named[kChartOffType] = kChartPie;
+    EXPECT_EQ(Do("{DIAGRAM-NAVN \"SALG\";\"SALG\"}"), 0) << "its own name: nothing to do";
+    EXPECT_EQ(Do("{DIAGRAM-NAVN \"SALG\";\"ABCDEFGHIJKLMNO\"}"), 0) << "fifteen characters";
+    uint8_t* renamed = nullptr;
+    ASSERT_EQ(ChartNameLookup("ABCDEFGHIJKLMNO", &renamed), 0);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed[kChartOffType], kChartPie);
+    uint8_t* saved = ChartCurrent();
+    ChartCurrentSet(renamed);
+    EXPECT_NE(ChartSlotNode(ChartSlotOf(0, 0)), 0u) << "the range went with the name";
+    ChartCurrentSet(saved);
+    uint8_t* old = nullptr;
+    EXPECT_NE(ChartNameLookup("SALG", &old) == kErrOk && old != nullptr, true);
 }
 
 }  // namespace
