@@ -140,7 +140,8 @@ std::string LegendShown(const uint8_t* chart, int n) {
 }
 
 void ItemText(uint8_t* item, const std::string& name, const std::string& legend) {
-    std::string text = legend.empty() ? name : name + ": " + legend;
+    // A series still named by its default shows the name once.
+    std::string text = legend.empty() || legend == name ? name : name + ": " + legend;
     char buffer[kChartItemTextBytes * 8] = {};
     std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
     CutToFit(buffer, kChartItemTextBytes);

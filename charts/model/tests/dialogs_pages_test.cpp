@@ -253,4 +253,23 @@ TEST_F(ChartPages, TheRecordedRangesPlayBackToTheSameChart) {
     EXPECT_EQ(chart_[kChartOffSeriesCount], made[kChartOffSeriesCount]);
 }
 
+// A series' literal legend with a quote, a semicolon and a brace becomes
+// the series' legend whole when its line plays back.
+TEST_F(ChartPages, ASeriesLegendWithQuotesPlaysBackWhole) {
+    ASSERT_EQ(MacroLine("{DIAGRAM-SERIE \"A\";B2..B6}"), 0);
+    Record();
+    Open(652);
+    ASSERT_EQ(Items(101).size(), 2u) << "series A and the item for all series";
+    Alt('T');
+    Type("Nord \"sum\"; 1}");
+    Shot("chart_page_652_series.png");
+    Press(VK_RETURN);
+    ASSERT_EQ(Page(), 0) << ErrorBoxText();
+    Settle();
+    EXPECT_EQ(Recorded(), "{DIAGRAM-FORKLARING \"A\";\"Nord \"\"sum\"\"; 1}\";\"UENDRET\"}");
+    EXPECT_EQ(TakeError(), "");
+    const char* legend = ChartTextGet(chart_, 0);
+    EXPECT_STREQ(legend != nullptr ? legend : "", "Nord \"sum\"; 1}");
+}
+
 }  // namespace
