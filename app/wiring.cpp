@@ -108,6 +108,7 @@ void AppInstallHooks() {
     WireChartModel();
     WireChartNames();
     WireFillByExample();
+    WireChartDialogs();
 }
 
 void AppWireErrorBox(bool on) {

@@ -261,6 +261,7 @@ extern ViewAccessHooks g_viewAccess;
 extern StructMacroHooks g_structMacro;
 extern MacroCmdHooks g_macroCmds;
 extern PropHooks g_propPause;
+extern PropChartHooks g_propChart;
 
 // Routines that more than one group hands out.
 void RecalcIfAutomatic();
@@ -305,5 +306,6 @@ void WireDatabase();
 void WireChartModel();
 void WireChartNames();
 void WireFillByExample();
+void WireChartDialogs();
 
 }  // namespace wiring

@@ -98,6 +98,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"DlgKeyMapHooks", Pointers<DlgKeyMapHooks>()},
         {"MacroCmdHooks", Pointers<MacroCmdHooks>()},  // --- macros ---
         {"PropHooks", Pointers<PropHooks>()},  // --- macros ---
+        {"PropChartHooks", Pointers<PropChartHooks>()},
         {"MenuHooks", Pointers<MenuHooks>()},
         {"MenuPopupHooks", Pointers<MenuPopupHooks>()},  // --- menus ---
         {"ClipExchangeHooks", Pointers<ClipExchangeHooks>()},  // --- clipboard ---
@@ -518,6 +519,12 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, fillByExample, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedCommand, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedArgText, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, scaleValue, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, listFill, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, chartType, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, rangeItemApply, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, legendItemApply, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, labelRangesSplit, nullptr),
         // --- end macros ---
         WIRING_SLOT("MenuHooks", g_menus, words, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, stateBits, nullptr),
