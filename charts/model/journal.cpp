@@ -54,7 +54,7 @@ ErrCode FindOrMake(const char* name, FileId makeIn) {
         return kErrOk;
     }
     ChartNameFileSet(makeIn);
-    return ChartNameFindOrCreate(name, current);
+    return Logged(ChartNameFindOrCreate(name, current));
 }
 
 // Payload bytes of a sub-record kind (-1: none known, the two head bytes
@@ -132,7 +132,9 @@ ErrCode ApplyOps(const uint8_t* ops, uint32_t length) {
         if (at + 2 + payload > length) {
             return kErrLinkNotWorksheet;
         }
-        if (ErrCode e = ApplyOne(kind, code, ops + at + 2)) {
+        // What a sub-record's routine would record is not recorded while
+        // the log replays: that is no failure.
+        if (ErrCode e = Logged(ApplyOne(kind, code, ops + at + 2))) {
             return e;
         }
         at += 2 + payload;
@@ -300,7 +302,7 @@ ErrCode ChartUndoReplay(const uint8_t* record, uint32_t length) {
             char to[18] = {};
             std::memcpy(from, r + 1, 17);
             std::memcpy(to, r + 18, length - 18 < 17 ? length - 18 : 17);
-            result = g_hooks.rename(from, to);
+            result = Logged(g_hooks.rename(from, to));
         }
         withOps = false;
         break;
@@ -315,7 +317,7 @@ ErrCode ChartUndoReplay(const uint8_t* record, uint32_t length) {
             char name[kChartNameBytes + 1] = {};
             std::memcpy(name, r + 1, kChartNameBytes);
             ChartNameFileSet(static_cast<FileId>(MemRd16(r + 17)));
-            result = ChartDeleteNamed(name);
+            result = Logged(ChartDeleteNamed(name));
         }
         withOps = false;
         break;

@@ -13,7 +13,8 @@
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
-#include "model/names/nametable.h"
+#include "charts/model/names.h"
+#include "core/files/openfiles.h"
 #include "testsupport/memory_fixture.h"
 
 namespace charttest {
@@ -59,6 +60,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo([] { UndoRegisterType(kUndoTypeChart, ReplayChart); }));
         ChartJournalReset();
+        ChartNamesReset();
+        FileListReset();
         g_changed = 0;
         ChartSetterHooks hooks{};
         hooks.changed = [] { ++g_changed; };
@@ -71,7 +74,8 @@ protected:
         ChartCurrentSet(nullptr);
         ChartSetterSetHooks(ChartSetterHooks{});
         ChartJournalReset();
-        NameTableDelete(&names);
+        ChartNamesReset();
+        FileListReset();
         testsupport::EndUndo();
     }
 
@@ -85,17 +89,15 @@ protected:
         return r;
     }
 
-    // A named chart: the zero-filled data of a name-table entry with the
-    // name key 2, with the defaults of a new chart.
-    uint8_t* NewNamed(const char* name) {
-        void* data = nullptr;
-        NameTableInsert(&names, name, 0, kChartRecordBytes, &data);
-        auto* r = static_cast<uint8_t*>(data);
-        if (r != nullptr) {
-            std::memset(r, 0, kChartRecordBytes);
-            r[kChartOffKind] = 2;
-            ChartRecordInit(r);
+    // A named chart of file 0 in the chart table, with the defaults of a
+    // new chart.
+    static uint8_t* NewNamed(const char* name) {
+        ChartNameFileSet(0);
+        uint8_t* r = nullptr;
+        if (ChartNameFindOrCreate(name, &r) != kErrOk || r == nullptr) {
+            return nullptr;
         }
+        ChartRecordInit(r);
         return r;
     }
 
@@ -112,7 +114,6 @@ protected:
     }
 
     uint8_t* chart = nullptr;
-    NameTable* names = nullptr;
 };
 
 }  // namespace charttest
