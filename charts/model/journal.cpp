@@ -163,7 +163,7 @@ ErrCode ReplayNamedField(const uint8_t* r, uint32_t length) {
     }
     char name[18] = {};
     std::memcpy(name, r + 1, 17);
-    ChartNameFileSet(FileCurrent());
+    ChartNameFileReset();
     if (ErrCode e = FindOrMake(name, FileCurrent())) {
         return e;
     }
