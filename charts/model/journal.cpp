@@ -23,8 +23,8 @@ ChartJournalHooks g_hooks{};
 uint8_t* g_edited = nullptr;
 char g_editedName[kChartNameBytes] = {};
 
-// A record the log does not take because undo is not recording is no
-// failure of the change.
+// A record the log does not take because undo is not recording (or is
+// replaying) is no failure of the change. Damaged records answer 9287.
 ErrCode Logged(ErrCode e) { return e == kErrUndoNotRecording ? kErrOk : e; }
 
 ErrCode Record(const uint8_t* bytes, uint32_t n) {
@@ -57,8 +57,8 @@ ErrCode FindOrMake(const char* name, FileId makeIn) {
     return Logged(ChartNameFindOrCreate(name, current));
 }
 
-// Payload bytes of a sub-record kind (-1: none known, the two head bytes
-// are skipped).
+// Payload bytes of a sub-record kind; a kind without one (an unknown kind
+// too) is its two head bytes alone.
 int PayloadOf(uint8_t kind) {
     switch (kind) {
     case kChartOpByte:
