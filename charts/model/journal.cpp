@@ -289,8 +289,8 @@ ErrCode ChartUndoReplay(const uint8_t* record, uint32_t length) {
     case kChartUndoBlock:
         if (length < 8) {
             result = kErrLinkNotWorksheet;
-        } else {
-            PoolFree(MemNearOf(MemRd32(r + 4)), MemRd16(r + 2));
+        } else if (void* block = MemNearOf(MemRd32(r + 4))) {
+            PoolFree(block, MemRd16(r + 2));
         }
         withOps = false;
         break;
