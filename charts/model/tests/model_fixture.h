@@ -89,10 +89,10 @@ protected:
         return r;
     }
 
-    // A named chart of file 0 in the chart table, with the defaults of a
-    // new chart.
+    // A named chart of the current file (where undo looks for it) in the
+    // chart table, with the defaults of a new chart.
     static uint8_t* NewNamed(const char* name) {
-        ChartNameFileSet(0);
+        ChartNameFileSet(FileCurrent());
         uint8_t* r = nullptr;
         if (ChartNameFindOrCreate(name, &r) != kErrOk || r == nullptr) {
             return nullptr;
