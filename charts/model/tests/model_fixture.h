@@ -89,14 +89,18 @@ protected:
         return r;
     }
 
-    // A named chart of the current file (where undo looks for it) in the
-    // chart table, with the defaults of a new chart.
-    static uint8_t* NewNamed(const char* name) {
-        ChartNameFileSet(FileCurrent());
+    // A named chart of the chart table, with the defaults of a new chart.
+    uint8_t* NewNamed(const char* name) {
+        // Made before the test's commands: an undo in the test never takes
+        // the chart's creation back.
         uint8_t* r = nullptr;
-        if (ChartNameFindOrCreate(name, &r) != kErrOk || r == nullptr) {
-            return nullptr;
-        }
+        // Undo finds a named chart in the current file.
+        ChartNameFileSet(FileCurrent());
+        int16_t state = UndoState();
+        UndoSetState(kUndoNotRecording);
+        ErrCode e = ChartNameFindOrCreate(name, &r);
+        UndoSetState(state);
+        if (e != kErrOk || r == nullptr) return nullptr;
         ChartRecordInit(r);
         return r;
     }
