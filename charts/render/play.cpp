@@ -26,7 +26,7 @@ struct Player {
     int markerColour = 255;
     int frameStyle = 0, frameColour = 255;
     int markerX = 3, markerY = 3;
-    uint8_t** tail = nullptr;    // where the next captured shape is linked
+    uint8_t* last = nullptr;     // the last captured shape (null: link at the picture)
     uint8_t* lastRect = nullptr;
 };
 
@@ -59,9 +59,10 @@ void ShapeAppend(Player& p, uint8_t* s, int x0, int y0, int x1, int y1) {
     int16_t b[4] = {static_cast<int16_t>(std::min(x0, x1)), static_cast<int16_t>(std::min(y0, y1)),
                     static_cast<int16_t>(std::max(x0, x1)), static_cast<int16_t>(std::max(y0, y1))};
     for (int i = 0; i < 4; ++i) MemWr16(s + kShapeOffBounds + 2 * i, static_cast<uint16_t>(b[i]));
-    MemWrPtr(p.tail, s);
-    p.tail = reinterpret_cast<uint8_t**>(s + kShapeOffNext);
-    MemWrPtr(p.tail, nullptr);
+    MemWr32(s + kShapeOffNext, 0);
+    if (p.last == nullptr) p.picture->shapes = s;
+    else MemWr32(p.last + kShapeOffNext, MemFarOf(s));
+    p.last = s;
 }
 
 struct Box {
@@ -399,9 +400,8 @@ void ChartDlPlay(ChartPicture& picture, int flags) {
     p.capture = (flags & kPlayCapture) != 0;
     if (p.capture) {
         if (picture.captureLock != 0) return;
-        p.tail = &picture.shapes;
         // Appends after the shapes already captured.
-        while (*p.tail != nullptr) p.tail = reinterpret_cast<uint8_t**>(*p.tail + kShapeOffNext);
+        for (uint8_t* s = picture.shapes; s != nullptr; s = ChartShapeNext(s)) p.last = s;
     }
     int three = g_markerScale != nullptr ? g_markerScale(3) : 3;
     p.markerX = picture.markerRefX ? static_cast<int>(int64_t{three} * 4096 / picture.markerRefX) : three;
@@ -437,7 +437,9 @@ void ChartDlPlay(ChartPicture& picture, int flags) {
     }
 }
 
-uint8_t* ChartShapeNext(const uint8_t* s) { return s != nullptr ? static_cast<uint8_t*>(MemRdPtr(s + kShapeOffNext)) : nullptr; }
+uint8_t* ChartShapeNext(const uint8_t* s) {
+    return s != nullptr ? static_cast<uint8_t*>(MemNearOf(MemRd32(s + kShapeOffNext))) : nullptr;
+}
 
 void ChartShapesFree(ChartPicture& picture) {
     uint8_t* s = picture.shapes;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/device/device.h"
@@ -10,11 +11,14 @@
 namespace geotest {
 
 struct Call {
-    char kind;   // 'b' begin, 'e' end, 'c' close, 'm' move, 'l' line, 'z' curve, 'r' rectangle, 'k' marker, 'a' frame
+    explicit Call(char k = 0) : kind(k) {}
+    char kind;   // 'b' begin, 'e' end, 'c' close, 'm' move, 'l' line, 'z' curve, 'r' rectangle,
+                 // 'k' marker, 'a' frame, 't' text, 'x' text matrix
     int x = 0, y = 0;          // point (the end point of a curve)
     int c1x = 0, c1y = 0, c2x = 0, c2y = 0;
     int flags = 0;
     int16_t words[5] = {};
+    std::string text;
 };
 
 inline std::vector<Call>& Calls() {
@@ -28,13 +32,13 @@ public:
         Calls().clear();
         GfxDevice() = GfxScreenTable();
         GfxDeviceVector& d = GfxDevice();
-        d.pathBegin = [] { return Push({'b'}); };
+        d.pathBegin = [] { return Push(Call('b')); };
         d.pathEnd = [](int, int flags) {
-            Call c{'e'};
+            Call c('e');
             c.flags = flags;
             return Push(c);
         };
-        d.pathClose = [] { return Push({'c'}); };
+        d.pathClose = [] { return Push(Call('c')); };
         d.moveTo = [](uint32_t p) { return Push(Pt('m', p)); };
         d.lineTo = [](uint32_t p) { return Push(Pt('l', p)); };
         d.bezier = [](uint32_t a, uint32_t b, uint32_t e) {
@@ -48,8 +52,22 @@ public:
             return Push(c);
         };
         d.marker = [](const int16_t w[5]) {
-            Call c{'k'};
+            Call c('k');
             for (int i = 0; i < 5; ++i) c.words[i] = w[i];
+            return Push(c);
+        };
+        d.text = [](uint32_t p, const DevTextAttrs* a, const char* t) {
+            Call c = Pt('t', p);
+            c.flags = a != nullptr ? a->align : -1;
+            c.words[0] = a != nullptr ? a->font : -1;
+            c.text = t != nullptr ? t : "";
+            return Push(c);
+        };
+        d.textMatrix = [](int height, int x1, int y1, int x2, int y2) {
+            Call c('x');
+            c.flags = height;
+            c.words[0] = static_cast<int16_t>(x1), c.words[1] = static_cast<int16_t>(y1);
+            c.words[2] = static_cast<int16_t>(x2), c.words[3] = static_cast<int16_t>(y2);
             return Push(c);
         };
         d.areaFill = [](int code, uint32_t a, uint32_t b) {
@@ -71,7 +89,7 @@ private:
         return 0;
     }
     static Call Pt(char kind, uint32_t p) {
-        Call c{kind};
+        Call c(kind);
         c.x = DevPtX(p), c.y = DevPtY(p);
         return c;
     }
