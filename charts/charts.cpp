@@ -1,5 +1,7 @@
 // Charts entry points used by start-up and the frame glue.
 #include "charts/charts.h"
+
+#include "charts/render/geometry.h"
 #include "core/memory/farmem.h"
 
 #include <cstring>
@@ -12,7 +14,11 @@ uint8_t g_deviceBlocks[2][kGfxDeviceBlockBytes] = {};
 
 }  // namespace
 
-ErrCode ChartStart() { return kErrOk; }
+ErrCode ChartStart() {
+    // The device's marker and frame slots draw the chart symbols and frames.
+    ChartDeviceRoutinesInstall();
+    return kErrOk;
+}
 int ChartBuilderBusy() { return 0; }
 void ChartDisplayRebuild(int, int) {}
 int ChartCurrentItem() { return 0; }
