@@ -193,3 +193,19 @@ TEST_F(ElementChunks, MarkedElementsAreHiddenOrWrappedAfterTheStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ElementChunks, AChunkThatCannotBeHadFailsTheWriterAndLeavesTheEntryEmpty) {
+    Draw(244, 1);
+    ChartEstimateInput huge;
+    huge.count = 0x00800000;   // 22 bytes a data label: more than a block may hold
+    EXPECT_EQ(ChartElementBegin(161, 1, huge), nullptr);
+    EXPECT_TRUE(ChartDlW().failed);
+    EXPECT_EQ(ChartElementFind(161), nullptr);
+    EXPECT_EQ(ChartDlPutBox(kDlLine, 9, 9, 9, 9, kDlFlagsVisible), kErrMemFull);
+    // What was drawn before still plays.
+    EXPECT_EQ(PlayedTags(), (std::vector<uint16_t>{1}));
+}
+
+}  // namespace
