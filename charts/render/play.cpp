@@ -413,7 +413,7 @@ void ChartDlPlay(ChartPicture& picture, int flags) {
     // Reading ends at the end record; a walk that runs past a block, or
     // follows more links than a list can hold, is a broken list and stops.
     uint32_t links = 0;
-    const uint32_t kMaxLinks = 4 * 65536;
+    const uint32_t kMaxLinks = 16 * kDlHeadEntries;   // a link in, a wrapper and a link back an entry, and spare
     for (;;) {
         uint32_t offset = static_cast<uint32_t>(at - data);
         uint32_t avail = n + 2 - offset;   // the spare bytes hold the head's end record

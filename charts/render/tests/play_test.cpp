@@ -236,3 +236,29 @@ TEST_F(Renderer, ALongAreaIsCapturedInRunsThatFitAShapeRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Renderer, ABrokenListStopsThePlayInsteadOfReadingPastItsBlocks) {
+    // A record whose length runs past its chunk, and a chunk whose link
+    // back leads to its own head entry again.
+    Begin(2);
+    uint8_t* w = ChartDlWritePtr();
+    w[0] = kDlPolygon6;
+    w[1] = kDlFlagsVisible;
+    MemWr16(w + 2, 0xFFF0);
+    Begin(3);
+    ChartDlPutBox(kDlLine, 0, 30000, 65535, 30000, kDlFlagsVisible);
+    uint8_t* chunk = ChartElementFind(3) - 4;
+    uint8_t* data = nullptr;
+    uint32_t n = ChartDlBlockData(chunk, &data);
+    MemWr32(data + n - kDlLinkBytes + 2, ChartDlFarOf(head_ + 3 * kDlLinkBytes));
+    ChartDlPlay(picture_, 0);
+    EXPECT_EQ(Ink(), 0);   // the play ended at the broken record
+    // Without the broken record the loop is cut short by the link count.
+    ChartElementFree(2);
+    ChartDlPlay(picture_, 0);
+    EXPECT_GT(InkIn(RECT{100, Py(30000) - 1, 140, Py(30000) + 2}), 0);
+}
+
+}  // namespace
