@@ -365,7 +365,7 @@ void RunFrame(FrameRun& f, const uint16_t* p, int depth) {
         if (w & kY2) f.curY = 3;
         for (int bit = 3; bit >= 0; --bit) {
             if (w & (1 << bit)) {
-                f.target = bit == 0 ? 0 : bit == 1 ? 1 : bit == 2 ? 2 : 3;
+                f.target = bit;   // registers in bit order: x1, y1, x2, y2
                 break;
             }
         }

@@ -107,7 +107,7 @@ void CaptureArc(Player& p, uint8_t type, int rx, int ry, int cx, int cy, int a0,
         int arcFlags = (sdx == edx && sdy == edy) ? 64 : 96;
         if (full) arcFlags = (arcFlags & ~0x40) | 0x20;
         put((s + e + 1) / 2);
-        put(arcFlags | (devFlags & 0x40 ? 0 : 0));
+        put(arcFlags);
     } else {
         put(depth);
     }

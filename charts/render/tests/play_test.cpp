@@ -262,3 +262,34 @@ TEST_F(Renderer, ABrokenListStopsThePlayInsteadOfReadingPastItsBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Renderer, ASideOfA3DSectorIsTheArcAndTheSameArcMovedDown) {
+    Begin(93);
+    ChartDlStyle fill;
+    fill.fillBack = kPaletteRed;
+    fill.fillFore = kPaletteRed;
+    ChartDlPutStyle(kDlFlagsVisible, fill);
+    // The front half of a pie's rim: 1800 to 3600, 10 device units deep.
+    const uint16_t side[7] = {16 * 1600, 16 * 800, 32768, 32768, 1800, 3600, 16 * 400};
+    ChartDlPutWords(0xA5, kDlFlagsVisible, side, 7);
+    ChartDlPlay(picture_, 0);
+    Shot("sector_side");
+    // Centre (2048, 2047) in units; the rim runs below it from 2047 + 800
+    // to 2047 + 800 + 400 at the bottom of the ellipse.
+    int x = kW / 2;
+    auto row = [](int units) { return units * kH / 4096; };
+    EXPECT_TRUE(Inked(x, row(2047 + 800 + 200)));
+    EXPECT_FALSE(Inked(x, row(2047 + 800 + 400) + 3));
+    EXPECT_FALSE(Inked(x, row(2047 - 800 + 100)));   // nothing on the back half
+    ChartDlPlay(picture_, kPlayCapture);
+    ASSERT_NE(picture_.shapes, nullptr);
+    const uint8_t* s = picture_.shapes;
+    EXPECT_EQ(s[kShapeOffType], kShapeSector);
+    EXPECT_EQ(MemRd16(s + kShapeOffSize), 40);
+    EXPECT_EQ(MemRd16(s + kShapeOffData + 8), 400);   // the depth
+    EXPECT_NEAR(static_cast<int16_t>(MemRd16(s + kShapeOffBounds + 6)), 2047 + 800 + 400, 1);
+}
+
+}  // namespace
