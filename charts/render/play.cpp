@@ -1,6 +1,7 @@
 #include "charts/render/play.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "charts/builder/elements.h"
@@ -476,8 +477,29 @@ int ChartShapeDraw(const uint8_t* s, int) {
             for (int i = 1; i < n; ++i) d.lineTo(DevPt(word(1 + 2 * i), word(2 + 2 * i)));
             return d.pathEnd(0, 6);
         }
+        case kShapeArc:
+        case kShapeSector: {
+            int cx = word(0), cy = word(1), rx = word(2), ry = word(3);
+            int at = s[kShapeOffType] == kShapeArc ? 6 : 5;
+            auto tenths = [&](int dx, int dy) {
+                double a = std::atan2(ry != 0 ? double(dy) / ry : 0.0, rx != 0 ? double(dx) / rx : 0.0);
+                int t = static_cast<int>(std::lround(a * 1800.0 / M_PI));
+                return t < 0 ? t + 3600 : t;
+            };
+            int start = tenths(word(at), word(at + 1)), end = tenths(word(at + 2), word(at + 3));
+            int arcFlags = s[kShapeOffType] == kShapeArc ? word(5) : 0;
+            if ((arcFlags & 0x60) == 0x20) start = 0, end = 3600;   // a full ellipse
+            d.pathBegin();
+            if (s[kShapeOffType] == kShapeArc) {
+                ArcDraw(rx, ry, cx, cy, start, end, (arcFlags & kArcPie) | kArcInPath);
+            } else {
+                ArcDraw(rx, ry, cx, cy, start, end, kArcInPath);
+                ArcDraw(rx, ry, cx, cy + word(4), end, start, kArcInPath | kArcContinue);
+            }
+            return d.pathEnd(0, 6);
+        }
         default:
-            // Arcs, sector sides, texts and markers show as the outline of their box.
+            // Texts and markers show as the outline of their box.
             d.pathBegin();
             d.moveTo(DevPt(bound(0), bound(1)));
             d.lineTo(DevPt(bound(2), bound(1)));

@@ -293,3 +293,23 @@ TEST_F(Renderer, ASideOfA3DSectorIsTheArcAndTheSameArcMovedDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Renderer, ACapturedPieSliceIsDrawnAgainAsItsOutline) {
+    Begin(93);
+    const uint16_t pie[5] = {16 * 400, 10000, 30000, 0, 900};
+    ChartDlPutWords(0x96, kDlFlagsVisible, pie, 5);
+    ChartDlPlay(picture_, kPlayCapture);
+    ASSERT_NE(picture_.shapes, nullptr);
+    GfxDevice().lineColour(kPaletteBlack);
+    ChartShapeDraw(picture_.shapes, 1);
+    Shot("captured_pie");
+    int cx = Px(10000), cy = Py(30000);
+    EXPECT_GT(InkIn(RECT{cx + 12, cy - 1, cx + 13, cy + 2}), 0);   // the lower edge, right of the centre
+    EXPECT_FALSE(Inked(cx + 8, cy - 4));                // inside: an outline only
+    EXPECT_EQ(InkIn(RECT{0, cy + 2, kW, kH}), 0);       // nothing below the centre
+    EXPECT_EQ(InkIn(RECT{0, 0, cx - 2, kH}), 0);        // nor left of it
+}
+
+}  // namespace
