@@ -309,7 +309,8 @@ const uint16_t kStyleRaised[] = {F(kFCol, 15), Sub(2), F(kFCol, 159), Sub(3), Su
                                  F(kFCol, 15), Sub(2), F(kFCol, 159), Sub(3), 0};
 const uint16_t kStyleSunken[] = {F(kFCol, 159), Sub(2), F(kFCol, 15), Sub(3), Sub(1),
                                  F(kFCol, 159), Sub(2), F(kFCol, 15), Sub(3), 0};
-const uint16_t kStyleBand[] = {F(kFPatReg, 0), Sub(1), Sub(1), Sub(1), Sub(4), F(kFCol, 255), Sub(0), 0};
+const uint16_t kStyleBand[] = {F(kFColReg, 0), Sub(0), Sub(1), Sub(0), Sub(1), Sub(0), Sub(1), Sub(0),
+                               F(kFCol, 255), Sub(1), Sub(0), 0};
 const uint16_t kStyleGreyDouble[] = {F(kFAlt, 0), F(kFPat, 95), F(kFColLast, 0), Sub(0), Sub(1), Sub(1),
                                      F(kFColReg, 0), Sub(0), 0};
 const uint16_t kStyleShadowFilled[] = {F(kFColReg, 0), Sub(0), F(kFPat, 95), F(kFAddSp, kX1), F(kFAddSp, kX1),
