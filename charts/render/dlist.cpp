@@ -269,7 +269,7 @@ ErrCode ChartDlPutBox(uint8_t op, uint16_t x0, uint16_t y0, uint16_t x1, uint16_
 ErrCode ChartDlPutWords(uint8_t op, uint8_t flags, const uint16_t* words, uint32_t count) {
     uint32_t bytes = count * 2;
     bool shortForm = bytes > 0 && bytes <= kDlLenMask;
-    if (!shortForm && bytes > 0xFFFF) return 9287;
+    if (!shortForm && bytes > 0xFFFF) return kErrLinkNotWorksheet;   // a record that cannot be formed
     if (Begin(shortForm ? 2 + bytes : 4 + bytes) != kErrOk) return kErrMemFull;
     Put8(op);
     if (shortForm) {
@@ -287,7 +287,7 @@ ErrCode ChartDlPutQuad(uint8_t op, uint8_t flags, const uint16_t xy[8]) {
 }
 
 ErrCode ChartDlPutPolygon(uint8_t op, uint8_t flags, const uint16_t* xy, uint32_t points) {
-    if (points > kDlPolygonMaxPoints) return 9287;
+    if (points > kDlPolygonMaxPoints) return kErrLinkNotWorksheet;   // a record that cannot be formed
     uint32_t bytes = points * 4;
     if (Begin(4 + bytes) != kErrOk) return kErrMemFull;
     Put8(op);

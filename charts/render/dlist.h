@@ -112,7 +112,8 @@ ErrCode ChartDlPutBox(uint8_t op, uint16_t x0, uint16_t y0, uint16_t x1, uint16_
 ErrCode ChartDlPutWords(uint8_t op, uint8_t flags, const uint16_t* words, uint32_t count);
 ErrCode ChartDlPutQuad(uint8_t op, uint8_t flags, const uint16_t xy[8]);
 // A closed polygon of at most 16,383 points (x, y pairs); more is refused
-// with 9287, as such a record cannot be written.
+// with kErrLinkNotWorksheet (a malformed record), as no such record can be
+// written.
 ErrCode ChartDlPutPolygon(uint8_t op, uint8_t flags, const uint16_t* xy, uint32_t points);
 // The closed area between an upper and a lower line of n points each, both
 // given from left to right: as one polygon, or when that is too long as

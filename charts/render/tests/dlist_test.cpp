@@ -183,7 +183,7 @@ TEST_F(DisplayList, AnAreaOfMorePointsThanOneRecordHoldsIsWrittenAsStripsThatSha
         next += k - 1;
     }
     EXPECT_EQ(next, n - 1);
-    EXPECT_EQ(ChartDlPutPolygon(kDlPolygon6, 0xA0, upper.data(), kDlPolygonMaxPoints + 1), 9287);
+    EXPECT_EQ(ChartDlPutPolygon(kDlPolygon6, 0xA0, upper.data(), kDlPolygonMaxPoints + 1), kErrLinkNotWorksheet);
 }
 
 TEST_F(DisplayList, TextsArePooledCopiesThatTheChunkFreesAndAnEmptyTextIsInactive) {
