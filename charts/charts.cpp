@@ -2,6 +2,8 @@
 #include "charts/charts.h"
 
 #include "charts/render/geometry.h"
+#include "charts/render/play.h"
+#include "print/fontmap.h"
 #include "core/memory/farmem.h"
 
 #include <cstring>
@@ -15,8 +17,10 @@ uint8_t g_deviceBlocks[2][kGfxDeviceBlockBytes] = {};
 }  // namespace
 
 ErrCode ChartStart() {
-    // The device's marker and frame slots draw the chart symbols and frames.
+    // The device's marker and frame slots draw the chart symbols and frames;
+    // markers are sized in the device's points like the rest of the page.
     ChartDeviceRoutinesInstall();
+    ChartDlMarkerScaleSet(FmtScaleToDevice);
     return kErrOk;
 }
 int ChartBuilderBusy() { return 0; }
