@@ -313,3 +313,35 @@ TEST_F(Renderer, ACapturedPieSliceIsDrawnAgainAsItsOutline) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Renderer, OnlyAnActiveTakenLinkWithAPointerIsFollowed) {
+    // A second chunk with a line in it, outside the head block's entries.
+    uint8_t* other = ChartDlBlockAlloc(40, 0);
+    ASSERT_NE(other, nullptr);
+    ChartDlPutBox(kDlLine, 0, 30000, 65535, 30000, kDlFlagsVisible);
+    ChartDlPutEnd();
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        bool pointer;
+        bool followed;
+    } cases[] = {
+        {"active and taken", 0xA4, true, true},
+        {"active, not taken", 0x24, true, false},
+        {"taken, not active", 0x84, true, false},
+        {"active and taken, null", 0xA4, false, false},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        ChartElementFree(2);
+        Begin(2);
+        ChartDlPutLink(c.flags & 0xA0, c.pointer ? ChartDlFarOf(other) : 0);
+        ChartDlPlay(picture_, 0);
+        EXPECT_EQ(InkIn(RECT{100, Py(30000) - 1, 140, Py(30000) + 2}) > 0, c.followed) << c.what;
+    }
+    ChartDlBlockFree(other);
+}
+
+}  // namespace
