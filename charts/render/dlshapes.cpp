@@ -40,6 +40,17 @@ ErrCode ChartDlPutStyledLine(const ChartDlStyle* style, uint8_t flags, int x0, i
     return Box(kDlLine, flags, x0, y0, x1, y1);
 }
 
+uint32_t ChartDlPutStyledLineAt(uint32_t pos, const ChartDlStyle* style, uint8_t flags, int x0, int y0, int x1,
+                                int y1) {
+    ChartDlWriter& w = ChartDlW();
+    uint32_t saved = w.pos;
+    w.pos = pos;
+    bool ok = ChartDlPutStyledLine(style, flags, x0, y0, x1, y1) == kErrOk;
+    uint32_t after = ok ? w.pos : pos;
+    w.pos = std::max(saved, after);
+    return after;
+}
+
 ErrCode ChartDlPutStyledShape(const ChartDlStyle* style, uint8_t op, uint8_t flags, int series, int x0, int y0,
                               int x1, int y1) {
     if (style != nullptr && ChartDlPutStyle(flags, *style) != kErrOk) return kErrMemFull;

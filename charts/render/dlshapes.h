@@ -20,6 +20,10 @@ ChartDl3d& ChartDlDepth();
 constexpr uint8_t kWallHideLeft = 0x10, kWallHideRight = 0x20, kWallHideBack = 0x40, kWallHideFloor = 0x80;
 
 ErrCode ChartDlPutStyledLine(const ChartDlStyle* style, uint8_t flags, int x0, int y0, int x1, int y1);
+// The same line written at offset pos of the current chunk; answers the
+// offset after it (pos itself when the writer failed).
+uint32_t ChartDlPutStyledLineAt(uint32_t pos, const ChartDlStyle* style, uint8_t flags, int x0, int y0, int x1,
+                                int y1);
 // A box of op on flat charts; on 3-D charts a requested line becomes a
 // face and anything else, after its fill pattern, a bar of series k.
 ErrCode ChartDlPutStyledShape(const ChartDlStyle* style, uint8_t op, uint8_t flags, int series, int x0, int y0,
