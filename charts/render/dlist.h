@@ -62,8 +62,9 @@ constexpr uint32_t kDlPolygonMaxPoints = 16383;
 
 // Allocates a zero-filled block of n data bytes. The head block (kind 12)
 // gets its 251 inactive links and the end record and answers null on
-// failure; any other kind leaves the writer at the data end and, on failure,
-// marks the writer failed.
+// failure; any other kind sets the writer to the start of its data, records
+// ending before the place of a link back, and on failure marks the writer
+// failed.
 uint8_t* ChartDlBlockAlloc(uint32_t n, int kind);
 // Frees the texts of the block's records, then the block; null does nothing.
 void ChartDlBlockFree(uint8_t* data);
