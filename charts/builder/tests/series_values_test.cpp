@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/cellref.h"
+#include "charts/builder/tests/series_fixture.h"
+#include "model/attrs/attrs.h"
+#include "model/numbers/numfmt.h"
+
+namespace chart_tests {
+namespace {
+
+// "kind:value" for each value of a series until it is exhausted.
+std::string Values(int series, int most = 20) {
+    std::string out;
+    for (int i = 0; i < most; ++i) {
+        uint8_t kind = ChartSeriesNextValue(series);
+        long double v = ValPopLongDouble();
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%s%u:%.6Lg", out.empty() ? "" : " ", static_cast<unsigned>(kind), v);
+        out += buf;
+        if (kind == kValueExhausted || kind == kValueNoRange) break;
+    }
+    return out;
+}
+
+class SeriesValuesTest : public SeriesTest {
+protected:
+    void SetUp() override {
+        SeriesTest::SetUp();
+        // numbers, a label, a blank, ERR and NA results, a negative number,
+        // a formula and a zero
+        Column("A1", {"3", "'text", "", "@ERR", "@NA", "-2", "+A1*2", "0"});
+        Range(0, "A1", "A8");
+    }
+};
+
+TEST_F(SeriesValuesTest, EachCellBecomesANumberOfItsKind) {
+    struct {
+        const char* what;
+        uint8_t scaleType;   // of the y axis
+        uint8_t format;      // series 0's format byte
+        const char* want;
+    } cases[] = {
+        {"line series on a linear axis", kChartScaleLinear, 0, "6:3 5:0 5:0 11:0 11:0 6:-2 6:6 6:0 3:0"},
+        // Labels, blanks and values not above 0 have nothing to show.
+        {"logarithmic axis", kChartScaleLog, 0, "6:3 11:0 11:0 11:0 11:0 11:0 6:6 11:0 3:0"},
+        {"area series", kChartScaleLinear, kSlotArea, "6:3 5:0 11:0 11:0 11:0 11:0 6:6 11:0 3:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        chart[kChartOffScaleType + 1] = c.scaleType;
+        chart[kChartOffSeriesFormat] = c.format;
+        ASSERT_TRUE(ChartBuildBegin(&build, chart));
+        for (int s = 0; s < kChartSeriesSlots; ++s) build.range[s] = ChartSeriesRange(s, 0);
+        ASSERT_TRUE(ChartSeriesIterStart(build.range[0], &build.values[0]));
+        EXPECT_EQ(Values(0), c.want);
+        // Past the end a series stays exhausted; a slot without a range has
+        // none.
+        EXPECT_EQ(Values(0, 1), "3:0");
+        EXPECT_EQ(Values(1, 1), "4:0");
+    }
+}
+
+TEST_F(SeriesValuesTest, TheSignAndTheCellOfEachValueAreKept) {
+    ASSERT_TRUE(ChartBuildBegin(&build, chart));
+    build.range[0] = ChartSeriesRange(0, 0);
+    ASSERT_TRUE(ChartSeriesIterStart(build.range[0], &build.values[0]));
+    std::vector<std::pair<int, int>> seen;
+    while (ChartSeriesNextValue(0) != kValueExhausted) {
+        ValDrop();
+        seen.push_back({build.valueSign, build.valueCell});
+    }
+    ValDrop();
+    std::vector<std::pair<int, int>> want = {{1, kCellNumber}, {0, kCellLabel}, {0, kCellBlank}, {0, kCellErr},
+                                             {0, kCellNa},     {-1, kCellNumber}, {1, kCellNumber}, {0, kCellNumber}};
+    EXPECT_EQ(seen, want);
+}
+
+TEST_F(SeriesValuesTest, LabelRangesGiveTheTextsOfTheirCells) {
+    Column("B1", {"1234.5", "'Q1", "", "@ERR", "+B1*2", "+B1*3"});
+    ASSERT_EQ(CellAttrSet(testsupport::CellAt("B1"), (CellAttrWordGet(testsupport::CellAt("B1")) & ~0x7Fu) | 0x02), 0);
+    ASSERT_EQ(CellAttrSet(testsupport::CellAt("B6"), (CellAttrWordGet(testsupport::CellAt("B6")) & ~0x7Fu) | kFmtText),
+              0);
+    Range(0, "B1", "B7", 1);
+    ASSERT_TRUE(ChartBuildBegin(&build, chart));
+    std::vector<std::string> texts;
+    char text[64];
+    for (int i = 0; i < 8; ++i) {
+        bool has = ChartSeriesNextLabel(0, text, sizeof text, 9);
+        texts.push_back(has ? text : "-");
+    }
+    std::vector<std::string> want = {"1234.50", "Q1", "-", "-", "2469", "+B1*3", "-", "-"};
+    EXPECT_EQ(texts, want);
+}
+
+TEST_F(SeriesValuesTest, HiddenDataLabelTextsHideTheLabelRanges) {
+    Range(0, "A1", "A2", 1);
+    chart[kChartOffTextColour + 2] = 254;
+    ASSERT_TRUE(ChartBuildBegin(&build, chart));
+    EXPECT_EQ(ChartSeriesRange(0, 1), 0u);
+    chart[kChartOffTextColour + 2] = 0;
+    EXPECT_NE(ChartSeriesRange(0, 1), 0u);
+}
+
+TEST_F(SeriesTest, SeriesOfDifferentLengthsAreCountedEach) {
+    Column("A1", {"1", "2", "3"});
+    Column("B1", {"4", "5", "6", "7", "8"});
+    Column("C1", {"'a", "'b", "'c", "'d"});
+    Range(0, "A1", "A3");
+    Range(1, "B1", "B5");
+    Range(kChartSlotXRange, "C1", "C4");
+    EXPECT_EQ(Pass(), 0);
+    EXPECT_EQ(Count(0), 3);
+    EXPECT_EQ(Count(1), 5);
+    EXPECT_EQ(Count(2), 0);
+    EXPECT_EQ(XCount(), 4);
+    EXPECT_EQ(Longest(), 5);
+    EXPECT_EQ(Bounds(1), "1..8");
+    // Blank cells of a range are categories too.
+    Range(0, "A1", "A10");
+    Pass();
+    EXPECT_EQ(Count(0), 10);
+    EXPECT_EQ(Longest(), 10);
+}
+
+TEST_F(SeriesTest, AllTwentyThreeSeriesAreRead) {
+    for (int s = 0; s < kChartMaxSeries; ++s) {
+        CellAddr top = AddrMake(s, 0, 0);
+        for (int r = 0; r <= s; ++r) ASSERT_EQ(CellEnterTyped(AddrMake(s, r, 0), std::to_string(100 * s + r).c_str()), 0);
+        SlotNodes()[ChartSlotOf(s, 0)] = RefNodeForRange(RangeMake(top, AddrMake(s, s, 0)), 0);
+    }
+    Pass();
+    for (int s = 0; s < kChartMaxSeries; ++s) EXPECT_EQ(Count(s), s + 1) << s;
+    EXPECT_EQ(Longest(), 23);
+    EXPECT_EQ(Bounds(1), "0..2222");
+    EXPECT_EQ(Bounds(2), "0..0");
+}
+
+TEST_F(SeriesTest, XYChartsTakeTheirXValuesFromTheXRangeOrTheFirstSeries) {
+    Column("A1", {"1", "2", "3"});
+    Column("B1", {"10", "20", "30", "40"});
+    Column("C1", {"5", "50"});
+    Type(kChartXY);
+    Range(0, "B1", "B4");
+    Range(1, "C1", "C2");
+    // Without an X range series 0 gives the x values and is no series.
+    Pass();
+    EXPECT_EQ(XCount(), 4);
+    EXPECT_EQ(Count(0), 0);
+    EXPECT_EQ(Count(1), 2);
+    EXPECT_EQ(Bounds(0), "10..40");
+    EXPECT_EQ(Bounds(1), "5..50");
+    // With one, each series is cut to the number of x values.
+    Range(kChartSlotXRange, "A1", "A3");
+    Pass();
+    EXPECT_EQ(XCount(), 3);
+    EXPECT_EQ(Count(0), 3);
+    EXPECT_EQ(Bounds(0), "1..3");
+    EXPECT_EQ(Bounds(1), "5..50");
+    // The x values of other charts are category labels: counted only.
+    Type(kChartLine);
+    Pass();
+    EXPECT_EQ(XCount(), 3);
+    EXPECT_EQ(Bounds(0), "0..0");
+}
+
+TEST_F(SeriesTest, PiesCountOnlyTheSlicesTheyDraw) {
+    Column("A1", {"'x", "", "'z", "'w"});
+    Column("B1", {"5", "-1", "", "'t", "7"});
+    Type(kChartPie);
+    Range(kChartSlotXRange, "A1", "A4");
+    Range(0, "B1", "B5");
+    Pass();
+    EXPECT_EQ(XCount(), 3);
+    EXPECT_EQ(Count(0), 2);
+}
+
+TEST_F(SeriesTest, ASeriesStopsAtTheMostValuesItCanCount) {
+    // Five whole columns: 40960 cells.
+    Range(0, "A1", "E8192");
+    Range(1, "F1", "F8192");
+    Pass();
+    EXPECT_EQ(Count(0), kChartSeriesValueMax);
+    EXPECT_EQ(Count(1), 8192);
+    EXPECT_EQ(Longest(), kChartSeriesValueMax);
+}
+
+TEST(ChartValueColourTest, ValueRangesPickColoursAndPatternsFromTheirTables) {
+    struct {
+        long double number;
+        bool pie;
+        uint8_t colour, pattern;
+        bool exploded;
+    } cases[] = {
+        {0, false, 77, 2, false},    {1, false, 255, 1, false},  {8, false, 157, 2, false},
+        {14, false, 64, 31, false},  {15, false, 77, 2, false},  {16.9L, false, 255, 1, false},
+        {-3, false, 77, 2, false},   {107, true, 118, 6, true},  {100, true, 77, 2, true},
+        {107, false, 129, 17, false}, {99, true, 0, 25, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<double>(c.number)) + (c.pie ? " pie" : ""));
+        bool exploded = !c.exploded;
+        EXPECT_EQ(ChartValueColour(c.number, c.pie, 77, &exploded), c.colour);
+        EXPECT_EQ(exploded, c.exploded);
+        EXPECT_EQ(ChartValuePattern(c.number, c.pie, &exploded), c.pattern);
+    }
+}
+
+TEST_F(SeriesTest, BuildKindsAndOptionsFollowTheChartType) {
+    struct {
+        uint8_t type, frame, stacked, orientation;
+        int kind;
+        bool horizontal, isStacked, threeD, inDepth;
+    } cases[] = {
+        {kChartLine, 0, 0, 0, kBuildLine, false, false, false, false},
+        {kChartStackedBar, 0, 0, 1, kBuildBar, true, true, false, false},
+        {kChartBarVariant, kChartFrame3D, 0, 0, kBuildBar, false, true, false, false},
+        {kChartBar, kChartFrameDepth, 0, 0, kBuildBar, false, false, true, true},
+        {kChartBar, kChartFrameDepth, 1, 0, kBuildBar, false, true, true, false},
+        {kChartPie, 0, 0, 1, kBuildPie, false, false, false, false},
+        {kChartHLCOVariant, kChartFrame3D, 1, 0, kBuildHlco, false, false, false, false},
+        {kChartRadar, kChartFrame3D, 0, 1, kBuildRadar, false, false, false, false},
+        {11, 0, 0, 0, kBuildKind11, false, false, false, false},
+        {12, 0, 0, 0, -1, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        chart[kChartOffType] = c.type;
+        chart[kChartOffFrameFlags] = c.frame;
+        chart[kChartOffStacked] = c.stacked;
+        chart[kChartOffOrientation] = c.orientation;
+        ChartBuildState s;
+        EXPECT_EQ(ChartBuildKind(chart, &s), c.kind);
+        if (c.kind < 0) continue;
+        EXPECT_EQ((s.flags & kBuildFlagHorizontal) != 0, c.horizontal);
+        EXPECT_EQ((s.flags & kBuildFlagStacked) != 0, c.isStacked);
+        EXPECT_EQ(s.threeD, c.threeD);
+        EXPECT_EQ(s.inDepth, c.inDepth);
+    }
+}
+
+}  // namespace
+}  // namespace chart_tests
