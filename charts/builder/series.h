@@ -96,6 +96,8 @@ struct ChartBuildState {
     uint8_t axisScale[3] = {};                  // 0 linear, 1 log, 2 percent
     uint8_t eitherManual[3] = {};               // 255 when either bound is manual
     uint8_t tickWord[3] = {};
+    int16_t indicatorPower[3] = {};             // tick values are divided by 10^power
+    uint8_t indicatorKind[3] = {0xFF, 0xFF, 0xFF};  // 0xFF: no indicator
 
     // The last value read.
     uint8_t valueKind = 0;
