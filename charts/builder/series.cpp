@@ -31,6 +31,7 @@ ChartSlotNodeSource g_slotNode = DefaultSlotNode;
 
 // Label ranges start on their first use in a build.
 bool g_labelStarted[kChartSeriesSlots];
+uint8_t g_colourCycle = 0;   // the next colour of blank colour cells
 FarAddr g_labelRange[kChartSeriesSlots];
 
 // The text colour byte of the group the data labels belong to; 254 hides
@@ -116,6 +117,7 @@ bool ChartBuildBegin(ChartBuildState* s, uint8_t* chart) {
         }
         s->order[i] = static_cast<uint8_t>(reverse ? kChartMaxSeries - 1 - i : i);
     }
+    g_colourCycle = 0;
     for (int i = 0; i < kChartSeriesSlots; ++i) {
         g_labelStarted[i] = false;
         g_labelRange[i] = 0;
@@ -332,6 +334,54 @@ int ChartAxisTickGrid(int axis) {
     uint8_t flags = b->chart[kChartOffAxisFlags + axis];
     b->tickWord[axis] = static_cast<uint8_t>(((flags & 0x10) ? 2 : 0) | ((flags & 0x20) ? 1 : 0));
     return ((flags & kChartAxisMajorGrid) ? 2 : 0) + ((flags & kChartAxisMinorGrid) ? 1 : 0);
+}
+
+FarAddr ChartTextRange(int text) {
+    ChartBuildState* b = g_build;
+    if (!b || text < 0 || text >= kChartTexts) return 0;
+    return UsableSlot(kChartSlotTextCells + text, b->chart);
+}
+
+bool ChartSeriesRestyles(int series) {
+    ChartBuildState* b = g_build;
+    if (!b || series < 0 || series >= kChartMaxSeries) return false;
+    if (b->familyMode == kFamilyPie) return true;
+    if (b->hlcoVariant && (series == 2 || series == 3)) return true;
+    if (b->slotKind[series] == kSlotArea) return false;
+    return UsableSlot(ChartSlotOf(series, 2), b->chart) != 0 || UsableSlot(ChartSlotOf(series, 3), b->chart) != 0;
+}
+
+ChartValueStyle ChartSeriesValueStyle(int series, uint8_t ownColour, uint8_t ownPattern, uint8_t frameFill) {
+    ChartValueStyle style;
+    style.colour = ownColour;
+    style.pattern = ownPattern;
+    ChartBuildState* b = g_build;
+    if (!b || series < 0 || series >= kChartMaxSeries) return style;
+    const RangeIter& it = b->values[series];
+    if (it.current == kAddrNone || it.start == kAddrNone) return style;
+    int column = AddrColumn(it.current) - AddrColumn(it.start);
+    int row = static_cast<int>(AddrRow(it.current)) - static_cast<int>(AddrRow(it.start));
+    int sheet = AddrSheet(it.current) - AddrSheet(it.start);
+    bool pie = b->familyMode == kFamilyPie;
+    for (int attribute = 2; attribute <= 3; ++attribute) {
+        FarAddr node = UsableSlot(ChartSlotOf(series, attribute), b->chart);
+        if (!node) continue;
+        CellAddr cell = RangeCellAtOffset(node, column, row, sheet);
+        if (cell == kAddrNone) continue;
+        ValPushCellAt(cell);
+        uint8_t tag = ValTopTag();
+        long double v = ValPopLongDouble();
+        bool exploded = false;
+        if (tag == kTagNumber) {
+            if (attribute == 2) style.colour = ChartValueColour(v, pie, frameFill, &exploded);
+            else style.pattern = ChartValuePattern(v, pie, &exploded);
+            style.exploded = style.exploded || exploded;
+        } else if (tag == kTagBlank && attribute == 2) {
+            style.colour = kColourByValue[g_colourCycle];
+            g_colourCycle = static_cast<uint8_t>((g_colourCycle + 1) % 14);
+        }
+    }
+    return style;
 }
 
 uint8_t ChartValueColour(long double number, bool pie, uint8_t frameFill, bool* exploded) {

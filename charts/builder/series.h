@@ -157,6 +157,24 @@ int ChartSeriesMix(int first, int end);
 // major grid plus 1 for the minor grid.
 int ChartAxisTickGrid(int axis);
 
+// The cell range of chart text n (0-15) when it is a usable range, else 0.
+FarAddr ChartTextRange(int text);
+
+// Whether a series takes a style of its own for every value: pie slices,
+// the boxes of the high-low-close-open variant, and series whose colour or
+// pattern comes from a value range (but not areas).
+bool ChartSeriesRestyles(int series);
+// The fill colour and pattern of the value the series read last: from the
+// cells of its colour and pattern ranges at the value's place, else its
+// own. A blank colour cell takes the next colour of a cycle; a label or
+// error cell keeps the series' own.
+struct ChartValueStyle {
+    uint8_t colour = 0;
+    uint8_t pattern = 0;
+    bool exploded = false;
+};
+ChartValueStyle ChartSeriesValueStyle(int series, uint8_t ownColour, uint8_t ownPattern, uint8_t frameFill);
+
 // Colours and patterns taken from a colour or pattern value range: the
 // palette byte (or pattern byte) for a number; pies first take 100 off a
 // number of 100 or more and mark the slice exploded. frameFill is the plot

@@ -187,6 +187,91 @@ TEST_F(SeriesTest, ASeriesStopsAtTheMostValuesItCanCount) {
     EXPECT_EQ(Longest(), kChartSeriesValueMax);
 }
 
+TEST_F(SeriesTest, ValueRangesStyleEachValue) {
+    Column("A1", {"1", "2", "3", "4"});
+    Column("C1", {"3", "", "'x", "16"});
+    Column("D1", {"2", ""});
+    Range(0, "A1", "A4");
+    Range(0, "C1", "C4", 2);
+    Range(0, "D1", "D2", 3);
+    Pass();
+    EXPECT_TRUE(ChartSeriesRestyles(0));
+    EXPECT_FALSE(ChartSeriesRestyles(1));
+    ASSERT_TRUE(ChartSeriesIterStart(build.range[0], &build.values[0]));
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        ChartSeriesNextValue(0);
+        ValDrop();
+        ChartValueStyle st = ChartSeriesValueStyle(0, 200, 9, 77);
+        seen.push_back(std::to_string(st.colour) + "/" + std::to_string(st.pattern));
+    }
+    // A blank colour cell takes the first colour of the cycle; a label
+    // keeps the series' own; a pattern range shorter than the series gives
+    // the own pattern past its end.
+    std::vector<std::string> want = {"68/17", "255/9", "200/9", "255/9"};
+    EXPECT_EQ(seen, want);
+    // An area series keeps one style.
+    chart[kChartOffSeriesFormat] = kSlotArea;
+    Pass();
+    EXPECT_FALSE(ChartSeriesRestyles(0));
+}
+
+TEST_F(SeriesTest, PieSlicesOfAHundredOrMoreAreExploded) {
+    Column("A1", {"5", "6"});
+    Column("B1", {"104", "2"});
+    Type(kChartPie);
+    Range(0, "A1", "A2");
+    Range(0, "B1", "B2", 2);
+    Pass();
+    EXPECT_TRUE(ChartSeriesRestyles(0));
+    ASSERT_TRUE(ChartSeriesIterStart(build.range[0], &build.values[0]));
+    ChartSeriesNextValue(0);
+    ValDrop();
+    ChartValueStyle first = ChartSeriesValueStyle(0, 200, 9, 77);
+    ChartSeriesNextValue(0);
+    ValDrop();
+    ChartValueStyle second = ChartSeriesValueStyle(0, 200, 9, 77);
+    EXPECT_EQ(first.colour, 168);
+    EXPECT_TRUE(first.exploded);
+    EXPECT_EQ(second.colour, 129);
+    EXPECT_FALSE(second.exploded);
+}
+
+TEST_F(SeriesTest, SeriesInDepthAreDrawnFromTheLastOne) {
+    struct {
+        uint8_t type, frame;
+        int order0, order22;   // the drawing places of series 0 and 22
+    } cases[] = {
+        {kChartBar, 0, 0, 22},
+        {kChartBar, kChartFrameDepth, 22, 0},
+        {kChartBar, kChartFrame3D, 0, 22},
+        {kChartLine, kChartFrame3D, 22, 0},
+        {kChartLine, 0, 0, 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type) * 10 + c.frame);
+        Type(c.type);
+        chart[kChartOffFrameFlags] = c.frame;
+        ASSERT_TRUE(ChartBuildBegin(&build, chart));
+        EXPECT_EQ(build.order[0], c.order0);
+        EXPECT_EQ(build.order[22], c.order22);
+    }
+}
+
+TEST_F(SeriesTest, AChartWithoutRangesHasNoValues) {
+    SlotNodes()[ChartSlotOf(0, 0)] = 0;
+    Pass();
+    EXPECT_EQ(Longest(), 0);
+    EXPECT_EQ(XCount(), 0);
+    EXPECT_EQ(Bounds(1), "0..0");
+    EXPECT_FALSE(ChartSeriesRangeExists(0));
+    // Chart texts take their cells from their own slots.
+    SlotNodes()[kChartSlotTextCells + 12] = Node("A1", "A1");
+    EXPECT_NE(ChartTextRange(12), 0u);
+    EXPECT_EQ(ChartTextRange(11), 0u);
+    EXPECT_EQ(ChartTextRange(16), 0u);
+}
+
 TEST(ChartValueColourTest, ValueRangesPickColoursAndPatternsFromTheirTables) {
     struct {
         long double number;
