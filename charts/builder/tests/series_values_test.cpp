@@ -328,3 +328,72 @@ TEST_F(SeriesTest, BuildKindsAndOptionsFollowTheChartType) {
 
 }  // namespace
 }  // namespace chart_tests
+
+namespace chart_tests {
+namespace {
+
+TEST_F(SeriesTest, DrawStylesFollowTheChartFamilyAndTheSeriesFormat) {
+    struct {
+        uint8_t type, stacked, format;
+        int series;
+        uint8_t want;
+    } cases[] = {
+        {kChartLine, 0, 0, 0, 0},         {kChartLine, 0, kSlotArea, 0, 10}, {kChartBar, 0, 0, 0, 1},
+        {kChartStackedBar, 0, 0, 1, 3},   {kChartBar, 1, 0, 2, 3},           {kChartMixed, 0, 0, 1, 1},
+        {kChartMixed, 0, 0, 4, 0},        {kChartHLCO, 0, 0, 1, 0},          {kChartHLCO, 0, 0, 3, 0},
+        {kChartHLCOVariant, 0, 0, 3, 5},  {kChartHLCO, 0, 0, 4, 1},          {kChartHLCO, 0, kSlotArea, 5, 10},
+        {kChartPie, 0, 0, 0, 4},          {kChartRadar, 0, kSlotArea, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " series " + std::to_string(c.series));
+        Type(c.type);
+        chart[kChartOffStacked] = c.stacked;
+        std::memset(chart + kChartOffSeriesFormat, 0, 6);
+        chart[kChartOffSeriesFormat + c.series % 6] = c.format;
+        ASSERT_TRUE(ChartBuildBegin(&build, chart));
+        EXPECT_EQ(ChartSeriesDrawStyle(c.series), c.want);
+    }
+}
+
+TEST_F(SeriesTest, TwoYAxesAreUsedWhenSeriesWithValuesNeedThem) {
+    Column("A1", {"1"});
+    for (int s = 0; s < 5; ++s) Range(s, "A1", "A1");
+    struct {
+        uint8_t type;
+        int secondAxisSeries;   // -1: none
+        int first, end;
+        int want;
+    } cases[] = {
+        {kChartLine, -1, 0, 23, 1}, {kChartLine, 3, 0, 23, 2}, {kChartLine, 3, 0, 3, 1},
+        {kChartLine, 6, 0, 23, 1},  // series 6 has no range
+        // On a mixed chart only a bar counts for the second axis.
+        {kChartMixed, 3, 0, 23, 1}, {kChartMixed, 1, 0, 23, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.secondAxisSeries));
+        Type(c.type);
+        std::memset(chart + kChartOffSeriesAxis, 1, 6);
+        if (c.secondAxisSeries >= 0 && c.secondAxisSeries < 6) chart[kChartOffSeriesAxis + c.secondAxisSeries] = 2;
+        ASSERT_TRUE(ChartBuildBegin(&build, chart));
+        EXPECT_EQ(ChartSeriesMix(c.first, c.end), c.want);
+    }
+}
+
+TEST_F(SeriesTest, AxisFlagsGiveTicksAndGrids) {
+    struct {
+        uint8_t flags;
+        int grid;
+        uint8_t tick;
+    } cases[] = {
+        {0x00, 0, 0}, {0x10, 0, 2}, {0x20, 0, 1}, {0x30, 0, 3}, {0x40, 2, 0}, {0x80, 1, 0}, {0xD0, 3, 2},
+    };
+    for (const auto& c : cases) {
+        chart[kChartOffAxisFlags + 2] = c.flags;
+        ASSERT_TRUE(ChartBuildBegin(&build, chart));
+        EXPECT_EQ(ChartAxisTickGrid(2), c.grid) << static_cast<int>(c.flags);
+        EXPECT_EQ(build.tickWord[2], c.tick) << static_cast<int>(c.flags);
+    }
+}
+
+}  // namespace
+}  // namespace chart_tests
