@@ -104,6 +104,8 @@ void AppInstallHooks() {
     WireExchangeLinks();
     WirePrintPreview();
     WireDatabase();
+    WireChartModel();
+    WireChartNames();
 }
 
 void AppWireErrorBox(bool on) {

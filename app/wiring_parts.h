@@ -301,5 +301,7 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireChartModel();
+void WireChartNames();
 
 }  // namespace wiring

@@ -230,7 +230,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("UndoHooks", g_undo, formulasMarkFlagged, nullptr),
         WIRING_SLOT("UndoHooks", g_undo, windowRelayout, nullptr),
         WIRING_SLOT("UndoHooks", g_undo, columnLayoutRefresh, "column layout (display/)"),
-        WIRING_SLOT("UndoHooks", g_undo, chartNotify, kWaitCharts),
+        WIRING_SLOT("UndoHooks", g_undo, chartNotify, nullptr),
         WIRING_SLOT("UndoHooks", g_undo, displayNotify, "display notification (display/)"),
         WIRING_SLOT("UndoHooks", g_undo, oleChangePending, kWaitOle),
         WIRING_SLOT("UndoHooks", g_undo, oleAnnounceChange, kWaitOle),
@@ -275,7 +275,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkHooks", g_link, refState, nullptr),
         WIRING_SLOT("LinkHooks", g_link, refChanged, nullptr),
         WIRING_SLOT("LinkHooks", g_link, refRefresh, kWaitWorksheetFiles),
-        WIRING_SLOT("LinkHooks", g_link, chartLink, kWaitCharts),
+        WIRING_SLOT("LinkHooks", g_link, chartLink, nullptr),
         WIRING_SLOT("LinkHooks", g_link, redrawViews, nullptr),
         WIRING_SLOT("LinkHooks", g_link, identify, nullptr),
 
