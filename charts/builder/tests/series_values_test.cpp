@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/cellref.h"
+#include "charts/model/rangenames.h"
+#include "model/names/rangenames.h"
 #include "charts/builder/tests/series_fixture.h"
 #include "model/attrs/attrs.h"
 #include "model/numbers/numfmt.h"
@@ -256,6 +258,24 @@ TEST_F(SeriesTest, SeriesInDepthAreDrawnFromTheLastOne) {
         EXPECT_EQ(build.order[0], c.order0);
         EXPECT_EQ(build.order[22], c.order22);
     }
+}
+
+TEST_F(SeriesTest, RangesComeFromTheChartsHiddenNames) {
+    ChartSlotNodeSourceSet(nullptr);
+    chart[kChartOffKind] = kChartKindWorking;
+    Column("A1", {"4", "9"});
+    Column("B1", {"'a", "'b"});
+    ASSERT_EQ(RangeNameHiddenAssign(ChartRangeName(ChartSlotOf(0, 0), chart), testsupport::CellAt("A1"),
+                                    testsupport::CellAt("A2"), 0),
+              kErrOk);
+    ASSERT_EQ(RangeNameHiddenAssign(ChartRangeName(kChartSlotX, chart), testsupport::CellAt("B1"),
+                                    testsupport::CellAt("B2"), 0),
+              kErrOk);
+    Pass();
+    EXPECT_EQ(Count(0), 2);
+    EXPECT_EQ(XCount(), 2);
+    EXPECT_EQ(Bounds(1), "4..9");
+    RangeNamesReset();
 }
 
 TEST_F(SeriesTest, AChartWithoutRangesHasNoValues) {
