@@ -225,6 +225,12 @@ constexpr ErrCode kErrPrinterNotFound = 9617;     // no installed printer has th
 constexpr ErrCode kErrNothingPrintable = 9620;    // the margins leave no room on the paper
 constexpr ErrCode kErrPrinterUnusable = 9621;     // the printer is installed but cannot be used
 // Database queries over sheet tables.
+constexpr ErrCode kErrDbNoRequest = 9219;         // an operation that needs a caller's request has none
+constexpr ErrCode kErrDbInput = 9228;             // the input range is missing or bad
+constexpr ErrCode kErrDbOutput = 9230;            // the output range is missing or bad
+constexpr ErrCode kErrDbFindInput = 9283;         // Find needs an input usable as a range
+constexpr ErrCode kErrDbCannotDelete = 9373;      // the input table cannot delete records
+constexpr ErrCode kErrDbOneInput = 9401;          // several input tables where one is allowed
 constexpr ErrCode kErrDbNoRecord = 9225;          // no further record (a pass's end; never shown)
 constexpr ErrCode kErrDbOutputFull = 9226;        // the output range is full
 constexpr ErrCode kErrDbCriteria = 9229;          // the criteria range is missing or bad
