@@ -14,6 +14,7 @@
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
 #include "charts/model/names.h"
+#include "core/files/openfiles.h"
 #include "model/names/nametable.h"
 #include "testsupport/memory_fixture.h"
 
@@ -89,6 +90,8 @@ protected:
     // A named chart of the chart table, with the defaults of a new chart.
     uint8_t* NewNamed(const char* name) {
         uint8_t* r = nullptr;
+        // Undo finds a named chart in the current file.
+        ChartNameFileSet(FileCurrent());
         if (ChartNameFindOrCreate(name, &r) != kErrOk || r == nullptr) return nullptr;
         ChartRecordInit(r);
         return r;
