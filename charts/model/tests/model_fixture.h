@@ -89,10 +89,16 @@ protected:
 
     // A named chart of the chart table, with the defaults of a new chart.
     uint8_t* NewNamed(const char* name) {
+        // Made before the test's commands: an undo in the test never takes
+        // the chart's creation back.
         uint8_t* r = nullptr;
         // Undo finds a named chart in the current file.
         ChartNameFileSet(FileCurrent());
-        if (ChartNameFindOrCreate(name, &r) != kErrOk || r == nullptr) return nullptr;
+        int16_t state = UndoState();
+        UndoSetState(kUndoNotRecording);
+        ErrCode e = ChartNameFindOrCreate(name, &r);
+        UndoSetState(state);
+        if (e != kErrOk || r == nullptr) return nullptr;
         ChartRecordInit(r);
         return r;
     }
