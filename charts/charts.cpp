@@ -1,7 +1,10 @@
 // Charts entry points used by start-up and the frame glue.
 #include "charts/charts.h"
 #include "charts/model/names.h"
+#include "charts/render/geometry.h"
+#include "charts/render/play.h"
 #include "core/memory/farmem.h"
+#include "print/fontmap.h"
 
 #include <cstring>
 #include <map>
@@ -13,7 +16,13 @@ uint8_t g_deviceBlocks[2][kGfxDeviceBlockBytes] = {};
 
 }  // namespace
 
-ErrCode ChartStart() { return kErrOk; }
+ErrCode ChartStart() {
+    // The device's marker and frame slots draw the chart symbols and frames;
+    // markers are sized in the device's points like the rest of the page.
+    ChartDeviceRoutinesInstall();
+    ChartDlMarkerScaleSet(FmtScaleToDevice);
+    return kErrOk;
+}
 int ChartBuilderBusy() { return 0; }
 void ChartDisplayRebuild(int, int) {}
 int ChartCurrentItem() { return 0; }

@@ -23,8 +23,8 @@ ChartJournalHooks g_hooks{};
 uint8_t* g_edited = nullptr;
 char g_editedName[kChartNameBytes] = {};
 
-// A record the log does not take because undo is not recording is no
-// failure of the change.
+// A record the log does not take because undo is not recording (or is
+// replaying) is no failure of the change. Damaged records answer 9287.
 ErrCode Logged(ErrCode e) { return e == kErrUndoNotRecording ? kErrOk : e; }
 
 ErrCode Record(const uint8_t* bytes, uint32_t n) {
@@ -54,11 +54,11 @@ ErrCode FindOrMake(const char* name, FileId makeIn) {
         return kErrOk;
     }
     ChartNameFileSet(makeIn);
-    return ChartNameFindOrCreate(name, current);
+    return Logged(ChartNameFindOrCreate(name, current));
 }
 
-// Payload bytes of a sub-record kind (-1: none known, the two head bytes
-// are skipped).
+// Payload bytes of a sub-record kind; a kind without one (an unknown kind
+// too) is its two head bytes alone.
 int PayloadOf(uint8_t kind) {
     switch (kind) {
     case kChartOpByte:
@@ -132,7 +132,9 @@ ErrCode ApplyOps(const uint8_t* ops, uint32_t length) {
         if (at + 2 + payload > length) {
             return kErrLinkNotWorksheet;
         }
-        if (ErrCode e = ApplyOne(kind, code, ops + at + 2)) {
+        // What a sub-record's routine would record is not recorded while
+        // the log replays: that is no failure.
+        if (ErrCode e = Logged(ApplyOne(kind, code, ops + at + 2))) {
             return e;
         }
         at += 2 + payload;
@@ -161,7 +163,7 @@ ErrCode ReplayNamedField(const uint8_t* r, uint32_t length) {
     }
     char name[18] = {};
     std::memcpy(name, r + 1, 17);
-    ChartNameFileSet(FileCurrent());
+    ChartNameFileReset();
     if (ErrCode e = FindOrMake(name, FileCurrent())) {
         return e;
     }
@@ -287,8 +289,8 @@ ErrCode ChartUndoReplay(const uint8_t* record, uint32_t length) {
     case kChartUndoBlock:
         if (length < 8) {
             result = kErrLinkNotWorksheet;
-        } else {
-            PoolFree(MemNearOf(MemRd32(r + 4)), MemRd16(r + 2));
+        } else if (void* block = MemNearOf(MemRd32(r + 4))) {
+            PoolFree(block, MemRd16(r + 2));
         }
         withOps = false;
         break;
@@ -300,7 +302,7 @@ ErrCode ChartUndoReplay(const uint8_t* record, uint32_t length) {
             char to[18] = {};
             std::memcpy(from, r + 1, 17);
             std::memcpy(to, r + 18, length - 18 < 17 ? length - 18 : 17);
-            result = g_hooks.rename(from, to);
+            result = Logged(g_hooks.rename(from, to));
         }
         withOps = false;
         break;
@@ -315,7 +317,7 @@ ErrCode ChartUndoReplay(const uint8_t* record, uint32_t length) {
             char name[kChartNameBytes + 1] = {};
             std::memcpy(name, r + 1, kChartNameBytes);
             ChartNameFileSet(static_cast<FileId>(MemRd16(r + 17)));
-            result = ChartDeleteNamed(name);
+            result = Logged(ChartDeleteNamed(name));
         }
         withOps = false;
         break;

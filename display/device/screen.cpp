@@ -347,9 +347,20 @@ int DevPicture(int kind, HGLOBAL handle) {
 
 // ---- the least chart, object and page routines ----
 
-int ChartMarkerDraw(const int16_t*) { return 0; }
+namespace {
+ChartMarkerRoutine g_chartMarker = nullptr;
+ChartAreaFillRoutine g_chartAreaFill = nullptr;
+}  // namespace
 
-int ChartAreaFill(int, uint32_t c1, uint32_t c2) {
+void DeviceChartRoutinesSet(ChartMarkerRoutine marker, ChartAreaFillRoutine areaFill) {
+    g_chartMarker = marker;
+    g_chartAreaFill = areaFill;
+}
+
+int ChartMarkerDraw(const int16_t* words) { return g_chartMarker != nullptr ? g_chartMarker(words) : 0; }
+
+int ChartAreaFill(int code, uint32_t c1, uint32_t c2) {
+    if (g_chartAreaFill != nullptr) return g_chartAreaFill(code, c1, c2);
     int x1 = DevPtX(c1), y1 = DevPtY(c1), x2 = DevPtX(c2), y2 = DevPtY(c2);
     DevPointMap(&x1, &y1);
     DevPointMap(&x2, &y2);

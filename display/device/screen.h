@@ -47,11 +47,15 @@ void DibColorsRestore(uint8_t* dib, uint8_t* saved);
 // table and bits all lie inside, else -3.
 int DibCheck(const uint8_t* dib, uint32_t size);
 
-// The least chart routines behind the marker and area-fill slots: charts
-// are not built, so a marker draws nothing and an area fill is a plain fill
-// of its rectangle in the fill colour.
+// The chart routines behind the marker and area-fill slots. Charts sit
+// above the display and install theirs at start-up; until then a marker
+// draws nothing and an area fill is a plain fill of its rectangle in the
+// fill colour.
 int ChartMarkerDraw(const int16_t words[5]);
 int ChartAreaFill(int code, uint32_t corner1, uint32_t corner2);
+using ChartMarkerRoutine = int (*)(const int16_t words[5]);
+using ChartAreaFillRoutine = int (*)(int code, uint32_t corner1, uint32_t corner2);
+void DeviceChartRoutinesSet(ChartMarkerRoutine marker, ChartAreaFillRoutine areaFill);
 int DrawObjectPicturePlay(void* object, const int16_t* position);
 // The print engine's page routines, reached through the formatting module.
 int DevPageBegin(const int16_t* metrics);

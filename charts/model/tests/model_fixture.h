@@ -15,7 +15,6 @@
 #include "core/undo/undo.h"
 #include "charts/model/names.h"
 #include "core/files/openfiles.h"
-#include "model/names/nametable.h"
 #include "testsupport/memory_fixture.h"
 
 namespace charttest {
@@ -61,6 +60,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo([] { UndoRegisterType(kUndoTypeChart, ReplayChart); }));
         ChartJournalReset();
+        ChartNamesReset();
+        FileListReset();
         g_changed = 0;
         ChartSetterHooks hooks{};
         hooks.changed = [] { ++g_changed; };
@@ -74,6 +75,7 @@ protected:
         ChartSetterSetHooks(ChartSetterHooks{});
         ChartJournalReset();
         ChartNamesReset();
+        FileListReset();
         testsupport::EndUndo();
     }
 

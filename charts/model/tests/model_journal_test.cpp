@@ -47,6 +47,40 @@ TEST_F(JournalTest, ChangesOfANamedChartAreUndoneByName) {
     EXPECT_EQ(ChartCurrent(), named);
 }
 
+TEST_F(JournalTest, AChartDeletedSinceTheChangeIsFoundOrMadeAgainByName) {
+    for (bool remade : {true, false}) {
+        SCOPED_TRACE(remade ? "deleted and made again" : "deleted");
+        uint8_t* named = NewNamed("SALES");
+        ASSERT_NE(named, nullptr);
+        named[kChartOffStacked] = 3;
+        ChartCurrentSet(named);
+        UndoBeginCommand();
+        ASSERT_EQ(ChartPropSetTo(kChartOffStacked, 1), kErrOk);
+        // Outside the log, the chart goes (and another of its name comes).
+        int16_t state = UndoState();
+        UndoSetState(kUndoOff);
+        ChartNameFileSet(0);
+        ASSERT_EQ(ChartDeleteNamed("SALES"), kErrOk);
+        uint8_t* again = remade ? NewNamed("SALES") : nullptr;
+        UndoSetState(state);
+        ChartCurrentSet(chart);
+
+        ASSERT_EQ(UndoCommand(), kErrOk);
+        uint8_t* found = nullptr;
+        ChartNameFileSet(0);
+        ASSERT_EQ(ChartNameLookup("SALES", &found), kErrOk);
+        ASSERT_NE(found, nullptr);
+        if (remade) {
+            EXPECT_EQ(found, again);
+        }
+        EXPECT_EQ(found[kChartOffStacked], 3);
+        EXPECT_EQ(ChartCurrent(), found);
+        UndoSetState(kUndoOff);
+        ASSERT_EQ(ChartDeleteNamed("SALES"), kErrOk);
+        UndoSetState(state);
+    }
+}
+
 TEST_F(JournalTest, ChangesOfAWorkingChartBringBackTheCurrentChart) {
     uint8_t* other = NewWorking();
     UndoBeginCommand();
@@ -60,6 +94,8 @@ TEST_F(JournalTest, ChangesOfAWorkingChartBringBackTheCurrentChart) {
 
 TEST_F(JournalTest, NamedFieldRecordsAreReplayedWithinTheRecord) {
     uint8_t* named = NewNamed("PLAN");
+    ASSERT_NE(named, nullptr);
+    UndoDiscard(kUndoRecording);   // the log holds nothing to roll back
     ChartCurrentSet(named);
     named[kChartOffType] = kChartPie;
     struct Case {
@@ -89,7 +125,7 @@ TEST_F(JournalTest, NamedFieldRecordsAreReplayedWithinTheRecord) {
             EXPECT_EQ(named[c.offset], 0xEE);
         }
         // A refused record stops the rest of the undo command.
-        UndoCommand();
+        EXPECT_EQ(UndoRollBackCommand() != 0, c.result != kErrOk);
         std::memcpy(named, before.data(), kChartRecordBytes);
     }
     UndoSetStopMark(0);
