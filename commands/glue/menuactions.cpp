@@ -45,6 +45,8 @@ int32_t NotAvailable() {
     return kFrameMethodErrorCurrent;
 }
 
+ErrCode (*g_chartMake)() = nullptr;
+
 // Ctrl+B, Ctrl+I and Ctrl+U turn bold, italic and underline of the
 // selection on when they are off and off when they are on; Ctrl+N turns all
 // three off. They run as macro text, so that the recorder keeps them.
@@ -216,7 +218,6 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1640:
         case 1641:
         case 1642:
-        case 1660:
         case 1697:
         case 1702:
         case 1705:
@@ -225,6 +226,9 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1804:
         case 1808:
             return NotAvailable();
+        case 1660:
+            if (g_chartMake == nullptr) return NotAvailable();
+            return Answer(g_chartMake());
         case 1751:
         case 1752:
         case 1753:
@@ -294,3 +298,5 @@ void FrameMenuZoomText(char* buffer, int size) {
     WindowView* view = WindowViewCurrent();
     std::snprintf(buffer, static_cast<size_t>(size), "%u", view != nullptr ? view->requestedZoom : 100u);
 }
+
+void FrameChartMakeSet(ErrCode (*make)()) { g_chartMake = make; }
