@@ -74,8 +74,11 @@ ErrCode JournalAnnounce(int slot) {
 ErrCode SlotBind(int slot, CellAddr start, CellAddr end) {
     uint8_t* chart = ChartCurrent();
     if (chart == nullptr) return kErrBadRef;
-    const char* name = ChartRangeName(slot, chart);
-    if (name == nullptr) return kErrBadRef;
+    // The name comes in a shared buffer that the watch layer reuses.
+    const char* shared = ChartRangeName(slot, chart);
+    if (shared == nullptr || shared[0] == 0) return kErrBadRef;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", shared);
     if (ErrCode e = ChartUnwatch(slot, chart)) return e;
     if (ErrCode e = RangeNameHiddenAssign(name, start, end, FileOfChart(chart))) return e;
     return ChartWatch(slot, chart);
@@ -156,6 +159,19 @@ ErrCode TextFromResource(int text, ResTextId id, const char* fallback) {
     return ChartTextSlotSet(*t ? t : fallback);
 }
 
+// A cell or range typed as text, or a range name of the file.
+ErrCode ReferenceRange(const char* text, FileId file, RangeRecord* out) {
+    const char* p = text;
+    int st = RangeParseText(&p, AddrSheet(CellPointerGet()), out, file);
+    if ((st == kParseRange || st == kParseCell) && *p == 0 && out->start != kAddrNone) {
+        if (out->end == kAddrNone) out->end = out->start;
+        return kErrOk;
+    }
+    FarAddr node = 0;
+    if (!RangeNameLookup(text, file, &node)) return kErrBadRef;
+    return RefNodeToRange(node, out);
+}
+
 CellAddr Step(CellAddr a, bool byRows) { return byRows ? a + 1 : a + 0x1000000u; }
 
 }  // namespace
@@ -219,12 +235,7 @@ ErrCode ChartTextSlotSet(const char* text) {
     RangeRecord cell;
     bool bound = text != nullptr && text[0] == '\\';
     if (bound) {
-        const char* p = text + 1;
-        int sheet = AddrSheet(CellPointerGet());
-        if (RangeParseText(&p, sheet, &cell, FileOfChart(chart)) != 0 || *p != 0 || cell.start == kAddrNone) {
-            return kErrBadRef;
-        }
-        if (cell.end == kAddrNone) cell.end = cell.start;
+        if (ErrCode e = ReferenceRange(text + 1, FileOfChart(chart), &cell)) return e;
     }
     char* copy = PooledCopy(text);
     if (text != nullptr && text[0] != 0 && copy == nullptr) return kErrMemFull;

@@ -290,6 +290,9 @@ void FrameMenuWords(int16_t kind, uint16_t* sel, uint16_t* obj) {
     FileId file = FileCurrent();
     const char* second = FileGetSecondPath(file);
     if (second != nullptr && second[0] != '\0') *sel |= 0x0200;
+    // Charts may be made where the window shows drawings.
+    WindowView* view = WindowViewCurrent();
+    if (view != nullptr && view->drawings != 0 && !FileIsLocked(file)) *obj |= 0x0001;
     if (FileIsLocked(file)) *obj |= 0x0200;
 }
 
