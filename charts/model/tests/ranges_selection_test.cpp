@@ -198,6 +198,20 @@ TEST_F(SelectionRangesTest, AGroupRangeSplitsIntoCornerLabelsAndData) {
     }
 }
 
+TEST_F(SelectionRangesTest, AnXYGroupTakesItsFirstDataColumnAsXValues) {
+    Fill("A1", {{"", "Kost", "Pris"}, {"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}});
+    Split s = SplitOf("A1..C4", kChartGroupByColumns, kChartXY);
+    EXPECT_EQ(s.corner, "B2");
+    EXPECT_EQ(s.a, "A2..A4");
+    EXPECT_EQ(s.b, "B1..C1");
+    EXPECT_EQ(s.label, "-");
+    // A bar chart takes all three columns as data.
+    s = SplitOf("A1..C4", kChartGroupByColumns);
+    EXPECT_EQ(s.corner, "A2");
+    EXPECT_EQ(s.a, "-");
+    EXPECT_EQ(s.b, "A1..C1");
+}
+
 TEST_F(SelectionRangesTest, AGroupOfNumbersOnlyHasNoLabels) {
     Fill("B2", {{"1", "2", "3", "4"}, {"5", "6", "7", "8"}});
     Split s = SplitOf("B2..E3", kChartGroupAutomatic);
