@@ -386,8 +386,8 @@ void Analyse(const Box& box) {
         res.xLabelsFound = 1;
         int xc = left + xColumns - 1;
         xLabelColumn = xc;
-        if (s.orientation == 1) {
-            RangeRecord& legend = res.ranges[kChartSelLegend];
+        RangeRecord& legend = res.ranges[kChartSelLegend];
+        if (s.orientation == 1 && AddrColumn(legend.end) < kMaxColumn) {
             legend.start += 0x1000000u;
             legend.end += 0x1000000u;
         }
