@@ -112,6 +112,14 @@ TEST_F(PointerRangesTest, ByRowsTheLegendRowIsTheHeaderLineAloneShiftedPastTheLa
     EXPECT_EQ(Found(kChartSelData), "B3..D5");
 }
 
+TEST_F(PointerRangesTest, ByRowsALegendRowAtTheRightEdgeStaysThere) {
+    ChartRangeOrientationSet(1);
+    Fill("IU1", {{"", "Øst"}, {"Jan", "1"}, {"Feb", "2"}});
+    ChartSelRunAt(CellAt("IV2"));
+    EXPECT_EQ(Found(kChartSelData), "IV2..IV3");
+    EXPECT_EQ(Found(kChartSelLegend), "IU1..IV1");
+}
+
 TEST_F(PointerRangesTest, DataDownToTheLastRowStayInsideTheSheet) {
     Fill("A8189", {{"Øst", "Vest"}, {"1", "2"}, {"3", "4"}});
     ChartSelRunAt(CellAt("A8191"));
