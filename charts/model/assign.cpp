@@ -13,7 +13,9 @@
 #include "charts/model/styles.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
 #include "core/memory/pool.h"
+#include "core/undo/undo.h"
 #include "display/select/selection.h"
 #include "display/views.h"
 #include "model/cells/refnode.h"
@@ -107,6 +109,12 @@ char* PooledCopy(const char* text) {
     return copy;
 }
 
+// A text the journal can give back is freed only with the log.
+ErrCode DeferFreeText(uint8_t* text) {
+    if (text == nullptr) return kErrOk;
+    return UndoDeferFree(text, static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(text))) + 1);
+}
+
 // The literal legend of a series: record text n for series 0-5, the
 // entry's pooled text beyond.
 const char* SeriesLegend(const uint8_t* chart, int series) {
@@ -124,7 +132,9 @@ ErrCode SeriesLegendSet(uint8_t* chart, int series, const char* text) {
     if (entry == nullptr) return kErrOk;
     char* copy = PooledCopy(text);
     if (text != nullptr && text[0] != 0 && copy == nullptr) return kErrMemFull;
-    if (ErrCode e = ChartJournalBytes(entry + kSeriesOffLegend, 4)) {
+    ErrCode e = ChartJournalBytes(entry + kSeriesOffLegend, 4);
+    if (e == kErrOk) e = DeferFreeText(ChartPtrGet(entry, kSeriesOffLegend));
+    if (e != kErrOk) {
         MemStrFree(copy);
         return e;
     }
@@ -251,7 +261,11 @@ ErrCode ChartTextSlotSet(const char* text) {
         MemStrFree(copy);
         return e;
     }
-    // The old text stays with the journal, which gives it back on undo.
+    // Undo puts the old text back, so it is only let go with the log.
+    if (ErrCode e = DeferFreeText(ChartPtrGet(chart, offset))) {
+        MemStrFree(copy);
+        return e;
+    }
     ChartPtrSet(chart, offset, copy);
     Announce();
     return kErrOk;
@@ -613,8 +627,9 @@ ErrCode ChartReset(int choice) {
         case 9: {
             // Every option back to its default; the type, the data ranges
             // and the series stay.
-            if (ErrCode e = ChartJournalField(chart, 0, 332)) return e;
-            if (ErrCode e = ChartJournalField(chart, kChartOffTextFonts, 8)) return e;
+            // The whole record: the defaults also clear the keyed lists and
+            // the builder's scales, which undo must give back too.
+            if (ErrCode e = ChartJournalField(chart, 0, kChartRecordBytes)) return e;
             for (int slot = 0; slot <= kSlotLegendGroup; ++slot) {
                 if ((slot >= 25 && slot <= kChartSlotX) || slot == kSlotGroupData) continue;
                 if (ErrCode e = ChartSlotReset(slot)) return e;
@@ -624,10 +639,20 @@ ErrCode ChartReset(int choice) {
                     if (ErrCode e = ChartSlotReset(ChartSlotOf(series, attribute))) return e;
                 }
             }
-            // The old texts and blocks stay with the journal for undo.
-            for (int n = 0; n < kChartTexts; ++n) ChartPtrSet(chart, kChartOffTexts + 4 * static_cast<uint32_t>(n), nullptr);
+            // The old texts and blocks go with the log: undo gives them back.
+            for (int n = 0; n < kChartTexts; ++n) {
+                uint32_t at = kChartOffTexts + 4 * static_cast<uint32_t>(n);
+                if (ErrCode e = DeferFreeText(ChartPtrGet(chart, at))) return e;
+                ChartPtrSet(chart, at, nullptr);
+            }
+            if (ErrCode e = UndoDeferFree(ChartPtrGet(chart, kChartOffTextFonts), kChartTextFontsBytes)) return e;
+            if (ErrCode e = UndoDeferFree(ChartPtrGet(chart, kChartOffStyleBlock), kChartStyleBlockBytes)) return e;
             ChartPtrSet(chart, kChartOffTextFonts, nullptr);
             ChartPtrSet(chart, kChartOffStyleBlock, nullptr);
+            uint32_t keyedValues = kChartKeyedValueBytes * MemRd16(chart + kChartOffKeyedValuesCount);
+            uint32_t keyedStyles = kChartKeyedStyleBytes * MemRd16(chart + kChartOffKeyedStylesCount);
+            if (ErrCode e = UndoDeferFree(ChartPtrGet(chart, kChartOffKeyedValues), keyedValues)) return e;
+            if (ErrCode e = UndoDeferFree(ChartPtrGet(chart, kChartOffKeyedStyles), keyedStyles)) return e;
             uint8_t axes[kChartRecordSeries];
             std::memcpy(axes, chart + kChartOffSeriesAxis, sizeof axes);
             uint8_t type = chart[kChartOffType];
@@ -647,6 +672,7 @@ ErrCode ChartReset(int choice) {
             for (int i = 0; i < count && entries != nullptr; ++i) {
                 uint8_t* entry = entries + kChartSeriesEntryBytes * static_cast<uint32_t>(i);
                 if (ErrCode e = ChartJournalBytes(entry, kChartSeriesEntryBytes)) return e;
+                if (ErrCode e = DeferFreeText(ChartPtrGet(entry, kSeriesOffLegend))) return e;
                 ChartPtrSet(entry, kSeriesOffLegend, nullptr);
                 for (uint32_t off : {kSeriesOffFormat, kSeriesOffLabelPlacement, kSeriesOffOption, kSeriesOffColourChoice,
                                      kSeriesOffPatternChoice}) {
