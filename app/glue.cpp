@@ -39,22 +39,15 @@ ChartDisplayRecord* g_chartDisplay = nullptr;
 bool g_chartHold = false;
 bool g_chartDrawing = true;
 uint16_t g_rebuildGuard = 0;
-uint8_t g_chartDefaults[64] = {};
 uint16_t g_promptFlags = 0;
 uint16_t g_promptWord = 0;
 uint32_t g_promptValue = 0;
 uint16_t g_queryContext = 0;
-uint8_t*& g_chartCurrent = *ChartCurrentAddr();
-uint16_t g_chartRefreshFlag = 0;
 FileId g_currentFile = -1;
 uint32_t g_currentPrintSettings = 0;
 
 // A colour, a line style and the end of the list.
 const uint8_t kSampleList[] = {0x83, 0x21, 0x01, 0x04, 0x20, 0x7F, 0xA0};
-
-uint8_t* WorkingChartOf(FileId file) {
-    return static_cast<uint8_t*>(MemNearOf(FileGetLong120(file)));
-}
 
 bool LocationInFile(int file, uint32_t location) { return location != 0 && CellInFile(file, location); }
 
@@ -151,40 +144,24 @@ void ChartDeferredDraw() {
     }
 }
 
-uint8_t* ChartDefaultsPtr() { return g_chartDefaults; }
-
 // ---- Chart records of files -------------------------------------------------------
 
-uint8_t* ChartCurrentGet() { return g_chartCurrent; }
-
 ErrCode ChartRecordNew(FileId file) {
-    if (!FileIsOpenNumber(file)) {
-        return kErrFileBadPath;
+    ErrCode e = ChartWorkingNew(file);
+    if (e == kErrOk) {
+        AppSetCurrentFileView(file);
     }
-    uint8_t* record = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartRecordBytes, kTagChart));
-    if (record == nullptr) {
-        return kErrMemFull;
-    }
-    std::memset(record, 0, kChartRecordBytes);
-    record[kChartOffKind] = kChartKindWorking;
-    uint16_t id = static_cast<uint16_t>(file);
-    record[kChartOffFileId] = static_cast<uint8_t>(id);
-    record[kChartOffFileId + 1] = static_cast<uint8_t>(id >> 8);
-    ChartRecordReset(record);
-    g_chartCurrent = record;
-    FileSetLong120(file, MemFarOf(record));
-    AppSetCurrentFileView(file);
-    return kErrOk;
+    return e;
 }
 
 void AppSetCurrentFileView(FileId file, bool refresh) {
     ChartDropDisplay();
-    g_chartCurrent = WorkingChartOf(file);
+    ChartCurrentSet(ChartWorkingOf(file));
     if (refresh) {
         AppUpdateAfterChange();
     }
     if (g_chartDisplay != nullptr) {
-        g_chartDisplay->builderArg = g_chartCurrent;
+        g_chartDisplay->builderArg = ChartCurrent();
     }
     g_currentPrintSettings = FileGetLong116(file);
     g_currentFile = file;
@@ -193,14 +170,13 @@ void AppSetCurrentFileView(FileId file, bool refresh) {
 FileId AppCurrentFile() { return g_currentFile; }
 uint32_t AppCurrentPrintSettings() { return g_currentPrintSettings; }
 
-void ChartRecordReset(uint8_t* record) { ChartRecordInit(record); }
-
 void ChartNameOfCurrent(char name[kChartNameBytes]) {
-    if (g_chartCurrent == nullptr || g_chartCurrent[kChartOffKind] == kChartKindWorking) {
+    const uint8_t* current = ChartCurrent();
+    if (current == nullptr || current[kChartOffKind] == kChartKindWorking) {
         std::memset(name, 0, kChartNameBytes);
         return;
     }
-    ChartNameOf(g_chartCurrent, name);
+    ChartNameOf(current, name);
 }
 
 int ChartStylesReport(FileId file, const uint8_t* record) {
@@ -247,7 +223,7 @@ int NotifyFile(FileId n, void*) {
 }  // namespace
 
 int ChartStyleRefresh(FileId file) {
-    int reported = ChartStylesReport(file, WorkingChartOf(file));
+    int reported = ChartStylesReport(file, ChartWorkingOf(file));
     if (reported == 0) {
         StyleWalk walk{file, 0};
         ChartNamedForEach(file, ReportNamed, &walk);
@@ -291,7 +267,6 @@ void ChartSampleDraw() {
 FrameState* FrameStatePtr() { return FrameStateGet(); }
 void** SlotTableAddr() { return MemSlotTableAddr(); }
 uint8_t* GfxDeviceBlockAddr(int which) { return GfxDeviceBlock(which); }
-uint16_t* ChartRefreshFlagAddr() { return &g_chartRefreshFlag; }
 
 // ---- The automatic macro ---------------------------------------------------------
 
@@ -562,8 +537,7 @@ MainLoopHooks AppMainLoopHooks() {
 }
 
 void GlueReset() {
-    g_chartCurrent = nullptr;
-    g_chartRefreshFlag = 0;
+    ChartCurrentSet(nullptr);
     g_currentFile = -1;
     g_currentPrintSettings = 0;
     g_suspended = false;

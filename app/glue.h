@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "charts/charts.h"
+#include "charts/model/journal.h"
+#include "charts/model/working.h"
 // The worksheet kind's method, which the wiring installs, is the command glue's.
 #include "commands/glue/kindmethod.h"
 #include "core/app/mainloop.h"
@@ -39,17 +41,11 @@ void ChartMarkDirty(int item);
 void ChartDeferredRebuild();   // task 6
 void ChartDropDisplay();
 void ChartDeferredDraw();      // task 7
-// The chart defaults block; its first byte is the [config] AUTOMATIC_GRAPH
-// switch.
-uint8_t* ChartDefaultsPtr();
 
 // ---- Chart records of files ------------------------------------------------
-// The current chart record, the one every chart setter acts on (null: none).
-uint8_t* ChartCurrentGet();
-// A new working chart for an open file: 486 zeroed bytes of pooled memory
-// (owner tag 39), kind 1, the file's number, the chart defaults; it becomes
-// the current chart, the file's working chart and the file's view becomes
-// current. 0, 9218 out of memory, 9304 the file is not open.
+// A new working chart for an open file (ChartWorkingNew of the chart model),
+// and the file's view becomes current. 0, 9218 out of memory, 9304 the file
+// is not open.
 ErrCode ChartRecordNew(FileId file);
 // Makes the file's view current: a pending chart display is dropped, the
 // file's working chart becomes current (with the refresh after a change when
@@ -58,8 +54,6 @@ ErrCode ChartRecordNew(FileId file);
 void AppSetCurrentFileView(FileId file, bool refresh = false);
 FileId AppCurrentFile();              // -1 before the first
 uint32_t AppCurrentPrintSettings();
-// The chart defaults, keeping the kind byte, bytes 332-339 and the chart id.
-void ChartRecordReset(uint8_t* record);
 // The current chart's name (16 bytes, zero-padded), all zero when there is
 // no current chart or it is a file's working chart.
 void ChartNameOfCurrent(char name[kChartNameBytes]);
@@ -85,7 +79,6 @@ struct FrameState;
 FrameState* FrameStatePtr();
 void** SlotTableAddr();
 uint8_t* GfxDeviceBlockAddr(int which);   // 0 or 1
-uint16_t* ChartRefreshFlagAddr();
 
 // The automatic macro of a file just opened.
 extern uint16_t AutoexecSkipOnce;   // one-shot skip of the file layer

@@ -104,6 +104,7 @@ void AppInstallHooks() {
     WireExchangeLinks();
     WirePrintPreview();
     WireDatabase();
+    WireChartModel();
 }
 
 void AppWireErrorBox(bool on) {

@@ -301,5 +301,6 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireChartModel();
 
 }  // namespace wiring

@@ -230,7 +230,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("UndoHooks", g_undo, formulasMarkFlagged, nullptr),
         WIRING_SLOT("UndoHooks", g_undo, windowRelayout, nullptr),
         WIRING_SLOT("UndoHooks", g_undo, columnLayoutRefresh, "column layout (display/)"),
-        WIRING_SLOT("UndoHooks", g_undo, chartNotify, kWaitCharts),
+        WIRING_SLOT("UndoHooks", g_undo, chartNotify, nullptr),
         WIRING_SLOT("UndoHooks", g_undo, displayNotify, "display notification (display/)"),
         WIRING_SLOT("UndoHooks", g_undo, oleChangePending, kWaitOle),
         WIRING_SLOT("UndoHooks", g_undo, oleAnnounceChange, kWaitOle),

@@ -46,7 +46,7 @@ TEST_F(ChartGlueTest, NewRecordIsTheFilesCurrentWorkingChartWithTheDefaults) {
     ASSERT_EQ(second, 1);
 
     ASSERT_EQ(ChartRecordNew(second), kErrOk);
-    uint8_t* r = ChartCurrentGet();
+    uint8_t* r = ChartCurrent();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(PoolBlockTag(r), kTagChart);
     EXPECT_EQ(r[kChartOffKind], kChartKindWorking);
@@ -75,37 +75,18 @@ TEST_F(ChartGlueTest, NewRecordIsTheFilesCurrentWorkingChartWithTheDefaults) {
 
     // Each file has its own.
     ASSERT_EQ(ChartRecordNew(0), kErrOk);
-    EXPECT_NE(ChartCurrentGet(), r);
-    EXPECT_EQ(Word(ChartCurrentGet() + kChartOffFileId), 0);
+    EXPECT_NE(ChartCurrent(), r);
+    EXPECT_EQ(Word(ChartCurrent() + kChartOffFileId), 0);
     EXPECT_EQ(AppCurrentFile(), 0);
 }
 
 TEST_F(ChartGlueTest, NewRecordForAFileThatIsNotOpen) {
     ASSERT_EQ(ChartRecordNew(0), kErrOk);
-    uint8_t* current = ChartCurrentGet();
+    uint8_t* current = ChartCurrent();
     EXPECT_EQ(ChartRecordNew(5), kErrFileBadPath);
     EXPECT_EQ(ChartRecordNew(-1), kErrFileBadPath);
-    EXPECT_EQ(ChartCurrentGet(), current);
+    EXPECT_EQ(ChartCurrent(), current);
     EXPECT_EQ(AppCurrentFile(), 0);
-}
-
-TEST_F(ChartGlueTest, ResetKeepsKindFileWatchesAndId) {
-    ASSERT_EQ(ChartRecordNew(0), kErrOk);
-    uint8_t* r = ChartCurrentGet();
-    for (uint32_t i = 0; i < kChartRecordBytes; ++i) {
-        r[i] = static_cast<uint8_t>(0xA0 + (i & 0x0F));
-    }
-    std::vector<uint8_t> before(r, r + kChartRecordBytes);
-    ChartRecordReset(r);
-    EXPECT_EQ(r[27], 0);                     // the chart type
-    EXPECT_EQ(r[43], 1);                     // a default
-    EXPECT_EQ(Word(r + 275), 1);
-    EXPECT_EQ(r[kChartOffKind], before[kChartOffKind]);
-    for (uint32_t i = kChartOffFileId; i < kChartOffFileId + kChartKeptBytes; ++i) {
-        EXPECT_EQ(r[i], before[i]) << i;
-    }
-    EXPECT_EQ(Word(r + kChartOffId), Word(before.data() + kChartOffId));
-    EXPECT_EQ(r[340], 0);                    // the series count is not kept
 }
 
 TEST_F(ChartGlueTest, NameOfCurrentIsEmptyForAWorkingChartOrNone) {
@@ -131,7 +112,7 @@ TEST_F(ChartGlueTest, FileViewFollowsTheFilesWorkingChart) {
     FileId second = -1;
     ASSERT_EQ(FileListAppend(1, "B.CW4", &second), kErrOk);
     ASSERT_EQ(ChartRecordNew(0), kErrOk);
-    uint8_t* first = ChartCurrentGet();
+    uint8_t* first = ChartCurrent();
     FileSetLong116(second, 0x12345678u);
 
     int list = 0;
@@ -140,7 +121,7 @@ TEST_F(ChartGlueTest, FileViewFollowsTheFilesWorkingChart) {
 
     // A file without a working chart has no current chart.
     AppSetCurrentFileView(second);
-    EXPECT_EQ(ChartCurrentGet(), nullptr);
+    EXPECT_EQ(ChartCurrent(), nullptr);
     EXPECT_EQ(display.builderArg, nullptr);
     EXPECT_EQ(AppCurrentFile(), second);
     EXPECT_EQ(AppCurrentPrintSettings(), 0x12345678u);
@@ -157,7 +138,7 @@ TEST_F(ChartGlueTest, FileViewFollowsTheFilesWorkingChart) {
     EXPECT_EQ(g_seen584, 0);
     AppSetCurrentFileView(0, true);
     EXPECT_EQ(g_seen584, 1);
-    EXPECT_EQ(ChartCurrentGet(), first);
+    EXPECT_EQ(ChartCurrent(), first);
     EXPECT_EQ(display.builderArg, first);
     EXPECT_EQ(AppCurrentPrintSettings(), 0u);
     ChartSetDisplayRecord(nullptr);

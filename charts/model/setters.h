@@ -2,10 +2,14 @@
 // A setter journals the old value, writes the new one, applies the couplings
 // between related settings, keeps series entries in step with the record's
 // per-series bytes and announces the change. All work on ChartCurrent().
+// Codes, indexes, axes and groups come from cells that macros, services and
+// add-ins set: one outside its field is refused (kErrNumberOutOfRange) and
+// the chart stays as it was, so no setter writes into the pointer fields.
 #pragma once
 
 #include <cstdint>
 
+#include "charts/model/record.h"
 #include "core/errcode.h"
 
 // The process-wide setter cells the menu services share.
@@ -15,14 +19,30 @@ struct ChartSetterCells {
     uint16_t index;     // group or axis index
     uint16_t word;
     uint8_t real[10];
+    uint8_t choice;     // the menu choice the text group services apply
 };
 ChartSetterCells& ChartCells();
 
-// Announces a change of the current chart: event 584, the active window, and
-// a rebuild when a chart view is open.
-void ChartChanged();
+// The highest byte property code, word, real index and axis.
+constexpr int kChartMaxPropCode = 78;
+constexpr int kChartMaxWord = kChartWords - 1;
+constexpr int kChartMaxReal = 11;
 
+// Announces a change of the current chart: event 584, the active window, and
+// a rebuild when a chart view is open (through the hooks app/ installs).
+void ChartChanged();
+// What the setters need from above (a null entry is skipped): the
+// announcement, and the pending number-format change of the format commands
+// applied to an axis's number-format word.
+struct ChartSetterHooks {
+    void (*changed)();
+    uint32_t (*formatApply)(uint32_t word);
+};
+void ChartSetterSetHooks(const ChartSetterHooks& hooks);
+
+// Byte property code (the cells' code) := the value cell.
 ErrCode ChartPropSet();
+// The same for code and value; the caller's cells are kept.
 ErrCode ChartPropSetTo(int code, int value);
 ErrCode ChartAxisFlagSet(int axis, uint8_t mask, int on);
 int ChartAxisFlagTest(int axis, uint8_t mask);
