@@ -105,6 +105,7 @@ void AppInstallHooks() {
     WirePrintPreview();
     WireDatabase();
     WireChartModel();
+    WireChartRanges();
 }
 
 void AppWireErrorBox(bool on) {

@@ -1,7 +1,9 @@
 // The wiring of the chart model: the undo log's chart records and the
 // current chart after an undo, and what the setters announce.
 #include "app/wiring_parts.h"
+#include "charts/model/assign.h"
 #include "charts/model/journal.h"
+#include "commands/glue/framemethod.h"
 #include "charts/model/setters.h"
 
 namespace wiring {
@@ -23,5 +25,8 @@ void WireChartModel() {
     journal.viewRebuild = ChartDropDisplay;
     ChartJournalSetHooks(journal);
 }
+
+// The Tools menu's Diagram makes charts from the selection or the pointer.
+void WireChartRanges() { FrameChartMakeSet(ChartMakeFromSelection); }
 
 }  // namespace wiring

@@ -302,5 +302,6 @@ void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
 void WireChartModel();
+void WireChartRanges();
 
 }  // namespace wiring

@@ -11,6 +11,7 @@
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
 #include "charts/model/styles.h"
+#include "charts/model/working.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
@@ -64,7 +65,9 @@ FileId FileOfChart(const uint8_t* chart) {
 
 // The setters' announcement, which holds back while a replay gathers the
 // changes.
-void Announce() { ChartChanged(); }
+void Announce() {
+    if (ChartRefreshOn()) ChartChanged();
+}
 
 ErrCode JournalAnnounce(int slot) {
     uint8_t op[2] = {kOpAnnounce, static_cast<uint8_t>(slot)};
@@ -691,9 +694,13 @@ ErrCode ChartReset(int choice) {
 
 ErrCode ChartMakeFromSelection() {
     FileId file = FileCurrent();
-    uint8_t* chart = file >= 0 ? static_cast<uint8_t*>(MemNearOf(FileGetLong120(file))) : nullptr;
-    if (chart == nullptr) return kErrBadRef;
     uint8_t* saved = ChartCurrent();
+    uint8_t* chart = ChartWorkingOf(file);
+    if (chart == nullptr) {
+        if (ErrCode e = ChartWorkingNew(file)) return e;
+        chart = ChartWorkingOf(file);
+        if (chart == nullptr) return kErrMemFull;
+    }
     ChartCurrentSet(chart);
     ErrCode e = kErrOk;
     RangeRecord first;

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "base/addr.h"
+#include "charts/model/journal.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
+#include "model/names/rangenames.h"
 #include "testsupport/memory_fixture.h"
 #include "testsupport/model_fixture.h"
 
@@ -45,7 +47,14 @@ inline std::string Text(CellAddr start, CellAddr end) { return CellText(start) +
 class RangesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo());
+        ASSERT_NO_FATAL_FAILURE(testsupport::StartUndo([] {
+            ModelRegisterUndo();
+            RangeNamesUndoRegister();
+            UndoRegisterType(kUndoTypeChart, [](void* payload, uint16_t size) {
+                ChartUndoReplay(static_cast<const uint8_t*>(payload), size);
+            });
+        }));
+        ChartJournalReset();
         testsupport::StartModel();
         ModelReset();
         FileSheetsInsert(0, 3);
@@ -53,6 +62,7 @@ protected:
     }
     void TearDown() override {
         UndoDiscard(kUndoNotRecording);
+        ChartJournalReset();
         AttrTerm();
         ModelReset();
         testsupport::EndUndo();
