@@ -105,6 +105,7 @@ void AppInstallHooks() {
     WirePrintPreview();
     WireDatabase();
     WireChartModel();
+    WireChartNames();
     WireChartRanges();
 }
 

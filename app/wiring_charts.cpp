@@ -1,10 +1,12 @@
-// The wiring of the chart model: the undo log's chart records and the
-// current chart after an undo, and what the setters announce.
+// The wiring of the chart model: the undo log's chart records, the
+// current chart after an undo, what the setters announce, and what the
+// layers below tell the charts.
 #include "app/wiring_parts.h"
 #include "charts/model/assign.h"
 #include "charts/model/journal.h"
-#include "commands/glue/framemethod.h"
+#include "charts/model/rangenames.h"
 #include "charts/model/setters.h"
+#include "commands/glue/framemethod.h"
 
 namespace wiring {
 
@@ -24,6 +26,13 @@ void WireChartModel() {
     ChartJournalHooks journal{};
     journal.viewRebuild = ChartDropDisplay;
     ChartJournalSetHooks(journal);
+}
+
+// A linked file that opens or closes changes what the charts' external
+// ranges reach: their watches follow.
+void WireChartNames() {
+    g_link.chartLink = ChartLinkChanged;
+    LinkSetHooks(g_link);
 }
 
 // The Tools menu's Diagram makes charts from the selection or the pointer.

@@ -2,6 +2,7 @@
 // linked-file cache, the open-file list, document properties and the
 // windows of files read without one.
 #include "app/wiring_parts.h"
+#include "charts/model/names.h"
 
 namespace wiring {
 
@@ -80,7 +81,13 @@ void MarkShiftedSheets(int start, int count) {
 }
 
 // A file leaving the list takes its range names with it.
-void FileTornDown(FileId n) { RangeNamesFileClosed(static_cast<int16_t>(n)); }
+// A closing file's charts go first, with their hidden names; then its
+// other names. The working chart stays with the file's record, which the
+// undo of a close brings back.
+void FileTornDown(FileId n) {
+    ChartWorkingDelete(n, false);
+    RangeNamesFileClosed(static_cast<int16_t>(n));
+}
 
 void WireFileLayer() {
     // The link table: the views of all open files are redrawn.

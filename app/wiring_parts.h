@@ -302,6 +302,7 @@ void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
 void WireChartModel();
+void WireChartNames();
 void WireChartRanges();
 
 }  // namespace wiring

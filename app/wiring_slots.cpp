@@ -275,7 +275,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("LinkHooks", g_link, refState, nullptr),
         WIRING_SLOT("LinkHooks", g_link, refChanged, nullptr),
         WIRING_SLOT("LinkHooks", g_link, refRefresh, kWaitWorksheetFiles),
-        WIRING_SLOT("LinkHooks", g_link, chartLink, kWaitCharts),
+        WIRING_SLOT("LinkHooks", g_link, chartLink, nullptr),
         WIRING_SLOT("LinkHooks", g_link, redrawViews, nullptr),
         WIRING_SLOT("LinkHooks", g_link, identify, nullptr),
 

@@ -1,5 +1,6 @@
 // Charts entry points used by start-up and the frame glue.
 #include "charts/charts.h"
+#include "charts/model/names.h"
 #include "core/memory/farmem.h"
 
 #include <cstring>
@@ -20,9 +21,24 @@ void ChartListRelease(void*) {}
 void ChartBuilderStart(void*) {}
 int ChartBuilderStep() { return 0; }
 
-void ChartNameOf(const uint8_t*, char name[kChartNameBytes]) { std::memset(name, 0, kChartNameBytes); }
+void ChartNameOf(const uint8_t* record, char name[kChartNameBytes]) { ChartNameGet(record, name); }
 
-int ChartNamedForEach(int, int (*)(uint8_t*, void*), void*) { return 0; }
+int ChartNamedForEach(int file, int (*fn)(uint8_t* record, void* ctx), void* ctx) {
+    struct Visit {
+        int (*fn)(uint8_t*, void*);
+        void* ctx;
+        int visited;
+    } visit{fn, ctx, 0};
+    ChartNamedWalk(
+        static_cast<FileId>(file),
+        [](uint8_t* chart, void* c) {
+            auto* v = static_cast<Visit*>(c);
+            ++v->visited;
+            return v->fn(chart, v->ctx) == 0 ? 1 : 0;
+        },
+        &visit);
+    return visit.visited;
+}
 
 uint16_t ChartPartStyle(const uint8_t*, int) { return 0; }
 

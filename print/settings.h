@@ -26,7 +26,6 @@
 constexpr ErrCode kErrPrintSetupText = 9353;     // a backslash not followed by three digits
 constexpr ErrCode kErrPrintNoNamed = 9319;       // no named setting of that name
 constexpr ErrCode kErrPrintNamedFull = 9412;     // every named-setting number is taken
-constexpr ErrCode kErrChartAbsent = 9318;
 
 constexpr int kPrintFlags = 21;
 constexpr int kPrintWords = 6;

@@ -1,15 +1,19 @@
 // @DSUM over a sheet's largest table: 8,191 records of eight fields (a
 // header row and every other row of the sheet), with criteria on two
-// fields: a region label and a lowest amount. Goal: one @DSUM in 2 ms.
+// fields: a region label and a lowest amount. Goals: one @DSUM in 2 ms;
+// an Extract of the matching records in 5 ms; Unique on two fields in
+// 15 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <vector>
 #include <random>
 
 #include "base/addr.h"
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "database/dbfn/dbfn.h"
+#include "database/query/ops.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "testsupport/model_fixture.h"
@@ -62,6 +66,58 @@ void BM_DsumFullTableTwoFieldCriteria(benchmark::State& state) {
     state.counters["sum"] = static_cast<double>(sum);
 }
 BENCHMARK(BM_DsumFullTableTwoFieldCriteria)->Unit(benchmark::kMillisecond);
+
+RangeRecord Range(int c1, int r1, int c2, int r2) {
+    RangeRecord r;
+    r.start = AddrMake(c1, r1, 0);
+    r.end = AddrMake(c2, r2, 0);
+    return r;
+}
+
+// The table, its criteria and an output of two fields beside them.
+bool QuerySetUp(benchmark::State& state, const char* first, const char* second) {
+    testsupport::StartModel();
+    AttrInit(false);
+    FillTable();
+    CellStoreText(AddrMake(13, 0, 0), first, '\'');
+    CellStoreText(AddrMake(14, 0, 0), second, '\'');
+    std::vector<RangeRecord> inputs = {Range(0, 0, kFields - 1, kRecords)};
+    RangeRecord criteria = Range(10, 0, 11, 1), output = Range(13, 0, 14, kRecords);
+    if (QueryRangesSet(&inputs, &criteria, &output) != kErrOk) {
+        state.SkipWithError("the query ranges were refused");
+        return false;
+    }
+    return true;
+}
+
+void BM_ExtractFullTableTwoFieldCriteria(benchmark::State& state) {
+    if (!QuerySetUp(state, "F0", "F7")) return;
+    for (auto _ : state) {
+        if (QueryExtract() != kErrOk) {
+            state.SkipWithError("the extract failed");
+            return;
+        }
+    }
+    state.counters["records"] = kRecords;
+    state.counters["written"] = QueryResultCount();
+}
+BENCHMARK(BM_ExtractFullTableTwoFieldCriteria)->Unit(benchmark::kMillisecond);
+
+void BM_UniqueTwoFields(benchmark::State& state) {
+    if (!QuerySetUp(state, "F0", "F1")) return;
+    // Every record: a blank criteria row.
+    CellErase(AddrMake(10, 1, 0));
+    CellErase(AddrMake(11, 1, 0));
+    for (auto _ : state) {
+        if (QueryUnique() != kErrOk) {
+            state.SkipWithError("the unique query failed");
+            return;
+        }
+    }
+    state.counters["records"] = kRecords;
+    state.counters["written"] = QueryResultCount();
+}
+BENCHMARK(BM_UniqueTwoFields)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

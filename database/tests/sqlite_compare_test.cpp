@@ -2,12 +2,14 @@
 // criteria range is also written as a WHERE clause, and Python's sqlite3
 // answers SUM, AVG and COUNT over a table of the same rows. Text equality
 // and the wildcards are GLOB's (letters as they are, * and ?).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "database/query/ops.h"
 #include "database/tests/query_fixture.h"
 
 namespace {
@@ -49,6 +51,17 @@ struct AgainstSqlite : QueryTest {
 
     // SUM, AVG and COUNT of amount for each WHERE clause, one line each.
     std::vector<std::string> Sqlite(const std::vector<std::string>& wheres) {
+        return Python(wheres,
+                      "  s, a, c = db.execute('select sum(amount), avg(amount), count(amount) from t where ' + w).fetchone()\n"
+                      "  print(s if s is not None else 0, repr(a) if a is not None else 'ERR', c)\n");
+    }
+    // The records of each query as lines "region|number", sorted, then "--".
+    std::vector<std::string> SqliteRows(const std::vector<std::string>& queries) {
+        return Python(queries,
+                      "  for l in sorted('%s|%d' % r for r in db.execute(w).fetchall()): print(l)\n"
+                      "  print('--')\n");
+    }
+    std::vector<std::string> Python(const std::vector<std::string>& wheres, const char* each) {
         const std::string dir = std::getenv("CALCORA_HOME") ? std::getenv("CALCORA_HOME") : "/tmp";
         const std::string script = dir + "/sqlite_compare.py";
         std::ofstream py(script);
@@ -61,9 +74,7 @@ struct AgainstSqlite : QueryTest {
               "db.executemany('insert into t values (?, ?, ?)', rows)\n"
               "for w in [\n";
         for (const std::string& w : wheres) py << "  \"" << w << "\",\n";
-        py << "]:\n"
-              "  s, a, c = db.execute('select sum(amount), avg(amount), count(amount) from t where ' + w).fetchone()\n"
-              "  print(s if s is not None else 0, repr(a) if a is not None else 'ERR', c)\n";
+        py << "]:\n" << each;
         py.close();
         std::vector<std::string> out;
         FILE* p = popen(("python3 " + script).c_str(), "r");
@@ -119,6 +130,60 @@ TEST_F(AgainstSqlite, SumAverageAndCountEqualTheWhereClausesOfTheirCriteria) {
             ASSERT_EQ(got.rfind("n:", 0), 0u) << got;
             EXPECT_NEAR(std::strtod(got.c_str() + 2, nullptr), std::strtod(avg.c_str(), nullptr), 1e-9);
         }
+    }
+}
+
+TEST_F(AgainstSqlite, ExtractAndUniqueEqualSelectAndSelectDistinct) {
+    const CaseSql cases[] = {
+        {"one region", {{"Region"}, {"Vest"}}, "region glob 'Vest'"},
+        {"AND across a row", {{"Region", "Qty"}, {"Sor", ">10"}}, "region glob 'Sor' and qty > 10"},
+        {"OR down the rows", {{"Region", "Amount"}, {"Ost", ""}, {"", "<=0"}}, "region glob 'Ost' or amount <= 0"},
+        {"a pattern", {{"Region"}, {"?or*"}}, "region glob '?or*'"},
+        {"nothing matches", {{"Region"}, {"Syd"}}, "region glob 'Syd'"},
+        {"every record", {{"Region"}, {""}}, "1"},
+    };
+    std::vector<std::string> queries;
+    for (const CaseSql& c : cases) {
+        queries.push_back(std::string("select region, amount from t where ") + c.where);
+        queries.push_back(std::string("select distinct region, qty from t where ") + c.where);
+    }
+    const std::vector<std::string> sql = SqliteRows(queries);
+    size_t at = 0;
+    auto expected = [&] {
+        std::vector<std::string> rows;
+        while (at < sql.size() && sql[at] != "--") rows.push_back(sql[at++]);
+        ++at;
+        return rows;
+    };
+    // The sheet's output rows as the same lines, sorted.
+    auto output = [&](int rows) {
+        std::vector<std::string> v;
+        for (int r = 1; r <= rows; ++r) {
+            std::string region = ValueAt(AddrMake(9, r, 0));
+            if (region.empty()) break;
+            std::string n = ValueAt(AddrMake(10, r, 0));
+            v.push_back(region.substr(2) + "|" + n.substr(2));
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    std::vector<RangeRecord> inputs = {Range("A1..C301")};
+    for (const CaseSql& c : cases) {
+        SCOPED_TRACE(c.name);
+        Erase("G1..H3");
+        for (size_t r = 0; r < c.criteria.size(); ++r)
+            for (size_t col = 0; col < c.criteria[r].size(); ++col)
+                PutAt(6 + static_cast<int>(col), static_cast<int>(r), c.criteria[r][col]);
+        RangeRecord criteria = Range(("G1..H" + std::to_string(c.criteria.size())).c_str());
+        RangeRecord out = Range("J1..K400");
+        ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &out), kErrOk);
+        PutAt(9, 0, "Region");
+        PutAt(10, 0, "Amount");
+        ASSERT_EQ(QueryExtract(), kErrOk);
+        EXPECT_EQ(output(399), expected());
+        PutAt(10, 0, "Qty");
+        ASSERT_EQ(QueryUnique(), kErrOk);
+        EXPECT_EQ(output(399), expected());
     }
 }
 

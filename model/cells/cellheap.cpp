@@ -103,6 +103,11 @@ void CellHeapFree(FarAddr far, uint32_t size) {
     h.inUse -= total;
 }
 
+bool CellHeapHolds(FarAddr far) {
+    const uint32_t sel = far >> 16;
+    return far != 0 && sel < TheHeap().segs.size() && TheHeap().segs[sel] != nullptr;
+}
+
 size_t CellHeapBytesInUse() { return TheHeap().inUse; }
 size_t CellHeapBytesHeld() { return (TheHeap().segs.size() - 1) * static_cast<size_t>(kSegBytes); }
 void CellHeapReset() { TheHeap().Clear(); }

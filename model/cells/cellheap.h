@@ -28,6 +28,9 @@ inline uint8_t* CellFarPtr(FarAddr far) {
 FarAddr CellHeapAlloc(uint8_t tag, uint32_t size);
 // Frees a block; the size must be the size it was allocated with.
 void CellHeapFree(FarAddr far, uint32_t size);
+// Whether an address from outside (an add-in's word) lies in a segment of
+// the heap; what it points at is the caller's to check.
+bool CellHeapHolds(FarAddr far);
 // The tag a live block was allocated with.
 inline uint8_t CellHeapTag(FarAddr far) { return cellheap_detail::gSegTag[far >> 16]; }
 // Bytes in use by live blocks and bytes held in segments.

@@ -22,6 +22,7 @@ namespace {
 RangeWatch* g_head = nullptr;
 RangeWatch* g_tail = nullptr;
 int g_count = 0;
+uint32_t g_walks = 0;
 
 // Whether cells of the watched range changed: the recalculation's changed
 // bits, the node's own change mark, or the display's changed boxes.
@@ -83,6 +84,7 @@ void RangeWatchFree(RangeWatch* w) {
 }
 
 int RangeWatchWalk(bool notify) {
+    if (notify) ++g_walks;
     for (RangeWatch* w = g_head; w;) {
         RangeWatch* next = w->next;   // a callback may free its own record
         if (!w->changed && RangeChanged(w)) w->changed = 1;
@@ -97,6 +99,8 @@ int RangeWatchWalk(bool notify) {
 }
 
 int RangeWatchCount() { return g_count; }
+
+uint32_t RangeWatchWalkNumber() { return g_walks; }
 
 void RangeWatchReset() {
     while (g_head) RangeWatchFree(g_head);

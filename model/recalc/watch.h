@@ -25,6 +25,9 @@ void RangeWatchFree(RangeWatch* record);
 // The walk: records whose ranges hold changed cells are flagged; with
 // notify each flagged record is unflagged and its callback called.
 int RangeWatchWalk(bool notify);
+// The number of the notifying walk running now (or last run), so that a
+// callback can tell one walk from the next.
+uint32_t RangeWatchWalkNumber();
 int RangeWatchCount();
 // Frees every record (a new session, tests).
 void RangeWatchReset();

@@ -13,6 +13,7 @@
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
+#include "charts/model/names.h"
 #include "model/names/nametable.h"
 #include "testsupport/memory_fixture.h"
 
@@ -71,7 +72,7 @@ protected:
         ChartCurrentSet(nullptr);
         ChartSetterSetHooks(ChartSetterHooks{});
         ChartJournalReset();
-        NameTableDelete(&names);
+        ChartNamesReset();
         testsupport::EndUndo();
     }
 
@@ -85,17 +86,11 @@ protected:
         return r;
     }
 
-    // A named chart: the zero-filled data of a name-table entry with the
-    // name key 2, with the defaults of a new chart.
+    // A named chart of the chart table, with the defaults of a new chart.
     uint8_t* NewNamed(const char* name) {
-        void* data = nullptr;
-        NameTableInsert(&names, name, 0, kChartRecordBytes, &data);
-        auto* r = static_cast<uint8_t*>(data);
-        if (r != nullptr) {
-            std::memset(r, 0, kChartRecordBytes);
-            r[kChartOffKind] = 2;
-            ChartRecordInit(r);
-        }
+        uint8_t* r = nullptr;
+        if (ChartNameFindOrCreate(name, &r) != kErrOk || r == nullptr) return nullptr;
+        ChartRecordInit(r);
         return r;
     }
 
@@ -112,7 +107,6 @@ protected:
     }
 
     uint8_t* chart = nullptr;
-    NameTable* names = nullptr;
 };
 
 }  // namespace charttest
