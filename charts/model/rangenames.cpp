@@ -292,7 +292,8 @@ ErrCode ChartWatch(int slot, uint8_t* chart) {
     MemWr32(entry, MemFarOf(handle));
     MemWr16(entry + 4, static_cast<uint16_t>(slot));
     const uint8_t op[2] = {kOpUnwatch, static_cast<uint8_t>(slot)};
-    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op)) {
+    // While undo replays, the log records nothing: that is no failure.
+    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op); e != kErrOk && e != kErrUndoNotRecording) {
         return e;
     }
     return ChartJournalField(chart, 0, 0);
@@ -318,7 +319,8 @@ ErrCode ChartUnwatch(int slot, uint8_t* chart) {
         MemWr16(chart + kChartOffWatchCount, static_cast<uint16_t>(count - 1));
     }
     const uint8_t op[2] = {kOpWatch, static_cast<uint8_t>(slot)};
-    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op)) {
+    // While undo replays, the log records nothing: that is no failure.
+    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op); e != kErrOk && e != kErrUndoNotRecording) {
         return e;
     }
     return ChartJournalField(chart, 0, 0);
