@@ -185,6 +185,14 @@ ErrCode ReferenceRange(const char* text, FileId file, RangeRecord* out) {
     return RefNodeToRange(node, out);
 }
 
+// The record but its file id and watch list, which the watch layer keeps
+// and journals itself.
+ErrCode JournalAllButWatches(uint8_t* chart) {
+    constexpr uint32_t kAfterKept = kChartOffFileId + kChartKeptBytes;
+    if (ErrCode e = ChartJournalField(chart, 0, kChartOffFileId)) return e;
+    return ChartJournalField(chart, kAfterKept, kChartRecordBytes - kAfterKept);
+}
+
 CellAddr Step(CellAddr a, bool byRows) { return byRows ? a + 1 : a + 0x1000000u; }
 
 }  // namespace
@@ -590,7 +598,7 @@ ErrCode ChartReset(int choice) {
             ChartChanged();
             uint8_t op = kOpAllSlots;
             if (ErrCode e = ChartJournalOps(&op, 1)) return e;
-            if (ErrCode e = ChartJournalField(chart, 0, kChartRecordBytes)) return e;
+            if (ErrCode e = JournalAllButWatches(chart)) return e;
             ChartUnwatchAll(chart);
             for (int slot = 0; slot < kChartRangeSlots; ++slot) {
                 if (ErrCode e = ChartSlotClear(slot)) return e;
@@ -630,9 +638,10 @@ ErrCode ChartReset(int choice) {
         case 9: {
             // Every option back to its default; the type, the data ranges
             // and the series stay.
-            // The whole record: the defaults also clear the keyed lists and
-            // the builder's scales, which undo must give back too.
-            if (ErrCode e = ChartJournalField(chart, 0, kChartRecordBytes)) return e;
+            // The whole record but the file id and the watches, which the
+            // watch layer keeps: the defaults also clear the keyed lists
+            // and the builder's scales, which undo must give back too.
+            if (ErrCode e = JournalAllButWatches(chart)) return e;
             for (int slot = 0; slot <= kSlotLegendGroup; ++slot) {
                 if ((slot >= 25 && slot <= kChartSlotX) || slot == kSlotGroupData) continue;
                 if (ErrCode e = ChartSlotReset(slot)) return e;

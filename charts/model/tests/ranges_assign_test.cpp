@@ -214,6 +214,32 @@ TEST_F(AssignTest, ResettingTheOptionsKeepsTypeRangesAndSeries) {
     EXPECT_EQ(chart_[kChartOffFrameFlags], fresh[kChartOffFrameFlags]);
 }
 
+TEST_F(AssignTest, OneUndoTakesAnOptionsResetBack) {
+    Numbers(3, 3);
+    ASSERT_EQ(Group("A1..C3", kChartGroupByColumns, 1), kErrOk);
+    ChartSlotCurrentSet(12);
+    ASSERT_EQ(ChartTextSlotSet("Salg"), kErrOk);
+    ASSERT_EQ(Assign(3, "A1..A3"), kErrOk);
+    chart_[kChartOffFrameFlags] = 0x07;
+    std::vector<uint8_t> before(chart_, chart_ + kChartRecordBytes);
+    std::vector<uint8_t> entries(ChartPtrGet(chart_, kChartOffSeriesList),
+                                 ChartPtrGet(chart_, kChartOffSeriesList) + 3 * kChartSeriesEntryBytes);
+    UndoBeginCommand();
+    ASSERT_EQ(ChartReset(9), kErrOk);
+    UndoMarkStep();
+    ASSERT_EQ(ChartTextGet(chart_, 12), nullptr);
+    ASSERT_EQ(Slot(3), "-");
+    ASSERT_EQ(UndoCommand(), kErrOk);
+    // All but the watch list, which the watches put back build anew.
+    for (uint32_t i = 0; i < kChartRecordBytes; ++i) {
+        if (i >= kChartOffWatchCount && i < kChartOffWatchList + 4) continue;
+        EXPECT_EQ(chart_[i], before[i]) << "byte " << i;
+    }
+    EXPECT_TRUE(std::equal(entries.begin(), entries.end(), ChartPtrGet(chart_, kChartOffSeriesList)));
+    EXPECT_STREQ(ChartTextGet(chart_, 12), "Salg");
+    EXPECT_EQ(Slot(3), "A1..A3");
+}
+
 TEST_F(AssignTest, TextsAreLiteralsOrBoundToTheCellTheyName) {
     Enter("B7", "'Overskrift");
     ChartSlotCurrentSet(12);
