@@ -737,3 +737,17 @@ ErrCode ChartMakeFromSelection() {
     ChartCurrentSet(saved ? saved : chart);
     return e;
 }
+
+ErrCode ChartAssignFromSelection(uint8_t* chart) {
+    if (chart == nullptr) return kErrBadRef;
+    uint8_t* saved = ChartCurrent();
+    ChartCurrentSet(chart);
+    RangeRecord first;
+    SelIter it;
+    if (!SelListNext(true, &first, &it, true)) first = RangeMake(CellPointerGet(), CellPointerGet());
+    C().command = first;
+    ChartGroupOrientationSet(kChartGroupAutomatic);
+    ErrCode e = ChartGroupAssign(0, 1, 1);
+    ChartCurrentSet(saved);
+    return e;
+}

@@ -82,3 +82,7 @@ ErrCode ChartFrameFlagSet(int which, int choice);
 // takes its ranges from the selection, or from the data around the cell
 // pointer when only a cell is selected.
 ErrCode ChartMakeFromSelection();
+// A new chart's ranges from the first selected range (the cell pointer's
+// cell when nothing is selected), found automatically; the current chart
+// is kept.
+ErrCode ChartAssignFromSelection(uint8_t* chart);

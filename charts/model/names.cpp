@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/addr.h"
+#include "charts/model/assign.h"
 #include "charts/model/journal.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
@@ -529,7 +530,7 @@ ErrCode ChartCreateFromSelection(const char* name, int, int) {
     }
     ChartRecordInit(chart);
     chart[kChartOffOptionBits] |= 0x62;
-    return kErrOk;
+    return ChartAssignFromSelection(chart);
 }
 
 int ChartFileLocked(FileId file) { return !g_lockTestOff && FileIsLocked(file) ? 1 : 0; }

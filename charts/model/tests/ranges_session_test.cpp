@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/tests/session_steps.h"
+#include "charts/model/names.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/working.h"
@@ -40,8 +41,8 @@ struct ChartBudget : SessionSteps {
     void MakeChart() { Pick('E', 'D'); }
     uint8_t* Chart() { return ChartWorkingOf(FileCurrent()); }
     // The range a slot of the working chart stands for, "-" when none.
-    std::string Slot(int slot) {
-        uint8_t* chart = Chart();
+    std::string Slot(int slot, uint8_t* chart = nullptr) {
+        if (chart == nullptr) chart = Chart();
         if (chart == nullptr) return "no chart";
         uint32_t node = ChartRangeNode(slot, FileCurrent(), chart);
         RangeRecord r;
@@ -80,6 +81,16 @@ TEST_F(ChartBudget, ThePointerOrTheSelectionGivesTheChartItsRanges) {
     EXPECT_EQ(Slot(kChartSlotX), "B2..D2");
     EXPECT_EQ(Slot(ChartSlotOf(0, 4)), "A3");
     EXPECT_EQ(Slot(ChartSlotOf(2, 4)), "A5");
+
+    // A named chart made by the macro layer from the same selection finds
+    // the same ranges; the working chart stays current.
+    uint8_t* working = ChartCurrent();
+    ASSERT_EQ(ChartCreateFromSelection("SALG", 0, 0), kErrOk);
+    EXPECT_EQ(ChartCurrent(), working);
+    uint8_t* named = nullptr;
+    ASSERT_EQ(ChartNameLookup("SALG", &named), kErrOk);
+    EXPECT_EQ(Slot(ChartSlotOf(1, 0), named), "B4..D4");
+    EXPECT_EQ(Slot(kChartSlotX, named), "B2..D2");
 }
 
 }  // namespace
