@@ -738,14 +738,11 @@ ErrCode ChartMakeFromSelection() {
     return e;
 }
 
-ErrCode ChartAssignFromSelection(uint8_t* chart) {
+ErrCode ChartAssignFromRange(uint8_t* chart, const RangeRecord& range) {
     if (chart == nullptr) return kErrBadRef;
     uint8_t* saved = ChartCurrent();
     ChartCurrentSet(chart);
-    RangeRecord first;
-    SelIter it;
-    if (!SelListNext(true, &first, &it, true)) first = RangeMake(CellPointerGet(), CellPointerGet());
-    C().command = first;
+    C().command = range;
     ChartGroupOrientationSet(kChartGroupAutomatic);
     ErrCode e = ChartGroupAssign(0, 1, 1);
     ChartCurrentSet(saved);

@@ -82,7 +82,6 @@ ErrCode ChartFrameFlagSet(int which, int choice);
 // takes its ranges from the selection, or from the data around the cell
 // pointer when only a cell is selected.
 ErrCode ChartMakeFromSelection();
-// A new chart's ranges from the first selected range (the cell pointer's
-// cell when nothing is selected), found automatically; the current chart
-// is kept.
-ErrCode ChartAssignFromSelection(uint8_t* chart);
+// A new chart's ranges found automatically in a range (the selection's
+// first range or the cell pointer's cell); the current chart is kept.
+ErrCode ChartAssignFromRange(uint8_t* chart, const RangeRecord& range);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/addr.h"
 #include "charts/model/assign.h"
@@ -11,6 +12,8 @@
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
+#include "charts/model/working.h"
+#include "commands/macrocmds/common.h"
 #include "core/app/hooks.h"
 #include "core/app/restext.h"
 #include "core/files/filename.h"
@@ -25,9 +28,6 @@
 
 namespace {
 
-constexpr uint16_t kUndoChart = 2;
-constexpr uint8_t kJournalCreated = 255;
-constexpr uint8_t kJournalWorkingGone = 254;
 constexpr uint16_t kEventDeleteAll = 585;
 constexpr uint16_t kEventUseNamed = 600;
 constexpr uint16_t kEventSaveAs = 601;
@@ -39,6 +39,7 @@ constexpr char kPrefixOpen[] = "<<";
 constexpr char kPrefixClose[] = ">>";
 constexpr int kIdLimit = 65536;
 constexpr char kChartRefMark = '*';
+constexpr int kChartSlotSelection = 59;
 
 NameTable* g_table = nullptr;
 FileId g_nameFile = 0;
@@ -46,8 +47,6 @@ bool g_lockTestOff = false;
 
 // The undo log answers 9491 while it does not record: nothing to keep then.
 ErrCode Journalled(ErrCode e) { return e == kErrUndoNotRecording ? kErrOk : e; }
-
-uint8_t* WorkingChartOf(FileId file) { return static_cast<uint8_t*>(MemNearOf(FileGetLong120(file))); }
 
 bool StartsWithNoCase(const char* text, const char* with) {
     for (; *with != 0; ++text, ++with) {
@@ -474,10 +473,10 @@ ErrCode ChartNameFindOrCreate(const char* name, uint8_t** out) {
     if (ErrCode e = ChartIdAllocate(&key, &id)) {
         return e;
     }
-    uint8_t record[19] = {kJournalCreated};
+    uint8_t record[19] = {kChartUndoCreate};
     std::memcpy(record + 1, text, kChartNameBytes);
     MemWr16(record + 17, static_cast<uint16_t>(file));
-    if (ErrCode e = Journalled(UndoRecordBytes(kUndoChart, record, sizeof record))) {
+    if (ErrCode e = Journalled(UndoRecordBytes(kUndoTypeChart, record, sizeof record))) {
         return e;
     }
     uint8_t* chart = nullptr;
@@ -530,7 +529,13 @@ ErrCode ChartCreateFromSelection(const char* name, int, int) {
     }
     ChartRecordInit(chart);
     chart[kChartOffOptionBits] |= 0x62;
-    return ChartAssignFromSelection(chart);
+    // The chart's working range: the selection's first range or the cell
+    // pointer.
+    RangeRecord range = macrocmds::SelectionOrPointer();
+    if (ErrCode e = ChartSlotDefine(kChartSlotSelection, chart, range.start, range.end)) {
+        return e;
+    }
+    return ChartAssignFromRange(chart, range);
 }
 
 int ChartFileLocked(FileId file) { return !g_lockTestOff && FileIsLocked(file) ? 1 : 0; }
@@ -626,7 +631,7 @@ ErrCode ChartDelete(uint8_t* chart) {
         return e;
     }
     if (ChartCurrent() == chart) {
-        ChartCurrentSet(WorkingChartOf(FileCurrent()));
+        ChartCurrentSet(ChartWorkingOf(FileCurrent()));
     }
     return Journalled(NameTableRemove(g_table, chart));
 }
@@ -800,6 +805,21 @@ ErrCode ChartDeleteAll() {
     });
 }
 
+ErrCode ChartNamesList(std::vector<RangeNameItem>* list) {
+    ChartNamedWalk(
+        FileCurrent(),
+        [](uint8_t* chart, void* ctx) {
+            RangeNameItem item;
+            item.text = NameEntryText(chart);
+            item.kind = kItemChart;
+            item.file = ChartFileOf(chart);
+            static_cast<std::vector<RangeNameItem>*>(ctx)->push_back(std::move(item));
+            return 0;
+        },
+        list);
+    return kErrOk;
+}
+
 ErrCode ChartTableRelease(NameTable** table) {
     if (table == nullptr || *table == nullptr) {
         return kErrOk;
@@ -823,7 +843,7 @@ ErrCode ChartTableRelease(NameTable** table) {
 }
 
 ErrCode ChartWorkingDelete(FileId file, bool detach) {
-    uint8_t* working = WorkingChartOf(file);
+    uint8_t* working = ChartWorkingOf(file);
     if (working != nullptr && ChartCurrent() == working) {
         ChartCurrentSet(nullptr);
     }
@@ -834,11 +854,15 @@ ErrCode ChartWorkingDelete(FileId file, bool detach) {
         ChartUnwatchAll(working);
     }
     e = DeleteAllOf(file);
+    // Deleting the current named chart made the working chart current.
+    if (working != nullptr && ChartCurrent() == working) {
+        ChartCurrentSet(nullptr);
+    }
     if (e == kErrOk && working != nullptr) {
-        uint8_t record[7] = {kJournalWorkingGone};
+        uint8_t record[7] = {kChartUndoWorkingDelete};
         MemWr16(record + 1, static_cast<uint16_t>(file));
         MemWr32(record + 3, MemFarOf(working));
-        e = Journalled(UndoRecordBytes(kUndoChart, record, sizeof record));
+        e = Journalled(UndoRecordBytes(kUndoTypeChart, record, sizeof record));
         if (e == kErrOk) {
             e = ChartPartsRelease(working, file);
         }

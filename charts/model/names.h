@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/errcode.h"
 #include "core/files/openfiles.h"
+#include "model/names/namecmds.h"
 
 struct NameTable;
 
@@ -69,5 +71,8 @@ ErrCode ChartTableInsert(NameTable** table, const char* name, uint16_t size, uin
 // when one cannot be made it and all after it are cleared (9218).
 ErrCode ChartTextsDup(int count, uint8_t* array);
 ErrCode ChartTableRelease(NameTable** table);
+// The chart names of the current file as lines of a name list, in name
+// order.
+ErrCode ChartNamesList(std::vector<RangeNameItem>* list);
 // Forgets the table and the name file (tests, a new session).
 void ChartNamesReset();

@@ -8,6 +8,7 @@
 #include "charts/model/names.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
+#include "charts/model/working.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kUndoChart = 2;
-constexpr uint8_t kOpUnwatch = 10;   // replay removes the watch again
-constexpr uint8_t kOpWatch = 11;     // replay installs it again
 constexpr int kChartMaxSlot = kChartRangeSlots - 1;  // 181
 
 // The shared name buffer: 0x19, two or three characters, four hex digits
@@ -122,7 +120,16 @@ int HexValue(char c) {
     return -1;
 }
 
-uint8_t* WorkingChartOf(FileId file) { return static_cast<uint8_t*>(MemNearOf(FileGetLong120(file))); }
+// The sub-record that undoes a watch change, marked as the chart's. The
+// log answers 9491 while it does not record (during a replay too): there
+// is nothing to keep then.
+ErrCode Journal(uint8_t* chart, const uint8_t op[2]) {
+    ErrCode e = UndoRecordBytes(kUndoTypeChart, op, 2);
+    if (e == kErrOk) {
+        e = ChartJournalField(chart, 0, 0);
+    }
+    return e == kErrUndoNotRecording ? kErrOk : e;
+}
 
 }  // namespace
 
@@ -291,12 +298,8 @@ ErrCode ChartWatch(int slot, uint8_t* chart) {
     uint8_t* entry = WatchList(chart) + kChartRangeWatchBytes * count;
     MemWr32(entry, MemFarOf(handle));
     MemWr16(entry + 4, static_cast<uint16_t>(slot));
-    const uint8_t op[2] = {kOpUnwatch, static_cast<uint8_t>(slot)};
-    // While undo replays, the log records nothing: that is no failure.
-    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op); e != kErrOk && e != kErrUndoNotRecording) {
-        return e;
-    }
-    return ChartJournalField(chart, 0, 0);
+    const uint8_t op[2] = {kChartOpUnwatch, static_cast<uint8_t>(slot)};
+    return Journal(chart, op);
 }
 
 ErrCode ChartUnwatch(int slot, uint8_t* chart) {
@@ -318,12 +321,8 @@ ErrCode ChartUnwatch(int slot, uint8_t* chart) {
         // The old list stays, one entry too long; forget the last one.
         MemWr16(chart + kChartOffWatchCount, static_cast<uint16_t>(count - 1));
     }
-    const uint8_t op[2] = {kOpWatch, static_cast<uint8_t>(slot)};
-    // While undo replays, the log records nothing: that is no failure.
-    if (ErrCode e = UndoRecordBytes(kUndoChart, op, sizeof op); e != kErrOk && e != kErrUndoNotRecording) {
-        return e;
-    }
-    return ChartJournalField(chart, 0, 0);
+    const uint8_t op[2] = {kChartOpWatch, static_cast<uint8_t>(slot)};
+    return Journal(chart, op);
 }
 
 void ChartWatchAll(uint8_t* chart) {
@@ -360,7 +359,7 @@ int ChartForEachInFile(FileId file, ChartRoutine routine, void* ctx) {
     FileId saved = ChartNameFile();
     ChartNameFileSet(file);
     int answer = 0;
-    if (uint8_t* working = WorkingChartOf(file)) {
+    if (uint8_t* working = ChartWorkingOf(file)) {
         answer = routine(working, ctx);
     }
     if (answer == 0) {
@@ -439,7 +438,7 @@ ErrCode ChartRangeNameDropped(uint32_t node, int* slot, uint8_t** chart) {
     }
     uint8_t* found = nullptr;
     if (key == kChartKindWorking) {
-        found = WorkingChartOf(file);
+        found = ChartWorkingOf(file);
     } else {
         ChartNameFileSet(file);
         found = ChartFindByKey(key, id);

@@ -14,6 +14,7 @@
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
 #include "charts/model/names.h"
+#include "core/files/openfiles.h"
 #include "model/names/nametable.h"
 #include "testsupport/memory_fixture.h"
 
@@ -88,8 +89,16 @@ protected:
 
     // A named chart of the chart table, with the defaults of a new chart.
     uint8_t* NewNamed(const char* name) {
+        // Made before the test's commands: an undo in the test never takes
+        // the chart's creation back.
         uint8_t* r = nullptr;
-        if (ChartNameFindOrCreate(name, &r) != kErrOk || r == nullptr) return nullptr;
+        // Undo finds a named chart in the current file.
+        ChartNameFileSet(FileCurrent());
+        int16_t state = UndoState();
+        UndoSetState(kUndoNotRecording);
+        ErrCode e = ChartNameFindOrCreate(name, &r);
+        UndoSetState(state);
+        if (e != kErrOk || r == nullptr) return nullptr;
         ChartRecordInit(r);
         return r;
     }

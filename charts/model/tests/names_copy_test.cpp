@@ -109,5 +109,77 @@ TEST_F(ChartCopies, TextArraysAreCopiedEntryByEntryWithGapsKept) {
     }
 }
 
+// The blocks hanging off a chart: series entries with their legends, the
+// text fonts, the part styles and the keyed lists are copied whole.
+TEST_F(ChartCopies, SaveAsCopiesTheSeriesFontsStylesAndKeyedLists) {
+    constexpr int kSeries = 3;
+    auto* list = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, kChartSeriesEntryBytes * kSeries, kTagChart));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < kSeries; ++i) {
+        uint8_t* e = list + kChartSeriesEntryBytes * i;
+        for (uint32_t b = 0; b < kChartSeriesEntryBytes; ++b) {
+            e[b] = static_cast<uint8_t>(0x40 + i * 24 + b);
+        }
+        MemWr32(e + kSeriesOffLegend, 0);
+        MemWr16(e + kSeriesOffIndex, static_cast<uint16_t>(6 + i));
+    }
+    auto* legend = static_cast<char*>(PoolAlloc(kPoolGeneral, 8, 2));
+    std::strcpy(legend, "Nord");
+    MemWr32(list + kChartSeriesEntryBytes + kSeriesOffLegend, MemFarOf(legend));
+    ChartPtrSet(working, kChartOffSeriesList, list);
+    MemWr16(working + kChartOffSeriesCount, kSeries);
+
+    struct Block {
+        uint32_t pointer;
+        uint32_t count;
+        uint32_t bytes;
+        uint16_t entries;
+    } const blocks[] = {
+        {kChartOffTextFonts, 0, kChartTextFontsBytes, 1},
+        {kChartOffStyleBlock, 0, kChartStyleBlockBytes, 1},
+        {kChartOffKeyedValues, kChartOffKeyedValuesCount, kChartKeyedValueBytes, 2},
+        {kChartOffKeyedStyles, kChartOffKeyedStylesCount, kChartKeyedStyleBytes, 3},
+    };
+    for (const Block& b : blocks) {
+        uint32_t size = b.bytes * b.entries;
+        auto* block = static_cast<uint8_t*>(PoolAlloc(kPoolGeneral, size, kTagChart));
+        ASSERT_NE(block, nullptr);
+        for (uint32_t i = 0; i < size; ++i) {
+            block[i] = static_cast<uint8_t>(b.pointer + i);
+        }
+        ChartPtrSet(working, b.pointer, block);
+        if (b.count != 0) {
+            MemWr16(working + b.count, b.entries);
+        }
+    }
+
+    ASSERT_EQ(ChartSaveAs("Plan"), kErrOk);
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameLookup("Plan", &plan), kErrOk);
+    ASSERT_EQ(ChartSeriesCount(plan), kSeries);
+    const uint8_t* copy = ChartPtrGet(plan, kChartOffSeriesList);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, list);
+    for (int i = 0; i < kSeries; ++i) {
+        const uint8_t* a = list + kChartSeriesEntryBytes * i;
+        const uint8_t* b = copy + kChartSeriesEntryBytes * i;
+        EXPECT_EQ(std::memcmp(a + 4, b + 4, kChartSeriesEntryBytes - 4), 0) << i;
+    }
+    const char* copiedLegend = static_cast<const char*>(MemNearOf(MemRd32(copy + kChartSeriesEntryBytes)));
+    ASSERT_NE(copiedLegend, nullptr);
+    EXPECT_STREQ(copiedLegend, "Nord");
+    EXPECT_NE(copiedLegend, legend);
+    for (const Block& b : blocks) {
+        const uint8_t* from = ChartPtrGet(working, b.pointer);
+        const uint8_t* to = ChartPtrGet(plan, b.pointer);
+        ASSERT_NE(to, nullptr) << b.pointer;
+        EXPECT_NE(to, from) << b.pointer;
+        EXPECT_EQ(std::memcmp(from, to, b.bytes * b.entries), 0) << b.pointer;
+        if (b.count != 0) {
+            EXPECT_EQ(MemRd16(plan + b.count), b.entries) << b.pointer;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace chartnames

@@ -1,6 +1,7 @@
 // The chart table: names with a file prefix, keys and ids, unique names,
 // creation, deletion and the charts of a file that closes.
 #include "charts/model/tests/names_fixture.h"
+#include "core/app/hooks.h"
 #include "core/app/restext.h"
 
 namespace chartnames {
@@ -47,6 +48,21 @@ TEST_F(ChartTable, NamesParseWithAndWithoutAFilePrefix) {
         }
         EXPECT_EQ(upper, c.name) << c.text;
     }
+}
+
+// A bare file prefix selects the file the names that follow are of.
+TEST_F(ChartTable, ACheckedPrefixSelectsTheFileOfLaterNames) {
+    FileId second = OpenFile("B.CW4");
+    uint8_t* there = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("<<B.CW4>>Sales", &there), kErrOk);
+    EXPECT_EQ(ChartNameCheck("Sales"), 0);
+    EXPECT_EQ(ChartNameFile(), 0);
+    EXPECT_EQ(ChartNameExists("Sales"), kErrChartAbsent);
+    EXPECT_EQ(ChartNameCheck("<<B.CW4>>"), 2);
+    EXPECT_EQ(ChartNameFile(), second);
+    EXPECT_EQ(ChartNameExists("Sales"), kErrOk);
+    EXPECT_EQ(ChartNameCheck("<<NOTOPEN.CW4>>"), kErrFileBadPath);
+    EXPECT_EQ(ChartNameFile(), second);
 }
 
 TEST_F(ChartTable, LookupsFindTheChartOfTheNamedFileOnly) {
@@ -118,6 +134,23 @@ TEST_F(ChartTable, StarredReferencesNameExistingCharts) {
     EXPECT_EQ(found, nullptr);
 }
 
+TEST_F(ChartTable, AChartMadeFromTheSelectionTakesTheCellPointerAsItsWorkingRange) {
+    ASSERT_EQ(ChartCreateFromSelection("Plan", 0, 0), kErrOk);
+    EXPECT_EQ(ChartCurrent(), working);
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameLookup("Plan", &plan), kErrOk);
+    EXPECT_EQ(plan[kChartOffOptionBits] & 0x62, 0x62);
+    EXPECT_EQ(plan[kChartOffKind], 2);
+    EXPECT_EQ(SlotRange(59, plan), "0:0,0..0,0");
+    EXPECT_EQ(ChartWatched(59, plan), 0);
+
+    EXPECT_EQ(ChartCreateFromSelection("PLAN", 0, 0), kErrChartNameUsed);
+    const std::string base = ResTextById(3391);
+    ASSERT_EQ(ChartCreateFromSelection("", 0, 0), kErrOk);
+    EXPECT_EQ(ChartNameLookup((base + "1").c_str(), &plan), kErrOk);
+    EXPECT_EQ(ChartCreateFromSelection("ABCDEFGHIJKLMNOP", 0, 0), kErrFileTooLong);
+}
+
 TEST_F(ChartTable, CreatingUnderAnExistingNameGivesTheChartUnchanged) {
     uint8_t* chart = nullptr;
     ASSERT_EQ(ChartNameFindOrCreate("Sales", &chart), kErrOk);
@@ -127,6 +160,23 @@ TEST_F(ChartTable, CreatingUnderAnExistingNameGivesTheChartUnchanged) {
     ASSERT_EQ(ChartNameFindOrCreate("SALES", &again), kErrOk);
     EXPECT_EQ(again, chart);
     EXPECT_EQ(Bytes(chart), before);
+}
+
+TEST_F(ChartTable, TheNameListShowsTheChartsOfTheCurrentFileInNameOrder) {
+    uint8_t* chart = nullptr;
+    for (const char* name : {"Plan", "Budsjett", "Salg"}) {
+        ASSERT_EQ(ChartNameFindOrCreate(name, &chart), kErrOk);
+    }
+    ChartNameFileSet(OpenFile("B.CW4"));
+    ASSERT_EQ(ChartNameFindOrCreate("Annet", &chart), kErrOk);
+    std::vector<RangeNameItem> list;
+    ASSERT_EQ(ChartNamesList(&list), kErrOk);
+    std::vector<std::string> names;
+    for (const RangeNameItem& item : list) {
+        EXPECT_EQ(item.kind, kItemChart);
+        names.push_back(item.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"BUDSJETT", "PLAN", "SALG"}));
 }
 
 TEST_F(ChartTable, KeysRunOutIntoIdsOfKeyZero) {
@@ -237,6 +287,61 @@ TEST_F(ChartTable, AClosingFileTakesItsChartsAndTheTableGoesWithTheLast) {
     ASSERT_EQ(ChartWorkingDelete(third), kErrOk);
     EXPECT_NE(ChartNameTable(), nullptr);
     EXPECT_EQ(ChartNameLookup("Kept", &chart), kErrOk);
+}
+
+// The chart menu's commands ask the event listener first: 1 skips the
+// command (which then reports success), another answer is the result.
+uint16_t g_answer = 0;
+uint16_t g_asked = 0;
+uint16_t AnswerEvents(EventHookCall* call) {
+    if (call->record->phase == 0) {
+        g_asked = call->record->event;
+        return g_answer;
+    }
+    return call->record->result;
+}
+
+TEST_F(ChartTable, TheChartCommandsAskTheEventListenerFirst) {
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("Plan", &plan), kErrOk);
+    EventHookSet(AnswerEvents);
+    struct Command {
+        uint16_t event;
+        ErrCode (*run)();
+    } const commands[] = {
+        {585, [] { return ChartDeleteAll(); }},
+        {600, [] { return ChartUseNamed("Plan"); }},
+        {601, [] { return ChartSaveAs("Copy"); }},
+        {602, [] { return ChartDeleteNamed("Plan"); }},
+    };
+    // (The listener goes when its last bit goes off.)
+    for (const Command& c : commands) {
+        EventBitsOn(c.event, kEventBitBefore | kEventBitAfter);
+    }
+    for (const Command& c : commands) {
+        for (uint16_t answer : {uint16_t{1}, uint16_t{9305}}) {
+            g_answer = answer;
+            g_asked = 0;
+            EXPECT_EQ(c.run(), answer == 1 ? kErrOk : answer) << c.event;
+            EXPECT_EQ(g_asked, c.event);
+        }
+    }
+    EventHooksReset();
+    // Nothing was done.
+    uint8_t* found = nullptr;
+    EXPECT_EQ(ChartNameLookup("Plan", &found), kErrOk);
+    EXPECT_EQ(ChartNameLookup("Copy", &found), kErrChartAbsent);
+}
+
+// The file of the current sheet closes while one of its named charts is
+// current: no chart of it stays current.
+TEST_F(ChartTable, NoChartOfAClosedFileStaysCurrent) {
+    uint8_t* plan = nullptr;
+    ASSERT_EQ(ChartNameFindOrCreate("Plan", &plan), kErrOk);
+    ChartCurrentSet(plan);
+    ASSERT_EQ(ChartWorkingDelete(0), kErrOk);
+    EXPECT_EQ(ChartCurrent(), nullptr);
+    EXPECT_EQ(FileGetLong120(0), 0u);
 }
 
 // Closing a file as the file commands do: its record leaves the list and

@@ -1,5 +1,6 @@
 // Range watches of charts: which slots are watched, that the names follow
 // inserted rows, and that a change in a watched range announces the chart.
+#include "charts/model/setters.h"
 #include "charts/model/tests/names_fixture.h"
 #include "core/files/links.h"
 #include "model/cells/store.h"
@@ -105,6 +106,27 @@ TEST_F(ChartWatches, OneChangedCellAnnouncesTheChartOnce) {
     testsupport::Enter("B5", "1");
     Recalc();
     EXPECT_EQ(ChartGraphicsRefreshCount(0), start + 2);
+}
+
+// A file's working chart is announced as changed (the program's event 584
+// and the chart window's rebuild), once for the changed cell.
+int g_announced = 0;
+
+TEST_F(ChartWatches, OneChangedCellAnnouncesTheWorkingChartOnce) {
+    ChartSetterHooks hooks{};
+    hooks.changed = [] { ++g_announced; };
+    ChartSetterSetHooks(hooks);
+    Define(25, working, "A1..A5");
+    Define(26, working, "A1..B5");
+    Recalc();
+    g_announced = 0;
+    testsupport::Enter("A4", "3");
+    Recalc();
+    EXPECT_EQ(g_announced, 1);
+    testsupport::Enter("D4", "3");
+    Recalc();
+    EXPECT_EQ(g_announced, 1);
+    ChartSetterSetHooks(ChartSetterHooks{});
 }
 
 TEST_F(ChartWatches, RewatchingFollowsTheNamesThatExist) {
