@@ -52,6 +52,7 @@ ColumnLayoutHooks g_columnLayout{};
 SheetViewHooks g_sheetViews{};
 // No link records of other programs exist until data exchange keeps them.
 StructLinkHooks g_structLinks{};
+StructSheetNameHooks g_sheetNames{};
 ScannerHooks g_scanner{};
 // The help topic of each @function: unknown functions keep the general
 // topic, function number n has topic kHelpFunctionFirst + n - 31.
@@ -106,6 +107,8 @@ void AppInstallHooks() {
     WireDatabase();
     WireChartModel();
     WireChartNames();
+    WireFillByExample();
+    WireChartDialogs();
     WireChartRanges();
 }
 

@@ -253,6 +253,7 @@ extern StructViewHooks g_structViews;
 extern ColumnLayoutHooks g_columnLayout;
 extern SheetViewHooks g_sheetViews;
 extern StructLinkHooks g_structLinks;
+extern StructSheetNameHooks g_sheetNames;
 extern ScannerHooks g_scanner;
 extern uint16_t g_functionTopics[kFunctionCount + 1];
 extern FileWindowHooks g_fileWindows;
@@ -260,6 +261,7 @@ extern ViewAccessHooks g_viewAccess;
 extern StructMacroHooks g_structMacro;
 extern MacroCmdHooks g_macroCmds;
 extern PropHooks g_propPause;
+extern PropChartHooks g_propChart;
 
 // Routines that more than one group hands out.
 void RecalcIfAutomatic();
@@ -303,6 +305,8 @@ void WirePrintPreview();
 void WireDatabase();
 void WireChartModel();
 void WireChartNames();
+void WireFillByExample();
+void WireChartDialogs();
 void WireChartRanges();
 
 }  // namespace wiring

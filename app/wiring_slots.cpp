@@ -98,6 +98,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"DlgKeyMapHooks", Pointers<DlgKeyMapHooks>()},
         {"MacroCmdHooks", Pointers<MacroCmdHooks>()},  // --- macros ---
         {"PropHooks", Pointers<PropHooks>()},  // --- macros ---
+        {"PropChartHooks", Pointers<PropChartHooks>()},
         {"MenuHooks", Pointers<MenuHooks>()},
         {"MenuPopupHooks", Pointers<MenuPopupHooks>()},  // --- menus ---
         {"ClipExchangeHooks", Pointers<ClipExchangeHooks>()},  // --- clipboard ---
@@ -122,6 +123,7 @@ std::vector<WiringTable> AppWiringTables() {
         // --- end status bar ---
         // --- structure and views (struct) ---
         {"StructViewHooks", Pointers<StructViewHooks>()},
+        {"StructSheetNameHooks", Pointers<StructSheetNameHooks>()},
         {"StructLinkHooks", Pointers<StructLinkHooks>()},   // --- model17 ---
         {"StructMacroHooks", Pointers<StructMacroHooks>()},   // --- macro14b ---
         {"FileWindowHooks", Pointers<FileWindowHooks>()},   // --- model17 ---
@@ -437,6 +439,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- end fmthost ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), fillDragExtend, nullptr),
         // --- display ---
         WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
         WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),
@@ -513,8 +516,15 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, windowActivate, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, soundPlay, nullptr),
         WIRING_SLOT("MacroCmdHooks", g_macroCmds, linkCreate, nullptr),
+        WIRING_SLOT("MacroCmdHooks", g_macroCmds, fillByExample, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedCommand, nullptr),
         WIRING_SLOT("PropHooks", g_propPause, pausedArgText, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, scaleValue, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, listFill, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, chartType, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, rangeItemApply, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, legendItemApply, nullptr),
+        WIRING_SLOT("PropChartHooks", g_propChart, labelRangesSplit, nullptr),
         // --- end macros ---
         WIRING_SLOT("MenuHooks", g_menus, words, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, stateBits, nullptr),
@@ -680,6 +690,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, nullptr),
         // --- structure and views (struct) ---
+        WIRING_SLOT("StructSheetNameHooks", g_sheetNames, seriesFill, nullptr),
         WIRING_SLOT("StructViewHooks", g_structViews, columnsShift, nullptr),
         WIRING_SLOT("StructViewHooks", g_structViews, sheetHidden, nullptr),
         WIRING_SLOT("ColumnLayoutHooks", g_columnLayout, layoutOf, nullptr),

@@ -1,5 +1,5 @@
-# The chart model's session tests start the whole program in-process, as a
-# user does.
+# The chart model's tests drive the whole program: the chart pages, the
+# chart macro commands and the charts a user makes from the Tools menu.
 if(TARGET charts_model_tests)
   target_link_libraries(charts_model_tests PRIVATE calcora_driver launcher app)
   add_dependencies(charts_model_tests QZWHEAP)

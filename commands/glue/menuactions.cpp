@@ -11,6 +11,7 @@
 #include "commands/macro/interp.h"
 #include "commands/macro/recorder.h"
 #include "commands/macro/transcriptwin.h"
+#include "commands/macrocmds/macrocmds.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
@@ -207,7 +208,7 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
             // The menu shows the mode not in force: its item picks it.
             RecorderRelativeSet(menuId == 677);
             return 0;
-        // The add-ins, the drawing layer, charts, fill by example, the macro
+        // The add-ins, the drawing layer, charts, the macro
         // trace window, the font attribute commands, Fast Format, the
         // container, the database bridge and the maps answer once they are
         // built.
@@ -220,14 +221,24 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1642:
         case 1697:
         case 1702:
-        case 1705:
         case 1775:
         case 1801:
         case 1804:
         case 1808:
             return NotAvailable();
+        case 1705:
+            if (auto fill = MacroCmdHooksGet().fillByExample) {
+                UndoBeginCommand();
+                if (ErrCode e = fill(nullptr)) {
+                    ErrSetCurrent(e, nullptr);
+                    return kFrameMethodErrorCurrent;
+                }
+                return 0;
+            }
+            return NotAvailable();
         case 1660:
             if (g_chartMake == nullptr) return NotAvailable();
+            UndoBeginCommand();
             return Answer(g_chartMake());
         case 1751:
         case 1752:

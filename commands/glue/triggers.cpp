@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/glue/chartdlgs.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/framemethod.h"
 #include "core/app/config.h"
@@ -275,6 +276,7 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             if (int32_t r = FrameAddinDialogAction(action, c); r != kFrameActionUnknown) return r;
             if (int32_t r = FrameNewFileDialogAction(action, c); r != kFrameActionUnknown) return r;
             if (int32_t r = FramePrintDialogAction(action, c); r != kFrameActionUnknown) return r;
+            if (int32_t r = FrameChartDialogAction(action, c); r != kFrameActionUnknown) return r;
             return FrameRangeDialogAction(action, c);
     }
 }

@@ -29,7 +29,8 @@ struct MacroCmdHooks {
     int (*soundPlay)(const char* name) = nullptr;
     // A link at a target to an item of another program (exchange/links).
     ErrCode (*linkCreate)(const RangeRecord& target, const char* application, const char* topic, const char* item,
-                          const char* format, bool picture) = nullptr;
+                          const char* format, bool picture) = nullptr;    // Fill by example of a range, or of the selection when none is given.
+    ErrCode (*fillByExample)(const RangeRecord* range) = nullptr;
 };
 // The table as installed (the application and window commands read it).
 const MacroCmdHooks& MacroCmdHooksGet();

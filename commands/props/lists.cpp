@@ -2,14 +2,16 @@
 // request in place of the buffer: the first read builds the list of the
 // kind the parameter index names, each read copies the requested item into
 // the current-item text, and the end read frees the list. A kind whose
-// subsystem is not built yet (charts, links, add-ins, the clipboard's
-// formats, printing) is unknown to the handler.
+// subsystem is not built yet (links, add-ins, the clipboard's formats,
+// printing) is unknown to the handler; the charts' lists are read
+// through the chart hooks.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "commands/props/chartitems.h"
 #include "commands/props/props.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
@@ -94,8 +96,46 @@ ErrCode Texts(Items* items) {
     return kErrOk;
 }
 
+// The axis scale types: a percentage axis is no choice on an XY chart.
+constexpr int kChartTypeXY = 2;
+ErrCode ScaleTypes(Items* items) {
+    const PropChartHooks& h = PropChartHooksGet();
+    int type = h.chartType != nullptr ? h.chartType() : -1;
+    items->push_back(ResTextById(7393));
+    items->push_back(ResTextById(7394));
+    if (type != kChartTypeXY) items->push_back(ResTextById(7395));
+    return kErrOk;
+}
+
+// The chart kinds keep their items as records of a block list; the texts
+// are the records' first bytes.
+constexpr int kChartNamesKind = 2;
+
+ErrCode ChartItems(int kind, PropListRequest* request, Items* items) {
+    const PropChartHooks& h = PropChartHooksGet();
+    if (h.listFill == nullptr) return kErrCannotLoad;
+    uint16_t size = PropListItemSize(kind);
+    BlkList* list = BlkListCreate(size, 8, -1, kBlkListGeneralPool);
+    if (list == nullptr) return kErrMemFull;
+    if (ErrCode e = h.listFill(kind, list)) {
+        BlkListDestroy(list, -1);
+        return e;
+    }
+    uint16_t textBytes = kind == kChartNamesKind ? kChartNameItemOffChart : kChartItemTextBytes;
+    BlkListIter it{};
+    BlkListIterInit(-1, &it, list);
+    for (uint16_t i = 0; i < BlkListCount(-1, list); ++i) {
+        BlkListIterSeek(&it, i);
+        const char* item = static_cast<const char*>(BlkListIterCurrent(&it));
+        if (item == nullptr) break;
+        items->push_back(std::string(item, strnlen(item, textBytes)));
+    }
+    request->items = list;
+    return kErrOk;
+}
+
 // The fill routine of each list kind (0-26); null where the subsystem
-// that gives the items is not built.
+// that gives the items is not built, or where its items are records.
 const Fill kFills[27] = {
     RangeNames, NameList, nullptr, nullptr, SortKeyItems, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr,
@@ -105,7 +145,7 @@ const Fill kFills[27] = {
     Texts<7553, 7554, 7556, 7555>,
     OpenFiles, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     NumberedSortKeyItems,
-    Texts<7393, 7394, 7395>,
+    ScaleTypes,
     nullptr,
 };
 
@@ -130,17 +170,31 @@ void Clear(char* text, size_t size) {
 
 }  // namespace
 
+uint16_t PropListItemSize(int kind) {
+    switch (kind) {
+        case 2: return kChartListNamesBytes;
+        case 8: return kChartListColoursBytes;
+        case 9: return kChartListLegendsBytes;
+        case 10: return kChartListLabelsBytes;
+        case 11: return kChartListRangesBytes;
+        default: return 0;
+    }
+}
+
 void PropListRequestEnd(PropListRequest* request) {
     if (request == nullptr) return;
     delete request->list;
     request->list = nullptr;
+    if (request->items != nullptr) BlkListDestroy(request->items, -1);
+    request->items = nullptr;
     request->count = 0;
 }
 
 ErrCode PropReadObjectList(const PropCall& call) {
     auto* request = reinterpret_cast<PropListRequest*>(call.buffer);
     unsigned kind = PropParamOf(call.selector);
-    if (request == nullptr || kind >= 27 || kFills[kind] == nullptr) {
+    bool records = kind < 27 && PropListItemSize(static_cast<int>(kind)) != 0 && PropChartHooksGet().listFill != nullptr;
+    if (request == nullptr || kind >= 27 || (kFills[kind] == nullptr && !records)) {
         PropUnknown(call);
         return kErrOk;
     }
@@ -157,7 +211,13 @@ ErrCode PropReadObjectList(const PropCall& call) {
     }
     if (request->list == nullptr) {
         Items items;
-        if (ErrCode e = kFills[kind](&items)) return e;
+        if (records) {
+            if (request->items != nullptr) BlkListDestroy(request->items, -1);
+            request->items = nullptr;
+            if (ErrCode e = ChartItems(static_cast<int>(kind), request, &items)) return e;
+        } else if (ErrCode e = kFills[kind](&items)) {
+            return e;
+        }
         request->list = new Items(std::move(items));
         request->count = static_cast<uint16_t>(request->list->size());
         Status(call, request->count == 0 ? kPropListBuilt | kPropListEmpty : kPropListBuilt);

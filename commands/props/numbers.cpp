@@ -1,7 +1,6 @@
 // Categories 0x4000 and 0xA000: numbers of the current file that dialogs
 // show as text: the fill dialog's start, step and stop, and the file's
-// dates, editing time and size. The chart axes' scale values come with the
-// chart layer; until then their numbers are unknown to the handler.
+// dates, editing time and size, and the current chart's axis scale values.
 #include <cstdlib>
 #include <cstring>
 
@@ -37,12 +36,50 @@ bool StampSerial(const DocPropsStamp& s, long double* serial) {
     return true;
 }
 
+// Properties 321-338 read scale value n (the parameter index) of the
+// current chart; the property names the axis flag that says whether the
+// chart's own value or the computed one is shown. 330-335 have no flag of
+// their own and show the computed value.
+constexpr uint16_t kPropScaleFirst = 321;
+constexpr uint16_t kPropScaleLast = 338;
+constexpr uint16_t kScaleActionRead = 2;
+constexpr int kScaleValues = 12;
+
+uint8_t ScaleFlag(uint16_t property) {
+    switch (property) {
+        case 321: case 323: case 325: return 0x01;
+        case 322: case 324: case 326: return 0x02;
+        case 327: case 329: case 337: return 0x08;
+        case 328: case 336: case 338: return 0x04;
+        default: return 0;
+    }
+}
+
+ErrCode ReadScaleValue(const PropCall& call) {
+    const PropChartHooks& h = PropChartHooksGet();
+    int n = PropParamOf(call.selector);
+    uint8_t real[10] = {};
+    if (PropActionOf(call.selector) != kScaleActionRead || n >= kScaleValues || h.scaleValue == nullptr ||
+        !h.scaleValue(n, ScaleFlag(PropNumber(call.property)), real)) {
+        PropUnknown(call);
+        return kErrOk;
+    }
+    char text[64] = {};
+    ValPushReal(real);
+    ValueToGeneralText(text);
+    PropPutText(call, text);
+    if (call.status != nullptr) *call.status = 0;
+    return kErrOk;
+}
+
 }  // namespace
 
 ErrCode PropReadChartAxis(const PropCall& call) {
     FileId n = FileCurrent();
     long double serial = 0;
-    switch (PropNumber(call.property)) {
+    uint16_t number = PropNumber(call.property);
+    if (number >= kPropScaleFirst && number <= kPropScaleLast) return ReadScaleValue(call);
+    switch (number) {
         case kPropFillStart:
             PutGeneral(call, FillGetSettings().start);
             return kErrOk;

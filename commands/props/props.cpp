@@ -10,6 +10,7 @@
 namespace {
 
 PropHooks g_hooks;
+PropChartHooks g_chartHooks;
 
 using Handler = ErrCode (*)(const PropCall&);
 
@@ -67,6 +68,8 @@ bool ArgOverride(const PropCall& call) {
 }  // namespace
 
 void PropSetHooks(const PropHooks& hooks) { g_hooks = hooks; }
+void PropSetChartHooks(const PropChartHooks& hooks) { g_chartHooks = hooks; }
+const PropChartHooks& PropChartHooksGet() { return g_chartHooks; }
 
 uint16_t PropPausedCommand() { return g_hooks.pausedCommand != nullptr ? g_hooks.pausedCommand() : 0; }
 

@@ -19,6 +19,7 @@
 
 #include "base/addr.h"
 #include "core/errcode.h"
+#include "core/memory/blklist.h"
 
 // Message 9231 also answers a number field whose text is no whole number.
 constexpr ErrCode kErrPropNotWholeNumber = kErrOlderCannotExpress;
@@ -65,6 +66,35 @@ struct PropHooks {
     int (*pausedArgText)(int n, char* buffer, size_t size) = nullptr;
 };
 void PropSetHooks(const PropHooks& hooks);
+
+// What the layer reads of the current chart; app/ installs it. Null slots:
+// there is no chart, and its properties and lists are unknown.
+struct PropChartHooks {
+    // Scale value n (0-11: lower limits, upper limits, major and minor
+    // intervals, each for the X, Y and second Y axis) as a 10-byte real:
+    // the chart's own value when the axis has the flag set, else the one
+    // the builder computed; false when there is no current chart.
+    bool (*scaleValue)(int n, uint8_t flag, uint8_t* real10) = nullptr;
+    // Fills a block list of the list kind's element size (the chart names
+    // kind 2, the series lists kinds 8-11); 0 or 9218.
+    ErrCode (*listFill)(int kind, BlkList* list) = nullptr;
+    // The current chart's type; -1 when there is none.
+    int (*chartType)() = nullptr;
+    // The series dialogs' steps on a series list's records: the ranges
+    // item at index, or the legend item at index, took a new text (its
+    // shown text follows; the legends' closing item spreads its cells over
+    // the series after it); the data labels' item at index spreads its
+    // range over the series, one column each. Errors of a text that is no
+    // range are answered.
+    void (*rangeItemApply)(BlkList* list, uint16_t index) = nullptr;
+    ErrCode (*legendItemApply)(BlkList* list, uint16_t index) = nullptr;
+    ErrCode (*labelRangesSplit)(BlkList* list, uint16_t index) = nullptr;
+};
+void PropSetChartHooks(const PropChartHooks& hooks);
+const PropChartHooks& PropChartHooksGet();
+// The element size of a list kind's block list (0: the kind keeps texts
+// only).
+uint16_t PropListItemSize(int kind);
 // The command whose dialog a paused macro waits on; 0 when none.
 uint16_t PropPausedCommand();
 
@@ -121,6 +151,9 @@ constexpr size_t kPropListText = 513;
 // in memory.
 struct PropListRequest {
     std::vector<std::string>* list = nullptr;
+    // The elements of a kind whose items are records (the chart lists),
+    // in list order; their texts are the elements' first bytes.
+    BlkList* items = nullptr;
     char* current = nullptr;      // kPropListText bytes
     char* name = nullptr;         // nameSize bytes
     size_t nameSize = 0;

@@ -561,6 +561,12 @@ ListBlock* ListEntryBlock(DlgFar control, Entry* entry) {
 
 }  // namespace
 
+PropListRequest* DlgListRequestOf(DlgFar control) {
+    Entry e{};
+    ListBlock* block = ListEntryBlock(control, &e);
+    return block != nullptr ? &block->request : nullptr;
+}
+
 void DlgBoundTextSet(DlgFar control, const char* text) {
     if (control == 0 || text == nullptr) return;
     char* work = static_cast<char*>(MemAllocBlock(kWorkBytes));

@@ -63,5 +63,8 @@ int16_t DlgListValueSet(DlgFar control, uint16_t item, uint32_t key, PropListReq
 // the property list bound to a control; -1 when it is none of them or the
 // control has no such list.
 int DlgListItemFind(DlgFar control, const char* text);
+// The list request of the property list bound to a control while its page
+// is open; nullptr when the control has none.
+PropListRequest* DlgListRequestOf(DlgFar control);
 // Puts a text (internal set) into a control as a binding does.
 void DlgBoundTextSet(DlgFar control, const char* text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/undo/undo.h"
 #include "display/mouse/dragdrop.h"
 #include "display/panes/layouts.h"
 #include "display/paint/cellattrs.h"
@@ -9,6 +10,7 @@
 #include "display/paint/panepaint.h"
 #include "display/select/selection.h"
 #include "display/state/hooks.h"
+#include "display/state/panelerr.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
 #include "display/tabs/tabs.h"
@@ -381,6 +383,9 @@ namespace {
 // the mouse to another cell (column, row) extends the selection to it.
 enum class Track { kNone, kCells, kColumns, kRows, kColumnWidth, kRowHeight, kPoint };
 Track g_tracking = Track::kNone;
+// The block the corner handle was pressed on, while its drag lasts (start
+// kAddrNone otherwise): at the release its lines are filled on.
+RangeRecord g_cornerSource;
 int g_frameAnchor = 0;   // the column or row a frame drag started from
 // A border drag: the column or row resized, the border's pixel, where the
 // press was (the drag is measured from it, so a click changes nothing) and
@@ -802,6 +807,19 @@ void TrackEnd(SheetWindowRecord* r, int x = 0, int y = 0, bool apply = false) {
     if (cells) SelExtendEnd();
     // The block the held corner dragged is the selection now, filled.
     SelOutlineEnd();
+    RangeRecord source = g_cornerSource;
+    g_cornerSource = RangeRecord{};
+    if (cells && apply && source.start != kAddrNone) {
+        if (auto fill = DisplayHooksGet().fillDragExtend) {
+            // The far corner is where the block's extension ends; a press
+            // let go without a move leaves it where it was.
+            CellAddr anchor = kAddrNone, corner = kAddrNone;
+            SelCurrentPair(&anchor, &corner);
+            if (corner == kAddrNone) corner = CellPointerGet();
+            UndoBeginCommand();
+            if (ErrCode e = fill(source, corner)) PanelErrorPost(e);
+        }
+    }
     SheetAreaInvalidateActive();
 }
 
@@ -961,6 +979,7 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
             if (held) SelListSetCurrent(range);
             SelOutlineBegin(held ? &range : nullptr);
             GotoCell(range.start);
+            g_cornerSource = range;
             g_tracking = Track::kCells;
             if (r->children && r->children->area) SetCapture(r->children->area);
             SheetAreaInvalidateActive();

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "base/addr.h"
+#include "core/errcode.h"
+
 struct DisplayHooks {
     // Shows (on) or drops a status-bar indicator with its two option words.
     void (*statusIndicatorSet)(int id, bool on, int option1, int option2) = nullptr;
@@ -12,6 +15,10 @@ struct DisplayHooks {
     // command's keyword, %i a resource text, %d a number, %r a range); the
     // recorder itself decides whether it records now.
     int (*macroLine)(const char* format, int merge, ...) = nullptr;
+    // The selection's corner handle let go: source is the block it held at
+    // the press, corner the cell the mouse let go on. The block's lines
+    // continue into the cells gained; the selection becomes the result.
+    ErrCode (*fillDragExtend)(const RangeRecord& source, CellAddr corner) = nullptr;
 };
 void DisplayHooksSet(const DisplayHooks& hooks);
 const DisplayHooks& DisplayHooksGet();

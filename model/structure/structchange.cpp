@@ -668,6 +668,12 @@ const StructViewHooks& StructViewHooksGet() { return g_viewHooks; }
 void StructLinkHooksSet(const StructLinkHooks& hooks) { g_linkHooks = hooks; }
 const StructLinkHooks& StructLinkHooksGet() { return g_linkHooks; }
 
+namespace {
+StructSheetNameHooks g_sheetNameHooks;
+}  // namespace
+void StructSheetNameHooksSet(const StructSheetNameHooks& hooks) { g_sheetNameHooks = hooks; }
+const StructSheetNameHooks& StructSheetNameHooksGet() { return g_sheetNameHooks; }
+
 void StructMacroHooksSet(const StructMacroHooks& hooks) { g_macroHooks = hooks; }
 const StructMacroHooks& StructMacroHooksGet() { return g_macroHooks; }
 

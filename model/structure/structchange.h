@@ -150,6 +150,16 @@ const StructLinkHooks& StructLinkHooksGet();
 // 9479 when changing the range would cut a link record's range, else 0.
 ErrCode StructLinksCutCheck(const RangeRecord& range, bool whole);
 
+// Sheets inserted beside a named sheet may be named after it: the name of
+// the neighbour (the sheet before them, or the first one they were put in
+// front of), the first new sheet, their count and whether they follow it.
+// An empty slot leaves them unnamed.
+struct StructSheetNameHooks {
+    ErrCode (*seriesFill)(const char* name, int first, int count, bool after) = nullptr;
+};
+void StructSheetNameHooksSet(const StructSheetNameHooks& hooks);
+const StructSheetNameHooks& StructSheetNameHooksGet();
+
 // A running or paused macro reads its lines from cells and keeps cells to
 // return to; they must follow a change as formulas do. The slot runs once
 // the change has been made (the change in hand still describes it), after

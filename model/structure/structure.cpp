@@ -1,6 +1,7 @@
 #include "model/structure/structure.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/files/openfiles.h"
@@ -183,6 +184,16 @@ ErrCode SheetsInsertDo(int sheet, int count, bool after) {
         StructChangeSet(SheetsStart(pos), SheetsEnd(kMaxSheet),
                         pos + count <= kMaxSheet ? SheetsStart(pos + count) : kAddrNone, kStructSheets);
         err = StructChangeApply(StructViewShift{});
+    }
+    // The new sheets continue the name of their neighbour: the sheet they
+    // follow, or the first one they were put in front of.
+    if (!err) {
+        const int neighbour = after ? pos - 1 : pos + count;
+        const char* name = neighbour >= 0 && FileOfSheet(neighbour) == f ? SheetNameGet(neighbour) : nullptr;
+        if (auto fill = StructSheetNameHooksGet().seriesFill; fill && name && *name) {
+            std::string kept = name;
+            err = fill(kept.c_str(), pos, count, after);
+        }
     }
     return unit.Finish(err);
 }

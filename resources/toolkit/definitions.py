@@ -482,7 +482,9 @@ def main():
     import pages_file
     import pages_names
     import pages_print
-    groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file, pages_names, pages_print]
+    import pages_chart
+    groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file, pages_names, pages_print,
+              pages_chart]
     for group in groups:
         PAGE_COMMANDS.update(group.PAGE_COMMANDS)
     menu, actions = frame_menu()
