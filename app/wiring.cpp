@@ -110,6 +110,7 @@ void AppInstallHooks() {
     WireChartFiles();
     WireFillByExample();
     WireChartDialogs();
+    WireChartRanges();
 }
 
 void AppWireErrorBox(bool on) {

@@ -1,12 +1,15 @@
 // The wiring of the chart model: the undo log's chart records, the
 // current chart after an undo, what the setters announce, what the layers
-// below tell the charts, and the chart records of both file families.
+// below tell the charts, the chart records of both file families, and
+// the Tools menu's chart maker.
 #include "app/wiring_parts.h"
+#include "charts/model/assign.h"
 #include "charts/model/filerec.h"
 #include "charts/model/graphrec.h"
 #include "charts/model/journal.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/setters.h"
+#include "commands/glue/framemethod.h"
 #include "files/records/charthooks.h"
 
 namespace wiring {
@@ -79,5 +82,8 @@ void WireChartFiles() {
     hooks.ownsName = ChartOwnsName;
     ChartFileHooksSet(hooks);
 }
+
+// The Tools menu's Diagram makes charts from the selection or the pointer.
+void WireChartRanges() { FrameChartMakeSet(ChartMakeFromSelection); }
 
 }  // namespace wiring

@@ -308,5 +308,6 @@ void WireChartNames();
 void WireChartFiles();
 void WireFillByExample();
 void WireChartDialogs();
+void WireChartRanges();
 
 }  // namespace wiring

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/addr.h"
+#include "charts/model/assign.h"
 #include "charts/model/journal.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
@@ -531,7 +532,10 @@ ErrCode ChartCreateFromSelection(const char* name, int, int) {
     // The chart's working range: the selection's first range or the cell
     // pointer.
     RangeRecord range = macrocmds::SelectionOrPointer();
-    return ChartSlotDefine(kChartSlotSelection, chart, range.start, range.end);
+    if (ErrCode e = ChartSlotDefine(kChartSlotSelection, chart, range.start, range.end)) {
+        return e;
+    }
+    return ChartAssignFromRange(chart, range);
 }
 
 int ChartFileLocked(FileId file) { return !g_lockTestOff && FileIsLocked(file) ? 1 : 0; }

@@ -48,3 +48,7 @@ int32_t FrameMethod(void* window, uint16_t query, uint32_t argument, void* point
 // The toolkit's default window method (null: every query it would get is
 // answered 0, as by a window that does nothing with it).
 void FrameDefaultMethodSet(FrameDefaultMethod method);
+// The Tools menu's "Diagram": makes a chart from the selection or the data
+// at the cell pointer. The charts install it; without it the command is
+// not available.
+void FrameChartMakeSet(ErrCode (*make)());

@@ -46,6 +46,8 @@ int32_t NotAvailable() {
     return kFrameMethodErrorCurrent;
 }
 
+ErrCode (*g_chartMake)() = nullptr;
+
 // Ctrl+B, Ctrl+I and Ctrl+U turn bold, italic and underline of the
 // selection on when they are off and off when they are on; Ctrl+N turns all
 // three off. They run as macro text, so that the recorder keeps them.
@@ -217,7 +219,6 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1640:
         case 1641:
         case 1642:
-        case 1660:
         case 1697:
         case 1702:
         case 1775:
@@ -235,6 +236,10 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
                 return 0;
             }
             return NotAvailable();
+        case 1660:
+            if (g_chartMake == nullptr) return NotAvailable();
+            UndoBeginCommand();
+            return Answer(g_chartMake());
         case 1751:
         case 1752:
         case 1753:
@@ -296,6 +301,9 @@ void FrameMenuWords(int16_t kind, uint16_t* sel, uint16_t* obj) {
     FileId file = FileCurrent();
     const char* second = FileGetSecondPath(file);
     if (second != nullptr && second[0] != '\0') *sel |= 0x0200;
+    // Charts may be made where the window shows drawings.
+    WindowView* view = WindowViewCurrent();
+    if (view != nullptr && view->drawings != 0 && !FileIsLocked(file)) *obj |= 0x0001;
     if (FileIsLocked(file)) *obj |= 0x0200;
 }
 
@@ -304,3 +312,5 @@ void FrameMenuZoomText(char* buffer, int size) {
     WindowView* view = WindowViewCurrent();
     std::snprintf(buffer, static_cast<size_t>(size), "%u", view != nullptr ? view->requestedZoom : 100u);
 }
+
+void FrameChartMakeSet(ErrCode (*make)()) { g_chartMake = make; }

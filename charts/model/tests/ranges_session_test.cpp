@@ -1,0 +1,96 @@
+// A user types a small sales budget and makes charts of it from the Tools
+// menu: with the cell pointer in the table the chart finds the numbers
+// without the totals and the months as its X labels; with a block selected
+// it takes the block's numbers and its headers as legends and X labels.
+#include <string>
+
+#include "app/tests/session_steps.h"
+#include "charts/model/names.h"
+#include "charts/model/rangenames.h"
+#include "charts/model/record.h"
+#include "charts/model/working.h"
+#include "model/cells/refnode.h"
+
+namespace {
+
+struct ChartBudget : SessionSteps {
+    // A title, a header row, months down column A, a total column and a
+    // row of @SUM totals.
+    void TypeBudget() {
+        GoTo("A1");
+        Entry("Salg 1999");
+        GoTo("B2");
+        for (const char* h : {"Nord", "Syd", "Vest"}) Entry(h, VK_RIGHT);
+        Entry("Sum");
+        const char* months[] = {"Jan", "Feb", "Mar"};
+        for (int r = 0; r < 3; ++r) {
+            std::string row = std::to_string(r + 3);
+            GoTo("A" + row);
+            Entry(months[r], VK_RIGHT);
+            for (int c = 0; c < 3; ++c) Entry(std::to_string(10 * (c + 1) + r), VK_RIGHT);
+            Entry("@SUM(B" + row + "..D" + row + ")");
+        }
+        GoTo("A6");
+        Entry("Sum", VK_RIGHT);
+        for (char c : std::string("BCDE")) {
+            std::string col(1, c);
+            Entry("@SUM(" + col + "3.." + col + "5)", VK_RIGHT);
+        }
+    }
+    // Verktøy > Diagram.
+    void MakeChart() { Pick('E', 'D'); }
+    uint8_t* Chart() { return ChartWorkingOf(FileCurrent()); }
+    // The range a slot of the working chart stands for, "-" when none.
+    std::string Slot(int slot, uint8_t* chart = nullptr) {
+        if (chart == nullptr) chart = Chart();
+        if (chart == nullptr) return "no chart";
+        uint32_t node = ChartRangeNode(slot, FileCurrent(), chart);
+        RangeRecord r;
+        if (node == 0 || RefNodeToRange(node, &r) != kErrOk) return "-";
+        char text[64] = {};
+        RangeFormatText(r, AddrMake(0, 0, AddrSheet(r.start)), FileCurrent(), text, sizeof text, 0);
+        return text;
+    }
+    std::string Series(int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) s += (i ? " " : "") + Slot(ChartSlotOf(i, 0));
+        return s;
+    }
+};
+
+// First with the pointer in the table, then with a block of three months by
+// three regions selected: as wide as tall, so each month is a series,
+// named by its month, over the regions as X. The second chart's ranges
+// replace the first's.
+TEST_F(ChartBudget, ThePointerOrTheSelectionGivesTheChartItsRanges) {
+    TypeBudget();
+    GoTo("C4");
+    MakeChart();
+    EXPECT_EQ(TakeError(), "");
+    ASSERT_NE(Chart(), nullptr);
+    EXPECT_EQ(Series(4), "B3..B5 C3..C5 D3..D5 -");
+    EXPECT_EQ(Slot(kChartSlotX), "A3..A5");
+    EXPECT_EQ(ChartSeriesCount(Chart()), 3);
+
+    GoTo("A2");
+    for (int i = 0; i < 3; ++i) Shift(VK_RIGHT);
+    for (int i = 0; i < 3; ++i) Shift(VK_DOWN);
+    MakeChart();
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Series(4), "B3..D3 B4..D4 B5..D5 -");
+    EXPECT_EQ(Slot(kChartSlotX), "B2..D2");
+    EXPECT_EQ(Slot(ChartSlotOf(0, 4)), "A3");
+    EXPECT_EQ(Slot(ChartSlotOf(2, 4)), "A5");
+
+    // A named chart made by the macro layer from the same selection finds
+    // the same ranges; the working chart stays current.
+    uint8_t* working = ChartCurrent();
+    ASSERT_EQ(ChartCreateFromSelection("SALG", 0, 0), kErrOk);
+    EXPECT_EQ(ChartCurrent(), working);
+    uint8_t* named = nullptr;
+    ASSERT_EQ(ChartNameLookup("SALG", &named), kErrOk);
+    EXPECT_EQ(Slot(ChartSlotOf(1, 0), named), "B4..D4");
+    EXPECT_EQ(Slot(kChartSlotX, named), "B2..D2");
+}
+
+}  // namespace
