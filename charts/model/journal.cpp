@@ -8,6 +8,7 @@
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
 #include "charts/model/working.h"
+#include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
@@ -44,6 +45,15 @@ void NameOf(const uint8_t* chart, char* out, uint32_t n) {
 }
 
 bool IsWorking(const uint8_t* chart) { return chart[kChartOffKind] == kChartKindWorking; }
+
+// A chart is kept in its file: changing it changes the file, so closing the
+// file offers to save it. Undo brings the file's own flag back itself.
+ErrCode MarkOwnerChanged(const uint8_t* chart) {
+    if (g_source == kChartSourceUndo) {
+        return kErrOk;
+    }
+    return FileMarkModified(static_cast<FileId>(MemRd16(chart + kChartOffFileId)));
+}
 
 // The named chart of a record, looked up in the chart-name file, made when
 // it is missing there.
@@ -235,6 +245,9 @@ ErrCode ChartJournalField(uint8_t* chart, uint32_t offset, uint32_t n) {
     }
     if (n > kChartJournalMaxField || offset + n > kChartRecordBytes) {
         return kErrNumberOutOfRange;
+    }
+    if (ErrCode e = MarkOwnerChanged(chart)) {
+        return e;
     }
     if (IsWorking(chart)) {
         uint8_t** current = ChartCurrentAddr();

@@ -8,7 +8,10 @@
 #include "charts/model/names.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
+#include "charts/model/setters.h"
 #include "charts/model/working.h"
+#include "core/files/openfiles.h"
+#include "core/undo/undo.h"
 #include "model/cells/refnode.h"
 
 namespace {
@@ -91,6 +94,23 @@ TEST_F(ChartBudget, ThePointerOrTheSelectionGivesTheChartItsRanges) {
     ASSERT_EQ(ChartNameLookup("SALG", &named), kErrOk);
     EXPECT_EQ(Slot(ChartSlotOf(1, 0), named), "B4..D4");
     EXPECT_EQ(Slot(kChartSlotX, named), "B2..D2");
+}
+
+// A chart is kept in the file: changing it after a save makes the file
+// changed again, so closing it would ask; undoing the change makes it
+// saved again.
+TEST_F(ChartBudget, AChangedChartMakesItsFileChanged) {
+    TypeBudget();
+    GoTo("C4");
+    MakeChart();
+    ASSERT_NE(Chart(), nullptr);
+    FileClearModified(FileCurrent());
+    UndoBeginCommand();
+    ASSERT_EQ(ChartPropSetTo(kChartOffType, kChartBar), kErrOk);
+    EXPECT_TRUE(FileIsModified(FileCurrent()));
+    Ctrl('Z');
+    EXPECT_EQ(Chart()[kChartOffType], kChartLine);
+    EXPECT_FALSE(FileIsModified(FileCurrent()));
 }
 
 }  // namespace
