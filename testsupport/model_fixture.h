@@ -27,13 +27,16 @@ inline void StartModel() {
     ModelReset();
 }
 
-// The cell a text names ("B3", "C:A1"), on sheet A unless it names one.
-inline CellAddr CellAt(const char* text) {
+// The range a text names ("B3..D7", "C:A1"), on sheet A unless it names one.
+inline RangeRecord RangeAt(const char* text) {
     const char* p = text;
     RangeRecord r;
     RangeParseText(&p, 0, &r, -1);
-    return r.start;
+    return r;
 }
+
+// The cell a text names ("B3", "C:A1"), on sheet A unless it names one.
+inline CellAddr CellAt(const char* text) { return RangeAt(text).start; }
 
 // Types a text into the cell a text names, as a user enters it.
 inline void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(CellAt(cell), text), 0) << text; }

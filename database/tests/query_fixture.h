@@ -36,12 +36,7 @@ protected:
     void TearDown() override { testsupport::FullStartEnd(); }
 
     static CellAddr At(const char* cell) { return testsupport::CellAt(cell); }
-    static RangeRecord Range(const char* text) {
-        const char* p = text;
-        RangeRecord r;
-        RangeParseText(&p, 0, &r, -1);
-        return r;
-    }
+    static RangeRecord Range(const char* text) { return testsupport::RangeAt(text); }
     static void Put(const char* cell, const std::string& typed) {
         ASSERT_EQ(CellEnterTyped(At(cell), typed.c_str()), 0) << cell << " " << typed;
     }

@@ -36,12 +36,7 @@ namespace fill_test {
 
 using testsupport::CellAt;
 
-inline RangeRecord R(const char* text) {
-    const char* p = text;
-    RangeRecord r;
-    RangeParseText(&p, 0, &r, -1);
-    return r;
-}
+inline RangeRecord R(const char* text) { return testsupport::RangeAt(text); }
 
 // The Windows character set (of the Latin letters the tests use) from the
 // UTF-8 of the tests' sources, and back.

@@ -110,9 +110,7 @@ protected:
 
     static CellAddr At(const char* text) { return testsupport::CellAt(text); }
     static RangeRecord Range(const char* text) {
-        const char* p = text;
-        RangeRecord r;
-        RangeParseText(&p, 0, &r, -1);
+        RangeRecord r = testsupport::RangeAt(text);
         r.kind = kRangeKindPlain;
         return r;
     }

@@ -24,9 +24,7 @@ namespace ranges_test {
 using testsupport::CellAt;
 
 inline RangeRecord R(const char* text) {
-    const char* p = text;
-    RangeRecord r;
-    RangeParseText(&p, 0, &r, -1);
+    RangeRecord r = testsupport::RangeAt(text);
     if (r.end == kAddrNone) r.end = r.start;
     return r;
 }

@@ -27,12 +27,7 @@ namespace analysis_test {
 
 using testsupport::CellAt;
 
-inline RangeRecord R(const char* text) {
-    const char* p = text;
-    RangeRecord r;
-    RangeParseText(&p, 0, &r, -1);
-    return r;
-}
+inline RangeRecord R(const char* text) { return testsupport::RangeAt(text); }
 
 // "" blank, the number ("%.10Lg"), the label with its prefix, "ERR", "NA".
 inline std::string Show(CellAddr a) {
