@@ -216,7 +216,11 @@ void ChartNameFileReset() { g_nameFile = FileCurrent(); }
 NameTable* ChartNameTable() { return g_table; }
 
 void ChartNamesReset() {
+    // Forgetting is no change a user could undo: the table goes at once.
+    int16_t state = UndoState();
+    UndoSetState(kUndoNotRecording);
     NameTableDelete(&g_table);
+    UndoSetState(state);
     g_table = nullptr;
     g_nameFile = 0;
     g_lockTestOff = false;

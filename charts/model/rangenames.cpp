@@ -25,12 +25,15 @@ constexpr int kChartMaxSlot = kChartRangeSlots - 1;  // 181
 char g_name[kChartNameBytes];
 
 // A watch handle: the pooled block the watch list points at, holding the
-// range watch of the recalculation.
+// range watch of the recalculation. Pooled blocks are aligned to 4 bytes
+// only, so the handle is packed.
+#pragma pack(push, 1)
 struct WatchHandle {
     RangeWatch* watch;
     uint8_t* chart;
     uint32_t walk;      // the walk in which this watch last announced
 };
+#pragma pack(pop)
 
 bool NeverWatched(int slot) { return slot == 54 || slot == 55 || slot == 56 || slot == 59 || slot > kChartMaxSlot; }
 
