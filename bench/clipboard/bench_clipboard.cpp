@@ -15,6 +15,7 @@
 #include "exchange/clip/paste.h"
 #include "model/cells/entry.h"
 #include "platform/user/user.h"
+#include "testsupport/bench_main.h"
 #include "testsupport/full_start.h"
 #include "testsupport/temp_home.h"
 
@@ -74,21 +75,4 @@ BENCHMARK(BM_Paste1000000TextFields)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::string dir = testsupport::TempHomeMake("calcora-bench");
-    if (dir.empty()) return 2;
-    setenv("CALCORA_SCREEN", "headless", 1);
-
-    benchmark::Initialize(&argc, argv);
-    int rc = 1;
-    if (StartFilled()) {
-        benchmark::RunSpecifiedBenchmarks();
-        rc = 0;
-    }
-    ViewWindowsReset();
-    testsupport::FullStartEnd();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return rc;
-}
+int main(int argc, char** argv) { return testsupport::BenchProgramMain(argc, argv, StartFilled); }

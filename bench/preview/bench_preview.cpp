@@ -20,6 +20,7 @@
 #include "print/printjob.h"
 #include "print/render.h"
 #include "print/scale.h"
+#include "testsupport/bench_main.h"
 #include "testsupport/full_start.h"
 #include "testsupport/temp_home.h"
 
@@ -117,20 +118,9 @@ BENCHMARK(BM_PreviewZoomedPage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir = testsupport::TempHomeMake("calcora-bench");
-    if (dir.empty()) return 2;
-    setenv("CALCORA_SCREEN", "headless", 1);
-    benchmark::Initialize(&argc, argv);
-    int rc = 1;
-    if (testsupport::BenchFullStart() && FillSheet()) {
+    return testsupport::BenchProgramMain(argc, argv, [] {
+        if (!testsupport::BenchFullStart() || !FillSheet()) return false;
         testsupport::SettleMainLoop();
-        benchmark::RunSpecifiedBenchmarks();
-        rc = 0;
-    }
-    ViewWindowsReset();
-    testsupport::FullStartEnd();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return rc;
+        return true;
+    });
 }

@@ -22,6 +22,7 @@
 #include "platform/screen/testapi.h"
 #include "print/breaks.h"
 #include "print/printjob.h"
+#include "testsupport/bench_main.h"
 #include "testsupport/full_start.h"
 #include "testsupport/temp_home.h"
 
@@ -97,21 +98,4 @@ BENCHMARK(BM_TableToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::string dir = testsupport::TempHomeMake("calcora-bench");
-    if (dir.empty()) return 2;
-    setenv("CALCORA_SCREEN", "headless", 1);
-
-    benchmark::Initialize(&argc, argv);
-    int rc = 1;
-    if (StartFilled()) {
-        benchmark::RunSpecifiedBenchmarks();
-        rc = 0;
-    }
-    ViewWindowsReset();
-    testsupport::FullStartEnd();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return rc;
-}
+int main(int argc, char** argv) { return testsupport::BenchProgramMain(argc, argv, StartFilled); }

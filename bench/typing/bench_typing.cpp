@@ -18,6 +18,7 @@
 #include "model/cells/entry.h"
 #include "platform/screen/testapi.h"
 #include "platform/user/user.h"
+#include "testsupport/bench_main.h"
 #include "testsupport/full_start.h"
 #include "testsupport/temp_home.h"
 
@@ -79,22 +80,4 @@ BENCHMARK(BM_EnterToRepaintedCell)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A home and runtime folder of the run's own, and the headless screen.
-    std::string dir = testsupport::TempHomeMake("calcora-bench");
-    if (dir.empty()) return 2;
-    setenv("CALCORA_SCREEN", "headless", 1);
-
-    benchmark::Initialize(&argc, argv);
-    int rc = 1;
-    if (StartFilled()) {
-        benchmark::RunSpecifiedBenchmarks();
-        rc = 0;
-    }
-    ViewWindowsReset();
-    testsupport::FullStartEnd();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return rc;
-}
+int main(int argc, char** argv) { return testsupport::BenchProgramMain(argc, argv, StartFilled); }
