@@ -32,6 +32,13 @@ void Start() {
     ResTextLoadMain("QZWTXT1.RI");
 }
 
+// An empty sheet before each fill, so that every run writes the same cells.
+void EmptySheet() {
+    ModelReset();
+    AttrTerm();
+    AttrInit(false);
+}
+
 void Dated(CellAddr a, int year, int month) {
     CellStoreNumberValue(a, DateSerialFrom(year, month, DateMonthLength(year, month)));
     CellAttrSet(a, (CellAttrRawGet(a) & ~kAttrFormatMask) | kFmtDayMonthYear);
@@ -43,9 +50,7 @@ void BM_FillMonthDatesAlongRows(benchmark::State& state) {
     const CellAddr corner = AddrMake(kColumns - 1, kRows - 1, 0);
     for (auto _ : state) {
         state.PauseTiming();
-        ModelReset();
-        AttrTerm();
-        AttrInit(false);
+        EmptySheet();
         for (int r = 0; r < kRows; ++r) {
             int year = r % 190;   // 1900..2089: ten months on fit before 2100
             Dated(AddrMake(0, r, 0), year, 1 + r % 12);
@@ -66,9 +71,7 @@ void BM_FillMonthNamesAlongRows(benchmark::State& state) {
     const CellAddr corner = AddrMake(kColumns - 1, kRows - 1, 0);
     for (auto _ : state) {
         state.PauseTiming();
-        ModelReset();
-        AttrTerm();
-        AttrInit(false);
+        EmptySheet();
         for (int r = 0; r < kRows; ++r) {
             CellStoreText(AddrMake(0, r, 0), ResTextById(static_cast<ResTextId>(1792 + r % 12)), '\'');
             CellStoreText(AddrMake(1, r, 0), ResTextById(static_cast<ResTextId>(1792 + (r + 1) % 12)), '\'');
@@ -85,9 +88,7 @@ void BM_FillTextNumbersDownColumns(benchmark::State& state) {
     const RangeRecord range = RangeMake(AddrMake(0, 0, 0), AddrMake(kColumns - 1, kRows - 1, 0));
     for (auto _ : state) {
         state.PauseTiming();
-        ModelReset();
-        AttrTerm();
-        AttrInit(false);
+        EmptySheet();
         CellStoreText(AddrMake(0, 0, 0), "Item 1", '\'');
         state.ResumeTiming();
         if (FillCommand(&range) != kErrOk) state.SkipWithError("the fill failed");

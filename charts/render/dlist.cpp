@@ -207,13 +207,6 @@ bool ChartDlRoom(uint32_t bytes) {
     return true;
 }
 
-ErrCode ChartDlPutElement(uint16_t code, uint8_t flags) {
-    if (Begin(4) != kErrOk) return kErrMemFull;
-    Put8(kDlElement);
-    Put8(flags | 2);
-    Put16(code);
-    return kErrOk;
-}
 
 ErrCode ChartDlPutLink(uint8_t flags, FARADDR target) {
     if (Begin(6) != kErrOk) return kErrMemFull;
@@ -245,6 +238,8 @@ ErrCode ChartDlPutWord(uint8_t op, uint16_t word, uint8_t flags) {
     Put16(word);
     return kErrOk;
 }
+
+ErrCode ChartDlPutElement(uint16_t code, uint8_t flags) { return ChartDlPutWord(kDlElement, code, flags); }
 
 ErrCode ChartDlPutWordPair(uint8_t op, uint16_t a, uint16_t b, uint8_t flags) {
     if (Begin(6) != kErrOk) return kErrMemFull;
