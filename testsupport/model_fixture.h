@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "calc/engine/fndispatch.h"
@@ -14,6 +15,7 @@
 #include "base/addr.h"
 #include "model/cells/entry.h"
 #include "model/cells/modelhooks.h"
+#include "core/undo/undo.h"
 
 namespace testsupport {
 
@@ -37,6 +39,31 @@ inline RangeRecord RangeAt(const char* text) {
 
 // The cell a text names ("B3", "C:A1"), on sheet A unless it names one.
 inline CellAddr CellAt(const char* text) { return RangeAt(text).start; }
+
+// Rows of typed entries from a block's top-left cell; "" leaves a cell blank.
+inline void EnterBlock(const char* topLeft, std::initializer_list<std::initializer_list<const char*>> rows) {
+    CellAddr a = CellAt(topLeft);
+    int r = 0;
+    for (auto& row : rows) {
+        int c = 0;
+        for (const char* t : row) {
+            if (*t) {
+                ASSERT_EQ(CellEnterTyped(AddrMake(AddrColumn(a) + c, AddrRow(a) + r, AddrSheet(a)), t), 0) << t;
+            }
+            ++c;
+        }
+        ++r;
+    }
+}
+
+// Runs f as one command, a unit of the undo log.
+template <class F>
+ErrCode InOneCommand(F f) {
+    UndoBeginCommand();
+    ErrCode err = f();
+    UndoMarkStep();
+    return err;
+}
 
 // Types a text into the cell a text names, as a user enters it.
 inline void Enter(const char* cell, const char* text) { ASSERT_EQ(CellEnterTyped(CellAt(cell), text), 0) << text; }

@@ -186,10 +186,7 @@ protected:
     // One command as a unit of the undo log.
     template <class F>
     static ErrCode Command(F f) {
-        UndoBeginCommand();
-        ErrCode err = f();
-        UndoMarkStep();
-        return err;
+        return testsupport::InOneCommand(f);
     }
 };
 

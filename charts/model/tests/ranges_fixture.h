@@ -67,18 +67,7 @@ protected:
     }
     // Rows of typed entries from a top-left cell; "" leaves a cell blank.
     static void Fill(const char* topLeft, std::initializer_list<std::initializer_list<const char*>> rows) {
-        CellAddr a = CellAt(topLeft);
-        int r = 0;
-        for (auto& row : rows) {
-            int c = 0;
-            for (const char* t : row) {
-                if (*t) {
-                    ASSERT_EQ(CellEnterTyped(AddrMake(AddrColumn(a) + c, AddrRow(a) + r, AddrSheet(a)), t), 0) << t;
-                }
-                ++c;
-            }
-            ++r;
-        }
+        testsupport::EnterBlock(topLeft, rows);
     }
     static void Enter(const char* cell, const char* typed) {
         ASSERT_EQ(CellEnterTyped(CellAt(cell), typed), 0) << cell << " " << typed;

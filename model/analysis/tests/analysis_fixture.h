@@ -94,26 +94,12 @@ protected:
     }
     // Fills a block from its top-left cell, rows of typed entries ("" leaves a cell blank).
     static void Fill(const char* topLeft, std::initializer_list<std::initializer_list<const char*>> rows) {
-        CellAddr a = CellAt(topLeft);
-        int r = 0;
-        for (auto& row : rows) {
-            int c = 0;
-            for (const char* t : row) {
-                if (*t) {
-                    ASSERT_EQ(CellEnterTyped(AddrMake(AddrColumn(a) + c, AddrRow(a) + r, AddrSheet(a)), t), 0) << t;
-                }
-                ++c;
-            }
-            ++r;
-        }
+        testsupport::EnterBlock(topLeft, rows);
     }
     // One command as a unit of the undo log.
     template <class F>
     static ErrCode Command(F f) {
-        UndoBeginCommand();
-        ErrCode err = f();
-        UndoMarkStep();
-        return err;
+        return testsupport::InOneCommand(f);
     }
 };
 
