@@ -1,0 +1,65 @@
+// The layout steps: the chart's titles, footnote lines, axis titles, scale
+// indicators and category labels are placed as text elements, each taking
+// its room from the plot area; the plot frame, the value table, the
+// category slots, the 3-D depth offsets and the placement of data labels.
+#pragma once
+
+#include <cstdint>
+
+#include "charts/builder/builder.h"
+
+// Text kinds of ChartTextPlace.
+enum : int {
+    kTextTitle1 = 0, kTextTitle2 = 1, kTextFootnote2 = 2, kTextFootnote1 = 3, kTextAxisTitle = 4,
+    kTextLegend = 5, kTextCategory = 6, kTextTick = 7, kTextDataLabel = 8, kTextIndicator = 9,
+};
+
+// Steps of the step table.
+int ChartStepTitle();
+int ChartStepTitleBlock();
+int ChartStepFootnote();
+int ChartStepFootnoteBlock();
+int ChartStepXAxisTitles();
+int ChartStepYAxisTitles();
+int ChartStepY2AxisTitles();
+int ChartStepXLabels();
+int ChartStepPlotFrame();
+
+// The layout word of a layout index (0-15) for the current orientation.
+uint16_t ChartTextLayoutWord(int index);
+// Places one text element; answers 0.
+int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int number);
+bool ChartTextPresent(int kind, int number);
+void ChartTextRoomTake(int index, uint16_t code);
+// Adds an offset to the x or y of the first text record of an element.
+void ChartTextMoveX(uint16_t code, int offset);
+void ChartTextMoveY(uint16_t code, int offset);
+
+// The text of a chart text (kinds 0-5, 9) or of the next label cell into
+// text (at most size bytes); false when there is nothing to show.
+bool ChartLabelText(int kind, int number, char* text, int size, uint16_t extent);
+// A number formatted with an axis's number format so that it fits extent;
+// false when it counts as no label.
+bool ChartLabelFormat(long double value, int axis, uint16_t extent, char* text, int size);
+
+// Recomputes the category slots and the first bar's extent for the current
+// modes.
+void ChartCategorySlots();
+// The 3-D depth offsets (computed with the value scales).
+void ChartDepthOffsets();
+// Writes the value table's grid.
+int ChartValueTable();
+// Writes the data label of a value of series s at (x, y) (vertical layout)
+// for a value below the axis (belowAxis) or not.
+int ChartDataLabelPut(int series, uint16_t x, uint16_t y, bool belowAxis, const char* text, int n);
+
+// Placement groups: 0 titles, 1 footnotes, 2 legend, 3 plot.
+void ChartPlacementStore(int group, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
+bool ChartPlacedByHand(int group);
+// A frame box over a rectangle in the style of a part code.
+int ChartFrameBox(int part, uint8_t flags, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
+// Span helpers: shift [lo, hi] into [min, max]; widen it about its centre to
+// at least width; centre a span of width on mid.
+void ChartSpanClamp(uint16_t* lo, uint16_t* hi, uint16_t min, uint16_t max);
+void ChartSpanWiden(uint16_t* lo, uint16_t* hi, uint16_t width);
+void ChartSpanCentre(uint16_t* lo, uint16_t* hi, uint16_t mid, uint16_t width);
