@@ -1,12 +1,6 @@
 // Least form until the build loop is written.
 #include "charts/builder/build.h"
 
-namespace {
-
-ChartBuildRequest* g_windowRequest = nullptr;
-
-}  // namespace
-
 int ChartBuildStart(ChartBuildRequest* request) {
     ChartB().request = request;
     if (request != nullptr) request->flags |= kRequestPending;
@@ -17,11 +11,7 @@ int ChartBuildSetup() { return 0; }
 void ChartBuildLoop() {}
 void ChartBuildFail(bool) {}
 void ChartBuildFailMessage() { ChartBuildFail(true); }
-ChartBuildRequest* ChartWindowRequest() { return g_windowRequest; }
-void ChartWindowRequestSet(ChartBuildRequest* request) { g_windowRequest = request; }
 void ChartBuildTask() {}
-void ChartWindowPlayTask() {}
-void ChartDlClear() {}
 int ChartStepInit() { return kStepGoOn; }
 int ChartStepFinish() { return kStepDone; }
 int ChartStepHlco() { return kStepDone; }

@@ -18,15 +18,9 @@ void ChartBuildLoop();
 // flag, else a beep; the request keeps no list.
 void ChartBuildFail(bool message);
 void ChartBuildFailMessage();
-// The chart window's request (made by the chart window).
-ChartBuildRequest* ChartWindowRequest();
-void ChartWindowRequestSet(ChartBuildRequest* request);
 
-// Task 6 and task 7.
+// Task 6: builds the current request when it is pending.
 void ChartBuildTask();
-void ChartWindowPlayTask();
-// Clears the chart window's picture.
-void ChartDlClear();
 
 // Steps of the build loop's own.
 int ChartStepInit();
