@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "charts/builder/builder.h"
+#include "charts/render/dlist.h"
 
 // Text kinds of ChartTextPlace.
 enum : int {
@@ -31,6 +32,16 @@ uint16_t ChartTextLayoutWord(int index);
 int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int number);
 bool ChartTextPresent(int kind, int number);
 void ChartTextRoomTake(int index, uint16_t code);
+// The parts of a text's placement: direction (0 or 900), alignment code,
+// anchor (vertical layout) and the font of a text kind.
+uint16_t ChartTextDirection(int index);
+uint8_t ChartTextAlignCode(int index);
+uint16_t ChartTextAnchorX(int index);
+uint16_t ChartTextAnchorY(int index);
+uint16_t ChartTextFont(int kind, int number);
+// Sets the x of the first text record of an element to the middle of
+// [left, right] and its horizontal alignment to centre.
+void ChartTextCentreInFrame(uint16_t code, uint16_t left, uint16_t right);
 // Adds an offset to the x or y of the first text record of an element.
 void ChartTextMoveX(uint16_t code, int offset);
 void ChartTextMoveY(uint16_t code, int offset);
@@ -53,9 +64,23 @@ int ChartValueTable();
 // for a value below the axis (belowAxis) or not.
 int ChartDataLabelPut(int series, uint16_t x, uint16_t y, bool belowAxis, const char* text, int n);
 
+// The plot rectangle of the layout record (left, top, right, bottom in the
+// final orientation).
+enum : int { kPlotRectLeft = 0, kPlotRectTop = 1, kPlotRectRight = 2, kPlotRectBottom = 3 };
+uint16_t ChartPlotRectGet(int edge);
+void ChartPlotRectSet(int edge, uint16_t value);
+// With the plot placed by hand: its stored rectangle grown to at least
+// 0x1500 each way and stored back, then copied into the plot rectangle.
+void ChartPlotRectInit();
+
 // Placement groups: 0 titles, 1 footnotes, 2 legend, 3 plot.
 void ChartPlacementStore(int group, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
 bool ChartPlacedByHand(int group);
+// The stored rectangle of a group (left, top, right, bottom).
+void ChartPlacementGet(int group, uint16_t* left, uint16_t* top, uint16_t* right, uint16_t* bottom);
+// The drawing style of a part code's style bytes (the stored ones, else
+// the defaults of a new chart).
+void ChartPartDlStyle(int part, int index, ChartDlStyle* style);
 // A frame box over a rectangle in the style of a part code.
 int ChartFrameBox(int part, uint8_t flags, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
 // Span helpers: shift [lo, hi] into [min, max]; widen it about its centre to
