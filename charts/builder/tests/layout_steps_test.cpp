@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "charts/builder/axes.h"
 #include "charts/builder/tests/layout_fixture.h"
 
 namespace chart_tests {
@@ -324,6 +325,67 @@ TEST_F(LayoutSteps, WithThePlotPlacedByHandTheAxisStepsTakeItsEdges) {
     EXPECT_EQ(ChartB().plot.left, 0x3000);
     EXPECT_EQ(ChartB().plot.right, 0xD000);
     EXPECT_EQ(PlotRect(kPlotRectLeft), 0x3000);
+}
+
+
+TEST_F(LayoutSteps, AHorizontalChartHangsItsTitleFromTheTopThroughTheOrientation) {
+    Type(kChartBar);
+    chart[kChartOffOrientation] = 1;
+    Table();
+    Text(12, "Sales");
+    Begin();
+    ASSERT_TRUE(ChartB().horizontal);
+    // The horizontal order: the x axis's titles and labels first.
+    ASSERT_EQ(ChartStepXAxisTitles(), kStepGoOn);
+    ASSERT_EQ(ChartStepXLabels(), kStepGoOn);
+    const ChartBuilder& g = ChartB();
+    uint32_t widest = Width("North");
+    EXPECT_EQ(g.plot.bottom, 2048 + widest + 512);
+    auto labels = Texts(kElemXLabels);
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0].align, 27);
+    EXPECT_EQ(labels[0].x, 2048);
+    EXPECT_EQ(labels[0].y, 65535 - (g.plot.left + g.margin + g.slot / 2));
+    EXPECT_GT(labels[0].y, labels[3].y);
+    ASSERT_EQ(ChartStepTitle(), kStepGoOn);
+    ASSERT_EQ(ChartStepTitleBlock(), kStepGoOn);
+    uint32_t h = CellH(), gap = h / 8;
+    int blockBottom = 63486 - (2 * gap + h);
+    auto title = Texts(kElemTitle1);
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].angle, 0);
+    EXPECT_EQ(title[0].y, 65535 - 2048 - gap - 1);
+    EXPECT_EQ(g.plot.left, 65535 - blockBottom + 2048);
+    EXPECT_EQ(PlotRect(kPlotRectTop), blockBottom - 2048);
+}
+
+TEST_F(LayoutSteps, ScaleIndicatorsFollowTheAxisOption) {
+    Table();
+    Text(7, "Thousands of units");
+    struct {
+        uint8_t option, kind;
+        bool shown;
+        const char* ends;
+    } cases[] = {
+        {1, 3, false, ""},
+        {0xFF, 3, true, "Thousands of units"},
+        {0, kIndicatorNone, false, ""},
+        {0, kIndicatorPower, true, "1000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option * 100 + c.kind);
+        chart[kChartOffIndicatorOption + 1] = c.option;
+        Begin();
+        build.indicatorKind[1] = c.kind;
+        build.indicatorPower[1] = 9;
+        ChartTextPlace(kElemYIndicator, kTextIndicator, 10, kLineExtent, 1);
+        auto t = Texts(kElemYIndicator);
+        ASSERT_EQ(t.size(), c.shown ? 1u : 0u);
+        if (!c.shown) continue;
+        const std::string ends = c.ends;
+        ASSERT_GE(t[0].text.size(), ends.size());
+        EXPECT_EQ(t[0].text.substr(t[0].text.size() - ends.size()), ends);
+    }
 }
 
 }  // namespace
