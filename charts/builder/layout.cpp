@@ -126,6 +126,16 @@ const char* LegendLiteral(const uint8_t* chart, int series) {
 
 bool Horizontal() { return ChartB().horizontal; }
 
+// "0." followed only by zeros.
+bool IsZeroText(const char* s) {
+    while (*s == ' ') ++s;
+    if (s[0] != '0' || s[1] != '.') return false;
+    for (s += 2; *s == '0'; ++s) {
+    }
+    while (*s == ' ') ++s;
+    return *s == 0;
+}
+
 // The first record of op in an element's chunk, or null.
 uint8_t* ChunkRecord(uint16_t code, uint8_t op) {
     uint8_t* p = LayoutElementFind(code);
@@ -263,18 +273,21 @@ bool ChartLabelText(int kind, int number, char* text, int size, uint16_t extent)
     return true;
 }
 
-bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16_t extent, char* text, int size) {
+bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16_t extent, char* text, int size,
+                          uint8_t options) {
     if (size <= 0) return false;
     text[0] = 0;
     char buf[kNumTextMax + 1] = {};
     int chars = CharsFor(extent);
     if (chars > size - 1) chars = size - 1;
+    if (options & kLabelTwoSpaces) chars -= 2;
     for (; chars > 0; --chars) {
         ValPushLongDouble(value);
         int n = NumberFormatText(nullptr, chars, buf, true, currency, word);
         if (n <= 0 || buf[0] == '*') return false;
         int32_t w = ChartTextWidth(n, buf);
         if (w >= 0 && w <= extent) {
+            if ((options & kLabelZeroSuppress) && IsZeroText(buf)) return false;
             std::strncpy(text, buf, static_cast<size_t>(size) - 1);
             text[size - 1] = 0;
             return true;
@@ -283,13 +296,13 @@ bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16
     return false;
 }
 
-bool ChartLabelFormat(long double value, int axis, uint16_t extent, char* text, int size) {
+bool ChartLabelFormat(long double value, int axis, uint16_t extent, char* text, int size, uint8_t options) {
     ChartBuildState* b = Build();
     if (size > 0) text[0] = 0;
     if (!b || axis < 0 || axis > 2) return false;
     uint32_t word = MemRd32(b->chart + kChartOffNumberFormat + 4 * axis);
     int currency = static_cast<int>(word >> 24);
-    return ChartLabelFormatWord(value, word & 0x00FFFFFF, currency, extent, text, size);
+    return ChartLabelFormatWord(value, word & 0x00FFFFFF, currency, extent, text, size, options);
 }
 
 uint16_t ChartTextAnchorX(int index) {

@@ -50,8 +50,11 @@ void ChartTextMoveY(uint16_t code, int offset);
 // text (at most size bytes); false when there is nothing to show.
 bool ChartLabelText(int kind, int number, char* text, int size, uint16_t extent);
 // A number formatted with an axis's number format so that it fits extent;
-// false when it counts as no label.
-bool ChartLabelFormat(long double value, int axis, uint16_t extent, char* text, int size);
+// false when it counts as no label. Options: two blanks kept free beside
+// the label; zero suppression (a zero such as "0.00" is no label).
+constexpr uint8_t kLabelTwoSpaces = 0x01;
+constexpr uint8_t kLabelZeroSuppress = 0x02;
+bool ChartLabelFormat(long double value, int axis, uint16_t extent, char* text, int size, uint8_t options = 0);
 
 // Recomputes the category slots and the first bar's extent for the current
 // modes.

@@ -31,7 +31,8 @@ constexpr int kLayoutLabelArea = 514;
 // The builder's label text area.
 char* ChartLabelArea();
 // A number formatted by a format word so that it fits extent units.
-bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16_t extent, char* text, int size);
+bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16_t extent, char* text, int size,
+                          uint8_t options = 0);
 // Position and alignment code of the first text record of an element.
 bool ChartTextRecord(uint16_t code, uint16_t* x, uint16_t* y, uint8_t* align);
 // Series 0-22 with values, and the categories of the build.

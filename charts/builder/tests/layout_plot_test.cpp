@@ -228,6 +228,15 @@ TEST_F(LayoutPlot, NumberLabelsLoseDigitsUntilTheyFit) {
     // A number that cannot be shown in the room is no label.
     EXPECT_FALSE(ChartLabelFormat(123456789.0L, 1, static_cast<uint16_t>(2 * cell), text, sizeof text));
     EXPECT_STREQ(text, "");
+    // Two blanks kept free cost two characters; a suppressed zero is no
+    // label, whatever its decimals.
+    ASSERT_TRUE(ChartLabelFormat(1234.5678L, 1, static_cast<uint16_t>(8 * cell), text, sizeof text, kLabelTwoSpaces));
+    EXPECT_LE(Width(text), 6 * cell);
+    MemWr32(chart + kChartOffNumberFormat + 4, 0x02);   // fixed, two decimals
+    ASSERT_TRUE(ChartLabelFormat(0.0L, 1, static_cast<uint16_t>(8 * cell), text, sizeof text));
+    EXPECT_STREQ(text, "0.00");
+    EXPECT_FALSE(ChartLabelFormat(0.0L, 1, static_cast<uint16_t>(8 * cell), text, sizeof text, kLabelZeroSuppress));
+    EXPECT_TRUE(ChartLabelFormat(0.5L, 1, static_cast<uint16_t>(8 * cell), text, sizeof text, kLabelZeroSuppress));
 }
 
 }  // namespace
