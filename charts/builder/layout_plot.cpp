@@ -40,9 +40,9 @@ ErrCode FrameEdge(int axis, bool used, uint8_t hidden, int x0, int y0, int x1, i
                          static_cast<uint16_t>(y1), flags);
 }
 
-ErrCode FlatFrame(const ChartBuildState* b) {
+ErrCode FlatFrame(const ChartBuildState* b, uint16_t bottom, uint16_t top) {
     const ChartPlotArea& p = G().plot;
-    int x0 = p.left, y0 = p.bottom, x1 = p.right, y1 = p.top;
+    int x0 = p.left, y0 = bottom, x1 = p.right, y1 = top;
     ChartOrient(G().horizontal, x0, y0);
     ChartOrient(G().horizontal, x1, y1);
     int l = x0 < x1 ? x0 : x1, r = x0 < x1 ? x1 : x0, bo = y0 < y1 ? y0 : y1, t = y0 < y1 ? y1 : y0;
@@ -144,13 +144,18 @@ int ChartStepPlotFrame() {
     if (b->threeD) ChartDepthOffsets();
     LayoutEstimate in;
     in.buildKind = b->kind;
+    // A high-low-close-open chart with the value table frames its volume
+    // series apart, in the lower third.
+    bool split = b->familyMode == kFamilyHlco && b->valueTable;
+    uint16_t cut = static_cast<uint16_t>(p.bottom + p.height / 3);
     if (LayoutElementBegin(kElemFrame, 10, in)) {
         if (b->threeD)
             ChartDlFrame3d(kDlFlagsVisible, p.left, p.bottom, p.right, p.top,
                            static_cast<uint8_t>(b->chart[kChartOffFrameFlags] & 0xF0));
         else
-            FlatFrame(b);
+            FlatFrame(b, split ? cut : p.bottom, p.top);
     }
+    if (split && LayoutElementBegin(kElemFrameLower, 10, in)) FlatFrame(b, p.bottom, cut);
     if (ChartDlW().failed) return kStepAbort;
     if (b->threeD) {
         p.left = static_cast<uint16_t>(p.left + g.depthH);

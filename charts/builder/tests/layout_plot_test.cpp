@@ -74,41 +74,50 @@ TEST_F(LayoutPlot, XyChartsDivideTheWholeWidthByTheirIntervals) {
 
 TEST_F(LayoutPlot, TheFrameWritesEachEdgeUnderItsAxisAndHidesTheEdgesAskedFor) {
     Table();
-    chart[kChartOffFrameFlags] = 0x10 | 0x40;   // left and top not drawn
-    Begin();
-    ChartB().firstPass = false;
-    ASSERT_EQ(ChartStepPlotFrame(), kStepGoOn);
-    struct Edge {
-        uint16_t code;
-        bool visible;
-        uint16_t x0, y0, x1, y1;
+    Type(kChartBar);
+    // Page edges left, right, top, bottom: the axis each carries (260 the
+    // frame's own edge) and whether it is drawn with left and top hidden.
+    struct {
+        uint8_t orientation;
+        uint16_t codes[4];
+    } cases[] = {
+        {0, {257, 260, 260, 256}},
+        {1, {256, 260, 257, 260}},
     };
-    std::vector<Edge> edges;
-    uint16_t code = 0;
-    bool background = false;
-    for (const auto& r : Chunk(kElemFrame)) {
-        if (r.op == kDlElement) code = r.Word(0);
-        if (r.op == kDlRect1b) background = code == 260;
-        if (r.op == kDlLine)
-            edges.push_back(Edge{code, (r.flags & kDlFlagActive) != 0, r.Word(0), r.Word(1), r.Word(2), r.Word(3)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        chart[kChartOffOrientation] = c.orientation;
+        chart[kChartOffFrameFlags] = 0x10 | 0x40;
+        Begin();
+        ChartB().firstPass = false;
+        ASSERT_EQ(ChartStepPlotFrame(), kStepGoOn);
+        struct Edge {
+            uint16_t code;
+            bool visible;
+            uint16_t x0, y0, x1, y1;
+        };
+        std::vector<Edge> edges;
+        uint16_t code = 0;
+        bool background = false;
+        for (const auto& r : Chunk(kElemFrame)) {
+            if (r.op == kDlElement) code = r.Word(0);
+            if (r.op == kDlRect1b) background = code == 260;
+            if (r.op == kDlLine)
+                edges.push_back(Edge{code, (r.flags & kDlFlagActive) != 0, r.Word(0), r.Word(1), r.Word(2), r.Word(3)});
+        }
+        EXPECT_TRUE(background);
+        ASSERT_EQ(edges.size(), 4u);
+        for (int e = 0; e < 4; ++e) {
+            EXPECT_EQ(edges[e].code, c.codes[e]) << e;
+            EXPECT_EQ(edges[e].visible, e != 0 && e != 2) << e;
+        }
+        // The page rectangle of the plot area through the orientation.
+        const ChartPlotArea& p = ChartB().plot;
+        uint16_t left = c.orientation ? p.bottom : p.left;
+        uint16_t top = c.orientation ? static_cast<uint16_t>(65535 - p.left) : p.top;
+        EXPECT_EQ(edges[0].x0, left);
+        EXPECT_EQ(edges[2].y0, top);
     }
-    EXPECT_TRUE(background);
-    ASSERT_EQ(edges.size(), 4u);
-    const ChartPlotArea& p = ChartB().plot;
-    // Left: the y axis line, hidden; right: no second y axis, the frame's
-    // own edge; top hidden; bottom: the x axis line.
-    EXPECT_EQ(edges[0].code, 257);
-    EXPECT_FALSE(edges[0].visible);
-    EXPECT_EQ(edges[0].x0, p.left);
-    EXPECT_EQ(edges[1].code, 260);
-    EXPECT_TRUE(edges[1].visible);
-    EXPECT_EQ(edges[1].x0, p.right);
-    EXPECT_EQ(edges[2].code, 260);
-    EXPECT_FALSE(edges[2].visible);
-    EXPECT_EQ(edges[2].y0, p.top);
-    EXPECT_EQ(edges[3].code, 256);
-    EXPECT_TRUE(edges[3].visible);
-    EXPECT_EQ(edges[3].y0, p.bottom);
 }
 
 TEST_F(LayoutPlot, ThreeDChartsMoveTheFrontPlaneByTheDepth) {

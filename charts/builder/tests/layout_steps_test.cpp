@@ -388,5 +388,42 @@ TEST_F(LayoutSteps, ScaleIndicatorsFollowTheAxisOption) {
     }
 }
 
+
+TEST_F(LayoutSteps, FootnoteLinesLiftThePlotBottomAtMostTo0x4000) {
+    Table();
+    Text(14, "Source: ledger");
+    Text(15, "Unaudited");
+    uint32_t h = CellH(), g = h / 8;
+    int top = static_cast<int>(2048 + 2 * g + 2 * h + g);
+    struct {
+        uint8_t code;
+        uint16_t height;
+        int bottom;
+    } cases[] = {
+        {0x02, 0, top + 1536},
+        {0x32, 8000, 2048 + 8000 + 1536},
+        {0x32, 30000, 0x4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        chart[kChartOffPlacement + 1] = c.code;
+        Place(1, 2048, static_cast<uint16_t>(3000 + c.height), 40000, 3000);
+        Begin();
+        ChartB().firstPass = false;
+        ASSERT_EQ(ChartStepFootnote(), kStepGoOn);
+        ASSERT_EQ(ChartStepFootnoteBlock(), kStepGoOn);
+        EXPECT_EQ(ChartB().plot.bottom, c.bottom);
+        if (c.code == 0x02) {
+            // Line 2 lies under line 1, both lifted off the margin.
+            auto one = Texts(kElemFoot1), two = Texts(kElemFoot2);
+            ASSERT_EQ(one.size(), 1u);
+            ASSERT_EQ(two.size(), 1u);
+            EXPECT_EQ(two[0].y, 2048 + g);
+            EXPECT_EQ(one[0].y, 2048 + h + 2 * g);
+            EXPECT_EQ(Stored(1).top, top);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace chart_tests
