@@ -100,6 +100,8 @@ struct ChartBuilder {
     uint16_t lineExtent[2] = {};
     uint16_t tableRowsBottom = 0;        // bottom of the value table's series rows
     bool tableSet = false;               // the value table's rows and columns are known
+    uint16_t xCountSeen = 0;             // the X count the label step found, and the shown
+    uint16_t xShownWritten = 0;          // count it wrote over it (the step may run twice)
 
     // ---- legend ------------------------------------------------------------
     uint16_t legendEdge = 0;             // anchor edge of the legend

@@ -372,9 +372,14 @@ int ChartStepXLabels() {
     uint16_t every = ChartWordGet(b->chart, 0);
     if (every == 0) every = 1;
     int categories = ChartLayoutCategories();
-    int xCount = MemRd16(b->layout + kLayoutOffXCount);
+    // The X count becomes the shown count; a second run of the step reads
+    // the count it found the first time.
+    uint16_t xCount = MemRd16(b->layout + kLayoutOffXCount);
+    if (g.xCountSeen != 0 && xCount == g.xShownWritten) xCount = g.xCountSeen;
+    g.xCountSeen = xCount;
     int fewer = xCount < categories ? xCount : categories;
     int shown = (fewer + every - 1) / every;
+    g.xShownWritten = static_cast<uint16_t>(shown);
     MemWr16(b->layout + kLayoutOffXCount, static_cast<uint16_t>(shown));
 
     uint16_t font = ChartTextFont(kTextCategory, 0);

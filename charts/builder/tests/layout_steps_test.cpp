@@ -198,6 +198,9 @@ TEST_F(LayoutSteps, EveryNthCategoryIsLabelled) {
     const ChartBuilder& g = ChartB();
     EXPECT_EQ(labels[1].x, g.plot.left + g.margin + 2 * g.slot);
     EXPECT_EQ(MemRd16(build.layout + kLayoutOffXCount), 3);
+    // Horizontal charts run the step twice: the second run shows as many.
+    ChartStepXLabels();
+    EXPECT_EQ(Texts(kElemXLabels).size(), 3u);
 }
 
 TEST_F(LayoutSteps, AHiddenTextGroupTakesNoRoomAndWritesNothing) {
