@@ -26,11 +26,20 @@ int ChartStepY2AxisTitles();
 int ChartStepXLabels();
 int ChartStepPlotFrame();
 
-// The layout word of a layout index (0-15) for the current orientation.
+// The layout word of a layout index (0-15) for the current orientation
+// (ChartB().layoutWord7, when set, stands for word 7).
 uint16_t ChartTextLayoutWord(int index);
-// Places one text element; answers 0.
+// Places one text element; answers 0. number is the axis of kinds 4, 7
+// and 9, the series of kinds 5 and 8, the category of kind 6. The text is
+// measured in ChartB().textFont; its height and extent are left in
+// ChartB().textHeight and textExtent.
 int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int number);
+// False when the text's group is hidden (colour byte 254) or the chart
+// has no such text.
 bool ChartTextPresent(int kind, int number);
+// Takes the room of the text last measured from the side its layout word
+// names, at most the room limits. The tick labels set
+// ChartB().tickLabelPass around their own calls.
 void ChartTextRoomTake(int index, uint16_t code);
 // The parts of a text's placement: direction (0 or 900), alignment code,
 // anchor (vertical layout) and the font of a text kind.
@@ -46,8 +55,10 @@ void ChartTextCentreInFrame(uint16_t code, uint16_t left, uint16_t right);
 void ChartTextMoveX(uint16_t code, int offset);
 void ChartTextMoveY(uint16_t code, int offset);
 
-// The text of a chart text (kinds 0-5, 9) or of the next label cell into
-// text (at most size bytes); false when there is nothing to show.
+// The text of a chart text (kinds 0-5, 9: the cell of its range, else its
+// literal), of category k's cell (kind 6) or of a series' next data-label
+// cell (kind 8) into text (at most size bytes); false when there is
+// nothing to show.
 bool ChartLabelText(int kind, int number, char* text, int size, uint16_t extent);
 // A number formatted with an axis's number format so that it fits extent;
 // false when it counts as no label. Options: two blanks kept free beside
