@@ -360,6 +360,21 @@ TEST_F(LayoutSteps, AHorizontalChartHangsItsTitleFromTheTopThroughTheOrientation
     EXPECT_EQ(title[0].y, 65535 - 2048 - gap - 1);
     EXPECT_EQ(g.plot.left, 65535 - blockBottom + 2048);
     EXPECT_EQ(PlotRect(kPlotRectTop), blockBottom - 2048);
+    // A footnote stands at the page's bottom and takes the layout's right.
+    Text(14, "Source: ledger");
+    uint16_t bottom = g.plot.bottom;
+    ASSERT_EQ(ChartStepFootnote(), kStepGoOn);
+    ASSERT_EQ(ChartStepFootnoteBlock(), kStepGoOn);
+    auto foot = Texts(kElemFoot1);
+    ASSERT_EQ(foot.size(), 1u);
+    EXPECT_EQ(foot[0].y, 2048 + gap);
+    // Left-aligned at the margin, then centred in its block (kept inside
+    // the margins).
+    EXPECT_EQ(foot[0].x, 2048 + gap + Width("Source: ledger") / 2);
+    EXPECT_EQ(foot[0].align & 0x18, 0x10);
+    int blockTop = static_cast<int>(2048 + 2 * gap + h);
+    EXPECT_EQ(g.plot.right, 65535 - blockTop - 2048);
+    EXPECT_EQ(g.plot.bottom, bottom);
 }
 
 TEST_F(LayoutSteps, ScaleIndicatorsFollowTheAxisOption) {
