@@ -443,5 +443,30 @@ TEST_F(LayoutSteps, FootnoteLinesLiftThePlotBottomAtMostTo0x4000) {
     }
 }
 
+
+TEST_F(LayoutSteps, TheRoomLimitsCapWhatATextTakesExceptTheFirstLines) {
+    Table();
+    Text(10, "Units");
+    Text(12, "Sales");
+    Text(14, "Source");
+    uint32_t h = CellH();
+    Begin();
+    ChartB().firstPass = false;
+    ChartB().roomV = 500;
+    ChartB().roomH = 1000;
+    ChartStepYAxisTitles();
+    EXPECT_EQ(ChartB().plot.left, 2048 + 1000);
+    ChartStepXLabels();
+    EXPECT_EQ(ChartB().plot.bottom, 2048 + 500);
+    // The first title line and the second footnote line take their height.
+    ChartStepTitle();
+    EXPECT_EQ(ChartB().plot.top, 63486 - h);
+    Text(14, nullptr);
+    Text(15, "Unaudited");
+    ChartB().plot.bottom = 2048;
+    ChartStepFootnote();
+    EXPECT_EQ(ChartB().plot.bottom, 2048 + h);
+}
+
 }  // namespace
 }  // namespace chart_tests
