@@ -468,5 +468,27 @@ TEST_F(LayoutSteps, TheRoomLimitsCapWhatATextTakesExceptTheFirstLines) {
     EXPECT_EQ(ChartB().plot.bottom, 2048 + h);
 }
 
+
+TEST_F(LayoutSteps, ATextTiedToACellShowsTheRangesFirstCell) {
+    Table();
+    Column("D1", {"Live title", "ignored"});
+    Column("E1", {"1250"});
+    Text(12, "Stale literal");
+    Text(13, "Kept literal");
+    SlotNodes()[kChartSlotTextCells + 12] = Node("D1", "D2");
+    SlotNodes()[kChartSlotTextCells + 10] = Node("E1", "E1");
+    Begin();
+    ChartB().firstPass = false;
+    ChartStepTitle();
+    ChartStepYAxisTitles();
+    auto one = Texts(kElemTitle1), two = Texts(kElemTitle2), y = Texts(kElemYTitle);
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(two.size(), 1u);
+    ASSERT_EQ(y.size(), 1u);
+    EXPECT_EQ(one[0].text, "Live title");
+    EXPECT_EQ(two[0].text, "Kept literal");
+    EXPECT_EQ(y[0].text, "1250");
+}
+
 }  // namespace
 }  // namespace chart_tests
