@@ -402,7 +402,8 @@ bool ChartLegendMeasure(ChartLegendLayout* lay, uint16_t extent) {
         uint16_t font = LegendFont(b->chart, slot, pie);
         e.width = TextWidth(font, e.text, e.length, extent);
         uint32_t cw = 0, ch = 0;
-        if (ChartTextCellSize(font, &cw, &ch) == 0 && ch > lay->textHeight) lay->textHeight = U16(ch);
+        ChartTextCellSize(font, &cw, &ch);
+        if (ch > lay->textHeight) lay->textHeight = U16(ch);
         lay->widest = std::max(lay->widest, e.width);
         SampleKind(b, series, &e);
     };
@@ -411,18 +412,18 @@ bool ChartLegendMeasure(ChartLegendLayout* lay, uint16_t extent) {
         // The slices in the order of their values; a negative or non-number
         // slice draws nothing and so is not listed.
         if (!b->range[0] || !ChartSeriesIterStart(b->range[0], &b->values[0])) return false;
-        uint32_t count = ChartSeriesCellCount(0);
-        for (uint32_t i = 0; i < count && lay->n < kChartMaxSeries; ++i) {
+        // Slices past the last entry code have no entry.
+        for (int i = 0; i < kChartMaxSeries; ++i) {
             uint8_t kind = ChartSeriesNextValue(0);
             long double v = ValPopLongDouble();
             if (kind == kValueExhausted || kind == kValueNoRange) break;
-            bool shown = ChartLabelText(kTextCategory, static_cast<int>(i), text, sizeof text, extent);
+            bool shown = ChartLabelText(kTextCategory, i, text, sizeof text, extent);
             if (kind != kValueNumber || v < 0) continue;
             if (!shown) {
                 missing = true;
                 continue;
             }
-            take(static_cast<int>(i), text, 0);
+            take(i, text, 0);
         }
         return missing;
     }

@@ -53,7 +53,7 @@ TEST_F(AxisDrawTest, MajorTicksAndGridLinesLieAtTheScaleSteps) {
     ChartAxisGrid();
     ticks = Ops(15, kDlLine);
     ASSERT_EQ(ticks.size(), 6u);
-    EXPECT_EQ(ticks[3].Word(0), 2048);
+    EXPECT_EQ(ticks[3].Word(0), ChartB().plot.left);
     // Each chunk is drawn in its part's style first.
     ASSERT_FALSE(Chunk(9).empty());
     EXPECT_EQ(Chunk(9)[0].op, kDlLineColour);
