@@ -155,6 +155,45 @@ TEST_F(AxisDrawTest, TheValueScalesStepSetsUpAnAxisTheFirstStepLeftAlone) {
     EXPECT_EQ(ChartAxisRealLow(1), 0);
 }
 
+TEST_F(AxisDrawTest, EachAxisPutsItsTicksAlongItsOwnEdge) {
+    // An XY chart: x values 0..10 in five steps of 2, y on the second axis.
+    Type(kChartXY);
+    Column("A1", {"0", "9.5", "4"});
+    Column("B1", {"0", "95", "40"});
+    Range(23, "A1", "A3");
+    Range(0, "B1", "B3");
+    chart[kChartOffSeriesAxis + 0] = 2;
+    Begin();
+    ASSERT_TRUE(ChartAxisUsed(0));
+    ASSERT_TRUE(ChartAxisUsed(2));
+    ASSERT_EQ(MemRd16(build.layout + kLayoutOffIntervals + 0), 5);
+    ChartAxisTickLabels();
+    const int width = 63487 - 2048;
+    struct {
+        int axis, i;
+        bool grid;
+        int x0, y0, x1, y1;
+    } cases[] = {
+        {0, 0, false, 2048, 2048, 2048, 2048 + 853},
+        {0, 3, false, 2048 + 3 * (width / 5), 2048, 2048 + 3 * (width / 5), 2048 + 853},
+        {0, 3, true, 2048 + 3 * (width / 5), 2048, 2048 + 3 * (width / 5), 63486},
+        {2, 1, false, 63487, 2048 + kStep, 63487 - 853, 2048 + kStep},
+        {2, 1, true, 2048, 2048 + kStep, 63487, 2048 + kStep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.axis * 100 + c.i * 10 + c.grid);
+        ChartTickLine t = ChartAxisTickPos(c.axis, c.i, c.grid);
+        EXPECT_EQ(t.x0, c.x0);
+        EXPECT_EQ(t.y0, c.y0);
+        EXPECT_EQ(t.x1, c.x1);
+        EXPECT_EQ(t.y1, c.y1);
+    }
+    // Both value axes have their labels; the unused y axis has none.
+    EXPECT_EQ(Ops(5, kDlText).size(), 6u);
+    EXPECT_EQ(Ops(7, kDlText).size(), 6u);
+    EXPECT_TRUE(Chunk(6).empty());
+}
+
 TEST(AxisValues, InterpolatedPositionsStayWithinTheVirtualSpace) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     struct {
