@@ -71,13 +71,20 @@ bool Line(uint8_t flags, int x0, int y0, int x1, int y1) {
     return ChartDlPutStyledLine(nullptr, flags, x0, y0, x1, y1) == kErrOk;
 }
 
-// A grid line across the plot; on 3-D charts it runs on along the floor or
-// the side wall to the back wall and across it.
+// A grid line across the plot. On 3-D charts the plot area is the back
+// wall once the frame is drawn: the line lies on it and first runs from the
+// front edge along the floor (x) or the side wall (y).
 bool GridLine(uint8_t flags, const ChartTickLine& t) {
     const ChartDl3d& d = ChartDlDepth();
     if (!d.on) return Line(flags, t.x0, t.y0, t.x1, t.y1);
-    return Line(flags, t.x0, t.y0, t.x0 + d.dx, t.y0 + d.dy) &&
-           Line(flags, t.x0 + d.dx, t.y0 + d.dy, t.x1 + d.dx, t.y1 + d.dy);
+    return Line(flags, t.x0 - d.dx, t.y0 - d.dy, t.x0, t.y0) && Line(flags, t.x0, t.y0, t.x1, t.y1);
+}
+
+// A tick mark: at the front edges on 3-D charts.
+bool Mark(uint8_t flags, const ChartTickLine& t) {
+    const ChartDl3d& d = ChartDlDepth();
+    int dx = d.on ? d.dx : 0, dy = d.on ? d.dy : 0;
+    return Line(flags, t.x0 - dx, t.y0 - dy, t.x1 - dx, t.y1 - dy);
 }
 
 void Quad(uint8_t flags, int ax, int ay, int bx, int by, int cx, int cy, int dx, int dy) {
@@ -124,8 +131,12 @@ void AxisLabels(ChartBuildState* b, int axis) {
     uint16_t widest = 0;
     bool twoRows = false;
     int lastEnd = -1;
+    // On 3-D charts the ticks lie on the back wall, which the plot area
+    // becomes once the frame is drawn; the labels are at the front edges,
+    // the depth offsets nearer.
     const ChartDl3d& d = ChartDlDepth();
     int shiftX = d.on ? d.dx : 0, shiftY = d.on ? d.dy : 0;
+    ChartPlotArea saved = g.plot;
     bool first = true;
     for (int i = 0; i <= count; ++i) {
         char text[64];
@@ -134,10 +145,14 @@ void AxisLabels(ChartBuildState* b, int axis) {
         int n = shown ? static_cast<int>(std::strlen(text)) : 0;
         int32_t width = n > 0 ? ChartTextWidth(n, text) : 0;
         if (width < 0) width = extent;
+        g.plot.left = static_cast<uint16_t>(saved.left + shiftX);
+        g.plot.bottom = static_cast<uint16_t>(saved.bottom + shiftY);
+        ChartPlotAreaDerive();
         ChartTickLine t = ChartAxisTickPos(axis, i, false);
+        g.plot = saved;
         int x, y;
         if (axis == 0) {
-            x = t.x0 + shiftX;
+            x = t.x0 - shiftX;
             y = p.bottom - 256;
             // A label reaching into the one before goes to a second row.
             if (lastEnd >= 0 && x - width / 2 < lastEnd && !twoRows) twoRows = true;
@@ -145,7 +160,7 @@ void AxisLabels(ChartBuildState* b, int axis) {
             lastEnd = x + width / 2;
         } else {
             x = axis == 1 ? p.left - 256 : p.right + 256;
-            y = t.y0 + shiftY;
+            y = t.y0 - shiftY;
         }
         if (g.horizontal) std::swap(x, y);
         uint8_t flags = (i % every) == 0 ? kDlFlagsVisible : 0;
@@ -242,7 +257,7 @@ int ChartAxisGrid() {
     if (!b) return 0;
     const ChartBuilder& g = ChartB();
     const bool threeD = ChartDlDepth().on;
-    for (int a = 0; a < 3; ++a) {
+    for (int a = g.axisFirst; a < g.axisEnd && a < 3; ++a) {
         int gridFlags = ChartAxisTickGrid(a);
         bool majorTicks = (b->tickWord[a] & 2) != 0, minorTicks = (b->tickWord[a] & 1) != 0;
         bool majorGrid = (gridFlags & 2) != 0, minorGrid = (gridFlags & 1) != 0;
@@ -271,7 +286,7 @@ int ChartAxisGrid() {
                     if (!value && i % every != 0) flags = 0;
                     GridLine(flags, t);
                 } else {
-                    Line(flags, t.x0, t.y0, t.x1, t.y1);
+                    Mark(flags, t);
                 }
             }
         };
@@ -305,7 +320,7 @@ int ChartAxisGrid() {
                         bool onFrame = i == count - 1 && m == minor &&
                                        (a == 0 ? t.x0 >= g.plot.right : t.y0 >= g.plot.top);
                         if (onFrame) flags = 0;
-                        Line(flags, t.x0, t.y0, t.x1, t.y1);
+                        Mark(flags, t);
                     }
                 }
             }
@@ -368,18 +383,21 @@ int ChartAreaBelow(int series) {
     return -1;
 }
 
+// The points of an area are those of the plot area, which on 3-D charts is
+// the back wall: the front faces lie the depth offsets nearer.
 int ChartDlAreaBand3d(int series, const uint16_t* upper, const uint16_t* lower, uint32_t n) {
     if (!upper || !lower || n < 2 || series < 0 || series >= kChartMaxSeries) return 0;
     const ChartDl3d& d = ChartDlDepth();
+    const int dx = d.on ? d.dx : 0, dy = d.on ? d.dy : 0;
     for (uint32_t i = 0; i + 1 < n; ++i) {
         int ux0 = upper[2 * i], uy0 = upper[2 * i + 1], ux1 = upper[2 * i + 2], uy1 = upper[2 * i + 3];
         int lx0 = lower[2 * i], ly0 = lower[2 * i + 1], lx1 = lower[2 * i + 2], ly1 = lower[2 * i + 3];
-        Quad(kDlFlagsVisible, ux0, uy0, ux1, uy1, lx1, ly1, lx0, ly0);
+        Quad(kDlFlagsVisible, ux0 - dx, uy0 - dy, ux1 - dx, uy1 - dy, lx1 - dx, ly1 - dy, lx0 - dx, ly0 - dy);
         if (!d.on) continue;
-        // The band's end face, carried back by the depth, dimmed.
+        // The band's end face from the front to the back, dimmed.
         ChartDlPutElement(static_cast<uint16_t>(24 + 3 * series), kDlFlagsVisible);
         ChartDlPutImmediate(kDlDim, kDlFlagsVisible, 1);
-        Quad(kDlFlagsVisible, ux1, uy1, ux1 + d.dx, uy1 + d.dy, lx1 + d.dx, ly1 + d.dy, lx1, ly1);
+        Quad(kDlFlagsVisible, ux1 - dx, uy1 - dy, ux1, uy1, lx1, ly1, lx1 - dx, ly1 - dy);
         ChartDlPutImmediate(kDlDim, kDlFlagsVisible, 0);
     }
     return ChartDlW().failed ? kStepAbort : 0;
@@ -388,9 +406,10 @@ int ChartDlAreaBand3d(int series, const uint16_t* upper, const uint16_t* lower, 
 int ChartDlAreaTop3d(int series, const uint16_t* upper, uint32_t n) {
     if (!upper || n < 2 || series < 0 || series >= kChartMaxSeries) return 0;
     const ChartDl3d& d = ChartDlDepth();
+    const int dx = d.on ? d.dx : 0, dy = d.on ? d.dy : 0;
     for (uint32_t i = 0; i + 1 < n; ++i) {
         int x0 = upper[2 * i], y0 = upper[2 * i + 1], x1 = upper[2 * i + 2], y1 = upper[2 * i + 3];
-        Quad(kDlFlagsVisible, x0, y0, x1, y1, x1 + d.dx, y1 + d.dy, x0 + d.dx, y0 + d.dy);
+        Quad(kDlFlagsVisible, x0 - dx, y0 - dy, x1 - dx, y1 - dy, x1, y1, x0, y0);
     }
     return ChartDlW().failed ? kStepAbort : 0;
 }

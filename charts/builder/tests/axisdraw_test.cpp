@@ -89,17 +89,18 @@ TEST_F(AxisDrawTest, OnA3DChartGridLinesRunOnAcrossTheBackWall) {
     ChartAxisGrid();
     auto grid = Ops(9, kDlLine);
     ASSERT_EQ(grid.size(), 12u);
-    // Tick 2: along the side wall to the back, then across the back wall.
+    // Tick 2: from the front edge along the side wall to the back wall (the
+    // plot area), then across it.
     const auto& side = grid[4];
     const auto& back = grid[5];
     int y = 2048 + 2 * kStep;
-    EXPECT_EQ(side.Word(0), 2048);
-    EXPECT_EQ(side.Word(1), y);
-    EXPECT_EQ(side.Word(2), 3048);
-    EXPECT_EQ(side.Word(3), y + 500);
-    EXPECT_EQ(back.Word(0), 3048);
-    EXPECT_EQ(back.Word(2), 64487);
-    EXPECT_EQ(back.Word(3), y + 500);
+    EXPECT_EQ(side.Word(0), 2048 - 1000);
+    EXPECT_EQ(side.Word(1), y - 500);
+    EXPECT_EQ(side.Word(2), 2048);
+    EXPECT_EQ(side.Word(3), y);
+    EXPECT_EQ(back.Word(0), 2048);
+    EXPECT_EQ(back.Word(2), 63487);
+    EXPECT_EQ(back.Word(3), y);
 }
 
 TEST_F(AxisDrawTest, CategoryGridLinesBetweenShownLabelsAreInactive) {
@@ -205,7 +206,7 @@ TEST(AxisValues, InterpolatedPositionsStayWithinTheVirtualSpace) {
     for (const auto& c : cases) EXPECT_EQ(ChartValueInterpolate(c.value, c.low, c.factor, c.pos0), c.want);
 }
 
-TEST_F(AxisDrawTest, AreaBandsAreFourPointFacesAndOn3DChartsGetDimmedEndFaces) {
+TEST_F(AxisDrawTest, AreaBandsAreFourPointFacesAndOn3DChartsGetDimmedEndFacesFromTheFrontToTheBack) {
     Column("A1", {"1", "2", "3"});
     Range(0, "A1", "A3");
     Begin();
@@ -231,7 +232,7 @@ TEST_F(AxisDrawTest, AreaBandsAreFourPointFacesAndOn3DChartsGetDimmedEndFaces) {
     EXPECT_EQ(deep[1].Word(0), 24);
     EXPECT_EQ(deep[2].op, kDlDim);
     EXPECT_EQ(deep[2].flags & kDlLenMask, 1);
-    const uint16_t side[8] = {2000, 6000, 2400, 6300, 2400, 2348, 2000, 2048};
+    const uint16_t side[8] = {1600, 5700, 2000, 6000, 2000, 2048, 1600, 1748};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(deep[3].Word(i + 1), side[i]) << i;
     EXPECT_EQ(deep[4].op, kDlDim);
     EXPECT_EQ(deep[4].flags & kDlLenMask, 0);
@@ -240,7 +241,7 @@ TEST_F(AxisDrawTest, AreaBandsAreFourPointFacesAndOn3DChartsGetDimmedEndFaces) {
     ChartDlAreaTop3d(0, upper, 3);
     auto top = Chunk(93);
     ASSERT_EQ(top.size(), 2u);
-    const uint16_t top1[8] = {2000, 6000, 3000, 5500, 3400, 5800, 2400, 6300};
+    const uint16_t top1[8] = {1600, 5700, 2600, 5200, 3000, 5500, 2000, 6000};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(top[1].Word(i + 1), top1[i]) << i;
 }
 
