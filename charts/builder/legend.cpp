@@ -466,11 +466,6 @@ int ChartStepLegend() {
     return kStepGoOn;
 }
 
-int ChartStepLegendLate() {
-    if (ChartB().legendAtRight & 0x7F) return kStepGoOn;
-    return ChartStepLegend();
-}
-
 void ChartLegendAtRight() {
     ChartBuildState* b = ChartBuildCurrent();
     ChartBuilder& g = ChartB();

@@ -13,9 +13,6 @@
 #include "charts/render/dlist.h"
 
 int ChartStepLegend();
-// The late legend step of kind-11 charts: the legend laid out again unless
-// it lies at the right of the plot area.
-int ChartStepLegendLate();
 // Lays out a legend at the right of the plot area (nothing otherwise).
 void ChartLegendAtRight();
 // Adds (dx, dy) to every legend sample already written: both points of a
