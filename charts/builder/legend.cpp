@@ -444,7 +444,7 @@ int ChartStepLegend() {
     ChartBuilder& g = ChartB();
     if (g.legendAtRight & 0x7F) {
         if (OwnLegendStep(b)) ChartLegendAtRight();
-        return kStepGoOn;
+        return ChartDlW().failed ? kStepAbort : kStepGoOn;
     }
     uint16_t bottom = g.plot.bottom, right = g.plot.right;
     g.legendEdge = static_cast<uint16_t>(PictureEdges().bottom);
@@ -454,7 +454,7 @@ int ChartStepLegend() {
         g.plot.bottom = bottom;
         g.plot.right = right;
         ChartPlotAreaDerive();
-        return kStepGoOn;
+        return ChartDlW().failed ? kStepAbort : kStepGoOn;
     }
     uint8_t* rect = b->layout + kLayoutOffPlotRect;
     if (b->chart[kChartOffPlacement + 3] & kPlacedByHand) {
@@ -463,7 +463,7 @@ int ChartStepLegend() {
     } else {
         MemWr16(rect + 6, static_cast<uint16_t>(PictureEdges().bottom));
     }
-    return kStepGoOn;
+    return ChartDlW().failed ? kStepAbort : kStepGoOn;
 }
 
 void ChartLegendAtRight() {

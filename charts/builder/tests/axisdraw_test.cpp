@@ -195,6 +195,16 @@ TEST_F(AxisDrawTest, EachAxisPutsItsTicksAlongItsOwnEdge) {
     EXPECT_TRUE(Chunk(6).empty());
 }
 
+TEST_F(AxisDrawTest, AFailedAllocationEndsTheStepsWithTheAbortResult) {
+    HundredScale();
+    chart[kChartOffAxisFlags + 1] = 0x10 | kChartAxisMajorGrid;
+    Begin();
+    ChartDlW().failed = true;
+    EXPECT_EQ(ChartStepValueScales(), kStepAbort);
+    EXPECT_EQ(ChartAxisGrid(), kStepAbort);
+    ChartDlW().failed = false;
+}
+
 TEST(AxisValues, InterpolatedPositionsStayWithinTheVirtualSpace) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     struct {
