@@ -169,17 +169,19 @@ TEST_F(AxisDrawTest, EachAxisPutsItsTicksAlongItsOwnEdge) {
     ASSERT_TRUE(ChartAxisUsed(2));
     ASSERT_EQ(MemRd16(build.layout + kLayoutOffIntervals + 0), 5);
     ChartAxisTickLabels();
-    const int width = 63487 - 2048;
+    // Positions in the plot area the labels left.
+    const ChartPlotArea& p = ChartB().plot;
+    const int step = p.width / 5, ystep = p.height / 5;
     struct {
         int axis, i;
         bool grid;
         int x0, y0, x1, y1;
     } cases[] = {
-        {0, 0, false, 2048, 2048, 2048, 2048 + 853},
-        {0, 3, false, 2048 + 3 * (width / 5), 2048, 2048 + 3 * (width / 5), 2048 + 853},
-        {0, 3, true, 2048 + 3 * (width / 5), 2048, 2048 + 3 * (width / 5), 63486},
-        {2, 1, false, 63487, 2048 + kStep, 63487 - 853, 2048 + kStep},
-        {2, 1, true, 2048, 2048 + kStep, 63487, 2048 + kStep},
+        {0, 0, false, p.left, p.bottom, p.left, p.bottom + 853},
+        {0, 3, false, p.left + 3 * step, p.bottom, p.left + 3 * step, p.bottom + 853},
+        {0, 3, true, p.left + 3 * step, p.bottom, p.left + 3 * step, p.top},
+        {2, 1, false, p.right, p.bottom + ystep, p.right - 853, p.bottom + ystep},
+        {2, 1, true, p.left, p.bottom + ystep, p.right, p.bottom + ystep},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.axis * 100 + c.i * 10 + c.grid);
