@@ -65,10 +65,14 @@ ChartDlStyle PartStyle(int part, int axis) {
 
 uint16_t TickFont(const uint8_t* chart, int axis) { return ChartTextFontGet(chart, 1 + axis); }
 
-// A line in the upright layout through the styled writer (which turns it on
-// horizontal charts).
+// A line of the vertical layout, written through the orientation transform
+// that the plot frame and the texts use, so that marks, grid lines and
+// labels meet the frame's axis lines on horizontal charts too.
 bool Line(uint8_t flags, int x0, int y0, int x1, int y1) {
-    return ChartDlPutStyledLine(nullptr, flags, x0, y0, x1, y1) == kErrOk;
+    ChartOrient(ChartB().horizontal, x0, y0);
+    ChartOrient(ChartB().horizontal, x1, y1);
+    return ChartDlPutBox(kDlLine, static_cast<uint16_t>(Clamp16(x0)), static_cast<uint16_t>(Clamp16(y0)),
+                         static_cast<uint16_t>(Clamp16(x1)), static_cast<uint16_t>(Clamp16(y1)), flags) == kErrOk;
 }
 
 // A grid line across the plot. On 3-D charts the plot area is the back
@@ -162,7 +166,7 @@ void AxisLabels(ChartBuildState* b, int axis) {
             x = axis == 1 ? p.left - 256 : p.right + 256;
             y = t.y0 - shiftY;
         }
-        if (g.horizontal) std::swap(x, y);
+        ChartOrient(g.horizontal, x, y);
         uint8_t flags = (i % every) == 0 ? kDlFlagsVisible : 0;
         ChartDlPutText(first ? &attrs : nullptr, flags, static_cast<uint16_t>(Clamp16(x)),
                        static_cast<uint16_t>(Clamp16(y)), text, static_cast<uint16_t>(n));

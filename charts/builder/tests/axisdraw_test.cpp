@@ -64,6 +64,33 @@ TEST_F(AxisDrawTest, MajorTicksAndGridLinesLieAtTheScaleSteps) {
     EXPECT_TRUE(Chunk(16).empty());
 }
 
+TEST_F(AxisDrawTest, OnAHorizontalChartTheValueAxisMarksMeetItsLineAtTheTop) {
+    HundredScale();
+    Type(kChartBar);
+    chart[kChartOffOrientation] = 1;
+    chart[kChartOffAxisFlags + 1] = 0x10;
+    Begin();
+    ChartB().horizontal = true;
+    ChartAxisTickLabels();
+    ChartAxisGrid();
+    // The vertical layout's left edge is the picture's top (65535 - x), its
+    // heights the picture's x.
+    auto ticks = Ops(15, kDlLine);
+    auto labels = Ops(6, kDlText);
+    ASSERT_EQ(ticks.size(), 6u);
+    ASSERT_EQ(labels.size(), 6u);
+    const ChartPlotArea& p = ChartB().plot;
+    for (int i = 0; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        int y = p.bottom + i * (p.height / 5);
+        EXPECT_EQ(ticks[i].Word(0), y);
+        EXPECT_EQ(ticks[i].Word(1), 65535 - p.left);
+        EXPECT_EQ(ticks[i].Word(3), 65535 - p.left - 853);
+        EXPECT_EQ(labels[i].Word(0), y);
+        EXPECT_GT(labels[i].Word(1), ticks[i].Word(1));
+    }
+}
+
 TEST_F(AxisDrawTest, MinorMarksLieBetweenTheMajorOnesAndAreShorterWithoutAGrid) {
     HundredScale();
     chart[kChartOffAxisFlags + 1] = 0x20;
