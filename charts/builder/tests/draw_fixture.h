@@ -42,6 +42,20 @@ protected:
         EventHooksReset();
         SeriesTest::TearDown();
     }
+    // A new chart and an empty list for the next case of a table.
+    void Fresh() {
+        ChartBuildEnd();
+        ChartDlFreeAll(head);
+        head = ChartDlBlockAlloc(kDlHeadBytes, kDlKindHead);
+        ASSERT_NE(head, nullptr);
+        ChartElements().head = head;
+        ChartBuilderReset();
+        ChartB().head = head;
+        ChartPlotAreaDerive();
+        SlotNodes().clear();
+        std::memset(chart, 0, sizeof chart);
+        ChartRecordInit(chart);
+    }
     // The series pass and the scales of every axis, as the build's first
     // step leaves them.
     void Begin() {
