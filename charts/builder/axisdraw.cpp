@@ -132,6 +132,12 @@ void AxisLabels(ChartBuildState* b, int axis) {
     // Along the x axis the labels have a tick spacing of room; up a y axis
     // the side's room.
     uint16_t extent = axis == 0 ? static_cast<uint16_t>(count > 0 ? p.width / count : p.width) : g.roomH;
+    // At most the axis's label width in digits (14 when unset), one more
+    // for the sign unless the format is the plain text one.
+    uint32_t chars = ChartWordGet(b->chart, 1 + axis);
+    if (chars == 0) chars = 14;
+    if (b->chart[kChartOffNumberFormat + 4 * axis] != 48) ++chars;
+    if (cw > 0 && chars * cw < extent) extent = static_cast<uint16_t>(chars * cw);
     uint16_t widest = 0;
     bool twoRows = false;
     int lastEnd = -1;
