@@ -29,6 +29,7 @@ constexpr uint16_t kCodeMinorTicks = 17;
 constexpr int kPartMajorTicks = 4, kPartMinorTicks = 36, kPartMajorGrid = 41, kPartMinorGrid = 42;
 constexpr int kLayoutTickLabels = 12;
 constexpr uint8_t kTickGroupHidden = 254;
+constexpr uint8_t kWholePercent = 0x30;   // percent format, no decimals
 
 int Clamp16(long v) { return static_cast<int>(std::clamp<long>(v, 0, 65535)); }
 
@@ -133,10 +134,10 @@ void AxisLabels(ChartBuildState* b, int axis) {
     // the side's room.
     uint16_t extent = axis == 0 ? static_cast<uint16_t>(count > 0 ? p.width / count : p.width) : g.roomH;
     // At most the axis's label width in digits (14 when unset), one more
-    // for the sign unless the format is the plain text one.
+    // except for whole per cents.
     uint32_t chars = ChartWordGet(b->chart, 1 + axis);
     if (chars == 0) chars = 14;
-    if (b->chart[kChartOffNumberFormat + 4 * axis] != 48) ++chars;
+    if (b->chart[kChartOffNumberFormat + 4 * axis] != kWholePercent) ++chars;
     if (cw > 0 && chars * cw < extent) extent = static_cast<uint16_t>(chars * cw);
     uint16_t widest = 0;
     bool twoRows = false;
