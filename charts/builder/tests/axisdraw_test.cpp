@@ -183,6 +183,16 @@ TEST_F(AxisDrawTest, TheValueScalesStepSetsUpAnAxisTheFirstStepLeftAlone) {
     EXPECT_EQ(ChartAxisRealLow(1), 0);
 }
 
+TEST_F(AxisDrawTest, AManualStepOfMoreThanAHundredIntervalsGivesTheAutomaticLabels) {
+    HundredScale();
+    chart[kChartOffAxisFlags + 1] |= kChartAxisManualMajor;
+    ChartRealSet(chart + kChartOffManualMajor + 10, 0.5L);
+    Pass();
+    ChartStepValueScales();
+    EXPECT_EQ(MemRd16(build.layout + kLayoutOffIntervals + 2), 5);
+    EXPECT_EQ(Ops(6, kDlText).size(), 6u);
+}
+
 TEST_F(AxisDrawTest, EachAxisPutsItsTicksAlongItsOwnEdge) {
     // An XY chart: x values 0..10 in five steps of 2, y on the second axis.
     Type(kChartXY);
