@@ -106,11 +106,13 @@ struct ChartBuilder {
     // ---- legend ------------------------------------------------------------
     uint16_t legendEdge = 0;             // anchor edge of the legend
     uint16_t legendEntrySize = 0;        // E, also the value table's row height rule
+    uint16_t legendLayoutWord = 0;       // replaces layout word 7 while the legend at the right is laid out (0: none)
 
     // ---- axes --------------------------------------------------------------
     uint16_t axisLabelHeight[3] = {};
     uint16_t valueLabelHalf = 0;         // half the widest value-axis label (horizontal charts)
     uint16_t valueLabelOverhang = 0;     // x axis bottom overhang of horizontal charts
+    bool scaleDone[3] = {};              // the axis's scale was set up in this build
 };
 ChartBuilder& ChartB();
 // A fresh builder state (the start of a build and the tests).
