@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "calc/engine/valstack.h"
 #include "charts/builder/axisdraw.h"
@@ -79,17 +80,22 @@ void Orient(int* x, int* y) {
 
 SeriesLook LookOf(int s) {
     SeriesLook look;
-    uint8_t buf[kChartStyleBufferBytes] = {};
-    ChartPartStyleGet(kChartPartSeries, s, buf);
+    // A series without an entry of its own draws in the defaults of a new
+    // one rather than in no colour at all.
+    uint8_t buf[kChartStyleBufferBytes] = {0xFF, 1, 0, 0x0F, 0, 2};
     uint8_t kind = ChartSeriesSlotKind(s);
     ChartBuildState* b = B();
     bool filled = kind == kSlotArea || kind == kSlotBar || b->drawMode != kDrawLine;
+    if (ChartPartStyleGet(kChartPartSeries, s, buf) != 1) {
+        const uint8_t defaults[kChartStyleBufferBytes] = {0xFF, 1, 0, 0x0F, 0, 2};
+        std::memcpy(buf, defaults, sizeof buf);
+    }
     if (filled) {
         look.lineColour = buf[0];
         look.lineWidth = buf[1];
         look.lineStyle = buf[2];
-        look.fillFore = buf[3];
-        look.fillBack = buf[4];
+        look.fillBack = buf[3];
+        look.fillFore = buf[4];
         look.pattern = buf[5];
     } else {
         // A line series has one colour: its segments and its markers.
@@ -103,8 +109,8 @@ SeriesLook LookOf(int s) {
     if (look.restyles) {
         uint8_t frame[kChartStyleBufferBytes] = {};
         ChartPartStyleGet(kChartPartFrame, 0, frame);
-        ChartValueStyle v = ChartSeriesValueStyle(s, look.fillBack, look.pattern, frame[4]);
-        look.fillBack = v.colour;
+        ChartValueStyle v = ChartSeriesValueStyle(s, look.fillFore, look.pattern, frame[4]);
+        look.fillFore = v.colour;
         look.pattern = v.pattern;
     }
     return look;
@@ -197,6 +203,8 @@ int ChartStepSeries() {
         uint16_t count = LayoutWord(kLayoutOffSeriesValues + 2 * s);
         MemWr16(b->layout + kLayoutOffShown + 2 * s, std::min(count, longest));
         if (count == 0) continue;
+        // Every run walks its series from their first cell.
+        if (b->range[s]) ChartSeriesIterStart(b->range[s], &b->values[s]);
         PlotChunkRequest in;
         in.count = count;
         in.categories = longest;
@@ -212,6 +220,8 @@ int ChartStepSeries() {
         }
         if (g_begun[s][0]) ++withChunk;
     }
+    if (b->placeMode == kPlaceXY && b->range[kChartSlotXRange])
+        ChartSeriesIterStart(b->range[kChartSlotXRange], &b->values[kChartSlotXRange]);
     MemWr16(b->layout + kLayoutOffSeriesWithValues, withChunk);
     if (withChunk == 0) return kStepDone;
 
