@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/cellref.h"
 #include "calc/engine/valstack.h"
 #include "charts/builder/axes.h"
 #include "charts/builder/axisdraw.h"
@@ -20,6 +21,9 @@
 #include "charts/builder/scale.h"
 #include "charts/model/record.h"
 #include "charts/render/dlshapes.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/store.h"
+#include "model/numbers/numfmt.h"
 
 namespace {
 
@@ -36,6 +40,54 @@ ChartDlStyle StyleOf(const plot::SeriesLook& look, uint8_t lineColour) {
     st.fillFore = look.fillFore;
     st.fillPattern = look.pattern;
     return st;
+}
+
+// The cell a series read last as the value table shows it: a number in the
+// cell's own format; nothing for any other cell.
+bool ValueText(int s, char* text, int size) {
+    ChartBuildState* b = B();
+    CellAddr at = b->values[s].current;
+    if (at == kAddrNone) return false;
+    uint8_t kind = CellKind(CellRefGet(at));
+    if (kind != kCellNumber && kind != kCellFormula) return false;
+    AttrWord word = 0;
+    int currency = 0;
+    CellAttrResolve(at, &word, &currency);
+    ValPushCellAt(at);
+    if (ValTopTag() != kTagNumber) {
+        ValDrop();
+        return false;
+    }
+    char buf[kNumTextMax + 1] = {};
+    NumberFormatText(nullptr, 9, buf, true, currency, word);
+    size_t n = std::min(std::strlen(buf), static_cast<size_t>(size) - 1);
+    std::memcpy(text, buf, n);
+    text[n] = 0;
+    return n != 0;
+}
+
+// The value's text in the value table: the series' row, the category's
+// column. The text follows its shape in the marks chunk, so that a chunk
+// the writer has to move keeps every text it holds.
+void ValueTableText(int s, plot::Cursor* c) {
+    ChartBuildState* b = B();
+    ChartBuilder& cb = ChartB();
+    plot::State& st = plot::S();
+    plot::Series& se = st.s[s];
+    if (!b->valueTable || !*c) return;
+    if (st.category == 0) se.tableRow = cb.tableRow++;
+    char text[32];
+    if (!ValueText(s, text, sizeof text)) return;
+    int x = b->drawMode == kDrawLine ? st.x1 : cb.plot.left + cb.margin + st.category * cb.slot + cb.slot / 2;
+    int rows = se.tableRow + (cb.tableFirstRow ? 1 : 0);
+    int y = cb.tableTop - rows * cb.tableRowHeight - cb.tableRowHeight / 2;
+    x = std::clamp(x, 0, 65535);
+    y = std::clamp(y, 0, 65535);
+    plot::Orient(&x, &y);
+    if (!plot::Enter(*c)) return;
+    ChartDlPutText(nullptr, kDlFlagsVisible, static_cast<uint16_t>(x), static_cast<uint16_t>(y), text,
+                   static_cast<uint16_t>(std::strlen(text)));
+    plot::Leave(*c);
 }
 
 }  // namespace
@@ -169,11 +221,13 @@ void PutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int x1, int
         }
         se.area.push_back(static_cast<uint16_t>(std::clamp(x1, 0, 65535)));
         se.area.push_back(static_cast<uint16_t>(std::clamp(y1, 0, 65535)));
+        ValueTableText(s, c);
         return;
     }
     if (!Enter(*c)) return;
     ChartDlPutStyledShape(withStyle ? &style : nullptr, op, flags, s, x0, y0, x1, y1);
     Leave(*c);
+    ValueTableText(s, c);
 }
 
 void AreaClose(int s) {

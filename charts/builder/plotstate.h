@@ -47,6 +47,7 @@ struct Series {
     uint8_t clipPrev = 0, clipCur = 0;
     long double rawPrev = 0, rawCur = 0, clampedPrev = 0, cumPrev = 0;
     uint16_t firstX = 0, firstY = 0;
+    uint16_t tableRow = 0;         // its row of the value table
     SeriesLook look;
     uint8_t areaFlags = 0;
     std::vector<uint16_t> area;    // the upper edge of an area, (x, y) pairs as written

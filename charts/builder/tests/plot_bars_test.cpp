@@ -2,7 +2,10 @@
 // back from the display list and checked through the axis scales.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "charts/builder/tests/plot_fixture.h"
+#include "core/memory/pool.h"
 
 namespace chart_tests {
 namespace {
@@ -224,6 +227,41 @@ TEST_F(PlotBars, AMixedChartDrawsBarsInSlotsAndLinesThroughTheirMiddles) {
     EXPECT_EQ(seg.y0, Y(3));
     EXPECT_EQ(seg.y1, Y(1));
     EXPECT_EQ(cb.slotEnd, 23);
+}
+
+TEST_F(PlotBars, TheValueTableShowsEachValueInItsSeriesRowAndCategoryColumn) {
+    Column("A1", {"2", "4.5"});
+    Column("B1", {"7", "'x"});
+    Range(0, "A1", "A2");
+    Range(1, "B1", "B2");
+    Type(kChartBar);
+    chart[kChartOffFrameFlags] |= kChartFrameValueTable;
+    Entries(2);
+    Prepare(2, 2);
+    ASSERT_TRUE(build.valueTable);
+    ChartBuilder& cb = ChartB();
+    cb.tableTop = 1900;
+    cb.tableRowHeight = 400;
+    cb.tableFirstRow = true;
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    struct Want {
+        int s, category;
+        const char* text;
+    } wants[] = {{0, 0, "2"}, {0, 1, "4.5"}, {1, 0, "7"}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.text);
+        auto texts = Only(Chunk(Marks(w.s)), kDlText);
+        ASSERT_GT(texts.size(), static_cast<size_t>(w.category));
+        const auto& t = texts[w.category];
+        EXPECT_EQ(t.Word(0), cb.plot.left + w.category * cb.slot + cb.slot / 2);
+        // Below the first row, one row per series.
+        EXPECT_EQ(t.Word(1), 1900 - (1 + w.s) * 400 - 200);
+        const auto* copy = static_cast<const char*>(MemNearOf(MemRd32(t.payload.data() + 6)));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(std::string(copy, t.Word(2)), w.text);
+    }
+    // A label shows nothing in the table.
+    EXPECT_EQ(Only(Chunk(Marks(1)), kDlText).size(), 1u);
 }
 
 }  // namespace
