@@ -29,6 +29,11 @@ namespace {
 
 ChartBuildState* B() { return ChartBuildCurrent(); }
 
+// The most one stacked 3-D bar writes: its style, fill pattern, the two
+// element records, the front box, the top and side faces and a value-table
+// text. A chunk with less room left than this counts as full.
+constexpr uint32_t kBar3dBytes = 18 + 3 + 4 + 10 + 4 + 2 * 20 + 12;
+
 uint16_t ToUnit(long double v) { return static_cast<uint16_t>(std::clamp<long double>(truncl(v), 0, 65535)); }
 
 ChartDlStyle StyleOf(const plot::SeriesLook& look, uint8_t lineColour) {
@@ -303,7 +308,7 @@ void PlotBar(int s) {
         // chunk hands on to the next series on the axis.
         int fb = run.firstBar[a];
         Cursor* w = &st.s[fb].marks;
-        if (w->data && w->pos + kDlLinkBytes >= ChartDlBlockData(w->data, nullptr)) {
+        if (w->data && w->pos + kDlLinkBytes + kBar3dBytes > ChartDlBlockData(w->data, nullptr)) {
             for (int t = fb + 1; t < std::min<int>(cb.slotEnd, 23); ++t) {
                 if (st.s[t].marks && ChartSeriesPlotKind(t) == a) {
                     run.firstBar[a] = t;

@@ -229,6 +229,71 @@ TEST_F(PlotBars, AMixedChartDrawsBarsInSlotsAndLinesThroughTheirMiddles) {
     EXPECT_EQ(cb.slotEnd, 23);
 }
 
+TEST_F(PlotBars, StackedBarsOnTwoAxesStandInAColumnEach) {
+    Column("A1", {"3", "1"});
+    Column("B1", {"5", "2"});
+    Range(0, "A1", "A2");
+    Range(1, "B1", "B2");
+    Type(kChartStackedBar);
+    chart[kChartOffSeriesAxis + 1] = 2;
+    Entries(2);
+    Prepare(2, 2);
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    auto first = Only(Chunk(Marks(0)), kDlRect5);
+    auto second = Only(Chunk(Marks(1)), kDlRect5);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    const int B = ChartB().barWidth;
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(BoxOf(first[c]).x0, SlotX(c));
+        EXPECT_EQ(BoxOf(second[c]).x0, SlotX(c) + B);
+        EXPECT_EQ(BoxOf(second[c]).x1, SlotX(c) + 2 * B);
+        // Each axis's stack starts at its own baseline.
+        EXPECT_EQ(BoxOf(second[c]).y0, ChartAxisBaseline(2));
+    }
+    EXPECT_EQ(BoxOf(second[0]).y1, Y(5, 2));
+}
+
+TEST_F(PlotBars, ThreeDStacksFollowOneAnotherAcrossTheChunksOfTheirAxis) {
+    const int n = 6;
+    std::vector<std::string> a, b;
+    for (int i = 0; i < n; ++i) {
+        a.push_back(std::to_string(i + 1));
+        b.push_back(std::to_string(2 * i + 1));
+    }
+    CellAddr a1 = testsupport::CellAt("A1");
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(CellEnterTyped(AddrMake(AddrColumn(a1), AddrRow(a1) + i, AddrSheet(a1)), a[i].c_str()), 0);
+        ASSERT_EQ(CellEnterTyped(AddrMake(AddrColumn(a1) + 1, AddrRow(a1) + i, AddrSheet(a1)), b[i].c_str()), 0);
+    }
+    RecalcIfNeeded(true);
+    Range(0, "A1", "A6");
+    Range(1, "B1", "B6");
+    Type(kChartStackedBar);
+    chart[kChartOffFrameFlags] |= kChartFrame3D;
+    Entries(2);
+    Prepare(n);
+    ASSERT_TRUE(build.threeD);
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    // The first series' chunk takes the stacks until it is full, then the
+    // second's continues; every category's two pieces are neighbours.
+    auto first = Only(Chunk(Marks(0)), kDlRect5);
+    auto second = Only(Chunk(Marks(1)), kDlRect5);
+    ASSERT_EQ(first.size() + second.size(), 2u * n);
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    std::vector<dltest::Record> all(first);
+    all.insert(all.end(), second.begin(), second.end());
+    for (int c = 0; c < n; ++c) {
+        SCOPED_TRACE(c);
+        Box lower = BoxOf(all[2 * c]), upper = BoxOf(all[2 * c + 1]);
+        EXPECT_EQ(lower.x0, SlotX(c));
+        EXPECT_EQ(upper.x0, SlotX(c));
+        EXPECT_EQ(lower.y1, Y(c + 1));
+        EXPECT_EQ(upper.y0, lower.y1);
+    }
+}
+
 TEST_F(PlotBars, TheValueTableShowsEachValueInItsSeriesRowAndCategoryColumn) {
     Column("A1", {"2", "4.5"});
     Column("B1", {"7", "'x"});
