@@ -33,6 +33,7 @@ Run g_run;
 // Chunks begun by the step, per series and part (0 marks, 1 labels,
 // 2 markers).
 Cursor g_begun[23][3];
+uint8_t g_lastMarker = 0;
 
 ChartBuildState* B() { return ChartBuildCurrent(); }
 
@@ -78,6 +79,8 @@ void Orient(int* x, int* y) {
     if (ChartDlDepth().horizontal) std::swap(*x, *y);
 }
 
+uint8_t LastMarker() { return g_lastMarker; }
+
 SeriesLook LookOf(int s) {
     SeriesLook look;
     // A series without an entry of its own draws in the defaults of a new
@@ -105,6 +108,7 @@ SeriesLook LookOf(int s) {
         look.marker = buf[9];
         look.pattern = 1;
     }
+    g_lastMarker = look.marker;
     look.restyles = ChartSeriesRestyles(s);
     if (look.restyles) {
         uint8_t frame[kChartStyleBufferBytes] = {};

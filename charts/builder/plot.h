@@ -54,5 +54,8 @@ long double ValLog10If(long double v, bool flag);
 
 // One marker of a symbol (1-24; 0 writes it inactive) at (x, y) of the
 // vertical layout, with its style records first when withStyle is set
-// (also the radar chart's and the legend's).
-int ChartDlPutMarker(uint8_t flags, bool withStyle, uint8_t colour, uint16_t y, uint16_t x, uint8_t symbol);
+// (also the radar chart's and the legend's). Without a symbol it is the
+// one of the series whose style the plotting loaded last.
+constexpr uint8_t kMarkerOfSeries = 0xFF;
+int ChartDlPutMarker(uint8_t flags, bool withStyle, uint8_t colour, uint16_t y, uint16_t x,
+                     uint8_t symbol = kMarkerOfSeries);

@@ -37,6 +37,7 @@ long double ChartCrossInterpolate(long double a0, long double b0, long double a1
 }
 
 int ChartDlPutMarker(uint8_t flags, bool withStyle, uint8_t colour, uint16_t y, uint16_t x, uint8_t symbol) {
+    if (symbol == kMarkerOfSeries) symbol = plot::LastMarker();
     if (symbol == 0) flags = 0;
     if (withStyle) {
         if (ChartDlPutByte(kDlLineColour, kDlFlagsVisible, colour) != kErrOk ||

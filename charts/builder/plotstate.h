@@ -116,8 +116,10 @@ void PutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int x1, int
 void AreaClose(int s);
 // Data label of a value at (x, y).
 void DataLabel(int s, int x, int y);
-// The look of a series for the value just read.
+// The look of a series for the value just read; the marker symbol of the
+// last look taken.
 SeriesLook LookOf(int s);
+uint8_t LastMarker();
 // Orients a point of the vertical layout as the shape writers do.
 void Orient(int* x, int* y);
 
