@@ -191,6 +191,39 @@ TEST_F(PlotLines, HighLowGroupsDrawOneLinePerCategoryAndTheirTicks) {
     EXPECT_EQ(open.y0, Y(11));
 }
 
+TEST_F(PlotLines, TheBoxOfACategoryIsFiledByWhetherTheOpenLiesBelowTheClose) {
+    Column("A1", {"9", "9"});
+    Column("B1", {"1", "1"});
+    Column("C1", {"8", "4"});
+    Column("D1", {"6", "7"});
+    Range(0, "A1", "A2");
+    Range(1, "B1", "B2");
+    Range(2, "C1", "C2");
+    Range(3, "D1", "D2");
+    Type(kChartHLCOVariant);
+    Entries(4);
+    Prepare(2);
+    ASSERT_TRUE(build.hlcoVariant);
+    ChartBuilder& cb = ChartB();
+    build.drawMode = kDrawHlcoBoxes;
+    build.placeMode = kPlaceBars;
+    build.groupMode = kGroupStacked;
+    build.familyMode = 1;
+    cb.slotFirst = 2;
+    cb.slotEnd = 4;
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    auto asClose = Only(Chunk(Marks(2)), kDlRect5);
+    auto asOpen = Only(Chunk(Marks(3)), kDlRect5);
+    ASSERT_EQ(asClose.size(), 1u);
+    ASSERT_EQ(asOpen.size(), 1u);
+    EXPECT_EQ(BoxOf(asClose[0]).x0, SlotX(0));
+    EXPECT_EQ(BoxOf(asClose[0]).y0, Y(8));
+    EXPECT_EQ(BoxOf(asClose[0]).y1, Y(6));
+    EXPECT_EQ(BoxOf(asOpen[0]).x0, SlotX(1));
+    EXPECT_EQ(BoxOf(asOpen[0]).y0, Y(4));
+    EXPECT_EQ(BoxOf(asOpen[0]).y1, Y(7));
+}
+
 TEST_F(PlotLines, XYSegmentsAreCutAtAManualXBound) {
     Column("A1", {"0", "10"});
     Column("B1", {"0", "10"});
