@@ -27,7 +27,7 @@
 namespace plot {
 namespace {
 
-State g_state;
+ChartPlotState g_state;
 Run g_run;
 
 // Chunks begun by the step, per series and part (0 marks, 1 labels,
@@ -41,7 +41,7 @@ uint16_t LayoutWord(uint32_t off) { return MemRd16(B()->layout + off); }
 
 }  // namespace
 
-State& S() { return g_state; }
+ChartPlotState& S() { return g_state; }
 Run& R() { return g_run; }
 
 bool Enter(const Cursor& c) {
@@ -299,10 +299,10 @@ int ChartPlotCategories() {
     if (!b) return 0;
     ChartBuilder& cb = ChartB();
     const ChartPlotArea& p = cb.plot;
-    State& st = g_state;
+    ChartPlotState& st = g_state;
     ChartDl3d& depth = ChartDlDepth();
     const ChartDl3d savedDepth = depth;
-    st = State{};
+    st = ChartPlotState{};
     for (int a = 0; a < 3; ++a) st.anyPercent = st.anyPercent || Percent(a);
 
     const int first = cb.slotFirst, end = std::min<int>(cb.slotEnd, 23);
@@ -392,7 +392,7 @@ int ChartPlotCategories() {
             st.g = 0;
             st.valueKind = st.xKind;
             long double pos = 0;
-            st.xClipCur = static_cast<uint8_t>(ValuePosition(0, p.left, p.right, x, &pos));
+            st.xClipCur = static_cast<uint8_t>(ChartValuePosition(0, p.left, p.right, x, &pos));
             int px = static_cast<int>(std::clamp<long double>(roundl(pos), 0, 65535));
             st.x1 = px == 0 ? p.left : px;
             if (st.category == 0) {
@@ -414,10 +414,10 @@ int ChartPlotCategories() {
                 ChartRealSet(b->layout + kLayoutOffDataHigh + kChartRealBytes * a, st.ax[a].stack[g][1]);
             }
             if (b->drawMode == kDrawLine) {
-                PlotPoint(s);
+                ChartPlotPoint(s);
             } else {
-                if (b->groupMode == kGroupStacked) StackedBarShift(s);
-                PlotBar(s);
+                if (b->groupMode == kGroupStacked) ChartStackedBarShift(s);
+                ChartPlotBar(s);
                 if (b->groupMode != kGroupStacked && !b->inDepth) {
                     st.x0 = st.x1;
                     st.x1 = st.x1 + cb.barWidth;

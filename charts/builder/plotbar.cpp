@@ -77,7 +77,7 @@ bool ValueText(int s, char* text, int size) {
 void ValueTableText(int s, plot::Cursor* c) {
     ChartBuildState* b = B();
     ChartBuilder& cb = ChartB();
-    plot::State& st = plot::S();
+    plot::ChartPlotState& st = plot::S();
     plot::Series& se = st.s[s];
     if (!b->valueTable || !*c) return;
     if (st.category == 0) se.tableRow = cb.tableRow++;
@@ -134,9 +134,9 @@ long double ChartPercentFactor(int sign, int axis) {
 
 namespace plot {
 
-int ValuePosition(int a, long double p0, long double p1, long double v, long double* posOut) {
+int ChartValuePosition(int a, long double p0, long double p1, long double v, long double* posOut) {
     ChartBuildState* b = B();
-    State& st = S();
+    ChartPlotState& st = S();
     Axis& ax = st.ax[a];
     const bool manual = Manual(a), log = Log(a), pct = Percent(a);
     const bool onValues = StacksOnValues(a);
@@ -183,7 +183,7 @@ int ValuePosition(int a, long double p0, long double p1, long double v, long dou
 }
 
 void DataLabel(int s, int x, int y) {
-    State& st = S();
+    ChartPlotState& st = S();
     Series& se = st.s[s];
     if (!se.labels || st.category >= se.shown) return;
     char text[64];
@@ -194,9 +194,9 @@ void DataLabel(int s, int x, int y) {
     Leave(se.labels);
 }
 
-void PutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int x1, int y1, uint8_t op) {
+void ChartDlPutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int x1, int y1, uint8_t op) {
     ChartBuildState* b = B();
-    State& st = S();
+    ChartPlotState& st = S();
     if (b->inDepth) {
         x0 -= st.depthH;
         x1 -= st.depthH;
@@ -235,9 +235,9 @@ void PutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int x1, int
     ValueTableText(s, c);
 }
 
-void AreaClose(int s) {
+void ChartAreaClose(int s) {
     ChartBuildState* b = B();
-    State& st = S();
+    ChartPlotState& st = S();
     Series& se = st.s[s];
     const uint32_t n = static_cast<uint32_t>(se.area.size() / 2);
     if (n == 0 || !se.marks) return;
@@ -271,9 +271,9 @@ void AreaClose(int s) {
     }
 }
 
-void StackedBarShift(int s) {
+void ChartStackedBarShift(int s) {
     ChartBuilder& cb = ChartB();
-    State& st = S();
+    ChartPlotState& st = S();
     int prev = -1;
     bool firstOnAxis = true;
     const int axis = ChartSeriesPlotKind(s);
@@ -289,10 +289,10 @@ void StackedBarShift(int s) {
     st.x1 = st.x0 + cb.barWidth;
 }
 
-void PlotBar(int s) {
+void ChartPlotBar(int s) {
     ChartBuildState* b = B();
     ChartBuilder& cb = ChartB();
-    State& st = S();
+    ChartPlotState& st = S();
     Run& run = R();
     Series& se = st.s[s];
     const int a = ChartSeriesPlotKind(s);
@@ -323,14 +323,14 @@ void PlotBar(int s) {
     long double v = ValPopLongDouble();
     st.sign = b->valueSign;
     st.negative = v < 0;
-    int clip = ValuePosition(a, cb.plot.bottom, cb.plot.top, v, nullptr);
+    int clip = ChartValuePosition(a, cb.plot.bottom, cb.plot.top, v, nullptr);
     se.look = LookOf(s);
     uint8_t flags = kDlFlagsVisible;
     if (st.valueKind != kValueNumber || (se.look.fillBack == 0 && se.look.lineColour == 0)) flags = 0;
     const int neg = st.negative ? 1 : 0;
     int base = ax.prevTop[neg][0], top = ax.curTop[neg][0];
     if (Manual(a) && clip != kClipInside && base == top) flags = 0;
-    PutSeriesShape(s, c, flags, st.x0, base, st.x1, top, kDlRect5);
+    ChartDlPutSeriesShape(s, c, flags, st.x0, base, st.x1, top, kDlRect5);
     DataLabel(s, (st.x0 + st.x1) / 2, top);
     if (b->chart[kChartOffType] == kChartBarVariant) {
         uint8_t lineFlags = st.category == 0 || flags == 0 ? 0 : kDlFlagsVisible;

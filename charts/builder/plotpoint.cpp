@@ -73,9 +73,9 @@ uint16_t PositionOn(int axis, long double value, long double edge) {
 // Cuts the segment of series s from (x0, previous y) to (x1, current top)
 // at the bounds that its ends were clamped to: in y (xFlag false) or, on
 // XY charts, in x.
-void SegmentClip(int s, int a, bool xFlag, int c, int d, uint8_t* marker, uint8_t* seg) {
+void ChartSegmentClip(int s, int a, bool xFlag, int c, int d, uint8_t* marker, uint8_t* seg) {
     ChartBuilder& cb = ChartB();
-    State& st = S();
+    ChartPlotState& st = S();
     Series& se = st.s[s];
     const int neg = st.negative ? 1 : 0;
     const int g = st.g;
@@ -134,10 +134,10 @@ void SegmentClip(int s, int a, bool xFlag, int c, int d, uint8_t* marker, uint8_
 
 }  // namespace
 
-void PlotPoint(int s) {
+void ChartPlotPoint(int s) {
     ChartBuildState* b = B();
     ChartBuilder& cb = ChartB();
-    State& st = S();
+    ChartPlotState& st = S();
     Series& se = st.s[s];
     const int a = ChartSeriesPlotKind(s);
     const uint8_t k = ChartSeriesSlotKind(s);
@@ -185,14 +185,14 @@ void PlotPoint(int s) {
         se.isShown = st.valueKind != kValueNothing;
         se.prevShown = se.isShown;
     }
-    se.clipCur = static_cast<uint8_t>(ValuePosition(a, cb.plot.bottom, cb.plot.top, v, nullptr));
+    se.clipCur = static_cast<uint8_t>(ChartValuePosition(a, cb.plot.bottom, cb.plot.top, v, nullptr));
 
     const int savedX0 = st.x0, savedX1 = st.x1;
     if (XY() && Manual(0)) {
         int c = st.xClipPrev, d = st.xClipCur;
-        SegmentClip(s, a, true, c, d, &marker, &seg);
+        ChartSegmentClip(s, a, true, c, d, &marker, &seg);
     }
-    if (Manual(a) && !hlco) SegmentClip(s, a, false, se.clipPrev, se.clipCur, &marker, &seg);
+    if (Manual(a) && !hlco) ChartSegmentClip(s, a, false, se.clipPrev, se.clipCur, &marker, &seg);
 
     const int neg = st.negative ? 1 : 0;
     int y0 = se.prevY[g], y1 = ax.curTop[neg][g];
@@ -209,11 +209,11 @@ void PlotPoint(int s) {
         }
     }
     uint8_t flags = k == kSlotArea ? colourFlag : static_cast<uint8_t>(colourFlag & seg);
-    PutSeriesShape(s, &se.marks, flags, st.x0, y0, st.x1, y1, op);
+    ChartDlPutSeriesShape(s, &se.marks, flags, st.x0, y0, st.x1, y1, op);
 
     if (se.markers) {
         if (b->threeD && k == kSlotArea) {
-            PutSeriesShape(s, &se.markers, st.category == 0 ? 0 : colourFlag, st.x0, y0, st.x1, y1, kDlLine);
+            ChartDlPutSeriesShape(s, &se.markers, st.category == 0 ? 0 : colourFlag, st.x0, y0, st.x1, y1, kDlLine);
         } else if (Enter(se.markers)) {
             int mx = st.x1, my = y1;
             if (b->inDepth) mx -= st.depthH, my -= st.depthV;
@@ -233,7 +233,7 @@ void PlotPoint(int s) {
     st.x0 = savedX0;
     st.x1 = savedX1;
     if (StacksOnValues(a)) se.cumPrev = neg ? ax.sumNeg[g] : ax.sumPos[g];
-    if (k == kSlotArea && st.category + 1 == se.count) AreaClose(s);
+    if (k == kSlotArea && st.category + 1 == se.count) ChartAreaClose(s);
 }
 
 }  // namespace plot

@@ -62,7 +62,7 @@ struct Axis {
     long double stack[2][2] = {};                     // [group][low, high] of the category
 };
 
-struct State {
+struct ChartPlotState {
     Series s[23];
     Axis ax[3];
     int sign = 0;                  // of the current value: 1, 0, -1
@@ -80,7 +80,7 @@ struct State {
     // series in depth
     int stepH = 0, stepV = 0, depthH = 0, depthV = 0;
 };
-State& S();
+ChartPlotState& S();
 
 // Per run of the series step.
 struct Run {
@@ -106,14 +106,14 @@ bool Stacks();
 bool StacksOnValues(int axis);
 
 // The value-to-position rule; *pos gets the position (axis 0 only).
-int ValuePosition(int axis, long double p0, long double p1, long double value, long double* pos);
-void PlotBar(int s);
-void PlotPoint(int s);
-void StackedBarShift(int s);
+int ChartValuePosition(int axis, long double p0, long double p1, long double value, long double* pos);
+void ChartPlotBar(int s);
+void ChartPlotPoint(int s);
+void ChartStackedBarShift(int s);
 // One shape of series s at cursor c (the series' marks unless told).
-void PutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int x1, int y1, uint8_t op);
+void ChartDlPutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int x1, int y1, uint8_t op);
 // Closes an area series' polygon over the area below it or the baseline.
-void AreaClose(int s);
+void ChartAreaClose(int s);
 // Data label of a value at (x, y).
 void DataLabel(int s, int x, int y);
 // The look of a series for the value just read; the marker symbol of the
