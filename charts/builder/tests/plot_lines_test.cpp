@@ -79,6 +79,21 @@ TEST_F(PlotLines, SegmentsAreCutWhereTheyCrossAManualBound) {
     }
 }
 
+TEST_F(PlotLines, OnALogarithmicAxisTheCutIsFoundOnTheValues) {
+    Line({"10", "1000"});
+    chart[kChartOffScaleType + 1] = 1;
+    Manual(1, 1, 100);
+    Prepare(2);
+    ASSERT_EQ(Low(1), 0);
+    ASSERT_EQ(High(1), 2);
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    Box seg = BoxOf(Segments().at(1));
+    EXPECT_EQ(seg.y0, Y(10));
+    EXPECT_EQ(seg.y1, ChartB().plot.top);
+    EXPECT_EQ(seg.x1, PointX(0) + std::lround(ChartB().slot * 90.0 / 990.0));
+    EXPECT_FALSE(Active(Points().at(1)));
+}
+
 TEST_F(PlotLines, AnErrorCellBreaksTheLineOnBothSides) {
     Line({"1", "@ERR", "3", "4"});
     Prepare(4);
