@@ -294,6 +294,18 @@ TEST_F(PlotBars, ThreeDStacksFollowOneAnotherAcrossTheChunksOfTheirAxis) {
     }
 }
 
+TEST_F(PlotBars, AWriterThatRanOutOfMemoryAbortsTheStep) {
+    Column("A1", {"1", "-2", "3"});
+    Range(0, "A1", "A3");
+    Type(kChartBar);
+    Entries(1);
+    Prepare(3);
+    ChartDlW().failed = true;
+    EXPECT_EQ(ChartStepSeries(), kStepAbort);
+    EXPECT_EQ(ChartStepMixed(), kStepAbort);
+    ChartDlW().failed = false;
+}
+
 TEST_F(PlotBars, TheValueTableShowsEachValueInItsSeriesRowAndCategoryColumn) {
     Column("A1", {"2", "4.5"});
     Column("B1", {"7", "'x"});

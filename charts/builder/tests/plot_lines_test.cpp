@@ -115,6 +115,20 @@ TEST_F(PlotLines, AnErrorCellBreaksTheLineOnBothSides) {
     EXPECT_EQ(BoxOf(segs[3]).x1, PointX(3));
 }
 
+TEST_F(PlotLines, OnHorizontalChartsMarkersTurnWithTheirLines) {
+    Line({"1", "4"});
+    Prepare(2);
+    ChartDlDepth().horizontal = true;
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    Box seg = BoxOf(Segments().at(1));
+    auto points = Points();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(seg.x1, Y(4));
+    EXPECT_EQ(seg.y1, PointX(1));
+    EXPECT_EQ(points[1].Word(0), seg.x1);
+    EXPECT_EQ(points[1].Word(1), seg.y1);
+}
+
 TEST_F(PlotLines, TheSlotKindChoosesLinesAndMarkers) {
     struct Case {
         uint8_t format;
