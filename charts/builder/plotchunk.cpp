@@ -1,3 +1,4 @@
+// Beginning the chunks of the series step through the element tables.
 #include "charts/builder/plotchunk.h"
 
 #include "charts/builder/elements.h"
