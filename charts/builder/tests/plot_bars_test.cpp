@@ -66,6 +66,39 @@ TEST_F(PlotBars, BarsGrowFromTheZeroLineOrHangFromTheTop) {
     }
 }
 
+TEST_F(PlotBars, AThreeDZeroLineHasAFrontEdgeJoinedToTheBackWall) {
+    Column("A1", {"20", "-5"});
+    Range(0, "A1", "A2");
+    Type(kChartBar);
+    chart[kChartOffFrameFlags] |= kChartFrame3D;
+    Entries(1);
+    Manual(1, -10, 30);
+    Prepare(2);
+    ChartB().depthH = 800;
+    ChartB().depthV = 500;
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    const ChartPlotArea& p = ChartB().plot;
+    const int z = Y(0);
+    auto front = Chunk(185);
+    auto lines = Only(front, kDlLine);
+    ASSERT_EQ(lines.size(), 3u);
+    Box edge = BoxOf(lines[0]), right = BoxOf(lines[1]), left = BoxOf(lines[2]);
+    EXPECT_EQ(edge.x0, p.left - 800);
+    EXPECT_EQ(edge.y0, z - 500);
+    EXPECT_EQ(edge.x1, p.right - 800);
+    EXPECT_EQ(right.x0, edge.x1);
+    EXPECT_EQ(right.x1, p.right);
+    EXPECT_EQ(right.y1, z);
+    EXPECT_EQ(left.x0, edge.x0);
+    EXPECT_EQ(left.x1, p.left);
+    bool marked = false;
+    for (const auto& r : front) marked = marked || (r.op == kDlElement && r.Word(0) == 1);
+    EXPECT_TRUE(marked);
+    auto back = Only(Chunk(21), kDlLine);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(BoxOf(back[0]).y0, z);
+}
+
 TEST_F(PlotBars, StackedBarsGrowFromTheTopOfTheirSign) {
     // One category: 3, -2, 4 and no manual bounds; then 3, 4 under a manual
     // high of 5, where the second bar ends at the top edge.
