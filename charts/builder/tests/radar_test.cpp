@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "charts/builder/axes.h"
+#include "charts/builder/tests/pie_fixture.h"
+
+namespace chart_tests {
+namespace {
+
+constexpr int kCentre = 30000, kRadius = 20000;
+
+struct Pt {
+    int x, y;
+    bool operator==(const Pt&) const = default;
+};
+
+class RadarTest : public PieRadarTest {
+protected:
+    void SetUp() override {
+        PieRadarTest::SetUp();
+        Type(kChartRadar);
+    }
+    void Values(std::initializer_list<const char*> values) {
+        Column("A1", values);
+        Range(0, "A1", ("A" + std::to_string(values.size())).c_str());
+    }
+    // The series pass and the y axis's scale, as the build has them when
+    // the radar step runs.
+    void Scale() {
+        Prepare();
+        ChartAxisScaleSetup(1);
+    }
+    std::vector<std::pair<Pt, Pt>> Lines(uint16_t code) const {
+        std::vector<std::pair<Pt, Pt>> out;
+        for (const dltest::Record& r : Under(code, kDlLine))
+            out.push_back({Pt{r.Word(0), r.Word(1)}, Pt{r.Word(2), r.Word(3)}});
+        return out;
+    }
+    static double Distance(Pt p) { return std::hypot(p.x - kCentre, p.y - kCentre); }
+};
+
+TEST_F(RadarTest, ThreeCategoriesGiveSpokesUpLowerLeftAndLowerRight) {
+    Values({"1", "2", "3"});
+    Scale();
+    ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+    std::vector<std::pair<Pt, Pt>> spokes = Lines(187);
+    ASSERT_EQ(spokes.size(), 3u);
+    const double want[] = {90, 210, 330};
+    for (size_t i = 0; i < spokes.size(); ++i) {
+        EXPECT_EQ(spokes[i].first, (Pt{kCentre, kCentre}));
+        Pt end = spokes[i].second;
+        double degrees = std::atan2(end.y - kCentre, end.x - kCentre) * 180 / M_PI;
+        if (degrees < 0) degrees += 360;
+        EXPECT_NEAR(degrees, want[i], 0.01) << i;
+        EXPECT_NEAR(Distance(end), kRadius, 1) << i;
+    }
+}
+
+TEST_F(RadarTest, FewerThanThreeCategoriesAbortTheBuild) {
+    Values({"1", "2"});
+    Scale();
+    EXPECT_EQ(ChartRadarStep(), kStepAbort);
+}
+
+TEST_F(RadarTest, AChartWithoutSeriesOrOutputDrawsNothing) {
+    Scale();
+    EXPECT_EQ(ChartRadarStep(), kStepDone);
+    EXPECT_TRUE(Lines(187).empty());
+    Values({"1", "2", "3"});
+    target.ext1High = 0xFFFF;
+    Scale();
+    EXPECT_EQ(ChartRadarStep(), kStepDone);
+    EXPECT_TRUE(Lines(187).empty());
+}
+
+TEST_F(RadarTest, ValuesBeyondTheAxisBoundsAreHeldAtTheCentreAndTheOuterRing) {
+    Manual(1, 0, 10);
+    Values({"5", "-3", "20"});
+    Scale();
+    ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+    // Three segments: category 0 to 1, 1 to 2, and 2 back to 0.
+    std::vector<std::pair<Pt, Pt>> lines = Lines(ChartSeriesElementCode(0, 0));
+    ASSERT_EQ(lines.size(), 3u);
+    Pt top{kCentre, kCentre + kRadius / 2};
+    Pt lowerRight{kCentre + static_cast<int>(std::lround(kRadius * std::cos(330 * M_PI / 180))),
+                  kCentre - kRadius / 2};
+    EXPECT_EQ(lines[0].first, top);
+    EXPECT_EQ(lines[0].second, (Pt{kCentre, kCentre}));
+    EXPECT_EQ(lines[1].second, lowerRight);
+    EXPECT_EQ(lines[2].first, lowerRight);
+    EXPECT_EQ(lines[2].second, top);
+}
+
+TEST_F(RadarTest, ALogarithmicAxisPutsEachDecadeOneRingSpacingFurther) {
+    chart[kChartOffScaleType + 1] = 1;
+    Values({"1", "10", "100"});
+    Scale();
+    ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+    std::vector<std::pair<Pt, Pt>> lines = Lines(ChartSeriesElementCode(0, 0));
+    ASSERT_EQ(lines.size(), 3u);
+    double r1 = Distance(lines[0].first), r10 = Distance(lines[0].second), r100 = Distance(lines[1].second);
+    EXPECT_GT(r10 - r1, 1000);
+    EXPECT_NEAR(r10 - r1, r100 - r10, 2);
+}
+
+TEST_F(RadarTest, TickMarksCrossTheSpokesAtTheRingsMajorFromTheOuterRingOn) {
+    chart[kChartOffAxisFlags + 1] = 0x30;   // major and minor tick marks
+    Manual(1, 0, 10);
+    Values({"1", "2", "3", "4"});
+    Scale();
+    ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+    int rings = MemRd16(build.layout + kLayoutOffIntervals + 2);
+    ASSERT_GE(rings, 2);
+    std::vector<std::pair<Pt, Pt>> major = Lines(15), minor = Lines(18);
+    EXPECT_EQ(major.size(), 4u * static_cast<size_t>((rings + 1) / 2));
+    EXPECT_EQ(minor.size(), 4u * static_cast<size_t>(rings / 2));
+    // On the first spoke (straight up) the marks are level, 2u and u to
+    // either side, the first one on the outer ring.
+    const int u = kRadius / 32;
+    EXPECT_EQ(major[0].first, (Pt{kCentre - 2 * u, kCentre + kRadius}));
+    EXPECT_EQ(major[0].second, (Pt{kCentre + 2 * u, kCentre + kRadius}));
+    int spacing = kRadius / rings;
+    EXPECT_NEAR(minor[0].first.y, kCentre + kRadius - spacing, 1);
+    EXPECT_EQ(minor[0].second.x - minor[0].first.x, 2 * u);
+}
+
+}  // namespace
+}  // namespace chart_tests
