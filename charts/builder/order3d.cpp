@@ -29,18 +29,24 @@ void ChartSeriesOrder3d() {
     ChartBuildState* b = ChartBuildCurrent();
     if (b == nullptr || !b->threeD || b->inDepth || b->drawMode != kDrawBars) return;
     const ChartBuilder& B = ChartB();
-    int first = B.slotFirst, end = B.slotEnd > kChartMaxSeries ? kChartMaxSeries : B.slotEnd;
-    for (int i = first; i < end; ++i) {
-        for (int j = i + 1; j < end; ++j) {
-            if (b->order[j] < b->order[i]) Exchange(&b->order[i], &b->order[j]);
+    // The series of the pass that have values.
+    int slots[kChartMaxSeries];
+    int n = 0;
+    for (int s = B.slotFirst; s < B.slotEnd && s < kChartMaxSeries; ++s) {
+        if (b->range[s] != 0) slots[n++] = s;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (b->order[slots[j]] < b->order[slots[i]]) Exchange(&b->order[slots[i]], &b->order[slots[j]]);
         }
     }
     // Within that order the first axis's series go first: exchange the
     // order bytes of a pair whose kinds stand the wrong way round.
-    for (int i = first; i < end; ++i) {
-        for (int j = i + 1; j < end; ++j) {
-            bool wrong = KindRank(b->plotKind[i]) > KindRank(b->plotKind[j]) && b->order[i] < b->order[j];
-            if (wrong) Exchange(&b->order[i], &b->order[j]);
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            uint8_t* a = &b->order[slots[i]];
+            uint8_t* c = &b->order[slots[j]];
+            if (KindRank(b->plotKind[slots[i]]) > KindRank(b->plotKind[slots[j]]) && *a < *c) Exchange(a, c);
         }
     }
     ChartElementList& list = ChartElements();
