@@ -127,5 +127,56 @@ TEST_F(RadarTest, TickMarksCrossTheSpokesAtTheRingsMajorFromTheOuterRingOn) {
     EXPECT_EQ(minor[0].second.x - minor[0].first.x, 2 * u);
 }
 
+TEST_F(RadarTest, PercentAxesAndStacksPlaceAValueByItsCategory) {
+    struct Case {
+        const char* name;
+        bool percent, stacked;
+        uint8_t format;
+        int radiusA, radiusB;   // at the first category
+    };
+    const Case cases[] = {
+        // Shares of the category's total: a quarter and three quarters.
+        {"percent", true, false, 1, 5000, 15000},
+        // The second series sits on the first: 1 and 1 + 2 of 10.
+        {"stacked", false, true, 1, 2000, 6000},
+        // Areas stack without the stacked option.
+        {"areas", false, false, kSeriesFormatArea, 2000, 6000},
+        {"lines", false, false, 1, 2000, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Column("A1", {"1", "1", "1"});
+        Column("B1", {c.percent ? "3" : "2", "2", "2"});
+        Range(0, "A1", "A3");
+        Range(1, "B1", "B3");
+        if (c.percent) chart[kChartOffPercent] = 1;
+        else Manual(1, 0, 10);
+        chart[kChartOffStacked] = c.stacked;
+        chart[kChartOffSeriesFormat] = chart[kChartOffSeriesFormat + 1] = c.format;
+        Scale();
+        ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+        if (c.format == kSeriesFormatArea) {
+            // The second band runs from its own points back along the first's.
+            std::vector<dltest::Record> bands = Under(ChartSeriesElementCode(1, 0), kDlPolygon0);
+            ASSERT_EQ(bands.size(), 3u);
+            const dltest::Record& band = bands[0];
+            ASSERT_EQ(band.Word(0), 20);
+            EXPECT_EQ((Pt{band.Word(1), band.Word(2)}), (Pt{kCentre, kCentre + c.radiusB}));
+            EXPECT_NEAR(Distance(Pt{band.Word(3), band.Word(4)}), c.radiusB, 1);
+            EXPECT_NEAR(Distance(Pt{band.Word(5), band.Word(6)}), c.radiusA, 1);
+            EXPECT_EQ((Pt{band.Word(7), band.Word(8)}), (Pt{kCentre, kCentre + c.radiusA}));
+            continue;
+        }
+        std::vector<std::pair<Pt, Pt>> a = Lines(ChartSeriesElementCode(0, 0));
+        std::vector<std::pair<Pt, Pt>> b = Lines(ChartSeriesElementCode(1, 0));
+        ASSERT_EQ(a.size(), 3u);
+        ASSERT_EQ(b.size(), 3u);
+        EXPECT_EQ(a[0].first, (Pt{kCentre, kCentre + c.radiusA}));
+        EXPECT_EQ(b[0].first, (Pt{kCentre, kCentre + c.radiusB}));
+    }
+}
+
 }  // namespace
 }  // namespace chart_tests
