@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "charts/builder/tests/pie_fixture.h"
+#include "charts/model/setters.h"
 
 namespace chart_tests {
 namespace {
@@ -164,6 +165,21 @@ TEST_F(PieTest, MarkedSlicesStandOutByAnEighthAndAPercentageMovesEverySlice) {
             EXPECT_EQ(got.y, want.y) << i;
         }
     }
+}
+
+TEST_F(PieTest, ASliceOfItsOwnStandsOutByItsValueAndEveryRadiusLeavesRoomForIt) {
+    Values({"1", "1", "1", "1"});
+    ASSERT_EQ(ChartKeyedValueSet(2, 4000), kErrOk);
+    Prepare();
+    ASSERT_EQ(ChartPieStep(), kStepGoOn);
+    Sector still = SectorOf(0), out = SectorOf(2);
+    EXPECT_EQ(still.x, 30000);
+    EXPECT_EQ(still.y, 30000);
+    EXPECT_EQ(still.rx, 16000);
+    EXPECT_EQ(still.ry, 16000);
+    // Along the slice's middle, 225 degrees.
+    EXPECT_EQ(out.x, 27172);
+    EXPECT_EQ(out.y, 27172);
 }
 
 TEST_F(PieTest, A3dPieRaisesItsTopsAndPlaysTheRimBackToFront) {
