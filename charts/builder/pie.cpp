@@ -35,6 +35,9 @@ constexpr int kExplodeBySeries = 2;      // the explosion setting that reads the
 constexpr long double kMarkExplodes = 100;
 constexpr uint16_t kPieCentreCode = 4;
 constexpr int kLabelBytes = 64;
+// Sector and rim records: filled with their outline, or the outline only.
+constexpr uint8_t kOpSectorFilled = 0xA3, kOpSectorOutline = kDlEllipse0;
+constexpr uint8_t kOpRimFilled = 0xA6, kOpRimOutline = kDlSector0;
 
 struct PieGeometry {
     int cx = 0, cy = 0;
@@ -222,15 +225,16 @@ ChartDlStyle SliceStyle(int slice, bool* filled, bool* marked) {
     uint8_t bytes[10] = {};
     ChartPartStyleGet(6, slice, bytes);
     ChartDlStyle s = ChartStyleOfBytes(bytes);
+    uint8_t frame[10] = {};
+    bool framed = ChartPartStyleGet(10, 0, frame) == 1;
     if (ChartSeriesRestyles(0)) {
-        uint8_t frame[10] = {};
-        ChartPartStyleGet(10, 0, frame);
-        ChartValueStyle v = ChartSeriesValueStyle(0, s.fillFore, s.fillPattern, frame[4]);
-        s.fillFore = v.colour;
+        ChartValueStyle v = ChartSeriesValueStyle(0, s.fillBack, s.fillPattern, frame[4]);
+        s.fillBack = v.colour;
         s.fillPattern = v.pattern;
         *marked = *marked || v.exploded;
     }
-    *filled = s.fillFore != s.fillBack;
+    // A slice in the plot's own background colour shows as its outline.
+    *filled = !(framed && s.fillBack == frame[4]);
     return s;
 }
 
@@ -317,7 +321,7 @@ bool PieSlices(const PieTotals& totals) {
         ChartDlPutStyle(kDlFlagsVisible, style);
         const uint16_t sector[6] = {static_cast<uint16_t>(g.rx), static_cast<uint16_t>(g.ry), static_cast<uint16_t>(cx),
                                     static_cast<uint16_t>(top), s0, s1};
-        ChartDlPutWords(filled ? kDlEllipse0 : 0xA3, kDlFlagsVisible, sector, 6);
+        ChartDlPutWords(filled ? kOpSectorFilled : kOpSectorOutline, kDlFlagsVisible, sector, 6);
         ChartChunkKeep(&marks);
 
         if (g.threeD) {
@@ -366,7 +370,7 @@ bool PieSlices(const PieTotals& totals) {
             const PieSide& side = sides[i];
             ChartDlPutElement(static_cast<uint16_t>(0x8000 + side.slice), kDlFlagsVisible);
             ChartDlPutStyle(kDlFlagsVisible, side.style);
-            ChartDlPutWords(side.filled ? kDlSector0 : 0xA6, kDlFlagsVisible, side.words, 7);
+            ChartDlPutWords(side.filled ? kOpRimFilled : kOpRimOutline, kDlFlagsVisible, side.words, 7);
             int cx = side.words[2], top = side.words[3];
             int bottom = std::max(top - g.depth, 0);
             if (side.leftEdge) ChartDlPutBox(kDlLine, std::max(cx - g.rx, 0), top, std::max(cx - g.rx, 0), bottom, kDlFlagsVisible);

@@ -11,6 +11,8 @@ namespace chart_tests {
 namespace {
 
 constexpr uint8_t kLabelsOff = 0x70;   // the label options, stored inverted, all off
+constexpr uint8_t kSector = 0xA3;      // a filled sector with its outline
+constexpr uint8_t kRim = 0xA6;         // a filled 3-D rim piece with its outline
 
 class PieTest : public PieRadarTest {
 protected:
@@ -28,7 +30,7 @@ protected:
         Range(1, "B1", "B20");
     }
     // "code:a0-a1" of every sector as it plays.
-    std::string Sectors(uint8_t op = kDlEllipse0) const {
+    std::string Sectors(uint8_t op = kSector) const {
         std::string out;
         for (const auto& [code, r] : WithCodes(op)) {
             char buf[40];
@@ -41,7 +43,7 @@ protected:
         int rx, ry, x, y;
     };
     Sector SectorOf(uint16_t slice) const {
-        for (const auto& [code, r] : WithCodes(kDlEllipse0)) {
+        for (const auto& [code, r] : WithCodes(kSector)) {
             if (code == 0x8000 + slice) return Sector{r.Word(0), r.Word(1), r.Word(2), r.Word(3)};
         }
         ADD_FAILURE() << "no sector of slice " << slice;
@@ -196,8 +198,8 @@ TEST_F(PieTest, A3dPieRaisesItsTopsAndPlaysTheRimBackToFront) {
     EXPECT_EQ(Sectors(), "8000:0-2250 8001:2250-2700 8002:2700-3600");
     // Only the front half has a rim; the piece farthest from the viewer
     // (slice 0, 1800-2250) plays first and the one facing it last.
-    EXPECT_EQ(Sectors(kDlSector0), "8000:1800-2250 8002:2700-3600 8001:2250-2700");
-    for (const auto& [code, r] : WithCodes(kDlSector0)) EXPECT_EQ(r.Word(6), 3750) << code;
+    EXPECT_EQ(Sectors(kRim), "8000:1800-2250 8002:2700-3600 8001:2250-2700");
+    for (const auto& [code, r] : WithCodes(kRim)) EXPECT_EQ(r.Word(6), 3750) << code;
     // The rim's left end is an edge of slice 0, from the top down by the depth.
     std::vector<std::pair<uint16_t, dltest::Record>> lines = WithCodes(kDlLine);
     ASSERT_EQ(lines.size(), 1u);
