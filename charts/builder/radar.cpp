@@ -37,6 +37,7 @@ constexpr uint16_t kCodeCategory = 195;
 constexpr uint8_t kAlignLeft = 11, kAlignRight = 27, kAlignBottomLeft = 13;
 constexpr int kTextBytes = 64;
 constexpr uint16_t kNoExtent = 0xFFFF;
+constexpr uint8_t kNoColour = 0;
 constexpr uint32_t kChartOffTickLabelSkipY = kChartOffExtension + 2;
 
 // Where the scale indicator goes: the plot area's top left.
@@ -93,6 +94,7 @@ struct RadarSeries {
     Point prev, first;
     bool prevMissing = true, firstMissing = true;
     bool markerStyled = false;
+    bool visible = true;
     Point basePrev, baseFirst;       // areas: the band's base in the previous and the first category
     char firstLabel[kTextBytes] = {};
 };
@@ -256,6 +258,9 @@ int ChartRadarDraw(int cx, int cy, int radius, long double aspect) {
         uint8_t bytes[10] = {};
         ChartPartStyleGet(0, s, bytes);
         r.style = ChartStyleOfBytes(bytes);
+        // A series drawn in no colour stays in the list but hidden: an area
+        // by its fill colour, the others by their line colour.
+        r.visible = (r.kind == kSlotArea ? r.style.fillBack : r.style.lineColour) != kNoColour;
         r.markers = g_parts[s][2];
         r.labels = g_parts[s][1];
         drawn[s] = true;
@@ -315,8 +320,8 @@ int ChartRadarDraw(int cx, int cy, int radius, long double aspect) {
                 r.baseFirst = baseNow;
                 if (r.shown > 0) ChartSeriesNextLabel(s, r.firstLabel, sizeof r.firstLabel, 16);
             } else {
-                uint8_t pointFlags = Flags(!missing);
-                uint8_t edgeFlags = Flags(!missing && !r.prevMissing);
+                uint8_t pointFlags = Flags(r.visible && !missing);
+                uint8_t edgeFlags = Flags(r.visible && !missing && !r.prevMissing);
                 bool line = r.kind == 0 || r.kind == 1;
                 bool marker = r.kind == 0 || r.kind == 2;
                 if (line && ChartChunkUse(r.marks)) {

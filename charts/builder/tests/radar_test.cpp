@@ -6,6 +6,7 @@
 
 #include "charts/builder/axes.h"
 #include "charts/builder/tests/pie_fixture.h"
+#include "charts/model/setters.h"
 
 namespace chart_tests {
 namespace {
@@ -26,6 +27,7 @@ protected:
     void Values(std::initializer_list<const char*> values) {
         Column("A1", values);
         Range(0, "A1", ("A" + std::to_string(values.size())).c_str());
+        ASSERT_EQ(ChartSeriesAdd(chart, 0), kErrOk);
     }
     // The series pass and the y axis's scale, as the build has them when
     // the radar step runs.
@@ -94,6 +96,22 @@ TEST_F(RadarTest, ValuesBeyondTheAxisBoundsAreHeldAtTheCentreAndTheOuterRing) {
     EXPECT_EQ(lines[2].second, top);
 }
 
+TEST_F(RadarTest, ASeriesInNoColourStaysInTheListButHidden) {
+    Values({"1", "2", "3"});
+    ChartSeriesFind(chart, 0)[kSeriesOffLine] = 0;
+    Scale();
+    ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+    EXPECT_TRUE(Lines(ChartSeriesElementCode(0, 0)).empty());
+    uint8_t* chunk = ChartElementFind(ChartSeriesElementCode(0, 0));
+    ASSERT_NE(chunk, nullptr);
+    uint8_t* block = nullptr;
+    uint32_t n = ChartDlBlockData(chunk, &block);
+    int hidden = 0;
+    for (const dltest::Record& r : dltest::Records(chunk, n - static_cast<uint32_t>(chunk - block)))
+        hidden += r.op == kDlLine && !(r.flags & kDlFlagActive);
+    EXPECT_EQ(hidden, 3);
+}
+
 TEST_F(RadarTest, ALogarithmicAxisPutsEachDecadeOneRingSpacingFurther) {
     chart[kChartOffScaleType + 1] = 1;
     Values({"1", "10", "100"});
@@ -155,6 +173,7 @@ TEST_F(RadarTest, PercentAxesAndStacksPlaceAValueByItsCategory) {
         else Manual(1, 0, 10);
         chart[kChartOffStacked] = c.stacked;
         chart[kChartOffSeriesFormat] = chart[kChartOffSeriesFormat + 1] = c.format;
+        for (int s = 0; s < 2; ++s) ASSERT_EQ(ChartSeriesAdd(chart, s), kErrOk);
         Scale();
         ASSERT_EQ(ChartRadarStep(), kStepGoOn);
         if (c.format == kSeriesFormatArea) {
