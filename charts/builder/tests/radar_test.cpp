@@ -112,6 +112,29 @@ TEST_F(RadarTest, ASeriesInNoColourStaysInTheListButHidden) {
     EXPECT_EQ(hidden, 3);
 }
 
+TEST_F(RadarTest, CategoryLabelsLieBeyondTheOuterRingFacingAwayFromTheCentre) {
+    Column("C1", {"'n", "'w", "'s", "'e"});
+    Range(23, "C1", "C4");
+    Values({"1", "2", "3", "4"});
+    Scale();
+    ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+    uint8_t* chunk = ChartElementFind(195);
+    ASSERT_NE(chunk, nullptr);
+    uint8_t* block = nullptr;
+    uint32_t n = ChartDlBlockData(chunk, &block);
+    std::vector<int> aligns;
+    std::vector<Pt> anchors;
+    for (const dltest::Record& r : dltest::Records(chunk, n - static_cast<uint32_t>(chunk - block))) {
+        if (r.op == kDlAlign) aligns.push_back(r.flags & kDlLenMask);
+        if (r.op == kDlText) anchors.push_back(Pt{r.Word(0), r.Word(1)});
+    }
+    // Up, left, down, right at the outer ring and three marks further out.
+    const int out = kRadius + 3 * (kRadius / 32);
+    EXPECT_EQ(aligns, (std::vector<int>{11, 27, 11, 11}));
+    EXPECT_EQ(anchors, (std::vector<Pt>{{kCentre, kCentre + out}, {kCentre - out, kCentre}, {kCentre, kCentre - out},
+                                        {kCentre + out, kCentre}}));
+}
+
 TEST_F(RadarTest, ALogarithmicAxisPutsEachDecadeOneRingSpacingFurther) {
     chart[kChartOffScaleType + 1] = 1;
     Values({"1", "10", "100"});
