@@ -431,6 +431,15 @@ int ChartPieStep() {
         top -= static_cast<int>(cut - cut / 2);
     }
 
+    // The pie's rectangle is the plot's while the step runs; a rotated pie
+    // finishes the build on it.
+    uint8_t* rect = b->layout + kLayoutOffPlotRect;
+    uint8_t savedRect[8];
+    std::memcpy(savedRect, rect, sizeof savedRect);
+    MemWr16(rect, static_cast<uint16_t>(left));
+    MemWr16(rect + 2, static_cast<uint16_t>(top));
+    MemWr16(rect + 4, static_cast<uint16_t>(right));
+    MemWr16(rect + 6, static_cast<uint16_t>(bottom));
     g.cx = left + (right - left) / 2;
     g.cy = bottom + (top - bottom) / 2;
     int h = (top - bottom) / 2;
@@ -477,5 +486,6 @@ int ChartPieStep() {
 
     if (g.rotated) return ChartStepFinish();
     B.plot = saved;
+    std::memcpy(rect, savedRect, sizeof savedRect);
     return kStepGoOn;
 }
