@@ -61,6 +61,23 @@ TEST_F(RadarTest, ThreeCategoriesGiveSpokesUpLowerLeftAndLowerRight) {
     }
 }
 
+TEST_F(RadarTest, TheCircleFitsTheCutPlotAreaOnATallOutput) {
+    // Output twice as high as wide: the plot is cut to half its height and
+    // the circle's radius is half of what is left, so that it reaches the
+    // plot's left and right edges and no further.
+    target.ext2High = 2000;
+    Values({"1", "2", "3", "4"});
+    Scale();
+    ASSERT_EQ(ChartRadarStep(), kStepGoOn);
+    std::vector<std::pair<Pt, Pt>> spokes = Lines(187);
+    ASSERT_EQ(spokes.size(), 4u);
+    EXPECT_EQ(spokes[0].second, (Pt{kCentre, kCentre + 10000}));
+    EXPECT_EQ(spokes[1].second, (Pt{kCentre - 20000, kCentre}));
+    EXPECT_EQ(spokes[3].second, (Pt{kCentre + 20000, kCentre}));
+    EXPECT_EQ(MemRd16(build.layout + kLayoutOffPlotRect + 2), kCentre + 10000);
+    EXPECT_EQ(MemRd16(build.layout + kLayoutOffPlotRect + 6), kCentre - 10000);
+}
+
 TEST_F(RadarTest, FewerThanThreeCategoriesAbortTheBuild) {
     Values({"1", "2"});
     Scale();
