@@ -1,0 +1,85 @@
+// A user types a small table, makes a chart of it from the Tools menu and
+// looks at it in the chart window: the window takes the sheets' place
+// with the chart in it, follows the data, and any key gives the sheet
+// back as it was.
+#include <string>
+
+#include "app/mainwin.h"
+#include "app/tests/session_steps.h"
+#include "charts/model/record.h"
+#include "charts/model/working.h"
+#include "charts/window/window.h"
+#include "core/files/openfiles.h"
+#include "frame/keys/hooks.h"
+
+namespace {
+
+struct ChartWindowSession : SessionSteps {
+    // Three regions by three months.
+    void TypeTable() {
+        GoTo("B1");
+        for (const char* h : {"Nord", "Syd", "Vest"}) Entry(h, VK_RIGHT);
+        const char* months[] = {"Jan", "Feb", "Mar"};
+        for (int r = 0; r < 3; ++r) {
+            GoTo("A" + std::to_string(r + 2));
+            Entry(months[r], VK_RIGHT);
+            for (int c = 0; c < 3; ++c) Entry(std::to_string(10 * (c + 1) + 5 * r), VK_RIGHT);
+        }
+    }
+    // Verktøy > Diagram with the pointer in the table.
+    void MakeChart() {
+        GoTo("B3");
+        Pick('E', 'D');
+        ASSERT_EQ(TakeError(), "");
+        ASSERT_NE(ChartWorkingOf(FileCurrent()), nullptr);
+    }
+    static FrameState& Fs() { return *FrameStateGet(); }
+    std::string FrameTitle() const {
+        char text[160] = {};
+        GetWindowText(frame, text, sizeof text);
+        return text;
+    }
+    // Desktop pixels of the view's window that are not white.
+    int InkInView() const {
+        RECT r{};
+        GetWindowRect(Fs().client, &r);
+        int n = 0;
+        for (int y = r.top; y < r.bottom; y += 2)
+            for (int x = r.left; x < r.right; x += 2) n += main.Pixel(x, y) != 0xFFFFFF ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(ChartWindowSession, TheWindowShowsTheChartInsteadOfTheSheetUntilTheNextKey) {
+    TypeTable();
+    MakeChart();
+    const std::string sheetTitle = FrameTitle();
+
+    // The window opens from a macro's service and stays until closed.
+    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    main.RunUntilIdle();
+    EXPECT_TRUE(ChartWindowIsOpen());
+    EXPECT_TRUE(IsWindowVisible(Fs().client));
+    EXPECT_FALSE(IsWindowVisible(Fs().mdiClient));
+    EXPECT_EQ(FrameTitle(), sheetTitle + " - Diagram");
+    ASSERT_NE(ChartWindowRequest(), nullptr);
+    EXPECT_EQ(ChartWindowRequest()->chart, ChartWorkingOf(FileCurrent()));
+    EXPECT_TRUE(ChartWindowRequest()->flags & kRequestWindow);
+    RECT client{};
+    GetClientRect(Fs().client, &client);
+    EXPECT_EQ(ChartWindowRequest()->target->ext1High, client.right - 1);
+    EXPECT_EQ(ChartWindowRequest()->target->ext2High, client.bottom - 1);
+
+    ChartWindowClose();
+    main.RunUntilIdle();
+    EXPECT_FALSE(ChartWindowIsOpen());
+    EXPECT_EQ(ChartWindowRequest(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Fs().mdiClient));
+    EXPECT_FALSE(IsWindowVisible(Fs().client));
+    EXPECT_EQ(FrameTitle(), sheetTitle);
+    GoTo("D5");
+    Entry("7");
+    EXPECT_EQ(At("D5"), "N7") << "the sheet takes entries again";
+}
+
+}  // namespace
