@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "charts/render/geometry.h"
-#include "display/classic/glue.h"
+#include "core/app/mainloop.h"
+#include "frame/keys/dispatch.h"
+#include "frame/keys/keycodes.h"
+#include "frame/keys/translate.h"
 #include "display/fonts.h"
 #include "display/layer/fmtmodule.h"
 #include "model/attrs/fonttable.h"
@@ -289,7 +292,42 @@ void ChartViewAreaSetSize(uint16_t width, uint16_t height) {
     RunAndCross(false);
 }
 
-uint16_t ChartTrackKey() { return static_cast<uint16_t>(KeyReadTranslated()); }
+uint16_t ChartTrackKey() {
+    // The picture stays up while the tasks that build and play it run:
+    // every message but the keys is handled as the main loop would.
+    for (;;) {
+        if (KeyPendingTest() != 0) {
+            KeyEvent key = KeyQueueRead(nullptr);
+            if (key != 0) {
+                // The key's character is the view's too: it types nothing
+                // into the sheet the view gives back.
+                MSG ch;
+                while (PeekMessage(&ch, 0, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+                }
+                KeyFlushPending();
+                return static_cast<uint16_t>(key);
+            }
+        }
+        MSG msg;
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return static_cast<uint16_t>(kKeyEscape);
+            }
+            TranslateMessage(&msg);
+            if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_CHAR ||
+                msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+                KeyMsgTranslate(static_cast<uint16_t>(msg.message), static_cast<uint16_t>(msg.wParam),
+                                static_cast<uint32_t>(msg.lParam), 0);
+                continue;
+            }
+            DispatchMessage(&msg);
+            continue;
+        }
+        if (AppLoopExit != 0) return static_cast<uint16_t>(kKeyEscape);
+        MainLoopWait();
+    }
+}
 
 void ChartViewReset() {
     ChartViewFrameHooks frame = g.frame;

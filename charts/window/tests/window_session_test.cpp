@@ -10,7 +10,8 @@
 #include "charts/model/working.h"
 #include "charts/window/window.h"
 #include "core/files/openfiles.h"
-#include "frame/keys/hooks.h"
+#include "frame/keys/keycodes.h"
+#include "frame/keys/translate.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ struct ChartWindowSession : SessionSteps {
         ASSERT_NE(ChartWorkingOf(FileCurrent()), nullptr);
     }
     static FrameState& Fs() { return *FrameStateGet(); }
+    // The view key: the keyboard has no key of its own for it on this
+    // desktop (F10 is the menu bar's), so it comes as the key code the
+    // macro key name gives.
+    void ViewKey() {
+        KeyQueuePut(kKeyGraph, 1, 1);
+        main.RunUntilIdle();
+    }
     std::string FrameTitle() const {
         char text[160] = {};
         GetWindowText(frame, text, sizeof text);
@@ -80,6 +88,26 @@ TEST_F(ChartWindowSession, TheWindowShowsTheChartInsteadOfTheSheetUntilTheNextKe
     GoTo("D5");
     Entry("7");
     EXPECT_EQ(At("D5"), "N7") << "the sheet takes entries again";
+}
+
+TEST_F(ChartWindowSession, TheViewKeyShowsTheChartUntilAnyKey) {
+    TypeTable();
+    MakeChart();
+    const std::string sheetTitle = FrameTitle();
+    for (uint16_t key : {VK_ESCAPE, VK_SPACE}) {
+        ViewKey();
+        ASSERT_TRUE(ChartWindowIsOpen()) << key;
+        EXPECT_TRUE(IsWindowVisible(Fs().client));
+        EXPECT_FALSE(IsWindowVisible(Fs().mdiClient));
+        main.PressKey(key, key == VK_SPACE ? ' ' : 0);
+        EXPECT_FALSE(ChartWindowIsOpen()) << key;
+        EXPECT_TRUE(IsWindowVisible(Fs().mdiClient));
+        EXPECT_EQ(FrameTitle(), sheetTitle);
+    }
+    EXPECT_EQ(At("B3"), "N15") << "the closing key typed nothing into the sheet";
+    GoTo("D5");
+    Entry("7");
+    EXPECT_EQ(At("D5"), "N7");
 }
 
 }  // namespace
