@@ -101,6 +101,17 @@ int RecText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
 
 int RecNoDraw(uint32_t, int, int) { return 0; }
 
+// A line drawn outside a path (the device's line routine).
+void RecLine(int x1, int y1, int x2, int y2) {
+    const int colour = LineIndex();
+    if (colour < 0) return;
+    ChartPicturePrim prim;
+    prim.kind = ChartPicturePrim::kPolyline;
+    prim.points = {POINT{x1, y1}, POINT{x2, y2}};
+    prim.lineColour = colour;
+    Push(std::move(prim));
+}
+
 // The device the recording is made with: the screen's geometry and
 // attribute routines over a scratch DC, with the drawing slots recording.
 struct RecordingDevice {
@@ -108,9 +119,11 @@ struct RecordingDevice {
     HBITMAP bitmap = 0;
     HGDIOBJ old = 0;
     GfxDeviceVector saved;
+    GfxDeviceAuxRoutines savedAux;
     bool bound = false;
     bool Begin(int width, int height) {
         saved = GfxDevice();
+        savedAux = GfxAux();
         dc = CreateCompatibleDC(0);
         if (dc == 0) return false;
         bitmap = CreateCompatibleBitmap(dc, 1, 1);
@@ -127,11 +140,13 @@ struct RecordingDevice {
         v.text = RecText;
         v.cursorOrBitmap = RecNoDraw;
         v.scale(DevPt(width, height), 4096, 4096);
+        GfxAux().line = RecLine;
         return true;
     }
     ~RecordingDevice() {
         if (bound) PaintContextRelease();
         GfxDevice() = saved;
+        GfxAux() = savedAux;
         if (dc != 0) {
             SelectObject(dc, old);
             DeleteObject(bitmap);

@@ -95,7 +95,10 @@ TEST_F(SavedPicture, EveryKindOpensInAnIndependentReader) {
     const int redPixels = std::stoi(out.substr(at + 14));
     EXPECT_GT(redPixels, 9000);
     EXPECT_LT(redPixels, 10500);
-    EXPECT_NE(out.find("colour 000000 "), std::string::npos) << out;
+    // The black line across the top, 200 pixels long.
+    at = out.find("colour 000000 ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GE(std::stoi(out.substr(at + 14)), 200) << out;
 
     const std::string svg = Path("chart.SVG");
     ASSERT_EQ(ChartPictureWrite(rec, svg, ChartPictureKindOf(svg)), kErrOk);

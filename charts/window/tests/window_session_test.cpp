@@ -2,12 +2,16 @@
 // looks at it in the chart window: the window takes the sheets' place
 // with the chart in it, follows the data, and any key gives the sheet
 // back as it was.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/mainwin.h"
 #include "app/tests/session_steps.h"
 #include "charts/model/record.h"
 #include "charts/model/working.h"
+#include "charts/window/menusvc.h"
+#include "charts/window/picture.h"
 #include "charts/window/window.h"
 #include "core/files/openfiles.h"
 #include "frame/keys/keycodes.h"
@@ -108,6 +112,32 @@ TEST_F(ChartWindowSession, TheViewKeyShowsTheChartUntilAnyKey) {
     GoTo("D5");
     Entry("7");
     EXPECT_EQ(At("D5"), "N7");
+}
+
+// The save prompt checks the name first: a new name leaves nothing on
+// disk, a file already there is reported so the user can be asked.
+TEST_F(ChartWindowSession, CheckingAPictureNameLeavesNothingOnDisk) {
+    TypeTable();
+    MakeChart();
+    ChartOutputType() = 1;
+    EXPECT_EQ(ChartExportTargetCheck("D:\\BILDE", ChartPictureExtension(1)), kErrOk);
+    EXPECT_EQ(ChartExportTargetCheckTyped("D:\\BILDE"), kErrOk);
+    EXPECT_EQ(Listing(), "") << "a checked name is no file yet";
+    EXPECT_EQ(ChartOutputType(), 1);
+
+    std::ofstream(root / "FINS.PIC") << "x";
+    EXPECT_EQ(ChartExportTargetCheck("D:\\FINS", ChartPictureExtension(1)), 9419);
+    EXPECT_EQ(ChartExportTargetCheckTyped("D:\\FINS"), 9419);
+    EXPECT_EQ(ChartOutputType(), 0) << "a name in use resets the output type";
+
+    // Without a finished picture nothing is written either.
+    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    main.RunUntilIdle();
+    if (ChartWindowRequest()->list == 0) {
+        EXPECT_EQ(ChartPictureSave("D:\\BILDE.PNG"), 9334);
+        EXPECT_FALSE(std::filesystem::exists(root / "BILDE.PNG"));
+    }
+    ChartWindowClose();
 }
 
 }  // namespace
