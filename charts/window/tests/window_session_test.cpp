@@ -8,6 +8,7 @@
 
 #include "app/mainwin.h"
 #include "app/tests/session_steps.h"
+#include "charts/builder/view.h"
 #include "charts/model/record.h"
 #include "charts/model/working.h"
 #include "charts/window/menusvc.h"
@@ -138,6 +139,26 @@ TEST_F(ChartWindowSession, CheckingAPictureNameLeavesNothingOnDisk) {
         EXPECT_FALSE(std::filesystem::exists(root / "BILDE.PNG"));
     }
     ChartWindowClose();
+}
+
+// The builder measures texts in the fonts the window draws them in.
+TEST_F(ChartWindowSession, TextsAreMeasuredInTheScreensFonts) {
+    TypeTable();
+    ChartViewAreaSetSize(600, 400);
+    ChartViewFontSet(0, false);
+    const int32_t wide = ChartTextWidth(6, "MMMMMM");
+    const int32_t narrow = ChartTextWidth(6, "iiiiii");
+    EXPECT_GT(narrow, 1);
+    EXPECT_GT(wide, 2 * narrow) << "a proportional face";
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(ChartTextCellSize(0, &w, &h), 0);
+    EXPECT_GT(w, 65536u / 200);   // a digit is some pixels of 600
+    EXPECT_LT(w, 65536u / 20);
+    EXPECT_GT(h, w * 400 / 600) << "a digit is taller than wide";
+    int count = 0;
+    const int32_t fit = ChartTextFit(6, "MMMMMM", static_cast<uint32_t>(wide / 2), &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_LT(fit, wide / 2);
 }
 
 }  // namespace
