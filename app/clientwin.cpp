@@ -18,6 +18,7 @@ namespace {
 // The callbacks of the view shown in the layer mode (none for a view
 // entered with a title only).
 LayerViewRecord g_view{};
+DWORD g_viewScrollStyle = 0;   // the scroll bars the view took away
 
 // ---- Control-panel text grid --------------------------------------------------
 
@@ -207,6 +208,13 @@ void LayerEnterView(const LayerViewRecord* record) {
     }
     LayerEnter(0, record->title);
     g_view = *record;
+    // A view shows all of its picture: there is nothing to scroll.
+    g_viewScrollStyle = static_cast<DWORD>(GetWindowLong(fs.client, GWL_STYLE)) & (WS_VSCROLL | WS_HSCROLL);
+    if (g_viewScrollStyle != 0) {
+        SetWindowLong(fs.client, GWL_STYLE,
+                      static_cast<LONG>(static_cast<DWORD>(GetWindowLong(fs.client, GWL_STYLE)) & ~g_viewScrollStyle));
+        SetWindowPos(fs.client, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
     // The view covers the sheets' area, as the sheets' window did.
     RECT area{};
     if (fs.mdiClient != 0) {
@@ -228,7 +236,14 @@ void LayerLeave() {
         return;
     }
     void (*close)() = g_view.close;
+    const bool wasView = g_view.redraw != nullptr || g_view.repaint != nullptr;
     g_view = LayerViewRecord{};
+    if (wasView && g_viewScrollStyle != 0) {
+        SetWindowLong(fs.client, GWL_STYLE,
+                      static_cast<LONG>(static_cast<DWORD>(GetWindowLong(fs.client, GWL_STYLE)) | g_viewScrollStyle));
+        SetWindowPos(fs.client, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        g_viewScrollStyle = 0;
+    }
     if (close != nullptr) {
         close();
     }

@@ -8,13 +8,17 @@
 
 #include "app/mainwin.h"
 #include "app/tests/session_steps.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/view.h"
+#include "charts/render/dlist.h"
+#include "charts/render/dlshapes.h"
 #include "charts/model/record.h"
 #include "charts/model/working.h"
 #include "charts/window/menusvc.h"
 #include "charts/window/picture.h"
 #include "charts/window/window.h"
 #include "core/files/openfiles.h"
+#include "display/paint/paintctx.h"
 #include "frame/keys/keycodes.h"
 #include "frame/keys/translate.h"
 
@@ -159,6 +163,49 @@ TEST_F(ChartWindowSession, TextsAreMeasuredInTheScreensFonts) {
     const int32_t fit = ChartTextFit(6, "MMMMMM", static_cast<uint32_t>(wide / 2), &count);
     EXPECT_EQ(count, 2);
     EXPECT_LT(fit, wide / 2);
+}
+
+// Task 7 plays the window's list over the whole window: a list of one red
+// box over the lower left quarter of the chart space, put in place of a
+// build's.
+TEST_F(ChartWindowSession, TheWindowPlaysItsListStretchedOverTheWindow) {
+    TypeTable();
+    MakeChart();
+    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    main.RunUntilIdle();
+    ChartBuildRequest* r = ChartWindowRequest();
+    ASSERT_NE(r, nullptr);
+    if (r->list != 0) ChartDlFreeAll(ChartDlNearOf(r->list));
+    ChartElementsReset();
+    uint8_t* head = ChartDlBlockAlloc(kDlHeadBytes, kDlKindHead);
+    ASSERT_NE(head, nullptr);
+    ChartElements().head = head;
+    ASSERT_NE(ChartElementBegin(2, 6, ChartEstimateInput{}), nullptr);
+    ChartDlStyle box;
+    box.fillBack = box.fillFore = kPaletteRed;
+    box.fillPattern = kPatternSolid;
+    ChartDlPutStyle(kDlFlagsVisible, box);
+    ChartDlPutBox(kDlRect5, 0, 0, 32767, 32767, kDlFlagsVisible);
+    r->list = ChartDlFarOf(head);
+    r->flags &= static_cast<uint8_t>(~kRequestPending);
+    ChartWindowRepaint();
+    main.RunUntilIdle();
+
+    RECT w{};
+    GetClientRect(Fs().client, &w);
+    POINT origin{0, 0};
+    ClientToScreen(Fs().client, &origin);
+    OffsetRect(&w, origin.x, origin.y);
+    const int cx = (w.left + w.right) / 2, cy = (w.top + w.bottom) / 2;
+    EXPECT_EQ(main.Pixel(w.left + 2, w.bottom - 3), 0xFF0000u) << "the lower left corner";
+    EXPECT_EQ(main.Pixel(cx - 3, cy + 3), 0xFF0000u) << "just left of and below the middle";
+    EXPECT_EQ(main.Pixel(cx + 3, cy - 3), 0xFFFFFFu) << "the upper right is the window's white";
+    EXPECT_EQ(main.Pixel(w.right - 3, w.top + 2), 0xFFFFFFu);
+    main.WritePng(::testing::TempDir() + "chart_window_box.png");
+
+    ChartWindowClose();
+    main.RunUntilIdle();
+    EXPECT_NE(main.Pixel(w.left + 2, w.bottom - 3), 0xFF0000u) << "the sheet is back";
 }
 
 }  // namespace
