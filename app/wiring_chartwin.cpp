@@ -58,9 +58,21 @@ void ChartViewKeyPressed() {
     ChartWindowClose();
 }
 
+// A change of the current chart is announced as before, and the chart
+// window shows it after its next build.
+void ChartChangedShown() {
+    AppUpdateAfterChange();
+    if (ChartWindowIsOpen() && ChartWindowRequest() != nullptr && ChartWindowRequest()->chart == ChartCurrent()) {
+        ChartWindowRedraw();
+    }
+}
+
 }  // namespace
 
 void WireChartWindow() {
+    ChartSetterHooks setters{};
+    setters.changed = ChartChangedShown;
+    ChartSetterSetHooks(setters);
     ChartViewFrameHooks frame;
     frame.open = ViewOpen;
     frame.close = ViewClose;
