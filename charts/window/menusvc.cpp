@@ -1,10 +1,12 @@
 #include "charts/window/menusvc.h"
 
 #include <cstring>
+#include <string>
 
 #include "charts/model/assign.h"
 #include "charts/model/findranges.h"
 #include "charts/model/names.h"
+#include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
 #include "charts/model/styles.h"
@@ -12,6 +14,7 @@
 #include "core/addin/host.h"
 #include "core/files/access.h"
 #include "core/files/filename.h"
+#include "model/cells/refnode.h"
 #include "platform/kernel/memory.h"
 
 namespace {
@@ -42,9 +45,64 @@ ErrCode AxisByte(int base, int value) {
     return ChartPropSetTo(base + Group(), value);
 }
 
-const char* FarText(const uint16_t* w) {
-    const FARADDR far = static_cast<FARADDR>(w[0]) | (static_cast<FARADDR>(w[1]) << 16);
-    return static_cast<const char*>(FarPtr(far));
+constexpr size_t kTextMax = 512;
+
+FARADDR FarOf(const uint16_t* w) { return static_cast<FARADDR>(w[0]) | (static_cast<FARADDR>(w[1]) << 16); }
+
+// Whether the byte at a far address can be touched: the address one past
+// it still resolves.
+bool FarByteThere(FARADDR far) {
+    const uint32_t offset = far & 0xFFFF;
+    return offset < 0xFFFF && FarPtr(far) != nullptr &&
+           FarPtr(MakeFar(FarSelector(far), static_cast<uint16_t>(offset + 1))) != nullptr;
+}
+
+// A caller's zero-terminated text, read no further than its memory reaches
+// (at most kTextMax bytes); false for a null or unknown address.
+bool FarText(const uint16_t* w, std::string* out) {
+    out->clear();
+    FARADDR far = FarOf(w);
+    if (far == 0 || FarPtr(far) == nullptr) return false;
+    while (out->size() < kTextMax && FarByteThere(far)) {
+        const char c = *static_cast<const char*>(FarPtr(far));
+        if (c == 0) break;
+        *out += c;
+        far = MakeFar(FarSelector(far), static_cast<uint16_t>(FarOffset(far) + 1));
+    }
+    return true;
+}
+
+// The n bytes of a caller's record when all of them are there.
+const uint8_t* FarBytes(const uint16_t* w, uint32_t n) {
+    const FARADDR far = FarOf(w);
+    if (far == 0 || FarOffset(far) + n > 0xFFFF) return nullptr;
+    if (FarPtr(MakeFar(FarSelector(far), static_cast<uint16_t>(FarOffset(far) + n))) == nullptr) return nullptr;
+    return static_cast<const uint8_t*>(FarPtr(far));
+}
+
+// Writes a text into a caller's buffer as far as its memory reaches, with
+// its terminator; false when not even the terminator fits.
+bool FarTextPut(FARADDR far, const std::string& text) {
+    size_t i = 0;
+    for (; i <= text.size() && i < kTextMax; ++i) {
+        if (!FarByteThere(far)) break;
+        *static_cast<char*>(FarPtr(far)) = i < text.size() ? text[i] : 0;
+        if (i == text.size()) return true;
+        far = MakeFar(FarSelector(far), static_cast<uint16_t>(FarOffset(far) + 1));
+    }
+    // Cut short: the last byte that could be written ends the text.
+    if (i == 0) return false;
+    far = MakeFar(FarSelector(far), static_cast<uint16_t>(FarOffset(far) - 1));
+    *static_cast<char*>(FarPtr(far)) = 0;
+    return true;
+}
+
+// Runs a service on a text argument; a missing text is refused.
+template <typename Fn>
+uint32_t WithText(const uint16_t* w, Fn fn) {
+    std::string text;
+    if (w == nullptr || !FarText(w, &text)) return kErrNumberOutOfRange;
+    return fn(text.c_str());
 }
 
 ErrCode ManualForEditing(uint16_t choice) {
@@ -97,6 +155,29 @@ ErrCode TextGroup(ErrCode (*apply)(), uint16_t choice) {
 }
 
 }  // namespace
+
+ErrCode ChartTextCopyOut(int n, std::string* out) {
+    out->clear();
+    const uint8_t* chart = ChartCurrent();
+    if (n < 0 || n >= kTexts) return kErrNumberOutOfRange;
+    if (chart == nullptr) return kErrOk;
+    const uint32_t node = ChartRangeNode(kChartSlotTextCells + n, ChartFileOf(chart), chart);
+    RangeRecord cell{};
+    if (node != 0 && RefNodeToRange(node, &cell) == kErrOk) {
+        char address[64] = {};
+        RangeFormatText(cell, AddrMake(0, 0, AddrSheet(cell.start)), ChartFileOf(chart), address, sizeof address, 0);
+        *out = std::string("\\") + address;
+        return kErrOk;
+    }
+    if (const char* t = ChartTextGet(chart, n)) *out = t;
+    return kErrOk;
+}
+
+ErrCode ChartTextCopy(int n, FARADDR buffer) {
+    std::string text;
+    if (ErrCode e = ChartTextCopyOut(n, &text)) return e;
+    return FarTextPut(buffer, text) ? kErrOk : kErrNumberOutOfRange;
+}
 
 uint16_t& ChartOutputType() { return g_outputType; }
 
@@ -241,26 +322,44 @@ uint32_t ChartMenuService(int n, const uint16_t* w) {
     case 788:
         return ChartLabelRangeAssign(choice);
     case 911: {
-        const uint8_t* real = reinterpret_cast<const uint8_t*>(FarText(w));
+        const uint8_t* real = FarBytes(w, 10);
         if (real == nullptr) return kErrNumberOutOfRange;
-        return ChartRealSetTo(real);
+        uint8_t copy[10];
+        std::memcpy(copy, real, 10);
+        return ChartRealSetTo(copy);
     }
     case 1056:
-        return ChartExportTargetCheckTyped(FarText(w));
+        return WithText(w, [](const char* t) { return ChartExportTargetCheckTyped(t); });
     case 1057:
-        return static_cast<uint32_t>(ChartNameCheck(FarText(w)));
+        return WithText(w, [](const char* t) { return static_cast<ErrCode>(ChartNameCheck(t)); });
+    case 1060:
+    case 1061:
+    case 1062:
+    case 1063:
+    case 1064:
+    case 1065:
+    case 1066: {
+        static const int kTextOf[] = {12, 13, 9, 10, 11, 14, 15};
+        return ChartTextCopy(kTextOf[n - 1060], FarOf(w));
+    }
     case 1067:
-        return ChartTextSlotSet(FarText(w));
+        return WithText(w, [](const char* t) { return ChartTextSlotSet(t); });
+    case 1069:
+        if (choice >= kTexts) return Refuse();
+        return ChartTextCopy(choice, FarOf(w + 1));
+    case 1070:
+        if (Group() >= kAxes) return Refuse();
+        return ChartTextCopy(Group() + 6, FarOf(w));
     case 1074:
-        return ChartUseNamed(FarText(w));
+        return WithText(w, [](const char* t) { return ChartUseNamed(t); });
     case 1075:
-        return ChartSaveAs(FarText(w));
+        return WithText(w, [](const char* t) { return ChartSaveAs(t); });
     case 1076:
-        return ChartDeleteNamed(FarText(w));
+        return WithText(w, [](const char* t) { return ChartDeleteNamed(t); });
     case 1077:
-        return ChartNameExists(FarText(w));
+        return WithText(w, [](const char* t) { return ChartNameExists(t); });
     case 1078:
-        return ChartExportTargetCheck(FarText(w), ChartPictureExtension(1));
+        return WithText(w, [](const char* t) { return ChartExportTargetCheck(t, ChartPictureExtension(1)); });
     default:
         return 0;
     }
@@ -277,7 +376,8 @@ void ChartMenuServicesInstall() {
         {300, 1}, {301, 1}, {302, 1}, {303, 1}, {304, 1}, {305, 1}, {306, 1}, {307, 1}, {308, 1},
         {309, 1}, {310, 0}, {311, 0}, {312, 1}, {317, 0}, {318, 0}, {319, 0}, {321, 0}, {420, 2},
         {777, 0}, {778, 0}, {779, 0}, {780, 1}, {781, 1}, {782, 0}, {788, 1}, {911, 2}, {1056, 2},
-        {1057, 2}, {1067, 2}, {1074, 2}, {1075, 2}, {1076, 2}, {1077, 2}, {1078, 2},
+        {1057, 2}, {1060, 2}, {1061, 2}, {1062, 2}, {1063, 2}, {1064, 2}, {1065, 2}, {1066, 2},
+        {1067, 2}, {1069, 3}, {1070, 2}, {1074, 2}, {1075, 2}, {1076, 2}, {1077, 2}, {1078, 2},
     };
     // One handler per number: the table calls without the number.
 #define CHART_SVC(num) [](const uint16_t* w) -> uint32_t { return ChartMenuService(num, w); }
@@ -289,8 +389,10 @@ void ChartMenuServicesInstall() {
         CHART_SVC(306), CHART_SVC(307), CHART_SVC(308), CHART_SVC(309), CHART_SVC(310), CHART_SVC(311),
         CHART_SVC(312), CHART_SVC(317), CHART_SVC(318), CHART_SVC(319), CHART_SVC(321), CHART_SVC(420),
         CHART_SVC(777), CHART_SVC(778), CHART_SVC(779), CHART_SVC(780), CHART_SVC(781), CHART_SVC(782),
-        CHART_SVC(788), CHART_SVC(911), CHART_SVC(1056), CHART_SVC(1057), CHART_SVC(1067), CHART_SVC(1074),
-        CHART_SVC(1075), CHART_SVC(1076), CHART_SVC(1077), CHART_SVC(1078),
+        CHART_SVC(788), CHART_SVC(911), CHART_SVC(1056), CHART_SVC(1057), CHART_SVC(1060), CHART_SVC(1061),
+        CHART_SVC(1062), CHART_SVC(1063), CHART_SVC(1064), CHART_SVC(1065), CHART_SVC(1066), CHART_SVC(1067),
+        CHART_SVC(1069), CHART_SVC(1070), CHART_SVC(1074), CHART_SVC(1075), CHART_SVC(1076), CHART_SVC(1077),
+        CHART_SVC(1078),
     };
 #undef CHART_SVC
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == sizeof kEntries / sizeof kEntries[0]);

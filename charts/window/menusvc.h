@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/errcode.h"
+#include "platform/types.h"
 
 // Enters the services into the host service table.
 void ChartMenuServicesInstall();
@@ -17,6 +19,13 @@ void ChartMenuServicesInstall();
 // Runs service n with its argument words as the table would; 0 for a
 // number that is not a chart menu service.
 uint32_t ChartMenuService(int n, const uint16_t* words);
+
+// Text n (0-15) of the current chart for editing: its literal, or a
+// backslash and the address of its cell when it takes its text from one.
+ErrCode ChartTextCopyOut(int n, std::string* out);
+// The same into a caller's buffer, written no further than its memory
+// reaches.
+ErrCode ChartTextCopy(int n, FARADDR buffer);
 
 // The output type word of the picture export (1: the graph picture file).
 uint16_t& ChartOutputType();

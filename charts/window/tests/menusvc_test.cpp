@@ -9,6 +9,7 @@
 #include "charts/model/assign.h"
 #include "charts/model/tests/model_fixture.h"
 #include "charts/window/menusvc.h"
+#include "platform/kernel/memory.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using charttest::Image;
 struct MenuServices : ChartModelTest {
     static uint32_t Call(int n, uint16_t choice, uint16_t group = 0) {
         ChartCells().index = group;
-        const uint16_t words[2] = {choice, 0};
+        const uint16_t words[4] = {choice, 0, 0, 0};
         return ChartMenuService(n, words);
     }
 };
@@ -105,7 +106,7 @@ TEST_F(MenuServices, ChoicesAxesSeriesAndGroupsOutsideTheirTablesAreRefused) {
         {290, 1, 3},   {291, 1, 0x8000}, {292, 1, 3},   {293, 1, 4},   {294, 1, 3},   {295, 1, 3},
         {296, 1, 3},   {298, 6, 0},      {299, 0, 7},   {303, 7, 0},   {304, 2, 3},   {304, 8, 3},
         {305, 4, 0},   {306, 7, 0},      {308, 8, 0},   {309, 6, 0},   {310, 0, 3},   {311, 0, 3},
-        {420, 0, 3},   {283, 256, 0},
+        {420, 0, 3},   {283, 256, 0},    {1069, 16, 0}, {1070, 0, 3},
     };
     for (const Case& c : cases) {
         const auto before = Image(chart);
@@ -117,6 +118,26 @@ TEST_F(MenuServices, ChoicesAxesSeriesAndGroupsOutsideTheirTablesAreRefused) {
         EXPECT_EQ(ChartCells().index, c.group) << c.service;
         EXPECT_EQ(ChartCells().word, 1234) << c.service;
     }
+}
+
+// A text copied out for editing goes into the caller's buffer no further
+// than its memory reaches, cut and terminated there.
+TEST_F(MenuServices, ATextCopiedForEditingStaysInsideTheCallersBuffer) {
+    ASSERT_EQ(ChartTextSet(12, "Salg 1999 nord"), kErrOk);
+    std::string text;
+    ASSERT_EQ(ChartTextCopyOut(12, &text), kErrOk);
+    EXPECT_EQ(text, "Salg 1999 nord");
+    EXPECT_EQ(ChartTextCopyOut(16, &text), kErrNumberOutOfRange);
+
+    char memory[16];
+    std::memset(memory, 'x', sizeof memory);
+    const WORD selector = AllocSelectorFor(memory, 8);
+    ASSERT_NE(selector, 0);
+    const uint16_t words[2] = {0, selector};
+    EXPECT_EQ(ChartMenuService(1060, words), kErrOk);   // the first title
+    FreeSelectorFor(selector);
+    EXPECT_EQ(std::string(memory, 8), std::string("Salg 19\0", 8));
+    EXPECT_EQ(std::string(memory + 8, 8), "xxxxxxxx") << "nothing past the buffer";
 }
 
 }  // namespace
