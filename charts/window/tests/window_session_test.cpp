@@ -12,11 +12,14 @@
 #include "charts/builder/view.h"
 #include "charts/render/dlist.h"
 #include "charts/render/dlshapes.h"
+#include "app/glue.h"
+#include "charts/model/rangenames.h"
 #include "charts/model/record.h"
 #include "charts/model/working.h"
 #include "charts/window/menusvc.h"
 #include "charts/window/picture.h"
 #include "charts/window/window.h"
+#include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "display/paint/paintctx.h"
 #include "frame/keys/keycodes.h"
@@ -206,6 +209,54 @@ TEST_F(ChartWindowSession, TheWindowPlaysItsListStretchedOverTheWindow) {
     ChartWindowClose();
     main.RunUntilIdle();
     EXPECT_NE(main.Pixel(w.left + 2, w.bottom - 3), 0xFF0000u) << "the sheet is back";
+}
+
+// A chart with no data is shown with the data around the cell pointer; a
+// chart with data keeps its ranges.
+TEST_F(ChartWindowSession, AChartWithoutDataIsShownWithTheDataAroundThePointer) {
+    TypeTable();
+    GoTo("C3");
+    ASSERT_EQ(ChartRecordNew(FileCurrent()), kErrOk);
+    uint8_t* chart = ChartWorkingOf(FileCurrent());
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(ChartRangeNode(ChartSlotOf(0, 0), FileCurrent(), chart), 0u);
+    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    main.RunUntilIdle();
+    EXPECT_TRUE(ChartWindowIsOpen());
+    const uint32_t first = ChartRangeNode(ChartSlotOf(0, 0), FileCurrent(), chart);
+    EXPECT_NE(first, 0u) << "the first series takes a range of the table";
+    ChartWindowClose();
+
+    // Opened again elsewhere: the ranges stay as they are.
+    GoTo("H20");
+    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    main.RunUntilIdle();
+    EXPECT_EQ(ChartRangeNode(ChartSlotOf(0, 0), FileCurrent(), chart), first);
+    ChartWindowClose();
+}
+
+// A listener of event 48 may keep the window shut: its 1 is the command
+// done, anything else its error.
+TEST_F(ChartWindowSession, AListenerMayRefuseTheWindow) {
+    TypeTable();
+    MakeChart();
+    static uint16_t answer = 0;
+    EventHookProc before = EventHookSet([](EventHookCall* call) -> uint16_t {
+        return call->record->event == 48 && call->record->phase == 0 ? answer : 0;
+    });
+    EventBitsOn(48, kEventBitBefore);
+    for (uint16_t a : {uint16_t{1}, uint16_t{9305}}) {
+        answer = a;
+        EXPECT_EQ(ChartWindowOpen(), a == 1 ? kErrOk : a) << a;
+        EXPECT_FALSE(ChartWindowIsOpen()) << a;
+        EXPECT_EQ(ChartWindowRequest(), nullptr);
+    }
+    answer = 0;
+    EXPECT_EQ(ChartWindowOpen(), kErrOk);
+    EXPECT_TRUE(ChartWindowIsOpen());
+    ChartWindowClose();
+    EventBitsOff(48, kEventBitBefore);
+    EventHookSet(before);
 }
 
 }  // namespace
