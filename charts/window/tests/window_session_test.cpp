@@ -19,6 +19,7 @@
 #include "charts/window/menusvc.h"
 #include "charts/window/picture.h"
 #include "charts/window/window.h"
+#include "core/addin/host.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "display/paint/paintctx.h"
@@ -75,8 +76,9 @@ TEST_F(ChartWindowSession, TheWindowShowsTheChartInsteadOfTheSheetUntilTheNextKe
     MakeChart();
     const std::string sheetTitle = FrameTitle();
 
-    // The window opens from a macro's service and stays until closed.
-    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    // The window opens from the chart menu's service and stays until
+    // closed.
+    ASSERT_EQ(HostDispatch(319, 0, nullptr), kErrOk);
     main.RunUntilIdle();
     EXPECT_TRUE(ChartWindowIsOpen());
     EXPECT_TRUE(IsWindowVisible(Fs().client));
@@ -90,7 +92,7 @@ TEST_F(ChartWindowSession, TheWindowShowsTheChartInsteadOfTheSheetUntilTheNextKe
     EXPECT_EQ(ChartWindowRequest()->target->ext1High, client.right - 1);
     EXPECT_EQ(ChartWindowRequest()->target->ext2High, client.bottom - 1);
 
-    ChartWindowClose();
+    ASSERT_EQ(HostDispatch(321, 0, nullptr), kErrOk);
     main.RunUntilIdle();
     EXPECT_FALSE(ChartWindowIsOpen());
     EXPECT_EQ(ChartWindowRequest(), nullptr);
