@@ -120,6 +120,7 @@ struct RecordingDevice {
     HGDIOBJ old = 0;
     GfxDeviceVector saved;
     GfxDeviceAuxRoutines savedAux;
+    DevState savedState = Dev();
     bool bound = false;
     bool Begin(int width, int height) {
         saved = GfxDevice();
@@ -147,6 +148,7 @@ struct RecordingDevice {
         if (bound) PaintContextRelease();
         GfxDevice() = saved;
         GfxAux() = savedAux;
+        Dev() = savedState;
         if (dc != 0) {
             SelectObject(dc, old);
             DeleteObject(bitmap);

@@ -81,6 +81,9 @@ struct WindowDevice {
     HWND window = 0;
     HDC dc = 0;
     int width = 0, height = 0;
+    // The device as the sheet's drawing left it, given back afterwards.
+    GfxDeviceVector savedVector = GfxDevice();
+    DevState savedState = Dev();
     bool Bind() {
         window = ChartViewWindow();
         RECT r{};
@@ -112,6 +115,8 @@ struct WindowDevice {
         Paint().applied = RECT{-1, -1, -1, -1};
     }
     ~WindowDevice() {
+        GfxDevice() = savedVector;
+        Dev() = savedState;
         if (dc == 0) return;
         PaintContextRelease();
         ReleaseDC(window, dc);

@@ -261,4 +261,27 @@ TEST_F(ChartWindowSession, AListenerMayRefuseTheWindow) {
     EventHookSet(before);
 }
 
+// A window of another size needs a new picture: its build is asked for
+// with the new size.
+TEST_F(ChartWindowSession, ANewWindowSizeAsksForABuildOfThatSize) {
+    TypeTable();
+    MakeChart();
+    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    main.RunUntilIdle();
+    ChartBuildRequest* r = ChartWindowRequest();
+    ASSERT_NE(r, nullptr);
+    const uint16_t wide = r->target->ext1High;
+    r->flags &= static_cast<uint8_t>(~kRequestPending);
+    RECT f{};
+    GetWindowRect(frame, &f);
+    MoveWindow(frame, f.left, f.top, (f.right - f.left) - 100, f.bottom - f.top, TRUE);
+    main.RunUntilIdle();
+    RECT c{};
+    GetClientRect(Fs().client, &c);
+    EXPECT_EQ(r->target->ext1High, c.right - 1);
+    EXPECT_LT(r->target->ext1High, wide);
+    EXPECT_TRUE((r->flags & kRequestPending) != 0 || r->list != 0) << "a build was asked for";
+    ChartWindowClose();
+}
+
 }  // namespace
