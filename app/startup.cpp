@@ -39,6 +39,7 @@
 #include "files/addrs.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/menucmds.h"
+#include "charts/window/window.h"
 #include "frame/frame.h"
 #include "frame/modes/engine.h"
 #include "model/attrs/fmtcmds.h"
@@ -809,7 +810,7 @@ ErrCode StartPrint() { return PrintSettingsStart() != 0 ? 1 : kErrOk; }
 
 ErrCode Finish() {
     TaskRoutineSet(kTaskChartRebuild, ChartDeferredRebuild);
-    TaskRoutineSet(kTaskChartDraw, ChartDeferredDraw);
+    TaskRoutineSet(kTaskChartDraw, ChartWindowPlayTask);
     AppFreeAtStart = GetFreeSpace(0);
     int undoRow = CfgRowFind("UNDO");
     if (undoRow >= 0 && CfgValues.ints[undoRow] != 0) {
