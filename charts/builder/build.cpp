@@ -76,7 +76,10 @@ const ChartStep kSteps[kChartBuildKinds][kChartStepSlots] = {
 #undef CHART_AXIS_ROW
 #undef CHART_ROUND_ROW
 
-uint8_t* PlotRect() { return g_state != nullptr ? g_state->layout + kLayoutOffPlotRect : nullptr; }
+// The build's state: the run's, or the one a caller began itself.
+ChartBuildState* State() { return g_state != nullptr ? g_state : ChartBuildCurrent(); }
+
+uint8_t* PlotRect() { return State() != nullptr ? State()->layout + kLayoutOffPlotRect : nullptr; }
 
 void PlotRectSet(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
     if (uint8_t* r = PlotRect()) {
@@ -161,10 +164,11 @@ bool ForWindow(const ChartBuildRequest* r) { return r != nullptr && (r->flags & 
 // Runs one series step over a slot range with the given modes.
 void HlcoRun(uint8_t first, uint8_t end, uint16_t draw, uint16_t place, uint16_t group, uint16_t family) {
     ChartBuilder& b = ChartB();
-    g_state->drawMode = draw;
-    g_state->placeMode = place;
-    g_state->groupMode = group;
-    g_state->familyMode = family;
+    ChartBuildState* s = State();
+    s->drawMode = draw;
+    s->placeMode = place;
+    s->groupMode = group;
+    s->familyMode = family;
     b.slotFirst = first;
     b.slotEnd = end;
     ChartStepSeries();
@@ -377,8 +381,9 @@ int ChartBuildBusy() { return g_busy; }
 int ChartStepInit() {
     ChartBuilder& b = ChartB();
     ChartBuildRequest* r = b.request;
-    if (g_state == nullptr || r == nullptr || !ChartBuildBegin(g_state, r->chart)) return kStepAbort;
-    ChartBuildState& s = *g_state;
+    ChartBuildState* state = State();
+    if (state == nullptr || r == nullptr || !ChartBuildBegin(state, r->chart)) return kStepAbort;
+    ChartBuildState& s = *state;
     b.buildFlags = s.flags;
     bool horizontal = (s.flags & kBuildFlagHorizontal) != 0;
     b.horizontal = horizontal;
@@ -443,8 +448,8 @@ int ChartStepFinish() {
 
 int ChartStepHlco() {
     ChartBuilder& b = ChartB();
-    if (g_state == nullptr) return kStepDone;
-    ChartBuildState& s = *g_state;
+    if (State() == nullptr) return kStepDone;
+    ChartBuildState& s = *State();
     const uint8_t* chart = s.chart;
     b.partFirst = 0;
     b.partEnd = 3;
