@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "charts/model/setters.h"
 #include "charts/render/geometry.h"
 #include "charts/render/play.h"
 #include "charts/builder/tests/build_fixture.h"
@@ -72,6 +73,19 @@ protected:
         Column("J1", {"100", "200", "150", "250"});  // volume
         Column("K1", {"1", "3", "4", "7"});       // x values
         Column("L1", {"101", "2", "3", "4"});     // pie colours: the first slice exploded
+    }
+    // Titles, axis titles and legends as a user types them.
+    void Texts(int series, bool longLegends) {
+        ChartCurrentSet(chart);
+        EXPECT_EQ(ChartTextSet(12, "Sales 2026"), kErrOk);
+        EXPECT_EQ(ChartTextSet(14, "Figures in thousands"), kErrOk);
+        EXPECT_EQ(ChartTextSet(9, "Quarter"), kErrOk);
+        EXPECT_EQ(ChartTextSet(10, "Amount"), kErrOk);
+        static const char* const kShort[] = {"North", "South", "East", "West", "Inland", "Coast"};
+        static const char* const kLong[] = {"Northern region", "Southern region", "Eastern region",
+                                            "Western region",  "Inland region",   "Coastal region"};
+        for (int s = 0; s < series; ++s) EXPECT_EQ(ChartTextSet(s, longLegends ? kLong[s] : kShort[s]), kErrOk);
+        ChartCurrentSet(nullptr);
     }
     void ThreeSeries() {
         Range(kChartSlotXRange, "A1", "A4");
@@ -163,6 +177,7 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         {"1_bar_3d", kChartBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrame3D; }},
         {"1_bar_depth", kChartBar,
          [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameDepth; }},
+        {"1_bar_two_legend_rows", kChartBar, nullptr},
         {"1_bar_value_table", kChartBar,
          [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameValueTable; }},
         {"2_xy", kChartXY, nullptr},
@@ -202,6 +217,13 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         } else {
             ThreeSeries();
         }
+        bool sixSeries = name == "1_bar_two_legend_rows";
+        if (sixSeries) {
+            Range(3, "B1", "B4");
+            Range(4, "C1", "C4");
+            Range(5, "D1", "D4");
+        }
+        Texts(c.type == kChartPie ? 0 : sixSeries ? 6 : 3, sixSeries);
         if (c.type == kChartMixed) chart[kChartOffSeriesFormat + 0] = kSeriesFormatBar;
         if (c.options) c.options(this, chart);
         ASSERT_NO_FATAL_FAILURE(Picture(name));
