@@ -427,11 +427,8 @@ int ChartStepInit() {
     // that could place a value.
     if (ChartSeriesBounds() != 0) return kStepAbort;
     if (MemRd16(s.layout + kLayoutOffLongest) == 0) return kStepAbort;
-    if (s.kind != kBuildPie) {
-        for (int a = 0; a < 3; ++a) {
-            if (ChartAxisUsed(a)) ChartAxisScaleSetup(a);
-        }
-    }
+    // An axis no series uses is set to an empty scale.
+    for (int a = 0; a < 3; ++a) ChartAxisScaleSetup(a);
     return kStepGoOn;
 }
 
