@@ -11,7 +11,9 @@
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
+#include "charts/builder/build.h"
 #include "charts/charts.h"
+#include "charts/window/window.h"
 #include "commands/commands.h"
 #include "core/addin/addin.h"
 #include "core/app/config.h"
@@ -39,7 +41,6 @@
 #include "files/addrs.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/menucmds.h"
-#include "charts/window/window.h"
 #include "frame/frame.h"
 #include "frame/modes/engine.h"
 #include "model/attrs/fmtcmds.h"
@@ -636,6 +637,12 @@ void TaskNameTable() {
     }
 }
 
+// The idle tick also tries again a chart build that a listener refused.
+void IdleTick() {
+    EventIdleTask();
+    ChartBuildIdle();
+}
+
 }  // namespace
 
 void AppTaskRoutinesInstall() {
@@ -651,7 +658,7 @@ void AppTaskRoutinesInstall() {
     TaskRoutineSet(kTaskQueryRefresh, QueryRefreshTask);
     TaskRoutineSet(kTaskCompact, TaskCompactIdle);
     TaskRoutineSet(kTaskNameTable, TaskNameTable);
-    TaskRoutineSet(kTaskIdleTimer, EventIdleTask);
+    TaskRoutineSet(kTaskIdleTimer, IdleTick);
     TaskRoutineSet(kTaskClock, ClockTask);
     TaskRoutineSet(kTaskAutoSave, AutoSaveTask);
     AutoSaveStart();
@@ -809,7 +816,7 @@ ErrCode NoFormulaTables() { return kErrOk; }
 ErrCode StartPrint() { return PrintSettingsStart() != 0 ? 1 : kErrOk; }
 
 ErrCode Finish() {
-    TaskRoutineSet(kTaskChartRebuild, ChartDeferredRebuild);
+    TaskRoutineSet(kTaskChartRebuild, ChartBuildTask);
     TaskRoutineSet(kTaskChartDraw, ChartWindowPlayTask);
     AppFreeAtStart = GetFreeSpace(0);
     int undoRow = CfgRowFind("UNDO");

@@ -65,6 +65,7 @@ struct ChartBuilder {
     uint8_t axisFirst = 0, axisEnd = 3;
     uint8_t partFirst = 0, partEnd = 2;  // series parts whose chunks are begun (end exclusive)
     uint8_t* head = nullptr;             // head block of the list being built
+    bool viewBegun = false;              // the chart window's output is prepared for this build
 
     // ---- layout ------------------------------------------------------------
     ChartPlotArea plot;
