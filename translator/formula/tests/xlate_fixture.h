@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/bytecode.h"
+#include "core/files/openfiles.h"
 #include "model/cells/entry.h"
 #include "model/formula/decompile.h"
 #include "model/formula/compiler.h"
@@ -64,8 +65,10 @@ inline Bytes Num(double d) {
     return b;
 }
 inline Bytes Str(const std::string& s) {
-    Bytes b{0x17, static_cast<uint8_t>(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(2 + s.size());
+    b[0] = 0x17;
+    b[1] = static_cast<uint8_t>(s.size());
+    std::memcpy(b.data() + 2, s.data(), s.size());
     return b;
 }
 // Calls in versions 4-5 (function numbers of 16 bits) and 2-3 (8 bits).
@@ -118,6 +121,7 @@ protected:
 
     void SetUp() override {
         testsupport::StartModel();
+        ASSERT_EQ(FileSheetsInsert(0, 3), kErrOk);  // sheets A to D in one file
         NeedsHost host;
         host.fnAttrTableGet = [](uint16_t* count) -> const uint8_t* {
             *count = kFunctionCount;
@@ -232,6 +236,16 @@ protected:
         size_t length = 0;
         uint8_t flags = 0;
         if (FormulaCodeConvert(r->body.data() + 14, r->body.size() - 14, code, &length, &flags, at, 8)) return "!";
+        // The cells the translation wrote below the used range first.
+        for (const Record& v : records) {
+            if (v.kind == kNativeRecNumber) {
+                long double x = 0;
+                std::memcpy(&x, v.body.data() + 4, 10);
+                CellStoreNumberValue(v.Addr(), x);
+            } else if (v.kind == kNativeRecPacked) {
+                CellStoreNumberValue(v.Addr(), static_cast<int16_t>(CodeGetU16(v.body.data() + 4)) >> 1);
+            }
+        }
         if (FormulaCellStore(at, code, length, flags)) return "!store";
         RecalcIfNeeded(true);
         long double v = 0;
