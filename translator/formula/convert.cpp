@@ -93,7 +93,18 @@ struct Call {
         Constant c;
         if (!Has(i)) return c;
         const Bytes& b = A(i).code;
-        if (A(i).expression || b.empty()) return c;
+        if (b.empty()) return c;
+        // A negated number is written as the number and a negation.
+        if (A(i).expression) {
+            const bool negated = b.back() == kOpNeg && ((b[0] == kOpPacked && b.size() == 4) ||
+                                                        (b[0] == kOpNumber && b.size() == 12));
+            if (!negated) return c;
+            Call inner = *this;
+            inner.args = {Arg{Bytes(b.begin(), b.end() - 1), false}};
+            c = inner.Value(1);
+            c.number = -c.number;
+            return c;
+        }
         switch (b[0]) {
         case kOpNumber: {
             long double v = 0;
@@ -659,7 +670,7 @@ void ConvertCallsToNative(Translation& tr) {
         }
         const uint8_t op = tr.code[site.position];
         const bool extended = op == kOpExtended;
-        const bool counted = extended || (host::FnAttrOf(op) & kArgCountByte) != 0;
+        const bool counted = extended || (op >= kOpFirstFunction && (host::FnAttrOf(op) & kArgCountByte) != 0);
         const size_t callLength = counted ? 2 : 1;
         Call c;
         c.tr = &tr;
