@@ -76,7 +76,14 @@ struct Call {
     bool replaced = false;      // `replacement` stands for arguments and call
     Bytes replacement;
 
-    Arg& A(size_t i) { return args[i - 1]; }
+    bool short_ = false;        // an argument the call does not have was asked for
+    Arg none;
+    Arg& A(size_t i) {
+        if (i >= 1 && i <= args.size()) return args[i - 1];
+        short_ = true;
+        none = Arg{Packed(0), false};
+        return none;
+    }
     size_t N() const { return args.size(); }
     bool Has(size_t i) const { return i >= 1 && i <= args.size(); }
 
@@ -688,7 +695,9 @@ void ConvertCallsToNative(Translation& tr) {
             c.number = c.args.back().code;
             c.args.pop_back();
         }
-        if (!Convert(c, code, tr.rd.version)) {
+        // A call with fewer arguments than its conversion reads is not the
+        // other program's function as the tables know it.
+        if (!Convert(c, code, tr.rd.version) || c.short_) {
             tr.SetUntranslatable();
             return;
         }

@@ -354,9 +354,6 @@ ErrCode TranslateName(Translation& tr, uint8_t code, const FormulaToken& t, uint
             return kErrOk;
         }
     }
-    if (code == kTokNameX) {
-        // An external name of this file's own sheets is one of its names.
-    }
     FormulaName n;
     if (!h || !h->name) return kXlatorErrMalformed;
     if (ErrCode err = h->name(tr.rd.user, t.index, &n)) return err;
@@ -875,7 +872,7 @@ ErrCode StoreNativeFormula(Translation& tr, const FormulaCellValue& cached, cons
     }
     size_t length = 14 + tr.code.size();
     std::memcpy(block + 14, tr.code.data(), tr.code.size());
-    if (tr.flags & (kXlateCallByName | kXlateChanged)) {
+    if ((tr.flags & (kXlateCallByName | kXlateChanged)) && !resultText.empty()) {
         tr.Log(tr.cellText + Text(3089) + resultText);
         // The value the other program computed travels after the code.
         const size_t n = std::min(resultText.size(), kNativeBlockBytes - length - 1);

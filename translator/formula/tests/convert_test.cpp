@@ -112,3 +112,32 @@ TEST_F(ConvertTest, ANonConstantWhereAConstantIsNeededIsKeptAndNoted) {
 
 }  // namespace
 }  // namespace xlt
+
+namespace xlt {
+namespace {
+
+// Every function number, called with none to four arguments, fixed and
+// counted: the translation never reads past its code, and what it puts is
+// code the program's reader takes.
+TEST_F(ConvertTest, EveryFunctionCallGivesCodeTheProgramReadsOrNone) {
+    for (uint8_t version : {3, 5}) {
+        for (uint16_t n = 0; n < 360; ++n) {
+            for (uint8_t count = 0; count <= 4; ++count) {
+                Bytes tokens;
+                for (uint8_t i = 0; i < count; ++i) tokens = Cat({tokens, i % 2 ? kB1 : Int(i + 1)});
+                for (bool counted : {false, true}) {
+                    records.clear();
+                    const Bytes call = counted ? FnVar(count, n, version) : Fn(n, version);
+                    if (version < 4 && n > 255) continue;
+                    ASSERT_EQ(Run(version, Cat({tokens, call})), 0) << n;
+                    if (const Record* f = LastFormula()) {
+                        EXPECT_NE(Decompiled(f), "!") << n << " count " << int(count) << " v" << int(version);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xlt
