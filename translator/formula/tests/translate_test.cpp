@@ -242,6 +242,39 @@ TEST_F(TranslateTest, ConstantArraysOfTextAndBooleansAndTheirDamage) {
     EXPECT_EQ(Run(4, Cat({{0x40}, Bytes(7, 0)}), Bytes{2, 2, 0}), 9236);
 }
 
+TEST_F(TranslateTest, SubExpressionsAreTranslatedInPlace) {
+    const Bytes inner = Cat({Ref(0, 0), Int(1), {0x03}});
+    const Case cases[] = {
+        {"function sub-expression", 4, Cat({{0x29}, U16(static_cast<uint16_t>(inner.size())), inner}), "+$A$1+1"},
+        {"version 2", 2, Cat({{0x29, static_cast<uint8_t>(inner.size())}, inner}), "+$A$1+1"},
+        {"no-memory sub-expression", 4, Cat({{0x28}, Bytes(4, 0), U16(static_cast<uint16_t>(inner.size())), inner}),
+         "+$A$1+1"},
+        {"error sub-expression of a deleted reference", 4, Cat({{0x27}, Bytes(4, 0), U16(4), {0x2A, 0, 0, 0}}),
+         "+_REF_"},
+    };
+    Check(cases, std::size(cases));
+    // An error sub-expression of anything else is a damaged file.
+    EXPECT_EQ(Run(4, Cat({{0x27}, Bytes(4, 0), U16(static_cast<uint16_t>(inner.size())), inner})), 9236);
+    // The areas of a constant-area sub-expression are passed over in the trailing bytes.
+    ASSERT_EQ(Run(4, Cat({{0x26}, Bytes(4, 0), U16(static_cast<uint16_t>(inner.size())), inner}),
+                  Cat({U16(1), Bytes(6, 0)})),
+              0);
+    EXPECT_EQ(Text(), "+$A$1+1");
+}
+
+TEST_F(TranslateTest, NamesOfOtherFilesAndProgramsAreLinksWithALogLine) {
+    externSheets[0] = ExternSheet{kExternOther, 0, "", 0x30};
+    externSheets[1] = ExternSheet{kExternOther, 0, "", 0xF0};
+    const Case cases[] = {
+        {"an add-in file's name", 4,
+         Cat({{0x1A}, Bytes(6, 0), U16(1), Bytes(2, 0), {0x23}, U16(1), Bytes(8, 0), {0x1B, 0, 0, 0, 0}}),
+         "+XLAFUNK;0"},
+        {"a name that is no file's", 5, Cat({{0x39}, U16(2), Bytes(8, 0), U16(1), Bytes(12, 0)}), "+XLANAVN;0"},
+    };
+    Check(cases, std::size(cases));
+    EXPECT_FALSE(logs.empty());
+}
+
 TEST_F(TranslateTest, AFormulaOfOnlyAnAttributeIsTheNumberZero) {
     ASSERT_EQ(Run(4, {0x19, 0x01, 0, 0}, {}, 0, 0, ResultNumber(5)), 0);
     EXPECT_EQ(Text(), "+0");
