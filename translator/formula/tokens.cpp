@@ -18,12 +18,8 @@ int VersionIndex() { return gVersion <= 2 ? 0 : gVersion >= 5 ? 3 : gVersion - 2
 // Fixed operand sizes by version; -1 a code without a token, -2 sized from
 // the object (strings, sub-expressions).
 int FixedSize(uint8_t code) {
-    static const int8_t k4[][4] = {
-        {3, 4, 4, 4},    // 0x01
-        {3, 4, 4, 4},    // 0x02
-    };
     const int v = VersionIndex();
-    if (code == 0x01 || code == 0x02) return k4[code - 1][v];
+    if (code == kTokAnchor || code == kTokTableAnchor) return v == 0 ? 3 : 4;
     if (code >= 0x03 && code <= 0x16) return 0;
     switch (code) {
     case kTokString: return -2;
