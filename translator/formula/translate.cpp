@@ -781,9 +781,11 @@ ErrCode TokensToNative(Translation& tr, TokenStream& tokens, TokenStream& extra,
         }
         if (code == 0) continue;
         if (code == kTokAnchor || code == kTokTableAnchor) {
-            // The cells of an array or table get their formulas from its record.
-            tr.code.clear();
-            return kErrOk;
+            // Only a formula's first token may name the array or table it
+            // belongs to (FormulaToNative looks there); anywhere else it is
+            // nothing this program can hold.
+            tr.SetUntranslatable();
+            break;
         }
         const ErrCode e = TranslateToken(tr, static_cast<uint8_t>(code), t, extra, sheetPrefix);
         FreeTokenByCode(static_cast<uint8_t>(code), &t);

@@ -202,6 +202,7 @@ TEST_F(TranslateTest, UntranslatableCodesDropTheFormula) {
         Cat({Int(1), Int(2)}),             // two results
         Cat({Int(1), {0x03}}),             // an operator without its operands
         Bytes{0x1E, 0x01},                 // cut short
+        Cat({Int(1), {0x01, 0, 0, 0, 0}}), // an anchor after the first token
     };
     for (const Bytes& tokens : cases) {
         values.clear();
