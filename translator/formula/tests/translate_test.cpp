@@ -123,7 +123,7 @@ TEST_F(TranslateTest, FunctionsTheProgramLacksAreCalledByNameWithANote) {
 
 TEST_F(TranslateTest, CallsByNameOfTheOtherProgramFindItsBuiltInAddIns) {
     // Function 255 whose first argument names the add-in function.
-    names[1] = FormulaName{true, "XLTILLEGG0", {}, {}};
+    names[1] = FormulaName{true, XlatorTextGet(4864), {}, {}};
     ASSERT_EQ(Run(4, Cat({{0x23}, U16(1), Bytes(8, 0), Int(3), Int(4), FnVar(3, 255)}), {}, 2, 3), 0);
     EXPECT_EQ(Text(), "@BESSELI(3,4)") << "add-in 0 is native 191";
 }
