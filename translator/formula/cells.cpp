@@ -29,6 +29,7 @@ ErrCode FormulaCellToNative(FormulaReader& reader, const uint8_t* body, size_t l
 
     FormulaCellValue cached;
     cached.xf = v2 ? 15 : U16(body + 4);
+    if (v2) std::copy(body + 4, body + 7, cached.attributes);
     uint8_t value[10];
     uint8_t error = 0;
     cached.kind = FormulaResultToValue(body + resultAt, value, &cached.number, &error);

@@ -43,6 +43,7 @@ struct FormulaCellValue {
     double number = 0;      // numbers; booleans as 0/1
     std::string text;       // text values
     uint16_t xf = 15;       // the cell's format
+    uint8_t attributes[3] = {0, 0, 0};  // version 2: the cell's attribute bytes instead
 };
 
 // A defined name of the file, as the name reader knows it.

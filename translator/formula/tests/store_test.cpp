@@ -45,6 +45,22 @@ TEST_F(StoreTest, AnUntranslatableFormulaLeavesTheValueItHadAndALogLine) {
     }
 }
 
+TEST_F(StoreTest, TheValueCellKeepsTheFormatOfItsRecord) {
+    reader.version = 4;
+    Bytes body = FormulaBody(4, 0, 0, Bytes{0x18});
+    body[4] = 21;
+    ASSERT_EQ(FormulaCellToNative(reader, body.data(), body.size()), 0);
+    reader.version = 2;
+    body = FormulaBody(2, 0, 0, Bytes{0x18});
+    body[4] = 0x40;
+    body[6] = 0x03;
+    ASSERT_EQ(FormulaCellToNative(reader, body.data(), body.size()), 0);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].value.xf, 21);
+    EXPECT_EQ(values[1].value.attributes[0], 0x40);
+    EXPECT_EQ(values[1].value.attributes[2], 0x03);
+}
+
 TEST_F(StoreTest, WithoutAValueTheCellSaysItsFormulaCouldNotBeTranslated) {
     hasString = false;  // a text result whose STRING record is missing
     ASSERT_EQ(Run(4, Bytes{0x18}, {}, 0, 0, ResultSpecial(0, 0)), 0);
