@@ -7,7 +7,8 @@ struct Case {
     const char* what;
     uint8_t version;
     Bytes tokens;
-    const char* text;   // as the program shows it at D3
+    const char* text;        // as the program shows it at D3
+    const char* value = "";  // calculated there, when given
 };
 
 class TranslateTest : public XlateTest {
@@ -20,6 +21,9 @@ protected:
             logs.clear();
             ASSERT_EQ(Run(c.version, c.tokens, {}, 2, 3), 0);
             EXPECT_EQ(Text(), c.text);
+            if (*c.value) {
+                EXPECT_EQ(Evaluated(), c.value);
+            }
         }
     }
 };
@@ -27,11 +31,11 @@ protected:
 TEST_F(TranslateTest, OperatorsConstantsAndParenthesesKeepTheirMeaning) {
     const Case cases[] = {
         {"add", 4, Cat({Int(1), Int(2), {0x03}}), "1+2"},
-        {"subtract", 4, Cat({Int(1), Int(2), {0x04}}), "1-2"},
+        {"subtract", 4, Cat({Int(1), Int(2), {0x04}}), "1-2", "-1"},
         {"multiply", 4, Cat({Int(1), Int(2), {0x05}}), "1*2"},
         {"divide", 4, Cat({Int(1), Int(2), {0x06}}), "+1/2"},
-        {"power", 4, Cat({Int(1), Int(2), {0x07}}), "1^2"},
-        {"concatenate", 4, Cat({Str("a"), Str("b"), {0x08}}), "+\"a\"&\"b\""},
+        {"power", 4, Cat({Int(3), Int(2), {0x07}}), "3^2", "9"},
+        {"concatenate", 4, Cat({Str("a"), Str("b"), {0x08}}), "+\"a\"&\"b\"", "s:ab"},
         {"less", 4, Cat({Int(1), Int(2), {0x09}}), "1<2"},
         {"less or equal", 4, Cat({Int(1), Int(2), {0x0A}}), "1<=2"},
         {"equal", 4, Cat({Int(1), Int(2), {0x0B}}), "1=2"},
@@ -40,15 +44,15 @@ TEST_F(TranslateTest, OperatorsConstantsAndParenthesesKeepTheirMeaning) {
         {"not equal", 4, Cat({Int(1), Int(2), {0x0E}}), "1<>2"},
         {"unary minus", 4, Cat({Int(1), {0x13}}), "-1"},
         {"unary plus", 4, Cat({Int(1), {0x12}}), "++1"},
-        {"parenthesis", 4, Cat({Int(1), Int(2), {0x03, 0x15}, Int(3), {0x05}}), "(1+2)*3"},
-        {"percent", 4, Cat({Int(50), {0x14}}), "+50/100"},
-        {"minus binds before power", 4, Cat({Int(2), Int(2), {0x13, 0x07}}), "2^(-2)"},
-        {"negative base of a power", 4, Cat({Num(-2.5), Int(2), {0x07}}), "(-2.5)^2"},
+        {"parenthesis", 4, Cat({Int(1), Int(2), {0x03, 0x15}, Int(3), {0x05}}), "(1+2)*3", "9"},
+        {"percent", 4, Cat({Int(50), {0x14}}), "+50/100", "0.5"},
+        {"minus binds before power", 4, Cat({Int(2), Int(2), {0x13, 0x07}}), "2^(-2)", "0.25"},
+        {"negative base of a power", 4, Cat({Num(-2.5), Int(2), {0x07}}), "(-2.5)^2", "6.25"},
         {"string", 4, Str("tekst"), "+\"tekst\""},
         {"true", 4, {0x1D, 1}, "+1"},
         {"false", 3, {0x1D, 0}, "+0"},
         {"integer below the packed limit", 4, Int(16383), "+16383"},
-        {"integer above it", 4, Int(16384), "+16384"},
+        {"integer above it", 4, Int(16384), "+16384", "16384"},
         {"largest integer", 2, Int(65535), "+65535"},
         {"number", 5, Num(2.5), "+2.5"},
         {"raw code 0x00 is skipped", 4, Cat({{0x00}, Int(7)}), "+7"},
@@ -88,7 +92,8 @@ TEST_F(TranslateTest, AnAreaAcrossRow8192BecomesAnInvalidReferenceWithALogLine) 
     ASSERT_EQ(logs.size(), 2u);  // the area, then the note with the value
     EXPECT_NE(logs[0].find("$A:$A$8000..$B:$A$808"), std::string::npos) << logs[0];
     // The cell keeps the value the other program computed after its code.
-    EXPECT_NE(std::string(LastFormula()->body.begin(), LastFormula()->body.end()).find('0'), std::string::npos);
+    EXPECT_EQ(Text(), "+ERR;0");
+    EXPECT_EQ(Evaluated(), "ERR");
 }
 
 TEST_F(TranslateTest, FunctionsOfBothNumberingsAndCountsBecomeNativeCalls) {
@@ -107,7 +112,7 @@ TEST_F(TranslateTest, FunctionsOfBothNumberingsAndCountsBecomeNativeCalls) {
 
 TEST_F(TranslateTest, FunctionsTheProgramLacksAreCalledByNameWithANote) {
     const Case cases[] = {
-        {"no native function", 4, Cat({Int(1), Fn(9)}), "@XL9(1);0"},
+        {"no native function", 4, Cat({Int(1), Fn(9)}), "@XL9(1);0", "ERR"},
         {"counted call of a function only counted calls know", 4, Cat({Int(1), FnVar(1, 217)}), "@XL217(1);0"},
         {"intersection", 4, Cat({Area(0, 1, 0, 1), Area(1, 2, 1, 2), {0x0F}}), "@SNITT($A$1..$B$2,$B$2..$C$3);0"},
         {"too few arguments pad", 4, Cat({Int(1), FnVar(1, 97)}), "@XL97(1,\"MANGLER\");0"},
@@ -148,11 +153,11 @@ TEST_F(TranslateTest, ANameThatRefersToItselfIsUntranslatableNotEndless) {
 
 TEST_F(TranslateTest, ErrorConstantsAndDeletedReferencesEvaluateToErr) {
     const Case cases[] = {
-        {"division by zero", 4, {0x1C, 7}, "+_DIV0_"},
+        {"division by zero", 4, {0x1C, 7}, "+_DIV0_", "ERR"},
         {"not available", 4, {0x1C, 42}, "+_IT_"},
         {"reference", 4, {0x1C, 23}, "+_REF_"},
         {"deleted cell", 4, {0x2A, 0, 0, 0}, "+_REF_"},
-        {"deleted area", 4, {0x2B, 0, 0, 0, 0, 0, 0}, "+_REF_"},
+        {"deleted area", 4, {0x2B, 0, 0, 0, 0, 0, 0}, "+_REF_", "ERR"},
     };
     Check(cases, std::size(cases));
 }

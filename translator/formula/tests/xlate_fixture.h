@@ -15,6 +15,7 @@
 #include "base/bytecode.h"
 #include "core/files/openfiles.h"
 #include "model/cells/entry.h"
+#include "model/cells/formularec.h"
 #include "model/formula/decompile.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
@@ -249,7 +250,15 @@ protected:
         if (FormulaCellStore(at, code, length, flags)) return "!store";
         RecalcIfNeeded(true);
         long double v = 0;
-        if (!CellNumberAt(at, &v)) return "no number";
+        if (!CellNumberAt(at, &v)) {
+            const char* text = nullptr;
+            const auto* rec = reinterpret_cast<const FormulaRecord*>(CellFarPtr(FormulaRecordAt(at)));
+            const uint8_t kind = rec ? FormulaValueKind(rec, &text) : 0;
+            if (kind == kFormulaValueErr) return "ERR";
+            if (kind == kFormulaValueNa) return "NA";
+            if (kind == kFormulaValueText && text) return std::string("s:") + text;
+            return "no value";
+        }
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.10Lg", v);
         return buf;
