@@ -3,6 +3,7 @@
 // code. The first pass recorded where each call is; here its arguments are
 // found again as the last complete operands in front of it.
 #include <cstring>
+#include <string>
 
 #include "base/bytecode.h"
 #include "translator/formula/functions.h"
@@ -476,7 +477,13 @@ bool Convert(Call& c, uint8_t code, uint8_t version) {
         const Constant v = c.Value(1);
         if (v.kind == kValueNumber && v.number >= 128) {
             if (v.fromCell) {
-                c.tr->Log(c.tr->cellText + XlatorTextGet(3088) + XlatorTextGet(1647) + XlatorTextGet(3093));
+                // The text comes from the text file: its fields are filled
+                // by hand, never by a format string.
+                std::string detail = XlatorTextGet(3093);
+                if (size_t at = detail.find("%d"); at != std::string::npos) detail.replace(at, 2, "1");
+                if (size_t at = detail.find("%s"); at != std::string::npos)
+                    detail.replace(at, 2, std::to_string(static_cast<long>(v.number)));
+                c.tr->Log(c.tr->cellText + XlatorTextGet(3088) + XlatorTextGet(1647) + detail);
                 c.tr->flags |= kXlateChanged;
             } else {
                 c.A(1) = Int(static_cast<int16_t>(host::TmbcsFromHost(static_cast<uint16_t>(v.number))));
