@@ -128,7 +128,7 @@ struct FormulaReader {
     uint8_t* block = nullptr;         // the native record block, kNativeBlockBytes
     const FormulaReaderHooks* hooks = nullptr;
     void* user = nullptr;
-    // Kept from formula to formula.
+    // Kept from formula to formula, for one translation run.
     std::vector<SharedFormulaEntry> shared;   // sorted by row, then column
     uint16_t lastBaseRow = 0;                 // foreign row and column of the formula translated last
     uint16_t lastBaseColumn = 0;
