@@ -309,5 +309,6 @@ void WireChartFiles();
 void WireFillByExample();
 void WireChartDialogs();
 void WireChartRanges();
+void WireTranslator();
 
 }  // namespace wiring

@@ -1,0 +1,232 @@
+// The host services the workbook translator calls while it reads: the file
+// it was handed (by its 32-bit handle), named pools of memory, the value
+// stack's number forms, text conversion and the character walk, the load's
+// sheets and their names, and the record dispatcher of the program's own
+// worksheet records, which the translator feeds as if the program were
+// reading one of its own files.
+//
+// Pool blocks are global blocks of their own, listed by pool; destroying a
+// pool frees every block still in it. Sizes are 32 bits.
+#include "app/wiring_parts.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "calc/engine/numeric.h"
+#include "core/files/access.h"
+#include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
+#include "files/records/current.h"
+#include "files/stream/charset.h"
+#include "files/stream/load.h"
+#include "files/stream/translator.h"
+#include "files/identify.h"
+
+namespace wiring {
+
+namespace {
+
+constexpr uint16_t kErrFileSeek = 9;
+constexpr int kPoolsMax = 32;
+
+struct HostPool {
+    bool used = false;
+    std::vector<HGLOBAL> blocks;
+};
+
+HostPool g_pools[kPoolsMax + 1];   // pool words 1 to kPoolsMax
+
+HGLOBAL BlockOf(AddinFar far, int* pool) {
+    for (int p = 1; p <= kPoolsMax; ++p) {
+        for (HGLOBAL h : g_pools[p].blocks) {
+            if (GlobalLockFar(h) == far) {
+                GlobalUnlock(h);
+                *pool = p;
+                return h;
+            }
+            GlobalUnlock(h);
+        }
+    }
+    return 0;
+}
+
+AddinFar PoolAlloc(uint16_t pool, uint32_t size) {
+    if (pool == 0 || pool > kPoolsMax || !g_pools[pool].used || size == 0) return 0;
+    HGLOBAL h = GlobalAlloc(GHND, size);
+    if (h == 0) return 0;
+    g_pools[pool].blocks.push_back(h);
+    return GlobalLockFar(h);
+}
+
+void PoolDrop(uint16_t pool) {
+    if (pool == 0 || pool > kPoolsMax) return;
+    for (HGLOBAL h : g_pools[pool].blocks) {
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+    g_pools[pool] = HostPool{};
+}
+
+uint32_t U32(const uint16_t* w) { return static_cast<uint32_t>(w[0]) | (static_cast<uint32_t>(w[1]) << 16); }
+
+template <typename T>
+T* At(const uint16_t* w) {
+    return static_cast<T*>(FarPtr(AbiFarFromWords(w)));
+}
+
+void XlatorServicesInstall() {
+    // 23: a file-layer error as the message the user reads.
+    HostServiceInstall(23, [](const uint16_t* w) -> uint32_t { return FileErrorToMessage(w[0]); }, 1);
+    // 45: pops the top number as a 10-byte real.
+    HostServiceInstall(45, [](const uint16_t* w) -> uint32_t {
+        void* p = At<void>(w);
+        return p ? ValPopReal(p) : 0;
+    }, 2);
+    // 213: rounds the top number to n significant digits.
+    HostServiceInstall(213, [](const uint16_t* w) -> uint32_t {
+        ValRoundSignificant(w[0]);
+        return 0;
+    }, 1);
+    // 379: a Windows-set text into the program's set (far source, far
+    // destination, limit); 1 when all of it fitted.
+    HostServiceInstall(379, [](const uint16_t* w) -> uint32_t {
+        const char* from = At<const char>(w);
+        char* into = At<char>(w + 2);
+        if (!from || !into || w[4] == 0) return 0;
+        return static_cast<uint32_t>(TmbcsFromHost(from, into, w[4]));
+    }, 5);
+    // 475, 476, 477: position, seek and counted read on the handed file.
+    HostServiceInstall(475, [](const uint16_t* w) -> uint32_t {
+        FileHandle* f = XlatorHostFile(U32(w));
+        auto* out = At<uint8_t>(w + 2);
+        uint32_t at = 0;
+        if (!f || !out) return kErrFileSeek;
+        if (uint16_t e = FileTell(f, &at)) return e;
+        AbiPutU32(out, at);
+        return 0;
+    }, 4);
+    HostServiceInstall(476, [](const uint16_t* w) -> uint32_t {
+        FileHandle* f = XlatorHostFile(U32(w));
+        if (!f || w[4] > 2) return kErrFileSeek;
+        return FileSeek(f, static_cast<int32_t>(U32(w + 2)), w[4]) ? kErrFileSeek : 0;
+    }, 5);
+    HostServiceInstall(477, [](const uint16_t* w) -> uint32_t {
+        FileHandle* f = XlatorHostFile(U32(w));
+        auto* buffer = At<uint8_t>(w + 2);
+        auto* out = At<uint8_t>(w + 5);
+        if (!f || !buffer || !out) return 8;
+        uint32_t done = 0;
+        uint16_t e = FileRead(f, buffer, w[4], &done);
+        if (e && e != kFileErrShortRead) return 8;
+        AbiPutU16(out, static_cast<uint16_t>(done));
+        return done < w[4] ? 1 : 0;
+    }, 7);
+    // 499: the first sheet of file n; 503: the file being read by the
+    // translator, else the one of the active view.
+    HostServiceInstall(499, [](const uint16_t* w) -> uint32_t {
+        return static_cast<uint16_t>(FileFirstSheet(static_cast<int16_t>(w[0])));
+    }, 1);
+    HostServiceInstall(503, [](const uint16_t*) -> uint32_t {
+        WsLoad* load = XlatorLoadGet();
+        return static_cast<uint16_t>(load ? load->file : FileCurrent());
+    }, 0);
+    // 559: one record of the program's own form, for the load in progress.
+    HostServiceInstall(559, [](const uint16_t* w) -> uint32_t {
+        const auto* r = At<const uint8_t>(w);
+        WsLoad* load = XlatorLoadGet();
+        if (!r || !load) return kErrContainerRead;
+        uint16_t type = AbiGetU16(r);
+        uint16_t length = AbiGetU16(r + 2);
+        if (type == 0) {
+            // The extent of what follows; the texts come in our own set.
+            WsFileBofVersion(r, 4u + length, &load->id.bof, nullptr);
+            load->charSet = WsFileCharSet{};
+            return 0;
+        }
+        return WsRecDispatchCur(*load, type, r + 4, length);
+    }, 2);
+    // 662 to 670: named pools.
+    HostServiceInstall(662, [](const uint16_t*) -> uint32_t {
+        for (uint16_t p = 1; p <= kPoolsMax; ++p) {
+            if (!g_pools[p].used) {
+                g_pools[p].used = true;
+                return p;
+            }
+        }
+        return 0;
+    }, 4);
+    HostServiceInstall(663, [](const uint16_t* w) -> uint32_t {
+        PoolDrop(w[0]);
+        return 0;
+    }, 1);
+    HostServiceInstall(664, [](const uint16_t* w) -> uint32_t { return PoolAlloc(w[0], U32(w + 1)); }, 4);
+    HostServiceInstall(665, [](const uint16_t* w) -> uint32_t {
+        int pool = 0;
+        HGLOBAL h = BlockOf(U32(w), &pool);
+        if (h == 0) return 0;
+        auto& list = g_pools[pool].blocks;
+        list.erase(std::find(list.begin(), list.end(), h));
+        GlobalUnlock(h);
+        GlobalFree(h);
+        return 0;
+    }, 2);
+    HostServiceInstall(669, [](const uint16_t* w) -> uint32_t {
+        int pool = 0;
+        HGLOBAL h = BlockOf(U32(w), &pool);
+        uint32_t size = U32(w + 2);
+        if (h == 0 || size == 0) return 0;
+        AddinFar moved = PoolAlloc(static_cast<uint16_t>(pool), size);
+        if (moved == 0) return 0;
+        uint32_t old = GlobalSize(h);
+        std::memcpy(FarPtr(moved), FarPtr(U32(w)), std::min(old, size));
+        auto& list = g_pools[pool].blocks;
+        list.erase(std::find(list.begin(), list.end(), h));
+        GlobalUnlock(h);
+        GlobalFree(h);
+        return moved;
+    }, 4);
+    HostServiceInstall(670, [](const uint16_t* w) -> uint32_t {
+        int pool = 0;
+        HGLOBAL h = BlockOf(U32(w), &pool);
+        return h ? GlobalSize(h) : 0;
+    }, 2);
+    // 1091: the first byte of the character a position falls in (far
+    // text start, far position); answers its far address.
+    HostServiceInstall(1091, [](const uint16_t* w) -> uint32_t {
+        const char* start = At<const char>(w);
+        AddinFar s = U32(w);
+        AddinFar p = U32(w + 2);
+        if (!start || p < s || (p >> 16) != (s >> 16)) return p;
+        const char* c = TmbcsCharStart(start, start + (p - s));
+        return s + static_cast<uint32_t>(c - start);
+    }, 4);
+    // 1099: names a sheet (absolute sheet, far name).
+    HostServiceInstall(1099, [](const uint16_t* w) -> uint32_t {
+        const char* name = At<const char>(w + 1);
+        if (!name) return kErrMemFull;
+        return SheetNameSet(w[0], name);
+    }, 3);
+    // 1116: n more sheets for the file being read, before its cells.
+    HostServiceInstall(1116, [](const uint16_t* w) -> uint32_t {
+        WsLoad* load = XlatorLoadGet();
+        if (!load || w[0] == 0) return 0;
+        if (SheetLastInUse() + 1 + w[0] > kMaxSheetsInAll) return kErrTooManySheets;
+        if (ErrCode e = FileShiftSheetsUp(FileFirstSheet(load->file), w[0])) return e;
+        load->sheets += w[0];
+        return 0;
+    }, 4);
+}
+
+}  // namespace
+
+void WireTranslator() {
+    static void (*servicesBefore)() = nullptr;
+    servicesBefore = g_addinHooks.installServices;
+    g_addinHooks.installServices = [] {
+        if (servicesBefore != nullptr) servicesBefore();
+        XlatorServicesInstall();
+    };
+    XlatorServicesInstall();
+}
+
+}  // namespace wiring
