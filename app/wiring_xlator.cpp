@@ -14,6 +14,8 @@
 
 #include "calc/engine/numeric.h"
 #include "core/files/access.h"
+#include "core/app/restext.h"
+#include "core/files/filename.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "files/records/current.h"
@@ -35,6 +37,61 @@ struct HostPool {
 };
 
 HostPool g_pools[kPoolsMax + 1];   // pool words 1 to kPoolsMax
+
+// Files the translator made (its logs), by handle 2 and up; handle 1 is
+// the workbook it was handed.
+constexpr uint32_t kMadeFirst = 2;
+constexpr int kMadeMax = 4;
+FileHandle g_made[kMadeMax];
+bool g_madeOpen[kMadeMax] = {};
+
+FileHandle* Handed(uint32_t handle) {
+    if (handle >= kMadeFirst && handle < kMadeFirst + kMadeMax) {
+        int i = static_cast<int>(handle - kMadeFirst);
+        return g_madeOpen[i] ? &g_made[i] : nullptr;
+    }
+    return XlatorHostFile(handle);
+}
+
+// Text files of add-ins, by handle 1 and up, and the ring of far buffers
+// their texts are handed out in.
+constexpr int kTextFilesMax = 4;
+ResTextFile* g_textFiles[kTextFilesMax] = {};
+constexpr int kRingSlots = 8;
+constexpr uint32_t kRingSlotBytes = 600;
+HGLOBAL g_ring = 0;
+AddinFar g_ringFar = 0;
+int g_ringNext = 0;
+
+AddinFar RingText(const char* text) {
+    if (g_ring == 0) {
+        g_ring = GlobalAlloc(GHND, kRingSlots * kRingSlotBytes);
+        if (g_ring == 0) return 0;
+        g_ringFar = GlobalLockFar(g_ring);
+    }
+    AddinFar far = g_ringFar + static_cast<uint32_t>(g_ringNext) * kRingSlotBytes;
+    g_ringNext = (g_ringNext + 1) % kRingSlots;
+    auto* into = static_cast<char*>(FarPtr(far));
+    if (!into) return 0;
+    std::strncpy(into, text, kRingSlotBytes - 1);
+    into[kRingSlotBytes - 1] = 0;
+    return far;
+}
+
+// Whether the file there begins with the line the translator writes first
+// in its logs: only such a file may be written over.
+bool IsEarlierLog(const FileSpec* spec, const char* mark) {
+    FileHandle h;
+    if (FileOpenRead(spec, &h, false)) return false;
+    char line[256] = {};
+    uint32_t done = 0;
+    FileRead(&h, line, sizeof line - 1, &done);
+    FileClose(&h);
+    char windows[256] = {};
+    TmbcsToHost(mark, windows, sizeof windows);
+    size_t n = std::strlen(windows);
+    return n > 0 && done >= n && std::memcmp(line, windows, n) == 0;
+}
 
 HGLOBAL BlockOf(AddinFar far, int* pool) {
     for (int p = 1; p <= kPoolsMax; ++p) {
@@ -97,7 +154,7 @@ void XlatorServicesInstall() {
     }, 5);
     // 475, 476, 477: position, seek and counted read on the handed file.
     HostServiceInstall(475, [](const uint16_t* w) -> uint32_t {
-        FileHandle* f = XlatorHostFile(U32(w));
+        FileHandle* f = Handed(U32(w));
         auto* out = At<uint8_t>(w + 2);
         uint32_t at = 0;
         if (!f || !out) return kErrFileSeek;
@@ -106,12 +163,12 @@ void XlatorServicesInstall() {
         return 0;
     }, 4);
     HostServiceInstall(476, [](const uint16_t* w) -> uint32_t {
-        FileHandle* f = XlatorHostFile(U32(w));
+        FileHandle* f = Handed(U32(w));
         if (!f || w[4] > 2) return kErrFileSeek;
         return FileSeek(f, static_cast<int32_t>(U32(w + 2)), w[4]) ? kErrFileSeek : 0;
     }, 5);
     HostServiceInstall(477, [](const uint16_t* w) -> uint32_t {
-        FileHandle* f = XlatorHostFile(U32(w));
+        FileHandle* f = Handed(U32(w));
         auto* buffer = At<uint8_t>(w + 2);
         auto* out = At<uint8_t>(w + 5);
         if (!f || !buffer || !out) return 8;
@@ -121,6 +178,99 @@ void XlatorServicesInstall() {
         AbiPutU16(out, static_cast<uint16_t>(done));
         return done < w[4] ? 1 : 0;
     }, 7);
+    // 378: a text in the program's set into the Windows set (far source,
+    // far destination, limit); 1 when all of it fitted.
+    HostServiceInstall(378, [](const uint16_t* w) -> uint32_t {
+        const char* from = At<const char>(w);
+        char* into = At<char>(w + 2);
+        if (!from || !into || w[4] == 0) return 0;
+        std::vector<char> copy(from, from + strnlen(from, w[4]) );
+        copy.push_back(0);
+        return static_cast<uint32_t>(TmbcsToHost(copy.data(), into, w[4]));
+    }, 5);
+    // 478: closes a file the translator made; 480: writes to it.
+    HostServiceInstall(478, [](const uint16_t* w) -> uint32_t {
+        uint32_t handle = U32(w);
+        if (handle < kMadeFirst || handle >= kMadeFirst + kMadeMax) return 0;
+        int i = static_cast<int>(handle - kMadeFirst);
+        if (!g_madeOpen[i]) return 0;
+        g_madeOpen[i] = false;
+        return FileClose(&g_made[i]);
+    }, 2);
+    HostServiceInstall(480, [](const uint16_t* w) -> uint32_t {
+        uint32_t handle = U32(w);
+        FileHandle* f = handle >= kMadeFirst ? Handed(handle) : nullptr;
+        const auto* bytes = At<const uint8_t>(w + 2);
+        auto* out = At<uint8_t>(w + 5);
+        if (!f || !bytes || !out) return 27;
+        uint16_t e = FileWrite(f, bytes, w[4]);
+        AbiPutU16(out, e ? 0 : w[4]);
+        return e ? 27 : 0;
+    }, 7);
+    // 488, 489, 490: an add-in's text file, by its handle.
+    HostServiceInstall(488, [](const uint16_t* w) -> uint32_t {
+        uint32_t handle = U32(w);
+        if (handle == 0 || handle > kTextFilesMax || !g_textFiles[handle - 1]) return 0;
+        const char* text = ResTextByIdIn(w[2], g_textFiles[handle - 1]);
+        return text ? RingText(text) : 0;
+    }, 3);
+    HostServiceInstall(489, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w);
+        const char* name = At<const char>(w + 2);
+        if (!out || !name) return 1;
+        for (int i = 0; i < kTextFilesMax; ++i) {
+            if (g_textFiles[i]) continue;
+            if (ResTextLoadOther(name, &g_textFiles[i]) != kErrOk) return 1;
+            AbiPutU32(out, static_cast<uint32_t>(i + 1));
+            return 0;
+        }
+        return 1;
+    }, 4);
+    HostServiceInstall(490, [](const uint16_t* w) -> uint32_t {
+        uint32_t handle = U32(w);
+        if (handle == 0 || handle > kTextFilesMax || !g_textFiles[handle - 1]) return 0;
+        ResTextFreeOther(g_textFiles[handle - 1]);
+        g_textFiles[handle - 1] = nullptr;
+        return 0;
+    }, 2);
+    // 520: deletes a file the translator made, by its path.
+    HostServiceInstall(520, [](const uint16_t* w) -> uint32_t {
+        const char* path = At<const char>(w);
+        FileSpec spec;
+        if (!path || FileSpecFromText(&spec, path)) return kFileErrBadName;
+        return FileDelete(&spec);
+    }, 2);
+    // 523: makes the translator's log (far path, in and out; far handle
+    // out; far first line of the translator's logs). At the path only where
+    // no file is or an earlier log is; with an empty path, a new file in
+    // the folder for temporary files, made only where none was. The path
+    // of the file made is written back.
+    HostServiceInstall(523, [](const uint16_t* w) -> uint32_t {
+        char* path = At<char>(w);
+        auto* out = At<uint8_t>(w + 2);
+        const char* mark = At<const char>(w + 4);
+        if (!path || !out || !mark) return kFileErrBadName;
+        int slot = -1;
+        for (int i = 0; i < kMadeMax && slot < 0; ++i) if (!g_madeOpen[i]) slot = i;
+        if (slot < 0) return kFileErrBadName;
+        FileSpec spec;
+        FileHandle& h = g_made[slot];
+        h = FileHandle{};
+        if (path[0] == 0) {
+            if (FileMakeTemp(&spec, &h, 1)) return kFileErrBadName;
+        } else {
+            if (FileSpecFromText(&spec, path)) return kFileErrBadName;
+            uint16_t exists = FileExists(&spec);
+            if (exists == 0 && !IsEarlierLog(&spec, mark)) return kFileErrBadName;
+            if (exists != 0 && exists != kFileErrNotFound) return exists;
+            if (uint16_t e = FileOpenReplace(&spec, &h, false)) return e;
+        }
+        g_madeOpen[slot] = true;
+        std::strncpy(path, spec.text, kFileSpecTextMax);
+        path[kFileSpecTextMax] = 0;
+        AbiPutU32(out, kMadeFirst + static_cast<uint32_t>(slot));
+        return 0;
+    }, 6);
     // 499: the first sheet of file n; 503: the file being read by the
     // translator, else the one of the active view.
     HostServiceInstall(499, [](const uint16_t* w) -> uint32_t {

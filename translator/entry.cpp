@@ -19,6 +19,8 @@ Run& R() {
 namespace {
 
 void CloseAll() {
+    LogFinish();
+    XlatorTextFileClose();
     StreamClose();
     R().kind = 0;
     XlatorPoolClose(&R().sheet);
@@ -123,19 +125,30 @@ uint32_t IsExcelFile(const uint8_t* a, uint16_t bytes) {
 // The read of the workbook the last probe accepted.
 uint32_t ReadCw3Data(const uint8_t*, uint16_t) {
     uint16_t kind = R().kind;
-    Err e = StreamOpen(R().hostFile);
-    if (e) return XlatorFatal(kErrDamaged);
-    R().kind = kind;
+    R().fatalGuard = false;
+    Err e = kOk;
     if ((e = XlatorPoolOpen("WholeXlatorMem", &R().whole))) return e;
+    if ((e = XlatorTextFileOpen())) return XlatorFatal(e);
+    // The document's path: the spec's text after its eight words.
+    char document[200] = {};
+    if (const auto* spec = static_cast<const char*>(FarPtr(R().spec))) std::strncpy(document, spec + 16, sizeof document - 1);
+    if ((e = LogOpen(document))) return XlatorFatal(e);
+    if ((e = StreamOpen(R().hostFile))) return XlatorFatal(kErrDamaged);
+    R().kind = kind;
     if ((e = XlatorReadWorkbook())) return XlatorFatal(e);
     StreamClose();
+    bool kept = LogFinish();
+    XlatorTextFileClose();
     XlatorPoolClose(&R().whole);
+    if (kept) MessageShow(document, LogPath());
     return 0;
 }
 
 uint32_t ReadFmt(const uint8_t*, uint16_t) { return 0; }
 
 uint32_t Exit(const uint8_t*, uint16_t) {
+    LogFinish();
+    XlatorTextFileClose();
     StreamClose();
     XlatorPoolClose(&R().sheet);
     XlatorPoolClose(&R().workbook);

@@ -3,6 +3,7 @@
 // worksheet onto one host sheet, or two when its rows pass the host's
 // 8,192), and the records of each sheet turned into the program's own.
 // Embedded charts and chart or macro sheets are passed over whole.
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -22,6 +23,7 @@ constexpr uint16_t kBundleHeader = 0x8F;
 constexpr uint16_t kDimensions = 0x00;
 constexpr uint16_t kRow = 0x08;
 constexpr uint16_t kHiddenSheets = 0x22;
+constexpr uint16_t k1904 = 0x22;
 constexpr int kHostSheetsMax = 256;
 constexpr Err kErrNameLong = 9333;
 constexpr Err kErrNameRefused = 9616;
@@ -129,7 +131,13 @@ Err SheetRename(uint16_t hostSheet, const uint8_t* name, uint32_t length, const 
     Err e = static_cast<Err>(Host(1099, {absolute, Lo(far), Hi(far)}));
     // A name the program cannot take (one that reads as a cell address,
     // say) leaves the sheet its own name.
-    if (e == kErrNameRefused || e == kErrNameLong) return kOk;
+    if (e == kErrNameRefused || e == kErrNameLong) {
+        char shown[40];
+        std::memcpy(shown, into, sizeof shown - 1);
+        shown[sizeof shown - 1] = 0;
+        LogItem(kItemSheetName, shown);
+        return kOk;
+    }
     return e;
 }
 
@@ -139,6 +147,18 @@ Err Cell(uint16_t row, uint16_t column, uint16_t base, uint16_t count, uint32_t*
     if (column > 255 || row >= static_cast<uint32_t>(count) * kHostRows) return kErrDamaged;
     *cell = CellPack(row, static_cast<uint8_t>(column), static_cast<uint8_t>(base));
     return kOk;
+}
+
+// "A1" for row 0, column 0, as the log names cells.
+void CellName(uint16_t row, uint16_t column, char* out, size_t size) {
+    char letters[4] = {};
+    if (column >= 26) {
+        letters[0] = static_cast<char>('A' + column / 26 - 1);
+        letters[1] = static_cast<char>('A' + column % 26);
+    } else {
+        letters[0] = static_cast<char>('A' + column);
+    }
+    std::snprintf(out, size, "%s%u", letters, static_cast<unsigned>(row) + 1);
 }
 
 double RkValue(uint32_t rk) {
@@ -214,6 +234,11 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x06: { // FORMULA: its cached value stands for it
         if (!b.Has(0, valueAt + 8)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        {
+            char where[16];
+            CellName(b.U16(0), b.U16(2), where, sizeof where);
+            LogItem(kItemFormulaValue, where);
+        }
         if (b.U16(valueAt + 6) != 0xFFFF) return NativeNumber(cell, b.F64(valueAt));
         switch (b.U8(valueAt)) {
         case 0:
@@ -261,7 +286,12 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         if (r.kind == kEof) break;
         if (r.kind == kBof) {
             // An embedded chart's substream.
+            LogItem(kItemEmbeddedChart, nullptr);
             if ((result = SkipSubstream())) break;
+            continue;
+        }
+        if (r.kind == k1904) {
+            if (Body{r.body, r.length}.U16(0) == 1) LogItem(kItem1904, nullptr);
             continue;
         }
         if (r.kind == kFilepass) {
@@ -288,6 +318,21 @@ Err EntryAdd(const uint8_t* name, uint32_t length, uint32_t offset, uint16_t hid
     return kOk;
 }
 
+// A foreign name in the program's set, for the log.
+void InternalName(const uint8_t* name, uint32_t length, char* out, size_t size) {
+    AddinFar far = DataFar() + kDataName;
+    uint32_t n = TextToInternal(name, length, far, DataBytes() + kDataName, 38);
+    if (n >= size) n = static_cast<uint32_t>(size - 1);
+    std::memcpy(out, DataBytes() + kDataName, n);
+    out[n] = 0;
+}
+
+void LogSheetItem(uint16_t item, const SheetEntry* entry) {
+    char name[40];
+    InternalName(reinterpret_cast<const uint8_t*>(entry->name), entry->nameLength, name, sizeof name);
+    LogItem(item, name);
+}
+
 SheetEntry* EntryAt(uint16_t i) { return reinterpret_cast<SheetEntry*>(XlatorArrayAt(&W().entries, i)); }
 
 // Measures the sheet at an entry's offset: no host sheet for a chart or a
@@ -297,6 +342,9 @@ Err EntryMeasure(SheetEntry* entry) {
     uint16_t kind = 0;
     if (Err e = ReadBof(&kind)) return e;
     if (kind != kKindInBook && kind != kKindWorksheet) {
+        // Chart and macro sheets are not read: the log says so.
+        if (kind == kKindChart || kind == 0) LogSheetItem(kItemChartSheet, entry);
+        else LogSheetItem(kItemMacroSheet, entry);
         entry->offset = 0;
         entry->hostCount = 0;
         return kOk;
@@ -358,6 +406,9 @@ Err SheetsRead() {
         if (Err e = RecordSeek(entry->offset)) return e;
         uint16_t kind = 0;
         if (Err e = ReadBof(&kind)) return e;
+        char name[40];
+        InternalName(reinterpret_cast<const uint8_t*>(entry->name), entry->nameLength, name, sizeof name);
+        LogSheetStart(name);
         if (Err e = ReadSheetBody(entry->hostOffset, entry->hostCount)) return e;
     }
     return kOk;
@@ -374,6 +425,10 @@ Err GlobalsOfVersion5() {
         Body b{r.body, r.length};
         if (r.kind == kEof) return kOk;
         if (r.kind == kFilepass || r.kind == kWriteProt) return kErrProtected;
+        if (r.kind == k1904) {
+            if (b.U16(0) == 1) LogItem(kItem1904, nullptr);
+            continue;
+        }
         if (r.kind == kBoundSheet) {
             uint32_t length = b.U8(6);
             if (!b.Has(7, length)) continue;   // too short: passed over
@@ -462,6 +517,7 @@ Err SingleSheetPath() {
     if (Err e = EmitFirst(static_cast<uint16_t>(count - 1))) return e;
     if (Err e = RecordSeek(0)) return e;
     if (Err e = ReadBof(&kind)) return e;
+    LogSheetStart("");
     return ReadSheetBody(0, count);
 }
 

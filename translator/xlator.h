@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
 
 #include "core/addin/abi.h"
@@ -179,4 +180,35 @@ Err XlatorReadWorkbook();
 namespace xl {
 Err RecordSeek(uint32_t position);
 uint32_t RecordTell();
+}  // namespace xl
+
+namespace xl {
+// ---- Texts of the translator and the log -------------------------------------------
+Err XlatorTextFileOpen();
+void XlatorTextFileClose();
+// A text of the translator's text file (empty when it has none).
+const char* XlatorText(uint16_t number);
+// The template with %0 and %1 replaced by the arguments, at most size - 1 bytes.
+void XlatorFormat(char* out, size_t size, const char* templ, const char* arg0, const char* arg1);
+
+Err LogOpen(const char* document);
+void LogSheetStart(const char* name);
+// One line of the log; every item counts.
+void LogItem(uint16_t textNumber, const char* argument);
+uint32_t LogItemCount();
+const char* LogPath();
+// Ends the log; true when it was kept (something was recorded).
+bool LogFinish();
+void LogAbandon();
+constexpr uint16_t kItemChartSheet = 3200;
+constexpr uint16_t kItemMacroSheet = 3201;
+constexpr uint16_t kItemEmbeddedChart = 3202;
+constexpr uint16_t kItem1904 = 3203;
+constexpr uint16_t kItemFormulaValue = 3204;
+constexpr uint16_t kItemSheetName = 3205;
+}  // namespace xl
+
+namespace xl {
+// Tells the user that the log holds what was not carried over.
+void MessageShow(const char* document, const char* log);
 }  // namespace xl

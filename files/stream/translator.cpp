@@ -26,7 +26,9 @@ const char* const kEntryNames[kEntries] = {"_XL_Adn_IsExcelFile", "_XL_Adn_ReadC
 // The block the translator's out arguments live in (far addresses).
 constexpr uint16_t kBlockFlag = 0;
 constexpr uint16_t kBlockArea = 8;
-constexpr uint16_t kBlockBytes = 64;
+constexpr uint16_t kBlockSpec = 64;       // the file spec: eight words, then its path
+constexpr uint16_t kSpecHeader = 16;
+constexpr uint16_t kBlockBytes = kBlockSpec + kSpecHeader + kFileSpecTextMax + 1;
 
 struct Binding {
     AddinFar record = 0;
@@ -109,7 +111,7 @@ bool XlatorMayBeForeign(uint16_t type) {
     return AbiGetU16(block + kBlockFlag) != 0;
 }
 
-ErrCode XlatorIsForeignFile(FileHandle* file, const FileSpec*, int16_t* claimed,
+ErrCode XlatorIsForeignFile(FileHandle* file, const FileSpec* spec, int16_t* claimed,
                             uint8_t first[kXlatorFirstRecordBytes]) {
     if (claimed) *claimed = 0;
     if (file == nullptr || Bind() != kErrOk) return kErrNotTranslatable;
@@ -119,7 +121,14 @@ ErrCode XlatorIsForeignFile(FileHandle* file, const FileSpec*, int16_t* claimed,
     uint8_t args[16];
     AbiPutU32(args, B().blockFar + kBlockFlag);
     AbiPutU32(args + 4, 1);   // the one file the table holds
-    AbiPutU32(args + 8, 0);
+    std::memset(block + kBlockSpec, 0, kSpecHeader + kFileSpecTextMax + 1);
+    if (spec) {
+        const uint16_t field[8] = {spec->driveOff, spec->driveLen, spec->dirOff, spec->dirLen,
+                                   spec->nameOff,  spec->nameLen,  spec->extOff, spec->extLen};
+        for (int i = 0; i < 8; ++i) AbiPutU16(block + kBlockSpec + 2 * i, field[i]);
+        std::memcpy(block + kBlockSpec + kSpecHeader, spec->text, kFileSpecTextMax + 1);
+    }
+    AbiPutU32(args + 8, B().blockFar + kBlockSpec);
     AbiPutU32(args + 12, B().blockFar + kBlockArea);
     AbiPutU16(block + kBlockFlag, 0);
     uint32_t result = Call(kIsExcelFile, args, sizeof args);

@@ -178,3 +178,74 @@ TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log beside a workbook: what was not carried over, counted.
+class TranslationLog : public Translated {
+protected:
+    std::string Text(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Logs the translator had to make in the folder for temporary files.
+    std::vector<std::filesystem::path> TempLogs() {
+        std::vector<std::filesystem::path> out;
+        std::vector<std::filesystem::path> places = {std::getenv("CALCORA_HOME")};
+        for (const char* v : {"TEMP", "TMP"})
+            if (const char* t = std::getenv(v)) places.push_back(t);
+        for (const auto& place : places) {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(place, ec);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+                std::string name = it->path().filename().string();
+                if (name.rfind("~DBF", 0) == 0 && Text(it->path()).rfind("Logg over innlesing", 0) == 0)
+                    out.push_back(it->path());
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(TranslationLog, NamesEachLossAndCountsEveryItem) {
+    ASSERT_GE(Open("V5.XLS"), 0);
+    ASSERT_TRUE(Exists("V5.LOG"));
+    std::string log = Text(root / "V5.LOG");
+    EXPECT_EQ(log.rfind("Logg over innlesing av arbeidsbok\r\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Fil: D:\\V5.XLS"), std::string::npos) << log;
+    EXPECT_NE(log.find("Diagramarket Diagram1 er ikke lest inn."), std::string::npos) << log;
+    EXPECT_NE(log.find("Et innebygd diagram er ikke lest inn."), std::string::npos) << log;
+    EXPECT_NE(log.find("datosystemet 1904"), std::string::npos) << "a warning with no flags counts too";
+    EXPECT_NE(log.find("A2: formelen er erstattet av sin verdi."), std::string::npos) << log;
+    EXPECT_NE(log.find("Ark: Salg"), std::string::npos) << log;
+    // Chart sheet, 1904, embedded chart, four formulas: seven items, in the
+    // field kept for the count.
+    EXPECT_NE(log.find("Merknader i alt: 7         \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Slutt p\xE5 loggen."), std::string::npos) << "written in the Windows set";
+}
+
+TEST_F(TranslationLog, NoLossLeavesNoLog) {
+    ASSERT_GE(Open("V4BIG.XLS"), 0);
+    EXPECT_FALSE(Exists("V4BIG.LOG"));
+}
+
+TEST_F(TranslationLog, AFileOfTheLogsNameThatIsNoLogIsLeftAlone) {
+    for (const auto& p : TempLogs()) std::filesystem::remove(p);
+    Write("V5.LOG", {'m', 'i', 'n', 'e'});
+    ASSERT_GE(Open("V5.XLS"), 0);
+    EXPECT_EQ(Text(root / "V5.LOG"), "mine");
+    auto made = TempLogs();
+    ASSERT_EQ(made.size(), 1u) << "the log went to a new file of its own";
+    EXPECT_NE(Text(made[0]).find("Diagramarket Diagram1"), std::string::npos);
+    std::filesystem::remove(made[0]);
+
+    // An earlier log is the translator's own: it is written over.
+    std::string earlier = "Logg over innlesing av arbeidsbok\r\n";
+    Write("V5.LOG", std::vector<uint8_t>(earlier.begin(), earlier.end()));
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    ASSERT_GE(Open("V5.XLS"), 0);
+    EXPECT_NE(Text(root / "V5.LOG").find("Diagramarket Diagram1"), std::string::npos);
+    EXPECT_TRUE(TempLogs().empty());
+}
+
+}  // namespace
