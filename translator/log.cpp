@@ -24,8 +24,13 @@ constexpr uint16_t kTextItems = 3084;
 constexpr uint16_t kTextOwnName = 3134;
 constexpr uint32_t kCountField = 10;
 
+constexpr uint32_t kBufferBytes = 0x4000;
+
 struct Log {
     uint32_t handle = kNoLog;
+    // Lines wait here: a log of a million items is a few hundred writes.
+    uint8_t buffer[kBufferBytes];
+    uint32_t fill = 0;
     char path[200] = {};
     char document[200] = {};
     uint32_t itemsAt = 0;      // position of the counter line
@@ -40,15 +45,34 @@ Log& L() {
 // Scratch for texts handed to the host: after the data segment's own areas.
 AddinFar ScratchFar() { return DataFar() + kDataText; }
 
-// Line ends as they are: the program's set has no form of its own for them.
-Err WriteRaw(const char* bytes, uint16_t length) {
+Err Flush() {
     Log& l = L();
-    if (l.handle == kNoLog) return kOk;
+    if (l.handle == kNoLog || l.fill == 0) return kOk;
     uint8_t* d = DataBytes();
-    std::memcpy(d + kDataText, bytes, length);
     AddinFar src = ScratchFar();
     AddinFar out = DataFar() + kDataWord;
-    return Host(480, {Lo(l.handle), Hi(l.handle), Lo(src), Hi(src), length, Lo(out), Hi(out)}) ? kErrDamaged : kOk;
+    Err result = kOk;
+    for (uint32_t at = 0; at < l.fill;) {
+        uint16_t n = static_cast<uint16_t>(l.fill - at > kDataTextBytes ? kDataTextBytes : l.fill - at);
+        std::memcpy(d + kDataText, l.buffer + at, n);
+        if (Host(480, {Lo(l.handle), Hi(l.handle), Lo(src), Hi(src), n, Lo(out), Hi(out)})) result = kErrDamaged;
+        at += n;
+    }
+    l.fill = 0;
+    return result;
+}
+
+// Line ends as they are: the program's set has no form of its own for them.
+Err WriteRaw(const char* bytes, uint32_t length) {
+    Log& l = L();
+    if (l.handle == kNoLog) return kOk;
+    if (l.fill + length > kBufferBytes) {
+        if (Err e = Flush()) return e;
+    }
+    if (length > kBufferBytes) length = kBufferBytes;
+    std::memcpy(l.buffer + l.fill, bytes, length);
+    l.fill += length;
+    return kOk;
 }
 
 Err End() { return WriteRaw("\r\n", 2); }
@@ -64,19 +88,23 @@ Err Write(const char* text) {
     d[kDataText + n] = 0;
     AddinFar src = ScratchFar();
     Host(378, {Lo(src), Hi(src), Lo(src), Hi(src), static_cast<uint16_t>(kDataTextBytes)});
-    uint16_t length = static_cast<uint16_t>(strnlen(reinterpret_cast<char*>(d + kDataText), kDataTextBytes));
-    AddinFar out = DataFar() + kDataWord;
-    uint32_t e = Host(480, {Lo(l.handle), Hi(l.handle), Lo(src), Hi(src), length, Lo(out), Hi(out)});
-    return e ? kErrDamaged : kOk;
+    uint32_t length = static_cast<uint32_t>(strnlen(reinterpret_cast<char*>(d + kDataText), kDataTextBytes));
+    char converted[kDataTextBytes];
+    std::memcpy(converted, d + kDataText, length);
+    return WriteRaw(converted, length);
 }
 
 uint32_t Tell() {
+    Flush();
     AddinFar out = DataFar() + kDataWord;
     if (Host(475, {Lo(L().handle), Hi(L().handle), Lo(out), Hi(out)})) return 0;
     return AbiGetU32(DataBytes() + kDataWord);
 }
 
-void Seek(uint32_t at, uint16_t origin) { Host(476, {Lo(L().handle), Hi(L().handle), Lo(at), Hi(at), origin}); }
+void Seek(uint32_t at, uint16_t origin) {
+    Flush();
+    Host(476, {Lo(L().handle), Hi(L().handle), Lo(at), Hi(at), origin});
+}
 
 // Creates the log at a path only where nothing of the name is, or an earlier
 // log is (answered by the host, which looks at the file's first line).
@@ -104,7 +132,11 @@ void Line(const char* text) {
 
 Err LogOpen(const char* document) {
     Log& l = L();
-    l = Log{};
+    l.handle = kNoLog;
+    l.fill = 0;
+    l.path[0] = 0;
+    l.itemsAt = 0;
+    l.items = 0;
     std::strncpy(l.document, document, sizeof l.document - 1);
     if (document[0] == 0) return kErrDamaged;
     // Beside the workbook, with the log's extension.
@@ -169,6 +201,7 @@ bool LogFinish() {
     Seek(l.itemsAt, 0);
     Write(text);
     Seek(end, 0);
+    Flush();
     Host(478, {Lo(l.handle), Hi(l.handle)});
     l.handle = kNoLog;
     bool kept = l.items > 0;
@@ -185,6 +218,7 @@ bool LogFinish() {
 void LogAbandon() {
     Log& l = L();
     if (l.handle == kNoLog) return;
+    Flush();
     Host(478, {Lo(l.handle), Hi(l.handle)});
     l.handle = kNoLog;
 }

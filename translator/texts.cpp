@@ -11,8 +11,15 @@ namespace xl {
 
 namespace {
 
+struct Cached {
+    uint16_t number = 0;
+    char text[600] = {};
+};
+
 struct Texts {
     uint32_t handle = 0;
+    // The texts asked for most (the log's item lines), kept for the run.
+    Cached cache[16];
     char ring[8][600] = {};
     int next = 0;
 };
@@ -47,11 +54,16 @@ const char* XlatorText(uint16_t number) {
     t.next = (t.next + 1) % 8;
     slot[0] = 0;
     if (t.handle == 0) return slot;
+    Cached& c = t.cache[number % 16];
+    if (c.number == number && number != 0) return c.text;
     AddinFar far = Host(488, {Lo(t.handle), Hi(t.handle), number});
     const auto* text = static_cast<const char*>(FarPtr(far));
     if (text) {
-        std::strncpy(slot, text, sizeof t.ring[0] - 1);
-        slot[sizeof t.ring[0] - 1] = 0;
+        size_t n = strnlen(text, sizeof t.ring[0] - 1);
+        std::memcpy(slot, text, n);
+        slot[n] = 0;
+        std::memcpy(c.text, slot, n + 1);
+        c.number = number;
     }
     return slot;
 }
