@@ -14,6 +14,7 @@
 
 #include "calc/engine/numeric.h"
 #include "core/files/access.h"
+#include "core/app/errors.h"
 #include "core/app/restext.h"
 #include "core/files/filename.h"
 #include "core/files/openfiles.h"
@@ -271,6 +272,15 @@ void XlatorServicesInstall() {
         AbiPutU32(out, kMadeFirst + static_cast<uint32_t>(slot));
         return 0;
     }, 6);
+    // 271: whether a macro runs.
+    HostServiceInstall(271, [](const uint16_t*) -> uint32_t { return MacroIsRunning() ? 1 : 0; }, 0);
+    // 691: an add-in's message as the current error, shown in the error
+    // box (far text, length, message number).
+    HostServiceInstall(691, [](const uint16_t* w) -> uint32_t {
+        const char* text = At<const char>(w);
+        if (!text) return 0;
+        return static_cast<uint32_t>(ErrReportText(w[3] ? w[3] : 7990, text, static_cast<uint16_t>(strnlen(text, w[2]))));
+    }, 5);
     // 499: the first sheet of file n; 503: the file being read by the
     // translator, else the one of the active view.
     HostServiceInstall(499, [](const uint16_t* w) -> uint32_t {

@@ -137,10 +137,9 @@ uint32_t ReadCw3Data(const uint8_t*, uint16_t) {
     R().kind = kind;
     if ((e = XlatorReadWorkbook())) return XlatorFatal(e);
     StreamClose();
-    bool kept = LogFinish();
+    if (LogFinish()) MessageShow(document, LogPath());
     XlatorTextFileClose();
     XlatorPoolClose(&R().whole);
-    if (kept) MessageShow(document, LogPath());
     return 0;
 }
 

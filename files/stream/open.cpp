@@ -77,6 +77,9 @@ ErrCode Identify(WsStreamReader& reader, FileHandle* file, const FileSpec* spec,
         CodePutU16(stand, kTypeBof);
         CodePutU16(stand + 2, kXlatorFirstRecordBytes);
         WsFileBofVersion(stand, sizeof stand, &id.bof, nullptr);
+        // Its flags byte is the translator's own: no program of ours has
+        // sealed or reserved a foreign workbook.
+        id.bof.flags = 0;
         id.reader = kReaderTranslator;
         id.version = kWsVersionCurrent;
         id.kind = kWsKindWorksheet;
