@@ -148,6 +148,22 @@ TEST_F(Translated, RecordsShorterOrLongerThanTheirFieldsArePassedOverOrRead) {
     EXPECT_EQ(cells.at("0:0:1"), "N2");
 }
 
+TEST_F(Translated, ALabelLongerThanACellHoldsIsCutAtACharacter) {
+    FileId n = Open("LONGTEXT.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    // A cell holds 512 bytes with its prefix.
+    EXPECT_EQ(cells.at("0:0:0"), "L'" + std::string(511, 'a'));
+    // Whatever the cut, the text ends on a whole character: converted back
+    // it gives only a's and whole å's.
+    const std::string& got = cells.at("0:0:1");
+    char windows[1200] = {};
+    TmbcsToHost(got.c_str() + 2, windows, sizeof windows);
+    std::string back = windows;
+    EXPECT_EQ(back.find_first_not_of("a\xE5"), std::string::npos) << back;
+    EXPECT_EQ(back.substr(0, 510), std::string(510, 'a'));
+}
+
 TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
     struct Case {
         const char* file;

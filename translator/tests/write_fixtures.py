@@ -305,6 +305,9 @@ def main(out):
     put("WRITEPRO.XLS", bof(4, 0x0010) + rec(0x0086) + dims(4, 1, 1) + number(4, 0, 0, 1) + EOF_)
     put("CHART.XLS", chart_substream())
     put("MANY.XLS", too_many_sheets())
+    # Labels longer than a cell holds: cut at 513 bytes, never inside a
+    # character (the program's form of "å" takes more than one byte).
+    put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
 if __name__ == "__main__":
