@@ -180,6 +180,53 @@ struct SheetRead {
     uint32_t stringCell = 0;
 };
 
+// A width in 1/256 characters as the program's whole characters.
+uint8_t ColumnWidth(uint16_t w) {
+    if (w == 0) return 0;
+    uint32_t chars = (w & 0xFF) == 0xB6 ? (w >> 8) : (static_cast<uint32_t>(w) + 73) / 256;
+    if (chars < 1) chars = 1;
+    if (chars > 240) chars = 240;
+    return static_cast<uint8_t>(chars);
+}
+
+// Widths or hidden columns for a range of columns on each host sheet of
+// the sheet being read.
+Err Columns(const SheetRead& s, uint16_t first, uint16_t last, uint8_t width) {
+    if (first > 255) return kOk;
+    if (last > 255) last = 255;
+    if (last < first) return kOk;
+    for (uint16_t h = 0; h < s.count; ++h) {
+        uint8_t body[4 + 512];
+        body[0] = static_cast<uint8_t>(s.base + h);
+        body[1] = 0;
+        uint32_t n = 4;
+        if (width != 0) {
+            AbiPutU16(body + 2, 1);
+            for (uint16_t c = first; c <= last; ++c) {
+                body[n++] = static_cast<uint8_t>(c);
+                body[n++] = width;
+            }
+            if (Err e = NativeEmit(0x07, body, n)) return e;
+        } else {
+            AbiPutU16(body + 2, 0);
+            for (uint16_t c = first; c <= last; ++c) body[n++] = static_cast<uint8_t>(c);
+            if (Err e = NativeEmit(0x08, body, n)) return e;
+        }
+    }
+    return kOk;
+}
+
+Err DefaultWidth(const SheetRead& s, uint16_t chars) {
+    if (chars == 8) chars = 9;
+    if (chars < 1) chars = 1;
+    if (chars > 240) chars = 240;
+    for (uint16_t h = 0; h < s.count; ++h) {
+        uint8_t body[5] = {static_cast<uint8_t>(s.base + h), 0, 0, 0, static_cast<uint8_t>(chars)};
+        if (Err e = NativeEmit(0x06, body, sizeof body)) return e;
+    }
+    return kOk;
+}
+
 Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
     if (!isError) return NativeInteger(cell, value ? 1 : 0);
     return value == 0x2A ? NativeNa(cell) : NativeError(cell);
@@ -253,6 +300,15 @@ Err SheetRecord(SheetRead& s, const Record& r) {
             return kOk;
         }
     }
+    case 0x24:   // COLWIDTH (version 2)
+        if (!b.Has(0, 4)) return kOk;
+        return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
+    case 0x7D:   // COLINFO: a hidden range has width 0
+        if (!b.Has(0, 10)) return kOk;
+        return Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)));
+    case 0x55:   // DEFCOLWIDTH
+        if (!b.Has(0, 2)) return kOk;
+        return DefaultWidth(s, b.U16(0));
     case 0x07: { // STRING: the text value of the formula before it
         if (!s.stringPending) return kOk;
         s.stringPending = false;

@@ -164,6 +164,18 @@ TEST_F(Translated, ALabelLongerThanACellHoldsIsCutAtACharacter) {
     EXPECT_EQ(back.substr(0, 510), std::string(510, 'a'));
 }
 
+TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
+    FileId n = Open("WIDTHS.XLS");
+    ASSERT_GE(n, 0);
+    // 1/256 characters become whole characters (at least 1, at most 240);
+    // columns past the sheet's 256 are passed over.
+    EXPECT_EQ(wstest::Sheets(n).at(0), "Bredder colour 0 width 9 0:10 1:10 2:10 3:11 4:1 5:240 6h 7h");
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    n = Open("WIDTHS2.XLS");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(wstest::Sheets(n).at(0).substr(wstest::Sheets(n).at(0).find("width")), "width 9 1:15 2:15");
+}
+
 TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
     struct Case {
         const char* file;

@@ -262,6 +262,18 @@ def pad(stream, size=4096):
     return stream + b"\x00" * max(0, size - len(stream))
 
 
+def colinfo(first, last, width, hidden=False):
+    return rec(0x007D, struct.pack("<HHHHHH", first, last, width, 15, 1 if hidden else 0, 0))
+
+
+def widths_sheet():
+    # The widths of the edge cases, one column each, a hidden column and
+    # the default width.
+    cases = [0x0AB6, 0x0A00, 0x0AB5, 0x0AB7, 0x0001, 0xF500]
+    cols = b"".join(colinfo(i, i, w) for i, w in enumerate(cases))
+    return rec(0x0055, struct.pack("<H", 8)) + cols + colinfo(6, 7, 0x0C00, hidden=True) + colinfo(300, 310, 0x0C00)
+
+
 def too_many_sheets():
     sheets = [("S%d" % i, v5_sheet(number(5, 0, 0, i), 1), 0, 0) for i in range(257)]
     return workbook5(sheets)
@@ -307,6 +319,8 @@ def main(out):
     put("MANY.XLS", too_many_sheets())
     # Labels longer than a cell holds: cut at 513 bytes, never inside a
     # character (the program's form of "å" takes more than one byte).
+    put("WIDTHS.XLS", workbook5([("Bredder", v5_sheet(widths_sheet() + number(5, 0, 0, 1), 1), 0, 0)]))
+    put("WIDTHS2.XLS", bof(2, 0x0010) + dims(2, 1, 1) + rec(0x0024, struct.pack("<BBH", 1, 2, 0x0F00)) + number(2, 0, 0, 1) + EOF_)
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
