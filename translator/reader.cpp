@@ -46,7 +46,13 @@ struct SheetEntry {
     uint16_t hidden;
 };
 
+// The horizontal alignment of each cell format, by its number: a label's
+// prefix. Version 5 keeps them for the workbook, the others per sheet.
+constexpr uint16_t kFormatsMax = 4050;
+
 struct ReadState {
+    uint8_t align[kFormatsMax] = {};
+    uint16_t formats = 0;
     XlatorGrowArray entries;
     uint16_t hostSheets = 0;
     bool hiddenSheets = false;
@@ -227,6 +233,35 @@ Err DefaultWidth(const SheetRead& s, uint16_t chars) {
     return kOk;
 }
 
+// A cell format record: its horizontal alignment, in the order the file
+// numbers them.
+void CellFormatRecord(const Body& b) {
+    ReadState& w = W();
+    if (w.formats >= kFormatsMax) return;
+    uint16_t v = R().version;
+    uint32_t at = v == 5 ? 6 : 4;
+    if (!b.Has(0, at + 1)) return;
+    w.align[w.formats++] = static_cast<uint8_t>(b.U8(at) & 7);
+}
+
+// The prefix of a label by its cell's format (version 2: the cell's own
+// attribute bytes).
+char LabelPrefix(const Body& b) {
+    uint8_t align = 0;
+    if (R().version == 2) {
+        align = b.U8(6) & 7;
+    } else {
+        uint16_t xf = b.U16(4);
+        if (xf < W().formats) align = W().align[xf];
+    }
+    switch (align) {
+    case 2: return '^';
+    case 3: return '"';
+    case 4: return '\\';
+    default: return '\'';
+    }
+}
+
 Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
     if (!isError) return NativeInteger(cell, value ? 1 : 0);
     return value == 0x2A ? NativeNa(cell) : NativeError(cell);
@@ -272,8 +307,12 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         uint32_t textAt = lengthAt + (v2 ? 1 : 2);
         if (!b.Has(textAt, length)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeLabel(cell, r.body + textAt, length, '\'');
+        return NativeLabel(cell, r.body + textAt, length, LabelPrefix(b));
     }
+    case 0x43:   // XF (versions 3 and 4)
+    case 0xE0:   // XF (version 5)
+        CellFormatRecord(b);
+        return kOk;
     case 0x05:   // BOOLERR
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
@@ -324,6 +363,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
 
 // The records of a sheet after its BOF, up to and including its EOF.
 Err ReadSheetBody(uint16_t base, uint16_t count) {
+    if (R().version < 5) W().formats = 0;
     SheetRead s;
     s.base = base;
     s.count = count;
@@ -485,6 +525,10 @@ Err GlobalsOfVersion5() {
             if (b.U16(0) == 1) LogItem(kItem1904, nullptr);
             continue;
         }
+        if (r.kind == 0xE0) {
+            CellFormatRecord(b);
+            continue;
+        }
         if (r.kind == kBoundSheet) {
             uint32_t length = b.U8(6);
             if (!b.Has(7, length)) continue;   // too short: passed over
@@ -542,6 +586,7 @@ Err WorkbookPath(uint16_t kind) {
     if (Err e = XlatorPoolOpen("WorkbookMemory", &R().workbook)) return e;
     XlatorArrayInit(R().workbook, &w.entries, sizeof(SheetEntry), 16);
     w.hiddenSheets = false;
+    w.formats = 0;
     if (Err e = RecordSeek(0)) return e;
     uint16_t firstKind = 0;
     if (Err e = ReadBof(&firstKind)) return e;

@@ -164,6 +164,21 @@ TEST_F(Translated, ALabelLongerThanACellHoldsIsCutAtACharacter) {
     EXPECT_EQ(back.substr(0, 510), std::string(510, 'a'));
 }
 
+TEST_F(Translated, LabelsKeepTheirAlignment) {
+    for (const char* name : {"ALIGN2.XLS", "ALIGN4.XLS", "ALIGN5.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        auto cells = Cells(n);
+        EXPECT_EQ(cells.at("0:0:0"), "L'venstre");
+        EXPECT_EQ(cells.at("0:0:1"), "L^midt");
+        EXPECT_EQ(cells.at("0:0:2"), "L\"" + Label("h\xF8yre").substr(2));
+        EXPECT_EQ(cells.at("0:0:3"), "L\\fyll");
+        EXPECT_EQ(cells.at("0:0:4"), "L'vanlig") << "general alignment puts a text left";
+    }
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);

@@ -274,6 +274,33 @@ def widths_sheet():
     return rec(0x0055, struct.pack("<H", 8)) + cols + colinfo(6, 7, 0x0C00, hidden=True) + colinfo(300, 310, 0x0C00)
 
 
+ALIGNS = [(1, "venstre"), (2, "midt"), (3, "høyre"), (4, "fyll"), (0, "vanlig")]
+
+
+def xf(version, align):
+    if version == 5:
+        return rec(0x00E0, struct.pack("<HHHHHHHH", 0, 0, 0, align, 0, 0, 0, 0))
+    if version == 4:
+        return rec(0x0443, struct.pack("<BBHBBHHH", 0, 0, 0, align, 0, 0, 0, 0))
+    return rec(0x0243, struct.pack("<BBBBHHHH", 0, 0, 0, 0, align, 0, 0, 0))
+
+
+def aligned_labels(version):
+    out = b""
+    for i, (align, text) in enumerate(ALIGNS):
+        raw = text.encode("cp1252")
+        if version == 2:
+            out += rec(0x0004, struct.pack("<HHBBBB", i, 0, 0, 0, align, len(raw)) + raw)
+        else:
+            # Formats 16 and up carry the alignments.
+            out += rec(0x0204, struct.pack("<HHHH", i, 0, 16 + i, len(raw)) + raw)
+    return out
+
+
+def formats(version):
+    return b"".join(xf(version, 0) for _ in range(16)) + b"".join(xf(version, a) for a, _ in ALIGNS)
+
+
 def too_many_sheets():
     sheets = [("S%d" % i, v5_sheet(number(5, 0, 0, i), 1), 0, 0) for i in range(257)]
     return workbook5(sheets)
@@ -321,6 +348,9 @@ def main(out):
     # character (the program's form of "å" takes more than one byte).
     put("WIDTHS.XLS", workbook5([("Bredder", v5_sheet(widths_sheet() + number(5, 0, 0, 1), 1), 0, 0)]))
     put("WIDTHS2.XLS", bof(2, 0x0010) + dims(2, 1, 1) + rec(0x0024, struct.pack("<BBH", 1, 2, 0x0F00)) + number(2, 0, 0, 1) + EOF_)
+    put("ALIGN2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + aligned_labels(2) + EOF_)
+    put("ALIGN4.XLS", bof(4, 0x0010) + dims(4, 5, 1) + formats(4) + aligned_labels(4) + EOF_)
+    put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
