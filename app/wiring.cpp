@@ -112,6 +112,7 @@ void AppInstallHooks() {
     WireChartDialogs();
     WireChartRanges();
     WireChartWindow();
+    WireTranslator();
 }
 
 void AppWireErrorBox(bool on) {

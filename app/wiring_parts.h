@@ -310,5 +310,6 @@ void WireFillByExample();
 void WireChartDialogs();
 void WireChartRanges();
 void WireChartWindow();
+void WireTranslator();
 
 }  // namespace wiring
