@@ -32,15 +32,27 @@ struct PlacedText {
     std::string text;
 };
 
+// Every character a cell of 10 by 16 pixels.
+inline bool FixedCell(uint16_t, const char*, int length, int* width, int* height) {
+    *width = 10 * length;
+    *height = 16;
+    return true;
+}
+
 class LayoutTest : public SeriesTest {
 protected:
     void SetUp() override {
         SeriesTest::SetUp();
         ChartCurrentSet(chart);
+        ChartViewReset();
+        ChartTextMeasureSet(FixedCell);
+        ChartViewAreaSetSize(400, 400);
     }
     void TearDown() override {
         if (head) LayoutListEnd(head);
         head = nullptr;
+        ChartTextMeasureSet(nullptr);
+        ChartViewReset();
         ChartCurrentSet(nullptr);
         SeriesTest::TearDown();
     }
