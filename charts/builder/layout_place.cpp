@@ -145,11 +145,14 @@ void ChartPartDlStyle(int part, int index, ChartDlStyle* style) {
         std::memcpy(bytes, block + offset, static_cast<size_t>(n));
     else if (n == 3)
         bytes[3] = 0xFF;
+    // As the device takes the bytes: position 1 the line style (0 no
+    // line), 2 the width; 4 the fill colour, the background the patterns
+    // paint (pattern 2 is that background alone), 3 their hatching colour.
     style->lineColour = bytes[0];
-    style->lineWidth = bytes[1];
-    style->lineStyle = bytes[2];
-    style->fillBack = bytes[3];
-    style->fillFore = bytes[4];
+    style->lineStyle = bytes[1];
+    style->lineWidth = bytes[2];
+    style->fillFore = bytes[3];
+    style->fillBack = bytes[4];
     style->fillPattern = bytes[5];
 }
 
