@@ -11,6 +11,7 @@
 #include "base/cellref.h"
 #include "calc/engine/valstack.h"
 #include "charts/builder/axes.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/layout_internal.h"
 #include "charts/builder/series.h"
 #include "charts/builder/view.h"
@@ -138,7 +139,7 @@ bool IsZeroText(const char* s) {
 
 // The first record of op in an element's chunk, or null.
 uint8_t* ChunkRecord(uint16_t code, uint8_t op) {
-    uint8_t* p = LayoutElementFind(code);
+    uint8_t* p = ChartElementFind(code);
     if (!p) return nullptr;
     uint8_t* data = nullptr;
     uint32_t n = ChartDlBlockData(p, &data);
@@ -353,9 +354,9 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
     uint16_t font = ChartTextFont(kind, number);
     g.textFont = font;
     ChartViewFontSet(font, direction != 0);
-    LayoutEstimate in;
+    ChartEstimateInput in;
     in.buildKind = b->kind;
-    if (!LayoutElementBegin(code, 8, in)) return 0;
+    if (!ChartElementBegin(code, 8, in)) return 0;
     uint8_t align = ChartTextAlignCode(index);
     int x = ChartTextAnchorX(index), y = ChartTextAnchorY(index);
     if (b->valueTable && code == kElemXTitle) {
@@ -373,7 +374,7 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
         n = count;
     }
     if (n <= 0) {
-        LayoutElementFree(code);
+        ChartElementFree(code);
         return 0;
     }
     uint32_t cw = 0, ch = 0;
@@ -412,7 +413,7 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
 
 void ChartTextRoomTake(int index, uint16_t code) {
     ChartBuilder& g = ChartB();
-    if (!g.tickLabelPass && !LayoutElementFind(code)) return;
+    if (!g.tickLabelPass && !ChartElementFind(code)) return;
     uint16_t word = ChartTextLayoutWord(index);
     bool always = (word & 0x8000) != 0, first = (word & 0x100) != 0;
     if (!always && first != g.firstPass) return;

@@ -41,18 +41,3 @@ int ChartLayoutCategories();
 // The value table's rows and columns and its row height, once per build.
 void ChartValueTableSetup();
 
-// The element chunks the layout writes. elements.h and series.h cannot
-// share a file (both name their slot counts alike), so the layout reaches
-// the chunks through these.
-struct LayoutEstimate {
-    uint32_t count = 1;
-    uint32_t seriesCount = 0;
-    uint32_t categories = 0;
-    int buildKind = 0;
-    int drawMode = 0;
-    bool categoryLabels = false;
-    bool legendTexts = false;
-};
-uint8_t* LayoutElementBegin(uint16_t code, int sizeClass, const LayoutEstimate& estimate);
-uint8_t* LayoutElementFind(uint16_t code);
-void LayoutElementFree(uint16_t code);

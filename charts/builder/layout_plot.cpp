@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "charts/builder/axes.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/layout.h"
 #include "charts/builder/layout_internal.h"
 #include "charts/builder/series.h"
@@ -133,7 +134,7 @@ int ChartStepPlotFrame() {
         uint16_t half = g.valueLabelHalf;
         p.bottom = static_cast<uint16_t>(p.bottom + half);
         p.top = static_cast<uint16_t>(p.top - half);
-        if (half == 0 && (LayoutElementFind(kElemXLabels) || LayoutElementFind(kElemXTicks)))
+        if (half == 0 && (ChartElementFind(kElemXLabels) || ChartElementFind(kElemXTicks)))
             p.bottom = static_cast<uint16_t>(p.bottom + 768);
     } else if (!g.firstPass) {
         p.left = static_cast<uint16_t>(p.left + g.halfDigit);
@@ -142,20 +143,20 @@ int ChartStepPlotFrame() {
     ChartPlotAreaDerive();
     ChartCategorySlots();
     if (b->threeD) ChartDepthOffsets();
-    LayoutEstimate in;
+    ChartEstimateInput in;
     in.buildKind = b->kind;
     // A high-low-close-open chart with the value table frames its volume
     // series apart, in the lower third.
     bool split = b->familyMode == kFamilyHlco && b->valueTable;
     uint16_t cut = static_cast<uint16_t>(p.bottom + p.height / 3);
-    if (LayoutElementBegin(kElemFrame, 10, in)) {
+    if (ChartElementBegin(kElemFrame, 10, in)) {
         if (b->threeD)
             ChartDlFrame3d(kDlFlagsVisible, p.left, p.bottom, p.right, p.top,
                            static_cast<uint8_t>(b->chart[kChartOffFrameFlags] & 0xF0));
         else
             FlatFrame(b, split ? cut : p.bottom, p.top);
     }
-    if (split && LayoutElementBegin(kElemFrameLower, 10, in)) FlatFrame(b, p.bottom, cut);
+    if (split && ChartElementBegin(kElemFrameLower, 10, in)) FlatFrame(b, p.bottom, cut);
     if (ChartDlW().failed) return kStepAbort;
     if (b->threeD) {
         p.left = static_cast<uint16_t>(p.left + g.depthH);
@@ -177,14 +178,14 @@ int ChartValueTable() {
     ChartValueTableSetup();
     int series = ChartLayoutSeriesWithValues();
     int categories = ChartLayoutCategories();
-    LayoutEstimate in;
+    ChartEstimateInput in;
     in.buildKind = b->kind;
     in.seriesCount = static_cast<uint32_t>(series);
     in.categories = static_cast<uint32_t>(categories);
     in.categoryLabels = g.tableFirstRow;
     in.legendTexts = g.tableFirstColumn;
     in.drawMode = b->drawMode;
-    if (!LayoutElementBegin(kElemValueTable, 19, in)) return ChartDlW().failed ? kErrMemFull : 0;
+    if (!ChartElementBegin(kElemValueTable, 19, in)) return ChartDlW().failed ? kErrMemFull : 0;
     const ChartPlotArea& p = g.plot;
     int depth = b->threeD ? g.depthH : 0;
     int left = (g.tableFirstColumn ? 2048 : p.left) - depth;

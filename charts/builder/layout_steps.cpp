@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charts/builder/axes.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/layout.h"
 #include "charts/builder/layout_internal.h"
 #include "charts/builder/legend.h"
@@ -42,7 +43,7 @@ bool OwnStepKind(const ChartBuildState* b) {
 // not drawn).
 void PlaceLine(uint16_t code, int kind, int index, int slot) {
     ChartTextPlace(code, kind, index, kLineExtent, 0);
-    bool drawn = LayoutElementFind(code) != nullptr;
+    bool drawn = ChartElementFind(code) != nullptr;
     G().lineHeight[slot] = drawn ? G().textHeight : 0;
     G().lineExtent[slot] = drawn ? G().textExtent : 0;
 }
@@ -117,8 +118,8 @@ Rect FitBlock(int group, LineBlock& k, uint16_t top, uint16_t bottom, uint16_t c
         ChartTextMoveY(code2, dy);
     }
     ChartPlacementStore(group, r.left, r.top, r.right, r.bottom);
-    LayoutEstimate in;
-    if (LayoutElementBegin(frameCode, 22, in)) ChartFrameBox(part, kDlFlagsVisible, r.left, r.top, r.right, r.bottom);
+    ChartEstimateInput in;
+    if (ChartElementBegin(frameCode, 22, in)) ChartFrameBox(part, kDlFlagsVisible, r.left, r.top, r.right, r.bottom);
     ChartTextCentreInFrame(code1, r.left, r.right);
     ChartTextCentreInFrame(code2, r.left, r.right);
     return r;
@@ -366,7 +367,7 @@ int ChartStepXLabels() {
     if (!b) return kStepAbort;
     g.twoLabelRows = false;
     if (b->chart[kChartOffTextColour + 2] == kHidden || !ChartTextPresent(kTextCategory, 0)) {
-        LayoutElementFree(kElemXLabels);
+        ChartElementFree(kElemXLabels);
         return kStepGoOn;
     }
     uint16_t every = ChartWordGet(b->chart, 0);
@@ -438,10 +439,10 @@ int ChartStepXLabels() {
     }
     g.widestLabel = static_cast<uint16_t>(widest);
 
-    LayoutEstimate in;
+    ChartEstimateInput in;
     in.count = static_cast<uint32_t>(shown);
     in.buildKind = b->kind;
-    if (!LayoutElementBegin(kElemXLabels, 9, in)) return StepResult();
+    if (!ChartElementBegin(kElemXLabels, 9, in)) return StepResult();
     uint8_t align = ChartTextAlignCode(8);
     int y = ChartTextAnchorY(8);
     if (b->valueTable) {
@@ -461,7 +462,7 @@ int ChartStepXLabels() {
         first = false;
     }
     if (first) {
-        LayoutElementFree(kElemXLabels);
+        ChartElementFree(kElemXLabels);
         return StepResult();
     }
     if (b->valueTable) {

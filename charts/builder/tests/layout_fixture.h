@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts/builder/builder.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/layout.h"
 #include "charts/builder/layout_internal.h"
 #include "charts/builder/tests/series_fixture.h"
@@ -19,10 +20,20 @@
 
 namespace chart_tests {
 
-// The list's head and the element table (elements.h cannot share a file
-// with series.h).
-uint8_t* LayoutListBegin(bool valueTable, bool threeD);
-void LayoutListEnd(uint8_t* head);
+// The list's head and the element table.
+inline uint8_t* LayoutListBegin(bool valueTable, bool threeD) {
+    ChartDlW() = ChartDlWriter{};
+    ChartElementsReset();
+    uint8_t* head = ChartDlBlockAlloc(kDlHeadBytes, kDlKindHead);
+    ChartElements().head = head;
+    ChartElements().valueTable = valueTable;
+    ChartElements().threeD = threeD;
+    return head;
+}
+inline void LayoutListEnd(uint8_t* head) {
+    ChartDlFreeAll(head);
+    ChartElements().head = nullptr;
+}
 
 // One text record as played.
 struct PlacedText {
@@ -88,7 +99,7 @@ protected:
     // alignment and angle records before them.
     std::vector<PlacedText> Texts(uint16_t code) const {
         std::vector<PlacedText> out;
-        uint8_t* p = LayoutElementFind(code);
+        uint8_t* p = ChartElementFind(code);
         if (!p) return out;
         uint8_t* data = nullptr;
         uint32_t n = ChartDlBlockData(p, &data);
@@ -114,7 +125,7 @@ protected:
     // The records of an element's chunk past its element-code record.
     std::vector<dltest::Record> Chunk(uint16_t code) const {
         std::vector<dltest::Record> out;
-        uint8_t* p = LayoutElementFind(code);
+        uint8_t* p = ChartElementFind(code);
         if (!p) return out;
         uint8_t* data = nullptr;
         uint32_t n = ChartDlBlockData(p, &data);

@@ -203,7 +203,7 @@ TEST_F(LayoutPlot, DataLabelsStandBesideTheirValueAndHideOutsideThePlot) {
         {3, false, -1024, 0, 27}, {4, false, 0, 1024, 21}, {2, true, 0, 1024, 21},
         {4, true, 0, -1024, 17},
     };
-    ASSERT_NE(LayoutElementBegin(161, 1, LayoutEstimate{8}), nullptr);
+    ASSERT_NE(ChartElementBegin(161, 1, ChartEstimateInput{8}), nullptr);
     for (const auto& c : cases) {
         chart[kChartOffLabelPlacement] = c.place;
         ASSERT_EQ(ChartDataLabelPut(0, x, y, c.below, "42", 2), 0);

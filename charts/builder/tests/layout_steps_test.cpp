@@ -228,7 +228,7 @@ TEST_F(LayoutSteps, AHiddenTextGroupTakesNoRoomAndWritesNothing) {
             ChartPlotArea before = ChartB().plot;
             c.step();
             bool hidden = colour == 254;
-            EXPECT_EQ(LayoutElementFind(c.code) == nullptr, hidden);
+            EXPECT_EQ(ChartElementFind(c.code) == nullptr, hidden);
             const ChartPlotArea& p = ChartB().plot;
             bool moved = p.bottom != before.bottom || p.left != before.left ||
                          (c.step != ChartStepTitle && p.top != before.top);
