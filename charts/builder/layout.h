@@ -27,7 +27,7 @@ int ChartStepXLabels();
 int ChartStepPlotFrame();
 
 // The layout word of a layout index (0-15) for the current orientation
-// (ChartB().layoutWord7, when set, stands for word 7).
+// (ChartB().legendLayoutWord, when set, stands for word 7).
 uint16_t ChartTextLayoutWord(int index);
 // Places one text element; answers 0. number is the axis of kinds 4, 7
 // and 9, the series of kinds 5 and 8, the category of kind 6. The text is
@@ -83,9 +83,6 @@ int ChartDataLabelPut(int series, uint16_t x, uint16_t y, bool belowAxis, const 
 enum : int { kPlotRectLeft = 0, kPlotRectTop = 1, kPlotRectRight = 2, kPlotRectBottom = 3 };
 uint16_t ChartPlotRectGet(int edge);
 void ChartPlotRectSet(int edge, uint16_t value);
-// With the plot placed by hand: its stored rectangle grown to at least
-// 0x1500 each way and stored back, then copied into the plot rectangle.
-void ChartPlotRectInit();
 
 // Placement groups: 0 titles, 1 footnotes, 2 legend, 3 plot.
 void ChartPlacementStore(int group, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr uint8_t kPlacedByHand = 0x30;
-constexpr uint8_t kPlotGrownCode = 0x10;
-constexpr uint16_t kPlotLeast = 0x1500;
 
 // Style bytes of a new chart's boxes and of the plot frame.
 constexpr uint8_t kBoxDefault[8] = {0xFF, 0x01, 0x00, 0xFF, 0x0F, 0x02, 0xFF, 0x02};
@@ -27,18 +25,6 @@ constexpr uint8_t kFrameDefault[8] = {0xFF, 0x01, 0x00, 0xFF, 0x0F, 0x02, 0xFF, 
 uint8_t* Chart() {
     ChartBuildState* b = ChartBuildCurrent();
     return b ? b->chart : nullptr;
-}
-
-// Grows [lo, hi] to at least least, half the shortfall on each side, each
-// side as far as it can go without passing 0 or 65535.
-void Grow(uint16_t* lo, uint16_t* hi, uint16_t least) {
-    if (*hi < *lo) std::swap(*lo, *hi);
-    int size = *hi - *lo;
-    if (size >= least) return;
-    int half = (least - size) / 2;
-    int l = *lo - half, h = *hi + (least - size - half);
-    *lo = static_cast<uint16_t>(l < 0 ? 0 : l);
-    *hi = static_cast<uint16_t>(h > 65535 ? 65535 : h);
 }
 
 }  // namespace
@@ -79,21 +65,6 @@ void ChartPlacementStore(int group, uint16_t left, uint16_t top, uint16_t right,
 bool ChartPlacedByHand(int group) {
     const uint8_t* chart = Chart();
     return chart && group >= 0 && group <= 3 && (chart[kChartOffPlacement + group] & kPlacedByHand) != 0;
-}
-
-void ChartPlotRectInit() {
-    uint8_t* chart = Chart();
-    if (!chart || !ChartPlacedByHand(3)) return;
-    uint16_t left, top, right, bottom;
-    ChartPlacementGet(3, &left, &top, &right, &bottom);
-    Grow(&left, &right, kPlotLeast);
-    Grow(&bottom, &top, kPlotLeast);
-    ChartPlacementStore(3, left, top, right, bottom);
-    chart[kChartOffPlacement + 3] = kPlotGrownCode;
-    ChartPlotRectSet(kPlotRectLeft, left);
-    ChartPlotRectSet(kPlotRectTop, top);
-    ChartPlotRectSet(kPlotRectRight, right);
-    ChartPlotRectSet(kPlotRectBottom, bottom);
 }
 
 void ChartSpanClamp(uint16_t* lo, uint16_t* hi, uint16_t min, uint16_t max) {

@@ -289,39 +289,17 @@ TEST_F(LayoutSteps, WithTheValueTableTheXAxisTitleStandsInItsFirstColumn) {
     EXPECT_EQ(ChartB().leftAdded, 0x3000 - 2048);
 }
 
-TEST_F(LayoutSteps, APlotPlacedByHandIsGrownToItsLeastSizeAndStoredBack) {
-    Table();
-    struct {
-        Box stored, grown;
-    } cases[] = {
-        {{0x4000, 0x6000, 0x9000, 0x5000}, {0x4000, 0x6280, 0x9000, 0x4D80}},
-        {{0x100, 0x1100, 0x1100, 0x100}, {0x0, 0x1380, 0x1380, 0x0}},
-        {{0xF000, 0xFFF0, 0xFF00, 0xF000}, {0xED00, 0xFFFF, 0xFFFF, 0xED78}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored.left);
-        chart[kChartOffPlacement + 3] = 0x30;
-        Place(3, c.stored.left, c.stored.top, c.stored.right, c.stored.bottom);
-        Begin();
-        ChartPlotRectInit();
-        Box s = Stored(3);
-        EXPECT_EQ(s.left, c.grown.left);
-        EXPECT_EQ(s.top, c.grown.top);
-        EXPECT_EQ(s.right, c.grown.right);
-        EXPECT_EQ(s.bottom, c.grown.bottom);
-        EXPECT_EQ(chart[kChartOffPlacement + 3], 0x10);
-        EXPECT_EQ(PlotRect(kPlotRectTop), c.grown.top);
-        EXPECT_EQ(PlotRect(kPlotRectLeft), c.grown.left);
-    }
-}
-
 TEST_F(LayoutSteps, WithThePlotPlacedByHandTheAxisStepsTakeItsEdges) {
     Table();
     Text(10, "Units");
     chart[kChartOffPlacement + 3] = 0x10;
     Place(3, 0x3000, 0xE000, 0xD000, 0x4000);
     Begin();
-    ChartPlotRectInit();
+    // The plot rectangle as the build's first step fills it.
+    ChartPlotRectSet(kPlotRectLeft, 0x3000);
+    ChartPlotRectSet(kPlotRectTop, 0xE000);
+    ChartPlotRectSet(kPlotRectRight, 0xD000);
+    ChartPlotRectSet(kPlotRectBottom, 0x4000);
     ChartB().firstPass = false;
     ChartStepYAxisTitles();
     ChartStepY2AxisTitles();
