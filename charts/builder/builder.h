@@ -93,8 +93,6 @@ struct ChartBuilder {
     uint16_t tableTop = 0, tableBottom = 0, tableLeft = 0;
     uint16_t tableRow = 0;               // row counter of the series rows
     // text placement
-    bool tickLabelPass = false;          // the value-scale step is taking its tick labels' room
-    uint16_t widestLabel = 0;            // widest label of the element being placed (layout word bit 9)
     uint16_t textFont = 0;               // font of the text last measured
     uint16_t lineHeight[2] = {};         // heights of the two title (footnote) lines just placed
     uint16_t lineExtent[2] = {};

@@ -413,15 +413,18 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
 
 void ChartTextRoomTake(int index, uint16_t code) {
     ChartBuilder& g = ChartB();
-    if (!g.tickLabelPass && !ChartElementFind(code)) return;
+    // Layout indexes 12-14 are the tick labels of the value-scale step.
+    bool tickPass = index >= 12 && index <= 14;
+    if (!tickPass && !ChartElementFind(code)) return;
     uint16_t word = ChartTextLayoutWord(index);
     bool always = (word & 0x8000) != 0, first = (word & 0x100) != 0;
     if (!always && first != g.firstPass) return;
     uint32_t h = g.textHeight, e = g.textExtent;
     bool twice = (index == 8 && g.twoLabelRows) ||
-                 (g.tickLabelPass && index >= 12 && index <= 14 && g.axisLabelHeight[index - 12] == 0);
+                 (tickPass && g.axisLabelHeight[index - 12] == 0);
     if (twice) h *= 2;
-    if (word & 0x200) h = e = g.widestLabel;
+    // Labels leave their widest width as the extent.
+    if (word & 0x200) h = e;
     int side = (word >> 6) & 3;
     bool vertical = (word & 0x20) != 0;
     uint32_t r;
@@ -429,7 +432,7 @@ void ChartTextRoomTake(int index, uint16_t code) {
         bool across = Horizontal() ? !vertical : vertical;
         r = across ? h + 768 : e + 512;
     } else if (Horizontal() && !vertical) {
-        r = g.tickLabelPass ? e : e + 512;
+        r = tickPass ? e : e + 512;
     } else {
         r = h + 256;
     }

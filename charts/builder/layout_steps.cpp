@@ -437,7 +437,6 @@ int ChartStepXLabels() {
         ChartCategorySlots();
         stride = static_cast<uint32_t>(every) * g.slot;
     }
-    g.widestLabel = static_cast<uint16_t>(widest);
 
     ChartEstimateInput in;
     in.count = static_cast<uint32_t>(shown);

@@ -468,5 +468,34 @@ TEST_F(LayoutSteps, ATextTiedToACellShowsTheRangesFirstCell) {
     EXPECT_EQ(y[0].text, "1250");
 }
 
+
+TEST_F(LayoutSteps, TickLabelsTakeTheirRoomByTheirOwnRules) {
+    Table();
+    // Index 12 (x tick labels) under the plot, later passes only; index
+    // 13 (y tick labels) beside it by their widest extent, always.
+    struct {
+        int index;
+        bool firstPass;
+        uint16_t labelHeight;
+        int bottom, left;
+    } cases[] = {
+        {12, false, 300, 2048 + 300 + 256, 2048},
+        {12, false, 0, 2048 + 600 + 256, 2048},
+        {12, true, 300, 2048, 2048},
+        {13, true, 300, 2048, 2048 + 4000 + 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index * 10 + c.labelHeight);
+        Begin();
+        ChartB().firstPass = c.firstPass;
+        ChartB().axisLabelHeight[c.index - 12] = c.labelHeight;
+        ChartB().textHeight = 300;
+        ChartB().textExtent = 4000;
+        ChartTextRoomTake(c.index, static_cast<uint16_t>(5 + c.index - 12));
+        EXPECT_EQ(ChartB().plot.bottom, c.bottom);
+        EXPECT_EQ(ChartB().plot.left, c.left);
+    }
+}
+
 }  // namespace
 }  // namespace chart_tests
