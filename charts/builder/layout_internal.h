@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "base/addr.h"
 
 constexpr uint16_t kElemPlotRect = 0;
 constexpr uint16_t kElemValueTable = 1;
