@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-
 constexpr uint16_t kElemPlotRect = 0;
 constexpr uint16_t kElemValueTable = 1;
 constexpr uint16_t kElemFrame = 2;
