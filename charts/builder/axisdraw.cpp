@@ -127,6 +127,7 @@ void AxisLabels(ChartBuildState* b, int axis) {
     attrs.align = static_cast<uint8_t>(word & 0x1F);
     attrs.angle = (word & 0x20) ? 900 : 0;
     ChartViewFontSet(font, attrs.angle != 0);
+    g.textFont = font;
     int every = LabelInterval(b->chart, axis);
 
     const ChartPlotArea& p = g.plot;
@@ -185,8 +186,11 @@ void AxisLabels(ChartBuildState* b, int axis) {
     g.axisLabelHeight[axis] = twoRows ? 0 : height;
     g.textHeight = height;
     g.textExtent = widest;
+    g.widestLabel = widest;
+    g.tickLabelPass = true;
     if (g.horizontal && axis > 0) g.valueLabelHalf = std::max<uint16_t>(g.valueLabelHalf, widest / 2);
     ChartTextRoomTake(kLayoutTickLabels + axis, code);
+    g.tickLabelPass = false;
 }
 
 }  // namespace
