@@ -85,6 +85,30 @@ TEST_F(LegendTest, OneRowBelowThePlotTakesItsHeightAndAMargin) {
     EXPECT_EQ(MemRd16(build.layout + kLayoutOffPlotRect + 6), ChartB().plot.bottom);
 }
 
+TEST_F(LegendTest, AHorizontalChartsLegendLiesBelowThePictureAndTakesRoomFromItsLayoutsRight) {
+    Type(kChartBar);
+    chart[kChartOffOrientation] = 1;
+    Series(0, "North");
+    Series(1, "South");
+    Begin();
+    // Horizontal charts lay out their legend before the value scales.
+    ChartB().horizontal = true;
+    ChartB().firstPass = true;
+    uint16_t right = ChartB().plot.right;
+    ChartStepLegend();
+    auto t0 = Ops(197, kDlText), t1 = Ops(198, kDlText);
+    ASSERT_EQ(t0.size(), 1u);
+    ASSERT_EQ(t1.size(), 1u);
+    // The picture's bottom is the layout's right edge turned.
+    EXPECT_EQ(t0[0].Word(1), 65535 - right);
+    EXPECT_EQ(t1[0].Word(1), t0[0].Word(1));
+    EXPECT_GT(t1[0].Word(0), t0[0].Word(0));
+    uint16_t E = ChartB().legendEntrySize;
+    uint16_t F = static_cast<uint16_t>(E - E / 3);
+    EXPECT_EQ(ChartB().plot.right, right - (E + 2 * (F / 2) + 1536));
+    EXPECT_EQ(ChartB().plot.bottom, 2048);
+}
+
 TEST_F(LegendTest, EightWideEntriesGoToTwoRowsOfFourWithTextsCutToTheirShare) {
     const char* names[8] = {"First quarter sales of the northern region", "Second quarter sales of the northern region",
                             "Third quarter sales of the northern region", "Fourth quarter sales of the northern region",
