@@ -35,6 +35,7 @@ constexpr uint16_t kColumnRoom = 32768;
 constexpr uint8_t kNoLegend = 254;
 constexpr uint16_t kUnlimited = 0xFFFF;
 constexpr int kAlignTable = 9;
+constexpr int kMarkerByte = 9;   // the marker symbol in a line series' style
 
 uint16_t U16(long v) { return static_cast<uint16_t>(std::clamp<long>(v, 0, 65535)); }
 
@@ -176,7 +177,7 @@ void WriteEntry(const ChartBuildState* b, const ChartLegendLayout& lay, const Ch
     }
     if (e.sample == kDlMarkAt || e.marker) {
         int mx = x + w / 2 - (table ? 256 : 0);
-        ChartDlPutMarker(kDlFlagsVisible, true, style.lineColour, U16(mid), U16(mx));
+        ChartDlPutMarker(kDlFlagsVisible, true, style.lineColour, U16(mid), U16(mx), buf[kMarkerByte]);
     }
     ChartDlDepth() = saved;
 }

@@ -197,6 +197,15 @@ TEST_F(LegendTest, SamplesFollowTheSeriesDrawingStyleAndSlotKind) {
             auto l = Ops(220, kDlLine)[0];
             EXPECT_EQ(l.Word(3) + 1, l.Word(1));
         }
+        // A marker in the series' own symbol, at the sample's middle.
+        auto marks = Ops(220, kDlMarkAt);
+        ASSERT_EQ(marks.size(), c.marker ? 1u : 0u);
+        if (c.marker) {
+            EXPECT_TRUE(marks[0].flags & kDlFlagActive);
+            auto symbol = Ops(220, kDlSymbol);
+            ASSERT_EQ(symbol.size(), 1u);
+            EXPECT_EQ(symbol[0].flags & kDlLenMask, ChartSeriesFind(chart, 0)[kSeriesOffMarker] & kDlLenMask);
+        }
     }
 }
 
