@@ -7,6 +7,7 @@
 
 #include "charts/builder/axisdraw.h"
 #include "charts/builder/tests/draw_fixture.h"
+#include "charts/model/styles.h"
 #include "platform/kernel/memory.h"
 
 namespace chart_tests {
@@ -14,6 +15,12 @@ namespace {
 
 class TickLabelTest : public DrawTest {
 protected:
+    // Labels measured in the chart's own fonts, as a chart that has been
+    // styled has them.
+    void Begin() {
+        ASSERT_EQ(ChartStyleBlockEnsure(chart), kErrOk);
+        DrawTest::Begin();
+    }
     // The texts of an axis's labels, inactive ones in brackets.
     static std::vector<std::string> Labels(int axis) {
         std::vector<std::string> out;
@@ -54,6 +61,28 @@ TEST_F(TickLabelTest, ALogarithmicAxisLabelsItsPowersOfTenWithoutAnIndicator) {
     ASSERT_EQ(build.indicatorKind[1], kIndicatorNone);
     ChartAxisTickLabels();
     EXPECT_EQ(Labels(1), (std::vector<std::string>{"1", "10", "100", "1000", "10000"}));
+}
+
+TEST_F(TickLabelTest, CrowdedXLabelsOfAnXYChartGoToTwoRows) {
+    Type(kChartXY);
+    Column("A1", {"0", "95"});
+    Column("B1", {"1", "2"});
+    Range(23, "A1", "A2");
+    Range(0, "B1", "B2");
+    Manual(0, 0, 100, kChartAxisManualLow | kChartAxisManualHigh | kChartAxisManualMajor);
+    ChartRealSet(chart + kChartOffManualMajor, 5);
+    chart[kChartOffNumberFormat] = 0x02;   // fixed, two decimals
+    Begin();
+    ASSERT_EQ(MemRd16(build.layout + kLayoutOffIntervals), 20);
+    ChartAxisTickLabels();
+    auto labels = Ops(5, kDlText);
+    ASSERT_EQ(labels.size(), 21u);
+    EXPECT_EQ(Labels(0)[20], "100.00");
+    // Every other label one text height lower; the room rule then counts
+    // the height twice.
+    EXPECT_GT(labels[0].Word(1), labels[1].Word(1));
+    EXPECT_EQ(labels[0].Word(1), labels[2].Word(1));
+    EXPECT_EQ(ChartB().axisLabelHeight[0], 0);
 }
 
 }  // namespace
