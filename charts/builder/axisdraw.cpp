@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "charts/builder/axes.h"
 #include "charts/builder/bounds.h"
@@ -127,12 +128,15 @@ void AxisLabels(ChartBuildState* b, int axis) {
     attrs.align = static_cast<uint8_t>(word & 0x1F);
     attrs.angle = (word & 0x20) ? 900 : 0;
     ChartViewFontSet(font, attrs.angle != 0);
+    g.textFont = font;
     int every = LabelInterval(b->chart, axis);
 
     const ChartPlotArea& p = g.plot;
-    // Along the x axis the labels have a tick spacing of room; up a y axis
-    // the side's room.
-    uint16_t extent = axis == 0 ? static_cast<uint16_t>(count > 0 ? p.width / count : p.width) : g.roomH;
+    // Along the x axis a label may reach over its neighbours' places, since
+    // crowded labels take two staggered rows; up a y axis it has the side's
+    // room.
+    uint32_t spacing = count > 0 ? p.width / count : p.width;
+    uint16_t extent = axis == 0 ? static_cast<uint16_t>(std::min<uint32_t>(2 * spacing, 65535)) : g.roomH;
     // At most the axis's label width in digits (14 when unset), one more
     // except for whole per cents.
     uint32_t chars = ChartWordGet(b->chart, 1 + axis);
@@ -148,45 +152,55 @@ void AxisLabels(ChartBuildState* b, int axis) {
     const ChartDl3d& d = ChartDlDepth();
     int shiftX = d.on ? d.dx : 0, shiftY = d.on ? d.dy : 0;
     ChartPlotArea saved = g.plot;
-    bool first = true;
-    for (int i = 0; i <= count; ++i) {
+    struct Label {
         char text[64];
+        int n, width, x, y;
+    };
+    std::vector<Label> labels(static_cast<size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i) {
+        Label& l = labels[static_cast<size_t>(i)];
         long double v = ChartAxisTickValue(axis, i);
-        bool shown = ChartLabelFormat(v, axis, extent, text, sizeof text);
-        int n = shown ? static_cast<int>(std::strlen(text)) : 0;
-        int32_t width = n > 0 ? ChartTextWidth(n, text) : 0;
-        if (width < 0) width = extent;
+        bool shown = ChartLabelFormat(v, axis, extent, l.text, sizeof l.text);
+        l.n = shown ? static_cast<int>(std::strlen(l.text)) : 0;
+        ChartViewFontSet(font, attrs.angle != 0);
+        int32_t width = l.n > 0 ? ChartTextWidth(l.n, l.text) : 0;
+        l.width = width < 0 ? extent : width;
         g.plot.left = static_cast<uint16_t>(saved.left + shiftX);
         g.plot.bottom = static_cast<uint16_t>(saved.bottom + shiftY);
         ChartPlotAreaDerive();
         ChartTickLine t = ChartAxisTickPos(axis, i, false);
         g.plot = saved;
-        int x, y;
         if (axis == 0) {
-            x = t.x0 - shiftX;
-            y = p.bottom - 256;
-            // A label reaching into the one before goes to a second row.
-            if (lastEnd >= 0 && x - width / 2 < lastEnd && !twoRows) twoRows = true;
-            if (twoRows && (i % 2) == 1) y -= height;
-            lastEnd = x + width / 2;
+            l.x = t.x0 - shiftX;
+            l.y = p.bottom - 256;
+            // A label reaching into the one before puts the labels in two rows.
+            if (i > 0 && l.x - l.width / 2 < lastEnd) twoRows = true;
+            lastEnd = l.x + l.width / 2;
         } else {
-            x = axis == 1 ? p.left - 256 : p.right + 256;
-            y = t.y0 - shiftY;
+            l.x = axis == 1 ? p.left - 256 : p.right + 256;
+            l.y = t.y0 - shiftY;
         }
+        widest = std::max<uint16_t>(widest, static_cast<uint16_t>(std::min(l.width, 65535)));
+    }
+    for (int i = 0; i <= count; ++i) {
+        Label& l = labels[static_cast<size_t>(i)];
+        int x = l.x, y = l.y;
+        if (twoRows && (i % 2) == 1) y -= height;
         ChartOrient(g.horizontal, x, y);
         uint8_t flags = (i % every) == 0 ? kDlFlagsVisible : 0;
-        ChartDlPutText(first ? &attrs : nullptr, flags, static_cast<uint16_t>(Clamp16(x)),
-                       static_cast<uint16_t>(Clamp16(y)), text, static_cast<uint16_t>(n));
-        first = false;
-        widest = std::max<uint16_t>(widest, static_cast<uint16_t>(std::min<int32_t>(width, 65535)));
+        ChartDlPutText(i == 0 ? &attrs : nullptr, flags, static_cast<uint16_t>(Clamp16(x)),
+                       static_cast<uint16_t>(Clamp16(y)), l.text, static_cast<uint16_t>(l.n));
     }
     // Two rows count the height twice: the room rule reads a label height
     // of 0 so.
     g.axisLabelHeight[axis] = twoRows ? 0 : height;
     g.textHeight = height;
     g.textExtent = widest;
+    g.widestLabel = widest;
+    g.tickLabelPass = true;
     if (g.horizontal && axis > 0) g.valueLabelHalf = std::max<uint16_t>(g.valueLabelHalf, widest / 2);
     ChartTextRoomTake(kLayoutTickLabels + axis, code);
+    g.tickLabelPass = false;
 }
 
 }  // namespace

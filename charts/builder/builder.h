@@ -104,7 +104,6 @@ struct ChartBuilder {
     // ---- legend ------------------------------------------------------------
     uint16_t legendEdge = 0;             // anchor edge of the legend
     uint16_t legendEntrySize = 0;        // E, also the value table's row height rule
-    uint16_t legendLayoutWord = 0;       // replaces layout word 7 while the legend at the right is laid out (0: none)
 
     // ---- axes --------------------------------------------------------------
     uint16_t axisLabelHeight[3] = {};

@@ -35,6 +35,7 @@ constexpr uint16_t kColumnRoom = 32768;
 constexpr uint8_t kNoLegend = 254;
 constexpr uint16_t kUnlimited = 0xFFFF;
 constexpr int kAlignTable = 9;
+constexpr int kMarkerByte = 9;   // the marker symbol in a line series' style
 
 uint16_t U16(long v) { return static_cast<uint16_t>(std::clamp<long>(v, 0, 65535)); }
 
@@ -63,7 +64,7 @@ void PictureRightSet(long v) {
 // The legend texts' alignment: of layout word 7, or of the word that
 // replaces it while the legend at the right is laid out.
 uint8_t LegendAlign() {
-    uint16_t word = ChartB().legendLayoutWord ? ChartB().legendLayoutWord : ChartTextLayoutWord(7);
+    uint16_t word = ChartTextLayoutWord(7);
     return static_cast<uint8_t>(word & 0x1F);
 }
 
@@ -176,7 +177,7 @@ void WriteEntry(const ChartBuildState* b, const ChartLegendLayout& lay, const Ch
     }
     if (e.sample == kDlMarkAt || e.marker) {
         int mx = x + w / 2 - (table ? 256 : 0);
-        ChartDlPutMarker(kDlFlagsVisible, true, style.lineColour, U16(mid), U16(mx));
+        ChartDlPutMarker(kDlFlagsVisible, true, style.lineColour, U16(mid), U16(mx), buf[kMarkerByte]);
     }
     ChartDlDepth() = saved;
 }
@@ -357,11 +358,11 @@ void LegendLayout(bool atRight) {
     uint16_t firstText = static_cast<uint16_t>(kCodeText + lay.entries[0].slot);
     if (atRight) {
         long e = (lay.twoRows ? 2 * A + 1024 : A) + F + 1024;
-        g.textHeight = g.textExtent = U16(e);
+        g.textHeight = g.textExtent = g.widestLabel = U16(e);
     } else {
         // Below the plot the room is the height + 256 (+ 768 across the
         // side of a horizontal chart's layout).
-        g.textHeight = g.textExtent = U16(height + (g.horizontal ? 768 : 1280));
+        g.textHeight = g.textExtent = g.widestLabel = U16(height + (g.horizontal ? 768 : 1280));
     }
     ChartTextRoomTake(7, firstText);
 
@@ -401,6 +402,14 @@ bool ChartLegendMeasure(ChartLegendLayout* lay, uint16_t extent) {
         std::memcpy(e.text, text, e.length);
         uint16_t font = LegendFont(b->chart, slot, pie);
         e.width = TextWidth(font, e.text, e.length, extent);
+        if (extent != kUnlimited && e.width >= extent) {
+            // A text the label routine left whole is cut to its share here.
+            int count = 0;
+            int32_t fit = ChartTextFit(e.length, e.text, extent, &count);
+            e.length = static_cast<uint16_t>(std::max(count, 0));
+            e.text[e.length] = 0;
+            e.width = static_cast<uint16_t>(fit < 0 ? extent : std::min<int32_t>(fit, extent));
+        }
         uint32_t cw = 0, ch = 0;
         ChartTextCellSize(font, &cw, &ch);
         if (ch > lay->textHeight) lay->textHeight = U16(ch);
@@ -417,6 +426,7 @@ bool ChartLegendMeasure(ChartLegendLayout* lay, uint16_t extent) {
             uint8_t kind = ChartSeriesNextValue(0);
             long double v = ValPopLongDouble();
             if (kind == kValueExhausted || kind == kValueNoRange) break;
+            ChartB().textFont = LegendFont(b->chart, i, true);
             bool shown = ChartLabelText(kTextCategory, i, text, sizeof text, extent);
             if (kind != kValueNumber || v < 0) continue;
             if (!shown) {
@@ -429,6 +439,8 @@ bool ChartLegendMeasure(ChartLegendLayout* lay, uint16_t extent) {
     }
     for (int s = 0; s < kChartMaxSeries; ++s) {
         if (!SeriesListed(b, s)) continue;
+        // The label routine cuts the text to the extent in this font.
+        ChartB().textFont = LegendFont(b->chart, s, false);
         if (!ChartLabelText(kTextLegend, s, text, sizeof text, extent)) {
             missing = true;
             continue;
@@ -473,11 +485,11 @@ void ChartLegendAtRight() {
     uint16_t bottom = g.plot.bottom, right = g.plot.right;
     bool horizontal = g.horizontal;
     g.legendAtRight |= 0x80;
-    g.legendLayoutWord = horizontal ? 0xB74D : 0xB68D;
+    g.layoutWord7 = horizontal ? 0xB74D : 0xB68D;
     bool pieLike = b->kind == kBuildPie || b->kind == kBuildKind11;
     g.legendEdge = static_cast<uint16_t>(horizontal || pieLike ? 2049 : 65535 - g.plot.right);
     LegendLayout(true);
-    g.legendLayoutWord = 0;
+    g.layoutWord7 = 0;
     g.legendAtRight &= 0x7F;
     g.plot.bottom = bottom;
     if (horizontal) g.plot.right = right;
