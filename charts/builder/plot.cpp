@@ -232,11 +232,6 @@ int ChartStepSeries() {
     ChartCategorySlots();
     g_run.barStart = cb.barStart;
     g_run.barEnd = cb.barEnd;
-    // Centred points sit in the middle of the bar slots.
-    if (b->placeMode == kPlaceCentred) {
-        g_run.barStart = static_cast<uint16_t>(cb.barStart + cb.barGroup / 2);
-        g_run.barEnd = g_run.barStart;
-    }
     if (ChartPlotCategories() != 0) return kStepAbort;
     if (cb.gridPending) {
         cb.gridPending = false;
