@@ -97,8 +97,9 @@ SeriesLook LookOf(int s) {
         look.lineColour = buf[0];
         look.lineWidth = buf[1];
         look.lineStyle = buf[2];
-        look.fillBack = buf[3];
-        look.fillFore = buf[4];
+        // Position 4 is the colour a solid fill shows: the fill background.
+        look.fillFore = buf[3];
+        look.fillBack = buf[4];
         look.pattern = buf[5];
     } else {
         // A line series has one colour: its segments and its markers.
@@ -113,8 +114,8 @@ SeriesLook LookOf(int s) {
     if (look.restyles) {
         uint8_t frame[kChartStyleBufferBytes] = {};
         ChartPartStyleGet(kChartPartFrame, 0, frame);
-        ChartValueStyle v = ChartSeriesValueStyle(s, look.fillFore, look.pattern, frame[4]);
-        look.fillFore = v.colour;
+        ChartValueStyle v = ChartSeriesValueStyle(s, look.fillBack, look.pattern, frame[4]);
+        look.fillBack = v.colour;
         look.pattern = v.pattern;
     }
     return look;
