@@ -75,28 +75,51 @@ bool Stacks() {
 
 bool StacksOnValues(int a) { return a != 0 && (Manual(a) || Log(a) || (XY() && Manual(0))) && Stacks(); }
 
-void Orient(int* x, int* y) {
-    if (ChartDlDepth().horizontal) std::swap(*x, *y);
-}
+void Orient(int* x, int* y) { ChartOrient(ChartB().horizontal, *x, *y); }
+
+int ShapeX(int x) { return ChartDlDepth().horizontal ? 65535 - x : x; }
 
 uint8_t LastMarker() { return g_lastMarker; }
 
+// The style a series without an entry of its own would be given: the
+// colour and pattern of its choices, else of its place in the palette.
+void DefaultSeriesBytes(const uint8_t* chart, int s, uint8_t* buf) {
+    int colourChoice = s < kChartRecordSeries ? chart[kChartOffSeriesColour + s] : 0;
+    int patternChoice = s < kChartRecordSeries ? chart[kChartOffSeriesPattern + s] : 0;
+    int at = colourChoice >= 1 && colourChoice <= 8 ? colourChoice - 1 : s + 1;
+    if (at < 0 || at >= 24) at = 0;
+    uint8_t pattern = kChartSeriesPatterns[patternChoice >= 1 && patternChoice <= 8 ? patternChoice - 1 : 0];
+    const uint8_t bytes[kChartStyleBufferBytes] = {kChartSeriesPalette[at], 1, 0, 0x0F, kChartSeriesPalette[at],
+                                                   pattern, 0, 0, 0, static_cast<uint8_t>(s + 1)};
+    std::memcpy(buf, bytes, sizeof bytes);
+}
+
 SeriesLook LookOf(int s) {
     SeriesLook look;
-    // A series without an entry of its own draws in the defaults of a new
-    // one rather than in no colour at all.
-    uint8_t buf[kChartStyleBufferBytes] = {0xFF, 1, 0, 0x0F, 0, 2};
+    uint8_t buf[kChartStyleBufferBytes] = {};
     uint8_t kind = ChartSeriesSlotKind(s);
     ChartBuildState* b = B();
     bool filled = kind == kSlotArea || kind == kSlotBar || b->drawMode != kDrawLine;
-    if (ChartPartStyleGet(kChartPartSeries, s, buf) != 1) {
-        const uint8_t defaults[kChartStyleBufferBytes] = {0xFF, 1, 0, 0x0F, 0, 2};
-        std::memcpy(buf, defaults, sizeof buf);
+    // The styles read are those of the chart being built.
+    uint8_t* current = ChartCurrent();
+    ChartCurrentSet(b->chart);
+    bool own = ChartPartStyleGet(kChartPartSeries, s, buf) == 1;
+    ChartCurrentSet(current);
+    if (!own) {
+        DefaultSeriesBytes(b->chart, s, buf);
+        if (!filled) {
+            uint8_t colour = buf[0];
+            std::memset(buf, 0, sizeof buf);
+            buf[0] = colour;
+            buf[1] = kind == 2 || kind == 3 ? 0 : 1;
+            bool hlco = b->familyMode == kFamilyHlco && s < 4;
+            buf[9] = kind == 1 || kind == 3 || hlco ? 0 : static_cast<uint8_t>(s + 1);
+        }
     }
     if (filled) {
         look.lineColour = buf[0];
-        look.lineWidth = buf[1];
-        look.lineStyle = buf[2];
+        look.lineStyle = buf[1];
+        look.lineWidth = buf[2];
         // Position 4 is the colour a solid fill shows: the fill background.
         look.fillFore = buf[3];
         look.fillBack = buf[4];
@@ -104,8 +127,8 @@ SeriesLook LookOf(int s) {
     } else {
         // A line series has one colour: its segments and its markers.
         look.lineColour = look.fillBack = buf[0];
-        look.lineWidth = buf[1];
-        look.lineStyle = buf[2];
+        look.lineStyle = buf[1];
+        look.lineWidth = buf[2];
         look.marker = buf[9];
         look.pattern = 1;
     }
@@ -113,7 +136,9 @@ SeriesLook LookOf(int s) {
     look.restyles = ChartSeriesRestyles(s);
     if (look.restyles) {
         uint8_t frame[kChartStyleBufferBytes] = {};
+        ChartCurrentSet(b->chart);
         ChartPartStyleGet(kChartPartFrame, 0, frame);
+        ChartCurrentSet(current);
         ChartValueStyle v = ChartSeriesValueStyle(s, look.fillBack, look.pattern, frame[4]);
         look.fillBack = v.colour;
         look.pattern = v.pattern;
@@ -135,7 +160,7 @@ int ChartDlPutAxisLine(int x0, int y0, int x1, int y1, const uint8_t* style10) {
     style.lineColour = style10[0];
     style.lineWidth = style10[1];
     style.lineStyle = style10[2];
-    return ChartDlPutStyledLine(&style, kDlFlagsVisible, x0, y0, x1, y1);
+    return ChartDlPutStyledLine(&style, kDlFlagsVisible, ShapeX(x0), y0, ShapeX(x1), y1);
 }
 
 long double ChartValueBetween(long double value, long double low, long double high, long double p0, long double p1,
@@ -173,7 +198,10 @@ void ChartZeroLines() {
         int x0 = p.left, y0 = base, x1 = p.right, y1 = base;
         if (xAxisXY) x0 = base, y0 = p.bottom, x1 = base, y1 = p.top;
         uint8_t style[kChartStyleBufferBytes] = {};
+        uint8_t* current = ChartCurrent();
+        ChartCurrentSet(b->chart);
         ChartPartStyleGet(b->threeD ? 7 : 11, a, style);
+        ChartCurrentSet(current);
         PlotChunkRequest in;
         if (b->threeD && PlotChunkBegin(static_cast<uint16_t>(184 + a), 7, in)) {
             int h = cb.depthH, v = cb.depthV;

@@ -123,12 +123,14 @@ TEST_F(PlotLines, OnHorizontalChartsMarkersTurnWithTheirLines) {
     Line({"1", "4"});
     Prepare(2);
     ChartDlDepth().horizontal = true;
+    ChartB().horizontal = true;
     ASSERT_EQ(ChartStepSeries(), kStepDone);
     Box seg = BoxOf(Segments().at(1));
     auto points = Points();
     ASSERT_EQ(points.size(), 2u);
+    // Values run along x, the categories down from the top.
     EXPECT_EQ(seg.x1, Y(4));
-    EXPECT_EQ(seg.y1, PointX(1));
+    EXPECT_EQ(seg.y1, 65535 - PointX(1));
     EXPECT_EQ(points[1].Word(0), seg.x1);
     EXPECT_EQ(points[1].Word(1), seg.y1);
 }
