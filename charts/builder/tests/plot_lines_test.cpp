@@ -282,6 +282,22 @@ TEST_F(PlotLines, XYSegmentsAreCutAtAManualXBound) {
     EXPECT_FALSE(Active(Points().at(1)));
 }
 
+TEST_F(PlotLines, XYSegmentsAreCutAtAManualYBoundWhereTheirXValuesSay) {
+    Column("A1", {"0", "10"});
+    Column("B1", {"0", "10"});
+    Range(23, "A1", "A2");
+    Range(0, "B1", "B2");
+    Type(kChartXY);
+    Entries(1);
+    Manual(0, 0, 10);
+    Manual(1, 0, 5);
+    Prepare(2);
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    Box s = BoxOf(Segments().at(1));
+    EXPECT_EQ(s.x1, X(5));
+    EXPECT_EQ(s.y1, ChartB().plot.top);
+}
+
 TEST_F(PlotLines, StackedAreasAddUp) {
     // Two areas stack; the second's edge lies at the sum of both.
     Column("A1", {"1", "2"});
