@@ -12,11 +12,11 @@
 #include "calc/engine/valstack.h"
 #include "charts/builder/axisdraw.h"
 #include "charts/builder/bounds.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/builder.h"
 #include "charts/builder/axes.h"
 #include "charts/builder/layout.h"
 #include "charts/builder/pie.h"
-#include "charts/builder/plotchunk.h"
 #include "charts/builder/plotstate.h"
 #include "charts/builder/scale.h"
 #include "charts/model/record.h"
@@ -202,15 +202,15 @@ void ChartZeroLines() {
         ChartCurrentSet(b->chart);
         ChartPartStyleGet(b->threeD ? 7 : 11, a, style);
         ChartCurrentSet(current);
-        PlotChunkRequest in;
-        if (b->threeD && PlotChunkBegin(static_cast<uint16_t>(184 + a), 7, in)) {
+        ChartEstimateInput in;
+        if (b->threeD && ChartElementBegin(static_cast<uint16_t>(184 + a), 7, in)) {
             int h = cb.depthH, v = cb.depthV;
             ChartDlPutAxisLine(x0 - h, y0 - v, x1 - h, y1 - v, style);
             ChartDlPutElement(1, 0xA2);
             ChartDlPutAxisLine(x1 - h, y1 - v, x1, y1, style);
             ChartDlPutAxisLine(x0 - h, y0 - v, x0, y0, style);
         }
-        if (PlotChunkBegin(static_cast<uint16_t>(20 + a), 11, in)) ChartDlPutAxisLine(x0, y0, x1, y1, style);
+        if (ChartElementBegin(static_cast<uint16_t>(20 + a), 11, in)) ChartDlPutAxisLine(x0, y0, x1, y1, style);
     }
 }
 
@@ -238,7 +238,7 @@ int ChartStepSeries() {
         if (count == 0) continue;
         // Every run walks its series from their first cell.
         if (b->range[s]) ChartSeriesIterStart(b->range[s], &b->values[s]);
-        PlotChunkRequest in;
+        ChartEstimateInput in;
         in.count = count;
         in.categories = longest;
         in.buildKind = b->kind;
@@ -248,7 +248,7 @@ int ChartStepSeries() {
         for (int part = 0; part < 3; ++part) {
             if (part == 2 && !thirdPart) continue;
             if (part == 0 && s == 1 && b->familyMode == kFamilyHlco) continue;
-            if (PlotChunkBegin(PlotSeriesCode(s, part), part, in)) g_begun[s][part] = FromWriter();
+            if (ChartElementBegin(ChartSeriesElementCode(s, part), part, in)) g_begun[s][part] = FromWriter();
             if (ChartDlW().failed) return kStepAbort;
         }
         if (g_begun[s][0]) ++withChunk;
