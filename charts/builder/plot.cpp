@@ -12,11 +12,11 @@
 #include "calc/engine/valstack.h"
 #include "charts/builder/axisdraw.h"
 #include "charts/builder/bounds.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/builder.h"
 #include "charts/builder/axes.h"
 #include "charts/builder/layout.h"
 #include "charts/builder/pie.h"
-#include "charts/builder/plotchunk.h"
 #include "charts/builder/plotstate.h"
 #include "charts/builder/scale.h"
 #include "charts/model/record.h"
@@ -75,36 +75,60 @@ bool Stacks() {
 
 bool StacksOnValues(int a) { return a != 0 && (Manual(a) || Log(a) || (XY() && Manual(0))) && Stacks(); }
 
-void Orient(int* x, int* y) {
-    if (ChartDlDepth().horizontal) std::swap(*x, *y);
-}
+void Orient(int* x, int* y) { ChartOrient(ChartB().horizontal, *x, *y); }
+
+int ShapeX(int x) { return ChartDlDepth().horizontal ? 65535 - x : x; }
 
 uint8_t LastMarker() { return g_lastMarker; }
 
+// The style a series without an entry of its own would be given: the
+// colour and pattern of its choices, else of its place in the palette.
+void DefaultSeriesBytes(const uint8_t* chart, int s, uint8_t* buf) {
+    int colourChoice = s < kChartRecordSeries ? chart[kChartOffSeriesColour + s] : 0;
+    int patternChoice = s < kChartRecordSeries ? chart[kChartOffSeriesPattern + s] : 0;
+    int at = colourChoice >= 1 && colourChoice <= 8 ? colourChoice - 1 : s + 1;
+    if (at < 0 || at >= 24) at = 0;
+    uint8_t pattern = kChartSeriesPatterns[patternChoice >= 1 && patternChoice <= 8 ? patternChoice - 1 : 0];
+    const uint8_t bytes[kChartStyleBufferBytes] = {kChartSeriesPalette[at], 1, 0, 0x0F, kChartSeriesPalette[at],
+                                                   pattern, 0, 0, 0, static_cast<uint8_t>(s + 1)};
+    std::memcpy(buf, bytes, sizeof bytes);
+}
+
 SeriesLook LookOf(int s) {
     SeriesLook look;
-    // A series without an entry of its own draws in the defaults of a new
-    // one rather than in no colour at all.
-    uint8_t buf[kChartStyleBufferBytes] = {0xFF, 1, 0, 0x0F, 0, 2};
+    uint8_t buf[kChartStyleBufferBytes] = {};
     uint8_t kind = ChartSeriesSlotKind(s);
     ChartBuildState* b = B();
     bool filled = kind == kSlotArea || kind == kSlotBar || b->drawMode != kDrawLine;
-    if (ChartPartStyleGet(kChartPartSeries, s, buf) != 1) {
-        const uint8_t defaults[kChartStyleBufferBytes] = {0xFF, 1, 0, 0x0F, 0, 2};
-        std::memcpy(buf, defaults, sizeof buf);
+    // The styles read are those of the chart being built.
+    uint8_t* current = ChartCurrent();
+    ChartCurrentSet(b->chart);
+    bool own = ChartPartStyleGet(kChartPartSeries, s, buf) == 1;
+    ChartCurrentSet(current);
+    if (!own) {
+        DefaultSeriesBytes(b->chart, s, buf);
+        if (!filled) {
+            uint8_t colour = buf[0];
+            std::memset(buf, 0, sizeof buf);
+            buf[0] = colour;
+            buf[1] = kind == 2 || kind == 3 ? 0 : 1;
+            bool hlco = b->familyMode == kFamilyHlco && s < 4;
+            buf[9] = kind == 1 || kind == 3 || hlco ? 0 : static_cast<uint8_t>(s + 1);
+        }
     }
     if (filled) {
         look.lineColour = buf[0];
-        look.lineWidth = buf[1];
-        look.lineStyle = buf[2];
-        look.fillBack = buf[3];
-        look.fillFore = buf[4];
+        look.lineStyle = buf[1];
+        look.lineWidth = buf[2];
+        // Position 4 is the colour a solid fill shows: the fill background.
+        look.fillFore = buf[3];
+        look.fillBack = buf[4];
         look.pattern = buf[5];
     } else {
         // A line series has one colour: its segments and its markers.
         look.lineColour = look.fillBack = buf[0];
-        look.lineWidth = buf[1];
-        look.lineStyle = buf[2];
+        look.lineStyle = buf[1];
+        look.lineWidth = buf[2];
         look.marker = buf[9];
         look.pattern = 1;
     }
@@ -112,9 +136,11 @@ SeriesLook LookOf(int s) {
     look.restyles = ChartSeriesRestyles(s);
     if (look.restyles) {
         uint8_t frame[kChartStyleBufferBytes] = {};
+        ChartCurrentSet(b->chart);
         ChartPartStyleGet(kChartPartFrame, 0, frame);
-        ChartValueStyle v = ChartSeriesValueStyle(s, look.fillFore, look.pattern, frame[4]);
-        look.fillFore = v.colour;
+        ChartCurrentSet(current);
+        ChartValueStyle v = ChartSeriesValueStyle(s, look.fillBack, look.pattern, frame[4]);
+        look.fillBack = v.colour;
         look.pattern = v.pattern;
     }
     return look;
@@ -134,7 +160,7 @@ int ChartDlPutAxisLine(int x0, int y0, int x1, int y1, const uint8_t* style10) {
     style.lineColour = style10[0];
     style.lineWidth = style10[1];
     style.lineStyle = style10[2];
-    return ChartDlPutStyledLine(&style, kDlFlagsVisible, x0, y0, x1, y1);
+    return ChartDlPutStyledLine(&style, kDlFlagsVisible, ShapeX(x0), y0, ShapeX(x1), y1);
 }
 
 long double ChartValueBetween(long double value, long double low, long double high, long double p0, long double p1,
@@ -172,16 +198,19 @@ void ChartZeroLines() {
         int x0 = p.left, y0 = base, x1 = p.right, y1 = base;
         if (xAxisXY) x0 = base, y0 = p.bottom, x1 = base, y1 = p.top;
         uint8_t style[kChartStyleBufferBytes] = {};
+        uint8_t* current = ChartCurrent();
+        ChartCurrentSet(b->chart);
         ChartPartStyleGet(b->threeD ? 7 : 11, a, style);
-        PlotChunkRequest in;
-        if (b->threeD && PlotChunkBegin(static_cast<uint16_t>(184 + a), 7, in)) {
+        ChartCurrentSet(current);
+        ChartEstimateInput in;
+        if (b->threeD && ChartElementBegin(static_cast<uint16_t>(184 + a), 7, in)) {
             int h = cb.depthH, v = cb.depthV;
             ChartDlPutAxisLine(x0 - h, y0 - v, x1 - h, y1 - v, style);
             ChartDlPutElement(1, 0xA2);
             ChartDlPutAxisLine(x1 - h, y1 - v, x1, y1, style);
             ChartDlPutAxisLine(x0 - h, y0 - v, x0, y0, style);
         }
-        if (PlotChunkBegin(static_cast<uint16_t>(20 + a), 11, in)) ChartDlPutAxisLine(x0, y0, x1, y1, style);
+        if (ChartElementBegin(static_cast<uint16_t>(20 + a), 11, in)) ChartDlPutAxisLine(x0, y0, x1, y1, style);
     }
 }
 
@@ -209,7 +238,7 @@ int ChartStepSeries() {
         if (count == 0) continue;
         // Every run walks its series from their first cell.
         if (b->range[s]) ChartSeriesIterStart(b->range[s], &b->values[s]);
-        PlotChunkRequest in;
+        ChartEstimateInput in;
         in.count = count;
         in.categories = longest;
         in.buildKind = b->kind;
@@ -219,7 +248,7 @@ int ChartStepSeries() {
         for (int part = 0; part < 3; ++part) {
             if (part == 2 && !thirdPart) continue;
             if (part == 0 && s == 1 && b->familyMode == kFamilyHlco) continue;
-            if (PlotChunkBegin(PlotSeriesCode(s, part), part, in)) g_begun[s][part] = FromWriter();
+            if (ChartElementBegin(ChartSeriesElementCode(s, part), part, in)) g_begun[s][part] = FromWriter();
             if (ChartDlW().failed) return kStepAbort;
         }
         if (g_begun[s][0]) ++withChunk;
@@ -232,11 +261,6 @@ int ChartStepSeries() {
     ChartCategorySlots();
     g_run.barStart = cb.barStart;
     g_run.barEnd = cb.barEnd;
-    // Centred points sit in the middle of the bar slots.
-    if (b->placeMode == kPlaceCentred) {
-        g_run.barStart = static_cast<uint16_t>(cb.barStart + cb.barGroup / 2);
-        g_run.barEnd = g_run.barStart;
-    }
     if (ChartPlotCategories() != 0) return kStepAbort;
     if (cb.gridPending) {
         cb.gridPending = false;

@@ -250,13 +250,16 @@ TEST_F(PlotBars, AMixedChartDrawsBarsInSlotsAndLinesThroughTheirMiddles) {
     ASSERT_EQ(ChartStepMixed(), kStepDone);
     auto bars = Only(Chunk(Marks(0)), kDlRect5);
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(BoxOf(bars[1]).x0, SlotX(1));
+    // The slots are the line pass's now: one per category, as the bars'.
+    const ChartBuilder& cb = ChartB();
+    EXPECT_EQ(BoxOf(bars[1]).x0 - BoxOf(bars[0]).x0, cb.slot);
     auto lines = Only(Chunk(Marks(3)), kDlLine);
     ASSERT_EQ(lines.size(), 2u);
     Box seg = BoxOf(lines[1]);
-    const ChartBuilder& cb = ChartB();
-    EXPECT_EQ(seg.x0, cb.barStart + cb.barGroup / 2);
-    EXPECT_EQ(seg.x1, cb.barStart + cb.barGroup / 2 + cb.slot);
+    EXPECT_EQ(seg.x0, cb.barStart);
+    EXPECT_EQ(seg.x1, cb.barStart + cb.slot);
+    EXPECT_GT(seg.x0, BoxOf(bars[0]).x0);
+    EXPECT_LT(seg.x0, BoxOf(bars[0]).x0 + cb.slot);
     EXPECT_EQ(seg.y0, Y(3));
     EXPECT_EQ(seg.y1, Y(1));
     EXPECT_EQ(cb.slotEnd, 23);
@@ -363,7 +366,7 @@ TEST_F(PlotBars, TheValueTableShowsEachValueInItsSeriesRowAndCategoryColumn) {
         auto texts = Only(Chunk(Marks(w.s)), kDlText);
         ASSERT_GT(texts.size(), static_cast<size_t>(w.category));
         const auto& t = texts[w.category];
-        EXPECT_EQ(t.Word(0), cb.plot.left + w.category * cb.slot + cb.slot / 2);
+        EXPECT_EQ(t.Word(0), cb.plot.left + cb.margin + w.category * cb.slot + cb.slot / 2);
         // Below the first row, one row per series.
         EXPECT_EQ(t.Word(1), 1900 - (1 + w.s) * 400 - 200);
         const auto* copy = static_cast<const char*>(MemNearOf(MemRd32(t.payload.data() + 6)));

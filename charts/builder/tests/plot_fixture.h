@@ -9,26 +9,14 @@
 
 #include "charts/builder/axes.h"
 #include "charts/builder/builder.h"
+#include "charts/builder/elements.h"
 #include "charts/builder/plot.h"
 #include "charts/builder/tests/series_fixture.h"
 #include "charts/model/setters.h"
 #include "charts/render/dlshapes.h"
 #include "charts/render/tests/decoder.h"
 
-// elements.h keeps its own series-slot count; the tests reach the chunks
-// through these two.
-uint8_t* ChartElementFind(uint16_t code);
-void ChartDlFreeAll(uint8_t* head);
-
 namespace chart_tests {
-
-struct PlotListFacts {
-    const uint8_t* slotKind;
-    bool threeD;
-    bool valueTable;
-};
-void PlotElementsHead(uint8_t* head);
-void PlotElementsSetup(const PlotListFacts& f);
 
 struct Box {
     int x0, y0, x1, y1;
@@ -51,9 +39,15 @@ protected:
         ChartCurrentSet(nullptr);
         SeriesTest::TearDown();
     }
-    static void ElementsHead(uint8_t* h) { PlotElementsHead(h); }
+    static void ElementsHead(uint8_t* h) {
+        ChartElementsReset();
+        ChartElements().head = h;
+    }
     static void ElementsSetup(const ChartBuildState& b) {
-        PlotElementsSetup(PlotListFacts{b.slotKind, b.threeD, b.valueTable});
+        ChartElementList& l = ChartElements();
+        for (int s = 0; s < kChartMaxSeries; ++s) l.slotKind[s] = b.slotKind[s];
+        l.threeD = b.threeD;
+        l.valueTable = b.valueTable;
     }
 
     // Series entries of their own (with the default look) for series 0..n-1.

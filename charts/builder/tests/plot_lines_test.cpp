@@ -2,6 +2,7 @@
 // bounds, read back from the display list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "charts/builder/tests/plot_fixture.h"
@@ -26,26 +27,25 @@ protected:
 };
 
 TEST_F(PlotLines, SegmentsAreCutWhereTheyCrossAManualBound) {
-    const int W = 20000;
     struct Seg {
         bool active;
-        int x0, y0, x1, y1;   // x as offsets from the first point; y: -1 bottom, -2 top, else a value
+        double x0, x1;   // in category slots from the first point
+        int y0, y1;      // -1 the bottom, -2 the top edge, else a value
     };
     struct Case {
         const char* name;
         std::initializer_list<const char*> values;
-        std::vector<Seg> segs;     // segments of categories 1..
+        std::vector<Seg> segs;     // segments of categories 1 and 2
         std::vector<bool> marks;   // markers shown
     } cases[] = {
         {"2 to 8 across the high, back to 4",
          {"2", "8", "4"},
-         {{true, 0, 2, W / 2, -2}, {true, W + 3 * W / 4, -2, 2 * W, 4}},
+         {{true, 0, 0.5, 2, -2}, {true, 1.75, 2, -2, 4}},
          {true, false, true}},
-        {"both above the high", {"6", "7", "3"}, {{false, 0, 0, 0, 0}, {true, W + W / 2, -2, 2 * W, 3}},
-         {false, false, true}},
+        {"both above the high", {"6", "7", "3"}, {{false, 0, 0, 0, 0}, {true, 1.5, 2, -2, 3}}, {false, false, true}},
         {"from above the high to below the low", {"8", "-2", "1"},
-         {{true, 3 * W / 10, -2, 8 * W / 10, -1}, {true, W + 13333, -1, 2 * W, 1}}, {false, false, true}},
-        {"a value on the bound is inside", {"5", "3", "0"}, {{true, 0, 5, W, 3}, {true, W, 3, 2 * W, 0}},
+         {{true, 0.3, 0.8, -2, -1}, {true, 1 + 2.0 / 3, 2, -1, 1}}, {false, false, true}},
+        {"a value on the bound is inside", {"5", "3", "0"}, {{true, 0, 1, 5, 3}, {true, 1, 2, 3, 0}},
          {true, true, true}},
     };
     for (const Case& c : cases) {
@@ -55,22 +55,26 @@ TEST_F(PlotLines, SegmentsAreCutWhereTheyCrossAManualBound) {
         Line(c.values);
         Manual(1, 0, 5);
         Prepare(3);
-        ASSERT_EQ(ChartB().slot, W);
         ASSERT_EQ(ChartStepSeries(), kStepDone);
+        const int W = ChartB().slot;
         auto segs = Segments();
         ASSERT_EQ(segs.size(), 3u);
         EXPECT_FALSE(Active(segs[0]));   // nothing before the first point
         const ChartPlotArea& p = ChartB().plot;
         auto y = [&](int v) { return v == -1 ? p.bottom : v == -2 ? p.top : Y(v); };
+        auto x = [&](double slots) {
+            double whole = std::floor(slots);
+            return PointX(0) + static_cast<int>(whole) * W + static_cast<int>(std::lround((slots - whole) * W));
+        };
         for (size_t i = 0; i < c.segs.size(); ++i) {
             SCOPED_TRACE(i + 1);
             const Seg& want = c.segs[i];
             ASSERT_EQ(Active(segs[i + 1]), want.active);
             if (!want.active) continue;
             Box got = BoxOf(segs[i + 1]);
-            EXPECT_EQ(got.x0, PointX(0) + want.x0);
+            EXPECT_EQ(got.x0, x(want.x0));
             EXPECT_EQ(got.y0, y(want.y0));
-            EXPECT_EQ(got.x1, PointX(0) + want.x1);
+            EXPECT_EQ(got.x1, x(want.x1));
             EXPECT_EQ(got.y1, y(want.y1));
         }
         auto points = Points();
@@ -119,12 +123,14 @@ TEST_F(PlotLines, OnHorizontalChartsMarkersTurnWithTheirLines) {
     Line({"1", "4"});
     Prepare(2);
     ChartDlDepth().horizontal = true;
+    ChartB().horizontal = true;
     ASSERT_EQ(ChartStepSeries(), kStepDone);
     Box seg = BoxOf(Segments().at(1));
     auto points = Points();
     ASSERT_EQ(points.size(), 2u);
+    // Values run along x, the categories down from the top.
     EXPECT_EQ(seg.x1, Y(4));
-    EXPECT_EQ(seg.y1, PointX(1));
+    EXPECT_EQ(seg.y1, 65535 - PointX(1));
     EXPECT_EQ(points[1].Word(0), seg.x1);
     EXPECT_EQ(points[1].Word(1), seg.y1);
 }
@@ -195,7 +201,7 @@ TEST_F(PlotLines, HighLowGroupsDrawOneLinePerCategoryAndTheirTicks) {
     cb.slotFirst = 0;
     cb.slotEnd = 2;
     ASSERT_EQ(ChartStepSeries(), kStepDone);
-    const int mid = cb.barStart + cb.barGroup / 2;
+    const int mid = cb.barStart;   // the middle of the first slot
     auto lines = Segments(0);
     std::vector<Box> drawn;
     for (const auto& r : lines)
@@ -276,6 +282,22 @@ TEST_F(PlotLines, XYSegmentsAreCutAtAManualXBound) {
     EXPECT_FALSE(Active(Points().at(1)));
 }
 
+TEST_F(PlotLines, XYSegmentsAreCutAtAManualYBoundWhereTheirXValuesSay) {
+    Column("A1", {"0", "10"});
+    Column("B1", {"0", "10"});
+    Range(23, "A1", "A2");
+    Range(0, "B1", "B2");
+    Type(kChartXY);
+    Entries(1);
+    Manual(0, 0, 10);
+    Manual(1, 0, 5);
+    Prepare(2);
+    ASSERT_EQ(ChartStepSeries(), kStepDone);
+    Box s = BoxOf(Segments().at(1));
+    EXPECT_EQ(s.x1, X(5));
+    EXPECT_EQ(s.y1, ChartB().plot.top);
+}
+
 TEST_F(PlotLines, StackedAreasAddUp) {
     // Two areas stack; the second's edge lies at the sum of both.
     Column("A1", {"1", "2"});
@@ -310,8 +332,6 @@ TEST_F(PlotLines, AnAreaOfTwentyThousandValuesDrawsWhole) {
     chart[kChartOffSeriesFormat] = kSlotArea;
     Entries(1);
     Prepare(1);
-    ChartB().slot = 3;
-    ChartB().barStart = ChartB().plot.left;
     ASSERT_EQ(ChartStepSeries(), kStepDone);
     auto polys = Only(Chunk(Marks(0)), kDlPolygon4);
     ASSERT_GT(polys.size(), 1u);
@@ -324,7 +344,7 @@ TEST_F(PlotLines, AnAreaOfTwentyThousandValuesDrawsWhole) {
         ASSERT_LE(points, kDlPolygonMaxPoints);
         for (uint32_t i = 0; i < points / 2; ++i) {
             int x = r.Word(1 + 2 * i), y = r.Word(2 + 2 * i);
-            int cat = (x - ChartB().barStart) / 3;
+            int cat = (x - ChartB().barStart) / ChartB().slot;
             ASSERT_GE(cat, 0);
             ASSERT_LT(cat, n);
             yAt[cat] = y;
