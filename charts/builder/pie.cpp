@@ -53,19 +53,6 @@ struct PieGeometry {
 };
 PieGeometry g_pie;
 
-// The current chart of the model is the one being built while the step
-// reads options and keyed values through it.
-class CurrentChart {
-public:
-    explicit CurrentChart(uint8_t* chart) : saved_(ChartCurrent()) { ChartCurrentSet(chart); }
-    ~CurrentChart() { ChartCurrentSet(saved_); }
-    CurrentChart(const CurrentChart&) = delete;
-    CurrentChart& operator=(const CurrentChart&) = delete;
-
-private:
-    uint8_t* saved_;
-};
-
 // Walks a series from its first value again.
 bool Restart(int series) {
     ChartBuildState* b = ChartBuildCurrent();
@@ -387,7 +374,7 @@ bool PieSlices(const PieTotals& totals) {
 int ChartPieStep() {
     ChartBuildState* b = ChartBuildCurrent();
     if (b == nullptr) return kStepAbort;
-    CurrentChart current(b->chart);
+    ChartCurrentDuring current(b->chart);
     ChartBuilder& B = ChartB();
     const uint8_t* chart = b->chart;
     PieGeometry& g = g_pie;
