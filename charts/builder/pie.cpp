@@ -97,13 +97,22 @@ PieTotals PieTotal() {
     return t;
 }
 
+// Whether any slice is marked to stand out: by a second-series value of
+// 100 or more, or by such a number in the colour or pattern value range.
 bool PieAnyExploded() {
-    if (!Restart(1)) return false;
+    if (Restart(1)) {
+        for (;;) {
+            long double v;
+            uint8_t kind = Next(1, &v);
+            if (Ends(kind)) break;
+            if (kind == kValueNumber && v >= kMarkExplodes) return true;
+        }
+    }
+    if (!Restart(0)) return false;
     for (;;) {
         long double v;
-        uint8_t kind = Next(1, &v);
-        if (Ends(kind)) return false;
-        if (kind == kValueNumber && v >= kMarkExplodes) return true;
+        if (Ends(Next(0, &v))) return false;
+        if (ChartSeriesValueExplodes(0)) return true;
     }
 }
 
