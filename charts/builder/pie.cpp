@@ -53,19 +53,6 @@ struct PieGeometry {
 };
 PieGeometry g_pie;
 
-// The current chart of the model is the one being built while the step
-// reads options and keyed values through it.
-class CurrentChart {
-public:
-    explicit CurrentChart(uint8_t* chart) : saved_(ChartCurrent()) { ChartCurrentSet(chart); }
-    ~CurrentChart() { ChartCurrentSet(saved_); }
-    CurrentChart(const CurrentChart&) = delete;
-    CurrentChart& operator=(const CurrentChart&) = delete;
-
-private:
-    uint8_t* saved_;
-};
-
 // Walks a series from its first value again.
 bool Restart(int series) {
     ChartBuildState* b = ChartBuildCurrent();
@@ -110,13 +97,22 @@ PieTotals PieTotal() {
     return t;
 }
 
+// Whether any slice is marked to stand out: by a second-series value of
+// 100 or more, or by such a number in the colour or pattern value range.
 bool PieAnyExploded() {
-    if (!Restart(1)) return false;
+    if (Restart(1)) {
+        for (;;) {
+            long double v;
+            uint8_t kind = Next(1, &v);
+            if (Ends(kind)) break;
+            if (kind == kValueNumber && v >= kMarkExplodes) return true;
+        }
+    }
+    if (!Restart(0)) return false;
     for (;;) {
         long double v;
-        uint8_t kind = Next(1, &v);
-        if (Ends(kind)) return false;
-        if (kind == kValueNumber && v >= kMarkExplodes) return true;
+        if (Ends(Next(0, &v))) return false;
+        if (ChartSeriesValueExplodes(0)) return true;
     }
 }
 
@@ -387,7 +383,7 @@ bool PieSlices(const PieTotals& totals) {
 int ChartPieStep() {
     ChartBuildState* b = ChartBuildCurrent();
     if (b == nullptr) return kStepAbort;
-    CurrentChart current(b->chart);
+    ChartCurrentDuring current(b->chart);
     ChartBuilder& B = ChartB();
     const uint8_t* chart = b->chart;
     PieGeometry& g = g_pie;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "charts/builder/elements.h"
+#include "charts/model/record.h"
 #include "charts/render/dlist.h"
 
 struct ChartChunkPlace {
@@ -59,3 +60,16 @@ inline ChartDlStyle ChartStyleOfBytes(const uint8_t* b) {
     s.fillPattern = b[5];
     return s;
 }
+
+// The model's current chart is the one being built while a step reads its
+// options, part styles and keyed values through it.
+class ChartCurrentDuring {
+public:
+    explicit ChartCurrentDuring(uint8_t* chart) : saved_(ChartCurrent()) { ChartCurrentSet(chart); }
+    ~ChartCurrentDuring() { ChartCurrentSet(saved_); }
+    ChartCurrentDuring(const ChartCurrentDuring&) = delete;
+    ChartCurrentDuring& operator=(const ChartCurrentDuring&) = delete;
+
+private:
+    uint8_t* saved_;
+};

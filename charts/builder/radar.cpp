@@ -141,6 +141,7 @@ private:
 int ChartRadarDraw(int cx, int cy, int radius, long double aspect) {
     ChartBuildState* b = ChartBuildCurrent();
     if (b == nullptr) return kStepAbort;
+    ChartCurrentDuring current(b->chart);
     const uint8_t* chart = b->chart;
     const uint8_t* layout = b->layout;
     int n = MemRd16(layout + kLayoutOffLongest);

@@ -390,6 +390,27 @@ ChartValueStyle ChartSeriesValueStyle(int series, uint8_t ownColour, uint8_t own
     return style;
 }
 
+bool ChartSeriesValueExplodes(int series) {
+    ChartBuildState* b = g_build;
+    if (!b || series < 0 || series >= kChartMaxSeries || b->familyMode != kFamilyPie) return false;
+    const RangeIter& it = b->values[series];
+    if (it.current == kAddrNone || it.start == kAddrNone) return false;
+    int column = AddrColumn(it.current) - AddrColumn(it.start);
+    int row = static_cast<int>(AddrRow(it.current)) - static_cast<int>(AddrRow(it.start));
+    int sheet = AddrSheet(it.current) - AddrSheet(it.start);
+    for (int attribute = 2; attribute <= 3; ++attribute) {
+        FarAddr node = UsableSlot(ChartSlotOf(series, attribute), b->chart);
+        if (!node) continue;
+        CellAddr cell = RangeCellAtOffset(node, column, row, sheet);
+        if (cell == kAddrNone) continue;
+        ValPushCellAt(cell);
+        uint8_t tag = ValTopTag();
+        long double v = ValPopLongDouble();
+        if (tag == kTagNumber && v >= 100) return true;
+    }
+    return false;
+}
+
 uint8_t ChartValueColour(long double number, bool pie, uint8_t frameFill, bool* exploded) {
     int n = ValueIndex(number, pie, exploded);
     return n == 0 ? frameFill : kColourByValue[n - 1];

@@ -177,6 +177,11 @@ struct ChartValueStyle {
 };
 ChartValueStyle ChartSeriesValueStyle(int series, uint8_t ownColour, uint8_t ownPattern, uint8_t frameFill);
 
+// Whether the colour or pattern value range of a pie's series marks the
+// value read last as an exploded slice (a number of 100 or more there);
+// reads the cells and changes nothing, the colour cycle included.
+bool ChartSeriesValueExplodes(int series);
+
 // Colours and patterns taken from a colour or pattern value range: the
 // palette byte (or pattern byte) for a number; pies first take 100 off a
 // number of 100 or more and mark the slice exploded. frameFill is the plot

@@ -138,6 +138,7 @@ TEST_F(PieTest, MarkedSlicesStandOutByAnEighthAndAPercentageMovesEverySlice) {
         uint8_t options;      // added to the option byte
         uint16_t percent;
         Sector slice0, slice1;
+        bool byColour = false;   // the mark in the colour value range instead
     };
     const Case cases[] = {
         // The second series marks slice 1: it moves an eighth of the half
@@ -147,13 +148,20 @@ TEST_F(PieTest, MarkedSlicesStandOutByAnEighthAndAPercentageMovesEverySlice) {
         {"setting", 0x02, 0, {20000, 20000, 30000, 30000}, {20000, 20000, 30000, 30000}},
         // A percentage of 20 moves every slice by 2000 units.
         {"percent", 0, 20, {18000, 18000, 31414, 31414}, {18000, 18000, 28586, 31414}},
+        // A number of 100 or more in the colour value range marks a slice too.
+        {"colour", 0, 0, {17500, 17500, 30000, 30000}, {17500, 17500, 28232, 31768}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         Values({"1", "1", "1", "1"});
-        Marks({"0", "100", "0", "0"});
+        if (c.byColour) {
+            Column("C1", {"1", "102", "3", "4"});
+            Range(0, "C1", "C4", 2);
+        } else {
+            Marks({"0", "100", "0", "0"});
+        }
         chart[kChartOffOptionBits] |= c.options;
         MemWr16(chart + kChartOffExtension, c.percent);
         Prepare();
