@@ -136,6 +136,7 @@ struct RecordingDevice {
         GfxDeviceScreen();
         GfxDeviceVector& v = GfxDevice();
         v.reset();
+        PaintAttrs() = DrawAttrs{};
         v.pathEnd = RecPathEnd;
         v.rectangle = RecRectangle;
         v.text = RecText;
@@ -392,6 +393,8 @@ ErrCode ChartPictureRecord(FARADDR list, int width, int height, ChartPictureReco
     g_failed = false;
     ChartPicture picture;
     picture.list = list;
+    picture.markerRefX = static_cast<uint16_t>(std::min(3 * width, 65535));
+    picture.markerRefY = static_cast<uint16_t>(std::min(3 * height, 65535));
     ChartDlPlay(picture, 0);
     ChartShapesFree(picture);
     g_rec = nullptr;

@@ -1,5 +1,6 @@
 #include "charts/window/window.h"
 
+#include <algorithm>
 #include <new>
 
 #include "charts/builder/build.h"
@@ -102,7 +103,10 @@ struct WindowDevice {
         Paint().pageWidth = static_cast<int16_t>(width);
         Paint().pageHeight = static_cast<int16_t>(height);
         GfxDeviceScreen();
+        GfxDeviceAux();
         GfxDevice().reset();
+        // The chart's own styles, not what the sheet's drawing left set.
+        PaintAttrs() = DrawAttrs{};
         GfxDevice().scale(DevPt(width, height), 4096, 4096);
         return true;
     }
@@ -222,6 +226,9 @@ void ChartWindowPlayTask() {
     if (g.request->list != 0 && (g.request->flags & kRequestPending) == 0) {
         ChartPicture picture;
         picture.list = g.request->list;
+        // Markers of three pixels a side, whatever the window's size.
+        picture.markerRefX = static_cast<uint16_t>(std::min(3 * device.width, 65535));
+        picture.markerRefY = static_cast<uint16_t>(std::min(3 * device.height, 65535));
         ChartDlPlay(picture, 0);
         ChartShapesFree(picture);
     }
