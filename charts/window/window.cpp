@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint16_t kEventChartWindow = 48;
 constexpr ErrCode kErrChartNoMemory = 9334;
-constexpr uint8_t kChartRecordFlag63 = 63;
 
 struct WindowState {
     ChartBuildRequest* request = nullptr;
@@ -53,11 +52,11 @@ void TargetOfView() {
     }
 }
 
-// A chart shown without any data range gets the ranges the analysis
-// finds around the cell pointer.
+// A chart shown without any data range (and no group range) gets the
+// ranges the analysis finds around the cell pointer.
 ErrCode DefaultRangesIfNone() {
     uint8_t* chart = ChartCurrent();
-    if (chart == nullptr || chart[kChartRecordFlag63] != 0) return kErrOk;
+    if (chart == nullptr || chart[kChartOffGroupRange] != 0) return kErrOk;
     const FileId file = ChartFileOf(chart);
     for (int slot = ChartSlotOf(0, 0); slot <= kChartSlotX; ++slot) {
         if (ChartRangeNode(slot, file, chart) != 0) return kErrOk;
