@@ -252,6 +252,9 @@ uint32_t ChartMenuService(int n, const uint16_t* w) {
         if (Group() > kGroupAllSeries) return Refuse();
         return ChartSeriesFormatSet(choice, Group());
     case 300:
+        // The reset menu's ten choices: everything, X, series 0-5, all
+        // series, the options.
+        if (choice > 9) return Refuse();
         return ChartReset(choice);
     case 301:
         return ChartLabelRangesAll(choice);

@@ -136,6 +136,7 @@ struct RecordingDevice {
         GfxDeviceScreen();
         GfxDeviceVector& v = GfxDevice();
         v.reset();
+        PaintAttrs() = DrawAttrs{};
         v.pathEnd = RecPathEnd;
         v.rectangle = RecRectangle;
         v.text = RecText;
@@ -214,30 +215,34 @@ void PicPoint(NibbleWriter& w, int op, const POINT& p, int height) {
     w.Word(Clamp16(height - 1 - p.y));
 }
 
+// A polygon as one fill command: its outline cut into chains of figures,
+// each beginning where the one before ended and the last ending at the
+// first point. The player fills all the figures of a command as one path,
+// where the closing edges of the chains run twice in opposite directions
+// and cancel, so the filled shape is the polygon's. A polygon of more
+// points than one command holds keeps an even selection of them.
 void PicFigures(NibbleWriter& w, const std::vector<POINT>& pts, int height) {
-    // A long polygon is filled as a fan of figures from its first point.
-    std::vector<std::vector<POINT>> figures;
-    if (pts.size() <= kPicFigurePoints + 1) {
-        figures.push_back(pts);
+    if (pts.empty()) return;
+    constexpr size_t kMaxPoints = static_cast<size_t>(kPicFigureMax) * kPicFigurePoints;
+    std::vector<POINT> ring;
+    if (pts.size() > kMaxPoints) {
+        for (size_t i = 0; i < kMaxPoints - 1; ++i) ring.push_back(pts[i * (pts.size() - 1) / (kMaxPoints - 1)]);
     } else {
-        for (size_t i = 1; i + 1 < pts.size(); i += kPicFigurePoints - 1) {
-            std::vector<POINT> f{pts[0]};
-            size_t end = std::min(pts.size(), i + kPicFigurePoints);
-            f.insert(f.end(), pts.begin() + static_cast<long>(i), pts.begin() + static_cast<long>(end));
-            figures.push_back(std::move(f));
-        }
+        ring = pts;
     }
-    for (size_t at = 0; at < figures.size(); at += kPicFigureMax) {
-        size_t n = std::min<size_t>(kPicFigureMax, figures.size() - at);
-        w.Nibble(3);
-        w.Nibble(static_cast<int>(n - 1));
-        for (size_t k = 0; k < n; ++k) {
-            const std::vector<POINT>& f = figures[at + k];
-            w.Byte(static_cast<int>(f.size() - 1));
-            for (const POINT& p : f) {
-                w.Word(Clamp16(p.x));
-                w.Word(Clamp16(height - 1 - p.y));
-            }
+    if (ring.front().x != ring.back().x || ring.front().y != ring.back().y) ring.push_back(ring.front());
+    std::vector<std::pair<size_t, size_t>> chains;   // first and last index
+    for (size_t at = 0; at + 1 < ring.size(); at += kPicFigurePoints) {
+        chains.emplace_back(at, std::min(ring.size() - 1, at + kPicFigurePoints));
+    }
+    if (chains.empty()) chains.emplace_back(0, 0);
+    w.Nibble(3);
+    w.Nibble(static_cast<int>(chains.size() - 1));
+    for (const auto& [first, last] : chains) {
+        w.Byte(static_cast<int>(last - first));
+        for (size_t i = first; i <= last; ++i) {
+            w.Word(Clamp16(ring[i].x));
+            w.Word(Clamp16(height - 1 - ring[i].y));
         }
     }
 }
@@ -392,6 +397,8 @@ ErrCode ChartPictureRecord(FARADDR list, int width, int height, ChartPictureReco
     g_failed = false;
     ChartPicture picture;
     picture.list = list;
+    picture.markerRefX = static_cast<uint16_t>(std::min(3 * width, 65535));
+    picture.markerRefY = static_cast<uint16_t>(std::min(3 * height, 65535));
     ChartDlPlay(picture, 0);
     ChartShapesFree(picture);
     g_rec = nullptr;

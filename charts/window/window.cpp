@@ -1,5 +1,6 @@
 #include "charts/window/window.h"
 
+#include <algorithm>
 #include <new>
 
 #include "charts/builder/build.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr uint16_t kEventChartWindow = 48;
 constexpr ErrCode kErrChartNoMemory = 9334;
-constexpr uint8_t kChartRecordFlag63 = 63;
 
 struct WindowState {
     ChartBuildRequest* request = nullptr;
@@ -52,11 +52,11 @@ void TargetOfView() {
     }
 }
 
-// A chart shown without any data range gets the ranges the analysis
-// finds around the cell pointer.
+// A chart shown without any data range (and no group range) gets the
+// ranges the analysis finds around the cell pointer.
 ErrCode DefaultRangesIfNone() {
     uint8_t* chart = ChartCurrent();
-    if (chart == nullptr || chart[kChartRecordFlag63] != 0) return kErrOk;
+    if (chart == nullptr || chart[kChartOffGroupRange] != 0) return kErrOk;
     const FileId file = ChartFileOf(chart);
     for (int slot = ChartSlotOf(0, 0); slot <= kChartSlotX; ++slot) {
         if (ChartRangeNode(slot, file, chart) != 0) return kErrOk;
@@ -102,7 +102,10 @@ struct WindowDevice {
         Paint().pageWidth = static_cast<int16_t>(width);
         Paint().pageHeight = static_cast<int16_t>(height);
         GfxDeviceScreen();
+        GfxDeviceAux();
         GfxDevice().reset();
+        // The chart's own styles, not what the sheet's drawing left set.
+        PaintAttrs() = DrawAttrs{};
         GfxDevice().scale(DevPt(width, height), 4096, 4096);
         return true;
     }
@@ -222,6 +225,9 @@ void ChartWindowPlayTask() {
     if (g.request->list != 0 && (g.request->flags & kRequestPending) == 0) {
         ChartPicture picture;
         picture.list = g.request->list;
+        // Markers of three pixels a side, whatever the window's size.
+        picture.markerRefX = static_cast<uint16_t>(std::min(3 * device.width, 65535));
+        picture.markerRefY = static_cast<uint16_t>(std::min(3 * device.height, 65535));
         ChartDlPlay(picture, 0);
         ChartShapesFree(picture);
     }

@@ -12,6 +12,7 @@
 #include "charts/builder/bounds.h"
 #include "charts/builder/scale.h"
 #include "charts/builder/series.h"
+#include "charts/builder/view.h"
 #include "charts/model/record.h"
 #include "core/files/openfiles.h"
 #include "model/attrs/attrs.h"
@@ -43,8 +44,11 @@ protected:
         ChartSlotNodeSourceSet(SlotNode);
         std::memset(chart, 0, sizeof chart);
         ChartRecordInit(chart);
+        // The builder is tested without fonts: every text is a fixed cell.
+        ChartTextFixedCellSet(true);
     }
     void TearDown() override {
+        ChartTextFixedCellSet(false);
         ChartBuildEnd();
         ChartSlotNodeSourceSet(nullptr);
         EXPECT_EQ(ValDepth(), 0);

@@ -4,8 +4,9 @@
 #   PNG: size, then "colour RRGGBB count" for every colour of the pixels.
 #   SVG: size, then "fill RRGGBB" for every filled shape's colour and
 #        "text ..." for every text.
-#   PIC: size, then "figure colour n x,y ..." per filled figure, "line
-#        colour x,y x,y" per line and "text colour ..." per text.
+#   PIC: size, then "fill colour count" per fill command followed by its
+#        "figure colour n x,y ..." lines, "line colour x,y x,y" per line
+#        and "text colour ..." per text.
 # Any fault of the format (bad signature, CRC, header, opcode) ends with
 # a message and exit code 1.
 import struct
@@ -158,6 +159,7 @@ def pic(data):
             cur = to
         elif op in (3, 13):
             figures = n.nibble() + 1
+            print("fill %d %d" % (colour, figures))
             for _ in range(figures):
                 k = n.byte()
                 pts = ["%d,%d" % (n.word(), n.word()) for _ in range(k + 1)]

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "charts/builder/elements.h"
 #include "charts/render/dlist.h"
@@ -135,6 +136,51 @@ TEST_F(SavedPicture, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     const std::string path = Path("no-such-folder/chart.png");
     EXPECT_EQ(ChartPictureWrite(rec, path, ChartPictureKind::kPng), kErrContainerWrite);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// An area of many values is one fill: its outline goes in chains, each
+// figure starting where the last one ended and the last closing at the
+// first point, so the player fills the area and nothing beside it.
+TEST_F(SavedPicture, ALongPolygonIsOneFillOfChainedFigures) {
+    if (std::system("python3 -c 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    ChartPictureRecording rec;
+    rec.width = 1000;
+    rec.height = 100;
+    ChartPicturePrim area;
+    area.kind = ChartPicturePrim::kPolygon;
+    area.fillColour = kPaletteRed;
+    for (int x = 0; x < 1000; ++x) area.points.push_back(POINT{x, x % 2 == 0 ? 10 : 60});   // a saw's teeth
+    area.points.push_back(POINT{999, 99});
+    area.points.push_back(POINT{0, 99});
+    rec.prims.push_back(area);
+    const std::string pic = Path("area.pic");
+    ASSERT_EQ(ChartPictureWrite(rec, pic, ChartPictureKind::kPic), kErrOk);
+    const std::string out = Read(pic);
+    std::istringstream lines(out);
+    std::string line;
+    int fills = 0, figures = 0, points = 0;
+    std::string previousEnd, first;
+    while (std::getline(lines, line)) {
+        if (line.rfind("fill ", 0) == 0) ++fills;
+        if (line.rfind("figure ", 0) != 0) continue;
+        std::istringstream f(line.substr(7));
+        int colour = 0, n = 0;
+        f >> colour >> n;
+        std::vector<std::string> pts(static_cast<size_t>(n));
+        for (auto& p : pts) f >> p;
+        if (figures == 0) first = pts.front();
+        if (figures > 0) {
+            EXPECT_EQ(pts.front(), previousEnd) << "figure " << figures;
+        }
+        previousEnd = pts.back();
+        points += n - 1;
+        ++figures;
+    }
+    EXPECT_EQ(fills, 1) << out.substr(0, 200);
+    EXPECT_GT(figures, 1);
+    EXPECT_EQ(previousEnd, first) << "the last figure closes the outline";
+    EXPECT_EQ(points, 1002);
+    EXPECT_EQ(first, "0,89");
 }
 
 }  // namespace

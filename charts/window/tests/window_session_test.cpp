@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/mainwin.h"
 #include "app/tests/session_steps.h"
@@ -60,14 +61,30 @@ struct ChartWindowSession : SessionSteps {
         GetWindowText(frame, text, sizeof text);
         return text;
     }
-    // Desktop pixels of the view's window that are not white.
-    int InkInView() const {
+    // The view's client area on the desktop.
+    static RECT ViewArea() {
         RECT r{};
-        GetWindowRect(Fs().client, &r);
+        GetClientRect(Fs().client, &r);
+        POINT origin{0, 0};
+        ClientToScreen(Fs().client, &origin);
+        OffsetRect(&r, origin.x, origin.y);
+        return r;
+    }
+    // Desktop pixels of the view's window that are not white (every other
+    // one each way).
+    int InkInView() const {
+        const RECT r = ViewArea();
         int n = 0;
         for (int y = r.top; y < r.bottom; y += 2)
             for (int x = r.left; x < r.right; x += 2) n += main.Pixel(x, y) != 0xFFFFFF ? 1 : 0;
         return n;
+    }
+    std::vector<uint32_t> ViewPixels() const {
+        const RECT r = ViewArea();
+        std::vector<uint32_t> p;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) p.push_back(main.Pixel(x, y));
+        return p;
     }
 };
 
@@ -140,14 +157,23 @@ TEST_F(ChartWindowSession, CheckingAPictureNameLeavesNothingOnDisk) {
     EXPECT_EQ(ChartExportTargetCheckTyped("D:\\FINS"), 9419);
     EXPECT_EQ(ChartOutputType(), 0) << "a name in use resets the output type";
 
-    // Without a finished picture nothing is written either.
+    // The file appears when the window's picture is written; each kind
+    // opens in a reader of its own.
     ASSERT_EQ(ChartWindowOpen(), kErrOk);
     main.RunUntilIdle();
-    if (ChartWindowRequest()->list == 0) {
-        EXPECT_EQ(ChartPictureSave("D:\\BILDE.PNG"), 9334);
-        EXPECT_FALSE(std::filesystem::exists(root / "BILDE.PNG"));
+    ASSERT_NE(ChartWindowRequest()->list, 0u);
+    const bool python = std::system("python3 -c 0 >/dev/null 2>&1") == 0;
+    for (const char* name : {"BILDE.PNG", "BILDE.SVG", "BILDE.PIC"}) {
+        EXPECT_EQ(ChartPictureSave((std::string("D:\\") + name).c_str()), kErrOk) << name;
+        ASSERT_TRUE(std::filesystem::exists(root / name)) << name << ": " << Listing();
+        if (!python) continue;
+        const std::string command =
+            "python3 " CHART_WINDOW_TESTS_DIR "/picture_reader.py " + (root / name).string() + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << name;
     }
     ChartWindowClose();
+    EXPECT_EQ(ChartPictureSave("D:\\OGSA.PNG"), 9334) << "no window, no picture";
+    EXPECT_FALSE(std::filesystem::exists(root / "OGSA.PNG"));
 }
 
 // The builder measures texts in the fonts the window draws them in.
@@ -282,6 +308,39 @@ TEST_F(ChartWindowSession, ANewWindowSizeAsksForABuildOfThatSize) {
     EXPECT_LT(r->target->ext1High, wide);
     EXPECT_TRUE((r->flags & kRequestPending) != 0 || r->list != 0) << "a build was asked for";
     ChartWindowClose();
+}
+
+// A number typed into a series while the window is up shows in it after
+// one build of the chart.
+TEST_F(ChartWindowSession, ANewValueInASeriesShowsAfterOneBuild) {
+    TypeTable();
+    MakeChart();
+    static int builds = 0;
+    builds = 0;
+    EventHookProc before = EventHookSet([](EventHookCall* call) -> uint16_t {
+        if (call->record->event == 520 && call->record->phase == 1) ++builds;
+        return 0;
+    });
+    EventBitsOn(520, kEventBitAfter);
+    ASSERT_EQ(ChartWindowOpen(), kErrOk);
+    main.RunUntilIdle();
+    ASSERT_NE(ChartWindowRequest(), nullptr);
+    ASSERT_NE(ChartWindowRequest()->list, 0u) << "the chart was built";
+    EXPECT_EQ(builds, 1);
+    EXPECT_GT(InkInView(), 100) << "the window shows the chart";
+    const std::vector<uint32_t> first = ViewPixels();
+
+    builds = 0;
+    GoTo("C3");
+    Entry("95");
+    main.RunUntilIdle();
+    EXPECT_TRUE(ChartWindowIsOpen());
+    EXPECT_EQ(builds, 1) << "one build for the one change";
+    EXPECT_NE(ViewPixels(), first) << "the new value shows";
+    main.WritePng(::testing::TempDir() + "chart_window_new_value.png");
+    ChartWindowClose();
+    EventBitsOff(520, kEventBitAfter);
+    EventHookSet(before);
 }
 
 }  // namespace
