@@ -215,6 +215,9 @@ int ChartBuildRun() {
 
     ChartBuilderReset();
     b.request = r;
+    // The chart's styles and texts are read through the current chart.
+    uint8_t* current = ChartCurrent();
+    ChartCurrentSet(r->chart);
     ChartBuildState state;
     g_state = &state;
     int made = ChartBuildSetup();
@@ -223,6 +226,7 @@ int ChartBuildRun() {
     ChartBuildEnd();
     g_state = nullptr;
     r->layout = nullptr;
+    ChartCurrentSet(current);
     return made;
 }
 

@@ -21,7 +21,7 @@ TEST_F(BuildLoopTest, ALineChartEndsWithItsInvisiblePlotRectangleAndTheAfterEven
     EXPECT_FALSE(request.flags & kRequestPending);
     EXPECT_FALSE(request.state & kRequestStateFailed);
     ASSERT_NE(request.list, 0u);
-    EXPECT_EQ(Linked(), std::vector<int>{0});
+    EXPECT_TRUE(PlotRectFirst());
     auto records = Element(0);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].op, kDlRectNoBack);
@@ -54,7 +54,7 @@ TEST_F(BuildLoopTest, EightUnitSizesComeFromTheTargetsExtents) {
         Build();
         EXPECT_EQ(ChartB().s1, c.s1) << c.a << "x" << c.b;
         EXPECT_EQ(ChartB().s2, c.s2) << c.a << "x" << c.b;
-        EXPECT_EQ(Linked(), std::vector<int>{0});
+        EXPECT_TRUE(PlotRectFirst());
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(BuildLoopTest, ARefusedBuildWaitsForTheNextChangeOrIdleTickWithoutSpinnin
     EXPECT_EQ(runs, 3);
     EXPECT_FALSE(request.flags & kRequestPending);
     EXPECT_FALSE(g_taskTable.flags[kTaskChartRebuild] & kTaskPending);
-    EXPECT_EQ(Linked(), std::vector<int>{0});
+    EXPECT_TRUE(PlotRectFirst());
     ChartBuildIdle();
     EXPECT_FALSE(g_taskTable.flags[kTaskChartRebuild] & kTaskPending);
 }
@@ -215,7 +215,7 @@ TEST_F(BuildLoopTest, AFailedAllocationEndsTheBuildWithAnEmptyPictureAndTheProgr
         EXPECT_EQ(ChartDlBlocksAlive(), 0);
     }
     EXPECT_GE(failures, 2);
-    EXPECT_EQ(Linked(), std::vector<int>{0});
+    EXPECT_TRUE(PlotRectFirst());
     EXPECT_FALSE(request.state & kRequestStateFailed);
 }
 

@@ -87,11 +87,18 @@ protected:
         for (int s = 0; s < series; ++s) EXPECT_EQ(ChartTextSet(s, longLegends ? kLong[s] : kShort[s]), kErrOk);
         ChartCurrentSet(nullptr);
     }
+    // A series' range with its entry in the chart, as assigning it makes.
+    void Series(int s, const char* from, const char* to) {
+        Range(s, from, to);
+        if (s < kChartMaxSeries) {
+            EXPECT_EQ(ChartSeriesAdd(chart, s), kErrOk);
+        }
+    }
     void ThreeSeries() {
-        Range(kChartSlotXRange, "A1", "A4");
-        Range(0, "B1", "B4");
-        Range(1, "C1", "C4");
-        Range(2, "D1", "D4");
+        Series(kChartSlotXRange, "A1", "A4");
+        Series(0, "B1", "B4");
+        Series(1, "C1", "C4");
+        Series(2, "D1", "D4");
     }
 
     // Builds, plays onto a white picture and writes it as name.png.
@@ -199,33 +206,33 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         SlotNodes().clear();
         Type(c.type);
         std::string name = c.name;
+        if (c.type == kChartMixed) chart[kChartOffSeriesFormat + 0] = kSeriesFormatBar;
+        if (c.options) c.options(this, chart);
         if (c.type == kChartHLCO || c.type == kChartHLCOVariant) {
-            Range(kChartSlotXRange, "A1", "A4");
-            Range(0, "F1", "F4");
-            Range(1, "G1", "G4");
-            Range(2, "H1", "H4");
-            Range(3, "I1", "I4");
-            Range(4, "J1", "J4");
+            Series(kChartSlotXRange, "A1", "A4");
+            Series(0, "F1", "F4");
+            Series(1, "G1", "G4");
+            Series(2, "H1", "H4");
+            Series(3, "I1", "I4");
+            Series(4, "J1", "J4");
         } else if (c.type == kChartXY) {
-            Range(kChartSlotXRange, "K1", "K4");
-            Range(0, "B1", "B4");
-            Range(1, "C1", "C4");
+            Series(kChartSlotXRange, "K1", "K4");
+            Series(0, "B1", "B4");
+            Series(1, "C1", "C4");
         } else if (c.type == kChartPie) {
-            Range(kChartSlotXRange, "A1", "A4");
-            Range(0, "B1", "B4");
+            Series(kChartSlotXRange, "A1", "A4");
+            Series(0, "B1", "B4");
             if (name == "4_pie_exploded") Range(0, "L1", "L4", 2);
         } else {
             ThreeSeries();
         }
         bool sixSeries = name == "1_bar_two_legend_rows";
         if (sixSeries) {
-            Range(3, "B1", "B4");
-            Range(4, "C1", "C4");
-            Range(5, "D1", "D4");
+            Series(3, "B1", "B4");
+            Series(4, "C1", "C4");
+            Series(5, "D1", "D4");
         }
         Texts(c.type == kChartPie ? 0 : sixSeries ? 6 : 3, sixSeries);
-        if (c.type == kChartMixed) chart[kChartOffSeriesFormat + 0] = kSeriesFormatBar;
-        if (c.options) c.options(this, chart);
         ASSERT_NO_FATAL_FAILURE(Picture(name));
         EXPECT_FALSE(request.state & kRequestStateFailed);
     }
