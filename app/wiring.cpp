@@ -111,6 +111,8 @@ void AppInstallHooks() {
     WireFillByExample();
     WireChartDialogs();
     WireChartRanges();
+    WireChartWindow();
+    WireTranslator();
 }
 
 void AppWireErrorBox(bool on) {

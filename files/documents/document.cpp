@@ -26,6 +26,7 @@
 #include "files/records/held.h"
 #include "files/records/names.h"
 #include "files/records/older.h"
+#include "files/stream/translator.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/filerecs.h"
 #include "model/cells/store.h"
@@ -62,7 +63,7 @@ ErrCode OpenAndIdentify(const char* name, char* password, FileSpec* spec, WsIden
         if (password) WsSecretWipe(password, std::strlen(password));
         return FileErrorToMessage(le);
     }
-    e = WsFileOpenIdentify(cur, kWsKindWorksheet, id);
+    e = WsFileOpenIdentify(cur, kWsKindWorksheet, id, spec);
     if (e == kErrNeedsPassword) {
         if (!password) return kErrNeedsPassword;
         e = WsFilePasswordCheck(*id, password, key);
@@ -217,11 +218,17 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
     WsPasswordKey& key = book.key;
     FileId already = -1;
     if (FileFindOpen(&spec, &already)) return kErrFileIsOpen;
-    if (id.reader != kReaderCurrent && id.reader != kReaderOlder) {
+    const bool translated = id.reader == kReaderTranslator;
+    if (id.reader != kReaderCurrent && id.reader != kReaderOlder && !translated) {
         return id.reader == kReaderOther ? kErrCombineNotAllowed : kErrLinkNotWorksheet;
     }
-    int sheets = id.reader == kReaderOlder ? 1 : WsFileBofSheets(id.bof);
-    if (sheets < 1) return kErrLinkNotWorksheet;
+    // A translated workbook starts on one sheet: the translator adds the
+    // sheets it needs once it has counted them.
+    int sheets = id.reader == kReaderOlder || translated ? 1 : WsFileBofSheets(id.bof);
+    if (sheets < 1) {
+        if (translated) XlatorExit();
+        return kErrLinkNotWorksheet;
+    }
 
     // The untitled empty file of a fresh session gives way to the first
     // file opened, and its sheets with it; any other file opens behind the
@@ -244,7 +251,26 @@ ErrCode OpenDo(const char* name, char* password, FileId* out) {
         return e;
     }
     ErrCode textCut = kErrOk;
-    if (id.reader == kReaderCurrent) {
+    if (translated) {
+        WsLoad load = book.Load(kLoadOpen);
+        load.file = n;
+        load.firstSheet = FileFirstSheet(n);
+        load.sheets = sheets;
+        load.charSet = WsFileCharSet{};
+        WsAttrLoad attr;
+        attr.file = n;
+        attr.firstSheet = load.firstSheet;
+        attr.sheetCount = sheets;
+        attr.options = kLoadHasStylePool;
+        WsAttrLoadBegin(attr);
+        XlatorLoadSet(&load);
+        e = XlatorRead();
+        if (!e) e = XlatorReadFmt();
+        XlatorLoadSet(nullptr);
+        XlatorExit();
+        textCut = load.textCut;
+        if (!e) e = WsAttrLoadDone(n);
+    } else if (id.reader == kReaderCurrent) {
         WsLoad load = book.Load(kLoadOpen);
         load.file = n;
         load.firstSheet = FileFirstSheet(n);

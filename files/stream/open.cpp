@@ -22,7 +22,8 @@ constexpr uint16_t kVersionOtherNative = 0x8007;
 // Versions recognised without the translator and not loadable.
 bool IsOtherNative(uint16_t v) { return v == 0x600 || v == 0x801 || v == 0x802 || v == 0xA00 || v == 0x1C00; }
 
-ErrCode Identify(WsStreamReader& reader, uint16_t expectedKind, WsIdentity* out) {
+ErrCode Identify(WsStreamReader& reader, FileHandle* file, const FileSpec* spec, uint16_t expectedKind,
+                 WsIdentity* out) {
     WsIdentity id;
     reader.SetSignatureCheck(true);
     uint16_t type = 0;
@@ -68,11 +69,23 @@ ErrCode Identify(WsStreamReader& reader, uint16_t expectedKind, WsIdentity* out)
         return kErrFileLaterVersion;
     } else {
         int16_t claimed = 0;
-        if (ErrCode x = XlatorIsForeignFile(nullptr, nullptr, &claimed)) return x;
+        uint8_t stand[4 + kXlatorFirstRecordBytes] = {};
+        if (ErrCode x = XlatorIsForeignFile(file, spec, &claimed, stand + 4)) return x;
         if (claimed != 1) return kErrNotTranslatable;
+        // The translator hands the file's records over in the program's own
+        // form: its first record describes the file as ours would.
+        CodePutU16(stand, kTypeBof);
+        CodePutU16(stand + 2, kXlatorFirstRecordBytes);
+        WsFileBofVersion(stand, sizeof stand, &id.bof, nullptr);
+        // Its flags byte is the translator's own: no program of ours has
+        // sealed or reserved a foreign workbook.
+        id.bof.flags = 0;
         id.reader = kReaderTranslator;
-        kind = kWsKindWorksheet;
-        version = kWsVersionCurrent;
+        id.version = kWsVersionCurrent;
+        id.kind = kWsKindWorksheet;
+        reader.SetSignatureCheck(false);
+        *out = id;
+        return kErrOk;
     }
     id.version = version;
     id.kind = kind;
@@ -103,11 +116,11 @@ ErrCode Identify(WsStreamReader& reader, uint16_t expectedKind, WsIdentity* out)
 
 }  // namespace
 
-ErrCode WsFileOpenIdentify(FileHandle* file, uint16_t expectedKind, WsIdentity* out) {
+ErrCode WsFileOpenIdentify(FileHandle* file, uint16_t expectedKind, WsIdentity* out, const FileSpec* spec) {
     uint32_t start = 0;
     if (FileTell(file, &start)) start = 0;
     auto reader = std::make_unique<WsStreamReader>(file);
-    ErrCode e = Identify(*reader, expectedKind, out);
+    ErrCode e = Identify(*reader, file, spec, expectedKind, out);
     // Back to where the load starts; a file that cannot go back is unusable.
     if (FileSeek(file, static_cast<int32_t>(start), 0) && (!e || e == kErrNeedsPassword)) e = kErrContainerRead;
     return e;
@@ -133,7 +146,7 @@ ErrCode WsFileOpenHeader(FileHandle* file, WsHeader* header) {
 
 ErrCode WsImageIdentify(const uint8_t* data, uint32_t size, uint16_t expectedKind, WsIdentity* out) {
     auto reader = std::make_unique<WsStreamReader>(data, size);
-    return Identify(*reader, expectedKind, out);
+    return Identify(*reader, nullptr, nullptr, expectedKind, out);
 }
 
 ErrCode WsFilePasswordCheck(const WsIdentity& id, char* password, WsPasswordKey* key) {

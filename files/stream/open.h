@@ -44,7 +44,7 @@ struct WsIdentity {
 // needed; *out is filled), or an error: 9236 truncated, 9287 not a
 // worksheet or a malformed record, 9288 not the kind expected, 9385 neither
 // native nor translatable, 9504 a native file of a later version.
-ErrCode WsFileOpenIdentify(FileHandle* file, uint16_t expectedKind, WsIdentity* out);
+ErrCode WsFileOpenIdentify(FileHandle* file, uint16_t expectedKind, WsIdentity* out, const FileSpec* spec = nullptr);
 // The file layer's identification before an open (its slot): a worksheet
 // of either family is identified as above and its first record described
 // for the open: the sheets it brings, whether it is sealed or reserved, its

@@ -1,0 +1,691 @@
+// The reader driver: the version and kind of the file from its first
+// record, the substreams of a workbook (the global part, then each
+// worksheet onto one host sheet, or two when its rows pass the host's
+// 8,192), and the records of each sheet turned into the program's own.
+// Embedded charts and chart or macro sheets are passed over whole.
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "translator/xlator.h"
+
+namespace xl {
+
+namespace {
+
+constexpr uint16_t kBof = 0x09;
+constexpr uint16_t kEof = 0x0A;
+constexpr uint16_t kIndex = 0x0B;
+constexpr uint16_t kFilepass = 0x2F;
+constexpr uint16_t kWriteProt = 0x86;
+constexpr uint16_t kBoundSheet = 0x85;
+constexpr uint16_t kBundleHeader = 0x8F;
+constexpr uint16_t kDimensions = 0x00;
+constexpr uint16_t kRow = 0x08;
+constexpr uint16_t kHiddenSheets = 0x22;
+constexpr uint16_t k1904 = 0x22;
+constexpr int kHostSheetsMax = 256;
+constexpr Err kErrNameLong = 9333;
+constexpr Err kErrNameRefused = 9616;
+constexpr uint32_t kNameMax = 15;       // a host sheet name
+constexpr uint32_t kPairNameMax = 12;   // inside "[...]A"
+
+constexpr uint16_t kKindWorksheet = 1;
+constexpr uint16_t kKindWorkspace = 2;
+constexpr uint16_t kKindMacro = 3;
+constexpr uint16_t kKindChart = 4;
+constexpr uint16_t kKindInBook = 5;
+constexpr uint16_t kKindGlobals = 6;
+
+struct SheetEntry {
+    char name[40];            // in the Windows set, as the file holds it
+    uint8_t nameLength;
+    uint32_t offset;          // of its BOF; 0 when it is not read
+    uint16_t hostOffset;
+    uint16_t hostCount;       // 0, 1 or 2
+    uint16_t hidden;
+};
+
+// The horizontal alignment of each cell format, by its number: a label's
+// prefix. Version 5 keeps them for the workbook, the others per sheet.
+constexpr uint16_t kFormatsMax = 4050;
+
+struct ReadState {
+    uint8_t align[kFormatsMax] = {};
+    uint16_t formats = 0;
+    XlatorGrowArray entries;
+    uint16_t hostSheets = 0;
+    bool hiddenSheets = false;
+};
+
+ReadState& W() {
+    static ReadState w;
+    return w;
+}
+
+// Reads the BOF at the reader's position and answers its kind.
+Err ReadBof(uint16_t* kind) {
+    Record r;
+    bool more = false;
+    if (Err e = RecordNext(&r, &more)) return e;
+    if (!more || r.kind != kBof) return kErrDamaged;
+    uint16_t version = R().version;
+    BiffDetectVersion(r.number, r.length, r.body, &version, kind);
+    return kOk;
+}
+
+// From the reader's position (just after a BOF) up to its first ROW or
+// EOF: the sheet's last row + 1 from its DIMENSIONS, 0 without one.
+Err MeasureRows(uint32_t* rows) {
+    *rows = 0;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if (Err e = RecordNext(&r, &more)) return e;
+        if (!more) return kErrDamaged;
+        if (r.kind == kEof || r.kind == kRow || r.kind == kBof) return kOk;
+        if (r.kind == kDimensions) {
+            // First row, then the last row + 1, in every version.
+            *rows = Body{r.body, r.length}.U16(2);
+            return kOk;
+        }
+    }
+}
+
+// Passes over a substream whose BOF was just read, nested ones included.
+Err SkipSubstream() {
+    int depth = 1;
+    while (depth > 0) {
+        Record r;
+        bool more = false;
+        if (Err e = RecordNext(&r, &more)) return e;
+        if (!more) return kErrDamaged;
+        if (r.kind == kBof) ++depth;
+        else if (r.kind == kEof) --depth;
+    }
+    return kOk;
+}
+
+Err EmitFirst(uint16_t lastSheet) {
+    uint8_t body[26];
+    NativeFirstBody(body, 0, static_cast<uint32_t>(8191) | (static_cast<uint32_t>(lastSheet) << 16) | (255u << 24));
+    return NativeEmit(0x00, body, sizeof body);
+}
+
+// The current file's first sheet in the program's numbering.
+uint16_t FileFirst() { return static_cast<uint16_t>(Host(499, {static_cast<uint16_t>(Host(503, {}))})); }
+
+Err SheetRename(uint16_t hostSheet, const uint8_t* name, uint32_t length, const char* pairLetter) {
+    uint8_t* d = DataBytes();
+    AddinFar far = DataFar() + kDataName;
+    uint8_t* into = d + kDataName;
+    uint32_t n = 0;
+    if (pairLetter) {
+        into[0] = '[';
+        AddinFar inner = far + 1;
+        n = TextToInternal(name, length, inner, into + 1, 30);
+        n = TextCutAtCharacter(inner, n, kPairNameMax);
+        into[1 + n] = ']';
+        into[2 + n] = static_cast<uint8_t>(pairLetter[0]);
+        into[3 + n] = 0;
+    } else {
+        n = TextToInternal(name, length, far, into, 38);
+        n = TextCutAtCharacter(far, n, kNameMax);
+        into[n] = 0;
+    }
+    uint16_t absolute = static_cast<uint16_t>(FileFirst() + hostSheet);
+    Err e = static_cast<Err>(Host(1099, {absolute, Lo(far), Hi(far)}));
+    // A name the program cannot take (one that reads as a cell address,
+    // say) leaves the sheet its own name.
+    if (e == kErrNameRefused || e == kErrNameLong) {
+        char shown[40];
+        std::memcpy(shown, into, sizeof shown - 1);
+        shown[sizeof shown - 1] = 0;
+        LogItem(kItemSheetName, shown);
+        return kOk;
+    }
+    return e;
+}
+
+// A cell's packed address on the sheet's host sheets; rows past what the
+// sheet declared are damage.
+Err Cell(uint16_t row, uint16_t column, uint16_t base, uint16_t count, uint32_t* cell) {
+    if (column > 255 || row >= static_cast<uint32_t>(count) * kHostRows) return kErrDamaged;
+    *cell = CellPack(row, static_cast<uint8_t>(column), static_cast<uint8_t>(base));
+    return kOk;
+}
+
+// "A1" for row 0, column 0, as the log names cells.
+void CellName(uint16_t row, uint16_t column, char* out, size_t size) {
+    char letters[4] = {};
+    if (column >= 26) {
+        letters[0] = static_cast<char>('A' + column / 26 - 1);
+        letters[1] = static_cast<char>('A' + column % 26);
+    } else {
+        letters[0] = static_cast<char>('A' + column);
+    }
+    std::snprintf(out, size, "%s%u", letters, static_cast<unsigned>(row) + 1);
+}
+
+double RkValue(uint32_t rk) {
+    double v = 0;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+struct SheetRead {
+    uint16_t base = 0;
+    uint16_t count = 1;
+    // A formula whose value is a text waits for the STRING record after it.
+    bool stringPending = false;
+    uint32_t stringCell = 0;
+};
+
+// A width in 1/256 characters as the program's whole characters.
+uint8_t ColumnWidth(uint16_t w) {
+    if (w == 0) return 0;
+    uint32_t chars = (w & 0xFF) == 0xB6 ? (w >> 8) : (static_cast<uint32_t>(w) + 73) / 256;
+    if (chars < 1) chars = 1;
+    if (chars > 240) chars = 240;
+    return static_cast<uint8_t>(chars);
+}
+
+// Widths or hidden columns for a range of columns on each host sheet of
+// the sheet being read.
+Err Columns(const SheetRead& s, uint16_t first, uint16_t last, uint8_t width) {
+    if (first > 255) return kOk;
+    if (last > 255) last = 255;
+    if (last < first) return kOk;
+    for (uint16_t h = 0; h < s.count; ++h) {
+        uint8_t body[4 + 512];
+        body[0] = static_cast<uint8_t>(s.base + h);
+        body[1] = 0;
+        uint32_t n = 4;
+        if (width != 0) {
+            AbiPutU16(body + 2, 1);
+            for (uint16_t c = first; c <= last; ++c) {
+                body[n++] = static_cast<uint8_t>(c);
+                body[n++] = width;
+            }
+            if (Err e = NativeEmit(0x07, body, n)) return e;
+        } else {
+            AbiPutU16(body + 2, 0);
+            for (uint16_t c = first; c <= last; ++c) body[n++] = static_cast<uint8_t>(c);
+            if (Err e = NativeEmit(0x08, body, n)) return e;
+        }
+    }
+    return kOk;
+}
+
+Err DefaultWidth(const SheetRead& s, uint16_t chars) {
+    if (chars == 8) chars = 9;
+    if (chars < 1) chars = 1;
+    if (chars > 240) chars = 240;
+    for (uint16_t h = 0; h < s.count; ++h) {
+        uint8_t body[5] = {static_cast<uint8_t>(s.base + h), 0, 0, 0, static_cast<uint8_t>(chars)};
+        if (Err e = NativeEmit(0x06, body, sizeof body)) return e;
+    }
+    return kOk;
+}
+
+// A cell format record: its horizontal alignment, in the order the file
+// numbers them.
+void CellFormatRecord(const Body& b) {
+    ReadState& w = W();
+    if (w.formats >= kFormatsMax) return;
+    uint16_t v = R().version;
+    uint32_t at = v == 5 ? 6 : 4;
+    if (!b.Has(0, at + 1)) return;
+    w.align[w.formats++] = static_cast<uint8_t>(b.U8(at) & 7);
+}
+
+// The prefix of a label by its cell's format (version 2: the cell's own
+// attribute bytes).
+char LabelPrefix(const Body& b) {
+    uint8_t align = 0;
+    if (R().version == 2) {
+        align = b.U8(6) & 7;
+    } else {
+        uint16_t xf = b.U16(4);
+        if (xf < W().formats) align = W().align[xf];
+    }
+    switch (align) {
+    case 2: return '^';
+    case 3: return '"';
+    case 4: return '\\';
+    default: return '\'';
+    }
+}
+
+Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
+    if (!isError) return NativeInteger(cell, value ? 1 : 0);
+    return value == 0x2A ? NativeNa(cell) : NativeError(cell);
+}
+
+// One record of a worksheet. A record too short for its fields is passed
+// over as a record of no interest is.
+Err SheetRecord(SheetRead& s, const Record& r) {
+    Body b{r.body, r.length};
+    const bool v2 = R().version == 2;
+    const uint32_t valueAt = v2 ? 7 : 6;
+    uint32_t cell = 0;
+    if (r.kind != 0x07) s.stringPending = false;
+    switch (r.kind) {
+    case 0x02:   // INTEGER (version 2)
+        if (!v2 || !b.Has(0, 9)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return NativeInteger(cell, b.U16(7));
+    case 0x03:   // NUMBER
+        if (!b.Has(0, valueAt + 8)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return NativeNumber(cell, b.F64(valueAt));
+    case 0x7E:   // RK
+        if (!b.Has(0, 10)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return NativeNumber(cell, RkValue(b.U32(6)));
+    case 0xBD: { // MULRK: row, first column, (format, rk) each, last column
+        if (r.length < 6 || (r.length - 6) % 6 != 0) return kOk;
+        uint16_t row = b.U16(0);
+        uint16_t first = b.U16(2);
+        uint32_t n = (r.length - 6) / 6;
+        if (b.U16(r.length - 2) != first + n - 1) return kOk;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (Err e = Cell(row, static_cast<uint16_t>(first + i), s.base, s.count, &cell)) return e;
+            if (Err e = NativeNumber(cell, RkValue(b.U32(4 + 6 * i + 2)))) return e;
+        }
+        return kOk;
+    }
+    case 0x04:   // LABEL
+    case 0xD6: { // RSTRING: the text, then its runs of fonts
+        uint32_t lengthAt = valueAt;
+        uint32_t length = v2 ? b.U8(lengthAt) : b.U16(lengthAt);
+        uint32_t textAt = lengthAt + (v2 ? 1 : 2);
+        if (!b.Has(textAt, length)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return NativeLabel(cell, r.body + textAt, length, LabelPrefix(b));
+    }
+    case 0x43:   // XF (versions 3 and 4)
+    case 0xE0:   // XF (version 5)
+        CellFormatRecord(b);
+        return kOk;
+    case 0x05:   // BOOLERR
+        if (!b.Has(0, valueAt + 2)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return BoolErr(cell, b.U8(valueAt), b.U8(valueAt + 1));
+    case 0x06: { // FORMULA: its cached value stands for it
+        if (!b.Has(0, valueAt + 8)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        {
+            char where[16];
+            CellName(b.U16(0), b.U16(2), where, sizeof where);
+            LogItem(kItemFormulaValue, where);
+        }
+        if (b.U16(valueAt + 6) != 0xFFFF) return NativeNumber(cell, b.F64(valueAt));
+        switch (b.U8(valueAt)) {
+        case 0:
+            s.stringPending = true;
+            s.stringCell = cell;
+            return kOk;
+        case 1:
+            return NativeInteger(cell, b.U8(valueAt + 2) ? 1 : 0);
+        case 2:
+            return BoolErr(cell, b.U8(valueAt + 2), 1);
+        default:
+            return kOk;
+        }
+    }
+    case 0x24:   // COLWIDTH (version 2)
+        if (!b.Has(0, 4)) return kOk;
+        return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
+    case 0x7D:   // COLINFO: a hidden range has width 0
+        if (!b.Has(0, 10)) return kOk;
+        return Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)));
+    case 0x55:   // DEFCOLWIDTH
+        if (!b.Has(0, 2)) return kOk;
+        return DefaultWidth(s, b.U16(0));
+    case 0x07: { // STRING: the text value of the formula before it
+        if (!s.stringPending) return kOk;
+        s.stringPending = false;
+        uint32_t length = v2 ? b.U8(0) : b.U16(0);
+        uint32_t textAt = v2 ? 1 : 2;
+        if (!b.Has(textAt, length)) return kOk;
+        return NativeLabel(s.stringCell, r.body + textAt, length, '\'');
+    }
+    default:
+        return kOk;
+    }
+}
+
+// The records of a sheet after its BOF, up to and including its EOF.
+Err ReadSheetBody(uint16_t base, uint16_t count) {
+    if (R().version < 5) W().formats = 0;
+    SheetRead s;
+    s.base = base;
+    s.count = count;
+    XlatorPool* sheetPool = nullptr;
+    if (Err e = XlatorPoolOpen("SheetMemory", &sheetPool)) return e;
+    R().sheet = sheetPool;
+    Err result = kOk;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if ((result = RecordNext(&r, &more))) break;
+        if (!more) {
+            result = kErrDamaged;   // a sheet without its end
+            break;
+        }
+        if (r.kind == kEof) break;
+        if (r.kind == kBof) {
+            // An embedded chart's substream.
+            LogItem(kItemEmbeddedChart, nullptr);
+            if ((result = SkipSubstream())) break;
+            continue;
+        }
+        if (r.kind == k1904) {
+            if (Body{r.body, r.length}.U16(0) == 1) LogItem(kItem1904, nullptr);
+            continue;
+        }
+        if (r.kind == kFilepass) {
+            result = kErrProtected;
+            break;
+        }
+        if ((result = SheetRecord(s, r))) break;
+    }
+    XlatorPoolClose(&R().sheet);
+    return result;
+}
+
+Err EntryAdd(const uint8_t* name, uint32_t length, uint32_t offset, uint16_t hidden) {
+    uint8_t* last = nullptr;
+    ReadState& w = W();
+    if (Err e = XlatorArraySetCount(&w.entries, static_cast<uint16_t>(w.entries.count + 1), &last)) return e;
+    auto* entry = reinterpret_cast<SheetEntry*>(last);
+    std::memset(entry, 0, sizeof *entry);
+    if (length > sizeof entry->name - 1) length = sizeof entry->name - 1;
+    std::memcpy(entry->name, name, length);
+    entry->nameLength = static_cast<uint8_t>(length);
+    entry->offset = offset;
+    entry->hidden = hidden;
+    return kOk;
+}
+
+// A foreign name in the program's set, for the log.
+void InternalName(const uint8_t* name, uint32_t length, char* out, size_t size) {
+    AddinFar far = DataFar() + kDataName;
+    uint32_t n = TextToInternal(name, length, far, DataBytes() + kDataName, 38);
+    if (n >= size) n = static_cast<uint32_t>(size - 1);
+    std::memcpy(out, DataBytes() + kDataName, n);
+    out[n] = 0;
+}
+
+void LogSheetItem(uint16_t item, const SheetEntry* entry) {
+    char name[40];
+    InternalName(reinterpret_cast<const uint8_t*>(entry->name), entry->nameLength, name, sizeof name);
+    LogItem(item, name);
+}
+
+SheetEntry* EntryAt(uint16_t i) { return reinterpret_cast<SheetEntry*>(XlatorArrayAt(&W().entries, i)); }
+
+// Measures the sheet at an entry's offset: no host sheet for a chart or a
+// macro sheet, two for more than 8,192 rows.
+Err EntryMeasure(SheetEntry* entry) {
+    if (Err e = RecordSeek(entry->offset)) return e;
+    uint16_t kind = 0;
+    if (Err e = ReadBof(&kind)) return e;
+    if (kind != kKindInBook && kind != kKindWorksheet) {
+        // Chart and macro sheets are not read: the log says so.
+        if (kind == kKindChart || kind == 0) LogSheetItem(kItemChartSheet, entry);
+        else LogSheetItem(kItemMacroSheet, entry);
+        entry->offset = 0;
+        entry->hostCount = 0;
+        return kOk;
+    }
+    uint32_t rows = 0;
+    if (Err e = MeasureRows(&rows)) return e;
+    if (rows > 2u * kHostRows) return kErrDamaged;
+    entry->hostCount = rows > kHostRows ? 2 : 1;
+    return kOk;
+}
+
+// Places the located sheets onto host sheets: counts, refuses more than the
+// program holds before anything is loaded, inserts, names and hides.
+Err SheetsPlace() {
+    ReadState& w = W();
+    uint32_t total = 0;
+    for (uint16_t i = 0; i < w.entries.count; ++i) {
+        SheetEntry* entry = EntryAt(i);
+        entry->hostOffset = static_cast<uint16_t>(total);
+        total += entry->hostCount;
+    }
+    if (total > kHostSheetsMax) return kErrTooManySheets;
+    if (total == 0) return kErrDamaged;   // a workbook without a worksheet
+    if (total > 1) {
+        if (Err e = static_cast<Err>(Host(1116, {static_cast<uint16_t>(total - 1), 0, 0, 0}))) return e;
+    }
+    w.hostSheets = static_cast<uint16_t>(total);
+    if (Err e = EmitFirst(static_cast<uint16_t>(total - 1))) return e;
+    for (uint16_t i = 0; i < w.entries.count; ++i) {
+        SheetEntry* entry = EntryAt(i);
+        const auto* name = reinterpret_cast<const uint8_t*>(entry->name);
+        if (entry->hostCount == 1) {
+            if (Err e = SheetRename(entry->hostOffset, name, entry->nameLength, nullptr)) return e;
+        } else if (entry->hostCount == 2) {
+            if (Err e = SheetRename(entry->hostOffset, name, entry->nameLength, "A")) return e;
+            if (Err e = SheetRename(static_cast<uint16_t>(entry->hostOffset + 1), name, entry->nameLength, "B")) return e;
+        }
+    }
+    if (w.hiddenSheets) {
+        uint8_t list[kHostSheetsMax];
+        uint32_t n = 0;
+        for (uint16_t i = 0; i < w.entries.count; ++i) {
+            SheetEntry* entry = EntryAt(i);
+            if (!entry->hidden) continue;
+            for (uint16_t j = 0; j < entry->hostCount; ++j) list[n++] = static_cast<uint8_t>(entry->hostOffset + j);
+        }
+        if (n > 0) {
+            if (Err e = NativeEmit(kHiddenSheets, list, n)) return e;
+        }
+    }
+    return kOk;
+}
+
+Err SheetsRead() {
+    ReadState& w = W();
+    for (uint16_t i = 0; i < w.entries.count; ++i) {
+        SheetEntry* entry = EntryAt(i);
+        if (entry->hostCount == 0) continue;
+        if (Err e = RecordSeek(entry->offset)) return e;
+        uint16_t kind = 0;
+        if (Err e = ReadBof(&kind)) return e;
+        char name[40];
+        InternalName(reinterpret_cast<const uint8_t*>(entry->name), entry->nameLength, name, sizeof name);
+        LogSheetStart(name);
+        if (Err e = ReadSheetBody(entry->hostOffset, entry->hostCount)) return e;
+    }
+    return kOk;
+}
+
+// The global part of a version-5 workbook: its sheet list and its
+// protection, up to and including its EOF.
+Err GlobalsOfVersion5() {
+    for (;;) {
+        Record r;
+        bool more = false;
+        if (Err e = RecordNext(&r, &more)) return e;
+        if (!more) return kErrDamaged;
+        Body b{r.body, r.length};
+        if (r.kind == kEof) return kOk;
+        if (r.kind == kFilepass || r.kind == kWriteProt) return kErrProtected;
+        if (r.kind == k1904) {
+            if (b.U16(0) == 1) LogItem(kItem1904, nullptr);
+            continue;
+        }
+        if (r.kind == 0xE0) {
+            CellFormatRecord(b);
+            continue;
+        }
+        if (r.kind == kBoundSheet) {
+            uint32_t length = b.U8(6);
+            if (!b.Has(7, length)) continue;   // too short: passed over
+            uint16_t state = b.U8(4);
+            uint16_t hidden = state == 1 || state == 2;
+            if (b.U32(0) >= StreamSize()) return kErrDamaged;
+            if (hidden) W().hiddenSheets = true;
+            if (Err e = EntryAdd(r.body + 7, length, b.U32(0), hidden)) return e;
+        }
+    }
+}
+
+// The global part of a version-4 bundle, up to its first BUNDLEHEADER,
+// then the chain of sheets each BUNDLEHEADER opens.
+Err BundleLocate() {
+    for (;;) {
+        uint16_t number = 0;
+        uint16_t length = 0;
+        bool more = false;
+        if (Err e = RecordPeek(&number, &length, &more)) return e;
+        if (!more) return kErrDamaged;
+        if ((number & kMask) == kBundleHeader) break;
+        Record r;
+        if (Err e = RecordNext(&r, &more)) return e;
+        if (r.kind == kFilepass || r.kind == kWriteProt) return kErrProtected;
+        // The offsets of an INDEX count from the bundle's sheet, which no
+        // BUNDLEHEADER has opened yet.
+        if (r.kind == kIndex) return kErrDamaged;
+        if (r.kind == kEof) return kErrDamaged;
+    }
+    for (;;) {
+        uint16_t number = 0;
+        uint16_t length = 0;
+        bool more = false;
+        if (Err e = RecordPeek(&number, &length, &more)) return e;
+        if (!more || (number & kMask) != kBundleHeader) return kOk;
+        uint32_t at = RecordTell();
+        Record r;
+        if (Err e = RecordNext(&r, &more)) return e;
+        Body b{r.body, r.length};
+        uint32_t distance = b.U32(0);
+        uint32_t nameLength = b.U8(4);
+        if (!b.Has(5, nameLength)) return kErrDamaged;
+        uint32_t sheetAt = RecordTell();
+        if (Err e = EntryAdd(r.body + 5, nameLength, sheetAt, 0)) return e;
+        if (Err e = EntryMeasure(EntryAt(static_cast<uint16_t>(W().entries.count - 1)))) return e;
+        uint64_t next = static_cast<uint64_t>(at) + 4 + length + distance;
+        if (distance == 0 || next >= StreamSize()) return kOk;
+        if (Err e = RecordSeek(static_cast<uint32_t>(next))) return e;
+    }
+}
+
+Err WorkbookPath(uint16_t kind) {
+    ReadState& w = W();
+    if (Err e = XlatorPoolOpen("WorkbookMemory", &R().workbook)) return e;
+    XlatorArrayInit(R().workbook, &w.entries, sizeof(SheetEntry), 16);
+    w.hiddenSheets = false;
+    w.formats = 0;
+    if (Err e = RecordSeek(0)) return e;
+    uint16_t firstKind = 0;
+    if (Err e = ReadBof(&firstKind)) return e;
+    if (kind == kKindWorkspace) {
+        if (Err e = BundleLocate()) return e;
+    } else {
+        if (Err e = GlobalsOfVersion5()) return e;
+        for (uint16_t i = 0; i < w.entries.count; ++i) {
+            if (Err e = EntryMeasure(EntryAt(i))) return e;
+        }
+    }
+    if (Err e = SheetsPlace()) return e;
+    if (Err e = SheetsRead()) return e;
+    XlatorPoolClose(&R().workbook);
+    return kOk;
+}
+
+Err SingleSheetPath() {
+    if (Err e = RecordSeek(0)) return e;
+    uint16_t kind = 0;
+    if (Err e = ReadBof(&kind)) return e;
+    uint32_t rows = 0;
+    if (Err e = MeasureRows(&rows)) return e;
+    if (rows > 2u * kHostRows) return kErrDamaged;
+    uint16_t count = rows > kHostRows ? 2 : 1;
+    if (count == 2) {
+        if (Err e = static_cast<Err>(Host(1116, {1, 0, 0, 0}))) return e;
+    }
+    if (Err e = EmitFirst(static_cast<uint16_t>(count - 1))) return e;
+    if (Err e = RecordSeek(0)) return e;
+    if (Err e = ReadBof(&kind)) return e;
+    LogSheetStart("");
+    return ReadSheetBody(0, count);
+}
+
+}  // namespace
+
+void BiffDetectVersion(uint16_t number, uint32_t length, const uint8_t* body, uint16_t* version, uint16_t* kind) {
+    *kind = 0;
+    if ((number & kMask) != kBof) return;
+    uint16_t v = 0;
+    bool loose = false;
+    if (number == 0x0009 && length == 4) v = 2;
+    else if (number == 0x0209 && length == 6) v = 3;
+    else if (number == 0x0409 && length == 6) v = 4;
+    else if (number == 0x0809 && length == 8) v = 5;
+    else if (length == 6) v = 4, loose = true;
+    else if (length == 8) v = 5, loose = true;
+    else return;
+    *version = v;
+    uint16_t type = Body{body, length}.U16(2);
+    if (loose) {
+        *kind = type == 0x0010 ? kKindInBook : 0;
+        return;
+    }
+    switch (type) {
+    case 0x0005: *kind = kKindGlobals; break;
+    case 0x0010: *kind = kKindWorksheet; break;
+    case 0x0020: *kind = kKindChart; break;
+    case 0x0040: *kind = kKindMacro; break;
+    case 0x0100: *kind = kKindWorkspace; break;
+    default: *kind = 0; break;
+    }
+}
+
+Err ProbePass(uint8_t* area26) {
+    RecordsReset();
+    Record r;
+    bool more = false;
+    if (Err e = RecordNext(&r, &more)) return e;
+    if (!more) return kErrDamaged;
+    uint16_t number = 0;
+    uint16_t length = 0;
+    if (Err e = RecordPeek(&number, &length, &more)) return e;
+    if (more && (number & kMask) == 0x87) return kErrDamaged;
+    if (more && ((number & kMask) == kWriteProt || (number & kMask) == kFilepass)) return kErrProtected;
+    uint32_t rows = 0;
+    if (R().kind == kKindWorksheet) {
+        if (Err e = MeasureRows(&rows)) return e;
+    }
+    uint16_t lastRow = rows == 0 ? 0 : rows > kHostRows ? kHostRows - 1 : static_cast<uint16_t>(rows - 1);
+    uint16_t lastSheet = rows > kHostRows ? 1 : 0;
+    NativeFirstBody(area26, 0, static_cast<uint32_t>(lastRow) | (static_cast<uint32_t>(lastSheet) << 16) | (255u << 24));
+    return kOk;
+}
+
+Err XlatorReadWorkbook() {
+    RecordsReset();
+    if (Err e = NativeBegin()) return e;
+    Err e = kOk;
+    bool workbook = !(R().kind == kKindWorksheet && R().version < 5);
+    if (workbook && (R().kind == kKindWorkspace || R().kind == kKindGlobals)) {
+        e = WorkbookPath(R().kind);
+    } else {
+        e = SingleSheetPath();
+    }
+    if (!e) e = NativeEmit(0x01, nullptr, 0);
+    NativeEnd();
+    return e;
+}
+
+}  // namespace xl

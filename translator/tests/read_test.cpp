@@ -1,0 +1,294 @@
+// Workbooks of the other vendor's format opened as a user opens them, in
+// the running program with the translator loaded on demand: the cells of
+// every version, sheets of a workbook and their names, the sheets that
+// more than 8,192 rows take, hidden and chart sheets, and the files the
+// translator refuses with their messages and nothing left half-loaded.
+// The files come from the tests' own writer (write_fixtures.py).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/text/tmbcs.h"
+#include "display/views.h"
+#include "files/tests/workbook_fixture.h"
+
+namespace {
+
+using wstest::Cells;
+
+class Translated : public wstest::WorkbookTest {
+protected:
+    void SetUp() override {
+        wstest::WorkbookTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        std::string command = std::string("python3 ") + XLT_FIXTURE_WRITER + " " + root.string();
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    FileId Open(const char* name, ErrCode* result = nullptr) {
+        FileId n = -1;
+        std::string path = std::string("D:\\") + name;
+        ErrCode e = DocOpenFile(path.c_str(), nullptr, &n);
+        if (result) *result = e;
+        else EXPECT_EQ(e, 0) << name;
+        return n;
+    }
+    // A label as the program keeps it, from a text in the Windows set.
+    static std::string Label(const char* windows) {
+        char internal[256] = {};
+        TmbcsFromHost(windows, internal, sizeof internal);
+        return std::string("L'") + internal;
+    }
+    static std::string SheetName(FileId n, int sheet) {
+        const char* name = SheetNameGet(FileFirstSheet(n) + sheet);
+        return name ? name : "";
+    }
+};
+
+// The cells every version's fixture holds on its first sheet.
+void ExpectCommonCells(const std::map<std::string, std::string>& cells, const std::string& hei) {
+    EXPECT_EQ(cells.at("0:0:0"), "N42");
+    EXPECT_EQ(cells.at("0:1:0"), "N3.25");
+    EXPECT_EQ(cells.at("0:2:0"), hei);
+    EXPECT_EQ(cells.at("0:3:0"), "N1") << "TRUE";
+    EXPECT_EQ(cells.at("0:4:0"), "ERR");
+    EXPECT_EQ(cells.at("0:5:0"), "NA");
+    EXPECT_EQ(cells.count("0:6:0"), 0u) << "a blank stays empty";
+    EXPECT_EQ(cells.at("0:0:1"), "N7.5") << "a formula's cached number";
+    EXPECT_EQ(cells.at("0:1:1"), "L'tekst") << "its cached text";
+    EXPECT_EQ(cells.at("0:2:1"), "N0") << "its cached FALSE";
+    EXPECT_EQ(cells.at("0:3:1"), "ERR") << "its cached error";
+}
+
+TEST_F(Translated, EverySingleSheetVersionArrivesInTheCells) {
+    const char* const files[] = {"V2.XLS", "V3.XLS", "V4.XLS"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(FileSheetSpan(n), 1);
+        auto cells = Cells(n);
+        ExpectCommonCells(cells, Label("Hei p\xE5 deg"));
+        if (std::string(name) != "V2.XLS") {
+            EXPECT_EQ(cells.at("0:0:2"), "N12345") << "RK integer";
+            EXPECT_EQ(cells.at("0:1:2"), "N1.5") << "RK real";
+            EXPECT_EQ(cells.at("0:2:2"), "N-0.01") << "RK hundredths";
+        }
+    }
+}
+
+TEST_F(Translated, ASheetOfMoreThan8192RowsTakesTwoHostSheets) {
+    FileId n = Open("V4BIG.XLS");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(FileSheetSpan(n), 2);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.at("0:0:8191"), "N1");
+    EXPECT_EQ(cells.at("1:0:0"), "N2") << "row 8192 is the second sheet's first";
+    EXPECT_EQ(cells.at("1:1:8191"), "N3");
+}
+
+TEST_F(Translated, ABundleGivesASheetPerBundledSheetByItsName) {
+    FileId n = Open("BUNDLE.XLW");
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(FileSheetSpan(n), 2);
+    char first[32] = {};
+    TmbcsFromHost("F\xF8rste", first, sizeof first);
+    EXPECT_EQ(SheetName(n, 0), first);
+    EXPECT_EQ(SheetName(n, 1), "Andre");
+    auto cells = Cells(n);
+    ExpectCommonCells(cells, Label("Hei p\xE5 deg"));
+    EXPECT_EQ(cells.at("0:0:2"), "N12345");
+    EXPECT_EQ(cells.at("1:0:0"), "N2");
+}
+
+// The version-5 workbook, plain and as the stream "Book" of a compound file.
+TEST_F(Translated, AVersion5WorkbookArrivesSheetBySheet) {
+    for (const char* name : {"V5.XLS", "BOOK.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        // Salg, Skjult, [Stor]A, [Stor]B, the long name; the chart sheet
+        // has no host sheet.
+        ASSERT_EQ(FileSheetSpan(n), 5);
+        EXPECT_EQ(SheetName(n, 0), "Salg");
+        EXPECT_EQ(SheetName(n, 1), "Skjult");
+        EXPECT_EQ(SheetName(n, 2), "[Stor]A");
+        EXPECT_EQ(SheetName(n, 3), "[Stor]B");
+        EXPECT_EQ(SheetName(n, 4), "Et navn som er ") << "cut to 15 characters";
+        auto cells = Cells(n);
+        ExpectCommonCells(cells, Label("Hei p\xE5 deg"));
+        EXPECT_EQ(cells.at("0:0:3"), "N1") << "MULRK";
+        EXPECT_EQ(cells.at("0:1:3"), "N2.5");
+        EXPECT_EQ(cells.at("0:2:3"), "N300000");
+        EXPECT_EQ(cells.count("0:3:3"), 0u) << "MULBLANK";
+        EXPECT_EQ(cells.at("0:0:4"), "L'rik tekst") << "RSTRING";
+        EXPECT_EQ(cells.at("0:7:0"), "N99") << "read on after the embedded chart";
+        EXPECT_EQ(cells.at("1:0:0"), "N5");
+        EXPECT_EQ(cells.at("2:0:8191"), "N8192");
+        EXPECT_EQ(cells.at("3:0:0"), "N8193");
+        EXPECT_EQ(cells.at("3:1:8191"), "N16384");
+        EXPECT_EQ(cells.at("4:0:0"), "L'x");
+        EXPECT_FALSE(SheetLockedInView(FileFirstSheet(n) + 0));
+        EXPECT_TRUE(SheetLockedInView(FileFirstSheet(n) + 1)) << "the hidden sheet";
+    }
+}
+
+TEST_F(Translated, RecordsShorterOrLongerThanTheirFieldsArePassedOverOrRead) {
+    FileId n = Open("SHORT.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.count("0:0:0"), 0u) << "a NUMBER too short for its value";
+    EXPECT_EQ(cells.at("0:0:1"), "N2");
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    n = Open("LONG.XLS");
+    ASSERT_GE(n, 0);
+    cells = Cells(n);
+    EXPECT_EQ(cells.at("0:0:0"), "N6.5");
+    EXPECT_EQ(cells.at("0:0:1"), "N2");
+}
+
+TEST_F(Translated, ALabelLongerThanACellHoldsIsCutAtACharacter) {
+    FileId n = Open("LONGTEXT.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    // A cell holds 512 bytes with its prefix.
+    EXPECT_EQ(cells.at("0:0:0"), "L'" + std::string(511, 'a'));
+    // Whatever the cut, the text ends on a whole character: converted back
+    // it gives only a's and whole å's.
+    const std::string& got = cells.at("0:0:1");
+    char windows[1200] = {};
+    TmbcsToHost(got.c_str() + 2, windows, sizeof windows);
+    std::string back = windows;
+    EXPECT_EQ(back.find_first_not_of("a\xE5"), std::string::npos) << back;
+    EXPECT_EQ(back.substr(0, 510), std::string(510, 'a'));
+}
+
+TEST_F(Translated, LabelsKeepTheirAlignment) {
+    for (const char* name : {"ALIGN2.XLS", "ALIGN4.XLS", "ALIGN5.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        auto cells = Cells(n);
+        EXPECT_EQ(cells.at("0:0:0"), "L'venstre");
+        EXPECT_EQ(cells.at("0:0:1"), "L^midt");
+        EXPECT_EQ(cells.at("0:0:2"), "L\"" + Label("h\xF8yre").substr(2));
+        EXPECT_EQ(cells.at("0:0:3"), "L\\fyll");
+        EXPECT_EQ(cells.at("0:0:4"), "L'vanlig") << "general alignment puts a text left";
+    }
+}
+
+TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
+    FileId n = Open("WIDTHS.XLS");
+    ASSERT_GE(n, 0);
+    // 1/256 characters become whole characters (at least 1, at most 240);
+    // columns past the sheet's 256 are passed over.
+    EXPECT_EQ(wstest::Sheets(n).at(0), "Bredder colour 0 width 9 0:10 1:10 2:10 3:11 4:1 5:240 6h 7h");
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    n = Open("WIDTHS2.XLS");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(wstest::Sheets(n).at(0).substr(wstest::Sheets(n).at(0).find("width")), "width 9 1:15 2:15");
+}
+
+TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
+    struct Case {
+        const char* file;
+        ErrCode code;
+    };
+    const Case cases[] = {
+        {"CUTBODY.XLS", 9236},      // the last record's body runs past the end
+        {"CUTHEAD.XLS", 9236},      // the stream ends inside a record header
+        {"JOINED.XLS", 9236},       // a record and its CONTINUE records past 65,535 bytes
+        {"INDEX1ST.XLW", 9236},   // an INDEX before any BUNDLEHEADER
+        {"NOBOOK.XLS", 9385},       // a compound file without "Book"
+        {"CHART.XLS", 9385},    // a chart is no worksheet
+        {"FILEPASS.XLS", 9381},     // protected with a password
+        {"WRITEPRO.XLS", 9381},    // reserved for writing
+        {"MANY.XLS", 9499},         // more sheets than the program holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        ErrCode e = 0;
+        Open(c.file, &e);
+        EXPECT_EQ(e, c.code);
+        EXPECT_EQ(FileCount(), 1);
+        EXPECT_EQ(FileSheetSpan(OnlyFile()), 1) << "no stray sheets";
+        EXPECT_TRUE(Cells(OnlyFile()).empty());
+        EXPECT_STREQ(FileGetPath(OnlyFile()), "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The log beside a workbook: what was not carried over, counted.
+class TranslationLog : public Translated {
+protected:
+    std::string Text(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Logs the translator had to make in the folder for temporary files.
+    std::vector<std::filesystem::path> TempLogs() {
+        std::vector<std::filesystem::path> out;
+        std::vector<std::filesystem::path> places = {std::getenv("CALCORA_HOME")};
+        for (const char* v : {"TEMP", "TMP"})
+            if (const char* t = std::getenv(v)) places.push_back(t);
+        for (const auto& place : places) {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(place, ec);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+                std::string name = it->path().filename().string();
+                if (name.rfind("~DBF", 0) == 0 && Text(it->path()).rfind("Logg over innlesing", 0) == 0)
+                    out.push_back(it->path());
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(TranslationLog, NamesEachLossAndCountsEveryItem) {
+    ASSERT_GE(Open("V5.XLS"), 0);
+    ASSERT_TRUE(Exists("V5.LOG"));
+    std::string log = Text(root / "V5.LOG");
+    EXPECT_EQ(log.rfind("Logg over innlesing av arbeidsbok\r\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Fil: D:\\V5.XLS"), std::string::npos) << log;
+    EXPECT_NE(log.find("Diagramarket Diagram1 er ikke lest inn."), std::string::npos) << log;
+    EXPECT_NE(log.find("Et innebygd diagram er ikke lest inn."), std::string::npos) << log;
+    EXPECT_NE(log.find("datosystemet 1904"), std::string::npos) << "a warning with no flags counts too";
+    EXPECT_NE(log.find("A2: formelen er erstattet av sin verdi."), std::string::npos) << log;
+    EXPECT_NE(log.find("Ark: Salg"), std::string::npos) << log;
+    // Chart sheet, 1904, embedded chart, four formulas: seven items, in the
+    // field kept for the count.
+    EXPECT_NE(log.find("Merknader i alt: 7         \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Slutt p\xE5 loggen."), std::string::npos) << "written in the Windows set";
+}
+
+TEST_F(TranslationLog, NoLossLeavesNoLog) {
+    ASSERT_GE(Open("V4BIG.XLS"), 0);
+    EXPECT_FALSE(Exists("V4BIG.LOG"));
+}
+
+TEST_F(TranslationLog, AFileOfTheLogsNameThatIsNoLogIsLeftAlone) {
+    for (const auto& p : TempLogs()) std::filesystem::remove(p);
+    Write("V5.LOG", {'m', 'i', 'n', 'e'});
+    ASSERT_GE(Open("V5.XLS"), 0);
+    EXPECT_EQ(Text(root / "V5.LOG"), "mine");
+    auto made = TempLogs();
+    ASSERT_EQ(made.size(), 1u) << "the log went to a new file of its own";
+    EXPECT_NE(Text(made[0]).find("Diagramarket Diagram1"), std::string::npos);
+    std::filesystem::remove(made[0]);
+
+    // An earlier log is the translator's own: it is written over.
+    std::string earlier = "Logg over innlesing av arbeidsbok\r\n";
+    Write("V5.LOG", std::vector<uint8_t>(earlier.begin(), earlier.end()));
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    ASSERT_GE(Open("V5.XLS"), 0);
+    EXPECT_NE(Text(root / "V5.LOG").find("Diagramarket Diagram1"), std::string::npos);
+    EXPECT_TRUE(TempLogs().empty());
+}
+
+}  // namespace
