@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -157,6 +158,23 @@ protected:
         return n;
     }
 
+    // The boxes of the bars a series' marks chunk holds (x0, y0, x1, y1
+    // as written, low to high).
+    struct Box {
+        int x0, y0, x1, y1;
+        int Width() const { return x1 - x0; }
+        int Height() const { return y1 - y0; }
+    };
+    std::vector<Box> Bars(int series) const {
+        std::vector<Box> out;
+        for (const auto& r : Element(static_cast<uint16_t>(93 + 2 * series))) {
+            if (r.op != kDlRect5 || !(r.flags & kDlFlagActive)) continue;
+            int x0 = r.Word(0), y0 = r.Word(1), x1 = r.Word(2), y1 = r.Word(3);
+            out.push_back(Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+        }
+        return out;
+    }
+
     HDC screen_ = 0, dc_ = 0;
     HBITMAP bmp_ = 0;
     HGDIOBJ old_ = 0;
@@ -191,7 +209,9 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         {"3_stacked_bar", kChartStackedBar, nullptr},
         {"3_stacked_bar_percent", kChartStackedBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffPercent] = 1; }},
         {"4_pie", kChartPie, nullptr},
-        {"4_pie_exploded", kChartPie, nullptr},
+        // The slices' colours come from a range whose first value is
+        // above 100: that slice is exploded.
+        {"4_pie_exploded", kChartPie, [](ChartPictureTest*, uint8_t* c) { c[kChartOffSeriesColour] = 255; }},
         {"5_hlco", kChartHLCO, nullptr},
         {"6_bar_variant", kChartBarVariant, nullptr},
         {"7_mixed", kChartMixed, nullptr},
@@ -235,6 +255,43 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         Texts(c.type == kChartPie ? 0 : sixSeries ? 6 : 3, sixSeries);
         ASSERT_NO_FATAL_FAILURE(Picture(name));
         EXPECT_FALSE(request.state & kRequestStateFailed);
+        if (c.type == 9) {
+            EXPECT_EQ(Ink(), 0) << "a reserved chart shows nothing";
+            continue;
+        }
+        EXPECT_GT(Ink(), 2000);
+        if (c.type == kChartPie) {
+            EXPECT_GE(Colours(2000), 4) << "four slices in four colours";
+        }
+        bool flatBars = (c.type == kChartBar || c.type == kChartStackedBar) && chart[kChartOffFrameFlags] == 0;
+        if (!flatBars) continue;
+        // Series 0 holds 10, 25, 15, 30: one bar per quarter, as long as
+        // its value, all equally thick.
+        std::vector<Box> bars = Bars(0);
+        ASSERT_EQ(bars.size(), 4u);
+        bool across = chart[kChartOffOrientation] & 1;
+        auto length = [&](const Box& b) { return across ? b.Width() : b.Height(); };
+        auto thickness = [&](const Box& b) { return across ? b.Height() : b.Width(); };
+        for (const Box& b : bars) EXPECT_NEAR(thickness(b), thickness(bars[0]), 2);
+        if (!chart[kChartOffPercent]) {
+            EXPECT_LT(length(bars[0]), length(bars[2]));
+            EXPECT_LT(length(bars[2]), length(bars[1]));
+            EXPECT_LT(length(bars[1]), length(bars[3]));
+            EXPECT_NEAR(length(bars[3]) * 10.0 / 30, length(bars[0]), 40);
+        }
+        if (c.type == kChartStackedBar) {
+            // Each stack's top series starts where the one below ends; with
+            // percent every stack reaches the same height.
+            std::vector<Box> middle = Bars(1), top = Bars(2);
+            ASSERT_EQ(top.size(), 4u);
+            for (int q = 0; q < 4; ++q) {
+                EXPECT_NEAR(middle[q].y0, bars[q].y1, 2);
+                EXPECT_NEAR(top[q].y0, middle[q].y1, 2);
+                if (chart[kChartOffPercent]) {
+                    EXPECT_NEAR(top[q].y1, top[0].y1, 2);
+                }
+            }
+        }
     }
 }
 
