@@ -213,6 +213,8 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         // above 100: that slice is exploded.
         {"4_pie_exploded", kChartPie, [](ChartPictureTest*, uint8_t* c) { c[kChartOffSeriesColour] = 255; }},
         {"5_hlco", kChartHLCO, nullptr},
+        {"5_hlco_volume_below", kChartHLCO,
+         [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameValueTable; }},
         {"6_bar_variant", kChartBarVariant, nullptr},
         {"7_mixed", kChartMixed, nullptr},
         {"8_radar", kChartRadar, nullptr},
@@ -262,6 +264,25 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         EXPECT_GT(Ink(), 2000);
         if (c.type == kChartPie) {
             EXPECT_GE(Colours(2000), 4) << "four slices in four colours";
+        }
+        if (name == "5_hlco_volume_below") {
+            // The volume bars take the lower third of the plot, the
+            // high-low lines the two thirds above.
+            const uint8_t* plot = chart + kChartOffPlacementParams + 8 * 3;
+            int top = MemRd16(plot + 2), bottom = MemRd16(plot + 6);
+            std::vector<Box> volume = Bars(4);
+            ASSERT_EQ(volume.size(), 4u);
+            int highestBar = 0, lowestLine = 65535;
+            for (const Box& b : volume) highestBar = std::max(highestBar, b.y1);
+            for (const auto& r : Element(93)) {
+                if (r.op == kDlLine && (r.flags & kDlFlagActive)) {
+                    lowestLine = std::min<int>({lowestLine, r.Word(1), r.Word(3)});
+                }
+            }
+            EXPECT_LT(lowestLine, 65535);
+            EXPECT_LE(highestBar, lowestLine);
+            EXPECT_LT(highestBar, bottom + (top - bottom) / 2);
+            EXPECT_GT(lowestLine, bottom + (top - bottom) / 4);
         }
         bool flatBars = (c.type == kChartBar || c.type == kChartStackedBar) && chart[kChartOffFrameFlags] == 0;
         if (!flatBars) continue;
