@@ -215,6 +215,7 @@ TEST_F(BuildLoopTest, AFailedAllocationEndsTheBuildWithAnEmptyPictureAndTheProgr
         EXPECT_EQ(ChartDlBlocksAlive(), 0);
     }
     EXPECT_GE(failures, 2);
+    RecordProperty("failures", failures);
     EXPECT_TRUE(PlotRectFirst());
     EXPECT_FALSE(request.state & kRequestStateFailed);
 }
