@@ -231,6 +231,7 @@ int ChartBuildSetup() {
     uint8_t* head = ChartDlBlockAlloc(kDlHeadBytes, kDlKindHead);
     if (head == nullptr) return 0;
     r->list = ChartDlFarOf(head);
+    r->state &= static_cast<uint8_t>(~kRequestStateFailed);
     b.head = head;
     ChartElementsReset();
     ChartElements().head = head;

@@ -203,7 +203,6 @@ TEST_F(BuildLoopTest, AFailedAllocationEndsTheBuildWithAnEmptyPictureAndTheProgr
     int failures = 0;
     for (int spare = 0; spare < 400; ++spare) {
         SCOPED_TRACE(spare);
-        request.state = 0;
         {
             SelectorSqueeze squeeze(spare);
             Build(kRequestWindow);
@@ -214,6 +213,7 @@ TEST_F(BuildLoopTest, AFailedAllocationEndsTheBuildWithAnEmptyPictureAndTheProgr
         EXPECT_TRUE(request.state & kRequestStateFailed);
         EXPECT_EQ(ChartDlBlocksAlive(), 0);
     }
+    // The request that failed before builds whole and is failed no more.
     EXPECT_GE(failures, 2);
     RecordProperty("failures", failures);
     EXPECT_TRUE(PlotRectFirst());
