@@ -2,6 +2,7 @@
 #include "charts/builder/build.h"
 
 #include <cstring>
+#include <utility>
 
 #include "charts/builder/axes.h"
 #include "charts/builder/axisdraw.h"
@@ -35,6 +36,7 @@ constexpr uint32_t kEightUnits = 524280;    // 8 x 65,535
 constexpr uint16_t kEightUnitsMin = 1280;
 constexpr int kStatusSlot = 2;
 constexpr int kPlotGroup = 3;
+constexpr uint8_t kPlacementKept = 0x10;
 
 constexpr uint8_t kOrder[2][kChartStepSlots] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
@@ -93,6 +95,36 @@ uint16_t BuildEvent(uint16_t phase, uint16_t kind) {
     if (phase == 0) return EventBeforeBit(kEventChartBuild) ? EventNotify(kEventChartBuild, &word) : 0;
     if (EventAfterBit(kEventChartBuild)) EventNotifyPost(kEventChartBuild, 0, &word);
     return 0;
+}
+
+// Grows [lo, hi] to at least kRoomMin by half the shortfall on each side,
+// as far as each side can move.
+void GrowSpan(uint16_t* lo, uint16_t* hi) {
+    if (*hi < *lo) std::swap(*lo, *hi);
+    while (*hi - *lo < kRoomMin) {
+        uint32_t half = (kRoomMin - (*hi - *lo) + 1) / 2;
+        uint16_t newLo = static_cast<uint16_t>(*lo > half ? *lo - half : 0);
+        uint16_t newHi = static_cast<uint16_t>(*hi + half < 65535u ? *hi + half : 65535u);
+        if (newLo == *lo && newHi == *hi) break;
+        *lo = newLo;
+        *hi = newHi;
+    }
+}
+
+// A plot placed by hand keeps its stored rectangle, grown to the least
+// plot size and stored back.
+void PlotPlacedByHand(uint8_t* chart) {
+    uint8_t* p = chart + kChartOffPlacementParams + 8 * kPlotGroup;
+    uint16_t left = MemRd16(p), top = MemRd16(p + 2), right = MemRd16(p + 4), bottom = MemRd16(p + 6);
+    GrowSpan(&left, &right);
+    GrowSpan(&bottom, &top);
+    MemWr16(p, left);
+    MemWr16(p + 2, top);
+    MemWr16(p + 4, right);
+    MemWr16(p + 6, bottom);
+    uint8_t& code = chart[kChartOffPlacement + kPlotGroup];
+    code = static_cast<uint8_t>((code & 0xC0) | kPlacementKept);
+    PlotRectSet(left, top, right, bottom);
 }
 
 // The plot area left by a step is checked; a too small one restarts the
@@ -394,8 +426,7 @@ int ChartStepInit() {
     list.valueTable = s.valueTable;
     list.threeD = s.threeD;
 
-    // A plot placed by hand keeps its rectangle, grown to the least size.
-    ChartPlotRectInit();
+    if (ChartPlacedByHand(kPlotGroup)) PlotPlacedByHand(r->chart);
 
     // An axis whose manual high lies below its manual low has no scale
     // that could place a value.
