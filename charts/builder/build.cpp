@@ -215,6 +215,9 @@ int ChartBuildRun() {
 
     ChartBuilderReset();
     b.request = r;
+    // The chart's styles and texts are read through the current chart.
+    uint8_t* current = ChartCurrent();
+    ChartCurrentSet(r->chart);
     ChartBuildState state;
     g_state = &state;
     int made = ChartBuildSetup();
@@ -223,6 +226,7 @@ int ChartBuildRun() {
     ChartBuildEnd();
     g_state = nullptr;
     r->layout = nullptr;
+    ChartCurrentSet(current);
     return made;
 }
 
@@ -259,6 +263,7 @@ int ChartBuildSetup() {
     uint8_t* head = ChartDlBlockAlloc(kDlHeadBytes, kDlKindHead);
     if (head == nullptr) return 0;
     r->list = ChartDlFarOf(head);
+    r->state &= static_cast<uint8_t>(~kRequestStateFailed);
     b.head = head;
     ChartElementsReset();
     ChartElements().head = head;
@@ -436,10 +441,10 @@ int ChartStepFinish() {
     const uint8_t* rect = PlotRect();
     if (rect == nullptr) return kStepDone;
     uint16_t left = MemRd16(rect), top = MemRd16(rect + 2), right = MemRd16(rect + 4), bottom = MemRd16(rect + 6);
+    if (!ChartPlacedByHand(kPlotGroup)) ChartPlacementStore(kPlotGroup, left, top, right, bottom);
     ChartEstimateInput in;
     if (ChartElementBegin(0, 32, in) == nullptr) return ChartDlW().failed ? kStepAbort : kStepDone;
     if (ChartDlPutBox(kDlRectNoBack, left, top, right, bottom, kDlFlagsVisible) != kErrOk) return kStepAbort;
-    if (!ChartPlacedByHand(kPlotGroup)) ChartPlacementStore(kPlotGroup, left, top, right, bottom);
     return kStepDone;
 }
 

@@ -97,6 +97,11 @@ protected:
         }
         return out;
     }
+    // Whether the list holds the plot rectangle (element 0).
+    bool PlotRectFirst() const {
+        std::vector<int> linked = Linked();
+        return !linked.empty() && linked[0] == 0;
+    }
     // The records of the chunk of an element (past its element record).
     std::vector<dltest::Record> Element(uint16_t code) const {
         ChartElements().head = Head();

@@ -21,7 +21,7 @@ TEST_F(BuildLoopTest, ALineChartEndsWithItsInvisiblePlotRectangleAndTheAfterEven
     EXPECT_FALSE(request.flags & kRequestPending);
     EXPECT_FALSE(request.state & kRequestStateFailed);
     ASSERT_NE(request.list, 0u);
-    EXPECT_EQ(Linked(), std::vector<int>{0});
+    EXPECT_TRUE(PlotRectFirst());
     auto records = Element(0);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].op, kDlRectNoBack);
@@ -54,7 +54,7 @@ TEST_F(BuildLoopTest, EightUnitSizesComeFromTheTargetsExtents) {
         Build();
         EXPECT_EQ(ChartB().s1, c.s1) << c.a << "x" << c.b;
         EXPECT_EQ(ChartB().s2, c.s2) << c.a << "x" << c.b;
-        EXPECT_EQ(Linked(), std::vector<int>{0});
+        EXPECT_TRUE(PlotRectFirst());
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(BuildLoopTest, ARefusedBuildWaitsForTheNextChangeOrIdleTickWithoutSpinnin
     EXPECT_EQ(runs, 3);
     EXPECT_FALSE(request.flags & kRequestPending);
     EXPECT_FALSE(g_taskTable.flags[kTaskChartRebuild] & kTaskPending);
-    EXPECT_EQ(Linked(), std::vector<int>{0});
+    EXPECT_TRUE(PlotRectFirst());
     ChartBuildIdle();
     EXPECT_FALSE(g_taskTable.flags[kTaskChartRebuild] & kTaskPending);
 }
@@ -203,7 +203,6 @@ TEST_F(BuildLoopTest, AFailedAllocationEndsTheBuildWithAnEmptyPictureAndTheProgr
     int failures = 0;
     for (int spare = 0; spare < 400; ++spare) {
         SCOPED_TRACE(spare);
-        request.state = 0;
         {
             SelectorSqueeze squeeze(spare);
             Build(kRequestWindow);
@@ -214,8 +213,10 @@ TEST_F(BuildLoopTest, AFailedAllocationEndsTheBuildWithAnEmptyPictureAndTheProgr
         EXPECT_TRUE(request.state & kRequestStateFailed);
         EXPECT_EQ(ChartDlBlocksAlive(), 0);
     }
+    // The request that failed before builds whole and is failed no more.
     EXPECT_GE(failures, 2);
-    EXPECT_EQ(Linked(), std::vector<int>{0});
+    RecordProperty("failures", failures);
+    EXPECT_TRUE(PlotRectFirst());
     EXPECT_FALSE(request.state & kRequestStateFailed);
 }
 

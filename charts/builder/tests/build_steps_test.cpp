@@ -97,5 +97,41 @@ TEST_F(BuildStepsTest, KeepPlotAreaRecordsTheSidesOfThePlot) {
     ChartBuildEnd();
 }
 
+TEST_F(BuildStepsTest, APlotPlacedByHandIsGrownToTheLeastSizeAndKeptByTheFinish) {
+    uint8_t* params = chart + kChartOffPlacementParams + 8 * 3;
+    auto put = [&](uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
+        MemWr16(params, left);
+        MemWr16(params + 2, top);
+        MemWr16(params + 4, right);
+        MemWr16(params + 6, bottom);
+    };
+    auto rect = [](const uint8_t* p) {
+        return std::vector<uint16_t>{MemRd16(p), MemRd16(p + 2), MemRd16(p + 4), MemRd16(p + 6)};
+    };
+    Type(kChartBar);
+    chart[kChartOffPlacement + 3] = 0x10;
+    put(10000, 26000 + 0x1000, 40000, 26000);
+    ASSERT_EQ(Init(), kStepGoOn);
+    const std::vector<uint16_t> grown{10000, 26000 + 0x1000 + 0x280, 40000, 26000 - 0x280};
+    EXPECT_EQ(rect(params), grown);
+    EXPECT_EQ(rect(build.layout + kLayoutOffPlotRect), grown);
+    EXPECT_EQ(ChartStepFinish(), kStepDone);
+    EXPECT_EQ(rect(params), grown);
+    ChartBuildEnd();
+
+    // Laid out automatically, the finished plot rectangle becomes the
+    // plot's placement.
+    chart[kChartOffPlacement + 3] = 1;
+    ASSERT_EQ(Init(), kStepGoOn);
+    uint8_t* r = build.layout + kLayoutOffPlotRect;
+    MemWr16(r, 3000);
+    MemWr16(r + 2, 60000);
+    MemWr16(r + 4, 62000);
+    MemWr16(r + 6, 5000);
+    EXPECT_EQ(ChartStepFinish(), kStepDone);
+    EXPECT_EQ(rect(params), (std::vector<uint16_t>{3000, 60000, 62000, 5000}));
+    ChartBuildEnd();
+}
+
 }  // namespace
 }  // namespace chart_tests

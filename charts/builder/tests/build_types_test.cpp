@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -87,11 +88,18 @@ protected:
         for (int s = 0; s < series; ++s) EXPECT_EQ(ChartTextSet(s, longLegends ? kLong[s] : kShort[s]), kErrOk);
         ChartCurrentSet(nullptr);
     }
+    // A series' range with its entry in the chart, as assigning it makes.
+    void Series(int s, const char* from, const char* to) {
+        Range(s, from, to);
+        if (s < kChartMaxSeries) {
+            EXPECT_EQ(ChartSeriesAdd(chart, s), kErrOk);
+        }
+    }
     void ThreeSeries() {
-        Range(kChartSlotXRange, "A1", "A4");
-        Range(0, "B1", "B4");
-        Range(1, "C1", "C4");
-        Range(2, "D1", "D4");
+        Series(kChartSlotXRange, "A1", "A4");
+        Series(0, "B1", "B4");
+        Series(1, "C1", "C4");
+        Series(2, "D1", "D4");
     }
 
     // Builds, plays onto a white picture and writes it as name.png.
@@ -150,6 +158,23 @@ protected:
         return n;
     }
 
+    // The boxes of the bars a series' marks chunk holds (x0, y0, x1, y1
+    // as written, low to high).
+    struct Box {
+        int x0, y0, x1, y1;
+        int Width() const { return x1 - x0; }
+        int Height() const { return y1 - y0; }
+    };
+    std::vector<Box> Bars(int series) const {
+        std::vector<Box> out;
+        for (const auto& r : Element(static_cast<uint16_t>(93 + 2 * series))) {
+            if (r.op != kDlRect5 || !(r.flags & kDlFlagActive)) continue;
+            int x0 = r.Word(0), y0 = r.Word(1), x1 = r.Word(2), y1 = r.Word(3);
+            out.push_back(Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+        }
+        return out;
+    }
+
     HDC screen_ = 0, dc_ = 0;
     HBITMAP bmp_ = 0;
     HGDIOBJ old_ = 0;
@@ -184,8 +209,12 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         {"3_stacked_bar", kChartStackedBar, nullptr},
         {"3_stacked_bar_percent", kChartStackedBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffPercent] = 1; }},
         {"4_pie", kChartPie, nullptr},
-        {"4_pie_exploded", kChartPie, nullptr},
+        // The slices' colours come from a range whose first value is
+        // above 100: that slice is exploded.
+        {"4_pie_exploded", kChartPie, [](ChartPictureTest*, uint8_t* c) { c[kChartOffSeriesColour] = 255; }},
         {"5_hlco", kChartHLCO, nullptr},
+        {"5_hlco_volume_below", kChartHLCO,
+         [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameValueTable; }},
         {"6_bar_variant", kChartBarVariant, nullptr},
         {"7_mixed", kChartMixed, nullptr},
         {"8_radar", kChartRadar, nullptr},
@@ -199,35 +228,91 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         SlotNodes().clear();
         Type(c.type);
         std::string name = c.name;
+        if (c.type == kChartMixed) chart[kChartOffSeriesFormat + 0] = kSeriesFormatBar;
+        if (c.options) c.options(this, chart);
         if (c.type == kChartHLCO || c.type == kChartHLCOVariant) {
-            Range(kChartSlotXRange, "A1", "A4");
-            Range(0, "F1", "F4");
-            Range(1, "G1", "G4");
-            Range(2, "H1", "H4");
-            Range(3, "I1", "I4");
-            Range(4, "J1", "J4");
+            Series(kChartSlotXRange, "A1", "A4");
+            Series(0, "F1", "F4");
+            Series(1, "G1", "G4");
+            Series(2, "H1", "H4");
+            Series(3, "I1", "I4");
+            Series(4, "J1", "J4");
         } else if (c.type == kChartXY) {
-            Range(kChartSlotXRange, "K1", "K4");
-            Range(0, "B1", "B4");
-            Range(1, "C1", "C4");
+            Series(kChartSlotXRange, "K1", "K4");
+            Series(0, "B1", "B4");
+            Series(1, "C1", "C4");
         } else if (c.type == kChartPie) {
-            Range(kChartSlotXRange, "A1", "A4");
-            Range(0, "B1", "B4");
+            Series(kChartSlotXRange, "A1", "A4");
+            Series(0, "B1", "B4");
             if (name == "4_pie_exploded") Range(0, "L1", "L4", 2);
         } else {
             ThreeSeries();
         }
         bool sixSeries = name == "1_bar_two_legend_rows";
         if (sixSeries) {
-            Range(3, "B1", "B4");
-            Range(4, "C1", "C4");
-            Range(5, "D1", "D4");
+            Series(3, "B1", "B4");
+            Series(4, "C1", "C4");
+            Series(5, "D1", "D4");
         }
         Texts(c.type == kChartPie ? 0 : sixSeries ? 6 : 3, sixSeries);
-        if (c.type == kChartMixed) chart[kChartOffSeriesFormat + 0] = kSeriesFormatBar;
-        if (c.options) c.options(this, chart);
         ASSERT_NO_FATAL_FAILURE(Picture(name));
         EXPECT_FALSE(request.state & kRequestStateFailed);
+        if (c.type == 9) {
+            EXPECT_EQ(Ink(), 0) << "a reserved chart shows nothing";
+            continue;
+        }
+        EXPECT_GT(Ink(), 2000);
+        if (c.type == kChartPie) {
+            EXPECT_GE(Colours(2000), 4) << "four slices in four colours";
+        }
+        if (name == "5_hlco_volume_below") {
+            // The volume bars take the lower third of the plot, the
+            // high-low lines the two thirds above.
+            const uint8_t* plot = chart + kChartOffPlacementParams + 8 * 3;
+            int top = MemRd16(plot + 2), bottom = MemRd16(plot + 6);
+            std::vector<Box> volume = Bars(4);
+            ASSERT_EQ(volume.size(), 4u);
+            int highestBar = 0, lowestLine = 65535;
+            for (const Box& b : volume) highestBar = std::max(highestBar, b.y1);
+            for (const auto& r : Element(93)) {
+                if (r.op == kDlLine && (r.flags & kDlFlagActive)) {
+                    lowestLine = std::min<int>({lowestLine, r.Word(1), r.Word(3)});
+                }
+            }
+            EXPECT_LT(lowestLine, 65535);
+            EXPECT_LE(highestBar, lowestLine);
+            EXPECT_LT(highestBar, bottom + (top - bottom) / 2);
+            EXPECT_GT(lowestLine, bottom + (top - bottom) / 4);
+        }
+        bool flatBars = (c.type == kChartBar || c.type == kChartStackedBar) && chart[kChartOffFrameFlags] == 0;
+        if (!flatBars) continue;
+        // Series 0 holds 10, 25, 15, 30: one bar per quarter, as long as
+        // its value, all equally thick.
+        std::vector<Box> bars = Bars(0);
+        ASSERT_EQ(bars.size(), 4u);
+        bool across = chart[kChartOffOrientation] & 1;
+        auto length = [&](const Box& b) { return across ? b.Width() : b.Height(); };
+        auto thickness = [&](const Box& b) { return across ? b.Height() : b.Width(); };
+        for (const Box& b : bars) EXPECT_NEAR(thickness(b), thickness(bars[0]), 2);
+        if (!chart[kChartOffPercent]) {
+            EXPECT_LT(length(bars[0]), length(bars[2]));
+            EXPECT_LT(length(bars[2]), length(bars[1]));
+            EXPECT_LT(length(bars[1]), length(bars[3]));
+            EXPECT_NEAR(length(bars[3]) * 10.0 / 30, length(bars[0]), 40);
+        }
+        if (c.type == kChartStackedBar) {
+            // Each stack's top series starts where the one below ends; with
+            // percent every stack reaches the same height.
+            std::vector<Box> middle = Bars(1), top = Bars(2);
+            ASSERT_EQ(top.size(), 4u);
+            for (int q = 0; q < 4; ++q) {
+                EXPECT_NEAR(middle[q].y0, bars[q].y1, 2);
+                EXPECT_NEAR(top[q].y0, middle[q].y1, 2);
+                if (chart[kChartOffPercent]) {
+                    EXPECT_NEAR(top[q].y1, top[0].y1, 2);
+                }
+            }
+        }
     }
 }
 
