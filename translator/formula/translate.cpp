@@ -811,7 +811,7 @@ ErrCode FormulaToNative(Translation& tr, TokenStream& tokens, TokenStream& extra
     }
     if (tr.code.empty()) EmitReal(tr, 0);
     tr.code.push_back(kOpEnd);
-    if (!tr.sites.empty() && tr.cellFormula) ConvertCallsToNative(tr);
+    if (!tr.sites.empty()) ConvertCallsToNative(tr);
     if (tr.Untranslatable()) return kErrOk;
     if (tr.code.size() > kNativeCodeMax) {
         tr.SetUntranslatable();
