@@ -281,6 +281,28 @@ TEST_F(TranslateTest, NamesOfOtherFilesAndProgramsAreLinksWithALogLine) {
     EXPECT_FALSE(logs.empty());
 }
 
+TEST_F(TranslateTest, ExternalNamesResolveByTheirKind) {
+    externSheets[0] = ExternSheet{kExternOther, 0, "", 0x00};
+    ExternName defined;
+    defined.kind = 2;
+    defined.tokens = Cat({Int(2), Int(3), {0x05}});
+    externNames[{0, 1}] = defined;
+    ExternName link;
+    link.kind = 4;
+    link.link = {"PROG", "EMNE", "POST"};
+    externNames[{0, 2}] = link;
+    const Bytes prefix = Cat({{0x1A}, Bytes(6, 0), U16(1), Bytes(2, 0)});
+    const Bytes end = {0x1B, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"a definition, in place and bare", 4, Cat({prefix, {0x23}, U16(1), Bytes(8, 0), end, Int(1), {0x03}}),
+         "2*3+1"},
+        {"a link to another program", 4, Cat({prefix, {0x23}, U16(2), Bytes(8, 0), end}),
+         "@DDE(\"PROG\",\"EMNE\",\"POST\");0"},
+    };
+    Check(cases, std::size(cases));
+    EXPECT_EQ(Run(4, Cat({prefix, {0x23}, U16(3), Bytes(8, 0), end})), 9236);
+}
+
 TEST_F(TranslateTest, AFormulaOfOnlyAnAttributeIsTheNumberZero) {
     ASSERT_EQ(Run(4, {0x19, 0x01, 0, 0}, {}, 0, 0, ResultNumber(5)), 0);
     EXPECT_EQ(Text(), "+0");
