@@ -344,7 +344,10 @@ ErrCode TranslateName(Translation& tr, uint8_t code, const FormulaToken& t, uint
             tr.code.insert(tr.code.end(), x.code.begin(), x.code.end());
             return kErrOk;
         case 2:
-            return NameInPlace(tr, x.tokens, {}, false);
+            // In parentheses like any other definition: without them the
+            // text shown would not be the code that runs (1+2 times 3
+            // would read 1+2*3), and editing it would change the value.
+            return NameInPlace(tr, x.tokens, {}, true);
         case 4:
             for (size_t i = 0; i < 3; ++i) EmitText(tr, kOpString, i < x.link.size() ? x.link[i] : std::string());
             CallByName(tr, Text(1032), 3, 3, 3119);

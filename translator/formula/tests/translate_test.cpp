@@ -285,7 +285,7 @@ TEST_F(TranslateTest, ExternalNamesResolveByTheirKind) {
     externSheets[0] = ExternSheet{kExternOther, 0, "", 0x00};
     ExternName defined;
     defined.kind = 2;
-    defined.tokens = Cat({Int(2), Int(3), {0x05}});
+    defined.tokens = Cat({Int(1), Int(2), {0x03}});
     externNames[{0, 1}] = defined;
     ExternName link;
     link.kind = 4;
@@ -294,8 +294,8 @@ TEST_F(TranslateTest, ExternalNamesResolveByTheirKind) {
     const Bytes prefix = Cat({{0x1A}, Bytes(6, 0), U16(1), Bytes(2, 0)});
     const Bytes end = {0x1B, 0, 0, 0, 0};
     const Case cases[] = {
-        {"a definition, in place and bare", 4, Cat({prefix, {0x23}, U16(1), Bytes(8, 0), end, Int(1), {0x03}}),
-         "2*3+1"},
+        {"a definition, in place and in parentheses", 4,
+         Cat({prefix, {0x23}, U16(1), Bytes(8, 0), end, Int(3), {0x05}}), "(1+2)*3", "9"},
         {"a link to another program", 4, Cat({prefix, {0x23}, U16(2), Bytes(8, 0), end}),
          "@DDE(\"PROG\",\"EMNE\",\"POST\");0"},
     };
