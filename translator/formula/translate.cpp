@@ -507,8 +507,8 @@ ErrCode TranslateCall(Translation& tr, uint8_t code, const FormulaToken& t) {
 
 // ---- power ----
 
-// An operand the other program reads with unary minus first gets a
-// parenthesis mark, so that the power binds as it did there.
+// An operand the other program reads with unary minus (or percent) first
+// gets a parenthesis mark, so that the power binds as it did there.
 bool NeedsParen(const Translation& tr, size_t from, size_t to) {
     if (to <= from) return false;
     const uint8_t* code = tr.code.data();
@@ -523,7 +523,9 @@ bool NeedsParen(const Translation& tr, size_t from, size_t to) {
         if (n == 0) return false;
         p += n;
     }
-    return *last == kOpNeg;
+    // A percent is a division here, and binds tighter than the power
+    // there: shown without parentheses it would read as another formula.
+    return *last == kOpNeg || *last == kOpDiv;
 }
 
 void EmitPower(Translation& tr) {

@@ -47,6 +47,7 @@ TEST_F(TranslateTest, OperatorsConstantsAndParenthesesKeepTheirMeaning) {
         {"parenthesis", 4, Cat({Int(1), Int(2), {0x03, 0x15}, Int(3), {0x05}}), "(1+2)*3", "9"},
         {"percent", 4, Cat({Int(50), {0x14}}), "+50/100", "0.5"},
         {"minus binds before power", 4, Cat({Int(2), Int(2), {0x13, 0x07}}), "2^(-2)", "0.25"},
+        {"percent binds before power", 4, Cat({Int(4), Int(50), {0x14, 0x07}}), "4^(50/100)", "2"},
         {"negative base of a power", 4, Cat({Num(-2.5), Int(2), {0x07}}), "(-2.5)^2", "6.25"},
         {"string", 4, Str("tekst"), "+\"tekst\""},
         {"true", 4, {0x1D, 1}, "+1"},
