@@ -7,6 +7,8 @@
 namespace {
 
 NeedsHost gHost;
+const uint8_t* gAttrTable = nullptr;
+uint16_t gAttrCount = 0;
 int32_t gPackedInt = 0;
 long double gReal = 0;
 
@@ -111,7 +113,11 @@ std::string CellPosText(const CellPos& pos) {
     return ColumnLetters(pos.sheet) + ":$" + ColumnLetters(pos.column) + "$" + std::to_string(pos.row + 1);
 }
 
-void NeedsHostInstall(const NeedsHost& host) { gHost = host; }
+void NeedsHostInstall(const NeedsHost& host) {
+    gHost = host;
+    gAttrTable = nullptr;
+    gAttrCount = 0;
+}
 
 namespace host {
 
@@ -128,11 +134,10 @@ void ValPopReal(uint8_t out[10]) {
 }
 
 uint8_t FnAttrOf(uint16_t native) {
-    if (!gHost.fnAttrTableGet || native < 31) return 0xFF;
-    uint16_t count = 0;
-    const uint8_t* table = gHost.fnAttrTableGet(&count);
-    if (!table || native >= 31 + count) return 0xFF;
-    return table[native - 31];
+    // The table is asked for once: every function token looks at it.
+    if (!gAttrTable && gHost.fnAttrTableGet) gAttrTable = gHost.fnAttrTableGet(&gAttrCount);
+    if (!gAttrTable || native < 31 || native >= 31 + gAttrCount) return 0xFF;
+    return gAttrTable[native - 31];
 }
 
 ErrCode FormulaCodeFromFileForm(const uint8_t* code, size_t length, uint16_t sheet, uint16_t column, uint16_t row) {

@@ -59,7 +59,7 @@ void NativeValueTag(uint8_t tag, uint8_t out[10]);
 // ---- host services ----
 struct NeedsHost {
     // 383: the count of the host's named functions and their attribute
-    // bytes, one per native number from 31 on.
+    // bytes, one per native number from 31 on (asked once per install).
     const uint8_t* (*fnAttrTableGet)(uint16_t* count) = nullptr;
     // 1088 with 901: reads code of the file form as the host's worksheet
     // reader does, at the cell of `sheet`, `column`, `row`; 0 when the host

@@ -344,7 +344,10 @@ ErrCode TranslateName(Translation& tr, uint8_t code, const FormulaToken& t, uint
             tr.code.insert(tr.code.end(), x.code.begin(), x.code.end());
             return kErrOk;
         case 2:
-            return NameInPlace(tr, x.tokens, {}, false);
+            // In parentheses like any other definition: without them the
+            // text shown would not be the code that runs (1+2 times 3
+            // would read 1+2*3), and editing it would change the value.
+            return NameInPlace(tr, x.tokens, {}, true);
         case 4:
             for (size_t i = 0; i < 3; ++i) EmitText(tr, kOpString, i < x.link.size() ? x.link[i] : std::string());
             CallByName(tr, Text(1032), 3, 3, 3119);
@@ -504,8 +507,8 @@ ErrCode TranslateCall(Translation& tr, uint8_t code, const FormulaToken& t) {
 
 // ---- power ----
 
-// An operand the other program reads with unary minus first gets a
-// parenthesis mark, so that the power binds as it did there.
+// An operand the other program reads with unary minus (or percent) first
+// gets a parenthesis mark, so that the power binds as it did there.
 bool NeedsParen(const Translation& tr, size_t from, size_t to) {
     if (to <= from) return false;
     const uint8_t* code = tr.code.data();
@@ -520,7 +523,9 @@ bool NeedsParen(const Translation& tr, size_t from, size_t to) {
         if (n == 0) return false;
         p += n;
     }
-    return *last == kOpNeg;
+    // A percent is a division here, and binds tighter than the power
+    // there: shown without parentheses it would read as another formula.
+    return *last == kOpNeg || *last == kOpDiv;
 }
 
 void EmitPower(Translation& tr) {
@@ -811,7 +816,7 @@ ErrCode FormulaToNative(Translation& tr, TokenStream& tokens, TokenStream& extra
     }
     if (tr.code.empty()) EmitReal(tr, 0);
     tr.code.push_back(kOpEnd);
-    if (!tr.sites.empty() && tr.cellFormula) ConvertCallsToNative(tr);
+    if (!tr.sites.empty()) ConvertCallsToNative(tr);
     if (tr.Untranslatable()) return kErrOk;
     if (tr.code.size() > kNativeCodeMax) {
         tr.SetUntranslatable();

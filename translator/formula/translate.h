@@ -28,7 +28,6 @@ struct Translation {
     uint16_t baseColumn = 0;
     CellPos cell;               // the same as a native position
     std::string cellText;       // its address text for log lines
-    bool cellFormula = true;    // names are translated without the second pass
     int depth = 0;              // nested name definitions
     // Operands pending in the code: where each begins.
     std::vector<size_t> operands;

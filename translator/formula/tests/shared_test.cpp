@@ -35,6 +35,18 @@ TEST_F(SharedTest, SharedFormulasAreMaterialisedAtEachCell) {
     EXPECT_TRUE(sharedAhead.empty());
 }
 
+TEST_F(SharedTest, RelativeAreasOfASharedFormulaFollowTheCell) {
+    // @SUM of this cell's row and the next, one column right; absolute parts stay.
+    const Bytes tokens = Cat({{0x2D}, U16(RowWord(0, true, true)), U16(RowWord(1, true, true)), {1, 1},
+                              {0x2D}, U16(RowWord(3, false, false)), U16(RowWord(3, false, false)), {0, 0},
+                              FnVar(2, 4)});
+    sharedAhead.push_back(tokens);
+    ASSERT_EQ(RunShared(5, 1, 5, 1), 0);
+    EXPECT_EQ(Text(), "@SUM(C6..C7,$A$4..$A$4)");
+    ASSERT_EQ(RunShared(9, 2, 5, 1), 0);
+    EXPECT_EQ(Text(), "@SUM(D10..D11,$A$4..$A$4)");
+}
+
 TEST_F(SharedTest, OneRowUpFromTheFirstRowWrapsBeforeTheRowCarry) {
     sharedAhead.push_back(kOneUp);
     ASSERT_EQ(RunShared(0, 1, 0, 1), 0);

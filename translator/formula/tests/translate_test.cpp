@@ -47,6 +47,7 @@ TEST_F(TranslateTest, OperatorsConstantsAndParenthesesKeepTheirMeaning) {
         {"parenthesis", 4, Cat({Int(1), Int(2), {0x03, 0x15}, Int(3), {0x05}}), "(1+2)*3", "9"},
         {"percent", 4, Cat({Int(50), {0x14}}), "+50/100", "0.5"},
         {"minus binds before power", 4, Cat({Int(2), Int(2), {0x13, 0x07}}), "2^(-2)", "0.25"},
+        {"percent binds before power", 4, Cat({Int(4), Int(50), {0x14, 0x07}}), "4^(50/100)", "2"},
         {"negative base of a power", 4, Cat({Num(-2.5), Int(2), {0x07}}), "(-2.5)^2", "6.25"},
         {"string", 4, Str("tekst"), "+\"tekst\""},
         {"true", 4, {0x1D, 1}, "+1"},
@@ -279,6 +280,28 @@ TEST_F(TranslateTest, NamesOfOtherFilesAndProgramsAreLinksWithALogLine) {
     };
     Check(cases, std::size(cases));
     EXPECT_FALSE(logs.empty());
+}
+
+TEST_F(TranslateTest, ExternalNamesResolveByTheirKind) {
+    externSheets[0] = ExternSheet{kExternOther, 0, "", 0x00};
+    ExternName defined;
+    defined.kind = 2;
+    defined.tokens = Cat({Int(1), Int(2), {0x03}});
+    externNames[{0, 1}] = defined;
+    ExternName link;
+    link.kind = 4;
+    link.link = {"PROG", "EMNE", "POST"};
+    externNames[{0, 2}] = link;
+    const Bytes prefix = Cat({{0x1A}, Bytes(6, 0), U16(1), Bytes(2, 0)});
+    const Bytes end = {0x1B, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"a definition, in place and in parentheses", 4,
+         Cat({prefix, {0x23}, U16(1), Bytes(8, 0), end, Int(3), {0x05}}), "(1+2)*3", "9"},
+        {"a link to another program", 4, Cat({prefix, {0x23}, U16(2), Bytes(8, 0), end}),
+         "@DDE(\"PROG\",\"EMNE\",\"POST\");0"},
+    };
+    Check(cases, std::size(cases));
+    EXPECT_EQ(Run(4, Cat({prefix, {0x23}, U16(3), Bytes(8, 0), end})), 9236);
 }
 
 TEST_F(TranslateTest, AFormulaOfOnlyAnAttributeIsTheNumberZero) {

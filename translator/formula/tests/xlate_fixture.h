@@ -115,6 +115,7 @@ protected:
     std::map<std::pair<uint16_t, uint16_t>, FormulaCellValue> cells;
     std::vector<Bytes> sharedAhead;
     std::map<uint16_t, ExternSheet> externSheets;
+    std::map<std::pair<uint16_t, uint16_t>, ExternName> externNames;
     bool hasString = false;
     std::string stringText;
 
@@ -159,6 +160,12 @@ protected:
             if (it == Self(u)->externSheets.end()) return false;
             *out = it->second;
             return true;
+        };
+        hooks.externName = [](void* u, uint16_t sheet, uint16_t index, ExternName* out) -> ErrCode {
+            auto it = Self(u)->externNames.find({sheet, index});
+            if (it == Self(u)->externNames.end()) return 9236;
+            *out = it->second;
+            return 0;
         };
         hooks.cellValue = [](void* u, uint16_t row, uint16_t column, FormulaCellValue* out) {
             auto it = Self(u)->cells.find({row, column});
