@@ -181,6 +181,10 @@ double RkValue(uint32_t rk) {
 struct SheetRead {
     uint16_t base = 0;
     uint16_t count = 1;
+    // Recalculation as the sheet sets it, given to the program at its end.
+    bool recalcSeen = false;
+    uint16_t automatic = 1;
+    uint16_t iterations = 1;
     // A formula whose value is a text waits for the STRING record after it.
     bool stringPending = false;
     uint32_t stringCell = 0;
@@ -345,6 +349,18 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x7D:   // COLINFO: a hidden range has width 0
         if (!b.Has(0, 10)) return kOk;
         return Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)));
+    case 0x0D:   // CALCMODE: 0 by hand, anything else automatic
+        if (!b.Has(0, 2)) return kOk;
+        s.recalcSeen = true;
+        s.automatic = b.U16(0) != 0 ? 1 : 0;
+        return kOk;
+    case 0x0C: { // CALCCOUNT: 1 to 50 iterations
+        if (!b.Has(0, 2)) return kOk;
+        uint16_t n = b.U16(0);
+        s.recalcSeen = true;
+        s.iterations = n == 0 ? 1 : n > 50 ? 50 : n;
+        return kOk;
+    }
     case 0x55:   // DEFCOLWIDTH
         if (!b.Has(0, 2)) return kOk;
         return DefaultWidth(s, b.U16(0));
@@ -379,7 +395,16 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             result = kErrDamaged;   // a sheet without its end
             break;
         }
-        if (r.kind == kEof) break;
+        if (r.kind == kEof) {
+            if (s.recalcSeen) {
+                uint8_t body[6];
+                AbiPutU16(body, s.automatic);
+                AbiPutU16(body + 2, 0);
+                AbiPutU16(body + 4, s.iterations);
+                result = NativeEmit(0x03, body, sizeof body);
+            }
+            break;
+        }
         if (r.kind == kBof) {
             // An embedded chart's substream.
             LogItem(kItemEmbeddedChart, nullptr);

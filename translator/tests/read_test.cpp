@@ -11,6 +11,7 @@
 #include "core/text/tmbcs.h"
 #include "display/views.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/recalc/recalc.h"
 
 namespace {
 
@@ -177,6 +178,12 @@ TEST_F(Translated, LabelsKeepTheirAlignment) {
         EXPECT_EQ(cells.at("0:0:3"), "L\\fyll");
         EXPECT_EQ(cells.at("0:0:4"), "L'vanlig") << "general alignment puts a text left";
     }
+}
+
+TEST_F(Translated, TheSheetsRecalculationCarriesOver) {
+    ASSERT_GE(Open("MANUAL.XLS"), 0);
+    EXPECT_FALSE(RecalcIsAutomatic());
+    EXPECT_EQ(RecalcGetIterations(), 50) << "more than 50 iterations are 50";
 }
 
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
