@@ -2,6 +2,7 @@
 // (print preview and other full-window views), and the classic control-panel
 // window with its text grid.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,11 @@
 namespace mainwin {
 
 namespace {
+
+// The callbacks of the view shown in the layer mode (none for a view
+// entered with a title only).
+LayerViewRecord g_view{};
+DWORD g_viewScrollStyle = 0;   // the scroll bars the view took away
 
 // ---- Control-panel text grid --------------------------------------------------
 
@@ -70,13 +76,21 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
-            if (fs.layer.active != 0 && g.host.clientPaint != nullptr) {
+            if (fs.layer.active != 0 && g_view.redraw == nullptr && g.host.clientPaint != nullptr) {
                 g.host.clientPaint(hwnd, dc, &ps.rcPaint);
             }
             EndPaint(hwnd, &ps);
+            // A view draws its own picture once the window is valid again.
+            if (fs.layer.active != 0 && g_view.redraw != nullptr) {
+                g_view.redraw();
+            }
             return 0;
         }
         case WM_SIZE:
+            if (fs.layer.active != 0 && g_view.repaint != nullptr) {
+                g_view.repaint();
+                return 0;
+            }
             if (g.host.layerSize != nullptr) {
                 g.host.layerSize(hwnd, LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam)));
             }
@@ -187,10 +201,51 @@ void LayerEnter(uint16_t flags, const char* title) {
     fs.layer.active = 1;
 }
 
+void LayerEnterView(const LayerViewRecord* record) {
+    FrameState& fs = G().fs;
+    if (record == nullptr || fs.layer.active != 0) {
+        return;
+    }
+    LayerEnter(0, record->title);
+    g_view = *record;
+    // A view shows all of its picture: there is nothing to scroll.
+    g_viewScrollStyle = static_cast<DWORD>(GetWindowLong(fs.client, GWL_STYLE)) & (WS_VSCROLL | WS_HSCROLL);
+    if (g_viewScrollStyle != 0) {
+        SetWindowLong(fs.client, GWL_STYLE,
+                      static_cast<LONG>(static_cast<DWORD>(GetWindowLong(fs.client, GWL_STYLE)) & ~g_viewScrollStyle));
+        SetWindowPos(fs.client, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+    // The view covers the sheets' area, as the sheets' window did.
+    RECT area{};
+    if (fs.mdiClient != 0) {
+        GetWindowRect(fs.mdiClient, &area);
+        POINT corner{area.left, area.top};
+        ScreenToClient(fs.frame, &corner);
+        area = RECT{corner.x, corner.y, corner.x + (area.right - area.left), corner.y + (area.bottom - area.top)};
+    } else {
+        GetClientRect(fs.frame, &area);
+    }
+    MoveWindow(fs.client, area.left, area.top, std::max<int>(1, area.right - area.left),
+               std::max<int>(1, area.bottom - area.top), TRUE);
+    InvalidateRect(fs.client, nullptr, TRUE);
+}
+
 void LayerLeave() {
     FrameState& fs = G().fs;
     if (fs.layer.active == 0) {
         return;
+    }
+    void (*close)() = g_view.close;
+    const bool wasView = g_view.redraw != nullptr || g_view.repaint != nullptr;
+    g_view = LayerViewRecord{};
+    if (wasView && g_viewScrollStyle != 0) {
+        SetWindowLong(fs.client, GWL_STYLE,
+                      static_cast<LONG>(static_cast<DWORD>(GetWindowLong(fs.client, GWL_STYLE)) | g_viewScrollStyle));
+        SetWindowPos(fs.client, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        g_viewScrollStyle = 0;
+    }
+    if (close != nullptr) {
+        close();
     }
     SetWindowText(fs.frame, fs.layer.savedTitle);
     if (fs.layer.restoredSheet != 0 && IsWindow(fs.layer.restoredSheet)) {

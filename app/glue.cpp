@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "charts/builder/build.h"
 #include "charts/charts.h"
+#include "charts/window/window.h"
 #include "commands/commands.h"
 #include "core/app/config.h"
 #include "core/app/hooks.h"
@@ -35,10 +37,7 @@ namespace {
 
 bool g_suspended = false;
 int16_t g_savedUndoState = 0;
-ChartDisplayRecord* g_chartDisplay = nullptr;
 bool g_chartHold = false;
-bool g_chartDrawing = true;
-uint16_t g_rebuildGuard = 0;
 uint16_t g_promptFlags = 0;
 uint16_t g_promptWord = 0;
 uint32_t g_promptValue = 0;
@@ -77,7 +76,7 @@ void AppUpdateAfterChange() {
         EventNotify(kEventUpdateAfterChange);
     }
     ViewNotifyActive();
-    if (g_chartDisplay != nullptr) {
+    if (ChartWindowRequest() != nullptr) {
         int item = ChartCurrentItem();
         if (item != 0) {
             ChartMarkDirty(item);
@@ -87,61 +86,23 @@ void AppUpdateAfterChange() {
     }
 }
 
-void ChartSetDisplayRecord(ChartDisplayRecord* record) { g_chartDisplay = record; }
-ChartDisplayRecord* ChartGetDisplayRecord() { return g_chartDisplay; }
 void ChartHoldUpdates(bool hold) { g_chartHold = hold; }
-void ChartDrawingEnable(bool enable) { g_chartDrawing = enable; }
 
 void ChartMarkDirty(int) {
-    if (g_chartHold || g_chartDisplay == nullptr) {
+    ChartBuildRequest* r = ChartWindowRequest();
+    if (g_chartHold || r == nullptr) {
         return;
     }
-    g_chartDisplay->flags |= kChartNeedsRebuild;
-    if (!MacroIsRunning()) {
-        TaskRequest(kTaskChartRebuild);
-    }
-}
-
-void ChartDeferredRebuild() {
-    if (g_rebuildGuard) {
-        return;
-    }
-    g_rebuildGuard = 1;
-    ChartDisplayRecord* r = g_chartDisplay;
-    if (r != nullptr && (r->flags & kChartNeedsRebuild) && !ChartBuilderBusy()) {
-        // The bit is taken before the rebuild, so a rebuild that needs
-        // another turn sets it again and a finished one ends the chain.
-        r->flags &= static_cast<uint16_t>(~kChartNeedsRebuild);
-        ChartDisplayRebuild(0, 1);
-        r = g_chartDisplay;
-        if (r != nullptr && (r->flags & kChartNeedsRebuild)) {
-            TaskRequest(kTaskChartRebuild);
-        }
-    }
-    g_rebuildGuard = 0;
+    ChartBuildStart(r);
 }
 
 void ChartDropDisplay() {
-    if (g_chartDisplay == nullptr || ChartBuilderBusy()) {
+    ChartBuildRequest* r = ChartWindowRequest();
+    if (r == nullptr || ChartBuilderBusy()) {
         return;
     }
-    ChartListRelease(g_chartDisplay->list1);
-    g_chartDisplay->list1 = nullptr;
-    g_chartDisplay->list2 = nullptr;
-    TaskRequest(kTaskChartDraw);
-}
-
-void ChartDeferredDraw() {
-    if (!g_chartDrawing || g_chartDisplay == nullptr) {
-        return;
-    }
-    g_chartDisplay->flags |= kChartDrawing;
-    ChartBuilderStart(g_chartDisplay->builderArg);
-    while (ChartBuilderStep() != 0) {
-    }
-    if (g_chartDisplay != nullptr) {
-        g_chartDisplay->flags &= static_cast<uint16_t>(~kChartDrawing);
-    }
+    r->chart = ChartCurrent();
+    ChartBuildStart(r);
 }
 
 // ---- Chart records of files -------------------------------------------------------
@@ -155,13 +116,10 @@ ErrCode ChartRecordNew(FileId file) {
 }
 
 void AppSetCurrentFileView(FileId file, bool refresh) {
-    ChartDropDisplay();
     ChartCurrentSet(ChartWorkingOf(file));
+    ChartDropDisplay();
     if (refresh) {
         AppUpdateAfterChange();
-    }
-    if (g_chartDisplay != nullptr) {
-        g_chartDisplay->builderArg = ChartCurrent();
     }
     g_currentPrintSettings = FileGetLong116(file);
     g_currentFile = file;
@@ -541,10 +499,7 @@ void GlueReset() {
     g_currentFile = -1;
     g_currentPrintSettings = 0;
     g_suspended = false;
-    g_chartDisplay = nullptr;
     g_chartHold = false;
-    g_chartDrawing = true;
-    g_rebuildGuard = 0;
     g_promptFlags = 0;
     g_promptWord = 0;
     g_promptValue = 0;

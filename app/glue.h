@@ -1,7 +1,7 @@
 // Frame glue and run-state queries: small services the frame and the
 // command level share (undo suspension, the refresh after a change with the
-// deferred chart rebuild of tasks 6 and 7, the automatic macro, the macro
-// run-state queries, the last prompt answer and a few helpers).
+// chart window's rebuild, the automatic macro, the macro run-state queries,
+// the last prompt answer and a few helpers).
 #pragma once
 
 #include <cstdint>
@@ -23,34 +23,23 @@ void UndoResume();
 // Refresh after a change: event 584, the active window, the current chart.
 void AppUpdateAfterChange();
 
-// The chart display record being rebuilt (owned by the charts); the glue
-// touches its two bits, its two display lists and the builder argument.
-constexpr uint16_t kChartNeedsRebuild = 0x0001;
-constexpr uint16_t kChartDrawing = 0x0002;
-struct ChartDisplayRecord {
-    uint16_t flags;
-    void* list1;
-    void* list2;
-    void* builderArg;
-};
-void ChartSetDisplayRecord(ChartDisplayRecord* record);
-ChartDisplayRecord* ChartGetDisplayRecord();
+// The current chart's display is the chart window's build request (none
+// while the window is closed): a change marks it pending and asks for its
+// build (task 6); held updates mark nothing.
 void ChartHoldUpdates(bool hold);
-void ChartDrawingEnable(bool enable);
 void ChartMarkDirty(int item);
-void ChartDeferredRebuild();   // task 6
+// The display is built again from the current chart (unless a build runs).
 void ChartDropDisplay();
-void ChartDeferredDraw();      // task 7
 
 // ---- Chart records of files ------------------------------------------------
 // A new working chart for an open file (ChartWorkingNew of the chart model),
 // and the file's view becomes current. 0, 9218 out of memory, 9304 the file
 // is not open.
 ErrCode ChartRecordNew(FileId file);
-// Makes the file's view current: a pending chart display is dropped, the
-// file's working chart becomes current (with the refresh after a change when
-// asked) and the display record's builder works on it, the file's print
-// settings word (long 116) becomes the frame's, and the file is remembered.
+// Makes the file's view current: the file's working chart becomes current
+// (with the refresh after a change when asked) and the chart window builds
+// it, the file's print settings word (long 116) becomes the frame's, and
+// the file is remembered.
 void AppSetCurrentFileView(FileId file, bool refresh = false);
 FileId AppCurrentFile();              // -1 before the first
 uint32_t AppCurrentPrintSettings();

@@ -86,6 +86,18 @@ struct FrameLayerMode {
 };
 constexpr uint16_t kLayerHidePanelWindow = 0x0001;
 constexpr uint16_t kLayerHideControls = 0x0002;
+// Shell service 5 with this argument takes a view record instead of a
+// title: the view's title, its three callbacks and four flag bytes. The
+// frame calls repaint when the view's size changed (it needs a new
+// picture), redraw when its window is to be painted, close when it ends.
+constexpr intptr_t kLayerViewRecord = 0x8000;
+struct LayerViewRecord {
+    const char* title;
+    void (*repaint)();
+    void (*redraw)();
+    void (*close)();
+    uint8_t flags[4];
+};
 
 // The frame state: one block, zeroed when the resource library is loaded.
 struct FrameState {

@@ -53,6 +53,9 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // the given number of lines of its font.
 void PanelPlace(int lines, bool move);
 void LayerEnter(uint16_t flags, const char* title);
+// The layer mode of a view record: its title, and its callbacks until it
+// is left.
+void LayerEnterView(const LayerViewRecord* record);
 void LayerLeave();
 
 // The MDI client and its children (mdiclient.cpp).

@@ -73,6 +73,10 @@ LRESULT ShellService(int n, intptr_t a, intptr_t b) {
         case 11:
             return G().hooks.sheetMouse != nullptr ? G().hooks.sheetMouse(a, b) : SheetMouseService(n, a, b);
         case 5:
+            if (a == kLayerViewRecord) {
+                LayerEnterView(reinterpret_cast<const LayerViewRecord*>(b));
+                return 0;
+            }
             LayerEnter(static_cast<uint16_t>(a), reinterpret_cast<const char*>(b));
             return 0;
         case 6:

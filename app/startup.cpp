@@ -11,7 +11,9 @@
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
+#include "charts/builder/build.h"
 #include "charts/charts.h"
+#include "charts/window/window.h"
 #include "commands/commands.h"
 #include "core/addin/addin.h"
 #include "core/app/config.h"
@@ -635,6 +637,12 @@ void TaskNameTable() {
     }
 }
 
+// The idle tick also tries again a chart build that a listener refused.
+void IdleTick() {
+    EventIdleTask();
+    ChartBuildIdle();
+}
+
 }  // namespace
 
 void AppTaskRoutinesInstall() {
@@ -650,7 +658,7 @@ void AppTaskRoutinesInstall() {
     TaskRoutineSet(kTaskQueryRefresh, QueryRefreshTask);
     TaskRoutineSet(kTaskCompact, TaskCompactIdle);
     TaskRoutineSet(kTaskNameTable, TaskNameTable);
-    TaskRoutineSet(kTaskIdleTimer, EventIdleTask);
+    TaskRoutineSet(kTaskIdleTimer, IdleTick);
     TaskRoutineSet(kTaskClock, ClockTask);
     TaskRoutineSet(kTaskAutoSave, AutoSaveTask);
     AutoSaveStart();
@@ -808,8 +816,8 @@ ErrCode NoFormulaTables() { return kErrOk; }
 ErrCode StartPrint() { return PrintSettingsStart() != 0 ? 1 : kErrOk; }
 
 ErrCode Finish() {
-    TaskRoutineSet(kTaskChartRebuild, ChartDeferredRebuild);
-    TaskRoutineSet(kTaskChartDraw, ChartDeferredDraw);
+    TaskRoutineSet(kTaskChartRebuild, ChartBuildTask);
+    TaskRoutineSet(kTaskChartDraw, ChartWindowPlayTask);
     AppFreeAtStart = GetFreeSpace(0);
     int undoRow = CfgRowFind("UNDO");
     if (undoRow >= 0 && CfgValues.ints[undoRow] != 0) {

@@ -111,6 +111,7 @@ void AppInstallHooks() {
     WireFillByExample();
     WireChartDialogs();
     WireChartRanges();
+    WireChartWindow();
     WireTranslator();
 }
 

@@ -309,6 +309,7 @@ void WireChartFiles();
 void WireFillByExample();
 void WireChartDialogs();
 void WireChartRanges();
+void WireChartWindow();
 void WireTranslator();
 
 }  // namespace wiring

@@ -688,7 +688,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), slotRun, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), nameKeySwitch, nullptr),  // --- editline ---
         WIRING_SLOT("KeyHooks", KeyHooksGet(), helpForMode, nullptr),  // --- editline ---
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), chartViewKey, kWaitCharts),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), chartViewKey, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBClear, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), macroModeBRestore, nullptr),
         // --- structure and views (struct) ---

@@ -1,5 +1,9 @@
 // Charts entry points used by start-up and the frame glue.
 #include "charts/charts.h"
+#include "charts/builder/build.h"
+#include "charts/builder/elements.h"
+#include "charts/render/dlist.h"
+#include "charts/window/window.h"
 #include "charts/model/names.h"
 #include "charts/render/geometry.h"
 #include "charts/render/play.h"
@@ -23,10 +27,22 @@ ErrCode ChartStart() {
     ChartDlMarkerScaleSet(FmtScaleToDevice);
     return kErrOk;
 }
-int ChartBuilderBusy() { return 0; }
-void ChartDisplayRebuild(int, int) {}
+int ChartBuilderBusy() { return ChartBuildBusy(); }
+
+void ChartDisplayRebuild(int, int) {
+    ChartBuildRequest* r = ChartWindowRequest();
+    if (r == nullptr) return;
+    r->chart = ChartCurrent();
+    ChartBuildStart(r);
+}
+
 int ChartCurrentItem() { return 0; }
-void ChartListRelease(void*) {}
+
+void ChartListRelease(void* list) {
+    auto* head = static_cast<uint8_t*>(list);
+    uint8_t* data = nullptr;
+    if (head != nullptr && ChartDlBlockData(head, &data) != 0 && data == head) ChartDlFreeAll(head);
+}
 void ChartBuilderStart(void*) {}
 int ChartBuilderStep() { return 0; }
 

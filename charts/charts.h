@@ -1,6 +1,6 @@
-// Charts and drawings: what start-up and the frame glue need. Until charts
-// are built, the builder is never busy and has no steps to run, no chart is
-// named in any file and chart parts carry no styles.
+// Charts and drawings: what start-up and the frame glue need: the chart
+// builder's entry points, the charts named in a file, and the styles of
+// chart parts (none yet).
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,12 @@
 
 // Chart start-up: hooks, the default chart name, the [chart] defaults.
 ErrCode ChartStart();
+// Nonzero while a chart build runs.
 int ChartBuilderBusy();
-// Rebuilds the current chart's display list.
+// The chart window builds the current chart again (task 6).
 void ChartDisplayRebuild(int a, int b);
 int ChartCurrentItem();
+// Frees a display list given by its head block; anything else is ignored.
 void ChartListRelease(void* list);
 // The builder: start on an argument, then steps until one answers 0.
 void ChartBuilderStart(void* argument);

@@ -42,6 +42,7 @@ constexpr ErrCode kErrChartAbsent = 9318;  // no chart of that name
 constexpr ErrCode kErrFontNotSet = 9324;
 constexpr ErrCode kErrNotIterable = 9330;
 constexpr ErrCode kErrFileTooLong = 9333;
+constexpr ErrCode kErrChartBuild = 9334;    // the chart could not be built
 constexpr ErrCode kErrResLib = 9343;
 constexpr ErrCode kErrFileIsOpen = 9350;
 constexpr ErrCode kErrWrongPassword = 9351;

@@ -115,20 +115,11 @@ TEST_F(ChartGlueTest, FileViewFollowsTheFilesWorkingChart) {
     uint8_t* first = ChartCurrent();
     FileSetLong116(second, 0x12345678u);
 
-    int list = 0;
-    ChartDisplayRecord display{0, &list, &list, nullptr};
-    ChartSetDisplayRecord(&display);
-
     // A file without a working chart has no current chart.
     AppSetCurrentFileView(second);
     EXPECT_EQ(ChartCurrent(), nullptr);
-    EXPECT_EQ(display.builderArg, nullptr);
     EXPECT_EQ(AppCurrentFile(), second);
     EXPECT_EQ(AppCurrentPrintSettings(), 0x12345678u);
-    // The pending display was dropped and its drawing requested.
-    EXPECT_EQ(display.list1, nullptr);
-    EXPECT_EQ(display.list2, nullptr);
-    EXPECT_TRUE(g_taskTable.flags[kTaskChartDraw] & kTaskPending);
 
     // Back to the first file, with the refresh after a change when asked.
     EventHookSet(Listener);
@@ -139,9 +130,7 @@ TEST_F(ChartGlueTest, FileViewFollowsTheFilesWorkingChart) {
     AppSetCurrentFileView(0, true);
     EXPECT_EQ(g_seen584, 1);
     EXPECT_EQ(ChartCurrent(), first);
-    EXPECT_EQ(display.builderArg, first);
     EXPECT_EQ(AppCurrentPrintSettings(), 0u);
-    ChartSetDisplayRecord(nullptr);
 }
 
 TEST_F(ChartGlueTest, EveryOpenFileIsNotified) {

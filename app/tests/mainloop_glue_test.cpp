@@ -162,23 +162,6 @@ TEST_F(GlueTest, TextIdSortSmallCounts) {
     EXPECT_EQ(TextIdSort(0, table, 5376), 1);
 }
 
-TEST_F(GlueTest, ChartRebuildChainEnds) {
-    ChartDisplayRecord record{};
-    ChartSetDisplayRecord(&record);
-    ChartMarkDirty(1);
-    EXPECT_TRUE(record.flags & kChartNeedsRebuild);
-    EXPECT_EQ(g_taskTable.flags[kTaskChartRebuild], kTaskPending);
-    TaskRun(kTaskChartRebuild);   // no routine installed: the flag is cleared
-    ChartDeferredRebuild();
-    // The rebuild took the bit, so no endless chain of requests follows.
-    EXPECT_FALSE(record.flags & kChartNeedsRebuild);
-    EXPECT_EQ(g_taskTable.flags[kTaskChartRebuild], 0);
-    // Held updates mark nothing.
-    ChartHoldUpdates(true);
-    ChartMarkDirty(1);
-    EXPECT_FALSE(record.flags & kChartNeedsRebuild);
-}
-
 TEST_F(GlueTest, FormatIdsComeBack) {
     ExchangeReset();
     std::vector<uint16_t> ids;

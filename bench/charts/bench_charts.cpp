@@ -2,14 +2,32 @@
 // chart of one 10,000-value series with markers: the series' line as one
 // segment record per value, its markers as one marker record per value, a
 // plot frame and a title. Also reports the list's size in bytes.
+//
+// Rebuilding that chart from its cells: one cell of the series changes and
+// the build loop makes the whole list again (reported with its size).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "base/addr.h"
+#include "calc/engine/fndispatch.h"
+#include "calc/engine/numeric.h"
+#include "calc/engine/valstack.h"
+#include "charts/builder/build.h"
 #include "charts/builder/elements.h"
+#include "charts/builder/series.h"
+#include "charts/model/record.h"
+#include "core/files/openfiles.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/entry.h"
+#include "model/cells/modelhooks.h"
+#include "model/cells/refnode.h"
+#include "model/recalc/recalc.h"
 #include "charts/render/dlist.h"
 #include "charts/render/geometry.h"
 #include "charts/render/play.h"
+#include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "display/device/device.h"
 #include "display/paint/paintctx.h"
@@ -114,6 +132,68 @@ void BM_ChartListWalkOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChartListWalkOnly)->Unit(benchmark::kMillisecond);
+
+// The list's bytes: the head and every chunk it links.
+uint32_t ListBytes(uint8_t* head) {
+    if (head == nullptr) return 0;
+    uint32_t bytes = ChartDlBlockData(head, nullptr) + kDlBlockExtra;
+    for (uint32_t e = 0; e < kDlHeadEntries; ++e) {
+        const uint8_t* link = head + e * kDlLinkBytes;
+        if (link[0] != kDlLink || !(link[1] & kDlFlagTaken)) continue;
+        if (uint8_t* chunk = ChartDlNearOf(MemRd32(link + 2))) bytes += ChartDlBlockData(chunk, nullptr) + kDlBlockExtra;
+    }
+    return bytes;
+}
+
+FarAddr g_seriesNode = 0;
+FarAddr SeriesNode(int slot, const uint8_t*) { return slot == ChartSlotOf(0, 0) ? g_seriesNode : 0; }
+
+// 10,000 values in two columns of 5,000 rows (a sheet has 8,192), a line
+// chart with markers over them, built for a 1024 x 768 target.
+struct Rebuilt {
+    uint8_t chart[kChartRecordBytes] = {};
+    ChartOutputTarget target;
+    ChartBuildRequest request;
+
+    Rebuilt() {
+        Win();
+        NumEngineChoose(false);
+        ValStackInit();
+        FnDispatchInit();
+        g_calcModel = ModelCalcServices();
+        ModelReset();
+        AttrInit(false);
+        FileSheetsInsert(0, 1);
+        char text[32];
+        for (int i = 0; i < kValues; ++i) {
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(500 + 400 * std::sin(i * 0.01)));
+            CellEnterTyped(AddrMake(static_cast<uint32_t>(i / 5000), static_cast<uint32_t>(i % 5000), 0), text);
+        }
+        RecalcIfNeeded(true);
+        g_seriesNode = RefNodeForRange(RangeMake(AddrMake(0, 0, 0), AddrMake(1, 4999, 0)), 0);
+        ChartSlotNodeSourceSet(SeriesNode);
+        ChartRecordInit(chart);
+        chart[kChartOffType] = kChartLine;
+        target.kind = 1;
+        target.ext1High = kW;
+        target.ext2High = kH;
+        request.chart = chart;
+        request.target = &target;
+    }
+};
+
+void BM_ChartRebuildAfterCellChange(benchmark::State& state) {
+    static Rebuilt r;
+    int flip = 0;
+    for (auto _ : state) {
+        CellEnterTyped(AddrMake(0, 17, 0), (flip ^= 1) ? "123" : "124");
+        RecalcIfNeeded(true);
+        ChartBuildStart(&r.request);
+        ChartBuildTask();
+    }
+    state.counters["list_bytes"] = ListBytes(ChartDlNearOf(r.request.list));
+}
+BENCHMARK(BM_ChartRebuildAfterCellChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

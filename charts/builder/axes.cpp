@@ -6,7 +6,9 @@
 
 #include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
+#include "charts/builder/axisdraw.h"
 #include "charts/builder/bounds.h"
+#include "charts/builder/builder.h"
 #include "charts/builder/scale.h"
 #include "charts/builder/series.h"
 #include "charts/model/record.h"
@@ -80,6 +82,7 @@ void ChartAxisScaleSetup(int axis) {
         ChartRealSet(high, 0);
         b->indicatorKind[axis] = kIndicatorNone;
         b->indicatorPower[axis] = 0;
+        ChartB().scaleDone[axis] = true;
         return;
     }
     bool log = b->axisScale[axis] == kChartAxisLog;
@@ -120,16 +123,8 @@ void ChartAxisScaleSetup(int axis) {
 
     ChartAxisIndicator(axis);
 
-    long double step = ChartRealGet(major);
-    if (b->drawMode == kBuildRadar) {
-        step /= 2;
-        MemWr16(b->layout + kLayoutOffIntervals + 2 * axis, static_cast<uint16_t>(count * 2 > 0xFFFF ? 0xFFFF : count * 2));
-    }
-    uint8_t* computed = chart + kChartOffComputedScale;
-    std::memcpy(computed + kChartRealBytes * axis, low, kChartRealBytes);
-    std::memcpy(computed + kChartRealBytes * (3 + axis), high, kChartRealBytes);
-    ChartRealSet(computed + kChartRealBytes * (6 + axis), step);
-    std::memcpy(computed + kChartRealBytes * (9 + axis), minor, kChartRealBytes);
+    ChartAxisResultStore(axis);
+    ChartB().scaleDone[axis] = true;
 }
 
 uint8_t ChartAxisIndicatorKind(int n, bool manual, int* power) {

@@ -65,6 +65,7 @@ struct ChartBuilder {
     uint8_t axisFirst = 0, axisEnd = 3;
     uint8_t partFirst = 0, partEnd = 2;  // series parts whose chunks are begun (end exclusive)
     uint8_t* head = nullptr;             // head block of the list being built
+    bool viewBegun = false;              // the chart window's output is prepared for this build
 
     // ---- layout ------------------------------------------------------------
     ChartPlotArea plot;
@@ -91,15 +92,28 @@ struct ChartBuilder {
     uint16_t tableRowHeight = 0;
     uint16_t tableTop = 0, tableBottom = 0, tableLeft = 0;
     uint16_t tableRow = 0;               // row counter of the series rows
+    // text placement
+    uint16_t layoutWord7 = 0;            // when set, replaces layout word 7 (a legend at the right)
+    bool tickLabelPass = false;          // the value-scale step is taking its tick labels' room
+    uint16_t widestLabel = 0;            // widest label of the element being placed (layout word bit 9)
+    uint16_t textFont = 0;               // font of the text last measured
+    uint16_t lineHeight[2] = {};         // heights of the two title (footnote) lines just placed
+    uint16_t lineExtent[2] = {};
+    uint16_t tableRowsBottom = 0;        // bottom of the value table's series rows
+    bool tableSet = false;               // the value table's rows and columns are known
+    uint16_t xCountSeen = 0;             // the X count the label step found, and the shown
+    uint16_t xShownWritten = 0;          // count it wrote over it (the step may run twice)
 
     // ---- legend ------------------------------------------------------------
     uint16_t legendEdge = 0;             // anchor edge of the legend
     uint16_t legendEntrySize = 0;        // E, also the value table's row height rule
+    uint16_t legendLayoutWord = 0;       // replaces layout word 7 while the legend at the right is laid out (0: none)
 
     // ---- axes --------------------------------------------------------------
     uint16_t axisLabelHeight[3] = {};
     uint16_t valueLabelHalf = 0;         // half the widest value-axis label (horizontal charts)
     uint16_t valueLabelOverhang = 0;     // x axis bottom overhang of horizontal charts
+    bool scaleDone[3] = {};              // the axis's scale was set up in this build
 };
 ChartBuilder& ChartB();
 // A fresh builder state (the start of a build and the tests).

@@ -118,7 +118,7 @@ int ChartSeriesOfCode(uint16_t code) { return (code - 92) / 2; }
 ChartElementList& ChartElements() { return g_list; }
 
 void ChartElementsReset() {
-    for (int s = 0; s < kChartSeriesSlots; ++s) {
+    for (int s = 0; s < kChartMaxSeries; ++s) {
         g_list.order[s] = static_cast<uint8_t>(s);
         g_list.slotKind[s] = 0;
     }
@@ -128,7 +128,7 @@ void ChartElementsReset() {
 }
 
 uint16_t ChartElementEntry(uint16_t code) {
-    auto order = [](int s) { return s < kChartSeriesSlots ? g_list.order[s] % kChartSeriesSlots : s; };
+    auto order = [](int s) { return s < kChartMaxSeries ? g_list.order[s] % kChartMaxSeries : s; };
     if (code >= 92 && code < 138) return static_cast<uint16_t>(93 + 2 * order((code - 92) / 2));
     if (code >= 23 && code < 92) return static_cast<uint16_t>((code - 23) % 3 + 3 * order((code - 23) / 3) + 23);
     return code < kElementCodes ? code : kElementCodes;

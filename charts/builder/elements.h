@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "charts/model/record.h"
 #include "core/errcode.h"
 
-constexpr int kChartSeriesSlots = 23;
 constexpr uint16_t kElementCodes = 251;   // codes with a head entry of their own
 constexpr uint16_t kEventChartElement = 536;
 
@@ -28,8 +28,8 @@ int ChartSeriesOfCode(uint16_t code);
 // The list being built and what placing and sizing its chunks need.
 struct ChartElementList {
     uint8_t* head = nullptr;                      // head block data
-    uint8_t order[kChartSeriesSlots] = {};        // drawing order of each series slot
-    uint8_t slotKind[kChartSeriesSlots] = {};     // series slot kinds (4: drawn in three parts)
+    uint8_t order[kChartMaxSeries] = {};          // drawing order of each series slot
+    uint8_t slotKind[kChartMaxSeries] = {};       // series slot kinds (4: drawn in three parts)
     bool valueTable = false;
     bool threeD = false;
 };

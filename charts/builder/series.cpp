@@ -342,6 +342,12 @@ FarAddr ChartTextRange(int text) {
     return UsableSlot(kChartSlotTextCells + text, b->chart);
 }
 
+FarAddr ChartSlotRange(int slot) {
+    ChartBuildState* b = g_build;
+    if (!b || slot < 0 || slot >= kChartRangeSlots) return 0;
+    return UsableSlot(slot, b->chart);
+}
+
 bool ChartSeriesRestyles(int series) {
     ChartBuildState* b = g_build;
     if (!b || series < 0 || series >= kChartMaxSeries) return false;

@@ -159,6 +159,8 @@ int ChartAxisTickGrid(int axis);
 
 // The cell range of chart text n (0-15) when it is a usable range, else 0.
 FarAddr ChartTextRange(int text);
+// The same for any range slot of the chart (0-181).
+FarAddr ChartSlotRange(int slot);
 
 // Whether a series takes a style of its own for every value: pie slices,
 // the boxes of the high-low-close-open variant, and series whose colour or

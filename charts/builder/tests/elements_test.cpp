@@ -73,7 +73,7 @@ TEST(ElementCodes, ACodeIdentifiesItsPartAndIndex) {
 }
 
 TEST_F(ElementChunks, EntriesFollowTheSeriesDrawingOrder) {
-    for (int s = 0; s < kChartSeriesSlots; ++s) ChartElements().order[s] = static_cast<uint8_t>(22 - s);
+    for (int s = 0; s < kChartMaxSeries; ++s) ChartElements().order[s] = static_cast<uint8_t>(22 - s);
     struct Case {
         uint16_t code, entry;
     } cases[] = {
