@@ -20,6 +20,8 @@
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "files/records/current.h"
+#include "model/formula/compiler.h"
+#include "model/formula/filecode.h"
 #include "files/stream/charset.h"
 #include "files/stream/load.h"
 #include "files/stream/translator.h"
@@ -281,6 +283,22 @@ void XlatorServicesInstall() {
         if (!text) return 0;
         return static_cast<uint32_t>(ErrReportText(w[3] ? w[3] : 7990, text, static_cast<uint16_t>(strnlen(text, w[2]))));
     }, 5);
+    // 1088: whether the program's worksheet reader takes a formula's code
+    // of the file form at a cell (far code, length, sheet counted from the
+    // file's first, column, row): 0, or the reader's refusal.
+    HostServiceInstall(1088, [](const uint16_t* w) -> uint32_t {
+        const auto* code = At<const uint8_t>(w);
+        WsLoad* load = XlatorLoadGet();
+        if (!code || w[2] == 0 || w[2] > kFormulaFileMax) return kErrLinkNotWorksheet;
+        int first = load ? load->firstSheet : 0;
+        CellAddr at = AddrMake(w[4], w[5], static_cast<uint32_t>(first + w[3]));
+        uint8_t out[kFormulaCodeBuffer];
+        size_t outLength = 0;
+        uint8_t flags = 0;
+        ErrCode e = FormulaCodeConvert(code, w[2], out, &outLength, &flags, at, 0x08);
+        if (!e) FormulaCodeRelease(out, outLength);
+        return e;
+    }, 6);
     // 499: the first sheet of file n; 503: the file being read by the
     // translator, else the one of the active view.
     HostServiceInstall(499, [](const uint16_t* w) -> uint32_t {

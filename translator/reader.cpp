@@ -155,18 +155,6 @@ Err Cell(uint16_t row, uint16_t column, uint16_t base, uint16_t count, uint32_t*
     return kOk;
 }
 
-// "A1" for row 0, column 0, as the log names cells.
-void CellName(uint16_t row, uint16_t column, char* out, size_t size) {
-    char letters[4] = {};
-    if (column >= 26) {
-        letters[0] = static_cast<char>('A' + column / 26 - 1);
-        letters[1] = static_cast<char>('A' + column % 26);
-    } else {
-        letters[0] = static_cast<char>('A' + column);
-    }
-    std::snprintf(out, size, "%s%u", letters, static_cast<unsigned>(row) + 1);
-}
-
 double RkValue(uint32_t rk) {
     double v = 0;
     if (rk & 2) {
@@ -321,28 +309,11 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
         return BoolErr(cell, b.U8(valueAt), b.U8(valueAt + 1));
-    case 0x06: { // FORMULA: its cached value stands for it
-        if (!b.Has(0, valueAt + 8)) return kOk;
-        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        {
-            char where[16];
-            CellName(b.U16(0), b.U16(2), where, sizeof where);
-            LogItem(kItemFormulaValue, where);
-        }
-        if (b.U16(valueAt + 6) != 0xFFFF) return NativeNumber(cell, b.F64(valueAt));
-        switch (b.U8(valueAt)) {
-        case 0:
-            s.stringPending = true;
-            s.stringCell = cell;
-            return kOk;
-        case 1:
-            return NativeInteger(cell, b.U8(valueAt + 2) ? 1 : 0);
-        case 2:
-            return BoolErr(cell, b.U8(valueAt + 2), 1);
-        default:
-            return kOk;
-        }
-    }
+    case 0x06:   // FORMULA, ARRAY, TABLE, TABLE2: the formulas translate them
+    case 0x21:
+    case 0x36:
+    case 0x37:
+        return FormulaRecord(r.kind, r.body, r.length);
     case 0x24:   // COLWIDTH (version 2)
         if (!b.Has(0, 4)) return kOk;
         return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
@@ -380,6 +351,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
 // The records of a sheet after its BOF, up to and including its EOF.
 Err ReadSheetBody(uint16_t base, uint16_t count) {
     if (R().version < 5) W().formats = 0;
+    FormulasSheet(base);
     SheetRead s;
     s.base = base;
     s.count = count;
@@ -698,8 +670,16 @@ Err ProbePass(uint8_t* area26) {
     return kOk;
 }
 
+// The first host sheet of a foreign sheet of the workbook (its place in
+// the sheet list).
+uint16_t HostSheetOf(void*, uint16_t foreign) {
+    const SheetEntry* entry = foreign < W().entries.count ? EntryAt(foreign) : nullptr;
+    return entry ? entry->hostOffset : foreign;
+}
+
 Err XlatorReadWorkbook() {
     RecordsReset();
+    FormulasBegin(R().version, HostSheetOf, nullptr);
     if (Err e = NativeBegin()) return e;
     Err e = kOk;
     bool workbook = !(R().kind == kKindWorksheet && R().version < 5);

@@ -212,3 +212,15 @@ namespace xl {
 // Tells the user that the log holds what was not carried over.
 void MessageShow(const char* document, const char* log);
 }  // namespace xl
+
+namespace xl {
+// The formulas of a run: begun with the version and the map from a foreign
+// sheet of the workbook to its first host sheet; told the host sheet each
+// sheet starts on; FORMULA, ARRAY, TABLE and TABLE2 records by kind.
+using FormulaSheetMap = uint16_t (*)(void* user, uint16_t foreignSheet);
+void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user);
+void FormulasSheet(uint16_t hostSheet);
+Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length);
+// A line of the log as it is; counts as an item.
+void LogLine(const char* line);
+}  // namespace xl

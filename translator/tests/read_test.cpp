@@ -54,10 +54,11 @@ void ExpectCommonCells(const std::map<std::string, std::string>& cells, const st
     EXPECT_EQ(cells.at("0:4:0"), "ERR");
     EXPECT_EQ(cells.at("0:5:0"), "NA");
     EXPECT_EQ(cells.count("0:6:0"), 0u) << "a blank stays empty";
-    EXPECT_EQ(cells.at("0:0:1"), "N7.5") << "a formula's cached number";
-    EXPECT_EQ(cells.at("0:1:1"), "L'tekst") << "its cached text";
-    EXPECT_EQ(cells.at("0:2:1"), "N0") << "its cached FALSE";
-    EXPECT_EQ(cells.at("0:3:1"), "ERR") << "its cached error";
+    // Formulas arrive as the program's own, with the values they had.
+    EXPECT_EQ(cells.at("0:0:1"), "F+1=7.5");
+    EXPECT_EQ(cells.at("0:1:1"), "F+1='tekst");
+    EXPECT_EQ(cells.at("0:2:1"), "F+1=0");
+    EXPECT_EQ(cells.at("0:3:1"), "F+1=ERR");
 }
 
 TEST_F(Translated, EverySingleSheetVersionArrivesInTheCells) {
@@ -125,6 +126,7 @@ TEST_F(Translated, AVersion5WorkbookArrivesSheetBySheet) {
         EXPECT_EQ(cells.count("0:3:3"), 0u) << "MULBLANK";
         EXPECT_EQ(cells.at("0:0:4"), "L'rik tekst") << "RSTRING";
         EXPECT_EQ(cells.at("0:7:0"), "N99") << "read on after the embedded chart";
+        EXPECT_EQ(cells.at("0:4:1"), "N12") << "a formula that cannot be translated keeps its value";
         EXPECT_EQ(cells.at("1:0:0"), "N5");
         EXPECT_EQ(cells.at("2:0:8191"), "N8192");
         EXPECT_EQ(cells.at("3:0:0"), "N8193");
@@ -266,11 +268,12 @@ TEST_F(TranslationLog, NamesEachLossAndCountsEveryItem) {
     EXPECT_NE(log.find("Diagramarket Diagram1 er ikke lest inn."), std::string::npos) << log;
     EXPECT_NE(log.find("Et innebygd diagram er ikke lest inn."), std::string::npos) << log;
     EXPECT_NE(log.find("datosystemet 1904"), std::string::npos) << "a warning with no flags counts too";
-    EXPECT_NE(log.find("A2: formelen er erstattet av sin verdi."), std::string::npos) << log;
+    EXPECT_NE(log.find("Formelen kan ikke oversettes"), std::string::npos) << log;
+    EXPECT_EQ(log.find("A2"), std::string::npos) << "a formula that translates is no loss";
     EXPECT_NE(log.find("Ark: Salg"), std::string::npos) << log;
-    // Chart sheet, 1904, embedded chart, four formulas: seven items, in the
+    // Chart sheet, 1904, embedded chart, the formula: four items, in the
     // field kept for the count.
-    EXPECT_NE(log.find("Merknader i alt: 7         \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Merknader i alt: 4         \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Slutt p\xE5 loggen."), std::string::npos) << "written in the Windows set";
 }
 

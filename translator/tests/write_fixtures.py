@@ -110,6 +110,13 @@ def formula(version, row, col, kind, value=0):
     return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(TOKENS)) + TOKENS)
 
 
+def untranslatable(row, col, value):
+    # A call of function 357, which no version has: the value stays.
+    tokens = b"\x21" + struct.pack("<H", 357)
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
+
+
 def string(version, text):
     raw = text.encode("cp1252")
     if version == 2:
@@ -188,7 +195,8 @@ def big_rows():
 
 def main_workbook5():
     first = v5_sheet(common_cells(5) + v34_extras(5) + mulrk(3, 0, [1, 2.5, 300000]) + mulblank(3, 3, 2) +
-                     rstring(4, 0, "rik tekst") + embedded_chart() + number(5, 0, 7, 99), 6)
+                     rstring(4, 0, "rik tekst") + embedded_chart() + number(5, 0, 7, 99) +
+                     untranslatable(1, 4, 12), 6)
     return workbook5([
         ("Salg", first, 0, 0),
         ("Diagram1", chart_substream(), 0, 2),

@@ -1,0 +1,144 @@
+// The reader's side of the formula translation: what the formulas ask of
+// the reader (its log, its native records, the cells of a value, the STRING
+// record after a formula, where each foreign sheet starts) and of the host
+// (whether its worksheet reader takes a formula's code, so that code it
+// would refuse makes the formula untranslatable instead of failing the
+// open).
+#include <cstring>
+
+#include "platform/kernel/memory.h"
+#include "translator/formula/formula.h"
+#include "translator/xlator.h"
+
+namespace xl {
+
+namespace {
+
+constexpr uint32_t kCodeBytes = 2100;
+
+struct Formulas {
+    FormulaReader reader;
+    FormulaReaderHooks hooks;
+    uint8_t block[kNativeBlockBytes] = {};
+    HGLOBAL code = 0;
+    AddinFar codeFar = 0;
+    FormulaSheetMap map = nullptr;
+    void* mapUser = nullptr;
+};
+
+Formulas& F() {
+    static Formulas f;
+    return f;
+}
+
+void HookLog(void*, const std::string& line) { LogLine(line.c_str()); }
+
+ErrCode HookPutRecord(void*, uint16_t kind, const uint8_t* body, size_t length) {
+    return NativeEmit(kind, body, static_cast<uint32_t>(length));
+}
+
+ErrCode HookPutValueCell(void*, uint16_t row, uint16_t column, const FormulaCellValue& value) {
+    const FormulaReader& rd = F().reader;
+    uint32_t cell = CellPack(row, static_cast<uint8_t>(column), static_cast<uint8_t>(rd.sheet));
+    switch (value.kind) {
+    case kValueNumber:
+        return NativeNumber(cell, value.number);
+    case kValueBool:
+        return NativeInteger(cell, value.number != 0 ? 1 : 0);
+    case kValueText:
+        return NativeLabel(cell, reinterpret_cast<const uint8_t*>(value.text.data()),
+                           static_cast<uint32_t>(value.text.size()), '\'');
+    case kValueNa:
+        return NativeNa(cell);
+    case kValueErr:
+        return NativeError(cell);
+    default:
+        return kOk;
+    }
+}
+
+ErrCode HookName(void*, uint16_t, FormulaName*) { return kErrDamaged; }
+bool HookExternSheet(void*, uint16_t, ExternSheet*) { return false; }
+ErrCode HookExternName(void*, uint16_t, uint16_t, ExternName*) { return kErrDamaged; }
+
+uint16_t HookNativeSheetOf(void*, uint16_t foreign) {
+    Formulas& f = F();
+    return f.map ? f.map(f.mapUser, foreign) : foreign;
+}
+
+bool HookCellValue(void*, uint16_t, uint16_t, FormulaCellValue*) { return false; }
+
+// The STRING record right after the formula: taken here, so the reader
+// does not see it again.
+bool HookStringResult(void*, std::string* text) {
+    uint16_t number = 0;
+    uint16_t length = 0;
+    bool more = false;
+    if (RecordPeek(&number, &length, &more) || !more || (number & kMask) != 0x07) return false;
+    Record r;
+    if (RecordNext(&r, &more) || !more) return false;
+    Body b{r.body, r.length};
+    const bool v2 = R().version == 2;
+    uint32_t n = v2 ? b.U8(0) : b.U16(0);
+    uint32_t at = v2 ? 1 : 2;
+    if (!b.Has(at, n)) return false;
+    text->assign(reinterpret_cast<const char*>(r.body + at), n);
+    return true;
+}
+
+bool HookSharedFormula(void*, std::vector<uint8_t>*) { return false; }
+
+// Whether the host's worksheet reader takes the code at that cell.
+ErrCode CodeTaken(const uint8_t* code, size_t length, uint16_t sheet, uint16_t column, uint16_t row) {
+    Formulas& f = F();
+    if (f.code == 0) {
+        f.code = GlobalAlloc(GHND, kCodeBytes);
+        if (f.code == 0) return kErrMemory;
+        f.codeFar = GlobalLockFar(f.code);
+    }
+    if (length > kCodeBytes) return kErrDamaged;
+    std::memcpy(FarPtr(f.codeFar), code, length);
+    return static_cast<ErrCode>(Host(1088, {Lo(f.codeFar), Hi(f.codeFar), static_cast<uint16_t>(length), sheet,
+                                             column, row}));
+}
+
+}  // namespace
+
+void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
+    Formulas& f = F();
+    f.reader = FormulaReader{};
+    f.reader.version = static_cast<uint8_t>(version);
+    f.reader.block = f.block;
+    f.hooks = FormulaReaderHooks{};
+    f.hooks.log = HookLog;
+    f.hooks.putRecord = HookPutRecord;
+    f.hooks.putValueCell = HookPutValueCell;
+    f.hooks.name = HookName;
+    f.hooks.externSheet = HookExternSheet;
+    f.hooks.externName = HookExternName;
+    f.hooks.nativeSheetOf = HookNativeSheetOf;
+    f.hooks.cellValue = HookCellValue;
+    f.hooks.stringResult = HookStringResult;
+    f.hooks.sharedFormula = HookSharedFormula;
+    f.reader.hooks = &f.hooks;
+    f.map = map;
+    f.mapUser = user;
+    NeedsHost host;
+    host.formulaCodeFromFileForm = CodeTaken;
+    NeedsHostInstall(host);
+}
+
+void FormulasSheet(uint16_t hostSheet) { F().reader.sheet = hostSheet; }
+
+Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length) {
+    FormulaReader& rd = F().reader;
+    switch (kind) {
+    case 0x06: return FormulaCellToNative(rd, body, length);
+    case 0x21: return ArrayFormulaToNative(rd, body, length);
+    case 0x36: return TableFormulaToNative(rd, body, length);
+    case 0x37: return Table2FormulaToNative(rd, body, length);
+    default: return kOk;
+    }
+}
+
+}  // namespace xl
