@@ -19,7 +19,7 @@ void PlotElementsHead(uint8_t* head) {
 
 void PlotElementsSetup(const PlotListFacts& f) {
     ChartElementList& l = ChartElements();
-    for (int s = 0; s < kChartSeriesSlots; ++s) l.slotKind[s] = f.slotKind[s];
+    for (int s = 0; s < kChartMaxSeries; ++s) l.slotKind[s] = f.slotKind[s];
     l.threeD = f.threeD;
     l.valueTable = f.valueTable;
 }
