@@ -283,6 +283,20 @@ void XlatorServicesInstall() {
         if (!text) return 0;
         return static_cast<uint32_t>(ErrReportText(w[3] ? w[3] : 7990, text, static_cast<uint16_t>(strnlen(text, w[2]))));
     }, 5);
+    // 718: a range name on one cell of the file being read, with a note
+    // (far name, packed cell with the sheet counted from the file's first,
+    // far note text).
+    HostServiceInstall(718, [](const uint16_t* w) -> uint32_t {
+        const char* name = At<const char>(w);
+        const char* note = At<const char>(w + 4);
+        WsLoad* load = XlatorLoadGet();
+        if (!name || !load) return kErrContainerRead;
+        CellAddr a = U32(w + 2);
+        CellAddr at = AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load->firstSheet) + AddrSheet(a));
+        FarAddr node = 0;
+        if (ErrCode e = RangeNameAssign(name, at, at, 0, &node)) return e;
+        return note && *note ? RangeNameSetNote(node, note) : 0;
+    }, 6);
     // 1088: whether the program's worksheet reader takes a formula's code
     // of the file form at a cell (far code, length, sheet counted from the
     // file's first, column, row): 0, or the reader's refusal.

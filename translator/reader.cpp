@@ -27,6 +27,7 @@ constexpr uint16_t k1904 = 0x22;
 constexpr int kHostSheetsMax = 256;
 constexpr Err kErrNameLong = 9333;
 constexpr Err kErrNameRefused = 9616;
+constexpr uint16_t kTextNotePrefix = 1290;
 constexpr uint32_t kNameMax = 15;       // a host sheet name
 constexpr uint32_t kPairNameMax = 12;   // inside "[...]A"
 
@@ -254,6 +255,33 @@ char LabelPrefix(const Body& b) {
     }
 }
 
+// A comment of a cell: a range name on the cell (the translator's prefix
+// and a running number) whose note is the comment's text. The records
+// that continue a long comment add nothing of their own.
+uint16_t g_notes = 0;
+
+Err Note(const Body& b, uint32_t cell) {
+    uint32_t length = b.U16(4);
+    if (!b.Has(6, length)) return kOk;
+    uint8_t* d = DataBytes();
+    char name[40];
+    std::snprintf(name, sizeof name, "%s%u", XlatorText(kTextNotePrefix), static_cast<unsigned>(g_notes++));
+    std::memcpy(d + kDataName, name, std::strlen(name) + 1);
+    AddinFar nameFar = DataFar() + kDataName;
+    // The text in the program's set.
+    AddinFar textFar = DataFar() + kDataNote;
+    uint32_t n = TextToInternal(b.p + 6, length, textFar, d + kDataNote, kDataTextBytes - 1);
+    n = TextCutAtCharacter(textFar, n, kDataTextBytes - 2);
+    d[kDataNote + n] = 0;
+    Err e = static_cast<Err>(Host(718, {Lo(nameFar), Hi(nameFar), Lo(cell), Hi(cell), Lo(textFar), Hi(textFar)}));
+    // A name the file cannot hold loses the comment, not the workbook.
+    if (e == kErrNameLong) {
+        LogItem(kItemSheetName, name);
+        return kOk;
+    }
+    return e;
+}
+
 Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
     if (!isError) return NativeInteger(cell, value ? 1 : 0);
     return value == 0x2A ? NativeNa(cell) : NativeError(cell);
@@ -314,6 +342,10 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x36:
     case 0x37:
         return FormulaRecord(r.kind, r.body, r.length);
+    case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
+        if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return Note(b, cell);
     case 0x24:   // COLWIDTH (version 2)
         if (!b.Has(0, 4)) return kOk;
         return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
@@ -679,6 +711,7 @@ uint16_t HostSheetOf(void*, uint16_t foreign) {
 
 Err XlatorReadWorkbook() {
     RecordsReset();
+    g_notes = 0;
     FormulasBegin(R().version, HostSheetOf, nullptr);
     if (Err e = NativeBegin()) return e;
     Err e = kOk;

@@ -46,7 +46,8 @@ constexpr uint16_t kDataName = 344;       // a sheet name (40 bytes)
 constexpr uint16_t kDataIo = 384;         // a name text for pools (32 bytes)
 constexpr uint16_t kDataText = 416;       // a foreign text before conversion (600 bytes)
 constexpr uint16_t kDataTextBytes = 600;
-constexpr uint16_t kDataBytes = 1024;
+constexpr uint16_t kDataNote = 1024;      // a converted text handed to the host (600 bytes)
+constexpr uint16_t kDataBytes = 2048;
 
 // ---- Pools and growable arrays ---------------------------------------------
 struct XlatorPool {

@@ -132,6 +132,9 @@ TEST_F(Translated, AVersion5WorkbookArrivesSheetBySheet) {
         EXPECT_EQ(cells.at("3:0:0"), "N8193");
         EXPECT_EQ(cells.at("3:1:8191"), "N16384");
         EXPECT_EQ(cells.at("4:0:0"), "L'x");
+        auto names = wstest::Names(n);
+        EXPECT_EQ(names.size(), 1u) << "a continued comment makes no name";
+        EXPECT_EQ(names["MERKNAD0"], "0:1:0..0:1:0 / Sjekk prisen") << "the comment on B1";
         EXPECT_FALSE(SheetLockedInView(FileFirstSheet(n) + 0));
         EXPECT_TRUE(SheetLockedInView(FileFirstSheet(n) + 1)) << "the hidden sheet";
     }

@@ -110,6 +110,11 @@ def formula(version, row, col, kind, value=0):
     return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(TOKENS)) + TOKENS)
 
 
+def note(row, col, text):
+    raw = text.encode("cp1252")
+    return rec(0x001C, struct.pack("<HHH", row, col, len(raw)) + raw)
+
+
 def untranslatable(row, col, value):
     # A call of function 357, which no version has: the value stays.
     tokens = b"\x21" + struct.pack("<H", 357)
@@ -196,7 +201,7 @@ def big_rows():
 def main_workbook5():
     first = v5_sheet(common_cells(5) + v34_extras(5) + mulrk(3, 0, [1, 2.5, 300000]) + mulblank(3, 3, 2) +
                      rstring(4, 0, "rik tekst") + embedded_chart() + number(5, 0, 7, 99) +
-                     untranslatable(1, 4, 12), 6)
+                     untranslatable(1, 4, 12) + note(0, 1, "Sjekk prisen") + note(0xFFFF, 0, "mer"), 6)
     return workbook5([
         ("Salg", first, 0, 0),
         ("Diagram1", chart_substream(), 0, 2),
