@@ -20,6 +20,7 @@
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "files/records/current.h"
+#include "model/attrs/rowheights.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
 #include "files/stream/charset.h"
@@ -283,6 +284,19 @@ void XlatorServicesInstall() {
         if (!text) return 0;
         return static_cast<uint32_t>(ErrReportText(w[3] ? w[3] : 7990, text, static_cast<uint16_t>(strnlen(text, w[2]))));
     }, 5);
+    // 363: flag bits and the height of a row of the file being read
+    // (packed cell with the sheet counted from the file's first, the height
+    // word), under the mask 0x80FF: bit 15 an explicit height, the low
+    // byte the height in points (0 hides the row). Rows are at most 8191.
+    HostServiceInstall(363, [](const uint16_t* w) -> uint32_t {
+        WsLoad* load = XlatorLoadGet();
+        CellAddr a = U32(w);
+        if (!load || AddrRow(a) > kMaxRow) return 1;
+        int sheet = load->firstSheet + static_cast<int>(AddrSheet(a));
+        uint16_t old = RowHeightGet(sheet, static_cast<int>(AddrRow(a)));
+        uint16_t word = static_cast<uint16_t>((old & ~0x80FFu) | (w[2] & 0x80FFu));
+        return RowHeightSet(sheet, static_cast<int>(AddrRow(a)), word, RowHeightSecond());
+    }, 3);
     // 718: a range name on one cell of the file being read, with a note
     // (far name, packed cell with the sheet counted from the file's first,
     // far note text).

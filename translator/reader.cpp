@@ -282,6 +282,36 @@ Err Note(const Body& b, uint32_t cell) {
     return e;
 }
 
+// A row's height in twips as the program's points.
+uint16_t RowPoints(uint32_t twips) {
+    uint32_t points = twips / 20 + (twips % 20 > 9 ? 1 : 0);
+    if (points == 0) points = 1;
+    return static_cast<uint16_t>(points > 255 ? 255 : points);
+}
+
+// ROW: a hidden row or one of its own height gets that height (0 hides).
+Err Row(const SheetRead& s, const Body& b) {
+    if (!b.Has(0, 8)) return kOk;
+    uint16_t row = b.U16(0);
+    uint16_t height = b.U16(6);
+    bool hidden = false;
+    bool custom = false;
+    if (R().version == 2) {
+        hidden = (height & 0x7FFF) == 0;
+        custom = hidden || (height & 0x8000) == 0;
+        height &= 0x7FFF;
+    } else {
+        uint16_t flags = b.U16(12);
+        hidden = height == 0 || (flags & 0x20) != 0;
+        custom = hidden || (flags & 0x40) != 0;
+    }
+    if (!custom) return kOk;
+    uint32_t cell = 0;
+    if (Err e = Cell(row, 0, s.base, s.count, &cell)) return e;
+    uint16_t word = static_cast<uint16_t>(0x8000 | (hidden ? 0 : RowPoints(height)));
+    return static_cast<Err>(Host(363, {Lo(cell), Hi(cell), word}));
+}
+
 Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
     if (!isError) return NativeInteger(cell, value ? 1 : 0);
     return value == 0x2A ? NativeNa(cell) : NativeError(cell);
@@ -342,6 +372,8 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x36:
     case 0x37:
         return FormulaRecord(r.kind, r.body, r.length);
+    case 0x08:   // ROW
+        return Row(s, b);
     case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
         if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;

@@ -11,6 +11,7 @@
 #include "core/text/tmbcs.h"
 #include "display/views.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/attrs/rowheights.h"
 #include "model/recalc/recalc.h"
 
 namespace {
@@ -189,6 +190,23 @@ TEST_F(Translated, TheSheetsRecalculationCarriesOver) {
     ASSERT_GE(Open("MANUAL.XLS"), 0);
     EXPECT_FALSE(RecalcIsAutomatic());
     EXPECT_EQ(RecalcGetIterations(), 50) << "more than 50 iterations are 50";
+}
+
+TEST_F(Translated, RowsKeepTheirHeightsAndHiddenRowsStayHidden) {
+    for (const char* name : {"ROWS2.XLS", "ROWS5.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        int sheet = FileFirstSheet(n);
+        uint16_t standard = RowHeightGet(sheet, 0);
+        EXPECT_EQ(RowHeightGet(sheet, 1) & 0xFF, 0) << "hidden";
+        EXPECT_EQ(RowHeightGet(sheet, 2) & 0xFF, 30) << "600 twips";
+        if (std::string(name) == "ROWS5.XLS") {
+            EXPECT_EQ(RowHeightGet(sheet, 3) & 0xFF, 12) << "249 twips round up";
+        }
+        EXPECT_EQ(RowHeightGet(sheet, 4), standard) << "a row of the default height keeps the program's";
+    }
 }
 
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {

@@ -115,6 +115,13 @@ def note(row, col, text):
     return rec(0x001C, struct.pack("<HHH", row, col, len(raw)) + raw)
 
 
+def row(version, r, twips, hidden=False, custom=True):
+    if version == 2:
+        return rec(0x0008, struct.pack("<HHHHHBH", r, 0, 1, twips | (0 if custom else 0x8000), 0, 0, 0))
+    flags = (0x20 if hidden else 0) | (0x40 if custom else 0) | 0x100
+    return rec(0x0208, struct.pack("<HHHHHHH", r, 0, 1, twips, 0, 0, flags) + struct.pack("<H", 15))
+
+
 def untranslatable(row, col, value):
     # A call of function 357, which no version has: the value stays.
     tokens = b"\x21" + struct.pack("<H", 357)
@@ -366,6 +373,10 @@ def main(out):
     put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
     put("MANUAL.XLS", bof(4, 0x0010) + dims(4, 1, 1) + rec(0x000D, struct.pack("<H", 0)) +
         rec(0x000C, struct.pack("<H", 70)) + number(4, 0, 0, 1) + EOF_)
+    rows5 = row(5, 1, 255, hidden=True) + row(5, 2, 600) + row(5, 3, 249) + row(5, 4, 255, custom=False)
+    put("ROWS5.XLS", workbook5([("Rader", v5_sheet(rows5 + number(5, 0, 0, 1), 5), 0, 0)]))
+    put("ROWS2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + row(2, 1, 0) + row(2, 2, 600) + row(2, 4, 255, custom=False) +
+        number(2, 0, 0, 1) + EOF_)
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
