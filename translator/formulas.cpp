@@ -24,6 +24,9 @@ struct Formulas {
     AddinFar codeFar = 0;
     FormulaSheetMap map = nullptr;
     void* mapUser = nullptr;
+    // The defined names of the file, by their 1-based number in file order:
+    // a formula that names one gets its definition in its place.
+    std::vector<FormulaName> names;
 };
 
 Formulas& F() {
@@ -57,7 +60,12 @@ ErrCode HookPutValueCell(void*, uint16_t row, uint16_t column, const FormulaCell
     }
 }
 
-ErrCode HookName(void*, uint16_t, FormulaName*) { return kErrDamaged; }
+ErrCode HookName(void*, uint16_t index, FormulaName* out) {
+    const auto& names = F().names;
+    if (index == 0 || index > names.size()) return kErrDamaged;
+    *out = names[index - 1];
+    return kOk;
+}
 bool HookExternSheet(void*, uint16_t, ExternSheet*) { return false; }
 ErrCode HookExternName(void*, uint16_t, uint16_t, ExternName*) { return kErrDamaged; }
 
@@ -129,6 +137,29 @@ void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
 }
 
 void FormulasSheet(uint16_t hostSheet) { F().reader.sheet = hostSheet; }
+
+void FormulasNamesClear() { F().names.clear(); }
+
+// A NAME record: its text and its definition's tokens (and the constant
+// arrays after them). A record too short for what it declares is damage.
+Err FormulasName(const uint8_t* body, uint32_t length) {
+    Body b{body, length};
+    const uint16_t v = R().version;
+    uint32_t nameLength = v == 2 ? b.U8(2) : b.U8(3);
+    uint32_t defLength = v == 2 ? b.U8(3) : b.U16(4);
+    uint32_t at = v == 2 ? 4 : v == 5 ? 14 : 6;
+    if (!b.Has(at, nameLength) || !b.Has(at + nameLength, defLength)) return kErrDamaged;
+    FormulaName n;
+    n.usable = false;
+    n.text.assign(reinterpret_cast<const char*>(body + at), nameLength);
+    const uint8_t* def = body + at + nameLength;
+    n.tokens.assign(def, def + defLength);
+    // Version 2 keeps a second copy of the definition's length after it.
+    uint32_t extraAt = at + nameLength + defLength + (v == 2 ? 1 : 0);
+    if (extraAt < length) n.extra.assign(body + extraAt, body + length);
+    F().names.push_back(std::move(n));
+    return kOk;
+}
 
 Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length) {
     FormulaReader& rd = F().reader;

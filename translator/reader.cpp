@@ -374,6 +374,8 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return FormulaRecord(r.kind, r.body, r.length);
     case 0x08:   // ROW
         return Row(s, b);
+    case 0x18:   // NAME
+        return FormulasName(r.body, r.length);
     case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
         if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
@@ -414,7 +416,11 @@ Err SheetRecord(SheetRead& s, const Record& r) {
 
 // The records of a sheet after its BOF, up to and including its EOF.
 Err ReadSheetBody(uint16_t base, uint16_t count) {
-    if (R().version < 5) W().formats = 0;
+    if (R().version < 5) {
+        // Names and formats of the older versions belong to their sheet.
+        W().formats = 0;
+        FormulasNamesClear();
+    }
     FormulasSheet(base);
     SheetRead s;
     s.base = base;
@@ -588,6 +594,10 @@ Err GlobalsOfVersion5() {
         }
         if (r.kind == 0xE0) {
             CellFormatRecord(b);
+            continue;
+        }
+        if (r.kind == 0x18) {
+            if (Err e = FormulasName(r.body, r.length)) return e;
             continue;
         }
         if (r.kind == kBoundSheet) {

@@ -221,6 +221,8 @@ namespace xl {
 using FormulaSheetMap = uint16_t (*)(void* user, uint16_t foreignSheet);
 void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user);
 void FormulasSheet(uint16_t hostSheet);
+void FormulasNamesClear();
+Err FormulasName(const uint8_t* body, uint32_t length);
 Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length);
 // A line of the log as it is; counts as an item.
 void LogLine(const char* line);

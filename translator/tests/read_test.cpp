@@ -209,6 +209,15 @@ TEST_F(Translated, RowsKeepTheirHeightsAndHiddenRowsStayHidden) {
     }
 }
 
+TEST_F(Translated, AFormulaThatNamesARangeGetsItsDefinition) {
+    FileId n = Open("NAMED.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.at("0:0:1").substr(0, 1), "F") << cells.at("0:0:1");
+    EXPECT_NE(cells.at("0:0:1").find("A$1"), std::string::npos) << cells.at("0:0:1");
+    EXPECT_NE(cells.at("0:0:1").find("=8"), std::string::npos) << cells.at("0:0:1");
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);
@@ -236,6 +245,7 @@ TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
         {"FILEPASS.XLS", 9381},     // protected with a password
         {"WRITEPRO.XLS", 9381},    // reserved for writing
         {"MANY.XLS", 9499},         // more sheets than the program holds
+        {"NONAME.XLS", 9236},       // a formula names a name the file does not have
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

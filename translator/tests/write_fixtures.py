@@ -122,6 +122,18 @@ def row(version, r, twips, hidden=False, custom=True):
     return rec(0x0208, struct.pack("<HHHHHHH", r, 0, 1, twips, 0, 0, flags) + struct.pack("<H", 15))
 
 
+def name5(text, tokens):
+    raw = text.encode("cp1252")
+    return rec(0x0018, struct.pack("<HBBHHHBBBB", 0, 0, len(raw), len(tokens), 0, 0, 0, 0, 0, 0) + raw + tokens)
+
+
+def named_formula(row, col, index, value):
+    # =Pris*2 with Pris the name of the index.
+    tokens = b"\x23" + struct.pack("<H", index) + b"\x00" * 12 + b"\x1e\x02\x00\x05"
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
+
+
 def untranslatable(row, col, value):
     # A call of function 357, which no version has: the value stays.
     tokens = b"\x21" + struct.pack("<H", 357)
@@ -377,6 +389,12 @@ def main(out):
     put("ROWS5.XLS", workbook5([("Rader", v5_sheet(rows5 + number(5, 0, 0, 1), 5), 0, 0)]))
     put("ROWS2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + row(2, 1, 0) + row(2, 2, 600) + row(2, 4, 255, custom=False) +
         number(2, 0, 0, 1) + EOF_)
+    # Pris is $A$1 of the first sheet (a reference of the definition).
+    pris = name5("Pris", b"\x24" + struct.pack("<HB", 0, 0))
+    put("NAMED.XLS", workbook5([("Ark", v5_sheet(number(5, 0, 0, 4) + named_formula(1, 0, 1, 8), 2), 0, 0)],
+                               extra_globals=pris))
+    put("NONAME.XLS", workbook5([("Ark", v5_sheet(number(5, 0, 0, 4) + named_formula(1, 0, 2, 8), 2), 0, 0)],
+                                extra_globals=pris))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
