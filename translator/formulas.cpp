@@ -27,6 +27,7 @@ struct Formulas {
     // The defined names of the file, by their 1-based number in file order:
     // a formula that names one gets its definition in its place.
     std::vector<FormulaName> names;
+    uint32_t sheetStart = 0;   // the record after the current sheet's BOF
 };
 
 Formulas& F() {
@@ -74,7 +75,96 @@ uint16_t HookNativeSheetOf(void*, uint16_t foreign) {
     return f.map ? f.map(f.mapUser, foreign) : foreign;
 }
 
-bool HookCellValue(void*, uint16_t, uint16_t, FormulaCellValue*) { return false; }
+double Rk(uint32_t rk) {
+    double v = 0;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+// The value a cell record of the current sheet holds; false when the
+// record is of another cell.
+bool CellRecordValue(const Record& r, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    Body b{r.body, r.length};
+    const bool v2 = R().version == 2;
+    const uint32_t at = v2 ? 7 : 6;
+    if (r.kind == 0xBD) {
+        if (r.length < 6 || (r.length - 6) % 6 != 0 || b.U16(0) != row) return false;
+        uint16_t first = b.U16(2);
+        uint32_t n = (r.length - 6) / 6;
+        if (column < first || column >= first + n) return false;
+        out->kind = kValueNumber;
+        out->number = Rk(b.U32(4 + 6 * (column - first) + 2));
+        return true;
+    }
+    if (!b.Has(0, 4) || b.U16(0) != row || b.U16(2) != column) return false;
+    switch (r.kind) {
+    case 0x02: out->kind = kValueNumber; out->number = b.U16(7); return v2;
+    case 0x03: out->kind = kValueNumber; out->number = b.F64(at); return b.Has(at, 8);
+    case 0x7E: out->kind = kValueNumber; out->number = Rk(b.U32(6)); return b.Has(6, 4);
+    case 0x04:
+    case 0xD6: {
+        uint32_t n = v2 ? b.U8(at) : b.U16(at);
+        uint32_t textAt = at + (v2 ? 1 : 2);
+        if (!b.Has(textAt, n)) return false;
+        out->kind = kValueText;
+        out->text.assign(reinterpret_cast<const char*>(r.body + textAt), n);
+        return true;
+    }
+    case 0x05:
+        if (!b.Has(at, 2)) return false;
+        if (b.U8(at + 1)) {
+            out->kind = b.U8(at) == 0x2A ? kValueNa : kValueErr;
+        } else {
+            out->kind = kValueBool;
+            out->number = b.U8(at) ? 1 : 0;
+        }
+        return true;
+    case 0x06: {
+        if (!b.Has(at, 8)) return false;
+        uint8_t value[10];
+        uint8_t error = 0;
+        out->kind = FormulaResultToValue(r.body + at, value, &out->number, &error);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The value of a cell of the sheet being read, from its own record: the
+// sheet is read again from its start (a file need not have an INDEX, and
+// one that has gives no more than the place to start), then the reader
+// goes back to where it was.
+bool HookCellValue(void*, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    uint32_t back = RecordTell();
+    if (RecordSeek(F().sheetStart)) return false;
+    bool found = false;
+    int depth = 0;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if (RecordNext(&r, &more) || !more) break;
+        if (r.kind == 0x09) {
+            ++depth;
+            continue;
+        }
+        if (r.kind == 0x0A) {
+            if (depth-- == 0) break;
+            continue;
+        }
+        if (depth == 0 && CellRecordValue(r, row, column, out)) {
+            found = true;
+            break;
+        }
+    }
+    RecordSeek(back);
+    return found;
+}
 
 // The STRING record right after the formula: taken here, so the reader
 // does not see it again.
@@ -136,7 +226,10 @@ void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
     NeedsHostInstall(host);
 }
 
-void FormulasSheet(uint16_t hostSheet) { F().reader.sheet = hostSheet; }
+void FormulasSheet(uint16_t hostSheet) {
+    F().reader.sheet = hostSheet;
+    F().sheetStart = RecordTell();
+}
 
 void FormulasNamesClear() { F().names.clear(); }
 

@@ -218,6 +218,16 @@ TEST_F(Translated, AFormulaThatNamesARangeGetsItsDefinition) {
     EXPECT_NE(cells.at("0:0:1").find("=8"), std::string::npos) << cells.at("0:0:1");
 }
 
+TEST_F(Translated, TheCellsOfAnArrayFormulaKeepTheValuesTheirRecordsHold) {
+    FileId n = Open("ARRAY.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    // B2's record comes after the ARRAY record: its value is looked up in
+    // the sheet.
+    EXPECT_NE(cells.at("0:1:0").find("=4"), std::string::npos) << cells.at("0:1:0");
+    EXPECT_NE(cells.at("0:1:1").find("=6"), std::string::npos) << cells.at("0:1:1");
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);

@@ -134,6 +134,17 @@ def named_formula(row, col, index, value):
     return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
 
 
+def array_part(row, col, first_row, first_col, value):
+    # A cell of an array formula: its value, and a pointer to the array.
+    tokens = b"\x01" + struct.pack("<HH", first_row, first_col)
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
+
+
+def array5(first_row, last_row, first_col, last_col, tokens):
+    return rec(0x0221, struct.pack("<HHBBHIH", first_row, last_row, first_col, last_col, 0, 0, len(tokens)) + tokens)
+
+
 def untranslatable(row, col, value):
     # A call of function 357, which no version has: the value stays.
     tokens = b"\x21" + struct.pack("<H", 357)
@@ -395,6 +406,11 @@ def main(out):
                                extra_globals=pris))
     put("NONAME.XLS", workbook5([("Ark", v5_sheet(number(5, 0, 0, 4) + named_formula(1, 0, 2, 8), 2), 0, 0)],
                                 extra_globals=pris))
+    # {=A1:A2*2} in B1:B2, with the values the other program computed.
+    area = b"\x25" + struct.pack("<HHBB", 0xC000, 0xC001, 0, 0)
+    arr = number(5, 0, 0, 2) + number(5, 1, 0, 3) + array_part(0, 1, 0, 1, 4) + array5(0, 1, 1, 1, area + b"\x1e\x02\x00\x05") + \
+        array_part(1, 1, 0, 1, 6)
+    put("ARRAY.XLS", workbook5([("Matrise", v5_sheet(arr, 2), 0, 0)]))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
