@@ -184,7 +184,29 @@ bool HookStringResult(void*, std::string* text) {
     return true;
 }
 
-bool HookSharedFormula(void*, std::vector<uint8_t>*) { return false; }
+// The SHRFMLA record that follows the first cell of a shared formula,
+// before the next ROW or the sheet's end: its tokens. The reader goes back
+// to where it was and passes the record over when it meets it.
+bool HookSharedFormula(void*, std::vector<uint8_t>* tokens) {
+    uint32_t back = RecordTell();
+    bool found = false;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if (RecordNext(&r, &more) || !more) break;
+        if (r.kind == 0x08 || r.kind == 0x0A || r.kind == 0x09) break;
+        if (r.kind != 0xBC) continue;
+        Body b{r.body, r.length};
+        uint32_t n = b.U16(8);
+        if (!b.Has(10, n)) break;
+        tokens->assign(r.body + 10, r.body + r.length);
+        tokens->resize(n);
+        found = true;
+        break;
+    }
+    RecordSeek(back);
+    return found;
+}
 
 // Whether the host's worksheet reader takes the code at that cell.
 ErrCode CodeTaken(const uint8_t* code, size_t length, uint16_t sheet, uint16_t column, uint16_t row) {

@@ -228,6 +228,14 @@ TEST_F(Translated, TheCellsOfAnArrayFormulaKeepTheValuesTheirRecordsHold) {
     EXPECT_NE(cells.at("0:1:1").find("=6"), std::string::npos) << cells.at("0:1:1");
 }
 
+TEST_F(Translated, ASharedFormulaGivesEachOfItsCellsItsOwnFormula) {
+    FileId n = Open("SHARED.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.at("0:1:0"), "F+A1*2=4");
+    EXPECT_EQ(cells.at("0:1:1"), "F+A2*2=6");
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);
@@ -256,6 +264,7 @@ TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
         {"WRITEPRO.XLS", 9381},    // reserved for writing
         {"MANY.XLS", 9499},         // more sheets than the program holds
         {"NONAME.XLS", 9236},       // a formula names a name the file does not have
+        {"NOSHARED.XLS", 9236},     // a shared formula without its SHRFMLA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -145,6 +145,16 @@ def array5(first_row, last_row, first_col, last_col, tokens):
     return rec(0x0221, struct.pack("<HHBBHIH", first_row, last_row, first_col, last_col, 0, 0, len(tokens)) + tokens)
 
 
+def shared_part(row, col, first_row, first_col, value):
+    tokens = b"\x01" + struct.pack("<HH", first_row, first_col)
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0x08, 0, len(tokens)) + tokens)
+
+
+def shrfmla(first_row, last_row, first_col, last_col, tokens):
+    return rec(0x04BC, struct.pack("<HHBBHH", first_row, last_row, first_col, last_col, 0, len(tokens)) + tokens)
+
+
 def untranslatable(row, col, value):
     # A call of function 357, which no version has: the value stays.
     tokens = b"\x21" + struct.pack("<H", 357)
@@ -411,6 +421,12 @@ def main(out):
     arr = number(5, 0, 0, 2) + number(5, 1, 0, 3) + array_part(0, 1, 0, 1, 4) + array5(0, 1, 1, 1, area + b"\x1e\x02\x00\x05") + \
         array_part(1, 1, 0, 1, 6)
     put("ARRAY.XLS", workbook5([("Matrise", v5_sheet(arr, 2), 0, 0)]))
+    # =A1*2 shared by B1:B2: the column before, the same row, times 2.
+    relative = b"\x2c" + struct.pack("<HB", 0xC000, 0xFF) + b"\x1e\x02\x00\x05"
+    shared = number(5, 0, 0, 2) + number(5, 1, 0, 3) + shared_part(0, 1, 0, 1, 4) + \
+        shrfmla(0, 1, 1, 1, relative) + shared_part(1, 1, 0, 1, 6)
+    put("SHARED.XLS", workbook5([("Delt", v5_sheet(shared, 2), 0, 0)]))
+    put("NOSHARED.XLS", workbook5([("Delt", v5_sheet(number(5, 0, 0, 2) + shared_part(0, 1, 0, 1, 4), 1), 0, 0)]))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
