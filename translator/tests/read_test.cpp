@@ -236,6 +236,16 @@ TEST_F(Translated, ASharedFormulaGivesEachOfItsCellsItsOwnFormula) {
     EXPECT_EQ(cells.at("0:1:1"), "F+A2*2=6");
 }
 
+TEST_F(Translated, AReferenceToAnotherSheetFindsItsHostSheet) {
+    FileId n = Open("CROSS.XLS");
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(FileSheetSpan(n), 4);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.at("3:0:0"), "N7");
+    // The third foreign sheet is the fourth host sheet: the second took two.
+    EXPECT_EQ(cells.at("0:0:0"), "F+$Andre:$A$1*2=14");
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);

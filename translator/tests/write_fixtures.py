@@ -427,6 +427,13 @@ def main(out):
         shrfmla(0, 1, 1, 1, relative) + shared_part(1, 1, 0, 1, 6)
     put("SHARED.XLS", workbook5([("Delt", v5_sheet(shared, 2), 0, 0)]))
     put("NOSHARED.XLS", workbook5([("Delt", v5_sheet(number(5, 0, 0, 2) + shared_part(0, 1, 0, 1, 4), 1), 0, 0)]))
+    # =Andre!A1*2 on the first sheet, the second sheet after a sheet of
+    # 16,384 rows (two host sheets).
+    ref3d = b"\x3a" + struct.pack("<h", -1) + b"\x00" * 8 + struct.pack("<HHHB", 2, 2, 0, 0) + b"\x1e\x02\x00\x05"
+    cross = struct.pack("<HH", 0, 0) + attr(5) + cached("number", 14)
+    cross = rec(0x0006, cross + struct.pack("<HIH", 0, 0, len(ref3d)) + ref3d)
+    put("CROSS.XLS", workbook5([("Første", v5_sheet(cross, 1), 0, 0), ("Stor", v5_sheet(big_rows(), 16384), 0, 0),
+                                ("Andre", v5_sheet(number(5, 0, 0, 7), 1), 0, 0)]))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
