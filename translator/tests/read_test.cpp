@@ -258,6 +258,27 @@ TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     EXPECT_EQ(wstest::Sheets(n).at(0).substr(wstest::Sheets(n).at(0).find("width")), "width 9 1:15 2:15");
 }
 
+// Every cut of a workbook is refused with a message (each loses a record
+// that the workbook says it has), and nothing is left half loaded.
+TEST_F(Translated, AWorkbookCutAnywhereIsRefusedWhole) {
+    const std::pair<const char*, size_t> files[] = {{"V5.XLS", 1}, {"BOOK.XLS", 37}};
+    for (const auto& [file, step] : files) {
+        std::vector<uint8_t> whole = Bytes(file);
+        ASSERT_GT(whole.size(), 100u);
+        for (size_t cut = 1; cut < whole.size(); cut += step) {
+            SCOPED_TRACE(std::string(file) + " cut at " + std::to_string(cut));
+            ASSERT_EQ(WorksheetEraseAll(), 0);
+            Write("CUT.XLS", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            ErrCode e = 0;
+            Open("CUT.XLS", &e);
+            EXPECT_TRUE(e == 9236 || e == 9385 || e == 9287) << e;
+            EXPECT_EQ(FileCount(), 1);
+            EXPECT_EQ(FileSheetSpan(OnlyFile()), 1);
+            EXPECT_TRUE(Cells(OnlyFile()).empty());
+        }
+    }
+}
+
 TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
     struct Case {
         const char* file;
