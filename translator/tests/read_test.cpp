@@ -259,10 +259,17 @@ TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
 }
 
 // Every cut of a workbook is refused with a message (each loses a record
-// that the workbook says it has), and nothing is left half loaded.
+// that the workbook says it has), and nothing is left half loaded. Only a
+// cut inside the macro sheet at the end of V5.XLS (its 22 bytes after the
+// BOF, never read) leaves the workbook whole.
 TEST_F(Translated, AWorkbookCutAnywhereIsRefusedWhole) {
-    const std::pair<const char*, size_t> files[] = {{"V5.XLS", 1}, {"BOOK.XLS", 37}};
-    for (const auto& [file, step] : files) {
+    struct Case {
+        const char* file;
+        size_t step;
+        size_t unreadTail;
+    };
+    const Case files[] = {{"V5.XLS", 1, 22}, {"BOOK.XLS", 37, 0}};
+    for (const auto& [file, step, unreadTail] : files) {
         std::vector<uint8_t> whole = Bytes(file);
         ASSERT_GT(whole.size(), 100u);
         for (size_t cut = 1; cut < whole.size(); cut += step) {
@@ -271,6 +278,10 @@ TEST_F(Translated, AWorkbookCutAnywhereIsRefusedWhole) {
             Write("CUT.XLS", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
             ErrCode e = 0;
             Open("CUT.XLS", &e);
+            if (e == 0) {
+                EXPECT_GE(cut, whole.size() - unreadTail) << "opened, though cut";
+                continue;
+            }
             EXPECT_TRUE(e == 9236 || e == 9385 || e == 9287) << e;
             EXPECT_EQ(FileCount(), 1);
             EXPECT_EQ(FileSheetSpan(OnlyFile()), 1);
@@ -352,9 +363,10 @@ TEST_F(TranslationLog, NamesEachLossAndCountsEveryItem) {
     EXPECT_NE(log.find("Formelen kan ikke oversettes"), std::string::npos) << log;
     EXPECT_EQ(log.find("A2"), std::string::npos) << "a formula that translates is no loss";
     EXPECT_NE(log.find("Ark: Salg"), std::string::npos) << log;
-    // Chart sheet, 1904, embedded chart, the formula: four items, in the
-    // field kept for the count.
-    EXPECT_NE(log.find("Merknader i alt: 4         \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Makroarket Makro1 er ikke lest inn."), std::string::npos) << log;
+    // Chart sheet, macro sheet, 1904, embedded chart, the formula: five
+    // items, in the field kept for the count.
+    EXPECT_NE(log.find("Merknader i alt: 5         \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Slutt p\xE5 loggen."), std::string::npos) << "written in the Windows set";
 }
 

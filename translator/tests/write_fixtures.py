@@ -248,6 +248,7 @@ def main_workbook5():
         ("Skjult", v5_sheet(number(5, 0, 0, 5), 1), 1, 0),
         ("Stor", v5_sheet(big_rows(), 16384), 0, 0),
         ("Et navn som er langt", v5_sheet(label(5, 0, 0, "x"), 1), 0, 0),
+        ("Makro1", bof(5, 0x0040) + number(5, 0, 0, 1) + EOF_, 0, 1),
     ], date1904=True)
 
 
