@@ -255,7 +255,7 @@ TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     ASSERT_EQ(WorksheetEraseAll(), 0);
     n = Open("WIDTHS2.XLS");
     ASSERT_GE(n, 0);
-    EXPECT_EQ(wstest::Sheets(n).at(0).substr(wstest::Sheets(n).at(0).find("width")), "width 9 1:15 2:15");
+    EXPECT_EQ(wstest::Sheets(n).at(0).substr(wstest::Sheets(n).at(0).find("width")), "width 12 1:15 2:15") << "the default width too";
 }
 
 // Every cut of a workbook is refused with a message (each loses a record

@@ -401,7 +401,8 @@ def main(out):
     # Labels longer than a cell holds: cut at 513 bytes, never inside a
     # character (the program's form of "å" takes more than one byte).
     put("WIDTHS.XLS", workbook5([("Bredder", v5_sheet(widths_sheet() + number(5, 0, 0, 1), 1), 0, 0)]))
-    put("WIDTHS2.XLS", bof(2, 0x0010) + dims(2, 1, 1) + rec(0x0024, struct.pack("<BBH", 1, 2, 0x0F00)) + number(2, 0, 0, 1) + EOF_)
+    put("WIDTHS2.XLS", bof(2, 0x0010) + dims(2, 1, 1) + rec(0x0055, struct.pack("<H", 12)) +
+        rec(0x0024, struct.pack("<BBH", 1, 2, 0x0F00)) + number(2, 0, 0, 1) + EOF_)
     put("ALIGN2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + aligned_labels(2) + EOF_)
     put("ALIGN4.XLS", bof(4, 0x0010) + dims(4, 5, 1) + formats(4) + aligned_labels(4) + EOF_)
     put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
