@@ -20,6 +20,9 @@
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "files/records/current.h"
+#include "model/attrs/rowheights.h"
+#include "model/formula/compiler.h"
+#include "model/formula/filecode.h"
 #include "files/stream/charset.h"
 #include "files/stream/load.h"
 #include "files/stream/translator.h"
@@ -281,6 +284,49 @@ void XlatorServicesInstall() {
         if (!text) return 0;
         return static_cast<uint32_t>(ErrReportText(w[3] ? w[3] : 7990, text, static_cast<uint16_t>(strnlen(text, w[2]))));
     }, 5);
+    // 363: flag bits and the height of a row of the file being read
+    // (packed cell with the sheet counted from the file's first, the height
+    // word), under the mask 0x80FF: bit 15 an explicit height, the low
+    // byte the height in points (0 hides the row). Rows are at most 8191.
+    HostServiceInstall(363, [](const uint16_t* w) -> uint32_t {
+        WsLoad* load = XlatorLoadGet();
+        CellAddr a = U32(w);
+        if (!load || AddrRow(a) > kMaxRow) return 1;
+        int sheet = load->firstSheet + static_cast<int>(AddrSheet(a));
+        uint16_t old = RowHeightGet(sheet, static_cast<int>(AddrRow(a)));
+        uint16_t word = static_cast<uint16_t>((old & ~0x80FFu) | (w[2] & 0x80FFu));
+        return RowHeightSet(sheet, static_cast<int>(AddrRow(a)), word, RowHeightSecond());
+    }, 3);
+    // 718: a range name on one cell of the file being read, with a note
+    // (far name, packed cell with the sheet counted from the file's first,
+    // far note text).
+    HostServiceInstall(718, [](const uint16_t* w) -> uint32_t {
+        const char* name = At<const char>(w);
+        const char* note = At<const char>(w + 4);
+        WsLoad* load = XlatorLoadGet();
+        if (!name || !load) return kErrContainerRead;
+        CellAddr a = U32(w + 2);
+        CellAddr at = AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load->firstSheet) + AddrSheet(a));
+        FarAddr node = 0;
+        if (ErrCode e = RangeNameAssign(name, at, at, 0, &node)) return e;
+        return note && *note ? RangeNameSetNote(node, note) : 0;
+    }, 6);
+    // 1088: whether the program's worksheet reader takes a formula's code
+    // of the file form at a cell (far code, length, sheet counted from the
+    // file's first, column, row): 0, or the reader's refusal.
+    HostServiceInstall(1088, [](const uint16_t* w) -> uint32_t {
+        const auto* code = At<const uint8_t>(w);
+        WsLoad* load = XlatorLoadGet();
+        if (!code || w[2] == 0 || w[2] > kFormulaFileMax) return kErrLinkNotWorksheet;
+        int first = load ? load->firstSheet : 0;
+        CellAddr at = AddrMake(w[4], w[5], static_cast<uint32_t>(first + w[3]));
+        uint8_t out[kFormulaCodeBuffer];
+        size_t outLength = 0;
+        uint8_t flags = 0;
+        ErrCode e = FormulaCodeConvert(code, w[2], out, &outLength, &flags, at, 0x08);
+        if (!e) FormulaCodeRelease(out, outLength);
+        return e;
+    }, 6);
     // 499: the first sheet of file n; 503: the file being read by the
     // translator, else the one of the active view.
     HostServiceInstall(499, [](const uint16_t* w) -> uint32_t {

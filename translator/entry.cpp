@@ -67,7 +67,7 @@ uint32_t XdvInvoke(const uint8_t*, uint16_t) { return 0; }
 uint32_t XdvTerm(const uint8_t*, uint16_t) { return 0; }
 
 // (out flag, word): whether a file starting with the word may be ours.
-uint32_t MayBeExcel(const uint8_t* a, uint16_t bytes) {
+uint32_t MayBeWorkbook(const uint8_t* a, uint16_t bytes) {
     if (bytes < 6) return 0;
     auto* flag = static_cast<uint8_t*>(FarPtr(AbiGetU32(a)));
     uint16_t word = AbiGetU16(a + 4);
@@ -76,7 +76,7 @@ uint32_t MayBeExcel(const uint8_t* a, uint16_t bytes) {
 }
 
 // The probe: (out flag, host file, file spec, 26-byte area).
-uint32_t IsExcelFile(const uint8_t* a, uint16_t bytes) {
+uint32_t ProbeFile(const uint8_t* a, uint16_t bytes) {
     if (bytes < 16) return kErrDamaged;
     AddinFar flagFar = AbiGetU32(a);
     uint32_t file = AbiGetU32(a + 4);
@@ -169,9 +169,9 @@ KRN_EXPORT(2, "_XDV_INVOKE", XdvInvoke)
 KRN_EXPORT(3, "_XDV_TERM", XdvTerm)
 KRN_EXPORT(4, "_XDV_DATA", XdvData)
 KRN_EXPORT(5, "WEP", Wep)
-KRN_EXPORT(6, "_XL_ADN_ISEXCELFILE", IsExcelFile)
+KRN_EXPORT(6, "_XL_ADN_ISEXCELFILE", ProbeFile)
 KRN_EXPORT(7, "_XL_ADN_EXIT", Exit)
-KRN_EXPORT(8, "_XL_ADN_MAYBEEXCEL", MayBeExcel)
+KRN_EXPORT(8, "_XL_ADN_MAYBEEXCEL", MayBeWorkbook)
 KRN_EXPORT(9, "_XL_ADN_READCW3DATA", ReadCw3Data)
 KRN_EXPORT(10, "_XL_ADN_READFMT", ReadFmt)
 KRN_EXPORT(11, "_XL_ADN_FILEWRITE", FileWrite)

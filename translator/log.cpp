@@ -183,6 +183,14 @@ void LogItem(uint16_t textNumber, const char* argument) {
     Line(text);
 }
 
+void LogLine(const char* line) {
+    Log& l = L();
+    ++l.items;
+    if (l.handle == kNoLog) return;
+    Write("  ");
+    Line(line);
+}
+
 uint32_t LogItemCount() { return L().items; }
 
 const char* LogPath() { return L().path; }

@@ -27,6 +27,7 @@ constexpr uint16_t k1904 = 0x22;
 constexpr int kHostSheetsMax = 256;
 constexpr Err kErrNameLong = 9333;
 constexpr Err kErrNameRefused = 9616;
+constexpr uint16_t kTextNotePrefix = 1290;
 constexpr uint32_t kNameMax = 15;       // a host sheet name
 constexpr uint32_t kPairNameMax = 12;   // inside "[...]A"
 
@@ -155,18 +156,6 @@ Err Cell(uint16_t row, uint16_t column, uint16_t base, uint16_t count, uint32_t*
     return kOk;
 }
 
-// "A1" for row 0, column 0, as the log names cells.
-void CellName(uint16_t row, uint16_t column, char* out, size_t size) {
-    char letters[4] = {};
-    if (column >= 26) {
-        letters[0] = static_cast<char>('A' + column / 26 - 1);
-        letters[1] = static_cast<char>('A' + column % 26);
-    } else {
-        letters[0] = static_cast<char>('A' + column);
-    }
-    std::snprintf(out, size, "%s%u", letters, static_cast<unsigned>(row) + 1);
-}
-
 double RkValue(uint32_t rk) {
     double v = 0;
     if (rk & 2) {
@@ -181,6 +170,10 @@ double RkValue(uint32_t rk) {
 struct SheetRead {
     uint16_t base = 0;
     uint16_t count = 1;
+    // Recalculation as the sheet sets it, given to the program at its end.
+    bool recalcSeen = false;
+    uint16_t automatic = 1;
+    uint16_t iterations = 1;
     // A formula whose value is a text waits for the STRING record after it.
     bool stringPending = false;
     uint32_t stringCell = 0;
@@ -262,6 +255,63 @@ char LabelPrefix(const Body& b) {
     }
 }
 
+// A comment of a cell: a range name on the cell (the translator's prefix
+// and a running number) whose note is the comment's text. The records
+// that continue a long comment add nothing of their own.
+uint16_t g_notes = 0;
+
+Err Note(const Body& b, uint32_t cell) {
+    uint32_t length = b.U16(4);
+    if (!b.Has(6, length)) return kOk;
+    uint8_t* d = DataBytes();
+    char name[40];
+    std::snprintf(name, sizeof name, "%s%u", XlatorText(kTextNotePrefix), static_cast<unsigned>(g_notes++));
+    std::memcpy(d + kDataName, name, std::strlen(name) + 1);
+    AddinFar nameFar = DataFar() + kDataName;
+    // The text in the program's set.
+    AddinFar textFar = DataFar() + kDataNote;
+    uint32_t n = TextToInternal(b.p + 6, length, textFar, d + kDataNote, kDataTextBytes - 1);
+    n = TextCutAtCharacter(textFar, n, kDataTextBytes - 2);
+    d[kDataNote + n] = 0;
+    Err e = static_cast<Err>(Host(718, {Lo(nameFar), Hi(nameFar), Lo(cell), Hi(cell), Lo(textFar), Hi(textFar)}));
+    // A name the file cannot hold loses the comment, not the workbook.
+    if (e == kErrNameLong) {
+        LogItem(kItemSheetName, name);
+        return kOk;
+    }
+    return e;
+}
+
+// A row's height in twips as the program's points.
+uint16_t RowPoints(uint32_t twips) {
+    uint32_t points = twips / 20 + (twips % 20 > 9 ? 1 : 0);
+    if (points == 0) points = 1;
+    return static_cast<uint16_t>(points > 255 ? 255 : points);
+}
+
+// ROW: a hidden row or one of its own height gets that height (0 hides).
+Err Row(const SheetRead& s, const Body& b) {
+    if (!b.Has(0, 8)) return kOk;
+    uint16_t row = b.U16(0);
+    uint16_t height = b.U16(6);
+    bool hidden = false;
+    bool custom = false;
+    if (R().version == 2) {
+        hidden = (height & 0x7FFF) == 0;
+        custom = hidden || (height & 0x8000) == 0;
+        height &= 0x7FFF;
+    } else {
+        uint16_t flags = b.U16(12);
+        hidden = height == 0 || (flags & 0x20) != 0;
+        custom = hidden || (flags & 0x40) != 0;
+    }
+    if (!custom) return kOk;
+    uint32_t cell = 0;
+    if (Err e = Cell(row, 0, s.base, s.count, &cell)) return e;
+    uint16_t word = static_cast<uint16_t>(0x8000 | (hidden ? 0 : RowPoints(height)));
+    return static_cast<Err>(Host(363, {Lo(cell), Hi(cell), word}));
+}
+
 Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
     if (!isError) return NativeInteger(cell, value ? 1 : 0);
     return value == 0x2A ? NativeNa(cell) : NativeError(cell);
@@ -317,34 +367,37 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
         return BoolErr(cell, b.U8(valueAt), b.U8(valueAt + 1));
-    case 0x06: { // FORMULA: its cached value stands for it
-        if (!b.Has(0, valueAt + 8)) return kOk;
+    case 0x06:   // FORMULA, ARRAY, TABLE, TABLE2: the formulas translate them
+    case 0x21:
+    case 0x36:
+    case 0x37:
+        return FormulaRecord(r.kind, r.body, r.length);
+    case 0x08:   // ROW
+        return Row(s, b);
+    case 0x18:   // NAME
+        return FormulasName(r.body, r.length);
+    case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
+        if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        {
-            char where[16];
-            CellName(b.U16(0), b.U16(2), where, sizeof where);
-            LogItem(kItemFormulaValue, where);
-        }
-        if (b.U16(valueAt + 6) != 0xFFFF) return NativeNumber(cell, b.F64(valueAt));
-        switch (b.U8(valueAt)) {
-        case 0:
-            s.stringPending = true;
-            s.stringCell = cell;
-            return kOk;
-        case 1:
-            return NativeInteger(cell, b.U8(valueAt + 2) ? 1 : 0);
-        case 2:
-            return BoolErr(cell, b.U8(valueAt + 2), 1);
-        default:
-            return kOk;
-        }
-    }
+        return Note(b, cell);
     case 0x24:   // COLWIDTH (version 2)
         if (!b.Has(0, 4)) return kOk;
         return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
     case 0x7D:   // COLINFO: a hidden range has width 0
         if (!b.Has(0, 10)) return kOk;
         return Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)));
+    case 0x0D:   // CALCMODE: 0 by hand, anything else automatic
+        if (!b.Has(0, 2)) return kOk;
+        s.recalcSeen = true;
+        s.automatic = b.U16(0) != 0 ? 1 : 0;
+        return kOk;
+    case 0x0C: { // CALCCOUNT: 1 to 50 iterations
+        if (!b.Has(0, 2)) return kOk;
+        uint16_t n = b.U16(0);
+        s.recalcSeen = true;
+        s.iterations = n == 0 ? 1 : n > 50 ? 50 : n;
+        return kOk;
+    }
     case 0x55:   // DEFCOLWIDTH
         if (!b.Has(0, 2)) return kOk;
         return DefaultWidth(s, b.U16(0));
@@ -363,7 +416,12 @@ Err SheetRecord(SheetRead& s, const Record& r) {
 
 // The records of a sheet after its BOF, up to and including its EOF.
 Err ReadSheetBody(uint16_t base, uint16_t count) {
-    if (R().version < 5) W().formats = 0;
+    if (R().version < 5) {
+        // Names and formats of the older versions belong to their sheet.
+        W().formats = 0;
+        FormulasNamesClear();
+    }
+    FormulasSheet(base);
     SheetRead s;
     s.base = base;
     s.count = count;
@@ -379,7 +437,16 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             result = kErrDamaged;   // a sheet without its end
             break;
         }
-        if (r.kind == kEof) break;
+        if (r.kind == kEof) {
+            if (s.recalcSeen) {
+                uint8_t body[6];
+                AbiPutU16(body, s.automatic);
+                AbiPutU16(body + 2, 0);
+                AbiPutU16(body + 4, s.iterations);
+                result = NativeEmit(0x03, body, sizeof body);
+            }
+            break;
+        }
         if (r.kind == kBof) {
             // An embedded chart's substream.
             LogItem(kItemEmbeddedChart, nullptr);
@@ -529,6 +596,10 @@ Err GlobalsOfVersion5() {
             CellFormatRecord(b);
             continue;
         }
+        if (r.kind == 0x18) {
+            if (Err e = FormulasName(r.body, r.length)) return e;
+            continue;
+        }
         if (r.kind == kBoundSheet) {
             uint32_t length = b.U8(6);
             if (!b.Has(7, length)) continue;   // too short: passed over
@@ -673,8 +744,17 @@ Err ProbePass(uint8_t* area26) {
     return kOk;
 }
 
+// The first host sheet of a foreign sheet of the workbook (its place in
+// the sheet list).
+uint16_t HostSheetOf(void*, uint16_t foreign) {
+    const SheetEntry* entry = foreign < W().entries.count ? EntryAt(foreign) : nullptr;
+    return entry ? entry->hostOffset : foreign;
+}
+
 Err XlatorReadWorkbook() {
     RecordsReset();
+    g_notes = 0;
+    FormulasBegin(R().version, HostSheetOf, nullptr);
     if (Err e = NativeBegin()) return e;
     Err e = kOk;
     bool workbook = !(R().kind == kKindWorksheet && R().version < 5);

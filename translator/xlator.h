@@ -46,7 +46,8 @@ constexpr uint16_t kDataName = 344;       // a sheet name (40 bytes)
 constexpr uint16_t kDataIo = 384;         // a name text for pools (32 bytes)
 constexpr uint16_t kDataText = 416;       // a foreign text before conversion (600 bytes)
 constexpr uint16_t kDataTextBytes = 600;
-constexpr uint16_t kDataBytes = 1024;
+constexpr uint16_t kDataNote = 1024;      // a converted text handed to the host (600 bytes)
+constexpr uint16_t kDataBytes = 2048;
 
 // ---- Pools and growable arrays ---------------------------------------------
 struct XlatorPool {
@@ -211,4 +212,18 @@ constexpr uint16_t kItemSheetName = 3205;
 namespace xl {
 // Tells the user that the log holds what was not carried over.
 void MessageShow(const char* document, const char* log);
+}  // namespace xl
+
+namespace xl {
+// The formulas of a run: begun with the version and the map from a foreign
+// sheet of the workbook to its first host sheet; told the host sheet each
+// sheet starts on; FORMULA, ARRAY, TABLE and TABLE2 records by kind.
+using FormulaSheetMap = uint16_t (*)(void* user, uint16_t foreignSheet);
+void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user);
+void FormulasSheet(uint16_t hostSheet);
+void FormulasNamesClear();
+Err FormulasName(const uint8_t* body, uint32_t length);
+Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length);
+// A line of the log as it is; counts as an item.
+void LogLine(const char* line);
 }  // namespace xl

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kTranslatorEntry = "Excel Translator";
 constexpr const char* kTranslatorModule = "QZTXLATE.DLL";
 
-enum XlEntry { kIsExcelFile, kReadCw3Data, kExit, kMayBeExcel, kReadFmt, kFileWrite, kEntries };
+enum XlEntry { kProbe, kReadCw3Data, kExit, kMayBe, kReadFmt, kFileWrite, kEntries };
 const char* const kEntryNames[kEntries] = {"_XL_Adn_IsExcelFile", "_XL_Adn_ReadCw3Data", "_XL_Adn_Exit",
                                            "_XL_Adn_MayBeExcel", "_XL_Adn_ReadFmt", "_XL_Adn_FileWrite"};
 
@@ -107,7 +107,7 @@ bool XlatorMayBeForeign(uint16_t type) {
     AbiPutU32(args, B().blockFar + kBlockFlag);
     AbiPutU16(args + 4, type);
     AbiPutU16(block + kBlockFlag, 0);
-    Call(kMayBeExcel, args, sizeof args);
+    Call(kMayBe, args, sizeof args);
     return AbiGetU16(block + kBlockFlag) != 0;
 }
 
@@ -131,7 +131,7 @@ ErrCode XlatorIsForeignFile(FileHandle* file, const FileSpec* spec, int16_t* cla
     AbiPutU32(args + 8, B().blockFar + kBlockSpec);
     AbiPutU32(args + 12, B().blockFar + kBlockArea);
     AbiPutU16(block + kBlockFlag, 0);
-    uint32_t result = Call(kIsExcelFile, args, sizeof args);
+    uint32_t result = Call(kProbe, args, sizeof args);
     if (result != 0) return static_cast<ErrCode>(result);
     if (AbiGetU16(block + kBlockFlag) != 1) return kErrNotTranslatable;
     if (claimed) *claimed = 1;

@@ -11,6 +11,8 @@
 #include "core/text/tmbcs.h"
 #include "display/views.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/attrs/rowheights.h"
+#include "model/recalc/recalc.h"
 
 namespace {
 
@@ -53,10 +55,11 @@ void ExpectCommonCells(const std::map<std::string, std::string>& cells, const st
     EXPECT_EQ(cells.at("0:4:0"), "ERR");
     EXPECT_EQ(cells.at("0:5:0"), "NA");
     EXPECT_EQ(cells.count("0:6:0"), 0u) << "a blank stays empty";
-    EXPECT_EQ(cells.at("0:0:1"), "N7.5") << "a formula's cached number";
-    EXPECT_EQ(cells.at("0:1:1"), "L'tekst") << "its cached text";
-    EXPECT_EQ(cells.at("0:2:1"), "N0") << "its cached FALSE";
-    EXPECT_EQ(cells.at("0:3:1"), "ERR") << "its cached error";
+    // Formulas arrive as the program's own, with the values they had.
+    EXPECT_EQ(cells.at("0:0:1"), "F+1=7.5");
+    EXPECT_EQ(cells.at("0:1:1"), "F+1='tekst");
+    EXPECT_EQ(cells.at("0:2:1"), "F+1=0");
+    EXPECT_EQ(cells.at("0:3:1"), "F+1=ERR");
 }
 
 TEST_F(Translated, EverySingleSheetVersionArrivesInTheCells) {
@@ -124,11 +127,15 @@ TEST_F(Translated, AVersion5WorkbookArrivesSheetBySheet) {
         EXPECT_EQ(cells.count("0:3:3"), 0u) << "MULBLANK";
         EXPECT_EQ(cells.at("0:0:4"), "L'rik tekst") << "RSTRING";
         EXPECT_EQ(cells.at("0:7:0"), "N99") << "read on after the embedded chart";
+        EXPECT_EQ(cells.at("0:4:1"), "N12") << "a formula that cannot be translated keeps its value";
         EXPECT_EQ(cells.at("1:0:0"), "N5");
         EXPECT_EQ(cells.at("2:0:8191"), "N8192");
         EXPECT_EQ(cells.at("3:0:0"), "N8193");
         EXPECT_EQ(cells.at("3:1:8191"), "N16384");
         EXPECT_EQ(cells.at("4:0:0"), "L'x");
+        auto names = wstest::Names(n);
+        EXPECT_EQ(names.size(), 1u) << "a continued comment makes no name";
+        EXPECT_EQ(names["MERKNAD0"], "0:1:0..0:1:0 / Sjekk prisen") << "the comment on B1";
         EXPECT_FALSE(SheetLockedInView(FileFirstSheet(n) + 0));
         EXPECT_TRUE(SheetLockedInView(FileFirstSheet(n) + 1)) << "the hidden sheet";
     }
@@ -179,6 +186,66 @@ TEST_F(Translated, LabelsKeepTheirAlignment) {
     }
 }
 
+TEST_F(Translated, TheSheetsRecalculationCarriesOver) {
+    ASSERT_GE(Open("MANUAL.XLS"), 0);
+    EXPECT_FALSE(RecalcIsAutomatic());
+    EXPECT_EQ(RecalcGetIterations(), 50) << "more than 50 iterations are 50";
+}
+
+TEST_F(Translated, RowsKeepTheirHeightsAndHiddenRowsStayHidden) {
+    for (const char* name : {"ROWS2.XLS", "ROWS5.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        int sheet = FileFirstSheet(n);
+        uint16_t standard = RowHeightGet(sheet, 0);
+        EXPECT_EQ(RowHeightGet(sheet, 1) & 0xFF, 0) << "hidden";
+        EXPECT_EQ(RowHeightGet(sheet, 2) & 0xFF, 30) << "600 twips";
+        if (std::string(name) == "ROWS5.XLS") {
+            EXPECT_EQ(RowHeightGet(sheet, 3) & 0xFF, 12) << "249 twips round up";
+        }
+        EXPECT_EQ(RowHeightGet(sheet, 4), standard) << "a row of the default height keeps the program's";
+    }
+}
+
+TEST_F(Translated, AFormulaThatNamesARangeGetsItsDefinition) {
+    FileId n = Open("NAMED.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.at("0:0:1").substr(0, 1), "F") << cells.at("0:0:1");
+    EXPECT_NE(cells.at("0:0:1").find("A$1"), std::string::npos) << cells.at("0:0:1");
+    EXPECT_NE(cells.at("0:0:1").find("=8"), std::string::npos) << cells.at("0:0:1");
+}
+
+TEST_F(Translated, TheCellsOfAnArrayFormulaKeepTheValuesTheirRecordsHold) {
+    FileId n = Open("ARRAY.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    // B2's record comes after the ARRAY record: its value is looked up in
+    // the sheet.
+    EXPECT_NE(cells.at("0:1:0").find("=4"), std::string::npos) << cells.at("0:1:0");
+    EXPECT_NE(cells.at("0:1:1").find("=6"), std::string::npos) << cells.at("0:1:1");
+}
+
+TEST_F(Translated, ASharedFormulaGivesEachOfItsCellsItsOwnFormula) {
+    FileId n = Open("SHARED.XLS");
+    ASSERT_GE(n, 0);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.at("0:1:0"), "F+A1*2=4");
+    EXPECT_EQ(cells.at("0:1:1"), "F+A2*2=6");
+}
+
+TEST_F(Translated, AReferenceToAnotherSheetFindsItsHostSheet) {
+    FileId n = Open("CROSS.XLS");
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(FileSheetSpan(n), 4);
+    auto cells = Cells(n);
+    EXPECT_EQ(cells.at("3:0:0"), "N7");
+    // The third foreign sheet is the fourth host sheet: the second took two.
+    EXPECT_EQ(cells.at("0:0:0"), "F+$Andre:$A$1*2=14");
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);
@@ -188,7 +255,39 @@ TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     ASSERT_EQ(WorksheetEraseAll(), 0);
     n = Open("WIDTHS2.XLS");
     ASSERT_GE(n, 0);
-    EXPECT_EQ(wstest::Sheets(n).at(0).substr(wstest::Sheets(n).at(0).find("width")), "width 9 1:15 2:15");
+    EXPECT_EQ(wstest::Sheets(n).at(0).substr(wstest::Sheets(n).at(0).find("width")), "width 12 1:15 2:15") << "the default width too";
+}
+
+// Every cut of a workbook is refused with a message (each loses a record
+// that the workbook says it has), and nothing is left half loaded. Only a
+// cut inside the macro sheet at the end of V5.XLS (its 22 bytes after the
+// BOF, never read) leaves the workbook whole.
+TEST_F(Translated, AWorkbookCutAnywhereIsRefusedWhole) {
+    struct Case {
+        const char* file;
+        size_t step;
+        size_t unreadTail;
+    };
+    const Case files[] = {{"V5.XLS", 1, 22}, {"BOOK.XLS", 37, 0}};
+    for (const auto& [file, step, unreadTail] : files) {
+        std::vector<uint8_t> whole = Bytes(file);
+        ASSERT_GT(whole.size(), 100u);
+        for (size_t cut = 1; cut < whole.size(); cut += step) {
+            SCOPED_TRACE(std::string(file) + " cut at " + std::to_string(cut));
+            ASSERT_EQ(WorksheetEraseAll(), 0);
+            Write("CUT.XLS", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            ErrCode e = 0;
+            Open("CUT.XLS", &e);
+            if (e == 0) {
+                EXPECT_GE(cut, whole.size() - unreadTail) << "opened, though cut";
+                continue;
+            }
+            EXPECT_TRUE(e == 9236 || e == 9385 || e == 9287) << e;
+            EXPECT_EQ(FileCount(), 1);
+            EXPECT_EQ(FileSheetSpan(OnlyFile()), 1);
+            EXPECT_TRUE(Cells(OnlyFile()).empty());
+        }
+    }
 }
 
 TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
@@ -206,6 +305,8 @@ TEST_F(Translated, RefusedFilesGiveTheirMessageAndLeaveNothingBehind) {
         {"FILEPASS.XLS", 9381},     // protected with a password
         {"WRITEPRO.XLS", 9381},    // reserved for writing
         {"MANY.XLS", 9499},         // more sheets than the program holds
+        {"NONAME.XLS", 9236},       // a formula names a name the file does not have
+        {"NOSHARED.XLS", 9236},     // a shared formula without its SHRFMLA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -259,11 +360,13 @@ TEST_F(TranslationLog, NamesEachLossAndCountsEveryItem) {
     EXPECT_NE(log.find("Diagramarket Diagram1 er ikke lest inn."), std::string::npos) << log;
     EXPECT_NE(log.find("Et innebygd diagram er ikke lest inn."), std::string::npos) << log;
     EXPECT_NE(log.find("datosystemet 1904"), std::string::npos) << "a warning with no flags counts too";
-    EXPECT_NE(log.find("A2: formelen er erstattet av sin verdi."), std::string::npos) << log;
+    EXPECT_NE(log.find("Formelen kan ikke oversettes"), std::string::npos) << log;
+    EXPECT_EQ(log.find("A2"), std::string::npos) << "a formula that translates is no loss";
     EXPECT_NE(log.find("Ark: Salg"), std::string::npos) << log;
-    // Chart sheet, 1904, embedded chart, four formulas: seven items, in the
-    // field kept for the count.
-    EXPECT_NE(log.find("Merknader i alt: 7         \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Makroarket Makro1 er ikke lest inn."), std::string::npos) << log;
+    // Chart sheet, macro sheet, 1904, embedded chart, the formula: five
+    // items, in the field kept for the count.
+    EXPECT_NE(log.find("Merknader i alt: 5         \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Slutt p\xE5 loggen."), std::string::npos) << "written in the Windows set";
 }
 

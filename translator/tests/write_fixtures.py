@@ -110,6 +110,58 @@ def formula(version, row, col, kind, value=0):
     return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(TOKENS)) + TOKENS)
 
 
+def note(row, col, text):
+    raw = text.encode("cp1252")
+    return rec(0x001C, struct.pack("<HHH", row, col, len(raw)) + raw)
+
+
+def row(version, r, twips, hidden=False, custom=True):
+    if version == 2:
+        return rec(0x0008, struct.pack("<HHHHHBH", r, 0, 1, twips | (0 if custom else 0x8000), 0, 0, 0))
+    flags = (0x20 if hidden else 0) | (0x40 if custom else 0) | 0x100
+    return rec(0x0208, struct.pack("<HHHHHHH", r, 0, 1, twips, 0, 0, flags) + struct.pack("<H", 15))
+
+
+def name5(text, tokens):
+    raw = text.encode("cp1252")
+    return rec(0x0018, struct.pack("<HBBHHHBBBB", 0, 0, len(raw), len(tokens), 0, 0, 0, 0, 0, 0) + raw + tokens)
+
+
+def named_formula(row, col, index, value):
+    # =Pris*2 with Pris the name of the index.
+    tokens = b"\x23" + struct.pack("<H", index) + b"\x00" * 12 + b"\x1e\x02\x00\x05"
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
+
+
+def array_part(row, col, first_row, first_col, value):
+    # A cell of an array formula: its value, and a pointer to the array.
+    tokens = b"\x01" + struct.pack("<HH", first_row, first_col)
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
+
+
+def array5(first_row, last_row, first_col, last_col, tokens):
+    return rec(0x0221, struct.pack("<HHBBHIH", first_row, last_row, first_col, last_col, 0, 0, len(tokens)) + tokens)
+
+
+def shared_part(row, col, first_row, first_col, value):
+    tokens = b"\x01" + struct.pack("<HH", first_row, first_col)
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0x08, 0, len(tokens)) + tokens)
+
+
+def shrfmla(first_row, last_row, first_col, last_col, tokens):
+    return rec(0x04BC, struct.pack("<HHBBHH", first_row, last_row, first_col, last_col, 0, len(tokens)) + tokens)
+
+
+def untranslatable(row, col, value):
+    # A call of function 357, which no version has: the value stays.
+    tokens = b"\x21" + struct.pack("<H", 357)
+    head = struct.pack("<HH", row, col) + attr(5) + cached("number", value)
+    return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
+
+
 def string(version, text):
     raw = text.encode("cp1252")
     if version == 2:
@@ -188,13 +240,15 @@ def big_rows():
 
 def main_workbook5():
     first = v5_sheet(common_cells(5) + v34_extras(5) + mulrk(3, 0, [1, 2.5, 300000]) + mulblank(3, 3, 2) +
-                     rstring(4, 0, "rik tekst") + embedded_chart() + number(5, 0, 7, 99), 6)
+                     rstring(4, 0, "rik tekst") + embedded_chart() + number(5, 0, 7, 99) +
+                     untranslatable(1, 4, 12) + note(0, 1, "Sjekk prisen") + note(0xFFFF, 0, "mer"), 6)
     return workbook5([
         ("Salg", first, 0, 0),
         ("Diagram1", chart_substream(), 0, 2),
         ("Skjult", v5_sheet(number(5, 0, 0, 5), 1), 1, 0),
         ("Stor", v5_sheet(big_rows(), 16384), 0, 0),
         ("Et navn som er langt", v5_sheet(label(5, 0, 0, "x"), 1), 0, 0),
+        ("Makro1", bof(5, 0x0040) + number(5, 0, 0, 1) + EOF_, 0, 1),
     ], date1904=True)
 
 
@@ -347,10 +401,41 @@ def main(out):
     # Labels longer than a cell holds: cut at 513 bytes, never inside a
     # character (the program's form of "å" takes more than one byte).
     put("WIDTHS.XLS", workbook5([("Bredder", v5_sheet(widths_sheet() + number(5, 0, 0, 1), 1), 0, 0)]))
-    put("WIDTHS2.XLS", bof(2, 0x0010) + dims(2, 1, 1) + rec(0x0024, struct.pack("<BBH", 1, 2, 0x0F00)) + number(2, 0, 0, 1) + EOF_)
+    put("WIDTHS2.XLS", bof(2, 0x0010) + dims(2, 1, 1) + rec(0x0055, struct.pack("<H", 12)) +
+        rec(0x0024, struct.pack("<BBH", 1, 2, 0x0F00)) + number(2, 0, 0, 1) + EOF_)
     put("ALIGN2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + aligned_labels(2) + EOF_)
     put("ALIGN4.XLS", bof(4, 0x0010) + dims(4, 5, 1) + formats(4) + aligned_labels(4) + EOF_)
     put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
+    put("MANUAL.XLS", bof(4, 0x0010) + dims(4, 1, 1) + rec(0x000D, struct.pack("<H", 0)) +
+        rec(0x000C, struct.pack("<H", 70)) + number(4, 0, 0, 1) + EOF_)
+    rows5 = row(5, 1, 255, hidden=True) + row(5, 2, 600) + row(5, 3, 249) + row(5, 4, 255, custom=False)
+    put("ROWS5.XLS", workbook5([("Rader", v5_sheet(rows5 + number(5, 0, 0, 1), 5), 0, 0)]))
+    put("ROWS2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + row(2, 1, 0) + row(2, 2, 600) + row(2, 4, 255, custom=False) +
+        number(2, 0, 0, 1) + EOF_)
+    # Pris is $A$1 of the first sheet (a reference of the definition).
+    pris = name5("Pris", b"\x24" + struct.pack("<HB", 0, 0))
+    put("NAMED.XLS", workbook5([("Ark", v5_sheet(number(5, 0, 0, 4) + named_formula(1, 0, 1, 8), 2), 0, 0)],
+                               extra_globals=pris))
+    put("NONAME.XLS", workbook5([("Ark", v5_sheet(number(5, 0, 0, 4) + named_formula(1, 0, 2, 8), 2), 0, 0)],
+                                extra_globals=pris))
+    # {=A1:A2*2} in B1:B2, with the values the other program computed.
+    area = b"\x25" + struct.pack("<HHBB", 0xC000, 0xC001, 0, 0)
+    arr = number(5, 0, 0, 2) + number(5, 1, 0, 3) + array_part(0, 1, 0, 1, 4) + array5(0, 1, 1, 1, area + b"\x1e\x02\x00\x05") + \
+        array_part(1, 1, 0, 1, 6)
+    put("ARRAY.XLS", workbook5([("Matrise", v5_sheet(arr, 2), 0, 0)]))
+    # =A1*2 shared by B1:B2: the column before, the same row, times 2.
+    relative = b"\x2c" + struct.pack("<HB", 0xC000, 0xFF) + b"\x1e\x02\x00\x05"
+    shared = number(5, 0, 0, 2) + number(5, 1, 0, 3) + shared_part(0, 1, 0, 1, 4) + \
+        shrfmla(0, 1, 1, 1, relative) + shared_part(1, 1, 0, 1, 6)
+    put("SHARED.XLS", workbook5([("Delt", v5_sheet(shared, 2), 0, 0)]))
+    put("NOSHARED.XLS", workbook5([("Delt", v5_sheet(number(5, 0, 0, 2) + shared_part(0, 1, 0, 1, 4), 1), 0, 0)]))
+    # =Andre!A1*2 on the first sheet, the second sheet after a sheet of
+    # 16,384 rows (two host sheets).
+    ref3d = b"\x3a" + struct.pack("<h", -1) + b"\x00" * 8 + struct.pack("<HHHB", 2, 2, 0, 0) + b"\x1e\x02\x00\x05"
+    cross = struct.pack("<HH", 0, 0) + attr(5) + cached("number", 14)
+    cross = rec(0x0006, cross + struct.pack("<HIH", 0, 0, len(ref3d)) + ref3d)
+    put("CROSS.XLS", workbook5([("Første", v5_sheet(cross, 1), 0, 0), ("Stor", v5_sheet(big_rows(), 16384), 0, 0),
+                                ("Andre", v5_sheet(number(5, 0, 0, 7), 1), 0, 0)]))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 

@@ -1,0 +1,290 @@
+// The reader's side of the formula translation: what the formulas ask of
+// the reader (its log, its native records, the cells of a value, the STRING
+// record after a formula, where each foreign sheet starts) and of the host
+// (whether its worksheet reader takes a formula's code, so that code it
+// would refuse makes the formula untranslatable instead of failing the
+// open).
+#include <cstring>
+
+#include "platform/kernel/memory.h"
+#include "translator/formula/formula.h"
+#include "translator/xlator.h"
+
+namespace xl {
+
+namespace {
+
+constexpr uint32_t kCodeBytes = 2100;
+
+struct Formulas {
+    FormulaReader reader;
+    FormulaReaderHooks hooks;
+    uint8_t block[kNativeBlockBytes] = {};
+    HGLOBAL code = 0;
+    AddinFar codeFar = 0;
+    FormulaSheetMap map = nullptr;
+    void* mapUser = nullptr;
+    // The defined names of the file, by their 1-based number in file order:
+    // a formula that names one gets its definition in its place.
+    std::vector<FormulaName> names;
+    uint32_t sheetStart = 0;   // the record after the current sheet's BOF
+};
+
+Formulas& F() {
+    static Formulas f;
+    return f;
+}
+
+void HookLog(void*, const std::string& line) { LogLine(line.c_str()); }
+
+ErrCode HookPutRecord(void*, uint16_t kind, const uint8_t* body, size_t length) {
+    return NativeEmit(kind, body, static_cast<uint32_t>(length));
+}
+
+ErrCode HookPutValueCell(void*, uint16_t row, uint16_t column, const FormulaCellValue& value) {
+    const FormulaReader& rd = F().reader;
+    uint32_t cell = CellPack(row, static_cast<uint8_t>(column), static_cast<uint8_t>(rd.sheet));
+    switch (value.kind) {
+    case kValueNumber:
+        return NativeNumber(cell, value.number);
+    case kValueBool:
+        return NativeInteger(cell, value.number != 0 ? 1 : 0);
+    case kValueText:
+        return NativeLabel(cell, reinterpret_cast<const uint8_t*>(value.text.data()),
+                           static_cast<uint32_t>(value.text.size()), '\'');
+    case kValueNa:
+        return NativeNa(cell);
+    case kValueErr:
+        return NativeError(cell);
+    default:
+        return kOk;
+    }
+}
+
+ErrCode HookName(void*, uint16_t index, FormulaName* out) {
+    const auto& names = F().names;
+    if (index == 0 || index > names.size()) return kErrDamaged;
+    *out = names[index - 1];
+    return kOk;
+}
+bool HookExternSheet(void*, uint16_t, ExternSheet*) { return false; }
+ErrCode HookExternName(void*, uint16_t, uint16_t, ExternName*) { return kErrDamaged; }
+
+uint16_t HookNativeSheetOf(void*, uint16_t foreign) {
+    Formulas& f = F();
+    return f.map ? f.map(f.mapUser, foreign) : foreign;
+}
+
+double Rk(uint32_t rk) {
+    double v = 0;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+// The value a cell record of the current sheet holds; false when the
+// record is of another cell.
+bool CellRecordValue(const Record& r, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    Body b{r.body, r.length};
+    const bool v2 = R().version == 2;
+    const uint32_t at = v2 ? 7 : 6;
+    if (r.kind == 0xBD) {
+        if (r.length < 6 || (r.length - 6) % 6 != 0 || b.U16(0) != row) return false;
+        uint16_t first = b.U16(2);
+        uint32_t n = (r.length - 6) / 6;
+        if (column < first || column >= first + n) return false;
+        out->kind = kValueNumber;
+        out->number = Rk(b.U32(4 + 6 * (column - first) + 2));
+        return true;
+    }
+    if (!b.Has(0, 4) || b.U16(0) != row || b.U16(2) != column) return false;
+    switch (r.kind) {
+    case 0x02: out->kind = kValueNumber; out->number = b.U16(7); return v2;
+    case 0x03: out->kind = kValueNumber; out->number = b.F64(at); return b.Has(at, 8);
+    case 0x7E: out->kind = kValueNumber; out->number = Rk(b.U32(6)); return b.Has(6, 4);
+    case 0x04:
+    case 0xD6: {
+        uint32_t n = v2 ? b.U8(at) : b.U16(at);
+        uint32_t textAt = at + (v2 ? 1 : 2);
+        if (!b.Has(textAt, n)) return false;
+        out->kind = kValueText;
+        out->text.assign(reinterpret_cast<const char*>(r.body + textAt), n);
+        return true;
+    }
+    case 0x05:
+        if (!b.Has(at, 2)) return false;
+        if (b.U8(at + 1)) {
+            out->kind = b.U8(at) == 0x2A ? kValueNa : kValueErr;
+        } else {
+            out->kind = kValueBool;
+            out->number = b.U8(at) ? 1 : 0;
+        }
+        return true;
+    case 0x06: {
+        if (!b.Has(at, 8)) return false;
+        uint8_t value[10];
+        uint8_t error = 0;
+        out->kind = FormulaResultToValue(r.body + at, value, &out->number, &error);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The value of a cell of the sheet being read, from its own record: the
+// sheet is read again from its start (a file need not have an INDEX, and
+// one that has gives no more than the place to start), then the reader
+// goes back to where it was.
+bool HookCellValue(void*, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    uint32_t back = RecordTell();
+    if (RecordSeek(F().sheetStart)) return false;
+    bool found = false;
+    int depth = 0;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if (RecordNext(&r, &more) || !more) break;
+        if (r.kind == 0x09) {
+            ++depth;
+            continue;
+        }
+        if (r.kind == 0x0A) {
+            if (depth-- == 0) break;
+            continue;
+        }
+        if (depth == 0 && CellRecordValue(r, row, column, out)) {
+            found = true;
+            break;
+        }
+    }
+    RecordSeek(back);
+    return found;
+}
+
+// The STRING record right after the formula: taken here, so the reader
+// does not see it again.
+bool HookStringResult(void*, std::string* text) {
+    uint16_t number = 0;
+    uint16_t length = 0;
+    bool more = false;
+    if (RecordPeek(&number, &length, &more) || !more || (number & kMask) != 0x07) return false;
+    Record r;
+    if (RecordNext(&r, &more) || !more) return false;
+    Body b{r.body, r.length};
+    const bool v2 = R().version == 2;
+    uint32_t n = v2 ? b.U8(0) : b.U16(0);
+    uint32_t at = v2 ? 1 : 2;
+    if (!b.Has(at, n)) return false;
+    text->assign(reinterpret_cast<const char*>(r.body + at), n);
+    return true;
+}
+
+// The SHRFMLA record that follows the first cell of a shared formula,
+// before the next ROW or the sheet's end: its tokens. The reader goes back
+// to where it was and passes the record over when it meets it.
+bool HookSharedFormula(void*, std::vector<uint8_t>* tokens) {
+    uint32_t back = RecordTell();
+    bool found = false;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if (RecordNext(&r, &more) || !more) break;
+        if (r.kind == 0x08 || r.kind == 0x0A || r.kind == 0x09) break;
+        if (r.kind != 0xBC) continue;
+        Body b{r.body, r.length};
+        uint32_t n = b.U16(8);
+        if (!b.Has(10, n)) break;
+        tokens->assign(r.body + 10, r.body + r.length);
+        tokens->resize(n);
+        found = true;
+        break;
+    }
+    RecordSeek(back);
+    return found;
+}
+
+// Whether the host's worksheet reader takes the code at that cell.
+ErrCode CodeTaken(const uint8_t* code, size_t length, uint16_t sheet, uint16_t column, uint16_t row) {
+    Formulas& f = F();
+    if (f.code == 0) {
+        f.code = GlobalAlloc(GHND, kCodeBytes);
+        if (f.code == 0) return kErrMemory;
+        f.codeFar = GlobalLockFar(f.code);
+    }
+    if (length > kCodeBytes) return kErrDamaged;
+    std::memcpy(FarPtr(f.codeFar), code, length);
+    return static_cast<ErrCode>(Host(1088, {Lo(f.codeFar), Hi(f.codeFar), static_cast<uint16_t>(length), sheet,
+                                             column, row}));
+}
+
+}  // namespace
+
+void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
+    Formulas& f = F();
+    f.reader = FormulaReader{};
+    f.reader.version = static_cast<uint8_t>(version);
+    f.reader.block = f.block;
+    f.hooks = FormulaReaderHooks{};
+    f.hooks.log = HookLog;
+    f.hooks.putRecord = HookPutRecord;
+    f.hooks.putValueCell = HookPutValueCell;
+    f.hooks.name = HookName;
+    f.hooks.externSheet = HookExternSheet;
+    f.hooks.externName = HookExternName;
+    f.hooks.nativeSheetOf = HookNativeSheetOf;
+    f.hooks.cellValue = HookCellValue;
+    f.hooks.stringResult = HookStringResult;
+    f.hooks.sharedFormula = HookSharedFormula;
+    f.reader.hooks = &f.hooks;
+    f.map = map;
+    f.mapUser = user;
+    NeedsHost host;
+    host.formulaCodeFromFileForm = CodeTaken;
+    NeedsHostInstall(host);
+}
+
+void FormulasSheet(uint16_t hostSheet) {
+    F().reader.sheet = hostSheet;
+    F().sheetStart = RecordTell();
+}
+
+void FormulasNamesClear() { F().names.clear(); }
+
+// A NAME record: its text and its definition's tokens (and the constant
+// arrays after them). A record too short for what it declares is damage.
+Err FormulasName(const uint8_t* body, uint32_t length) {
+    Body b{body, length};
+    const uint16_t v = R().version;
+    uint32_t nameLength = v == 2 ? b.U8(2) : b.U8(3);
+    uint32_t defLength = v == 2 ? b.U8(3) : b.U16(4);
+    uint32_t at = v == 2 ? 4 : v == 5 ? 14 : 6;
+    if (!b.Has(at, nameLength) || !b.Has(at + nameLength, defLength)) return kErrDamaged;
+    FormulaName n;
+    n.usable = false;
+    n.text.assign(reinterpret_cast<const char*>(body + at), nameLength);
+    const uint8_t* def = body + at + nameLength;
+    n.tokens.assign(def, def + defLength);
+    // Version 2 keeps a second copy of the definition's length after it.
+    uint32_t extraAt = at + nameLength + defLength + (v == 2 ? 1 : 0);
+    if (extraAt < length) n.extra.assign(body + extraAt, body + length);
+    F().names.push_back(std::move(n));
+    return kOk;
+}
+
+Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length) {
+    FormulaReader& rd = F().reader;
+    switch (kind) {
+    case 0x06: return FormulaCellToNative(rd, body, length);
+    case 0x21: return ArrayFormulaToNative(rd, body, length);
+    case 0x36: return TableFormulaToNative(rd, body, length);
+    case 0x37: return Table2FormulaToNative(rd, body, length);
+    default: return kOk;
+    }
+}
+
+}  // namespace xl
