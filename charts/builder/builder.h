@@ -93,6 +93,9 @@ struct ChartBuilder {
     uint16_t tableTop = 0, tableBottom = 0, tableLeft = 0;
     uint16_t tableRow = 0;               // row counter of the series rows
     // text placement
+    uint16_t layoutWord7 = 0;            // when set, replaces layout word 7 (a legend at the right)
+    bool tickLabelPass = false;          // the value-scale step is taking its tick labels' room
+    uint16_t widestLabel = 0;            // widest label of the element being placed (layout word bit 9)
     uint16_t textFont = 0;               // font of the text last measured
     uint16_t lineHeight[2] = {};         // heights of the two title (footnote) lines just placed
     uint16_t lineExtent[2] = {};
@@ -104,6 +107,7 @@ struct ChartBuilder {
     // ---- legend ------------------------------------------------------------
     uint16_t legendEdge = 0;             // anchor edge of the legend
     uint16_t legendEntrySize = 0;        // E, also the value table's row height rule
+    uint16_t legendLayoutWord = 0;       // replaces layout word 7 while the legend at the right is laid out (0: none)
 
     // ---- axes --------------------------------------------------------------
     uint16_t axisLabelHeight[3] = {};
