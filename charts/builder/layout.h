@@ -27,7 +27,7 @@ int ChartStepXLabels();
 int ChartStepPlotFrame();
 
 // The layout word of a layout index (0-15) for the current orientation
-// (ChartB().legendLayoutWord, when set, stands for word 7).
+// (ChartB().layoutWord7 or legendLayoutWord, when set, stands for word 7).
 uint16_t ChartTextLayoutWord(int index);
 // Places one text element; answers 0. number is the axis of kinds 4, 7
 // and 9, the series of kinds 5 and 8, the category of kind 6. The text is
@@ -38,8 +38,9 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
 // has no such text.
 bool ChartTextPresent(int kind, int number);
 // Takes the room of the text last measured from the side its layout word
-// names, at most the room limits (indexes 12-14 are the tick labels'
-// own rules).
+// names, at most the room limits (indexes 12-14, or ChartB().tickLabelPass,
+// follow the tick labels' own rules; layout word bit 9 takes
+// ChartB().widestLabel as height and extent).
 void ChartTextRoomTake(int index, uint16_t code);
 // The parts of a text's placement: direction (0 or 900), alignment code,
 // anchor (vertical layout) and the font of a text kind.
