@@ -358,11 +358,11 @@ void LegendLayout(bool atRight) {
     uint16_t firstText = static_cast<uint16_t>(kCodeText + lay.entries[0].slot);
     if (atRight) {
         long e = (lay.twoRows ? 2 * A + 1024 : A) + F + 1024;
-        g.textHeight = g.textExtent = g.widestLabel = U16(e);
+        g.textHeight = g.textExtent = U16(e);
     } else {
         // Below the plot the room is the height + 256 (+ 768 across the
         // side of a horizontal chart's layout).
-        g.textHeight = g.textExtent = g.widestLabel = U16(height + (g.horizontal ? 768 : 1280));
+        g.textHeight = g.textExtent = U16(height + (g.horizontal ? 768 : 1280));
     }
     ChartTextRoomTake(7, firstText);
 
@@ -485,11 +485,11 @@ void ChartLegendAtRight() {
     uint16_t bottom = g.plot.bottom, right = g.plot.right;
     bool horizontal = g.horizontal;
     g.legendAtRight |= 0x80;
-    g.layoutWord7 = horizontal ? 0xB74D : 0xB68D;
+    g.legendLayoutWord = horizontal ? 0xB74D : 0xB68D;
     bool pieLike = b->kind == kBuildPie || b->kind == kBuildKind11;
     g.legendEdge = static_cast<uint16_t>(horizontal || pieLike ? 2049 : 65535 - g.plot.right);
     LegendLayout(true);
-    g.layoutWord7 = 0;
+    g.legendLayoutWord = 0;
     g.legendAtRight &= 0x7F;
     g.plot.bottom = bottom;
     if (horizontal) g.plot.right = right;
