@@ -160,7 +160,6 @@ char* ChartLabelArea() { return g_labelArea; }
 
 uint16_t ChartTextLayoutWord(int index) {
     if (index < 0 || index > 15) return 0;
-    if (index == 7 && ChartB().layoutWord7 != 0) return ChartB().layoutWord7;
     if (index == 7 && ChartB().legendLayoutWord != 0) return ChartB().legendLayoutWord;
     return kLayoutWords[Horizontal() ? 1 : 0][index];
 }

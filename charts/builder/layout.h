@@ -27,7 +27,7 @@ int ChartStepXLabels();
 int ChartStepPlotFrame();
 
 // The layout word of a layout index (0-15) for the current orientation
-// (ChartB().layoutWord7 or legendLayoutWord, when set, stands for word 7).
+// (ChartB().legendLayoutWord, when set, stands for word 7).
 uint16_t ChartTextLayoutWord(int index);
 // Places one text element; answers 0. number is the axis of kinds 4, 7
 // and 9, the series of kinds 5 and 8, the category of kind 6. The text is

@@ -358,11 +358,11 @@ void LegendLayout(bool atRight) {
     uint16_t firstText = static_cast<uint16_t>(kCodeText + lay.entries[0].slot);
     if (atRight) {
         long e = (lay.twoRows ? 2 * A + 1024 : A) + F + 1024;
-        g.textHeight = g.textExtent = U16(e);
+        g.textHeight = g.textExtent = g.widestLabel = U16(e);
     } else {
         // Below the plot the room is the height + 256 (+ 768 across the
         // side of a horizontal chart's layout).
-        g.textHeight = g.textExtent = U16(height + (g.horizontal ? 768 : 1280));
+        g.textHeight = g.textExtent = g.widestLabel = U16(height + (g.horizontal ? 768 : 1280));
     }
     ChartTextRoomTake(7, firstText);
 
