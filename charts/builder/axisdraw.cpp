@@ -56,13 +56,8 @@ int LabelInterval(const uint8_t* chart, int axis) {
 
 ChartDlStyle PartStyle(int part, int axis) {
     uint8_t buf[kChartStyleBufferBytes] = {};
-    ChartDlStyle st;
-    if (ChartPartStyleGet(part, axis, buf) == 1) {
-        st.lineColour = buf[0];
-        st.lineWidth = buf[1];
-        st.lineStyle = buf[2];
-    }
-    return st;
+    if (ChartPartStyleGet(part, axis, buf) == 1) return ChartLineStyleOfBytes(buf);
+    return ChartDlStyle{};
 }
 
 uint16_t TickFont(const uint8_t* chart, int axis) { return ChartTextFontGet(chart, 1 + axis); }

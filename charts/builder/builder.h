@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "charts/render/dlist.h"
 #include "platform/types.h"
 
 // Step results.
@@ -117,6 +118,26 @@ struct ChartBuilder {
 ChartBuilder& ChartB();
 // A fresh builder state (the start of a build and the tests).
 void ChartBuilderReset();
+
+// The style block of a part's style bytes as the device takes them: 0 the
+// line colour, 1 the line style (0 draws no line: turning a series' line
+// off clears it), 2 the width; 4 the fill colour, which the fill patterns
+// paint as their background (pattern 2 is that background alone), 3 the
+// colour their hatching is drawn in, 5 the pattern.
+inline ChartDlStyle ChartLineStyleOfBytes(const uint8_t* b) {
+    ChartDlStyle s;
+    s.lineColour = b[0];
+    s.lineStyle = b[1];
+    s.lineWidth = b[2];
+    return s;
+}
+inline ChartDlStyle ChartStyleOfBytes(const uint8_t* b) {
+    ChartDlStyle s = ChartLineStyleOfBytes(b);
+    s.fillFore = b[3];
+    s.fillBack = b[4];
+    s.fillPattern = b[5];
+    return s;
+}
 
 // The orientation transform of horizontal charts: (x, y) of the vertical
 // layout is written as (y, 65535 - x).

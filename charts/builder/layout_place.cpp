@@ -116,15 +116,7 @@ void ChartPartDlStyle(int part, int index, ChartDlStyle* style) {
         std::memcpy(bytes, block + offset, static_cast<size_t>(n));
     else if (n == 3)
         bytes[3] = 0xFF;
-    // As the device takes the bytes: position 1 the line style (0 no
-    // line), 2 the width; 4 the fill colour, the background the patterns
-    // paint (pattern 2 is that background alone), 3 their hatching colour.
-    style->lineColour = bytes[0];
-    style->lineStyle = bytes[1];
-    style->lineWidth = bytes[2];
-    style->fillFore = bytes[3];
-    style->fillBack = bytes[4];
-    style->fillPattern = bytes[5];
+    *style = ChartStyleOfBytes(bytes);
 }
 
 int ChartFrameBox(int part, uint8_t flags, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {

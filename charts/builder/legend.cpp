@@ -119,20 +119,12 @@ uint16_t TextWidth(uint16_t font, const char* text, int n, uint16_t extent) {
     return static_cast<uint16_t>(w);
 }
 
-// A line style buffer (colour, width, style) or the six fill bytes of a
+// A line style buffer (colour, style, width) or the six fill bytes of a
 // filled series or slice as the writer's style.
 ChartDlStyle StyleOf(const uint8_t* buf, bool filled) {
-    ChartDlStyle st;
-    st.lineColour = buf[0];
-    st.lineWidth = buf[1];
-    st.lineStyle = buf[2];
-    if (filled) {
-        st.fillBack = buf[3];
-        st.fillFore = buf[4];
-        st.fillPattern = buf[5];
-    } else {
-        st.fillFore = buf[0];
-    }
+    if (filled) return ChartStyleOfBytes(buf);
+    ChartDlStyle st = ChartLineStyleOfBytes(buf);
+    st.fillFore = buf[0];
     return st;
 }
 

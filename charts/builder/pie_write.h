@@ -45,22 +45,6 @@ inline void ChartChunkKeep(ChartChunkPlace* place) {
     place->owner = w.owner;
 }
 
-// The style block of a part's style bytes. Position 1 is what the device
-// takes as the line style (0 draws no line: turning a series' line off
-// clears it) and position 2 the width; position 4 is the fill colour,
-// which the fill patterns paint as their background (pattern 2 is the
-// solid background), and position 3 the colour their hatching is drawn in.
-inline ChartDlStyle ChartStyleOfBytes(const uint8_t* b) {
-    ChartDlStyle s;
-    s.lineColour = b[0];
-    s.lineStyle = b[1];
-    s.lineWidth = b[2];
-    s.fillFore = b[3];
-    s.fillBack = b[4];
-    s.fillPattern = b[5];
-    return s;
-}
-
 // The model's current chart is the one being built while a step reads its
 // options, part styles and keyed values through it.
 class ChartCurrentDuring {

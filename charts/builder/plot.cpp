@@ -156,10 +156,7 @@ uint16_t ChartAxisBaseline(int axis) {
 }
 
 int ChartDlPutAxisLine(int x0, int y0, int x1, int y1, const uint8_t* style10) {
-    ChartDlStyle style;
-    style.lineColour = style10[0];
-    style.lineWidth = style10[1];
-    style.lineStyle = style10[2];
+    ChartDlStyle style = ChartLineStyleOfBytes(style10);
     return ChartDlPutStyledLine(&style, kDlFlagsVisible, ShapeX(x0), y0, ShapeX(x1), y1);
 }
 
