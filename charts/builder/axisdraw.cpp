@@ -196,11 +196,8 @@ void AxisLabels(ChartBuildState* b, int axis) {
     g.axisLabelHeight[axis] = twoRows ? 0 : height;
     g.textHeight = height;
     g.textExtent = widest;
-    g.widestLabel = widest;
-    g.tickLabelPass = true;
     if (g.horizontal && axis > 0) g.valueLabelHalf = std::max<uint16_t>(g.valueLabelHalf, widest / 2);
     ChartTextRoomTake(kLayoutTickLabels + axis, code);
-    g.tickLabelPass = false;
 }
 
 }  // namespace

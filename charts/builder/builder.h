@@ -93,7 +93,6 @@ struct ChartBuilder {
     uint16_t tableTop = 0, tableBottom = 0, tableLeft = 0;
     uint16_t tableRow = 0;               // row counter of the series rows
     // text placement
-    uint16_t layoutWord7 = 0;            // when set, replaces layout word 7 (a legend at the right)
     bool tickLabelPass = false;          // the value-scale step is taking its tick labels' room
     uint16_t widestLabel = 0;            // widest label of the element being placed (layout word bit 9)
     uint16_t textFont = 0;               // font of the text last measured

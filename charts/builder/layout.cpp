@@ -105,10 +105,10 @@ bool RangeCellAt(FarAddr node, int k, CellAddr* at) {
     return true;
 }
 
-// The characters of width units in the current font.
-int CharsFor(uint16_t extent) {
+// The characters of width units in a font (the digit 0's width each).
+int CharsFor(uint16_t extent, uint16_t font) {
     uint32_t w = 0, h = 0;
-    if (ChartTextCellSize(ChartB().textFont, &w, &h) != 0 || w == 0) return 16;
+    if (ChartTextCellSize(font, &w, &h) != 0 || w == 0) return 16;
     uint32_t n = extent / w;
     return n > kNumTextMax ? kNumTextMax : static_cast<int>(n);
 }
@@ -218,7 +218,7 @@ bool ChartLabelText(int kind, int number, char* text, int size, uint16_t extent)
     ChartBuildState* b = Build();
     if (!b || kind < 0 || kind > 9) return false;
     const uint8_t* chart = b->chart;
-    int width = CharsFor(extent);
+    int width = CharsFor(extent, ChartB().textFont);
     if (kind == kTextCategory) {
         CellAddr at;
         FarAddr node = ChartSeriesRange(kChartSlotXRange, 0);
@@ -274,12 +274,14 @@ bool ChartLabelText(int kind, int number, char* text, int size, uint16_t extent)
     return true;
 }
 
-bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16_t extent, char* text, int size,
-                          uint8_t options) {
+namespace {
+
+bool FormatToFit(long double value, uint32_t word, int currency, uint16_t extent, uint16_t font, char* text, int size,
+                 uint8_t options) {
     if (size <= 0) return false;
     text[0] = 0;
     char buf[kNumTextMax + 1] = {};
-    int chars = CharsFor(extent);
+    int chars = CharsFor(extent, font);
     if (chars > size - 1) chars = size - 1;
     if (options & kLabelTwoSpaces) chars -= 2;
     for (; chars > 0; --chars) {
@@ -297,13 +299,22 @@ bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16
     return false;
 }
 
+}  // namespace
+
+bool ChartLabelFormatWord(long double value, uint32_t word, int currency, uint16_t extent, char* text, int size,
+                          uint8_t options) {
+    return FormatToFit(value, word, currency, extent, ChartB().textFont, text, size, options);
+}
+
 bool ChartLabelFormat(long double value, int axis, uint16_t extent, char* text, int size, uint8_t options) {
     ChartBuildState* b = Build();
     if (size > 0) text[0] = 0;
     if (!b || axis < 0 || axis > 2) return false;
     uint32_t word = MemRd32(b->chart + kChartOffNumberFormat + 4 * axis);
     int currency = static_cast<int>(word >> 24);
-    return ChartLabelFormatWord(value, word & 0x00FFFFFF, currency, extent, text, size, options);
+    // Digits are counted in the axis's tick label font.
+    uint16_t font = ChartTextFontGet(b->chart, 1 + axis);
+    return FormatToFit(value, word & 0x00FFFFFF, currency, extent, font, text, size, options);
 }
 
 uint16_t ChartTextAnchorX(int index) {
@@ -414,17 +425,16 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
 void ChartTextRoomTake(int index, uint16_t code) {
     ChartBuilder& g = ChartB();
     // Layout indexes 12-14 are the tick labels of the value-scale step.
-    bool tickPass = index >= 12 && index <= 14;
+    bool tickPass = g.tickLabelPass || (index >= 12 && index <= 14);
     if (!tickPass && !ChartElementFind(code)) return;
     uint16_t word = ChartTextLayoutWord(index);
     bool always = (word & 0x8000) != 0, first = (word & 0x100) != 0;
     if (!always && first != g.firstPass) return;
     uint32_t h = g.textHeight, e = g.textExtent;
     bool twice = (index == 8 && g.twoLabelRows) ||
-                 (tickPass && g.axisLabelHeight[index - 12] == 0);
+                 (tickPass && index >= 12 && index <= 14 && g.axisLabelHeight[index - 12] == 0);
     if (twice) h *= 2;
-    // Labels leave their widest width as the extent.
-    if (word & 0x200) h = e;
+    if (word & 0x200) h = e = g.widestLabel;
     int side = (word >> 6) & 3;
     bool vertical = (word & 0x20) != 0;
     uint32_t r;

@@ -38,8 +38,9 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
 // has no such text.
 bool ChartTextPresent(int kind, int number);
 // Takes the room of the text last measured from the side its layout word
-// names, at most the room limits (indexes 12-14 are the tick labels'
-// own rules).
+// names, at most the room limits (indexes 12-14, or ChartB().tickLabelPass,
+// follow the tick labels' own rules; layout word bit 9 takes
+// ChartB().widestLabel as height and extent).
 void ChartTextRoomTake(int index, uint16_t code);
 // The parts of a text's placement: direction (0 or 900), alignment code,
 // anchor (vertical layout) and the font of a text kind.

@@ -473,7 +473,7 @@ int ChartStepXLabels() {
         RecordEdge(kEdgeBottom);
     } else {
         g.textHeight = h;
-        g.textExtent = static_cast<uint16_t>(widest);
+        g.textExtent = g.widestLabel = static_cast<uint16_t>(widest);
         ChartTextRoomTake(8, kElemXLabels);
     }
     return StepResult();

@@ -485,11 +485,11 @@ void ChartLegendAtRight() {
     uint16_t bottom = g.plot.bottom, right = g.plot.right;
     bool horizontal = g.horizontal;
     g.legendAtRight |= 0x80;
-    g.layoutWord7 = horizontal ? 0xB74D : 0xB68D;
+    g.legendLayoutWord = horizontal ? 0xB74D : 0xB68D;
     bool pieLike = b->kind == kBuildPie || b->kind == kBuildKind11;
     g.legendEdge = static_cast<uint16_t>(horizontal || pieLike ? 2049 : 65535 - g.plot.right);
     LegendLayout(true);
-    g.layoutWord7 = 0;
+    g.legendLayoutWord = 0;
     g.legendAtRight &= 0x7F;
     g.plot.bottom = bottom;
     if (horizontal) g.plot.right = right;

@@ -39,7 +39,6 @@ struct ViewState {
     uint16_t scaleH = 0, scaleV = 0;
     uint16_t savedScaleH = 0, savedScaleV = 0;
     bool drawing = false;
-    bool fixedCell = false;
     void (*windowUpdate)() = nullptr;
     void (*windowRedraw)() = nullptr;
 };
@@ -241,26 +240,7 @@ void ChartViewFontSet(uint16_t font, bool vertical) {
     RunAndCross(vertical);
 }
 
-namespace {
-
-constexpr uint32_t kFixedCellW = 65536 / 40, kFixedCellH = 65536 / 25;
-
-int32_t FixedWidth(int length) {
-    const uint64_t w = static_cast<uint64_t>(std::max(length, 0)) * kFixedCellW;
-    if (w >= 65536) return -1;
-    return w > 0 ? static_cast<int32_t>(w) : 1;
-}
-
-}  // namespace
-
-void ChartTextFixedCellSet(bool on) { g.fixedCell = on; }
-
 int ChartTextCellSize(uint16_t font, uint32_t* width, uint32_t* height) {
-    if (g.fixedCell) {
-        *width = kFixedCellW;
-        *height = kFixedCellH;
-        return 0;
-    }
     int w = 0, h = 0;
     if (!Measure(font, "0", 1, &w, &h)) return 1;
     int32_t fw = Fraction(w, g.run), fh = Fraction(h, g.cross);
@@ -272,7 +252,6 @@ int ChartTextCellSize(uint16_t font, uint32_t* width, uint32_t* height) {
 
 int32_t ChartTextWidth(int length, const char* text) {
     length = std::clamp(length, 0, kMaxMeasured);
-    if (g.fixedCell) return FixedWidth(length);
     if (text == nullptr) length = 0;
     int w = 0, h = 0;
     if (!Measure(g.font, text != nullptr ? text : "", length, &w, &h)) return 1;
@@ -283,12 +262,6 @@ int32_t ChartTextFit(int length, const char* text, uint32_t size, int* count) {
     *count = 0;
     length = std::clamp(length, 0, kMaxMeasured);
     if (text == nullptr) length = 0;
-    if (g.fixedCell) {
-        int n = 0;
-        while (n < length && static_cast<uint64_t>(n + 1) * kFixedCellW < size) ++n;
-        *count = n;
-        return FixedWidth(n);
-    }
     int w = 0, h = 0;
     if (size == 0 || !Measure(g.font, "0", 1, &w, &h)) return 1;
     const int64_t limit = ((static_cast<int64_t>(size / 16) * g.run) + 2048) / 4096;
@@ -360,11 +333,9 @@ void ChartViewReset() {
     ChartViewFrameHooks frame = g.frame;
     void (*update)() = g.windowUpdate;
     void (*redraw)() = g.windowRedraw;
-    const bool fixedCell = g.fixedCell;
     delete g.graphic;
     g = ViewState{};
     g.frame = frame;
     g.windowUpdate = update;
     g.windowRedraw = redraw;
-    g.fixedCell = fixedCell;
 }

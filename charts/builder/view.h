@@ -87,9 +87,6 @@ int32_t ChartTextFit(int length, const char* text, uint32_t size, int* count);
 // builder's tests put a fixed cell in its place.
 using ChartTextMeasureFn = bool (*)(uint16_t font, const char* text, int length, int* width, int* height);
 void ChartTextMeasureSet(ChartTextMeasureFn measure);   // null: the font layer's
-// The builder's own tests lay charts out without fonts: with the fixed
-// cell on, every font is a cell of 1/40 of the run by 1/25 of the cross.
-void ChartTextFixedCellSet(bool on);
 // The area texts are measured against when no view is open (tests).
 void ChartViewAreaSetSize(uint16_t width, uint16_t height);
 

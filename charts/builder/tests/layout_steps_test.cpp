@@ -490,7 +490,7 @@ TEST_F(LayoutSteps, TickLabelsTakeTheirRoomByTheirOwnRules) {
         ChartB().firstPass = c.firstPass;
         ChartB().axisLabelHeight[c.index - 12] = c.labelHeight;
         ChartB().textHeight = 300;
-        ChartB().textExtent = 4000;
+        ChartB().textExtent = ChartB().widestLabel = 4000;
         ChartTextRoomTake(c.index, static_cast<uint16_t>(5 + c.index - 12));
         EXPECT_EQ(ChartB().plot.bottom, c.bottom);
         EXPECT_EQ(ChartB().plot.left, c.left);

@@ -44,11 +44,8 @@ protected:
         ChartSlotNodeSourceSet(SlotNode);
         std::memset(chart, 0, sizeof chart);
         ChartRecordInit(chart);
-        // The builder is tested without fonts: every text is a fixed cell.
-        ChartTextFixedCellSet(true);
     }
     void TearDown() override {
-        ChartTextFixedCellSet(false);
         ChartBuildEnd();
         ChartSlotNodeSourceSet(nullptr);
         EXPECT_EQ(ValDepth(), 0);

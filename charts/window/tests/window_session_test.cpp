@@ -16,6 +16,7 @@
 #include "app/glue.h"
 #include "charts/model/rangenames.h"
 #include "charts/model/record.h"
+#include "charts/model/setters.h"
 #include "charts/model/working.h"
 #include "charts/window/menusvc.h"
 #include "charts/window/picture.h"
@@ -23,6 +24,7 @@
 #include "core/addin/host.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
+#include "core/undo/undo.h"
 #include "display/paint/paintctx.h"
 #include "frame/keys/keycodes.h"
 #include "frame/keys/translate.h"
@@ -79,6 +81,16 @@ struct ChartWindowSession : SessionSteps {
             for (int x = r.left; x < r.right; x += 2) n += main.Pixel(x, y) != 0xFFFFFF ? 1 : 0;
         return n;
     }
+    // Pixels of a colour in the view, in its upper part (above the given
+    // share of its height) or all of it.
+    int ColourInView(uint32_t rgb, double upperShare = 1.0) const {
+        const RECT r = ViewArea();
+        const int bottom = r.top + static_cast<int>((r.bottom - r.top) * upperShare);
+        int n = 0;
+        for (int y = r.top; y < bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += main.Pixel(x, y) == rgb ? 1 : 0;
+        return n;
+    }
     std::vector<uint32_t> ViewPixels() const {
         const RECT r = ViewArea();
         std::vector<uint32_t> p;
@@ -125,11 +137,18 @@ TEST_F(ChartWindowSession, TheViewKeyShowsTheChartUntilAnyKey) {
     TypeTable();
     MakeChart();
     const std::string sheetTitle = FrameTitle();
+    // A bar chart: its three series' bars in their colours.
+    UndoBeginCommand();
+    ASSERT_EQ(ChartPropSetTo(kChartOffType, kChartBar), kErrOk);
     for (uint16_t key : {VK_ESCAPE, VK_SPACE}) {
         ViewKey();
         ASSERT_TRUE(ChartWindowIsOpen()) << key;
         EXPECT_TRUE(IsWindowVisible(Fs().client));
         EXPECT_FALSE(IsWindowVisible(Fs().mdiClient));
+        for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+            EXPECT_GT(ColourInView(rgb), 1000) << std::hex << rgb << " bars";
+        }
+        main.WritePng(::testing::TempDir() + "chart_window_bars.png");
         main.PressKey(key, key == VK_SPACE ? ' ' : 0);
         EXPECT_FALSE(ChartWindowIsOpen()) << key;
         EXPECT_TRUE(IsWindowVisible(Fs().mdiClient));
@@ -328,15 +347,20 @@ TEST_F(ChartWindowSession, ANewValueInASeriesShowsAfterOneBuild) {
     ASSERT_NE(ChartWindowRequest()->list, 0u) << "the chart was built";
     EXPECT_EQ(builds, 1);
     EXPECT_GT(InkInView(), 100) << "the window shows the chart";
-    const std::vector<uint32_t> first = ViewPixels();
+    // Three lines in the series colours; none reaches the top quarter.
+    for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) EXPECT_GT(ColourInView(rgb), 100) << std::hex << rgb;
+    EXPECT_EQ(ColourInView(0x00FF00u, 0.25), 0);
 
+    // The second series' February (25, where the table's largest is 40)
+    // becomes 95: its line climbs to the top of the new scale.
     builds = 0;
     GoTo("C3");
     Entry("95");
     main.RunUntilIdle();
     EXPECT_TRUE(ChartWindowIsOpen());
     EXPECT_EQ(builds, 1) << "one build for the one change";
-    EXPECT_NE(ViewPixels(), first) << "the new value shows";
+    EXPECT_GT(ColourInView(0x00FF00u, 0.25), 10) << "the new value shows";
+    EXPECT_EQ(ColourInView(0xFF0000u, 0.25), 0);
     main.WritePng(::testing::TempDir() + "chart_window_new_value.png");
     ChartWindowClose();
     EventBitsOff(520, kEventBitAfter);
