@@ -65,37 +65,39 @@ TEST_F(TickLabelTest, ALogarithmicAxisLabelsItsPowersOfTenWithoutAnIndicator) {
 
 TEST_F(TickLabelTest, CrowdedXLabelsOfAnXYChartGoToTwoRows) {
     Type(kChartXY);
-    Column("A1", {"0", "95"});
     Column("B1", {"1", "2"});
     Range(23, "A1", "A2");
     Range(0, "B1", "B2");
     chart[kChartOffNumberFormat] = 0x01;   // fixed, one decimal
-    // A step whose tick spacing is less than a label's width but more than
-    // half of it, in the fonts at hand.
+    // An axis 0..n in steps of 1 whose tick spacing is less than a label's
+    // width (two digits and a decimal, "10.0") but leaves the label's own
+    // extent (twice the spacing) room for it, in the fonts at hand.
     ASSERT_EQ(ChartStyleBlockEnsure(chart), kErrOk);
     ChartViewFontSet(ChartTextFontGet(chart, 1), false);
     uint32_t cw = 0, ch = 0;
     ChartTextCellSize(ChartTextFontGet(chart, 1), &cw, &ch);
-    const int wide = ChartTextWidth(5, "100.0"), room = 6 * static_cast<int>(cw);
-    int step = 0;
-    for (int s : {1, 2, 4, 5, 10, 20, 25, 50}) {
-        int spacing = (63487 - 2048) / (100 / s);
+    const int wide = ChartTextWidth(4, "10.0");
+    const int room = 5 * static_cast<int>(cw);
+    int count = 0;
+    for (int n = 10; n < 100; ++n) {
+        int spacing = (63487 - 2048) / n;
         // (the y labels take some of the width first)
         if (spacing < wide && 2 * spacing > room + 1024) {
-            step = s;
+            count = n;
             break;
         }
     }
-    ASSERT_NE(step, 0) << wide;
-    Manual(0, 0, 100, kChartAxisManualLow | kChartAxisManualHigh | kChartAxisManualMajor);
-    ChartRealSet(chart + kChartOffManualMajor, step);
+    ASSERT_NE(count, 0) << wide;
+    const std::string last = std::to_string(count - 5);
+    Column("A1", {"0", last.c_str()});
+    Manual(0, 0, count, kChartAxisManualLow | kChartAxisManualHigh | kChartAxisManualMajor);
+    ChartRealSet(chart + kChartOffManualMajor, 1);
     Begin();
-    const int count = 100 / step;
     ASSERT_EQ(MemRd16(build.layout + kLayoutOffIntervals), count);
     ChartAxisTickLabels();
     auto labels = Ops(5, kDlText);
     ASSERT_EQ(labels.size(), static_cast<size_t>(count) + 1);
-    EXPECT_EQ(Labels(0)[count], "100.0");
+    EXPECT_EQ(Labels(0)[count], std::to_string(count) + ".0");
     // Every other label one text height lower; the room rule then counts
     // the height twice.
     EXPECT_GT(labels[0].Word(1), labels[1].Word(1));
