@@ -152,6 +152,10 @@ protected:
         for (const auto& [c, count] : colours_) n += c != RGB(255, 255, 255) ? count : 0;
         return n;
     }
+    int Pixels(COLORREF c) const {
+        auto it = colours_.find(c);
+        return it == colours_.end() ? 0 : it->second;
+    }
     int Colours(int atLeast) const {
         int n = 0;
         for (const auto& [c, count] : colours_) n += count >= atLeast && c != RGB(255, 255, 255);
@@ -202,7 +206,8 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         {"1_bar_3d", kChartBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrame3D; }},
         {"1_bar_depth", kChartBar,
          [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameDepth; }},
-        {"1_bar_two_legend_rows", kChartBar, nullptr},
+        // Six long legends below the plot need two rows.
+        {"1_bar_two_legend_rows", kChartBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffPlacement + 2] = 0; }},
         {"1_bar_value_table", kChartBar,
          [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameValueTable; }},
         {"2_xy", kChartXY, nullptr},
@@ -262,6 +267,26 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
             continue;
         }
         EXPECT_GT(Ink(), 2000);
+        // The series' own colours: red, green and blue for the first three,
+        // yellow, magenta and cyan for the next.
+        const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+        bool barType = c.type == kChartBar || c.type == kChartStackedBar || c.type == kChartBarVariant;
+        int least = barType ? 1000 : 100;   // a series in depth hides behind the others
+        if (barType || c.type == kChartLine || c.type == kChartRadar || c.type == kChartXY) {
+            EXPECT_GE(Pixels(kRed), least);
+            EXPECT_GE(Pixels(kGreen), least);
+            if (name == "0_line_manual_bounds") {
+                EXPECT_EQ(Pixels(kBlue), 0) << "the series wholly below the manual low is cut away";
+            } else if (c.type != kChartXY) {
+                EXPECT_GE(Pixels(kBlue), least);
+            }
+        }
+        if (name == "1_bar_two_legend_rows") {
+            for (COLORREF more : {RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255)}) EXPECT_GE(Pixels(more), least);
+        }
+        if (c.type == kChartHLCO || c.type == kChartHLCOVariant) {
+            EXPECT_GE(Pixels(RGB(255, 0, 255)), 2000) << "the volume bars";
+        }
         if (c.type == kChartPie) {
             EXPECT_GE(Colours(2000), 4) << "four slices in four colours";
         }
