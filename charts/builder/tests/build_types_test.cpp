@@ -276,7 +276,8 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
             EXPECT_GE(Pixels(kRed), least);
             EXPECT_GE(Pixels(kGreen), least);
             if (name == "0_line_manual_bounds") {
-                EXPECT_EQ(Pixels(kBlue), 0) << "the series wholly below the manual low is cut away";
+                // Only its legend sample shows.
+                EXPECT_LT(Pixels(kBlue), 30) << "the series wholly below the manual low is cut away";
             } else if (c.type != kChartXY) {
                 EXPECT_GE(Pixels(kBlue), least);
             }
