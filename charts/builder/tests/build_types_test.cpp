@@ -260,6 +260,11 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         } else {
             ThreeSeries();
         }
+        if (c.type == kChartMixed) {
+            // A new mixed chart makes its first three series bars; the user
+            // turns series 1 and 2 into lines.
+            for (int s : {1, 2}) ChartSeriesFind(chart, s)[kSeriesOffFormat] = 0;
+        }
         bool sixSeries = name == "1_bar_two_legend_rows";
         if (sixSeries) {
             Series(3, "B1", "B4");
@@ -316,6 +321,38 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
             EXPECT_LE(highestBar, lowestLine);
             EXPECT_LT(highestBar, bottom + (top - bottom) / 2);
             EXPECT_GT(lowestLine, bottom + (top - bottom) / 4);
+        }
+        if (c.type == kChartMixed) {
+            // Series 0 is a bar per quarter, alone in the middle of its
+            // category slot; series 1 and 2 are lines whose points lie at
+            // the same middles, as high as their values.
+            std::vector<Box> bars = Bars(0);
+            ASSERT_EQ(bars.size(), 4u);
+            auto middle = [&](int q) { return (bars[q].x0 + bars[q].x1) / 2; };
+            for (int q = 1; q < 4; ++q) EXPECT_NEAR(middle(q) - middle(q - 1), middle(1) - middle(0), 2);
+            const int values[2][4] = {{20, 12, 28, 18}, {5, 8, 6, 9}};
+            for (int s : {1, 2}) {
+                SCOPED_TRACE(s);
+                EXPECT_TRUE(Bars(s).empty()) << "a line series draws no boxes";
+                std::vector<std::pair<int, int>> points;   // the end of each segment
+                for (const auto& r : Element(static_cast<uint16_t>(93 + 2 * s))) {
+                    if (r.op == kDlLine) points.emplace_back(r.Word(2), r.Word(3));
+                }
+                ASSERT_EQ(points.size(), 4u) << "one segment per quarter, the first one hidden";
+                for (int q = 0; q < 4; ++q) {
+                    EXPECT_NEAR(points[q].first, middle(q), 2);
+                    if (q > 0) {
+                        // Heights follow the values through the one value axis.
+                        int dv = values[s - 1][q] - values[s - 1][0];
+                        int dy = points[q].second - points[0].second;
+                        EXPECT_TRUE(dv == 0 ? dy == 0 : (dv > 0) == (dy > 0)) << q;
+                    }
+                }
+                EXPECT_NEAR(points[1].second - points[0].second,
+                            (points[2].second - points[0].second) * (values[s - 1][1] - values[s - 1][0]) /
+                                (values[s - 1][2] - values[s - 1][0]),
+                            4);
+            }
         }
         bool threeD = chart[kChartOffFrameFlags] == kChartFrame3D;
         bool plainBars =
