@@ -222,6 +222,18 @@ ErrCode CodeTaken(const uint8_t* code, size_t length, uint16_t sheet, uint16_t c
                                              column, row}));
 }
 
+// The host's function attribute table: its count in the out word, the
+// bytes by the far address the host answers.
+const uint8_t* FnAttrTable(uint16_t* count) {
+    AddinFar out = DataFar() + kDataWord;
+    AddinFar table = Host(383, {Lo(out), Hi(out)});
+    const uint8_t* w = DataBytes() + kDataWord;
+    *count = static_cast<uint16_t>(w[0] | (w[1] << 8));
+    const auto* bytes = static_cast<const uint8_t*>(FarPtr(table));
+    if (!bytes) *count = 0;
+    return bytes;
+}
+
 }  // namespace
 
 void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
@@ -244,6 +256,7 @@ void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
     f.map = map;
     f.mapUser = user;
     NeedsHost host;
+    host.fnAttrTableGet = FnAttrTable;
     host.formulaCodeFromFileForm = CodeTaken;
     NeedsHostInstall(host);
 }
