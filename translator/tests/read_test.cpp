@@ -278,6 +278,31 @@ TEST_F(Translated, FunctionCallsBecomeTheProgramsOwnAndCalculate) {
     }
 }
 
+TEST_F(Translated, ReferencesThroughTheExternalSheetTableReachTheirSheets) {
+    // An entry for the sheet itself, and one naming another sheet of the
+    // workbook; the cached values are stale.
+    struct Case {
+        const char* file;
+        const char* other;
+        const char* own;
+    };
+    const Case cases[] = {
+        {"EXTERN5.XLS", "F+$Andre:$A$1*2=14", "F+$A$2+1=6"},
+        // The prefixed references are relative, their sheet with them.
+        {"EXTERN4.XLW", "F+Andre:A1*2=14", "F+A2+1=6"},
+    };
+    for (const Case& c : cases) {
+        FileId n = Open(c.file);
+        ASSERT_GE(n, 0) << c.file;
+        RecalcIfNeeded(true);
+        auto cells = Cells(n);
+        ASSERT_EQ(cells.count("0:0:0"), 1u) << c.file;
+        ASSERT_EQ(cells.count("0:1:0"), 1u) << c.file;
+        EXPECT_EQ(cells.at("0:0:0"), c.other) << c.file;
+        EXPECT_EQ(cells.at("0:1:0"), c.own) << c.file;
+    }
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);

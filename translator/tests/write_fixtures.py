@@ -486,6 +486,25 @@ def main(out):
                                 ("Andre", v5_sheet(number(5, 0, 0, 7), 1), 0, 0)]))
     put("CALLS4.XLS", bof(4, 0x0010) + dims(4, 7, 2) + calls(4) + EOF_)
     put("CALLS5.XLS", workbook5([("Kall", v5_sheet(calls(5), 7, 2), 0, 0)]))
+    # References through the external sheet table: the sheet itself and a
+    # file name that is another sheet's name. Version 5 by 3-D references
+    # of a positive index, version 4 by sheet prefixes.
+    externs = rec(0x0016, struct.pack("<H", 2)) + rec(0x0017, b"\x01\x02") + \
+        rec(0x0017, struct.pack("<B", 7) + b"\x01\x09Andre")
+    def ref3d(index, row, col):
+        return b"\x3a" + struct.pack("<h", index) + b"\x00" * 8 + struct.pack("<HHHB", 0, 0, row, col)
+    own = formula_of(5, 0, 1, ref3d(1, 1, 0) + t_int(1) + b"\x03", "number", 0)
+    other = formula_of(5, 0, 0, ref3d(2, 0, 0) + t_int(2) + b"\x05", "number", 0)
+    put("EXTERN5.XLS", workbook5([("Første", v5_sheet(externs + other + own + number(5, 1, 0, 5), 2), 0, 0),
+                                  ("Andre", v5_sheet(number(5, 0, 0, 7), 1), 0, 0)]))
+    def prefixed(index, row, col):
+        return b"\x1a" + b"\x00" * 6 + struct.pack("<H", index) + b"\x00" * 2 + t_ref(row, col) + b"\x1b" + b"\x00" * 4
+    own4 = formula_of(4, 0, 1, prefixed(1, 1, 0) + t_int(1) + b"\x03")
+    other4 = formula_of(4, 0, 0, prefixed(2, 0, 0) + t_int(2) + b"\x05")
+    put("EXTERN4.XLW", bundle4([
+        ("Første", bof(4, 0x0010) + dims(4, 2, 2) + externs + other4 + own4 + number(4, 1, 0, 5) + EOF_),
+        ("Andre", bof(4, 0x0010) + dims(4, 1, 1) + number(4, 0, 0, 7) + EOF_),
+    ]))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
