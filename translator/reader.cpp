@@ -228,6 +228,8 @@ Err DefaultWidth(const SheetRead& s, uint16_t chars) {
 
 // A cell format record: its horizontal alignment, in the order the file
 // numbers them.
+// A cell format record: its horizontal alignment, number format and
+// protection, in the order the file numbers them.
 void CellFormatRecord(const Body& b) {
     ReadState& w = W();
     if (w.formats >= kFormatsMax) return;
@@ -235,7 +237,30 @@ void CellFormatRecord(const Body& b) {
     uint32_t at = v == 5 ? 6 : 4;
     if (!b.Has(0, at + 1)) return;
     w.align[w.formats++] = static_cast<uint8_t>(b.U8(at) & 7);
+    if (v == 2) CellFormatAdd(b.U8(2) & 0x3F, (b.U8(2) & 0x40) != 0);
+    else if (v == 5) CellFormatAdd(b.U16(2), (b.U16(4) & 1) != 0);
+    else CellFormatAdd(b.U8(1), (b.U16(2) & 1) != 0);
 }
+
+// The attribute word of a cell from the format index of its record (from
+// version 3) or its attribute bytes (version 2: protection in the first,
+// the number format in the second).
+bool CellLookWord(const Body& b, uint32_t at, uint32_t* word) {
+    if (R().version == 2) {
+        *word = FormatWord(b.U8(at + 1) & 0x3F, (b.U8(at) & 0x40) != 0);
+        return true;
+    }
+    // A file without cell formats leaves the program's.
+    return CellFormatWord(b.U16(at), word);
+}
+
+Err CellLook(const Body& b, uint32_t cell, uint32_t at = 4) {
+    uint32_t word = 0;
+    return CellLookWord(b, at, &word) ? CellAttribute(cell, word) : kOk;
+}
+
+// A cell stored, then given its look.
+Err Looked(Err stored, const Body& b, uint32_t cell) { return stored ? stored : CellLook(b, cell); }
 
 // The prefix of a label by its cell's format (version 2: the cell's own
 // attribute bytes).
@@ -329,15 +354,15 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x02:   // INTEGER (version 2)
         if (!v2 || !b.Has(0, 9)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeInteger(cell, b.U16(7));
+        return Looked(NativeInteger(cell, b.U16(7)), b, cell);
     case 0x03:   // NUMBER
         if (!b.Has(0, valueAt + 8)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeNumber(cell, b.F64(valueAt));
+        return Looked(NativeNumber(cell, b.F64(valueAt)), b, cell);
     case 0x7E:   // RK
         if (!b.Has(0, 10)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeNumber(cell, RkValue(b.U32(6)));
+        return Looked(NativeNumber(cell, RkValue(b.U32(6))), b, cell);
     case 0xBD: { // MULRK: row, first column, (format, rk) each, last column
         if (r.length < 6 || (r.length - 6) % 6 != 0) return kOk;
         uint16_t row = b.U16(0);
@@ -347,6 +372,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         for (uint32_t i = 0; i < n; ++i) {
             if (Err e = Cell(row, static_cast<uint16_t>(first + i), s.base, s.count, &cell)) return e;
             if (Err e = NativeNumber(cell, RkValue(b.U32(4 + 6 * i + 2)))) return e;
+            if (Err e = CellLook(b, cell, 4 + 6 * i)) return e;
         }
         return kOk;
     }
@@ -357,7 +383,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         uint32_t textAt = lengthAt + (v2 ? 1 : 2);
         if (!b.Has(textAt, length)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeLabel(cell, r.body + textAt, length, LabelPrefix(b));
+        return Looked(NativeLabel(cell, r.body + textAt, length, LabelPrefix(b)), b, cell);
     }
     case 0x43:   // XF (versions 3 and 4)
     case 0xE0:   // XF (version 5)
@@ -366,9 +392,34 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x05:   // BOOLERR
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return BoolErr(cell, b.U8(valueAt), b.U8(valueAt + 1));
-    case 0x06:   // FORMULA, ARRAY, TABLE, TABLE2: the formulas translate them
-    case 0x21:
+        return Looked(BoolErr(cell, b.U8(valueAt), b.U8(valueAt + 1)), b, cell);
+    case 0x06: { // FORMULA: translated, then given its look
+        // The translation may read on (a text value's STRING record), and
+        // the body with it: the look is taken first.
+        uint32_t word = 0;
+        bool looked = b.Has(0, v2 ? 7 : 6) && Cell(b.U16(0), b.U16(2), s.base, s.count, &cell) == kOk &&
+                      CellLookWord(b, 4, &word);
+        if (Err e = FormulaRecord(r.kind, r.body, r.length)) return e;
+        return looked ? CellAttribute(cell, word) : kOk;
+    }
+    case 0x01:   // BLANK: only a look
+        if (!b.Has(0, v2 ? 7 : 6)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return CellLook(b, cell);
+    case 0xBE: { // MULBLANK: row, first column, a format each, last column
+        if (r.length < 6 || (r.length - 6) % 2 != 0) return kOk;
+        uint16_t first = b.U16(2);
+        uint32_t n = (r.length - 6) / 2;
+        if (b.U16(r.length - 2) != first + n - 1) return kOk;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (Err e = Cell(b.U16(0), static_cast<uint16_t>(first + i), s.base, s.count, &cell)) return e;
+            if (Err e = CellLook(b, cell, 4 + 2 * i)) return e;
+        }
+        return kOk;
+    }
+    case 0x1E:   // FORMAT
+        return FormatRecord(b);
+    case 0x21:   // ARRAY, TABLE, TABLE2: the formulas translate them
     case 0x36:
     case 0x37:
         return FormulaRecord(r.kind, r.body, r.length);
@@ -419,6 +470,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
     if (R().version < 5) {
         // Names and formats of the older versions belong to their sheet.
         W().formats = 0;
+        FormatsReset(false);
         FormulasNamesClear();
     }
     FormulasSheet(base);
@@ -438,6 +490,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             break;
         }
         if (r.kind == kEof) {
+            if ((result = CellAttributesEnd())) break;
             if (s.recalcSeen) {
                 uint8_t body[6];
                 AbiPutU16(body, s.automatic);
@@ -594,6 +647,10 @@ Err GlobalsOfVersion5() {
         }
         if (r.kind == 0xE0) {
             CellFormatRecord(b);
+            continue;
+        }
+        if (r.kind == 0x1E) {
+            if (Err e = FormatRecord(b)) return e;
             continue;
         }
         if (r.kind == 0x18) {
@@ -754,6 +811,8 @@ uint16_t HostSheetOf(void*, uint16_t foreign) {
 Err XlatorReadWorkbook() {
     RecordsReset();
     g_notes = 0;
+    FormatsRunStart();
+    FormatsReset(R().version == 5);
     FormulasBegin(R().version, HostSheetOf, nullptr);
     if (Err e = NativeBegin()) return e;
     Err e = kOk;
