@@ -355,6 +355,75 @@ def formats(version):
     return b"".join(xf(version, 0) for _ in range(16)) + b"".join(xf(version, a) for a, _ in ALIGNS)
 
 
+# Number formats of the other program and the values shown in them.
+NUMBER_FORMATS = [
+    ("0.00", 1234.567),
+    ("#,##0", 1234567),
+    ("0%", 0.25),
+    ("0.00E+00", 12345.678),
+    ("d-mmm-yy", 36526.75),
+    ("h:mm", 36526.75),
+    ('"kr" #,##0.00', 1234.5),
+    ("0.00;[Red]-0.00", -2),
+    ("0." + "0" * 20, 1.5),
+    (";;", 7),
+    ('@" stk"', 5),
+]
+
+
+def format_record(version, index, text):
+    raw = text.encode("cp1252")
+    if version >= 4:
+        return rec(0x041E, struct.pack("<HB", index, len(raw)) + raw)
+    return rec(0x001E, struct.pack("<B", len(raw)) + raw)
+
+
+def format_xf(version, fmt, locked):
+    if version == 5:
+        return rec(0x00E0, struct.pack("<HHHHHHHH", 0, fmt, 1 if locked else 0, 0, 0, 0, 0, 0))
+    return rec(0x0243, struct.pack("<BBHHHHH", 0, fmt, 1 if locked else 0, 0, 0, 0, 0))
+
+
+def formatted_cells(version):
+    """Column A: a value in each of NUMBER_FORMATS, then in version 5 the
+    built-in comma format 3 that no FORMAT record names; column B: the
+    first format again, unlocked. Versions 3 and 5 take cell formats 16 and
+    up; version 2 names the format in each cell's attribute bytes."""
+    cells = b""
+    for i, (_, value) in enumerate(NUMBER_FORMATS):
+        if version == 2:
+            cells += rec(0x0003, struct.pack("<HHBBB", i, 0, 0x40, i + 1, 0) + struct.pack("<d", value))
+        else:
+            cells += rec(0x0203, struct.pack("<HHH", i, 0, 16 + i) + struct.pack("<d", value))
+    n = len(NUMBER_FORMATS)
+    if version == 2:
+        cells += rec(0x0003, struct.pack("<HHBBB", 0, 1, 0, 1, 0) + struct.pack("<d", 1234.567))
+    else:
+        cells += rec(0x0203, struct.pack("<HHH", 0, 1, 16 + n + 1) + struct.pack("<d", 1234.567))
+    if version == 5:
+        cells += rec(0x0203, struct.pack("<HHH", n, 0, 16 + n) + struct.pack("<d", 1234567))
+    return cells
+
+
+def formats_tables(version):
+    """The FORMAT records (version 5 indexes from 164; before, the first
+    is General and the rest follow in order) and the cell formats."""
+    n = len(NUMBER_FORMATS)
+    if version == 5:
+        fmts = b"".join(format_record(5, 164 + i, t) for i, (t, _) in enumerate(NUMBER_FORMATS))
+        indexes = [164 + i for i in range(n)] + [3, 164]
+    else:
+        fmts = format_record(version, 0, "General") + \
+            b"".join(format_record(version, 0, t) for t, _ in NUMBER_FORMATS)
+        indexes = [1 + i for i in range(n)] + [0, 1]
+    if version == 2:
+        return fmts
+    xfs = b"".join(format_xf(version, 0, True) for _ in range(16))
+    xfs += b"".join(format_xf(version, x, True) for x in indexes[:-1])
+    xfs += format_xf(version, indexes[-1], False)
+    return fmts + xfs
+
+
 def too_many_sheets():
     sheets = [("S%d" % i, v5_sheet(number(5, 0, 0, i), 1), 0, 0) for i in range(257)]
     return workbook5(sheets)
@@ -406,6 +475,11 @@ def main(out):
     put("ALIGN2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + aligned_labels(2) + EOF_)
     put("ALIGN4.XLS", bof(4, 0x0010) + dims(4, 5, 1) + formats(4) + aligned_labels(4) + EOF_)
     put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
+    rows_ = len(NUMBER_FORMATS) + 1
+    put("FORMATS2.XLS", bof(2, 0x0010) + dims(2, rows_, 2) + formats_tables(2) + formatted_cells(2) + EOF_)
+    put("FORMATS3.XLS", bof(3, 0x0010) + dims(3, rows_, 2) + formats_tables(3) + formatted_cells(3) + EOF_)
+    put("FORMATS5.XLS", workbook5([("Formater", v5_sheet(formatted_cells(5), rows_, 2), 0, 0)],
+                                  extra_globals=formats_tables(5)))
     put("MANUAL.XLS", bof(4, 0x0010) + dims(4, 1, 1) + rec(0x000D, struct.pack("<H", 0)) +
         rec(0x000C, struct.pack("<H", 70)) + number(4, 0, 0, 1) + EOF_)
     rows5 = row(5, 1, 255, hidden=True) + row(5, 2, 600) + row(5, 3, 249) + row(5, 4, 255, custom=False)
