@@ -77,7 +77,17 @@ struct FormatEntry {
 struct CellFormat {
     uint16_t format;
     uint8_t locked;
+    uint16_t style;      // the style pool's record, 0 for none
 };
+
+// A font in the program's font table: its number and underline style.
+struct FontEntry {
+    uint16_t id;
+    uint8_t underline;
+};
+constexpr uint16_t kFontsMax = 512;
+constexpr uint32_t kFontDescBytes = 49;
+constexpr uint32_t kFontFaceMax = 31;
 
 struct Pending {
     bool open = false;
@@ -91,6 +101,9 @@ struct Formats {
     uint16_t count = 0;
     CellFormat cells[kCellFormatsMax];
     uint16_t cellCount = 0;
+    FontEntry fonts[kFontsMax];
+    uint16_t fontCount = 0;
+    uint16_t version2Styles[4] = {};   // by the font index of the attribute bytes
     Pending pending;
     // The pieces, loaded once a run (upper case, as the texts are given).
     char pieces[21][16];
@@ -303,6 +316,8 @@ void FormatsReset(bool workbookOfVersion5) {
     Formats& f = F();
     f.count = 0;
     f.cellCount = 0;
+    f.fontCount = 0;
+    for (uint16_t& style : f.version2Styles) style = 0xFFFF;
     f.pending.open = false;
     if (workbookOfVersion5) {
         for (uint16_t i = 0; i < kVersion5Builtins; ++i) {
@@ -357,13 +372,91 @@ Err FormatRecord(const Body& b) {
     return Append(code, flags, index);
 }
 
-void CellFormatAdd(uint16_t format, bool locked) {
+Err FontRecord(const Body& b) {
     Formats& f = F();
-    if (f.cellCount >= kCellFormatsMax) return;
-    f.cells[f.cellCount++] = CellFormat{format, static_cast<uint8_t>(locked ? 1 : 0)};
+    const uint16_t v = R().version;
+    if (f.fontCount >= kFontsMax) return kOk;
+    uint32_t nameAt = v == 2 ? 5 : v == 5 ? 15 : 7;
+    uint32_t length = b.U8(nameAt - 1);
+    if (!b.Has(nameAt, length)) return kOk;
+    uint8_t* desc = DataBytes() + kDataNote;
+    std::memset(desc, 0, kFontDescBytes);
+    uint32_t twips = b.U16(0);
+    uint32_t points = twips / 20 + (twips % 20 > 9 ? 1 : 0);
+    if (points == 0) points = 1;
+    AbiPutU16(desc, static_cast<uint16_t>(points));
+    uint16_t option = b.U16(2);
+    uint8_t flags = static_cast<uint8_t>((option & 0x02) | (option & 0x30));   // italic, outline, shadow
+    uint8_t underline = 0;
+    if (v == 5) {
+        if (b.U16(6) >= 700) flags |= 0x01;
+        uint8_t kind = b.U8(10);
+        if (kind == 2 || kind == 0x22) underline = 2;
+        else if (kind != 0) underline = 1;
+    } else {
+        flags |= option & 0x01;
+        if (option & 0x04) underline = 1;
+    }
+    if (underline) flags |= 0x04;
+    desc[12] = flags;
+    desc[13] = underline;
+    desc[16] = 0xFF;   // the sheet's text colour
+    uint32_t face = length > kFontFaceMax ? kFontFaceMax : length;
+    std::memcpy(desc + 17, b.p + nameAt, face);
+    AddinFar far = DataFar() + kDataNote;
+    uint16_t id = Lo(Host(435, {Lo(far), Hi(far), 1}));
+    if (id == 0xFFFF) return kErrMemory;
+    f.fonts[f.fontCount++] = FontEntry{id, underline};
+    return kOk;
 }
 
-uint16_t CellFormatCount() { return F().cellCount; }
+namespace {
+
+// The style record of a cell format with the file's font f: the font's
+// number and underline style, the automatic pattern colours, no pattern.
+Err StyleOfFont(uint16_t font, uint16_t* style) {
+    Formats& f = F();
+    *style = 0;
+    if (f.fontCount == 0) return kOk;   // the program's fonts stay
+    if (font > 4) --font;               // the files have no font 4
+    const FontEntry& entry = f.fonts[font < f.fontCount ? font : 0];
+    uint8_t* record = DataBytes() + kDataNote + 64;
+    std::memset(record, 0, 14);
+    AbiPutU16(record, static_cast<uint16_t>((entry.id & 0x0FFF) | (entry.underline << 13)));
+    record[2] = 0xFF;
+    record[3] = R().version == 5 ? 0x0F : 0x00;
+    AbiPutU16(record + 4, static_cast<uint16_t>(2 << 2));
+    AddinFar far = DataFar() + kDataNote + 64;
+    AddinFar out = DataFar() + kDataWord;
+    if (Host(442, {0, 0, Lo(far), Hi(far), Lo(out), Hi(out)})) return kErrMemory;
+    *style = AbiGetU16(DataBytes() + kDataWord);
+    return kOk;
+}
+
+}  // namespace
+
+Err CellFormatAdd(uint16_t format, bool locked, uint16_t font) {
+    Formats& f = F();
+    if (f.cellCount >= kCellFormatsMax) return kOk;
+    uint16_t style = 0;
+    if (Err e = StyleOfFont(font, &style)) return e;
+    f.cells[f.cellCount++] = CellFormat{format, static_cast<uint8_t>(locked ? 1 : 0), style};
+    return kOk;
+}
+
+uint32_t WithStyle(uint32_t word, uint16_t style) {
+    return style == 0 ? word : word | (static_cast<uint32_t>(style) << 14) | 0x40000000u;
+}
+
+Err Version2Word(const uint8_t* bytes, uint32_t* word) {
+    Formats& f = F();
+    uint16_t font = bytes[1] >> 6;
+    if (f.version2Styles[font] == 0xFFFF) {
+        if (Err e = StyleOfFont(font, &f.version2Styles[font])) return e;
+    }
+    *word = WithStyle(FormatWord(bytes[1] & 0x3F, (bytes[0] & 0x40) != 0), f.version2Styles[font]);
+    return kOk;
+}
 
 uint32_t FormatWord(uint16_t format, bool locked) {
     Formats& f = F();
@@ -387,7 +480,7 @@ bool CellFormatWord(uint16_t xf, uint32_t* word) {
     if (f.cellCount == 0) return false;
     // An index past the table takes XF 15, or the last when there are fewer.
     if (xf >= f.cellCount) xf = f.cellCount > 15 ? 15 : static_cast<uint16_t>(f.cellCount - 1);
-    *word = FormatWord(f.cells[xf].format, f.cells[xf].locked != 0);
+    *word = WithStyle(FormatWord(f.cells[xf].format, f.cells[xf].locked != 0), f.cells[xf].style);
     return true;
 }
 

@@ -228,35 +228,40 @@ Err DefaultWidth(const SheetRead& s, uint16_t chars) {
 
 // A cell format record: its horizontal alignment, in the order the file
 // numbers them.
-// A cell format record: its horizontal alignment, number format and
-// protection, in the order the file numbers them.
-void CellFormatRecord(const Body& b) {
+// A cell format record: its horizontal alignment, number format,
+// protection and font, in the order the file numbers them.
+Err CellFormatRecord(const Body& b) {
     ReadState& w = W();
-    if (w.formats >= kFormatsMax) return;
+    if (w.formats >= kFormatsMax) return kOk;
     uint16_t v = R().version;
     uint32_t at = v == 5 ? 6 : 4;
-    if (!b.Has(0, at + 1)) return;
+    if (!b.Has(0, at + 1)) return kOk;
     w.align[w.formats++] = static_cast<uint8_t>(b.U8(at) & 7);
-    if (v == 2) CellFormatAdd(b.U8(2) & 0x3F, (b.U8(2) & 0x40) != 0);
-    else if (v == 5) CellFormatAdd(b.U16(2), (b.U16(4) & 1) != 0);
-    else CellFormatAdd(b.U8(1), (b.U16(2) & 1) != 0);
+    if (v == 2) return CellFormatAdd(b.U8(2) & 0x3F, (b.U8(2) & 0x40) != 0, b.U8(0));
+    if (v == 5) return CellFormatAdd(b.U16(2), (b.U16(4) & 1) != 0, b.U16(0));
+    return CellFormatAdd(b.U8(1), (b.U16(2) & 1) != 0, b.U8(0));
 }
 
 // The attribute word of a cell from the format index of its record (from
 // version 3) or its attribute bytes (version 2: protection in the first,
-// the number format in the second).
-bool CellLookWord(const Body& b, uint32_t at, uint32_t* word) {
+// the number format and font in the second). False when the file has no
+// cell formats: the cell keeps the program's.
+Err CellLookWord(const Body& b, uint32_t at, uint32_t* word, bool* looked) {
+    *looked = false;
     if (R().version == 2) {
-        *word = FormatWord(b.U8(at + 1) & 0x3F, (b.U8(at) & 0x40) != 0);
-        return true;
+        if (!b.Has(at, 3)) return kOk;
+        *looked = true;
+        return Version2Word(b.p + at, word);
     }
-    // A file without cell formats leaves the program's.
-    return CellFormatWord(b.U16(at), word);
+    *looked = CellFormatWord(b.U16(at), word);
+    return kOk;
 }
 
 Err CellLook(const Body& b, uint32_t cell, uint32_t at = 4) {
     uint32_t word = 0;
-    return CellLookWord(b, at, &word) ? CellAttribute(cell, word) : kOk;
+    bool looked = false;
+    if (Err e = CellLookWord(b, at, &word, &looked)) return e;
+    return looked ? CellAttribute(cell, word) : kOk;
 }
 
 // A cell stored, then given its look.
@@ -385,10 +390,11 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
         return Looked(NativeLabel(cell, r.body + textAt, length, LabelPrefix(b)), b, cell);
     }
-    case 0x43:   // XF (versions 3 and 4)
+    case 0x43:   // XF (versions 2 to 4)
     case 0xE0:   // XF (version 5)
-        CellFormatRecord(b);
-        return kOk;
+        return CellFormatRecord(b);
+    case 0x31:   // FONT
+        return FontRecord(b);
     case 0x05:   // BOOLERR
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
@@ -397,8 +403,10 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         // The translation may read on (a text value's STRING record), and
         // the body with it: the look is taken first.
         uint32_t word = 0;
-        bool looked = b.Has(0, v2 ? 7 : 6) && Cell(b.U16(0), b.U16(2), s.base, s.count, &cell) == kOk &&
-                      CellLookWord(b, 4, &word);
+        bool looked = false;
+        if (b.Has(0, v2 ? 7 : 6) && Cell(b.U16(0), b.U16(2), s.base, s.count, &cell) == kOk) {
+            if (Err e = CellLookWord(b, 4, &word, &looked)) return e;
+        }
         if (Err e = FormulaRecord(r.kind, r.body, r.length)) return e;
         return looked ? CellAttribute(cell, word) : kOk;
     }
@@ -646,7 +654,11 @@ Err GlobalsOfVersion5() {
             continue;
         }
         if (r.kind == 0xE0) {
-            CellFormatRecord(b);
+            if (Err e = CellFormatRecord(b)) return e;
+            continue;
+        }
+        if (r.kind == 0x31) {
+            if (Err e = FontRecord(b)) return e;
             continue;
         }
         if (r.kind == 0x1E) {

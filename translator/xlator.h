@@ -237,9 +237,12 @@ void FormatsReset(bool workbookOfVersion5);
 // The pieces of format texts are taken from the text file again.
 void FormatsRunStart();
 Err FormatRecord(const Body& b);
-// A cell format in file order: its number format and protection.
-void CellFormatAdd(uint16_t format, bool locked);
-uint16_t CellFormatCount();
+// A FONT record into the program's font table.
+Err FontRecord(const Body& b);
+// A cell format in file order: its number format, protection and font.
+Err CellFormatAdd(uint16_t format, bool locked, uint16_t font);
+// The attribute word of version-2 attribute bytes.
+Err Version2Word(const uint8_t* bytes, uint32_t* word);
 // The attribute word of a number format (its index) and protection.
 uint32_t FormatWord(uint16_t format, bool locked);
 // The attribute word of a cell format; false when the file has none.

@@ -13,6 +13,7 @@
 #include "display/views.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/rowheights.h"
 #include "model/recalc/recalc.h"
 
@@ -452,6 +453,20 @@ TEST_F(Formatted, EachFormatShowsItsValueAsTheProgramsFormat) {
         EXPECT_FALSE(CellAttrRawGet(AddrMake(1, 0, sheet)) & kAttrProtected) << "an unlocked format";
         if (std::string(name) == "FORMATS5.XLS") {
             EXPECT_EQ(Shown(n, 0, 11), "1,234,567") << "built-in format 3 needs no FORMAT record";
+        }
+        // Column C: the plain, the bold and the italic font of the file.
+        const uint8_t styles[] = {0, kFontBold, kFontItalic};
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            CellAddr a = AddrMake(2, row, sheet);
+            EXPECT_EQ(Cells(n).at("0:2:" + std::to_string(row)), "L'skrift");
+            uint8_t record[14] = {};
+            FmtFontDesc font;
+            int sizes[2] = {};
+            CellStyleAccess(a, CellAttrRawGet(a), true, record, &font, sizes);
+            EXPECT_EQ(font.styleFlags & (kFontBold | kFontItalic), styles[row]);
+            EXPECT_EQ(font.size, 10) << "200 twips";
+            EXPECT_STREQ(font.face, "Arial");
         }
         std::string base = std::string(name).substr(0, std::string(name).size() - 4);
         std::string log = Text(root / (base + ".LOG"));

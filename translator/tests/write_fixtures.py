@@ -378,10 +378,25 @@ def format_record(version, index, text):
     return rec(0x001E, struct.pack("<B", len(raw)) + raw)
 
 
-def format_xf(version, fmt, locked):
+def format_xf(version, fmt, locked, font=0):
     if version == 5:
-        return rec(0x00E0, struct.pack("<HHHHHHHH", 0, fmt, 1 if locked else 0, 0, 0, 0, 0, 0))
-    return rec(0x0243, struct.pack("<BBHHHHH", 0, fmt, 1 if locked else 0, 0, 0, 0, 0))
+        return rec(0x00E0, struct.pack("<HHHHHHHH", font, fmt, 1 if locked else 0, 0, 0, 0, 0, 0))
+    return rec(0x0243, struct.pack("<BBHHHHH", font, fmt, 1 if locked else 0, 0, 0, 0, 0))
+
+
+def font(version, bold=False, italic=False, name="Arial"):
+    raw = name.encode("cp1252")
+    if version == 5:
+        return rec(0x0031, struct.pack("<HHHHHBBBBB", 200, 2 if italic else 0, 0x7FFF, 700 if bold else 400, 0, 0, 0, 0, 0,
+                                       len(raw)) + raw)
+    option = (1 if bold else 0) | (2 if italic else 0)
+    if version == 2:
+        return rec(0x0031, struct.pack("<HHB", 200, option, len(raw)) + raw)
+    return rec(0x0231, struct.pack("<HHHB", 200, option, 0x7FFF, len(raw)) + raw)
+
+
+# The fonts: plain, bold, italic.
+FONTS = [(False, False), (True, False), (False, True)]
 
 
 def formatted_cells(version):
@@ -402,6 +417,13 @@ def formatted_cells(version):
         cells += rec(0x0203, struct.pack("<HHH", 0, 1, 16 + n + 1) + struct.pack("<d", 1234.567))
     if version == 5:
         cells += rec(0x0203, struct.pack("<HHH", n, 0, 16 + n) + struct.pack("<d", 1234567))
+    # Column C: the text in the plain, the bold and the italic font.
+    for i in range(len(FONTS)):
+        raw = b"skrift"
+        if version == 2:
+            cells += rec(0x0004, struct.pack("<HHBBBB", i, 2, 0x40, i << 6, 0, len(raw)) + raw)
+        else:
+            cells += rec(0x0204, struct.pack("<HHHH", i, 2, 16 + n + 2 + i, len(raw)) + raw)
     return cells
 
 
@@ -416,12 +438,14 @@ def formats_tables(version):
         fmts = format_record(version, 0, "General") + \
             b"".join(format_record(version, 0, t) for t, _ in NUMBER_FORMATS)
         indexes = [1 + i for i in range(n)] + [0, 1]
+    fonts = b"".join(font(version, bold, italic) for bold, italic in FONTS)
     if version == 2:
-        return fmts
+        return fonts + fmts
     xfs = b"".join(format_xf(version, 0, True) for _ in range(16))
     xfs += b"".join(format_xf(version, x, True) for x in indexes[:-1])
     xfs += format_xf(version, indexes[-1], False)
-    return fmts + xfs
+    xfs += b"".join(format_xf(version, 0, True, f) for f in range(len(FONTS)))
+    return fonts + fmts + xfs
 
 
 def too_many_sheets():
@@ -476,9 +500,9 @@ def main(out):
     put("ALIGN4.XLS", bof(4, 0x0010) + dims(4, 5, 1) + formats(4) + aligned_labels(4) + EOF_)
     put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
     rows_ = len(NUMBER_FORMATS) + 1
-    put("FORMATS2.XLS", bof(2, 0x0010) + dims(2, rows_, 2) + formats_tables(2) + formatted_cells(2) + EOF_)
-    put("FORMATS3.XLS", bof(3, 0x0010) + dims(3, rows_, 2) + formats_tables(3) + formatted_cells(3) + EOF_)
-    put("FORMATS5.XLS", workbook5([("Formater", v5_sheet(formatted_cells(5), rows_, 2), 0, 0)],
+    put("FORMATS2.XLS", bof(2, 0x0010) + dims(2, rows_, 3) + formats_tables(2) + formatted_cells(2) + EOF_)
+    put("FORMATS3.XLS", bof(3, 0x0010) + dims(3, rows_, 3) + formats_tables(3) + formatted_cells(3) + EOF_)
+    put("FORMATS5.XLS", workbook5([("Formater", v5_sheet(formatted_cells(5), rows_, 3), 0, 0)],
                                   extra_globals=formats_tables(5)))
     put("MANUAL.XLS", bof(4, 0x0010) + dims(4, 1, 1) + rec(0x000D, struct.pack("<H", 0)) +
         rec(0x000C, struct.pack("<H", 70)) + number(4, 0, 0, 1) + EOF_)
