@@ -454,9 +454,11 @@ TEST_F(Formatted, EachFormatShowsItsValueAsTheProgramsFormat) {
         if (std::string(name) == "FORMATS5.XLS") {
             EXPECT_EQ(Shown(n, 0, 11), "1,234,567") << "built-in format 3 needs no FORMAT record";
         }
-        // Column C: the plain, the bold and the italic font of the file.
-        const uint8_t styles[] = {0, kFontBold, kFontItalic};
-        for (int row = 0; row < 3; ++row) {
+        // Column C: the plain, the bold, the italic and the red font of the
+        // file (version 2 fonts have no colour).
+        const uint8_t styles[] = {0, kFontBold, kFontItalic, 0};
+        const int fonts = std::string(name) == "FORMATS2.XLS" ? 3 : 4;
+        for (int row = 0; row < fonts; ++row) {
             SCOPED_TRACE(row);
             CellAddr a = AddrMake(2, row, sheet);
             EXPECT_EQ(Cells(n).at("0:2:" + std::to_string(row)), "L'skrift");
@@ -467,6 +469,8 @@ TEST_F(Formatted, EachFormatShowsItsValueAsTheProgramsFormat) {
             EXPECT_EQ(font.styleFlags & (kFontBold | kFontItalic), styles[row]);
             EXPECT_EQ(font.size, 10) << "200 twips";
             EXPECT_STREQ(font.face, "Arial");
+            EXPECT_EQ(font.textColour, row == 3 ? 0x81 : 0xFF) << "automatic: the sheet's colour";
+            EXPECT_EQ(font.colourFlags & 1, row == 3 ? 1 : 0);
         }
         std::string base = std::string(name).substr(0, std::string(name).size() - 4);
         std::string log = Text(root / (base + ".LOG"));

@@ -384,19 +384,19 @@ def format_xf(version, fmt, locked, font=0):
     return rec(0x0243, struct.pack("<BBHHHHH", font, fmt, 1 if locked else 0, 0, 0, 0, 0))
 
 
-def font(version, bold=False, italic=False, name="Arial"):
+def font(version, bold=False, italic=False, colour=0x7FFF, name="Arial"):
     raw = name.encode("cp1252")
     if version == 5:
-        return rec(0x0031, struct.pack("<HHHHHBBBBB", 200, 2 if italic else 0, 0x7FFF, 700 if bold else 400, 0, 0, 0, 0, 0,
+        return rec(0x0031, struct.pack("<HHHHHBBBBB", 200, 2 if italic else 0, colour, 700 if bold else 400, 0, 0, 0, 0, 0,
                                        len(raw)) + raw)
     option = (1 if bold else 0) | (2 if italic else 0)
     if version == 2:
         return rec(0x0031, struct.pack("<HHB", 200, option, len(raw)) + raw)
-    return rec(0x0231, struct.pack("<HHHB", 200, option, 0x7FFF, len(raw)) + raw)
+    return rec(0x0231, struct.pack("<HHHB", 200, option, colour, len(raw)) + raw)
 
 
-# The fonts: plain, bold, italic.
-FONTS = [(False, False), (True, False), (False, True)]
+# The fonts: plain, bold, italic, red (colour index 10).
+FONTS = [(False, False, 0x7FFF), (True, False, 0x7FFF), (False, True, 0x7FFF), (False, False, 10)]
 
 
 def formatted_cells(version):
@@ -438,7 +438,7 @@ def formats_tables(version):
         fmts = format_record(version, 0, "General") + \
             b"".join(format_record(version, 0, t) for t, _ in NUMBER_FORMATS)
         indexes = [1 + i for i in range(n)] + [0, 1]
-    fonts = b"".join(font(version, bold, italic) for bold, italic in FONTS)
+    fonts = b"".join(font(version, bold, italic, colour) for bold, italic, colour in FONTS)
     if version == 2:
         return fonts + fmts
     xfs = b"".join(format_xf(version, 0, True) for _ in range(16))
