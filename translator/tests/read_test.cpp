@@ -434,6 +434,8 @@ TEST_F(Formatted, EachFormatShowsItsValueAsTheProgramsFormat) {
         {"0.000... (20 places)", "**************", false},   // 15 places do not fit
         {";;", "", false},                          // hidden
         {"@\" stk\"", "5", false},                  // nothing like it: the default
+        {"[Blue]0.00;0.00", "-3.00", true},         // any colour, once there are two sections
+        {"[Red]0.00", "-3.00", false},              // one section: no negatives of their own
     };
     for (const char* name : {"FORMATS2.XLS", "FORMATS3.XLS", "FORMATS5.XLS"}) {
         SCOPED_TRACE(name);
@@ -452,7 +454,7 @@ TEST_F(Formatted, EachFormatShowsItsValueAsTheProgramsFormat) {
         EXPECT_EQ(Shown(n, 1, 0), "1234.57");
         EXPECT_FALSE(CellAttrRawGet(AddrMake(1, 0, sheet)) & kAttrProtected) << "an unlocked format";
         if (std::string(name) == "FORMATS5.XLS") {
-            EXPECT_EQ(Shown(n, 0, 11), "1,234,567") << "built-in format 3 needs no FORMAT record";
+            EXPECT_EQ(Shown(n, 0, static_cast<int>(std::size(rows))), "1,234,567") << "built-in format 3 needs no FORMAT record";
         }
         // Column C: the plain, the bold, the italic and the red font of the
         // file (version 2 fonts have no colour).
