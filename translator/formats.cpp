@@ -536,4 +536,14 @@ Err CellAttribute(uint32_t cell, uint32_t word) {
 
 Err CellAttributesEnd() { return Flush(); }
 
+Err RangeAttribute(uint32_t first, uint32_t last, uint32_t word) {
+    if (Err e = Flush()) return e;
+    Pending& p = F().pending;
+    p.open = true;
+    p.first = first;
+    p.last = last;
+    p.word = word;
+    return Flush();
+}
+
 }  // namespace xl

@@ -177,6 +177,11 @@ struct SheetRead {
     // A formula whose value is a text waits for the STRING record after it.
     bool stringPending = false;
     uint32_t stringCell = 0;
+    // The sheet's extent from its DIMENSIONS (last row and column + 1).
+    bool extent = false;
+    uint16_t firstColumn = 0;
+    uint16_t columnsEnd = 0;
+    uint16_t rowsEnd = 0;
 };
 
 // A width in 1/256 characters as the program's whole characters.
@@ -342,6 +347,51 @@ Err Row(const SheetRead& s, const Body& b) {
     return static_cast<Err>(Host(363, {Lo(cell), Hi(cell), word}));
 }
 
+// A row's default format over its 256 columns.
+Err RowLook(const SheetRead& s, const Body& b) {
+    uint32_t word = 0;
+    bool looked = false;
+    if (R().version == 2) {
+        if (b.U8(10) == 0 || !b.Has(13, 3)) return kOk;
+        if (Err e = Version2Word(b.p + 13, &word)) return e;
+        looked = true;
+    } else {
+        if (!b.Has(0, 16) || (b.U16(12) & 0x80) == 0) return kOk;
+        looked = CellFormatWord(b.U16(14) & 0x0FFF, &word);
+    }
+    uint32_t first = 0;
+    if (!looked || Cell(b.U16(0), 0, s.base, s.count, &first)) return kOk;
+    return RangeAttribute(first, first | (255u << 24), word);
+}
+
+// A column range's format over the rows of the sheet's extent, on each of
+// its host sheets; format 15 (the default) leaves the columns alone.
+Err ColumnLook(const SheetRead& s, uint16_t first, uint16_t last, uint32_t word) {
+    if (!s.extent || s.columnsEnd == 0 || s.rowsEnd == 0) return kOk;
+    uint16_t lastColumn = static_cast<uint16_t>(s.columnsEnd - 1);
+    if (last > lastColumn) last = lastColumn;
+    if (last > 255) last = 255;
+    if (first < s.firstColumn) first = s.firstColumn;
+    if (first > last) first = last;
+    for (uint16_t h = 0; h < s.count; ++h) {
+        uint32_t rowsBefore = static_cast<uint32_t>(h) * kHostRows;
+        if (s.rowsEnd <= rowsBefore) break;
+        uint32_t lastRow = s.rowsEnd - 1 - rowsBefore;
+        if (lastRow >= kHostRows) lastRow = kHostRows - 1;
+        uint32_t from = CellPack(0, static_cast<uint8_t>(first), static_cast<uint8_t>(s.base + h));
+        uint32_t to = CellPack(static_cast<uint16_t>(lastRow), static_cast<uint8_t>(last), static_cast<uint8_t>(s.base + h));
+        if (Err e = RangeAttribute(from, to, word)) return e;
+    }
+    return kOk;
+}
+
+Err ColumnInfoLook(const SheetRead& s, const Body& b) {
+    uint16_t xf = b.U16(6);
+    uint32_t word = 0;
+    if (xf == 15 || !CellFormatWord(xf, &word)) return kOk;
+    return ColumnLook(s, b.U16(0), b.U16(2), word);
+}
+
 Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
     if (!isError) return NativeInteger(cell, value ? 1 : 0);
     return value == 0x2A ? NativeNa(cell) : NativeError(cell);
@@ -432,7 +482,15 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x37:
         return FormulaRecord(r.kind, r.body, r.length);
     case 0x08:   // ROW
-        return Row(s, b);
+        if (Err e = Row(s, b)) return e;
+        return RowLook(s, b);
+    case 0x00:   // DIMENSIONS
+        if (!b.Has(0, 8)) return kOk;
+        s.extent = true;
+        s.rowsEnd = b.U16(2);
+        s.firstColumn = b.U16(4);
+        s.columnsEnd = b.U16(6);
+        return kOk;
     case 0x18:   // NAME
         return FormulasName(r.body, r.length);
     case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
@@ -444,7 +502,8 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
     case 0x7D:   // COLINFO: a hidden range has width 0
         if (!b.Has(0, 10)) return kOk;
-        return Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)));
+        if (Err e = Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)))) return e;
+        return ColumnInfoLook(s, b);
     case 0x0D:   // CALCMODE: 0 by hand, anything else automatic
         if (!b.Has(0, 2)) return kOk;
         s.recalcSeen = true;

@@ -251,4 +251,6 @@ bool CellFormatWord(uint16_t xf, uint32_t* word);
 // applied at the sheet's end.
 Err CellAttribute(uint32_t cell, uint32_t word);
 Err CellAttributesEnd();
+// An attribute word over a range of packed cells (column and row formats).
+Err RangeAttribute(uint32_t first, uint32_t last, uint32_t word);
 }  // namespace xl

@@ -474,6 +474,17 @@ TEST_F(Formatted, EachFormatShowsItsValueAsTheProgramsFormat) {
             EXPECT_EQ(font.textColour, row == 3 ? 0x81 : 0xFF) << "automatic: the sheet's colour";
             EXPECT_EQ(font.colourFlags & 1, row == 3 ? 1 : 0);
         }
+        if (std::string(name) != "FORMATS2.XLS") {
+            // A column format covers the sheet's rows in its columns, a row
+            // format the row's 256 columns.
+            const int last = static_cast<int>(std::size(rows)) + 1;
+            auto format = [&](int column, int row) { return CellAttrRawGet(AddrMake(column, row, sheet)) & kAttrFormatMask; };
+            EXPECT_EQ(format(3, 0), 0x30u);
+            EXPECT_EQ(format(3, last - 1), 0x30u);
+            EXPECT_EQ(format(4, 0), kAttrInitial & kAttrFormatMask) << "past the sheet's columns";
+            EXPECT_EQ(format(3, last + 1), kAttrInitial & kAttrFormatMask) << "past the sheet's rows";
+            EXPECT_EQ(format(200, last), 0x02u);
+        }
         std::string base = std::string(name).substr(0, std::string(name).size() - 4);
         std::string log = Text(root / (base + ".LOG"));
         EXPECT_NE(log.find("Tallformatet @\" stk\" finnes ikke her"), std::string::npos) << log;

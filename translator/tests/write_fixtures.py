@@ -316,8 +316,8 @@ def pad(stream, size=4096):
     return stream + b"\x00" * max(0, size - len(stream))
 
 
-def colinfo(first, last, width, hidden=False):
-    return rec(0x007D, struct.pack("<HHHHHH", first, last, width, 15, 1 if hidden else 0, 0))
+def colinfo(first, last, width, hidden=False, xf=15):
+    return rec(0x007D, struct.pack("<HHHHHH", first, last, width, xf, 1 if hidden else 0, 0))
 
 
 def widths_sheet():
@@ -419,6 +419,11 @@ def formatted_cells(version):
         cells += rec(0x0203, struct.pack("<HHH", 0, 1, 16 + n + 1) + struct.pack("<d", 1234.567))
     if version == 5:
         cells += rec(0x0203, struct.pack("<HHH", n, 0, 16 + n) + struct.pack("<d", 1234567))
+    # Columns D to F in percent (narrowed to the sheet's four columns), the
+    # row after the last value in 0.00.
+    if version != 2:
+        cells = colinfo(3, 5, 0x0A00, xf=16 + 2) + cells
+        cells += rec(0x0208, struct.pack("<HHHHHHHH", n + 1, 0, 0, 255, 0, 0, 0x180, 16))
     # Column C: the text in the plain, the bold and the italic font.
     for i in range(len(FONTS)):
         raw = b"skrift"
@@ -501,10 +506,10 @@ def main(out):
     put("ALIGN2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + aligned_labels(2) + EOF_)
     put("ALIGN4.XLS", bof(4, 0x0010) + dims(4, 5, 1) + formats(4) + aligned_labels(4) + EOF_)
     put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
-    rows_ = len(NUMBER_FORMATS) + 1
-    put("FORMATS2.XLS", bof(2, 0x0010) + dims(2, rows_, 3) + formats_tables(2) + formatted_cells(2) + EOF_)
-    put("FORMATS3.XLS", bof(3, 0x0010) + dims(3, rows_, 3) + formats_tables(3) + formatted_cells(3) + EOF_)
-    put("FORMATS5.XLS", workbook5([("Formater", v5_sheet(formatted_cells(5), rows_, 3), 0, 0)],
+    rows_ = len(NUMBER_FORMATS) + 2
+    put("FORMATS2.XLS", bof(2, 0x0010) + dims(2, rows_, 4) + formats_tables(2) + formatted_cells(2) + EOF_)
+    put("FORMATS3.XLS", bof(3, 0x0010) + dims(3, rows_, 4) + formats_tables(3) + formatted_cells(3) + EOF_)
+    put("FORMATS5.XLS", workbook5([("Formater", v5_sheet(formatted_cells(5), rows_, 4), 0, 0)],
                                   extra_globals=formats_tables(5)))
     put("MANUAL.XLS", bof(4, 0x0010) + dims(4, 1, 1) + rec(0x000D, struct.pack("<H", 0)) +
         rec(0x000C, struct.pack("<H", 70)) + number(4, 0, 0, 1) + EOF_)
