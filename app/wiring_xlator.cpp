@@ -21,6 +21,8 @@
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "files/records/current.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/rowheights.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
@@ -298,6 +300,38 @@ void XlatorServicesInstall() {
         uint16_t word = static_cast<uint16_t>((old & ~0x80FFu) | (w[2] & 0x80FFu));
         return RowHeightSet(sheet, static_cast<int>(AddrRow(a)), word, RowHeightSecond());
     }, 3);
+    // 409: an attribute word under a mask over a range of the file being
+    // read (far pair of packed cells, sheets counted from the file's first).
+    HostServiceInstall(409, [](const uint16_t* w) -> uint32_t {
+        const auto* pair = At<const uint8_t>(w);
+        WsLoad* load = XlatorLoadGet();
+        if (!pair || !load) return kErrMemFull;
+        auto cell = [&](CellAddr a) {
+            return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load->firstSheet) + AddrSheet(a));
+        };
+        return RangeSetAttr(RangeMake(cell(AbiGetU32(pair)), cell(AbiGetU32(pair + 4))), U32(w + 2), U32(w + 4));
+    }, 6);
+    // 435: the font table's entry equal to a font description (far 49
+    // bytes, flag), added when absent, in the file being read; -1 when the
+    // table is full.
+    HostServiceInstall(435, [](const uint16_t* w) -> uint32_t {
+        const auto* font = At<const FmtFontDesc>(w);
+        WsLoad* load = XlatorLoadGet();
+        if (!font || !load || !FileFontLayerSelect(load->file)) return 0xFFFF;
+        return static_cast<uint16_t>(FmtFontFind(font, w[2]));
+    }, 3);
+    // 442: the style pool's index of a 14-byte style record of the file
+    // being read (pool, far record, far out index).
+    HostServiceInstall(442, [](const uint16_t* w) -> uint32_t {
+        const auto* record = At<const uint8_t>(w + 2);
+        auto* out = At<uint8_t>(w + 4);
+        WsLoad* load = XlatorLoadGet();
+        if (!record || !out || !load) return kErrMemFull;
+        uint16_t index = 0;
+        if (ErrCode e = StylePoolAdd(FileStylePool(load->file), record, &index)) return e;
+        AbiPutU16(out, index);
+        return 0;
+    }, 6);
     // 718: a range name on one cell of the file being read, with a note
     // (far name, packed cell with the sheet counted from the file's first,
     // far note text).

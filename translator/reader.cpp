@@ -177,6 +177,11 @@ struct SheetRead {
     // A formula whose value is a text waits for the STRING record after it.
     bool stringPending = false;
     uint32_t stringCell = 0;
+    // The sheet's extent from its DIMENSIONS (last row and column + 1).
+    bool extent = false;
+    uint16_t firstColumn = 0;
+    uint16_t columnsEnd = 0;
+    uint16_t rowsEnd = 0;
 };
 
 // A width in 1/256 characters as the program's whole characters.
@@ -228,14 +233,44 @@ Err DefaultWidth(const SheetRead& s, uint16_t chars) {
 
 // A cell format record: its horizontal alignment, in the order the file
 // numbers them.
-void CellFormatRecord(const Body& b) {
+// A cell format record: its horizontal alignment, number format,
+// protection and font, in the order the file numbers them.
+Err CellFormatRecord(const Body& b) {
     ReadState& w = W();
-    if (w.formats >= kFormatsMax) return;
+    if (w.formats >= kFormatsMax) return kOk;
     uint16_t v = R().version;
     uint32_t at = v == 5 ? 6 : 4;
-    if (!b.Has(0, at + 1)) return;
+    if (!b.Has(0, at + 1)) return kOk;
     w.align[w.formats++] = static_cast<uint8_t>(b.U8(at) & 7);
+    if (v == 2) return CellFormatAdd(b.U8(2) & 0x3F, (b.U8(2) & 0x40) != 0, b.U8(0));
+    if (v == 5) return CellFormatAdd(b.U16(2), (b.U16(4) & 1) != 0, b.U16(0));
+    return CellFormatAdd(b.U8(1), (b.U16(2) & 1) != 0, b.U8(0));
 }
+
+// The attribute word of a cell from the format index of its record (from
+// version 3) or its attribute bytes (version 2: protection in the first,
+// the number format and font in the second). False when the file has no
+// cell formats: the cell keeps the program's.
+Err CellLookWord(const Body& b, uint32_t at, uint32_t* word, bool* looked) {
+    *looked = false;
+    if (R().version == 2) {
+        if (!b.Has(at, 3)) return kOk;
+        *looked = true;
+        return Version2Word(b.p + at, word);
+    }
+    *looked = CellFormatWord(b.U16(at), word);
+    return kOk;
+}
+
+Err CellLook(const Body& b, uint32_t cell, uint32_t at = 4) {
+    uint32_t word = 0;
+    bool looked = false;
+    if (Err e = CellLookWord(b, at, &word, &looked)) return e;
+    return looked ? CellAttribute(cell, word) : kOk;
+}
+
+// A cell stored, then given its look.
+Err Looked(Err stored, const Body& b, uint32_t cell) { return stored ? stored : CellLook(b, cell); }
 
 // The prefix of a label by its cell's format (version 2: the cell's own
 // attribute bytes).
@@ -312,6 +347,51 @@ Err Row(const SheetRead& s, const Body& b) {
     return static_cast<Err>(Host(363, {Lo(cell), Hi(cell), word}));
 }
 
+// A row's default format over its 256 columns.
+Err RowLook(const SheetRead& s, const Body& b) {
+    uint32_t word = 0;
+    bool looked = false;
+    if (R().version == 2) {
+        if (b.U8(10) == 0 || !b.Has(13, 3)) return kOk;
+        if (Err e = Version2Word(b.p + 13, &word)) return e;
+        looked = true;
+    } else {
+        if (!b.Has(0, 16) || (b.U16(12) & 0x80) == 0) return kOk;
+        looked = CellFormatWord(b.U16(14) & 0x0FFF, &word);
+    }
+    uint32_t first = 0;
+    if (!looked || Cell(b.U16(0), 0, s.base, s.count, &first)) return kOk;
+    return RangeAttribute(first, first | (255u << 24), word);
+}
+
+// A column range's format over the rows of the sheet's extent, on each of
+// its host sheets; format 15 (the default) leaves the columns alone.
+Err ColumnLook(const SheetRead& s, uint16_t first, uint16_t last, uint32_t word) {
+    if (!s.extent || s.columnsEnd == 0 || s.rowsEnd == 0) return kOk;
+    uint16_t lastColumn = static_cast<uint16_t>(s.columnsEnd - 1);
+    if (last > lastColumn) last = lastColumn;
+    if (last > 255) last = 255;
+    if (first < s.firstColumn) first = s.firstColumn;
+    if (first > last) first = last;
+    for (uint16_t h = 0; h < s.count; ++h) {
+        uint32_t rowsBefore = static_cast<uint32_t>(h) * kHostRows;
+        if (s.rowsEnd <= rowsBefore) break;
+        uint32_t lastRow = s.rowsEnd - 1 - rowsBefore;
+        if (lastRow >= kHostRows) lastRow = kHostRows - 1;
+        uint32_t from = CellPack(0, static_cast<uint8_t>(first), static_cast<uint8_t>(s.base + h));
+        uint32_t to = CellPack(static_cast<uint16_t>(lastRow), static_cast<uint8_t>(last), static_cast<uint8_t>(s.base + h));
+        if (Err e = RangeAttribute(from, to, word)) return e;
+    }
+    return kOk;
+}
+
+Err ColumnInfoLook(const SheetRead& s, const Body& b) {
+    uint16_t xf = b.U16(6);
+    uint32_t word = 0;
+    if (xf == 15 || !CellFormatWord(xf, &word)) return kOk;
+    return ColumnLook(s, b.U16(0), b.U16(2), word);
+}
+
 Err BoolErr(uint32_t cell, uint8_t value, uint8_t isError) {
     if (!isError) return NativeInteger(cell, value ? 1 : 0);
     return value == 0x2A ? NativeNa(cell) : NativeError(cell);
@@ -329,15 +409,15 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x02:   // INTEGER (version 2)
         if (!v2 || !b.Has(0, 9)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeInteger(cell, b.U16(7));
+        return Looked(NativeInteger(cell, b.U16(7)), b, cell);
     case 0x03:   // NUMBER
         if (!b.Has(0, valueAt + 8)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeNumber(cell, b.F64(valueAt));
+        return Looked(NativeNumber(cell, b.F64(valueAt)), b, cell);
     case 0x7E:   // RK
         if (!b.Has(0, 10)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeNumber(cell, RkValue(b.U32(6)));
+        return Looked(NativeNumber(cell, RkValue(b.U32(6))), b, cell);
     case 0xBD: { // MULRK: row, first column, (format, rk) each, last column
         if (r.length < 6 || (r.length - 6) % 6 != 0) return kOk;
         uint16_t row = b.U16(0);
@@ -347,6 +427,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         for (uint32_t i = 0; i < n; ++i) {
             if (Err e = Cell(row, static_cast<uint16_t>(first + i), s.base, s.count, &cell)) return e;
             if (Err e = NativeNumber(cell, RkValue(b.U32(4 + 6 * i + 2)))) return e;
+            if (Err e = CellLook(b, cell, 4 + 6 * i)) return e;
         }
         return kOk;
     }
@@ -357,23 +438,59 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         uint32_t textAt = lengthAt + (v2 ? 1 : 2);
         if (!b.Has(textAt, length)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return NativeLabel(cell, r.body + textAt, length, LabelPrefix(b));
+        return Looked(NativeLabel(cell, r.body + textAt, length, LabelPrefix(b)), b, cell);
     }
-    case 0x43:   // XF (versions 3 and 4)
+    case 0x43:   // XF (versions 2 to 4)
     case 0xE0:   // XF (version 5)
-        CellFormatRecord(b);
-        return kOk;
+        return CellFormatRecord(b);
+    case 0x31:   // FONT
+        return FontRecord(b);
     case 0x05:   // BOOLERR
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return BoolErr(cell, b.U8(valueAt), b.U8(valueAt + 1));
-    case 0x06:   // FORMULA, ARRAY, TABLE, TABLE2: the formulas translate them
-    case 0x21:
+        return Looked(BoolErr(cell, b.U8(valueAt), b.U8(valueAt + 1)), b, cell);
+    case 0x06: { // FORMULA: translated, then given its look
+        // The translation may read on (a text value's STRING record), and
+        // the body with it: the look is taken first.
+        uint32_t word = 0;
+        bool looked = false;
+        if (b.Has(0, v2 ? 7 : 6) && Cell(b.U16(0), b.U16(2), s.base, s.count, &cell) == kOk) {
+            if (Err e = CellLookWord(b, 4, &word, &looked)) return e;
+        }
+        if (Err e = FormulaRecord(r.kind, r.body, r.length)) return e;
+        return looked ? CellAttribute(cell, word) : kOk;
+    }
+    case 0x01:   // BLANK: only a look
+        if (!b.Has(0, v2 ? 7 : 6)) return kOk;
+        if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
+        return CellLook(b, cell);
+    case 0xBE: { // MULBLANK: row, first column, a format each, last column
+        if (r.length < 6 || (r.length - 6) % 2 != 0) return kOk;
+        uint16_t first = b.U16(2);
+        uint32_t n = (r.length - 6) / 2;
+        if (b.U16(r.length - 2) != first + n - 1) return kOk;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (Err e = Cell(b.U16(0), static_cast<uint16_t>(first + i), s.base, s.count, &cell)) return e;
+            if (Err e = CellLook(b, cell, 4 + 2 * i)) return e;
+        }
+        return kOk;
+    }
+    case 0x1E:   // FORMAT
+        return FormatRecord(b);
+    case 0x21:   // ARRAY, TABLE, TABLE2: the formulas translate them
     case 0x36:
     case 0x37:
         return FormulaRecord(r.kind, r.body, r.length);
     case 0x08:   // ROW
-        return Row(s, b);
+        if (Err e = Row(s, b)) return e;
+        return RowLook(s, b);
+    case 0x00:   // DIMENSIONS
+        if (!b.Has(0, 8)) return kOk;
+        s.extent = true;
+        s.rowsEnd = b.U16(2);
+        s.firstColumn = b.U16(4);
+        s.columnsEnd = b.U16(6);
+        return kOk;
     case 0x18:   // NAME
         return FormulasName(r.body, r.length);
     case 0x16:   // EXTERNCOUNT
@@ -391,7 +508,8 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
     case 0x7D:   // COLINFO: a hidden range has width 0
         if (!b.Has(0, 10)) return kOk;
-        return Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)));
+        if (Err e = Columns(s, b.U16(0), b.U16(2), (b.U16(8) & 1) ? 0 : ColumnWidth(b.U16(4)))) return e;
+        return ColumnInfoLook(s, b);
     case 0x0D:   // CALCMODE: 0 by hand, anything else automatic
         if (!b.Has(0, 2)) return kOk;
         s.recalcSeen = true;
@@ -425,6 +543,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
     if (R().version < 5) {
         // Names and formats of the older versions belong to their sheet.
         W().formats = 0;
+        FormatsReset(false);
         FormulasNamesClear();
     }
     FormulasSheet(base);
@@ -444,6 +563,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             break;
         }
         if (r.kind == kEof) {
+            if ((result = CellAttributesEnd())) break;
             if (s.recalcSeen) {
                 uint8_t body[6];
                 AbiPutU16(body, s.automatic);
@@ -599,7 +719,15 @@ Err GlobalsOfVersion5() {
             continue;
         }
         if (r.kind == 0xE0) {
-            CellFormatRecord(b);
+            if (Err e = CellFormatRecord(b)) return e;
+            continue;
+        }
+        if (r.kind == 0x31) {
+            if (Err e = FontRecord(b)) return e;
+            continue;
+        }
+        if (r.kind == 0x1E) {
+            if (Err e = FormatRecord(b)) return e;
             continue;
         }
         if (r.kind == 0x18) {
@@ -779,6 +907,8 @@ bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet) {
 Err XlatorReadWorkbook() {
     RecordsReset();
     g_notes = 0;
+    FormatsRunStart();
+    FormatsReset(R().version == 5);
     // The sheet list of an earlier run lived in that run's pool.
     W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);

@@ -48,6 +48,7 @@ constexpr uint16_t kDataIo = 384;         // a name text for pools (32 bytes)
 constexpr uint16_t kDataText = 416;       // a foreign text before conversion (600 bytes)
 constexpr uint16_t kDataTextBytes = 600;
 constexpr uint16_t kDataNote = 1024;      // a converted text handed to the host (600 bytes)
+constexpr uint16_t kDataRange = 2032;     // two packed cells of a range (8 bytes)
 constexpr uint16_t kDataBytes = 2048;
 
 // ---- Pools and growable arrays ---------------------------------------------
@@ -234,4 +235,30 @@ void FormulasExternSheet(const uint8_t* body, uint32_t length);
 bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet);
 // A line of the log as it is; counts as an item.
 void LogLine(const char* line);
+}  // namespace xl
+
+namespace xl {
+// ---- Number formats and cell formats ------------------------------------------
+// Fresh tables for a sheet (before version 5) or a workbook of version 5,
+// which starts with the formats every version-5 file has built in.
+void FormatsReset(bool workbookOfVersion5);
+// The pieces of format texts are taken from the text file again.
+void FormatsRunStart();
+Err FormatRecord(const Body& b);
+// A FONT record into the program's font table.
+Err FontRecord(const Body& b);
+// A cell format in file order: its number format, protection and font.
+Err CellFormatAdd(uint16_t format, bool locked, uint16_t font);
+// The attribute word of version-2 attribute bytes.
+Err Version2Word(const uint8_t* bytes, uint32_t* word);
+// The attribute word of a number format (its index) and protection.
+uint32_t FormatWord(uint16_t format, bool locked);
+// The attribute word of a cell format; false when the file has none.
+bool CellFormatWord(uint16_t xf, uint32_t* word);
+// A cell's attribute word, gathered into rectangles; the last one is
+// applied at the sheet's end.
+Err CellAttribute(uint32_t cell, uint32_t word);
+Err CellAttributesEnd();
+// An attribute word over a range of packed cells (column and row formats).
+Err RangeAttribute(uint32_t first, uint32_t last, uint32_t word);
 }  // namespace xl

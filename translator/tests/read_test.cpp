@@ -9,8 +9,11 @@
 #include <cstdlib>
 
 #include "core/text/tmbcs.h"
+#include "display/paint/celltext.h"
 #include "display/views.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
 #include "model/attrs/rowheights.h"
 #include "model/recalc/recalc.h"
 
@@ -449,6 +452,101 @@ TEST_F(TranslationLog, AFileOfTheLogsNameThatIsNoLogIsLeftAlone) {
     ASSERT_GE(Open("V5.XLS"), 0);
     EXPECT_NE(Text(root / "V5.LOG").find("Diagramarket Diagram1"), std::string::npos);
     EXPECT_TRUE(TempLogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Cells in the other program's number formats show the program's formats.
+class Formatted : public TranslationLog {
+protected:
+    static std::string Shown(FileId n, int column, int row, bool* red = nullptr) {
+        CellText t;
+        if (!CellTextGet(AddrMake(column, row, FileFirstSheet(n)), 14, 0, &t)) return "";
+        if (red) *red = t.redAsked;
+        std::string s(t.text, t.length);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s.substr(s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+    }
+};
+
+// The same values in the same foreign formats, written in versions 2, 3
+// and 5 (write_fixtures.py, NUMBER_FORMATS), row by row in column A.
+TEST_F(Formatted, EachFormatShowsItsValueAsTheProgramsFormat) {
+    struct Row {
+        const char* format;
+        const char* shown;
+        bool red;
+    };
+    const Row rows[] = {
+        {"0.00", "1234.57", false},
+        {"#,##0", "1,234,567", false},
+        {"0%", "25%", false},
+        {"0.00E+00", "1.23E+04", false},
+        {"d-mmm-yy", "01-Jan-2000", false},
+        {"h:mm", "18:00", false},
+        {"\"kr\" #,##0.00", "$1,234.50", false},   // a currency: the program's own
+        {"0.00;[Red]-0.00", "-2.00", true},         // a colour in the second section
+        {"0.000... (20 places)", "**************", false},   // 15 places do not fit
+        {";;", "", false},                          // hidden
+        {"@\" stk\"", "5", false},                  // nothing like it: the default
+        {"[Blue]0.00;0.00", "-3.00", true},         // any colour, once there are two sections
+        {"[Red]0.00", "-3.00", false},              // one section: no negatives of their own
+    };
+    for (const char* name : {"FORMATS2.XLS", "FORMATS3.XLS", "FORMATS5.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        int sheet = FileFirstSheet(n);
+        for (int row = 0; row < static_cast<int>(std::size(rows)); ++row) {
+            SCOPED_TRACE(rows[row].format);
+            bool red = false;
+            EXPECT_EQ(Shown(n, 0, row, &red), rows[row].shown);
+            EXPECT_EQ(red, rows[row].red);
+            EXPECT_TRUE(CellAttrRawGet(AddrMake(0, row, sheet)) & kAttrProtected) << "a locked format";
+        }
+        EXPECT_EQ(CellAttrRawGet(AddrMake(0, 8, sheet)) & kAttrFormatMask, 0x0Fu) << "at most 15 places";
+        EXPECT_EQ(Shown(n, 1, 0), "1234.57");
+        EXPECT_FALSE(CellAttrRawGet(AddrMake(1, 0, sheet)) & kAttrProtected) << "an unlocked format";
+        if (std::string(name) == "FORMATS5.XLS") {
+            EXPECT_EQ(Shown(n, 0, static_cast<int>(std::size(rows))), "1,234,567") << "built-in format 3 needs no FORMAT record";
+        }
+        // Column C: the plain, the bold, the italic and the red font of the
+        // file (version 2 fonts have no colour).
+        const uint8_t styles[] = {0, kFontBold, kFontItalic, 0};
+        const int fonts = std::string(name) == "FORMATS2.XLS" ? 3 : 4;
+        for (int row = 0; row < fonts; ++row) {
+            SCOPED_TRACE(row);
+            CellAddr a = AddrMake(2, row, sheet);
+            EXPECT_EQ(Cells(n).at("0:2:" + std::to_string(row)), "L'skrift");
+            uint8_t record[14] = {};
+            FmtFontDesc font;
+            int sizes[2] = {};
+            CellStyleAccess(a, CellAttrRawGet(a), true, record, &font, sizes);
+            EXPECT_EQ(font.styleFlags & (kFontBold | kFontItalic), styles[row]);
+            EXPECT_EQ(font.size, 10) << "200 twips";
+            EXPECT_STREQ(font.face, "Arial");
+            EXPECT_EQ(font.textColour, row == 3 ? 0x81 : 0xFF) << "automatic: the sheet's colour";
+            EXPECT_EQ(font.colourFlags & 1, row == 3 ? 1 : 0);
+        }
+        if (std::string(name) != "FORMATS2.XLS") {
+            // A column format covers the sheet's rows in its columns, a row
+            // format the row's 256 columns.
+            const int last = static_cast<int>(std::size(rows)) + 1;
+            auto format = [&](int column, int row) { return CellAttrRawGet(AddrMake(column, row, sheet)) & kAttrFormatMask; };
+            EXPECT_EQ(format(3, 0), 0x30u);
+            EXPECT_EQ(format(3, last - 1), 0x30u);
+            EXPECT_EQ(format(4, 0), kAttrInitial & kAttrFormatMask) << "past the sheet's columns";
+            EXPECT_EQ(format(3, last + 1), kAttrInitial & kAttrFormatMask) << "past the sheet's rows";
+            EXPECT_EQ(format(200, last), 0x02u);
+        }
+        std::string base = std::string(name).substr(0, std::string(name).size() - 4);
+        std::string log = Text(root / (base + ".LOG"));
+        EXPECT_NE(log.find("Tallformatet @\" stk\" finnes ikke her"), std::string::npos) << log;
+        EXPECT_NE(log.find("Merknader i alt: 1 "), std::string::npos) << "only the format that has no like";
+    }
 }
 
 }  // namespace

@@ -364,8 +364,8 @@ def pad(stream, size=4096):
     return stream + b"\x00" * max(0, size - len(stream))
 
 
-def colinfo(first, last, width, hidden=False):
-    return rec(0x007D, struct.pack("<HHHHHH", first, last, width, 15, 1 if hidden else 0, 0))
+def colinfo(first, last, width, hidden=False, xf=15):
+    return rec(0x007D, struct.pack("<HHHHHH", first, last, width, xf, 1 if hidden else 0, 0))
 
 
 def widths_sheet():
@@ -401,6 +401,106 @@ def aligned_labels(version):
 
 def formats(version):
     return b"".join(xf(version, 0) for _ in range(16)) + b"".join(xf(version, a) for a, _ in ALIGNS)
+
+
+# Number formats of the other program and the values shown in them.
+NUMBER_FORMATS = [
+    ("0.00", 1234.567),
+    ("#,##0", 1234567),
+    ("0%", 0.25),
+    ("0.00E+00", 12345.678),
+    ("d-mmm-yy", 36526.75),
+    ("h:mm", 36526.75),
+    ('"kr" #,##0.00', 1234.5),
+    ("0.00;[Red]-0.00", -2),
+    ("0." + "0" * 20, 1.5),
+    (";;", 7),
+    ('@" stk"', 5),
+    ("[Blue]0.00;0.00", -3),
+    ("[Red]0.00", -3),
+]
+
+
+def format_record(version, index, text):
+    raw = text.encode("cp1252")
+    if version >= 4:
+        return rec(0x041E, struct.pack("<HB", index, len(raw)) + raw)
+    return rec(0x001E, struct.pack("<B", len(raw)) + raw)
+
+
+def format_xf(version, fmt, locked, font=0):
+    if version == 5:
+        return rec(0x00E0, struct.pack("<HHHHHHHH", font, fmt, 1 if locked else 0, 0, 0, 0, 0, 0))
+    return rec(0x0243, struct.pack("<BBHHHHH", font, fmt, 1 if locked else 0, 0, 0, 0, 0))
+
+
+def font(version, bold=False, italic=False, colour=0x7FFF, name="Arial"):
+    raw = name.encode("cp1252")
+    if version == 5:
+        return rec(0x0031, struct.pack("<HHHHHBBBBB", 200, 2 if italic else 0, colour, 700 if bold else 400, 0, 0, 0, 0, 0,
+                                       len(raw)) + raw)
+    option = (1 if bold else 0) | (2 if italic else 0)
+    if version == 2:
+        return rec(0x0031, struct.pack("<HHB", 200, option, len(raw)) + raw)
+    return rec(0x0231, struct.pack("<HHHB", 200, option, colour, len(raw)) + raw)
+
+
+# The fonts: plain, bold, italic, red (colour index 10).
+FONTS = [(False, False, 0x7FFF), (True, False, 0x7FFF), (False, True, 0x7FFF), (False, False, 10)]
+
+
+def formatted_cells(version):
+    """Column A: a value in each of NUMBER_FORMATS, then in version 5 the
+    built-in comma format 3 that no FORMAT record names; column B: the
+    first format again, unlocked. Versions 3 and 5 take cell formats 16 and
+    up; version 2 names the format in each cell's attribute bytes."""
+    cells = b""
+    for i, (_, value) in enumerate(NUMBER_FORMATS):
+        if version == 2:
+            cells += rec(0x0003, struct.pack("<HHBBB", i, 0, 0x40, i + 1, 0) + struct.pack("<d", value))
+        else:
+            cells += rec(0x0203, struct.pack("<HHH", i, 0, 16 + i) + struct.pack("<d", value))
+    n = len(NUMBER_FORMATS)
+    if version == 2:
+        cells += rec(0x0003, struct.pack("<HHBBB", 0, 1, 0, 1, 0) + struct.pack("<d", 1234.567))
+    else:
+        cells += rec(0x0203, struct.pack("<HHH", 0, 1, 16 + n + 1) + struct.pack("<d", 1234.567))
+    if version == 5:
+        cells += rec(0x0203, struct.pack("<HHH", n, 0, 16 + n) + struct.pack("<d", 1234567))
+    # Columns D to F in percent (narrowed to the sheet's four columns), the
+    # row after the last value in 0.00.
+    if version != 2:
+        cells = colinfo(3, 5, 0x0A00, xf=16 + 2) + cells
+        cells += rec(0x0208, struct.pack("<HHHHHHHH", n + 1, 0, 0, 255, 0, 0, 0x180, 16))
+    # Column C: the text in the plain, the bold and the italic font.
+    for i in range(len(FONTS)):
+        raw = b"skrift"
+        if version == 2:
+            cells += rec(0x0004, struct.pack("<HHBBBB", i, 2, 0x40, i << 6, 0, len(raw)) + raw)
+        else:
+            cells += rec(0x0204, struct.pack("<HHHH", i, 2, 16 + n + 2 + i, len(raw)) + raw)
+    return cells
+
+
+def formats_tables(version):
+    """The FORMAT records (version 5 indexes from 164; before, the first
+    is General and the rest follow in order) and the cell formats."""
+    n = len(NUMBER_FORMATS)
+    if version == 5:
+        fmts = b"".join(format_record(5, 164 + i, t) for i, (t, _) in enumerate(NUMBER_FORMATS))
+        indexes = [164 + i for i in range(n)] + [3, 164]
+    else:
+        fmts = format_record(version, 0, "General") + \
+            b"".join(format_record(version, 0, t) for t, _ in NUMBER_FORMATS)
+        indexes = [1 + i for i in range(n)] + [0, 1]
+    fonts = b"".join(font(version, bold, italic, colour) for bold, italic, colour in FONTS)
+    if version == 2:
+        return fonts + fmts
+    xfs = b"".join(format_xf(version, 0, True) for _ in range(16))
+    xfs += b"".join(format_xf(version, x, True) for x in indexes[:-1])
+    xfs += format_xf(version, indexes[-1], False)
+    xfs += b"".join(format_xf(version, 0, True, f) for f in range(len(FONTS)))
+    return fonts + fmts + xfs
 
 
 def too_many_sheets():
@@ -454,6 +554,11 @@ def main(out):
     put("ALIGN2.XLS", bof(2, 0x0010) + dims(2, 5, 1) + aligned_labels(2) + EOF_)
     put("ALIGN4.XLS", bof(4, 0x0010) + dims(4, 5, 1) + formats(4) + aligned_labels(4) + EOF_)
     put("ALIGN5.XLS", workbook5([("Justert", v5_sheet(aligned_labels(5), 5), 0, 0)], extra_globals=formats(5)))
+    rows_ = len(NUMBER_FORMATS) + 2
+    put("FORMATS2.XLS", bof(2, 0x0010) + dims(2, rows_, 4) + formats_tables(2) + formatted_cells(2) + EOF_)
+    put("FORMATS3.XLS", bof(3, 0x0010) + dims(3, rows_, 4) + formats_tables(3) + formatted_cells(3) + EOF_)
+    put("FORMATS5.XLS", workbook5([("Formater", v5_sheet(formatted_cells(5), rows_, 4), 0, 0)],
+                                  extra_globals=formats_tables(5)))
     put("MANUAL.XLS", bof(4, 0x0010) + dims(4, 1, 1) + rec(0x000D, struct.pack("<H", 0)) +
         rec(0x000C, struct.pack("<H", 70)) + number(4, 0, 0, 1) + EOF_)
     rows5 = row(5, 1, 255, hidden=True) + row(5, 2, 600) + row(5, 3, 249) + row(5, 4, 255, custom=False)
