@@ -55,41 +55,8 @@ char g_labelArea[kLayoutLabelArea];
 
 ChartBuildState* Build() { return ChartBuildCurrent(); }
 
-// The text of one cell as a label shows it: labels as they are, numbers by
-// the cell's own format within width characters, text formulas by their
-// formula; false for a blank, error or NA cell.
 bool CellText(CellAddr at, char* text, int size, int width) {
-    text[0] = 0;
-    uint8_t kind = CellKind(CellRefGet(at));
-    char buf[kNumTextMax + 1] = {};
-    AttrWord word = 0;
-    int currency = 0;
-    CellAttrResolve(at, &word, &currency);
-    if (kind == kCellLabel) {
-        const char* label = TextCellAt(at);
-        if (!label) return false;
-        std::strncpy(buf, label, kNumTextMax);
-    } else if (kind == kCellFormula && (word & 0x7F) == kFmtText) {
-        CellFormulaText(at, buf, 22);
-    } else if (kind == kCellNumber || kind == kCellFormula) {
-        ValPushCellAt(at);
-        uint8_t tag = ValTopTag();
-        if (tag == kTagNumber) {
-            NumberFormatText(nullptr, width > 0 ? width : 1, buf, true, currency, word);
-            if (buf[0] == '*') return false;
-        } else if (tag & kTagStringMask) {
-            std::strncpy(buf, ValStringAt(0), kNumTextMax);
-            ValDrop();
-        } else {
-            ValDrop();
-            return false;
-        }
-    } else {
-        return false;
-    }
-    std::strncpy(text, buf, static_cast<size_t>(size) - 1);
-    text[size - 1] = 0;
-    return text[0] != 0;
+    return ChartCellText(at, text, size, width, true);
 }
 
 // Cell k of a range in the order the iterators walk it: down each column,

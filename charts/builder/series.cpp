@@ -238,21 +238,9 @@ uint8_t ChartSeriesNextValue(int series) {
     return kind;
 }
 
-bool ChartSeriesNextLabel(int series, char* text, int size, int width) {
-    if (size > 0) text[0] = 0;
-    ChartBuildState* b = g_build;
-    if (!b || series < 0 || series >= kChartSeriesSlots || size <= 0) return false;
-    if (!g_labelStarted[series]) {
-        g_labelStarted[series] = true;
-        g_labelRange[series] = ChartSeriesRange(series, 1);
-        if (g_labelRange[series]) {
-            b->busy = 1;
-            if (!RangeIterInit(g_labelRange[series], 0, 0, &b->labels[series])) g_labelRange[series] = 0;
-            b->busy = 0;
-        }
-    }
-    if (!g_labelRange[series] || !RangeIterNext(&b->labels[series])) return false;
-    CellAddr at = b->labels[series].current;
+bool ChartCellText(CellAddr at, char* text, int size, int width, bool overflowIsNone) {
+    if (size <= 0) return false;
+    text[0] = 0;
     uint8_t kind = CellKind(CellRefGet(at));
     char buf[kNumTextMax + 1] = {};
     AttrWord word = 0;
@@ -268,7 +256,8 @@ bool ChartSeriesNextLabel(int series, char* text, int size, int width) {
         ValPushCellAt(at);
         uint8_t tag = ValTopTag();
         if (tag == kTagNumber) {
-            NumberFormatText(nullptr, width, buf, true, currency, word);
+            NumberFormatText(nullptr, width > 0 ? width : 1, buf, true, currency, word);
+            if (overflowIsNone && buf[0] == '*') return false;
         } else if (tag & kTagStringMask) {
             std::strncpy(buf, ValStringAt(0), kNumTextMax);
             ValDrop();
@@ -282,6 +271,23 @@ bool ChartSeriesNextLabel(int series, char* text, int size, int width) {
     std::strncpy(text, buf, static_cast<size_t>(size) - 1);
     text[size - 1] = 0;
     return text[0] != 0;
+}
+
+bool ChartSeriesNextLabel(int series, char* text, int size, int width) {
+    if (size > 0) text[0] = 0;
+    ChartBuildState* b = g_build;
+    if (!b || series < 0 || series >= kChartSeriesSlots || size <= 0) return false;
+    if (!g_labelStarted[series]) {
+        g_labelStarted[series] = true;
+        g_labelRange[series] = ChartSeriesRange(series, 1);
+        if (g_labelRange[series]) {
+            b->busy = 1;
+            if (!RangeIterInit(g_labelRange[series], 0, 0, &b->labels[series])) g_labelRange[series] = 0;
+            b->busy = 0;
+        }
+    }
+    if (!g_labelRange[series] || !RangeIterNext(&b->labels[series])) return false;
+    return ChartCellText(b->labels[series].current, text, size, width, false);
 }
 
 uint8_t ChartSeriesPlotKind(int series) {

@@ -144,6 +144,11 @@ uint8_t ChartSeriesNextValue(int series);
 // empty text for a blank, ERR or NA cell, a past-the-end cell or a series
 // without labels.
 bool ChartSeriesNextLabel(int series, char* text, int size, int width);
+// The text of one cell as a label shows it: labels as they are, numbers by
+// the cell's own format within width characters (a number too wide for them
+// counts as none with overflowIsNone), text formulas by their formula;
+// false for a blank, error or NA cell.
+bool ChartCellText(CellAddr at, char* text, int size, int width, bool overflowIsNone);
 
 // Readers of the per-series tables.
 uint8_t ChartSeriesPlotKind(int series);
