@@ -428,6 +428,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         FormulasNamesClear();
     }
     FormulasSheet(base);
+    if (Err e = SettingsSheetStart(base, count)) return e;
     SheetRead s;
     s.base = base;
     s.count = count;
@@ -444,6 +445,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             break;
         }
         if (r.kind == kEof) {
+            if ((result = SettingsSheetEnd())) break;
             if (s.recalcSeen) {
                 uint8_t body[6];
                 AbiPutU16(body, s.automatic);
@@ -467,7 +469,9 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             result = kErrProtected;
             break;
         }
-        if ((result = SheetRecord(s, r))) break;
+        bool taken = false;
+        if ((result = SettingsRecord(r, &taken))) break;
+        if (!taken && (result = SheetRecord(s, r))) break;
     }
     XlatorPoolClose(&R().sheet);
     return result;
@@ -779,6 +783,7 @@ bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet) {
 Err XlatorReadWorkbook() {
     RecordsReset();
     g_notes = 0;
+    SettingsBegin();
     // The sheet list of an earlier run lived in that run's pool.
     W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);

@@ -235,3 +235,17 @@ bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet);
 // A line of the log as it is; counts as an item.
 void LogLine(const char* line);
 }  // namespace xl
+
+namespace xl {
+// ---- Print settings of the sheets ----------------------------------------------------
+// A header or footer text with the other program's codes as the program's
+// own: at most `room` bytes, in the Windows set.
+uint32_t HeaderTranslate(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t room);
+void SettingsBegin();
+Err SettingsSheetStart(uint16_t base, uint16_t count);
+// A page or print record of the sheet being read (*taken), else nothing.
+Err SettingsRecord(const Record& r, bool* taken);
+Err SettingsSheetEnd();
+// What waits for the program's call for the formats after the read.
+Err SettingsApplyKept();
+}  // namespace xl

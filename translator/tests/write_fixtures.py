@@ -403,6 +403,37 @@ def formats(version):
     return b"".join(xf(version, 0) for _ in range(16)) + b"".join(xf(version, a) for a, _ in ALIGNS)
 
 
+def text_record(number, text):
+    raw = text.encode("cp1252")
+    return rec(number, struct.pack("<B", len(raw)) + raw)
+
+
+def page_records(version):
+    """Margins, header and footer, printed grid lines and headings,
+    landscape at 80 per cent from page 3, a row and a column page break,
+    zoom 150 per cent."""
+    out = text_record(0x0014, "&LVenstre&CSide &P&RHøyre") + text_record(0x0015, "&CSide &P av &N")
+    for number, inches in ((0x0026, 0.5), (0x0027, 0.25), (0x0028, 1.5), (0x0029, 2.0)):
+        out += rec(number, struct.pack("<d", inches))
+    out += rec(0x002A, struct.pack("<H", 1)) + rec(0x002B, struct.pack("<H", 1))
+    setup = struct.pack("<HHHHHH", 9, 80, 3, 1, 1, 0x0000)
+    if version == 5:
+        setup += struct.pack("<HHddH", 300, 300, 0.5, 0.5, 2)
+    out += rec(0x00A1, setup)
+    out += rec(0x001B, struct.pack("<HH", 1, 10)) + rec(0x001A, struct.pack("<HH", 1, 3))
+    return out + rec(0x00A0, struct.pack("<HH", 3, 2))
+
+
+# Headers with the codes the program writes otherwise or not at all.
+HEADERS = [
+    "Side &P",                    # no section code: centred
+    "&LEn&RTo",                   # left and right, no centre
+    '&"Arial,Fet"&12Tittel&B',    # font, size and bold give nothing
+    "&C100 && mer &D &T &F",      # an escaped escape, date, time, file
+    "&Lx&",                       # an escape at the very end
+]
+
+
 def too_many_sheets():
     sheets = [("S%d" % i, v5_sheet(number(5, 0, 0, i), 1), 0, 0) for i in range(257)]
     return workbook5(sheets)
@@ -505,6 +536,16 @@ def main(out):
         ("Første", bof(4, 0x0010) + dims(4, 2, 2) + externs + other4 + own4 + number(4, 1, 0, 5) + EOF_),
         ("Andre", bof(4, 0x0010) + dims(4, 1, 1) + number(4, 0, 0, 7) + EOF_),
     ]))
+    put("PAGE4.XLS", bof(4, 0x0010) + dims(4, 30, 5) + page_records(4) + number(4, 0, 0, 1) + EOF_)
+    put("PAGE5.XLS", workbook5([("Utskrift", v5_sheet(page_records(5) + number(5, 0, 0, 1), 30, 5), 0, 0)]))
+    # A version-4 sheet that asks for portrait, and one whose printer
+    # settings are not valid: neither is landscape.
+    for i, options in enumerate((0x0002, 0x0004)):
+        put("SETUP%d.XLS" % i, bof(4, 0x0010) + dims(4, 1, 1) +
+            rec(0x00A1, struct.pack("<HHHHHH", 9, 100, 1, 1, 1, options)) + number(4, 0, 0, 1) + EOF_)
+    for i, text in enumerate(HEADERS):
+        put("HEAD%d.XLS" % i, bof(4, 0x0010) + dims(4, 1, 1) + text_record(0x0014, text) + number(4, 0, 0, 1) + EOF_)
+    put("LONGHEAD.XLS", bof(4, 0x0010) + dims(4, 1, 1) + text_record(0x0014, "å" * 255) + number(4, 0, 0, 1) + EOF_)
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
