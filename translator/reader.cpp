@@ -375,6 +375,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x08:   // ROW
         return Row(s, b);
     case 0x18:   // NAME
+        SettingsName(r.body, r.length);
         return FormulasName(r.body, r.length);
     case 0x16:   // EXTERNCOUNT
         FormulasExternCount();
@@ -607,6 +608,7 @@ Err GlobalsOfVersion5() {
             continue;
         }
         if (r.kind == 0x18) {
+            SettingsName(r.body, r.length);
             if (Err e = FormulasName(r.body, r.length)) return e;
             continue;
         }

@@ -2,8 +2,9 @@
 // program's print settings: margins, header and footer with their codes
 // rewritten into the program's own, printed grid lines and headings, the
 // orientation and first page number, and page breaks. Row breaks go to the
-// rows at once; column breaks are kept and given to the program when it
-// asks for the formats after the read.
+// rows at once; column breaks, the print area and the print titles (the
+// definitions of the built-in names) are kept and given to the program
+// when it asks for the formats after the read.
 #include <cstring>
 
 #include "translator/xlator.h"
@@ -19,6 +20,11 @@ constexpr uint16_t kPropFooter = 0x82;
 constexpr uint16_t kPropMarginLeft = 0x141;   // then right, top, bottom
 constexpr uint16_t kPropPageStart = 0x264;
 constexpr uint16_t kPropLandscape = 0x385;
+constexpr uint16_t kPropTitleColumns = 0x1C1;
+constexpr uint16_t kPropTitleRows = 0x1C2;
+constexpr uint16_t kPropPrintArea = 0x641;
+constexpr uint16_t kCatTitles = 0x3800;
+constexpr uint16_t kCatPrintArea = 0x7900;
 constexpr uint16_t kPropPrintHeadings = 0x481;
 constexpr uint16_t kPropPrintGrid = 0x482;
 constexpr uint16_t kCatText = 0x2800;
@@ -54,10 +60,26 @@ struct ColumnBreak {
     uint8_t column;
 };
 
+// An area of a built-in name: its sheet (the foreign sheet until the
+// sheets are placed), rows and columns.
+struct Area {
+    uint16_t firstRow, lastRow;
+    uint8_t firstColumn, lastColumn;
+};
+struct NamedAreas {
+    bool seen = false;
+    bool placed = false;      // sheet is a host sheet
+    uint16_t sheet = 0;
+    Area areas[2] = {};
+    uint8_t count = 0;
+};
+
 // What outlives the read until the program asks for the formats.
 struct Kept {
     ColumnBreak breaks[kColumnBreaksMax];
     uint32_t breakCount = 0;
+    NamedAreas printArea;
+    NamedAreas titles;
 };
 
 struct SheetPage {
@@ -168,7 +190,98 @@ void ColumnBreaks(const Body& b) {
     }
 }
 
+constexpr uint8_t kBuiltInPrintArea = 6;
+constexpr uint8_t kBuiltInPrintTitles = 7;
+
+// The areas of a definition that is one area or the union of two, on one
+// sheet: false for anything else.
+bool DefinitionAreas(const uint8_t* t, uint32_t n, NamedAreas* out, bool* threeD, uint16_t* sheet) {
+    Body b{t, n};
+    uint32_t i = 0;
+    out->count = 0;
+    *threeD = false;
+    while (i < n) {
+        uint8_t token = t[i];
+        uint8_t base = static_cast<uint8_t>(token & 0x1F);
+        if (token == 0x10) {              // the union
+            ++i;
+        } else if (base == 0x09) {        // an area's size ahead of it
+            i += 3;
+        } else if (base == 0x05) {        // an area
+            if (!b.Has(i + 1, 6) || out->count >= 2) return false;
+            out->areas[out->count++] = Area{static_cast<uint16_t>(b.U16(i + 1) & 0x3FFF),
+                                            static_cast<uint16_t>(b.U16(i + 3) & 0x3FFF), b.U8(i + 5), b.U8(i + 6)};
+            i += 7;
+        } else if (base == 0x1B && R().version == 5) {   // an area with its sheets
+            if (!b.Has(i + 1, 20) || out->count >= 2) return false;
+            *threeD = true;
+            *sheet = b.U16(i + 11);
+            out->areas[out->count++] = Area{static_cast<uint16_t>(b.U16(i + 15) & 0x3FFF),
+                                            static_cast<uint16_t>(b.U16(i + 17) & 0x3FFF), b.U8(i + 19), b.U8(i + 20)};
+            i += 21;
+        } else {
+            return false;
+        }
+    }
+    return out->count > 0;
+}
+
+Err AreasApply(const NamedAreas& a, bool titles) {
+    if (!a.seen || !a.placed) return kOk;
+    if (Err e = SelectHostSheet(a.sheet)) return e;
+    uint8_t* d = DataBytes();
+    uint8_t sheet = static_cast<uint8_t>(FileFirstSheet() + a.sheet);
+    for (uint8_t i = 0; i < a.count; ++i) {
+        const Area& r = a.areas[i];
+        uint8_t* record = d + kDataNumber;
+        record[0] = 15;   // a plain range
+        record[1] = 0;
+        // Whole columns reach the last row of the host sheet, not the next
+        // sheet.
+        auto row = [](uint16_t v) { return static_cast<uint16_t>(v >= kHostRows ? kHostRows - 1 : v); };
+        AbiPutU32(record + 2, CellPack(row(r.firstRow), r.firstColumn, sheet));
+        AbiPutU32(record + 6, CellPack(row(r.lastRow), r.lastColumn, sheet));
+        uint16_t code = !titles ? kPropPrintArea : r.lastColumn == 255 ? kPropTitleRows : kPropTitleColumns;
+        uint16_t category = titles ? kCatTitles : kCatPrintArea;
+        if (Err e = Property(code, category, DataFar() + kDataNumber)) return e;
+        if (!titles) break;   // one print area
+    }
+    return kOk;
+}
+
 }  // namespace
+
+void SettingsName(const uint8_t* body, uint32_t length) {
+    Body b{body, length};
+    const uint16_t v = R().version;
+    if (v < 3) return;
+    uint32_t nameLength = b.U8(3);
+    uint32_t defLength = b.U16(4);
+    uint32_t at = v == 5 ? 14 : 6;
+    if ((b.U16(0) & 0x20) == 0 || nameLength != 1 || !b.Has(at, 1 + defLength)) return;
+    uint8_t code = b.U8(at);
+    if (code != kBuiltInPrintArea && code != kBuiltInPrintTitles) return;
+    NamedAreas& kept = code == kBuiltInPrintArea ? K().printArea : K().titles;
+    // The first sheet in reading order that has one keeps it.
+    if (kept.seen) return;
+    NamedAreas found;
+    bool threeD = false;
+    uint16_t sheet = 0;
+    if (!DefinitionAreas(body + at + 1, defLength, &found, &threeD, &sheet)) return;
+    found.seen = true;
+    if (v == 5) {
+        // A workbook's name belongs to the sheet the name itself gives,
+        // else to the sheet its area names.
+        uint16_t own = b.U16(8);
+        if (own == 0 && !threeD) return;
+        found.sheet = own != 0 ? static_cast<uint16_t>(own - 1) : sheet;
+        found.placed = false;
+    } else {
+        found.sheet = P().base;
+        found.placed = true;
+    }
+    kept = found;
+}
 
 uint32_t HeaderTranslate(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t room) {
     const char esc = CodeText(kTextEscape);
@@ -236,6 +349,13 @@ uint32_t HeaderTranslate(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t r
 void SettingsBegin() { K() = Kept{}; }
 
 Err SettingsSheetStart(uint16_t base, uint16_t count) {
+    // The sheets are placed by now: a workbook's names find their host sheet.
+    for (NamedAreas* a : {&K().printArea, &K().titles}) {
+        if (a->seen && !a->placed) {
+            a->sheet = HostSheetOf(nullptr, a->sheet);
+            a->placed = true;
+        }
+    }
     P() = SheetPage{};
     P().base = base;
     P().count = count;
@@ -291,6 +411,8 @@ Err SettingsApplyKept() {
         Host(441, {0xFFFF});
         k.breakCount = 0;
     }
+    if (Err e = AreasApply(k.printArea, false)) return e;
+    if (Err e = AreasApply(k.titles, true)) return e;
     return kOk;
 }
 

@@ -246,6 +246,10 @@ Err SettingsSheetStart(uint16_t base, uint16_t count);
 // A page or print record of the sheet being read (*taken), else nothing.
 Err SettingsRecord(const Record& r, bool* taken);
 Err SettingsSheetEnd();
+// A NAME record: the print area and print titles among the built-in names.
+void SettingsName(const uint8_t* body, uint32_t length);
+// The first host sheet of a foreign sheet of the workbook being placed.
+uint16_t HostSheetOf(void*, uint16_t foreign);
 // What waits for the program's call for the formats after the read.
 Err SettingsApplyKept();
 }  // namespace xl

@@ -369,6 +369,15 @@ TEST_F(Translated, ASheetsPrintSetUpArrivesInEveryVersion) {
         int sheet = FileFirstSheet(n);
         EXPECT_TRUE(RowHeightGet(sheet, 10) & 0x4000) << "the row break";
         EXPECT_FALSE(RowHeightGet(sheet, 9) & 0x4000);
+        RangeRect rows = FmtPageRangeGet(FmtLayerOfFile(n)->page, FmtPage::kBorderRows);
+        EXPECT_EQ(rows.startSheet, rows.endSheet);
+        EXPECT_EQ(rows.startRow, 0);
+        EXPECT_EQ(rows.endRow, 1) << "title rows 1-2";
+        RangeRect columns = FmtPageRangeGet(FmtLayerOfFile(n)->page, FmtPage::kBorderColumns);
+        EXPECT_EQ(columns.startRow, 0);
+        EXPECT_EQ(columns.endRow, kMaxRow) << "whole columns end on the host sheet";
+        EXPECT_EQ(columns.startColumn, 0);
+        EXPECT_EQ(columns.endColumn, 0) << "title column A";
         EXPECT_EQ(Cells(n).at("0:0:0"), "N1");
     }
 }

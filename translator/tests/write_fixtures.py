@@ -424,6 +424,36 @@ def page_records(version):
     return out + rec(0x00A0, struct.pack("<HH", 3, 2))
 
 
+def builtin_name(version, code, tokens, sheet=0):
+    """A built-in name (print area 6, print titles 7); version 5 names the
+    sheet (1 up) the name belongs to."""
+    if version == 5:
+        body = struct.pack("<HBBHHHBBBB", 0x0020, 0, 1, len(tokens), 0, sheet, 0, 0, 0, 0)
+    else:
+        body = struct.pack("<HBBH", 0x0020, 0, 1, len(tokens))
+    return rec(0x0218 if version in (3, 4) else 0x0018, body + bytes([code]) + tokens)
+
+
+def area_token(version, first_row, last_row, first_col, last_col, sheet=None):
+    if version == 5 and sheet is not None:
+        return b"\x3b" + struct.pack("<h", -1) + b"\x00" * 8 + struct.pack("<HHHHBB", sheet, sheet, first_row, last_row,
+                                                                           first_col, last_col)
+    return b"\x25" + struct.pack("<HHBB", first_row, last_row, first_col, last_col)
+
+
+def print_names(version):
+    """Print area A1:E30; print titles rows 1-2 and column A, as the union
+    of two areas."""
+    if version == 5:
+        area = area_token(5, 0, 29, 0, 4, sheet=0)
+        titles = area_token(5, 0, 1, 0, 255, sheet=0) + area_token(5, 0, 16383, 0, 0, sheet=0) + b"\x10"
+        titles = b"\x29" + struct.pack("<H", len(titles)) + titles
+        return builtin_name(5, 6, area, sheet=1) + builtin_name(5, 7, titles, sheet=1)
+    area = area_token(version, 0, 29, 0, 4)
+    titles = area_token(version, 0, 1, 0, 255) + area_token(version, 0, 16383, 0, 0) + b"\x10"
+    return builtin_name(version, 6, area) + builtin_name(version, 7, titles)
+
+
 # Headers with the codes the program writes otherwise or not at all.
 HEADERS = [
     "Side &P",                    # no section code: centred
@@ -536,8 +566,9 @@ def main(out):
         ("Første", bof(4, 0x0010) + dims(4, 2, 2) + externs + other4 + own4 + number(4, 1, 0, 5) + EOF_),
         ("Andre", bof(4, 0x0010) + dims(4, 1, 1) + number(4, 0, 0, 7) + EOF_),
     ]))
-    put("PAGE4.XLS", bof(4, 0x0010) + dims(4, 30, 5) + page_records(4) + number(4, 0, 0, 1) + EOF_)
-    put("PAGE5.XLS", workbook5([("Utskrift", v5_sheet(page_records(5) + number(5, 0, 0, 1), 30, 5), 0, 0)]))
+    put("PAGE4.XLS", bof(4, 0x0010) + dims(4, 30, 5) + print_names(4) + page_records(4) + number(4, 0, 0, 1) + EOF_)
+    put("PAGE5.XLS", workbook5([("Utskrift", v5_sheet(page_records(5) + number(5, 0, 0, 1), 30, 5), 0, 0)],
+                               extra_globals=print_names(5)))
     # A version-4 sheet that asks for portrait, and one whose printer
     # settings are not valid: neither is landscape.
     for i, options in enumerate((0x0002, 0x0004)):
