@@ -382,6 +382,17 @@ TEST_F(Translated, ASheetsPrintSetUpArrivesInEveryVersion) {
     }
 }
 
+TEST_F(Translated, RowBreaksPastTheFirstHostSheetFallOnTheSecond) {
+    FileId n = Open("BREAKS.XLS");
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(FileSheetSpan(n), 2);
+    int a = FileFirstSheet(n);
+    EXPECT_TRUE(RowHeightGet(a, 10) & 0x4000);
+    EXPECT_TRUE(RowHeightGet(a + 1, 9000 - 8192) & 0x4000);
+    EXPECT_TRUE(RowHeightGet(a + 1, 8191) & 0x4000);
+    EXPECT_FALSE(RowHeightGet(a, 9000 - 8192) & 0x4000);
+}
+
 TEST_F(Translated, WithoutPageRecordsTheMarginsAreTheOtherProgramsDefaults) {
     FmtMetricModeSet(false);
     FileId n = Open("V4.XLS");

@@ -569,6 +569,9 @@ def main(out):
     put("PAGE4.XLS", bof(4, 0x0010) + dims(4, 30, 5) + print_names(4) + page_records(4) + number(4, 0, 0, 1) + EOF_)
     put("PAGE5.XLS", workbook5([("Utskrift", v5_sheet(page_records(5) + number(5, 0, 0, 1), 30, 5), 0, 0)],
                                extra_globals=print_names(5)))
+    # Row breaks of a sheet of 16,384 rows fall on both of its host sheets.
+    put("BREAKS.XLS", workbook5([("Lang", v5_sheet(rec(0x001B, struct.pack("<HHHH", 3, 10, 9000, 16383)) + big_rows(),
+                                                  16384), 0, 0)]))
     # A version-4 sheet that asks for portrait, and one whose printer
     # settings are not valid: neither is landscape.
     for i, options in enumerate((0x0002, 0x0004)):
