@@ -23,6 +23,7 @@
 #include "files/records/current.h"
 #include "model/attrs/rowheights.h"
 #include "print/breaks.h"
+#include "display/props/props.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
 #include "files/stream/charset.h"
@@ -35,6 +36,7 @@ namespace wiring {
 namespace {
 
 constexpr uint16_t kErrFileSeek = 9;
+constexpr size_t kPropertyAnswerBytes = 64;
 // The page-break bit of a height word, and the row flag it stands for.
 constexpr uint16_t kRowPageBreak = 0x4000;
 constexpr uint8_t kRowFlagPageBreak = 0x10;
@@ -312,6 +314,13 @@ void XlatorServicesInstall() {
         uint16_t word = static_cast<uint16_t>((old & ~0x80FFu) | (w[2] & 0x80FFu));
         return RowHeightSet(sheet, static_cast<int>(AddrRow(a)), word, RowHeightSecond());
     }, 3);
+    // 626: a format property of the current format-layer sheet into the
+    // add-in's buffer (key, far buffer, 0), at most 64 bytes of it.
+    HostServiceInstall(626, [](const uint16_t* w) -> uint32_t {
+        void* buffer = At<void>(w + 2);
+        if (!buffer) return kErrMemFull;
+        return FmtPropertyAccess(U32(w), buffer, kPropertyAnswerBytes, w[4]);
+    }, 5);
     // 441: a page break before a column of the current format-layer
     // sheet; -1 ends a series and recounts the pages.
     HostServiceInstall(441, [](const uint16_t* w) -> uint32_t {

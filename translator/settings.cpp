@@ -86,6 +86,8 @@ struct SheetPage {
     uint16_t base = 0;
     uint16_t count = 1;
     bool margins[4] = {};
+    // The program's margin unit per inch.
+    double marginFactor = 1;
 };
 
 Kept& K() {
@@ -114,6 +116,24 @@ Err Property(uint16_t code, uint16_t category, AddinFar value) {
 Err PropertyWord(uint16_t code, uint16_t category, uint16_t v) {
     AbiPutU16(DataBytes() + kDataNumber, v);
     return Property(code, category, DataFar() + kDataNumber);
+}
+
+// Inches in the unit the program reads margins in: its left-margin text
+// ends in "mm" or "cm" when it shows lengths metric, and a plain number is
+// taken in that unit.
+double MarginFactor() {
+    uint8_t* d = DataBytes() + kDataText;
+    std::memset(d, 0, 64);
+    uint32_t key = (static_cast<uint32_t>(kPropMarginLeft) << 16) | kCatMargin;
+    AddinFar far = DataFar() + kDataText;
+    if (Host(626, {Lo(key), Hi(key), Lo(far), Hi(far), 0}) != 0) return 1;
+    size_t n = strnlen(reinterpret_cast<const char*>(d), 63);
+    if (n < 2 || (d[n - 1] | 0x20) != 'm') return 1;
+    switch (d[n - 2] | 0x20) {
+    case 'm': return 25.4;
+    case 'c': return 2.54;
+    default: return 1;
+    }
 }
 
 Err PropertyReal(uint16_t code, uint16_t category, double v) {
@@ -146,10 +166,12 @@ Err HeaderFooter(uint16_t code, const Body& b) {
     return OnSheets([&] { return Property(code, kCatText, far); });
 }
 
+double MarginValue(double inches) { return inches * P().marginFactor; }
+
 Err Margin(uint16_t n, const Body& b) {
     if (!b.Has(0, 8)) return kOk;
     P().margins[n] = true;
-    double v = b.F64(0);
+    double v = MarginValue(b.F64(0));
     return OnSheets([&] { return PropertyReal(static_cast<uint16_t>(kPropMarginLeft + n), kCatMargin, v); });
 }
 
@@ -359,6 +381,8 @@ Err SettingsSheetStart(uint16_t base, uint16_t count) {
     P() = SheetPage{};
     P().base = base;
     P().count = count;
+    if (Err e = SelectHostSheet(base)) return e;
+    P().marginFactor = MarginFactor();
     return kOk;
 }
 
@@ -393,7 +417,7 @@ Err SettingsSheetEnd() {
     static const double kDefaults[4] = {0.75, 0.75, 1.0, 1.0};
     for (uint16_t n = 0; n < 4; ++n) {
         if (P().margins[n]) continue;
-        double v = kDefaults[n];
+        double v = MarginValue(kDefaults[n]);
         if (Err e = OnSheets([&] { return PropertyReal(static_cast<uint16_t>(kPropMarginLeft + n), kCatMargin, v); }))
             return e;
     }

@@ -406,6 +406,21 @@ TEST_F(Translated, WithoutPageRecordsTheMarginsAreTheOtherProgramsDefaults) {
     EXPECT_FALSE(RowHeightGet(FileFirstSheet(n), 10) & 0x4000);
 }
 
+TEST_F(Translated, MarginsInInchesStayTheSameWhenTheProgramShowsMillimetres) {
+    for (const char* name : {"PAGE4.XLS", "V4.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FmtMetricModeSet(true);
+        FileId n = Open(name);
+        FmtMetricModeSet(false);
+        ASSERT_GE(n, 0);
+        PageSetup p = PageOf(n);
+        bool page = std::string(name) == "PAGE4.XLS";
+        EXPECT_NEAR(p.margins[0], page ? 500 : 750, 1);
+        EXPECT_NEAR(p.margins[3], page ? 2000 : 1000, 1);
+    }
+}
+
 TEST_F(Translated, PortraitOrInvalidPrinterSettingsAreNotLandscape) {
     for (const char* name : {"SETUP0.XLS", "SETUP1.XLS"}) {
         SCOPED_TRACE(name);
