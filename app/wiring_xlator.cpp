@@ -24,6 +24,8 @@
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/rowheights.h"
+#include "print/breaks.h"
+#include "display/props/props.h"
 #include "model/formula/compiler.h"
 #include "model/formula/filecode.h"
 #include "files/stream/charset.h"
@@ -36,6 +38,10 @@ namespace wiring {
 namespace {
 
 constexpr uint16_t kErrFileSeek = 9;
+constexpr size_t kPropertyAnswerBytes = 64;
+// The page-break bit of a height word, and the row flag it stands for.
+constexpr uint16_t kRowPageBreak = 0x4000;
+constexpr uint8_t kRowFlagPageBreak = 0x10;
 constexpr int kPoolsMax = 32;
 
 struct HostPool {
@@ -290,12 +296,22 @@ void XlatorServicesInstall() {
     // 363: flag bits and the height of a row of the file being read
     // (packed cell with the sheet counted from the file's first, the height
     // word), under the mask 0x80FF: bit 15 an explicit height, the low
-    // byte the height in points (0 hides the row). Rows are at most 8191.
+    // byte the height in points (0 hides the row). The word 0x4000 alone
+    // sets the row's page-break flag and leaves its height as it is. Rows
+    // are at most 8191.
     HostServiceInstall(363, [](const uint16_t* w) -> uint32_t {
         WsLoad* load = XlatorLoadGet();
         CellAddr a = U32(w);
         if (!load || AddrRow(a) > kMaxRow) return 1;
         int sheet = load->firstSheet + static_cast<int>(AddrSheet(a));
+        if (w[2] == kRowPageBreak) {
+            CellAddr at = AddrMake(0, AddrRow(a), static_cast<uint32_t>(sheet));
+            RowHeaderMasks masks;
+            masks.flags = kRowFlagPageBreak;
+            RowHeader values;
+            values.flags = kRowFlagPageBreak;
+            return RowsHeaderApply(RangeMake(at, at), masks, values);
+        }
         uint16_t old = RowHeightGet(sheet, static_cast<int>(AddrRow(a)));
         uint16_t word = static_cast<uint16_t>((old & ~0x80FFu) | (w[2] & 0x80FFu));
         return RowHeightSet(sheet, static_cast<int>(AddrRow(a)), word, RowHeightSecond());
@@ -332,6 +348,20 @@ void XlatorServicesInstall() {
         AbiPutU16(out, index);
         return 0;
     }, 6);
+    // 626: a format property of the current format-layer sheet into the
+    // add-in's buffer (key, far buffer, 0), at most 64 bytes of it.
+    HostServiceInstall(626, [](const uint16_t* w) -> uint32_t {
+        void* buffer = At<void>(w + 2);
+        if (!buffer) return kErrMemFull;
+        return FmtPropertyAccess(U32(w), buffer, kPropertyAnswerBytes, w[4]);
+    }, 5);
+    // 441: a page break before a column of the current format-layer
+    // sheet; -1 ends a series and recounts the pages.
+    HostServiceInstall(441, [](const uint16_t* w) -> uint32_t {
+        int column = static_cast<int16_t>(w[0]);
+        if (column < -1 || column > kMaxColumn) return 0;
+        return FmtColumnBreakSet(column);
+    }, 1);
     // 718: a range name on one cell of the file being read, with a note
     // (far name, packed cell with the sheet counted from the file's first,
     // far note text).

@@ -143,7 +143,8 @@ uint32_t ReadCw3Data(const uint8_t*, uint16_t) {
     return 0;
 }
 
-uint32_t ReadFmt(const uint8_t*, uint16_t) { return 0; }
+// The settings the read kept for the program's call after it.
+uint32_t ReadFmt(const uint8_t*, uint16_t) { return SettingsApplyKept(); }
 
 uint32_t Exit(const uint8_t*, uint16_t) {
     LogFinish();

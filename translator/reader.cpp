@@ -492,6 +492,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         s.columnsEnd = b.U16(6);
         return kOk;
     case 0x18:   // NAME
+        SettingsName(r.body, r.length);
         return FormulasName(r.body, r.length);
     case 0x16:   // EXTERNCOUNT
         FormulasExternCount();
@@ -547,6 +548,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         FormulasNamesClear();
     }
     FormulasSheet(base);
+    if (Err e = SettingsSheetStart(base, count)) return e;
     SheetRead s;
     s.base = base;
     s.count = count;
@@ -564,6 +566,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         }
         if (r.kind == kEof) {
             if ((result = CellAttributesEnd())) break;
+            if ((result = SettingsSheetEnd())) break;
             if (s.recalcSeen) {
                 uint8_t body[6];
                 AbiPutU16(body, s.automatic);
@@ -587,7 +590,9 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             result = kErrProtected;
             break;
         }
-        if ((result = SheetRecord(s, r))) break;
+        bool taken = false;
+        if ((result = SettingsRecord(r, &taken))) break;
+        if (!taken && (result = SheetRecord(s, r))) break;
     }
     XlatorPoolClose(&R().sheet);
     return result;
@@ -731,6 +736,7 @@ Err GlobalsOfVersion5() {
             continue;
         }
         if (r.kind == 0x18) {
+            SettingsName(r.body, r.length);
             if (Err e = FormulasName(r.body, r.length)) return e;
             continue;
         }
@@ -909,6 +915,7 @@ Err XlatorReadWorkbook() {
     g_notes = 0;
     FormatsRunStart();
     FormatsReset(R().version == 5);
+    SettingsBegin();
     // The sheet list of an earlier run lived in that run's pool.
     W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);

@@ -261,4 +261,19 @@ Err CellAttribute(uint32_t cell, uint32_t word);
 Err CellAttributesEnd();
 // An attribute word over a range of packed cells (column and row formats).
 Err RangeAttribute(uint32_t first, uint32_t last, uint32_t word);
+// ---- Print settings of the sheets ----------------------------------------------------
+// A header or footer text with the other program's codes as the program's
+// own: at most `room` bytes, in the Windows set.
+uint32_t HeaderTranslate(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t room);
+void SettingsBegin();
+Err SettingsSheetStart(uint16_t base, uint16_t count);
+// A page or print record of the sheet being read (*taken), else nothing.
+Err SettingsRecord(const Record& r, bool* taken);
+Err SettingsSheetEnd();
+// A NAME record: the print area and print titles among the built-in names.
+void SettingsName(const uint8_t* body, uint32_t length);
+// The first host sheet of a foreign sheet of the workbook being placed.
+uint16_t HostSheetOf(void*, uint16_t foreign);
+// What waits for the program's call for the formats after the read.
+Err SettingsApplyKept();
 }  // namespace xl

@@ -14,6 +14,8 @@
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
+#include "display/props/setter.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/rowheights.h"
 #include "model/recalc/recalc.h"
 
@@ -322,6 +324,149 @@ TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
 // that the workbook says it has), and nothing is left half loaded. Only a
 // cut inside the macro sheet at the end of V5.XLS (its 22 bytes after the
 // BOF, never read) leaves the workbook whole.
+// The program's own print set-up of an opened file.
+struct PageSetup {
+    std::string header;
+    std::string footer;
+    uint16_t margins[4];
+    uint8_t flags;
+    uint16_t firstPage;
+};
+
+PageSetup PageOf(FileId n) {
+    PageSetup p{};
+    const FmtLayerRecord* layer = FmtLayerOfFile(n);
+    if (layer == nullptr) return p;
+    p.header = layer->header;
+    p.footer = layer->footer;
+    for (int i = 0; i < 4; ++i) p.margins[i] = FmtPageWord(layer->page, FmtMarginOffset(i + 1));
+    p.flags = layer->page.bytes[FmtPage::kFlags];
+    p.firstPage = layer->pageNumbers[2];
+    return p;
+}
+
+std::string Internal(const char* windows) {
+    char internal[600] = {};
+    TmbcsFromHost(windows, internal, sizeof internal);
+    return internal;
+}
+
+TEST_F(Translated, ASheetsPrintSetUpArrivesInEveryVersion) {
+    for (const char* name : {"PAGE4.XLS", "PAGE5.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FmtMetricModeSet(false);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        PageSetup p = PageOf(n);
+        EXPECT_EQ(p.header, Internal("Venstre|Side #|H\xF8yre"));
+        EXPECT_EQ(p.footer, "|Side # av ") << "a code the program has no field for goes";
+        EXPECT_EQ(p.margins[0], 500);
+        EXPECT_EQ(p.margins[1], 250);
+        EXPECT_EQ(p.margins[2], 1500);
+        EXPECT_EQ(p.margins[3], 2000);
+        EXPECT_TRUE(p.flags & FmtPage::kFlagLandscape);
+        EXPECT_TRUE(p.flags & FmtPage::kFlagGrid);
+        EXPECT_TRUE(p.flags & FmtPage::kFlagFrame);
+        EXPECT_EQ(p.firstPage, 3);
+        int sheet = FileFirstSheet(n);
+        EXPECT_TRUE(RowHeightGet(sheet, 10) & 0x4000) << "the row break";
+        EXPECT_FALSE(RowHeightGet(sheet, 9) & 0x4000);
+        RangeRect rows = FmtPageRangeGet(FmtLayerOfFile(n)->page, FmtPage::kBorderRows);
+        EXPECT_EQ(rows.startSheet, rows.endSheet);
+        EXPECT_EQ(rows.startRow, 0);
+        EXPECT_EQ(rows.endRow, 1) << "title rows 1-2";
+        RangeRect columns = FmtPageRangeGet(FmtLayerOfFile(n)->page, FmtPage::kBorderColumns);
+        EXPECT_EQ(columns.startRow, 0);
+        EXPECT_EQ(columns.endRow, kMaxRow) << "whole columns end on the host sheet";
+        EXPECT_EQ(columns.startColumn, 0);
+        EXPECT_EQ(columns.endColumn, 0) << "title column A";
+        EXPECT_EQ(Cells(n).at("0:0:0"), "N1");
+    }
+}
+
+TEST_F(Translated, RowBreaksPastTheFirstHostSheetFallOnTheSecond) {
+    FileId n = Open("BREAKS.XLS");
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(FileSheetSpan(n), 2);
+    int a = FileFirstSheet(n);
+    EXPECT_TRUE(RowHeightGet(a, 10) & 0x4000);
+    EXPECT_TRUE(RowHeightGet(a + 1, 9000 - 8192) & 0x4000);
+    EXPECT_TRUE(RowHeightGet(a + 1, 8191) & 0x4000);
+    EXPECT_FALSE(RowHeightGet(a, 9000 - 8192) & 0x4000);
+}
+
+TEST_F(Translated, WithoutPageRecordsTheMarginsAreTheOtherProgramsDefaults) {
+    FmtMetricModeSet(false);
+    FileId n = Open("V4.XLS");
+    ASSERT_GE(n, 0);
+    PageSetup p = PageOf(n);
+    EXPECT_EQ(p.margins[0], 750);
+    EXPECT_EQ(p.margins[1], 750);
+    EXPECT_EQ(p.margins[2], 1000);
+    EXPECT_EQ(p.margins[3], 1000);
+    EXPECT_FALSE(p.flags & FmtPage::kFlagLandscape);
+    EXPECT_FALSE(RowHeightGet(FileFirstSheet(n), 10) & 0x4000);
+}
+
+TEST_F(Translated, MarginsInInchesStayTheSameWhenTheProgramShowsMillimetres) {
+    for (const char* name : {"PAGE4.XLS", "V4.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FmtMetricModeSet(true);
+        FileId n = Open(name);
+        FmtMetricModeSet(false);
+        ASSERT_GE(n, 0);
+        PageSetup p = PageOf(n);
+        bool page = std::string(name) == "PAGE4.XLS";
+        EXPECT_NEAR(p.margins[0], page ? 500 : 750, 1);
+        EXPECT_NEAR(p.margins[3], page ? 2000 : 1000, 1);
+    }
+}
+
+TEST_F(Translated, PortraitOrInvalidPrinterSettingsAreNotLandscape) {
+    for (const char* name : {"SETUP0.XLS", "SETUP1.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(name);
+        ASSERT_GE(n, 0);
+        EXPECT_FALSE(PageOf(n).flags & FmtPage::kFlagLandscape);
+    }
+}
+
+TEST_F(Translated, HeaderCodesBecomeTheProgramsOwn) {
+    const struct {
+        const char* file;
+        const char* header;
+    } cases[] = {
+        {"HEAD0.XLS", "|Side #"},
+        {"HEAD1.XLS", "En||To"},
+        {"HEAD2.XLS", "|Tittel"},
+        {"HEAD3.XLS", "|100 & mer @ + ^"},
+        {"HEAD4.XLS", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open(c.file);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(PageOf(n).header, c.header);
+    }
+}
+
+TEST_F(Translated, AHeaderLongerThanTheProgramHoldsIsCutAtACharacter) {
+    FileId n = Open("LONGHEAD.XLS");
+    ASSERT_GE(n, 0) << "the workbook opens";
+    std::string header = PageOf(n).header;
+    std::string a = Internal("\xE5");
+    ASSERT_FALSE(header.empty());
+    EXPECT_EQ(header[0], '|');
+    std::string rest = header.substr(1);
+    EXPECT_EQ(rest.size() % a.size(), 0u) << "no character split";
+    EXPECT_GT(header.size() + a.size(), static_cast<size_t>(kFmtTextBytes - 1));
+    for (size_t i = 0; i + a.size() <= rest.size(); i += a.size()) EXPECT_EQ(rest.substr(i, a.size()), a);
+}
+
 TEST_F(Translated, AWorkbookCutAnywhereIsRefusedWhole) {
     struct Case {
         const char* file;

@@ -503,6 +503,67 @@ def formats_tables(version):
     return fonts + fmts + xfs
 
 
+def text_record(number, text):
+    raw = text.encode("cp1252")
+    return rec(number, struct.pack("<B", len(raw)) + raw)
+
+
+def page_records(version):
+    """Margins, header and footer, printed grid lines and headings,
+    landscape at 80 per cent from page 3, a row and a column page break,
+    zoom 150 per cent."""
+    out = text_record(0x0014, "&LVenstre&CSide &P&RHøyre") + text_record(0x0015, "&CSide &P av &N")
+    for number, inches in ((0x0026, 0.5), (0x0027, 0.25), (0x0028, 1.5), (0x0029, 2.0)):
+        out += rec(number, struct.pack("<d", inches))
+    out += rec(0x002A, struct.pack("<H", 1)) + rec(0x002B, struct.pack("<H", 1))
+    setup = struct.pack("<HHHHHH", 9, 80, 3, 1, 1, 0x0000)
+    if version == 5:
+        setup += struct.pack("<HHddH", 300, 300, 0.5, 0.5, 2)
+    out += rec(0x00A1, setup)
+    out += rec(0x001B, struct.pack("<HH", 1, 10)) + rec(0x001A, struct.pack("<HH", 1, 3))
+    return out + rec(0x00A0, struct.pack("<HH", 3, 2))
+
+
+def builtin_name(version, code, tokens, sheet=0):
+    """A built-in name (print area 6, print titles 7); version 5 names the
+    sheet (1 up) the name belongs to."""
+    if version == 5:
+        body = struct.pack("<HBBHHHBBBB", 0x0020, 0, 1, len(tokens), 0, sheet, 0, 0, 0, 0)
+    else:
+        body = struct.pack("<HBBH", 0x0020, 0, 1, len(tokens))
+    return rec(0x0218 if version in (3, 4) else 0x0018, body + bytes([code]) + tokens)
+
+
+def area_token(version, first_row, last_row, first_col, last_col, sheet=None):
+    if version == 5 and sheet is not None:
+        return b"\x3b" + struct.pack("<h", -1) + b"\x00" * 8 + struct.pack("<HHHHBB", sheet, sheet, first_row, last_row,
+                                                                           first_col, last_col)
+    return b"\x25" + struct.pack("<HHBB", first_row, last_row, first_col, last_col)
+
+
+def print_names(version):
+    """Print area A1:E30; print titles rows 1-2 and column A, as the union
+    of two areas."""
+    if version == 5:
+        area = area_token(5, 0, 29, 0, 4, sheet=0)
+        titles = area_token(5, 0, 1, 0, 255, sheet=0) + area_token(5, 0, 16383, 0, 0, sheet=0) + b"\x10"
+        titles = b"\x29" + struct.pack("<H", len(titles)) + titles
+        return builtin_name(5, 6, area, sheet=1) + builtin_name(5, 7, titles, sheet=1)
+    area = area_token(version, 0, 29, 0, 4)
+    titles = area_token(version, 0, 1, 0, 255) + area_token(version, 0, 16383, 0, 0) + b"\x10"
+    return builtin_name(version, 6, area) + builtin_name(version, 7, titles)
+
+
+# Headers with the codes the program writes otherwise or not at all.
+HEADERS = [
+    "Side &P",                    # no section code: centred
+    "&LEn&RTo",                   # left and right, no centre
+    '&"Arial,Fet"&12Tittel&B',    # font, size and bold give nothing
+    "&C100 && mer &D &T &F",      # an escaped escape, date, time, file
+    "&Lx&",                       # an escape at the very end
+]
+
+
 def too_many_sheets():
     sheets = [("S%d" % i, v5_sheet(number(5, 0, 0, i), 1), 0, 0) for i in range(257)]
     return workbook5(sheets)
@@ -610,6 +671,20 @@ def main(out):
         ("Første", bof(4, 0x0010) + dims(4, 2, 2) + externs + other4 + own4 + number(4, 1, 0, 5) + EOF_),
         ("Andre", bof(4, 0x0010) + dims(4, 1, 1) + number(4, 0, 0, 7) + EOF_),
     ]))
+    put("PAGE4.XLS", bof(4, 0x0010) + dims(4, 30, 5) + print_names(4) + page_records(4) + number(4, 0, 0, 1) + EOF_)
+    put("PAGE5.XLS", workbook5([("Utskrift", v5_sheet(page_records(5) + number(5, 0, 0, 1), 30, 5), 0, 0)],
+                               extra_globals=print_names(5)))
+    # Row breaks of a sheet of 16,384 rows fall on both of its host sheets.
+    put("BREAKS.XLS", workbook5([("Lang", v5_sheet(rec(0x001B, struct.pack("<HHHH", 3, 10, 9000, 16383)) + big_rows(),
+                                                  16384), 0, 0)]))
+    # A version-4 sheet that asks for portrait, and one whose printer
+    # settings are not valid: neither is landscape.
+    for i, options in enumerate((0x0002, 0x0004)):
+        put("SETUP%d.XLS" % i, bof(4, 0x0010) + dims(4, 1, 1) +
+            rec(0x00A1, struct.pack("<HHHHHH", 9, 100, 1, 1, 1, options)) + number(4, 0, 0, 1) + EOF_)
+    for i, text in enumerate(HEADERS):
+        put("HEAD%d.XLS" % i, bof(4, 0x0010) + dims(4, 1, 1) + text_record(0x0014, text) + number(4, 0, 0, 1) + EOF_)
+    put("LONGHEAD.XLS", bof(4, 0x0010) + dims(4, 1, 1) + text_record(0x0014, "å" * 255) + number(4, 0, 0, 1) + EOF_)
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 
