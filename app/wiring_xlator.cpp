@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "core/files/access.h"
 #include "core/app/errors.h"
@@ -311,6 +312,23 @@ void XlatorServicesInstall() {
         if (ErrCode e = RangeNameAssign(name, at, at, 0, &node)) return e;
         return note && *note ? RangeNameSetNote(node, note) : 0;
     }, 6);
+    // 383: the program's own function attribute table, which the
+    // translator judges every call's argument count by (far out count):
+    // stores the number of named functions and answers the far address of
+    // their attribute bytes, one per function number from 31 on. The bytes
+    // are the live table, reached through a selector of their own.
+    HostServiceInstall(383, [](const uint16_t* w) -> uint32_t {
+        static WORD selector = 0;
+        uint16_t count = 0;
+        const uint8_t* table = FnArgSpecTable(&count);
+        if (selector == 0) selector = AllocSelectorFor(const_cast<uint8_t*>(table), count);
+        if (selector == 0) count = 0;
+        if (auto* out = At<uint8_t>(w)) {
+            out[0] = static_cast<uint8_t>(count);
+            out[1] = static_cast<uint8_t>(count >> 8);
+        }
+        return selector == 0 ? 0 : MakeFar(selector, 0);
+    }, 2);
     // 1088: whether the program's worksheet reader takes a formula's code
     // of the file form at a cell (far code, length, sheet counted from the
     // file's first, column, row): 0, or the reader's refusal.

@@ -28,6 +28,8 @@ struct Formulas {
     // a formula that names one gets its definition in its place.
     std::vector<FormulaName> names;
     uint32_t sheetStart = 0;   // the record after the current sheet's BOF
+    // The texts of the EXTERNSHEET records in force, in file order.
+    std::vector<std::string> externs;
 };
 
 Formulas& F() {
@@ -67,7 +69,65 @@ ErrCode HookName(void*, uint16_t index, FormulaName* out) {
     *out = names[index - 1];
     return kOk;
 }
-bool HookExternSheet(void*, uint16_t, ExternSheet*) { return false; }
+// The file name an EXTERNSHEET text encodes: drive, root, directory and
+// parent codes spelt out, the path codes 5 to 9 and the brackets around the
+// file name dropped, the sheet part after "]" left off.
+std::string DecodedPath(const std::string& text, size_t from) {
+    std::string name;
+    for (size_t i = from; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c == 1) {
+            if (++i >= text.size()) break;
+            name += text[i];
+            name += ":\\";
+        } else if (c == 2 || c == 3) {
+            name += '\\';
+        } else if (c == 4) {
+            name += "..\\";
+        } else if (c < 10 || c == '[') {
+            continue;
+        } else if (c == ']') {
+            break;
+        } else {
+            name += static_cast<char>(c);
+        }
+    }
+    return name;
+}
+
+bool Printable(uint8_t c) { return c >= 0x20 && c != 0x7F; }
+
+// An entry of the external sheet table by its place (from 0). The sheet
+// itself, and a file name that is the name of a sheet of the workbook
+// being read, are sheets of this file; everything else is left to the
+// formula to give up on.
+bool HookExternSheet(void*, uint16_t index, ExternSheet* out) {
+    const Formulas& f = F();
+    if (index >= f.externs.size()) return false;
+    const std::string& text = f.externs[index];
+    *out = ExternSheet{};
+    if (text.empty()) return true;
+    const auto a = static_cast<uint8_t>(text[0]);
+    if (a == 2) {
+        out->kind = kExternThisFile;
+        out->sheet = f.reader.sheet;
+        return true;
+    }
+    std::string name;
+    if (a == 1) {
+        name = DecodedPath(text, 1);
+    } else if (Printable(a) && text.find('\x03') == std::string::npos) {
+        name = DecodedPath(text, 0);
+    } else {
+        return true;
+    }
+    uint16_t sheet = 0;
+    if (XlatorSheetNamed(name, &sheet)) {
+        out->kind = kExternThisFile;
+        out->sheet = sheet;
+    }
+    return true;
+}
 ErrCode HookExternName(void*, uint16_t, uint16_t, ExternName*) { return kErrDamaged; }
 
 uint16_t HookNativeSheetOf(void*, uint16_t foreign) {
@@ -222,6 +282,18 @@ ErrCode CodeTaken(const uint8_t* code, size_t length, uint16_t sheet, uint16_t c
                                              column, row}));
 }
 
+// The host's function attribute table: its count in the out word, the
+// bytes by the far address the host answers.
+const uint8_t* FnAttrTable(uint16_t* count) {
+    AddinFar out = DataFar() + kDataWord;
+    AddinFar table = Host(383, {Lo(out), Hi(out)});
+    const uint8_t* w = DataBytes() + kDataWord;
+    *count = static_cast<uint16_t>(w[0] | (w[1] << 8));
+    const auto* bytes = static_cast<const uint8_t*>(FarPtr(table));
+    if (!bytes) *count = 0;
+    return bytes;
+}
+
 }  // namespace
 
 void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
@@ -243,9 +315,21 @@ void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
     f.reader.hooks = &f.hooks;
     f.map = map;
     f.mapUser = user;
+    f.externs.clear();
     NeedsHost host;
+    host.fnAttrTableGet = FnAttrTable;
     host.formulaCodeFromFileForm = CodeTaken;
     NeedsHostInstall(host);
+}
+
+void FormulasExternCount() { F().externs.clear(); }
+
+void FormulasExternSheet(const uint8_t* body, uint32_t length) {
+    Body b{body, length};
+    uint32_t n = b.U8(0);
+    // A text longer than its record keeps what the record holds.
+    if (!b.Has(1, n)) n = length > 0 ? length - 1 : 0;
+    F().externs.emplace_back(reinterpret_cast<const char*>(body + 1), n);
 }
 
 void FormulasSheet(uint16_t hostSheet) {

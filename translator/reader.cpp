@@ -376,6 +376,12 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return Row(s, b);
     case 0x18:   // NAME
         return FormulasName(r.body, r.length);
+    case 0x16:   // EXTERNCOUNT
+        FormulasExternCount();
+        return kOk;
+    case 0x17:   // EXTERNSHEET
+        FormulasExternSheet(r.body, r.length);
+        return kOk;
     case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
         if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
@@ -600,6 +606,14 @@ Err GlobalsOfVersion5() {
             if (Err e = FormulasName(r.body, r.length)) return e;
             continue;
         }
+        if (r.kind == 0x16) {
+            FormulasExternCount();
+            continue;
+        }
+        if (r.kind == 0x17) {
+            FormulasExternSheet(r.body, r.length);
+            continue;
+        }
         if (r.kind == kBoundSheet) {
             uint32_t length = b.U8(6);
             if (!b.Has(7, length)) continue;   // too short: passed over
@@ -751,9 +765,22 @@ uint16_t HostSheetOf(void*, uint16_t foreign) {
     return entry ? entry->hostOffset : foreign;
 }
 
+bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet) {
+    for (uint16_t i = 0; i < W().entries.count; ++i) {
+        const SheetEntry* entry = EntryAt(i);
+        if (entry->hostCount == 0 || name.size() != entry->nameLength) continue;
+        if (name.compare(0, name.size(), entry->name, entry->nameLength) != 0) continue;
+        *hostSheet = entry->hostOffset;
+        return true;
+    }
+    return false;
+}
+
 Err XlatorReadWorkbook() {
     RecordsReset();
     g_notes = 0;
+    // The sheet list of an earlier run lived in that run's pool.
+    W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);
     if (Err e = NativeBegin()) return e;
     Err e = kOk;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 
 #include "core/addin/abi.h"
 
@@ -224,6 +225,13 @@ void FormulasSheet(uint16_t hostSheet);
 void FormulasNamesClear();
 Err FormulasName(const uint8_t* body, uint32_t length);
 Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length);
+// The external sheet table the formulas' other-sheet references index:
+// EXTERNCOUNT starts it anew, each EXTERNSHEET adds its text.
+void FormulasExternCount();
+void FormulasExternSheet(const uint8_t* body, uint32_t length);
+// The first host sheet of the workbook's sheet of that name (in the
+// Windows set, compared exactly); false when the workbook has none.
+bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet);
 // A line of the log as it is; counts as an item.
 void LogLine(const char* line);
 }  // namespace xl

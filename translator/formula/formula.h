@@ -86,9 +86,9 @@ struct FormulaReaderHooks {
     // The defined name of a 1-based index (read on when not yet known): 0,
     // or 9236 when there is none.
     ErrCode (*name)(void* user, uint16_t index, FormulaName* out) = nullptr;
-    // An entry of the external sheet table; false when there is none. A
-    // reference passes the index its sheet prefix or 3-D token holds; a name
-    // behind a prefix (or an external name) of index k > 0 passes k - 1.
+    // An entry of the external sheet table by its place from 0; false when
+    // there is none. A reference behind a sheet prefix or a 3-D token, and a
+    // name behind a prefix (or an external name), of index k > 0 pass k - 1.
     bool (*externSheet)(void* user, uint16_t index, ExternSheet* out) = nullptr;
     // An external name of an external sheet entry: 0 or 9236.
     ErrCode (*externName)(void* user, uint16_t externIndex, uint16_t nameIndex, ExternName* out) = nullptr;

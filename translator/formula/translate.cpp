@@ -185,9 +185,10 @@ uint16_t NativeSheetOf(const Translation& tr, uint16_t foreignSheet) {
 // been dealt with (another file's text, or untranslatable).
 bool ReferenceSheet(Translation& tr, uint16_t index, const FormulaToken& t, bool area, bool relativeToken,
                     uint16_t* sheet) {
+    // The index counts the table's entries from 1, as a name's does.
     ExternSheet e;
     const FormulaReaderHooks* h = tr.rd.hooks;
-    if (!h || !h->externSheet || !h->externSheet(tr.rd.user, index, &e)) {
+    if (index == 0 || !h || !h->externSheet || !h->externSheet(tr.rd.user, static_cast<uint16_t>(index - 1), &e)) {
         tr.SetUntranslatable();
         return false;
     }

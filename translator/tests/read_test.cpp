@@ -246,6 +246,63 @@ TEST_F(Translated, AReferenceToAnotherSheetFindsItsHostSheet) {
     EXPECT_EQ(cells.at("0:0:0"), "F+$Andre:$A$1*2=14");
 }
 
+TEST_F(Translated, FunctionCallsBecomeTheProgramsOwnAndCalculate) {
+    // Each call is the program's function with the argument list it takes;
+    // the cached values are stale, so the values come from recalculation.
+    struct Case {
+        const char* cell;
+        const char* formula;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"0:1:0", "@SUM(A1..A3)", "6.14159"},
+        {"0:1:1", "@ROUND(A3,2)", "3.14"},
+        {"0:1:2", "@IF(A1>1,10,20)", "20"},
+        // The other program's average and maximum pass texts over, as the
+        // program's counting-numbers-only functions do.
+        {"0:1:3", "@NAVG(A1..A3)", "2.04719666666666667"},
+        {"0:1:4", "@NMAX(A1,A2,A3,7)", "7"},
+        // Positions count from 0 here, and the index takes its column first.
+        {"0:1:5", "@MID(\"Kalkyle\",(2)-1,3)", "'alk"},
+        {"0:1:6", "@INDEX(A1..A3,(1)-1,(2)-1)", "2"},
+    };
+    for (const char* file : {"CALLS5.XLS", "CALLS4.XLS"}) {
+        FileId n = Open(file);
+        ASSERT_GE(n, 0) << file;
+        RecalcIfNeeded(true);
+        auto cells = Cells(n);
+        for (const Case& c : cases) {
+            ASSERT_EQ(cells.count(c.cell), 1u) << file << " " << c.cell;
+            EXPECT_EQ(cells.at(c.cell), std::string("F") + c.formula + "=" + c.value) << file << " " << c.cell;
+        }
+    }
+}
+
+TEST_F(Translated, ReferencesThroughTheExternalSheetTableReachTheirSheets) {
+    // An entry for the sheet itself, and one naming another sheet of the
+    // workbook; the cached values are stale.
+    struct Case {
+        const char* file;
+        const char* other;
+        const char* own;
+    };
+    const Case cases[] = {
+        {"EXTERN5.XLS", "F+$Andre:$A$1*2=14", "F+$A$2+1=6"},
+        // The prefixed references are relative, their sheet with them.
+        {"EXTERN4.XLW", "F+Andre:A1*2=14", "F+A2+1=6"},
+    };
+    for (const Case& c : cases) {
+        FileId n = Open(c.file);
+        ASSERT_GE(n, 0) << c.file;
+        RecalcIfNeeded(true);
+        auto cells = Cells(n);
+        ASSERT_EQ(cells.count("0:0:0"), 1u) << c.file;
+        ASSERT_EQ(cells.count("0:1:0"), 1u) << c.file;
+        EXPECT_EQ(cells.at("0:0:0"), c.other) << c.file;
+        EXPECT_EQ(cells.at("0:1:0"), c.own) << c.file;
+    }
+}
+
 TEST_F(Translated, ColumnsKeepTheirWidthsAndHiddenColumnsStayHidden) {
     FileId n = Open("WIDTHS.XLS");
     ASSERT_GE(n, 0);

@@ -162,6 +162,54 @@ def untranslatable(row, col, value):
     return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
 
 
+def formula_of(version, row, col, tokens, kind="number", value=0):
+    head = struct.pack("<HH", row, col) + attr(version) + cached(kind, value)
+    if version == 5:
+        return rec(0x0006, head + struct.pack("<HIH", 0, 0, len(tokens)) + tokens)
+    return rec(0x0406 if version == 4 else 0x0206, head + struct.pack("<HH", 0, len(tokens)) + tokens)
+
+
+def t_ref(row, col):
+    return b"\x24" + struct.pack("<HB", 0xC000 | row, col)
+
+
+def t_area(row1, row2, col):
+    return b"\x25" + struct.pack("<HHBB", 0xC000 | row1, 0xC000 | row2, col, col)
+
+
+def t_int(value):
+    return b"\x1e" + struct.pack("<H", value)
+
+
+def t_str(text):
+    raw = text.encode("cp1252")
+    return b"\x17" + struct.pack("<B", len(raw)) + raw
+
+
+def t_func(number):
+    return b"\x21" + struct.pack("<H", number)
+
+
+def t_funcvar(count, number):
+    return b"\x22" + struct.pack("<BH", count, number)
+
+
+def calls(version):
+    """A1:A3 hold 1, 2, 3.14159; column B calls functions on them, with
+    cached values of 0 (and a text "?") that only a recalculation mends:
+    SUM(A1:A3), ROUND(A3,2), IF(A1>1,10,20), AVERAGE(A1:A3),
+    MAX(A1,A2,A3,7), MID("Kalkyle",2,3) and INDEX(A1:A3,2,1)."""
+    out = number(version, 0, 0, 1) + number(version, 1, 0, 2) + number(version, 2, 0, 3.14159)
+    out += formula_of(version, 0, 1, t_area(0, 2, 0) + t_funcvar(1, 4))
+    out += formula_of(version, 1, 1, t_ref(2, 0) + t_int(2) + t_func(27))
+    out += formula_of(version, 2, 1, t_ref(0, 0) + t_int(1) + b"\x0d" + t_int(10) + t_int(20) + t_funcvar(3, 1))
+    out += formula_of(version, 3, 1, t_area(0, 2, 0) + t_funcvar(1, 5))
+    out += formula_of(version, 4, 1, t_ref(0, 0) + t_ref(1, 0) + t_ref(2, 0) + t_int(7) + t_funcvar(4, 7))
+    out += formula_of(version, 5, 1, t_str("Kalkyle") + t_int(2) + t_int(3) + t_func(31), "text") + string(version, "?")
+    out += formula_of(version, 6, 1, t_area(0, 2, 0) + t_int(2) + t_int(1) + t_funcvar(3, 29))
+    return out
+
+
 def string(version, text):
     raw = text.encode("cp1252")
     if version == 2:
@@ -436,6 +484,27 @@ def main(out):
     cross = rec(0x0006, cross + struct.pack("<HIH", 0, 0, len(ref3d)) + ref3d)
     put("CROSS.XLS", workbook5([("Første", v5_sheet(cross, 1), 0, 0), ("Stor", v5_sheet(big_rows(), 16384), 0, 0),
                                 ("Andre", v5_sheet(number(5, 0, 0, 7), 1), 0, 0)]))
+    put("CALLS4.XLS", bof(4, 0x0010) + dims(4, 7, 2) + calls(4) + EOF_)
+    put("CALLS5.XLS", workbook5([("Kall", v5_sheet(calls(5), 7, 2), 0, 0)]))
+    # References through the external sheet table: the sheet itself and a
+    # file name that is another sheet's name. Version 5 by 3-D references
+    # of a positive index, version 4 by sheet prefixes.
+    externs = rec(0x0016, struct.pack("<H", 2)) + rec(0x0017, b"\x01\x02") + \
+        rec(0x0017, struct.pack("<B", 7) + b"\x01\x09Andre")
+    def ref3d(index, row, col):
+        return b"\x3a" + struct.pack("<h", index) + b"\x00" * 8 + struct.pack("<HHHB", 0, 0, row, col)
+    own = formula_of(5, 0, 1, ref3d(1, 1, 0) + t_int(1) + b"\x03", "number", 0)
+    other = formula_of(5, 0, 0, ref3d(2, 0, 0) + t_int(2) + b"\x05", "number", 0)
+    put("EXTERN5.XLS", workbook5([("Første", v5_sheet(externs + other + own + number(5, 1, 0, 5), 2), 0, 0),
+                                  ("Andre", v5_sheet(number(5, 0, 0, 7), 1), 0, 0)]))
+    def prefixed(index, row, col):
+        return b"\x1a" + b"\x00" * 6 + struct.pack("<H", index) + b"\x00" * 2 + t_ref(row, col) + b"\x1b" + b"\x00" * 4
+    own4 = formula_of(4, 0, 1, prefixed(1, 1, 0) + t_int(1) + b"\x03")
+    other4 = formula_of(4, 0, 0, prefixed(2, 0, 0) + t_int(2) + b"\x05")
+    put("EXTERN4.XLW", bundle4([
+        ("Første", bof(4, 0x0010) + dims(4, 2, 2) + externs + other4 + own4 + number(4, 1, 0, 5) + EOF_),
+        ("Andre", bof(4, 0x0010) + dims(4, 1, 1) + number(4, 0, 0, 7) + EOF_),
+    ]))
     put("LONGTEXT.XLS", workbook5([("Tekster", v5_sheet(label(5, 0, 0, "a" * 600) + label(5, 1, 0, "a" * 510 + "åååå"), 2), 0, 0)]))
 
 

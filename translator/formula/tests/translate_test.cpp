@@ -164,8 +164,8 @@ TEST_F(TranslateTest, ErrorConstantsAndDeletedReferencesEvaluateToErr) {
 }
 
 TEST_F(TranslateTest, SheetPrefixesAndThreeDReferencesReachOtherSheets) {
-    externSheets[1] = ExternSheet{kExternThisFile, 2, "", 0};
-    externSheets[2] = ExternSheet{kExternOtherFile, 0, "<<ANNEN.XLS>>", 0};
+    externSheets[0] = ExternSheet{kExternThisFile, 2, "", 0};
+    externSheets[1] = ExternSheet{kExternOtherFile, 0, "<<ANNEN.XLS>>", 0};
     const Case cases[] = {
         {"prefix of this file", 4, Cat({{0x1A}, Bytes(6, 0), U16(1), Bytes(2, 0), Ref(0, 0), {0x1B, 0, 0, 0, 0}}),
          "+$C:$A$1"},
