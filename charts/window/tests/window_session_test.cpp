@@ -72,15 +72,13 @@ InkRows TitleInk(int width, int height, const std::function<uint32_t(int, int)>&
     return rows;
 }
 
-// The rows of a 10-point text's ink at the screen's resolution: from the
-// tops of its capitals to the foot of its descenders, well over half the
-// font's size.
-int TenPointInkRows() {
+// The pixels of a 10-point text's height at the screen's resolution.
+int TenPointRows() {
     HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
     int dpi = ic != 0 ? GetDeviceCaps(ic, LOGPIXELSY) : 0;
     if (ic != 0) DeleteDC(ic);
     if (dpi <= 0) dpi = 96;
-    return 10 * dpi * 7 / (72 * 10);
+    return 10 * dpi / 72;
 }
 
 struct ChartWindowSession : SessionSteps {
@@ -262,7 +260,7 @@ TEST_F(ChartWindowSession, TextsAreDrawnAtTheSizeTheyWereMeasured) {
     ViewKey();
     ASSERT_TRUE(ChartWindowIsOpen());
     main.WritePng(::testing::TempDir() + "chart_window_texts.png");
-    const int least = TenPointInkRows();
+    const int least = TenPointRows();
 
     const RECT r = ViewArea();
     const int w = r.right - r.left, h = r.bottom - r.top;
