@@ -191,6 +191,7 @@ int DevText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
     if (font == 0) font = FmtFontRealise(a.font, a.style, angle, per100Points);
     HFONT made = 0;
     if (font == 0) {
+        if (d.fontScaleMode == 8) height = std::max(1, MulDivRound(12, per100Points, 100));
         made = CreateFont(-height, 0, angle, angle, (a.style & 1) ? 700 : 400, (a.style & 2) ? 1 : 0, 0, 0, 0, 0, 0,
                           0, 0, "Arial");
         font = made;
