@@ -93,7 +93,7 @@ void Quad(uint8_t flags, int ax, int ay, int bx, int by, int cx, int cy, int dx,
     uint16_t xy[8];
     for (int i = 0; i < 4; ++i) {
         int x = p[2 * i], y = p[2 * i + 1];
-        if (ChartDlDepth().horizontal) std::swap(x, y);
+        ChartOrient(ChartB().horizontal, x, y);
         xy[2 * i] = static_cast<uint16_t>(Clamp16(x));
         xy[2 * i + 1] = static_cast<uint16_t>(Clamp16(y));
     }

@@ -95,8 +95,11 @@ void ChartCategorySlots() {
     if (bars < 1) bars = 1;
     g.barWidth = static_cast<uint16_t>(g.barGroup / bars);
     int start = g.plot.left + g.margin;
-    if (b->placeMode == kPlaceBars) start += b->threeD ? g.slot / 6 : g.slot / 8;
-    else if (b->placeMode == kPlaceCentred) start += g.barWidth / 2;
+    const int inset = b->threeD ? g.slot / 6 : g.slot / 8;
+    // Centred points sit past the first bar's inset by half the bar group:
+    // the middle of the slot, where the bars of the same category stand.
+    if (b->placeMode == kPlaceBars) start += inset;
+    else if (b->placeMode == kPlaceCentred) start += inset + g.barGroup / 2;
     int end = start + (b->placeMode == kPlaceBars ? g.barWidth : g.slot);
     g.barStart = static_cast<uint16_t>(start > 65535 ? 65535 : start);
     g.barEnd = static_cast<uint16_t>(end > 65535 ? 65535 : end);

@@ -77,8 +77,6 @@ bool StacksOnValues(int a) { return a != 0 && (Manual(a) || Log(a) || (XY() && M
 
 void Orient(int* x, int* y) { ChartOrient(ChartB().horizontal, *x, *y); }
 
-int ShapeX(int x) { return ChartDlDepth().horizontal ? 65535 - x : x; }
-
 uint8_t LastMarker() { return g_lastMarker; }
 
 // The style a series without an entry of its own would be given: the
@@ -157,7 +155,7 @@ uint16_t ChartAxisBaseline(int axis) {
 
 int ChartDlPutAxisLine(int x0, int y0, int x1, int y1, const uint8_t* style10) {
     ChartDlStyle style = ChartLineStyleOfBytes(style10);
-    return ChartDlPutStyledLine(&style, kDlFlagsVisible, ShapeX(x0), y0, ShapeX(x1), y1);
+    return ChartDlPutStyledLine(&style, kDlFlagsVisible, x0, y0, x1, y1);
 }
 
 long double ChartValueBetween(long double value, long double low, long double high, long double p0, long double p1,

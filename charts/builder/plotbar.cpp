@@ -236,7 +236,7 @@ void ChartDlPutSeriesShape(int s, Cursor* c, uint8_t flags, int x0, int y0, int 
         ChartDlPutStyle(kDlFlagsVisible, style);
         if (b->threeD && op != kDlLine) ChartDlPutByte(kDlFillPattern, kDlFlagsVisible, style.fillPattern);
     }
-    ChartDlPutStyledShape(nullptr, op, flags, s, ShapeX(x0), y0, ShapeX(x1), y1);
+    ChartDlPutStyledShape(nullptr, op, flags, s, x0, y0, x1, y1);
     Leave(*c);
     ValueTableText(s, c);
 }
@@ -341,8 +341,7 @@ void ChartPlotBar(int s) {
     if (b->chart[kChartOffType] == kChartBarVariant) {
         uint8_t lineFlags = st.category == 0 || flags == 0 ? 0 : kDlFlagsVisible;
         if (Enter(se.marks)) {
-            ChartDlPutStyledLine(nullptr, lineFlags, ShapeX(st.x0 + cb.barWidth - cb.slot), se.prevY[0],
-                                 ShapeX(st.x0), top);
+            ChartDlPutStyledLine(nullptr, lineFlags, st.x0 + cb.barWidth - cb.slot, se.prevY[0], st.x0, top);
             Leave(se.marks);
         }
         se.prevY[0] = static_cast<uint16_t>(top);

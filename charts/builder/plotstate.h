@@ -122,8 +122,5 @@ SeriesLook LookOf(int s);
 uint8_t LastMarker();
 // Orients a point of the vertical layout for a record written directly.
 void Orient(int* x, int* y);
-// The x to hand to the styled-shape writers, which exchange x and y on
-// horizontal charts, so that their records turn as the direct ones do.
-int ShapeX(int x);
 
 }  // namespace plot

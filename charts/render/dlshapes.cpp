@@ -9,9 +9,14 @@ ChartDl3d g_depth;
 
 uint16_t U(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
 
-// A point of the upright chart as written: exchanged on horizontal charts.
+// A point of the upright chart as written. Horizontal charts turn the
+// upright layout a quarter: (x, y) is written as (y, 65535 - x), the same
+// transform the layout, axes and texts use, so that shapes meet them.
 void Orient(int* x, int* y) {
-    if (g_depth.horizontal) std::swap(*x, *y);
+    if (!g_depth.horizontal) return;
+    int t = *x;
+    *x = *y;
+    *y = 65535 - t;
 }
 
 ErrCode Quad(uint8_t op, uint8_t flags, const int pts[8]) {

@@ -1,7 +1,8 @@
 // The styled and 3-D writers the builder's steps draw with: a style block
 // then a line or box, and the faces of 3-D bars and of the 3-D frame as
-// four-point polygons shifted by the chart's depth offsets. On horizontal
-// charts x and y exchange roles, so the steps write every chart upright.
+// four-point polygons shifted by the chart's depth offsets. The steps write
+// every chart upright; on horizontal charts each point (x, y) is written
+// as (y, 65535 - x).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 struct ChartDl3d {
     bool on = false;           // a 3-D chart
-    bool horizontal = false;   // bars run along x
+    bool horizontal = false;   // bars run along x: points turned a quarter
     int16_t dx = 0, dy = 0;    // depth offsets of the back plane (virtual units)
 };
 ChartDl3d& ChartDlDepth();

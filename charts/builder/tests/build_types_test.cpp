@@ -203,6 +203,11 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
         {"0_line_manual_bounds", kChartLine, [](ChartPictureTest*, uint8_t* c) { ManualBounds(c, 1, 12, 28); }},
         {"1_bar", kChartBar, nullptr},
         {"1_bar_horizontal", kChartBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffOrientation] = 1; }},
+        {"1_bar_horizontal_3d", kChartBar,
+         [](ChartPictureTest*, uint8_t* c) {
+             c[kChartOffOrientation] = 1;
+             c[kChartOffFrameFlags] = kChartFrame3D;
+         }},
         {"1_bar_3d", kChartBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrame3D; }},
         {"1_bar_depth", kChartBar,
          [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameDepth; }},
@@ -212,6 +217,8 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
          [](ChartPictureTest*, uint8_t* c) { c[kChartOffFrameFlags] = kChartFrameValueTable; }},
         {"2_xy", kChartXY, nullptr},
         {"3_stacked_bar", kChartStackedBar, nullptr},
+        {"3_stacked_bar_horizontal", kChartStackedBar,
+         [](ChartPictureTest*, uint8_t* c) { c[kChartOffOrientation] = 1; }},
         {"3_stacked_bar_percent", kChartStackedBar, [](ChartPictureTest*, uint8_t* c) { c[kChartOffPercent] = 1; }},
         {"4_pie", kChartPie, nullptr},
         // The slices' colours come from a range whose first value is
@@ -252,6 +259,11 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
             if (name == "4_pie_exploded") Range(0, "L1", "L4", 2);
         } else {
             ThreeSeries();
+        }
+        if (c.type == kChartMixed) {
+            // A new mixed chart makes its first three series bars; the user
+            // turns series 1 and 2 into lines.
+            for (int s : {1, 2}) ChartSeriesFind(chart, s)[kSeriesOffFormat] = 0;
         }
         bool sixSeries = name == "1_bar_two_legend_rows";
         if (sixSeries) {
@@ -310,8 +322,42 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
             EXPECT_LT(highestBar, bottom + (top - bottom) / 2);
             EXPECT_GT(lowestLine, bottom + (top - bottom) / 4);
         }
-        bool flatBars = (c.type == kChartBar || c.type == kChartStackedBar) && chart[kChartOffFrameFlags] == 0;
-        if (!flatBars) continue;
+        if (c.type == kChartMixed) {
+            // Series 0 is a bar per quarter, alone in the middle of its
+            // category slot; series 1 and 2 are lines whose points lie at
+            // the same middles, as high as their values.
+            std::vector<Box> bars = Bars(0);
+            ASSERT_EQ(bars.size(), 4u);
+            auto middle = [&](int q) { return (bars[q].x0 + bars[q].x1) / 2; };
+            for (int q = 1; q < 4; ++q) EXPECT_NEAR(middle(q) - middle(q - 1), middle(1) - middle(0), 2);
+            const int values[2][4] = {{20, 12, 28, 18}, {5, 8, 6, 9}};
+            for (int s : {1, 2}) {
+                SCOPED_TRACE(s);
+                EXPECT_TRUE(Bars(s).empty()) << "a line series draws no boxes";
+                std::vector<std::pair<int, int>> points;   // the end of each segment
+                for (const auto& r : Element(static_cast<uint16_t>(93 + 2 * s))) {
+                    if (r.op == kDlLine) points.emplace_back(r.Word(2), r.Word(3));
+                }
+                ASSERT_EQ(points.size(), 4u) << "one segment per quarter, the first one hidden";
+                for (int q = 0; q < 4; ++q) {
+                    EXPECT_NEAR(points[q].first, middle(q), 2);
+                    if (q > 0) {
+                        // Heights follow the values through the one value axis.
+                        int dv = values[s - 1][q] - values[s - 1][0];
+                        int dy = points[q].second - points[0].second;
+                        EXPECT_TRUE(dv == 0 ? dy == 0 : (dv > 0) == (dy > 0)) << q;
+                    }
+                }
+                EXPECT_NEAR(points[1].second - points[0].second,
+                            (points[2].second - points[0].second) * (values[s - 1][1] - values[s - 1][0]) /
+                                (values[s - 1][2] - values[s - 1][0]),
+                            4);
+            }
+        }
+        bool threeD = chart[kChartOffFrameFlags] == kChartFrame3D;
+        bool plainBars =
+            (c.type == kChartBar || c.type == kChartStackedBar) && (chart[kChartOffFrameFlags] == 0 || threeD);
+        if (!plainBars) continue;
         // Series 0 holds 10, 25, 15, 30: one bar per quarter, as long as
         // its value, all equally thick.
         std::vector<Box> bars = Bars(0);
@@ -326,16 +372,40 @@ TEST_F(ChartPictureTest, EveryChartTypeIsDrawn) {
             EXPECT_LT(length(bars[1]), length(bars[3]));
             EXPECT_NEAR(length(bars[3]) * 10.0 / 30, length(bars[0]), 40);
         }
+        // The bars lie inside the plot frame and grow from the category
+        // axis: its bottom edge, on horizontal charts its left edge.
+        // The plot frame element: a box on flat charts, the walls' edges
+        // on 3-D charts.
+        int left = 65535, top = 0, right = 0, bottom = 65535;
+        for (const auto& r : Element(2)) {
+            if (r.op != (threeD ? kDlLine : kDlRect1b)) continue;
+            left = std::min<int>({left, r.Word(0), r.Word(2)}), right = std::max<int>({right, r.Word(0), r.Word(2)});
+            bottom = std::min<int>({bottom, r.Word(1), r.Word(3)}), top = std::max<int>({top, r.Word(1), r.Word(3)});
+        }
+        ASSERT_LT(left, right) << "the plot frame";
+        for (const Box& b : bars) {
+            EXPECT_GE(b.x0, left - 2);
+            EXPECT_LE(b.x1, right + 2);
+            EXPECT_GE(b.y0, bottom - 2);
+            EXPECT_LE(b.y1, top + 2);
+            if (!threeD) {
+                EXPECT_NEAR(across ? b.x0 : b.y0, across ? left : bottom, 2) << "a bar starts at the category axis";
+            }
+        }
+        // Quarter 1 comes first: leftmost, on horizontal charts topmost.
+        EXPECT_TRUE(across ? bars[0].y0 > bars[3].y1 : bars[0].x1 < bars[3].x0);
+        auto start = [&](const Box& b) { return across ? b.x0 : b.y0; };
+        auto end = [&](const Box& b) { return across ? b.x1 : b.y1; };
         if (c.type == kChartStackedBar) {
             // Each stack's top series starts where the one below ends; with
             // percent every stack reaches the same height.
-            std::vector<Box> middle = Bars(1), top = Bars(2);
-            ASSERT_EQ(top.size(), 4u);
+            std::vector<Box> middle = Bars(1), last = Bars(2);
+            ASSERT_EQ(last.size(), 4u);
             for (int q = 0; q < 4; ++q) {
-                EXPECT_NEAR(middle[q].y0, bars[q].y1, 2);
-                EXPECT_NEAR(top[q].y0, middle[q].y1, 2);
+                EXPECT_NEAR(start(middle[q]), end(bars[q]), 2);
+                EXPECT_NEAR(start(last[q]), end(middle[q]), 2);
                 if (chart[kChartOffPercent]) {
-                    EXPECT_NEAR(top[q].y1, top[0].y1, 2);
+                    EXPECT_NEAR(end(last[q]), end(last[0]), 2);
                 }
             }
         }

@@ -51,12 +51,35 @@ TEST_F(ShapeWriters, ABarOfA3DChartIsItsFrontFaceThenItsTopAndSide) {
     EXPECT_EQ(Words(r[4], 1), (std::vector<uint16_t>{2000, 0, 2100, 50, 2100, 5050, 2000, 5000}));
 }
 
-TEST_F(ShapeWriters, HorizontalChartsExchangeXAndY) {
+// Horizontal charts turn every point (x, y) of the upright chart into
+// (y, 65535 - x), lines, bars and the 3-D frame alike, as the layout does.
+TEST_F(ShapeWriters, HorizontalChartsTurnEveryPointAQuarter) {
     ChartDlDepth().horizontal = true;
     ASSERT_EQ(ChartDlPutStyledLine(nullptr, kDlFlagsVisible, 10, 20, 30, 40), kErrOk);
     auto r = Written();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(Words(r[0], 0), (std::vector<uint16_t>{20, 10, 40, 30}));
+    EXPECT_EQ(Words(r[0], 0), (std::vector<uint16_t>{20, 65525, 40, 65505}));
+    ChartDlW().pos = 0;
+    ChartDlDepth() = ChartDl3d{true, true, 100, 50};
+    ASSERT_EQ(ChartDlBar3d(kDlFlagsVisible, 0, 1000, 0, 2000, 5000), kErrOk);
+    auto bar = Written();
+    ASSERT_EQ(bar.size(), 5u);
+    EXPECT_EQ(Words(bar[1], 0), (std::vector<uint16_t>{0, 64535, 5000, 63535}));
+    // The top face lies at the bar's value end, carried by the depth.
+    EXPECT_EQ(Words(bar[3], 1), (std::vector<uint16_t>{5000, 64535, 5000, 63535, 5050, 63435, 5050, 64435}));
+    ChartDlW().pos = 0;
+    ASSERT_EQ(ChartDlFrame3d(kDlFlagsVisible, 1000, 2000, 9000, 8000, 0), kErrOk);
+    for (const Record& rec : Written()) {
+        if (rec.op != kDlLine) continue;
+        // Every edge of the frame lies in the turned plot box and its
+        // depth: x from 2000 to 8050, y from 65535 - 9100 to 65535 - 1000.
+        for (int i = 0; i < 4; i += 2) {
+            EXPECT_GE(rec.Word(i), 2000);
+            EXPECT_LE(rec.Word(i), 8050);
+            EXPECT_GE(rec.Word(i + 1), 65535 - 9100);
+            EXPECT_LE(rec.Word(i + 1), 65535 - 1000);
+        }
+    }
 }
 
 TEST_F(ShapeWriters, AStyledShapeIsABoxWhenFlatAndAFaceOrBarIn3D) {
