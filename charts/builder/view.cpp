@@ -59,7 +59,7 @@ int ScreenResolution(int index) {
 
 bool MeasureWithFontLayer(uint16_t font, const char* text, int length, int* width, int* height) {
     if (FmtLayerCurrent() == nullptr || FmtFontEntry(font) == nullptr) return false;
-    const int per100Points = ScreenResolution(LOGPIXELSY) * 100 / 72;
+    const int per100Points = ChartViewScreenScaleV();
     HFONT f = FmtFontRealise(font, 0, 0, per100Points);
     if (f == 0) return false;
     HDC dc = CreateCompatibleDC(0);
@@ -189,8 +189,15 @@ void ChartViewBuildBegin() {
     g.drawing = true;
     g.savedScaleH = g.scaleH;
     g.savedScaleV = g.scaleV;
-    g.scaleH = static_cast<uint16_t>(IntMulDivRound(100, ScreenResolution(LOGPIXELSX), 1000));
-    g.scaleV = static_cast<uint16_t>(IntMulDivRound(100, ScreenResolution(LOGPIXELSY), 72));
+    g.scaleH = ChartViewScreenScaleH();
+    g.scaleV = ChartViewScreenScaleV();
+}
+
+uint16_t ChartViewScreenScaleH() {
+    return static_cast<uint16_t>(IntMulDivRound(100, ScreenResolution(LOGPIXELSX), 1000));
+}
+uint16_t ChartViewScreenScaleV() {
+    return static_cast<uint16_t>(IntMulDivRound(100, ScreenResolution(LOGPIXELSY), 72));
 }
 
 void ChartViewBuildEnd() {

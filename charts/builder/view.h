@@ -58,6 +58,11 @@ void ChartViewBuildBegin();
 void ChartViewBuildEnd();
 uint16_t ChartViewScaleH();
 uint16_t ChartViewScaleV();
+// The screen's display scale words, the ones a build into the view
+// measures its texts with; playing a list with them as the device's font
+// scale draws each text at the size it was measured at.
+uint16_t ChartViewScreenScaleH();
+uint16_t ChartViewScreenScaleV();
 
 // The area of a request: a window request (target kind 0) takes the graph
 // window's size, a chart object's the extents its target holds; the

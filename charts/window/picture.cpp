@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/muldiv.h"
 #include "charts/builder/builder.h"
+#include "charts/builder/view.h"
 #include "charts/render/play.h"
 #include "charts/window/menusvc.h"
 #include "charts/window/window.h"
@@ -19,6 +21,7 @@
 #include "display/device/device.h"
 #include "display/device/screen.h"
 #include "display/paint/paintctx.h"
+#include "model/attrs/fonttable.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -80,6 +83,15 @@ int RecRectangle(uint32_t c1, uint32_t c2, int flags) {
     return 0;
 }
 
+// A text's size in pixels: its font's points at the device's text scale,
+// as the screen's text routine realises the font.
+int TextPixels(int font) {
+    const int per100Points = DevTextPixelsPer100Points();
+    const FmtFontDesc* f = font >= 0 ? FmtFontEntry(font < kFontBuiltinCount ? (font & 7) : font) : nullptr;
+    if (f == nullptr) return std::max(1, MulDivRound(12, per100Points, 100));
+    return std::max(1, (f->size * per100Points + 50) / 100);
+}
+
 int RecText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
     if (text == nullptr || *text == 0) return 0;
     int x = DevPtX(position), y = DevPtY(position);
@@ -92,7 +104,7 @@ int RecText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
     prim.points = {POINT{x, y}};
     prim.text.assign(text, strnlen(text, 240));
     prim.fillColour = attrs != nullptr ? (attrs->colour & 0xFF) : 255;
-    prim.height = std::max(1, std::abs(DeviceVectorLength(0, d.g.textHeight)));
+    prim.height = TextPixels(attrs != nullptr ? attrs->font : 0);
     prim.angle = (angle + 3600) % 3600;
     prim.align = attrs != nullptr ? attrs->align : 0;
     Push(std::move(prim));
@@ -142,6 +154,8 @@ struct RecordingDevice {
         v.text = RecText;
         v.cursorOrBitmap = RecNoDraw;
         v.scale(DevPt(width, height), 4096, 4096);
+        // Texts at the screen's font scale, as the build measured them.
+        v.fontSelect(ChartViewScreenScaleH(), ChartViewScreenScaleV());
         GfxAux().line = RecLine;
         return true;
     }

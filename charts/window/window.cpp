@@ -107,6 +107,9 @@ struct WindowDevice {
         // The chart's own styles, not what the sheet's drawing left set.
         PaintAttrs() = DrawAttrs{};
         GfxDevice().scale(DevPt(width, height), 4096, 4096);
+        // The list's units are no points: its texts take the screen's
+        // font scale, the one the build measured them with.
+        GfxDevice().fontSelect(ChartViewScreenScaleH(), ChartViewScreenScaleV());
         return true;
     }
     void Clear() const {

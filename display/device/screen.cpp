@@ -157,6 +157,13 @@ void RunFontReset() { Paint().runFont = 13398; }
 
 // ---- text ----
 
+int DevTextPixelsPer100Points() {
+    const DevState& d = Dev();
+    if (d.fontScaleMode == 8 && d.fontScaleY > 0) return d.fontScaleY;
+    const int height = std::max(1, std::abs(DeviceVectorLength(0, d.g.textHeight)));
+    return MulDivRound(height, 100, 12);
+}
+
 int DevText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
     HDC dc = Paint().dc;
     if (dc == 0 || text == nullptr) return 0;
@@ -173,12 +180,18 @@ int DevText(uint32_t position, const DevTextAttrs* attrs, const char* text) {
     int height = std::abs(DeviceVectorLength(0, d.g.textHeight));
     if (height < 1) height = 1;
     // A printer or the preview's page has fonts of its own size: the page's
-    // units down are points, so the font scales with the device.
-    int per100Inches = d.g.t.kind > kDevKindUnit ? std::abs(DeviceVectorLength(0, 7200)) : 0;
+    // units down are points, so the font scales with the device. A caller
+    // whose units are not points (a chart's 4,096 square) names the
+    // font's scale itself.
+    const int per100Points = DevTextPixelsPer100Points();
+    int per100Inches = d.fontScaleMode == 8 ? per100Points * 72
+                       : d.g.t.kind > kDevKindUnit ? std::abs(DeviceVectorLength(0, 7200))
+                                                   : 0;
     HFONT font = FmtPrintFont(dc, a.font, a.style, angle, per100Inches);
-    if (font == 0) font = FmtFontRealise(a.font, a.style, angle, MulDivRound(height, 100, 12));
+    if (font == 0) font = FmtFontRealise(a.font, a.style, angle, per100Points);
     HFONT made = 0;
     if (font == 0) {
+        if (d.fontScaleMode == 8) height = std::max(1, MulDivRound(12, per100Points, 100));
         made = CreateFont(-height, 0, angle, angle, (a.style & 1) ? 700 : 400, (a.style & 2) ? 1 : 0, 0, 0, 0, 0, 0,
                           0, 0, "Arial");
         font = made;

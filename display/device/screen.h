@@ -18,6 +18,10 @@ int DevFontSelect(int scaleX, int scaleY);
 int DevFontReset();
 int DevCursorOrBitmap(uint32_t p, int id, int mode);
 int DevText(uint32_t position, const DevTextAttrs* attrs, const char* text);
+// The pixels per 100 points texts are drawn at: the font scale's second
+// word while one is selected, else the text height as the size of 12
+// points.
+int DevTextPixelsPer100Points();
 int DevFillColour(int colour);
 int DevFillBackground(int colour);
 int DevFillPattern(int pattern);

@@ -2,8 +2,12 @@
 // looks at it in the chart window: the window takes the sheets' place
 // with the chart in it, follows the data, and any key gives the sheet
 // back as it was.
+#include <cairo.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,52 @@
 #include "frame/keys/translate.h"
 
 namespace {
+
+// The rows the title's ink spans: the first run of rows from the top
+// with ink that is not part of a straight line of 20 pixels or more
+// (frames, axes, ticks and grids). First row and count.
+struct InkRows {
+    int first = -1, count = 0;
+};
+InkRows TitleInk(int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+    std::vector<uint8_t> ink(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) ink[y * width + x] = (pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    std::vector<uint8_t> line(ink.size());
+    constexpr int kLine = 20;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0, run = 0; x <= width; ++x) {
+            if (x < width && ink[y * width + x]) { ++run; continue; }
+            if (run >= kLine)
+                for (int i = x - run; i < x; ++i) line[y * width + i] = 1;
+            run = 0;
+        }
+    for (int x = 0; x < width; ++x)
+        for (int y = 0, run = 0; y <= height; ++y) {
+            if (y < height && ink[y * width + x]) { ++run; continue; }
+            if (run >= kLine)
+                for (int i = y - run; i < y; ++i) line[i * width + x] = 1;
+            run = 0;
+        }
+    InkRows rows;
+    for (int y = 0; y < height; ++y) {
+        bool inked = false;
+        for (int x = 0; x < width && !inked; ++x) inked = ink[y * width + x] && !line[y * width + x];
+        if (inked && rows.first < 0) rows.first = y;
+        if (inked) ++rows.count;
+        else if (rows.first >= 0) break;
+    }
+    return rows;
+}
+
+// The pixels of a 10-point text's height at the screen's resolution.
+int TenPointRows() {
+    HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    int dpi = ic != 0 ? GetDeviceCaps(ic, LOGPIXELSY) : 0;
+    if (ic != 0) DeleteDC(ic);
+    if (dpi <= 0) dpi = 96;
+    return 10 * dpi / 72;
+}
 
 struct ChartWindowSession : SessionSteps {
     // Three regions by three months.
@@ -193,6 +243,50 @@ TEST_F(ChartWindowSession, CheckingAPictureNameLeavesNothingOnDisk) {
     ChartWindowClose();
     EXPECT_EQ(ChartPictureSave("D:\\OGSA.PNG"), 9334) << "no window, no picture";
     EXPECT_FALSE(std::filesystem::exists(root / "OGSA.PNG"));
+}
+
+// The chart's texts come out at the size the layout measured them in: a
+// title in its font is as tall as a text of its points on this screen,
+// in the window and in the picture saved from it.
+TEST_F(ChartWindowSession, TextsAreDrawnAtTheSizeTheyWereMeasured) {
+    TypeTable();
+    MakeChart();
+    UndoBeginCommand();
+    ASSERT_EQ(ChartPropSetTo(kChartOffType, kChartBar), kErrOk);
+    ASSERT_EQ(ChartTextSet(12, "Salg 2026"), kErrOk);
+    ASSERT_EQ(ChartTextSet(9, "Periode"), kErrOk);
+    ASSERT_EQ(ChartTextSet(10, "Kroner"), kErrOk);
+    for (int s = 0; s < 3; ++s) ASSERT_EQ(ChartTextSet(s, (std::string("Region ") + char('A' + s)).c_str()), kErrOk);
+    ViewKey();
+    ASSERT_TRUE(ChartWindowIsOpen());
+    main.WritePng(::testing::TempDir() + "chart_window_texts.png");
+    const int least = TenPointRows();
+
+    const RECT r = ViewArea();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    InkRows window = TitleInk(w, h, [&](int x, int y) { return main.Pixel(r.left + x, r.top + y); });
+    EXPECT_GE(window.count, least) << "the title is readable in the window";
+    EXPECT_GE(window.first, 0);
+    EXPECT_LT(window.first, h / 5) << "and stands at the top";
+
+    ASSERT_EQ(ChartPictureSave("D:\\SALG.PNG"), kErrOk);
+    std::filesystem::copy_file(root / "SALG.PNG", ::testing::TempDir() + "chart_window_texts_saved.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    cairo_surface_t* png = cairo_image_surface_create_from_png((root / "SALG.PNG").string().c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int pw = cairo_image_surface_get_width(png), ph = cairo_image_surface_get_height(png);
+    const int stride = cairo_image_surface_get_stride(png);
+    const unsigned char* data = cairo_image_surface_get_data(png);
+    InkRows saved = TitleInk(pw, ph, [&](int x, int y) {
+        uint32_t v = 0;
+        std::memcpy(&v, data + static_cast<size_t>(y) * stride + 4 * x, 4);
+        return v;
+    });
+    cairo_surface_destroy(png);
+    EXPECT_GE(saved.count, least) << "the title is readable in the saved picture";
+    EXPECT_GE(saved.first, 0);
+    EXPECT_LT(saved.first, ph / 5);
+    ChartWindowClose();
 }
 
 // The builder measures texts in the fonts the window draws them in.
