@@ -5,6 +5,7 @@
 
 #include "charts/render/geometry.h"
 #include "core/app/mainloop.h"
+#include "core/text/tmbcs.h"
 #include "frame/keys/dispatch.h"
 #include "frame/keys/keycodes.h"
 #include "frame/keys/translate.h"
@@ -65,8 +66,14 @@ bool MeasureWithFontLayer(uint16_t font, const char* text, int length, int* widt
     HDC dc = CreateCompatibleDC(0);
     if (dc == 0) return false;
     HGDIOBJ old = SelectObject(dc, f);
+    // Texts are measured as the device draws them: in the Windows set.
+    char source[kMaxMeasured + 1], host[kMaxMeasured + 1];
+    length = std::clamp(length, 0, kMaxMeasured);
+    std::memcpy(source, text, static_cast<size_t>(length));
+    source[length] = 0;
+    TmbcsToHost(source, host, sizeof host);
     SIZE s{};
-    bool ok = GetTextExtentPoint(dc, text, length, &s) != 0;
+    bool ok = GetTextExtentPoint(dc, host, static_cast<int>(std::strlen(host)), &s) != 0;
     if (length == 0) {
         // An empty text is as high as the font and takes no width.
         SIZE zero{};

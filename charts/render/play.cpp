@@ -9,6 +9,7 @@
 #include "charts/render/geometry.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
+#include "core/text/tmbcs.h"
 #include "display/device/device.h"
 #include "platform/gdi/gdi.h"
 
@@ -235,9 +236,12 @@ void Text(Player& p, const uint8_t* pl) {
         ShapeAppend(p, sh, x, y, x, y);
         return;
     }
-    static char buffer[513];
+    // The list holds texts in the program's own character set; the device
+    // draws the Windows set.
+    static char buffer[513], host[513];
     std::memcpy(buffer, far, n);
     buffer[n] = 0;
+    TmbcsToHost(buffer, host, sizeof host);
     static const UINT kH[3] = {TA_LEFT, TA_CENTER, TA_RIGHT};
     // The middle of a line has no alignment of its own on the device: it
     // sits on the baseline, as the second-lowest does.
@@ -246,7 +250,7 @@ void Text(Player& p, const uint8_t* pl) {
     a.font = static_cast<int16_t>(p.font);
     a.colour = 255;
     a.align = static_cast<int16_t>(kH[p.halign] | kV[p.valign]);
-    GfxDevice().text(DevPt(x, y), &a, buffer);
+    GfxDevice().text(DevPt(x, y), &a, host);
 }
 
 void Marker(Player& p, const uint8_t* pl) {

@@ -17,7 +17,6 @@
 #include "core/app/config.h"
 #include "core/files/access.h"
 #include "core/files/filename.h"
-#include "core/text/tmbcs.h"
 #include "display/device/device.h"
 #include "display/device/screen.h"
 #include "display/paint/paintctx.h"
@@ -327,12 +326,11 @@ void SetRgb(cairo_t* cr, int index) {
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
-// The program's text in the host set, as UTF-8 for cairo.
+// A text of the Windows set (as the device's text slot gets it), as UTF-8
+// for cairo.
 std::string Utf8(const std::string& text) {
-    char host[512] = {};
-    TmbcsToHost(text.c_str(), host, sizeof host);
     std::string out;
-    for (const char* s = host; *s != 0; ++s) {
+    for (const char* s = text.c_str(); *s != 0; ++s) {
         const auto b = static_cast<uint8_t>(*s);
         if (b < 0x80) {
             out += static_cast<char>(b);
