@@ -32,8 +32,6 @@ constexpr int kLayoutTickLabels = 12;
 constexpr uint8_t kTickGroupHidden = 254;
 constexpr uint8_t kWholePercent = 0x30;   // percent format, no decimals
 
-int Clamp16(long v) { return static_cast<int>(std::clamp<long>(v, 0, 65535)); }
-
 uint16_t Intervals(const ChartBuildState* b, int axis) { return MemRd16(b->layout + kLayoutOffIntervals + 2 * axis); }
 
 // The x axis carries values only on XY charts; elsewhere it is the
@@ -68,8 +66,8 @@ uint16_t TickFont(const uint8_t* chart, int axis) { return ChartTextFontGet(char
 bool Line(uint8_t flags, int x0, int y0, int x1, int y1) {
     ChartOrient(ChartB().horizontal, x0, y0);
     ChartOrient(ChartB().horizontal, x1, y1);
-    return ChartDlPutBox(kDlLine, static_cast<uint16_t>(Clamp16(x0)), static_cast<uint16_t>(Clamp16(y0)),
-                         static_cast<uint16_t>(Clamp16(x1)), static_cast<uint16_t>(Clamp16(y1)), flags) == kErrOk;
+    return ChartDlPutBox(kDlLine, static_cast<uint16_t>(ChartUnitClamp(x0)), static_cast<uint16_t>(ChartUnitClamp(y0)),
+                         static_cast<uint16_t>(ChartUnitClamp(x1)), static_cast<uint16_t>(ChartUnitClamp(y1)), flags) == kErrOk;
 }
 
 // A grid line across the plot. On 3-D charts the plot area is the back
@@ -94,8 +92,8 @@ void Quad(uint8_t flags, int ax, int ay, int bx, int by, int cx, int cy, int dx,
     for (int i = 0; i < 4; ++i) {
         int x = p[2 * i], y = p[2 * i + 1];
         ChartOrient(ChartB().horizontal, x, y);
-        xy[2 * i] = static_cast<uint16_t>(Clamp16(x));
-        xy[2 * i + 1] = static_cast<uint16_t>(Clamp16(y));
+        xy[2 * i] = static_cast<uint16_t>(ChartUnitClamp(x));
+        xy[2 * i + 1] = static_cast<uint16_t>(ChartUnitClamp(y));
     }
     ChartDlPutQuad(kDlPolygon4, flags, xy);
 }
@@ -183,8 +181,8 @@ void AxisLabels(ChartBuildState* b, int axis) {
         if (twoRows && (i % 2) == 1) y -= height;
         ChartOrient(g.horizontal, x, y);
         uint8_t flags = (i % every) == 0 ? kDlFlagsVisible : 0;
-        ChartDlPutText(i == 0 ? &attrs : nullptr, flags, static_cast<uint16_t>(Clamp16(x)),
-                       static_cast<uint16_t>(Clamp16(y)), l.text, static_cast<uint16_t>(l.n));
+        ChartDlPutText(i == 0 ? &attrs : nullptr, flags, static_cast<uint16_t>(ChartUnitClamp(x)),
+                       static_cast<uint16_t>(ChartUnitClamp(y)), l.text, static_cast<uint16_t>(l.n));
     }
     // Two rows count the height twice: the room rule reads a label height
     // of 0 so.
@@ -247,7 +245,7 @@ ChartTickLine ChartAxisTickPos(int axis, int i, bool grid) {
         long offset = g.margin;
         if (b->placeMode == kPlaceXY) slot = count > 0 ? (static_cast<long>(p.width) - offset) / count : 0;
         else slot = g.slot;
-        int x = Clamp16(p.left + offset + i * slot);
+        int x = ChartUnitClamp(p.left + offset + i * slot);
         t.x0 = t.x1 = x;
         t.y0 = grid ? p.bottom : p.bottom - out;
         t.y1 = grid ? p.top : p.bottom + (2 * g.s2) / 3;

@@ -8,6 +8,8 @@
 // the step results below.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "charts/render/dlist.h"
@@ -138,6 +140,10 @@ inline ChartDlStyle ChartStyleOfBytes(const uint8_t* b) {
     s.fillPattern = b[5];
     return s;
 }
+
+// A position computed in reals, to the nearest whole unit of the virtual
+// space.
+inline int ChartUnitClamp(long double v) { return static_cast<int>(std::clamp<long double>(roundl(v), 0, 65535)); }
 
 // The orientation transform of horizontal charts: (x, y) of the vertical
 // layout is written as (y, 65535 - x).

@@ -129,7 +129,6 @@ int Tenths(long double share) {
     return static_cast<int>(truncl(a + a * 0x1p-62L));
 }
 
-int Clamp16(long double v) { return static_cast<int>(std::clamp<long double>(roundl(v), 0, 65535)); }
 
 long double Radians(int tenths) { return tenths / 10.0L * kPi / 180; }
 
@@ -137,7 +136,7 @@ long double Radians(int tenths) { return tenths / 10.0L * kPi / 180; }
 
 int ChartPolarPoint(int radius, int angle, int centre, bool cosine) {
     long double t = Radians(angle);
-    return Clamp16(centre + radius * (cosine ? cosl(t) : sinl(t)));
+    return ChartUnitClamp(centre + radius * (cosine ? cosl(t) : sinl(t)));
 }
 
 namespace {

@@ -49,17 +49,16 @@ struct Point {
     int x = 0, y = 0;
 };
 
-int Clamp16(long double v) { return static_cast<int>(std::clamp<long double>(roundl(v), 0, 65535)); }
 
 struct Circle {
     int cx = 0, cy = 0, radius = 0;
     long double aspect = 1;
     Point At(long double theta, long double r) const {
-        return Point{Clamp16(cx + r * cosl(theta) / aspect), Clamp16(cy + r * sinl(theta))};
+        return Point{ChartUnitClamp(cx + r * cosl(theta) / aspect), ChartUnitClamp(cy + r * sinl(theta))};
     }
     // A point moved across the spoke at theta by d (positive: clockwise).
     Point Across(Point p, long double theta, long double d) const {
-        return Point{Clamp16(p.x + d * sinl(theta) / aspect), Clamp16(p.y - d * cosl(theta))};
+        return Point{ChartUnitClamp(p.x + d * sinl(theta) / aspect), ChartUnitClamp(p.y - d * cosl(theta))};
     }
 };
 
