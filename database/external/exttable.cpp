@@ -1,0 +1,587 @@
+// The external table class. A cursor opens its query at the driver when
+// its first pass begins, once the query engine has added the values its
+// criteria read, so that one select list serves output and criteria. Rows
+// stream: the driver hands one row at a time into the column buffers.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text/tmbcs.h"
+#include "database/criteria/tree.h"
+#include "database/external/driver.h"
+#include "database/external/pushdown.h"
+#include "database/tables/pool.h"
+
+namespace {
+
+constexpr ErrCode kErrValueNotConvertible = 9495;
+constexpr ErrCode kErrWriteErr = 9328;
+
+// TabCaps bits from the information buffer.
+constexpr int kInfoTable = 18;
+constexpr int kInfoCursor = 26;
+constexpr int kInfoGroups70 = 70;
+constexpr int kInfoTransactions = 82;
+
+struct ExtCursor {
+    DatabaseEntry* db = nullptr;
+    uint32_t handle = 0;
+    bool opened = false;
+    std::vector<DbmNameBlock> tables;
+    std::vector<DbmSelect> select;
+    std::vector<std::string> selectNames;
+    std::vector<uint16_t> positions;
+    DbPushdown pushdown;
+    DbmParamBlock block;
+    DbmRowDescriptor rows;
+    // Write arrays, built once.
+    bool writeBuilt = false;
+    std::vector<DbmSelect> writeSelect;
+    std::vector<uint16_t> writeIndex;
+    std::vector<DbmValue> writeValues;
+    std::vector<std::string> writeTexts;
+    int kind = 0;
+};
+
+struct ExtState {
+    std::unordered_map<const TableObject*, TableEntry*> tables;
+    std::unordered_map<const Cursor*, std::unique_ptr<ExtCursor>> cursors;
+    int kind = 0;
+    bool macroRunning = false;
+};
+ExtState& X() {
+    static ExtState s;
+    return s;
+}
+
+ExtCursor* Ext(const Cursor* c) {
+    auto it = X().cursors.find(c);
+    return it == X().cursors.end() ? nullptr : it->second.get();
+}
+
+DatabaseEntry* DatabaseOf(const TableObject* t) {
+    TableEntry* e = DbExtTableEntry(t);
+    return e ? e->database() : nullptr;
+}
+
+ErrCode Map(uint16_t status, DatabaseEntry* db) {
+    return DbStatusToError(status, db ? db->driver() : nullptr, db);
+}
+
+// One call on a database connection with the program's callback around it.
+uint16_t Call(DatabaseEntry* db, int slot, std::initializer_list<DbmWord> args) {
+    DbDriverCallEnter(db->connection);
+    uint16_t s = DrvCall(db->connection, slot, args);
+    DbDriverCallLeave(db->connection);
+    return s;
+}
+
+bool Present(uint32_t handle) { return (handle >> 16) != 0; }
+
+std::string ToHost(const char* tmbcs) {
+    std::string out(std::strlen(tmbcs) * 3 + 1, '\0');
+    TmbcsToHost(tmbcs, out.data(), static_cast<uint16_t>(out.size() > 65535 ? 65535 : out.size()));
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+std::string FromHost(const char* host, uint32_t length) {
+    std::string src(host, length);
+    std::string out(src.size() * 3 + 1, '\0');
+    TmbcsFromHost(src.c_str(), out.data(), static_cast<uint16_t>(out.size() > 65535 ? 65535 : out.size()));
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+int TableIndex(const std::vector<TableObject*>& tables, const TableObject* t) {
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (tables[i] == t) return static_cast<int>(i);
+    return 0;
+}
+
+const FieldEntry* FieldById(const Cursor* c, uint32_t id) {
+    for (TableObject* t : c->tables)
+        for (auto& f : t->fields)
+            if (f->id == id) return f.get();
+    return nullptr;
+}
+
+// ---- class methods ----
+
+ErrCode ExtCreate(DbPool* pool, std::vector<TableObject*> tables, std::vector<DbFieldValue> values,
+                  CriteriaNode* criteria, Cursor** out) {
+    DatabaseEntry* db = DatabaseOf(tables.front());
+    if (db == nullptr || db->connection == nullptr) return kErrDbNotSupported;
+    Cursor* c = pool->NewCursor();
+    c->tables = std::move(tables);
+    c->values = std::move(values);
+    c->criteria = criteria;
+    c->methods = kDbExtTableClass.methods;
+    c->record = -1;
+    auto x = std::make_unique<ExtCursor>();
+    x->db = db;
+    x->kind = X().kind;
+    X().cursors[c] = std::move(x);
+    *out = c;
+    return kErrOk;
+}
+
+ErrCode ExtFieldFind(TableObject* t, uint32_t id, const char* name, FieldEntry** out) {
+    TableEntry* e = DbExtTableEntry(t);
+    if (e == nullptr) return kErrDbFieldNotFound;
+    ErrCode rc = DbExtNameList(t);
+    if (rc != kErrOk) return rc;
+    const char* sep = std::strchr(name, '.');
+    for (int pass = 0; pass < (sep ? 2 : 1); ++pass) {
+        const char* wanted = pass == 0 ? name : sep + 1;
+        for (size_t i = 0; i < e->fieldNames.size(); ++i) {
+            if (TmbcsCompareNoCase(e->fieldNames[i].c_str(), wanted) != 0) continue;
+            auto f = std::make_unique<FieldEntry>();
+            f->table = t;
+            f->name = e->fieldNames[i];
+            f->id = id != 0 ? id : FieldIdNext();
+            f->column = static_cast<uint16_t>(i);
+            t->fields.push_back(std::move(f));
+            *out = t->fields.back().get();
+            return kErrOk;
+        }
+    }
+    return kErrDbFieldNotFound;
+}
+
+ErrCode ExtFieldName(TableObject* t, int position, std::string* out) {
+    TableEntry* e = DbExtTableEntry(t);
+    if (e == nullptr) return kErrDbFieldNotFound;
+    ErrCode rc = DbExtNameList(t);
+    if (rc != kErrOk) return rc;
+    if (position < 0 || static_cast<size_t>(position) >= e->fieldNames.size()) return kErrDbFieldNotFound;
+    *out = e->fieldNames[static_cast<size_t>(position)];
+    return kErrOk;
+}
+
+// Both drivers of the manager advertise the same table capabilities; the
+// per-database answer is DbExtCaps.
+uint16_t ExtCaps() { return kCapTable | kCapDeleteCurrent | kCapReplace | kCapInsert | kCapFilters; }
+
+ErrCode ExtFieldsBuild(TableObject* output, const std::vector<TableObject*>& inputs, std::vector<DbFieldValue>* list,
+                       bool* unmatched) {
+    TableEntry* e = DbExtTableEntry(output);
+    if (e == nullptr) return kErrDbNoFields;
+    ErrCode rc = DbExtNameList(output);
+    if (rc != kErrOk) return rc;
+    bool any = false;
+    for (size_t i = 0; i < e->fieldNames.size(); ++i) {
+        FieldEntry* f = nullptr;
+        rc = FieldFind(e->fieldNames[i].c_str(), inputs, &f);
+        if (rc == kErrDbFieldNotFound) {
+            *unmatched = true;
+            continue;
+        }
+        if (rc != kErrOk) return rc;
+        DbFieldValue v;
+        v.field = f;
+        v.flags = kFieldOutput;
+        v.column = static_cast<int16_t>(i);
+        list->push_back(v);
+        any = true;
+    }
+    return any ? kErrOk : kErrDbNoFields;
+}
+
+ErrCode ExtOpen(Cursor*) { return kErrOk; }
+
+// ---- the query at the driver ----
+
+// Whether this cursor needs a query cursor at the driver.
+bool NeedsQuery(const Cursor* c, const ExtCursor* x) {
+    if (c->isOutput) {
+        switch (x->kind) {
+            case 5: case 16: return true;   // a modify writes rows it read
+            default: return false;           // an output only adds rows
+        }
+    }
+    return x->kind != 6 && x->kind != 15;
+}
+
+ErrCode OpenQuery(Cursor* c, ExtCursor* x) {
+    x->opened = true;
+    if (!NeedsQuery(c, x)) return kErrOk;
+    for (TableObject* t : c->tables) {
+        TableEntry* e = DbExtTableEntry(t);
+        if (e == nullptr) return kErrDbNotSupported;
+        x->tables.push_back(e->block);
+    }
+    std::vector<uint32_t> ids;
+    for (const DbFieldValue& v : c->values) {
+        DbmSelect s;
+        std::string name;
+        if (v.field != nullptr) {
+            s.table = static_cast<uint16_t>(TableIndex(c->tables, v.field->table));
+            name = v.field->name;
+            ids.push_back(v.field->id);
+        } else {
+            ids.push_back(0);
+        }
+        x->selectNames.push_back(name);
+        x->select.push_back(s);
+    }
+    if (c->criteria != nullptr && !c->isOutput && DbCanPushCriteria(c->tables.front(), c->criteria)) {
+        ErrCode rc = DbPushdownBuild(c->criteria, ids, &x->pushdown);
+        if (rc != kErrOk) return rc;
+        for (uint32_t id : x->pushdown.extra) {
+            const FieldEntry* f = FieldById(c, id);
+            if (f == nullptr) return kErrDbNotAllowed;
+            DbmSelect s;
+            s.table = static_cast<uint16_t>(TableIndex(c->tables, f->table));
+            x->select.push_back(s);
+            x->selectNames.push_back(f->name);
+        }
+    }
+    for (size_t i = 0; i < x->select.size(); ++i) x->select[i].field = x->selectNames[i].c_str();
+    x->positions.push_back(static_cast<uint16_t>(c->values.size()));
+    for (size_t i = 0; i < c->values.size(); ++i) x->positions.push_back(static_cast<uint16_t>(i));
+    DbmParamBlock& b = x->block;
+    b.tables = x->tables.data();
+    b.tableCount = static_cast<uint16_t>(x->tables.size());
+    b.select = x->select.data();
+    b.selectCount = static_cast<uint16_t>(x->select.size());
+    b.nodes = x->pushdown.nodes.empty() ? nullptr : x->pushdown.nodes.data();
+    b.nodeCount = static_cast<uint16_t>(x->pushdown.nodes.size());
+    b.positions = x->positions.data();
+    uint32_t handle = 0;
+    uint16_t s = Call(x->db, kDbSlotQueryOpen, {DbmW(&b), 0, 0, DbmW(x->positions.data()), DbmW(&handle)});
+    if (s != 0) return Map(s, x->db);
+    x->handle = handle;
+    static const uint8_t kAccepted[8] = {2, 1, 17, 33, 65, 66, 67, 0};
+    s = Call(x->db, kDbSlotDescribe,
+             {handle, DbmW(x->select.data()), DbmW(x->positions.data()), DbmW(&x->rows), DbmW(x->tables.data()),
+              DbmW(kAccepted)});
+    if (s != 0) return Map(s, x->db);
+    x->db->pendingWork = 1;
+    return kErrOk;
+}
+
+// The program's day numbers count a 29 February 1900 the driver's do not.
+long double DayFromDriver(double v) { return v < 61 ? v - 1 : v; }
+
+void FillValues(Cursor* c, ExtCursor* x) {
+    size_t col = 0;
+    for (DbFieldValue& v : c->values) {
+        v.format = (v.format & ~0x7Fu) | 113;
+        if (v.flags & ~0x03u) continue;
+        if (col >= x->rows.count) break;
+        const DbmColumn& k = x->rows.columns[col++];
+        v.text = nullptr;
+        v.owned.clear();
+        if (k.indicator == kDbmBlank) {
+            v.kind = kDbBlank;
+        } else if (k.indicator < 0) {
+            v.kind = kDbNa;
+        } else if (k.indicator > 0) {
+            v.kind = kDbErr;
+        } else {
+            switch (k.type) {
+                case kDbmBool: v.kind = kDbNumber; v.number = k.boolean ? 1 : 0; break;
+                case kDbmReal: v.kind = kDbNumber; v.number = k.real; break;
+                case kDbmString:
+                case kDbmBinary:
+                    v.kind = kDbLabel;
+                    v.owned = FromHost(k.text ? k.text : "", k.length);
+                    v.text = v.owned.c_str();
+                    break;
+                case kDbmDate:
+                case kDbmDateTime: v.kind = kDbNumber; v.number = DayFromDriver(k.real); break;
+                case kDbmTime: v.kind = kDbNumber; v.number = k.real; break;
+                default: break;
+            }
+        }
+        v.format |= 0x80;
+    }
+}
+
+ErrCode ExtNextMatch(Cursor* c) {
+    ExtCursor* x = Ext(c);
+    if (x == nullptr || !Present(x->handle)) return kErrDbNoRecord;
+    for (;;) {
+        uint16_t s = Call(x->db, kDbSlotFetch, {x->handle, DbmW(&x->rows), 1, 0, 1, 1});
+        if (s == kDrvNoMoreRows) return kErrDbNoRecord;
+        if (s != 0) return Map(s, x->db);
+        ++c->record;
+        FillValues(c, x);
+        // The driver's selection may be wider than the criteria; the
+        // program's own test decides.
+        if (CriteriaProgramRun(c)) return kErrOk;
+    }
+}
+
+ErrCode ExtBegin(Cursor* c) {
+    ExtCursor* x = Ext(c);
+    if (x == nullptr) return kErrDbNotSupported;
+    c->inPass = true;
+    c->record = 0;
+    if (!x->opened) {
+        ErrCode rc = OpenQuery(c, x);
+        if (rc != kErrOk) {
+            c->inPass = false;
+            return rc;
+        }
+    }
+    if (Present(x->handle)) {
+        uint16_t s = Call(x->db, kDbSlotPassBegin, {x->handle, 0, 0});
+        if (s != 0) {
+            c->inPass = false;
+            return Map(s, x->db);
+        }
+    }
+    return kErrOk;
+}
+
+ErrCode ExtEnd(Cursor* c) {
+    ExtCursor* x = Ext(c);
+    c->inPass = false;
+    if (x == nullptr || !Present(x->handle)) return kErrOk;
+    uint16_t s = Call(x->db, kDbSlotPassEnd, {x->handle});
+    if (s != 0) c->inPass = true;
+    return Map(s, x->db);
+}
+
+ErrCode BuildWrite(Cursor* c, ExtCursor* x) {
+    if (!x->writeBuilt) {
+        for (const DbFieldValue& v : c->values) {
+            if (!(v.flags & kFieldOutput)) continue;
+            DbmSelect s;
+            std::string name;
+            if (c->isOutput) {
+                std::string n;
+                if (v.column >= 0 && ExtFieldName(c->tables.front(), v.column, &n) == kErrOk) name = n;
+            }
+            if (name.empty() && v.field) name = v.field->name;
+            x->selectNames.push_back(name);
+            x->writeSelect.push_back(s);
+        }
+        size_t first = x->selectNames.size() - x->writeSelect.size();
+        for (size_t i = 0; i < x->writeSelect.size(); ++i)
+            x->writeSelect[i].field = x->selectNames[first + i].c_str();
+        x->writeIndex.push_back(static_cast<uint16_t>(x->writeSelect.size()));
+        for (size_t i = 0; i < x->writeSelect.size(); ++i) x->writeIndex.push_back(static_cast<uint16_t>(i));
+        x->writeValues.assign(x->writeSelect.size(), DbmValue{});
+        x->writeBuilt = true;
+        // selectNames may have moved: bind the select names again.
+        for (size_t i = 0; i < x->select.size(); ++i) x->select[i].field = x->selectNames[i].c_str();
+    }
+    x->writeTexts.assign(x->writeValues.size(), std::string());
+    size_t n = 0;
+    for (const DbFieldValue& v : c->values) {
+        if (v.kind == kDbErr) return kErrWriteErr;
+        if (!(v.flags & kFieldOutput)) continue;
+        DbmValue& w = x->writeValues[n];
+        w = DbmValue{};
+        switch (v.kind) {
+            case kDbNumber:
+                if (v.number != v.number) return kErrValueNotConvertible;
+                w.type = kDbmReal;
+                w.real = static_cast<double>(v.number);
+                break;
+            case kDbLabel:
+            case kDbString:
+                x->writeTexts[n] = ToHost(v.text ? v.text : "");
+                w.type = kDbmString;
+                w.text = x->writeTexts[n].c_str();
+                w.length = static_cast<uint32_t>(x->writeTexts[n].size());
+                break;
+            default: w.isNull = 1; break;
+        }
+        ++n;
+    }
+    return kErrOk;
+}
+
+ErrCode ExtAppend(Cursor* c) {
+    ExtCursor* x = Ext(c);
+    if (x == nullptr) return kErrDbNotSupported;
+    ErrCode rc = BuildWrite(c, x);
+    if (rc != kErrOk) return rc;
+    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
+    uint16_t s = Call(x->db, kDbSlotAppend,
+                      {DbmW(&block), DbmW(x->writeSelect.data()), DbmW(x->writeIndex.data()),
+                       DbmW(x->writeValues.data()), 0});
+    if (s == 0) ++c->written;
+    return Map(s, x->db);
+}
+
+ErrCode ExtWriteCurrent(Cursor* c) {
+    ExtCursor* x = Ext(c);
+    if (x == nullptr || !Present(x->handle)) return kErrDbNoCurrent;
+    ErrCode rc = BuildWrite(c, x);
+    if (rc != kErrOk) return rc;
+    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
+    uint16_t s = Call(x->db, kDbSlotWriteCurrent,
+                      {DbmW(&block), x->handle, DbmW(x->writeSelect.data()), DbmW(x->writeIndex.data()),
+                       DbmW(x->writeValues.data()), 0});
+    return Map(s, x->db);
+}
+
+ErrCode ExtDeleteCurrent(Cursor* c) {
+    ExtCursor* x = Ext(c);
+    if (x == nullptr || !Present(x->handle)) return kErrDbNoCurrent;
+    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
+    uint16_t s = Call(x->db, kDbSlotDeleteCurrent, {DbmW(&block), x->handle, 0});
+    if (s == 0) ++c->deleted;
+    return Map(s, x->db);
+}
+
+ErrCode ExtDeleteMatching(Cursor*) { return kErrDbNotSupported; }
+ErrCode ExtSeek(Cursor*, int) { return kErrDbNotSupported; }
+
+ErrCode ExtWriteMode(Cursor* c, int mode) {
+    ExtCursor* x = Ext(c);
+    if (x == nullptr) return kErrOk;
+    if (!(DbInfoWord(x->db->info, kInfoTable) & 0x0200)) return kErrOk;
+    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
+    return Map(Call(x->db, mode == 0 ? kDbSlotWriteModeOff : kDbSlotWriteModeOn, {DbmW(&block)}), x->db);
+}
+
+void ExtDestroy(Cursor* c) {
+    auto it = X().cursors.find(c);
+    if (it != X().cursors.end()) {
+        ExtCursor* x = it->second.get();
+        if (Present(x->handle)) {
+            Call(x->db, kDbSlotQueryClose, {x->handle, DbmW(&x->rows)});
+            Call(x->db, kDbSlotQueryRelease, {x->handle});
+        }
+        X().cursors.erase(it);
+    }
+    CursorRelease(c);
+}
+
+const TabMethods kExtMethods = {
+    ExtEnd,  ExtDeleteCurrent, ExtDeleteMatching, ExtNextMatch, ExtAppend,    ExtBegin,
+    ExtWriteCurrent, ExtSeek,  ExtSeek,           ExtNextMatch, ExtWriteMode, ExtDestroy,
+};
+
+}  // namespace
+
+const TableClass kDbExtTableClass = {
+    ExtCreate, ExtFieldFind, ExtFieldName, ExtCaps, ExtFieldsBuild, ExtOpen, &kExtMethods,
+};
+
+bool TableIsExternal(const TableObject* t) { return t && t->cls == &kDbExtTableClass; }
+
+TableObject* DbExtTableObjectNew(DbPool* pool, TableEntry* entry) {
+    if (pool == nullptr || entry == nullptr || entry->database() == nullptr) return nullptr;
+    TableObject* t = pool->NewTable();
+    t->cls = &kDbExtTableClass;
+    t->name = entry->name;
+    X().tables[t] = entry;
+    return t;
+}
+
+TableEntry* DbExtTableEntry(const TableObject* t) {
+    auto it = X().tables.find(t);
+    return it == X().tables.end() ? nullptr : it->second;
+}
+
+uint16_t DbExtCaps(const DatabaseEntry* db) {
+    uint16_t caps = kCapTable;
+    const uint16_t w26 = DbInfoWord(db->info, kInfoCursor);
+    const uint16_t w18 = DbInfoWord(db->info, kInfoTable);
+    if (w26 & 0x8000) caps |= 0x0040;
+    if (w26 & 0x0400) caps |= kCapOrders;
+    if (w26 & 0x2000) caps |= kCapFilters;
+    if (w26 & 0x4000) caps |= 0x0800;
+    if (DbInfoWord(db->info, kInfoGroups70) & 0x0020) caps |= kCapGroups;
+    if ((DbInfoWord(db->info, kInfoTransactions) & 0xC000) == 0xC000) caps |= 0x0100;
+    if (w18 & 0x8000) caps |= kCapDeleteCurrent;
+    if (w18 & 0x4000) caps |= kCapDeleteMatching;
+    if (w18 & 0x2000) caps |= kCapReplace;
+    if (w18 & 0x0800) caps |= kCapInsert;
+    return caps;
+}
+
+bool DbCanPushCriteria(const TableObject* table, const CriteriaNode* tree) {
+    DatabaseEntry* db = DatabaseOf(table);
+    if (db == nullptr || !(DbExtCaps(db) & kCapFilters)) return false;
+    return DbCanPushTree(tree, db->info);
+}
+
+ErrCode DbExtCommit(DatabaseEntry* db, int flag) {
+    if (db == nullptr) return kErrOk;
+    uint16_t s = 0;
+    if ((DbInfoWord(db->info, kInfoTransactions) & 0xC000) == 0xC000)
+        s = Call(db, flag == 0 ? kDbSlotCommit : kDbSlotRollback, {});
+    if (s == 0) db->pendingWork = 0;
+    return Map(s, db);
+}
+
+ErrCode DbExtAfterChange(ErrCode status, DatabaseEntry* db) {
+    if (status != kErrOk) {
+        DbExtCommit(db, 1);
+        return status;
+    }
+    if (X().macroRunning) {
+        if (db) db->pendingWork = 1;
+        return kErrOk;
+    }
+    return DbExtCommit(db, 0);
+}
+
+ErrCode DbExtNameList(TableObject* table) {
+    TableEntry* e = DbExtTableEntry(table);
+    if (e == nullptr) return kErrDbFieldNotFound;
+    if (e->fieldListBuilt) return kErrOk;
+    DatabaseEntry* db = e->database();
+    if (db == nullptr || db->connection == nullptr) return kErrDbNotSupported;
+    uint32_t cursor = 0;
+    uint16_t s = Call(db, kDbSlotCatalogOpen, {DbmW(&cursor)});
+    if (s != 0) return Map(s, db);
+    DbmNameBlock block = e->block;
+    ErrCode rc = Map(Call(db, kDbSlotCatalogSelect, {cursor, DbmW(&block)}), db);
+    std::vector<std::string> names;
+    while (rc == kErrOk) {
+        s = Call(db, kDbSlotCatalogNext, {cursor, 0});
+        if (s == kDrvNoMoreRows) break;
+        if (s != 0) {
+            rc = Map(s, db);
+            break;
+        }
+        DbmColumn col;
+        s = Call(db, kDbSlotCatalogRead, {cursor, 8, DbmW(&col)});
+        if (s != 0) {
+            rc = Map(s, db);
+            break;
+        }
+        if (col.indicator >= 0 && col.text != nullptr) names.push_back(FromHost(col.text, col.length));
+    }
+    ErrCode closed = Map(Call(db, kDbSlotCatalogClose, {cursor}), db);
+    if (rc != kErrOk) return rc;
+    e->fieldNames = std::move(names);
+    e->fieldListBuilt = true;
+    return closed;
+}
+
+void DbExtNameListFree(TableEntry* entry) {
+    if (entry == nullptr) return;
+    entry->fieldNames.clear();
+    entry->fieldListBuilt = false;
+}
+
+std::string DbExtDescribe(const TableEntry* e) {
+    std::string out;
+    auto add = [&](const std::string& s) {
+        if (s.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += s;
+    };
+    const DatabaseEntry* db = e->database();
+    if (db && db->parent) add(db->parent->name);
+    if (db) add(db->name);
+    add(e->owner);
+    add(e->table);
+    add(e->second);
+    if (out.size() > 79) out.resize(79);
+    return out;
+}
+
+void DbExtSetOperationKind(int kind) { X().kind = kind; }
+void DbExtSetMacroRunning(bool running) { X().macroRunning = running; }
