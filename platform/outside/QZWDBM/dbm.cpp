@@ -406,7 +406,8 @@ uint16_t DrvInfo(void* s, const DbmWord* a) {
 uint16_t DrvError(void* s, const DbmWord* a) {
     auto* rec = As<DbmErrorRecord>(a[1]);
     if (rec == nullptr) return kDrvBadArgument;
-    auto* db = reinterpret_cast<DatabaseConnection*>(As<DrvObject>(a[0]));
+    DrvObject* o = As<DrvObject>(a[0]);
+    auto* db = o ? static_cast<DatabaseConnection*>(o) : nullptr;
     if (db != nullptr && !db->lastError.empty()) {
         rec->nativeError = db->nativeError;
         rec->message = db->lastError.c_str();
@@ -464,6 +465,12 @@ const DriverKind* KindNamed(const char* name) {
 
 bool g_started = false;
 
+// Connections cross to the program as their method-table part.
+DriverConnection* Driver(DbmWord w) {
+    auto* o = reinterpret_cast<DrvObject*>(w);
+    return o ? static_cast<DriverConnection*>(o) : nullptr;
+}
+
 uint16_t Init(const DbmWord* a) {
     const uint8_t* env = reinterpret_cast<const uint8_t*>(a[0]);
     char* message = reinterpret_cast<char*>(a[1]);
@@ -515,7 +522,7 @@ uint16_t ListClose(const DbmWord* a) {
 
 uint16_t DriverConnect(const DbmWord* a) {
     const char* name = reinterpret_cast<const char*>(a[1]);
-    auto** out = reinterpret_cast<DriverConnection**>(a[5]);
+    auto** out = reinterpret_cast<DrvObject**>(a[5]);
     const DriverKind* k = KindNamed(name);
     if (k == nullptr) return kDrvNoSuchDriver;
     if (out == nullptr) return kDrvBadArgument;
@@ -523,16 +530,16 @@ uint16_t DriverConnect(const DbmWord* a) {
     d->kind = k;
     std::snprintf(d->info.shortText, sizeof d->info.shortText, "%s", k->name);
     d->info.word = 1;
-    *out = d;
+    *out = static_cast<DrvObject*>(d);
     return 0;
 }
 uint16_t DriverDisconnect(const DbmWord* a) {
-    delete reinterpret_cast<DriverConnection*>(a[0]);
+    if (auto* o = reinterpret_cast<DrvObject*>(a[0])) delete static_cast<DriverConnection*>(o);
     return 0;
 }
 
 uint16_t DatabaseListOpen(const DbmWord* a) {
-    auto* d = reinterpret_cast<DriverConnection*>(a[0]);
+    auto* d = Driver(a[0]);
     const char* name = reinterpret_cast<const char*>(a[2]);
     auto** out = reinterpret_cast<DbmList**>(a[3]);
     if (d == nullptr || out == nullptr) return kDrvBadArgument;
@@ -546,11 +553,11 @@ uint16_t DatabaseListOpen(const DbmWord* a) {
 }
 
 uint16_t DatabaseConnect(const DbmWord* a) {
-    auto* d = reinterpret_cast<DriverConnection*>(a[0]);
+    auto* d = Driver(a[0]);
     const char* name = reinterpret_cast<const char*>(a[2]);
     const char* user = reinterpret_cast<const char*>(a[3]);
     const char* password = reinterpret_cast<const char*>(a[4]);
-    auto** out = reinterpret_cast<DatabaseConnection**>(a[6]);
+    auto** out = reinterpret_cast<DrvObject**>(a[6]);
     if (d == nullptr || name == nullptr || out == nullptr) return kDrvBadArgument;
     DatabaseConnection* db = nullptr;
     std::string message;
@@ -561,11 +568,11 @@ uint16_t DatabaseConnect(const DbmWord* a) {
     }
     d->lastError.clear();
     db->driver = d;
-    *out = db;
+    *out = static_cast<DrvObject*>(db);
     return 0;
 }
 uint16_t DatabaseDisconnect(const DbmWord* a) {
-    delete reinterpret_cast<DatabaseConnection*>(a[0]);
+    if (auto* o = reinterpret_cast<DrvObject*>(a[0])) delete static_cast<DatabaseConnection*>(o);
     return 0;
 }
 

@@ -1,0 +1,219 @@
+// External tables over an SQLite file: the same criteria select the same
+// records as the sqlite3 shell running the equivalent SQL, whether the
+// driver takes the criteria or the program tests every row.
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "base/bytecode.h"
+#include "database/criteria/fieldvalue.h"
+#include "database/external/pushdown.h"
+#include "database/external/tests/ext_fixture.h"
+
+namespace {
+
+using dbtest::ExternalTest;
+
+TEST(DriverStatus, EachStatusBecomesTheProgramsMessage) {
+    const struct {
+        uint16_t status;
+        ErrCode error;
+    } cases[] = {
+        {0, 0},        {25, 0},       {71, 0},       {1, 9373},     {10, 9218},    {19, 9218},
+        {12, 9222},    {14, 10265},   {36, 9259},    {43, 9260},    {44, 10243},   {94, 10259},
+        {102, 10283},  {103, 10252},  {7, 10252},    {65535, 10252}, {3, 3},       {11354, 11354},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DbStatusToError(c.status, nullptr, nullptr), c.error) << c.status;
+}
+
+TEST(Wildcards, BecomeTheDriversAndLiteralMarksAreEscaped) {
+    const struct {
+        const char* in;
+        const char* out;
+        bool any;
+    } cases[] = {
+        {"A*", "A%", true},        {"?or*", "_or%", true},    {"50%", "50\\%", false},
+        {"a_b?", "a\\_b_", true},  {"c:\\x*", "c:\\\\x%", true}, {"plain", "plain", false},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(DbWildcardsToDriver(&s), c.any) << c.in;
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+// Condition code of one field, one constant and the comparison.
+std::vector<uint8_t> Leaf(uint32_t field, const char* text, std::vector<uint8_t> ops) {
+    std::vector<uint8_t> code = {kOpDbField, 0, 0, 0, 0};
+    CodePutU32(&code[1], field);
+    code.push_back(kOpString);
+    code.insert(code.end(), text, text + std::strlen(text) + 1);
+    code.insert(code.end(), ops.begin(), ops.end());
+    code.push_back(kOpEnd);
+    return code;
+}
+
+TEST(Pushdown, OnlyTreesTheDriverEvaluatesWhollyArePushable) {
+    uint8_t info[kDbInfoSize] = {};
+    DbInfoPut(info, 2, 0x80 | 0x40);
+    DbInfoPut(info, 34, 0x8000 | 0x4000 | 0x2000);
+    DbInfoPut(info, 38, 0x8000 | 0x4000 | 0x1000 | 0x0800 | 0x0010 | 0x2000);
+    DbPool pool;
+    auto leaf = [&](std::vector<uint8_t> code, uint8_t kind = kNodeLeaf) {
+        CriteriaNode* n = pool.NewNode();
+        n->kind = kind;
+        n->code = std::move(code);
+        return n;
+    };
+    auto join = [&](CriteriaNode* l, CriteriaNode* r, uint8_t kind) {
+        CriteriaNode* n = pool.NewNode();
+        n->kind = kind;
+        n->left = l;
+        n->right = r;
+        return n;
+    };
+    CriteriaNode* eq = leaf(Leaf(1, "Nord", {kCondEqual}));
+    CriteriaNode* pattern = leaf(Leaf(1, "N*", {kCondEqual}));
+    CriteriaNode* negatedInside = leaf(Leaf(1, "Nord", {kCondEqual, kCondNot}));
+    CriteriaNode* negated = leaf(Leaf(1, "Nord", {kCondEqual}), kNodeNegated);
+    CriteriaNode* notNode = join(eq, nullptr, kNodeNot);
+    CriteriaNode* concat = leaf(Leaf(1, "x", {kOpConcat}));
+    const struct {
+        const char* name;
+        CriteriaNode* tree;
+        bool pushable;
+    } cases[] = {
+        {"no criteria", nullptr, true},
+        {"an equality", eq, true},
+        {"a pattern", pattern, true},
+        {"AND of two", join(eq, pattern, kNodeAnd), true},
+        {"OR of two", join(eq, pattern, kNodeOr), true},
+        {"a negation inside the leaf", negatedInside, false},
+        {"a negated leaf", negated, false},
+        {"a NOT node", notNode, false},
+        {"a NOT node under AND", join(eq, notNode, kNodeAnd), false},
+        {"an operator the driver lacks", concat, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DbCanPushTree(c.tree, info), c.pushable) << c.name;
+
+    uint8_t noPattern[kDbInfoSize];
+    std::memcpy(noPattern, info, sizeof info);
+    DbInfoPut(noPattern, 38, 0x8000 | 0x4000 | 0x1000 | 0x0800);
+    EXPECT_TRUE(DbCanPushTree(eq, noPattern));
+    EXPECT_FALSE(DbCanPushTree(pattern, noPattern));
+    uint8_t noAnd[kDbInfoSize];
+    std::memcpy(noAnd, info, sizeof info);
+    DbInfoPut(noAnd, 38, 0x4000 | 0x1000);
+    EXPECT_FALSE(DbCanPushTree(join(eq, eq, kNodeAnd), noAnd));
+    uint8_t nothing[kDbInfoSize] = {};
+    EXPECT_FALSE(DbCanPushTree(eq, nothing));
+}
+
+TEST(Pushdown, APatternBecomesALikeNodeAndAnUnselectedFieldIsAppended) {
+    DbPool pool;
+    CriteriaNode* n = pool.NewNode();
+    n->kind = kNodeLeaf;
+    n->code = Leaf(7, "5%*", {kCondEqual});
+    DbPushdown p;
+    ASSERT_EQ(DbPushdownBuild(n, {3, 4}, &p), 0);
+    ASSERT_EQ(p.nodes.size(), 3u);
+    EXPECT_EQ(p.nodes[0].cls, kExprField);
+    EXPECT_EQ(p.nodes[0].code, 2);  // behind the two selected fields
+    EXPECT_EQ(p.extra, std::vector<uint32_t>{7});
+    EXPECT_STREQ(p.nodes[1].text, "5\\%%");
+    EXPECT_EQ(p.nodes[2].code, kExprLike);
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> criteria;  // from G1: headings, rows
+    const char* where;
+    bool pushable;
+    bool dateCells = false;
+};
+
+class SqliteTable : public ExternalTest {
+protected:
+    std::string file;
+    void SetUp() override {
+        ExternalTest::SetUp();
+        if (IsSkipped()) return;
+        file = File("sales.db");
+        std::string sql = "create table t(region text, amount integer, qty integer, day date);\nbegin;\n";
+        const char* regions[] = {"Nord", "Vest", "Sor", "Ost", "nord", "Midt"};
+        std::mt19937 rng(4711);
+        for (int r = 0; r < 300; ++r)
+            sql += "insert into t values ('" + std::string(regions[rng() % 6]) + "', " +
+                   std::to_string(static_cast<int>(rng() % 1000) - 100) + ", " + std::to_string(rng() % 20) +
+                   ", '2024-01-" + std::to_string(10 + rng() % 20) + "');\n";
+        sql += "insert into t values ('50%', 5, 1, '1900-02-28');\n"
+               "insert into t values ('5000', 6, 1, '1900-03-01');\n"
+               "insert into t values ('a_b', 7, 2, '1900-02-27');\n"
+               "insert into t values ('axb', 8, 2, '1900-03-02');\n"
+               "insert into t values ('a''b;--', 9, 3, NULL);\n"
+               "insert into t values (NULL, 10, 3, NULL);\n"
+               "commit;\n";
+        ASSERT_EQ(dbtest::SqliteShell(file, sql), "");
+        ASSERT_EQ(Connect("SQLite", file), 0);
+    }
+    std::vector<std::string> Shell(const std::string& where) {
+        std::vector<std::string> rows =
+            Lines(dbtest::SqliteShell(file, "select region, amount from t where " + where + ";\n"));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    void PutCriteria(const Case& c) {
+        Erase("G1..H3");
+        for (size_t r = 0; r < c.criteria.size(); ++r)
+            for (size_t col = 0; col < c.criteria[r].size(); ++col) {
+                PutAt(6 + static_cast<int>(col), static_cast<int>(r), c.criteria[r][col]);
+                if (c.dateCells && r > 0) DateFormat(("G" + std::to_string(r + 1)).c_str());
+            }
+    }
+};
+
+TEST_F(SqliteTable, CriteriaSelectWhatTheShellSelectsWithAndWithoutPushdown) {
+    const Case cases[] = {
+        {"one region", {{"Region"}, {"Vest"}}, "region = 'Vest'", true},
+        {"letters as they are", {{"Region"}, {"nord"}}, "region = 'nord'", true},
+        {"a pattern", {{"Region"}, {"?or*"}}, "region glob '?or*'", true},
+        {"a literal percent", {{"Region"}, {"50%*"}}, "region glob '50%*'", true},
+        {"a literal underscore", {{"Region"}, {"a_b"}}, "region = 'a_b'", true},
+        {"an underscore in a pattern", {{"Region"}, {"a_*"}}, "region glob 'a_*'", true},
+        {"quotes and comment marks", {{"Region"}, {"a'b;--"}}, "region = 'a''b;--'", true},
+        {"a lowest amount", {{"Amount"}, {">=500"}}, "amount >= 500", true},
+        {"below zero", {{"Amount"}, {"<0"}}, "amount < 0", true},
+        {"not a quantity", {{"Qty"}, {"<>7"}}, "qty <> 7", true},
+        {"AND across a row", {{"Region", "Qty"}, {"Sor", ">10"}}, "region = 'Sor' and qty > 10", true},
+        {"OR down the rows", {{"Region", "Amount"}, {"Ost", ""}, {"", "<=0"}}, "region = 'Ost' or amount <= 0",
+         true},
+        {"nothing matches", {{"Region"}, {"Syd"}}, "region = 'Syd'", true},
+        {"the day before the false leap day", {{"Day"}, {"59"}}, "day = '1900-02-28'", true, true},
+        {"the day after it", {{"Day"}, {"61"}}, "day = '1900-03-01'", true, true},
+        {"from the day after it", {{"Day"}, {">=61"}}, "day >= '1900-03-01'", true, true},
+        {"a row without a region", {{"Amount"}, {"10"}}, "amount = 10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutCriteria(c);
+        const std::string range = "G1..H" + std::to_string(c.criteria.size());
+        const std::vector<std::string> expected = Shell(c.where);
+        TableObject* t = Table("SALES", "t");
+        ASSERT_NE(t, nullptr);
+        CriteriaNode* tree = nullptr;
+        ASSERT_EQ(DbCriteriaFromRange(&pool, {t}, Range(range.c_str()), &tree), 0);
+        EXPECT_EQ(DbCanPushCriteria(t, tree), c.pushable);
+        for (bool push : {true, false}) {
+            SCOPED_TRACE(push ? "pushed down" : "tested by the program");
+            uint8_t saved[kDbInfoSize];
+            std::memcpy(saved, database.info, kDbInfoSize);
+            if (!push) DbInfoPut(database.info, 34, 0);
+            std::vector<std::string> got = Select(t, range.c_str(), {"Region", "Amount"});
+            std::memcpy(database.info, saved, kDbInfoSize);
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+}  // namespace
