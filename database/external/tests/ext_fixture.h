@@ -60,7 +60,12 @@ protected:
         QueryTest::TearDown();
     }
 
-    std::string File(const char* name) const { return folder + "/" + name; }
+    // A fresh file name in the test's folder (an earlier test's file is removed).
+    std::string File(const char* name) const {
+        std::string path = folder + "/" + name;
+        std::remove(path.c_str());
+        return path;
+    }
 
     // Connects the driver and the database as the connection layer does.
     uint16_t Connect(const char* driverName, const std::string& dbName, const char* user = "",

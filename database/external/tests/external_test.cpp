@@ -217,3 +217,143 @@ TEST_F(SqliteTable, CriteriaSelectWhatTheShellSelectsWithAndWithoutPushdown) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+class SqliteWrites : public ExternalTest {
+protected:
+    std::string file;
+    void SetUp() override {
+        ExternalTest::SetUp();
+        if (IsSkipped()) return;
+        file = File("crm.db");
+        ASSERT_EQ(dbtest::SqliteShell(file,
+                                      "create table \"kunde \"\"x\"\"; --\"(name text, sum real, since date);\n"
+                                      "insert into \"kunde \"\"x\"\"; --\" values ('Aase', 10, '2020-05-01'), "
+                                      "('Bjorn', 20, '2021-06-02'), ('Cato', 30, NULL), ('Bjorn', 40, NULL);\n"
+                                      "create table other(x);\ninsert into other values (1);\n"),
+                  "");
+        ASSERT_EQ(Connect("SQLite", file), 0);
+        table = Table("KUNDER", "kunde \"x\"; --");
+        ASSERT_NE(table, nullptr);
+    }
+    std::string Rows() {
+        return dbtest::SqliteShell(file, "select name, sum, since from \"kunde \"\"x\"\"; --\" order by rowid;\n");
+    }
+    // A cursor over the table with every field as an output value, begun.
+    Cursor* Begin(const char* criteria, bool output = false) {
+        CriteriaNode* tree = nullptr;
+        if (criteria) {
+            EXPECT_EQ(DbCriteriaFromRange(&pool, {table}, Range(criteria), &tree), 0);
+        }
+        std::vector<DbFieldValue> values;
+        for (const char* name : {"name", "sum", "since"}) {
+            DbFieldValue v;
+            EXPECT_EQ(FieldFind(name, {table}, &v.field), 0) << name;
+            v.flags = kFieldOutput;
+            values.push_back(v);
+        }
+        Cursor* c = nullptr;
+        EXPECT_EQ(CursorOpen(&pool, {table}, values, tree, &c), 0);
+        if (c == nullptr) return nullptr;
+        c->isOutput = output;
+        EXPECT_EQ(c->methods->begin(c), 0);
+        return c;
+    }
+    TableObject* table = nullptr;
+};
+
+TEST_F(SqliteWrites, ACurrentRowIsChangedAndDeletedByItsIdentityAlone) {
+    PutAt(6, 0, "Name");
+    PutAt(6, 1, "Bjorn");
+    Cursor* c = Begin("G1..G2");
+    ASSERT_NE(c, nullptr);
+    // The first Bjorn is changed, the second deleted: rows with the same
+    // old values are not touched by either.
+    ASSERT_EQ(c->methods->nextMatch(c), 0);
+    c->values[1].number = 25;
+    c->values[2].number = 59;  // the program's 28 February 1900
+    ASSERT_EQ(c->methods->writeCurrent(c), 0);
+    ASSERT_EQ(c->methods->nextMatch(c), 0);
+    ASSERT_EQ(c->methods->deleteCurrent(c), 0);
+    EXPECT_EQ(c->methods->nextMatch(c), kErrDbNoRecord);
+    c->methods->end(c);
+    c->methods->destroy(c);
+    ASSERT_EQ(DbExtAfterChange(0, &database), 0);
+    EXPECT_EQ(Rows(), "Aase|10.0|2020-05-01\nBjorn|25.0|1900-02-28\nCato|30.0|\n");
+    EXPECT_EQ(database.pendingWork, 0);
+}
+
+TEST_F(SqliteWrites, RowsAreAddedAndAFailedWriteLeavesTheFileAsItWas) {
+    const std::string before = Bytes(file);
+    Cursor* c = Begin(nullptr, true);
+    ASSERT_NE(c, nullptr);
+    c->values[0].kind = kDbLabel;
+    c->values[0].text = "Dag'; drop table other; --";
+    c->values[1].kind = kDbNumber;
+    c->values[1].number = 50;
+    c->values[2].kind = kDbBlank;
+    ASSERT_EQ(c->methods->append(c), 0);
+    c->values[1].kind = kDbErr;
+    EXPECT_EQ(c->methods->append(c), 9328);
+    EXPECT_EQ(DbExtAfterChange(9328, &database), 9328);
+    c->methods->end(c);
+    c->methods->destroy(c);
+    EXPECT_EQ(Bytes(file), before);
+
+    c = Begin(nullptr, true);
+    c->values[0].kind = kDbLabel;
+    c->values[0].text = "Dag'; drop table other; --";
+    c->values[1].kind = kDbNumber;
+    c->values[1].number = 50;
+    c->values[2].kind = kDbBlank;
+    ASSERT_EQ(c->methods->append(c), 0);
+    c->methods->end(c);
+    c->methods->destroy(c);
+    ASSERT_EQ(DbExtAfterChange(0, &database), 0);
+    EXPECT_EQ(Rows(), "Aase|10.0|2020-05-01\nBjorn|20.0|2021-06-02\nCato|30.0|\nBjorn|40.0|\n"
+                      "Dag'; drop table other; --|50.0|\n");
+    EXPECT_EQ(dbtest::SqliteShell(file, "select count(*) from other;\n"), "1\n");
+}
+
+TEST_F(SqliteWrites, TheFieldListComesFromTheCatalogueAsItSpellsTheNames) {
+    ASSERT_EQ(DbExtNameList(table), 0);
+    std::string name;
+    ASSERT_EQ(table->cls->fieldName(table, 1, &name), 0);
+    EXPECT_EQ(name, "sum");
+    EXPECT_EQ(table->cls->fieldName(table, 3, &name), kErrDbFieldNotFound);
+    FieldEntry* f = nullptr;
+    EXPECT_EQ(FieldFind("SINCE", {table}, &f), 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->name, "since");
+    EXPECT_EQ(FieldFind("street", {table}, &f), kErrDbFieldNotFound);
+}
+
+TEST_F(SqliteWrites, ANativeStatementIsOneStatement) {
+    uint32_t prepared = 0, rows = 0;
+    EXPECT_EQ(DrvCall(database.connection, kDbSlotPrepare,
+                      {DbmW("delete from other; drop table other"), DbmW(&prepared), 0, DbmW(&rows), 0}),
+              kDrvStatementFailed);
+    ASSERT_EQ(DrvCall(database.connection, kDbSlotPrepare,
+                      {DbmW("select x from other"), DbmW(&prepared), 0, DbmW(&rows), 0}),
+              0);
+    EXPECT_NE(prepared >> 16, 0u);
+    EXPECT_EQ(rows, 1u);
+    EXPECT_EQ(DrvCall(database.connection, kDbSlotPreparedRelease, {prepared, 0, 0, 0, 0}), 0);
+    // The statement failure reaches the user as the driver's own words.
+    EXPECT_EQ(DbStatusToError(kDrvStatementFailed, &driver, &database), 3);
+    EXPECT_NE(DbDriverErrorMessage(), "");
+}
+
+}  // namespace
