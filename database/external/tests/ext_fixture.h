@@ -74,12 +74,12 @@ protected:
         void* drv = nullptr;
         uint16_t s = DbmCall(7, {0, DbmW(driverName), DbmW(user), DbmW(password), 1, DbmW(&drv), DbmW(message), 256,
                                  DbmW(DriverManagerEnvironment())});
-        if (s != 0) return static_cast<uint16_t>(1000 + s);
+        if (s != 0) return s;
         driver.name = driverName;
         driver.connection = drv;
         void* db = nullptr;
         s = DbmCall(13, {DbmW(drv), 0, DbmW(dbName.c_str()), DbmW(user), DbmW(password), 1, DbmW(&db)});
-        if (s != 0) return static_cast<uint16_t>(2000 + s);
+        if (s != 0) return s;
         database.name = dbName;
         database.parent = &driver;
         database.connection = db;
