@@ -23,6 +23,7 @@ struct CriteriaStep;
 constexpr uint8_t kNodeAnd = 1;
 constexpr uint8_t kNodeOr = 2;
 constexpr uint8_t kNodeNot = 4;
+constexpr uint8_t kNodeNative = 5;  // code: a statement of the driver's own
 constexpr uint8_t kNodeLeaf = 8;
 constexpr uint8_t kNodeNegated = 136;
 

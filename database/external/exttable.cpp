@@ -43,7 +43,13 @@ struct ExtCursor {
     std::vector<DbmValue> writeValues;
     std::vector<std::string> writeTexts;
     int kind = 0;
+    uint32_t prepared = 0;  // a native statement's
+    bool native = false;
 };
+
+// A criteria tree whose root is a native condition: its text is a
+// statement of the driver's own.
+bool IsNative(const CriteriaNode* n) { return n != nullptr && n->kind == kNodeNative; }
 
 struct ExtState {
     std::unordered_map<const TableObject*, TableEntry*> tables;
@@ -107,6 +113,35 @@ const FieldEntry* FieldById(const Cursor* c, uint32_t id) {
     return nullptr;
 }
 
+// A native statement: one that yields rows becomes the cursor's query;
+// any other runs at once and leaves a cursor without rows.
+ErrCode OpenNative(Cursor* c, ExtCursor* x) {
+    x->native = true;
+    x->opened = true;
+    std::string text(c->criteria->code.begin(), c->criteria->code.end());
+    text = text.c_str();  // up to its terminator
+    std::string host = ToHost(text.c_str());
+    uint32_t prepared = 0, rows = 0;
+    uint16_t s = Call(x->db, kDbSlotPrepare, {DbmW(host.c_str()), DbmW(&prepared), 0, DbmW(&rows), 0});
+    if (s != 0) return Map(s, x->db);
+    x->prepared = prepared;
+    if (rows == 0) {
+        s = Call(x->db, kDbSlotExecute, {prepared, 0, 0});
+        Call(x->db, kDbSlotPreparedRelease, {prepared, 0, 0, 0, 0});
+        x->prepared = 0;
+        x->db->pendingWork = 1;
+        return Map(s, x->db);
+    }
+    uint32_t handle = 0;
+    s = Call(x->db, kDbSlotPreparedOpen, {prepared, DbmW(&handle)});
+    if (s != 0) return Map(s, x->db);
+    x->handle = handle;
+    s = Call(x->db, kDbSlotDescribe, {handle, 0, 0, DbmW(&x->rows), 0, 0});
+    if (s != 0) return Map(s, x->db);
+    x->db->pendingWork = 1;
+    return kErrOk;
+}
+
 // ---- class methods ----
 
 ErrCode ExtCreate(DbPool* pool, std::vector<TableObject*> tables, std::vector<DbFieldValue> values,
@@ -122,8 +157,10 @@ ErrCode ExtCreate(DbPool* pool, std::vector<TableObject*> tables, std::vector<Db
     auto x = std::make_unique<ExtCursor>();
     x->db = db;
     x->kind = X().kind;
+    ExtCursor* ext = x.get();
     X().cursors[c] = std::move(x);
     *out = c;
+    if (IsNative(criteria)) return OpenNative(c, ext);
     return kErrOk;
 }
 
@@ -300,6 +337,14 @@ void FillValues(Cursor* c, ExtCursor* x) {
     }
 }
 
+// The rows of a native statement carry its own columns, in order: they
+// replace the cursor's values.
+void FillNative(Cursor* c, ExtCursor* x) {
+    c->values.resize(x->rows.count);
+    for (DbFieldValue& v : c->values) v.flags = kFieldOutput;
+    FillValues(c, x);
+}
+
 ErrCode ExtNextMatch(Cursor* c) {
     ExtCursor* x = Ext(c);
     if (x == nullptr || !Present(x->handle)) return kErrDbNoRecord;
@@ -308,6 +353,10 @@ ErrCode ExtNextMatch(Cursor* c) {
         if (s == kDrvNoMoreRows) return kErrDbNoRecord;
         if (s != 0) return Map(s, x->db);
         ++c->record;
+        if (x->native) {
+            FillNative(c, x);
+            return kErrOk;
+        }
         FillValues(c, x);
         // The driver's selection may be wider than the criteria; the
         // program's own test decides.
@@ -448,7 +497,8 @@ void ExtDestroy(Cursor* c) {
         ExtCursor* x = it->second.get();
         if (Present(x->handle)) {
             Call(x->db, kDbSlotQueryClose, {x->handle, DbmW(&x->rows)});
-            Call(x->db, kDbSlotQueryRelease, {x->handle});
+            if (Call(x->db, kDbSlotQueryRelease, {x->handle}) == 0 && Present(x->prepared))
+                Call(x->db, kDbSlotPreparedRelease, {x->prepared, 0, 0, 0, 0});
         }
         X().cursors.erase(it);
     }

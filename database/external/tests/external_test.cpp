@@ -340,6 +340,34 @@ TEST_F(SqliteWrites, TheFieldListComesFromTheCatalogueAsItSpellsTheNames) {
     EXPECT_EQ(FieldFind("street", {table}, &f), kErrDbFieldNotFound);
 }
 
+TEST_F(SqliteWrites, ANativeConditionRunsTheDriversOwnStatement) {
+    auto native = [&](const char* text) {
+        CriteriaNode* n = pool.NewNode();
+        n->kind = 5;
+        n->code.assign(text, text + std::strlen(text) + 1);
+        return n;
+    };
+    // A statement without rows runs when the cursor opens.
+    Cursor* c = nullptr;
+    ASSERT_EQ(CursorOpen(&pool, {table}, {}, native("update other set x = 2"), &c), 0);
+    ASSERT_EQ(c->methods->begin(c), 0);
+    EXPECT_EQ(c->methods->nextMatch(c), kErrDbNoRecord);
+    c->methods->end(c);
+    c->methods->destroy(c);
+    EXPECT_EQ(database.pendingWork, 1);
+    ASSERT_EQ(DbExtAfterChange(0, &database), 0);
+    EXPECT_EQ(dbtest::SqliteShell(file, "select x from other;\n"), "2\n");
+    // One that yields rows is read through the cursor, its own columns in
+    // order.
+    ASSERT_EQ(CursorOpen(&pool, {table}, {}, native("select x, 'y' from other"), &c), 0);
+    ASSERT_EQ(c->methods->begin(c), 0);
+    ASSERT_EQ(c->methods->nextMatch(c), 0);
+    EXPECT_EQ(Line(c, 2), "2|y");
+    EXPECT_EQ(c->methods->nextMatch(c), kErrDbNoRecord);
+    c->methods->end(c);
+    c->methods->destroy(c);
+}
+
 TEST_F(SqliteWrites, ANativeStatementIsOneStatement) {
     uint32_t prepared = 0, rows = 0;
     EXPECT_EQ(DrvCall(database.connection, kDbSlotPrepare,
