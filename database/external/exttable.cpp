@@ -2,6 +2,9 @@
 // its first pass begins, once the query engine has added the values its
 // criteria read, so that one select list serves output and criteria. Rows
 // stream: the driver hands one row at a time into the column buffers.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -299,18 +302,35 @@ ErrCode OpenQuery(Cursor* c, ExtCursor* x) {
     return kErrOk;
 }
 
+// A fetched real as the program holds it: rounded to 14 significant
+// digits, so that what a cell shows is what the criteria compare.
+long double Round14(double v) {
+    if (v == static_cast<double>(static_cast<int64_t>(v)) && v < 1e14 && v > -1e14) return v;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.13e", v);
+    return std::strtold(buf, nullptr);
+}
+
 // The program's day numbers count a 29 February 1900 the driver's do not.
-long double DayFromDriver(double v) { return v < 61 ? v - 1 : v; }
+long double DayFromDriver(double v) {
+    long double d = Round14(v);
+    return d < 61 ? d - 1 : d;
+}
+
+constexpr uint32_t kFormatNumber = 113;
+constexpr uint32_t kFormatDate = 121;
+constexpr uint32_t kFormatTime = 123;
+constexpr uint32_t kFormatText = 125;
 
 void FillValues(Cursor* c, ExtCursor* x) {
     size_t col = 0;
     for (DbFieldValue& v : c->values) {
-        v.format = (v.format & ~0x7Fu) | 113;
         if (v.flags & ~0x03u) continue;
         if (col >= x->rows.count) break;
         const DbmColumn& k = x->rows.columns[col++];
         v.text = nullptr;
         v.owned.clear();
+        uint32_t format = kFormatNumber;
         if (k.indicator == kDbmBlank) {
             v.kind = kDbBlank;
         } else if (k.indicator < 0) {
@@ -320,20 +340,29 @@ void FillValues(Cursor* c, ExtCursor* x) {
         } else {
             switch (k.type) {
                 case kDbmBool: v.kind = kDbNumber; v.number = k.boolean ? 1 : 0; break;
-                case kDbmReal: v.kind = kDbNumber; v.number = k.real; break;
+                case kDbmReal: v.kind = kDbNumber; v.number = Round14(k.real); break;
                 case kDbmString:
                 case kDbmBinary:
                     v.kind = kDbLabel;
                     v.owned = FromHost(k.text ? k.text : "", k.length);
                     v.text = v.owned.c_str();
+                    format = kFormatText;
                     break;
                 case kDbmDate:
-                case kDbmDateTime: v.kind = kDbNumber; v.number = DayFromDriver(k.real); break;
-                case kDbmTime: v.kind = kDbNumber; v.number = k.real; break;
+                case kDbmDateTime:
+                    v.kind = kDbNumber;
+                    v.number = DayFromDriver(k.real);
+                    format = kFormatDate;
+                    break;
+                case kDbmTime:
+                    v.kind = kDbNumber;
+                    v.number = Round14(k.real);
+                    format = kFormatTime;
+                    break;
                 default: break;
             }
         }
-        v.format |= 0x80;
+        v.format = (v.format & ~0xFFu) | format | 0x80;
     }
 }
 
@@ -427,11 +456,20 @@ ErrCode BuildWrite(Cursor* c, ExtCursor* x) {
         DbmValue& w = x->writeValues[n];
         w = DbmValue{};
         switch (v.kind) {
-            case kDbNumber:
-                if (v.number != v.number) return kErrValueNotConvertible;
+            case kDbNumber: {
+                const double d = static_cast<double>(v.number);
+                if (v.number != v.number || d - d != 0) return kErrValueNotConvertible;
                 w.type = kDbmReal;
-                w.real = static_cast<double>(v.number);
+                w.real = d;
+                if (DbFormatIsDate(v.format)) {
+                    // The driver's calendar has no 29 February 1900.
+                    w.type = kDbmDate;
+                    const double day = std::floor(d);
+                    if (day == 60) w.isNull = 1;
+                    else if (day < 60) w.real = d + 1;
+                }
                 break;
+            }
             case kDbLabel:
             case kDbString:
                 x->writeTexts[n] = ToHost(v.text ? v.text : "");

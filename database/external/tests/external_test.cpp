@@ -152,6 +152,7 @@ protected:
                "insert into t values ('axb', 8, 2, '1900-03-02');\n"
                "insert into t values ('a''b;--', 9, 3, NULL);\n"
                "insert into t values (NULL, 10, 3, NULL);\n"
+               "insert into t values ('Real', 0.1 + 0.2, 4, NULL);\n"
                "commit;\n";
         ASSERT_EQ(dbtest::SqliteShell(file, sql), "");
         ASSERT_EQ(Connect("SQLite", file), 0);
@@ -192,6 +193,7 @@ TEST_F(SqliteTable, CriteriaSelectWhatTheShellSelectsWithAndWithoutPushdown) {
         {"the day after it", {{"Day"}, {"61"}}, "day = '1900-03-01'", true, true},
         {"from the day after it", {{"Day"}, {">=61"}}, "day >= '1900-03-01'", true, true},
         {"a row without a region", {{"Amount"}, {"10"}}, "amount = 10", true},
+        {"a real at the digits a cell shows", {{"Amount"}, {"0.3"}}, "abs(amount - 0.3) < 1e-12", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -208,13 +208,34 @@ struct SqlWriter {
                 case kExprGe: sym = " >= "; break;
                 default: return "1";
             }
-            SqlParam p;
-            p.real = r->real;
+            // The program compares a fetched real rounded to 14 digits: the
+            // bounds are widened by more than that rounding can move it.
+            const double eps = std::fabs(r->real) * 1e-13 + 1e-300;
+            std::string test;
+            SqlParam lo, hi;
+            lo.real = r->real - eps;
+            hi.real = r->real + eps;
+            // Parameters are numbered in the order they are made.
+            const char* cast = d.postgres ? "::double precision" : "";
+            switch (code) {
+                case kExprEq: {
+                    std::string a = Param(lo) + cast;
+                    std::string b = Param(hi) + cast;
+                    test = col + " BETWEEN " + a + " AND " + b;
+                    break;
+                }
+                case kExprLt: test = col + " < " + Param(hi) + cast; break;
+                case kExprLe: test = col + " <= " + Param(hi) + cast; break;
+                case kExprGt: test = col + " > " + Param(lo) + cast; break;
+                case kExprGe: test = col + " >= " + Param(lo) + cast; break;
+                default: return "1";  // <> holds for rows SQL would not pick
+            }
+            (void)sym;
             if (d.postgres) {
                 if (type != kDbmReal) return "1";
-                return "(" + col + sym + Param(p) + " OR " + col + " IS NULL)";
+                return "(" + test + " OR " + col + " IS NULL)";
             }
-            return "(" + col + sym + Param(p) + " OR typeof(" + col + ") NOT IN ('integer','real'))";
+            return "(" + test + " OR typeof(" + col + ") NOT IN ('integer','real'))";
         }
         if (r->type == kDbmString && r->text != nullptr) {
             SqlParam p;
@@ -224,13 +245,15 @@ struct SqlWriter {
                 // Exact equality of texts; a column of another type is left
                 // to the program.
                 if (d.postgres && type != kDbmString) return "1";
-                return col + " = " + Param(p);
+                std::string mark = Param(p);
+                return col + " = " + mark;
             }
             if (code == kExprLike) {
                 // SQLite's LIKE ignores the case of ASCII letters: it selects
                 // more, never fewer, than the program's pattern.
-                if (d.postgres) return col + "::text LIKE " + Param(p) + " ESCAPE '\\'";
-                return col + " LIKE " + Param(p) + " ESCAPE '\\'";
+                std::string mark = Param(p);
+                if (d.postgres) return col + "::text LIKE " + mark + " ESCAPE '\\'";
+                return col + " LIKE " + mark + " ESCAPE '\\'";
             }
         }
         return "1";  // text order, dates, NOT and arithmetic stay with the program

@@ -99,6 +99,7 @@ class PgConnection : public DatabaseConnection {
 public:
     PGconn* pg = nullptr;
     bool inTransaction = false;
+    bool changed = false;  // the transaction holds changes
     int nextCursor = 1;
     ~PgConnection() override {
         cursors.clear();
@@ -135,6 +136,14 @@ public:
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             *status = PgFail(failure, r);
             PQclear(r);
+            // A failed statement spoils the transaction: one that changed
+            // nothing yet is ended here, so that reading goes on; one with
+            // changes waits for the program's roll-back.
+            if (inTransaction && !changed) {
+                PGresult* end = PQexec(pg, "ROLLBACK");
+                PQclear(end);
+                inTransaction = false;
+            }
             return nullptr;
         }
         *status = 0;
@@ -149,6 +158,11 @@ public:
         if (inTransaction) return 0;
         uint16_t s = Run("BEGIN");
         if (s == 0) inTransaction = true;
+        return s;
+    }
+    uint16_t BeginChange() {
+        uint16_t s = Begin();
+        if (s == 0) changed = true;
         return s;
     }
     static SqlParam Text(const std::string& t) {
@@ -289,7 +303,7 @@ public:
     uint16_t Drop(const DbmNameBlock* name, bool view) override {
         std::string schema, table;
         if (!Lookup(name, &schema, &table, nullptr)) return Fail(kDrvNoSuchTable, "");
-        uint16_t s = Begin();
+        uint16_t s = BeginChange();
         if (s) return s;
         return Run(std::string(view ? "DROP VIEW " : "DROP TABLE ") + Qualified(schema, table));
     }
@@ -489,12 +503,9 @@ public:
         if (v.type == kDbmString) {
             p.kind = SqlParam::kText;
             p.text = ToUtf8(v.text ? v.text : "", v.length);
-        } else if (type == kDbmDate || type == kDbmDateTime) {
-            // A number written to a date column is a day of the program's
-            // calendar.
-            double serial = v.real < 60 ? v.real + 1 : v.real;
+        } else if (v.type == kDbmDate || type == kDbmDate || type == kDbmDateTime) {
             p.kind = SqlParam::kText;
-            p.text = SerialToIso(serial, type == kDbmDateTime);
+            p.text = SerialToIso(v.real, type == kDbmDateTime);
         } else {
             p.real = v.real;
         }
@@ -544,6 +555,7 @@ public:
         }
         uint16_t s = Begin();
         if (s) return s;
+        changed = true;
         return Run(sql, params) ? Fail(kDrvValueRefused, lastError) : 0;
     }
     uint16_t DeleteCurrent(const DbmNameBlock* name, uint32_t cursor) override {
@@ -571,6 +583,7 @@ public:
     uint16_t Commit(bool rollback) override {
         if (!inTransaction) return 0;
         inTransaction = false;
+        changed = false;
         for (auto& [h, c] : cursors)
             if (auto* q = dynamic_cast<Query*>(c.get()); q && !q->name.empty()) q->done = true;
         return Run(rollback ? "ROLLBACK" : "COMMIT");
@@ -587,7 +600,7 @@ public:
             if (fields[i].name == nullptr || type == nullptr) return Fail(kDrvBadArgument, "");
             list += (list.empty() ? "" : ", ") + QuoteIdent(ToUtf8(fields[i].name)) + " " + type;
         }
-        uint16_t s = Begin();
+        uint16_t s = BeginChange();
         if (s) return s;
         if ((s = Run("CREATE TABLE " + target + " (" + list + ")")) != 0) return s;
         // A field's description is kept as the column's comment: a literal
@@ -607,7 +620,7 @@ public:
     uint16_t Execute(uint32_t prepared) override {
         Prepared* p = Find<Prepared>(prepared);
         if (p == nullptr) return kDrvBadArgument;
-        uint16_t s = Begin();
+        uint16_t s = BeginChange();
         if (s) return s;
         PGresult* r = PQexecPrepared(pg, p->name.c_str(), 0, nullptr, nullptr, nullptr, 0);
         ExecStatusType st = PQresultStatus(r);
@@ -623,7 +636,7 @@ public:
     }
     uint16_t Command(const char* text) override {
         if (text == nullptr) return kDrvBadArgument;
-        uint16_t s = Begin();
+        uint16_t s = BeginChange();
         if (s) return s;
         // The text runs as the server's own client sends it: the simple
         // protocol, which takes several statements.

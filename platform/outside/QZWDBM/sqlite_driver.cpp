@@ -393,17 +393,18 @@ public:
         return 0;
     }
 
-    // Binds one written value; a number written to a date column is a day
-    // of the program's calendar and goes in as ISO text.
+    // Binds one written value; a date, or a number written to a date
+    // column, goes in as ISO text.
     void BindValue(sqlite3_stmt* st, int n, const DbmValue& v, uint8_t columnType) {
         if (v.isNull) {
             sqlite3_bind_null(st, n);
         } else if (v.type == kDbmString) {
             std::string u = ToUtf8(v.text ? v.text : "", v.length);
             sqlite3_bind_text(st, n, u.c_str(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
-        } else if (columnType == kDbmDate || columnType == kDbmDateTime) {
-            double serial = v.real < 60 ? v.real + 1 : v.real;
-            std::string iso = SerialToIso(serial, columnType == kDbmDateTime && serial != static_cast<long>(serial));
+        } else if (v.type == kDbmDate || columnType == kDbmDate || columnType == kDbmDateTime) {
+            // Dates are ISO texts in the file.
+            const bool time = columnType == kDbmDateTime || v.real != static_cast<double>(static_cast<int64_t>(v.real));
+            std::string iso = SerialToIso(v.real, time);
             sqlite3_bind_text(st, n, iso.c_str(), -1, SQLITE_TRANSIENT);
         } else {
             sqlite3_bind_double(st, n, v.real);
