@@ -370,6 +370,35 @@ TEST_F(SqliteWrites, ANativeConditionRunsTheDriversOwnStatement) {
     c->methods->destroy(c);
 }
 
+TEST_F(SqliteWrites, ATableIsCreatedFromDefinitionsListedAndDropped) {
+    const DbmFieldDef fields[] = {
+        {"navn", nullptr, nullptr, "a description'); drop table other; --", 20, 0, kDbmString},
+        {"sum", nullptr, nullptr, nullptr, 0, 0, kDbmReal},
+        {"dato", nullptr, nullptr, nullptr, 0, 0, kDbmDate},
+    };
+    DbmNameBlock name{nullptr, "ny \"tabell\"", nullptr};
+    ASSERT_EQ(DrvCall(database.connection, kDbSlotCreateTable, {DbmW(&name), DbmW(fields), 3, DbmW("")}), 0);
+    EXPECT_EQ(DrvCall(database.connection, kDbSlotCreateTable, {DbmW(&name), DbmW(fields), 3, DbmW("")}),
+              kDrvTableExists);
+    ASSERT_EQ(DbExtCommit(&database, 0), 0);
+    EXPECT_EQ(dbtest::SqliteShell(file, ".schema ny%\n"),
+              "CREATE TABLE IF NOT EXISTS \"ny \"\"tabell\"\"\" (\"navn\" TEXT, \"sum\" REAL, \"dato\" DATE);\n");
+    // The catalogue lists the tables by name.
+    uint32_t cursor = 0;
+    ASSERT_EQ(DrvCall(database.connection, kDbSlotCatalogOpen, {DbmW(&cursor)}), 0);
+    std::vector<std::string> tables;
+    while (DrvCall(database.connection, kDbSlotCatalogSelect, {cursor, 0}) == 0) {
+        DbmColumn col;
+        ASSERT_EQ(DrvCall(database.connection, kDbSlotCatalogRead, {cursor, 1, DbmW(&col)}), 0);
+        tables.push_back(col.text ? col.text : "?");
+    }
+    DrvCall(database.connection, kDbSlotCatalogClose, {cursor});
+    EXPECT_EQ(tables, (std::vector<std::string>{"kunde \"x\"; --", "ny \"tabell\"", "other"}));
+    ASSERT_EQ(DrvCall(database.connection, kDbSlotDropTable, {DbmW(&name)}), 0);
+    ASSERT_EQ(DbExtCommit(&database, 0), 0);
+    EXPECT_EQ(dbtest::SqliteShell(file, "select count(*) from sqlite_schema;\n"), "2\n");
+}
+
 TEST_F(SqliteWrites, ANativeStatementIsOneStatement) {
     uint32_t prepared = 0, rows = 0;
     EXPECT_EQ(DrvCall(database.connection, kDbSlotPrepare,

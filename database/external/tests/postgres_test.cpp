@@ -137,4 +137,34 @@ TEST_F(PostgresTable, ACurrentRowIsChangedByItsIdentityAndTheChangeIsCommitted) 
     EXPECT_EQ(pg->Psql("SELECT name, sum FROM kunde ORDER BY sum;\n"), "Bjorn|20\nCato|30\n");
 }
 
+TEST_F(PostgresTable, ATableIsCreatedWithItsDescriptionsKeptAsData) {
+    ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
+    const DbmFieldDef fields[] = {
+        {"navn", nullptr, nullptr, "a description'); DROP TABLE salg; --", 20, 0, kDbmString},
+        {"sum", nullptr, nullptr, nullptr, 0, 0, kDbmReal},
+        {"dato", nullptr, nullptr, nullptr, 0, 0, kDbmDate},
+    };
+    DbmNameBlock name{"public", "ny tabell", nullptr};
+    ASSERT_EQ(DrvCall(database.connection, kDbSlotCreateTable, {DbmW(&name), DbmW(fields), 3, DbmW("")}), 0);
+    ASSERT_EQ(DbExtCommit(&database, 0), 0);
+    EXPECT_EQ(pg->Psql("SELECT column_name, data_type, coalesce(col_description('public.\"ny tabell\"'::regclass, "
+                       "ordinal_position), '') FROM information_schema.columns WHERE table_name = 'ny tabell' "
+                       "ORDER BY ordinal_position;\nSELECT count(*) FROM salg;\n"),
+              "navn|text|a description'); DROP TABLE salg; --\nsum|double precision|\ndato|date|\n306\n");
+    // Listed with its owner, the schema.
+    uint32_t cursor = 0;
+    ASSERT_EQ(DrvCall(database.connection, kDbSlotCatalogOpen, {DbmW(&cursor)}), 0);
+    std::vector<std::string> tables;
+    while (DrvCall(database.connection, kDbSlotCatalogSelect, {cursor, 0}) == 0) {
+        DbmColumn owner, table;
+        DrvCall(database.connection, kDbSlotCatalogRead, {cursor, 7, DbmW(&owner)});
+        std::string o = owner.text ? owner.text : "";
+        DrvCall(database.connection, kDbSlotCatalogRead, {cursor, 1, DbmW(&table)});
+        tables.push_back(o + " " + (table.text ? table.text : ""));
+    }
+    DrvCall(database.connection, kDbSlotCatalogClose, {cursor});
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "public ny tabell"), tables.end());
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "public salg"), tables.end());
+}
+
 }  // namespace
