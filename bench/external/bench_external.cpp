@@ -76,21 +76,20 @@ struct Db {
     bool ready = false;
 
     bool Connect(const char* driverName, const std::string& name, const char* user, const char* password) {
+        const DriverManagerApi* dm = DriverManagerGet();
         char message[256] = {};
-        if (DbmCall(7, {0, DbmW(driverName), DbmW(user), DbmW(password), 1, DbmW(&driver.connection), DbmW(message),
-                        256, DbmW(DriverManagerEnvironment())}) != 0)
+        if (dm == nullptr || dm->driverConnect(0, driverName, user, password, 1, &driver.connection, message, 256,
+                                               DriverManagerEnvironment()) != 0)
             return false;
         driver.name = driverName;
-        if (DbmCall(13, {DbmW(driver.connection), 0, DbmW(name.c_str()), DbmW(user), DbmW(password), 1,
-                         DbmW(&database.connection)}) != 0)
+        if (dm->databaseConnect(driver.connection, 0, name.c_str(), user, password, 1, &database.connection) != 0)
             return false;
         database.name = name;
         database.parent = &driver;
-        if (DrvCall(database.connection, kDbSlotInfoBuffer, {DbmW(database.info)}) != 0) return false;
+        if (DbInfoBufferSet(database.connection, database.info) != 0) return false;
         entry.name = "SALES";
         entry.table = "sales";
         entry.parent = &database;
-        entry.BindBlock(false);
         ready = true;
         return true;
     }
@@ -200,9 +199,10 @@ bool Start() {
 }
 
 void Stop() {
+    const DriverManagerApi* dm = DriverManagerGet();
     for (Db* db : {&g_sqlite, &g_postgres}) {
-        if (db->database.connection) DbmCall(14, {DbmW(db->database.connection)});
-        if (db->driver.connection) DbmCall(8, {DbmW(db->driver.connection)});
+        if (dm && db->database.connection) dm->databaseDisconnect(db->database.connection);
+        if (dm && db->driver.connection) dm->driverDisconnect(db->driver.connection);
     }
 }
 

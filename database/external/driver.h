@@ -13,6 +13,7 @@
 
 #include "core/errcode.h"
 #include "database/external/entries.h"
+#include "platform/outside/QZWDBM/dbm_api.h"
 #include "database/tables/table.h"
 
 struct CriteriaNode;
@@ -23,18 +24,60 @@ struct CriteriaNode;
 constexpr int kDbmEnvironmentSize = 94;
 constexpr int kDbmMessageSize = 237;
 // Loads the manager named by resource text 7684 with its 16 ordinals,
-// fills the environment record and calls ordinal 1: 0, 3 (the manager's
-// message was shown) or 10.
+// fills the environment record and calls ordinal 1 with the record and a
+// 237-byte message buffer: 0, 3 (the manager's message was shown) or 10.
 ErrCode DriverManagerLoad();
 // Loads it once; 0 when loaded.
 ErrCode DriverManagerEnsure();
 // Calls ordinal 2 with the environment record and frees the library.
 void DriverManagerUnload();
-// Ordinal n (1-16) of the loaded manager, null when none.
-DbmOrdinal DriverManagerOrdinal(int n);
-uint8_t* DriverManagerEnvironment();
-// Calls ordinal n with its words; status 12 when the manager is not loaded.
-uint16_t DbmCall(int n, std::initializer_list<DbmWord> args);
+void* DriverManagerEnvironment();
+
+// The manager's entries by ordinal.
+struct DriverManagerApi {
+    dbmord::DriverListOpen driverListOpen;      // 3
+    dbmord::ListNext listNext;                  // 5 and 11
+    dbmord::ListClose listClose;                // 6 and 12
+    dbmord::DriverConnect driverConnect;        // 7
+    dbmord::Disconnect driverDisconnect;        // 8
+    dbmord::DatabaseListOpen databaseListOpen;  // 9
+    dbmord::DatabaseConnect databaseConnect;    // 13
+    dbmord::Disconnect databaseDisconnect;      // 14
+};
+// The loaded driver manager (loaded on first use; null when it cannot be).
+const DriverManagerApi* DriverManagerGet();
+// Tests put a driver manager of their own in place (null: the real one).
+void DriverManagerApiSet(const DriverManagerApi* api);
+
+// ---- slots of the connections ----
+// Each answers the driver status; a slot the object lacks answers 1.
+uint16_t DbDriverCaps(DbDriverObject* driver, uint16_t out[3]);             // 11
+uint16_t DbDriverInfoGet(DbDriverObject* driver, DbDriverInfoRecord* out);  // 12
+uint16_t DbDriverErrorGet(DbDriverObject* driver, DbDriverObject* db, DbmErrorRecord* out);  // 13
+uint16_t DbCatalogueOpen(DbDriverObject* db, uint32_t* cursor);  // 0
+// 1: selects a table by name, or (null block) steps to the next table of
+// the catalogue; raw 43 no such table, 14 no more.
+uint16_t DbCatalogueSelect(DbDriverObject* db, uint32_t cursor, const DbNameBlock* name);
+uint16_t DbCatalogueNext(DbDriverObject* db, uint32_t cursor);  // 2: the next field row
+uint16_t DbCatalogueColumnRead(DbDriverObject* db, uint32_t cursor, uint16_t column, DbCatalogueColumn* out);  // 3
+uint16_t DbCatalogueClose(DbDriverObject* db, uint32_t cursor);                                                // 4
+uint16_t DbTableDropTable(DbDriverObject* db, const DbNameBlock* name);                                       // 16
+uint16_t DbTableDropView(DbDriverObject* db, const DbNameBlock* name);                                        // 17
+uint16_t DbInfoBufferSet(DbDriverObject* db, uint8_t* buffer128);                                             // 23
+uint16_t DbTypeCodes(DbDriverObject* db, const char** codes);                                                 // 24
+uint16_t DbTypeName(DbDriverObject* db, uint8_t code, const char** name);                                     // 25
+uint16_t DbTypeConvert(DbDriverObject* db, uint8_t code, uint8_t* out);                                       // 26
+uint16_t DbOptionChoose(DbDriverObject* db, uint16_t position);                                               // 27
+uint16_t DbCommandSend(DbDriverObject* db, const char* text);                                                 // 62
+uint16_t DbTableCreateCall(DbDriverObject* db, const DbNameBlock* name, const DbFieldDefinition* fields,
+                           uint16_t count, const char* creationText);                                        // 63
+uint16_t DbDatabaseBackup(DbDriverObject* db, const char* dosPath);                                           // 57
+uint16_t DbWorkCommit(DbDriverObject* db, bool rollback);                                                     // 54, 55
+// The native statements of slots 29, 30, 58 and 59.
+uint16_t DbNativePrepare(DbDriverObject* db, const char* text, uint32_t* prepared, uint32_t* rowsFlag);
+uint16_t DbNativeOpen(DbDriverObject* db, uint32_t prepared, uint32_t* cursor);
+uint16_t DbNativeExecute(DbDriverObject* db, uint32_t prepared);
+uint16_t DbNativeRelease(DbDriverObject* db, uint32_t prepared);
 
 // ---- statuses ----
 // The program error for a driver status; the entries may be null. With a
@@ -54,8 +97,8 @@ void DbSetDriverErrorReport(DbDriverErrorReportFn fn);
 
 // Registers the program's callback around each use of a database
 // connection (answers 1) and withdraws it.
-int DbDriverCallEnter(void* connection);
-void DbDriverCallLeave(void* connection);
+int DbDriverCallEnter(DbDriverObject* connection);
+void DbDriverCallLeave(DbDriverObject* connection);
 
 // ---- tables ----
 extern const TableClass kDbExtTableClass;

@@ -11,45 +11,41 @@
 #include <string>
 #include <vector>
 
-#include "platform/outside/QZWDBM/dbm_api.h"
+#include "model/cells/cellheap.h"
 
-struct RegistryEntry {
-    std::string name;         // owned copy; empty marks a free slot
-    std::string second;       // the description, or empty
-    RegistryEntry* parent = nullptr;
-    std::vector<std::unique_ptr<RegistryEntry>> children;
-    virtual ~RegistryEntry() = default;
+struct DbDriverObject;
+
+struct ConnEntry {
+    bool used = false;
+    std::string name;
+    bool hasDescription = false;
+    std::string description;
+    ConnEntry* parent = nullptr;
+    std::vector<std::unique_ptr<ConnEntry>> children;
+    uint16_t childCount = 0;
+    virtual ~ConnEntry() = default;
 };
 
-struct DriverEntry : RegistryEntry {
-    void* connection = nullptr;  // driver connection (DrvObject)
-    uint16_t word = 0;           // from the driver's information record
-    char shortText[10] = {};
-    // The character set the driver's texts are in; equal to the program's
-    // set when 0.
+struct DriverEntry : ConnEntry {
+    DbDriverObject* connection = nullptr;
     uint16_t charset = 0;
+    char shortText[10] = {};
 };
 
-struct DatabaseEntry : RegistryEntry {
-    void* connection = nullptr;  // database connection (DrvObject)
-    uint8_t info[kDbInfoSize] = {};  // the DbDriverInfo the connection fills
+struct DatabaseEntry : ConnEntry {
+    DbDriverObject* connection = nullptr;
+    // The information buffer the connection fills (DbDriverInfo).
+    uint8_t info[128] = {};
     uint16_t option = 0;
-    uint16_t pendingWork = 0;    // outside work not yet committed
-    DriverEntry* driver() const { return static_cast<DriverEntry*>(parent); }
+    uint16_t pendingWork = 0;
 };
 
-struct TableEntry : RegistryEntry {
-    void* reference = nullptr;   // the reference node the range name stands for
-    std::string owner;           // as the catalogue spells it; empty: none
+struct TableEntry : ConnEntry {
+    FarAddr node = 0;  // the range name's node
+    std::string owner;
     std::string table;
-    DbmNameBlock block;          // points into owner/table/name
-    bool fieldListBuilt = false;
-    std::vector<std::string> fieldNames;
-    DatabaseEntry* database() const { return static_cast<DatabaseEntry*>(parent); }
-    // Refreshes `block` from the texts (after a copy or a move).
-    void BindBlock(bool withName) {
-        block.owner = owner.empty() ? nullptr : owner.c_str();
-        block.table = table.c_str();
-        block.name = withName ? name.c_str() : nullptr;
-    }
+    bool hasOwner = false;
+    bool nameFlag = false;  // the name block carries the entry's name
+    uint32_t fieldList = 0;
+    std::vector<std::string> fieldNames;  // the field-name list once built
 };

@@ -32,7 +32,7 @@ struct ExtCursor {
     DatabaseEntry* db = nullptr;
     uint32_t handle = 0;
     bool opened = false;
-    std::vector<DbmNameBlock> tables;
+    std::vector<DbNameBlock> tables;
     std::vector<DbmSelect> select;
     std::vector<std::string> selectNames;
     std::vector<uint16_t> positions;
@@ -70,19 +70,33 @@ ExtCursor* Ext(const Cursor* c) {
     return it == X().cursors.end() ? nullptr : it->second.get();
 }
 
-DatabaseEntry* DatabaseOf(const TableObject* t) {
-    TableEntry* e = DbExtTableEntry(t);
-    return e ? e->database() : nullptr;
+DatabaseEntry* DatabaseOfEntry(const TableEntry* e) { return e ? static_cast<DatabaseEntry*>(e->parent) : nullptr; }
+DriverEntry* DriverOfDatabase(const DatabaseEntry* d) { return d ? static_cast<DriverEntry*>(d->parent) : nullptr; }
+
+DatabaseEntry* DatabaseOfTable(const TableObject* t) { return DatabaseOfEntry(DbExtTableEntry(t)); }
+
+// The table's 14-byte name block: owner (or none), table, and the entry's
+// name when the connection asks for it.
+DbNameBlock BlockOf(const TableEntry* e) {
+    DbNameBlock b;
+    b.owner = e->owner.empty() ? nullptr : e->owner.c_str();
+    b.table = e->table.c_str();
+    b.name = e->nameFlag ? e->name.c_str() : nullptr;
+    return b;
 }
 
 ErrCode Map(uint16_t status, DatabaseEntry* db) {
-    return DbStatusToError(status, db ? db->driver() : nullptr, db);
+    return DbStatusToError(status, DriverOfDatabase(db), db);
 }
 
-// One call on a database connection with the program's callback around it.
-uint16_t Call(DatabaseEntry* db, int slot, std::initializer_list<DbmWord> args) {
+// One call on a database connection with the program's callback around
+// it; a slot the connection lacks answers 1.
+template <typename F, typename... A>
+uint16_t Call(DatabaseEntry* db, int slot, A... args) {
+    F f = DbSlot<F>(db->connection, slot, dbslot::kSlots);
+    if (f == nullptr) return 1;
     DbDriverCallEnter(db->connection);
-    uint16_t s = DrvCall(db->connection, slot, args);
+    uint16_t s = f(db->connection, args...);
     DbDriverCallLeave(db->connection);
     return s;
 }
@@ -125,21 +139,23 @@ ErrCode OpenNative(Cursor* c, ExtCursor* x) {
     text = text.c_str();  // up to its terminator
     std::string host = ToHost(text.c_str());
     uint32_t prepared = 0, rows = 0;
-    uint16_t s = Call(x->db, kDbSlotPrepare, {DbmW(host.c_str()), DbmW(&prepared), 0, DbmW(&rows), 0});
+    uint16_t s = Call<dbslot::Prepare>(x->db, kDbSlotPrepare, host.c_str(), &prepared, 0u, &rows, 0u);
     if (s != 0) return Map(s, x->db);
     x->prepared = prepared;
     if (rows == 0) {
-        s = Call(x->db, kDbSlotExecute, {prepared, 0, 0});
-        Call(x->db, kDbSlotPreparedRelease, {prepared, 0, 0, 0, 0});
+        s = Call<dbslot::Cursor>(x->db, kDbSlotExecute, prepared);
+        Call<dbslot::Cursor>(x->db, kDbSlotPreparedRelease, prepared);
         x->prepared = 0;
         x->db->pendingWork = 1;
         return Map(s, x->db);
     }
     uint32_t handle = 0;
-    s = Call(x->db, kDbSlotPreparedOpen, {prepared, DbmW(&handle)});
+    s = Call<dbslot::PreparedOpen>(x->db, kDbSlotPreparedOpen, prepared, &handle);
     if (s != 0) return Map(s, x->db);
     x->handle = handle;
-    s = Call(x->db, kDbSlotDescribe, {handle, 0, 0, DbmW(&x->rows), 0, 0});
+    s = Call<dbslot::Describe>(x->db, kDbSlotDescribe, handle, static_cast<const DbmSelect*>(nullptr),
+                                static_cast<const uint16_t*>(nullptr), &x->rows,
+                                static_cast<const DbNameBlock*>(nullptr), static_cast<const uint8_t*>(nullptr));
     if (s != 0) return Map(s, x->db);
     x->db->pendingWork = 1;
     return kErrOk;
@@ -149,7 +165,7 @@ ErrCode OpenNative(Cursor* c, ExtCursor* x) {
 
 ErrCode ExtCreate(DbPool* pool, std::vector<TableObject*> tables, std::vector<DbFieldValue> values,
                   CriteriaNode* criteria, Cursor** out) {
-    DatabaseEntry* db = DatabaseOf(tables.front());
+    DatabaseEntry* db = DatabaseOfTable(tables.front());
     if (db == nullptr || db->connection == nullptr) return kErrDbNotSupported;
     Cursor* c = pool->NewCursor();
     c->tables = std::move(tables);
@@ -250,7 +266,7 @@ ErrCode OpenQuery(Cursor* c, ExtCursor* x) {
     for (TableObject* t : c->tables) {
         TableEntry* e = DbExtTableEntry(t);
         if (e == nullptr) return kErrDbNotSupported;
-        x->tables.push_back(e->block);
+        x->tables.push_back(BlockOf(e));
     }
     std::vector<uint32_t> ids;
     for (const DbFieldValue& v : c->values) {
@@ -290,13 +306,14 @@ ErrCode OpenQuery(Cursor* c, ExtCursor* x) {
     b.nodeCount = static_cast<uint16_t>(x->pushdown.nodes.size());
     b.positions = x->positions.data();
     uint32_t handle = 0;
-    uint16_t s = Call(x->db, kDbSlotQueryOpen, {DbmW(&b), 0, 0, DbmW(x->positions.data()), DbmW(&handle)});
+    uint16_t s = Call<dbslot::QueryOpen>(x->db, kDbSlotQueryOpen, static_cast<const DbmParamBlock*>(&b), 0u, 0u,
+                                         static_cast<const uint16_t*>(x->positions.data()), &handle);
     if (s != 0) return Map(s, x->db);
     x->handle = handle;
     static const uint8_t kAccepted[8] = {2, 1, 17, 33, 65, 66, 67, 0};
-    s = Call(x->db, kDbSlotDescribe,
-             {handle, DbmW(x->select.data()), DbmW(x->positions.data()), DbmW(&x->rows), DbmW(x->tables.data()),
-              DbmW(kAccepted)});
+    s = Call<dbslot::Describe>(x->db, kDbSlotDescribe, handle, static_cast<const DbmSelect*>(x->select.data()),
+                               static_cast<const uint16_t*>(x->positions.data()), &x->rows,
+                               static_cast<const DbNameBlock*>(x->tables.data()), kAccepted);
     if (s != 0) return Map(s, x->db);
     x->db->pendingWork = 1;
     return kErrOk;
@@ -378,7 +395,7 @@ ErrCode ExtNextMatch(Cursor* c) {
     ExtCursor* x = Ext(c);
     if (x == nullptr || !Present(x->handle)) return kErrDbNoRecord;
     for (;;) {
-        uint16_t s = Call(x->db, kDbSlotFetch, {x->handle, DbmW(&x->rows), 1, 0, 1, 1});
+        uint16_t s = Call<dbslot::Fetch>(x->db, kDbSlotFetch, x->handle, &x->rows);
         if (s == kDrvNoMoreRows) return kErrDbNoRecord;
         if (s != 0) return Map(s, x->db);
         ++c->record;
@@ -406,7 +423,7 @@ ErrCode ExtBegin(Cursor* c) {
         }
     }
     if (Present(x->handle)) {
-        uint16_t s = Call(x->db, kDbSlotPassBegin, {x->handle, 0, 0});
+        uint16_t s = Call<dbslot::Cursor>(x->db, kDbSlotPassBegin, x->handle);
         if (s != 0) {
             c->inPass = false;
             return Map(s, x->db);
@@ -419,7 +436,7 @@ ErrCode ExtEnd(Cursor* c) {
     ExtCursor* x = Ext(c);
     c->inPass = false;
     if (x == nullptr || !Present(x->handle)) return kErrOk;
-    uint16_t s = Call(x->db, kDbSlotPassEnd, {x->handle});
+    uint16_t s = Call<dbslot::Cursor>(x->db, kDbSlotPassEnd, x->handle);
     if (s != 0) c->inPass = true;
     return Map(s, x->db);
 }
@@ -489,10 +506,11 @@ ErrCode ExtAppend(Cursor* c) {
     if (x == nullptr) return kErrDbNotSupported;
     ErrCode rc = BuildWrite(c, x);
     if (rc != kErrOk) return rc;
-    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
-    uint16_t s = Call(x->db, kDbSlotAppend,
-                      {DbmW(&block), DbmW(x->writeSelect.data()), DbmW(x->writeIndex.data()),
-                       DbmW(x->writeValues.data()), 0});
+    DbNameBlock block = BlockOf(DbExtTableEntry(c->tables.front()));
+    uint16_t s = Call<dbslot::Append>(x->db, kDbSlotAppend, static_cast<const DbNameBlock*>(&block),
+                                      static_cast<const DbmSelect*>(x->writeSelect.data()),
+                                      static_cast<const uint16_t*>(x->writeIndex.data()),
+                                      static_cast<const DbmValue*>(x->writeValues.data()));
     if (s == 0) ++c->written;
     return Map(s, x->db);
 }
@@ -502,18 +520,20 @@ ErrCode ExtWriteCurrent(Cursor* c) {
     if (x == nullptr || !Present(x->handle)) return kErrDbNoCurrent;
     ErrCode rc = BuildWrite(c, x);
     if (rc != kErrOk) return rc;
-    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
-    uint16_t s = Call(x->db, kDbSlotWriteCurrent,
-                      {DbmW(&block), x->handle, DbmW(x->writeSelect.data()), DbmW(x->writeIndex.data()),
-                       DbmW(x->writeValues.data()), 0});
+    DbNameBlock block = BlockOf(DbExtTableEntry(c->tables.front()));
+    uint16_t s = Call<dbslot::WriteCurrent>(x->db, kDbSlotWriteCurrent, static_cast<const DbNameBlock*>(&block),
+                                            x->handle, static_cast<const DbmSelect*>(x->writeSelect.data()),
+                                            static_cast<const uint16_t*>(x->writeIndex.data()),
+                                            static_cast<const DbmValue*>(x->writeValues.data()));
     return Map(s, x->db);
 }
 
 ErrCode ExtDeleteCurrent(Cursor* c) {
     ExtCursor* x = Ext(c);
     if (x == nullptr || !Present(x->handle)) return kErrDbNoCurrent;
-    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
-    uint16_t s = Call(x->db, kDbSlotDeleteCurrent, {DbmW(&block), x->handle, 0});
+    DbNameBlock block = BlockOf(DbExtTableEntry(c->tables.front()));
+    uint16_t s = Call<dbslot::DeleteCurrent>(x->db, kDbSlotDeleteCurrent, static_cast<const DbNameBlock*>(&block),
+                                             x->handle);
     if (s == 0) ++c->deleted;
     return Map(s, x->db);
 }
@@ -525,8 +545,10 @@ ErrCode ExtWriteMode(Cursor* c, int mode) {
     ExtCursor* x = Ext(c);
     if (x == nullptr) return kErrOk;
     if (!(DbInfoWord(x->db->info, kInfoTable) & 0x0200)) return kErrOk;
-    DbmNameBlock block = DbExtTableEntry(c->tables.front())->block;
-    return Map(Call(x->db, mode == 0 ? kDbSlotWriteModeOff : kDbSlotWriteModeOn, {DbmW(&block)}), x->db);
+    DbNameBlock block = BlockOf(DbExtTableEntry(c->tables.front()));
+    return Map(Call<dbslot::Mode>(x->db, mode == 0 ? kDbSlotWriteModeOff : kDbSlotWriteModeOn,
+                                  static_cast<const DbNameBlock*>(&block)),
+               x->db);
 }
 
 void ExtDestroy(Cursor* c) {
@@ -534,9 +556,9 @@ void ExtDestroy(Cursor* c) {
     if (it != X().cursors.end()) {
         ExtCursor* x = it->second.get();
         if (Present(x->handle)) {
-            Call(x->db, kDbSlotQueryClose, {x->handle, DbmW(&x->rows)});
-            if (Call(x->db, kDbSlotQueryRelease, {x->handle}) == 0 && Present(x->prepared))
-                Call(x->db, kDbSlotPreparedRelease, {x->prepared, 0, 0, 0, 0});
+            Call<dbslot::Fetch>(x->db, kDbSlotQueryClose, x->handle, &x->rows);
+            if (Call<dbslot::Cursor>(x->db, kDbSlotQueryRelease, x->handle) == 0 && Present(x->prepared))
+                Call<dbslot::Cursor>(x->db, kDbSlotPreparedRelease, x->prepared);
         }
         X().cursors.erase(it);
     }
@@ -557,7 +579,7 @@ const TableClass kDbExtTableClass = {
 bool TableIsExternal(const TableObject* t) { return t && t->cls == &kDbExtTableClass; }
 
 TableObject* DbExtTableObjectNew(DbPool* pool, TableEntry* entry) {
-    if (pool == nullptr || entry == nullptr || entry->database() == nullptr) return nullptr;
+    if (pool == nullptr || entry == nullptr || DatabaseOfEntry(entry) == nullptr) return nullptr;
     TableObject* t = pool->NewTable();
     t->cls = &kDbExtTableClass;
     t->name = entry->name;
@@ -588,7 +610,7 @@ uint16_t DbExtCaps(const DatabaseEntry* db) {
 }
 
 bool DbCanPushCriteria(const TableObject* table, const CriteriaNode* tree) {
-    DatabaseEntry* db = DatabaseOf(table);
+    DatabaseEntry* db = DatabaseOfTable(table);
     if (db == nullptr || !(DbExtCaps(db) & kCapFilters)) return false;
     return DbCanPushTree(tree, db->info);
 }
@@ -597,7 +619,7 @@ ErrCode DbExtCommit(DatabaseEntry* db, int flag) {
     if (db == nullptr) return kErrOk;
     uint16_t s = 0;
     if ((DbInfoWord(db->info, kInfoTransactions) & 0xC000) == 0xC000)
-        s = Call(db, flag == 0 ? kDbSlotCommit : kDbSlotRollback, {});
+        s = Call<dbslot::Plain>(db, flag == 0 ? kDbSlotCommit : kDbSlotRollback);
     if (s == 0) db->pendingWork = 0;
     return Map(s, db);
 }
@@ -617,41 +639,42 @@ ErrCode DbExtAfterChange(ErrCode status, DatabaseEntry* db) {
 ErrCode DbExtNameList(TableObject* table) {
     TableEntry* e = DbExtTableEntry(table);
     if (e == nullptr) return kErrDbFieldNotFound;
-    if (e->fieldListBuilt) return kErrOk;
-    DatabaseEntry* db = e->database();
+    if (e->fieldList != 0) return kErrOk;
+    DatabaseEntry* db = DatabaseOfEntry(e);
     if (db == nullptr || db->connection == nullptr) return kErrDbNotSupported;
     uint32_t cursor = 0;
-    uint16_t s = Call(db, kDbSlotCatalogOpen, {DbmW(&cursor)});
+    uint16_t s = Call<dbslot::CatOpen>(db, kDbSlotCatalogOpen, &cursor);
     if (s != 0) return Map(s, db);
-    DbmNameBlock block = e->block;
-    ErrCode rc = Map(Call(db, kDbSlotCatalogSelect, {cursor, DbmW(&block)}), db);
+    DbNameBlock block = BlockOf(e);
+    ErrCode rc = Map(Call<dbslot::CatSelect>(db, kDbSlotCatalogSelect, cursor, static_cast<const DbNameBlock*>(&block)), db);
     std::vector<std::string> names;
     while (rc == kErrOk) {
-        s = Call(db, kDbSlotCatalogNext, {cursor, 0});
+        s = Call<dbslot::CatNext>(db, kDbSlotCatalogNext, cursor, 0u);
         if (s == kDrvNoMoreRows) break;
         if (s != 0) {
             rc = Map(s, db);
             break;
         }
-        DbmColumn col;
-        s = Call(db, kDbSlotCatalogRead, {cursor, 8, DbmW(&col)});
+        DbCatalogueColumn col;
+        s = Call<dbslot::CatColumn>(db, kDbSlotCatalogRead, cursor, static_cast<uint16_t>(8), &col);
         if (s != 0) {
             rc = Map(s, db);
             break;
         }
-        if (col.indicator >= 0 && col.text != nullptr) names.push_back(FromHost(col.text, col.length));
+        if (col.indicator >= 0 && col.text != nullptr)
+            names.push_back(FromHost(col.text, static_cast<uint32_t>(std::strlen(col.text))));
     }
-    ErrCode closed = Map(Call(db, kDbSlotCatalogClose, {cursor}), db);
+    ErrCode closed = Map(Call<dbslot::CatClose>(db, kDbSlotCatalogClose, cursor), db);
     if (rc != kErrOk) return rc;
     e->fieldNames = std::move(names);
-    e->fieldListBuilt = true;
+    e->fieldList = 1;
     return closed;
 }
 
 void DbExtNameListFree(TableEntry* entry) {
     if (entry == nullptr) return;
     entry->fieldNames.clear();
-    entry->fieldListBuilt = false;
+    entry->fieldList = 0;
 }
 
 std::string DbExtDescribe(const TableEntry* e) {
@@ -661,12 +684,12 @@ std::string DbExtDescribe(const TableEntry* e) {
         if (!out.empty()) out += ' ';
         out += s;
     };
-    const DatabaseEntry* db = e->database();
+    const DatabaseEntry* db = DatabaseOfEntry(e);
     if (db && db->parent) add(db->parent->name);
     if (db) add(db->name);
     add(e->owner);
     add(e->table);
-    add(e->second);
+    add(e->description);
     if (out.size() > 79) out.resize(79);
     return out;
 }

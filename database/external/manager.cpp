@@ -1,6 +1,7 @@
 // The driver manager is loaded once, on first use, from the program
 // directory under the name resource text 7684 gives; its environment record
-// lives as long as the library.
+// lives as long as the library. The connections' slots are called through
+// their method tables, each with its own argument list.
 #include <cstring>
 #include <string>
 
@@ -16,12 +17,16 @@ namespace {
 constexpr ResTextId kTextManagerName = 7684;
 constexpr ErrCode kErrShown = 3;
 constexpr ErrCode kErrNoManager = 10;
+// What a slot the object lacks answers.
+constexpr uint16_t kNoSlot = 1;
 
 struct ManagerState {
     HINSTANCE library = 0;
-    DbmOrdinal ordinals[kDbmOrdinals + 1] = {};
+    void* ordinals[kDbmOrdinals + 1] = {};
     uint8_t environment[kDbmEnvironmentSize] = {};
+    DriverManagerApi api{};
     bool loaded = false;
+    const DriverManagerApi* override = nullptr;
 };
 
 ManagerState& M() {
@@ -31,6 +36,11 @@ ManagerState& M() {
 
 void PutU32(uint8_t* at, uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+template <typename F>
+F Ordinal(int n) {
+    return reinterpret_cast<F>(M().ordinals[n]);
 }
 
 }  // namespace
@@ -48,11 +58,13 @@ ErrCode DriverManagerLoad() {
         return kErrNoManager;
     }
     for (int n = 1; n <= kDbmOrdinals; ++n)
-        m.ordinals[n] = reinterpret_cast<DbmOrdinal>(GetProcAddress(m.library, MAKEINTRESOURCE(n)));
-    if (m.ordinals[1] == nullptr || m.ordinals[2] == nullptr) {
-        FreeLibrary(m.library);
-        m = ManagerState{};
-        return kErrNoManager;
+        m.ordinals[n] = reinterpret_cast<void*>(GetProcAddress(m.library, MAKEINTRESOURCE(n)));
+    for (int n : {1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14}) {
+        if (m.ordinals[n] == nullptr) {
+            FreeLibrary(m.library);
+            m = ManagerState{};
+            return kErrNoManager;
+        }
     }
     // The record's fixed words: its tag, the version word and the magic the
     // manager checks.
@@ -62,8 +74,7 @@ ErrCode DriverManagerLoad() {
     PutU32(m.environment + 68, 0xDEEDAB11);
     m.environment[72] = 2;
     char message[kDbmMessageSize] = {};
-    DbmWord args[3] = {DbmW(m.environment), DbmW(message), kDbmMessageSize};
-    if (m.ordinals[1](args) != 0) {
+    if (Ordinal<dbmord::Init>(1)(m.environment, message, kDbmMessageSize) != 0) {
         message[kDbmMessageSize - 1] = 0;
         FreeLibrary(m.library);
         m = ManagerState{};
@@ -73,36 +84,94 @@ ErrCode DriverManagerLoad() {
         }
         return kErrNoManager;
     }
+    m.api.driverListOpen = Ordinal<dbmord::DriverListOpen>(3);
+    m.api.listNext = Ordinal<dbmord::ListNext>(5);
+    m.api.listClose = Ordinal<dbmord::ListClose>(6);
+    m.api.driverConnect = Ordinal<dbmord::DriverConnect>(7);
+    m.api.driverDisconnect = Ordinal<dbmord::Disconnect>(8);
+    m.api.databaseListOpen = Ordinal<dbmord::DatabaseListOpen>(9);
+    m.api.databaseConnect = Ordinal<dbmord::DatabaseConnect>(13);
+    m.api.databaseDisconnect = Ordinal<dbmord::Disconnect>(14);
     m.loaded = true;
     return kErrOk;
 }
 
-ErrCode DriverManagerEnsure() { return M().loaded ? kErrOk : DriverManagerLoad(); }
+ErrCode DriverManagerEnsure() { return M().override || M().loaded ? kErrOk : DriverManagerLoad(); }
 
 void DriverManagerUnload() {
     ManagerState& m = M();
     if (!m.loaded) return;
-    DbmWord args[1] = {DbmW(m.environment)};
-    m.ordinals[2](args);
+    Ordinal<dbmord::End>(2)(m.environment);
     FreeLibrary(m.library);
+    const DriverManagerApi* keep = m.override;
     m = ManagerState{};
+    m.override = keep;
 }
 
-DbmOrdinal DriverManagerOrdinal(int n) {
-    if (n < 1 || n > kDbmOrdinals || !M().loaded) return nullptr;
-    return M().ordinals[n];
+void* DriverManagerEnvironment() { return M().environment; }
+
+const DriverManagerApi* DriverManagerGet() {
+    if (M().override) return M().override;
+    return DriverManagerEnsure() == kErrOk ? &M().api : nullptr;
 }
 
-uint8_t* DriverManagerEnvironment() { return M().environment; }
+void DriverManagerApiSet(const DriverManagerApi* api) { M().override = api; }
 
-uint16_t DbmCall(int n, std::initializer_list<DbmWord> args) {
-    DbmOrdinal op = DriverManagerOrdinal(n);
-    if (op == nullptr) return kDrvNoSuchDriver;
-    DbmWord words[kDrvArgsMax] = {};
-    int i = 0;
-    for (DbmWord w : args) {
-        if (i == kDrvArgsMax) break;
-        words[i++] = w;
+// ---- slots ----
+
+#define DB_SLOT(T, n, o, ...)                               \
+    auto f = DbSlot<dbslot::T>(o, n, dbslot::kSlots);       \
+    return f ? f(o, __VA_ARGS__) : kNoSlot
+#define DB_SLOT0(T, n, o)                                   \
+    auto f = DbSlot<dbslot::T>(o, n, dbslot::kSlots);       \
+    return f ? f(o) : kNoSlot
+
+uint16_t DbDriverCaps(DbDriverObject* o, uint16_t out[3]) { DB_SLOT(Caps, kDrvSlotCaps, o, out); }
+uint16_t DbDriverInfoGet(DbDriverObject* o, DbDriverInfoRecord* out) { DB_SLOT(Info, kDrvSlotInfo, o, out); }
+uint16_t DbDriverErrorGet(DbDriverObject* o, DbDriverObject* db, DbmErrorRecord* out) {
+    DB_SLOT(Error, kDrvSlotError, o, db, out);
+}
+uint16_t DbCatalogueOpen(DbDriverObject* o, uint32_t* cursor) { DB_SLOT(CatOpen, kDbSlotCatalogOpen, o, cursor); }
+uint16_t DbCatalogueSelect(DbDriverObject* o, uint32_t cursor, const DbNameBlock* name) {
+    DB_SLOT(CatSelect, kDbSlotCatalogSelect, o, cursor, name);
+}
+uint16_t DbCatalogueNext(DbDriverObject* o, uint32_t cursor) {
+    DB_SLOT(CatNext, kDbSlotCatalogNext, o, cursor, 0u);
+}
+uint16_t DbCatalogueColumnRead(DbDriverObject* o, uint32_t cursor, uint16_t column, DbCatalogueColumn* out) {
+    DB_SLOT(CatColumn, kDbSlotCatalogRead, o, cursor, column, out);
+}
+uint16_t DbCatalogueClose(DbDriverObject* o, uint32_t cursor) { DB_SLOT(CatClose, kDbSlotCatalogClose, o, cursor); }
+uint16_t DbTableDropTable(DbDriverObject* o, const DbNameBlock* name) { DB_SLOT(Drop, kDbSlotDropTable, o, name); }
+uint16_t DbTableDropView(DbDriverObject* o, const DbNameBlock* name) { DB_SLOT(Drop, kDbSlotDropView, o, name); }
+uint16_t DbInfoBufferSet(DbDriverObject* o, uint8_t* buffer) { DB_SLOT(Buffer, kDbSlotInfoBuffer, o, buffer); }
+uint16_t DbTypeCodes(DbDriverObject* o, const char** codes) { DB_SLOT(TypeCodes, kDbSlotTypeCodes, o, codes); }
+uint16_t DbTypeName(DbDriverObject* o, uint8_t code, const char** name) {
+    DB_SLOT(TypeName, kDbSlotTypeName, o, code, name);
+}
+uint16_t DbTypeConvert(DbDriverObject* o, uint8_t code, uint8_t* out) {
+    DB_SLOT(TypeConvert, kDbSlotTypeConvert, o, code, out);
+}
+uint16_t DbOptionChoose(DbDriverObject* o, uint16_t position) { DB_SLOT(Option, kDbSlotOption, o, position); }
+uint16_t DbCommandSend(DbDriverObject* o, const char* text) { DB_SLOT(Text, kDbSlotCommand, o, text); }
+uint16_t DbTableCreateCall(DbDriverObject* o, const DbNameBlock* name, const DbFieldDefinition* fields,
+                           uint16_t count, const char* creationText) {
+    DB_SLOT(Create, kDbSlotCreateTable, o, name, fields, count, creationText);
+}
+uint16_t DbDatabaseBackup(DbDriverObject* o, const char* dosPath) { DB_SLOT(Text, kDbSlotBackup, o, dosPath); }
+uint16_t DbWorkCommit(DbDriverObject* o, bool rollback) {
+    if (rollback) {
+        DB_SLOT0(Plain, kDbSlotRollback, o);
     }
-    return op(words);
+    DB_SLOT0(Plain, kDbSlotCommit, o);
+}
+uint16_t DbNativePrepare(DbDriverObject* o, const char* text, uint32_t* prepared, uint32_t* rowsFlag) {
+    DB_SLOT(Prepare, kDbSlotPrepare, o, text, prepared, 0u, rowsFlag, 0u);
+}
+uint16_t DbNativeOpen(DbDriverObject* o, uint32_t prepared, uint32_t* cursor) {
+    DB_SLOT(PreparedOpen, kDbSlotPreparedOpen, o, prepared, cursor);
+}
+uint16_t DbNativeExecute(DbDriverObject* o, uint32_t prepared) { DB_SLOT(Cursor, kDbSlotExecute, o, prepared); }
+uint16_t DbNativeRelease(DbDriverObject* o, uint32_t prepared) {
+    DB_SLOT(Cursor, kDbSlotPreparedRelease, o, prepared);
 }

@@ -57,8 +57,8 @@ ErrCode DbStatusToError(uint16_t status, DriverEntry* driver, DatabaseEntry* dat
     if (status == kErrShown || status == kErrShownQuiet) return status;
     if (status != 0 && status != kDrvNoMoreRows && driver != nullptr && driver->connection != nullptr) {
         DbmErrorRecord record;
-        void* conn = database != nullptr ? database->connection : nullptr;
-        if (DrvCall(driver->connection, kDrvSlotError, {DbmW(conn), DbmW(&record)}) == 0) {
+        DbDriverObject* conn = database != nullptr ? database->connection : nullptr;
+        if (DbDriverErrorGet(driver->connection, conn, &record) == 0) {
             StatusState& s = S();
             s.number = record.nativeError;
             s.message = record.message != nullptr ? record.message : "";
@@ -78,5 +78,5 @@ uint32_t DbDriverErrorNumber() { return S().number; }
 const std::string& DbDriverErrorMessage() { return S().message; }
 void DbSetDriverErrorReport(DbDriverErrorReportFn fn) { S().report = fn; }
 
-int DbDriverCallEnter(void*) { return 1; }
-void DbDriverCallLeave(void*) {}
+int DbDriverCallEnter(DbDriverObject*) { return 1; }
+void DbDriverCallLeave(DbDriverObject*) {}

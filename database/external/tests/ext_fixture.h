@@ -70,35 +70,39 @@ protected:
     // Connects the driver and the database as the connection layer does.
     uint16_t Connect(const char* driverName, const std::string& dbName, const char* user = "",
                      const char* password = "") {
+        const DriverManagerApi* dm = DriverManagerGet();
+        if (dm == nullptr) return kDrvNoSuchDriver;
         char message[256] = {};
-        void* drv = nullptr;
-        uint16_t s = DbmCall(7, {0, DbmW(driverName), DbmW(user), DbmW(password), 1, DbmW(&drv), DbmW(message), 256,
-                                 DbmW(DriverManagerEnvironment())});
+        DbDriverObject* drv = nullptr;
+        uint16_t s = dm->driverConnect(0, driverName, user, password, 1, &drv, message, 256,
+                                       DriverManagerEnvironment());
         if (s != 0) return s;
         driver.name = driverName;
         driver.connection = drv;
-        void* db = nullptr;
-        s = DbmCall(13, {DbmW(drv), 0, DbmW(dbName.c_str()), DbmW(user), DbmW(password), 1, DbmW(&db)});
+        DbDriverObject* db = nullptr;
+        s = dm->databaseConnect(drv, 0, dbName.c_str(), user, password, 1, &db);
         if (s != 0) return s;
         database.name = dbName;
         database.parent = &driver;
         database.connection = db;
-        return DrvCall(db, kDbSlotInfoBuffer, {DbmW(database.info)});
+        return DbInfoBufferSet(db, database.info);
     }
     void Disconnect() {
         CursorsCloseAbove(nullptr);
-        if (database.connection) DbmCall(14, {DbmW(database.connection)});
-        if (driver.connection) DbmCall(8, {DbmW(driver.connection)});
+        const DriverManagerApi* dm = DriverManagerGet();
+        if (dm && database.connection) dm->databaseDisconnect(database.connection);
+        if (dm && driver.connection) dm->driverDisconnect(driver.connection);
         database.connection = nullptr;
         driver.connection = nullptr;
     }
     TableObject* Table(const char* range, const char* table, const char* owner = "") {
         auto e = std::make_unique<TableEntry>();
+        e->used = true;
         e->name = range;
         e->table = table;
         e->owner = owner;
+        e->hasOwner = owner[0] != 0;
         e->parent = &database;
-        e->BindBlock(false);
         entries.push_back(std::move(e));
         return DbExtTableObjectNew(&pool, entries.back().get());
     }

@@ -371,45 +371,41 @@ TEST_F(SqliteWrites, ANativeConditionRunsTheDriversOwnStatement) {
 }
 
 TEST_F(SqliteWrites, ATableIsCreatedFromDefinitionsListedAndDropped) {
-    const DbmFieldDef fields[] = {
+    const DbFieldDefinition fields[] = {
         {"navn", nullptr, nullptr, "a description'); drop table other; --", 20, 0, kDbmString},
         {"sum", nullptr, nullptr, nullptr, 0, 0, kDbmReal},
         {"dato", nullptr, nullptr, nullptr, 0, 0, kDbmDate},
     };
-    DbmNameBlock name{nullptr, "ny \"tabell\"", nullptr};
-    ASSERT_EQ(DrvCall(database.connection, kDbSlotCreateTable, {DbmW(&name), DbmW(fields), 3, DbmW("")}), 0);
-    EXPECT_EQ(DrvCall(database.connection, kDbSlotCreateTable, {DbmW(&name), DbmW(fields), 3, DbmW("")}),
-              kDrvTableExists);
+    DbNameBlock name{nullptr, "ny \"tabell\"", nullptr};
+    ASSERT_EQ(DbTableCreateCall(database.connection, &name, fields, 3, ""), 0);
+    EXPECT_EQ(DbTableCreateCall(database.connection, &name, fields, 3, ""), kDrvTableExists);
     ASSERT_EQ(DbExtCommit(&database, 0), 0);
     EXPECT_EQ(dbtest::SqliteShell(file, ".schema ny%\n"),
               "CREATE TABLE IF NOT EXISTS \"ny \"\"tabell\"\"\" (\"navn\" TEXT, \"sum\" REAL, \"dato\" DATE);\n");
     // The catalogue lists the tables by name.
     uint32_t cursor = 0;
-    ASSERT_EQ(DrvCall(database.connection, kDbSlotCatalogOpen, {DbmW(&cursor)}), 0);
+    ASSERT_EQ(DbCatalogueOpen(database.connection, &cursor), 0);
     std::vector<std::string> tables;
-    while (DrvCall(database.connection, kDbSlotCatalogSelect, {cursor, 0}) == 0) {
-        DbmColumn col;
-        ASSERT_EQ(DrvCall(database.connection, kDbSlotCatalogRead, {cursor, 1, DbmW(&col)}), 0);
+    while (DbCatalogueSelect(database.connection, cursor, nullptr) == 0) {
+        DbCatalogueColumn col;
+        ASSERT_EQ(DbCatalogueColumnRead(database.connection, cursor, 1, &col), 0);
         tables.push_back(col.text ? col.text : "?");
     }
-    DrvCall(database.connection, kDbSlotCatalogClose, {cursor});
+    DbCatalogueClose(database.connection, cursor);
     EXPECT_EQ(tables, (std::vector<std::string>{"kunde \"x\"; --", "ny \"tabell\"", "other"}));
-    ASSERT_EQ(DrvCall(database.connection, kDbSlotDropTable, {DbmW(&name)}), 0);
+    ASSERT_EQ(DbTableDropTable(database.connection, &name), 0);
     ASSERT_EQ(DbExtCommit(&database, 0), 0);
     EXPECT_EQ(dbtest::SqliteShell(file, "select count(*) from sqlite_schema;\n"), "2\n");
 }
 
 TEST_F(SqliteWrites, ANativeStatementIsOneStatement) {
     uint32_t prepared = 0, rows = 0;
-    EXPECT_EQ(DrvCall(database.connection, kDbSlotPrepare,
-                      {DbmW("delete from other; drop table other"), DbmW(&prepared), 0, DbmW(&rows), 0}),
+    EXPECT_EQ(DbNativePrepare(database.connection, "delete from other; drop table other", &prepared, &rows),
               kDrvStatementFailed);
-    ASSERT_EQ(DrvCall(database.connection, kDbSlotPrepare,
-                      {DbmW("select x from other"), DbmW(&prepared), 0, DbmW(&rows), 0}),
-              0);
+    ASSERT_EQ(DbNativePrepare(database.connection, "select x from other", &prepared, &rows), 0);
     EXPECT_NE(prepared >> 16, 0u);
     EXPECT_EQ(rows, 1u);
-    EXPECT_EQ(DrvCall(database.connection, kDbSlotPreparedRelease, {prepared, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(DbNativeRelease(database.connection, prepared), 0);
     // The statement failure reaches the user as the driver's own words.
     EXPECT_EQ(DbStatusToError(kDrvStatementFailed, &driver, &database), 3);
     EXPECT_NE(DbDriverErrorMessage(), "");

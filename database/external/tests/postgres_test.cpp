@@ -47,12 +47,15 @@ TEST_F(PostgresTable, AServiceConnectsOnlyWithTheRightLoginAndNoLoginIsKept) {
     Disconnect();
     ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
     // The driver's databases are the services of the file.
+    const DriverManagerApi* dm = DriverManagerGet();
     void* list = nullptr;
-    ASSERT_EQ(DbmCall(9, {DbmW(driver.connection), 0, 0, DbmW(&list)}), 0);
-    ASSERT_EQ(DbmCall(11, {DbmW(list)}), 0);
-    EXPECT_STREQ(static_cast<DbmList*>(list)->current.name, "butikk");
-    EXPECT_EQ(DbmCall(11, {DbmW(list)}), kDrvNoMoreRows);
-    DbmCall(12, {DbmW(list)});
+    ASSERT_EQ(dm->databaseListOpen(driver.connection, 0, nullptr, &list), 0);
+    DmListEntry entry;
+    ASSERT_EQ(dm->listNext(list, &entry), 0);
+    EXPECT_STREQ(entry.name, "butikk");
+    EXPECT_EQ(entry.flags & (kDbmNeedsUserId | kDbmNeedsPassword), kDbmNeedsUserId | kDbmNeedsPassword);
+    EXPECT_EQ(dm->listNext(list, &entry), kDrvNoMoreRows);
+    dm->listClose(list);
     TableObject* t = Table("SALG", "SALG");
     EXPECT_EQ(Select(t, nullptr, {"Region"}).size(), 306u);
     Disconnect();
@@ -139,13 +142,13 @@ TEST_F(PostgresTable, ACurrentRowIsChangedByItsIdentityAndTheChangeIsCommitted) 
 
 TEST_F(PostgresTable, ATableIsCreatedWithItsDescriptionsKeptAsData) {
     ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
-    const DbmFieldDef fields[] = {
+    const DbFieldDefinition fields[] = {
         {"navn", nullptr, nullptr, "a description'); DROP TABLE salg; --", 20, 0, kDbmString},
         {"sum", nullptr, nullptr, nullptr, 0, 0, kDbmReal},
         {"dato", nullptr, nullptr, nullptr, 0, 0, kDbmDate},
     };
-    DbmNameBlock name{"public", "ny tabell", nullptr};
-    ASSERT_EQ(DrvCall(database.connection, kDbSlotCreateTable, {DbmW(&name), DbmW(fields), 3, DbmW("")}), 0);
+    DbNameBlock name{"public", "ny tabell", nullptr};
+    ASSERT_EQ(DbTableCreateCall(database.connection, &name, fields, 3, ""), 0);
     ASSERT_EQ(DbExtCommit(&database, 0), 0);
     EXPECT_EQ(pg->Psql("SELECT column_name, data_type, coalesce(col_description('public.\"ny tabell\"'::regclass, "
                        "ordinal_position), '') FROM information_schema.columns WHERE table_name = 'ny tabell' "
@@ -153,16 +156,16 @@ TEST_F(PostgresTable, ATableIsCreatedWithItsDescriptionsKeptAsData) {
               "navn|text|a description'); DROP TABLE salg; --\nsum|double precision|\ndato|date|\n306\n");
     // Listed with its owner, the schema.
     uint32_t cursor = 0;
-    ASSERT_EQ(DrvCall(database.connection, kDbSlotCatalogOpen, {DbmW(&cursor)}), 0);
+    ASSERT_EQ(DbCatalogueOpen(database.connection, &cursor), 0);
     std::vector<std::string> tables;
-    while (DrvCall(database.connection, kDbSlotCatalogSelect, {cursor, 0}) == 0) {
-        DbmColumn owner, table;
-        DrvCall(database.connection, kDbSlotCatalogRead, {cursor, 7, DbmW(&owner)});
+    while (DbCatalogueSelect(database.connection, cursor, nullptr) == 0) {
+        DbCatalogueColumn owner, table;
+        DbCatalogueColumnRead(database.connection, cursor, 7, &owner);
         std::string o = owner.text ? owner.text : "";
-        DrvCall(database.connection, kDbSlotCatalogRead, {cursor, 1, DbmW(&table)});
+        DbCatalogueColumnRead(database.connection, cursor, 1, &table);
         tables.push_back(o + " " + (table.text ? table.text : ""));
     }
-    DrvCall(database.connection, kDbSlotCatalogClose, {cursor});
+    DbCatalogueClose(database.connection, cursor);
     EXPECT_NE(std::find(tables.begin(), tables.end(), "public ny tabell"), tables.end());
     EXPECT_NE(std::find(tables.begin(), tables.end(), "public salg"), tables.end());
 }

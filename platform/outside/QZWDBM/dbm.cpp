@@ -305,131 +305,136 @@ uint32_t DatabaseConnection::Keep(std::unique_ptr<CursorBase> c) {
 
 namespace {
 
-template <typename T>
-T* As(DbmWord w) {
-    return reinterpret_cast<T*>(w);
-}
-uint32_t U32(DbmWord w) { return static_cast<uint32_t>(w); }
-DatabaseConnection* Db(void* self) { return static_cast<DatabaseConnection*>(static_cast<DrvObject*>(self)); }
+DatabaseConnection* Db(DbDriverObject* self) { return static_cast<DatabaseConnection*>(self); }
 
-uint16_t DbCatalogOpen(void* s, const DbmWord* a) { return Db(s)->CatalogOpen(As<uint32_t>(a[0])); }
-uint16_t DbCatalogSelect(void* s, const DbmWord* a) { return Db(s)->CatalogSelect(U32(a[0]), As<DbmNameBlock>(a[1])); }
-uint16_t DbCatalogNext(void* s, const DbmWord* a) { return Db(s)->CatalogNext(U32(a[0])); }
-uint16_t DbCatalogRead(void* s, const DbmWord* a) {
-    return Db(s)->CatalogRead(U32(a[0]), static_cast<uint16_t>(a[1]), As<DbmColumn>(a[2]));
+uint16_t DbCatalogOpen(DbDriverObject* s, uint32_t* cursor) { return Db(s)->CatalogOpen(cursor); }
+uint16_t DbCatalogSelect(DbDriverObject* s, uint32_t cursor, const DbNameBlock* name) {
+    return Db(s)->CatalogSelect(cursor, name);
 }
-uint16_t DbCatalogClose(void* s, const DbmWord* a) { return Db(s)->CatalogClose(U32(a[0])); }
-uint16_t DbDropTable(void* s, const DbmWord* a) { return Db(s)->Drop(As<DbmNameBlock>(a[0]), false); }
-uint16_t DbDropView(void* s, const DbmWord* a) { return Db(s)->Drop(As<DbmNameBlock>(a[0]), true); }
-uint16_t DbInfoBuffer(void* s, const DbmWord* a) { return Db(s)->InfoBuffer(As<uint8_t>(a[0])); }
-uint16_t DbTypeCodes(void* s, const DbmWord* a) {
-    *As<const char*>(a[0]) = Db(s)->TypeCodes();
+uint16_t DbCatalogNext(DbDriverObject* s, uint32_t cursor, uint32_t) { return Db(s)->CatalogNext(cursor); }
+uint16_t DbCatalogRead(DbDriverObject* s, uint32_t cursor, uint16_t column, DbCatalogueColumn* out) {
+    return Db(s)->CatalogRead(cursor, column, out);
+}
+uint16_t DbCatalogClose(DbDriverObject* s, uint32_t cursor) { return Db(s)->CatalogClose(cursor); }
+uint16_t DbDropTable(DbDriverObject* s, const DbNameBlock* n) { return Db(s)->Drop(n, false); }
+uint16_t DbDropView(DbDriverObject* s, const DbNameBlock* n) { return Db(s)->Drop(n, true); }
+uint16_t DbInfoBuffer(DbDriverObject* s, uint8_t* info) { return Db(s)->InfoBuffer(info); }
+uint16_t DbTypeCodes(DbDriverObject* s, const char** out) {
+    if (out == nullptr) return kDrvBadArgument;
+    *out = Db(s)->TypeCodes();
     return 0;
 }
-uint16_t DbTypeName(void* s, const DbmWord* a) {
-    const char* n = Db(s)->TypeName(static_cast<uint8_t>(a[0]));
-    *As<const char*>(a[1]) = n;
-    return n ? 0 : kDrvBadArgument;
+uint16_t DbTypeName(DbDriverObject* s, uint8_t code, const char** out) {
+    if (out == nullptr) return kDrvBadArgument;
+    *out = Db(s)->TypeName(code);
+    return *out ? 0 : kDrvBadArgument;
 }
-uint16_t DbTypeConvert(void*, const DbmWord* a) {
-    *As<uint8_t>(a[1]) = static_cast<uint8_t>(a[0] & 0x7F);
+uint16_t DbTypeConvert(DbDriverObject*, uint8_t code, uint8_t* out) {
+    if (out == nullptr) return kDrvBadArgument;
+    *out = static_cast<uint8_t>(code & 0x7F);
     return 0;
 }
-uint16_t DbOption(void*, const DbmWord*) { return 0; }
-uint16_t DbQueryOpen(void* s, const DbmWord* a) {
-    return Db(s)->QueryOpen(As<DbmParamBlock>(a[0]), As<uint32_t>(a[4]));
+uint16_t DbOption(DbDriverObject*, uint16_t) { return 0; }
+uint16_t DbQueryOpen(DbDriverObject* s, const DbmParamBlock* b, uint32_t, uint32_t, const uint16_t*, uint32_t* out) {
+    return Db(s)->QueryOpen(b, out);
 }
-uint16_t DbPrepare(void* s, const DbmWord* a) {
-    return Db(s)->Prepare(As<const char>(a[0]), As<uint32_t>(a[1]), As<uint32_t>(a[3]));
+uint16_t DbPrepare(DbDriverObject* s, const char* text, uint32_t* prepared, uint32_t, uint32_t* rows, uint32_t) {
+    return Db(s)->Prepare(text, prepared, rows);
 }
-uint16_t DbPreparedOpen(void* s, const DbmWord* a) { return Db(s)->PreparedOpen(U32(a[0]), As<uint32_t>(a[1])); }
-uint16_t DbDescribe(void* s, const DbmWord* a) { return Db(s)->Describe(U32(a[0]), As<DbmRowDescriptor>(a[3])); }
-uint16_t DbPass(void*, const DbmWord*) { return 0; }
-uint16_t DbFetch(void* s, const DbmWord* a) { return Db(s)->Fetch(U32(a[0]), As<DbmRowDescriptor>(a[1])); }
-uint16_t DbQueryClose(void*, const DbmWord*) { return 0; }
-uint16_t DbQueryRelease(void* s, const DbmWord* a) { return Db(s)->QueryRelease(U32(a[0])); }
-uint16_t DbDeleteCurrent(void* s, const DbmWord* a) {
-    return Db(s)->DeleteCurrent(As<DbmNameBlock>(a[0]), U32(a[1]));
+uint16_t DbPreparedOpen(DbDriverObject* s, uint32_t prepared, uint32_t* out) { return Db(s)->PreparedOpen(prepared, out); }
+uint16_t DbDescribe(DbDriverObject* s, uint32_t cursor, const DbmSelect*, const uint16_t*, DbmRowDescriptor* rows,
+                    const DbNameBlock*, const uint8_t*) {
+    return Db(s)->Describe(cursor, rows);
 }
-uint16_t DbDeleteMatching(void*, const DbmWord*) { return kDrvNotCapable; }
-uint16_t DbWriteCurrent(void* s, const DbmWord* a) {
-    return Db(s)->WriteCurrent(As<DbmNameBlock>(a[0]), U32(a[1]), As<DbmSelect>(a[2]), As<uint16_t>(a[3]),
-                               As<DbmValue>(a[4]));
+uint16_t DbNothing(DbDriverObject*, uint32_t) { return 0; }
+uint16_t DbFetch(DbDriverObject* s, uint32_t cursor, DbmRowDescriptor* rows) { return Db(s)->Fetch(cursor, rows); }
+uint16_t DbQueryRelease(DbDriverObject* s, uint32_t cursor) { return Db(s)->QueryRelease(cursor); }
+uint16_t DbDeleteCurrent(DbDriverObject* s, const DbNameBlock* n, uint32_t cursor) {
+    return Db(s)->DeleteCurrent(n, cursor);
 }
-uint16_t DbAppend(void* s, const DbmWord* a) {
-    return Db(s)->Append(As<DbmNameBlock>(a[0]), As<DbmSelect>(a[1]), As<uint16_t>(a[2]), As<DbmValue>(a[3]));
+uint16_t DbDeleteMatching(DbDriverObject*, const DbNameBlock*, const DbmParamBlock*) { return kDrvNotCapable; }
+uint16_t DbWriteCurrent(DbDriverObject* s, const DbNameBlock* n, uint32_t cursor, const DbmSelect* f,
+                        const uint16_t* index, const DbmValue* v) {
+    return Db(s)->WriteCurrent(n, cursor, f, index, v);
 }
-uint16_t DbWriteMode(void*, const DbmWord*) { return 0; }
-uint16_t DbCommit(void* s, const DbmWord*) { return Db(s)->Commit(false); }
-uint16_t DbRollback(void* s, const DbmWord*) { return Db(s)->Commit(true); }
-uint16_t DbCreateTable(void* s, const DbmWord* a) {
-    return Db(s)->CreateTable(As<DbmNameBlock>(a[0]), As<DbmFieldDef>(a[1]), static_cast<uint16_t>(a[2]),
-                              As<const char>(a[3]));
+uint16_t DbAppend(DbDriverObject* s, const DbNameBlock* n, const DbmSelect* f, const uint16_t* index,
+                  const DbmValue* v) {
+    return Db(s)->Append(n, f, index, v);
 }
-uint16_t DbBackup(void* s, const DbmWord* a) { return Db(s)->Backup(As<const char>(a[0])); }
-uint16_t DbExecute(void* s, const DbmWord* a) { return Db(s)->Execute(U32(a[0])); }
-uint16_t DbPreparedRelease(void* s, const DbmWord* a) { return Db(s)->PreparedRelease(U32(a[0])); }
-uint16_t DbCommand(void* s, const DbmWord* a) { return Db(s)->Command(As<const char>(a[0])); }
+uint16_t DbWriteMode(DbDriverObject*, const DbNameBlock*) { return 0; }
+uint16_t DbCommit(DbDriverObject* s) { return Db(s)->Commit(false); }
+uint16_t DbRollback(DbDriverObject* s) { return Db(s)->Commit(true); }
+uint16_t DbCreateTable(DbDriverObject* s, const DbNameBlock* n, const DbFieldDefinition* f, uint16_t count,
+                       const char* text) {
+    return Db(s)->CreateTable(n, f, count, text);
+}
+uint16_t DbBackup(DbDriverObject* s, const char* path) { return Db(s)->Backup(path); }
+uint16_t DbExecute(DbDriverObject* s, uint32_t prepared) { return Db(s)->Execute(prepared); }
+uint16_t DbPreparedRelease(DbDriverObject* s, uint32_t prepared) { return Db(s)->PreparedRelease(prepared); }
+uint16_t DbCommand(DbDriverObject* s, const char* text) { return Db(s)->Command(text); }
 
-const DrvEntry* DbMethods() {
-    static DrvEntry t[kDbSlots] = {};
+template <typename F>
+void* Entry(F f) {
+    return reinterpret_cast<void*>(f);
+}
+
+void* const* DbMethods() {
+    static void* t[kDbSlots] = {};
     static bool made = false;
     if (!made) {
-        t[kDbSlotCatalogOpen] = DbCatalogOpen;
-        t[kDbSlotCatalogSelect] = DbCatalogSelect;
-        t[kDbSlotCatalogNext] = DbCatalogNext;
-        t[kDbSlotCatalogRead] = DbCatalogRead;
-        t[kDbSlotCatalogClose] = DbCatalogClose;
-        t[kDbSlotDropTable] = DbDropTable;
-        t[kDbSlotDropView] = DbDropView;
-        t[kDbSlotInfoBuffer] = DbInfoBuffer;
-        t[kDbSlotTypeCodes] = DbTypeCodes;
-        t[kDbSlotTypeName] = DbTypeName;
-        t[kDbSlotTypeConvert] = DbTypeConvert;
-        t[kDbSlotOption] = DbOption;
-        t[kDbSlotQueryOpen] = DbQueryOpen;
-        t[kDbSlotPrepare] = DbPrepare;
-        t[kDbSlotPreparedOpen] = DbPreparedOpen;
-        t[kDbSlotDescribe] = DbDescribe;
-        t[kDbSlotPassBegin] = DbPass;
-        t[kDbSlotFetch] = DbFetch;
-        t[kDbSlotPassEnd] = DbPass;
-        t[kDbSlotQueryClose] = DbQueryClose;
-        t[kDbSlotQueryRelease] = DbQueryRelease;
-        t[kDbSlotDeleteCurrent] = DbDeleteCurrent;
-        t[kDbSlotDeleteMatching] = DbDeleteMatching;
-        t[kDbSlotWriteCurrent] = DbWriteCurrent;
-        t[kDbSlotAppend] = DbAppend;
-        t[kDbSlotWriteModeOff] = DbWriteMode;
-        t[kDbSlotWriteModeOn] = DbWriteMode;
-        t[kDbSlotCommit] = DbCommit;
-        t[kDbSlotRollback] = DbRollback;
-        t[kDbSlotCreateTable] = DbCreateTable;
-        t[kDbSlotBackup] = DbBackup;
-        t[kDbSlotExecute] = DbExecute;
-        t[kDbSlotPreparedRelease] = DbPreparedRelease;
-        t[kDbSlotCommand] = DbCommand;
+        t[kDbSlotCatalogOpen] = Entry(DbCatalogOpen);
+        t[kDbSlotCatalogSelect] = Entry(DbCatalogSelect);
+        t[kDbSlotCatalogNext] = Entry(DbCatalogNext);
+        t[kDbSlotCatalogRead] = Entry(DbCatalogRead);
+        t[kDbSlotCatalogClose] = Entry(DbCatalogClose);
+        t[kDbSlotDropTable] = Entry(DbDropTable);
+        t[kDbSlotDropView] = Entry(DbDropView);
+        t[kDbSlotInfoBuffer] = Entry(DbInfoBuffer);
+        t[kDbSlotTypeCodes] = Entry(DbTypeCodes);
+        t[kDbSlotTypeName] = Entry(DbTypeName);
+        t[kDbSlotTypeConvert] = Entry(DbTypeConvert);
+        t[kDbSlotOption] = Entry(DbOption);
+        t[kDbSlotQueryOpen] = Entry(DbQueryOpen);
+        t[kDbSlotPrepare] = Entry(DbPrepare);
+        t[kDbSlotPreparedOpen] = Entry(DbPreparedOpen);
+        t[kDbSlotDescribe] = Entry(DbDescribe);
+        t[kDbSlotPassBegin] = Entry(DbNothing);
+        t[kDbSlotFetch] = Entry(DbFetch);
+        t[kDbSlotPassEnd] = Entry(DbNothing);
+        t[kDbSlotQueryClose] = Entry(DbNothing);
+        t[kDbSlotQueryRelease] = Entry(DbQueryRelease);
+        t[kDbSlotDeleteCurrent] = Entry(DbDeleteCurrent);
+        t[kDbSlotDeleteMatching] = Entry(DbDeleteMatching);
+        t[kDbSlotWriteCurrent] = Entry(DbWriteCurrent);
+        t[kDbSlotAppend] = Entry(DbAppend);
+        t[kDbSlotWriteModeOff] = Entry(DbWriteMode);
+        t[kDbSlotWriteModeOn] = Entry(DbWriteMode);
+        t[kDbSlotCommit] = Entry(DbCommit);
+        t[kDbSlotRollback] = Entry(DbRollback);
+        t[kDbSlotCreateTable] = Entry(DbCreateTable);
+        t[kDbSlotBackup] = Entry(DbBackup);
+        t[kDbSlotExecute] = Entry(DbExecute);
+        t[kDbSlotPreparedRelease] = Entry(DbPreparedRelease);
+        t[kDbSlotCommand] = Entry(DbCommand);
         made = true;
     }
     return t;
 }
 
 // Driver connection slots.
-DriverConnection* Drv(void* self) { return static_cast<DriverConnection*>(static_cast<DrvObject*>(self)); }
-uint16_t DrvCaps(void*, const DbmWord* a) {
-    As<uint16_t>(a[0])[0] = 1;
-    As<uint16_t>(a[1])[0] = 1;
-    As<uint16_t>(a[2])[0] = 1;
+DriverConnection* Drv(DbDriverObject* self) { return static_cast<DriverConnection*>(self); }
+uint16_t DrvCaps(DbDriverObject*, uint16_t* out) {
+    if (out == nullptr) return kDrvBadArgument;
+    out[0] = out[1] = out[2] = 1;
     return 0;
 }
-uint16_t DrvInfo(void* s, const DbmWord* a) {
-    *As<const DbmDriverInfoRecord*>(a[0]) = &Drv(s)->info;
+uint16_t DrvInfo(DbDriverObject* s, DbDriverInfoRecord* out) {
+    if (out == nullptr) return kDrvBadArgument;
+    *out = Drv(s)->info;
     return 0;
 }
-uint16_t DrvError(void* s, const DbmWord* a) {
-    auto* rec = As<DbmErrorRecord>(a[1]);
+uint16_t DrvError(DbDriverObject* s, DbDriverObject* o, DbmErrorRecord* rec) {
     if (rec == nullptr) return kDrvBadArgument;
-    DrvObject* o = As<DrvObject>(a[0]);
     auto* db = o ? static_cast<DatabaseConnection*>(o) : nullptr;
     if (db != nullptr && !db->lastError.empty()) {
         rec->nativeError = db->nativeError;
@@ -440,25 +445,19 @@ uint16_t DrvError(void* s, const DbmWord* a) {
     rec->message = Drv(s)->lastError.empty() ? nullptr : Drv(s)->lastError.c_str();
     return 0;
 }
-const DrvEntry* DrvMethods() {
-    static DrvEntry t[kDrvSlots] = {};
-    t[kDrvSlotCaps] = DrvCaps;
-    t[kDrvSlotInfo] = DrvInfo;
-    t[kDrvSlotError] = DrvError;
+void* const* DrvMethods() {
+    static void* t[kDrvSlots] = {};
+    t[kDrvSlotCaps] = Entry(DrvCaps);
+    t[kDrvSlotInfo] = Entry(DrvInfo);
+    t[kDrvSlotError] = Entry(DrvError);
     return t;
 }
 
 }  // namespace
 
-DatabaseConnection::DatabaseConnection() {
-    methods = DbMethods();
-    slotCount = kDbSlots;
-}
+DatabaseConnection::DatabaseConnection() { methods = DbMethods(); }
 
-DriverConnection::DriverConnection() {
-    methods = DrvMethods();
-    slotCount = kDrvSlots;
-}
+DriverConnection::DriverConnection() { methods = DrvMethods(); }
 
 }  // namespace dbm
 
@@ -469,7 +468,7 @@ namespace {
 using namespace dbm;
 
 struct ListImpl : DbmList {
-    std::vector<DbmListEntry> entries;
+    std::vector<DmListEntry> entries;
     std::vector<std::string> texts;
     size_t next = 0;
 };
@@ -486,39 +485,25 @@ const DriverKind* KindNamed(const char* name) {
     return nullptr;
 }
 
-bool g_started = false;
+DriverConnection* Driver(DbDriverObject* o) { return o ? static_cast<DriverConnection*>(o) : nullptr; }
 
-// Connections cross to the program as their method-table part.
-DriverConnection* Driver(DbmWord w) {
-    auto* o = reinterpret_cast<DrvObject*>(w);
-    return o ? static_cast<DriverConnection*>(o) : nullptr;
-}
-
-uint16_t Init(const DbmWord* a) {
-    const uint8_t* env = reinterpret_cast<const uint8_t*>(a[0]);
-    char* message = reinterpret_cast<char*>(a[1]);
-    const uint16_t size = static_cast<uint16_t>(a[2]);
+uint16_t Init(void* environment, char* message, uint16_t size) {
+    const auto* env = static_cast<const uint8_t*>(environment);
     if (env == nullptr || env[0] != 0x44 || env[2] != 0x04) {
         if (message && size) std::snprintf(message, size, "QZWDBM: ukjent vertsprogram.");
         return kDrvBadArgument;
     }
-    g_started = true;
     return 0;
 }
-uint16_t End(const DbmWord*) {
-    g_started = false;
-    return 0;
-}
-uint16_t NotSupported(const DbmWord*) { return kDrvNoSuchDriver; }
+uint16_t End(void*) { return 0; }
+uint16_t NotSupported() { return kDrvNoSuchDriver; }
 
-uint16_t DriverListOpen(const DbmWord* a) {
-    const char* name = reinterpret_cast<const char*>(a[1]);
-    auto** out = reinterpret_cast<DbmList**>(a[2]);
+uint16_t DriverListOpen(uint32_t, const char* name, void** out, void*) {
     if (out == nullptr) return kDrvBadArgument;
     auto* l = new ListImpl;
     for (size_t i = 0; const DriverKind* k = Kinds(i); ++i) {
         if (name != nullptr && strcasecmp(name, k->name) != 0) continue;
-        DbmListEntry e;
+        DmListEntry e;
         e.name = k->name;
         e.description = k->description;
         e.flags = kDbmModeRead;
@@ -531,40 +516,38 @@ uint16_t DriverListOpen(const DbmWord* a) {
     *out = l;
     return 0;
 }
-uint16_t ListNext(const DbmWord* a) {
-    auto* l = reinterpret_cast<ListImpl*>(a[0]);
+uint16_t ListNext(void* list, DmListEntry* out) {
+    auto* l = static_cast<ListImpl*>(list);
     if (l == nullptr) return kDrvBadArgument;
     if (l->next >= l->entries.size()) return kDrvNoMoreRows;
     l->current = l->entries[l->next++];
+    if (out) *out = l->current;
     return 0;
 }
-uint16_t ListClose(const DbmWord* a) {
-    delete reinterpret_cast<ListImpl*>(a[0]);
+uint16_t ListClose(void* list) {
+    delete static_cast<ListImpl*>(list);
     return 0;
 }
 
-uint16_t DriverConnect(const DbmWord* a) {
-    const char* name = reinterpret_cast<const char*>(a[1]);
-    auto** out = reinterpret_cast<DrvObject**>(a[5]);
+uint16_t DriverConnect(uint32_t, const char* name, const char*, const char*, uint16_t, DbDriverObject** out, char*,
+                       uint16_t, void*) {
     const DriverKind* k = KindNamed(name);
     if (k == nullptr) return kDrvNoSuchDriver;
     if (out == nullptr) return kDrvBadArgument;
     auto* d = new DriverConnection;
     d->kind = k;
-    std::snprintf(d->info.shortText, sizeof d->info.shortText, "%s", k->name);
-    d->info.word = 1;
-    *out = static_cast<DrvObject*>(d);
+    d->info.shortText = k->name;
+    d->info.charset = 0;
+    *out = d;
     return 0;
 }
-uint16_t DriverDisconnect(const DbmWord* a) {
-    if (auto* o = reinterpret_cast<DrvObject*>(a[0])) delete static_cast<DriverConnection*>(o);
+uint16_t DriverDisconnect(DbDriverObject* o) {
+    delete Driver(o);
     return 0;
 }
 
-uint16_t DatabaseListOpen(const DbmWord* a) {
-    auto* d = Driver(a[0]);
-    const char* name = reinterpret_cast<const char*>(a[2]);
-    auto** out = reinterpret_cast<DbmList**>(a[3]);
+uint16_t DatabaseListOpen(DbDriverObject* o, uint32_t, const char* name, void** out) {
+    DriverConnection* d = Driver(o);
     if (d == nullptr || out == nullptr) return kDrvBadArgument;
     auto* l = new ListImpl;
     if (!d->kind->list(name, &l->entries, &l->texts)) {
@@ -575,12 +558,9 @@ uint16_t DatabaseListOpen(const DbmWord* a) {
     return 0;
 }
 
-uint16_t DatabaseConnect(const DbmWord* a) {
-    auto* d = Driver(a[0]);
-    const char* name = reinterpret_cast<const char*>(a[2]);
-    const char* user = reinterpret_cast<const char*>(a[3]);
-    const char* password = reinterpret_cast<const char*>(a[4]);
-    auto** out = reinterpret_cast<DrvObject**>(a[6]);
+uint16_t DatabaseConnect(DbDriverObject* o, uint32_t, const char* name, const char* user, const char* password,
+                         uint16_t, DbDriverObject** out) {
+    DriverConnection* d = Driver(o);
     if (d == nullptr || name == nullptr || out == nullptr) return kDrvBadArgument;
     DatabaseConnection* db = nullptr;
     std::string message;
@@ -591,11 +571,11 @@ uint16_t DatabaseConnect(const DbmWord* a) {
     }
     d->lastError.clear();
     db->driver = d;
-    *out = static_cast<DrvObject*>(db);
+    *out = db;
     return 0;
 }
-uint16_t DatabaseDisconnect(const DbmWord* a) {
-    if (auto* o = reinterpret_cast<DrvObject*>(a[0])) delete static_cast<DatabaseConnection*>(o);
+uint16_t DatabaseDisconnect(DbDriverObject* o) {
+    if (o) delete static_cast<DatabaseConnection*>(o);
     return 0;
 }
 

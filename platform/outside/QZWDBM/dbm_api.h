@@ -1,10 +1,10 @@
 // The database driver manager QZWDBM and the objects its drivers hand out.
 // The program binds the manager by ordinals 1 to 16; a driver connection
 // and a database connection are objects whose first pointer leads to a
-// method table numbered by slot. Every call passes the object, then its
-// arguments as pointer-width words in the order the slot lists them, and
-// answers a 16-bit driver status (0 success). Records the two sides hand
-// each other are the structs below; both sides are built from this header.
+// method table numbered by slot. Every call passes the object, then the
+// slot's arguments (dbslot below), and answers a 16-bit driver status (0
+// success). Records the two sides hand each other are the structs below;
+// both sides are built from this header.
 //
 // Manager ordinals (arguments after the ordinal's own words):
 //   1 init(environment record, message buffer, u16 size)
@@ -27,32 +27,19 @@
 #include <initializer_list>
 
 // ---- calling convention ----
-using DbmWord = uintptr_t;
-using DrvEntry = uint16_t (*)(void* self, const DbmWord* args);
-using DbmOrdinal = uint16_t (*)(const DbmWord* args);
-constexpr int kDbmOrdinals = 16;
-constexpr int kDrvArgsMax = 10;
-
-struct DrvObject {
-    const DrvEntry* methods;
-    uint16_t slotCount;
+// A driver object: its first member leads to the method table, entry
+// points numbered by slot, each called with the object first and then the
+// slot's arguments (the typedefs in dbslot below); every call answers a
+// 16-bit driver status.
+struct DbDriverObject {
+    void* const* methods;
 };
+constexpr int kDbmOrdinals = 16;
 
-// Calls slot `slot` of a driver object; a slot the object lacks answers 12.
-inline uint16_t DrvCall(void* object, int slot, std::initializer_list<DbmWord> args) {
-    auto* o = static_cast<DrvObject*>(object);
-    if (o == nullptr || slot < 0 || slot >= o->slotCount || o->methods[slot] == nullptr) return 12;
-    DbmWord words[kDrvArgsMax] = {};
-    int i = 0;
-    for (DbmWord w : args) {
-        if (i == kDrvArgsMax) break;
-        words[i++] = w;
-    }
-    return o->methods[slot](object, words);
-}
-template <typename T>
-inline DbmWord DbmW(T* p) {
-    return reinterpret_cast<DbmWord>(p);
+template <typename F>
+inline F DbSlot(DbDriverObject* o, int n, int count) {
+    if (o == nullptr || o->methods == nullptr || n < 0 || n >= count) return nullptr;
+    return reinterpret_cast<F>(o->methods[n]);
 }
 
 // ---- driver statuses the program's table knows ----
@@ -72,8 +59,8 @@ constexpr uint16_t kDrvNotSameTable = 80;
 constexpr uint16_t kDrvFailed = 103;        // anything else; the error record tells
 
 // ---- slots of a driver connection ----
-constexpr int kDrvSlotCaps = 11;       // out u16 ×3: the third nonzero when usable
-constexpr int kDrvSlotInfo = 12;       // out const DbmDriverInfoRecord*
+constexpr int kDrvSlotCaps = 11;       // out u16[3]: the third nonzero when usable
+constexpr int kDrvSlotInfo = 12;       // DbDriverInfoRecord* to fill
 constexpr int kDrvSlotError = 13;      // database connection or null, DbmErrorRecord*
 constexpr int kDrvSlots = 14;
 
@@ -107,16 +94,16 @@ constexpr int kDbSlotWriteModeOff = 52;
 constexpr int kDbSlotWriteModeOn = 53;
 constexpr int kDbSlotCommit = 54;
 constexpr int kDbSlotRollback = 55;
-constexpr int kDbSlotCreateTable = 56;    // name block, DbmFieldDef*, u16 count, creation text
+constexpr int kDbSlotCreateTable = 63;    // name block, DbFieldDefinition*, u16 count, creation text
 constexpr int kDbSlotBackup = 57;         // DOS path of the copy to write
 constexpr int kDbSlotExecute = 58;        // u32 prepared
 constexpr int kDbSlotPreparedRelease = 59;// u32 prepared
 constexpr int kDbSlotCommand = 62;        // text: one statement as the server's client runs it
-constexpr int kDbSlots = 63;
+constexpr int kDbSlots = 64;
 
 // ---- records ----
 // Owner (or null), table, entry name (or null).
-struct DbmNameBlock {
+struct DbNameBlock {
     const char* owner = nullptr;
     const char* table = nullptr;
     const char* name = nullptr;
@@ -127,7 +114,7 @@ constexpr uint16_t kDbmStateUnavailable = 0x4000;
 constexpr uint16_t kDbmNeedsPassword = 0x4000;
 constexpr uint16_t kDbmNeedsUserId = 0x8000;
 constexpr uint16_t kDbmModeRead = 0x10;
-struct DbmListEntry {
+struct DmListEntry {
     uint16_t state = 0;
     uint16_t flags = 0;
     const char* name = nullptr;
@@ -135,15 +122,23 @@ struct DbmListEntry {
 };
 // A list handle points at its current entry.
 struct DbmList {
-    DbmListEntry current;
+    DmListEntry current;
 };
 
 // Filled by driver connection slot 12.
-struct DbmDriverInfoRecord {
-    uint16_t word = 0;
-    char shortText[10] = {};
+struct DbDriverInfoRecord {
+    uint16_t charset = 0;
+    const char* shortText = nullptr;
     uint16_t optionCount = 0;
     const char* const* options = nullptr;
+};
+
+// A catalogue column read by slot 3: a text, a number or a word.
+struct DbCatalogueColumn {
+    int16_t indicator = -1;  // negative: no value
+    const char* text = nullptr;
+    long double number = 0;
+    uint16_t word = 0;
 };
 
 // Extended error information (slot 13): the native error number and the
@@ -224,7 +219,7 @@ constexpr uint16_t kExprNeg = 24;
 // The parameter block of a query cursor (slot 28) and a bulk delete
 // (slot 47). The last node is the root of the expression.
 struct DbmParamBlock {
-    DbmNameBlock* tables = nullptr;
+    DbNameBlock* tables = nullptr;
     DbmSelect* select = nullptr;
     DbmExprNode* nodes = nullptr;
     uint16_t nodeCount = 0;
@@ -243,12 +238,12 @@ struct DbmValue {
     uint32_t length = 0;
 };
 
-// A field of a table to create (slot 56).
-struct DbmFieldDef {
+// A field of a table to create (slot 63).
+struct DbFieldDefinition {
     const char* name = nullptr;
-    const char* text6 = nullptr;
-    const char* text5 = nullptr;
-    const char* text4 = nullptr;  // a description, kept as data
+    const char* extra = nullptr;       // column 6
+    const char* property9 = nullptr;   // column 5
+    const char* property10 = nullptr;  // column 4: a description, kept as data
     uint16_t width = 0;
     uint16_t decimals = 0;
     uint8_t type = 0;
@@ -276,3 +271,62 @@ constexpr uint16_t kDbCanDropTable = 0x2000;
 // 1 table, 2 description, 7 owner; a selected table (slot 1 with a name):
 // 2 description, 12 kind (1 table, 2 view); a field row (slot 2): 8 name,
 // 4 type code, 5 width, 11 decimals, 9 and 10 the field's texts.
+
+// ---- the shapes of the slots ----
+struct DbmRowDescriptor;
+namespace dbslot {
+using Caps = uint16_t (*)(DbDriverObject*, uint16_t*);
+using Info = uint16_t (*)(DbDriverObject*, DbDriverInfoRecord*);
+using Error = uint16_t (*)(DbDriverObject*, DbDriverObject*, DbmErrorRecord*);
+using CatOpen = uint16_t (*)(DbDriverObject*, uint32_t*);
+using CatSelect = uint16_t (*)(DbDriverObject*, uint32_t, const DbNameBlock*);
+using CatNext = uint16_t (*)(DbDriverObject*, uint32_t, uint32_t);
+using CatColumn = uint16_t (*)(DbDriverObject*, uint32_t, uint16_t, DbCatalogueColumn*);
+using CatClose = uint16_t (*)(DbDriverObject*, uint32_t);
+using Drop = uint16_t (*)(DbDriverObject*, const DbNameBlock*);
+using Buffer = uint16_t (*)(DbDriverObject*, uint8_t*);
+using TypeCodes = uint16_t (*)(DbDriverObject*, const char**);
+using TypeName = uint16_t (*)(DbDriverObject*, uint8_t, const char**);
+using TypeConvert = uint16_t (*)(DbDriverObject*, uint8_t, uint8_t*);
+using Option = uint16_t (*)(DbDriverObject*, uint16_t);
+using QueryOpen = uint16_t (*)(DbDriverObject*, const DbmParamBlock*, uint32_t, uint32_t, const uint16_t*, uint32_t*);
+using Prepare = uint16_t (*)(DbDriverObject*, const char*, uint32_t*, uint32_t, uint32_t*, uint32_t);
+using PreparedOpen = uint16_t (*)(DbDriverObject*, uint32_t, uint32_t*);
+using Describe = uint16_t (*)(DbDriverObject*, uint32_t, const DbmSelect*, const uint16_t*, DbmRowDescriptor*,
+                              const DbNameBlock*, const uint8_t*);
+using Cursor = uint16_t (*)(DbDriverObject*, uint32_t);
+using Fetch = uint16_t (*)(DbDriverObject*, uint32_t, DbmRowDescriptor*);
+using DeleteCurrent = uint16_t (*)(DbDriverObject*, const DbNameBlock*, uint32_t);
+using DeleteMatching = uint16_t (*)(DbDriverObject*, const DbNameBlock*, const DbmParamBlock*);
+using WriteCurrent = uint16_t (*)(DbDriverObject*, const DbNameBlock*, uint32_t, const DbmSelect*, const uint16_t*,
+                                  const DbmValue*);
+using Append = uint16_t (*)(DbDriverObject*, const DbNameBlock*, const DbmSelect*, const uint16_t*, const DbmValue*);
+using Mode = uint16_t (*)(DbDriverObject*, const DbNameBlock*);
+using Plain = uint16_t (*)(DbDriverObject*);
+using Text = uint16_t (*)(DbDriverObject*, const char*);
+using Command = Text;
+using Create = uint16_t (*)(DbDriverObject*, const DbNameBlock*, const DbFieldDefinition*, uint16_t, const char*);
+constexpr int kCaps = kDrvSlotCaps, kInfo = kDrvSlotInfo;
+constexpr int kCatOpen = 0, kCatSelect = 1, kCatColumn = 3, kCatClose = 4, kDropTable = 16, kDropView = 17;
+constexpr int kBuffer = 23, kTypeCodes = 24, kTypeName = 25, kOption = 27, kCommand = 62, kCreate = 63;
+constexpr int kSlots = kDbSlots;
+}  // namespace dbslot
+
+// ---- the manager's ordinals ----
+namespace dbmord {
+using Init = uint16_t (*)(void* environment, char* message, uint16_t size);
+using End = uint16_t (*)(void* environment);
+using DriverListOpen = uint16_t (*)(uint32_t zero, const char* name, void** list, void* environment);
+// 5 and 11: the next entry, copied out when `out` is given and kept in the
+// list's current entry; status 14 at the end.
+using ListNext = uint16_t (*)(void* list, DmListEntry* out);
+using ListClose = uint16_t (*)(void* list);
+using DriverConnect = uint16_t (*)(uint32_t zero, const char* driver, const char* user, const char* password,
+                                   uint16_t mode, DbDriverObject** out, char* message, uint16_t messageSize,
+                                   void* environment);
+using Disconnect = uint16_t (*)(DbDriverObject* object);
+using DatabaseListOpen = uint16_t (*)(DbDriverObject* driver, uint32_t zero, const char* name, void** list);
+using DatabaseConnect = uint16_t (*)(DbDriverObject* driver, uint32_t zero, const char* database, const char* user,
+                                     const char* password, uint16_t mode, DbDriverObject** out);
+using Reserved = uint16_t (*)();
+}  // namespace dbmord

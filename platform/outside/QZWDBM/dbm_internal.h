@@ -54,7 +54,7 @@ struct SqlDialect {
 };
 std::string ExprToSql(const DbmParamBlock& block, const SqlDialect& d, std::vector<SqlParam>* params);
 
-struct DatabaseConnection : DrvObject {
+struct DatabaseConnection : DbDriverObject {
     DriverConnection* driver = nullptr;
     uint8_t* info = nullptr;  // the program's buffer (slot 23)
     std::string lastError;
@@ -75,11 +75,11 @@ struct DatabaseConnection : DrvObject {
 
     // Slots, each with its arguments decoded.
     virtual uint16_t CatalogOpen(uint32_t* cursor) = 0;
-    virtual uint16_t CatalogSelect(uint32_t cursor, const DbmNameBlock* name) = 0;
+    virtual uint16_t CatalogSelect(uint32_t cursor, const DbNameBlock* name) = 0;
     virtual uint16_t CatalogNext(uint32_t cursor) = 0;
-    virtual uint16_t CatalogRead(uint32_t cursor, uint16_t column, DbmColumn* out) = 0;
+    virtual uint16_t CatalogRead(uint32_t cursor, uint16_t column, DbCatalogueColumn* out) = 0;
     virtual uint16_t CatalogClose(uint32_t cursor) = 0;
-    virtual uint16_t Drop(const DbmNameBlock* name, bool view) = 0;
+    virtual uint16_t Drop(const DbNameBlock* name, bool view) = 0;
     virtual uint16_t InfoBuffer(uint8_t* info) = 0;
     virtual const char* TypeCodes() = 0;
     virtual const char* TypeName(uint8_t code) = 0;
@@ -89,13 +89,13 @@ struct DatabaseConnection : DrvObject {
     virtual uint16_t Describe(uint32_t cursor, DbmRowDescriptor* rows) = 0;
     virtual uint16_t Fetch(uint32_t cursor, DbmRowDescriptor* rows) = 0;
     virtual uint16_t QueryRelease(uint32_t cursor) = 0;
-    virtual uint16_t DeleteCurrent(const DbmNameBlock* name, uint32_t cursor) = 0;
-    virtual uint16_t WriteCurrent(const DbmNameBlock* name, uint32_t cursor, const DbmSelect* fields,
+    virtual uint16_t DeleteCurrent(const DbNameBlock* name, uint32_t cursor) = 0;
+    virtual uint16_t WriteCurrent(const DbNameBlock* name, uint32_t cursor, const DbmSelect* fields,
                                   const uint16_t* index, const DbmValue* values) = 0;
-    virtual uint16_t Append(const DbmNameBlock* name, const DbmSelect* fields, const uint16_t* index,
+    virtual uint16_t Append(const DbNameBlock* name, const DbmSelect* fields, const uint16_t* index,
                             const DbmValue* values) = 0;
     virtual uint16_t Commit(bool rollback) = 0;
-    virtual uint16_t CreateTable(const DbmNameBlock* name, const DbmFieldDef* fields, uint16_t count,
+    virtual uint16_t CreateTable(const DbNameBlock* name, const DbFieldDefinition* fields, uint16_t count,
                                  const char* text) = 0;
     virtual uint16_t Backup(const char* dosPath) = 0;
     virtual uint16_t Execute(uint32_t prepared) = 0;
@@ -109,7 +109,7 @@ struct DriverKind {
     const char* description;
     // Lists the databases (name null) or the one named; false when a
     // named one does not exist.
-    bool (*list)(const char* name, std::vector<DbmListEntry>* out, std::vector<std::string>* texts);
+    bool (*list)(const char* name, std::vector<DmListEntry>* out, std::vector<std::string>* texts);
     // Connects a database: a status, the connection or a message.
     uint16_t (*connect)(DriverConnection* driver, const char* name, const char* user, const char* password,
                         DatabaseConnection** out, std::string* message);
@@ -117,9 +117,9 @@ struct DriverKind {
 const DriverKind& SqliteDriver();
 const DriverKind& PostgresDriver();
 
-struct DriverConnection : DrvObject {
+struct DriverConnection : DbDriverObject {
     const DriverKind* kind = nullptr;
-    DbmDriverInfoRecord info;
+    DbDriverInfoRecord info;
     std::string lastError;
     uint32_t nativeError = 0;
     DriverConnection();

@@ -174,7 +174,7 @@ public:
 
     // The schema and name of a table as the catalogue spells them; a
     // table without owner is the first of the search path.
-    bool Lookup(const DbmNameBlock* n, std::string* schema, std::string* table, std::string* kind) {
+    bool Lookup(const DbNameBlock* n, std::string* schema, std::string* table, std::string* kind) {
         if (n == nullptr || n->table == nullptr) return false;
         uint16_t s = 0;
         PGresult* r = Exec(
@@ -235,7 +235,7 @@ public:
         *cursor = Keep(std::move(c));
         return 0;
     }
-    uint16_t CatalogSelect(uint32_t cursor, const DbmNameBlock* name) override {
+    uint16_t CatalogSelect(uint32_t cursor, const DbNameBlock* name) override {
         Catalog* c = Find<Catalog>(cursor);
         if (c == nullptr) return kDrvBadArgument;
         c->onField = false;
@@ -259,21 +259,19 @@ public:
         c->onField = true;
         return 0;
     }
-    uint16_t CatalogRead(uint32_t cursor, uint16_t column, DbmColumn* out) override {
+    uint16_t CatalogRead(uint32_t cursor, uint16_t column, DbCatalogueColumn* out) override {
         Catalog* c = Find<Catalog>(cursor);
         if (c == nullptr || out == nullptr) return kDrvBadArgument;
-        *out = DbmColumn{};
+        *out = DbCatalogueColumn{};
         auto text = [&](const std::string& s) {
             if (s.empty()) return;
             c->text = FromUtf8(s.data(), s.size());
             out->text = c->text.c_str();
-            out->length = static_cast<uint32_t>(c->text.size());
-            out->type = kDbmString;
             out->indicator = 0;
         };
         auto number = [&](double v) {
-            out->real = v;
-            out->type = kDbmReal;
+            out->number = v;
+            out->word = static_cast<uint16_t>(v);
             out->indicator = 0;
         };
         if (c->onField) {
@@ -300,7 +298,7 @@ public:
         DatabaseConnection::Drop(cursor);
         return 0;
     }
-    uint16_t Drop(const DbmNameBlock* name, bool view) override {
+    uint16_t Drop(const DbNameBlock* name, bool view) override {
         std::string schema, table;
         if (!Lookup(name, &schema, &table, nullptr)) return Fail(kDrvNoSuchTable, "");
         uint16_t s = BeginChange();
@@ -558,7 +556,7 @@ public:
         changed = true;
         return Run(sql, params) ? Fail(kDrvValueRefused, lastError) : 0;
     }
-    uint16_t DeleteCurrent(const DbmNameBlock* name, uint32_t cursor) override {
+    uint16_t DeleteCurrent(const DbNameBlock* name, uint32_t cursor) override {
         Query* q = Find<Query>(cursor);
         std::string schema, table;
         if (q == nullptr || !q->identity || q->row < 0) return kDrvNotSameTable;
@@ -566,7 +564,7 @@ public:
         return Change("DELETE FROM " + Qualified(schema, table), schema, table, nullptr, nullptr, nullptr, &q->current,
                       false);
     }
-    uint16_t WriteCurrent(const DbmNameBlock* name, uint32_t cursor, const DbmSelect* fields, const uint16_t* index,
+    uint16_t WriteCurrent(const DbNameBlock* name, uint32_t cursor, const DbmSelect* fields, const uint16_t* index,
                           const DbmValue* values) override {
         Query* q = Find<Query>(cursor);
         std::string schema, table;
@@ -574,7 +572,7 @@ public:
         if (!Lookup(name, &schema, &table, nullptr)) return Fail(kDrvNoSuchTable, "");
         return Change("UPDATE " + Qualified(schema, table), schema, table, fields, index, values, &q->current, false);
     }
-    uint16_t Append(const DbmNameBlock* name, const DbmSelect* fields, const uint16_t* index,
+    uint16_t Append(const DbNameBlock* name, const DbmSelect* fields, const uint16_t* index,
                     const DbmValue* values) override {
         std::string schema, table;
         if (!Lookup(name, &schema, &table, nullptr)) return Fail(kDrvNoSuchTable, "");
@@ -588,7 +586,7 @@ public:
             if (auto* q = dynamic_cast<Query*>(c.get()); q && !q->name.empty()) q->done = true;
         return Run(rollback ? "ROLLBACK" : "COMMIT");
     }
-    uint16_t CreateTable(const DbmNameBlock* name, const DbmFieldDef* fields, uint16_t count, const char*) override {
+    uint16_t CreateTable(const DbNameBlock* name, const DbFieldDefinition* fields, uint16_t count, const char*) override {
         if (name == nullptr || name->table == nullptr || (count && fields == nullptr)) return kDrvBadArgument;
         std::string schema, table;
         if (Lookup(name, &schema, &table, nullptr)) return Fail(kDrvTableExists, "");
@@ -606,8 +604,8 @@ public:
         // A field's description is kept as the column's comment: a literal
         // the server quotes, never text of the statement.
         for (uint16_t i = 0; i < count; ++i) {
-            if (fields[i].text4 == nullptr || fields[i].text4[0] == 0) continue;
-            std::string d = ToUtf8(fields[i].text4);
+            if (fields[i].property10 == nullptr || fields[i].property10[0] == 0) continue;
+            std::string d = ToUtf8(fields[i].property10);
             char* lit = PQescapeLiteral(pg, d.c_str(), d.size());
             if (lit == nullptr) return PgFail(kDrvBadArgument);
             s = Run("COMMENT ON COLUMN " + target + "." + QuoteIdent(ToUtf8(fields[i].name)) + " IS " + lit);
@@ -673,13 +671,13 @@ PGconn* Open(const char* name, const char* user, const char* password) {
     return c;
 }
 
-bool List(const char* name, std::vector<DbmListEntry>* out, std::vector<std::string>* texts) {
+bool List(const char* name, std::vector<DmListEntry>* out, std::vector<std::string>* texts) {
     std::vector<std::string> services = Services();
     texts->reserve(services.size() + 512);
     auto add = [&](const std::string& n) {
         if (texts->size() == texts->capacity()) return;
         texts->push_back(n);
-        DbmListEntry e;
+        DmListEntry e;
         e.name = texts->back().c_str();
         e.flags = kDbmModeRead | kDbmNeedsUserId | kDbmNeedsPassword;
         out->push_back(e);

@@ -149,7 +149,7 @@ public:
         *cursor = Keep(std::move(c));
         return 0;
     }
-    uint16_t CatalogSelect(uint32_t cursor, const DbmNameBlock* name) override {
+    uint16_t CatalogSelect(uint32_t cursor, const DbNameBlock* name) override {
         Catalog* c = Find<Catalog>(cursor);
         if (c == nullptr) return kDrvBadArgument;
         c->onField = false;
@@ -174,20 +174,18 @@ public:
         c->onField = true;
         return 0;
     }
-    uint16_t CatalogRead(uint32_t cursor, uint16_t column, DbmColumn* out) override {
+    uint16_t CatalogRead(uint32_t cursor, uint16_t column, DbCatalogueColumn* out) override {
         Catalog* c = Find<Catalog>(cursor);
         if (c == nullptr || out == nullptr) return kDrvBadArgument;
-        *out = DbmColumn{};
+        *out = DbCatalogueColumn{};
         auto text = [&](const std::string& s) {
             c->text = FromUtf8(s.data(), s.size());
             out->text = c->text.c_str();
-            out->length = static_cast<uint32_t>(c->text.size());
-            out->type = kDbmString;
             out->indicator = 0;
         };
         auto number = [&](double v) {
-            out->real = v;
-            out->type = kDbmReal;
+            out->number = v;
+            out->word = static_cast<uint16_t>(v);
             out->indicator = 0;
         };
         if (c->onField) {
@@ -212,7 +210,7 @@ public:
         Drop(cursor);
         return 0;
     }
-    uint16_t Drop(const DbmNameBlock* name, bool view) override {
+    uint16_t Drop(const DbNameBlock* name, bool view) override {
         if (name == nullptr || name->table == nullptr) return kDrvBadArgument;
         std::string kind;
         std::string t = TableNamed(name->table, &kind);
@@ -437,7 +435,7 @@ public:
         return 0;
     }
 
-    uint16_t DeleteCurrent(const DbmNameBlock* name, uint32_t cursor) override {
+    uint16_t DeleteCurrent(const DbNameBlock* name, uint32_t cursor) override {
         Query* q = Find<Query>(cursor);
         if (q == nullptr || !q->rowid || name == nullptr || name->table == nullptr) return kDrvNotSameTable;
         std::string t = TableNamed(name->table, nullptr);
@@ -445,7 +443,7 @@ public:
         return RunChange("DELETE FROM " + QuoteIdent(t) + " WHERE rowid = ?", {}, nullptr, nullptr, nullptr,
                          &q->current);
     }
-    uint16_t WriteCurrent(const DbmNameBlock* name, uint32_t cursor, const DbmSelect* fields, const uint16_t* index,
+    uint16_t WriteCurrent(const DbNameBlock* name, uint32_t cursor, const DbmSelect* fields, const uint16_t* index,
                           const DbmValue* values) override {
         Query* q = Find<Query>(cursor);
         if (q == nullptr || !q->rowid || name == nullptr || name->table == nullptr || index == nullptr)
@@ -464,7 +462,7 @@ public:
         return RunChange("UPDATE " + QuoteIdent(t) + " SET " + set + " WHERE rowid = ?", cols, fields, index, values,
                          &q->current);
     }
-    uint16_t Append(const DbmNameBlock* name, const DbmSelect* fields, const uint16_t* index,
+    uint16_t Append(const DbNameBlock* name, const DbmSelect* fields, const uint16_t* index,
                     const DbmValue* values) override {
         if (name == nullptr || name->table == nullptr || index == nullptr) return kDrvBadArgument;
         std::string t = TableNamed(name->table, nullptr);
@@ -488,7 +486,7 @@ public:
             return SqlFail(kDrvFailed);
         return 0;
     }
-    uint16_t CreateTable(const DbmNameBlock* name, const DbmFieldDef* fields, uint16_t count, const char*) override {
+    uint16_t CreateTable(const DbNameBlock* name, const DbFieldDefinition* fields, uint16_t count, const char*) override {
         if (name == nullptr || name->table == nullptr || (count && fields == nullptr)) return kDrvBadArgument;
         if (!TableNamed(name->table, nullptr).empty()) return Fail(kDrvTableExists, "");
         std::string list;
@@ -555,13 +553,13 @@ bool IsSqliteFile(const std::string& host) {
     return n == 16 && std::memcmp(head, "SQLite format 3", 16) == 0;
 }
 
-bool List(const char* name, std::vector<DbmListEntry>* out, std::vector<std::string>* texts) {
+bool List(const char* name, std::vector<DmListEntry>* out, std::vector<std::string>* texts) {
     texts->reserve(512);
     if (name != nullptr) {
         std::string host;
         if (!HostOf(name, &host) || !IsSqliteFile(host)) return false;
         texts->push_back(name);
-        DbmListEntry e;
+        DmListEntry e;
         e.name = texts->back().c_str();
         e.flags = kDbmModeRead;
         out->push_back(e);
@@ -579,7 +577,7 @@ bool List(const char* name, std::vector<DbmListEntry>* out, std::vector<std::str
         if (!IsSqliteFile(dir + "/" + n)) continue;
         if (texts->size() == texts->capacity()) break;
         texts->push_back(DosShortName(n));
-        DbmListEntry entry;
+        DmListEntry entry;
         entry.name = texts->back().c_str();
         entry.flags = kDbmModeRead;
         out->push_back(entry);
