@@ -2,10 +2,12 @@
 // records as the sqlite3 shell running the equivalent SQL, whether the
 // driver takes the criteria or the program tests every row.
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <random>
 
 #include "base/bytecode.h"
+#include "platform/dos/dos.h"
 #include "database/criteria/fieldvalue.h"
 #include "database/external/pushdown.h"
 #include "database/external/tests/ext_fixture.h"
@@ -396,6 +398,57 @@ TEST_F(SqliteWrites, ATableIsCreatedFromDefinitionsListedAndDropped) {
     ASSERT_EQ(DbTableDropTable(database.connection, &name), 0);
     ASSERT_EQ(DbExtCommit(&database, 0), 0);
     EXPECT_EQ(dbtest::SqliteShell(file, "select count(*) from sqlite_schema;\n"), "2\n");
+}
+
+TEST_F(SqliteWrites, TheNumberedCopyIsTakenThroughTheDriverOnceNoWorkIsPending) {
+    Cursor* c = Begin(nullptr, true);
+    ASSERT_NE(c, nullptr);
+    c->values[0].kind = kDbLabel;
+    c->values[0].text = "Uncommitted";
+    c->values[1].kind = kDbNumber;
+    c->values[1].number = 1;
+    c->values[2].kind = kDbBlank;
+    ASSERT_EQ(c->methods->append(c), 0);
+    c->methods->end(c);
+    c->methods->destroy(c);
+    const std::string copy = File("crm.001");
+    EXPECT_EQ(DbDatabaseBackup(database.connection, copy.c_str()), kDrvFailed);
+    ASSERT_EQ(DbExtCommit(&database, 1), 0);
+    ASSERT_EQ(DbDatabaseBackup(database.connection, copy.c_str()), 0);
+    EXPECT_EQ(dbtest::SqliteShell(copy, "select name from \"kunde \"\"x\"\"; --\" order by rowid;\n"),
+              "Aase\nBjorn\nCato\nBjorn\n");
+}
+
+TEST_F(SqliteWrites, ATableIsDescribedByItsDriverDatabaseAndName) {
+    TableEntry* e = entries.back().get();
+    e->description = "kunder i nord";
+    EXPECT_EQ(DbExtDescribe(e), "SQLite " + file + " kunde \"x\"; -- kunder i nord");
+    e->description = std::string(100, 'x');
+    EXPECT_EQ(DbExtDescribe(e).size(), 79u);
+}
+
+TEST_F(SqliteWrites, TheDriverListsTheDatabaseFilesOfTheCurrentFolderByTheirShortNames) {
+    ASSERT_EQ(dbtest::SqliteShell(File("a long database name.db"), "create table t(x);\n"), "");
+    std::FILE* f = std::fopen(File("notsql.db").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a database", f);
+    std::fclose(f);
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const DriverManagerApi* dm = DriverManagerGet();
+    void* list = nullptr;
+    ASSERT_EQ(dm->databaseListOpen(driver.connection, 0, nullptr, &list), 0);
+    std::vector<std::string> names;
+    DmListEntry e;
+    while (dm->listNext(list, &e) == 0) names.push_back(e.name);
+    dm->listClose(list);
+    std::filesystem::current_path(cwd);
+    auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    EXPECT_TRUE(has("crm.db"));
+    EXPECT_FALSE(has("notsql.db"));
+    const std::string shortName = DosShortName("a long database name.db");
+    EXPECT_LE(shortName.size(), 12u);
+    EXPECT_TRUE(has(shortName)) << shortName;
 }
 
 TEST_F(SqliteWrites, ANativeStatementIsOneStatement) {

@@ -505,6 +505,9 @@ public:
     uint16_t Backup(const char* dosPath) override {
         std::string host;
         if (dosPath == nullptr || !KrnPathToHost(dosPath, nullptr, &host)) return kDrvBadArgument;
+        // The copy is of what the file holds: work not yet committed is
+        // ended first.
+        if (!sqlite3_get_autocommit(db)) return Fail(kDrvFailed, "Databasen har arbeid som ikke er avsluttet.");
         sqlite3* to = nullptr;
         if (sqlite3_open_v2(host.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(to);
