@@ -237,6 +237,40 @@ struct SqlWriter {
             }
             return "(" + test + " OR typeof(" + col + ") NOT IN ('integer','real'))";
         }
+        if (r->type == kDbmDate) {
+            // Dates are compared a day wider on each side than asked: the
+            // program's calendar and a date stored with a time of day stay
+            // for the program to judge on the rows fetched.
+            const char* wide = nullptr;
+            switch (code) {
+                case kExprEq: wide = "between"; break;
+                case kExprLt:
+                case kExprLe: wide = "upto"; break;
+                case kExprGt:
+                case kExprGe: wide = "from"; break;
+                default: return "1";
+            }
+            if (d.postgres && type != kDbmDate && type != kDbmDateTime) return "1";
+            SqlParam lo, hi;
+            lo.kind = hi.kind = SqlParam::kText;
+            lo.text = SerialToIso(std::floor(r->real) - 1, false);
+            hi.text = SerialToIso(std::floor(r->real) + 2, false);
+            const char* cast = d.postgres ? "::date" : "";
+            std::string test;
+            if (std::strcmp(wide, "between") == 0) {
+                std::string a = Param(lo) + cast;
+                std::string b = Param(hi) + cast;
+                test = col + " >= " + a + " AND " + col + " < " + b;
+            } else if (std::strcmp(wide, "upto") == 0) {
+                test = col + " < " + Param(hi) + cast;
+            } else {
+                test = col + " >= " + Param(lo) + cast;
+            }
+            if (d.postgres) return "((" + test + ") OR " + col + " IS NULL)";
+            // A text that is no ISO date is no date to the program either.
+            return "((" + test + ") OR typeof(" + col + ") <> 'text' OR " + col +
+                   " NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')";
+        }
         if (r->type == kDbmString && r->text != nullptr) {
             SqlParam p;
             p.kind = SqlParam::kText;
