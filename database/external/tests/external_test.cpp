@@ -291,6 +291,9 @@ TEST_F(SqliteWrites, ACurrentRowIsChangedAndDeletedByItsIdentityAlone) {
     ASSERT_EQ(c->methods->writeCurrent(c), 0);
     ASSERT_EQ(c->methods->nextMatch(c), 0);
     ASSERT_EQ(c->methods->deleteCurrent(c), 0);
+    // A row deleted is not deleted or written a second time.
+    EXPECT_EQ(c->methods->deleteCurrent(c), 10261);
+    EXPECT_EQ(c->methods->writeCurrent(c), 10261);
     EXPECT_EQ(c->methods->nextMatch(c), kErrDbNoRecord);
     c->methods->end(c);
     c->methods->destroy(c);

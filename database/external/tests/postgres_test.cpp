@@ -131,6 +131,9 @@ TEST_F(PostgresTable, ACurrentRowIsChangedByItsIdentityAndTheChangeIsCommitted) 
     ASSERT_EQ(CursorOpen(&pool, {t}, values, tree, &c), 0);
     ASSERT_EQ(c->methods->begin(c), 0);
     ASSERT_EQ(c->methods->nextMatch(c), 0);
+    c->values[1].number = 24;
+    ASSERT_EQ(c->methods->writeCurrent(c), 0);
+    // Written again, the row is found under its new identity.
     c->values[1].number = 25;
     ASSERT_EQ(c->methods->writeCurrent(c), 0);
     c->methods->end(c);

@@ -549,12 +549,19 @@ public:
             } else {
                 sql = head;
             }
-            sql += " WHERE ctid = $" + std::to_string(params.size()) + "::tid";
+            sql += " WHERE ctid = $" + std::to_string(params.size()) + "::tid RETURNING ctid::text";
         }
         uint16_t s = Begin();
         if (s) return s;
         changed = true;
-        return Run(sql, params) ? Fail(kDrvValueRefused, lastError) : 0;
+        PGresult* r = Exec(sql, params, &s, kDrvValueRefused);
+        if (r == nullptr) return s;
+        const int rows = insert ? 1 : PQntuples(r);
+        // A changed row has a new identity; a row that is gone is no
+        // success.
+        if (!insert && rows == 1 && ctid) *const_cast<std::string*>(ctid) = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        return rows == 1 ? 0 : Fail(kDrvNotSameTable, "");
     }
     uint16_t DeleteCurrent(const DbNameBlock* name, uint32_t cursor) override {
         Query* q = Find<Query>(cursor);

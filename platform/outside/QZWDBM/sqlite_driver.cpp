@@ -432,6 +432,8 @@ public:
         int rc = sqlite3_step(st);
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) return SqlFail(kDrvValueRefused);
+        // A current row that is gone is no success.
+        if (rowid && sqlite3_changes(db) != 1) return Fail(kDrvNotSameTable, "");
         return 0;
     }
 
