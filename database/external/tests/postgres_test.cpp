@@ -45,6 +45,10 @@ TEST_F(PostgresTable, AServiceConnectsOnlyWithTheRightLoginAndNoLoginIsKept) {
     Disconnect();
     EXPECT_EQ(DbStatusToError(Connect("PostgreSQL", "butikk", pg->user().c_str(), "wrong"), nullptr, nullptr), 9371);
     Disconnect();
+    // A database name is a name, never settings: it cannot bring in
+    // another user or server.
+    EXPECT_NE(Connect("PostgreSQL", "shop user=calcora_admin host=" + pg->socketDir()), 0);
+    Disconnect();
     ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
     // The driver's databases are the services of the file.
     const DriverManagerApi* dm = DriverManagerGet();
