@@ -94,6 +94,9 @@ const std::string& DbDriverErrorMessage();
 // the connection layer, null: nothing is shown.
 using DbDriverErrorReportFn = void (*)(const DbmErrorRecord& record, DriverEntry* driver);
 void DbSetDriverErrorReport(DbDriverErrorReportFn fn);
+// Whether the program-wide modal flag is set (installed at start-up; none:
+// never).
+void DbSetModalQuery(bool (*modal)());
 
 // Registers the program's callback around each use of a database
 // connection (answers 1) and withdraws it.

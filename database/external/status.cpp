@@ -32,18 +32,16 @@ struct StatusState {
     uint32_t number = 0;
     std::string message;
     DbDriverErrorReportFn report = nullptr;
-    int depth = 0;
+    bool (*modal)() = nullptr;
 };
 StatusState& S() {
     static StatusState s;
     return s;
 }
 
-bool ModalOpen() {
-    // The toolkit's modal dialogs own the error box; a report there is
-    // shown by the dialog, so the caller only learns that it was.
-    return false;
-}
+// While a modal dialog of the toolkit is open the dialog shows the
+// report, so the caller only learns that it was shown.
+bool ModalOpen() { return S().modal != nullptr && S().modal(); }
 
 }  // namespace
 
@@ -77,6 +75,7 @@ ErrCode DbStatusToError(uint16_t status, DriverEntry* driver, DatabaseEntry* dat
 uint32_t DbDriverErrorNumber() { return S().number; }
 const std::string& DbDriverErrorMessage() { return S().message; }
 void DbSetDriverErrorReport(DbDriverErrorReportFn fn) { S().report = fn; }
+void DbSetModalQuery(bool (*modal)()) { S().modal = modal; }
 
 int DbDriverCallEnter(DbDriverObject*) { return 1; }
 void DbDriverCallLeave(DbDriverObject*) {}
