@@ -462,9 +462,15 @@ TEST_F(SqliteWrites, ANativeStatementIsOneStatement) {
     EXPECT_NE(prepared >> 16, 0u);
     EXPECT_EQ(rows, 1u);
     EXPECT_EQ(DbNativeRelease(database.connection, prepared), 0);
-    // The statement failure reaches the user as the driver's own words.
+    // The statement failure reaches the user as the driver's own words,
+    // shown by the dialog when one is open.
     EXPECT_EQ(DbStatusToError(kDrvStatementFailed, &driver, &database), 3);
     EXPECT_NE(DbDriverErrorMessage(), "");
+    DbSetModalQuery([] { return true; });
+    EXPECT_EQ(DbStatusToError(kDrvStatementFailed, &driver, &database), 11354);
+    DbSetModalQuery(nullptr);
+    // A status the driver has no words for is looked up.
+    EXPECT_EQ(DbStatusToError(kDrvNoSuchTable, nullptr, nullptr), 9260);
 }
 
 }  // namespace
