@@ -588,6 +588,9 @@ TableObject* DbExtTableObjectNew(DbPool* pool, TableEntry* entry) {
 }
 
 TableEntry* DbExtTableEntry(const TableObject* t) {
+    // A table object's place may have held an external table of an earlier
+    // pass: only the class tells.
+    if (!TableIsExternal(t)) return nullptr;
     auto it = X().tables.find(t);
     return it == X().tables.end() ? nullptr : it->second;
 }
