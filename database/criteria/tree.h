@@ -23,7 +23,11 @@ struct CriteriaStep;
 constexpr uint8_t kNodeAnd = 1;
 constexpr uint8_t kNodeOr = 2;
 constexpr uint8_t kNodeNot = 4;
-constexpr uint8_t kNodeLeaf = 8;
+constexpr uint8_t kNodeNative = 5;     // a condition text handed to an external driver
+constexpr uint8_t kNodeLeaf = 8;       // a condition on one table
+constexpr uint8_t kNodeJoin = 24;      // an equality between fields of two tables
+constexpr uint8_t kNodeTwoTables = 40; // another condition on two tables
+constexpr uint8_t kNodeManyTables = 72;
 constexpr uint8_t kNodeNegated = 136;
 
 struct CriteriaNode {
@@ -33,6 +37,12 @@ struct CriteriaNode {
     std::vector<uint8_t> code;  // a leaf's condition code, ending with opcode 3
     uint8_t kind = 0;
     uint8_t mark = 0;
+    // The tables the subtree reads (the second null for one; both null for
+    // three or more) and the connection all of them share (null when two
+    // differ), recorded by DbCriteriaTables.
+    TableObject* table1 = nullptr;
+    TableObject* table2 = nullptr;
+    const void* connection = nullptr;
 };
 
 // The longest compiled criteria formula.
@@ -54,6 +64,30 @@ ErrCode DbCompileCriteria(const uint8_t* code, size_t length, const std::vector<
 // Splits compiled code at its top-level AND and OR into leaves joined to
 // *tree by `kind`.
 ErrCode DbCriteriaSplit(DbPool* pool, const uint8_t* code, size_t length, CriteriaNode** tree, uint8_t kind);
+// The tree of one compiled criteria formula over the tables (null when it
+// gives no condition), its tables recorded and normalised.
+ErrCode DbCriteriaFromFormula(DbPool* pool, const std::vector<TableObject*>& tables, const uint8_t* code,
+                              size_t length, CriteriaNode** out);
+// A leaf for condition code, classified by the tables it reads, joined to
+// *tree by `kind`.
+ErrCode DbCriteriaLeaf(DbPool* pool, CriteriaNode** tree, const uint8_t* code, size_t length, uint8_t kind);
+// Records the tables and the connection of every node, bottom up: 9396 for
+// a leaf that reads no field, 9483 for a tree nested too deep.
+ErrCode DbCriteriaTables(CriteriaNode* tree);
+// Rewrites a tree over tables of different connections, or over two tables
+// whose first cannot take the whole tree, into a conjunction of
+// disjunctions, then records its tables again. A tree on one table stays.
+ErrCode DbCriteriaNormalize(DbPool* pool, CriteriaNode** tree);
+// The connection a table belongs to: an external table's own, one record
+// shared by every other table.
+const void* DbTableConnection(const TableObject* t);
+// The tree of criteria texts parsed by the criteria library: the record
+// criteria (values are constants, compared as the criteria range compares
+// a cell) and the join criteria (values are fields of another table),
+// joined by AND. Either may be null or empty. 9300 for a text that is not
+// criteria.
+ErrCode CriteriaFromTexts(DbPool* pool, const std::vector<TableObject*>& tables, const char* records,
+                          const char* join, CriteriaNode** out);
 
 // A token of compiled code and the start of the expression it completes.
 struct DbCodeToken {
