@@ -174,14 +174,14 @@ bool SplitConditions(const std::string& s, std::vector<std::pair<std::string, bo
         size_t w = i + 1;
         while (w < s.size() && std::isalpha(static_cast<unsigned char>(s[w]))) ++w;
         size_t len = w - i - 1;
-        if ((len != 2 && len != 3) || w >= s.size() || !std::isspace(static_cast<unsigned char>(s[w]))) continue;
+        if ((len != 2 && len != 3) || (w < s.size() && !std::isspace(static_cast<unsigned char>(s[w])))) continue;
         std::string word = s.substr(i + 1, len);
         for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (word != "AND" && word != "OR") continue;
         out->push_back({s.substr(start, i - start), rowStart});
         rowStart = word == "OR";
-        start = w + 1;
-        i = w;
+        start = w < s.size() ? w + 1 : s.size();
+        i = start - 1;
     }
     return true;
 }
