@@ -38,7 +38,7 @@ int TokenArity(const uint8_t* p, const uint8_t* end) {
             return 1;
         default: break;
     }
-    if (op >= kOpAdd && op <= kOpConcat) return 2;
+    if ((op >= kOpAdd && op <= kOpConcat) || op == kOpDbEqual || op == kOpDbDiffer) return 2;
     if (op == kOpExtended || op == kOpAddinCall) return end - p > 1 ? p[1] : -1;
     if (op >= kOpFirstFunction && op <= kOpFunction214) {
         int spec = FunctionArgSpec(op);
@@ -219,6 +219,8 @@ ErrCode DbCriteriaFromRange(DbPool* pool, const std::vector<TableObject*>& table
         }
         tree = DbCriteriaJoin(pool, tree, rowTree, kNodeOr);
     }
+    ErrCode rc = DbCriteriaNormalize(pool, tables, &tree);
+    if (rc != kErrOk) return rc;
     *out = tree;
     return kErrOk;
 }

@@ -70,14 +70,15 @@ ErrCode DbCriteriaFromFormula(DbPool* pool, const std::vector<TableObject*>& tab
                               size_t length, CriteriaNode** out);
 // A leaf for condition code, classified by the tables it reads, joined to
 // *tree by `kind`.
-ErrCode DbCriteriaLeaf(DbPool* pool, CriteriaNode** tree, const uint8_t* code, size_t length, uint8_t kind);
+ErrCode DbCriteriaLeaf(DbPool* pool, const std::vector<TableObject*>& tables, CriteriaNode** tree,
+                       const uint8_t* code, size_t length, uint8_t kind);
 // Records the tables and the connection of every node, bottom up: 9396 for
 // a leaf that reads no field, 9483 for a tree nested too deep.
-ErrCode DbCriteriaTables(CriteriaNode* tree);
+ErrCode DbCriteriaTables(const std::vector<TableObject*>& tables, CriteriaNode* tree);
 // Rewrites a tree over tables of different connections, or over two tables
 // whose first cannot take the whole tree, into a conjunction of
 // disjunctions, then records its tables again. A tree on one table stays.
-ErrCode DbCriteriaNormalize(DbPool* pool, CriteriaNode** tree);
+ErrCode DbCriteriaNormalize(DbPool* pool, const std::vector<TableObject*>& tables, CriteriaNode** tree);
 // The connection a table belongs to: an external table's own, one record
 // shared by every other table.
 const void* DbTableConnection(const TableObject* t);
