@@ -254,3 +254,4 @@ constexpr ErrCode kErrDbInputOutput = 9480;       // the input and output ranges
 constexpr ErrCode kErrDbCriteriaOutput = 9481;    // the criteria and output ranges overlap
 constexpr ErrCode kErrDbFieldArgument = 9482;     // a field argument that names no field
 constexpr ErrCode kErrDbCriteriaTooBig = 9483;    // criteria nested or long beyond what can be run
+constexpr ErrCode kErrDbWorkBuffer = 11300;       // a work buffer of the query dialogs cannot be had
