@@ -95,6 +95,15 @@ TEST_F(CriteriaDialog, WhatIsTypedIntoTheCompanionsBecomesTheCondition) {
     EXPECT_EQ(Accept(), "Region <> \"Nord \"\"x\"\"\"");
 }
 
+TEST_F(CriteriaDialog, ClosingWithoutAcceptingHandsNoCriteriaOver) {
+    TypeInto(kField, "Region");
+    TypeInto(kOperator, "=");
+    TypeInto(kValue, "Nord");
+    ASSERT_EQ(DlgSend(Object(kGrid), 0, kCriteriaMsgStore, 0, 0, 0), 0);
+    DlgSend(Object(kGrid), 0, kDlgMsgClosed, 0, 0, 0);
+    EXPECT_EQ(CriteriaControlTakeAccepted(), nullptr);
+}
+
 TEST_F(CriteriaDialog, AValueOverFiveHundredElevenBytesIsCutThere) {
     TypeInto(kField, "Name");
     TypeInto(kOperator, "=");
