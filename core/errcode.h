@@ -246,6 +246,7 @@ constexpr ErrCode kErrDbNoFieldInCondition = 9396;  // a criteria formula that r
 constexpr ErrCode kErrDbSeveralSheets = 9397;     // a table over several sheets
 constexpr ErrCode kErrDbNotAllowed = 9402;        // a reference, function or field that criteria cannot use
 constexpr ErrCode kErrDbDay60 = 9404;             // a date criterion on 29 February 1900
+constexpr ErrCode kErrDbSelfReference = 9415;    // a criteria formula whose nested @function reads it again
 constexpr ErrCode kErrDbErrConstant = 9437;       // an ERR value where a constant is compiled
 constexpr ErrCode kErrDbNestedTooDeep = 9442;     // criteria compilations nested too deep
 constexpr ErrCode kErrDbFieldName = 9445;         // a blank or repeated field name in a table's first row

@@ -254,3 +254,24 @@ TEST_F(TwoTables, AnOrOverAndAcrossConnectionsBecomesAnAndOfOrs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database @function inside a criteria formula has one answer for the
+// whole pass: it is taken once, as the formula compiles. One that reads the
+// criteria it stands in would expand without end: it answers ERR.
+TEST_F(CriteriaCompile, ANestedDatabaseFunctionIsTakenOnceAndMayNotReadItself) {
+    Put("F1", "'x");
+    Put("H1", "Name");
+    Put("H2", "'*");
+    Put("F2", "+C2>@DAVG(A1..D11,\"Sum\",H1..H2)");
+    EXPECT_EQ(Eval("@DSUM(A1..D11,\"Sum\",F1..F2)"), Num(50 + 60 + 70 + 80 + 90));
+    Put("F2", "+C2>@DAVG(A1..D11,\"Sum\",F1..F2)");
+    EXPECT_EQ(Eval("@DSUM(A1..D11,\"Sum\",F1..F2)"), "ERR");
+    DbPool own;
+    CriteriaNode* tree = nullptr;
+    EXPECT_EQ(DbCriteriaFromRange(&own, {table}, Range("F1..F2"), &tree), kErrDbNotAllowed)
+        << "the nested @function's ERR is no constant";
+}
+
+}  // namespace
