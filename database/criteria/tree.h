@@ -15,6 +15,7 @@
 #include "base/addr.h"
 #include "core/errcode.h"
 
+struct CritGrid;
 struct DbPool;
 struct TableObject;
 struct Cursor;
@@ -89,6 +90,12 @@ const void* DbTableConnection(const TableObject* t);
 // criteria.
 ErrCode CriteriaFromTexts(DbPool* pool, const std::vector<TableObject*>& tables, const char* records,
                           const char* join, CriteriaNode** out);
+// The tree as a criteria library grid of the context (81 record criteria,
+// 82 join criteria): negations pushed to the leaves, the tree spread into
+// an OR of ANDs, each row of the grid one AND. 9483 beyond the grid's
+// bounds; 9402 for a condition that is no comparison of a field.
+ErrCode CriteriaToGrid(const std::vector<TableObject*>& tables, const CriteriaNode* tree, uint16_t context,
+                       CritGrid** out);
 
 // A token of compiled code and the start of the expression it completes.
 struct DbCodeToken {

@@ -6,6 +6,9 @@
 
 #include "database/criteria/critlib.h"
 #include "database/criteria/texts.h"
+#include "database/criteria/tree.h"
+#include "database/tables/pool.h"
+#include "database/tables/table.h"
 #include "database/tests/query_fixture.h"
 
 namespace {
@@ -91,6 +94,61 @@ TEST_F(CriteriaTexts, FormulaLikeValuesBecomeExpressions) {
     for (const char* t : {"", "a", "1", "\"", "<"}) EXPECT_EQ(CriteriaFormulaStart(t), 0) << t;
     lib->objectFree(o);
     lib->gridFree(&g);
+}
+
+}  // namespace
+
+namespace {
+
+// A criteria text made a tree and the tree made a grid again writes the
+// text it came from; a NOT over a condition writes its inverse operator,
+// and an AND over ORs is spread into rows.
+struct TreeToGrid : dbtest::QueryTest {
+    DbPool pool;
+    TableObject* table = nullptr;
+    void SetUp() override {
+        QueryTest::SetUp();
+        if (IsSkipped()) return;
+        const char* rows[][3] = {{"Name", "Town", "Sum"}, {"Aase", "Oslo", "10"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) PutAt(c, r, rows[r][c]);
+        ASSERT_EQ(TableObjectNew(&pool, Range("A1..C2"), &table), 0);
+    }
+    std::string Written(CriteriaNode* tree) {
+        CritGrid* g = nullptr;
+        ErrCode rc = CriteriaToGrid({table}, tree, kCritRecords, &g);
+        if (rc != kErrOk) return "error " + std::to_string(rc);
+        char text[kCriteriaRecordedText] = {};
+        rc = CriteriaText(text, sizeof text, kCriteriaTextGiven, 0, g);
+        CritLibrary()->free(g);
+        return rc == kErrOk ? text : "error " + std::to_string(rc);
+    }
+};
+
+TEST_F(TreeToGrid, ATreeWritesTheTextItCameFrom) {
+    for (const char* text : {"Town = \"Oslo\"", "Town = \"Oslo\" AND Sum > 5 OR Name = \"A*\"",
+                             "Name = \"say \"\"hi\"\"\"", "Sum <= 20 OR Sum >= 40", "Town <> \"Oslo\""}) {
+        CriteriaNode* tree = nullptr;
+        ASSERT_EQ(CriteriaFromTexts(&pool, {table}, text, nullptr, &tree), 0) << text;
+        EXPECT_EQ(Written(tree), text);
+    }
+}
+
+TEST_F(TreeToGrid, NegationsAndAndsOverOrsBecomeRows) {
+    auto leaf = [&](const char* text) {
+        CriteriaNode* n = nullptr;
+        EXPECT_EQ(CriteriaFromTexts(&pool, {table}, text, nullptr, &n), 0) << text;
+        return n;
+    };
+    CriteriaNode* a = leaf("Sum < 5");
+    CriteriaNode* b = leaf("Sum > 50");
+    CriteriaNode* c = leaf("Town = Oslo");
+    CriteriaNode* tree = DbCriteriaJoin(&pool, DbCriteriaJoin(&pool, a, b, kNodeOr), c, kNodeAnd);
+    EXPECT_EQ(Written(tree), "Sum < 5 AND Town = \"Oslo\" OR Sum > 50 AND Town = \"Oslo\"");
+    CriteriaNode* no = pool.NewNode();
+    no->kind = kNodeNot;
+    no->left = DbCriteriaJoin(&pool, a, c, kNodeAnd);
+    EXPECT_EQ(Written(no), "Sum >= 5 OR Town <> \"Oslo\"");
 }
 
 }  // namespace
