@@ -13,6 +13,7 @@
 #include "core/app/config.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
+#include "database/criteria/control.h"
 #include "dialogs/dialogs.h"
 #include "display/tabs/tabs.h"
 #include "display/windows/sheetwin.h"
@@ -324,6 +325,8 @@ int ResLibLoad(void* hostRecord) {
     }
     g.resLib = lib;
     bool ok = DialogSystemStart() == 0;
+    // The criteria dialogs' pages hold the criteria control.
+    if (ok) CriteriaControlInstall();
     ok = ok && FrameClassesRegister() == kErrOk;
     if (ok) {
         MetricsRead();

@@ -214,6 +214,21 @@ ErrCode DbTextToCondition(const char* field, uint8_t kind, const char* value,
     return BuildCode(f, false, 0, false, rest, 0, op, negation, notEqual, code);
 }
 
+ErrCode DbTopToConstant(std::vector<uint8_t>* code) {
+    uint8_t tag = ValTopTag();
+    ErrCode rc = kErrOk;
+    if (tag & kTagStringMask) {
+        PutString(code, ValStringAt(0));
+    } else if (tag & kTagNumber) {
+        code->push_back(kOpNumber);
+        PutReal(code, ValNumberAt(0));
+    } else {
+        rc = kErrDbNotAllowed;
+    }
+    ValDrop();
+    return rc;
+}
+
 void DbCellToConstant(std::vector<uint8_t>* code, CellAddr cell) {
     long double number = 0;
     std::string text;

@@ -70,6 +70,9 @@ void DbPutFieldToken(std::vector<uint8_t>* code, uint32_t id);
 // Appends the constant token for a cell's current value: text (opcode 6),
 // blank and NA (31), a number (0), ERR (32).
 void DbCellToConstant(std::vector<uint8_t>* code, CellAddr cell);
+// Pops the value stack's top into a constant token: a number or a text;
+// anything else is 9402.
+ErrCode DbTopToConstant(std::vector<uint8_t>* code);
 
 // A condition decoded for the record loop.
 struct DbCondition {

@@ -1,6 +1,7 @@
 // Criteria ranges and formulas into trees, and trees into programs.
 #include "database/criteria/tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -38,7 +39,7 @@ int TokenArity(const uint8_t* p, const uint8_t* end) {
             return 1;
         default: break;
     }
-    if (op >= kOpAdd && op <= kOpConcat) return 2;
+    if ((op >= kOpAdd && op <= kOpConcat) || op == kOpDbEqual || op == kOpDbDiffer) return 2;
     if (op == kOpExtended || op == kOpAddinCall) return end - p > 1 ? p[1] : -1;
     if (op >= kOpFirstFunction && op <= kOpFunction214) {
         int spec = FunctionArgSpec(op);
@@ -106,15 +107,60 @@ CriteriaNode* DbCriteriaJoin(DbPool* pool, CriteriaNode* left, CriteriaNode* rig
     return n;
 }
 
+namespace {
+
+// Criteria compilations under way, innermost last: a nested database
+// @function is evaluated while its outer criteria compiles, and its own
+// criteria may hold formulas that do the same.
+constexpr int kCompileNestingMax = 12;
+int g_compileDepth = 0;
+// The formulas whose nested @functions are being evaluated: meeting one of
+// them again would expand it without end.
+std::vector<std::vector<uint8_t>> g_expanding;
+
+bool IsNestedDatabaseFunction(uint8_t op) { return DbIsDatabaseFunction(op) && op != 128; }
+
+}  // namespace
+
 ErrCode DbCompileCriteria(const uint8_t* code, size_t length, const std::vector<TableObject*>& tables,
                           std::vector<uint8_t>* out) {
     out->clear();
-    const uint8_t* p = code;
-    const uint8_t* end = code + length;
-    while (p < end && *p != kOpEnd) {
-        const uint8_t* next = FormulaTokenEnd(p, end);
-        if (!next) return kErrDbNotAllowed;
-        if (*p == kOpCell) {
+    std::vector<DbCodeToken> tokens;
+    if (!DbCodeTokens(code, length, &tokens)) return kErrDbNotAllowed;
+    const uint8_t* formulaEnd = tokens.empty() ? code : code + tokens.back().at + tokens.back().length;
+    for (const auto& e : g_expanding)
+        if (e.size() == static_cast<size_t>(formulaEnd - code) && std::equal(e.begin(), e.end(), code))
+            return kErrDbSelfReference;
+    if (g_compileDepth >= kCompileNestingMax) return kErrDbNestedTooDeep;
+    struct Nesting {
+        Nesting() { ++g_compileDepth; }
+        ~Nesting() { --g_compileDepth; }
+    } nesting;
+    // Where each input token's output begins, so that a nested @function
+    // can take back what its arguments wrote.
+    std::vector<size_t> outAt;
+    outAt.reserve(tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const uint8_t* p = code + tokens[i].at;
+        const uint8_t* next = p + tokens[i].length;
+        outAt.push_back(out->size());
+        if (IsNestedDatabaseFunction(*p)) {
+            // The nested @function over its own criteria gives the same
+            // answer for every record: its value now is the constant.
+            size_t first = i;
+            while (first > 0 && tokens[first].at > tokens[i].exprStart) --first;
+            out->resize(outAt[first]);
+            std::vector<uint8_t> nested(code + tokens[i].exprStart, next);
+            nested.push_back(kOpEnd);
+            g_expanding.emplace_back(code, formulaEnd);
+            FormulaEval(nested.data(), nested.size());
+            g_expanding.pop_back();
+            ErrCode rc = DbTopToConstant(out);
+            if (rc != kErrOk) {
+                out->clear();
+                return rc;
+            }
+        } else if (*p == kOpCell) {
             CellAddr coded = CodeGetU32(p + 1);
             CellAddr a = AddrStripRelFlags(coded);
             FieldEntry* f = nullptr;
@@ -147,7 +193,6 @@ ErrCode DbCompileCriteria(const uint8_t* code, size_t length, const std::vector<
             out->clear();
             return kErrDbNotAllowed;
         }
-        p = next;
     }
     out->push_back(kOpEnd);
     return kErrOk;
@@ -219,6 +264,8 @@ ErrCode DbCriteriaFromRange(DbPool* pool, const std::vector<TableObject*>& table
         }
         tree = DbCriteriaJoin(pool, tree, rowTree, kNodeOr);
     }
+    ErrCode rc = DbCriteriaNormalize(pool, tables, &tree);
+    if (rc != kErrOk) return rc;
     *out = tree;
     return kErrOk;
 }

@@ -42,6 +42,7 @@ constexpr uint16_t kCapInsert = 0x0008;
 constexpr uint16_t kCapReplace = 0x0010;
 constexpr uint16_t kCapDeleteCurrent = 0x0020;
 constexpr uint16_t kCapDeleteMatching = 0x0080;
+constexpr uint16_t kCapTwoTableCriteria = 0x0800;  // evaluates criteria over two of its tables
 constexpr uint16_t kCapFilters = 0x1000;
 constexpr uint16_t kCapOrders = 0x2000;
 constexpr uint16_t kCapGroups = 0x4000;
@@ -98,6 +99,7 @@ struct TableObject {
     const TableClass* cls = nullptr;
     std::string name;   // the range name covering exactly the range, "" for a plain range
     RangeRecord range;  // ordered corners, one sheet
+    const void* connection = nullptr;  // an external table's connection; null: the sheets'
     // Stable addresses: field values and condition code point at entries.
     std::vector<std::unique_ptr<FieldEntry>> fields;
 };
