@@ -1,0 +1,303 @@
+// The query library: one current query — its database table, the fields
+// it outputs, its criteria grid and join grid (handles of the criteria
+// library, kept, never read here), its sort keys, its option bits and item
+// texts. The program reaches cells; this library only remembers.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/outside/QZWDQA/dqa_api.h"
+
+namespace {
+
+constexpr uint32_t kBadArgument = 9275;
+constexpr uint32_t kUnknownField = 9257;
+constexpr uint32_t kNoQuery = 9228;
+constexpr size_t kNameMax = 255;
+
+struct SortKey {
+    uint32_t field;
+    char direction;
+};
+
+struct Query {
+    bool open = false;
+    std::string table;
+    uint16_t options = 0;
+    std::map<uint32_t, std::string> items;
+    uint32_t criteria = 0;
+    uint32_t join = 0;
+    std::vector<std::string> fields;  // field n is numbered n + 1
+    uint32_t selected = 0;
+    std::vector<SortKey> keys;
+    bool changing = false;
+};
+
+struct Library {
+    DqaHostService host = nullptr;
+    Query query;
+};
+
+Library& Lib() {
+    static Library l;
+    return l;
+}
+
+bool Text(uint32_t far, std::string* out) {
+    const char* p = static_cast<const char*>(FarPtr(far));
+    if (!p) return false;
+    size_t n = strnlen(p, kNameMax + 1);
+    if (n > kNameMax) return false;
+    out->assign(p, n);
+    return true;
+}
+
+bool Put32(uint32_t far, uint32_t v) {
+    auto* p = static_cast<uint8_t*>(FarPtr(far));
+    if (!p) return false;
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    return true;
+}
+
+bool Put16(uint32_t far, uint16_t v) {
+    auto* p = static_cast<uint8_t*>(FarPtr(far));
+    if (!p) return false;
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    return true;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x < 128 && y < 128 && std::tolower(x) == std::tolower(y)) continue;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+uint32_t FieldNumber(const std::string& name) {
+    const auto& f = Lib().query.fields;
+    for (size_t i = 0; i < f.size(); ++i)
+        if (SameName(f[i], name)) return static_cast<uint32_t>(i + 1);
+    return 0;
+}
+
+#define ARGS(n) \
+    if (count < (n)) return kBadArgument
+
+uint32_t Start(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    const uint64_t entry = static_cast<uint64_t>(a[0]) | static_cast<uint64_t>(a[1]) << 32;
+    Lib().host = reinterpret_cast<DqaHostService>(static_cast<uintptr_t>(entry));
+    Lib().query = Query{};
+    return Lib().host ? 0 : kBadArgument;
+}
+
+uint32_t OptionsGet(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    return Put16(a[0], static_cast<uint16_t>(Lib().query.options & a[1])) ? 0 : kBadArgument;
+}
+
+uint32_t OptionsSet(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    uint16_t& o = Lib().query.options;
+    o = static_cast<uint16_t>((o & ~a[1]) | (a[0] & a[1]));
+    return 0;
+}
+
+uint32_t ItemGet(const uint32_t* a, uint16_t count) {
+    ARGS(4);
+    auto* out = static_cast<char*>(FarPtr(a[2]));
+    if (!out || a[3] == 0) return kBadArgument;
+    const auto& items = Lib().query.items;
+    auto it = items.find(a[0]);
+    const std::string text = it == items.end() ? "" : it->second;
+    // Cut to the caller's buffer, never past it.
+    size_t n = std::min<size_t>(text.size(), a[3] - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return 0;
+}
+
+uint32_t ItemSet(const uint32_t* a, uint16_t count) {
+    ARGS(4);
+    const char* in = static_cast<const char*>(FarPtr(a[2]));
+    if (!in) return kBadArgument;
+    Lib().query.items[a[0]] = std::string(in, strnlen(in, a[3]));
+    return 0;
+}
+
+uint32_t CriteriaSet(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    Lib().query.criteria = a[0];
+    return 0;
+}
+
+uint32_t CriteriaGet(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    return Put32(a[0], Lib().query.criteria) ? 0 : kBadArgument;
+}
+
+uint32_t JoinSet(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    Lib().query.join = a[0];
+    return 0;
+}
+
+uint32_t JoinGet(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    return Put32(a[0], Lib().query.join) ? 0 : kBadArgument;
+}
+
+uint32_t Open(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    std::string table;
+    if (!Text(a[0], &table) || table.empty()) return kBadArgument;
+    const uint16_t options = Lib().query.options;
+    Lib().query = Query{};
+    Lib().query.options = options;
+    Lib().query.table = table;
+    Lib().query.open = true;
+    return 0;
+}
+
+uint32_t TableSet(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    std::string table;
+    if (!Text(a[0], &table) || table.empty()) return kBadArgument;
+    Lib().query.table = table;
+    Lib().query.open = true;
+    return 0;
+}
+
+uint32_t Discard(const uint32_t*, uint16_t) {
+    const uint16_t options = Lib().query.options;
+    Lib().query = Query{};
+    Lib().query.options = options;
+    return 0;
+}
+
+uint32_t FieldResolve(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    std::string name;
+    if (!Text(a[0], &name)) return kBadArgument;
+    uint32_t n = FieldNumber(name);
+    if (n == 0) return kUnknownField;
+    return Put32(a[1], n) ? 0 : kBadArgument;
+}
+
+uint32_t FieldNew(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    if (!Lib().query.open) return kNoQuery;
+    std::string name;
+    if (!Text(a[0], &name) || name.empty()) return kBadArgument;
+    if (FieldNumber(name) != 0) return kDqaFieldPresent;
+    Lib().query.fields.push_back(name);
+    return 0;
+}
+
+// A field the query knows already, named by its number, is present.
+uint32_t FieldAdd(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    if (a[0] == 0 || a[0] > Lib().query.fields.size()) return kUnknownField;
+    return kDqaFieldPresent;
+}
+
+uint32_t FieldRemove(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    Query& q = Lib().query;
+    if (a[0] == 0 || a[0] > q.fields.size()) return kUnknownField;
+    q.fields.erase(q.fields.begin() + (a[0] - 1));
+    // Sort keys follow the numbers of the fields after the removed one.
+    std::vector<SortKey> kept;
+    for (SortKey k : q.keys) {
+        if (k.field == a[0]) continue;
+        if (k.field > a[0]) --k.field;
+        kept.push_back(k);
+    }
+    q.keys = kept;
+    if (q.selected == a[0]) q.selected = 0;
+    return 0;
+}
+
+uint32_t FieldSelect(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    if (a[0] > Lib().query.fields.size()) return kUnknownField;
+    Lib().query.selected = a[0];
+    return 0;
+}
+
+// (position, 1, out name buffer of 256 bytes): the field's name.
+uint32_t FieldAt(const uint32_t* a, uint16_t count) {
+    ARGS(3);
+    const auto& f = Lib().query.fields;
+    if (a[0] == 0 || a[0] > f.size()) return kUnknownField;
+    auto* out = static_cast<char*>(FarPtr(a[2]));
+    if (!out) return kBadArgument;
+    const std::string& name = f[a[0] - 1];
+    std::memcpy(out, name.c_str(), name.size() + 1);
+    return 0;
+}
+
+uint32_t SortKeyAdd(const uint32_t* a, uint16_t count) {
+    ARGS(3);
+    Query& q = Lib().query;
+    if (a[0] == 0 || a[0] > q.fields.size()) return kUnknownField;
+    if (a[1] != 'A' && a[1] != 'D') return kBadArgument;
+    SortKey k{a[0], static_cast<char>(a[1])};
+    q.keys.erase(std::remove_if(q.keys.begin(), q.keys.end(), [&](const SortKey& s) { return s.field == a[0]; }),
+                 q.keys.end());
+    size_t at = std::min<size_t>(a[2], q.keys.size());
+    q.keys.insert(q.keys.begin() + static_cast<long>(at), k);
+    return 0;
+}
+
+uint32_t SortKeysClear(const uint32_t*, uint16_t) {
+    Lib().query.keys.clear();
+    return 0;
+}
+
+uint32_t Change(const uint32_t* a, uint16_t count) {
+    ARGS(4);
+    Lib().query.changing = a[2] != 0;
+    return 0;
+}
+
+uint32_t Nothing(const uint32_t*, uint16_t) { return 0; }
+
+uint32_t JoinedTables(const uint32_t*, uint16_t) { return Lib().query.join != 0 ? 1 : 0; }
+
+}  // namespace
+
+KRN_EXPORTS_BEGIN
+KRN_EXPORT(kDqaStart, "DQASTART", Start)
+KRN_EXPORT(kDqaOptionsGet, "DQAOPTIONSGET", OptionsGet)
+KRN_EXPORT(kDqaOptionsSet, "DQAOPTIONSSET", OptionsSet)
+KRN_EXPORT(kDqaItemGet, "DQAITEMGET", ItemGet)
+KRN_EXPORT(kDqaItemSet, "DQAITEMSET", ItemSet)
+KRN_EXPORT(kDqaCriteriaSet, "DQACRITERIASET", CriteriaSet)
+KRN_EXPORT(kDqaFieldAt, "DQAFIELDAT", FieldAt)
+KRN_EXPORT(kDqaCriteriaGet, "DQACRITERIAGET", CriteriaGet)
+KRN_EXPORT(kDqaOpen, "DQAOPEN", Open)
+KRN_EXPORT(kDqaDiscard, "DQADISCARD", Discard)
+KRN_EXPORT(kDqaJoinGet, "DQAJOINGET", JoinGet)
+KRN_EXPORT(kDqaJoinSet, "DQAJOINSET", JoinSet)
+KRN_EXPORT(kDqaChange, "DQACHANGE", Change)
+KRN_EXPORT(kDqaFieldResolve, "DQAFIELDRESOLVE", FieldResolve)
+KRN_EXPORT(kDqaFieldAdd, "DQAFIELDADD", FieldAdd)
+KRN_EXPORT(kDqaFieldNew, "DQAFIELDNEW", FieldNew)
+KRN_EXPORT(kDqaFieldSelect, "DQAFIELDSELECT", FieldSelect)
+KRN_EXPORT(kDqaTableSet, "DQATABLESET", TableSet)
+KRN_EXPORT(kDqaFieldRemove, "DQAFIELDREMOVE", FieldRemove)
+KRN_EXPORT(kDqaChangeRun, "DQACHANGERUN", Nothing)
+KRN_EXPORT(kDqaApply, "DQAAPPLY", Nothing)
+KRN_EXPORT(kDqaSortKeyAdd, "DQASORTKEYADD", SortKeyAdd)
+KRN_EXPORT(kDqaSortKeysClear, "DQASORTKEYSCLEAR", SortKeysClear)
+KRN_EXPORT(kDqaJoinedTables, "DQAJOINEDTABLES", JoinedTables)
+KRN_EXPORTS_END
