@@ -652,8 +652,9 @@ int DbValueOrder(const DbFieldValue& a, const DbFieldValue& b) {
     if (ra != rb) return ra < rb ? -1 : 1;
     if (ra == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
     if (ra != 2) return 0;
-    ValPushStrConst(a.text ? a.text : "");
+    // The comparison sets the top of the stack against the value below it.
     ValPushStrConst(b.text ? b.text : "");
+    ValPushStrConst(a.text ? a.text : "");
     int c = ValCompare(0);
     ValDrop2();
     return c < 0 ? -1 : c > 0 ? 1 : 0;
