@@ -9,6 +9,9 @@
 #include "core/files/openfiles.h"
 #include "database/criteria/fieldvalue.h"
 #include "database/criteria/tree.h"
+#include "database/exec/join.h"
+#include "database/exec/temptable.h"
+#include "database/query/columns.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 #include "frame/modes/settings.h"
@@ -46,37 +49,17 @@ ErrCode RefCheck(bool present, const RangeRecord& r, ErrCode missing) {
     return kErrOk;
 }
 
-// The order of two field values for sorting: blanks first, then numbers,
-// then texts in the same comparison that decides their equality, then ERR
-// and NA.
-int KindRank(uint8_t kind) {
-    switch (kind) {
-        case kDbBlank: return 0;
-        case kDbNumber: return 1;
-        case kDbLabel:
-        case kDbString: return 2;
-        case kDbErr: return 3;
-        default: return 4;
-    }
-}
-
-int ValueOrder(const DbFieldValue& a, const DbFieldValue& b) {
-    int ra = KindRank(a.kind), rb = KindRank(b.kind);
-    if (ra != rb) return ra < rb ? -1 : 1;
-    if (ra == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-    if (ra != 2) return 0;
-    ValPushStrConst(a.text ? a.text : "");
-    ValPushStrConst(b.text ? b.text : "");
-    int c = ValCompare(0);
-    ValDrop2();
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
 // What one operation builds; the pool owns the objects, the cursors close
 // when the operation ends, whichever way it ends.
 struct Operation {
     int kind = 0;
     std::unique_ptr<DbPool> pool = std::make_unique<DbPool>();
+    // Temporary tables of the operation, released after its cursors close.
+    DbCleanupList cleanup;
+    QueryColumns columns;
+    bool aggregate = false;
+    // The plan's values that decide Unique's duplicates and the groups.
+    std::vector<size_t> keys;
     Cursor* mark = nullptr;
     std::vector<TableObject*> inputs;
     TableObject* outputTable = nullptr;
@@ -85,7 +68,10 @@ struct Operation {
     uint32_t count = 0;
 
     Operation() : mark(CursorsHead()) {}
-    ~Operation() { CursorsCloseAbove(mark); }
+    ~Operation() {
+        CursorsCloseAbove(mark);
+        DbCleanupRun(&cleanup);
+    }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 };
@@ -128,6 +114,59 @@ ErrCode RefsRead(const QueryRequest* request, int kind, Refs* refs) {
     return kErrOk;
 }
 
+// The input plan: a cursor delivering the matching records. Several
+// tables are joined into a temporary table; Unique and aggregates read the
+// records from a temporary table sorted by the output's plain fields.
+ErrCode PlanBuild(Operation* op, const std::vector<DbFieldValue>& fields, CriteriaNode* tree) {
+    DbPool* pool = op->pool.get();
+    ErrCode rc = kErrOk;
+    if (op->inputs.size() > 1) {
+        rc = DbJoinPlan(pool, &op->cleanup, op->inputs, fields, tree, &op->plan);
+        if (rc != kErrOk) return rc;
+    } else {
+        if ((rc = CursorOpen(pool, op->inputs, fields, tree, &op->plan)) != kErrOk) return rc;
+        if ((rc = op->plan->tables.front()->cls->open(op->plan)) != kErrOk) return rc;
+        if ((rc = op->plan->methods->begin(op->plan)) != kErrOk) return rc;
+    }
+    if (!op->aggregate && !IsUnique(op->kind)) return kErrOk;
+    op->keys.clear();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if ((fields[i].flags & kFieldOutput) && fields[i].flags <= 3) op->keys.push_back(i);
+
+    Cursor* source = op->plan;
+    if (!DbTableIsTemp(source->tables.front())) {
+        // Its records into a temporary table, which can hold more than
+        // memory would.
+        DbTempTable* t = DbTempTableNew(source->values, &op->cleanup);
+        std::vector<DbFieldValue> values = source->values;
+        for (size_t i = 0; i < values.size(); ++i) values[i].field = t->fields[i].get();
+        Cursor* temp = nullptr;
+        if ((rc = DbTempCursorOpen(pool, t, values, nullptr, &temp)) != kErrOk) return rc;
+        if ((rc = temp->methods->begin(temp)) != kErrOk) return rc;
+        while ((rc = source->methods->nextMatch(source)) == kErrOk) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                DbFieldValue& to = temp->values[i];
+                const DbFieldValue& from = source->values[i];
+                to.kind = from.kind;
+                to.number = from.number;
+                to.text = from.text;
+                to.format = from.format;
+                to.source = from.source;
+            }
+            if ((rc = temp->methods->append(temp)) != kErrOk) return rc;
+        }
+        if (rc != kErrDbNoRecord) return rc;
+        if (source->inPass) source->methods->end(source);
+        source->methods->destroy(source);
+        op->plan = temp;
+    }
+    auto* t = static_cast<DbTempTable*>(op->plan->tables.front());
+    t->keys.clear();
+    for (size_t k : op->keys) t->keys.push_back({static_cast<uint16_t>(op->plan->values[k].field->column), false});
+    if ((rc = DbTempSort(op->plan)) != kErrOk) return rc;
+    return op->plan->methods->seek(op->plan, 0);
+}
+
 ErrCode Prepare(const QueryRequest* request, Operation* op) {
     const int kind = op->kind;
     const bool needsOutput = NeedsOutput(kind);
@@ -150,9 +189,6 @@ ErrCode Prepare(const QueryRequest* request, Operation* op) {
         if ((rc = TableFieldNamesCheck(refs.inputs[i])) != kErrOk) return rc;
         if (QueryRangesOverlap(refs.inputs[i], refs.output)) return kErrDbInputOutput;
     }
-    // Records joined across several tables are not run over sheets yet.
-    if (refs.inputs.size() > 1) return kErrDbNotSupported;
-
     for (const RangeRecord& r : refs.inputs) {
         TableObject* t = nullptr;
         if ((rc = TableObjectNew(op->pool.get(), r, &t)) != kErrOk) return rc;
@@ -163,15 +199,22 @@ ErrCode Prepare(const QueryRequest* request, Operation* op) {
         if ((rc = TableObjectNew(op->pool.get(), refs.output, &op->outputTable)) != kErrOk) return rc;
         bool unmatched = false;
         rc = op->outputTable->cls->fieldsBuild(op->outputTable, op->inputs, &fields, &unmatched);
-        if (rc != kErrOk) return rc;
+        if (rc != kErrOk && rc != kErrDbNoFields) return rc;
+        ErrCode related = QueryColumnsRelate(op->outputTable->range, op->inputs, &fields, &op->columns);
+        if (related != kErrOk) return related;
+        if (rc == kErrDbNoFields && op->columns.list.empty()) return rc;
+        op->aggregate = op->columns.HasAggregates();
+        // A computed column has no value of its own to tell duplicates or
+        // groups apart by.
+        if (op->aggregate || IsUnique(kind))
+            for (const QueryColumn& c : op->columns.list)
+                if (!c.aggregate) return kErrDbNotAllowed;
     }
 
     CriteriaNode* tree = nullptr;
     if (refs.hasCriteria && (rc = DbCriteriaFromRange(op->pool.get(), op->inputs, refs.criteria, &tree)) != kErrOk)
         return rc;
-    if ((rc = CursorOpen(op->pool.get(), op->inputs, fields, tree, &op->plan)) != kErrOk) return rc;
-    if ((rc = op->plan->tables.front()->cls->open(op->plan)) != kErrOk) return rc;
-    if ((rc = op->plan->methods->begin(op->plan)) != kErrOk) return rc;
+    if ((rc = PlanBuild(op, fields, tree)) != kErrOk) return rc;
     if (!needsOutput) return kErrOk;
 
     if ((rc = CursorOpen(op->pool.get(), {op->outputTable}, fields, nullptr, &op->output)) != kErrOk) return rc;
@@ -180,48 +223,76 @@ ErrCode Prepare(const QueryRequest* request, Operation* op) {
     return op->output->methods->begin(op->output);
 }
 
-// Writes the plan's current record (or a kept copy) to the output.
+// Writes a record to the output: the plan's values and the output's
+// computed and aggregate columns.
 ErrCode Write(Operation* op, const std::vector<DbFieldValue>& values, bool countOnly) {
     ++op->count;
     if (countOnly) return kErrOk;
-    op->output->values = values;
+    if (op->columns.list.empty()) {
+        op->output->values = values;
+    } else {
+        std::vector<DbFieldValue>& out = op->output->values;
+        out.clear();
+        out.reserve(values.size() + op->columns.list.size());
+        out.assign(values.begin(), values.end());
+        // A copy's text must point at its own copy of an owned text.
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].text && values[i].text == values[i].owned.c_str()) out[i].text = out[i].owned.c_str();
+        QueryColumnsAppend(&op->columns, &out);
+    }
     return op->output->methods->append(op->output);
 }
 
-// Extract writes each matching record; Unique writes each combination of
-// the output fields once, in their order, equal values decided by the one
-// comparison that also orders them.
+// Whether two records fall together: equal on every key in the order
+// that sorted them.
+bool SameGroup(const Operation* op, const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b) {
+    for (size_t k : op->keys)
+        if (DbValueOrder(a[k], b[k]) != 0) return false;
+    return true;
+}
+
+// Extract writes each matching record. Unique writes each combination of
+// the output fields once; with aggregate columns each group of records
+// equal on the plain output fields becomes one record. Both read the
+// records sorted by those fields, and tell duplicates and groups by the
+// same comparison that sorted them.
 ErrCode RecordLoop(Operation* op, bool countOnly) {
     Cursor* plan = op->plan;
     Cursor* out = op->output;
     ErrCode rc = out->methods->writeMode(out, 0);
     if (rc != kErrOk) return rc;
-    std::vector<std::vector<DbFieldValue>> kept;
+    const bool unique = IsUnique(op->kind);
+    // A copy, not the plan's values: those point into the record block,
+    // which the next read changes.
+    std::vector<DbFieldValue> snapshot;
+    bool haveSnapshot = false;
     while ((rc = plan->methods->nextMatch(plan)) == kErrOk) {
-        if (!IsUnique(op->kind)) {
-            if ((rc = Write(op, plan->values, countOnly)) != kErrOk) break;
+        if (op->aggregate) {
+            if (haveSnapshot && !SameGroup(op, snapshot, plan->values)) {
+                QueryColumnsFinish(&op->columns);
+                if ((rc = Write(op, snapshot, countOnly)) != kErrOk) break;
+                haveSnapshot = false;
+            }
+            if (!haveSnapshot) {
+                DbFieldListCopy(plan->values, &snapshot);
+                haveSnapshot = true;
+                QueryColumnsReset(&op->columns);
+            }
+            QueryColumnsAccumulate(&op->columns, plan->values);
             continue;
         }
-        kept.emplace_back();
-        DbFieldListCopy(plan->values, &kept.back());
-    }
-    if (rc == kErrDbNoRecord && IsUnique(op->kind)) {
-        rc = kErrOk;
-        std::vector<size_t> keys;
-        for (size_t i = 0; i < plan->values.size(); ++i)
-            if (plan->values[i].flags & kFieldOutput) keys.push_back(i);
-        std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
-            for (size_t k : keys)
-                if (int c = ValueOrder(a[k], b[k])) return c < 0;
-            return false;
-        });
-        const std::vector<DbFieldValue>* previous = nullptr;
-        for (const auto& record : kept) {
-            if (previous && DbRecordsFirstDiff(*previous, record, keys) < 0) continue;
-            previous = &record;
-            if ((rc = Write(op, record, countOnly)) != kErrOk) break;
+        if (unique) {
+            if (haveSnapshot && SameGroup(op, snapshot, plan->values)) continue;
+            DbFieldListCopy(plan->values, &snapshot);
+            haveSnapshot = true;
         }
-        if (rc == kErrOk) rc = kErrDbNoRecord;
+        QueryColumnsCompute(&op->columns, plan->values);
+        if ((rc = Write(op, plan->values, countOnly)) != kErrOk) break;
+    }
+    if ((rc == kErrDbNoRecord || rc == kErrOk) && op->aggregate && haveSnapshot) {
+        QueryColumnsFinish(&op->columns);
+        ErrCode last = Write(op, snapshot, countOnly);
+        if (last != kErrOk) rc = last;
     }
     ErrCode end = out->methods->writeMode(out, 1);
     if (rc == kErrDbNoRecord || rc == kErrOk) rc = end;
