@@ -169,4 +169,101 @@ TEST_F(Groups, UniqueTellsLettersAsTheyAreApartOnce) {
     EXPECT_EQ(Rows(2, 1, 9), (std::vector<std::string>{"A", "a", "b"}));
 }
 
+// The regions table at Q1: a name, its manager and a zone. "Vest" has two
+// managers when `twice` (no side of the join has distinct keys then).
+struct Joins : Groups {
+    std::vector<std::tuple<std::string, std::string, int>> regions = {
+        {"Nord", "Kari", 1}, {"Vest", "Ola", 2}, {"Sor", "Nils", 3}, {"Ost", "Siri", 1},
+        {"nord", "Per", 4},  {"Midt", "Liv", 2}, {"Fjell", "Ask", 5},
+    };
+    void TypeRegions(bool twice) {
+        if (twice) regions.emplace_back("Vest", "Eva", 6);
+        PutAt(16, 0, "Navn");
+        PutAt(17, 0, "Leder");
+        PutAt(18, 0, "Sone");
+        for (size_t r = 0; r < regions.size(); ++r) {
+            PutAt(16, static_cast<int>(r) + 1, std::get<0>(regions[r]));
+            PutAt(17, static_cast<int>(r) + 1, std::get<1>(regions[r]));
+            PutAt(18, static_cast<int>(r) + 1, std::to_string(std::get<2>(regions[r])));
+        }
+    }
+    std::string Setup() const {
+        std::string py = SalesSetup() + "db.execute('create table r(navn text, leder text, sone integer)')\n";
+        for (const auto& [n, l, z] : regions)
+            py += "db.execute(\"insert into r values ('" + n + "', '" + l + "', " + std::to_string(z) + ")\")\n";
+        return py;
+    }
+    std::string RegionsRange() const { return "Q1..S" + std::to_string(regions.size() + 1); }
+};
+
+TEST_F(Joins, AJoinOfTwoSheetTablesEqualsSqlJoin) {
+    TypeSales(200, 3);
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "duplicate keys on both sides" : "distinct region names");
+        TypeRegions(twice);
+        Put("J1", "Region");
+        Put("K1", "Amount");
+        Put("L1", "Leder");
+        struct Case {
+            const char* name;
+            std::vector<std::vector<std::string>> criteria;
+            const char* sql;
+        } cases[] = {
+            {"an equality and a filter", {{"x", "Qty"}, {"+A2=Q2", ">10"}},
+             "select t.region, t.amount, r.leder from t join r on t.region = r.navn where t.qty > 10"},
+            {"the equality written the other way", {{"x"}, {"+Q2=A2"}},
+             "select t.region, t.amount, r.leder from t join r on t.region = r.navn"},
+            {"an equality and a condition over both", {{"x", "y"}, {"+A2=Q2", "+S2*100<B2"}},
+             "select t.region, t.amount, r.leder from t join r on t.region = r.navn where r.sone * 100 < t.amount"},
+            {"a condition over both alone", {{"y", "Qty"}, {"+S2>C2", "<2"}},
+             "select t.region, t.amount, r.leder from t join r on r.sone > t.qty where t.qty < 2"},
+            {"no condition between them", {{"Qty", "Sone"}, {"0", "<3"}},
+             "select t.region, t.amount, r.leder from t, r where t.qty = 0 and r.sone < 3"},
+        };
+        std::vector<std::string> queries;
+        for (const Case& c : cases) queries.push_back(c.sql);
+        const auto sql = dbtest::SqliteAnswers(Setup(), queries);
+        ASSERT_EQ(sql.size(), queries.size());
+        std::vector<RangeRecord> inputs = {Range("A1..C201"), Range(RegionsRange().c_str())};
+        RangeRecord output = Range("J1..L2000");
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            SCOPED_TRACE(cases[i].name);
+            Criteria(cases[i].criteria);
+            RangeRecord criteria = Range("E1..F2");
+            ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &output), kErrOk);
+            ASSERT_EQ(QueryExtract(), kErrOk);
+            EXPECT_EQ(Rows(9, 3, 1999), sql[i]);
+        }
+    }
+    EXPECT_EQ(DbTempFilesAlive(), 0);
+}
+
+TEST_F(Joins, AggregatesAndUniqueOverAJoinEqualGroupByAndDistinct) {
+    TypeSales(300, 11);
+    TypeRegions(false);
+    Criteria({{"x"}, {"+A2=Q2"}});
+    std::vector<RangeRecord> inputs = {Range("A1..C301"), Range(RegionsRange().c_str())};
+    RangeRecord criteria = Range("E1..E2"), output = Range("J1..L200");
+    ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &output), kErrOk);
+    Put("J1", "Leder");
+    Put("K1", "@SUM(B2)");
+    Put("L1", "@COUNT(S2)");
+    ASSERT_EQ(QueryExtract(), kErrOk);
+    Put("J1", "Sone");
+    Put("K1", "Qty");
+    Erase("L1..L1");
+    ASSERT_EQ(QueryUnique(), kErrOk);
+    const std::vector<std::string> unique = Rows(9, 2, 199);
+    const auto sql = dbtest::SqliteAnswers(
+        Setup(), {"select r.leder, sum(t.amount), count(r.sone) from t join r on t.region = r.navn group by r.leder",
+                  "select distinct r.sone, t.qty from t join r on t.region = r.navn"});
+    ASSERT_EQ(sql.size(), 2u);
+    EXPECT_EQ(unique, sql[1]);
+    Put("J1", "Leder");
+    Put("K1", "@SUM(B2)");
+    Put("L1", "@COUNT(S2)");
+    ASSERT_EQ(QueryExtract(), kErrOk);
+    EXPECT_EQ(Rows(9, 3, 199), sql[0]);
+}
+
 }  // namespace
