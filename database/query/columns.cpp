@@ -54,6 +54,36 @@ bool QueryColumns::HasAggregates() const {
     return false;
 }
 
+ErrCode QueryColumnsRelateCode(const uint8_t* code, size_t length, int16_t column,
+                               const std::vector<TableObject*>& inputs, std::vector<DbFieldValue>* values,
+                               QueryColumns* columns) {
+    QueryColumn c;
+    c.column = column;
+    ErrCode rc = DbCompileCriteria(code, length, inputs, &c.code);
+    if (rc != kErrOk) return kErrDbNotAllowed;
+    std::vector<DbCodeToken> tokens;
+    if (!DbCodeTokens(c.code.data(), c.code.size(), &tokens)) return kErrDbNotAllowed;
+    if (tokens.size() == 2 && c.code[tokens[0].at] == kOpDbField && AggregateOf(c.code[tokens[1].at]) &&
+        (tokens[1].length == 1 || c.code[tokens[1].at + 1] == 1)) {
+        FieldEntry* f = FieldOfId(inputs, CodeGetU32(&c.code[tokens[0].at + 1]));
+        if (!f) return kErrDbNotAllowed;
+        c.aggregate = AggregateOf(c.code[tokens[1].at]);
+        c.argument = ValueOfField(values, f);
+    } else {
+        for (const DbCodeToken& t : tokens) {
+            if (c.code[t.at] != kOpDbField) continue;
+            FieldEntry* f = FieldOfId(inputs, CodeGetU32(&c.code[t.at + 1]));
+            if (!f) return kErrDbNotAllowed;
+            c.patches.push_back({t.at, ValueOfField(values, f)});
+        }
+    }
+    c.result.field = &columns->entry;
+    c.result.flags = kFieldOutput;
+    c.result.column = c.column;
+    columns->list.push_back(std::move(c));
+    return kErrOk;
+}
+
 ErrCode QueryColumnsRelate(const RangeRecord& output, const std::vector<TableObject*>& inputs,
                            std::vector<DbFieldValue>* values, QueryColumns* columns) {
     columns->list.clear();
@@ -63,30 +93,8 @@ ErrCode QueryColumnsRelate(const RangeRecord& output, const std::vector<TableObj
         size_t length = 0;
         const uint8_t* code = FormulaCodeAt(head, &length);
         if (!code) continue;
-        QueryColumn c;
-        c.column = static_cast<int16_t>(col);
-        ErrCode rc = DbCompileCriteria(code, length, inputs, &c.code);
-        if (rc != kErrOk) return kErrDbNotAllowed;
-        std::vector<DbCodeToken> tokens;
-        if (!DbCodeTokens(c.code.data(), c.code.size(), &tokens)) return kErrDbNotAllowed;
-        if (tokens.size() == 2 && c.code[tokens[0].at] == kOpDbField && AggregateOf(c.code[tokens[1].at]) &&
-            (tokens[1].length == 1 || c.code[tokens[1].at + 1] == 1)) {
-            FieldEntry* f = FieldOfId(inputs, CodeGetU32(&c.code[tokens[0].at + 1]));
-            if (!f) return kErrDbNotAllowed;
-            c.aggregate = AggregateOf(c.code[tokens[1].at]);
-            c.argument = ValueOfField(values, f);
-        } else {
-            for (const DbCodeToken& t : tokens) {
-                if (c.code[t.at] != kOpDbField) continue;
-                FieldEntry* f = FieldOfId(inputs, CodeGetU32(&c.code[t.at + 1]));
-                if (!f) return kErrDbNotAllowed;
-                c.patches.push_back({t.at, ValueOfField(values, f)});
-            }
-        }
-        c.result.field = &columns->entry;
-        c.result.flags = kFieldOutput;
-        c.result.column = c.column;
-        columns->list.push_back(std::move(c));
+        ErrCode rc = QueryColumnsRelateCode(code, length, static_cast<int16_t>(col), inputs, values, columns);
+        if (rc != kErrOk) return rc;
     }
     return kErrOk;
 }

@@ -45,6 +45,10 @@ struct QueryColumns {
 // there yet. 9402 for a formula that cannot be related.
 ErrCode QueryColumnsRelate(const RangeRecord& output, const std::vector<TableObject*>& inputs,
                            std::vector<DbFieldValue>* values, QueryColumns* columns);
+// One formula's code as a column (the field-text kinds' formula).
+ErrCode QueryColumnsRelateCode(const uint8_t* code, size_t length, int16_t column,
+                               const std::vector<TableObject*>& inputs, std::vector<DbFieldValue>* values,
+                               QueryColumns* columns);
 // The value of each computed column for the record of `values`.
 void QueryColumnsCompute(QueryColumns* columns, const std::vector<DbFieldValue>& values);
 void QueryColumnsReset(QueryColumns* columns);

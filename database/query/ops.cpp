@@ -2,6 +2,8 @@
 #include "database/query/ops.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "calc/engine/valstack.h"
@@ -12,6 +14,12 @@
 #include "database/exec/join.h"
 #include "database/exec/temptable.h"
 #include "database/query/columns.h"
+#include "database/query/needs_qexec.h"
+#include "core/app/restext.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/store.h"
+#include "model/numbers/numfmt.h"
+#include "model/formula/compiler.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 #include "frame/modes/settings.h"
@@ -33,7 +41,7 @@ bool NeedsOutput(int kind) {
              kind == kQueryDeleteTexts);
 }
 
-bool IsUnique(int kind) { return kind == kQueryUnique || kind == kQueryUniqueTexts; }
+bool IsUnique(int kind) { return kind == kQueryUnique || kind == kQueryUniqueTexts || kind == kQueryFieldTexts; }
 
 bool OneSheet(const RangeRecord& r) { return AddrSheet(r.start) == AddrSheet(r.end); }
 
@@ -82,7 +90,16 @@ struct Refs {
     RangeRecord criteria;
     bool hasOutput = false;
     RangeRecord output;
+    // The criteria come from the request as texts or as a native
+    // condition, not from a range.
+    bool notRange = false;
 };
+
+bool TextCriteriaKind(int kind) {
+    return (kind >= kQueryExtractTexts && kind <= kQueryModifyExtractTexts) || kind >= kQueryModifyReplaceTexts;
+}
+
+bool FieldTextKind(int kind) { return kind == kQueryFieldTexts || kind == kQueryFieldTextFirst; }
 
 // The references of the operation: the request's where it gives them,
 // else the file's settings.
@@ -92,19 +109,24 @@ ErrCode RefsRead(const QueryRequest* request, int kind, Refs* refs) {
     for (RangeRecord& r : refs->inputs) r = Ordered(r);
 
     const uint8_t form = request ? request->criteriaForm : kCriteriaFromSetting;
-    if (form == kCriteriaRange) {
+    if (kind == kQueryExtractHeader || TextCriteriaKind(kind)) {
+        // These kinds read their criteria from the request alone.
+        refs->notRange = true;
+    } else if (form == kCriteriaRange) {
         refs->hasCriteria = true;
         refs->criteria = Ordered(request->criteria);
     } else if (form == kCriteriaFromSetting) {
         refs->hasCriteria = SettingRangeGet(kSettingCriteria, &refs->criteria);
         refs->criteria = Ordered(refs->criteria);
     } else {
-        // Criteria texts and native conditions need the criteria library
-        // and external tables.
-        return kErrDbNotSupported;
+        // A condition text or criteria texts given to a kind that reads a
+        // range: no criteria.
+        refs->notRange = true;
     }
-    (void)kind;
-    if (request && request->hasOutput) {
+    if (kind == kQueryExtractHeader) {
+        refs->hasOutput = request && request->hasOutput;
+        if (refs->hasOutput) refs->output = Ordered(request->output);
+    } else if (request && request->hasOutput) {
         refs->hasOutput = true;
         refs->output = Ordered(request->output);
     } else {
@@ -167,9 +189,63 @@ ErrCode PlanBuild(Operation* op, const std::vector<DbFieldValue>& fields, Criter
     return op->plan->methods->seek(op->plan, 0);
 }
 
+// Kind 9's output: a single cell widens to as many columns as the first
+// input has fields (no further than the sheet's last column), the range is
+// emptied and its first row names the input's fields as labels.
+ErrCode HeaderOutput(Refs* refs) {
+    const RangeRecord& in = refs->inputs.front();
+    RangeRecord& out = refs->output;
+    const int fields = AddrColumn(in.end) - AddrColumn(in.start) + 1;
+    if (out.start == out.end) {
+        const int last = std::min<int>(kMaxColumn, static_cast<int>(AddrColumn(out.start)) + fields - 1);
+        out.end = AddrMake(static_cast<uint32_t>(last), AddrRow(out.start), AddrSheet(out.start));
+    }
+    const int width = AddrColumn(out.end) - AddrColumn(out.start) + 1;
+    for (uint32_t row = AddrRow(out.start); row <= AddrRow(out.end); ++row)
+        for (uint32_t col = AddrColumn(out.start); col <= AddrColumn(out.end); ++col)
+            if (CellErase(AddrMake(col, row, AddrSheet(out.start))) != kErrOk) return kErrDbNotAllowed;
+    for (int i = 0; i < std::min(width, fields); ++i) {
+        ValPushCellAt(AddrMake(AddrColumn(in.start) + static_cast<uint32_t>(i), AddrRow(in.start), AddrSheet(in.start)));
+        std::string name = (ValTopTag() & kTagStringMask) ? ValStringAt(0) : "";
+        ValDrop();
+        CellAddr a = AddrMake(AddrColumn(out.start) + static_cast<uint32_t>(i), AddrRow(out.start), AddrSheet(out.start));
+        if (ErrCode rc = CellStoreText(a, name.c_str(), '\'')) return rc;
+    }
+    return kErrOk;
+}
+
+// Kinds 17 and 18 report one field of the first input: named, or for kind
+// 18 a formula over the records computed per record.
+ErrCode FieldTextList(const QueryRequest* request, Operation* op, std::vector<DbFieldValue>* fields) {
+    FieldEntry* f = nullptr;
+    ErrCode rc = FieldFind(request->field.c_str(), {op->inputs.front()}, &f);
+    if (rc == kErrOk) {
+        DbFieldValue v;
+        v.field = f;
+        v.flags = kFieldOutput;
+        fields->push_back(v);
+        return kErrOk;
+    }
+    if (op->kind == kQueryFieldTexts) return kErrDbNotAllowed;
+    std::vector<uint8_t> code(kFormulaCodeBuffer);
+    CompileResult result;
+    const CellAddr at = op->inputs.front()->range.start;
+    if (FormulaCompile(request->field.c_str(), at, code.data(), &result) != 0) return kErrDbNotAllowed;
+    rc = QueryColumnsRelateCode(code.data(), result.codeLength, 0, op->inputs, fields, &op->columns);
+    FormulaCodeRelease(code.data(), result.codeLength);
+    if (rc != kErrOk) return rc;
+    // A computed value is one record's; it cannot stand for a group.
+    const QueryColumn& c = op->columns.list.front();
+    if (!c.aggregate && (FileGetWord78(FileCurrent()) == kLastQueryUnique || op->columns.HasAggregates()))
+        return kErrDbNotAllowed;
+    op->aggregate = c.aggregate != 0;
+    return kErrOk;
+}
+
 ErrCode Prepare(const QueryRequest* request, Operation* op) {
     const int kind = op->kind;
-    const bool needsOutput = NeedsOutput(kind);
+    const bool fieldText = FieldTextKind(kind);
+    const bool needsOutput = NeedsOutput(kind) && !fieldText;
     if (RecalcIsAutomatic() && RecalcPending()) RecalcIfNeeded(false);
 
     Refs refs;
@@ -178,24 +254,31 @@ ErrCode Prepare(const QueryRequest* request, Operation* op) {
     rc = RefCheck(!refs.inputs.empty(), refs.inputs.empty() ? RangeRecord{} : refs.inputs.front(), kErrDbInput);
     if (rc != kErrOk) return rc;
     if (refs.hasCriteria && !OneSheet(refs.criteria)) return kErrDbCriteriaRange;
-    if (!refs.hasCriteria && kind != kQueryModifyInsert) return kErrDbCriteria;
-    if (needsOutput && (rc = RefCheck(refs.hasOutput, refs.output, kErrDbOutput)) != kErrOk) return rc;
-    if (needsOutput && QueryRangesOverlap(refs.inputs.front(), refs.output)) return kErrDbInputOutput;
-    if (needsOutput && refs.hasCriteria && QueryRangesOverlap(refs.criteria, refs.output)) return kErrDbCriteriaOutput;
+    if (!refs.hasCriteria && !refs.notRange && kind != kQueryModifyInsert) return kErrDbCriteria;
+    const bool checkOutput = needsOutput && !(kind == kQueryExtractHeader && !refs.hasOutput);
+    if (checkOutput && (rc = RefCheck(refs.hasOutput, refs.output, kErrDbOutput)) != kErrOk) return rc;
+    if (checkOutput && QueryRangesOverlap(refs.inputs.front(), refs.output)) return kErrDbInputOutput;
+    if (checkOutput && refs.hasCriteria && QueryRangesOverlap(refs.criteria, refs.output)) return kErrDbCriteriaOutput;
     if ((rc = TableFieldNamesCheck(refs.inputs.front())) != kErrOk) return rc;
     for (size_t i = 1; i < refs.inputs.size(); ++i) {
-        if (!needsOutput) return kErrDbOneInput;
+        if (!needsOutput || kind == kQueryModifyExtract || kind == kQueryModifyExtractTexts) return kErrDbOneInput;
         if (!OneSheet(refs.inputs[i])) return kErrDbSeveralSheets;
         if ((rc = TableFieldNamesCheck(refs.inputs[i])) != kErrOk) return rc;
-        if (QueryRangesOverlap(refs.inputs[i], refs.output)) return kErrDbInputOutput;
+        if (checkOutput && QueryRangesOverlap(refs.inputs[i], refs.output)) return kErrDbInputOutput;
     }
     for (const RangeRecord& r : refs.inputs) {
         TableObject* t = nullptr;
         if ((rc = TableObjectNew(op->pool.get(), r, &t)) != kErrOk) return rc;
         op->inputs.push_back(t);
     }
+    if (kind == kQueryExtractHeader) {
+        if (!refs.hasOutput) return kErrDbOutput;
+        if ((rc = HeaderOutput(&refs)) != kErrOk) return rc;
+    }
     std::vector<DbFieldValue> fields;
-    if (needsOutput) {
+    if (fieldText) {
+        if ((rc = FieldTextList(request, op, &fields)) != kErrOk) return rc;
+    } else if (needsOutput) {
         if ((rc = TableObjectNew(op->pool.get(), refs.output, &op->outputTable)) != kErrOk) return rc;
         bool unmatched = false;
         rc = op->outputTable->cls->fieldsBuild(op->outputTable, op->inputs, &fields, &unmatched);
@@ -212,12 +295,28 @@ ErrCode Prepare(const QueryRequest* request, Operation* op) {
     }
 
     CriteriaNode* tree = nullptr;
-    if (refs.hasCriteria && (rc = DbCriteriaFromRange(op->pool.get(), op->inputs, refs.criteria, &tree)) != kErrOk)
-        return rc;
+    if (kind == kQueryExtractHeader) {
+        // A condition for an external table's driver; a sheet table has no
+        // way to read it, so it gives no records.
+        if (request->criteriaForm != kCriteriaNative || TableIsSheet(op->inputs.front())) return kErrDbNoRecord;
+        tree = op->pool->NewNode();
+        tree->kind = 5;
+        tree->code.assign(request->native.begin(), request->native.end());
+    } else if (TextCriteriaKind(kind)) {
+        if (request->criteriaForm == kCriteriaTexts) {
+            rc = CriteriaFromTexts(op->pool.get(), op->inputs, request->texts.records.c_str(),
+                                   request->texts.join.c_str(), &tree);
+            if (rc != kErrOk) return rc;
+        }
+    } else if (refs.hasCriteria) {
+        if ((rc = DbCriteriaFromRange(op->pool.get(), op->inputs, refs.criteria, &tree)) != kErrOk) return rc;
+    }
     if ((rc = PlanBuild(op, fields, tree)) != kErrOk) return rc;
     if (!needsOutput) return kErrOk;
 
-    if ((rc = CursorOpen(op->pool.get(), {op->outputTable}, fields, nullptr, &op->output)) != kErrOk) return rc;
+    std::vector<DbFieldValue> written = fields;
+    QueryColumnsAppend(&op->columns, &written);
+    if ((rc = CursorOpen(op->pool.get(), {op->outputTable}, written, nullptr, &op->output)) != kErrOk) return rc;
     op->output->isOutput = true;
     if ((rc = op->outputTable->cls->open(op->output)) != kErrOk) return rc;
     return op->output->methods->begin(op->output);
@@ -322,6 +421,95 @@ ErrCode DeleteRecords(Operation* op) {
     return rc != kErrOk ? rc : end;
 }
 
+// Whether a label would read as something else when taken back as typed:
+// a number, or a text starting the way a value starts.
+bool NeedsQuotes(const char* text) {
+    const size_t n = std::strlen(text);
+    if (n >= 2 && text[0] == '"' && text[n - 1] == '"') return true;
+    if (std::strchr("0123456789+-.(@#$=", text[0]) != nullptr) return true;
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end != text && *end == 0;
+}
+
+// The reported field of the current record as text; empty when there is
+// nothing to report. False when the text would be too long.
+bool RecordText(const DbFieldValue& v, std::string* out) {
+    out->clear();
+    const uint32_t word = v.source != kAddrNone ? CellAttrWordGet(v.source) : v.format;
+    switch (v.kind) {
+        case kDbNumber: {
+            // The formats a driver's values arrive with read as their
+            // nearest sheet formats.
+            uint32_t w = word;
+            const uint32_t low = w & 0x7F;
+            if (low == 0x7F) w = (w & ~0xFFu) | 0x71;
+            else if (low == 0x73 || low == 0x74) w = (w & ~0x7Fu) | 0x72;
+            else if (low == 0x7A) w = (w & ~0x7Fu) | 0x79;
+            char buf[kNumTextMax + 1] = {};
+            ValPushLongDouble(v.number);
+            const int length = NumberFormatText(nullptr, 40, buf, true, 0, w);
+            out->assign(buf, static_cast<size_t>(std::max(0, length)));
+            return true;
+        }
+        case kDbLabel:
+        case kDbString: {
+            if ((word & 0x7F) == 0x76) return true;  // hidden
+            const char* t = v.text ? v.text : "";
+            *out = NeedsQuotes(t) && *t ? "\"" + std::string(t) + "\"" : std::string(t);
+            return out->size() <= kQueryRecordTextMax;
+        }
+        case kDbErr:
+        case kDbNa: {
+            const char* t = ResTextById(v.kind == kDbErr ? 1804 : 1805);
+            *out = "@" + std::string(t ? t : "", 0, 8);
+            return true;
+        }
+        default: return true;
+    }
+}
+
+// Kinds 17 and 18: the field of each matching record (18: of the first)
+// to the caller's callback, until it clears its continue flag.
+ErrCode RecordTexts(Operation* op, const QueryRequest* request) {
+    Cursor* plan = op->plan;
+    const uint16_t report = op->kind == kQueryFieldTexts ? 3 : 4;
+    const bool computed = !op->columns.list.empty();
+    uint16_t more = 1;
+    ErrCode rc = kErrOk;
+    auto send = [&](const DbFieldValue& v) -> ErrCode {
+        std::string text;
+        if (!RecordText(v, &text) || text.empty()) return kErrOk;
+        if (request->texts.record) {
+            uint16_t status = request->texts.record(request->texts.context, 0, report, text.c_str(), v.kind, &more);
+            if (status != 0) return status;
+        }
+        if (!more || op->kind == kQueryFieldTextFirst) return kErrDbOutputFull;
+        return kErrOk;
+    };
+    if (computed && op->aggregate) {
+        QueryColumnsReset(&op->columns);
+        while ((rc = plan->methods->nextMatch(plan)) == kErrOk) QueryColumnsAccumulate(&op->columns, plan->values);
+        if (rc != kErrDbNoRecord) return rc;
+        QueryColumnsFinish(&op->columns);
+        rc = send(op->columns.list.front().result);
+        return rc == kErrOk ? kErrDbNoRecord : rc;
+    }
+    std::vector<DbFieldValue> previous;
+    bool havePrevious = false;
+    while ((rc = plan->methods->nextMatch(plan)) == kErrOk) {
+        if (IsUnique(op->kind)) {
+            if (havePrevious && SameGroup(op, previous, plan->values)) continue;
+            DbFieldListCopy(plan->values, &previous);
+            havePrevious = true;
+        }
+        if (computed) QueryColumnsCompute(&op->columns, plan->values);
+        const DbFieldValue& v = computed ? op->columns.list.front().result : plan->values.front();
+        if ((rc = send(v)) != kErrOk) return rc;
+    }
+    return rc;
+}
+
 ErrCode Run(QueryRequest* request, uint16_t code, int kind) {
     g_resultCount = 0;
     if (kind != kQueryExtractHeader && kind != kQueryFieldTexts && kind != kQueryFieldTextFirst) {
@@ -338,12 +526,21 @@ ErrCode Run(QueryRequest* request, uint16_t code, int kind) {
         switch (kind) {
             case kQueryExtract:
             case kQueryUnique:
+            case kQueryExtractHeader:
+            case kQueryExtractTexts:
+            case kQueryUniqueTexts:
                 rc = RecordLoop(&op, countOnly);
                 break;
+            case kQueryFieldTexts:
+            case kQueryFieldTextFirst:
+                rc = RecordTexts(&op, request);
+                break;
             case kQueryDelete:
+            case kQueryDeleteTexts:
                 rc = DeleteRecords(&op);
                 break;
             case kQueryFindRequest:
+            case kQueryFindTexts:
                 // The found record is the first match; its table's range
                 // goes back to the caller.
                 rc = op.plan->methods->nextMatch(op.plan);

@@ -1,0 +1,138 @@
+// The request kinds of the query operations that callers drive with a
+// request of their own: Extract and Unique with criteria texts, the value
+// list and the first match of a field reported as texts, and Extract with a
+// field-name header over a one-cell output.
+#include <string>
+#include <vector>
+
+#include "database/query/ops.h"
+#include "database/tests/query_fixture.h"
+
+namespace {
+
+using dbtest::QueryTest;
+
+struct Requests : QueryTest {
+    void SetUp() override {
+        QueryTest::SetUp();
+        if (IsSkipped()) return;
+        const std::vector<std::vector<std::string>> rows = {
+            {"Navn", "Avdeling", "Lonn"}, {"Kari", "Salg", "500"}, {"Ola", "Lager", "300"},
+            {"Nils", "Salg", "450"},      {"Siri", "salg", "700"}, {"Per", "Salg", "200"},
+            {"Liv", "Lager", "650"},      {"Eva", "'12", "@ERR"},
+        };
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    }
+    QueryRequest Request(const char* output = nullptr) {
+        QueryRequest q;
+        q.hasInputs = true;
+        q.inputs = {Range("A1..C8")};
+        if (output) {
+            q.hasOutput = true;
+            q.output = Range(output);
+        }
+        q.criteriaForm = kCriteriaTexts;
+        return q;
+    }
+    // The texts a request reports, and a callback that stops after `stop`.
+    std::vector<std::string> reported;
+    std::vector<uint16_t> kinds;
+    void Collect(QueryRequest* q, size_t stop = 1000) {
+        q->texts.context = 77;
+        q->texts.record = [this, stop](uint32_t context, uint16_t code, uint16_t kind, const char* text, uint8_t,
+                                       uint16_t* more) -> uint16_t {
+            EXPECT_EQ(context, 77u);
+            EXPECT_EQ(code, 0);
+            reported.push_back(text);
+            kinds.push_back(kind);
+            if (reported.size() >= stop) *more = 0;
+            return 0;
+        };
+    }
+};
+
+TEST_F(Requests, AFieldsValueListGoesToTheCallbackOnceEachInOrder) {
+    QueryRequest q = Request();
+    q.field = "Avdeling";
+    Collect(&q);
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFieldTexts, 0), &q), kErrOk);
+    // A text that reads as a number is quoted, so that it stays a text.
+    EXPECT_EQ(reported, (std::vector<std::string>{"\"12\"", "Lager", "salg", "Salg"}));
+    EXPECT_EQ(kinds, (std::vector<uint16_t>(4, 3)));
+}
+
+TEST_F(Requests, TheCallbackStopsTheListAndTheFirstMatchReportsOneRecord) {
+    QueryRequest q = Request();
+    q.field = "Navn";
+    Collect(&q, 2);
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFieldTexts, 0), &q), kErrDbOutputFull);
+    EXPECT_EQ(reported.size(), 2u);
+
+    reported.clear();
+    kinds.clear();
+    QueryRequest first = Request();
+    first.field = "Lonn";
+    Collect(&first);
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFieldTextFirst, 0), &first), kErrDbOutputFull);
+    EXPECT_EQ(reported, (std::vector<std::string>{"500"}));
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{4}));
+
+    // A name no field bears: the value list refuses it, the first match
+    // takes it as a formula over the records.
+    reported.clear();
+    QueryRequest unknown = Request();
+    unknown.field = "Alder";
+    Collect(&unknown);
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFieldTexts, 0), &unknown), kErrDbNotAllowed);
+    QueryRequest formula = Request();
+    formula.field = "+C2*2";
+    Collect(&formula);
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFieldTextFirst, 0), &formula), kErrDbOutputFull);
+    EXPECT_EQ(reported, (std::vector<std::string>{"1000"}));
+}
+
+TEST_F(Requests, ErrAndNaAreReportedByTheirNames) {
+    QueryRequest q = Request();
+    q.field = "Lonn";
+    Collect(&q);
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFieldTexts, 0), &q), kErrOk);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), "@ERR");
+}
+
+TEST_F(Requests, ExtractAndUniqueWithoutCriteriaTextsTakeEveryRecord) {
+    Put("H1", "Avdeling");
+    QueryRequest q = Request("H1..H20");
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtractTexts, kLastQueryExtract), &q), kErrOk);
+    EXPECT_EQ(q.count, 7u);
+    EXPECT_EQ(ValueAt("H8"), "s:12");
+    QueryRequest u = Request("H1..H20");
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryUniqueTexts, kLastQueryUnique), &u), kErrOk);
+    EXPECT_EQ(u.count, 4u);
+    EXPECT_EQ(ValueAt("H6"), "");
+}
+
+TEST_F(Requests, ExtractWithAHeaderWidensAOneCellOutputAndNamesTheFields) {
+    Put("I1", "gammel");
+    QueryRequest q = Request("H1");
+    q.criteriaForm = kCriteriaNative;
+    q.native = "Lonn > 400";
+    // A sheet table cannot read a driver's condition: the header is all.
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtractHeader, 0), &q), kErrOk);
+    EXPECT_EQ(ValueAt("H1"), "s:Navn");
+    EXPECT_EQ(ValueAt("I1"), "s:Avdeling");
+    EXPECT_EQ(ValueAt("J1"), "s:Lonn");
+    // Without an output there is nothing to write to.
+    QueryRequest none = Request();
+    none.criteriaForm = kCriteriaNative;
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtractHeader, 0), &none), kErrDbOutput);
+    // At the sheet's last columns the header stops at the last one.
+    QueryRequest edge = Request("IU1");
+    edge.criteriaForm = kCriteriaNative;
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtractHeader, 0), &edge), kErrOk);
+    EXPECT_EQ(ValueAt("IU1"), "s:Navn");
+    EXPECT_EQ(ValueAt("IV1"), "s:Avdeling");
+}
+
+}  // namespace
