@@ -13,6 +13,7 @@
 #include <string>
 
 #include "calc/engine/valstack.h"
+#include "core/text/country.h"
 #include "database/criteria/tree.h"
 #include "database/tables/pool.h"
 
@@ -652,10 +653,10 @@ int DbValueOrder(const DbFieldValue& a, const DbFieldValue& b) {
     if (ra != rb) return ra < rb ? -1 : 1;
     if (ra == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
     if (ra != 2) return 0;
-    // The comparison sets the top of the stack against the value below it.
-    ValPushStrConst(b.text ? b.text : "");
-    ValPushStrConst(a.text ? a.text : "");
-    int c = ValCompare(0);
-    ValDrop2();
+    // The collation the value comparison of mode 0 uses, called directly:
+    // a sort makes many comparisons.
+    const char* x = a.text ? a.text : "";
+    const char* y = b.text ? b.text : "";
+    const int c = g_calcModel.collate ? g_calcModel.collate(x, y, 0) : CtyCollate(0, x, y);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
