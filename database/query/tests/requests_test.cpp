@@ -136,3 +136,28 @@ TEST_F(Requests, ExtractWithAHeaderWidensAOneCellOutputAndNamesTheFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Requests, ADatabaseFunctionInACriteriaFormulaLeavesTheQuerysOwnPassOpen) {
+    // Each record is tested against an @DAVG whose pass runs inside the
+    // Extract's: it closes what it opened and nothing of the Extract's.
+    Put("E1", "Avdeling");
+    Put("E2", "Salg");
+    Put("F1", "Over");
+    Put("F2", "+C2>@DAVG(A1..C7,\"Lonn\",E1..E2)");
+    Put("H1", "Navn");
+    std::vector<RangeRecord> inputs = {Range("A1..C7")};
+    RangeRecord criteria = Range("F1..F2"), output = Range("H1..H10");
+    ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &output), kErrOk);
+    ASSERT_EQ(QueryExtract(), kErrOk);
+    // The mean pay in Salg is 383.33: Kari, Nils, Siri and Liv earn more.
+    EXPECT_EQ(ValueAt("H2"), "s:Kari");
+    EXPECT_EQ(ValueAt("H3"), "s:Nils");
+    EXPECT_EQ(ValueAt("H4"), "s:Siri");
+    EXPECT_EQ(ValueAt("H5"), "s:Liv");
+    EXPECT_EQ(ValueAt("H6"), "");
+    EXPECT_EQ(QueryResultCount(), 4);
+}
+
+}  // namespace
