@@ -89,8 +89,17 @@ constexpr uint16_t kDqaOptUnique = 0x0002;
 constexpr uint16_t kDqaOptSamples = 0x0004;
 constexpr uint16_t kDqaOptAutoRefresh = 0x0008;
 constexpr uint16_t kDqaOptLimit = 0x0020;
-// Item 15: the record limit in decimal.
+// Item 15: the record limit in decimal. Item 24: the record criteria as
+// criteria text, which a refresh sends with its request.
 constexpr uint16_t kDqaItemLimit = 15;
+constexpr uint16_t kDqaItemCriteriaText = 24;
+
+// The host service a refresh runs the query through, and the operation
+// words it sends: Extract (kind 10) or, with the unique option, Unique
+// (kind 11), both with criteria texts, over the program's query ranges.
+constexpr uint16_t kDqaServiceQuery = 577;
+constexpr uint32_t kDqaRefreshExtract = 10u << 16 | 2;
+constexpr uint32_t kDqaRefreshUnique = 11u << 16 | 4;
 
 // Statuses that count as success, and the one already shown.
 constexpr uint16_t kDqaFieldPresent = 11288;

@@ -271,6 +271,38 @@ uint32_t Change(const uint32_t* a, uint16_t count) {
 
 uint32_t Nothing(const uint32_t*, uint16_t) { return 0; }
 
+// Writes a 32-bit value little-endian.
+void Put(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Refreshes the query table: the program runs the query over its query
+// ranges with the criteria text, and writes the records itself.
+uint32_t Refresh(const uint32_t*, uint16_t) {
+    Library& l = Lib();
+    if (!l.host) return kBadArgument;
+    const auto it = l.query.items.find(kDqaItemCriteriaText);
+    const std::string criteria = it == l.query.items.end() ? "" : it->second;
+    // The request and its texts in memory the program can read: the
+    // 37-byte request, the 20-byte text request, the text.
+    constexpr uint32_t kRequest = 0, kTexts = 40, kText = 64;
+    HGLOBAL h = GlobalAlloc(GHND, kText + criteria.size() + 1);
+    if (!h) return 9218;
+    const uint32_t far = GlobalLockFar(h);
+    auto* b = static_cast<uint8_t*>(FarPtr(far));
+    b[kRequest + 8] = 3;  // criteria texts
+    Put(b + kRequest + 9, far + kTexts);
+    Put(b + kTexts, criteria.empty() ? 0 : far + kText);
+    std::memcpy(b + kText, criteria.c_str(), criteria.size() + 1);
+    const uint32_t op = (l.query.options & kDqaOptUnique) ? kDqaRefreshUnique : kDqaRefreshExtract;
+    const uint16_t words[4] = {static_cast<uint16_t>(op), static_cast<uint16_t>(op >> 16), static_cast<uint16_t>(far),
+                               static_cast<uint16_t>(far >> 16)};
+    const uint32_t status = l.host(kDqaServiceQuery, 4, words);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return status;
+}
+
 uint32_t JoinedTables(const uint32_t*, uint16_t) { return Lib().query.join != 0 ? 1 : 0; }
 
 }  // namespace
@@ -300,4 +332,5 @@ KRN_EXPORT(kDqaApply, "DQAAPPLY", Nothing)
 KRN_EXPORT(kDqaSortKeyAdd, "DQASORTKEYADD", SortKeyAdd)
 KRN_EXPORT(kDqaSortKeysClear, "DQASORTKEYSCLEAR", SortKeysClear)
 KRN_EXPORT(kDqaJoinedTables, "DQAJOINEDTABLES", JoinedTables)
+KRN_EXPORT(kDqaRefresh, "DQAREFRESH", Refresh)
 KRN_EXPORTS_END
