@@ -266,4 +266,25 @@ TEST_F(Joins, AggregatesAndUniqueOverAJoinEqualGroupByAndDistinct) {
     EXPECT_EQ(Rows(9, 3, 199), sql[0]);
 }
 
+TEST_F(Joins, ADatabaseFunctionsPassOverTwoTablesEqualsSqlOverTheJoin) {
+    TypeSales(200, 17);
+    TypeRegions(false);
+    Criteria({{"x", "Sone"}, {"+A2=Q2", "<3"}});
+    const auto sql = dbtest::SqliteAnswers(
+        Setup(), {"select t.amount from t join r on t.region = r.navn where r.sone < 3"});
+    ASSERT_EQ(sql.size(), 1u);
+    // The pass the @functions run, over both tables.
+    DbFnQuery q;
+    q.inputs = {Range("A1..C201"), Range(RegionsRange().c_str())};
+    q.hasCriteria = true;
+    q.criteria = Range("E1..F2");
+    std::vector<std::string> values;
+    ASSERT_EQ(DbFnSelect(q, "Amount", &values), kErrOk);
+    std::vector<std::string> got;
+    for (const std::string& v : values) got.push_back(v.substr(2));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, sql[0]);
+    EXPECT_EQ(DbTempFilesAlive(), 0);
+}
+
 }  // namespace
