@@ -217,6 +217,8 @@ TEST_F(Joins, AJoinOfTwoSheetTablesEqualsSqlJoin) {
              "select t.region, t.amount, r.leder from t join r on t.region = r.navn where r.sone * 100 < t.amount"},
             {"a condition over both alone", {{"y", "Qty"}, {"+S2>C2", "<2"}},
              "select t.region, t.amount, r.leder from t join r on r.sone > t.qty where t.qty < 2"},
+            {"two fields of one table", {{"x", "y"}, {"+A2=Q2", "+B2>C2*40"}},
+             "select t.region, t.amount, r.leder from t join r on t.region = r.navn where t.amount > t.qty * 40"},
             {"no condition between them", {{"Qty", "Sone"}, {"0", "<3"}},
              "select t.region, t.amount, r.leder from t, r where t.qty = 0 and r.sone < 3"},
         };

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/addin/host.h"
 #include "database/query/ops.h"
+#include "platform/kernel/memory.h"
 #include "database/tests/query_fixture.h"
 
 namespace {
@@ -158,6 +160,39 @@ TEST_F(Requests, ADatabaseFunctionInACriteriaFormulaLeavesTheQuerysOwnPassOpen) 
     EXPECT_EQ(ValueAt("H5"), "s:Liv");
     EXPECT_EQ(ValueAt("H6"), "");
     EXPECT_EQ(QueryResultCount(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Requests, AnAddinsRequestCountStopsAtItsWidthWhileTheResultCountKeepsItAll) {
+    // Two tables of 300 records and no condition between them: their
+    // product is 90,000 records, more than the request's 16-bit count holds.
+    for (int r = 0; r <= 300; ++r) {
+        PutAt(10, r, r == 0 ? "A" : std::to_string(r));
+        PutAt(12, r, r == 0 ? "B" : std::to_string(r));
+    }
+    Put("O1", "A");
+    Put("P1", "B");
+    std::vector<RangeRecord> inputs = {Range("K1..K301"), Range("M1..M301")};
+    RangeRecord output = Range("O1..P10");
+    ASSERT_EQ(QueryRangesSet(&inputs, nullptr, &output), kErrOk);
+    HGLOBAL h = GlobalAlloc(GHND, kQueryRequestBytes);
+    const uint32_t far = GlobalLockFar(h);
+    auto* block = static_cast<uint8_t*>(FarPtr(far));
+    block[8] = kCriteriaTexts;
+    block[31] = 1;  // count only
+    const uint32_t op = QueryOpWord(kQueryExtractTexts, kLastQueryExtract);
+    const uint16_t words[4] = {static_cast<uint16_t>(op), static_cast<uint16_t>(op >> 16), static_cast<uint16_t>(far),
+                               static_cast<uint16_t>(far >> 16)};
+    EXPECT_EQ(HostDispatch(577, 4, words), 0u);
+    EXPECT_EQ(block[29] | block[30] << 8, 0xFFFF);
+    EXPECT_EQ(QueryResultCount(), 90000);
+    // Nothing was written: the request only counted.
+    EXPECT_EQ(ValueAt("O2"), "");
+    GlobalUnlock(h);
+    GlobalFree(h);
 }
 
 }  // namespace
