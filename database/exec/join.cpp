@@ -16,6 +16,8 @@ namespace {
 // The outer records a product holds in memory against one pass of the
 // inner input.
 constexpr size_t kOuterRun = 256;
+// The kind criteria compilation gives an equality of two tables' fields.
+constexpr uint8_t kJoinLeaf = 24;
 
 // One of the criteria's top-level conjuncts.
 struct Conjunct {
@@ -60,43 +62,43 @@ void Conjuncts(const CriteriaNode* n, std::vector<Conjunct>* out) {
 
 bool IsLeaf(uint8_t kind) { return (kind & kNodeLeaf) != 0; }
 
-// The field ids a subtree's leaves read.
-void FieldIds(const CriteriaNode* n, std::vector<uint32_t>* ids) {
-    if (!n) return;
-    if (!IsLeaf(n->kind)) {
-        FieldIds(n->left, ids);
-        FieldIds(n->right, ids);
-        return;
-    }
+// The field ids a subtree's leaves read; false for a tree deeper than a
+// criteria program may be (the walks over it recurse).
+bool FieldIds(const CriteriaNode* n, std::vector<uint32_t>* ids, size_t depth = 0) {
+    if (!n) return true;
+    if (depth > kCriteriaStepsMax) return false;
+    if (!IsLeaf(n->kind)) return FieldIds(n->left, ids, depth + 1) && FieldIds(n->right, ids, depth + 1);
     std::vector<DbCodeToken> tokens;
-    if (!DbCodeTokens(n->code.data(), n->code.size(), &tokens)) return;
+    if (!DbCodeTokens(n->code.data(), n->code.size(), &tokens)) return true;
     for (const DbCodeToken& t : tokens)
         if (n->code[t.at] == kOpDbField) ids->push_back(CodeGetU32(&n->code[t.at + 1]));
+    return true;
 }
 
-void Classify(Join* j, Conjunct* c) {
+bool Classify(Join* j, Conjunct* c) {
     std::vector<uint32_t> ids;
-    FieldIds(c->node, &ids);
+    if (!FieldIds(c->node, &ids)) return false;
     for (uint32_t id : ids) {
         auto it = j->byId.find(id);
         if (it == j->byId.end()) continue;
         TableObject* t = it->second->table;
         if (std::find(c->tables.begin(), c->tables.end(), t) == c->tables.end()) c->tables.push_back(t);
     }
-    if (c->node->kind != kNodeLeaf || c->tables.size() != 2) return;
+    if ((c->node->kind != kNodeLeaf && c->node->kind != kJoinLeaf) || c->tables.size() != 2) return true;
     // field = field, whatever parentheses and unary plus stand around it.
     std::vector<DbCodeToken> tokens;
     const auto& code = c->node->code;
-    if (!DbCodeTokens(code.data(), code.size(), &tokens)) return;
+    if (!DbCodeTokens(code.data(), code.size(), &tokens)) return true;
     std::vector<size_t> kept;
     for (const DbCodeToken& t : tokens)
         if (code[t.at] != kOpParen && code[t.at] != kOpUPlus) kept.push_back(t.at);
     if (kept.size() != 3 || code[kept[0]] != kOpDbField || code[kept[1]] != kOpDbField || code[kept[2]] != kOpEq)
-        return;
+        return true;
     c->left = CodeGetU32(&code[kept[0] + 1]);
     c->right = CodeGetU32(&code[kept[1] + 1]);
     c->equality = j->byId.count(c->left) && j->byId.count(c->right) &&
                   j->byId[c->left]->table != j->byId[c->right]->table;
+    return true;
 }
 
 bool Covers(const std::vector<TableObject*>& set, const std::vector<TableObject*>& tables) {
@@ -380,7 +382,8 @@ ErrCode DbJoinPlan(DbPool* pool, DbCleanupList* cleanup, const std::vector<Table
     for (TableObject* t : tables)
         for (auto& f : t->fields) j.byId[f->id] = f.get();
     Conjuncts(criteria, &j.conjuncts);
-    for (Conjunct& c : j.conjuncts) Classify(&j, &c);
+    for (Conjunct& c : j.conjuncts)
+        if (!Classify(&j, &c)) return kErrDbCriteriaTooBig;
 
     std::vector<std::unique_ptr<Stage>> stages;
     for (TableObject* t : tables) {

@@ -289,4 +289,18 @@ TEST_F(Joins, ADatabaseFunctionsPassOverTwoTablesEqualsSqlOverTheJoin) {
     EXPECT_EQ(DbTempFilesAlive(), 0);
 }
 
+TEST_F(Joins, CriteriaNestedDeeperThanAProgramMayRunAreRefused) {
+    TypeSales(5, 1);
+    TypeRegions(false);
+    // 1,400 rows of a condition over both tables: an OR that deep.
+    PutAt(4, 0, "x");
+    for (int r = 1; r <= 1400; ++r) PutAt(4, r, "+A2=Q2");
+    std::vector<RangeRecord> inputs = {Range("A1..C6"), Range(RegionsRange().c_str())};
+    RangeRecord criteria = Range("E1..E1401"), output = Range("J1..L40");
+    Put("J1", "Region");
+    ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &output), kErrOk);
+    EXPECT_EQ(QueryExtract(), kErrDbCriteriaTooBig);
+    EXPECT_EQ(DbTempFilesAlive(), 0);
+}
+
 }  // namespace
