@@ -196,3 +196,27 @@ TEST_F(Requests, AnAddinsRequestCountStopsAtItsWidthWhileTheResultCountKeepsItAl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Requests, FindAndDeleteWithCriteriaTextsTakeTheTableTheyAreGiven) {
+    QueryRequest find = Request();
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFindTexts, kLastQueryFind), &find), kErrOk);
+    EXPECT_EQ(find.count, 1u);
+    EXPECT_EQ(find.found.start, At("A1"));
+    EXPECT_EQ(find.found.end, At("C8"));
+    // A find request needs its request.
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryFindTexts, kLastQueryFind), nullptr), kErrDbNoRequest);
+    // No texts: every record goes.
+    QueryRequest del = Request();
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryDeleteTexts, kLastQueryDelete), &del), kErrOk);
+    EXPECT_EQ(ValueAt("A2"), "");
+    EXPECT_EQ(ValueAt("A1"), "s:Navn");
+    // A delete takes one table only.
+    QueryRequest two = Request();
+    two.inputs.push_back(Range("E1..E3"));
+    Put("E1", "Navn");
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryDeleteTexts, kLastQueryDelete), &two), kErrDbOneInput);
+}
+
+}  // namespace
