@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/addin/abi.h"
 #include "database/query/ops.h"
 #include "database/query/querylib.h"
 #include "database/tests/query_fixture.h"
@@ -88,6 +89,24 @@ TEST_F(QueryLibrary, FieldsAreKnownByNameAndSortKeysFollowThem) {
     FarBlock field(256);
     EXPECT_EQ(Call(kDqaFieldAt, {2, 1, field.far}), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(field.bytes()), "Lonn");
+}
+
+TEST_F(QueryLibrary, TheFieldNamesComeAsAListOfTextsEndedByZero) {
+    FarBlock table(32), name(32), list(4);
+    ASSERT_EQ(Call(kDqaQueryTableMake, {table.Text("A1..C7"), name.Text("H1..J20")}), 0);
+    for (const char* f : {"Navn", "Lonn"}) EXPECT_EQ(Call(kDqaFieldNew, {name.Text(f), 0, 0, 0}), 0);
+    ASSERT_EQ(Call(kDqaNameList, {list.far}), 0);
+    const uint32_t far = AbiGetU32(list.bytes());
+    const auto* entries = static_cast<const uint8_t*>(FarPtr(far));
+    ASSERT_NE(entries, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(FarPtr(AbiGetU32(entries))), "Navn");
+    EXPECT_STREQ(static_cast<const char*>(FarPtr(AbiGetU32(entries + 4))), "Lonn");
+    EXPECT_EQ(AbiGetU32(entries + 8), 0u);
+    EXPECT_EQ(Call(kDqaNameListFree, {far}), 0);
+    // Which values need quotes to stay texts.
+    for (const auto& [text, quotes] : std::vector<std::pair<const char*, uint16_t>>{
+             {"Salg", 0}, {"12", 1}, {"to ord", 1}, {"", 1}, {"+A1", 1}, {"sa\"lg", 1}})
+        EXPECT_EQ(Call(kDqaNeedsQuotes, {name.Text(text)}), quotes) << text;
 }
 
 TEST_F(QueryLibrary, ARefreshHasTheProgramRunTheQueryOverItsRanges) {

@@ -27,6 +27,7 @@ struct SortKey {
 struct Query {
     bool open = false;
     std::string table;
+    std::string range;  // the query table's output range, as text
     uint16_t options = 0;
     std::map<uint32_t, std::string> items;
     uint32_t criteria = 0;
@@ -305,6 +306,75 @@ uint32_t Refresh(const uint32_t*, uint16_t) {
 
 uint32_t JoinedTables(const uint32_t*, uint16_t) { return Lib().query.join != 0 ? 1 : 0; }
 
+// (table text, range text): the current query becomes a query table
+// whose records go to the range.
+uint32_t QueryTableMake(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    std::string table, range;
+    if (!Text(a[0], &table) || !Text(a[1], &range) || table.empty() || range.empty()) return kBadArgument;
+    Query& q = Lib().query;
+    if (!q.open || q.table != table) {
+        const uint16_t options = q.options;
+        q = Query{};
+        q.options = options;
+        q.table = table;
+        q.open = true;
+    }
+    q.range = range;
+    return 0;
+}
+
+uint32_t QueryTableRemove(const uint32_t*, uint16_t) {
+    Lib().query.range.clear();
+    return 0;
+}
+
+// (out list): the names of the query's fields, as an array of far text
+// addresses ended by 0 in one block; ordinal 12 frees it.
+uint32_t NameList(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    const auto& f = Lib().query.fields;
+    uint32_t bytes = 4 * static_cast<uint32_t>(f.size() + 1);
+    for (const std::string& n : f) bytes += static_cast<uint32_t>(n.size() + 1);
+    HGLOBAL h = GlobalAlloc(GHND, bytes);
+    if (!h) return 9218;
+    const uint32_t far = GlobalLockFar(h);
+    auto* b = static_cast<uint8_t*>(FarPtr(far));
+    uint32_t text = 4 * static_cast<uint32_t>(f.size() + 1);
+    for (size_t i = 0; i < f.size(); ++i) {
+        for (int k = 0; k < 4; ++k) b[4 * i + k] = static_cast<uint8_t>((far + text) >> (8 * k));
+        std::memcpy(b + text, f[i].c_str(), f[i].size() + 1);
+        text += static_cast<uint32_t>(f[i].size() + 1);
+    }
+    if (!Put32(a[0], far)) {
+        GlobalUnlock(h);
+        GlobalFree(h);
+        return kBadArgument;
+    }
+    return 0;
+}
+
+uint32_t NameListFree(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    if (a[0] == 0) return 0;
+    HGLOBAL h = static_cast<HGLOBAL>(GlobalHandle(static_cast<WORD>(a[0] >> 16)) & 0xFFFF);
+    if (!h) return kBadArgument;
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return 0;
+}
+
+// (text): 1 when the value must be written in double quotes to stay a
+// text: it is empty, holds a blank or a quote, or starts as a number or
+// formula would.
+uint32_t NeedsQuotes(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    std::string t;
+    if (!Text(a[0], &t)) return kBadArgument;
+    if (t.empty() || t.find_first_of(" \"") != std::string::npos) return 1;
+    return std::strchr("0123456789+-.(@#$=<>", t[0]) != nullptr ? 1 : 0;
+}
+
 }  // namespace
 
 KRN_EXPORTS_BEGIN
@@ -333,4 +403,16 @@ KRN_EXPORT(kDqaSortKeyAdd, "DQASORTKEYADD", SortKeyAdd)
 KRN_EXPORT(kDqaSortKeysClear, "DQASORTKEYSCLEAR", SortKeysClear)
 KRN_EXPORT(kDqaJoinedTables, "DQAJOINEDTABLES", JoinedTables)
 KRN_EXPORT(kDqaRefresh, "DQAREFRESH", Refresh)
+KRN_EXPORT(kDqaNameListFree, "DQANAMELISTFREE", NameListFree)
+KRN_EXPORT(kDqaNameList, "DQANAMELIST", NameList)
+KRN_EXPORT(kDqaQueryTableMake, "DQAQUERYTABLEMAKE", QueryTableMake)
+KRN_EXPORT(kDqaQueryTableRemove, "DQAQUERYTABLEREMOVE", QueryTableRemove)
+KRN_EXPORT(kDqaNeedsQuotes, "DQANEEDSQUOTES", NeedsQuotes)
+KRN_EXPORT(kDqaMade, "DQAMADE", Nothing)
+KRN_EXPORT(kDqaApplied, "DQAAPPLIED", Nothing)
+KRN_EXPORT(kDqaTakeBack, "DQATAKEBACK", Nothing)
+KRN_EXPORT(kDqaAppliedOther, "DQAAPPLIEDOTHER", Nothing)
+KRN_EXPORT(kDqaChangeComplete, "DQACHANGECOMPLETE", Nothing)
+KRN_EXPORT(kDqaQueryFree, "DQAQUERYFREE", Nothing)
+KRN_EXPORT(kDqaDiscardUndo, "DQADISCARDUNDO", Nothing)
 KRN_EXPORTS_END
