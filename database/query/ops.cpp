@@ -1,4 +1,5 @@
-// The query operations over sheet tables.
+// The query operations: one table read through its cursor, several joined
+// into a temporary table, Unique and aggregates read sorted from one.
 #include "database/query/ops.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "calc/engine/valstack.h"
 #include "core/app/hooks.h"
+#include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "database/criteria/fieldvalue.h"
 #include "database/criteria/tree.h"
@@ -15,14 +17,13 @@
 #include "database/exec/temptable.h"
 #include "database/query/columns.h"
 #include "database/query/needs_qexec.h"
-#include "core/app/restext.h"
-#include "model/attrs/attrs.h"
-#include "model/cells/store.h"
-#include "model/numbers/numfmt.h"
-#include "model/formula/compiler.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 #include "frame/modes/settings.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/store.h"
+#include "model/formula/compiler.h"
+#include "model/numbers/numfmt.h"
 #include "model/recalc/recalc.h"
 
 namespace {

@@ -220,3 +220,19 @@ TEST_F(Requests, FindAndDeleteWithCriteriaTextsTakeTheTableTheyAreGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Requests, AnExtractRequestWithAnAggregateColumnCountsTheGroupsItWrites) {
+    Put("H1", "Avdeling");
+    Put("I1", "@SUM(C2)");
+    QueryRequest q = Request("H1..I20");
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtractTexts, kLastQueryExtract), &q), kErrOk);
+    EXPECT_EQ(q.count, 4u);
+    EXPECT_EQ(QueryResultCount(), 4);
+    // Lager: 300 + 650.
+    EXPECT_EQ(ValueAt("H3"), "s:Lager");
+    EXPECT_EQ(ValueAt("I3"), Num(950));
+}
+
+}  // namespace
