@@ -311,6 +311,38 @@ void TableRelease(void* p) {
 
 // ---- the sort ----
 
+int KindRank(uint8_t kind) {
+    switch (kind) {
+        case kDbBlank: return 0;
+        case kDbNumber: return 1;
+        case kDbLabel:
+        case kDbString: return 2;
+        case kDbErr: return 3;
+        default: return 4;
+    }
+}
+
+int TextOrder(const char* x, const char* y) {
+    const int c = g_calcModel.collate ? g_calcModel.collate(x, y, 0) : CtyCollate(0, x, y);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The order of two stored values, read from their directory entries: the
+// order DbValueOrder gives the field values they were made from.
+int EntryOrder(const uint8_t* ba, const uint8_t* ea, const uint8_t* bb, const uint8_t* eb) {
+    const int ra = KindRank(ea[12]), rb = KindRank(eb[12]);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    if (ra == 1) {
+        const long double x = Rd16(ea + 4) == 10 ? GetReal(ba + Rd16(ea + 6)) : 0;
+        const long double y = Rd16(eb + 4) == 10 ? GetReal(bb + Rd16(eb + 6)) : 0;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (ra != 2) return 0;
+    const char* x = Rd16(ea + 4) ? reinterpret_cast<const char*>(ba + Rd16(ea + 6)) : "";
+    const char* y = Rd16(eb + 4) ? reinterpret_cast<const char*>(bb + Rd16(eb + 6)) : "";
+    return TextOrder(x, y);
+}
+
 struct RecordRef {
     const uint8_t* block;
     uint32_t offset;
@@ -320,18 +352,10 @@ struct KeyCompare {
     const std::vector<DbSortKey>* keys;
     bool* distinct;
 
-    static DbFieldValue Value(const uint8_t* block, uint32_t offset, uint16_t position) {
-        const uint8_t* e = block + offset + kDbTempEntryBytes * position;
-        DbFieldValue v;
-        v.kind = e[12];
-        const uint16_t length = Rd16(e + 4), at = Rd16(e + 6);
-        if (v.kind == kDbNumber && length == 10) v.number = GetReal(block + at);
-        else if ((v.kind == kDbLabel || v.kind == kDbString) && length > 0) v.text = reinterpret_cast<const char*>(block + at);
-        return v;
-    }
     int operator()(const RecordRef& a, const RecordRef& b) const {
         for (const DbSortKey& k : *keys) {
-            int c = DbValueOrder(Value(a.block, a.offset, k.position), Value(b.block, b.offset, k.position));
+            const uint32_t at = kDbTempEntryBytes * k.position;
+            int c = EntryOrder(a.block, a.block + a.offset + at, b.block, b.block + b.offset + at);
             if (c != 0) return k.descending ? -c : c;
         }
         *distinct = false;
@@ -639,24 +663,11 @@ ErrCode DbTempSort(Cursor* c) {
 }
 
 int DbValueOrder(const DbFieldValue& a, const DbFieldValue& b) {
-    auto rank = [](uint8_t kind) {
-        switch (kind) {
-            case kDbBlank: return 0;
-            case kDbNumber: return 1;
-            case kDbLabel:
-            case kDbString: return 2;
-            case kDbErr: return 3;
-            default: return 4;
-        }
-    };
-    int ra = rank(a.kind), rb = rank(b.kind);
+    const int ra = KindRank(a.kind), rb = KindRank(b.kind);
     if (ra != rb) return ra < rb ? -1 : 1;
     if (ra == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
     if (ra != 2) return 0;
     // The collation the value comparison of mode 0 uses, called directly:
     // a sort makes many comparisons.
-    const char* x = a.text ? a.text : "";
-    const char* y = b.text ? b.text : "";
-    const int c = g_calcModel.collate ? g_calcModel.collate(x, y, 0) : CtyCollate(0, x, y);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    return TextOrder(a.text ? a.text : "", b.text ? b.text : "");
 }
