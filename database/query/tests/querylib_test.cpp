@@ -86,9 +86,21 @@ TEST_F(QueryLibrary, FieldsAreKnownByNameAndSortKeysFollowThem) {
     EXPECT_EQ(Call(kDqaFieldRemove, {2}), 0);
     EXPECT_EQ(Call(kDqaFieldResolve, {name.Text("Lonn"), number.far}), 0);
     EXPECT_EQ(number.bytes()[0], 2);
-    FarBlock field(256);
+    FarBlock field(688);
     EXPECT_EQ(Call(kDqaFieldAt, {2, 1, field.far}), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(field.bytes()), "Lonn");
+    // Moving a field up takes its sort key along; the selected field's
+    // name and the count follow.
+    EXPECT_EQ(Call(kDqaFieldsSwap, {1, 2}), 0);
+    EXPECT_EQ(Call(kDqaFieldSelect, {1}), 0);
+    EXPECT_EQ(Call(kDqaFieldText, {field.far}), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(field.bytes()), "Lonn");
+    EXPECT_EQ(Call(kDqaFieldCount, {number.far}), 0);
+    EXPECT_EQ(number.bytes()[0], 2);
+    EXPECT_EQ(Call(kDqaFieldRemove, {1}), 0);
+    EXPECT_EQ(Call(kDqaFieldResolve, {name.Text("Navn"), number.far}), 0);
+    EXPECT_EQ(number.bytes()[0], 1);
+    EXPECT_EQ(Call(kDqaSortKeyAdd, {1, 'A', 0}), 0);
 }
 
 TEST_F(QueryLibrary, TheFieldNamesComeAsAListOfTextsEndedByZero) {

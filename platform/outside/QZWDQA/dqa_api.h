@@ -31,7 +31,9 @@ enum DqaOrdinal : uint16_t {
     kDqaItemSet = 19,         // (item, -1 or 0, text, size)
     kDqaItemSelect = 20,
     kDqaCriteriaSet = 21,     // (grid or 0)
+    kDqaDisplayNameSet = 24,  // (display name, field name)
     kDqaFieldAt = 25,         // (position, 1, out field)
+    kDqaQueryTableRename = 27,  // (position or -1, name)
     kDqaQueryTableRemove = 31,
     kDqaQueryTableMake = 32,  // (table text, range text)
     kDqaCriteriaGet = 35,     // (out grid)
@@ -62,11 +64,14 @@ enum DqaOrdinal : uint16_t {
     kDqaTableSet = 76,        // (table text, mode)
     kDqaExpressionIn = 80,    // (out 1,101 bytes, out length, expression, 0)
     kDqaExpressionOut = 81,
+    kDqaFieldText = 75,       // (out 688 bytes): the selected field's name
+    kDqaFieldsSwap = 82,      // (upper field, lower field)
     kDqaFieldRemove = 83,     // (field)
     kDqaApplied = 85,
     kDqaTakeBack = 86,
     kDqaAppliedOther = 87,
     kDqaChangeRun = 89,
+    kDqaFieldCount = 88,      // (out u16)
     kDqaApply = 90,
     kDqaSortKeyAdd = 92,      // (field, 'A' or 'D', position)
     kDqaSortKeysClear = 93,
@@ -75,12 +80,16 @@ enum DqaOrdinal : uint16_t {
     kDqaServerLast = 101,
     kDqaQueryFree = 103,
     kDqaExternalTable = 104,  // (name of at most 16 characters, file, out)
+    kDqaNamesChanged = 106,
+    kDqaNotice = 107,
+    kDqaHasJoin = 109,        // (0, out u16, 1)
     kDqaCapability = 110,     // (2 or 32)
     kDqaJoinedTables = 111,
     kDqaNeedsQuotes = 112,
     kDqaChangeComplete = 113,
     kDqaDiscardUndo = 115,
-    kDqaOrdinals = 115,
+    kDqaDialogClosed = 116,
+    kDqaOrdinals = 127,
 };
 
 // Option bits (ordinals 16 and 17).
@@ -89,6 +98,8 @@ constexpr uint16_t kDqaOptUnique = 0x0002;
 constexpr uint16_t kDqaOptSamples = 0x0004;
 constexpr uint16_t kDqaOptAutoRefresh = 0x0008;
 constexpr uint16_t kDqaOptLimit = 0x0020;
+// Item 27: the query table's name (at most 15 characters).
+constexpr uint16_t kDqaItemTableName = 27;
 // Item 15: the record limit in decimal. Item 24: the record criteria as
 // criteria text, which a refresh sends with its request.
 constexpr uint16_t kDqaItemLimit = 15;

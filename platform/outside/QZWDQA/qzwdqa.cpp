@@ -34,6 +34,7 @@ struct Query {
     uint32_t join = 0;
     std::vector<std::string> fields;  // field n is numbered n + 1
     uint32_t selected = 0;
+    std::map<std::string, std::string> displayNames;  // by field name
     std::vector<SortKey> keys;
     bool changing = false;
 };
@@ -272,6 +273,56 @@ uint32_t Change(const uint32_t* a, uint16_t count) {
 
 uint32_t Nothing(const uint32_t*, uint16_t) { return 0; }
 
+uint32_t DisplayNameSet(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    std::string display, field;
+    if (!Text(a[0], &display) || !Text(a[1], &field)) return kBadArgument;
+    if (FieldNumber(field) == 0) return kUnknownField;
+    Lib().query.displayNames[field] = display;
+    return 0;
+}
+
+uint32_t QueryTableRename(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    std::string name;
+    if (!Text(a[1], &name) || name.empty() || name.size() > 15) return kBadArgument;
+    Lib().query.items[kDqaItemTableName] = name;
+    return 0;
+}
+
+uint32_t FieldText(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    const Query& q = Lib().query;
+    if (q.selected == 0 || q.selected > q.fields.size()) return kUnknownField;
+    auto* out = static_cast<char*>(FarPtr(a[0]));
+    if (!out) return kBadArgument;
+    const std::string& name = q.fields[q.selected - 1];
+    std::memcpy(out, name.c_str(), name.size() + 1);
+    return 0;
+}
+
+uint32_t FieldsSwap(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    Query& q = Lib().query;
+    if (a[0] == 0 || a[1] == 0 || a[0] > q.fields.size() || a[1] > q.fields.size()) return kUnknownField;
+    std::swap(q.fields[a[0] - 1], q.fields[a[1] - 1]);
+    for (SortKey& k : q.keys) {
+        if (k.field == a[0]) k.field = a[1];
+        else if (k.field == a[1]) k.field = a[0];
+    }
+    return 0;
+}
+
+uint32_t FieldCount(const uint32_t* a, uint16_t count) {
+    ARGS(1);
+    return Put16(a[0], static_cast<uint16_t>(Lib().query.fields.size())) ? 0 : kBadArgument;
+}
+
+uint32_t HasJoin(const uint32_t* a, uint16_t count) {
+    ARGS(2);
+    return Put16(a[1], Lib().query.join != 0 ? 1 : 0) ? 0 : kBadArgument;
+}
+
 // Writes a 32-bit value little-endian.
 void Put(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -415,4 +466,15 @@ KRN_EXPORT(kDqaAppliedOther, "DQAAPPLIEDOTHER", Nothing)
 KRN_EXPORT(kDqaChangeComplete, "DQACHANGECOMPLETE", Nothing)
 KRN_EXPORT(kDqaQueryFree, "DQAQUERYFREE", Nothing)
 KRN_EXPORT(kDqaDiscardUndo, "DQADISCARDUNDO", Nothing)
+KRN_EXPORT(kDqaDialogClosed, "DQADIALOGCLOSED", Nothing)
+KRN_EXPORT(kDqaNamesChanged, "DQANAMESCHANGED", Nothing)
+KRN_EXPORT(kDqaNotice, "DQANOTICE", Nothing)
+KRN_EXPORT(kDqaJoinBegin, "DQAJOINBEGIN", Nothing)
+KRN_EXPORT(kDqaJoinEnd, "DQAJOINEND", Nothing)
+KRN_EXPORT(kDqaDisplayNameSet, "DQADISPLAYNAMESET", DisplayNameSet)
+KRN_EXPORT(kDqaQueryTableRename, "DQAQUERYTABLERENAME", QueryTableRename)
+KRN_EXPORT(kDqaFieldText, "DQAFIELDTEXT", FieldText)
+KRN_EXPORT(kDqaFieldsSwap, "DQAFIELDSSWAP", FieldsSwap)
+KRN_EXPORT(kDqaFieldCount, "DQAFIELDCOUNT", FieldCount)
+KRN_EXPORT(kDqaHasJoin, "DQAHASJOIN", HasJoin)
 KRN_EXPORTS_END
