@@ -266,6 +266,12 @@ TEST_F(Joins, AggregatesAndUniqueOverAJoinEqualGroupByAndDistinct) {
     Put("L1", "@COUNT(S2)");
     ASSERT_EQ(QueryExtract(), kErrOk);
     EXPECT_EQ(Rows(9, 3, 199), sql[0]);
+    // An output too small for the groups stops the query; its temporary
+    // files go all the same.
+    RangeRecord small = Range("J1..L3");
+    ASSERT_EQ(QueryRangesSet(nullptr, nullptr, &small), kErrOk);
+    EXPECT_EQ(QueryExtract(), kErrDbOutputFull);
+    EXPECT_EQ(DbTempFilesAlive(), 0);
 }
 
 TEST_F(Joins, ADatabaseFunctionsPassOverTwoTablesEqualsSqlOverTheJoin) {
