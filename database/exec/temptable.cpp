@@ -169,6 +169,8 @@ ErrCode TempNotSupported2(Cursor*, int) { return kErrDbNotSupported; }
 
 ErrCode TempNext(Cursor* c) {
     DbTempFile* f = FileOf(c);
+    // A table of no fields holds no record to step over.
+    if (f->directorySize == 0) return kErrDbNoRecord;
     for (;;) {
         if (AtEnd(f, f->readOffset)) {
             if (f->fd < 0 || f->blocksWritten == 0) return kErrDbNoRecord;
@@ -208,6 +210,7 @@ ErrCode TempNext(Cursor* c) {
 ErrCode TempAppend(Cursor* c) {
     DbTempFile* f = FileOf(c);
     const uint16_t fields = FieldCount(f);
+    if (fields == 0) return kErrDbNoFields;
     int counter = 0;
     f->changed = true;
     for (;;) {
