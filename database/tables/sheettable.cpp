@@ -89,8 +89,9 @@ ErrCode SheetFieldsBuild(TableObject* output, const std::vector<TableObject*>& i
     for (int col = 0; col < columns; ++col) {
         CellAddr head = AddrMake(AddrColumn(r.start) + col, AddrRow(r.start), AddrSheet(r.start));
         size_t length = 0;
-        // Computed and aggregate columns are not related here yet.
-        if (FormulaCodeAt(head, &length)) return kErrDbNotSupported;
+        // A formula heading is a computed or aggregate column, which the
+        // operation relates itself.
+        if (FormulaCodeAt(head, &length)) continue;
         std::string label;
         if (!HeaderLabel(output, col, &label)) {
             *unmatched = true;
