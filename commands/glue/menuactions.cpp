@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "commands/commands.h"
+#include "commands/glue/dbglue.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/framemethod.h"
 #include "commands/glue/framesheet.h"
@@ -252,6 +253,7 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
             return kFrameMethodErrorCurrent;
         default:
             if (action >= 1661 && action <= 1683) return NotAvailable();
+            if (auto db = DbGlueHooksGet().menuAction) return db(action, menuId);
             return kFrameActionUnknown;
     }
 }

@@ -1,0 +1,42 @@
+// The Database popup and the Query popup: each command opens one of the
+// program's dialogs; when the user confirms, the dialog's command hands
+// this module the menu id and the dialog's controls. The module runs the
+// query operation or asks the query library to change the current query
+// table, and records the macro line that plays the command back. It also
+// keeps the Query popup's items enabled or grayed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+
+class TriggerControls;
+
+// The dialog commands of the query pages (resources/toolkit/pages_query.py
+// names the same numbers).
+constexpr uint16_t kActionQueryFind = 1990;       // Finn poster: table, criteria
+constexpr uint16_t kActionQueryDelete = 1991;     // Slett poster: table, criteria
+constexpr uint16_t kActionQueryAppend = 1992;     // Legg inn poster: table, records
+constexpr uint16_t kActionCrosstabRange = 1707;
+constexpr uint16_t kActionCrosstabColumn = 1708;
+constexpr uint16_t kActionCrosstabRow = 1709;
+constexpr uint16_t kActionCrosstabData = 1710;
+constexpr uint16_t kActionCrosstabCount = 1711;
+constexpr uint16_t kActionCrosstabSum = 1712;
+constexpr uint16_t kActionCrosstabAverage = 1713;
+constexpr uint16_t kActionCrosstabMinimum = 1714;
+constexpr uint16_t kActionCrosstabMaximum = 1715;
+constexpr uint16_t kActionCrosstabCancel = 1716;
+constexpr uint16_t kActionCrosstabFinish = 1717;
+
+// A dialog command of the query pages: the dialog's answer (1 done, 2
+// failed and the dialog stays, 0), or INT32_MIN for a command not ours.
+int32_t QueryMenuAction(uint16_t action, TriggerControls& controls);
+// A command without dialog (the Query popup's refresh items): 0 or the
+// error made current.
+int32_t QueryMenuPlain(uint16_t flag, uint16_t menuId);
+// The Query popup opens: its items are enabled or grayed from the query
+// options (leaving update mode unless a modify is pending).
+ErrCode QueryPopupEnable(uint16_t menu);
+ErrCode QueryMenuGray(uint16_t menu);
+ErrCode QueryDialogClosed(uint16_t dialog);
