@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/app/errors.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
@@ -151,18 +152,19 @@ ErrCode ReaderOpen(Pass* p, const RangeRecord& range, Cursor** out) {
 // names, to be written in the input's own columns with its own formats.
 std::vector<DbFieldValue> BindToInput(const Cursor* reader, TableObject* input, bool* anyData) {
     std::vector<DbFieldValue> out;
+    // The copies keep their texts: no copy moves once made.
+    out.reserve(reader->values.size());
     *anyData = false;
     for (const DbFieldValue& v : reader->values) {
         FieldEntry* f = nullptr;
         if (FieldFind(v.field->name.c_str(), {input}, &f) != kErrOk) continue;
-        DbFieldValue w;
+        DbFieldValue& w = out.emplace_back();
         DbFieldCopy(v, &w);
         w.field = f;
         w.flags = kFieldOutput;
         w.column = -1;
         w.source = kAddrNone;
         if (w.kind != kDbBlank) *anyData = true;
-        out.push_back(std::move(w));
     }
     return out;
 }
@@ -420,7 +422,12 @@ ErrCode FindRun(QueryRequest* request) {
 
 }  // namespace
 
-void QueryFindModifyInit() { UndoRegisterType(kUndoModifyPending, ModifyUndo); }
+void QueryFindModifyInit() {
+    // A start of the program begins with neither mode.
+    FindClose();
+    ModifyForget();
+    UndoRegisterType(kUndoModifyPending, ModifyUndo);
+}
 
 ErrCode QueryFindMode() { return EventRun(kEventQueryFind, FindRun, nullptr); }
 
@@ -484,6 +491,14 @@ int FindKey(uint32_t key) {
     FindRecordTake();
     FindHighlight();
     return 0;
+}
+
+void FindKeyFilter(uint32_t* key) {
+    if (*key == 0 || !g_find.cursor) return;
+    const int answer = FindKey(*key);
+    if (answer == -1) FindEnd(kFindEndFull);
+    else if (answer != 0) ErrSetCurrent(static_cast<ErrCode>(answer), nullptr);
+    *key = 0;
 }
 
 void FindEnd(int form) {

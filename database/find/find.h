@@ -47,6 +47,10 @@ bool FindModeActive();
 // the key's flags): 0 handled, -1 not handled (the caller ends the mode),
 // or an error of the move.
 int FindKey(uint32_t key);
+// The key filter of the interaction while find mode lasts: a key the mode
+// handles is used up; one it does not handle ends the mode and is used up
+// too (the key that leaves find mode does nothing else).
+void FindKeyFilter(uint32_t* key);
 // Ends find mode: form 0 ends it and switches the record highlight off;
 // form 1 ends it and leaves the cell pointer where it is.
 constexpr int kFindEndFull = 0;
