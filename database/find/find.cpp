@@ -82,15 +82,18 @@ ErrCode PassPrepare(const QueryRequest* request, bool withOutput, bool criteriaN
 
     RangeRecord criteria;
     bool hasCriteria = false;
-    const uint8_t form = request ? request->criteriaForm : kCriteriaFromSetting;
-    if (form == kCriteriaRange) {
-        hasCriteria = true;
-        criteria = Ordered(request->criteria);
-    } else if (form == kCriteriaFromSetting) {
-        hasCriteria = QueryCriteriaGet(&criteria);
-        criteria = Ordered(criteria);
-    } else {
-        return kErrDbNotSupported;
+    // A command that reads every record takes no criteria at all.
+    if (criteriaNeeded) {
+        const uint8_t form = request ? request->criteriaForm : kCriteriaFromSetting;
+        if (form == kCriteriaRange) {
+            hasCriteria = true;
+            criteria = Ordered(request->criteria);
+        } else if (form == kCriteriaFromSetting) {
+            hasCriteria = QueryCriteriaGet(&criteria);
+            criteria = Ordered(criteria);
+        } else {
+            return kErrDbNotSupported;
+        }
     }
     if (hasCriteria && !OneSheet(criteria)) return kErrDbCriteriaRange;
     if (!hasCriteria && criteriaNeeded) return kErrDbCriteria;
