@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/addin/host.h"
 #include "core/files/openfiles.h"
+#include "core/memory/farmem.h"
+#include "core/memory/pool.h"
 #include "core/undo/undo.h"
 #include "database/find/find.h"
 #include "database/query/ops.h"
@@ -147,6 +150,30 @@ TEST_F(FindModify, AddInsNavigateAndEndFindMode) {
     }
     EXPECT_EQ(FindNavigate(&r, 0), 0);
     EXPECT_FALSE(FindModeActive());
+}
+
+TEST_F(FindModify, AddInsReachFindModeAndModifyThroughHostServices) {
+    ASSERT_EQ(QueryFindMode(), kErrOk);
+    auto* rect = static_cast<uint8_t*>(PoolAlloc(kPoolZero, 8, 2));
+    const uint32_t far = MemFarOf(rect);
+    auto navigate = [&](uint16_t action) {
+        const uint16_t words[3] = {static_cast<uint16_t>(far), static_cast<uint16_t>(far >> 16), action};
+        return HostDispatch(766, 3, words);
+    };
+    EXPECT_EQ(navigate(3), 0u);
+    EXPECT_EQ(MemRd16(rect + 2), 5) << "rows count from 0: the last Salg record is row 6";
+    EXPECT_EQ(MemRd16(rect + 6), 5);
+    EXPECT_EQ(navigate(7), static_cast<uint32_t>(-1));
+    EXPECT_EQ(navigate(0), 0u);
+    EXPECT_FALSE(FindModeActive());
+    PoolFree(rect, 8);
+
+    const uint16_t none[2] = {0, 0};
+    EXPECT_EQ(HostDispatch(1013, 2, none), kErrOk);
+    EXPECT_TRUE(ModifyPending());
+    EXPECT_EQ(HostDispatch(1012, 0, none), kErrOk);
+    EXPECT_FALSE(ModifyPending());
+    EXPECT_EQ(HostDispatch(1015, 0, none), 9311u);
 }
 
 TEST_F(FindModify, ExtractThenReplaceWritesTheEditedRecordsBackAndUndoTakesThemBack) {
