@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/addr.h"
 #include "core/errcode.h"
@@ -26,13 +27,23 @@ enum CrosstabKind : uint16_t {
 // one sheet with at least three columns, three field names and two rows.
 // *out gets its ordered corners.
 ErrCode CrosstabValidateRange(const char* rangeText, RangeRecord* out);
+// The field names of a validated range's first row, label prefixes off.
+std::vector<std::string> CrosstabFieldNames(const RangeRecord& range);
 // Composes the macro program for the range and the three fields (texts as
 // the user chose them: their quotes are doubled here) and starts it; it
-// runs after the caller returns.
+// runs after the caller returns. 9499 with no room for another sheet,
+// 9297 a missing range or heading field.
 ErrCode CrosstabBuild(const char* rangeText, const char* rowField, const char* columnField,
                       const char* summaryField, int kind);
-// The composed blocks of the last build, in the order the interpreter
-// takes them (tests).
-std::string CrosstabComposed();
-// Whether a built program is still running.
-bool CrosstabBusy();
+
+// ---- the texts the program is composed with ----
+// Between double quotes, every quote inside doubled.
+std::string CrosstabQuoted(const std::string& text);
+// A heading label: a name that begins with a double quote gets an
+// apostrophe in front, so that it stays a label.
+std::string CrosstabLabel(const std::string& name);
+// The range between quotes as the program will find it once the new sheet
+// stands after the current one.
+std::string CrosstabQuoteRange(const RangeRecord& range, int currentSheet);
+// The letters of the new sheet (the one after the current).
+std::string CrosstabWorkSheet(int currentSheet);
