@@ -14,6 +14,7 @@
 #include "core/undo/undo.h"
 #include "database/crosstab/crosstab.h"
 #include "database/find/find.h"
+#include "database/menu/needs_qmenu.h"
 #include "database/query/ops.h"
 #include "platform/win.h"
 
@@ -81,14 +82,22 @@ int32_t QueryMenuAction(uint16_t action, TriggerControls& c) {
         case kActionQueryFind: return FindFromDialog(c);
         case kActionQueryDelete: return DeleteFromDialog(c);
         case kActionQueryAppend: return AppendFromDialog(c);
+        case kActionQueryOptions: return RangeDlgShown(QueryOptionsFromDialog(c));
+        case kActionQueryOptionsShow: return RangeDlgShown(QueryOptionsShow(c));
         default: return INT32_MIN;
     }
 }
 
-int32_t QueryMenuPlain(uint16_t, uint16_t) { return INT32_MIN; }
-
-ErrCode QueryPopupEnable(uint16_t) { return kErrOk; }
-
-ErrCode QueryMenuGray(uint16_t) { return kErrOk; }
-
-ErrCode QueryDialogClosed(uint16_t) { return kErrOk; }
+ErrCode QueryDialogClosed(uint16_t dialog) {
+    const uint32_t none[1] = {0};
+    switch (dialog) {
+        case 618:
+        case 663: return QueryLibStatus(QueryLibCall(116, none, 0));
+        case 664: {
+            ErrCode rc = QueryLibStatus(QueryLibCall(86, none, 0));
+            return rc == kErrOk ? QueryLibStatus(QueryLibCall(90, none, 0)) : rc;
+        }
+        case 672: return QueryLibStatus(QueryLibCall(60, none, 0));
+        default: return kErrOk;
+    }
+}

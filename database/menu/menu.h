@@ -17,6 +17,8 @@ class TriggerControls;
 constexpr uint16_t kActionQueryFind = 1990;       // Finn poster: table, criteria
 constexpr uint16_t kActionQueryDelete = 1991;     // Slett poster: table, criteria
 constexpr uint16_t kActionQueryAppend = 1992;     // Legg inn poster: table, records
+constexpr uint16_t kActionQueryOptions = 1993;    // Angi valg: the four option boxes
+constexpr uint16_t kActionQueryOptionsShow = 1988;
 constexpr uint16_t kActionCrosstabRange = 1707;
 constexpr uint16_t kActionCrosstabColumn = 1708;
 constexpr uint16_t kActionCrosstabRow = 1709;
@@ -35,8 +37,21 @@ int32_t QueryMenuAction(uint16_t action, TriggerControls& controls);
 // A command without dialog (the Query popup's refresh items): 0 or the
 // error made current.
 int32_t QueryMenuPlain(uint16_t flag, uint16_t menuId);
+// The Query popup's items: handle of the popup.
 // The Query popup opens: its items are enabled or grayed from the query
 // options (leaving update mode unless a modify is pending).
 ErrCode QueryPopupEnable(uint16_t menu);
 ErrCode QueryMenuGray(uint16_t menu);
 ErrCode QueryDialogClosed(uint16_t dialog);
+
+// Update mode ends unless a modify of records is pending (11270 then).
+ErrCode QueryLeaveUpdateMode();
+// Set while a command started from the menu runs (the connection and
+// create commands record themselves once and report driver messages as
+// errors then).
+bool QueryMenuActionRunning();
+// The options dialog: its four boxes (update mode, unique records,
+// samples, automatic refresh) become the query's options and four option
+// lines are recorded; 11270 tells the user that update mode went on.
+ErrCode QueryOptionsFromDialog(TriggerControls& controls);
+ErrCode QueryOptionsShow(TriggerControls& controls);
