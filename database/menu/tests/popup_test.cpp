@@ -41,6 +41,8 @@ struct QueryPopup : QueryTest {
     void SetUp() override {
         QueryTest::SetUp();
         if (IsSkipped()) return;
+        const uint32_t probe[2] = {0, 0};
+        if (QueryLibCall(16 + 1, probe, 2) == kErrDbNotSupported) GTEST_SKIP() << "the query library is not built";
         popup = CreatePopupMenu();
         for (UINT id : kItems) AppendMenu(popup, MF_STRING, id, "x");
         OptionsSet(0);
