@@ -48,9 +48,11 @@ struct QueryPopup : QueryTest {
         OptionsSet(0);
     }
     void TearDown() override {
-        if (popup) DestroyMenu(popup);
-        ModifyCancel();
-        OptionsSet(0);
+        if (popup) {
+            DestroyMenu(popup);
+            ModifyCancel();
+            OptionsSet(0);
+        }
         QueryTest::TearDown();
     }
     static void OptionsSet(uint16_t options) {
