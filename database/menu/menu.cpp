@@ -13,6 +13,7 @@
 #include "commands/glue/triggers.h"
 #include "core/undo/undo.h"
 #include "database/crosstab/crosstab.h"
+#include "database/crosstab/wizard.h"
 #include "database/find/find.h"
 #include "database/menu/needs_qmenu.h"
 #include "database/query/ops.h"
@@ -84,7 +85,7 @@ int32_t QueryMenuAction(uint16_t action, TriggerControls& c) {
         case kActionQueryAppend: return AppendFromDialog(c);
         case kActionQueryOptions: return RangeDlgShown(QueryOptionsFromDialog(c));
         case kActionQueryOptionsShow: return RangeDlgShown(QueryOptionsShow(c));
-        default: return INT32_MIN;
+        default: return CrosstabDialogAction(action, c);
     }
 }
 

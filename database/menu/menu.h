@@ -19,17 +19,6 @@ constexpr uint16_t kActionQueryDelete = 1991;     // Slett poster: table, criter
 constexpr uint16_t kActionQueryAppend = 1992;     // Legg inn poster: table, records
 constexpr uint16_t kActionQueryOptions = 1993;    // Angi valg: the four option boxes
 constexpr uint16_t kActionQueryOptionsShow = 1988;
-constexpr uint16_t kActionCrosstabRange = 1707;
-constexpr uint16_t kActionCrosstabColumn = 1708;
-constexpr uint16_t kActionCrosstabRow = 1709;
-constexpr uint16_t kActionCrosstabData = 1710;
-constexpr uint16_t kActionCrosstabCount = 1711;
-constexpr uint16_t kActionCrosstabSum = 1712;
-constexpr uint16_t kActionCrosstabAverage = 1713;
-constexpr uint16_t kActionCrosstabMinimum = 1714;
-constexpr uint16_t kActionCrosstabMaximum = 1715;
-constexpr uint16_t kActionCrosstabCancel = 1716;
-constexpr uint16_t kActionCrosstabFinish = 1717;
 
 // A dialog command of the query pages: the dialog's answer (1 done, 2
 // failed and the dialog stays, 0), or INT32_MIN for a command not ours.

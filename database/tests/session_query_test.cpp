@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/tests/session_steps.h"
+#include "database/crosstab/wizard.h"
 #include "database/find/find.h"
 
 namespace {
@@ -135,6 +136,45 @@ TEST_F(OrderList, AppendAddsTheTypedOrdersBelowTheListAndUndoTakesThemAway) {
     main.RunUntilIdle();
     EXPECT_EQ(At("A42"), "");
     EXPECT_EQ(At("A43"), "");
+}
+
+TEST_F(OrderList, TheCrosstabAssistantTakesTheRangeTheHeadingsAndTheSummary) {
+    // A range of two columns is refused and the first page stays.
+    PickNested('E', 'A', 'K');
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0);
+    Type("A1..B41");
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    EXPECT_NE(TakeError().find("minst tre feltnavn"), std::string::npos);
+    ASSERT_NE(Page(), 0) << "the range page stays";
+    Alt('D');
+    Press(VK_END);
+    Press(VK_BACK, 10);
+    Type("A1..C41");
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0) << "the headings page follows";
+    EXPECT_EQ(Text(Page()), "Krysstabell, overskriftsvalg");
+    Shot("session_query_crosstab_headings.png");
+    // Rows by seller (the first field), columns by region (the second).
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0) << "the data page follows";
+    EXPECT_EQ(Text(Page()), "Krysstabell, datavalg");
+    Shot("session_query_crosstab_data.png");
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    const CrosstabChoices chosen = CrosstabWizardChoices();
+    EXPECT_EQ(chosen.range, "A1..C41");
+    EXPECT_EQ(chosen.row, "Selger");
+    EXPECT_EQ(chosen.column, "Region");
+    EXPECT_EQ(chosen.data, "Belop");
+    EXPECT_EQ(chosen.kind, 0);
+    // The program the crosstab is composed from is not among the texts
+    // yet: the user is told it cannot be had.
+    EXPECT_NE(TakeError().find("Kan ikke laste"), std::string::npos);
+    EXPECT_EQ(Page(), 0);
 }
 
 }  // namespace
