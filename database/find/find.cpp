@@ -13,6 +13,7 @@
 
 #include "core/app/errors.h"
 #include "core/app/hooks.h"
+#include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "database/criteria/fieldvalue.h"
@@ -28,6 +29,7 @@
 #include "model/attrs/attrs.h"
 #include "model/cells/store.h"
 #include "model/recalc/recalc.h"
+#include "platform/win.h"
 
 namespace {
 
@@ -498,6 +500,8 @@ int FindKey(uint32_t key) {
 
 void FindKeyFilter(uint32_t* key) {
     if (*key == 0 || !g_find.cursor) return;
+    // Only the sheet's keys: a page or a box over the frame has its own.
+    if (GetActiveWindow() != AppFrameWindow()) return;
     const int answer = FindKey(*key);
     if (answer == -1) FindEnd(kFindEndFull);
     else if (answer != 0) ErrSetCurrent(static_cast<ErrCode>(answer), nullptr);

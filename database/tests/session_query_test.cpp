@@ -90,6 +90,19 @@ TEST_F(OrderList, FindModeStepsThroughTheMatchingOrdersByKeys) {
     EXPECT_EQ(PointerRow(), vest[0]);
     Press(VK_RIGHT);
     EXPECT_TRUE(Pointer(("C" + std::to_string(vest[0])).c_str()));
+    // A page opened meanwhile takes its own keys.
+    PickNested('E', 'A', 'P');
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0);
+    Type("A1");
+    EXPECT_EQ(Text(GetDlgItem(Page(), 101)), "A1");
+    // The first Escape empties the field, the second closes the page.
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Text(GetDlgItem(Page(), 101)), "");
+    Press(VK_ESCAPE);
+    main.RunUntilIdle();
+    ASSERT_EQ(Page(), 0);
+    EXPECT_TRUE(FindModeActive());
     // Up from the first order moves nowhere: find mode ends there.
     Press(VK_UP);
     EXPECT_FALSE(FindModeActive());
