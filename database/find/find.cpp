@@ -37,6 +37,9 @@ constexpr ErrCode kErrModifyNotPending = 9311;
 constexpr ErrCode kErrModifyNothing = 9312;
 constexpr ErrCode kErrModifyMismatch = 9327;
 constexpr ErrCode kErrOutputBeyondSheet = 9330;
+// A table that cannot replace or insert records answers as one that cannot
+// delete them: one message for what the table's class does not do.
+constexpr ErrCode kErrTableCannot = kErrDbCannotDelete;
 
 // The second codes the key translation gives Home, End and the arrows.
 bool KeyIs(uint16_t code, uint16_t first, uint16_t second) { return code == first || code == second; }
@@ -313,7 +316,7 @@ ErrCode ReplaceRun(QueryRequest* request) {
     }
     if (!(p.input->cls->caps() & kCapReplace)) {
         ModifyForget();
-        return kErrDbCannotDelete;
+        return kErrTableCannot;
     }
     // The records the criteria select now must be the ones extracted, and
     // the output must hold one edited row for each; all of it is checked
@@ -356,7 +359,7 @@ ErrCode InsertRun(QueryRequest* request) {
     Pass p;
     ErrCode rc = PassPrepare(request, true, false, &p);
     if (rc != kErrOk) return rc;
-    if (!(p.input->cls->caps() & kCapInsert)) return kErrDbCannotDelete;
+    if (!(p.input->cls->caps() & kCapInsert)) return kErrTableCannot;
     Cursor* reader = nullptr;
     if ((rc = ReaderOpen(&p, p.output, &reader)) != kErrOk) return rc;
     std::vector<std::vector<DbFieldValue>> rows;
