@@ -14,7 +14,6 @@
 
 #include "commands/glue/rangeglue.h"
 #include "commands/glue/triggers.h"
-#include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "database/crosstab/crosstab.h"
@@ -52,7 +51,6 @@ void Open(uint16_t page) {
 }
 
 int32_t Refused(ErrCode e) {
-    ErrSetCurrent(e, nullptr);
     RangeDlgShown(e);
     return kTriggerFailed;
 }
