@@ -190,4 +190,25 @@ TEST_F(OrderList, TheCrosstabAssistantTakesTheRangeTheHeadingsAndTheSummary) {
     EXPECT_EQ(Page(), 0);
 }
 
+TEST_F(OrderList, TheAssistantRefusesAHeadingFieldWhoseNameBeginsWithAQuote) {
+    GoTo("B1");
+    Entry("'\"Sitat");
+    PickNested('E', 'A', 'K');
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0);
+    Type("A1..C41");
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    ASSERT_EQ(Text(Page()), "Krysstabell, overskriftsvalg");
+    Press(VK_DOWN);  // rows by the quoted name
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    EXPECT_NE(TakeError(), "");
+    ASSERT_NE(Page(), 0);
+    EXPECT_EQ(Text(Page()), "Krysstabell, overskriftsvalg") << "the page stays";
+    EXPECT_EQ(CrosstabWizardChoices().row, "");
+    Press(VK_ESCAPE);
+    main.RunUntilIdle();
+}
+
 }  // namespace
