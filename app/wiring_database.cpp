@@ -10,6 +10,7 @@ void WireDatabase() {
     g_evalHooks.dbDeliver = DbFnDeliver;
     g_evalHooks.dbFieldCell = DbFnFieldCell;
     g_evalHooks.dbRange = DbFnRange;
+    WireConnections();
 }
 
 }  // namespace wiring
