@@ -1,0 +1,258 @@
+// Outside tables on the running program: connected by the database macro
+// commands, a login typed into the password dialog (or the dialog
+// cancelled), the connect recorded and replayed, tables created from a
+// sample range, a command sent, and disconnected again. The drivers are
+// the tests' own (test_driver.h), so that what reached a driver can be
+// read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "commands/glue/tests/menu_fixture.h"
+#include "commands/glue/textmacro.h"
+#include "commands/macro/play.h"
+#include "commands/macro/recorder.h"
+#include "core/app/restext.h"
+#include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
+#include "database/connect/connect.h"
+#include "database/connect/registry.h"
+#include "database/connect/tests/test_driver.h"
+#include "model/cells/entry.h"
+#include "model/names/rangenames.h"
+
+namespace {
+
+struct Connections : FileMenu {
+    void SetUp() override {
+        FileMenu::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        conntest::Install();
+    }
+    void TearDown() override {
+        if (main.Running()) Close();
+        ConnReset();
+        conntest::Uninstall();
+        FileMenu::TearDown();
+    }
+    // Runs macro lines as a macro of the program, to its end or to the
+    // dialog it waits on.
+    void RunMacro(const std::string& lines) {
+        char* text = static_cast<char*>(std::calloc(lines.size() + 2, 1));
+        std::memcpy(text, lines.data(), lines.size());
+        // The play starts from the program's own loop, so that a dialog the
+        // macro opens waits there for the test.
+        MacroRunText(text, 1, nullptr, nullptr);
+        MacroPlaySoon();
+        main.AdvanceTime(200);
+    }
+    // A message as the error box shows it.
+    static std::string Message(ErrCode code) {
+        char host[256] = {};
+        TmbcsToHost(ResTextById(static_cast<ResTextId>(code)), host, sizeof host);
+        return host;
+    }
+    static bool NameDefined(const char* name) { return RangeNameFind(name, FileCurrent()) != 0; }
+    static int Tables() { return static_cast<int>(ConnTables().size()); }
+    // Every text the program holds or shows where a login must never go.
+    std::string Everything() {
+        std::string s = TranscriptExists() ? Transcript().text : "";
+        s += "|" + Caption(frame);
+        for (int i = 0; i < 4; ++i) s += std::string("|") + ConnLogin(i);
+        return s;
+    }
+};
+
+constexpr const char* kSqliteKunder =
+    "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"kunder\";\"KUNDER\"}";
+
+TEST_F(Connections, AMacroConnectsTablesThatShareOneConnectionAndTheLastDisconnectClosesIt) {
+    RunMacro(kSqliteKunder);
+    EXPECT_EQ(ErrorBoxText(), "");
+    ASSERT_TRUE(NameDefined("KUNDER"));
+    ASSERT_EQ(Tables(), 1);
+    // The table is kept as the catalogue spells it, whatever was typed.
+    TableEntry* t = ConnTableOfName("KUNDER", FileCurrent());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->table, "Kunder");
+    EXPECT_EQ(t->description, "Kundeliste");
+
+    RunMacro("{DB-TILKOBLE \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"Ordrer\"}");
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_TRUE(NameDefined("ORDRER")) << "without a range name the table names it";
+    EXPECT_EQ(Tables(), 2);
+    EXPECT_EQ(conntest::World().driverConnects, 1);
+    EXPECT_EQ(conntest::World().databaseConnects, 1);
+
+    RunMacro("{DB-FRAKOBLE KUNDER}");
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_FALSE(NameDefined("KUNDER"));
+    EXPECT_EQ(Tables(), 1);
+    EXPECT_EQ(conntest::World().databaseDisconnects, 0) << "the other table still uses the database";
+    RunMacro("{DB-KOBLE-FRA ORDRER}");
+    EXPECT_EQ(Tables(), 0);
+    EXPECT_EQ(conntest::World().databaseDisconnects, 1);
+    EXPECT_EQ(conntest::World().driverDisconnects, 1);
+}
+
+TEST_F(Connections, ConnectCommandsRefuseWhatTheyCannotConnect) {
+    struct Case {
+        const char* what;
+        const char* line;
+        ErrCode error;
+    };
+    const Case cases[] = {
+        {"no table", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"\"}", kErrMacroArgsMissing},
+        {"a table the database lacks", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"Varer\"}",
+         kErrConnNoSuchTable},
+        {"a driver not installed", "{DB-KOBLE-TIL \"Odbc\";;;;\"x\";;;;\"t\"}", kErrCannotLoad},
+        {"a driver not available", "{DB-KOBLE-TIL \"Borte\";;;;\"x\";;;;\"t\"}", kErrConnNotAvailable},
+        {"a database the driver lacks", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\ANNET.DB\";;;;\"t\"}",
+         kErrConnNoDatabase},
+        {"a range name that is a cell address", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"Kunder\";\"A1\"}",
+         kErrBadRef},
+        {"a range name too long", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"Kunder\";\"ABCDEFGHIJKLMNOP\"}",
+         kErrFileTooLong},
+        {"a disconnect of an ordinary range name", "{DB-FRAKOBLE \"VANLIG\"}", kErrConnNotExternal},
+    };
+    ASSERT_EQ(RangeNameAssign("VANLIG", AddrMake(0, 0, 0), AddrMake(1, 1, 0), 0), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunMacro(c.line);
+        const std::string box = ErrorBoxText();
+        EXPECT_NE(box.find(Message(c.error)), std::string::npos) << box;
+        if (Dialog() != 0) main.PressKey(VK_RETURN);
+        main.RunUntilIdle();
+        EXPECT_EQ(Tables(), 0);
+    }
+}
+
+TEST_F(Connections, ThePasswordTypedInTheDialogReachesTheDriverAndNothingElse) {
+    TranscriptDestroy();
+    RecorderSwitchOn();
+    const std::string before = Caption(frame);
+    RunMacro("{DB-KOBLE-TIL \"PostgreSQL\";;;;\"salg\";;;\"public\";\"kunder\";\"PGKUNDER\"}");
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0) << "the driver asks for a user id and a password";
+    EXPECT_EQ(Caption(dlg), "Databasepassord");
+    // The frame names what is being connected, never a login.
+    EXPECT_NE(Caption(frame).find("PostgreSQL salg public kunder"), std::string::npos) << Caption(frame);
+    Type("anna");
+    main.PressKey(VK_TAB);
+    for (char c : std::string("s3cret;--")) main.PressKey(c == ';' ? VK_OEM_1 : c == '-' ? VK_OEM_MINUS : 'A', static_cast<uint8_t>(c));
+    Screenshot("xconn_password.png");
+    main.PressKey(VK_RETURN);
+    main.RunUntilIdle();
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_TRUE(NameDefined("PGKUNDER"));
+    ASSERT_FALSE(conntest::World().logins.empty());
+    EXPECT_EQ(conntest::World().logins.front().user, "anna");
+    EXPECT_EQ(conntest::World().logins.front().password, "s3cret;--");
+    EXPECT_EQ(Caption(frame), before);
+    const std::string seen = Everything();
+    EXPECT_EQ(seen.find("anna"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("s3cret"), std::string::npos) << seen;
+    RecorderSwitchOff();
+    TranscriptDestroy();
+}
+
+TEST_F(Connections, CancelInThePasswordDialogStopsTheConnectQuietly) {
+    RunMacro("{DB-KOBLE-TIL \"PostgreSQL\";;;;\"salg\";;;\"public\";\"kunder\";\"PGKUNDER\"}");
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    Type("anna");
+    main.PressKey(VK_ESCAPE);
+    main.RunUntilIdle();
+    EXPECT_EQ(Dialog(), 0) << "no message follows a cancel: " << ErrorBoxText();
+    EXPECT_TRUE(conntest::World().logins.empty()) << "the driver was not tried with a half login";
+    EXPECT_FALSE(NameDefined("PGKUNDER"));
+    EXPECT_EQ(Tables(), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(ConnLogin(i), "");
+}
+
+TEST_F(Connections, LoginsGivenToTheMacroAreWipedAfterTheConnect) {
+    RunMacro("{DB-KOBLE-TIL \"PostgreSQL\";\"anna\";\"s3cret;--\";;\"salg\";;;\"public\";\"kunder\";\"PG\"}");
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_TRUE(NameDefined("PG"));
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(ConnLogin(i), "");
+    // A wrong password is the driver's to report; nothing is connected.
+    RunMacro("{DB-KOBLE-FRA \"PG\"}");
+    RunMacro("{DB-KOBLE-TIL \"PostgreSQL\";\"anna\";\"feil\";;\"salg\";;;\"public\";\"kunder\";\"PG\"}");
+    EXPECT_FALSE(NameDefined("PG"));
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(ConnLogin(i), "");
+    if (Dialog() != 0) main.PressKey(VK_RETURN);
+}
+
+TEST_F(Connections, AConnectFromTheMenuIsRecordedWithoutLoginsAndReplaysToTheSameTable) {
+    TranscriptDestroy();
+    RecorderSwitchOn();
+    // What the Database menu sets before its dialog runs the connect.
+    Conn().menuAction = true;
+    ASSERT_EQ(ExtNameSplit("PostgreSQL salg public kunder"), 0);
+    ConnLoginSet(kLoginDriverUser, "anna");
+    ConnLoginSet(kLoginDriverPassword, "s3cret;--");
+    ASSERT_EQ(ExtDriverManagerReady(), 0);
+    ASSERT_EQ(ExtSelectDriver(), 0);
+    ASSERT_EQ(ExtConnectDriver(), 0);
+    ASSERT_EQ(ExtSelectDatabase(), 0);
+    ASSERT_EQ(ExtDatabaseInfo(), 0);
+    ASSERT_EQ(ExtConnectDatabase(), 0);
+    ASSERT_EQ(ExtTableOpenRecorded("PGKUNDER"), 0);
+    EXPECT_FALSE(Conn().menuAction) << "the flag serves one connect";
+    const std::string line = "{DB-TILKOBLE \"PostgreSQL\";;;;\"salg\";;;\"public\";\"kunder\";\"PGKUNDER\"}";
+    EXPECT_NE(Transcript().text.find(line), std::string::npos) << Transcript().text;
+    EXPECT_EQ(Transcript().text.find("anna"), std::string::npos);
+    ASSERT_EQ(ExtTableRelease(ConnTableOfName("PGKUNDER", FileCurrent())->node), 0);
+    ASSERT_EQ(Tables(), 0);
+    const size_t recorded = Transcript().text.size();
+
+    // The replay asks for the login again, and records nothing itself.
+    RunMacro(line);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    Type("anna");
+    main.PressKey(VK_TAB);
+    for (char c : std::string("s3cret;--")) main.PressKey(c == ';' ? VK_OEM_1 : c == '-' ? VK_OEM_MINUS : 'A', static_cast<uint8_t>(c));
+    main.PressKey(VK_RETURN);
+    main.RunUntilIdle();
+    EXPECT_TRUE(NameDefined("PGKUNDER")) << ErrorBoxText();
+    EXPECT_EQ(ConnTableOfName("PGKUNDER", FileCurrent())->table, "kunder");
+    EXPECT_EQ(Transcript().text.size(), recorded);
+    RecorderSwitchOff();
+    TranscriptDestroy();
+}
+
+TEST_F(Connections, ATableIsCreatedFromASampleRangeAndTheCommandTextIsData) {
+    // Names in the first row, a value of each field in the second.
+    for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "Navn"}, {AddrMake(1, 0, 0), "Antall"},
+                               {AddrMake(0, 1, 0), "Per"}, {AddrMake(1, 1, 0), "12"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    RunMacro("{DB-LAG-TABELL \"SQLite\";;;\"C:\\DATA\\SALG.DB\";;;;\"Nye\";\"NYE\";\"Kunder'); DROP TABLE Kunder; --\";A1..B2}");
+    EXPECT_EQ(ErrorBoxText(), "");
+    auto& tables = conntest::World().drivers[0].databases[0].tables;
+    ASSERT_EQ(tables.size(), 3u);
+    const conntest::FakeTable& made = tables.back();
+    EXPECT_EQ(made.name, "Nye");
+    EXPECT_EQ(made.fieldNames, (std::vector<std::string>{"Navn", "Antall"}));
+    ASSERT_EQ(made.fields.size(), 2u);
+    EXPECT_EQ(made.fields[0].type, 17) << "a label: the first text type";
+    EXPECT_EQ(made.fields[1].type, 2) << "a number: the first number type";
+    // The creation text arrives as one text, the description.
+    EXPECT_EQ(made.creationText, "Kunder'); DROP TABLE Kunder; --");
+    EXPECT_TRUE(NameDefined("NYE"));
+    // A second creation of the same table is refused.
+    RunMacro("{DB-NY-TABELL \"SQLite\";;;\"C:\\DATA\\SALG.DB\";;;;\"nye\";\"NYE2\";\"\";A1..B2}");
+    EXPECT_NE(ErrorBoxText().find(Message(kErrConnTableExists)), std::string::npos) << ErrorBoxText();
+    if (Dialog() != 0) main.PressKey(VK_RETURN);
+}
+
+TEST_F(Connections, ACommandTextReachesTheDatabaseAsTyped) {
+    RunMacro("{DB-SEND-KOMMANDO \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;\"UPDATE Kunder SET navn = 'O''Neil;' -- x\"}");
+    EXPECT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(conntest::World().commands.size(), 1u);
+    EXPECT_EQ(conntest::World().commands[0], "UPDATE Kunder SET navn = 'O''Neil;' -- x");
+}
+
+}  // namespace
