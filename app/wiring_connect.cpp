@@ -47,6 +47,7 @@ void WireConnections() {
     RefreshHooks refresh;
     refresh.statusShow = [](ErrCode rc) { StatusErrorShow(rc, 3); };
     RefreshHooksSet(refresh);
+    QueryRefreshSettingInstall();
 }
 
 }  // namespace wiring

@@ -2,6 +2,7 @@
 // and the shut-down ladder.
 #include "database/database.h"
 
+#include "core/app/config.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
@@ -58,6 +59,18 @@ void RegisterUndo() { static UndoTypes once; }
 }  // namespace
 
 void RefreshHooksSet(const RefreshHooks& hooks) { g_hooks = hooks; }
+
+void QueryRefreshSettingInstall() {
+    // A count the setting file gives outside the range leaves the count as
+    // it was.
+    CfgSetHandler(CfgRowFind("INTERVAL"), [](int action, intptr_t value) -> intptr_t {
+        if (action == 1) {
+            QueryRefreshCountSet(static_cast<uint32_t>(value < 0 ? 0 : value));
+            return 0;
+        }
+        return QueryRefreshCountGet();
+    });
+}
 
 void QueryRefreshTask() {
     QueryRefreshCountdown = QueryRefreshReload;

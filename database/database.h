@@ -51,3 +51,5 @@ struct RefreshHooks {
     int (*lastQueryCode)() = nullptr;
 };
 void RefreshHooksSet(const RefreshHooks& hooks);
+// The INTERVAL setting reads and writes the interval count.
+void QueryRefreshSettingInstall();
