@@ -132,8 +132,10 @@ ErrCode ExtConnectStepwise(uint32_t requestFar) {
             RangeNameFromTable(&proposal);
             if (!proposal.empty() && RangeNameCheckNew(proposal.c_str()) != kErrOk) proposal.clear();
             TextTo(rangeFar, proposal, kRangeBuffer);
-        } else if (outStep < 3) {
-            s.level = outStep == 0 ? kLevelDriver : outStep == 1 ? kLevelDatabase : kLevelTable;
+        } else if (step < 3) {
+            // The level of the step reached, whatever value the caller gave
+            // a reached target.
+            s.level = step == 0 ? kLevelDriver : step == 1 ? kLevelDatabase : kLevelTable;
             TextTo(nameFar, ExtNamePrefix(), kNameBuffer);
         }
         ConnNameList list;
