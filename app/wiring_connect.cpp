@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/wiring_parts.h"
+#include "commands/glue/filecmds.h"
 #include "core/app/mainloop.h"
 #include "database/connect/commands.h"
 #include "database/connect/connect.h"
 #include "database/connect/password.h"
+#include "database/connect/tablefile.h"
 #include "database/database.h"
 #include "frame/modes/status.h"
 #include "platform/win.h"
@@ -48,6 +50,10 @@ void WireConnections() {
     refresh.statusShow = [](ErrCode rc) { StatusErrorShow(rc, 3); };
     RefreshHooksSet(refresh);
     QueryRefreshSettingInstall();
+    DbTableFileHooks tables;
+    tables.open = DatabaseTableOpenDriver;
+    tables.save = DatabaseTableSaveDriver;
+    DbTableFileHooksSet(tables);
 }
 
 }  // namespace wiring

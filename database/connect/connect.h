@@ -139,7 +139,37 @@ ErrCode ExtTableRelease(FarAddr node);
 // table made current; 2 for an empty text; 9323 for any other name.
 ErrCode RangeNameExtLookup(const char* text);
 
-// The step-wise connect of add-ins: request record at a far address.
+// The step-wise connect: goes from the first step not done toward the
+// target step (0 driver manager, 1 driver, 2 database, 3 table, 4 range
+// name), and answers what the next step needs (65 to 68) or the names to
+// choose from at the step reached.
+struct ConnStepRequest {
+    std::string name;                // the ExtTableName so far
+    const char* user = nullptr;      // the login for this call only
+    const char* password = nullptr;
+    std::string range;
+    uint16_t target = 0;
+    uint16_t reachedValue = 0;
+    bool create = false;             // the table must not exist yet
+};
+// An entry of the lists to choose from: a name and its description.
+struct ConnNameEntry {
+    std::string name;
+    std::string description;
+};
+struct ConnStepAnswer {
+    bool began = false;              // the name split and the manager is there
+    uint16_t step = 0;
+    bool reached = false;
+    bool nameWritten = false;        // name: the settled prefix
+    std::string name;
+    bool rangeWritten = false;       // range: the proposed range name
+    std::string range;
+    bool hasList = false;
+    std::vector<ConnNameEntry> list;
+};
+ErrCode ExtConnectSteps(const ConnStepRequest& request, ConnStepAnswer* answer);
+// The same for add-ins: the request record at a far address.
 ErrCode ExtConnectStepwise(uint32_t requestFar);
 
 // The driver's own message, reported as the rules say: 3 or 11354.

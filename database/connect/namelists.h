@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "core/errcode.h"
+#include "database/connect/connect.h"
 
-struct ConnNameEntry {
-    std::string name;
-    std::string description;
-};
 using ConnNameList = std::vector<ConnNameEntry>;
 
 // The list of the current level; empty lists are no error.

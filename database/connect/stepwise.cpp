@@ -44,53 +44,37 @@ void TextTo(uint32_t far, const std::string& text, size_t size) {
 
 // Takes the request's user id and password for a step: the answer that
 // asks for what is missing, or 0.
-ErrCode Logins(bool needsUser, bool needsPassword, uint32_t userFar, uint32_t passwordFar, int userSlot,
-               int passwordSlot) {
-    std::string user, password;
+ErrCode Logins(bool needsUser, bool needsPassword, const ConnStepRequest& r, int userSlot, int passwordSlot) {
     bool userMissing = false;
     if (needsUser) {
-        if (TextAt(userFar, &user) && !user.empty()) ConnLoginSet(userSlot, user.c_str());
+        if (r.user && *r.user) ConnLoginSet(userSlot, r.user);
         else userMissing = true;
     }
     if (needsPassword) {
-        if (TextAt(passwordFar, &password) && !password.empty()) {
-            ConnLoginSet(passwordSlot, password.c_str());
-        } else {
-            std::fill(password.begin(), password.end(), '\0');
-            return userMissing ? kConnNeedsBoth : kConnNeedsPassword;
-        }
+        if (r.password && *r.password) ConnLoginSet(passwordSlot, r.password);
+        else return userMissing ? kConnNeedsBoth : kConnNeedsPassword;
     }
-    std::fill(password.begin(), password.end(), '\0');
     return userMissing ? kConnNeedsUser : kErrOk;
 }
 
 }  // namespace
 
-ErrCode ExtConnectStepwise(uint32_t requestFar) {
-    auto* r = static_cast<uint8_t*>(FarPtr(requestFar));
-    if (!r) return kErrMemFull;
+ErrCode ExtConnectSteps(const ConnStepRequest& r, ConnStepAnswer* out) {
     ConnState& s = Conn();
-    const uint32_t nameFar = MemRd32(r + kOffName);
-    const uint32_t userFar = MemRd32(r + kOffUser);
-    const uint32_t passwordFar = MemRd32(r + kOffPassword);
-    const uint32_t rangeFar = MemRd32(r + kOffRange);
-    const uint16_t target = MemRd16(r + kOffTarget);
-    const bool create = MemRd16(r + kOffCreate) != 0;
-
-    std::string name;
-    TextAt(nameFar, &name);
-    ErrCode rc = ExtNameSplit(name.c_str());
+    *out = ConnStepAnswer{};
+    ErrCode rc = ExtNameSplit(r.name.c_str());
     if (rc != kErrOk && rc != kConnPartEmpty) return rc;
     if (ErrCode ready = ExtDriverManagerReady()) return ready;
+    out->began = true;
 
     uint16_t step = 0;
+    const uint16_t target = r.target;
     auto run = [&]() -> ErrCode {
         if (target == 0) return kErrOk;
         if (ErrCode e = ExtSelectDriver()) return e;
         if (ErrCode e = ExtDriverInfo()) return e;
         if (s.database.empty() || !g_connDriver) {
-            if (ErrCode e = Logins(s.driverNeedsUser, s.driverNeedsPassword, userFar, passwordFar, kLoginDriverUser,
-                                   kLoginDriverPassword))
+            if (ErrCode e = Logins(s.driverNeedsUser, s.driverNeedsPassword, r, kLoginDriverUser, kLoginDriverPassword))
                 return e;
         }
         if (ErrCode e = ExtConnectDriver()) return e;
@@ -98,8 +82,8 @@ ErrCode ExtConnectStepwise(uint32_t requestFar) {
         if (ExtSelectDatabase() == kConnPartEmpty) return kErrOk;
         if (target == 1) return kErrOk;
         if (ErrCode e = ExtDatabaseInfo()) return e;
-        if (ErrCode e = Logins(s.databaseNeedsUser, s.databaseNeedsPassword, userFar, passwordFar,
-                               kLoginDatabaseUser, kLoginDatabasePassword))
+        if (ErrCode e = Logins(s.databaseNeedsUser, s.databaseNeedsPassword, r, kLoginDatabaseUser,
+                               kLoginDatabasePassword))
             return e;
         if (ErrCode e = ExtConnectDatabase()) return e;
         step = 2;
@@ -107,13 +91,12 @@ ErrCode ExtConnectStepwise(uint32_t requestFar) {
         if (target == 2) return kErrOk;
         int exists = 0;
         if (ErrCode e = ExtTableExists(&exists)) return e;
-        if (create && exists) return kErrConnTableExists;
+        if (r.create && exists) return kErrConnTableExists;
         step = 3;
         if (target == 3) return kErrOk;
-        std::string range;
-        if (!TextAt(rangeFar, &range) || range.empty()) return kConnNeedsRangeName;
-        if (ErrCode e = RangeNameCheckNew(range.c_str())) return e;
-        if (ErrCode e = create ? ExtTableAbsentCheck() : ExtTableOpenRecorded(range.c_str())) return e;
+        if (r.range.empty()) return kConnNeedsRangeName;
+        if (ErrCode e = RangeNameCheckNew(r.range.c_str())) return e;
+        if (ErrCode e = r.create ? ExtTableAbsentCheck() : ExtTableOpenRecorded(r.range.c_str())) return e;
         step = 4;
         return kErrOk;
     };
@@ -121,29 +104,60 @@ ErrCode ExtConnectStepwise(uint32_t requestFar) {
     // Nothing the request brought stays held.
     ConnLoginsWipe();
 
-    const uint16_t outStep = step == target ? MemRd16(r + kOffReachedValue) : step;
-    MemWr16(r + kOffStep, outStep);
-    MemWr16(r + kOffReached, step == target ? 1 : 0);
-    MemWr32(r + kOffList, 0);
+    out->step = step;
+    out->reached = step == target;
     if (rc == kConnPartEmpty || rc == kConnQuiet || rc == kErrMessageShown) rc = kErrOk;
+    const uint16_t outStep = out->reached ? r.reachedValue : step;
     if (outStep != 0 || rc <= 79) {
         if (step == 3) {
-            std::string proposal;
-            RangeNameFromTable(&proposal);
-            if (!proposal.empty() && RangeNameCheckNew(proposal.c_str()) != kErrOk) proposal.clear();
-            TextTo(rangeFar, proposal, kRangeBuffer);
+            RangeNameFromTable(&out->range);
+            if (!out->range.empty() && RangeNameCheckNew(out->range.c_str()) != kErrOk) out->range.clear();
+            out->rangeWritten = true;
         } else if (step < 3) {
             // The level of the step reached, whatever value the caller gave
             // a reached target.
             s.level = step == 0 ? kLevelDriver : step == 1 ? kLevelDatabase : kLevelTable;
-            TextTo(nameFar, ExtNamePrefix(), kNameBuffer);
+            out->name = ExtNamePrefix();
+            out->nameWritten = true;
         }
-        ConnNameList list;
-        ErrCode listRc = ExtNameListBuild(&list);
-        uint32_t far = ConnNameListToFar(list);
-        if (!far && listRc == kErrOk) listRc = kErrMemFull;
-        MemWr32(r + kOffList, far);
+        ErrCode listRc = ExtNameListBuild(&out->list);
+        out->hasList = true;
         if (rc == kErrOk) rc = listRc;
+    }
+    return rc;
+}
+
+ErrCode ExtConnectStepwise(uint32_t requestFar) {
+    auto* p = static_cast<uint8_t*>(FarPtr(requestFar));
+    if (!p) return kErrMemFull;
+    const uint32_t nameFar = MemRd32(p + kOffName);
+    const uint32_t rangeFar = MemRd32(p + kOffRange);
+    ConnStepRequest r;
+    std::string user, password, range;
+    TextAt(nameFar, &r.name);
+    const bool hasUser = TextAt(MemRd32(p + kOffUser), &user);
+    const bool hasPassword = TextAt(MemRd32(p + kOffPassword), &password);
+    TextAt(rangeFar, &r.range);
+    r.user = hasUser ? user.c_str() : nullptr;
+    r.password = hasPassword ? password.c_str() : nullptr;
+    r.target = MemRd16(p + kOffTarget);
+    r.reachedValue = MemRd16(p + kOffReachedValue);
+    r.create = MemRd16(p + kOffCreate) != 0;
+    ConnStepAnswer a;
+    ErrCode rc = ExtConnectSteps(r, &a);
+    std::fill(password.begin(), password.end(), '\0');
+    std::fill(user.begin(), user.end(), '\0');
+    // A name that does not split or no driver manager: nothing is written.
+    if (!a.began) return rc;
+    MemWr16(p + kOffStep, a.reached ? r.reachedValue : a.step);
+    MemWr16(p + kOffReached, a.reached ? 1 : 0);
+    MemWr32(p + kOffList, 0);
+    if (a.rangeWritten) TextTo(rangeFar, a.range, kRangeBuffer);
+    if (a.nameWritten) TextTo(nameFar, a.name, kNameBuffer);
+    if (a.hasList) {
+        const uint32_t far = ConnNameListToFar(a.list);
+        if (!far && rc == kErrOk) rc = kErrMemFull;
+        MemWr32(p + kOffList, far);
     }
     return rc;
 }

@@ -18,6 +18,7 @@
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "database/connect/connect.h"
+#include "database/connect/connectdlg.h"
 #include "database/connect/registry.h"
 #include "database/connect/tests/test_driver.h"
 #include "model/cells/entry.h"
@@ -253,6 +254,108 @@ TEST_F(Connections, ACommandTextReachesTheDatabaseAsTyped) {
     EXPECT_EQ(ErrorBoxText(), "");
     ASSERT_EQ(conntest::World().commands.size(), 1u);
     EXPECT_EQ(conntest::World().commands[0], "UPDATE Kunder SET navn = 'O''Neil;' -- x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Connections, ADbaseFileFromFileOpenSaysItHasNoDriver) {
+    { std::ofstream(root / "KUNDER.DBF") << "x"; }
+    const int files = FileCount();
+    OpenTyped("kunder.dbf");
+    EXPECT_NE(ErrorBoxText().find(Message(kErrCannotLoad)), std::string::npos) << ErrorBoxText();
+    if (Dialog() != 0) main.PressKey(VK_RETURN);
+    main.RunUntilIdle();
+    EXPECT_EQ(FileCount(), files) << "nothing was opened as a worksheet";
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog opens as the Database menu opens it: from the program's own
+// loop.
+void OpenConnectDialog(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    ExtConnectDialog(AppFrameWindow());
+}
+
+std::vector<std::string> ListItems(HWND list) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char item[82] = {};
+        SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+        out.push_back(item);
+    }
+    return out;
+}
+
+TEST_F(Connections, TheConnectDialogWalksFromADriverToARangeNameByKeys) {
+    TranscriptDestroy();
+    RecorderSwitchOn();
+    SetTimer(0, 0, 0, OpenConnectDialog);
+    main.AdvanceTime(100);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Ekstern forbindelse");
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"SQLite", "PostgreSQL", "Borte"}));
+    char text[200] = {};
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_STREQ(text, "SQLite");
+    // Down to the server driver; Enter goes on until a step needs the user.
+    main.PressKey(VK_DOWN);
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_STREQ(text, "PostgreSQL");
+    main.PressKey(VK_RETURN);
+    HWND login = Dialog();
+    ASSERT_NE(login, dlg) << "the driver asks for its login";
+    EXPECT_EQ(Caption(login), "Databasepassord");
+    Type("anna");
+    main.PressKey(VK_TAB);
+    for (char c : std::string("s3cret;--")) main.PressKey(c == ';' ? VK_OEM_1 : c == '-' ? VK_OEM_MINUS : 'A', static_cast<uint8_t>(c));
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    GetDlgItemText(dlg, 101, text, sizeof text);
+    EXPECT_STREQ(text, "&Velg en database eller katalog:");
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"salg"}));
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"public kunder"}));
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_STREQ(text, "PostgreSQL salg public kunder");
+    main.PressKey(VK_RETURN);
+    // The range name is proposed from the table.
+    GetDlgItemText(dlg, 105, text, sizeof text);
+    EXPECT_STREQ(text, "kunder");
+    Screenshot("xconn_connect_dialog.png");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_TRUE(NameDefined("KUNDER"));
+    EXPECT_EQ(conntest::World().driverConnects, 1);
+    // The dialog's connect is recorded, without its login.
+    EXPECT_NE(Transcript().text.find("{DB-TILKOBLE \"PostgreSQL\";;;;\"salg\";;;\"public\";\"kunder\";\"kunder\"}"),
+              std::string::npos)
+        << Transcript().text;
+    EXPECT_EQ(Everything().find("s3cret"), std::string::npos);
+    RecorderSwitchOff();
+    TranscriptDestroy();
+}
+
+TEST_F(Connections, CancelInTheConnectDialogsLoginConnectsNothing) {
+    SetTimer(0, 0, 0, OpenConnectDialog);
+    main.AdvanceTime(100);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    main.PressKey(VK_DOWN);
+    main.PressKey(VK_RETURN);
+    ASSERT_NE(Dialog(), dlg);
+    main.PressKey(VK_ESCAPE);
+    EXPECT_EQ(Dialog(), dlg) << "back in the dialog without a message: " << ErrorBoxText();
+    EXPECT_TRUE(conntest::World().logins.empty());
+    main.PressKey(VK_ESCAPE);
+    EXPECT_EQ(Dialog(), 0);
+    EXPECT_EQ(Tables(), 0);
 }
 
 }  // namespace
