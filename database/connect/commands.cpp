@@ -308,17 +308,24 @@ ErrCode CmdQueryTable() {
     return rc == kErrMessageShown ? kConnQuiet : rc;
 }
 
+// A message already shown ends the command quietly.
+template <ErrCode (*Body)()>
+ErrCode Quietly() {
+    const ErrCode rc = Body();
+    return rc == kErrMessageShown ? kConnQuiet : rc;
+}
+
 }  // namespace
 
 void DatabaseCommandBodies() {
-    CmdBodySet(kCmdExternalRequest, CmdExternalRequest);
-    for (uint16_t id = kCmdQueryFirst; id <= kCmdQueryLast; ++id) CmdBodySet(id, CmdQueryTable);
-    CmdBodySet(kCmdConnectFirst, CmdConnect);
-    CmdBodySet(kCmdConnectSecond, CmdConnect);
-    CmdBodySet(kCmdCreateFirst, CmdCreate);
-    CmdBodySet(kCmdCreateSecond, CmdCreate);
-    CmdBodySet(kCmdDisconnectFirst, CmdDisconnect);
-    CmdBodySet(kCmdDisconnectSecond, CmdDisconnect);
-    CmdBodySet(kCmdSendFirst, CmdSend);
-    CmdBodySet(kCmdSendSecond, CmdSend);
+    CmdBodySet(kCmdExternalRequest, Quietly<CmdExternalRequest>);
+    for (uint16_t id = kCmdQueryFirst; id <= kCmdQueryLast; ++id) CmdBodySet(id, Quietly<CmdQueryTable>);
+    CmdBodySet(kCmdConnectFirst, Quietly<CmdConnect>);
+    CmdBodySet(kCmdConnectSecond, Quietly<CmdConnect>);
+    CmdBodySet(kCmdCreateFirst, Quietly<CmdCreate>);
+    CmdBodySet(kCmdCreateSecond, Quietly<CmdCreate>);
+    CmdBodySet(kCmdDisconnectFirst, Quietly<CmdDisconnect>);
+    CmdBodySet(kCmdDisconnectSecond, Quietly<CmdDisconnect>);
+    CmdBodySet(kCmdSendFirst, Quietly<CmdSend>);
+    CmdBodySet(kCmdSendSecond, Quietly<CmdSend>);
 }

@@ -6,6 +6,7 @@
 
 #include "base/addr.h"
 #include "commands/macro/recorder.h"
+#include "core/app/errors.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
@@ -172,6 +173,13 @@ void CatalogueSpelling(DbDriverObject* db, uint32_t cursor, Words* w) {
         w->owner = o.text;
 }
 
+// Every occurrence of a login in a text becomes stars.
+void ScrubLogin(char* text, const char* login) {
+    const size_t n = std::strlen(login);
+    if (n == 0) return;
+    for (char* p = std::strstr(text, login); p; p = std::strstr(p + n, login)) std::memset(p, '*', n);
+}
+
 }  // namespace
 
 ConnState& Conn() { return g_state; }
@@ -287,12 +295,12 @@ ErrCode ExtDriverMessage(const char* message) {
         std::string prefix = ResTextById(kTextMessagePrefix);
         if (prefix.size() > kMessagePrefixMax) prefix.resize(kMessagePrefixMax);
         const std::string report = prefix + ": " + text;
-        if (g_hooks.messageShow) g_hooks.messageShow(report.c_str());
+        ErrReportText(kErrMessageShown, report.c_str(), static_cast<uint16_t>(report.size()));
         return kErrMessageShown;
     }
     StatusPanelLineSet(kPanelLineDriver);
-    StatusMessageBusy(text.c_str(), false);
-    if (g_hooks.messageShow) g_hooks.messageShow(text.c_str());
+    // The slot owns its copy and frees it when the message goes.
+    if (char* copy = strdup(text.c_str())) StatusMessageBusy(copy, true);
     return kConnQuiet;
 }
 
@@ -325,19 +333,23 @@ ErrCode ExtConnectDriver() {
                                          g_logins[kLoginDriverPassword], AccessMode(e.flags), &connection, message,
                                          kMessageBuffer, DriverManagerEnvironment());
         message[kMessageBuffer - 1] = 0;
+        // A server may name the login it refused; the message shows no
+        // part of it.
+        ScrubLogin(message, g_logins[kLoginDriverUser]);
+        ScrubLogin(message, g_logins[kLoginDriverPassword]);
         if (st != 0) {
             rc = Map(st);
-            if (rc == kErrDbCannotDelete) {
-                rc = kErrConnLoginRefused;
-            } else if (rc != kStatusNoMessage && message[0] != 0) {
-                rc = ExtDriverMessage(message);
-            }
             connection = nullptr;
         }
     }
-    // The login served this attempt and no other.
+    // The login served this attempt and no other, whatever is shown next.
     ConnLoginSet(kLoginDriverUser, nullptr);
     ConnLoginSet(kLoginDriverPassword, nullptr);
+    if (rc == kErrDbCannotDelete) {
+        rc = kErrConnLoginRefused;
+    } else if (rc != kErrOk && rc != kStatusNoMessage && message[0] != 0) {
+        rc = ExtDriverMessage(message);
+    }
     Wipe(message, sizeof message);
     if (rc == kErrOk) {
         DriverEntry* d = ConnDriverAdd(g_state.driver.c_str(), e.hasDescription ? e.description.c_str() : nullptr);
@@ -393,6 +405,8 @@ ErrCode ExtConnectDatabase() {
         uint16_t st = api->databaseConnect(g_connDriver->connection, 0, g_state.database.c_str(),
                                            g_logins[kLoginDatabaseUser], g_logins[kLoginDatabasePassword],
                                            AccessMode(e.flags), &connection);
+        // The login goes before anything about the attempt is shown.
+        wipe();
         if (st != 0) {
             rc = Map(st, g_connDriver);
             connection = nullptr;

@@ -88,7 +88,7 @@ constexpr int kLoginDatabasePassword = 3;
 
 // What the connection layer asks of the program above it: the password
 // dialog, the title bar, the recorder, the running macro, the modal flag,
-// the status line and the message box. Empty slots do the least: the
+// and the current file. Empty slots do the least: the
 // dialog is cancelled, nothing is recorded or shown.
 struct ConnHooks {
     // 0 confirmed, 300 cancelled; user may be null (password alone).
@@ -98,7 +98,6 @@ struct ConnHooks {
     bool (*macroRuns)() = nullptr;
     bool (*recordingFromMenu)() = nullptr;
     bool (*modal)() = nullptr;
-    void (*messageShow)(const char* text) = nullptr;
     int16_t (*currentFile)() = nullptr;
 };
 void ConnHooksSet(const ConnHooks& hooks);

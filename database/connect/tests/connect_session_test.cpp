@@ -21,6 +21,7 @@
 #include "database/connect/connectdlg.h"
 #include "database/connect/registry.h"
 #include "database/connect/tests/test_driver.h"
+#include "frame/modes/status.h"
 #include "model/cells/entry.h"
 #include "model/names/rangenames.h"
 
@@ -182,6 +183,14 @@ TEST_F(Connections, LoginsGivenToTheMacroAreWipedAfterTheConnect) {
     RunMacro("{DB-KOBLE-FRA \"PG\"}");
     RunMacro("{DB-KOBLE-TIL \"PostgreSQL\";\"anna\";\"feil\";;\"salg\";;;\"public\";\"kunder\";\"PG\"}");
     EXPECT_FALSE(NameDefined("PG"));
+    // The driver's own words say why, in the status line or a box, without
+    // the login they name.
+    char status[600] = {};
+    bool isMessage = false;
+    StatusLineText(status, sizeof status, &isMessage);
+    const std::string said = std::string(status) + "|" + ErrorBoxText();
+    EXPECT_NE(said.find("password authentication failed"), std::string::npos) << said;
+    EXPECT_EQ(said.find("anna"), std::string::npos) << said;
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(ConnLogin(i), "");
     if (Dialog() != 0) main.PressKey(VK_RETURN);
 }

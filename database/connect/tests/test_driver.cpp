@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -195,7 +196,7 @@ uint16_t DriverConnect(uint32_t, const char* name, const char* user, const char*
         if (d.name != name) continue;
         g_world.logins.push_back({d.name, user ? user : "", password ? password : ""});
         if (!d.user.empty() && (d.user != user || d.password != password)) {
-            std::strncpy(message, "password authentication failed", size - 1);
+            std::snprintf(message, size, "password authentication failed for user \"%s\"", user ? user : "");
             return kLoginWrong + 1;
         }
         auto c = std::make_unique<DriverConn>();
