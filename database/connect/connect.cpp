@@ -565,7 +565,7 @@ ErrCode RangeNameTextValid(const char* text) {
     if (text[0] == '<' && text[1] == '<') return kErrNameWithPrefix;
     if (std::strlen(text) > kRangeNameTextMax) return kErrFileTooLong;
     if (text[0] == '!' || text[0] == '$' || text[0] == '.' || std::strchr(text, '.') || AddrTextIsCell(text))
-        return -1;
+        return kRangeNameNotPlain;
     return kErrOk;
 }
 

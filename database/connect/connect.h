@@ -28,6 +28,8 @@ constexpr ErrCode kConnNeedsBoth = 67;
 constexpr ErrCode kConnNeedsRangeName = 68;
 // A name part was empty.
 constexpr ErrCode kConnPartEmpty = 2;
+// A text that cannot be a range name of a table (a cell address, a dot).
+constexpr ErrCode kRangeNameNotPlain = static_cast<ErrCode>(-1);
 // A message was shown: callers stop quietly.
 constexpr ErrCode kConnQuiet = 3;
 constexpr ErrCode kErrMessageShown = 11354;
