@@ -131,3 +131,49 @@ TEST_F(Stepwise, ACreateRequestRefusesATableThatExists) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Services : Stepwise {
+    static uint32_t Service(uint16_t n, std::vector<uint16_t> words = {}) {
+        return HostDispatch(n, static_cast<uint16_t>(words.size()), words.data());
+    }
+    static std::vector<uint16_t> Far(uint32_t far) {
+        return {static_cast<uint16_t>(far & 0xFFFF), static_cast<uint16_t>(far >> 16)};
+    }
+};
+
+TEST_F(Services, DriversAndDatabasesAreSelectedAmongTheConnectedOnes) {
+    EXPECT_EQ(Service(1024, Far(0)), 0u) << "no driver connected";
+    EXPECT_EQ(Service(1033), static_cast<uint32_t>(kErrConnNoDriverEntry));
+    range.Text("KUNDER");
+    ASSERT_EQ(Call(4, "SQLite C:\\DATA\\SALG.DB kunder"), 0);
+    EXPECT_EQ(Service(1024, Far(0)), 1u) << "a null name: the first connected";
+    EXPECT_EQ(Service(1028), static_cast<uint32_t>(kErrConnNoDatabase)) << "selecting a driver forgets the database";
+    EXPECT_EQ(Service(1029), 0u);
+    EXPECT_EQ(Service(1028), 0u);
+    FarBlock other(16);
+    other.Text("PostgreSQL");
+    EXPECT_EQ(Service(1024, Far(other.far)), 0u) << "that driver is not connected";
+}
+
+TEST_F(Services, TheRangeNameListsAndReleasesAnOutsideTable) {
+    FarBlock out(4);
+    const uint16_t list[3] = {12, static_cast<uint16_t>(out.far & 0xFFFF), static_cast<uint16_t>(out.far >> 16)};
+    EXPECT_EQ(static_cast<ErrCode>(HostDispatch(338, 3, list)), kRangeNameNotPlain) << "a file without range names";
+    range.Text("KUNDER");
+    ASSERT_EQ(Call(4, "SQLite C:\\DATA\\SALG.DB kunder"), 0);
+    EXPECT_EQ(static_cast<ErrCode>(HostDispatch(338, 3, list)), 0);
+    const uint8_t* names = static_cast<const uint8_t*>(FarPtr(MemRd32(out.p)));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(MemRd16(names), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(names + 2), "KUNDER");
+    FarBlock name(16);
+    name.Text("KUNDER");
+    const uint16_t release[3] = {17, static_cast<uint16_t>(name.far & 0xFFFF), static_cast<uint16_t>(name.far >> 16)};
+    EXPECT_EQ(HostDispatch(338, 3, release), 0u);
+    EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
+    EXPECT_EQ(conntest::World().driverDisconnects, 1);
+}
+
+}  // namespace
