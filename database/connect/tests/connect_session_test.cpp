@@ -20,6 +20,7 @@
 #include "database/connect/connect.h"
 #include "database/connect/connectdlg.h"
 #include "database/connect/registry.h"
+#include "database/connect/tabledef.h"
 #include "database/connect/tests/test_driver.h"
 #include "frame/modes/status.h"
 #include "model/cells/entry.h"
@@ -365,6 +366,36 @@ TEST_F(Connections, CancelInTheConnectDialogsLoginConnectsNothing) {
     main.PressKey(VK_ESCAPE);
     EXPECT_EQ(Dialog(), 0);
     EXPECT_EQ(Tables(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Connections, ADatabasesTablesAreListedIntoARangeAndADroppedTableTakesItsRangeNames) {
+    RunMacro(kSqliteKunder);
+    RunMacro("{DB-TILKOBLE \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"kunder\";\"KOPI\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(Tables(), 2);
+    RangeRecord r;
+    r.start = AddrMake(0, 0, 0);
+    r.end = AddrMake(2, 5, 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(0, 2, 0), "gammel"), 0);
+    ASSERT_EQ(DatabaseTablesToRange(r), 0);
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 0, 0)), "Kunder");
+    EXPECT_STREQ(TextCellAt(AddrMake(2, 0, 0)), "Kundeliste");
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 1, 0)), "Ordrer");
+    EXPECT_EQ(TextCellAt(AddrMake(0, 2, 0)), nullptr) << "the row after the last is cleared";
+    // Too small a range: 9330.
+    r.end = AddrMake(2, 0, 0);
+    EXPECT_EQ(DatabaseTablesToRange(r), kErrNotIterable);
+    // Dropping the table closes both names that stand for it.
+    ASSERT_EQ(ExtNameSplit("SQLite C:\\DATA\\SALG.DB Kunder"), 0);
+    ASSERT_EQ(TableDrop(), 0);
+    EXPECT_FALSE(NameDefined("KUNDER"));
+    EXPECT_FALSE(NameDefined("KOPI"));
+    EXPECT_EQ(Tables(), 0);
+    EXPECT_EQ(conntest::World().drivers[0].databases[0].tables.size(), 1u);
 }
 
 }  // namespace
