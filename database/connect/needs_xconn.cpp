@@ -35,6 +35,7 @@ uint16_t DbCatalogueSelect(DbDriverObject* o, uint32_t cursor, const DbNameBlock
 uint16_t DbCatalogueColumnRead(DbDriverObject* o, uint32_t cursor, uint16_t column, DbCatalogueColumn* out) {
     CALL(CatColumn, kCatColumn, cursor, column, out);
 }
+uint16_t DbCatalogueNext(DbDriverObject* o, uint32_t cursor) { CALL(CatNext, kCatNext, cursor, 0); }
 uint16_t DbCatalogueClose(DbDriverObject* o, uint32_t cursor) { CALL(CatClose, kCatClose, cursor); }
 uint16_t DbTableDropTable(DbDriverObject* o, const DbNameBlock* name) { CALL(Drop, kDropTable, name); }
 uint16_t DbTableDropView(DbDriverObject* o, const DbNameBlock* name) { CALL(Drop, kDropView, name); }

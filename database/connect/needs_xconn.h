@@ -100,6 +100,7 @@ uint16_t DbCatalogueOpen(DbDriverObject* db, uint32_t* cursor);                 
 // 1: selects a table by name, or (null block) steps to the next table of the
 // catalogue; raw 43 no such table, 14 no more.
 uint16_t DbCatalogueSelect(DbDriverObject* db, uint32_t cursor, const DbNameBlock* name);
+uint16_t DbCatalogueNext(DbDriverObject* db, uint32_t cursor);  // 2: the next field row
 uint16_t DbCatalogueColumnRead(DbDriverObject* db, uint32_t cursor, uint16_t column, DbCatalogueColumn* out); // 3
 uint16_t DbCatalogueClose(DbDriverObject* db, uint32_t cursor);                                    // 4
 uint16_t DbTableDropTable(DbDriverObject* db, const DbNameBlock* name);                           // 16
@@ -124,6 +125,7 @@ using Caps = uint16_t (*)(DbDriverObject*, uint16_t*);
 using Info = uint16_t (*)(DbDriverObject*, DbDriverInfoRecord*);
 using CatOpen = uint16_t (*)(DbDriverObject*, uint32_t*);
 using CatSelect = uint16_t (*)(DbDriverObject*, uint32_t, const DbNameBlock*);
+using CatNext = uint16_t (*)(DbDriverObject*, uint32_t, uint32_t);
 using CatColumn = uint16_t (*)(DbDriverObject*, uint32_t, uint16_t, DbCatalogueColumn*);
 using CatClose = uint16_t (*)(DbDriverObject*, uint32_t);
 using Drop = uint16_t (*)(DbDriverObject*, const DbNameBlock*);
@@ -134,7 +136,7 @@ using Option = uint16_t (*)(DbDriverObject*, uint16_t);
 using Command = uint16_t (*)(DbDriverObject*, const char*);
 using Create = uint16_t (*)(DbDriverObject*, const DbNameBlock*, const DbFieldDefinition*, uint16_t, const char*);
 constexpr int kCaps = 11, kInfo = 12;
-constexpr int kCatOpen = 0, kCatSelect = 1, kCatColumn = 3, kCatClose = 4, kDropTable = 16, kDropView = 17;
+constexpr int kCatOpen = 0, kCatSelect = 1, kCatNext = 2, kCatColumn = 3, kCatClose = 4, kDropTable = 16, kDropView = 17;
 constexpr int kBuffer = 23, kTypeCodes = 24, kTypeName = 25, kOption = 27, kCommand = 62, kCreate = 63;
 constexpr int kSlots = 64;
 }  // namespace dbslot

@@ -198,6 +198,67 @@ ErrCode WriteRow(const RangeRecord& r, uint32_t row, const Definition& d) {
     return kErrOk;
 }
 
+// The fields of an outside table from its database's catalogue.
+ErrCode FromExternal(TableEntry* t, std::vector<Definition>* out) {
+    DatabaseEntry* d = DatabaseOf(t);
+    if (!d) return kErrConnNoDatabase;
+    DbDriverObject* db = d->connection;
+    DbDriverCallEnter(db);
+    uint32_t cursor = 0;
+    ErrCode rc = DbStatusToError(DbCatalogueOpen(db, &cursor), DriverOf(d), d);
+    if (rc == kErrOk) {
+        DbNameBlock name{t->hasOwner ? t->owner.c_str() : nullptr, t->table.c_str(), nullptr};
+        rc = DbStatusToError(DbCatalogueSelect(db, cursor, &name), DriverOf(d), d);
+        while (rc == kErrOk) {
+            const uint16_t st = DbCatalogueNext(db, cursor);
+            if (st == kRawEnd) break;
+            if (st) {
+                rc = DbStatusToError(st, DriverOf(d), d);
+                break;
+            }
+            DbCatalogueColumn c[6];
+            const uint16_t columns[6] = {8, 4, 5, 11, 10, 9};
+            for (int i = 0; i < 6; ++i) DbCatalogueColumnRead(db, cursor, columns[i], &c[i]);
+            if (c[0].indicator < 0 || !c[0].text) continue;
+            Definition def;
+            def.name = c[0].text;
+            def.type = static_cast<uint8_t>(c[1].word);
+            def.width = c[2].word;
+            def.decimals = def.type == kTypeDecimal ? c[3].word : 0;
+            if (c[4].indicator >= 0 && c[4].text) def.property10 = c[4].text;
+            if (c[5].indicator >= 0 && c[5].text) def.property9 = c[5].text;
+            out->push_back(def);
+        }
+        DbCatalogueClose(db, cursor);
+    }
+    DbDriverCallLeave(db);
+    return rc;
+}
+
+// A listed field as a row: name, type name (NA when the database has
+// none), width (width and decimals for a decimal field), the two driver
+// texts (NA when empty) and NA.
+ErrCode WriteListedRow(DatabaseEntry* d, const RangeRecord& r, uint32_t row, const Definition& def) {
+    if (row >= Rows(r)) return kErrNotIterable;
+    CellStoreText(At(r, 0, row), def.name.c_str(), '\'');
+    const std::string type = TypeNameOf(d, def.type);
+    if (type.empty()) CellStoreSpecial(At(r, 1, row), 208);
+    else CellStoreText(At(r, 1, row), type.c_str(), '\'');
+    if (def.type == kTypeDecimal) {
+        const std::string w = std::to_string(def.width) + IntlBlockCur.decimal + std::to_string(def.decimals);
+        CellStoreText(At(r, 2, row), w.c_str(), '\'');
+    } else {
+        CellStoreNumberValue(At(r, 2, row), def.width);
+    }
+    const std::string* texts[2] = {&def.property10, &def.property9};
+    for (uint32_t i = 0; i < 2; ++i) {
+        if (texts[i]->empty()) CellStoreSpecial(At(r, 3 + i, row), 208);
+        else CellStoreText(At(r, 3 + i, row), texts[i]->c_str(), '\'');
+    }
+    CellStoreSpecial(At(r, 5, row), 208);
+    return kErrOk;
+}
+
 }  // namespace
 
 ErrCode TableCreateState(const char* rangeName, const char* creationText) {
@@ -231,9 +292,9 @@ void TableCreateOutputSet(const RangeRecord& r) {
 
 ErrCode TableDefinitionsRead(const RangeRecord& source, FarAddr sourceNode) {
     if (!g_create.database) return kErrDefNoDatabase;
-    if (sourceNode && ConnTableOfNode(sourceNode)) return kErrCannotLoad;
     std::vector<Definition> defs;
-    if (ErrCode rc = FromSample(source, &defs)) return rc;
+    TableEntry* external = sourceNode ? ConnTableOfNode(sourceNode) : nullptr;
+    if (ErrCode rc = external ? FromExternal(external, &defs) : FromSample(source, &defs)) return rc;
     if (!g_create.outputSet || IsNoneCell(g_create.output)) {
         g_create.collected = defs;
         return kErrOk;
@@ -241,7 +302,8 @@ ErrCode TableDefinitionsRead(const RangeRecord& source, FarAddr sourceNode) {
     const RangeRecord& out = g_create.output;
     if (Columns(out) < kDefinitionColumns) return kErrNotIterable;
     for (uint32_t i = 0; i < defs.size(); ++i)
-        if (ErrCode rc = WriteRow(out, i, defs[i])) return rc;
+        if (ErrCode rc = external ? WriteListedRow(g_create.database, out, i, defs[i]) : WriteRow(out, i, defs[i]))
+            return rc;
     return kErrOk;
 }
 
@@ -358,7 +420,19 @@ ErrCode DatabaseTablesToRange(const RangeRecord& r) {
 
 ErrCode TableFieldsToRange(const RangeRecord& r) {
     if (Columns(r) < kDefinitionColumns) return kErrNotIterable;
-    return kErrCannotLoad;
+    TableEntry* t = ConnTableOfNode(Conn().currentTable);
+    if (!t) return kErrConnNotExternal;
+    DatabaseEntry* d = DatabaseOf(t);
+    g_connDatabase = d;
+    g_connDriver = DriverOf(d);
+    std::vector<Definition> defs;
+    if (ErrCode rc = FromExternal(t, &defs)) return rc;
+    uint32_t row = 0;
+    for (; row < defs.size(); ++row)
+        if (ErrCode rc = WriteListedRow(d, r, row, defs[row])) return rc;
+    if (row < Rows(r))
+        for (uint32_t c = 0; c < kDefinitionColumns; ++c) CellErase(At(r, c, row));
+    return kErrOk;
 }
 
 ErrCode DatabaseCommandSend(const char* text) {

@@ -399,3 +399,52 @@ TEST_F(Connections, ADatabasesTablesAreListedIntoARangeAndADroppedTableTakesItsR
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Connections, ATablesListedFieldsCreateATableOfTheSameFields) {
+    RunMacro(kSqliteKunder);
+    ASSERT_EQ(ErrorBoxText(), "");
+    Conn().currentTable = ConnTableOfName("KUNDER", FileCurrent())->node;
+    RangeRecord r;
+    r.start = AddrMake(0, 0, 0);
+    r.end = AddrMake(5, 4, 0);
+    ASSERT_EQ(TableFieldsToRange(r), 0);
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 0, 0)), "Navn");
+    EXPECT_STREQ(TextCellAt(AddrMake(1, 0, 0)), "TEKST");
+    EXPECT_STREQ(TextCellAt(AddrMake(0, 1, 0)), "Saldo");
+    EXPECT_STREQ(TextCellAt(AddrMake(1, 1, 0)), "DESIMAL");
+    EXPECT_STREQ(TextCellAt(AddrMake(2, 1, 0)), "10.2") << "a decimal field's width and decimals";
+    // The listed range is a definition range: a new table of those fields.
+    ASSERT_EQ(ExtNameSplit("SQLite C:\\DATA\\SALG.DB Kopi"), 0);
+    ASSERT_EQ(TableCreateState("KOPI", ""), 0);
+    TableCreateOutputSet(r);
+    ASSERT_EQ(TableCreate(), 0);
+    const conntest::FakeTable& made = conntest::World().drivers[0].databases[0].tables.back();
+    EXPECT_EQ(made.name, "Kopi");
+    EXPECT_EQ(made.fieldNames, (std::vector<std::string>{"Navn", "Saldo"}));
+    ASSERT_EQ(made.fields.size(), 2u);
+    EXPECT_EQ(made.fields[0].type, 17);
+    EXPECT_EQ(made.fields[0].width, 20);
+    EXPECT_EQ(made.fields[1].type, 7);
+    EXPECT_EQ(made.fields[1].width, 10);
+    EXPECT_EQ(made.fields[1].decimals, 2);
+    EXPECT_TRUE(NameDefined("KOPI"));
+    // A decimal width given as a plain number, or a type the database
+    // does not know, is refused.
+    struct Case {
+        const char* cell;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"C2", "10"}, Case{"B1", "'TALLTEKST"}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(ExtNameSplit("SQLite C:\\DATA\\SALG.DB Feil"), 0);
+        ASSERT_EQ(TableCreateState("FEIL", ""), 0);
+        const CellAddr a = AddrMake(c.cell[0] - 'A', c.cell[1] - '1', 0);
+        ASSERT_EQ(CellEnterTyped(a, c.typed), 0);
+        EXPECT_EQ(TableCreate(), kErrDefBadRow);
+        ASSERT_EQ(TableFieldsToRange(r), 0);
+    }
+}
+
+}  // namespace

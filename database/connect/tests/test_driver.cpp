@@ -34,7 +34,7 @@ struct DatabaseConn : DbDriverObject {
 struct Catalogue {
     DatabaseConn* conn = nullptr;
     int current = -1;  // table index
-    bool stepping = false;
+    int field = -1;    // field row of the selected table
 };
 std::map<uint32_t, Catalogue> g_cursors;
 uint32_t g_nextCursor = 0x10000;
@@ -114,6 +114,19 @@ uint16_t CatColumn(DbDriverObject* o, uint32_t cursor, uint16_t column, DbCatalo
     auto& tables = Db(o)->tables;
     if (c.current < 0 || c.current >= static_cast<int>(tables.size())) return kEnd;
     const FakeTable& t = tables[static_cast<size_t>(c.current)];
+    if (c.field >= 0) {
+        if (c.field >= static_cast<int>(t.fields.size())) return kEnd;
+        const DbFieldDefinition& f = t.fields[static_cast<size_t>(c.field)];
+        out->indicator = 0;
+        switch (column) {
+        case 8: out->text = t.fieldNames[static_cast<size_t>(c.field)].c_str(); break;
+        case 4: out->word = f.type; break;
+        case 5: out->word = f.width; break;
+        case 11: out->word = f.decimals; break;
+        default: out->indicator = -1; break;
+        }
+        return kOk;
+    }
     const std::string* text = column == 1 ? &t.name : column == 2 ? &t.description : column == 7 ? &t.owner : nullptr;
     if (column == 12) {
         out->indicator = 0;
@@ -124,6 +137,14 @@ uint16_t CatColumn(DbDriverObject* o, uint32_t cursor, uint16_t column, DbCatalo
     out->indicator = 0;
     out->text = text->c_str();
     return kOk;
+}
+
+uint16_t CatNext(DbDriverObject* o, uint32_t cursor, uint32_t) {
+    Catalogue& c = g_cursors[cursor];
+    auto& tables = Db(o)->tables;
+    if (c.current < 0 || c.current >= static_cast<int>(tables.size())) return kEnd;
+    ++c.field;
+    return c.field < static_cast<int>(tables[static_cast<size_t>(c.current)].fields.size()) ? kOk : kEnd;
 }
 
 uint16_t CatClose(DbDriverObject*, uint32_t cursor) {
@@ -256,6 +277,7 @@ void FillMethods() {
     g_databaseMethods[dbslot::kCatOpen] = reinterpret_cast<void*>(CatOpen);
     g_databaseMethods[dbslot::kCatSelect] = reinterpret_cast<void*>(CatSelect);
     g_databaseMethods[dbslot::kCatColumn] = reinterpret_cast<void*>(CatColumn);
+    g_databaseMethods[dbslot::kCatNext] = reinterpret_cast<void*>(CatNext);
     g_databaseMethods[dbslot::kCatClose] = reinterpret_cast<void*>(CatClose);
     g_databaseMethods[dbslot::kDropTable] = reinterpret_cast<void*>(DropTable);
     g_databaseMethods[dbslot::kBuffer] = reinterpret_cast<void*>(Buffer);
@@ -274,8 +296,15 @@ FakeWorld& Install() {
     FillMethods();
     g_world = FakeWorld{};
     FakeDriver sqlite{"SQLite", "SQLite-filer", 0, 0, "", "", {}};
-    sqlite.databases.push_back({"C:\\DATA\\SALG.DB", "Salg", 0, {{"", "Kunder", "Kundeliste", {}, {}, ""},
-                                                                 {"", "Ordrer", "", {}, {}, ""}}});
+    FakeTable kunder{"", "Kunder", "Kundeliste", {}, {"Navn", "Saldo"}, ""};
+    DbFieldDefinition navn, saldo;
+    navn.type = 17;
+    navn.width = 20;
+    saldo.type = 7;
+    saldo.width = 10;
+    saldo.decimals = 2;
+    kunder.fields = {navn, saldo};
+    sqlite.databases.push_back({"C:\\DATA\\SALG.DB", "Salg", 0, {kunder, {"", "Ordrer", "", {}, {}, ""}}});
     FakeDriver pg{"PostgreSQL", "Tjener", 0, 0x8000 | 0x4000, "anna", "s3cret;--", {}};
     pg.databases.push_back({"salg", "Salg på tjeneren", 0, {{"public", "kunder", "", {}, {}, ""}}});
     FakeDriver gone{"Borte", "Ikke installert", 0x4000, 0, "", "", {}};
