@@ -36,6 +36,7 @@ void WireDatabase() {
     glue.menuAction = QueryMenuPlain;
     glue.dialogAction = QueryMenuAction;
     DbGlueHooksSet(glue);
+    WireConnections();
 }
 
 }  // namespace wiring
