@@ -20,6 +20,7 @@ constexpr size_t kNodeLimit = 32 * 128;
 constexpr size_t kForeignStringMax = 255;
 // The host converts at most this much of a text into the Windows set.
 constexpr size_t kHostStringMax = 513;
+constexpr uint16_t kNativeYear = 62;
 
 struct Node;
 
@@ -599,7 +600,15 @@ bool Conv::Run(uint8_t code) {
         n->own = OneByte(static_cast<uint8_t>(row->foreign));
         return true;
     case 3:
-        return Emit();
+        if (!Emit()) return false;
+        if (native == kNativeYear) {
+            // The program's year counts from 1900, the other one's is the year.
+            Bytes minus = IntToken(1900);
+            minus.push_back(kTokSub);
+            minus.push_back(kTokParen);
+            return WrapAfter({}, minus);
+        }
+        return true;
     case 4: {
         FormulaToken t;
         t.code = kTokError;
