@@ -63,7 +63,11 @@ bool LiteralOf(const Arg& a, double* v) {
 Arg LiteralArg(double v) {
     if (v == static_cast<double>(static_cast<int32_t>(v)) && v > -16384 && v < 16384 && !(v == 0 && std::signbit(v)))
         return Arg{Packed(static_cast<int16_t>(v)), false};
-    return Arg{Real(v), false};
+    Bytes b{kOpNumber};
+    uint8_t r[10];
+    NativeRealShortest(v, r);
+    b.insert(b.end(), r, r + 10);
+    return Arg{b, false};
 }
 
 // An argument without its last `n` bytes (a complete operand is left).
@@ -98,7 +102,8 @@ Arg MinusOne(const Arg& a) {
     if (LiteralOf(a, &v)) return LiteralArg(v - 1);
     if (a.expression && EndsWith(a.code, {kOpParen, kOpPacked, 2, 0, kOpAdd})) return Without(a, 5);
     Arg r = a;
-    r.code.push_back(kOpParen);
+    // A single operand needs no parentheses to be counted down.
+    if (a.expression) r.code.push_back(kOpParen);
     const Bytes one = Packed(1);
     r.code.insert(r.code.end(), one.begin(), one.end());
     r.code.push_back(kOpSub);

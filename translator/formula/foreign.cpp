@@ -661,8 +661,12 @@ bool Conv::Run(uint8_t code) {
         return Need(2, 2) && Insert(3, Bool(true)) && Emit();
     case 15: {
         if (!Need(1, 1)) return false;
-        const Value kind = ValueAt(1, &v);
-        if (!Literal(A(1), &v)) return Refuse(kind == Value::Reference ? kXlogReference : kXlogNotConstant, 1);
+        const Arg& a = A(1);
+        const bool reference = !a.node && !a.converted && a.native &&
+                               (a.native[0] == kOpCell || a.native[0] == kOpRange || a.native[0] == kOpRefName ||
+                                a.native[0] == kOpRefNameAbs);
+        if (reference) return Refuse(kXlogReference, 1);
+        if (!Literal(a, &v)) return Refuse(kXlogNotConstant, 1);
         if (v < 0 || v > 65535 || v != static_cast<double>(static_cast<int64_t>(v))) return Refuse(kXlogBadValue, 1);
         auto c = static_cast<uint32_t>(v);
         if (c >= 128) {
@@ -838,7 +842,7 @@ bool Conv::Run(uint8_t code) {
             if (ValueAt(3, &v) != Value::Number || (v != 0 && v != 1)) return Refuse(kXlogDropped, 3);
             return Refuse(kXlogTooMany);
         }
-        return Need(2, 2) && Insert(3, Int(2)) && Emit(row->foreign, 0);
+        return Need(2, 2) && Insert(3, Int(2)) && Emit(301, 0);
     case 41: {
         if (!Need(2, 3)) return false;
         double mapped = 2;

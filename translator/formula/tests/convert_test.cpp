@@ -51,7 +51,7 @@ TEST_F(ConvertTest, ArgumentsAreReorderedRebasedAndDefaulted) {
         {"match without its type", Cat({Int(30), Area(4, 6, 0, 0), FnVar(2, 64)}), "(@MATCH(30,$A$5..$A$7,1)+1)", ""},
         {"fixed with its default", Cat({Num(2.5), FnVar(1, 14)}), "@STRING(2.5,2)", ""},
         {"choose counts from 0", Cat({Int(2), Int(7), Int(8), FnVar(3, 100)}), "@CHOOSE(1,7,8)", "8"},
-        {"lookup column from a cell", Cat({Int(40), kTable, kB1, FnVar(3, 102)}), "@VLOOKUP(40,$A$5..$C$7,(B1)-1)",
+        {"lookup column from a cell", Cat({Int(40), kTable, kB1, FnVar(3, 102)}), "@VLOOKUP(40,$A$5..$C$7,B1-1)",
          "41"},
         {"a single cell becomes an area", Cat({kB1, Fn(76)}), "@ROWS(B1..B1)", "1"},
         {"mode 285 gets -1", Cat({Int(12), Int(5), Fn(285)}), "", ""},
