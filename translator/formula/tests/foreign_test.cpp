@@ -80,6 +80,8 @@ TEST_F(WriteFormulaTest, OperatorsConstantsAndReferencesBecomeTheOtherFormatsTok
         {"+\"tekst\"", "17 05 74 65 6B 73 74"},
         {"@PI", "41 13 00"},
         {"@ERR", "1C 0F"},
+        // The program's year counts from 1900.
+        {"@YEAR(D1)", "44 00 C0 03 41 45 00 1E 6C 07 04 15"},
         {"@SUM(A1..A3)", "25 00 C0 02 C0 00 00 42 01 04 00"},
         // Nested calls are of value class; a function that takes references
         // keeps its area in reference class, one that takes arrays in array class.
@@ -175,8 +177,20 @@ struct Conversion {
 // read back into the program, which calculates the same value.
 TEST_F(WriteFormulaTest, EachConversionReadsBackToTheSameValue) {
     const Conversion cases[] = {
-        {2, "2^3-1", nullptr},
+        {2, "1+2*3-4/5", nullptr},
+        {2, "2^3^2", nullptr},
+        {2, "(1+2)*3", nullptr},
         {2, "+\"a\"&\"b\"", nullptr},
+        {2, "1=2", nullptr},
+        {2, "1<>2", nullptr},
+        {2, "1<=2", nullptr},
+        {2, "1>=2", nullptr},
+        {2, "1<2", nullptr},
+        {2, "1>2", nullptr},
+        {2, "++1", nullptr},
+        {3, "1#AND#0", "((1)#AND#(0))"},
+        {3, "1#OR#0", "((1)#OR#(0))"},
+        {3, "#NOT#1", "(#NOT#(1))"},
         {3, "@ROUND(2.345,2)", nullptr},
         {3, "@YEAR(D1)", nullptr},
         {4, "@ERR", "+_VERDI_"},
@@ -226,6 +240,7 @@ TEST_F(WriteFormulaTest, EachConversionReadsBackToTheSameValue) {
         {40, "@TDIST(2,10)", "@TDIST(2,10,0,2)"},
         {41, "@TTEST(A5..A7,B5..B7,0)", "@TTEST(A5..A7,B5..B7,0,2)"},
         {43, "@CUMIPMT(0.1,10,1000,1,1,0)", "@CUMIPMT(0.1,10,1000,1,1,0,0)"},
+        {32, "@ACCRUED(D1,D1+365,0.05,1000)", "@ACCRUED(D1,D1+365,0.05,1000,100,2)"},
         {44, "@PRICE(D1,D1+365,0.05,0.06)", "@PRICE(D1,D1+365,0.05,0.06,100,2)"},
         {45, "@MROUND(12,5,-1)", nullptr},
         {45, "@MROUND(12,5,1)", nullptr},
