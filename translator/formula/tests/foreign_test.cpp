@@ -329,7 +329,7 @@ TEST_F(WriteFormulaTest, ARangeOverSeveralSheetsGivesOneArgumentPerSheetToAnAggr
     ASSERT_EQ(registry.size(), 2u);
     EXPECT_EQ(registry[0].first.sheet, 1);
     EXPECT_EQ(registry[1].first.sheet, 2);
-    EXPECT_EQ(Tokens("@IF(@SUM(A:A1..B:A3),1,2)"), Tokens("@IF(@SUM(A:A1..B:A3),1,2)"));
+    EXPECT_NE(Tokens("@IF(@SUM(A:A1..B:A3),1,2)"), "refused");
     EXPECT_EQ(Tokens("@IF(A:A1..B:A3,1,2)"), "refused");
     EXPECT_EQ(Tokens("@ABS(A:A1..B:A1)"), "refused");
 }
