@@ -309,6 +309,17 @@ TEST_F(WriteFormulaTest, AnAddinCallOfTheProgramIsRefused) {
     EXPECT_EQ(wlogs[0], "A:$A$1 FOO: funksjonen finnes ikke i det andre formatet");
 }
 
+TEST_F(WriteFormulaTest, LogLinesNameSheetsFromTheTwentySeventhOnWithTwoLetters) {
+    // @EQUAL(1,1) on sheet AB.
+    const CellAddr at = AddrMake(2, 4, 27);
+    fileCodes[at] = {kOpPacked, 2, 0, kOpPacked, 2, 0, 130, kOpEnd};
+    bool written = true;
+    Foreign(at, &written);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(wlogs.size(), 1u);
+    EXPECT_EQ(wlogs[0], "AB:$C$5 EQUAL: funksjonen finnes ikke i det andre formatet");
+}
+
 // ---- sheets, names and add-ins ----
 
 TEST_F(WriteFormulaTest, AReferenceToAnotherSheetGoesThroughANameOfTheRegistry) {
