@@ -720,8 +720,11 @@ CellAddr NativeCellAddr(const CellPos& p) { return AddrMake(p.column, p.row, p.s
 
 void NativeRealShortest(double v, uint8_t out[10]) {
     if (std::isfinite(v) && v != 0) {
+        // A decimal of up to 15 digits that gives back the double is what
+        // 15 digits print (the zeros after it dropped), so three tries find
+        // the shortest.
         char text[40];
-        for (int digits = 1; digits <= 17; ++digits) {
+        for (int digits = 15; digits <= 17; ++digits) {
             std::snprintf(text, sizeof text, "%.*g", digits, v);
             if (std::strtod(text, nullptr) != v) continue;
             const long double wide = std::strtold(text, nullptr);
