@@ -113,6 +113,18 @@ TEST_F(WriteFormulaTest, AStringConstantTooLongForItsLengthByteFailsTheFormula) 
     EXPECT_EQ(std::string(out.begin(), out.end()), typed);
 }
 
+TEST_F(WriteFormulaTest, TextsAreWrittenInTheWindowsSetAndMeasuredThere) {
+    // A stand-in for the host's conversion: each character becomes two.
+    wh.toWindows = [](void*, const std::string& text) {
+        std::string out;
+        for (char c : text) out += std::string(2, c);
+        return out;
+    };
+    EXPECT_EQ(Tokens("+\"ab\""), "17 04 61 61 62 62");
+    EXPECT_EQ(Tokens("+\"" + std::string(127, 'x') + "\"").substr(0, 5), "17 FE");
+    EXPECT_EQ(Tokens("+\"" + std::string(128, 'x') + "\""), "refused");
+}
+
 TEST_F(WriteFormulaTest, AFormulaWhoseTokensReach1024BytesIsWrittenAsItsText) {
     // @PI is one byte here and three there.
     Bytes code{38};
@@ -330,6 +342,18 @@ TEST_F(WriteFormulaTest, AReferenceToAnotherSheetGoesThroughANameOfTheRegistry) 
     EXPECT_EQ(RoundTrip("+B:A1*2"), "+B:A1*2");
     EXPECT_EQ(RoundTrip("@SUM(C:$A$1..C:B3)"), "@SUM(C:$A$1..C:B3)");
     EXPECT_EQ(registry.size(), 2u);
+}
+
+TEST_F(WriteFormulaTest, TheSheetBeingWrittenIsTheFormulasOwn) {
+    // On sheet B, its own cells are plain references and sheet A's go
+    // through the registry.
+    const CellAddr at = AddrMake(0, 0, 1);
+    ASSERT_EQ(Type(at, "+B:C3+A:C3"), "");
+    bool written = false;
+    EXPECT_EQ(Hex(Foreign(at, &written)),
+              "44 02 C0 02 1A 00 00 00 00 00 00 01 00 00 00 43 01 00 00 00 00 00 00 00 00 00 1B 00 00 00 00 03");
+    ASSERT_EQ(registry.size(), 1u);
+    EXPECT_EQ(registry[0].first.sheet, 0);
 }
 
 TEST_F(WriteFormulaTest, ARangeOverSeveralSheetsGivesOneArgumentPerSheetToAnAggregate) {
