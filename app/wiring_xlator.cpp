@@ -30,6 +30,8 @@
 #include "model/attrs/rowheights.h"
 #include "print/breaks.h"
 #include "print/settings.h"
+#include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
 #include "model/cells/refnode.h"
 #include "display/props/props.h"
 #include "model/formula/compiler.h"
@@ -631,7 +633,9 @@ void XlatorWriterServicesInstall() {
         char* out = At<char>(w + 3);
         if (!out || w[5] == 0 || w[0] > kMaxSheet || w[1] > kMaxColumn || w[2] > kMaxRow) return 0;
         out[0] = 0;
-        return static_cast<uint32_t>(CellFormulaText(AddrMake(w[1], w[2], w[0]), out, w[5]));
+        CellFormulaText(AddrMake(w[1], w[2], w[0]), out, w[5]);
+        out[w[5] - 1u] = 0;
+        return static_cast<uint32_t>(std::strlen(out));
     }, 6);
     // 1087: a cell's formula in its file form (sheet, column, row, far
     // buffer, far in/out size); 0, or 7 when it cannot be had.
@@ -774,6 +778,49 @@ void XlatorWriterServicesInstall() {
         }
         return 1;
     }, 4);
+    // 443: the style record and the font of an attribute word on a sheet
+    // (sheet, word, far out: 14 bytes of style record, 49 of font).
+    HostServiceInstall(443, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 3);
+        if (!out || w[0] > kMaxSheet) return 0xFFFF;
+        FmtFontDesc font;
+        int sizes[2] = {};
+        std::memset(out, 0, 14);
+        int number = CellStyleAccess(AddrMake(0, 0, w[0]), U32(w + 1), false, out, &font, sizes);
+        std::memcpy(out + 14, &font, sizeof font);
+        return static_cast<uint16_t>(number);
+    }, 5);
+    // 943: a text of the program by its number (the file-name texts).
+    HostServiceInstall(943, [](const uint16_t* w) -> uint32_t {
+        const char* text = FileText(w[0]);
+        return text ? RingText(text) : 0;
+    }, 1);
+    // 1155: the print area (0), the title columns (1) or the title rows
+    // (2) of the current format-layer sheet (which, far out: sheet,
+    // column and row of both corners as words); 1 when it is set.
+    HostServiceInstall(1155, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 1);
+        FmtLayerRecord* layer = FmtLayerCurrent();
+        if (!out || !layer || w[0] > 2) return 0;
+        RangeRecord r;
+        if (w[0] == 0) {
+            if (!layer->printRanges[0]) return 0;
+            r = *layer->printRanges[0];
+        } else {
+            // Titles are set when both rows are (as the print job reads them).
+            RangeRect t = FmtPageRangeGet(layer->page, w[0] == 1 ? FmtPage::kBorderColumns : FmtPage::kBorderRows);
+            if (t.startRow == 0xFFFF || t.endRow == 0xFFFF) return 0;
+            r = RangeRecordFromRect(t);
+        }
+        if (r.start == kAddrNone || r.end == kAddrNone) return 0;
+        const CellAddr corners[2] = {r.start, r.end};
+        for (int i = 0; i < 2; ++i) {
+            AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
+            AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
+            AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
+        }
+        return 1;
+    }, 3);
     // 504: the recalculation settings (far out: automatic, order, iterations).
     HostServiceInstall(504, [](const uint16_t* w) -> uint32_t {
         auto* out = At<uint8_t>(w);

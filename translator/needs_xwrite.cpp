@@ -2,6 +2,8 @@
 // formula is written as its text and value.
 #include "translator/needs_xwrite.h"
 
+#include <cstring>
+
 #include "translator/xlator.h"
 
 namespace xl {
@@ -15,9 +17,9 @@ bool FormulaToForeign(uint16_t sheet, uint16_t column, uint16_t row, std::vector
     uint16_t first = static_cast<uint16_t>(Host(499, {static_cast<uint16_t>(Host(503, {}))}));
     AddinFar far = DataFar() + kDataNote;
     d[kDataNote] = 0;
-    uint32_t n = Host(870, {static_cast<uint16_t>(first + sheet), column, row, Lo(far), Hi(far), 512});
-    if (n > 511) n = 511;
-    text->assign(reinterpret_cast<const char*>(d + kDataNote), n);
+    Host(870, {static_cast<uint16_t>(first + sheet), column, row, Lo(far), Hi(far), 512});
+    d[kDataNote + 511] = 0;
+    text->assign(reinterpret_cast<const char*>(d + kDataNote));
     return false;
 }
 
