@@ -28,6 +28,7 @@
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/rowheights.h"
+#include "display/layer/layerlink.h"
 #include "print/breaks.h"
 #include "print/settings.h"
 #include "model/attrs/fonttable.h"
@@ -734,16 +735,19 @@ void XlatorWriterServicesInstall() {
         }
         return 0;
     }, 3);
-    // 1154: the forced page breaks of a sheet after a position (sheet,
-    // 0 rows or 1 columns, first position): the next one's position, or
-    // 0xFFFF at the end.
+    // 1154: the page breaks the user set on a sheet, from a position on
+    // (sheet, 0 rows or 1 columns, first position): the next one's
+    // position, or 0xFFFF at the end. A row's break is its page-break
+    // flag, a column's its bit in the sheet's layer record.
     HostServiceInstall(1154, [](const uint16_t* w) -> uint32_t {
         if (w[0] > kMaxSheet) return 0xFFFF;
-        FmtBreakList* list = w[1] ? FmtColumnBreaks() : FmtRowBreaks();
-        for (const FmtPageBreak* b = FmtPageBreakFind(list, w[0], w[2], 0xFFFF, 0, 0xFFFF); b;
-             b = FmtPageBreakFind(list, w[0], w[2], 0xFFFF, 0, 0xFFFF, b)) {
-            if (b->kind == kBreakForced) return b->position;
+        if (w[1]) {
+            for (int c = w[2]; c <= kMaxColumn; ++c)
+                if (FmtPageBreakAt(w[0], c)) return static_cast<uint32_t>(c);
+            return 0xFFFF;
         }
+        for (int r = w[2]; r <= kMaxRow; ++r)
+            if (RowHeightGet(w[0], r) & kRowPageBreak) return static_cast<uint32_t>(r);
         return 0xFFFF;
     }, 3);
     // 453: the i-th range name of a file that names a range (file, index,

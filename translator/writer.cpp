@@ -571,6 +571,7 @@ Err CellBlocks(SheetIndex* index) {
     if (w.empty || w.endColumn <= w.firstColumn) return kOk;
     WCell cell;
     size_t k = 0;
+    uint16_t defaultHeight = Lo(Host(1153, {0xFFFF, w.abs}));
     for (uint32_t blockRow = w.firstRow; blockRow < w.endRow; blockRow += kRowsPerBlock, ++k) {
         uint32_t blockEnd = blockRow + kRowsPerBlock < w.endRow ? blockRow + kRowsPerBlock : w.endRow;
         if (k < index->blocks.size()) index->blocks[k] = Relative();
@@ -589,11 +590,14 @@ Err CellBlocks(SheetIndex* index) {
             b.U16(w.firstColumn);
             b.U16(w.endColumn);
             uint16_t twips = static_cast<uint16_t>((h & 0xFF) * 20);
-            b.U16((h & 0x8000) ? twips : static_cast<uint16_t>(twips | 0x8000));
+            // A row of its own height: the flag of its word, or a height
+            // other than the sheet's default.
+            bool own = (h & 0x8000) != 0 || (h & 0xFF) != (defaultHeight & 0xFF);
+            b.U16(own ? twips : static_cast<uint16_t>(twips | 0x8000));
             b.U16(0);
             b.U16(0);    // the cell offset, patched below
             uint16_t flags = 0x100;
-            if (h & 0x8000) flags |= 0x40;
+            if (own) flags |= 0x40;
             if ((h & 0xFF) == 0) flags |= 0x20;
             b.U16(flags);
             b.U16(15);
