@@ -239,7 +239,7 @@ void XlatorServicesInstall() {
         if (!f || !bytes || !out) return 27;
         uint16_t e = FileWrite(f, bytes, w[4]);
         AbiPutU16(out, e ? 0 : w[4]);
-        return e ? 27 : 0;
+        return e;
     }, 7);
     // 488, 489, 490: an add-in's text file, by its handle.
     HostServiceInstall(488, [](const uint16_t* w) -> uint32_t {
@@ -726,8 +726,7 @@ void XlatorWriterServicesInstall() {
             std::memset(out + 1, 9, 256);
         }
         ViewRecordFields view;
-        int first = FileFirstSheetOfSheet(w[0]);
-        if (WsSheetViewFieldsGet(0, w[0] - (first < 0 ? 0 : first), &view)) {
+        if (WsSheetViewFieldsGet(0, w[0], &view)) {
             AbiPutU16(out + 513, view.pointerRow);
             out[515] = view.pointerColumn;
             AbiPutU16(out + 516, view.topRow);

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kBufferBytes = 4096;
 constexpr uint16_t kOriginStart = 0;
 constexpr uint16_t kOriginEnd = 2;
+constexpr uint16_t kFileDiskFull = 27;
 
 struct Out {
     uint32_t file = 0;
@@ -38,8 +39,9 @@ Err HostWrite(const uint8_t* bytes, uint32_t n) {
         AddinFar done = DataFar() + kDataWord;
         Err e = static_cast<Err>(Host(480, {Lo(O().file), Hi(O().file), Lo(from), Hi(from),
                                             static_cast<uint16_t>(part), Lo(done), Hi(done)}));
-        if (e) return e;
-        if (AbiGetU16(d + kDataWord) != part) return 27;
+        // A file-layer error goes to the user as its message.
+        if (e) return static_cast<Err>(Host(23, {e}));
+        if (AbiGetU16(d + kDataWord) != part) return static_cast<Err>(Host(23, {kFileDiskFull}));
         bytes += part;
         n -= part;
     }
@@ -47,7 +49,8 @@ Err HostWrite(const uint8_t* bytes, uint32_t n) {
 }
 
 Err HostSeek(uint32_t at, uint16_t origin) {
-    return Host(476, {Lo(O().file), Hi(O().file), Lo(at), Hi(at), origin}) ? 27 : kOk;
+    uint32_t e = Host(476, {Lo(O().file), Hi(O().file), Lo(at), Hi(at), origin});
+    return e ? static_cast<Err>(Host(23, {static_cast<uint16_t>(e)})) : kOk;
 }
 
 }  // namespace

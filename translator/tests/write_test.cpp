@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kJudgeMissing = 3;
 
-struct Saved : DressedFileSteps {
+struct Saved : FreshRecalc<DressedFileSteps> {
     std::string Run(const std::string& command, int* status = nullptr) {
         std::string out = (root / "run.txt").string();
         int rc = std::system(("PYTHONIOENCODING=utf-8 " + command + " > " + out).c_str());
@@ -73,6 +73,14 @@ struct Saved : DressedFileSteps {
     static void Property(int sheet, uint16_t code, uint16_t category, const void* value) {
         FmtSheetSelect(sheet);
         ASSERT_EQ(FmtPropertySet((static_cast<uint32_t>(code) << 16) | category, value), 0) << code;
+    }
+    // Whether the current file has changes not saved: its flag, or a
+    // sheet the cell store marked.
+    static bool Changed() {
+        int first = 0;
+        int last = -1;
+        FileSheetRange(FileCurrent(), &first, &last);
+        return FileIsModified(FileCurrent()) || SheetBitsAny(first, last - first + 1);
     }
     static bool Contains(const std::string& text, const std::string& line) {
         return text.find(line + "\n") != std::string::npos;
@@ -161,7 +169,7 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     SaveAsTyped("bok", "xlw");
     ASSERT_TRUE(std::filesystem::exists(root / "BOK.XLW")) << Listing();
     EXPECT_EQ(Title(), "BOK.XLW");
-    EXPECT_FALSE(FileIsModified(FileCurrent()));
+    EXPECT_FALSE(Changed());
     // After the save, the message names the log, which names what was not
     // carried over.
     main.AdvanceTime(200);
@@ -205,6 +213,8 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     FileMenuPick('K');
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     OpenTyped("bok.xlw");
+    main.AdvanceTime(200);
+    if (Dialog() != 0) Press(VK_ESCAPE);   // what the read's log holds
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     auto back = Current();
     for (const auto& [cell, value] : typed) {
@@ -236,6 +246,144 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
         EXPECT_NE(gn.find("width A "), std::string::npos) << gn;
     }
     if (lo.empty() || gn.empty()) GTEST_SKIP() << "LibreOffice or Gnumeric is not installed: the peers did not judge";
+}
+
+// The records of a one-sheet file in the order of the format, for an
+// empty sheet and for a sheet of two cells, as the reader of the tests
+// shows them.
+std::vector<std::string> SheetRecords(const std::vector<std::string>& dimensionsAndCells, const std::string& index,
+                                      const std::string& window2, const std::string& selection) {
+    std::vector<std::string> v = {
+        "BOF 1024 16 0",
+        "WRITEACCESS 'Calcora                        '",
+        index,
+        "CODEPAGE 1252", "CALCCOUNT 1", "CALCMODE 65535", "DELTA 0.0", "ITERATION 1", "PRINTHEADERS 0",
+        "PRINTGRIDLINES 0", "GRIDSET 1", "DEFAULTROWHEIGHT 0 280",
+        "FONT 240 0000 7FFF 'Arial'",
+        "HCENTER 0", "VCENTER 0", "LEFTMARGIN 0.5", "RIGHTMARGIN 0.5", "TOPMARGIN 0.75", "BOTTOMMARGIN 0.75",
+        "SETUP 010064000100010001000200",
+        "BUILTINFMTCOUNT 0", "FORMAT 'General'",
+        "PROTECT 0",
+        // XF 0 the Normal style, XFs 1-14 the fixed style formats, XF 15
+        // the cells' format.
+        "XF 0000f5ff200000ce00000000"};
+    for (int i = 1; i < 15; ++i) v.push_back("XF 0000f5ff20f400ce00000000");
+    v.push_back("XF 00000100200000ce00000000");
+    v.push_back("STYLE 32768 65280");
+    v.push_back("PALETTE");
+    v.push_back("DEFCOLWIDTH 8");
+    v.insert(v.end(), dimensionsAndCells.begin(), dimensionsAndCells.end());
+    v.insert(v.end(), {"WINDOW1 120 90 9435 5475 0", window2, "SCL 87 100", selection,
+                       "GCW 2000" + std::string(64, 'f'), "STANDARDWIDTH 2230", "EOF "});
+    return v;
+}
+
+TEST_F(Saved, TheRecordsOfOneSheetFollowTheFormatsOrder) {
+    // The palette's colours are the screen's; only its place is compared.
+    auto records = [&](const std::string& name) {
+        std::vector<std::string> lines = LinesOf(Records(name, "--mask"));
+        for (std::string& l : lines)
+            if (l.compare(0, 8, "PALETTE ") == 0) l = "PALETTE";
+        return lines;
+    };
+    // The first XF: BOF 10, WRITEACCESS 36, INDEX 16 (and 4 a slot), six
+    // settings of 6 and DELTA of 12, DEFAULTROWHEIGHT 8, FONT 16, HCENTER
+    // and VCENTER 12, the margins 48, SETUP 16, BUILTINFMTCOUNT 6, FORMAT
+    // 14 and PROTECT 6 bytes: 242. The first ROW: 16 XFs of 16 bytes,
+    // STYLE 8, PALETTE 70, DEFCOLWIDTH 6 and DIMENSIONS 14 later.
+    SaveAsTyped("leer", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(records("LEER.XLS"), SheetRecords({"DIMENSIONS 0 0 0 256 0"}, "INDEX 0 0 0 242 []",
+                                                "WINDOW2 54 0 0 0 0", "SELECTION 030000000000000100000000000000"));
+
+    TypeRows({{"1.5", "'To"}});
+    GoTo("A1");
+    SaveAsTyped("to", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(records("TO.XLS"),
+              SheetRecords({"DIMENSIONS 0 1 0 2 0", "ROW 0 0 2 8118 0 0100 15", "NUMBER 0 0 15 1.5",
+                            "LABEL 0 1 15 'To'"},
+                           "INDEX 0 0 1 246 [600]", "WINDOW2 54 0 0 0 0", "SELECTION 030000000000000100000000000000"));
+    std::string r = Records("TO.XLS", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+}
+
+// A save that cannot be made leaves the old file as it was, no new file
+// beside it, and the document changed and under its name: several sheets
+// as one worksheet, a read-only target, a disk that fills up.
+TEST_F(Saved, ASaveThatFailsLeavesTheOldFileAndTheDocumentAsTheyWere) {
+    TypeRows({{"1", "'gammel"}});
+    SaveAsTyped("tre", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::string old = Bytes("TRE.XLS");
+    ASSERT_FALSE(old.empty());
+    struct Case {
+        const char* what;
+        std::string message;      // the start of the error box's text
+    };
+    // The save over the old file: Bytt ut in the question that follows.
+    auto saveOver = [&] {
+        SaveAsTyped("tre", "xls");
+        HWND ask = Dialog();
+        if (ask != 0 && Caption(ask) == "Fillagringsvalg") ClickControl(140);
+    };
+    auto expectUntouched = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(Bytes("TRE.XLS"), old);
+        EXPECT_TRUE(Changed());
+        EXPECT_EQ(Title(), "TRE.XLS");
+        for (const auto& entry : std::filesystem::directory_iterator(root))
+            EXPECT_EQ(entry.path().extension().string().find("$"), std::string::npos) << entry.path();
+    };
+
+    // Three sheets as one worksheet: 9488.
+    InsertSheetsAfter(2);
+    GoTo("B:A1");
+    Entry("2");
+    GoTo("A:A1");
+    ASSERT_TRUE(Changed());
+    saveOver();
+    EXPECT_NE(ErrorBoxText().find("flere ark"), std::string::npos) << ErrorBoxText();
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    expectUntouched("three sheets");
+    // Back to one sheet: Rediger > Slett of the two.
+    ASSERT_NO_FATAL_FAILURE(Structure(561, 'A', "B:A1..C:A1"));
+    ASSERT_EQ(SheetCount(), 1);
+    Entry("3");
+
+    // A read-only file.
+    std::filesystem::permissions(root / "TRE.XLS", std::filesystem::perms::owner_read);
+    saveOver();
+    EXPECT_NE(ErrorBoxText(), "");
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    std::filesystem::permissions(root / "TRE.XLS", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    expectUntouched("read-only");
+
+    // A full disk: files may not grow past 2,000 bytes while the new one
+    // is written, far less than its cells take.
+    std::vector<std::vector<std::string>> many(40, std::vector<std::string>(10, "'fyll"));
+    TypeRows(many);
+    struct rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 2000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    saveOver();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_NE(ErrorBoxText(), "") << "the user hears of the full disk";
+    EXPECT_NE(ErrorBoxText().find("full"), std::string::npos) << ErrorBoxText();
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    expectUntouched("full disk");
+    // With room again the same save goes through.
+    saveOver();
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_FALSE(Changed());
+    EXPECT_NE(Bytes("TRE.XLS"), old);
 }
 
 }  // namespace
