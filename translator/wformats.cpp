@@ -198,7 +198,9 @@ void FormatsCollect(const WCell& cell) {
         u.prefixFlag = 1;
         u.prefix = cell.prefix;
     }
-    W().formats.push_back(u);
+    // Neighbouring cells mostly share their format: one entry for a run.
+    auto& f = W().formats;
+    if (!(f.back() == u)) f.push_back(u);
 }
 
 void FormatsEnd() {

@@ -386,4 +386,50 @@ TEST_F(Saved, ASaveThatFailsLeavesTheOldFileAndTheDocumentAsTheyWere) {
     EXPECT_NE(Bytes("TRE.XLS"), old);
 }
 
+// Each sheet of a bundle has the default row height of its own default
+// font, not the first sheet's.
+TEST_F(Saved, EachSheetOfABundleKeepsItsOwnDefaultRowHeight) {
+    InsertSheetsAfter(1);
+    int first = FileFirstSheet(FileCurrent());
+    FmtSheetSelect(first + 1);
+    FmtFontDesc big;
+    big.size = 24;
+    std::strcpy(big.face, "Arial");
+    int id = FmtFontFind(&big, 0);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(SheetDefaultStyleSet(first + 1, 16, id), 0);
+    uint16_t own = SheetDefaultRowHeight(first + 1) & 0xFF;
+    ASSERT_NE(own, SheetDefaultRowHeight(first) & 0xFF) << "the second sheet's default font is larger";
+    SaveAsTyped("hoyde", "xlw");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::vector<std::string> heights = LinesOf(Records("HOYDE.XLW"), "DEFAULTROWHEIGHT");
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_EQ(heights[0], "DEFAULTROWHEIGHT 0 " + std::to_string((SheetDefaultRowHeight(first) & 0xFF) * 20));
+    EXPECT_EQ(heights[1], "DEFAULTROWHEIGHT 0 " + std::to_string(own * 20));
+}
+
+// A column formatted outside the cells' range names the cell format of
+// its own number format, like every column.
+TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
+    TypeRows({{"1", "2"}});
+    NumberFormat(formlist::kFixed, -1, "2", "h1..h8192");
+    // Fixed with no decimals is format word 0: it has its text too.
+    NumberFormat(formlist::kFixed, -1, "0", "a1");
+    SaveAsTyped("kolonne", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::string r = Records("KOLONNE.XLS");
+    std::vector<std::string> formats = LinesOf(r, "FORMAT ");
+    std::vector<std::string> xfs = LinesOf(r, "XF ");
+    std::vector<std::string> columns = LinesOf(r, "COLINFO ");
+    ASSERT_EQ(columns.size(), 1u) << r;
+    int xf = 0;
+    ASSERT_EQ(std::sscanf(columns[0].c_str(), "COLINFO 7 7 09B6 %d 0", &xf), 1) << columns[0];
+    ASSERT_GE(xf, 15) << "a cell format";
+    ASSERT_LT(static_cast<size_t>(xf), xfs.size());
+    int format = std::stoi(xfs[static_cast<size_t>(xf)].substr(5, 2), nullptr, 16);
+    ASSERT_LT(static_cast<size_t>(format), formats.size());
+    EXPECT_EQ(formats[static_cast<size_t>(format)], "FORMAT '0.00'");
+    EXPECT_TRUE(Contains(r, "FORMAT '0'")) << r;
+}
+
 }  // namespace
