@@ -40,9 +40,18 @@ struct WFont {
     }
 };
 
+// What a cell XF takes from the style record of its entry.
+struct WLook {
+    uint16_t align = 0x0020;         // horizontal, wrap, vertical (bottom)
+    uint16_t used = 0;               // alignment, border and pattern used
+    uint16_t pattern = kPatternAutomatic;
+    uint32_t borders = 0;
+};
+
 struct Fonts {
     std::vector<WFont> list;
     std::vector<uint8_t> ofFormat;   // per format-use entry
+    std::vector<WLook> looks;        // per format-use entry
     uint32_t palette[kPaletteSize] = {};
     bool paletteMade = false;
 };
@@ -76,11 +85,80 @@ uint16_t NearestColour(uint8_t hostColour) {
     return static_cast<uint16_t>(best + kPaletteFirst);
 }
 
+constexpr uint8_t kPatterns[64] = {0,  1,  0,  14, 14, 14, 14, 14, 14, 6,  12, 13, 7,  13, 13, 11,
+                                   11, 10, 16, 10, 9,  15, 9,  9,  15, 2,  2,  3,  4,  17, 17, 18,
+                                   18, 18, 18, 4,  9,  16, 16, 9,  16, 16, 16, 10, 9,  16, 10, 16,
+                                   9,  5,  10, 2,  9,  12, 7,  8,  13, 10, 9,  9,  5,  6,  11, 12};
+constexpr uint8_t kLines[10] = {0, 1, 6, 5, 7, 4, 4, 3, 4, 7};
+
+uint16_t BorderColour(uint16_t code) {
+    uint32_t ref = Host(1181, {static_cast<uint16_t>(code & 15)});
+    // The nearest palette entry of the RGB the host paints the code in.
+    PaletteMake();
+    int r = static_cast<int>(ref & 0xFF), g = static_cast<int>((ref >> 8) & 0xFF), b = static_cast<int>((ref >> 16) & 0xFF);
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < kPaletteSize; ++i) {
+        uint32_t p = g_fonts.palette[i];
+        int dist = std::abs(r - static_cast<int>(p >> 16)) + std::abs(g - static_cast<int>((p >> 8) & 0xFF)) +
+                   std::abs(b - static_cast<int>(p & 0xFF));
+        if (dist < bestDistance) {
+            bestDistance = dist;
+            best = i;
+        }
+    }
+    return static_cast<uint16_t>(best + kPaletteFirst);
+}
+
+// Alignment, borders and pattern of a style record, as an XF has them.
+WLook LookOf(const uint8_t* st) {
+    auto word = [&](int at) { return static_cast<uint16_t>(st[at] | (st[at + 1] << 8)); };
+    WLook l;
+    uint16_t w4 = word(4), w6 = word(6), w8 = word(8), w10 = word(10);
+    unsigned h = (w4 >> 10) & 7;
+    if (h > 5) h = 0;
+    static const uint8_t kHorizontal[6] = {0, 1, 3, 2, 0, 2};
+    unsigned horizontal = kHorizontal[h];
+    if ((h == 3 || h == 5) && (w6 & 0x08)) horizontal = 6;
+    static const uint8_t kVertical[4] = {2, 1, 0, 2};
+    unsigned vertical = kVertical[(w4 >> 8) & 3];
+    l.align = static_cast<uint16_t>(horizontal | ((w6 & 1) ? 0x08 : 0) | (vertical << 4));
+    if ((w6 & 1) || (w6 & 0x08) || h != 0) l.used |= 1u << 12;
+    unsigned top = (w10 & 15), left = (w10 >> 8) & 15, bottom = (w8 >> 10) & 15, right = (w10 >> 4) & 15;
+    auto line = [](unsigned v) { return v > 9 ? 0u : kLines[v]; };
+    uint32_t b = 0;
+    if (line(top)) b |= line(top) | (static_cast<uint32_t>(BorderColour((w6 >> 10) & 31)) << 3);
+    if (line(left)) b |= (line(left) << 8) | (static_cast<uint32_t>(BorderColour((w8 >> 5) & 31)) << 11);
+    if (line(bottom)) b |= (line(bottom) << 16) | (static_cast<uint32_t>(BorderColour((w6 >> 5) & 31)) << 19);
+    if (line(right)) b |= (line(right) << 24) | (static_cast<uint32_t>(BorderColour(w8 & 31)) << 27);
+    l.borders = b;
+    if (b) l.used |= 1u << 13;
+    if (st[4] != 0) {
+        unsigned pattern = kPatterns[(w4 >> 2) & 63];
+        unsigned fore = (w4 & 2) ? NearestColour(st[2]) : 24;
+        unsigned back = (w4 & 1) ? NearestColour(st[3]) : 25;
+        uint8_t native = st[4];
+        if (native <= 3 || (native >= 8 && native <= 11)) {
+            unsigned f = back == 25 ? 24 : back;
+            unsigned bk = fore == 24 ? 25 : fore;
+            fore = f;
+            back = bk;
+            pattern = fore != 24 ? 1 : 0;
+        }
+        l.pattern = static_cast<uint16_t>(pattern | (fore << 6) | (back << 11));
+        l.used |= 1u << 14;
+    }
+    return l;
+}
+
+WLook g_look;
+
 WFont FontOfWord(uint32_t word) {
     uint8_t* d = DataBytes();
     AddinFar far = DataFar() + kDataNote;
     std::memset(d + kDataNote, 0, 64);
     Host(443, {W().abs, Lo(word), Hi(word), Lo(far), Hi(far)});
+    uint8_t style[kStyleBytes];
+    std::memcpy(style, d + kDataNote, kStyleBytes);
     const uint8_t* font = d + kDataNote + kStyleBytes;
     WFont f;
     int16_t points = static_cast<int16_t>(font[0] | (font[1] << 8));
@@ -95,6 +173,8 @@ WFont FontOfWord(uint32_t word) {
     const char* face = reinterpret_cast<const char*>(font + 17);
     size_t n = strnlen(face, 31);
     if (n) f.face = ToWindows(std::string(face, n));
+    // The look after the font: its colours go through the same buffer.
+    g_look = LookOf(style);
     return f;
 }
 
@@ -216,8 +296,10 @@ void FormatsEnd() {
     // The fonts, the default entry's first.
     g_fonts.list.clear();
     g_fonts.ofFormat.clear();
+    g_fonts.looks.clear();
     for (const FormatUse& u : f) {
         WFont font = FontOfWord(u.word);
+        g_fonts.looks.push_back(g_look);
         auto it = std::find(g_fonts.list.begin(), g_fonts.list.end(), font);
         size_t at = static_cast<size_t>(it - g_fonts.list.begin());
         if (it == g_fonts.list.end()) g_fonts.list.push_back(font);
@@ -282,14 +364,14 @@ Err NumberFormatsWrite() {
 
 namespace {
 
-Err Xf(uint8_t font, uint8_t format, uint16_t protection, uint16_t align, uint16_t pattern) {
+Err Xf(uint8_t font, uint8_t format, uint16_t protection, uint16_t align, uint16_t pattern, uint32_t borders = 0) {
     BodyOut b;
     b.U8(font);
     b.U8(format);
     b.U16(protection);
     b.U16(align);
     b.U16(pattern);
-    b.U32(0);
+    b.U32(borders);
     return Put(kXfRecord, b);
 }
 
@@ -316,12 +398,15 @@ Err XfsWrite() {
         uint8_t font = i < g_fonts.ofFormat.size() ? g_fonts.ofFormat[i] : 0;
         uint16_t format = FormatNumberOf(u.word);
         uint16_t locked = (u.word & 0x80) ? 1 : 0;
-        uint16_t align = static_cast<uint16_t>(Alignment(u) | 0x0020);
-        uint16_t used = 0;
+        const WLook look = i < g_fonts.looks.size() ? g_fonts.looks[i] : WLook{};
+        // A label's prefix gives its alignment; otherwise the style's.
+        uint16_t align = u.prefixFlag ? static_cast<uint16_t>(Alignment(u) | (look.align & ~7u)) : look.align;
+        uint16_t used = look.used;
         if ((u.word & 0x37F) != sheetFormat && (u.word & 0x7F) != 0x7F) used |= 1u << 10;
         if (u.prefixFlag && u.prefix != w.defaultPrefix) used |= 1u << 12;
         if (font != 0) used |= 1u << 11;
-        if (Err e = Xf(font, static_cast<uint8_t>(format), locked, static_cast<uint16_t>(align | used), kPatternAutomatic))
+        if (Err e = Xf(font, static_cast<uint8_t>(format), locked, static_cast<uint16_t>(align | used), look.pattern,
+                       look.borders))
             return e;
     }
     return kOk;

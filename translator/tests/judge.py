@@ -10,7 +10,8 @@ cells as that program shows them.
                                       column widths, hidden columns, names
 
 Prints "sheet NAME", then "cell A1 VALUE" per cell with a value and, for
-Gnumeric, "format A1 TEXT", "bold A1", "italic A1", "width C POINTS",
+Gnumeric, "format A1 TEXT", "bold A1", "italic A1", "align A1 HOW",
+"border A1", "width C POINTS",
 "hidden C" and "name NAME VALUE" lines. Exits with 3 when the program is
 not installed."""
 import csv
@@ -91,15 +92,21 @@ def gnumeric(path, work):
         for region in sheet.findall("gnm:Styles/gnm:StyleRegion", ns):
             style = region.find("gnm:Style", ns)
             font = style.find("gnm:Font", ns)
+            border = style.find("gnm:StyleBorder", ns)
+            lined = border is not None and any(side.get("Style", "0") != "0" for side in border)
             styles.append((int(region.get("startCol")), int(region.get("endCol")), int(region.get("startRow")),
                            int(region.get("endRow")), style.get("Format"), font.get("Bold") == "1",
-                           font.get("Italic") == "1"))
+                           font.get("Italic") == "1", style.get("HAlign"), lined))
         for cell in sheet.findall("gnm:Cells/gnm:Cell", ns):
             r, c = int(cell.get("Row")), int(cell.get("Col"))
             ref = "%s%d" % (column_letters(c), r + 1)
             print("cell", ref, cell.text if cell.text is not None else "")
-            for sc, ec, sr, er, fmt, bold, italic in styles:
+            for sc, ec, sr, er, fmt, bold, italic, halign, lined in styles:
                 if sc <= c <= ec and sr <= r <= er:
+                    if halign not in (None, "GNM_HALIGN_GENERAL"):
+                        print("align", ref, halign)
+                    if lined:
+                        print("border", ref)
                     if fmt != "General":
                         print("format", ref, fmt)
                     if bold:

@@ -87,6 +87,22 @@ struct Saved : FreshRecalc<DressedFileSteps> {
     }
 };
 
+// The horizontal alignment of the XF a cell record of the first sheet
+// names (the record found by its start: name, row and column).
+int Horizontal(const std::string& records, const std::string& cell) {
+    std::stringstream s(records);
+    std::vector<std::string> xfs;
+    for (std::string line; std::getline(s, line);) {
+        if (line.compare(0, 3, "XF ") == 0) xfs.push_back(line.substr(3));
+        if (line.compare(0, cell.size(), cell) == 0) {
+            int xf = std::stoi(line.substr(cell.size()));
+            if (xf < 0 || static_cast<size_t>(xf) >= xfs.size()) return -1;
+            return std::stoi(xfs[static_cast<size_t>(xf)].substr(8, 2), nullptr, 16) & 7;
+        }
+    }
+    return -1;
+}
+
 // Lines of a text that begin with a prefix.
 [[maybe_unused]] std::vector<std::string> LinesOf(const std::string& text, const std::string& prefix = "") {
     std::vector<std::string> out;
@@ -123,6 +139,10 @@ struct Dressed : Saved {
         Font("Arial", "10", false, true);
         NumberFormat(formlist::kFixed, -1, "2", "a:c2..a:c3");
         NumberFormat(formlist::kComma, -1, "0", "a:d2..a:d4");
+        SelectFrom("A:D4", 0, 0);
+        LinesAllRound();
+        SelectFrom("A:B2", 0, 1);
+        Align("M");
         ColumnWidth(14, "A:A1");
         Hide("A:E1", false);
         // The page: heights, breaks, margins, header and footer, print
@@ -193,7 +213,10 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     EXPECT_EQ(LinesOf(r, "BUNDLEHEADER").size(), 3u);
     EXPECT_TRUE(Contains(r, "LABEL 1 0 19 'S\xC3\xB8r'")) << "ø in code page 1252";
     EXPECT_TRUE(Contains(r, "LABEL 2 0 19 '\xC3\x86rlig \xC3\xA5l'"));
-    EXPECT_TRUE(Contains(r, "LABEL 0 1 22 'Antall'")) << "a centred label has a format of its own";
+    EXPECT_EQ(Horizontal(r, "LABEL 0 1 "), 2) << "^ centres the label";
+    EXPECT_EQ(Horizontal(r, "LABEL 0 2 "), 3) << "\" puts it to the right";
+    EXPECT_EQ(Horizontal(r, "NUMBER 1 1 "), 2) << "B2 centred";
+    EXPECT_EQ(Horizontal(r, "LABEL 1 0 "), 0);
     EXPECT_TRUE(Contains(r, "FORMAT '0.00'"));
     EXPECT_TRUE(Contains(r, "FORMAT '#,##0'"));
     EXPECT_TRUE(Contains(r, "COLINFO 0 0 0EB6 15 0")) << "column A 14 wide";
@@ -240,7 +263,7 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     if (!gn.empty()) {
         for (const char* line : {"name Print_Area $A$1:$D$4", "name Print_Titles $A$1:$IV$1", "name PRISER $C$2:$C$3",
                                  "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "format C2 0.00",
-                                 "format D4 #,##0", "bold A1", "bold E1", "italic A2", "italic A3", "hidden E",
+                                 "format D4 #,##0", "border D4", "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3", "hidden E",
                                  "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
             EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
         EXPECT_NE(gn.find("width A "), std::string::npos) << gn;
