@@ -34,6 +34,7 @@
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 #include "model/cells/refnode.h"
+#include "model/cells/rangeiter.h"
 #include "display/props/props.h"
 #include "model/formula/compiler.h"
 #include "model/formula/decompile.h"
@@ -106,8 +107,10 @@ AddinFar RingText(const char* text) {
     g_ringNext = (g_ringNext + 1) % kRingSlots;
     auto* into = static_cast<char*>(FarPtr(far));
     if (!into) return 0;
-    std::strncpy(into, text, kRingSlotBytes - 1);
-    into[kRingSlotBytes - 1] = 0;
+    // Only the text: the writer hands over a cell's label this way.
+    size_t n = strnlen(text, kRingSlotBytes - 1);
+    std::memcpy(into, text, n);
+    into[n] = 0;
     return far;
 }
 
@@ -793,11 +796,45 @@ void XlatorWriterServicesInstall() {
         std::memcpy(out + 14, &font, sizeof font);
         return static_cast<uint16_t>(number);
     }, 5);
-    // 943: a text of the program by its number (the file-name texts).
+    // 943: a text of the program by its number (the file-name texts
+    // first).
     HostServiceInstall(943, [](const uint16_t* w) -> uint32_t {
         const char* text = FileText(w[0]);
+        if (!text || !*text) text = ResTextById(w[0]);
         return text ? RingText(text) : 0;
     }, 1);
+    // 810: the range name whose range is exactly the one given (sheet,
+    // column and row of both corners, far buffer of 16 bytes): the length
+    // of its text, 0 when none has that range or the text is longer than 15.
+    HostServiceInstall(810, [](const uint16_t* w) -> uint32_t {
+        char* out = At<char>(w + 6);
+        if (!out || w[0] > kMaxSheet || w[3] > kMaxSheet || w[1] > kMaxColumn || w[4] > kMaxColumn ||
+            w[2] > kMaxRow || w[5] > kMaxRow)
+            return 0;
+        FarAddr name = RangeFindName(RangeMake(AddrMake(w[1], w[2], w[0]), AddrMake(w[4], w[5], w[3])));
+        const char* text = name ? RangeNameText(name) : nullptr;
+        size_t n = text ? std::strlen(text) : 0;
+        if (n == 0 || n > 15) return 0;
+        std::memcpy(out, text, n + 1);
+        return static_cast<uint32_t>(n);
+    }, 8);
+    // 720: a name or reference text resolved in the file being written
+    // (far text, far out: sheet, column and row of both corners); 2 when
+    // it stands for a range, 0 when it cannot be read.
+    HostServiceInstall(720, [](const uint16_t* w) -> uint32_t {
+        const char* text = At<const char>(w);
+        auto* out = At<uint8_t>(w + 2);
+        if (!text || !out) return 0;
+        RangeRecord r;
+        if (RefParseAndResolve(text, XlatorWriteFile(), &r, kRefParseNameFirst)) return 0;
+        const CellAddr corners[2] = {r.start, r.end};
+        for (int i = 0; i < 2; ++i) {
+            AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
+            AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
+            AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
+        }
+        return 2;
+    }, 4);
     // 1155: the print area (0), the title columns (1) or the title rows
     // (2) of the current format-layer sheet (which, far out: sheet,
     // column and row of both corners as words); 1 when it is set.
