@@ -329,6 +329,16 @@ TEST_F(Saved, TheRecordsOfOneSheetFollowTheFormatsOrder) {
                            "INDEX 0 0 1 246 [600]", "WINDOW2 54 0 0 0 0", "SELECTION 030000000000000100000000000000"));
     std::string r = Records("TO.XLS", "--check");
     EXPECT_TRUE(Contains(r, "check ok")) << r;
+
+    // The one sheet reopened in the program.
+    const auto typed = Current();
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("to.xls");
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Current(), typed);
+    EXPECT_EQ(Title(), "TO.XLS");
 }
 
 // A save that cannot be made leaves the old file as it was, no new file
