@@ -53,6 +53,7 @@
 #include "files/stream/load.h"
 #include "files/stream/translator.h"
 #include "files/identify.h"
+#include "files/documents/docprops.h"
 
 namespace wiring {
 
@@ -795,6 +796,18 @@ void XlatorWriterServicesInstall() {
         int number = CellStyleAccess(AddrMake(0, 0, w[0]), U32(w + 1), false, out, &font, sizes);
         std::memcpy(out + 14, &font, sizeof font);
         return static_cast<uint16_t>(number);
+    }, 5);
+    // 625: a program setting (property, category, far buffer, size); the
+    // writer asks for the user's name (property 18 of category 0x2000).
+    HostServiceInstall(625, [](const uint16_t* w) -> uint32_t {
+        char* out = At<char>(w + 2);
+        if (!out || w[4] == 0) return kErrMemFull;
+        out[0] = 0;
+        if (w[0] != 18 || w[1] != 0x2000) return 0;
+        const DocPropsHooks& hooks = DocPropsHooksGet();
+        if (hooks.userName && hooks.userName(out, w[4]) != kErrOk) out[0] = 0;
+        out[w[4] - 1u] = 0;
+        return 0;
     }, 5);
     // 943: a text of the program by its number (the file-name texts
     // first).

@@ -238,10 +238,16 @@ Err Collect() {
     return kOk;
 }
 
+// The saving user's name, padded with blanks to 31 characters.
 Err WriteAccess() {
-    BodyOut b;
-    std::string user = "Calcora";
+    uint8_t* d = DataBytes();
+    AddinFar far = DataFar() + kDataName;
+    d[kDataName] = 0;
+    Host(625, {18, 0x2000, Lo(far), Hi(far), 32});
+    d[kDataName + 31] = 0;
+    std::string user = ToWindows(reinterpret_cast<const char*>(d + kDataName));
     user.resize(31, ' ');
+    BodyOut b;
     b.Text8(user);
     return Put(kWriteAccess, b);
 }

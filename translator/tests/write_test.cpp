@@ -18,7 +18,9 @@
 #include "app/tests/session21_steps.h"
 #include "files/tests/workbook_fixture.h"
 #include "app/tests/session31_steps.h"
+#include "core/text/tmbcs.h"
 #include "display/layer/layerlink.h"
+#include "files/documents/docprops.h"
 #include "display/props/setter.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
@@ -278,7 +280,7 @@ std::vector<std::string> SheetRecords(const std::vector<std::string>& dimensions
                                       const std::string& window2, const std::string& selection) {
     std::vector<std::string> v = {
         "BOF 1024 16 0",
-        "WRITEACCESS 'Calcora                        '",
+        "WRITEACCESS 'Kari S\xC3\xB8rli" + std::string(21, ' ') + "'",
         index,
         "CODEPAGE 1252", "CALCCOUNT 1", "CALCMODE 65535", "DELTA 0.0", "ITERATION 1", "PRINTHEADERS 0",
         "PRINTGRIDLINES 0", "GRIDSET 1", "DEFAULTROWHEIGHT 0 280",
@@ -309,6 +311,18 @@ TEST_F(Saved, TheRecordsOfOneSheetFollowTheFormatsOrder) {
             if (l.compare(0, 8, "PALETTE ") == 0) l = "PALETTE";
         return lines;
     };
+    // The saving user's name, in the Windows set.
+    const DocPropsHooks before = DocPropsHooksGet();
+    DocPropsHooks user = before;
+    user.userName = [](char* buffer, size_t size) -> ErrCode {
+        TmbcsFromHost("Kari S\xF8rli", buffer, static_cast<uint16_t>(size));
+        return kErrOk;
+    };
+    DocPropsSetHooks(user);
+    struct Restore {
+        DocPropsHooks hooks;
+        ~Restore() { DocPropsSetHooks(hooks); }
+    } restore{before};
     // The first XF: BOF 10, WRITEACCESS 36, INDEX 16 (and 4 a slot), six
     // settings of 6 and DELTA of 12, DEFAULTROWHEIGHT 8, FONT 16, HCENTER
     // and VCENTER 12, the margins 48, SETUP 16, BUILTINFMTCOUNT 6, FORMAT
