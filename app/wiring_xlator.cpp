@@ -592,13 +592,6 @@ uint32_t CellBlock(uint16_t sheet, uint16_t column, uint16_t row, uint8_t* out) 
     return kind;
 }
 
-// The i-th range name of a file that names a range.
-struct NameAt {
-    int wanted = 0;
-    int seen = 0;
-    FarAddr found = 0;
-};
-
 void XlatorWriterServicesInstall() {
     // 498: the number of sheets of file n.
     HostServiceInstall(498, [](const uint16_t* w) -> uint32_t {
@@ -753,38 +746,6 @@ void XlatorWriterServicesInstall() {
             if (RowHeightGet(w[0], r) & kRowPageBreak) return static_cast<uint32_t>(r);
         return 0xFFFF;
     }, 3);
-    // 453: the i-th range name of a file that names a range (file, index,
-    // far out: 16 bytes of name, then sheet, column and row of both
-    // corners as words); 1 when there is one.
-    HostServiceInstall(453, [](const uint16_t* w) -> uint32_t {
-        auto* out = At<uint8_t>(w + 2);
-        if (!out) return 0;
-        NameAt at;
-        at.wanted = w[1];
-        RangeNameWalk(static_cast<int16_t>(w[0]), [](FarAddr name, void* c) {
-            auto* x = static_cast<NameAt*>(c);
-            if (RangeNameKind(name) != kNodeName) return 0;
-            const char* text = RangeNameText(name);
-            if (PrintSlotNameIs(text)) return 0;
-            if (x->seen++ == x->wanted) {
-                x->found = name;
-                return 1;
-            }
-            return 0;
-        }, &at);
-        if (!at.found) return 0;
-        RangeRecord r;
-        if (RangeNameRange(at.found, &r)) return 0;
-        std::memset(out, 0, 28);
-        std::strncpy(reinterpret_cast<char*>(out), RangeNameText(at.found), 15);
-        const CellAddr corners[2] = {r.start, r.end};
-        for (int i = 0; i < 2; ++i) {
-            AbiPutU16(out + 16 + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
-            AbiPutU16(out + 18 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
-            AbiPutU16(out + 20 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
-        }
-        return 1;
-    }, 4);
     // 443: the style record and the font of an attribute word on a sheet
     // (sheet, word, far out: 14 bytes of style record, 49 of font).
     HostServiceInstall(443, [](const uint16_t* w) -> uint32_t {
@@ -831,23 +792,27 @@ void XlatorWriterServicesInstall() {
         std::memcpy(out, text, n + 1);
         return static_cast<uint32_t>(n);
     }, 8);
-    // 720: a name or reference text resolved in the file being written
-    // (far text, far out: sheet, column and row of both corners); 2 when
-    // it stands for a range, 0 when it cannot be read.
-    HostServiceInstall(720, [](const uint16_t* w) -> uint32_t {
-        const char* text = At<const char>(w);
-        auto* out = At<uint8_t>(w + 2);
-        if (!text || !out) return 0;
+    // 723, 724: the first and the last corner of a range name's range
+    // (far name), kAddrNone when it has none; 725: its text; 726: its kind.
+    HostServiceInstall(723, [](const uint16_t* w) -> uint32_t {
         RangeRecord r;
-        if (RefParseAndResolve(text, XlatorWriteFile(), &r, kRefParseNameFirst)) return 0;
-        const CellAddr corners[2] = {r.start, r.end};
-        for (int i = 0; i < 2; ++i) {
-            AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
-            AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
-            AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
-        }
-        return 2;
-    }, 4);
+        FarAddr name = U32(w);
+        return name && RangeNameRange(name, &r) == kErrOk ? r.start : kAddrNone;
+    }, 2);
+    HostServiceInstall(724, [](const uint16_t* w) -> uint32_t {
+        RangeRecord r;
+        FarAddr name = U32(w);
+        return name && RangeNameRange(name, &r) == kErrOk ? r.end : kAddrNone;
+    }, 2);
+    HostServiceInstall(725, [](const uint16_t* w) -> uint32_t {
+        FarAddr name = U32(w);
+        const char* text = name ? RangeNameText(name) : nullptr;
+        return text ? RingText(text) : 0;
+    }, 2);
+    HostServiceInstall(726, [](const uint16_t* w) -> uint32_t {
+        FarAddr name = U32(w);
+        return name ? RangeNameKind(name) : 0;
+    }, 2);
     // 1155: the print area (0), the title columns (1) or the title rows
     // (2) of the current format-layer sheet (which, far out: sheet,
     // column and row of both corners as words); 1 when it is set.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel/memory.h"
 #include "translator/wstate.h"
 
 namespace xl {
@@ -328,6 +329,26 @@ bool Range1155(uint16_t which, XlRefCorner* a, XlRefCorner* b) {
     return true;
 }
 
+constexpr uint32_t kNameOfRange = 3;
+constexpr uint32_t kNoCell = 0xFFFFFFFFu;
+
+std::vector<uint32_t> g_walked;
+
+// The host's call for each range name of the file: (context, far name).
+uint32_t NameSeen(const uint8_t* args, uint16_t bytes) {
+    if (bytes >= 6) g_walked.push_back(AbiGetU32(args + 2));
+    return 0;
+}
+
+// A packed cell of the host: column, sheet and row.
+XlRefCorner CornerOf(uint32_t cell) {
+    XlRefCorner c;
+    c.column = static_cast<uint16_t>(cell >> 24);
+    c.sheet = static_cast<uint16_t>((cell >> 16) & 0xFF);
+    c.row = static_cast<uint16_t>(cell & 0x1FFF);
+    return c;
+}
+
 bool Includes(const XlRefCorner& a, const XlRefCorner& b) {
     uint16_t s = W().abs;
     return std::min(a.sheet, b.sheet) <= s && s <= std::max(a.sheet, b.sheet);
@@ -366,24 +387,26 @@ Err NamesWrite() {
         if (rows && columns) t.U8(0x10);
         if (Err e = NamePut(0x20, 12, std::string(1, static_cast<char>(kBuiltInPrintTitles)), t)) return e;
     }
-    uint8_t* d = DataBytes();
-    for (uint16_t i = 0;; ++i) {
-        AddinFar far = DataFar() + kDataNumber;
-        if (Host(453, {w.file, i, Lo(far), Hi(far)}) != 1) break;
-        Body r{d + kDataNumber, 28};
-        std::string text(reinterpret_cast<const char*>(d + kDataNumber), strnlen(reinterpret_cast<const char*>(d + kDataNumber), 15));
-        XlRefCorner p, q;
-        p.sheet = r.U16(16);
-        p.column = r.U16(18);
-        p.row = r.U16(20);
-        q.sheet = r.U16(22);
-        q.column = r.U16(24);
-        q.row = r.U16(26);
+    // The file's range names, walked by the host.
+    g_walked.clear();
+    uint16_t routine[4];
+    auto address = reinterpret_cast<uint64_t>(&NameSeen);
+    for (int i = 0; i < 4; ++i) routine[i] = static_cast<uint16_t>(address >> (16 * i));
+    Host(453, {w.file, routine[0], routine[1], routine[2], routine[3], 0});
+    for (uint32_t name : g_walked) {
+        if (Host(726, {Lo(name), Hi(name)}) != kNameOfRange) continue;
+        const auto* t = static_cast<const char*>(FarPtr(Host(725, {Lo(name), Hi(name)})));
+        std::string text = t ? t : "";
+        if (text.empty() || text.size() > 15) continue;
+        uint32_t start = Host(723, {Lo(name), Hi(name)});
+        uint32_t end = Host(724, {Lo(name), Hi(name)});
+        if (start == kNoCell || end == kNoCell) continue;
+        XlRefCorner p = CornerOf(start), q = CornerOf(end);
         if (!Includes(p, q)) continue;
-        BodyOut t;
-        AreaToken(t, std::min(p.row, q.row), std::max(p.row, q.row), std::min(p.column, q.column),
+        BodyOut t2;
+        AreaToken(t2, std::min(p.row, q.row), std::max(p.row, q.row), std::min(p.column, q.column),
                   std::max(p.column, q.column));
-        if (Err e = NamePut(0, 0, ToWindows(text), t)) return e;
+        if (Err e = NamePut(0, 0, ToWindows(text), t2)) return e;
         w.nameNumbers.emplace_back(w.nameCount, text);
     }
     for (ExtRef& e : w.refs) {

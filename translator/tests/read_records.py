@@ -73,6 +73,8 @@ def describe(number, b):
     if number == 0x0223:
         n = b[2]
         return "%s %r %s" % (name, masked(b[3:3 + n].decode("cp1252")), b[3 + n + 2:].hex())
+    if number == 0x005A:
+        return "%s %d %d %d %d" % (name, b[0], b[1], u16(2), len(b) + 4)
     if number == 0x0017:
         return "%s %r" % (name, text8(b, 0))
     if number in (0x0026, 0x0027, 0x0028, 0x0029, 0x0010):
