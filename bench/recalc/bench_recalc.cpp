@@ -1,6 +1,7 @@
-// Speed and memory of the worksheet engine: full natural-order recalculation,
-// a long dependency chain, column sums, bytes per stored cell, and a count
-// over a closed linked file.
+// Speed and memory of the worksheet engine: full natural-order recalculation
+// (also at four sizes), a long dependency chain, column sums of whole
+// numbers and of reals, bytes per stored cell, and a count over a closed
+// linked file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -80,6 +81,41 @@ void BM_FullNaturalRecalc(benchmark::State& state) {
     ModelReset();
 }
 BENCHMARK(BM_FullNaturalRecalc)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same formulas at four sizes, filling each sheet's column pairs to
+// their 8,192 rows before the next sheet: the rate of a full recalculation
+// should not fall as the book outgrows the processor's caches.
+void BM_FullRecalcScale(benchmark::State& state) {
+    EngineUp();
+    const int64_t count = state.range(0);
+    constexpr int64_t kPerSheet = 128 * 8192;
+    FileSheetsInsert(0, static_cast<int>((count - 1) / kPerSheet));
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t inSheet = i % kPerSheet;
+        CellAddr num = AddrMake(static_cast<uint32_t>(2 * (inSheet / 8192)), static_cast<uint32_t>(inSheet % 8192),
+                                static_cast<uint32_t>(i / kPerSheet));
+        CellStoreNumberValue(num, static_cast<long double>(i % 1000));
+        StoreSimpleFormula(num + 0x1000000, num);
+    }
+    RecalcIfNeeded(true);
+    uint64_t evals = 0;
+    for (auto _ : state) {
+        FormulaMarkAllDirty();
+        uint64_t before = RecalcEvaluationCount();
+        RecalcIfNeeded(true);
+        evals += RecalcEvaluationCount() - before;
+    }
+    state.counters["formulas"] = static_cast<double>(RecalcFormulaCount());
+    state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+    ModelReset();
+}
+BENCHMARK(BM_FullRecalcScale)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000064)
+    ->Arg(2000128)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_Chain100k(benchmark::State& state) {
     EngineUp();
