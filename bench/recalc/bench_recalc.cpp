@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -126,6 +127,21 @@ void BM_Chain100k(benchmark::State& state) {
     RecalcIfNeeded(true);
     CellStoreNumberValue(cell(0), 1);  // the first change builds the readers index
     RecalcIfNeeded(false);
+    // Full recalculations of the chain, the bound for one change at its
+    // start, medians of five: with every value as it was, and after a
+    // change at the start (every value changes, as with the one change).
+    for (bool change : {false, true}) {
+        std::vector<double> full;
+        for (int k = 0; k < 5; ++k) {
+            if (change) CellStoreNumberValue(cell(0), 100 + k);
+            auto t0 = std::chrono::steady_clock::now();
+            FormulaMarkAllDirty();
+            RecalcIfNeeded(true);
+            full.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(full.begin(), full.end());
+        state.counters[change ? "full_changed_ms" : "full_same_ms"] = full[2];
+    }
     uint64_t evals = 0;
     int v = 1;
     for (auto _ : state) {
