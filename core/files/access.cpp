@@ -54,6 +54,7 @@ uint32_t gLockOffset[256] = {};
 // a buffer: the other readers keep their own buffers and the moments at
 // which their bytes reach the disk.
 constexpr uint32_t kBufferBytes = 64 * 1024;
+constexpr uint32_t kSeekAhead = 4096;
 enum class BufMode : uint8_t { kNone, kRead, kWrite };
 struct Buffer {
     uint8_t* data = nullptr;
@@ -61,6 +62,10 @@ struct Buffer {
     uint32_t fill = 0;       // bytes held (reading) or waiting (writing)
     uint32_t at = 0;         // the reader's place in data
     uint32_t epoch = 0;      // gWriteEpoch when the read buffer was filled
+    // How much a refill reads: the whole buffer for a stream read from its
+    // start, less after a seek away from the buffer (a container's reader
+    // jumps about the file), doubling as the reads go on in sequence.
+    uint32_t ahead = kBufferBytes;
     uint16_t error = 0;      // a failed write of waiting bytes that another call set off
     BufMode mode = BufMode::kNone;
 };
@@ -191,7 +196,9 @@ uint16_t BufferedRead(FileHandle* h, void* buffer, uint32_t count, uint32_t* don
                 break;
             }
         } else {
-            err = DosRead(h->handle, b->data, kBufferBytes, &n);
+            uint32_t size = want > b->ahead ? want : b->ahead;
+            if (b->ahead < kBufferBytes) b->ahead *= 2;
+            err = DosRead(h->handle, b->data, size, &n);
             if (err == DOSERR_LOCK_VIOLATION) {
                 // Another handle locks bytes beyond those asked for: only
                 // what was asked is read, as without the buffer.
@@ -689,6 +696,9 @@ uint16_t FileSeek(FileHandle* h, int32_t offset, int origin) {
     }
     if (uint16_t le = Settle(h)) {
         return le;
+    }
+    if (b && origin != 2) {
+        b->ahead = kSeekAhead;
     }
     uint32_t pos = 0;
     return DosSeek(h->handle, offset, origin, &pos) ? kFileErrSeek : 0;

@@ -66,6 +66,13 @@ TEST_F(BufferTest, SmallReadsSeeksAndTellsFollowTheFileAcrossBufferEnds) {
         EXPECT_EQ(FileRead(cur, buf, 16, &n), want < 16 ? kFileErrShortRead : 0);
         EXPECT_EQ(std::string(buf, n), bytes.substr(s.expect, want));
     }
+    // After a seek away the refills start small and grow: a stream read
+    // from there still meets every byte.
+    ASSERT_EQ(FileSeek(cur, 70001, 0), 0);
+    got.clear();
+    while (FileRead(cur, piece.data(), 2052, &n) == 0) got.append(piece.data(), n);
+    got.append(piece.data(), n);
+    EXPECT_EQ(got, bytes.substr(70001));
     // One read larger than the buffer, then the short read at the end.
     ASSERT_EQ(FileSeek(cur, 10, 0), 0);
     std::vector<char> large(200000);
