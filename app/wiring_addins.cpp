@@ -3,6 +3,7 @@
 #include "app/wiring_parts.h"
 #include "database/find/services.h"
 #include "database/connect/services.h"
+#include "database/external/services.h"
 #include "database/query/services.h"
 
 namespace wiring {
@@ -264,6 +265,7 @@ void AddinUpperServicesInstall() {
     QueryServicesInstall();  // 577, 589, 1008-1011: the query operations
     FindServicesInstall();   // 588, 766, 1012-1015: find mode and Modify
     ConnServicesInstall();   // 250-252, 338, 767-772, 846, 1016-1040, 1043, 1114: connections
+    DbExtServicesInstall();  // 773: an external table's field names
 }
 
 // Names into successive cells of a range, as labels, in the iterator's order.

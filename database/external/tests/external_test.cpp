@@ -8,6 +8,7 @@
 
 #include "base/bytecode.h"
 #include "platform/dos/dos.h"
+#include "core/addin/host.h"
 #include "database/criteria/fieldvalue.h"
 #include "database/external/pushdown.h"
 #include "database/external/tests/ext_fixture.h"
@@ -471,6 +472,21 @@ TEST_F(SqliteWrites, ANativeStatementIsOneStatement) {
     DbSetModalQuery(nullptr);
     // A status the driver has no words for is looked up.
     EXPECT_EQ(DbStatusToError(kDrvNoSuchTable, nullptr, nullptr), 9260);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SqliteWrites, TheFieldNamesOfATableAreReadAnewOnlyForAnExternalTableReference) {
+    ASSERT_EQ(DbExtNameList(table), 0);
+    EXPECT_EQ(entries.back()->fieldNames.size(), 3u);
+    // A reference that stands for no external table is refused.
+    const uint16_t words[2] = {0, 0};
+    EXPECT_EQ(HostDispatch(773, 2, words), 9323u);
+    DbExtNameListFree(entries.back().get());
+    EXPECT_TRUE(entries.back()->fieldNames.empty());
+    EXPECT_EQ(entries.back()->fieldList, 0u);
 }
 
 }  // namespace
