@@ -270,6 +270,9 @@ ErrCode OpenQuery(Cursor* c, ExtCursor* x) {
     }
     std::vector<uint32_t> ids;
     for (const DbFieldValue& v : c->values) {
+        // A value that is not read from the row (computed, aggregated)
+        // takes no column, as the fetch skips it.
+        if (v.flags & ~0x03u) continue;
         DbmSelect s;
         std::string name;
         if (v.field != nullptr) {
