@@ -490,3 +490,102 @@ TEST_F(SqliteWrites, TheFieldNamesOfATableAreReadAnewOnlyForAnExternalTableRefer
 }
 
 }  // namespace
+
+namespace {
+
+// A database connection that counts the slots called and answers each.
+struct CountingConnection : DbDriverObject {
+    static inline int queryOpens = 0, commits = 0, rollbacks = 0;
+    static uint16_t QueryOpen(DbDriverObject*, const DbmParamBlock*, uint32_t, uint32_t, const uint16_t*,
+                              uint32_t* out) {
+        ++queryOpens;
+        *out = 0x00010001;
+        return 0;
+    }
+    static uint16_t Describe(DbDriverObject*, uint32_t, const DbmSelect*, const uint16_t*, DbmRowDescriptor* rows,
+                             const DbNameBlock*, const uint8_t*) {
+        rows->count = 0;
+        return 0;
+    }
+    static uint16_t Fetch(DbDriverObject*, uint32_t, DbmRowDescriptor*) { return kDrvNoMoreRows; }
+    static uint16_t Ok(DbDriverObject*, uint32_t) { return 0; }
+    static uint16_t Commit(DbDriverObject*) { return ++commits, 0; }
+    static uint16_t Rollback(DbDriverObject*) { return ++rollbacks, 0; }
+    void* table[kDbSlots] = {};
+    CountingConnection() {
+        table[kDbSlotQueryOpen] = reinterpret_cast<void*>(QueryOpen);
+        table[kDbSlotDescribe] = reinterpret_cast<void*>(Describe);
+        table[kDbSlotFetch] = reinterpret_cast<void*>(Fetch);
+        for (int s : {kDbSlotPassBegin, kDbSlotPassEnd, kDbSlotQueryRelease}) table[s] = reinterpret_cast<void*>(Ok);
+        table[kDbSlotQueryClose] = reinterpret_cast<void*>(Fetch);
+        table[kDbSlotCommit] = reinterpret_cast<void*>(Commit);
+        table[kDbSlotRollback] = reinterpret_cast<void*>(Rollback);
+        methods = table;
+    }
+};
+
+TEST(ExternalCursor, OpensAQueryAtTheDriverOnlyForOperationsThatReadRows) {
+    CountingConnection conn;
+    DriverEntry driver;
+    DatabaseEntry database;
+    database.parent = &driver;
+    database.connection = &conn;
+    TableEntry entry;
+    entry.table = "t";
+    entry.parent = &database;
+    const struct {
+        int kind;
+        bool output;
+        int opens;
+    } cases[] = {
+        {0, false, 1}, {1, false, 1}, {6, false, 0}, {15, false, 0}, {1, true, 0}, {5, true, 1},
+    };
+    for (const auto& c : cases) {
+        DbPool pool;
+        TableObject* t = DbExtTableObjectNew(&pool, &entry);
+        ASSERT_NE(t, nullptr);
+        DbExtSetOperationKind(c.kind);
+        CountingConnection::queryOpens = 0;
+        Cursor* cur = nullptr;
+        ASSERT_EQ(CursorOpen(&pool, {t}, {}, nullptr, &cur), 0);
+        cur->isOutput = c.output;
+        EXPECT_EQ(cur->methods->begin(cur), 0);
+        EXPECT_EQ(cur->methods->nextMatch(cur), kErrDbNoRecord);
+        cur->methods->end(cur);
+        cur->methods->destroy(cur);
+        EXPECT_EQ(CountingConnection::queryOpens, c.opens) << "kind " << c.kind << (c.output ? " output" : "");
+    }
+    DbExtSetOperationKind(0);
+}
+
+TEST(ExternalCursor, WorkIsCommittedOnlyAtADriverWithTransactions) {
+    CountingConnection conn;
+    DriverEntry driver;
+    DatabaseEntry database;
+    database.parent = &driver;
+    database.connection = &conn;
+    CountingConnection::commits = CountingConnection::rollbacks = 0;
+    // Without both transaction bits no slot is called, and the work counts
+    // as ended.
+    DbInfoPut(database.info, 82, 0x8000);
+    database.pendingWork = 1;
+    EXPECT_EQ(DbExtCommit(&database, 0), 0);
+    EXPECT_EQ(CountingConnection::commits, 0);
+    EXPECT_EQ(database.pendingWork, 0);
+    DbInfoPut(database.info, 82, 0xC000);
+    database.pendingWork = 1;
+    EXPECT_EQ(DbExtAfterChange(0, &database), 0);
+    EXPECT_EQ(CountingConnection::commits, 1);
+    EXPECT_EQ(database.pendingWork, 0);
+    // A failed change rolls back and is returned as it was.
+    EXPECT_EQ(DbExtAfterChange(9328, &database), 9328);
+    EXPECT_EQ(CountingConnection::rollbacks, 1);
+    // While a macro runs the work waits for its end.
+    DbExtSetMacroRunning(true);
+    EXPECT_EQ(DbExtAfterChange(0, &database), 0);
+    DbExtSetMacroRunning(false);
+    EXPECT_EQ(CountingConnection::commits, 1);
+    EXPECT_EQ(database.pendingWork, 1);
+}
+
+}  // namespace
