@@ -147,6 +147,18 @@ TEST_F(PostgresTable, ACurrentRowIsChangedByItsIdentityAndTheChangeIsCommitted) 
     EXPECT_EQ(pg->Psql("SELECT name, sum FROM kunde ORDER BY sum;\n"), "Bjorn|20\nCato|30\n");
 }
 
+TEST_F(PostgresTable, ANameHoldingQuotesAndCommentMarksNamesOnlyItsTable) {
+    ASSERT_EQ(pg->Psql("SET client_min_messages = warning;\nCREATE TABLE \"kunde \"\"x\"\"; --\"(name text);\n"
+                       "ALTER TABLE \"kunde \"\"x\"\"; --\" OWNER TO " + pg->user() + ";\n"
+                       "INSERT INTO \"kunde \"\"x\"\"; --\" VALUES ('inside');\n"),
+              "");
+    ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
+    TableObject* t = Table("KUNDE", "kunde \"x\"; --");
+    EXPECT_EQ(Select(t, nullptr, {"name"}), std::vector<std::string>{"inside"});
+    Disconnect();
+    EXPECT_EQ(pg->Psql("SELECT count(*) FROM salg;\n"), "306\n");
+}
+
 TEST_F(PostgresTable, ATableIsCreatedWithItsDescriptionsKeptAsData) {
     ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
     const DbFieldDefinition fields[] = {
