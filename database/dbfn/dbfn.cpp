@@ -8,8 +8,11 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "model/cells/entry.h"
+#include "model/cells/refnode.h"
 #include "database/criteria/tree.h"
 #include "database/exec/join.h"
+#include "database/external/driver.h"
+#include "database/external/needs_xdrv.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 
@@ -77,10 +80,24 @@ ErrCode ReadRange(int at, RangeRecord* out) {
     return kErrOk;
 }
 
+// The outside table a reference stands for: a range name of one, or a
+// reference to such a name; null for anything else.
+TableEntry* OutsideTable(FarAddr node) {
+    if (TableEntry* t = ConnTableOfNode(node)) return t;
+    return RefNodeKind(node) == kNodeNameRef ? ConnTableOfNode(RefNodeTarget(node)) : nullptr;
+}
+
 // The tables and the criteria tree of a query, in the shared pool.
 ErrCode Build(const DbFnQuery& q, std::vector<TableObject*>* tables, CriteriaNode** criteria) {
-    for (const RangeRecord& r : q.inputs) {
+    for (size_t i = 0; i < q.inputs.size(); ++i) {
         TableObject* t = nullptr;
+        if (i < q.external.size() && q.external[i]) {
+            t = DbExtTableObjectNew(g_pool.get(), q.external[i]);
+            if (t == nullptr) return kErrDbInput;
+            tables->push_back(t);
+            continue;
+        }
+        const RangeRecord& r = q.inputs[i];
         ErrCode rc = TableFieldNamesCheck(r);
         if (rc == kErrOk) rc = TableObjectNew(g_pool.get(), r, &t);
         if (rc != kErrOk) return rc;
@@ -138,8 +155,18 @@ ErrCode Pass(const std::vector<TableObject*>& tables, FieldEntry* field, Criteri
 }
 
 void PushValue(const DbFieldValue& v) {
-    if (v.kind == kDbLabel || v.kind == kDbString) ValPushString(v.text);
-    else ValPushCellAt(v.source);
+    if (v.kind == kDbLabel || v.kind == kDbString) {
+        ValPushString(v.text);
+    } else if (v.source != kAddrNone) {
+        ValPushCellAt(v.source);
+    } else if (v.kind == kDbNumber) {
+        // A value fetched from an outside table has no cell.
+        ValPushLongDouble(v.number);
+    } else if (v.kind == kDbErr) {
+        ValPushErr();
+    } else {
+        ValPushNa();
+    }
 }
 
 }  // namespace
@@ -164,9 +191,13 @@ ErrCode DbFnArgsRead(int n, int above, DbFnQuery* out) {
     // The first input lies deepest.
     for (int i = inputs - 1; i >= 0; --i) {
         RangeRecord r;
-        ErrCode rc = ReadRange(at + i, &r);
+        // A range name that stands for an outside table is that table.
+        TableEntry* external =
+            ValTagAt(at + i) == kTagRef ? OutsideTable(static_cast<FarAddr>(ValPayloadAt(at + i))) : nullptr;
+        ErrCode rc = external ? kErrOk : ReadRange(at + i, &r);
         if (rc != kErrOk) return rc;
         out->inputs.push_back(r);
+        out->external.push_back(external);
     }
     return kErrOk;
 }

@@ -14,8 +14,11 @@
 #include "core/errcode.h"
 
 // What a pass needs, built from the arguments.
+struct TableEntry;
 struct DbFnQuery {
     std::vector<RangeRecord> inputs;
+    // Beside each input, the outside table it names (null: the range).
+    std::vector<TableEntry*> external;
     bool hasCriteria = false;
     RangeRecord criteria;
     // A criteria written as a condition among the arguments: its code,

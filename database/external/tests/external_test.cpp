@@ -9,6 +9,9 @@
 #include "base/bytecode.h"
 #include "platform/dos/dos.h"
 #include "core/addin/host.h"
+#include "core/files/openfiles.h"
+#include "model/cells/refnode.h"
+#include "model/names/rangenames.h"
 #include "database/criteria/fieldvalue.h"
 #include "database/external/pushdown.h"
 #include "database/external/tests/ext_fixture.h"
@@ -586,6 +589,55 @@ TEST(ExternalCursor, WorkIsCommittedOnlyAtADriverWithTransactions) {
     DbExtSetMacroRunning(false);
     EXPECT_EQ(CountingConnection::commits, 1);
     EXPECT_EQ(database.pendingWork, 1);
+}
+
+}  // namespace
+
+// The connection layer's registry, as it makes entries for a connected
+// table (declared here while its header still holds its own shapes).
+DriverEntry* ConnDriverAdd(const char* name, const char* description);
+DatabaseEntry* ConnDatabaseAdd(DriverEntry* driver, const char* name, const char* description);
+TableEntry* ConnTableAdd(DatabaseEntry* database, const char* name, const char* description);
+void ConnRegistryReset();
+
+namespace {
+
+TEST_F(SqliteTable, ADatabaseFunctionOverARangeNameOfTheTableAnswersWhatTheShellSums) {
+    DriverEntry* d = ConnDriverAdd("SQLite", "");
+    ASSERT_NE(d, nullptr);
+    d->connection = driver.connection;
+    DatabaseEntry* b = ConnDatabaseAdd(d, file.c_str(), "");
+    ASSERT_NE(b, nullptr);
+    b->connection = database.connection;
+    std::memcpy(b->info, database.info, kDbInfoSize);
+    TableEntry* t = ConnTableAdd(b, "SALG", nullptr);
+    ASSERT_NE(t, nullptr);
+    t->table = "t";
+    ASSERT_EQ(RangeNameExternalNew("SALG", ("SQLite " + file + " t").c_str(), FileCurrent(), &t->node), 0);
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> criteria;
+        const char* where;
+    } cases[] = {
+        {"one region", {{"Region"}, {"Vest"}}, "region = 'Vest'"},
+        {"AND across a row", {{"Region", "Qty"}, {"Sor", ">10"}}, "region = 'Sor' and qty > 10"},
+        {"a pattern", {{"Region"}, {"?or*"}}, "region glob '?or*'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Erase("G1..H3");
+        for (size_t r = 0; r < c.criteria.size(); ++r)
+            for (size_t col = 0; col < c.criteria[r].size(); ++col)
+                PutAt(6 + static_cast<int>(col), static_cast<int>(r), c.criteria[r][col]);
+        const std::string range = "G1..H" + std::to_string(c.criteria.size());
+        const std::string sum = dbtest::SqliteShell(file, std::string("select sum(amount) from t where ") + c.where +
+                                                              ";\n");
+        EXPECT_EQ(Eval("@DSUM(SALG,\"Amount\"," + range + ")"), Num(std::strtold(sum.c_str(), nullptr)));
+        const std::string count = dbtest::SqliteShell(
+            file, std::string("select count(amount) from t where ") + c.where + ";\n");
+        EXPECT_EQ(Eval("@DCOUNT(SALG,\"Amount\"," + range + ")"), Num(std::strtold(count.c_str(), nullptr)));
+    }
+    ConnRegistryReset();
 }
 
 }  // namespace
