@@ -6,6 +6,8 @@
 #include <random>
 
 #include "database/external/tests/ext_fixture.h"
+#include "core/files/openfiles.h"
+#include "model/names/rangenames.h"
 #include "testsupport/pg_server.h"
 
 namespace {
@@ -187,6 +189,34 @@ TEST_F(PostgresTable, ATableIsCreatedWithItsDescriptionsKeptAsData) {
     DbCatalogueClose(database.connection, cursor);
     EXPECT_NE(std::find(tables.begin(), tables.end(), "public ny tabell"), tables.end());
     EXPECT_NE(std::find(tables.begin(), tables.end(), "public salg"), tables.end());
+}
+
+}  // namespace
+
+DriverEntry* ConnDriverAdd(const char* name, const char* description);
+DatabaseEntry* ConnDatabaseAdd(DriverEntry* driver, const char* name, const char* description);
+TableEntry* ConnTableAdd(DatabaseEntry* database, const char* name, const char* description);
+void ConnRegistryReset();
+
+namespace {
+
+TEST_F(PostgresTable, ADatabaseFunctionOverARangeNameOfTheTableAnswersWhatPsqlSums) {
+    ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
+    DriverEntry* d = ConnDriverAdd("PostgreSQL", "");
+    d->connection = driver.connection;
+    DatabaseEntry* b = ConnDatabaseAdd(d, "butikk", "");
+    b->connection = database.connection;
+    std::memcpy(b->info, database.info, kDbInfoSize);
+    TableEntry* t = ConnTableAdd(b, "SALG", nullptr);
+    t->table = "salg";
+    ASSERT_EQ(RangeNameExternalNew("SALG", "PostgreSQL butikk salg", FileCurrent(), &t->node), 0);
+    PutAt(6, 0, "Region");
+    PutAt(7, 0, "Qty");
+    PutAt(6, 1, "Sor");
+    PutAt(7, 1, ">10");
+    EXPECT_EQ(Eval("@DSUM(SALG,\"Amount\",G1..H2)"),
+              "n:" + Lines(pg->Psql("SELECT sum(amount) FROM salg WHERE region = 'Sor' AND qty > 10;\n")).front());
+    ConnRegistryReset();
 }
 
 }  // namespace
