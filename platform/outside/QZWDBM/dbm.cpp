@@ -198,16 +198,6 @@ struct SqlWriter {
         if (r->type == kDbmReal) {
             // Numbers compare as numbers on both sides; rows of other kinds
             // stay for the program to judge.
-            const char* sym = nullptr;
-            switch (code) {
-                case kExprEq: sym = " = "; break;
-                case kExprNe: sym = " <> "; break;
-                case kExprLt: sym = " < "; break;
-                case kExprGt: sym = " > "; break;
-                case kExprLe: sym = " <= "; break;
-                case kExprGe: sym = " >= "; break;
-                default: return "1";
-            }
             // The program compares a fetched real rounded to 14 digits: the
             // bounds are widened by more than that rounding can move it.
             const double eps = std::fabs(r->real) * 1e-13 + 1e-300;
@@ -230,7 +220,6 @@ struct SqlWriter {
                 case kExprGe: test = col + " >= " + Param(lo) + cast; break;
                 default: return "1";  // <> holds for rows SQL would not pick
             }
-            (void)sym;
             if (d.postgres) {
                 if (type != kDbmReal) return "1";
                 return "(" + test + " OR " + col + " IS NULL)";
