@@ -58,7 +58,7 @@ bool BelongsToMissingPart(UINT id) {
         case 530:                                 // Send post
         case 566:                                 // Koplinger
         case 593:                                 // Galleri
-        case 619: case 621: case 622: case 623:   // Database
+        case 623:                                 // Database
         case 624: case 625: case 626:
             return true;
         default:

@@ -1,6 +1,8 @@
 // The wiring of the add-ins: the host's value, range, frame and link
 // services, the @function bridge, and the add-ins' menus and prompts.
 #include "app/wiring_parts.h"
+#include "database/find/services.h"
+#include "database/connect/services.h"
 #include "database/query/services.h"
 
 namespace wiring {
@@ -260,6 +262,8 @@ void AddinUpperServicesInstall() {
     HostServicesOfTheScreenInstall();  // display, panel, toolkit, entry, status and recorder services
     TextPrintHostServicesInstall();  // --- pclassic --- 156-159, 169: classic text printing
     QueryServicesInstall();  // 577, 589, 1008-1011: the query operations
+    FindServicesInstall();   // 588, 766, 1012-1015: find mode and Modify
+    ConnServicesInstall();   // 250-252, 338, 767-772, 846, 1016-1040, 1043, 1114: connections
 }
 
 // Names into successive cells of a range, as labels, in the iterator's order.

@@ -303,6 +303,7 @@ void WireLayerShift();  // --- shift ---
 void WireExchangeLinks();
 void WirePrintPreview();
 void WireDatabase();
+void WireConnections();
 void WireChartModel();
 void WireChartNames();
 void WireChartFiles();

@@ -3,7 +3,11 @@
 // stack's number forms, text conversion and the character walk, the load's
 // sheets and their names, and the record dispatcher of the program's own
 // worksheet records, which the translator feeds as if the program were
-// reading one of its own files.
+// reading one of its own files. While it writes, it reads the file being
+// saved through the services of the second group: sheets and their used
+// ranges, cells with their values and attribute words, row heights, page
+// breaks, column layouts and views, range names and the recalculation
+// settings. Sheets are given as absolute sheet numbers there.
 //
 // Pool blocks are global blocks of their own, listed by pool; destroying a
 // pool frees every block still in it. Sizes are 32 bits.
@@ -24,14 +28,32 @@
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/rowheights.h"
+#include "display/layer/layerlink.h"
 #include "print/breaks.h"
+#include "print/settings.h"
+#include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
+#include "model/cells/refnode.h"
+#include "model/cells/rangeiter.h"
 #include "display/props/props.h"
 #include "model/formula/compiler.h"
+#include "model/formula/decompile.h"
 #include "model/formula/filecode.h"
+#include "model/cells/entry.h"
+#include "model/cells/formularec.h"
+#include "model/cells/store.h"
+#include "model/cells/cellheap.h"
+#include "model/names/rangenames.h"
+#include "model/names/sheetnames.h"
+#include "model/recalc/recalc.h"
+#include "model/views/collayout.h"
+#include "files/records/views.h"
+#include "calc/engine/real80.h"
 #include "files/stream/charset.h"
 #include "files/stream/load.h"
 #include "files/stream/translator.h"
 #include "files/identify.h"
+#include "files/documents/docprops.h"
 
 namespace wiring {
 
@@ -86,8 +108,10 @@ AddinFar RingText(const char* text) {
     g_ringNext = (g_ringNext + 1) % kRingSlots;
     auto* into = static_cast<char*>(FarPtr(far));
     if (!into) return 0;
-    std::strncpy(into, text, kRingSlotBytes - 1);
-    into[kRingSlotBytes - 1] = 0;
+    // Only the text: the writer hands over a cell's label this way.
+    size_t n = strnlen(text, kRingSlotBytes - 1);
+    std::memcpy(into, text, n);
+    into[n] = 0;
     return far;
 }
 
@@ -212,13 +236,14 @@ void XlatorServicesInstall() {
     }, 2);
     HostServiceInstall(480, [](const uint16_t* w) -> uint32_t {
         uint32_t handle = U32(w);
-        FileHandle* f = handle >= kMadeFirst ? Handed(handle) : nullptr;
+        // Handle 1 is the output file while the translator writes a workbook.
+        FileHandle* f = handle >= kMadeFirst || XlatorWriting() ? Handed(handle) : nullptr;
         const auto* bytes = At<const uint8_t>(w + 2);
         auto* out = At<uint8_t>(w + 5);
         if (!f || !bytes || !out) return 27;
         uint16_t e = FileWrite(f, bytes, w[4]);
         AbiPutU16(out, e ? 0 : w[4]);
-        return e ? 27 : 0;
+        return e;
     }, 7);
     // 488, 489, 490: an add-in's text file, by its handle.
     HostServiceInstall(488, [](const uint16_t* w) -> uint32_t {
@@ -416,6 +441,7 @@ void XlatorServicesInstall() {
     }, 1);
     HostServiceInstall(503, [](const uint16_t*) -> uint32_t {
         WsLoad* load = XlatorLoadGet();
+        if (XlatorWriting()) return static_cast<uint16_t>(XlatorWriteFile());
         return static_cast<uint16_t>(load ? load->file : FileCurrent());
     }, 0);
     // 559: one record of the program's own form, for the load in progress.
@@ -505,6 +531,325 @@ void XlatorServicesInstall() {
     }, 4);
 }
 
+// ---- what the writer reads ---------------------------------------------------
+
+// The value block of service 880.
+constexpr uint32_t kCellBlockKind = 0;      // u16: 0 blank, 1 label, 2 number, 3 formula, 4 error, 5 n/a
+constexpr uint32_t kCellBlockWord = 2;      // u32 attribute word
+constexpr uint32_t kCellBlockPrefix = 6;    // u8 label prefix
+constexpr uint32_t kCellBlockFlags = 7;     // u8 formula flags
+constexpr uint32_t kCellBlockValue = 8;     // f64: the number or the formula's numeric result
+constexpr uint32_t kCellBlockResult = 16;   // u8: 1 number, 224 text, 208 n/a, 192 error, 0 none
+constexpr uint32_t kCellBlockText = 20;     // far text (label, formula text result)
+constexpr uint32_t kCellBlockBytes = 24;
+
+void PutF64(uint8_t* p, double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+uint32_t CellBlock(uint16_t sheet, uint16_t column, uint16_t row, uint8_t* out) {
+    std::memset(out, 0, kCellBlockBytes);
+    if (sheet > kMaxSheet || column > kMaxColumn || row > kMaxRow) return 0;
+    CellAddr a = AddrMake(column, row, sheet);
+    CellRef ref = CellRefGet(a);
+    uint16_t kind = 0;
+    AbiPutU32(out + kCellBlockWord, CellAttrWordGet(a));
+    switch (CellKind(ref)) {
+    case kCellLabel: {
+        kind = 1;
+        out[kCellBlockPrefix] = static_cast<uint8_t>(LabelPrefixAt(a));
+        const char* text = TextCellAt(a);
+        AbiPutU32(out + kCellBlockText, RingText(text ? text : ""));
+        break;
+    }
+    case kCellNumber: {
+        kind = 2;
+        long double v = 0;
+        CellNumberAt(a, &v);
+        PutF64(out + kCellBlockValue, static_cast<double>(v));
+        break;
+    }
+    case kCellFormula: {
+        kind = 3;
+        FarAddr far = FormulaRecordAt(a);
+        const auto* rec = far ? reinterpret_cast<const FormulaRecord*>(CellFarPtr(far)) : nullptr;
+        if (!rec) break;
+        const char* text = nullptr;
+        uint8_t tag = FormulaValueKind(rec, &text);
+        out[kCellBlockFlags] = rec->flags;
+        out[kCellBlockResult] = tag;
+        if (tag == 1) PutF64(out + kCellBlockValue, static_cast<double>(X80ToLd(X80FromBytes(rec->value))));
+        if (tag == kFormulaValueText) AbiPutU32(out + kCellBlockText, RingText(text ? text : ""));
+        break;
+    }
+    case kCellErr: kind = 4; break;
+    case kCellNa: kind = 5; break;
+    default: kind = 0; break;
+    }
+    AbiPutU16(out + kCellBlockKind, kind);
+    return kind;
+}
+
+void XlatorWriterServicesInstall() {
+    // 498: the number of sheets of file n.
+    HostServiceInstall(498, [](const uint16_t* w) -> uint32_t {
+        return static_cast<uint32_t>(FileSheetSpan(static_cast<int16_t>(w[0])));
+    }, 1);
+    // 1177: the used range of a sheet (sheet, far out: first column,
+    // first row, last column, last row); 1 when the sheet holds nothing.
+    HostServiceInstall(1177, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 1);
+        int sheet = w[0];
+        if (!out || sheet > kMaxSheet) return 1;
+        std::memset(out, 0, 8);
+        int column = -1;
+        bool empty = SheetUsedExtent(sheet, &column) < 0 && SheetLastAttrRow(sheet, sheet) < 0;
+        if (empty) return 1;
+        CellAddr end = ActiveAreaEnd(AddrMake(0, 0, static_cast<uint32_t>(sheet)), 0, true);
+        AbiPutU16(out + 4, static_cast<uint16_t>(AddrColumn(end)));
+        AbiPutU16(out + 6, static_cast<uint16_t>(AddrRow(end)));
+        return 0;
+    }, 3);
+    // 1176: the next column of a row that holds a stored cell (sheet, row,
+    // first column, last column); 0xFFFF when none.
+    HostServiceInstall(1176, [](const uint16_t* w) -> uint32_t {
+        if (w[0] > kMaxSheet || w[1] > kMaxRow) return 0xFFFF;
+        for (uint32_t c = w[2]; c <= w[3] && c <= kMaxColumn; ++c) {
+            if (!CellRefIsEmpty(CellRefGet(AddrMake(c, w[1], w[0])))) return c;
+        }
+        return 0xFFFF;
+    }, 4);
+    // 880: a cell's value block (sheet, column, row, far out); answers its kind.
+    HostServiceInstall(880, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 3);
+        return out ? CellBlock(w[0], w[1], w[2], out) : 0;
+    }, 5);
+    // 870: a formula's text (sheet, column, row, far buffer, size): its length.
+    HostServiceInstall(870, [](const uint16_t* w) -> uint32_t {
+        char* out = At<char>(w + 3);
+        if (!out || w[5] == 0 || w[0] > kMaxSheet || w[1] > kMaxColumn || w[2] > kMaxRow) return 0;
+        out[0] = 0;
+        CellFormulaText(AddrMake(w[1], w[2], w[0]), out, w[5]);
+        out[w[5] - 1u] = 0;
+        return static_cast<uint32_t>(std::strlen(out));
+    }, 6);
+    // 1087: a cell's formula in its file form (sheet, column, row, far
+    // buffer, far in/out size); 0, or 7 when it cannot be had.
+    HostServiceInstall(1087, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 3);
+        auto* size = At<uint8_t>(w + 5);
+        if (!out || !size || w[0] > kMaxSheet || w[1] > kMaxColumn || w[2] > kMaxRow) return 7;
+        CellAddr a = AddrMake(w[1], w[2], w[0]);
+        FarAddr far = FormulaRecordAt(a);
+        const auto* rec = far ? reinterpret_cast<const FormulaRecord*>(CellFarPtr(far)) : nullptr;
+        if (!rec) {
+            AbiPutU16(size, 0);
+            return 0;
+        }
+        // References as a save keeps them: sheets counted within the file.
+        int first = FileFirstSheetOfSheet(w[0]);
+        size_t room = AbiGetU16(size);
+        if (FormulaCodeToFile(rec->code, rec->CodeLength(), rec->flags, out, &room,
+                              AddrMake(0, 0, static_cast<uint32_t>(first < 0 ? 0 : first)), 0x22))
+            return 7;
+        AbiPutU16(size, static_cast<uint16_t>(room));
+        return 0;
+    }, 7);
+    // 1153: a row's height word (row, sheet); row -1 gives the sheet's default.
+    HostServiceInstall(1153, [](const uint16_t* w) -> uint32_t {
+        int row = static_cast<int16_t>(w[0]);
+        if (w[1] > kMaxSheet) return 0;
+        if (row < 0) return SheetDefaultRowHeight(w[1]);
+        return row > kMaxRow ? 0 : RowHeightGet(w[1], row);
+    }, 2);
+    // 683: a sheet's name (sheet, far buffer, size); its sheet letters
+    // when it has none. Answers the length.
+    HostServiceInstall(683, [](const uint16_t* w) -> uint32_t {
+        char* out = At<char>(w + 1);
+        if (!out || w[3] == 0 || w[0] > kMaxSheet) return 0;
+        const char* name = SheetNameGet(w[0]);
+        std::string letters;
+        if (!name || !*name) {
+            int first = FileFirstSheetOfSheet(w[0]);
+            int n = w[0] - (first < 0 ? 0 : first);
+            letters = n < 26 ? std::string(1, static_cast<char>('A' + n))
+                             : std::string(1, static_cast<char>('A' + n / 26 - 1)) + static_cast<char>('A' + n % 26);
+            name = letters.c_str();
+        }
+        std::strncpy(out, name, w[3] - 1u);
+        out[w[3] - 1u] = 0;
+        return static_cast<uint32_t>(std::strlen(out));
+    }, 4);
+    // 1179: a sheet's attribute settings (sheet, far out 8 bytes): the
+    // default attribute word, the default label prefix, whether it has a
+    // text setting.
+    HostServiceInstall(1179, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 1);
+        if (!out || w[0] > kMaxSheet) return kErrMemFull;
+        std::memset(out, 0, 8);
+        AbiPutU32(out, SheetAttrDefault(w[0]));
+        out[4] = static_cast<uint8_t>(SheetLabelPrefix(w[0]));
+        out[5] = SheetAttrTextGet(w[0], nullptr, 0) ? 1 : 0;
+        return 0;
+    }, 3);
+    // 423: the attribute words of a row's 256 cells (sheet, row, far out).
+    HostServiceInstall(423, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 2);
+        if (!out || w[0] > kMaxSheet || w[1] > kMaxRow) return kErrMemFull;
+        AttrWord words[kMaxColumn + 1];
+        CellAttrRunGet(AddrMake(0, w[1], w[0]), kMaxColumn + 1, words);
+        for (int c = 0; c <= kMaxColumn; ++c) AbiPutU32(out + 4 * c, words[c]);
+        return 0;
+    }, 4);
+    // 924: a sheet's column layout and view (sheet, far out): the default
+    // width, 256 widths (0 hidden), 256 widths hidden columns get back,
+    // the cell pointer's row and column, the top row and the left column.
+    HostServiceInstall(924, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 1);
+        if (!out || w[0] > kMaxSheet) return kErrMemFull;
+        std::memset(out, 0, 520);
+        out[0] = 9;
+        ColumnLayout v;
+        if (ColumnLayoutOf(0, w[0], &v)) {
+            out[0] = *v.defaultWidth;
+            for (int c = 0; c < 256; ++c) {
+                bool own = ColExplicit(v, c) || v.widths[c] == 0;
+                out[1 + c] = own ? v.widths[c] : *v.defaultWidth;
+                out[257 + c] = v.widths[c] == 0 ? v.savedWidths[c] : 0;
+            }
+        } else {
+            std::memset(out + 1, 9, 256);
+        }
+        ViewRecordFields view;
+        if (WsSheetViewFieldsGet(0, w[0], &view)) {
+            AbiPutU16(out + 513, view.pointerRow);
+            out[515] = view.pointerColumn;
+            AbiPutU16(out + 516, view.topRow);
+            out[518] = view.leftColumn;
+        }
+        return 0;
+    }, 3);
+    // 1154: the page breaks the user set on a sheet, from a position on
+    // (sheet, 0 rows or 1 columns, first position): the next one's
+    // position, or 0xFFFF at the end. A row's break is its page-break
+    // flag, a column's its bit in the sheet's layer record.
+    HostServiceInstall(1154, [](const uint16_t* w) -> uint32_t {
+        if (w[0] > kMaxSheet) return 0xFFFF;
+        if (w[1]) {
+            for (int c = w[2]; c <= kMaxColumn; ++c)
+                if (FmtPageBreakAt(w[0], c)) return static_cast<uint32_t>(c);
+            return 0xFFFF;
+        }
+        for (int r = w[2]; r <= kMaxRow; ++r)
+            if (RowHeightGet(w[0], r) & kRowPageBreak) return static_cast<uint32_t>(r);
+        return 0xFFFF;
+    }, 3);
+    // 443: the style record and the font of an attribute word on a sheet
+    // (sheet, word, far out: 14 bytes of style record, 49 of font).
+    HostServiceInstall(443, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 3);
+        if (!out || w[0] > kMaxSheet) return 0xFFFF;
+        FmtFontDesc font;
+        int sizes[2] = {};
+        std::memset(out, 0, 14);
+        int number = CellStyleAccess(AddrMake(0, 0, w[0]), U32(w + 1), false, out, &font, sizes);
+        std::memcpy(out + 14, &font, sizeof font);
+        return static_cast<uint16_t>(number);
+    }, 5);
+    // 625: a program setting (property, category, far buffer, size); the
+    // writer asks for the user's name (property 18 of category 0x2000).
+    HostServiceInstall(625, [](const uint16_t* w) -> uint32_t {
+        char* out = At<char>(w + 2);
+        if (!out || w[4] == 0) return kErrMemFull;
+        out[0] = 0;
+        if (w[0] != 18 || w[1] != 0x2000) return 0;
+        const DocPropsHooks& hooks = DocPropsHooksGet();
+        if (hooks.userName && hooks.userName(out, w[4]) != kErrOk) out[0] = 0;
+        out[w[4] - 1u] = 0;
+        return 0;
+    }, 5);
+    // 943: a text of the program by its number (the file-name texts
+    // first).
+    HostServiceInstall(943, [](const uint16_t* w) -> uint32_t {
+        const char* text = FileText(w[0]);
+        if (!text || !*text) text = ResTextById(w[0]);
+        return text ? RingText(text) : 0;
+    }, 1);
+    // 810: the range name whose range is exactly the one given (sheet,
+    // column and row of both corners, far buffer of 16 bytes): the length
+    // of its text, 0 when none has that range or the text is longer than 15.
+    HostServiceInstall(810, [](const uint16_t* w) -> uint32_t {
+        char* out = At<char>(w + 6);
+        if (!out || w[0] > kMaxSheet || w[3] > kMaxSheet || w[1] > kMaxColumn || w[4] > kMaxColumn ||
+            w[2] > kMaxRow || w[5] > kMaxRow)
+            return 0;
+        FarAddr name = RangeFindName(RangeMake(AddrMake(w[1], w[2], w[0]), AddrMake(w[4], w[5], w[3])));
+        const char* text = name ? RangeNameText(name) : nullptr;
+        size_t n = text ? std::strlen(text) : 0;
+        if (n == 0 || n > 15) return 0;
+        std::memcpy(out, text, n + 1);
+        return static_cast<uint32_t>(n);
+    }, 8);
+    // 723, 724: the first and the last corner of a range name's range
+    // (far name), kAddrNone when it has none; 725: its text; 726: its kind.
+    HostServiceInstall(723, [](const uint16_t* w) -> uint32_t {
+        RangeRecord r;
+        FarAddr name = U32(w);
+        return name && RangeNameRange(name, &r) == kErrOk ? r.start : kAddrNone;
+    }, 2);
+    HostServiceInstall(724, [](const uint16_t* w) -> uint32_t {
+        RangeRecord r;
+        FarAddr name = U32(w);
+        return name && RangeNameRange(name, &r) == kErrOk ? r.end : kAddrNone;
+    }, 2);
+    HostServiceInstall(725, [](const uint16_t* w) -> uint32_t {
+        FarAddr name = U32(w);
+        const char* text = name ? RangeNameText(name) : nullptr;
+        return text ? RingText(text) : 0;
+    }, 2);
+    HostServiceInstall(726, [](const uint16_t* w) -> uint32_t {
+        FarAddr name = U32(w);
+        return name ? RangeNameKind(name) : 0;
+    }, 2);
+    // 1155: the print area (0), the title columns (1) or the title rows
+    // (2) of the current format-layer sheet (which, far out: sheet,
+    // column and row of both corners as words); 1 when it is set.
+    HostServiceInstall(1155, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 1);
+        FmtLayerRecord* layer = FmtLayerCurrent();
+        if (!out || !layer || w[0] > 2) return 0;
+        RangeRecord r;
+        if (w[0] == 0) {
+            if (!layer->printRanges[0]) return 0;
+            r = *layer->printRanges[0];
+        } else {
+            // Titles are set when both rows are (as the print job reads them).
+            RangeRect t = FmtPageRangeGet(layer->page, w[0] == 1 ? FmtPage::kBorderColumns : FmtPage::kBorderRows);
+            if (t.startRow == 0xFFFF || t.endRow == 0xFFFF) return 0;
+            r = RangeRecordFromRect(t);
+        }
+        if (r.start == kAddrNone || r.end == kAddrNone) return 0;
+        const CellAddr corners[2] = {r.start, r.end};
+        for (int i = 0; i < 2; ++i) {
+            AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
+            AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
+            AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
+        }
+        return 1;
+    }, 3);
+    // 504: the recalculation settings (far out: automatic, order, iterations).
+    HostServiceInstall(504, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w);
+        if (!out) return kErrMemFull;
+        AbiPutU16(out, RecalcIsAutomatic() ? 1 : 0);
+        AbiPutU16(out + 2, RecalcGetOrder());
+        AbiPutU16(out + 4, RecalcGetIterations());
+        return 0;
+    }, 3);
+}
+
 }  // namespace
 
 void WireTranslator() {
@@ -513,8 +858,10 @@ void WireTranslator() {
     g_addinHooks.installServices = [] {
         if (servicesBefore != nullptr) servicesBefore();
         XlatorServicesInstall();
+        XlatorWriterServicesInstall();
     };
     XlatorServicesInstall();
+    XlatorWriterServicesInstall();
 }
 
 }  // namespace wiring

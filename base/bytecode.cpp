@@ -10,7 +10,9 @@ int FunctionArgSpec(uint16_t number) {
     return (spec & kArgCountByte) ? -count : count;
 }
 
-const uint8_t* FormulaTokenEnd(const uint8_t* pos, const uint8_t* end) {
+uint8_t FormulaTokenBytes[256];
+
+const uint8_t* FormulaTokenEndDecided(const uint8_t* pos, const uint8_t* end) {
     if (!pos || pos >= end) return nullptr;
     uint8_t op = *pos;
     size_t len;
@@ -44,6 +46,19 @@ const uint8_t* FormulaTokenEnd(const uint8_t* pos, const uint8_t* end) {
     }
     if (len > static_cast<size_t>(end - pos)) return nullptr;
     return pos + len;
+}
+
+void FormulaTokenBytesFill() {
+    for (int op = 0; op < 256; ++op) {
+        if (op == kOpString || op == kOpAddinCall) {
+            FormulaTokenBytes[op] = 0;
+            continue;
+        }
+        // A token of fixed length fits in a buffer of its length.
+        uint8_t code[11] = {static_cast<uint8_t>(op)};
+        const uint8_t* next = FormulaTokenEndDecided(code, code + sizeof code);
+        FormulaTokenBytes[op] = next ? static_cast<uint8_t>(next - code) : 0;
+    }
 }
 
 int FormulaTokenLength(const uint8_t* pos, const uint8_t* end) {

@@ -99,7 +99,21 @@ inline void CodePutU32(uint8_t* p, uint32_t v) {
 
 // Walkers. `end` bounds every read: a token that would run past it answers
 // nullptr (bad code never makes a walker read outside the buffer).
-const uint8_t* FormulaTokenEnd(const uint8_t* pos, const uint8_t* end);
+//
+// Code is walked token by token many times over (on every load, save, copy
+// and structure change), so the length of each token whose opcode alone
+// fixes it is looked up in a table filled with the function attributes;
+// 0 there (a text, an add-in call, or a table not yet filled) sends the
+// walker to the full decision.
+extern uint8_t FormulaTokenBytes[256];
+void FormulaTokenBytesFill();
+const uint8_t* FormulaTokenEndDecided(const uint8_t* pos, const uint8_t* end);
+inline const uint8_t* FormulaTokenEnd(const uint8_t* pos, const uint8_t* end) {
+    if (!pos || pos >= end) return nullptr;
+    size_t len = FormulaTokenBytes[*pos];
+    if (!len) return FormulaTokenEndDecided(pos, end);
+    return len <= static_cast<size_t>(end - pos) ? pos + len : nullptr;
+}
 int FormulaTokenLength(const uint8_t* pos, const uint8_t* end);  // -1 when bad
 // Next token among 1, 2, 3 and 12 at or after pos; nullptr at the end.
 const uint8_t* FormulaNextOperand(const uint8_t* pos, const uint8_t* end, uint8_t* opcode);

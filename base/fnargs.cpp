@@ -106,6 +106,7 @@ struct ArgRulesInit {
     ArgRulesInit() {
         for (auto& b : FnArgSpec) b = kVar;
         for (const auto& f : kArgRules) FnArgSpec[f.number - 31] = f.rules;
+        FormulaTokenBytesFill();   // the lengths of function tokens follow the counts
     }
 };
 

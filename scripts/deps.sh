@@ -6,7 +6,10 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libsdl2-dev libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev
   fonts-liberation fonts-dejavu-core xvfb xauth x11-xkb-utils libxtst6 python3
   libx11-dev libxfixes-dev xclip openbox wmctrl x11-utils xdotool
+  libcups2-dev cups-daemon cups-client poppler-utils ghostscript
+  libsqlite3-dev sqlite3 libpq-dev postgresql)
   libcups2-dev cups-daemon cups-client poppler-utils ghostscript)
+packages+=(libreoffice-calc-nogui gnumeric)   # the judges of the translator's written workbooks
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,9 +4,11 @@
 // state is kept per translation; the fatal path frees it and raises the
 // code to the host once, however deep the failure was found.
 #include <cstring>
+#include <strings.h>
 
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
+#include "translator/write.h"
 #include "translator/xlator.h"
 
 namespace xl {
@@ -157,8 +159,37 @@ uint32_t Exit(const uint8_t*, uint16_t) {
     return 0;
 }
 
-// Saving in the other vendor's format is not part of this library yet.
-uint32_t FileWrite(const uint8_t*, uint16_t) { return kErrNotOurs; }
+// The write: (output host file, far target spec, far extension). The
+// extension says the mode: the workbook extension writes every sheet as a
+// bundle, any other one the single sheet, which a file of several sheets
+// cannot be.
+uint32_t FileWrite(const uint8_t* a, uint16_t bytes) {
+    if (bytes < 12) return kErrDamaged;
+    uint32_t file = AbiGetU32(a);
+    AddinFar specFar = AbiGetU32(a + 4);
+    char ext[16] = {};
+    if (const auto* e = static_cast<const char*>(FarPtr(AbiGetU32(a + 8)))) std::strncpy(ext, e, sizeof ext - 1);
+    R() = Run{};
+    R().version = 4;   // the only version written
+    R().fatalGuard = false;
+    R().hostFile = file;
+    R().spec = specFar;
+    char document[200] = {};
+    if (const auto* spec = static_cast<const char*>(FarPtr(specFar))) std::strncpy(document, spec + 16, sizeof document - 1);
+    Err e = kOk;
+    if ((e = XlatorPoolOpen("WholeXlatorMem", &R().whole))) return e;
+    if ((e = XlatorTextFileOpen())) return XlatorFatal(e);
+    if ((e = LogOpen(document, true))) return XlatorFatal(e);
+    // Host text 3398 is the workbook extension; any other takes the single sheet.
+    const auto* workbook = static_cast<const char*>(FarPtr(Host(943, {3398})));
+    uint16_t mode = workbook && *workbook && strcasecmp(ext, workbook) == 0 ? kWriteWorkbookMode : kWriteSheetMode;
+    BiffWriterReset(file, 4);
+    if ((e = XlatorWriteWorkbook(mode))) return XlatorFatal(e);
+    if (LogFinish()) MessageShow(document, LogPath());
+    XlatorTextFileClose();
+    XlatorPoolClose(&R().whole);
+    return 0;
+}
 
 int Wep(int) { return 1; }
 

@@ -88,6 +88,12 @@ uint8_t HostColour(uint16_t index) {
     return kColours4[index < 32 ? index : 14];
 }
 
+}  // namespace
+
+uint8_t ForeignColourHost(uint16_t index) { return HostColour(index); }
+
+namespace {
+
 struct FormatEntry {
     uint8_t code;
     uint8_t flags;       // bit 0: negatives in red

@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kNoLog = 0xFFFFFFFFu;
 constexpr uint16_t kTextLogExt = 771;
 constexpr uint16_t kTextHeadingRead = 3072;
+constexpr uint16_t kTextHeadingWrite = 3073;
 constexpr uint16_t kTextFileLine = 3078;
 constexpr uint16_t kTextSheet = 3080;
 constexpr uint16_t kTextEnd = 3081;
@@ -130,7 +131,7 @@ void Line(const char* text) {
 
 }  // namespace
 
-Err LogOpen(const char* document) {
+Err LogOpen(const char* document, bool writing) {
     Log& l = L();
     l.handle = kNoLog;
     l.fill = 0;
@@ -149,7 +150,7 @@ Err LogOpen(const char* document) {
     std::strncat(path, ".", sizeof path - std::strlen(path) - 1);
     std::strncat(path, XlatorText(kTextLogExt), sizeof path - std::strlen(path) - 1);
     if (!Create(path) && !Create("")) return kErrDamaged;
-    Line(XlatorText(kTextHeadingRead));
+    Line(XlatorText(writing ? kTextHeadingWrite : kTextHeadingRead));
     End();
     char text[600];
     XlatorFormat(text, sizeof text, XlatorText(kTextFileLine), document, nullptr);

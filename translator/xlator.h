@@ -194,7 +194,7 @@ const char* XlatorText(uint16_t number);
 // The template with %0 and %1 replaced by the arguments, at most size - 1 bytes.
 void XlatorFormat(char* out, size_t size, const char* templ, const char* arg0, const char* arg1);
 
-Err LogOpen(const char* document);
+Err LogOpen(const char* document, bool writing = false);
 void LogSheetStart(const char* name);
 // One line of the log; every item counts.
 void LogItem(uint16_t textNumber, const char* argument);
@@ -239,6 +239,9 @@ void LogLine(const char* line);
 
 namespace xl {
 // ---- Number formats and cell formats ------------------------------------------
+// The program's colour number of a colour index of the files, by the
+// version of the run.
+uint8_t ForeignColourHost(uint16_t index);
 // Fresh tables for a sheet (before version 5) or a workbook of version 5,
 // which starts with the formats every version-5 file has built in.
 void FormatsReset(bool workbookOfVersion5);

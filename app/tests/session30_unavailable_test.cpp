@@ -23,9 +23,7 @@ TEST_F(Unavailable, EachItemOfAMissingPartSaysSoAndTheSheetGoesOn) {
         {"Fil > Send post", 'F', 0, 'O', kLibrary},
         {"Rediger > Koplinger", 'R', 0, 'I', kLibrary},
         {"Stil > Galleri", 'S', 0, 'G', kLibrary},
-        {"Verktøy > Database > Finn poster", 'E', 'A', 'F', kLibrary},
-        {"Verktøy > Database > Krysstabell", 'E', 'A', 'K', kLibrary},
-        {"Verktøy > Database > Lag tabell", 'E', 'A', 'L', kLibrary},
+        {"Verktøy > Database > Lag tabell", 'E', 'A', 'T', kLibrary},
         {"Hjelp > Register", 'H', 0, 'R', kHelp},
         {"Hjelp > Tastatur", 'H', 0, 'T', kHelp},
     };

@@ -50,6 +50,19 @@ TEST(CodeWalkers, TokenLengthByOpcode) {
     }
 }
 
+// The looked-up lengths are the decided ones for every opcode, also where
+// the buffer ends inside the token.
+TEST(CodeWalkers, LookedUpLengthsAgreeWithTheDecisionForEveryOpcode) {
+    for (int op = 0; op < 256; ++op) {
+        for (size_t size = 1; size <= 12; ++size) {
+            uint8_t code[12] = {static_cast<uint8_t>(op), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            ASSERT_EQ(FormulaTokenEnd(code, code + size), FormulaTokenEndDecided(code, code + size))
+                << op << " in " << size;
+        }
+    }
+    EXPECT_EQ(FormulaTokenEnd(nullptr, nullptr), nullptr);
+}
+
 TEST(CodeWalkers, OperandSearches) {
     // "x" & A1 + range + range, end: strings and packed numbers are stepped over.
     Bytes code{kOpString, kOpCell, kOpRange, 0,   kOpPacked, kOpCell, 0,       kOpConcat, kOpCell, 1,

@@ -13,6 +13,8 @@
 #include "calc/engine/eval.h"
 #include "calc/engine/valstack.h"
 #include "database/dbfn/dbfn.h"
+#include "database/exec/temptable.h"
+#include "database/tables/pool.h"
 #include "database/query/ops.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
@@ -118,6 +120,48 @@ void BM_UniqueTwoFields(benchmark::State& state) {
     state.counters["written"] = QueryResultCount();
 }
 BENCHMARK(BM_UniqueTwoFields)->Unit(benchmark::kMillisecond);
+
+// 100,000 records of a text and a number appended to a temporary table
+// (they spill to its disk file) and sorted by both. Goal: 120 ms.
+void BM_TempSortHundredThousand(benchmark::State& state) {
+    testsupport::StartModel();
+    const char* words[] = {"alfa", "bravo", "charlie", "delta", "echo", "foxtrot", "golf"};
+    std::mt19937 rng(7);
+    std::vector<std::pair<int, int>> records(100000);
+    for (auto& r : records) r = {static_cast<int>(rng() % 7), static_cast<int>(rng() % 1000)};
+    std::vector<DbFieldValue> layout(2);
+    for (auto& f : layout) f.flags = 1;
+    for (auto _ : state) {
+        DbPool pool;
+        DbCleanupList cleanup;
+        DbTempTable* t = DbTempTableNew(layout, &cleanup);
+        std::vector<DbFieldValue> values(2);
+        for (size_t i = 0; i < 2; ++i) {
+            values[i].field = t->fields[i].get();
+            values[i].flags = 1;
+        }
+        Cursor* c = nullptr;
+        if (DbTempCursorOpen(&pool, t, values, nullptr, &c) != kErrOk || c->methods->begin(c) != kErrOk) {
+            state.SkipWithError("no temporary table");
+            return;
+        }
+        for (const auto& [w, n] : records) {
+            c->values[0].kind = kDbLabel;
+            c->values[0].text = words[w];
+            c->values[1].kind = kDbNumber;
+            c->values[1].number = n;
+            c->methods->append(c);
+        }
+        t->keys = {{0, false}, {1, false}};
+        if (DbTempSort(c) != kErrOk) {
+            state.SkipWithError("the sort failed");
+            return;
+        }
+        CursorRelease(c);
+    }
+    state.counters["records"] = 100000;
+}
+BENCHMARK(BM_TempSortHundredThousand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
-// Speed and memory of the worksheet engine: full natural-order recalculation,
-// a long dependency chain, column sums, bytes per stored cell, and a count
-// over a closed linked file.
+// Speed and memory of the worksheet engine: full natural-order recalculation
+// (also at four sizes), a long dependency chain, column sums of whole
+// numbers and of reals, bytes per stored cell, and a count over a closed
+// linked file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -81,6 +83,41 @@ void BM_FullNaturalRecalc(benchmark::State& state) {
 }
 BENCHMARK(BM_FullNaturalRecalc)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same formulas at four sizes, filling each sheet's column pairs to
+// their 8,192 rows before the next sheet: the rate of a full recalculation
+// should not fall as the book outgrows the processor's caches.
+void BM_FullRecalcScale(benchmark::State& state) {
+    EngineUp();
+    const int64_t count = state.range(0);
+    constexpr int64_t kPerSheet = 128 * 8192;
+    FileSheetsInsert(0, static_cast<int>((count - 1) / kPerSheet));
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t inSheet = i % kPerSheet;
+        CellAddr num = AddrMake(static_cast<uint32_t>(2 * (inSheet / 8192)), static_cast<uint32_t>(inSheet % 8192),
+                                static_cast<uint32_t>(i / kPerSheet));
+        CellStoreNumberValue(num, static_cast<long double>(i % 1000));
+        StoreSimpleFormula(num + 0x1000000, num);
+    }
+    RecalcIfNeeded(true);
+    uint64_t evals = 0;
+    for (auto _ : state) {
+        FormulaMarkAllDirty();
+        uint64_t before = RecalcEvaluationCount();
+        RecalcIfNeeded(true);
+        evals += RecalcEvaluationCount() - before;
+    }
+    state.counters["formulas"] = static_cast<double>(RecalcFormulaCount());
+    state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+    ModelReset();
+}
+BENCHMARK(BM_FullRecalcScale)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000064)
+    ->Arg(2000128)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 void BM_Chain100k(benchmark::State& state) {
     EngineUp();
     constexpr int kCount = 100000;
@@ -90,6 +127,21 @@ void BM_Chain100k(benchmark::State& state) {
     RecalcIfNeeded(true);
     CellStoreNumberValue(cell(0), 1);  // the first change builds the readers index
     RecalcIfNeeded(false);
+    // Full recalculations of the chain, the bound for one change at its
+    // start, medians of five: with every value as it was, and after a
+    // change at the start (every value changes, as with the one change).
+    for (bool change : {false, true}) {
+        std::vector<double> full;
+        for (int k = 0; k < 5; ++k) {
+            if (change) CellStoreNumberValue(cell(0), 100 + k);
+            auto t0 = std::chrono::steady_clock::now();
+            FormulaMarkAllDirty();
+            RecalcIfNeeded(true);
+            full.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(full.begin(), full.end());
+        state.counters[change ? "full_changed_ms" : "full_same_ms"] = full[2];
+    }
     uint64_t evals = 0;
     int v = 1;
     for (auto _ : state) {

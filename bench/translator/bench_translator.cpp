@@ -2,7 +2,9 @@
 // and 31 formulas like =A1*2+1 (1,015,808 formulas) with their values,
 // written here record by record as the "Book" stream's records are, then
 // opened in the running program as a user opens it: the time of the open
-// and the peak memory of the process.
+// and the peak memory of the process. The second benchmark saves the
+// opened workbook (4 sheets of 8,192 rows) as a workbook bundle of the
+// same format: the time of the save and the peak memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -160,6 +162,33 @@ void BM_OpenTranslatedWorkbook(benchmark::State& state) {
     state.counters["book_MB"] = static_cast<double>(std::filesystem::file_size(g_drive / "BIG.XLS")) / 1e6;
 }
 BENCHMARK(BM_OpenTranslatedWorkbook)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SaveWorkbookAsBundle(benchmark::State& state) {
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileId n = -1;
+        if (DocOpenFile(kBook, nullptr, &n)) {
+            state.SkipWithError("the workbook did not open");
+            return;
+        }
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        ErrCode e = DocSaveFile(n, "D:\\BIG.XLW", {});
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (e) {
+            state.SkipWithError("the bundle was not written");
+            return;
+        }
+        state.PauseTiming();
+        WorksheetEraseAll();
+        state.ResumeTiming();
+    }
+    state.counters["save_s"] = seconds;
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["bundle_MB"] = static_cast<double>(std::filesystem::file_size(g_drive / "BIG.XLW")) / 1e6;
+}
+BENCHMARK(BM_SaveWorkbookAsBundle)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -478,10 +478,14 @@ struct Eng {
     static uint16_t PackOf(T v) {
         if (!A::valid(v)) return 0;
         if (A::isZero(v)) return kPackedZero;
-        if (IsInteger(v) && A::cmp(v, Int(-16384)) >= 0 && A::cmp(v, Int(16383)) <= 0) {
+        if (IsInteger(v)) {
             int64_t i = 0;
-            A::toInt64(v, &i);
-            return static_cast<uint16_t>((static_cast<uint16_t>(i) << 1) & 0xFFFE);
+            bool fits = A::toInt64(v, &i);
+            if (fits && i >= -16384 && i <= 16383) return static_cast<uint16_t>((static_cast<uint16_t>(i) << 1) & 0xFFFE);
+            // Beyond that a whole number has a form only as a multiple of
+            // 500 (scales 0 and 1): the others are turned away before the
+            // divisions of the search.
+            if (!fits || i % 500 != 0) return 0;
         }
         X80 x = A::toX(v);
         int e = ExpOf(x);

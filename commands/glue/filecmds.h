@@ -22,6 +22,19 @@ enum FileCallMode : uint16_t {
     kFileCallFromDialog = 9,
 };
 
+// Outside database tables open as a file of their own and save back
+// through the database layer (types 19 and 20 of the file names), which
+// installs its drivers at start-up; without them such a file cannot be
+// opened (9222).
+struct DbTableFileHooks {
+    ErrCode (*open)(const char* name, int16_t type, int import, uint16_t mode, FileId* out) = nullptr;
+    ErrCode (*save)(FileId n, const char* name, int16_t type, uint16_t mode) = nullptr;
+};
+void DbTableFileHooksSet(const DbTableFileHooks& hooks);
+const DbTableFileHooks& DbTableFileHooksGet();
+// The two table types.
+bool FileTypeIsDbTable(int16_t type);
+
 // Opens a worksheet file. password may be null (mode 1 then asks when the
 // file needs one); it is wiped. 0 and *out, or the error.
 ErrCode FileOpenDriver(const char* name, char* password, uint16_t mode, FileId* out);

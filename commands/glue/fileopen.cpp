@@ -39,7 +39,13 @@ bool BareFileIsNoWorksheet(const char* name) {
 
 ErrCode OpenByType(const char* name, char* password, uint16_t mode, FileId* out);
 
+DbTableFileHooks g_dbTables;
+
 }  // namespace
+
+void DbTableFileHooksSet(const DbTableFileHooks& hooks) { g_dbTables = hooks; }
+const DbTableFileHooks& DbTableFileHooksGet() { return g_dbTables; }
+bool FileTypeIsDbTable(int16_t type) { return type == kFileTypeParadox || type == kFileTypeDbase; }
 
 // Every road that opens a file ends here, so each opened file is shown in
 // its window, made current.
@@ -70,6 +76,14 @@ namespace {
 ErrCode OpenByType(const char* name, char* password, uint16_t mode, FileId* out) {
     // A text file becomes a worksheet file of its own through the text reader.
     if (FileIsTextByName(name)) return FileImportTextOpen(name, kTextAutomatic, mode, out);
+    // A database table opens through the database layer.
+    const int16_t type = FileTypeFromName(name, kFileTypeAnySheet, nullptr, 0);
+    if (FileTypeIsDbTable(type)) {
+        if (password != nullptr) WsSecretWipe(password, std::strlen(password));
+        ErrCode e = g_dbTables.open ? g_dbTables.open(name, type, 0, mode, out) : kErrCannotLoad;
+        Report(e, name, mode);
+        return e;
+    }
     // Another user's file loads read-only only when the user agrees; a
     // refusal is said, not passed over.
     if (mode == kFileCallInteractive && FileReserveAsk(MenuFrameWindow(), name) != kErrOk) {

@@ -67,6 +67,14 @@ void RecordSave(const char* path, int16_t type, int16_t disposition) {
 ErrCode SaveRequest(FileId n, FileDialogRequest& request, bool copy) {
     // Text is written by the text writer; the worksheet keeps its name.
     if (request.type == kFileTypeText) return FileSaveAsText(request.path, request.range, kFileCallFromDialog);
+    // A database table is written by the database layer.
+    if (FileTypeIsDbTable(request.type)) {
+        WsSecretWipe(request.password, sizeof request.password);
+        const DbTableFileHooks& db = DbTableFileHooksGet();
+        ErrCode e = db.save ? db.save(n, request.path, request.type, kFileCallFromDialog) : kErrCannotLoad;
+        if (e != kErrOk) FileDlgMessage(e, request.path);
+        return e;
+    }
     DocSaveOptions options;
     options.backup = request.saveDisposition == kSaveBackup;
     // A new password replaces the file's; the box cleared takes it off.
@@ -186,6 +194,13 @@ ErrCode FileSaveCurrent() {
     FileId n = FileCurrent();
     if (!FileIsOpenNumber(n)) return kErrOk;
     if (NeedsName(n)) return FileSaveByDialog(kFileDlgSaveAs);
+    const int16_t type = FileTypeFromName(FileGetPath(n), kFileTypeCurrent, nullptr, 0);
+    if (FileTypeIsDbTable(type)) {
+        const DbTableFileHooks& db = DbTableFileHooksGet();
+        ErrCode e = db.save ? db.save(n, FileGetPath(n), type, kFileCallInteractive) : kErrCannotLoad;
+        if (e != kErrOk) FileDlgMessage(e, FileGetPath(n));
+        return e;
+    }
     ErrCode e = DocSaveFile(n, nullptr, {});
     if (e != kErrOk) {
         FileDlgMessage(e, FileGetPath(n));

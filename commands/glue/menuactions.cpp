@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "commands/commands.h"
+#include "commands/glue/dbglue.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/framemethod.h"
 #include "commands/glue/framesheet.h"
@@ -216,7 +217,6 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1609:
         case 1612:
         case 1637:
-        case 1640:
         case 1641:
         case 1642:
         case 1697:
@@ -225,6 +225,11 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
         case 1801:
         case 1804:
         case 1808:
+            return NotAvailable();
+        // The Query popup's commands without a dialog belong to the query
+        // engine.
+        case 1640:
+            if (auto db = DbGlueHooksGet().menuAction) return Answer(db(action, menuId));
             return NotAvailable();
         case 1705:
             if (auto fill = MacroCmdHooksGet().fillByExample) {
@@ -252,6 +257,10 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
             return kFrameMethodErrorCurrent;
         default:
             if (action >= 1661 && action <= 1683) return NotAvailable();
+            if (auto db = DbGlueHooksGet().menuAction) {
+                const int32_t r = db(action, menuId);
+                return r == kFrameActionUnknown ? r : Answer(r);
+            }
             return kFrameActionUnknown;
     }
 }

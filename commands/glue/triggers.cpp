@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/glue/chartdlgs.h"
+#include "commands/glue/dbglue.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/framemethod.h"
 #include "core/app/config.h"
@@ -277,6 +278,9 @@ int32_t FrameDialogAction(uint16_t action, TriggerControls& c) {
             if (int32_t r = FrameNewFileDialogAction(action, c); r != kFrameActionUnknown) return r;
             if (int32_t r = FramePrintDialogAction(action, c); r != kFrameActionUnknown) return r;
             if (int32_t r = FrameChartDialogAction(action, c); r != kFrameActionUnknown) return r;
+            if (auto db = DbGlueHooksGet().dialogAction) {
+                if (int32_t r = db(action, c); r != kFrameActionUnknown) return r;
+            }
             return FrameRangeDialogAction(action, c);
     }
 }

@@ -14,11 +14,14 @@
 #include "commands/runner/argeval.h"
 #include "core/app/hooks.h"
 #include "core/app/restext.h"
+#include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "display/views.h"
 #include "frame/editline/editline.h"
 #include "frame/keys/dispatch.h"
+#include "model/cells/refnode.h"
 #include "model/formula/keywords.h"
+#include "model/names/rangenames.h"
 
 namespace {
 
@@ -346,6 +349,15 @@ ErrCode ArgConvert(ArgSlot& slot, const char* text) {
     if (t == 0) return kErrOk;
     if ((t & (kArgRange | kArgRangeOrText)) != 0 && (t & kArgForced) == 0) {
         if (ArgReference(text, t, slot) == 0) return kErrOk;
+        // A name that stands for a reference of no range (an outside
+        // table) reaches the body by its name.
+        if ((t & kArgOnStack) == 0) {
+            FarAddr name = RangeNameFind(text, FileCurrent());
+            if (name != 0 && RangeNameKind(name) == kNodeDoubleRef) {
+                slot.type = kArgLiteral;
+                return kErrOk;
+            }
+        }
         if ((t & kArgRangeOrText) != 0) {
             t = kArgText;
             slot.type = t;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,231 @@ bool gImageSaving = false;
 // release names the same region.
 uint32_t gLockOffset[256] = {};
 
+// ---- Buffers ----
+// The worksheet stream asks for about 2 KB at a time and each DOS call costs
+// a seek, a lock query and the transfer, so sequential reads and writes of a
+// DOS file go through a buffer of 64 KB. A buffer belongs to the DOS handle
+// number, not to a FileHandle: copies of a FileHandle (the current handle
+// among them) name the same file. A read buffer holds what lies ahead of
+// the reader; a write buffer holds bytes not yet written. Whatever looks at
+// the file by another way (a seek outside the buffer, a lock, a cut, a
+// close, another handle's read, an open, a search of the folder) first
+// brings the DOS file up to date, so the program never sees the buffer.
+// Only the current file handle (the worksheet reader's and writer's) starts
+// a buffer: the other readers keep their own buffers and the moments at
+// which their bytes reach the disk.
+constexpr uint32_t kBufferBytes = 64 * 1024;
+constexpr uint32_t kSeekAhead = 4096;
+enum class BufMode : uint8_t { kNone, kRead, kWrite };
+struct Buffer {
+    uint8_t* data = nullptr;
+    uint32_t base = 0;       // file position of data[0]
+    uint32_t fill = 0;       // bytes held (reading) or waiting (writing)
+    uint32_t at = 0;         // the reader's place in data
+    uint32_t epoch = 0;      // gWriteEpoch when the read buffer was filled
+    // How much a refill reads: the whole buffer for a stream read from its
+    // start, less after a seek away from the buffer (a container's reader
+    // jumps about the file), doubling as the reads go on in sequence.
+    uint32_t ahead = kBufferBytes;
+    uint16_t error = 0;      // a failed write of waiting bytes that another call set off
+    BufMode mode = BufMode::kNone;
+};
+Buffer gBuf[256];
+int gWaiting = 0;            // handles with bytes waiting to be written
+uint32_t gWriteEpoch = 0;    // counts the writes to DOS files; a read buffer
+                             // older than the last write may hold old bytes
+
+bool IsCurrent(const FileHandle* h) { return h == &gCurrent || (h->handle == gCurrent.handle && h->handle != kFileNoHandle); }
+
+Buffer* BufferOf(const FileHandle* h) {
+    return h->handle < 256 ? &gBuf[h->handle] : nullptr;
+}
+
+void BufferSetMode(Buffer* b, BufMode mode) {
+    if (b->mode == BufMode::kWrite) --gWaiting;
+    if (mode == BufMode::kWrite) ++gWaiting;
+    b->mode = mode;
+}
+
+bool BufferReady(Buffer* b) {
+    if (!b->data) b->data = new (std::nothrow) uint8_t[kBufferBytes];
+    return b->data != nullptr;
+}
+
+// Writes out the waiting bytes; the buffer is empty afterwards whatever
+// happened, and the DOS position is behind what was written.
+uint16_t BufferFlush(uint16_t handle, Buffer* b) {
+    uint32_t fill = b->fill;
+    b->fill = 0;
+    BufferSetMode(b, BufMode::kNone);
+    if (!fill) return 0;
+    ++gWriteEpoch;
+    uint32_t done = 0;
+    DosErr err = DosWrite(handle, b->data, fill, &done);
+    b->base += done;
+    if (err) return FileErrorFromDos(err);
+    return done < fill ? kFileErrDiskFull : 0;
+}
+
+// Brings the DOS file and its position up to the layer's view: waiting
+// bytes are written (an earlier failure is answered now), bytes read ahead
+// are given back.
+uint16_t Settle(const FileHandle* h) {
+    Buffer* b = BufferOf(h);
+    if (!b) return 0;
+    uint16_t le = b->error;
+    b->error = 0;
+    if (b->mode == BufMode::kWrite) {
+        uint16_t f = BufferFlush(h->handle, b);
+        if (!le) le = f;
+    } else if (b->mode == BufMode::kRead) {
+        BufferSetMode(b, BufMode::kNone);
+        uint32_t pos = 0;
+        if (DosSeek(h->handle, static_cast<int32_t>(b->base + b->at), DOS_SEEK_SET, &pos) && !le) le = kFileErrSeek;
+    }
+    return le;
+}
+
+// Writes every handle's waiting bytes except `except`'s, so that a read, an
+// open or a look at the folder sees what the program wrote. A failure is
+// kept for the handle's next call.
+void FlushOthers(uint16_t except) {
+    if (gWaiting == 0) return;
+    for (uint16_t i = 0; i < 256; ++i) {
+        Buffer* b = &gBuf[i];
+        if (i == except || b->mode != BufMode::kWrite) continue;
+        uint16_t le = BufferFlush(i, b);
+        if (le && !b->error) b->error = le;
+    }
+}
+
+void BufferForget(uint16_t handle) {
+    if (handle >= 256) return;
+    Buffer* b = &gBuf[handle];
+    BufferSetMode(b, BufMode::kNone);
+    delete[] b->data;
+    *b = Buffer{};
+}
+
+uint16_t BufferedRead(FileHandle* h, void* buffer, uint32_t count, uint32_t* done) {
+    Buffer* b = BufferOf(h);
+    FlushOthers(h->handle);
+    if (b && (b->error || b->mode == BufMode::kWrite)) {
+        if (uint16_t le = Settle(h)) return le;
+    }
+    if (!b || (b->mode == BufMode::kNone && (!IsCurrent(h) || !BufferReady(b)))) {
+        DosErr err = DosRead(h->handle, buffer, count, done);
+        if (err) {
+            *done = 0;
+            return kFileErrReadFault;
+        }
+        return *done < count ? kFileErrShortRead : 0;
+    }
+    if (b->mode == BufMode::kRead && b->epoch != gWriteEpoch) {
+        // Something was written since the bytes were read ahead.
+        if (uint16_t le = Settle(h)) return le;
+    }
+    if (b->mode != BufMode::kRead) {
+        if (uint16_t le = Settle(h)) return le;
+        uint32_t pos = 0;
+        if (DosSeek(h->handle, 0, DOS_SEEK_CUR, &pos)) return kFileErrReadFault;
+        b->base = pos;
+        b->fill = b->at = 0;
+        b->epoch = gWriteEpoch;
+        BufferSetMode(b, BufMode::kRead);
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t got = 0;
+    for (;;) {
+        uint32_t take = b->fill - b->at;
+        if (take > count - got) take = count - got;
+        if (take) std::memcpy(out + got, b->data + b->at, take);
+        b->at += take;
+        got += take;
+        if (got == count) break;
+        // The buffer is spent; the DOS position is at its end.
+        b->base += b->fill;
+        b->fill = b->at = 0;
+        uint32_t want = count - got;
+        uint32_t n = 0;
+        DosErr err = 0;
+        if (want >= kBufferBytes) {
+            err = DosRead(h->handle, out + got, want, &n);
+            if (!err) {
+                b->base += n;
+                got += n;
+                break;
+            }
+        } else {
+            uint32_t size = want > b->ahead ? want : b->ahead;
+            if (b->ahead < kBufferBytes) b->ahead *= 2;
+            err = DosRead(h->handle, b->data, size, &n);
+            if (err == DOSERR_LOCK_VIOLATION) {
+                // Another handle locks bytes beyond those asked for: only
+                // what was asked is read, as without the buffer.
+                err = DosRead(h->handle, out + got, want, &n);
+                if (!err) {
+                    b->base += n;
+                    got += n;
+                    break;
+                }
+            } else if (!err) {
+                b->fill = n;
+                b->epoch = gWriteEpoch;
+                if (n == 0) break;
+                continue;
+            }
+        }
+        *done = 0;
+        return kFileErrReadFault;
+    }
+    *done = got;
+    return got < count ? kFileErrShortRead : 0;
+}
+
+uint16_t BufferedWrite(FileHandle* h, const void* buffer, uint32_t count) {
+    Buffer* b = BufferOf(h);
+    if (b && (b->error || b->mode == BufMode::kRead)) {
+        if (uint16_t le = Settle(h)) return le;
+    }
+    if (!b || (b->mode == BufMode::kNone && (!IsCurrent(h) || !BufferReady(b)))) {
+        ++gWriteEpoch;
+        uint32_t done = 0;
+        DosErr err = DosWrite(h->handle, buffer, count, &done);
+        if (err) return FileErrorFromDos(err);
+        return done < count ? kFileErrDiskFull : 0;
+    }
+    if (b->mode != BufMode::kWrite) {
+        uint32_t pos = 0;
+        if (DosSeek(h->handle, 0, DOS_SEEK_CUR, &pos)) return kFileErrSeek;
+        b->base = pos;
+        b->fill = 0;
+        BufferSetMode(b, BufMode::kWrite);
+    }
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    while (count) {
+        if (b->fill == 0 && count >= kBufferBytes) {
+            ++gWriteEpoch;
+            uint32_t done = 0;
+            DosErr err = DosWrite(h->handle, in, count, &done);
+            b->base += done;
+            if (err) return FileErrorFromDos(err);
+            return done < count ? kFileErrDiskFull : 0;
+        }
+        uint32_t take = kBufferBytes - b->fill;
+        if (take > count) take = count;
+        std::memcpy(b->data + b->fill, in, take);
+        b->fill += take;
+        in += take;
+        count -= take;
+        if (b->fill == kBufferBytes) {
+            if (uint16_t le = BufferFlush(h->handle, b)) return le;
+            BufferSetMode(b, BufMode::kWrite);
+        }
+    }
+    return 0;
+}
+
 uint16_t OsMode() { return gHooks.osMode ? gHooks.osMode() : 0; }
 bool NoRegionLocks() { return (OsMode() & 0x0005) != 0; }
 
@@ -50,7 +276,6 @@ void SleepMs(uint32_t ms) {
     }
 }
 
-bool IsCurrent(const FileHandle* h) { return h == &gCurrent || (h->handle == gCurrent.handle && h->handle != kFileNoHandle); }
 
 bool ImageOn(const FileHandle* h) { return gImage != nullptr && IsCurrent(h); }
 
@@ -63,6 +288,7 @@ uint16_t OpenKind(const FileSpec* spec, FileHandle* h, uint16_t mode, uint16_t a
     if (le) {
         return le;
     }
+    FlushOthers(kFileNoHandle);
     DosHandle dh = DOS_NO_HANDLE;
     DosErr err = DosExtOpen(path, mode, DOS_ATTR_NORMAL, action, &dh);
     if (err) {
@@ -70,6 +296,7 @@ uint16_t OpenKind(const FileSpec* spec, FileHandle* h, uint16_t mode, uint16_t a
         h->flags = 0;
         return FileErrorFromDos(err);
     }
+    BufferForget(dh);   // whatever a closed handle of that number left
     h->handle = dh;
     h->flags = 0;
     if (lock) {
@@ -78,6 +305,7 @@ uint16_t OpenKind(const FileSpec* spec, FileHandle* h, uint16_t mode, uint16_t a
             le = FileLock(h, spec, true);
         }
         if (le) {
+            BufferForget(dh);
             DosClose(dh);
             h->handle = kFileNoHandle;
             h->flags = 0;
@@ -97,9 +325,11 @@ uint16_t CloseNow(FileHandle* h) {
         h->flags = 0;
         return 0;
     }
+    uint16_t pending = Settle(h);
     if (h->flags & kFileLocked) {
         FileLock(h, nullptr, false);
     }
+    BufferForget(h->handle);
     DosErr err = DosClose(h->handle);
     if (h != &gCurrent && h->handle == gCurrent.handle) {
         gCurrent.handle = kFileNoHandle;
@@ -107,7 +337,7 @@ uint16_t CloseNow(FileHandle* h) {
     }
     h->handle = kFileNoHandle;
     h->flags = 0;
-    return FileErrorFromDos(err);
+    return pending ? pending : FileErrorFromDos(err);
 }
 
 // Makes sure a handle still reaches its file before a lock is taken.
@@ -122,6 +352,7 @@ uint16_t Reach(FileHandle* h, const FileSpec* spec) {
         if (DosIsRemovable(drive, &removable) || !removable) {
             return 0;
         }
+        BufferForget(h->handle);
         DosClose(h->handle);
         h->handle = kFileNoHandle;
         h->flags = 0;
@@ -137,6 +368,7 @@ uint16_t Reach(FileHandle* h, const FileSpec* spec) {
         return 0;
     }
     if ((h->flags & kFileHeld) && spec) {
+        BufferForget(h->handle);
         DosClose(h->handle);
         h->handle = kFileNoHandle;
         h->flags = 0;
@@ -203,6 +435,7 @@ uint16_t FindOne(const FileSpec* spec, uint8_t mask, DosFindData* f) {
     if (le) {
         return le;
     }
+    FlushOthers(kFileNoHandle);
     DosErr err = DosFindFirst(path, mask, f);
     if (err == DOSERR_NO_MORE_FILES) {
         err = DOSERR_FILE_NOT_FOUND;
@@ -363,12 +596,7 @@ uint16_t FileReadDirect(FileHandle* h, void* buffer, uint32_t count, uint32_t* d
     if (FileHandleIsClosed(*h)) {
         return kFileErrBadName;
     }
-    DosErr err = DosRead(h->handle, buffer, count, done);
-    if (err) {
-        *done = 0;
-        return kFileErrReadFault;
-    }
-    return *done < count ? kFileErrShortRead : 0;
+    return BufferedRead(h, buffer, count, done);
 }
 
 uint16_t FileReadLine(FileHandle* h, char* buffer, uint16_t size, uint16_t* length) {
@@ -438,12 +666,7 @@ uint16_t FileWrite(FileHandle* h, const void* buffer, uint32_t count) {
     if (FileHandleIsClosed(*h)) {
         return kFileErrBadName;
     }
-    uint32_t done = 0;
-    DosErr err = DosWrite(h->handle, buffer, count, &done);
-    if (err) {
-        return FileErrorFromDos(err);
-    }
-    return done < count ? kFileErrDiskFull : 0;
+    return BufferedWrite(h, buffer, count);
 }
 
 uint16_t FileSeek(FileHandle* h, int32_t offset, int origin) {
@@ -460,6 +683,23 @@ uint16_t FileSeek(FileHandle* h, int32_t offset, int origin) {
     if (FileHandleIsClosed(*h)) {
         return kFileErrSeek;
     }
+    Buffer* b = BufferOf(h);
+    if (b && b->mode == BufMode::kRead && origin != 2) {
+        // A step back or forth within the bytes read ahead (a line reader
+        // giving back one byte) keeps the buffer.
+        int64_t target = origin == 0 ? static_cast<int64_t>(static_cast<uint32_t>(offset))
+                                     : static_cast<int64_t>(b->base) + b->at + offset;
+        if (target >= b->base && target <= static_cast<int64_t>(b->base) + b->fill) {
+            b->at = static_cast<uint32_t>(target - b->base);
+            return 0;
+        }
+    }
+    if (uint16_t le = Settle(h)) {
+        return le;
+    }
+    if (b && origin != 2) {
+        b->ahead = kSeekAhead;
+    }
     uint32_t pos = 0;
     return DosSeek(h->handle, offset, origin, &pos) ? kFileErrSeek : 0;
 }
@@ -471,6 +711,16 @@ uint16_t FileTell(FileHandle* h, uint32_t* position) {
     }
     if (FileHandleIsClosed(*h)) {
         return kFileErrSeek;
+    }
+    if (const Buffer* b = BufferOf(h)) {
+        if (b->mode == BufMode::kRead) {
+            *position = b->base + b->at;
+            return 0;
+        }
+        if (b->mode == BufMode::kWrite) {
+            *position = b->base + b->fill;
+            return 0;
+        }
     }
     return DosSeek(h->handle, 0, DOS_SEEK_CUR, position) ? kFileErrSeek : 0;
 }
@@ -501,6 +751,10 @@ void FileSetCloseSuppressed(bool suppressed) { gCloseSuppressed = suppressed; }
 uint16_t FileLock(FileHandle* h, const FileSpec* spec, bool lock) {
     if (FileHandleIsClosed(*h)) {
         return lock ? kFileErrLock : 0;
+    }
+    // Waiting bytes reach the file while the lock still covers it.
+    if (uint16_t le = Settle(h)) {
+        return le;
     }
     if (!lock) {
         if (!(h->flags & kFileLocked)) {
@@ -561,6 +815,9 @@ ErrCode FileFinish(FileHandle* h) {
     if (FileHandleIsClosed(*h)) {
         return kErrFileFinish;
     }
+    if (uint16_t le = Settle(h)) {
+        return FileErrorToMessage(le);
+    }
     // The cut is made in every operating-system mode: a save that leaves
     // the old tail of a longer file behind corrupts the file.
     if (DosTruncate(h->handle)) {
@@ -599,12 +856,7 @@ uint16_t FileStreamWrite(FileHandle* h, const void* buffer, uint32_t count) {
     if (FileHandleIsClosed(*h)) {
         return kFileErrBadName;
     }
-    uint32_t done = 0;
-    DosErr err = DosWrite(h->handle, buffer, count, &done);
-    if (err) {
-        return FileErrorFromDos(err);
-    }
-    return done < count ? kFileErrDiskFull : 0;
+    return BufferedWrite(h, buffer, count);
 }
 
 uint16_t FileStreamCut(FileHandle* h) {
@@ -614,6 +866,9 @@ uint16_t FileStreamCut(FileHandle* h) {
     }
     if (FileHandleIsClosed(*h)) {
         return kFileErrBadName;
+    }
+    if (uint16_t le = Settle(h)) {
+        return le;
     }
     return FileErrorFromDos(DosTruncate(h->handle));
 }
@@ -653,6 +908,7 @@ uint16_t FileGetInfo(const FileSpec* spec, FileInfo* info) {
 uint16_t FileDelete(const FileSpec* spec) {
     char path[kFileSpecTextMax + 1];
     uint16_t le = FileDosPath(spec, path, sizeof path);
+    FlushOthers(kFileNoHandle);
     return le ? le : FileErrorFromDos(DosDelete(path));
 }
 
@@ -663,6 +919,7 @@ uint16_t FileRename(const FileSpec* oldSpec, const FileSpec* newSpec) {
     if (!le) {
         le = FileDosPath(newSpec, b, sizeof b);
     }
+    FlushOthers(kFileNoHandle);
     return le ? le : FileErrorFromDos(DosRename(a, b));
 }
 
@@ -799,6 +1056,7 @@ uint16_t FileList(const FileSpec* pattern, BlkList* list, int kind) {
     BlkListIterInit(-1, &it, list);
     uint16_t elementSize = BlkListElementSize(list, -1);
     bool looking = !(gHooks.macroRunning && gHooks.macroRunning());
+    FlushOthers(kFileNoHandle);
     DosFindData f;
     DosErr err = DosFindFirst(path, mask, &f);
     uint16_t result = 0;

@@ -9,6 +9,7 @@
 #include "calc/engine/valstack.h"
 #include "model/cells/entry.h"
 #include "database/criteria/tree.h"
+#include "database/exec/join.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 
@@ -109,9 +110,16 @@ ErrCode Pass(const std::vector<TableObject*>& tables, FieldEntry* field, Criteri
     field->flags |= kFieldOutput;
     Cursor* c = nullptr;
     ++g_passes;
-    ErrCode rc = CursorOpen(g_pool.get(), tables, std::move(values), criteria, &c);
-    if (rc == kErrOk) rc = c->tables.front()->cls->open(c);
-    if (rc == kErrOk) rc = c->methods->begin(c);
+    // Several tables are joined into a temporary table of this pass's own.
+    DbCleanupList joined;
+    ErrCode rc = kErrOk;
+    if (tables.size() > 1) {
+        rc = DbJoinPlan(g_pool.get(), &joined, tables, std::move(values), criteria, &c);
+    } else {
+        rc = CursorOpen(g_pool.get(), tables, std::move(values), criteria, &c);
+        if (rc == kErrOk) rc = c->tables.front()->cls->open(c);
+        if (rc == kErrOk) rc = c->methods->begin(c);
+    }
     if (rc == kErrOk) rc = c->methods->writeMode(c, 0);
     while (rc == kErrOk) {
         rc = c->methods->nextMatch(c);
@@ -160,8 +168,6 @@ ErrCode DbFnArgsRead(int n, int above, DbFnQuery* out) {
         if (rc != kErrOk) return rc;
         out->inputs.push_back(r);
     }
-    // Records joined across tables are not run here yet.
-    if (out->inputs.size() != 1) return kErrDbNotSupported;
     return kErrOk;
 }
 

@@ -1,17 +1,29 @@
-// The query operations over sheet tables.
+// The query operations: one table read through its cursor, several joined
+// into a temporary table, Unique and aggregates read sorted from one.
 #include "database/query/ops.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "calc/engine/valstack.h"
 #include "core/app/hooks.h"
+#include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "database/criteria/fieldvalue.h"
 #include "database/criteria/tree.h"
+#include "database/exec/join.h"
+#include "database/exec/temptable.h"
+#include "database/query/columns.h"
+#include "database/query/needs_qexec.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 #include "frame/modes/settings.h"
+#include "model/attrs/attrs.h"
+#include "model/cells/store.h"
+#include "model/formula/compiler.h"
+#include "model/numbers/numfmt.h"
 #include "model/recalc/recalc.h"
 
 namespace {
@@ -30,7 +42,7 @@ bool NeedsOutput(int kind) {
              kind == kQueryDeleteTexts);
 }
 
-bool IsUnique(int kind) { return kind == kQueryUnique || kind == kQueryUniqueTexts; }
+bool IsUnique(int kind) { return kind == kQueryUnique || kind == kQueryUniqueTexts || kind == kQueryFieldTexts; }
 
 bool OneSheet(const RangeRecord& r) { return AddrSheet(r.start) == AddrSheet(r.end); }
 
@@ -46,37 +58,17 @@ ErrCode RefCheck(bool present, const RangeRecord& r, ErrCode missing) {
     return kErrOk;
 }
 
-// The order of two field values for sorting: blanks first, then numbers,
-// then texts in the same comparison that decides their equality, then ERR
-// and NA.
-int KindRank(uint8_t kind) {
-    switch (kind) {
-        case kDbBlank: return 0;
-        case kDbNumber: return 1;
-        case kDbLabel:
-        case kDbString: return 2;
-        case kDbErr: return 3;
-        default: return 4;
-    }
-}
-
-int ValueOrder(const DbFieldValue& a, const DbFieldValue& b) {
-    int ra = KindRank(a.kind), rb = KindRank(b.kind);
-    if (ra != rb) return ra < rb ? -1 : 1;
-    if (ra == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-    if (ra != 2) return 0;
-    ValPushStrConst(a.text ? a.text : "");
-    ValPushStrConst(b.text ? b.text : "");
-    int c = ValCompare(0);
-    ValDrop2();
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
 // What one operation builds; the pool owns the objects, the cursors close
 // when the operation ends, whichever way it ends.
 struct Operation {
     int kind = 0;
     std::unique_ptr<DbPool> pool = std::make_unique<DbPool>();
+    // Temporary tables of the operation, released after its cursors close.
+    DbCleanupList cleanup;
+    QueryColumns columns;
+    bool aggregate = false;
+    // The plan's values that decide Unique's duplicates and the groups.
+    std::vector<size_t> keys;
     Cursor* mark = nullptr;
     std::vector<TableObject*> inputs;
     TableObject* outputTable = nullptr;
@@ -85,7 +77,10 @@ struct Operation {
     uint32_t count = 0;
 
     Operation() : mark(CursorsHead()) {}
-    ~Operation() { CursorsCloseAbove(mark); }
+    ~Operation() {
+        CursorsCloseAbove(mark);
+        DbCleanupRun(&cleanup);
+    }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 };
@@ -96,7 +91,16 @@ struct Refs {
     RangeRecord criteria;
     bool hasOutput = false;
     RangeRecord output;
+    // The criteria come from the request as texts or as a native
+    // condition, not from a range.
+    bool notRange = false;
 };
+
+bool TextCriteriaKind(int kind) {
+    return (kind >= kQueryExtractTexts && kind <= kQueryModifyExtractTexts) || kind >= kQueryModifyReplaceTexts;
+}
+
+bool FieldTextKind(int kind) { return kind == kQueryFieldTexts || kind == kQueryFieldTextFirst; }
 
 // The references of the operation: the request's where it gives them,
 // else the file's settings.
@@ -106,19 +110,24 @@ ErrCode RefsRead(const QueryRequest* request, int kind, Refs* refs) {
     for (RangeRecord& r : refs->inputs) r = Ordered(r);
 
     const uint8_t form = request ? request->criteriaForm : kCriteriaFromSetting;
-    if (form == kCriteriaRange) {
+    if (kind == kQueryExtractHeader || TextCriteriaKind(kind)) {
+        // These kinds read their criteria from the request alone.
+        refs->notRange = true;
+    } else if (form == kCriteriaRange) {
         refs->hasCriteria = true;
         refs->criteria = Ordered(request->criteria);
     } else if (form == kCriteriaFromSetting) {
         refs->hasCriteria = SettingRangeGet(kSettingCriteria, &refs->criteria);
         refs->criteria = Ordered(refs->criteria);
     } else {
-        // Criteria texts and native conditions need the criteria library
-        // and external tables.
-        return kErrDbNotSupported;
+        // A condition text or criteria texts given to a kind that reads a
+        // range: no criteria.
+        refs->notRange = true;
     }
-    (void)kind;
-    if (request && request->hasOutput) {
+    if (kind == kQueryExtractHeader) {
+        refs->hasOutput = request && request->hasOutput;
+        if (refs->hasOutput) refs->output = Ordered(request->output);
+    } else if (request && request->hasOutput) {
         refs->hasOutput = true;
         refs->output = Ordered(request->output);
     } else {
@@ -128,9 +137,116 @@ ErrCode RefsRead(const QueryRequest* request, int kind, Refs* refs) {
     return kErrOk;
 }
 
+// The input plan: a cursor delivering the matching records. Several
+// tables are joined into a temporary table; Unique and aggregates read the
+// records from a temporary table sorted by the output's plain fields.
+ErrCode PlanBuild(Operation* op, const std::vector<DbFieldValue>& fields, CriteriaNode* tree) {
+    DbPool* pool = op->pool.get();
+    ErrCode rc = kErrOk;
+    if (op->inputs.size() > 1) {
+        rc = DbJoinPlan(pool, &op->cleanup, op->inputs, fields, tree, &op->plan);
+        if (rc != kErrOk) return rc;
+    } else {
+        if ((rc = CursorOpen(pool, op->inputs, fields, tree, &op->plan)) != kErrOk) return rc;
+        if ((rc = op->plan->tables.front()->cls->open(op->plan)) != kErrOk) return rc;
+        if ((rc = op->plan->methods->begin(op->plan)) != kErrOk) return rc;
+    }
+    if (!op->aggregate && !IsUnique(op->kind)) return kErrOk;
+    op->keys.clear();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if ((fields[i].flags & kFieldOutput) && fields[i].flags <= 3) op->keys.push_back(i);
+
+    Cursor* source = op->plan;
+    if (!DbTableIsTemp(source->tables.front())) {
+        // Its records into a temporary table, which can hold more than
+        // memory would.
+        DbTempTable* t = DbTempTableNew(source->values, &op->cleanup);
+        std::vector<DbFieldValue> values = source->values;
+        for (size_t i = 0; i < values.size(); ++i) values[i].field = t->fields[i].get();
+        Cursor* temp = nullptr;
+        if ((rc = DbTempCursorOpen(pool, t, values, nullptr, &temp)) != kErrOk) return rc;
+        if ((rc = temp->methods->begin(temp)) != kErrOk) return rc;
+        while ((rc = source->methods->nextMatch(source)) == kErrOk) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                DbFieldValue& to = temp->values[i];
+                const DbFieldValue& from = source->values[i];
+                to.kind = from.kind;
+                to.number = from.number;
+                to.text = from.text;
+                to.format = from.format;
+                to.source = from.source;
+            }
+            if ((rc = temp->methods->append(temp)) != kErrOk) return rc;
+        }
+        if (rc != kErrDbNoRecord) return rc;
+        if (source->inPass) source->methods->end(source);
+        source->methods->destroy(source);
+        op->plan = temp;
+    }
+    auto* t = static_cast<DbTempTable*>(op->plan->tables.front());
+    t->keys.clear();
+    for (size_t k : op->keys) t->keys.push_back({static_cast<uint16_t>(op->plan->values[k].field->column), false});
+    if ((rc = DbTempSort(op->plan)) != kErrOk) return rc;
+    return op->plan->methods->seek(op->plan, 0);
+}
+
+// Kind 9's output: a single cell widens to as many columns as the first
+// input has fields (no further than the sheet's last column), the range is
+// emptied and its first row names the input's fields as labels.
+ErrCode HeaderOutput(Refs* refs) {
+    const RangeRecord& in = refs->inputs.front();
+    RangeRecord& out = refs->output;
+    const int fields = AddrColumn(in.end) - AddrColumn(in.start) + 1;
+    if (out.start == out.end) {
+        const int last = std::min<int>(kMaxColumn, static_cast<int>(AddrColumn(out.start)) + fields - 1);
+        out.end = AddrMake(static_cast<uint32_t>(last), AddrRow(out.start), AddrSheet(out.start));
+    }
+    const int width = AddrColumn(out.end) - AddrColumn(out.start) + 1;
+    for (uint32_t row = AddrRow(out.start); row <= AddrRow(out.end); ++row)
+        for (uint32_t col = AddrColumn(out.start); col <= AddrColumn(out.end); ++col)
+            if (CellErase(AddrMake(col, row, AddrSheet(out.start))) != kErrOk) return kErrDbNotAllowed;
+    for (int i = 0; i < std::min(width, fields); ++i) {
+        ValPushCellAt(AddrMake(AddrColumn(in.start) + static_cast<uint32_t>(i), AddrRow(in.start), AddrSheet(in.start)));
+        std::string name = (ValTopTag() & kTagStringMask) ? ValStringAt(0) : "";
+        ValDrop();
+        CellAddr a = AddrMake(AddrColumn(out.start) + static_cast<uint32_t>(i), AddrRow(out.start), AddrSheet(out.start));
+        if (ErrCode rc = CellStoreText(a, name.c_str(), '\'')) return rc;
+    }
+    return kErrOk;
+}
+
+// Kinds 17 and 18 report one field of the first input: named, or for kind
+// 18 a formula over the records computed per record.
+ErrCode FieldTextList(const QueryRequest* request, Operation* op, std::vector<DbFieldValue>* fields) {
+    FieldEntry* f = nullptr;
+    ErrCode rc = FieldFind(request->field.c_str(), {op->inputs.front()}, &f);
+    if (rc == kErrOk) {
+        DbFieldValue v;
+        v.field = f;
+        v.flags = kFieldOutput;
+        fields->push_back(v);
+        return kErrOk;
+    }
+    if (op->kind == kQueryFieldTexts) return kErrDbNotAllowed;
+    std::vector<uint8_t> code(kFormulaCodeBuffer);
+    CompileResult result;
+    const CellAddr at = op->inputs.front()->range.start;
+    if (FormulaCompile(request->field.c_str(), at, code.data(), &result) != 0) return kErrDbNotAllowed;
+    rc = QueryColumnsRelateCode(code.data(), result.codeLength, 0, op->inputs, fields, &op->columns);
+    FormulaCodeRelease(code.data(), result.codeLength);
+    if (rc != kErrOk) return rc;
+    // A computed value is one record's; it cannot stand for a group.
+    const QueryColumn& c = op->columns.list.front();
+    if (!c.aggregate && (FileGetWord78(FileCurrent()) == kLastQueryUnique || op->columns.HasAggregates()))
+        return kErrDbNotAllowed;
+    op->aggregate = c.aggregate != 0;
+    return kErrOk;
+}
+
 ErrCode Prepare(const QueryRequest* request, Operation* op) {
     const int kind = op->kind;
-    const bool needsOutput = NeedsOutput(kind);
+    const bool fieldText = FieldTextKind(kind);
+    const bool needsOutput = NeedsOutput(kind) && !fieldText;
     if (RecalcIsAutomatic() && RecalcPending()) RecalcIfNeeded(false);
 
     Refs refs;
@@ -139,89 +255,144 @@ ErrCode Prepare(const QueryRequest* request, Operation* op) {
     rc = RefCheck(!refs.inputs.empty(), refs.inputs.empty() ? RangeRecord{} : refs.inputs.front(), kErrDbInput);
     if (rc != kErrOk) return rc;
     if (refs.hasCriteria && !OneSheet(refs.criteria)) return kErrDbCriteriaRange;
-    if (!refs.hasCriteria && kind != kQueryModifyInsert) return kErrDbCriteria;
-    if (needsOutput && (rc = RefCheck(refs.hasOutput, refs.output, kErrDbOutput)) != kErrOk) return rc;
-    if (needsOutput && QueryRangesOverlap(refs.inputs.front(), refs.output)) return kErrDbInputOutput;
-    if (needsOutput && refs.hasCriteria && QueryRangesOverlap(refs.criteria, refs.output)) return kErrDbCriteriaOutput;
+    if (!refs.hasCriteria && !refs.notRange && kind != kQueryModifyInsert) return kErrDbCriteria;
+    const bool checkOutput = needsOutput && !(kind == kQueryExtractHeader && !refs.hasOutput);
+    if (checkOutput && (rc = RefCheck(refs.hasOutput, refs.output, kErrDbOutput)) != kErrOk) return rc;
+    if (checkOutput && QueryRangesOverlap(refs.inputs.front(), refs.output)) return kErrDbInputOutput;
+    if (checkOutput && refs.hasCriteria && QueryRangesOverlap(refs.criteria, refs.output)) return kErrDbCriteriaOutput;
     if ((rc = TableFieldNamesCheck(refs.inputs.front())) != kErrOk) return rc;
     for (size_t i = 1; i < refs.inputs.size(); ++i) {
-        if (!needsOutput) return kErrDbOneInput;
+        if (!needsOutput || kind == kQueryModifyExtract || kind == kQueryModifyExtractTexts) return kErrDbOneInput;
         if (!OneSheet(refs.inputs[i])) return kErrDbSeveralSheets;
         if ((rc = TableFieldNamesCheck(refs.inputs[i])) != kErrOk) return rc;
-        if (QueryRangesOverlap(refs.inputs[i], refs.output)) return kErrDbInputOutput;
+        if (checkOutput && QueryRangesOverlap(refs.inputs[i], refs.output)) return kErrDbInputOutput;
     }
-    // Records joined across several tables are not run over sheets yet.
-    if (refs.inputs.size() > 1) return kErrDbNotSupported;
-
     for (const RangeRecord& r : refs.inputs) {
         TableObject* t = nullptr;
         if ((rc = TableObjectNew(op->pool.get(), r, &t)) != kErrOk) return rc;
         op->inputs.push_back(t);
     }
+    if (kind == kQueryExtractHeader) {
+        if (!refs.hasOutput) return kErrDbOutput;
+        if ((rc = HeaderOutput(&refs)) != kErrOk) return rc;
+    }
     std::vector<DbFieldValue> fields;
-    if (needsOutput) {
+    if (fieldText) {
+        if ((rc = FieldTextList(request, op, &fields)) != kErrOk) return rc;
+    } else if (needsOutput) {
         if ((rc = TableObjectNew(op->pool.get(), refs.output, &op->outputTable)) != kErrOk) return rc;
         bool unmatched = false;
         rc = op->outputTable->cls->fieldsBuild(op->outputTable, op->inputs, &fields, &unmatched);
-        if (rc != kErrOk) return rc;
+        if (rc != kErrOk && rc != kErrDbNoFields) return rc;
+        ErrCode related = QueryColumnsRelate(op->outputTable->range, op->inputs, &fields, &op->columns);
+        if (related != kErrOk) return related;
+        if (rc == kErrDbNoFields && op->columns.list.empty()) return rc;
+        op->aggregate = op->columns.HasAggregates();
+        // A computed column has no value of its own to tell duplicates or
+        // groups apart by.
+        if (op->aggregate || IsUnique(kind))
+            for (const QueryColumn& c : op->columns.list)
+                if (!c.aggregate) return kErrDbNotAllowed;
     }
 
     CriteriaNode* tree = nullptr;
-    if (refs.hasCriteria && (rc = DbCriteriaFromRange(op->pool.get(), op->inputs, refs.criteria, &tree)) != kErrOk)
-        return rc;
-    if ((rc = CursorOpen(op->pool.get(), op->inputs, fields, tree, &op->plan)) != kErrOk) return rc;
-    if ((rc = op->plan->tables.front()->cls->open(op->plan)) != kErrOk) return rc;
-    if ((rc = op->plan->methods->begin(op->plan)) != kErrOk) return rc;
+    if (kind == kQueryExtractHeader) {
+        // A condition for an external table's driver; a sheet table has no
+        // way to read it, so it gives no records.
+        if (request->criteriaForm != kCriteriaNative || TableIsSheet(op->inputs.front())) return kErrDbNoRecord;
+        tree = op->pool->NewNode();
+        tree->kind = 5;
+        tree->code.assign(request->native.begin(), request->native.end());
+    } else if (TextCriteriaKind(kind)) {
+        if (request->criteriaForm == kCriteriaTexts) {
+            rc = CriteriaFromTexts(op->pool.get(), op->inputs, request->texts.records.c_str(),
+                                   request->texts.join.c_str(), &tree);
+            if (rc != kErrOk) return rc;
+        }
+    } else if (refs.hasCriteria) {
+        if ((rc = DbCriteriaFromRange(op->pool.get(), op->inputs, refs.criteria, &tree)) != kErrOk) return rc;
+    }
+    if ((rc = PlanBuild(op, fields, tree)) != kErrOk) return rc;
     if (!needsOutput) return kErrOk;
 
-    if ((rc = CursorOpen(op->pool.get(), {op->outputTable}, fields, nullptr, &op->output)) != kErrOk) return rc;
+    std::vector<DbFieldValue> written = fields;
+    QueryColumnsAppend(&op->columns, &written);
+    if ((rc = CursorOpen(op->pool.get(), {op->outputTable}, written, nullptr, &op->output)) != kErrOk) return rc;
     op->output->isOutput = true;
     if ((rc = op->outputTable->cls->open(op->output)) != kErrOk) return rc;
     return op->output->methods->begin(op->output);
 }
 
-// Writes the plan's current record (or a kept copy) to the output.
+// Writes a record to the output: the plan's values and the output's
+// computed and aggregate columns.
 ErrCode Write(Operation* op, const std::vector<DbFieldValue>& values, bool countOnly) {
     ++op->count;
     if (countOnly) return kErrOk;
-    op->output->values = values;
+    if (op->columns.list.empty()) {
+        op->output->values = values;
+    } else {
+        std::vector<DbFieldValue>& out = op->output->values;
+        out.clear();
+        out.reserve(values.size() + op->columns.list.size());
+        out.assign(values.begin(), values.end());
+        // A copy's text must point at its own copy of an owned text.
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].text && values[i].text == values[i].owned.c_str()) out[i].text = out[i].owned.c_str();
+        QueryColumnsAppend(&op->columns, &out);
+    }
     return op->output->methods->append(op->output);
 }
 
-// Extract writes each matching record; Unique writes each combination of
-// the output fields once, in their order, equal values decided by the one
-// comparison that also orders them.
+// Whether two records fall together: equal on every key in the order
+// that sorted them.
+bool SameGroup(const Operation* op, const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b) {
+    for (size_t k : op->keys)
+        if (DbValueOrder(a[k], b[k]) != 0) return false;
+    return true;
+}
+
+// Extract writes each matching record. Unique writes each combination of
+// the output fields once; with aggregate columns each group of records
+// equal on the plain output fields becomes one record. Both read the
+// records sorted by those fields, and tell duplicates and groups by the
+// same comparison that sorted them.
 ErrCode RecordLoop(Operation* op, bool countOnly) {
     Cursor* plan = op->plan;
     Cursor* out = op->output;
     ErrCode rc = out->methods->writeMode(out, 0);
     if (rc != kErrOk) return rc;
-    std::vector<std::vector<DbFieldValue>> kept;
+    const bool unique = IsUnique(op->kind);
+    // A copy, not the plan's values: those point into the record block,
+    // which the next read changes.
+    std::vector<DbFieldValue> snapshot;
+    bool haveSnapshot = false;
     while ((rc = plan->methods->nextMatch(plan)) == kErrOk) {
-        if (!IsUnique(op->kind)) {
-            if ((rc = Write(op, plan->values, countOnly)) != kErrOk) break;
+        if (op->aggregate) {
+            if (haveSnapshot && !SameGroup(op, snapshot, plan->values)) {
+                QueryColumnsFinish(&op->columns);
+                if ((rc = Write(op, snapshot, countOnly)) != kErrOk) break;
+                haveSnapshot = false;
+            }
+            if (!haveSnapshot) {
+                DbFieldListCopy(plan->values, &snapshot);
+                haveSnapshot = true;
+                QueryColumnsReset(&op->columns);
+            }
+            QueryColumnsAccumulate(&op->columns, plan->values);
             continue;
         }
-        kept.emplace_back();
-        DbFieldListCopy(plan->values, &kept.back());
-    }
-    if (rc == kErrDbNoRecord && IsUnique(op->kind)) {
-        rc = kErrOk;
-        std::vector<size_t> keys;
-        for (size_t i = 0; i < plan->values.size(); ++i)
-            if (plan->values[i].flags & kFieldOutput) keys.push_back(i);
-        std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
-            for (size_t k : keys)
-                if (int c = ValueOrder(a[k], b[k])) return c < 0;
-            return false;
-        });
-        const std::vector<DbFieldValue>* previous = nullptr;
-        for (const auto& record : kept) {
-            if (previous && DbRecordsFirstDiff(*previous, record, keys) < 0) continue;
-            previous = &record;
-            if ((rc = Write(op, record, countOnly)) != kErrOk) break;
+        if (unique) {
+            if (haveSnapshot && SameGroup(op, snapshot, plan->values)) continue;
+            DbFieldListCopy(plan->values, &snapshot);
+            haveSnapshot = true;
         }
-        if (rc == kErrOk) rc = kErrDbNoRecord;
+        QueryColumnsCompute(&op->columns, plan->values);
+        if ((rc = Write(op, plan->values, countOnly)) != kErrOk) break;
+    }
+    if ((rc == kErrDbNoRecord || rc == kErrOk) && op->aggregate && haveSnapshot) {
+        QueryColumnsFinish(&op->columns);
+        ErrCode last = Write(op, snapshot, countOnly);
+        if (last != kErrOk) rc = last;
     }
     ErrCode end = out->methods->writeMode(out, 1);
     if (rc == kErrDbNoRecord || rc == kErrOk) rc = end;
@@ -251,6 +422,95 @@ ErrCode DeleteRecords(Operation* op) {
     return rc != kErrOk ? rc : end;
 }
 
+// Whether a label would read as something else when taken back as typed:
+// a number, or a text starting the way a value starts.
+bool NeedsQuotes(const char* text) {
+    const size_t n = std::strlen(text);
+    if (n >= 2 && text[0] == '"' && text[n - 1] == '"') return true;
+    if (std::strchr("0123456789+-.(@#$=", text[0]) != nullptr) return true;
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end != text && *end == 0;
+}
+
+// The reported field of the current record as text; empty when there is
+// nothing to report. False when the text would be too long.
+bool RecordText(const DbFieldValue& v, std::string* out) {
+    out->clear();
+    const uint32_t word = v.source != kAddrNone ? CellAttrWordGet(v.source) : v.format;
+    switch (v.kind) {
+        case kDbNumber: {
+            // The formats a driver's values arrive with read as their
+            // nearest sheet formats.
+            uint32_t w = word;
+            const uint32_t low = w & 0x7F;
+            if (low == 0x7F) w = (w & ~0xFFu) | 0x71;
+            else if (low == 0x73 || low == 0x74) w = (w & ~0x7Fu) | 0x72;
+            else if (low == 0x7A) w = (w & ~0x7Fu) | 0x79;
+            char buf[kNumTextMax + 1] = {};
+            ValPushLongDouble(v.number);
+            const int length = NumberFormatText(nullptr, 40, buf, true, 0, w);
+            out->assign(buf, static_cast<size_t>(std::max(0, length)));
+            return true;
+        }
+        case kDbLabel:
+        case kDbString: {
+            if ((word & 0x7F) == 0x76) return true;  // hidden
+            const char* t = v.text ? v.text : "";
+            *out = NeedsQuotes(t) && *t ? "\"" + std::string(t) + "\"" : std::string(t);
+            return out->size() <= kQueryRecordTextMax;
+        }
+        case kDbErr:
+        case kDbNa: {
+            const char* t = ResTextById(v.kind == kDbErr ? 1804 : 1805);
+            *out = "@" + std::string(t ? t : "", 0, 8);
+            return true;
+        }
+        default: return true;
+    }
+}
+
+// Kinds 17 and 18: the field of each matching record (18: of the first)
+// to the caller's callback, until it clears its continue flag.
+ErrCode RecordTexts(Operation* op, const QueryRequest* request) {
+    Cursor* plan = op->plan;
+    const uint16_t report = op->kind == kQueryFieldTexts ? 3 : 4;
+    const bool computed = !op->columns.list.empty();
+    uint16_t more = 1;
+    ErrCode rc = kErrOk;
+    auto send = [&](const DbFieldValue& v) -> ErrCode {
+        std::string text;
+        if (!RecordText(v, &text) || text.empty()) return kErrOk;
+        if (request->texts.record) {
+            uint16_t status = request->texts.record(request->texts.context, 0, report, text.c_str(), v.kind, &more);
+            if (status != 0) return status;
+        }
+        if (!more || op->kind == kQueryFieldTextFirst) return kErrDbOutputFull;
+        return kErrOk;
+    };
+    if (computed && op->aggregate) {
+        QueryColumnsReset(&op->columns);
+        while ((rc = plan->methods->nextMatch(plan)) == kErrOk) QueryColumnsAccumulate(&op->columns, plan->values);
+        if (rc != kErrDbNoRecord) return rc;
+        QueryColumnsFinish(&op->columns);
+        rc = send(op->columns.list.front().result);
+        return rc == kErrOk ? kErrDbNoRecord : rc;
+    }
+    std::vector<DbFieldValue> previous;
+    bool havePrevious = false;
+    while ((rc = plan->methods->nextMatch(plan)) == kErrOk) {
+        if (IsUnique(op->kind)) {
+            if (havePrevious && SameGroup(op, previous, plan->values)) continue;
+            DbFieldListCopy(plan->values, &previous);
+            havePrevious = true;
+        }
+        if (computed) QueryColumnsCompute(&op->columns, plan->values);
+        const DbFieldValue& v = computed ? op->columns.list.front().result : plan->values.front();
+        if ((rc = send(v)) != kErrOk) return rc;
+    }
+    return rc;
+}
+
 ErrCode Run(QueryRequest* request, uint16_t code, int kind) {
     g_resultCount = 0;
     if (kind != kQueryExtractHeader && kind != kQueryFieldTexts && kind != kQueryFieldTextFirst) {
@@ -267,12 +527,21 @@ ErrCode Run(QueryRequest* request, uint16_t code, int kind) {
         switch (kind) {
             case kQueryExtract:
             case kQueryUnique:
+            case kQueryExtractHeader:
+            case kQueryExtractTexts:
+            case kQueryUniqueTexts:
                 rc = RecordLoop(&op, countOnly);
                 break;
+            case kQueryFieldTexts:
+            case kQueryFieldTextFirst:
+                rc = RecordTexts(&op, request);
+                break;
             case kQueryDelete:
+            case kQueryDeleteTexts:
                 rc = DeleteRecords(&op);
                 break;
             case kQueryFindRequest:
+            case kQueryFindTexts:
                 // The found record is the first match; its table's range
                 // goes back to the caller.
                 rc = op.plan->methods->nextMatch(op.plan);

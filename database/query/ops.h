@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "base/addr.h"
@@ -55,6 +57,24 @@ constexpr uint8_t kCriteriaRange = 1;
 constexpr uint8_t kCriteriaNative = 2;
 constexpr uint8_t kCriteriaTexts = 3;
 
+// The criteria texts of a request (criteria form 3): a record criteria
+// and a join criteria (empty: none), and for the kinds that report fields
+// as text the caller's record callback: (context, 0, 3 for each matching
+// record or 4 for the first, the text, the field's type byte, a continue
+// flag the callback may clear) -> status.
+using QueryRecordCallback =
+    std::function<uint16_t(uint32_t context, uint16_t code, uint16_t kind, const char* text, uint8_t type,
+                           uint16_t* more)>;
+struct QueryCriteriaTexts {
+    std::string records;
+    std::string join;
+    uint32_t context = 0;
+    QueryRecordCallback record;
+};
+
+// The longest text a field is reported as.
+constexpr size_t kQueryRecordTextMax = 511;
+
 // A caller's request, with its references resolved to ranges.
 struct QueryRequest {
     bool hasInputs = false;            // false: the input setting
@@ -63,6 +83,9 @@ struct QueryRequest {
     RangeRecord output;
     uint8_t criteriaForm = kCriteriaFromSetting;
     RangeRecord criteria;
+    QueryCriteriaTexts texts;          // criteria form 3
+    std::string native;                // criteria form 2: a condition the driver reads
+    std::string field;                 // kinds 17 and 18: the field (18: or a formula) to report
     uint32_t count = 0;                // out: records found, written or deleted
     bool countOnly = false;
     RangeRecord found;                 // out (Find requests): the table's range

@@ -1,6 +1,11 @@
 // The host services of the query operations.
 #include "database/query/services.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "core/addin/abi.h"
 #include "core/addin/host.h"
 #include "core/errcode.h"
@@ -21,6 +26,64 @@ constexpr uint32_t kOffCountOnly = 31;
 constexpr uint32_t kOffFound = 33;
 // An input list longer than any sheet holds tables is no list.
 constexpr int kMaxInputs = 256;
+// Criteria texts and condition texts longer than any compiled criteria.
+constexpr size_t kMaxCriteriaText = 1100;
+// A criteria text request: record text, join text, context, callback.
+constexpr uint32_t kTextRecords = 0;
+constexpr uint32_t kTextJoin = 4;
+constexpr uint32_t kTextContext = 8;
+constexpr uint32_t kTextCallback = 12;
+constexpr uint32_t kTextRequestBytes = 20;
+
+// A text of add-in memory, no longer than `max`; false when it is not
+// there or runs on.
+bool FarText(uint32_t far, size_t max, std::string* out) {
+    out->clear();
+    if (far == 0) return true;
+    const char* p = static_cast<const char*>(FarPtr(far));
+    if (!p) return false;
+    const size_t n = strnlen(p, max + 1);
+    if (n > max) return false;
+    out->assign(p, n);
+    return true;
+}
+
+// The add-in's record callback through the call gate: the text and the
+// continue flag lie in a block of ours it can read and write.
+struct AddinRecordCallback {
+    AddinRoutine routine = nullptr;
+    HGLOBAL block = 0;
+    AddinFar far = 0;
+    ~AddinRecordCallback() {
+        if (block) {
+            GlobalUnlock(block);
+            GlobalFree(block);
+        }
+    }
+    uint16_t operator()(uint32_t context, uint16_t code, uint16_t kind, const char* text, uint8_t type,
+                        uint16_t* more) {
+        if (!block) {
+            block = GlobalAlloc(GHND, kQueryRecordTextMax + 3);
+            if (!block) return kErrMemFull;
+            far = GlobalLockFar(block);
+        }
+        auto* b = static_cast<uint8_t*>(FarPtr(far));
+        const size_t n = std::min(std::strlen(text), kQueryRecordTextMax);
+        std::memcpy(b, text, n);
+        b[n] = 0;
+        AbiPutU16(b + kQueryRecordTextMax + 1, *more);
+        uint8_t args[18];
+        AbiPutU32(args, context);
+        AbiPutU16(args + 4, code);
+        AbiPutU16(args + 6, kind);
+        AbiPutU32(args + 8, far);
+        AbiPutU16(args + 12, type);
+        AbiPutU32(args + 14, far + static_cast<uint32_t>(kQueryRecordTextMax + 1));
+        const uint32_t status = AddinCallGate(AddinCurrentRecord(), routine, sizeof args, args);
+        *more = AbiGetU16(b + kQueryRecordTextMax + 1);
+        return static_cast<uint16_t>(status);
+    }
+};
 
 ErrCode RangeOfNode(uint32_t node, RangeRecord* out) {
     // An add-in's word is no node until its address resolves.
@@ -29,7 +92,7 @@ ErrCode RangeOfNode(uint32_t node, RangeRecord* out) {
 }
 
 // The caller's block, its references resolved; 0 or the error.
-ErrCode RequestRead(const uint8_t* block, QueryRequest* request) {
+ErrCode RequestRead(const uint8_t* block, uint32_t operation, QueryRequest* request) {
     if (uint32_t list = MemRd32(block + kOffInputs)) {
         const uint8_t* p = static_cast<const uint8_t*>(FarPtr(list));
         if (!p) return kErrDbInput;
@@ -43,14 +106,40 @@ ErrCode RequestRead(const uint8_t* block, QueryRequest* request) {
             request->inputs.push_back(r);
         }
     }
+    const uint16_t kind = static_cast<uint16_t>(operation >> 16);
     if (uint32_t node = MemRd32(block + kOffOutput)) {
-        request->hasOutput = true;
-        if (RangeOfNode(node, &request->output) != kErrOk) return kErrDbOutput;
+        if (kind == kQueryFieldTexts || kind == kQueryFieldTextFirst) {
+            // These kinds name the field to report instead.
+            if (!FarText(node, kQueryRecordTextMax, &request->field)) return kErrDbOutput;
+        } else {
+            request->hasOutput = true;
+            if (RangeOfNode(node, &request->output) != kErrOk) return kErrDbOutput;
+        }
     }
     request->criteriaForm = block[kOffForm];
-    if (request->criteriaForm == kCriteriaRange &&
-        RangeOfNode(MemRd32(block + kOffCriteria), &request->criteria) != kErrOk)
+    const uint32_t criteria = MemRd32(block + kOffCriteria);
+    if (request->criteriaForm == kCriteriaRange && RangeOfNode(criteria, &request->criteria) != kErrOk)
         return kErrDbCriteria;
+    if (request->criteriaForm == kCriteriaNative && !FarText(criteria, kMaxCriteriaText, &request->native))
+        return kErrDbCriteria;
+    if (request->criteriaForm == kCriteriaTexts && criteria != 0) {
+        const auto* t = static_cast<const uint8_t*>(FarPtr(criteria));
+        if (!t || !FarPtr(criteria + kTextRequestBytes - 1)) return kErrDbCriteria;
+        if (!FarText(MemRd32(t + kTextRecords), kMaxCriteriaText, &request->texts.records) ||
+            !FarText(MemRd32(t + kTextJoin), kMaxCriteriaText, &request->texts.join))
+            return kErrDbCriteria;
+        request->texts.context = MemRd32(t + kTextContext);
+        uint16_t words[4];
+        for (int i = 0; i < 4; ++i) words[i] = MemRd16(t + kTextCallback + 2 * i);
+        if (AddinRoutine routine = AbiRoutineFromWords(words)) {
+            auto callback = std::make_shared<AddinRecordCallback>();
+            callback->routine = routine;
+            request->texts.record = [callback](uint32_t context, uint16_t code, uint16_t k, const char* text,
+                                               uint8_t type, uint16_t* more) {
+                return (*callback)(context, code, k, text, type, more);
+            };
+        }
+    }
     request->countOnly = MemRd16(block + kOffCountOnly) != 0;
     return kErrOk;
 }
@@ -62,7 +151,7 @@ uint32_t Operation(const uint16_t* w) {
     auto* block = static_cast<uint8_t*>(FarPtr(far));
     if (!block) return kErrDbNoRequest;
     QueryRequest request;
-    if (ErrCode rc = RequestRead(block, &request)) return rc;
+    if (ErrCode rc = RequestRead(block, operation, &request)) return rc;
     ErrCode rc = QueryOperation(operation, &request);
     const uint32_t count = request.count > 0xFFFF ? 0xFFFF : request.count;
     MemWr16(block + kOffCount, static_cast<uint16_t>(count));

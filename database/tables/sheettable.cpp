@@ -14,6 +14,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "model/names/rangenames.h"
+#include "model/structure/copymove.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ ErrCode SheetFieldsBuild(TableObject* output, const std::vector<TableObject*>& i
     for (int col = 0; col < columns; ++col) {
         CellAddr head = AddrMake(AddrColumn(r.start) + col, AddrRow(r.start), AddrSheet(r.start));
         size_t length = 0;
-        // Computed and aggregate columns are not related here yet.
-        if (FormulaCodeAt(head, &length)) return kErrDbNotSupported;
+        // A formula heading is a computed or aggregate column, which the
+        // operation relates itself.
+        if (FormulaCodeAt(head, &length)) continue;
         std::string label;
         if (!HeaderLabel(output, col, &label)) {
             *unmatched = true;
@@ -234,17 +236,19 @@ ErrCode SheetDeleteMatching(Cursor* c) {
         keep[static_cast<size_t>(r)] = !Matches(c);
     }
     const int width = AddrColumn(c->range.end) - AddrColumn(c->range.start);
+    // Each run of kept records moves up over the deleted ones before it as
+    // a block, as the user would move it, so that undo takes it back.
     int to = 1;
-    for (int r = 1; r <= c->last; ++r) {
-        if (!keep[static_cast<size_t>(r)]) continue;
-        if (to != r) {
-            for (int col = 0; col <= width; ++col) {
-                CellAddr from = CellOf(c, col, r), dest = CellOf(c, col, to);
-                rc = CellRefGet(from) == kCellRefEmpty ? CellErase(dest) : CellMoveRef(from, dest);
-                if (rc != kErrOk) return rc;
-            }
+    for (int r = 1; r <= c->last;) {
+        if (!keep[static_cast<size_t>(r)]) {
+            ++r;
+            continue;
         }
-        ++to;
+        const int first = r;
+        while (r <= c->last && keep[static_cast<size_t>(r)]) ++r;
+        const int length = r - first;
+        if (to != first && (rc = RangeMove(Rows(c, first, r - 1), Rows(c, to, to + length - 1))) != kErrOk) return rc;
+        to += length;
     }
     for (int r = to; r <= c->last; ++r)
         for (int col = 0; col <= width; ++col) {

@@ -170,7 +170,10 @@ ErrCode CursorOpen(DbPool* pool, std::vector<TableObject*> tables, std::vector<D
     Cursor* c = nullptr;
     ErrCode rc = tables.front()->cls->create(pool, std::move(tables), std::move(values), criteria, &c);
     if (rc != kErrOk) return rc;
-    rc = CriteriaProgramBuild(criteria, &c->program);
+    // A native condition is the driver's own statement: the table class
+    // runs it, nothing is left for the program to test.
+    const bool native = criteria && criteria->kind == kNodeNative;
+    rc = native ? kErrOk : CriteriaProgramBuild(criteria, &c->program);
     if (rc != kErrOk) return rc;
     auto fieldOf = [&](uint32_t id) -> FieldEntry* {
         for (TableObject* t : c->tables)

@@ -595,6 +595,51 @@ bool OlderSaveFrom(FileId n, OlderSave& os) {
 
 namespace {
 
+// The other vendor's worksheet and workbook extensions: the translator
+// writes those files.
+bool IsTranslatorTarget(const FileSpec& target) {
+    if (target.extLen <= 1) return false;
+    std::string ext(target.text + target.extOff + 1, target.extLen - 1u);
+    return strcasecmp(ext.c_str(), FileText(3393)) == 0 || strcasecmp(ext.c_str(), FileText(3398)) == 0;
+}
+
+// A save through the translator: it writes the sibling file, which then
+// takes the target's place. None of the program's own records, container
+// or properties go into it. Whatever fails deletes the new file and leaves
+// the old one and the document as they were.
+ErrCode TranslatorSave(FileId n, const FileSpec& target, const FileSpec& written, bool backup) {
+    ErrCode e = kErrOk;
+    {
+        CurrentHandleGuard guard;
+        FileHandle* cur = FileCurrentHandle();
+        if (!FileHandleIsClosed(*cur)) FileCloseForce(cur);
+        if (uint16_t le = FileOpenReplace(&written, cur, false)) {
+            e = FileErrorToMessage(le);
+            return e == kErrFileBadDir || e == 9438 ? kErrSaveTargetUnwritable : e;
+        }
+        std::string ext(target.text + target.extOff + 1, target.extLen - 1u);
+        e = XlatorFileWrite(n, cur, &target, ext.c_str());
+        XlatorExit();
+        if (!e) {
+            if (uint16_t le = FileClose(cur)) e = FileErrorToMessage(le);
+        }
+        if (e) {
+            FileCloseForce(cur);
+            FileDelete(&written);
+            return e;
+        }
+    }
+    if ((e = PutInPlace(written, target, backup))) {
+        FileDelete(&written);
+        return e;
+    }
+    if (FileGetPath(n) != std::string_view(target.text)) FileSetPath(n, target.text);
+    FileClearModified(n);
+    LinkRefreshFile(n);
+    LinkUpdateOpenState();
+    return kErrOk;
+}
+
 // A save of file n, or with `range` (two corners) an extract of that range
 // into another file, which leaves file n's record as it was.
 ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options, const CellAddr* range) {
@@ -639,6 +684,10 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
 
     FileSpec written;
     if ((e = Sibling(target, "$$$", &written))) return e;
+    if (!range && IsTranslatorTarget(target)) {
+        WsSecretWipe(&key, sizeof key);
+        return TranslatorSave(n, target, written, options.backup);
+    }
     uint16_t warning = warnPassword ? kErrSaveDropped : 0;
     // What the file brought from the other family cannot go into this one.
     if (!range && HeldRecordsOfOtherFamily(n, older)) warning = kErrSaveDropped;

@@ -157,7 +157,43 @@ ErrCode XlatorExit() {
     return e;
 }
 
-ErrCode XlatorFileWrite(FileHandle*, const FileSpec*, const char*) { return kErrNotTranslatable; }
+namespace {
+bool g_writing = false;
+int16_t g_writeFile = -1;
+}  // namespace
+
+bool XlatorWriting() { return g_writing; }
+int16_t XlatorWriteFile() { return g_writeFile; }
+
+ErrCode XlatorFileWrite(int16_t n, FileHandle* file, const FileSpec* spec, const char* ext) {
+    if (file == nullptr || spec == nullptr || Bind() != kErrOk) return kErrNotTranslatable;
+    uint8_t* block = Block();
+    if (block == nullptr) return kErrMemFull;
+    B().file = file;
+    const uint16_t field[8] = {spec->driveOff, spec->driveLen, spec->dirOff, spec->dirLen,
+                               spec->nameOff,  spec->nameLen,  spec->extOff, spec->extLen};
+    std::memset(block + kBlockSpec, 0, kSpecHeader + kFileSpecTextMax + 1);
+    for (int i = 0; i < 8; ++i) AbiPutU16(block + kBlockSpec + 2 * i, field[i]);
+    std::memcpy(block + kBlockSpec + kSpecHeader, spec->text, kFileSpecTextMax + 1);
+    // The extension after the path, without its dot.
+    char* extText = reinterpret_cast<char*>(block + kBlockArea);
+    std::memset(extText, 0, kBlockSpec - kBlockArea);
+    if (ext) {
+        if (*ext == '.') ++ext;
+        std::strncpy(extText, ext, kBlockSpec - kBlockArea - 1);
+    }
+    uint8_t args[12];
+    AbiPutU32(args, 1);   // the output file, as the one file the table holds
+    AbiPutU32(args + 4, B().blockFar + kBlockSpec);
+    AbiPutU32(args + 8, B().blockFar + kBlockArea);
+    g_writing = true;
+    g_writeFile = n;
+    uint32_t result = Call(kFileWrite, args, sizeof args);
+    g_writing = false;
+    g_writeFile = -1;
+    B().file = nullptr;
+    return static_cast<ErrCode>(result);
+}
 
 ErrCode Cw3PlusBind() { return kErrCannotLoad; }
 

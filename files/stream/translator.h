@@ -31,9 +31,15 @@ ErrCode XlatorRead();
 ErrCode XlatorReadFmt();
 // Ends a translation, whatever came of it.
 ErrCode XlatorExit();
-// Writes the current file in the translator's format; "not available"
-// (9385) while the translator does not write.
-ErrCode XlatorFileWrite(FileHandle* file, const FileSpec* spec, const char* ext);
+// Writes file n in the translator's format into the open output file: the
+// sheet alone under the worksheet extension (a file of several sheets is
+// refused with 9488), every sheet as a workbook bundle under the workbook
+// extension. 0, or the translator's error; 9385 without a translator.
+ErrCode XlatorFileWrite(int16_t n, FileHandle* file, const FileSpec* spec, const char* ext);
+// While a write runs: the file written (the translator's current file)
+// and its output as handle 1.
+bool XlatorWriting();
+int16_t XlatorWriteFile();
 // Binds the companion-format translator for a file whose format data is in
 // the older companion format; 9222 without one.
 ErrCode Cw3PlusBind();

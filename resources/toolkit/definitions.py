@@ -483,8 +483,9 @@ def main():
     import pages_names
     import pages_print
     import pages_chart
+    import pages_query
     groups = [pages, pages_format, pages_data, pages_prefs, pages_addin, pages_file, pages_names, pages_print,
-              pages_chart]
+              pages_chart, pages_query]
     for group in groups:
         PAGE_COMMANDS.update(group.PAGE_COMMANDS)
     menu, actions = frame_menu()

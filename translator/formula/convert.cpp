@@ -2,6 +2,8 @@
 // (order, origin, sign, defaults, a mode argument) are rebuilt in the native
 // code. The first pass recorded where each call is; here its arguments are
 // found again as the last complete operands in front of it.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -39,7 +41,54 @@ Bytes Real(double v) {
     return b;
 }
 
+// A literal number of the code: a real, or a packed integer.
+bool LiteralOf(const Arg& a, double* v) {
+    if (a.expression || a.code.empty()) return false;
+    if (a.code[0] == kOpNumber && a.code.size() == 11) {
+        long double x = 0;
+        std::memcpy(&x, a.code.data() + 1, 10);
+        *v = static_cast<double>(x);
+        return true;
+    }
+    if (a.code[0] == kOpPacked && a.code.size() == 3) {
+        const uint16_t w = static_cast<uint16_t>(a.code[1] | (a.code[2] << 8));
+        if (w & 1) return false;
+        *v = static_cast<int16_t>(w) >> 1;
+        return true;
+    }
+    return false;
+}
+
+// A number as the code holds a literal: packed when it is a small integer.
+Arg LiteralArg(double v) {
+    if (v == static_cast<double>(static_cast<int32_t>(v)) && v > -16384 && v < 16384 && !(v == 0 && std::signbit(v)))
+        return Arg{Packed(static_cast<int16_t>(v)), false};
+    Bytes b{kOpNumber};
+    uint8_t r[10];
+    NativeRealShortest(v, r);
+    b.insert(b.end(), r, r + 10);
+    return Arg{b, false};
+}
+
+// An argument without its last `n` bytes (a complete operand is left).
+Arg Without(const Arg& a, size_t n) {
+    Arg r{Bytes(a.code.begin(), a.code.end() - static_cast<long>(n)), true};
+    const uint8_t* p = r.code.data();
+    r.expression = NativeTokenLength(p, p + r.code.size()) != r.code.size();
+    return r;
+}
+
+bool EndsWith(const Bytes& b, std::initializer_list<uint8_t> tail) {
+    if (b.size() <= tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), b.end() - static_cast<long>(tail.size()));
+}
+
+// -(a). A number is negated in place, and -(x) gives x back: a formula
+// written by this program reads back as it was.
 Arg Neg(const Arg& a) {
+    double v = 0;
+    if (LiteralOf(a, &v)) return LiteralArg(0.0 - v);
+    if (a.expression && EndsWith(a.code, {kOpParen, kOpNeg})) return Without(a, 2);
     Arg r = a;
     r.code.push_back(kOpParen);
     r.code.push_back(kOpNeg);
@@ -47,9 +96,14 @@ Arg Neg(const Arg& a) {
     return r;
 }
 
+// (a)-1, with a number counted down in place and (x)+1 giving x back.
 Arg MinusOne(const Arg& a) {
+    double v = 0;
+    if (LiteralOf(a, &v)) return LiteralArg(v - 1);
+    if (a.expression && EndsWith(a.code, {kOpParen, kOpPacked, 2, 0, kOpAdd})) return Without(a, 5);
     Arg r = a;
-    r.code.push_back(kOpParen);
+    // A single operand needs no parentheses to be counted down.
+    if (a.expression) r.code.push_back(kOpParen);
     const Bytes one = Packed(1);
     r.code.insert(r.code.end(), one.begin(), one.end());
     r.code.push_back(kOpSub);
@@ -662,6 +716,36 @@ bool FindSpans(const Bytes& code, size_t at, size_t n, std::vector<Span>* spans)
     return true;
 }
 
+bool CodeAt(const Bytes& code, size_t at, const Bytes& what) {
+    return at + what.size() <= code.size() && std::equal(what.begin(), what.end(), code.begin() + static_cast<long>(at));
+}
+
+// The bytes after a call that take back what `after` adds to its result:
+// (call + n) against call - n (with its parentheses), and the weekday's
+// count from Sunday against the modulo of call + 5 and 7. 0 when the code
+// goes on otherwise.
+size_t UndoneAfter(const Bytes& code, size_t at, const Bytes& after) {
+    for (int16_t n : {1, 1900}) {
+        if (after != PlusAfter(n)) continue;
+        Bytes minus = Packed(n);
+        minus.push_back(kOpSub);
+        if (!CodeAt(code, at, minus)) return 0;
+        return minus.size() + (at + minus.size() < code.size() && code[at + minus.size()] == kOpParen ? 1 : 0);
+    }
+    Bytes weekday = PlusAfter(1);
+    const Bytes seven = Packed(7);
+    weekday.insert(weekday.end(), seven.begin(), seven.end());
+    weekday.push_back(47);
+    const Bytes plus = PlusAfter(1);
+    weekday.insert(weekday.end(), plus.begin(), plus.end());
+    if (after != weekday) return 0;
+    Bytes modulo = Packed(5);
+    modulo.push_back(kOpAdd);
+    modulo.insert(modulo.end(), seven.begin(), seven.end());
+    modulo.push_back(47);
+    return CodeAt(code, at, modulo) ? modulo.size() : 0;
+}
+
 }  // namespace
 
 void ConvertCallsToNative(Translation& tr) {
@@ -708,6 +792,14 @@ void ConvertCallsToNative(Translation& tr) {
             tr.SetUntranslatable();
             return;
         }
+        // What the writer put after such a call to undo the result's shift
+        // is dropped together with the shift.
+        size_t undone = 0;
+        if (!c.after.empty() && !c.replaced) {
+            const size_t rest = site.position + callLength;
+            undone = UndoneAfter(tr.code, rest, c.after);
+            if (undone) c.after.clear();
+        }
         Bytes rebuilt;
         if (c.replaced) {
             rebuilt = c.replacement;
@@ -724,7 +816,7 @@ void ConvertCallsToNative(Translation& tr) {
         }
         rebuilt.insert(rebuilt.end(), c.after.begin(), c.after.end());
         const size_t from = spans.empty() ? site.position : spans.front().start;
-        const size_t to = site.position + callLength;
+        const size_t to = site.position + callLength + undone;
         const long delta = static_cast<long>(rebuilt.size()) - static_cast<long>(to - from);
         tr.code.erase(tr.code.begin() + static_cast<long>(from), tr.code.begin() + static_cast<long>(to));
         tr.code.insert(tr.code.begin() + static_cast<long>(from), rebuilt.begin(), rebuilt.end());

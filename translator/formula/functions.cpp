@@ -610,7 +610,7 @@ const ForeignFunctionRow kForeignFunctions[kForeignFunctionRows] = {
     {2, 2, 265, 0, 0x00},  // 303
     {2, 2, 0, 0, 0x00},  // 304
     {2, 2, 0, 0, 0x00},  // 305
-    {2, 2, 0, 0, 0x00},  // 306
+    {2, 2, 198, 0, 0x00},  // 306: written for the program's own 198, so read back as it
     {2, 2, 199, 0, 0x00},  // 307
     {2, 2, 200, 0, 0x00},  // 308
     {3, 3, 0, 0, 0x00},  // 309

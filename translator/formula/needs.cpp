@@ -58,7 +58,16 @@ const TextRow kTexts[] = {
     {3117, " (ekstern navn)"},
     {3118, " krysser arkgrensen"},
     {3119, " DDE-lenke"},
+    {3125, " %s: argument %d må være en konstant"},
+    {3126, " %s: for mange argumenter"},
+    {3127, " %s: for få argumenter"},
+    {3128, " %s: verdien av argument %d kan ikke uttrykkes"},
+    {3129, " %s: argument %d faller bort"},
+    {3130, " %s: argumentene %d og %d passer ikke sammen"},
+    {3131, " %s: funksjonen finnes ikke i det andre formatet"},
+    {3132, " %s: navnet står ikke for et område"},
     {3138, " antall desimaler"},
+    {3139, " %s: argument %d må være et tall, ikke en referanse"},
     {3140, " ukjent modus"},
     {3881, "TABELL"},
 };
@@ -80,6 +89,11 @@ const char* XlatorTextGet(uint16_t id) {
         std::snprintf(t, 24, "XLKMD%u", id - 3840u);
     } else if (id >= 4864 && id <= 4889) {
         std::snprintf(t, 24, "XLTILLEGG%u", id - 4864u);
+    } else if (id >= 4864 + 512 && id <= 4889 + 512) {
+        // The file an add-in function lives in, and the cell its name stands for.
+        std::snprintf(t, 24, "XLTILLEGG%u.XLA", id - 4864u - 512u);
+    } else if (id >= 4864 + 768 && id <= 4889 + 768) {
+        std::snprintf(t, 24, "$A$1");
     } else if (id >= 0x1400 && id < 0x1400 + 32) {
         std::snprintf(t, 24, " Merknad %u", id - 0x1400u);
     } else {
@@ -117,6 +131,11 @@ void NeedsHostInstall(const NeedsHost& host) {
     gHost = host;
     gAttrTable = nullptr;
     gAttrCount = 0;
+}
+
+void NeedsHostAttrTableSet(const uint8_t* table, uint16_t count) {
+    gAttrTable = table;
+    gAttrCount = table ? count : 0;
 }
 
 namespace host {

@@ -70,6 +70,8 @@ struct NeedsHost {
     uint16_t (*tmbcsFromHost)(uint16_t code) = nullptr;
 };
 void NeedsHostInstall(const NeedsHost& host);
+// The attribute table as the writer fetched it (the same bytes 383 gives).
+void NeedsHostAttrTableSet(const uint8_t* table, uint16_t count);
 
 // The services keep their names in a namespace of their own: the program's
 // value stack has functions of the same names.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/addr.h"
@@ -51,6 +52,14 @@ void EmitReal(Translation& tr, double v) {
     tr.code.push_back(kOpNumber);
     uint8_t r[10];
     NativeRealFromDouble(v, r);
+    tr.code.insert(tr.code.end(), r, r + 10);
+}
+
+void EmitConstant(Translation& tr, double v) {
+    PushOperand(tr, tr.code.size());
+    tr.code.push_back(kOpNumber);
+    uint8_t r[10];
+    NativeRealShortest(v, r);
     tr.code.insert(tr.code.end(), r, r + 10);
 }
 
@@ -645,7 +654,7 @@ ErrCode TranslateToken(Translation& tr, uint8_t code, FormulaToken& t, TokenStre
         }
         return kErrOk;
     case kTokNumber:
-        EmitReal(tr, t.number);
+        EmitConstant(tr, t.number);
         return kErrOk;
     case kTokArray:
         return TranslateArray(tr, extra);
@@ -708,6 +717,25 @@ void Translation::Log(const std::string& line) const {
 }
 
 CellAddr NativeCellAddr(const CellPos& p) { return AddrMake(p.column, p.row, p.sheet); }
+
+void NativeRealShortest(double v, uint8_t out[10]) {
+    if (std::isfinite(v) && v != 0) {
+        // A decimal of up to 15 digits that gives back the double is what
+        // 15 digits print (the zeros after it dropped), so three tries find
+        // the shortest.
+        char text[40];
+        for (int digits = 15; digits <= 17; ++digits) {
+            std::snprintf(text, sizeof text, "%.*g", digits, v);
+            if (std::strtod(text, nullptr) != v) continue;
+            const long double wide = std::strtold(text, nullptr);
+            if (static_cast<double>(wide) != v) break;
+            std::memset(out, 0, 10);
+            std::memcpy(out, &wide, 10);
+            return;
+        }
+    }
+    NativeRealFromDouble(v, out);
+}
 
 ErrCode PutNativeCell(Translation& tr, uint16_t kind, const CellPos& at, const uint8_t* data, size_t length) {
     std::vector<uint8_t> body;

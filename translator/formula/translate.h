@@ -60,6 +60,11 @@ void ConvertCallsToNative(Translation& tr);
 // arguments).
 ErrCode PutNativeCell(Translation& tr, uint16_t kind, const CellPos& at, const uint8_t* data, size_t length);
 CellAddr NativeCellAddr(const CellPos& p);
+// A number constant of a formula as the decimal the other program shows for
+// it: the shortest decimal that gives back the same double, read into the
+// wider real. A formula this program wrote so gets back the very constant
+// that was typed (0.1 stays 0.1, not the double nearest it).
+void NativeRealShortest(double v, uint8_t out[10]);
 
 // Code helpers used by both passes.
 size_t NativeTokenLength(const uint8_t* p, const uint8_t* end);

@@ -268,8 +268,8 @@ TEST_F(Translated, FunctionCallsBecomeTheProgramsOwnAndCalculate) {
         {"0:1:3", "@NAVG(A1..A3)", "2.04719666666666667"},
         {"0:1:4", "@NMAX(A1,A2,A3,7)", "7"},
         // Positions count from 0 here, and the index takes its column first.
-        {"0:1:5", "@MID(\"Kalkyle\",(2)-1,3)", "'alk"},
-        {"0:1:6", "@INDEX(A1..A3,(1)-1,(2)-1)", "2"},
+        {"0:1:5", "@MID(\"Kalkyle\",1,3)", "'alk"},
+        {"0:1:6", "@INDEX(A1..A3,0,1)", "2"},
     };
     for (const char* file : {"CALLS5.XLS", "CALLS4.XLS"}) {
         FileId n = Open(file);

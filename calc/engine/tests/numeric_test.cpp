@@ -350,6 +350,34 @@ TEST_F(NumericTest, EveryPackedPatternUnpacksAlike) {
     }
 }
 
+// A whole number of 16,384 and more has a form only as a scaled multiple
+// of 500: every such number a pattern gives back packs again, on both
+// engines, and whole numbers between the multiples keep their reals.
+TEST_F(NumericTest, LargeWholeNumbersPackExactlyWhenAFormGivesThemBack) {
+    for (int mode : {kNumEngineProcessor, kNumEngineSoftware}) {
+        NumEngineSelect(mode);
+        for (uint32_t p = 1; p <= 0xFFFF; p += 2) {
+            long double v = NumPackedToLd(static_cast<uint16_t>(p));
+            if (v != truncl(v) || fabsl(v) < 16384) continue;
+            ValStackInit();
+            PushLd(v);
+            uint16_t again = ValPopPacked();
+            ASSERT_NE(again, 0) << mode << " " << std::hex << p;
+            EXPECT_EQ(NumPackedToLd(again), v);
+            ValStackReset(0);
+        }
+        for (long double v : {16384.0L, 16385.0L, 16501.0L, 20001.0L, -17250.0L, 1023500.0L + 250, 10235001.0L,
+                              10235500.0L, 4194304.0L, 1e12L}) {
+            SCOPED_TRACE(static_cast<double>(v));
+            ValStackInit();
+            PushLd(v);
+            EXPECT_EQ(ValPopPacked(), 0);
+            ValStackReset(0);
+        }
+    }
+    NumEngineSelect(kNumEngineProcessor);
+}
+
 TEST_F(NumericTest, DecimalDigitRecords) {
     struct Case {
         long double x;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/cellref.h"
+#include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 #include "core/files/openfiles.h"
 #include "model/cells/entry.h"
@@ -64,6 +65,13 @@ protected:
         RecalcIfNeeded(true);
         g_calcModel = saved;
         for (size_t i = 0; i < at.size(); ++i) EXPECT_TRUE(ResultAt(at[i]) == fast[i]) << formulas[i];
+
+        // The software engine adds cell by cell with its own arithmetic.
+        NumEngineSelect(kNumEngineSoftware);
+        FormulaMarkAllDirty();
+        RecalcIfNeeded(true);
+        NumEngineSelect(kNumEngineProcessor);
+        for (size_t i = 0; i < at.size(); ++i) EXPECT_TRUE(ResultAt(at[i]) == fast[i]) << "software " << formulas[i];
     }
 };
 
@@ -111,6 +119,45 @@ TEST_F(RangeSums, MixedCellsGiveTheSameBits) {
                     formulas.push_back(std::string(fn) + "(B" + std::to_string(first) + "..B" + std::to_string(last) + ")");
                 }
     formulas.push_back("@SUM(A1..B1200,5,B3)");
+    ExpectSameBothWays(formulas);
+}
+
+// A row of sums over columns of reals, each column a case: sums that
+// cancel to nothing or to a last small remainder, huge and tiny
+// magnitudes, running values that leave and re-enter the range where adds
+// need no check, and columns with NA or ERR among the reals.
+TEST_F(RangeSums, RowsOfRealSumsGiveTheSameBitsOnBothEngines) {
+    struct Column {
+        const char* what;
+        long double (*value)(uint32_t row);
+        int special;   // every this many rows NA (odd columns) or ERR; 0 none
+    };
+    const Column columns[] = {
+        {"cancelling pairs", [](uint32_t r) { return (r % 2 ? -1.0L : 1.0L) * (r / 2 + 0.1L) / 7; }, 0},
+        {"cancelling to a remainder", [](uint32_t r) { return r == 1999 ? 1e-20L : (r % 2 ? -1e20L : 1e20L); }, 0},
+        {"huge", [](uint32_t r) { return 1e4900L * (1 + r % 9) / 3; }, 0},
+        {"tiny", [](uint32_t r) { return 1e-4900L * (1 + r % 7) / 3; }, 0},
+        {"below the normal numbers", [](uint32_t r) { return 3.6e-4951L * (r % 5); }, 0},
+        {"huge, then cancelled", [](uint32_t r) { return r < 1000 ? 1e4000L / (r + 3) : -1e4000L / (r - 997); }, 0},
+        {"thirds", [](uint32_t r) { return (r + 1) / 3.0L; }, 0},
+        {"with NA", [](uint32_t r) { return r / 7.0L + 0.001L; }, 500},
+        {"with ERR", [](uint32_t r) { return r / 7.0L - 3; }, 700},
+        {"sevenths", [](uint32_t r) { return (r % 100) / 7.0L + 0.001L; }, 0},
+    };
+    const uint32_t n = sizeof columns / sizeof columns[0];
+    std::vector<std::string> formulas;
+    for (uint32_t c = 0; c < n; ++c) {
+        for (uint32_t r = 0; r < 2000; ++r) {
+            CellAddr a = AddrMake(c, r, 0);
+            if (columns[c].special && r % columns[c].special == 250)
+                CellStoreSpecial(a, c % 2 ? kSpecialNa : kSpecialErr);
+            else
+                CellStoreNumberValue(a, columns[c].value(r));
+        }
+        char col = static_cast<char>('A' + c);
+        formulas.push_back(std::string("@SUM(") + col + "1.." + col + "2000)");
+    }
+    SCOPED_TRACE("a row of sums, one per column");
     ExpectSameBothWays(formulas);
 }
 

@@ -87,14 +87,14 @@ class LookupTest : public XlateTest {};
 TEST_F(LookupTest, Version5LookupsDropTheirFourthArgument) {
     const Bytes table = Area(4, 6, 0, 2);
     ASSERT_EQ(Run(5, Cat({Int(40), table, Int(2), {0x1D, 1}, FnVar(4, 102, 5)})), 0);
-    EXPECT_EQ(Text(), "@VLOOKUP(40,$A$5..$C$7,(2)-1)");
+    EXPECT_EQ(Text(), "@VLOOKUP(40,$A$5..$C$7,1)");
     EXPECT_TRUE(logs.empty());
     ASSERT_EQ(Run(5, Cat({Int(40), table, Int(2), {0x1D, 0}, FnVar(4, 102, 5)})), 0);
-    EXPECT_EQ(Text(), "@VLOOKUP(40,$A$5..$C$7,(2)-1);0");
+    EXPECT_EQ(Text(), "@VLOOKUP(40,$A$5..$C$7,1);0");
     EXPECT_FALSE(logs.empty());
     // Version 4 knows only three arguments.
     ASSERT_EQ(Run(4, Cat({Int(40), table, Int(2), Fn(102)})), 0);
-    EXPECT_EQ(Text(), "@VLOOKUP(40,$A$5..$C$7,(2)-1)");
+    EXPECT_EQ(Text(), "@VLOOKUP(40,$A$5..$C$7,1)");
 }
 
 }  // namespace

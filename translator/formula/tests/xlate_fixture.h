@@ -256,6 +256,11 @@ protected:
         }
         if (FormulaCellStore(at, code, length, flags)) return "!store";
         RecalcIfNeeded(true);
+        return ShownValue(at);
+    }
+
+    // A formula cell's value as the tests compare it.
+    static std::string ShownValue(CellAddr at) {
         long double v = 0;
         if (!CellNumberAt(at, &v)) {
             const char* text = nullptr;

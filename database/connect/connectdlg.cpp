@@ -1,0 +1,172 @@
+// Ekstern forbindelse: the user walks from a driver to a database and a
+// table, and names the range the table is opened under. Each continue runs
+// the step-wise connect toward the range name and shows the list of the
+// step it stopped at; a step that needs a login asks for it in the
+// password dialog, and the login serves that one step.
+#include "database/connect/connectdlg.h"
+
+#include <string>
+
+#include "core/app/errors.h"
+#include "database/connect/connect.h"
+#include "database/connect/password.h"
+#include "dialogs/startup/startup.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr int kLabel = 101;
+constexpr int kPath = 102;
+constexpr int kList = 103;
+constexpr int kRangeLabel = 104;
+constexpr int kRange = 105;
+constexpr int kContinue = 106;
+constexpr uint16_t kTargetRangeName = 4;
+constexpr size_t kTextMax = 512;
+
+const char* const kLabels[] = {"&Velg en driver:", "&Velg en database eller katalog:", "&Velg en tabell:",
+                               "Oppgi tabellnavn:"};
+
+struct State {
+    uint16_t step = 0;
+};
+State* g_state = nullptr;
+
+void Wipe(char* p, size_t n) {
+    volatile char* v = p;
+    for (size_t i = 0; i < n; ++i) v[i] = 0;
+}
+
+std::string ItemText(HWND dlg, int id) {
+    char text[kTextMax + 1] = {};
+    GetDlgItemText(dlg, id, text, sizeof text);
+    return text;
+}
+
+// The words of the path before the step's own word.
+std::string Settled(const std::string& path, uint16_t step) {
+    size_t at = 0;
+    for (uint16_t w = 0; w < step; ++w) {
+        while (at < path.size() && path[at] == ' ') ++at;
+        while (at < path.size() && path[at] != ' ') ++at;
+    }
+    std::string s = path.substr(0, at);
+    if (!s.empty() && s.back() != ' ') s.push_back(' ');
+    return s;
+}
+
+// The chosen list item becomes the step's word of the path.
+void TakeChoice(HWND dlg) {
+    HWND list = GetDlgItem(dlg, kList);
+    const int i = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+    if (i < 0) return;
+    char item[82] = {};
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+    const std::string path = Settled(ItemText(dlg, kPath), g_state->step) + item;
+    SetDlgItemText(dlg, kPath, path.c_str());
+}
+
+void Show(HWND dlg, const ConnStepAnswer& a, uint16_t step) {
+    g_state->step = step > 3 ? 3 : step;
+    SetDlgItemText(dlg, kLabel, kLabels[g_state->step]);
+    if (a.rangeWritten) {
+        SetDlgItemText(dlg, kRange, a.range.c_str());
+        EnableWindow(GetDlgItem(dlg, kRange), TRUE);
+        EnableWindow(GetDlgItem(dlg, kRangeLabel), TRUE);
+        SetFocus(GetDlgItem(dlg, kRange));
+        SendDlgItemMessage(dlg, kRange, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+    }
+    if (!a.hasList || a.rangeWritten) return;
+    if (a.nameWritten) SetDlgItemText(dlg, kPath, a.name.c_str());
+    HWND list = GetDlgItem(dlg, kList);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (const ConnNameEntry& e : a.list) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.name.c_str()));
+    if (!a.list.empty()) {
+        SendMessage(list, LB_SETCURSEL, 0, 0);
+        TakeChoice(dlg);
+    }
+    SetFocus(list);
+}
+
+// One continue: the steps toward the range name, a login asked for when a
+// step needs one. True when the table is open.
+bool Continue(HWND dlg) {
+    ConnStepRequest r;
+    r.name = ItemText(dlg, kPath);
+    r.range = ItemText(dlg, kRange);
+    r.target = kTargetRangeName;
+    r.reachedValue = kTargetRangeName;
+    char user[kExtLoginMax + 1] = {};
+    char password[kExtLoginMax + 1] = {};
+    ConnStepAnswer a;
+    ErrCode rc = ExtConnectSteps(r, &a);
+    if (rc == kConnNeedsUser || rc == kConnNeedsPassword || rc == kConnNeedsBoth) {
+        const bool withUser = rc != kConnNeedsPassword;
+        const int answer = PasswordDialogShow(password, withUser ? user : nullptr, withUser ? 1 : 0, r.name.c_str());
+        if (answer != 0) {
+            // Cancelled: nothing is tried, the dialog stays at its step.
+            Wipe(user, sizeof user);
+            Wipe(password, sizeof password);
+            return false;
+        }
+        r.user = user;
+        r.password = password;
+        a = ConnStepAnswer{};
+        rc = ExtConnectSteps(r, &a);
+        Wipe(user, sizeof user);
+        Wipe(password, sizeof password);
+    }
+    if (rc == kConnNeedsRangeName) rc = kErrOk;
+    if (rc != kErrOk && rc != kConnNeedsUser && rc != kConnNeedsPassword && rc != kConnNeedsBoth) {
+        ErrReport(rc);
+        return false;
+    }
+    if (a.step >= kTargetRangeName && rc == kErrOk) return true;
+    Show(dlg, a, a.step);
+    return false;
+}
+
+BOOL Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        ConnStepRequest r;
+        ConnStepAnswer a;
+        ErrCode rc = ExtConnectSteps(r, &a);
+        if (rc != kErrOk) {
+            ErrReport(rc);
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        }
+        EnableWindow(GetDlgItem(dlg, kRange), FALSE);
+        EnableWindow(GetDlgItem(dlg, kRangeLabel), FALSE);
+        Show(dlg, a, 0);
+        return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    const int id = static_cast<int>(wParam);
+    if (id == kList && HIWORD(lParam) == LBN_SELCHANGE) {
+        TakeChoice(dlg);
+        return TRUE;
+    }
+    if (id == IDOK || id == kContinue) {
+        if (Continue(dlg)) EndDialog(dlg, IDOK);
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+ErrCode ExtConnectDialog(HWND owner) {
+    State state;
+    State* previous = g_state;
+    g_state = &state;
+    // The connect the dialog makes records itself.
+    Conn().menuAction = true;
+    const int r = static_cast<int>(DialogBoxParam(DlgResourceLibrary(), "ExtConnectDlg", owner, Proc, 0));
+    g_state = previous;
+    return r == IDOK ? kErrOk : kConnCancelled;
+}

@@ -1,0 +1,46 @@
+// The Database popup and the Query popup: each command opens one of the
+// program's dialogs; when the user confirms, the dialog's command hands
+// this module the menu id and the dialog's controls. The module runs the
+// query operation or asks the query library to change the current query
+// table, and records the macro line that plays the command back. It also
+// keeps the Query popup's items enabled or grayed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/errcode.h"
+
+class TriggerControls;
+
+// The dialog commands of the query pages (resources/toolkit/pages_query.py
+// names the same numbers).
+constexpr uint16_t kActionQueryFind = 1990;       // Finn poster: table, criteria
+constexpr uint16_t kActionQueryDelete = 1991;     // Slett poster: table, criteria
+constexpr uint16_t kActionQueryAppend = 1992;     // Legg inn poster: table, records
+constexpr uint16_t kActionQueryOptions = 1993;    // Angi valg: the four option boxes
+constexpr uint16_t kActionQueryOptionsShow = 1988;
+
+// A dialog command of the query pages: the dialog's answer (1 done, 2
+// failed and the dialog stays, 0), or INT32_MIN for a command not ours.
+int32_t QueryMenuAction(uint16_t action, TriggerControls& controls);
+// A command without dialog (the Query popup's refresh items): 0 or the
+// error made current.
+int32_t QueryMenuPlain(uint16_t flag, uint16_t menuId);
+// The Query popup's items: handle of the popup.
+// The Query popup opens: its items are enabled or grayed from the query
+// options (leaving update mode unless a modify is pending).
+ErrCode QueryPopupEnable(uint16_t menu);
+ErrCode QueryMenuGray(uint16_t menu);
+ErrCode QueryDialogClosed(uint16_t dialog);
+
+// Update mode ends unless a modify of records is pending (11270 then).
+ErrCode QueryLeaveUpdateMode();
+// Set while a command started from the menu runs (the connection and
+// create commands record themselves once and report driver messages as
+// errors then).
+bool QueryMenuActionRunning();
+// The options dialog: its four boxes (update mode, unique records,
+// samples, automatic refresh) become the query's options and four option
+// lines are recorded; 11270 tells the user that update mode went on.
+ErrCode QueryOptionsFromDialog(TriggerControls& controls);
+ErrCode QueryOptionsShow(TriggerControls& controls);

@@ -1,0 +1,482 @@
+// Workbooks saved in the other vendor's format as a user saves them: typed
+// in the running program, saved through Fil > Lagre som with the type
+// picked from its list, and judged by the records read back
+// (read_records.py), by the file reopened in the program and, where they
+// are installed, by LibreOffice and Gnumeric (judge.py).
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/tests/session21_steps.h"
+#include "files/tests/workbook_fixture.h"
+#include "app/tests/session31_steps.h"
+#include "core/text/tmbcs.h"
+#include "display/layer/layerlink.h"
+#include "files/documents/docprops.h"
+#include "display/props/setter.h"
+#include "model/attrs/fontattrs.h"
+#include "model/attrs/fonttable.h"
+
+namespace {
+
+constexpr int kJudgeMissing = 3;
+
+struct Saved : FreshRecalc<DressedFileSteps> {
+    std::string Run(const std::string& command, int* status = nullptr) {
+        std::string out = (root / "run.txt").string();
+        int rc = std::system(("PYTHONIOENCODING=utf-8 " + command + " > " + out).c_str());
+        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        else EXPECT_EQ(rc, 0) << command;
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The records of a file of the session's drive, one line each.
+    std::string Records(const std::string& name, const std::string& options = "") {
+        return Run(std::string("python3 ") + XLT_RECORD_READER + " " + options + " " + (root / name).string());
+    }
+    // What a peer shows of the file; empty (and the test skipped) when the
+    // peer is not installed.
+    std::string Judge(const std::string& peer, const std::string& name) {
+        int status = 0;
+        std::string out = Run(std::string("python3 ") + XLT_JUDGE + " " + peer + " " + (root / name).string() + " " +
+                                  root.string(),
+                              &status);
+        if (status == kJudgeMissing) return "";
+        EXPECT_EQ(status, 0) << peer << " could not read " << name;
+        return out;
+    }
+    // Fil > Lagre som with the type whose list entry names the extension.
+    void SaveAsTyped(const std::string& name, const std::string& pattern) {
+        FileMenuPick('M');
+        HWND dlg = Dialog();
+        ASSERT_NE(dlg, 0);
+        std::vector<std::string> types = ComboItems(dlg, 1136);
+        int at = -1;
+        for (size_t i = 0; i < types.size(); ++i)
+            if (types[i].find(pattern) != std::string::npos) at = static_cast<int>(i);
+        ASSERT_GE(at, 0) << testing::PrintToString(types);
+        Alt('T');
+        Press(VK_HOME);
+        Press(VK_DOWN, at);
+        Alt('N');
+        Type(name);
+        Press(VK_RETURN);
+    }
+    static void Property(int sheet, uint16_t code, uint16_t category, const void* value) {
+        FmtSheetSelect(sheet);
+        ASSERT_EQ(FmtPropertySet((static_cast<uint32_t>(code) << 16) | category, value), 0) << code;
+    }
+    // Whether the current file has changes not saved: its flag, or a
+    // sheet the cell store marked.
+    static bool Changed() {
+        int first = 0;
+        int last = -1;
+        FileSheetRange(FileCurrent(), &first, &last);
+        return FileIsModified(FileCurrent()) || SheetBitsAny(first, last - first + 1);
+    }
+    static bool Contains(const std::string& text, const std::string& line) {
+        return text.find(line + "\n") != std::string::npos;
+    }
+};
+
+// The horizontal alignment of the XF a cell record of the first sheet
+// names (the record found by its start: name, row and column).
+int Horizontal(const std::string& records, const std::string& cell) {
+    std::stringstream s(records);
+    std::vector<std::string> xfs;
+    for (std::string line; std::getline(s, line);) {
+        if (line.compare(0, 3, "XF ") == 0) xfs.push_back(line.substr(3));
+        if (line.compare(0, cell.size(), cell) == 0) {
+            int xf = std::stoi(line.substr(cell.size()));
+            if (xf < 0 || static_cast<size_t>(xf) >= xfs.size()) return -1;
+            return std::stoi(xfs[static_cast<size_t>(xf)].substr(8, 2), nullptr, 16) & 7;
+        }
+    }
+    return -1;
+}
+
+// Lines of a text that begin with a prefix.
+[[maybe_unused]] std::vector<std::string> LinesOf(const std::string& text, const std::string& prefix = "") {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+    return out;
+}
+
+// Three sheets with references between them, typed and dressed as a
+// user does, saved as a workbook bundle.
+struct Dressed : Saved {
+    void TypeWorkbook() {
+        InsertSheetsAfter(2);
+        TypeTabName(0, "Salg");
+        TypeTabName(1, "Satser");
+        GoTo("B:A1");
+        TypeRows({{"'Moms", "0.25"}, {"'Rabatt", "0.1"}}, "B:A1");
+        GoTo("C:A1");
+        TypeRows({{"'Sum"}, {"+A:D2+A:D3"}, {"+B:B1*100"}}, "C:A1");
+        GoTo("A:A1");
+        // Labels with each prefix and Norwegian letters; numbers; formulas.
+        TypeRows({{"'Vare", "^Antall", "\"Pris", "'Sum", "'skjult"},
+                  {"'S\xF8r", "3", "12.5", "+B2*C2", "1"},
+                  {"'\xC6rlig \xE5l", "4", "0.25", "+B3*C3*(1+B:B1)", "2"},
+                  {"\\-", "", "", "@SUM(D2..D3)"}},
+                 "A:A1");
+        GoTo("A:A6");
+        Entry("'" + std::string(300, 'x'));
+        NameRange("PRISER", "A:C2..A:C3");
+        SelectFrom("A:A1", 4, 0);
+        Font("Arial", "10", true, false);
+        SelectFrom("A:A2", 0, 1);
+        Font("Arial", "10", false, true);
+        NumberFormat(formlist::kFixed, -1, "2", "a:c2..a:c3");
+        NumberFormat(formlist::kComma, -1, "0", "a:d2..a:d4");
+        SelectFrom("A:D4", 0, 0);
+        LinesAllRound();
+        SelectFrom("A:B2", 0, 1);
+        Align("M");
+        ColumnWidth(14, "A:A1");
+        Hide("A:E1", false);
+        // The page: heights, breaks, margins, header and footer, print
+        // area and titles, zoom.
+        int first = FileFirstSheet(FileCurrent());
+        ASSERT_EQ(RowHeightSet(first, 1, 0x8000 | 20, RowHeightSecond()), 0);
+        RowHeaderMasks masks;
+        masks.flags = 0x10;
+        RowHeader values;
+        values.flags = 0x10;
+        CellAddr row4 = AddrMake(0, 3, static_cast<uint32_t>(first));
+        ASSERT_EQ(RowsHeaderApply(RangeMake(row4, row4), masks, values), 0);
+        ASSERT_EQ(FmtPageBreakSet(first, 2, true), 0);
+        Property(first, 0x81, 0x2800, "Salg|#|@");
+        Property(first, 0x82, 0x2800, "|Side #");
+        FmtSheetSelect(first);
+        RangeRect area;
+        area.startColumn = 0;
+        area.startRow = 0;
+        area.startSheet = static_cast<uint8_t>(first);
+        area.endColumn = 3;
+        area.endRow = 3;
+        area.endSheet = static_cast<uint8_t>(first);
+        ASSERT_EQ(FmtPrintRangeAdd(area), 1);
+        RangeRecord titles = RangeMake(AddrMake(0, 0, static_cast<uint32_t>(first)), AddrMake(255, 0, static_cast<uint32_t>(first)));
+        Property(first, 0x1C2, 0x3800, &titles);
+        GoTo("A:A1");
+        Shot("xwrite_dressed.png");
+    }
+};
+
+// A formula the foreign form cannot hold comes back as the label of its
+// text and value.
+std::string AsLabel(const std::string& typed) {
+    if (typed.empty() || typed[0] != 'F') return typed;
+    size_t eq = typed.rfind('=');
+    return "L'" + typed.substr(1, eq - 1) + " = " + typed.substr(eq + 1);
+}
+
+TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
+    ASSERT_NO_FATAL_FAILURE(TypeWorkbook());
+    const auto typed = Current();
+    const auto sheets = wstest::Sheets(FileCurrent());
+    SaveAsTyped("bok", "xlw");
+    ASSERT_TRUE(std::filesystem::exists(root / "BOK.XLW")) << Listing();
+    EXPECT_EQ(Title(), "BOK.XLW");
+    EXPECT_FALSE(Changed());
+    // After the save, the message names the log, which names what was not
+    // carried over.
+    main.AdvanceTime(200);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0) << "dialog 2400";
+    char text[600] = {};
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_NE(std::string(text).find("D:\\BOK.LOG"), std::string::npos) << text;
+    Shot("xwrite_message.png");
+    main.PressKey(VK_ESCAPE);
+    ASSERT_EQ(Dialog(), 0);
+    std::string log = Bytes("BOK.LOG");
+    EXPECT_NE(log.find("D2: +B2*C2: "), std::string::npos) << log;
+    EXPECT_NE(log.find("A6: "), std::string::npos) << "the long label" << log;
+
+    // The records: a bundle of the three sheets, every offset right.
+    std::string r = Records("BOK.XLW", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+    EXPECT_EQ(LinesOf(r, "BOUNDSHEET"),
+              (std::vector<std::string>{"BOUNDSHEET 'Salg'", "BOUNDSHEET 'Satser'", "BOUNDSHEET 'C'"}));
+    EXPECT_EQ(LinesOf(r, "BUNDLEHEADER").size(), 3u);
+    EXPECT_TRUE(Contains(r, "LABEL 1 0 19 'S\xC3\xB8r'")) << "ø in code page 1252";
+    EXPECT_TRUE(Contains(r, "LABEL 2 0 19 '\xC3\x86rlig \xC3\xA5l'"));
+    EXPECT_EQ(Horizontal(r, "LABEL 0 1 "), 2) << "^ centres the label";
+    EXPECT_EQ(Horizontal(r, "LABEL 0 2 "), 3) << "\" puts it to the right";
+    EXPECT_EQ(Horizontal(r, "NUMBER 1 1 "), 2) << "B2 centred";
+    EXPECT_EQ(Horizontal(r, "LABEL 1 0 "), 0);
+    EXPECT_TRUE(Contains(r, "FORMAT '0.00'"));
+    EXPECT_TRUE(Contains(r, "FORMAT '#,##0'"));
+    EXPECT_TRUE(Contains(r, "COLINFO 0 0 0EB6 15 0")) << "column A 14 wide";
+    EXPECT_TRUE(Contains(r, "COLINFO 4 4 0000 15 1")) << "column E hidden";
+    EXPECT_TRUE(Contains(r, "ROW 1 0 5 0190 83 0140 15")) << "row 2 of its own height, 20 points";
+    EXPECT_TRUE(Contains(r, "HORIZONTALPAGEBREAKS 1 3")) << r;
+    EXPECT_TRUE(Contains(r, "VERTICALPAGEBREAKS 1 2")) << r;
+    EXPECT_TRUE(Contains(r, "HEADER '&LSalg&C&P&R&D'"));
+    EXPECT_TRUE(Contains(r, "FOOTER '&CSide &P'"));
+    EXPECT_TRUE(Contains(r, "NAME 0020 12 '\\x06' 25000003000003")) << "the print area A1..D4";
+    EXPECT_TRUE(Contains(r, "NAME 0020 12 '\\x07' 250000000000ff")) << "the title row";
+    EXPECT_TRUE(Contains(r, "NAME 0000 0 'PRISER' 25010002000202"));
+
+    // Reopened in the program: the model that was saved, except what the
+    // log names (formulas written as their text and value, the long label
+    // cut).
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("bok.xlw");
+    main.AdvanceTime(200);
+    if (Dialog() != 0) Press(VK_ESCAPE);   // what the read's log holds
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    auto back = Current();
+    for (const auto& [cell, value] : typed) {
+        SCOPED_TRACE(cell);
+        if (cell == "0:0:5") {
+            EXPECT_EQ(back[cell], "L'" + std::string(255, 'x')) << "cut to 255 characters";
+        } else {
+            EXPECT_EQ(back[cell], AsLabel(value));
+        }
+    }
+    EXPECT_EQ(back.size(), typed.size());
+    EXPECT_EQ(wstest::Sheets(FileCurrent()), sheets) << "names, the width of A and the hidden E";
+
+    // The peers: the same values, the names, formats and look as written.
+    std::string lo = Judge("libreoffice", "BOK.XLW");
+    if (!lo.empty()) {
+        // LibreOffice names the sheets of a bundle by their place.
+        for (const char* line : {"sheet Sheet1", "cell A2 S\xC3\xB8r", "cell B2 3", "cell C2 12.5", "cell C3 0.25",
+                                 "cell B1 Antall", "sheet Sheet2", "cell B1 0.25", "sheet Sheet3", "cell A1 Sum"})
+            EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
+    }
+    std::string gn = Judge("gnumeric", "BOK.XLW");
+    if (!gn.empty()) {
+        for (const char* line : {"name Print_Area $A$1:$D$4", "name Print_Titles $A$1:$IV$1", "name PRISER $C$2:$C$3",
+                                 "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "format C2 0.00",
+                                 "format D4 #,##0", "border D4", "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3", "hidden E",
+                                 "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
+            EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
+        EXPECT_NE(gn.find("width A "), std::string::npos) << gn;
+    }
+    if (lo.empty() || gn.empty()) GTEST_SKIP() << "LibreOffice or Gnumeric is not installed: the peers did not judge";
+}
+
+// The records of a one-sheet file in the order of the format, for an
+// empty sheet and for a sheet of two cells, as the reader of the tests
+// shows them.
+std::vector<std::string> SheetRecords(const std::vector<std::string>& dimensionsAndCells, const std::string& index,
+                                      const std::string& window2, const std::string& selection) {
+    std::vector<std::string> v = {
+        "BOF 1024 16 0",
+        "WRITEACCESS 'Kari S\xC3\xB8rli" + std::string(21, ' ') + "'",
+        index,
+        "CODEPAGE 1252", "CALCCOUNT 1", "CALCMODE 65535", "DELTA 0.0", "ITERATION 1", "PRINTHEADERS 0",
+        "PRINTGRIDLINES 0", "GRIDSET 1", "DEFAULTROWHEIGHT 0 280",
+        "FONT 240 0000 7FFF 'Arial'",
+        "HCENTER 0", "VCENTER 0", "LEFTMARGIN 0.5", "RIGHTMARGIN 0.5", "TOPMARGIN 0.75", "BOTTOMMARGIN 0.75",
+        "SETUP 010064000100010001000200",
+        "BUILTINFMTCOUNT 0", "FORMAT 'General'",
+        "PROTECT 0",
+        // XF 0 the Normal style, XFs 1-14 the fixed style formats, XF 15
+        // the cells' format.
+        "XF 0000f5ff200000ce00000000"};
+    for (int i = 1; i < 15; ++i) v.push_back("XF 0000f5ff20f400ce00000000");
+    v.push_back("XF 00000100200000ce00000000");
+    v.push_back("STYLE 32768 65280");
+    v.push_back("PALETTE");
+    v.push_back("DEFCOLWIDTH 8");
+    v.insert(v.end(), dimensionsAndCells.begin(), dimensionsAndCells.end());
+    v.insert(v.end(), {"WINDOW1 120 90 9435 5475 0", window2, "SCL 87 100", selection,
+                       "GCW 2000" + std::string(64, 'f'), "STANDARDWIDTH 2230", "EOF "});
+    return v;
+}
+
+TEST_F(Saved, TheRecordsOfOneSheetFollowTheFormatsOrder) {
+    // The palette's colours are the screen's; only its place is compared.
+    auto records = [&](const std::string& name) {
+        std::vector<std::string> lines = LinesOf(Records(name, "--mask"));
+        for (std::string& l : lines)
+            if (l.compare(0, 8, "PALETTE ") == 0) l = "PALETTE";
+        return lines;
+    };
+    // The saving user's name, in the Windows set.
+    const DocPropsHooks before = DocPropsHooksGet();
+    DocPropsHooks user = before;
+    user.userName = [](char* buffer, size_t size) -> ErrCode {
+        TmbcsFromHost("Kari S\xF8rli", buffer, static_cast<uint16_t>(size));
+        return kErrOk;
+    };
+    DocPropsSetHooks(user);
+    struct Restore {
+        DocPropsHooks hooks;
+        ~Restore() { DocPropsSetHooks(hooks); }
+    } restore{before};
+    // The first XF: BOF 10, WRITEACCESS 36, INDEX 16 (and 4 a slot), six
+    // settings of 6 and DELTA of 12, DEFAULTROWHEIGHT 8, FONT 16, HCENTER
+    // and VCENTER 12, the margins 48, SETUP 16, BUILTINFMTCOUNT 6, FORMAT
+    // 14 and PROTECT 6 bytes: 242. The first ROW: 16 XFs of 16 bytes,
+    // STYLE 8, PALETTE 70, DEFCOLWIDTH 6 and DIMENSIONS 14 later.
+    SaveAsTyped("leer", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(records("LEER.XLS"), SheetRecords({"DIMENSIONS 0 0 0 256 0"}, "INDEX 0 0 0 242 []",
+                                                "WINDOW2 54 0 0 0 0", "SELECTION 030000000000000100000000000000"));
+
+    TypeRows({{"1.5", "'To"}});
+    GoTo("A1");
+    SaveAsTyped("to", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(records("TO.XLS"),
+              SheetRecords({"DIMENSIONS 0 1 0 2 0", "ROW 0 0 2 8118 0 0100 15", "NUMBER 0 0 15 1.5",
+                            "LABEL 0 1 15 'To'"},
+                           "INDEX 0 0 1 246 [600]", "WINDOW2 54 0 0 0 0", "SELECTION 030000000000000100000000000000"));
+    std::string r = Records("TO.XLS", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+
+    // The one sheet reopened in the program.
+    const auto typed = Current();
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("to.xls");
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Current(), typed);
+    EXPECT_EQ(Title(), "TO.XLS");
+}
+
+// A save that cannot be made leaves the old file as it was, no new file
+// beside it, and the document changed and under its name: several sheets
+// as one worksheet, a read-only target, a disk that fills up.
+TEST_F(Saved, ASaveThatFailsLeavesTheOldFileAndTheDocumentAsTheyWere) {
+    TypeRows({{"1", "'gammel"}});
+    SaveAsTyped("tre", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::string old = Bytes("TRE.XLS");
+    ASSERT_FALSE(old.empty());
+    struct Case {
+        const char* what;
+        std::string message;      // the start of the error box's text
+    };
+    // The save over the old file: Bytt ut in the question that follows.
+    auto saveOver = [&] {
+        SaveAsTyped("tre", "xls");
+        HWND ask = Dialog();
+        if (ask != 0 && Caption(ask) == "Fillagringsvalg") ClickControl(140);
+    };
+    auto expectUntouched = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(Bytes("TRE.XLS"), old);
+        EXPECT_TRUE(Changed());
+        EXPECT_EQ(Title(), "TRE.XLS");
+        for (const auto& entry : std::filesystem::directory_iterator(root))
+            EXPECT_EQ(entry.path().extension().string().find("$"), std::string::npos) << entry.path();
+    };
+
+    // Three sheets as one worksheet: 9488.
+    InsertSheetsAfter(2);
+    GoTo("B:A1");
+    Entry("2");
+    GoTo("A:A1");
+    ASSERT_TRUE(Changed());
+    saveOver();
+    EXPECT_NE(ErrorBoxText().find("flere ark"), std::string::npos) << ErrorBoxText();
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    expectUntouched("three sheets");
+    // Back to one sheet: Rediger > Slett of the two.
+    ASSERT_NO_FATAL_FAILURE(Structure(561, 'A', "B:A1..C:A1"));
+    ASSERT_EQ(SheetCount(), 1);
+    Entry("3");
+
+    // A read-only file.
+    std::filesystem::permissions(root / "TRE.XLS", std::filesystem::perms::owner_read);
+    saveOver();
+    EXPECT_NE(ErrorBoxText(), "");
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    std::filesystem::permissions(root / "TRE.XLS", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    expectUntouched("read-only");
+
+    // A full disk: files may not grow past 2,000 bytes while the new one
+    // is written, far less than its cells take.
+    std::vector<std::vector<std::string>> many(40, std::vector<std::string>(10, "'fyll"));
+    TypeRows(many);
+    struct rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 2000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    saveOver();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_NE(ErrorBoxText(), "") << "the user hears of the full disk";
+    EXPECT_NE(ErrorBoxText().find("full"), std::string::npos) << ErrorBoxText();
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    expectUntouched("full disk");
+    // With room again the same save goes through.
+    saveOver();
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_FALSE(Changed());
+    EXPECT_NE(Bytes("TRE.XLS"), old);
+}
+
+// Each sheet of a bundle has the default row height of its own default
+// font, not the first sheet's.
+TEST_F(Saved, EachSheetOfABundleKeepsItsOwnDefaultRowHeight) {
+    InsertSheetsAfter(1);
+    int first = FileFirstSheet(FileCurrent());
+    FmtSheetSelect(first + 1);
+    FmtFontDesc big;
+    big.size = 24;
+    std::strcpy(big.face, "Arial");
+    int id = FmtFontFind(&big, 0);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(SheetDefaultStyleSet(first + 1, 16, id), 0);
+    uint16_t own = SheetDefaultRowHeight(first + 1) & 0xFF;
+    ASSERT_NE(own, SheetDefaultRowHeight(first) & 0xFF) << "the second sheet's default font is larger";
+    SaveAsTyped("hoyde", "xlw");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::vector<std::string> heights = LinesOf(Records("HOYDE.XLW"), "DEFAULTROWHEIGHT");
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_EQ(heights[0], "DEFAULTROWHEIGHT 0 " + std::to_string((SheetDefaultRowHeight(first) & 0xFF) * 20));
+    EXPECT_EQ(heights[1], "DEFAULTROWHEIGHT 0 " + std::to_string(own * 20));
+}
+
+// A column formatted outside the cells' range names the cell format of
+// its own number format, like every column.
+TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
+    TypeRows({{"1", "2"}});
+    NumberFormat(formlist::kFixed, -1, "2", "h1..h8192");
+    // Fixed with no decimals is format word 0: it has its text too.
+    NumberFormat(formlist::kFixed, -1, "0", "a1");
+    SaveAsTyped("kolonne", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::string r = Records("KOLONNE.XLS");
+    std::vector<std::string> formats = LinesOf(r, "FORMAT ");
+    std::vector<std::string> xfs = LinesOf(r, "XF ");
+    std::vector<std::string> columns = LinesOf(r, "COLINFO ");
+    ASSERT_EQ(columns.size(), 1u) << r;
+    int xf = 0;
+    ASSERT_EQ(std::sscanf(columns[0].c_str(), "COLINFO 7 7 09B6 %d 0", &xf), 1) << columns[0];
+    ASSERT_GE(xf, 15) << "a cell format";
+    ASSERT_LT(static_cast<size_t>(xf), xfs.size());
+    int format = std::stoi(xfs[static_cast<size_t>(xf)].substr(5, 2), nullptr, 16);
+    ASSERT_LT(static_cast<size_t>(format), formats.size());
+    EXPECT_EQ(formats[static_cast<size_t>(format)], "FORMAT '0.00'");
+    EXPECT_TRUE(Contains(r, "FORMAT '0'")) << r;
+}
+
+}  // namespace
