@@ -12,7 +12,7 @@
 
 #include "core/memory/pool.h"
 #include "database/criteria/critlib.h"
-#include "database/criteria/needs_qcrit.h"
+#include "database/criteria/querylink.h"
 #include "database/criteria/texts.h"
 #include "dialogs/controls/controls.h"
 #include "dialogs/controls/wndclass.h"
