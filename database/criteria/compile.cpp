@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/bytecode.h"
-#include "database/criteria/needs_qcrit.h"
+#include "database/external/driver.h"
 #include "database/criteria/tree.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
@@ -195,7 +195,13 @@ int CountTables(const std::vector<TableObject*>& tables, const CriteriaNode* tre
 }  // namespace
 
 const void* DbTableConnection(const TableObject* t) {
-    return t && t->connection ? t->connection : &kSheetsConnection;
+    if (t && t->connection) return t->connection;
+    // An external table belongs to the database entry above its table
+    // entry: two tables of one database share a connection.
+    if (t && TableIsExternal(t)) {
+        if (const TableEntry* e = DbExtTableEntry(t); e && e->parent) return e->parent;
+    }
+    return &kSheetsConnection;
 }
 
 ErrCode DbCriteriaLeaf(DbPool* pool, const std::vector<TableObject*>& tables, CriteriaNode** tree,

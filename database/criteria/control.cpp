@@ -12,7 +12,7 @@
 
 #include "core/memory/pool.h"
 #include "database/criteria/critlib.h"
-#include "database/criteria/needs_qcrit.h"
+#include "database/criteria/querylink.h"
 #include "database/criteria/texts.h"
 #include "dialogs/controls/controls.h"
 #include "dialogs/controls/wndclass.h"
@@ -71,6 +71,12 @@ std::string CompanionText(DlgFar o, uint16_t i, uint16_t most) {
 void CompanionSet(DlgFar o, uint16_t i, const std::string& text) {
     DlgFar c = Companion(o, i);
     if (c == 0) return;
+    // The combo's edit shows the text; before the window exists its model
+    // keeps it.
+    if (HWND w = DlgRd16(c, kObjWindow)) {
+        SetWindowText(w, text.c_str());
+        return;
+    }
     FarText t(text);
     if (t.p) DlgSend(c, 0, WM_SETTEXT, 0, 0, t.Far());
 }
@@ -174,6 +180,25 @@ void Refresh(DlgFar o, ControlState& s) {
     CompanionsEnable(o, true);
 }
 
+// The line the list shows as current: its window's when it has one.
+int16_t Selected(DlgFar o) {
+    HWND w = DlgRd16(o, kObjWindow);
+    return w ? static_cast<int16_t>(SendMessage(w, LB_GETCURSEL, 0, 0)) : ListCall(o, LB_GETCURSEL);
+}
+
+// The list moved to another condition: what was typed stays with the
+// condition it was typed for, then the companions show the new one.
+void MoveTo(DlgFar o, ControlState& s, int16_t now) {
+    if (now < 0 || now == s.current) {
+        Refresh(o, s);
+        return;
+    }
+    Store(o, s);
+    s.current = now;
+    Refill(o, s);
+    Refresh(o, s);
+}
+
 void FirstFill(DlgFar o, HWND window, ControlState& s) {
     const CritLib* lib = CritLibrary();
     if (!lib) return;
@@ -267,9 +292,7 @@ int16_t CriteriaControlProc(DlgFar o, HWND window, uint16_t message, uint16_t w1
                 Store(o, s);
                 Refill(o, s);
             } else if (w2 == 1) {
-                int16_t now = ListCall(o, LB_GETCURSEL);
-                if (now >= 0) s.current = now;
-                Refresh(o, s);
+                MoveTo(o, s, Selected(o));
             } else if (w2 == 2) {
                 if (lib && s.grid) lib->release(s.grid);
                 s.current = -1;
@@ -282,22 +305,12 @@ int16_t CriteriaControlProc(DlgFar o, HWND window, uint16_t message, uint16_t w1
             return 0;
         }
         case kDlgMsgNotify: {
-            // The list moved: what was typed stays with the condition it
-            // was typed for, then the companions show the new current one.
-            auto it = g_controls.find(o);
-            int16_t before = it != g_controls.end() ? static_cast<int16_t>(it->second.current) : -1;
             int16_t r = DlgSlotCall(kSlotList, o, window, message, w1, w2, l);
-            if (it == g_controls.end() || (Options(o) & kCriteriaBindOnly)) return r;
-            int16_t now = ListCall(o, LB_GETCURSEL);
-            if (now >= 0 && now != before) {
-                ControlState& s = it->second;
-                int16_t keep = now;
-                Store(o, s);
-                Refill(o, s);
-                s.current = keep;
-                ListCall(o, LB_SETCURSEL, static_cast<uint16_t>(keep));
-                Refresh(o, s);
-            }
+            auto it = g_controls.find(o);
+            // A line chosen in the list; focus coming and going moves nothing.
+            if (w2 == kDlgNotifyValueSet && it != g_controls.end() && !(Options(o) & kCriteriaBindOnly) &&
+                it->second.grid)
+                MoveTo(o, it->second, Selected(o));
             return r;
         }
         default:

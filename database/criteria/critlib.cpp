@@ -1,6 +1,8 @@
 // Binding the criteria library by ordinal.
 #include "database/criteria/critlib.h"
 
+#include <vector>
+
 #include "platform/kernel/module.h"
 
 namespace {
@@ -48,4 +50,32 @@ const CritLib* CritLibrary() {
     }
     b.ok = true;
     return &b.lib;
+}
+
+namespace {
+
+std::vector<CritGrid*>& Handles() {
+    static std::vector<CritGrid*> grids;
+    return grids;
+}
+
+}  // namespace
+
+uint32_t CritGridHandle(CritGrid* grid) {
+    if (!grid) return 0;
+    auto& h = Handles();
+    for (size_t i = 0; i < h.size(); ++i)
+        if (h[i] == grid) return static_cast<uint32_t>(i + 1);
+    h.push_back(grid);
+    return static_cast<uint32_t>(h.size());
+}
+
+CritGrid* CritGridFromHandle(uint32_t handle) {
+    auto& h = Handles();
+    return handle == 0 || handle > h.size() ? nullptr : h[handle - 1];
+}
+
+void CritGridForget(CritGrid* grid) {
+    for (CritGrid*& g : Handles())
+        if (g == grid) g = nullptr;
 }

@@ -42,3 +42,10 @@ struct CritLib {
 
 // The bound library, null when it cannot be had.
 const CritLib* CritLibrary();
+
+// Grids cross the query library as 32-bit handles: a grid's handle (made
+// on first use, 0 for none) and the grid of a handle (null when unknown or
+// forgotten). A grid that is freed is forgotten first.
+uint32_t CritGridHandle(CritGrid* grid);
+CritGrid* CritGridFromHandle(uint32_t handle);
+void CritGridForget(CritGrid* grid);

@@ -11,6 +11,8 @@
 #include "database/criteria/tree.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
+#include "model/formula/compiler.h"
+#include "model/names/rangenames.h"
 
 namespace {
 
@@ -48,10 +50,6 @@ ErrCode CellCode(const std::vector<TableObject*>& tables, uint16_t context, cons
     std::string value(cell.value, cell.valueLength);
     uint8_t opcode = OperatorCode(op);
     if (opcode == 0) return kErrDbCriteriaRange;
-    // A value alone, or an expression, would have to be compiled as a
-    // formula over the fields: the texts the query library writes hold
-    // neither for sheet tables.
-    if (field.empty() || cell.valueForm == kCritExpression) return kErrDbNotAllowed;
     if (context == kCritJoin || cell.valueForm == kCritField) {
         FieldEntry* left = nullptr;
         FieldEntry* right = nullptr;
@@ -82,6 +80,22 @@ ErrCode CellCode(const std::vector<TableObject*>& tables, uint16_t context, cons
                              code);
 }
 
+// A condition given as an expression (or a value alone) is a formula over
+// the fields: "+field", the operator and the expression, compiled as a
+// criteria formula cell is.
+ErrCode ExpressionTree(DbPool* pool, const std::vector<TableObject*>& tables, const CritCell& cell,
+                       CriteriaNode** out) {
+    std::string text = "+";
+    if (cell.fieldLength) {
+        text.append(cell.field, cell.fieldLength);
+        text += std::string(cell.op, strnlen(cell.op, 3));
+    }
+    std::string value(cell.value, cell.valueLength);
+    text += value[0] == '=' || value[0] == '+' ? value.substr(1) : value;
+    CellAddr at = tables.empty() ? AddrMake(0, 0, 0) : tables.front()->range.start;
+    return CriteriaFromFormula(pool, tables, text.c_str(), at, out);
+}
+
 ErrCode FromText(DbPool* pool, const CritLib* lib, const std::vector<TableObject*>& tables, const char* text,
                  uint16_t context, CriteriaNode** out) {
     *out = nullptr;
@@ -100,9 +114,17 @@ ErrCode FromText(DbPool* pool, const CritLib* lib, const std::vector<TableObject
             if (rc != kErrOk || kind != kCritCellCondition) continue;
             CritCell cell;
             rc = LibraryError(lib->cellRead(grid, r, c, &cell));
-            if (rc == kErrOk) rc = CellCode(tables, context, cell, &code);
+            bool expression = rc == kErrOk && context == kCritRecords &&
+                              (cell.fieldLength == 0 || cell.valueForm == kCritExpression);
+            CriteriaNode* sub = nullptr;
+            if (rc == kErrOk && expression) {
+                rc = cell.valueLength ? ExpressionTree(pool, tables, cell, &sub) : kErrDbCriteriaRange;
+                if (rc == kErrOk) row = DbCriteriaJoin(pool, row, sub, kNodeAnd);
+            } else if (rc == kErrOk) {
+                rc = CellCode(tables, context, cell, &code);
+                if (rc == kErrOk) rc = DbCriteriaLeaf(pool, tables, &row, code.data(), code.size(), kNodeAnd);
+            }
             lib->cellEnd(grid, r, c, &cell);
-            if (rc == kErrOk) rc = DbCriteriaLeaf(pool, tables, &row, code.data(), code.size(), kNodeAnd);
         }
         tree = DbCriteriaJoin(pool, tree, row, kNodeOr);
     }
@@ -125,4 +147,18 @@ ErrCode CriteriaFromTexts(DbPool* pool, const std::vector<TableObject*>& tables,
     if (rc != kErrOk) return rc;
     *out = DbCriteriaJoin(pool, a, b, kNodeAnd);
     return kErrOk;
+}
+
+ErrCode CriteriaFromFormula(DbPool* pool, const std::vector<TableObject*>& tables, const char* text, CellAddr cell,
+                            CriteriaNode** out) {
+    *out = nullptr;
+    std::vector<uint8_t> code(kFormulaCodeBuffer, 0);
+    CompileResult result;
+    int rc = FormulaCompile(text, cell, code.data(), &result);
+    if (rc != 0) return rc < 0 ? kErrDbNotAllowed : static_cast<ErrCode>(rc);
+    ErrCode made = DbCriteriaFromFormula(pool, tables, code.data(), result.codeLength, out);
+    FormulaCodeRelease(code.data(), result.codeLength);
+    // The field names compiled as names not defined yet: none stays.
+    for (uint32_t name : result.declared) RangeNameDropIfUnused(name);
+    return made;
 }

@@ -2,12 +2,13 @@
 // texts a user reads.
 #include "database/criteria/texts.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "database/criteria/critlib.h"
-#include "database/criteria/needs_qcrit.h"
+#include "database/criteria/querylink.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -19,6 +20,13 @@ ErrCode LibraryError(uint16_t status) {
         case kCritNoMemory: return kErrDbWorkBuffer;
         default: return kErrDbCriteria;
     }
+}
+
+bool ReadsAsNumber(const char* s) {
+    if (!*s) return false;
+    char* end = nullptr;
+    std::strtod(s, &end);
+    return end && *end == '\0';
 }
 
 // One node's operands as the library holds them.
@@ -225,6 +233,7 @@ ErrCode CriteriaRelease(CritGrid* criteria) {
         rc = CriteriaCheckValues(object, criteria);
         lib->objectFree(object);
     }
+    CritGridForget(criteria);
     lib->free(criteria);
     return rc;
 }
@@ -270,7 +279,9 @@ ErrCode CriteriaText(char* out, size_t size, int kind, int flag, CritGrid* given
                     t.record.rightKind = kCritExpression;
                     return Rewrite(lib, node, &t);
                 }
-                if (t.record.rightKind != kCritText || !QueryLibNeedsQuotes(t.value)) return kErrOk;
+                // A number is no text: it stands bare.
+                if (t.record.rightKind != kCritText || ReadsAsNumber(t.value) || !QueryLibNeedsQuotes(t.value))
+                    return kErrOk;
                 char quoted[kCriteriaRecordedText] = {};
                 if (!Quote(t.value, quoted, sizeof quoted)) return kErrDbCriteriaTooBig;
                 std::memcpy(t.value, quoted, sizeof quoted);

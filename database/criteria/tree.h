@@ -90,6 +90,11 @@ const void* DbTableConnection(const TableObject* t);
 // criteria.
 ErrCode CriteriaFromTexts(DbPool* pool, const std::vector<TableObject*>& tables, const char* records,
                           const char* join, CriteriaNode** out);
+// The tree of a criteria formula given as text, compiled as if typed into
+// the cell (relative references count from it): 9402 for text that is no
+// formula.
+ErrCode CriteriaFromFormula(DbPool* pool, const std::vector<TableObject*>& tables, const char* text, CellAddr cell,
+                            CriteriaNode** out);
 // The tree as a criteria library grid of the context (81 record criteria,
 // 82 join criteria): negations pushed to the leaves, the tree spread into
 // an OR of ANDs, each row of the grid one AND. 9483 beyond the grid's

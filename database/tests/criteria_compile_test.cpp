@@ -83,6 +83,8 @@ TEST_F(CriteriaCompile, ATextSelectsWhatTheSameCriteriaRangeSelects) {
         {"Name = ?ag", {{"Name"}, {"?ag"}}, "5 "},
         {"Town = Oslo AND Kind = a", {{"Town", "Kind"}, {"Oslo", "a"}}, "4 8 10 "},
         {"Town = Bergen OR Town = Molde", {{"Town"}, {"Bergen"}, {"Molde"}}, "2 6 7 "},
+        {"Sum < +50-Sum", {{"Sum"}, {"+C2<50-C2"}}, "2 3 11 "},
+        {"+Sum>80 AND Kind = a", {{"x", "Kind"}, {"+C2>80", "a"}}, "10 "},
         {"Town = Oslo AND Sum < 50 OR Kind = b AND Sum > 70",
          {{"Town", "Sum", "Kind"}, {"Oslo", "'<50", ""}, {"", "'>70", "b"}},
          "3 4 9 "},
@@ -124,7 +126,7 @@ TEST_F(CriteriaCompile, TextsThatAreNotCriteriaOrNameNoFieldAreErrors) {
         {"Town = \"Oslo", kErrDbCriteriaRange},
         {"Town = Oslo AND", kErrDbCriteriaRange},
         {"Street = x", kErrDbFieldNotFound},
-        {"Sum > +Sum*2", kErrDbNotAllowed},
+        {"Sum > +Street*2", kErrDbFieldNotFound},
     };
     for (const Case& c : cases) {
         ErrCode rc = 0;

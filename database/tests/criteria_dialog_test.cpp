@@ -11,6 +11,7 @@
 #include "database/criteria/control.h"
 #include "database/criteria/critlib.h"
 #include "database/criteria/texts.h"
+#include "database/query/querylib.h"
 #include "dialogs/controls/tests/page_fixture.h"
 
 namespace {
@@ -116,6 +117,64 @@ TEST_F(CriteriaDialog, AValueOverFiveHundredElevenBytesIsCutThere) {
     ASSERT_EQ(CritLibrary()->cellRead(g, 0, 0, &cell), 0);
     EXPECT_EQ(std::string(cell.value, cell.valueLength), std::string(511, 'v'));
     CritLibrary()->free(g);
+}
+
+// The query's criteria in the list: choosing a line shows its condition in
+// the companions; a value typed on the way stays with its condition.
+struct QueryCriteriaDialog : CriteriaDialog {
+    CritGrid* grid = nullptr;
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Load(Controls(), kField, 260, 92));
+        CriteriaControlInstall();
+        const CritLib* lib = CritLibrary();
+        ASSERT_NE(lib, nullptr);
+        uint16_t rows = 0, columns = 0;
+        ASSERT_EQ(lib->parse("Region = Nord AND Sum > 100 OR Name = B*", &grid, &columns, &rows, kCritRecords,
+                             nullptr),
+                  0);
+        uint32_t handle[1] = {CritGridHandle(grid)};
+        if (QueryLibCall(kDqaCriteriaSet, handle, 1) != 0) GTEST_SKIP() << "the query library is not built";
+        ASSERT_EQ(DlgSend(Object(kGrid), 0, kDlgMsgCreated, 0, 0, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(Show());
+    }
+    void TearDown() override {
+        uint32_t none[1] = {0};
+        QueryLibCall(kDqaCriteriaSet, none, 1);
+        CritGridForget(grid);
+        if (grid) CritLibrary()->gridFree(&grid);
+        CriteriaDialog::TearDown();
+    }
+    // A click on a line of the list, and the page telling the control that
+    // its current line may have changed, as the criteria pages' triggers do.
+    void ClickLine(int i) {
+        HWND list = pagefixture::Page::Item(kGrid);
+        RECT r = ScreenRect(list);
+        int line = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+        Click(r.left + 20, r.top + 2 + line * i + line / 2);
+        DlgSend(Object(kGrid), 0, kCriteriaMsgStore, 0, 1, 0);
+        UserRunUntilIdle();
+    }
+    std::string Companions() { return Text(kField) + "|" + Text(kOperator) + "|" + Text(kValue); }
+};
+
+TEST_F(QueryCriteriaDialog, ChoosingAConditionShowsItAndWhatIsTypedStaysWithIt) {
+    ASSERT_EQ(DlgSend(Object(kGrid), 0, LB_GETCOUNT, 0, 0, 0), 3);
+    EXPECT_EQ(Line(0), "Region = Nord");
+    EXPECT_EQ(Line(1), "og  Sum > 100");
+    EXPECT_EQ(Line(2), "eller  Name = B*");
+    EXPECT_EQ(Companions(), "Region|=|Nord");
+    ClickLine(1);
+    EXPECT_EQ(Companions(), "Sum|>|100");
+    ClickLine(2);
+    EXPECT_EQ(Companions(), "Name|=|B*");
+    TypeInto(kValue, "Bo*");
+    ClickLine(1);
+    EXPECT_EQ(Companions(), "Sum|>|100");
+    EXPECT_EQ(Line(2), "eller  Name = Bo*");
+    const char* tmp = std::getenv("TMPDIR");
+    UserFlushScreen();
+    HeadlessWritePng((std::string(tmp != nullptr ? tmp : "/tmp") + "/criteria_dialog_rows.png").c_str());
+    EXPECT_EQ(Accept(), "Region = \"Nord\" AND Sum > 100 OR Name = \"Bo*\"");
 }
 
 }  // namespace

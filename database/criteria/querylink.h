@@ -1,15 +1,17 @@
-// Entries of other parts of the query engine that criteria building calls,
-// until their owners' headers land.
+// The query library as criteria texts reach it: the current query's
+// criteria and join criteria, whether a value is written in quotes, and
+// the notices passed through. Grids cross the library as 32-bit handles
+// (critlib.h). What the library does not offer — field display texts and
+// its expression form — is kept as the text itself.
 #pragma once
 
-#include "database/criteria/tree.h"
+#include <cstddef>
 
-// Whether the table's driver can evaluate the whole tree itself.
-bool DbCanPushCriteria(TableObject* table, const CriteriaNode* tree);
+#include "core/errcode.h"
 
-// The query library's current query, as criteria texts need it.
 struct CritGrid;
-// Its record criteria and its join criteria; null when it has none.
+// Its record criteria and its join criteria; null when it has none or the
+// library cannot be had.
 CritGrid* QueryLibCriteria();
 CritGrid* QueryLibJoinCriteria();
 // A field operand's display text.
