@@ -16,8 +16,6 @@ namespace {
 // The outer records a product holds in memory against one pass of the
 // inner input.
 constexpr size_t kOuterRun = 256;
-// The kind criteria compilation gives an equality of two tables' fields.
-constexpr uint8_t kJoinLeaf = 24;
 
 // One of the criteria's top-level conjuncts.
 struct Conjunct {
@@ -84,7 +82,7 @@ bool Classify(Join* j, Conjunct* c) {
         TableObject* t = it->second->table;
         if (std::find(c->tables.begin(), c->tables.end(), t) == c->tables.end()) c->tables.push_back(t);
     }
-    if ((c->node->kind != kNodeLeaf && c->node->kind != kJoinLeaf) || c->tables.size() != 2) return true;
+    if ((c->node->kind != kNodeLeaf && c->node->kind != kNodeJoin) || c->tables.size() != 2) return true;
     // field = field, whatever parentheses and unary plus stand around it.
     std::vector<DbCodeToken> tokens;
     const auto& code = c->node->code;
