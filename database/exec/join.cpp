@@ -276,7 +276,6 @@ ErrCode Combine(Join* j, Stage* a, Stage* b, Stage* out) {
         c.applied = true;
     }
     std::vector<DbFieldMapEntry> map;
-    bool swapped = false;
     ErrCode rc = kErrOk;
     if (!keys.empty()) {
         std::vector<uint16_t> ka, kb;
@@ -290,12 +289,10 @@ ErrCode Combine(Join* j, Stage* a, Stage* b, Stage* out) {
         if (!a->table->file->distinctKeys && b->table->file->distinctKeys) {
             std::swap(a, b);
             for (auto& k : keys) std::swap(k.first, k.second);
-            swapped = true;
         }
     }
     if ((rc = StageJoined(j, *a, *b, out, &map)) != kErrOk) return rc;
     std::vector<const CriteriaNode*> tests = Testable(j, out->covers);
-    std::vector<uint16_t> productKeys;
     const bool merge = !keys.empty() && a->table->file->distinctKeys;
     if (!keys.empty() && !merge) {
         // Duplicates on both sides: the equalities filter the product.
@@ -309,17 +306,15 @@ ErrCode Combine(Join* j, Stage* a, Stage* b, Stage* out) {
             if (!NodeTrue(j, n, record, out->at)) return false;
         return true;
     };
-    (void)swapped;
     if (merge) rc = DbMergeJoin(a->cursor, b->cursor, out->cursor, map, keys, keep);
     else rc = DbJoinTwo(a->cursor, b->cursor, out->cursor, map, keep);
     if (rc != kErrOk) return rc;
     return StageRewind(out);
 }
 
-ErrCode Append(Cursor* first, Cursor* second, Cursor* result, const std::vector<DbFieldMapEntry>& map,
-               const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b, const DbJoinFilter& keep) {
-    (void)first;
-    (void)second;
+// The combined record of a and b through the map, appended when kept.
+ErrCode Append(Cursor* result, const std::vector<DbFieldMapEntry>& map, const std::vector<DbFieldValue>& a,
+               const std::vector<DbFieldValue>& b, const DbJoinFilter& keep) {
     for (size_t i = 0; i < map.size(); ++i)
         CopyValue((map[i].source == 0 ? a : b)[map[i].position], &result->values[i]);
     if (keep && !keep(result->values)) return kErrOk;
@@ -342,7 +337,7 @@ ErrCode DbMergeJoin(Cursor* first, Cursor* second, Cursor* result, const std::ve
         } else if (c > 0) {
             rb = second->methods->nextMatch(second);
         } else {
-            if ((rc = Append(first, second, result, map, first->values, second->values, keep)) != kErrOk) return rc;
+            if ((rc = Append(result, map, first->values, second->values, keep)) != kErrOk) return rc;
             rb = second->methods->nextMatch(second);
         }
     }
@@ -367,7 +362,7 @@ ErrCode DbJoinTwo(Cursor* first, Cursor* second, Cursor* result, const std::vect
             if ((rc = second->methods->seek(second, 0)) != kErrOk) return rc;
             while ((rc = second->methods->nextMatch(second)) == kErrOk)
                 for (const auto& outer : run)
-                    if ((rc = Append(first, second, result, map, outer, second->values, keep)) != kErrOk) return rc;
+                    if ((rc = Append(result, map, outer, second->values, keep)) != kErrOk) return rc;
             if (rc != kErrDbNoRecord) return rc;
         }
         if (last) return kErrOk;
