@@ -16,8 +16,6 @@ namespace {
 // The outer records a product holds in memory against one pass of the
 // inner input.
 constexpr size_t kOuterRun = 256;
-// The kind criteria compilation gives an equality of two tables' fields.
-constexpr uint8_t kJoinLeaf = 24;
 
 // One of the criteria's top-level conjuncts.
 struct Conjunct {
@@ -84,7 +82,7 @@ bool Classify(Join* j, Conjunct* c) {
         TableObject* t = it->second->table;
         if (std::find(c->tables.begin(), c->tables.end(), t) == c->tables.end()) c->tables.push_back(t);
     }
-    if ((c->node->kind != kNodeLeaf && c->node->kind != kJoinLeaf) || c->tables.size() != 2) return true;
+    if ((c->node->kind != kNodeLeaf && c->node->kind != kNodeJoin) || c->tables.size() != 2) return true;
     // field = field, whatever parentheses and unary plus stand around it.
     std::vector<DbCodeToken> tokens;
     const auto& code = c->node->code;
@@ -278,7 +276,6 @@ ErrCode Combine(Join* j, Stage* a, Stage* b, Stage* out) {
         c.applied = true;
     }
     std::vector<DbFieldMapEntry> map;
-    bool swapped = false;
     ErrCode rc = kErrOk;
     if (!keys.empty()) {
         std::vector<uint16_t> ka, kb;
@@ -292,12 +289,10 @@ ErrCode Combine(Join* j, Stage* a, Stage* b, Stage* out) {
         if (!a->table->file->distinctKeys && b->table->file->distinctKeys) {
             std::swap(a, b);
             for (auto& k : keys) std::swap(k.first, k.second);
-            swapped = true;
         }
     }
     if ((rc = StageJoined(j, *a, *b, out, &map)) != kErrOk) return rc;
     std::vector<const CriteriaNode*> tests = Testable(j, out->covers);
-    std::vector<uint16_t> productKeys;
     const bool merge = !keys.empty() && a->table->file->distinctKeys;
     if (!keys.empty() && !merge) {
         // Duplicates on both sides: the equalities filter the product.
@@ -311,17 +306,15 @@ ErrCode Combine(Join* j, Stage* a, Stage* b, Stage* out) {
             if (!NodeTrue(j, n, record, out->at)) return false;
         return true;
     };
-    (void)swapped;
     if (merge) rc = DbMergeJoin(a->cursor, b->cursor, out->cursor, map, keys, keep);
     else rc = DbJoinTwo(a->cursor, b->cursor, out->cursor, map, keep);
     if (rc != kErrOk) return rc;
     return StageRewind(out);
 }
 
-ErrCode Append(Cursor* first, Cursor* second, Cursor* result, const std::vector<DbFieldMapEntry>& map,
-               const std::vector<DbFieldValue>& a, const std::vector<DbFieldValue>& b, const DbJoinFilter& keep) {
-    (void)first;
-    (void)second;
+// The combined record of a and b through the map, appended when kept.
+ErrCode Append(Cursor* result, const std::vector<DbFieldMapEntry>& map, const std::vector<DbFieldValue>& a,
+               const std::vector<DbFieldValue>& b, const DbJoinFilter& keep) {
     for (size_t i = 0; i < map.size(); ++i)
         CopyValue((map[i].source == 0 ? a : b)[map[i].position], &result->values[i]);
     if (keep && !keep(result->values)) return kErrOk;
@@ -344,7 +337,7 @@ ErrCode DbMergeJoin(Cursor* first, Cursor* second, Cursor* result, const std::ve
         } else if (c > 0) {
             rb = second->methods->nextMatch(second);
         } else {
-            if ((rc = Append(first, second, result, map, first->values, second->values, keep)) != kErrOk) return rc;
+            if ((rc = Append(result, map, first->values, second->values, keep)) != kErrOk) return rc;
             rb = second->methods->nextMatch(second);
         }
     }
@@ -369,7 +362,7 @@ ErrCode DbJoinTwo(Cursor* first, Cursor* second, Cursor* result, const std::vect
             if ((rc = second->methods->seek(second, 0)) != kErrOk) return rc;
             while ((rc = second->methods->nextMatch(second)) == kErrOk)
                 for (const auto& outer : run)
-                    if ((rc = Append(first, second, result, map, outer, second->values, keep)) != kErrOk) return rc;
+                    if ((rc = Append(result, map, outer, second->values, keep)) != kErrOk) return rc;
             if (rc != kErrDbNoRecord) return rc;
         }
         if (last) return kErrOk;

@@ -479,8 +479,7 @@ ErrCode MergePass(const DbTempFile* in, const std::vector<uint32_t>& runs, uint3
         ErrCode rc = a.Start();
         if (rc != kErrOk) return rc;
         RunReader b{in, 0, 0};
-        bool haveB = r + 1 < runs.size();
-        if (haveB) {
+        if (r + 1 < runs.size()) {
             b.block = runs[r + 1];
             b.last = (r + 2 < runs.size() ? runs[r + 2] : inBlocks) - 1;
             if ((rc = b.Start()) != kErrOk) return rc;
@@ -498,7 +497,6 @@ ErrCode MergePass(const DbTempFile* in, const std::vector<uint32_t>& runs, uint3
             if ((rc = take->Settle()) != kErrOk) return rc;
         }
         if ((rc = EndRun(out, outBlocks, fields)) != kErrOk) return rc;
-        (void)haveB;
     }
     return kErrOk;
 }

@@ -133,10 +133,8 @@ void QueryColumnsCompute(QueryColumns* columns, const std::vector<DbFieldValue>&
             r.kind = kDbErr;
         }
         ValDrop();
-        for (const auto& [at, index] : c.patches) {
-            (void)index;
-            c.code[at] = kOpDbField;
-        }
+        // Back to field tokens for the next record.
+        for (const auto& patch : c.patches) c.code[patch.first] = kOpDbField;
     }
 }
 

@@ -16,7 +16,6 @@
 #include "database/exec/join.h"
 #include "database/exec/temptable.h"
 #include "database/query/columns.h"
-#include "database/query/needs_qexec.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 #include "frame/modes/settings.h"

@@ -79,7 +79,11 @@ struct AddinRecordCallback {
         AbiPutU32(args + 8, far);
         AbiPutU16(args + 12, type);
         AbiPutU32(args + 14, far + static_cast<uint32_t>(kQueryRecordTextMax + 1));
-        const uint32_t status = AddinCallGate(AddinCurrentRecord(), routine, sizeof args, args);
+        // An add-in's routine runs through the call gate; a library bound
+        // by ordinal (no add-in record is current) is called directly.
+        const AddinFar record = AddinCurrentRecord();
+        const uint32_t status = record != 0 ? AddinCallGate(record, routine, sizeof args, args)
+                                            : routine(args, sizeof args);
         *more = AbiGetU16(b + kQueryRecordTextMax + 1);
         return static_cast<uint16_t>(status);
     }

@@ -142,4 +142,31 @@ TEST_F(QueryLibrary, ARefreshHasTheProgramRunTheQueryOverItsRanges) {
     EXPECT_EQ(ValueAt("E4"), "");
 }
 
+TEST_F(QueryLibrary, AFieldsValuesComeFromTheRecordsTheQuerySelects) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"Navn", "Avdeling"}, {"Kari", "Salg"}, {"Ola", "Lager"}, {"Nils", "Salg"}, {"Per", "Lager"},
+    };
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    std::vector<RangeRecord> inputs = {Range("A1..B5")};
+    ASSERT_EQ(QueryRangesSet(&inputs, nullptr, nullptr), kErrOk);
+    FarBlock table(32), name(32), list(3072), small(8), criteria(64);
+    ASSERT_EQ(Call(kDqaOpen, {table.Text("A1..B5"), 0}), 0);
+    ASSERT_EQ(Call(kDqaFieldNew, {name.Text("Avdeling"), 0, 0, 0}), 0);
+    auto texts = [](const FarBlock& b) {
+        std::vector<std::string> v;
+        for (const char* p = reinterpret_cast<const char*>(b.bytes()); *p; p += std::strlen(p) + 1) v.push_back(p);
+        return v;
+    };
+    ASSERT_EQ(Call(kDqaFieldValues, {1, list.far, 3072}), 0);
+    EXPECT_EQ(texts(list), (std::vector<std::string>{"Lager", "Salg"}));
+    // A list too small for every value keeps the ones that fit.
+    ASSERT_EQ(Call(kDqaFieldValues, {1, small.far, 8}), 0);
+    EXPECT_EQ(texts(small), (std::vector<std::string>{"Lager"}));
+    // The query's criteria select the records.
+    ASSERT_EQ(Call(kDqaItemSet, {kDqaItemCriteriaText, 0, criteria.Text("Navn = Kari"), 64}), 0);
+    ASSERT_EQ(Call(kDqaFieldValues, {1, list.far, 3072}), 0);
+    EXPECT_EQ(texts(list), (std::vector<std::string>{"Salg"}));
+}
+
 }  // namespace

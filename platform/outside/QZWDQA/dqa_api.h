@@ -23,7 +23,7 @@ enum DqaOrdinal : uint16_t {
     kDqaStart = 1,            // (host dispatcher low, high): binds the library to the program
     kDqaNameListFree = 12,    // (list)
     kDqaItemList = 13,        // (item, buffer, 3072)
-    kDqaFieldValues = 14,     // (field, buffer, 3072)
+    kDqaFieldValues = 14,     // (field, buffer, 3072): texts each ended by 0, an empty text last
     kDqaItemNumber = 15,
     kDqaOptionsGet = 16,      // (out options, mask)
     kDqaOptionsSet = 17,      // (options, mask)

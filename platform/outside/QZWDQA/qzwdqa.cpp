@@ -328,6 +328,76 @@ void Put(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The list ordinal 14 fills: texts one after another, each ended by 0, an
+// empty text last; what does not fit is left out whole.
+struct ValueList {
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    uint32_t used = 0;
+};
+ValueList g_list;
+
+// The program's record routine for ordinal 14: (context, code, kind, far
+// text, type, far continue flag).
+uint32_t ValueReceived(const uint8_t* args, uint16_t bytes) {
+    if (!args || bytes < 18 || !g_list.buffer) return 0;
+    const uint32_t far = args[8] | args[9] << 8 | args[10] << 16 | static_cast<uint32_t>(args[11]) << 24;
+    const char* text = static_cast<const char*>(FarPtr(far));
+    if (!text) return 0;
+    const uint32_t n = static_cast<uint32_t>(strnlen(text, 512));
+    // Room for this text, its end and the empty text that ends the list.
+    if (g_list.used + n + 2 > g_list.size) {
+        const uint32_t flag = args[14] | args[15] << 8 | args[16] << 16 | static_cast<uint32_t>(args[17]) << 24;
+        Put16(flag, 0);
+        return 0;
+    }
+    std::memcpy(g_list.buffer + g_list.used, text, n + 1);
+    g_list.used += n + 1;
+    g_list.buffer[g_list.used] = 0;
+    return 0;
+}
+
+// (field, buffer, size): the field's values among the records the query
+// selects, each once, in order.
+uint32_t FieldValues(const uint32_t* a, uint16_t count) {
+    ARGS(3);
+    Library& l = Lib();
+    if (!l.host) return kBadArgument;
+    if (a[0] == 0 || a[0] > l.query.fields.size()) return kUnknownField;
+    auto* out = static_cast<uint8_t*>(FarPtr(a[1]));
+    if (!out || a[2] < 2 || !FarPtr(a[1] + a[2] - 1)) return kBadArgument;
+    out[0] = 0;
+    const std::string& field = l.query.fields[a[0] - 1];
+    const auto it = l.query.items.find(kDqaItemCriteriaText);
+    const std::string criteria = it == l.query.items.end() ? "" : it->second;
+    constexpr uint32_t kTexts = 40, kField = 64;
+    const uint32_t kText = kField + static_cast<uint32_t>(field.size()) + 1;
+    HGLOBAL h = GlobalAlloc(GHND, kText + criteria.size() + 1);
+    if (!h) return 9218;
+    const uint32_t far = GlobalLockFar(h);
+    auto* b = static_cast<uint8_t*>(FarPtr(far));
+    Put(b + 4, far + kField);  // the field to report
+    b[8] = 3;
+    Put(b + 9, far + kTexts);
+    Put(b + kTexts, criteria.empty() ? 0 : far + kText);
+    const auto entry = reinterpret_cast<uintptr_t>(&ValueReceived);
+    Put(b + kTexts + 12, static_cast<uint32_t>(entry));
+    Put(b + kTexts + 16, static_cast<uint32_t>(static_cast<uint64_t>(entry) >> 32));
+    std::memcpy(b + kField, field.c_str(), field.size() + 1);
+    std::memcpy(b + kText, criteria.c_str(), criteria.size() + 1);
+    g_list = ValueList{out, a[2], 0};
+    const uint32_t op = 17u << 16;
+    const uint16_t words[4] = {static_cast<uint16_t>(op), static_cast<uint16_t>(op >> 16), static_cast<uint16_t>(far),
+                               static_cast<uint16_t>(far >> 16)};
+    uint32_t status = l.host(kDqaServiceQuery, 4, words);
+    g_list = ValueList{};
+    GlobalUnlock(h);
+    GlobalFree(h);
+    // A full list stopped the records: what it holds is the answer.
+    if (status == 9226) status = 0;
+    return status;
+}
+
 // Refreshes the query table: the program runs the query over its query
 // ranges with the criteria text, and writes the records itself.
 uint32_t Refresh(const uint32_t*, uint16_t) {
@@ -454,6 +524,7 @@ KRN_EXPORT(kDqaSortKeyAdd, "DQASORTKEYADD", SortKeyAdd)
 KRN_EXPORT(kDqaSortKeysClear, "DQASORTKEYSCLEAR", SortKeysClear)
 KRN_EXPORT(kDqaJoinedTables, "DQAJOINEDTABLES", JoinedTables)
 KRN_EXPORT(kDqaRefresh, "DQAREFRESH", Refresh)
+KRN_EXPORT(kDqaFieldValues, "DQAFIELDVALUES", FieldValues)
 KRN_EXPORT(kDqaNameListFree, "DQANAMELISTFREE", NameListFree)
 KRN_EXPORT(kDqaNameList, "DQANAMELIST", NameList)
 KRN_EXPORT(kDqaQueryTableMake, "DQAQUERYTABLEMAKE", QueryTableMake)
