@@ -10,7 +10,7 @@
 #include "core/memory/pool.h"
 #include "database/find/find.h"
 #include "database/menu/menu.h"
-#include "database/menu/needs_qmenu.h"
+#include "database/query/querylib.h"
 #include "database/query/ops.h"
 #include "database/tests/query_fixture.h"
 #include "platform/win.h"
