@@ -112,6 +112,19 @@ TEST_F(OrderList, FindModeStepsThroughTheMatchingOrdersByKeys) {
     EXPECT_EQ(PointerRow(), vest[0] + 1);
 }
 
+TEST_F(OrderList, FindModeEndsWhenTheUserGoesToAnotherFile) {
+    DatabasePage('P', "A1..C41", "F1..F2");
+    ASSERT_TRUE(FindModeActive());
+    Pick('F', 'N');
+    main.RunUntilIdle();
+    if (Page() != 0) Press(VK_RETURN);
+    main.RunUntilIdle();
+    ASSERT_EQ(Page(), 0);
+    Press(VK_DOWN);
+    EXPECT_FALSE(FindModeActive());
+    EXPECT_EQ(PointerRow(), 2) << "the key moves the pointer of the new file's sheet";
+}
+
 TEST_F(OrderList, DeleteTakesTheMatchingOrdersOutAndUndoBringsThemBack) {
     const std::vector<int> vest = RowsOf("Vest");
     DatabasePage('E', "A1..C41", "F1..F2");
