@@ -189,6 +189,15 @@ TEST_F(OrderList, TheCrosstabAssistantTakesTheRangeTheHeadingsAndTheSummary) {
     ASSERT_NE(Page(), 0) << "the data page follows";
     EXPECT_EQ(Text(Page()), "Krysstabell, datavalg");
     Shot("session_query_crosstab_data.png");
+    // Tilbake goes to the headings again, and on.
+    Alt('T');
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0);
+    EXPECT_EQ(Text(Page()), "Krysstabell, overskriftsvalg");
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0);
+    EXPECT_EQ(Text(Page()), "Krysstabell, datavalg");
     Press(VK_RETURN);
     main.RunUntilIdle();
     const CrosstabChoices chosen = CrosstabWizardChoices();
