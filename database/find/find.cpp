@@ -437,7 +437,7 @@ void QueryFindModifyInit() {
     UndoRegisterType(kUndoModifyPending, ModifyUndo);
 }
 
-ErrCode QueryFindMode() { return EventRun(kEventQueryFind, FindRun, nullptr); }
+ErrCode QueryFindMode(QueryRequest* request) { return EventRun(kEventQueryFind, FindRun, request); }
 
 bool FindModeActive() { return g_find.cursor != nullptr; }
 

@@ -100,6 +100,13 @@ TEST_F(FindModify, FindKeysMoveBetweenTheMatchingRecords) {
     EXPECT_EQ(record.end, At("C6"));
 }
 
+TEST_F(FindModify, TheFindOperationEntersFindModeAsTheCommandDoes) {
+    ASSERT_EQ(QueryFind(), kErrOk);
+    EXPECT_TRUE(FindModeActive());
+    EXPECT_EQ(PointerRow(), 2);
+    EXPECT_EQ(FileGetWord78(FileCurrent()), kLastQueryFind);
+}
+
 TEST_F(FindModify, LeftAndRightStayWithinTheRecord) {
     ASSERT_EQ(QueryFindMode(), kErrOk);
     ASSERT_EQ(PointerColumn(), 0);
