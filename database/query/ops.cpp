@@ -633,6 +633,8 @@ ErrCode QueryReset() {
     if (rc == kErrOk) rc = SettingRangeDrop(kSettingOutput);
     if (rc == kErrOk) rc = SettingRangeDrop(kSettingCriteria);
     if (rc == kErrOk) rc = FileSetWord78(FileCurrent(), 0);
+    // The ranges a pending modify came from are forgotten with it.
+    if (rc == kErrOk) rc = ModifyCancel();
     return EventAfterBit(kEventQueryReset) ? EventNotifyPost(kEventQueryReset, rc) : rc;
 }
 

@@ -241,6 +241,13 @@ TEST_F(FindModify, CancelForgetsTheModifyAndTheLastQuery) {
     EXPECT_EQ(ModifyReplace(nullptr), 9311);
 }
 
+TEST_F(FindModify, AResetOfTheQuerySettingsEndsThePendingModify) {
+    ASSERT_EQ(Command([] { return ModifyExtract(nullptr); }), kErrOk);
+    ASSERT_EQ(QueryReset(), kErrOk);
+    EXPECT_FALSE(ModifyPending());
+    EXPECT_EQ(ModifyReplace(nullptr), 9311);
+}
+
 TEST_F(FindModify, InsertAppendsTheOutputRowsWithDataBelowTheTable) {
     // The output names the fields the new records carry; a blank row
     // between them is skipped.
