@@ -1,6 +1,7 @@
 // The Query popup's items follow the options the query library keeps:
 // opening the popup ends update mode unless a modify of records is
 // pending, and the options dialog records one option line per box.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,13 @@ TEST_F(QueryPopup, TheOptionsDialogRecordsFourOptionLinesInOrder) {
     Boxes shown({0, 0, 0, 0});
     ASSERT_EQ(QueryOptionsShow(shown), kErrOk);
     EXPECT_EQ(shown.values, (std::vector<int>{1, 0, 0, 0}));
+}
+
+TEST_F(QueryPopup, TheRefreshItemsAskTheLibraryAndOtherItemsAreNotTheirs) {
+    // No query table is current: the library says so, and nothing runs.
+    EXPECT_EQ(QueryMenuPlain(1640, 674), static_cast<int32_t>(9228));
+    EXPECT_EQ(QueryMenuPlain(1640, 999), INT32_MIN);
+    EXPECT_FALSE(QueryMenuActionRunning());
 }
 
 }  // namespace
