@@ -9,7 +9,7 @@
 class TriggerControls;
 
 struct DbGlueHooks {
-    // A menu action bound to a Database or Query item.
+    // The Query popup's commands without a dialog (their menu action).
     int32_t (*menuAction)(uint16_t action, uint16_t menuId) = nullptr;
     // A dialog command of the query pages; kFrameActionUnknown when not one.
     int32_t (*dialogAction)(uint16_t action, TriggerControls& controls) = nullptr;

@@ -257,10 +257,6 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
             return kFrameMethodErrorCurrent;
         default:
             if (action >= 1661 && action <= 1683) return NotAvailable();
-            if (auto db = DbGlueHooksGet().menuAction) {
-                const int32_t r = db(action, menuId);
-                return r == kFrameActionUnknown ? r : Answer(r);
-            }
             return kFrameActionUnknown;
     }
 }

@@ -437,7 +437,7 @@ void QueryFindModifyInit() {
     UndoRegisterType(kUndoModifyPending, ModifyUndo);
 }
 
-ErrCode QueryFindMode() { return EventRun(kEventQueryFind, FindRun, nullptr); }
+ErrCode QueryFindMode(QueryRequest* request) { return EventRun(kEventQueryFind, FindRun, request); }
 
 bool FindModeActive() { return g_find.cursor != nullptr; }
 
@@ -505,6 +505,12 @@ void FindKeyFilter(uint32_t* key) {
     if (*key == 0 || !g_find.cursor) return;
     // Only the sheet's keys: a page or a box over the frame has its own.
     if (GetActiveWindow() != AppFrameWindow()) return;
+    // The user went to another file's window: find mode ends there, and
+    // the key acts as ever.
+    if (FileOfSheet(AddrSheet(CellPointerGet())) != FileOfSheet(AddrSheet(g_find.record))) {
+        FindEnd(kFindEndKeepPointer);
+        return;
+    }
     const int answer = FindKey(*key);
     if (answer == -1) FindEnd(kFindEndFull);
     else if (answer != 0) ErrSetCurrent(static_cast<ErrCode>(answer), nullptr);

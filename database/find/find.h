@@ -37,11 +37,11 @@ constexpr uint16_t kUndoModifyPending = 48;
 void QueryFindModifyInit();
 
 // ---- find mode ----
-// The settings-driven Find of the data-query commands: enters find mode on
-// the first matching record (the display highlights it and the pointer
-// goes there). 2 when no record matches (nothing stays open), else 0 or
-// the error.
-ErrCode QueryFindMode();
+// The Find of the data-query commands (a null request takes the file's
+// query settings): enters find mode on the first matching record (the
+// display highlights it and the pointer goes there). 2 when no record
+// matches (nothing stays open), else 0 or the error.
+ErrCode QueryFindMode(QueryRequest* request = nullptr);
 bool FindModeActive();
 // One key while find mode lasts (internal key codes; the high word holds
 // the key's flags): 0 handled, -1 not handled (the caller ends the mode),

@@ -15,7 +15,7 @@
 #include "database/crosstab/crosstab.h"
 #include "database/crosstab/wizard.h"
 #include "database/find/find.h"
-#include "database/menu/needs_qmenu.h"
+#include "database/query/querylib.h"
 #include "database/query/ops.h"
 #include "platform/win.h"
 

@@ -11,7 +11,7 @@
 #include "core/undo/undo.h"
 #include "database/find/find.h"
 #include "database/menu/menu.h"
-#include "database/menu/needs_qmenu.h"
+#include "database/query/querylib.h"
 #include "platform/win.h"
 
 namespace {

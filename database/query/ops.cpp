@@ -15,6 +15,7 @@
 #include "database/criteria/tree.h"
 #include "database/exec/join.h"
 #include "database/exec/temptable.h"
+#include "database/find/find.h"
 #include "database/query/columns.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
@@ -590,6 +591,9 @@ ErrCode QueryOperation(uint32_t operation, QueryRequest* request) {
     if ((kind >= kQueryModifyReplace && kind <= kQueryModifyExtract) || kind == kQueryModifyExtractTexts ||
         kind == kQueryModifyReplaceTexts)
         return kErrDbNotSupported;
+    // Find mode keeps its cursor past the operation and brackets its own
+    // events.
+    if (kind == kQueryFind) return QueryFindMode(request);
     const uint16_t event = EventOf(kind);
     if (event == 0) return Run(request, code, kind);
     if (EventBeforeBit(event)) {
@@ -628,6 +632,8 @@ ErrCode QueryReset() {
     if (rc == kErrOk) rc = SettingRangeDrop(kSettingOutput);
     if (rc == kErrOk) rc = SettingRangeDrop(kSettingCriteria);
     if (rc == kErrOk) rc = FileSetWord78(FileCurrent(), 0);
+    // The ranges a pending modify came from are forgotten with it.
+    if (rc == kErrOk) rc = ModifyCancel();
     return EventAfterBit(kEventQueryReset) ? EventNotifyPost(kEventQueryReset, rc) : rc;
 }
 

@@ -112,6 +112,19 @@ TEST_F(OrderList, FindModeStepsThroughTheMatchingOrdersByKeys) {
     EXPECT_EQ(PointerRow(), vest[0] + 1);
 }
 
+TEST_F(OrderList, FindModeEndsWhenTheUserGoesToAnotherFile) {
+    DatabasePage('P', "A1..C41", "F1..F2");
+    ASSERT_TRUE(FindModeActive());
+    Pick('F', 'N');
+    main.RunUntilIdle();
+    if (Page() != 0) Press(VK_RETURN);
+    main.RunUntilIdle();
+    ASSERT_EQ(Page(), 0);
+    Press(VK_DOWN);
+    EXPECT_FALSE(FindModeActive());
+    EXPECT_EQ(PointerRow(), 2) << "the key moves the pointer of the new file's sheet";
+}
+
 TEST_F(OrderList, DeleteTakesTheMatchingOrdersOutAndUndoBringsThemBack) {
     const std::vector<int> vest = RowsOf("Vest");
     DatabasePage('E', "A1..C41", "F1..F2");
@@ -176,6 +189,15 @@ TEST_F(OrderList, TheCrosstabAssistantTakesTheRangeTheHeadingsAndTheSummary) {
     ASSERT_NE(Page(), 0) << "the data page follows";
     EXPECT_EQ(Text(Page()), "Krysstabell, datavalg");
     Shot("session_query_crosstab_data.png");
+    // Tilbake goes to the headings again, and on.
+    Alt('T');
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0);
+    EXPECT_EQ(Text(Page()), "Krysstabell, overskriftsvalg");
+    Press(VK_RETURN);
+    main.RunUntilIdle();
+    ASSERT_NE(Page(), 0);
+    EXPECT_EQ(Text(Page()), "Krysstabell, datavalg");
     Press(VK_RETURN);
     main.RunUntilIdle();
     const CrosstabChoices chosen = CrosstabWizardChoices();

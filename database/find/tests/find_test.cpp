@@ -100,6 +100,13 @@ TEST_F(FindModify, FindKeysMoveBetweenTheMatchingRecords) {
     EXPECT_EQ(record.end, At("C6"));
 }
 
+TEST_F(FindModify, TheFindOperationEntersFindModeAsTheCommandDoes) {
+    ASSERT_EQ(QueryFind(), kErrOk);
+    EXPECT_TRUE(FindModeActive());
+    EXPECT_EQ(PointerRow(), 2);
+    EXPECT_EQ(FileGetWord78(FileCurrent()), kLastQueryFind);
+}
+
 TEST_F(FindModify, LeftAndRightStayWithinTheRecord) {
     ASSERT_EQ(QueryFindMode(), kErrOk);
     ASSERT_EQ(PointerColumn(), 0);
@@ -230,6 +237,13 @@ TEST_F(FindModify, CancelForgetsTheModifyAndTheLastQuery) {
     ASSERT_EQ(Command([] { return ModifyExtract(nullptr); }), kErrOk);
     ASSERT_EQ(ModifyCancel(), kErrOk);
     EXPECT_EQ(FileGetWord78(FileCurrent()), 0);
+    EXPECT_FALSE(ModifyPending());
+    EXPECT_EQ(ModifyReplace(nullptr), 9311);
+}
+
+TEST_F(FindModify, AResetOfTheQuerySettingsEndsThePendingModify) {
+    ASSERT_EQ(Command([] { return ModifyExtract(nullptr); }), kErrOk);
+    ASSERT_EQ(QueryReset(), kErrOk);
     EXPECT_FALSE(ModifyPending());
     EXPECT_EQ(ModifyReplace(nullptr), 9311);
 }

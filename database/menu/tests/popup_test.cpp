@@ -1,6 +1,7 @@
 // The Query popup's items follow the options the query library keeps:
 // opening the popup ends update mode unless a modify of records is
 // pending, and the options dialog records one option line per box.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "core/memory/pool.h"
 #include "database/find/find.h"
 #include "database/menu/menu.h"
-#include "database/menu/needs_qmenu.h"
+#include "database/query/querylib.h"
 #include "database/query/ops.h"
 #include "database/tests/query_fixture.h"
 #include "platform/win.h"
@@ -123,6 +124,13 @@ TEST_F(QueryPopup, TheOptionsDialogRecordsFourOptionLinesInOrder) {
     Boxes shown({0, 0, 0, 0});
     ASSERT_EQ(QueryOptionsShow(shown), kErrOk);
     EXPECT_EQ(shown.values, (std::vector<int>{1, 0, 0, 0}));
+}
+
+TEST_F(QueryPopup, TheRefreshItemsAskTheLibraryAndOtherItemsAreNotTheirs) {
+    // No query table is current: the library says so, and nothing runs.
+    EXPECT_EQ(QueryMenuPlain(1640, 674), static_cast<int32_t>(9228));
+    EXPECT_EQ(QueryMenuPlain(1640, 999), INT32_MIN);
+    EXPECT_FALSE(QueryMenuActionRunning());
 }
 
 }  // namespace
