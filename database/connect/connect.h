@@ -175,6 +175,9 @@ ErrCode ExtConnectStepwise(uint32_t requestFar);
 
 // The driver's own message, reported as the rules say: 3 or 11354.
 ErrCode ExtDriverMessage(const char* message);
+// The report of a driver's error record, with no login in its words.
+struct DbmErrorRecord;
+void ExtDriverErrorReport(const DbmErrorRecord& record, DriverEntry* driver);
 
 // Closes every connection (shut-down).
 void ExtConnectionsCloseAll();

@@ -23,9 +23,6 @@ namespace {
 constexpr size_t kRangeNameMax = 208;
 constexpr size_t kCreationTextMax = 511;
 constexpr uint8_t kTypeDecimal = 7;
-constexpr uint16_t kCapCreate = 0x8000;
-constexpr uint16_t kCapDropTable = 0x2000;
-constexpr uint16_t kCapDropView = 0x4000;
 constexpr uint16_t kRawEnd = 14;
 constexpr int kDefinitionColumns = 6;
 constexpr uint32_t kLastColumn = 255;
@@ -310,7 +307,7 @@ ErrCode TableDefinitionsRead(const RangeRecord& source, FarAddr sourceNode) {
 ErrCode TableCreate() {
     DatabaseEntry* d = g_create.database;
     if (!d || !d->used) return kErrDefNoDatabase;
-    if ((MemRd16(d->info + 18) & kCapCreate) == 0) return kErrDefCannotCreate;
+    if ((DbInfoWord(d->info, kDbInfoCreateCaps) & kDbCanCreate) == 0) return kErrDefCannotCreate;
     g_connDatabase = d;
     g_connDriver = DriverOf(d);
     std::vector<Definition> defs;
@@ -339,7 +336,9 @@ ErrCode TableCreate() {
     uint16_t st = DbTableCreateCall(d->connection, &name, array.data(), static_cast<uint16_t>(array.size()),
                                     g_create.creationText.c_str());
     DbDriverCallLeave(d->connection);
-    if (st) return DbStatusToError(st, g_connDriver, d);
+    if (st) return DbExtAfterChange(DbStatusToError(st, g_connDriver, d), d);
+    // The new table is the database's once its work is committed.
+    if (ErrCode rc = DbExtAfterChange(kErrOk, d)) return rc;
     ExtNameSplit((g_create.driver + " " + g_create.databaseName + " " + g_create.table).c_str());
     ErrCode rc = ExtTableOpen(g_create.rangeName.c_str());
     if (rc == kErrOk && Conn().menuAction && fromCell) Conn().menuAction = false;
@@ -363,9 +362,9 @@ ErrCode TableDrop() {
     }
     ErrCode rc = st ? DbStatusToError(st, g_connDriver, d) : kErrOk;
     if (rc == kErrOk) {
-        const uint16_t caps = MemRd16(d->info + 18);
-        if (kind.word == 1 && (caps & kCapDropTable)) st = DbTableDropTable(db, &name);
-        else if (kind.word == 2 && (caps & kCapDropView)) st = DbTableDropView(db, &name);
+        const uint16_t caps = DbInfoWord(d->info, kDbInfoCreateCaps);
+        if (kind.word == 1 && (caps & kDbCanDropTable)) st = DbTableDropTable(db, &name);
+        else if (kind.word == 2 && (caps & kDbCanDropView)) st = DbTableDropView(db, &name);
         else rc = kErrDbCannotDelete;
         if (rc == kErrOk && st) rc = DbStatusToError(st, g_connDriver, d);
     }
@@ -441,7 +440,7 @@ ErrCode DatabaseCommandSend(const char* text) {
     DbDriverCallEnter(db);
     uint16_t st = DbCommandSend(db, text ? text : "");
     DbDriverCallLeave(db);
-    return st ? DbStatusToError(st, g_connDriver, g_connDatabase) : kErrOk;
+    return DbExtAfterChange(st ? DbStatusToError(st, g_connDriver, g_connDatabase) : kErrOk, g_connDatabase);
 }
 
 ErrCode TableReferenceCheck(FarAddr node) { return ConnTableOfNode(node) ? kErrDefExternalSource : kErrOk; }
