@@ -1,0 +1,94 @@
+// Outside tables of a real SQLite file through the driver manager: the
+// database macro commands connect a table, create one from a sample range,
+// send a command and disconnect, and the sqlite3 shell reads what they did.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "commands/glue/tests/menu_fixture.h"
+#include "commands/glue/textmacro.h"
+#include "commands/macro/play.h"
+#include "core/files/openfiles.h"
+#include "database/connect/connect.h"
+#include "database/connect/registry.h"
+#include "database/external/driver.h"
+#include "model/cells/entry.h"
+#include "model/names/rangenames.h"
+
+namespace {
+
+std::string Shell(const std::string& file, const std::string& sql) {
+    const std::string script = file + ".sql";
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fputs(sql.c_str(), f);
+        std::fclose(f);
+    }
+    std::string out;
+    if (FILE* p = popen(("sqlite3 -batch '" + file + "' < '" + script + "' 2>&1").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+struct SqliteFile : FileMenu {
+    std::string db;
+    void SetUp() override {
+        FileMenu::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::system("sqlite3 -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 shell";
+        DriverManagerApiSet(nullptr);
+        if (DriverManagerEnsure() != 0) GTEST_SKIP() << "the driver manager is not built";
+        db = (root / "SALG.DB").string();
+        Shell(db, "CREATE TABLE kunder(navn TEXT, saldo REAL);"
+                  "INSERT INTO kunder VALUES('Kari', 500), ('Per', 200);");
+    }
+    void TearDown() override {
+        if (main.Running()) Close();
+        ConnReset();
+        FileMenu::TearDown();
+    }
+    void RunMacro(const std::string& lines) {
+        char* text = static_cast<char*>(std::calloc(lines.size() + 2, 1));
+        std::memcpy(text, lines.data(), lines.size());
+        MacroRunText(text, 1, nullptr, nullptr);
+        MacroPlaySoon();
+        main.AdvanceTime(200);
+    }
+};
+
+TEST_F(SqliteFile, MacrosConnectCreateSendAndDisconnectWhatTheShellThenReads) {
+    RunMacro("{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"KUNDER\";\"KUNDER\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    TableEntry* t = ConnTableOfName("KUNDER", FileCurrent());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->table, "kunder") << "the table as the file spells it";
+
+    for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "Vare"}, {AddrMake(1, 0, 0), "Pris"},
+                               {AddrMake(0, 1, 0), "Epler"}, {AddrMake(1, 1, 0), "12"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    RunMacro("{DB-LAG-TABELL \"SQLite\";;;\"D:\\SALG.DB\";;;;\"varer\";\"VARER\";\"Varer'); DROP TABLE kunder; --\";A1..B2}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    const std::string schema = Shell(db, ".schema varer\n");
+    EXPECT_NE(schema.find("CREATE TABLE"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("Vare"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("Pris"), std::string::npos) << schema;
+    EXPECT_NE(Shell(db, "SELECT count(*) FROM kunder;").find("2"), std::string::npos) << "the text was no statement";
+
+    RunMacro("{DB-SEND-KOMMANDO \"SQLite\";;;;\"D:\\SALG.DB\";;;\"UPDATE kunder SET saldo = 5 WHERE navn = 'Per'\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    EXPECT_EQ(Shell(db, "SELECT saldo FROM kunder WHERE navn = 'Per';"), "5.0\n");
+
+    RunMacro("{DB-FRAKOBLE KUNDER}");
+    RunMacro("{DB-FRAKOBLE VARER}");
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_TRUE(ConnTables().empty());
+    EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
+}
+
+}  // namespace
