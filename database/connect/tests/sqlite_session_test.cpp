@@ -91,4 +91,23 @@ TEST_F(SqliteFile, MacrosConnectCreateSendAndDisconnectWhatTheShellThenReads) {
     EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
 }
 
+TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
+    const int files = FileCount();
+    OpenTyped("salg.db");
+    ASSERT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(FileCount(), files + 1);
+    EXPECT_EQ(Current(), (std::map<std::string, std::string>{{"0:0:0", "L'navn"}, {"0:1:0", "L'saldo"},
+                                                              {"0:0:1", "L'Kari"}, {"0:1:1", "N500"},
+                                                              {"0:0:2", "L'Per"}, {"0:1:2", "N200"}}));
+    EXPECT_NE(std::string(FileGetPath(FileCurrent())).find("SALG.DB"), std::string::npos)
+        << FileGetPath(FileCurrent());
+    EXPECT_FALSE(FileIsModified(FileCurrent()));
+    // A file of two tables, neither named as the file, opens nothing.
+    Shell((root / "TO.DB").string(), "CREATE TABLE a(x); CREATE TABLE b(y);");
+    OpenTyped("to.db");
+    EXPECT_NE(ErrorBoxText(), "");
+    if (Dialog() != 0) main.PressKey(VK_RETURN);
+    EXPECT_EQ(FileCount(), files + 1);
+}
+
 }  // namespace
