@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/glue/tests/menu_fixture.h"
+#include "commands/glue/filecmds.h"
 #include "commands/glue/textmacro.h"
 #include "commands/macro/play.h"
 #include "core/files/openfiles.h"
@@ -36,7 +39,20 @@ std::string Shell(const std::string& file, const std::string& sql) {
     return out;
 }
 
+ErrCode g_saved = 0;
+void SaveCurrent(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    g_saved = FileSaveCurrent();
+}
+
 struct SqliteFile : FileMenu {
+    // Fil > Lagre as the program runs it, so that a message it shows waits
+    // for the test.
+    void SaveInProgram() {
+        g_saved = static_cast<ErrCode>(-1);
+        SetTimer(0, 0, 0, SaveCurrent);
+        main.AdvanceTime(100);
+    }
     std::string db;
     void SetUp() override {
         FileMenu::SetUp();
@@ -102,6 +118,25 @@ TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
     EXPECT_NE(std::string(FileGetPath(FileCurrent())).find("SALG.DB"), std::string::npos)
         << FileGetPath(FileCurrent());
     EXPECT_FALSE(FileIsModified(FileCurrent()));
+    // An edited record saves back; the shell reads it.
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 2, FileFirstSheet(FileCurrent())), "250"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(0, 3, FileFirstSheet(FileCurrent())), "Liv"), 0);
+    SaveInProgram();
+    EXPECT_EQ(g_saved, 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(db, "SELECT navn, saldo FROM kunder ORDER BY navn;"), "Kari|500.0\nLiv|\nPer|250.0\n");
+    EXPECT_FALSE(FileIsModified(FileCurrent()));
+    // A save that cannot be made leaves the file as it was, byte for byte.
+    auto bytes = [&] {
+        std::ifstream in(db, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, FileFirstSheet(FileCurrent())), "belop"), 0);
+    SaveInProgram();
+    EXPECT_NE(ErrorBoxText(), "");
+    if (Dialog() != 0) main.PressKey(VK_RETURN);
+    EXPECT_NE(g_saved, 0);
+    EXPECT_EQ(bytes(), before);
     // A file of two tables, neither named as the file, opens nothing.
     Shell((root / "TO.DB").string(), "CREATE TABLE a(x); CREATE TABLE b(y);");
     OpenTyped("to.db");
