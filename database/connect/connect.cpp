@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/addr.h"
+#include "commands/commands.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
@@ -536,9 +537,14 @@ ErrCode ExtTableOpenRecorded(const char* rangeName) {
         const std::string owner = ToWindows(g_state.owner, 30);
         const std::string table = ToWindows(g_state.table, 30);
         const std::string range = ToWindows(rangeName ? rangeName : "", 208);
+        // A menu's connect records itself even while the macro it runs
+        // as plays.
+        const auto running = g_macroState.running;
+        g_macroState.running = false;
         MacroRecordLine("{%m \"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\"}", 0,
                         static_cast<int>(kCmdConnect), driver.c_str(), "", "", "", database.c_str(), "", "",
                         owner.c_str(), table.c_str(), range.c_str());
+        g_macroState.running = running;
         g_state.menuAction = false;
     }
     return rc;

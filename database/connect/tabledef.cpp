@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "model/numbers/intl.h"
+#include "commands/commands.h"
+#include "commands/macro/recorder.h"
+#include "core/text/tmbcs.h"
 #include "core/memory/farmem.h"
 #include "database/connect/connect.h"
 #include "database/connect/needs_xconn.h"
@@ -44,6 +47,8 @@ struct CreateState {
     RangeRecord output{};
     bool outputSet = false;
     std::vector<Definition> collected;
+    bool hasSource = false;
+    RangeRecord source{};  // the definitions' range, for the recorded line
 };
 CreateState g_create;
 
@@ -289,6 +294,8 @@ void TableCreateOutputSet(const RangeRecord& r) {
 
 ErrCode TableDefinitionsRead(const RangeRecord& source, FarAddr sourceNode) {
     if (!g_create.database) return kErrDefNoDatabase;
+    g_create.source = source;
+    g_create.hasSource = true;
     std::vector<Definition> defs;
     TableEntry* external = sourceNode ? ConnTableOfNode(sourceNode) : nullptr;
     if (ErrCode rc = external ? FromExternal(external, &defs) : FromSample(source, &defs)) return rc;
@@ -341,7 +348,30 @@ ErrCode TableCreate() {
     if (ErrCode rc = DbExtAfterChange(kErrOk, d)) return rc;
     ExtNameSplit((g_create.driver + " " + g_create.databaseName + " " + g_create.table).c_str());
     ErrCode rc = ExtTableOpen(g_create.rangeName.c_str());
-    if (rc == kErrOk && Conn().menuAction && fromCell) Conn().menuAction = false;
+    if (rc == kErrOk && Conn().menuAction && fromCell) {
+        // The line names no login: those places stay empty.
+        auto host = [](const std::string& t, size_t max) {
+            std::string out(2 * t.size() + 2, '\0');
+            TmbcsToHost(t.c_str(), out.data(), static_cast<uint16_t>(out.size()));
+            out.resize(std::strlen(out.c_str()));
+            if (out.size() > max) out.resize(max);
+            return out;
+        };
+        char range[210] = {};
+        if (g_create.hasSource)
+            RangeFormatText(g_create.source, kAddrNone, -1, range, sizeof range, kFmtSheet);
+        // A menu's connect records itself even while the macro it runs
+        // as plays.
+        const auto running = g_macroState.running;
+        g_macroState.running = false;
+        MacroRecordLine("{%m \"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";%s}", 0, 3868,
+                        host(g_create.driver, 80).c_str(), "", "", host(g_create.databaseName, 248).c_str(), "", "",
+                        host(g_create.owner, 30).c_str(), host(g_create.table, 30).c_str(),
+                        host(g_create.rangeName, 208).c_str(), host(g_create.creationText, 511).c_str(), range);
+        g_macroState.running = running;
+        Conn().menuAction = false;
+        TableCreateStateDrop();
+    }
     return rc;
 }
 
