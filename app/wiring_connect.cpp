@@ -11,6 +11,7 @@
 #include "database/connect/password.h"
 #include "database/connect/tablefile.h"
 #include "database/database.h"
+#include "database/external/driver.h"
 #include "frame/modes/status.h"
 #include "platform/win.h"
 
@@ -46,6 +47,7 @@ void WireConnections() {
     hooks.passwordDialog = PasswordDialogShow;
     hooks.titleShow = TitleShow;
     ConnHooksSet(hooks);
+    DbSetDriverErrorReport(ExtDriverErrorReport);
     RefreshHooks refresh;
     refresh.statusShow = [](ErrCode rc) { StatusErrorShow(rc, 3); };
     RefreshHooksSet(refresh);

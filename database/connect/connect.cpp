@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/addr.h"
+#include "commands/commands.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
 #include "core/app/mainloop.h"
@@ -180,6 +181,10 @@ void ScrubLogin(char* text, const char* login) {
     for (char* p = std::strstr(text, login); p; p = std::strstr(p + n, login)) std::memset(p, '*', n);
 }
 
+// The login of the connect whose failure is being reported, so that the
+// driver's words lose it (null: none).
+const char* g_scrub[2] = {nullptr, nullptr};
+
 }  // namespace
 
 ConnState& Conn() { return g_state; }
@@ -304,6 +309,16 @@ ErrCode ExtDriverMessage(const char* message) {
     return kConnQuiet;
 }
 
+void ExtDriverErrorReport(const DbmErrorRecord& record, DriverEntry*) {
+    if (!record.message || !*record.message) return;
+    std::string text = record.message;
+    for (const char* login : {g_scrub[0], g_scrub[1], static_cast<const char*>(g_logins[0]),
+                              static_cast<const char*>(g_logins[1]), static_cast<const char*>(g_logins[2]),
+                              static_cast<const char*>(g_logins[3])})
+        if (login) ScrubLogin(text.data(), login);
+    ExtDriverMessage(text.c_str());
+}
+
 ErrCode ExtConnectDriver() {
     if (g_state.loginCancelled) {
         g_state.loginCancelled = false;
@@ -405,12 +420,21 @@ ErrCode ExtConnectDatabase() {
         uint16_t st = api->databaseConnect(g_connDriver->connection, 0, g_state.database.c_str(),
                                            g_logins[kLoginDatabaseUser], g_logins[kLoginDatabasePassword],
                                            AccessMode(e.flags), &connection);
-        // The login goes before anything about the attempt is shown.
+        // The login goes before anything about the attempt is shown; the
+        // report of a refusal only blanks it out of the driver's words.
+        char user[kExtLoginMax + 1], password[kExtLoginMax + 1];
+        std::memcpy(user, g_logins[kLoginDatabaseUser], sizeof user);
+        std::memcpy(password, g_logins[kLoginDatabasePassword], sizeof password);
         wipe();
         if (st != 0) {
+            g_scrub[0] = user;
+            g_scrub[1] = password;
             rc = Map(st, g_connDriver);
+            g_scrub[0] = g_scrub[1] = nullptr;
             connection = nullptr;
         }
+        Wipe(user, sizeof user);
+        Wipe(password, sizeof password);
     }
     wipe();
     if (rc == kErrOk) {
@@ -485,7 +509,7 @@ ErrCode ExtTableOpen(const char* rangeName) {
             t->owner = w.owner;
             t->hasOwner = !w.owner.empty();
             t->table = w.table;
-            t->nameFlag = (MemRd16(g_connDatabase->info + 18) & 0x100) != 0;
+            t->nameFlag = (DbInfoWord(g_connDatabase->info, kDbInfoEntryFlags) & 0x100) != 0;
             // The range name stands for the table: its reference text is
             // the table's name, which no range reading resolves.
             const std::string reference = g_connDriver->name + " " + g_connDatabase->name + " " +
@@ -513,9 +537,14 @@ ErrCode ExtTableOpenRecorded(const char* rangeName) {
         const std::string owner = ToWindows(g_state.owner, 30);
         const std::string table = ToWindows(g_state.table, 30);
         const std::string range = ToWindows(rangeName ? rangeName : "", 208);
+        // A menu's connect records itself even while the macro it runs
+        // as plays.
+        const auto running = g_macroState.running;
+        g_macroState.running = false;
         MacroRecordLine("{%m \"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\"}", 0,
                         static_cast<int>(kCmdConnect), driver.c_str(), "", "", "", database.c_str(), "", "",
                         owner.c_str(), table.c_str(), range.c_str());
+        g_macroState.running = running;
         g_state.menuAction = false;
     }
     return rc;

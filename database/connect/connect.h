@@ -89,16 +89,12 @@ constexpr int kLoginDatabaseUser = 2;
 constexpr int kLoginDatabasePassword = 3;
 
 // What the connection layer asks of the program above it: the password
-// dialog, the title bar, the recorder, the running macro, the modal flag,
-// and the current file. Empty slots do the least: the
-// dialog is cancelled, nothing is recorded or shown.
+// dialog, the title bar, the modal flag and the current file. Empty slots
+// do the least: the dialog is cancelled, the title stays.
 struct ConnHooks {
     // 0 confirmed, 300 cancelled; user may be null (password alone).
     int (*passwordDialog)(char* password, char* user, int withUser, const char* info) = nullptr;
     void (*titleShow)(const char* text) = nullptr;  // null: restore
-    int (*recordLine)(const char* line) = nullptr;  // a finished macro line
-    bool (*macroRuns)() = nullptr;
-    bool (*recordingFromMenu)() = nullptr;
     bool (*modal)() = nullptr;
     int16_t (*currentFile)() = nullptr;
 };
@@ -175,6 +171,9 @@ ErrCode ExtConnectStepwise(uint32_t requestFar);
 
 // The driver's own message, reported as the rules say: 3 or 11354.
 ErrCode ExtDriverMessage(const char* message);
+// The report of a driver's error record, with no login in its words.
+struct DbmErrorRecord;
+void ExtDriverErrorReport(const DbmErrorRecord& record, DriverEntry* driver);
 
 // Closes every connection (shut-down).
 void ExtConnectionsCloseAll();

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "model/numbers/intl.h"
+#include "commands/commands.h"
+#include "commands/macro/recorder.h"
+#include "core/text/tmbcs.h"
 #include "core/memory/farmem.h"
 #include "database/connect/connect.h"
 #include "database/connect/needs_xconn.h"
@@ -23,9 +26,6 @@ namespace {
 constexpr size_t kRangeNameMax = 208;
 constexpr size_t kCreationTextMax = 511;
 constexpr uint8_t kTypeDecimal = 7;
-constexpr uint16_t kCapCreate = 0x8000;
-constexpr uint16_t kCapDropTable = 0x2000;
-constexpr uint16_t kCapDropView = 0x4000;
 constexpr uint16_t kRawEnd = 14;
 constexpr int kDefinitionColumns = 6;
 constexpr uint32_t kLastColumn = 255;
@@ -47,6 +47,8 @@ struct CreateState {
     RangeRecord output{};
     bool outputSet = false;
     std::vector<Definition> collected;
+    bool hasSource = false;
+    RangeRecord source{};  // the definitions' range, for the recorded line
 };
 CreateState g_create;
 
@@ -292,6 +294,8 @@ void TableCreateOutputSet(const RangeRecord& r) {
 
 ErrCode TableDefinitionsRead(const RangeRecord& source, FarAddr sourceNode) {
     if (!g_create.database) return kErrDefNoDatabase;
+    g_create.source = source;
+    g_create.hasSource = true;
     std::vector<Definition> defs;
     TableEntry* external = sourceNode ? ConnTableOfNode(sourceNode) : nullptr;
     if (ErrCode rc = external ? FromExternal(external, &defs) : FromSample(source, &defs)) return rc;
@@ -310,7 +314,7 @@ ErrCode TableDefinitionsRead(const RangeRecord& source, FarAddr sourceNode) {
 ErrCode TableCreate() {
     DatabaseEntry* d = g_create.database;
     if (!d || !d->used) return kErrDefNoDatabase;
-    if ((MemRd16(d->info + 18) & kCapCreate) == 0) return kErrDefCannotCreate;
+    if ((DbInfoWord(d->info, kDbInfoCreateCaps) & kDbCanCreate) == 0) return kErrDefCannotCreate;
     g_connDatabase = d;
     g_connDriver = DriverOf(d);
     std::vector<Definition> defs;
@@ -339,10 +343,35 @@ ErrCode TableCreate() {
     uint16_t st = DbTableCreateCall(d->connection, &name, array.data(), static_cast<uint16_t>(array.size()),
                                     g_create.creationText.c_str());
     DbDriverCallLeave(d->connection);
-    if (st) return DbStatusToError(st, g_connDriver, d);
+    if (st) return DbExtAfterChange(DbStatusToError(st, g_connDriver, d), d);
+    // The new table is the database's once its work is committed.
+    if (ErrCode rc = DbExtAfterChange(kErrOk, d)) return rc;
     ExtNameSplit((g_create.driver + " " + g_create.databaseName + " " + g_create.table).c_str());
     ErrCode rc = ExtTableOpen(g_create.rangeName.c_str());
-    if (rc == kErrOk && Conn().menuAction && fromCell) Conn().menuAction = false;
+    if (rc == kErrOk && Conn().menuAction && fromCell) {
+        // The line names no login: those places stay empty.
+        auto host = [](const std::string& t, size_t max) {
+            std::string out(2 * t.size() + 2, '\0');
+            TmbcsToHost(t.c_str(), out.data(), static_cast<uint16_t>(out.size()));
+            out.resize(std::strlen(out.c_str()));
+            if (out.size() > max) out.resize(max);
+            return out;
+        };
+        char range[210] = {};
+        if (g_create.hasSource)
+            RangeFormatText(g_create.source, kAddrNone, -1, range, sizeof range, kFmtSheet);
+        // A menu's connect records itself even while the macro it runs
+        // as plays.
+        const auto running = g_macroState.running;
+        g_macroState.running = false;
+        MacroRecordLine("{%m \"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";\"%s\";%s}", 0, 3868,
+                        host(g_create.driver, 80).c_str(), "", "", host(g_create.databaseName, 248).c_str(), "", "",
+                        host(g_create.owner, 30).c_str(), host(g_create.table, 30).c_str(),
+                        host(g_create.rangeName, 208).c_str(), host(g_create.creationText, 511).c_str(), range);
+        g_macroState.running = running;
+        Conn().menuAction = false;
+        TableCreateStateDrop();
+    }
     return rc;
 }
 
@@ -363,9 +392,9 @@ ErrCode TableDrop() {
     }
     ErrCode rc = st ? DbStatusToError(st, g_connDriver, d) : kErrOk;
     if (rc == kErrOk) {
-        const uint16_t caps = MemRd16(d->info + 18);
-        if (kind.word == 1 && (caps & kCapDropTable)) st = DbTableDropTable(db, &name);
-        else if (kind.word == 2 && (caps & kCapDropView)) st = DbTableDropView(db, &name);
+        const uint16_t caps = DbInfoWord(d->info, kDbInfoCreateCaps);
+        if (kind.word == 1 && (caps & kDbCanDropTable)) st = DbTableDropTable(db, &name);
+        else if (kind.word == 2 && (caps & kDbCanDropView)) st = DbTableDropView(db, &name);
         else rc = kErrDbCannotDelete;
         if (rc == kErrOk && st) rc = DbStatusToError(st, g_connDriver, d);
     }
@@ -441,7 +470,7 @@ ErrCode DatabaseCommandSend(const char* text) {
     DbDriverCallEnter(db);
     uint16_t st = DbCommandSend(db, text ? text : "");
     DbDriverCallLeave(db);
-    return st ? DbStatusToError(st, g_connDriver, g_connDatabase) : kErrOk;
+    return DbExtAfterChange(st ? DbStatusToError(st, g_connDriver, g_connDatabase) : kErrOk, g_connDatabase);
 }
 
 ErrCode TableReferenceCheck(FarAddr node) { return ConnTableOfNode(node) ? kErrDefExternalSource : kErrOk; }

@@ -240,8 +240,17 @@ TEST_F(Connections, ATableIsCreatedFromASampleRangeAndTheCommandTextIsData) {
     for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "Navn"}, {AddrMake(1, 0, 0), "Antall"},
                                {AddrMake(0, 1, 0), "Per"}, {AddrMake(1, 1, 0), "12"}})
         ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    TranscriptDestroy();
+    RecorderSwitchOn();
+    Conn().menuAction = true;  // as the Database menu's Lag tabell sets it
     RunMacro("{DB-LAG-TABELL \"SQLite\";;;\"C:\\DATA\\SALG.DB\";;;;\"Nye\";\"NYE\";\"Kunder'); DROP TABLE Kunder; --\";A1..B2}");
     EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_NE(Transcript().text.find("{DB-NY-TABELL \"SQLite\";;;\"C:\\DATA\\SALG.DB\";;;;\"Nye\";\"NYE\";"),
+              std::string::npos)
+        << Transcript().text;
+    EXPECT_FALSE(Conn().menuAction);
+    RecorderSwitchOff();
+    TranscriptDestroy();
     auto& tables = conntest::World().drivers[0].databases[0].tables;
     ASSERT_EQ(tables.size(), 3u);
     const conntest::FakeTable& made = tables.back();

@@ -157,6 +157,25 @@ TEST_F(Services, DriversAndDatabasesAreSelectedAmongTheConnectedOnes) {
     EXPECT_EQ(Service(1024, Far(other.far)), 0u) << "that driver is not connected";
 }
 
+TEST_F(Services, AQueryTableRefreshConnectNeedsAllFourNames) {
+    FarBlock driver(16), database(32), table(16), rangeName(16);
+    driver.Text("SQLite");
+    database.Text("C:\\DATA\\SALG.DB");
+    table.Text("Kunder");
+    rangeName.Text("");
+    const std::string title = Caption(frame);
+    std::vector<uint16_t> w;
+    for (const FarBlock* b : {&driver, &database, &table, &rangeName})
+        for (uint16_t x : Far(b->far)) w.push_back(x);
+    EXPECT_EQ(Service(1114, w), static_cast<uint32_t>(kErrMacroArgsMissing));
+    EXPECT_EQ(Caption(frame), title) << "the title bar is not touched";
+    EXPECT_EQ(conntest::World().driverConnects, 0);
+    rangeName.Text("KUNDER");
+    EXPECT_EQ(Service(1114, w), 0u);
+    EXPECT_NE(RangeNameFind("KUNDER", FileCurrent()), 0u);
+    EXPECT_EQ(Caption(frame), title) << "and it is given back";
+}
+
 TEST_F(Services, TheRangeNameListsAndReleasesAnOutsideTable) {
     FarBlock out(4);
     const uint16_t list[3] = {12, static_cast<uint16_t>(out.far & 0xFFFF), static_cast<uint16_t>(out.far >> 16)};

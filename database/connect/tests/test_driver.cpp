@@ -154,8 +154,7 @@ uint16_t CatClose(DbDriverObject*, uint32_t cursor) {
 
 uint16_t Buffer(DbDriverObject*, uint8_t* info) {
     // Tables can be created and dropped.
-    info[18] = 0x00;
-    info[19] = 0x80 | 0x20;
+    DbInfoPut(info, kDbInfoCreateCaps, kDbCanCreate | kDbCanDropTable);
     return kOk;
 }
 
@@ -277,7 +276,7 @@ void FillMethods() {
     g_databaseMethods[dbslot::kCatOpen] = reinterpret_cast<void*>(CatOpen);
     g_databaseMethods[dbslot::kCatSelect] = reinterpret_cast<void*>(CatSelect);
     g_databaseMethods[dbslot::kCatColumn] = reinterpret_cast<void*>(CatColumn);
-    g_databaseMethods[dbslot::kCatNext] = reinterpret_cast<void*>(CatNext);
+    g_databaseMethods[kDbSlotCatalogNext] = reinterpret_cast<void*>(CatNext);
     g_databaseMethods[dbslot::kCatClose] = reinterpret_cast<void*>(CatClose);
     g_databaseMethods[dbslot::kDropTable] = reinterpret_cast<void*>(DropTable);
     g_databaseMethods[dbslot::kBuffer] = reinterpret_cast<void*>(Buffer);

@@ -1,0 +1,4 @@
+# The connection tests reach real SQLite files through the driver manager.
+if(TARGET database_connect_tests AND TARGET QZWDBM)
+  add_dependencies(database_connect_tests QZWDBM)
+endif()

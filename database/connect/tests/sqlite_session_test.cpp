@@ -1,0 +1,148 @@
+// Outside tables of a real SQLite file through the driver manager: the
+// database macro commands connect a table, create one from a sample range,
+// send a command and disconnect, and the sqlite3 shell reads what they did.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "commands/glue/tests/menu_fixture.h"
+#include "commands/glue/filecmds.h"
+#include "commands/glue/textmacro.h"
+#include "commands/macro/play.h"
+#include "core/files/openfiles.h"
+#include "database/connect/connect.h"
+#include "database/connect/registry.h"
+#include "database/external/driver.h"
+#include "model/cells/entry.h"
+#include "model/names/rangenames.h"
+
+namespace {
+
+std::string Shell(const std::string& file, const std::string& sql) {
+    const std::string script = file + ".sql";
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fputs(sql.c_str(), f);
+        std::fclose(f);
+    }
+    std::string out;
+    if (FILE* p = popen(("sqlite3 -batch '" + file + "' < '" + script + "' 2>&1").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+ErrCode g_saved = 0;
+void SaveCurrent(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    g_saved = FileSaveCurrent();
+}
+
+struct SqliteFile : FileMenu {
+    // Fil > Lagre as the program runs it, so that a message it shows waits
+    // for the test.
+    void SaveInProgram() {
+        g_saved = static_cast<ErrCode>(-1);
+        SetTimer(0, 0, 0, SaveCurrent);
+        main.AdvanceTime(100);
+    }
+    std::string db;
+    void SetUp() override {
+        FileMenu::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::system("sqlite3 -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 shell";
+        DriverManagerApiSet(nullptr);
+        if (DriverManagerEnsure() != 0) GTEST_SKIP() << "the driver manager is not built";
+        db = (root / "SALG.DB").string();
+        Shell(db, "CREATE TABLE kunder(navn TEXT, saldo REAL);"
+                  "INSERT INTO kunder VALUES('Kari', 500), ('Per', 200);");
+    }
+    void TearDown() override {
+        if (main.Running()) Close();
+        ConnReset();
+        FileMenu::TearDown();
+    }
+    void RunMacro(const std::string& lines) {
+        char* text = static_cast<char*>(std::calloc(lines.size() + 2, 1));
+        std::memcpy(text, lines.data(), lines.size());
+        MacroRunText(text, 1, nullptr, nullptr);
+        MacroPlaySoon();
+        main.AdvanceTime(200);
+    }
+};
+
+TEST_F(SqliteFile, MacrosConnectCreateSendAndDisconnectWhatTheShellThenReads) {
+    RunMacro("{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"KUNDER\";\"KUNDER\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    TableEntry* t = ConnTableOfName("KUNDER", FileCurrent());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->table, "kunder") << "the table as the file spells it";
+
+    for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "Vare"}, {AddrMake(1, 0, 0), "Pris"},
+                               {AddrMake(0, 1, 0), "Epler"}, {AddrMake(1, 1, 0), "12"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    RunMacro("{DB-LAG-TABELL \"SQLite\";;;\"D:\\SALG.DB\";;;;\"varer\";\"VARER\";\"Varer'); DROP TABLE kunder; --\";A1..B2}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    const std::string schema = Shell(db, ".schema varer\n");
+    EXPECT_NE(schema.find("CREATE TABLE"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("Vare"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("Pris"), std::string::npos) << schema;
+    EXPECT_NE(Shell(db, "SELECT count(*) FROM kunder;").find("2"), std::string::npos) << "the text was no statement";
+
+    RunMacro("{DB-SEND-KOMMANDO \"SQLite\";;;;\"D:\\SALG.DB\";;;\"UPDATE kunder SET saldo = 5 WHERE navn = 'Per'\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    EXPECT_EQ(Shell(db, "SELECT saldo FROM kunder WHERE navn = 'Per';"), "5.0\n");
+
+    RunMacro("{DB-FRAKOBLE KUNDER}");
+    RunMacro("{DB-FRAKOBLE VARER}");
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_TRUE(ConnTables().empty());
+    EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
+}
+
+TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
+    const int files = FileCount();
+    OpenTyped("salg.db");
+    ASSERT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(FileCount(), files + 1);
+    EXPECT_EQ(Current(), (std::map<std::string, std::string>{{"0:0:0", "L'navn"}, {"0:1:0", "L'saldo"},
+                                                              {"0:0:1", "L'Kari"}, {"0:1:1", "N500"},
+                                                              {"0:0:2", "L'Per"}, {"0:1:2", "N200"}}));
+    EXPECT_NE(std::string(FileGetPath(FileCurrent())).find("SALG.DB"), std::string::npos)
+        << FileGetPath(FileCurrent());
+    EXPECT_FALSE(FileIsModified(FileCurrent()));
+    // An edited record saves back; the shell reads it.
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 2, FileFirstSheet(FileCurrent())), "250"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(0, 3, FileFirstSheet(FileCurrent())), "Liv"), 0);
+    SaveInProgram();
+    EXPECT_EQ(g_saved, 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(db, "SELECT navn, saldo FROM kunder ORDER BY navn;"), "Kari|500.0\nLiv|\nPer|250.0\n");
+    EXPECT_FALSE(FileIsModified(FileCurrent()));
+    // A save that cannot be made leaves the file as it was, byte for byte.
+    auto bytes = [&] {
+        std::ifstream in(db, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, FileFirstSheet(FileCurrent())), "belop"), 0);
+    SaveInProgram();
+    EXPECT_NE(ErrorBoxText(), "");
+    if (Dialog() != 0) main.PressKey(VK_RETURN);
+    EXPECT_NE(g_saved, 0);
+    EXPECT_EQ(bytes(), before);
+    // A file of two tables, neither named as the file, opens nothing.
+    Shell((root / "TO.DB").string(), "CREATE TABLE a(x); CREATE TABLE b(y);");
+    OpenTyped("to.db");
+    EXPECT_NE(ErrorBoxText(), "");
+    if (Dialog() != 0) main.PressKey(VK_RETURN);
+    EXPECT_EQ(FileCount(), files + 1);
+}
+
+}  // namespace
