@@ -1050,11 +1050,12 @@ bool ConvertNode(Walk& k, Node* n, bool root) {
 
 // A reference that leaves the sheet being written goes through a name of
 // the registry.
-bool OtherSheet(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool single, Bytes* out) {
+bool OtherSheet(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool single, const std::string& text,
+                Bytes* out) {
     const ForeignWriterHooks& h = k.H();
     uint16_t sheet = 0;
     uint16_t name = 0;
-    if (!h.sheetReference || !h.sheetReference(k.w.user, k.collecting, a, b, single, &sheet, &name)) return false;
+    if (!h.sheetReference || !h.sheetReference(k.w.user, k.collecting, a, b, single, text, &sheet, &name)) return false;
     *out = PrefixedName(sheet, name);
     return true;
 }
@@ -1082,14 +1083,14 @@ Bytes OwnSheet(Walk& k, const ForeignCorner& a, const ForeignCorner& b) {
 
 // The parts of a range over several sheets, one argument each.
 bool SplitSheets(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool throughRegistry,
-                 std::vector<Bytes>* parts) {
+                 const std::string& text, std::vector<Bytes>* parts) {
     for (uint16_t s = a.sheet; s <= b.sheet; ++s) {
         ForeignCorner x = a, y = b;
         x.sheet = y.sheet = s;
         Bytes t;
         if (!throughRegistry && s == k.sheet) {
             t = OwnSheet(k, x, y);
-        } else if (!OtherSheet(k, x, y, x.column == y.column && x.row == y.row, &t)) {
+        } else if (!OtherSheet(k, x, y, x.column == y.column && x.row == y.row, text, &t)) {
             return false;
         }
         parts->push_back(std::move(t));
@@ -1138,7 +1139,7 @@ int ConvertOperand(Walk& k, Node* parent, size_t i) {
         const ForeignCorner c = CornerOf(CodeGetU32(p + 2), p[1]);
         Bytes t;
         if (c.sheet != k.sheet) {
-            if (!OtherSheet(k, c, c, true, &t)) return 0;
+            if (!OtherSheet(k, c, c, true, std::string(), &t)) return 0;
         } else {
             t = NamedRange(k, c, c, &t) ? t : RefToken(c);
         }
@@ -1151,7 +1152,7 @@ int ConvertOperand(Walk& k, Node* parent, size_t i) {
         Bytes t;
         if (c1.sheet == c2.sheet) {
             if (c1.sheet != k.sheet) {
-                if (!OtherSheet(k, c1, c2, false, &t)) return 0;
+                if (!OtherSheet(k, c1, c2, false, std::string(), &t)) return 0;
             } else if (!NamedRange(k, c1, c2, &t)) {
                 t = AreaToken(c1, c2);
             }
@@ -1160,7 +1161,7 @@ int ConvertOperand(Walk& k, Node* parent, size_t i) {
             if (c2.sheet < c1.sheet) return 0;
             // A range name of the whole range is reached through the registry on every sheet.
             const bool named = h.rangeName && !h.rangeName(k.w.user, AddrOf(c1), AddrOf(c2)).empty();
-            if (!SplitSheets(k, c1, c2, named, &parts)) return 0;
+            if (!SplitSheets(k, c1, c2, named, std::string(), &parts)) return 0;
         }
         break;
     }
@@ -1179,7 +1180,7 @@ int ConvertOperand(Walk& k, Node* parent, size_t i) {
             k.Log(line);
             return 0;
         }
-        if (!SplitSheets(k, c1, c2, true, &parts)) return 0;
+        if (!SplitSheets(k, c1, c2, true, text, &parts)) return 0;
         break;
     }
     case kOpInvalidRef:

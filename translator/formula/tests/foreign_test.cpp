@@ -386,6 +386,7 @@ TEST_F(WriteFormulaTest, ANamedRangeInAFormulaGoesThroughTheRegistryForEachOfIts
     const std::string t = Hex(Foreign(kA1, &written));
     ASSERT_TRUE(written);
     EXPECT_EQ(registry.size(), 2u);
+    EXPECT_EQ(referenceTexts, (std::vector<std::string>{"INNTEKT", "INNTEKT"}));
     EXPECT_EQ(t.substr(t.size() - 11), "42 02 04 00");
     parsed["INNTEKT"].kind = 3;
     wlogs.clear();
