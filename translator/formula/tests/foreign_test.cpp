@@ -223,6 +223,7 @@ TEST_F(WriteFormulaTest, EachConversionReadsBackToTheSameValue) {
         {46, "(@MATCH(30,A5..A7,1)+1)", nullptr},
         {14, "@STRING(2.5,2)", nullptr},
         {15, "@CHAR(65)", nullptr},
+        {15, "@CHAR(200)", nullptr},
         {16, "@IRR(0.1,A5..A7)", nullptr},
         {17, "@INDEX(A5..C7,1,2)", nullptr},
         {17, "@INDEX(A5..C7,B1,0)", nullptr},
