@@ -91,10 +91,13 @@ struct ForeignWriterHooks {
     const uint8_t* (*fnAttrTable)(void* user, uint16_t* count) = nullptr;
     // The name registry: a reference that leaves the sheet being written (or
     // covers several sheets), registered while collecting and looked up
-    // while writing. True with the external-sheet index and the name index
-    // the tokens carry.
+    // while writing. `text` is the name or reference text of the formula it
+    // came from (a range name, or a reference into another file with its
+    // file's prefix), "" for a plain reference. True with the external-sheet
+    // index and the name index the tokens carry.
     bool (*sheetReference)(void* user, bool collecting, const ForeignCorner& first, const ForeignCorner& last,
-                           bool singleCell, uint16_t* externSheet, uint16_t* name) = nullptr;
+                           bool singleCell, const std::string& text, uint16_t* externSheet,
+                           uint16_t* name) = nullptr;
     // The same for a name in another file (an add-in function: its file,
     // name and reference texts).
     bool (*addinReference)(void* user, bool collecting, const std::string& file, const std::string& name,

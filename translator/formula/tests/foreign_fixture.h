@@ -44,6 +44,7 @@ protected:
     std::map<CellAddr, std::string> typed;
     std::vector<std::string> wlogs;
     std::vector<Registered> registry;
+    std::vector<std::string> referenceTexts;   // the text each lookup came with
     std::vector<std::string> addins;
     std::map<std::string, ParsedName> parsed;
     std::map<std::pair<CellAddr, CellAddr>, std::string> rangeNames;
@@ -125,7 +126,8 @@ protected:
             return FnArgSpec;
         };
         wh.sheetReference = [](void* u, bool, const ForeignCorner& a, const ForeignCorner& b, bool single,
-                               uint16_t* sheet, uint16_t* name) {
+                               const std::string& text, uint16_t* sheet, uint16_t* name) {
+            Me(u)->referenceTexts.push_back(text);
             auto& reg = Me(u)->registry;
             *sheet = 1;
             for (size_t i = 0; i < reg.size(); ++i) {

@@ -218,8 +218,12 @@ TEST_F(WriteFormulaTest, EachConversionReadsBackToTheSameValue) {
         {11, "@CTERM(0.1,2000,1000)", "@NPER(0,0.1,2000,0,1000)"},
         {12, "@WEEKDAY(D1)", nullptr},
         {13, "@FIND(\"c\",\"abcabc\",3)", nullptr},
+        // The one added to the result is taken back rather than written.
+        {13, "(@FIND(\"c\",\"abcabc\",2)+1)", nullptr},
+        {46, "(@MATCH(30,A5..A7,1)+1)", nullptr},
         {14, "@STRING(2.5,2)", nullptr},
         {15, "@CHAR(65)", nullptr},
+        {15, "@CHAR(200)", nullptr},
         {16, "@IRR(0.1,A5..A7)", nullptr},
         {17, "@INDEX(A5..C7,1,2)", nullptr},
         {17, "@INDEX(A5..C7,B1,0)", nullptr},
@@ -365,6 +369,12 @@ TEST_F(WriteFormulaTest, ARangeOverSeveralSheetsGivesOneArgumentPerSheetToAnAggr
     EXPECT_EQ(registry[0].first.sheet, 1);
     EXPECT_EQ(registry[1].first.sheet, 2);
     EXPECT_NE(Tokens("@IF(@SUM(A:A1..B:A3),1,2)"), "refused");
+    // A name of the whole range takes every sheet through the registry.
+    registry.clear();
+    rangeNames[{AddrMake(0, 0, 0), AddrMake(0, 2, 2)}] = "TRE";
+    const std::string named = Tokens("@SUM(A:A1..C:A3)");
+    EXPECT_EQ(named.substr(0, 2), "1A");
+    EXPECT_EQ(registry.size(), 3u);
     EXPECT_EQ(Tokens("@IF(A:A1..B:A3,1,2)"), "refused");
     EXPECT_EQ(Tokens("@ABS(A:A1..B:A1)"), "refused");
 }
@@ -386,6 +396,7 @@ TEST_F(WriteFormulaTest, ANamedRangeInAFormulaGoesThroughTheRegistryForEachOfIts
     const std::string t = Hex(Foreign(kA1, &written));
     ASSERT_TRUE(written);
     EXPECT_EQ(registry.size(), 2u);
+    EXPECT_EQ(referenceTexts, (std::vector<std::string>{"INNTEKT", "INNTEKT"}));
     EXPECT_EQ(t.substr(t.size() - 11), "42 02 04 00");
     parsed["INNTEKT"].kind = 3;
     wlogs.clear();
