@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "platform/kernel/memory.h"
-#include "translator/needs_xwrite.h"
 #include "translator/wstate.h"
 
 namespace xl {
@@ -228,10 +227,12 @@ Err Collect() {
         column.word = word;
         FormatsCollect(column);
     }
+    Err e = kOk;
     ForEachStored([&](uint16_t c, uint16_t r, const WCell& cell) {
         FormatsCollect(cell);
-        if (cell.kind == 3) CollectFormulaNames(w.sheet, c, r);
+        if (cell.kind == 3 && !e) e = CellFormulaCollect(w.sheet, c, r);
     });
+    if (e) return e;
     FormatsEnd();
     for (int c = 0; c < 256; ++c) w.columnXf[c] = WordXf(columns[c]);
     w.collecting = false;
@@ -505,9 +506,11 @@ Err Label(uint16_t row, uint16_t column, uint16_t xf, const std::string& interna
 
 Err Formula(uint16_t row, uint16_t column, uint16_t xf, const WCell& cell) {
     std::vector<uint8_t> tokens;
-    std::string text;
-    bool ok = FormulaToForeign(W().sheet, column, row, &tokens, &text) && tokens.size() < 1024;
+    bool written = false;
+    if (Err e = CellFormulaTokens(W().sheet, column, row, &tokens, &written)) return e;
+    bool ok = written && tokens.size() < 1024;
     if (!ok) {
+        std::string text = written ? std::string() : std::string(tokens.begin(), tokens.end());
         // Its text, and its value where both fit.
         std::string value = ValueText(cell);
         std::string label = text.size() > kLabelMax ? text.substr(0, kLabelMax) : text;
@@ -841,6 +844,7 @@ Err XlatorWriteWorkbook(uint16_t mode) {
     w.sheets = static_cast<uint16_t>(Host(498, {w.file}));
     if (w.sheets == 0) return kErrDamaged;
     if (mode == kWriteSheetMode && w.sheets > 1) return kErrSingleSheet;
+    FormulasWriteBegin();
     Err e = mode == kWriteWorkbookMode ? WorkbookWrite() : SheetAt(0);
     if (!e) e = BiffFlush();
     return e;

@@ -109,6 +109,14 @@ Err XfsWrite();
 Err StylesWrite();
 Err PaletteWrite();
 
+// Formulas in the foreign tokens (the sheet counted from the file's
+// first): a write begins the translation once; each formula cell gives
+// its tokens (*written) or its text, and the collecting pass registers
+// what it refers to.
+void FormulasWriteBegin();
+Err CellFormulaTokens(uint16_t sheet, uint16_t column, uint16_t row, std::vector<uint8_t>* tokens, bool* written);
+Err CellFormulaCollect(uint16_t sheet, uint16_t column, uint16_t row);
+
 // Names and external references.
 void NamesBegin();
 Err ExternsWrite();

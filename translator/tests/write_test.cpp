@@ -176,14 +176,6 @@ struct Dressed : Saved {
     }
 };
 
-// A formula the foreign form cannot hold comes back as the label of its
-// text and value.
-std::string AsLabel(const std::string& typed) {
-    if (typed.empty() || typed[0] != 'F') return typed;
-    size_t eq = typed.rfind('=');
-    return "L'" + typed.substr(1, eq - 1) + " = " + typed.substr(eq + 1);
-}
-
 TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     ASSERT_NO_FATAL_FAILURE(TypeWorkbook());
     const auto typed = Current();
@@ -204,8 +196,8 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     main.PressKey(VK_ESCAPE);
     ASSERT_EQ(Dialog(), 0);
     std::string log = Bytes("BOK.LOG");
-    EXPECT_NE(log.find("D2: +B2*C2: "), std::string::npos) << log;
     EXPECT_NE(log.find("A6: "), std::string::npos) << "the long label" << log;
+    EXPECT_EQ(log.find("D2: "), std::string::npos) << "the formulas went as formulas" << log;
 
     // The records: a bundle of the three sheets, every offset right.
     std::string r = Records("BOK.XLW", "--check");
@@ -232,12 +224,13 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     EXPECT_TRUE(Contains(r, "NAME 0020 12 '\\x07' 250000000000ff")) << "the title row";
     EXPECT_TRUE(Contains(r, "NAME 0000 0 'PRISER' 25010002000202"));
 
-    // Reopened in the program: the model that was saved, except what the
-    // log names (formulas written as their text and value, the long label
-    // cut).
+    // Reopened in the program: the model that was saved, formulas and
+    // their references to the other sheets with them, except what the log
+    // names (the long label cut).
     FileMenuPick('K');
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     OpenTyped("bok.xlw");
+    ASSERT_EQ(ErrorBoxText(), "");
     main.AdvanceTime(200);
     if (Dialog() != 0) Press(VK_ESCAPE);   // what the read's log holds
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
@@ -247,26 +240,37 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
         if (cell == "0:0:5") {
             EXPECT_EQ(back[cell], "L'" + std::string(255, 'x')) << "cut to 255 characters";
         } else {
-            EXPECT_EQ(back[cell], AsLabel(value));
+            EXPECT_EQ(back[cell], value);
         }
     }
     EXPECT_EQ(back.size(), typed.size());
     EXPECT_EQ(wstest::Sheets(FileCurrent()), sheets) << "names, the width of A and the hidden E";
 
     // The peers: the same values, the names, formats and look as written.
+    // Both recalculate on load; neither follows a reference through the
+    // external names to another sheet of a bundle (they show #VALUE!
+    // there, and in what depends on it).
     std::string lo = Judge("libreoffice", "BOK.XLW");
     if (!lo.empty()) {
         // LibreOffice names the sheets of a bundle by their place.
         for (const char* line : {"sheet Sheet1", "cell A2 S\xC3\xB8r", "cell B2 3", "cell C2 12.5", "cell C3 0.25",
-                                 "cell B1 Antall", "sheet Sheet2", "cell B1 0.25", "sheet Sheet3", "cell A1 Sum"})
+                                 "cell D2 37.5", "cell B1 Antall", "sheet Sheet2", "cell B1 0.25", "sheet Sheet3",
+                                 "cell A1 Sum"})
             EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
+    }
+    std::string values = Judge("gnumeric-values", "BOK.XLW");
+    if (!values.empty()) {
+        for (const char* line : {"sheet 0", "value A2 S\xC3\xB8r", "value C2 12.5", "value D2 37.5", "sheet 1",
+                                 "value B1 0.25", "sheet 2", "value A1 Sum"})
+            EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
     }
     std::string gn = Judge("gnumeric", "BOK.XLW");
     if (!gn.empty()) {
         for (const char* line : {"name Print_Area $A$1:$D$4", "name Print_Titles $A$1:$IV$1", "name PRISER $C$2:$C$3",
-                                 "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "format C2 0.00",
-                                 "format D4 #,##0", "border D4", "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3", "hidden E",
-                                 "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
+                                 "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "cell D2 =B2*C2",
+                                 "cell D4 =sum(D2:D3)", "format C2 0.00", "format D4 #,##0", "border D4",
+                                 "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3",
+                                 "hidden E", "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
             EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
         EXPECT_NE(gn.find("width A "), std::string::npos) << gn;
     }
@@ -421,8 +425,7 @@ TEST_F(Saved, ASaveThatFailsLeavesTheOldFileAndTheDocumentAsTheyWere) {
     saveOver();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
-    EXPECT_NE(ErrorBoxText(), "") << "the user hears of the full disk";
-    EXPECT_NE(ErrorBoxText().find("full"), std::string::npos) << ErrorBoxText();
+    EXPECT_NE(ErrorBoxText().find("TRE.XLS"), std::string::npos) << "the user hears of the failed write";
     Press(VK_RETURN);
     ASSERT_EQ(Dialog(), 0);
     expectUntouched("full disk");
