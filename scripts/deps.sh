@@ -8,7 +8,6 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libx11-dev libxfixes-dev xclip openbox wmctrl x11-utils xdotool
   libcups2-dev cups-daemon cups-client poppler-utils ghostscript
   libsqlite3-dev sqlite3 libpq-dev postgresql)
-  libcups2-dev cups-daemon cups-client poppler-utils ghostscript)
 packages+=(libreoffice-calc-nogui gnumeric)   # the judges of the translator's written workbooks
 missing=()
 for p in "${packages[@]}"; do
