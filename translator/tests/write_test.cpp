@@ -482,4 +482,44 @@ TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
     EXPECT_TRUE(Contains(r, "FORMAT '0'")) << r;
 }
 
+// A range of another sheet a formula refers to goes with its values, a
+// row of them split over as many CRN records as keep each within the
+// format's 2,080 bytes, and XCT counts them all.
+TEST_F(Saved, AWideRangeOfAnotherSheetIsCachedInRecordsOfTheFormatsLength) {
+    InsertSheetsAfter(1);
+    int first = FileFirstSheet(FileCurrent());
+    for (int c = 0; c < 256; ++c) {
+        wstest::Enter(AddrMake(static_cast<uint32_t>(c), 0, static_cast<uint32_t>(first + 1)), std::to_string(c + 1).c_str());
+        wstest::Enter(AddrMake(static_cast<uint32_t>(c), 1, static_cast<uint32_t>(first + 1)),
+                      ("'" + std::string(255, 'y')).c_str());
+    }
+    GoTo("A:A1");
+    Entry("@SUM(B:A1..B:IV2)");
+    SaveAsTyped("bred", "xlw");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::string r = Records("BRED.XLW", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << "no record over 2,080 bytes\n" << r;
+    std::vector<std::string> xct = LinesOf(r, "XCT ");
+    std::vector<std::string> crn = LinesOf(r, "CRN ");
+    ASSERT_EQ(xct.size(), 1u) << r;
+    EXPECT_EQ(xct[0], "XCT " + std::to_string(crn.size()));
+    // Each row's columns follow on from record to record, 0 to 255.
+    int row = -1, next = 0, rows = 0;
+    for (const std::string& line : crn) {
+        unsigned last = 0, firstColumn = 0, at = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "CRN %u %u %u", &last, &firstColumn, &at), 3) << line;
+        if (static_cast<int>(at) != row) {
+            EXPECT_EQ(next, row < 0 ? 0 : 256) << "the row before ended at IV";
+            row = static_cast<int>(at);
+            next = 0;
+            ++rows;
+        }
+        EXPECT_EQ(static_cast<int>(firstColumn), next) << line;
+        next = static_cast<int>(last) + 1;
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(next, 256);
+    EXPECT_GT(crn.size(), 2u) << "the rows are split";
+}
+
 }  // namespace
