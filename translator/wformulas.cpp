@@ -115,11 +115,19 @@ bool HookCellNumber(void*, CellAddr at, double* value) {
     return false;
 }
 
-// Constant arguments computed by the host, and add-in calls the host reads
-// as numbered functions, are not asked of it: such formulas fail and keep
-// their text and value.
+// Constant arguments computed by the host are not asked of it: such
+// formulas fail and keep their text and value.
 bool HookEvaluate(void*, const uint8_t*, size_t, CellAddr, double*) { return false; }
-uint16_t HookNumberedCall(void*, const uint8_t*, size_t, CellAddr) { return 0; }
+
+// The program's numbered function a call by name of the file form stands
+// for (its functions from 167 on travel so).
+uint16_t HookNumberedCall(void*, const uint8_t* code, size_t length, CellAddr cell) {
+    if (!Block() || length == 0 || length > kForeignCodeMax) return 0;
+    Formulas& f = F();
+    std::memcpy(f.bytes, code, length);
+    return Lo(Host(1089, {Lo(f.far), Hi(f.far), static_cast<uint16_t>(length), Absolute(AddrSheet(cell)),
+                          static_cast<uint16_t>(AddrColumn(cell)), static_cast<uint16_t>(AddrRow(cell))}));
+}
 
 std::string HookFunctionName(void*, uint16_t native) {
     const auto* text = static_cast<const char*>(FarPtr(Host(943, {static_cast<uint16_t>(kFunctionNames + native)})));

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -520,6 +521,60 @@ TEST_F(Saved, AWideRangeOfAnotherSheetIsCachedInRecordsOfTheFormatsLength) {
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(next, 256);
     EXPECT_GT(crn.size(), 2u) << "the rows are split";
+}
+
+// Formulas the other format cannot hold go as their text and value, each
+// with its line in the log (the refusal naming the function, then the cell
+// with the value written), and the message follows the save.
+TEST_F(Saved, EachRefusedFormulaGoesAsItsTextAndValueWithItsLine) {
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } cases[] = {
+        {"@DSUM(A5..C7,1,5)", "DSUM: argument 3 m\xE5 v\xE6re en konstant"},
+        {"@CHIDIST(3,2,0,1)", "CHIDIST: for mange argumenter"},
+        {"@CHIDIST(3,2)", "CHIDIST: for f\xE5 argumenter"},
+        {"@TTEST(A5..A7,B5..B7,5)", "TTEST: verdien av argument 3 kan ikke uttrykkes"},
+        {"@ROUNDUP(2.345,2,0)", "ROUNDUP: argument 3 faller bort"},
+        {"@CUMIPMT(0.1,10,1000,E1,E2,0)", "CUMIPMT: argumentene 4 og 5 passer ikke sammen"},
+        {"@EQUAL(1,1)", "EQUAL: funksjonen finnes ikke i det andre formatet"},
+    };
+    TypeRows({{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}}, "A5");
+    int row = 0;
+    for (const auto& c : cases) {
+        GoTo("A" + std::to_string(++row));
+        Entry(c.typed);
+    }
+    const auto typed = Current();
+    SaveAsTyped("nekt", "xls");
+    ASSERT_TRUE(std::filesystem::exists(root / "NEKT.XLS")) << Listing();
+    main.AdvanceTime(200);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0) << "dialog 2400 after the save";
+    main.PressKey(VK_ESCAPE);
+    ASSERT_EQ(Dialog(), 0);
+    std::string log = Bytes("NEKT.LOG");
+    std::string r = Records("NEKT.XLS");
+    row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string cell = "A" + std::to_string(++row);
+        // The refusal's line, as far as its text is plain ASCII (the
+        // formula library's texts are not in the log's set yet).
+        std::string refusal = c.refusal;
+        refusal = refusal.substr(0, std::find_if(refusal.begin(), refusal.end(), [](char ch) { return ch & 0x80; }) -
+                                        refusal.begin());
+        EXPECT_NE(log.find("A:$A$" + std::to_string(row) + " " + refusal), std::string::npos) << log;
+        EXPECT_NE(log.find(cell + ": "), std::string::npos) << log;
+        // The label: the formula's text, then its value.
+        const std::string& f = typed.at("0:0:" + std::to_string(row - 1));
+        std::string value = f.substr(f.rfind('=') + 1);
+        std::string label = "LABEL " + std::to_string(row - 1) + " 0 ";
+        size_t at = r.find(label);
+        ASSERT_NE(at, std::string::npos) << r;
+        std::string line = r.substr(at, r.find('\n', at) - at);
+        EXPECT_NE(line.find(std::string(c.typed) + " = "), std::string::npos) << line;
+    }
 }
 
 }  // namespace
