@@ -192,6 +192,16 @@ uint16_t NextStored(uint16_t row, uint16_t column) {
     return static_cast<uint16_t>(Host(1176, {w.abs, row, column, static_cast<uint16_t>(w.endColumn - 1)}));
 }
 
+// The attribute words of a row's 256 cells; false when the host has none.
+bool RowWords(uint16_t row, uint32_t* words) {
+    uint8_t* d = DataBytes();
+    AddinFar far = DataFar() + kDataNote;
+    if (Host(423, {W().abs, row, Lo(far), Hi(far)}) != 0) return false;
+    Body b{d + kDataNote, 1024};
+    for (int c = 0; c < 256; ++c) words[c] = b.U32(4 * c);
+    return true;
+}
+
 template <typename F>
 void ForEachStored(F visit) {
     WriteState& w = W();
@@ -223,9 +233,24 @@ Err Collect() {
         for (uint32_t& c : columns) c = 0xFF;
     }
     WCell column;
-    for (uint32_t word : columns) {
-        column.word = word;
+    for (int c = 0; c < 256; ++c) {
+        w.columnWords[c] = columns[c];
+        column.word = columns[c];
         FormatsCollect(column);
+    }
+    // Empty cells with a format of their own.
+    w.formattedRows.assign(kHostRows, false);
+    if (!w.empty) {
+        uint32_t words[256];
+        for (uint16_t r = w.firstRow; r < w.endRow; ++r) {
+            if (!RowWords(r, words)) continue;
+            for (uint16_t c = w.firstColumn; c < w.endColumn; ++c) {
+                if (words[c] == w.columnWords[c]) continue;
+                w.formattedRows[r] = true;
+                column.word = words[c];
+                FormatsCollect(column);
+            }
+        }
     }
     Err e = kOk;
     ForEachStored([&](uint16_t c, uint16_t r, const WCell& cell) {
@@ -590,8 +615,9 @@ Err CellBlocks(SheetIndex* index) {
             uint32_t cells;
         };
         std::vector<RowAt> rows;
+        uint32_t words[256];
         for (uint32_t r = blockRow; r < blockEnd; ++r) {
-            if (NextStored(static_cast<uint16_t>(r), w.firstColumn) == 0xFFFF) continue;
+            if (!w.formattedRows[r] && NextStored(static_cast<uint16_t>(r), w.firstColumn) == 0xFFFF) continue;
             uint16_t h = Lo(Host(1153, {static_cast<uint16_t>(r), w.abs}));
             RowAt at{static_cast<uint16_t>(r), BiffWriterTell(), 0};
             BodyOut b;
@@ -617,10 +643,22 @@ Err CellBlocks(SheetIndex* index) {
         uint32_t afterFirst = rows[0].at + 4 + 16;
         for (RowAt& at : rows) {
             at.cells = BiffWriterTell();
-            for (uint16_t c = NextStored(at.row, w.firstColumn); c != 0xFFFF;
-                 c = NextStored(at.row, static_cast<uint16_t>(c + 1))) {
-                CellGet(c, at.row, &cell);
-                if (Err e = Cell(at.row, c, cell)) return e;
+            bool formatted = w.formattedRows[at.row] && RowWords(at.row, words);
+            uint16_t stored = NextStored(at.row, w.firstColumn);
+            for (uint16_t c = w.firstColumn; c < w.endColumn; ++c) {
+                if (c == stored) {
+                    CellGet(c, at.row, &cell);
+                    if (Err e = Cell(at.row, c, cell)) return e;
+                    stored = NextStored(at.row, static_cast<uint16_t>(c + 1));
+                } else if (formatted && words[c] != w.columnWords[c]) {
+                    BodyOut b;
+                    CellHead(b, at.row, c, WordXf(words[c]));
+                    if (Err e = Put(kBlank, b)) return e;
+                } else if (!formatted && stored == 0xFFFF) {
+                    break;
+                } else if (!formatted) {
+                    c = static_cast<uint16_t>(stored - 1);
+                }
             }
         }
         bool over = false;

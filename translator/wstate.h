@@ -73,6 +73,8 @@ struct WriteState {
     uint16_t pointerRow = 0, topRow = 0;
     uint8_t pointerColumn = 0, leftColumn = 0;
     uint16_t columnXf[256] = {};
+    uint32_t columnWords[256] = {};
+    std::vector<bool> formattedRows;   // rows with an empty cell of a format of its own
     std::vector<FormatUse> formats;
     std::vector<uint16_t> numberFormats;   // format words, FORMAT number = position
     // Names.

@@ -466,6 +466,8 @@ TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
     NumberFormat(formlist::kFixed, -1, "2", "h1..h8192");
     // Fixed with no decimals is format word 0: it has its text too.
     NumberFormat(formlist::kFixed, -1, "0", "a1");
+    // An empty cell with a format of its own keeps it.
+    NumberFormat(formlist::kFixed, -1, "2", "c3");
     SaveAsTyped("kolonne", "xls");
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     std::string r = Records("KOLONNE.XLS");
@@ -481,6 +483,9 @@ TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
     ASSERT_LT(static_cast<size_t>(format), formats.size());
     EXPECT_EQ(formats[static_cast<size_t>(format)], "FORMAT '0.00'");
     EXPECT_TRUE(Contains(r, "FORMAT '0'")) << r;
+    std::vector<std::string> blanks = LinesOf(r, "BLANK ");
+    ASSERT_EQ(blanks.size(), 1u) << r;
+    ASSERT_EQ(blanks[0], "BLANK 2 2 " + std::to_string(xf)) << "C3 has the format of column H";
 }
 
 // A range of another sheet a formula refers to goes with its values, a
