@@ -582,4 +582,41 @@ TEST_F(Saved, EachRefusedFormulaGoesAsItsTextAndValueWithItsLine) {
     }
 }
 
+// Formulas of the functions the two formats share, a few of each way of
+// converting their arguments, saved as a worksheet and reopened: the same
+// formulas with the same values.
+TEST_F(Saved, FormulasOfSharedFunctionsComeBackAsTheyWereTyped) {
+    TypeRows({{"10", "20", "30"}, {"40", "50", "60"}, {"70", "80", "90"}}, "A5");
+    GoTo("D1");
+    Entry("@DATE(94,3,15)");
+    GoTo("B1");
+    Entry("2");
+    const char* const formulas[] = {
+        "@ROUND(2.345,2)", "@YEAR(D1)", "@CHOOSE(B1-1,7,8)", "@MID(\"abcdef\",2,3)", "@VLOOKUP(40,A5..C7,1)",
+        "@HLOOKUP(41,A5..C7,B1)", "@WEEKDAY(D1)", "@FIND(\"c\",\"abcabc\",3)", "@STRING(2.5,2)", "@CHAR(65)",
+        "@IRR(0.1,A5..A7)", "@INDEX(A5..C7,B1,0)", "@PERCENTILE(0.5,A5..A7)", "@CHIDIST(3,2,0)",
+        "@NORMAL(0.5,0,1,1)", "@MATCH(30,A5..A7,1)", "@NPV(0.1,A5..A7)", "-(-A5)",
+        "@IF(A5>2,3,4)", "@SUM(A5..C7)"};
+    int row = 9;
+    for (const char* f : formulas) {
+        GoTo("A" + std::to_string(++row));
+        Entry(f);
+    }
+    const auto typed = Current();
+    SaveAsTyped("funk", "xls");
+    ASSERT_TRUE(std::filesystem::exists(root / "FUNK.XLS")) << Listing();
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << "nothing refused\n" << Bytes("FUNK.LOG");
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("funk.xls");
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const auto back = Current();
+    for (const auto& [cell, value] : typed) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(back.count(cell) ? back.at(cell) : "", value);
+    }
+}
+
 }  // namespace
