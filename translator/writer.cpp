@@ -689,14 +689,15 @@ Err Window2() {
     if (PropertyWordGet(0x489, kCatFlag)) options |= 0x02;
     if (PropertyWordGet(0x48C, kCatFlag)) options |= 0x04;
     if (!w.textSetting) options |= 0x10;
+    // 95 is the automatic grid colour.
     uint16_t grid = PropertyWordGet(0x271, kCatColour);
-    bool automatic = grid == 95 || grid == 0;
+    bool automatic = grid == 95 || grid == 0 || grid > 255;
     if (automatic) options |= 0x20;
     BodyOut b;
     b.U16(options);
     b.U16(w.topRow);
     b.U16(w.leftColumn);
-    b.U32(0);
+    b.U32(automatic ? 0 : PaletteNearestRgb(static_cast<uint8_t>(grid)));
     return Put(kWindow2, b);
 }
 

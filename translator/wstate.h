@@ -110,6 +110,8 @@ Err NumberFormatsWrite();
 Err XfsWrite();
 Err StylesWrite();
 Err PaletteWrite();
+// The colour of the palette nearest to a host colour, as WINDOW2 holds it.
+uint32_t PaletteNearestRgb(uint8_t hostColour);
 
 // Formulas in the foreign tokens (the sheet counted from the file's
 // first): a write begins the translation once; each formula cell gives
