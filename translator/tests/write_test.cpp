@@ -580,6 +580,18 @@ TEST_F(Saved, EachRefusedFormulaGoesAsItsTextAndValueWithItsLine) {
         std::string line = r.substr(at, r.find('\n', at) - at);
         EXPECT_NE(line.find(std::string(c.typed) + " = "), std::string::npos) << line;
     }
+
+    // Saved again, the new log takes the place of the earlier one.
+    SaveAsTyped("nekt", "xls");
+    if (Caption(Dialog()) == "Fillagringsvalg") ClickControl(140);
+    main.AdvanceTime(200);
+    dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    char text[600] = {};
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_NE(std::string(text).find("D:\\NEKT.LOG"), std::string::npos) << text;
+    main.PressKey(VK_ESCAPE);
+    ASSERT_EQ(Dialog(), 0);
 }
 
 // Formulas of the functions the two formats share, a few of each way of
