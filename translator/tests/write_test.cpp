@@ -631,4 +631,20 @@ TEST_F(Saved, FormulasOfSharedFunctionsComeBackAsTheyWereTyped) {
     }
 }
 
+// The other format keeps no password: a file saved with one goes without
+// it, and the save says something was left out.
+TEST_F(Saved, APasswordDoesNotGoIntoTheOtherFormatAndTheSaveSaysSo) {
+    TypeRows({{"1"}});
+    char password[] = "hemmelig";
+    DocSaveOptions options;
+    options.newPassword = password;
+    uint16_t warning = 0;
+    options.warning = &warning;
+    ASSERT_EQ(DocSaveFile(FileCurrent(), "D:\\PASS.XLS", options), 0);
+    EXPECT_EQ(warning, kErrSaveDropped);
+    std::string r = Records("PASS.XLS", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+    EXPECT_EQ(r.find("002F"), std::string::npos) << "no password record";
+}
+
 }  // namespace
