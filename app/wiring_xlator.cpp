@@ -38,6 +38,8 @@
 #include "display/props/props.h"
 #include "model/formula/compiler.h"
 #include "model/formula/decompile.h"
+#include "model/formula/keywords.h"
+#include "base/bytecode.h"
 #include "model/formula/filecode.h"
 #include "model/cells/entry.h"
 #include "model/cells/formularec.h"
@@ -434,6 +436,26 @@ void XlatorServicesInstall() {
         if (!e) FormulaCodeRelease(out, outLength);
         return e;
     }, 6);
+    // 1089: the number of the function a file-form call names when the
+    // program reads it as one of its numbered functions (far code, length,
+    // sheet, column, row of the cell); 0 when it stays a call by name.
+    HostServiceInstall(1089, [](const uint16_t* w) -> uint32_t {
+        const auto* code = At<const uint8_t>(w);
+        if (!code || w[2] == 0 || w[2] > kFormulaFileMax || w[3] > kMaxSheet) return 0;
+        uint8_t out[kFormulaCodeBuffer];
+        size_t outLength = 0;
+        uint8_t flags = 0;
+        CellAddr at = AddrMake(w[4], w[5], w[3]);
+        if (FormulaCodeConvert(code, w[2], out, &outLength, &flags, at, 0x08)) return 0;
+        uint32_t number = 0;
+        // The last call: its number packed before the extended opcode.
+        for (size_t i = 3; i < outLength; ++i) {
+            if (out[i] == kOpExtended && out[i - 3] == kOpPacked)
+                number = static_cast<uint16_t>(out[i - 2] | (out[i - 1] << 8)) >> 1;
+        }
+        FormulaCodeRelease(out, outLength);
+        return number;
+    }, 6);
     // 499: the first sheet of file n; 503: the file being read by the
     // translator, else the one of the active view.
     HostServiceInstall(499, [](const uint16_t* w) -> uint32_t {
@@ -773,6 +795,13 @@ void XlatorWriterServicesInstall() {
     // 943: a text of the program by its number (the file-name texts
     // first).
     HostServiceInstall(943, [](const uint16_t* w) -> uint32_t {
+        // From 5345 on: the program's name of a function by its number.
+        constexpr uint16_t kFunctionNames = 5345;
+        constexpr uint16_t kFunctionNumbers = 512;
+        if (w[0] >= kFunctionNames && w[0] < kFunctionNames + kFunctionNumbers) {
+            const char* name = FunctionName(static_cast<uint16_t>(w[0] - kFunctionNames));
+            return name && *name ? RingText(name) : 0;
+        }
         const char* text = FileText(w[0]);
         if (!text || !*text) text = ResTextById(w[0]);
         return text ? RingText(text) : 0;

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "platform/kernel/memory.h"
+#include "base/bytecode.h"
 #include "translator/formula/formula.h"
+#include "translator/formula/translate.h"
 #include "translator/xlator.h"
 
 namespace xl {
@@ -28,8 +30,10 @@ struct Formulas {
     // a formula that names one gets its definition in its place.
     std::vector<FormulaName> names;
     uint32_t sheetStart = 0;   // the record after the current sheet's BOF
-    // The texts of the EXTERNSHEET records in force, in file order.
+    // The texts of the EXTERNSHEET records in force, in file order, and
+    // the definitions of the EXTERNNAME records after each.
     std::vector<std::string> externs;
+    std::vector<std::vector<std::vector<uint8_t>>> externNames;
 };
 
 Formulas& F() {
@@ -128,7 +132,48 @@ bool HookExternSheet(void*, uint16_t index, ExternSheet* out) {
     }
     return true;
 }
-ErrCode HookExternName(void*, uint16_t, uint16_t, ExternName*) { return kErrDamaged; }
+// An external name of a sheet of this workbook whose definition is one
+// reference (a cell, or a range of one sheet): that reference on the
+// sheet the entry names, as the program's own code. Any other is damaged.
+ErrCode HookExternName(void*, uint16_t externIndex, uint16_t nameIndex, ExternName* out) {
+    const Formulas& f = F();
+    ExternSheet e;
+    if (externIndex >= f.externNames.size() || nameIndex == 0 || nameIndex > f.externNames[externIndex].size() ||
+        !HookExternSheet(nullptr, externIndex, &e) || e.kind != kExternThisFile)
+        return kErrDamaged;
+    const std::vector<uint8_t>& t = f.externNames[externIndex][nameIndex - 1u];
+    if (t.empty()) return kErrDamaged;
+    const uint8_t token = static_cast<uint8_t>((t[0] & 0x40) ? (t[0] & 0x3F) | 0x20 : t[0] & 0x3F);
+    auto u16 = [&](size_t at) { return static_cast<uint16_t>(t[at] | (t[at + 1] << 8)); };
+    auto place = [&](uint16_t rowField, uint8_t column, uint8_t* rel) {
+        *rel = static_cast<uint8_t>(((rowField & 0x4000) ? kRelColumn : 0) | ((rowField & 0x8000) ? kRelRow | kRelSheet : 0));
+        return NativeCellAddr(CellPosFromForeign(e.sheet, column, rowField & 0x3FFF));
+    };
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out->code.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    *out = ExternName{};
+    out->kind = 1;
+    if (token == 0x24 && t.size() >= 4) {
+        uint8_t rel = 0;
+        CellAddr a = place(u16(1), t[3], &rel);
+        out->code.push_back(kOpCell);
+        out->code.push_back(static_cast<uint8_t>(0xC0 | rel | (rel << 3)));
+        put32(a);
+        return kOk;
+    }
+    if (token == 0x25 && t.size() >= 7) {
+        uint8_t ra = 0, rb = 0;
+        CellAddr a = place(u16(1), t[5], &ra);
+        CellAddr b = place(u16(3), t[6], &rb);
+        out->code.push_back(kOpRange);
+        out->code.push_back(static_cast<uint8_t>(0xC0 | ra | (rb << 3)));
+        put32(a);
+        put32(b);
+        return kOk;
+    }
+    return kErrDamaged;
+}
 
 uint16_t HookNativeSheetOf(void*, uint16_t foreign) {
     Formulas& f = F();
@@ -322,7 +367,10 @@ void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
     NeedsHostInstall(host);
 }
 
-void FormulasExternCount() { F().externs.clear(); }
+void FormulasExternCount() {
+    F().externs.clear();
+    F().externNames.clear();
+}
 
 void FormulasExternSheet(const uint8_t* body, uint32_t length) {
     Body b{body, length};
@@ -330,6 +378,23 @@ void FormulasExternSheet(const uint8_t* body, uint32_t length) {
     // A text longer than its record keeps what the record holds.
     if (!b.Has(1, n)) n = length > 0 ? length - 1 : 0;
     F().externs.emplace_back(reinterpret_cast<const char*>(body + 1), n);
+    F().externNames.emplace_back();
+}
+
+void FormulasExternName(const uint8_t* body, uint32_t length) {
+    Body b{body, length};
+    Formulas& f = F();
+    if (f.externNames.empty()) return;
+    // Options, the name with its length byte, then the definition with
+    // its length word (version 3 and 4).
+    uint32_t n = b.U8(2);
+    uint32_t at = 3 + n;
+    std::vector<uint8_t> tokens;
+    if (b.Has(at, 2)) {
+        uint32_t size = b.U16(at);
+        if (b.Has(at + 2, size)) tokens.assign(body + at + 2, body + at + 2 + size);
+    }
+    f.externNames.back().push_back(std::move(tokens));
 }
 
 void FormulasSheet(uint16_t hostSheet) {

@@ -108,13 +108,14 @@ void Seek(uint32_t at, uint16_t origin) {
 }
 
 // Creates the log at a path only where nothing of the name is, or an earlier
-// log is (answered by the host, which looks at the file's first line).
-bool Create(const char* path) {
+// log of that heading is (answered by the host, which looks at the file's
+// first line).
+bool CreateOver(const char* path, uint16_t headingText) {
     uint8_t* d = DataBytes();
     std::strncpy(reinterpret_cast<char*>(d + kDataText), path, kDataTextBytes - 1);
     AddinFar far = ScratchFar();
     AddinFar out = DataFar() + kDataWord;
-    const char* heading = XlatorText(kTextHeadingRead);
+    const char* heading = XlatorText(headingText);
     std::strncpy(reinterpret_cast<char*>(d + kDataText + 256), heading, 200);
     AddinFar mark = far + 256;
     if (Host(523, {Lo(far), Hi(far), Lo(out), Hi(out), Lo(mark), Hi(mark)}) != 0) return false;
@@ -122,6 +123,11 @@ bool Create(const char* path) {
     // The host tells where it made the file (the temporary folder's name).
     std::strncpy(L().path, reinterpret_cast<char*>(d + kDataText), sizeof L().path - 1);
     return true;
+}
+
+// An earlier log of a read or of a write may be written over.
+bool Create(const char* path) {
+    return CreateOver(path, kTextHeadingRead) || (path[0] != 0 && CreateOver(path, kTextHeadingWrite));
 }
 
 void Line(const char* text) {

@@ -500,6 +500,9 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x17:   // EXTERNSHEET
         FormulasExternSheet(r.body, r.length);
         return kOk;
+    case 0x23:   // EXTERNNAME
+        if (R().version == 3 || R().version == 4) FormulasExternName(r.body, r.length);
+        return kOk;
     case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
         if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;

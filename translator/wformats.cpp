@@ -260,6 +260,13 @@ uint16_t Alignment(const FormatUse& u) {
 
 }  // namespace
 
+uint32_t PaletteNearestRgb(uint8_t hostColour) {
+    uint16_t index = NearestColour(hostColour);
+    uint32_t rgb = g_fonts.palette[index - kPaletteFirst];
+    // As the records hold it: red, green, blue, 0.
+    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
 void FormatsBegin() {
     WriteState& w = W();
     g_fonts.paletteMade = false;

@@ -123,9 +123,10 @@ Err CrnsOf(const ExtRef& e, uint32_t* count) {
     uint16_t r1 = std::min(e.first.row, e.last.row), r2 = std::max(e.first.row, e.last.row);
     Err result = kOk;
     WCell cell;
-    for (uint32_t r = r1; r <= r2 && !result; ++r) {
+    // XCT counts in 16 bits: values past that many records stay uncached.
+    for (uint32_t r = r1; r <= r2 && !result && *count < 0xFFFF; ++r) {
         uint32_t c = c1;
-        while (c <= c2 && !result) {
+        while (c <= c2 && !result && *count < 0xFFFF) {
             // As many columns as stay within the record limit.
             BodyOut values;
             uint32_t last = c;

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "platform/kernel/memory.h"
-#include "translator/needs_xwrite.h"
 #include "translator/wstate.h"
 
 namespace xl {
@@ -193,6 +192,16 @@ uint16_t NextStored(uint16_t row, uint16_t column) {
     return static_cast<uint16_t>(Host(1176, {w.abs, row, column, static_cast<uint16_t>(w.endColumn - 1)}));
 }
 
+// The attribute words of a row's 256 cells; false when the host has none.
+bool RowWords(uint16_t row, uint32_t* words) {
+    uint8_t* d = DataBytes();
+    AddinFar far = DataFar() + kDataNote;
+    if (Host(423, {W().abs, row, Lo(far), Hi(far)}) != 0) return false;
+    Body b{d + kDataNote, 1024};
+    for (int c = 0; c < 256; ++c) words[c] = b.U32(4 * c);
+    return true;
+}
+
 template <typename F>
 void ForEachStored(F visit) {
     WriteState& w = W();
@@ -224,14 +233,31 @@ Err Collect() {
         for (uint32_t& c : columns) c = 0xFF;
     }
     WCell column;
-    for (uint32_t word : columns) {
-        column.word = word;
+    for (int c = 0; c < 256; ++c) {
+        w.columnWords[c] = columns[c];
+        column.word = columns[c];
         FormatsCollect(column);
     }
+    // Empty cells with a format of their own.
+    w.formattedRows.assign(kHostRows, false);
+    if (!w.empty) {
+        uint32_t words[256];
+        for (uint16_t r = w.firstRow; r < w.endRow; ++r) {
+            if (!RowWords(r, words)) continue;
+            for (uint16_t c = w.firstColumn; c < w.endColumn; ++c) {
+                if (words[c] == w.columnWords[c]) continue;
+                w.formattedRows[r] = true;
+                column.word = words[c];
+                FormatsCollect(column);
+            }
+        }
+    }
+    Err e = kOk;
     ForEachStored([&](uint16_t c, uint16_t r, const WCell& cell) {
         FormatsCollect(cell);
-        if (cell.kind == 3) CollectFormulaNames(w.sheet, c, r);
+        if (cell.kind == 3 && !e) e = CellFormulaCollect(w.sheet, c, r);
     });
+    if (e) return e;
     FormatsEnd();
     for (int c = 0; c < 256; ++c) w.columnXf[c] = WordXf(columns[c]);
     w.collecting = false;
@@ -505,9 +531,11 @@ Err Label(uint16_t row, uint16_t column, uint16_t xf, const std::string& interna
 
 Err Formula(uint16_t row, uint16_t column, uint16_t xf, const WCell& cell) {
     std::vector<uint8_t> tokens;
-    std::string text;
-    bool ok = FormulaToForeign(W().sheet, column, row, &tokens, &text) && tokens.size() < 1024;
+    bool written = false;
+    if (Err e = CellFormulaTokens(W().sheet, column, row, &tokens, &written)) return e;
+    bool ok = written && tokens.size() < 1024;
     if (!ok) {
+        std::string text = written ? std::string() : std::string(tokens.begin(), tokens.end());
         // Its text, and its value where both fit.
         std::string value = ValueText(cell);
         std::string label = text.size() > kLabelMax ? text.substr(0, kLabelMax) : text;
@@ -587,8 +615,9 @@ Err CellBlocks(SheetIndex* index) {
             uint32_t cells;
         };
         std::vector<RowAt> rows;
+        uint32_t words[256];
         for (uint32_t r = blockRow; r < blockEnd; ++r) {
-            if (NextStored(static_cast<uint16_t>(r), w.firstColumn) == 0xFFFF) continue;
+            if (!w.formattedRows[r] && NextStored(static_cast<uint16_t>(r), w.firstColumn) == 0xFFFF) continue;
             uint16_t h = Lo(Host(1153, {static_cast<uint16_t>(r), w.abs}));
             RowAt at{static_cast<uint16_t>(r), BiffWriterTell(), 0};
             BodyOut b;
@@ -614,10 +643,22 @@ Err CellBlocks(SheetIndex* index) {
         uint32_t afterFirst = rows[0].at + 4 + 16;
         for (RowAt& at : rows) {
             at.cells = BiffWriterTell();
-            for (uint16_t c = NextStored(at.row, w.firstColumn); c != 0xFFFF;
-                 c = NextStored(at.row, static_cast<uint16_t>(c + 1))) {
-                CellGet(c, at.row, &cell);
-                if (Err e = Cell(at.row, c, cell)) return e;
+            bool formatted = w.formattedRows[at.row] && RowWords(at.row, words);
+            uint16_t stored = NextStored(at.row, w.firstColumn);
+            for (uint16_t c = w.firstColumn; c < w.endColumn; ++c) {
+                if (c == stored) {
+                    CellGet(c, at.row, &cell);
+                    if (Err e = Cell(at.row, c, cell)) return e;
+                    stored = NextStored(at.row, static_cast<uint16_t>(c + 1));
+                } else if (formatted && words[c] != w.columnWords[c]) {
+                    BodyOut b;
+                    CellHead(b, at.row, c, WordXf(words[c]));
+                    if (Err e = Put(kBlank, b)) return e;
+                } else if (!formatted && stored == 0xFFFF) {
+                    break;
+                } else if (!formatted) {
+                    c = static_cast<uint16_t>(stored - 1);
+                }
             }
         }
         bool over = false;
@@ -648,14 +689,15 @@ Err Window2() {
     if (PropertyWordGet(0x489, kCatFlag)) options |= 0x02;
     if (PropertyWordGet(0x48C, kCatFlag)) options |= 0x04;
     if (!w.textSetting) options |= 0x10;
+    // 95 is the automatic grid colour.
     uint16_t grid = PropertyWordGet(0x271, kCatColour);
-    bool automatic = grid == 95 || grid == 0;
+    bool automatic = grid == 95 || grid == 0 || grid > 255;
     if (automatic) options |= 0x20;
     BodyOut b;
     b.U16(options);
     b.U16(w.topRow);
     b.U16(w.leftColumn);
-    b.U32(0);
+    b.U32(automatic ? 0 : PaletteNearestRgb(static_cast<uint8_t>(grid)));
     return Put(kWindow2, b);
 }
 
@@ -841,6 +883,7 @@ Err XlatorWriteWorkbook(uint16_t mode) {
     w.sheets = static_cast<uint16_t>(Host(498, {w.file}));
     if (w.sheets == 0) return kErrDamaged;
     if (mode == kWriteSheetMode && w.sheets > 1) return kErrSingleSheet;
+    FormulasWriteBegin();
     Err e = mode == kWriteWorkbookMode ? WorkbookWrite() : SheetAt(0);
     if (!e) e = BiffFlush();
     return e;

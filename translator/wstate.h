@@ -73,6 +73,8 @@ struct WriteState {
     uint16_t pointerRow = 0, topRow = 0;
     uint8_t pointerColumn = 0, leftColumn = 0;
     uint16_t columnXf[256] = {};
+    uint32_t columnWords[256] = {};
+    std::vector<bool> formattedRows;   // rows with an empty cell of a format of its own
     std::vector<FormatUse> formats;
     std::vector<uint16_t> numberFormats;   // format words, FORMAT number = position
     // Names.
@@ -108,6 +110,16 @@ Err NumberFormatsWrite();
 Err XfsWrite();
 Err StylesWrite();
 Err PaletteWrite();
+// The colour of the palette nearest to a host colour, as WINDOW2 holds it.
+uint32_t PaletteNearestRgb(uint8_t hostColour);
+
+// Formulas in the foreign tokens (the sheet counted from the file's
+// first): a write begins the translation once; each formula cell gives
+// its tokens (*written) or its text, and the collecting pass registers
+// what it refers to.
+void FormulasWriteBegin();
+Err CellFormulaTokens(uint16_t sheet, uint16_t column, uint16_t row, std::vector<uint8_t>* tokens, bool* written);
+Err CellFormulaCollect(uint16_t sheet, uint16_t column, uint16_t row);
 
 // Names and external references.
 void NamesBegin();

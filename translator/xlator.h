@@ -230,6 +230,9 @@ Err FormulaRecord(uint16_t kind, const uint8_t* body, uint32_t length);
 // EXTERNCOUNT starts it anew, each EXTERNSHEET adds its text.
 void FormulasExternCount();
 void FormulasExternSheet(const uint8_t* body, uint32_t length);
+// An EXTERNNAME after the last EXTERNSHEET (versions 3 and 4): its
+// definition, which a name token behind that sheet's prefix stands for.
+void FormulasExternName(const uint8_t* body, uint32_t length);
 // The first host sheet of the workbook's sheet of that name (in the
 // Windows set, compared exactly); false when the workbook has none.
 bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet);

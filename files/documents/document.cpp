@@ -685,8 +685,13 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
     FileSpec written;
     if ((e = Sibling(target, "$$$", &written))) return e;
     if (!range && IsTranslatorTarget(target)) {
+        // The other vendor's format keeps no password: the file goes
+        // without it, and the user hears so.
+        const bool password = key.hash != 0;
         WsSecretWipe(&key, sizeof key);
-        return TranslatorSave(n, target, written, options.backup);
+        e = TranslatorSave(n, target, written, options.backup);
+        if (!e && password && options.warning) *options.warning = kErrSaveDropped;
+        return e;
     }
     uint16_t warning = warnPassword ? kErrSaveDropped : 0;
     // What the file brought from the other family cannot go into this one.

@@ -4,6 +4,8 @@ cells as that program shows them.
 
   judge.py libreoffice FILE WORKDIR   every sheet to CSV (LibreOffice
                                       recalculates the formulas on load)
+  judge.py gnumeric-values FILE WORKDIR  the values Gnumeric shows, sheet by
+                                      sheet (the cached results of formulas)
   judge.py gnumeric FILE WORKDIR      the file as Gnumeric's XML: sheet
                                       names, cells (the cached results),
                                       number formats, bold and italic,
@@ -115,9 +117,30 @@ def gnumeric(path, work):
                         print("italic", ref)
 
 
+def gnumeric_values(path, work):
+    """The values Gnumeric shows, sheet by sheet (its CSV export)."""
+    ssconvert = shutil.which("ssconvert")
+    if not ssconvert:
+        sys.exit(3)
+    out = os.path.join(work, "gn")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    subprocess.run([ssconvert, "-S", path, os.path.join(out, "sheet_%n.csv")], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=240)
+    files = sorted(glob.glob(os.path.join(out, "sheet_*.csv")),
+                   key=lambda f: int(os.path.splitext(f)[0].rsplit("_", 1)[1]))
+    for i, f in enumerate(files):
+        print("sheet", i)
+        with open(f, encoding="utf-8") as fh:
+            for r, row in enumerate(csv.reader(fh)):
+                for c, v in enumerate(row):
+                    if v != "":
+                        print("value %s%d %s" % (column_letters(c), r + 1, v))
+
+
 def main():
     judge, path, work = sys.argv[1:4]
-    {"libreoffice": libreoffice, "gnumeric": gnumeric}[judge](path, work)
+    {"libreoffice": libreoffice, "gnumeric": gnumeric, "gnumeric-values": gnumeric_values}[judge](path, work)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -176,14 +177,6 @@ struct Dressed : Saved {
     }
 };
 
-// A formula the foreign form cannot hold comes back as the label of its
-// text and value.
-std::string AsLabel(const std::string& typed) {
-    if (typed.empty() || typed[0] != 'F') return typed;
-    size_t eq = typed.rfind('=');
-    return "L'" + typed.substr(1, eq - 1) + " = " + typed.substr(eq + 1);
-}
-
 TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     ASSERT_NO_FATAL_FAILURE(TypeWorkbook());
     const auto typed = Current();
@@ -204,8 +197,8 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     main.PressKey(VK_ESCAPE);
     ASSERT_EQ(Dialog(), 0);
     std::string log = Bytes("BOK.LOG");
-    EXPECT_NE(log.find("D2: +B2*C2: "), std::string::npos) << log;
     EXPECT_NE(log.find("A6: "), std::string::npos) << "the long label" << log;
+    EXPECT_EQ(log.find("D2: "), std::string::npos) << "the formulas went as formulas" << log;
 
     // The records: a bundle of the three sheets, every offset right.
     std::string r = Records("BOK.XLW", "--check");
@@ -232,12 +225,13 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     EXPECT_TRUE(Contains(r, "NAME 0020 12 '\\x07' 250000000000ff")) << "the title row";
     EXPECT_TRUE(Contains(r, "NAME 0000 0 'PRISER' 25010002000202"));
 
-    // Reopened in the program: the model that was saved, except what the
-    // log names (formulas written as their text and value, the long label
-    // cut).
+    // Reopened in the program: the model that was saved, formulas and
+    // their references to the other sheets with them, except what the log
+    // names (the long label cut).
     FileMenuPick('K');
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     OpenTyped("bok.xlw");
+    ASSERT_EQ(ErrorBoxText(), "");
     main.AdvanceTime(200);
     if (Dialog() != 0) Press(VK_ESCAPE);   // what the read's log holds
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
@@ -247,26 +241,37 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
         if (cell == "0:0:5") {
             EXPECT_EQ(back[cell], "L'" + std::string(255, 'x')) << "cut to 255 characters";
         } else {
-            EXPECT_EQ(back[cell], AsLabel(value));
+            EXPECT_EQ(back[cell], value);
         }
     }
     EXPECT_EQ(back.size(), typed.size());
     EXPECT_EQ(wstest::Sheets(FileCurrent()), sheets) << "names, the width of A and the hidden E";
 
     // The peers: the same values, the names, formats and look as written.
+    // Both recalculate on load; neither follows a reference through the
+    // external names to another sheet of a bundle (they show #VALUE!
+    // there, and in what depends on it).
     std::string lo = Judge("libreoffice", "BOK.XLW");
     if (!lo.empty()) {
         // LibreOffice names the sheets of a bundle by their place.
         for (const char* line : {"sheet Sheet1", "cell A2 S\xC3\xB8r", "cell B2 3", "cell C2 12.5", "cell C3 0.25",
-                                 "cell B1 Antall", "sheet Sheet2", "cell B1 0.25", "sheet Sheet3", "cell A1 Sum"})
+                                 "cell D2 37.5", "cell B1 Antall", "sheet Sheet2", "cell B1 0.25", "sheet Sheet3",
+                                 "cell A1 Sum"})
             EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
+    }
+    std::string values = Judge("gnumeric-values", "BOK.XLW");
+    if (!values.empty()) {
+        for (const char* line : {"sheet 0", "value A2 S\xC3\xB8r", "value C2 12.5", "value D2 37.5", "sheet 1",
+                                 "value B1 0.25", "sheet 2", "value A1 Sum"})
+            EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
     }
     std::string gn = Judge("gnumeric", "BOK.XLW");
     if (!gn.empty()) {
         for (const char* line : {"name Print_Area $A$1:$D$4", "name Print_Titles $A$1:$IV$1", "name PRISER $C$2:$C$3",
-                                 "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "format C2 0.00",
-                                 "format D4 #,##0", "border D4", "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3", "hidden E",
-                                 "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
+                                 "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "cell D2 =B2*C2",
+                                 "cell D4 =sum(D2:D3)", "format C2 0.00", "format D4 #,##0", "border D4",
+                                 "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3",
+                                 "hidden E", "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
             EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
         EXPECT_NE(gn.find("width A "), std::string::npos) << gn;
     }
@@ -421,8 +426,7 @@ TEST_F(Saved, ASaveThatFailsLeavesTheOldFileAndTheDocumentAsTheyWere) {
     saveOver();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
-    EXPECT_NE(ErrorBoxText(), "") << "the user hears of the full disk";
-    EXPECT_NE(ErrorBoxText().find("full"), std::string::npos) << ErrorBoxText();
+    EXPECT_NE(ErrorBoxText().find("TRE.XLS"), std::string::npos) << "the user hears of the failed write";
     Press(VK_RETURN);
     ASSERT_EQ(Dialog(), 0);
     expectUntouched("full disk");
@@ -462,6 +466,8 @@ TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
     NumberFormat(formlist::kFixed, -1, "2", "h1..h8192");
     // Fixed with no decimals is format word 0: it has its text too.
     NumberFormat(formlist::kFixed, -1, "0", "a1");
+    // An empty cell with a format of its own keeps it.
+    NumberFormat(formlist::kFixed, -1, "2", "c3");
     SaveAsTyped("kolonne", "xls");
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     std::string r = Records("KOLONNE.XLS");
@@ -477,6 +483,168 @@ TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
     ASSERT_LT(static_cast<size_t>(format), formats.size());
     EXPECT_EQ(formats[static_cast<size_t>(format)], "FORMAT '0.00'");
     EXPECT_TRUE(Contains(r, "FORMAT '0'")) << r;
+    std::vector<std::string> blanks = LinesOf(r, "BLANK ");
+    ASSERT_EQ(blanks.size(), 1u) << r;
+    ASSERT_EQ(blanks[0], "BLANK 2 2 " + std::to_string(xf)) << "C3 has the format of column H";
+}
+
+// A range of another sheet a formula refers to goes with its values, a
+// row of them split over as many CRN records as keep each within the
+// format's 2,080 bytes, and XCT counts them all.
+TEST_F(Saved, AWideRangeOfAnotherSheetIsCachedInRecordsOfTheFormatsLength) {
+    InsertSheetsAfter(1);
+    int first = FileFirstSheet(FileCurrent());
+    for (int c = 0; c < 256; ++c) {
+        wstest::Enter(AddrMake(static_cast<uint32_t>(c), 0, static_cast<uint32_t>(first + 1)), std::to_string(c + 1).c_str());
+        wstest::Enter(AddrMake(static_cast<uint32_t>(c), 1, static_cast<uint32_t>(first + 1)),
+                      ("'" + std::string(255, 'y')).c_str());
+    }
+    GoTo("A:A1");
+    Entry("@SUM(B:A1..B:IV2)");
+    SaveAsTyped("bred", "xlw");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::string r = Records("BRED.XLW", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << "no record over 2,080 bytes\n" << r;
+    std::vector<std::string> xct = LinesOf(r, "XCT ");
+    std::vector<std::string> crn = LinesOf(r, "CRN ");
+    ASSERT_EQ(xct.size(), 1u) << r;
+    EXPECT_EQ(xct[0], "XCT " + std::to_string(crn.size()));
+    // Each row's columns follow on from record to record, 0 to 255.
+    int row = -1, next = 0, rows = 0;
+    for (const std::string& line : crn) {
+        unsigned last = 0, firstColumn = 0, at = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "CRN %u %u %u", &last, &firstColumn, &at), 3) << line;
+        if (static_cast<int>(at) != row) {
+            EXPECT_EQ(next, row < 0 ? 0 : 256) << "the row before ended at IV";
+            row = static_cast<int>(at);
+            next = 0;
+            ++rows;
+        }
+        EXPECT_EQ(static_cast<int>(firstColumn), next) << line;
+        next = static_cast<int>(last) + 1;
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(next, 256);
+    EXPECT_GT(crn.size(), 2u) << "the rows are split";
+}
+
+// Formulas the other format cannot hold go as their text and value, each
+// with its line in the log (the refusal naming the function, then the cell
+// with the value written), and the message follows the save.
+TEST_F(Saved, EachRefusedFormulaGoesAsItsTextAndValueWithItsLine) {
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } cases[] = {
+        {"@DSUM(A5..C7,1,5)", "DSUM: argument 3 m\xE5 v\xE6re en konstant"},
+        {"@CHIDIST(3,2,0,1)", "CHIDIST: for mange argumenter"},
+        {"@CHIDIST(3,2)", "CHIDIST: for f\xE5 argumenter"},
+        {"@TTEST(A5..A7,B5..B7,5)", "TTEST: verdien av argument 3 kan ikke uttrykkes"},
+        {"@ROUNDUP(2.345,2,0)", "ROUNDUP: argument 3 faller bort"},
+        {"@CUMIPMT(0.1,10,1000,E1,E2,0)", "CUMIPMT: argumentene 4 og 5 passer ikke sammen"},
+        {"@EQUAL(1,1)", "EQUAL: funksjonen finnes ikke i det andre formatet"},
+    };
+    TypeRows({{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}}, "A5");
+    int row = 0;
+    for (const auto& c : cases) {
+        GoTo("A" + std::to_string(++row));
+        Entry(c.typed);
+    }
+    const auto typed = Current();
+    SaveAsTyped("nekt", "xls");
+    ASSERT_TRUE(std::filesystem::exists(root / "NEKT.XLS")) << Listing();
+    main.AdvanceTime(200);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0) << "dialog 2400 after the save";
+    main.PressKey(VK_ESCAPE);
+    ASSERT_EQ(Dialog(), 0);
+    std::string log = Bytes("NEKT.LOG");
+    std::string r = Records("NEKT.XLS");
+    row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string cell = "A" + std::to_string(++row);
+        // The refusal's line, as far as its text is plain ASCII (the
+        // formula library's texts are not in the log's set yet).
+        std::string refusal = c.refusal;
+        refusal = refusal.substr(0, std::find_if(refusal.begin(), refusal.end(), [](char ch) { return ch & 0x80; }) -
+                                        refusal.begin());
+        EXPECT_NE(log.find("A:$A$" + std::to_string(row) + " " + refusal), std::string::npos) << log;
+        EXPECT_NE(log.find(cell + ": "), std::string::npos) << log;
+        // The label: the formula's text, then its value.
+        const std::string& f = typed.at("0:0:" + std::to_string(row - 1));
+        std::string value = f.substr(f.rfind('=') + 1);
+        std::string label = "LABEL " + std::to_string(row - 1) + " 0 ";
+        size_t at = r.find(label);
+        ASSERT_NE(at, std::string::npos) << r;
+        std::string line = r.substr(at, r.find('\n', at) - at);
+        EXPECT_NE(line.find(std::string(c.typed) + " = "), std::string::npos) << line;
+    }
+
+    // Saved again, the new log takes the place of the earlier one.
+    SaveAsTyped("nekt", "xls");
+    if (Caption(Dialog()) == "Fillagringsvalg") ClickControl(140);
+    main.AdvanceTime(200);
+    dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    char text[600] = {};
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_NE(std::string(text).find("D:\\NEKT.LOG"), std::string::npos) << text;
+    main.PressKey(VK_ESCAPE);
+    ASSERT_EQ(Dialog(), 0);
+}
+
+// Formulas of the functions the two formats share, a few of each way of
+// converting their arguments, saved as a worksheet and reopened: the same
+// formulas with the same values.
+TEST_F(Saved, FormulasOfSharedFunctionsComeBackAsTheyWereTyped) {
+    TypeRows({{"10", "20", "30"}, {"40", "50", "60"}, {"70", "80", "90"}}, "A5");
+    GoTo("D1");
+    Entry("@DATE(94,3,15)");
+    GoTo("B1");
+    Entry("2");
+    const char* const formulas[] = {
+        "@ROUND(2.345,2)", "@YEAR(D1)", "@CHOOSE(B1-1,7,8)", "@MID(\"abcdef\",2,3)", "@VLOOKUP(40,A5..C7,1)",
+        "@HLOOKUP(41,A5..C7,B1)", "@WEEKDAY(D1)", "@FIND(\"c\",\"abcabc\",3)", "@STRING(2.5,2)", "@CHAR(65)",
+        "@IRR(0.1,A5..A7)", "@INDEX(A5..C7,B1,0)", "@PERCENTILE(0.5,A5..A7)", "@CHIDIST(3,2,0)",
+        "@NORMAL(0.5,0,1,1)", "@MATCH(30,A5..A7,1)", "@NPV(0.1,A5..A7)", "-(-A5)",
+        "@IF(A5>2,3,4)", "@SUM(A5..C7)"};
+    int row = 9;
+    for (const char* f : formulas) {
+        GoTo("A" + std::to_string(++row));
+        Entry(f);
+    }
+    const auto typed = Current();
+    SaveAsTyped("funk", "xls");
+    ASSERT_TRUE(std::filesystem::exists(root / "FUNK.XLS")) << Listing();
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << "nothing refused\n" << Bytes("FUNK.LOG");
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("funk.xls");
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const auto back = Current();
+    for (const auto& [cell, value] : typed) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(back.count(cell) ? back.at(cell) : "", value);
+    }
+}
+
+// The other format keeps no password: a file saved with one goes without
+// it, and the save says something was left out.
+TEST_F(Saved, APasswordDoesNotGoIntoTheOtherFormatAndTheSaveSaysSo) {
+    TypeRows({{"1"}});
+    char password[] = "hemmelig";
+    DocSaveOptions options;
+    options.newPassword = password;
+    uint16_t warning = 0;
+    options.warning = &warning;
+    ASSERT_EQ(DocSaveFile(FileCurrent(), "D:\\PASS.XLS", options), 0);
+    EXPECT_EQ(warning, kErrSaveDropped);
+    std::string r = Records("PASS.XLS", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+    EXPECT_EQ(r.find("002F"), std::string::npos) << "no password record";
 }
 
 }  // namespace
