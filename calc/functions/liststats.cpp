@@ -290,23 +290,13 @@ int SumRun(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
             const uint8_t* tags = *g_calcModel.heapSegTag;
             long double r = Running();
             uint32_t n = 0;
-            // A column's reals lie in few segments of the heap, and a
-            // segment's tag holds for all its blocks: the tag and the base
-            // are looked up once per segment, not once per cell.
-            uint32_t seg = 0;   // no cell word names selector 0
-            const uint8_t* segBase = nullptr;
             for (; i < count; ++i) {
                 CellRef x = words[i];
                 if (CellRefIsEmpty(x)) continue;
                 if (!CellRefIsData(x)) break;
-                if ((x >> 16) != seg) {
-                    uint8_t type = tags[x >> 16];
-                    if (type != kCellTypeNumber && type != kCellTypeNumberAlt) break;
-                    seg = x >> 16;
-                    segBase = base[seg];
-                }
-                const uint8_t* data = segBase + (x & 0xFFFF);
-                if (!StoredRealPlain(data)) break;
+                uint8_t type = tags[x >> 16];
+                const uint8_t* data = base[x >> 16] + (x & 0xFFFF);
+                if ((type != kCellTypeNumber && type != kCellTypeNumberAlt) || !StoredRealPlain(data)) break;
                 r += StoredReal(data);
                 ++n;
             }
