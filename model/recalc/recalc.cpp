@@ -315,10 +315,6 @@ int RecalcPass(bool sliced) {
     while (f) {
         FormulaRecord* rec = Rec(f);
         FarAddr next = rec->next;
-        // The chain is a list through the heap: the record after next is
-        // asked for now, so that its load overlaps this evaluation instead
-        // of waiting for memory once the book outgrows the caches.
-        if (next) __builtin_prefetch(Rec(Rec(next)->next ? Rec(next)->next : next));
         bool check = (st.changeFlags & kChangeCheckRefs) || st.circular;
         bool forceNext = false;
         if (forced || st.allDirty || (rec->flags & (kFormulaDirty | kFormulaVolatile)) || (check && RefsChanged(rec))) {
