@@ -12,7 +12,7 @@
 #include "database/criteria/tree.h"
 #include "database/exec/join.h"
 #include "database/external/driver.h"
-#include "database/external/needs_xdrv.h"
+#include "database/connect/registry.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/addin/abi.h"
 #include "core/addin/host.h"
-#include "database/external/needs_xdrv.h"
+#include "database/connect/registry.h"
 #include "database/external/driver.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "core/addin/host.h"
 #include "core/files/openfiles.h"
+#include "database/connect/registry.h"
 #include "model/cells/refnode.h"
 #include "model/names/rangenames.h"
 #include "database/criteria/fieldvalue.h"
@@ -593,12 +594,6 @@ TEST(ExternalCursor, WorkIsCommittedOnlyAtADriverWithTransactions) {
 
 }  // namespace
 
-// The connection layer's registry, as it makes entries for a connected
-// table (declared here while its header still holds its own shapes).
-DriverEntry* ConnDriverAdd(const char* name, const char* description);
-DatabaseEntry* ConnDatabaseAdd(DriverEntry* driver, const char* name, const char* description);
-TableEntry* ConnTableAdd(DatabaseEntry* database, const char* name, const char* description);
-void ConnRegistryReset();
 
 namespace {
 

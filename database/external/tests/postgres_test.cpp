@@ -7,6 +7,7 @@
 
 #include "database/external/tests/ext_fixture.h"
 #include "core/files/openfiles.h"
+#include "database/connect/registry.h"
 #include "model/names/rangenames.h"
 #include "testsupport/pg_server.h"
 
@@ -193,10 +194,6 @@ TEST_F(PostgresTable, ATableIsCreatedWithItsDescriptionsKeptAsData) {
 
 }  // namespace
 
-DriverEntry* ConnDriverAdd(const char* name, const char* description);
-DatabaseEntry* ConnDatabaseAdd(DriverEntry* driver, const char* name, const char* description);
-TableEntry* ConnTableAdd(DatabaseEntry* database, const char* name, const char* description);
-void ConnRegistryReset();
 
 namespace {
 
