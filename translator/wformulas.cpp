@@ -151,7 +151,7 @@ XlRefCorner Corner(const ForeignCorner& c) {
 }
 
 bool HookSheetReference(void*, bool, const ForeignCorner& first, const ForeignCorner& last, bool,
-                        uint16_t* externSheet, uint16_t* name) {
+                        const std::string&, uint16_t* externSheet, uint16_t* name) {
     std::string rangeName = RangeNameOf(AddrMake(first.column, first.row, first.sheet),
                                         AddrMake(last.column, last.row, last.sheet));
     return ExtRefSheet(first.sheet, Corner(first), Corner(last), rangeName, externSheet, name);
