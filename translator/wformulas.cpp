@@ -150,7 +150,7 @@ XlRefCorner Corner(const ForeignCorner& c) {
     return x;
 }
 
-bool HookSheetReference(void*, bool, const ForeignCorner& first, const ForeignCorner& last, bool,
+bool HookSheetReference(void*, bool, const ForeignCorner& first, const ForeignCorner& last, bool, const std::string&,
                         uint16_t* externSheet, uint16_t* name) {
     std::string rangeName = RangeNameOf(AddrMake(first.column, first.row, first.sheet),
                                         AddrMake(last.column, last.row, last.sheet));
