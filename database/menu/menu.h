@@ -17,18 +17,20 @@ class TriggerControls;
 constexpr uint16_t kActionQueryFind = 1990;       // Finn poster: table, criteria
 constexpr uint16_t kActionQueryDelete = 1991;     // Slett poster: table, criteria
 constexpr uint16_t kActionQueryAppend = 1992;     // Legg inn poster: table, records
-constexpr uint16_t kActionQueryOptions = 1993;    // Angi valg: the four option boxes
+// Angi valg (670): the four option boxes, and their showing as the page
+// opens; the page itself is still to be drawn.
+constexpr uint16_t kActionQueryOptions = 1993;
 constexpr uint16_t kActionQueryOptionsShow = 1988;
 
 // A dialog command of the query pages: the dialog's answer (1 done, 2
 // failed and the dialog stays, 0), or INT32_MIN for a command not ours.
 int32_t QueryMenuAction(uint16_t action, TriggerControls& controls);
-// A command without dialog (the Query popup's refresh items): 0 or the
-// error made current.
+// A command without dialog (the Query popup's two refresh items, the clear
+// command of a selected query table, 734): 0 or the error, INT32_MIN for
+// another item.
 int32_t QueryMenuPlain(uint16_t flag, uint16_t menuId);
-// The Query popup's items: handle of the popup.
-// The Query popup opens: its items are enabled or grayed from the query
-// options (leaving update mode unless a modify is pending).
+// The Query popup (its menu handle) opens: its items are enabled or grayed
+// from the query options, update mode ending unless a modify is pending.
 ErrCode QueryPopupEnable(uint16_t menu);
 ErrCode QueryMenuGray(uint16_t menu);
 ErrCode QueryDialogClosed(uint16_t dialog);
