@@ -430,7 +430,9 @@ TEST_F(SqliteWrites, TheNumberedCopyIsTakenThroughTheDriverOnceNoWorkIsPending) 
 TEST_F(SqliteWrites, ATableIsDescribedByItsDriverDatabaseAndName) {
     TableEntry* e = entries.back().get();
     e->description = "kunder i nord";
-    EXPECT_EQ(DbExtDescribe(e), "SQLite " + file + " kunde \"x\"; -- kunder i nord");
+    // The description is cut at 79 characters, which a long temporary
+    // folder in the path can reach.
+    EXPECT_EQ(DbExtDescribe(e), ("SQLite " + file + " kunde \"x\"; -- kunder i nord").substr(0, 79));
     e->description = std::string(100, 'x');
     EXPECT_EQ(DbExtDescribe(e).size(), 79u);
 }
