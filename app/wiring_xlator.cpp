@@ -204,7 +204,10 @@ void XlatorServicesInstall() {
     HostServiceInstall(476, [](const uint16_t* w) -> uint32_t {
         FileHandle* f = Handed(U32(w));
         if (!f || w[4] > 2) return kErrFileSeek;
-        return FileSeek(f, static_cast<int32_t>(U32(w + 2)), w[4]) ? kErrFileSeek : 0;
+        // Bytes written before the seek may only reach the disk now: a full
+        // disk says so rather than passing for a failed seek.
+        uint16_t e = FileSeek(f, static_cast<int32_t>(U32(w + 2)), w[4]);
+        return e == kFileErrDiskFull ? e : e ? kErrFileSeek : 0;
     }, 5);
     HostServiceInstall(477, [](const uint16_t* w) -> uint32_t {
         FileHandle* f = Handed(U32(w));

@@ -427,6 +427,7 @@ TEST_F(Saved, ASaveThatFailsLeavesTheOldFileAndTheDocumentAsTheyWere) {
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
     EXPECT_NE(ErrorBoxText().find("TRE.XLS"), std::string::npos) << "the user hears of the failed write";
+    EXPECT_NE(ErrorBoxText().find("full"), std::string::npos) << ErrorBoxText();
     Press(VK_RETURN);
     ASSERT_EQ(Dialog(), 0);
     expectUntouched("full disk");

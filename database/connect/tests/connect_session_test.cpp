@@ -110,7 +110,7 @@ TEST_F(Connections, ConnectCommandsRefuseWhatTheyCannotConnect) {
         {"no table", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"\"}", kErrMacroArgsMissing},
         {"a table the database lacks", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\DATA\\SALG.DB\";;;;\"Varer\"}",
          kErrConnNoSuchTable},
-        {"a driver not installed", "{DB-KOBLE-TIL \"Odbc\";;;;\"x\";;;;\"t\"}", kErrCannotLoad},
+        {"a driver not installed", "{DB-KOBLE-TIL \"Annen\";;;;\"x\";;;;\"t\"}", kErrCannotLoad},
         {"a driver not available", "{DB-KOBLE-TIL \"Borte\";;;;\"x\";;;;\"t\"}", kErrConnNotAvailable},
         {"a database the driver lacks", "{DB-KOBLE-TIL \"SQLite\";;;;\"C:\\ANNET.DB\";;;;\"t\"}",
          kErrConnNoDatabase},
