@@ -91,36 +91,68 @@ std::string FromHost(const char* text, uint32_t length) {
     return out;
 }
 
+// A pass over every row of a table with the given fields: the query
+// opened, its rows described and the pass begun; `End` closes what `Begin`
+// opened. The blocks the driver was handed stay where they are.
+struct TablePass {
+    DbNameBlock name{};
+    std::vector<DbmSelect> select;
+    std::vector<uint16_t> positions;
+    DbmParamBlock block;
+    uint32_t handle = 0;
+    DbmRowDescriptor rows;
+    bool open = false;
+
+    TablePass() = default;
+    TablePass(const TablePass&) = delete;
+    TablePass& operator=(const TablePass&) = delete;
+
+    ErrCode Begin(DatabaseEntry* db, const std::string& table, const std::vector<std::string>& fields) {
+        name = DbNameBlock{nullptr, table.c_str(), nullptr};
+        select.assign(fields.size(), DbmSelect{});
+        positions.assign(1, static_cast<uint16_t>(fields.size()));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            select[i].field = fields[i].c_str();
+            positions.push_back(static_cast<uint16_t>(i));
+        }
+        block.tables = &name;
+        block.tableCount = 1;
+        block.select = select.data();
+        block.selectCount = static_cast<uint16_t>(select.size());
+        block.positions = positions.data();
+        ErrCode rc = Map(Call<dbslot::QueryOpen>(db, kDbSlotQueryOpen, static_cast<const DbmParamBlock*>(&block), 0u,
+                                                 0u, static_cast<const uint16_t*>(positions.data()), &handle),
+                         db);
+        if (rc) return rc;
+        open = true;
+        static const uint8_t kAccepted[8] = {2, 1, 17, 33, 65, 66, 67, 0};
+        rc = Map(Call<dbslot::Describe>(db, kDbSlotDescribe, handle, static_cast<const DbmSelect*>(select.data()),
+                                        static_cast<const uint16_t*>(positions.data()), &rows,
+                                        static_cast<const DbNameBlock*>(&name), kAccepted),
+                 db);
+        if (rc == kErrOk) rc = Map(Call<dbslot::Cursor>(db, kDbSlotPassBegin, handle), db);
+        return rc;
+    }
+
+    void End(DatabaseEntry* db) {
+        if (!open) return;
+        open = false;
+        Call<dbslot::Cursor>(db, kDbSlotPassEnd, handle);
+        Call<dbslot::Fetch>(db, kDbSlotQueryClose, handle, &rows);
+        Call<dbslot::Cursor>(db, kDbSlotQueryRelease, handle);
+    }
+};
+
 // The rows of the table into the sheet, below a row of its field names.
 ErrCode ReadRows(DatabaseEntry* db, const std::string& table, const std::vector<std::string>& fields, int sheet) {
     for (size_t c = 0; c < fields.size(); ++c)
         if (ErrCode rc = CellStoreText(AddrMake(static_cast<uint32_t>(c), 0, sheet), fields[c].c_str(), '\''))
             return rc;
-    DbNameBlock name{nullptr, table.c_str(), nullptr};
-    std::vector<DbmSelect> select(fields.size());
-    std::vector<uint16_t> positions{static_cast<uint16_t>(fields.size())};
-    for (size_t i = 0; i < fields.size(); ++i) {
-        select[i].field = fields[i].c_str();
-        positions.push_back(static_cast<uint16_t>(i));
-    }
-    DbmParamBlock block;
-    block.tables = &name;
-    block.tableCount = 1;
-    block.select = select.data();
-    block.selectCount = static_cast<uint16_t>(select.size());
-    block.positions = positions.data();
-    uint32_t handle = 0;
-    ErrCode rc = Map(Call<dbslot::QueryOpen>(db, kDbSlotQueryOpen, static_cast<const DbmParamBlock*>(&block), 0u, 0u,
-                                             static_cast<const uint16_t*>(positions.data()), &handle),
-                     db);
-    if (rc) return rc;
-    static const uint8_t kAccepted[8] = {2, 1, 17, 33, 65, 66, 67, 0};
-    DbmRowDescriptor rows;
-    rc = Map(Call<dbslot::Describe>(db, kDbSlotDescribe, handle, static_cast<const DbmSelect*>(select.data()),
-                                    static_cast<const uint16_t*>(positions.data()), &rows,
-                                    static_cast<const DbNameBlock*>(&name), kAccepted),
-             db);
-    if (rc == kErrOk) rc = Map(Call<dbslot::Cursor>(db, kDbSlotPassBegin, handle), db);
+    TablePass pass;
+    ErrCode rc = pass.Begin(db, table, fields);
+    if (rc && !pass.open) return rc;
+    const uint32_t handle = pass.handle;
+    DbmRowDescriptor& rows = pass.rows;
     for (uint32_t row = 1; rc == kErrOk; ++row) {
         const uint16_t st = Call<dbslot::Fetch>(db, kDbSlotFetch, handle, &rows);
         if (st == kRawEnd) break;
@@ -148,9 +180,7 @@ ErrCode ReadRows(DatabaseEntry* db, const std::string& table, const std::vector<
             }
         }
     }
-    Call<dbslot::Cursor>(db, kDbSlotPassEnd, handle);
-    Call<dbslot::Fetch>(db, kDbSlotQueryClose, handle, &rows);
-    Call<dbslot::Cursor>(db, kDbSlotQueryRelease, handle);
+    pass.End(db);
     return rc;
 }
 
@@ -179,31 +209,14 @@ std::string ToHost(const std::string& text) {
 // table is deleted by its identity, then each record is added. The caller
 // commits or rolls back the whole.
 ErrCode WriteRows(DatabaseEntry* db, const std::string& table, const std::vector<std::string>& fields, int sheet) {
-    DbNameBlock name{nullptr, table.c_str(), nullptr};
-    std::vector<DbmSelect> select(fields.size());
-    std::vector<uint16_t> positions{static_cast<uint16_t>(fields.size())};
-    for (size_t i = 0; i < fields.size(); ++i) {
-        select[i].field = fields[i].c_str();
-        positions.push_back(static_cast<uint16_t>(i));
-    }
-    DbmParamBlock block;
-    block.tables = &name;
-    block.tableCount = 1;
-    block.select = select.data();
-    block.selectCount = static_cast<uint16_t>(select.size());
-    block.positions = positions.data();
-    uint32_t handle = 0;
-    ErrCode rc = Map(Call<dbslot::QueryOpen>(db, kDbSlotQueryOpen, static_cast<const DbmParamBlock*>(&block), 0u, 0u,
-                                             static_cast<const uint16_t*>(positions.data()), &handle),
-                     db);
-    if (rc) return rc;
-    static const uint8_t kAccepted[8] = {2, 1, 17, 33, 65, 66, 67, 0};
-    DbmRowDescriptor rows;
-    rc = Map(Call<dbslot::Describe>(db, kDbSlotDescribe, handle, static_cast<const DbmSelect*>(select.data()),
-                                    static_cast<const uint16_t*>(positions.data()), &rows,
-                                    static_cast<const DbNameBlock*>(&name), kAccepted),
-             db);
-    if (rc == kErrOk) rc = Map(Call<dbslot::Cursor>(db, kDbSlotPassBegin, handle), db);
+    TablePass pass;
+    ErrCode rc = pass.Begin(db, table, fields);
+    if (rc && !pass.open) return rc;
+    const DbNameBlock& name = pass.name;
+    const std::vector<DbmSelect>& select = pass.select;
+    const std::vector<uint16_t>& positions = pass.positions;
+    const uint32_t handle = pass.handle;
+    DbmRowDescriptor& rows = pass.rows;
     while (rc == kErrOk) {
         const uint16_t st = Call<dbslot::Fetch>(db, kDbSlotFetch, handle, &rows);
         if (st == kRawEnd) break;
@@ -211,9 +224,7 @@ ErrCode WriteRows(DatabaseEntry* db, const std::string& table, const std::vector
         rc = Map(Call<dbslot::DeleteCurrent>(db, kDbSlotDeleteCurrent, static_cast<const DbNameBlock*>(&name), handle),
                  db);
     }
-    Call<dbslot::Cursor>(db, kDbSlotPassEnd, handle);
-    Call<dbslot::Fetch>(db, kDbSlotQueryClose, handle, &rows);
-    Call<dbslot::Cursor>(db, kDbSlotQueryRelease, handle);
+    pass.End(db);
     if (rc) return rc;
     // The records: every row below the names down to the last one used.
     uint32_t last = 0;
