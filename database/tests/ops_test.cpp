@@ -33,8 +33,7 @@ struct QueryOps : QueryTest {
             {"Per", "Salg", "200"},
             {"Liv", "Lager", "650"},
         };
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+        PutRows(rows);
         // Criteria: Avdeling = Salg (letters as they are).
         Put("F1", "Avdeling");
         Put("F2", "Salg");

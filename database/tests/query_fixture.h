@@ -47,6 +47,11 @@ protected:
         }
         ASSERT_EQ(CellEnterTyped(AddrMake(column, row, 0), typed.c_str()), 0) << typed;
     }
+    // A block typed row by row from A1 down.
+    static void PutRows(const std::vector<std::vector<std::string>>& rows) {
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    }
     // A date or time format on a cell.
     static void DateFormat(const char* cell, uint8_t format = 0x72) {
         CellAddr a = At(cell);

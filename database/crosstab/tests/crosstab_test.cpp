@@ -21,8 +21,7 @@ struct Crosstab : QueryTest {
             {"Nord", "Kari", "100", "2"},
             {"Vest", "Ola", "250", "1"},
         };
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+        PutRows(rows);
     }
 };
 

@@ -36,8 +36,7 @@ struct FindModify : QueryTest {
             {"Per", "Salg", "200"},
             {"Liv", "Lager", "650"},
         };
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+        PutRows(rows);
         Put("F1", "Avdeling");
         Put("F2", "Salg");
         Put("H1", "Navn");

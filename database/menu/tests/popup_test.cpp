@@ -77,8 +77,7 @@ struct QueryPopup : QueryTest {
     }
     void ModifyStarted() {
         const std::vector<std::vector<std::string>> rows = {{"Navn", "Lonn"}, {"Kari", "500"}, {"Ola", "300"}};
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+        PutRows(rows);
         Put("E1", "Navn");
         Put("E2", "Kari");
         Put("G1", "Lonn");

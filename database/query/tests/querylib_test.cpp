@@ -125,8 +125,7 @@ TEST_F(QueryLibrary, ARefreshHasTheProgramRunTheQueryOverItsRanges) {
     const std::vector<std::vector<std::string>> rows = {
         {"Navn", "Avdeling"}, {"Kari", "Salg"}, {"Ola", "Lager"}, {"Nils", "Salg"}, {"Per", "Lager"},
     };
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    PutRows(rows);
     Put("E1", "Avdeling");
     std::vector<RangeRecord> inputs = {Range("A1..B5")};
     RangeRecord output = Range("E1..E10");
@@ -146,8 +145,7 @@ TEST_F(QueryLibrary, AFieldsValuesComeFromTheRecordsTheQuerySelects) {
     const std::vector<std::vector<std::string>> rows = {
         {"Navn", "Avdeling"}, {"Kari", "Salg"}, {"Ola", "Lager"}, {"Nils", "Salg"}, {"Per", "Lager"},
     };
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    PutRows(rows);
     std::vector<RangeRecord> inputs = {Range("A1..B5")};
     ASSERT_EQ(QueryRangesSet(&inputs, nullptr, nullptr), kErrOk);
     FarBlock table(32), name(32), list(3072), small(8), criteria(64);

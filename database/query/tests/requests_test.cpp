@@ -23,8 +23,7 @@ struct Requests : QueryTest {
             {"Nils", "Salg", "450"},      {"Siri", "salg", "700"}, {"Per", "Salg", "200"},
             {"Liv", "Lager", "650"},      {"Eva", "'12", "@ERR"},
         };
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+        PutRows(rows);
     }
     QueryRequest Request(const char* output = nullptr) {
         QueryRequest q;

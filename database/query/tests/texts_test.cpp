@@ -22,8 +22,7 @@ struct TextRequests : QueryTest {
             {"Nils", "Salg", "450"},      {"Siri", "salg", "700"}, {"Per", "Salg", "200"},
             {"Liv", "Lager", "650"},
         };
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c) PutAt(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+        PutRows(rows);
         Put("H1", "Navn");
     }
     QueryRequest Request(const char* records, const char* join = "") {
