@@ -11,7 +11,7 @@
 #include "core/app/restext.h"
 #include "core/text/tmbcs.h"
 #include "database/connect/connect.h"
-#include "database/connect/needs_xconn.h"
+#include "database/connect/querycmds.h"
 #include "database/connect/registry.h"
 #include "database/connect/tabledef.h"
 #include "display/display.h"

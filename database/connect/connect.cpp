@@ -13,7 +13,7 @@
 #include "core/files/openfiles.h"
 #include "core/memory/farmem.h"
 #include "core/text/tmbcs.h"
-#include "database/connect/needs_xconn.h"
+#include "database/connect/querycmds.h"
 #include "database/connect/registry.h"
 #include "dialogs/dialogs.h"
 #include "frame/modes/status.h"

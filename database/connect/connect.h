@@ -178,3 +178,7 @@ void ExtDriverErrorReport(const DbmErrorRecord& record, DriverEntry* driver);
 // Closes every connection (shut-down).
 void ExtConnectionsCloseAll();
 void ConnReset();
+
+// An add-in's text at a far address, at most 256 bytes, copied before
+// anything reads it; false when the address is null or not mapped.
+bool ConnAddinText(uint32_t far, std::string* out);

@@ -8,7 +8,7 @@
 #include "core/memory/farmem.h"
 #include "core/text/tmbcs.h"
 #include "database/connect/connect.h"
-#include "database/connect/needs_xconn.h"
+#include "database/connect/querycmds.h"
 #include "database/connect/registry.h"
 #include "model/names/rangenames.h"
 #include "platform/kernel/memory.h"

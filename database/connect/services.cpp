@@ -24,25 +24,14 @@
 
 namespace {
 
-constexpr size_t kServiceText = 256;
 constexpr uint16_t kEventTableReleased = 224;
 constexpr ResTextId kTextTitle = 11360;
 constexpr ErrCode kErrRefreshMemory = 11300;
 
-bool TextAt(uint32_t far, std::string* out) {
-    out->clear();
-    if (far == 0) return false;
-    const char* p = static_cast<const char*>(FarPtr(far));
-    if (!p) return false;
-    size_t n = 0;
-    while (n < kServiceText && p[n]) ++n;
-    out->assign(p, n);
-    return true;
-}
 
 std::string Text(const uint16_t* w) {
     std::string s;
-    TextAt(AbiFarFromWords(w), &s);
+    ConnAddinText(AbiFarFromWords(w), &s);
     return s;
 }
 
@@ -147,7 +136,7 @@ ErrCode ConnViewService(uint16_t type, uint32_t far) {
     }
     case 17: {
         std::string name;
-        TextAt(far, &name);
+        ConnAddinText(far, &name);
         if (Conn().lastListStatus == 0 || !name.empty()) {
             if (ErrCode rc = RangeNameExtLookup(name.c_str())) return rc;
         } else {
@@ -244,14 +233,14 @@ void ConnServicesInstall() {
     HostServiceInstall(1023, [](const uint16_t* w) -> uint32_t {
         const uint32_t far = AbiFarFromWords(w);
         std::string name;
-        const bool named = TextAt(far, &name);
+        const bool named = ConnAddinText(far, &name);
         g_connDatabase = static_cast<DatabaseEntry*>(Choose(g_connDriver, named ? &name : nullptr));
         return g_connDatabase ? 1 : 0;
     }, 2);
     HostServiceInstall(1024, [](const uint16_t* w) -> uint32_t {
         Conn().level = kLevelDriver;
         std::string name;
-        const bool named = TextAt(AbiFarFromWords(w), &name);
+        const bool named = ConnAddinText(AbiFarFromWords(w), &name);
         g_connDriver = static_cast<DriverEntry*>(Choose(&ConnRoot(), named ? &name : nullptr));
         g_connDatabase = nullptr;
         return g_connDriver ? 1 : 0;
@@ -300,8 +289,8 @@ void ConnServicesInstall() {
     HostServiceInstall(1043, [](const uint16_t*) -> uint32_t { return U(QueryRefreshIntervalSetUndoable()); }, 0);
     HostServiceInstall(1114, [](const uint16_t* w) -> uint32_t {
         std::string d, b, t, r;
-        const bool all = TextAt(AbiFarFromWords(w), &d) & TextAt(AbiFarFromWords(w + 2), &b) &
-                         TextAt(AbiFarFromWords(w + 4), &t) & TextAt(AbiFarFromWords(w + 6), &r);
+        const bool all = ConnAddinText(AbiFarFromWords(w), &d) & ConnAddinText(AbiFarFromWords(w + 2), &b) &
+                         ConnAddinText(AbiFarFromWords(w + 4), &t) & ConnAddinText(AbiFarFromWords(w + 6), &r);
         if (!all) return U(kErrMacroArgsMissing);
         return U(DbConnectForRefresh(d.c_str(), b.c_str(), t.c_str(), r.c_str()));
     }, 8);

@@ -22,17 +22,6 @@ constexpr size_t kNameBuffer = 82;
 constexpr size_t kRangeBuffer = 16;
 constexpr size_t kServiceText = 256;
 
-// An add-in's text, at most 256 bytes, copied before anything reads it.
-bool TextAt(uint32_t far, std::string* out) {
-    out->clear();
-    if (far == 0) return false;
-    const char* p = static_cast<const char*>(FarPtr(far));
-    if (!p) return false;
-    size_t n = 0;
-    while (n < kServiceText && p[n]) ++n;
-    out->assign(p, n);
-    return true;
-}
 
 void TextTo(uint32_t far, const std::string& text, size_t size) {
     char* p = static_cast<char*>(FarPtr(far));
@@ -134,10 +123,10 @@ ErrCode ExtConnectStepwise(uint32_t requestFar) {
     const uint32_t rangeFar = MemRd32(p + kOffRange);
     ConnStepRequest r;
     std::string user, password, range;
-    TextAt(nameFar, &r.name);
-    const bool hasUser = TextAt(MemRd32(p + kOffUser), &user);
-    const bool hasPassword = TextAt(MemRd32(p + kOffPassword), &password);
-    TextAt(rangeFar, &r.range);
+    ConnAddinText(nameFar, &r.name);
+    const bool hasUser = ConnAddinText(MemRd32(p + kOffUser), &user);
+    const bool hasPassword = ConnAddinText(MemRd32(p + kOffPassword), &password);
+    ConnAddinText(rangeFar, &r.range);
     r.user = hasUser ? user.c_str() : nullptr;
     r.password = hasPassword ? password.c_str() : nullptr;
     r.target = MemRd16(p + kOffTarget);
@@ -160,4 +149,15 @@ ErrCode ExtConnectStepwise(uint32_t requestFar) {
         MemWr32(p + kOffList, far);
     }
     return rc;
+}
+
+bool ConnAddinText(uint32_t far, std::string* out) {
+    out->clear();
+    if (far == 0) return false;
+    const char* p = static_cast<const char*>(FarPtr(far));
+    if (!p) return false;
+    size_t n = 0;
+    while (n < kServiceText && p[n]) ++n;
+    out->assign(p, n);
+    return true;
 }

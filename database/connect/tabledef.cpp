@@ -15,7 +15,7 @@
 #include "core/text/tmbcs.h"
 #include "core/memory/farmem.h"
 #include "database/connect/connect.h"
-#include "database/connect/needs_xconn.h"
+#include "database/connect/querycmds.h"
 #include "database/connect/registry.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"

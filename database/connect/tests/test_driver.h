@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/connect/needs_xconn.h"
+#include "database/connect/querycmds.h"
 
 namespace conntest {
 

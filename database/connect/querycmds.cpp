@@ -1,5 +1,5 @@
 // Least forms of the query library's commands until they are in.
-#include "database/connect/needs_xconn.h"
+#include "database/connect/querycmds.h"
 
 // The query library is not in yet: its commands cannot run.
 ErrCode QueryCommandRun(const QueryTableArgs&) { return kErrCannotLoad; }
