@@ -60,16 +60,9 @@ void StoreSimpleFormula(CellAddr at, CellAddr ref, bool increment = false) {
 constexpr int kPairs = 128;
 constexpr int kRows = 7813;  // 128 x 7813 = 1,000,064 formulas
 
-void BM_FullNaturalRecalc(benchmark::State& state) {
-    EngineUp();
-    for (int p = 0; p < kPairs; ++p) {
-        for (int r = 0; r < kRows; ++r) {
-            CellAddr num = AddrMake(static_cast<uint32_t>(2 * p), static_cast<uint32_t>(r), 0);
-            CellStoreNumberValue(num, r % 1000);
-            StoreSimpleFormula(num + 0x1000000, num);
-        }
-    }
-    RecalcIfNeeded(true);  // builds the natural order once
+// Times full recalculations of every formula the sheet holds, reporting
+// their count and the rate of evaluations, and clears the model.
+void MeasureFullRecalc(benchmark::State& state) {
     uint64_t evals = 0;
     for (auto _ : state) {
         FormulaMarkAllDirty();
@@ -80,6 +73,19 @@ void BM_FullNaturalRecalc(benchmark::State& state) {
     state.counters["formulas"] = static_cast<double>(RecalcFormulaCount());
     state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
     ModelReset();
+}
+
+void BM_FullNaturalRecalc(benchmark::State& state) {
+    EngineUp();
+    for (int p = 0; p < kPairs; ++p) {
+        for (int r = 0; r < kRows; ++r) {
+            CellAddr num = AddrMake(static_cast<uint32_t>(2 * p), static_cast<uint32_t>(r), 0);
+            CellStoreNumberValue(num, r % 1000);
+            StoreSimpleFormula(num + 0x1000000, num);
+        }
+    }
+    RecalcIfNeeded(true);  // builds the natural order once
+    MeasureFullRecalc(state);
 }
 BENCHMARK(BM_FullNaturalRecalc)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -99,16 +105,7 @@ void BM_FullRecalcScale(benchmark::State& state) {
         StoreSimpleFormula(num + 0x1000000, num);
     }
     RecalcIfNeeded(true);
-    uint64_t evals = 0;
-    for (auto _ : state) {
-        FormulaMarkAllDirty();
-        uint64_t before = RecalcEvaluationCount();
-        RecalcIfNeeded(true);
-        evals += RecalcEvaluationCount() - before;
-    }
-    state.counters["formulas"] = static_cast<double>(RecalcFormulaCount());
-    state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
-    ModelReset();
+    MeasureFullRecalc(state);
 }
 BENCHMARK(BM_FullRecalcScale)
     ->Arg(250000)
