@@ -363,42 +363,13 @@ bool ChartSeriesRestyles(int series) {
     return UsableSlot(ChartSlotOf(series, 2), b->chart) != 0 || UsableSlot(ChartSlotOf(series, 3), b->chart) != 0;
 }
 
-ChartValueStyle ChartSeriesValueStyle(int series, uint8_t ownColour, uint8_t ownPattern, uint8_t frameFill) {
-    ChartValueStyle style;
-    style.colour = ownColour;
-    style.pattern = ownPattern;
-    ChartBuildState* b = g_build;
-    if (!b || series < 0 || series >= kChartMaxSeries) return style;
-    const RangeIter& it = b->values[series];
-    if (it.current == kAddrNone || it.start == kAddrNone) return style;
-    int column = AddrColumn(it.current) - AddrColumn(it.start);
-    int row = static_cast<int>(AddrRow(it.current)) - static_cast<int>(AddrRow(it.start));
-    int sheet = AddrSheet(it.current) - AddrSheet(it.start);
-    bool pie = b->familyMode == kFamilyPie;
-    for (int attribute = 2; attribute <= 3; ++attribute) {
-        FarAddr node = UsableSlot(ChartSlotOf(series, attribute), b->chart);
-        if (!node) continue;
-        CellAddr cell = RangeCellAtOffset(node, column, row, sheet);
-        if (cell == kAddrNone) continue;
-        ValPushCellAt(cell);
-        uint8_t tag = ValTopTag();
-        long double v = ValPopLongDouble();
-        bool exploded = false;
-        if (tag == kTagNumber) {
-            if (attribute == 2) style.colour = ChartValueColour(v, pie, frameFill, &exploded);
-            else style.pattern = ChartValuePattern(v, pie, &exploded);
-            style.exploded = style.exploded || exploded;
-        } else if (tag == kTagBlank && attribute == 2) {
-            style.colour = kColourByValue[g_colourCycle];
-            g_colourCycle = static_cast<uint8_t>((g_colourCycle + 1) % 14);
-        }
-    }
-    return style;
-}
+// Hands the colour (2) and pattern (3) attribute cells that stand beside
+// the series' current value to `visit`, as their tag and number, until it
+// answers true; true when it did.
+namespace {
 
-bool ChartSeriesValueExplodes(int series) {
-    ChartBuildState* b = g_build;
-    if (!b || series < 0 || series >= kChartMaxSeries || b->familyMode != kFamilyPie) return false;
+template <typename Visit>
+bool ForEachAttributeValue(const ChartBuildState* b, int series, Visit visit) {
     const RangeIter& it = b->values[series];
     if (it.current == kAddrNone || it.start == kAddrNone) return false;
     int column = AddrColumn(it.current) - AddrColumn(it.start);
@@ -412,9 +383,39 @@ bool ChartSeriesValueExplodes(int series) {
         ValPushCellAt(cell);
         uint8_t tag = ValTopTag();
         long double v = ValPopLongDouble();
-        if (tag == kTagNumber && v >= 100) return true;
+        if (visit(attribute, tag, v)) return true;
     }
     return false;
+}
+
+}  // namespace
+
+ChartValueStyle ChartSeriesValueStyle(int series, uint8_t ownColour, uint8_t ownPattern, uint8_t frameFill) {
+    ChartValueStyle style;
+    style.colour = ownColour;
+    style.pattern = ownPattern;
+    ChartBuildState* b = g_build;
+    if (!b || series < 0 || series >= kChartMaxSeries) return style;
+    bool pie = b->familyMode == kFamilyPie;
+    ForEachAttributeValue(b, series, [&](int attribute, uint8_t tag, long double v) {
+        bool exploded = false;
+        if (tag == kTagNumber) {
+            if (attribute == 2) style.colour = ChartValueColour(v, pie, frameFill, &exploded);
+            else style.pattern = ChartValuePattern(v, pie, &exploded);
+            style.exploded = style.exploded || exploded;
+        } else if (tag == kTagBlank && attribute == 2) {
+            style.colour = kColourByValue[g_colourCycle];
+            g_colourCycle = static_cast<uint8_t>((g_colourCycle + 1) % 14);
+        }
+        return false;
+    });
+    return style;
+}
+
+bool ChartSeriesValueExplodes(int series) {
+    ChartBuildState* b = g_build;
+    if (!b || series < 0 || series >= kChartMaxSeries || b->familyMode != kFamilyPie) return false;
+    return ForEachAttributeValue(b, series, [](int, uint8_t tag, long double v) { return tag == kTagNumber && v >= 100; });
 }
 
 uint8_t ChartValueColour(long double number, bool pie, uint8_t frameFill, bool* exploded) {
