@@ -20,6 +20,8 @@ struct TextRow {
 // The texts the formulas use, until the translator's text file serves them.
 // Texts that end up in formula code are names the host can read: the error
 // constants become names that are never defined (so they evaluate to ERR).
+// Like every text inside the program they are in the Windows character set,
+// so the log shows them as written.
 const TextRow kTexts[] = {
     {773, "XLA"},
     {1024, "@"},
@@ -45,7 +47,7 @@ const TextRow kTexts[] = {
     {3087, " Lenke til en annen fil: "},
     {3088, " Merk: "},
     {3089, " Verdi i den andre versjonen: "},
-    {3090, " For få argumenter: "},
+    {3090, " For f\xE5 argumenter: "},
     {3091, " Feil antall argumenter: "},
     {3092, " trenger en konstant"},
     {3093, " argument %d har verdien %s"},
@@ -58,16 +60,16 @@ const TextRow kTexts[] = {
     {3117, " (ekstern navn)"},
     {3118, " krysser arkgrensen"},
     {3119, " DDE-lenke"},
-    {3125, " %s: argument %d må være en konstant"},
+    {3125, " %s: argument %d m\xE5 v\xE6re en konstant"},
     {3126, " %s: for mange argumenter"},
-    {3127, " %s: for få argumenter"},
+    {3127, " %s: for f\xE5 argumenter"},
     {3128, " %s: verdien av argument %d kan ikke uttrykkes"},
     {3129, " %s: argument %d faller bort"},
     {3130, " %s: argumentene %d og %d passer ikke sammen"},
     {3131, " %s: funksjonen finnes ikke i det andre formatet"},
-    {3132, " %s: navnet står ikke for et område"},
+    {3132, " %s: navnet st\xE5r ikke for et omr\xE5" "de"},
     {3138, " antall desimaler"},
-    {3139, " %s: argument %d må være et tall, ikke en referanse"},
+    {3139, " %s: argument %d m\xE5 v\xE6re et tall, ikke en referanse"},
     {3140, " ukjent modus"},
     {3881, "TABELL"},
 };

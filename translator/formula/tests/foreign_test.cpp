@@ -287,17 +287,17 @@ TEST_F(WriteFormulaTest, AFormulaTheOtherFormatCannotHoldIsRefusedWithItsLogLine
         const char* typed;
         const char* line;
     } cases[] = {
-        {"@DSUM(A5..C7,1,5)", "A:$A$1 DSUM: argument 3 må være en konstant"},
+        {"@DSUM(A5..C7,1,5)", "A:$A$1 DSUM: argument 3 m\xE5 v\xE6re en konstant"},
         {"@CHIDIST(3,2,0,1)", "A:$A$1 CHIDIST: for mange argumenter"},
-        {"@CHIDIST(3,2)", "A:$A$1 CHIDIST: for få argumenter"},
+        {"@CHIDIST(3,2)", "A:$A$1 CHIDIST: for f\xE5 argumenter"},
         {"@TTEST(A5..A7,B5..B7,5)", "A:$A$1 TTEST: verdien av argument 3 kan ikke uttrykkes"},
         {"@ROUNDUP(2.345,2,0)", "A:$A$1 ROUNDUP: argument 3 faller bort"},
         {"@CUMIPMT(0.1,10,1000,E1,E2,0)", "A:$A$1 CUMIPMT: argumentene 4 og 5 passer ikke sammen"},
         {"@EQUAL(1,1)", "A:$A$1 EQUAL: funksjonen finnes ikke i det andre formatet"},
-        {"@CHAR(B1)", "A:$A$1 CHAR: argument 1 må være et tall, ikke en referanse"},
-        {"@CHAR(B1+1)", "A:$A$1 CHAR: argument 1 må være en konstant"},
+        {"@CHAR(B1)", "A:$A$1 CHAR: argument 1 m\xE5 v\xE6re et tall, ikke en referanse"},
+        {"@CHAR(B1+1)", "A:$A$1 CHAR: argument 1 m\xE5 v\xE6re en konstant"},
         {"@TDIST(2,10,0)", "A:$A$1 TDIST: for mange argumenter"},
-        {"@MIRR(A5..A7,0.1,0.1)", "A:$A$1 MIRR: for få argumenter"},
+        {"@MIRR(A5..A7,0.1,0.1)", "A:$A$1 MIRR: for f\xE5 argumenter"},
         {"@NPV(0.1,A5..A7,1)", "A:$A$1 NPVEX: verdien av argument 3 kan ikke uttrykkes"},
     };
     for (const auto& c : cases) {
@@ -403,7 +403,7 @@ TEST_F(WriteFormulaTest, ANamedRangeInAFormulaGoesThroughTheRegistryForEachOfIts
     Foreign(kA1, &written);
     EXPECT_FALSE(written);
     ASSERT_EQ(wlogs.size(), 1u);
-    EXPECT_EQ(wlogs[0], "A:$A$1 INNTEKT: navnet står ikke for et område");
+    EXPECT_EQ(wlogs[0], "A:$A$1 INNTEKT: navnet st\xE5r ikke for et omr\xE5" "de");
 }
 
 TEST_F(WriteFormulaTest, AnAddinFunctionIsACallOfTheOtherProgramsFunction255NamingIt) {
