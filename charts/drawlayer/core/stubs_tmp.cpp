@@ -8,79 +8,8 @@
 #include <cstring>
 
 namespace {
-DrawRegion g_region;
-DrawOutputGeometry g_output;
-LayerContext g_ctx;
-LayerState g_layer;
-LayerHooks g_hooks;
 DrawHooks g_drawHooks;
-int g_depth = 0;
 }  // namespace
-
-DrawObjPosition DrawObjPositionGet(const DrawObject*) { return {}; }
-void DrawObjPositionPut(DrawObject*, const DrawObjPosition&) {}
-DrawRegion& DrawCurrentRegion() { return g_region; }
-void DrawOutputGeometrySet(const DrawOutputGeometry& g) { g_output = g; }
-int DrawMulDivRound(int a, int b, int c) { return c == 0 ? 0x7FFF : a * b / c; }
-int DrawFmtMulDivRound(int a, int b, int c) { return c == 0 ? 0x7FFF : a * b / c; }
-int DrawColumnWidth(int) { return 72; }
-int DrawRowHeight(int) { return 17; }
-int DrawUnitH() { return 8; }
-int DrawUnitV() { return 133; }
-int DrawColumnSpan(int a, int b) { return (b - a) * 72; }
-int DrawRowSpan(int a, int b) { return (b - a) * 17; }
-void DrawPointToCell(int, int, DrawCorner* c) { *c = DrawCorner{}; }
-void DrawCellToPoint(const DrawCorner&, int* x, int* y) { *x = *y = 0; }
-int DrawOriginSet(int, int, int) { return 0; }
-void DrawObjAnchorToRange(const RangeRect&, DrawObject*, int) {}
-void DrawObjCellExtent(RangeRect* out, DrawObject*) { *out = RangeRect{}; }
-void DrawObjReanchor(DrawObject*) {}
-void DrawObjAnchorTransform(DrawObject*, int) {}
-void DrawObjSetAnchorMode(DrawObject*, int) {}
-void DrawObjShiftAnchors(DrawObject*, int) {}
-bool DrawObjVisible(DrawObject*) { return true; }
-int DrawCornerOutcode(const DrawCorner&) { return 0; }
-bool DrawObjColumnsHidden(const DrawObject*) { return false; }
-bool DrawObjHiddenInView(const SheetObjectHeader*, const DrawObject*) { return false; }
-void DrawApplyingMoveSet(bool) {}
-void DrawObjLayerBox(SheetObjectHeader*, DrawObject*) {}
-void DrawObjOutline(DrawObject*, int) {}
-void DrawObjBoxCorners(const DrawObject*, int* x0, int* y0, int* x1, int* y1) { *x0 = *y0 = *x1 = *y1 = 0; }
-
-LayerContext& LayerCurrent() { return g_ctx; }
-LayerState& Layer() { return g_layer; }
-void LayerStateReset() { g_layer = LayerState{}; g_ctx = LayerContext{}; g_depth = 0; }
-void LayerContextPush() { ++g_depth; }
-void LayerContextPop() { if (g_depth > 0) --g_depth; }
-int LayerContextDepth() { return g_depth; }
-void LayerContextSave(LayerContext* dst) { if (dst) *dst = g_ctx; }
-void LayerContextLoad(const LayerContext* src) { if (src) g_ctx = *src; }
-int LayerContextAllocFor(DrawObject*) { return 0; }
-void LayerContextFreeFor(DrawObject*) {}
-int32_t DrawLayerBeginUpdate(SheetObjectHeader* list, uint16_t, uint16_t) { g_ctx.objectList = list; ++g_layer.updateDepth; return 0; }
-int32_t DrawLayerEndUpdate(int32_t result, uint16_t) { if (g_layer.updateDepth) --g_layer.updateDepth; return result; }
-DrawObject* LayerNextObject(DrawObject* o) { return o ? o->next : (g_ctx.objectList ? g_ctx.objectList->first : nullptr); }
-DrawObject* LayerNextSelected(DrawObject* o) { do o = LayerNextObject(o); while (o && !(o->state & 1)); return o; }
-int LayerAnySelected(uint8_t) { return LayerNextSelected(nullptr) != nullptr; }
-DrawObject* LayerActiveObject() { return g_layer.activeChart ? g_layer.activeChart : g_layer.activeAddin ? g_layer.activeAddin : g_layer.editingText; }
-int LayerChartActive() { return g_layer.activeChart != nullptr; }
-void LayerViewGeometry() {}
-int32_t LayerPrepareRegion(uint16_t) { return 0; }
-int32_t LayerPaintRequest(uint16_t) { return 0; }
-void LayerRedraw() {}
-void LayerRepaintIfMarked(SheetObjectHeader*) {}
-void LayerRepaintSheet() {}
-void LayerPlaceAll(int) {}
-int WindowObjectHideCheck(int a) { return a; }
-int DrawLayerCommandBegin(uint16_t) { return 0; }
-void DrawLayerCommandEnd(int, uint16_t) {}
-ErrCode DrawLayerCommandError() { return 0; }
-int32_t DrawLayerRefreshCurrent(int) { return 0; }
-void LayerUndoSnapshot() {}
-void LayerAfterEdit() {}
-void LayerLinkNew(DrawObject* o, uint8_t subtype) { DrawObjectLink(o, subtype, 0); DrawObjectInsert(o, 0); }
-void LayerHooksSet(const LayerHooks& h) { g_hooks = h; }
-LayerHooks& LayerHooksGet() { return g_hooks; }
 
 void DrawObjDraw(DrawObject*, int) {}
 int DrawObjOutsidePaint(DrawObject*) { return 0; }
