@@ -203,7 +203,7 @@ int LayerChartActive() { return g_layer.activeChart != nullptr ? 1 : 0; }
 // ---- geometry ----
 
 void LayerViewGeometry() {
-    const PaneGeometry& g = PaneGeometryCurrent();
+    const PaneGeometry& g = DrawScreenPane();
     const int firstColumn = g_layer.firstColumn, firstRow = g_layer.firstRow;
     g_ctx.offsetX = g_ctx.offsetY = 2000;
     g_ctx.limitX = g_ctx.limitY = g_ctx.extentX = g_ctx.extentY = 32000;

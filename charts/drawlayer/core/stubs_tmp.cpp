@@ -8,25 +8,8 @@
 #include <cstring>
 
 namespace {
-DrawHooks g_drawHooks;
 }  // namespace
 
-void DrawObjDraw(DrawObject*, int) {}
-int DrawObjOutsidePaint(DrawObject*) { return 0; }
-void DrawPaintRectSet(const RECT*) {}
-void DrawShapePath(const DrawObject*) {}
-void DrawShapeArrows(const DrawObject*) {}
-int DrawCurveFactor(uint8_t c) { return c == 1 ? 10000 : c == 2 ? 5523 : 0; }
-void DrawTextBlock(DrawObject*, int) {}
-void DrawButton(DrawObject*) {}
-void DrawWindowObject(DrawObject*) {}
-char* DrawTextStripCodes(char* t) { static char empty[1]; return t ? t : empty; }
-void DrawTextLayout(DrawObject*) {}
-RECT DrawTextEditRect(DrawObject*) { return RECT{0, 0, 0, 0}; }
-void DrawGraphicInBox(void*, POINT, SIZE, int) {}
-void DrawHooksSet(const DrawHooks& h) { g_drawHooks = h; }
-DrawHooks& DrawHooksGet() { return g_drawHooks; }
-void DrawLayerPaneObjectsPaint(HDC, const PaneGeometry&, const RECT&) {}
 
 DrawObject* DrawObjTopLevel(DrawObject* o) { return o; }
 int DrawObjGroupDepth(SheetObjectHeader*, const DrawObject*) { return 0; }
