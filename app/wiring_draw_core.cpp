@@ -7,6 +7,7 @@
 #include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/core/draw.h"
+#include "charts/drawlayer/core/find.h"
 #include "display/objects/record.h"
 #include "display/state/hooks.h"
 #include "print/graphics.h"
@@ -27,6 +28,8 @@ void WireDrawCore() {
     draw.graphicType = [](const void* graphic) { return static_cast<int>(static_cast<const FmtGraphic*>(graphic)->kind); };
     draw.graphicFlags = [](void* graphic) { return &static_cast<FmtGraphic*>(graphic)->flags; };
     DrawHooksSet(draw);
+
+    DrawObjDeleteRoutineSet([](SheetObjectHeader* layer, DrawObject* object) { return FmtDrawLinkDelete(layer, object); });
 
     DrawRecordHooks record;
     record.chartContextNew = LayerContextAllocFor;
