@@ -445,7 +445,7 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
     const DrawTransform& t = o->transform;
     const DevMatrixRecord own{{t.a, t.b, t.c, t.d, t.e, t.f}};
     if (how == 1) {
-        dev.identity(1);
+        DrawDeviceTransformReset();
         if (!stale) dev.matrix(&anchor, 4);
     } else if (!stale) {
         dev.matrix(&anchor, 4);
@@ -620,7 +620,7 @@ void DrawObjLayerBox(SheetObjectHeader* layer, DrawObject* o) {
     const DrawRegion saved = g_region;
     g_region.pixelX = g_region.pixelY = 0;
     GfxDevice().save();
-    GfxDevice().identity(1);
+    DrawDeviceTransformReset();
     LayerBoxOf(layer, o);
     GfxDevice().restore();
     g_region = saved;
@@ -646,6 +646,11 @@ void DrawObjBoxCorners(const DrawObject* o, int* x0, int* y0, int* x1, int* y1) 
     if (y0) *y0 = b;
     if (x1) *x1 = c;
     if (y1) *y1 = d;
+}
+
+void DrawDeviceTransformReset() {
+    Dev().g.t = DevTransform{};
+    GfxDevice().classify();
 }
 
 int DrawGroupDrawDepth() { return g_groupDepth; }
