@@ -377,6 +377,8 @@ void DrawTextBlock(DrawObject* o, int mode) {
     box.top += inset;
     box.right -= inset;
     dev.clipSet(box.left, box.top, box.right, box.bottom);
+    // The text's size: pixels per 100 points of the geometry in force.
+    dev.fontSelect(DrawUnitV(), DrawUnitV());
     DevTextAttrs attrs;
     attrs.font = static_cast<int16_t>(o->fontId);
     const FmtFontDesc* desc = FmtFontEntry(o->fontId);
@@ -458,6 +460,7 @@ void DrawTextBlock(DrawObject* o, int mode) {
         y += lineHeight;
     }
     if (oldFont != 0) SelectObject(dc, oldFont);
+    dev.fontReset();
     dev.restore();
     dev.clipApply();
 }

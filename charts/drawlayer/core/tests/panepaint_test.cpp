@@ -96,3 +96,43 @@ TEST_F(PanePaintObjects, HiddenDrawingsShowOnlyRangeFramesAddinsAndWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ink in a band of the picture (the text's, not the white of the cells or
+// the block's fill).
+int Dark(HDC dc, int left, int top, int right, int bottom) {
+    SelectClipRgn(dc, 0);
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            n += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST_F(PanePaintObjects, AJustifiedTextBlockSetsALineEndingInAFullStopFlushLeft) {
+    FmtFontDesc d = testsupport::FontDesc(10, 0, "Arial");
+    d.orientationCode = 5 << 2;   // justified
+    const int font = FmtFontFind(&d, 0);
+    ASSERT_GE(font, 0);
+    DrawObject* o = Put(0, DrawObjCreate(kDrawKindTextObject), DrawSubtype::kTextBlock);
+    ASSERT_NE(o, nullptr);
+    DrawObjAnchorToRange(Cells(1, 1, 3, 6), o, 0);
+    o->fontId = static_cast<uint16_t>(font);
+    o->fillPattern = 0;
+    DrawObjSetText(o, "Salg per kvartal og region\r\nSlutt.\r\nen to tre fire fem seks\r\nsiste linje");
+    PanePaint(dc_, pane_, RECT{0, 0, kW, kH});
+    const RECT r = CellsRect(1, 1, 3, 6);
+    const int mid = (r.left + r.right) / 2;
+    const int line = 18;
+    // Line 2 ("Slutt.") has nothing in the box's right half; line 1, spread
+    // over the width, has.
+    EXPECT_GT(Dark(dc_, mid, r.top + 2, r.right - 2, r.top + line), 0) << "the first line reaches the right";
+    EXPECT_EQ(Dark(dc_, mid, r.top + line + 2, r.right - 2, r.top + 2 * line - 2), 0) << "\"Slutt.\" stays left";
+    EXPECT_GT(Dark(dc_, r.left + 2, r.top + line + 2, mid, r.top + 2 * line - 2), 0);
+    drawtest::ShotOf(dc_, kW, kH, "justified_text_block");
+}
+
+}  // namespace
