@@ -144,6 +144,8 @@ Bounds CollectedBounds() {
 
 int16_t Clamp16(long long v) { return static_cast<int16_t>(std::clamp<long long>(v, -32768, 32767)); }
 
+int32_t Fixed(long long v) { return static_cast<int32_t>(std::clamp<long long>(v, -32768, 32767) * 0x10000); }
+
 int32_t Fraction(int num, int den) {
     if (den == 0) return 0x10000;
     long long f = (static_cast<long long>(num) << 16) / den;
@@ -426,8 +428,8 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
             }
             anchor.m[0] = Fraction(x2 - x1, p.width);
             anchor.m[3] = Fraction(y2 - y1, p.height);
-            anchor.m[4] = (x1 + g_region.pixelX) * 0x10000;
-            anchor.m[5] = (y1 + g_region.pixelY) * 0x10000;
+            anchor.m[4] = Fixed(x1 + g_region.pixelX);
+            anchor.m[5] = Fixed(y1 + g_region.pixelY);
         } else if (mode == kAnchorFirst) {
             int x1, y1;
             DrawCellToPoint(p.first, &x1, &y1);
@@ -438,8 +440,8 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
                 anchor.m[0] = Fraction(10 * DrawUnitH(), p.width);
                 anchor.m[3] = Fraction(10 * DrawUnitV(), p.height);
             }
-            anchor.m[4] = (x1 + g_region.pixelX) * 0x10000;
-            anchor.m[5] = (y1 + g_region.pixelY) * 0x10000;
+            anchor.m[4] = Fixed(x1 + g_region.pixelX);
+            anchor.m[5] = Fixed(y1 + g_region.pixelY);
         }
     }
     const DrawTransform& t = o->transform;
