@@ -7,6 +7,8 @@
 #include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "core/files/openfiles.h"
+#include "core/memory/blklist.h"
+#include "display/objects/objects.h"
 #include "core/text/tmbcs.h"
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
@@ -18,6 +20,7 @@ namespace {
 
 DrawObjNameFn g_name = nullptr;
 DrawObjDeleteFn g_delete = nullptr;
+bool (*g_chartExists)(const char*) = nullptr;
 
 int RemoveTop(SheetObjectHeader* layer, DrawObject* o) {
     if (g_delete != nullptr) return g_delete(layer, o);
@@ -319,4 +322,58 @@ void DrawObjDeleteMarked(SheetObjectHeader* layer, uint8_t bits) {
         }
         o = next;
     }
+}
+
+void DrawChartExistsSet(bool (*exists)(const char* name)) { g_chartExists = exists; }
+
+namespace {
+
+// The category an object is listed in (0: never).
+int Category(const DrawObject* o, FileId file) {
+    if (o->kind == kDrawKindRangeFrame) return 0;
+    if (o->kind == kDrawKindAddin) return (o->addinFlags & 1) ? 3 : 0;
+    if (o->kind == kDrawKindChart && o->chartLinkKind <= 1 && o->chartName[0] != 0 && g_chartExists != nullptr &&
+        g_chartExists(o->chartName)) {
+        // A chart named after another file ("<<FILE>>name") is no chart of
+        // this one.
+        char prefix[80];
+        if (!ObjectSourceFilePrefix(o->chartName, prefix, sizeof prefix)) return 1;
+        (void)file;
+        return 2;
+    }
+    return 2;
+}
+
+}  // namespace
+
+ErrCode DrawObjNameList(BlkList* list, int file, int category) {
+    if (list == nullptr) return kErrOk;
+    BlkListIter it{};
+    BlkListIterInit(-1, &it, list);
+    if (it.elementSize < 4) return kErrOk;
+    int first, last;
+    SheetsOf(file, &first, &last);
+    char name[kNameBytes];
+    for (int s = first; s >= 0 && s <= last; ++s) {
+        SheetObjectHeader* layer = SheetObjectList(s);
+        for (DrawObject* o = layer != nullptr ? layer->first : nullptr; o != nullptr; o = o->next) {
+            if (Category(o, static_cast<FileId>(file)) != category) continue;
+            DrawObjName(o, name, sizeof name);
+            if (name[0] == 0) continue;
+            bool have = false;
+            BlkListIter scan{};
+            BlkListIterInit(-1, &scan, list);
+            BlkListIterFirst(&scan);
+            for (auto* e = static_cast<char*>(BlkListIterNext(&scan)); e != nullptr && !have;
+                 e = static_cast<char*>(BlkListIterNext(&scan)))
+                have = TmbcsCompareNoCase(e + 2, name) == 0;
+            if (have) continue;
+            auto* e = static_cast<char*>(BlkListAppend(&it));
+            if (e == nullptr) return kErrMemFull;
+            std::memset(e, 0, it.elementSize);
+            e[0] = static_cast<char>(kDrawNameEntryType);
+            std::strncpy(e + 2, name, it.elementSize - 3u);
+        }
+    }
+    return kErrOk;
 }

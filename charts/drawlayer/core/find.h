@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/addr.h"
+#include "core/errcode.h"
 #include "display/objects/objects.h"
 
 DrawObject* DrawObjTopLevel(DrawObject* object);
@@ -40,6 +41,16 @@ int DrawObjSelectedCount(int sheet, int all);
 // out; false when none is selected.
 bool DrawObjFirstSelectedName(char* out, int size);
 int DrawObjAnyOnSheets(int file, int first);
+// The names of the file's top-level objects of a category (1 charts, 2
+// other drawn objects, 3 add-in objects selectable by name) appended to a
+// block list whose elements are a type word (4) and the name; each name
+// once, whatever its case. 0 or 9218.
+struct BlkList;
+constexpr uint16_t kDrawNameEntryType = 4;
+ErrCode DrawObjNameList(BlkList* list, int file, int category);
+// Whether a chart of that name exists (the chart model's; none installed:
+// no chart exists).
+void DrawChartExistsSet(bool (*exists)(const char* name));
 
 // The formatting module's removal of a top-level object (a chart goes with
 // its graphic); until it is installed the display takes the object out and
