@@ -400,8 +400,11 @@ void DrawObjReanchor(DrawObject* o) {
 void DrawObjAnchorTransform(DrawObject* o, int how) {
     if (o == nullptr) return;
     GfxDeviceVector& dev = GfxDevice();
-    DevMatrixRecord anchor{{0x10000, 0, 0, 0x10000, 0, 0}};
-    const bool stale = Stale(o) || g_groupDepth > 0;
+    // Layer pixels reach the device through the region's pixel origin; an
+    // object of a group is already in its group's space.
+    const bool member = g_groupDepth > 0;
+    DevMatrixRecord anchor{{0x10000, 0, 0, 0x10000, member ? 0 : Fixed(g_region.pixelX), member ? 0 : Fixed(g_region.pixelY)}};
+    const bool stale = Stale(o) || member;
     if (!stale) {
         DrawObjPosition p = DrawObjPositionGet(o);
         const int mode = p.mode & kAnchorModeMask;
@@ -446,12 +449,8 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
     }
     const DrawTransform& t = o->transform;
     const DevMatrixRecord own{{t.a, t.b, t.c, t.d, t.e, t.f}};
-    if (how == 1) {
-        DrawDeviceTransformReset();
-        if (!stale) dev.matrix(&anchor, 4);
-    } else if (!stale) {
-        dev.matrix(&anchor, 4);
-    }
+    if (how == 1) DrawDeviceTransformReset();
+    if (!member) dev.matrix(&anchor, 4);
     dev.matrix(&own, 4);
 }
 
