@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "charts/drawlayer/core/anchor.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/draw.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "core/files/openfiles.h"
 #include "core/memory/blklist.h"
@@ -15,6 +17,7 @@
 #include "display/services/paneview.h"
 #include "display/paint/geometry.h"
 #include "model/attrs/fonttable.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -376,4 +379,59 @@ ErrCode DrawObjNameList(BlkList* list, int file, int category) {
         }
     }
     return kErrOk;
+}
+
+int DrawObjRenameGraphic(const char* name, int file, int which, const RangeRect& range, uint16_t linkId) {
+    const int type = which == 3 ? 5 : which == 2 ? 6 : which == 8 ? 7 : -1;
+    if (type < 0 || name == nullptr) return 0;
+    const DrawHooks& hooks = DrawHooksGet();
+    int first, last;
+    SheetsOf(file, &first, &last);
+    for (int s = first; s >= 0 && s <= last; ++s) {
+        SheetObjectHeader* list = SheetObjectList(s);
+        for (DrawObject* o = list != nullptr ? list->first : nullptr; o != nullptr; o = o->next) {
+            if (o->kind != kDrawKindChart || o->graphic == nullptr) continue;
+            const int t = hooks.graphicType != nullptr ? hooks.graphicType(o->graphic) : o->chartLinkKind;
+            if (t != type) continue;
+            RangeRect e;
+            DrawObjCellExtent(&e, o);
+            if (e.startRow != range.startRow || e.endRow != range.endRow || e.startColumn != range.startColumn ||
+                e.endColumn != range.endColumn)
+                continue;
+            if (char* field = hooks.graphicName != nullptr ? hooks.graphicName(o->graphic) : nullptr)
+                FmtStrCopyIfDiffers(field, 16, name);
+            FmtStrCopyIfDiffers(o->chartName, sizeof o->chartName, name);
+            return DrawObjSetLink(name, file, linkId, 2);
+        }
+    }
+    return 0;
+}
+
+int DrawObjReplacePicture(const char* name, int sheet, uint16_t handle, int which) {
+    SheetObjectHeader* list = SheetObjectList(sheet);
+    if (list == nullptr || name == nullptr) return 0;
+    DrawObject* o = Named(list->first, name, false, nullptr);
+    const bool top = o != nullptr;
+    if (o == nullptr) o = Named(list->first, name, true, nullptr);
+    if (o == nullptr) return 0;
+    const DrawHooks& hooks = DrawHooksGet();
+    uint16_t* shown = o->graphic != nullptr && hooks.graphicHandle != nullptr ? hooks.graphicHandle(o->graphic) : nullptr;
+    if (shown != nullptr) {
+        if (*shown != 0 && *shown != handle && hooks.pictureDelete != nullptr) hooks.pictureDelete(*shown, which);
+        *shown = handle;
+    }
+    SheetObjectsChanged(list, 0);
+    LayerAreaInvalidate(nullptr);
+    const uint16_t cls = o->transform.classWord;
+    int width = 0, height = 0;
+    if (top && cls <= 1 && hooks.pictureSize != nullptr && hooks.pictureSize(handle, which, &width, &height)) {
+        DrawObjJournal(o);
+        o->box[0] = o->box[1] = 0;
+        o->box[2] = static_cast<int16_t>(width);
+        o->box[3] = static_cast<int16_t>(height);
+    }
+    RangeRect e;
+    DrawObjCellExtent(&e, o);
+    RangeMarkChanged(e);
+    return 1;
 }

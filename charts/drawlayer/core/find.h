@@ -35,6 +35,13 @@ int DrawObjFindByNameEx(const char* name, int file, RangeRect* out, uint8_t* sub
 int DrawObjNameStatus(int file, const char* name);
 int DrawObjSetLink(const char* name, int file, uint16_t linkId, uint8_t linkKind);
 int DrawObjDefaultName(DrawObject* object, SheetObjectHeader* list, int type);
+// Gives the chart object of the graphic type that which selects (3: 5, 2:
+// 6, 8: 7) over exactly the range the new name, and links it (kind 2);
+// the link's answer, 0 when which selects no type.
+int DrawObjRenameGraphic(const char* name, int file, int which, const RangeRect& range, uint16_t linkId);
+// Replaces the picture its graphic shows (which 117 a metafile, 118 and 119
+// a bitmap; the old one is deleted); 1 found, 0 not.
+int DrawObjReplacePicture(const char* name, int sheet, uint16_t handle, int which);
 DrawObject* DrawObjFindBySubtypeId(uint16_t id, uint8_t subtype);
 int DrawObjSelectedCount(int sheet, int all);
 // The name of the active pane sheet's first selected top-level object into

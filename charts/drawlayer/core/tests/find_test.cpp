@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "charts/drawlayer/core/draw.h"
 #include "charts/drawlayer/core/find.h"
 #include "charts/drawlayer/core/tests/layer_fixture.h"
 #include "core/memory/blklist.h"
@@ -95,6 +96,46 @@ TEST_F(DrawLayerTest, NameListsHoldEachNameOnceByCategory) {
     EXPECT_EQ(names(2), "<<B.WK4>>SALG LOGO ") << "another file's chart among the others; a name once";
     EXPECT_EQ(names(3), "");
     DrawChartExistsSet(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeGraphic {
+    int type = 6;
+    char name[16] = "GAMMEL";
+    uint16_t handle = 0;
+};
+
+TEST_F(DrawLayerTest, AGraphicOverItsRangeIsRenamedLinkedAndShowsANewPicture) {
+    static int deleted = 0;
+    deleted = 0;
+    DrawHooks saved = DrawHooksGet();
+    DrawHooks h = saved;
+    h.graphicType = [](const void* g) { return static_cast<const FakeGraphic*>(g)->type; };
+    h.graphicName = [](void* g) { return static_cast<FakeGraphic*>(g)->name; };
+    h.graphicHandle = [](void* g) { return &static_cast<FakeGraphic*>(g)->handle; };
+    h.pictureDelete = [](uint16_t handle, int) { deleted = handle; };
+    DrawHooksSet(h);
+    FakeGraphic graphic;
+    graphic.handle = 40;
+    DrawObject* chart = Put(0, DrawObjCreate(kDrawKindChart), DrawSubtype::kChart);
+    ASSERT_NE(chart, nullptr);
+    chart->graphic = &graphic;
+    std::strcpy(chart->chartName, "GAMMEL");
+    DrawObjAnchorToRange(Cells(1, 1, 4, 9), chart, 0);
+    EXPECT_EQ(DrawObjRenameGraphic("NY", 0, 3, Cells(1, 1, 4, 9), 5), 0) << "type 5 is not this graphic's";
+    EXPECT_EQ(DrawObjRenameGraphic("NY", 0, 2, Cells(1, 1, 4, 8), 5), 0) << "another range";
+    EXPECT_EQ(DrawObjRenameGraphic("NY", 0, 2, Cells(1, 1, 4, 9), 5), 1);
+    EXPECT_STREQ(graphic.name, "NY");
+    EXPECT_EQ(chart->linkKind, 2);
+    EXPECT_EQ(chart->linkId, 5);
+    EXPECT_EQ(DrawObjReplacePicture("NY", 0, 41, 118), 1);
+    EXPECT_EQ(graphic.handle, 41);
+    EXPECT_EQ(deleted, 40) << "the old bitmap goes";
+    EXPECT_EQ(DrawObjReplacePicture("INGEN", 0, 42, 118), 0);
+    DrawHooksSet(saved);
 }
 
 }  // namespace
