@@ -350,10 +350,12 @@ void DrawObjCellExtent(RangeRect* out, DrawObject* o) {
         if (p.second.dy <= 0) lastRow = std::max(p.first.row, p.second.row - 1);
         if (p.second.dx <= 0) lastColumn = std::max(p.first.column, p.second.column - 1);
     } else {
+        // The outline measured from the first corner's cell, in the
+        // geometry in force.
         const DrawRegion saved = g_region;
-        g_region.output = true;
         g_region.pixelX = g_region.pixelY = 0;
-        DrawOriginSet(p.first.row, p.first.column, o->sheet);
+        g_region.originRow = p.first.row;
+        g_region.originColumn = p.first.column;
         DrawObjOutline(o, 1);
         const Bounds b = CollectedBounds();
         const int width = b.maxX >= b.minX ? b.maxX - b.minX : 0;
@@ -365,7 +367,6 @@ void DrawObjCellExtent(RangeRect* out, DrawObject* o) {
         lastRow = p.first.row;
         while (lastRow < 8191 && rest >= DrawRowHeight(lastRow)) rest -= DrawRowHeight(lastRow++);
         g_region = saved;
-        DrawOriginSet(saved.originRow, saved.originColumn, saved.sheet);
     }
     out->startColumn = static_cast<uint8_t>(p.first.column);
     out->startRow = static_cast<uint16_t>(p.first.row);
