@@ -73,6 +73,12 @@ struct DrawHooks {
 void DrawHooksSet(const DrawHooks& hooks);
 DrawHooks& DrawHooksGet();
 
+// Draws the objects of a list that are visible in the region, back to
+// front, through the current device (the printer's, a picture's): the
+// region gives the geometry, its origin cell and pixel origin.
+struct DrawRegion;
+void DrawObjectsInRegion(SheetObjectHeader* list, const DrawRegion& region, int flags);
+
 // The paint hook of the sheet display: draws the drawn objects of the
 // pane's sheet over the cells inside dirty.
 struct PaneGeometry;
