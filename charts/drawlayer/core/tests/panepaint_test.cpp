@@ -136,3 +136,33 @@ TEST_F(PanePaintObjects, AJustifiedTextBlockSetsALineEndingInAFullStopFlushLeft)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanePaintObjects, AChartAnchoredOverMoreThanAThousandRowsShowsOnlyItsBox) {
+    static int played = 0;
+    played = 0;
+    static uint8_t flags = 0, state = 0;
+    DrawHooks saved = DrawHooksGet();
+    DrawHooks h = saved;
+    h.graphicPlay = [](void*, int) { ++played; };
+    h.graphicFlags = [](void*) { return &flags; };
+    h.graphicState = [](void*) { return &state; };
+    DrawHooksSet(h);
+    int graphic = 0;
+    DrawObject* small = Put(0, DrawObjCreate(kDrawKindChart), DrawSubtype::kChart);
+    DrawObject* tall = Put(0, DrawObjCreate(kDrawKindChart), DrawSubtype::kChart);
+    ASSERT_TRUE(small && tall);
+    small->graphic = tall->graphic = &graphic;
+    DrawObjAnchorToRange(Cells(0, 10, 1, 14), small, 0);
+    DrawObjAnchorToRange(Cells(3, 1, 4, 1200), tall, 0);
+    tall->fillPattern = kPatternSolid;
+    tall->fillColour = kPaletteRed;
+    PanePaint(dc_, pane_, RECT{0, 0, kW, kH});
+    EXPECT_EQ(played, 1) << "only the small chart's contents are drawn";
+    const RECT r = CellsRect(3, 1, 4, 6);
+    EXPECT_EQ(At((r.left + r.right) / 2, (r.top + r.bottom) / 2), PaintColorRgb(kPaletteRed)) << "the tall one's filled box";
+    DrawHooksSet(saved);
+}
+
+}  // namespace
