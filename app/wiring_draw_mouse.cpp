@@ -1,0 +1,43 @@
+// The wiring of the drawing layer's mouse side: the sheet area hands its
+// presses, moves and cursor requests to the layer first and tells it when
+// it painted; the keys ask whether drawn objects are selected; opening a
+// file clears the selection; the Tools menu's drawing items and the
+// arranging items choose tools and run layer commands; the display's start
+// makes the layer's windows.
+#include "app/wiring_parts.h"
+#include "charts/drawlayer/mouse/commands.h"
+#include "charts/drawlayer/mouse/select.h"
+#include "charts/drawlayer/mouse/windows.h"
+#include "commands/glue/framemethod.h"
+#include "display/host/calls.h"
+#include "frame/keys/hooks.h"
+
+namespace wiring {
+
+namespace {
+
+void (*g_prepareBefore)() = nullptr;
+
+}  // namespace
+
+void WireDrawMouse() {
+    DisplayHooks display = DisplayHooksGet();
+    display.layerMouse = LayerMouseMessage;
+    display.layerSetCursor = [](int x, int y) { return LayerMouseEvent(0, kLayerEventMove, x, y, 0); };
+    display.layerPainted = LayerMarksRepaint;
+    DisplayHooksSet(display);
+    KeyHooks keys = KeyHooksGet();
+    keys.drawnObjectsSelected = LayerObjectsSelected;
+    KeyHooksSet(keys);
+    g_fileOpen.clearDrawSelection = DrawLayerDeselectAll;
+    FileSetOpenHooks(g_fileOpen);
+    FrameDrawLayerActionSet(DrawMenuAction);
+    FmtHostCalls& calls = FmtHostCallsGet();
+    g_prepareBefore = calls.drawLayerPrepare;
+    calls.drawLayerPrepare = [] {
+        if (g_prepareBefore != nullptr) g_prepareBefore();
+        if (LayerEditWindow() == 0) DrawLayerWindowsInit(AppFrameWindow(), AppInstance, ResLibHandle());
+    };
+}
+
+}  // namespace wiring
