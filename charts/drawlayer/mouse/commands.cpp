@@ -4,7 +4,9 @@
 #include "charts/drawlayer/mouse/feedback.h"
 #include "charts/drawlayer/mouse/hit.h"
 #include "charts/drawlayer/mouse/hooks.h"
-#include "charts/drawlayer/mouse/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/kinds.h"
+#include "charts/drawlayer/mouse/geometry.h"
 #include "charts/drawlayer/mouse/select.h"
 #include "charts/drawlayer/mouse/tools.h"
 #include "core/app/errors.h"
@@ -28,15 +30,15 @@ uint8_t g_placementPending = 0;
 uint32_t SelectionState() {
     uint32_t low = 0, high = 0x0001;
     int count = 0, locked = 0, groups = 0, texts = 0;
-    uint8_t saved = LayerFlagsByte();
-    LayerFlagsByte() |= kLayerIterateLocked;
+    uint8_t saved = Layer().flags;
+    Layer().flags |= LayerFlag::kIterateLocked;
     for (DrawObject* o = LayerNextSelected(nullptr); o != nullptr; o = LayerNextSelected(o)) {
         ++count;
         if (o->state & 0x08) ++locked;
         if (o->kind == kDrawKindGroup) ++groups;
         if (o->kind == kDrawKindRangeMarker) ++texts;
     }
-    LayerFlagsByte() = saved;
+    Layer().flags = saved;
     if (count > 0) low |= 0x0001;
     if (texts > 0) low |= 0x0010;
     if (count > 1 || groups > 0) high |= 0x0004;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "charts/drawlayer/mouse/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/kinds.h"
+#include "charts/drawlayer/mouse/geometry.h"
 #include "charts/drawlayer/mouse/track.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kShapeClosed = 0x04;
 constexpr int kHandleHalf = 2;   // handles are 5 x 5 pixels
 
 struct Rubber {
@@ -44,8 +45,8 @@ public:
         if (area_ == 0) return;
         dc_ = GetDC(area_);
         if (dc_ == 0) return;
-        const LayerContext& c = LayerContextCurrent();
-        if (c.clipRight > c.clipLeft) IntersectClipRect(dc_, c.clipLeft, c.clipTop, c.clipRight, c.clipBottom);
+        RECT cells = LayerPaneCells();
+        if (cells.right > cells.left) IntersectClipRect(dc_, cells.left, cells.top, cells.right, cells.bottom);
         oldRop_ = SetROP2(dc_, R2_NOT);
         oldPen_ = SelectObject(dc_, GetStockObject(BLACK_PEN));
         oldBrush_ = SelectObject(dc_, GetStockObject(NULL_BRUSH));
@@ -61,8 +62,8 @@ public:
     InvertDc& operator=(const InvertDc&) = delete;
     HDC dc() const { return dc_; }
     // Layer to client.
-    static int X(int x) { return x + LayerContextCurrent().originX; }
-    static int Y(int y) { return y + LayerContextCurrent().originY; }
+    static int X(int x) { return x + LayerCurrent().originX; }
+    static int Y(int y) { return y + LayerCurrent().originY; }
 
 private:
     HWND area_ = 0;
@@ -128,10 +129,10 @@ int BoxHandles(const int16_t box[4], int16_t xy[16], uint8_t numbers[8]) {
 int DrawObjHandlePoints(const DrawObject* object, int16_t xy[16], uint8_t numbers[8]) {
     if (object == nullptr) return 0;
     int16_t box[4];
-    if (!ObjLayerBox(object, box)) return 0;
-    if (object->kind == kDrawKindShape && !(ObjShapeFlags(object) & kShapeClosed)) {
+    if (!ObjBoxOnLayer(object, box)) return 0;
+    if (object->kind == kDrawKindShape && !(object->shapeFlags & kShapeClosed)) {
         int16_t pts[4];
-        int n = ObjLayerPoints(object, pts, 2);
+        int n = ObjPointsOnLayer(object, pts, 2);
         if (n >= 1 && n <= 2) {
             for (int i = 0; i < n; ++i) {
                 xy[2 * i] = pts[2 * i];
@@ -162,7 +163,7 @@ void DrawObjHandles(const DrawObject* object, uint8_t style) {
 void DrawHandlesDraw(DrawObject* object, uint8_t state) {
     if (object == nullptr) return;
     uint8_t style = HandleStyleFor(state);
-    uint8_t& shown = ObjMarkByte(object);
+    uint8_t& shown = object->handleStyle;
     if (shown == style) return;
     DrawObjHandles(object, shown);
     DrawObjHandles(object, style);
@@ -275,9 +276,9 @@ int DrawObjSelectionMargin(const DrawObject* object, int margin) {
         return margin;
     }
     // Line width in the display's unit (7 to a pixel), arrowheads wider.
-    int width = object->defaults[2];
+    int width = object->lineWidth;
     int w = width * 1 / 7;
-    if (object->kind == kDrawKindShape && (ObjShapeFlags(object) & 3)) w = (2 * width + 8) / 7;
+    if (object->kind == kDrawKindShape && (object->shapeFlags & 3)) w = (2 * width + 8) / 7;
     return std::max(margin, w);
 }
 
@@ -289,7 +290,7 @@ void DrawSelectionRect(int which) {
     int margin = 0;
     for (DrawObject* o = LayerNextSelected(nullptr); o != nullptr; o = LayerNextSelected(o)) {
         int16_t box[4];
-        if (!ObjLayerBox(o, box)) continue;
+        if (!ObjBoxOnLayer(o, box)) continue;
         if (!any) {
             std::copy(box, box + 4, all);
             any = true;
@@ -338,7 +339,7 @@ int TrackScroll(int direction) {
 }
 
 void DrawPointClamp(int* x, int* y) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     *x = std::clamp(*x, 0, std::max(0, c.limitX - 1));
     *y = std::clamp(*y, 0, std::max(0, c.limitY - 1));
 }

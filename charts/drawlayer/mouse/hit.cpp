@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "charts/drawlayer/mouse/feedback.h"
-#include "charts/drawlayer/mouse/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/kinds.h"
+#include "charts/drawlayer/mouse/geometry.h"
 #include "charts/drawlayer/mouse/select.h"
 #include "charts/drawlayer/mouse/tools.h"
 #include "display/services/paneview.h"
@@ -21,7 +23,6 @@ DrawObject* g_handleObject = nullptr;
 int g_placeFrame = 0;
 LayerPointer g_pointer;
 
-constexpr uint8_t kShapeClosed = 0x04;
 
 int BoxDistance(const int16_t box[4], int px, int py) {
     int dx = px < box[0] ? box[0] - px : (px > box[2] ? px - box[2] : 0);
@@ -33,7 +34,7 @@ int BoxDistance(const int16_t box[4], int px, int py) {
 // line or an open polyline that is not filled.
 bool HitAlongLines(const DrawObject* o) {
     if (o->kind != kDrawKindShape) return false;
-    return !(ObjShapeFlags(o) & kShapeClosed);
+    return !(o->shapeFlags & kShapeClosed);
 }
 
 }  // namespace
@@ -63,14 +64,14 @@ int PointOnSegment(int px, int py, int ax, int ay, int bx, int by) {
 
 HRGN ObjectOutlineRegion(const DrawObject* object) {
     int16_t box[4];
-    if (object == nullptr || !ObjLayerBox(object, box)) return 0;
+    if (object == nullptr || !ObjBoxOnLayer(object, box)) return 0;
     int16_t xy[2 * kPolylinePoints];
-    int n = object->kind == kDrawKindShape ? ObjLayerPoints(object, xy, kPolylinePoints) : 0;
+    int n = object->kind == kDrawKindShape ? ObjPointsOnLayer(object, xy, kPolylinePoints) : 0;
     // A closed figure of four or more corners that is not an axis-aligned
     // rectangle keeps its own outline; everything else its box.
     bool rectangle = n != 4 || ((xy[1] == xy[3] && xy[2] == xy[4] && xy[5] == xy[7] && xy[6] == xy[0]) ||
                                 (xy[0] == xy[2] && xy[3] == xy[5] && xy[4] == xy[6] && xy[7] == xy[1]));
-    if (n >= 3 && (ObjShapeFlags(object) & kShapeClosed) && !(n == 4 && rectangle)) {
+    if (n >= 3 && (object->shapeFlags & kShapeClosed) && !(n == 4 && rectangle)) {
         POINT pts[kPolylinePoints];
         for (int i = 0; i < n; ++i) pts[i] = POINT{xy[2 * i], xy[2 * i + 1]};
         return CreatePolygonRgn(pts, n, WINDING);
@@ -88,12 +89,12 @@ int ObjectDistance(int limit, int px, int py, const DrawObject* object) {
         return best;
     }
     int16_t box[4];
-    if (!ObjLayerBox(object, box)) return kLayerFar;
+    if (!ObjBoxOnLayer(object, box)) return kLayerFar;
     int d = BoxDistance(box, px, py);
     if (d > limit) return d;
     if (HitAlongLines(object)) {
         int16_t xy[2 * kPolylinePoints];
-        int n = ObjLayerPoints(object, xy, kPolylinePoints);
+        int n = ObjPointsOnLayer(object, xy, kPolylinePoints);
         if (n == 1) return PointDistance(px, py, xy[0], xy[1]);
         int best = kLayerFar;
         for (int i = 0; i + 1 < n; ++i)
@@ -120,7 +121,7 @@ int LayerHandleHit(DrawObject* object, int px, int py) {
     uint8_t numbers[8];
     int n = DrawObjHandlePoints(object, xy, numbers);
     // A line's two ends are a pixel more generous than a box's handles.
-    bool ends = object->kind == kDrawKindShape && n == 2 && !(ObjShapeFlags(object) & kShapeClosed);
+    bool ends = object->kind == kDrawKindShape && n == 2 && !(object->shapeFlags & kShapeClosed);
     for (int i = 0; i < n; ++i) {
         int d = PointDistance(px, py, xy[2 * i], xy[2 * i + 1]);
         if (ends ? d < 6 : d <= 5) {
@@ -171,7 +172,7 @@ HCURSOR LayerCursorHandle(int id) {
 LayerPointer& LayerPointerCurrent() { return g_pointer; }
 
 uint8_t LayerPointerRead(int clientX, int clientY, uint16_t keys) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     g_pointer.clientX = clientX;
     g_pointer.clientY = clientY;
     g_pointer.x = clientX - c.originX;
@@ -190,9 +191,10 @@ CellAddr LayerPointToCell(int clientX, int clientY) {
 }
 
 int LayerSetCursor(int x, int y) {
-    if (LayerFlagsByte() & kLayerTracking) return 0;
-    const LayerContext& c = LayerContextCurrent();
-    if (x < c.clipLeft || x >= c.clipRight || y < c.clipTop || y >= c.clipBottom) return 0;
+    if (Layer().flags & LayerFlag::kTracking) return 0;
+    const LayerContext& c = LayerCurrent();
+    RECT cells = LayerPaneCells();
+    if (x < cells.left || x >= cells.right || y < cells.top || y >= cells.bottom) return 0;
     if (c.objectList == nullptr || c.objectList->sheet != DisplayPaneSheet()) return 0;
     uint8_t tool = PendingDrawTool();
     if (tool == 0) {

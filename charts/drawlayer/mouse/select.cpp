@@ -7,7 +7,9 @@
 #include "charts/drawlayer/mouse/feedback.h"
 #include "charts/drawlayer/mouse/hit.h"
 #include "charts/drawlayer/mouse/hooks.h"
-#include "charts/drawlayer/mouse/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/kinds.h"
+#include "charts/drawlayer/mouse/geometry.h"
 #include "charts/drawlayer/mouse/tools.h"
 #include "charts/drawlayer/mouse/track.h"
 #include "display/state/panelerr.h"
@@ -20,7 +22,6 @@ constexpr uint8_t kStateSelected = 0x01;
 constexpr uint8_t kStateClickedAgain = 0x02;
 constexpr uint8_t kStateLocked = 0x08;
 constexpr uint8_t kLayerNothingSelected = 0x20;
-constexpr ErrCode kErrDrawingsHidden = 9604;
 constexpr int kPromptSelectRect = 3913;
 
 uint8_t g_tool = 0;
@@ -34,11 +35,11 @@ bool IsButton(const DrawObject* o) { return o->kind == kDrawKindRangeMarker && o
 bool IsTextBlock(const DrawObject* o) { return o->kind == kDrawKindRangeMarker && o->subtype == 14; }
 
 int SelectedCount(bool locked) {
-    uint8_t saved = LayerFlagsByte();
-    if (locked) LayerFlagsByte() |= kLayerIterateLocked;
+    uint8_t saved = Layer().flags;
+    if (locked) Layer().flags |= LayerFlag::kIterateLocked;
     int n = 0;
     for (DrawObject* o = LayerNextSelected(nullptr); o != nullptr; o = LayerNextSelected(o)) ++n;
-    LayerFlagsByte() = saved;
+    Layer().flags = saved;
     return n;
 }
 
@@ -52,7 +53,7 @@ void LayerMouseDown() {
     LayerPointer& p = LayerPointerCurrent();
     if (g_tool != 0) {
         uint8_t tool = g_tool;
-        const LayerContext& c = LayerContextCurrent();
+        const LayerContext& c = LayerCurrent();
         if (p.events & 0x01) {
             if (c.objectList != nullptr && (c.objectList->flags & kObjHeaderHidden)) {
                 PanelErrorPost(kErrDrawingsHidden);
@@ -78,7 +79,7 @@ void LayerMouseDown() {
         g_clickTaken = 0;
     } else if (g_hooks.chartPress != nullptr && g_hooks.chartPress()) {
         // A chart being edited took the press.
-    } else if (LayerAnySelected(kLayerIterateLocked)) {
+    } else if (LayerAnySelected(LayerFlag::kIterateLocked)) {
         if (g_hooks.startDrag != nullptr && !(p.events & 0x04))
             g_hooks.startDrag(LayerHandleIndex(), LayerHandleObject());
     } else if (!(g_clickFlags & 0x04)) {
@@ -104,8 +105,9 @@ int LayerMouseEvent(int buttons, int kind, int x, int y, uint16_t keys) {
     SheetObjectHeader* list = SheetObjectList(DisplayPaneSheet());
     if (list == nullptr) return 0;
     DrawLayerBeginUpdate(list, 3, 0x140);
-    const LayerContext& c = LayerContextCurrent();
-    bool inPane = x >= c.clipLeft && x < c.clipRight && y >= c.clipTop && y < c.clipBottom;
+    const LayerContext& c = LayerCurrent();
+    RECT cells = LayerPaneCells();
+    bool inPane = x >= cells.left && x < cells.right && y >= cells.top && y < cells.bottom;
     if (!inPane) {
         DrawLayerEndUpdate(0, 0x100);
         if (kind == kLayerEventPress) DrawToolCancel();
@@ -118,13 +120,13 @@ int LayerMouseEvent(int buttons, int kind, int x, int y, uint16_t keys) {
     if (x >= c.originX && x < c.originX + c.extentX && y >= c.originY && y < c.originY + c.extentY) {
         if (kind == kLayerEventPress) {
             if (!(g_clickFlags & 0x01) || (buttons & 4) || g_tool != 0) LayerMouseDown();
-            if (LayerFlagsByte() & kLayerClickTakenFlag) g_clickTaken = 1;
+            if (Layer().flags & LayerFlag::kClickTaken) g_clickTaken = 1;
             if (buttons & 2) {
-                LayerFlagsByte() &= static_cast<uint8_t>(~kLayerClickTakenFlag);
+                Layer().flags &= static_cast<uint8_t>(~LayerFlag::kClickTaken);
                 g_clickFlags &= static_cast<uint8_t>(~0x03);
             }
         } else if ((buttons & 3) == 0) {
-            LayerFlagsByte() &= static_cast<uint8_t>(~kLayerClickTakenFlag);
+            Layer().flags &= static_cast<uint8_t>(~LayerFlag::kClickTaken);
             g_clickFlags &= static_cast<uint8_t>(~0x03);
             g_clickTaken = LayerSetCursor(x, y) != 0 ? 1 : 0;
         }
@@ -168,7 +170,7 @@ int LayerSelectByMouse(uint16_t flags) {
             if (!(found->state & kStateSelected) && !extending && !plainButton) LayerSelectAll(0);
             if (extending) {
                 found->state ^= kStateSelected;
-                if (!LayerAnySelected(kLayerIterateLocked)) LayerFlagsByte() |= kLayerClickTakenFlag;
+                if (!LayerAnySelected(LayerFlag::kIterateLocked)) Layer().flags |= LayerFlag::kClickTaken;
             } else {
                 if (found->state & kStateSelected) found->state |= kStateClickedAgain;
                 found->state |= kStateSelected;
@@ -191,7 +193,7 @@ int LayerSelectByMouse(uint16_t flags) {
             int y1 = std::min<int>(t.anchorY, y), y2 = std::max<int>(t.anchorY, y);
             for (DrawObject* o = LayerNextObject(nullptr); o != nullptr; o = LayerNextObject(o)) {
                 int16_t box[4];
-                if (!ObjLayerBox(o, box)) continue;
+                if (!ObjBoxOnLayer(o, box)) continue;
                 if (box[0] >= x1 && box[2] <= x2 && box[1] >= y1 && box[3] <= y2) {
                     o->state |= kStateSelected;
                     LayerObjectClicked(o, 1);
@@ -258,7 +260,7 @@ void LayerSelectionRefresh(int changed) {
 }
 
 void LayerSelectionChanged(int check) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     if (c.objectList == nullptr) return;
     if (check && c.objectList->sheet != DisplayPaneSheet()) return;
     DrawObject* single = nullptr;
@@ -272,10 +274,10 @@ void LayerSelectionChanged(int check) {
     } else if (check) {
         count = SelectedCount(true);
         if (count == 1) {
-            uint8_t saved = LayerFlagsByte();
-            LayerFlagsByte() |= kLayerIterateLocked;
+            uint8_t saved = Layer().flags;
+            Layer().flags |= LayerFlag::kIterateLocked;
             single = LayerNextSelected(nullptr);
-            LayerFlagsByte() = saved;
+            Layer().flags = saved;
         }
     }
     if (g_hooks.editEnd != nullptr) g_hooks.editEnd(single);
@@ -292,10 +294,10 @@ void LayerSelectionChanged(int check) {
     if (selected > 1) {
         kind = 2;
     } else if (selected == 1) {
-        uint8_t saved = LayerFlagsByte();
-        LayerFlagsByte() |= kLayerIterateLocked;
+        uint8_t saved = Layer().flags;
+        Layer().flags |= LayerFlag::kIterateLocked;
         DrawObject* o = LayerNextSelected(nullptr);
-        LayerFlagsByte() = saved;
+        Layer().flags = saved;
         if (o->kind == kDrawKindChart) {
             kind = 1;
         } else if (o->kind == 9) {
@@ -355,7 +357,7 @@ void LayerMarksRepaint() {
     SheetObjectHeader* list = SheetObjectList(DisplayPaneSheet());
     if (list == nullptr || list->first == nullptr) return;
     DrawLayerBeginUpdate(list, 3, 0x100);
-    for (DrawObject* o = LayerNextObject(nullptr); o != nullptr; o = LayerNextObject(o)) ObjMarkByte(o) = 0;
+    for (DrawObject* o = LayerNextObject(nullptr); o != nullptr; o = LayerNextObject(o)) o->handleStyle = 0;
     LayerSelectionRefresh(0);
     DrawLayerEndUpdate(0, 0x100);
 }

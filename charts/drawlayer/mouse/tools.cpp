@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/mouse/commands.h"
 #include "charts/drawlayer/mouse/feedback.h"
 #include "charts/drawlayer/mouse/hit.h"
 #include "charts/drawlayer/mouse/hooks.h"
-#include "charts/drawlayer/mouse/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/kinds.h"
+#include "charts/drawlayer/mouse/geometry.h"
 #include "charts/drawlayer/mouse/select.h"
 #include "charts/drawlayer/mouse/track.h"
 #include "platform/user/user.h"
@@ -18,7 +21,6 @@ namespace {
 constexpr uint8_t kLineFlagsFreehand = 0x08;
 constexpr uint8_t kLineFlagsLine = 0x10;
 constexpr uint8_t kLineFlagsPolyline = 0x20;
-constexpr uint8_t kShapeClosed = 0x04;
 constexpr uint16_t kLineTrackMode = 0x191;
 constexpr uint16_t kBoxTrackMode = 0x1D2;
 constexpr int kPromptPolylineNext = 3904;
@@ -26,12 +28,52 @@ constexpr int kPromptPolygonNext = 3906;
 constexpr uint8_t kButtonLineColour = 159;
 
 uint8_t g_busy = 0;
+
+// A new shape of layer points: its translation is the least corner of its
+// box and its points are kept relative to it.
+DrawObject* ShapeNew(const int16_t* xy, int count, uint8_t shapeFlags, uint8_t curve) {
+    DrawObject* o = DrawObjCreate(kDrawKindShape, static_cast<uint16_t>(count));
+    if (o == nullptr) return nullptr;
+    int lx = xy[0], ly = xy[1];
+    for (int i = 1; i < count; ++i) {
+        lx = std::min<int>(lx, xy[2 * i]);
+        ly = std::min<int>(ly, xy[2 * i + 1]);
+    }
+    std::vector<int16_t> relative(xy, xy + 2 * count);
+    for (int i = 0; i < count; ++i) {
+        relative[2 * i] = static_cast<int16_t>(relative[2 * i] - lx);
+        relative[2 * i + 1] = static_cast<int16_t>(relative[2 * i + 1] - ly);
+    }
+    if (DrawShapeSetPoints(o, static_cast<uint16_t>(count), relative.data()) != 0) {
+        DrawObjectFree(o);
+        return nullptr;
+    }
+    o->shapeFlags = static_cast<uint8_t>(o->shapeFlags | shapeFlags);
+    o->curve = curve;
+    ObjSetTranslation(o, lx, ly);
+    ObjBoxFromGeometry(o);
+    return o;
+}
+
+DrawObject* BoxObjectNew(uint8_t kind, int x, int y, int width, int height) {
+    DrawObject* o = DrawObjCreate(kind);
+    if (o == nullptr) return nullptr;
+    o->box[0] = 0;
+    o->box[1] = 0;
+    o->box[2] = static_cast<int16_t>(width);
+    o->box[3] = static_cast<int16_t>(height);
+    ObjSetTranslation(o, x, y);
+    ObjBoxFromGeometry(o);
+    return o;
+}
 DrawObject* g_lastMade = nullptr;
 
 int ButtonState() { return (GetKeyState(VK_LBUTTON) < 0 || (LayerPointerCurrent().events & 0x01)) ? 1 : 0; }
 
 void Made(DrawObject* object, uint8_t subtype) {
+    object->state |= DrawState::kSelected;
     LayerLinkNew(object, subtype);
+    if (SheetObjectHeader* list = LayerCurrent().objectList) DrawObjLayerBox(list, object);
     g_lastMade = object;
     if (auto record = LayerMouseHooksGet().recordMade) record(object);
     LayerSelectionRefresh(1);
@@ -40,7 +82,7 @@ void Made(DrawObject* object, uint8_t subtype) {
 // Links a new shape and records it: the fill pattern cleared, so that a
 // new shape is not filled.
 void LayerFinishShape(DrawObject* object, uint8_t type) {
-    object->defaults[3] = 0;
+    object->fillPattern = 0;
     Made(object, type);
 }
 
@@ -139,7 +181,7 @@ void ToolDrawLines(uint8_t flags) {
             type = 2;
         }
     }
-    DrawObject* o = ObjShapeNew(points.data(), count, static_cast<uint8_t>(flags & 7), 0);
+    DrawObject* o = ShapeNew(points.data(), count, static_cast<uint8_t>(flags & 7), 0);
     if (o == nullptr) {
         DrawToolEnd(0);
         return;
@@ -169,12 +211,12 @@ void ToolDrawBox(int shape) {
         int16_t xy[6] = {static_cast<int16_t>(x1), static_cast<int16_t>(y1),
                          static_cast<int16_t>(vertical ? x1 : x2), static_cast<int16_t>(vertical ? y2 : y1),
                          static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
-        o = ObjShapeNew(xy, 3, 0x08, 2);
+        o = ShapeNew(xy, 3, 0x08, 2);
     } else {
         int16_t xy[8] = {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
                          static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2),
                          static_cast<int16_t>(x1), static_cast<int16_t>(y2)};
-        o = ObjShapeNew(xy, 4, kShapeClosed, static_cast<uint8_t>(shape - 6));
+        o = ShapeNew(xy, 4, kShapeClosed, static_cast<uint8_t>(shape - 6));
     }
     if (o == nullptr) {
         DrawToolEnd(0);
@@ -207,13 +249,12 @@ void ToolDrawTextObject(int subtype) {
         y2 = y1 + (subtype == 13 ? 50 : 150);
     }
     TrackKeepInView(&x1, &y1, &x2, &y2);
-    DrawObject* o = ObjBoxNew(kDrawKindRangeMarker, static_cast<int16_t>(x1), static_cast<int16_t>(y1),
-                              static_cast<int16_t>(x2 - x1), static_cast<int16_t>(y2 - y1));
+    DrawObject* o = BoxObjectNew(kDrawKindTextObject, x1, y1, x2 - x1, y2 - y1);
     if (o == nullptr) {
         DrawToolEnd(0);
         return;
     }
-    if (subtype == 13) o->defaults[0] = kButtonLineColour;
+    if (subtype == 13) o->lineColour = kButtonLineColour;
     Made(o, static_cast<uint8_t>(subtype));
     if (subtype == 14) {
         LayerJustSelected() = o;

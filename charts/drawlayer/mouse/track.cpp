@@ -11,7 +11,9 @@
 #include "charts/drawlayer/mouse/commands.h"
 #include "charts/drawlayer/mouse/feedback.h"
 #include "charts/drawlayer/mouse/hit.h"
-#include "charts/drawlayer/mouse/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/kinds.h"
+#include "charts/drawlayer/mouse/geometry.h"
 #include "charts/render/geometry.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
@@ -28,7 +30,7 @@ HWND ActiveArea() {
 }
 
 void ClampToLayer(int* x, int* y) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     *x = std::clamp(*x, 0, std::max(0, c.limitX - 1));
     *y = std::clamp(*y, 0, std::max(0, c.limitY - 1));
 }
@@ -45,12 +47,13 @@ uint16_t KeyBits() {
 // Which ways the pane should scroll for a client point: bits 1 left,
 // 2 right, 4 up, 8 down.
 int ScrollsDue(int cx, int cy, int lx, int ly) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     int due = 0;
-    if (cx <= c.clipLeft && lx > 0) due |= 1;
-    if (cx >= c.clipRight - 1 && c.originX + c.extentX > c.clipRight) due |= 2;
-    if (cy <= c.clipTop && ly > 0) due |= 4;
-    if (cy >= c.clipBottom - 1 && c.originY + c.extentY > c.clipBottom) due |= 8;
+    RECT cells = LayerPaneCells();
+    if (cx <= cells.left && lx > 0) due |= 1;
+    if (cx >= cells.right - 1 && c.originX + c.extentX > cells.right) due |= 2;
+    if (cy <= cells.top && ly > 0) due |= 4;
+    if (cy >= cells.bottom - 1 && c.originY + c.extentY > cells.bottom) due |= 8;
     return due;
 }
 
@@ -66,7 +69,7 @@ void TrackScratchTake(const uint8_t* bytes, uint16_t size) {
 }
 
 void TrackConstrain(int* x, int* y, uint16_t keys, uint16_t mode) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     int dx = *x - g_track.anchorX, dy = *y - g_track.anchorY;
     int a = std::abs(dx), b = std::abs(dy);
     if ((keys & MK_SHIFT) && !(mode & kTrackAlongDirection)) {
@@ -105,7 +108,7 @@ void TrackConstrain(int* x, int* y, uint16_t keys, uint16_t mode) {
 }
 
 void TrackKeepInView(int* x1, int* y1, int* x2, int* y2) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     auto keep = [](int* lo, int* hi, int limit) {
         if (*lo < 0) {
             *hi -= *lo;
@@ -130,20 +133,20 @@ void CursorToClient(int x, int y) {
 }
 
 void CursorToLayerPoint(int x, int y) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     int cx = std::clamp(x + c.originX, static_cast<int>(c.originX), c.originX + c.extentX);
     int cy = std::clamp(y + c.originY, static_cast<int>(c.originY), c.originY + c.extentY);
     CursorToClient(cx, cy);
 }
 
 void CellRangeToLayerBox(const RangeRect& range, int* x1, int* y1, int* x2, int* y2, int margin) {
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     PaneGeometrySelectActive();
     const PaneGeometry& g = PaneGeometryCurrent();
-    int left = ColSpanPixels(g, c.firstColumn, range.startColumn) + c.offsetX;
-    int top = RowSpanPixels(g, c.firstRow, range.startRow) + c.offsetY;
-    int right = ColSpanPixels(g, c.firstColumn, range.endColumn + 1) + c.offsetX;
-    int bottom = RowSpanPixels(g, c.firstRow, range.endRow + 1) + c.offsetY;
+    int left = ColSpanPixels(g, Layer().firstColumn, range.startColumn) + c.offsetX;
+    int top = RowSpanPixels(g, Layer().firstRow, range.startRow) + c.offsetY;
+    int right = ColSpanPixels(g, Layer().firstColumn, range.endColumn + 1) + c.offsetX;
+    int bottom = RowSpanPixels(g, Layer().firstRow, range.endRow + 1) + c.offsetY;
     *x1 = left - margin;
     *y1 = top - margin;
     *x2 = right + margin;
@@ -153,11 +156,11 @@ void CellRangeToLayerBox(const RangeRect& range, int* x1, int* y1, int* x2, int*
 int DrawTrack(int prompt, int16_t* px, int16_t* py, TrackFeedback feedback, int startButton, uint16_t* modeInOut) {
     uint16_t mode = *modeInOut;
     if (prompt != 0) DrawPromptShow(prompt);
-    LayerFlagsByte() |= kLayerTracking;
+    Layer().flags |= LayerFlag::kTracking;
     HWND area = ActiveArea();
     HWND previousCapture = GetCapture();
     if (area != 0) SetCapture(area);
-    const LayerContext& c = LayerContextCurrent();
+    const LayerContext& c = LayerCurrent();
     LayerPointer& pointer = LayerPointerCurrent();
     int clientX, clientY;
     uint16_t keys = pointer.keys & (MK_SHIFT | MK_CONTROL);
@@ -310,7 +313,7 @@ int DrawTrack(int prompt, int16_t* px, int16_t* py, TrackFeedback feedback, int 
         ReleaseCapture();
         if (previousCapture != 0 && previousCapture != area) SetCapture(previousCapture);
     }
-    LayerFlagsByte() &= static_cast<uint8_t>(~kLayerTracking);
+    Layer().flags &= static_cast<uint8_t>(~LayerFlag::kTracking);
     g_track.freehand = false;
     *modeInOut = mode;
     return result;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "charts/drawlayer/mouse/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/kinds.h"
+#include "charts/drawlayer/mouse/geometry.h"
 #include "charts/drawlayer/mouse/select.h"
 #include "display/state/state.h"
 #include "display/windows/sheetwin.h"
