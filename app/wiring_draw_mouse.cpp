@@ -5,7 +5,9 @@
 // arranging items choose tools and run layer commands; the display's start
 // makes the layer's windows.
 #include "app/wiring_parts.h"
+#include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/mouse/commands.h"
+#include "charts/drawlayer/mouse/feedback.h"
 #include "charts/drawlayer/mouse/select.h"
 #include "charts/drawlayer/mouse/windows.h"
 #include "commands/glue/framemethod.h"
@@ -17,6 +19,14 @@ namespace wiring {
 namespace {
 
 void (*g_prepareBefore)() = nullptr;
+
+// The display's start prepares the layer: whatever was installed before,
+// then the layer's windows (again after a restart, when the frame that
+// held them is gone).
+void PrepareLayer() {
+    if (g_prepareBefore != nullptr) g_prepareBefore();
+    if (!IsWindow(LayerEditWindow())) DrawLayerWindowsInit(AppFrameWindow(), AppInstance, ResLibHandle());
+}
 
 }  // namespace
 
@@ -32,12 +42,15 @@ void WireDrawMouse() {
     g_fileOpen.clearDrawSelection = DrawLayerDeselectAll;
     FileSetOpenHooks(g_fileOpen);
     FrameDrawLayerActionSet(DrawMenuAction);
+    // The layer's bracket shows the selection through the mouse side.
+    LayerHooks& layer = LayerHooksGet();
+    layer.selectionChanged = LayerSelectionChanged;
+    layer.selectionRefresh = LayerSelectionRefresh;
+    layer.promptClear = DrawPromptClear;
+    layer.selectionRect = DrawSelectionRect;
     FmtHostCalls& calls = FmtHostCallsGet();
-    g_prepareBefore = calls.drawLayerPrepare;
-    calls.drawLayerPrepare = [] {
-        if (g_prepareBefore != nullptr) g_prepareBefore();
-        if (LayerEditWindow() == 0) DrawLayerWindowsInit(AppFrameWindow(), AppInstance, ResLibHandle());
-    };
+    if (calls.drawLayerPrepare != PrepareLayer) g_prepareBefore = calls.drawLayerPrepare;
+    calls.drawLayerPrepare = PrepareLayer;
 }
 
 }  // namespace wiring

@@ -10,6 +10,7 @@
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/drawlayer/mouse/geometry.h"
+#include "charts/drawlayer/mouse/hooks.h"
 #include "charts/drawlayer/mouse/track.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
@@ -237,6 +238,39 @@ void DrawRubberSegmentTrack(int x, int y, uint16_t keys, uint16_t mode) {
     const TrackState& s = TrackStateCurrent();
     Line(d.dc(), s.anchorX, s.anchorY, x, y);
     Mark(d.dc(), x, y, true);
+}
+
+void DrawObjMoveOutline(const DrawObject* object) {
+    const LayerMouseHooks& hooks = LayerMouseHooksGet();
+    auto through = [&](int x, int y) {
+        int ox = x, oy = y;
+        if (hooks.transformPoint != nullptr) hooks.transformPoint(x, y, &ox, &oy);
+        return POINT{InvertDc::X(ox), InvertDc::Y(oy)};
+    };
+    InvertDc d;
+    if (d.dc() == 0 || object == nullptr) return;
+    int16_t xy[2 * 51];
+    int n = object->kind == kDrawKindShape && object->pointCount <= 50 ? ObjPointsOnLayer(object, xy, 50) : 0;
+    std::vector<POINT> pts;
+    if (n >= 2) {
+        for (int i = 0; i < n; ++i) pts.push_back(through(xy[2 * i], xy[2 * i + 1]));
+        if (object->shapeFlags & kShapeClosed) pts.push_back(pts.front());
+    } else {
+        int16_t box[4];
+        ObjBoxOnLayer(object, box);
+        pts = {through(box[0], box[1]), through(box[2], box[1]), through(box[2], box[3]), through(box[0], box[3]),
+               through(box[0], box[1])};
+    }
+    Polyline(d.dc(), pts.data(), static_cast<int>(pts.size()));
+}
+
+void DrawTransformTrack(int x, int y, uint16_t keys, uint16_t mode) {
+    TrackConstrain(&x, &y, keys, mode);
+    const LayerMouseHooks& hooks = LayerMouseHooksGet();
+    if (hooks.transformFromPoint != nullptr) hooks.transformFromPoint(x, y);
+    for (DrawObject* o = LayerNextSelected(nullptr); o != nullptr; o = LayerNextSelected(o)) {
+        if (hooks.takesTransform == nullptr || hooks.takesTransform(o)) DrawObjMoveOutline(o);
+    }
 }
 
 void DrawPolylineSet(const int16_t* xy, int count) { g_polyline.assign(xy, xy + 2 * std::max(0, count)); }

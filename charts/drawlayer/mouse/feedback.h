@@ -30,6 +30,14 @@ void DrawHandlesDraw(DrawObject* object, uint8_t state);
 
 // Transform kinds of a tracked transform.
 constexpr uint8_t kTransformMove = 0, kTransformResize = 1, kTransformRotate = 4, kTransformIdle = 8;
+// The outline of one object under the transform being tracked: a shape of
+// at most 50 points as its own outline, anything else (a longer shape, a
+// group, a box) as its box.
+void DrawObjMoveOutline(const DrawObject* object);
+// The feedback of a move, resize or rotation: the transform for the point,
+// then the outline of every selected object that follows it (mode bit 4:
+// a mark at the mouse first).
+void DrawTransformTrack(int x, int y, uint16_t keys, uint16_t mode);
 
 // Rubber bands: a line from a point (arrowhead bits of the tool), a box
 // of a kind (4 arc, 6 rectangle, 7 rounded, 8 ellipse) from a point.

@@ -34,6 +34,12 @@ struct LayerMouseHooks {
     void (*chartRelease)() = nullptr;
     void (*placeObject)(int interactive) = nullptr;
     void (*placeRelease)() = nullptr;
+    // The transform being tracked: built for a layer point, a point
+    // through it, and whether an object follows it.
+    void (*transformFromPoint)(int x, int y) = nullptr;
+    void (*transformPoint)(int x, int y, int* outX, int* outY) = nullptr;
+    bool (*takesTransform)(const DrawObject* object) = nullptr;
+    uint8_t (*transformKind)() = nullptr;
 };
 void LayerMouseHooksSet(const LayerMouseHooks& hooks);
 const LayerMouseHooks& LayerMouseHooksGet();
