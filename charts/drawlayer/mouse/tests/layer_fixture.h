@@ -25,6 +25,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         PaneLayout l = Layout();
         origin_ = POINT{l.cells.left + 120, l.cells.top + 80};
+        far_ = POINT{l.cells.right - 12, l.cells.bottom - 12};
         ASSERT_NE(List(), nullptr) << "the sheet has no drawing layer";
     }
     void TearDown() override {
@@ -104,4 +105,5 @@ protected:
     }
 
     POINT origin_{0, 0};
+    POINT far_{0, 0};   // inside the cells, away from what the tests draw
 };
