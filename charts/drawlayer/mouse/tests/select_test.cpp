@@ -10,6 +10,7 @@
 #include "charts/drawlayer/mouse/tests/layer_fixture.h"
 #include "charts/drawlayer/mouse/tools.h"
 #include "charts/drawlayer/mouse/windows.h"
+#include "platform/kernel/module.h"
 
 namespace {
 
@@ -201,6 +202,13 @@ TEST_F(SelectTest, TheCursorSaysWhatAPressWouldDo) {
     Settle();
     EXPECT_EQ(GetCursor(), LayerCursorHandle(kCursorShapeTool));
     DrawToolCancel();
+}
+
+TEST_F(SelectTest, EveryCursorOfTheLayerIsInTheResourceLibrary) {
+    HMODULE lib = GetModuleHandle("QZWHEAP.DLL");
+    ASSERT_NE(lib, 0);
+    for (int id : {26, 29, 32, 33, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 56, 57, 58, 59, 60, 61})
+        EXPECT_NE(LoadCursor(lib, MAKEINTRESOURCE(id)), 0) << id;
 }
 
 TEST_F(SelectTest, HandlesAreDrawnOverTheSelectedShapes) {
