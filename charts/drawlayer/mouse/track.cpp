@@ -35,6 +35,11 @@ void ClampToLayer(int* x, int* y) {
     *y = std::clamp(*y, 0, std::max(0, c.limitY - 1));
 }
 
+// While the pointer rests at an edge the pane scrolls on at each tick of
+// this timer of the sheet area.
+constexpr UINT kTimerTrackScroll = 87;
+constexpr UINT kTrackScrollMs = 50;
+
 bool IsMouse(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK; }
 
 uint16_t KeyBits() {
@@ -178,6 +183,7 @@ int DrawTrack(int prompt, int16_t* px, int16_t* py, TrackFeedback feedback, int 
     int drawnX = x, drawnY = y;
     uint16_t drawnKeys = keys;
     bool drawn = false;
+    bool ticking = false;
     auto draw = [&](int dx, int dy, uint16_t k) {
         if (feedback != nullptr) feedback(dx, dy, k, mode);
     };
@@ -251,12 +257,22 @@ int DrawTrack(int prompt, int16_t* px, int16_t* py, TrackFeedback feedback, int 
             newKeys = KeyBits();
         } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
             // Characters belong to no gesture.
+        } else if (m.message == WM_TIMER && m.hwnd == area && m.wParam == kTimerTrackScroll) {
+            // A tick: the scroll below goes on while the pointer rests.
         } else {
             TranslateMessage(&m);
             DispatchMessage(&m);
             continue;
         }
         int due = (mode & kTrackScroll) ? ScrollsDue(newX, newY, newX - c.originX, newY - c.originY) : 0;
+        if ((due != 0) != ticking && area != 0) {
+            if (due != 0) {
+                SetTimer(area, kTimerTrackScroll, kTrackScrollMs, nullptr);
+            } else {
+                KillTimer(area, kTimerTrackScroll);
+            }
+            ticking = due != 0;
+        }
         if (end == 0 && newX == clientX && newY == clientY && newKeys == keys && due == 0) continue;
         int lx = newX - c.originX, ly = newY - c.originY;
         ClampToLayer(&lx, &ly);
@@ -298,6 +314,7 @@ int DrawTrack(int prompt, int16_t* px, int16_t* py, TrackFeedback feedback, int 
             result = kTrackPressed;
         }
     }
+    if (ticking) KillTimer(area, kTimerTrackScroll);
     if (drawn) draw(drawnX, drawnY, drawnKeys);
     DrawFeedbackFlush();
     TrackConstrain(&x, &y, keys, mode);

@@ -11,6 +11,7 @@
 #include "charts/drawlayer/mouse/tools.h"
 #include "charts/drawlayer/mouse/windows.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/profile.h"
 
 namespace {
 
@@ -259,6 +260,49 @@ TEST_F(SelectTest, PointingModeGivesTheSelectionBackAtTheOutermostEnd) {
     EXPECT_EQ(LayerPointDepth(), 0);
     IMPLAYERCLEARPOINT();
     EXPECT_EQ(LayerPointDepth(), 0) << "an end without a begin does nothing";
+}
+
+TEST_F(SelectTest, TheLayersWindowsAreMadeAtTheStartHiddenInTheirBases) {
+    HWND edit = LayerEditWindow();
+    ASSERT_TRUE(IsWindow(edit));
+    ASSERT_TRUE(IsWindow(LayerButtonWindow()));
+    char name[32] = {};
+    GetClassName(edit, name, sizeof name);
+    EXPECT_STREQ(name, "QzrWLayerEdit");
+    GetClassName(LayerButtonWindow(), name, sizeof name);
+    EXPECT_STREQ(name, "QzrWLayerButton");
+    GetClassName(LayerEditBase(), name, sizeof name);
+    EXPECT_STREQ(name, "QzrWLayerBase");
+    EXPECT_EQ(GetParent(edit), LayerEditBase());
+    EXPECT_FALSE(IsWindowVisible(LayerEditBase())) << "hidden until a text block is edited";
+}
+
+TEST_F(SelectTest, ASpaceTypedInsideATextBlockWrapsItAgainWithTheCaretKept) {
+    HWND edit = LayerEditWindow();
+    ASSERT_TRUE(IsWindow(edit));
+    SetWindowText(edit, "one two three");
+    SendMessage(edit, EM_SETSEL, 0, MAKELONG(4, 4));
+    SendMessage(edit, WM_CHAR, ' ', 0);
+    char text[64] = {};
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "one  two three");
+    DWORD sel = static_cast<DWORD>(SendMessage(edit, EM_GETSEL, 0, 0));
+    EXPECT_EQ(LOWORD(sel), 5);
+    EXPECT_EQ(HIWORD(sel), 5);
+    SendMessage(edit, EM_SETSEL, 0, MAKELONG(14, 14));
+    SendMessage(edit, WM_CHAR, ' ', 0);
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "one  two three ");
+    SetWindowText(edit, "");
+}
+
+TEST_F(SelectTest, TheDragDelayComesFromWinIni) {
+    WriteProfileString("windows", "DragScrollDelay", "120");
+    DragScrollDelayRead();
+    EXPECT_EQ(DragScrollDelay(), 120);
+    WriteProfileString("windows", "DragScrollDelay", nullptr);
+    DragScrollDelayRead();
+    EXPECT_EQ(DragScrollDelay(), 50);
 }
 
 }  // namespace

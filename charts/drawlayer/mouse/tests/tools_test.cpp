@@ -260,6 +260,23 @@ TEST_F(PolylineTest, FreehandTakesAPointEachTimeTheMouseMovedSixPixels) {
     }
 }
 
+TEST_F(DrawToolTest, ThePaneScrollsWhileTheDragIsHeldAtItsEdge) {
+    SheetView* view = SheetViewSelectActive();
+    ASSERT_NE(view, nullptr);
+    int before = view->leftColumn;
+    PaneLayout l = Layout();
+    POINT edge{l.cells.right + 2, At(0, 40).y};
+    Tool(kToolRectangle);
+    Pause();
+    Move(At(0, 0));
+    Button(At(0, 0), true);
+    for (int i = 0; i < 3; ++i) Move(edge);
+    Button(edge, false);
+    Settle();
+    EXPECT_GT(SheetViewSelectActive()->leftColumn, before);
+    EXPECT_LT(SheetViewSelectActive()->leftColumn, before + 10) << "one column per step";
+}
+
 TEST_F(DrawToolTest, AButtonOrTextBlockOfAShortDragGetsItsStandardSize) {
     struct Case {
         int tool;
