@@ -18,7 +18,8 @@ struct LayerMouseHooks {
     uint32_t (*commandState)() = nullptr;
     // Activation of the single selected object by kind (1 by a click).
     void (*activate)(DrawObject* object, int byClick) = nullptr;
-    // Ends an in-place editing on another object than this one.
+    // Ends an in-place editing on another object than this one (null:
+    // whatever is being edited).
     void (*editEnd)(DrawObject* except) = nullptr;
     // A chart's element or in-chart editing takes the press: 1 taken.
     int (*chartPress)() = nullptr;

@@ -7,6 +7,7 @@
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/drawlayer/mouse/geometry.h"
+#include "charts/drawlayer/mouse/hooks.h"
 #include "charts/drawlayer/mouse/select.h"
 #include "display/state/state.h"
 #include "display/windows/sheetwin.h"
@@ -71,6 +72,18 @@ LRESULT LayerEditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (g_hooked) {
             UnhookWindowsHook(WH_GETMESSAGE, LayerEditFocusHook);
             g_hooked = false;
+        }
+        // Leaving the control ends the in-place editing; the block stays
+        // selected.
+        if (DrawObject* editing = Layer().editingText) {
+            SheetObjectHeader* list = SheetObjectList(editing->sheet);
+            DrawLayerBeginUpdate(list, 3, 0x100);
+            if (auto end = LayerMouseHooksGet().editEnd) end(nullptr);
+            editing->state |= kStateSelected;
+            SheetWindowRecord* r = WindowCurrent();
+            HWND area = r != nullptr && r->children != nullptr ? r->children->area : 0;
+            if (g_lastClick != area) LayerSelectionRefresh(1);
+            DrawLayerEndUpdate(0, 0x100);
         }
         return base(msg, wParam, lParam);
     }
