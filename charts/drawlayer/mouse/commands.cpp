@@ -140,14 +140,38 @@ int DrawLayerCommand(int code, int flag) {
     return 0;
 }
 
-uint32_t DrawLayerCommandState(int sheet, int) {
+uint32_t DrawLayerCommandState(int sheet, int flags) {
     SheetObjectHeader* list = SheetObjectList(sheet);
     if (list == nullptr) return 0;
     DrawLayerBeginUpdate(list, 0, 0x100);
-    uint32_t state = LayerMouseHooksGet().commandState ? LayerMouseHooksGet().commandState() : SelectionState();
+    const LayerMouseHooks& hooks = LayerMouseHooksGet();
+    uint32_t state = hooks.commandState != nullptr ? hooks.commandState(flags) : SelectionState();
     DrawLayerEndUpdate(0, 0x100);
     if (list->flags & kObjHeaderHidden) state &= ~0x00010000u;
     return state;
+}
+
+int DrawPropertyGet(uint32_t selector, void* out) {
+    // The checks, but no message: the property pages ask often.
+    constexpr uint16_t kQuietChecks = 7;
+    if (DrawLayerCommandBegin(kQuietChecks) != 0) return 1;
+    int id = static_cast<int>(selector >> 16);
+    int answer = -1;
+    if (id >= 400 && id <= 403 && out != nullptr) {
+        if (auto query = LayerMouseHooksGet().propertyQuery) answer = query(selector, out);
+    }
+    DrawLayerCommandEnd(0, kQuietChecks);
+    return answer;
+}
+
+int DrawPropertySet(int id, const void* source, const void* second) {
+    if (DrawLayerCommandBegin(kBracketAllChecks) != 0) return 1;
+    if (id >= 400 && id <= 403) {
+        if (auto apply = LayerMouseHooksGet().propertyApply) apply(id, source, second);
+    }
+    LayerSelectionRefresh(0);
+    DrawLayerCommandEnd(0, kBracketAllChecks);
+    return 0;
 }
 
 int32_t DrawMenuAction(uint16_t action) {

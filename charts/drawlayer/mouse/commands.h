@@ -17,6 +17,11 @@ int DrawLayerCommand(int code, int flag);
 // Enable and check bits: low word the commands, high word bit 0 objects
 // shown, 2 groupable, 14 locked, 15 a group.
 uint32_t DrawLayerCommandState(int sheet, int flags);
+// The drawing properties of the selection: 0, -1 not applicable, 1 when
+// the layer refused (silently).
+int DrawPropertyGet(uint32_t selector, void* out);
+// 0, or 1 when refused (the refusal posted).
+int DrawPropertySet(int id, const void* source, const void* second);
 void DrawToolEnd(int redraw);
 void DrawPromptShow(int textId);
 void DrawPromptClear();

@@ -14,8 +14,14 @@ struct LayerMouseHooks {
     void (*startDrag)(int handle, DrawObject* handleObject) = nullptr;
     // The layer commands 300-307.
     void (*command)(int code, int flag) = nullptr;
-    // The command state of the selection (low word, high word).
-    uint32_t (*commandState)() = nullptr;
+    // The command state of the selection (low word, high word) for the
+    // flags of DrawLayerCommandState.
+    uint32_t (*commandState)(int flags) = nullptr;
+    // The properties of the selection: a query of a selector (id in the
+    // high word, item in the low word) into out (0, or -1 not
+    // applicable), and a change of an id from its sources.
+    int (*propertyQuery)(uint32_t selector, void* out) = nullptr;
+    int (*propertyApply)(int id, const void* source, const void* second) = nullptr;
     // Activation of the single selected object by kind (1 by a click).
     void (*activate)(DrawObject* object, int byClick) = nullptr;
     // Ends an in-place editing on another object than this one (null:

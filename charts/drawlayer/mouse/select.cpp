@@ -7,6 +7,7 @@
 #include "charts/drawlayer/mouse/feedback.h"
 #include "charts/drawlayer/mouse/hit.h"
 #include "charts/drawlayer/mouse/hooks.h"
+#include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/drawlayer/mouse/geometry.h"
@@ -157,6 +158,7 @@ int LayerSelectByMouse(uint16_t flags) {
         if (p.events & 0x04) mode |= 0x4000;
         int limit = 6;
         for (DrawObject* o = LayerNextObject(nullptr); o != nullptr; o = LayerNextObject(o)) {
+            if (!DrawObjVisible(o)) continue;
             int d = ObjectDistance(limit, p.x, p.y, o);
             // On a tie the later object, drawn on top, wins.
             if (d <= limit) {
