@@ -312,6 +312,7 @@ void WireChartDialogs();
 void WireChartRanges();
 void WireChartWindow();
 void WireTranslator();
+void WireDrawCore();
 void WireDrawMouse();
 
 }  // namespace wiring

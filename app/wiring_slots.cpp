@@ -442,6 +442,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), fillDragExtend, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), drawnObjectsPaint, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerMouse, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerSetCursor, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerPainted, nullptr),

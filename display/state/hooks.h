@@ -7,6 +7,7 @@
 
 #include "base/addr.h"
 #include "core/errcode.h"
+#include "platform/types.h"
 
 struct DisplayHooks {
     // Shows (on) or drops a status-bar indicator with its two option words.
@@ -27,6 +28,9 @@ struct DisplayHooks {
     int (*layerSetCursor)(int x, int y) = nullptr;
     // The sheet area painted anew: the layer shows its selection again.
     void (*layerPainted)() = nullptr;
+    // Draws the drawn objects of a pane's sheet over its cells inside the
+    // dirty rectangle (the pane's geometry: a PaneGeometry).
+    void (*drawnObjectsPaint)(HDC dc, const struct PaneGeometry& pane, const RECT& dirty) = nullptr;
 };
 void DisplayHooksSet(const DisplayHooks& hooks);
 const DisplayHooks& DisplayHooksGet();

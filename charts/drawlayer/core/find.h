@@ -41,6 +41,12 @@ int DrawObjSelectedCount(int sheet, int all);
 bool DrawObjFirstSelectedName(char* out, int size);
 int DrawObjAnyOnSheets(int file, int first);
 
+// The formatting module's removal of a top-level object (a chart goes with
+// its graphic); until it is installed the display takes the object out and
+// frees it.
+using DrawObjDeleteFn = int (*)(SheetObjectHeader* layer, DrawObject* object);
+void DrawObjDeleteRoutineSet(DrawObjDeleteFn fn);
+
 // Deletion: a top-level object, every object of a chain, every object
 // carrying all the state bits (add-in objects excepted).
 void DrawObjDeleteTop(SheetObjectHeader* layer, DrawObject* object);
