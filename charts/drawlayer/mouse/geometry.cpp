@@ -29,20 +29,42 @@ bool ObjBoxOnLayer(const DrawObject* object, int16_t box[4]) {
 
 int ObjPointsOnLayer(const DrawObject* object, int16_t* xy, int max) {
     if (object == nullptr || object->kind != kDrawKindShape || object->points == nullptr) return 0;
-    int n = object->pointCount;
-    for (int i = 0; i < n && i < max; ++i) {
+    const int n = std::min<int>(object->pointCount, max);
+    if (n <= 0) return 0;
+    // The points through the object's own transform, then placed on its
+    // layer box: the cells it is anchored to move and stretch the box, and
+    // the points with it.
+    int lx = 0, ly = 0, hx = 0, hy = 0;
+    for (int i = 0; i < n; ++i) {
         int x, y;
         Through(object->transform, object->points[2 * i], object->points[2 * i + 1], &x, &y);
         xy[2 * i] = static_cast<int16_t>(x);
         xy[2 * i + 1] = static_cast<int16_t>(y);
+        if (i == 0 || x < lx) lx = x;
+        if (i == 0 || x > hx) hx = x;
+        if (i == 0 || y < ly) ly = y;
+        if (i == 0 || y > hy) hy = y;
     }
-    return std::min(n, max);
+    const int bw = object->layerBox[2] - object->layerBox[0], bh = object->layerBox[3] - object->layerBox[1];
+    for (int i = 0; i < n; ++i) {
+        int x = xy[2 * i] - lx, y = xy[2 * i + 1] - ly;
+        if (hx > lx && bw != hx - lx) x = static_cast<int>(std::lround(static_cast<double>(x) * bw / (hx - lx)));
+        if (hy > ly && bh != hy - ly) y = static_cast<int>(std::lround(static_cast<double>(y) * bh / (hy - ly)));
+        xy[2 * i] = static_cast<int16_t>(object->layerBox[0] + x);
+        xy[2 * i + 1] = static_cast<int16_t>(object->layerBox[1] + y);
+    }
+    return n;
 }
 
 void ObjSetTranslation(DrawObject* object, int x, int y) {
     object->transform.e = static_cast<int32_t>(static_cast<uint32_t>(x) << 16);
     object->transform.f = static_cast<int32_t>(static_cast<uint32_t>(y) << 16);
     object->transform.classWord = static_cast<uint16_t>((object->transform.classWord & 0xFF00) | 1);
+}
+
+void ObjTranslationToBox(DrawObject* object) {
+    object->transform.e -= static_cast<int32_t>(static_cast<uint32_t>(object->layerBox[0]) << 16);
+    object->transform.f -= static_cast<int32_t>(static_cast<uint32_t>(object->layerBox[1]) << 16);
 }
 
 void ObjBoxFromGeometry(DrawObject* object) {

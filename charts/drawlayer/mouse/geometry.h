@@ -15,6 +15,9 @@ int ObjPointsOnLayer(const DrawObject* object, int16_t* xy, int max);
 // The translation of a new object: whole pixels, the transform marked as
 // moved.
 void ObjSetTranslation(DrawObject* object, int x, int y);
+// Subtracts the least corner of the layer box from the translation: an
+// anchored object is placed from its cells.
+void ObjTranslationToBox(DrawObject* object);
 // The layer box of a shape or box object from its points or box and its
 // transform.
 void ObjBoxFromGeometry(DrawObject* object);

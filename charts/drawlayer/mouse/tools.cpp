@@ -73,6 +73,9 @@ int ButtonState() { return (GetKeyState(VK_LBUTTON) < 0 || (LayerPointerCurrent(
 void Made(DrawObject* object, uint8_t subtype) {
     object->state |= DrawState::kSelected;
     LayerLinkNew(object, subtype);
+    // Anchored, the object is placed from its cells: its own translation
+    // becomes relative to its box.
+    ObjTranslationToBox(object);
     if (SheetObjectHeader* list = LayerCurrent().objectList) DrawObjLayerBox(list, object);
     g_lastMade = object;
     if (auto record = LayerMouseHooksGet().recordMade) record(object);

@@ -25,7 +25,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         PaneLayout l = Layout();
         origin_ = POINT{l.cells.left + 120, l.cells.top + 80};
-        far_ = POINT{l.cells.right - 12, l.cells.bottom - 12};
+        // A cell wholly in view, so that the pointer going there does not
+        // scroll the pane.
+        far_ = POINT{l.cells.right - 150, l.cells.bottom - 50};
         ASSERT_NE(List(), nullptr) << "the sheet has no drawing layer";
     }
     void TearDown() override {
