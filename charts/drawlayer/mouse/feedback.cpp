@@ -300,6 +300,16 @@ void DrawLineOutline(int x1, int y1, int x2, int y2) {
 
 void DrawFeedbackFlush() {}
 
+void DrawObjInvalidate(const DrawObject* object) {
+    HWND area = ActiveArea();
+    if (area == 0 || object == nullptr) return;
+    const LayerContext& c = LayerCurrent();
+    const int margin = 4 + DrawObjSelectionMargin(object, 0);
+    RECT r{object->layerBox[0] + c.originX - margin, object->layerBox[1] + c.originY - margin,
+           object->layerBox[2] + c.originX + margin + 1, object->layerBox[3] + c.originY + margin + 1};
+    InvalidateRect(area, &r, FALSE);
+}
+
 SelectionRect& DrawSelectionRectGet(int which) { return g_rects[which != 0 ? 1 : 0]; }
 
 int DrawObjSelectionMargin(const DrawObject* object, int margin) {

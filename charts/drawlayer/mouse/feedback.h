@@ -57,6 +57,9 @@ void DrawPolylineRedraw();
 void DrawRectOutline(int x1, int y1, int x2, int y2);
 // An outline of a line between two layer points.
 void DrawLineOutline(int x1, int y1, int x2, int y2);
+// Asks the sheet area to paint the object's box (with its handles' room)
+// again.
+void DrawObjInvalidate(const DrawObject* object);
 // Flushes the feedback drawn so far to the screen.
 void DrawFeedbackFlush();
 

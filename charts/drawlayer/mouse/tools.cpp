@@ -77,6 +77,7 @@ void Made(DrawObject* object, uint8_t subtype) {
     // becomes relative to its box.
     ObjTranslationToBox(object);
     if (SheetObjectHeader* list = LayerCurrent().objectList) DrawObjLayerBox(list, object);
+    DrawObjInvalidate(object);
     g_lastMade = object;
     if (auto record = LayerMouseHooksGet().recordMade) record(object);
     LayerSelectionRefresh(1);
