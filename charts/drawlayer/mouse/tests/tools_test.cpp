@@ -8,6 +8,7 @@
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/drawlayer/mouse/tests/layer_fixture.h"
 #include "charts/drawlayer/mouse/tools.h"
+#include "display/state/panelerr.h"
 
 namespace {
 
@@ -321,6 +322,26 @@ TEST_F(DrawToolTest, ToolsOfTheToolsMenuArePickedByItsItems) {
         EXPECT_EQ(PendingDrawTool(), 0);
         EXPECT_EQ(DrawPromptCurrent(), 0);
     }
+}
+
+TEST_F(DrawToolTest, ALayerWhoseDrawingsAreHiddenRefusesTheToolsWith9604) {
+    SheetObjectHeader* list = List();
+    PanelErrorPost(0);
+    list->flags |= kObjHeaderHidden;
+    EXPECT_EQ(DrawToolSelect(kToolRectangle, 0), 1);
+    EXPECT_EQ(PendingDrawTool(), 0) << "the pending tool stays as it was";
+    EXPECT_EQ(PanelErrorPending(), kErrDrawingsHidden);
+    PanelErrorPost(0);
+    // A tool chosen before the drawings were hidden makes nothing.
+    list->flags &= static_cast<uint8_t>(~kObjHeaderHidden);
+    Tool(kToolRectangle);
+    list->flags |= kObjHeaderHidden;
+    size_t before = Objects().size();
+    Drag(At(0, 0), At(60, 40));
+    EXPECT_EQ(Objects().size(), before);
+    EXPECT_EQ(PendingDrawTool(), 0);
+    list->flags &= static_cast<uint8_t>(~kObjHeaderHidden);
+    PanelErrorPost(0);
 }
 
 }  // namespace
