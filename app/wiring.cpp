@@ -114,6 +114,7 @@ void AppInstallHooks() {
     WireChartWindow();
     WireTranslator();
     WireDrawCore();
+    WireDrawMouse();
 }
 
 void AppWireErrorBox(bool on) {

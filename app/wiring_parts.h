@@ -313,5 +313,6 @@ void WireChartRanges();
 void WireChartWindow();
 void WireTranslator();
 void WireDrawCore();
+void WireDrawMouse();
 
 }  // namespace wiring
