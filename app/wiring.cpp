@@ -113,6 +113,7 @@ void AppInstallHooks() {
     WireChartRanges();
     WireChartWindow();
     WireTranslator();
+    WireDrawEdit();
 }
 
 void AppWireErrorBox(bool on) {

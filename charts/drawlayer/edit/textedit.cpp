@@ -1,0 +1,171 @@
+#include "charts/drawlayer/edit/textedit.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "charts/drawlayer/edit/editobj.h"
+#include "commands/glue/textmacro.h"
+#include "core/text/tmbcs.h"
+#include "platform/win.h"
+
+namespace {
+
+struct EditState {
+    LayerEditWindows windows;
+    DrawObject* active = nullptr;
+    bool selectAllOnEdit = false;
+    HWND prevFocus = 0;
+};
+
+EditState& E() {
+    static EditState s;
+    return s;
+}
+
+bool IsSoftBreak(const char* p) { return p[0] == '\r' && p[1] == '\r' && p[2] == '\n'; }
+
+}  // namespace
+
+void LayerEditWindowsSet(const LayerEditWindows& windows) { E().windows = windows; }
+const LayerEditWindows& LayerEditWindowsGet() { return E().windows; }
+DrawObject* EditingTextObject() { return E().active; }
+void LayerSelectAllOnEditSet(bool on) { E().selectAllOnEdit = on; }
+
+std::string TextEditWriteBackConvert(const char* controlText, size_t length) {
+    if (controlText == nullptr) return std::string();
+    // The block is sized from what the control really gave: soft breaks
+    // make the text longer than the limit the user typed against.
+    size_t capacity = 3 * (length + 1) + 1;
+    std::string source(controlText, length);
+    std::vector<char> out(capacity, 0);
+    // The conversion takes at most 65,535 bytes at once; longer texts go in
+    // pieces cut at line ends, which convert alone.
+    size_t at = 0, used = 0;
+    while (at < source.size()) {
+        size_t piece = source.size() - at;
+        if (piece > 16000) {
+            size_t cut = source.rfind('\n', at + 16000);
+            piece = cut != std::string::npos && cut > at ? cut + 1 - at : 16000;
+        }
+        std::string part = source.substr(at, piece);
+        uint16_t limit = static_cast<uint16_t>(3 * (piece + 1) + 1);
+        TmbcsFromHost(part.c_str(), out.data() + used, limit);
+        used += std::strlen(out.data() + used);
+        at += piece;
+    }
+    std::string result(out.data(), used);
+    for (size_t i = 0; i + 1 < result.size(); ++i) {
+        if (result[i] == 0x01 && result[i + 1] == 0x09) {
+            result[i] = ' ';
+            result[i + 1] = ' ';
+            ++i;
+        }
+    }
+    return result;
+}
+
+std::string TextEditControlText(const char* stored) {
+    if (stored == nullptr) return std::string();
+    std::string host(3 * std::strlen(stored) + 4, '\0');
+    TmbcsToHost(stored, host.data(), static_cast<uint16_t>(host.size() > 65535 ? 65535 : host.size()));
+    host.resize(std::strlen(host.c_str()));
+    std::string plain;
+    plain.reserve(host.size());
+    for (size_t i = 0; i < host.size(); ++i) {
+        if (i + 2 < host.size() + 0 && IsSoftBreak(host.c_str() + i)) {
+            i += 2;
+            continue;
+        }
+        plain.push_back(host[i]);
+    }
+    if (plain.size() > static_cast<size_t>(kTextEditLimit)) plain.resize(kTextEditLimit);
+    return plain;
+}
+
+int LayerTextObjectActivate(DrawObject* obj, int action) {
+    if (action != 1 && action != 2) return action - 2;
+    if (obj != nullptr && EditObjSubtype(obj) == kTextSubtypeWindow) return kTextSubtypeWindow;
+    EditState& s = E();
+    const LayerEditWindows& w = s.windows;
+    if (obj == nullptr) return 0;
+    bool button = EditObjSubtype(obj) == kTextSubtypeButton;
+    HWND base = button ? w.buttonBase : w.editBase;
+    HWND child = button ? w.button : w.edit;
+    if (base == 0 || child == 0) return 0;
+    if (action == 1) {
+        s.active = obj;
+        int16_t box[4];
+        EditObjLayerBox(obj, box);
+        if (w.sheetArea != 0) SetParent(base, w.sheetArea);
+        int width = box[2] - box[0] + 1;
+        int height = box[3] - box[1] + 1;
+        SetWindowPos(base, 0, box[0], box[1], width, height, SWP_NOACTIVATE | SWP_NOZORDER);
+        SetWindowPos(child, 0, 0, 0, width, height, SWP_NOACTIVATE | SWP_NOZORDER);
+        ShowWindow(base, SW_SHOWNOACTIVATE);
+        if (button) {
+            std::string label = TextEditControlText(EditObjText(obj));
+            SendMessage(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(label.c_str()));
+            SendMessage(child, BM_SETSTATE, 1, 0);
+        } else {
+            SendMessage(child, EM_LIMITTEXT, kTextEditLimit, 0);
+            std::string text = TextEditControlText(EditObjText(obj));
+            SendMessage(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            if (s.selectAllOnEdit) {
+                int end = static_cast<int>(text.size());
+                SendMessage(child, EM_SETSEL, 0, MAKELPARAM(end, end));
+                s.selectAllOnEdit = false;
+            }
+            s.prevFocus = SetFocus(child);
+        }
+        if (button) {
+            LayerEditEnd(nullptr);
+            ButtonRunMacro(obj);
+        }
+        return 0;
+    }
+    // Deactivation.
+    s.active = nullptr;
+    EditObjStateSet(obj, static_cast<uint8_t>(EditObjState(obj) & ~kEditStateSelected));
+    if (button) {
+        ShowWindow(base, SW_HIDE);
+        SendMessage(child, BM_SETSTATE, 0, 0);
+    } else {
+        SendMessage(child, EM_FMTLINES, 1, 0);
+        LRESULT n = SendMessage(child, WM_GETTEXTLENGTH, 0, 0);
+        size_t length = n > 0 ? static_cast<size_t>(n) : 0;
+        std::vector<char> read(length + 2, 0);
+        SendMessage(child, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(read.data()));
+        SendMessage(child, EM_FMTLINES, 0, 0);
+        std::string result = TextEditWriteBackConvert(read.data(), std::strlen(read.data()));
+        const char* old = EditObjText(obj);
+        bool differs = old == nullptr ? !result.empty() : result != old;
+        if (differs) {
+            if (EditObjTextSet(obj, result.c_str()) == kErrOk) EditMarkSheetChanged();
+        }
+        ShowWindow(base, SW_HIDE);
+    }
+    if (w.frame != 0) SetParent(base, w.frame);
+    EditRefresh(obj, 15);
+    return 0;
+}
+
+void LayerEditEnd(const DrawObject* keep) {
+    DrawObject* a = E().active;
+    if (a != nullptr && a != keep) LayerTextObjectActivate(a, 2);
+}
+
+ErrCode ButtonRunMacro(DrawObject* button) {
+    if (button == nullptr) return kErrOk;
+    uint16_t length = 0;
+    const char* macro = EditButtonMacro(button, &length);
+    if (macro == nullptr || length == 0) return kErrOk;
+    // A run owns its text: lines separated by zeros, ended by an empty one.
+    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 2));
+    if (text == nullptr) return 9605;
+    std::memcpy(text, macro, length);
+    text[length] = 0;
+    text[length + 1] = 0;
+    MacroRunText(text, 0, nullptr, nullptr);
+    return kErrOk;
+}
