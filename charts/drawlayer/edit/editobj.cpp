@@ -111,3 +111,39 @@ bool EditGroupCopies(const DrawObject*, DrawObject**, int, int* count) {
 }
 void EditDeleteMarked() {}
 void EditFree(DrawObject*) {}
+
+DrawObject* EditAlloc(uint16_t size, uint8_t kind) {
+    DrawObject* o = DrawObjectNew(size);
+    if (o != nullptr) o->kind = kind;
+    return o;
+}
+void EditAnchorToRange(DrawObject*, const RangeRect&, int) {}
+void EditPlaceAt(DrawObject*, int, int, int, int) {}
+int EditRegister(DrawObject* obj, uint8_t subtype, bool select) {
+    int n = DrawObjectLink(obj, subtype, 0);
+    DrawObjectInsert(obj, select ? kEditStateSelected : 0);
+    return n;
+}
+void EditResetTransform(DrawObject*) {}
+DrawObject* EditFindKindId(uint8_t kind, uint16_t id) { return DrawObjectFind(kind, id); }
+DrawObject* EditFindSubtypeNumber(uint8_t, uint16_t) { return nullptr; }
+uint16_t EditNextSerial() {
+    uint16_t s = DrawObjectSerial();
+    DrawObjectSerialSet(static_cast<uint16_t>(s + 1));
+    return s;
+}
+void EditDelete(DrawObject* obj, bool) { DrawObjDelete(EditLayerList(), obj); }
+void EditMarkChangedArea(const DrawObject*) {}
+void EditDeselectAll() {
+    SheetObjectHeader* h = EditLayerList();
+    for (DrawObject* o = h != nullptr ? h->first : nullptr; o != nullptr; o = o->next) {
+        o->state = static_cast<uint8_t>(o->state & ~kEditStateSelected);
+    }
+}
+void EditAddinSetup(DrawObject*, const AddinFields&) {}
+AddinFields EditAddinFieldsGet(const DrawObject*) { return AddinFields{}; }
+ErrCode EditAddinTextSet(DrawObject*, const char*) { return kErrOk; }
+void EditAddinValueSet(DrawObject*, int32_t) {}
+void EditTextObjSetup(DrawObject*, uint16_t, uint16_t) {}
+uint16_t EditTextObjId(const DrawObject*) { return 0; }
+void EditTextObjRelayout(DrawObject*) {}

@@ -110,3 +110,43 @@ ErrCode EditGroupMake(DrawObject* const* members, int count, int place, const Pe
 bool EditGroupCopies(const DrawObject* group, DrawObject** copies, int capacity, int* count);
 void EditDeleteMarked();
 void EditFree(DrawObject* obj);
+
+// ---- making and finding objects ----
+// A new object of the record size and kind with the defaults of a new
+// object, not linked; null (9218 posted) when memory fails.
+DrawObject* EditAlloc(uint16_t size, uint8_t kind);
+// Anchors it over the range with an inset of margin pixels.
+void EditAnchorToRange(DrawObject* obj, const RangeRect& range, int margin);
+// Places it at a layer point with a box of width by height.
+void EditPlaceAt(DrawObject* obj, int x, int y, int width, int height);
+// Links it into the current layer (by kind), numbers it, selects it when
+// asked; its number.
+int EditRegister(DrawObject* obj, uint8_t subtype, bool select);
+void EditResetTransform(DrawObject* obj);
+// Kind 9 by its serial id, kind 10 by its serial id, over every sheet.
+DrawObject* EditFindKindId(uint8_t kind, uint16_t id);
+DrawObject* EditFindSubtypeNumber(uint8_t subtype, uint16_t number);
+uint16_t EditNextSerial();
+// Takes it out of its list and frees it (undoable unless quiet).
+void EditDelete(DrawObject* obj, bool quiet);
+// Marks the cells under it, widened by 5 rows, for repainting.
+void EditMarkChangedArea(const DrawObject* obj);
+void EditDeselectAll();
+
+// Add-in objects (kind 9).
+struct AddinFields {
+    uint8_t outset = 0, own90 = 0, own91 = 0;
+    char text[21] = {};
+    uint16_t flags = 0;
+    int32_t value = 0;
+    uint32_t callback = 0;
+};
+void EditAddinSetup(DrawObject* obj, const AddinFields& fields);
+AddinFields EditAddinFieldsGet(const DrawObject* obj);
+// The 20-byte text field, undoable.
+ErrCode EditAddinTextSet(DrawObject* obj, const char* text);
+void EditAddinValueSet(DrawObject* obj, int32_t value);
+// Text objects (kind 10): serial id, font, layout flag.
+void EditTextObjSetup(DrawObject* obj, uint16_t serial, uint16_t font);
+uint16_t EditTextObjId(const DrawObject* obj);
+void EditTextObjRelayout(DrawObject* obj);
