@@ -92,9 +92,9 @@ uint16_t AddinObjCreate(const uint8_t* b, uint16_t size) {
     if (b[11] != 0) EditDeselectAll();
     uint16_t serial = 0;
     if (DrawObject* o = EditAlloc(124, kEditKindAddin)) {
-        EditObjAttrs(o)[5] = 0;
-        EditObjAttrs(o)[6] = b[6];
-        EditObjAttrs(o)[7] = b[7];
+        EditAttrSet(o, 5, 0);
+        EditAttrSet(o, 6, b[6]);
+        EditAttrSet(o, 7, b[7]);
         AddinFields f;
         f.outset = b[8];
         f.own90 = b[4];
@@ -178,7 +178,7 @@ int AddinObjSetFrameStyle(uint16_t id, uint8_t style) {
     DrawObject* o = AddinById(id);
     if (o == nullptr) return -1;
     EditJournalObject(o);
-    EditObjAttrs(o)[7] = style;
+    EditAttrSet(o, 7, style);
     EditMarkChangedArea(o);
     return 0;
 }
@@ -192,12 +192,11 @@ int TextBlockCreate(const uint8_t* b, uint16_t size) {
     EditDeselectAll();
     DrawObject* o = EditAlloc(106, kEditKindTextObj);
     if (o == nullptr) return 0;
-    uint8_t* a = EditObjAttrs(o);
-    a[4] = b[14];
-    a[5] = b[15];
-    a[3] = b[16];
-    a[7] = b[17];
-    a[6] = b[18];
+    EditAttrSet(o, 4, b[14]);
+    EditAttrSet(o, 5, b[15]);
+    EditAttrSet(o, 3, b[16]);
+    EditAttrSet(o, 7, b[17]);
+    EditAttrSet(o, 6, b[18]);
     EditTextObjSetup(o, EditNextSerial(), Rd16(b + 8));
     EditPlaceAt(o, left, top, right - left, bottom - top);
     const char* text = nullptr;
@@ -218,7 +217,7 @@ int ButtonCreate(const uint8_t* b, uint16_t size, int x, int top, int bottom) {
     if (b == nullptr || size < 6 || bottom < top) return 0;
     DrawObject* o = EditAlloc(106, kEditKindTextObj);
     if (o == nullptr) return 0;
-    EditObjAttrs(o)[0] = 159;
+    EditAttrSet(o, 0, 159);
     EditTextObjSetup(o, EditNextSerial(), 0);
     std::string label;
     AddinFar far = Rd32(b + 2);

@@ -411,22 +411,8 @@ ErrCode LayerUngroup() {
     if (groups.empty()) return kErrOk;
     EditJournalLayer();
     for (DrawObject* g : groups) {
-        // Every copy is made before the group is touched: when memory runs
-        // out the group stays as it was, with all its members.
-        int n = 0;
-        for (DrawObject* m = EditGroupMembers(g); m != nullptr; m = m->next) ++n;
-        std::vector<DrawObject*> copies(static_cast<size_t>(n > 0 ? n : 1));
-        int made = 0;
-        if (!EditGroupCopies(g, copies.data(), n, &made)) return kErrMemFull;
-        int place = EditPlaceOf(g);
-        for (int i = 0; i < made; ++i) {
-            EditRelink(copies[static_cast<size_t>(i)], place + 1 + i);
-            EditObjStateSet(copies[static_cast<size_t>(i)],
-                            static_cast<uint8_t>(EditObjState(copies[static_cast<size_t>(i)]) | kEditStateSelected));
-        }
-        EditObjStateSet(g, static_cast<uint8_t>((EditObjState(g) & ~kEditStateSelected) | kEditStateDelete));
+        if (ErrCode rc = EditUngroupInPlace(g)) return rc;
     }
-    EditDeleteMarked();
     EditAfterEdit();
     return kErrOk;
 }

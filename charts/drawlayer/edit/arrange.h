@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "charts/drawlayer/core/kinds.h"
 #include "core/errcode.h"
 #include "display/objects/objects.h"
 
@@ -24,7 +25,6 @@ constexpr uint8_t kFlipY = 7;   // negate y
 
 // Grouping refuses to nest deeper than this many groups.
 constexpr int kDrawGroupDepthMax = 8;
-constexpr ErrCode kErrGroupTooDeep = 9606;
 
 // A transform being built: the matrix a b / c d and the translation e f,
 // all 16.16 fixed point, with the device's class word.

@@ -39,10 +39,12 @@ const char* EditObjOwnName(const DrawObject* obj);
 const char* EditObjGraphicName(const DrawObject* obj);
 int EditObjGraphicType(const DrawObject* obj);       // -1 when none
 bool EditObjChartOpenable(const DrawObject* obj);
-// The eight attribute bytes: line colour, style, width, fill colour,
-// background, pattern, frame colour, frame style.
-uint8_t* EditObjAttrs(DrawObject* obj);
-const uint8_t* EditObjAttrs(const DrawObject* obj);
+// The eight attribute bytes by index: line colour, style, width, fill
+// colour, background, pattern, frame colour, frame style.
+uint8_t EditAttr(const DrawObject* obj, int index);
+void EditAttrSet(DrawObject* obj, int index, uint8_t value);
+uint8_t EditButtonStyle(const DrawObject* obj);
+void EditButtonStyleSet(DrawObject* obj, uint8_t style);
 uint8_t EditObjShapeFlags(const DrawObject* obj);
 void EditObjShapeFlagsSet(DrawObject* obj, uint8_t flags);
 int EditObjPointCount(const DrawObject* obj);
@@ -53,6 +55,8 @@ PendingTransform EditObjTransform(const DrawObject* obj);
 void EditObjTransformSet(DrawObject* obj, const PendingTransform& t);
 // Least x, least y, greatest x, greatest y in layer pixels.
 void EditObjLayerBox(const DrawObject* obj, int16_t box[4]);
+// Takes a box mapped by the caller; the layer recomputes it from the outline.
+void EditObjLayerBoxSet(DrawObject* obj, const int16_t box[4]);
 // Whether resizing may mirror it (otherwise a negative factor shifts).
 bool EditObjMirrors(const DrawObject* obj);
 // Add-in objects: flags (+114), serial id (+112), callback handle (+120).
@@ -105,9 +109,9 @@ ErrCode EditNewNumber(DrawObject* obj);
 // it; 9218 when memory fails (nothing changed then).
 ErrCode EditGroupMake(DrawObject* const* members, int count, int place, const PendingTransform& origin,
                       int16_t width, int16_t height, DrawObject** out);
-// Copies of a group's members with the group's transform composed in, in
-// order, not linked; false when memory fails (no copy kept then).
-bool EditGroupCopies(const DrawObject* group, DrawObject** copies, int capacity, int* count);
+// Puts a group's members in its place, its transform composed into each,
+// selected, and takes the group out (kept for undo).
+ErrCode EditUngroupInPlace(DrawObject* group);
 void EditDeleteMarked();
 void EditFree(DrawObject* obj);
 

@@ -169,7 +169,7 @@ bool GetOne(DrawObject* o, void* p) {
     case PropGroup::kButton:
         if (!IsButton(o)) return true;
         if (g->item == 0) {
-            value = EditObjAttrs(o)[0];
+            value = EditButtonStyle(o);
         } else {
             isText = true;
             uint16_t len = 0;
@@ -182,14 +182,13 @@ bool GetOne(DrawObject* o, void* p) {
         value = EditObjFont(o);
         break;
     case PropGroup::kAttributes: {
-        const uint8_t* a = EditObjAttrs(o);
         for (int i = 0; i <= 8; ++i) {
             bool has = i <= 2 ? (caps & ObjCap::kLine) != 0
                      : i <= 5 ? (caps & ObjCap::kFill) != 0
                      : i <= 7 ? (caps & ObjCap::kFrame) != 0
                               : (caps & ObjCap::kLineEnds) != 0;
             if (!has) continue;
-            uint8_t v = i < 8 ? a[i] : static_cast<uint8_t>(EditObjShapeFlags(o) & 3);
+            uint8_t v = i < 8 ? EditAttr(o, i) : static_cast<uint8_t>(EditObjShapeFlags(o) & 3);
             if (!s.attrSet[i]) {
                 s.attrSet[i] = true;
                 s.attrCommon[i] = v;
@@ -242,20 +241,19 @@ bool SetOne(DrawObject* o, void* p) {
     case PropGroup::kButton:
         if (!IsButton(o)) return true;
         EditJournalObject(o);
-        if (v.buttonStyle != -1) EditObjAttrs(o)[0] = static_cast<uint8_t>(v.buttonStyle);
+        if (v.buttonStyle != -1) EditButtonStyleSet(o, static_cast<uint8_t>(v.buttonStyle));
         if (v.label != nullptr && (c->rc = EditObjTextSet(o, v.label)) != kErrOk) return false;
         if (v.macro != nullptr && (c->rc = EditButtonMacroSet(o, v.macro, v.macroLength)) != kErrOk) return false;
         break;
     case PropGroup::kAttributes: {
         if ((caps & (ObjCap::kLine | ObjCap::kFill | ObjCap::kFrame)) == 0) return true;
         EditJournalObject(o);
-        uint8_t* a = EditObjAttrs(o);
         for (int i = 0; i < 8; ++i) {
             if (v.attrMask[i] == 0) continue;
             bool has = i <= 2 ? (caps & ObjCap::kLine) != 0
                      : i <= 5 ? (caps & ObjCap::kFill) != 0
                               : (caps & ObjCap::kFrame) != 0;
-            if (has) a[i] = v.attrValue[i];
+            if (has) EditAttrSet(o, i, v.attrValue[i]);
         }
         if (v.attrMask[8] != 0 && (caps & ObjCap::kLineEnds) != 0 && v.attrValue[8] < 4) {
             EditObjShapeFlagsSet(o, static_cast<uint8_t>((EditObjShapeFlags(o) & ~3) | kLineEnds[v.attrValue[8]]));
