@@ -222,6 +222,24 @@ void ObjApplyTransform(DrawObject* obj) {
     toAnchor.f = -static_cast<int32_t>(s.track.anchorY) * static_cast<int32_t>(kOne);
     PendingTransform step = TransformCompose(toAnchor, p);
     EditObjTransformSet(obj, TransformCompose(EditObjTransform(obj), step));
+    // The box follows the object at once; the layer recomputes it from the
+    // outline where it can.
+    int16_t box[4];
+    EditObjLayerBox(obj, box);
+    int32_t xs[4], ys[4];
+    TransformPoint(step, box[0], box[1], &xs[0], &ys[0]);
+    TransformPoint(step, box[2], box[1], &xs[1], &ys[1]);
+    TransformPoint(step, box[2], box[3], &xs[2], &ys[2]);
+    TransformPoint(step, box[0], box[3], &xs[3], &ys[3]);
+    int32_t lx = xs[0], ly = ys[0], gx = xs[0], gy = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        lx = xs[i] < lx ? xs[i] : lx;
+        ly = ys[i] < ly ? ys[i] : ly;
+        gx = xs[i] > gx ? xs[i] : gx;
+        gy = ys[i] > gy ? ys[i] : gy;
+    }
+    const int16_t mapped[4] = {Clamp16(lx), Clamp16(ly), Clamp16(gx), Clamp16(gy)};
+    EditObjLayerBoxSet(obj, mapped);
 }
 
 void SelectionApplyTransform() {
