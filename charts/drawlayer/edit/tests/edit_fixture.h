@@ -25,6 +25,7 @@ protected:
         SheetObjectHeaderFree(list_);
     }
 
+public:
     DrawObject* Add(DrawObject* o, int x0, int y0, int x1, int y1, bool selected = true) {
         EXPECT_NE(o, nullptr);
         o->layerBox[0] = static_cast<int16_t>(x0);
@@ -68,5 +69,6 @@ protected:
         for (DrawObject* o : objects) o->state |= 1;
     }
 
+protected:
     SheetObjectHeader* list_ = nullptr;
 };
