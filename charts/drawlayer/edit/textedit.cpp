@@ -1,9 +1,11 @@
 #include "charts/drawlayer/edit/textedit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/edit/editobj.h"
 #include "commands/glue/textmacro.h"
 #include "core/text/tmbcs.h"
@@ -16,6 +18,7 @@ struct EditState {
     DrawObject* active = nullptr;
     bool selectAllOnEdit = false;
     HWND prevFocus = 0;
+    bool pressOnly = false;
 };
 
 EditState& E() {
@@ -83,6 +86,63 @@ std::string TextEditControlText(const char* stored) {
     return plain;
 }
 
+namespace {
+
+// Waits while the left button stays down, passing on what comes meanwhile;
+// true once it is up.
+bool WaitButtonUp() {
+    for (int rounds = 0; rounds < 100000; ++rounds) {
+        MSG m;
+        if (PeekMessage(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+            if (m.message == WM_LBUTTONUP) return true;
+            continue;
+        }
+        if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0) return true;
+        WaitMessage();
+    }
+    return false;
+}
+
+// The object's box in the sheet area's client pixels.
+RECT ClientBox(const DrawObject* obj) {
+    int16_t box[4];
+    EditObjLayerBox(obj, box);
+    const LayerContext& c = LayerCurrent();
+    return RECT{static_cast<int16_t>(box[0] + c.originX), static_cast<int16_t>(box[1] + c.originY),
+                static_cast<int16_t>(box[2] + c.originX), static_cast<int16_t>(box[3] + c.originY)};
+}
+
+void FrameButton(HWND area, const RECT& r) {
+    HDC dc = GetDC(area);
+    if (dc == 0) return;
+    // Four lines, each starting a pixel after its corner: the corners stay.
+    MoveToEx(dc, r.left + 1, r.top, nullptr);
+    LineTo(dc, r.right - 1, r.top);
+    MoveToEx(dc, r.right - 1, r.top + 1, nullptr);
+    LineTo(dc, r.right - 1, r.bottom - 1);
+    MoveToEx(dc, r.right - 2, r.bottom - 1, nullptr);
+    LineTo(dc, r.left, r.bottom - 1);
+    MoveToEx(dc, r.left, r.bottom - 2, nullptr);
+    LineTo(dc, r.left, r.top);
+    ReleaseDC(area, dc);
+}
+
+}  // namespace
+
+void LayerButtonPress(DrawObject* button) {
+    if (button == nullptr || EditObjSubtype(button) != kTextSubtypeButton) return;
+    E().pressOnly = true;
+    LayerTextObjectActivate(button, 1);
+    E().pressOnly = false;
+}
+
+void LayerButtonRelease(DrawObject* button, bool released) {
+    if (button == nullptr || E().active != button) return;
+    LayerEditEnd(nullptr);
+    // The macro runs on the release, never on a press that stays.
+    if (released) ButtonRunMacro(button);
+}
+
 int LayerTextObjectActivate(DrawObject* obj, int action) {
     if (action != 1 && action != 2) return action - 2;
     if (obj != nullptr && EditObjSubtype(obj) == kTextSubtypeWindow) return kTextSubtypeWindow;
@@ -94,20 +154,62 @@ int LayerTextObjectActivate(DrawObject* obj, int action) {
     HWND child = button ? w.button : w.edit;
     if (base == 0 || child == 0) return 0;
     if (action == 1) {
+        if (s.active != nullptr && s.active != obj) LayerTextObjectActivate(s.active, 2);
         s.active = obj;
-        int16_t box[4];
-        EditObjLayerBox(obj, box);
+        Layer().editingText = obj;
+        RECT r = ClientBox(obj);
+        if (!button) {
+            r.left = static_cast<int16_t>(r.left + 1);
+            r.top = static_cast<int16_t>(r.top + 1);
+            r.right = static_cast<int16_t>(r.right - 1);
+            r.bottom = static_cast<int16_t>(r.bottom - 1);
+        }
+        // The base shows the part of the box inside the pane; the child
+        // keeps the object's whole size, shifted by what is cut off.
+        RECT clip = Layer().clip;
+        RECT shown = r;
+        if (clip.right > clip.left && clip.bottom > clip.top) {
+            shown.left = std::max(r.left, clip.left);
+            shown.top = std::max(r.top, clip.top);
+            shown.right = std::min(r.right, clip.right);
+            shown.bottom = std::min(r.bottom, clip.bottom);
+        }
+        int childX = r.left - shown.left, childY = r.top - shown.top;
+        int width = r.right - r.left, height = r.bottom - r.top;
+        if (!button) {
+            --childX;
+            --childY;
+            width += 2;
+            height += 2;
+        }
         if (w.sheetArea != 0) SetParent(base, w.sheetArea);
-        int width = box[2] - box[0] + 1;
-        int height = box[3] - box[1] + 1;
-        SetWindowPos(base, 0, box[0], box[1], width, height, SWP_NOACTIVATE | SWP_NOZORDER);
-        SetWindowPos(child, 0, 0, 0, width, height, SWP_NOACTIVATE | SWP_NOZORDER);
+        SetWindowPos(base, 0, shown.left, shown.top, std::max(0, shown.right - shown.left),
+                     std::max(0, shown.bottom - shown.top), SWP_NOACTIVATE | SWP_NOZORDER);
+        SetWindowPos(child, 0, childX, childY, width, height, SWP_NOACTIVATE | SWP_NOZORDER);
+        if (button && w.sheetArea != 0) FrameButton(w.sheetArea, ClientBox(obj));
         ShowWindow(base, SW_SHOWNOACTIVATE);
+        UpdateWindow(base);
         if (button) {
             std::string label = TextEditControlText(EditObjText(obj));
             SendMessage(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(label.c_str()));
             SendMessage(child, BM_SETSTATE, 1, 0);
+            UpdateWindow(child);
         } else {
+            // The text starts inside the object's frame line and a third of
+            // a line in from the edges, where the printed block has it.
+            RECT fr{0, 0, 0, 0};
+            SendMessage(child, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+            int fontHeight = 16;
+            if (HDC dc = GetDC(child)) {
+                TEXTMETRIC tm{};
+                if (GetTextMetrics(dc, &tm)) fontHeight = tm.tmHeight;
+                ReleaseDC(child, dc);
+            }
+            int m = (EditAttr(obj, 2) * 100 / 7 + 50) / 100 / 2 + fontHeight / 3;
+            fr.left = static_cast<int16_t>(fr.left + m);
+            fr.top = static_cast<int16_t>(fr.top + m);
+            fr.right = static_cast<int16_t>(fr.right - m);
+            SendMessage(child, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&fr));
             SendMessage(child, EM_LIMITTEXT, kTextEditLimit, 0);
             std::string text = TextEditControlText(EditObjText(obj));
             SendMessage(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -118,14 +220,12 @@ int LayerTextObjectActivate(DrawObject* obj, int action) {
             }
             s.prevFocus = SetFocus(child);
         }
-        if (button) {
-            LayerEditEnd(nullptr);
-            ButtonRunMacro(obj);
-        }
+        if (button && !s.pressOnly) LayerButtonRelease(obj, WaitButtonUp());
         return 0;
     }
     // Deactivation.
     s.active = nullptr;
+    if (Layer().editingText == obj) Layer().editingText = nullptr;
     EditObjStateSet(obj, static_cast<uint8_t>(EditObjState(obj) & ~kEditStateSelected));
     if (button) {
         ShowWindow(base, SW_HIDE);
@@ -140,10 +240,13 @@ int LayerTextObjectActivate(DrawObject* obj, int action) {
         std::string result = TextEditWriteBackConvert(read.data(), std::strlen(read.data()));
         const char* old = EditObjText(obj);
         bool differs = old == nullptr ? !result.empty() : result != old;
-        if (differs) {
-            if (EditObjTextSet(obj, result.c_str()) == kErrOk) EditMarkSheetChanged();
+        if (differs && EditObjTextSet(obj, result.c_str()) == kErrOk) {
+            EditTextObjRelayout(obj);
+            EditMarkSheetChanged();
         }
         ShowWindow(base, SW_HIDE);
+        if (s.prevFocus != 0 && IsWindow(s.prevFocus) && GetFocus() == child) SetFocus(s.prevFocus);
+        s.prevFocus = 0;
     }
     if (w.frame != 0) SetParent(base, w.frame);
     EditRefresh(obj, 15);

@@ -41,6 +41,10 @@ void LayerSelectAllOnEditSet(bool on);
 // Action 1 activates, 2 deactivates; window objects answer their subtype
 // (15) untouched; other actions answer action - 2.
 int LayerTextObjectActivate(DrawObject* obj, int action);
+// The two halves of a button's activation around the wait for the mouse:
+// shown pressed, then let go (its macro runs only when released is true).
+void LayerButtonPress(DrawObject* button);
+void LayerButtonRelease(DrawObject* button, bool released);
 // Deactivates the active object unless it is keep.
 void LayerEditEnd(const DrawObject* keep);
 
