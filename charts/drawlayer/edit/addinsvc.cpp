@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/edit/editobj.h"
 #include "charts/drawlayer/edit/names.h"
 #include "core/addin/host.h"
@@ -86,8 +87,10 @@ uint16_t AddinObjCreate(const uint8_t* b, uint16_t size) {
     if (b == nullptr || size < kAddinCreateBlockBytes) return 0;
     RangeRect range;
     if (!RangeOperand(Rd32(b), &range)) return 0;
-    if (SheetObjectList(range.startSheet) == nullptr) return 0;
+    SheetObjectHeader* list = EditListOfSheet(range.startSheet);
+    if (list == nullptr) return 0;
     bool quiet = b[9] == 0;
+    DrawLayerBeginUpdate(list, 0, 0x100);
     if (quiet) FmtUndoSuppress(true);
     if (b[11] != 0) EditDeselectAll();
     uint16_t serial = 0;
@@ -116,6 +119,7 @@ uint16_t AddinObjCreate(const uint8_t* b, uint16_t size) {
         EditMarkChangedArea(o);
         serial = EditAddinId(o);
     }
+    DrawLayerEndUpdate(0, 0x100);
     if (quiet) FmtUndoSuppress(false);
     return serial;
 }
@@ -326,7 +330,7 @@ uint16_t DrawTextWalkNext(uint8_t* b) {
     filter.endSheet = b[9];
     filter.endRow = Rd16(b + 10);
     for (; sheet <= last && sheet <= 255; ++sheet, place = 0) {
-        SheetObjectHeader* h = SheetObjectList(sheet);
+        SheetObjectHeader* h = EditListOfSheet(sheet);
         if (h == nullptr) continue;
         uint32_t i = 0;
         for (DrawObject* o = h->first; o != nullptr; o = o->next) {
@@ -391,7 +395,7 @@ int DrawTextWalkReplace(uint8_t* b, const char* text) {
     if (b == nullptr || text == nullptr) return -1;
     uint16_t sheet = Rd16(b);
     uint32_t place = Rd32(b + 16);
-    SheetObjectHeader* h = SheetObjectList(sheet);
+    SheetObjectHeader* h = EditListOfSheet(sheet);
     if (h == nullptr || place == 0 || place == 0xFFFFFFFFu) return -1;
     uint32_t i = 0;
     for (DrawObject* o = h->first; o != nullptr; o = o->next) {

@@ -474,9 +474,15 @@ void EditResetTransform(DrawObject* obj) {
     if (obj != nullptr) obj->transform = DrawTransform{};
 }
 
+SheetObjectHeader* EditListOfSheet(int sheet) {
+    if (SheetObjectHeader* h = SheetObjectList(sheet)) return h;
+    SheetObjectHeader* current = LayerCurrent().objectList;
+    return current != nullptr && current->sheet == sheet ? current : nullptr;
+}
+
 DrawObject* EditFindKindId(uint8_t kind, uint16_t id) {
     for (int s = 0; s < 256; ++s) {
-        SheetObjectHeader* h = SheetObjectList(s);
+        SheetObjectHeader* h = EditListOfSheet(s);
         for (DrawObject* o = h != nullptr ? h->first : nullptr; o != nullptr; o = o->next) {
             if (o->kind == kind && o->serialId == id) return o;
         }
@@ -486,7 +492,7 @@ DrawObject* EditFindKindId(uint8_t kind, uint16_t id) {
 
 DrawObject* EditFindSubtypeNumber(uint8_t subtype, uint16_t number) {
     for (int s = 0; s < 256; ++s) {
-        SheetObjectHeader* h = SheetObjectList(s);
+        SheetObjectHeader* h = EditListOfSheet(s);
         for (DrawObject* o = h != nullptr ? h->first : nullptr; o != nullptr; o = o->next) {
             if ((o->subtype & 0x7F) == subtype && o->number == number) return o;
         }
@@ -503,7 +509,7 @@ uint16_t EditNextSerial() {
 void EditDelete(DrawObject* obj, bool quiet) {
     SheetObjectHeader* h = nullptr;
     for (int s = 0; s < 256 && h == nullptr; ++s) {
-        SheetObjectHeader* l = SheetObjectList(s);
+        SheetObjectHeader* l = EditListOfSheet(s);
         for (DrawObject* o = l != nullptr ? l->first : nullptr; o != nullptr; o = o->next) {
             if (o == obj) {
                 h = l;

@@ -127,6 +127,8 @@ void EditPlaceAt(DrawObject* obj, int x, int y, int width, int height);
 // asked; its number.
 int EditRegister(DrawObject* obj, uint8_t subtype, bool select);
 void EditResetTransform(DrawObject* obj);
+// A sheet's list (the current layer's when it is that sheet's).
+SheetObjectHeader* EditListOfSheet(int sheet);
 // Kind 9 by its serial id, kind 10 by its serial id, over every sheet.
 DrawObject* EditFindKindId(uint8_t kind, uint16_t id);
 DrawObject* EditFindSubtypeNumber(uint8_t subtype, uint16_t number);
