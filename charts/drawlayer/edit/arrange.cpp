@@ -403,7 +403,6 @@ ErrCode LayerGroup() {
     });
     if (tooDeep) return kErrGroupTooDeep;
     if (members.size() < 2) return kErrOk;
-    EditJournalLayer();
     ArrangeState& s = A();
     s.mode = TransformMode::kMove;
     if (SelectionCenter(nullptr, nullptr) != 0) return kErrOk;

@@ -339,6 +339,10 @@ ErrCode EditGroupMake(DrawObject* const* members, int count, int place, const Pe
     if (h == nullptr || count < 2) return kErrOk;
     DrawObject* g = DrawObjectNew(kDrawGroupBytes);
     if (g == nullptr) return kErrMemFull;
+    // The list is recorded once the group exists: an undo puts the members
+    // back before the group's own making is taken back, so the group goes
+    // without them.
+    EditUndoLayerSnapshot(h);
     g->kind = kEditKindGroup;
     g->transform = ToDraw(origin);
     g->box[0] = 0;

@@ -45,6 +45,8 @@ void ReplayList(void* payload, uint16_t size) {
         o->state = e[24];
     }
     list->first = static_cast<DrawObject*>(MemRdPtr(p + 10));
+    // Each made object goes alone: its members are either recorded ones,
+    // back in their places now, or made ones, freed in their turn.
     for (DrawObject* o : made) {
         o->next = nullptr;
         o->members = nullptr;
