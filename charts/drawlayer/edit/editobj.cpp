@@ -181,9 +181,17 @@ uint16_t EditObjFont(const DrawObject* obj) { return obj != nullptr ? obj->fontI
 void EditObjFontSet(DrawObject* obj, uint16_t font) {
     if (obj != nullptr) obj->fontId = font;
 }
+void EditObjFontSetUndo(DrawObject* obj, uint16_t font) {
+    if (obj == nullptr || obj->fontId == font) return;
+    EditUndoBytes(obj, &obj->fontId, sizeof obj->fontId);
+    obj->fontId = font;
+    obj->relayout = 1;
+}
 uint8_t EditButtonStyle(const DrawObject* obj) { return obj != nullptr ? obj->buttonStyle : 0; }
 void EditButtonStyleSet(DrawObject* obj, uint8_t style) {
-    if (obj != nullptr) obj->buttonStyle = style;
+    if (obj == nullptr || obj->buttonStyle == style) return;
+    EditUndoBytes(obj, &obj->buttonStyle, sizeof obj->buttonStyle);
+    obj->buttonStyle = style;
 }
 const char* EditButtonMacro(const DrawObject* obj, uint16_t* length) {
     if (length != nullptr) *length = obj != nullptr && obj->macro != nullptr ? obj->macroLength : 0;

@@ -69,6 +69,8 @@ const char* EditObjText(const DrawObject* obj);
 ErrCode EditObjTextSet(DrawObject* obj, const char* text);   // undoable
 uint16_t EditObjFont(const DrawObject* obj);
 void EditObjFontSet(DrawObject* obj, uint16_t font);
+// The same, the old font id recorded for undo.
+void EditObjFontSetUndo(DrawObject* obj, uint16_t font);
 const char* EditButtonMacro(const DrawObject* obj, uint16_t* length);
 ErrCode EditButtonMacroSet(DrawObject* obj, const char* macro, uint16_t length);
 // A group: its members in order, and how deep groups nest inside it (0 for

@@ -4,7 +4,9 @@
 
 #include "charts/drawlayer/edit/arrange.h"
 #include "charts/drawlayer/edit/editobj.h"
+#include "charts/drawlayer/edit/editundo.h"
 #include "charts/drawlayer/edit/names.h"
+#include "model/attrs/fonttable.h"
 
 namespace {
 
@@ -177,10 +179,31 @@ bool GetOne(DrawObject* o, void* p) {
             if (text == nullptr) text = "";
         }
         break;
-    case PropGroup::kFont:
+    case PropGroup::kFont: {
         if ((caps & ObjCap::kFont) == 0) return true;
-        value = EditObjFont(o);
+        int id = EditObjFont(o);
+        const FmtFontDesc* d = FmtFontEntry(id);
+        FmtFontDesc none;
+        if (d == nullptr) d = &none;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(d);
+        bool builtin = id < kFontBuiltinCount;
+        switch (g->item) {
+        case 0:
+            isText = true;
+            text = d->face;
+            break;
+        case 1: value = d->size; break;
+        case 2: value = (d->styleFlags & 7) != 0 || (builtin && (id & (kFontBoldBit | kFontItalicBit)) != 0); break;
+        case 3: value = builtin ? (id & kFontBoldBit) != 0 : (d->styleFlags & kFontBold) != 0; break;
+        case 4: value = builtin ? (id & kFontItalicBit) != 0 : (d->styleFlags & kFontItalic) != 0; break;
+        case 5:
+        case 6: value = bytes[13]; break;
+        case 7: value = bytes[16]; break;
+        case 8: value = bytes[8] & 0x1C; break;
+        default: return true;
+        }
         break;
+    }
     case PropGroup::kAttributes: {
         for (int i = 0; i <= 8; ++i) {
             bool has = i <= 2 ? (caps & ObjCap::kLine) != 0
@@ -260,10 +283,25 @@ bool SetOne(DrawObject* o, void* p) {
         }
         break;
     }
-    case PropGroup::kFont:
+    case PropGroup::kFont: {
         if ((caps & ObjCap::kFont) == 0) return true;
-        EditJournalObject(o);
+        // The object's font with the masked parts replaced, found in the
+        // layer's table or added to it.
+        FmtFontDesc d;
+        if (const FmtFontDesc* now = FmtFontEntry(EditObjFont(o))) d = *now;
+        auto* bytes = reinterpret_cast<uint8_t*>(&d);
+        for (int i = 0; i < kFontDescBytes; ++i) {
+            if (v.fontMask[i] != 0) bytes[i] = v.fontValue[i];
+        }
+        d.face[sizeof d.face - 1] = 0;
+        int id = FmtFontFind(&d, 1);
+        if (id < 0) {
+            c->rc = kErrMemFull;
+            return false;
+        }
+        EditObjFontSetUndo(o, static_cast<uint16_t>(id));
         break;
+    }
     default:
         return true;
     }
@@ -329,11 +367,19 @@ DrawObject* DrawObjFindByNameIn(const char* name, SheetObjectHeader* list, bool 
 }
 
 DrawObject* DrawObjFindByLink(SheetObjectHeader* list, uint16_t linkId, uint8_t linkKind, bool all) {
-    (void)list;
-    (void)linkId;
-    (void)linkKind;
-    (void)all;
-    return nullptr;
+    if (list == nullptr) return nullptr;
+    struct Finder {
+        static DrawObject* In(DrawObject* first, uint16_t id, uint8_t kind, bool all) {
+            for (DrawObject* o = first; o != nullptr; o = o->next) {
+                if (o->linkId == id && o->linkKind == kind) return o;
+                if (all && EditObjKind(o) == kEditKindGroup) {
+                    if (DrawObject* m = In(EditGroupMembers(o), id, kind, all)) return m;
+                }
+            }
+            return nullptr;
+        }
+    };
+    return Finder::In(list->first, linkId, linkKind, all);
 }
 
 void RangeRectUnion(RangeRect* a, const RangeRect& b) {
@@ -367,7 +413,21 @@ void SelectionRangeOrPointer(RangeRect* out) {
 
 void SelectionRangeSet(const RangeRect* range) { (void)range; }
 
-int LayerFontsMarkUsed(SheetObjectHeader* list) {
-    (void)list;
-    return 0;
+namespace {
+
+int MarkFonts(DrawObject* first) {
+    int marked = 0;
+    for (DrawObject* o = first; o != nullptr; o = o->next) {
+        if (EditObjKind(o) == kEditKindTextObj) {
+            FmtFontMarkUsed(EditObjFont(o));
+            marked = 1;
+        } else if (EditObjKind(o) == kEditKindGroup && !EditGroupOutOfSearch(o)) {
+            marked |= MarkFonts(EditGroupMembers(o));
+        }
+    }
+    return marked;
 }
+
+}  // namespace
+
+int LayerFontsMarkUsed(SheetObjectHeader* list) { return list != nullptr ? MarkFonts(list->first) : 0; }

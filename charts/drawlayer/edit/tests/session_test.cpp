@@ -141,4 +141,39 @@ TEST_F(EditSession, TheRecorderWritesTheSelectionAsMacroLines) {
     RecorderSwitchOff();
 }
 
+TEST_F(EditSession, AFontChangeReachesTheTextObjectsOfTheSelectionAndIsTakenBackByUndo) {
+    ASSERT_NE(List(), nullptr);
+    DrawObject* blocks[2];
+    for (DrawObject*& b : blocks) {
+        b = DrawObjCreate(kDrawKindTextObject);
+        b->subtype = DrawSubtype::kTextBlock;
+        DrawObjectLink(b, DrawSubtype::kTextBlock, 0);
+        ASSERT_EQ(DrawObjectInsert(b, DrawState::kSelected), kErrOk);
+    }
+    DrawObject* r = Rect(10, 10, 50, 50);
+    const uint16_t font = blocks[0]->fontId;
+    ASSERT_NE(FmtFontEntry(font), nullptr);
+    EXPECT_EQ(PropGetCommon((PropGroup::kFont << 16) | 1), 0);
+    EXPECT_EQ(PropCommon(), FmtFontEntry(font)->size);
+    PropValues& v = PropValuesGet();
+    v = PropValues{};
+    const FmtFontDesc* d = FmtFontEntry(font);
+    v.fontMask[12] = 1;
+    v.fontValue[12] = static_cast<uint8_t>(d->styleFlags | kFontBold);
+    v.fontMask[0] = 1;
+    v.fontMask[1] = 1;
+    v.fontValue[0] = 18;
+    v.fontValue[1] = 0;
+    UndoBeginCommand();
+    ASSERT_EQ(PropSetSelection(PropGroup::kFont, 0), kErrOk);
+    EXPECT_NE(blocks[0]->fontId, font);
+    EXPECT_EQ(blocks[0]->fontId, blocks[1]->fontId);
+    EXPECT_EQ(FmtFontEntry(blocks[0]->fontId)->size, 18);
+    EXPECT_EQ(r->fontId, 0) << "a rectangle has no font";
+    EXPECT_EQ(LayerFontsMarkUsed(List()), 1);
+    Ctrl('Z');
+    EXPECT_EQ(blocks[0]->fontId, font);
+    EXPECT_EQ(blocks[1]->fontId, font);
+}
+
 }  // namespace
