@@ -8,8 +8,10 @@
 #include "charts/drawlayer/edit/editobj.h"
 #include "charts/drawlayer/edit/names.h"
 #include "core/addin/host.h"
+#include "display/services/paneview.h"
 #include "display/undo/fmtundo.h"
 #include "platform/kernel/memory.h"
+#include "platform/win.h"
 
 namespace {
 
@@ -48,6 +50,25 @@ void FieldText(char* out, const uint8_t* field, int n) {
     int i = 0;
     for (; i < n && field[i] != 0; ++i) out[i] = static_cast<char>(field[i]);
     out[i] = 0;
+}
+
+// Add-ins give coordinates at the reference zoom of 87 percent.
+int Scaled(int v) {
+    int zoom = PaneGeometryCurrent().zoom;
+    if (zoom <= 0) zoom = 100;
+    long p = static_cast<long>(v) * zoom;
+    return static_cast<int>((p + (p >= 0 ? 43 : -43)) / 87);
+}
+
+// The width of a button's label in the screen's system font.
+int LabelWidth(const std::string& label) {
+    int width = static_cast<int>(label.size()) * 7;
+    if (HDC dc = GetDC(0)) {
+        SIZE sz{0, 0};
+        if (GetTextExtentPoint(dc, label.c_str(), static_cast<int>(label.size()), &sz)) width = sz.cx;
+        ReleaseDC(0, dc);
+    }
+    return width;
 }
 
 DrawObject* AddinById(uint16_t id) { return id == 0 ? nullptr : EditFindKindId(kEditKindAddin, id); }
@@ -202,7 +223,7 @@ int TextBlockCreate(const uint8_t* b, uint16_t size) {
     EditAttrSet(o, 7, b[17]);
     EditAttrSet(o, 6, b[18]);
     EditTextObjSetup(o, EditNextSerial(), Rd16(b + 8));
-    EditPlaceAt(o, left, top, right - left, bottom - top);
+    EditPlaceAt(o, Scaled(left), Scaled(top), Scaled(right - left), Scaled(bottom - top));
     const char* text = nullptr;
     if (const uint8_t* p = AddinFarBytes(Rd32(b + 10), 1)) text = reinterpret_cast<const char*>(p);
     if (text != nullptr) {
@@ -230,9 +251,9 @@ int ButtonCreate(const uint8_t* b, uint16_t size, int x, int top, int bottom) {
         if (p == nullptr || *p == 0) break;
         label.push_back(static_cast<char>(*p));
     }
-    int width = static_cast<int>(label.size()) * 7 + 12;
-    if (width < 100) width = 100;
-    EditPlaceAt(o, x, top, width, bottom - top);
+    int width = LabelWidth(label) + 12;
+    if (width < Scaled(100)) width = Scaled(100);
+    EditPlaceAt(o, Scaled(x), Scaled(top), width, Scaled(bottom - top));
     EditObjTextSet(o, label.c_str());
     return EditRegister(o, 13, false);
 }

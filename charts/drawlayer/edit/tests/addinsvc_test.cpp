@@ -11,6 +11,7 @@
 #include "charts/drawlayer/edit/arrange.h"
 #include "charts/drawlayer/edit/tests/edit_fixture.h"
 #include "core/addin/tests/addin_fixture.h"
+#include "display/services/paneview.h"
 
 namespace {
 
@@ -192,6 +193,45 @@ TEST_F(AddinServices, TextObjGetTextStopsOneShortOfTheLengthItIsGiven) {
     EXPECT_STREQ(reinterpret_cast<const char*>(driver_.MemoryBytes(500)), "Lagr");
     EXPECT_EQ(Call(1120, {2, 116, Lo(out), Hi(out), 5}), 0xFFFFFFFFu);
     EXPECT_EQ(Call(1120, {2, 117, Lo(out), Hi(out), 5}), 0xFFFFFFFFu);
+}
+
+TEST_F(AddinServices, AButtonWithAShortLabelGetsTheLeastWidthAndATextBlockItsBox) {
+    uint8_t* m = driver_.MemoryBytes();
+    std::memset(m, 0, 64);
+    std::strcpy(reinterpret_cast<char*>(m + 40), "OK");
+    Put32(m + 2, driver_.Memory() + 40);
+    uint32_t block = driver_.Memory();
+    uint32_t number = Call(1119, {Lo(block), Hi(block), 87, 87, 174});
+    ASSERT_NE(number, 0u);
+    std::vector<DrawObject*> order = Order();
+    ASSERT_EQ(order.size(), 1u);
+    DrawObject* b = order[0];
+    EXPECT_EQ(b->subtype, DrawSubtype::kButton);
+    EXPECT_STREQ(b->text, "OK");
+    int zoom = PaneGeometryCurrent().zoom;
+    auto scaled = [zoom](int v) { return (v * zoom + 43) / 87; };
+    EXPECT_EQ(b->box[2], scaled(100));
+    EXPECT_EQ(b->box[3], scaled(87));
+    EXPECT_EQ(b->layerBox[0], scaled(87));
+
+    std::memset(m, 0, 64);
+    Put16(m + 0, 0);
+    Put16(m + 2, 0);
+    Put16(m + 4, 174);
+    Put16(m + 6, 87);
+    std::strcpy(reinterpret_cast<char*>(m + 40), "Merknad");
+    Put32(m + 10, driver_.Memory() + 40);
+    m[15] = 0;
+    m[17] = 1;
+    EXPECT_NE(Call(1118, {Lo(block), Hi(block)}), 0u);
+    order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    DrawObject* t = order[1];
+    EXPECT_EQ(t->subtype, DrawSubtype::kTextBlock);
+    EXPECT_STREQ(t->text, "Merknad");
+    EXPECT_EQ(t->box[2], scaled(174));
+    EXPECT_EQ(t->frameStyle, 1);
+    EXPECT_EQ(t->fillPattern, 0);
 }
 
 }  // namespace
