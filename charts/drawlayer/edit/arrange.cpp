@@ -321,7 +321,7 @@ void LayerResizeSelectionTo(int handle, int x, int y) {
 void LayerStartDrag() {}
 
 ErrCode LayerOrder(bool toFront) {
-    EditJournalLayer();
+    if (ErrCode e = EditJournalLayer()) return e;
     std::vector<DrawObject*> taken;
     EditForEachSelected(false, [&](DrawObject* o) { taken.push_back(o); });
     if (taken.empty()) return kErrOk;
@@ -346,7 +346,7 @@ ErrCode LayerOrder(bool toFront) {
 }
 
 ErrCode LayerLock(uint8_t bits) {
-    EditJournalLayer();
+    if (ErrCode e = EditJournalLayer()) return e;
     EditForEachSelected(true, [bits](DrawObject* o) {
         EditObjStateSet(o, static_cast<uint8_t>((EditObjState(o) & ~kEditStateLocked) | (bits & kEditStateLocked)));
     });
@@ -356,7 +356,7 @@ ErrCode LayerLock(uint8_t bits) {
 }
 
 ErrCode LayerDuplicate() {
-    EditJournalLayer();
+    if (ErrCode e = EditJournalLayer()) return e;
     A().mode = TransformMode::kMove;
     std::vector<DrawObject*> sources;
     EditForEachSelected(true, [&](DrawObject* o) {
@@ -383,7 +383,7 @@ ErrCode LayerDuplicate() {
 }
 
 ErrCode LayerClearSelected() {
-    EditJournalLayer();
+    if (ErrCode e = EditJournalLayer()) return e;
     EditForEachSelected(true, [](DrawObject* o) {
         if (EditObjKind(o) == kEditKindAddin) return;
         EditJournalObject(o);
@@ -426,7 +426,9 @@ ErrCode LayerUngroup() {
         if (EditObjKind(o) == kEditKindGroup) groups.push_back(o);
     });
     if (groups.empty()) return kErrOk;
-    EditJournalLayer();
+    // The members come out in place, so nothing is allocated past this
+    // record: an ungroup either happens whole or not at all.
+    if (ErrCode e = EditJournalLayer()) return e;
     for (DrawObject* g : groups) {
         if (ErrCode rc = EditUngroupInPlace(g)) return rc;
     }
@@ -435,9 +437,22 @@ ErrCode LayerUngroup() {
 }
 
 void AddinObjectMoveByCells(DrawObject* obj, int rows, int columns) {
-    (void)obj;
-    (void)rows;
-    (void)columns;
+    if (obj == nullptr || (rows == 0 && columns == 0)) return;
+    EditJournalObject(obj);
+    // The whole cell extent moves by the offset, kept on the sheet.
+    RangeRect r = DrawObjectCellRange(obj);
+    if (RangeRectIsNone(r)) return;
+    if (static_cast<int>(r.startRow) + rows < 0) rows = -static_cast<int>(r.startRow);
+    if (static_cast<int>(r.endRow) + rows > 8191) rows = 8191 - static_cast<int>(r.endRow);
+    if (static_cast<int>(r.startColumn) + columns < 0) columns = -static_cast<int>(r.startColumn);
+    if (static_cast<int>(r.endColumn) + columns > 255) columns = 255 - static_cast<int>(r.endColumn);
+    r.startRow = static_cast<uint16_t>(r.startRow + rows);
+    r.endRow = static_cast<uint16_t>(r.endRow + rows);
+    r.startColumn = static_cast<uint8_t>(r.startColumn + columns);
+    r.endColumn = static_cast<uint8_t>(r.endColumn + columns);
+    EditResetTransform(obj);
+    EditAnchorToRange(obj, r, 0);
+    EditMarkChangedArea(obj);
 }
 
 void AddinObjectNotify(DrawObject* obj) {

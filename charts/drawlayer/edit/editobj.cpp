@@ -215,7 +215,7 @@ int EditGroupDepth(const DrawObject* obj) {
 bool EditGroupOutOfSearch(const DrawObject* group) { return group != nullptr && group->closed != 0; }
 
 void EditJournalObject(DrawObject* obj) { DrawObjJournal(obj); }
-void EditJournalLayer() { EditUndoLayerSnapshot(EditLayerList()); }
+ErrCode EditJournalLayer() { return EditUndoLayerSnapshot(EditLayerList()); }
 void EditMarkSheetChanged() {
     if (SheetObjectHeader* h = EditLayerList()) SheetObjectsChanged(h, 1);
 }
@@ -350,7 +350,10 @@ ErrCode EditGroupMake(DrawObject* const* members, int count, int place, const Pe
     // The list is recorded once the group exists: an undo puts the members
     // back before the group's own making is taken back, so the group goes
     // without them.
-    EditUndoLayerSnapshot(h);
+    if (EditUndoLayerSnapshot(h) != kErrOk) {
+        DrawObjectFree(g);
+        return kErrMemFull;
+    }
     g->kind = kEditKindGroup;
     g->transform = ToDraw(origin);
     g->box[0] = 0;
@@ -530,12 +533,11 @@ void EditDelete(DrawObject* obj, bool quiet) {
         }
     }
     if (h == nullptr) return;
-    if (quiet) {
+    if (quiet || EditUndoLayerSnapshot(h) != kErrOk) {
         Handles().erase(obj->serialId);
         DrawObjDelete(h, obj);
         return;
     }
-    EditUndoLayerSnapshot(h);
     DrawObjectUnlink(h, obj);
     EditUndoDeferFree(obj);
 }

@@ -82,7 +82,8 @@ bool EditGroupOutOfSearch(const DrawObject* group);
 // ---- undo ----
 // Journals the leading part (position, transform, attributes) of obj.
 void EditJournalObject(DrawObject* obj);
-void EditJournalLayer();
+// 9218 when the list cannot be recorded: the command then changes nothing.
+ErrCode EditJournalLayer();
 void EditMarkSheetChanged();
 
 // ---- the current layer ----

@@ -126,12 +126,12 @@ void EditUndoRegister() {
     UndoRegisterRelease(kUndoReleaseDrawText, ReleaseText);
 }
 
-void EditUndoLayerSnapshot(SheetObjectHeader* list) {
-    if (list == nullptr || !UndoIsRecording()) return;
+ErrCode EditUndoLayerSnapshot(SheetObjectHeader* list) {
+    if (list == nullptr || !UndoIsRecording()) return kErrOk;
     std::vector<DrawObject*> all;
     Collect(list->first, &all);
     size_t bytes = 18 + all.size() * kEntryBytes;
-    if (bytes > 0xFFF0) return;
+    if (bytes > 0xFFF0) return kErrMemFull;
     std::vector<uint8_t> r(bytes, 0);
     MemWrPtr(r.data(), list);
     MemWr16(r.data() + 8, static_cast<uint16_t>(all.size()));
@@ -143,7 +143,8 @@ void EditUndoLayerSnapshot(SheetObjectHeader* list) {
         MemWrPtr(e + 16, all[i]->members);
         e[24] = all[i]->state;
     }
-    UndoRecordBytes(kUndoTypeDrawList, r.data(), static_cast<uint16_t>(bytes));
+    ErrCode e = UndoRecordBytes(kUndoTypeDrawList, r.data(), static_cast<uint16_t>(bytes));
+    return e == kErrMemFull ? kErrMemFull : kErrOk;
 }
 
 void EditUndoDeferFree(DrawObject* obj) {

@@ -19,8 +19,9 @@ constexpr int16_t kUndoReleaseDrawObject = -73;
 
 // Registers the replay and release routines with the undo log.
 void EditUndoRegister();
-// Records the list's shape (nothing while undo does not record).
-void EditUndoLayerSnapshot(SheetObjectHeader* list);
+// Records the list's shape (nothing while undo does not record); 9218 when
+// the record cannot be made, and the caller changes nothing then.
+ErrCode EditUndoLayerSnapshot(SheetObjectHeader* list);
 // An object taken out of its list: freed when the undo log lets go of the
 // command (at once when undo does not record).
 void EditUndoDeferFree(DrawObject* obj);
