@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "charts/drawlayer/edit/addinsvc.h"
+#include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/edit/editobj.h"
+#include "platform/win.h"
 
 namespace {
+
+HWND (*g_area)() = nullptr;
 
 struct ArrangeState {
     uint8_t mode = 8;
@@ -277,15 +281,12 @@ ErrCode LayerTransformCommand(uint8_t mode) {
     return kErrOk;
 }
 
-void LayerMoveSelectionTo(int x, int y) {
-    A().mode = TransformMode::kMove;
-    if (SelectionCenter(nullptr, nullptr) != 0) return;
-    ArrangeTrack& t = A().track;
-    t.anchorX = t.gripX;
-    t.anchorY = t.gripY;
-    if (x == t.anchorX && y == t.anchorY) return;
-    TransformFromPoint(x, y);
-    SelectionApplyTransform();
+namespace {
+
+ArrangeTrackFn g_track = nullptr;
+
+// Refreshes what moved and tells add-in owners.
+void AfterTransform() {
     EditForEachSelected(false, [](DrawObject* o) {
         EditRefresh(o, 15);
         if (EditObjKind(o) == kEditKindAddin) AddinObjectNotify(o);
@@ -293,12 +294,60 @@ void LayerMoveSelectionTo(int x, int y) {
     EditAfterEdit();
 }
 
-void LayerResizeSelectionTo(int handle, int x, int y) {
+// The pointer now, in layer coordinates of the sheet area.
+bool PointerOnLayer(int* x, int* y) {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    HWND area = g_area != nullptr ? g_area() : 0;
+    if (area != 0) ScreenToClient(area, &p);
+    *x = p.x - LayerCurrent().originX;
+    *y = p.y - LayerCurrent().originY;
+    return true;
+}
+
+// Waits while the button stays down for the pointer to move more than 4
+// pixels from the press (on a handle any move): false when it is let go
+// first.
+bool WaitForDragStart(int pressX, int pressY, bool onHandle) {
+    for (int rounds = 0; rounds < 100000; ++rounds) {
+        MSG m;
+        if (PeekMessage(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+            if (m.message == WM_LBUTTONUP) return false;
+            if (m.message != WM_MOUSEMOVE) continue;
+            int x = 0, y = 0;
+            if (!PointerOnLayer(&x, &y)) continue;
+            int dx = x - pressX, dy = y - pressY;
+            if (onHandle ? (dx != 0 || dy != 0) : dx * dx + dy * dy > 16) return true;
+            continue;
+        }
+        if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0) return false;
+        WaitMessage();
+    }
+    return false;
+}
+
+}  // namespace
+
+void ArrangeTrackFnSet(ArrangeTrackFn fn) { g_track = fn; }
+void ArrangeAreaFnSet(HWND (*area)()) { g_area = area; }
+
+bool LayerMovePrepare(int gripX, int gripY) {
+    A().mode = TransformMode::kMove;
+    if (SelectionCenter(nullptr, nullptr) != 0) return false;
+    ArrangeTrack& t = A().track;
+    t.gripX = static_cast<int16_t>(gripX);
+    t.gripY = static_cast<int16_t>(gripY);
+    t.anchorX = t.gripX;
+    t.anchorY = t.gripY;
+    return true;
+}
+
+bool LayerResizePrepare(int handle) {
     const ResizeHandleEntry* h = ResizeHandle(handle);
-    if (h == nullptr) return;
+    if (h == nullptr) return false;
     A().mode = TransformMode::kResize;
     int16_t cx, cy;
-    if (SelectionCenter(&cx, &cy) != 0) return;
+    if (SelectionCenter(&cx, &cy) != 0) return false;
     ArrangeTrack& t = A().track;
     t.handle = static_cast<uint8_t>(handle);
     int16_t fx = (h->middle & 1) != 0 ? cx : (h->fixedX == 1 ? t.leastX : t.greatestX);
@@ -309,16 +358,61 @@ void LayerResizeSelectionTo(int handle, int x, int y) {
     t.anchorY = t.fixedY = fy;
     t.sizeX = static_cast<int16_t>(sideX - fx == 0 ? 1 : sideX - fx);
     t.sizeY = static_cast<int16_t>(sideY - fy == 0 ? 1 : sideY - fy);
-    TransformFromPoint(x, y);
-    SelectionApplyTransform();
-    EditForEachSelected(false, [](DrawObject* o) {
-        EditRefresh(o, 15);
-        if (EditObjKind(o) == kEditKindAddin) AddinObjectNotify(o);
-    });
-    EditAfterEdit();
+    return true;
 }
 
-void LayerStartDrag() {}
+void LayerMoveSelectionTo(int x, int y) {
+    ArrangeTrack& t = A().track;
+    if (!LayerMovePrepare(t.gripX, t.gripY)) return;
+    if (x == t.anchorX && y == t.anchorY) return;
+    TransformFromPoint(x, y);
+    SelectionApplyTransform();
+    AfterTransform();
+}
+
+void LayerResizeSelectionTo(int handle, int x, int y) {
+    if (!LayerResizePrepare(handle)) return;
+    TransformFromPoint(x, y);
+    SelectionApplyTransform();
+    AfterTransform();
+}
+
+void LayerStartDrag(int handle) {
+    if (EditSelectedCount(true) == 0) return;
+    int pressX = 0, pressY = 0;
+    if (!PointerOnLayer(&pressX, &pressY)) return;
+    if (!WaitForDragStart(pressX, pressY, handle != 0)) return;
+    bool ready = handle != 0 ? LayerResizePrepare(handle) : LayerMovePrepare(pressX, pressY);
+    if (!ready || g_track == nullptr) return;
+    int16_t x = static_cast<int16_t>(pressX), y = static_cast<int16_t>(pressY);
+    const ResizeHandleEntry* h = ResizeHandle(handle);
+    uint16_t mode = handle != 0 ? static_cast<uint16_t>((h != nullptr ? h->constraint : 0) | 0x1D0) : 0x1D9;
+    if (EditSelectedCount(true) == 1) {
+        bool addin = false;
+        EditForEachSelected(true, [&](DrawObject* o) { addin = EditObjKind(o) == kEditKindAddin; });
+        if (addin) mode = static_cast<uint16_t>(mode | (handle != 0 ? 0x800 : 0x400));
+    }
+    int end = g_track(&x, &y, mode);
+    if ((end & 0xFF) == 12) return;   // cancelled
+    if (handle == 0 && x == pressX && y == pressY) return;
+    TransformFromPoint(x, y);
+    SelectionApplyTransform();
+    AfterTransform();
+}
+
+ErrCode LayerArrangeCommand(int code, int flag) {
+    switch (code) {
+    case 300: return LayerOrder(flag != 0);
+    case 301: return LayerTransformCommand(flag != 0 ? TransformMode::kFlipX : TransformMode::kFlipY);
+    case 302: return LayerTransformCommand(TransformMode::kRotate);
+    case 303: return LayerTransformCommand(TransformMode::kQuarterTurn);
+    case 304: return flag != 0 ? LayerGroup() : LayerUngroup();
+    case 305: return LayerLock(flag != 0 ? kEditStateLocked : 0);
+    case 306: return LayerDuplicate();
+    case 307: return LayerClearSelected();
+    default: return kErrOk;
+    }
+}
 
 ErrCode LayerOrder(bool toFront) {
     if (ErrCode e = EditJournalLayer()) return e;

@@ -13,6 +13,7 @@
 #include "charts/drawlayer/core/kinds.h"
 #include "core/errcode.h"
 #include "display/objects/objects.h"
+#include "platform/types.h"
 
 namespace TransformMode {
 constexpr uint8_t kMove = 0;
@@ -84,6 +85,9 @@ void ObjApplyTransform(DrawObject* obj);
 void SelectionApplyTransform();
 
 // ---- the commands ----
+// Layer commands 300-307 with their flag (front/back, flips, rotations,
+// group/ungroup, lock/unlock, duplicate, clear); other codes do nothing.
+ErrCode LayerArrangeCommand(int code, int flag);
 // Modes 4-7; nothing while a chart's own layer is being edited.
 ErrCode LayerTransformCommand(uint8_t mode);
 ErrCode LayerOrder(bool toFront);
@@ -94,9 +98,21 @@ ErrCode LayerDuplicate();
 ErrCode LayerClearSelected();
 
 // ---- the mouse ----
-// After a press on a selected object with no tool pending.
-void LayerStartDrag();
-// A finished move or resize to the point (the tracking loop reports it).
+// The tracking loop a drag runs (the mouse side's): from the point given,
+// with the tracking mode; answers how it ended (12 cancelled) and leaves
+// the last point. The sheet area the pointer is read in.
+using ArrangeTrackFn = int (*)(int16_t* x, int16_t* y, uint16_t mode);
+void ArrangeTrackFnSet(ArrangeTrackFn fn);
+void ArrangeAreaFnSet(HWND (*area)());
+// After a press on a selected object with no tool pending (handle 1-8 the
+// handle pressed, 0 none): waits for a move of more than 4 pixels (any on
+// a handle), tracks, then moves or resizes the selection.
+void LayerStartDrag(int handle);
+// The anchor and sizes of a move from a grip point or of a resize by a
+// handle; false when nothing selected takes it.
+bool LayerMovePrepare(int gripX, int gripY);
+bool LayerResizePrepare(int handle);
+// A finished move or resize to the point.
 void LayerMoveSelectionTo(int x, int y);
 void LayerResizeSelectionTo(int handle, int x, int y);
 
