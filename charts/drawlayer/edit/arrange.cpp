@@ -11,6 +11,7 @@
 namespace {
 
 HWND (*g_area)() = nullptr;
+ArrangeTrackFn g_track = nullptr;
 
 struct ArrangeState {
     uint8_t mode = 8;
@@ -269,12 +270,18 @@ ErrCode LayerTransformCommand(uint8_t mode) {
     A().mode = mode;
     int16_t cx, cy;
     if (SelectionCenter(&cx, &cy) != 0) return kErrOk;
+    int16_t x = cx, y = cy;
     if (mode == TransformMode::kRotate) {
         // Rotating with the mouse tracks from a point right of the
-        // selection; without a tracked point nothing turns.
-        return kErrOk;
+        // selection; a cancel or an unchanged point turns nothing.
+        if (g_track == nullptr) return kErrOk;
+        int16_t startX = static_cast<int16_t>(A().track.greatestX + 20);
+        x = startX;
+        y = cy;
+        int end = g_track(&x, &y, 0x171);
+        if ((end & 0xFF) == 12 || (x == startX && y == cy)) return kErrOk;
     }
-    TransformFromPoint(cx, cy);
+    TransformFromPoint(x, y);
     SelectionApplyTransform();
     EditForEachSelected(false, [](DrawObject* o) { EditRefresh(o, 13); });
     EditAfterEdit();
@@ -282,8 +289,6 @@ ErrCode LayerTransformCommand(uint8_t mode) {
 }
 
 namespace {
-
-ArrangeTrackFn g_track = nullptr;
 
 // Refreshes what moved and tells add-in owners.
 void AfterTransform() {

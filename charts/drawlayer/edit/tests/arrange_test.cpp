@@ -178,4 +178,35 @@ TEST_F(Arrange, ClearingTakesTheSelectedObjectsButNeverAddinObjects) {
     EXPECT_EQ(Order(), (std::vector<DrawObject*>{addin, kept}));
 }
 
+int g_trackEnd = 11;
+int16_t g_trackX = 0, g_trackY = 0;
+uint16_t g_trackMode = 0;
+
+TEST_F(Arrange, RotatingWithTheMouseTurnsTowardsTheTrackedPointAndACancelTurnsNothing) {
+    DrawObject* r = Rect(100, 100, 200, 150);
+    ArrangeTrackFnSet([](int16_t* x, int16_t* y, uint16_t mode) {
+        g_trackMode = mode;
+        g_trackX = *x;
+        g_trackY = *y;
+        // The pointer goes from the right of the selection to straight above its centre.
+        *x = 150;
+        *y = 25;
+        return g_trackEnd;
+    });
+    g_trackEnd = 12;
+    ASSERT_EQ(LayerTransformCommand(TransformMode::kRotate), kErrOk);
+    EXPECT_TRUE(IsIdentity(r->transform));
+    EXPECT_EQ(g_trackMode, 0x171);
+    EXPECT_EQ(g_trackX, 220);
+    EXPECT_EQ(g_trackY, 125);
+    g_trackEnd = 11;
+    ASSERT_EQ(LayerTransformCommand(TransformMode::kRotate), kErrOk);
+    // The same quarter turn as the command's.
+    EXPECT_EQ(r->transform.a, 0);
+    EXPECT_EQ(r->transform.b, 0x10000);
+    EXPECT_EQ(r->transform.c, -0x10000);
+    EXPECT_EQ(r->transform.d, 0);
+    ArrangeTrackFnSet(nullptr);
+}
+
 }  // namespace
