@@ -8,6 +8,7 @@
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/edit/editobj.h"
 #include "commands/glue/textmacro.h"
+#include "commands/macro/play.h"
 #include "core/text/tmbcs.h"
 #include "platform/win.h"
 
@@ -270,5 +271,8 @@ ErrCode ButtonRunMacro(DrawObject* button) {
     text[length] = 0;
     text[length + 1] = 0;
     MacroRunText(text, 0, nullptr, nullptr);
+    // The release is being handled: the macro plays once the message loop
+    // runs again.
+    MacroPlaySoon();
     return kErrOk;
 }

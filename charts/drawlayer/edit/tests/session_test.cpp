@@ -12,6 +12,7 @@
 #include "charts/drawlayer/edit/arrange.h"
 #include "charts/drawlayer/edit/names.h"
 #include "charts/drawlayer/edit/props.h"
+#include "charts/drawlayer/edit/textedit.h"
 #include "commands/macro/recorder.h"
 #include "core/app/restext.h"
 #include "core/undo/undo.h"
@@ -174,6 +175,42 @@ TEST_F(EditSession, AFontChangeReachesTheTextObjectsOfTheSelectionAndIsTakenBack
     Ctrl('Z');
     EXPECT_EQ(blocks[0]->fontId, font);
     EXPECT_EQ(blocks[1]->fontId, font);
+}
+
+TEST_F(EditSession, AButtonRunsItsMacroWhenLetGoAndNeverOnThePressAlone) {
+    ASSERT_NE(List(), nullptr);
+    HWND frame = GetActiveWindow();
+    ASSERT_NE(frame, 0);
+    LayerEditWindows w;
+    w.frame = frame;
+    w.sheetArea = frame;
+    w.buttonBase = CreateWindow("STATIC", "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, frame, 0, 0, nullptr);
+    w.button = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, w.buttonBase, 0, 0,
+                            nullptr);
+    LayerEditWindowsSet(w);
+    DrawObject* b = DrawObjCreate(kDrawKindTextObject);
+    b->subtype = DrawSubtype::kButton;
+    DrawObjectLink(b, DrawSubtype::kButton, 0);
+    ASSERT_EQ(DrawObjectInsert(b, DrawState::kSelected), kErrOk);
+    ASSERT_EQ(DrawObjSetText(b, "Lagre"), kErrOk);
+    const char macro[] = "{LA A1,456}";
+    ASSERT_EQ(DrawObjSetMacro(b, macro, sizeof macro - 1), kErrOk);
+
+    LayerButtonPress(b);
+    EXPECT_EQ(EditingTextObject(), b);
+    Settle();
+    EXPECT_EQ(At("A1"), "") << "pressed, not yet let go";
+    LayerButtonRelease(b, false);
+    Settle();
+    EXPECT_EQ(At("A1"), "") << "a press that was not let go over the button runs nothing";
+    LayerButtonPress(b);
+    LayerButtonRelease(b, true);
+    main.RunUntilIdle();
+    Settle();
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(At("A1"), "N456");
+    LayerEditWindowsSet(LayerEditWindows{});
+    DestroyWindow(w.buttonBase);
 }
 
 }  // namespace
