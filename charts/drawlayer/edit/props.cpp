@@ -431,3 +431,11 @@ int MarkFonts(DrawObject* first) {
 }  // namespace
 
 int LayerFontsMarkUsed(SheetObjectHeader* list) { return list != nullptr ? MarkFonts(list->first) : 0; }
+
+int LayerFontsMarkUsedSheets(int firstSheet, int lastSheet) {
+    int marked = 0;
+    for (int s = firstSheet < 0 ? 0 : firstSheet; s <= lastSheet && s <= 255; ++s) {
+        marked |= LayerFontsMarkUsed(SheetObjectList(s));
+    }
+    return marked;
+}

@@ -87,3 +87,5 @@ void SelectionRangeSet(const RangeRect* range);
 // list (groups too) uses; 1 when any was marked. Saving and the charts on
 // sheets both use this one routine.
 int LayerFontsMarkUsed(SheetObjectHeader* list);
+// The same over the lists of sheets first..last (a file being saved).
+int LayerFontsMarkUsedSheets(int firstSheet, int lastSheet);
