@@ -20,6 +20,7 @@ struct EditState {
     bool selectAllOnEdit = false;
     HWND prevFocus = 0;
     bool pressOnly = false;
+    LayerEditWindows (*source)() = nullptr;
 };
 
 EditState& E() {
@@ -32,7 +33,12 @@ bool IsSoftBreak(const char* p) { return p[0] == '\r' && p[1] == '\r' && p[2] ==
 }  // namespace
 
 void LayerEditWindowsSet(const LayerEditWindows& windows) { E().windows = windows; }
-const LayerEditWindows& LayerEditWindowsGet() { return E().windows; }
+void LayerEditWindowsSourceSet(LayerEditWindows (*source)()) { E().source = source; }
+LayerEditWindows LayerEditWindowsGet() {
+    const EditState& s = E();
+    if (s.windows.edit == 0 && s.windows.button == 0 && s.source != nullptr) return s.source();
+    return s.windows;
+}
 DrawObject* EditingTextObject() { return E().active; }
 void LayerSelectAllOnEditSet(bool on) { E().selectAllOnEdit = on; }
 
@@ -148,7 +154,7 @@ int LayerTextObjectActivate(DrawObject* obj, int action) {
     if (action != 1 && action != 2) return action - 2;
     if (obj != nullptr && EditObjSubtype(obj) == kTextSubtypeWindow) return kTextSubtypeWindow;
     EditState& s = E();
-    const LayerEditWindows& w = s.windows;
+    const LayerEditWindows w = LayerEditWindowsGet();
     if (obj == nullptr) return 0;
     bool button = EditObjSubtype(obj) == kTextSubtypeButton;
     HWND base = button ? w.buttonBase : w.editBase;

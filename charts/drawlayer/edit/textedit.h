@@ -32,7 +32,10 @@ struct LayerEditWindows {
     HWND frame = 0;       // the parent otherwise
 };
 void LayerEditWindowsSet(const LayerEditWindows& windows);
-const LayerEditWindows& LayerEditWindowsGet();
+// Where the windows come from when none were set: asked at each activation
+// (the layer's windows are made when the display starts).
+void LayerEditWindowsSourceSet(LayerEditWindows (*source)());
+LayerEditWindows LayerEditWindowsGet();
 
 DrawObject* EditingTextObject();
 // When set at activation the caret goes to the end of the text; cleared then.
