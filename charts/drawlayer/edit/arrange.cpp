@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "charts/drawlayer/edit/addinsvc.h"
+#include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/edit/editobj.h"
 #include "platform/win.h"
@@ -392,14 +393,25 @@ void LayerStartDrag(int handle) {
     int16_t x = static_cast<int16_t>(pressX), y = static_cast<int16_t>(pressY);
     const ResizeHandleEntry* h = ResizeHandle(handle);
     uint16_t mode = handle != 0 ? static_cast<uint16_t>((h != nullptr ? h->constraint : 0) | 0x1D0) : 0x1D9;
+    DrawObject* addin = nullptr;
     if (EditSelectedCount(true) == 1) {
-        bool addin = false;
-        EditForEachSelected(true, [&](DrawObject* o) { addin = EditObjKind(o) == kEditKindAddin; });
-        if (addin) mode = static_cast<uint16_t>(mode | (handle != 0 ? 0x800 : 0x400));
+        EditForEachSelected(true, [&](DrawObject* o) {
+            if (EditObjKind(o) == kEditKindAddin) addin = o;
+        });
+        if (addin != nullptr) mode = static_cast<uint16_t>(mode | (handle != 0 ? 0x800 : 0x400));
     }
     int end = g_track(&x, &y, mode);
     if ((end & 0xFF) == 12) return;   // cancelled
     if (handle == 0 && x == pressX && y == pressY) return;
+    if (addin != nullptr && handle == 0) {
+        // A lone add-in object moves by whole cells.
+        DrawCorner from, to;
+        DrawPointToCell(pressX, pressY, &from);
+        DrawPointToCell(x, y, &to);
+        AddinObjectMoveByCells(addin, to.row - from.row, to.column - from.column);
+        AfterTransform();
+        return;
+    }
     TransformFromPoint(x, y);
     SelectionApplyTransform();
     AfterTransform();
