@@ -142,6 +142,17 @@ void TransformFromPoint(int x, int y) {
     s.pending = p;
 }
 
+void PendingTransformPoint(int x, int y, int* outX, int* outY) {
+    const ArrangeTrack& t = A().track;
+    PendingTransform toAnchor = TransformIdentity();
+    toAnchor.e = -static_cast<int32_t>(t.anchorX) * static_cast<int32_t>(kOne);
+    toAnchor.f = -static_cast<int32_t>(t.anchorY) * static_cast<int32_t>(kOne);
+    int32_t px = 0, py = 0;
+    TransformPoint(TransformCompose(toAnchor, A().pending), x, y, &px, &py);
+    if (outX != nullptr) *outX = px;
+    if (outY != nullptr) *outY = py;
+}
+
 bool ObjTakesTransform(const DrawObject* obj) {
     if (obj == nullptr) return false;
     uint8_t mode = A().mode;

@@ -74,6 +74,9 @@ PendingTransform TransformCompose(const PendingTransform& first, const PendingTr
 void TransformPoint(const PendingTransform& t, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
 // Builds `PendingTransform` for the current mode from the tracked point.
 void TransformFromPoint(int x, int y);
+// A layer point through the pending step (from the anchor, through the
+// pending transform): where a point of the selection goes.
+void PendingTransformPoint(int x, int y, int* outX, int* outY);
 
 // ---- the selection ----
 // 1 when no selected object takes the current mode; else the bounds.
