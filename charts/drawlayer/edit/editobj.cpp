@@ -332,6 +332,9 @@ DrawObject* EditCopy(const DrawObject* src) {
         return nullptr;
     }
     if (c->kind == kEditKindGroup) c->groupId = DrawGroupNewId(EditLayerList());
+    // A copy of an add-in's object is an object of its own: a serial id no
+    // other object has, and no callback of the original's.
+    if (c->kind == kEditKindAddin || c->kind == kEditKindTextObj) c->serialId = EditNextSerial();
     return c;
 }
 

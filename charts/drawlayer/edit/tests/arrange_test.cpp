@@ -209,4 +209,16 @@ TEST_F(Arrange, RotatingWithTheMouseTurnsTowardsTheTrackedPointAndACancelTurnsNo
     ArrangeTrackFnSet(nullptr);
 }
 
+TEST_F(Arrange, ADuplicatedAddinObjectGetsASerialIdOfItsOwnAndNoCallback) {
+    DrawObject* a = Boxed(kDrawKindAddin, DrawSubtype::kAddin, 0, 0, 50, 50);
+    a->serialId = 77;
+    a->callback = [](DrawObject*, int, uint32_t) { return 0; };
+    ASSERT_EQ(LayerDuplicate(), kErrOk);
+    std::vector<DrawObject*> order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    DrawObject* copy = order[0] == a ? order[1] : order[0];
+    EXPECT_NE(copy->serialId, 77);
+    EXPECT_EQ(copy->callback, nullptr);
+}
+
 }  // namespace
