@@ -7,6 +7,7 @@
 
 #include "core/memory/farmem.h"
 #include "core/undo/undo.h"
+#include "display/undo/fmtundo.h"
 
 namespace {
 
@@ -29,7 +30,13 @@ void ReplayList(void* payload, uint16_t size) {
     uint16_t count = MemRd16(p + 8);
     if (!SheetObjectListIsLive(list) || size < 18u + static_cast<uint32_t>(count) * kEntryBytes) return;
     std::unordered_set<DrawObject*> recorded;
-    for (uint16_t i = 0; i < count; ++i) recorded.insert(static_cast<DrawObject*>(MemRdPtr(p + 18 + i * kEntryBytes)));
+    for (uint16_t i = 0; i < count; ++i) {
+        auto* o = static_cast<DrawObject*>(MemRdPtr(p + 18 + i * kEntryBytes));
+        // An object freed since by a change that kept nothing for undo
+        // cannot come back: the list is left as it is then.
+        if (FmtUndoBlockSize(DrawObjUndoUnit(o)) == 0) return;
+        recorded.insert(o);
+    }
     // Objects made since the record and still here go: they were not there.
     std::vector<DrawObject*> now;
     Collect(list->first, &now);
