@@ -115,6 +115,7 @@ void AppInstallHooks() {
     WireTranslator();
     WireDrawCore();
     WireDrawMouse();
+    WireDrawEdit();
 }
 
 void AppWireErrorBox(bool on) {

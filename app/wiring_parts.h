@@ -314,5 +314,6 @@ void WireChartWindow();
 void WireTranslator();
 void WireDrawCore();
 void WireDrawMouse();
+void WireDrawEdit();
 
 }  // namespace wiring
