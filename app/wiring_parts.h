@@ -311,6 +311,7 @@ void WireFillByExample();
 void WireChartDialogs();
 void WireChartRanges();
 void WireChartWindow();
+void WireDrawChart();
 void WireTranslator();
 
 }  // namespace wiring

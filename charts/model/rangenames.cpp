@@ -348,8 +348,9 @@ void ChartRefresh(uint8_t* chart) {
     if (chart == nullptr) {
         return;
     }
+    // The graphics on the sheets show working charts as well as named ones.
+    ChartFileGraphicsRefresh(ChartFileOf(chart));
     if (chart[kChartOffKind] != kChartKindWorking) {
-        ChartFileGraphicsRefresh(ChartFileOf(chart));
         return;
     }
     ChartChanged();
