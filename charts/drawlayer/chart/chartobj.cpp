@@ -8,6 +8,7 @@
 
 #include "charts/builder/build.h"
 #include "charts/builder/elements.h"
+#include "charts/builder/view.h"
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/drawlayer/chart/inchart.h"
 #include "charts/model/record.h"
@@ -129,6 +130,9 @@ void ChartObjectPaint(DrawObject* object, int x, int y, int width, int height) {
     d.save();
     d.translate(x, y);
     d.scale(DevPt(width, height), kChartSpace, kChartSpace);
+    // The list's texts take the screen's font scale, the one the build
+    // measured them with.
+    d.fontSelect(ChartViewScreenScaleH(), ChartViewScreenScaleV());
     ChartLayerObjectsDraw(f->graphic, object, 0);
     d.restore();
 }

@@ -331,20 +331,19 @@ void Apply(uint8_t* s, int kind, int dx, int dy, const int16_t* newBox) {
     if (k == 6) {
         // The explosion is the slice's displacement from the pie's centre
         // along its own middle direction; a drag inwards stops at 0.
+        // Chart space runs y down in 1/16 of the chart's units; the slice's
+        // angle is the chart's, y up.
         const double a = SliceDirection(s);
-        const double along = dx * std::cos(a) + dy * std::sin(a);
+        const double along = 16.0 * (dx * std::cos(a) - dy * std::sin(a));
         const int current = ChartKeyedValueGet(Index(s));
-        const int explosion = std::max(0, static_cast<int>(std::lround(current + along)));
+        const int explosion = std::clamp(static_cast<int>(std::lround(current + along)), 0, 0xFFFF);
         ChartKeyedValueSet(Index(s), static_cast<uint16_t>(explosion));
         return;
     }
     if (item < 0) return;
     int16_t box[4] = {Bound(s, 0), Bound(s, 1), Bound(s, 2), Bound(s, 3)};
-    if (kind == 1 && newBox != nullptr) {
-        std::copy(newBox, newBox + 4, box);
-    } else {
-        for (int i = 0; i < 4; ++i) box[i] = static_cast<int16_t>(box[i] + ((i & 1) ? dy : dx));
-    }
+    // A move has shifted the shape already; a resize gives its new box.
+    if (kind == 1 && newBox != nullptr) std::copy(newBox, newBox + 4, box);
     for (int i = 0; i < 4; ++i) box[i] = static_cast<int16_t>(std::clamp<int>(box[i], 0, kChartSpace - 1));
     for (int i = 0; i < 4; ++i) BoundSet(s, i, box[i]);
     uint8_t params[8];
