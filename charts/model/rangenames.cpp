@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "charts/charts.h"
+#include "charts/drawlayer/chart/place.h"
 #include "charts/model/journal.h"
 #include "charts/model/names.h"
 #include "charts/model/record.h"
@@ -348,11 +349,12 @@ void ChartRefresh(uint8_t* chart) {
     if (chart == nullptr) {
         return;
     }
-    // The graphics on the sheets show working charts as well as named ones.
-    ChartFileGraphicsRefresh(ChartFileOf(chart));
     if (chart[kChartOffKind] != kChartKindWorking) {
+        ChartFileGraphicsRefresh(ChartFileOf(chart));
         return;
     }
+    // The frames on the sheets that show the working chart follow it too.
+    DrawFileGraphicsRefresh(ChartFileOf(chart));
     ChartChanged();
 }
 
