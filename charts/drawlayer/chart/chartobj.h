@@ -19,12 +19,13 @@ constexpr uint8_t kChartObjectSubtype = 9;
 
 // What a chart object carries beside the object record: the graphic it
 // shows, the layer context saved for in-place editing, its display list,
-// and its frame on the layer (pixels).
+// and its frame on the layer (pixels from the sheet's first cell: a sheet
+// of 8,192 rows reaches past 16 bits).
 struct ChartObjectFields {
     FmtGraphic* graphic = nullptr;
     void* context = nullptr;
     FARADDR list = 0;
-    int16_t x = 0, y = 0, width = 0, height = 0;
+    int x = 0, y = 0, width = 0, height = 0;
     uint8_t fillBack = 15, fillPattern = 2;   // pattern 0: the cells show through
 };
 // Null for an object that is not a chart object of the layer.

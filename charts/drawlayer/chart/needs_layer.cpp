@@ -29,7 +29,7 @@ int RowAt(const PaneGeometry& g, int y) {
 
 }  // namespace
 
-void NeedsRangeBox(const RangeRect& range, int margin, int16_t* x, int16_t* y, int16_t* width, int16_t* height) {
+void NeedsRangeBox(const RangeRect& range, int margin, int* x, int* y, int* width, int* height) {
     PaneGeometrySelectActive();
     PaneGeometry g = PaneGeometryCurrent();
     g.sheet = range.startSheet;
@@ -37,10 +37,10 @@ void NeedsRangeBox(const RangeRect& range, int margin, int16_t* x, int16_t* y, i
     const int y0 = RowSpanPixels(g, 0, range.startRow) + margin;
     const int x1 = ColSpanPixels(g, 0, range.endColumn + 1) - margin;
     const int y1 = RowSpanPixels(g, 0, range.endRow + 1) - margin;
-    *x = static_cast<int16_t>(x0);
-    *y = static_cast<int16_t>(y0);
-    *width = static_cast<int16_t>(std::max(1, x1 - x0));
-    *height = static_cast<int16_t>(std::max(1, y1 - y0));
+    *x = x0;
+    *y = y0;
+    *width = std::max(1, x1 - x0);
+    *height = std::max(1, y1 - y0);
 }
 
 void NeedsAnchorFromBox(DrawObject* o, int sheet, int x, int y, int width, int height) {
@@ -76,12 +76,12 @@ int NeedsActiveSheet() {
     return PaneGeometryCurrent().sheet;
 }
 
-void NeedsVisibleArea(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom) {
+void NeedsVisibleArea(int* left, int* top, int* right, int* bottom) {
     PaneGeometrySelectActive();
     const PaneGeometry& g = PaneGeometryCurrent();
     const int x = ColSpanPixels(g, 0, g.leftColumn), y = RowSpanPixels(g, 0, g.topRow);
-    *left = static_cast<int16_t>(x);
-    *top = static_cast<int16_t>(y);
-    *right = static_cast<int16_t>(x + std::max<int>(0, g.pane.right - g.pane.left));
-    *bottom = static_cast<int16_t>(y + std::max<int>(0, g.pane.bottom - g.pane.top));
+    *left = x;
+    *top = y;
+    *right = x + std::max<int>(0, g.pane.right - g.pane.left);
+    *bottom = y + std::max<int>(0, g.pane.bottom - g.pane.top);
 }

@@ -11,7 +11,7 @@ struct SheetObjectHeader;
 
 // The layer box of a range on its sheet (pixels from the sheet's first
 // cell at the active pane's zoom).
-void NeedsRangeBox(const RangeRect& range, int margin, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
+void NeedsRangeBox(const RangeRect& range, int margin, int* x, int* y, int* width, int* height);
 // The cells under a layer box, written into the object's anchoring.
 void NeedsAnchorFromBox(DrawObject* object, int sheet, int x, int y, int width, int height);
 void NeedsDeselectAll(SheetObjectHeader* header);
@@ -19,4 +19,4 @@ void NeedsDeselectAll(SheetObjectHeader* header);
 int NeedsLayerFontsMarkUsed(int firstSheet, int lastSheet);
 // The active pane's sheet and its visible area in layer pixels.
 int NeedsActiveSheet();
-void NeedsVisibleArea(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom);
+void NeedsVisibleArea(int* left, int* top, int* right, int* bottom);

@@ -99,6 +99,19 @@ const char* FilePart(const char* path) {
     return p;
 }
 
+// A graphic taken over goes to the end of its file's list, as a new one
+// would.
+void GraphicToListEnd(FmtGraphic* g) {
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    if (layer == nullptr || g->link.next == &layer->graphics) return;
+    g->link.prev->next = g->link.next;
+    g->link.next->prev = g->link.prev;
+    g->link.prev = layer->graphics.prev;
+    g->link.next = &layer->graphics;
+    layer->graphics.prev->next = &g->link;
+    layer->graphics.prev = &g->link;
+}
+
 void ClearTransient(FmtGraphic* g) {
     if (GraphicFields* gf = GraphicFieldsOf(g)) gf->flags &= static_cast<uint16_t>(~kGraphicRebuildBits);
 }
@@ -149,12 +162,13 @@ int DrawChartPlace(FmtGraphic* graphic, int pressX, int pressY) {
     ChartObjectFields* f = ChartObjectFieldsOf(o);
     if (over != nullptr && ChartObjectFieldsOf(over) != nullptr) {
         const ChartObjectFields* of = ChartObjectFieldsOf(over);
-        r = RECT16{of->x, of->y, static_cast<int16_t>(of->x + of->width), static_cast<int16_t>(of->y + of->height)};
+        r = RECT16{static_cast<int16_t>(of->x), static_cast<int16_t>(of->y), static_cast<int16_t>(of->x + of->width),
+                   static_cast<int16_t>(of->y + of->height)};
     }
     f->x = r.left;
     f->y = r.top;
-    f->width = static_cast<int16_t>(r.right - r.left);
-    f->height = static_cast<int16_t>(r.bottom - r.top);
+    f->width = r.right - r.left;
+    f->height = r.bottom - r.top;
     NeedsAnchorFromBox(o, sheet, f->x, f->y, f->width, f->height);
     Register(o, graphic, sheet, IsPicture(gf->type) ? 0 : 1);
     return 0;
@@ -208,7 +222,10 @@ FmtGraphic* GraphicNamedUnique(const char* base, uint16_t type, bool reuse, bool
         Candidate(base, i, candidate);
         if (FmtGraphic* existing = GraphicFind(candidate)) {
             const GraphicFields* ef = GraphicFieldsOf(existing);
-            if (reuse && ef != nullptr && ef->type == type && existing->object == nullptr) return existing;
+            if (reuse && ef != nullptr && ef->type == type && existing->object == nullptr) {
+                GraphicToListEnd(existing);
+                return existing;
+            }
             continue;
         }
         FmtGraphic* g = FmtGraphicNew(candidate, 1);
@@ -251,17 +268,17 @@ int DrawGraphicCreate(GraphicCreateBlock* block) {
     if (inRange) {
         NeedsRangeBox(block->range, 0, &f->x, &f->y, &f->width, &f->height);
     } else {
-        int16_t l, t, r, b;
+        int l, t, r, b;
         NeedsVisibleArea(&l, &t, &r, &b);
         int x0 = l + 80, y0 = t + 40, x1 = r - 80, y1 = b - 40;
         if ((x1 - x0) + (y1 - y0) <= kChartFrameSmall) {
             x1 = x0 + kChartFrameWidth;
             y1 = y0 + kChartFrameHeight;
         }
-        f->x = static_cast<int16_t>(x0);
-        f->y = static_cast<int16_t>(y0);
-        f->width = static_cast<int16_t>(x1 - x0);
-        f->height = static_cast<int16_t>(y1 - y0);
+        f->x = x0;
+        f->y = y0;
+        f->width = x1 - x0;
+        f->height = y1 - y0;
     }
     NeedsAnchorFromBox(o, sheet, f->x, f->y, f->width, f->height);
     Register(o, g, sheet, block->select ? 1 : 0);
