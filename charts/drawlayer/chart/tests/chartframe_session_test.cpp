@@ -13,6 +13,7 @@
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/drawlayer/chart/inchart.h"
 #include "charts/drawlayer/chart/place.h"
+#include "charts/model/names.h"
 #include "charts/model/record.h"
 #include "charts/model/setters.h"
 #include "charts/model/working.h"
@@ -292,6 +293,57 @@ TEST_F(ChartFrameSession, SelectingAnElementRecordsItsMacroLine) {
     EXPECT_EQ(Transcript().text.find("VELG", Transcript().text.find("VELG") + 1), std::string::npos)
         << "only a selection by the mouse is recorded";
     TranscriptDestroy();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartFrameSession, AGraphicMadeUnderATakenNameGetsTheFirstFreeSuffix) {
+    TypeTable();
+    MakeBarChart();
+    ASSERT_NE(GraphicNamedUnique("SALG", kGraphicBlank, false, false), nullptr);
+    ASSERT_NE(GraphicNamedUnique("SALG.1", kGraphicBlank, false, false), nullptr);
+    GraphicCreateBlock block;
+    block.type = kGraphicNamedChart;
+    std::snprintf(block.text, sizeof block.text, "SALG");
+    ASSERT_EQ(DrawGraphicCreate(&block), 0);
+    ASSERT_NE(block.made, nullptr);
+    FmtGraphic* g = GraphicOfObject(block.made);
+    ASSERT_NE(g, nullptr);
+    EXPECT_STREQ(g->name, "SALG.2");
+    EXPECT_EQ(GraphicFieldsOf(g)->attempt, 2);
+    EXPECT_STREQ(g->path, "SALG");
+    // Placed in the visible area, 80 and 40 pixels in from its edges.
+    const ChartObjectFields* f = ChartObjectFieldsOf(block.made);
+    EXPECT_GE(f->x, 80);
+    EXPECT_GE(f->y, 40);
+    EXPECT_GT(f->width, kChartFrameSmall);
+}
+
+TEST_F(ChartFrameSession, SelectingByNameAChartThatIsOnlyADefinitionPlacesAndSelectsItsFrame) {
+    TypeTable();
+    MakeBarChart();
+    UndoBeginCommand();
+    ASSERT_EQ(ChartSaveAs("KVARTAL"), kErrOk);
+    SelectByNameBlock block;
+    std::snprintf(block.name, sizeof block.name, "kvartal");
+    block.sheet = 0;
+    block.flags = 2 | 4;
+    block.category = 1;
+    ASSERT_EQ(DrawObjSelectByName(&block), 0);
+    FmtGraphic* g = FmtGraphicAt(FileCurrent(), 0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->object, nullptr) << "the chart got a frame";
+    EXPECT_EQ(g->object->state & 1, 1) << "and the frame is selected";
+    EXPECT_NE(ChartOfGraphic(g), nullptr) << "the frame shows the named chart";
+    SelectedNameBlock name;
+    EXPECT_EQ(DrawSelectedName(&name), 0);
+    EXPECT_STRCASEEQ(name.name, "KVARTAL");
+    // A name nothing has selects nothing.
+    std::snprintf(block.name, sizeof block.name, "INGEN");
+    EXPECT_EQ(DrawObjSelectByName(&block), 0);
+    EXPECT_EQ(g->object->state & 1, 1);
 }
 
 }  // namespace
