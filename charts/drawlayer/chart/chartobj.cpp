@@ -159,7 +159,7 @@ void ChartObjectActivate(DrawObject* object, int action) {
     const GraphicFields* gf = GraphicFieldsOf(f->graphic);
     const bool locked = (object->state & 0x08) != 0;
     const bool large = f->width > 1000 && f->height > 100;
-    g_active.editing = action == 1 && !locked && gf != nullptr && (gf->flags & 0x8000) == 0 &&
+    g_active.editing = action == 1 && !locked && gf != nullptr && (gf->state & 0x80) == 0 &&
                        !ChartGraphicForeign(f->graphic) && !large;
     ChartEdit().object = object;
     ChartEdit().graphic = f->graphic;

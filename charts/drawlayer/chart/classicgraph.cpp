@@ -336,23 +336,26 @@ int16_t GraphSetTransparent(uintptr_t mode) {
         GraphicFields* gf = GraphicFieldsOf(g);
         ChartObjectFields* cf = ChartObjectFieldsOf(g->object);
         if (gf == nullptr) return;
-        if (mode == kGraphicTransparent) gf->flags |= kGraphicTransparent;
-        else gf->flags &= static_cast<uint16_t>(~kGraphicTransparent);
-        if (cf != nullptr) cf->fillPattern = mode == kGraphicTransparent ? 0 : 2;
+        if (mode == kGraphicTransparentWord) gf->state |= kGraphicTransparent;
+        else gf->state &= static_cast<uint8_t>(~kGraphicTransparent);
+        if (cf != nullptr) cf->fillPattern = mode == kGraphicTransparentWord ? 0 : 2;
     }));
 }
 
 int16_t GraphSetFlag100(uintptr_t bits) {
     return static_cast<int16_t>(ForGraphicsAsked(kPromptFlag100, [&](FmtGraphic* g) {
-        if (GraphicFields* gf = GraphicFieldsOf(g))
-            gf->flags = static_cast<uint16_t>((gf->flags & ~1u) | static_cast<uint16_t>(bits));
+        // Shown again first, then hidden when the choice says so.
+        GraphicFields* gf = GraphicFieldsOf(g);
+        if (gf == nullptr) return;
+        gf->state = static_cast<uint8_t>((gf->state & ~kGraphicHidden) | ((bits >> 8) & 0xFF));
+        gf->flags = static_cast<uint8_t>(gf->flags | (bits & 0xFF));
     }));
 }
 
 int16_t GraphSetBit7(uintptr_t bit) {
     return static_cast<int16_t>(ForGraphicsAsked(kPromptBit7, [&](FmtGraphic* g) {
         if (GraphicFields* gf = GraphicFieldsOf(g))
-            gf->flags = static_cast<uint16_t>((gf->flags & ~kGraphicPlaceholder) | (bit ? kGraphicPlaceholder : 0));
+            gf->flags = static_cast<uint8_t>((gf->flags & ~kGraphicPlaceholder) | (bit ? kGraphicPlaceholder : 0));
     }));
 }
 

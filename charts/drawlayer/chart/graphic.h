@@ -23,19 +23,21 @@ constexpr uint16_t kGraphicPic = 2;
 constexpr uint16_t kGraphicBlank = 3;
 constexpr uint16_t kGraphicCgm = 4;
 
-// The flag word: its low byte the flags (bits 3-5 cleared when the graphic
-// must be rebuilt, bit 7 drawn as a placeholder on the screen), its high
-// byte the state (bit 0 not shown, bit 1 to be placed again, bit 2 the
-// cells show through).
-constexpr uint16_t kGraphicRebuildBits = 0x0038;
-constexpr uint16_t kGraphicPlaceholder = 0x0080;
-constexpr uint16_t kGraphicHidden = 0x0100;
-constexpr uint16_t kGraphicReplace = 0x0200;
-constexpr uint16_t kGraphicTransparent = 0x0400;
+// The flag byte (bits 3-5 cleared when the graphic must be rebuilt, bit 7
+// drawn as a placeholder on the screen) and the state byte after it (bit 0
+// not shown, bit 1 to be placed again, bit 2 the cells show through); the
+// classic commands set them as one word, the flags low.
+constexpr uint8_t kGraphicRebuildBits = 0x38;
+constexpr uint8_t kGraphicPlaceholder = 0x80;
+constexpr uint8_t kGraphicHidden = 0x01;
+constexpr uint8_t kGraphicReplace = 0x02;
+constexpr uint8_t kGraphicTransparent = 0x04;
+constexpr uintptr_t kGraphicTransparentWord = 0x0400;
 
 struct GraphicFields {
     uint16_t type = kGraphicCurrentChart;
-    uint16_t flags = 0;
+    uint8_t flags = 0;
+    uint8_t state = 0;
     RangeRect range;                      // empty while placed as an object
     ChartLayerObject* objects = nullptr;  // drawn inside it, its picture first
     int16_t fillBack = -1;                // remembered without a companion; -1 none

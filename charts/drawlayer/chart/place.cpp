@@ -39,7 +39,8 @@ bool IsPicture(uint16_t type) { return type >= 5 && type <= 7; }
 void FillFromGraphic(ChartObjectFields* f, GraphicFields* gf, uint8_t pattern) {
     if (gf->fillBack < 0) {
         f->fillPattern = 0;
-        gf->flags = kGraphicTransparent;
+        gf->flags = 0;
+        gf->state = kGraphicTransparent;
     } else {
         f->fillBack = static_cast<uint8_t>(gf->fillBack);
         f->fillPattern = pattern;
@@ -113,7 +114,7 @@ void GraphicToListEnd(FmtGraphic* g) {
 }
 
 void ClearTransient(FmtGraphic* g) {
-    if (GraphicFields* gf = GraphicFieldsOf(g)) gf->flags &= static_cast<uint16_t>(~kGraphicRebuildBits);
+    if (GraphicFields* gf = GraphicFieldsOf(g)) gf->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
 }
 
 }  // namespace
@@ -199,7 +200,7 @@ int DrawChartToRange(FmtGraphic* graphic) {
     gf->range = DrawObjectCellRange(graphic->object);
     const ChartObjectFields* f = ChartObjectFieldsOf(graphic->object);
     gf->fillBack = f != nullptr && f->fillPattern != 0 ? f->fillBack : -1;
-    gf->flags &= static_cast<uint16_t>(~(kGraphicReplace | kGraphicTransparent));
+    gf->state &= static_cast<uint8_t>(~(kGraphicReplace | kGraphicTransparent));
     return 0;
 }
 
@@ -410,8 +411,9 @@ void DrawGraphicRefresh(FmtGraphic* graphic, int flags) {
     if (GraphicRefreshSuppressed()) return;
     GraphicFields* gf = GraphicFieldsOf(graphic);
     if (gf == nullptr) return;
-    gf->flags = static_cast<uint16_t>((gf->flags & ~kGraphicRebuildBits) | kGraphicReplace);
-    if (gf->flags & kGraphicHidden) return;
+    gf->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
+    gf->state |= kGraphicReplace;
+    if (gf->state & kGraphicHidden) return;
     if (flags & 2) ChartElementPicturesRelease(graphic);
     if (flags & 1) {
         DrawLayerRedrawRequest(graphic);
@@ -428,8 +430,8 @@ void DrawGraphicsRefreshByType(uint16_t type, const uint8_t* chart, const char*,
             GraphicFields* gf = GraphicFieldsOf(g);
             if (gf == nullptr) continue;
             ClearTransient(g);
-            gf->flags |= kGraphicReplace;
-            if ((gf->flags & kGraphicHidden) || gf->type != type) continue;
+            gf->state |= kGraphicReplace;
+            if ((gf->state & kGraphicHidden) || gf->type != type) continue;
             if (chart != nullptr && type <= kGraphicNamedChart && ChartOfGraphic(g) != chart &&
                 ChartOfGraphic(g) != nullptr)
                 continue;
@@ -452,8 +454,9 @@ void DrawObjRefreshSheets(int n) {
             if (g == nullptr) break;
             GraphicFields* gf = GraphicFieldsOf(g);
             if (gf == nullptr) continue;
-            gf->flags = static_cast<uint16_t>((gf->flags & ~kGraphicRebuildBits) | kGraphicReplace);
-            if ((gf->flags & kGraphicHidden) || (n == 0 && gf->type > kGraphicNamedChart)) continue;
+            gf->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
+            gf->state |= kGraphicReplace;
+            if ((gf->state & kGraphicHidden) || (n == 0 && gf->type > kGraphicNamedChart)) continue;
             DrawGraphicAnnounce(g);
             ChartElementPicturesRelease(g);
         }

@@ -162,12 +162,12 @@ TEST_F(ClassicGraphSession, ATransparentGraphicLetsTheCellsShowThroughUntilItIsF
     FmtGraphic* g = Add(kGraphicBlank, "", Cells(1, 1, 2, 2));
     ASSERT_NE(g, nullptr);
     g_ranges.push_back(Cells(0, 0, 10, 10));
-    EXPECT_EQ(GraphSetTransparent(kGraphicTransparent), 0);
-    EXPECT_NE(GraphicFieldsOf(g)->flags & kGraphicTransparent, 0);
+    EXPECT_EQ(GraphSetTransparent(kGraphicTransparentWord), 0);
+    EXPECT_NE(GraphicFieldsOf(g)->state & kGraphicTransparent, 0);
     EXPECT_EQ(ChartObjectFieldsOf(g->object)->fillPattern, 0);
     g_ranges.push_back(Cells(0, 0, 10, 10));
     EXPECT_EQ(GraphSetTransparent(0), 0);
-    EXPECT_EQ(GraphicFieldsOf(g)->flags & kGraphicTransparent, 0);
+    EXPECT_EQ(GraphicFieldsOf(g)->state & kGraphicTransparent, 0);
     EXPECT_EQ(ChartObjectFieldsOf(g->object)->fillPattern, 2);
     // Esc at the prompt leaves the menu open.
     EXPECT_EQ(GraphSetTransparent(0), kMenuLeft);
