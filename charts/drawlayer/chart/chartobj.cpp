@@ -52,7 +52,7 @@ void ListFree(ChartObjectFields* f) {
 bool& GraphicRefreshSuppressed() { return g_refreshSuppressed; }
 
 ChartObjectFields* ChartObjectFieldsOf(const DrawObject* object) {
-    if (object == nullptr) return nullptr;
+    if (object == nullptr || object->kind != kDrawKindChart) return nullptr;
     auto it = Table().find(object);
     return it != Table().end() ? it->second : nullptr;
 }
@@ -78,7 +78,10 @@ ErrCode ChartObjectFieldsMake(DrawObject* object, FmtGraphic* graphic) {
 void ChartObjectFieldsDrop(DrawObject* object) {
     auto it = Table().find(object);
     if (it == Table().end()) return;
-    if (g_active.object == object) ChartObjectActivate(object, 2);
+    if (g_active.object == object) {
+        if (object->kind == kDrawKindChart) ChartObjectActivate(object, 2);
+        g_active = ActiveState{};
+    }
     ChartObjectFields* f = it->second;
     ListFree(f);
     std::free(f->context);

@@ -53,6 +53,7 @@ void FillFromGraphic(ChartObjectFields* f, GraphicFields* gf, uint8_t pattern) {
 DrawObject* CompanionNew(FmtGraphic* graphic, GraphicFields* gf, uint8_t pattern) {
     DrawObject* o = DrawObjectNew(kChartObjectBytes);
     if (o == nullptr) return nullptr;
+    ChartObjectFieldsDrop(o);
     o->kind = kDrawKindChart;
     if (ChartObjectFieldsMake(o, graphic) != kErrOk) {
         DrawObjectFree(o);
@@ -234,6 +235,8 @@ FmtGraphic* GraphicNamedUnique(const char* base, uint16_t type, bool reuse, bool
             if (FmtGraphicError() == 1) continue;
             return nullptr;
         }
+        // A new record may sit where a freed one was: its fields start afresh.
+        GraphicFieldsDrop(g);
         if (GraphicFields* gf = GraphicFieldsOf(g)) {
             gf->type = type;
             gf->attempt = static_cast<uint16_t>(i);
