@@ -114,6 +114,7 @@ void AppInstallHooks() {
     WireChartWindow();
     WireDrawChart();
     WireTranslator();
+    WireDrawCore();
 }
 
 void AppWireErrorBox(bool on) {

@@ -313,5 +313,6 @@ void WireChartRanges();
 void WireChartWindow();
 void WireDrawChart();
 void WireTranslator();
+void WireDrawCore();
 
 }  // namespace wiring

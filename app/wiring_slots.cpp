@@ -442,6 +442,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), fillDragExtend, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), drawnObjectsPaint, nullptr),
         // --- display ---
         WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
         WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),

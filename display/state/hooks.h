@@ -7,6 +7,7 @@
 
 #include "base/addr.h"
 #include "core/errcode.h"
+#include "platform/types.h"
 
 struct DisplayHooks {
     // Shows (on) or drops a status-bar indicator with its two option words.
@@ -19,6 +20,9 @@ struct DisplayHooks {
     // the press, corner the cell the mouse let go on. The block's lines
     // continue into the cells gained; the selection becomes the result.
     ErrCode (*fillDragExtend)(const RangeRecord& source, CellAddr corner) = nullptr;
+    // Draws the drawn objects of a pane's sheet over its cells inside the
+    // dirty rectangle (the pane's geometry: a PaneGeometry).
+    void (*drawnObjectsPaint)(HDC dc, const struct PaneGeometry& pane, const RECT& dirty) = nullptr;
 };
 void DisplayHooksSet(const DisplayHooks& hooks);
 const DisplayHooks& DisplayHooksGet();
