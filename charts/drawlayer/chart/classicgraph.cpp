@@ -229,7 +229,7 @@ int16_t GraphicAddOfType(uintptr_t typeArg) {
     }
     GraphicFields* gf = GraphicFieldsOf(g);
     if (gf == nullptr) return 0;
-    gf->type = static_cast<uint16_t>(type);
+    g->kind = static_cast<uint8_t>(type);
     std::memset(g->path, 0, sizeof g->path);
     std::snprintf(g->path, sizeof g->path, "%s", source);
     if (replacing) {
@@ -348,14 +348,13 @@ int16_t GraphSetFlag100(uintptr_t bits) {
         GraphicFields* gf = GraphicFieldsOf(g);
         if (gf == nullptr) return;
         gf->state = static_cast<uint8_t>((gf->state & ~kGraphicHidden) | ((bits >> 8) & 0xFF));
-        gf->flags = static_cast<uint8_t>(gf->flags | (bits & 0xFF));
+        g->flags = static_cast<uint8_t>(g->flags | (bits & 0xFF));
     }));
 }
 
 int16_t GraphSetBit7(uintptr_t bit) {
     return static_cast<int16_t>(ForGraphicsAsked(kPromptBit7, [&](FmtGraphic* g) {
-        if (GraphicFields* gf = GraphicFieldsOf(g))
-            gf->flags = static_cast<uint8_t>((gf->flags & ~kGraphicPlaceholder) | (bit ? kGraphicPlaceholder : 0));
+        g->flags = static_cast<uint8_t>((g->flags & ~kGraphicPlaceholder) | (bit ? kGraphicPlaceholder : 0));
     }));
 }
 

@@ -73,15 +73,15 @@ FileId ChartFileOfGraphic(const FmtGraphic* graphic) {
 
 int ChartGraphicForeign(const FmtGraphic* graphic) {
     const GraphicFields* f = GraphicFieldsOf(graphic);
-    if (f == nullptr || f->type != kGraphicNamedChart) return 0;
+    if (f == nullptr || graphic->kind != kGraphicNamedChart) return 0;
     return ChartFileOfGraphic(graphic) != graphic->file ? 1 : 0;
 }
 
 uint8_t* ChartOfGraphic(const FmtGraphic* graphic) {
     const GraphicFields* f = GraphicFieldsOf(graphic);
     if (f == nullptr) return nullptr;
-    if (f->type == kGraphicCurrentChart) return graphic->file >= 0 ? ChartWorkingOf(graphic->file) : nullptr;
-    if (f->type != kGraphicNamedChart) return nullptr;
+    if (graphic->kind == kGraphicCurrentChart) return graphic->file >= 0 ? ChartWorkingOf(graphic->file) : nullptr;
+    if (graphic->kind != kGraphicNamedChart) return nullptr;
     FileId file = ChartFileOfGraphic(graphic);
     if (file < 0 || !FileIsOpenNumber(file)) return nullptr;
     uint8_t* chart = nullptr;

@@ -1,8 +1,7 @@
 // What the drawing layer keeps beside a graphic of the formatting module:
 // the fields of the graphic record that only the layer reads or writes
-// (its type, its flag and state bits, its placement range, the first of
-// the objects drawn inside it, the fill remembered while it has no drawn
-// companion, the number of the name attempt that made it unique), and the
+// (its state bits, its placement range, the first of the objects drawn
+// inside it, the number of the name attempt that made it unique), and the
 // chart a graphic shows. The formatting module keeps the record itself;
 // these fields live here, found by the record's address, and go with it.
 #pragma once
@@ -34,13 +33,13 @@ constexpr uint8_t kGraphicReplace = 0x02;
 constexpr uint8_t kGraphicTransparent = 0x04;
 constexpr uintptr_t kGraphicTransparentWord = 0x0400;
 
+// The graphic record itself keeps its type (`kind`), its flag byte
+// (`flags`) and the fill remembered while it has no frame
+// (`companionColour`); the rest is the layer's.
 struct GraphicFields {
-    uint16_t type = kGraphicCurrentChart;
-    uint8_t flags = 0;
     uint8_t state = 0;
     RangeRect range;                      // empty while placed as an object
     ChartLayerObject* objects = nullptr;  // drawn inside it, its picture first
-    int16_t fillBack = -1;                // remembered without a companion; -1 none
     uint16_t attempt = 0;                 // the suffix number of its unique name
     uint16_t page = 0;
 };

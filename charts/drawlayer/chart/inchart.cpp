@@ -352,7 +352,7 @@ int ChartPictureSelectElement(DrawObject* chartObject, const char* item, int fla
     ChartObjectFields* cf = ChartObjectFieldsOf(chartObject);
     if (cf == nullptr) return 0;
     const GraphicFields* gf = GraphicFieldsOf(cf->graphic);
-    if (gf == nullptr || gf->type > kGraphicNamedChart) return 0;
+    if (gf == nullptr || cf->graphic->kind > kGraphicNamedChart) return 0;
     ChartSpaceEnter(chartObject, 2, 0);
     int found = 0;
     for (ChartLayerObject* o = ChartLayerObjectsOf(cf->graphic); o != nullptr; o = o->next) {
@@ -379,7 +379,7 @@ void ChartLayerObjectsDraw(const FmtGraphic* graphic, DrawObject* companion, int
         if (o->state & kChartObjDeleted) continue;
         if (o->type == kChartObjPicture) {
             const GraphicFields* gf = GraphicFieldsOf(graphic);
-            if (gf == nullptr || gf->type > kGraphicNamedChart) continue;
+            if (gf == nullptr || graphic->kind > kGraphicNamedChart) continue;
             PictureReady(graphic, companion, o);
             if (o->picture.list == 0) continue;
             ChartDlPlay(o->picture, 0);

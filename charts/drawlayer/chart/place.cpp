@@ -23,6 +23,8 @@ namespace {
 constexpr uint8_t kLayerRedrawPending = 0x40;
 constexpr uint8_t kStateRedrawHandles = 0x80;
 constexpr int kNameAttempts = 1024;
+// The fill a graphic remembers while it has no frame: none.
+constexpr uint16_t kNoColour = 0xFFFF;
 
 int DefaultTrack(int pressX, int pressY, RECT16* out) {
     *out = RECT16{static_cast<int16_t>(pressX), static_cast<int16_t>(pressY), static_cast<int16_t>(pressX),
@@ -36,16 +38,16 @@ bool IsPicture(uint16_t type) { return type >= 5 && type <= 7; }
 
 // The companion's fill from the graphic: its remembered background, or no
 // fill (and the graphic marked to show the cells through) when it has none.
-void FillFromGraphic(ChartObjectFields* f, GraphicFields* gf, uint8_t pattern) {
-    if (gf->fillBack < 0) {
+void FillFromGraphic(ChartObjectFields* f, FmtGraphic* graphic, GraphicFields* gf, uint8_t pattern) {
+    if (graphic->companionColour == kNoColour) {
         f->fillPattern = 0;
-        gf->flags = 0;
+        graphic->flags = 0;
         gf->state = kGraphicTransparent;
     } else {
-        f->fillBack = static_cast<uint8_t>(gf->fillBack);
+        f->fillBack = static_cast<uint8_t>(graphic->companionColour);
         f->fillPattern = pattern;
     }
-    gf->fillBack = -1;
+    graphic->companionColour = kNoColour;
 }
 
 // A new chart object for the graphic, linked both ways; null when memory
@@ -59,7 +61,7 @@ DrawObject* CompanionNew(FmtGraphic* graphic, GraphicFields* gf, uint8_t pattern
         DrawObjectFree(o);
         return nullptr;
     }
-    FillFromGraphic(ChartObjectFieldsOf(o), gf, pattern);
+    FillFromGraphic(ChartObjectFieldsOf(o), graphic, gf, pattern);
     return o;
 }
 
@@ -115,7 +117,7 @@ void GraphicToListEnd(FmtGraphic* g) {
 }
 
 void ClearTransient(FmtGraphic* g) {
-    if (GraphicFields* gf = GraphicFieldsOf(g)) gf->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
+    g->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
 }
 
 }  // namespace
@@ -136,14 +138,14 @@ int DrawChartPlace(FmtGraphic* graphic, int pressX, int pressY) {
     SheetObjectHeader* header = SheetObjectList(sheet);
     if (header == nullptr) return -1;
     DrawObject* over = nullptr;
-    if (IsPicture(gf->type)) {
+    if (IsPicture(graphic->kind)) {
         for (DrawObject* o = header->first; o != nullptr && over == nullptr; o = o->next)
             if (o->state & 1) over = o;
     }
     NeedsDeselectAll(header);
     RECT16 r{static_cast<int16_t>(pressX), static_cast<int16_t>(pressY), static_cast<int16_t>(pressX),
              static_cast<int16_t>(pressY)};
-    if (!IsPicture(gf->type)) {
+    if (!IsPicture(graphic->kind)) {
         if (g_track(pressX, pressY, &r) == 12) {
                 return -2;
         }
@@ -172,7 +174,7 @@ int DrawChartPlace(FmtGraphic* graphic, int pressX, int pressY) {
     f->width = r.right - r.left;
     f->height = r.bottom - r.top;
     NeedsAnchorFromBox(o, sheet, f->x, f->y, f->width, f->height);
-    Register(o, graphic, sheet, IsPicture(gf->type) ? 0 : 1);
+    Register(o, graphic, sheet, IsPicture(graphic->kind) ? 0 : 1);
     return 0;
 }
 
@@ -200,7 +202,7 @@ int DrawChartToRange(FmtGraphic* graphic) {
     if (gf == nullptr || !RangeRectIsNone(gf->range) || graphic->object == nullptr) return 0;
     gf->range = DrawObjectCellRange(graphic->object);
     const ChartObjectFields* f = ChartObjectFieldsOf(graphic->object);
-    gf->fillBack = f != nullptr && f->fillPattern != 0 ? f->fillBack : -1;
+    graphic->companionColour = f != nullptr && f->fillPattern != 0 ? f->fillBack : kNoColour;
     gf->state &= static_cast<uint8_t>(~(kGraphicReplace | kGraphicTransparent));
     return 0;
 }
@@ -224,7 +226,7 @@ FmtGraphic* GraphicNamedUnique(const char* base, uint16_t type, bool reuse, bool
         Candidate(base, i, candidate);
         if (FmtGraphic* existing = GraphicFind(candidate)) {
             const GraphicFields* ef = GraphicFieldsOf(existing);
-            if (reuse && ef != nullptr && ef->type == type && existing->object == nullptr) {
+            if (reuse && ef != nullptr && existing->kind == type && existing->object == nullptr) {
                 GraphicToListEnd(existing);
                 return existing;
             }
@@ -238,7 +240,7 @@ FmtGraphic* GraphicNamedUnique(const char* base, uint16_t type, bool reuse, bool
         // A new record may sit where a freed one was: its fields start afresh.
         GraphicFieldsDrop(g);
         if (GraphicFields* gf = GraphicFieldsOf(g)) {
-            gf->type = type;
+            g->kind = static_cast<uint8_t>(type);
             gf->attempt = static_cast<uint16_t>(i);
         }
         return g;
@@ -257,7 +259,7 @@ int DrawGraphicCreate(GraphicCreateBlock* block) {
     GraphicFields* gf = GraphicFieldsOf(g);
     if (gf == nullptr) return -1;
     gf->range = RangeRect{};
-    gf->type = block->type;
+    g->kind = block->type;
     std::memset(g->path, 0, sizeof g->path);
     std::snprintf(g->path, sizeof g->path, "%.65s", block->text);
     if (sheet != NeedsActiveSheet()) block->select = 0;
@@ -299,7 +301,7 @@ int DrawChartRename(ChartRenameBlock* block) {
     for (void* e = FmtGraphicFirst(); !FmtGraphicListEnd(e); e = FmtGraphicNext(e)) {
         auto* g = static_cast<FmtGraphic*>(e);
         GraphicFields* gf = GraphicFieldsOf(g);
-        if (gf == nullptr || gf->type != kGraphicNamedChart) continue;
+        if (gf == nullptr || g->kind != kGraphicNamedChart) continue;
         uint8_t* shown = ChartOfGraphic(g);
         if (shown != chart && shown != nullptr) continue;
         char candidate[kFmtGraphicNameBytes];
@@ -414,7 +416,7 @@ void DrawGraphicRefresh(FmtGraphic* graphic, int flags) {
     if (GraphicRefreshSuppressed()) return;
     GraphicFields* gf = GraphicFieldsOf(graphic);
     if (gf == nullptr) return;
-    gf->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
+    graphic->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
     gf->state |= kGraphicReplace;
     if (gf->state & kGraphicHidden) return;
     if (flags & 2) ChartElementPicturesRelease(graphic);
@@ -434,7 +436,7 @@ void DrawGraphicsRefreshByType(uint16_t type, const uint8_t* chart, const char*,
             if (gf == nullptr) continue;
             ClearTransient(g);
             gf->state |= kGraphicReplace;
-            if ((gf->state & kGraphicHidden) || gf->type != type) continue;
+            if ((gf->state & kGraphicHidden) || g->kind != type) continue;
             if (chart != nullptr && type <= kGraphicNamedChart && ChartOfGraphic(g) != chart &&
                 ChartOfGraphic(g) != nullptr)
                 continue;
@@ -457,9 +459,9 @@ void DrawObjRefreshSheets(int n) {
             if (g == nullptr) break;
             GraphicFields* gf = GraphicFieldsOf(g);
             if (gf == nullptr) continue;
-            gf->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
+            g->flags &= static_cast<uint8_t>(~kGraphicRebuildBits);
             gf->state |= kGraphicReplace;
-            if ((gf->state & kGraphicHidden) || (n == 0 && gf->type > kGraphicNamedChart)) continue;
+            if ((gf->state & kGraphicHidden) || (n == 0 && g->kind > kGraphicNamedChart)) continue;
             DrawGraphicAnnounce(g);
             ChartElementPicturesRelease(g);
         }
@@ -518,7 +520,7 @@ void DrawFileGraphicsRefresh(int16_t file) {
             FmtGraphic* g = FmtGraphicAt(owner, k);
             if (g == nullptr) break;
             const GraphicFields* gf = GraphicFieldsOf(g);
-            if (gf == nullptr || gf->type > kGraphicNamedChart || ChartFileOfGraphic(g) != file) continue;
+            if (gf == nullptr || g->kind > kGraphicNamedChart || ChartFileOfGraphic(g) != file) continue;
             DrawGraphicRefresh(g, 3);
         }
     }

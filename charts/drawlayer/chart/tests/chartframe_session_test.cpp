@@ -77,7 +77,7 @@ struct ChartFrameSession : SessionSteps {
         FmtGraphic* g = GraphicNamedUnique("DIAGRAM", kGraphicCurrentChart, false, false);
         EXPECT_NE(g, nullptr);
         if (g == nullptr) return nullptr;
-        GraphicFieldsOf(g)->type = kGraphicCurrentChart;
+        g->kind = kGraphicCurrentChart;
         g_drag = RECT16{0, 0, static_cast<int16_t>(dx), static_cast<int16_t>(dy)};
         EXPECT_EQ(DrawChartPlace(g, x, y), 0);
         return g->object;

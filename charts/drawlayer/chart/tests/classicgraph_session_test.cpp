@@ -148,7 +148,7 @@ TEST_F(ClassicGraphSession, ReplacingAGraphicByABlankFrameKeepsItsFrameAndPlace)
     FmtGraphic* blank = GraphicOfObject(frame);
     ASSERT_NE(blank, nullptr);
     EXPECT_NE(blank, g);
-    EXPECT_EQ(GraphicFieldsOf(blank)->type, kGraphicBlank);
+    EXPECT_EQ(blank->kind, kGraphicBlank);
     EXPECT_EQ(blank->object, frame);
     const ChartObjectFields* after = ChartObjectFieldsOf(frame);
     EXPECT_EQ(after->x, before.x);

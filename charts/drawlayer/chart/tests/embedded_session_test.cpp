@@ -79,7 +79,7 @@ TEST_F(EmbeddedSession, TheNaturalSizeIsTakenOnlyOutsideAGroupAndOnlyWhereDataEx
 TEST_F(EmbeddedSession, ANamedChartOfAClosedFileShowsNoChart) {
     FmtGraphic* g = GraphicNamedUnique("UTE", kGraphicNamedChart, false, false);
     ASSERT_NE(g, nullptr);
-    GraphicFieldsOf(g)->type = kGraphicNamedChart;
+    g->kind = kGraphicNamedChart;
     std::snprintf(g->path, sizeof g->path, "<<BORTE.WK4>>SALG");
     EXPECT_EQ(ChartOfGraphic(g), nullptr);
     EXPECT_EQ(ChartFileOfGraphic(g), -1);
