@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/addr.h"
 #include "charts/render/play.h"
 #include "core/errcode.h"
 
@@ -17,25 +18,25 @@ struct FmtGraphic;
 constexpr uint16_t kChartObjectBytes = 97;
 constexpr uint8_t kChartObjectSubtype = 9;
 
-// What a chart object carries beside the object record: the graphic it
-// shows, the layer context saved for in-place editing, its display list,
-// and its frame on the layer (pixels from the sheet's first cell: a sheet
-// of 8,192 rows reaches past 16 bits).
+// What a chart object carries beside the object record (whose `graphic`
+// and `layerContext` it fills): the graphic it shows, its display list,
+// and its frame in layer pixels as it was last placed.
 struct ChartObjectFields {
     FmtGraphic* graphic = nullptr;
-    void* context = nullptr;
     FARADDR list = 0;
     int x = 0, y = 0, width = 0, height = 0;
-    uint8_t fillBack = 15, fillPattern = 2;   // pattern 0: the cells show through
 };
 // Null for an object that is not a chart object of the layer.
 ChartObjectFields* ChartObjectFieldsOf(const DrawObject* object);
-// Makes the fields (and the saved context: 9218 when it cannot be had).
+// Makes the fields and the object's saved layer context (9218 when it
+// cannot be had).
 ErrCode ChartObjectFieldsMake(DrawObject* object, FmtGraphic* graphic);
-// The object goes: its list, its context and its fields (deactivated first
-// when it is the active one).
+// The object goes: its list and its fields (deactivated first when it is
+// the active one); the object frees its context itself.
 void ChartObjectFieldsDrop(DrawObject* object);
 void ChartObjectFieldsReset();
+// Forgets them without freeing their lists (see GraphicFieldsForget).
+void ChartObjectFieldsForget();
 
 // Builds the display list of the chart the object shows into the object:
 // nothing without a chart. The builder's current chart is restored after.
@@ -43,6 +44,11 @@ void ChartObjectBuild(FmtGraphic* graphic, DrawObject* object);
 // Plays the object's list (built first when missing) over its frame on the
 // current drawing device, the frame given in device pixels.
 void ChartObjectPaint(DrawObject* object, int x, int y, int width, int height);
+// The frame's position: the layer box (layer pixels) becomes the object's
+// box and anchoring; the range form anchors it over the cells with a
+// margin and reads the layer box back.
+void ChartObjectFrameSet(DrawObject* object, int x, int y, int width, int height);
+void ChartObjectFrameOverRange(DrawObject* object, const RangeRect& range, int margin);
 
 // 0 or 1 activates (1 by a click), 2 deactivates; others return at once.
 void ChartObjectActivate(DrawObject* object, int action);

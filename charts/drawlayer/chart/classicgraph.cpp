@@ -338,7 +338,7 @@ int16_t GraphSetTransparent(uintptr_t mode) {
         if (gf == nullptr) return;
         if (mode == kGraphicTransparentWord) gf->state |= kGraphicTransparent;
         else gf->state &= static_cast<uint8_t>(~kGraphicTransparent);
-        if (cf != nullptr) cf->fillPattern = mode == kGraphicTransparentWord ? 0 : 2;
+        if (cf != nullptr) g->object->fillPattern = mode == kGraphicTransparentWord ? 0 : 2;
     }));
 }
 

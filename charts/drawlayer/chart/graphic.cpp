@@ -48,6 +48,11 @@ void GraphicFieldsDrop(const FmtGraphic* graphic) {
     t.erase(it);
 }
 
+void GraphicFieldsForget() {
+    for (auto& [g, f] : Table()) delete f;
+    Table().clear();
+}
+
 void GraphicFieldsReset() {
     for (auto& [g, f] : Table()) {
         ChartLayerObjectsFree(f);

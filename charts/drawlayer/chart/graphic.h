@@ -50,6 +50,9 @@ GraphicFields* GraphicFieldsOf(const FmtGraphic* graphic);
 // Forgets them (the graphic goes); the objects inside it are freed.
 void GraphicFieldsDrop(const FmtGraphic* graphic);
 void GraphicFieldsReset();
+// Forgets them without freeing anything: the memory they lay in is gone
+// (a program that ended, in tests).
+void GraphicFieldsForget();
 
 // The graphic's long name (66 bytes, the source text): for a named chart
 // the chart name, opening with "<<file>>" for a chart of another file.

@@ -10,6 +10,7 @@
 #include "charts/drawlayer/chart/elements.h"
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/builder/elements.h"
+#include "charts/builder/view.h"
 #include "charts/render/dlist.h"
 #include "display/device/device.h"
 #include "display/objects/objects.h"
@@ -334,6 +335,9 @@ namespace {
 // The picture object's list: the companion's, built when it has none.
 void PictureReady(const FmtGraphic* graphic, DrawObject* companion, ChartLayerObject* o) {
     ChartObjectFields* cf = ChartObjectFieldsOf(companion);
+    if (cf == nullptr && companion != nullptr && companion->graphic == graphic &&
+        ChartObjectFieldsMake(companion, const_cast<FmtGraphic*>(graphic)) == kErrOk)
+        cf = ChartObjectFieldsOf(companion);
     if (cf == nullptr) return;
     if (cf->list == 0) {
         ChartShapesFree(o->picture);
@@ -382,6 +386,9 @@ void ChartLayerObjectsDraw(const FmtGraphic* graphic, DrawObject* companion, int
             if (gf == nullptr || graphic->kind > kGraphicNamedChart) continue;
             PictureReady(graphic, companion, o);
             if (o->picture.list == 0) continue;
+            // The list's texts take the screen's font scale, the one the
+            // build measured them with.
+            d.fontSelect(ChartViewScreenScaleH(), ChartViewScreenScaleV());
             ChartDlPlay(o->picture, 0);
             // The shapes are captured afresh for the element editing.
             if (o->picture.shapes == nullptr) ChartDlPlay(o->picture, kPlayCapture);

@@ -10,6 +10,7 @@
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/drawlayer/chart/inchart.h"
 #include "charts/drawlayer/chart/needs_layer.h"
+#include "charts/drawlayer/core/context.h"
 #include "charts/model/names.h"
 #include "core/app/mainloop.h"
 #include "core/files/openfiles.h"
@@ -38,14 +39,14 @@ bool IsPicture(uint16_t type) { return type >= 5 && type <= 7; }
 
 // The companion's fill from the graphic: its remembered background, or no
 // fill (and the graphic marked to show the cells through) when it has none.
-void FillFromGraphic(ChartObjectFields* f, FmtGraphic* graphic, GraphicFields* gf, uint8_t pattern) {
+void FillFromGraphic(DrawObject* o, FmtGraphic* graphic, GraphicFields* gf, uint8_t pattern) {
     if (graphic->companionColour == kNoColour) {
-        f->fillPattern = 0;
+        o->fillPattern = 0;
         graphic->flags = 0;
         gf->state = kGraphicTransparent;
     } else {
-        f->fillBack = static_cast<uint8_t>(graphic->companionColour);
-        f->fillPattern = pattern;
+        o->fillBackground = static_cast<uint8_t>(graphic->companionColour);
+        o->fillPattern = pattern;
     }
     graphic->companionColour = kNoColour;
 }
@@ -61,7 +62,7 @@ DrawObject* CompanionNew(FmtGraphic* graphic, GraphicFields* gf, uint8_t pattern
         DrawObjectFree(o);
         return nullptr;
     }
-    FillFromGraphic(ChartObjectFieldsOf(o), graphic, gf, pattern);
+    FillFromGraphic(o, graphic, gf, pattern);
     return o;
 }
 
@@ -75,6 +76,7 @@ void Register(DrawObject* o, FmtGraphic* graphic, int sheet, uint8_t state) {
         h->flags |= kLayerRedrawPending;
         SheetObjectsChanged(h, 1);
     }
+    if (sheet == NeedsActiveSheet()) LayerAreaInvalidate(nullptr);
 }
 
 FmtGraphic* GraphicFind(const char* name) {
@@ -163,17 +165,10 @@ int DrawChartPlace(FmtGraphic* graphic, int pressX, int pressY) {
     if (o == nullptr) {
         return -1;
     }
-    ChartObjectFields* f = ChartObjectFieldsOf(o);
-    if (over != nullptr && ChartObjectFieldsOf(over) != nullptr) {
-        const ChartObjectFields* of = ChartObjectFieldsOf(over);
-        r = RECT16{static_cast<int16_t>(of->x), static_cast<int16_t>(of->y), static_cast<int16_t>(of->x + of->width),
-                   static_cast<int16_t>(of->y + of->height)};
-    }
-    f->x = r.left;
-    f->y = r.top;
-    f->width = r.right - r.left;
-    f->height = r.bottom - r.top;
-    NeedsAnchorFromBox(o, sheet, f->x, f->y, f->width, f->height);
+    // A picture goes over the object that was selected.
+    if (over != nullptr) r = RECT16{over->layerBox[0], over->layerBox[1], over->layerBox[2], over->layerBox[3]};
+    FmtSheetSelect(sheet);
+    ChartObjectFrameSet(o, r.left, r.top, r.right - r.left, r.bottom - r.top);
     Register(o, graphic, sheet, IsPicture(graphic->kind) ? 0 : 1);
     return 0;
 }
@@ -190,9 +185,7 @@ int DrawChartFromRange(FmtGraphic* graphic) {
         gf->range = range;
         return -1;
     }
-    ChartObjectFields* f = ChartObjectFieldsOf(o);
-    NeedsRangeBox(range, 1, &f->x, &f->y, &f->width, &f->height);
-    NeedsAnchorFromBox(o, range.startSheet, f->x, f->y, f->width, f->height);
+    ChartObjectFrameOverRange(o, range, 1);
     Register(o, graphic, range.startSheet, 0);
     return 0;
 }
@@ -201,8 +194,8 @@ int DrawChartToRange(FmtGraphic* graphic) {
     GraphicFields* gf = GraphicFieldsOf(graphic);
     if (gf == nullptr || !RangeRectIsNone(gf->range) || graphic->object == nullptr) return 0;
     gf->range = DrawObjectCellRange(graphic->object);
-    const ChartObjectFields* f = ChartObjectFieldsOf(graphic->object);
-    graphic->companionColour = f != nullptr && f->fillPattern != 0 ? f->fillBack : kNoColour;
+    const DrawObject* o = graphic->object;
+    graphic->companionColour = o->fillPattern != 0 ? o->fillBackground : kNoColour;
     gf->state &= static_cast<uint8_t>(~(kGraphicReplace | kGraphicTransparent));
     return 0;
 }
@@ -210,8 +203,8 @@ int DrawChartToRange(FmtGraphic* graphic) {
 void DrawChartReanchor(DrawObject* object, const RangeRect& range) {
     ChartObjectFields* f = ChartObjectFieldsOf(object);
     if (f == nullptr) return;
-    NeedsRangeBox(range, 1, &f->x, &f->y, &f->width, &f->height);
-    NeedsAnchorFromBox(object, range.startSheet, f->x, f->y, f->width, f->height);
+    object->transform = DrawTransform{};
+    ChartObjectFrameOverRange(object, range, 1);
     object->state |= kStateRedrawHandles;
     if (f->list != 0) ChartElementPicturesRelease(f->graphic);
     if (SheetObjectHeader* h = SheetObjectList(range.startSheet)) {
@@ -270,9 +263,9 @@ int DrawGraphicCreate(GraphicCreateBlock* block) {
     if (o == nullptr) {
         return -1;
     }
-    ChartObjectFields* f = ChartObjectFieldsOf(o);
+    FmtSheetSelect(sheet);
     if (inRange) {
-        NeedsRangeBox(block->range, 0, &f->x, &f->y, &f->width, &f->height);
+        ChartObjectFrameOverRange(o, block->range, 0);
     } else {
         int l, t, r, b;
         NeedsVisibleArea(&l, &t, &r, &b);
@@ -281,12 +274,8 @@ int DrawGraphicCreate(GraphicCreateBlock* block) {
             x1 = x0 + kChartFrameWidth;
             y1 = y0 + kChartFrameHeight;
         }
-        f->x = x0;
-        f->y = y0;
-        f->width = x1 - x0;
-        f->height = y1 - y0;
+        ChartObjectFrameSet(o, x0, y0, x1 - x0, y1 - y0);
     }
-    NeedsAnchorFromBox(o, sheet, f->x, f->y, f->width, f->height);
     Register(o, g, sheet, block->select ? 1 : 0);
     block->made = o;
     DrawGraphicAnnounce(g);
@@ -510,6 +499,7 @@ void DrawLayerRedrawRequest(FmtGraphic* graphic) {
 
 void DrawPaneRepaintAll() {
     if (SheetObjectHeader* h = SheetObjectList(NeedsActiveSheet())) SheetObjectsChanged(h, 1);
+    LayerAreaInvalidate(nullptr);
     TaskRequestUnlessMacro(kTaskScreenUpdate);
 }
 

@@ -46,6 +46,9 @@ struct ChartFrameSession : SessionSteps {
         ChartObjectFieldsReset();
         GraphicFieldsReset();
         SessionSteps::TearDown();
+        // What the program drew while it ended lay in its memory, now gone.
+        ChartObjectFieldsForget();
+        GraphicFieldsForget();
     }
     void TypeTable() {
         GoTo("B1");
@@ -82,43 +85,20 @@ struct ChartFrameSession : SessionSteps {
         EXPECT_EQ(DrawChartPlace(g, x, y), 0);
         return g->object;
     }
-    // The frame's place on the desktop: layer pixels count from the first
-    // cell's corner.
+    // The frame's place on the desktop: layer pixels count from the pane's
+    // first visible cell.
     RECT FrameOnScreen(DrawObject* o) {
-        const ChartObjectFields* f = ChartObjectFieldsOf(o);
         PaneGeometry g;
         EXPECT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
         PaneLayout l;
         PaneLayoutCompute(g, &l);
-        POINT origin{l.cells.left - ColSpanPixels(g, 0, g.leftColumn), l.cells.top - RowSpanPixels(g, 0, g.topRow)};
+        POINT origin{l.cells.left, l.cells.top};
         ClientToScreen(WindowCurrent()->children->area, &origin);
-        return RECT{origin.x + f->x, origin.y + f->y, origin.x + f->x + f->width, origin.y + f->y + f->height};
+        return RECT{origin.x + o->layerBox[0], origin.y + o->layerBox[1], origin.x + o->layerBox[2],
+                    origin.y + o->layerBox[3]};
     }
-    // Paints the frame into the sheet's window, as the layer's paint does.
-    void PaintFrame(DrawObject* o) {
-        HWND area = WindowCurrent()->children->area;
-        const RECT r = FrameOnScreen(o);
-        POINT origin{r.left, r.top};
-        ScreenToClient(area, &origin);
-        HDC dc = GetDC(area);
-        ASSERT_NE(dc, 0);
-        const GfxDeviceVector savedVector = GfxDevice();
-        const DevState savedState = Dev();
-        ASSERT_EQ(PaintContextBind(dc, 0), kErrOk);
-        RECT client{};
-        GetClientRect(area, &client);
-        ::Paint().pageWidth = static_cast<int16_t>(client.right);
-        ::Paint().pageHeight = static_cast<int16_t>(client.bottom);
-        GfxDeviceScreen();
-        GfxDeviceAux();
-        GfxDevice().reset();
-        PaintAttrs() = DrawAttrs{};
-        ChartObjectPaint(o, origin.x, origin.y, r.right - r.left, r.bottom - r.top);
-        PaintContextRelease();
-        GfxDevice() = savedVector;
-        Dev() = savedState;
-        ReleaseDC(area, dc);
-    }
+    // The sheet's window paints its drawn objects, the frame among them.
+    void PaintFrame(DrawObject*) { main.RunUntilIdle(); }
     int Ink(const RECT& r, uint32_t rgb = 0xFFFFFFFF) const {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
@@ -178,18 +158,19 @@ TEST_F(ChartFrameSession, TheFrameShowsItsChartAndFollowsTheTablesData) {
     main.WritePng(::testing::TempDir() + "chart_frame.png");
     EXPECT_NE(ChartObjectFieldsOf(o)->list, 0u) << "the frame's chart was built into its own list";
     for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) EXPECT_GT(Ink(r, rgb), 100) << std::hex << rgb << " bars";
-    const int redBefore = Ink(r, 0xFF0000);
+    // The upper half of the frame, where a grown bar shows.
+    const RECT upper{r.left, r.top, r.right, (r.top + r.bottom) / 2};
+    const int redBefore = Ink(upper, 0xFF0000);
 
     // The first series' March value grows fivefold: its bars take more of
-    // the frame once it is drawn again.
+    // the frame once the sheet is shown again.
     GoTo("B4");
     Entry("150");
+    GoTo("A1");
     main.RunUntilIdle();
-    EXPECT_EQ(ChartObjectFieldsOf(o)->list, 0u) << "a changed cell lets the frame's picture go";
-    PaintFrame(o);
     main.WritePng(::testing::TempDir() + "chart_frame_changed.png");
     EXPECT_NE(ChartObjectFieldsOf(o)->list, 0u);
-    EXPECT_NE(Ink(r, 0xFF0000), redBefore);
+    EXPECT_GT(Ink(upper, 0xFF0000), redBefore + 100);
 }
 
 TEST_F(ChartFrameSession, InPlaceTheLegendSampleHighlightsItsSeriesAndTheTitleMovesWithItsFrame) {

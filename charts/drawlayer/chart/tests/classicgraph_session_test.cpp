@@ -66,6 +66,9 @@ struct ClassicGraphSession : SessionSteps {
         ChartObjectFieldsReset();
         GraphicFieldsReset();
         SessionSteps::TearDown();
+        // What the program drew while it ended lay in its memory, now gone.
+        ChartObjectFieldsForget();
+        GraphicFieldsForget();
     }
     static FmtGraphic* Add(int type, const std::string& file, const RangeRect& range) {
         if (!file.empty()) g_texts.push_back(file);
@@ -164,11 +167,11 @@ TEST_F(ClassicGraphSession, ATransparentGraphicLetsTheCellsShowThroughUntilItIsF
     g_ranges.push_back(Cells(0, 0, 10, 10));
     EXPECT_EQ(GraphSetTransparent(kGraphicTransparentWord), 0);
     EXPECT_NE(GraphicFieldsOf(g)->state & kGraphicTransparent, 0);
-    EXPECT_EQ(ChartObjectFieldsOf(g->object)->fillPattern, 0);
+    EXPECT_EQ(g->object->fillPattern, 0);
     g_ranges.push_back(Cells(0, 0, 10, 10));
     EXPECT_EQ(GraphSetTransparent(0), 0);
     EXPECT_EQ(GraphicFieldsOf(g)->state & kGraphicTransparent, 0);
-    EXPECT_EQ(ChartObjectFieldsOf(g->object)->fillPattern, 2);
+    EXPECT_EQ(g->object->fillPattern, 2);
     // Esc at the prompt leaves the menu open.
     EXPECT_EQ(GraphSetTransparent(0), kMenuLeft);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/tests/session_steps.h"
+#include "charts/drawlayer/chart/chartobj.h"
 #include "charts/drawlayer/chart/embedded.h"
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/drawlayer/chart/place.h"
@@ -25,6 +26,9 @@ struct EmbeddedSession : SessionSteps {
         EmbeddedExchangeHooksSet(EmbeddedExchangeHooks{});
         GraphicFieldsReset();
         SessionSteps::TearDown();
+        // What the program drew while it ended lay in its memory, now gone.
+        ChartObjectFieldsForget();
+        GraphicFieldsForget();
     }
     static DrawObject* Embedded(uint8_t subtype, uint16_t number) {
         DrawObject* o = DrawObjectNew(109);
