@@ -271,8 +271,9 @@ void ChartObjDeleteSelected() {
         ChartElemDelete();
         return;
     }
+    // The graphic's own picture stays: only what was added to it goes.
     for (ChartLayerObject* o = ChartObjNextSelected(nullptr); o != nullptr; o = ChartObjNextSelected(o))
-        o->state |= kChartObjDeleted;
+        if (o->type != kChartObjPicture) o->state |= kChartObjDeleted;
     ChartObjDeselectAll();
     GraphicFields* f = GraphicFieldsOf(g_edit.graphic);
     if (f == nullptr) return;
