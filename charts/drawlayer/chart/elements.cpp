@@ -415,6 +415,29 @@ uint32_t ChartElemState(int flags) {
     return ((flags & 2) ? low : 0) | (high << 16);
 }
 
+int ChartElemPropertyGet(int id, int item, uint16_t* out, uint8_t* block10) {
+    if (g_sel.shape == nullptr) return 0;
+    const uint32_t low = ChartElemState(2) & 0xFFFF;
+    if (id == 400) {
+        if ((low & 0x10) == 0 || out == nullptr) return 0;
+        return ChartPartFontQuery(g_sel.kind, g_sel.index, item, out) == 1 ? 1 : 0;
+    }
+    if (id != 401 || block10 == nullptr) return 0;
+    // Which style positions the element has: its line (1, 2), its fill
+    // (3-5) and its pattern colours (6, 7).
+    const uint32_t need = item == 1 || item == 2 ? 0x01 : item >= 3 && item <= 5 ? 0x04 : item == 6 || item == 7 ? 0x08 : 0;
+    if (need != 0 && (low & need) == 0) return 0;
+    return ChartPartStyleQuery(g_sel.kind, g_sel.index, item, block10) == 1 ? 1 : 0;
+}
+
+int ChartElemPropertySet(int id, const uint8_t* mask, const uint8_t* value) {
+    if (g_sel.shape == nullptr || mask == nullptr || value == nullptr) return 1;
+    const uint32_t high = ChartElemState(1) >> 16;
+    if (id == 400 && (high & 8)) return ChartPartFontSet(g_sel.kind, g_sel.index, mask, value);
+    if (id == 401 && (high & 0x10)) return ChartPartStyleSet(g_sel.kind, g_sel.index, mask, value);
+    return 1;
+}
+
 const char* ChartElemName(const uint8_t* s) {
     g_name[0] = 0;
     if (s == nullptr) return g_name;

@@ -56,6 +56,13 @@ void ChartElemsApply(int kind, int dx, int dy, const int16_t* newBox);
 void ChartElemDelete();
 
 uint32_t ChartElemState(int flags);
+// The selected element's properties for the format commands: id 400 its
+// font (attribute item into *out), 401 its style (position item into the
+// 10-byte block). 1 answered, 0 when the element has no such property.
+int ChartElemPropertyGet(int id, int item, uint16_t* out, uint8_t* block10);
+// Applies mask and value blocks (49 bytes for 400, 10 for 401); 0, an
+// error, or 1 when the element takes no such property (nothing written).
+int ChartElemPropertySet(int id, const uint8_t* mask, const uint8_t* value);
 // The name of a shape's element ("" when it has none).
 const char* ChartElemName(const uint8_t* shape);
 // 1 when an element of that name was found (flags bit 0 only asks, bit 1

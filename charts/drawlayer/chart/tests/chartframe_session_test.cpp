@@ -217,6 +217,15 @@ TEST_F(ChartFrameSession, InPlaceTheLegendSampleHighlightsItsSeriesAndTheTitleMo
     uint8_t params[8];
     EXPECT_EQ(ChartPlacementGet(0, params) & 0x30, 0x10) << "the titles are placed by hand";
     EXPECT_EQ(MemRd16(params), static_cast<uint16_t>(16 * (left + 100)));
+    // The title carries a font for the format commands; a series' bars
+    // none.
+    uint16_t font = 0;
+    EXPECT_EQ(ChartElemPropertyGet(400, 0, &font, nullptr), 1);
+    ChartElemDeselectAll();
+    ChartElemSelect(FindShape(o, 0, 0), 2);
+    const uint8_t mask[49] = {}, value[49] = {};
+    EXPECT_EQ(ChartElemPropertySet(400, mask, value), 1) << "bars take no font";
+    EXPECT_EQ(ChartElemPropertyGet(400, 0, &font, nullptr), 0);
     ChartObjectActivate(o, 2);
     EXPECT_FALSE(ChartObjectEditing());
 }
