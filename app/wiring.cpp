@@ -115,6 +115,7 @@ void AppInstallHooks() {
     WireDrawChart();
     WireTranslator();
     WireDrawCore();
+    WireDrawMouse();
 }
 
 void AppWireErrorBox(bool on) {

@@ -314,5 +314,6 @@ void WireChartWindow();
 void WireDrawChart();
 void WireTranslator();
 void WireDrawCore();
+void WireDrawMouse();
 
 }  // namespace wiring

@@ -76,7 +76,7 @@ bool ChainSound(const DrawObject* chain, int levels) {
     }
     for (const DrawObject* o = chain; o != nullptr; o = o->next) {
         if (o->kind != kDrawKindGroup) continue;
-        if (levels <= 1) return false;
+        if (levels <= 0) return false;
         if (!ChainSound(o->members, levels - 1)) return false;
     }
     return true;
