@@ -112,6 +112,7 @@ void AppInstallHooks() {
     WireChartDialogs();
     WireChartRanges();
     WireChartWindow();
+    WireDrawChart();
     WireTranslator();
     WireDrawCore();
     WireDrawMouse();

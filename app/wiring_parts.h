@@ -311,6 +311,7 @@ void WireFillByExample();
 void WireChartDialogs();
 void WireChartRanges();
 void WireChartWindow();
+void WireDrawChart();
 void WireTranslator();
 void WireDrawCore();
 void WireDrawMouse();

@@ -505,7 +505,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, listValueSet, nullptr),       // --- lists ---
         WIRING_SLOT("DlgHooks", g_dialogs, pageFill, nullptr),           // --- dialogs ---
         WIRING_SLOT("DlgHooks", g_dialogs, modePropertyText, kWaitCommandGlue),
-        WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, kWaitCharts),
+        WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, fontFamilyCharsetText, kWaitFrame),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, menuCommand, kWaitCommandGlue),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, gotoText, kWaitCommandGlue),
