@@ -113,6 +113,7 @@ void AppInstallHooks() {
     WireChartRanges();
     WireChartWindow();
     WireTranslator();
+    WireSheetWindow();
 }
 
 void AppWireErrorBox(bool on) {

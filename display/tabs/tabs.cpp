@@ -985,3 +985,14 @@ LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_RBUTTONUP) return 1;
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
+
+void TabRangeMarksDraw(HDC, SheetWindowRecord*, int) {}
+void TabRangeMarksErase() {}
+void TabClickReference(CellAddr, WPARAM) {}
+int OLETABFORWARD(HWND, POINT, uint32_t* out) {
+    if (out) *out = 0;
+    return 0;
+}
+int OLE2INITIALIZETABSCROLL(HWND, int flag, uint32_t) { return flag; }
+int OLE2TABSCROLL(HWND, POINT) { return 0; }
+void TabDragDelaySet(int) {}

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/addr.h"
 #include "core/errcode.h"
 #include "platform/types.h"
 
@@ -28,7 +29,10 @@ constexpr UINT kMsgTabScroll = 2108;
 
 // Request bits of a strip.
 constexpr uint16_t kTabReqMeasure = 0x0001;
+constexpr uint16_t kTabReqPaintUpdate = 0x0008;
 constexpr uint16_t kTabReqWhole = 0x0010;
+constexpr uint16_t kTabReqValidate = 0x0040;
+constexpr uint16_t kTabReqMarks = 0x0400;
 
 constexpr uint8_t kTabKindFree = 0;
 constexpr uint8_t kTabKindButton = 1;
@@ -67,7 +71,7 @@ struct TabMetrics {
     int r = 0;   // space above a tab's text
     int m = 0;   // least text width
     int s = 0;   // scroll button size
-    int W = 0;   // new-sheet label width
+    int W = 0;   // new-sheet label width (the caption's extent is not cut to a byte)
     int R = 0;   // right-end reserve no tab covers
     bool ready = false;
 };
@@ -125,3 +129,33 @@ int SheetRename(bool apply, const char* name, int sheet, int options);
 // A sheet's label: its own name when it has one (answer 1), else its
 // letters within its file (A to Z, then AA, AB ...; answer 0).
 int SheetLabelText(int sheet, char* buffer, int size);
+
+// The range marks: a black line above the tabs of every selected range
+// that spans several sheets (and, while pointing with an anchor, of the
+// range pointed at), drawn into a strip's device context after its tabs.
+// Erase draws the lines of the current window's strips back in grey.
+void TabRangeMarksDraw(HDC dc, SheetWindowRecord* record, int index);
+void TabRangeMarksErase();
+
+// A click on a sheet's tab while a field or the edit line takes a pointed
+// reference: the cell's address (relative to the reference base) goes to
+// the toolkit as typed text, and Enter follows unless the cell is being
+// edited in place. With Ctrl (keys MK_CONTROL) the text is added to what
+// the field holds.
+void TabClickReference(CellAddr cell, WPARAM keys);
+
+// The routines the outside drag library calls while an OLE drag passes
+// over the strips. OLETABFORWARD hit-tests a strip at a point (strip
+// coordinates): *out gets the entry's far address (0 over none); hovering
+// on one entry for the drag delay + 270 ms clicks it. Answers 1 when the
+// point lies on an entry. OLE2INITIALIZETABSCROLL marks the start (flag 1,
+// one new sheet may be inserted) and the end (0) of a drag; answers the
+// flag. OLE2TABSCROLL scrolls the tabs one step towards the half of the
+// scroll button under the point (button coordinates), at most once per
+// drag delay + 150 ms; answers 1 when it scrolled.
+int OLETABFORWARD(HWND strip, POINT point, uint32_t* out);
+int OLE2INITIALIZETABSCROLL(HWND window, int flag, uint32_t object);
+int OLE2TABSCROLL(HWND button, POINT point);
+// The drag delay (ms) the hover timing adds, from WIN.INI
+// [windows] DragScrollDelay; tests set it.
+void TabDragDelaySet(int ms);
