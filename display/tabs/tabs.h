@@ -33,6 +33,17 @@ constexpr uint16_t kTabReqPaintUpdate = 0x0008;
 constexpr uint16_t kTabReqWhole = 0x0010;
 constexpr uint16_t kTabReqValidate = 0x0040;
 constexpr uint16_t kTabReqMarks = 0x0400;
+constexpr uint16_t kTabReqUpdate = 0x1000;
+
+// The recorder's lines of the tabs: a click (3802), a Shift-click (3797,
+// or 3800 over several ranges), a rename (3901) and a new sheet (3981 with
+// the keyword 7175 and a count of 1).
+constexpr int kMacroSelect = 3797;
+constexpr int kMacroCollectionReplace = 3800;
+constexpr int kMacroSelectQuiet = 3802;
+constexpr int kMacroSheetName = 3901;
+constexpr int kMacroSheetInsert = 3981;
+constexpr int kKeywordSheetAfter = 7175;
 
 constexpr uint8_t kTabKindFree = 0;
 constexpr uint8_t kTabKindButton = 1;
@@ -58,6 +69,7 @@ struct TabStrip {
     RECT strip{};           // (0, 0, width, T); all zero while not in use
     int16_t drawnSheet = -1;   // the sheet whose tab was last drawn raised
     uint32_t labelsDrawn = 0;  // digest of the names and colours last measured
+    uint32_t marksDrawn = 0;   // digest of the ranges the marks last showed
     std::vector<TabEntry> entries;
 };
 
@@ -76,11 +88,14 @@ struct TabMetrics {
     bool ready = false;
 };
 
-// The tab-scroll button at a strip's right end (its own class, child of
-// the strip): a press on its upper-left half scrolls towards the first
-// tab, on its lower-right half towards the last; with Ctrl all the way.
-constexpr const char* kTabScrollClass = "QzrWTabScroll";
+// The tab-scroll button at a strip's right end: an owner-drawn button of
+// the frame controls ("ZovODPButton") cut along its diagonal, with the
+// faces 225 (upper-left half pressed), 226 and 227 (lower-right half
+// pressed). It reports a press to the strip with message 2108: the
+// upper-left half scrolls towards the first tab, the lower-right towards
+// the last, repeating while held; with Ctrl all the way.
 constexpr int kIdTabScrollButton = 1;
+constexpr uint16_t kTabScrollFaceFirst = 225;
 
 bool TabClassRegister(HINSTANCE instance);
 // Creates a strip's scroll button, disabled (0 when it cannot be made).

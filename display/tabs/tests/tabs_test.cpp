@@ -388,8 +388,12 @@ TEST_F(SheetTabsTest, ShiftClickOnATabCarriesTheSelectionOverTheSheets) {
     EXPECT_EQ(AddrSheet(r.end), 2);
     EXPECT_TRUE(SelListFlags() & kSelSheets);
     EXPECT_EQ(DisplayPaneSheet(), 2);
-    EXPECT_GT(HeadlessCountPixels(Tab(1), kWhite), HeadlessCountPixels(Tab(3), kWhite) + 20)
-        << "B's tab is lit as part of the selection, D's is not";
+    // The range mark runs above the tabs of the sheets the range spans.
+    POINT o{0, 0};
+    ClientToScreen(strip_->window, &o);
+    auto mark = [&](int sheet) { return HeadlessPixel((Tab(sheet).left + Tab(sheet).right) / 2, o.y + 1) & 0xFFFFFF; };
+    EXPECT_EQ(mark(1), 0u) << "B's tab is marked as part of the range";
+    EXPECT_NE(mark(3), 0u) << "D's is not";
 
     // A plain click leaves the selection.
     Click(Tab(1));
