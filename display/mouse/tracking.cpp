@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/muldiv.h"
 #include "core/addin/host.h"
@@ -88,6 +89,9 @@ int ClickKind(HWND window, int kind) {
     SetTimer(window, kClickKindTimer, GetDoubleClickTime(), nullptr);
     bool released = false;
     int answer = kClickDrag;
+    // Input for other windows waits until the press is decided; the rest
+    // (paints, other timers) is handled as the message loop would.
+    std::vector<MSG> aside;
     for (;;) {
         MSG m;
         if (PeekMessage(&m, window, WM_MOUSEMOVE, WM_LBUTTONDBLCLK, PM_REMOVE)) {
@@ -113,15 +117,37 @@ int ClickKind(HWND window, int kind) {
             }
             continue;
         }
-        if (PeekMessage(&m, window, WM_TIMER, WM_TIMER, PM_NOREMOVE) && m.wParam == kClickKindTimer) {
-            PeekMessage(&m, window, WM_TIMER, WM_TIMER, PM_REMOVE);
-            answer = released ? kClickReleased : kClickDrag;
-            break;
+        if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_TIMER && m.hwnd == window && m.wParam == kClickKindTimer) {
+                answer = released ? kClickReleased : kClickDrag;
+                break;
+            }
+            if (m.message == WM_QUIT) {
+                aside.push_back(m);
+                answer = released ? kClickReleased : kClickDrag;
+                break;
+            }
+            bool input = (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+                         (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+                         (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
+            if (input) {
+                aside.push_back(m);
+            } else {
+                DispatchMessage(&m);
+            }
+            continue;
         }
-        if (!IsWindow(window)) return kClickReleased;
+        if (!IsWindow(window)) break;
         WaitMessage();
     }
-    KillTimer(window, kClickKindTimer);
+    if (IsWindow(window)) KillTimer(window, kClickKindTimer);
+    for (const MSG& m : aside) {
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+        } else {
+            PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+        }
+    }
     return answer;
 }
 

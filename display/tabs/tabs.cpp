@@ -29,6 +29,8 @@
 #include "model/names/sheetnames.h"
 #include "model/structure/structure.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/system.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -600,18 +602,31 @@ ErrCode TabsPaint(SheetWindowRecord* r) {
                 BringIntoView(strip, marked);
                 if (TabEntry* now = TabEntryFind(&strip, marked, &x)) InvalidateTab(strip, *now, 2);
             }
-            RECT clip = strip.strip;
-            bool draw = (req & kTabReqWhole) != 0;
-            if (!draw && (req & (kTabReqPaintUpdate | kTabReqValidate | kTabReqUpdate))) {
-                draw = GetUpdateRect(strip.window, &clip, FALSE) != 0;
+            bool whole = (req & kTabReqWhole) != 0;
+            bool draw = whole;
+            HRGN update = 0;
+            if (!whole && (req & (kTabReqPaintUpdate | kTabReqValidate | kTabReqUpdate))) {
+                // Only what was invalidated is drawn again: the update
+                // region, not its bounding box.
+                RECT box{};
+                if (GetUpdateRect(strip.window, &box, FALSE)) {
+                    update = CreateRectRgn(0, 0, 0, 0);
+                    if (update == 0) {
+                        err = kErrNoDc;
+                    } else {
+                        GetUpdateRgn(strip.window, update, FALSE);
+                        draw = true;
+                    }
+                }
             }
             if (draw) {
                 int saved = SaveDC(dc);
-                IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+                if (update != 0) SelectClipRgn(dc, update);
                 StripDraw(r, strip, index, dc);
                 RestoreDC(dc, saved);
-                ValidateRect(strip.window, (req & (kTabReqWhole | kTabReqValidate)) ? nullptr : &clip);
+                ValidateRect(strip.window, nullptr);
             }
+            if (update != 0) DeleteObject(update);
             if (req & kTabReqValidate) ValidateRect(strip.window, nullptr);
             if (!draw && (req & kTabReqMarks)) MarksLineClear(dc, strip);
             TabRangeMarksDraw(dc, r, index);
@@ -676,12 +691,20 @@ bool TabSelectIn(TabStrip& strip, int index, int request, int a, int b, int firs
         BringIntoView(strip, a);
         strip.requests |= kTabReqWhole;
     }
-    if (b != 0) {
-        if (TabEntry* old = TabEntryFind(&strip, b, nullptr)) InvalidateTab(strip, *old, 2);
-    }
+    // The baseline is broken under the selected tab only: the band below
+    // the new tab and the old one changes.
     const TabMetrics& k = g_metrics;
-    RECT band{strip.strip.left, static_cast<int16_t>(k.T - k.b), strip.strip.right, strip.strip.bottom};
-    if (strip.window) InvalidateRect(strip.window, &band, FALSE);
+    auto band = [&](const TabEntry& t) {
+        RECT r{t.rect.left, static_cast<int16_t>(k.T - k.b), t.rect.right, strip.strip.bottom};
+        if (strip.window && r.right > r.left) InvalidateRect(strip.window, &r, FALSE);
+    };
+    band(*e);
+    if (b != 0) {
+        if (TabEntry* old = TabEntryFind(&strip, b, nullptr)) {
+            InvalidateTab(strip, *old, 2);
+            band(*old);
+        }
+    }
     return true;
 }
 
@@ -889,12 +912,26 @@ void LabelTrack(HWND hwnd, TabStrip* strip, UINT msg, int x, int y) {
     }
 }
 
+// An OLE drag over the strips: set while the drag library runs a tab
+// action; the new sheets such a drag may still insert.
+int g_oleTabScroll = 0;
+int g_oleInserts = 0;
+
 ErrCode LabelPress(SheetWindowRecord* r, HWND hwnd, TabStrip* strip) {
-    if (FileIsLocked(static_cast<FileId>(ViewWindowFile(r->window)))) return kErrFileSealed;
+    bool ole = g_oleTabScroll != 0;
+    if (ole) {
+        // A drag hovering on the label inserts one sheet at most, and what
+        // goes wrong is not shown in the middle of the drag.
+        if (g_oleInserts <= 0) return kErrOk;
+        --g_oleInserts;
+    } else if (FileIsLocked(static_cast<FileId>(ViewWindowFile(r->window)))) {
+        return kErrFileSealed;
+    }
     ErrCode err = SheetsInsert(DisplayPaneSheet(), 1, true);
-    if (err != kErrOk) return err;
+    if (err != kErrOk) return ole ? kErrOk : err;
     TabMacroLine("{%m \"%i\";%d}", 0, kMacroSheetInsert, kKeywordSheetAfter, 1);
     err = TabsNotify(17, 0, 0);
+    if (ole) return kErrOk;
     if (const TabEntry* label = LabelEntry(strip)) {
         g_labelPressed = false;
         LabelPressInvert(hwnd, label->rect);
@@ -906,7 +943,9 @@ ErrCode LabelPress(SheetWindowRecord* r, HWND hwnd, TabStrip* strip) {
 
 // The field or the edit line that takes a pointed reference now: the
 // pointer's moves are its reference.
-bool ReferencePointed() { return RangeEditMousePoints() || (EditLineActive() && EditPointActive()); }
+bool ReferencePointed() {
+    return RangeEditMousePoints() || (EditLineActive() && (EditPointActive() || EditLineClickPoints()));
+}
 
 void ReferenceFollow(bool pressed) {
     if (RangeEditMousePoints()) {
@@ -1107,6 +1146,10 @@ ErrCode TabMouse(HWND hwnd, UINT msg, WPARAM keys, int x, int y) {
 }
 
 LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_oleTabScroll != 0) {
+        // Whatever a drag's tab action changes, the strip shows whole.
+        if (TabStrip* strip = TabStripOf(SheetWindowRecordOf(GetParent(hwnd)), StripIndexOf(hwnd))) strip->requests |= kTabReqWhole;
+    }
     switch (msg) {
         case WM_CREATE:
             MetricsMake(hwnd);
@@ -1182,4 +1225,86 @@ void TabClickReference(CellAddr cell, WPARAM keys) {
     if (!(keys & MK_CONTROL)) PointAnchorCollapse();
     if (GotoCell(cell) != 0) return;
     ReferenceFollow(!(keys & MK_CONTROL));
+}
+
+namespace {
+
+// The drag delay the hover waits add (WIN.INI [windows] DragScrollDelay,
+// read on first use) and the hover state of a drag.
+int g_dragDelay = -1;
+const TabEntry* g_hovered = nullptr;
+DWORD g_hoverDue = 0;
+bool g_hoverReached = false;
+DWORD g_scrollDue = 0;
+bool g_scrollStarted = false;
+
+int DragDelay() {
+    if (g_dragDelay < 0) g_dragDelay = std::max(0, GetProfileInt("windows", "DragScrollDelay", 50));
+    return g_dragDelay;
+}
+
+bool Passed(DWORD now, DWORD due) { return static_cast<int32_t>(now - due) >= 0; }
+
+}  // namespace
+
+void TabDragDelaySet(int ms) { g_dragDelay = ms < 0 ? -1 : ms; }
+
+int OLETABFORWARD(HWND hwnd, POINT point, uint32_t* out) {
+    if (out) *out = 0;
+    SheetWindowRecord* r = SheetWindowRecordOf(GetParent(hwnd));
+    int index = StripIndexOf(hwnd);
+    TabStrip* strip = TabStripOf(r, index);
+    if (!strip) return 0;
+    const TabEntry* hit = EntryAt(strip, point.x, point.y);
+    if (!hit) {
+        g_hovered = nullptr;
+        return 0;
+    }
+    // The entry as the drag library keeps it: the strip and the entry's
+    // place in it, never a pointer into the entries.
+    if (out) *out = (static_cast<uint32_t>(index + 1) << 16) | static_cast<uint32_t>(hit - strip->entries.data() + 1);
+    DWORD now = GetTickCount();
+    if (hit != g_hovered) {
+        g_hovered = hit;
+        g_hoverDue = now + static_cast<DWORD>(DragDelay() + 270);
+        g_hoverReached = false;
+        return 1;
+    }
+    if (g_hoverReached || !Passed(now, g_hoverDue)) return 1;
+    g_hoverReached = true;
+    int before = DisplayPaneSheet();
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+    // The entries may have been measured again.
+    g_hovered = nullptr;
+    if (DisplayPaneSheet() != before && r->children && r->children->area) {
+        InvalidateRect(r->children->area, nullptr, FALSE);
+        UpdateWindow(r->children->area);
+    }
+    return 1;
+}
+
+int OLE2INITIALIZETABSCROLL(HWND, int flag, uint32_t) {
+    g_oleTabScroll = flag;
+    g_oleInserts = flag != 0 ? 1 : 0;
+    g_hovered = nullptr;
+    g_scrollStarted = false;
+    return flag;
+}
+
+int OLE2TABSCROLL(HWND button, POINT point) {
+    DWORD now = GetTickCount();
+    if (g_scrollStarted && !Passed(now, g_scrollDue)) return 0;
+    g_scrollStarted = true;
+    g_scrollDue = now + static_cast<DWORD>(DragDelay() + 150);
+    RECT rc{};
+    GetClientRect(button, &rc);
+    int part = point.x < 0 || point.y < 0 || point.x >= rc.right || point.y >= rc.bottom
+                   ? 0
+                   : OdpButtonHalf(static_cast<uint16_t>(rc.right), point.x, point.y);
+    if (part == 0) return 0;
+    int saved = g_oleTabScroll;
+    g_oleTabScroll = 1;
+    SendMessage(GetParent(button), kMsgTabScroll, static_cast<WPARAM>(part), 1);
+    g_oleTabScroll = saved;
+    return 1;
 }
