@@ -117,6 +117,7 @@ void AppInstallHooks() {
     WireDrawCore();
     WireDrawMouse();
     WireDrawEdit();
+    WireSheetWindow();
 }
 
 void AppWireErrorBox(bool on) {

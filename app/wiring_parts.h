@@ -316,5 +316,6 @@ void WireTranslator();
 void WireDrawCore();
 void WireDrawMouse();
 void WireDrawEdit();
+void WireSheetWindow();
 
 }  // namespace wiring
