@@ -1,14 +1,20 @@
 // The wiring of the classic panel and the classic formatting menus: the
 // panel window's character grid behind the panel lines, the shell services
-// that show and size the window, and ':' of the ready mode, which the
+// that show and size the window, ':' of the ready mode, which the
 // formatting module's menu key filter takes to run the main classic menu
-// with the panel window shown.
+// with the panel window shown, and '/', which shows the classic window with
+// the main menu line. The view service (host service 338) and the frame
+// texts' services join the add-in services.
 #include "app/wiring_parts.h"
 
 #include "app/mainwin.h"
+#include "core/addin/hooks.h"
 #include "core/app/mainloop.h"
 #include "frame/keys/translate.h"
 #include "display/classic/commands.h"
+#include "display/classic/menuline.h"
+#include "display/classic/panelview.h"
+#include "display/services/rowwalk.h"
 #include "display/classic/hooks.h"
 #include "display/host/calls.h"
 #include "display/host/fmtkeys.h"
@@ -46,6 +52,8 @@ intptr_t Shell(int n, intptr_t a, intptr_t b) { return ShellService(n, a, b); }
 void ClassicMenuRunNow() {
     FrameState* fs = FrameStateGet();
     const bool shown = fs != nullptr && fs->panel != 0 && IsWindowVisible(fs->panel);
+    const int wasShown = ClassicWindowShown();
+    if (shown && wasShown == 0) ClassicGridShow(0);   // shown by another hand: the view follows now
     ClassicWindowShow(1);
     const FmtKeyRecord record{':', 0};
     FmtKeyFilterMenu(&record, 0);
@@ -54,10 +62,22 @@ void ClassicMenuRunNow() {
     if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
 }
 
-int ClassicKey(KeyEvent) {
+// "/" shows the classic window with the main menu line until a choice or
+// Escape ends it.
+void MenuLineRunNow() {
+    ClassicMenuLineRun();
+    if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
+}
+
+int ClassicKey(KeyEvent key) {
     if (!ClassicMenusEnabled()) return 0;
-    ModeEngineWhenDone(ClassicMenuRunNow);
+    ModeEngineWhenDone(key == '/' ? MenuLineRunNow : ClassicMenuRunNow);
     return 1;
+}
+
+void ClassicServicesInstall() {
+    ViewServiceHostInstall();
+    FrameTextsHostServicesInstall();
 }
 
 }  // namespace
@@ -70,6 +90,13 @@ void WireClassicMenus() {
     ClassicGridHooksSet(grid);
     ClassicMenuKeySet(ClassicKey);
     ClassicMenusEnable(true);
+    static void (*servicesBefore)() = nullptr;
+    servicesBefore = g_addinHooks.installServices;
+    g_addinHooks.installServices = [] {
+        if (servicesBefore != nullptr) servicesBefore();
+        ClassicServicesInstall();
+    };
+    ClassicServicesInstall();
 }
 
 }  // namespace wiring
