@@ -52,12 +52,13 @@ intptr_t Shell(int n, intptr_t a, intptr_t b) { return ShellService(n, a, b); }
 void ClassicMenuRunNow() {
     FrameState* fs = FrameStateGet();
     const bool shown = fs != nullptr && fs->panel != 0 && IsWindowVisible(fs->panel);
-    const int wasShown = ClassicWindowShown();
-    if (shown && wasShown == 0) ClassicGridShow(0);   // shown by another hand: the view follows now
-    ClassicWindowShow(1);
+    // The formatting menus draw on all three lines of the panel (a long
+    // menu takes the cell line's too): the window shows without the view
+    // mode that writes the cell line there.
+    ClassicGridShow(1);
     const FmtKeyRecord record{':', 0};
     FmtKeyFilterMenu(&record, 0);
-    if (!shown) ClassicWindowShow(0);
+    if (!shown) ClassicGridShow(0);
     // Keys typed after the menus ended are the interaction's again.
     if (KeyPendingTest() != 0) TaskRequest(kTaskPrompt);
 }

@@ -8,6 +8,7 @@
 #include "display/classic/menus.h"
 #include "display/classic/panelview.h"
 #include "display/display.h"
+#include "display/state/cellline.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -308,6 +309,7 @@ int ClassicMenuLineRun() {
     const int wasShown = ClassicWindowShown();
     const uint16_t cursor = CursorSetKind(kCursorMenu);
     ClassicWindowShow(1);
+    PanelCellLineWrite();
     ClassicMenuOpenRes(kClassicMainMenuBase, 0, kClassicMainMenuItems);
     int chosen = -1;
     for (;;) {

@@ -223,18 +223,31 @@ void PanelSpanFill(int width, uint32_t attribute) {
 }
 
 int PanelTextWidthOf(const char* text, int n) {
+    // One cell a character, however many bytes it takes.
     if (text == nullptr || n <= 0) return 0;
-    int m = 0;
-    while (m < n && text[m] != 0) ++m;
-    return m * PanelUnitWidth();
+    int cells = 0;
+    for (int at = 0; at < n && text[at] != 0;) {
+        const int len = TmbcsCharLenAt(text + at);
+        if (len <= 0 || at + len > n) break;
+        at += len;
+        ++cells;
+    }
+    return cells * PanelUnitWidth();
 }
 
 int PanelTextFitIn(int width, const char* text, int n, int* used) {
-    int cells = width <= 0 ? 0 : width / PanelUnitWidth();
-    int count = PanelTextWidthOf(text, n) / PanelUnitWidth();
-    int fit = cells < count ? cells : count;
-    if (used != nullptr) *used = fit * PanelUnitWidth();
-    return fit;
+    // Whole characters only: the bytes of those that fit.
+    const int cells = width <= 0 ? 0 : width / PanelUnitWidth();
+    int bytes = 0;
+    int taken = 0;
+    while (text != nullptr && taken < cells && bytes < n && text[bytes] != 0) {
+        const int len = TmbcsCharLenAt(text + bytes);
+        if (len <= 0 || bytes + len > n) break;
+        bytes += len;
+        ++taken;
+    }
+    if (used != nullptr) *used = taken * PanelUnitWidth();
+    return bytes;
 }
 
 void ClassicGridReset() { g = GridState{}; }

@@ -90,7 +90,8 @@ void PanelAttributeOver(int width, uint32_t attribute);
 // rows.
 void PanelSpanFill(int width, uint32_t attribute);
 // The width of n bytes of a text; how many of them fit in a width (the
-// width used into *used when asked).
+// width used into *used when asked). Widths count characters, fits
+// answer bytes.
 int PanelTextWidthOf(const char* text, int n);
 int PanelTextFitIn(int width, const char* text, int n, int* used);
 
