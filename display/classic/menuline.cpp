@@ -27,6 +27,8 @@ constexpr int kDescriptionLine = 2;
 constexpr int kLayoutBytes = 516;
 
 ClassicMenuState g;
+// A menu line is open: the updates draw it.
+bool g_open = false;
 
 int Unit() { return PanelMetricsLive().charWidth > 0 ? PanelMetricsLive().charWidth : 1; }
 int LineWidth() { return PanelMetricsLive().columns * Unit(); }
@@ -50,6 +52,7 @@ const char* TableText(uint16_t t) {
 }
 
 void Open(uint16_t selected, uint16_t count) {
+    g_open = true;
     g.selected = count == 0 ? 0 : (selected < count ? selected : static_cast<uint16_t>(count - 1));
     g.count = count;
     g.shownCount = count;
@@ -292,6 +295,7 @@ void ClassicMenuLineRedraw() {
 }
 
 void ClassicMenuAfterUpdate() {
+    if (!g_open) return;
     switch (ViewMode()) {
         case kModeToDraw:
             ClassicMenuShow();
@@ -339,6 +343,7 @@ int ClassicMenuLineRun() {
             BeepDefault();
         }
     }
+    g_open = false;
     PanelLineErase(1, 2);
     ViewModeReset();
     CursorSetKind(cursor);
@@ -346,4 +351,11 @@ int ClassicMenuLineRun() {
     return chosen;
 }
 
-void ClassicMenuLineReset() { g = ClassicMenuState{}; }
+bool ClassicMenuLineOpen() { return g_open; }
+
+void ClassicMenuLineClose() { g_open = false; }
+
+void ClassicMenuLineReset() {
+    g = ClassicMenuState{};
+    g_open = false;
+}

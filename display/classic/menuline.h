@@ -52,9 +52,12 @@ void ClassicMenuStateRestore();
 // After a move: the highlight moves among the shown items, else the line
 // is drawn again from the selected item.
 void ClassicMenuLineRedraw();
-// The drawing the interaction mode asks for after an update: mode 1 shows
-// the line, mode 2 moves the highlight; both leave mode 5.
+// The drawing the interaction mode asks for after an update while a menu
+// line is open: mode 1 shows the line, mode 2 moves the highlight; both
+// leave mode 5. The pointer's update step runs it.
 void ClassicMenuAfterUpdate();
+bool ClassicMenuLineOpen();
+void ClassicMenuLineClose();
 
 // "/" in the ready mode: the classic window shows the main menu line; the
 // arrows, Home, End and the items' letters move, Enter chooses and Escape

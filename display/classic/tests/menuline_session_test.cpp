@@ -4,7 +4,9 @@
 // width, the arrows, Home and End move, a letter chooses, Escape leaves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/mainwin.h"
 #include "commands/glue/tests/session_fixture.h"
@@ -14,6 +16,7 @@
 #include "frame/editline/editline.h"
 #include "frame/panel/classicgrid.h"
 #include "model/attrs/attrs.h"
+#include "platform/kernel/memory.h"
 
 namespace {
 
@@ -100,6 +103,41 @@ TEST_F(MenuLineSession, TheCellLineShowsTheFormatTheExplicitWidthAndTheContents)
     EXPECT_EQ(Line(0), "A:A1: (F2) [B12] 3.5");
     Shot("classic_slash_cell_line.png");
     Press(VK_ESCAPE);
+}
+
+TEST_F(MenuLineSession, ALineOfTenNineCharacterItemsShowsEightAndTheMarkerAndPagesOnRight) {
+    // A menu of table texts takes the place of the main menu while it runs.
+    std::string texts;
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < 10; ++i) {
+        offsets.push_back(static_cast<uint32_t>(texts.size()));
+        texts += std::string("Punkt") + static_cast<char>('0' + i) + "xyz" + '\0';
+        offsets.push_back(static_cast<uint32_t>(texts.size()));
+        texts += std::string("Beskrivelse ") + static_cast<char>('0' + i) + '\0';
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(80 + texts.size()));
+    const FARADDR far = GlobalLockFar(block);
+    auto* p = static_cast<uint8_t*>(FarPtr(far));
+    std::memcpy(p + 80, texts.data(), texts.size());
+    for (size_t t = 0; t < offsets.size(); ++t) {
+        const uint32_t entry = far + 80 + offsets[t];
+        for (int b = 0; b < 4; ++b) p[4 * t + b] = static_cast<uint8_t>(entry >> (8 * b));
+    }
+    Type("/");
+    ClassicMenuOpenTable(far, 0, 10);
+    Press(VK_HOME);
+    EXPECT_EQ(ClassicMenuStateGet().gap, 1);
+    EXPECT_EQ(ClassicMenuStateGet().shownCount, 8);
+    EXPECT_EQ(Line(1), "Punkt0xyz Punkt1xyz Punkt2xyz Punkt3xyz Punkt4xyz Punkt5xyz Punkt6xyz Punkt7xyz>");
+    EXPECT_EQ(Marks(1), std::string("^^^^^^^^^") + std::string(70, ' ') + "^");
+    Shot("classic_slash_ten_items.png");
+    Press(VK_RIGHT, 8);
+    EXPECT_EQ(Line(1), "Punkt8xyz  Punkt9xyz");
+    EXPECT_EQ(Line(2), "Beskrivelse 8");
+    Shot("classic_slash_ten_items_paged.png");
+    Press(VK_ESCAPE);
+    GlobalUnlock(block);
+    GlobalFree(block);
 }
 
 }  // namespace
