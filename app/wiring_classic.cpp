@@ -10,6 +10,8 @@
 #include "app/mainwin.h"
 #include "core/addin/hooks.h"
 #include "core/app/mainloop.h"
+#include "commands/macro/recorder.h"
+#include "commands/props/props.h"
 #include "frame/keys/translate.h"
 #include "display/classic/commands.h"
 #include "display/classic/menuline.h"
@@ -76,6 +78,11 @@ int ClassicKey(KeyEvent key) {
     return 1;
 }
 
+int ViewPropertyText(char* buffer, size_t size) {
+    uint16_t status = 0;
+    return PropAccess(386, 0x3100, buffer, size, &status, 0) == 0 && buffer[0] != 0 ? 1 : 0;
+}
+
 void ClassicServicesInstall() {
     ViewServiceHostInstall();
     FrameTextsHostServicesInstall();
@@ -98,6 +105,12 @@ void WireClassicMenus() {
         ClassicServicesInstall();
     };
     ClassicServicesInstall();
+    ViewServiceHooks view;
+    view.propertyText = ViewPropertyText;
+    view.recordKeyCount = [](uint16_t command, int count) {
+        RecordCountedCommand(command, static_cast<uint16_t>(count), 1);
+    };
+    ViewServiceHooksSet(view);
 }
 
 }  // namespace wiring
