@@ -12,6 +12,7 @@
 #include "core/app/mainloop.h"
 #include "commands/macro/recorder.h"
 #include "commands/props/props.h"
+#include "database/connect/services.h"
 #include "frame/keys/translate.h"
 #include "display/classic/commands.h"
 #include "display/classic/menuline.h"
@@ -107,6 +108,9 @@ void WireClassicMenus() {
     ClassicServicesInstall();
     ViewServiceHooks view;
     view.propertyText = ViewPropertyText;
+    view.database = [](int number, uint32_t argument) -> uint32_t {
+        return ConnViewService(static_cast<uint16_t>(number), argument);
+    };
     view.recordKeyCount = [](uint16_t command, int count) {
         RecordCountedCommand(command, static_cast<uint16_t>(count), 1);
     };

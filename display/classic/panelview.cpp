@@ -479,9 +479,18 @@ uint32_t ViewService(uint16_t number, uint16_t kind, uint32_t argument) {
 }
 
 void ViewServiceHostInstall() {
+    // The connection operations (11, 12, 17, 18) take no kind: add-ins
+    // call them with the number and the argument alone, three words; the
+    // others with number, kind and argument, four.
     HostServiceInstall(
         338,
-        [](const uint16_t* w) -> uint32_t { return ViewService(w[0], w[1], AbiFarFromWords(w + 2)); }, 4);
+        [](const uint16_t* w) -> uint32_t {
+            switch (w[0]) {
+                case 11: case 12: case 17: case 18: return ViewService(w[0], 0, AbiFarFromWords(w + 1));
+                default: return ViewService(w[0], w[1], AbiFarFromWords(w + 2));
+            }
+        },
+        kServiceAnyWords);
 }
 
 void PanelViewReset() {

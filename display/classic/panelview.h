@@ -104,7 +104,8 @@ void ViewServiceHooksSet(const ViewServiceHooks& hooks);
 const ViewServiceHooks& ViewServiceHooksGet();
 
 uint32_t ViewService(uint16_t number, uint16_t kind, uint32_t argument);
-// Host service 338: number, kind and the argument's two words.
+// Host service 338: number, kind and the argument's two words; the
+// connection operations 11, 12, 17 and 18 number and argument alone.
 void ViewServiceHostInstall();
 
 // Tests: everything back as at start-up.
