@@ -412,6 +412,8 @@ int16_t SortKeyListProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, ui
             if (w1 != 0) return DlgSlotCall(kSlotList, o, window, message, w1, w2, l);
             int16_t e = Operation(o, w2);
             if (e < 0 || e == kSortKeyBadRange) ErrReport(e);
+            // The list's window shows the keys as they are now.
+            if (e == 0 && w2 != kOpShow) DlgSlotCall(kSlotList, o, window, kDlgMsgRefresh, 0, 0, 0);
             return e;
         }
         case kSortKeyQuery:
