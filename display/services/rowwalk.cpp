@@ -1,13 +1,12 @@
 #include "display/services/rowwalk.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "core/addin/abi.h"
 #include "core/addin/host.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
-#include "display/paint/cellattrs.h"
 #include "display/state/state.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
@@ -24,8 +23,11 @@ struct Walk {
     int row = 0;
     int first = 0;
     int count = 0;
-    std::vector<int> x;
+    std::array<uint16_t, kMaxColumn + 2> x{};
     const SheetView* view = nullptr;
+    // The cell the last search found: the standard finder asks for it
+    // again at the next pass, and needs no second look at the store.
+    CellAddr found = kAddrNone;
 };
 Walk g_walk;
 
@@ -53,13 +55,14 @@ CellAddr At(int column) {
 CellAddr RowNextCell(CellAddr start, int bound, int first) {
     if (!g_walk.running || start == kAddrNone) return kAddrNone;
     (void)first;
+    if (start == g_walk.found) return start;
     int c = AddrColumn(start);
     int step = bound >= c ? 1 : -1;
     bound = std::clamp(bound, 0, static_cast<int>(kMaxColumn));
     for (;; c += step) {
         CellAddr a = AddrMake(static_cast<uint32_t>(c), AddrRow(start), AddrSheet(start));
         if (!CellRefIsEmpty(CellRefGet(a))) {
-            if (!ColumnHidden(c)) return a;
+            if (!ColumnHidden(c)) return g_walk.found = a;
             if (c == bound) return kAddrNone;
         }
         if (c == bound) return kAddrNone;
@@ -95,15 +98,18 @@ int32_t RowTextWalk(uint16_t firstColumnAndSheet, int row, int count, RowNextRou
     g_walk.count = count;
     g_walk.view = view;
     bool narrow = (s.viewFlags & kVfNarrowColumns) != 0;
-    g_walk.x.assign(static_cast<size_t>(count) + 1, 0);
+    g_walk.x[0] = 0;
     for (int k = 0; k < count; ++k) {
         int w = narrow ? 2 : ViewWidth(first + k);
-        g_walk.x[static_cast<size_t>(k + 1)] = g_walk.x[static_cast<size_t>(k)] + w;
+        g_walk.x[static_cast<size_t>(k + 1)] = static_cast<uint16_t>(g_walk.x[static_cast<size_t>(k)] + w);
     }
     FmtSheetSelect(sheet);
     int last = first + count - 1;
     int32_t result = -1;
     CellAddr current = At(first);
+    // The segment's attribute words, resolved at once on the first pass.
+    std::array<AttrWord, kMaxColumn + 1> attrs{};
+    bool attrsResolved = false;
     // The sheet's text setting for the display of values, looked up once.
     char sheetText[64] = {};
     const bool sheetTextSet = SheetAttrTextGet(sheet, sheetText, sizeof sheetText) && sheetText[0] != 0;
@@ -130,7 +136,12 @@ int32_t RowTextWalk(uint16_t firstColumnAndSheet, int row, int count, RowNextRou
             span.ownWidth = static_cast<uint16_t>(ViewWidth(ec));
         }
         span.span = static_cast<uint16_t>(g_walk.x[static_cast<size_t>(end - first)] - span.offset);
-        span.attribute = CellAttrWordAt(ec, row);
+        if (!attrsResolved) {
+            AttrWordsResolve(At(first), count, attrs.data());
+            if (ec < first) AttrWordsResolve(e, 1, attrs.data());
+            attrsResolved = true;
+        }
+        span.attribute = attrs[static_cast<size_t>(ec < first ? 0 : ec - first)];
         span.sheetTextSet = sheetTextSet ? 1 : 0;
         span.sheetText = sheetTextSet ? sheetText : nullptr;
         result = receive(span, context);

@@ -21,7 +21,7 @@ struct RowCellSpan {
     uint16_t offset = 0;         // where the span starts in the line
     uint16_t span = 0;           // to the next cell's column or the segment's end
     uint16_t ownWidth = 0;       // the width of the cell's own column
-    uint32_t attribute = 0;      // the cell's resolved attribute word
+    uint32_t attribute = 0;      // the cell's attribute word, its named style resolved
     uint16_t sheetTextSet = 0;   // 1 when the sheet has a text setting for values
     const char* sheetText = nullptr;
 };
