@@ -81,6 +81,20 @@ void RangeEditMousePointed(bool pressed);
 int16_t NameListClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
 // The item record's kind of a file entry (the names of another open file).
 constexpr uint16_t kNameListFileEntry = 512;
+// An item's record as the page's bindings keep it (internal set).
+struct NameListItem {
+    uint16_t kind = 0;
+    char name[514] = {};
+    char prefix[160] = {};   // the file of a range in another file
+    char range[160] = {};
+};
+// The bindings' side: an item's record read with a property (0: the
+// binding's own), 0 or an error; a file entry opened into the list.
+struct NameListServices {
+    int16_t (*itemRecord)(DlgFar list, uint16_t index, uint16_t property, NameListItem* out) = nullptr;
+    int16_t (*openEntry)(DlgFar list, uint16_t index) = nullptr;
+};
+void NameListServicesSet(const NameListServices& services);
 
 // The two jump actions of a page's logic: class 0 goes on at an offset of
 // another definition of the current module, class 10 at an offset of its
