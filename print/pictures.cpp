@@ -1,6 +1,7 @@
 #include "print/pictures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "display/paint/geometry.h"
 #include "display/paint/paintctx.h"
 #include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
 #include "model/views/collayout.h"
 #include "platform/win.h"
 #include "print/journal.h"
@@ -323,11 +325,20 @@ ErrCode PictureChunkWrite(uint16_t chunkId, const RangeRecord& range, std::vecto
     PrintJobState& job = PrintJob();
     job.pictureRange = RangeRectFromRecord(r);
     GfxDeviceVector saved = GfxDevice();
+    // The job counts its output in the layer's pages, which the print
+    // ranges' pagination may have left at none: a picture is one page.
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    const uint16_t across = layer != nullptr ? layer->pagesAcross : 0, down = layer != nullptr ? layer->pagesDown : 0;
+    if (layer != nullptr && (across == 0 || down == 0)) layer->pagesAcross = layer->pagesDown = 1;
     GfxDeviceSelect(0, 1);
     int16_t status = chartFlag != 0 ? PrintJobRun(kPrintToPicture, 0x50, 2, 15, 5)
                                     : PrintJobRun(kPrintToPicture, 0x7F, 1, 15, 0);
     GfxDeviceSelect(1, 0);
     GfxDevice() = saved;
+    if (layer != nullptr && layer == FmtLayerCurrent() && (across == 0 || down == 0)) {
+        layer->pagesAcross = across;
+        layer->pagesDown = down;
+    }
     job.pictureRange = RangeRect{};
     ErrCode e = kErrOk;
     int16_t width = 0, height = 0;
@@ -385,6 +396,9 @@ ErrCode PicturePlayMetafile(const uint8_t* data, uint32_t size, PictureRenderBlo
     rec.page = RECT{0, 0, w, h};
     ErrCode e = DevicePrinterSelect(rec);
     if (e == kErrOk) {
+        // The page is the picture: the device's reset and clip take it.
+        Paint().pageWidth = static_cast<int16_t>(w);
+        Paint().pageHeight = static_cast<int16_t>(h);
         GfxDevice().reset();
         Playback play;
         play.p = data;
