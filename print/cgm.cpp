@@ -342,11 +342,17 @@ bool ReadWidth(int mode, int* out) { return mode == 1 ? ReadR(out) : ReadV(out);
 
 // ---- colours ----
 
+// The reduced colours as the program's own 16 colours, for a player whose
+// graph job lends no map: 0 black, 1 blue, 2 and 10 green, 3 cyan, 4 and
+// 12 red, 5 and 13 magenta, 6 yellow, 7 light grey, 8 olive, 9 blue,
+// 11 dark cyan, 14 dark grey, 15 white.
+const uint8_t kReducedToProgram[16] = {0, 4, 3, 7, 2, 12, 5, 14, 11, 4, 3, 13, 2, 6, 15, 1};
+
 int Palette(int index16) {
     index16 &= 15;
     if (g_p->dark && (index16 == 0 || index16 == 7)) index16 = 7 - index16;
     if (g_hooks.paletteMap != nullptr) return g_hooks.paletteMap[index16];
-    return ColorIndex4ToPalette(index16);
+    return ColorIndex4ToPalette(kReducedToProgram[index16]);
 }
 
 void CacheBuild() {
@@ -831,6 +837,7 @@ void VdcExtent() {
 void BackgroundRectangle() {
     Player& p = *g_p;
     GfxDeviceVector& d = GfxDevice();
+    d.fillColour(p.backgroundPalette);
     d.fillBackground(p.backgroundPalette);
     const int* v = p.pic.vdc;
     d.rectangle(DevPt(v[0], v[3]), DevPt(v[0] + p.devWidth, v[3] + p.devHeight), 1);

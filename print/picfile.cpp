@@ -291,6 +291,7 @@ int PicCommandsPlay() {
             break;
         case 3:
         case 13:
+            d.fillBackground(Palette(g_pic.colour));
             d.fillColour(Palette(g_pic.colour));
             d.fillPattern(1);
             if (!Figures()) return -1;
