@@ -113,6 +113,7 @@ void AppInstallHooks() {
     WireChartRanges();
     WireChartWindow();
     WireTranslator();
+    WireFormatPrompts();
 }
 
 void AppWireErrorBox(bool on) {

@@ -57,9 +57,11 @@ bool ChangeOf(uint16_t code, AttrRecordChange& c, bool* fonts) {
         *fonts = true;
         return true;
     case 105:
+        if (value > 1) return false;
         c.Style(11, 0x10, value ? 0x10 : 0);
         return true;
     case 121:
+        if (value > 1) return false;
         c.Style(6, 0x02, value ? 0x02 : 0);
         return true;
     case 0x83:
@@ -73,9 +75,11 @@ bool ChangeOf(uint16_t code, AttrRecordChange& c, bool* fonts) {
         return true;
     }
     case 0xA9:
+        if (value > 1) return false;
         c.Style(6, 0x10, value ? 0x10 : 0);
         return true;
     case 0xB9:
+        if (value > 1) return false;
         c.Style(6, 0x08, value ? 0x08 : 0);
         return true;
     case 0xC0: {
@@ -87,10 +91,17 @@ bool ChangeOf(uint16_t code, AttrRecordChange& c, bool* fonts) {
         Line8(c, style);
         return true;
     }
-    case 0xC2: Line10(c, 8, value); return true;
-    case 0xD2: Line10(c, 4, value); return true;
-    case 0xE2: Line10(c, 0, value); return true;
-    case 0xF2: Line8(c, value); return true;
+    // The single lines take the styles 0-3 (none, thin, double, thick).
+    case 0xC2:
+    case 0xD2:
+    case 0xE2:
+    case 0xF2:
+        if (value > 3) return false;
+        if (kind == 0xC2) Line10(c, 8, value);
+        else if (kind == 0xD2) Line10(c, 4, value);
+        else if (kind == 0xE2) Line10(c, 0, value);
+        else Line8(c, value);
+        return true;
     default:
         return false;
     }
@@ -101,6 +112,7 @@ void Repaint() { WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate); }
 }  // namespace
 
 void FmtAttrHooksSet(const FmtAttrHooks& hooks) { g_hooks = hooks; }
+const FmtAttrHooks& FmtAttrHooksGet() { return g_hooks; }
 
 bool FmtAttrRecord(uint16_t code, uint8_t values[14], uint8_t masks[14]) {
     AttrRecordChange c;

@@ -21,6 +21,7 @@ struct FmtAttrHooks {
     void (*linksNotify)(int kind, const RangeRect& range) = nullptr;
 };
 void FmtAttrHooksSet(const FmtAttrHooks& hooks);
+const FmtAttrHooks& FmtAttrHooksGet();
 
 // The 14-byte style record and its change mask for a code: false for a
 // code the table does not have.

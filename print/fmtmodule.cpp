@@ -5,10 +5,13 @@
 
 #include "core/addin/host.h"
 #include "core/app/config.h"
+#include "display/device/device.h"
 #include "display/host/hoststate.h"
 #include "display/services/paneview.h"
 #include "platform/kernel/memory.h"
 #include "print/print.h"
+#include "print/cgm.h"
+#include "print/picfile.h"
 
 #include "print/journal.h"
 #include "print/fmthelpers.h"
@@ -66,6 +69,19 @@ void DescriptorFree() {
 }
 
 void* GraphicCreate(const char* name, int unique) { return FmtGraphicNew(name, unique); }
+
+// The display's graphic playback hands the file name by far address and
+// the target size plus one; what the players change of the device is put
+// back, so the caller's transform and clip hold after the picture.
+int16_t FilePlay(int (*player)(const char*, int, int), uint32_t value, uint16_t width, uint16_t height) {
+    const auto* name = static_cast<const char*>(FarPtr(value));
+    if (name == nullptr) return -3;
+    GfxDeviceVector& d = GfxDevice();
+    d.save();
+    const int r = player(name, width, height);
+    d.restore();
+    return static_cast<int16_t>(r);
+}
 
 }  // namespace
 
@@ -130,6 +146,10 @@ FmtModuleServices PrintFmtServices() {
     // --- pdev ---
     s.printPaintRequest = PrintPaintRequest;
     // --- end pdev ---
+    // --- pictures ---
+    s.picturePlay = [](uint32_t value, uint16_t c, uint16_t d) { return FilePlay(PicFilePlay, value, c, d); };
+    s.cgmPlay = [](uint32_t value, uint16_t c, uint16_t d) { return FilePlay(CgmPlay, value, c, d); };
+    // --- end pictures ---
     // --- pbreaks ---
     s.printBreakKind = PrintBreakKind;
     s.pageBreaksWalk = PrintPageBreaksWalk;
@@ -155,7 +175,8 @@ int FmtModuleTextsOpen() {
 }
 
 int FmtModuleStart(HostServiceVector* host) {
-    if (g_module.descriptor != 0) FmtModuleEnd();
+    // A descriptor of an earlier run went with that run's memory.
+    g_module = ModuleState{};
     g_module.host = host;
     g_module.loaded = 0;
     std::memset(g_module.words, 0, sizeof g_module.words);
@@ -168,11 +189,9 @@ int FmtModuleStart(HostServiceVector* host) {
     }
     std::strncpy(reinterpret_cast<char*>(d + kAddinRecName), kModuleName, kAddinRecNameSize - 1);
     AbiPutU16(d + kAddinRecHostSize, kRecordSize);
-    if (host != nullptr && host->slots[kSlotRecordCreate] != nullptr) {
-        using CreateFn = AddinFar (*)(AddinFar binding, AddinFar record);
-        reinterpret_cast<CreateFn>(host->slots[kSlotRecordCreate])(0, g_module.descriptor);
-        g_module.id = AbiGetU16(d + kAddinRecId);
-    }
+    // The descriptor stays out of the host's chain of add-in records: the
+    // add-in menus and lists walk that chain, and the module is no add-in
+    // the user loaded or can remove.
     if (FmtModuleTextsOpen() == 0) {
         ErrorTextPut("Cannot load FMTLAYER.RI");
         return 1;
@@ -212,11 +231,6 @@ int FmtModuleMessage(int message) {
 
 void FmtModuleEnd() {
     FormatModuleTextsClose();
-    HostServiceVector* host = g_module.host;
-    if (g_module.descriptor != 0 && host != nullptr && host->slots[kSlotRecordUnlink] != nullptr) {
-        using UnlinkFn = void (*)(uint16_t id);
-        reinterpret_cast<UnlinkFn>(host->slots[kSlotRecordUnlink])(g_module.id);
-    }
     DescriptorFree();
     g_module.loaded = 0;
     g_module.id = 0;
