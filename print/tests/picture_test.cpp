@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "display/device/screen.h"
 #include "display/paint/paintctx.h"
 #include "platform/gdi/gdi.h"
+#include "platform/user/clipconvert.h"
 #include "print/cgm.h"
 #include "print/picfile.h"
 
@@ -237,6 +239,27 @@ TEST_F(PicturePlayTest, LineAndEdgeTypesPastTheirTablesTakeTheirFallbackStyles) 
 TEST_F(PicturePlayTest, SixteenBitColourComponentsStayPositive) {
     ASSERT_EQ(Cgm("C16.CGM"), 0);
     EXPECT_EQ(AtVdc(300, 300), kRed);
+}
+
+TEST_F(PicturePlayTest, AShowcaseOfShapesColoursAndTextLooksAsDrawn) {
+    ASSERT_EQ(Cgm("SHOW.CGM"), 0);
+    EXPECT_EQ(AtVdc(175, 175), kBlue);
+    EXPECT_EQ(AtVdc(600, 200), kGreen);
+    EXPECT_EQ(AtVdc(300, 650), kRed);
+    EXPECT_EQ(AtVdc(600, 550), RGB(255, 255, 0));
+    EXPECT_GT(InkIn(0, kH * 55 / 100, kW / 2, kH * 68 / 100), 0) << "the text";
+    SelectObject(dc_, old_);
+    std::string png;
+    ASSERT_TRUE(user::ClipBitmapToPng(bmp_, &png));
+    old_ = SelectObject(dc_, bmp_);
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "cgm_showcase.png";
+    std::ofstream(file, std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (const char* shots = std::getenv("CALCORA_SHOTS")) {
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+        std::filesystem::copy_file(file, std::filesystem::path(shots) / file.filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
 }
 
 TEST(CgmColourTest, DirectColoursReduceToSixteen) {

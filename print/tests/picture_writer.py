@@ -510,6 +510,29 @@ def pictures(folder):
     write(folder, 'PINDEX.PIC', b'\x01\x02\x01\x00' + struct.pack('<H', 5000) + b'\x08\x00')
 
 
+def showcase(folder):
+    """Everything at once, for a picture a person looks at."""
+    c = Cgm().begin().colour_value_extent((0, 0, 0), (255, 255, 255))
+    c.picture()
+    c.colour_table(2, [(0, 0, 255), (0, 255, 0), (255, 0, 0), (255, 255, 0)])
+    c.fill(1, 2).edge(1, 1)
+    c.rectangle(50, 50, 300, 300)
+    c.fill(1, 3)
+    c.element(4, 17, c.P(600, 200) + c.P(850, 200) + c.P(600, 320))
+    c.fill(1, 4)
+    c.element(4, 14, c.P(450, 600) + c.P(300, 750) + c.P(150, 600) + c.E(0))
+    c.fill(1, 5)
+    c.polygon_set([[(550, 500), (700, 500), (700, 650), (550, 650)],
+                   [(750, 700), (950, 700), (850, 900)]])
+    c.element(5, 4, c.CI(4))
+    c.polyline([(50, 950), (300, 850), (550, 950), (950, 850)])
+    c.element(5, 15, c.V(80))
+    c.element(5, 14, c.CI(1))
+    c.element(4, 4, c.P(80, 380) + c.E(0) + c.S('Metafil '))
+    c.element(4, 6, c.E(1) + c.S('over et omr' + chr(229) + 'de'))
+    write(folder, 'SHOW.CGM', c.end())
+
+
 def write(folder, name, data):
     with open(os.path.join(folder, name), 'wb') as f:
         f.write(data)
@@ -531,6 +554,7 @@ def main():
     colours16(folder)
     damaged(folder)
     pictures(folder)
+    showcase(folder)
     # A file of many polylines for the playback benchmark.
     c = Cgm().begin().picture()
     for i in range(20000):
