@@ -555,12 +555,6 @@ def main():
     damaged(folder)
     pictures(folder)
     showcase(folder)
-    # A file of many polylines for the playback benchmark.
-    c = Cgm().begin().picture()
-    for i in range(20000):
-        y = 10 + (i * 7) % 980
-        c.polyline([(10, y), (500, (y * 3) % 1000), (990, y)])
-    write(folder, 'MANY.CGM', c.end())
 
 
 if __name__ == '__main__':
