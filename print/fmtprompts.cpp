@@ -10,6 +10,7 @@
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "display/layer/fmtmodule.h"
+#include "display/objects/objects.h"
 #include "frame/panel/classicgrid.h"
 #include "model/attrs/fonttable.h"
 #include "model/numbers/intl.h"
@@ -407,6 +408,13 @@ FmtGraphic* FmtGraphicFind(const char* name) {
         if (SameName(g->name, name)) return g;
     }
     return nullptr;
+}
+
+int FmtGraphicRangeByName(const char* name, RangeRecord* out) {
+    const FmtGraphic* g = FmtGraphicFind(name);
+    if (g == nullptr || g->object == nullptr) return 0;
+    if (out != nullptr) *out = RangeRecordFromRect(DrawObjectCellRange(g->object));
+    return 1;
 }
 
 int FmtGraphicNameValidate(const char* typed) {

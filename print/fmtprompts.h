@@ -69,6 +69,9 @@ int FmtPromptRangeStrict(int flags, const char* prompt, const RangeRect* default
 int FmtConfirm(int textNumber);
 // The current file's graphic of that name (any case), or null.
 FmtGraphic* FmtGraphicFind(const char* name);
+// The cells the named graphic's drawn object covers, as a range record:
+// 1, or 0 when the graphic or its object is missing.
+int FmtGraphicRangeByName(const char* name, RangeRecord* out);
 // A graphic named at the prompt (a file prefix must name the current
 // file); asks again for a name it does not know. Null when cancelled.
 FmtGraphic* FmtPromptGraphicOrRange(const char* prompt, int flags);

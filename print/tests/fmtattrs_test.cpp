@@ -9,6 +9,8 @@
 #include "model/attrs/fontattrs.h"
 #include "print/fmtattrs.h"
 #include "print/fmtmodule.h"
+#include "print/fmtprompts.h"
+#include "print/graphics.h"
 #include "testsupport/font_fixture.h"
 
 namespace {
@@ -106,6 +108,19 @@ TEST_F(FmtAttrTest, BoldAndItalicGoThroughTheFontAndClearingAllEmptiesTheCells) 
     EXPECT_EQ(Style(1, 1, 4), 0);
     CellStyleGet(0, 1, 1, s);
     EXPECT_EQ(StyleFontId(s), 0);
+}
+
+TEST_F(FmtAttrTest, GraphicsAreFoundByNameInAnyCaseAndAPrefixMustNameTheCurrentFile) {
+    void* g = FmtGraphicCreate("Logo", 1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(FmtGraphicFind("logo"), g);
+    EXPECT_EQ(FmtGraphicFind("LOGO2"), nullptr);
+    EXPECT_EQ(FmtGraphicNameValidate("LoGo"), 0);
+    EXPECT_EQ(FmtGraphicNameValidate("<<ANOTHER.WK3>>LOGO"), 1) << "another file's prefix";
+    EXPECT_EQ(FmtGraphicNameValidate("<<LOGO"), 1);
+    RangeRecord r;
+    EXPECT_EQ(FmtGraphicRangeByName("LOGO", &r), 0) << "no drawn object shows it yet";
+    EXPECT_EQ(FmtGraphicDelete(g, 3), 0);
 }
 
 }  // namespace
