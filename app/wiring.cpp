@@ -118,6 +118,7 @@ void AppInstallHooks() {
     WireDrawMouse();
     WireDrawEdit();
     WireSheetWindow();
+    WireFormatPrompts();
 }
 
 void AppWireErrorBox(bool on) {

@@ -317,5 +317,6 @@ void WireDrawCore();
 void WireDrawMouse();
 void WireDrawEdit();
 void WireSheetWindow();
+void WireFormatPrompts();
 
 }  // namespace wiring
