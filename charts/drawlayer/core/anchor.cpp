@@ -152,6 +152,32 @@ int32_t Fraction(int num, int den) {
     return static_cast<int32_t>(std::clamp<long long>(f, INT32_MIN, INT32_MAX));
 }
 
+
+// The least point of the object's outline under its own transform: the
+// anchoring puts it on the first corner.
+void OwnLeast(const DrawObject* o, long long* lx, long long* ly) {
+    const DrawTransform& t = o->transform;
+    long long mx = LLONG_MAX, my = LLONG_MAX;
+    auto take = [&](int x, int y) {
+        const long long X = (static_cast<long long>(t.a) * x + static_cast<long long>(t.b) * y) / 65536 + t.e / 65536;
+        const long long Y = (static_cast<long long>(t.c) * x + static_cast<long long>(t.d) * y) / 65536 + t.f / 65536;
+        mx = std::min(mx, X);
+        my = std::min(my, Y);
+    };
+    if (o->kind == kDrawKindShape && o->points != nullptr) {
+        for (int i = 0; i < o->pointCount; ++i) take(o->points[2 * i], o->points[2 * i + 1]);
+    } else if (DrawKindHasBox(o->kind)) {
+        int x0, y0, x1, y1;
+        DrawObjBoxCorners(o, &x0, &y0, &x1, &y1);
+        take(x0, y0);
+        take(x1, y0);
+        take(x0, y1);
+        take(x1, y1);
+    }
+    *lx = mx == LLONG_MAX ? 0 : mx;
+    *ly = my == LLONG_MAX ? 0 : my;
+}
+
 }  // namespace
 
 // ---- the position record ----
@@ -400,6 +426,7 @@ void DrawObjReanchor(DrawObject* o) {
 
 void DrawObjAnchorTransform(DrawObject* o, int how) {
     if (o == nullptr) return;
+    DrawDeviceReady();
     GfxDeviceVector& dev = GfxDevice();
     // Layer pixels reach the device through the region's pixel origin; an
     // object of a group is already in its group's space.
@@ -432,8 +459,10 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
             }
             anchor.m[0] = Fraction(x2 - x1, p.width);
             anchor.m[3] = Fraction(y2 - y1, p.height);
-            anchor.m[4] = Fixed(x1 + g_region.pixelX);
-            anchor.m[5] = Fixed(y1 + g_region.pixelY);
+            long long lx, ly;
+            OwnLeast(o, &lx, &ly);
+            anchor.m[4] = Fixed(x1 + g_region.pixelX - lx * anchor.m[0] / 65536);
+            anchor.m[5] = Fixed(y1 + g_region.pixelY - ly * anchor.m[3] / 65536);
         } else if (mode == kAnchorFirst) {
             int x1, y1;
             DrawCellToPoint(p.first, &x1, &y1);
@@ -444,8 +473,10 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
                 anchor.m[0] = Fraction(10 * DrawUnitH(), p.width);
                 anchor.m[3] = Fraction(10 * DrawUnitV(), p.height);
             }
-            anchor.m[4] = Fixed(x1 + g_region.pixelX);
-            anchor.m[5] = Fixed(y1 + g_region.pixelY);
+            long long lx, ly;
+            OwnLeast(o, &lx, &ly);
+            anchor.m[4] = Fixed(x1 + g_region.pixelX - lx * anchor.m[0] / 65536);
+            anchor.m[5] = Fixed(y1 + g_region.pixelY - ly * anchor.m[3] / 65536);
         }
     }
     const DrawTransform& t = o->transform;
@@ -618,6 +649,7 @@ void LayerBoxOf(SheetObjectHeader* layer, DrawObject* o) {
 
 void DrawObjLayerBox(SheetObjectHeader* layer, DrawObject* o) {
     if (o == nullptr || !DrawObjVisible(o)) return;
+    DrawDeviceReady();
     // Layer pixels: the device maps nothing of its own meanwhile.
     const DrawRegion saved = g_region;
     g_region.pixelX = g_region.pixelY = 0;
@@ -630,6 +662,7 @@ void DrawObjLayerBox(SheetObjectHeader* layer, DrawObject* o) {
 
 void DrawObjOutline(DrawObject* o, int how) {
     if (o == nullptr) return;
+    DrawDeviceReady();
     GfxDevice().save();
     DrawObjAnchorTransform(o, how);
     EmitOutline(o);
@@ -648,6 +681,10 @@ void DrawObjBoxCorners(const DrawObject* o, int* x0, int* y0, int* x1, int* y1) 
     if (y0) *y0 = b;
     if (x1) *x1 = c;
     if (y1) *y1 = d;
+}
+
+void DrawDeviceReady() {
+    if (GfxDevice().save == nullptr) GfxDeviceScreen();
 }
 
 void DrawDeviceTransformReset() {

@@ -130,6 +130,10 @@ void DrawObjOutline(DrawObject* object, int how);
 // for other kinds.
 void DrawObjBoxCorners(const DrawObject* object, int* x0, int* y0, int* x1, int* y1);
 
+// The drawing device as the layer needs it: the screen's routines when no
+// device has been chosen yet (a layer measured before any paint).
+void DrawDeviceReady();
+
 // Sets the device's transform to the identity and nothing else (its clip
 // and save stack stay).
 void DrawDeviceTransformReset();

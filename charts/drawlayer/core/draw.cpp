@@ -201,6 +201,7 @@ void DrawShapeArrows(const DrawObject* o) {
 
 void DrawObjDraw(DrawObject* o, int flags) {
     if (o == nullptr) return;
+    DrawDeviceReady();
     GfxDeviceVector& dev = GfxDevice();
     if (o->kind == kDrawKindAddin && ForOutput()) return;
     dev.save();

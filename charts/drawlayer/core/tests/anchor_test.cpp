@@ -210,3 +210,24 @@ TEST_F(DrawLayerTest, AnObjectWithItsFirstCornerOnlyCoversTheCellsItsSizeReaches
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawLayerTest, AnObjectAnchoredWhereItStandsIsDrawnWhereItStood) {
+    DrawObject* o = Put(0, DrawShapeCreateBox(DrawSubtype::kRectangle, 100, 100, 200, 150), DrawSubtype::kRectangle);
+    ASSERT_NE(o, nullptr);
+    DevicePathBufferAlloc();
+    GfxDeviceScreen();
+    DrawObjLayerBox(SheetObjectList(0), o);
+    EXPECT_EQ(o->layerBox[0], 100);
+    EXPECT_EQ(o->layerBox[3], 150);
+    o->anchor[DrawAnchor::kMode] = kAnchorStale | kAnchorBoth;
+    DrawObjReanchor(o);
+    DrawObjLayerBox(SheetObjectList(0), o);
+    EXPECT_EQ(o->layerBox[0], 100);
+    EXPECT_EQ(o->layerBox[1], 100);
+    EXPECT_EQ(o->layerBox[2], 200);
+    EXPECT_EQ(o->layerBox[3], 150);
+}
+
+}  // namespace
