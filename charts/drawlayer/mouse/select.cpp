@@ -300,7 +300,9 @@ void LayerSelectionChanged(int check) {
         Layer().flags |= LayerFlag::kIterateLocked;
         DrawObject* o = LayerNextSelected(nullptr);
         Layer().flags = saved;
-        if (o->kind == kDrawKindChart) {
+        if (o == nullptr) {
+            kind = 0;
+        } else if (o->kind == kDrawKindChart) {
             kind = 1;
         } else if (o->kind == 9) {
             kind = o->subtype;
