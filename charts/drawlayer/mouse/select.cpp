@@ -103,17 +103,18 @@ uint8_t& LayerClickFlags() { return g_clickFlags; }
 int LayerSelectionKind() { return g_kind; }
 
 int LayerMouseEvent(int buttons, int kind, int x, int y, uint16_t keys) {
+    // A move with a button held belongs to whoever took the press.
+    if (kind != kLayerEventPress && (buttons & 3) != 0) return 0;
+    RECT cells = LayerPaneCells();
+    bool inPane = x >= cells.left && x < cells.right && y >= cells.top && y < cells.bottom;
+    if (!inPane) {
+        if (kind == kLayerEventPress) DrawToolCancel();
+        return 0;
+    }
     SheetObjectHeader* list = SheetObjectList(DisplayPaneSheet());
     if (list == nullptr) return 0;
     DrawLayerBeginUpdate(list, 3, 0x140);
     const LayerContext& c = LayerCurrent();
-    RECT cells = LayerPaneCells();
-    bool inPane = x >= cells.left && x < cells.right && y >= cells.top && y < cells.bottom;
-    if (!inPane) {
-        DrawLayerEndUpdate(0, 0x100);
-        if (kind == kLayerEventPress) DrawToolCancel();
-        return 0;
-    }
     g_clickTaken = 0;
     LayerPointer& p = LayerPointerCurrent();
     p.events = static_cast<uint8_t>(buttons & 7);
@@ -300,7 +301,9 @@ void LayerSelectionChanged(int check) {
         Layer().flags |= LayerFlag::kIterateLocked;
         DrawObject* o = LayerNextSelected(nullptr);
         Layer().flags = saved;
-        if (o->kind == kDrawKindChart) {
+        if (o == nullptr) {
+            kind = 0;
+        } else if (o->kind == kDrawKindChart) {
             kind = 1;
         } else if (o->kind == 9) {
             kind = o->subtype;
