@@ -100,7 +100,7 @@ struct DrawObject {
     // value of the add-in, +120 its callback.
     uint8_t handleOutset = 0;
     uint8_t addinBytes[2] = {};
-    char addinText[20] = {};
+    char addinText[21] = {};     // always terminated here
     uint16_t addinFlags = 0;
     uint32_t addinValue = 0;
     DrawAddinCallback callback = nullptr;
@@ -127,7 +127,7 @@ struct DrawObject {
     // Kind 12, pictures and embedded objects (109): +89 the data record,
     // +93 a 16-byte name.
     void* data = nullptr;
-    char name[16] = {};
+    char name[17] = {};          // always terminated here
 
     // Kinds without a layout of their own (3, 6, 7, 8): their bytes from
     // +81 on, kept as read (owned).

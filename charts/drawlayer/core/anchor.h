@@ -51,6 +51,11 @@ struct DrawRegion {
     int zoom = 64;              // output geometry: ScaleByZoom's factor (64 = 1)
 };
 DrawRegion& DrawCurrentRegion();
+// The pane the screen geometry measures in: the pane being painted while
+// the paint hook runs, else (null) the display's current pane.
+struct PaneGeometry;
+void DrawScreenPaneSet(const PaneGeometry* pane);
+const PaneGeometry& DrawScreenPane();
 
 // What the output geometry takes from the formatting layer (installed by
 // the program's wiring; empty slots give widths in characters x 8 and
@@ -59,7 +64,6 @@ struct DrawOutputGeometry {
     int (*scaleByZoom)(int value) = nullptr;           // value x zoom / 64
     int (*rowHeight)(int sheet, int row) = nullptr;    // the formatting layer's row height
     int (*columnWidthChars)(int sheet, int column) = nullptr;
-    int (*fmtMulDivRound)(int a, int b, int c) = nullptr;
     int (*sheetSelect)(int sheet) = nullptr;           // FmtSheetSelect's layer change
 };
 void DrawOutputGeometrySet(const DrawOutputGeometry& g);
@@ -125,3 +129,13 @@ void DrawObjOutline(DrawObject* object, int how);
 // The box of the box kinds (x0, y0, x1, y1 = x + width, y + height); zero
 // for other kinds.
 void DrawObjBoxCorners(const DrawObject* object, int* x0, int* y0, int* x1, int* y1);
+
+// Sets the device's transform to the identity and nothing else (its clip
+// and save stack stay).
+void DrawDeviceTransformReset();
+
+// Members of a group are drawn and measured in their group's space: while
+// entered, an object's anchoring is left out of its transform.
+void DrawGroupDrawEnter();
+void DrawGroupDrawLeave();
+int DrawGroupDrawDepth();

@@ -27,7 +27,7 @@ struct LayerContext {
     int16_t limitX = 32000, limitY = 32000;
     int16_t originX = 0, originY = 0;   // client point of layer coordinate 0
     int16_t extentX = 32000, extentY = 32000;
-    int16_t offsetX = 2000, offsetY = 2000;
+    int16_t offsetX = 0, offsetY = 0;
     int16_t scaleXNum = 32000, scaleYNum = 32000;
     int16_t scaleAux1 = 32000, scaleAux2 = 32000;
     int16_t scaleDen = 32000;
@@ -35,6 +35,12 @@ struct LayerContext {
 
 // The current context (one, process-wide).
 LayerContext& LayerCurrent();
+// The sheet area window the layer paints in (the current sheet window's);
+// 0 when there is none.
+HWND LayerAreaWindow();
+// Asks for a repaint of the layer area's rectangle (null: all of it) in
+// client pixels.
+void LayerAreaInvalidate(const RECT* rect);
 
 // LayerFlags bits.
 namespace LayerFlag {
@@ -116,6 +122,10 @@ int32_t DrawLayerRefreshCurrent(int redraw);
 void LayerUndoSnapshot();
 void LayerAfterEdit();
 void LayerLinkNew(DrawObject* object, uint8_t subtype);
+// Adds the state bits (1 selected), with computeBox recomputes the layer
+// box, and links the object into the current format-layer sheet's list
+// where its kind belongs; 9218 when the sheet has no list.
+ErrCode DrawObjRegister(DrawObject* object, uint8_t state, bool computeBox);
 
 // What the bracket calls in the other areas of the drawing layer and the
 // display (installed at start-up; empty slots are skipped).
@@ -132,11 +142,8 @@ struct LayerHooks {
     // The view mode word: read (23) and set (4); the display's.
     uint16_t (*viewModeGet)() = nullptr;
     uint16_t (*viewModeSet)(uint16_t mode) = nullptr;
-    // The active pane: its sheet, top row and left column, client rectangle
-    // and the layer position of its first visible cell.
-    bool (*activePane)(int* sheet, int* topRow, int* leftColumn, RECT* client) = nullptr;
-    void (*panelError)(ErrCode e) = nullptr;
-    int (*sheetUnavailable)(int sheet) = nullptr;       // FileOfSheetInfo
+    // Re-places one object on its cells (the display's DrawObjPlaceOne).
+    void (*placeOne)(int sheet, DrawObject* object, int argument) = nullptr;
 };
 void LayerHooksSet(const LayerHooks& hooks);
 LayerHooks& LayerHooksGet();
