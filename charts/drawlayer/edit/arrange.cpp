@@ -238,11 +238,12 @@ void ObjApplyTransform(DrawObject* obj) {
     toAnchor.e = -static_cast<int32_t>(s.track.anchorX) * static_cast<int32_t>(kOne);
     toAnchor.f = -static_cast<int32_t>(s.track.anchorY) * static_cast<int32_t>(kOne);
     PendingTransform step = TransformCompose(toAnchor, p);
+    int16_t box[4];
+    EditObjLayerBox(obj, box);
+    EditFoldPlacement(obj);
     EditObjTransformSet(obj, TransformCompose(EditObjTransform(obj), step));
     // The box follows the object at once; the layer recomputes it from the
     // outline where it can.
-    int16_t box[4];
-    EditObjLayerBox(obj, box);
     int32_t xs[4], ys[4];
     TransformPoint(step, box[0], box[1], &xs[0], &ys[0]);
     TransformPoint(step, box[2], box[1], &xs[1], &ys[1]);
@@ -257,6 +258,11 @@ void ObjApplyTransform(DrawObject* obj) {
     }
     const int16_t mapped[4] = {Clamp16(lx), Clamp16(ly), Clamp16(gx), Clamp16(gy)};
     EditObjLayerBoxSet(obj, mapped);
+    // Moves, flips and quarter turns map a box onto a box exactly; a free
+    // turn or a resize is measured again from the outline.
+    bool exact = s.mode == TransformMode::kMove || s.mode == TransformMode::kQuarterTurn ||
+                 s.mode == TransformMode::kFlipX || s.mode == TransformMode::kFlipY;
+    EditObjPlaced(obj, s.buildingGroup, !exact);
 }
 
 void SelectionApplyTransform() {

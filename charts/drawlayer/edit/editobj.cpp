@@ -136,6 +136,73 @@ void EditObjTransformSet(DrawObject* obj, const PendingTransform& t) {
     obj->anchor[DrawAnchor::kMode] |= 0x80;
 }
 
+namespace {
+
+int32_t Ratio(int num, int den) {
+    if (den == 0) return 0x10000;
+    return static_cast<int32_t>((static_cast<int64_t>(num) * 0x10000 + den / 2) / den);
+}
+
+}  // namespace
+
+PendingTransform EditObjPlacement(const DrawObject* obj) {
+    // Where the cells put the object: the corner's point and the scale of
+    // its box now against its box when it was anchored.
+    PendingTransform a = TransformIdentity();
+    if (obj == nullptr || (obj->anchor[DrawAnchor::kMode] & 0x80) != 0) return a;
+    DrawObjPosition p = DrawObjPositionGet(obj);
+    int mode = p.mode & kAnchorModeMask;
+    if (mode != kAnchorBoth && mode != kAnchorFirst) return a;
+    int x1 = 0, y1 = 0;
+    DrawCellToPoint(p.first, &x1, &y1);
+    if (mode == kAnchorBoth) {
+        int x2 = 0, y2 = 0;
+        DrawCellToPoint(p.second, &x2, &y2);
+        a.a = Ratio(x2 - x1, p.width);
+        a.d = Ratio(y2 - y1, p.height);
+    } else {
+        a.a = Ratio(10 * DrawUnitH(), p.width);
+        a.d = Ratio(10 * DrawUnitV(), p.height);
+    }
+    a.e = x1 * 0x10000;
+    a.f = y1 * 0x10000;
+    a.classWord = a.a == 0x10000 && a.d == 0x10000 ? 0x0500 : 0x0600;
+    return a;
+}
+
+void EditFoldPlacement(DrawObject* obj) {
+    if (obj == nullptr || (obj->anchor[DrawAnchor::kMode] & 0x80) != 0) return;
+    PendingTransform placed = TransformCompose(EditObjTransform(obj), EditObjPlacement(obj));
+    obj->transform = ToDraw(placed);
+    obj->anchor[DrawAnchor::kMode] |= 0x80;
+}
+
+void EditObjPlaced(DrawObject* obj, bool buildingGroup, bool measure) {
+    if (obj == nullptr) return;
+    SheetObjectHeader* h = EditLayerList();
+    if (measure) DrawObjLayerBox(h, obj);
+    if (buildingGroup) return;
+    int mode = obj->anchor[DrawAnchor::kMode] & kAnchorModeMask;
+    DrawObjReanchor(obj);
+    if (mode == kAnchorBoth || mode == kAnchorFirst) {
+        // The cells carry the position now: the translation is made
+        // relative to the box.
+        PendingTransform back = TransformIdentity();
+        back.e = -static_cast<int32_t>(obj->layerBox[0]) * 0x10000;
+        back.f = -static_cast<int32_t>(obj->layerBox[1]) * 0x10000;
+        PendingTransform placement = EditObjPlacement(obj);
+        PendingTransform inverse = TransformIdentity();
+        if (placement.a != 0 && placement.d != 0) {
+            inverse.a = static_cast<int32_t>((static_cast<int64_t>(0x10000) * 0x10000) / placement.a);
+            inverse.d = static_cast<int32_t>((static_cast<int64_t>(0x10000) * 0x10000) / placement.d);
+        }
+        inverse.e = -static_cast<int32_t>((static_cast<int64_t>(placement.e) * inverse.a) / 0x10000);
+        inverse.f = -static_cast<int32_t>((static_cast<int64_t>(placement.f) * inverse.d) / 0x10000);
+        obj->transform = ToDraw(TransformCompose(EditObjTransform(obj), inverse));
+        (void)back;
+    }
+}
+
 void EditObjLayerBox(const DrawObject* obj, int16_t box[4]) {
     for (int i = 0; i < 4; ++i) box[i] = obj != nullptr ? obj->layerBox[i] : 0;
 }
@@ -143,7 +210,6 @@ void EditObjLayerBox(const DrawObject* obj, int16_t box[4]) {
 void EditObjLayerBoxSet(DrawObject* obj, const int16_t box[4]) {
     if (obj == nullptr) return;
     for (int i = 0; i < 4; ++i) obj->layerBox[i] = box[i];
-    DrawObjLayerBox(EditLayerList(), obj);
 }
 
 bool EditObjMirrors(const DrawObject* obj) {
@@ -377,7 +443,9 @@ ErrCode EditGroupMake(DrawObject* const* members, int count, int place, const Pe
         if (m->layerBox[3] > greatest[1]) greatest[1] = m->layerBox[3];
         DrawObjJournal(m);
         EditUnlink(m);
-        // The member's placement is made relative to the group's origin.
+        // The member's placement is made relative to the group's origin:
+        // inside a group an object is placed by its own transform alone.
+        EditFoldPlacement(m);
         m->transform = ToDraw(TransformCompose(EditObjTransform(m), toGroup));
         m->state = static_cast<uint8_t>(m->state & ~kEditStateSelected);
         m->next = nullptr;
@@ -394,7 +462,7 @@ ErrCode EditGroupMake(DrawObject* const* members, int count, int place, const Pe
     g->state = kEditStateSelected;
     EditRelink(g, place);
     DrawObjectNewNumber(g);
-    DrawObjReanchor(g);
+    EditObjPlaced(g, false, false);
     if (out != nullptr) *out = g;
     return kErrOk;
 }
@@ -405,7 +473,7 @@ ErrCode EditUngroupInPlace(DrawObject* group) {
     if (h == nullptr || place < 0) return kErrOk;
     // The members themselves come out: nothing is allocated, so nothing
     // can fail half-way and leave a group without its members.
-    PendingTransform outer = EditObjTransform(group);
+    PendingTransform outer = TransformCompose(EditObjTransform(group), EditObjPlacement(group));
     int i = 0;
     DrawObject* m = group->members;
     group->members = nullptr;
@@ -417,8 +485,7 @@ ErrCode EditUngroupInPlace(DrawObject* group) {
         m->state = static_cast<uint8_t>(m->state | kEditStateSelected);
         m->next = nullptr;
         DrawObjectRelink(h, m, place + 1 + i);
-        DrawObjLayerBox(h, m);
-        DrawObjReanchor(m);
+        EditObjPlaced(m, false, true);
         ++i;
         m = next;
     }

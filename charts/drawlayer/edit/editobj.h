@@ -53,6 +53,17 @@ uint8_t EditObjAnchorMode(const DrawObject* obj);
 void EditObjAnchorModeSet(DrawObject* obj, uint8_t mode);
 PendingTransform EditObjTransform(const DrawObject* obj);
 void EditObjTransformSet(DrawObject* obj, const PendingTransform& t);
+// The transform the cells put on the object (identity while its anchors
+// are stale or it is not anchored).
+PendingTransform EditObjPlacement(const DrawObject* obj);
+// Folds the placement into the object's own transform and marks its
+// anchors stale: it is then placed by its own transform in layer pixels.
+void EditFoldPlacement(DrawObject* obj);
+// After its own transform changed: its layer box measured again (when the
+// change does not map boxes onto boxes exactly) and, unless a group
+// is being built, its anchors from the box with the own transform made
+// relative to them.
+void EditObjPlaced(DrawObject* obj, bool buildingGroup, bool measure);
 // Least x, least y, greatest x, greatest y in layer pixels.
 void EditObjLayerBox(const DrawObject* obj, int16_t box[4]);
 // Takes a box mapped by the caller; the layer recomputes it from the outline.

@@ -13,8 +13,8 @@
 #include "core/errcode.h"
 #include "display/objects/objects.h"
 
-constexpr uint16_t kUndoTypeDrawList = 101;
-constexpr uint16_t kUndoTypeDrawText = 102;
+constexpr uint16_t kUndoTypeDrawList = 73;
+constexpr uint16_t kUndoTypeDrawText = 74;
 constexpr int16_t kUndoReleaseDrawObject = -73;
 
 // Registers the replay and release routines with the undo log.

@@ -8,15 +8,19 @@
 
 #include <vector>
 
+#include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/drawlayer/edit/arrange.h"
+#include "display/device/device.h"
 #include "display/objects/objects.h"
 
 class EditFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         LayerStateReset();
+        // The layer measures objects through the drawing device.
+        GfxDevice() = GfxScreenTable();
         list_ = SheetObjectHeaderNew(0);
         LayerCurrent().objectList = list_;
     }
@@ -36,6 +40,8 @@ public:
         DrawObject** at = &list_->first;
         while (*at != nullptr) at = &(*at)->next;
         *at = o;
+        // A shape's box is the layer's own measure of its outline.
+        if (o->kind == kDrawKindShape) DrawObjLayerBox(list_, o);
         return o;
     }
     DrawObject* Rect(int x0, int y0, int x1, int y1, bool selected = true) {

@@ -47,7 +47,9 @@ struct EditSession : SessionSteps {
             s += std::to_string(reinterpret_cast<uintptr_t>(o)) + ":" + std::to_string(o->kind) + ":" +
                  std::to_string(o->state & 0x0F) + ":";
             const uint8_t* u = DrawObjUndoUnit(o);
-            for (uint32_t i = 0; i < DrawObjUndoUnitBytes(); ++i) s += std::to_string(u[i]) + ",";
+            // The handles shown are the screen's business, not the object's.
+            const uint8_t* shown = &o->handleStyle;
+            for (uint32_t i = 0; i < DrawObjUndoUnitBytes(); ++i) s += std::to_string(u + i == shown ? 0 : u[i]) + ",";
             s += ";";
         }
         return s;
