@@ -116,6 +116,9 @@ void AppInstallHooks() {
     WireTranslator();
     WireDrawCore();
     WireDrawMouse();
+    WireDrawEdit();
+    WireSheetWindow();
+    WireFormatPrompts();
 }
 
 void AppWireErrorBox(bool on) {

@@ -11,6 +11,7 @@
 #include "display/objects/record.h"
 #include "display/state/hooks.h"
 #include "print/graphics.h"
+#include "platform/gdi/gdi.h"
 #include "print/printjob.h"
 
 namespace wiring {
@@ -27,6 +28,12 @@ void WireDrawCore() {
     DrawHooks draw = DrawHooksGet();
     draw.graphicType = [](const void* graphic) { return static_cast<int>(static_cast<const FmtGraphic*>(graphic)->kind); };
     draw.graphicFlags = [](void* graphic) { return &static_cast<FmtGraphic*>(graphic)->flags; };
+    draw.graphicName = [](void* graphic) { return static_cast<FmtGraphic*>(graphic)->name; };
+    draw.graphicHandle = [](void* graphic) { return &static_cast<FmtGraphic*>(graphic)->handle; };
+    // Bitmaps are GDI objects; metafiles go with the picture code.
+    draw.pictureDelete = [](uint16_t handle, int which) {
+        if (which == 118 || which == 119) DeleteObject(static_cast<HGDIOBJ>(handle));
+    };
     DrawHooksSet(draw);
 
     DrawObjDeleteRoutineSet([](SheetObjectHeader* layer, DrawObject* object) { return FmtDrawLinkDelete(layer, object); });

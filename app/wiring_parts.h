@@ -315,5 +315,8 @@ void WireDrawChart();
 void WireTranslator();
 void WireDrawCore();
 void WireDrawMouse();
+void WireDrawEdit();
+void WireSheetWindow();
+void WireFormatPrompts();
 
 }  // namespace wiring

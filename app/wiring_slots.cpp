@@ -8,6 +8,7 @@
 #include "files/records/charthooks.h"
 #include "files/records/held.h"
 #include "print/preview.h"  // --- pview ---
+#include "print/fmtattrs.h"  // --- fmtprompts ---
 
 namespace {
 
@@ -85,6 +86,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
         {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
         {"FmtCompanionHooks", Pointers<FmtCompanionHooks>()},  // --- companion ---
+        {"FmtAttrHooks", Pointers<FmtAttrHooks>()},  // --- fmtprompts ---
         {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
         {"FmtUndoReplayHooks", Pointers<FmtUndoReplayHooks>()},
         {"FmtHostCalls", Pointers<FmtHostCalls>()},  // --- fmthost ---
@@ -380,8 +382,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rectInvalidate, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, panelBox, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, nullptr),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, classicGraphicAdd, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
@@ -398,6 +400,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsInserted, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), clearAll, nullptr),
         // --- end companion ---
+        WIRING_SLOT("FmtAttrHooks", FmtAttrHooksGet(), linksNotify, nullptr),  // --- fmtprompts ---
         // --- classic ---
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), drawMenuRequest, kWaitCharts),

@@ -144,6 +144,8 @@ Bounds CollectedBounds() {
 
 int16_t Clamp16(long long v) { return static_cast<int16_t>(std::clamp<long long>(v, -32768, 32767)); }
 
+int32_t Fixed(long long v) { return static_cast<int32_t>(std::clamp<long long>(v, -32768, 32767) * 0x10000); }
+
 int32_t Fraction(int num, int den) {
     if (den == 0) return 0x10000;
     long long f = (static_cast<long long>(num) << 16) / den;
@@ -348,10 +350,12 @@ void DrawObjCellExtent(RangeRect* out, DrawObject* o) {
         if (p.second.dy <= 0) lastRow = std::max(p.first.row, p.second.row - 1);
         if (p.second.dx <= 0) lastColumn = std::max(p.first.column, p.second.column - 1);
     } else {
+        // The outline measured from the first corner's cell, in the
+        // geometry in force.
         const DrawRegion saved = g_region;
-        g_region.output = true;
         g_region.pixelX = g_region.pixelY = 0;
-        DrawOriginSet(p.first.row, p.first.column, o->sheet);
+        g_region.originRow = p.first.row;
+        g_region.originColumn = p.first.column;
         DrawObjOutline(o, 1);
         const Bounds b = CollectedBounds();
         const int width = b.maxX >= b.minX ? b.maxX - b.minX : 0;
@@ -363,7 +367,6 @@ void DrawObjCellExtent(RangeRect* out, DrawObject* o) {
         lastRow = p.first.row;
         while (lastRow < 8191 && rest >= DrawRowHeight(lastRow)) rest -= DrawRowHeight(lastRow++);
         g_region = saved;
-        DrawOriginSet(saved.originRow, saved.originColumn, saved.sheet);
     }
     out->startColumn = static_cast<uint8_t>(p.first.column);
     out->startRow = static_cast<uint16_t>(p.first.row);
@@ -398,8 +401,11 @@ void DrawObjReanchor(DrawObject* o) {
 void DrawObjAnchorTransform(DrawObject* o, int how) {
     if (o == nullptr) return;
     GfxDeviceVector& dev = GfxDevice();
-    DevMatrixRecord anchor{{0x10000, 0, 0, 0x10000, 0, 0}};
-    const bool stale = Stale(o) || g_groupDepth > 0;
+    // Layer pixels reach the device through the region's pixel origin; an
+    // object of a group is already in its group's space.
+    const bool member = g_groupDepth > 0;
+    DevMatrixRecord anchor{{0x10000, 0, 0, 0x10000, member ? 0 : Fixed(g_region.pixelX), member ? 0 : Fixed(g_region.pixelY)}};
+    const bool stale = Stale(o) || member;
     if (!stale) {
         DrawObjPosition p = DrawObjPositionGet(o);
         const int mode = p.mode & kAnchorModeMask;
@@ -426,8 +432,8 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
             }
             anchor.m[0] = Fraction(x2 - x1, p.width);
             anchor.m[3] = Fraction(y2 - y1, p.height);
-            anchor.m[4] = (x1 + g_region.pixelX) * 0x10000;
-            anchor.m[5] = (y1 + g_region.pixelY) * 0x10000;
+            anchor.m[4] = Fixed(x1 + g_region.pixelX);
+            anchor.m[5] = Fixed(y1 + g_region.pixelY);
         } else if (mode == kAnchorFirst) {
             int x1, y1;
             DrawCellToPoint(p.first, &x1, &y1);
@@ -438,18 +444,14 @@ void DrawObjAnchorTransform(DrawObject* o, int how) {
                 anchor.m[0] = Fraction(10 * DrawUnitH(), p.width);
                 anchor.m[3] = Fraction(10 * DrawUnitV(), p.height);
             }
-            anchor.m[4] = (x1 + g_region.pixelX) * 0x10000;
-            anchor.m[5] = (y1 + g_region.pixelY) * 0x10000;
+            anchor.m[4] = Fixed(x1 + g_region.pixelX);
+            anchor.m[5] = Fixed(y1 + g_region.pixelY);
         }
     }
     const DrawTransform& t = o->transform;
     const DevMatrixRecord own{{t.a, t.b, t.c, t.d, t.e, t.f}};
-    if (how == 1) {
-        dev.identity(1);
-        if (!stale) dev.matrix(&anchor, 4);
-    } else if (!stale) {
-        dev.matrix(&anchor, 4);
-    }
+    if (how == 1) DrawDeviceTransformReset();
+    if (!member) dev.matrix(&anchor, 4);
     dev.matrix(&own, 4);
 }
 
@@ -620,7 +622,7 @@ void DrawObjLayerBox(SheetObjectHeader* layer, DrawObject* o) {
     const DrawRegion saved = g_region;
     g_region.pixelX = g_region.pixelY = 0;
     GfxDevice().save();
-    GfxDevice().identity(1);
+    DrawDeviceTransformReset();
     LayerBoxOf(layer, o);
     GfxDevice().restore();
     g_region = saved;
@@ -646,6 +648,11 @@ void DrawObjBoxCorners(const DrawObject* o, int* x0, int* y0, int* x1, int* y1) 
     if (y0) *y0 = b;
     if (x1) *x1 = c;
     if (y1) *y1 = d;
+}
+
+void DrawDeviceTransformReset() {
+    Dev().g.t = DevTransform{};
+    GfxDevice().classify();
 }
 
 int DrawGroupDrawDepth() { return g_groupDepth; }

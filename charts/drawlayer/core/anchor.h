@@ -130,6 +130,10 @@ void DrawObjOutline(DrawObject* object, int how);
 // for other kinds.
 void DrawObjBoxCorners(const DrawObject* object, int* x0, int* y0, int* x1, int* y1);
 
+// Sets the device's transform to the identity and nothing else (its clip
+// and save stack stay).
+void DrawDeviceTransformReset();
+
 // Members of a group are drawn and measured in their group's space: while
 // entered, an object's anchoring is left out of its transform.
 void DrawGroupDrawEnter();

@@ -395,5 +395,13 @@ void LayerLinkNew(DrawObject* o, uint8_t subtype) {
     LayerAfterEdit();
 }
 
+ErrCode DrawObjRegister(DrawObject* o, uint8_t state, bool computeBox) {
+    if (o == nullptr) return kErrOk;
+    SheetObjectHeader* list = SheetObjectList(FmtCurrentSheet());
+    if (list == nullptr) return kErrMemFull;
+    if (computeBox) DrawObjLayerBox(list, o);
+    return DrawObjectInsert(o, state);
+}
+
 void LayerHooksSet(const LayerHooks& hooks) { g_hooks = hooks; }
 LayerHooks& LayerHooksGet() { return g_hooks; }

@@ -122,6 +122,10 @@ int32_t DrawLayerRefreshCurrent(int redraw);
 void LayerUndoSnapshot();
 void LayerAfterEdit();
 void LayerLinkNew(DrawObject* object, uint8_t subtype);
+// Adds the state bits (1 selected), with computeBox recomputes the layer
+// box, and links the object into the current format-layer sheet's list
+// where its kind belongs; 9218 when the sheet has no list.
+ErrCode DrawObjRegister(DrawObject* object, uint8_t state, bool computeBox);
 
 // What the bracket calls in the other areas of the drawing layer and the
 // display (installed at start-up; empty slots are skipped).

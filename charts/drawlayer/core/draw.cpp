@@ -103,7 +103,7 @@ void DrawPicture(DrawObject* o) {
     BoxRect(o, 1);
     const RECT box = DeviceBox(o);
     dev.save();
-    dev.identity(1);
+    DrawDeviceTransformReset();
     dev.viewport(box.left, box.top, box.right, box.bottom, -1);
     const int16_t position[4] = {static_cast<int16_t>(box.left), static_cast<int16_t>(box.top),
                                  static_cast<int16_t>(box.right), static_cast<int16_t>(box.bottom)};
@@ -367,8 +367,7 @@ void DrawTextBlock(DrawObject* o, int mode) {
     const int inset = (o->lineWidth * std::max(1, static_cast<int>(Paint().penWidthScale)) / 7) / 2 + fontHeight / 3;
     if (!transformed) {
         box = DeviceBox(o);
-        dev.identity(1);
-        dev.mapping(0);
+        DrawDeviceTransformReset();
     } else {
         int x0, y0, x1, y1;
         DrawObjBoxCorners(o, &x0, &y0, &x1, &y1);
@@ -378,6 +377,8 @@ void DrawTextBlock(DrawObject* o, int mode) {
     box.top += inset;
     box.right -= inset;
     dev.clipSet(box.left, box.top, box.right, box.bottom);
+    // The text's size: pixels per 100 points of the geometry in force.
+    dev.fontSelect(DrawUnitV(), DrawUnitV());
     DevTextAttrs attrs;
     attrs.font = static_cast<int16_t>(o->fontId);
     const FmtFontDesc* desc = FmtFontEntry(o->fontId);
@@ -459,6 +460,7 @@ void DrawTextBlock(DrawObject* o, int mode) {
         y += lineHeight;
     }
     if (oldFont != 0) SelectObject(dc, oldFont);
+    dev.fontReset();
     dev.restore();
     dev.clipApply();
 }

@@ -56,6 +56,13 @@ struct DrawHooks {
     int (*graphicType)(const void* graphic) = nullptr;
     uint8_t* (*graphicFlags)(void* graphic) = nullptr;
     uint8_t* (*graphicState)(void* graphic) = nullptr;
+    // The graphic's 16-byte name field and the picture handle it shows.
+    char* (*graphicName)(void* graphic) = nullptr;
+    uint16_t* (*graphicHandle)(void* graphic) = nullptr;
+    // Deletes a picture handle: which 117 a metafile, 118 and 119 a bitmap.
+    void (*pictureDelete)(uint16_t handle, int which) = nullptr;
+    // A picture's natural size in layer pixels (the tools' picture sizing).
+    bool (*pictureSize)(uint16_t handle, int which, int* width, int* height) = nullptr;
     // A button's shared windows (none: only its outline is drawn).
     void (*buttonPaint)(DrawObject* button, const RECT& box) = nullptr;
     // A text block laid out by the layer's shared edit window.
@@ -65,6 +72,12 @@ struct DrawHooks {
 };
 void DrawHooksSet(const DrawHooks& hooks);
 DrawHooks& DrawHooksGet();
+
+// Draws the objects of a list that are visible in the region, back to
+// front, through the current device (the printer's, a picture's): the
+// region gives the geometry, its origin cell and pixel origin.
+struct DrawRegion;
+void DrawObjectsInRegion(SheetObjectHeader* list, const DrawRegion& region, int flags);
 
 // The paint hook of the sheet display: draws the drawn objects of the
 // pane's sheet over the cells inside dirty.

@@ -5,19 +5,25 @@
 #include <cstring>
 
 #include "charts/drawlayer/core/anchor.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/draw.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "core/files/openfiles.h"
+#include "core/memory/blklist.h"
+#include "display/objects/objects.h"
 #include "core/text/tmbcs.h"
 #include "display/layer/fmtmodule.h"
 #include "display/layer/layerlink.h"
 #include "display/services/paneview.h"
 #include "display/paint/geometry.h"
 #include "model/attrs/fonttable.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
 DrawObjNameFn g_name = nullptr;
 DrawObjDeleteFn g_delete = nullptr;
+bool (*g_chartExists)(const char*) = nullptr;
 
 int RemoveTop(SheetObjectHeader* layer, DrawObject* o) {
     if (g_delete != nullptr) return g_delete(layer, o);
@@ -319,4 +325,113 @@ void DrawObjDeleteMarked(SheetObjectHeader* layer, uint8_t bits) {
         }
         o = next;
     }
+}
+
+void DrawChartExistsSet(bool (*exists)(const char* name)) { g_chartExists = exists; }
+
+namespace {
+
+// The category an object is listed in (0: never).
+int Category(const DrawObject* o, FileId file) {
+    if (o->kind == kDrawKindRangeFrame) return 0;
+    if (o->kind == kDrawKindAddin) return (o->addinFlags & 1) ? 3 : 0;
+    if (o->kind == kDrawKindChart && o->chartLinkKind <= 1 && o->chartName[0] != 0 && g_chartExists != nullptr &&
+        g_chartExists(o->chartName)) {
+        // A chart named after another file ("<<FILE>>name") is no chart of
+        // this one.
+        char prefix[80];
+        if (!ObjectSourceFilePrefix(o->chartName, prefix, sizeof prefix)) return 1;
+        (void)file;
+        return 2;
+    }
+    return 2;
+}
+
+}  // namespace
+
+ErrCode DrawObjNameList(BlkList* list, int file, int category) {
+    if (list == nullptr) return kErrOk;
+    BlkListIter it{};
+    BlkListIterInit(-1, &it, list);
+    if (it.elementSize < 4) return kErrOk;
+    int first, last;
+    SheetsOf(file, &first, &last);
+    char name[kNameBytes];
+    for (int s = first; s >= 0 && s <= last; ++s) {
+        SheetObjectHeader* layer = SheetObjectList(s);
+        for (DrawObject* o = layer != nullptr ? layer->first : nullptr; o != nullptr; o = o->next) {
+            if (Category(o, static_cast<FileId>(file)) != category) continue;
+            DrawObjName(o, name, sizeof name);
+            if (name[0] == 0) continue;
+            bool have = false;
+            BlkListIter scan{};
+            BlkListIterInit(-1, &scan, list);
+            BlkListIterFirst(&scan);
+            for (auto* e = static_cast<char*>(BlkListIterNext(&scan)); e != nullptr && !have;
+                 e = static_cast<char*>(BlkListIterNext(&scan)))
+                have = TmbcsCompareNoCase(e + 2, name) == 0;
+            if (have) continue;
+            auto* e = static_cast<char*>(BlkListAppend(&it));
+            if (e == nullptr) return kErrMemFull;
+            std::memset(e, 0, it.elementSize);
+            e[0] = static_cast<char>(kDrawNameEntryType);
+            std::strncpy(e + 2, name, it.elementSize - 3u);
+        }
+    }
+    return kErrOk;
+}
+
+int DrawObjRenameGraphic(const char* name, int file, int which, const RangeRect& range, uint16_t linkId) {
+    const int type = which == 3 ? 5 : which == 2 ? 6 : which == 8 ? 7 : -1;
+    if (type < 0 || name == nullptr) return 0;
+    const DrawHooks& hooks = DrawHooksGet();
+    int first, last;
+    SheetsOf(file, &first, &last);
+    for (int s = first; s >= 0 && s <= last; ++s) {
+        SheetObjectHeader* list = SheetObjectList(s);
+        for (DrawObject* o = list != nullptr ? list->first : nullptr; o != nullptr; o = o->next) {
+            if (o->kind != kDrawKindChart || o->graphic == nullptr) continue;
+            const int t = hooks.graphicType != nullptr ? hooks.graphicType(o->graphic) : o->chartLinkKind;
+            if (t != type) continue;
+            RangeRect e;
+            DrawObjCellExtent(&e, o);
+            if (e.startRow != range.startRow || e.endRow != range.endRow || e.startColumn != range.startColumn ||
+                e.endColumn != range.endColumn)
+                continue;
+            if (char* field = hooks.graphicName != nullptr ? hooks.graphicName(o->graphic) : nullptr)
+                FmtStrCopyIfDiffers(field, 16, name);
+            FmtStrCopyIfDiffers(o->chartName, sizeof o->chartName, name);
+            return DrawObjSetLink(name, file, linkId, 2);
+        }
+    }
+    return 0;
+}
+
+int DrawObjReplacePicture(const char* name, int sheet, uint16_t handle, int which) {
+    SheetObjectHeader* list = SheetObjectList(sheet);
+    if (list == nullptr || name == nullptr) return 0;
+    DrawObject* o = Named(list->first, name, false, nullptr);
+    const bool top = o != nullptr;
+    if (o == nullptr) o = Named(list->first, name, true, nullptr);
+    if (o == nullptr) return 0;
+    const DrawHooks& hooks = DrawHooksGet();
+    uint16_t* shown = o->graphic != nullptr && hooks.graphicHandle != nullptr ? hooks.graphicHandle(o->graphic) : nullptr;
+    if (shown != nullptr) {
+        if (*shown != 0 && *shown != handle && hooks.pictureDelete != nullptr) hooks.pictureDelete(*shown, which);
+        *shown = handle;
+    }
+    SheetObjectsChanged(list, 0);
+    LayerAreaInvalidate(nullptr);
+    const uint16_t cls = o->transform.classWord;
+    int width = 0, height = 0;
+    if (top && cls <= 1 && hooks.pictureSize != nullptr && hooks.pictureSize(handle, which, &width, &height)) {
+        DrawObjJournal(o);
+        o->box[0] = o->box[1] = 0;
+        o->box[2] = static_cast<int16_t>(width);
+        o->box[3] = static_cast<int16_t>(height);
+    }
+    RangeRect e;
+    DrawObjCellExtent(&e, o);
+    RangeMarkChanged(e);
+    return 1;
 }

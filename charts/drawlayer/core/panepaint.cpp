@@ -77,3 +77,17 @@ void DrawLayerPaneObjectsPaint(HDC dc, const PaneGeometry& pane, const RECT& dir
     Paint().pageHeight = savedHeight;
     PaintClipRequest(0, 0, 32767, 32767);
 }
+
+void DrawObjectsInRegion(SheetObjectHeader* list, const DrawRegion& region, int flags) {
+    if (list == nullptr || list->first == nullptr) return;
+    const DrawRegion saved = DrawCurrentRegion();
+    DrawCurrentRegion() = region;
+    LayerContextPush();
+    LayerCurrent().objectList = list;
+    for (DrawObject* o = list->first; o != nullptr; o = o->next) {
+        if (!DrawObjVisible(o)) continue;
+        DrawObjDraw(o, flags);
+    }
+    LayerContextPop();
+    DrawCurrentRegion() = saved;
+}

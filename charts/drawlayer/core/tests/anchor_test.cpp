@@ -184,3 +184,29 @@ TEST_F(DrawLayerTest, InsertedRowsAndColumnsMoveOrStretchAnObjectByItsAnchoringM
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawLayerTest, AnObjectWithItsFirstCornerOnlyCoversTheCellsItsSizeReaches) {
+    DrawObject* o = DrawObjCreate(kDrawKindTextObject);
+    ASSERT_NE(o, nullptr);
+    o->box[2] = static_cast<int16_t>(2 * DrawColumnWidth(0) + 6);   // past two columns
+    o->box[3] = static_cast<int16_t>(2 * DrawRowHeight(0) + 8);     // into a third row
+    o->anchor[DrawAnchor::kMode] = kAnchorStale | kAnchorFirst;
+    o->layerBox[0] = static_cast<int16_t>(DrawColumnSpan(0, 1));
+    o->layerBox[1] = static_cast<int16_t>(DrawRowSpan(0, 2));
+    DrawObjReanchor(o);
+    const DrawObjPosition p = DrawObjPositionGet(o);
+    EXPECT_EQ(p.mode, kAnchorFirst);
+    EXPECT_EQ(p.width, 10 * DrawUnitH());
+    DevicePathBufferAlloc();
+    GfxDeviceScreen();
+    const int before = FmtCurrentSheet();
+    RangeRect e;
+    DrawObjCellExtent(&e, o);
+    EXPECT_EQ(Text(e), "1,2:3,4");
+    EXPECT_EQ(FmtCurrentSheet(), before) << "the current sheet stays";
+    DrawObjectFree(o);
+}
+
+}  // namespace

@@ -116,3 +116,55 @@ TEST(DrawTextStripCodes, SoftBreaksGoAndHardBreaksStay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawObjects, ButtonsAndAddinObjectsAreLeftOutOfPrintingTextBlocksAreNot) {
+    static int buttons = 0;
+    buttons = 0;
+    DrawHooks saved = DrawHooksGet();
+    DrawHooks h = saved;
+    h.buttonPaint = [](DrawObject*, const RECT&) { ++buttons; };
+    DrawHooksSet(h);
+    DrawObject* button = Keep(DrawObjCreate(kDrawKindTextObject));
+    button->subtype = DrawSubtype::kButton;
+    button->box[0] = 10;
+    button->box[1] = 10;
+    button->box[2] = 60;
+    button->box[3] = 30;
+    DrawObject* addin = Keep(DrawObjCreate(kDrawKindAddin));
+    addin->subtype = DrawSubtype::kAddin;
+    addin->box[0] = 10;
+    addin->box[1] = 60;
+    addin->box[2] = 60;
+    addin->box[3] = 30;
+    addin->frameStyle = 1;
+    SheetObjectHeader list;
+    list.first = button;
+    button->next = addin;
+    DrawRegion printing;
+    printing.output = true;
+    DrawObjectsInRegion(&list, printing, kDrawFlagRedraw);
+    EXPECT_EQ(buttons, 0);
+    EXPECT_EQ(Ink(), 0) << "nothing of either is printed";
+    DrawObjectsInRegion(&list, DrawRegion{}, kDrawFlagRedraw);
+    EXPECT_EQ(buttons, 1) << "on the screen the button is shown";
+    EXPECT_GT(InkIn(RECT{5, 5, 75, 45}), 0);
+    button->next = nullptr;
+
+    DrawObject* text = Keep(DrawObjCreate(kDrawKindTextObject));
+    text->subtype = DrawSubtype::kTextBlock;
+    text->box[0] = 100;
+    text->box[1] = 10;
+    text->box[2] = 80;
+    text->box[3] = 40;
+    text->fillPattern = 0;
+    list.first = text;
+    Clear();
+    DrawObjectsInRegion(&list, printing, kDrawFlagRedraw);
+    EXPECT_GT(InkIn(RECT{95, 5, 185, 55}), 0) << "a text block prints";
+    list.first = nullptr;
+    DrawHooksSet(saved);
+}
+
+}  // namespace
