@@ -9,10 +9,8 @@
 
 void ChartLayerDeselectAll(SheetObjectHeader* header) {
     if (header == nullptr) return;
-    if (header->sheet == ChartLayerActiveSheet()) {
-        DrawLayerDeselectAll();
-        return;
-    }
+    // The layer's own deselection redraws the handles of the active sheet.
+    if (header->sheet == ChartLayerActiveSheet()) DrawLayerDeselectAll();
     for (DrawObject* o = header->first; o != nullptr; o = o->next) o->state &= static_cast<uint8_t>(~1);
 }
 
