@@ -20,21 +20,29 @@ namespace {
 void (*g_activateBefore)(DrawObject*, int) = nullptr;
 int (*g_pressBefore)() = nullptr;
 
+// A frame is this part's to activate; any other object goes on to what
+// was installed before (buttons and text blocks).
+void Activate(DrawObject* object, int byClick) {
+    ChartFrameActivate(object, byClick);
+    if (object != nullptr && object->kind != kDrawKindChart && g_activateBefore != nullptr)
+        g_activateBefore(object, byClick);
+}
+
+int Press() { return ChartFramePress() || (g_pressBefore != nullptr && g_pressBefore()) ? 1 : 0; }
+
 }  // namespace
 
 void WireDrawChart() {
     // The layer's other parts activate buttons and text blocks; a chart
     // frame is this part's.
+    // Installed again at every start: what came before is kept only when
+    // it is not these.
     LayerMouseHooks mouse = LayerMouseHooksGet();
-    if (mouse.activate != nullptr) g_activateBefore = mouse.activate;
-    if (mouse.chartPress != nullptr) g_pressBefore = mouse.chartPress;
+    if (mouse.activate != Activate) g_activateBefore = mouse.activate;
+    if (mouse.chartPress != Press) g_pressBefore = mouse.chartPress;
     mouse.chartFrame = ChartFrameToolPress;
-    mouse.activate = [](DrawObject* object, int byClick) {
-        ChartFrameActivate(object, byClick);
-        if (object != nullptr && object->kind != kDrawKindChart && g_activateBefore != nullptr)
-            g_activateBefore(object, byClick);
-    };
-    mouse.chartPress = []() -> int { return ChartFramePress() || (g_pressBefore != nullptr && g_pressBefore()) ? 1 : 0; };
+    mouse.activate = Activate;
+    mouse.chartPress = Press;
     LayerMouseHooksSet(mouse);
 
     DrawHooks draw = DrawHooksGet();
