@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "charts/drawlayer/chart/needs_layer.h"
+#include "charts/drawlayer/chart/sheet.h"
 #include "display/layer/layerlink.h"
 #include "display/objects/objects.h"
 #include "model/attrs/fonttable.h"
@@ -84,7 +84,7 @@ int32_t EmbeddedIdByData(void* data) {
 }
 
 void* DrawObjSelectedEmbedded(int fit, int which, int* isNamed) {
-    SheetObjectHeader* h = SheetObjectList(NeedsActiveSheet());
+    SheetObjectHeader* h = SheetObjectList(ChartLayerActiveSheet());
     if (h == nullptr) return nullptr;
     for (DrawObject* o = h->first; o != nullptr; o = o->next) {
         if (!IsEmbedded(o) || (o->state & 1) == 0) continue;

@@ -9,7 +9,7 @@
 #include "charts/drawlayer/chart/elements.h"
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/drawlayer/chart/inchart.h"
-#include "charts/drawlayer/chart/needs_layer.h"
+#include "charts/drawlayer/chart/sheet.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/model/names.h"
 #include "core/app/mainloop.h"
@@ -76,7 +76,7 @@ void Register(DrawObject* o, FmtGraphic* graphic, int sheet, uint8_t state) {
         h->flags |= kLayerRedrawPending;
         SheetObjectsChanged(h, 1);
     }
-    if (sheet == NeedsActiveSheet()) LayerAreaInvalidate(nullptr);
+    if (sheet == ChartLayerActiveSheet()) LayerAreaInvalidate(nullptr);
 }
 
 FmtGraphic* GraphicFind(const char* name) {
@@ -136,7 +136,7 @@ DrawObject* ObjectOfGraphic(const FmtGraphic* graphic) { return graphic != nullp
 int DrawChartPlace(FmtGraphic* graphic, int pressX, int pressY) {
     GraphicFields* gf = GraphicFieldsOf(graphic);
     if (gf == nullptr) return -1;
-    const int sheet = NeedsActiveSheet();
+    const int sheet = ChartLayerActiveSheet();
     SheetObjectHeader* header = SheetObjectList(sheet);
     if (header == nullptr) return -1;
     DrawObject* over = nullptr;
@@ -144,7 +144,7 @@ int DrawChartPlace(FmtGraphic* graphic, int pressX, int pressY) {
         for (DrawObject* o = header->first; o != nullptr && over == nullptr; o = o->next)
             if (o->state & 1) over = o;
     }
-    NeedsDeselectAll(header);
+    ChartLayerDeselectAll(header);
     RECT16 r{static_cast<int16_t>(pressX), static_cast<int16_t>(pressY), static_cast<int16_t>(pressX),
              static_cast<int16_t>(pressY)};
     if (!IsPicture(graphic->kind)) {
@@ -244,7 +244,7 @@ FmtGraphic* GraphicNamedUnique(const char* base, uint16_t type, bool reuse, bool
 int DrawGraphicCreate(GraphicCreateBlock* block) {
     if (block == nullptr) return -1;
     const bool inRange = !RangeRectIsNone(block->range);
-    const int sheet = inRange ? block->range.startSheet : NeedsActiveSheet();
+    const int sheet = inRange ? block->range.startSheet : ChartLayerActiveSheet();
     FmtSheetSelect(sheet);
     const char* base = block->type == kGraphicNamedChart ? GraphicSourceName(block->text) : FilePart(block->text);
     FmtGraphic* g = GraphicNamedUnique(base, block->type, true, false);
@@ -255,10 +255,10 @@ int DrawGraphicCreate(GraphicCreateBlock* block) {
     g->kind = block->type;
     std::memset(g->path, 0, sizeof g->path);
     std::snprintf(g->path, sizeof g->path, "%.65s", block->text);
-    if (sheet != NeedsActiveSheet()) block->select = 0;
+    if (sheet != ChartLayerActiveSheet()) block->select = 0;
     SheetObjectHeader* header = SheetObjectList(sheet);
     if (header == nullptr) return -1;
-    if (block->select) NeedsDeselectAll(header);
+    if (block->select) ChartLayerDeselectAll(header);
     DrawObject* o = CompanionNew(g, gf, 2);
     if (o == nullptr) {
         return -1;
@@ -268,7 +268,7 @@ int DrawGraphicCreate(GraphicCreateBlock* block) {
         ChartObjectFrameOverRange(o, block->range, 0);
     } else {
         int l, t, r, b;
-        NeedsVisibleArea(&l, &t, &r, &b);
+        ChartLayerVisibleArea(&l, &t, &r, &b);
         int x0 = l + 80, y0 = t + 40, x1 = r - 80, y1 = b - 40;
         if ((x1 - x0) + (y1 - y0) <= kChartFrameSmall) {
             x1 = x0 + kChartFrameWidth;
@@ -366,7 +366,7 @@ int DrawObjSelectByName(SelectByNameBlock* block) {
     const int sheet = bySheet ? block->sheet : matchSheet;
     SheetObjectHeader* h = SheetObjectList(sheet);
     if (h == nullptr) return 0;
-    if (block->flags & 4) NeedsDeselectAll(h);
+    if (block->flags & 4) ChartLayerDeselectAll(h);
     for (DrawObject* o = h->first; o != nullptr; o = o->next) {
         if (bySheet) {
             if ((block->category == 1) == (o->kind == kDrawKindChart)) o->state |= 1;
@@ -383,7 +383,7 @@ int DrawObjSelectByName(SelectByNameBlock* block) {
 int DrawSelectedName(SelectedNameBlock* out) {
     if (out == nullptr) return 1;
     out->name[0] = out->item[0] = 0;
-    SheetObjectHeader* h = SheetObjectList(NeedsActiveSheet());
+    SheetObjectHeader* h = SheetObjectList(ChartLayerActiveSheet());
     if (h == nullptr || h->first == nullptr) return 1;
     DrawObject* one = nullptr;
     for (DrawObject* o = h->first; o != nullptr; o = o->next) {
@@ -487,7 +487,7 @@ void DrawGraphicAnnounce(FmtGraphic* graphic) {
 void DrawLayerRedrawRequest(FmtGraphic* graphic) {
     if (graphic == nullptr || graphic->object == nullptr) return;
     const int sheet = graphic->object->sheet;
-    if (sheet != NeedsActiveSheet()) return;
+    if (sheet != ChartLayerActiveSheet()) return;
     SheetObjectHeader* h = SheetObjectList(sheet);
     if (h == nullptr || h->first == nullptr) return;
     DrawPaneRepaintAll();
@@ -498,7 +498,7 @@ void DrawLayerRedrawRequest(FmtGraphic* graphic) {
 }
 
 void DrawPaneRepaintAll() {
-    if (SheetObjectHeader* h = SheetObjectList(NeedsActiveSheet())) SheetObjectsChanged(h, 1);
+    if (SheetObjectHeader* h = SheetObjectList(ChartLayerActiveSheet())) SheetObjectsChanged(h, 1);
     LayerAreaInvalidate(nullptr);
     TaskRequestUnlessMacro(kTaskScreenUpdate);
 }
@@ -516,4 +516,3 @@ void DrawFileGraphicsRefresh(int16_t file) {
     }
 }
 
-int DrawObjMarkFonts(int firstSheet, int lastSheet) { return NeedsLayerFontsMarkUsed(firstSheet, lastSheet); }

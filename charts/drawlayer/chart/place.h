@@ -2,8 +2,9 @@
 // through a drawn companion (a chart object) whose frame is dragged with
 // the chart tool, put in the visible area, or laid over a range. Here the
 // companions are made and placed, graphics are named uniquely, renamed and
-// refreshed when their data change, objects are selected by name, and the
-// fonts of text objects are marked for saving.
+// refreshed when their data change, and objects are selected by name. (The
+// fonts of text objects are marked for saving by the layer's one routine,
+// LayerFontsMarkUsedSheets.)
 #pragma once
 
 #include <cstdint>
@@ -80,8 +81,6 @@ void DrawPaneRepaintAll();
 // in any file, is rebuilt and redrawn.
 void DrawFileGraphicsRefresh(int16_t file);
 
-// 1 when a font was marked (the layer's one font-marking routine).
-int DrawObjMarkFonts(int firstSheet, int lastSheet);
 
 // The graphic a companion shows (null: not a companion).
 FmtGraphic* GraphicOfObject(const DrawObject* object);

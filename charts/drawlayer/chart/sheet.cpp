@@ -1,26 +1,25 @@
-#include "charts/drawlayer/chart/needs_layer.h"
+#include "charts/drawlayer/chart/sheet.h"
 
 #include <algorithm>
 
+#include "charts/drawlayer/mouse/select.h"
 #include "display/objects/objects.h"
 #include "display/paint/geometry.h"
 #include "display/services/paneview.h"
-#include "core/memory/farmem.h"
-#include "platform/kernel/memory.h"
 
-void NeedsDeselectAll(SheetObjectHeader* header) {
+void ChartLayerDeselectAll(SheetObjectHeader* header) {
     if (header == nullptr) return;
+    // The layer's own deselection redraws the handles of the active sheet.
+    if (header->sheet == ChartLayerActiveSheet()) DrawLayerDeselectAll();
     for (DrawObject* o = header->first; o != nullptr; o = o->next) o->state &= static_cast<uint8_t>(~1);
 }
 
-int NeedsLayerFontsMarkUsed(int, int) { return 0; }
-
-int NeedsActiveSheet() {
+int ChartLayerActiveSheet() {
     PaneGeometrySelectActive();
     return PaneGeometryCurrent().sheet;
 }
 
-void NeedsVisibleArea(int* left, int* top, int* right, int* bottom) {
+void ChartLayerVisibleArea(int* left, int* top, int* right, int* bottom) {
     PaneGeometrySelectActive();
     const PaneGeometry& g = PaneGeometryCurrent();
     PaneLayout l;
