@@ -792,8 +792,10 @@ void TabsFollowPanes() {
             if (strip.drawnSheet != MarkedSheet(r, index)) strip.requests |= kTabReqWhole;
             // The selection is not the strips' to be told of: the marks
             // follow it here.
-            uint32_t marks = r == WindowCurrent() ? MarksDigest() : 0;
-            if (marks != strip.marksDrawn) strip.requests |= kTabReqMarks;
+            // Only a strip that is drawn shows marks (strip 1 while split).
+            bool drawn = r->view && r->view->sheetTabs && (index == 0 || WindowSplit(r));
+            uint32_t marks = drawn && r == WindowCurrent() ? MarksDigest() : 0;
+            if (drawn && marks != strip.marksDrawn) strip.requests |= kTabReqMarks;
             any = any || strip.requests != 0;
         }
         if (any) TabsPaint(r);
