@@ -458,7 +458,10 @@ TEST_F(DragDropTest, WholeColumnsMoveAsColumnsAndCloseUpBehindThem) {
     Move(letter(1));
     Button(letter(1), false);
     g_recorded.clear();
+    // The refusal's message waits in its box: closed as soon as it is idle.
+    UserModalIdleHook previous = UserSetModalIdleHook([](HWND) { HeadlessPressKey(VK_ESCAPE); });
     Drag(LeftBorder(0, 2), LeftBorder(1, 2));
+    UserSetModalIdleHook(previous);
     EXPECT_EQ(At("A1"), "N10");
     EXPECT_EQ(At("B1"), "F+A1*2=20");
     EXPECT_TRUE(g_recorded.empty());
