@@ -82,8 +82,10 @@ void MouseCaptureLimits(HWND window, int width, int height) {
 }
 
 int ClickKind(HWND window, int kind) {
-    POINT start{0, 0};
-    GetCursorPos(&start);
+    // Measured from where the press was, not from where the mouse is by
+    // now.
+    DWORD at = GetMessagePos();
+    POINT start{static_cast<int16_t>(LOWORD(at)), static_cast<int16_t>(HIWORD(at))};
     // The end of the double-click time comes as a timer message, so that
     // the wait sleeps in the message loop until something happens.
     SetTimer(window, kClickKindTimer, GetDoubleClickTime(), nullptr);

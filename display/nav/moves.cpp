@@ -6,6 +6,7 @@
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "display/nav/pointer.h"
+#include "display/nav/sheets.h"
 #include "display/panes/layouts.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -131,11 +132,16 @@ void SheetMoveBy(int n) {
         return;
     }
     int c = std::clamp(b + n, 0, last);
-    if (SheetLockedInView(c)) {
+    // While pointing, hidden sheets are not skipped: the pane shows one for
+    // the time of pointing.
+    const uint32_t flags = DisplayStateLive().viewFlags;
+    const bool showHidden = (flags & kVfPointShowHidden) && !(flags & kVfPointHideHidden);
+    if (SheetLockedInView(c) && !showHidden) {
         c = SheetNextVisible(c, n);
         if (c > last) return;
     }
     FileViewNote(b, c);
+    if (showHidden && FileOfSheet(c) == FileOfSheet(b)) PaneHiddenSheetFollow(ActivePane(), b, c);
     if (PointerMoveTo(SheetPointerCell(c, 1, 0), kPlaceAsNeeded) != kErrOk) DeferredBeepRequest();
 }
 

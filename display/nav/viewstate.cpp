@@ -1,5 +1,6 @@
 #include "display/nav/viewstate.h"
 
+#include "display/nav/sheets.h"
 #include "display/point/point.h"
 #include "display/views.h"
 #include "display/windows/sheetwin.h"
@@ -28,6 +29,7 @@ CellAddr ViewStateSavedCell() { return g_saved.valid ? g_saved.cell : kAddrNone;
 
 int ViewStateReset() {
     if (PointDisplayIsOn()) PointViewReset();
+    HiddenSheetsEnd();
     if (!g_saved.valid) return 0;
     int err = PanePositionsRestore(g_saved.positions) != 0 ? 1 : 0;
     SheetAreaInvalidateActive();

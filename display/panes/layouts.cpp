@@ -920,6 +920,24 @@ ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
     return kErrOk;
 }
 
+namespace {
+
+// One pane over the whole window, its geometry made again.
+void OnePaneKeep(SheetWindowRecord* r) {
+    WindowDisplayState& s = DisplayStateLive();
+    s.paneCount = 1;
+    s.split = false;
+    s.activePane = 0;
+    for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
+    s.panes[0].flags |= kPaneInUse;
+    SheetAreaFollowLayout(r);
+    PaneSetFullArea(0, false);
+    s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
+    s.horzPos = s.vertPos = kScrollPosUnknown;
+}
+
+}  // namespace
+
 void WindowLayoutFromFile(HWND window, const uint8_t* record, int firstSheet) {
     SheetWindowRecord* r = SheetWindowRecordOf(window);
     if (r == nullptr || r->kind != kKindWorksheet || record == nullptr || ViewWindowState(window) == nullptr) return;
@@ -930,16 +948,10 @@ void WindowLayoutFromFile(HWND window, const uint8_t* record, int firstSheet) {
     FileId file = FileOfSheet(firstSheet);
     if (file >= 0) FileSheetRange(file, &first, &last);
     WindowLayoutRecord w;
-    if (!PaneLayoutRecordSound(record, s.gridRows, s.gridColumns)) {
-        s.paneCount = 1;
-        s.split = false;
-        s.activePane = 0;
-        for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
-        s.panes[0].flags |= kPaneInUse;
-        SheetAreaFollowLayout(r);
-        PaneSetFullArea(0, false);
-        s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
-        s.horzPos = s.vertPos = kScrollPosUnknown;
+    if (!PaneLayoutRecordSound(record, 255, 255)) {
+        // A record that cannot be laid out leaves one pane; a window that
+        // has one already keeps its geometry.
+        if (s.paneCount != 1 || s.activePane != 0) OnePaneKeep(r);
     } else if (WindowLayoutRead(record, kWindowLayoutBytes, last - first + 1, &w)) {
         if (s.activePane >= s.paneCount) s.activePane = 0;
         // The sheet area first: the perspective shows no tab row.

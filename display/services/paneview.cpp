@@ -460,23 +460,11 @@ void AutoScroll(SheetWindowRecord* r, bool on) {
 
 // While the area holds the mouse for a drag, losing the capture (another
 // window took it) or Escape ends the drag: a border drag then changes
-// nothing. The area's procedure is wrapped for the time of the drag, and a
+// nothing. The loss shows at the next mouse message or timer tick; a
 // message hook catches the Escape key before the key handling sees it.
 SheetWindowRecord* g_captureRecord = nullptr;
-WNDPROC g_areaProc = nullptr;
-HWND g_areaHooked = 0;
-bool g_escapeHooked = false;
+HHOOK g_escapeHook = 0;
 void TrackEnd(SheetWindowRecord* r, int x, int y, bool apply);
-
-void TrackCaptureRelease();
-
-LRESULT CaptureGuardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    WNDPROC base = g_areaProc;
-    if (msg == WM_CAPTURECHANGED && hwnd == g_areaHooked && g_tracking != Track::kNone && g_captureRecord != nullptr) {
-        TrackEnd(g_captureRecord, 0, 0, false);
-    }
-    return base != nullptr ? CallWindowProc(base, hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
-}
 
 LRESULT EscapeHook(int code, WPARAM wParam, LPARAM lParam) {
     MSG* m = reinterpret_cast<MSG*>(lParam);
@@ -485,36 +473,29 @@ LRESULT EscapeHook(int code, WPARAM wParam, LPARAM lParam) {
         TrackEnd(g_captureRecord, 0, 0, false);
         m->message = WM_NULL;
     }
-    return CallNextHookEx(0, code, wParam, lParam);
+    return CallNextHookEx(g_escapeHook, code, wParam, lParam);
 }
 
 void TrackCapture(SheetWindowRecord* r) {
     HWND area = r && r->children ? r->children->area : 0;
     if (area == 0) return;
     g_captureRecord = r;
-    if (g_areaHooked != area) {
-        TrackCaptureRelease();
-        g_areaProc = GetWindowProc(area);
-        SetWindowProc(area, CaptureGuardProc);
-        g_areaHooked = area;
-    }
-    if (!g_escapeHooked) {
-        SetWindowsHookEx(WH_GETMESSAGE, EscapeHook, 0, 0);
-        g_escapeHooked = true;
-    }
+    if (g_escapeHook == 0) g_escapeHook = SetWindowsHookEx(WH_GETMESSAGE, EscapeHook, 0, 0);
     if (GetCapture() != area) SetCapture(area);
 }
 
 void TrackCaptureRelease() {
-    if (g_escapeHooked) {
-        UnhookWindowsHook(WH_GETMESSAGE, EscapeHook);
-        g_escapeHooked = false;
+    if (g_escapeHook != 0) {
+        UnhookWindowsHookEx(g_escapeHook);
+        g_escapeHook = 0;
     }
-    if (g_areaHooked != 0 && IsWindow(g_areaHooked) && GetWindowProc(g_areaHooked) == CaptureGuardProc) {
-        SetWindowProc(g_areaHooked, g_areaProc);
-    }
-    g_areaHooked = 0;
-    g_areaProc = nullptr;
+}
+
+// A drag whose capture went elsewhere ends where it stands.
+bool TrackCaptureLost(SheetWindowRecord* r) {
+    if (g_tracking == Track::kNone || !r || !r->children || GetCapture() == r->children->area) return false;
+    TrackEnd(r, 0, 0, false);
+    return true;
 }
 
 // The drag of a range in the cells to a point.
@@ -976,6 +957,7 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
         if (!DragDropActive()) AutoScroll(r, false);
         return;
     }
+    if ((msg == WM_LBUTTONUP || msg == WM_MOUSEMOVE) && TrackCaptureLost(r)) return;
     if (msg == WM_LBUTTONUP) {
         TrackEnd(r, x, y, true);
         return;
@@ -1293,6 +1275,7 @@ void PaneMouseTimer(SheetWindowRecord* r, UINT id) {
         if (!DragDropScrollStep(g_geometry, g_lastPoint.x, g_lastPoint.y)) AutoScroll(r, false);
         return;
     }
+    if (TrackCaptureLost(r)) return;
     if (g_tracking != Track::kCells || !r || r != WindowCurrent()) {
         AutoScroll(r, false);
         return;

@@ -10,6 +10,7 @@
 #include "core/undo/undo.h"
 #include "dialogs/menus/menus.h"
 #include "display/nav/moves.h"
+#include "display/nav/sheets.h"
 #include "display/point/point.h"
 #include "dialogs/controls/controls.h"
 #include "frame/editline/editline.h"
@@ -770,6 +771,18 @@ ErrCode TabsNotify(int request, int a, int b) {
 }
 
 void TabsFollowPanes() {
+    // Pointing ended by whatever route: the sheets shown for it are hidden
+    // again.
+    bool pointing = PointDisplayIsOn() && (EditLineActive() || RangeEditMousePoints());
+    if (!pointing && WindowCurrent() != nullptr) {
+        const WindowDisplayState& s = DisplayStateLive();
+        for (int p = 0; p < s.paneCount && p < kDisplayPanes; ++p) {
+            if (s.panes[p].flags & kPaneHiddenSheet) {
+                HiddenSheetsEnd();
+                break;
+            }
+        }
+    }
     for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next) {
         if (r->kind != kKindWorksheet || !r->children || !g_metrics.ready) continue;
         int first = 0, last = -1;
@@ -792,8 +805,10 @@ void TabsFollowPanes() {
             if (strip.drawnSheet != MarkedSheet(r, index)) strip.requests |= kTabReqWhole;
             // The selection is not the strips' to be told of: the marks
             // follow it here.
-            uint32_t marks = r == WindowCurrent() ? MarksDigest() : 0;
-            if (marks != strip.marksDrawn) strip.requests |= kTabReqMarks;
+            // Only a strip that is drawn shows marks (strip 1 while split).
+            bool drawn = r->view && r->view->sheetTabs && (index == 0 || WindowSplit(r));
+            uint32_t marks = drawn && r == WindowCurrent() ? MarksDigest() : 0;
+            if (drawn && marks != strip.marksDrawn) strip.requests |= kTabReqMarks;
             any = any || strip.requests != 0;
         }
         if (any) TabsPaint(r);

@@ -428,6 +428,11 @@ TEST_F(DragDropTest, WholeColumnsMoveAsColumnsAndCloseUpBehindThem) {
     Move(letter(1));
     Button(letter(1), false);
     ASSERT_TRUE(Selected("A1", "B8192"));
+    EXPECT_EQ(g_recorded.size(), 1u);
+    if (!g_recorded.empty()) {
+        EXPECT_EQ(g_recorded[0], "{%m %r;%r} 3797") << "the columns selected by their letters are recorded";
+    }
+    g_recorded.clear();
     Drag(LeftBorder(0, 2), LeftBorder(3, 2));
     // Room made at D, A..B moved there, A..B taken out: C comes first.
     EXPECT_EQ(At("A1"), "F+C1+1=21");
@@ -453,7 +458,10 @@ TEST_F(DragDropTest, WholeColumnsMoveAsColumnsAndCloseUpBehindThem) {
     Move(letter(1));
     Button(letter(1), false);
     g_recorded.clear();
+    // The refusal's message waits in its box: closed as soon as it is idle.
+    UserModalIdleHook previous = UserSetModalIdleHook([](HWND) { HeadlessPressKey(VK_ESCAPE); });
     Drag(LeftBorder(0, 2), LeftBorder(1, 2));
+    UserSetModalIdleHook(previous);
     EXPECT_EQ(At("A1"), "N10");
     EXPECT_EQ(At("B1"), "F+A1*2=20");
     EXPECT_TRUE(g_recorded.empty());

@@ -16,6 +16,8 @@
 #include "model/views/viewrecs.h"
 #include "platform/screen/testapi.h"
 #include "display/panes/tests/pane_fixture.h"
+#include "platform/kernel/memory.h"
+#include "core/addin/host.h"
 
 namespace {
 
@@ -136,6 +138,87 @@ TEST_F(LayoutRecordTest, ARecordTheWindowCannotHoldGivesOnePane) {
     EXPECT_EQ(State().panes[1].flags & kPaneInUse, 0);
     EXPECT_EQ(State().panes[2].flags & kPaneInUse, 0);
     EXPECT_EQ(State().activePane, 0);
+}
+
+// A damaged record (a file's or an undo step's) opens the window with one
+// pane, whatever had been laid out before it.
+TEST_F(LayoutRecordTest, ADamagedRecordOpensOnePane) {
+    ASSERT_EQ(SplitHorizontal(), 0);
+    ASSERT_EQ(WindowLayoutSave(false), kErrOk);
+    uint8_t good[kWindowLayoutBytes];
+    FileRecord(good);
+    const struct {
+        const char* what;
+        int at;
+        uint8_t value;
+    } cases[] = {
+        {"no panes", 0, 0},
+        {"four panes", 0, 4},
+        {"the third pane active of two", 2, 3},
+        {"a second pane below the grid", 4 + 8 + 6, 250},
+        {"a second pane past the grid's columns", 4 + 8 + 5, 250},
+        {"a first pane of no rows", 4 + 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(PaneLayoutApply(good, 0, false), kErrOk);
+        ASSERT_EQ(State().paneCount, 2);
+        uint8_t bad[kWindowLayoutBytes];
+        std::memcpy(bad, good, sizeof bad);
+        bad[c.at] = c.value;
+        EXPECT_FALSE(PaneLayoutRecordSound(bad, State().gridRows, State().gridColumns));
+        ASSERT_EQ(PaneLayoutApply(bad, 0, false), kErrOk);
+        EXPECT_EQ(State().paneCount, 1);
+        EXPECT_EQ(State().activePane, 0);
+        EXPECT_NE(State().panes[0].flags & kPaneInUse, 0);
+        EXPECT_EQ(State().panes[1].flags & kPaneInUse, 0);
+    }
+    // A negative sheet offset counts as the file's first sheet.
+    uint8_t negative[kWindowLayoutBytes];
+    std::memcpy(negative, good, sizeof negative);
+    negative[0] = 1;
+    negative[4] = 0xFF;
+    negative[5] = 0xFF;
+    ASSERT_EQ(PaneLayoutApply(negative, 0, false), kErrOk);
+    EXPECT_EQ(State().paneCount, 1);
+    EXPECT_EQ(State().panes[0].sheet, 0);
+}
+
+// Host service 204 answers a pane's page height and writes it and the
+// columns that fit through the add-in's far addresses; an index outside
+// the panes answers 0 and writes 0.
+TEST_F(LayoutRecordTest, TheGeometryServiceAnswersForShownPanesOnly) {
+    ASSERT_EQ(SplitHorizontal(), 0);
+    Settle();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8);
+    FARADDR far = GlobalLockFar(block);
+    auto* bytes = static_cast<uint8_t*>(FarPtr(far));
+    ASSERT_NE(bytes, nullptr);
+    const struct {
+        int pane;
+        bool shown;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {-1, false}, {300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        std::memset(bytes, 0xEE, 8);
+        uint16_t words[5] = {static_cast<uint16_t>(c.pane), static_cast<uint16_t>(far), static_cast<uint16_t>(far >> 16),
+                             static_cast<uint16_t>(far + 2), static_cast<uint16_t>((far + 2) >> 16)};
+        uint32_t answer = HostDispatch(kServicePaneGeometry, 5, words);
+        uint16_t height = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        uint16_t fit = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
+        if (c.shown) {
+            EXPECT_EQ(answer, State().panes[c.pane].cellArea.rows);
+            EXPECT_EQ(height, answer);
+            EXPECT_EQ(fit, State().panes[c.pane].visibleColumns);
+            EXPECT_GT(answer, 0u);
+        } else {
+            EXPECT_EQ(answer, 0u);
+            EXPECT_EQ(height, 0);
+            EXPECT_EQ(fit, 0);
+        }
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);
 }
 
 }  // namespace

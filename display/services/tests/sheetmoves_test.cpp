@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "core/files/openfiles.h"
+#include "core/addin/host.h"
 #include "display/nav/pointer.h"
+#include "display/nav/sheets.h"
+#include "display/point/point.h"
+#include "frame/editline/editline.h"
 #include "display/nav/viewstate.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
@@ -112,6 +116,89 @@ TEST_F(SheetMovesTest, ASavedViewStateBringsThePanesAndThePointerBack) {
     EXPECT_EQ(CellPointerGet(), start);
     EXPECT_EQ(TopLeftCell(), topLeft);
     EXPECT_FALSE(ViewStateSaved()) << "used up";
+}
+
+}  // namespace
+
+namespace {
+
+// While a formula points, Ctrl+PgUp stops on a hidden sheet: its tab shows
+// and the reference may name it. When the entry ends the sheet is hidden
+// again when the pointer leaves it.
+TEST_F(SheetMovesTest, PointingShowsAHiddenSheetAndHidesItAfterwards) {
+    SheetHiddenSet(1);
+    HeadlessPressKey(0xBB, '+');
+    Settle();
+    Keys(VK_PRIOR);
+    EXPECT_EQ(AddrSheet(CellPointerGet()), 1u) << "the hidden B is pointed at";
+    EXPECT_FALSE(SheetLockedInView(1)) << "shown for the time of pointing";
+    EXPECT_NE(DisplayStateLive().panes[0].flags & kPaneHiddenSheet, 0);
+    Keys(VK_PRIOR);
+    EXPECT_EQ(AddrSheet(CellPointerGet()), 2u);
+    EXPECT_TRUE(SheetLockedInView(1)) << "left behind, B is hidden again";
+    Keys(VK_NEXT);
+    EXPECT_EQ(AddrSheet(CellPointerGet()), 1u);
+    HeadlessPressKey(VK_ESCAPE);
+    HeadlessPressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_EQ(DisplayStateLive().panes[0].flags & kPaneHiddenSheet, 0) << "pointing over";
+    SheetHiddenClear(1);
+}
+
+TEST_F(SheetMovesTest, CommonWidthsOverSheetsAndColumns) {
+    // Widths in the active pane's views of sheets A and B.
+    const struct {
+        int sheet, column, width;
+    } widths[] = {{0, 0, 9}, {0, 1, 0}, {0, 2, 9}, {0, 3, 10}, {1, 0, 9}, {1, 1, 0}, {1, 2, 9}};
+    for (const auto& w : widths) {
+        SheetView* v = SheetViewOf(0, w.sheet);
+        ASSERT_NE(v, nullptr);
+        v->widths[w.column] = static_cast<uint8_t>(w.width);
+    }
+    const struct {
+        int firstColumn, lastColumn, lastSheet;
+        uint16_t common;
+    } cases[] = {
+        {0, 2, 0, 9},        // 9, 0, 9: the hidden one does not count
+        {2, 3, 0, 0xFFFF},   // 9, 10
+        {1, 1, 1, 0},        // hidden everywhere
+        {0, 2, 1, 9},        // over two sheets
+    };
+    for (const auto& c : cases) {
+        RangeRecord r = RangeMake(AddrMake(static_cast<uint32_t>(c.firstColumn), 0, 0),
+                                  AddrMake(static_cast<uint32_t>(c.lastColumn), 0, static_cast<uint32_t>(c.lastSheet)));
+        EXPECT_EQ(ColWidthsCommon(r), c.common) << c.firstColumn << ".." << c.lastColumn;
+    }
+    EXPECT_EQ(ColWidthSumActive(0, 4), 28);
+    EXPECT_EQ(ColumnsFitBack(3, 19, false), 2) << "C and D make 19";
+    EXPECT_EQ(ColumnsFitBack(3, 20, false), 0) << "A is where 20 is reached";
+    EXPECT_EQ(ColumnsFitBack(3, 20, true), 1) << "A would not fit whole: one column right of it";
+    EXPECT_EQ(ColumnsFitBack(3, 5, false), 3) << "D alone makes up the width";
+}
+
+// The sheet moves as an add-in reaches them.
+TEST_F(SheetMovesTest, HostServicesGoToSheetsAndKeepTheViewState) {
+    uint16_t sheet = 2;
+    EXPECT_EQ(HostDispatch(89, 1, &sheet), 0u);
+    EXPECT_EQ(DisplayPaneSheet(), 2);
+    sheet = 40;
+    EXPECT_EQ(HostDispatch(89, 1, &sheet), 9390u) << "beyond the last sheet";
+    EXPECT_EQ(DisplayPaneSheet(), 2);
+    uint16_t back = static_cast<uint16_t>(-1);
+    EXPECT_EQ(HostDispatch(114, 1, &back), 0u);
+    EXPECT_EQ(DisplayPaneSheet(), 1) << "Ctrl+PgDn";
+    EXPECT_EQ(HostDispatch(864, 0, nullptr), TopLeftCell());
+    EXPECT_EQ(HostDispatch(357, 0, nullptr), 0xFFFFFFFFu) << "the save answers -1";
+    sheet = 3;
+    HostDispatch(89, 1, &sheet);
+    EXPECT_EQ(HostDispatch(358, 0, nullptr), 0u);
+    EXPECT_EQ(DisplayPaneSheet(), 1) << "the reset brings the saved panes back";
+    uint16_t file = 7;
+    EXPECT_EQ(HostDispatch(487, 1, &file), 9390u) << "no such file";
+    sheet = 300;
+    EXPECT_EQ(HostDispatch(188, 1, &sheet), 0u);
+    sheet = 0;
+    EXPECT_EQ(HostDispatch(188, 1, &sheet), 1u);
 }
 
 }  // namespace
