@@ -112,7 +112,13 @@ void AppInstallHooks() {
     WireChartDialogs();
     WireChartRanges();
     WireChartWindow();
+    WireDrawChart();
     WireTranslator();
+    WireDrawCore();
+    WireDrawMouse();
+    WireDrawEdit();
+    WireSheetWindow();
+    WireFormatPrompts();
 }
 
 void AppWireErrorBox(bool on) {

@@ -311,6 +311,12 @@ void WireFillByExample();
 void WireChartDialogs();
 void WireChartRanges();
 void WireChartWindow();
+void WireDrawChart();
 void WireTranslator();
+void WireDrawCore();
+void WireDrawMouse();
+void WireDrawEdit();
+void WireSheetWindow();
+void WireFormatPrompts();
 
 }  // namespace wiring

@@ -10,6 +10,7 @@
 #include "files/records/charthooks.h"
 #include "files/records/held.h"
 #include "print/preview.h"  // --- pview ---
+#include "print/fmtattrs.h"  // --- fmtprompts ---
 
 namespace {
 
@@ -89,6 +90,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"ViewServiceHooks", Pointers<ViewServiceHooks>()},
         {"NameListServices", Pointers<NameListServices>()},
         {"FmtCompanionHooks", Pointers<FmtCompanionHooks>()},  // --- companion ---
+        {"FmtAttrHooks", Pointers<FmtAttrHooks>()},  // --- fmtprompts ---
         {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
         {"FmtUndoReplayHooks", Pointers<FmtUndoReplayHooks>()},
         {"FmtHostCalls", Pointers<FmtHostCalls>()},  // --- fmthost ---
@@ -292,7 +294,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FileOpenHooks", g_fileOpen, dataExchangeActive, kWaitExchange),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, loadForeignAddin, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, autoSaveOn, nullptr),
-        WIRING_SLOT("FileOpenHooks", g_fileOpen, clearDrawSelection, kWaitCharts),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, clearDrawSelection, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, macroRunning, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, showClassicPanel, kWaitFrame),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, startupView, kWaitWorksheetFiles),
@@ -384,8 +386,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rectInvalidate, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, panelBox, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, nullptr),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, classicGraphicAdd, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
@@ -402,6 +404,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsInserted, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), clearAll, nullptr),
         // --- end companion ---
+        WIRING_SLOT("FmtAttrHooks", FmtAttrHooksGet(), linksNotify, nullptr),  // --- fmtprompts ---
         // --- classic ---
         WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), keyTranslate, kWaitKeyboard),
         WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), helpWordSet, kWaitHelp),
@@ -448,7 +451,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), menuLinesDraw, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), classicMainMenuRun, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), displayStartup, nullptr),
-        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawLayerPrepare, kWaitDrawingLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawLayerPrepare, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), layerRequest, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), displayStartStep, kWaitFmtDevice),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), viewUpdatesCatchUp, nullptr),
@@ -456,6 +459,10 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), fillDragExtend, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), drawnObjectsPaint, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerMouse, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerSetCursor, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerPainted, nullptr),
         // --- display ---
         WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
         WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),
@@ -515,7 +522,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, listValueSet, nullptr),       // --- lists ---
         WIRING_SLOT("DlgHooks", g_dialogs, pageFill, nullptr),           // --- dialogs ---
         WIRING_SLOT("DlgHooks", g_dialogs, modePropertyText, kWaitCommandGlue),
-        WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, kWaitCharts),
+        WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, fontFamilyCharsetText, kWaitFrame),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, menuCommand, kWaitCommandGlue),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, gotoText, kWaitCommandGlue),
@@ -667,7 +674,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), indicatorSet, kWaitStatusBar),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), viewUpdateNow, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), cursorKind, nullptr),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), drawnObjectsSelected, kWaitCharts),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), drawnObjectsSelected, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyRead, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyNotify, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, nullptr),

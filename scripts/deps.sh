@@ -9,6 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libcups2-dev cups-daemon cups-client poppler-utils ghostscript
   libsqlite3-dev sqlite3 libpq-dev postgresql)
 packages+=(libreoffice-calc-nogui gnumeric)   # the judges of the translator's written workbooks
+packages+=(libwmf-bin python3-pil)   # the readers of copied pictures: WMF bits and packed bitmaps
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/metafile.h"
 
 namespace gdi {
 
@@ -237,6 +238,7 @@ BOOL DeleteDC(HDC hdc) {
 int SaveDC(HDC hdc) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_SAVEDC, {});
     dc->saved.push_back(dc->st);
     return static_cast<int>(dc->saved.size());
 }
@@ -244,6 +246,7 @@ int SaveDC(HDC hdc) {
 BOOL RestoreDC(HDC hdc, int level) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || dc->saved.empty()) return FALSE;
+    MetaWords(dc, META_RESTOREDC, {level});
     int n = static_cast<int>(dc->saved.size());
     if (level < 0) level = n + 1 + level;
     if (level < 1 || level > n) return FALSE;
@@ -313,10 +316,11 @@ int GetDeviceCaps(HDC hdc, int index) {
 // ---------------------------------------------------------------------------
 // Attributes.
 
-#define GDI_ATTR(Type, SetName, GetName, field, fail)  \
+#define GDI_ATTR(Type, SetName, GetName, field, fail, record)  \
     Type SetName(HDC hdc, Type v) {                     \
         DC* dc = gdi::DCOf(hdc);                       \
         if (dc == nullptr) return fail;                 \
+        MetaWords(dc, record, {static_cast<int>(v)});   \
         Type old = dc->st.field;                        \
         dc->st.field = v;                               \
         return old;                                     \
@@ -326,13 +330,14 @@ int GetDeviceCaps(HDC hdc, int index) {
         return dc != nullptr ? dc->st.field : fail;     \
     }
 
-GDI_ATTR(UINT, SetTextAlign, GetTextAlign, textAlign, 0)
-GDI_ATTR(int, SetTextCharacterExtra, GetTextCharacterExtra, charExtra, 0)
+GDI_ATTR(UINT, SetTextAlign, GetTextAlign, textAlign, 0, META_SETTEXTALIGN)
+GDI_ATTR(int, SetTextCharacterExtra, GetTextCharacterExtra, charExtra, 0, META_SETTEXTCHAREXTRA)
 #undef GDI_ATTR
 
 COLORREF SetTextColor(HDC hdc, COLORREF c) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return CLR_INVALID;
+    MetaWords(dc, META_SETTEXTCOLOR, {static_cast<int>(c & 0xFFFF), static_cast<int>(c >> 16)});
     COLORREF old = dc->st.text;
     dc->st.text = KeepColor(c);
     return old;
@@ -344,6 +349,7 @@ COLORREF GetTextColor(HDC hdc) {
 COLORREF SetBkColor(HDC hdc, COLORREF c) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return CLR_INVALID;
+    MetaWords(dc, META_SETBKCOLOR, {static_cast<int>(c & 0xFFFF), static_cast<int>(c >> 16)});
     COLORREF old = dc->st.bk;
     dc->st.bk = KeepColor(c);
     return old;
@@ -356,6 +362,7 @@ COLORREF GetBkColor(HDC hdc) {
 int SetBkMode(HDC hdc, int mode) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    MetaWords(dc, META_SETBKMODE, {mode});
     int old = dc->st.bkMode;
     dc->st.bkMode = mode;
     return old;
@@ -368,6 +375,7 @@ int GetBkMode(HDC hdc) {
 int SetROP2(HDC hdc, int mode) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || mode < R2_BLACK || mode > R2_WHITE) return 0;
+    MetaWords(dc, META_SETROP2, {mode});
     int old = dc->st.rop2;
     dc->st.rop2 = mode;
     return old;
@@ -380,6 +388,7 @@ int GetROP2(HDC hdc) {
 int SetPolyFillMode(HDC hdc, int mode) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || (mode != ALTERNATE && mode != WINDING)) return 0;
+    MetaWords(dc, META_SETPOLYFILLMODE, {mode});
     int old = dc->st.polyFill;
     dc->st.polyFill = mode;
     return old;
@@ -454,6 +463,7 @@ void FixIsotropic(DCState& s) {
 int SetMapMode(HDC hdc, int mode) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+    MetaWords(dc, META_SETMAPMODE, {mode});
     int old = dc->st.mapMode;
     dc->st.mapMode = mode;
     int upi = UnitsPerInch(mode);
@@ -478,6 +488,7 @@ int GetMapMode(HDC hdc) {
 DWORD SetViewportOrg(HDC hdc, int x, int y) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_SETVIEWPORTORG, {y, x});
     POINT old = dc->st.vpOrg;
     dc->st.vpOrg = POINT{x, y};
     return PackPoint(old);
@@ -489,6 +500,7 @@ DWORD GetViewportOrg(HDC hdc) {
 DWORD SetWindowOrg(HDC hdc, int x, int y) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_SETWINDOWORG, {y, x});
     POINT old = dc->st.winOrg;
     dc->st.winOrg = POINT{x, y};
     return PackPoint(old);
@@ -500,6 +512,7 @@ DWORD GetWindowOrg(HDC hdc) {
 DWORD OffsetViewportOrg(HDC hdc, int dx, int dy) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_OFFSETVIEWPORTORG, {dy, dx});
     POINT old = dc->st.vpOrg;
     dc->st.vpOrg = POINT{old.x + dx, old.y + dy};
     return PackPoint(old);
@@ -507,6 +520,7 @@ DWORD OffsetViewportOrg(HDC hdc, int dx, int dy) {
 DWORD OffsetWindowOrg(HDC hdc, int dx, int dy) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_OFFSETWINDOWORG, {dy, dx});
     POINT old = dc->st.winOrg;
     dc->st.winOrg = POINT{old.x + dx, old.y + dy};
     return PackPoint(old);
@@ -514,6 +528,7 @@ DWORD OffsetWindowOrg(HDC hdc, int dx, int dy) {
 DWORD SetViewportExt(HDC hdc, int x, int y) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_SETVIEWPORTEXT, {y, x});
     SIZE old = dc->st.vpExt;
     // Extents only change in the two scalable modes, and never to zero.
     if ((dc->st.mapMode == MM_ISOTROPIC || dc->st.mapMode == MM_ANISOTROPIC) && x != 0 && y != 0) {
@@ -529,6 +544,7 @@ DWORD GetViewportExt(HDC hdc) {
 DWORD SetWindowExt(HDC hdc, int x, int y) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_SETWINDOWEXT, {y, x});
     SIZE old = dc->st.winExt;
     if ((dc->st.mapMode == MM_ISOTROPIC || dc->st.mapMode == MM_ANISOTROPIC) && x != 0 && y != 0) {
         dc->st.winExt = SIZE{x, y};
@@ -595,6 +611,7 @@ Region& OwnClip(DC* dc) {
 int SelectClipRgn(HDC hdc, HRGN h) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return ERROR;
+    MetaClipRegion(dc, h);
     if (h == 0) {
         dc->st.hasClip = false;
         dc->st.clip = Region();
@@ -610,6 +627,7 @@ int SelectClipRgn(HDC hdc, HRGN h) {
 int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return ERROR;
+    MetaWords(dc, META_INTERSECTCLIPRECT, {b, r, t, l});
     OwnClip(dc).Intersect(ToDeviceRect(dc, l, t, r, b));
     return VisibleDevice(dc).Type();
 }
@@ -617,6 +635,7 @@ int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
 int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return ERROR;
+    MetaWords(dc, META_EXCLUDECLIPRECT, {b, r, t, l});
     OwnClip(dc).Subtract(Region(ToDeviceRect(dc, l, t, r, b)));
     return VisibleDevice(dc).Type();
 }
@@ -624,6 +643,7 @@ int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return ERROR;
+    MetaWords(dc, META_OFFSETCLIPRGN, {dy, dx});
     if (dc->st.hasClip) {
         POINT a = ToDevice(dc, 0, 0);
         POINT b = ToDevice(dc, dx, dy);

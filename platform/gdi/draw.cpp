@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/metafile.h"
 
 namespace gdi {
 
@@ -244,6 +245,7 @@ using namespace gdi;
 DWORD MoveTo(HDC hdc, int x, int y) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
+    MetaWords(dc, META_MOVETO, {y, x});
     POINT old = dc->st.pos;
     dc->st.pos = POINT{x, y};
     return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
@@ -252,6 +254,7 @@ DWORD MoveTo(HDC hdc, int x, int y) {
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
+    MetaWords(dc, META_MOVETO, {y, x});
     if (previous != nullptr) *previous = dc->st.pos;
     dc->st.pos = POINT{x, y};
     return TRUE;
@@ -268,6 +271,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
     if (dc == nullptr) return FALSE;
     POINT from = dc->st.pos;
     dc->st.pos = POINT{x, y};
+    if (MetaWords(dc, META_LINETO, {y, x})) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     POINT pts[2] = {from, POINT{x, y}};
@@ -278,6 +282,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* pts, int count) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || pts == nullptr || count < 2) return FALSE;
+    if (MetaPoints(dc, META_POLYLINE, pts, count)) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     StrokePoints(dc, t, SurfacePoints(dc, t, pts, count), false);
@@ -287,6 +292,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
 BOOL Polygon(HDC hdc, const POINT* pts, int count) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || pts == nullptr || count < 2) return FALSE;
+    if (MetaPoints(dc, META_POLYGON, pts, count)) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     std::vector<POINT> sp = SurfacePoints(dc, t, pts, count);
@@ -308,6 +314,7 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
+    if (MetaWords(dc, META_RECTANGLE, {bottom, right, top, left})) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     RECT r = SurfaceRect(dc, t, left, top, right, bottom);
@@ -344,6 +351,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
+    if (MetaWords(dc, META_ELLIPSE, {bottom, right, top, left})) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     RECT r = SurfaceRect(dc, t, left, top, right, bottom);
@@ -365,6 +373,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
+    if (MetaWords(dc, META_ROUNDRECT, {height, width, bottom, right, top, left})) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     RECT r = SurfaceRect(dc, t, left, top, right, bottom);

@@ -520,6 +520,7 @@ void PlaceText(DC* dc, const RealFont* f, int x, int y, int width, int& left, in
 
 BOOL TextOutImpl(DC* dc, int x, int y, UINT options, const RECT* rc, const uint8_t* text, int count,
                  const int* dx) {
+    if (MetaText(dc, x, y, options, rc, text, count, dx)) return TRUE;
     const RealFont* f = RealizeFont(dc);
     if (f == nullptr || count < 0 || (count > 0 && text == nullptr)) return FALSE;
     Target t;

@@ -571,3 +571,6 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
 
 // Printers.
 #include "platform/gdi/printer.h"
+
+// Metafiles.
+#include "platform/gdi/metafile.h"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,7 @@ struct DCState {
 enum class DCType : uint8_t { Surface, Memory, Info, Display, Printer };
 
 struct PrinterDev;
+struct MetaRecorder;
 
 struct DC : Object {
     DC() : Object(Kind::DC) {}
@@ -121,6 +123,8 @@ struct DC : Object {
     std::vector<RECT> hidden;
     // Printer DCs and ICs: the device behind them (owned by the DC).
     PrinterDev* printer = nullptr;
+    // A metafile DC: the recorder its drawing calls write to (metafile.cpp).
+    MetaRecorder* meta = nullptr;
 };
 
 // Handle table access.
@@ -251,5 +255,20 @@ void ReapDeleted(const std::vector<HGDIOBJ>& handles);
 void ReapDeleted(HGDIOBJ h);
 bool IsSelectedAnywhere(HGDIOBJ h);
 HDC DCHoldingBitmap(HBITMAP h);
+
+// Metafile recording (metafile.cpp). Each answers true when the DC records
+// into a metafile: the caller then draws nothing (state calls still keep
+// the DC's state, so measuring goes on working).
+bool MetaWords(DC* dc, uint16_t function, std::initializer_list<int> words);
+bool MetaPoints(DC* dc, uint16_t function, const POINT* points, int count);
+bool MetaText(DC* dc, int x, int y, UINT options, const RECT* rect, const uint8_t* text, int count, const int* dx);
+bool MetaSelect(DC* dc, HGDIOBJ object);
+bool MetaClipRegion(DC* dc, HRGN region);
+bool MetaBlt(DC* dc, int x, int y, int w, int h, DC* src, int xs, int ys, int sw, int sh, DWORD rop);
+bool MetaDib(DC* dc, int xd, int yd, int dw, int dh, int xs, int ys, int sw, int sh, const uint8_t* dib, size_t bytes,
+             DWORD rop);
+// An object leaves the handle table: recordings that hold it free its slot.
+void MetaObjectGone(HGDIOBJ object);
+void MetaFree(DC* dc);
 
 }  // namespace gdi

@@ -150,6 +150,7 @@ HDC DCHoldingBitmap(HBITMAP h) {
 }
 
 bool RemoveObject(HGDIOBJ h) {
+    MetaObjectGone(h);
     Object* o = Table().Remove(h);
     if (o != nullptr && o->kind == Kind::DC) Dcs().erase(std::find(Dcs().begin(), Dcs().end(), h));
     delete o;
@@ -274,6 +275,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
         }
         default: return 0;
     }
+    MetaSelect(dc, h);
     ReapDeleted(old);
     return old;
 }

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/metafile.h"
 #include "platform/gdi/printer_internal.h"
 
 namespace gdi {
@@ -553,6 +554,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     if (dc == nullptr) return FALSE;
     uint8_t code = static_cast<uint8_t>(rop >> 16);
     if (RopUsesSource(code)) return FALSE;
+    if (MetaWords(dc, META_PATBLT, {static_cast<int>(rop & 0xFFFF), static_cast<int>(rop >> 16), height, width, y, x})) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     RECT d = ToDeviceRect(dc, x, y, x + width, y + height);
@@ -563,6 +565,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int xs, int ys, DWORD rop) {
     DC* dc = gdi::DCOf(hdest);
     if (dc == nullptr) return FALSE;
+    if (MetaBlt(dc, x, y, width, height, gdi::DCOf(hsrc), xs, ys, width, height, rop)) return TRUE;
     uint8_t code = static_cast<uint8_t>(rop >> 16);
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
@@ -589,6 +592,7 @@ BOOL StretchBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int xs
     DC* dc = gdi::DCOf(hdest);
     DC* src = gdi::DCOf(hsrc);
     if (dc == nullptr) return FALSE;
+    if (MetaBlt(dc, x, y, width, height, src, xs, ys, sw, sh, rop)) return TRUE;
     uint8_t code = static_cast<uint8_t>(rop >> 16);
     if (!RopUsesSource(code)) return PatBlt(hdest, x, y, width, height, rop);
     if (src == nullptr || width == 0 || height == 0 || sw == 0 || sh == 0) return FALSE;
@@ -633,6 +637,13 @@ BOOL StretchBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int xs
 int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || rc == nullptr) return 0;
+    if (dc->meta != nullptr) {
+        // Recorded as the brush selected, a pattern copy and the DC's own brush again.
+        MetaSelect(dc, brush);
+        MetaWords(dc, META_PATBLT, {0x0021, 0x00F0, rc->bottom - rc->top, rc->right - rc->left, rc->top, rc->left});
+        MetaSelect(dc, dc->st.brush);
+        return 1;
+    }
     Target t;
     if (!MakeTarget(dc, t)) return 0;
     RECT d = ToDeviceRect(dc, rc->left, rc->top, rc->right, rc->bottom);
@@ -666,6 +677,7 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush) {
 void InvertRect(HDC hdc, const RECT* rc) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || rc == nullptr) return;
+    if (MetaWords(dc, META_PATBLT, {0x0009, 0x0055, rc->bottom - rc->top, rc->right - rc->left, rc->top, rc->left})) return;
     Target t;
     if (!MakeTarget(dc, t)) return;
     RECT d = ToDeviceRect(dc, rc->left, rc->top, rc->right, rc->bottom);
@@ -767,6 +779,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    if (DC* dc = gdi::DCOf(hdc); dc != nullptr && MetaWords(dc, META_SETPIXEL, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16), y, x})) return color;
     Target t;
     uint32_t* px = ClippedPixel(hdc, x, y, t);
     if (px == nullptr) return CLR_INVALID;

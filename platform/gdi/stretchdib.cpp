@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/metafile.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void Put32(uint8_t* p, uint32_t v) {
 int SetStretchBltMode(HDC hdc, int mode) {
     gdi::DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || mode < BLACKONWHITE || mode > COLORONCOLOR) return 0;
+    gdi::MetaWords(dc, META_SETSTRETCHBLTMODE, {mode});
     int old = dc->st.stretchMode;
     dc->st.stretchMode = mode;
     return old;
@@ -81,6 +83,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         e[3] = 0;
     }
     std::memcpy(p + 40 + tableBytes, bits, static_cast<size_t>(bitBytes));
+    if (gdi::MetaDib(gdi::DCOf(hdc), xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, packed.data(),
+                     packed.size(), rop)) {
+        return srcHeight;
+    }
     HBITMAP bitmap = GdiCreateBitmapFromDib(packed.data(), static_cast<DWORD>(packed.size()));
     if (bitmap == 0) return 0;
     int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
