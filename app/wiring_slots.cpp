@@ -2,6 +2,8 @@
 // pointers, and every slot as installed or waiting for its subsystem.
 #include "app/wiring_parts.h"
 
+#include "dialogs/controls/controls.h"
+#include "display/classic/panelview.h"
 #include "display/host/calls.h"
 #include "display/layer/layerlink.h"
 #include "display/undo/fmtundo.h"
@@ -85,6 +87,8 @@ std::vector<WiringTable> AppWiringTables() {
         {"DisplayHooks", Pointers<DisplayHooks>()},
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
         {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
+        {"ViewServiceHooks", Pointers<ViewServiceHooks>()},
+        {"NameListServices", Pointers<NameListServices>()},
         {"FmtCompanionHooks", Pointers<FmtCompanionHooks>()},  // --- companion ---
         {"FmtAttrHooks", Pointers<FmtAttrHooks>()},  // --- fmtprompts ---
         {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
@@ -402,6 +406,16 @@ std::vector<WiringSlot> AppWiringSlots() {
         // --- end companion ---
         WIRING_SLOT("FmtAttrHooks", FmtAttrHooksGet(), linksNotify, nullptr),  // --- fmtprompts ---
         // --- classic ---
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), keyTranslate, kWaitKeyboard),
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), helpWordSet, kWaitHelp),
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), propertyText, nullptr),
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), windowLayout, "window layouts of the worksheet model (model/)"),
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), database, nullptr),
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), fileSpecParse, kWaitWorksheetFiles),
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), entryCompletion, kWaitEditRecords),
+        WIRING_SLOT("ViewServiceHooks", ViewServiceHooksGet(), recordKeyCount, nullptr),
+        WIRING_SLOT("NameListServices", NameListServicesGet(), itemRecord, "control bindings of the command glue (commands/)"),
+        WIRING_SLOT("NameListServices", NameListServicesGet(), openEntry, "control bindings of the command glue (commands/)"),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), drawMenuRequest, kWaitCharts),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), panelAreaRefresh, kWaitWorksheetFiles),

@@ -95,6 +95,7 @@ struct NameListServices {
     int16_t (*openEntry)(DlgFar list, uint16_t index) = nullptr;
 };
 void NameListServicesSet(const NameListServices& services);
+const NameListServices& NameListServicesGet();
 
 // The two jump actions of a page's logic: class 0 goes on at an offset of
 // another definition of the current module, class 10 at an offset of its

@@ -155,6 +155,7 @@ int16_t Step(DlgFar o, HWND window) {
 }  // namespace
 
 void NameListServicesSet(const NameListServices& services) { g_services = services; }
+const NameListServices& NameListServicesGet() { return g_services; }
 
 int16_t NameListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
     const bool fills = (DlgRd8(o, kObjBehaviour) & kBehaviourFillsSiblings) != 0;

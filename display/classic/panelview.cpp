@@ -211,6 +211,19 @@ size_t CellLineText(CellAddr cell, char* buffer, size_t size) {
     return CopyOut(std::string(info) + contents, buffer, size);
 }
 
+size_t SelectionAddressText(CellAddr cell, char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    if (cell == CellPointerGet()) return CellLineAddressText(buffer, size);
+    return RangeFormatTextIn(RangeMake(cell, cell), kAddrNone, buffer, size, kFmtSheet);
+}
+
+void PanelAddressBoxRefresh() {
+    if (g.mode != kViewModeWindowed) return;
+    char text[160];
+    CellLineAddressText(text, sizeof text);
+    PanelCellLineShow(text, CellPointerGet());
+}
+
 void CellLineHighlightSet(uint16_t offset, uint16_t length) {
     g.highlightOffset = offset;
     g.highlightLength = length;

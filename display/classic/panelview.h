@@ -66,6 +66,12 @@ size_t CellContentsText(CellAddr cell, size_t size, char* buffer);
 // The format code of a cell's attribute word in parentheses and a blank,
 // nothing for the default format.
 size_t CellFormatCodeText(CellAddr cell, char* buffer, size_t size);
+// The windowed panel: the address box names the selection (a range name
+// that covers it exactly, else its address) and the edit line shows the
+// pointer cell's contents; only in view mode 1.
+void PanelAddressBoxRefresh();
+// The selection's reference text, or the cell's address.
+size_t SelectionAddressText(CellAddr cell, char* buffer, size_t size);
 // A highlight over the contents (offset and length in bytes; length 0
 // none), shown by the next cell line.
 void CellLineHighlightSet(uint16_t offset, uint16_t length);

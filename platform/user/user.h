@@ -1449,3 +1449,16 @@ HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int heig
                      const void* xorBits);
 void ClipCursor(const RECT* rect);  // null: the whole screen
 void GetClipCursor(RECT* rect);
+
+// ---------------------------------------------------------------------------
+// Character sets: the Windows set (code page 1252) and the OEM set of the
+// country settings, and case in the Windows set. AnsiToOem and OemToAnsi
+// may work in place (the two pointers equal); a character without a place
+// in the other set becomes '_'. AnsiUpper and AnsiLower change a text in
+// place and answer it; given a single character in the low byte of a value
+// below 0x10000 (as a pointer whose high word is 0) they answer that
+// character changed instead.
+BOOL AnsiToOem(LPCSTR ansi, LPSTR oem);
+BOOL OemToAnsi(LPCSTR oem, LPSTR ansi);
+LPSTR AnsiUpper(LPSTR text);
+LPSTR AnsiLower(LPSTR text);
