@@ -113,6 +113,7 @@ void AppInstallHooks() {
     WireChartRanges();
     WireChartWindow();
     WireTranslator();
+    WirePictures();
 }
 
 void AppWireErrorBox(bool on) {

@@ -312,5 +312,6 @@ void WireChartDialogs();
 void WireChartRanges();
 void WireChartWindow();
 void WireTranslator();
+void WirePictures();
 
 }  // namespace wiring

@@ -531,6 +531,7 @@ uint16_t BitmapCopyMake(const PicturePasteBlock& paste, int format, bool keep) {
 }
 
 void PictureObjectHooksSet(const PictureObjectHooks& hooks) { g_objects = hooks; }
+const PictureObjectHooks& PictureObjectHooksGet() { return g_objects; }
 
 int PictureObjectCreate(int toolCode, uint16_t picture, const PicturePasteBlock& paste) {
     if (g_objects.create == nullptr || picture == 0) return 0;
