@@ -112,8 +112,14 @@ void AppInstallHooks() {
     WireChartDialogs();
     WireChartRanges();
     WireChartWindow();
+    WireDrawChart();
     WireTranslator();
     WirePictures();
+    WireDrawCore();
+    WireDrawMouse();
+    WireDrawEdit();
+    WireSheetWindow();
+    WireFormatPrompts();
 }
 
 void AppWireErrorBox(bool on) {

@@ -311,7 +311,13 @@ void WireFillByExample();
 void WireChartDialogs();
 void WireChartRanges();
 void WireChartWindow();
+void WireDrawChart();
 void WireTranslator();
 void WirePictures();
+void WireDrawCore();
+void WireDrawMouse();
+void WireDrawEdit();
+void WireSheetWindow();
+void WireFormatPrompts();
 
 }  // namespace wiring

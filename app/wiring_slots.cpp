@@ -9,6 +9,7 @@
 #include "files/records/held.h"
 #include "print/preview.h"  // --- pview ---
 #include "print/pictures.h"
+#include "print/fmtattrs.h"  // --- fmtprompts ---
 
 namespace {
 
@@ -86,6 +87,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"FmtModuleServices", Pointers<FmtModuleServices>()},
         {"ClassicMenuHooks", Pointers<ClassicMenuHooks>()},  // --- classic ---
         {"FmtCompanionHooks", Pointers<FmtCompanionHooks>()},  // --- companion ---
+        {"FmtAttrHooks", Pointers<FmtAttrHooks>()},  // --- fmtprompts ---
         {"ClassicGridHooks", Pointers<ClassicGridHooks>()},
         {"FmtUndoReplayHooks", Pointers<FmtUndoReplayHooks>()},
         {"FmtHostCalls", Pointers<FmtHostCalls>()},  // --- fmthost ---
@@ -291,7 +293,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FileOpenHooks", g_fileOpen, dataExchangeActive, kWaitExchange),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, loadForeignAddin, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, autoSaveOn, nullptr),
-        WIRING_SLOT("FileOpenHooks", g_fileOpen, clearDrawSelection, kWaitCharts),
+        WIRING_SLOT("FileOpenHooks", g_fileOpen, clearDrawSelection, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, macroRunning, nullptr),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, showClassicPanel, kWaitFrame),
         WIRING_SLOT("FileOpenHooks", g_fileOpen, startupView, kWaitWorksheetFiles),
@@ -383,8 +385,8 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtModuleServices", g_fmtModule, rectInvalidate, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, panelBox, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, repaginateAll, nullptr),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, kWaitFormatModule),
-        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, kWaitFormatModule),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, picturePlay, nullptr),
+        WIRING_SLOT("FmtModuleServices", g_fmtModule, cgmPlay, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, printJobRun, nullptr),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, classicGraphicAdd, kWaitFormatModule),
         WIRING_SLOT("FmtModuleServices", g_fmtModule, jobRunning, kWaitFormatModule),
@@ -401,6 +403,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), sheetsInserted, nullptr),
         WIRING_SLOT("FmtCompanionHooks", FmtCompanionHooksGet(), clearAll, nullptr),
         // --- end companion ---
+        WIRING_SLOT("FmtAttrHooks", FmtAttrHooksGet(), linksNotify, nullptr),  // --- fmtprompts ---
         // --- classic ---
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), fileMenuRequest, kWaitWorksheetFiles),
         WIRING_SLOT("ClassicMenuHooks", ClassicMenuHooksGet(), drawMenuRequest, kWaitCharts),
@@ -437,7 +440,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), menuLinesDraw, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), classicMainMenuRun, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), displayStartup, nullptr),
-        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawLayerPrepare, kWaitDrawingLayer),
+        WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), drawLayerPrepare, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), layerRequest, nullptr),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), displayStartStep, kWaitFmtDevice),
         WIRING_SLOT("FmtHostCalls", FmtHostCallsGet(), viewUpdatesCatchUp, nullptr),
@@ -445,6 +448,10 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), statusIndicatorSet, nullptr),
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), macroLine, nullptr),  // --- display ---
         WIRING_SLOT("DisplayHooks", DisplayHooksGet(), fillDragExtend, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), drawnObjectsPaint, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerMouse, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerSetCursor, nullptr),
+        WIRING_SLOT("DisplayHooks", DisplayHooksGet(), layerPainted, nullptr),
         // --- display ---
         WIRING_SLOT("RangeInputHooks", g_rangeInput, sheetShown, nullptr),
         WIRING_SLOT("RangeInputHooks", g_rangeInput, columnShown, nullptr),
@@ -504,7 +511,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("DlgHooks", g_dialogs, listValueSet, nullptr),       // --- lists ---
         WIRING_SLOT("DlgHooks", g_dialogs, pageFill, nullptr),           // --- dialogs ---
         WIRING_SLOT("DlgHooks", g_dialogs, modePropertyText, kWaitCommandGlue),
-        WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, kWaitCharts),
+        WIRING_SLOT("DlgHooks", g_dialogs, chartActiveName, nullptr),
         WIRING_SLOT("DlgHooks", g_dialogs, fontFamilyCharsetText, kWaitFrame),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, menuCommand, kWaitCommandGlue),
         WIRING_SLOT("DlgKeyMapHooks", g_keyMap, gotoText, kWaitCommandGlue),
@@ -661,7 +668,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("KeyHooks", KeyHooksGet(), indicatorSet, kWaitStatusBar),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), viewUpdateNow, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), cursorKind, nullptr),
-        WIRING_SLOT("KeyHooks", KeyHooksGet(), drawnObjectsSelected, kWaitCharts),
+        WIRING_SLOT("KeyHooks", KeyHooksGet(), drawnObjectsSelected, nullptr),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyRead, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitKeyNotify, kWaitDialogToolkit),
         WIRING_SLOT("KeyHooks", KeyHooksGet(), toolkitCtrlMacrosTaken, nullptr),

@@ -1,5 +1,7 @@
 // Charts entry points used by start-up and the frame glue.
 #include "charts/charts.h"
+
+#include "charts/drawlayer/chart/place.h"
 #include "charts/builder/build.h"
 #include "charts/builder/elements.h"
 #include "charts/render/dlist.h"
@@ -79,7 +81,10 @@ int ChartItemLookup(const uint8_t*, int, int32_t* out) {
     return 0;
 }
 
-void ChartFileGraphicsRefresh(int file) { ++g_graphicsRefreshes[file]; }
+void ChartFileGraphicsRefresh(int file) {
+    ++g_graphicsRefreshes[file];
+    DrawFileGraphicsRefresh(static_cast<FileId>(file));
+}
 
 uint32_t ChartGraphicsRefreshCount(int file) {
     auto it = g_graphicsRefreshes.find(file);

@@ -5,7 +5,9 @@ calcora_ri(FMTLAYER.RI SOURCES ${PROJECT_SOURCE_DIR}/resources/text/fmtlayer.txt
 if(TARGET print_tests)
   target_compile_definitions(print_tests PRIVATE
     CLASSIC_STREAMS_SCRIPT="${PROJECT_SOURCE_DIR}/display/records/tests/classic_streams.py"
-    TEXTPRINT_MODEL_SCRIPT="${PROJECT_SOURCE_DIR}/print/tests/textprint_model.py")
+    TEXTPRINT_MODEL_SCRIPT="${PROJECT_SOURCE_DIR}/print/tests/textprint_model.py"
+    PICTURE_WRITER_SCRIPT="${PROJECT_SOURCE_DIR}/print/tests/picture_writer.py"
+    LENGTHS_MODEL_SCRIPT="${PROJECT_SOURCE_DIR}/print/tests/lengths_model.py")
 endif()
 # The printer tests load the drivers by name and talk to a private CUPS
 # scheduler.

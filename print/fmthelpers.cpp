@@ -59,7 +59,7 @@ int FmtLengthParse(const char* text, bool metric) {
     return value > 65535 ? -1 : static_cast<int>(value);
 }
 
-char* FmtLengthText(int thousandths, char* out, bool metric) {
+char* FmtLengthTextFixed(int thousandths, char* out, bool metric) {
     if (out == nullptr) return out;
     if (thousandths < 0) thousandths = 0;
     if (metric) {

@@ -17,7 +17,7 @@ int FmtHypot(int x, int y);
 int FmtLengthParse(const char* text, bool metric);
 // The length as text with its unit (inches with two decimals, or
 // centimetres when metric); answers out, which takes at least 16 bytes.
-char* FmtLengthText(int thousandths, char* out, bool metric);
+char* FmtLengthTextFixed(int thousandths, char* out, bool metric);
 // "A".."Z", "AA".."IV"; empty for n outside 0-255. out takes 3 bytes.
 char* FmtColumnLetters(int n, char* out);
 // Nonzero when the file holding the sheet is in group mode.

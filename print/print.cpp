@@ -1,10 +1,13 @@
 // Printing and formatting-module entry points.
 #include "print/print.h"
 
+#include <string>
+
 #include "core/addin/host.h"
 #include "core/app/restext.h"
 #include "display/host/hoststate.h"
 #include "print/fmthelpers.h"
+#include "print/fmtmodule.h"
 #include "print/hostchannel.h"
 #include "print/printers.h"
 #include "print/settings.h"
@@ -14,16 +17,19 @@ namespace {
 
 ResTextFile* g_texts = nullptr;
 uint8_t g_queryEngine = 255;
+std::string g_textsName = "FMTLAYER.RI";
 
 }  // namespace
 
+void FmtModuleTextsNameSet(const char* name) { g_textsName = name != nullptr ? name : "FMTLAYER.RI"; }
+
 int PrintSettingsStart() { return PrintSettingsStartup() != kErrOk ? 1 : 0; }
 
-// The module's display starts with the program: from here on its key
-// filters see the keys typed and its mouse pump runs. A display that cannot
-// start leaves the classic menus off and its text as the start-up message.
+// The module attaches itself to the host and its display starts with the
+// program: from here on its key filters see the keys typed and its mouse
+// pump runs. Without its texts it stays unloaded with its reason reported.
 ErrCode FormatModuleStart() {
-    FmtDisplayStart(&HostVector(), 80, 25);
+    FmtModuleStart(&HostVector());
     return kErrOk;
 }
 
@@ -33,6 +39,11 @@ void FormatModuleEnd() {
     TextPrintDestinationCheck();
     TextPrintClose();
     FmtHostChannelEnd();
+    FmtModuleEnd();
+    FormatModuleTextsClose();
+}
+
+void FormatModuleTextsClose() {
     if (g_texts != nullptr) {
         ResTextFreeOther(g_texts);
         g_texts = nullptr;
@@ -42,9 +53,8 @@ void FormatModuleEnd() {
 void FormatModuleBind(void*) {}
 
 void FormatModuleTexts() {
-    if (g_texts == nullptr && ResTextLoadOther("FMTLAYER.RI", &g_texts) != kErrOk) {
-        g_texts = nullptr;
-    }
+    if (g_texts != nullptr) return;
+    if (ResTextLoadOther(g_textsName.c_str(), &g_texts) != kErrOk) g_texts = nullptr;
 }
 
 bool FormatModuleHasTexts() { return g_texts != nullptr; }

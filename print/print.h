@@ -16,6 +16,7 @@ void FormatModuleEnd();
 void FormatModuleBind(void* hostRecord);
 // Loads "FMTLAYER.RI"; a failure only leaves the module without texts.
 void FormatModuleTexts();
+void FormatModuleTextsClose();
 bool FormatModuleHasTexts();
 // The query-table engine's end (state 255: not started).
 void QueryEngineEnd();

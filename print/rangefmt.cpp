@@ -5,22 +5,13 @@
 #include "display/views.h"
 #include "model/attrs/fontattrs.h"
 #include "model/views/viewquery.h"
+#include "print/fmtattrs.h"
 #include "print/hostchannel.h"
 
 namespace {
 
-constexpr ErrCode kErrValueRefused = 9324;
-
 RangeRect g_range;
 int g_pending = 0;
-
-// Style record fields the codes change.
-constexpr int kFontWord = 0;     // bits 0-11 of the first word
-constexpr int kShadowByte = 6;   // bit 4
-constexpr uint8_t kShadowBit = 0x10;
-constexpr int kBottomByte = 9;   // bits 2-5
-constexpr int kTopRightByte = 10;   // low nibble top, high nibble right
-constexpr int kLeftByte = 11;    // low nibble
 
 bool Empty(const RangeRect& r) {
     return RangeRectIsNone(r) || r.startColumn > r.endColumn || r.startRow > r.endRow || r.startSheet > r.endSheet;
@@ -32,36 +23,8 @@ RangeRect& FmtFormattingRange() { return g_range; }
 int& FmtPendingAnswerCount() { return g_pending; }
 
 ErrCode FmtRangeApplyCode(uint16_t code, const RangeRect& range) {
-    uint8_t kind = static_cast<uint8_t>(code >> 8);
-    uint8_t value = static_cast<uint8_t>(code);
-    AttrRecordChange c;
-    switch (kind) {
-    case 0x03:
-        if (value > 7) return kErrValueRefused;
-        c.Style(kFontWord, 0xFF, value);
-        c.Style(kFontWord + 1, 0x0F, 0);
-        break;
-    case 0xA9:
-        if (value > 1) return kErrValueRefused;
-        c.Style(kShadowByte, kShadowBit, value ? kShadowBit : 0);
-        break;
-    case 0xC2:
-    case 0xD2:
-    case 0xE2:
-    case 0xF2:
-        if (value > 3) return kErrValueRefused;
-        if (kind == 0xC2) c.Style(kLeftByte, 0x0F, value);
-        else if (kind == 0xD2) c.Style(kTopRightByte, 0xF0, static_cast<uint8_t>(value << 4));
-        else if (kind == 0xE2) c.Style(kTopRightByte, 0x0F, value);
-        else c.Style(kBottomByte, 0x3C, static_cast<uint8_t>(value << 2));
-        break;
-    default:
-        return kErrValueRefused;
-    }
-    if (Empty(range)) return kErrOk;
-    RangeRecord r = RangeRecordFromRect(range);
-    if (ErrCode e = RangeAttrRecordsSet(r, c.masks, c.values, 1)) return e;
-    WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
+    if (ErrCode e = FmtAttrApply(code, range)) return e;
+    if (!Empty(range)) WindowsRepaint(kRepaintSheetViews, kRepaintInvalidate);
     return kErrOk;
 }
 

@@ -117,6 +117,7 @@ void ViewRedraw() {
 }  // namespace
 
 void ChartViewFrameHooksSet(const ChartViewFrameHooks& hooks) { g.frame = hooks; }
+const ChartViewFrameHooks& ChartViewFrameHooksGet() { return g.frame; }
 
 void ChartViewWindowRoutinesSet(void (*update)(), void (*redraw)()) {
     g.windowUpdate = update;

@@ -35,6 +35,9 @@ struct ChartViewFrameHooks {
     HWND (*window)() = nullptr;
 };
 void ChartViewFrameHooksSet(const ChartViewFrameHooks& hooks);
+// The same frame view serves the other full-window views (graphics, picture
+// files).
+const ChartViewFrameHooks& ChartViewFrameHooksGet();
 // What the view's callbacks ask of the chart window: update (a new build
 // of its chart) and redraw (its list played again).
 void ChartViewWindowRoutinesSet(void (*update)(), void (*redraw)());

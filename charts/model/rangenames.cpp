@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "charts/charts.h"
+#include "charts/drawlayer/chart/place.h"
 #include "charts/model/journal.h"
 #include "charts/model/names.h"
 #include "charts/model/record.h"
@@ -352,6 +353,8 @@ void ChartRefresh(uint8_t* chart) {
         ChartFileGraphicsRefresh(ChartFileOf(chart));
         return;
     }
+    // The frames on the sheets that show the working chart follow it too.
+    DrawFileGraphicsRefresh(ChartFileOf(chart));
     ChartChanged();
 }
 

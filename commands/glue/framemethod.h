@@ -52,3 +52,6 @@ void FrameDefaultMethodSet(FrameDefaultMethod method);
 // at the cell pointer. The charts install it; without it the command is
 // not available.
 void FrameChartMakeSet(ErrCode (*make)());
+// The drawing layer's actions (1661-1683): the frame's answer, -1 for an
+// action it does not know.
+void FrameDrawLayerActionSet(int32_t (*action)(uint16_t action));

@@ -48,6 +48,7 @@ int32_t NotAvailable() {
 }
 
 ErrCode (*g_chartMake)() = nullptr;
+int32_t (*g_drawLayerAction)(uint16_t) = nullptr;
 
 // Ctrl+B, Ctrl+I and Ctrl+U turn bold, italic and underline of the
 // selection on when they are off and off when they are on; Ctrl+N turns all
@@ -256,7 +257,11 @@ int32_t FrameMenuAction(uint16_t action, uint16_t menuId) {
             ErrSetCurrent(kErrHelpUnavailable, nullptr);
             return kFrameMethodErrorCurrent;
         default:
-            if (action >= 1661 && action <= 1683) return NotAvailable();
+            if (action >= 1661 && action <= 1683) {
+                // A refusal was posted for the panel by the layer itself.
+                if (g_drawLayerAction != nullptr && g_drawLayerAction(action) >= 0) return 0;
+                return NotAvailable();
+            }
             return kFrameActionUnknown;
     }
 }
@@ -319,3 +324,4 @@ void FrameMenuZoomText(char* buffer, int size) {
 }
 
 void FrameChartMakeSet(ErrCode (*make)()) { g_chartMake = make; }
+void FrameDrawLayerActionSet(int32_t (*action)(uint16_t)) { g_drawLayerAction = action; }

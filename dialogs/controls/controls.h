@@ -20,6 +20,7 @@ enum : uint16_t {
     kSlotCheckBox = 15,
     kSlotList = 16,
     kSlotCombo = 17,
+    kSlotNameList = 24,
     kSlotNameEdit = 27,
     kSlotGroupBox = 32,
     kSlotRangeEdit = 50,
@@ -57,11 +58,52 @@ int16_t StaticClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w
 int16_t RangeEditClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
 // True while the field points in the sheet.
 bool RangeEditPointing(DlgFar object);
+// Messages the range field takes besides the edit's.
+enum : uint16_t {
+    kRangeEditGiveArgument = 2115,     // the selected argument into the caller's text pair (l)
+    kRangeEditReplaceArgument = 2116,  // the selection replaced by the text pair (l)
+    kRangeEditFocusArrived = 2117,
+    kRangeEditPointFrom = 2144,        // w1:w2 nonzero in a list: ';' typed; else pointing
+    kRangeEditStateSet = 2146,         // w1:w2 nonzero pointing, 0 typing
+    kRangeEditSelectCommit = 2151,
+    kRangeEditTakeListItem = 2157,
+    kRangeEditFileOfRange = 2172,      // the file through l; 1, or 0 when unknown
+};
 // Whether some field points now, so that the sheet takes the mouse for it.
 bool RangeEditMousePoints();
 // The sheet moved the cell pointer with the mouse while a field points: a
 // press anchors the range at the pointer; the field's text follows.
 void RangeEditMousePointed(bool pressed);
+
+// The name list of the pages that offer names for choice (range names,
+// macro names, database names): Enter and a double-click choose, a file
+// entry opens that file's names, and the choice fills the partner edits.
+int16_t NameListClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// The item record's kind of a file entry (the names of another open file).
+constexpr uint16_t kNameListFileEntry = 512;
+// An item's record as the page's bindings keep it (internal set).
+struct NameListItem {
+    uint16_t kind = 0;
+    char name[514] = {};
+    char prefix[160] = {};   // the file of a range in another file
+    char range[160] = {};
+};
+// The bindings' side: an item's record read with a property (0: the
+// binding's own), 0 or an error; a file entry opened into the list.
+struct NameListServices {
+    int16_t (*itemRecord)(DlgFar list, uint16_t index, uint16_t property, NameListItem* out) = nullptr;
+    int16_t (*openEntry)(DlgFar list, uint16_t index) = nullptr;
+};
+void NameListServicesSet(const NameListServices& services);
+
+// The two jump actions of a page's logic: class 0 goes on at an offset of
+// another definition of the current module, class 10 at an offset of its
+// own definition. A target outside its definition is reported.
+enum : uint16_t { kSlotJumpAction = 0, kSlotLocalJumpAction = 10 };
+int16_t JumpActionProc(DlgFar action, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t LocalJumpActionProc(DlgFar action, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// The answer of a jump whose target lies outside its definition.
+constexpr int16_t kJumpOutside = -27;
 
 // ---- Edit --------------------------------------------------------------------
 
@@ -195,6 +237,10 @@ enum : uint16_t {
     kSortKeyOperation = 2160,    // w2: 1 show, 2 store unless focused, 3 append new, 4 insert, 5 delete
     kSortKeyQuery = 2161,        // w1:w2 select the last; else 1 when the new-key line is current
 };
+// The behaviour flag of the query sort (field names from a combo box).
+constexpr uint32_t kSortKeyQueryMode = 0x200;
+// The answer of a key whose range cannot be read.
+constexpr int16_t kSortKeyBadRange = 9323;
 constexpr uint16_t kSortKeyPayload = 14;
 // The direction words and the new-key line (resource texts).
 constexpr uint16_t kSortKeyDescendingText = 7280;

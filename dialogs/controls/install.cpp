@@ -14,4 +14,7 @@ void DlgControlsInstall() {
     DlgClassProcSet(kSlotCombo, ComboClassProc);
     DlgClassProcSet(kSlotGroupBox, GroupBoxProc);
     DlgClassProcSet(kSlotSortKeys, SortKeyListProc);
+    DlgClassProcSet(kSlotNameList, NameListClassProc);
+    DlgClassProcSet(kSlotJumpAction, JumpActionProc);
+    DlgClassProcSet(kSlotLocalJumpAction, LocalJumpActionProc);
 }

@@ -81,6 +81,10 @@ constexpr uint16_t kPageRangeNames = 741, kPageBaseNames = 746, kPageBaseNamesOt
 // one that asks every single-range field of a page to commit again.
 constexpr uint16_t kMsgTextHandedIn = 2088;
 constexpr uint16_t kMsgRecommit = 2165;
+// The page's linked list (the object offset at page offset 54) and the
+// room an item's text takes.
+constexpr uint16_t kPageLinkedList = 54;
+constexpr uint16_t kListItemBytes = 514;
 constexpr uint16_t kEventTextChanged = 0x8008;
 constexpr uint16_t kBindingSize = 14;
 constexpr uint32_t kKeyCtrlRight = 0x1890, kKeyCtrlLeft = 0x1891;
@@ -581,6 +585,118 @@ int16_t FocusLost(DlgFar o, HWND window, uint16_t w1, uint16_t w2, uint32_t l) {
     return e;
 }
 
+// ---- Messages of the page's logic -------------------------------------------------
+
+// The selection (selected first as the whole text, or the range under the
+// caret of a list) or nothing; as start and length.
+void ArgumentSpan(DlgFar o, uint16_t* start, uint16_t* length) {
+    *start = 0;
+    *length = 0;
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr) return;
+    SpanOf(o, r, start, length);
+    Select(o, *start, static_cast<uint16_t>(*start + *length));
+}
+
+// 2115: the argument into the caller's text pair, each text cut to its
+// buffer's size less one (a size of 0 takes nothing).
+int16_t GiveArgument(DlgFar o, uint32_t pairFar) {
+    auto* pair = static_cast<uint8_t*>(FarPtr(pairFar));
+    if (pair == nullptr) return 0;
+    uint16_t start = 0, length = 0;
+    ArgumentSpan(o, &start, &length);
+    DlgEditRecord* r = EditRecordOf(o);
+    const std::string host = r != nullptr ? TextOf(r).substr(start, length) : std::string();
+    char internal[1540] = {};
+    if (!host.empty()) TmbcsFromHost(host.c_str(), internal, sizeof internal);
+    auto give = [&](uint16_t farAt, uint16_t sizeAt, const char* text, size_t n) {
+        char* out = static_cast<char*>(FarPtr(DlgRd32(pairFar, farAt)));
+        const uint16_t size = DlgRd16(pairFar, sizeAt);
+        if (out == nullptr || size == 0) {
+            DlgWr16(pairFar, sizeAt, 0);
+            return;
+        }
+        if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
+        std::memcpy(out, text, n);
+        out[n] = 0;
+        DlgWr16(pairFar, sizeAt, static_cast<uint16_t>(n));
+    };
+    give(0, 4, host.c_str(), host.size());
+    give(6, 10, internal, std::strlen(internal));
+    return 0;
+}
+
+// 2116: the selection replaced by the pair's text; the anchor at the
+// selection's smaller end.
+int16_t ReplaceArgument(DlgFar o, HWND window, uint32_t pairFar) {
+    if (pairFar == 0 || FarPtr(pairFar) == nullptr) return 0;
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr) return 0;
+    const uint16_t from = r->anchor < r->caret ? r->anchor : r->caret;
+    int16_t e = EditClassProc(o, window, 2082, HIWORD(pairFar), LOWORD(pairFar), 0);
+    r = EditRecordOf(o);
+    if (r != nullptr) Select(o, from, r->caret);
+    DlgSend(o, 0, kDlgMsgRefresh, 0, 0, 0);
+    return e;
+}
+
+// 2117: the focus came to the field: its text is selected and committed,
+// and a text that names a range leaves the field pointing (the next
+// movement key points from it).
+int16_t FocusArrived(DlgFar o) {
+    DlgEditRecord* r = EditRecordOf(o);
+    if (r == nullptr) return 0;
+    uint16_t start = 0, length = 0;
+    ArgumentSpan(o, &start, &length);
+    Commit(o, false);
+    r = EditRecordOf(o);
+    RangeRecord range{};
+    if (r != nullptr) {
+        SpanOf(o, r, &start, &length);
+        ModeSet(o, kModeTyping, !ReadsAsRange(TextOf(r).substr(start, length), &range));
+    }
+    return 0;
+}
+
+// 2172: the file of the range the text names, through l.
+int16_t FileOfRangeText(DlgFar o, uint32_t l) {
+    DlgEditRecord* r = EditRecordOf(o);
+    auto* out = static_cast<uint8_t*>(FarPtr(l));
+    if (r == nullptr) return 0;
+    uint16_t start = 0, length = 0;
+    SpanOf(o, r, &start, &length);
+    RangeRecord range{};
+    if (!ReadsAsRange(TextOf(r).substr(start, length), &range)) return 0;
+    const int file = FileOfSheet(static_cast<int>(AddrSheet(range.start)));
+    if (file < 0) return 0;
+    if (out != nullptr) {
+        out[0] = static_cast<uint8_t>(file);
+        out[1] = static_cast<uint8_t>(file >> 8);
+    }
+    return 1;
+}
+
+// 2157: the current item of the page's linked list becomes the text.
+int16_t TakeListItem(DlgFar o) {
+    DlgFar page = DlgPageOf(o);
+    if (page == 0) return 0;
+    const uint16_t at = DlgRd16(page, kPageLinkedList);
+    if (at == 0) return 0;
+    DlgFar list = DlgAt(page, at);
+    const int16_t current = DlgSend(list, 0, LB_GETCURSEL, 0, 0, 0);
+    if (current < 0) return 0;
+    auto* text = static_cast<char*>(MemAllocBlock(kListItemBytes));
+    if (text == nullptr) return kDlgErrMemory;
+    text[0] = 0;
+    if (DlgSend(list, 0, LB_GETTEXT, 0, static_cast<uint16_t>(current), MemFarOf(text)) >= 0) {
+        text[kListItemBytes - 1] = 0;
+        EditClassProc(o, 0, 12, 0, 0, MemFarOf(text));
+        DlgSend(o, 0, kDlgMsgRefresh, 0, 0, 0);
+    }
+    MemFreeBlock(text);
+    return 0;
+}
+
 }  // namespace
 
 int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
@@ -623,6 +739,38 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
         case kDlgMsgBase3:
             // The field's kind: pointing or typing.
             return Pointing(o) ? 5 : 6;
+        case kDlgMsgMouseOutside:
+            // Asked with a nonzero word: whether the field points.
+            if (w1 != 0 || w2 != 0) return ModeHas(o, kModeTyping) ? 0 : 1;
+            return 1;
+        case kRangeEditGiveArgument:
+            return GiveArgument(o, l);
+        case kRangeEditReplaceArgument:
+            return ReplaceArgument(o, window, l);
+        case kRangeEditFocusArrived:
+            return FocusArrived(o);
+        case kRangeEditPointFrom: {
+            SelectAll(o);
+            if ((w1 != 0 || w2 != 0) && TakesList(o)) {
+                // A separator typed at the end starts the next range.
+                if (DlgEditRecord* r = EditRecordOf(o)) Select(o, r->hostLength, r->hostLength);
+                return SeparatorTyped(o, ';');
+            }
+            ModeSet(o, kModeTyping, false);
+            return 0;
+        }
+        case kRangeEditStateSet:
+            if (w1 == 0 && w2 == 0) StopPointing(o);
+            ModeSet(o, kModeTyping, w1 == 0 && w2 == 0);
+            break;
+        case kRangeEditSelectCommit:
+            SelectAll(o);
+            Commit(o, true);
+            return 0;
+        case kRangeEditTakeListItem:
+            return TakeListItem(o);
+        case kRangeEditFileOfRange:
+            return FileOfRangeText(o, l);
         case 12:
             if (StandsForAskingField(o)) {
                 // An empty choice (no name picked) leaves the field as it was.

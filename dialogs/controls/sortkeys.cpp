@@ -3,10 +3,13 @@
 // line that adds a new key. Its partners (link words 0-3) are the key
 // number field, the key range field and the ascending and descending
 // buttons; link words 4 and 5 remember, while a trigger of the page runs,
-// which item was current when the list was activated.
+// which item was current when the list was activated. In the query sort
+// (behaviour 0x200) the second partner is a combo box of field names and
+// the keys carry no payload.
 //
 // In the worksheet's sort each key item carries a 14-byte payload {u16
-// changed, u16 direction, 10-byte range record}; the list keeps it in a
+// changed, u16 direction (1 ascending, 0 descending, however the key came
+// in), 10-byte range record}; the list keeps it in a
 // block of its own whose far address is the item's data word, so that it
 // travels with the item when items are inserted, renumbered or deleted.
 #include <cstdio>
@@ -43,6 +46,20 @@ constexpr uint16_t kMsgGetPair = 2081;
 constexpr uint16_t kMsgReplaceItem = 2154;
 
 bool Worksheet(DlgFar o) { return (DlgRd32(o, kObjBehaviour) & kModeWorksheet) != 0; }
+bool QuerySort(DlgFar o) { return (DlgRd32(o, kObjBehaviour) & kSortKeyQueryMode) != 0; }
+
+// Reads a key range: the program's parser when it is there (names, other
+// files), else the plain reference reader. False when it names no range.
+bool RangeRead(const char* text, RangeRecord* range) {
+    if (text == nullptr || text[0] == 0) return false;
+    const ModeServices& s = ModeServicesGet();
+    if (s.rangeParse != nullptr) return s.rangeParse(text, range) == 0;
+    return RangeTextIsValid(text, range);
+}
+
+// Payload directions: one form whoever writes them.
+constexpr uint16_t kPayloadAscending = 1;
+constexpr uint16_t kPayloadDescending = 0;
 
 DlgFar Partner(DlgFar o, uint16_t i) {
     uint16_t at = CtlLinkWord(o, i);
@@ -115,10 +132,10 @@ void PayloadMake(uint8_t* out, uint16_t changed, uint16_t direction, const char*
     std::memset(out, 0, kSortKeyPayload);
     std::memcpy(out, &changed, 2);
     std::memcpy(out + 2, &direction, 2);
-    // A text that does not parse is kept with whatever range it gave.
+    // A text loaded from the sheet that does not parse is kept with
+    // whatever range the reader left.
     RangeRecord range;
-    const ModeServices& s = ModeServicesGet();
-    if (s.rangeParse != nullptr && rangeText != nullptr) s.rangeParse(rangeText, &range);
+    RangeRead(rangeText, &range);
     RangeRecordWrite(range, out + 4);
 }
 
@@ -153,7 +170,19 @@ int16_t Show(DlgFar o) {
     // extra keys count from 1 again.
     if (Worksheet(o) && c > 1) std::snprintf(number.p, kNumberBytes, "%d", c - 1);
     if (DlgFar p = Partner(o, kPartnerNumber)) DlgSend(p, 0, kMsgSetText, 0, 0, number.Far());
-    if (DlgFar p = Partner(o, kPartnerRange)) DlgSend(p, 0, kMsgSetText, 0, 0, range.Far());
+    if (QuerySort(o)) {
+        // The field is chosen in the combo box by its name.
+        if (DlgFar p = Partner(o, kPartnerRange)) {
+            Block field(kRangeBytes);
+            if (field.p == nullptr) return MemoryFull();
+            TmbcsFromHost(range.p, field.p, kRangeBytes);
+            const int16_t at = DlgSend(p, 0, CB_FINDSTRING, 0, 0xFFFF, field.Far());
+            DlgSend(p, 0, CB_SETCURSEL, 0, static_cast<uint16_t>(at), 0);
+            DlgSend(p, 0, kDlgMsgMadeCurrent, 0, 0, 0);
+        }
+    } else if (DlgFar p = Partner(o, kPartnerRange)) {
+        DlgSend(p, 0, kMsgSetText, 0, 0, range.Far());
+    }
     if (DlgFar p = Partner(o, descending != 0 ? kPartnerDescending : kPartnerAscending)) {
         DlgSend(p, 0, kDlgMsgSetValue, 0, 1, 0);
     }
@@ -168,7 +197,16 @@ int16_t Store(DlgFar o, bool insert) {
     DlgFar down = Partner(o, kPartnerDescending);
     bool descending = down != 0 && DlgSend(down, 0, kDlgMsgGetValue, 0, 0, 0) != 0;
     uint16_t direction = descending ? kSortKeyDescendingText : kSortKeyAscendingText;
-    if (DlgFar p = Partner(o, kPartnerRange)) {
+    if (QuerySort(o)) {
+        // The field's name is the combo box's current item.
+        if (DlgFar p = Partner(o, kPartnerRange)) {
+            const int16_t at = DlgSend(p, 0, CB_GETCURSEL, 0, 0, 0);
+            Block host(kRangeBytes);
+            if (host.p == nullptr) return MemoryFull();
+            if (at >= 0) DlgSend(p, 0, CB_GETLBTEXT, 0, static_cast<uint16_t>(at), host.Far());
+            TmbcsFromHost(host.p, range.p, kRangeBytes);
+        }
+    } else if (DlgFar p = Partner(o, kPartnerRange)) {
         // The range field's internal-set text, at most 512 bytes.
         uint32_t text = range.Far();
         uint16_t size = kRangeBytes - 1;
@@ -177,6 +215,10 @@ int16_t Store(DlgFar o, bool insert) {
         uint32_t far = pair.Far();
         DlgSend(p, 0, kMsgGetPair, HIWORD(far), LOWORD(far), 0);
     }
+    // A key whose range names no range is refused: sorting by it could
+    // only sort by whatever the reader made of it.
+    RangeRecord read;
+    if (Worksheet(o) && !RangeRead(range.p, &read)) return kSortKeyBadRange;
     int16_t e = SortKeyItemBuild(static_cast<uint16_t>(c), range.p, direction, item.p);
     if (e != 0) return e;
     if (insert) {
@@ -188,7 +230,7 @@ int16_t Store(DlgFar o, bool insert) {
     }
     if (!Worksheet(o)) return 0;
     uint8_t payload[kSortKeyPayload];
-    PayloadMake(payload, 1, descending ? 0 : 1, range.p);
+    PayloadMake(payload, 1, descending ? kPayloadDescending : kPayloadAscending, range.p);
     return PayloadSet(o, static_cast<uint16_t>(c), payload);
 }
 
@@ -207,8 +249,10 @@ int16_t Renumber(DlgFar o, bool up) {
             }
         }
         char* tab = std::strchr(text.p, '\t');
-        int n = static_cast<int>(std::strtol(text.p, nullptr, 10)) + (up ? 1 : -1);
-        std::string renumbered = std::to_string(n & 0xFF) + (tab != nullptr ? tab : "");
+        // Key numbers are 16-bit: 255 keys and the new-key line count on
+        // past 255.
+        const auto n = static_cast<uint16_t>(std::strtol(text.p, nullptr, 10) + (up ? 1 : -1));
+        std::string renumbered = std::to_string(n) + (tab != nullptr ? tab : "");
         if (int16_t e = ReplaceItem(o, static_cast<uint16_t>(i), renumbered.c_str())) return e;
     }
     return 0;
@@ -262,7 +306,7 @@ int16_t LoadPayloads(DlgFar o) {
         char internal[kRangeBytes] = {};
         TmbcsFromHost(column.c_str(), internal, sizeof internal);
         uint8_t payload[kSortKeyPayload];
-        uint16_t direction = order == SortAscendingLetter() ? kSortKeyAscendingText : kSortKeyDescendingText;
+        uint16_t direction = order == SortAscendingLetter() ? kPayloadAscending : kPayloadDescending;
         PayloadMake(payload, 0, direction, internal);
         if (int16_t e = PayloadSet(o, static_cast<uint16_t>(i - 1), payload)) return e;
     }
@@ -282,6 +326,7 @@ int16_t Operation(DlgFar o, uint16_t op) {
         case kOpShow:
             return Show(o);
         case kOpStore:
+            if (!Worksheet(o)) LinkWordSet(o, kHeld, 0);
             // A key is stored from its fields unless the list itself has
             // the focus (the user is choosing another key).
             if (GetFocus() != static_cast<HWND>(DlgRd16(o, kObjWindow))) return Store(o, false);
@@ -289,6 +334,8 @@ int16_t Operation(DlgFar o, uint16_t op) {
         case kOpAppend:
             return AppendNew(o);
         case kOpInsert: {
+            // A full list takes no key: the answer says so, as appending does.
+            if (Count(o) >= kMaxItems) return static_cast<int16_t>(kMaxItems);
             int16_t e = Store(o, true);
             return e == 0 && Worksheet(o) ? Renumber(o, true) : e;
         }
@@ -364,7 +411,9 @@ int16_t SortKeyListProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, ui
         case kSortKeyOperation: {
             if (w1 != 0) return DlgSlotCall(kSlotList, o, window, message, w1, w2, l);
             int16_t e = Operation(o, w2);
-            if (e < 0) ErrReport(e);
+            if (e < 0 || e == kSortKeyBadRange) ErrReport(e);
+            // The list's window shows the keys as they are now.
+            if (e == 0 && w2 != kOpShow) DlgSlotCall(kSlotList, o, window, kDlgMsgRefresh, 0, 0, 0);
             return e;
         }
         case kSortKeyQuery:

@@ -214,13 +214,13 @@ int16_t FontListDraw() {
 }
 
 int16_t FontPanelExpand() {
-    ClassicWindowSize(0, 13);
+    ClassicGridSize(0, 13);
     PanelLineErase(3, 10);
     return 0;
 }
 
 int16_t FontPanelCollapse() {
-    ClassicWindowSize(1, 0);
+    ClassicGridSize(1, 0);
     return 0;
 }
 

@@ -411,6 +411,9 @@ int DevRestore() {
 
 const POINT* DevPathPoints() { return g_path.points; }
 int DevPathCount() { return g_path.count; }
+void DevPathTruncate(int n) {
+    if (n >= 0 && n < g_path.count) g_path.count = n;
+}
 bool DevPathFailed() { return g_path.failed; }
 void DevicePathReallocSet(DevReallocFn fn) {
     g_realloc = fn != nullptr ? fn : [](void* block, size_t bytes) { return std::realloc(block, bytes); };

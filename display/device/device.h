@@ -160,6 +160,9 @@ int DevOutcode(int x, int y);
 // The stored points of the current path (device pixels).
 const POINT* DevPathPoints();
 int DevPathCount();
+// Forgets the stored points beyond the first n (an open figure's closing
+// point, so that its fill closes but its outline does not).
+void DevPathTruncate(int n);
 // True when the path lost points to a failed allocation: its end draws
 // nothing and answers 9218.
 bool DevPathFailed();

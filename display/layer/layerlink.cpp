@@ -302,6 +302,16 @@ void FmtCompanionNameOf(const char* name, uint16_t type, bool plain, char* out, 
     std::memcpy(dot, ".CW3", 5);
 }
 
+namespace {
+// The page breaks are kept by sheet number: when sheets come or go they
+// are computed again, so that the screen never shows a closed file's breaks
+// on the sheet that now holds another.
+int Repaginated(int result) {
+    FmtRepaginateAll();
+    return result;
+}
+}  // namespace
+
 int FmtLayerEvents(uint16_t event, const FmtDocArgs& args) {
     switch (event) {
     case kFmtEventReattach: {
@@ -341,16 +351,17 @@ int FmtLayerEvents(uint16_t event, const FmtDocArgs& args) {
         return FmtLayerAttach(event, first, last - first + 1);
     }
     case kFmtEventSheetsDeleted:
-        return FmtSheetsRemove(static_cast<int>(args.words[0] & 0xFFFF), static_cast<int>(args.words[1] & 0xFFFF), false);
+        return Repaginated(
+            FmtSheetsRemove(static_cast<int>(args.words[0] & 0xFFFF), static_cast<int>(args.words[1] & 0xFFFF), false));
     case kFmtEventFileClosed: {
         int first = static_cast<int>(args.words[0] & 0xFFFF);
         int count = static_cast<int>(args.words[2] & 0xFFFF);
-        if (first > 0) return FmtSheetsRemove(first, count, true);
-        if (count >= 256 || count < 0 || SheetLayerGet(count) == nullptr) return FmtLayerEventClearAll();
-        return FmtSheetsRemove(0, count, true);
+        if (first > 0) return Repaginated(FmtSheetsRemove(first, count, true));
+        if (count >= 256 || count < 0 || SheetLayerGet(count) == nullptr) return Repaginated(FmtLayerEventClearAll());
+        return Repaginated(FmtSheetsRemove(0, count, true));
     }
     case kFmtEventClearAll:
-        return FmtLayerEventClearAll();
+        return Repaginated(FmtLayerEventClearAll());
     case kFmtEventSheetsInserted: {
         int first = static_cast<int>(args.words[0] & 0xFFFF);
         int count = static_cast<int>(args.words[1] & 0xFFFF);
@@ -365,7 +376,7 @@ int FmtLayerEvents(uint16_t event, const FmtDocArgs& args) {
         if (!e && neighbour >= 0 && neighbour <= 255 && FileOfSheet(neighbour) >= 0 &&
             FileGetWord8(FileOfSheet(neighbour)))
             FmtPageBreaksSpread(first, count, neighbour);
-        return e;
+        return Repaginated(e);
     }
     default:
         return 0;

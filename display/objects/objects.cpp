@@ -1,6 +1,8 @@
 #include "display/objects/objects.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -49,9 +51,76 @@ void DrawObjectFree(DrawObject* object) {
     while (object != nullptr) {
         DrawObject* next = object->next;
         DrawObjectFree(object->members);
+        FmtUndoBlockRemove(DrawObjUndoUnit(object));
+        std::free(object->points);
+        std::free(object->text);
+        std::free(object->macro);
+        std::free(object->tail);
+        std::free(object->layerContext);
         delete object;
         object = next;
     }
+}
+
+bool DrawTransformIsIdentity(const DrawTransform& t) {
+    return t.a == 0x10000 && t.b == 0 && t.c == 0 && t.d == 0x10000 && t.e == 0 && t.f == 0;
+}
+
+uint8_t* DrawObjUndoUnit(DrawObject* object) { return object != nullptr ? object->anchor : nullptr; }
+
+uint32_t DrawObjUndoUnitBytes() {
+    return static_cast<uint32_t>(offsetof(DrawObject, transform) + sizeof(DrawTransform) - offsetof(DrawObject, anchor));
+}
+
+ErrCode DrawObjJournal(DrawObject* object) {
+    if (object == nullptr) return kErrOk;
+    return FmtUndoSaveBytes(DrawObjUndoUnit(object), DrawObjUndoUnitBytes());
+}
+
+ErrCode DrawShapeSetPoints(DrawObject* object, uint16_t n, const int16_t* xy) {
+    if (object == nullptr) return kErrOk;
+    if (n > (0xFFFF - 85) / 4) return kErrMemFull;
+    int16_t* points = nullptr;
+    if (n > 0) {
+        points = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * 2 * n));
+        if (points == nullptr) return kErrMemFull;
+        if (xy != nullptr) std::memcpy(points, xy, sizeof(int16_t) * 2 * n);
+        else std::memset(points, 0, sizeof(int16_t) * 2 * n);
+    }
+    std::free(object->points);
+    object->points = points;
+    object->pointCount = n;
+    object->size = static_cast<uint16_t>(85 + 4 * n);
+    return kErrOk;
+}
+
+namespace {
+
+ErrCode Replace(char** field, const char* bytes, size_t n, bool terminate) {
+    char* copy = nullptr;
+    if (bytes != nullptr) {
+        copy = static_cast<char*>(std::malloc(n + 1));
+        if (copy == nullptr) return kErrMemFull;
+        std::memcpy(copy, bytes, n);
+        if (terminate) copy[n] = 0;
+    }
+    std::free(*field);
+    *field = copy;
+    return kErrOk;
+}
+
+}  // namespace
+
+ErrCode DrawObjSetText(DrawObject* object, const char* text) {
+    if (object == nullptr) return kErrOk;
+    return Replace(&object->text, text, text != nullptr ? std::strlen(text) : 0, true);
+}
+
+ErrCode DrawObjSetMacro(DrawObject* object, const char* macro, uint16_t length) {
+    if (object == nullptr) return kErrOk;
+    if (ErrCode e = Replace(&object->macro, macro, length, true)) return e;
+    object->macroLength = macro != nullptr ? length : 0;
+    return kErrOk;
 }
 
 void SheetObjectHeaderFree(SheetObjectHeader* header) {
@@ -67,12 +136,10 @@ DrawObject* DrawObjectNew(uint16_t size) {
         return nullptr;
     }
     o->size = size;
-    o->flags = 0x80;
-    const uint8_t defaults[6] = {255, 1, 0, 255, 15, 2};
-    std::memcpy(o->defaults, defaults, sizeof defaults);
-    // A drawing style: cleared, with words 1 and 7 set to 1.
-    o->style[2] = 1;
-    o->style[14] = 1;
+    // The defaults of a new object are those of its fields; its anchors
+    // are stale until it is placed.
+    o->anchor[DrawAnchor::kMode] = 0x80;
+    FmtUndoBlockAdd(DrawObjUndoUnit(o), DrawObjUndoUnitBytes());
     SheetLayerRecord* r = SheetLayerGet(FmtCurrentSheet());
     // The undo record of a new object: the list it goes into and the
     // object, so that an undo takes it out again.
@@ -88,10 +155,12 @@ int DrawObjectLink(DrawObject* object, uint8_t subtype, uint8_t flags) {
     if (object == nullptr) return 0;
     int sheet = FmtCurrentSheet();
     object->sheet = static_cast<uint8_t>(sheet < 0 ? 0 : sheet);
-    object->flags = object->kind == kDrawKindText || (object->kind == kDrawKindChart && object->chartLinkKind >= 5 &&
-                                                      object->chartLinkKind <= 7)
-                        ? 2
-                        : 1;
+    const uint8_t mode = object->kind == kDrawKindPicture ||
+                                 (object->kind == kDrawKindChart && object->chartLinkKind >= 5 && object->chartLinkKind <= 7)
+                             ? 2
+                             : 1;
+    uint8_t& modeByte = object->anchor[DrawAnchor::kMode];
+    modeByte = static_cast<uint8_t>((modeByte & 0xFC) | mode);
     object->subtype = subtype;
     // Without a drawing layer its own numbering (flags bit 1) is ours too.
     (void)flags;
@@ -102,15 +171,28 @@ int DrawObjectLink(DrawObject* object, uint8_t subtype, uint8_t flags) {
     return n;
 }
 
+DrawObject** DrawListInsertPoint(SheetObjectHeader* header, uint8_t kind) {
+    DrawObject** at = &header->first;
+    if (kind == kDrawKindRangeFrame || kind == kDrawKindAddin) {
+        // Range frames lead the list, add-in objects follow them; a new one
+        // goes after the last of its run.
+        while (*at != nullptr && ((*at)->kind == kDrawKindRangeFrame ||
+                                  (kind == kDrawKindAddin && (*at)->kind == kDrawKindAddin)))
+            at = &(*at)->next;
+        return at;
+    }
+    while (*at != nullptr) at = &(*at)->next;
+    return at;
+}
+
 ErrCode DrawObjectInsert(DrawObject* object, uint8_t state) {
     if (object == nullptr) return kErrOk;
     SheetObjectHeader* h = SheetObjectList(FmtCurrentSheet());
     if (h == nullptr) return kErrMemFull;
     object->state |= state;
-    DrawObject** at = &h->first;
-    while (*at != nullptr) at = &(*at)->next;
+    DrawObject** at = DrawListInsertPoint(h, object->kind);
+    object->next = *at;
     *at = object;
-    object->next = nullptr;
     return kErrOk;
 }
 
@@ -190,7 +272,7 @@ int RangeMarkerCreate(const RangeRecord& range, uint16_t word, bool clear) {
     o->word = word;
     o->number = O().serial++;
     o->sheet = static_cast<uint8_t>(sheet);
-    o->flags = 1;
+    o->anchor[DrawAnchor::kMode] = static_cast<uint8_t>((o->anchor[DrawAnchor::kMode] & 0xFC) | 1);
     o->subtype = 15;
     DrawObjectInsert(o, clear ? 1 : 0);
     O().marker = o;

@@ -12,35 +12,145 @@
 #include "base/addr.h"
 #include "core/errcode.h"
 
-// The fields of a drawn object that the lists use; the drawing layer keeps
-// its own data behind `data`.
+// A drawn object's own transform: a 2 x 2 matrix and a translation in
+// signed 16.16, four bytes the device keeps with it, and the class word
+// (high byte 5 the identity, 6 any other matrix; low byte the device's
+// orientation code). A new object's is all zero with a = d = 1.0.
+struct DrawTransform {
+    int32_t a = 0x10000, b = 0, c = 0, d = 0x10000, e = 0, f = 0;
+    uint8_t spare[4] = {};
+    uint16_t classWord = 0;
+};
+bool DrawTransformIsIdentity(const DrawTransform& t);
+
+// The program's side of an add-in object's callback: the add-in is told of
+// activation, moves and deletion through it (null: none).
+using DrawAddinCallback = int (*)(struct DrawObject* object, int message, uint32_t value);
+
+// One object drawn on a sheet. It lives only in memory, so its fields are
+// named; its byte form (record.h) keeps the layout of the companion files,
+// whose offsets are noted on each field. The fields from `anchor` to the
+// end of `transform` are the unit that undo journals before a change of
+// position, transform or attributes (DrawObjJournal): they hold no
+// pointer. Each kind uses the fields of its section below and leaves the
+// others zero.
 struct DrawObject {
-    DrawObject* next = nullptr;
-    uint8_t flags = 0;          // bit 7 new; 1 or 2 written by the link step
+    DrawObject* next = nullptr;   // +0 the next object of the sheet's list or of a group
+    // ---- the undo unit ----
+    // +4 the cell anchoring (19 bytes): u16 first row, u8 first column, i16
+    // and i16 the first corner's offsets in its cell, u16 second row, u8
+    // second column, i16 and i16 its offsets, u16 width, u16 height, u8
+    // mode (bits 0-1: 1 both corners follow the cells, 2 the first only;
+    // bit 7 the anchors are stale). Its sheet (+23) is `sheet`.
+    uint8_t anchor[19] = {};
     uint8_t sheet = 0;
-    uint16_t size = 0;
-    uint8_t kind = 0;           // 2 shape, 4 group, 5 chart, 9, 10 range marker, 11 range frame, 12 text or picture
-    uint8_t subtype = 0;
-    uint8_t state = 0;          // bit 0 selected
-    uint16_t number = 0;
-    uint8_t defaults[6] = {};   // colours and line of a new object
-    uint8_t style[30] = {};     // the drawing style
-    uint8_t closed = 0;         // a group: its members are not searched
-    DrawObject* members = nullptr;   // a group's member list
-    // A chart's link: kind, and the chart it names (empty: none).
+    int16_t layerBox[4] = {};     // +24 least x, least y, greatest x, greatest y (layer pixels)
+    uint16_t size = 0;            // +32 the record's size in bytes
+    uint8_t handleStyle = 0;      // +34 selection-handle style shown (0 none)
+    uint16_t linkId = 0;          // +35
+    uint8_t linkKind = 0;         // +37
+    uint8_t kind = 0;             // +38
+    uint8_t subtype = 0;          // +39 (low 7 bits; bit 7 marks an OLE 2 object of kind 12)
+    uint8_t state = 0;            // +40 bit 0 selected, 1 clicked again, 2 deleting, 3 locked, 5, 6, 7
+    uint16_t number = 0;          // +41
+    uint8_t lineColour = 255;     // +43
+    uint8_t lineStyle = 1;        // +44
+    uint8_t lineWidth = 0;        // +45
+    uint8_t fillColour = 255;     // +46
+    uint8_t fillBackground = 15;  // +47
+    uint8_t fillPattern = 2;      // +48
+    uint8_t frameColour = 255;    // +49
+    uint8_t frameStyle = 0;       // +50
+    DrawTransform transform;      // +51 (30 bytes)
+    // ---- end of the undo unit ----
+
+    // Kind 2, a shape (85 + 4n bytes): +81 u16 point count, +83 shape
+    // flags (bits 0-1 arrowheads at the first and last point, bit 2
+    // closed, bit 3 an arc), +84 curve index (0 straight, 1 rounded, 2
+    // elliptic), +85 the points (x, y pairs in object space).
+    uint16_t pointCount = 0;
+    uint8_t shapeFlags = 0;
+    uint8_t curve = 0;
+    int16_t* points = nullptr;    // 2 x pointCount values, owned (malloc)
+
+    // Kinds 4, 5, 9, 10, 11, 12: +81 the box in object space (x, y,
+    // width, height).
+    int16_t box[4] = {};
+
+    // Kind 4, a group (92): +89 group id, +91 closed (kept out of font
+    // marking and name search). Its members are chained through their own
+    // next pointers.
+    uint16_t groupId = 0;
+    uint8_t closed = 0;
+    DrawObject* members = nullptr;
+
+    // Kind 5, a chart or graphic (97): +89 the formatting module's graphic
+    // (an FmtGraphic), +93 the object's layer context while it is edited
+    // in place (a malloc block of the drawing layer, freed with the
+    // object). The display keeps the graphic's type and its chart's name
+    // beside them for the questions it answers itself.
+    void* graphic = nullptr;
+    void* layerContext = nullptr;
     uint8_t chartLinkKind = 0;
     char chartName[16] = {};
+
+    // Kind 9, an add-in object (124): +89 handle outset, +90 two bytes of
+    // the add-in, +92 a text of up to 20 bytes, +112 serial id (`serialId`),
+    // +114 flags (bit 0 selectable by name, 1 movable, 2 resizable), +116 a
+    // value of the add-in, +120 its callback.
+    uint8_t handleOutset = 0;
+    uint8_t addinBytes[2] = {};
+    char addinText[21] = {};     // always terminated here
+    uint16_t addinFlags = 0;
+    uint32_t addinValue = 0;
+    DrawAddinCallback callback = nullptr;
+
+    // Serial id of kinds 9 (+112) and 10 (+94).
+    uint16_t serialId = 0;
+
+    // Kind 10, text objects (106): subtype 13 button, 14 text block, 15
+    // window object. +89 font id, +91 the button's style, +92 a flag (text
+    // blocks and buttons: lay the text out again; window objects: shown),
+    // +96 window handle (window objects), +98 the text (a TmbcsString,
+    // null when none; owned), +102 a button's macro block (NUL-separated
+    // lines; owned) with its length.
+    uint16_t fontId = 0;
+    uint8_t buttonStyle = 0;
+    uint8_t relayout = 0;
+    uint8_t textSpare = 0;        // +93
+    uint16_t window = 0;
+    char* text = nullptr;
+    char* macro = nullptr;
+    uint16_t macroLength = 0;
+    uint8_t macroFlag = 0;
+
+    // Kind 12, pictures and embedded objects (109): +89 the data record,
+    // +93 a 16-byte name.
+    void* data = nullptr;
+    char name[17] = {};          // always terminated here
+
+    // Kinds without a layout of their own (3, 6, 7, 8): their bytes from
+    // +81 on, kept as read (owned).
+    uint8_t* tail = nullptr;
+
     // A range marker: the range it lies over and its owner's word.
     RangeRecord place;
     uint16_t word = 0;
-    // The cell anchoring, as the companion files keep it (19 bytes): u16
-    // first row, u8 first column, i16 and i16 the first corner's offsets in
-    // its cell, u16 second row, u8 second column, i16 and i16 its offsets,
-    // u16 width, u16 height, u8 mode (bits 0-1: 1 both corners follow the
-    // cells, 2 the first only; bit 7 the anchors are stale). Its sheet is
-    // `sheet`.
-    uint8_t anchor[19] = {};
 };
+// The undo unit: from `anchor` to the end of `transform`.
+uint8_t* DrawObjUndoUnit(DrawObject* object);
+uint32_t DrawObjUndoUnitBytes();
+// Journals the undo unit before a change of position, transform or
+// attributes.
+ErrCode DrawObjJournal(DrawObject* object);
+// Replaces a shape's points (n pairs), keeping its size word in step; 9218
+// (and nothing changed) when memory is exhausted.
+ErrCode DrawShapeSetPoints(DrawObject* object, uint16_t n, const int16_t* xy);
+// Replaces a text object's text (null: none) or a button's macro block;
+// 9218 (and nothing changed) when memory is exhausted.
+ErrCode DrawObjSetText(DrawObject* object, const char* text);
+ErrCode DrawObjSetMacro(DrawObject* object, const char* macro, uint16_t length);
+
 constexpr uint32_t kDrawAnchorBytes = 19;
 namespace DrawAnchor {
 constexpr uint32_t kFirstRow = 0;
@@ -54,18 +164,29 @@ constexpr uint8_t kDrawAnchorBoth = 1;
 constexpr uint8_t kDrawKindShape = 2;
 constexpr uint8_t kDrawKindGroup = 4;
 constexpr uint8_t kDrawKindChart = 5;
+constexpr uint8_t kDrawKindAddin = 9;
+constexpr uint8_t kDrawKindTextObject = 10;
 constexpr uint8_t kDrawKindRangeMarker = 10;
 constexpr uint8_t kDrawKindRangeFrame = 11;
+constexpr uint8_t kDrawKindPicture = 12;
 constexpr uint8_t kDrawKindText = 12;
 
 constexpr uint8_t kObjHeaderHidden = 0x01;
 constexpr uint8_t kObjHeaderChanged = 0x80;
 
+constexpr uint8_t kObjHeaderNoneSelected = 0x20;
+constexpr uint8_t kObjHeaderReplaced = 0x40;
+
+// The per-sheet list record (the drawing layer's `DrawLayerRecord`).
 struct SheetObjectHeader {
     uint8_t sheet = 0;
     DrawObject* first = nullptr;
-    uint8_t flags = 0;   // bit 0 drawings hidden, bit 7 list changed
+    // bit 0 drawings hidden, 5 the last selection check found nothing
+    // selected, 6 objects were re-placed and the layer must be redrawn,
+    // 7 list changed (a refresh was asked for)
+    uint8_t flags = 0;
 };
+using DrawLayerRecord = SheetObjectHeader;
 
 // The header of the sheet's list; null for a sheet outside 0-255 or one
 // without a layer record.
@@ -84,9 +205,14 @@ void DrawObjectFree(DrawObject* object);
 // numbers it (flags bit 1: the drawing layer numbers it instead); its
 // number.
 int DrawObjectLink(DrawObject* object, uint8_t subtype, uint8_t flags);
-// ORs the state bits in and puts the object at the end of the current
-// format-layer sheet's list; 9218 when the sheet has no list.
+// ORs the state bits in and links the object into the current format-layer
+// sheet's list where its kind belongs: a range frame after the leading
+// range frames, an add-in object after the leading range frames and add-in
+// objects, anything else at the end (on top); 9218 when the sheet has no
+// list.
 ErrCode DrawObjectInsert(DrawObject* object, uint8_t state);
+// Where an object of that kind is linked into the list.
+DrawObject** DrawListInsertPoint(SheetObjectHeader* header, uint8_t kind);
 // Its new number, also stored in it.
 int DrawObjectNewNumber(DrawObject* object);
 // 1 when the object, or a member of an open group, has that subtype and

@@ -16,6 +16,7 @@
 #include "display/paint/underline.h"
 #include "display/layer/fmtmodule.h"
 #include "display/select/selection.h"
+#include "display/state/hooks.h"
 #include "display/services/modelviews.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
@@ -714,6 +715,7 @@ void PanePaint(HDC dc, const PaneGeometry& g, const RECT& dirty) {
         }
         FindMatchPaint(dc, g, l, cellsDirty);
         PageBreaksPaint(g, l, cellsDirty);
+        if (auto objects = DisplayHooksGet().drawnObjectsPaint) objects(dc, g, cellsDirty);
     }
     // Whole rows and columns are shown inverted over their frame too.
     SelHighlightPaint(dc, g, l, area);

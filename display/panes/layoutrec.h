@@ -27,6 +27,11 @@ ErrCode WindowLayoutSave(bool undo);
 // they are copied from the first pane's. A split the window's grid cannot
 // hold gives one pane. 0, or the error of making the views.
 ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond);
+// Whether a stored record can be laid out in the active window as it
+// stands: a pane count of 1..3, an active pane within it (0: another
+// file's) and, for a split, each pane's grid area inside the window's
+// grid. A record that fails opens the window with one pane.
+bool PaneLayoutRecordSound(const uint8_t* record, int gridRows, int gridColumns);
 // The layout commands as host services of the add-ins, by their service
 // numbers.
 enum PaneService : uint16_t {
@@ -39,6 +44,7 @@ enum PaneService : uint16_t {
     kServicePerspective = 200,
     kServiceLayoutKind = 201,
     kServiceLinkedScrollQuery = 202,
+    kServicePaneGeometry = 204,
     kServiceNothing = 224,   // the command-table slot that does nothing
 };
 void PaneHostServicesInstall();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/addin/abi.h"
 #include "core/addin/host.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
@@ -18,6 +19,7 @@
 #include "model/views/sheetviews.h"
 #include "model/views/viewrecs.h"
 #include "model/views/viewundo.h"
+#include "platform/kernel/memory.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -694,6 +696,15 @@ void PaneHostServicesInstall() {
     HostServiceInstall(kServiceLayoutKind, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(PaneLayoutKind()); }, 0);
     HostServiceInstall(kServiceLinkedScrollQuery, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(LinkedScrollQuery()); }, 0);
     HostServiceInstall(kServiceNothing, [](const uint16_t*) -> uint32_t { return 0; }, 0);
+    // 204: pane index, then the far addresses of the two words that get the
+    // page height and the columns that fit; an index outside 0..2 answers 0.
+    HostServiceInstall(kServicePaneGeometry, [](const uint16_t* w) -> uint32_t {
+        uint16_t height = 0, fit = 0;
+        int answer = PaneGeometryQuery(static_cast<int16_t>(w[0]), &height, &fit);
+        if (auto* p = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w + 1)))) AbiPutU16(p, height);
+        if (auto* p = static_cast<uint8_t*>(FarPtr(AbiFarFromWords(w + 3)))) AbiPutU16(p, fit);
+        return static_cast<uint32_t>(answer);
+    }, 5);
 }
 
 ErrCode TitlesFreeze(int kind) {
@@ -790,6 +801,47 @@ ErrCode WindowLayoutSave(bool undo) {
     return kErrOk;
 }
 
+namespace {
+
+// One pane on the record's first sheet (a negative or a too large offset
+// counts as the file's first sheet), nothing zoomed or split.
+void OnePaneFallback(const uint8_t* record, int base, int last) {
+    WindowDisplayState& s = DisplayStateLive();
+    PaneZoomSet(false);
+    if (s.paneCount == 2) SecondViewsRelease();
+    int offset = static_cast<int16_t>(record[4] | (record[5] << 8));
+    int sheet = offset < 0 || base + offset > last ? base : base + offset;
+    s.panes[0].sheet = static_cast<uint16_t>(std::max(sheet, 0));
+    s.panes[0].flags = kPaneInUse;
+    for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
+    s.paneCount = 1;
+    s.activePane = 0;
+    s.split = false;
+    SheetAreaFollowLayout(LiveWindow());
+    PaneSetFullArea(0);
+    s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
+    s.horzPos = s.vertPos = kScrollPosUnknown;
+    SheetViewSelectActive();
+    PaneShowPointerActive();
+    AfterLayout();
+}
+
+}  // namespace
+
+bool PaneLayoutRecordSound(const uint8_t* record, int gridRows, int gridColumns) {
+    if (record == nullptr) return false;
+    int count = record[0];
+    int active = record[2];
+    if (count < 1 || count > kDisplayPanes || active > count) return false;
+    if (count != 2) return true;
+    for (int p = 0; p < 2; ++p) {
+        const uint8_t* pane = record + 4 + 8 * p;
+        int rows = pane[3], columns = pane[4], firstColumn = pane[5], firstRow = pane[6];
+        if (rows == 0 || columns == 0 || firstRow + rows > gridRows || firstColumn + columns > gridColumns) return false;
+    }
+    return true;
+}
+
 ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
     if (!WindowActive() || record == nullptr) return kErrOk;
     WindowDisplayState& s = DisplayStateLive();
@@ -797,7 +849,13 @@ ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
     FileId file = FileOfSheet(base);
     if (file >= 0) FileSheetRange(file, &first, &last);
     WindowLayoutRecord w;
-    if (!WindowLayoutRead(record, kWindowLayoutBytes, last - base + 1, &w)) return kErrOk;
+    if (!PaneLayoutRecordSound(record, s.gridRows, s.gridColumns) ||
+        !WindowLayoutRead(record, kWindowLayoutBytes, last - base + 1, &w)) {
+        // A damaged record (a file's, an undo step's) opens the window with
+        // one pane on the record's first sheet where it can.
+        OnePaneFallback(record, base, last);
+        return kErrOk;
+    }
     PaneZoomSet(false);
     if (!keepSecond && s.paneCount == 2) SecondViewsRelease();
     int count = std::clamp<int>(w.paneCount, 1, kDisplayPanes);
@@ -872,7 +930,18 @@ void WindowLayoutFromFile(HWND window, const uint8_t* record, int firstSheet) {
     FileId file = FileOfSheet(firstSheet);
     if (file >= 0) FileSheetRange(file, &first, &last);
     WindowLayoutRecord w;
-    if (WindowLayoutRead(record, kWindowLayoutBytes, last - first + 1, &w)) {
+    if (!PaneLayoutRecordSound(record, s.gridRows, s.gridColumns)) {
+        s.paneCount = 1;
+        s.split = false;
+        s.activePane = 0;
+        for (int p = 1; p < kDisplayPanes; ++p) s.panes[p].flags = 0;
+        s.panes[0].flags |= kPaneInUse;
+        SheetAreaFollowLayout(r);
+        PaneSetFullArea(0, false);
+        s.viewFlags |= kVfLayoutChanged | kVfRedrawWhole;
+        s.horzPos = s.vertPos = kScrollPosUnknown;
+    } else if (WindowLayoutRead(record, kWindowLayoutBytes, last - first + 1, &w)) {
+        if (s.activePane >= s.paneCount) s.activePane = 0;
         // The sheet area first: the perspective shows no tab row.
         SheetAreaFollowLayout(r);
         if (s.paneCount == 3) {
@@ -920,4 +989,45 @@ void PaneLayoutUndoRegister() {
     ViewUndoSubtypeSet(kViewUndoPaneZoom, ReplayZoom);
     ViewUndoSubtypeSet(kViewUndoLinkedWasOff, [](const uint8_t*, uint16_t) { ReplayLinked(false); });
     ViewUndoSubtypeSet(kViewUndoLinkedWasOn, [](const uint8_t*, uint16_t) { ReplayLinked(true); });
+}
+
+int PaneGeometryQuery(int pane, uint16_t* height, uint16_t* fit) {
+    if (height) *height = 0;
+    if (fit) *fit = 0;
+    if (!WindowActive() || pane < 0 || pane >= kDisplayPanes) return 0;
+    const WindowDisplayState& s = DisplayStateLive();
+    if (pane >= s.paneCount || !(s.panes[pane].flags & kPaneInUse)) return 0;
+    const PaneRecord& p = s.panes[pane];
+    if (height) *height = p.cellArea.rows;
+    if (fit) *fit = p.visibleColumns;
+    return p.cellArea.rows;
+}
+
+void PaneColumnsRecount(int pane) {
+    if (!WindowActive() || pane < 0 || pane >= kDisplayPanes) return;
+    const WindowDisplayState& s = DisplayStateLive();
+    if (s.paneCount == 3 && FileOfSheetWord8(s.panes[pane].sheet) != 0) {
+        // The panes share the view: each counts with its own width.
+        for (int p = 0; p < s.paneCount; ++p) {
+            if (!(s.panes[p].flags & kPaneInUse) || SheetLockedInView(s.panes[p].sheet)) continue;
+            if (SheetViewSelectPane(p)) PaneVisibleColumnsUpdate(p);
+        }
+        SheetViewSelectPane(pane);
+        return;
+    }
+    if (SheetViewSelectPane(pane)) PaneVisibleColumnsUpdate(pane);
+}
+
+int HiddenSheetsInRange(int first, int count) {
+    if (DisplayStateLive().viewFlags & kVfNarrowColumns) return 0;
+    int n = 0;
+    for (int sheet = std::max(first, 0); sheet < first + count && sheet < 256; ++sheet)
+        if (SheetLockedInView(sheet)) ++n;
+    return n;
+}
+
+int WindowIsMaximized() {
+    HWND w = ViewActiveSheetWindow();
+    if (w == 0) return 0;
+    return (static_cast<uint32_t>(GetWindowLong(w, GWL_STYLE)) & WS_MAXIMIZE) != 0 ? 1 : 0;
 }

@@ -101,6 +101,21 @@ void PaneAlignTo(int column, int row, int pane, int top, int left);
 // stays where it was as far as it still fits.
 void PanesFitWindow();
 
+// ---- queries ----
+// The page height (rows) of pane 0..2 of the active window; *height gets
+// it too and *fit the number of sheet columns that fit. 0 for a pane
+// index outside 0..2, a pane not in use or no window (the outs are then 0).
+int PaneGeometryQuery(int pane, uint16_t* height, uint16_t* fit);
+// Computes again how many columns fit in pane p; in perspective, when the
+// sheets of p's file share one view record, in every pane that shows a
+// sheet that is not hidden. p's view is selected afterwards.
+void PaneColumnsRecount(int pane);
+// The hidden sheets among count sheets from first (0 while narrow-column
+// view shows every sheet).
+int HiddenSheetsInRange(int first, int count);
+// 1 when the current sheet window is maximised.
+int WindowIsMaximized();
+
 // ---- frozen titles ----
 constexpr int kTitlesRows = 1;
 constexpr int kTitlesColumns = 2;

@@ -13,11 +13,13 @@
 #include <cstring>
 
 #include "core/app/mainloop.h"
+#include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "display/classic/glue.h"
 #include "display/host/redisplay.h"
 #include "display/layer/celldesc.h"
 #include "display/layer/fmtmodule.h"
+#include "display/layer/layerlink.h"
 #include "display/objects/objects.h"
 #include "display/panes/layouts.h"
 #include "display/props/access.h"
@@ -273,6 +275,22 @@ ErrCode Apply(uint32_t request, const void* value, uint8_t* steps) {
             *steps |= kFmtStepMark | kFmtStepRepaginate;
             return FmtCopyUndo(layer->page.bytes + (code == 449 ? FmtPage::kBorderColumns : FmtPage::kBorderRows), bytes, 8);
         }
+        case 1601: {
+            // A print range of another file would print cells the file
+            // does not hold.
+            RangeRecord r;
+            std::memcpy(&r, value, sizeof r);
+            RangeRecordNormalize(&r);
+            if (FileOfSheet(AddrSheet(r.start)) != FileCurrent() || FileOfSheet(AddrSheet(r.end)) != FileCurrent())
+                return kErrInputNotShown;
+            const RangeRect rect = RangeRectFromRecord(r);
+            FmtPrintRangesClear();
+            if (FmtPrintRangeAdd(rect) == 0) return kErrMemFull;
+            FmtPageLayout copy = layer->page;
+            FmtPageRangePut(&copy, FmtPage::kPrintRange, rect);
+            *steps |= kFmtStepRedraw | kFmtStepMark | kFmtStepRepaginate;
+            return FmtCopyUndo(layer->page.bytes + FmtPage::kPrintRange, copy.bytes + FmtPage::kPrintRange, 8);
+        }
         case 609: return SetWordItself(&layer->pageNumbers[3], value, false);
         case 610: return SetWordItself(&layer->pageNumbers[0], value, false);
         case 611: return SetWordItself(&layer->pageNumbers[1], value, false);
@@ -523,7 +541,7 @@ size_t FmtPropertyValueBytes(uint16_t code) {
         (code >= 161 && code <= 164) || (code >= 329 && code <= 333) || (code >= 1473 && code <= 1475))
         return kFmtValueText;
     if ((code >= 321 && code <= 324) || code == 633) return 8;
-    if (code == 449 || code == 450) return kFmtValueRange;
+    if (code == 449 || code == 450 || code == 1601) return kFmtValueRange;
     if (code == 609 || code == 610 || code == 611 || code == 614 || (code >= 616 && code <= 621) ||
         (code >= 897 && code <= 899))
         return 0;

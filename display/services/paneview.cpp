@@ -4,6 +4,7 @@
 
 #include "core/undo/undo.h"
 #include "display/mouse/dragdrop.h"
+#include "display/mouse/tracking.h"
 #include "display/panes/layouts.h"
 #include "display/paint/cellattrs.h"
 #include "display/paint/fitwidth.h"
@@ -457,6 +458,65 @@ void AutoScroll(SheetWindowRecord* r, bool on) {
     }
 }
 
+// While the area holds the mouse for a drag, losing the capture (another
+// window took it) or Escape ends the drag: a border drag then changes
+// nothing. The area's procedure is wrapped for the time of the drag, and a
+// message hook catches the Escape key before the key handling sees it.
+SheetWindowRecord* g_captureRecord = nullptr;
+WNDPROC g_areaProc = nullptr;
+HWND g_areaHooked = 0;
+bool g_escapeHooked = false;
+void TrackEnd(SheetWindowRecord* r, int x, int y, bool apply);
+
+void TrackCaptureRelease();
+
+LRESULT CaptureGuardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WNDPROC base = g_areaProc;
+    if (msg == WM_CAPTURECHANGED && hwnd == g_areaHooked && g_tracking != Track::kNone && g_captureRecord != nullptr) {
+        TrackEnd(g_captureRecord, 0, 0, false);
+    }
+    return base != nullptr ? CallWindowProc(base, hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT EscapeHook(int code, WPARAM wParam, LPARAM lParam) {
+    MSG* m = reinterpret_cast<MSG*>(lParam);
+    if (code >= 0 && m != nullptr && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && g_tracking != Track::kNone &&
+        g_captureRecord != nullptr) {
+        TrackEnd(g_captureRecord, 0, 0, false);
+        m->message = WM_NULL;
+    }
+    return CallNextHookEx(0, code, wParam, lParam);
+}
+
+void TrackCapture(SheetWindowRecord* r) {
+    HWND area = r && r->children ? r->children->area : 0;
+    if (area == 0) return;
+    g_captureRecord = r;
+    if (g_areaHooked != area) {
+        TrackCaptureRelease();
+        g_areaProc = GetWindowProc(area);
+        SetWindowProc(area, CaptureGuardProc);
+        g_areaHooked = area;
+    }
+    if (!g_escapeHooked) {
+        SetWindowsHookEx(WH_GETMESSAGE, EscapeHook, 0, 0);
+        g_escapeHooked = true;
+    }
+    if (GetCapture() != area) SetCapture(area);
+}
+
+void TrackCaptureRelease() {
+    if (g_escapeHooked) {
+        UnhookWindowsHook(WH_GETMESSAGE, EscapeHook);
+        g_escapeHooked = false;
+    }
+    if (g_areaHooked != 0 && IsWindow(g_areaHooked) && GetWindowProc(g_areaHooked) == CaptureGuardProc) {
+        SetWindowProc(g_areaHooked, g_areaProc);
+    }
+    g_areaHooked = 0;
+    g_areaProc = nullptr;
+}
+
 // The drag of a range in the cells to a point.
 void DragTo(SheetWindowRecord* r, int x, int y) {
     g_lastPoint = POINT{x, y};
@@ -495,6 +555,17 @@ void FrameSelect(Track kind, int index, bool extend) {
     } else {
         SelListAppend(r);
     }
+}
+
+// A finished frame selection, recorded as the selection command's line
+// (merged with the line a drag over more letters or numbers wrote before).
+void FrameSelectRecord() {
+    RangeRecord current;
+    if (SelListCurrent(&current, true) == 0) return;
+    auto line = DisplayHooksGet().macroLine;
+    if (line == nullptr) return;
+    RangeRecord cell = RangeMake(CellPointerGet(), CellPointerGet());
+    line("{%m %r;%r}", 1, kMacroSelectRange, &current, &cell);
 }
 
 void FrameFollow(int x, int y) {
@@ -554,6 +625,9 @@ void ResizeMarkerInvert(SheetWindowRecord* r, const PaneLayout& l) {
     ReleaseDC(r->children->area, dc);
 }
 
+void ColumnFit(SheetWindowRecord* r, int column);
+void RowFit(int row);
+
 void BorderPress(const PaneLayout& l, bool columns, int x, int y) {
     int edge = 0;
     int index = BorderUnder(l, columns, columns ? x : y, &edge);
@@ -563,6 +637,21 @@ void BorderPress(const PaneLayout& l, bool columns, int x, int y) {
     g_resizeEdge = edge;
     g_resizePress = columns ? x : y;
     g_resizeMarker = -1;
+    // What the press turns out to be: a double click fits, a click alone
+    // changes nothing, a drag moves the border.
+    SheetWindowRecord* r = WindowCurrent();
+    HWND area = r && r->children ? r->children->area : 0;
+    if (area == 0) return;
+    int kind = ClickKind(area, columns ? 1 : 2);
+    if (kind == kClickDrag) return;
+    g_tracking = Track::kNone;
+    if (kind != kClickDouble) return;
+    if (columns) {
+        ColumnFit(r, index);
+    } else {
+        RowFit(index);
+    }
+    SheetAreaInvalidateActive();
 }
 
 // The second table's view of a sheet takes the first table's column
@@ -687,6 +776,7 @@ void ResizeFinish(SheetWindowRecord* r, int x, int y, bool apply) {
     PaneLayoutCompute(g_geometry, &l);
     ResizeMarkerInvert(r, l);
     g_resizeMarker = -1;
+    ResizeShowClear();
     if (!apply) return;
     if (g_tracking == Track::kColumnWidth) {
         if (x != g_resizePress) ColumnResizeApply(g_resizeIndex, x - g_resizePress);
@@ -710,6 +800,13 @@ void ResizeFollow(SheetWindowRecord* r, int x, int y) {
     ResizeMarkerInvert(r, l);
     g_resizeMarker = at;
     ResizeMarkerInvert(r, l);
+    // The status line tells what the border would give if let go here.
+    if (g_tracking == Track::kColumnWidth) {
+        ResizeWidthShow(ColWidthPixels(g_geometry, g_resizeIndex) + x - g_resizePress, PaneCharUnit(g_geometry));
+    } else {
+        ResizeHeightShow(RowHeightPixels(g_geometry, g_resizeIndex) + y - g_resizePress,
+                         PanePixelsPer100Points(g_geometry));
+    }
 }
 
 // Whether the current range already holds the whole block a right press
@@ -797,13 +894,17 @@ bool InTitles(const PaneGeometry& g, int x, int y) {
 
 bool InTitles(int x, int y) { return InTitles(g_geometry, x, y); }
 
-void TrackEnd(SheetWindowRecord* r, int x = 0, int y = 0, bool apply = false) {
+void TrackEnd(SheetWindowRecord* r, int x, int y, bool apply) {
     if (g_tracking == Track::kNone) return;
     if (g_tracking == Track::kColumnWidth || g_tracking == Track::kRowHeight) ResizeFinish(r, x, y, apply);
     bool cells = g_tracking == Track::kCells;
+    bool frame = g_tracking == Track::kColumns || g_tracking == Track::kRows;
     g_tracking = Track::kNone;
     AutoScroll(r, false);
+    TrackCaptureRelease();
+    g_captureRecord = nullptr;
     if (r->children && GetCapture() == r->children->area) ReleaseCapture();
+    if (frame && apply) FrameSelectRecord();
     if (cells) SelExtendEnd();
     // The block the held corner dragged is the selection now, filled.
     SelOutlineEnd();
@@ -884,7 +985,7 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
         // A pointing drag whose field stopped pointing under the held
         // button ends here.
         if (!(keys & MK_LBUTTON) || g_tracking == Track::kPoint) {
-            TrackEnd(r);
+            TrackEnd(r, 0, 0, false);
             return;
         }
         PaneGeometrySelectActive();
@@ -959,7 +1060,7 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
     if (InTitles(x, y)) return;
     if (!CellUnder(x, y, false, &cell)) {
         if (FramePress(x, y, keys)) {
-            if (g_tracking != Track::kNone && r->children && r->children->area) SetCapture(r->children->area);
+            if (g_tracking != Track::kNone) TrackCapture(r);
             SheetAreaInvalidateActive();
         }
         return;
@@ -981,7 +1082,7 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
             GotoCell(range.start);
             g_cornerSource = range;
             g_tracking = Track::kCells;
-            if (r->children && r->children->area) SetCapture(r->children->area);
+            TrackCapture(r);
             SheetAreaInvalidateActive();
             return;
         }
@@ -1002,7 +1103,7 @@ void PaneMouseMessage(SheetWindowRecord* r, UINT msg, WPARAM keys, int x, int y)
         GotoCell(cell);
     }
     g_tracking = Track::kCells;
-    if (r->children && r->children->area) SetCapture(r->children->area);
+    TrackCapture(r);
     SheetAreaInvalidateActive();
 }
 

@@ -9,6 +9,10 @@
 #include "display/windows/sheetwin.h"
 #include "platform/types.h"
 
+// A selection the mouse made on the frame (whole columns, rows) is recorded
+// as the selection command's line: the range and the pointer's cell.
+constexpr int kMacroSelectRange = 3797;
+
 // Message 2094 of the sheet area and the bars: may the control be used now.
 constexpr UINT kMsgControlUsable = 2094;
 

@@ -1,12 +1,14 @@
 #include "display/services/rowwalk.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "core/addin/abi.h"
 #include "core/addin/host.h"
-#include "display/paint/cellattrs.h"
+#include "core/app/restext.h"
+#include "core/files/openfiles.h"
 #include "display/state/state.h"
+#include "model/attrs/attrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/cells/store.h"
 #include "platform/kernel/memory.h"
@@ -21,8 +23,11 @@ struct Walk {
     int row = 0;
     int first = 0;
     int count = 0;
-    std::vector<int> x;
+    std::array<uint16_t, kMaxColumn + 2> x{};
     const SheetView* view = nullptr;
+    // The cell the last search found: the standard finder asks for it
+    // again at the next pass, and needs no second look at the store.
+    CellAddr found = kAddrNone;
 };
 Walk g_walk;
 
@@ -50,13 +55,14 @@ CellAddr At(int column) {
 CellAddr RowNextCell(CellAddr start, int bound, int first) {
     if (!g_walk.running || start == kAddrNone) return kAddrNone;
     (void)first;
+    if (start == g_walk.found) return start;
     int c = AddrColumn(start);
     int step = bound >= c ? 1 : -1;
     bound = std::clamp(bound, 0, static_cast<int>(kMaxColumn));
     for (;; c += step) {
         CellAddr a = AddrMake(static_cast<uint32_t>(c), AddrRow(start), AddrSheet(start));
         if (!CellRefIsEmpty(CellRefGet(a))) {
-            if (!ColumnHidden(c)) return a;
+            if (!ColumnHidden(c)) return g_walk.found = a;
             if (c == bound) return kAddrNone;
         }
         if (c == bound) return kAddrNone;
@@ -92,15 +98,21 @@ int32_t RowTextWalk(uint16_t firstColumnAndSheet, int row, int count, RowNextRou
     g_walk.count = count;
     g_walk.view = view;
     bool narrow = (s.viewFlags & kVfNarrowColumns) != 0;
-    g_walk.x.assign(static_cast<size_t>(count) + 1, 0);
+    g_walk.x[0] = 0;
     for (int k = 0; k < count; ++k) {
         int w = narrow ? 2 : ViewWidth(first + k);
-        g_walk.x[static_cast<size_t>(k + 1)] = g_walk.x[static_cast<size_t>(k)] + w;
+        g_walk.x[static_cast<size_t>(k + 1)] = static_cast<uint16_t>(g_walk.x[static_cast<size_t>(k)] + w);
     }
     FmtSheetSelect(sheet);
     int last = first + count - 1;
     int32_t result = -1;
     CellAddr current = At(first);
+    // The segment's attribute words, resolved at once on the first pass.
+    std::array<AttrWord, kMaxColumn + 1> attrs{};
+    bool attrsResolved = false;
+    // The sheet's text setting for the display of values, looked up once.
+    char sheetText[64] = {};
+    const bool sheetTextSet = SheetAttrTextGet(sheet, sheetText, sizeof sheetText) && sheetText[0] != 0;
     // Every pass moves right of the last cell handed over: a finder that
     // answers further left cannot keep the walk going for ever.
     for (int pass = 0; pass <= kMaxColumn + 1; ++pass) {
@@ -124,7 +136,14 @@ int32_t RowTextWalk(uint16_t firstColumnAndSheet, int row, int count, RowNextRou
             span.ownWidth = static_cast<uint16_t>(ViewWidth(ec));
         }
         span.span = static_cast<uint16_t>(g_walk.x[static_cast<size_t>(end - first)] - span.offset);
-        span.attribute = CellAttrWordAt(ec, row);
+        if (!attrsResolved) {
+            AttrWordsResolve(At(first), count, attrs.data());
+            if (ec < first) AttrWordsResolve(e, 1, attrs.data());
+            attrsResolved = true;
+        }
+        span.attribute = attrs[static_cast<size_t>(ec < first ? 0 : ec - first)];
+        span.sheetTextSet = sheetTextSet ? 1 : 0;
+        span.sheetText = sheetTextSet ? sheetText : nullptr;
         result = receive(span, context);
         if (following == kAddrNone || AddrColumn(following) <= ec) break;
         current = following;
@@ -132,6 +151,122 @@ int32_t RowTextWalk(uint16_t firstColumnAndSheet, int row, int count, RowNextRou
     g_walk = outer;
     SheetViewSelectActive();
     return result;
+}
+
+const uint8_t* RenderViewWidths() {
+    const WindowDisplayState& s = DisplayStateLive();
+    int sheet = s.panes[s.activePane < kDisplayPanes ? s.activePane : 0].sheet;
+    const SheetView* view = SheetViewSelectIn(sheet, SheetViewTableOfPane(s, s.activePane));
+    return view != nullptr ? view->widths : nullptr;
+}
+
+// ---- narrow-column view and frame texts ----
+
+namespace {
+
+constexpr uint16_t kTextMarkFormula = 4871;
+constexpr uint16_t kTextMarkNumber = 4872;
+constexpr uint16_t kTextMarkLabel = 4873;
+constexpr uint8_t kShownForPointing = 0xFF;
+
+char MarkOf(uint16_t id, char fallback) {
+    const char* t = ResTextById(id);
+    return t != nullptr && t[0] != 0 ? t[0] : fallback;
+}
+
+}  // namespace
+
+int NarrowViewQuery() { return (DisplayStateLive().viewFlags & kVfNarrowColumns) != 0 ? 1 : 0; }
+
+void NarrowViewMark(char* out, const RowCellSpan& span) {
+    if (out == nullptr) return;
+    char mark = ' ';
+    if (span.leftPart == 0) {
+        switch (CellKind(CellRefGet(span.cell))) {
+            case kCellLabel: mark = MarkOf(kTextMarkLabel, kNarrowMarkLabel); break;
+            case kCellNumber: mark = MarkOf(kTextMarkNumber, kNarrowMarkNumber); break;
+            case kCellFormula: mark = MarkOf(kTextMarkFormula, kNarrowMarkFormula); break;
+            default: break;
+        }
+    }
+    out[0] = mark;
+    out[1] = 0;
+}
+
+int RowNumberText(int row, char* out) {
+    if (out == nullptr) return 0;
+    char* end = TextPutUnsigned(out, static_cast<uint32_t>(row) + 1u);
+    *end = 0;
+    return static_cast<int>(end - out);
+}
+
+int LettersText(int number, char* out) {
+    if (out == nullptr) return 0;
+    char* end = ColumnLettersPut(out, static_cast<uint32_t>(number < 0 ? 0 : number));
+    *end = 0;
+    return static_cast<int>(end - out);
+}
+
+int SheetPrefixText(int sheet, char* out) {
+    if (out == nullptr) return 0;
+    const int first = FileFirstSheetOfSheet(sheet);
+    out[0] = ' ';
+    const int n = LettersText(sheet - (first < 0 ? 0 : first), out + 1);
+    out[1 + n] = ':';
+    out[2 + n] = 0;
+    return 1 + n;
+}
+
+int ColumnLettersLine(int sheet, int first, int count, char* out, int width) {
+    const SheetView* view = SheetViewSelectSheet(sheet);
+    if (out == nullptr || width <= 0) {
+        SheetViewSelectActive();
+        return 0;
+    }
+    for (int i = 0; i < width; ++i) out[i] = ' ';
+    const uint32_t flags = DisplayStateLive().viewFlags;
+    const bool narrow = (flags & kVfNarrowColumns) != 0;
+    const bool showsHidden = (flags & kVfPointShowHidden) && !(flags & kVfPointHideHidden);
+    int p = 0;
+    for (int k = 0; k < count && first + k <= kMaxColumn; ++k) {
+        const int c = first + k;
+        int w = view != nullptr ? view->widths[c] : kColumnWidthDefault;
+        if (w == 0) continue;
+        if (narrow) w = 2;
+        if (k == 0 && w > width) w = width;
+        char letters[4];
+        const int n = LettersText(c, letters);
+        const int at = p + (w - 1) / 2;
+        if (at + n <= width) {
+            for (int i = 0; i < n; ++i) out[at + i] = letters[i];
+            if (at + n < width) {
+                const bool pointed = showsHidden && view != nullptr && view->savedWidths[c] == kShownForPointing &&
+                                     (!narrow || c <= 26);
+                out[at + n] = pointed ? '*' : ' ';
+            }
+        }
+        p += w;
+    }
+    SheetViewSelectActive();
+    return p;
+}
+
+void FrameTextsHostServicesInstall() {
+    HostServiceInstall(119, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(NarrowViewQuery()); }, 0);
+    // 405: out text (far), span record (far, the 26 bytes the walk hands on).
+    HostServiceInstall(
+        405,
+        [](const uint16_t* w) -> uint32_t {
+            uint8_t* out = AddinFarBytes(AbiFarFromWords(w), 2);
+            const uint8_t* r = AddinFarBytes(AbiFarFromWords(w + 2), kRowSpanBytes);
+            if (out == nullptr || r == nullptr) return 0;
+            RowCellSpan span;
+            span.cell = AbiGetU32(r);
+            span.leftPart = AbiGetU16(r + 8);
+            NarrowViewMark(reinterpret_cast<char*>(out), span);
+            return 0;
+        },
+        4);
 }
 
 // ---- host service 454 ----

@@ -21,7 +21,9 @@ struct RowCellSpan {
     uint16_t offset = 0;         // where the span starts in the line
     uint16_t span = 0;           // to the next cell's column or the segment's end
     uint16_t ownWidth = 0;       // the width of the cell's own column
-    uint32_t attribute = 0;      // the cell's resolved attribute word
+    uint32_t attribute = 0;      // the cell's attribute word, its named style resolved
+    uint16_t sheetTextSet = 0;   // 1 when the sheet has a text setting for values
+    const char* sheetText = nullptr;
 };
 // The bytes an add-in's receiving routine reads, at these offsets.
 constexpr uint16_t kRowSpanBytes = 26;
@@ -43,6 +45,33 @@ CellAddr RowNextCellStandard(CellAddr cell, int last, int first, void* context =
 // towards the bound column (leftwards when the bound lies left of start).
 // Only while a walk runs. kAddrNone when none.
 CellAddr RowNextCell(CellAddr start, int bound, int first);
+
+// The render view's widths (it becomes the current view): the view of the
+// sheet the active pane shows, from the table that pane uses.
+const uint8_t* RenderViewWidths();
+
+// ---- narrow-column view and frame texts ----
+// Host service 119: 1 while every column shows 2 characters wide.
+int NarrowViewQuery();
+// Host service 405: the one-character mark of a span's cell kind (a blank
+// for a cell left of the segment or of another kind) and a 0 byte.
+constexpr char kNarrowMarkLabel = '"';
+constexpr char kNarrowMarkNumber = '#';
+constexpr char kNarrowMarkFormula = '+';
+void NarrowViewMark(char* out, const RowCellSpan& span);
+// The 1-based row number of a 0-based row; its length.
+int RowNumberText(int row, char* out);
+// A blank, the sheet's letters within its file and ':'; answers the count
+// of the blank and the letters (not the ':').
+int SheetPrefixText(int sheet, char* out);
+// The letters of a column or of a sheet counted within its file: A to Z,
+// then two letters.
+int LettersText(int number, char* out);
+// A heading line of column letters for count columns from first, laid out
+// over width characters of out (blanks where nothing shows); the
+// characters used.
+int ColumnLettersLine(int sheet, int first, int count, char* out, int width);
+void FrameTextsHostServicesInstall();
 
 // Host service 454: the walk with an add-in's two routines (either may be
 // 0: the standard finder; no receiver walks for nothing).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/addr.h"
+#include "display/classic/panelview.h"
 #include "display/select/selection.h"
 #include "display/state/state.h"
 #include "display/views.h"
@@ -30,6 +31,11 @@ size_t CellLineAddressText(char* out, size_t size) {
 }
 
 void PanelCellLineWrite() {
+    // While the classic window shows, the line goes on its character grid.
+    if (ViewModeWord() == kViewModeClassic) {
+        PanelCellLineWriteClassic();
+        return;
+    }
     char text[160];
     CellLineAddressText(text, sizeof text);
     DisplayStateLive().viewFlags |= kVfCellLineShown;

@@ -7,6 +7,7 @@
 
 #include "base/addr.h"
 #include "core/errcode.h"
+#include "platform/types.h"
 
 struct DisplayHooks {
     // Shows (on) or drops a status-bar indicator with its two option words.
@@ -19,6 +20,17 @@ struct DisplayHooks {
     // the press, corner the cell the mouse let go on. The block's lines
     // continue into the cells gained; the selection becomes the result.
     ErrCode (*fillDragExtend)(const RangeRecord& source, CellAddr corner) = nullptr;
+    // The drawing layer sees a press or a move over the sheet area first
+    // (client coordinates, the message's MK_ bits); 1 when it took it.
+    int (*layerMouse)(unsigned msg, uint16_t keys, int x, int y) = nullptr;
+    // The layer's cursor for a client point of the sheet area: nonzero when
+    // it set one.
+    int (*layerSetCursor)(int x, int y) = nullptr;
+    // The sheet area painted anew: the layer shows its selection again.
+    void (*layerPainted)() = nullptr;
+    // Draws the drawn objects of a pane's sheet over its cells inside the
+    // dirty rectangle (the pane's geometry: a PaneGeometry).
+    void (*drawnObjectsPaint)(HDC dc, const struct PaneGeometry& pane, const RECT& dirty) = nullptr;
 };
 void DisplayHooksSet(const DisplayHooks& hooks);
 const DisplayHooks& DisplayHooksGet();

@@ -3,6 +3,7 @@
 #include "base/addr.h"
 #include "core/app/hooks.h"
 #include "core/files/openfiles.h"
+#include "display/classic/menuline.h"
 #include "display/display.h"
 #include "display/nav/pointer.h"
 #include "display/services/paneview.h"
@@ -196,6 +197,8 @@ void ViewPointerUpdate() {
         PanelCellLineWrite();
     }
     if (r[2] & kReq2ModeAdvanced) r[2] &= static_cast<uint8_t>(~kReq2ModeAdvanced);
+    // An open classic menu line draws what its mode asks for.
+    ClassicMenuAfterUpdate();
     // The mode's after-update step: modes with a settled successor stay.
     if (g.mode < 13) {
         static constexpr uint16_t kAfter[13] = {6, 5, 5, 4, 4, 5, 6, 8, 8, 8, 4, 11, 8};

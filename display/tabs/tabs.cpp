@@ -10,8 +10,13 @@
 #include "core/undo/undo.h"
 #include "dialogs/menus/menus.h"
 #include "display/nav/moves.h"
+#include "display/point/point.h"
+#include "dialogs/controls/controls.h"
+#include "frame/editline/editline.h"
+#include "frame/point/editpoint.h"
 #include "display/paint/paintctx.h"
 #include "display/select/selection.h"
+#include "display/state/hooks.h"
 #include "display/state/panelerr.h"
 #include "display/state/state.h"
 #include "display/state/updates.h"
@@ -19,13 +24,23 @@
 #include "display/windows/records.h"
 #include "display/windows/sheetwin.h"
 #include "frame/modes/engine.h"
+#include "frame/odp/odpbutton.h"
 #include "model/cells/store.h"
 #include "model/names/sheetnames.h"
 #include "model/structure/structure.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/system.h"
 #include "platform/user/user.h"
 
 namespace {
+
+// One recorded line of the sheet tabs (merged with a line of the same
+// command before it).
+template <typename... Args>
+void TabMacroLine(const char* format, int merge, Args... args) {
+    if (auto line = DisplayHooksGet().macroLine) line(format, merge, args...);
+}
 
 constexpr ErrCode kErrNoDc = 9218;
 constexpr ResTextId kNewSheetCaptionId = 50;
@@ -95,7 +110,9 @@ void MetricsMake(HWND strip) {
         k.m = (tm.tmMaxCharWidth + 1) & ~1;
         k.s = k.T - k.b - 2;
         ResTextCopy(kNewSheetCaptionId, g_caption, sizeof g_caption);
-        k.W = (TextWidth(dc, g_caption) + 2 * k.p) & 0xFF;
+        // The caption's width is kept whole: a long caption cut to a byte
+        // would let the tabs run under the label.
+        k.W = TextWidth(dc, g_caption) + 2 * k.p;
         k.R = k.s + k.W + 4;
         k.ready = true;
     }
@@ -160,14 +177,6 @@ HBRUSH TabBrush(int sheet) {
     return colour != 0 ? CreateSolidBrush(PaintColorRgb(colour - 1)) : 0;
 }
 
-// Whether the current selection range spans several sheets, this one
-// among them.
-bool SheetInSelection(int sheet) {
-    RangeRecord r;
-    if (!SelListCurrent(&r, true) || AddrSheet(r.start) == AddrSheet(r.end)) return false;
-    return sheet >= AddrSheet(r.start) && sheet <= AddrSheet(r.end);
-}
-
 // The label is white on the darker half of the palette's colours.
 COLORREF TabTextColour(int sheet) { return SheetTabColor(sheet) > 96 ? RGB(255, 255, 255) : RGB(0, 0, 0); }
 
@@ -217,9 +226,7 @@ void SheetTabDraw(HDC dc, const TabEntry& e, int x, bool selected, HPEN grey) {
         POINT poly[6] = {{x, yb}, {x + k.p - 3, yt + 1}, {x + k.p, yt}, {x + w - k.p, yt}, {x + w - k.p + 3, yt + 1}, {x + w, yb}};
         HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
         HBRUSH fill = TabBrush(e.sheet);
-        // A sheet inside a selection over several sheets shows its tab lit.
-        HGDIOBJ plain = GetStockObject(SheetInSelection(e.sheet) ? WHITE_BRUSH : LTGRAY_BRUSH);
-        HGDIOBJ oldBrush = SelectObject(dc, fill ? fill : plain);
+        HGDIOBJ oldBrush = SelectObject(dc, fill ? fill : GetStockObject(LTGRAY_BRUSH));
         SetPolyFillMode(dc, WINDING);
         Polygon(dc, poly, 6);
         SelectObject(dc, oldBrush);
@@ -332,90 +339,22 @@ void StripDraw(SheetWindowRecord* r, TabStrip& strip, int index, HDC dc) {
     strip.drawnSheet = static_cast<int16_t>(marked);
 }
 
-}  // namespace
-
-namespace {
-
-// The scroll button: a square split along its diagonal, the upper-left
-// half pointing towards the first tab, the lower-right half towards the
-// last. 0 on the diagonal.
-int ScrollButtonPart(HWND button, int x, int y) {
-    RECT r{};
-    GetClientRect(button, &r);
-    int size = r.right - r.left;
-    if (x < 0 || y < 0 || x >= size || y >= r.bottom - r.top) return 0;
-    int d = x + y - (size - 1);
-    return d < 0 ? 1 : d > 0 ? 2 : 0;
+// Invalidates a tab's rectangle, raised by `raise` pixels at the top.
+void InvalidateTab(const TabStrip& strip, const TabEntry& e, int raise) {
+    if (strip.window == 0 || e.rect.right <= e.rect.left) return;
+    RECT r{e.rect.left, static_cast<int16_t>(e.rect.top - raise), e.rect.right, e.rect.bottom};
+    InvalidateRect(strip.window, &r, FALSE);
 }
 
-void Triangle(HDC dc, const POINT (&p)[3], bool enabled) {
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(enabled ? BLACK_BRUSH : GRAY_BRUSH));
-    Polygon(dc, p, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-}
-
-void ScrollButtonPaint(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT r{};
-    GetClientRect(hwnd, &r);
-    int s = r.right - r.left;
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-    HPEN grey = CreatePen(PS_SOLID, 1, kGrey);
-    // Raised edges and the diagonal between the halves.
-    SelectObject(dc, GetStockObject(WHITE_PEN));
-    Line(dc, 0, s - 1, 0, 0);
-    Line(dc, 0, 0, s - 1, 0);
+// The band above the tabs where the range marks are drawn, back to the
+// strip's grey.
+void MarksLineClear(HDC dc, const TabStrip& strip) {
+    int L = strip.strip.right - g_metrics.R;
+    HPEN grey = CreatePen(PS_SOLID, 1, RGB(192, 192, 192));
     HGDIOBJ old = SelectObject(dc, grey);
-    Line(dc, s - 1, 0, s - 1, s - 1);
-    Line(dc, s - 1, s - 1, 0, s - 1);
-    Line(dc, s - 1, 0, 0, s - 1);
+    Line(dc, strip.strip.left + 1, strip.strip.top + 1, L - 1, strip.strip.top + 1);
     SelectObject(dc, old);
     DeleteObject(grey);
-    bool enabled = IsWindowEnabled(hwnd) != 0;
-    int a = std::max(2, s / 6);
-    POINT left[3] = {{a, s / 3}, {s / 3 + a / 2, s / 3 - a}, {s / 3 + a / 2, s / 3 + a}};
-    POINT right[3] = {{s - 1 - a, s - 1 - s / 3}, {s - 1 - s / 3 - a / 2, s - 1 - s / 3 - a},
-                      {s - 1 - s / 3 - a / 2, s - 1 - s / 3 + a}};
-    Triangle(dc, left, enabled);
-    Triangle(dc, right, enabled);
-    EndPaint(hwnd, &ps);
-}
-
-LRESULT TabScrollButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_PAINT:
-            ScrollButtonPaint(hwnd);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_ENABLE:
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK: {
-            int part = ScrollButtonPart(hwnd, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
-            // Ctrl scrolls all the way.
-            if (part != 0) SendMessage(GetParent(hwnd), kMsgTabScroll, static_cast<WPARAM>(part), (wParam & MK_CONTROL) ? 4 : 0);
-            return 0;
-        }
-        default:
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-}
-
-bool ScrollButtonClassRegister(HINSTANCE instance) {
-    WNDCLASS have{};
-    if (GetClassInfo(instance, kTabScrollClass, &have)) return true;
-    WNDCLASS button{};
-    button.style = CS_DBLCLKS;
-    button.lpfnWndProc = TabScrollButtonProc;
-    button.hInstance = instance;
-    button.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW));
-    button.lpszClassName = kTabScrollClass;
-    return RegisterClass(&button) != 0;
 }
 
 }  // namespace
@@ -423,7 +362,6 @@ bool ScrollButtonClassRegister(HINSTANCE instance) {
 bool TabClassRegister(HINSTANCE instance) {
     WNDCLASS have{};
     if (GetClassInfo(instance, kTabClass, &have)) return true;
-    if (!ScrollButtonClassRegister(instance)) return false;
     WNDCLASS wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = TabWndProc;
@@ -435,10 +373,20 @@ bool TabClassRegister(HINSTANCE instance) {
 
 HWND TabScrollButtonCreate(HWND strip) {
     HINSTANCE instance = GetWindowWord(strip, GWW_HINSTANCE);
-    if (!ScrollButtonClassRegister(instance)) return 0;
+    if (!OdpButtonRegister(instance)) return 0;
     // Disabled until the tabs do not fit.
-    return CreateWindow(kTabScrollClass, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, 0, 0, strip,
-                        static_cast<HMENU>(kIdTabScrollButton), instance, nullptr);
+    HWND button = CreateWindow(kOdpButtonClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_DISABLED | BS_OWNERDRAW,
+                               0, 0, 0, 0, strip, static_cast<HMENU>(kIdTabScrollButton), instance, nullptr);
+    if (button == 0) return 0;
+    // Cut along its diagonal: the upper-left half scrolls towards the first
+    // tab, the lower-right half towards the last, repeating while held.
+    static const uint16_t kFaces[3] = {kTabScrollFaceFirst, kTabScrollFaceFirst + 1, kTabScrollFaceFirst + 2};
+    if (OdpButtonAttach(button, kFaces, 3, strip, kOdpSplit | kOdpOwnerWindow | kOdpNoToolkitFocus, g_metrics.s,
+                        g_metrics.s) != kErrOk) {
+        DestroyWindow(button);
+        return 0;
+    }
+    return button;
 }
 
 void TabStripAttach(HWND strip) {
@@ -505,6 +453,97 @@ uint32_t LabelsDigest(int first, int last) {
 
 }  // namespace
 
+namespace {
+
+bool SpansSheets(const RangeRecord& range) { return AddrSheet(range.start) != AddrSheet(range.end); }
+
+// The ranges the marks show: the selection's ranges over several sheets,
+// and while pointing with an anchor the range pointed at.
+template <typename Each>
+void MarkRangesWalk(Each each) {
+    RangeRecord range;
+    SelIter it;
+    bool first = true;
+    for (int more = SelListNext(true, &range, &it, true); more == 1; more = SelListNext(false, &range, &it, true)) {
+        each(range, first);
+        first = false;
+    }
+    CellAddr anchor = kAddrNone;
+    if (PointDisplayIsOn() && PointAnchorIfAnchored(&anchor)) {
+        CellAddr c = CellPointerGet();
+        RangeRecord pointed = RangeMake(
+            AddrMake(std::min(AddrColumn(c), AddrColumn(anchor)), std::min(AddrRow(c), AddrRow(anchor)),
+                     std::min(AddrSheet(c), AddrSheet(anchor))),
+            AddrMake(std::max(AddrColumn(c), AddrColumn(anchor)), std::max(AddrRow(c), AddrRow(anchor)),
+                     std::max(AddrSheet(c), AddrSheet(anchor))));
+        each(pointed, first);
+    }
+}
+
+uint32_t MarksDigest() {
+    uint32_t h = 2166136261u;
+    MarkRangesWalk([&h](const RangeRecord& range, bool) {
+        if (!SpansSheets(range)) return;
+        h = (h ^ static_cast<uint32_t>(AddrSheet(range.start))) * 16777619u;
+        h = (h ^ (static_cast<uint32_t>(AddrSheet(range.end)) + 0x100)) * 16777619u;
+    });
+    return h;
+}
+
+}  // namespace
+
+void TabRangeMarksDraw(HDC dc, SheetWindowRecord* r, int index) {
+    TabStrip* strip = TabStripOf(r, index);
+    if (!strip || dc == 0) return;
+    // The marks are the current window's selection; another window's strip
+    // shows none.
+    if (r != WindowCurrent()) {
+        strip->marksDrawn = 0;
+        return;
+    }
+    const TabMetrics& k = g_metrics;
+    const RECT& sr = strip->strip;
+    int L = sr.right - k.R;
+    int top = sr.top;
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, sr.left, top, L, top + k.r);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    MarkRangesWalk([&](const RangeRecord& range, bool first) {
+        if (first && SpansSheets(range)) {
+            RECT band{sr.left, static_cast<int16_t>(top + 1), static_cast<int16_t>(L), static_cast<int16_t>(top + 2)};
+            FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+        }
+        if (!SpansSheets(range)) return;
+        int x = 0;
+        const TabEntry* e = TabEntryFind(strip, AddrSheet(range.start), &x);
+        if (!e || e->width == 0) return;
+        // A tab partly scrolled off at the left starts its mark at the edge.
+        int start = x < 0 && e->rect.right != 0 ? x : x + k.p;
+        const TabEntry* f = TabEntryFind(strip, AddrSheet(range.end), &x);
+        if (!f) return;
+        int end = x + f->width - k.p;
+        Line(dc, std::max<int>(sr.left + 1, start), top + 1, std::min(L - 1, end), top + 1);
+    });
+    SelectObject(dc, oldPen);
+    RestoreDC(dc, saved);
+    strip->marksDrawn = MarksDigest();
+}
+
+void TabRangeMarksErase() {
+    SheetWindowRecord* r = WindowCurrent();
+    if (!r || !r->children || !g_metrics.ready) return;
+    bool split = WindowSplit(r);
+    for (int index = 0; index < 2; ++index) {
+        TabStrip& strip = r->children->strips[index];
+        if ((index == 1 && !split) || strip.window == 0 || strip.strip.right <= strip.strip.left) continue;
+        HDC dc = GetDC(strip.window);
+        if (dc == 0) continue;
+        MarksLineClear(dc, strip);
+        ReleaseDC(strip.window, dc);
+        strip.marksDrawn = 0;
+    }
+}
+
 ErrCode TabsMeasure(SheetWindowRecord* r, int index, HDC dc) {
     TabStrip* strip = TabStripOf(r, index);
     if (!strip) return kErrOk;
@@ -550,12 +589,48 @@ ErrCode TabsPaint(SheetWindowRecord* r) {
             return kErrNoDc;
         }
         HGDIOBJ oldFont = SelectObject(dc, g_font);
-        if (strip.requests & kTabReqMeasure) err = TabsMeasure(r, index, dc);
+        uint16_t req = strip.requests;
+        if (req & kTabReqMeasure) err = TabsMeasure(r, index, dc);
         bool shown = r->view && r->view->sheetTabs;
         if (shown && err == kErrOk && (index == 0 || split) && strip.strip.right > strip.strip.left) {
             int marked = MarkedSheet(r, index);
-            if (marked != strip.drawnSheet) BringIntoView(strip, marked);
-            StripDraw(r, strip, index, dc);
+            if (marked != strip.drawnSheet) {
+                // The tab drawn raised before is drawn plain again, whoever
+                // asked for the new one.
+                int x = 0;
+                if (TabEntry* old = TabEntryFind(&strip, strip.drawnSheet, &x)) InvalidateTab(strip, *old, 2);
+                BringIntoView(strip, marked);
+                if (TabEntry* now = TabEntryFind(&strip, marked, &x)) InvalidateTab(strip, *now, 2);
+            }
+            bool whole = (req & kTabReqWhole) != 0;
+            bool draw = whole;
+            HRGN update = 0;
+            if (!whole && (req & (kTabReqPaintUpdate | kTabReqValidate | kTabReqUpdate))) {
+                // Only what was invalidated is drawn again: the update
+                // region, not its bounding box.
+                RECT box{};
+                if (GetUpdateRect(strip.window, &box, FALSE)) {
+                    update = CreateRectRgn(0, 0, 0, 0);
+                    if (update == 0) {
+                        err = kErrNoDc;
+                    } else {
+                        GetUpdateRgn(strip.window, update, FALSE);
+                        draw = true;
+                    }
+                }
+            }
+            if (draw) {
+                int saved = SaveDC(dc);
+                if (update != 0) SelectClipRgn(dc, update);
+                StripDraw(r, strip, index, dc);
+                RestoreDC(dc, saved);
+                ValidateRect(strip.window, nullptr);
+            }
+            if (update != 0) DeleteObject(update);
+            if (req & kTabReqValidate) ValidateRect(strip.window, nullptr);
+            if (!draw && (req & kTabReqMarks)) MarksLineClear(dc, strip);
+            TabRangeMarksDraw(dc, r, index);
+        } else if (index == 1 && !split) {
             ValidateRect(strip.window, nullptr);
         }
         strip.requests = 0;
@@ -595,9 +670,47 @@ int TabsScroll(SheetWindowRecord* r, int index, int direction, int options) {
     return 1;
 }
 
-// b (the tab shown before) needs no repaint of its own: a selection
-// repaints the whole strip.
-ErrCode TabsNotify(int request, int a, [[maybe_unused]] int b) {
+namespace {
+
+// Requests 64 and 4096 in one strip of a window: a's tab is selected and
+// brought into view, b's (0: none) drawn plain again. False when the strip
+// has no tab for a.
+bool TabSelectIn(TabStrip& strip, int index, int request, int a, int b, int first, int last) {
+    int x = 0;
+    TabEntry* e = TabEntryFind(&strip, a, &x);
+    if (!e) return false;
+    if (b < first || b > last || (index == 1 && strip.strip.right <= strip.strip.left)) {
+        strip.requests |= kTabReqWhole;
+        return true;
+    }
+    strip.requests |= static_cast<uint16_t>(request == 64 ? kTabReqValidate : kTabReqUpdate);
+    int L = strip.strip.right - g_metrics.R;
+    if (x >= 0 && x + e->width <= L) {
+        InvalidateTab(strip, *e, 2);
+    } else {
+        BringIntoView(strip, a);
+        strip.requests |= kTabReqWhole;
+    }
+    // The baseline is broken under the selected tab only: the band below
+    // the new tab and the old one changes.
+    const TabMetrics& k = g_metrics;
+    auto band = [&](const TabEntry& t) {
+        RECT r{t.rect.left, static_cast<int16_t>(k.T - k.b), t.rect.right, strip.strip.bottom};
+        if (strip.window && r.right > r.left) InvalidateRect(strip.window, &r, FALSE);
+    };
+    band(*e);
+    if (b != 0) {
+        if (TabEntry* old = TabEntryFind(&strip, b, nullptr)) {
+            InvalidateTab(strip, *old, 2);
+            band(*old);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ErrCode TabsNotify(int request, int a, int b) {
     ErrCode answer = kErrOk;
     for (SheetWindowRecord* r = SheetWindowNext(nullptr); r; r = r->next) {
         if (r->kind != kKindWorksheet || !r->children) continue;
@@ -621,13 +734,29 @@ ErrCode TabsNotify(int request, int a, [[maybe_unused]] int b) {
                     for (int i = 0; i < 2; ++i) strips[i].requests |= kTabReqWhole;
                 }
                 break;
+            case 64:
+            case 4096: {
+                const WindowDisplayState* s = ViewWindowState(r->window);
+                int active = s ? s->activePane : 0;
+                int from = 0, to = 1;
+                if (request == 64) {
+                    // The active pane's strip; a perspective's back panes
+                    // have none.
+                    if (active == 2) break;
+                    from = to = (s && (s->viewFlags & kVfZoomed)) ? 0 : active;
+                }
+                for (int i = from; i <= to; ++i) {
+                    if (!TabSelectIn(strips[i], i, request, a, b, first, last) && a >= first && a <= last) return kErrOk;
+                }
+                break;
+            }
             case 512:
                 // A renamed sheet: its tab is measured again.
                 for (int i = 0; i < 2; ++i) strips[i].requests |= kTabReqMeasure | kTabReqWhole;
                 break;
             default:
-                // Selecting a tab, renaming: the strip is small enough that a
-                // whole repaint of it serves every other request.
+                // Bringing a tab into view (256): the strip is small enough
+                // that a whole repaint of it serves.
                 for (int i = 0; i < 2; ++i) {
                     strips[i].requests |= kTabReqWhole;
                     if (a >= first && a <= last) BringIntoView(strips[i], a);
@@ -661,6 +790,10 @@ void TabsFollowPanes() {
                 strip.labelsDrawn = labels;
             }
             if (strip.drawnSheet != MarkedSheet(r, index)) strip.requests |= kTabReqWhole;
+            // The selection is not the strips' to be told of: the marks
+            // follow it here.
+            uint32_t marks = r == WindowCurrent() ? MarksDigest() : 0;
+            if (marks != strip.marksDrawn) strip.requests |= kTabReqMarks;
             any = any || strip.requests != 0;
         }
         if (any) TabsPaint(r);
@@ -779,11 +912,26 @@ void LabelTrack(HWND hwnd, TabStrip* strip, UINT msg, int x, int y) {
     }
 }
 
+// An OLE drag over the strips: set while the drag library runs a tab
+// action; the new sheets such a drag may still insert.
+int g_oleTabScroll = 0;
+int g_oleInserts = 0;
+
 ErrCode LabelPress(SheetWindowRecord* r, HWND hwnd, TabStrip* strip) {
-    if (FileIsLocked(static_cast<FileId>(ViewWindowFile(r->window)))) return kErrFileSealed;
+    bool ole = g_oleTabScroll != 0;
+    if (ole) {
+        // A drag hovering on the label inserts one sheet at most, and what
+        // goes wrong is not shown in the middle of the drag.
+        if (g_oleInserts <= 0) return kErrOk;
+        --g_oleInserts;
+    } else if (FileIsLocked(static_cast<FileId>(ViewWindowFile(r->window)))) {
+        return kErrFileSealed;
+    }
     ErrCode err = SheetsInsert(DisplayPaneSheet(), 1, true);
-    if (err != kErrOk) return err;
+    if (err != kErrOk) return ole ? kErrOk : err;
+    TabMacroLine("{%m \"%i\";%d}", 0, kMacroSheetInsert, kKeywordSheetAfter, 1);
     err = TabsNotify(17, 0, 0);
+    if (ole) return kErrOk;
     if (const TabEntry* label = LabelEntry(strip)) {
         g_labelPressed = false;
         LabelPressInvert(hwnd, label->rect);
@@ -793,36 +941,86 @@ ErrCode LabelPress(SheetWindowRecord* r, HWND hwnd, TabStrip* strip) {
     return err;
 }
 
-// A plain click goes to the sheet; Shift carries the current range (or the
-// pointer's cell) over to the sheet clicked.
+// The field or the edit line that takes a pointed reference now: the
+// pointer's moves are its reference.
+bool ReferencePointed() {
+    return RangeEditMousePoints() || (EditLineActive() && (EditPointActive() || EditLineClickPoints()));
+}
+
+void ReferenceFollow(bool pressed) {
+    if (RangeEditMousePoints()) {
+        RangeEditMousePointed(pressed);
+    } else {
+        EditLinePointFollow();
+    }
+}
+
+CellAddr OnSheet(CellAddr a, int sheet) { return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(sheet)); }
+
+// A click on sheet t's tab. Plain, it goes to the sheet; Shift carries the
+// current range (or the pointer's cell) over to it; Ctrl keeps the other
+// ranges. In the ready state each is recorded. While a field or the edit
+// line points, the click points there.
 ErrCode SheetTabClick(int index, int sheet, WPARAM keys) {
     int before = DisplayPaneSheet();
+    bool ready = ModeAtReady();
+    bool pointing = !ready && ReferencePointed();
+    CellAddr c = CellPointerGet();
     if (keys & MK_SHIFT) {
         RangeRecord range;
-        CellAddr c = CellPointerGet();
-        bool had = SelListCurrent(&range, true) != 0;
-        if (!had) range = RangeMake(c, c);
-        CellAddr s = range.start, e = range.end;
-        if (sheet <= AddrSheet(s)) {
-            s = AddrMake(AddrColumn(s), AddrRow(s), static_cast<uint32_t>(sheet));
-            c = s;
+        CellAddr anchor = kAddrNone;
+        bool had = false;
+        if (pointing && PointAnchorIfAnchored(&anchor)) {
+            range = RangeMake(AddrMake(std::min(AddrColumn(c), AddrColumn(anchor)), std::min(AddrRow(c), AddrRow(anchor)),
+                                       std::min(AddrSheet(c), AddrSheet(anchor))),
+                              AddrMake(std::max(AddrColumn(c), AddrColumn(anchor)), std::max(AddrRow(c), AddrRow(anchor)),
+                                       std::max(AddrSheet(c), AddrSheet(anchor))));
         } else {
-            e = AddrMake(AddrColumn(e), AddrRow(e), static_cast<uint32_t>(sheet));
-            c = e;
+            had = !pointing && SelListCurrent(&range, true) != 0;
+            if (!had) range = RangeMake(c, c);
         }
-        if (had) {
-            SelListSetCurrent(RangeMake(s, e));
+        RangeRecord former = range;
+        CellAddr to = kAddrNone;
+        if (sheet <= AddrSheet(range.start)) {
+            range.start = OnSheet(range.start, sheet);
+            to = range.start;
         } else {
-            SelListAppend(RangeMake(s, e));
+            range.end = OnSheet(range.end, sheet);
+            to = range.end;
         }
-        GotoCell(c);
+        if (ready) {
+            bool several = SelListCount() > 1;
+            if (had) {
+                SelListSetCurrent(range);
+            } else {
+                SelListAppend(range);
+            }
+            RangeRecord one = RangeMake(c, c);
+            if (several) {
+                TabMacroLine("{%m %r;%r}", 1, kMacroCollectionReplace, &former, &range);
+            } else {
+                TabMacroLine("{%m %r;%r}", 1, kMacroSelect, &one, &range);
+            }
+            GotoCell(to);
+        } else if (pointing) {
+            // The range pointed at reaches over to the sheet.
+            if (!PointAnchored()) PointAnchorSet();
+            if (GotoCell(to) == 0) ReferenceFollow(false);
+        }
     } else {
-        if (!(keys & MK_CONTROL)) SelListClear();
-        if (SheetPointerCell(sheet, index == 1 ? 2 : 1, 1) == kAddrNone) return kErrOk;
+        if (!(keys & MK_CONTROL) && !pointing) SelListClear();
+        CellAddr cell = SheetPointerCell(sheet, index == 1 ? 2 : 1, ready ? 1 : 0);
+        if (cell == kAddrNone) return kErrOk;
+        if (ready) {
+            RangeRecord one = RangeMake(cell, cell);
+            TabMacroLine("{%m %r}", 1, kMacroSelectQuiet, &one);
+        } else if (pointing) {
+            TabClickReference(cell, keys);
+        }
     }
     ViewUpdateRun();
     SheetAreaInvalidateActive();
-    return TabsNotify(64, sheet, before);
+    return TabsNotify(64, DisplayPaneSheet(), before);
 }
 
 // One or two letters of either case that number a sheet below 256 (A..IV):
@@ -848,6 +1046,18 @@ const TabEntry* EntryAt(const TabStrip* strip, int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// The line that names the sheet as its label now reads (its letters once
+// the name is gone).
+void RenameRecord(int sheet) {
+    char label[50];
+    SheetLabelText(sheet, label, sizeof label);
+    TabMacroLine("{%m \"%s\"}", 1, kMacroSheetName, label);
+}
+
+}  // namespace
+
 int SheetRename(bool apply, const char* name, int sheet, int options) {
     if (sheet < 0) sheet = DisplayPaneSheet();
     ErrCode err = kErrOk;
@@ -868,11 +1078,13 @@ int SheetRename(bool apply, const char* name, int sheet, int options) {
                 UndoBeginCommand();
                 err = SheetNameSet(sheet, name);
                 SheetChangedBitSet(sheet);
+                if (err == kErrOk && !(options & 4)) RenameRecord(sheet);
             }
         } else if (SheetNameGet(sheet)) {
             UndoBeginCommand();
             err = SheetNameSet(sheet, "");
             SheetChangedBitSet(sheet);
+            if (err == kErrOk && !(options & 4)) RenameRecord(sheet);
         }
     }
     (void)TabsNotify(512, sheet, 0);
@@ -934,6 +1146,10 @@ ErrCode TabMouse(HWND hwnd, UINT msg, WPARAM keys, int x, int y) {
 }
 
 LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_oleTabScroll != 0) {
+        // Whatever a drag's tab action changes, the strip shows whole.
+        if (TabStrip* strip = TabStripOf(SheetWindowRecordOf(GetParent(hwnd)), StripIndexOf(hwnd))) strip->requests |= kTabReqWhole;
+    }
     switch (msg) {
         case WM_CREATE:
             MetricsMake(hwnd);
@@ -951,7 +1167,7 @@ LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             TabStrip* strip = TabStripOf(r, StripIndexOf(hwnd));
             ErrCode err = kErrOk;
             if (strip) {
-                strip->requests |= kTabReqWhole;
+                strip->requests |= kTabReqPaintUpdate;
                 err = TabsPaint(r);
             }
             ValidateRect(hwnd, nullptr);
@@ -972,7 +1188,22 @@ LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case kMsgTabScroll: {
             SheetWindowRecord* r = SheetWindowRecordOf(GetParent(hwnd));
-            return TabsScroll(r, StripIndexOf(hwnd), static_cast<int>(wParam), static_cast<int>(lParam));
+            int options = static_cast<int>(lParam);
+            // The scroll button names its half by a key code: one step, or
+            // with Ctrl all the way.
+            if (LOWORD(lParam) == kOdpKeyUp || LOWORD(lParam) == kOdpKeyDown)
+                options = (GetKeyState(VK_CONTROL) & 0x8000) ? 4 : 0;
+            return TabsScroll(r, StripIndexOf(hwnd), static_cast<int>(wParam), options);
+        }
+        case WM_DRAWITEM: {
+            // The scroll button paints itself.
+            const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            return d && d->hwndItem ? SendMessage(d->hwndItem, msg, wParam, lParam) : 0;
+        }
+        case WM_COMMAND: {
+            HWND from = static_cast<HWND>(LOWORD(lParam));
+            if (from != 0 && GetDlgCtrlID(from) == kIdTabScrollButton) return SendMessage(from, msg, wParam, lParam);
+            return 0;
         }
         default:
             break;
@@ -984,4 +1215,96 @@ LRESULT TabWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_RBUTTONUP) return 1;
     return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+
+void TabClickReference(CellAddr cell, WPARAM keys) {
+    if (!ReferencePointed()) return;
+    // A plain click points at the cell alone; with Ctrl the range pointed
+    // at so far stays anchored.
+    if (!(keys & MK_CONTROL)) PointAnchorCollapse();
+    if (GotoCell(cell) != 0) return;
+    ReferenceFollow(!(keys & MK_CONTROL));
+}
+
+namespace {
+
+// The drag delay the hover waits add (WIN.INI [windows] DragScrollDelay,
+// read on first use) and the hover state of a drag.
+int g_dragDelay = -1;
+const TabEntry* g_hovered = nullptr;
+DWORD g_hoverDue = 0;
+bool g_hoverReached = false;
+DWORD g_scrollDue = 0;
+bool g_scrollStarted = false;
+
+int DragDelay() {
+    if (g_dragDelay < 0) g_dragDelay = std::max(0, GetProfileInt("windows", "DragScrollDelay", 50));
+    return g_dragDelay;
+}
+
+bool Passed(DWORD now, DWORD due) { return static_cast<int32_t>(now - due) >= 0; }
+
+}  // namespace
+
+void TabDragDelaySet(int ms) { g_dragDelay = ms < 0 ? -1 : ms; }
+
+int OLETABFORWARD(HWND hwnd, POINT point, uint32_t* out) {
+    if (out) *out = 0;
+    SheetWindowRecord* r = SheetWindowRecordOf(GetParent(hwnd));
+    int index = StripIndexOf(hwnd);
+    TabStrip* strip = TabStripOf(r, index);
+    if (!strip) return 0;
+    const TabEntry* hit = EntryAt(strip, point.x, point.y);
+    if (!hit) {
+        g_hovered = nullptr;
+        return 0;
+    }
+    // The entry as the drag library keeps it: the strip and the entry's
+    // place in it, never a pointer into the entries.
+    if (out) *out = (static_cast<uint32_t>(index + 1) << 16) | static_cast<uint32_t>(hit - strip->entries.data() + 1);
+    DWORD now = GetTickCount();
+    if (hit != g_hovered) {
+        g_hovered = hit;
+        g_hoverDue = now + static_cast<DWORD>(DragDelay() + 270);
+        g_hoverReached = false;
+        return 1;
+    }
+    if (g_hoverReached || !Passed(now, g_hoverDue)) return 1;
+    g_hoverReached = true;
+    int before = DisplayPaneSheet();
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+    // The entries may have been measured again.
+    g_hovered = nullptr;
+    if (DisplayPaneSheet() != before && r->children && r->children->area) {
+        InvalidateRect(r->children->area, nullptr, FALSE);
+        UpdateWindow(r->children->area);
+    }
+    return 1;
+}
+
+int OLE2INITIALIZETABSCROLL(HWND, int flag, uint32_t) {
+    g_oleTabScroll = flag;
+    g_oleInserts = flag != 0 ? 1 : 0;
+    g_hovered = nullptr;
+    g_scrollStarted = false;
+    return flag;
+}
+
+int OLE2TABSCROLL(HWND button, POINT point) {
+    DWORD now = GetTickCount();
+    if (g_scrollStarted && !Passed(now, g_scrollDue)) return 0;
+    g_scrollStarted = true;
+    g_scrollDue = now + static_cast<DWORD>(DragDelay() + 150);
+    RECT rc{};
+    GetClientRect(button, &rc);
+    int part = point.x < 0 || point.y < 0 || point.x >= rc.right || point.y >= rc.bottom
+                   ? 0
+                   : OdpButtonHalf(static_cast<uint16_t>(rc.right), point.x, point.y);
+    if (part == 0) return 0;
+    int saved = g_oleTabScroll;
+    g_oleTabScroll = 1;
+    SendMessage(GetParent(button), kMsgTabScroll, static_cast<WPARAM>(part), 1);
+    g_oleTabScroll = saved;
+    return 1;
 }

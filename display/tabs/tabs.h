@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/addr.h"
 #include "core/errcode.h"
 #include "platform/types.h"
 
@@ -28,7 +29,21 @@ constexpr UINT kMsgTabScroll = 2108;
 
 // Request bits of a strip.
 constexpr uint16_t kTabReqMeasure = 0x0001;
+constexpr uint16_t kTabReqPaintUpdate = 0x0008;
 constexpr uint16_t kTabReqWhole = 0x0010;
+constexpr uint16_t kTabReqValidate = 0x0040;
+constexpr uint16_t kTabReqMarks = 0x0400;
+constexpr uint16_t kTabReqUpdate = 0x1000;
+
+// The recorder's lines of the tabs: a click (3802), a Shift-click (3797,
+// or 3800 over several ranges), a rename (3901) and a new sheet (3981 with
+// the keyword 7175 and a count of 1).
+constexpr int kMacroSelect = 3797;
+constexpr int kMacroCollectionReplace = 3800;
+constexpr int kMacroSelectQuiet = 3802;
+constexpr int kMacroSheetName = 3901;
+constexpr int kMacroSheetInsert = 3981;
+constexpr int kKeywordSheetAfter = 7175;
 
 constexpr uint8_t kTabKindFree = 0;
 constexpr uint8_t kTabKindButton = 1;
@@ -54,6 +69,7 @@ struct TabStrip {
     RECT strip{};           // (0, 0, width, T); all zero while not in use
     int16_t drawnSheet = -1;   // the sheet whose tab was last drawn raised
     uint32_t labelsDrawn = 0;  // digest of the names and colours last measured
+    uint32_t marksDrawn = 0;   // digest of the ranges the marks last showed
     std::vector<TabEntry> entries;
 };
 
@@ -67,16 +83,19 @@ struct TabMetrics {
     int r = 0;   // space above a tab's text
     int m = 0;   // least text width
     int s = 0;   // scroll button size
-    int W = 0;   // new-sheet label width
+    int W = 0;   // new-sheet label width (the caption's extent is not cut to a byte)
     int R = 0;   // right-end reserve no tab covers
     bool ready = false;
 };
 
-// The tab-scroll button at a strip's right end (its own class, child of
-// the strip): a press on its upper-left half scrolls towards the first
-// tab, on its lower-right half towards the last; with Ctrl all the way.
-constexpr const char* kTabScrollClass = "QzrWTabScroll";
+// The tab-scroll button at a strip's right end: an owner-drawn button of
+// the frame controls ("ZovODPButton") cut along its diagonal, with the
+// faces 225 (upper-left half pressed), 226 and 227 (lower-right half
+// pressed). It reports a press to the strip with message 2108: the
+// upper-left half scrolls towards the first tab, the lower-right towards
+// the last, repeating while held; with Ctrl all the way.
 constexpr int kIdTabScrollButton = 1;
+constexpr uint16_t kTabScrollFaceFirst = 225;
 
 bool TabClassRegister(HINSTANCE instance);
 // Creates a strip's scroll button, disabled (0 when it cannot be made).
@@ -125,3 +144,33 @@ int SheetRename(bool apply, const char* name, int sheet, int options);
 // A sheet's label: its own name when it has one (answer 1), else its
 // letters within its file (A to Z, then AA, AB ...; answer 0).
 int SheetLabelText(int sheet, char* buffer, int size);
+
+// The range marks: a black line above the tabs of every selected range
+// that spans several sheets (and, while pointing with an anchor, of the
+// range pointed at), drawn into a strip's device context after its tabs.
+// Erase draws the lines of the current window's strips back in grey.
+void TabRangeMarksDraw(HDC dc, SheetWindowRecord* record, int index);
+void TabRangeMarksErase();
+
+// A click on a sheet's tab while a field or the edit line takes a pointed
+// reference: the cell's address (relative to the reference base) goes to
+// the toolkit as typed text, and Enter follows unless the cell is being
+// edited in place. With Ctrl (keys MK_CONTROL) the text is added to what
+// the field holds.
+void TabClickReference(CellAddr cell, WPARAM keys);
+
+// The routines the outside drag library calls while an OLE drag passes
+// over the strips. OLETABFORWARD hit-tests a strip at a point (strip
+// coordinates): *out gets the entry's far address (0 over none); hovering
+// on one entry for the drag delay + 270 ms clicks it. Answers 1 when the
+// point lies on an entry. OLE2INITIALIZETABSCROLL marks the start (flag 1,
+// one new sheet may be inserted) and the end (0) of a drag; answers the
+// flag. OLE2TABSCROLL scrolls the tabs one step towards the half of the
+// scroll button under the point (button coordinates), at most once per
+// drag delay + 150 ms; answers 1 when it scrolled.
+int OLETABFORWARD(HWND strip, POINT point, uint32_t* out);
+int OLE2INITIALIZETABSCROLL(HWND window, int flag, uint32_t object);
+int OLE2TABSCROLL(HWND button, POINT point);
+// The drag delay (ms) the hover timing adds, from WIN.INI
+// [windows] DragScrollDelay; tests set it.
+void TabDragDelaySet(int ms);

@@ -140,6 +140,13 @@ LRESULT ForwardMouse(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         // The panes are laid out in the sheet area's own coordinates.
         CellAddr before = CellPointerGet();
+        if (auto layer = DisplayHooksGet().layerMouse;
+            layer != nullptr && layer(msg, static_cast<uint16_t>(wParam), static_cast<int16_t>(LOWORD(lParam)),
+                                      static_cast<int16_t>(HIWORD(lParam)))) {
+            TaskRequest(kTaskScreenUpdate);
+            DefWindowProc(child, msg, wParam, lParam);
+            return 1;
+        }
         PaneMouseMessage(r, msg, wParam, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
         // A pointed reference follows the pointer the press moved.
         if (CellPointerGet() != before) EditLinePointFollow();
@@ -862,6 +869,7 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             g_paintDc = 0;
         }
         EndPaint(hwnd, &ps);
+        if (r && r == WindowCurrent() && DisplayHooksGet().layerPainted) DisplayHooksGet().layerPainted();
         // A pane that shows another sheet is painted again: its tab is
         // raised now.
         TabsFollowPanes();
@@ -895,6 +903,9 @@ LRESULT SheetAreaWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         POINT pt{0, 0};
         GetCursorPos(&pt);
         ScreenToClient(hwnd, &pt);
+        if (auto layer = DisplayHooksGet().layerSetCursor;
+            layer != nullptr && !CursorBusy() && RecordOfChild(hwnd) == WindowCurrent() && layer(pt.x, pt.y))
+            return TRUE;
         HCURSOR own = CursorBusy() ? 0 : PaneCursorAt(RecordOfChild(hwnd), pt.x, pt.y);
         SetCursor(own ? own : CursorShape());
         return TRUE;

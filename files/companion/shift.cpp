@@ -449,6 +449,11 @@ ErrCode FmtShiftSheets(uint16_t operation, int first, int end) {
         if (FmtCurrentSheet() != s) break;
         if (operation == kFmtShiftColumnsOut) RangeMarkChanged(WholeSheet(s));
         const FileId file = FileOfSheet(s);
+        // A file whose sheets are exactly the ones inserted has just been
+        // opened there: what its load set is placed already.
+        if (operation == kFmtShiftSheets && g_shift.delta > 0 && FileFirstSheet(file) == g_shift.base &&
+            FileSheetSpan(file) == g_shift.delta)
+            continue;
         FmtLayerRecord* layer = FmtLayerCurrent();
         if (layer != nullptr && (s == first || FileFirstSheet(file) == s)) {
             err = ShiftPageRanges(layer, file);

@@ -762,7 +762,9 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
         }
         if (!e) {
             uint16_t le = FileClose(cur);
-            if (!le) le = ContainerLastError();
+            // Only a save that wrote a container asks it for its error: what
+            // an earlier open left there belongs to that open.
+            if (!le && version == kWsVersionCurrentOther) le = ContainerLastError();
             if (le) e = FileErrorToMessage(le);
         }
         if (e) {

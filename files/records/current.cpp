@@ -10,6 +10,7 @@
 #include "core/files/links.h"
 #include "core/files/wsversion.h"
 #include "base/bytecode.h"
+#include "calc/engine/numeric.h"
 #include "calc/engine/valstack.h"
 #include "display/state/state.h"
 #include "files/records/charthooks.h"
@@ -114,12 +115,15 @@ ErrCode ValuesEnter(WsLoad& load, CellAddr a, CellRef ref) {
 }
 
 // The packed forms a file may hold with a power-of-two scale whose
-// mantissa makes a whole number: stored as the integer form.
+// mantissa makes a whole number: stored as the integer form. A zero keeps
+// the zero's own form, as typing 0 stores it (the word 0 would mean "no
+// exact packed form"), so a reopened book saves to the bytes it came from.
 uint16_t PackedFromFile(uint16_t w) {
     int16_t s = static_cast<int16_t>(w);
-    if ((w & 0x3FF) == 0x00F) return static_cast<uint16_t>(s >> 9);
-    if ((w & 0x3FF) == 0x00D) return static_cast<uint16_t>(s >> 7);
-    return w;
+    uint16_t p = w;
+    if ((w & 0x3FF) == 0x00F) p = static_cast<uint16_t>(s >> 9);
+    if ((w & 0x3FF) == 0x00D) p = static_cast<uint16_t>(s >> 7);
+    return p ? p : kPackedZero;
 }
 
 long double PackedValue(uint16_t w) {

@@ -185,6 +185,19 @@ TEST_F(DamagedFiles, EachGivesItsErrorAndLeavesTheProgramUsable) {
     }
 }
 
+// A worksheet of plain records under the container family's extension
+// opens (its presentation has no container to come from); that failed look
+// into a container must not make the next saves fail.
+TEST_F(DamagedFiles, APlainFileUnderTheContainerExtensionLeavesLaterSavesUnharmed) {
+    Write("PLAIN.CW4", Book({}));
+    FileId n = -1;
+    ASSERT_EQ(DocOpenFile("D:\\PLAIN.CW4", nullptr, &n), kErrOk);
+    for (const char* name : {"D:\\AFTER.CW1", "D:\\AFTER.CW3", "D:\\AFTER.CW4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DocSaveFile(n, name, {}), kErrOk);
+    }
+}
+
 TEST_F(DamagedFiles, EveryFileErrorHasAMessageForTheUser) {
     for (ErrCode e : {kErrContainerRead, kErrLinkNotWorksheet, kErrNotTranslatable, kErrFileLaterVersion,
                       kErrOlderFormatCannotHold, kErrCombineOffSheet, kErrSaveDropped, kErrNamedRangeMissing}) {

@@ -1,5 +1,6 @@
 // A workbook larger than the file layer's buffer: saved twice it gives the
-// same bytes, and opened again it holds what was saved.
+// same bytes, and opened again it holds what was saved and saves to the
+// same bytes again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,7 @@ TEST_F(SaveBuffer, ALargeBookSavesToTheSameBytesAndOpensToTheSameCells) {
     ASSERT_EQ(DocSaveFile(n, "D:\\THREE.CW3", {}), 0);
     ASSERT_EQ(DocSaveFile(n, "D:\\FOUR.CW3", {}), 0);
     EXPECT_TRUE(SavedBytes("THREE.CW3") == SavedBytes("FOUR.CW3"));
+    EXPECT_TRUE(SavedBytes("ONE.CW3") == SavedBytes("THREE.CW3")) << "a reopened book saves to the bytes it came from";
 }
 
 }  // namespace

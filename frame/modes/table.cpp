@@ -197,6 +197,7 @@ void ModeTableBuild() {
     w.Record(Entry(kKeyGoto, 0, gotoPrompt));
     w.Record(Entry(kKeyCalc, 0, calculate));
     w.Record(Entry(':', ModeRoutineAction(ClassicMenuKey), 0));
+    w.Record(Entry('/', ModeRoutineAction(ClassicMenuKey), 0));
     w.Record(Entry(kKeyListAnyChar, ModeRoutineAction(CellEntryKey), cellEntry));
     w.Record(Entry(kKeyListDefault, 0, 0));
     w.EndList();

@@ -128,12 +128,126 @@ int PanelLineText(int line, char* out, int size) {
     return n;
 }
 
-void ClassicWindowShow(int show) {
+void ClassicGridShow(int show) {
     if (g.hooks.shell != nullptr) g.hooks.shell(2, show != 0 ? 1 : 0, 0);
 }
 
-void ClassicWindowSize(int kind, int lines) {
+void ClassicGridSize(int kind, int lines) {
     if (g.hooks.shell != nullptr) g.hooks.shell(3, kind, lines);
+}
+
+// ---- the display vector ----
+
+namespace {
+
+uint16_t CellAttribute(uint32_t attribute) { return (attribute & 0xFFFF) == kPanelAttrHighlight ? kCellHighlight : 0; }
+
+int HeightOf(uint32_t attribute) {
+    int h = static_cast<int>(attribute >> 16);
+    return h <= 0 ? 1 : h;
+}
+
+// Runs f over width cells from the cursor on the height's rows.
+template <typename F>
+void OverBlock(int width, int height, F f) {
+    int columns = 0;
+    int lines = 0;
+    uint16_t* grid = Cells(&columns, &lines);
+    if (grid == nullptr || width <= 0) return;
+    for (int line = g.line; line < g.line + height && line < lines; ++line) {
+        if (line < 0) continue;
+        uint16_t* row = grid + static_cast<size_t>(line) * columns;
+        for (int at = g.column < 0 ? 0 : g.column; at < g.column + width && at < columns; ++at) f(row[at]);
+        Changed(line, 1);
+    }
+}
+
+}  // namespace
+
+int PanelUnitWidth() { return 1; }
+
+void PanelCursorTo(int column, int row) { PanelTextGoto(column, row); }
+void PanelCursorToUnits(int x, int row) { PanelTextGoto(x / PanelUnitWidth(), row); }
+int PanelCursorColumn() { return g.column; }
+int PanelCursorRow() { return g.line; }
+
+namespace {
+
+// Writes up to n bytes at the cursor; keep: each cell keeps its attribute,
+// else the cells take the given one.
+void CharsWrite(const char* text, int n, bool keep, uint16_t attribute) {
+    if (text == nullptr || n <= 0) return;
+    char part[512];
+    int m = 0;
+    while (m < n && m < static_cast<int>(sizeof part) - 1 && text[m] != 0) {
+        part[m] = text[m];
+        ++m;
+    }
+    part[m] = 0;
+    char shown[512];
+    if (TmbcsToSetOrCopy(kTmbcsSetWindows, part, shown, sizeof shown) < 0) shown[0] = 0;
+    shown[sizeof shown - 1] = 0;
+    const int count = static_cast<int>(std::strlen(shown));
+    int columns = 0;
+    int lines = 0;
+    uint16_t* grid = Cells(&columns, &lines);
+    if (grid != nullptr && g.line >= 0 && g.line < lines) {
+        uint16_t* row = grid + static_cast<size_t>(g.line) * columns;
+        for (int i = 0; i < count; ++i) {
+            const int at = g.column + i;
+            if (at < 0 || at >= columns) continue;
+            const uint16_t a = keep ? static_cast<uint16_t>(row[at] & 0xFF00) : attribute;
+            row[at] = static_cast<uint16_t>(a | static_cast<uint8_t>(shown[i]));
+        }
+        Changed(g.line, 1);
+    }
+    g.column += count;
+}
+
+}  // namespace
+
+void PanelCharsWriteAttr(const char* text, int n, uint32_t attribute) {
+    CharsWrite(text, n, false, CellAttribute(attribute));
+}
+
+void PanelCharsWrite(const char* text, int n) { CharsWrite(text, n, true, 0); }
+
+void PanelAttributeOver(int width, uint32_t attribute) {
+    const uint16_t a = CellAttribute(attribute);
+    OverBlock(width, HeightOf(attribute), [a](uint16_t& cell) { cell = static_cast<uint16_t>((cell & 0x00FF) | a); });
+}
+
+void PanelSpanFill(int width, uint32_t attribute) {
+    const uint16_t a = CellAttribute(attribute);
+    OverBlock(width, HeightOf(attribute), [a](uint16_t& cell) { cell = a; });
+}
+
+int PanelTextWidthOf(const char* text, int n) {
+    // One cell a character, however many bytes it takes.
+    if (text == nullptr || n <= 0) return 0;
+    int cells = 0;
+    for (int at = 0; at < n && text[at] != 0;) {
+        const int len = TmbcsCharLenAt(text + at);
+        if (len <= 0 || at + len > n) break;
+        at += len;
+        ++cells;
+    }
+    return cells * PanelUnitWidth();
+}
+
+int PanelTextFitIn(int width, const char* text, int n, int* used) {
+    // Whole characters only: the bytes of those that fit.
+    const int cells = width <= 0 ? 0 : width / PanelUnitWidth();
+    int bytes = 0;
+    int taken = 0;
+    while (text != nullptr && taken < cells && bytes < n && text[bytes] != 0) {
+        const int len = TmbcsCharLenAt(text + bytes);
+        if (len <= 0 || bytes + len > n) break;
+        bytes += len;
+        ++taken;
+    }
+    if (used != nullptr) *used = taken * PanelUnitWidth();
+    return bytes;
 }
 
 void ClassicGridReset() { g = GridState{}; }

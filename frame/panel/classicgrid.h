@@ -59,10 +59,41 @@ int PanelLineRead(int line, uint16_t* out, int n);
 // The characters of a line as text, blanks for empty cells.
 int PanelLineText(int line, char* out, int size);
 
-// The classic panel window: shown (1) or hidden (0); sized by kind: 1 the
-// three panel lines, 0 the given number of lines.
-void ClassicWindowShow(int show);
-void ClassicWindowSize(int kind, int lines);
+// The classic panel window through the frame's shell services: shown (1)
+// or hidden (0); sized by kind: 1 the three panel lines, 0 the given number
+// of lines. The sheet display's ClassicWindowShow keeps the view mode with
+// it; these only move the window.
+void ClassicGridShow(int show);
+void ClassicGridSize(int kind, int lines);
+
+// ---- the display vector the sheet display draws the panel through ----
+// Positions and widths are display units; on the character grid one
+// character cell is one unit, and every character takes one cell. An
+// attribute word has the attribute in its low half (1 highlighted, 0
+// normal) and the height in rows in its high half (0 counts as 1).
+constexpr uint32_t kPanelAttrHighlight = 1;
+int PanelUnitWidth();
+// Cursor to a character cell, or to a display-unit position of a row.
+void PanelCursorTo(int column, int row);
+void PanelCursorToUnits(int x, int row);
+int PanelCursorColumn();
+int PanelCursorRow();
+// Writes n bytes of a text at the cursor and moves the cursor past them:
+// the cells keep their attributes (a highlight set before stays), or take
+// the attribute given.
+void PanelCharsWrite(const char* text, int n);
+void PanelCharsWriteAttr(const char* text, int n, uint32_t attribute);
+// Gives width cells from the cursor the attribute, keeping their
+// characters, over the height's rows.
+void PanelAttributeOver(int width, uint32_t attribute);
+// Blanks width cells from the cursor with the attribute over the height's
+// rows.
+void PanelSpanFill(int width, uint32_t attribute);
+// The width of n bytes of a text; how many of them fit in a width (the
+// width used into *used when asked). Widths count characters, fits
+// answer bytes.
+int PanelTextWidthOf(const char* text, int n);
+int PanelTextFitIn(int width, const char* text, int n, int* used);
 
 // Tests: hooks and cursor back to nothing.
 void ClassicGridReset();

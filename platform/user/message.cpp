@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/kernel/profile.h"
 #include "platform/screen/screen.h"
 #include "platform/user/internal.h"
 
@@ -328,7 +329,7 @@ void MouseInput(const ScreenEvent& e) {
     }
     if (hit == HTCLIENT) {
         if (kind == 1) {
-            bool dbl = q.lastDownMsg == msg && q.lastDownHwnd == hwnd && e.time - q.lastDownTime <= 500 &&
+            bool dbl = q.lastDownMsg == msg && q.lastDownHwnd == hwnd && e.time - q.lastDownTime <= GetDoubleClickTime() &&
                        std::abs(q.lastDownPt.x - x) <= 4 && std::abs(q.lastDownPt.y - y) <= 4;
             if (dbl && (w->cls->style & CS_DBLCLKS) != 0) {
                 msg += 2;  // the matching DBLCLK message
@@ -346,7 +347,7 @@ void MouseInput(const ScreenEvent& e) {
     } else {
         UINT ncmsg = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
         if (kind == 1) {
-            bool dbl = q.lastDownMsg == ncmsg && q.lastDownHwnd == hwnd && e.time - q.lastDownTime <= 500 &&
+            bool dbl = q.lastDownMsg == ncmsg && q.lastDownHwnd == hwnd && e.time - q.lastDownTime <= GetDoubleClickTime() &&
                        std::abs(q.lastDownPt.x - x) <= 4 && std::abs(q.lastDownPt.y - y) <= 4;
             if (dbl) {
                 ncmsg += 2;
@@ -870,3 +871,20 @@ BOOL KillTimer(HWND hwnd, UINT id) {
     }
     return FALSE;
 }
+
+namespace {
+// 0 until first asked: WIN.INI is read then, after the program has set up
+// its Windows directory.
+UINT g_doubleClickTime = 0;
+constexpr UINT kDoubleClickDefault = 500;
+}  // namespace
+
+UINT GetDoubleClickTime() {
+    if (g_doubleClickTime == 0) {
+        int ms = GetProfileInt("windows", "DoubleClickSpeed", static_cast<int>(kDoubleClickDefault));
+        g_doubleClickTime = ms > 0 ? static_cast<UINT>(ms) : kDoubleClickDefault;
+    }
+    return g_doubleClickTime;
+}
+
+void SetDoubleClickTime(UINT ms) { g_doubleClickTime = ms != 0 ? ms : kDoubleClickDefault; }

@@ -585,15 +585,28 @@ HWND SetActiveWindow(HWND hwnd) {
 
 HWND GetActiveWindow() { return g_active; }
 
+namespace {
+// The window that loses the capture hears of it after the change, so that
+// a drag it was tracking can end; lParam names the window that has it now.
+void CaptureChanged(HWND old, HWND now) {
+    if (old != 0 && old != now && W(old) != nullptr) SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(now));
+}
+}  // namespace
+
 HWND SetCapture(HWND hwnd) {
     HWND old = g_capture;
     g_capture = W(hwnd) != nullptr ? hwnd : 0;
+    CaptureChanged(old, g_capture);
     return old;
 }
 
 HWND GetCapture() { return g_capture; }
 
-void ReleaseCapture() { g_capture = 0; }
+void ReleaseCapture() {
+    HWND old = g_capture;
+    g_capture = 0;
+    CaptureChanged(old, 0);
+}
 
 HWND GetLastActivePopup(HWND hwnd) {
     Window* d = W(Desktop());

@@ -168,6 +168,9 @@ constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSELAST = 0x0209;
 constexpr UINT WM_PARENTNOTIFY = 0x0210;
+// Sent to the window that lost the mouse capture (lParam: the one that has
+// it now, 0 after ReleaseCapture).
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_MDICREATE = 0x0220;
 constexpr UINT WM_MDIDESTROY = 0x0221;
 constexpr UINT WM_MDIACTIVATE = 0x0222;
@@ -512,6 +515,10 @@ HWND GetActiveWindow();
 HWND SetCapture(HWND hwnd);
 HWND GetCapture();
 void ReleaseCapture();
+// The longest time between the two clicks of a double click (ms); WIN.INI
+// [windows] DoubleClickSpeed sets it at start-up, default 500.
+UINT GetDoubleClickTime();
+void SetDoubleClickTime(UINT ms);
 HWND GetLastActivePopup(HWND hwnd);
 
 // ---------------------------------------------------------------------------

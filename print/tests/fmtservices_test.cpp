@@ -77,9 +77,9 @@ TEST(FmtLengthTest, LengthsAreReadInTheirUnitsAndShownWithOne) {
         EXPECT_EQ(FmtLengthParse(c.text, c.metric), c.expected);
     }
     char out[16];
-    EXPECT_STREQ(FmtLengthText(500, out, false), "0.50in");
-    EXPECT_STREQ(FmtLengthText(1000, out, true), "2.54cm");
-    EXPECT_EQ(FmtLengthParse(FmtLengthText(1250, out, false), false), 1250);
+    EXPECT_STREQ(FmtLengthTextFixed(500, out, false), "0.50in");
+    EXPECT_STREQ(FmtLengthTextFixed(1000, out, true), "2.54cm");
+    EXPECT_EQ(FmtLengthParse(FmtLengthTextFixed(1250, out, false), false), 1250);
     char letters[3];
     EXPECT_STREQ(FmtColumnLetters(0, letters), "A");
     EXPECT_STREQ(FmtColumnLetters(26, letters), "AA");

@@ -324,6 +324,136 @@ DRAG_CURSORS = {
 }
 
 
+
+# The drawing layer's cursors. The tools show a thin cross (hot spot at its
+# middle) with the tool's sign beside it; over objects the arrow carries a
+# sign of what a press does: move, add to or take from the selection,
+# press a button, pick a part of a chart.
+def cross(c, cx=15, cy=15, arm=10):
+    c.rect(cx - 1, cy - arm, cx + 2, cy + arm + 1, WHITE)
+    c.rect(cx - arm, cy - 1, cx + arm + 1, cy + 2, WHITE)
+    c.rect(cx, cy - arm + 1, cx + 1, cy + arm, BLACK)
+    c.rect(cx - arm + 1, cy, cx + arm, cy + 1, BLACK)
+
+
+def minus(c, x0, y0):
+    c.rect(x0, y0 + 2, x0 + 7, y0 + 5, WHITE)
+    c.rect(x0 + 1, y0 + 3, x0 + 6, y0 + 4, BLACK)
+
+
+def four_way(c, cx, cy, arm=6):
+    """A cross with arrowheads on its four ends."""
+    c.rect(cx - arm, cy - 1, cx + arm + 1, cy + 2, WHITE)
+    c.rect(cx - 1, cy - arm, cx + 2, cy + arm + 1, WHITE)
+    c.rect(cx - arm + 1, cy, cx + arm, cy + 1, BLACK)
+    c.rect(cx, cy - arm + 1, cx + 1, cy + arm, BLACK)
+    for i in range(1, 3):
+        for d in range(-i, i + 1):
+            c.put(cx - arm + i, cy + d, BLACK)
+            c.put(cx + arm - i, cy + d, BLACK)
+            c.put(cx + d, cy - arm + i, BLACK)
+            c.put(cx + d, cy + arm - i, BLACK)
+
+
+def tool_cursor(sign):
+    c = Canvas(32, 32)
+    c.clear()
+    cross(c)
+    if sign == 'freehand':
+        for x in range(19, 29):
+            c.put(x, 22 + (1 if (x // 3) % 2 else -1), BLACK)
+    elif sign == 'chart':
+        c.rect(19, 19, 30, 30, WHITE)
+        for i, h in enumerate((4, 8, 6)):
+            c.rect(20 + 3 * i, 29 - h, 22 + 3 * i, 29, BLACK)
+    return c, (15, 15)
+
+
+def handle_cursor():
+    c = Canvas(32, 32)
+    c.clear()
+    four_way(c, 15, 15, 10)
+    return c, (15, 15)
+
+
+def object_cursor(sign):
+    c = Canvas(32, 32)
+    c.clear()
+    arrow(c)
+    if sign == 'move':
+        four_way(c, 22, 22)
+    elif sign == 'add':
+        plus(c, 18, 18)
+    elif sign == 'take':
+        minus(c, 18, 18)
+    elif sign == 'button':
+        c.rect(15, 18, 29, 27, WHITE)
+        c.frame(15, 18, 29, 27, BLACK)
+        c.rect(16, 26, 29, 27, BLACK)
+        c.rect(28, 19, 29, 27, BLACK)
+    elif sign == 'line':
+        for i in range(10):
+            c.put(18 + i, 28 - i, BLACK)
+    elif sign == 'box':
+        c.rect(17, 19, 29, 28, WHITE)
+        c.frame(17, 19, 29, 28, BLACK)
+    elif sign == 'polygon':
+        for i in range(6):
+            c.put(17 + i, 28 - i, BLACK)
+            c.put(23 + i, 23 + i // 2, BLACK)
+        c.rect(17, 28, 29, 29, BLACK)
+    elif sign == 'arc':
+        for i in range(10):
+            c.put(18 + i, 28 - (i * (10 - i)) // 3, BLACK)
+    elif sign == 'marker':
+        c.rect(20, 21, 27, 28, BLACK)
+    elif sign == 'axis':
+        c.rect(17, 27, 30, 28, BLACK)
+        for x in (19, 23, 27):
+            c.rect(x, 25, x + 1, 27, BLACK)
+    elif sign == 'text':
+        c.rect(18, 18, 29, 20, BLACK)
+        c.rect(23, 20, 25, 29, BLACK)
+    elif sign == 'frame':
+        c.frame(17, 19, 30, 29, BLACK)
+        c.frame(19, 21, 28, 27, BLACK)
+    return c, (0, 0)
+
+
+def place_cursor(frame):
+    """The placing tool: a cross with a dot that goes round it in six
+    steps."""
+    import math
+    c = Canvas(32, 32)
+    c.clear()
+    cross(c, arm=7)
+    a = frame * math.pi / 3
+    x, y = 15 + round(11 * math.cos(a)), 15 + round(11 * math.sin(a))
+    c.rect(x - 2, y - 2, x + 3, y + 3, WHITE)
+    c.rect(x - 1, y - 1, x + 2, y + 2, BLACK)
+    return c, (15, 15)
+
+
+LAYER_CURSORS = {
+    26: lambda: tool_cursor('shape'),
+    29: lambda: tool_cursor('freehand'),
+    33: lambda: tool_cursor('chart'),
+    32: handle_cursor,
+    37: lambda: object_cursor('move'),
+    38: lambda: object_cursor('add'),
+    39: lambda: object_cursor('take'),
+    40: lambda: object_cursor('button'),
+    41: lambda: object_cursor('line'),
+    42: lambda: object_cursor('box'),
+    43: lambda: object_cursor('polygon'),
+    44: lambda: object_cursor('arc'),
+    45: lambda: object_cursor('marker'),
+    46: lambda: object_cursor('axis'),
+    47: lambda: object_cursor('text'),
+    48: lambda: object_cursor('frame'),
+}
+LAYER_CURSORS.update({56 + i: (lambda i=i: place_cursor(i)) for i in range(6)})
+
 def launcher_icon():
     c = grid_icon(GREEN)
     c.rect(12, 12, 26, 26, DKGREEN)
@@ -534,6 +664,9 @@ def main():
     cur, hot = cursor5()
     write_icon(os.path.join(res, 'pointer5.cur'), cur, cursor=True, hotspot=hot)
     for ident, draw in DRAG_CURSORS.items():
+        cur, hot = draw()
+        write_mono_cursor(os.path.join(res, 'cursor%d.cur' % ident), cur, hot)
+    for ident, draw in LAYER_CURSORS.items():
         cur, hot = draw()
         write_mono_cursor(os.path.join(res, 'cursor%d.cur' % ident), cur, hot)
     launcher = os.path.join(ROOT, 'launcher', 'images')

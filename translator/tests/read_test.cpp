@@ -374,6 +374,7 @@ TEST_F(Translated, ASheetsPrintSetUpArrivesInEveryVersion) {
         EXPECT_FALSE(RowHeightGet(sheet, 9) & 0x4000);
         RangeRect rows = FmtPageRangeGet(FmtLayerOfFile(n)->page, FmtPage::kBorderRows);
         EXPECT_EQ(rows.startSheet, rows.endSheet);
+        EXPECT_EQ(rows.startSheet, sheet) << "the sheet the titles were read on";
         EXPECT_EQ(rows.startRow, 0);
         EXPECT_EQ(rows.endRow, 1) << "title rows 1-2";
         RangeRect columns = FmtPageRangeGet(FmtLayerOfFile(n)->page, FmtPage::kBorderColumns);
@@ -381,6 +382,19 @@ TEST_F(Translated, ASheetsPrintSetUpArrivesInEveryVersion) {
         EXPECT_EQ(columns.endRow, kMaxRow) << "whole columns end on the host sheet";
         EXPECT_EQ(columns.startColumn, 0);
         EXPECT_EQ(columns.endColumn, 0) << "title column A";
+        const FmtLayerRecord* layer = FmtLayerOfFile(n);
+        ASSERT_NE(layer->printRanges[0], nullptr) << "the print area";
+        RangeRect area = RangeRectFromRecord(*layer->printRanges[0]);
+        EXPECT_EQ(area.startSheet, sheet);
+        EXPECT_EQ(area.endSheet, sheet);
+        EXPECT_EQ(area.startRow, 0);
+        EXPECT_EQ(area.endRow, 29);
+        EXPECT_EQ(area.startColumn, 0);
+        EXPECT_EQ(area.endColumn, 4) << "A1..E30";
+        EXPECT_EQ(layer->printRanges[1], nullptr) << "one print range";
+        RangeRect page = FmtPageRangeGet(layer->page, FmtPage::kPrintRange);
+        EXPECT_EQ(page.endRow, 29);
+        EXPECT_EQ(page.endColumn, 4);
         EXPECT_EQ(Cells(n).at("0:0:0"), "N1");
     }
 }

@@ -511,4 +511,119 @@ TEST_F(ListField, LeavingTheFieldCommitsOnlyTheRangeUnderTheCaret) {
     EXPECT_EQ(Text(), "B2..A1,C1..C8192");
 }
 
+// The page's logic hands arguments in and out through text pairs: {far
+// Windows text, u16 size/length, far internal text, u16 size/length}.
+struct PairBuffers {
+    char* host = static_cast<char*>(MemAllocBlock(64));
+    char* internal = static_cast<char*>(MemAllocBlock(64));
+    uint8_t* pair = static_cast<uint8_t*>(MemAllocBlock(kTextPairSize));
+    PairBuffers(uint16_t hostSize, uint16_t internalSize) {
+        std::memset(host, 'x', 64);
+        std::memset(internal, 'x', 64);
+        DlgWr32(MemFarOf(pair), 0, MemFarOf(host));
+        DlgWr16(MemFarOf(pair), 4, hostSize);
+        DlgWr32(MemFarOf(pair), 6, MemFarOf(internal));
+        DlgWr16(MemFarOf(pair), 10, internalSize);
+    }
+    ~PairBuffers() {
+        MemFreeBlock(host);
+        MemFreeBlock(internal);
+        MemFreeBlock(pair);
+    }
+    uint32_t Far() const { return MemFarOf(pair); }
+    uint16_t HostLength() const { return DlgRd16(Far(), 4); }
+};
+
+TEST_F(ListField, TheArgumentUnderTheCaretIsGivenOutCutToTheCallersBuffers) {
+    const struct {
+        const char* text;
+        uint16_t caret;
+        uint16_t size;
+        const char* given;
+    } cases[] = {
+        {"A1..B2,C3..D9", 9, 64, "C3..D9"},   // the second argument
+        {"A1..B2,C3..D9", 2, 64, "A1..B2"},   // the first
+        {"A1..B2,C3..D9", 9, 4, "C3."},       // cut to the buffer less one
+        {"", 0, 64, ""},                      // an empty selection gives empty texts
+    };
+    for (const auto& c : cases) {
+        SetText(c.text);
+        Caret(c.caret);
+        PairBuffers b(c.size, c.size);
+        EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditGiveArgument, 0, 0, b.Far()), 0);
+        EXPECT_STREQ(b.host, c.given) << c.text << " at " << c.caret;
+        EXPECT_STREQ(b.internal, c.given) << c.text << " at " << c.caret;
+        EXPECT_EQ(b.HostLength(), std::strlen(c.given));
+        EXPECT_EQ(b.host[63], 'x') << "nothing past the buffer";
+    }
+}
+
+TEST_F(ListField, AnArgumentReplacedTakesThePlaceOfTheOneUnderTheCaret) {
+    SetText("A1..B2,C3..D9");
+    Caret(9);
+    PairBuffers out(64, 64);
+    DlgSend(Object(kRange), 0, kRangeEditGiveArgument, 0, 0, out.Far());
+    char* name = static_cast<char*>(MemAllocBlock(16));
+    std::strcpy(name, "KOSTNAD");
+    uint8_t* pair = static_cast<uint8_t*>(MemAllocBlock(kTextPairSize));
+    std::memset(pair, 0, kTextPairSize);
+    DlgWr32(MemFarOf(pair), 0, MemFarOf(name));
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditReplaceArgument, 0, 0, MemFarOf(pair)), 0);
+    EXPECT_EQ(Text(), "A1..B2,KOSTNAD");
+    const DlgEditRecord* r = EditRecordOf(Object(kRange));
+    EXPECT_EQ(r->anchor, 7) << "the anchor at the argument's start";
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditReplaceArgument, 0, 0, 0), 0) << "no pair: nothing";
+    EXPECT_EQ(Text(), "A1..B2,KOSTNAD");
+    MemFreeBlock(pair);
+    MemFreeBlock(name);
+}
+
+TEST_F(ListField, PointingFromTheEndOfAListTypesASeparatorFirst) {
+    SetText("A1..B2");
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditPointFrom, 0, 1, 0), 1);
+    EXPECT_EQ(Text(), "A1..B2;D10..D10") << "the next range from the pointer";
+    EXPECT_TRUE(RangeEditPointing(Object(kRange)));
+}
+
+TEST_F(RangeField, TheFileOfTheRangeIsAnsweredOnlyForATextThatNamesOne) {
+    uint8_t* file = static_cast<uint8_t*>(MemAllocBlock(2));
+    file[0] = file[1] = 0x77;
+    SetText("B2..C3");
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditFileOfRange, 0, 0, MemFarOf(file)), 1);
+    EXPECT_EQ(file[0] | file[1] << 8, 0);
+    file[0] = file[1] = 0x77;
+    SetText("ikke noe");
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditFileOfRange, 0, 0, MemFarOf(file)), 0);
+    EXPECT_EQ(file[0], 0x77) << "nothing written";
+    MemFreeBlock(file);
+}
+
+TEST_F(RangeField, TheStateMessagesMakeTheFieldPointOrTypeWithoutShowing) {
+    SetText("B2");
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditPointFrom, 0, 0, 0), 0);
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kDlgMsgMouseOutside, 0, 1, 0), 1) << "pointing";
+    EXPECT_EQ(g_sheet.ends, 0);
+    DlgSend(Object(kRange), 0, kRangeEditStateSet, 0, 0, 0);
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kDlgMsgMouseOutside, 0, 1, 0), 0) << "typing";
+    EXPECT_EQ(Key(kKeyDown), 0) << "typing: the arrow is the caret's";
+    DlgSend(Object(kRange), 0, kRangeEditStateSet, 0, 1, 0);
+    EXPECT_EQ(Key(kKeyDown), 1) << "pointing: the arrow points in the sheet";
+    EXPECT_TRUE(RangeEditPointing(Object(kRange)));
+}
+
+TEST_F(RangeField, FocusArrivingSelectsTheTextAndARangeLeavesTheFieldPointing) {
+    SetText("C1..C8192");
+    Caret(2);
+    EXPECT_EQ(DlgSend(Object(kRange), 0, kRangeEditFocusArrived, 0, 0, 0), 0);
+    EXPECT_EQ(Text(), "C1..C8192");
+    const DlgEditRecord* r = EditRecordOf(Object(kRange));
+    EXPECT_EQ(r->anchor, 0);
+    EXPECT_EQ(r->caret, r->hostLength);
+    EXPECT_EQ(Key(kKeyRight), 1) << "the next movement key points";
+    FocusOut();
+    SetText("nonsense");
+    DlgSend(Object(kRange), 0, kRangeEditFocusArrived, 0, 0, 0);
+    EXPECT_EQ(Key(kKeyRight), 0) << "no range: the arrow stays the caret's";
+}
+
 }  // namespace

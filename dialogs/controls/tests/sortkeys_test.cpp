@@ -162,4 +162,125 @@ TEST_F(SortKeys, TheListKnowsWhenItsNewKeyLineIsCurrentAndStopsAt255Keys) {
     EXPECT_EQ(Count(), 255);
 }
 
+TEST_F(SortKeys, AFullListTakesNoInsertedKeyAndKeyNumbersCountOnPast255) {
+    // 254 items, the last of them key 255.
+    while (Count() < 253) Add("9\tZ1\tStigende");
+    Add("255\tZ9\tStigende");
+    ASSERT_EQ(Count(), 254);
+    Choose(0);
+    Type(kRange, "E1");
+    ASSERT_EQ(Op(4), 0);
+    ASSERT_EQ(Count(), 255);
+    EXPECT_EQ(Item(254), "256\tZ9\tStigende") << "not 0: the numbers are 16-bit";
+    Choose(0);
+    Type(kRange, "F1");
+    EXPECT_EQ(Op(4), 255) << "a full list says so";
+    EXPECT_EQ(Count(), 255);
+    EXPECT_EQ(Item(0), "1\tE1\tStigende");
+}
+
+TEST_F(SortKeys, AKeyRangeThatNamesNoRangeIsRefusedWith9323AndNothingIsStored) {
+    Choose(1);
+    struct Case {
+        const char* text;
+    };
+    for (const Case& c : {Case{"ikke et omr\xE5" "de"}, Case{""}, Case{"A1..,"}}) {
+        Type(kRange, c.text);
+        SetFocus(pagefixture::Page::Item(kRange));
+        EXPECT_EQ(Op(2), kSortKeyBadRange) << c.text;
+        EXPECT_EQ(Item(1), "2\tB1..B5\tFallende") << c.text;
+        EXPECT_EQ(Op(4), kSortKeyBadRange) << c.text;
+        EXPECT_EQ(Count(), 4) << c.text;
+    }
+}
+
+TEST_F(SortKeys, AStoredKeysPayloadSays1ForAscendingAnd0ForDescending) {
+    for (uint16_t up : {1, 0}) {
+        Choose(0);
+        Type(kRange, "D1..D9");
+        DlgSend(Object(kUp), 0, kDlgMsgSetValue, 0, up, 0);
+        DlgSend(Object(kDown), 0, kDlgMsgSetValue, 0, static_cast<uint16_t>(1 - up), 0);
+        SetFocus(pagefixture::Page::Item(kRange));
+        ASSERT_EQ(Op(2), 0);
+        uint8_t* payload = static_cast<uint8_t*>(MemAllocBlock(kSortKeyPayload));
+        ASSERT_EQ(DlgSend(Object(kKeys), 0, kSortKeyPayloadGet, 0, 0, MemFarOf(payload)), 0);
+        uint16_t direction = 0xFFFF;
+        std::memcpy(&direction, payload + 2, 2);
+        MemFreeBlock(payload);
+        EXPECT_EQ(direction, up);
+    }
+}
+
+// The query sort: the field partner is a combo box of field names and the
+// keys carry no payloads.
+enum : uint16_t { kQHidden, kQField, kQUp, kQDown, kQKeys };
+
+std::vector<Control> QueryControls() {
+    return {
+        {kSlotEdit, 101, "Davirid", "", kChild | WS_BORDER, 60, 8, 30, 12},
+        {kSlotCombo, 102, "Ridirero", "", kChild | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 60, 24, 100, 60},
+        {kSlotCheckButton, 104, "Gimbutton", "St&igende", kChild | BS_RADIOBUTTON | WS_GROUP, 170, 8, 60, 10},
+        {kSlotCheckButton, 105, "Gimbutton", "&Fallende", kChild | BS_RADIOBUTTON, 170, 22, 60, 10},
+        {kSlotSortKeys, 110, "Gimlistbox", "",
+         kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_USETABSTOPS, 8, 40, 200, 60, 0, 0x202,
+         {LinkToControl(kQHidden), LinkToControl(kQField), LinkToControl(kQUp), LinkToControl(kQDown), 0, 0}},
+    };
+}
+
+struct QuerySortKeys : pagefixture::Page {
+    void SetUp() override {
+        ASSERT_EQ(ResTextLoadMain("QZWTXT1.RI"), kErrOk) << "QZWTXT1.RI is built into the program directory";
+        ASSERT_NO_FATAL_FAILURE(Load(QueryControls(), kQField, 260, 108));
+        for (const char* field : {"Kunde", "Dato", "Sum"}) {
+            DlgSend(Object(kQField), 0, CB_ADDSTRING, 0, 0, pagefixture::FarText(field));
+        }
+        for (const char* item : {"1\tDato\tFallende", "2\tKunde\tStigende"}) {
+            DlgSend(Object(kQKeys), 0, LB_ADDSTRING, 0, 0, pagefixture::FarText(item));
+        }
+        ASSERT_NO_FATAL_FAILURE(Show());
+    }
+    void TearDown() override {
+        pagefixture::Page::TearDown();
+        ResTextFreeMain();
+    }
+    int16_t Op(uint16_t op) { return DlgSend(Object(kQKeys), 0, kSortKeyOperation, 0, op, 0); }
+    std::string Item(int16_t i) {
+        char* out = static_cast<char*>(MemAllocBlock(600));
+        DlgSend(Object(kQKeys), 0, LB_GETTEXT, 0, static_cast<uint16_t>(i), MemFarOf(out));
+        std::string s = out;
+        MemFreeBlock(out);
+        return s;
+    }
+    std::string FieldShown() {
+        HWND combo = pagefixture::Page::Item(kQField);
+        const auto at = static_cast<int>(SendMessage(combo, CB_GETCURSEL, 0, 0));
+        char text[64] = {};
+        if (at >= 0) SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+};
+
+TEST_F(QuerySortKeys, AKeysFieldIsChosenInTheComboAndStoredBackFromIt) {
+    DlgSend(Object(kQKeys), 0, LB_SETCURSEL, 0, 0, 0);
+    ASSERT_EQ(Op(1), 0);
+    UserRunUntilIdle();
+    EXPECT_EQ(FieldShown(), "Dato");
+    EXPECT_EQ(DlgSend(Object(kQDown), 0, kDlgMsgGetValue, 0, 0, 0), 1);
+
+    // Sum, ascending, stored over the first key.
+    DlgSend(Object(kQField), 0, CB_SETCURSEL, 0, 2, 0);
+    DlgSend(Object(kQUp), 0, kDlgMsgSetValue, 0, 1, 0);
+    DlgSend(Object(kQDown), 0, kDlgMsgSetValue, 0, 0, 0);
+    SetFocus(pagefixture::Page::Item(kQField));
+    ASSERT_EQ(Op(2), 0);
+    EXPECT_EQ(Item(0), "1\tSum\tStigende");
+    uint8_t* payload = static_cast<uint8_t*>(MemAllocBlock(kSortKeyPayload));
+    EXPECT_NE(DlgSend(Object(kQKeys), 0, kSortKeyPayloadGet, 0, 0, MemFarOf(payload)), 0) << "no payload";
+    MemFreeBlock(payload);
+    UserRunUntilIdle();
+    const char* tmp = std::getenv("TMPDIR");
+    UserFlushScreen();
+    HeadlessWritePng((std::string(tmp != nullptr ? tmp : "/tmp") + "/sort_keys_query.png").c_str());
+}
+
 }  // namespace

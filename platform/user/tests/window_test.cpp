@@ -374,3 +374,54 @@ TEST_F(WindowTest, SystemMetricsAndColoursAreTheVgaDefaults) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, TheWindowLosingTheCaptureHearsWhoHasItNow) {
+    HWND a = Top("A", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND b = Top("B", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
+    SetCapture(a);
+    EXPECT_EQ(Count(WM_CAPTURECHANGED), 0) << "taking a free capture tells nobody";
+    SetCapture(a);
+    EXPECT_EQ(Count(WM_CAPTURECHANGED), 0) << "taking it again tells nobody";
+    SetCapture(b);
+    ASSERT_EQ(Count(WM_CAPTURECHANGED, a), 1);
+    EXPECT_EQ(static_cast<HWND>(Last(WM_CAPTURECHANGED)->lParam), b);
+    ReleaseCapture();
+    ASSERT_EQ(Count(WM_CAPTURECHANGED, b), 1);
+    EXPECT_EQ(static_cast<HWND>(Last(WM_CAPTURECHANGED)->lParam), 0);
+    ReleaseCapture();
+    EXPECT_EQ(Count(WM_CAPTURECHANGED), 2) << "releasing no capture tells nobody";
+}
+
+TEST_F(WindowTest, TwoClicksMakeADoubleClickWithinTheDoubleClickTime) {
+    WNDCLASS wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "DblTime";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND d = CreateWindow("DblTime", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+    UINT saved = GetDoubleClickTime();
+    EXPECT_EQ(saved, 500u);
+    const struct {
+        UINT time;
+        uint32_t gap;
+        int doubles;
+    } cases[] = {{500, 400, 1}, {500, 600, 0}, {200, 300, 0}, {800, 700, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        SetDoubleClickTime(c.time);
+        EXPECT_EQ(GetDoubleClickTime(), c.time);
+        Log().clear();
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, 10, 10);
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, 10, 10);
+        UserRunUntilIdle();
+        HeadlessAdvanceTime(c.gap);
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, true, 10, 10);
+        HeadlessPostMouseButton(SCREEN_BUTTON_LEFT, false, 10, 10);
+        UserRunUntilIdle();
+        EXPECT_EQ(Count(WM_LBUTTONDBLCLK, d), c.doubles);
+        HeadlessAdvanceTime(1000);   // the next case starts afresh
+    }
+    SetDoubleClickTime(0);
+    EXPECT_EQ(GetDoubleClickTime(), 500u) << "0 means the default";
+    SetDoubleClickTime(saved);
+}

@@ -1,0 +1,46 @@
+// The wiring of the drawing layer's core: the pane paint draws a sheet's
+// drawn objects, the output geometry takes the print module's zoom, drawn
+// graphics are the formatting module's records, and a chart object made
+// from record bytes gets a fresh layer context.
+#include "app/wiring_parts.h"
+
+#include "charts/drawlayer/core/anchor.h"
+#include "charts/drawlayer/core/context.h"
+#include "charts/drawlayer/core/draw.h"
+#include "charts/drawlayer/core/find.h"
+#include "display/objects/record.h"
+#include "display/state/hooks.h"
+#include "print/graphics.h"
+#include "platform/gdi/gdi.h"
+#include "print/printjob.h"
+
+namespace wiring {
+
+void WireDrawCore() {
+    DisplayHooks display = DisplayHooksGet();
+    display.drawnObjectsPaint = DrawLayerPaneObjectsPaint;
+    DisplayHooksSet(display);
+
+    DrawOutputGeometry output;
+    output.scaleByZoom = ScaleByZoom;
+    DrawOutputGeometrySet(output);
+
+    DrawHooks draw = DrawHooksGet();
+    draw.graphicType = [](const void* graphic) { return static_cast<int>(static_cast<const FmtGraphic*>(graphic)->kind); };
+    draw.graphicFlags = [](void* graphic) { return &static_cast<FmtGraphic*>(graphic)->flags; };
+    draw.graphicName = [](void* graphic) { return static_cast<FmtGraphic*>(graphic)->name; };
+    draw.graphicHandle = [](void* graphic) { return &static_cast<FmtGraphic*>(graphic)->handle; };
+    // Bitmaps are GDI objects; metafiles go with the picture code.
+    draw.pictureDelete = [](uint16_t handle, int which) {
+        if (which == 118 || which == 119) DeleteObject(static_cast<HGDIOBJ>(handle));
+    };
+    DrawHooksSet(draw);
+
+    DrawObjDeleteRoutineSet([](SheetObjectHeader* layer, DrawObject* object) { return FmtDrawLinkDelete(layer, object); });
+
+    DrawRecordHooks record;
+    record.chartContextNew = LayerContextAllocFor;
+    DrawRecordHooksSet(record);
+}
+
+}  // namespace wiring
