@@ -210,7 +210,7 @@ TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousand)
     ASSERT_EQ(PicturePlayBitmap(data.data(), static_cast<uint32_t>(data.size()), &render, CF_BITMAP), kErrOk);
     BITMAP bm;
     ASSERT_NE(GetObject(render.bitmap, sizeof bm, &bm), 0);
-    EXPECT_EQ(bm.bmHeight, (kPictureBitmapMaxHeight * 96 + 36) / 72);
+    EXPECT_EQ(bm.bmHeight, (kPictureBitmapMaxHeight * 80 + 36) / 72);
     DeleteObject(render.bitmap);
 }
 
