@@ -114,6 +114,7 @@ void AppInstallHooks() {
     WireChartWindow();
     WireDrawChart();
     WireTranslator();
+    WirePictures();
     WireDrawCore();
     WireDrawMouse();
     WireDrawEdit();

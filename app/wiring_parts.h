@@ -313,6 +313,7 @@ void WireChartRanges();
 void WireChartWindow();
 void WireDrawChart();
 void WireTranslator();
+void WirePictures();
 void WireDrawCore();
 void WireDrawMouse();
 void WireDrawEdit();

@@ -10,6 +10,7 @@
 #include "files/records/charthooks.h"
 #include "files/records/held.h"
 #include "print/preview.h"  // --- pview ---
+#include "print/pictures.h"
 #include "print/fmtattrs.h"  // --- fmtprompts ---
 
 namespace {
@@ -121,6 +122,8 @@ std::vector<WiringTable> AppWiringTables() {
         {"FileListSet...Hook", Pointers<FileListHooks>()},
         {"EditLineServices", Pointers<EditLineServices>()},
         {"PreviewFrameHooks", Pointers<PreviewFrameHooks>()},  // --- pview ---
+        {"ClipPictureHooks", Pointers<ClipPictureHooks>()},
+        {"PictureObjectHooks", Pointers<PictureObjectHooks>()},
         {"KeyHooks", Pointers<KeyHooks>()},
         // --- modes ---
         {"ModeServices", Pointers<ModeServices>()},
@@ -639,6 +642,11 @@ std::vector<WiringSlot> AppWiringSlots() {
         // draws in the layer window; it leaves the mode when it ends.
         WIRING_SLOT("PreviewFrameHooks", PreviewFrameHooksGet(), enter, nullptr),
         WIRING_SLOT("PreviewFrameHooks", PreviewFrameHooksGet(), leave, nullptr),
+        // Range pictures: the clipboard's picture formats and pasted pictures.
+        WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), record, nullptr),
+        WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), render, nullptr),
+        WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), accept, nullptr),
+        WIRING_SLOT("PictureObjectHooks", PictureObjectHooksGet(), create, nullptr),
         // --- end pview ---
         // --- modes ---
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), evaluateText, nullptr),

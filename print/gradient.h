@@ -82,5 +82,7 @@ void PathRectangle(int flags, int left, int top, int right, int bottom);
 void PathFinish(int flags);
 // The path state byte (bit 0 a segment drawn, 2 a clip path, 3 just begun).
 uint8_t PathState();
+// The end-path information last sent.
+const PathInfo& PathLastEnd();
 // Whether the printer of the DC renders paths and gradients itself.
 bool PathEscapesSupported(HDC dc);

@@ -36,13 +36,17 @@ void Put32(uint8_t* p, uint32_t v) {
 PictureObjectHooks g_objects{};
 
 // Picture units are the print job's page units: 1/80 inch across and 1/72
-// inch down. Pixels of the reference device are at 96 to the inch.
+// inch down. A picture played into a bitmap has square pixels of 1/80 inch,
+// so that the tallest picture (8161 units) of a range of eight columns stays
+// within the largest global block as a packed bitmap. A pasted picture's
+// size is taken at the screen's 96 pixels to the inch.
 constexpr int kUnitsAcross = 80;
 constexpr int kUnitsDown = 72;
+constexpr int kBitmapPerInch = 80;
 constexpr int kPixelsPerInch = 96;
 
-int PixelsAcross(int units) { return static_cast<int>((int64_t{units} * kPixelsPerInch + kUnitsAcross / 2) / kUnitsAcross); }
-int PixelsDown(int units) { return static_cast<int>((int64_t{units} * kPixelsPerInch + kUnitsDown / 2) / kUnitsDown); }
+int PixelsAcross(int units) { return static_cast<int>((int64_t{units} * kBitmapPerInch + kUnitsAcross / 2) / kUnitsAcross); }
+int PixelsDown(int units) { return static_cast<int>((int64_t{units} * kBitmapPerInch + kUnitsDown / 2) / kUnitsDown); }
 
 constexpr int kDefaultColumnChars = 9;
 
@@ -531,6 +535,7 @@ uint16_t BitmapCopyMake(const PicturePasteBlock& paste, int format, bool keep) {
 }
 
 void PictureObjectHooksSet(const PictureObjectHooks& hooks) { g_objects = hooks; }
+const PictureObjectHooks& PictureObjectHooksGet() { return g_objects; }
 
 int PictureObjectCreate(int toolCode, uint16_t picture, const PicturePasteBlock& paste) {
     if (g_objects.create == nullptr || picture == 0) return 0;

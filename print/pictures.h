@@ -117,6 +117,7 @@ struct PictureObjectHooks {
                   int object) = nullptr;
 };
 void PictureObjectHooksSet(const PictureObjectHooks& hooks);
+const PictureObjectHooks& PictureObjectHooksGet();
 int PictureObjectCreate(int toolCode, uint16_t picture, const PicturePasteBlock& paste);
 
 // The face names of op 97 as playback maps them ("HLV" "SWISS", "TMS"

@@ -67,8 +67,9 @@ TEST_F(ClipFormatsSession, ACopyPutsItsFormatsInOrderAndTheTextOfWhatTheCellsSho
     const std::string money = Shown("A3", 14);
     Ctrl('C');
     EXPECT_EQ(ClipboardFormats(),
-              (std::vector<UINT>{ClipFmtNative(), RegisterClipboardFormat("Rich Text Format"), CF_TEXT, CF_DSPTEXT}))
-        << "an unnamed file offers no links";
+              (std::vector<UINT>{ClipFmtNative(), RegisterClipboardFormat("Rich Text Format"), CF_TEXT,
+                                 CF_METAFILEPICT, CF_DIB, CF_BITMAP, CF_DSPTEXT}))
+        << "an unnamed file offers no links; the pictures come when asked for";
     EXPECT_EQ(ClipboardText(), "12\tmidt\r\n24\t" + date + "\r\n" + money + "\t\r\n");
 
     GoTo("D1");

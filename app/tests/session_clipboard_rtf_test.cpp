@@ -51,7 +51,7 @@ TEST_F(ClipboardRichText, CtrlCOverAStyledBlockOfFourOffersItsDocument) {
     SelectFrom("A1", 1, 1);
     Ctrl('C');
     const UINT rtf = RegisterClipboardFormat("Rich Text Format");
-    EXPECT_EQ(Formats(), (std::vector<UINT>{ClipFmtNative(), rtf, CF_TEXT, CF_DSPTEXT}));
+    EXPECT_EQ(Formats(), (std::vector<UINT>{ClipFmtNative(), rtf, CF_TEXT, CF_METAFILEPICT, CF_DIB, CF_BITMAP, CF_DSPTEXT}));
 
     std::string head = "{\\rtf1\\ansi \\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f33\\fnil Arial;}}\r\n"
                        "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}\r\n"

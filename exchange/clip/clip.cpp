@@ -150,6 +150,23 @@ ErrCode AcceptText(ClipAcceptContext& context) {
 // Pictures and charts have no place in the worksheet yet.
 ErrCode AcceptNone(ClipAcceptContext&) { return kErrClipPasteRefused; }
 
+ClipPictureHooks g_pictures{};
+
+// A picture of the still-live source range, recorded when it is first
+// asked for.
+ErrCode RenderPicture(ClipRenderContext& context, UINT format) {
+    if (g_pictures.record == nullptr || g_pictures.render == nullptr) return kErrClipCopyRefused;
+    std::vector<uint8_t> data;
+    if (ErrCode e = g_pictures.record(Ordered(context.source), &data)) return e;
+    return g_pictures.render(data.data(), static_cast<uint32_t>(data.size()), format, &context.result);
+}
+
+uint16_t g_acceptFormat = 0;
+ErrCode AcceptPicture(ClipAcceptContext& context) {
+    if (g_pictures.accept == nullptr) return kErrClipPasteRefused;
+    return g_pictures.accept(context.target, context.data, context.size, g_acceptFormat);
+}
+
 uint16_t g_chunksCw1[2] = {kChunkImageOld, 0};
 uint16_t g_chunksCw3[2] = {kChunkImage, 0};
 uint16_t g_chunksPicture[3] = {kChunkSource, kChunkPicture, 0};
@@ -195,6 +212,8 @@ void BuiltInFill() {
     b[13] = rec("Cw3", 90, 0, 10026, 1, 1, 1, nullptr);
     b[14] = rec("TesraQzrGraph", 20, 0, 10031, 1, 1, 13, nullptr);
     for (int i = 9; i < 15; ++i) b[i].accept = AcceptNone;
+    for (int i = 2; i < 5; ++i) b[i].render = RenderPicture;
+    for (int i = 9; i < 12; ++i) b[i].accept = AcceptPicture;
 }
 
 // ---- the source of the last copy ---------------------------------------------------------
@@ -361,6 +380,11 @@ ErrCode PutFormats(const RangeRecord& source, uint16_t copyType, uint32_t mask) 
         PutAtOnce(ClipFmtOwnerLink(), Descriptor(ClipFmtOwnerLink(), copyType, source, &unnamed));
     }
     for (ClipFormatRecord* r = ClipFormatListHead(kClipKindOffer)->next; r != nullptr; r = r->next) {
+        // A picture of the range is made only when it is asked for.
+        if (ClipIsPictureFormat(nullptr, r->formatId) && g_pictures.record != nullptr && r->chunkIds == g_chunksPicture) {
+            SetClipboardData(r->formatId, 0);
+            continue;
+        }
         // No picture of a range can be made yet.
         if (ClipIsPictureFormat(nullptr, r->formatId)) continue;
         if (r->usesChunks == 1 && !ClipChunksPresent(bytes.data(), static_cast<uint32_t>(bytes.size()), r->chunkIds)) {
@@ -434,6 +458,7 @@ ErrCode PasteFormat(uint16_t format, XchgRequest& q) {
     std::vector<uint8_t> bytes;
     if (!ClipboardBytes(format, &bytes)) return kErrClipboardBusy;
     ClipAcceptContext context;
+    g_acceptFormat = format;
     context.target = Ordered(q.range);
     context.data = bytes.data();
     context.size = static_cast<uint32_t>(bytes.size());
@@ -711,6 +736,9 @@ ErrCode ClipLinkDescriptorRead(std::string* app, std::string* topic, std::string
     }
     return kErrOk;
 }
+
+void ClipPictureHooksSet(const ClipPictureHooks& hooks) { g_pictures = hooks; }
+const ClipPictureHooks& ClipPictureHooksGet() { return g_pictures; }
 
 void ClipRenderDelayed(UINT format) {
     ClipFormatRecord* r = ClipFormatFind(static_cast<uint16_t>(format), kClipKindOffer);

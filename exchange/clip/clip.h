@@ -78,6 +78,19 @@ ErrCode ClipPasteLink(const RangeRecord& target);
 // clipboard, 9548 none the program takes. The native block without text
 // beside it shows as a picture.
 ErrCode ClipBestFormatName(std::string* out);
+
+// The range-picture service of printing, installed at start-up: records the
+// source range as picture data, plays picture data into a picture format
+// (a metafile picture or packed bitmap block, or a bitmap handle), and makes
+// a picture object of a pasted picture at the target. Without it no
+// picture is offered or taken.
+struct ClipPictureHooks {
+    ErrCode (*record)(const RangeRecord& source, std::vector<uint8_t>* data) = nullptr;
+    ErrCode (*render)(const uint8_t* data, uint32_t size, UINT format, HGLOBAL* result) = nullptr;
+    ErrCode (*accept)(const RangeRecord& target, const uint8_t* data, uint32_t size, UINT format) = nullptr;
+};
+void ClipPictureHooksSet(const ClipPictureHooks& hooks);
+const ClipPictureHooks& ClipPictureHooksGet();
 // The entries of the Paste Special list: another program's object first
 // (its readable class name and "objekt") when its OLE data and descriptor
 // are there, then the shown name of each format the program takes that the

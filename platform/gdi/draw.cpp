@@ -11,6 +11,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/metafile.h"
+#include "platform/gdi/printer_internal.h"
 
 namespace gdi {
 
@@ -246,6 +247,8 @@ DWORD MoveTo(HDC hdc, int x, int y) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return 0;
     MetaWords(dc, META_MOVETO, {y, x});
+    POINT to{x, y};
+    PrinterPathAdd(dc, 0, &to, 1);
     POINT old = dc->st.pos;
     dc->st.pos = POINT{x, y};
     return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
@@ -255,6 +258,8 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
     MetaWords(dc, META_MOVETO, {y, x});
+    POINT to{x, y};
+    PrinterPathAdd(dc, 0, &to, 1);
     if (previous != nullptr) *previous = dc->st.pos;
     dc->st.pos = POINT{x, y};
     return TRUE;
@@ -269,6 +274,11 @@ DWORD GetCurrentPosition(HDC hdc) {
 BOOL LineTo(HDC hdc, int x, int y) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
+    POINT to{x, y};
+    if (PrinterPathAdd(dc, 1, &to, 1)) {
+        dc->st.pos = to;
+        return TRUE;
+    }
     POINT from = dc->st.pos;
     dc->st.pos = POINT{x, y};
     if (MetaWords(dc, META_LINETO, {y, x})) return TRUE;
@@ -282,7 +292,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* pts, int count) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || pts == nullptr || count < 2) return FALSE;
-    if (MetaPoints(dc, META_POLYLINE, pts, count)) return TRUE;
+    if (MetaPoints(dc, META_POLYLINE, pts, count) || PrinterPathAdd(dc, 2, pts, count)) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     StrokePoints(dc, t, SurfacePoints(dc, t, pts, count), false);
@@ -292,7 +302,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
 BOOL Polygon(HDC hdc, const POINT* pts, int count) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr || pts == nullptr || count < 2) return FALSE;
-    if (MetaPoints(dc, META_POLYGON, pts, count)) return TRUE;
+    if (MetaPoints(dc, META_POLYGON, pts, count) || PrinterPathAdd(dc, 3, pts, count)) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     std::vector<POINT> sp = SurfacePoints(dc, t, pts, count);
@@ -315,6 +325,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DC* dc = gdi::DCOf(hdc);
     if (dc == nullptr) return FALSE;
     if (MetaWords(dc, META_RECTANGLE, {bottom, right, top, left})) return TRUE;
+    const POINT corners[2] = {POINT{left, top}, POINT{right, bottom}};
+    if (PrinterPathAdd(dc, 4, corners, 2)) return TRUE;
     Target t;
     if (!MakeTarget(dc, t)) return FALSE;
     RECT r = SurfaceRect(dc, t, left, top, right, bottom);

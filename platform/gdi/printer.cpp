@@ -374,7 +374,11 @@ bool Supported(const PrinterDev* p, int escape) {
         case GETSETPRINTORIENT: return true;
         case PASSTHROUGH: return p->kind != PrinterKindOfDriver::Pdf;
         case DRAWPATTERNRECT:
-        case EPSPRINTING: return p->kind == PrinterKindOfDriver::Ps;
+        case EPSPRINTING:
+        case kEscapeBeginPath:
+        case kEscapeClipToPath:
+        case kEscapeEndPath:
+        case kEscapeSetPolyMode: return p->kind == PrinterKindOfDriver::Ps;
         default: return false;
     }
 }
@@ -384,7 +388,123 @@ uint16_t Get16(const void* p) {
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
+std::string Num(int v) { return std::to_string(v); }
+
+std::string Rgb(uint32_t c) {
+    char s[48];
+    std::snprintf(s, sizeof s, "%.4g %.4g %.4g setrgbcolor", (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                  ((c >> 16) & 0xFF) / 255.0);
+    return s;
+}
+
+void PathSend(PrinterDev* p, const std::string& s) {
+    if (p->sink != nullptr) p->sink->Raw(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+// The path escapes as PostScript: begin, end with the 26-byte end-path
+// information (render mode 0 none, 1 outline, 2 fill), clip to the last
+// path (0 save, 1 restore, 2 clip), and the polygon mode.
+int PathEscape(PrinterDev* p, int escape, int count, const uint8_t* in) {
+    switch (escape) {
+        case kEscapeBeginPath:
+            p->inPath = true;
+            p->path = "newpath";
+            p->havePoint = false;
+            return 1;
+        case kEscapeEndPath: {
+            if (!p->inPath) return 0;
+            p->inPath = false;
+            p->lastPath = p->path;
+            if (in == nullptr || count < 26) {
+                PathSend(p, "newpath");
+                return 1;
+            }
+            int render = static_cast<int16_t>(Get16(in));
+            int fillMode = in[2];
+            int penStyle = static_cast<int16_t>(Get16(in + 4));
+            int penWidth = std::max(1, static_cast<int>(static_cast<int16_t>(Get16(in + 6))));
+            uint32_t penColour = Get16(in + 10) | (static_cast<uint32_t>(Get16(in + 12)) << 16);
+            int brushStyle = static_cast<int16_t>(Get16(in + 14));
+            uint32_t brushColour = Get16(in + 16) | (static_cast<uint32_t>(Get16(in + 18)) << 16);
+            std::string s = p->path + "\n";
+            std::string stroke = Rgb(penColour) + " " + Num(penWidth) + " setlinewidth stroke";
+            if (render == 2) {
+                if (brushStyle != BS_NULL) s += "gsave " + Rgb(brushColour) + (fillMode == 2 ? " fill" : " eofill") + " grestore ";
+                s += penStyle != PS_NULL ? stroke : "newpath";
+            } else if (render == 1 && penStyle != PS_NULL) {
+                s += stroke;
+            } else {
+                s += "newpath";
+            }
+            PathSend(p, s);
+            return 1;
+        }
+        case kEscapeClipToPath: {
+            int mode = in != nullptr && count >= 2 ? static_cast<int16_t>(Get16(in)) : 2;
+            if (mode == 0) PathSend(p, "gsave");
+            else if (mode == 1) PathSend(p, "grestore");
+            else PathSend(p, p->lastPath + (mode == 3 ? " eoclip newpath" : " clip newpath"));
+            return 1;
+        }
+        case kEscapeSetPolyMode: {
+            int old = p->polyMode;
+            if (in != nullptr && count >= 2) p->polyMode = static_cast<int16_t>(Get16(in));
+            return old;
+        }
+        default: return 0;
+    }
+}
+
 }  // namespace
+
+bool gdi::PrinterPathAdd(DC* dc, int kind, const POINT* pts, int n) {
+    if (dc == nullptr || dc->printer == nullptr || !dc->printer->inPath) return false;
+    PrinterDev* p = dc->printer;
+    auto at = [&](POINT q) {
+        POINT d = ToDevice(dc, q.x, q.y);
+        return Num(d.x) + " " + Num(d.y);
+    };
+    auto moveIfNeeded = [&](POINT q) {
+        POINT d = ToDevice(dc, q.x, q.y);
+        if (!p->havePoint || d.x != p->pathPoint.x || d.y != p->pathPoint.y) p->path += " " + at(q) + " moveto";
+    };
+    auto remember = [&](POINT q) {
+        p->pathPoint = ToDevice(dc, q.x, q.y);
+        p->havePoint = true;
+    };
+    switch (kind) {
+        case 0:
+            p->path += " " + at(pts[0]) + " moveto";
+            remember(pts[0]);
+            break;
+        case 1:
+            if (!p->havePoint) p->path += " " + at(dc->st.pos) + " moveto";
+            p->path += " " + at(pts[0]) + " lineto";
+            remember(pts[0]);
+            break;
+        case 2:
+        case 3:
+            if (n < 2) return true;
+            moveIfNeeded(pts[0]);
+            if (kind == 2 && p->polyMode == 2 && n == 4) {
+                p->path += " " + at(pts[1]) + " " + at(pts[2]) + " " + at(pts[3]) + " curveto";
+            } else {
+                for (int i = 1; i < n; ++i) p->path += " " + at(pts[i]) + " lineto";
+            }
+            if (kind == 3) p->path += " closepath";
+            remember(pts[n - 1]);
+            break;
+        case 4: {
+            POINT c[4] = {pts[0], POINT{pts[1].x, pts[0].y}, pts[1], POINT{pts[0].x, pts[1].y}};
+            p->path += " " + at(c[0]) + " moveto " + at(c[1]) + " lineto " + at(c[2]) + " lineto " + at(c[3]) +
+                       " lineto closepath";
+            remember(c[0]);
+            break;
+        }
+        default: break;
+    }
+    return true;
+}
 
 int Escape(HDC hdc, int escape, int count, LPCSTR in, void* out) {
     PrinterDev* p = DevOf(hdc, false);
@@ -463,6 +583,12 @@ int Escape(HDC hdc, int escape, int count, LPCSTR in, void* out) {
         }
         case EPSPRINTING:
             return Supported(p, escape) ? 1 : 0;
+        case kEscapeBeginPath:
+        case kEscapeClipToPath:
+        case kEscapeEndPath:
+        case kEscapeSetPolyMode:
+            if (!printing || !p->inDoc || !Supported(p, escape)) return 0;
+            return PathEscape(p, escape, count, reinterpret_cast<const uint8_t*>(in));
         default: return 0;
     }
 }

@@ -31,6 +31,11 @@ constexpr int GETTECHNOLOGY = 20;
 constexpr int DRAWPATTERNRECT = 25;
 constexpr int GETSETPRINTORIENT = 30;
 constexpr int EPSPRINTING = 33;
+// The path escapes (a PostScript printer answers them).
+constexpr int kEscapeBeginPath = 4096;
+constexpr int kEscapeClipToPath = 4097;
+constexpr int kEscapeEndPath = 4098;
+constexpr int kEscapeSetPolyMode = 4104;
 
 // Answers of the document calls and escapes that fail.
 constexpr int SP_ERROR = -1;

@@ -72,6 +72,15 @@ struct PrinterDev {
     FILE* out = nullptr;
     VectorSink* sink = nullptr;
     GdiSurface page;
+    // The path escapes of the PostScript printer: the path being built
+    // (PostScript in device units), the last one ended (for a clip to it),
+    // the polygon mode (2: four-point polylines are Bézier curves).
+    bool inPath = false;
+    std::string path;
+    std::string lastPath;
+    bool havePoint = false;
+    POINT pathPoint{};
+    int polyMode = 1;
 
     int Start(const char* document, const char* portOverride);
     int NewFrame();
@@ -83,6 +92,12 @@ struct PrinterDev {
 };
 
 VectorSink* MakeSink(PrinterKindOfDriver kind, PrinterDev* dev);
+
+// While the printer builds a path, lines and shapes of the DC go into the
+// path instead of onto the page: true when the call was taken. kind 0 a
+// move, 1 a line from the current position, 2 a polyline, 3 a polygon,
+// 4 a rectangle (two corners); points in logical units.
+bool PrinterPathAdd(DC* dc, int kind, const POINT* points, int count);
 
 // Drawing on a vector target (raster.cpp and font.cpp call these when
 // Target::vector is set). Colours of the raster operations are what they

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "display/layer/fmtmodule.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/fonttable.h"
@@ -34,7 +36,10 @@ std::filesystem::path Here() {
     return file.parent_path();
 }
 
-std::filesystem::path Temp(const std::string& name) { return std::filesystem::path(::testing::TempDir()) / name; }
+// Files of this process alone: tests run side by side in processes of their own.
+std::filesystem::path Temp(const std::string& name) {
+    return std::filesystem::path(::testing::TempDir()) / (std::to_string(getpid()) + "-" + name);
+}
 
 void WriteFile(const std::filesystem::path& p, const uint8_t* bytes, size_t n) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
@@ -210,7 +215,7 @@ TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousand)
     ASSERT_EQ(PicturePlayBitmap(data.data(), static_cast<uint32_t>(data.size()), &render, CF_BITMAP), kErrOk);
     BITMAP bm;
     ASSERT_NE(GetObject(render.bitmap, sizeof bm, &bm), 0);
-    EXPECT_EQ(bm.bmHeight, (kPictureBitmapMaxHeight * 96 + 36) / 72);
+    EXPECT_EQ(bm.bmHeight, (kPictureBitmapMaxHeight * 80 + 36) / 72);
     DeleteObject(render.bitmap);
 }
 

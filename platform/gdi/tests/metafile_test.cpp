@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/gdi/tests/gdi_test_util.h"
 #include "platform/kernel/memory.h"
 
@@ -123,8 +125,8 @@ TEST(Metafile, AnotherProgramReadsTheBitsAsAWmf) {
     if (std::system("command -v wmf2svg >/dev/null 2>&1") != 0) GTEST_SKIP() << "wmf2svg is not installed";
     HMETAFILE mf = RecordPicture();
     std::filesystem::path dir = std::filesystem::path(::testing::TempDir());
-    std::filesystem::path wmf = dir / "metafile_test.wmf";
-    std::filesystem::path svg = dir / "metafile_test.svg";
+    std::filesystem::path wmf = dir / (std::to_string(getpid()) + "-metafile_test.wmf");
+    std::filesystem::path svg = dir / (std::to_string(getpid()) + "-metafile_test.svg");
     HMETAFILE copy = CopyMetaFile(mf, wmf.string().c_str());
     ASSERT_NE(copy, 0);
     // The file is of the disk kind, the copy in memory of the memory kind.
@@ -213,7 +215,7 @@ TEST_F(CanvasTest, DamagedBitsAreRefusedAndEndPlaybackWithWhatWasDrawn) {
 }
 
 TEST(Metafile, ADiskMetafileIsWrittenWhenItsRecordingCloses) {
-    std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "disk_metafile.wmf";
+    std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (std::to_string(getpid()) + "-disk.wmf");
     std::filesystem::remove(file);
     HDC m = CreateMetaFile(file.string().c_str());
     PatBlt(m, 0, 0, 10, 10, BLACKNESS);
