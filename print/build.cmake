@@ -15,3 +15,7 @@ if(TARGET print_tests)
   add_dependencies(print_tests PDF PS TESTPRN)
   target_link_libraries(print_tests PRIVATE ${CUPS_LIBRARY})
 endif()
+# The picture sessions drive the whole program.
+if(TARGET print_tests)
+  target_link_libraries(print_tests PRIVATE calcora_driver launcher app)
+endif()

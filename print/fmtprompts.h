@@ -42,7 +42,10 @@ int FmtPanelChar(const char* text);
 // Directives: '%', flags ('~' "..." for a text too long, '-' right-aligned,
 // '_' dots after a text, 'z' no zero number, 'f' a far text argument),
 // '*' or digits for the width, '.' then the second number, and a letter:
-// c d u l s r w b a k @ $ (see the source).
+// c a character, d and u words, l a long, s a text, w a repeated
+// character, $ a module text chosen by an argument, @ a move to column
+// width and line second number, a the attribute, k nothing; any other
+// character stands for itself.
 void FmtPanelPrintf(const char* format, const uintptr_t* args, int count);
 // What the last FmtPanelPrintf wrote, lines joined by '\n'.
 const char* FmtPanelLast();
