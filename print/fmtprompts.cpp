@@ -195,15 +195,16 @@ char* FmtLengthText(int length, char* buffer, bool withUnit) {
     }
     const char separator = IntlBlockCur.decimal != 0 ? IntlBlockCur.decimal : '.';
     const bool negative = length < 0;
-    const int magnitude = negative ? -length : length;
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%s%d%c%03d", negative ? "-" : "", magnitude / 1000, separator,
-                  magnitude % 1000);
+    const int64_t magnitude = negative ? -static_cast<int64_t>(length) : length;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%s%lld%c%03lld", negative ? "-" : "",
+                  static_cast<long long>(magnitude / 1000), separator, static_cast<long long>(magnitude % 1000));
     size_t n = std::strlen(digits);
     while (n > 0 && digits[n - 1] == '0') --n;
     if (n > 0 && digits[n - 1] == separator) --n;
     digits[n] = 0;
-    std::snprintf(buffer, 16, "%s%s", digits, withUnit ? "in" : "");
+    // The caller's buffer holds 16 bytes: the text and its unit always fit.
+    std::snprintf(buffer, 16, "%.13s%s", digits, withUnit ? "in" : "");
     return buffer;
 }
 

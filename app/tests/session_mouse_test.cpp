@@ -57,6 +57,16 @@ struct Mouse : SessionSteps {
         main.RunUntilIdle();
     }
     void Click(POINT p, uint8_t button = 0) { main.Click(p.x, p.y, button); }
+    // Both presses reach the program before it looks again, as a user's
+    // quick double click does: a press on a border waits for the second.
+    void DoubleClick(POINT p) {
+        HeadlessPostMouseMove(p.x, p.y);
+        for (int i = 0; i < 2; ++i) {
+            HeadlessPostMouseButton(0, true, p.x, p.y);
+            HeadlessPostMouseButton(0, false, p.x, p.y);
+        }
+        main.RunUntilIdle();
+    }
     static int Width(int column) {
         ColumnLayout v;
         return ColumnLayoutOf(0, 0, &v) && v.widths != nullptr ? v.widths[column] : -1;
@@ -115,8 +125,7 @@ TEST_F(Mouse, ColumnBordersDragAndDoubleClickToFit) {
 
     // A double click on the border fits A to its label.
     border = ColumnBorder(0);
-    Click(border);
-    Click(border);
+    DoubleClick(border);
     int fitted = Width(0);
     EXPECT_NE(fitted, dragged) << "the double click fitted the column";
     EXPECT_GE(fitted, 18) << "wide enough for the label";

@@ -837,6 +837,10 @@ bool PaneLayoutRecordSound(const uint8_t* record, int gridRows, int gridColumns)
     for (int p = 0; p < 2; ++p) {
         const uint8_t* pane = record + 4 + 8 * p;
         int rows = pane[3], columns = pane[4], firstColumn = pane[5], firstRow = pane[6];
+        // A split saved with a file carries no geometry for its panes (all
+        // four bytes 0: the window lays them out); a pane with some of it
+        // needs all of it, inside the grid.
+        if (rows == 0 && columns == 0 && firstColumn == 0 && firstRow == 0) continue;
         if (rows == 0 || columns == 0 || firstRow + rows > gridRows || firstColumn + columns > gridColumns) return false;
     }
     return true;
@@ -849,7 +853,9 @@ ErrCode PaneLayoutApply(const uint8_t* record, int base, bool keepSecond) {
     FileId file = FileOfSheet(base);
     if (file >= 0) FileSheetRange(file, &first, &last);
     WindowLayoutRecord w;
-    if (!PaneLayoutRecordSound(record, s.gridRows, s.gridColumns) ||
+    // The record's geometry is checked against what a record can hold, not
+    // against this window: a split saved on a larger screen still opens.
+    if (!PaneLayoutRecordSound(record, 255, 255) ||
         !WindowLayoutRead(record, kWindowLayoutBytes, last - base + 1, &w)) {
         // A damaged record (a file's, an undo step's) opens the window with
         // one pane on the record's first sheet where it can.

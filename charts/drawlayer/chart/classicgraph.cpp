@@ -199,7 +199,7 @@ int GraphicTypeSource(int type, char* source, char* name) {
                     continue;
                 }
                 std::replace(typed, typed + std::strlen(typed), '/', '\\');
-                std::snprintf(source, kSourceBytes, "%s", typed);
+                std::memcpy(source, typed, std::strlen(typed) + 1);
                 const char* part = source;
                 for (const char* p = source; *p != 0; ++p)
                     if (*p == '\\' || *p == ':') part = p + 1;

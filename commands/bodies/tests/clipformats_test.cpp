@@ -191,7 +191,10 @@ TEST_F(ClipFormatsTest, ACopyOfAnUnnamedFilePutsNoLinkFormats) {
     Enter(1, 0, "to");
     Settle();
     ASSERT_EQ(Do("{KOPIER A1..B1}"), kErrOk);
-    EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), Rtf(), CF_TEXT, CF_DSPTEXT}));
+    // The picture formats are offered too, played from the copy's picture
+    // when another program asks for one.
+    EXPECT_EQ(ClipboardFormats(),
+              (std::vector<UINT>{ClipFmtNative(), Rtf(), CF_TEXT, CF_METAFILEPICT, CF_DIB, CF_BITMAP, CF_DSPTEXT}));
     std::string display = ClipboardString(CF_DSPTEXT);
     EXPECT_EQ(display.substr(0, display.find('\0')), "Kopiert fra Calcora Uten navnA:A1..A:B1");
 }
@@ -202,7 +205,8 @@ TEST_F(ClipFormatsTest, ACopyOfANamedFileOffersItsLinks) {
     ASSERT_EQ(FileSetPath(static_cast<FileId>(FileOfSheet(0)), "C:\\DATA\\BOK.WK4"), kErrOk);
     ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
     EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{ClipFmtNative(), ClipFmtOleNative(), ClipFmtOwnerLink(), Rtf(),
-                                                     CF_TEXT, ClipFmtLinkText(), ClipFmtObjectLink(), CF_DSPTEXT}));
+                                                     CF_TEXT, CF_METAFILEPICT, CF_DIB, CF_BITMAP, ClipFmtLinkText(),
+                                                     ClipFmtObjectLink(), CF_DSPTEXT}));
     EXPECT_EQ(ClipboardString(ClipFmtOleNative()), "") << "delayed, and nothing renders it yet";
     EXPECT_EQ(ClipboardString(ClipFmtLinkText()), std::string("Calcora\0C:\\DATA\\BOK.WK4\0A:A1\0\0", 30));
     EXPECT_EQ(ClipboardString(ClipFmtOwnerLink()), std::string("Calcora\0C:\\DATA\\BOK.WK4\0\0", 25));
@@ -498,7 +502,8 @@ TEST_F(ClipFormatsTest, PasteSpecialListsTheFormatsOnTheClipboardByPriority) {
     ASSERT_EQ(ClipBestFormatName(&best), kErrOk);
     EXPECT_EQ(best, "Calcora-celler med formler");
     ASSERT_EQ(ClipPasteSpecialList(&list), kErrOk);
-    EXPECT_EQ(list, (std::vector<std::string>{"Calcora-celler med formler", "Tekst"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"Calcora-celler med formler", "Tekst", "Bilde",
+                                              "Enhetsuavhengig punktbilde", "Punktbilde"}));
     EXPECT_FALSE(ClipPasteSpecialHasLink());
 }
 
