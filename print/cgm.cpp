@@ -517,17 +517,27 @@ void EdgePen() {
     d.lineWidth(g_p->dv.edgeWidth);
 }
 
+// Gives the device the fill of the current interior (solid, or the hatch
+// for interior 3); false for the hollow and empty interiors, which fill
+// nothing.
+bool FillSelect() {
+    FillUpToDate();
+    const Derived& dv = g_p->dv;
+    if (dv.interior == 0 || dv.interior == 4) return false;
+    GfxDeviceVector& d = GfxDevice();
+    d.fillBackground(Palette(15));
+    d.fillColour(dv.fillColour);
+    d.fillPattern(dv.interior == 3 ? dv.hatchPattern : 1);
+    return true;
+}
+
 // Fills and outlines a closed figure as POLYGON does.
 void Paint(const Figure& f) {
     if (f.empty()) return;
-    FillUpToDate();
     GfxDeviceVector& d = GfxDevice();
     const Derived& dv = g_p->dv;
-    const bool filled = dv.interior != 0 && dv.interior != 4;
+    const bool filled = FillSelect();
     if (filled) {
-        d.fillBackground(Palette(15));
-        d.fillColour(dv.fillColour);
-        d.fillPattern(dv.interior == 3 ? dv.hatchPattern : 1);
         d.pathBegin();
         Replay(f);
         d.pathEnd(0, 1);
@@ -627,14 +637,10 @@ void Polygon(bool set) {
 void Rectangle() {
     int x1, y1, x2, y2;
     if (!ReadP(&x1, &y1) || !ReadP(&x2, &y2)) return;
-    FillUpToDate();
     GfxDeviceVector& d = GfxDevice();
     const Derived& dv = g_p->dv;
-    const bool filled = dv.interior != 0 && dv.interior != 4;
+    const bool filled = FillSelect();
     if (filled) {
-        d.fillBackground(Palette(15));
-        d.fillColour(dv.fillColour);
-        d.fillPattern(dv.interior == 3 ? dv.hatchPattern : 1);
         d.rectangle(DevPt(x1, y1), DevPt(x2, y2), 1);
     }
     if (dv.edgeVisible != 0) {
