@@ -49,7 +49,10 @@ void GraphicFieldsDrop(const FmtGraphic* graphic) {
 }
 
 void GraphicFieldsForget() {
-    for (auto& [g, f] : Table()) delete f;
+    for (auto& [g, f] : Table()) {
+        ChartLayerObjectsForget(f);
+        delete f;
+    }
     Table().clear();
 }
 

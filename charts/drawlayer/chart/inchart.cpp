@@ -91,6 +91,21 @@ void ChartLayerObjectsFree(GraphicFields* fields) {
     fields->objects = nullptr;
 }
 
+void ChartLayerObjectsForget(GraphicFields* fields) {
+    if (fields == nullptr) return;
+    for (ChartLayerObject* o = fields->objects; o != nullptr;) {
+        ChartLayerObject* next = o->next;
+        if (g_edit.current == o) g_edit.current = nullptr;
+        // The captured shapes lay in the program's pools, which are gone.
+        o->picture.shapes = nullptr;
+        std::free(o->points);
+        std::free(o->text);
+        delete o;
+        o = next;
+    }
+    fields->objects = nullptr;
+}
+
 void ChartSpaceSet(const ChartSpaceBox& box) {
     g_space = box;
     g_space.width = std::max(1, std::abs(box.width));

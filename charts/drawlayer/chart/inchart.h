@@ -53,6 +53,9 @@ ChartLayerObject* ChartLayerObjectsOf(const FmtGraphic* graphic);
 // A new object of the type at the end of the graphic's list (null: no memory).
 ChartLayerObject* ChartLayerObjectAdd(const FmtGraphic* graphic, uint16_t type);
 void ChartLayerObjectsFree(GraphicFields* fields);
+// The same after the program's memory is gone: the nodes go, the shapes
+// they captured (pool memory) are not touched.
+void ChartLayerObjectsForget(GraphicFields* fields);
 
 // ---- chart space ----
 // The chart box in device pixels while a chart object is edited: origin,

@@ -1,6 +1,7 @@
 #include "charts/drawlayer/edit/editobj.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -634,7 +635,8 @@ void EditAddinSetup(DrawObject* obj, const AddinFields& f) {
     obj->addinBytes[0] = f.own90;
     obj->addinBytes[1] = f.own91;
     std::memset(obj->addinText, 0, sizeof obj->addinText);
-    std::memcpy(obj->addinText, f.text, std::strlen(f.text) < sizeof obj->addinText ? std::strlen(f.text) : sizeof obj->addinText);
+    // Twenty bytes of text; the last byte stays the terminator.
+    std::memcpy(obj->addinText, f.text, std::min(std::strlen(f.text), sizeof obj->addinText - 1));
     obj->addinFlags = f.flags;
     obj->addinValue = static_cast<uint32_t>(f.value);
     obj->serialId = EditNextSerial();
@@ -647,8 +649,8 @@ AddinFields EditAddinFieldsGet(const DrawObject* obj) {
     f.outset = obj->handleOutset;
     f.own90 = obj->addinBytes[0];
     f.own91 = obj->addinBytes[1];
-    std::memcpy(f.text, obj->addinText, sizeof obj->addinText);
-    f.text[sizeof obj->addinText] = 0;
+    std::memcpy(f.text, obj->addinText, sizeof f.text - 1);
+    f.text[sizeof f.text - 1] = 0;
     f.flags = obj->addinFlags;
     f.value = static_cast<int32_t>(obj->addinValue);
     f.callback = EditAddinCallback(obj);
@@ -659,7 +661,7 @@ ErrCode EditAddinTextSet(DrawObject* obj, const char* text) {
     if (obj == nullptr || text == nullptr) return kErrOk;
     char field[sizeof obj->addinText] = {};
     size_t n = std::strlen(text);
-    std::memcpy(field, text, n < sizeof field ? n : sizeof field);
+    std::memcpy(field, text, n < sizeof field - 1 ? n : sizeof field - 1);
     if (std::memcmp(field, obj->addinText, sizeof field) == 0) return kErrOk;
     EditUndoBytes(obj, obj->addinText, sizeof obj->addinText);
     std::memcpy(obj->addinText, field, sizeof field);

@@ -75,7 +75,12 @@ LRESULT LayerEditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         // Leaving the control ends the in-place editing; the block stays
         // selected.
-        if (DrawObject* editing = Layer().editingText) {
+        if (Layer().editingText != nullptr && !IsWindowVisible(hwnd)) {
+            // The window that holds the control is going away (its sheet
+            // window closes, or the program ends): its panes are gone, so
+            // the editing just stops.
+            Layer().editingText = nullptr;
+        } else if (DrawObject* editing = Layer().editingText) {
             SheetObjectHeader* list = SheetObjectList(editing->sheet);
             DrawLayerBeginUpdate(list, 3, 0x100);
             if (auto end = LayerMouseHooksGet().editEnd) end(nullptr);
