@@ -1,9 +1,12 @@
 // The wiring of the drawing layer's core: the pane paint draws a sheet's
 // drawn objects, the output geometry takes the print module's zoom, drawn
 // graphics are the formatting module's records, and a chart object made
-// from record bytes gets a fresh layer context.
+// from record bytes gets a fresh layer context and what shows its graphic.
 #include "app/wiring_parts.h"
 
+#include "charts/drawlayer/chart/chartobj.h"
+#include "charts/drawlayer/chart/graphic.h"
+#include "charts/drawlayer/chart/place.h"
 #include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/core/draw.h"
@@ -41,6 +44,22 @@ void WireDrawCore() {
     DrawRecordHooks record;
     record.chartContextNew = LayerContextAllocFor;
     DrawRecordHooksSet(record);
+
+    // A graphic read from a companion sits over its range until its frame
+    // is made there; a frame read whole shows its graphic as one dragged
+    // out does.
+    FmtGraphicHooks graphics;
+    graphics.range = [](FmtGraphic* graphic) -> RangeRect* {
+        GraphicFields* f = GraphicFieldsOf(graphic);
+        return f != nullptr ? &f->range : nullptr;
+    };
+    graphics.frameFromRange = DrawChartFromRange;
+    graphics.chartObjectMade = [](DrawObject* object, FmtGraphic* graphic) {
+        ChartObjectFieldsDrop(object);
+        return ChartObjectFieldsMake(object, graphic);
+    };
+    graphics.chartObjectGone = ChartObjectFieldsDrop;
+    FmtGraphicHooksSet(graphics);
 }
 
 }  // namespace wiring
