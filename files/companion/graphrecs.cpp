@@ -12,9 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
+#include "files/companion/companion.h"
 #include "files/companion/cellcodes.h"
 #include "files/companion/drawnstate.h"
 #include "display/objects/objects.h"
@@ -129,6 +132,32 @@ bool PictureMake(FmtGraphic* g, const std::vector<uint8_t>& p) {
     return true;
 }
 
+// The text a kind-7 element holds from its byte 66 on, in the file's
+// character set outside the current form: brought into the program's set
+// (reading) or out of it (writing); the element grows or shrinks with it
+// and its size word follows.
+constexpr uint16_t kElementText = 7;
+constexpr size_t kElementTextAt = 66 - kUnwritten;
+
+std::vector<uint8_t> ElementTextConverted(const std::vector<uint8_t>& body, bool toFile) {
+    if (body.size() <= kElementTextAt || Get16(body.data()) != kElementText) return body;
+    std::string text(reinterpret_cast<const char*>(body.data() + kElementTextAt), body.size() - kElementTextAt);
+    text = text.substr(0, text.find('\0'));
+    std::vector<char> out(2 * text.size() + 2, 0);
+    const uint16_t limit = static_cast<uint16_t>(std::min<size_t>(out.size(), 0xFFFF - 64));
+    if (toFile) TmbcsToSet(kTmbcsSetWindows, text.c_str(), out.data(), limit);
+    else TmbcsFromSet(kTmbcsSetWindows, text.c_str(), out.data(), limit);
+    std::vector<uint8_t> converted(body.begin(), body.begin() + static_cast<long>(kElementTextAt));
+    const size_t n = std::strlen(out.data());
+    converted.insert(converted.end(), out.data(), out.data() + n);
+    converted.push_back(0);
+    const size_t size = converted.size() + kUnwritten;
+    if (size > 0xFFFF) return body;
+    converted[2] = static_cast<uint8_t>(size);
+    converted[3] = static_cast<uint8_t>(size >> 8);
+    return converted;
+}
+
 int ReadChunk(const std::vector<uint8_t>& body, int size) {
     GraphicRead& r = g_read;
     const int chunk = size - kChunkHead;
@@ -165,11 +194,12 @@ void WriteChunks(const FmtGraphic* g) {
     FmtStyleInit(style);
     for (DWORD at = 0; at < size; at += kChunkBytes) {
         const DWORD n = std::min<DWORD>(kChunkBytes, size - at);
-        std::vector<uint8_t> body;
-        Put16(&body, kElementChunk);
-        Put16(&body, static_cast<uint32_t>(n + kChunkHead));
-        body.insert(body.end(), style, style + sizeof style);
-        body.insert(body.end(), bytes + at, bytes + at + n);
+        std::vector<uint8_t> body(4 + sizeof style + n);
+        body[0] = static_cast<uint8_t>(kElementChunk);
+        body[2] = static_cast<uint8_t>(n + kChunkHead);
+        body[3] = static_cast<uint8_t>((n + kChunkHead) >> 8);
+        std::memcpy(body.data() + 4, style, sizeof style);
+        std::memcpy(body.data() + 4 + sizeof style, bytes + at, n);
         WriteRecord(191, body);
     }
     GlobalUnlock(g->handle);
@@ -295,7 +325,8 @@ int FmtReadGraphicPart(int length, int type) {
         const int unwritten = kind == kElementWide ? kUnwrittenWide : kUnwritten;
         if (length != size - unwritten || size < MinimumElement(kind)) return Damaged();
         if (kind == kElementChunk) return ReadChunk(body, size);
-        return FmtGraphicElementAdd(g, body.data(), static_cast<uint32_t>(length)) == kErrOk ? 0 : Damaged();
+        if (FmtIo().version != kFmtVersionCurrent) body = ElementTextConverted(body, false);
+        return FmtGraphicElementAdd(g, body.data(), static_cast<uint32_t>(body.size())) == kErrOk ? 0 : Damaged();
     }
     case 192:
         if (g != nullptr && length == kDisplayBytes) std::memcpy(g->display, body.data(), kDisplayBytes);
@@ -344,7 +375,9 @@ void FmtWriteGraphicRecords(void* graphic) {
     for (const uint8_t* e = FmtGraphicElementFirst(g); e != nullptr; e = FmtGraphicElementNext(e)) {
         uint32_t n = 0;
         const uint8_t* bytes = FmtGraphicElementBytes(e, &n);
-        WriteRecord(191, std::vector<uint8_t>(bytes, bytes + n));
+        std::vector<uint8_t> body(bytes, bytes + n);
+        if (FmtIo().kind != kFmtKindCurrent && !FmtIo().stream) body = ElementTextConverted(body, true);
+        WriteRecord(191, body);
     }
     WriteChunks(g);
 }

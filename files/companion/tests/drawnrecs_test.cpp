@@ -519,3 +519,51 @@ TEST_F(CompanionRecordsTest, ADamagedStreamPastesNothing) {
 
 }  // namespace
 }  // namespace companiontest
+
+namespace companiontest {
+namespace {
+
+// An element a graphic keeps: kind 7, a text from its byte 66 on.
+Bytes TextElement(const char* text) {
+    Bytes b;
+    Put16(&b, 7);
+    Put16(&b, 0);
+    b.resize(66 - 14, 0);
+    b[10] = 0x5A;
+    for (const char* p = text; *p != 0; ++p) b.push_back(static_cast<uint8_t>(*p));
+    b.push_back(0);
+    const size_t size = b.size() + 14;
+    b[2] = static_cast<uint8_t>(size);
+    b[3] = static_cast<uint8_t>(size >> 8);
+    return b;
+}
+
+TEST_F(CompanionRecordsTest, AGraphicsElementsAreKeptWithItAndTheirTextsCrossTheFilesCharacterSet) {
+    FmtSheetSelect(0);
+    FmtGraphic* g = FmtGraphicNew("TAVLE", 1);
+    ASSERT_NE(g, nullptr);
+    g->kind = 3;
+    const Bytes element = TextElement("Sum \xc5r");
+    ASSERT_EQ(FmtGraphicElementAdd(g, element.data(), static_cast<uint32_t>(element.size())), kErrOk);
+    const Bytes other = Cat({Bytes{2, 0, 66, 0}, Bytes(48, 9)});
+    ASSERT_EQ(FmtGraphicElementAdd(g, other.data(), static_cast<uint32_t>(other.size())), kErrOk);
+    for (int kind : {kFmtKindCurrent, kFmtKindSheet}) {
+        SCOPED_TRACE(kind);
+        const char* name = kind == kFmtKindCurrent ? "TAVLE.FC3" : "TAVLE.FMT";
+        ASSERT_EQ(Write(name, kind, kDrawnWriters), 0);
+        ASSERT_EQ(Read(name, kind), 0);
+        FmtGraphic* back = FmtGraphicAt(0, 0);
+        ASSERT_NE(back, nullptr);
+        std::vector<Bytes> kept;
+        for (const uint8_t* e = FmtGraphicElementFirst(back); e != nullptr; e = FmtGraphicElementNext(e)) {
+            uint32_t n = 0;
+            const uint8_t* bytes = FmtGraphicElementBytes(e, &n);
+            kept.emplace_back(bytes, bytes + n);
+        }
+        EXPECT_EQ(kept, (std::vector<Bytes>{element, other}));
+        g = back;
+    }
+}
+
+}  // namespace
+}  // namespace companiontest
