@@ -148,6 +148,8 @@ int Place(DrawObject* o) {
 int Make(std::vector<uint8_t>& image, DrawRecordIn* in, DrawObject** out) {
     *out = nullptr;
     image[kSheetAt] = static_cast<uint8_t>(SheetOfRead());
+    // A new object's undo names the list of the current sheet.
+    FmtSheetSelect(SheetOfRead());
     const ErrCode e = DrawObjFromRecordBytes(image.data(), static_cast<uint32_t>(image.size()), in, out);
     return e == kErrOk ? 0 : Damaged();
 }
