@@ -178,7 +178,7 @@ void Candidate(const char* base, int i, char out[kFmtGraphicNameBytes]) {
         std::snprintf(out, kFmtGraphicNameBytes, "%.15s", base);
         return;
     }
-    char suffix[8];
+    char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%d", i);
     const int keep = std::max(0, 15 - static_cast<int>(std::strlen(suffix)));
     std::snprintf(out, kFmtGraphicNameBytes, "%.*s%s", keep, base, suffix);
