@@ -174,14 +174,12 @@ int ReadChunk(const std::vector<uint8_t>& body, int size) {
 
 // A candidate name: the base, then the base cut to make room for ".n".
 void Candidate(const char* base, int i, char out[kFmtGraphicNameBytes]) {
-    if (i == 0) {
-        std::snprintf(out, kFmtGraphicNameBytes, "%.15s", base);
-        return;
-    }
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%d", i);
-    const int keep = std::max(0, 15 - static_cast<int>(std::strlen(suffix)));
-    std::snprintf(out, kFmtGraphicNameBytes, "%.*s%s", keep, base, suffix);
+    std::memset(out, 0, kFmtGraphicNameBytes);
+    std::string suffix = i == 0 ? std::string() : "." + std::to_string(i);
+    const size_t room = kFmtGraphicNameBytes - 1 - std::min<size_t>(suffix.size(), kFmtGraphicNameBytes - 1);
+    const size_t keep = std::min(std::strlen(base), room);
+    std::memcpy(out, base, keep);
+    std::memcpy(out + keep, suffix.data(), std::min<size_t>(suffix.size(), kFmtGraphicNameBytes - 1 - keep));
 }
 
 void WriteChunks(const FmtGraphic* g) {
