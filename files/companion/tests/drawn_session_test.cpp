@@ -176,7 +176,7 @@ TEST_F(DrawnSession, ObjectsOnTwoSheetsAndAChartFrameComeBackOnTheirSheets) {
     EXPECT_STREQ(g->path, "SALG");
 }
 
-TEST_F(DrawnSession, AnOlderFamilySaveSaysTheDrawingsWereLeftOutAndKeepsTheRest) {
+TEST_F(DrawnSession, SavesOutsideAContainerSayTheDrawingsWereLeftOutAndKeepTheRest) {
     Enter(AddrMake(0, 0, static_cast<uint32_t>(FirstSheet())), "Budsjett");
     Tool(kToolRectangle);
     Drag(At(0, 0), At(100, 60));
@@ -188,26 +188,33 @@ TEST_F(DrawnSession, AnOlderFamilySaveSaysTheDrawingsWereLeftOutAndKeepsTheRest)
     block.range.endRow = 9;
     std::snprintf(block.text, sizeof block.text, "SALG");
     ASSERT_EQ(DrawGraphicCreate(&block), 0);
-    uint16_t warning = 0;
-    DocSaveOptions options;
-    options.warning = &warning;
-    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\BUDGET.CW3", options), 0);
-    EXPECT_EQ(warning, 9539);
-    EXPECT_TRUE(std::filesystem::exists(root / "BUDGET.FC3"));
+    const struct {
+        const char* file;
+        const char* companion;
+    } cases[] = {{"D:\\BUDGET.CW3", "BUDGET.FC3"}, {"D:\\BUDGET.CW1", "BUDGET.FMT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        uint16_t warning = 0;
+        DocSaveOptions options;
+        options.warning = &warning;
+        ASSERT_EQ(DocSaveFile(OnlyFile(), c.file, options), 0);
+        EXPECT_EQ(warning, 9539);
+        EXPECT_TRUE(std::filesystem::exists(root / c.companion));
 
-    FileId n = Reopen("D:\\BUDGET.CW3");
-    ASSERT_GE(n, 0);
-    EXPECT_EQ(CellRefGet(AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(n)))) != 0, true);
-    // The chart frame comes back over the cells it covered; the rectangle
-    // stayed behind.
-    const std::vector<std::string> back = Described(FileFirstSheet(n));
-    ASSERT_EQ(back.size(), 1u);
-    EXPECT_NE(back[0].find(" chart SALG"), std::string::npos) << back[0];
-    const RangeRect cells = DrawObjectCellRange(SheetObjectList(FileFirstSheet(n))->first);
-    EXPECT_EQ(cells.startColumn, 2);
-    EXPECT_EQ(cells.endColumn, 4);
-    EXPECT_EQ(cells.startRow, 3);
-    EXPECT_EQ(cells.endRow, 9);
+        FileId n = Reopen(c.file);
+        ASSERT_GE(n, 0);
+        EXPECT_NE(CellRefGet(AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(n)))), 0u);
+        // The chart frame comes back over the cells it covered; the
+        // rectangle stayed behind.
+        const std::vector<std::string> back = Described(FileFirstSheet(n));
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_NE(back[0].find(" chart SALG"), std::string::npos) << back[0];
+        const RangeRect cells = DrawObjectCellRange(SheetObjectList(FileFirstSheet(n))->first);
+        EXPECT_EQ(cells.startColumn, 2);
+        EXPECT_EQ(cells.endColumn, 4);
+        EXPECT_EQ(cells.startRow, 3);
+        EXPECT_EQ(cells.endRow, 9);
+    }
 }
 
 TEST_F(DrawnSession, AFileWhoseDrawnRecordsAreDamagedOpensWithTheRest) {
