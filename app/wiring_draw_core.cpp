@@ -59,6 +59,7 @@ void WireDrawCore() {
         return ChartObjectFieldsMake(object, graphic);
     };
     graphics.chartObjectGone = ChartObjectFieldsDrop;
+    graphics.graphicMade = [](FmtGraphic* graphic) { GraphicFieldsDrop(graphic); };
     FmtGraphicHooksSet(graphics);
 }
 

@@ -137,6 +137,7 @@ FmtGraphic* FmtGraphicNew(const char* name, int flags) {
     g->link.next = &layer->graphics;
     layer->graphics.prev->next = &g->link;
     layer->graphics.prev = &g->link;
+    if (g_graphicHooks.graphicMade != nullptr) g_graphicHooks.graphicMade(g);
     g_error = 0;
     return g;
 }

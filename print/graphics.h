@@ -121,6 +121,9 @@ struct FmtGraphicHooks {
     ErrCode (*chartObjectMade)(DrawObject* object, FmtGraphic* graphic) = nullptr;
     // A frame leaves with its graphic: what the layer kept beside it goes.
     void (*chartObjectGone)(DrawObject* object) = nullptr;
+    // A new graphic may sit where a freed one was: what the layer kept
+    // beside that one is not its.
+    void (*graphicMade)(FmtGraphic* graphic) = nullptr;
 };
 void FmtGraphicHooksSet(const FmtGraphicHooks& hooks);
 const FmtGraphicHooks& FmtGraphicHooksGet();
