@@ -12,6 +12,8 @@
 #include "charts/drawlayer/core/draw.h"
 #include "charts/drawlayer/core/find.h"
 #include "display/objects/record.h"
+#include "display/paint/geometry.h"
+#include "model/views/collayout.h"
 #include "display/state/hooks.h"
 #include "print/graphics.h"
 #include "platform/gdi/gdi.h"
@@ -26,6 +28,12 @@ void WireDrawCore() {
 
     DrawOutputGeometry output;
     output.scaleByZoom = ScaleByZoom;
+    // The sheet's own widths: no pane need show it.
+    output.columnWidthChars = [](int sheet, int column) {
+        ColumnLayout v;
+        if (column < 0 || column > 255 || !ColumnLayoutOf(0, sheet, &v) || v.widths == nullptr) return kColumnWidthStandard;
+        return static_cast<int>(v.widths[column]);
+    };
     DrawOutputGeometrySet(output);
 
     DrawHooks draw = DrawHooksGet();
@@ -53,7 +61,17 @@ void WireDrawCore() {
         GraphicFields* f = GraphicFieldsOf(graphic);
         return f != nullptr ? &f->range : nullptr;
     };
-    graphics.frameFromRange = DrawChartFromRange;
+    // Made while a file loads, when no pane may show it yet: measured in the
+    // output geometry, which needs none. Both corners follow their cells,
+    // so the frame shows over them on any pane.
+    graphics.frameFromRange = [](FmtGraphic* graphic) {
+        const DrawRegion saved = DrawCurrentRegion();
+        DrawCurrentRegion() = DrawRegion{};
+        DrawCurrentRegion().output = true;
+        const int answer = DrawChartFromRange(graphic);
+        DrawCurrentRegion() = saved;
+        return answer;
+    };
     graphics.chartObjectMade = [](DrawObject* object, FmtGraphic* graphic) {
         ChartObjectFieldsDrop(object);
         return ChartObjectFieldsMake(object, graphic);
