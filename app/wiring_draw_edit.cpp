@@ -117,9 +117,12 @@ void WireDrawEdit() {
     mouse.propertyApply = PropertyApply;
     mouse.activate = [](DrawObject* object, int byClick) {
         if (object == nullptr || object->kind != kDrawKindTextObject || (object->state & DrawState::kLocked) != 0) return;
-        // A button acts on a click, a text block is edited on a double click.
-        bool button = (object->subtype & 0x7F) == DrawSubtype::kButton;
-        if (button ? byClick != 0 : byClick == 0) LayerTextObjectActivate(object, 1);
+        // Only the object a click just selected is activated: a button by
+        // its click, a text block by a double click or as the text tool
+        // made it. A block that is merely the one selected object (by a
+        // single click, a rubber band, or again after its editing ended)
+        // stays selected.
+        if (byClick != 0) LayerTextObjectActivate(object, 1);
     };
     mouse.editEnd = [](DrawObject* except) { LayerEditEnd(except); };
     mouse.recordSelection = [](DrawObject* object, int mode) {
@@ -135,6 +138,7 @@ void WireDrawEdit() {
         return DrawTrack(0, x, y, DrawTransformTrack, 1, &mode);
     });
     ArrangeAreaFnSet(SheetArea);
+    LayerEditFocusWatchSet(LayerEditFocusHookInstall);
     LayerEditWindowsSourceSet([] {
         LayerEditWindows w;
         w.buttonBase = LayerButtonBase();
