@@ -5,6 +5,7 @@
 // arranging items choose tools and run layer commands; the display's start
 // makes the layer's windows.
 #include "app/wiring_parts.h"
+#include "charts/drawlayer/chart/chartobj.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/edit/arrange.h"
 #include "charts/drawlayer/edit/props.h"
@@ -19,10 +20,6 @@
 #include "commands/glue/framemethod.h"
 #include "display/host/calls.h"
 #include "frame/keys/hooks.h"
-
-// The chart objects' activation (charts/drawlayer/chart/chartobj.h, whose
-// renderer names clash with the layer kinds that arrange.h brings in).
-void ChartObjectActivate(DrawObject* object, int action);
 
 namespace wiring {
 
