@@ -991,8 +991,11 @@ void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow
     GfxDeviceVector& dev = GfxDevice();
     const Block::Area& a = g_block.areas[std::clamp(areaKind, 0, 8)];
     if (subject == 1) {
+        // The area's clip outlasts the save and restore each object is
+        // drawn in: it is the device's viewport until the area is done.
         dev.save();
-        dev.clipSet(a.left, a.top, a.right, a.bottom);
+        dev.viewport(a.left, a.top, a.right, a.bottom, -1);
+        dev.clipApply();
     }
     PrintObjectArea area;
     area.sheet = g_block.sheet;

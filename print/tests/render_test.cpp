@@ -59,6 +59,7 @@ struct Recording {
     int fore = 0, back = 0, pattern = 0, lineColour = 0, pen = 1;
     int curX = 0, curY = 0;
     RECT clip{-32768, -32768, 32767, 32767};
+    RECT viewport{-32768, -32768, 32767, 32767};
     // Each area handed to the drawing layer, with the clip in force then.
     std::vector<std::pair<PrintObjectArea, RECT>> areas;
     int translatedY = 0;         // how far the device was moved down
@@ -94,13 +95,16 @@ GfxDeviceVector RecordingTable() {
     v.lineColour = [](int c) { return g_rec.lineColour = c, g_rec.pen = 1, 0; };
     v.lineStyle = [](int s) { return g_rec.pen = s, 0; };
     v.clipSet = [](int l, int t, int r, int b) { return g_rec.clip = RECT{l, t, r, b}, 0; };
-    v.clipApply = [] { return g_rec.clip = RECT{-32768, -32768, 32767, 32767}, 0; };
+    // As the device: the viewport is the clip that clipApply puts back,
+    // until a restore.
+    v.viewport = [](int l, int t, int r, int b, int) { return g_rec.viewport = RECT{l, t, r, b}, 0; };
+    v.clipApply = [] { return g_rec.clip = g_rec.viewport, 0; };
     v.translate = [](int dx, int dy) {
         g_rec.translatedY += dy;
         return DevTranslate(dx, dy);
     };
     v.save = [] { return 0; };
-    v.restore = [] { return 0; };
+    v.restore = [] { return g_rec.viewport = RECT{-32768, -32768, 32767, 32767}, 0; };
     v.textMatrix = [](int h, int x1, int y1, int x2, int y2) {
         ++g_rec.turns;
         g_rec.baselineX = x1, g_rec.baselineY = y1;
