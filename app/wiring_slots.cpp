@@ -125,6 +125,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"PreviewFrameHooks", Pointers<PreviewFrameHooks>()},  // --- pview ---
         {"ClipPictureHooks", Pointers<ClipPictureHooks>()},
         {"PictureObjectHooks", Pointers<PictureObjectHooks>()},
+        {"PrintObjectHooks", Pointers<PrintObjectHooks>()},
         {"KeyHooks", Pointers<KeyHooks>()},
         // --- modes ---
         {"ModeServices", Pointers<ModeServices>()},

@@ -18,12 +18,15 @@
 
 #include "display/layer/fmtmodule.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/fonttable.h"
 #include "platform/kernel/memory.h"
 #include "platform/win.h"
 #include "print/journal.h"
 #include "print/pictures.h"
+#include "print/breaks.h"
 #include "print/rangefmt.h"
+#include "testsupport/png_shot.h"
 #include "testsupport/shell_output.h"
 
 namespace {
@@ -195,27 +198,59 @@ TEST_F(PicturesTest, ThePictureIsAPackedBitmapThatPillowReads) {
     EXPECT_EQ(dark, 1);
 }
 
-TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousand) {
+TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousandAndDrawnWhole) {
     for (int r = 0; r < 5000; r += 1) Enter(At(0, r), std::to_string(r + 1).c_str());
     wstest::Settle();
-    std::vector<uint8_t> data = Recorded(Range(0, 0, 0, 4999));
+    // The print ranges' page breaks cut no picture.
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    ASSERT_NE(layer, nullptr);
+    delete layer->printRanges[0];
+    layer->printRanges[0] = new RangeRecord(Range(0, 0, 1, 4999));
+    PrintRepaginateAll();
+    ASSERT_TRUE(PrintRowBreakBefore(sheet_, 1000, 0) || PrintRowBreakBefore(sheet_, 999, 0) ||
+                layer->pagesDown > 10);
+    wstest::Settle();
+    std::vector<uint8_t> data = Recorded(Range(0, 0, 1, 4999));
     PictureInfo info;
     ASSERT_EQ(PictureInfoRead(data.data(), static_cast<uint32_t>(data.size()), &info), kErrOk);
-    int16_t w = 0, h = 0, w4 = 0, h4 = 0;
-    ASSERT_EQ(PictureRangeSize(Range(0, 0, 0, 3999), &w4, &h4), kErrOk);
-    ASSERT_EQ(PictureRangeSize(Range(0, 0, 0, 4999), &w, &h), kErrOk);
+    uint16_t w = 0, h = 0, w4 = 0, h4 = 0;
+    ASSERT_EQ(PictureRangeSize(Range(0, 0, 1, 3999), &w4, &h4), kErrOk);
+    ASSERT_EQ(PictureRangeSize(Range(0, 0, 1, 4999), &w, &h), kErrOk);
     EXPECT_EQ(h, h4);
     EXPECT_EQ(info.height, h4);
+    EXPECT_GT(info.height, 32767) << "taller than a word holds";
     std::string decoded = Reader(data);
     EXPECT_NE(decoded.find("'1'"), std::string::npos);
+    EXPECT_NE(decoded.find("'4000'"), std::string::npos);
     EXPECT_EQ(decoded.find("'4001'"), std::string::npos);
-    // Too tall for a metafile; as a bitmap it is cut at its largest height.
+    // Too tall for a metafile; as a bitmap it is drawn whole, at the scale
+    // the largest bitmap allows.
     PictureRenderBlock render;
     EXPECT_EQ(PicturePlayMetafile(data.data(), static_cast<uint32_t>(data.size()), &render), kErrPictureCopy);
     ASSERT_EQ(PicturePlayBitmap(data.data(), static_cast<uint32_t>(data.size()), &render, CF_BITMAP), kErrOk);
     BITMAP bm;
     ASSERT_NE(GetObject(render.bitmap, sizeof bm, &bm), 0);
-    EXPECT_EQ(bm.bmHeight, (kPictureBitmapMaxHeight * 80 + 36) / 72);
+    EXPECT_EQ(bm.bmHeight, kPictureBitmapMaxPixels);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, render.bitmap);
+    // Row r of the 4,000 stands at r / 4000 of the height: the numbers of
+    // the last ten rows are there, each row with its ink.
+    auto inked = [&](int from, int to) {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < bm.bmWidth; ++x) n += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return n;
+    };
+    const int rowPixels = bm.bmHeight / 4000;
+    ASSERT_GE(rowPixels, 4);
+    testsupport::PngShotWrite("picture_shots", "tall_picture_foot", bm.bmWidth, 40 * rowPixels,
+                              [&](int x, int y) { return GetPixel(dc, x, bm.bmHeight - 40 * rowPixels + y); });
+    for (int row = 3990; row < 4000; ++row) {
+        const int top = static_cast<int>(int64_t{bm.bmHeight} * row / 4000);
+        EXPECT_GT(inked(top, top + rowPixels), 2) << "row " << row + 1;
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
     DeleteObject(render.bitmap);
 }
 
