@@ -344,20 +344,11 @@ ErrCode PictureChunkWrite(uint16_t chunkId, const RangeRecord& range, std::vecto
     PrintJobState& job = PrintJob();
     job.pictureRange = RangeRectFromRecord(r);
     GfxDeviceVector saved = GfxDevice();
-    // The job counts its output in the layer's pages, which the print
-    // ranges' pagination may have left at none: a picture is one page.
-    FmtLayerRecord* layer = FmtLayerCurrent();
-    const uint16_t across = layer != nullptr ? layer->pagesAcross : 0, down = layer != nullptr ? layer->pagesDown : 0;
-    if (layer != nullptr && (across == 0 || down == 0)) layer->pagesAcross = layer->pagesDown = 1;
     GfxDeviceSelect(0, 1);
     int16_t status = chartFlag != 0 ? PrintJobRun(kPrintToPicture, 0x50, 2, 15, 5)
                                     : PrintJobRun(kPrintToPicture, 0x7F, 1, 15, 0);
     GfxDeviceSelect(1, 0);
     GfxDevice() = saved;
-    if (layer != nullptr && layer == FmtLayerCurrent() && (across == 0 || down == 0)) {
-        layer->pagesAcross = across;
-        layer->pagesDown = down;
-    }
     job.pictureRange = RangeRect{};
     ErrCode e = kErrOk;
     uint16_t width = 0, height = 0;

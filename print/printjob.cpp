@@ -272,6 +272,8 @@ int SizeAndPages() {
     FmtLayerRecord* layer = Layer();
     int32_t across = layer != nullptr ? layer->pagesAcross : 0;
     int32_t down = layer != nullptr ? layer->pagesDown : 0;
+    // A picture is one page, whatever the print ranges' pagination says.
+    if (j.destination == kPrintToPicture) across = down = 1;
     j.firstOutput = std::max<int32_t>(j.pageNumbers[0], j.pageNumbers[2]);
     j.pagesToOutput = PrintPagesToOutput(across, down, j.pageNumbers[2], j.firstOutput, j.pageNumbers[1]);
     return 0;

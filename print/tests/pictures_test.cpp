@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "display/device/device.h"
 #include "display/layer/fmtmodule.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/layer.h"
@@ -24,6 +25,7 @@
 #include "platform/win.h"
 #include "print/journal.h"
 #include "print/pictures.h"
+#include "print/printjob.h"
 #include "print/breaks.h"
 #include "print/rangefmt.h"
 #include "testsupport/png_shot.h"
@@ -252,6 +254,50 @@ TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousandA
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(render.bitmap);
+}
+
+TEST_F(PicturesTest, APictureJobOutsideTheClipboardRecordsToAFileWithThePageSetUp) {
+    Table();
+    FmtSheetSelect(sheet_);
+    // No memory recording under way: the journal goes to the job's file.
+    ASSERT_EQ(PictureState(), kPictureIdle);
+    const std::filesystem::path file = Temp("range.jrn");
+    PrintJobState& job = PrintJob();
+    std::snprintf(job.outputName, sizeof job.outputName, "%s", file.string().c_str());
+    job.pictureRange = RangeRectFromRecord(Range(0, 0, 2, 3));
+    GfxDeviceVector saved = GfxDevice();
+    GfxDeviceSelect(0, 1);
+    EXPECT_EQ(PrintJobRun(kPrintToPicture, 0x7F, 1, 15, 0), kPrintJobPicture);
+    GfxDeviceSelect(1, 0);
+    GfxDevice() = saved;
+    job.pictureRange = RangeRect{};
+    job.outputName[0] = 0;
+    EXPECT_EQ(JournalSize(), 0u) << "nothing went to memory";
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2u + 86u);
+    EXPECT_EQ(G16(bytes.data()), 2002);
+    EXPECT_EQ(bytes[2], 122);
+    EXPECT_EQ(G16(bytes.data() + 3), 83);
+    // The 79 bytes of the page set-up follow the available size.
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(G16(bytes.data() + 5 + 4 + FmtPage::kPageWidth), FmtPageWord(layer->page, FmtPage::kPageWidth));
+    const std::string decoded = Reader(bytes, "--file");
+    EXPECT_EQ(decoded.rfind("word 2002\n122 83 ", 0), 0u) << decoded.substr(0, 80);
+    EXPECT_NE(decoded.find("'100'"), std::string::npos) << "the cells' texts";
+    EXPECT_NE(decoded.find("'402'"), std::string::npos);
+    EXPECT_NE(decoded.find("\n124 0"), std::string::npos) << "the end of the document";
+    // A file that cannot be made ends the job quietly.
+    std::snprintf(job.outputName, sizeof job.outputName, "%s", "/nonexistent-dir/x.jrn");
+    job.pictureRange = RangeRectFromRecord(Range(0, 0, 2, 3));
+    GfxDeviceSelect(0, 1);
+    EXPECT_EQ(PrintJobRun(kPrintToPicture, 0x7F, 1, 15, 0), kPrintJobCancelled);
+    GfxDeviceSelect(1, 0);
+    GfxDevice() = saved;
+    job.pictureRange = RangeRect{};
+    job.outputName[0] = 0;
+    EXPECT_FALSE(PrintJobRunning());
 }
 
 TEST_F(PicturesTest, DamagedPictureDataEndPlaybackAndKeepWhatWasDrawn) {
