@@ -1,6 +1,7 @@
 #include "print/pictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -467,10 +468,19 @@ ErrCode PicturePlayBitmap(const uint8_t* data, uint32_t size, PictureRenderBlock
                       std::max(0, info.frame[2] - 1);
     const int unitsDown = info.height + std::max(0, info.frame[1] - 1) + std::max(0, info.frame[3] - 1);
     int pw = PixelsAcross(units), ph = PixelsDown(unitsDown);
-    // A picture taller than a bitmap can be is drawn whole, smaller.
-    if (ph > kPictureBitmapMaxPixels) {
-        pw = std::max(1, static_cast<int>(int64_t{pw} * kPictureBitmapMaxPixels / ph));
-        ph = kPictureBitmapMaxPixels;
+    // A picture larger than a bitmap can be, or than its packed form in
+    // the largest global block, is drawn whole at a smaller scale.
+    auto packedBytes = [](int64_t w, int64_t h) { return 40 + (w * 24 + 31) / 32 * 4 * h; };
+    if (ph > kPictureBitmapMaxPixels || packedBytes(pw, ph) > GLOBAL_MAX_BYTES) {
+        double k = std::min(1.0, static_cast<double>(kPictureBitmapMaxPixels) / ph);
+        k = std::min(k, std::sqrt(static_cast<double>(GLOBAL_MAX_BYTES - 40) / (3.0 * pw * ph)));
+        int w = std::max(1, static_cast<int>(pw * k)), h = std::max(1, static_cast<int>(ph * k));
+        while (packedBytes(w, h) > GLOBAL_MAX_BYTES && h > 1) {
+            h = std::max(1, h * 99 / 100);
+            w = std::max(1, static_cast<int>(int64_t{pw} * h / ph));
+        }
+        pw = w;
+        ph = h;
     }
     HDC dc = 0;
     HBITMAP bitmap = PictureBitmapOpen(pw, ph, MM_TEXT, &dc);

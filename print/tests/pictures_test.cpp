@@ -232,7 +232,8 @@ TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousandA
     ASSERT_EQ(PicturePlayBitmap(data.data(), static_cast<uint32_t>(data.size()), &render, CF_BITMAP), kErrOk);
     BITMAP bm;
     ASSERT_NE(GetObject(render.bitmap, sizeof bm, &bm), 0);
-    EXPECT_EQ(bm.bmHeight, kPictureBitmapMaxPixels);
+    EXPECT_LE(bm.bmHeight, kPictureBitmapMaxPixels);
+    EXPECT_GE(bm.bmHeight, 6 * 4000) << "rows of six pixels at least";
     HDC dc = CreateCompatibleDC(0);
     HGDIOBJ old = SelectObject(dc, render.bitmap);
     // Row r of the 4,000 stands at r / 4000 of the height: the numbers of
