@@ -976,8 +976,8 @@ void PrintObjectHooksSet(const PrintObjectHooks& hooks) { g_objectHooks = hooks;
 const PrintObjectHooks& PrintObjectHooksGet() { return g_objectHooks; }
 
 int PrintObjectFlags(int optionBits) {
-    // 0x50: the objects are placed anew and drawn; 0x450 also keeps the
-    // screen's own selection state out of what is printed.
+    // The region painter's flags as the print engine passes them: 1104 for
+    // the one page of option 0x10 alone, 80 for every other job.
     return ((optionBits & kPrintOptObjects) == 0 || (optionBits & kPrintOptObjectsStored) != 0) ? 80 : 1104;
 }
 
@@ -997,22 +997,30 @@ void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow
         dev.viewport(a.left, a.top, a.right, a.bottom, -1);
         dev.clipApply();
     }
+    // A chart printed alone was placed by ChartPagePlace: its first cell
+    // is the origin of the transform.
+    PrintDrawObjectsInRange(g_block.sheet, firstRow, firstColumn, lastRow, lastColumn, subject == 1 ? a.left : 0,
+                            subject == 1 ? a.top : 0, PrintObjectFlags(optionBits));
+    if (subject == 1) dev.restore();
+    dev.clipApply();
+}
+
+void PrintDrawObjectsInRange(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn, int x, int y,
+                             int flags) {
+    SheetObjectHeader* list = SheetObjectList(sheet);
+    if (g_objectHooks.draw == nullptr || list == nullptr || list->first == nullptr) return;
     PrintObjectArea area;
-    area.sheet = g_block.sheet;
+    area.sheet = sheet;
     area.firstColumn = std::clamp(firstColumn, 0, kColumns - 1);
     area.lastColumn = std::clamp(lastColumn, 0, kColumns - 1);
     area.firstRow = std::clamp(firstRow, 0, int{kMaxRow});
     area.lastRow = std::clamp(lastRow, 0, int{kMaxRow});
     area.originColumn = area.firstColumn;
     area.originRow = area.firstRow;
-    // A chart printed alone was placed by ChartPagePlace: its first cell
-    // is the origin of the transform.
-    area.x = subject == 1 ? a.left : 0;
-    area.y = subject == 1 ? a.top : 0;
+    area.x = x;
+    area.y = y;
     area.zoom = PrintJob().zoom != 0 ? PrintJob().zoom : 64;
-    g_objectHooks.draw(list, area, PrintObjectFlags(optionBits));
-    if (subject == 1) dev.restore();
-    dev.clipApply();
+    g_objectHooks.draw(list, area, flags);
 }
 
 int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, int firstColumn, int endRow,

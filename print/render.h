@@ -99,6 +99,12 @@ struct PrintObjectHooks {
 };
 void PrintObjectHooksSet(const PrintObjectHooks& hooks);
 const PrintObjectHooks& PrintObjectHooksGet();
+// Draws the drawn objects of the sheet that lie over the cells through the
+// current device in the page's units: the range's first cell stands at
+// (x, y), so the origin moves by the rows above it and the columns left of
+// it. Nothing when the sheet has none.
+void PrintDrawObjectsInRange(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn, int x, int y,
+                             int flags);
 // The draw flags of the renderer's object pass for the job's option bits.
 int PrintObjectFlags(int optionBits);
 // The box (page units from the first cell of cells) of the objects
