@@ -1116,6 +1116,7 @@ int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, i
 namespace {
 
 int16_t Fit16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, 1, 32767)); }
+constexpr int kChartFrameAir = 1;   // page units around a chart's box
 
 }  // namespace
 
@@ -1164,6 +1165,12 @@ void ChartPagePlace(int chartMode, int optionBits, int destination) {
     const RangeRect cells = FmtPageRangeGet(Page(), FmtPage::kPrintRange);
     int x0, y0, x1, y1;
     if (!PrintSelectedObjectsBox(sheet, cells, &x0, &y0, &x1, &y1)) return;
+    // The frame's line lies on the box's edge: half of it is outside, and
+    // a page filled to its edge would lose it.
+    x0 -= kChartFrameAir;
+    y0 -= kChartFrameAir;
+    x1 += kChartFrameAir;
+    y1 += kChartFrameAir;
     const int width = x1 - x0, height = y1 - y0;
     job.pictureWidth = static_cast<int16_t>(std::clamp(width, 1, 32767));
     job.pictureHeight = static_cast<int16_t>(std::clamp(height, 1, 32767));

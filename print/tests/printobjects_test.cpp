@@ -380,12 +380,19 @@ TEST_F(PrintedObjects, AChartSelectedAlonePrintsByItselfPlacedByItsMode) {
             EXPECT_NEAR((ink.top + ink.bottom) / 2, (area.top + area.bottom) / 2, 3);
             EXPECT_LT(inkW, areaW / 2);
         } else if (c.option == FmtPage::kPrintOptionChartFill) {
-            EXPECT_NEAR(inkW, areaW, 4);
-            EXPECT_NEAR(inkH, areaH, 4);
+            // The whole area, its frame's lines inside the page's edges.
+            EXPECT_GE(inkW * 100, areaW * 97);
+            EXPECT_GE(inkH * 100, areaH * 97);
+            EXPECT_LE(ink.right, area.right + 1);
+            EXPECT_LE(ink.bottom, area.bottom + 1);
+            // The frame's foot and right side are whole lines.
+            EXPECT_GT(Count(page, Box{ink.left, ink.bottom - 2, ink.right, ink.bottom}, Inked), inkW * 9 / 10);
+            EXPECT_GT(Count(page, Box{ink.right - 2, ink.top, ink.right, ink.bottom}, Inked), inkH * 9 / 10);
         } else {
             // The width fills (the chart is wider than tall for its page),
             // the proportions stay and it is centred down the page.
-            EXPECT_NEAR(inkW, areaW, 4);
+            EXPECT_GE(inkW * 100, areaW * 97);
+            EXPECT_LE(ink.right, area.right + 1);
             const double inches = (PrintJob().pictureWidth / 80.0) / (PrintJob().pictureHeight / 72.0);
             EXPECT_NEAR(static_cast<double>(inkW) / inkH, inches, 0.05);
             EXPECT_NEAR((ink.top + ink.bottom) / 2, (area.top + area.bottom) / 2, 3);

@@ -942,11 +942,13 @@ TEST_F(RenderTest, AChartFitsThePageKeepingItsProportionsCentredTheOtherWay) {
     ASSERT_EQ(DrawObjectInsert(chart, 1), kErrOk);
     // The drawing layer measures the chart: 144 by 280 units, from 10, 20
     // inside its first cell.
+    // (ChartPagePlace adds a unit all round for the frame's line.)
+    static const int kMeasured[4] = {11, 21, 153, 299};
     static const int kBox[4] = {10, 20, 154, 300};
     PrintObjectHooks saved = PrintObjectHooksGet();
     PrintObjectHooks h = saved;
     h.box = [](SheetObjectHeader*, DrawObject*, const PrintObjectArea&, int* l, int* t, int* r, int* b) {
-        *l = kBox[0], *t = kBox[1], *r = kBox[2], *b = kBox[3];
+        *l = kMeasured[0], *t = kMeasured[1], *r = kMeasured[2], *b = kMeasured[3];
         return true;
     };
     PrintObjectHooksSet(h);
