@@ -325,7 +325,9 @@ ErrCode PictureChunkWrite(uint16_t chunkId, const RangeRecord& range, std::vecto
     const int pictureSheet = sheet >= 0 ? sheet : static_cast<int>(AddrSheet(range.start));
     if (chartFlag != 0) {
         // A chart is recorded from the sheet's selected chart.
-        if (objectId == 0 && SheetSelectedObjectKind(pictureSheet) != kDrawKindChart) return kErrPictureCopy;
+        // The selected-object kinds of a chart: 1 a named one, 2 any other.
+        const int selected = SheetSelectedObjectKind(pictureSheet);
+        if (objectId == 0 && selected != 1 && selected != 2) return kErrPictureCopy;
         SheetObjectHeader* list = SheetObjectList(pictureSheet);
         if (list == nullptr || list->first == nullptr || (list->flags & kObjHeaderHidden) != 0) return kErrPictureCopy;
     }

@@ -28,8 +28,11 @@
 #include "platform/screen/testapi.h"
 #include "print/breaks.h"
 #include "print/graphics.h"
+#include "print/journal.h"
+#include "print/pictures.h"
 #include "print/printjob.h"
 #include "print/render.h"
+#include "testsupport/png_shot.h"
 #include "testsupport/shell_output.h"
 
 // The chart objects' fields (charts/drawlayer/chart/chartobj.h, whose
@@ -420,6 +423,50 @@ TEST_F(PrintedObjects, TheUsedAreaGrowsToCoverAnObjectBeyondTheLastCell) {
     EXPECT_EQ(Count(page, Box{rect.right + 2, 0, page.w, page.h}, Reddish), 0);
     EXPECT_NE(layer->printRanges[0], nullptr);
     EXPECT_EQ(AddrColumn(layer->printRanges[0]->end), 30u) << "the user's range is put back";
+}
+
+TEST_F(PrintedObjects, ACopiedChartIsRecordedWholeAndPlaysIntoABitmapOfItsBox) {
+    TypeTable();
+    DrawObject* chart = ChartFrame(30, 200, 200, 120);
+    ASSERT_NE(chart, nullptr);
+    main.RunUntilIdle();
+    chart->state |= 1;   // selected
+    const RangeRect cells = DrawObjectCellRange(chart);
+    RangeRecord range;
+    range.start = wstest::At(cells.startColumn, cells.startRow);
+    range.end = wstest::At(cells.endColumn, cells.endRow);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(PictureChunkWrite(0x2800, range, &data, 1, 0, 0), kErrOk);
+    PictureInfo info;
+    ASSERT_EQ(PictureInfoRead(data.data(), static_cast<uint32_t>(data.size()), &info), kErrOk);
+    // The picture is the chart's box in the page's units.
+    EXPECT_EQ(info.width, PrintJob().pictureWidth + 1);
+    EXPECT_EQ(info.height, PrintJob().pictureHeight + 1);
+    EXPECT_GT(data.size(), kPictureHeaderBytes + 200u) << "the chart's drawing is in the journal";
+    PictureRenderBlock render;
+    ASSERT_EQ(PicturePlayBitmap(data.data(), static_cast<uint32_t>(data.size()), &render, CF_BITMAP), kErrOk);
+    BITMAP bm;
+    ASSERT_NE(GetObject(render.bitmap, sizeof bm, &bm), 0);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, render.bitmap);
+    int red = 0, blue = 0, inked = 0;
+    for (int y = 0; y < bm.bmHeight; ++y)
+        for (int x = 0; x < bm.bmWidth; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            const uint32_t rgb = (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            red += Reddish(rgb) ? 1 : 0;
+            blue += Bluish(rgb) ? 1 : 0;
+            inked += Inked(rgb) ? 1 : 0;
+        }
+    testsupport::PngShotWrite("picture_shots", "chart_picture", bm.bmWidth, bm.bmHeight,
+                              [&](int x, int y) { return GetPixel(dc, x, y); });
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(render.bitmap);
+    // The bars of the three series, and the frame round them.
+    EXPECT_GT(red, bm.bmWidth * bm.bmHeight / 100);
+    EXPECT_GT(blue, bm.bmWidth * bm.bmHeight / 100);
+    EXPECT_GT(inked, 2 * (bm.bmWidth + bm.bmHeight) * 9 / 10);
 }
 
 }  // namespace
