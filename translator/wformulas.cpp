@@ -154,9 +154,11 @@ XlRefCorner Corner(const ForeignCorner& c) {
 // and the file's name up to ">"); one of this file with its range's name,
 // when it has one.
 bool HookSheetReference(void*, bool, const ForeignCorner& first, const ForeignCorner& last, bool,
-                        const std::string& text, uint16_t* externSheet, uint16_t* name) {
+                        const std::string& text, uint16_t* externSheet, uint16_t* name, bool* thisFile) {
+    *thisFile = false;
     if (text.size() > 2 && text.compare(0, 2, "<<") == 0)
         return ExtRefOtherFile(text, first.sheet, Corner(first), Corner(last), externSheet, name);
+    *thisFile = true;
     std::string rangeName = text.size() <= 15 ? text : std::string();
     if (rangeName.empty())
         rangeName = RangeNameOf(AddrMake(first.column, first.row, first.sheet), AddrMake(last.column, last.row, last.sheet));

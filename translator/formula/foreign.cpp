@@ -83,6 +83,33 @@ Bytes PrefixedName(uint16_t externSheet, uint16_t name) {
     return b;
 }
 
+// A reference to another sheet of the file being written: a 3-D token of
+// that sheet alone. Both its external-sheet entry (its name, for readers
+// that go by the name) and the sheet's place in the file (for readers
+// that go by the place) name the sheet. The token has the layout of the
+// version that brought 3-D tokens in; a version-4 file carries it as
+// well, since readers of such files take no other form of a reference to
+// another sheet of a bundle.
+Bytes SheetToken(uint16_t externSheet, const ForeignCorner& a, const ForeignCorner& b, bool single) {
+    FormulaToken t;
+    t.code = single ? kTokRef3d : kTokArea3d;
+    t.externSheet = static_cast<int16_t>(-static_cast<int32_t>(externSheet));
+    t.firstSheet = t.lastSheet = a.sheet;
+    t.first.row = a.row;
+    t.first.column = a.column;
+    t.first.columnRelative = a.rel & kRelColumn;
+    t.first.rowRelative = a.rel & kRelRow;
+    t.last.row = b.row;
+    t.last.column = b.column;
+    t.last.columnRelative = b.rel & kRelColumn;
+    t.last.rowRelative = b.rel & kRelRow;
+    const uint8_t version = TokenVersion();
+    TokenVersionSet(5);
+    Bytes out = Tok(t);
+    TokenVersionSet(version);
+    return out;
+}
+
 Bytes CallToken(uint16_t foreign, bool counted, size_t count) {
     FormulaToken t;
     t.code = counted ? kTokFuncVar : kTokFunc;
@@ -363,8 +390,11 @@ bool OtherSheet(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool si
     const ForeignWriterHooks& h = k.H();
     uint16_t sheet = 0;
     uint16_t name = 0;
-    if (!h.sheetReference || !h.sheetReference(k.w.user, k.collecting, a, b, single, text, &sheet, &name)) return false;
-    *out = PrefixedName(sheet, name);
+    bool thisFile = false;
+    if (!h.sheetReference ||
+        !h.sheetReference(k.w.user, k.collecting, a, b, single, text, &sheet, &name, &thisFile))
+        return false;
+    *out = thisFile ? SheetToken(sheet, a, b, single) : PrefixedName(sheet, name);
     return true;
 }
 
@@ -396,8 +426,11 @@ bool SplitSheets(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool t
         ForeignCorner x = a, y = b;
         x.sheet = y.sheet = s;
         Bytes t;
-        if (!throughRegistry && s == k.sheet) {
-            t = OwnSheet(k, x, y);
+        if (s == k.sheet) {
+            // The sheet being written needs no name of the registry: its
+            // range name, when it has one, or its cells.
+            t = throughRegistry ? (x.column == y.column && x.row == y.row ? RefToken(x) : AreaToken(x, y))
+                                : OwnSheet(k, x, y);
         } else if (!OtherSheet(k, x, y, x.column == y.column && x.row == y.row, text, &t)) {
             return false;
         }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/tests/session21_steps.h"
@@ -236,10 +237,19 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     if (Dialog() != 0) Press(VK_ESCAPE);   // what the read's log holds
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     auto back = Current();
+    const std::string readLog = Bytes("BOK.LOG");
+    // The formulas that refer to other sheets, by the cell's place
+    // (sheet:column:row) and as the log names the cell.
+    const std::map<std::string, std::string> crossSheet = {{"0:3:2", "A:$D$3"}, {"2:0:1", "C:$A$2"}, {"2:0:2", "C:$A$3"}};
     for (const auto& [cell, value] : typed) {
         SCOPED_TRACE(cell);
         if (cell == "0:0:5") {
             EXPECT_EQ(back[cell], "L'" + std::string(255, 'x')) << "cut to 255 characters";
+        } else if (crossSheet.count(cell) && back[cell] != value) {
+            // A reader that does not take the 3-D tokens of a version-4
+            // file keeps the value, and its log names the cell.
+            EXPECT_EQ(back[cell], "N" + value.substr(value.rfind('=') + 1));
+            EXPECT_NE(readLog.find(crossSheet.at(cell) + " "), std::string::npos) << readLog;
         } else {
             EXPECT_EQ(back[cell], value);
         }
@@ -248,28 +258,30 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     EXPECT_EQ(wstest::Sheets(FileCurrent()), sheets) << "names, the width of A and the hidden E";
 
     // The peers: the same values, the names, formats and look as written.
-    // Both recalculate on load; neither follows a reference through the
-    // external names to another sheet of a bundle (they show #VALUE!
-    // there, and in what depends on it).
+    // LibreOffice recalculates on load and follows the references to the
+    // other sheets by their place; Gnumeric shows the values written and
+    // keeps the references by the sheets' names.
     std::string lo = Judge("libreoffice", "BOK.XLW");
     if (!lo.empty()) {
         // LibreOffice names the sheets of a bundle by their place.
         for (const char* line : {"sheet Sheet1", "cell A2 S\xC3\xB8r", "cell B2 3", "cell C2 12.5", "cell C3 0.25",
-                                 "cell D2 37.5", "cell B1 Antall", "sheet Sheet2", "cell B1 0.25", "sheet Sheet3",
-                                 "cell A1 Sum"})
+                                 "cell D2 37.5", "cell D3 1.25", "cell D4 38.75", "cell B1 Antall", "sheet Sheet2",
+                                 "cell B1 0.25", "sheet Sheet3", "cell A1 Sum", "cell A2 38.75", "cell A3 25"})
             EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
     }
     std::string values = Judge("gnumeric-values", "BOK.XLW");
     if (!values.empty()) {
-        for (const char* line : {"sheet 0", "value A2 S\xC3\xB8r", "value C2 12.5", "value D2 37.5", "sheet 1",
-                                 "value B1 0.25", "sheet 2", "value A1 Sum"})
+        for (const char* line : {"sheet 0", "value A2 S\xC3\xB8r", "value C2 12.5", "value D2 37.5", "value D3 1.25",
+                                 "value D4 38.75", "sheet 1", "value B1 0.25", "sheet 2", "value A1 Sum",
+                                 "value A2 38.75", "value A3 25"})
             EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
     }
     std::string gn = Judge("gnumeric", "BOK.XLW");
     if (!gn.empty()) {
         for (const char* line : {"name Print_Area $A$1:$D$4", "name Print_Titles $A$1:$IV$1", "name PRISER $C$2:$C$3",
                                  "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "cell D2 =B2*C2",
-                                 "cell D4 =sum(D2:D3)", "format C2 0.00", "format D4 #,##0", "border D4",
+                                 "cell D3 =B3*C3*(1+Satser!B1)", "cell D4 =sum(D2:D3)", "sheet C",
+                                 "cell A2 =Salg!D2+Salg!D3", "cell A3 =Satser!B1*100", "format C2 0.00", "format D4 #,##0", "border D4",
                                  "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3",
                                  "hidden E", "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
             EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
@@ -492,7 +504,10 @@ TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
 // A range of another sheet a formula refers to goes with its values, a
 // row of them split over as many CRN records as keep each within the
 // format's 2,080 bytes, and XCT counts them all.
-TEST_F(Saved, AWideRangeOfAnotherSheetIsCachedInRecordsOfTheFormatsLength) {
+// A range of another sheet goes as one 3-D area of that sheet: the sheet
+// named by its external sheet entry and by its place, with no external
+// name or cached values however wide the range, and both peers sum it.
+TEST_F(Saved, AWideRangeOfAnotherSheetGoesAsOneAreaOfThatSheet) {
     InsertSheetsAfter(1);
     int first = FileFirstSheet(FileCurrent());
     for (int c = 0; c < 256; ++c) {
@@ -506,27 +521,20 @@ TEST_F(Saved, AWideRangeOfAnotherSheetIsCachedInRecordsOfTheFormatsLength) {
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     std::string r = Records("BRED.XLW", "--check");
     EXPECT_TRUE(Contains(r, "check ok")) << "no record over 2,080 bytes\n" << r;
-    std::vector<std::string> xct = LinesOf(r, "XCT ");
-    std::vector<std::string> crn = LinesOf(r, "CRN ");
-    ASSERT_EQ(xct.size(), 1u) << r;
-    EXPECT_EQ(xct[0], "XCT " + std::to_string(crn.size()));
-    // Each row's columns follow on from record to record, 0 to 255.
-    int row = -1, next = 0, rows = 0;
-    for (const std::string& line : crn) {
-        unsigned last = 0, firstColumn = 0, at = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "CRN %u %u %u", &last, &firstColumn, &at), 3) << line;
-        if (static_cast<int>(at) != row) {
-            EXPECT_EQ(next, row < 0 ? 0 : 256) << "the row before ended at IV";
-            row = static_cast<int>(at);
-            next = 0;
-            ++rows;
-        }
-        EXPECT_EQ(static_cast<int>(firstColumn), next) << line;
-        next = static_cast<int>(last) + 1;
+    EXPECT_EQ(LinesOf(r, "EXTERNSHEET"), std::vector<std::string>{"EXTERNSHEET '\\x03B'"});
+    EXPECT_TRUE(LinesOf(r, "EXTERNNAME").empty() && LinesOf(r, "XCT").empty() && LinesOf(r, "CRN").empty()) << r;
+    // The area of sheet 1 through external sheet -1, rows 1 and 2 (both
+    // relative), columns A to IV; then SUM of one argument.
+    EXPECT_TRUE(Contains(r, "FORMULA 0 0 15 000000000010e040 0002 "
+                            "3bffff00000000000000000100010000c001c000ff42010400")) << r;
+    std::string lo = Judge("libreoffice", "BRED.XLW");
+    if (!lo.empty()) {
+        EXPECT_TRUE(Contains(lo, "cell A1 32896")) << lo;
     }
-    EXPECT_EQ(rows, 2);
-    EXPECT_EQ(next, 256);
-    EXPECT_GT(crn.size(), 2u) << "the rows are split";
+    std::string gn = Judge("gnumeric", "BRED.XLW");
+    if (!gn.empty()) {
+        EXPECT_TRUE(Contains(gn, "cell A1 =sum(B!A1:IV2)")) << gn;
+    }
 }
 
 // Formulas the other format cannot hold go as their text and value, each
