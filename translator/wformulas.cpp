@@ -169,8 +169,9 @@ bool HookAddinReference(void*, bool, const std::string& file, const std::string&
                         uint16_t* externSheet, uint16_t* nameIndex) {
     ForeignCorner a, b;
     uint8_t kind = 0;
-    if (!reference.empty()) HookParseName(nullptr, reference, &a, &b, &kind);
-    return ExtRefNamed(file, name, Corner(a), Corner(b), externSheet, nameIndex);
+    // A name of another file (not an add-in's) comes without its range.
+    const bool known = !reference.empty() && HookParseName(nullptr, reference, &a, &b, &kind);
+    return ExtRefNamed(file, name, Corner(a), Corner(b), externSheet, nameIndex, known);
 }
 
 const ForeignWriterHooks kHooks = [] {

@@ -88,6 +88,47 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// The letters of a sheet as the program names it: A to Z, then AA on.
+std::string SheetLetters(uint16_t sheet) {
+    std::string s;
+    uint32_t n = sheet + 1u;
+    while (n) {
+        s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+        n = (n - 1) / 26;
+    }
+    return s;
+}
+
+// Another file as an EXTERNSHEET encodes it: the drive after code 1, the
+// directory with code 3 between its parts, the file's name in brackets
+// and the sheet's letters. A name without a drive or directory is in the
+// directory of the file being written, where the program looks for it.
+std::string EncodedPath(const std::string& file, uint16_t sheet) {
+    std::string path = file;
+    if (path.find(':') == std::string::npos && path.find('\\') == std::string::npos) {
+        std::string own;
+        if (const auto* spec = static_cast<const char*>(FarPtr(R().spec))) own = spec + 16;
+        const size_t slash = own.rfind('\\');
+        path = (slash == std::string::npos ? std::string() : own.substr(0, slash + 1)) + path;
+    }
+    std::string out = "\x01";
+    size_t at = 0;
+    if (path.size() >= 2 && path[1] == ':') {
+        out += '\x01';
+        out += path[0];
+        at = 2;
+    }
+    if (at < path.size() && path[at] == '\\') ++at;
+    const size_t name = path.rfind('\\');
+    for (size_t i = at; name != std::string::npos && i <= name && i < path.size(); ++i)
+        out += path[i] == '\\' ? '\x03' : path[i];
+    out += '[';
+    out += name == std::string::npos ? path.substr(at) : path.substr(name + 1);
+    out += ']';
+    out += SheetLetters(sheet);
+    return Upper(out);
+}
+
 }  // namespace
 
 void NamesBegin() {
@@ -141,19 +182,21 @@ bool ExtRefOtherFile(const std::string& fileText, uint16_t targetSheet, const Xl
 }
 
 bool ExtRefNamed(const std::string& fileName, const std::string& nameText, const XlRefCorner& first,
-                 const XlRefCorner& last, uint16_t* file, uint16_t* name) {
+                 const XlRefCorner& last, uint16_t* file, uint16_t* name, bool known) {
     WriteState& w = W();
     for (ExtRef& e : w.refs)
         if (e.named && EqualNoCase(e.rangeName, nameText) && EqualNoCase(e.otherFile, fileName)) return Answer(&e, file, name);
     if (!w.collecting) return false;
+    // Names of a file share its EXTERNSHEET; its ranges have their own.
     int16_t key = 0;
     for (const ExtRef& e : w.refs)
-        if (e.key < 0 && EqualNoCase(e.otherFile, fileName)) key = e.key;
+        if (e.key < 0 && e.named && EqualNoCase(e.otherFile, fileName)) key = e.key;
     ExtRef n;
     n.key = key != 0 ? key : --w.fileKeys;
     n.otherFile = fileName;
     n.rangeName = nameText;
     n.named = true;
+    n.known = known;
     n.first = first;
     n.last = last;
     w.refs.push_back(n);
@@ -197,9 +240,7 @@ Err ExternsWrite() {
             std::replace(f.begin(), f.end(), '\\', '\x03');
             encoded = std::string("\x01\x08") + f;
         } else {
-            std::string f = Upper(head.otherFile);
-            std::replace(f.begin(), f.end(), '\\', '\x03');
-            encoded = std::string("\x01\x01") + f;
+            encoded = EncodedPath(head.otherFile, head.sheet);
         }
         sheet.Text8(encoded);
         if (Err e = Put(kExternSheet, sheet)) return e;
@@ -212,10 +253,14 @@ Err ExternsWrite() {
             r.nameNumber = ++nameNumber;
             BodyOut b;
             b.U16(0);
-            std::string text = r.named ? r.rangeName : !r.rangeName.empty() ? r.rangeName : "\x01" + r.externName;
-            b.Text8(ToWindows(text));
+            // The code byte in front of a generated name is no character of
+            // the program's set: only the name goes through the conversion.
+            const bool generated = !r.named && r.rangeName.empty();
+            b.Text8(generated ? "\x01" + ToWindows(r.externName) : ToWindows(r.rangeName));
             BodyOut f;
-            if (r.single) {
+            if (!r.known) {
+                // No definition: the other file holds it.
+            } else if (r.single) {
                 f.U8(0x24);
                 f.U16(RowField(r.first));
                 f.U8(r.first.column);

@@ -49,6 +49,7 @@ struct ExtRef {
     bool used = false;
     bool named = false;
     bool single = false;
+    bool known = true;             // the range of a named external is known
     XlRefCorner first, last;
 };
 

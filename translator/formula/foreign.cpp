@@ -1,5 +1,6 @@
 #include "translator/formula/foreign.h"
 
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -439,6 +440,77 @@ bool SplitSheets(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool t
     return true;
 }
 
+// One corner of a range text of the program ("$A:$B$3"): the sheet's and
+// the column's letters and the row, each relative unless a "$" marks it.
+bool CornerText(const std::string& s, size_t* at, ForeignCorner* c) {
+    auto letters = [&](uint16_t* v, bool* fixed) {
+        *fixed = *at < s.size() && s[*at] == '$';
+        if (*fixed) ++*at;
+        uint32_t n = 0;
+        size_t from = *at;
+        while (*at < s.size() && std::isalpha(static_cast<unsigned char>(s[*at])) && *at - from < 2)
+            n = n * 26 + static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(s[(*at)++])) - 'A' + 1);
+        if (*at == from || n > 256) return false;
+        *v = static_cast<uint16_t>(n - 1);
+        return true;
+    };
+    bool sheetFixed = false, columnFixed = false;
+    if (!letters(&c->sheet, &sheetFixed) || *at >= s.size() || s[*at] != ':') return false;
+    ++*at;
+    if (!letters(&c->column, &columnFixed)) return false;
+    const bool rowFixed = *at < s.size() && s[*at] == '$';
+    if (rowFixed) ++*at;
+    uint32_t row = 0;
+    size_t from = *at;
+    while (*at < s.size() && std::isdigit(static_cast<unsigned char>(s[*at])) && *at - from < 5)
+        row = row * 10 + static_cast<uint32_t>(s[(*at)++] - '0');
+    if (*at == from || row == 0 || row > 8192) return false;
+    c->row = static_cast<uint16_t>(row - 1);
+    c->rel = static_cast<uint8_t>((columnFixed ? 0 : kRelColumn) | (rowFixed ? 0 : kRelRow) | (sheetFixed ? 0 : kRelSheet));
+    return true;
+}
+
+// A reference into another file ("<<PRISER.CW4>>A:A1..A:B2", or a name
+// of that file, "<<PRISER.CW4>>MOMS"): a name of the registry behind the
+// sheet prefix of that file's sheet, one argument per sheet of a range.
+bool OtherFile(Walk& k, const std::string& text, std::vector<Bytes>* parts) {
+    const ForeignWriterHooks& h = k.H();
+    const size_t close = text.find(">>");
+    if (close == std::string::npos || close <= 2) return false;
+    const std::string file = text.substr(2, close - 2);
+    const std::string rest = text.substr(close + 2);
+    ForeignCorner a, b;
+    size_t at = 0;
+    bool range = CornerText(rest, &at, &a);
+    if (range) {
+        b = a;
+        if (at + 2 <= rest.size() && rest.compare(at, 2, "..") == 0) {
+            at += 2;
+            range = CornerText(rest, &at, &b);
+        }
+        range = range && at == rest.size() && a.sheet <= b.sheet;
+    }
+    if (!range) {
+        uint16_t sheet = 0, index = 0;
+        if (rest.empty() || rest.size() > 15 || !h.addinReference ||
+            !h.addinReference(k.w.user, k.collecting, file, rest, std::string(), &sheet, &index))
+            return false;
+        parts->push_back(PrefixedName(sheet, index));
+        return true;
+    }
+    for (uint16_t s = a.sheet; s <= b.sheet; ++s) {
+        ForeignCorner x = a, y = b;
+        x.sheet = y.sheet = s;
+        uint16_t sheet = 0, name = 0;
+        bool thisFile = false;
+        const bool single = x.column == y.column && x.row == y.row;
+        if (!h.sheetReference || !h.sheetReference(k.w.user, k.collecting, x, y, single, text, &sheet, &name, &thisFile))
+            return false;
+        parts->push_back(PrefixedName(sheet, name));
+    }
+    return true;
+}
+
 int ConvertOperand(Walk& k, Node* parent, size_t i) {
     Arg& a = parent->args[i];
     const uint8_t* p = a.native;
@@ -510,6 +582,10 @@ int ConvertOperand(Walk& k, Node* parent, size_t i) {
     case kOpRefNameAbs: {
         std::string text = NulText(p + 1, p + a.length);
         if (!text.empty() && text[0] == '$') text.erase(0, 1);
+        if (text.compare(0, 2, "<<") == 0) {
+            if (!OtherFile(k, text, &parts)) return 0;
+            break;
+        }
         ForeignCorner c1, c2;
         uint8_t kind = 0;
         const bool parsed = h.parseName && h.parseName(k.w.user, text, &c1, &c2, &kind);

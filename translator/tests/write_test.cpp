@@ -656,4 +656,57 @@ TEST_F(Saved, APasswordDoesNotGoIntoTheOtherFormatAndTheSaveSaysSo) {
     EXPECT_EQ(r.find("002F"), std::string::npos) << "no password record";
 }
 
+// References into another file go as that file's external names: a range
+// of it through the EXTERNSHEET of its encoded path and a generated name,
+// a range name of it through its EXTERNSHEET of names. The peers, which
+// cannot open the other file, show an error for them, never a cell of the
+// sheet itself.
+TEST_F(Saved, ReferencesIntoAnotherFileGoAsThatFilesExternalNames) {
+    Entry("0.25");
+    GoTo("A2");
+    Entry("0.5");
+    NameRange("MOMS", "A:A1..A:A1");
+    SaveAsTyped("priser", "Calcora");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    GoTo("A1");
+    Entry("+<<PRISER.CW4>>MOMS*2");
+    GoTo("A2");
+    Entry("+<<PRISER.CW4>>A1*2");
+    GoTo("A3");
+    Entry("@SUM(<<PRISER.CW4>>A1..A2)");
+    SaveAsTyped("andre", "xls");
+    ASSERT_EQ(ErrorBoxText(), "");
+    main.AdvanceTime(200);
+    if (Dialog() != 0) Press(VK_ESCAPE);
+    EXPECT_EQ(Bytes("ANDRE.LOG").find("A1: "), std::string::npos) << "written as formulas";
+    std::string r = Records("ANDRE.XLS", "--mask --check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+    EXPECT_EQ(LinesOf(r, "EXTERN"), (std::vector<std::string>{
+                                         "EXTERNCOUNT 2",
+                                         "EXTERNSHEET '\\x01\\x01D[PRISER.CW4]A'",
+                                         "EXTERNNAME '\\x01?C???????" "' 2400c000",
+                                         "EXTERNNAME '\\x01?C???????" "' 2500c001c00000",
+                                         "EXTERNSHEET '\\x01\\x08PRISER.CW4'",
+                                         "EXTERNNAME 'MOMS' ",
+                                     }));
+    // Sheet prefix (external sheet 2 or 1), the name, end of prefix.
+    for (const char* line :
+         {"FORMULA 0 0 15 02000f000000ffff 0002 1a0000000000000200000043010000000000000000001b000000001e020005",
+          "FORMULA 1 0 15 0000000000000000 0002 1a0000000000000100000043010000000000000000001b000000001e020005",
+          "FORMULA 2 0 15 0000000000000000 0002 1a0000000000000100000023020000000000000000001b0000000042010400"})
+        EXPECT_TRUE(Contains(r, line)) << line << "\n" << r;
+    std::string lo = Judge("libreoffice", "ANDRE.XLS");
+    if (!lo.empty()) {
+        for (const char* line : {"cell A1 #NAME?", "cell A2 #NAME?", "cell A3 #NAME?"})
+            EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
+    }
+    std::string values = Judge("gnumeric-values", "ANDRE.XLS");
+    if (!values.empty()) {
+        for (const char* line : {"value A1 #REF!", "value A2 #REF!", "value A3 #REF!"})
+            EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
+    }
+}
+
 }  // namespace
