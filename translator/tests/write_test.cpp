@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +118,55 @@ int Horizontal(const std::string& records, const std::string& cell) {
     return out;
 }
 
+// What a peer shows, by the program's key of a cell ("sheet:column:row",
+// the sheet counted by its place): from the "sheet" lines and the lines
+// of a cell ("cell A2 TEXT" or "value A2 TEXT").
+std::map<std::string, std::string> PeerCells(const std::string& out, const std::string& prefix) {
+    std::map<std::string, std::string> cells;
+    int sheet = -1;
+    std::stringstream s(out);
+    for (std::string line; std::getline(s, line);) {
+        if (line.compare(0, 6, "sheet ") == 0) ++sheet;
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        size_t at = prefix.size();
+        int column = 0;
+        while (at < line.size() && std::isupper(static_cast<unsigned char>(line[at]))) column = column * 26 + (line[at++] - 'A' + 1);
+        const size_t space = line.find(' ', at);
+        if (column == 0 || space == std::string::npos) continue;
+        const int row = std::atoi(line.substr(at, space - at).c_str());
+        cells[std::to_string(sheet) + ":" + std::to_string(column - 1) + ":" + std::to_string(row - 1)] = line.substr(space + 1);
+    }
+    return cells;
+}
+
+// Whether a peer shows the program's value of a cell: a number as the
+// same number, a label as its text without the prefix.
+bool SameValue(const std::string& program, const std::string& peer) {
+    std::string v = program.substr(1);
+    if (program[0] == 'F') v = v.substr(v.rfind('=') + 1);
+    if (program[0] == 'L') {
+        // The program's letters above 127 (those of code page 1252 from
+        // 0xA0 on) as the peers print them, in UTF-8.
+        char windows[600] = {};
+        TmbcsToHost(v.substr(1).c_str(), windows, sizeof windows - 1);
+        std::string utf8;
+        for (unsigned char c : std::string(windows)) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return peer == utf8;
+    }
+    char* end = nullptr;
+    const double a = std::strtod(v.c_str(), &end);
+    if (end == v.c_str()) return peer == v;
+    const double b = std::strtod(peer.c_str(), &end);
+    return end != peer.c_str() && std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a));
+}
+
 // Three sheets with references between them, typed and dressed as a
 // user does, saved as a workbook bundle.
 struct Dressed : Saved {
@@ -126,7 +177,7 @@ struct Dressed : Saved {
         GoTo("B:A1");
         TypeRows({{"'Moms", "0.25"}, {"'Rabatt", "0.1"}}, "B:A1");
         GoTo("C:A1");
-        TypeRows({{"'Sum"}, {"+A:D2+A:D3"}, {"+B:B1*100"}}, "C:A1");
+        TypeRows({{"'Sum"}, {"+A:D2+A:D3"}, {"+B:B1*100"}, {"@SUM(A:B2..B:B2)"}}, "C:A1");
         GoTo("A:A1");
         // Labels with each prefix and Norwegian letters; numbers; formulas.
         TypeRows({{"'Vare", "^Antall", "\"Pris", "'Sum", "'skjult"},
@@ -240,7 +291,8 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     const std::string readLog = Bytes("BOK.LOG");
     // The formulas that refer to other sheets, by the cell's place
     // (sheet:column:row) and as the log names the cell.
-    const std::map<std::string, std::string> crossSheet = {{"0:3:2", "A:$D$3"}, {"2:0:1", "C:$A$2"}, {"2:0:2", "C:$A$3"}};
+    const std::map<std::string, std::string> crossSheet = {
+        {"0:3:2", "A:$D$3"}, {"2:0:1", "C:$A$2"}, {"2:0:2", "C:$A$3"}, {"2:0:3", "C:$A$4"}};
     for (const auto& [cell, value] : typed) {
         SCOPED_TRACE(cell);
         if (cell == "0:0:5") {
@@ -262,26 +314,30 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     // other sheets by their place; Gnumeric shows the values written and
     // keeps the references by the sheets' names.
     std::string lo = Judge("libreoffice", "BOK.XLW");
-    if (!lo.empty()) {
-        // LibreOffice names the sheets of a bundle by their place.
-        for (const char* line : {"sheet Sheet1", "cell A2 S\xC3\xB8r", "cell B2 3", "cell C2 12.5", "cell C3 0.25",
-                                 "cell D2 37.5", "cell D3 1.25", "cell D4 38.75", "cell B1 Antall", "sheet Sheet2",
-                                 "cell B1 0.25", "sheet Sheet3", "cell A1 Sum", "cell A2 38.75", "cell A3 25"})
-            EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
-    }
     std::string values = Judge("gnumeric-values", "BOK.XLW");
-    if (!values.empty()) {
-        for (const char* line : {"sheet 0", "value A2 S\xC3\xB8r", "value C2 12.5", "value D2 37.5", "value D3 1.25",
-                                 "value D4 38.75", "sheet 1", "value B1 0.25", "sheet 2", "value A1 Sum",
-                                 "value A2 38.75", "value A3 25"})
-            EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
+    // Every cell the program has, with the value the program shows.
+    for (const auto& [peer, shown] : {std::pair{"LibreOffice", PeerCells(lo, "cell ")},
+                                      std::pair{"Gnumeric", PeerCells(values, "value ")}}) {
+        if (shown.empty()) continue;
+        for (const auto& [cell, value] : typed) {
+            const std::string expected = cell == "0:0:5" ? "L'" + std::string(255, 'x') : value;
+            auto at = shown.find(cell);
+            ASSERT_NE(at, shown.end()) << peer << " " << cell;
+            EXPECT_TRUE(SameValue(expected, at->second)) << peer << " " << cell << ": " << at->second << " for " << value;
+        }
+        EXPECT_EQ(shown.size(), typed.size()) << peer;
+    }
+    // LibreOffice names the sheets of a bundle by their place.
+    if (!lo.empty()) {
+        EXPECT_TRUE(Contains(lo, "sheet Sheet3")) << lo;
     }
     std::string gn = Judge("gnumeric", "BOK.XLW");
     if (!gn.empty()) {
         for (const char* line : {"name Print_Area $A$1:$D$4", "name Print_Titles $A$1:$IV$1", "name PRISER $C$2:$C$3",
                                  "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "cell D2 =B2*C2",
                                  "cell D3 =B3*C3*(1+Satser!B1)", "cell D4 =sum(D2:D3)", "sheet C",
-                                 "cell A2 =Salg!D2+Salg!D3", "cell A3 =Satser!B1*100", "format C2 0.00", "format D4 #,##0", "border D4",
+                                 "cell A2 =Salg!D2+Salg!D3", "cell A3 =Satser!B1*100",
+                                 "cell A4 =sum(Salg!B2,Satser!B2)", "format C2 0.00", "format D4 #,##0", "border D4",
                                  "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3",
                                  "hidden E", "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
             EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
