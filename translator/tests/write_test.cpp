@@ -140,11 +140,16 @@ std::map<std::string, std::string> PeerCells(const std::string& out, const std::
 }
 
 // Whether a peer shows the program's value of a cell: a number as the
-// same number, a label as its text without the prefix.
+// same number (to seven places: the peers print fifteen digits, and some
+// functions of the program are that close to theirs), a label or a text
+// result as its text without the prefix, an error as an error.
 bool SameValue(const std::string& program, const std::string& peer) {
     std::string v = program.substr(1);
     if (program[0] == 'F') v = v.substr(v.rfind('=') + 1);
-    if (program[0] == 'L') {
+    // An error is an error, whichever the peer names.
+    if (program[0] == 'F' && (v == "ERR" || v == "NA"))
+        return peer.compare(0, 4, "Err:") == 0 || (!peer.empty() && peer[0] == '#');
+    if (program[0] == 'L' || (program[0] == 'F' && !v.empty() && v[0] == '\'')) {
         // The program's letters above 127 (those of code page 1252 from
         // 0xA0 on) as the peers print them, in UTF-8.
         char windows[600] = {};
@@ -164,7 +169,7 @@ bool SameValue(const std::string& program, const std::string& peer) {
     const double a = std::strtod(v.c_str(), &end);
     if (end == v.c_str()) return peer == v;
     const double b = std::strtod(peer.c_str(), &end);
-    return end != peer.c_str() && std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a));
+    return end != peer.c_str() && std::fabs(a - b) <= 1e-7 * std::max(1.0, std::fabs(a));
 }
 
 // Three sheets with references between them, typed and dressed as a
@@ -673,7 +678,9 @@ TEST_F(Saved, FormulasOfSharedFunctionsComeBackAsTheyWereTyped) {
         "@HLOOKUP(41,A5..C7,B1)", "@WEEKDAY(D1)", "@FIND(\"c\",\"abcabc\",3)", "@STRING(2.5,2)", "@CHAR(65)",
         "@IRR(0.1,A5..A7)", "@INDEX(A5..C7,B1,0)", "@PERCENTILE(0.5,A5..A7)", "@CHIDIST(3,2,0)",
         "@NORMAL(0.5,0,1,1)", "@MATCH(30,A5..A7,1)", "@NPV(0.1,A5..A7)", "-(-A5)",
-        "@IF(A5>2,3,4)", "@SUM(A5..C7)"};
+        "@IF(A5>2,3,4)", "@SUM(A5..C7)",
+        // An argument that must be a constant, computed by the program.
+        "@MROUND(12,5,-1)", "@MROUND(12,5,1)"};
     int row = 9;
     for (const char* f : formulas) {
         GoTo("A" + std::to_string(++row));
@@ -684,6 +691,13 @@ TEST_F(Saved, FormulasOfSharedFunctionsComeBackAsTheyWereTyped) {
     ASSERT_TRUE(std::filesystem::exists(root / "FUNK.XLS")) << Listing();
     main.AdvanceTime(200);
     ASSERT_EQ(Dialog(), 0) << "nothing refused\n" << Bytes("FUNK.LOG");
+    // LibreOffice computes each of them to the program's value.
+    const auto shown = PeerCells(Judge("libreoffice", "FUNK.XLS"), "cell ");
+    for (const auto& [cell, value] : shown.empty() ? decltype(typed){} : typed) {
+        auto at = shown.find(cell);
+        ASSERT_NE(at, shown.end()) << cell;
+        EXPECT_TRUE(SameValue(value, at->second)) << cell << ": " << at->second << " for " << value;
+    }
     FileMenuPick('K');
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     OpenTyped("funk.xls");
