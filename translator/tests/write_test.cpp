@@ -25,6 +25,7 @@
 #include "core/text/tmbcs.h"
 #include "display/layer/layerlink.h"
 #include "files/documents/docprops.h"
+#include "display/props/namedstyles.h"
 #include "display/props/setter.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
@@ -776,6 +777,41 @@ TEST_F(Saved, ReferencesIntoAnotherFileGoAsThatFilesExternalNames) {
     if (!values.empty()) {
         for (const char* line : {"value A1 #REF!", "value A2 #REF!", "value A3 #REF!"})
             EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
+    }
+}
+
+
+// A named style goes as a user style of its name with a style XF of its
+// own, which the XF of each cell of that style names as its parent; the
+// peers show the style's look on the cell.
+TEST_F(Saved, ANamedStyleGoesAsAUserStyleItsCellsNameAsParent) {
+    GoTo("A1");
+    Entry("'Overskrift");
+    SelectFrom("A:A1", 0, 0);
+    Font("Arial", "10", true, false);
+    GoTo("A2");
+    Entry("12");
+    FmtSheetSelect(FileFirstSheet(FileCurrent()));
+    const CellAddr a1 = AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(FileCurrent())));
+    ASSERT_EQ(NamedStyleDefine("Tittel", "", 2, RangeMake(a1, a1), false), 0);
+    SaveAsTyped("stil", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::string r = Records("STIL.XLS", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+    EXPECT_EQ(LinesOf(r, "STYLE"), (std::vector<std::string>{"STYLE 32768 65280", "STYLE 16 'Tittel'"})) << r;
+    const std::vector<std::string> xfs = LinesOf(r, "XF ");
+    ASSERT_EQ(xfs.size(), 18u) << r;
+    // XF 15 the sheet's default cells (A2), XF 16 the style's own (a
+    // locked style XF without parent, in the style's bold font), XF 17 A1's
+    // with XF 16 as its parent.
+    EXPECT_EQ(xfs[16].substr(3, 8), "0100f5ff") << xfs[16];
+    EXPECT_EQ(xfs[17].substr(3, 8), "01000101") << xfs[17];
+    EXPECT_TRUE(Contains(r, "LABEL 0 0 17 'Overskrift'")) << r;
+    EXPECT_TRUE(Contains(r, "NUMBER 1 0 15 12.0")) << r;
+    std::string gn = Judge("gnumeric", "STIL.XLS");
+    if (!gn.empty()) {
+        EXPECT_TRUE(Contains(gn, "bold A1")) << gn;
+        EXPECT_FALSE(Contains(gn, "bold A2")) << gn;
     }
 }
 
