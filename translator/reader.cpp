@@ -22,6 +22,7 @@ constexpr uint16_t kBoundSheet = 0x85;
 constexpr uint16_t kBundleHeader = 0x8F;
 constexpr uint16_t kDimensions = 0x00;
 constexpr uint16_t kRow = 0x08;
+constexpr uint16_t kPalette = 0x92;
 constexpr uint16_t kHiddenSheets = 0x22;
 constexpr uint16_t k1904 = 0x22;
 constexpr int kHostSheetsMax = 256;
@@ -91,6 +92,28 @@ Err MeasureRows(uint32_t* rows) {
             return kOk;
         }
     }
+}
+
+// The palette changes the colours of the formats before it: it is read
+// ahead, from the reader's position to the end of the part (or, in a sheet,
+// to its first cells), and the reader goes back.
+Err PreloadPalette() {
+    const uint32_t back = RecordTell();
+    Err result = kOk;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if ((result = RecordNext(&r, &more)) || !more) break;
+        if (r.kind == kEof || r.kind == kBof || r.kind == kDimensions || r.kind == kRow) break;
+        if (r.kind == kPalette) {
+            result = PaletteRecord(Body{r.body, r.length});
+            break;
+        }
+    }
+    // A damaged record ahead is met again, and reported, in its place.
+    if (result == kErrDamaged) result = kOk;
+    if (Err e = RecordSeek(back)) return e;
+    return result;
 }
 
 // Passes over a substream whose BOF was just read, nested ones included.
@@ -239,12 +262,11 @@ Err CellFormatRecord(const Body& b) {
     ReadState& w = W();
     if (w.formats >= kFormatsMax) return kOk;
     uint16_t v = R().version;
-    uint32_t at = v == 5 ? 6 : 4;
-    if (!b.Has(0, at + 1)) return kOk;
+    uint32_t at = v == 5 ? 6 : v == 2 ? 3 : 4;
+    uint32_t size = v == 5 ? 16 : v == 2 ? 4 : 12;
+    if (!b.Has(0, size)) return kOk;
     w.align[w.formats++] = static_cast<uint8_t>(b.U8(at) & 7);
-    if (v == 2) return CellFormatAdd(b.U8(2) & 0x3F, (b.U8(2) & 0x40) != 0, b.U8(0));
-    if (v == 5) return CellFormatAdd(b.U16(2), (b.U16(4) & 1) != 0, b.U16(0));
-    return CellFormatAdd(b.U8(1), (b.U16(2) & 1) != 0, b.U8(0));
+    return CellFormatRead(b);
 }
 
 // The attribute word of a cell from the format index of its record (from
@@ -551,6 +573,9 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         FormulasNamesClear();
     }
     FormulasSheet(base);
+    if (R().version < 5) {
+        if (Err e = PreloadPalette()) return e;
+    }
     if (Err e = SettingsSheetStart(base, count)) return e;
     SheetRead s;
     s.base = base;
@@ -714,6 +739,7 @@ Err SheetsRead() {
 // The global part of a version-5 workbook: its sheet list and its
 // protection, up to and including its EOF.
 Err GlobalsOfVersion5() {
+    if (Err e = PreloadPalette()) return e;
     for (;;) {
         Record r;
         bool more = false;

@@ -255,6 +255,12 @@ Err FormatRecord(const Body& b);
 Err FontRecord(const Body& b);
 // A cell format in file order: its number format, protection and font.
 Err CellFormatAdd(uint16_t format, bool locked, uint16_t font);
+// An XF record of the run's version: its whole look (font, alignment,
+// wrap, turn, pattern, borders) as a style record of the program.
+Err CellFormatRead(const Body& b);
+// A PALETTE record: the file's colours from index 8 on as the program's
+// nearest ones.
+Err PaletteRecord(const Body& b);
 // The attribute word of version-2 attribute bytes.
 Err Version2Word(const uint8_t* bytes, uint32_t* word);
 // The attribute word of a number format (its index) and protection.
