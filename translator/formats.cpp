@@ -628,7 +628,9 @@ bool XfRead(const Body& b, Xf* x) {
         x->orientation = (w6 >> 8) & 3;
         x->used = static_cast<uint8_t>(w6 >> 10);
         x->fore = w8 & 0x7F;
-        x->back = (w8 >> 7) & 0x3F;
+        // The background's seventh bit is the one above its six: the
+        // automatic background, 65, sets it.
+        x->back = (w8 >> 7) & 0x7F;
         x->pattern = w10 & 0x3F;
         x->lines[kBottom] = (w10 >> 6) & 7;
         x->lineColours[kBottom] = (w10 >> 9) & 0x7F;

@@ -1,0 +1,348 @@
+// Workbooks of the other vendor's format that carry a look of their own:
+// alignment, wrap, turned text, fill patterns and borders of each cell
+// format, the file's own palette, and the sheets' window and print
+// settings. The workbooks are built record by record here, a table row a
+// case, and opened in the running program as a user opens them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "display/paint/paintctx.h"
+#include "files/tests/workbook_fixture.h"
+#include "model/attrs/attrs.h"
+#include "model/attrs/fontattrs.h"
+#include "model/attrs/fonttable.h"
+#include "translator/tests/biff_builder.h"
+
+namespace {
+
+using biff::Body;
+using biff::Records;
+using biff::operator+;
+using biff::operator+=;
+using biff::Rec;
+
+class DressedWorkbook : public wstest::WorkbookTest {
+protected:
+    FileId Open(const char* name, const Records& bytes, ErrCode* result = nullptr) {
+        Write(name, bytes);
+        FileId n = -1;
+        std::string path = std::string("D:\\") + name;
+        ErrCode e = DocOpenFile(path.c_str(), nullptr, &n);
+        if (result) *result = e;
+        else EXPECT_EQ(e, 0) << name;
+        return n;
+    }
+    // The style record a cell shows, and its font.
+    static void StyleAt(FileId n, int column, int row, uint8_t* record, FmtFontDesc* font = nullptr) {
+        CellAddr a = AddrMake(column, row, FileFirstSheet(n));
+        FmtFontDesc f;
+        int sizes[2] = {};
+        std::memset(record, 0, 14);
+        CellStyleAccess(a, CellAttrRawGet(a), true, record, &f, sizes);
+        if (font) *font = f;
+    }
+};
+
+// A cell format's look, as the file has it. Colour indexes of -1 are the
+// automatic ones of the version.
+struct Look {
+    uint8_t align = 0, wrap = 0, vertical = 2, orientation = 0, pattern = 0;
+    int fore = -1, back = -1;
+    uint8_t lines[4] = {};   // top, left, bottom, right
+    int lineColours[4] = {-1, -1, -1, -1};
+};
+
+int Colour(int version, int index, bool back) {
+    if (index >= 0) return index;
+    if (version == 5) return back ? 65 : 64;
+    return back ? 25 : 24;
+}
+
+// An XF record of a cell format of its own look (every attribute its own),
+// derived from style format 0.
+Records CellXf(int version, const Look& k) {
+    int fore = Colour(version, k.fore, false), back = Colour(version, k.back, true);
+    int c[4];
+    for (int i = 0; i < 4; ++i) c[i] = Colour(version, k.lineColours[i], false);
+    const unsigned used = 0x3Fu << 10;
+    if (version == 5) {
+        Body b;
+        b.U16(0).U16(0).U16(1);
+        b.U16(k.align | (k.wrap << 3) | (k.vertical << 4) | (k.orientation << 8) | used);
+        b.U16(fore | (back << 7));
+        b.U16(k.pattern | (k.lines[2] << 6) | (c[2] << 9));
+        b.U16(k.lines[0] | (k.lines[1] << 3) | (k.lines[3] << 6) | (c[0] << 9));
+        b.U16(c[1] | (c[3] << 7));
+        return Rec(0x00E0, b);
+    }
+    Body b;
+    b.U8(0).U8(0);
+    if (version == 4) {
+        b.U16(1);
+        b.U16(k.align | (k.wrap << 3) | (k.vertical << 4) | (k.orientation << 6) | used);
+    } else {
+        b.U16(1 | used);
+        b.U16(k.align | (k.wrap << 3));
+    }
+    b.U16(k.pattern | (fore << 6) | (back << 11));
+    b.U16(k.lines[0] | (c[0] << 3) | (k.lines[1] << 8) | (c[1] << 11));
+    b.U16(k.lines[2] | (c[2] << 3) | (k.lines[3] << 8) | (c[3] << 11));
+    return Rec(version == 4 ? 0x0443 : 0x0243, b);
+}
+
+// The sixteen formats every file starts with: styles 0-14 and the cell
+// format 15, all of the plain look.
+Records PlainXfs(int version) {
+    Records out;
+    for (int i = 0; i < 16; ++i) out += CellXf(version, Look{});
+    return out;
+}
+
+// The program's reading of a style record, field by field.
+struct Shown {
+    int h, v, wrap, across, pattern, foreSet, backSet, fore, back;
+    int lines[4];         // top, left, bottom, right
+    int lineColours[4];
+};
+
+Shown Read(const uint8_t* s) {
+    Shown d{};
+    uint16_t w6 = static_cast<uint16_t>(s[6] | (s[7] << 8));
+    uint16_t w8 = static_cast<uint16_t>(s[8] | (s[9] << 8));
+    uint16_t w10 = static_cast<uint16_t>(s[10] | (s[11] << 8));
+    d.h = (s[5] >> 2) & 7;
+    d.v = s[5] & 3;
+    d.wrap = w6 & 1;
+    d.across = (w6 >> 3) & 1;
+    d.pattern = s[4] >> 2;
+    d.foreSet = (s[4] >> 1) & 1;
+    d.backSet = s[4] & 1;
+    d.fore = s[2];
+    d.back = s[3];
+    d.lines[0] = w10 & 0x0F;
+    d.lines[1] = (w10 >> 8) & 0x0F;
+    d.lines[2] = (w8 >> 10) & 0x0F;
+    d.lines[3] = (w10 >> 4) & 0x0F;
+    d.lineColours[0] = (w6 >> 10) & 0x1F;
+    d.lineColours[1] = (w8 >> 5) & 0x1F;
+    d.lineColours[2] = (w6 >> 5) & 0x1F;
+    d.lineColours[3] = w8 & 0x1F;
+    return d;
+}
+
+struct LookCase {
+    const char* what;
+    Look file;
+    bool fromVersion4;     // vertical alignment and turns start there
+    // What the program shows: horizontal and vertical code, wrap, centred
+    // across, pattern.
+    int h, v, wrap, across, pattern;
+};
+
+Look Aligned(uint8_t align, uint8_t wrap = 0) {
+    Look k;
+    k.align = align;
+    k.wrap = wrap;
+    return k;
+}
+Look Vertical(uint8_t vertical) {
+    Look k;
+    k.vertical = vertical;
+    return k;
+}
+Look Turned(uint8_t orientation) {
+    Look k;
+    k.orientation = orientation;
+    return k;
+}
+
+const LookCase kLooks[] = {
+    {"general", Aligned(0), false, 0, 0, 0, 0, 2},
+    {"left", Aligned(1), false, 1, 0, 0, 0, 2},
+    {"centre", Aligned(2), false, 3, 0, 0, 0, 2},
+    {"right", Aligned(3), false, 2, 0, 0, 0, 2},
+    {"fill", Aligned(4), false, 5, 0, 0, 0, 2},
+    {"justify: left, centred up and down, wrapped", Aligned(5), false, 1, 1, 1, 0, 2},
+    {"centre across the selection", Aligned(6), false, 3, 0, 0, 1, 2},
+    {"wrapped", Aligned(1, 1), false, 1, 0, 1, 0, 2},
+    {"top", Vertical(0), true, 0, 2, 0, 0, 2},
+    {"middle", Vertical(1), true, 0, 1, 0, 0, 2},
+    {"turned up, general: right", Turned(2), true, 2, 0, 0, 0, 2},
+    {"stacked, general: centred", Turned(1), true, 3, 0, 0, 0, 2},
+};
+
+TEST_F(DressedWorkbook, EveryAlignmentWrapAndTurnOfACellFormatShows) {
+    for (int version : {3, 4, 5}) {
+        Records formats = biff::Font(version) + PlainXfs(version);
+        Records cells;
+        for (size_t i = 0; i < std::size(kLooks); ++i) {
+            formats += CellXf(version, kLooks[i].file);
+            cells += biff::Number(version, static_cast<unsigned>(i), 0, 1.5, static_cast<unsigned>(16 + i));
+        }
+        Records file = version == 5 ? biff::Workbook5(formats, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 20, 1) +
+                                                                           cells + biff::Eof()}})
+                                  : biff::Bof(version, 0x10) + formats + biff::Dimensions(version, 20, 1) + cells +
+                                        biff::Eof();
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("LOOKS.XLS", file);
+        ASSERT_GE(n, 0);
+        for (size_t i = 0; i < std::size(kLooks); ++i) {
+            const LookCase& c = kLooks[i];
+            if (c.fromVersion4 && version < 4) continue;
+            SCOPED_TRACE(std::string(c.what) + " in version " + std::to_string(version));
+            uint8_t record[14];
+            FmtFontDesc font;
+            StyleAt(n, 0, static_cast<int>(i), record, &font);
+            Shown d = Read(record);
+            EXPECT_EQ(d.h, c.h);
+            EXPECT_EQ(d.v, c.v);
+            EXPECT_EQ(d.wrap, c.wrap);
+            EXPECT_EQ(d.across, c.across);
+            EXPECT_EQ(d.pattern, c.pattern);
+            EXPECT_EQ(font.escapement, c.file.orientation == 2 ? 900 : 0) << "turned up reads from below";
+            EXPECT_EQ(font.orientationCode >> 5, c.file.orientation);
+            EXPECT_EQ(std::string(font.face), "Arial");
+        }
+    }
+}
+
+// Each side in each of the file's seven line styles, in red (colour 10).
+TEST_F(DressedWorkbook, EveryBorderSideAndStyleShowsInItsColour) {
+    // The program's line styles of the file's 1-7: thin, medium, dashed,
+    // dotted, thick, double, hair.
+    const int kProgramLine[8] = {0, 1, 3, 6, 5, 3, 2, 4};
+    for (int version : {3, 4, 5}) {
+        Records formats = biff::Font(version) + PlainXfs(version);
+        Records cells;
+        int row = 0;
+        for (int side = 0; side < 4; ++side) {
+            for (uint8_t style = 1; style <= 7; ++style, ++row) {
+                Look k;
+                k.lines[side] = style;
+                k.lineColours[side] = 10;
+                formats += CellXf(version, k);
+                cells += biff::Number(version, static_cast<unsigned>(row), 0, 1, static_cast<unsigned>(16 + row));
+            }
+        }
+        Records file = version == 5 ? biff::Workbook5(formats, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 28, 1) +
+                                                                           cells + biff::Eof()}})
+                                  : biff::Bof(version, 0x10) + formats + biff::Dimensions(version, 28, 1) + cells +
+                                        biff::Eof();
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("BORDERS.XLS", file);
+        ASSERT_GE(n, 0);
+        row = 0;
+        for (int side = 0; side < 4; ++side) {
+            for (int style = 1; style <= 7; ++style, ++row) {
+                SCOPED_TRACE("version " + std::to_string(version) + " side " + std::to_string(side) + " style " +
+                             std::to_string(style));
+                uint8_t record[14];
+                StyleAt(n, 0, row, record);
+                Shown d = Read(record);
+                for (int other = 0; other < 4; ++other) {
+                    EXPECT_EQ(d.lines[other], other == side ? kProgramLine[style] : 0) << "side " << other;
+                }
+                EXPECT_EQ(d.lineColours[side], 2) << "red's colour code";
+            }
+        }
+    }
+}
+
+TEST_F(DressedWorkbook, PatternsTakeTheirColoursAndTheFilesPaletteTheNearestOfTheProgram) {
+    // The palette comes after the cell formats, as the other program
+    // writes it; entry 2 (colour 10) is a blue of its own, entry 4
+    // (colour 12) a dark green.
+    const uint8_t blue[3] = {0x20, 0x40, 0xE0};
+    const uint8_t green[3] = {0x10, 0x60, 0x18};
+    auto palette = [&] {
+        Body b;
+        b.U16(16);
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t* c = i == 2 ? blue : i == 4 ? green : nullptr;
+            b.U8(c ? c[0] : 0).U8(c ? c[1] : 0).U8(c ? c[2] : 0).U8(0);
+        }
+        return Rec(0x0092, b);
+    };
+    const COLORREF blueRgb = RGB(blue[0], blue[1], blue[2]);
+    const COLORREF greenRgb = RGB(green[0], green[1], green[2]);
+    struct Case {
+        const char* what;
+        bool withPalette;
+        int fore, back;   // the host colours shown
+        int lineColour;
+    };
+    for (int version : {4, 5}) {
+        for (bool withPalette : {false, true}) {
+            SCOPED_TRACE(std::string(withPalette ? "with" : "without") + " a palette, version " + std::to_string(version));
+            Look solid;
+            solid.pattern = 1;
+            solid.fore = 10;
+            solid.lines[0] = 1;
+            solid.lineColours[0] = 10;
+            Look shaded;
+            shaded.pattern = 3;
+            shaded.back = 12;
+            Records formats = biff::Font(version) + PlainXfs(version) + CellXf(version, solid) + CellXf(version, shaded);
+            if (withPalette) formats += palette();
+            Records cells = biff::Number(version, 0, 0, 1, 16) + biff::Number(version, 1, 0, 1, 17) +
+                          biff::Number(version, 2, 0, 1, 15);
+            Records file = version == 5 ? biff::Workbook5(formats, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 3, 1) +
+                                                                               cells + biff::Eof()}})
+                                      : biff::Bof(version, 0x10) + formats + biff::Dimensions(version, 3, 1) + cells +
+                                            biff::Eof();
+            ASSERT_EQ(WorksheetEraseAll(), 0);
+            FileId n = Open("PALETTE.XLS", file);
+            ASSERT_GE(n, 0);
+            uint8_t record[14];
+            StyleAt(n, 0, 0, record);
+            Shown d = Read(record);
+            EXPECT_EQ(d.pattern, 1) << "solid";
+            EXPECT_EQ(d.foreSet, 1);
+            EXPECT_EQ(d.fore, withPalette ? PaletteNearestRgb(blueRgb) : 0x81) << "the file's red without a palette";
+            EXPECT_EQ(d.lineColours[0], withPalette ? Color16NearestRgb(blueRgb) : 2);
+            EXPECT_EQ(d.backSet, 0) << "the automatic background";
+            StyleAt(n, 0, 1, record);
+            d = Read(record);
+            EXPECT_EQ(d.pattern, 26) << "the file's 50% grey";
+            EXPECT_EQ(d.backSet, 1);
+            EXPECT_EQ(d.back, withPalette ? PaletteNearestRgb(greenRgb) : 0xA8);
+            EXPECT_EQ(d.foreSet, 0);
+            StyleAt(n, 0, 2, record);
+            d = Read(record);
+            EXPECT_EQ(d.pattern, 2) << "no pattern";
+            EXPECT_EQ(d.foreSet + d.backSet, 0);
+        }
+    }
+}
+
+TEST_F(DressedWorkbook, Version2CellsTakeAlignmentAndBordersFromTheirAttributeBytes) {
+    // The third attribute byte: alignment in bits 0-2, then the left,
+    // right, top and bottom borders.
+    struct Case {
+        uint8_t third;
+        int h;
+        int lines[4];   // top, left, bottom, right
+    } cases[] = {
+        {0x02, 3, {0, 0, 0, 0}},
+        {0x03 | 0x08, 2, {0, 1, 0, 0}},
+        {0x01 | 0x10 | 0x20, 1, {1, 0, 0, 1}},
+        {0x40 | 0x80, 0, {0, 0, 1, 0}},   // the shading has no like
+    };
+    Records cells;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        cells += biff::Number(2, static_cast<unsigned>(i), 0, 2, 0, {0x40, 0x00, cases[i].third});
+    FileId n = Open("LOOKS2.XLS", biff::Bof(2, 0x10) + biff::Font(2) + biff::Dimensions(2, 4, 1) + cells + biff::Eof());
+    ASSERT_GE(n, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        uint8_t record[14];
+        StyleAt(n, 0, static_cast<int>(i), record);
+        Shown d = Read(record);
+        EXPECT_EQ(d.h, cases[i].h);
+        for (int side = 0; side < 4; ++side) EXPECT_EQ(d.lines[side], cases[i].lines[side]) << side;
+        EXPECT_EQ(d.pattern, 2);
+    }
+}
+
+}  // namespace
