@@ -36,6 +36,8 @@
 #include "model/cells/refnode.h"
 #include "model/cells/rangeiter.h"
 #include "display/props/props.h"
+#include "display/props/namedstyles.h"
+#include "model/attrs/stylepool.h"
 #include "model/formula/compiler.h"
 #include "model/formula/decompile.h"
 #include "model/formula/keywords.h"
@@ -378,6 +380,38 @@ void XlatorServicesInstall() {
         AbiPutU16(out, index);
         return 0;
     }, 6);
+    // 438: named style n (1-16) of the file being read from a cell format's
+    // look (n, attribute word with its style-pool index, far name then
+    // description, each terminated). The look's record goes to the style's
+    // reserved slot; the name takes the "n:" prefix.
+    HostServiceInstall(438, [](const uint16_t* w) -> uint32_t {
+        const char* name = At<const char>(w + 3);
+        WsLoad* load = XlatorLoadGet();
+        int n = w[0];
+        if (!name || !load || n < 1 || n > kFmtStyleCount) return kErrMemFull;
+        FmtLayerRecord* layer = FmtLayerOfFile(load->file);
+        StylePool* pool = FileStylePool(load->file);
+        AttrWord look = U32(w + 1);
+        if (!layer || !pool) return kErrMemFull;
+        std::string bare(name, strnlen(name, kFmtStyleNameLength));
+        const char* described = name + std::strlen(name) + 1;
+        std::string description(described, strnlen(described, kFmtStyleDescriptionLength));
+        char field[kFmtStyleNameBytes];
+        if (ErrCode e = FmtStyleNameCompose(n, bare.c_str(), field)) return e;
+        if (look & kAttrStyleSet) {
+            const uint8_t* record = StyleRecordPtr(pool, AttrStyleIndex(look));
+            if (record) {
+                uint8_t copy[kStyleRecordSize];
+                std::memcpy(copy, record, sizeof copy);
+                if (ErrCode e = StyleRecordStore(pool, static_cast<uint16_t>(n), copy)) return e;
+            }
+        }
+        std::memcpy(layer->styleNames[n - 1], field, sizeof field);
+        std::memset(layer->styleDescriptions[n - 1], 0, kFmtStyleDescriptionBytes);
+        std::memcpy(layer->styleDescriptions[n - 1], description.data(), description.size());
+        layer->styleWords[n - 1] = look;
+        return 0;
+    }, 5);
     // 626: a format property of the current format-layer sheet into the
     // add-in's buffer (key, far buffer, 0), at most 64 bytes of it.
     HostServiceInstall(626, [](const uint16_t* w) -> uint32_t {

@@ -853,12 +853,107 @@ uint32_t FormatWord(uint16_t format, bool locked) {
     return static_cast<uint32_t>(e->code & 0x7F) | (locked ? 0x80u : 0u) | (static_cast<uint32_t>(e->flags) << 8);
 }
 
+namespace {
+
+// The named style made for a user style, 0 when it has none.
+uint32_t NamedWordOf(uint16_t xf) {
+    const Formats& f = F();
+    for (uint16_t i = 0; i < f.useCount; ++i) {
+        if (f.uses[i].xf == xf) return f.uses[i].word;
+    }
+    return 0;
+}
+
+// At most 16 user styles become named styles: those most cell formats
+// take whole, kept in the order of their formats.
+void StylesChoose() {
+    Formats& f = F();
+    f.stylesChosen = true;
+    if (f.useCount <= kNamedStylesMax) return;
+    StyleUse kept[kNamedStylesMax];
+    for (uint16_t k = 0; k < kNamedStylesMax; ++k) {
+        uint16_t best = 0;
+        for (uint16_t i = 1; i < f.useCount; ++i) {
+            if (f.uses[i].uses > f.uses[best].uses) best = i;
+        }
+        kept[k] = f.uses[best];
+        f.uses[best].uses = 0;
+        f.uses[best].xf = 0xFFFF;
+    }
+    for (uint16_t a = 1; a < kNamedStylesMax; ++a) {
+        for (uint16_t b = a; b > 0 && kept[b - 1].xf > kept[b].xf; --b) {
+            StyleUse t = kept[b];
+            kept[b] = kept[b - 1];
+            kept[b - 1] = t;
+        }
+    }
+    std::memcpy(f.uses, kept, sizeof kept);
+    f.useCount = kNamedStylesMax;
+}
+
+constexpr uint16_t kTextStyleComma = 546;       // built-in styles 3, 4 and 5
+constexpr uint16_t kTextStyleDescription = 549;
+constexpr uint32_t kStyleNameMax = 7;
+constexpr uint32_t kStyleDescriptionMax = 37;
+constexpr uint16_t kStyleDefine = 438;
+
+}  // namespace
+
+Err StyleRecord(const Body& b) {
+    Formats& f = F();
+    if (!f.stylesChosen) StylesChoose();
+    if (!b.Has(0, 2)) return kOk;
+    uint16_t word = b.U16(0);
+    uint16_t xf = word & 0x0FFF;
+    StyleUse* use = nullptr;
+    for (uint16_t i = 0; i < f.useCount; ++i) {
+        if (f.uses[i].xf == xf) use = &f.uses[i];
+    }
+    if (use == nullptr || use->word != 0 || f.namedStyles >= kNamedStylesMax || xf >= f.cellCount) return kOk;
+    // The name, then the description, in the program's set.
+    uint8_t* d = DataBytes();
+    AddinFar far = DataFar() + kDataNote;
+    uint32_t n = 0;
+    if (word & 0x8000) {
+        uint8_t id = b.U8(2);
+        if (!b.Has(2, 2) || id < 3 || id > 5) return kOk;
+        const char* t = XlatorText(static_cast<uint16_t>(kTextStyleComma + id - 3));
+        n = TextToInternal(reinterpret_cast<const uint8_t*>(t), static_cast<uint32_t>(strnlen(t, 64)), far, d + kDataNote, 64);
+    } else {
+        uint32_t length = b.U8(2);
+        if (!b.Has(3, length)) return kOk;
+        n = TextToInternal(b.p + 3, length, far, d + kDataNote, 64);
+    }
+    n = TextCutAtCharacter(far, n, kStyleNameMax);
+    d[kDataNote + n] = 0;
+    AddinFar described = far + n + 1;
+    const char* t = XlatorText(kTextStyleDescription);
+    uint32_t m = TextToInternal(reinterpret_cast<const uint8_t*>(t), static_cast<uint32_t>(strnlen(t, 64)), described,
+                                d + kDataNote + n + 1, 64);
+    m = TextCutAtCharacter(described, m, kStyleDescriptionMax);
+    d[kDataNote + n + 1 + m] = 0;
+    const CellFormat& c = f.cells[xf];
+    uint32_t look = WithStyle(FormatWord(c.format, c.locked != 0), c.style);
+    uint16_t number = static_cast<uint16_t>(f.namedStyles + 1);
+    if (Host(kStyleDefine, {number, Lo(look), Hi(look), Lo(far), Hi(far)}) != 0) return kErrMemory;
+    ++f.namedStyles;
+    use->word = (look & 0x7FF) | (static_cast<uint32_t>(number) << 14) | 0x40000000u;
+    return kOk;
+}
+
 bool CellFormatWord(uint16_t xf, uint32_t* word) {
     Formats& f = F();
     if (f.cellCount == 0) return false;
     // An index past the table takes XF 15, or the last when there are fewer.
     if (xf >= f.cellCount) xf = f.cellCount > 15 ? 15 : static_cast<uint16_t>(f.cellCount - 1);
-    *word = WithStyle(FormatWord(f.cells[xf].format, f.cells[xf].locked != 0), f.cells[xf].style);
+    const CellFormat& c = f.cells[xf];
+    uint32_t named = c.plain && !c.isStyle ? NamedWordOf(c.parent) : 0;
+    if (named != 0) {
+        // The named style's look, with the cell's own protection.
+        *word = (named & ~0x80u) | (c.locked ? 0x80u : 0u);
+        return true;
+    }
+    *word = WithStyle(FormatWord(c.format, c.locked != 0), c.style);
     return true;
 }
 

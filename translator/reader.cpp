@@ -467,6 +467,8 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return CellFormatRecord(b);
     case 0x31:   // FONT
         return FontRecord(b);
+    case 0x93:   // STYLE
+        return StyleRecord(b);
     case 0x05:   // BOOLERR
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
@@ -758,6 +760,10 @@ Err GlobalsOfVersion5() {
         }
         if (r.kind == 0x31) {
             if (Err e = FontRecord(b)) return e;
+            continue;
+        }
+        if (r.kind == 0x93) {
+            if (Err e = StyleRecord(b)) return e;
             continue;
         }
         if (r.kind == 0x1E) {

@@ -261,6 +261,9 @@ Err CellFormatRead(const Body& b);
 // A PALETTE record: the file's colours from index 8 on as the program's
 // nearest ones.
 Err PaletteRecord(const Body& b);
+// A STYLE record: a user style that cell formats take whole, or one of the
+// built-in number styles, becomes a named style of the file.
+Err StyleRecord(const Body& b);
 // The attribute word of version-2 attribute bytes.
 Err Version2Word(const uint8_t* bytes, uint32_t* word);
 // The attribute word of a number format (its index) and protection.

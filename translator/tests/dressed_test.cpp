@@ -12,6 +12,7 @@
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
+#include "model/attrs/layer.h"
 #include "translator/tests/biff_builder.h"
 
 namespace {
@@ -61,14 +62,24 @@ int Colour(int version, int index, bool back) {
 
 // An XF record of a cell format of its own look (every attribute its own),
 // derived from style format 0.
-Records CellXf(int version, const Look& k) {
+// A style format (style) has no parent of its own; a cell format that
+// takes every attribute from its parent has none of the used flags.
+struct Kin {
+    unsigned parent = 0;
+    bool style = false;
+    unsigned used = 0x3F;
+    unsigned format = 0;
+};
+
+Records CellXf(int version, const Look& k, const Kin& kin = {}) {
     int fore = Colour(version, k.fore, false), back = Colour(version, k.back, true);
     int c[4];
     for (int i = 0; i < 4; ++i) c[i] = Colour(version, k.lineColours[i], false);
-    const unsigned used = 0x3Fu << 10;
+    const unsigned used = kin.used << 10;
+    const unsigned protection = 1 | (kin.style ? 4 : 0);
     if (version == 5) {
         Body b;
-        b.U16(0).U16(0).U16(1);
+        b.U16(0).U16(kin.format).U16(protection | (kin.parent << 4));
         b.U16(k.align | (k.wrap << 3) | (k.vertical << 4) | (k.orientation << 8) | used);
         b.U16(fore | (back << 7));
         b.U16(k.pattern | (k.lines[2] << 6) | (c[2] << 9));
@@ -77,13 +88,13 @@ Records CellXf(int version, const Look& k) {
         return Rec(0x00E0, b);
     }
     Body b;
-    b.U8(0).U8(0);
+    b.U8(0).U8(kin.format);
     if (version == 4) {
-        b.U16(1);
+        b.U16(protection | (kin.parent << 4));
         b.U16(k.align | (k.wrap << 3) | (k.vertical << 4) | (k.orientation << 6) | used);
     } else {
-        b.U16(1 | used);
-        b.U16(k.align | (k.wrap << 3));
+        b.U16(protection | used);
+        b.U16(k.align | (k.wrap << 3) | (kin.parent << 4));
     }
     b.U16(k.pattern | (fore << 6) | (back << 11));
     b.U16(k.lines[0] | (c[0] << 3) | (k.lines[1] << 8) | (c[1] << 11));
@@ -342,6 +353,60 @@ TEST_F(DressedWorkbook, Version2CellsTakeAlignmentAndBordersFromTheirAttributeBy
         EXPECT_EQ(d.h, cases[i].h);
         for (int side = 0; side < 4; ++side) EXPECT_EQ(d.lines[side], cases[i].lines[side]) << side;
         EXPECT_EQ(d.pattern, 2);
+    }
+}
+
+TEST_F(DressedWorkbook, StylesThatCellsTakeWholeBecomeNamedStyles) {
+    // XF 16 a user style of a solid fill, XF 18 the built-in comma style
+    // (a style's used flags are clear where it holds the attribute);
+    // XF 17 and 19 take them whole, XF 20 derives from 16 with a look of
+    // its own, XF 21 is a style no cell takes.
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        Look solid;
+        solid.pattern = 1;
+        solid.fore = 10;
+        Look left = Aligned(1);
+        auto style = [&](unsigned id, const std::string& name) {
+            Body b;
+            b.U16(id | (name.empty() ? 0x8000 : 0));
+            if (name.empty()) b.U8(3).U8(0xFF);
+            else b.Text8(name);
+            return Rec(version == 5 ? 0x0093 : 0x0293, b);
+        };
+        Records formats = biff::Font(version) + PlainXfs(version) +
+                        CellXf(version, solid, {0xFFF, true, 0, 0}) + CellXf(version, solid, {16, false, 0, 0}) +
+                        CellXf(version, Look{}, {0xFFF, true, 0, 3}) + CellXf(version, Look{}, {18, false, 0, 3}) +
+                        CellXf(version, left, {16, false, 0x3F, 0}) + CellXf(version, left, {0xFFF, true, 0, 0}) +
+                        style(16, "Tabellhode") + style(18, "") + style(21, "Ubrukt");
+        Records cells = biff::Number(version, 0, 0, 1, 17) + biff::Number(version, 1, 0, 1234.5, 19) +
+                      biff::Number(version, 2, 0, 1, 20);
+        Records file = version == 5 ? biff::Workbook5(formats, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 3, 1) +
+                                                                           cells + biff::Eof()}})
+                                  : biff::Bof(version, 0x10) + formats + biff::Dimensions(version, 3, 1) + cells +
+                                        biff::Eof();
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("STYLES.XLS", file);
+        ASSERT_GE(n, 0);
+        const FmtLayerRecord* layer = FmtLayerOfFile(n);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_STREQ(layer->styleNames[0], "1:Tabellh") << "cut to seven characters";
+        EXPECT_STREQ(layer->styleNames[1], "2:Komma") << "the built-in comma style";
+        EXPECT_STRNE(layer->styleNames[2], "3:Ubrukt") << "a style no cell takes";
+        EXPECT_STREQ(layer->styleDescriptions[0], "Stil fra arbeidsboken");
+        int sheet = FileFirstSheet(n);
+        EXPECT_EQ(AttrStyleIndex(CellAttrRawGet(AddrMake(0, 0, sheet))), 1) << "the cell uses the named style";
+        EXPECT_EQ(AttrStyleIndex(CellAttrRawGet(AddrMake(0, 1, sheet))), 2);
+        EXPECT_GT(AttrStyleIndex(CellAttrRawGet(AddrMake(0, 2, sheet))), 16) << "a look of its own";
+        EXPECT_TRUE(CellAttrRawGet(AddrMake(0, 0, sheet)) & kAttrProtected);
+        uint8_t record[14];
+        StyleAt(n, 0, 0, record);
+        Shown d = Read(record);
+        EXPECT_EQ(d.pattern, 1) << "the style's solid fill shows";
+        EXPECT_EQ(d.fore, 0x81);
+        if (version == 5) {
+            EXPECT_EQ(layer->styleWords[1] & kAttrFormatMask, 0x40u) << "the built-in comma format";
+        }
     }
 }
 
