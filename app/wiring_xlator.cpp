@@ -58,6 +58,12 @@
 #include "files/stream/translator.h"
 #include "files/identify.h"
 #include "files/documents/docprops.h"
+#include "display/views/windowview.h"
+#include "display/props/setter.h"
+#include "display/windows/sheetwin.h"
+#include "display/windows/records.h"
+#include "model/views/fileviews.h"
+#include "core/addin/host.h"
 
 namespace wiring {
 
@@ -172,7 +178,100 @@ T* At(const uint16_t* w) {
     return static_cast<T*>(FarPtr(AbiFarFromWords(w)));
 }
 
+// What a workbook being read sets for the window that will show it and
+// for its sheets' layer records: the file has no window yet, and the
+// layer records of its sheets are made afresh once the open is done. Both
+// wait with the file until its window appears.
+constexpr uint16_t kPropZoom = 622;
+constexpr uint16_t kPropGridColour = 625;
+constexpr uint16_t kPropGridShown = 1161;
+struct KeptForWindow {
+    FileId file = -1;
+    std::string path;
+    std::vector<std::pair<int, int>> breaks;   // sheet, column
+    bool zoomSet = false, gridSet = false, gridColourSet = false;
+    uint16_t zoom = 100;
+    uint8_t grid = 1;
+    uint8_t gridColour = 0;
+};
+KeptForWindow g_kept;
+HostHandler g_propertySetBefore = nullptr;
+
+void KeptApply(FileId file);
+
+// The open ends before the message loop runs again: what was kept is set
+// then, when the window that shows the file is there (a first file of a
+// session takes the window of the empty one it replaces, which opens no
+// new window).
+UINT g_keptTimer = 0;
+void KeptTimer(HWND, UINT, UINT, DWORD) {
+    if (XlatorLoadGet() != nullptr) return;   // another read: later
+    KillTimer(0, g_keptTimer);
+    g_keptTimer = 0;
+    KeptApply(g_kept.file);
+}
+
+KeptForWindow& KeptFor(FileId file) {
+    if (g_keptTimer == 0) g_keptTimer = SetTimer(0, 0, 0, KeptTimer);
+    if (g_kept.file != file) {
+        g_kept = KeptForWindow{};
+        g_kept.file = file;
+        // The path the file is known by marks what was kept for it, so
+        // that a later file of the same number takes nothing of it.
+        const char* path = FileGetPath(file);
+        g_kept.path = path ? path : "";
+    }
+    return g_kept;
+}
+
+void KeptApply(FileId file) {
+    if (g_kept.file != file || file < 0) return;
+    KeptForWindow kept = g_kept;
+    g_kept = KeptForWindow{};
+    const char* path = FileGetPath(file);
+    if (!path || kept.path != path) return;
+    for (const auto& [sheet, column] : kept.breaks) FmtPageBreakSet(sheet, column, true);
+    if (!kept.breaks.empty()) FmtColumnBreakSet(-1);
+    HWND window = WindowFindByFile(file);
+    SheetWindowRecord* record = window ? SheetWindowRecordOf(window) : nullptr;
+    if (!record || !record->view) return;
+    WindowView* before = WindowViewCurrent();
+    WindowViewCurrentSet(record->view);
+    if (kept.zoomSet) {
+        uint8_t v[2] = {static_cast<uint8_t>(kept.zoom), static_cast<uint8_t>(kept.zoom >> 8)};
+        FmtPropertySet(FmtLayerRequest(kPropZoom), v);
+    }
+    if (kept.gridSet) FmtPropertySet(FmtLayerRequest(kPropGridShown), &kept.grid);
+    if (kept.gridColourSet) FmtPropertySet(FmtLayerRequest(kPropGridColour), &kept.gridColour);
+    WindowViewCurrentSet(before);
+}
+
 void XlatorServicesInstall() {
+    // 627 while a workbook is read: its window's zoom and grid wait for
+    // the window; everything else is set as always.
+    g_propertySetBefore = HostServiceGet(627);
+    if (g_propertySetBefore != nullptr) {
+        HostServiceInstall(627, [](const uint16_t* w) -> uint32_t {
+            WsLoad* load = XlatorLoadGet();
+            uint16_t code = FmtRequestCode(U32(w));
+            const auto* value = At<const uint8_t>(w + 2);
+            if (!load || XlatorWriting() || (code != kPropZoom && code != kPropGridColour && code != kPropGridShown))
+                return g_propertySetBefore(w);
+            if (!value) return kErrMemFull;
+            KeptForWindow& kept = KeptFor(load->file);
+            if (code == kPropZoom) {
+                kept.zoomSet = true;
+                kept.zoom = static_cast<uint16_t>(value[0] | (value[1] << 8));
+            } else if (code == kPropGridShown) {
+                kept.gridSet = true;
+                kept.grid = value[0] != 0 ? 1 : 0;
+            } else {
+                kept.gridColourSet = true;
+                kept.gridColour = value[0];
+            }
+            return 0;
+        }, 4);
+    }
     // 23: a file-layer error as the message the user reads.
     HostServiceInstall(23, [](const uint16_t* w) -> uint32_t { return FileErrorToMessage(w[0]); }, 1);
     // 45: pops the top number as a 10-byte real.
@@ -424,6 +523,14 @@ void XlatorServicesInstall() {
     HostServiceInstall(441, [](const uint16_t* w) -> uint32_t {
         int column = static_cast<int16_t>(w[0]);
         if (column < -1 || column > kMaxColumn) return 0;
+        WsLoad* load = XlatorLoadGet();
+        if (load && !XlatorWriting()) {
+            // The sheets' layer records of a file being opened are made
+            // afresh after the load: the breaks wait for its window.
+            int sheet = FmtCurrentSheet();
+            if (column >= 0 && sheet >= 0) KeptFor(load->file).breaks.emplace_back(sheet, column);
+            return 0;
+        }
         return FmtColumnBreakSet(column);
     }, 1);
     // 718: a range name on one cell of the file being read, with a note
@@ -511,6 +618,8 @@ void XlatorServicesInstall() {
         uint16_t type = AbiGetU16(r);
         uint16_t length = AbiGetU16(r + 2);
         if (type == 0) {
+            // A read starts: nothing of an earlier one waits for the file.
+            if (g_kept.file == load->file) g_kept = KeptForWindow{};
             // The extent of what follows; the texts come in our own set.
             WsFileBofVersion(r, 4u + length, &load->id.bof, nullptr);
             load->charSet = WsFileCharSet{};
@@ -919,6 +1028,15 @@ void XlatorWriterServicesInstall() {
 }  // namespace
 
 void WireTranslator() {
+    // A window that starts to show a file takes what its read kept for it.
+    static void (*windowOpenedBefore)(FileId) = nullptr;
+    FileViewHooks views = FileViewHooksGet();
+    windowOpenedBefore = views.windowOpened;
+    views.windowOpened = [](FileId n) {
+        if (windowOpenedBefore != nullptr) windowOpenedBefore(n);
+        KeptApply(n);
+    };
+    FileViewHooksSet(views);
     static void (*servicesBefore)() = nullptr;
     servicesBefore = g_addinHooks.installServices;
     g_addinHooks.installServices = [] {

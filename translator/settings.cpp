@@ -74,12 +74,25 @@ struct NamedAreas {
     uint8_t count = 0;
 };
 
+// The window of the sheet the workbook opens on: its zoom, whether it
+// shows grid lines and in which colour (the program's nearest).
+struct Window {
+    bool seen = false;
+    bool grid = true;
+    bool gridColourSet = false;
+    uint8_t gridColour = 0;
+    bool zoomSeen = false;
+    uint16_t zoom = 100;
+};
+
 // What outlives the read until the program asks for the formats.
 struct Kept {
     ColumnBreak breaks[kColumnBreaksMax];
     uint32_t breakCount = 0;
     NamedAreas printArea;
     NamedAreas titles;
+    Window window;
+    bool sheetRead = false;   // the first sheet is behind
 };
 
 struct SheetPage {
@@ -210,6 +223,51 @@ void ColumnBreaks(const Body& b) {
         for (uint16_t h = 0; h < P().count && k.breakCount < kColumnBreaksMax; ++h)
             k.breaks[k.breakCount++] = ColumnBreak{static_cast<uint8_t>(P().base + h), static_cast<uint8_t>(column)};
     }
+}
+
+// WINDOW2: grid lines shown (version 2: a byte of their own) and, unless
+// the automatic colour is asked for, their colour as red, green, blue.
+void WindowRecord(const Body& b) {
+    Window& w = K().window;
+    if (K().sheetRead || w.seen) return;
+    const bool v2 = R().version == 2;
+    if (!b.Has(0, v2 ? 14 : 10)) return;
+    w.seen = true;
+    w.grid = v2 ? b.U8(1) != 0 : (b.U16(0) & 0x02) != 0;
+    bool automatic = v2 ? b.U8(9) != 0 : (b.U16(0) & 0x20) != 0;
+    if (automatic) return;
+    uint32_t at = v2 ? 10 : 6;
+    uint32_t rgb = static_cast<uint32_t>(b.U8(at)) | (static_cast<uint32_t>(b.U8(at + 1)) << 8) |
+                   (static_cast<uint32_t>(b.U8(at + 2)) << 16);
+    w.gridColourSet = true;
+    w.gridColour = static_cast<uint8_t>(Host(433, {Lo(rgb), Hi(rgb)}));
+}
+
+// SCL: the zoom as a fraction; the program shows 10% to 400%.
+void ZoomRecord(const Body& b) {
+    Window& w = K().window;
+    if (K().sheetRead || w.zoomSeen || !b.Has(0, 4) || b.U16(2) == 0) return;
+    uint32_t zoom = static_cast<uint32_t>(b.U16(0)) * 100 / b.U16(2);
+    w.zoomSeen = true;
+    w.zoom = static_cast<uint16_t>(zoom < 10 ? 10 : zoom > 400 ? 400 : zoom);
+}
+
+constexpr uint16_t kPropZoom = 0x26E;
+constexpr uint16_t kCatZoom = 0x5812;
+constexpr uint16_t kPropGridShown = 0x489;
+constexpr uint16_t kPropGridColour = 0x271;
+constexpr uint16_t kCatGridColour = 0x580B;
+
+Err WindowApply() {
+    // Without the records the other program shows a sheet whole, with
+    // its grid.
+    const Window& w = K().window;
+    if (Err e = PropertyWord(kPropZoom, kCatZoom, w.zoom)) return e;
+    if (Err e = PropertyWord(kPropGridShown, kCatFlag, w.grid ? 1 : 0)) return e;
+    if (w.gridColourSet) {
+        if (Err e = PropertyWord(kPropGridColour, kCatGridColour, w.gridColour)) return e;
+    }
+    return kOk;
 }
 
 constexpr uint8_t kBuiltInPrintArea = 6;
@@ -406,6 +464,12 @@ Err SettingsRecord(const Record& r, bool* taken) {
     case 0x1A:
         ColumnBreaks(b);
         return kOk;
+    case 0x3E:
+        WindowRecord(b);
+        return kOk;
+    case 0xA0:
+        ZoomRecord(b);
+        return kOk;
     default:
         *taken = false;
         return kOk;
@@ -413,6 +477,7 @@ Err SettingsRecord(const Record& r, bool* taken) {
 }
 
 Err SettingsSheetEnd() {
+    K().sheetRead = true;
     // Margins the sheet did not give are the other program's defaults.
     static const double kDefaults[4] = {0.75, 0.75, 1.0, 1.0};
     for (uint16_t n = 0; n < 4; ++n) {
@@ -435,6 +500,8 @@ Err SettingsApplyKept() {
         Host(441, {0xFFFF});
         k.breakCount = 0;
     }
+    if (Err e = SelectHostSheet(0)) return e;
+    if (Err e = WindowApply()) return e;
     if (Err e = AreasApply(k.printArea, false)) return e;
     if (Err e = AreasApply(k.titles, true)) return e;
     return kOk;

@@ -7,12 +7,17 @@
 
 #include <cstring>
 
+#include "commands/glue/filecmds.h"
 #include "display/paint/paintctx.h"
+#include "display/views/windowview.h"
+#include "display/windows/records.h"
+#include "display/windows/sheetwin.h"
 #include "files/tests/workbook_fixture.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
+#include "display/layer/layerlink.h"
 #include "translator/tests/biff_builder.h"
 
 namespace {
@@ -25,11 +30,14 @@ using biff::Rec;
 
 class DressedWorkbook : public wstest::WorkbookTest {
 protected:
+    // Opened by the road every open of the user takes: the file shows in
+    // its window.
     FileId Open(const char* name, const Records& bytes, ErrCode* result = nullptr) {
         Write(name, bytes);
         FileId n = -1;
         std::string path = std::string("D:\\") + name;
-        ErrCode e = DocOpenFile(path.c_str(), nullptr, &n);
+        ErrCode e = FileOpenDriver(path.c_str(), nullptr, kFileCallQuiet, &n);
+        wstest::Settle();
         if (result) *result = e;
         else EXPECT_EQ(e, 0) << name;
         return n;
@@ -406,6 +414,74 @@ TEST_F(DressedWorkbook, StylesThatCellsTakeWholeBecomeNamedStyles) {
         EXPECT_EQ(d.fore, 0x81);
         if (version == 5) {
             EXPECT_EQ(layer->styleWords[1] & kAttrFormatMask, 0x40u) << "the built-in comma format";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window and page records of a sheet: zoom, grid lines shown and their
+// colour, column breaks, scale and fit, protection.
+TEST_F(DressedWorkbook, ColumnBreaksReachTheSheet) {
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        Records sheet = biff::Bof(version, 0x10) + biff::Dimensions(version, 3, 9) +
+                      Rec(0x001A, Body().U16(2).U16(3).U16(7)) + biff::Number(version, 0, 0, 1) + biff::Eof();
+        Records file = version == 5 ? biff::Workbook5(biff::Font(5) + PlainXfs(5), {{"Ark", sheet}}) : sheet;
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("BREAKS.XLS", file);
+        ASSERT_GE(n, 0);
+        int s = FileFirstSheet(n);
+        EXPECT_TRUE(FmtPageBreakAt(s, 3));
+        EXPECT_TRUE(FmtPageBreakAt(s, 7));
+        EXPECT_FALSE(FmtPageBreakAt(s, 4));
+    }
+}
+
+// The window the workbook opens in shows its first sheet as the other
+// program did: zoom, grid lines on or off, their colour.
+TEST_F(DressedWorkbook, TheWindowTakesTheSheetsZoomAndGrid) {
+    struct Case {
+        const char* what;
+        int version;
+        uint16_t options;          // WINDOW2: bit 1 grid lines, bit 5 automatic colour
+        uint8_t red, green, blue;
+        int zoomNumerator, zoomDenominator;   // 0: no SCL
+        uint16_t zoom;
+        bool grid;
+        bool ownColour;
+    };
+    const Case cases[] = {
+        {"three quarters, no grid", 5, 0x0020, 0, 0, 0, 3, 4, 75, false, false},
+        {"a red grid", 5, 0x0002, 0xFF, 0, 0, 0, 0, 100, true, true},
+        {"double size and an automatic grid", 4, 0x0022, 0x10, 0x20, 0x30, 2, 1, 200, true, false},
+        {"more than the program shows", 4, 0x0022, 0, 0, 0, 9, 1, 400, true, false},
+        {"a zoom of nothing over nothing is none", 5, 0x0022, 0, 0, 0, 1, 0, 100, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Records sheet = biff::Bof(c.version, 0x10) + biff::Dimensions(c.version, 1, 1) + biff::Number(c.version, 0, 0, 1) +
+                        Rec(0x023E, Body().U16(c.options).U16(0).U16(0).U8(c.red).U8(c.green).U8(c.blue).U8(0));
+        if (c.zoomNumerator) sheet += Rec(0x00A0, Body().U16(c.zoomNumerator).U16(c.zoomDenominator));
+        sheet += biff::Eof();
+        // A second sheet of another zoom: the window shows the first.
+        Records other = biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) + Rec(0x00A0, Body().U16(1).U16(2)) + biff::Eof();
+        Records file = c.version == 5 ? biff::Workbook5(biff::Font(5) + PlainXfs(5), {{"Ark", sheet}, {"Andre", other}})
+                                      : sheet;
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("WINDOW.XLS", file);
+        ASSERT_GE(n, 0);
+        HWND window = WindowFindByFile(n);
+        ASSERT_NE(window, 0);
+        SheetWindowRecord* record = SheetWindowRecordOf(window);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->view, nullptr);
+        EXPECT_EQ(record->view->requestedZoom, c.zoom);
+        EXPECT_EQ((record->view->viewBits & kViewGrid) != 0, c.grid);
+        if (c.ownColour) {
+            EXPECT_EQ(record->view->gridColour, PaletteNearestRgb(RGB(c.red, c.green, c.blue)));
         }
     }
 }
