@@ -479,6 +479,13 @@ void XlatorServicesInstall() {
         AbiPutU16(out, index);
         return 0;
     }, 6);
+    // 410: the default attribute word of a sheet of the file being read
+    // under a mask (sheet counted from the file's first, mask, value).
+    HostServiceInstall(410, [](const uint16_t* w) -> uint32_t {
+        WsLoad* load = XlatorLoadGet();
+        if (!load || w[0] >= load->sheets) return kErrMemFull;
+        return SheetDefaultSet(load->firstSheet + w[0], U32(w + 1), U32(w + 3));
+    }, 5);
     // 438: named style n (1-16) of the file being read from a cell format's
     // look (n, attribute word with its style-pool index, far name then
     // description, each terminated). The look's record goes to the style's

@@ -5,6 +5,7 @@
 // rows at once; column breaks, the print area and the print titles (the
 // definitions of the built-in names) are kept and given to the program
 // when it asks for the formats after the read.
+#include <cstdio>
 #include <cstring>
 
 #include "translator/xlator.h"
@@ -99,6 +100,14 @@ struct SheetPage {
     uint16_t base = 0;
     uint16_t count = 1;
     bool margins[4] = {};
+    // The print scale or the pages to fit on (SETUP), and whether fitting
+    // is asked for (WSBOOL), wherever the two records come.
+    bool setupSeen = false;
+    uint16_t scale = 100;
+    uint16_t fitWide = 1;
+    uint16_t fitTall = 1;
+    bool fit = false;
+    bool protect = false;
     // The program's margin unit per inch.
     double marginFactor = 1;
 };
@@ -190,6 +199,10 @@ Err Margin(uint16_t n, const Body& b) {
 
 Err Setup(const Body& b) {
     if (!b.Has(0, 12)) return kOk;
+    P().setupSeen = true;
+    P().scale = b.U16(2);
+    P().fitWide = b.U16(6);
+    P().fitTall = b.U16(8);
     uint16_t pageStart = b.U16(4);
     uint16_t options = b.U16(10);
     // Landscape only where the sheet's printer settings are valid and
@@ -467,6 +480,12 @@ Err SettingsRecord(const Record& r, bool* taken) {
     case 0x3E:
         WindowRecord(b);
         return kOk;
+    case 0x81:   // WSBOOL: bit 8 fits the print to pages
+        if (b.Has(0, 2)) P().fit = (b.U16(0) & 0x0100) != 0;
+        return kOk;
+    case 0x12:   // PROTECT
+        if (b.Has(0, 2)) P().protect = b.U16(0) != 0;
+        return kOk;
     case 0xA0:
         ZoomRecord(b);
         return kOk;
@@ -476,8 +495,51 @@ Err SettingsRecord(const Record& r, bool* taken) {
     }
 }
 
+constexpr uint16_t kPropScale = 0x265;
+constexpr uint16_t kPropFit = 0x384;
+constexpr uint16_t kCatPage = 0x5000;
+constexpr uint16_t kFitAll = 1, kFitColumns = 2, kFitRows = 3, kFitNone = 4;
+constexpr uint16_t kItemFitPages = 3207;
+constexpr uint16_t kSheetDefaultSet = 410;
+
+// The print scale, or the fit: the program fits a sheet on one page, its
+// columns on the width of a page or its rows on the height of one; other
+// counts of pages fit on one, and the log says so.
+Err ScaleAndFit() {
+    const SheetPage& p = P();
+    if (!p.setupSeen) return kOk;
+    if (!p.fit) {
+        uint16_t scale = p.scale == 0 ? 100 : p.scale < 10 ? 10 : p.scale > 400 ? 400 : p.scale;
+        return OnSheets([&] {
+            if (Err e = PropertyWord(kPropFit, kCatPage, kFitNone)) return e;
+            return PropertyWord(kPropScale, kCatPage, scale);
+        });
+    }
+    uint16_t mode = kFitAll;
+    if (p.fitWide == 1 && p.fitTall == 0) mode = kFitColumns;
+    else if (p.fitWide == 0 && p.fitTall == 1) mode = kFitRows;
+    else if (p.fitWide > 1 || p.fitTall > 1) {
+        char pages[16];
+        std::snprintf(pages, sizeof pages, "%ux%u", static_cast<unsigned>(p.fitWide), static_cast<unsigned>(p.fitTall));
+        LogItem(kItemFitPages, pages);
+    }
+    return OnSheets([&] { return PropertyWord(kPropFit, kCatPage, mode); });
+}
+
+// A protected sheet: the default word's protection bit of each host sheet.
+Err Protect() {
+    if (!P().protect) return kOk;
+    for (uint16_t h = 0; h < P().count; ++h) {
+        uint16_t sheet = static_cast<uint16_t>(P().base + h);
+        if (Host(kSheetDefaultSet, {sheet, 0x80, 0, 0x80, 0}) != 0) return kErrMemory;
+    }
+    return kOk;
+}
+
 Err SettingsSheetEnd() {
     K().sheetRead = true;
+    if (Err e = ScaleAndFit()) return e;
+    if (Err e = Protect()) return e;
     // Margins the sheet did not give are the other program's defaults.
     static const double kDefaults[4] = {0.75, 0.75, 1.0, 1.0};
     for (uint16_t n = 0; n < 4; ++n) {

@@ -486,4 +486,58 @@ TEST_F(DressedWorkbook, TheWindowTakesTheSheetsZoomAndGrid) {
     }
 }
 
+// The print scale or fit of SETUP with WSBOOL's fit flag before or after
+// it, and PROTECT.
+TEST_F(DressedWorkbook, ScaleFitAndProtectionArrive) {
+    struct Case {
+        const char* what;
+        bool fitFlag;
+        bool flagAfter;
+        uint16_t scale, wide, tall;
+        bool protect;
+        uint16_t shownScale;
+        uint8_t compression;       // the program's fit bits
+        bool logged;
+    };
+    const Case cases[] = {
+        {"a scale of 75", false, false, 75, 1, 1, false, 75, 0x00, false},
+        {"a scale past what the program prints", false, false, 999, 1, 1, true, 400, 0x00, false},
+        {"fit on one page", true, false, 100, 1, 1, false, 100, 0xE0, false},
+        {"fit the columns on a page's width", true, true, 100, 1, 0, false, 100, 0x80, false},
+        {"fit the rows on a page's height", true, false, 100, 0, 1, true, 100, 0x40, false},
+        {"fit on two by three pages", true, false, 100, 2, 3, false, 100, 0xE0, true},
+    };
+    for (int version : {4, 5}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(version));
+            Records wsbool = Rec(0x0081, Body().U16(c.fitFlag ? 0x05C1 : 0x04C1));
+            Records setup = Rec(0x00A1, Body().U16(9).U16(c.scale).U16(1).U16(c.wide).U16(c.tall).U16(0x0002));
+            if (version == 5) setup = Rec(0x00A1, Body().U16(9).U16(c.scale).U16(1).U16(c.wide).U16(c.tall).U16(0x0002)
+                                                       .U16(300).U16(300).F64(0.5).F64(0.5).U16(1));
+            Records sheet = biff::Bof(version, 0x10) + biff::Dimensions(version, 1, 1) + biff::Number(version, 0, 0, 1) +
+                            (c.flagAfter ? setup + wsbool : wsbool + setup);
+            if (c.protect) sheet += Rec(0x0012, Body().U16(1));
+            sheet += biff::Eof();
+            Records file = version == 5 ? biff::Workbook5(biff::Font(5) + PlainXfs(5), {{"Ark", sheet}}) : sheet;
+            ASSERT_EQ(WorksheetEraseAll(), 0);
+            FileId n = Open("SCALE.XLS", file);
+            ASSERT_GE(n, 0);
+            const FmtLayerRecord* layer = FmtLayerOfFile(n);
+            ASSERT_NE(layer, nullptr);
+            EXPECT_EQ(FmtPageWord(layer->page, FmtPage::kScale), c.shownScale);
+            EXPECT_EQ(layer->page.bytes[FmtPage::kFlags] & FmtPage::kFlagCompressionMask, c.compression);
+            EXPECT_EQ((SheetAttrDefault(FileFirstSheet(n)) & kAttrProtected) != 0, c.protect);
+            std::error_code ec;
+            bool log = std::filesystem::exists(root / "SCALE.LOG", ec);
+            EXPECT_EQ(log, c.logged);
+            if (log) {
+                std::ifstream in(root / "SCALE.LOG", std::ios::binary);
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_NE(text.find("fylle 2x3 sider"), std::string::npos) << text;
+                std::filesystem::remove(root / "SCALE.LOG", ec);
+            }
+        }
+    }
+}
+
 }  // namespace
