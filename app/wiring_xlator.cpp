@@ -183,6 +183,8 @@ T* At(const uint16_t* w) {
 // layer records of its sheets are made afresh once the open is done. Both
 // wait with the file until its window appears.
 constexpr uint16_t kPropZoom = 622;
+constexpr uint16_t kPropZoomShown = 619;
+constexpr uint16_t kZoomShownMin = 25;
 constexpr uint16_t kPropGridColour = 625;
 constexpr uint16_t kPropGridShown = 1161;
 struct KeptForWindow {
@@ -240,6 +242,9 @@ void KeptApply(FileId file) {
     if (kept.zoomSet) {
         uint8_t v[2] = {static_cast<uint8_t>(kept.zoom), static_cast<uint8_t>(kept.zoom >> 8)};
         FmtPropertySet(FmtLayerRequest(kPropZoom), v);
+        // The window is drawn at its zoom, which shows 25% to 400%.
+        uint16_t shown = kept.zoom < kZoomShownMin ? kZoomShownMin : kept.zoom;
+        FmtPropertySet(FmtLayerRequest(kPropZoomShown), reinterpret_cast<const void*>(static_cast<uintptr_t>(shown)));
     }
     if (kept.gridSet) FmtPropertySet(FmtLayerRequest(kPropGridShown), &kept.grid);
     if (kept.gridColourSet) FmtPropertySet(FmtLayerRequest(kPropGridColour), &kept.gridColour);

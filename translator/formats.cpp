@@ -651,6 +651,8 @@ bool XfRead(const Body& b, Xf* x) {
 constexpr uint8_t kPatterns[19] = {2, 1, 27, 26, 28, 49, 53, 54, 55, 46, 57, 16, 10, 56, 7, 21, 17, 30, 31};
 constexpr uint8_t kHorizontal[7] = {0, 1, 3, 2, 5, 1, 3};
 constexpr uint8_t kLines[8] = {0, 1, 3, 6, 5, 3, 2, 4};
+constexpr uint8_t kFillNone = 0;
+constexpr uint8_t kFillSolid = 1;
 constexpr uint8_t kAlignJustify = 5;
 constexpr uint8_t kAlignAcross = 6;
 
@@ -690,10 +692,21 @@ Err StyleBytes(const Xf& x, uint8_t* s) {
     uint16_t w0 = static_cast<uint16_t>((id & 0x0FFF) | (underline << 13));
     uint16_t w4 = 0, w6 = 0, w8 = 0, w10 = 0;
     s[2] = HostColour(x.fore);
-    if (x.fore != AutomaticFore()) w4 |= 2;
     s[3] = HostColour(x.back);
-    if (x.back != AutomaticBack()) w4 |= 1;
-    w4 = static_cast<uint16_t>(w4 | (kPatterns[x.pattern <= 18 ? x.pattern : 6] << 2));
+    if (x.pattern == kFillSolid) {
+        // A solid fill shows its pattern colour; the program shows a cell
+        // without a pattern in its background colour.
+        s[3] = s[2];
+        w4 |= 3;
+        w4 = static_cast<uint16_t>(w4 | (kPatterns[0] << 2));
+    } else if (x.pattern != kFillNone) {
+        if (x.fore != AutomaticFore()) w4 |= 2;
+        if (x.back != AutomaticBack()) w4 |= 1;
+        w4 = static_cast<uint16_t>(w4 | (kPatterns[x.pattern <= 18 ? x.pattern : 6] << 2));
+    } else {
+        // Without a fill the colours show nowhere.
+        w4 = static_cast<uint16_t>(w4 | (kPatterns[0] << 2));
+    }
     uint8_t a = x.align;
     if (a == 0 && x.orientation == 1) a = 2;
     if (a == 0 && x.orientation == 2) a = 3;

@@ -302,13 +302,17 @@ TEST_F(DressedWorkbook, PatternsTakeTheirColoursAndTheFilesPaletteTheNearestOfTh
             Look shaded;
             shaded.pattern = 3;
             shaded.back = 12;
-            Records formats = biff::Font(version) + PlainXfs(version) + CellXf(version, solid) + CellXf(version, shaded);
+            Look unfilled;
+            unfilled.fore = 10;
+            unfilled.back = 12;
+            Records formats = biff::Font(version) + PlainXfs(version) + CellXf(version, solid) + CellXf(version, shaded) +
+                              CellXf(version, unfilled);
             if (withPalette) formats += palette();
             Records cells = biff::Number(version, 0, 0, 1, 16) + biff::Number(version, 1, 0, 1, 17) +
-                          biff::Number(version, 2, 0, 1, 15);
-            Records file = version == 5 ? biff::Workbook5(formats, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 3, 1) +
+                          biff::Number(version, 2, 0, 1, 15) + biff::Number(version, 3, 0, 1, 18);
+            Records file = version == 5 ? biff::Workbook5(formats, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 4, 1) +
                                                                                cells + biff::Eof()}})
-                                      : biff::Bof(version, 0x10) + formats + biff::Dimensions(version, 3, 1) + cells +
+                                      : biff::Bof(version, 0x10) + formats + biff::Dimensions(version, 4, 1) + cells +
                                             biff::Eof();
             ASSERT_EQ(WorksheetEraseAll(), 0);
             FileId n = Open("PALETTE.XLS", file);
@@ -316,11 +320,12 @@ TEST_F(DressedWorkbook, PatternsTakeTheirColoursAndTheFilesPaletteTheNearestOfTh
             uint8_t record[14];
             StyleAt(n, 0, 0, record);
             Shown d = Read(record);
-            EXPECT_EQ(d.pattern, 1) << "solid";
-            EXPECT_EQ(d.foreSet, 1);
-            EXPECT_EQ(d.fore, withPalette ? PaletteNearestRgb(blueRgb) : 0x81) << "the file's red without a palette";
+            // A solid fill is the program's background in the pattern
+            // colour, without a pattern.
+            EXPECT_EQ(d.pattern, 2) << "solid";
+            EXPECT_EQ(d.backSet, 1);
+            EXPECT_EQ(d.back, withPalette ? PaletteNearestRgb(blueRgb) : 0x81) << "the file's red without a palette";
             EXPECT_EQ(d.lineColours[0], withPalette ? Color16NearestRgb(blueRgb) : 2);
-            EXPECT_EQ(d.backSet, 0) << "the automatic background";
             StyleAt(n, 0, 1, record);
             d = Read(record);
             EXPECT_EQ(d.pattern, 26) << "the file's 50% grey";
@@ -331,6 +336,9 @@ TEST_F(DressedWorkbook, PatternsTakeTheirColoursAndTheFilesPaletteTheNearestOfTh
             d = Read(record);
             EXPECT_EQ(d.pattern, 2) << "no pattern";
             EXPECT_EQ(d.foreSet + d.backSet, 0);
+            StyleAt(n, 0, 3, record);
+            d = Read(record);
+            EXPECT_EQ(d.foreSet + d.backSet, 0) << "colours without a fill show nowhere";
         }
     }
 }
@@ -410,8 +418,8 @@ TEST_F(DressedWorkbook, StylesThatCellsTakeWholeBecomeNamedStyles) {
         uint8_t record[14];
         StyleAt(n, 0, 0, record);
         Shown d = Read(record);
-        EXPECT_EQ(d.pattern, 1) << "the style's solid fill shows";
-        EXPECT_EQ(d.fore, 0x81);
+        EXPECT_EQ(d.backSet, 1) << "the style's solid fill shows";
+        EXPECT_EQ(d.back, 0x81);
         if (version == 5) {
             EXPECT_EQ(layer->styleWords[1] & kAttrFormatMask, 0x40u) << "the built-in comma format";
         }

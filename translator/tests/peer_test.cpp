@@ -23,6 +23,7 @@
 #include "model/attrs/layer.h"
 #include "model/recalc/recalc.h"
 #include "model/views/collayout.h"
+#include "platform/screen/testapi.h"
 
 namespace {
 
@@ -214,8 +215,8 @@ TEST_F(PeerWorkbook, FormatsLookAndWindowArrive) {
     EXPECT_EQ((s[5] >> 2) & 7, 3) << "centred";
     EXPECT_EQ(s[5] & 3, 2) << "at the top";
     EXPECT_EQ(s[6] & 1, 1) << "wrapped";
-    EXPECT_EQ(s[4] >> 2, 1) << "a solid fill";
-    EXPECT_EQ(s[2], PaletteNearestRgb(RGB(0xFF, 0, 0))) << "in red";
+    EXPECT_EQ(s[4] & 1, 1) << "a solid fill";
+    EXPECT_EQ(s[3], PaletteNearestRgb(RGB(0xFF, 0, 0))) << "in red";
     EXPECT_EQ(s[10] & 0x0F, 1) << "a thin line above";
     EXPECT_EQ((s[9] >> 2) & 0x0F, 3) << "a thick line below";
     style(1, s, &font);
@@ -233,6 +234,13 @@ TEST_F(PeerWorkbook, FormatsLookAndWindowArrive) {
     ASSERT_TRUE(ColumnLayoutOf(0, sheet, &v));
     EXPECT_EQ(v.widths[2], 2 * v.widths[0]) << "column C twice as wide";
     EXPECT_FALSE(Exists("PEER.LOG")) << Text(root / "PEER.LOG");
+    EXPECT_EQ(record->view->zoom, 75) << "drawn at that zoom";
+    // A look at the opened workbook in its window, the cell pointer off
+    // the dressed cells.
+    for (int i = 0; i < 5; ++i) HeadlessPressKey(VK_DOWN);
+    HeadlessPressKey(VK_RIGHT);
+    wstest::Settle();
+    EXPECT_TRUE(HeadlessWritePng((::testing::TempDir() + "peer_workbook.png").c_str()));
 }
 
 }  // namespace
