@@ -545,20 +545,26 @@ void XlatorServicesInstall() {
         }
         return FmtColumnBreakSet(column);
     }, 1);
-    // 718: a range name on one cell of the file being read, with a note
-    // (far name, packed cell with the sheet counted from the file's first,
-    // far note text).
+    // 718: a range name of the file being read, with a note (far name,
+    // first and last packed cell with the sheet counted from the file's
+    // first, far note text or 0, a word of flags, 0).
     HostServiceInstall(718, [](const uint16_t* w) -> uint32_t {
         const char* name = At<const char>(w);
-        const char* note = At<const char>(w + 4);
+        const char* note = At<const char>(w + 6);
         WsLoad* load = XlatorLoadGet();
         if (!name || !load) return kErrContainerRead;
-        CellAddr a = U32(w + 2);
-        CellAddr at = AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load->firstSheet) + AddrSheet(a));
+        auto cell = [&](CellAddr a) {
+            return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load->firstSheet) + AddrSheet(a));
+        };
+        CellAddr first = cell(U32(w + 2));
+        CellAddr last = cell(U32(w + 4));
+        if (AddrSheet(last) >= static_cast<uint32_t>(load->firstSheet + load->sheets) || AddrRow(last) > kMaxRow ||
+            AddrRow(first) > kMaxRow)
+            return kErrBadRef;
         FarAddr node = 0;
-        if (ErrCode e = RangeNameAssign(name, at, at, 0, &node)) return e;
+        if (ErrCode e = RangeNameAssign(name, first, last, 0, &node)) return e;
         return note && *note ? RangeNameSetNote(node, note) : 0;
-    }, 6);
+    }, 9);
     // 383: the program's own function attribute table, which the
     // translator judges every call's argument count by (far out count):
     // stores the number of named functions and answers the far address of

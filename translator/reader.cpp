@@ -330,7 +330,8 @@ Err Note(const Body& b, uint32_t cell) {
     uint32_t n = TextToInternal(b.p + 6, length, textFar, d + kDataNote, kDataTextBytes - 1);
     n = TextCutAtCharacter(textFar, n, kDataTextBytes - 2);
     d[kDataNote + n] = 0;
-    Err e = static_cast<Err>(Host(718, {Lo(nameFar), Hi(nameFar), Lo(cell), Hi(cell), Lo(textFar), Hi(textFar)}));
+    Err e = static_cast<Err>(
+        Host(718, {Lo(nameFar), Hi(nameFar), Lo(cell), Hi(cell), Lo(cell), Hi(cell), Lo(textFar), Hi(textFar), 0}));
     // A name the file cannot hold loses the comment, not the workbook.
     if (e == kErrNameLong) {
         LogItem(kItemSheetName, name);
@@ -517,6 +518,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return kOk;
     case 0x18:   // NAME
         SettingsName(r.body, r.length);
+        if (Err e = NameRecord(r.body, r.length, s.base)) return e;
         return FormulasName(r.body, r.length);
     case 0x16:   // EXTERNCOUNT
         FormulasExternCount();
@@ -573,6 +575,7 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         W().formats = 0;
         FormatsReset(false);
         FormulasNamesClear();
+        NamesReadSheetStart();
     }
     FormulasSheet(base);
     if (R().version < 5) {
@@ -772,6 +775,7 @@ Err GlobalsOfVersion5() {
         }
         if (r.kind == 0x18) {
             SettingsName(r.body, r.length);
+            if (Err e = NameRecord(r.body, r.length, 0)) return e;
             if (Err e = FormulasName(r.body, r.length)) return e;
             continue;
         }
@@ -853,6 +857,7 @@ Err WorkbookPath(uint16_t kind) {
         }
     }
     if (Err e = SheetsPlace()) return e;
+    if (Err e = NamesSheetsPlaced()) return e;
     if (Err e = SheetsRead()) return e;
     XlatorPoolClose(&R().workbook);
     return kOk;
@@ -951,6 +956,7 @@ Err XlatorReadWorkbook() {
     FormatsRunStart();
     FormatsReset(R().version == 5);
     SettingsBegin();
+    NamesReadBegin();
     // The sheet list of an earlier run lived in that run's pool.
     W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);

@@ -291,4 +291,12 @@ void SettingsName(const uint8_t* body, uint32_t length);
 uint16_t HostSheetOf(void*, uint16_t foreign);
 // What waits for the program's call for the formats after the read.
 Err SettingsApplyKept();
+// ---- Names -------------------------------------------------------------------------
+void NamesReadBegin();
+void NamesReadSheetStart();
+// A NAME record: a plain range of the sheet read (hostSheet, before
+// version 5) or of the workbook becomes a range name; version 5's wait
+// for the sheets to be placed.
+Err NameRecord(const uint8_t* body, uint32_t length, uint16_t hostSheet);
+Err NamesSheetsPlaced();
 }  // namespace xl

@@ -548,4 +548,63 @@ TEST_F(DressedWorkbook, ScaleFitAndProtectionArrive) {
     }
 }
 
+// NAME records as range names: a plain range of the sheet, the same text
+// again, a long text, a relative reference, built-in names, a hidden one;
+// in version 5 an area with its sheet and a name of a sheet's own.
+TEST_F(DressedWorkbook, NamesOfPlainRangesBecomeRangeNames) {
+    auto area = [](unsigned r1, unsigned r2, unsigned c1, unsigned c2) {
+        return Body().U8(0x25).U16(r1).U16(r2).U8(c1).U8(c2).b;
+    };
+    auto area3d = [](unsigned sheet, unsigned r1, unsigned r2, unsigned c1, unsigned c2) {
+        Body b;
+        b.U8(0x3B).U16(0xFFFF);
+        for (int i = 0; i < 8; ++i) b.U8(0);
+        return b.U16(sheet).U16(sheet).U16(r1).U16(r2).U8(c1).U8(c2).b;
+    };
+    auto name = [](int version, unsigned options, const std::string& text, const Records& def, unsigned own = 0) {
+        Body b;
+        b.U16(options).U8(0).U8(static_cast<unsigned>(text.size())).U16(static_cast<unsigned>(def.size()));
+        if (version == 5) b.U16(0).U16(own).U8(0).U8(0).U8(0).U8(0);
+        for (char c : text) b.U8(static_cast<uint8_t>(c));
+        b.Raw(def);
+        return Rec(version == 5 ? 0x0018 : 0x0218, b);
+    };
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        auto plain = [&](unsigned r1, unsigned r2, unsigned c1, unsigned c2) {
+            return version == 5 ? area3d(0, r1, r2, c1, c2) : area(r1, r2, c1, c2);
+        };
+        Records names = name(version, 0, "Salg", plain(0, 2, 0, 1)) + name(version, 0, "Salg", plain(4, 4, 0, 0)) +
+                        name(version, 0, "Et svaert langt navn", plain(1, 1, 1, 1)) +
+                        name(version, 0, "Relativ", Body().U8(0x25).U16(0xC000).U16(0xC001).U8(0).U8(0).b) +
+                        name(version, 0x20, std::string(1, '\x14'), plain(2, 2, 2, 2)) +
+                        name(version, 0x20, std::string(1, '\x04'), plain(0, 9, 0, 3)) +
+                        name(version, 0x01, "Skjult", plain(0, 0, 0, 0));
+        if (version == 5) {
+            names += name(5, 0, "Andres", area3d(1, 0, 0, 0, 0)) + name(5, 0, "Eget", area(3, 3, 3, 3), 2);
+        }
+        Records first = biff::Bof(version, 0x10) + biff::Dimensions(version, 10, 4) + biff::Number(version, 0, 0, 1) +
+                        biff::Eof();
+        Records second = biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) + biff::Number(5, 0, 0, 2) + biff::Eof();
+        Records file = version == 5 ? biff::Workbook5(biff::Font(5) + PlainXfs(5) + names, {{"Ark", first}, {"Andre", second}})
+                                    : biff::Bof(4, 0x10) + names + biff::Dimensions(4, 10, 4) + biff::Number(4, 0, 0, 1) +
+                                          biff::Eof();
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("NAMES.XLS", file);
+        ASSERT_GE(n, 0);
+        auto got = wstest::Names(n, false);
+        EXPECT_EQ(got["SALG"], "0:0:0..0:1:2");
+        EXPECT_EQ(got["SA01"], "0:0:4..0:0:4") << "the same text again";
+        EXPECT_EQ(got["ET SVAERT LANGT"], "0:1:1..0:1:1") << "cut to 15 bytes";
+        EXPECT_EQ(got.count("RELATIV"), 0u) << "a relative reference is no range";
+        EXPECT_EQ(got["XL__020___"], "0:2:2..0:2:2") << "a built-in name without a text of its own";
+        EXPECT_EQ(got["DATABASE"], "0:0:0..0:3:9");
+        EXPECT_EQ(got.count("SKJULT"), 0u) << "hidden";
+        if (version == 5) {
+            EXPECT_EQ(got["ANDRES"], "1:0:0..1:0:0") << "on the second sheet";
+            EXPECT_EQ(got["EGET"], "1:3:3..1:3:3") << "a sheet's own name on its own sheet";
+        }
+    }
+}
+
 }  // namespace
