@@ -53,6 +53,7 @@ struct SheetEntry {
 constexpr uint16_t kFormatsMax = 4050;
 
 struct ReadState {
+    bool date1904 = false;
     uint8_t align[kFormatsMax] = {};
     uint16_t formats = 0;
     XlatorGrowArray entries;
@@ -294,6 +295,26 @@ Err CellLook(const Body& b, uint32_t cell, uint32_t at = 4) {
 // A cell stored, then given its look.
 Err Looked(Err stored, const Body& b, uint32_t cell) { return stored ? stored : CellLook(b, cell); }
 
+// Days from 1 January 1900 to 1 January 1904 in the day numbers both
+// programs count.
+constexpr double kDays1904 = 1462;
+
+bool IsDateCode(uint32_t word) {
+    uint32_t code = word & 0x7F;
+    return code == 0x72 || code == 0x73 || code == 0x74 || code == 0x79 || code == 0x7A;
+}
+
+// A number cell: in a workbook that counts its dates from 1904, a number
+// shown as a date becomes the program's day number of that date.
+Err NumberCell(const Body& b, uint32_t cell, double v, uint32_t at = 4) {
+    uint32_t word = 0;
+    bool looked = false;
+    if (Err e = CellLookWord(b, at, &word, &looked)) return e;
+    if (looked && W().date1904 && IsDateCode(word)) v += kDays1904;
+    if (Err e = NativeNumber(cell, v)) return e;
+    return looked ? CellAttribute(cell, word) : kOk;
+}
+
 // The prefix of a label by its cell's format (version 2: the cell's own
 // attribute bytes).
 char LabelPrefix(const Body& b) {
@@ -432,15 +453,15 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x02:   // INTEGER (version 2)
         if (!v2 || !b.Has(0, 9)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return Looked(NativeInteger(cell, b.U16(7)), b, cell);
+        return NumberCell(b, cell, b.U16(7));
     case 0x03:   // NUMBER
         if (!b.Has(0, valueAt + 8)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return Looked(NativeNumber(cell, b.F64(valueAt)), b, cell);
+        return NumberCell(b, cell, b.F64(valueAt));
     case 0x7E:   // RK
         if (!b.Has(0, 10)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return Looked(NativeNumber(cell, RkValue(b.U32(6))), b, cell);
+        return NumberCell(b, cell, RkValue(b.U32(6)));
     case 0xBD: { // MULRK: row, first column, (format, rk) each, last column
         if (r.length < 6 || (r.length - 6) % 6 != 0) return kOk;
         uint16_t row = b.U16(0);
@@ -449,8 +470,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         if (b.U16(r.length - 2) != first + n - 1) return kOk;
         for (uint32_t i = 0; i < n; ++i) {
             if (Err e = Cell(row, static_cast<uint16_t>(first + i), s.base, s.count, &cell)) return e;
-            if (Err e = NativeNumber(cell, RkValue(b.U32(4 + 6 * i + 2)))) return e;
-            if (Err e = CellLook(b, cell, 4 + 6 * i)) return e;
+            if (Err e = NumberCell(b, cell, RkValue(b.U32(4 + 6 * i + 2)), 4 + 6 * i)) return e;
         }
         return kOk;
     }
@@ -616,7 +636,10 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             continue;
         }
         if (r.kind == k1904) {
-            if (Body{r.body, r.length}.U16(0) == 1) LogItem(kItem1904, nullptr);
+            if (Body{r.body, r.length}.U16(0) == 1 && !W().date1904) {
+                W().date1904 = true;
+                LogItem(kItem1904, nullptr);
+            }
             continue;
         }
         if (r.kind == kFilepass) {
@@ -754,7 +777,10 @@ Err GlobalsOfVersion5() {
         if (r.kind == kEof) return kOk;
         if (r.kind == kFilepass || r.kind == kWriteProt) return kErrProtected;
         if (r.kind == k1904) {
-            if (b.U16(0) == 1) LogItem(kItem1904, nullptr);
+            if (b.U16(0) == 1 && !W().date1904) {
+                W().date1904 = true;
+                LogItem(kItem1904, nullptr);
+            }
             continue;
         }
         if (r.kind == 0xE0) {
@@ -957,6 +983,7 @@ Err XlatorReadWorkbook() {
     FormatsReset(R().version == 5);
     SettingsBegin();
     NamesReadBegin();
+    W().date1904 = false;
     // The sheet list of an earlier run lived in that run's pool.
     W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);

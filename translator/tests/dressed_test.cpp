@@ -607,4 +607,37 @@ TEST_F(DressedWorkbook, NamesOfPlainRangesBecomeRangeNames) {
     }
 }
 
+// A workbook that counts its dates from 1904: a number shown as a date
+// is the same date here, other numbers stay as they are.
+TEST_F(DressedWorkbook, DatesOfThe1904SystemAreTheSameDates) {
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        Records date1904 = Rec(0x0022, Body().U16(1));
+        Records cells = biff::Number(version, 0, 0, 0, 16) + biff::Number(version, 1, 0, 5) +
+                        Rec(0x027E, Body().U16(2).U16(0).U16(16).U32(36526u << 2 | 2));
+        Records file;
+        if (version == 5) {
+            // Built-in format 14 is a date.
+            Look plain;
+            Records formats = biff::Font(5) + PlainXfs(5) + CellXf(5, plain, {0, false, 0x3F, 14});
+            file = biff::Workbook5(date1904 + formats, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 3, 1) + cells +
+                                                                    biff::Eof()}});
+        } else {
+            Records formats = Rec(0x041E, Body().U16(0).Text8("General")) + Rec(0x041E, Body().U16(1).Text8("d-mmm-yy")) +
+                              biff::Font(4) + PlainXfs(4) + CellXf(4, Look{}, {0, false, 0x3F, 1});
+            file = biff::Bof(4, 0x10) + date1904 + formats + biff::Dimensions(4, 3, 1) + cells + biff::Eof();
+        }
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("DATES.XLS", file);
+        ASSERT_GE(n, 0);
+        auto cells_ = wstest::Cells(n);
+        EXPECT_EQ(cells_.at("0:0:0"), "N1462") << "1 January 1904";
+        EXPECT_EQ(cells_.at("0:0:1"), "N5") << "not a date";
+        EXPECT_EQ(cells_.at("0:0:2"), "N37988") << "an RK date";
+        std::ifstream in(root / "DATES.LOG", std::ios::binary);
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("datoene er flyttet"), std::string::npos) << log;
+    }
+}
+
 }  // namespace
