@@ -409,9 +409,11 @@ void FormulasNamesClear() { F().names.clear(); }
 Err FormulasName(const uint8_t* body, uint32_t length) {
     Body b{body, length};
     const uint16_t v = R().version;
-    uint32_t nameLength = v == 2 ? b.U8(2) : b.U8(3);
-    uint32_t defLength = v == 2 ? b.U8(3) : b.U16(4);
-    uint32_t at = v == 2 ? 4 : v == 5 ? 14 : 6;
+    // Version 2: flags in bytes 0 and 1, the shortcut at 2, the lengths at
+    // 3 and 4, the text from 5.
+    uint32_t nameLength = b.U8(3);
+    uint32_t defLength = v == 2 ? b.U8(4) : b.U16(4);
+    uint32_t at = v == 2 ? 5 : v == 5 ? 14 : 6;
     if (!b.Has(at, nameLength) || !b.Has(at + nameLength, defLength)) return kErrDamaged;
     FormulaName n;
     n.usable = false;

@@ -342,17 +342,43 @@ Err AreasApply(const NamedAreas& a, bool titles) {
     return kOk;
 }
 
+// Whether a name's text is the text of a built-in name (case ignored, as
+// the other program ignores it).
+bool IsText(const uint8_t* p, uint32_t n, uint16_t number) {
+    const char* t = XlatorText(number);
+    if (std::strlen(t) != n || n == 0) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        char a = static_cast<char>(p[i]), c = t[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (a != c) return false;
+    }
+    return true;
+}
+
+constexpr uint16_t kTextPrintArea = 1286;
+constexpr uint16_t kTextPrintTitles = 1287;
+
 }  // namespace
 
 void SettingsName(const uint8_t* body, uint32_t length) {
     Body b{body, length};
     const uint16_t v = R().version;
-    if (v < 3) return;
+    // Version 2 has no built-in names: its print area and titles are
+    // names of their texts.
     uint32_t nameLength = b.U8(3);
-    uint32_t defLength = b.U16(4);
-    uint32_t at = v == 5 ? 14 : 6;
-    if ((b.U16(0) & 0x20) == 0 || nameLength != 1 || !b.Has(at, 1 + defLength)) return;
-    uint8_t code = b.U8(at);
+    uint32_t defLength = v == 2 ? b.U8(4) : b.U16(4);
+    uint32_t at = v == 2 ? 5 : v == 5 ? 14 : 6;
+    if (!b.Has(at, nameLength) || !b.Has(at + nameLength, defLength) || nameLength == 0) return;
+    uint8_t code = 0;
+    if (v != 2 && (b.U16(0) & 0x20) != 0 && nameLength == 1) {
+        code = b.U8(at);
+    } else if (IsText(body + at, nameLength, kTextPrintArea)) {
+        code = kBuiltInPrintArea;
+    } else if (IsText(body + at, nameLength, kTextPrintTitles)) {
+        code = kBuiltInPrintTitles;
+    }
+    at += nameLength - 1;
     if (code != kBuiltInPrintArea && code != kBuiltInPrintTitles) return;
     NamedAreas& kept = code == kBuiltInPrintArea ? K().printArea : K().titles;
     // The first sheet in reading order that has one keeps it.

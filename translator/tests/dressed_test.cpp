@@ -640,4 +640,29 @@ TEST_F(DressedWorkbook, DatesOfThe1904SystemAreTheSameDates) {
     }
 }
 
+// Version 2 keeps its print area as a name of that text, and its other
+// names as they are.
+TEST_F(DressedWorkbook, Version2NamesGiveThePrintAreaAndRangeNames) {
+    auto name2 = [](const std::string& text, const Records& def) {
+        Body b;
+        b.U8(0).U8(0).U8(0).U8(static_cast<unsigned>(text.size())).U8(static_cast<unsigned>(def.size()));
+        for (char c : text) b.U8(static_cast<uint8_t>(c));
+        b.Raw(def).U8(static_cast<unsigned>(def.size()));
+        return Rec(0x0018, b);
+    };
+    Records area = Body().U8(0x25).U16(0).U16(4).U8(0).U8(2).b;
+    Records file = biff::Bof(2, 0x10) + biff::Font(2) + name2("Print_Area", area) + name2("Tabell", area) +
+                   biff::Dimensions(2, 5, 3) + biff::Number(2, 0, 0, 1) + biff::Eof();
+    FileId n = Open("NAMES2.XLS", file);
+    ASSERT_GE(n, 0);
+    const FmtLayerRecord* layer = FmtLayerOfFile(n);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->printRanges[0], nullptr) << "the print area";
+    RangeRect r = RangeRectFromRecord(*layer->printRanges[0]);
+    EXPECT_EQ(r.endRow, 4);
+    EXPECT_EQ(r.endColumn, 2);
+    auto names = wstest::Names(n, false);
+    EXPECT_EQ(names["TABELL"], "0:0:0..0:2:4");
+}
+
 }  // namespace
