@@ -553,6 +553,33 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
         return Note(b, cell);
+    case 0x5D: { // OBJ: a chart's substream follows (and is logged there);
+                 // other drawn objects have no like here
+        constexpr uint16_t kObjChart = 5;
+        constexpr uint16_t kItemDrawnObject = 3210;
+        if (!b.Has(0, 6)) return kOk;
+        if (b.U16(4) != kObjChart) {
+            char type[8];
+            std::snprintf(type, sizeof type, "%u", static_cast<unsigned>(b.U16(4)));
+            LogItem(kItemDrawnObject, type);
+        }
+        return kOk;
+    }
+    case 0x20: { // COLUMNDEFAULT (version 2): first column, last + 1, then
+                 // the attribute bytes of each column
+        if (!v2 || !b.Has(0, 7)) return kOk;
+        uint16_t first = b.U16(0);
+        uint16_t end = b.U16(2);
+        uint16_t last = end >= 1 && end <= 256 ? static_cast<uint16_t>(end - 1) : 255;
+        for (uint16_t c = first, i = 0; c <= last && c <= 255; ++c, ++i) {
+            uint32_t at = 4 + 3u * i;
+            if (!b.Has(at, 3)) at = 4;   // one set for every column
+            uint32_t word = 0;
+            if (Err e = Version2Word(b.p + at, &word)) return e;
+            if (Err e = ColumnLook(s, c, c, word)) return e;
+        }
+        return kOk;
+    }
     case 0x24:   // COLWIDTH (version 2)
         if (!b.Has(0, 4)) return kOk;
         return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));

@@ -665,4 +665,35 @@ TEST_F(DressedWorkbook, Version2NamesGiveThePrintAreaAndRangeNames) {
     EXPECT_EQ(names["TABELL"], "0:0:0..0:2:4");
 }
 
+// Version 2's column formats (COLUMNDEFAULT) and drawn objects, which
+// the log names.
+TEST_F(DressedWorkbook, Version2ColumnFormatsCoverTheirColumns) {
+    // Columns B and C: B centred, C with a box around it.
+    Records columns = Rec(0x0020, Body().U16(1).U16(3).U8(0x40).U8(0).U8(0x02).U8(0x40).U8(0).U8(0x78));
+    Records file = biff::Bof(2, 0x10) + biff::Font(2) + biff::Dimensions(2, 4, 4) + columns +
+                   biff::Number(2, 0, 0, 1) + biff::Number(2, 3, 3, 1) + biff::Eof();
+    FileId n = Open("COLUMNS2.XLS", file);
+    ASSERT_GE(n, 0);
+    uint8_t record[14];
+    StyleAt(n, 1, 2, record);
+    EXPECT_EQ(Read(record).h, 3) << "B centred";
+    StyleAt(n, 2, 3, record);
+    Shown d = Read(record);
+    for (int side = 0; side < 4; ++side) EXPECT_EQ(d.lines[side], 1) << side;
+    StyleAt(n, 0, 2, record);
+    EXPECT_EQ(Read(record).h, 0) << "A has no column format";
+}
+
+TEST_F(DressedWorkbook, DrawnObjectsTheProgramCannotHoldAreLogged) {
+    Records obj = Rec(0x005D, Body().U32(1).U16(2).U16(1).Raw(Records(24, 0)));
+    Records file = biff::Workbook5(biff::Font(5) + PlainXfs(5), {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) +
+                                                                           biff::Number(5, 0, 0, 1) + obj + biff::Eof()}});
+    FileId n = Open("OBJ.XLS", file);
+    ASSERT_GE(n, 0);
+    std::ifstream in(root / "OBJ.LOG", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Et tegnet objekt (type 2)"), std::string::npos) << log;
+    EXPECT_EQ(wstest::Cells(n).at("0:0:0"), "N1");
+}
+
 }  // namespace
