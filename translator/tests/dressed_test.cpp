@@ -696,4 +696,22 @@ TEST_F(DressedWorkbook, DrawnObjectsTheProgramCannotHoldAreLogged) {
     EXPECT_EQ(wstest::Cells(n).at("0:0:0"), "N1");
 }
 
+// A workbook whose formulas read other files: the log names each file
+// once.
+TEST_F(DressedWorkbook, OtherFilesTheFormulasReadAreNamedInTheLog) {
+    auto externSheet = [](const std::string& text) { return Rec(0x0017, Body().Text8(text)); };
+    Records globals = biff::Font(5) + PlainXfs(5) + Rec(0x0016, Body().U16(3)) +
+                      externSheet(std::string("\x01" "C\x03" "DATA\x03[PRIS.XLS]Ark1", 22)) +
+                      externSheet(std::string("\x01" "C\x03" "DATA\x03[PRIS.XLS]Ark2", 22)) + externSheet("\x02");
+    Records file = biff::Workbook5(globals, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) +
+                                                         biff::Number(5, 0, 0, 1) + biff::Eof()}});
+    FileId n = Open("LINKS.XLS", file);
+    ASSERT_GE(n, 0);
+    std::ifstream in(root / "LINKS.LOG", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = log.find("Formler viser til filen C:\\DATA\\PRIS.XLS:");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("PRIS.XLS", at + 45), std::string::npos) << "once a file";
+}
+
 }  // namespace
