@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -131,18 +132,41 @@ TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     const std::string before = bytes();
-    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, FileFirstSheet(FileCurrent())), "belop"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, FileFirstSheet(FileCurrent())), "NAVN"), 0);
     SaveInProgram();
     EXPECT_NE(ErrorBoxText(), "");
     if (Dialog() != 0) main.PressKey(VK_RETURN);
     EXPECT_NE(g_saved, 0);
     EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(root / "FILE0001.DB")) << "the numbered copy is not left behind";
     // A file of two tables, neither named as the file, opens nothing.
     Shell((root / "TO.DB").string(), "CREATE TABLE a(x); CREATE TABLE b(y);");
     OpenTyped("to.db");
     EXPECT_NE(ErrorBoxText(), "");
     if (Dialog() != 0) main.PressKey(VK_RETURN);
     EXPECT_EQ(FileCount(), files + 1);
+}
+
+TEST_F(SqliteFile, ATableWhoseFieldNamesChangedIsMadeAgainInsideItsFile) {
+    // The file holds a second table, which the save leaves alone.
+    Shell(db, "CREATE TABLE andre(x); INSERT INTO andre VALUES (7);");
+    Shell((root / "KUNDER.DB").string(), "");
+    std::filesystem::copy_file(db, root / "KUNDER.DB", std::filesystem::copy_options::overwrite_existing);
+    const std::string file = (root / "KUNDER.DB").string();
+    OpenTyped("kunder.db");
+    ASSERT_EQ(ErrorBoxText(), "");
+    const int sheet = FileFirstSheet(FileCurrent());
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, sheet), "belop"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(2, 0, sheet), "dato"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(2, 1, sheet), "Kari"), 0);
+    SaveInProgram();
+    EXPECT_EQ(g_saved, 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(file, "SELECT navn, belop, dato FROM kunder ORDER BY navn;"), "Kari|500.0|Kari\nPer|200.0|\n");
+    const std::string schema = Shell(file, ".schema kunder\n");
+    EXPECT_NE(schema.find("belop"), std::string::npos) << schema;
+    EXPECT_EQ(schema.find("saldo"), std::string::npos) << schema;
+    EXPECT_EQ(Shell(file, "SELECT x FROM andre;"), "7\n");
+    EXPECT_FALSE(std::filesystem::exists(root / "FILE0001.DB"));
 }
 
 }  // namespace
