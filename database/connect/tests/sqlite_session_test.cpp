@@ -17,6 +17,7 @@
 #include "commands/macro/play.h"
 #include "core/files/openfiles.h"
 #include "database/connect/connect.h"
+#include "database/connect/connectdlg.h"
 #include "database/connect/registry.h"
 #include "database/external/driver.h"
 #include "model/cells/entry.h"
@@ -167,6 +168,65 @@ TEST_F(SqliteFile, ATableWhoseFieldNamesChangedIsMadeAgainInsideItsFile) {
     EXPECT_EQ(schema.find("saldo"), std::string::npos) << schema;
     EXPECT_EQ(Shell(file, "SELECT x FROM andre;"), "7\n");
     EXPECT_FALSE(std::filesystem::exists(root / "FILE0001.DB"));
+}
+
+void OpenSendDialog(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    ExtSendDialog(AppFrameWindow());
+}
+void OpenDisconnectDialog(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    ExtDisconnectDialog(AppFrameWindow());
+}
+
+TEST_F(SqliteFile, SendKommandoAndFrakopleWorkByKeys) {
+    RunMacro("{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"kunder\";\"KUNDER\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    SetTimer(0, 0, 0, OpenSendDialog);
+    main.AdvanceTime(100);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Send kommando");
+    char text[300] = {};
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_NE(std::string(text).find("SQLite "), std::string::npos) << text;
+    // A statement the database refuses is reported; the dialog stays.
+    SetFocus(GetDlgItem(dlg, 105));
+    Type("DELETE FROM ingen");
+    main.PressKey(VK_RETURN);
+    EXPECT_NE(ErrorBoxText(), "");
+    if (Dialog() != dlg) main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg);
+    SetFocus(GetDlgItem(dlg, 105));
+    SendDlgItemMessage(dlg, 105, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+    Type("DELETE FROM kunder WHERE saldo BETWEEN 400 AND 600");
+    Screenshot("xconn_send_dialog.png");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(db, "SELECT navn FROM kunder ORDER BY navn;"), "Per\n");
+
+    SetTimer(0, 0, 0, OpenSendDialog);
+    main.AdvanceTime(100);
+    dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    SetFocus(GetDlgItem(dlg, 105));
+    Type("DELETE FROM kunder");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(db, "SELECT count(*) FROM kunder;"), "0\n");
+
+    SetTimer(0, 0, 0, OpenDisconnectDialog);
+    main.AdvanceTime(100);
+    dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Frakople");
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_STREQ(text, "KUNDER");
+    Screenshot("xconn_disconnect_dialog.png");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_TRUE(ConnTables().empty());
+    EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
 }
 
 }  // namespace
