@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/glue/tests/menu_fixture.h"
@@ -16,6 +19,7 @@
 #include "core/files/openfiles.h"
 #include "database/connect/connect.h"
 #include "database/connect/querycmds.h"
+#include "database/connect/querytable.h"
 #include "database/connect/registry.h"
 #include "database/external/driver.h"
 #include "model/cells/entry.h"
@@ -121,6 +125,40 @@ TEST_F(QueryTables, TheExternalRequestRunsTheUsersOwnStatement) {
     long double status = -1;
     EXPECT_TRUE(CellNumberAt(AddrMake(3, 9, 0), &status));
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(QueryTables, NumberedCopiesTakeTheFirstFreeNameAndARestoreReplacesTheFileWhole) {
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(root / name, std::ios::binary) << bytes;
+    };
+    auto read = [&](const char* name) {
+        std::ifstream in(root / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    write("FILE0001.DB", "taken");
+    std::string name;
+    ASSERT_EQ(QueryTempFileName(&name, "DB", "D:\\"), 0);
+    EXPECT_EQ(name, "D:\\FILE0002.DB");
+    // Whole blocks and a rest, and a size that is whole blocks only.
+    for (size_t size : {size_t{2048 * 3}, size_t{5000}, size_t{0}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7);
+        write("KILDE.DB", bytes);
+        std::filesystem::remove(root / "KOPI.DB");
+        ASSERT_EQ(QueryFileCopy("D:\\KILDE.DB", "D:\\KOPI.DB"), 0);
+        EXPECT_EQ(read("KOPI.DB"), bytes);
+    }
+    // A copy over an existing file is refused and leaves it.
+    EXPECT_EQ(QueryFileCopy("D:\\KILDE.DB", "D:\\FILE0001.DB"), kErrQueryFile);
+    EXPECT_EQ(read("FILE0001.DB"), "taken");
+    write("SALG2.DB", "current");
+    ASSERT_EQ(QueryFileRestore("D:\\SALG2.DB", "D:\\FILE0001.DB"), 0);
+    EXPECT_EQ(read("SALG2.DB"), "taken");
+    EXPECT_FALSE(std::filesystem::exists(root / "FILE0001.DB"));
+    EXPECT_EQ(QueryFileRestore("", "D:\\KOPI.DB"), kErrQueryPath);
+    EXPECT_EQ(QueryFileRestore("D:\\SALG2.DB", "D:\\INGEN.DB"), kErrQueryFile);
+    EXPECT_EQ(read("SALG2.DB"), "taken");
 }
 
 }  // namespace
