@@ -32,6 +32,9 @@ int32_t QueryMenuPlain(uint16_t flag, uint16_t menuId);
 // The Query popup (its menu handle) opens: its items are enabled or grayed
 // from the query options, update mode ending unless a modify is pending.
 ErrCode QueryPopupEnable(uint16_t menu);
+// Any popup of the menu bar opens: the Query popup (its first item 663)
+// is brought up to date; a failure becomes the current error.
+void QueryPopupOpened(uint16_t popup);
 ErrCode QueryMenuGray(uint16_t menu);
 ErrCode QueryDialogClosed(uint16_t dialog);
 

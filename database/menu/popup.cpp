@@ -6,6 +6,7 @@
 
 #include "commands/glue/triggers.h"
 #include "commands/macro/recorder.h"
+#include "core/app/errors.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
@@ -100,6 +101,13 @@ ErrCode QueryPopupEnable(uint16_t popup) {
         PoolFree(answer, 4);
     }
     return ok ? kErrOk : kErrQueryOptions;
+}
+
+void QueryPopupOpened(uint16_t popup) {
+    const HMENU menu = static_cast<HMENU>(popup);
+    if (GetMenuItemID(menu, 0) != 663) return;
+    const ErrCode rc = QueryPopupEnable(popup);
+    if (rc != kErrOk && rc != kErrShown) ErrSetCurrent(rc, nullptr);
 }
 
 ErrCode QueryMenuGray(uint16_t popup) {
