@@ -193,4 +193,15 @@ TEST_F(CrossTable, ARangeOnALaterSheetIsReadOneSheetFurtherOn) {
     EXPECT_EQ(Crossings("B", true), turned);
 }
 
+TEST_F(CrossTable, AFieldNameWithQuotesInsideIsSummedAsItStands) {
+    GoTo("C1");
+    Entry("Pris \"netto\"");
+    RunMacro("{KRYSSTABELL \"A:A1..A:C41\";\"Selger\";\"Region\";\"Pris \"\"netto\"\"\";\"SUM\"}");
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Shown("B:A3"), "Sum av Pris \"netto\" etter Selger og Region");
+    if (dbtest::HaveSqlite()) {
+        EXPECT_EQ(Crossings("B", true), Judged("sum"));
+    }
+}
+
 }  // namespace
