@@ -22,6 +22,7 @@
 #include "database/crosstab/wizard.h"
 #include "database/find/find.h"
 #include "database/menu/frames.h"
+#include "database/menu/querydlgs.h"
 #include "database/query/querylib.h"
 #include "database/query/ops.h"
 #include "platform/win.h"
@@ -128,9 +129,7 @@ void RecordFindOrDelete(int command, TriggerControls& c) {
     RangeRecord criteria;
     std::string text;
     if (RangeDlgParse(RangeDlgText(c, 1), &criteria) != kErrOk || !CriteriaTextOfRange(criteria, &text)) return;
-    const std::string table = RangeDlgText(c, 0);
-    if (text.empty()) MacroRecordLine("{%m %s}", 0, command, table.c_str());
-    else MacroRecordLine("{%m %s;\"%s\"}", 0, command, table.c_str(), text.c_str());
+    QueryRecordFindOrDelete(command, RangeDlgText(c, 0), text);
 }
 
 // Controls: the table, the criteria. The two become the file's query

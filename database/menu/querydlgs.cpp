@@ -11,6 +11,7 @@
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "database/menu/menu.h"
+#include "database/criteria/texts.h"
 #include "database/query/querylib.h"
 
 namespace {
@@ -175,4 +176,97 @@ ErrCode QueryAddFieldsFromDialog(const std::vector<uint32_t>& fields, int positi
         added.push_back(field);
     }
     return kErrOk;
+}
+
+namespace {
+
+constexpr int kCmdNewQuery = 3855;
+constexpr int kCmdFieldOne = 3851;
+constexpr size_t kNewQueryFieldsOnLine = 10;
+constexpr uint16_t kOptLimit = 0x0020;
+constexpr uint32_t kItemLimit = 15;
+
+uint16_t Options() {
+    auto* cell = static_cast<uint8_t*>(PoolAlloc(kPoolZero, 2, 2));
+    if (!cell) return 0;
+    uint16_t options = 0;
+    if (Call(16, {MemFarOf(cell), 0xFFFF}) == kErrOk) options = MemRd16(cell);
+    PoolFree(cell, 2);
+    return options;
+}
+
+std::string LimitText() {
+    auto* text = static_cast<char*>(PoolAlloc(kPoolZero, 6, 2));
+    if (!text) return "";
+    std::string out;
+    if (Call(18, {kItemLimit, 0xFFFFFFFFu, MemFarOf(text), 5}) == kErrOk) out.assign(text, strnlen(text, 5));
+    PoolFree(text, 6);
+    return out;
+}
+
+std::vector<std::string> ChosenFields() {
+    std::vector<std::string> names;
+    char* name = static_cast<char*>(PoolAlloc(kPoolZero, 256, 2));
+    if (!name) return names;
+    for (uint32_t n = 1; n <= 256; ++n) {
+        if (Call(25, {n, 1, MemFarOf(name)}) != kErrOk) break;
+        names.emplace_back(name, strnlen(name, 255));
+    }
+    PoolFree(name, 256);
+    return names;
+}
+
+// All of the table's fields are chosen (ordinal 88 gives how many it has)
+// and stand in the table's order (ordinal 108; a library that cannot say
+// keeps the table's order).
+bool AllFieldsByDefault(size_t chosen) {
+    auto* cell = static_cast<uint8_t*>(PoolAlloc(kPoolZero, 4, 2));
+    if (!cell) return true;
+    bool all = true;
+    if (Call(88, {MemFarOf(cell)}) == kErrOk) all = MemRd16(cell) == chosen;
+    if (all) {
+        const uint32_t args[1] = {MemFarOf(cell)};
+        MemWr16(cell, 1);
+        if (QueryLibCall(108, args, 1) == 0) all = MemRd16(cell) != 0;
+    }
+    PoolFree(cell, 4);
+    return all;
+}
+
+}  // namespace
+
+void QueryRecordNewQuery(const std::string& location, const std::string& table) {
+    char criteria[kCriteriaRecordedText] = {};
+    if (CriteriaText(criteria, sizeof criteria, kCriteriaTextQuery, 0) != kErrOk) criteria[0] = 0;
+    const std::vector<std::string> fields = ChosenFields();
+    const bool limited = (Options() & kOptLimit) != 0;
+    const std::string limit = limited ? LimitText() : "";
+    std::vector<const char*> listed;
+    for (size_t i = 0; i < fields.size() && i < kNewQueryFieldsOnLine; ++i) listed.push_back(fields[i].c_str());
+    listed.push_back(nullptr);
+    // A query of all the table's fields in their own order writes no list.
+    const bool withFields = !fields.empty() && !AllFieldsByDefault(fields.size());
+    const int flags = (criteria[0] ? 1 : 0) | (limited ? 2 : 0) | (withFields ? 4 : 0);
+    const char* l = location.c_str();
+    const char* t = table.c_str();
+    switch (flags) {
+        case 0: MacroRecordLine("{%m %s;%s}", 0, kCmdNewQuery, l, t); break;
+        case 1: MacroRecordLine("{%m %s;%s;\"%s\"}", 0, kCmdNewQuery, l, t, criteria); break;
+        case 2: MacroRecordLine("{%m %s;%s;;;%s}", 0, kCmdNewQuery, l, t, limit.c_str()); break;
+        case 3: MacroRecordLine("{%m %s;%s;\"%s\";;%s}", 0, kCmdNewQuery, l, t, criteria, limit.c_str()); break;
+        case 4: MacroRecordLine("{%m %s;%s;;;;%q}", 0, kCmdNewQuery, l, t, listed.data()); break;
+        case 5: MacroRecordLine("{%m %s;%s;\"%s\";;;%q}", 0, kCmdNewQuery, l, t, criteria, listed.data()); break;
+        case 6: MacroRecordLine("{%m %s;%s;;;%s;%q}", 0, kCmdNewQuery, l, t, limit.c_str(), listed.data()); break;
+        default:
+            MacroRecordLine("{%m %s;%s;\"%s\";;%s;%q}", 0, kCmdNewQuery, l, t, criteria, limit.c_str(), listed.data());
+            break;
+    }
+    if (withFields)
+        for (size_t i = kNewQueryFieldsOnLine; i < fields.size(); ++i)
+            MacroRecordLine("{%m \"%s\"}", 0, kCmdFieldOne, fields[i].c_str());
+}
+
+void QueryRecordFindOrDelete(int command, const std::string& range, const std::string& criteriaText) {
+    if (criteriaText.empty()) MacroRecordLine("{%m %s}", 0, command, range.c_str());
+    else MacroRecordLine("{%m %s;\"%s\"}", 0, command, range.c_str(), criteriaText.c_str());
 }

@@ -32,3 +32,12 @@ ErrCode QueryFormulaFromDialog(const std::string& formula, const std::string& di
 // Legg til felter (733): the fields of the items in order; when one
 // fails, the ones added before are taken away again.
 ErrCode QueryAddFieldsFromDialog(const std::vector<uint32_t>& fields, int position);
+
+// The new query (3855) as a macro plays it back: the location and the
+// table, then as the query has them the criteria text, the record limit
+// and the chosen fields (the first 10 on the line, each further one as its
+// own field line).
+void QueryRecordNewQuery(const std::string& location, const std::string& table);
+// Find (3849) and delete (3850): the range, and the criteria text when
+// there is one.
+void QueryRecordFindOrDelete(int command, const std::string& range, const std::string& criteriaText);

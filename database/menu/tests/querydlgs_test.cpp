@@ -87,3 +87,29 @@ TEST_F(QueryDialogs, AComputedFieldGetsItsPlus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryDialogs, ANewQueryOfAllFieldsRecordsItsLocationAndTableOnly) {
+    RecorderSwitchOn();
+    QueryRecordNewQuery("E1", "A1..C9");
+    EXPECT_NE(Transcript().text.find("{DB-NY-SPORRING E1;A1..C9}"), std::string::npos) << Transcript().text;
+    EXPECT_EQ(Transcript().text.find("DB-VELG-FELT"), std::string::npos);
+}
+
+TEST_F(QueryDialogs, ARecordLimitGoesInItsPlace) {
+    const uint32_t on[2] = {0x20, 0x20};
+    ASSERT_EQ(QueryLibCall(17, on, 2), 0);
+    auto* limit = static_cast<char*>(PoolAlloc(kPoolZero, 6, 2));
+    std::memcpy(limit, "25", 3);
+    const uint32_t item[4] = {15, 0xFFFFFFFFu, MemFarOf(limit), 5};
+    ASSERT_EQ(QueryLibCall(19, item, 4), 0) << "the limit text";
+    PoolFree(limit, 6);
+    RecorderSwitchOn();
+    QueryRecordNewQuery("E1", "A1..C9");
+    const uint32_t off[2] = {0, 0x20};
+    QueryLibCall(17, off, 2);
+    EXPECT_NE(Transcript().text.find("{DB-NY-SPORRING E1;A1..C9;;;25}"), std::string::npos) << Transcript().text;
+}
+
+}  // namespace
