@@ -270,3 +270,27 @@ void QueryRecordFindOrDelete(int command, const std::string& range, const std::s
     if (criteriaText.empty()) MacroRecordLine("{%m %s}", 0, command, range.c_str());
     else MacroRecordLine("{%m %s;\"%s\"}", 0, command, range.c_str(), criteriaText.c_str());
 }
+
+void QueryRecordCriteria(const std::string& criteriaText) {
+    constexpr int kCmdCriteria = 3853, kCmdOption = 3860;
+    constexpr int kOff = 7172, kOn = 7173, kLimitWord = 7510, kRefreshWord = 7512;
+    constexpr uint16_t kOptRefresh = 0x0008;
+    const uint16_t options = Options();
+    const bool refresh = (options & kOptRefresh) != 0;
+    if (refresh) MacroRecordLine("{%m \"%i\";\"%i\"}", 0, kCmdOption, kRefreshWord, kOff);
+    if (criteriaText.empty()) MacroRecordLine("{%m}", 0, kCmdCriteria);
+    else MacroRecordLine("{%m \"%s\"}", 0, kCmdCriteria, criteriaText.c_str());
+    if (options & kOptLimit) {
+        const std::string limit = LimitText();
+        MacroRecordLine("{%m \"%i\";\"%i\";%s}", 0, kCmdOption, kLimitWord, kOn, limit.c_str());
+    } else {
+        MacroRecordLine("{%m \"%i\";\"%i\"}", 0, kCmdOption, kLimitWord, kOff);
+    }
+    if (refresh) MacroRecordLine("{%m \"%i\";\"%i\"}", 0, kCmdOption, kRefreshWord, kOn);
+}
+
+void QueryRecordJoin(const std::string& joinText) {
+    constexpr int kCmdJoin = 3854;
+    if (joinText.empty()) MacroRecordLine("{%m}", 0, kCmdJoin);
+    else MacroRecordLine("{%m \"%s\"}", 0, kCmdJoin, joinText.c_str());
+}

@@ -41,3 +41,8 @@ void QueryRecordNewQuery(const std::string& location, const std::string& table);
 // Find (3849) and delete (3850): the range, and the criteria text when
 // there is one.
 void QueryRecordFindOrDelete(int command, const std::string& range, const std::string& criteriaText);
+// The criteria of the criteria dialog (3853) between the option lines that
+// keep automatic refresh from running on the way and set the record limit.
+void QueryRecordCriteria(const std::string& criteriaText);
+// The join criteria (3854).
+void QueryRecordJoin(const std::string& joinText);

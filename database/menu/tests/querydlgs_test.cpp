@@ -113,3 +113,44 @@ TEST_F(QueryDialogs, ARecordLimitGoesInItsPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryDialogs, CriteriaAreRecordedBetweenTheRefreshAndLimitOptions) {
+    struct Case {
+        uint16_t options;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, "", {"{DB-KRITERIER}", "{DB-ALTERNATIV \"GRENSE\";\"USANN\"}"}},
+        {0x08,
+         "Sted = \"Oslo\"",
+         {"{DB-ALTERNATIV \"AUTOOPPDATERING\";\"USANN\"}", "{DB-KRITERIER \"Sted = \"\"Oslo\"\"\"}",
+          "{DB-ALTERNATIV \"GRENSE\";\"USANN\"}", "{DB-ALTERNATIV \"AUTOOPPDATERING\";\"SANN\"}"}},
+        {0x20, "", {"{DB-KRITERIER}", "{DB-ALTERNATIV \"GRENSE\";\"SANN\";25}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const uint32_t set[2] = {c.options, 0xFFFF};
+        ASSERT_EQ(QueryLibCall(17, set, 2), 0);
+        auto* limit = static_cast<char*>(PoolAlloc(kPoolZero, 6, 2));
+        std::memcpy(limit, "25", 3);
+        const uint32_t item[4] = {15, 0xFFFFFFFFu, MemFarOf(limit), 5};
+        ASSERT_EQ(QueryLibCall(19, item, 4), 0);
+        PoolFree(limit, 6);
+        TranscriptDestroy();
+        RecorderSwitchOn();
+        QueryRecordCriteria(c.text);
+        const std::string t = Transcript().text;
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const size_t found = t.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << t;
+            at = found + line.size();
+        }
+    }
+    const uint32_t none[2] = {0, 0xFFFF};
+    QueryLibCall(17, none, 2);
+}
+
+}  // namespace
