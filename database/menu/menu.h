@@ -37,6 +37,13 @@ ErrCode QueryPopupEnable(uint16_t menu);
 void QueryPopupOpened(uint16_t popup);
 ErrCode QueryMenuGray(uint16_t menu);
 ErrCode QueryDialogClosed(uint16_t dialog);
+// A Query popup command is about to open its dialog: the undo log goes
+// (unless a macro paused on a dialog has nothing pending), the fields' and
+// criteria's dialogs begin a change of the query, and the join dialog
+// remembers whether the query had a join.
+ErrCode QueryCommandStarting(uint16_t menuId);
+// Whether the query had a join when the join dialog opened.
+bool QueryJoinAtStart();
 
 // Update mode ends unless a modify of records is pending (11270 then).
 ErrCode QueryLeaveUpdateMode();

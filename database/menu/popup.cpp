@@ -5,6 +5,8 @@
 #include <climits>
 
 #include "commands/glue/triggers.h"
+#include "commands/commands.h"
+#include "commands/macro/interp.h"
 #include "commands/macro/recorder.h"
 #include "core/app/errors.h"
 #include "core/memory/farmem.h"
@@ -144,6 +146,35 @@ int32_t QueryMenuPlain(uint16_t, uint16_t menuId) {
 }
 
 bool QueryMenuActionRunning() { return g_menuAction != 0; }
+
+namespace {
+bool g_joinAtStart = false;
+}  // namespace
+
+ErrCode QueryCommandStarting(uint16_t menuId) {
+    constexpr uint16_t kOrdChange = 69, kOrdHasJoin = 109, kOrdUndoPending = 115;
+    const bool paused = (g_macroState.modeB & kMacroPaused) != 0;
+    if (!paused) {
+        UndoDiscardKeepState();
+        if ((menuId >= 663 && menuId <= 667) || menuId == 672) {
+            const uint32_t none[4] = {0, 0, 0, 0};
+            if (ErrCode rc = QueryLibStatus(QueryLibCall(kOrdChange, none, 4))) return rc;
+        }
+    } else {
+        const uint32_t none[1] = {0};
+        if (QueryLibCall(kOrdUndoPending, none, 0) != 0) UndoDiscardKeepState();
+    }
+    if (menuId == 672) {
+        auto* cell = static_cast<uint8_t*>(PoolAlloc(kPoolZero, 2, 2));
+        if (!cell) return kErrMemFull;
+        const uint32_t args[3] = {0, MemFarOf(cell), 1};
+        g_joinAtStart = QueryLibCall(kOrdHasJoin, args, 3) == 0 && MemRd16(cell) != 0;
+        PoolFree(cell, 2);
+    }
+    return kErrOk;
+}
+
+bool QueryJoinAtStart() { return g_joinAtStart; }
 
 // Controls: the check boxes of update mode, unique records, samples and
 // automatic refresh.

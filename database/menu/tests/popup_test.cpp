@@ -141,6 +141,16 @@ TEST_F(QueryPopup, OpeningAPopupBringsOnlyTheQueryPopupUpToDate) {
     EXPECT_EQ(Grayed(), (std::vector<UINT>{673}));
 }
 
+TEST_F(QueryPopup, TheJoinDialogRemembersWhetherTheQueryHadAJoin) {
+    for (uint32_t join : {7u, 0u}) {
+        const uint32_t set[1] = {join};
+        ASSERT_EQ(QueryLibCall(65, set, 1), 0);
+        ASSERT_EQ(QueryCommandStarting(672), kErrOk);
+        EXPECT_EQ(QueryJoinAtStart(), join != 0);
+    }
+    EXPECT_EQ(QueryCommandStarting(664), kErrOk);
+}
+
 TEST_F(QueryPopup, TheRefreshItemsAskTheLibraryAndOtherItemsAreNotTheirs) {
     // No query table is current: the library says so, and nothing runs.
     EXPECT_EQ(QueryMenuPlain(1640, 674), static_cast<int32_t>(9228));
