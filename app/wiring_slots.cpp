@@ -561,6 +561,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("MenuHooks", g_menus, undoUnavailable, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, linkCaps, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, zoomText, nullptr),
+        WIRING_SLOT("MenuHooks", g_menus, popupOpened, nullptr),
         // --- clipboard ---
         WIRING_SLOT("ClipExchangeHooks", g_clip, targetCaps, nullptr),
         WIRING_SLOT("ClipExchangeHooks", g_clip, transferQueue, nullptr),
