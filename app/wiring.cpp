@@ -120,6 +120,7 @@ void AppInstallHooks() {
     WireDrawEdit();
     WireSheetWindow();
     WireFormatPrompts();
+    WireDialogControls();
 }
 
 void AppWireErrorBox(bool on) {

@@ -319,5 +319,6 @@ void WireDrawMouse();
 void WireDrawEdit();
 void WireSheetWindow();
 void WireFormatPrompts();
+void WireDialogControls();
 
 }  // namespace wiring
