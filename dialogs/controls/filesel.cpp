@@ -129,22 +129,35 @@ PathParts Split(const std::string& text) {
 
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// The whole path of a text: drive and directory from the current ones
-// where the text leaves them out; "." and ".." folded, never above the root.
+std::string DirectoryOf(const std::string& path);
+
+// The whole path of a text: drive and directory from the page's directory
+// (else the current ones) where the text leaves them out; "." and ".."
+// folded, never above the root.
 std::string Absolute(const std::string& text) {
     PathParts p = Split(text);
-    int drive = DosGetCurrentDrive();
+    const std::string pageDir = g.path.empty() ? std::string() : DirectoryOf(g.path);
+    int drive = pageDir.size() >= 2 && pageDir[1] == ':' ? (pageDir[0] | 0x20) - 'a' : DosGetCurrentDrive();
+    bool sameDrive = !pageDir.empty();
     if (!p.drive.empty()) {
         std::string d = p.drive;
         Upper(&d);
-        if (d[0] >= 'A' && d[0] <= 'Z') drive = d[0] - 'A';
+        if (d[0] >= 'A' && d[0] <= 'Z') {
+            sameDrive = sameDrive && d[0] - 'A' == drive;
+            drive = d[0] - 'A';
+        }
     }
     std::string dir = p.dir;
     if (dir.empty() || dir[0] != '\\') {
-        std::string current;
-        DosGetCurrentDir(drive, &current);
-        std::string base = "\\" + FromOem(current.c_str());
-        if (base.size() > 1) base += "\\";
+        std::string base;
+        if (sameDrive && drive >= 0 && drive < 26) {
+            base = pageDir.substr(2) + "\\";
+        } else {
+            std::string current;
+            DosGetCurrentDir(drive, &current);
+            base = "\\" + FromOem(current.c_str());
+            if (base.size() > 1) base += "\\";
+        }
         dir = base + dir;
     }
     // Fold the components.
