@@ -11,7 +11,7 @@ one by one would change while the rest was refused.
 """
 
 from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, LIST, PAGE_RECORD, PRESSED, RETURN_OK)
-from pages import (CHECK_BOX, CHECK_BUTTON, RANGE_EDIT, PAGE_OPENED, TRIGGER_RETURN, SEND_MESSAGE, SEND_TO_TARGET,
+from pages import (NO_MNEMONIC, CHECK_BOX, CHECK_BUTTON, RANGE_EDIT, PAGE_OPENED, TRIGGER_RETURN, SEND_MESSAGE, SEND_TO_TARGET,
                    SET_LIMIT, command_action, finish, radio_group)
 
 # The printer set-up's undo guard, the insert buttons of the header and
@@ -140,6 +140,8 @@ def printer_page():
     finish(p, ["printers", "ok", "setup", "cancel"],
            [("ok", [(PRINTER_GUARD, []), (PRINTER_CHOOSE, ["printers"])]), ("cancel", None)],
            [("s", "printers"), ("o", "setup")])
+    # Letters typed in the list pick its printers.
+    p.w(p.controls["printers"] + 6, NO_MNEMONIC)
     p.triggers("setup", [(PRESSED, p.add_object(SEND_MESSAGE, 20, [(2, PAGE_RECORD), (4, p.controls["printers"]),
                                                                   (6, SEND_TO_TARGET), (8, PRINTER_SETUP),
                                                                   (18, back(p))]))])

@@ -168,9 +168,8 @@ TEST_F(PrinterSetupPage, ADoubleClickOnAPrinterMakesItCurrentAndClosesThePage) {
     Alt('S');
     const int ps = Index(dialog, "PostScript Printer");
     ASSERT_GE(ps, 0);
-    SendDlgItemMessage(dialog, 102, LB_SETCURSEL, static_cast<WPARAM>(ps), 0);
-    DlgFar list = static_cast<DlgFar>(SendMessage(GetDlgItem(dialog, 102), kDlgMsgButtonObject, 0, 0));
-    DlgSend(list, 0, LB_SETCURSEL, 0, static_cast<uint16_t>(ps), 0);
+    Press(VK_HOME);
+    Press(VK_DOWN, ps);
     Press(VK_RETURN);
     ASSERT_TRUE(Closed()) << ErrorText();
     EXPECT_EQ(Current(), "PostScript Printer");
