@@ -420,7 +420,8 @@ int16_t ParseLineClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
         case kDlgMsgCreated2: {
             p.samples = FindById(o, kIdSamples);
             p.scrollBar = FindById(o, kIdScrollBar);
-            p.input = FindById(o, kIdInput);
+            // The input column: the one link word 0 names, else by its id.
+            p.input = CtlLinkWord(o, 0) != 0 ? DlgAt(o, CtlLinkWord(o, 0)) : FindById(o, kIdInput);
             if (p.samples == 0 || p.scrollBar == 0 || p.input == 0) {
                 ErrReport(kCtlNoObject);
                 return kCtlNoObject;
