@@ -1,12 +1,15 @@
 // The wiring of the toolkit's page controls that reach other subsystems:
 // the printer list's printers (the print layer), the connection edit's
 // steps (the view service's connection operations), and the parse page's
-// input column, its format lines and the parse itself (the model).
+// input column, its format lines and the parse itself (the model), and the
+// range field's property texts and the draw layer's pointing.
 #include "app/wiring_parts.h"
 
 #include <cstdlib>
 
 #include "calc/analysis/parseline.h"
+#include "charts/drawlayer/mouse/windows.h"
+#include "commands/props/props.h"
 #include "core/files/openfiles.h"
 #include "dialogs/controls/controls.h"
 #include "display/classic/panelview.h"
@@ -80,6 +83,17 @@ void WireDialogControls() {
     parse.lineForCell = LineForCell;
     parse.run = ParseFromTexts;
     ParseServicesSet(parse);
+
+    RangeEditServices range;
+    range.propertyText = [](uint32_t code, char* out, uint16_t size) -> int16_t {
+        uint16_t status = 0;
+        out[0] = 0;
+        return PropAccess(static_cast<uint16_t>(code), static_cast<uint16_t>(code >> 16), out, size, &status, 0) == 0
+                   ? 0
+                   : static_cast<int16_t>(-1);
+    };
+    range.drawLayerPoint = IMPLAYERPOINT;
+    RangeEditServicesSet(range);
 }
 
 }  // namespace wiring

@@ -69,6 +69,14 @@ enum : uint16_t {
     kRangeEditTakeListItem = 2157,
     kRangeEditFileOfRange = 2172,      // the file through l; 1, or 0 when unknown
 };
+// What the range field asks above the toolkit: a property's text (the
+// code's high word the category, its low word the property; internal set),
+// 0 when read; and the draw layer's pointing (begin 1, end 0).
+struct RangeEditServices {
+    int16_t (*propertyText)(uint32_t code, char* out, uint16_t size) = nullptr;
+    int (*drawLayerPoint)(int begin) = nullptr;
+};
+void RangeEditServicesSet(const RangeEditServices& services);
 // Whether some field points now, so that the sheet takes the mouse for it.
 bool RangeEditMousePoints();
 // The sheet moved the cell pointer with the mouse while a field points: a
