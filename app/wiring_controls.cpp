@@ -94,6 +94,17 @@ void WireDialogControls() {
     };
     range.drawLayerPoint = IMPLAYERPOINT;
     RangeEditServicesSet(range);
+
+    SortKeyServices keys;
+    keys.pausedCommand = PropPausedCommand;
+    keys.propertyNumber = [](uint16_t property, uint16_t category, int32_t* value) -> int16_t {
+        char text[32] = {};
+        uint16_t status = 0;
+        if (PropAccess(property, category, text, sizeof text, &status, 0) != 0 || text[0] == 0) return -1;
+        *value = std::atoi(text);
+        return 0;
+    };
+    SortKeyServicesSet(keys);
 }
 
 }  // namespace wiring

@@ -246,6 +246,19 @@ enum : uint16_t {
     kSortKeyOperation = 2160,    // w2: 1 show, 2 store unless focused, 3 append new, 4 insert, 5 delete
     kSortKeyQuery = 2161,        // w1:w2 select the last; else 1 when the new-key line is current
 };
+// What the key list asks above the toolkit while a macro is paused on the
+// sort: the command the paused macro waits on (0 none), and a property's
+// value as a number (0 when read).
+struct SortKeyServices {
+    uint16_t (*pausedCommand)() = nullptr;
+    int16_t (*propertyNumber)(uint16_t property, uint16_t category, int32_t* value) = nullptr;
+};
+void SortKeyServicesSet(const SortKeyServices& services);
+// The sort key command a paused macro may wait on, and the property that
+// then names the key to make current.
+constexpr uint16_t kSortKeyCommand = 3992;
+constexpr uint16_t kSortKeyPausedProperty = 4918;
+constexpr uint16_t kSortKeyPausedCategory = 0x6000;
 // The behaviour flag of the query sort (field names from a combo box).
 constexpr uint32_t kSortKeyQueryMode = 0x200;
 // The answer of a key whose range cannot be read.
