@@ -6,11 +6,15 @@
 #include "app/wiring_parts.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "calc/analysis/parseline.h"
 #include "charts/drawlayer/mouse/windows.h"
 #include "commands/props/props.h"
 #include "core/files/openfiles.h"
+#include "core/memory/pool.h"
+#include "core/text/tmbcs.h"
+#include "dialogs/runtime/runtime.h"
 #include "dialogs/controls/controls.h"
 #include "display/classic/panelview.h"
 #include "display/layer/fmtmodule.h"
@@ -19,6 +23,7 @@
 #include "model/analysis/parsecmd.h"
 #include "model/cells/entry.h"
 #include "model/cells/rangeiter.h"
+#include "model/names/rangenames.h"
 #include "print/printers.h"
 
 namespace wiring {
@@ -64,9 +69,37 @@ int16_t ParseFromTexts(const char* format, const char* input, const char* output
     return static_cast<int16_t>(ParseSetRanges(&in, &out, false, true));
 }
 
+// A name list's item: a range name of the current file with its range, or,
+// written "<<file>>", the entry of another open file's names.
+int16_t NameItemRecord(DlgFar list, uint16_t index, uint16_t, NameListItem* out) {
+    char* text = static_cast<char*>(MemAllocBlock(sizeof out->name));
+    if (text == nullptr) return -1;
+    text[0] = 0;
+    const bool ok = ListClassProc(list, 0, LB_GETTEXT, 0, index, MemFarOf(text)) >= 0;
+    text[sizeof out->name - 1] = 0;
+    if (ok) TmbcsFromHost(text, out->name, sizeof out->name);
+    MemFreeBlock(text);
+    if (!ok) return -1;
+    const size_t n = std::strlen(out->name);
+    if (n > 4 && std::strncmp(out->name, "<<", 2) == 0 && std::strcmp(out->name + n - 2, ">>") == 0) {
+        out->kind = kNameListFileEntry;
+        return 0;
+    }
+    FarAddr name = 0;
+    RangeRecord r;
+    if (RangeNameLookup(out->name, static_cast<int16_t>(FileCurrent()), &name) && RangeNameRange(name, &r) == kErrOk) {
+        RangeFormatTextIn(r, kAddrNone, out->range, sizeof out->range, 0);
+    }
+    return 0;
+}
+
 }  // namespace
 
 void WireDialogControls() {
+    NameListServices names;
+    names.itemRecord = NameItemRecord;
+    NameListServicesSet(names);
+
     PrinterListServices printers;
     printers.select = PrinterSelect;
     printers.selectSaved = PrinterRestoreSaved;
