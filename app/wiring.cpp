@@ -121,6 +121,7 @@ void AppInstallHooks() {
     WireDrawEdit();
     WireSheetWindow();
     WireFormatPrompts();
+    WireDialogControls();
 }
 
 void AppWireErrorBox(bool on) {

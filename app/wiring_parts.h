@@ -320,5 +320,6 @@ void WireDrawMouse();
 void WireDrawEdit();
 void WireSheetWindow();
 void WireFormatPrompts();
+void WireDialogControls();
 
 }  // namespace wiring
