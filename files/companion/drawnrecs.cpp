@@ -15,9 +15,11 @@
 // read before it kept, and the object it belonged to freed.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/files/openfiles.h"
+#include "core/text/tmbcs.h"
 #include "display/layer/layerlink.h"
 #include "display/objects/record.h"
 #include "files/companion/cellcodes.h"
@@ -154,6 +156,54 @@ int Make(std::vector<uint8_t>& image, DrawRecordIn* in, DrawObject** out) {
     return e == kErrOk ? 0 : Damaged();
 }
 
+// One counted text of a 209 body at `at` brought from the file's character
+// set into the program's: appended to out with its new count; false when
+// it would pass a record's size.
+bool TextFromFileSet(const std::vector<uint8_t>& body, size_t at, std::vector<uint8_t>* out) {
+    const size_t n = Get16(body.data() + at);
+    std::string text(reinterpret_cast<const char*>(body.data() + at + 2), n);
+    text = text.substr(0, text.find('\0'));
+    std::vector<char> converted(2 * text.size() + 2, 0);
+    TmbcsFromSet(kTmbcsSetWindows, text.c_str(), converted.data(), static_cast<uint16_t>(std::min<size_t>(converted.size(), 0xFFFF)));
+    const size_t m = std::strlen(converted.data());
+    if (m > 0xFFFF - 8) return false;
+    Put16(out, static_cast<uint32_t>(m));
+    out->insert(out->end(), converted.data(), converted.data() + m);
+    return true;
+}
+
+// A text object's texts as a companion of another kind than the current
+// one holds them (the file's character set), in the program's set; empty
+// when they would not fit a record.
+std::vector<uint8_t> TextsFromFileSet(const std::vector<uint8_t>& body, uint8_t subtype) {
+    std::vector<uint8_t> out;
+    if (!TextFromFileSet(body, 0, &out)) return {};
+    if (subtype != 13) return out;
+    const size_t at = 2 + Get16(body.data());
+    // A button's macro lines are NUL-separated: each line is brought over.
+    const size_t n = Get16(body.data() + at);
+    std::vector<uint8_t> macro;
+    size_t from = at + 2;
+    const size_t end = at + 2 + n;
+    while (from < end) {
+        size_t to = from;
+        while (to < end && body[to] != 0) ++to;
+        std::vector<uint8_t> line;
+        Put16(&line, static_cast<uint32_t>(to - from));
+        line.insert(line.end(), body.begin() + static_cast<long>(from), body.begin() + static_cast<long>(to));
+        std::vector<uint8_t> converted;
+        if (!TextFromFileSet(line, 0, &converted)) return {};
+        macro.insert(macro.end(), converted.begin() + 2, converted.end());
+        if (to < end) macro.push_back(0);
+        from = to + 1;
+    }
+    if (out.size() + macro.size() + 3 > 0xFFFF) return {};
+    Put16(&out, static_cast<uint32_t>(macro.size()));
+    out.insert(out.end(), macro.begin(), macro.end());
+    out.push_back(body[end]);
+    return out;
+}
+
 // The texts of a text object, the 209 record after it, appended to its
 // bytes: they must fill the record exactly.
 int ReadTexts(std::vector<uint8_t>* image, uint8_t subtype) {
@@ -168,6 +218,8 @@ int ReadTexts(std::vector<uint8_t>* image, uint8_t subtype) {
         used += 2 + static_cast<size_t>(Get16(body.data() + used)) + 1;
     }
     if (used != body.size()) return Damaged();
+    if (FmtIo().version != 0 && FmtIo().version != kFmtVersionCurrent && !FmtIo().stream) body = TextsFromFileSet(body, subtype);
+    if (body.empty()) return Damaged();
     image->insert(image->end(), body.begin(), body.end());
     return 0;
 }

@@ -118,9 +118,20 @@ TEST_F(DrawnSession, ShapesDrawnWithTheMouseAndSavedWithFilLagreComeBackAsTheyWe
     Drag(At(20, 120), At(260, 180));
     Tool(kToolRounded);
     Drag(At(320, 100), At(420, 170));
-    ASSERT_EQ(Objects().size(), 4u);
-    Click(At(380, 20));   // nothing selected: no handles in the pictures
+    // A text block, typed into as it is made.
+    Tool(kToolTextBlock);
+    Drag(At(200, -70), At(310, -20));
+    for (char c : std::string("kvartal tre")) {
+        if (c == ' ') HeadlessPressKey(0x20, ' ');
+        else HeadlessPressKey(static_cast<uint16_t>(c - 'a' + 'A'), static_cast<uint8_t>(c));
+    }
+    Settle();
+    ASSERT_EQ(Objects().size(), 5u);
+    // The editing ends; then nothing is selected: no handles in the pictures.
+    Click(At(250, 230));
+    Click(At(250, 230));
     const std::vector<std::string> before = Described(DisplayPaneSheet());
+    ASSERT_NE(Objects().back()->text, nullptr);
     const RECT drawn{origin_.x - 10, origin_.y - 10, origin_.x + 440, origin_.y + 200};
     const std::vector<uint32_t> inkBefore = AreaPixels(drawn);
     Shot("drawn_before_save.png");

@@ -567,3 +567,37 @@ TEST_F(CompanionRecordsTest, AGraphicsElementsAreKeptWithItAndTheirTextsCrossThe
 
 }  // namespace
 }  // namespace companiontest
+
+#include "core/text/tmbcs.h"
+
+namespace companiontest {
+namespace {
+
+std::string FromWindowsSet(const char* text) {
+    char out[64] = {};
+    TmbcsFromSet(kTmbcsSetWindows, text, out, sizeof out);
+    return out;
+}
+
+TEST_F(CompanionRecordsTest, TextsOfASheetFormCompanionComeIntoTheProgramsCharacterSet) {
+    Bytes block = Body202(Text(14, "x"), 46);
+    Bytes button = Body202(Text(13, "x"), 46);
+    Bytes text = {3, 0, 0xE6, 'r', 'e'};
+    Bytes buttonTexts = {2, 0, 'O', 0xC5, 5, 0, '{', 'A', '}', 0, 0xF8, 1};
+    WriteBytes("SET.FMT", Cat({Header(kFmtKindSheet, 0), Record(201, {0}), Record(202, block), Record(209, text),
+                               Record(204, Position()), Record(202, button), Record(209, buttonTexts),
+                               Record(204, Position()), EndRecord()}));
+    ASSERT_EQ(Read("SET.FMT", kFmtKindSheet), 0);
+    ASSERT_EQ(ObjectCount(0), 2u);
+    const DrawObject* a = SheetObjectList(0)->first;
+    const DrawObject* b = a->next;
+    EXPECT_EQ(std::string(a->text), FromWindowsSet("\xE6re"));
+    EXPECT_EQ(std::string(b->text), FromWindowsSet("O\xC5"));
+    const std::string second = FromWindowsSet("\xF8");
+    ASSERT_EQ(b->macroLength, 4 + second.size());
+    EXPECT_EQ(std::string(b->macro, b->macroLength), std::string("{A}") + '\0' + second);
+    EXPECT_EQ(b->macroFlag, 1);
+}
+
+}  // namespace
+}  // namespace companiontest
