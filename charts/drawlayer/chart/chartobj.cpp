@@ -125,6 +125,10 @@ void ChartObjectBuild(FmtGraphic* graphic, DrawObject* object) {
     ChartOutputTarget* previousTarget = ChartB().target;
     uint8_t* current = ChartCurrent();
     g_refreshSuppressed = true;
+    // Texts are measured against the frame they are drawn in: against any
+    // other area (the chart window's, or none) their boxes and the room
+    // for the axis labels come out too small or too large for the frame.
+    ChartViewAreaSet(&request);
     ChartBuildStart(&request);
     ChartBuildTask();
     ListFree(f);

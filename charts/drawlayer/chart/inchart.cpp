@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "charts/drawlayer/chart/chartobj.h"
 #include "charts/drawlayer/chart/elements.h"
@@ -12,6 +13,7 @@
 #include "charts/builder/elements.h"
 #include "charts/builder/view.h"
 #include "charts/render/dlist.h"
+#include "core/text/tmbcs.h"
 #include "display/device/device.h"
 #include "display/objects/objects.h"
 #include "print/graphics.h"
@@ -437,7 +439,10 @@ void ChartLayerObjectsDraw(const FmtGraphic* graphic, DrawObject* companion, int
             if ((o->drawFlags & 2) && o->text != nullptr) {
                 DevTextAttrs attrs;
                 attrs.colour = o->lineColour;
-                d.text(DevPt(o->textBox[0], o->textBox[1]), &attrs, o->text);
+                // Drawn in the Windows set, stored in the program's own.
+                std::vector<char> host(std::min<size_t>(3 * std::strlen(o->text) + 4, 65535), 0);
+                TmbcsToHost(o->text, host.data(), static_cast<uint16_t>(host.size()));
+                d.text(DevPt(o->textBox[0], o->textBox[1]), &attrs, host.data());
             }
         }
     }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/context.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/render/geometry.h"
+#include "core/text/tmbcs.h"
 #include "display/device/device.h"
 #include "display/device/screen.h"
 #include "display/fonts.h"
@@ -391,7 +393,12 @@ void DrawTextBlock(DrawObject* o, int mode) {
     HGDIOBJ oldFont = font != 0 ? SelectObject(dc, font) : 0;
     const int lineHeight = std::max(1, fontHeight * 6 / 5);
     int y = box.top;
-    const char* p = o->text;
+    // The device draws the Windows character set; the stored text is the
+    // program's own (its letters beyond ASCII take two bytes there).
+    const size_t stored = std::strlen(o->text);
+    std::vector<char> host(std::min<size_t>(3 * stored + 4, 65535), 0);
+    TmbcsToHost(o->text, host.data(), static_cast<uint16_t>(host.size()));
+    const char* p = host.data();
     char line[256];
     while (*p != 0 && y + fontHeight <= box.bottom + fontHeight / 2) {
         const char* end = p;

@@ -102,9 +102,27 @@ DrawObject*& LayerJustSelected() { return g_justSelected; }
 uint8_t& LayerClickFlags() { return g_clickFlags; }
 int LayerSelectionKind() { return g_kind; }
 
+namespace {
+int LayerMouseEventOnce(int buttons, int kind, int x, int y, uint16_t keys);
+}  // namespace
+
 int LayerMouseEvent(int buttons, int kind, int x, int y, uint16_t keys) {
     // A move with a button held belongs to whoever took the press.
     if (kind != kLayerEventPress && (buttons & 3) != 0) return 0;
+    // The cursor is asked for while a press is still being handled (a drag
+    // reads the moves that follow it): its answer is not the press's.
+    if (kind != kLayerEventPress) {
+        const int pressTaken = g_clickTaken;
+        const int taken = LayerMouseEventOnce(buttons, kind, x, y, keys);
+        g_clickTaken = pressTaken;
+        return taken;
+    }
+    return LayerMouseEventOnce(buttons, kind, x, y, keys);
+}
+
+namespace {
+
+int LayerMouseEventOnce(int buttons, int kind, int x, int y, uint16_t keys) {
     RECT cells = LayerPaneCells();
     bool inPane = x >= cells.left && x < cells.right && y >= cells.top && y < cells.bottom;
     if (!inPane) {
@@ -136,6 +154,8 @@ int LayerMouseEvent(int buttons, int kind, int x, int y, uint16_t keys) {
     DrawLayerEndUpdate(0, 0x100);
     return g_clickTaken;
 }
+
+}  // namespace
 
 int LayerMouseMessage(unsigned msg, uint16_t keys, int x, int y) {
     switch (msg) {

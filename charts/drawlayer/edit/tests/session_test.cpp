@@ -54,6 +54,12 @@ struct EditSession : SessionSteps {
         }
         return s;
     }
+    // The sheet painted again whole, as after any command on the screen:
+    // the paint measures every object's box on the layer.
+    void Repaint() {
+        InvalidateRect(WindowCurrent()->children->area, nullptr, FALSE);
+        main.RunUntilIdle();
+    }
     // The objects of the list by kind and state, members counted.
     std::string Kinds() {
         std::string s;
@@ -94,18 +100,53 @@ TEST_F(EditSession, OneUndoTakesBackEachArrangingCommand) {
         Ctrl('Z');
         EXPECT_EQ(Picture(), before) << c.name;
     }
-    // Grouped and then ungrouped in a second command: the undo gives the group back.
+    // Grouped and then ungrouped in a second command: the undo gives the
+    // group back as it was, byte for byte once the sheet is painted (the
+    // paint measures every box again).
     UndoBeginCommand();
     ASSERT_EQ(LayerGroup(), kErrOk);
+    Repaint();
     std::string grouped = Picture();
     std::string groupedKinds = Kinds();
     UndoBeginCommand();
     ASSERT_EQ(LayerUngroup(), kErrOk);
     EXPECT_NE(Picture(), grouped);
     Ctrl('Z');
-    // The group comes back with its members; its box is measured again
-    // from them and may differ by the rounding of their transforms.
+    Repaint();
     EXPECT_EQ(Kinds(), groupedKinds);
+    EXPECT_EQ(Picture(), grouped);
+}
+
+TEST_F(EditSession, UndoOfAnUngroupGivesBackTheGroupsOwnBytes) {
+    ASSERT_NE(List(), nullptr);
+    Rect(100, 100, 203, 151);
+    Rect(217, 113, 301, 187);
+    UndoBeginCommand();
+    ASSERT_EQ(LayerGroup(), kErrOk);
+    DrawObject* group = List()->first;
+    ASSERT_EQ(group->kind, kDrawKindGroup);
+    // Made smaller and turned: the members' placements under the group's
+    // transform are no longer whole pixels.
+    UndoBeginCommand();
+    LayerResizeSelectionTo(5, 150, 121);
+    UndoBeginCommand();
+    ASSERT_EQ(LayerTransformCommand(TransformMode::kQuarterTurn), kErrOk);
+    Repaint();
+    const DrawObject before = *group;
+    const std::string picture = Picture();
+    UndoBeginCommand();
+    ASSERT_EQ(LayerUngroup(), kErrOk);
+    ASSERT_NE(List()->first, group);
+    Ctrl('Z');
+    Repaint();
+    ASSERT_EQ(List()->first, group);
+    EXPECT_EQ(Picture(), picture);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(group->layerBox[i], before.layerBox[i]) << i;
+        EXPECT_EQ(group->box[i], before.box[i]) << i;
+    }
+    EXPECT_EQ(std::memcmp(&group->transform, &before.transform, sizeof before.transform), 0);
+    EXPECT_EQ(std::memcmp(group->anchor, before.anchor, sizeof before.anchor), 0);
 }
 
 TEST_F(EditSession, ObjectsAreNamedByTheWordOfTheirKindAndTheirNumber) {

@@ -10,6 +10,7 @@
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/drawlayer/mouse/tests/layer_fixture.h"
 #include "charts/drawlayer/mouse/tools.h"
+#include "display/views.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ TEST_F(MoveTest, EachHandleMovesItsOwnSides) {
         DrawObject* box = Rectangle();
         Box before = BoxOf(box);
         POINT handle = From(before, c.x, c.y);
+        const CellAddr pointer = CellPointerGet();
         Drag(handle, POINT{handle.x + 20, handle.y + 12});
         Box after = BoxOf(box);
+        EXPECT_EQ(CellPointerGet(), pointer) << "handle " << c.handle << ": the layer took the press";
         EXPECT_EQ(after.x0, before.x0 + c.dx0) << "handle " << c.handle;
         EXPECT_EQ(after.y0, before.y0 + c.dy0) << "handle " << c.handle;
         EXPECT_EQ(after.x1, before.x1 + c.dx1) << "handle " << c.handle;

@@ -3,6 +3,7 @@
 // the keyboard is the sheet's again and the typed text is the block's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "charts/drawlayer/core/kinds.h"
@@ -59,6 +60,34 @@ TEST_F(TextBlockTest, AClickOnTheSheetAfterDrawingABlockGivesTheKeyboardBackToTh
     EXPECT_NE(GetFocus(), LayerEditWindow());
     EXPECT_FALSE(IsWindowVisible(LayerEditBase()));
     EXPECT_EQ(TextOf(block), "Tekst \xE6\xF8\xE5") << "the keys after the click stay out of the block";
+}
+
+TEST_F(TextBlockTest, NorwegianLettersShowAsTheyWereTypedOnceTheEditingEnds) {
+    // Each block's ink spans its three letters: letters drawn in the
+    // program's own two-byte form would show as six broken glyphs.
+    auto inkWidth = [&](POINT from, POINT to) {
+        POINT a = Screen(from), b = Screen(to);
+        int least = b.x, most = a.x - 1;
+        for (int y = a.y + 3; y < b.y - 3; ++y)
+            for (int x = a.x + 3; x < b.x - 3; ++x)
+                if (IsDark(HeadlessPixel(x, y))) {
+                    least = std::min(least, x);
+                    most = std::max(most, x);
+                }
+        return most - least + 1;
+    };
+    Tool(kToolTextBlock);
+    Drag(At(0, 0), At(160, 100));
+    Type("\xE6\xF8\xE5");
+    Click(far_);
+    Tool(kToolTextBlock);
+    Drag(At(200, 0), At(360, 100));
+    Type("aoa");
+    Click(far_);
+    Shot("drawlayer_textblock_letters.png");
+    const int letters = inkWidth(At(0, 0), At(160, 100)), plain = inkWidth(At(200, 0), At(360, 100));
+    EXPECT_GT(plain, 5);
+    EXPECT_LE(letters, plain + plain / 2) << "the block's letters take " << letters << " pixels, aoa " << plain;
 }
 
 TEST_F(TextBlockTest, APressThatTheLayerDoesNotTakeEndsTheEditingToo) {
