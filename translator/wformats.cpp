@@ -38,6 +38,10 @@ constexpr uint16_t kNamedStyles = 16;
 // in the category.
 constexpr uint16_t kStyleName = 80;
 constexpr uint16_t kCatStyle = 0x5000;
+// The texts of the comma, currency and percent styles' names, and the
+// numbers of those built-in styles.
+constexpr uint16_t kTextStyleComma = 546;
+constexpr uint8_t kBuiltInComma = 3;
 
 uint16_t StyleOfWord(uint32_t word) {
     if (!(word & kWordStyleSet)) return 0;
@@ -479,9 +483,23 @@ Err StylesWrite() {
         const uint16_t n = StyleOfWord(f[i].word);
         for (const NamedStyle& style : W().styles) {
             if (style.number != n) continue;
+            const uint16_t xf = static_cast<uint16_t>((kXfFirst + i) & 0xFFF);
+            // The names the format's own comma, currency and percent styles
+            // have here go as those built-in styles.
+            uint8_t builtIn = 0;
+            for (uint16_t k = 0; k < 3; ++k) {
+                const char* text = XlatorText(static_cast<uint16_t>(kTextStyleComma + k));
+                if (text && style.name == text) builtIn = static_cast<uint8_t>(kBuiltInComma + k);
+            }
             BodyOut u;
-            u.U16(static_cast<uint16_t>((kXfFirst + i) & 0xFFF));
-            u.Text8(style.name);
+            if (builtIn) {
+                u.U16(static_cast<uint16_t>(xf | 0x8000));
+                u.U8(builtIn);
+                u.U8(0xFF);
+            } else {
+                u.U16(xf);
+                u.Text8(style.name);
+            }
             if (Err e = Put(kStyleRecord, u)) return e;
         }
     }

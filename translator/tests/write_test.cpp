@@ -29,6 +29,7 @@
 #include "display/props/setter.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
+#include "model/attrs/services.h"
 
 namespace {
 
@@ -794,25 +795,41 @@ TEST_F(Saved, ANamedStyleGoesAsAUserStyleItsCellsNameAsParent) {
     FmtSheetSelect(FileFirstSheet(FileCurrent()));
     const CellAddr a1 = AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(FileCurrent())));
     ASSERT_EQ(NamedStyleDefine("Tittel", "", 2, RangeMake(a1, a1), false), 0);
+    // The name the format's own currency style has here.
+    const CellAddr b1 = AddrMake(1, 0, static_cast<uint32_t>(FileFirstSheet(FileCurrent())));
+    ASSERT_EQ(NamedStyleDefine("Valuta", "", 5, RangeMake(b1, b1), true), 0);
     SaveAsTyped("stil", "xls");
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     std::string r = Records("STIL.XLS", "--check");
     EXPECT_TRUE(Contains(r, "check ok")) << r;
-    EXPECT_EQ(LinesOf(r, "STYLE"), (std::vector<std::string>{"STYLE 32768 65280", "STYLE 16 'Tittel'"})) << r;
+    // Normal; Tittel a user style of XF 16; Valuta the built-in currency
+    // style (4) of XF 17.
+    EXPECT_EQ(LinesOf(r, "STYLE"),
+              (std::vector<std::string>{"STYLE 32768 65280", "STYLE 16 'Tittel'", "STYLE 32785 65284"})) << r;
     const std::vector<std::string> xfs = LinesOf(r, "XF ");
-    ASSERT_EQ(xfs.size(), 18u) << r;
-    // XF 15 the sheet's default cells (A2), XF 16 the style's own (a
-    // locked style XF without parent, in the style's bold font), XF 17 A1's
-    // with XF 16 as its parent.
+    ASSERT_EQ(xfs.size(), 19u) << r;
+    // XF 15 the sheet's default cells (A2), XF 16 Tittel's own (a locked
+    // style XF without parent, in the style's bold font), XF 18 A1's with
+    // XF 16 as its parent.
     EXPECT_EQ(xfs[16].substr(3, 8), "0100f5ff") << xfs[16];
-    EXPECT_EQ(xfs[17].substr(3, 8), "01000101") << xfs[17];
-    EXPECT_TRUE(Contains(r, "LABEL 0 0 17 'Overskrift'")) << r;
+    EXPECT_EQ(xfs[18].substr(3, 8), "01000101") << xfs[18];
+    EXPECT_TRUE(Contains(r, "LABEL 0 0 18 'Overskrift'")) << r;
     EXPECT_TRUE(Contains(r, "NUMBER 1 0 15 12.0")) << r;
     std::string gn = Judge("gnumeric", "STIL.XLS");
     if (!gn.empty()) {
         EXPECT_TRUE(Contains(gn, "bold A1")) << gn;
         EXPECT_FALSE(Contains(gn, "bold A2")) << gn;
     }
+    // Reopened, the cell has its style and its look again.
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("stil.xls");
+    ASSERT_EQ(ErrorBoxText(), "");
+    main.AdvanceTime(200);
+    if (Dialog() != 0) Press(VK_ESCAPE);
+    char description[64] = {};
+    const CellAddr back = AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(FileCurrent())));
+    EXPECT_GE(CellNamedStyleGet(back, description, sizeof description), 0) << "A1 has a named style";
 }
 
 }  // namespace
