@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "calc/engine/eval.h"
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "core/files/access.h"
@@ -619,6 +620,21 @@ void XlatorServicesInstall() {
         }
         FormulaCodeRelease(out, outLength);
         return number;
+    }, 6);
+    // 947: file-form code evaluated at a cell (far code, length, sheet,
+    // column, row): its value left on the value stack, 0; an error code,
+    // and nothing on the stack, when the code is not the program's.
+    HostServiceInstall(947, [](const uint16_t* w) -> uint32_t {
+        const auto* code = At<const uint8_t>(w);
+        if (!code || w[2] == 0 || w[2] > kFormulaFileMax || w[3] > kMaxSheet) return kErrLinkNotWorksheet;
+        uint8_t out[kFormulaCodeBuffer];
+        size_t outLength = 0;
+        uint8_t flags = 0;
+        CellAddr at = AddrMake(w[4], w[5], w[3]);
+        if (ErrCode e = FormulaCodeConvert(code, w[2], out, &outLength, &flags, at, 0x08)) return e;
+        FormulaEval(out, outLength);
+        FormulaCodeRelease(out, outLength);
+        return 0;
     }, 6);
     // 499: the first sheet of file n; 503: the file being read by the
     // translator, else the one of the active view.
