@@ -507,9 +507,13 @@ void XlatorServicesInstall() {
         StylePool* pool = FileStylePool(load->file);
         AttrWord look = U32(w + 1);
         if (!layer || !pool) return kErrMemFull;
-        std::string bare(name, strnlen(name, kFmtStyleNameLength));
-        const char* described = name + std::strlen(name) + 1;
-        std::string description(described, strnlen(described, kFmtStyleDescriptionLength));
+        // Both texts lie in the add-in's buffer of 600 bytes.
+        constexpr size_t kTextsMax = 600;
+        size_t nameBytes = strnlen(name, kTextsMax - 1);
+        std::string bare(name, std::min<size_t>(nameBytes, kFmtStyleNameLength));
+        const char* described = name + nameBytes + 1;
+        std::string description(described, strnlen(described, std::min<size_t>(kFmtStyleDescriptionLength,
+                                                                                  kTextsMax - nameBytes - 1)));
         char field[kFmtStyleNameBytes];
         if (ErrCode e = FmtStyleNameCompose(n, bare.c_str(), field)) return e;
         if (look & kAttrStyleSet) {
