@@ -215,8 +215,11 @@ void KeptTimer(HWND, UINT, UINT, DWORD) {
 }
 
 KeptForWindow& KeptFor(FileId file) {
-    if (g_keptTimer == 0) g_keptTimer = SetTimer(0, 0, 0, KeptTimer);
     if (g_kept.file != file) {
+        // A timer of an earlier read may have gone with its program (a
+        // test's): each read arms its own.
+        if (g_keptTimer != 0) KillTimer(0, g_keptTimer);
+        g_keptTimer = SetTimer(0, 0, 0, KeptTimer);
         g_kept = KeptForWindow{};
         g_kept.file = file;
         // The path the file is known by marks what was kept for it, so
