@@ -215,8 +215,11 @@ void KeptTimer(HWND, UINT, UINT, DWORD) {
 }
 
 KeptForWindow& KeptFor(FileId file) {
-    if (g_keptTimer == 0) g_keptTimer = SetTimer(0, 0, 0, KeptTimer);
     if (g_kept.file != file) {
+        // A timer of an earlier read may have gone with its program (a
+        // test's): each read arms its own.
+        if (g_keptTimer != 0) KillTimer(0, g_keptTimer);
+        g_keptTimer = SetTimer(0, 0, 0, KeptTimer);
         g_kept = KeptForWindow{};
         g_kept.file = file;
         // The path the file is known by marks what was kept for it, so
@@ -252,32 +255,34 @@ void KeptApply(FileId file) {
     WindowViewCurrentSet(before);
 }
 
+uint32_t PropertySetDuringRead(const uint16_t* w) {
+    WsLoad* load = XlatorLoadGet();
+    uint16_t code = FmtRequestCode(U32(w));
+    const auto* value = At<const uint8_t>(w + 2);
+    if (!load || XlatorWriting() || (code != kPropZoom && code != kPropGridColour && code != kPropGridShown))
+        return g_propertySetBefore ? g_propertySetBefore(w) : kErrMemFull;
+    if (!value) return kErrMemFull;
+    KeptForWindow& kept = KeptFor(load->file);
+    if (code == kPropZoom) {
+        kept.zoomSet = true;
+        kept.zoom = static_cast<uint16_t>(value[0] | (value[1] << 8));
+    } else if (code == kPropGridShown) {
+        kept.gridSet = true;
+        kept.grid = value[0] != 0 ? 1 : 0;
+    } else {
+        kept.gridColourSet = true;
+        kept.gridColour = value[0];
+    }
+    return 0;
+}
+
 void XlatorServicesInstall() {
     // 627 while a workbook is read: its window's zoom and grid wait for
-    // the window; everything else is set as always.
-    g_propertySetBefore = HostServiceGet(627);
-    if (g_propertySetBefore != nullptr) {
-        HostServiceInstall(627, [](const uint16_t* w) -> uint32_t {
-            WsLoad* load = XlatorLoadGet();
-            uint16_t code = FmtRequestCode(U32(w));
-            const auto* value = At<const uint8_t>(w + 2);
-            if (!load || XlatorWriting() || (code != kPropZoom && code != kPropGridColour && code != kPropGridShown))
-                return g_propertySetBefore(w);
-            if (!value) return kErrMemFull;
-            KeptForWindow& kept = KeptFor(load->file);
-            if (code == kPropZoom) {
-                kept.zoomSet = true;
-                kept.zoom = static_cast<uint16_t>(value[0] | (value[1] << 8));
-            } else if (code == kPropGridShown) {
-                kept.gridSet = true;
-                kept.grid = value[0] != 0 ? 1 : 0;
-            } else {
-                kept.gridColourSet = true;
-                kept.gridColour = value[0];
-            }
-            return 0;
-        }, 4);
-    }
+    // the window; everything else is set as always. (Installed again, the
+    // service keeps the one it stands before.)
+    HostHandler before = HostServiceGet(627);
+    if (before != PropertySetDuringRead) g_propertySetBefore = before;
+    if (g_propertySetBefore != nullptr) HostServiceInstall(627, PropertySetDuringRead, 4);
     // 23: a file-layer error as the message the user reads.
     HostServiceInstall(23, [](const uint16_t* w) -> uint32_t { return FileErrorToMessage(w[0]); }, 1);
     // 45: pops the top number as a 10-byte real.
@@ -505,9 +510,13 @@ void XlatorServicesInstall() {
         StylePool* pool = FileStylePool(load->file);
         AttrWord look = U32(w + 1);
         if (!layer || !pool) return kErrMemFull;
-        std::string bare(name, strnlen(name, kFmtStyleNameLength));
-        const char* described = name + std::strlen(name) + 1;
-        std::string description(described, strnlen(described, kFmtStyleDescriptionLength));
+        // Both texts lie in the add-in's buffer of 600 bytes.
+        constexpr size_t kTextsMax = 600;
+        size_t nameBytes = strnlen(name, kTextsMax - 1);
+        std::string bare(name, std::min<size_t>(nameBytes, kFmtStyleNameLength));
+        const char* described = name + nameBytes + 1;
+        std::string description(described, strnlen(described, std::min<size_t>(kFmtStyleDescriptionLength,
+                                                                                  kTextsMax - nameBytes - 1)));
         char field[kFmtStyleNameBytes];
         if (ErrCode e = FmtStyleNameCompose(n, bare.c_str(), field)) return e;
         if (look & kAttrStyleSet) {

@@ -247,8 +247,94 @@ bool CellRecordValue(const Record& r, uint16_t row, uint16_t column, FormulaCell
 // sheet is read again from its start (a file need not have an INDEX, and
 // one that has gives no more than the place to start), then the reader
 // goes back to where it was.
+namespace {
+
+constexpr uint16_t kIndexKind = 0x0B;
+constexpr uint16_t kRowKind = 0x08;
+constexpr uint16_t kDbCellKind = 0xD7;
+constexpr uint16_t kRowsPerBlock = 32;
+
+bool IsCellKind(uint16_t kind) {
+    return (kind >= 0x01 && kind <= 0x06) || kind == 0x7E || kind == 0xBD || kind == 0xBE || kind == 0xD6;
+}
+
+// Where the block of the row starts by the sheet's INDEX (its first ROW
+// record), checked against the records found there; 0 when the sheet has
+// no INDEX to trust (the sheet is scanned then). *outside: the row lies
+// outside the rows the INDEX gives, so the sheet has no record of it.
+uint32_t IndexedBlock(uint16_t row, bool* outside) {
+    *outside = false;
+    const uint16_t v = R().version;
+    // The positions of a bundled sheet count from that sheet.
+    if (R().kind == 2) return 0;
+    Record r;
+    bool more = false;
+    if (RecordSeek(F().sheetStart) || RecordNext(&r, &more) || !more || r.kind != kIndexKind) return 0;
+    Body b{r.body, r.length};
+    const uint32_t positionsAt = v == 2 ? 8 : 12;
+    if (!b.Has(0, positionsAt)) return 0;
+    uint16_t first = b.U16(4), end = b.U16(6);
+    if (row < first || row >= end) {
+        *outside = true;
+        return 0;
+    }
+    uint32_t block = (row - first) / kRowsPerBlock;
+    uint32_t count = (r.length - positionsAt) / 4;
+    if (block >= count) return 0;
+    uint32_t at = b.U32(positionsAt + 4 * block);
+    if (at <= F().sheetStart || RecordSeek(at)) return 0;
+    if (v == 5) {
+        // A DBCELL after the block, its first word the way back to the
+        // block's first ROW.
+        if (RecordNext(&r, &more) || !more || r.kind != kDbCellKind || r.length < 4) return 0;
+        uint32_t back = Body{r.body, r.length}.U32(0);
+        if (back == 0 || back >= at || at - back <= F().sheetStart) return 0;
+        at -= back;
+        if (RecordSeek(at)) return 0;
+    }
+    uint16_t number = 0, length = 0;
+    if (RecordPeek(&number, &length, &more) || !more || (number & kMask) != kRowKind) return 0;
+    return at;
+}
+
+}  // namespace
+
 bool HookCellValue(void*, uint16_t row, uint16_t column, FormulaCellValue* out) {
     uint32_t back = RecordTell();
+    bool outside = false;
+    uint32_t block = IndexedBlock(row, &outside);
+    if (outside) {
+        RecordSeek(back);
+        return false;
+    }
+    if (block != 0) {
+        // The block's ROW records, then its cells (in whatever order the
+        // writer put them): the search ends with the block.
+        bool found = false;
+        bool cells = false;
+        if (RecordSeek(block) == kOk) {
+            for (;;) {
+                Record r;
+                bool more = false;
+                if (RecordNext(&r, &more) || !more) break;
+                if (r.kind == kRowKind) {
+                    if (cells) break;
+                    continue;
+                }
+                if (!IsCellKind(r.kind)) {
+                    if (r.kind == 0x09 || r.kind == 0x0A || r.kind == kDbCellKind) break;
+                    continue;
+                }
+                cells = true;
+                if (CellRecordValue(r, row, column, out)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        RecordSeek(back);
+        return found;
+    }
     if (RecordSeek(F().sheetStart)) return false;
     bool found = false;
     int depth = 0;

@@ -714,4 +714,52 @@ TEST_F(DressedWorkbook, OtherFilesTheFormulasReadAreNamedInTheLog) {
     EXPECT_EQ(log.find("PRIS.XLS", at + 45), std::string::npos) << "once a file";
 }
 
+// The cells of an array formula whose records come after its ARRAY take
+// their values from their own records, found through the sheet's INDEX
+// and DBCELL when they can be trusted, else by reading the sheet.
+TEST_F(DressedWorkbook, ArrayCellsFindTheirValuesThroughTheIndexOrWithoutIt) {
+    auto formula = [](unsigned row, unsigned column, double v, const Records& tokens) {
+        return Rec(0x0006, Body().U16(row).U16(column).U16(15).F64(v).U16(0).U32(0).U16(static_cast<unsigned>(tokens.size()))
+                               .Raw(tokens));
+    };
+    auto part = [&](unsigned row, double v) { return formula(row, 1, v, Body().U8(0x01).U16(0).U16(1).b); };
+    Records area = Body().U8(0x25).U16(0xC000).U16(0xC001).U8(0).U8(0).U8(0x1E).U16(2).U8(0x05).b;
+    Records array = Rec(0x0221, Body().U16(0).U16(1).U8(1).U8(1).U16(0).U32(0).U16(static_cast<unsigned>(area.size()))
+                                    .Raw(area));
+    Records rows = Rec(0x0208, Body().U16(0).U16(0).U16(2).U16(255).U16(0).U16(0).U32(0x100)) +
+                   Rec(0x0208, Body().U16(1).U16(0).U16(2).U16(255).U16(0).U16(0).U32(0x100));
+    Records cells = biff::Number(5, 0, 0, 2) + biff::Number(5, 1, 0, 3) + part(0, 4) + array + part(1, 6);
+    enum Kind { kTrusted, kPointingAmiss, kNone };
+    for (Kind kind : {kTrusted, kPointingAmiss, kNone}) {
+        SCOPED_TRACE(kind);
+        // The sheet's records with the positions filled in once its place
+        // in the stream is known.
+        auto sheetOf = [&](uint32_t sheetAt) {
+            Records head = biff::Bof(5, 0x10);
+            Records dims = biff::Dimensions(5, 2, 2);
+            uint32_t indexSize = 4 + 16;
+            uint32_t rowsAt = sheetAt + static_cast<uint32_t>(head.size()) + (kind == kNone ? 0 : indexSize) +
+                              static_cast<uint32_t>(dims.size());
+            uint32_t dbcellAt = rowsAt + static_cast<uint32_t>(rows.size() + cells.size());
+            uint32_t position = kind == kTrusted ? dbcellAt : rowsAt + 3;
+            Records index = Rec(0x020B, Body().U32(0).U16(0).U16(2).U32(0).U32(position));
+            Records dbcell = Rec(0x00D7, Body().U32(dbcellAt - rowsAt).U16(0));
+            return head + (kind == kNone ? Records{} : index) + dims + rows + cells + dbcell + biff::Eof();
+        };
+        Records globals = biff::Font(5) + PlainXfs(5);
+        Records first = biff::Workbook5(globals, {{"Matrise", sheetOf(0)}});
+        uint32_t sheetAt = static_cast<uint32_t>(first.size() - sheetOf(0).size());
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        // Opened without the idle time that would recalculate the cells:
+        // the values are the ones read.
+        Write("INDEXED.XLS", biff::Workbook5(globals, {{"Matrise", sheetOf(sheetAt)}}));
+        FileId n = -1;
+        ASSERT_EQ(DocOpenFile("D:\\INDEXED.XLS", nullptr, &n), 0);
+        auto got = wstest::Cells(n);
+        ASSERT_EQ(got.count("0:1:1"), 1u);
+        EXPECT_NE(got.at("0:1:0").find("=4"), std::string::npos) << got.at("0:1:0");
+        EXPECT_NE(got.at("0:1:1").find("=6"), std::string::npos) << got.at("0:1:1");
+    }
+}
+
 }  // namespace
