@@ -116,10 +116,12 @@ void AppInstallHooks() {
     WireTranslator();
     WirePictures();
     WireDrawCore();
+    WirePrintObjects();
     WireDrawMouse();
     WireDrawEdit();
     WireSheetWindow();
     WireFormatPrompts();
+    WireDialogControls();
 }
 
 void AppWireErrorBox(bool on) {

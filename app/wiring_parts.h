@@ -314,10 +314,12 @@ void WireChartWindow();
 void WireDrawChart();
 void WireTranslator();
 void WirePictures();
+void WirePrintObjects();
 void WireDrawCore();
 void WireDrawMouse();
 void WireDrawEdit();
 void WireSheetWindow();
 void WireFormatPrompts();
+void WireDialogControls();
 
 }  // namespace wiring

@@ -69,6 +69,14 @@ enum : uint16_t {
     kRangeEditTakeListItem = 2157,
     kRangeEditFileOfRange = 2172,      // the file through l; 1, or 0 when unknown
 };
+// What the range field asks above the toolkit: a property's text (the
+// code's high word the category, its low word the property; internal set),
+// 0 when read; and the draw layer's pointing (begin 1, end 0).
+struct RangeEditServices {
+    int16_t (*propertyText)(uint32_t code, char* out, uint16_t size) = nullptr;
+    int (*drawLayerPoint)(int begin) = nullptr;
+};
+void RangeEditServicesSet(const RangeEditServices& services);
 // Whether some field points now, so that the sheet takes the mouse for it.
 bool RangeEditMousePoints();
 // The sheet moved the cell pointer with the mouse while a field points: a
@@ -238,6 +246,19 @@ enum : uint16_t {
     kSortKeyOperation = 2160,    // w2: 1 show, 2 store unless focused, 3 append new, 4 insert, 5 delete
     kSortKeyQuery = 2161,        // w1:w2 select the last; else 1 when the new-key line is current
 };
+// What the key list asks above the toolkit while a macro is paused on the
+// sort: the command the paused macro waits on (0 none), and a property's
+// value as a number (0 when read).
+struct SortKeyServices {
+    uint16_t (*pausedCommand)() = nullptr;
+    int16_t (*propertyNumber)(uint16_t property, uint16_t category, int32_t* value) = nullptr;
+};
+void SortKeyServicesSet(const SortKeyServices& services);
+// The sort key command a paused macro may wait on, and the property that
+// then names the key to make current.
+constexpr uint16_t kSortKeyCommand = 3992;
+constexpr uint16_t kSortKeyPausedProperty = 4918;
+constexpr uint16_t kSortKeyPausedCategory = 0x6000;
 // The behaviour flag of the query sort (field names from a combo box).
 constexpr uint32_t kSortKeyQueryMode = 0x200;
 // The answer of a key whose range cannot be read.
@@ -256,3 +277,210 @@ int16_t SortKeyItemParse(DlgFar list, uint16_t index, char* number, char* range,
 // The same from an item's text (Windows set). *direction: 1 descending, 0
 // ascending, -1 when the item has no direction word (the new-key line).
 void SortKeyItemSplit(const char* item, char* number, char* range, int* direction);
+
+// Asked of the page's siblings when the page is accepted (the accept
+// button's click, Enter in a file page's fields).
+constexpr uint16_t kCtlMsgAccept = 2065;
+
+// ---- Printer list and accept button ------------------------------------------
+
+// The printer set-up page's list of printers and its OK button
+// (printers.cpp): OK makes every control take its entry, so that the list
+// makes its printer current before the page's own OK logic runs.
+enum : uint16_t { kSlotAcceptButton = 45, kSlotPrinterList = 67 };
+enum : uint16_t {
+    kPrinterListSetup = 2114,    // the driver's own set-up for the current printer
+    kPrinterListCancel = 2120,   // the printer current before the page again
+};
+int16_t PrinterListClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t AcceptButtonClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// The print layer's side: make the named printer current (nonzero: done),
+// put back the printer current before the page, run the driver's own
+// set-up dialog for a printer over the owner window. Unset: nothing done.
+struct PrinterListServices {
+    int (*select)(const char* name) = nullptr;
+    int (*selectSaved)() = nullptr;
+    int (*driverSetup)(const char* name, HWND owner) = nullptr;
+};
+void PrinterListServicesSet(const PrinterListServices& services);
+// A printer name is read from the list within this many bytes.
+constexpr uint16_t kPrinterNameBytes = 256;
+
+// ---- File selection ------------------------------------------------------------
+
+// A file page made of toolkit controls (filesel.cpp): the name edit, the
+// file and directory lists, the drive combo and the information line find
+// each other through class-wide slots each fills as it is created.
+enum : uint16_t {
+    kSlotFileNameEdit = 18,
+    kSlotDirList = 19,
+    kSlotDriveCombo = 20,
+    kSlotFileList = 21,
+    kSlotDirLabel = 44,
+    kSlotEditAlias = 51,
+    kSlotAcceptRadio = 71,
+    kSlotAcceptEdit = 73,
+};
+enum : uint16_t {
+    kFileSelDrive = 2051,       // l: a drive or directory, the lists go there
+    kFileSelDirectory = 2052,   // l: a name of the directory list
+    kFileSelPath = 2053,        // l: the path the control shows or lists
+    kFileSelChosen = 2054,      // l: the file name taken; the page is accepted
+    kFileSelLabel = 2063,       // l: the information line's text
+    kFileSelInfo = 2064,        // w2: the file list's item whose information shows
+};
+int16_t FileNameEditProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t DirListProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t DriveComboProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t FileListProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t DirLabelProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t AcceptRadioProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t AcceptEditProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// What the page's state says now (Windows set): the current path and the
+// pattern. For the page's logic and for tests.
+const char* FileSelectPath();
+const char* FileSelectPattern();
+// The program's side: a file type's extension (a property of the file
+// types, lowered by the caller), and the date and time of a file as the
+// program writes them. Unset: no extension; DD.MM.YY and HH:MM.
+struct FileSelectServices {
+    int16_t (*typeExtension)(uint16_t property, char* out, uint16_t size) = nullptr;
+    void (*dateTimeText)(uint16_t dosDate, uint16_t dosTime, char* out, uint16_t size) = nullptr;
+};
+void FileSelectServicesSet(const FileSelectServices& services);
+// What a typed text names (Windows set): 0 a plain file, 3 a pattern or a
+// directory (the pattern then appended when the text ends in "\"); *path
+// receives the whole path.
+int16_t FileSelectResolve(const char* text, char* path, uint16_t size);
+
+// ---- Data parse --------------------------------------------------------------
+
+// The parse page's format line, its sample lines and the scroll bar that
+// moves both sideways (parse.cpp).
+enum : uint16_t { kSlotParseLine = 58, kSlotParseSamples = 59, kSlotScrollValue = 60 };
+enum : uint16_t {
+    kScrollPosition = 2100,      // w2 the position, l the scroll bar object (2101 vertical)
+    kScrollPositionV = 2101,
+    kScrollRange = 2102,         // w1 maximum, w2 minimum (2103 vertical)
+    kScrollRangeV = 2103,
+    kScrollPage = 2104,          // w2 the page step (2105 vertical)
+    kScrollPageV = 2105,
+    kParseSamplesLoad = 2106,
+    kParseLineCreate = 2107,
+};
+int16_t ParseLineClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t ParseSampleClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t ScrollValueClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// Texts of the page are read within this many bytes.
+constexpr uint16_t kParseTextBytes = 513;
+// The model's side. column: the input text as a reference relative to the
+// current sheet: 0 with its first cell and last row, 9323 when it does not
+// read, 9313 when it must be read through a value list. entryText: a
+// cell's entry text (internal set, "" when empty). startsValue: whether a
+// text begins a value. lineForCell: a format line for the cell. run: the
+// parse of the input column by the format line into the output range.
+struct ParseServices {
+    int16_t (*column)(const char* text, uint32_t* first, uint16_t* lastRow) = nullptr;
+    void (*entryText)(uint32_t cell, char* out, uint16_t size) = nullptr;
+    bool (*startsValue)(const char* text) = nullptr;
+    int16_t (*lineForCell)(uint32_t cell, char* out, uint16_t size) = nullptr;
+    int16_t (*run)(const char* format, const char* input, const char* output) = nullptr;
+};
+void ParseServicesSet(const ParseServices& services);
+constexpr int16_t kParseBadColumn = 9323;
+constexpr int16_t kParseListColumn = 9313;
+// The parse command's part: the three fields' texts, then the parse. 1
+// when it ran, 0 after making its error the current one.
+int16_t ParseDialogRun(DlgFar formatLine, DlgFar input, DlgFar output);
+// Whether an entry text is a format line: "|" not followed by a second
+// bar nor by two colons.
+bool ParseIsFormatLine(const char* text);
+
+// ---- Links -------------------------------------------------------------------
+
+// The link list of "Koplinger" and the link edit of "Lag kopling" and
+// "Rediger kopling" (links.cpp).
+enum : uint16_t { kSlotLinkList = 69, kSlotLinkEdit = 70 };
+// A link as the link layer describes it (internal set). The lists are
+// zero-separated texts ended by an empty one; topics holds one such list
+// per application, in the order of applications.
+struct LinkInfo {
+    char name[100] = {};
+    char range[209] = {};
+    char application[80] = {};
+    char topic[256] = {};
+    char item[256] = {};
+    char format[80] = {};
+    char update[40] = {};
+    char status[40] = {};
+    bool manual = false;
+    const char* applications = nullptr;
+    const char* formats = nullptr;
+    const char* const* topics = nullptr;
+};
+// Kinds of reading a link: an existing one for editing, one for a new
+// link, none chosen.
+enum : uint16_t { kLinkReadEdit = 4, kLinkReadNew = 64, kLinkReadNone = 16 };
+// The link layer's side: link `index` of the current file (0, or an error
+// when there is none), whether a link of that name is in the file (0 found,
+// else 9561), whether its target may be written, and whether a format is a
+// picture's. Unset: the file has no links.
+struct LinkServices {
+    int16_t (*read)(int16_t index, uint16_t kind, LinkInfo* out) = nullptr;
+    int16_t (*find)(const char* name) = nullptr;
+    bool (*targetWritable)(const char* name) = nullptr;
+    bool (*isPicture)(const char* format) = nullptr;
+};
+void LinkServicesSet(const LinkServices& services);
+constexpr int16_t kLinkNotFound = 9561;
+// The status word of an inactive link (a resource text).
+constexpr uint16_t kLinkInactiveText = 9986;
+int16_t LinkListClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t LinkEditClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// Adds each text of a zero-separated list ended by an empty text to a list
+// or combo object and makes the first current.
+int16_t ListFillMulti(const char* texts, DlgFar list);
+
+// ---- Connections ---------------------------------------------------------------
+
+// The connection edit, its list and the credential fields of the external
+// data dialogs (connect.cpp).
+enum : uint16_t { kSlotConnEdit = 33, kSlotConnList = 34, kSlotCredEdit = 35 };
+enum : uint16_t {
+    kConnShowStage = 3026,     // w2 stage, l the request
+    kConnShowOpen = 3027,      // l a block list of open connections
+    kConnChoose = 3028,        // w2 index, l item text
+    kConnNeeds = 3030,         // answer: the credentials needed (0x1 user id, 0x2 password)
+    kConnNeedsClear = 3031,
+    kConnUserId = 3032,        // l the text
+    kConnPassword = 3033,
+    kConnContinue = 3034,
+    kConnStage = 3035,
+};
+int16_t ConnEditClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t ConnListClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+int16_t CredEditClassProc(DlgFar object, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l);
+// The connection layer's side: the view service's sub-functions 11 (a
+// connect step, l the request record) and 12 (the open connections into
+// the far pointer at l). Unset: 9218.
+struct ConnServices {
+    int16_t (*viewService)(uint16_t sub, uint32_t l) = nullptr;
+};
+void ConnServicesSet(const ConnServices& services);
+// The request record handed to a connect step (bytes, little-endian).
+enum : uint16_t {
+    kConnReqPath = 0,
+    kConnReqUser = 4,
+    kConnReqPassword = 8,
+    kConnReqName = 12,
+    kConnReqTarget = 16,
+    kConnReqTargetReport = 18,
+    kConnReqCreate = 20,
+    kConnReqReported = 22,
+    kConnReqChoices = 24,
+    kConnReqReached = 28,
+    kConnReqSize = 30,
+};
+// A block list of names: u16 count, then entries of this size, each a
+// name, a zero, a description and a zero.
+constexpr uint16_t kConnEntryBytes = 162;

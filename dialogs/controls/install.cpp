@@ -17,4 +17,22 @@ void DlgControlsInstall() {
     DlgClassProcSet(kSlotNameList, NameListClassProc);
     DlgClassProcSet(kSlotJumpAction, JumpActionProc);
     DlgClassProcSet(kSlotLocalJumpAction, LocalJumpActionProc);
+    DlgClassProcSet(kSlotPrinterList, PrinterListClassProc);
+    DlgClassProcSet(kSlotAcceptButton, AcceptButtonClassProc);
+    DlgClassProcSet(kSlotFileNameEdit, FileNameEditProc);
+    DlgClassProcSet(kSlotDirList, DirListProc);
+    DlgClassProcSet(kSlotDriveCombo, DriveComboProc);
+    DlgClassProcSet(kSlotFileList, FileListProc);
+    DlgClassProcSet(kSlotDirLabel, DirLabelProc);
+    DlgClassProcSet(kSlotAcceptRadio, AcceptRadioProc);
+    DlgClassProcSet(kSlotAcceptEdit, AcceptEditProc);
+    DlgClassProcSet(kSlotEditAlias, EditClassProc);
+    DlgClassProcSet(kSlotParseLine, ParseLineClassProc);
+    DlgClassProcSet(kSlotParseSamples, ParseSampleClassProc);
+    DlgClassProcSet(kSlotScrollValue, ScrollValueClassProc);
+    DlgClassProcSet(kSlotLinkList, LinkListClassProc);
+    DlgClassProcSet(kSlotLinkEdit, LinkEditClassProc);
+    DlgClassProcSet(kSlotConnEdit, ConnEditClassProc);
+    DlgClassProcSet(kSlotConnList, ConnListClassProc);
+    DlgClassProcSet(kSlotCredEdit, CredEditClassProc);
 }

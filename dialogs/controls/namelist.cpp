@@ -133,6 +133,7 @@ int16_t Step(DlgFar o, HWND window) {
     uint16_t shown = 0;
     const uint16_t cls = DlgNextEvent(&key, &shown);
     if (cls != kDlgEventKey) {
+        if (cls == kDlgEventNone) CtlStepIdle(o);
         if (static_cast<int16_t>(cls) < 0) ErrReport(static_cast<int16_t>(cls));
         return static_cast<int16_t>(cls);
     }
@@ -143,7 +144,7 @@ int16_t Step(DlgFar o, HWND window) {
         return 0;
     }
     if ((key >> 16) == 0) {
-        if (DlgFar target = DlgSiblingStep(o, key)) {
+        if (DlgFar target = DlgSiblingStep(o, key); target != 0 && target != o) {
             if (int16_t e = DlgMoveFocus(DlgCtx().current, o, target)) ErrReport(e);
             return 0;
         }

@@ -115,6 +115,21 @@ Asking g_asking;
 uint16_t g_filterBefore = 0;
 HWND g_filterWindow = 0;
 
+// The field for which the draw layer points (it takes the clicks on the
+// sheet's drawn objects as pointing), 0 when none.
+DlgFar g_drawPointing = 0;
+RangeEditServices g_services;
+
+void DrawLayerPoint(DlgFar o, bool begin) {
+    if (begin && g_drawPointing != 0) {
+        g_drawPointing = o;   // already on: this field takes it over
+        return;
+    }
+    if (!begin && g_drawPointing != o) return;
+    g_drawPointing = begin ? o : 0;
+    if (g_services.drawLayerPoint != nullptr) g_services.drawLayerPoint(begin ? 1 : 0);
+}
+
 bool Pointing(DlgFar o) { return o != 0 && g_pointing == o; }
 
 bool TakesList(DlgFar o) { return (DlgRd32(o, kObjBehaviour) & kBehaviourList) != 0; }
@@ -575,6 +590,7 @@ int16_t FocusLost(DlgFar o, HWND window, uint16_t w1, uint16_t w2, uint32_t l) {
     bool focused = (DlgStateOf(o) & kStateFocus) != 0;
     int16_t e = EditClassProc(o, window, kDlgMsgFocusLost, w1, w2, l);
     StopPointing(o);
+    DrawLayerPoint(o, false);
     const DlgHooks& h = DlgHooksGet();
     bool macro = (h.macroActive != nullptr && h.macroActive() != 0) ||
                  (h.macroPausedPlain != nullptr && h.macroPausedPlain() != 0);
@@ -648,6 +664,8 @@ int16_t FocusArrived(DlgFar o) {
     if (r == nullptr) return 0;
     uint16_t start = 0, length = 0;
     ArgumentSpan(o, &start, &length);
+    // Clicks on the sheet's drawn objects point for the field too.
+    DrawLayerPoint(o, true);
     Commit(o, false);
     r = EditRecordOf(o);
     RangeRecord range{};
@@ -723,6 +741,7 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
             if (g_escaped.field == o) g_escaped = Escaped{};
             if (g_asking.field == o) g_asking = Asking{};
             StopPointing(o);
+            DrawLayerPoint(o, false);
             ModeSet(o, kModeTyping, true);
             break;
         case kDlgMsgResume:
@@ -764,7 +783,18 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
             ModeSet(o, kModeTyping, w1 == 0 && w2 == 0);
             break;
         case kRangeEditSelectCommit:
+            // The whole text, replaced by the property's text, committed.
             SelectAll(o);
+            if (l != 0 && g_services.propertyText != nullptr) {
+                char text[kListItemBytes] = {};
+                if (g_services.propertyText(l, text, sizeof text) == 0) {
+                    text[sizeof text - 1] = 0;
+                    char host[kListItemBytes] = {};
+                    TmbcsToHost(text, host, sizeof host);
+                    SetWhole(o, host);
+                    SelectAll(o);
+                }
+            }
             Commit(o, true);
             return 0;
         case kRangeEditTakeListItem:
@@ -796,6 +826,8 @@ int16_t RangeEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1,
 bool RangeEditPointing(DlgFar object) { return Pointing(object); }
 
 bool RangeEditMousePoints() { return g_pointing != 0; }
+
+void RangeEditServicesSet(const RangeEditServices& services) { g_services = services; }
 
 void RangeEditMousePointed(bool pressed) {
     if (g_pointing == 0) return;

@@ -278,9 +278,23 @@ int16_t Delete(DlgFar o) {
     return 0;
 }
 
+SortKeyServices g_services;
+
 int16_t Query(DlgFar o, bool select, bool useRemembered) {
     int16_t count = Count(o);
-    if (select) return ListCall(o, LB_SETCURSEL, static_cast<uint16_t>(count - 1));
+    if (select) {
+        // A macro paused on the sort key command names the key it is at.
+        int32_t k = count - 1;
+        if (g_services.pausedCommand != nullptr && g_services.pausedCommand() == kSortKeyCommand &&
+            g_services.propertyNumber != nullptr) {
+            int32_t named = -1;
+            if (g_services.propertyNumber(kSortKeyPausedProperty, kSortKeyPausedCategory, &named) == 0 && named >= 0 &&
+                named < count) {
+                k = named;
+            }
+        }
+        return ListCall(o, LB_SETCURSEL, static_cast<uint16_t>(k));
+    }
     int16_t index = useRemembered && CtlLinkWord(o, kHeld) != 0 ? static_cast<int16_t>(CtlLinkWord(o, kRemembered))
                                                                   : Current(o);
     if (count - index != 1) return 0;
@@ -385,6 +399,8 @@ int16_t SortKeyItemParse(DlgFar list, uint16_t index, char* number, char* range,
     *descending = direction == 1 ? 1 : 0;
     return 0;
 }
+
+void SortKeyServicesSet(const SortKeyServices& services) { g_services = services; }
 
 int16_t SortKeyListProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
     switch (message) {

@@ -88,3 +88,8 @@ void CtlMoveFocus(DlgFar to) {
         }
     }
 }
+
+void CtlStepIdle(DlgFar o) {
+    DlgFar page = DlgPageOf(o);
+    if (page != 0) DlgWr8(page, kPageRunFlags, static_cast<uint8_t>(DlgRd8(page, kPageRunFlags) & ~0x18));
+}

@@ -40,3 +40,7 @@ uint16_t CtlLinkWord(DlgFar o, uint16_t i);
 // Moves the toolkit's focus to `to` in its page; without a toolkit window
 // the platform focus is all there is, and it moves alone.
 void CtlMoveFocus(DlgFar to);
+// A control's own step found no event: the page's once-per-step marks
+// (a double click taken, a button pressed) are cleared, as the default
+// step does, so that the next click counts again.
+void CtlStepIdle(DlgFar o);

@@ -81,6 +81,11 @@ ErrCode PaneGotoSheet(int sheet) {
     }
     WindowDisplayState& s = DisplayStateLive();
     PaneRecord& p = s.panes[s.activePane];
+    // Whatever takes the pane off a sheet it showed for pointing hides that
+    // sheet again; a hidden sheet it goes to while pointing is shown.
+    if (p.sheet != sheet && FileOfSheet(p.sheet) == FileOfSheet(sheet)) {
+        PaneHiddenSheetFollow(s.activePane, p.sheet, sheet);
+    }
     if (p.sheet != sheet && !PerspectiveGotoSheet(sheet)) {
         p.sheet = static_cast<uint16_t>(sheet);
         s.viewFlags |= kVfRedrawWhole;
@@ -141,7 +146,6 @@ void SheetMoveBy(int n) {
         if (c > last) return;
     }
     FileViewNote(b, c);
-    if (showHidden && FileOfSheet(c) == FileOfSheet(b)) PaneHiddenSheetFollow(ActivePane(), b, c);
     if (PointerMoveTo(SheetPointerCell(c, 1, 0), kPlaceAsNeeded) != kErrOk) DeferredBeepRequest();
 }
 

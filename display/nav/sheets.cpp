@@ -1,6 +1,7 @@
 #include "display/nav/sheets.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/addin/host.h"
 #include "core/files/openfiles.h"
@@ -15,20 +16,32 @@
 
 namespace {
 
+// The sheets taken out of the hidden set for pointing. A pane may be put
+// elsewhere by a route that does not know of its flag (positions restored
+// as a command ends); what goes back into the set is what was taken, never
+// the sheet the pane happens to show then.
+std::vector<int> g_taken;
+
+void Taken(int sheet, bool taken) {
+    auto at = std::find(g_taken.begin(), g_taken.end(), sheet);
+    if (taken && at == g_taken.end()) g_taken.push_back(sheet);
+    if (!taken && at != g_taken.end()) g_taken.erase(at);
+}
+
 bool PointShowsHidden() {
     uint32_t f = DisplayStateLive().viewFlags;
     return (f & kVfPointShowHidden) && !(f & kVfPointHideHidden);
 }
 
-// The nearest sheet of the file from s that is not hidden, after it first;
-// s when every one is.
+// The nearest sheet of the file from s that is not hidden, before it
+// first, as a pane put back on a hidden sheet goes; s when every one is.
 int NearestVisibleInFile(int s) {
     FileId file = FileOfSheet(s);
     int first = s, last = s;
     if (file < 0 || !FileSheetRange(file, &first, &last)) return s;
-    for (int n = s; n <= last; ++n)
+    for (int n = s; n >= first; --n)
         if (!SheetLockedInView(n)) return n;
-    for (int n = s - 1; n >= first; --n)
+    for (int n = s + 1; n <= last; ++n)
         if (!SheetLockedInView(n)) return n;
     return s;
 }
@@ -51,11 +64,14 @@ int HiddenSheetsCount(int first, int count) {
 }
 
 void HiddenSheetTake(int sheet) {
-    if (SheetLockedInView(sheet)) SheetHiddenClear(sheet);
+    if (!SheetLockedInView(sheet)) return;
+    SheetHiddenClear(sheet);
+    Taken(sheet, true);
 }
 
 void HiddenSheetRestore(int sheet) {
     if (!SheetLockedInView(sheet)) SheetHiddenSet(sheet);
+    Taken(sheet, false);
 }
 
 void PaneHiddenSheetFollow(int pane, int previous, int sheet) {
@@ -63,7 +79,11 @@ void PaneHiddenSheetFollow(int pane, int previous, int sheet) {
     PaneRecord& p = DisplayStateLive().panes[pane];
     if (p.flags & kPaneHiddenSheet) {
         p.flags &= static_cast<uint8_t>(~kPaneHiddenSheet);
-        if (previous != sheet) HiddenSheetRestore(previous);
+        // Only a sheet taken for pointing goes back: the pane may have
+        // reached `previous` by a route that took nothing.
+        if (previous != sheet && std::find(g_taken.begin(), g_taken.end(), previous) != g_taken.end()) {
+            HiddenSheetRestore(previous);
+        }
     }
     if (!PointShowsHidden() || !SheetLockedInView(sheet)) return;
     HiddenSheetTake(sheet);
@@ -77,9 +97,11 @@ ErrCode HiddenSheetsEnd() {
         PaneRecord& pane = s.panes[p];
         if (!(pane.flags & kPaneHiddenSheet)) continue;
         pane.flags &= static_cast<uint8_t>(~kPaneHiddenSheet);
-        HiddenSheetRestore(pane.sheet);
         any = true;
     }
+    const std::vector<int> taken = g_taken;
+    for (int sheet : taken) HiddenSheetRestore(sheet);
+    any = any || !taken.empty();
     if (!any && !FileHasHiddenSheets(-1)) return kErrOk;
     // A pane left on a sheet that is hidden again goes to a visible one.
     for (int p = 0; p < s.paneCount && p < kDisplayPanes; ++p) {

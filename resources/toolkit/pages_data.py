@@ -15,7 +15,8 @@ arguments.
 
 from definitions import EDIT, FOCUSABLE, PAGE_RECORD, PRESSED, RETURN_OK, STATIC, Page
 from pages import (CHECK_BUTTON, CHECK_BOX, CHECK_VALUE, CHOICE_BINDING, PAGE_OPENED, RANGE_EDIT, RANGE_PROPS,
-                   STATE_PROPS, TEXT_BINDING, TRIGGER_RETURN, buttons, command_action, field, finish, radio_group)
+                   STATE_PROPS, TEXT_BINDING, TRIGGER_RETURN, NO_MNEMONIC, SEND_MESSAGE, SEND_TO_TARGET, buttons, command_action,
+                   field, finish, radio_group)
 from pages_file import CHOSEN
 from pages_format import on_open
 
@@ -38,6 +39,12 @@ KEY_LIST = 75
 KEY_OPERATION, KEY_QUERY = 2160, 2161
 SHOW, STORE, APPEND, INSERT, DELETE = 1, 2, 3, 4, 5
 SET_TEXT, LB_SETCURSEL = 12, 1031
+
+# The parse page's format line, sample lines and scroll bar (class slots
+# 58, 59 and 60); the format line loads the samples again on SAMPLES_LOAD,
+# sent when the input column's text has changed (TEXT_CHANGED).
+PARSE_LINE, PARSE_SAMPLES, SCROLL_VALUE = 58, 59, 60
+SAMPLES_LOAD, TEXT_CHANGED = 2106, 0x8008
 # The list's behaviour: the worksheet's keys, its items in the Windows set.
 WORKSHEET_KEYS = 0x0102
 # Actions: send a message to a control (the answer goes into the page's
@@ -237,12 +244,22 @@ def parse_page():
     fields by their format lines, written at the output range; a format
     line made from the first label first when asked."""
     p = Page(639, field("input", 100, RANGE_EDIT) + field("output", 102, RANGE_EDIT)
-             + [("make format", CHECK_BOX, 110, 1)] + buttons())
-    finish(p, ["input", "output", "make format", "ok", "cancel"],
+             + [("make format", CHECK_BOX, 110, 1)] + field("format", 108, PARSE_LINE)
+             + [("samples", PARSE_SAMPLES, 111, 0), ("scroll", SCROLL_VALUE, 112, 0)] + buttons())
+    finish(p, ["input", "output", "make format", "format", "ok", "cancel"],
            [("ok", [(PARSE, ["input", "output", "make format"])]), ("cancel", None)],
-           [("i", "input"), ("u", "output"), ("f", "make format")])
+           [("i", "input"), ("u", "output"), ("f", "make format"), ("o", "format")])
+    # The format line names the input column (link word 0), and loads its
+    # samples again whenever the input column changes.
+    p.w(p.controls["format"] + 52, p.add_words([p.controls["input"]]))
+    p.w(p.controls["format"] + 6, NO_MNEMONIC)
     p.bind(range_bindings([("input", FIRST_RANGE), ("output", SECOND_RANGE)]))
-    return on_open(p, "input", PARSE_SHOW, ["input", "output"])
+    back = p.add_object(TRIGGER_RETURN, 8, [(2, PAGE_RECORD), (6, 1)])
+    load = p.add_object(SEND_MESSAGE, 20, [(2, PAGE_RECORD), (4, p.controls["format"]), (6, SEND_TO_TARGET),
+                                           (8, SAMPLES_LOAD), (18, back)])
+    p.triggers("input", [(PAGE_OPENED, command_action(p, [(PARSE_SHOW, ["input", "output"])], back)),
+                         (TEXT_CHANGED, load)])
+    return p
 
 
 CLEAR_PARTS = ["contents", "formats", "all"]

@@ -11,7 +11,7 @@ one by one would change while the rest was refused.
 """
 
 from definitions import (Page, FOCUSABLE, STATIC, EDIT, PUSH_BUTTON, LIST, PAGE_RECORD, PRESSED, RETURN_OK)
-from pages import (CHECK_BOX, CHECK_BUTTON, RANGE_EDIT, PAGE_OPENED, TRIGGER_RETURN, SEND_MESSAGE, SEND_TO_TARGET,
+from pages import (NO_MNEMONIC, CHECK_BOX, CHECK_BUTTON, RANGE_EDIT, PAGE_OPENED, TRIGGER_RETURN, SEND_MESSAGE, SEND_TO_TARGET,
                    SET_LIMIT, command_action, finish, radio_group)
 
 # The printer set-up's undo guard, the insert buttons of the header and
@@ -24,6 +24,9 @@ PAGE_SETUP_SHOW, PAGE_SETUP_APPLY = 1980, 1981
 PRINT_SHOW, PRINT_RUN, PRINT_PREVIEW = 1982, 1983, 1984
 PRINTERS_SHOW, PRINTER_CHOOSE = 1985, 1986
 TEXT_FIELD_FOCUSED = 1987
+# The printer list takes its entry when OK asks every control to (the
+# accept button), and runs the driver's set-up on PRINTER_SETUP.
+PRINTER_LIST, ACCEPT_BUTTON, PRINTER_SETUP = 67, 45, 2114
 
 # A field that has just gained the focus; the behaviour bit (in the high
 # byte of an object's behaviour word) that makes it fire.
@@ -131,13 +134,17 @@ def printer_page():
     """Skriveroppsett (534): the installed printers, the current one chosen;
     OK makes the printer chosen current, Oppsett shows its driver's own
     set-up."""
-    p = Page(534, [("printers label", STATIC, 101, 0), ("printers", LIST, 102, FOCUSABLE),
-                   ("ok", PUSH_BUTTON, 1, FOCUSABLE), ("setup", PUSH_BUTTON, 103, FOCUSABLE),
+    p = Page(534, [("printers label", STATIC, 101, 0), ("printers", PRINTER_LIST, 102, FOCUSABLE),
+                   ("ok", ACCEPT_BUTTON, 1, FOCUSABLE), ("setup", PUSH_BUTTON, 103, FOCUSABLE),
                    ("cancel", PUSH_BUTTON, 2, FOCUSABLE)])
     finish(p, ["printers", "ok", "setup", "cancel"],
            [("ok", [(PRINTER_GUARD, []), (PRINTER_CHOOSE, ["printers"])]), ("cancel", None)],
            [("s", "printers"), ("o", "setup")])
-    p.triggers("setup", [(PRESSED, command_action(p, [(PRINTER_DRIVER_SETUP, ["printers"])], back(p)))])
+    # Letters typed in the list pick its printers.
+    p.w(p.controls["printers"] + 6, NO_MNEMONIC)
+    p.triggers("setup", [(PRESSED, p.add_object(SEND_MESSAGE, 20, [(2, PAGE_RECORD), (4, p.controls["printers"]),
+                                                                  (6, SEND_TO_TARGET), (8, PRINTER_SETUP),
+                                                                  (18, back(p))]))])
     p.triggers("printers", [(PAGE_OPENED, command_action(p, [(PRINTERS_SHOW, ["printers"])], back(p)))])
     return p
 

@@ -627,3 +627,42 @@ TEST_F(RangeField, FocusArrivingSelectsTheTextAndARangeLeavesTheFieldPointing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_drawPointing;
+
+TEST_F(RangeField, SelectAndCommitTakesThePropertysTextForTheWholeField) {
+    RangeEditServices s;
+    s.propertyText = [](uint32_t code, char* out, uint16_t size) -> int16_t {
+        if (code != 0x31000182) return -1;
+        std::snprintf(out, size, "B2..C3");
+        return 0;
+    };
+    RangeEditServicesSet(s);
+    SetText("Q9");
+    DlgSend(Object(kRange), 0, kRangeEditSelectCommit, 0, 0, 0x31000182);
+    EXPECT_EQ(Text(), "B2..C3");
+    // A property that does not read leaves the text, still committed.
+    DlgSend(Object(kRange), 0, kRangeEditSelectCommit, 0, 0, 0x31000183);
+    EXPECT_EQ(Text(), "B2..C3");
+    RangeEditServicesSet(RangeEditServices{});
+}
+
+TEST_F(RangeField, TheFocusArrivingStartsTheDrawLayersPointingAndLeavingEndsIt) {
+    g_drawPointing.clear();
+    RangeEditServices s;
+    s.drawLayerPoint = [](int begin) {
+        g_drawPointing.push_back(begin);
+        return 0;
+    };
+    RangeEditServicesSet(s);
+    FocusIn();
+    DlgSend(Object(kRange), 0, kRangeEditFocusArrived, 0, 0, 0);
+    DlgSend(Object(kRange), 0, kRangeEditFocusArrived, 0, 0, 0);
+    FocusOut();
+    EXPECT_EQ(g_drawPointing, (std::vector<int>{1, 0})) << "begun once, ended once";
+    RangeEditServicesSet(RangeEditServices{});
+}
+
+}  // namespace

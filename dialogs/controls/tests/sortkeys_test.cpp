@@ -284,3 +284,31 @@ TEST_F(QuerySortKeys, AKeysFieldIsChosenInTheComboAndStoredBackFromIt) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t g_pausedKey = -1;
+
+TEST_F(SortKeys, AMacroPausedOnTheSortKeyCommandMakesItsKeyCurrent) {
+    SortKeyServices s;
+    s.pausedCommand = [] { return kSortKeyCommand; };
+    s.propertyNumber = [](uint16_t property, uint16_t category, int32_t* value) -> int16_t {
+        if (property != kSortKeyPausedProperty || category != kSortKeyPausedCategory) return -1;
+        *value = g_pausedKey;
+        return 0;
+    };
+    SortKeyServicesSet(s);
+    struct Case {
+        int32_t named;
+        int16_t current;
+    } cases[] = {{1, 1}, {0, 0}, {3, 3}, {4, 3}, {-1, 3}};   // beyond the list: the new-key line
+    for (const Case& c : cases) {
+        g_pausedKey = c.named;
+        Choose(2);
+        DlgSend(Object(kKeys), 0, kSortKeyQuery, 0, 1, 0);
+        EXPECT_EQ(DlgSend(Object(kKeys), 0, LB_GETCURSEL, 0, 0, 0), c.current) << c.named;
+    }
+    SortKeyServicesSet(SortKeyServices{});
+}
+
+}  // namespace
