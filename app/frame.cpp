@@ -176,6 +176,11 @@ LRESULT FrameCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (id >= kFirstMdiChildId && id < kFirstMdiChildId + 100) {
         return DefFrameProc(hwnd, g.fs.mdiClient, WM_COMMAND, wParam, lParam);
     }
+    // The outside connections' dialogs of the Database menu.
+    if (LOWORD(static_cast<uintptr_t>(lParam)) == 0 && g.hooks.databaseCommand != nullptr &&
+        g.hooks.databaseCommand(hwnd, static_cast<uint16_t>(id))) {
+        return 0;
+    }
     if (LOWORD(static_cast<uintptr_t>(lParam)) == 0 && BelongsToMissingPart(id)) {
         ErrSetCurrent(kErrCannotLoad, nullptr);
         ErrShowBox();

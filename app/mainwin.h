@@ -216,6 +216,9 @@ struct FrameHooks {
     // with them.
     int (*traceClassesRegister)();
     void (*traceClassesUnregister)();
+    // A command of the Database menu's outside connections (623 to 625);
+    // true when it ran.
+    bool (*databaseCommand)(HWND frame, uint16_t id);
 };
 void FrameSetHooks(const FrameHooks& hooks);
 // The tables as the frame holds them (the wiring's description reads them).

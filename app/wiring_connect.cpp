@@ -3,11 +3,13 @@
 // refresh's steps above the query engine.
 #include <string>
 
+#include "app/mainwin.h"
 #include "app/wiring_parts.h"
 #include "commands/glue/filecmds.h"
 #include "core/app/mainloop.h"
 #include "database/connect/commands.h"
 #include "database/connect/connect.h"
+#include "database/connect/connectdlg.h"
 #include "database/connect/password.h"
 #include "database/connect/tablefile.h"
 #include "database/database.h"
@@ -39,9 +41,22 @@ void TitleShow(const char* text) {
     g_titleSaved = false;
 }
 
+// Ekstern forbindelse, Frakople and Send kommando open their dialogs.
+bool DatabaseCommand(HWND frame, uint16_t id) {
+    switch (id) {
+        case 623: ExtConnectDialog(frame); return true;
+        case 624: ExtDisconnectDialog(frame); return true;
+        case 625: ExtSendDialog(frame); return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 void WireConnections() {
+    FrameHooks frame = MainWinFrameHooks();
+    frame.databaseCommand = DatabaseCommand;
+    FrameSetHooks(frame);
     DatabaseCommandBodies();
     ConnHooks hooks;
     hooks.passwordDialog = PasswordDialogShow;

@@ -609,6 +609,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("FrameHooks", frame, sheetMouse, "sheet mouse service (display/)"),
         WIRING_SLOT("FrameHooks", frame, traceClassesRegister, kWaitMacroRecorder),
         WIRING_SLOT("FrameHooks", frame, traceClassesUnregister, kWaitMacroRecorder),
+        WIRING_SLOT("FrameHooks", frame, databaseCommand, nullptr),
 
         WIRING_SLOT("RefBaseSetCellPointerHooks", g_cellPointer, get, nullptr),
         WIRING_SLOT("RefBaseSetCellPointerHooks", g_cellPointer, set, nullptr),

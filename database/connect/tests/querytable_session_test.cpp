@@ -20,6 +20,8 @@
 #include "database/connect/connect.h"
 #include "database/connect/querycmds.h"
 #include "database/connect/querytable.h"
+#include "database/query/querylib.h"
+#include "platform/kernel/memory.h"
 #include "database/connect/registry.h"
 #include "database/external/driver.h"
 #include "model/cells/entry.h"
@@ -159,6 +161,36 @@ TEST_F(QueryTables, NumberedCopiesTakeTheFirstFreeNameAndARestoreReplacesTheFile
     EXPECT_EQ(QueryFileRestore("", "D:\\KOPI.DB"), kErrQueryPath);
     EXPECT_EQ(QueryFileRestore("D:\\SALG2.DB", "D:\\INGEN.DB"), kErrQueryFile);
     EXPECT_EQ(read("SALG2.DB"), "taken");
+}
+
+TEST_F(QueryTables, TheRecordLimitOptionKeepsItsNumberWhenSwitchedOff) {
+    HGLOBAL h = GlobalAlloc(GHND, 64);
+    const uint32_t far = GlobalLockFar(h);
+    auto* b = static_cast<uint8_t*>(FarPtr(far));
+    auto options = [&] {
+        const uint32_t args[2] = {far, 0xFFFF};
+        EXPECT_EQ(QueryLibCall(kDqaOptionsGet, args, 2), 0);
+        return static_cast<uint16_t>(b[0] | b[1] << 8);
+    };
+    auto limit = [&] {
+        const uint32_t args[4] = {kDqaItemLimit, 0, far + 8, 32};
+        EXPECT_EQ(QueryLibCall(kDqaItemGet, args, 4), 0);
+        return std::string(reinterpret_cast<const char*>(b + 8));
+    };
+    ASSERT_EQ(QueryOptionSet(2, 1, 50), 0);
+    EXPECT_TRUE(options() & kDqaOptLimit);
+    EXPECT_EQ(limit(), "50");
+    ASSERT_EQ(QueryOptionSet(2, 0, 99), 0);
+    EXPECT_FALSE(options() & kDqaOptLimit);
+    EXPECT_EQ(limit(), "50");
+    // Option 1 is the unique bit, option 4 the automatic refresh.
+    ASSERT_EQ(QueryOptionSet(1, 1, 0), 0);
+    ASSERT_EQ(QueryOptionSet(4, 1, 0), 0);
+    EXPECT_EQ(options() & (kDqaOptUnique | kDqaOptAutoRefresh), kDqaOptUnique | kDqaOptAutoRefresh);
+    // A sort key on a field the query does not know changes nothing.
+    EXPECT_NE(QuerySortKey(3861, "ukjent", 1, 1), 0);
+    GlobalUnlock(h);
+    GlobalFree(h);
 }
 
 }  // namespace

@@ -229,4 +229,23 @@ TEST_F(SqliteFile, SendKommandoAndFrakopleWorkByKeys) {
     EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
 }
 
+TEST_F(SqliteFile, TheDatabaseMenuOpensTheConnectionDialogs) {
+    struct Case {
+        char letter;
+        const char* caption;
+    } cases[] = {{'F', "Ekstern forbindelse"}, {'R', "Frakople"}, {'S', "Send kommando"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        // Verktøy > Database > the item.
+        Alt('E');
+        main.PressKey('A', 'a');
+        main.PressKey(static_cast<uint16_t>(c.letter), static_cast<uint8_t>(c.letter - 'A' + 'a'));
+        HWND dlg = Dialog();
+        ASSERT_NE(dlg, 0);
+        EXPECT_EQ(Caption(dlg), c.caption) << ErrorBoxText();
+        main.PressKey(VK_ESCAPE);
+        EXPECT_EQ(Dialog(), 0);
+    }
+}
+
 }  // namespace
