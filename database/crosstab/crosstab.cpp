@@ -20,6 +20,7 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
+#include "core/undo/undo.h"
 #include "database/query/ops.h"
 #include "display/display.h"
 #include "display/views.h"
@@ -203,6 +204,8 @@ struct Build {
     ErrCode listing = kErrOk;   // a listing that failed ends the program
     uint16_t cursor = 0;        // the mouse cursor before the busy phase
     UINT startTimer = 0;        // a start that waits for the macro command
+    bool joining = false;       // the undo log joins the program's commands
+    uint16_t joinBefore = 0;
 };
 Build g_build;
 
@@ -353,6 +356,13 @@ const char* NextText(int advance) {
     if (!g_build.running) return nullptr;
     if (!advance) return g_build.step <= 4 && g_build.listing == kErrOk ? g_build.block.c_str() : nullptr;
     ++g_build.step;
+    // The new sheet began the table's undo unit: every command after it
+    // joins that unit, so that one undo takes the whole table back.
+    if (g_build.step == 2 && !g_build.joining) {
+        g_build.joinBefore = *UndoJoinFlagAddress();
+        *UndoJoinFlagAddress() = 1;
+        g_build.joining = true;
+    }
     switch (g_build.step) {
         case 2:
             g_build.listing = ListDistinct(&g_build.columns);
@@ -370,6 +380,8 @@ const char* NextText(int advance) {
 }
 
 int End(int code) {
+    if (g_build.joining) *UndoJoinFlagAddress() = g_build.joinBefore;
+    g_build.joining = false;
     g_build.running = false;
     g_build.block.clear();
     CursorSetKind(static_cast<uint16_t>((g_build.cursor & 0x0F) | kCursorBusyEnd));
@@ -382,6 +394,7 @@ int MacroName(char* buffer) {
 }
 
 ErrCode Start() {
+    UndoBeginCommand();
     MacroInputRecord input;
     input.textSource = NextText;
     input.endCallback = End;

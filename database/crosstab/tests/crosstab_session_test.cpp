@@ -146,6 +146,11 @@ TEST_F(CrossTable, TheAssistantBuildsTheSumsOnANewSheetAfterTheList) {
     EXPECT_EQ(Shown("A:C41"), std::to_string(orders.back().amount));
     const std::string t = Transcript().text;
     EXPECT_NE(t.find("{KRYSSTABELL \"A:A1..A:C41\";\"Selger\";\"Region\";\"Belop\";\"SUM\"}"), std::string::npos) << t;
+    // One Ctrl+Z takes the whole table back, its sheet with it.
+    Ctrl('Z');
+    main.RunUntilIdle();
+    EXPECT_EQ(FileLastSheetIndex(0), 0);
+    EXPECT_EQ(Shown("A:A1"), "Selger");
 }
 
 TEST_F(CrossTable, EveryKindPlayedFromItsLineEqualsGroupBy) {
