@@ -320,17 +320,31 @@ std::string PartRows() {
            Fill(kTextPut, {Work(s, 0, 0), Quoted(g_build.row)});
 }
 
+// The formula is typed: a tilde or a brace in it is typed by its own
+// keystroke command, so that it stays a character of the formula.
+std::string Typed(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '~') out += "{~}";
+        else if (ch == '{') out += "{{}";
+        else if (ch == '}') out += "{}}";
+        else out += ch;
+    }
+    return out;
+}
+
 // Part 3: the criteria of one crossing and its formula in the corner.
 std::string PartFormula() {
     const int s = g_build.newSheet;
-    const std::string criteria = WorkRange(s, 0, 0, 1, 1), field = Quoted(g_build.summary);
+    const std::string criteria = WorkRange(s, 0, 0, 1, 1), field = Typed(Quoted(g_build.summary));
     std::string formula;
     if (g_build.kind == kCrosstabSum || g_build.kind == kCrosstabCount) {
         formula = Fill(static_cast<ResTextId>(kTextFormulaFirst + g_build.kind),
-                       {Work(s, 0, 3), g_build.inputText, field, criteria});
+                       {Work(s, 0, 3), Typed(g_build.inputText), field, criteria});
     } else {
+        const std::string input = Typed(g_build.inputText);
         formula = Fill(static_cast<ResTextId>(kTextFormulaFirst + g_build.kind),
-                       {Work(s, 0, 3), g_build.inputText, field, criteria, g_build.inputText, field, criteria});
+                       {Work(s, 0, 3), input, field, criteria, input, field, criteria});
     }
     return Fill(kTextPut, {Work(s, 0, 0), Quoted(g_build.row)}) + Fill(kTextPut, {Work(s, 1, 0), Quoted(g_build.column)}) +
            formula;
