@@ -20,6 +20,7 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
+#include "core/undo/undo.h"
 #include "database/query/ops.h"
 #include "display/display.h"
 #include "display/views.h"
@@ -203,6 +204,8 @@ struct Build {
     ErrCode listing = kErrOk;   // a listing that failed ends the program
     uint16_t cursor = 0;        // the mouse cursor before the busy phase
     UINT startTimer = 0;        // a start that waits for the macro command
+    bool joining = false;       // the undo log joins the program's commands
+    uint16_t joinBefore = 0;
 };
 Build g_build;
 
@@ -317,17 +320,31 @@ std::string PartRows() {
            Fill(kTextPut, {Work(s, 0, 0), Quoted(g_build.row)});
 }
 
+// The formula is typed: a tilde or a brace in it is typed by its own
+// keystroke command, so that it stays a character of the formula.
+std::string Typed(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '~') out += "{~}";
+        else if (ch == '{') out += "{{}";
+        else if (ch == '}') out += "{}}";
+        else out += ch;
+    }
+    return out;
+}
+
 // Part 3: the criteria of one crossing and its formula in the corner.
 std::string PartFormula() {
     const int s = g_build.newSheet;
-    const std::string criteria = WorkRange(s, 0, 0, 1, 1), field = Quoted(g_build.summary);
+    const std::string criteria = WorkRange(s, 0, 0, 1, 1), field = Typed(Quoted(g_build.summary));
     std::string formula;
     if (g_build.kind == kCrosstabSum || g_build.kind == kCrosstabCount) {
         formula = Fill(static_cast<ResTextId>(kTextFormulaFirst + g_build.kind),
-                       {Work(s, 0, 3), g_build.inputText, field, criteria});
+                       {Work(s, 0, 3), Typed(g_build.inputText), field, criteria});
     } else {
+        const std::string input = Typed(g_build.inputText);
         formula = Fill(static_cast<ResTextId>(kTextFormulaFirst + g_build.kind),
-                       {Work(s, 0, 3), g_build.inputText, field, criteria, g_build.inputText, field, criteria});
+                       {Work(s, 0, 3), input, field, criteria, input, field, criteria});
     }
     return Fill(kTextPut, {Work(s, 0, 0), Quoted(g_build.row)}) + Fill(kTextPut, {Work(s, 1, 0), Quoted(g_build.column)}) +
            formula;
@@ -353,6 +370,13 @@ const char* NextText(int advance) {
     if (!g_build.running) return nullptr;
     if (!advance) return g_build.step <= 4 && g_build.listing == kErrOk ? g_build.block.c_str() : nullptr;
     ++g_build.step;
+    // The new sheet began the table's undo unit: every command after it
+    // joins that unit, so that one undo takes the whole table back.
+    if (g_build.step == 2 && !g_build.joining) {
+        g_build.joinBefore = *UndoJoinFlagAddress();
+        *UndoJoinFlagAddress() = 1;
+        g_build.joining = true;
+    }
     switch (g_build.step) {
         case 2:
             g_build.listing = ListDistinct(&g_build.columns);
@@ -370,6 +394,8 @@ const char* NextText(int advance) {
 }
 
 int End(int code) {
+    if (g_build.joining) *UndoJoinFlagAddress() = g_build.joinBefore;
+    g_build.joining = false;
     g_build.running = false;
     g_build.block.clear();
     CursorSetKind(static_cast<uint16_t>((g_build.cursor & 0x0F) | kCursorBusyEnd));
@@ -382,6 +408,7 @@ int MacroName(char* buffer) {
 }
 
 ErrCode Start() {
+    UndoBeginCommand();
     MacroInputRecord input;
     input.textSource = NextText;
     input.endCallback = End;

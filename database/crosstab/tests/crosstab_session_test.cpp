@@ -146,6 +146,11 @@ TEST_F(CrossTable, TheAssistantBuildsTheSumsOnANewSheetAfterTheList) {
     EXPECT_EQ(Shown("A:C41"), std::to_string(orders.back().amount));
     const std::string t = Transcript().text;
     EXPECT_NE(t.find("{KRYSSTABELL \"A:A1..A:C41\";\"Selger\";\"Region\";\"Belop\";\"SUM\"}"), std::string::npos) << t;
+    // One Ctrl+Z takes the whole table back, its sheet with it.
+    Ctrl('Z');
+    main.RunUntilIdle();
+    EXPECT_EQ(FileLastSheetIndex(0), 0);
+    EXPECT_EQ(Shown("A:A1"), "Selger");
 }
 
 TEST_F(CrossTable, EveryKindPlayedFromItsLineEqualsGroupBy) {
@@ -193,14 +198,24 @@ TEST_F(CrossTable, ARangeOnALaterSheetIsReadOneSheetFurtherOn) {
     EXPECT_EQ(Crossings("B", true), turned);
 }
 
-TEST_F(CrossTable, AFieldNameWithQuotesInsideIsSummedAsItStands) {
-    GoTo("C1");
-    Entry("Pris \"netto\"");
-    RunMacro("{KRYSSTABELL \"A:A1..A:C41\";\"Selger\";\"Region\";\"Pris \"\"netto\"\"\";\"SUM\"}");
-    EXPECT_EQ(TakeError(), "");
-    EXPECT_EQ(Shown("B:A3"), "Sum av Pris \"netto\" etter Selger og Region");
-    if (dbtest::HaveSqlite()) {
-        EXPECT_EQ(Crossings("B", true), Judged("sum"));
+TEST_F(CrossTable, ASummaryFieldNameWithQuotesTildesOrBracesIsSummedAsItStands) {
+    struct Case {
+        const char* typed;   // the name as the macro line gives it
+        const char* name;
+    } cases[] = {{"Pris \"\"netto\"\"", "Pris \"netto\""}, {"Sum~{1}", "Sum~{1}"}};
+    int sheets = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoTo("A:C1");
+        Entry(c.name);
+        GoTo("A:A1");
+        RunMacro(std::string("{KRYSSTABELL \"A:A1..A:C41\";\"Selger\";\"Region\";\"") + c.typed + "\";\"SUM\"}");
+        EXPECT_EQ(TakeError(), "");
+        ASSERT_EQ(FileLastSheetIndex(0), ++sheets);
+        EXPECT_EQ(Shown("B:A3"), std::string("Sum av ") + c.name + " etter Selger og Region");
+        if (dbtest::HaveSqlite()) {
+            EXPECT_EQ(Crossings("B", true), Judged("sum"));
+        }
     }
 }
 
