@@ -12,6 +12,7 @@ ConnServices g_services;
 }  // namespace
 
 void ConnServicesSet(const ConnServices& services) { g_services = services; }
+const ConnServices& ConnServicesGet() { return g_services; }
 
 int16_t ConnEditClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
     return EditClassProc(o, window, message, w1, w2, l);

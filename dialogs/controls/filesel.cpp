@@ -421,6 +421,7 @@ std::string CurrentItem(DlgFar o) {
 }  // namespace
 
 void FileSelectServicesSet(const FileSelectServices& services) { g_services = services; }
+const FileSelectServices& FileSelectServicesGet() { return g_services; }
 const char* FileSelectPath() { return g.path.c_str(); }
 const char* FileSelectPattern() { return g.pattern.c_str(); }
 

@@ -26,6 +26,7 @@ LinkServices g_services;
 }  // namespace
 
 void LinkServicesSet(const LinkServices& services) { g_services = services; }
+const LinkServices& LinkServicesGet() { return g_services; }
 
 int16_t ListFillMulti(const char* texts, DlgFar list) {
     if (texts != nullptr) {
